@@ -1,0 +1,67 @@
+// Services that other subsystems use of models and animation: display-object
+// construction and release, the animation-name table and the animation-list
+// operations of the script animation trees. Objects are built with their
+// bookkeeping only until models and animations load.
+#include "animation/animation.h"
+
+#include <string.h>
+
+void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum)
+{
+    memset(obj, 0, sizeof(*obj));
+    obj->entnum = entnum;
+    obj->tree = tree;
+    obj->models = models;
+    obj->numModels = (uint8_t)modelCount;
+    obj->modelCount16 = (uint16_t)modelCount;
+    obj->ownerClient = 255;
+    obj->flags = 0;
+}
+
+void DObjFree(DObj *obj)
+{
+    obj->models = nullptr;
+    obj->modelFlags = nullptr;
+    obj->numModels = 0;
+    obj->tree = nullptr;
+    obj->nameId = 0;
+}
+
+void DObjSaveModelList(DObj *) {}
+
+void DObjRebuildFromModelList(DObj *) {}
+
+void XAnim_ResetNameTable() {}
+
+void XAnim_ReleaseEmptyName() {}
+
+XAnim *XAnimCreateAnims(const char *, int, XAnimAllocFn)
+{
+    return nullptr;
+}
+
+void XAnimReleaseList(XAnim *) {}
+
+void XAnimFreeInfo(XAnimTree *, unsigned) {}
+
+void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {}
+
+void XAnimCreate(XAnim *, const char *, unsigned) {}
+
+XAnimParts *XAnimFindData(const char *, XAnimAllocFn)
+{
+    return nullptr;
+}
+
+void XAnimSetupSync(XAnim *, unsigned) {}
+
+const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
+{
+    return "";
+}
+
+void XAnimReleaseNames(XAnimParts *) {}
+
+void XModelReleaseBoneNames(XModel *) {}
+
+void XModelUnload(XModel *) {}

@@ -1,0 +1,198 @@
+// Services that other subsystems use of the client: start-up and shutdown
+// steps, the per-frame calls, events, key bindings and the console channels.
+// Until the client proper exists these keep only the state the core reads.
+#include "client/client.h"
+
+#include <string.h>
+
+#include "core/core.h"
+
+int clientConnectionState = 0;
+
+namespace
+{
+bool cl_rendererStarted;
+int cl_controllerForLocalClient[1];
+int cl_loadProgressTotal;
+
+const char *const conChannelNames[CON_BUILTIN_CHANNEL_COUNT] = {
+    "dontfilter", "error", "gamenotify", "boldgame", "subtitle", "obituary", "logfile_only",
+    "console_only", "gfx", "sound", "files", "devgui", "profile", "ui", "client",
+    "server", "system", "playerweap", "ai", "anim", "physics", "fx", "leaderboards",
+    "parserscript", "script", "coopinfo",
+};
+bool conChannelsRegistered;
+
+const ServerZqdList cl_serverZqds = {0, nullptr, nullptr};
+const ServerFastFileList cl_serverFastFiles = {0, nullptr, nullptr};
+} // namespace
+
+void CL_InitOnce() {}
+
+void CL_Init(int) {}
+
+void CL_InitRenderer()
+{
+    cl_rendererStarted = true;
+}
+
+void CL_ShutdownRenderer()
+{
+    cl_rendererStarted = false;
+}
+
+bool CL_IsRendererStarted()
+{
+    return cl_rendererStarted;
+}
+
+void CL_EnsureUIStarted() {}
+
+bool CL_IsUIStarted()
+{
+    return false;
+}
+
+bool CL_IsCGameRunning()
+{
+    return false;
+}
+
+void CL_DedicatedStart() {}
+
+void CL_Shutdown(int) {}
+
+void CL_Disconnect(int) {}
+
+void CL_ShutdownCGame() {}
+
+void CL_ShutdownUI() {}
+
+void CL_LevelShutdown() {}
+
+void CL_ClearMediaMarks() {}
+
+void CL_ClearScreenUpdateBusy() {}
+
+void CL_SetMatureContentDefault(bool) {}
+
+void CL_SetControllerForLocalClient(int localClientNum, int controllerIndex)
+{
+    if (localClientNum == 0)
+        cl_controllerForLocalClient[0] = controllerIndex;
+}
+
+int CL_GetControllerForLocalClient(int localClientNum)
+{
+    return localClientNum == 0 ? cl_controllerForLocalClient[0] : 0;
+}
+
+void CL_ShutdownDebugData() {}
+
+void CL_ExpireDebugStrings() {}
+
+void CL_ExpireDebugLines() {}
+
+void CL_CopyServerDebugPools() {}
+
+void CL_Frame(int) {}
+
+void CL_InputFrame() {}
+
+void SCR_UpdateScreen() {}
+
+void CL_SetLoadProgressTotal(int total)
+{
+    cl_loadProgressTotal = total;
+}
+
+void CL_KeyEvent(int, int, bool, unsigned) {}
+
+void CL_CharEvent(int) {}
+
+void CL_PacketEvent(NetAdr *, Msg *, int) {}
+
+bool CL_MouseEvent(int, int, int, int)
+{
+    return false;
+}
+
+void CL_ForwardUnknownCommand() {}
+
+void Key_InitBindCommands() {}
+
+void CL_InitGamepadCommands() {}
+
+void CL_ResetGamepadAxes() {}
+
+void Key_ReleaseAllKeys(int) {}
+
+void Key_FreeAllBindings() {}
+
+// No key is bound yet, so there are no "bind" lines to write.
+void Key_WriteBindings(int, char *buffer, int bufferSize)
+{
+    if (buffer && bufferSize > 0)
+        buffer[0] = 0;
+}
+
+void Key_WriteAxisBindings(int, int fileHandle)
+{
+    static const char unbind[] = "unbindallaxis\n";
+    FS_Write(unbind, (int)strlen(unbind), fileHandle);
+}
+
+void Con_InitChannels()
+{
+    conChannelsRegistered = true;
+}
+
+void Con_ClearChannels()
+{
+    conChannelsRegistered = false;
+}
+
+const char *Con_GetChannelName(int channel)
+{
+    if (!conChannelsRegistered || channel < 0 || channel >= CON_BUILTIN_CHANNEL_COUNT)
+        return nullptr;
+    return conChannelNames[channel];
+}
+
+bool Con_IsChannelVisible(int channel)
+{
+    return channel >= 0 && channel < CON_BUILTIN_CHANNEL_COUNT;
+}
+
+void CL_ConsolePrint(int, int, const char *, int) {}
+
+void Con_GetTextCopy(char *buffer, int bufferSize)
+{
+    if (buffer && bufferSize > 0)
+        buffer[0] = 0;
+}
+
+// Every channel is shown until the console's filter dvars exist.
+void Con_WriteFilterConfig(int fileHandle)
+{
+    static const char head[] = "con_hidechannel *; con_showchannel";
+    FS_Write(head, (int)strlen(head), fileHandle);
+    for (int channel = 0; channel < CON_BUILTIN_CHANNEL_COUNT; ++channel)
+    {
+        if (channel != 0 && !Con_IsChannelVisible(channel))
+            continue;
+        FS_Write(" ", 1, fileHandle);
+        FS_Write(conChannelNames[channel], (int)strlen(conChannelNames[channel]), fileHandle);
+    }
+    FS_Write("\n", 1, fileHandle);
+}
+
+const ServerZqdList *CL_GetServerZqdList()
+{
+    return &cl_serverZqds;
+}
+
+const ServerFastFileList *CL_GetServerFastFileList()
+{
+    return &cl_serverFastFiles;
+}

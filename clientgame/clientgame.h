@@ -1,0 +1,37 @@
+// Client game (world, view and client scripts): what the core services and
+// the script machine use of it.
+#pragma once
+
+#include <stdint.h>
+
+struct scr_entref_t;
+struct XAnim;
+
+enum
+{
+    CLIENT_SNAPSHOT_ENTITY_COUNT = 2048,    // indices 0..2047
+    CLIENT_DOBJ_HANDLE_COUNT = 2176,        // own objects at 2048..2175
+    CG_LOADED_MEDIA_TABLE_SIZE = 2568,
+};
+
+typedef void (*ClientBuiltinFunction)();
+typedef void (*ClientBuiltinMethod)(scr_entref_t entref);
+
+void CG_ClearLevelMarks();
+void CG_ClearLoadedMediaTable();
+void Clouds_Frame(int msec);
+int CG_GetOwnPlayerEntityNumber(int localClientNum);   // -1 when no client game runs
+
+void CG_Init(int localClientNum);
+void CG_MapRestart(int localClientNum);
+void CG_DrawFrame(int localClientNum);
+void CG_AllocAnimTrees(int localClientNum);
+XAnim *CG_GetGenericHumanAnims();
+
+void CScr_InitEntityFields();
+void CScr_AddEntityFields();
+void CScr_LoadClientScriptCallbacks();
+ClientBuiltinFunction CScr_GetFunction(const char **name, int *developer);
+ClientBuiltinMethod CScr_GetMethod(const char **name, int *developer);
+int CScr_SetEntityField(int fieldIndex, int entnum, int localClientNum);
+void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);

@@ -1,0 +1,55 @@
+// Services that other subsystems use of the client game: level marks, cloud
+// layers, the own-player entity number, level start and frame, and the client
+// script builtin and field tables. No client game runs yet.
+#include "clientgame/clientgame.h"
+
+void CG_ClearLevelMarks() {}
+
+void CG_ClearLoadedMediaTable() {}
+
+void Clouds_Frame(int) {}
+
+int CG_GetOwnPlayerEntityNumber(int)
+{
+    return -1;
+}
+
+void CG_Init(int) {}
+
+void CG_MapRestart(int) {}
+
+void CG_DrawFrame(int) {}
+
+void CG_AllocAnimTrees(int) {}
+
+XAnim *CG_GetGenericHumanAnims()
+{
+    return nullptr;
+}
+
+void CScr_InitEntityFields() {}
+
+void CScr_AddEntityFields() {}
+
+void CScr_LoadClientScriptCallbacks() {}
+
+ClientBuiltinFunction CScr_GetFunction(const char **, int *developer)
+{
+    if (developer)
+        *developer = 0;
+    return nullptr;
+}
+
+ClientBuiltinMethod CScr_GetMethod(const char **, int *developer)
+{
+    if (developer)
+        *developer = 0;
+    return nullptr;
+}
+
+int CScr_SetEntityField(int, int, int)
+{
+    return 1;
+}
+
+void CScr_GetEntityField(int, int, int) {}

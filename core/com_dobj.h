@@ -1,0 +1,4 @@
+// Display-object handle tables.
+#pragma once
+
+void Com_InitDObjs();

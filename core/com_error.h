@@ -1,0 +1,62 @@
+// The error mechanism: Com_Error records an error and unwinds the calling
+// thread to its restart point; the fatal exit; quitting.
+#pragma once
+
+#include <setjmp.h>
+
+#include "core/com_print.h"
+#include "core/sys_thread.h"
+
+enum ErrorCode
+{
+    ERR_FATAL = 0,          // the process ends
+    ERR_DROP = 1,           // the level ends, the menus come back
+    ERR_SERVER_LOST = 2,    // the player's own listen server was lost
+    ERR_DISCONNECT = 3,     // disconnect with a localized reason
+    ERR_POPUP = 4,          // shown while the menus run; the caller continues
+    ERR_SCRIPT_COMPILE = 5, // handled as a drop
+    ERR_POPUP_ALT = 6,      // as ERR_POPUP
+    ERR_LOAD = 7,           // pre-game menu message, otherwise fatal
+};
+
+// Text marker: a message that begins with this byte is a literal text,
+// otherwise it is a localization key.
+#define ERR_LITERAL_MARKER "\x15"
+
+// Sets the calling thread's restart point. Evaluates to 0 when set and to -1
+// when an error unwound to it. Must be used directly in an if or switch.
+#define Com_SetRestartPoint() setjmp(*Sys_GetThreadContext()->restartPoint)
+
+void Com_Error(int code, const char *fmt, ...) VRN_PRINTF(2, 3);
+[[noreturn]] void Sys_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
+void Com_ErrorCleanup();
+extern int com_errorEntered;
+int Com_GetLastErrorCode();
+const char *Com_GetErrorMessage();
+
+void Com_SetErrorMessage(const char *message, const char *titleKey);
+void Com_SetLocalizedErrorMessage(const char *text);
+bool Com_IsNoticeMessage(const char *text);
+void Com_Shutdown(const char *reason);
+void Com_Quit_f();
+[[noreturn]] void Sys_Quit();
+void Sys_RestoreDesktop();
+void Com_ShouldQuitOnError();
+bool Com_GetQuitOnErrorFlag();
+void Sys_QueueProcessAndQuit(const char *programFile);
+void Sys_StartQueuedProcess();
+[[noreturn]] void Sys_DirectXErrorBox();
+[[noreturn]] void Sys_OutOfMemErrorInternal(const char *file, int line);
+#define Sys_OutOfMemError() Sys_OutOfMemErrorInternal(__FILE__, __LINE__)
+void Com_AddDeveloperErrorCommands();   // "error", "crash", "freeze", "assert"
+void Com_ClearConsoleLineMark();        // at every level reset
+
+// Test hook: answers whether the user interface has started in place of the
+// client (null hands the question back to the client).
+typedef bool (*ComUIStartedQuery)();
+void Com_SetUIStartedQuery(ComUIStartedQuery query);
+
+// Message boxes: in unattended runs (VARNHOLD_UNATTENDED set) the caption and
+// text go to standard output and the default answer is taken at once.
+int Sys_MessageBox(void *owner, const char *text, const char *caption, unsigned type, int unattendedAnswer);
+bool Sys_IsUnattended();

@@ -1,0 +1,103 @@
+// Services that other subsystems use of the server game: console commands,
+// the entity-token position, the script builtin tables, script curves,
+// destructibles and saved games. No level runs until the game code exists.
+#include "game/game.h"
+
+#include <string.h>
+
+struct PendingSavedGame
+{
+    int loadState;
+};
+
+namespace
+{
+const char *g_entityTokenCurrent;
+const char *g_entityTokenPrevious;
+PendingSavedGame *g_pendingSavedGame;
+} // namespace
+
+int GScr_FrameSpawnCount = 0;
+
+void G_ReleaseLevelString() {}
+
+bool G_ConsoleCommand()
+{
+    return false;
+}
+
+void Com_ServerDObjFree(int) {}
+
+void G_SetEntityTokenPosition(const char *start)
+{
+    g_entityTokenCurrent = start;
+    g_entityTokenPrevious = start;
+}
+
+void G_InitGame() {}
+
+void G_RunFrame(int) {}
+
+void G_InitScriptLevel() {}
+
+void G_ShutdownGame(bool) {}
+
+BuiltinFunction Scr_GetThreatBiasFunction(const char **)
+{
+    return nullptr;
+}
+
+BuiltinFunction Scr_GetFunction(const char **, int *developer)
+{
+    if (developer)
+        *developer = 0;
+    return nullptr;
+}
+
+BuiltinMethod Scr_GetMethod(const char **, int *developer)
+{
+    if (developer)
+        *developer = 0;
+    return nullptr;
+}
+
+int Scr_SetObjectField(unsigned, int, int)
+{
+    return 0;
+}
+
+void Scr_GetObjectField(unsigned, int, int) {}
+
+void GScr_SetDvar() {}
+
+void GScr_LoadScriptsAndAnimsForEntities(void *) {}
+
+void GScr_LoadScriptAndLabel(const char *, const char *, bool) {}
+
+void Curve_Init(int) {}
+
+void Curve_InitAll() {}
+
+void Destructible_Frame(int) {}
+
+void SaveGame_ForgetPending()
+{
+    if (g_pendingSavedGame && g_pendingSavedGame->loadState == 4)
+        g_pendingSavedGame->loadState = 0;
+    g_pendingSavedGame = nullptr;
+}
+
+void G_WriteGame(MemoryFile *) {}
+
+void G_LoadGameState(MemoryFile *) {}
+
+bool G_LoadGame(int)
+{
+    return false;
+}
+
+void SaveGame_ReadOrSkip(void *buffer, int, int byteCount)
+{
+    if (buffer && byteCount > 0)
+        memset(buffer, 0, (size_t)byteCount);
+}

@@ -1,0 +1,12 @@
+// Shared game logic: the state and operations that the core services and the
+// asset database use of it.
+#pragma once
+
+// The shared game code's current-state pointer; the error clean-up clears it.
+struct BgState;
+extern BgState *BG_CurrentState;
+
+void BG_LoadShellShockDvars(const char *name);
+void BG_RebuildWeaponTables();      // after every asset change
+struct XAnim;
+XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null

@@ -1,0 +1,13 @@
+// Services that other subsystems use of the shared game logic.
+#include "gameshared/gameshared.h"
+
+BgState *BG_CurrentState = nullptr;
+
+void BG_LoadShellShockDvars(const char *) {}
+
+void BG_RebuildWeaponTables() {}
+
+XAnim *BG_GetPlayerAnimList()
+{
+    return nullptr;
+}

@@ -1,0 +1,43 @@
+// Party, lobby and online glue: what the core services and the asset
+// database use of it.
+#pragma once
+
+enum PartyInstance
+{
+    PARTY_INSTANCE_PARTY = 0,
+    PARTY_INSTANCE_LOBBY = 1,
+    PARTY_INSTANCE_COUNT = 2,
+};
+
+struct PartyData;
+PartyData *Party_GetData(int instance);
+void Party_InitData(PartyData *party);
+
+void LiveStorage_RegisterCommands();
+void ImpCount_Reset();
+void Com_RegisterPlayerProfileDvars(int localClientNum);
+void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(gnu_printf, 3, 4)))
+#endif
+    ;
+const char *GamerProfile_GetClanAbbrev(int controllerIndex);   // "" when none
+
+void Live_RegisterDvars();
+void Live_Init();
+void Live_KeepAlive();
+void Live_Frame();
+void Live_DeleteSession();
+int Live_GetSignedInController();       // -1 when none
+extern bool liveLocalPlay;
+
+void Party_Frame();
+bool Party_IsActive(int instance);
+bool Party_IsInGame(int instance);
+bool Party_IsHost(int instance);
+bool Party_KeepPartyOnError();
+void Party_Sleep(int instance);
+void Party_StopParty(int instance);
+void PartyClient_OnGameHostLost(int instance);
+
+void GamerProfile_Frame();

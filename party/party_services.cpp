@@ -1,0 +1,121 @@
+// Services that other subsystems use of the party, lobby and online layer:
+// registration, the per-frame updates, the player profile and the party's
+// state for the error clean-up. Nobody is signed in and no party runs yet.
+#include "party/party.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "core/core.h"
+
+struct PartyData
+{
+    bool active;
+    bool inGame;
+    bool isHost;
+};
+
+namespace
+{
+PartyData partyData[PARTY_INSTANCE_COUNT];
+} // namespace
+
+bool liveLocalPlay = false;
+
+PartyData *Party_GetData(int instance)
+{
+    if (instance < 0 || instance >= PARTY_INSTANCE_COUNT)
+        return nullptr;
+    return &partyData[instance];
+}
+
+void Party_InitData(PartyData *party)
+{
+    party->active = false;
+    party->inGame = false;
+    party->isHost = false;
+}
+
+void LiveStorage_RegisterCommands() {}
+
+void ImpCount_Reset() {}
+
+void Com_RegisterPlayerProfileDvars(int) {}
+
+// The active profile's folder is "profiles/" and the text of
+// "com_playerProfile"; the formatted part follows it. The result is always
+// terminated, cut at the buffer's size.
+void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
+{
+    if (!buffer || size <= 0)
+        return;
+    const Dvar *profile = Dvar_FindVar("com_playerProfile");
+    const char *name = profile && profile->current.string ? profile->current.string : "";
+    int used = snprintf(buffer, (size_t)size, "profiles/%s/", name);
+    if (used >= 0 && used < size - 1)
+    {
+        va_list args;
+        va_start(args, fmt);
+        vsnprintf(buffer + used, (size_t)(size - used), fmt, args);
+        va_end(args);
+    }
+    buffer[size - 1] = 0;
+}
+
+const char *GamerProfile_GetClanAbbrev(int)
+{
+    return "";
+}
+
+void Live_RegisterDvars() {}
+
+void Live_Init() {}
+
+void Live_KeepAlive() {}
+
+void Live_Frame() {}
+
+void Live_DeleteSession() {}
+
+int Live_GetSignedInController()
+{
+    return -1;
+}
+
+void Party_Frame() {}
+
+bool Party_IsActive(int instance)
+{
+    const PartyData *party = Party_GetData(instance);
+    return party && party->active;
+}
+
+bool Party_IsInGame(int instance)
+{
+    const PartyData *party = Party_GetData(instance);
+    return party && party->inGame;
+}
+
+bool Party_IsHost(int instance)
+{
+    const PartyData *party = Party_GetData(instance);
+    return party && party->isHost;
+}
+
+bool Party_KeepPartyOnError()
+{
+    return false;
+}
+
+void Party_Sleep(int) {}
+
+void Party_StopParty(int instance)
+{
+    PartyData *party = Party_GetData(instance);
+    if (party)
+        Party_InitData(party);
+}
+
+void PartyClient_OnGameHostLost(int) {}
+
+void GamerProfile_Frame() {}

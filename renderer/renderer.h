@@ -1,0 +1,78 @@
+// Renderer (device, back end, materials, images; world and scene): what the
+// core services, the asset database and the job queues use of it.
+#pragma once
+
+#include <stdint.h>
+
+struct Material;
+struct MaterialTechniqueSet;
+struct GfxImage;
+struct XModel;
+struct GfxWorld;
+struct MaterialPass;
+struct MaterialVertexShader;
+struct MaterialPixelShader;
+
+// Loading-screen updates drawn by the Backend thread while the main thread
+// does long work; they nest.
+void R_BeginRemoteScreenUpdate();
+void R_EndRemoteScreenUpdate();
+int R_EndAllRemoteScreenUpdates();      // returns how many were open
+
+void R_WaitForBackEnd();
+int R_AcquireDeviceLock();              // 1 when it changed the lock
+int R_ReleaseDeviceLock();              // 1 when it changed the lock
+void R_Shutdown(bool destroyWindow);
+void R_EndOpenScene();
+void R_ServiceMainThreadStep();
+bool R_IsRendererRunning();             // the device exists
+void R_UnbindAllImages();               // also the current shaders and vertex declaration
+
+// The Backend thread's routine (engine thread slot 1).
+void RB_BackendThread(unsigned threadIndex);
+
+// Materials, models and the renderer's asset tables.
+Material *Material_Register(const char *name, int imageTrack);
+const char *Material_GetName(const Material *material);
+XModel *R_FindOrLoadModel(const char *name);
+void R_EnumMaterials(void (*func)(Material *material, void *data), void *data);
+void R_EnumTechniqueSets(void (*func)(MaterialTechniqueSet *techSet, void *data), void *data);
+void R_EnumImages(void (*func)(GfxImage *image, void *data), void *data);
+void R_SetMaterialListChanged();
+void R_SetAssetsChanged();              // rebuild the material remapping tables once
+
+// Zone-load hooks.
+void R_CreateImageFromZone(GfxImage *image);
+void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
+void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
+void R_CreateVertexDeclFromZone(MaterialPass *pass);
+void *R_CreateLockedVertexBuffer(int byteSize, const char *mapName, void **lockedData);
+void R_UnlockVertexBuffer(void *buffer, const char *mapName);
+void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
+void R_UnloadImage(GfxImage *image);
+void R_LoadPendingImage(GfxImage *image);
+
+// Job handlers.
+bool R_IsFrameFenceDone(int jobType);
+void R_WaterImageJob(void *data);       // type 0
+void R_WaterSimJob(void *data);         // type 1
+void R_FxRemainingJob(void *data);      // type 4
+void R_CellStaticJob(void *data);       // type 5
+void R_CellSceneEntJob(void *data);     // type 6
+void R_CellDynModelJob(void *data);     // type 7
+void R_CellDynBrushJob(void *data);     // type 8
+void R_DpvsEntJob(void *data);          // type 9
+void R_AddSceneEntJob(int data);        // type 10: the record's first word
+void R_SpotShadowEntJob(void *data);    // type 11
+void R_CookieJob(int word1, int word2); // type 12: the record's second and third words
+void R_BoundEntJob(int data);           // type 13: the record's first word
+void R_SkinEntJob(void *data);          // type 14
+void R_SModelCacheJob(void *data);      // type 17
+void R_SkinModelJob(void *data);        // type 18
+
+// World and scene.
+void R_SleepUntilFrameTime(int frameEndTime);
+void R_ReflectionProbeRegisterDvars();
+bool R_IsReflectionProbeGenerateExit(); // "r_reflectionProbeGenerate" and "...GenerateExit" both set
+GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
+void R_ReleaseStaticModelLighting();

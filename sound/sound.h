@@ -1,0 +1,27 @@
+// Sound and cinematics: what the core services and the asset database use of
+// it.
+#pragma once
+
+struct SoundAliasList;
+
+void SND_Init();
+void SND_StreamThread(unsigned threadIndex);
+void SND_OcclusionThread(unsigned threadIndex);
+void CIN_Thread(unsigned threadIndex);
+
+SoundAliasList *Com_FindSoundAliasList(const char *name);
+
+// Null-terminated names that "snd_speakerConfiguration" offers.
+const char **SND_GetSpeakerConfigNames();
+
+enum SoundStopFlags
+{
+    SND_STOP_STREAMED = 0x8,    // the streamed channels too
+    SND_STOP_ALL = 0x20,        // every channel including streams
+};
+void SND_StopChannels(int flags);
+void SND_CloseAllStreams();
+void SND_BeginAssetChange();
+void SND_EndAssetChange();
+void SND_AddPackFileIndex(void *packIndex);
+void SND_UnloadPackFileIndex(void *packIndex);

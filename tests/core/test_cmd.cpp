@@ -1,0 +1,307 @@
+// The command buffer, splitting text into commands and arguments, console
+// command registration and the execution of command lines.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/sys_console.h"
+
+namespace
+{
+std::string g_output;
+std::vector<std::vector<std::string>> g_calls;
+
+void CaptureOutput(const char *text)
+{
+    g_output += text;
+}
+
+void Record_f()
+{
+    std::vector<std::string> args;
+    for (int i = 1; i < Cmd_Argc(); ++i)
+        args.push_back(Cmd_Argv(i));
+    g_calls.push_back(args);
+}
+
+ConsoleCommand g_recordCmd;
+
+class CmdTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dvar_Shutdown();
+        Dvar_Init();
+        Cbuf_Init();
+        Cmd_Init();
+        Cmd_AddCommand("t_rec", Record_f, &g_recordCmd);
+        // Leave no wait pending from an earlier test.
+        while (true)
+        {
+            Cbuf_AddText(0, "t_rec\n");
+            g_calls.clear();
+            Cbuf_Execute(0, 0);
+            if (!g_calls.empty())
+                break;
+        }
+        g_calls.clear();
+        g_output.clear();
+        Sys_SetConsoleCapture(CaptureOutput);
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+    }
+};
+
+using Args = std::vector<std::string>;
+
+Args Tokenize(const char *text)
+{
+    Cmd_TokenizeString(text);
+    Args args;
+    for (int i = 0; i < Cmd_Argc(); ++i)
+        args.push_back(Cmd_Argv(i));
+    Cmd_EndTokenizedString();
+    return args;
+}
+
+TEST_F(CmdTest, TokenizesQuotesCommentsAndSeparators)
+{
+    struct Case
+    {
+        const char *text;
+        Args expected;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"set name value", {"set", "name", "value"}},
+        {"set \"two words\" x", {"set", "two words", "x"}},
+        {"say \"a \\\"quoted\\\" word\"", {"say", "a \"quoted\" word"}},
+        {"ab\"cd ef", {"ab\"cd", "ef"}},
+        {"\"ab\"cd", {"ab", "cd"}},
+        {"\"unclosed text", {"unclosed text"}},
+        {"word // comment", {"word"}},
+        {"one/*note*/two", {"one", "two"}},
+        {"one /* unclosed", {"one"}},
+        {"a\x01" "b\x1c c", {"a\x01" "b\x1c", "c"}},
+        {"a\x0b" "b\x1a" "c", {"a", "b", "c"}},
+        {"\"// kept\" x", {"// kept", "x"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.expected, Tokenize(c.text));
+    }
+    EXPECT_STREQ("", Cmd_Argv(0));   // no level open
+}
+
+TEST_F(CmdTest, TokenBudgetAndPoolLimits)
+{
+    static CmdArgs args = {-1, {}, {}};
+    static CmdArgsPool pool;
+    Cmd_TokenizeStringToArgStack(&args, &pool, "a b \"c d\" // e", 2);
+    ASSERT_EQ(0, args.nesting);
+    ASSERT_EQ(2, args.argc[0]);
+    EXPECT_STREQ("a", args.argv[0][0]);
+    EXPECT_STREQ("b \"c d\" // e", args.argv[0][1]);   // the rest, verbatim
+
+    // A second level uses the pool after the first; closing it returns it.
+    std::string big(9000, 'x');
+    big += " tail";
+    Cmd_TokenizeStringToArgStack(&args, &pool, big.c_str(), CMD_MAX_TOKENS - pool.totalUsedArgvPool);
+    ASSERT_EQ(1, args.nesting);
+    ASSERT_EQ(2, args.argc[1]);
+    EXPECT_LE(pool.totalUsedTextPool, CMD_MAX_TEXT_POOL_USE);
+    EXPECT_EQ(CMD_MAX_TEXT_POOL_USE - pool.usedTextPool[0], (int)strlen(args.argv[1][0]));
+    EXPECT_STREQ("", args.argv[1][1]);
+
+    Cmd_TokenizeStringToArgStack(&args, &pool, "", 0);   // a budget of 0 gives no tokens
+    EXPECT_EQ(0, args.argc[2]);
+    EXPECT_EQ(4, pool.totalUsedArgvPool);
+}
+
+TEST_F(CmdTest, CommandsSplitAtSemicolonsOutsideQuotesAndLineBreaks)
+{
+    Cbuf_ExecuteBuffer(0, 0, "t_rec a; t_rec \"b;c\"\nt_rec d\r\n;t_rec e");
+    std::vector<Args> expected = {{"a"}, {"b;c"}, {"d"}, {"e"}};
+    EXPECT_EQ(expected, g_calls);
+}
+
+TEST_F(CmdTest, LongCommandIsCutAndItsRestRunsNext)
+{
+    // No terminator: the first 4095 characters run, the 4096th is consumed.
+    std::string text = "t_rec " + std::string(4095 - 6, 'y') + "Z" + "t_rec tail";
+    Cbuf_AddText(0, text.c_str());
+    Cbuf_Execute(0, 0);
+    ASSERT_EQ(2u, g_calls.size());
+    EXPECT_EQ(4095u - 6u, g_calls[0][0].size());
+    EXPECT_EQ("tail", g_calls[1][0]);
+}
+
+TEST_F(CmdTest, PlayerPrefixZeroIsRemoved)
+{
+    Cbuf_AddText(3, "p0  t_rec x\n");
+    Cbuf_AddText(0, "p1 t_rec y\n");
+    Cbuf_Execute(0, 0);
+    std::vector<Args> expected = {{"x"}};
+    EXPECT_EQ(expected, g_calls);
+}
+
+TEST_F(CmdTest, InsertTextRunsFirstAndOverflowsAreRefused)
+{
+    Cbuf_AddText(0, "t_rec second\n");
+    Cbuf_InsertText(0, "t_rec first");
+    Cbuf_Execute(0, 0);
+    std::vector<Args> expected = {{"first"}, {"second"}};
+    EXPECT_EQ(expected, g_calls);
+
+    g_calls.clear();
+    std::string huge(CMD_BUFFER_SIZE, 'x');
+    Cbuf_AddText(0, huge.c_str());
+    EXPECT_NE(std::string::npos, g_output.find("Cbuf_AddText: overflow\n"));
+    Cbuf_InsertText(0, huge.c_str());
+    EXPECT_NE(std::string::npos, g_output.find("Cbuf_InsertText overflowed\n"));
+    Cbuf_Execute(0, 0);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(CmdTest, WaitHoldsTheBufferForCalls)
+{
+    Cmd_ExecuteString(0, 0, "wait 3");
+    Cbuf_AddText(0, "t_rec later\n");
+    for (int i = 0; i < 3; ++i)
+    {
+        Cbuf_Execute(0, 0);
+        EXPECT_TRUE(g_calls.empty()) << i;
+    }
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(1u, g_calls.size());
+}
+
+TEST_F(CmdTest, SetLinesAndDvarNamesAsCommands)
+{
+    Cbuf_ExecuteBuffer(0, 0, "set t_x 5; t_x\n");
+    const Dvar *x = Dvar_FindVar("t_x");
+    ASSERT_NE(nullptr, x);
+    EXPECT_TRUE(x->flags & DVAR_EXTERNAL);
+    EXPECT_STREQ("5", x->current.string);
+    EXPECT_NE(std::string::npos, g_output.find("\"t_x\" is: \"5^7\" default: \"5^7\"\n")) << g_output;
+
+    Cmd_ExecuteString(0, 0, "set t_y a  b   \"c  d\"");
+    EXPECT_STREQ("a b c  d", Dvar_GetString("t_y"));
+
+    Cmd_ExecuteString(0, 0, "seta t_new 1");
+    const Dvar *created = Dvar_FindVar("t_new");
+    ASSERT_NE(nullptr, created);
+    EXPECT_EQ(DVAR_EXTERNAL | DVAR_ARCHIVE, created->flags);
+
+    const Dvar *count = Dvar_RegisterInt("t_count", 1, 0, 10, 0, "d");
+    Cmd_ExecuteString(0, 0, "T_COUNT 7");
+    EXPECT_EQ(7, count->current.integer);
+    const Dvar *fixed = Dvar_RegisterInt("t_fixed", 1, 0, 10, DVAR_ROM, "d");
+    Cmd_ExecuteString(0, 0, "set t_fixed 7");
+    EXPECT_EQ(1, fixed->current.integer);
+    EXPECT_NE(std::string::npos, g_output.find("t_fixed is read only.\n"));
+
+    g_output.clear();
+    Cmd_ExecuteString(0, 0, "set bad-name 1");
+    EXPECT_EQ(nullptr, Dvar_FindVar("bad-name"));
+    EXPECT_NE(std::string::npos, g_output.find("invalid variable name: bad-name\n"));
+    Cmd_ExecuteString(0, 0, "seta t_only");
+    EXPECT_NE(std::string::npos, g_output.find("USAGE: seta <variable> <value>\n"));
+}
+
+TEST_F(CmdTest, ToggleAndReset)
+{
+    const Dvar *low = Dvar_RegisterInt("t_tog", 3, 0, 5, 0, "d");
+    const Dvar *high = Dvar_RegisterInt("t_tog2", 2, 2, 5, 0, "d");
+    struct Case
+    {
+        const Dvar *dvar;
+        int before;
+        int after;
+    };
+    const Case cases[] = {{low, 3, 0}, {low, 0, 1}, {high, 2, 5}, {high, 4, 2}};
+    for (const Case &c : cases)
+    {
+        Dvar_SetInt(c.dvar, c.before, DVAR_SOURCE_INTERNAL);
+        Cmd_ExecuteString(0, 0, va("toggle %s", c.dvar->name));
+        EXPECT_EQ(c.after, c.dvar->current.integer) << c.dvar->name << " " << c.before;
+    }
+
+    Dvar_SetStringByName("t_seq", "a");
+    const char *order[][2] = {{"a", "b"}, {"b", "c"}, {"c", "a"}, {"zzz", "a"}};
+    for (auto &step : order)
+    {
+        Dvar_SetStringByName("t_seq", step[0]);
+        Cmd_ExecuteString(0, 0, "toggle t_seq a b c");
+        EXPECT_STREQ(step[1], Dvar_GetString("t_seq")) << step[0];
+    }
+
+    Cmd_ExecuteString(0, 0, "reset t_tog");
+    EXPECT_EQ(3, low->current.integer);
+}
+
+TEST_F(CmdTest, RegistrationDuplicatesRemovalAndMoveToFront)
+{
+    static ConsoleCommand duplicate;
+    Cmd_AddCommand("wait", Record_f, &duplicate);
+    EXPECT_NE(&duplicate, Cmd_FindCommand("wait"));
+    EXPECT_NE(std::string::npos, g_output.find("Cmd_AddCommand: wait already defined\n"));
+    g_output.clear();
+    Cmd_AddCommand("wait", nullptr, &duplicate);   // silent
+    EXPECT_EQ("", g_output);
+    EXPECT_EQ(nullptr, Cmd_FindCommand("WAIT"));   // registration names are exact
+
+    Cmd_ExecuteString(0, 0, "vstr");
+    Cmd_ExecuteString(0, 0, "T_REC");
+    std::vector<std::string> names;
+    static std::vector<std::string> *s_names;
+    s_names = &names;
+    Cmd_ForEachCommand([](const char *name) { s_names->push_back(name); });
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ("t_rec", names[0]);
+    EXPECT_EQ("vstr", names[1]);
+
+    Cmd_RemoveCommand("t_rec");
+    EXPECT_EQ(nullptr, Cmd_FindCommand("t_rec"));
+    g_calls.clear();
+    Cmd_ExecuteString(-1, 0, "t_rec gone");   // neither command nor dvar: dropped
+    EXPECT_TRUE(g_calls.empty());
+    Cmd_AddCommand("t_rec", Record_f, &g_recordCmd);
+}
+
+TEST_F(CmdTest, VstrRunsADvarsText)
+{
+    Dvar_SetStringByName("t_script", "t_rec from_dvar");
+    Cmd_ExecuteString(0, 0, "vstr t_script");
+    Cbuf_Execute(0, 0);
+    std::vector<Args> expected = {{"from_dvar"}};
+    EXPECT_EQ(expected, g_calls);
+
+    Dvar_RegisterInt("t_number", 1, 0, 10, 0, "d");
+    Cmd_ExecuteString(0, 0, "vstr t_number");
+    EXPECT_NE(std::string::npos, g_output.find("t_number is not a string-based dvar\n"));
+    Cmd_ExecuteString(0, 0, "vstr t_nothing");
+    EXPECT_NE(std::string::npos, g_output.find("t_nothing doesn't exist\n"));
+}
+
+TEST_F(CmdTest, ArgsBufferJoinsAndBounds)
+{
+    Cmd_TokenizeString("cmd one two three");
+    char buffer[64];
+    Cmd_ArgsBuffer(1, buffer, sizeof(buffer));
+    EXPECT_STREQ("one two three", buffer);
+    char small[8];
+    Cmd_ArgsBuffer(1, small, sizeof(small));
+    EXPECT_STREQ("one two", small);
+    Cmd_EndTokenizedString();
+}
+} // namespace

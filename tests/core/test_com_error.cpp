@@ -1,0 +1,434 @@
+// The error mechanism: unwinding to the restart point per code, the popup and
+// load-error returns while the menus run, the clean-up's fatal rules (error
+// bursts, errors during an error, codes it cannot recover), the error texts'
+// titles, quitting on error, the fatal exit and the developer commands.
+#include <gtest/gtest.h>
+
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <string>
+
+#include "core/core.h"
+
+namespace
+{
+bool g_uiStarted;
+
+bool FakeUIStarted()
+{
+    return g_uiStarted;
+}
+
+std::string g_consoleText;
+
+void CaptureConsole(const char *text)
+{
+    g_consoleText += text;
+}
+
+// Death-test children report through standard error, which is what the
+// death-test matcher reads.
+void SendStdoutToStderr()
+{
+    fflush(stdout);
+    _dup2(_fileno(stderr), _fileno(stdout));
+}
+
+const char *DvarText(const char *name)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar ? dvar->current.string : "(missing)";
+}
+
+struct RaisedError
+{
+    bool unwound;
+    int code;
+    std::string message;
+    int entered;
+};
+
+// Raises an error under a restart point and reports how it came back.
+RaisedError Raise(int code, const char *text)
+{
+    RaisedError result;
+    result.unwound = false;
+    result.code = -1;
+    result.entered = 0;
+    if (Com_SetRestartPoint() == 0)
+    {
+        Com_Error(code, "%s", text);
+    }
+    else
+    {
+        result.unwound = true;
+        result.code = Com_GetLastErrorCode();
+        result.entered = com_errorEntered;
+    }
+    result.message = Com_GetErrorMessage();
+    return result;
+}
+
+void AddDeveloperCommandsOnce()
+{
+    if (!Cmd_FindCommand("error"))
+        Com_AddDeveloperErrorCommands();
+}
+
+// Raises and cleans up, as a frame does.
+void RaiseAndCleanUp(int code, const char *text)
+{
+    RaisedError raised = Raise(code, text);
+    ASSERT_TRUE(raised.unwound);
+    Com_ErrorCleanup();
+}
+
+class ErrorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _putenv("VARNHOLD_UNATTENDED=1");
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        // Tests of other topics may leave an error recorded without a clean-up.
+        com_errorEntered = 0;
+        // The clean-up's shutdown steps read the common dvars.
+        if (!useFastFile)
+            Com_InitDvars();
+        g_uiStarted = false;
+        Com_SetUIStartedQuery(FakeUIStarted);
+        g_consoleText.clear();
+        Sys_SetConsoleCapture(CaptureConsole);
+        // Keep each test clear of the previous test's error burst.
+        Sleep(120);
+    }
+
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        Com_SetUIStartedQuery(nullptr);
+    }
+};
+
+using ErrorDeathTest = ErrorTest;
+
+TEST_F(ErrorTest, RecoverableCodesUnwindAndCleanUp)
+{
+    struct Case
+    {
+        int code;
+        int recorded;   // the code the clean-up acts on
+    };
+    const Case cases[] = {
+        {ERR_DROP, ERR_DROP},
+        {ERR_SERVER_LOST, ERR_SERVER_LOST},
+        {ERR_DISCONNECT, ERR_DISCONNECT},
+        {ERR_POPUP, ERR_DROP},          // no menus: a popup drops
+        {ERR_SCRIPT_COMPILE, ERR_DROP},
+        {ERR_POPUP_ALT, ERR_DROP},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        std::string text = "failure of kind " + std::to_string(c.code);
+        RaisedError raised = Raise(c.code, text.c_str());
+        ASSERT_TRUE(raised.unwound);
+        EXPECT_EQ(raised.code, c.recorded);
+        EXPECT_EQ(raised.message, text);
+        EXPECT_EQ(raised.entered, 1);
+        g_consoleText.clear();
+        Com_ErrorCleanup();
+        EXPECT_EQ(com_errorEntered, 0);
+        if (c.recorded == ERR_DROP)
+        {
+            EXPECT_NE(g_consoleText.find("********************\nERROR: " + text + "\n"), std::string::npos)
+                << g_consoleText;
+        }
+        if (c.recorded == ERR_DISCONNECT)
+        {
+            EXPECT_NE(g_consoleText.find("********************\nDisconnecting: " + text + "\n"), std::string::npos)
+                << g_consoleText;
+        }
+        Sleep(120);   // stay outside the error burst
+    }
+}
+
+TEST_F(ErrorTest, PopupsAndLoadErrorsReturnWhileTheMenusRun)
+{
+    RaiseAndCleanUp(ERR_DROP, "an ordinary error first");   // the title rule reads the last code
+    g_uiStarted = true;
+    const int codes[] = {ERR_POPUP, ERR_POPUP_ALT, ERR_LOAD};
+    for (int code : codes)
+    {
+        SCOPED_TRACE(code);
+        volatile bool returned = false;
+        if (Com_SetRestartPoint() == 0)
+        {
+            Com_Error(code, "MENU_SOMETHING_WENT_WRONG");
+            returned = true;
+        }
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(com_errorEntered, 0);
+        EXPECT_STREQ(DvarText("com_errorMessage"), "MENU_SOMETHING_WENT_WRONG");
+        EXPECT_STREQ(DvarText("com_errorTitle"), "MENU_ERROR");
+    }
+}
+
+TEST_F(ErrorTest, NoticeKeysAreTitledNotice)
+{
+    struct Case
+    {
+        const char *text;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"EXE_SERVERISFULL", true},
+        {"exe_serverisfull", true},
+        {"EXE_SERVER_DISCONNECTED", true},
+        {"EXE_DISCONNECTED", true},
+        {"XBOXLIVE_SIGNEDOUTOFLIVE", true},
+        {"XBOXLIVE_CANTJOINSESSION", true},
+        {"XBOXLIVE_MPNOTALLOWED", true},
+        {"XBOXLIVE_MUSTLOGIN", true},
+        {"MENU_RESETCUSTOMCLASSES", true},
+        {"EXE_SERVERISFULL2", false},
+        {"EXE_SOMETHING_ELSE", false},
+        {"", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Com_IsNoticeMessage(c.text), c.notice);
+    }
+
+    // The title follows the text once the last error was not a lost server.
+    RaiseAndCleanUp(ERR_DROP, "first");
+    Com_SetLocalizedErrorMessage("EXE_SERVERISFULL");
+    EXPECT_STREQ(DvarText("com_errorTitle"), "MENU_NOTICE");
+    EXPECT_STREQ(DvarText("com_errorMessage"), "EXE_SERVERISFULL");
+    EXPECT_STREQ(Com_GetErrorMessage(), "EXE_SERVERISFULL");
+    Com_SetLocalizedErrorMessage("EXE_SOMETHING_ELSE");
+    EXPECT_STREQ(DvarText("com_errorTitle"), "MENU_ERROR");
+}
+
+TEST_F(ErrorTest, LostListenServerIsANotice)
+{
+    RaiseAndCleanUp(ERR_SERVER_LOST, "EXE_SOMETHING_ELSE");
+    EXPECT_STREQ(DvarText("com_errorTitle"), "MENU_NOTICE");
+    EXPECT_EQ(com_errorEntered, 0);
+}
+
+TEST_F(ErrorTest, MessageIsCutTo4095Characters)
+{
+    std::string longText(5000, 'm');
+    RaisedError raised = Raise(ERR_DROP, longText.c_str());
+    ASSERT_TRUE(raised.unwound);
+    EXPECT_EQ(raised.message, std::string(4095, 'm'));
+    Com_ErrorCleanup();
+}
+
+TEST_F(ErrorTest, ErrorTextMayQuoteThePreviousError)
+{
+    RaiseAndCleanUp(ERR_DROP, "earlier text");
+    Sleep(120);
+    RaisedError raised = Raise(ERR_DROP, Com_GetErrorMessage());
+    ASSERT_TRUE(raised.unwound);
+    EXPECT_EQ(raised.message, "earlier text");
+    Com_ErrorCleanup();
+}
+
+TEST_F(ErrorTest, FourQuickErrorsAndSlowErrorsSurvive)
+{
+    for (int i = 0; i < 4; ++i)
+        RaiseAndCleanUp(ERR_DROP, "quick");
+    // A pause breaks the burst: four more are fine again.
+    Sleep(150);
+    for (int i = 0; i < 4; ++i)
+        RaiseAndCleanUp(ERR_DROP, "quick again");
+    EXPECT_EQ(com_errorEntered, 0);
+}
+
+TEST_F(ErrorDeathTest, FifthErrorOfABurstIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            for (int i = 1; i <= 5; ++i)
+                RaiseAndCleanUp(ERR_DROP, ("burst " + std::to_string(i)).c_str());
+        },
+        ::testing::ExitedWithCode(1), "Error: burst 5");
+}
+
+TEST_F(ErrorDeathTest, ErrorDuringAnErrorIsFatalWithTheFirstMessage)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            RaisedError first = Raise(ERR_DROP, "the first failure");
+            if (first.unwound)
+                Raise(ERR_DROP, "the second failure");   // before the clean-up ran
+        },
+        ::testing::ExitedWithCode(1), "Error: the first failure");
+}
+
+TEST_F(ErrorDeathTest, FatalAndUnshownLoadErrorsEndTheProcessInTheCleanUp)
+{
+    const int codes[] = {ERR_FATAL, ERR_LOAD};
+    for (int code : codes)
+    {
+        SCOPED_TRACE(code);
+        EXPECT_EXIT(
+            {
+                SendStdoutToStderr();
+                RaisedError raised = Raise(code, "cannot go on");
+                if (raised.unwound && raised.code == code)
+                    Com_ErrorCleanup();
+            },
+            ::testing::ExitedWithCode(1), "Error: cannot go on");
+    }
+}
+
+TEST_F(ErrorDeathTest, SysErrorShowsTheMessageAndExitsWithFailure)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            Sys_Error("boom %d", 7);
+        },
+        ::testing::ExitedWithCode(1), "\\s\\sboom 7\\sError: boom 7");
+}
+
+TEST_F(ErrorTest, QuitOnErrorFlagFollowsItsDvars)
+{
+    struct Case
+    {
+        const char *quitOnError;   // null: leave unset
+        const char *vcCompile;
+        bool flag;
+    };
+    const Case cases[] = {
+        {"1", "0", true},
+        {"0", "0", false},
+        {"0", "2", true},
+        {"0", "1", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.quitOnError) + " " + c.vcCompile);
+        Dvar_SetFromStringByName("QuitOnError", c.quitOnError, DVAR_SOURCE_INTERNAL);
+        Dvar_SetFromStringByName("r_vc_compile", c.vcCompile, DVAR_SOURCE_INTERNAL);
+        Com_ShouldQuitOnError();
+        EXPECT_EQ(Com_GetQuitOnErrorFlag(), c.flag);
+    }
+    Dvar_SetFromStringByName("r_vc_compile", "0", DVAR_SOURCE_INTERNAL);
+}
+
+TEST_F(ErrorDeathTest, QuitOnErrorTurnsADropIntoAQuit)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            Dvar_SetFromStringByName("QuitOnError", "1", DVAR_SOURCE_INTERNAL);
+            RaiseAndCleanUp(ERR_DROP, "dropped");
+            fprintf(stderr, "still running\n");
+            exit(3);
+        },
+        ::testing::ExitedWithCode(0), "quitting...");
+}
+
+TEST_F(ErrorTest, ErrorCommandDropsWithAnArgumentAndIsFatalWithout)
+{
+    AddDeveloperCommandsOnce();
+    volatile int unwound = 0;
+    if (Com_SetRestartPoint() == 0)
+        Cmd_ExecuteString(0, 0, "error now");
+    else
+        unwound = 1;
+    ASSERT_EQ(unwound, 1);
+    EXPECT_EQ(Com_GetLastErrorCode(), ERR_DROP);
+    EXPECT_STREQ(Com_GetErrorMessage(), ERR_LITERAL_MARKER "Testing drop error");
+    Com_ErrorCleanup();
+
+    // Without the argument the code is fatal; the clean-up would end the
+    // process, so only the recorded error is checked here.
+    unwound = 0;
+    if (Com_SetRestartPoint() == 0)
+        Cmd_ExecuteString(0, 0, "error");
+    else
+        unwound = 1;
+    ASSERT_EQ(unwound, 1);
+    EXPECT_EQ(Com_GetLastErrorCode(), ERR_FATAL);
+    EXPECT_STREQ(Com_GetErrorMessage(), "Testing fatal error");
+    Cmd_ResetArgStacks();
+    com_errorEntered = 0;
+}
+
+TEST_F(ErrorTest, FreezeBlocksForItsSecondsOrPrintsUsage)
+{
+    AddDeveloperCommandsOnce();
+    g_consoleText.clear();
+    int start = Sys_Milliseconds();
+    Cmd_ExecuteString(0, 0, "freeze 0.3");
+    EXPECT_GE(Sys_Milliseconds() - start, 300);
+    EXPECT_EQ(g_consoleText, "");
+
+    Cmd_ExecuteString(0, 0, "freeze");
+    Cmd_ExecuteString(0, 0, "freeze 1 2");
+    EXPECT_EQ(g_consoleText, "freeze <seconds>\nfreeze <seconds>\n");
+
+    Cmd_ExecuteString(0, 0, "assert");
+}
+
+TEST_F(ErrorDeathTest, CrashCommandRaisesAnAccessFault)
+{
+    EXPECT_DEATH(
+        {
+            AddDeveloperCommandsOnce();
+            Cmd_ExecuteString(0, 0, "crash");
+            fprintf(stderr, "survived the crash command\n");
+            exit(0);
+        },
+        "");
+}
+
+TEST_F(ErrorTest, QueuedProcessThatCannotStartIsADropErrorOnce)
+{
+    Sys_QueueProcessAndQuit("no_such_program_here.exe");
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(folder), folder);
+    std::string expected = std::string("EXE_ERR_COULDNT_START_PROCESS" ERR_LITERAL_MARKER "\"") + folder +
+                           "\\no_such_program_here.exe\"\n";
+
+    volatile int unwound = 0;
+    if (Com_SetRestartPoint() == 0)
+        Sys_StartQueuedProcess();
+    else
+        unwound = 1;
+    ASSERT_EQ(unwound, 1);
+    EXPECT_EQ(Com_GetLastErrorCode(), ERR_DROP);
+    EXPECT_EQ(std::string(Com_GetErrorMessage()).rfind(expected, 0), 0u) << Com_GetErrorMessage();
+    Com_ErrorCleanup();   // a drop empties the command buffers, the queued "quit" with them
+
+    // The failed line is not tried again at the next quit.
+    unwound = 0;
+    if (Com_SetRestartPoint() == 0)
+        Sys_StartQueuedProcess();
+    else
+        unwound = 1;
+    EXPECT_EQ(unwound, 0);
+}
+
+TEST(MessageBoxTest, UnattendedBoxPrintsAndTakesTheDefault)
+{
+    _putenv("VARNHOLD_UNATTENDED=1");
+    ::testing::internal::CaptureStdout();
+    int answer = Sys_MessageBox(nullptr, "the body", "The Caption", MB_YESNO, IDNO);
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(out, "The Caption: the body\n");
+}
+} // namespace

@@ -1,0 +1,380 @@
+// Console variables: registration and re-registration, external dvars,
+// protections, latched values, value texts and domains.
+#include <gtest/gtest.h>
+
+#include <float.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/sys_console.h"
+
+namespace
+{
+std::string g_output;
+
+void CaptureOutput(const char *text)
+{
+    g_output += text;
+}
+
+class DvarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dvar_Shutdown();
+        Dvar_Init();
+        g_output.clear();
+        Sys_SetConsoleCapture(CaptureOutput);
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+    }
+};
+
+bool Printed(const std::string &text)
+{
+    return g_output.find(text) != std::string::npos;
+}
+
+const char *g_levelNames[] = {"low", "high", nullptr};
+
+template <typename Fn>
+bool RaisesError(int code, Fn fn)
+{
+    if (Com_SetRestartPoint() == 0)
+    {
+        fn();
+        return false;
+    }
+    return Com_GetLastErrorCode() == code;
+}
+
+TEST_F(DvarTest, SecondRegistrationKeepsValueAndDomainAndMergesFlags)
+{
+    const Dvar *first = Dvar_RegisterInt("t_count", 5, 0, 10, DVAR_ARCHIVE, "first");
+    Dvar_SetInt(first, 7, DVAR_SOURCE_INTERNAL);
+    const Dvar *second = Dvar_RegisterInt("T_COUNT", 2, -5, 50, DVAR_USERINFO, "second");
+    EXPECT_EQ(first, second);
+    EXPECT_STREQ("t_count", second->name);   // the first spelling stays
+    EXPECT_EQ(7, second->current.integer);
+    EXPECT_EQ(5, second->reset.integer);
+    EXPECT_EQ(0, second->domain.integer.min);
+    EXPECT_EQ(10, second->domain.integer.max);
+    EXPECT_EQ(DVAR_ARCHIVE | DVAR_USERINFO, second->flags);
+    EXPECT_STREQ("second", second->description);
+    Dvar_RegisterInt("t_count", 2, 0, 10, 0, nullptr);
+    EXPECT_STREQ("second", second->description);
+    EXPECT_EQ(first, Dvar_FindVar("T_Count"));
+}
+
+TEST_F(DvarTest, RegistrationSetsAllThreeValues)
+{
+    const Dvar *s = Dvar_RegisterString("t_str", "abc", 0, "d");
+    EXPECT_EQ(DVAR_TYPE_STRING, s->type);
+    EXPECT_STREQ("abc", s->current.string);
+    EXPECT_EQ(s->current.string, s->latched.string);
+    EXPECT_EQ(s->current.string, s->reset.string);
+    EXPECT_EQ(0, s->modified);
+
+    const Dvar *c = Dvar_RegisterColor("t_color", 2.0f, -1.0f, 0.5f, 1.0f, 0, "d");
+    EXPECT_EQ(255, c->current.color[0]);
+    EXPECT_EQ(0, c->current.color[1]);
+    EXPECT_EQ(128, c->current.color[2]);
+    EXPECT_EQ(255, c->current.color[3]);
+
+    const Dvar *v = Dvar_RegisterVec4("t_vec4", 0.1f, 0.2f, 0.3f, 0.4f, 0, "d");
+    EXPECT_EQ(0.0f, v->domain.value.min);
+    EXPECT_EQ(1.0f, v->domain.value.max);
+}
+
+// A value set before the owner registers the dvar survives the registration,
+// converted and brought into the domain, unless the owner forbids it.
+TEST_F(DvarTest, ExternalDvarTakesRegisteredType)
+{
+    struct Case
+    {
+        const char *setText;
+        const Dvar *(*registerIt)(const char *name);
+        const char *expectedText;
+    };
+    const Case cases[] = {
+        {"15", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, 0, "owner"); }, "10"},
+        {"-4", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, 0, "owner"); }, "0"},
+        {"2.5", [](const char *n) { return Dvar_RegisterFloat(n, 0.5f, 0.0f, 1.0f, 0, "owner"); }, "1"},
+        {"HIGH", [](const char *n) { return Dvar_RegisterEnum(n, 0, g_levelNames, 0, "owner"); }, "high"},
+        {"bogus", [](const char *n) { return Dvar_RegisterEnum(n, 1, g_levelNames, 0, "owner"); }, "high"},
+        {"1", [](const char *n) { return Dvar_RegisterBool(n, false, 0, "owner"); }, "1"},
+        {"(1, 2, 3)", [](const char *n) { return Dvar_RegisterVec3(n, 0, 0, 0, -9, 9, 0, "owner"); }, "1 2 3"},
+        {"text here", [](const char *n) { return Dvar_RegisterString(n, "def", 0, "owner"); }, "text here"},
+        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_ROM, "owner"); }, "3"},
+        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_CHEAT, "owner"); }, "3"},
+    };
+    int index = 0;
+    for (const Case &c : cases)
+    {
+        static char names[16][32];
+        char *name = names[index++];
+        snprintf(name, 32, "t_ext%d", index);
+        SCOPED_TRACE(name);
+        const Dvar *external = Dvar_SetFromStringByName(name, c.setText, DVAR_SOURCE_CONSOLE);
+        ASSERT_NE(nullptr, external);
+        EXPECT_EQ(DVAR_TYPE_STRING, external->type);
+        EXPECT_TRUE(external->flags & DVAR_EXTERNAL);
+        EXPECT_STREQ("External Dvar", external->description);
+        EXPECT_NE(name, external->name);   // an interned copy
+
+        const Dvar *owned = c.registerIt(name);
+        EXPECT_EQ(external, owned);
+        EXPECT_FALSE(owned->flags & DVAR_EXTERNAL);
+        EXPECT_EQ(name, owned->name);
+        EXPECT_STREQ("owner", owned->description);
+        EXPECT_STREQ(c.expectedText, Dvar_ValueToString(owned, owned->current));
+        EXPECT_FALSE(Dvar_HasLatchedValue(owned));
+    }
+}
+
+TEST_F(DvarTest, ByNameSettersCreateExternalStringDvars)
+{
+    Dvar_SetBoolByName("t_b", true);
+    Dvar_SetIntByName("t_i", -3);
+    Dvar_SetStringByName("t_s", "hello");
+    const Dvar *b = Dvar_FindVar("t_b");
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(DVAR_TYPE_STRING, b->type);
+    EXPECT_STREQ("1", b->current.string);
+    EXPECT_TRUE(Dvar_GetBool("t_b"));
+    EXPECT_EQ(-3, Dvar_GetInt("t_i"));
+    EXPECT_STREQ("hello", Dvar_GetString("t_s"));
+    EXPECT_FALSE(Dvar_GetBool("t_missing"));
+    EXPECT_EQ(0, Dvar_GetInt("t_missing"));
+    EXPECT_STREQ("", Dvar_GetString("t_missing"));
+}
+
+TEST_F(DvarTest, ProtectionsRefuseOutsideSources)
+{
+    struct Case
+    {
+        uint16_t flags;
+        DvarSetSource source;
+        bool changes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {DVAR_ROM, DVAR_SOURCE_CONSOLE, false, "t_prot is read only.\n"},
+        {DVAR_ROM, DVAR_SOURCE_SCRIPT, false, "t_prot is read only.\n"},
+        {DVAR_ROM, DVAR_SOURCE_INTERNAL, true, nullptr},
+        {DVAR_INIT, DVAR_SOURCE_CONSOLE, false, "t_prot is write protected.\n"},
+        {DVAR_INIT, DVAR_SOURCE_SCRIPT, false, "t_prot is write protected.\n"},
+        {DVAR_CHEAT, DVAR_SOURCE_CONSOLE, false, "t_prot is cheat protected.\n"},
+        {DVAR_CHEAT, DVAR_SOURCE_SCRIPT, true, nullptr},
+        {0, DVAR_SOURCE_CONSOLE, true, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        SCOPED_TRACE(c.source);
+        Dvar_Shutdown();
+        Dvar_Init();
+        const Dvar *dvar = Dvar_RegisterInt("t_prot", 1, 0, 10, c.flags, "d");
+        g_output.clear();
+        Dvar_SetInt(dvar, 4, c.source);
+        EXPECT_EQ(c.changes ? 4 : 1, dvar->current.integer);
+        if (c.message)
+            EXPECT_TRUE(Printed(c.message)) << g_output;
+        else
+            EXPECT_EQ("", g_output);
+    }
+}
+
+TEST_F(DvarTest, CheatDvarChangesFromConsoleWithCheats)
+{
+    const Dvar *dvar = Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT, "d");
+    Dvar_SetBool(sv_cheats, true);
+    Dvar_SetInt(dvar, 4, DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(4, dvar->current.integer);
+    // Registered again while cheats are off, it goes back to its default.
+    Dvar_SetBool(sv_cheats, false);
+    Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT, "d");
+    EXPECT_EQ(1, dvar->current.integer);
+    EXPECT_EQ(1, dvar->latched.integer);
+}
+
+TEST_F(DvarTest, LatchedValueWaitsForReregistration)
+{
+    const Dvar *dvar = Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCH, "d");
+    Dvar_SetInt(dvar, 6, DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(1, dvar->current.integer);
+    EXPECT_EQ(6, dvar->latched.integer);
+    EXPECT_TRUE(Printed("t_latch will be changed upon restarting.\n"));
+    EXPECT_TRUE(Dvar_AnyLatchedValues());
+
+    g_output.clear();
+    Dvar_SetInt(dvar, 1, DVAR_SOURCE_CONSOLE);   // back to the current value
+    EXPECT_EQ("", g_output);
+    EXPECT_FALSE(Dvar_HasLatchedValue(dvar));
+
+    Dvar_SetInt(dvar, 8, DVAR_SOURCE_CONSOLE);
+    Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCH, "d");
+    EXPECT_EQ(8, dvar->current.integer);
+    EXPECT_FALSE(Dvar_AnyLatchedValues());
+}
+
+TEST_F(DvarTest, OutOfDomainValuesAreRefused)
+{
+    const Dvar *count = Dvar_RegisterInt("t_range", 3, 0, 10, 0, "d");
+    Dvar_SetInt(count, 11, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(3, count->current.integer);
+    EXPECT_TRUE(Printed("'11' is not a valid value for dvar 't_range'\n"));
+    EXPECT_TRUE(Printed("  Domain is any integer from 0 to 10\n"));
+
+    const Dvar *level = Dvar_RegisterEnum("t_level", 1, g_levelNames, 0, "d");
+    Dvar_SetInt(level, 0, DVAR_SOURCE_INTERNAL);
+    g_output.clear();
+    Dvar_SetFromString(level, "medium", DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(1, level->current.integer);   // the reset value
+    EXPECT_TRUE(Printed("'medium' is not a valid value for dvar 't_level'\n"));
+    EXPECT_TRUE(Printed("Domain is one of the following:\n   0: low\n   1: high")) << g_output;
+}
+
+TEST_F(DvarTest, SettingTheCurrentValueMarksNothing)
+{
+    const Dvar *dvar = Dvar_RegisterInt("t_same", 3, 0, 10, DVAR_ARCHIVE, "d");
+    Dvar_ClearModifiedFlags(~0);
+    Dvar_SetInt(dvar, 3, DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(0, dvar->modified);
+    EXPECT_EQ(0, dvar_modifiedFlags);
+    Dvar_SetInt(dvar, 4, DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(1, dvar->modified);
+    EXPECT_EQ(DVAR_ARCHIVE, dvar_modifiedFlags);
+    Dvar_ClearModified(dvar);
+    EXPECT_EQ(0, dvar->modified);
+}
+
+TEST_F(DvarTest, StringValuesShareEqualTexts)
+{
+    const Dvar *dvar = Dvar_RegisterString("t_share", "base", 0, "d");
+    Dvar_SetString(dvar, "other");
+    EXPECT_STREQ("other", dvar->current.string);
+    EXPECT_STREQ("base", dvar->reset.string);
+    EXPECT_EQ(dvar->current.string, dvar->latched.string);
+    char text[] = "base";
+    Dvar_SetString(dvar, text);   // back to the default's text
+    EXPECT_EQ(dvar->reset.string, dvar->current.string);
+    Dvar_SetString(dvar, dvar->current.string);   // a value's own text
+    EXPECT_STREQ("base", dvar->current.string);
+}
+
+TEST_F(DvarTest, ValueTextsRoundTrip)
+{
+    struct Case
+    {
+        const Dvar *(*registerIt)();
+        const char *input;
+        const char *text;
+    };
+    const Case cases[] = {
+        {[] { return Dvar_RegisterBool("t_rt_bool", false, 0, "d"); }, "7", "1"},
+        {[] { return Dvar_RegisterFloat("t_rt_float", 0, -100, 100, 0, "d"); }, "2.5", "2.5"},
+        {[] { return Dvar_RegisterVec2("t_rt_vec2", 0, 0, -100, 100, 0, "d"); }, "1.5 -2", "1.5 -2"},
+        {[] { return Dvar_RegisterVec3("t_rt_vec3", 0, 0, 0, -100, 100, 0, "d"); }, "( 1, 2, 3 )", "1 2 3"},
+        {[] { return Dvar_RegisterVec3("t_rt_vec3b", 0, 0, 0, -100, 100, 0, "d"); }, "1 2 3", "1 2 3"},
+        {[] { return Dvar_RegisterVec3("t_rt_vec3c", 9, 9, 9, -100, 100, 0, "d"); }, "4 5", "4 5 0"},
+        {[] { return Dvar_RegisterVec4("t_rt_vec4", 0, 0, 0, 0, 0, "d"); }, "0.5 0.25 1 0", "0.5 0.25 1 0"},
+        {[] { return Dvar_RegisterInt("t_rt_int", 0, -100, 100, 0, "d"); }, "-42", "-42"},
+        {[] { return Dvar_RegisterEnum("t_rt_enum", 0, g_levelNames, 0, "d"); }, "HIGH", "high"},
+        {[] { return Dvar_RegisterEnum("t_rt_enum2", 0, g_levelNames, 0, "d"); }, "1", "high"},
+        {[] { return Dvar_RegisterEnum("t_rt_enum3", 1, g_levelNames, 0, "d"); }, "", "low"},
+        {[] { return Dvar_RegisterString("t_rt_str", "", 0, "d"); }, "a b", "a b"},
+        {[] { return Dvar_RegisterColor("t_rt_color", 0, 0, 0, 0, 0, "d"); }, "1 0 2 -1", "1 0 1 0"},
+    };
+    for (const Case &c : cases)
+    {
+        const Dvar *dvar = c.registerIt();
+        SCOPED_TRACE(dvar->name);
+        Dvar_SetFromString(dvar, c.input, DVAR_SOURCE_CONSOLE);
+        EXPECT_STREQ(c.text, Dvar_ValueToString(dvar, dvar->current));
+    }
+}
+
+TEST_F(DvarTest, EnumTextsSelectIndices)
+{
+    DvarLimits domain;
+    domain.enumeration.stringCount = 2;
+    domain.enumeration.strings = g_levelNames;
+    EXPECT_EQ(1, Dvar_StringToEnum(&domain, "HIGH"));
+    EXPECT_EQ(1, Dvar_StringToEnum(&domain, "1"));
+    EXPECT_EQ(DVAR_INVALID_ENUM_INDEX, Dvar_StringToEnum(&domain, "7"));
+    EXPECT_EQ(DVAR_INVALID_ENUM_INDEX, Dvar_StringToEnum(&domain, "hig"));
+    EXPECT_EQ(0, Dvar_StringToEnum(&domain, ""));
+
+    const char *numbered[] = {"10x", "20x", nullptr};
+    domain.enumeration.strings = numbered;
+    EXPECT_EQ(1, Dvar_StringToEnum(&domain, "20"));   // a digit text may begin a name
+}
+
+TEST_F(DvarTest, DomainTexts)
+{
+    char buffer[1024];
+    DvarLimits domain;
+    domain.value.min = -FLT_MAX;
+    domain.value.max = 5.0f;
+    EXPECT_STREQ("Domain is any number 5 or smaller", Dvar_DomainToString(DVAR_TYPE_FLOAT, domain, buffer, 1024, nullptr));
+    domain.value.max = FLT_MAX;
+    EXPECT_STREQ("Domain is any 3D vector", Dvar_DomainToString(DVAR_TYPE_VEC3, domain, buffer, 1024, nullptr));
+    domain.integer.min = 2;
+    domain.integer.max = INT_MAX;
+    EXPECT_STREQ("Domain is any integer 2 or bigger", Dvar_DomainToString(DVAR_TYPE_INT, domain, buffer, 1024, nullptr));
+
+    // An enum list that does not fit keeps whole lines and reports their number.
+    static const char *many[200];
+    static char names[199][16];
+    for (int i = 0; i < 199; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "name%03d", i);
+        many[i] = names[i];
+    }
+    domain.enumeration.stringCount = 199;
+    domain.enumeration.strings = many;
+    int lines = 0;
+    Dvar_DomainToString(DVAR_TYPE_ENUM, domain, buffer, 1024, &lines);
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 199);
+    EXPECT_LT(strlen(buffer), 1024u);
+}
+
+TEST_F(DvarTest, EnumerationIsSortedWithoutRegardToCase)
+{
+    Dvar_RegisterBool("b_x", false, 0, "d");
+    Dvar_RegisterBool("A_y", false, 0, "d");
+    std::vector<std::string> names;
+    Dvar_ForEachDvar([](const Dvar *dvar, void *user) { ((std::vector<std::string> *)user)->push_back(dvar->name); },
+                     &names);
+    ASSERT_GE(names.size(), 2u);
+    for (size_t i = 1; i < names.size(); ++i)
+        EXPECT_LT(I_stricmp(names[i - 1].c_str(), names[i].c_str()), 0);
+}
+
+TEST_F(DvarTest, NullNameIsADropError)
+{
+    EXPECT_TRUE(RaisesError(ERR_DROP, [] { Dvar_FindVar(nullptr); }));
+}
+
+TEST_F(DvarTest, ShutdownEmptiesTheTable)
+{
+    Dvar_SetStringByName("t_gone", "x");
+    Dvar_Shutdown();
+    EXPECT_EQ(nullptr, Dvar_FindVar("t_gone"));
+    EXPECT_EQ(nullptr, sv_cheats);
+    EXPECT_FALSE(Dvar_IsInitialized());
+    Dvar_Init();
+    EXPECT_NE(nullptr, Dvar_FindVar("sv_cheats"));
+    EXPECT_EQ(DVAR_SYSTEMINFO | DVAR_INIT, sv_cheats->flags);
+}
+} // namespace

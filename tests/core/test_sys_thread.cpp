@@ -1,0 +1,464 @@
+// Engine threads: slots and contexts, restart points, critical sections,
+// the spin lock, stream requests and processor placement.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include "core/core.h"
+
+namespace
+{
+
+// Waits for an engine thread's routine to return.
+bool WaitForSlot(unsigned slot, DWORD timeoutMs = 10000)
+{
+    HANDLE handle = Sys_GetThreadHandle(slot);
+    return handle && WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
+}
+
+struct ContextProbe
+{
+    volatile LONG ran;
+    ThreadContext *context;
+    ThreadContext copy;
+    unsigned cachedId;
+    unsigned systemId;
+    unsigned routineArgument;
+    bool isMain;
+    char vaText[64];
+};
+ContextProbe g_probe;
+
+void ProbeRoutine(unsigned threadIndex)
+{
+    g_probe.routineArgument = threadIndex;
+    g_probe.context = Sys_GetThreadContext();
+    if (g_probe.context)
+        g_probe.copy = *g_probe.context;
+    g_probe.cachedId = Sys_GetCurrentThreadId();
+    g_probe.systemId = GetCurrentThreadId();
+    g_probe.isMain = Sys_IsMainThread();
+    strcpy(g_probe.vaText, va("worker %d", 42));
+    InterlockedExchange(&g_probe.ran, 1);
+}
+
+TEST(SysThread, EngineThreadStartsSuspendedInItsSlotWithItsOwnContext)
+{
+    const unsigned slot = THREAD_WORKER0 + 2;
+    EXPECT_STREQ("Worker2", Sys_GetThreadName(slot));
+    EXPECT_STREQ("Main", Sys_GetThreadName(THREAD_MAIN));
+    EXPECT_STREQ("Database", Sys_GetThreadName(THREAD_DATABASE));
+
+    memset(&g_probe, 0, sizeof(g_probe));
+    ASSERT_TRUE(Sys_CreateThread(ProbeRoutine, slot));
+    ASSERT_NE(nullptr, Sys_GetThreadHandle(slot));
+    EXPECT_EQ(unsigned(GetThreadId(Sys_GetThreadHandle(slot))), Sys_GetThreadIdOfSlot(slot));
+
+    // Created suspended: nothing runs until it is resumed.
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(Sys_GetThreadHandle(slot), 100));
+    EXPECT_EQ(0, g_probe.ran);
+
+    const char *mainText = va("main %d", 7);
+    Sys_ResumeThread(slot);
+    ASSERT_TRUE(WaitForSlot(slot));
+    ASSERT_EQ(1, g_probe.ran);
+
+    EXPECT_EQ(slot, g_probe.routineArgument);
+    EXPECT_EQ(g_probe.systemId, g_probe.cachedId);
+    EXPECT_EQ(Sys_GetThreadIdOfSlot(slot), g_probe.systemId);
+    EXPECT_FALSE(g_probe.isMain);
+    EXPECT_TRUE(Sys_IsMainThread());
+
+    ThreadContext *mainContext = Sys_GetThreadContext();
+    ASSERT_NE(nullptr, mainContext);
+    ASSERT_NE(nullptr, g_probe.context);
+    EXPECT_NE(mainContext, g_probe.context);
+    EXPECT_NE(mainContext->text, g_probe.copy.text);
+    EXPECT_NE(mainContext->restartPoint, g_probe.copy.restartPoint);
+    EXPECT_NE(mainContext->traceRecord, g_probe.copy.traceRecord);
+    EXPECT_NE(mainContext->infoValues, g_probe.copy.infoValues);
+    EXPECT_NE(nullptr, g_probe.copy.text);
+    EXPECT_NE(nullptr, g_probe.copy.restartPoint);
+    EXPECT_NE(nullptr, g_probe.copy.traceRecord);
+    EXPECT_NE(nullptr, g_probe.copy.infoValues);
+
+    // Each thread formats into its own buffers.
+    EXPECT_STREQ("worker 42", g_probe.vaText);
+    EXPECT_STREQ("main 7", mainText);
+}
+
+DWORD WINAPI ForeignThread(LPVOID out)
+{
+    *static_cast<ThreadContext **>(out) = Sys_GetThreadContext();
+    return 0;
+}
+
+TEST(SysThread, ThreadNotStartedByTheEngineHasNoContext)
+{
+    ThreadContext *seen = reinterpret_cast<ThreadContext *>(1);
+    HANDLE thread = CreateThread(nullptr, 0, ForeignThread, &seen, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    CloseHandle(thread);
+    EXPECT_EQ(nullptr, seen);
+}
+
+TEST(SysThread, NamingTheCallingThreadDoesNotRaiseAnythingVisible)
+{
+    Sys_SetThreadName(0xFFFFFFFFu, "Main");
+    Sys_SetThreadName(GetCurrentThreadId(), "Main");
+    SUCCEED();
+}
+
+volatile LONG g_unwound;
+volatile LONG g_fellThrough;
+
+void DropRoutine(unsigned)
+{
+    if (Com_SetRestartPoint() == 0)
+    {
+        Com_Error(ERR_DROP, "thread drop test");
+        InterlockedExchange(&g_fellThrough, 1);
+    }
+    else
+    {
+        InterlockedExchange(&g_unwound, 1);
+    }
+}
+
+TEST(SysThread, EngineThreadCatchesItsOwnErrorAtItsRestartPoint)
+{
+    const unsigned slot = THREAD_WORKER0 + 3;
+    g_unwound = 0;
+    g_fellThrough = 0;
+    ASSERT_TRUE(Sys_CreateThread(DropRoutine, slot));
+    Sys_ResumeThread(slot);
+    ASSERT_TRUE(WaitForSlot(slot));
+    EXPECT_EQ(1, g_unwound);
+    EXPECT_EQ(0, g_fellThrough);
+}
+
+// Several engine threads bump unguarded counters under the locks; a lock
+// that lets two threads in loses increments.
+const int kStressThreads = 4;
+const int kStressRounds = 3000;
+volatile int g_sectionCounters[CRITSECT_COUNT];
+volatile int g_spinCounter;
+SpinLock g_stressLock;
+
+void BumpSlowly(volatile int *counter)
+{
+    int value = *counter;
+    if ((value & 63) == 0)
+        Sleep(0);
+    *counter = value + 1;
+}
+
+void SectionStressRoutine(unsigned)
+{
+    for (int round = 0; round < kStressRounds; ++round)
+    {
+        for (int section = 0; section < CRITSECT_COUNT; ++section)
+        {
+            Sys_EnterCriticalSection(section);
+            Sys_EnterCriticalSection(section);  // re-entrant for its owner
+            BumpSlowly(&g_sectionCounters[section]);
+            Sys_LeaveCriticalSection(section);
+            Sys_LeaveCriticalSection(section);
+        }
+    }
+}
+
+void SpinStressRoutine(unsigned)
+{
+    for (int round = 0; round < kStressRounds * 10; ++round)
+    {
+        Sys_EnterSpinLock(&g_stressLock);
+        BumpSlowly(&g_spinCounter);
+        Sys_EnterSpinLock(&g_stressLock);
+        BumpSlowly(&g_spinCounter);
+        Sys_LeaveSpinLock(&g_stressLock);
+        Sys_LeaveSpinLock(&g_stressLock);
+    }
+}
+
+void RunOnWorkerSlots(ThreadRoutine routine)
+{
+    for (int i = 0; i < kStressThreads; ++i)
+        ASSERT_TRUE(Sys_CreateThread(routine, THREAD_WORKER0 + i));
+    for (int i = 0; i < kStressThreads; ++i)
+        Sys_ResumeThread(THREAD_WORKER0 + i);
+    for (int i = 0; i < kStressThreads; ++i)
+        ASSERT_TRUE(WaitForSlot(THREAD_WORKER0 + i, 120000));
+}
+
+TEST(SysThread, CriticalSectionsHoldUnderStress)
+{
+    memset(const_cast<int *>(g_sectionCounters), 0, sizeof(g_sectionCounters));
+    RunOnWorkerSlots(SectionStressRoutine);
+    for (int section = 0; section < CRITSECT_COUNT; ++section)
+        EXPECT_EQ(kStressThreads * kStressRounds, g_sectionCounters[section]) << "section " << section;
+}
+
+TEST(SysThread, SpinLockHoldsUnderStress)
+{
+    memset(&g_stressLock, 0, sizeof(g_stressLock));
+    g_spinCounter = 0;
+    RunOnWorkerSlots(SpinStressRoutine);
+    EXPECT_EQ(kStressThreads * kStressRounds * 10 * 2, g_spinCounter);
+    EXPECT_EQ(0, g_stressLock.owner);
+}
+
+SpinLock g_heldLock;
+volatile LONG g_contenderGotLock;
+
+void ContenderRoutine(unsigned)
+{
+    Sys_EnterSpinLock(&g_heldLock);
+    InterlockedExchange(&g_contenderGotLock, 1);
+    Sys_LeaveSpinLock(&g_heldLock);
+}
+
+TEST(SysThread, SpinLockEnteredThreeTimesNeedsThreeLeaves)
+{
+    const unsigned slot = THREAD_WORKER0 + 5;
+    memset(&g_heldLock, 0, sizeof(g_heldLock));
+    g_contenderGotLock = 0;
+
+    for (int i = 0; i < 3; ++i)
+        Sys_EnterSpinLock(&g_heldLock);
+    EXPECT_EQ(3, g_heldLock.count);
+    EXPECT_EQ(static_cast<int64_t>(GetCurrentThreadId()), g_heldLock.owner);
+
+    ASSERT_TRUE(Sys_CreateThread(ContenderRoutine, slot));
+    Sys_ResumeThread(slot);
+
+    for (int leave = 0; leave < 2; ++leave)
+    {
+        Sleep(100);
+        EXPECT_EQ(0, g_contenderGotLock) << "after " << leave << " leaves";
+        Sys_LeaveSpinLock(&g_heldLock);
+    }
+    Sleep(100);
+    EXPECT_EQ(0, g_contenderGotLock);
+    Sys_LeaveSpinLock(&g_heldLock);
+
+    ASSERT_TRUE(WaitForSlot(slot));
+    EXPECT_EQ(1, g_contenderGotLock);
+    EXPECT_EQ(0, g_heldLock.owner);
+}
+
+volatile LONG g_sectionTaken;
+
+void SectionTakerRoutine(unsigned)
+{
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    InterlockedExchange(&g_sectionTaken, 1);
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+}
+
+TEST(SysThread, SecondInitLeavesHeldSectionsAlone)
+{
+    const unsigned slot = THREAD_WORKER0 + 6;
+    g_sectionTaken = 0;
+    Sys_EnterCriticalSection(CRITSECT_CBUF);
+    Sys_InitCriticalSections();
+    ASSERT_TRUE(Sys_CreateThread(SectionTakerRoutine, slot));
+    Sys_ResumeThread(slot);
+    Sleep(100);
+    EXPECT_EQ(0, g_sectionTaken);
+    Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    ASSERT_TRUE(WaitForSlot(slot));
+    EXPECT_EQ(1, g_sectionTaken);
+}
+
+volatile LONG g_streamResults[3];
+volatile LONG g_streamResultCount;
+
+void StreamRoutine(unsigned)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        g_streamResults[i] = Sys_WaitStreamRequest();
+        InterlockedIncrement(&g_streamResultCount);
+    }
+}
+
+TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
+{
+    g_streamResultCount = 0;
+    ASSERT_TRUE(Sys_SpawnStreamThread(StreamRoutine));
+    EXPECT_TRUE(Sys_WaitForEvent(EVENT_STREAM_THREAD_IDLE, 10000));
+
+    // Raised together while streaming is not allowed yet; kinds out of range
+    // are ignored.
+    Sys_RequestStream(7);
+    Sys_RequestStream(3);
+    Sys_RequestStream(STREAM_REQUEST_KIND_COUNT);
+    Sys_RequestStream(-1);
+    Sleep(50);
+    EXPECT_EQ(0, g_streamResultCount);
+    Sys_SetEvent(EVENT_STREAMING_ALLOWED);
+
+    for (int wait = 0; wait < 1000 && g_streamResultCount < 2; ++wait)
+        Sleep(10);
+    ASSERT_EQ(2, g_streamResultCount);
+    EXPECT_EQ(3, g_streamResults[0]);
+    EXPECT_EQ(7, g_streamResults[1]);
+
+    // The third call finds nothing raised and waits for the next request.
+    EXPECT_TRUE(Sys_WaitForEvent(EVENT_STREAM_THREAD_IDLE, 10000));
+    Sleep(50);
+    EXPECT_EQ(2, g_streamResultCount);
+    Sys_RequestStream(10);
+    ASSERT_TRUE(WaitForSlot(THREAD_STREAM));
+    EXPECT_EQ(10, g_streamResults[2]);
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_STREAM_THREAD_IDLE));
+}
+
+TEST(SysThread, ProcessorPlacementFromAffinityMask)
+{
+    struct Case
+    {
+        unsigned processMask;
+        int count;
+        unsigned lockMasks[8];
+    };
+    const unsigned all4 = 0xF;
+    const Case cases[] = {
+        {0x0, 1, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {0x1, 1, {0x1, 0x1, 0x1, 0x1, 0x1, 0x1, 0x1, 0x1}},
+        {0x20, 1, {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20}},
+        {0x3, 2, {0x1, 0x2, 0x3, 0x3, 0x3, 0x3, 0x3, 0x3}},
+        {0x15, 3, {0x1, 0x10, 0x4, 0x15, 0x15, 0x15, 0x15, 0x15}},
+        {all4, 4, {0x1, 0x8, 0x2, 0x4, all4, all4, all4, all4}},
+        {0x1F, 5, {0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F, 0x1F}},
+        {0xFFF, 8, {0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF}},
+        {0xFFFFFFFF, 8, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}},
+    };
+    for (const Case &c : cases)
+    {
+        ProcessorPlacement placement;
+        Sys_ComputeProcessorPlacement(c.processMask, &placement);
+        EXPECT_EQ(c.count, placement.count) << std::hex << c.processMask;
+        EXPECT_EQ(c.processMask, placement.processMask);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(c.lockMasks[i], placement.lockMasks[i]) << std::hex << c.processMask << " mask " << i;
+    }
+}
+
+TEST(SysThread, LockedAffinityPerSlot)
+{
+    // Four processors: each locked thread on its own processor.
+    ProcessorPlacement four;
+    Sys_ComputeProcessorPlacement(0xF, &four);
+    struct Pin
+    {
+        unsigned slot;
+        bool pinned;
+        unsigned mask;
+    };
+    const Pin fourPins[] = {
+        {THREAD_MAIN, true, 0x1},      {THREAD_BACKEND, true, 0x8},  {THREAD_DATABASE, true, 0x2},
+        {THREAD_WORKER0, true, 0x2},   {THREAD_WORKER0 + 1, true, 0x4}, {THREAD_WORKER0 + 2, false, 0},
+        {THREAD_STREAM, false, 0},     {THREAD_CINEMATIC, false, 0}, {THREAD_OCCLUSION, false, 0},
+    };
+    for (const Pin &pin : fourPins)
+    {
+        unsigned mask = 0;
+        EXPECT_EQ(pin.pinned, Sys_GetLockedAffinityMask(&four, pin.slot, &mask)) << "slot " << pin.slot;
+        if (pin.pinned)
+        {
+            EXPECT_EQ(pin.mask, mask) << "slot " << pin.slot;
+        }
+    }
+
+    // Two processors: the Database shares the Backend's, the workers stay free.
+    ProcessorPlacement two;
+    Sys_ComputeProcessorPlacement(0x3, &two);
+    unsigned mask = 0;
+    EXPECT_TRUE(Sys_GetLockedAffinityMask(&two, THREAD_DATABASE, &mask));
+    EXPECT_EQ(0x2u, mask);
+    EXPECT_FALSE(Sys_GetLockedAffinityMask(&two, THREAD_WORKER0, &mask));
+
+    // Twelve processors: counted as 8, and a locked thread may run anywhere.
+    ProcessorPlacement twelve;
+    Sys_ComputeProcessorPlacement(0xFFF, &twelve);
+    for (unsigned slot = 0; slot < THREAD_COUNT; ++slot)
+    {
+        if (Sys_GetLockedAffinityMask(&twelve, slot, &mask))
+        {
+            EXPECT_EQ(0xFFFu, mask) << "slot " << slot;
+        }
+    }
+
+    // One processor: locking does nothing.
+    ProcessorPlacement one;
+    Sys_ComputeProcessorPlacement(0x1, &one);
+    for (unsigned slot = 0; slot < THREAD_COUNT; ++slot)
+        EXPECT_FALSE(Sys_GetLockedAffinityMask(&one, slot, &mask)) << "slot " << slot;
+}
+
+TEST(SysThread, IdealProcessorByProcessorCount)
+{
+    struct Row
+    {
+        unsigned slot;
+        int ideal[8];   // for n = 1 .. 8
+    };
+    const Row rows[] = {
+        {THREAD_MAIN, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {THREAD_BACKEND, {0, 1, 1, 1, 1, 1, 1, 1}},
+        {THREAD_WORKER0, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {THREAD_WORKER7, {-1, -1, -1, -1, -1, -1, -1, -1}},
+        {THREAD_OCCLUSION, {0, 0, 0, 3, 3, 3, 3, 3}},
+        {THREAD_CINEMATIC, {0, 0, 0, 3, 3, 3, 3, 3}},
+        {THREAD_DATABASE, {0, 1, 2, 2, 2, 2, 2, 2}},
+        {THREAD_STREAM, {0, 0, 2, 2, 2, 2, 2, 2}},
+    };
+    for (const Row &row : rows)
+    {
+        for (int n = 1; n <= 8; ++n)
+            EXPECT_EQ(row.ideal[n - 1], Sys_GetIdealProcessor(row.slot, n)) << "slot " << row.slot << " n " << n;
+    }
+}
+
+TEST(SysThread, ProcessorCountFollowsTheProcessAffinity)
+{
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask));
+    ProcessorPlacement expected;
+    Sys_ComputeProcessorPlacement(static_cast<unsigned>(processMask), &expected);
+    EXPECT_EQ(expected.count, Sys_GetProcessorCount());
+}
+
+TEST(SysThread, LockingThreadsPinsTheMainThreadOnFourProcessors)
+{
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask));
+    if ((processMask & 0xF) != 0xF || !SetProcessAffinityMask(GetCurrentProcess(), 0xF))
+        GTEST_SKIP() << "needs processors 0 to 3";
+    ASSERT_EQ(4, Sys_GetProcessorCount());
+    SetThreadAffinityMask(GetCurrentThread(), 0xF);
+
+    // A stray unlock first must not spoil the next lock.
+    Sys_UnlockThreadAffinity();
+    Sys_LockThreadAffinity();
+    Sys_LockThreadAffinity();
+    EXPECT_EQ(DWORD_PTR(0x1), SetThreadAffinityMask(GetCurrentThread(), 0x1));
+    Sys_UnlockThreadAffinity();
+    EXPECT_EQ(DWORD_PTR(0x1), SetThreadAffinityMask(GetCurrentThread(), 0x1));   // still locked once
+    Sys_UnlockThreadAffinity();
+    EXPECT_EQ(DWORD_PTR(0xF), SetThreadAffinityMask(GetCurrentThread(), 0xF));
+
+    SetProcessAffinityMask(GetCurrentProcess(), processMask);
+    SetThreadAffinityMask(GetCurrentThread(), processMask);
+    Sys_GetProcessorCount();
+}
+
+} // namespace
