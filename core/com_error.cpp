@@ -19,7 +19,6 @@
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
-#include "core/sys_benchmark.h"
 #include "core/sys_console.h"
 #include "core/sys_events.h"
 #include "core/sys_input.h"
@@ -92,11 +91,6 @@ void Com_MarkConsoleLine()
     }
 }
 
-bool Com_DvarIsTrueByName(const char *name)
-{
-    return Dvar_GetBool(name);
-}
-
 // Hides every visible window of the calling thread that is the game's (by
 // title) or untitled, and drops its topmost state, so the desktop is usable
 // behind the error box.
@@ -121,7 +115,7 @@ BOOL CALLBACK Sys_RestoreWindowProc(HWND window, LPARAM)
 void Com_PartyAfterError(int code)
 {
     static const char sleepText[] = "Com_ErrorCleanup was called, calling Party_Sleep\n";
-    if (Com_DvarIsTrueByName("systemlinkparty"))
+    if (Dvar_GetBool("systemlinkparty"))
     {
         if (Party_IsActive(PARTY_INSTANCE_PARTY) && Party_IsInGame(PARTY_INSTANCE_PARTY))
         {
@@ -131,7 +125,7 @@ void Com_PartyAfterError(int code)
                 Party_StopParty(PARTY_INSTANCE_PARTY);
         }
     }
-    else if (!Com_DvarIsTrueByName("onlinegame"))
+    else if (!Dvar_GetBool("onlinegame"))
     {
         Live_DeleteSession();
     }
@@ -302,10 +296,10 @@ void Com_SetErrorMessage(const char *message, const char *titleKey)
 {
     const Dvar *messageDvar = Dvar_FindVar("com_errorMessage");
     if (!messageDvar)
-        messageDvar = Dvar_RegisterString("com_errorMessage", "", DVAR_ROM, "Most recent error message");
+        messageDvar = Dvar_RegisterString("com_errorMessage", "", DVAR_READ_ONLY, "Most recent error message");
     const Dvar *titleDvar = Dvar_FindVar("com_errorTitle");
     if (!titleDvar)
-        titleDvar = Dvar_RegisterString("com_errorTitle", "", DVAR_ROM, "Title of the most recent error message");
+        titleDvar = Dvar_RegisterString("com_errorTitle", "", DVAR_READ_ONLY, "Title of the most recent error message");
 
     const char *title = "";
     if (titleKey)
@@ -536,11 +530,9 @@ void Com_ShouldQuitOnError()
 {
     if (!Dvar_IsInitialized())
         return;
-    com_quitOnError = false;
-    if (Dvar_FindVar("QuitOnError") && Dvar_GetBool("QuitOnError"))
-        com_quitOnError = true;
-    else if (Dvar_FindVar("r_vc_compile") && Dvar_GetInt("r_vc_compile") == 2)
-        com_quitOnError = true;
+    // A missing dvar reads as 0; a string set before registration counts by
+    // its number.
+    com_quitOnError = Dvar_GetBool("QuitOnError") || Dvar_GetInt("r_vc_compile") == 2;
 }
 
 bool Com_GetQuitOnErrorFlag()

@@ -200,12 +200,12 @@ void Com_ActivateSituationMenu(int localClientNum)
 
 void Com_CheckDedicatedChange()
 {
-    if ((dedicated->flags & DVAR_ROM) || dedicated->latched.integer == dedicated->current.integer)
+    if ((dedicated->flags & DVAR_READ_ONLY) || dedicated->latched.integer == dedicated->current.integer)
         return;
     const char **names = dedicated->domain.enumeration.strings;
-    dedicated = Dvar_RegisterEnum("dedicated", 0, names, DVAR_LATCH, "True if this is a dedicated server");
+    dedicated = Dvar_RegisterEnum("dedicated", 0, names, DVAR_LATCHED, "True if this is a dedicated server");
     if (dedicated->current.integer)
-        dedicated = Dvar_RegisterEnum("dedicated", 0, names, DVAR_ROM, "True if this is a dedicated server");
+        dedicated = Dvar_RegisterEnum("dedicated", 0, names, DVAR_READ_ONLY, "True if this is a dedicated server");
     Dvar_ClearModified(dedicated);
     CL_Shutdown(0);
     R_WaitForBackEnd();

@@ -237,49 +237,49 @@ int Com_DefaultWorkerThreadCount(int processorCount)
 
 void Com_InitDvars()
 {
-    dedicated = Dvar_RegisterEnum("dedicated", 0, dedicatedNames, DVAR_LATCH, "True if this is a dedicated server");
+    dedicated = Dvar_RegisterEnum("dedicated", 0, dedicatedNames, DVAR_LATCHED, "True if this is a dedicated server");
     if (dedicated->current.integer)
-        Dvar_RegisterEnum("dedicated", 0, dedicatedNames, DVAR_ROM, "True if this is a dedicated server");
+        Dvar_RegisterEnum("dedicated", 0, dedicatedNames, DVAR_READ_ONLY, "True if this is a dedicated server");
     com_maxfps = Dvar_RegisterInt("com_maxfps", 85, 0, 1000, DVAR_ARCHIVE, "Cap frames per second");
-    useFastFile = Dvar_RegisterBool("useFastFile", true, DVAR_INIT, "Enables loading data from fast files.");
+    useFastFile = Dvar_RegisterBool("useFastFile", true, DVAR_WRITE_PROTECTED, "Enables loading data from fast files.");
     sys_lockThreads = Dvar_RegisterBool("sys_lockThreads", false, 0,
                                         "Prevents threads from changing CPUs; improves profiling and may fix some bugs, but can hurt performance");
-    sys_smp_allowed = Dvar_RegisterBool("sys_smp_allowed", Sys_GetProcessorCount() > 1, DVAR_INIT, "Allow multi-threading");
-    Dvar_RegisterString("masterServerName", MASTER_SERVER_NAME, DVAR_CHEAT, "Master server name for listing public inet games");
-    Dvar_RegisterString("authServerName", MASTER_SERVER_NAME, DVAR_CHEAT, "Authentication server name for listing public inet games");
-    Dvar_RegisterInt("masterPort", 20810, 0, 65535, DVAR_CHEAT, "Master server port");
-    Dvar_RegisterInt("authPort", 20800, 0, 65535, DVAR_CHEAT, "Auth server port");
+    sys_smp_allowed = Dvar_RegisterBool("sys_smp_allowed", Sys_GetProcessorCount() > 1, DVAR_WRITE_PROTECTED, "Allow multi-threading");
+    Dvar_RegisterString("masterServerName", MASTER_SERVER_NAME, DVAR_CHEAT_PROTECTED, "Master server name for listing public inet games");
+    Dvar_RegisterString("authServerName", MASTER_SERVER_NAME, DVAR_CHEAT_PROTECTED, "Authentication server name for listing public inet games");
+    Dvar_RegisterInt("masterPort", 20810, 0, 65535, DVAR_CHEAT_PROTECTED, "Master server port");
+    Dvar_RegisterInt("authPort", 20800, 0, 65535, DVAR_CHEAT_PROTECTED, "Auth server port");
     developer = Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
     developer_script = Dvar_RegisterBool("developer_script", false, 0, "Enable developer script comments");
     logfile = Dvar_RegisterInt("logfile", 0, 0, 2, 0, "Write to log file - 0 = disabled, 1 = async file write, 2 = Sync every write");
     com_statmon = Dvar_RegisterBool("com_statmon", false, 0, "Draw stats monitor");
     com_timescale = Dvar_RegisterFloat("com_timescale", 1.0f, 0.001f, 1000.0f, 0x10c8, "Scale time of each frame");
     timescale = Dvar_RegisterFloat("timescale", 1.0f, 0.001f, 1000.0f, 0x88, "Scale time of each frame");
-    fixedtime = Dvar_RegisterInt("fixedtime", 0, 0, 1000, DVAR_CHEAT, "Use a fixed time rate for each frame");
+    fixedtime = Dvar_RegisterInt("fixedtime", 0, 0, 1000, DVAR_CHEAT_PROTECTED, "Use a fixed time rate for each frame");
     com_maxFrameTime = Dvar_RegisterInt("com_maxFrameTime", 100, 50, 5000, 0,
                                         "Time slows down if a frame takes longer than this many milliseconds");
     Dvar_RegisterBool("long_blocking_call", false, 0, "Enable SCR_DrawPleaseWait dialog");
     Dvar_RegisterBool("sv_network_warning", false, 0, "Alternative enable SCR_DrawPleaseWait dialog");
     Dvar_RegisterBool("cl_network_warning", false, 0, "Alternative enable SCR_DrawPleaseWait dialog");
-    sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, DVAR_ROM, "Pause the server");
-    cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_ROM, "Pause the client");
+    sv_paused = Dvar_RegisterInt("sv_paused", 0, 0, 2, DVAR_READ_ONLY, "Pause the server");
+    cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, DVAR_READ_ONLY, "Pause the client");
     cl_paused = Dvar_RegisterInt("cl_paused", 0, 0, 2, 0, "Pause the client");
     Dvar_RegisterBool("useMapPreloading", true, DVAR_ARCHIVE, "Whether to start loading the map before connecting to server");
     Dvar_RegisterBool("useSvMapPreloading", true, DVAR_ARCHIVE, "Whether to start loading the map before starting the server");
-    sv_running = Dvar_RegisterBool("sv_running", false, DVAR_ROM, "Server is running");
+    sv_running = Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
     Dvar_RegisterInt("com_voip_resume_time", 0, 0, 2147483647, 0, "Time at which voip can resume");
-    Dvar_RegisterBool("com_voip_bandwidth_restricted", true, DVAR_ROM, "Use VOIP inhibitor during high bandwidth usage");
+    Dvar_RegisterBool("com_voip_bandwidth_restricted", true, DVAR_READ_ONLY, "Use VOIP inhibitor during high bandwidth usage");
     Dvar_RegisterInt("com_voip_disable_threshold", 1200, 0, 2147483647, 0, "Message size at which voip becomes disabled");
     com_filter_output = Dvar_RegisterBool("com_filter_output", false, 0, "Use console filters for filtering output.");
     com_introPlayed = Dvar_RegisterBool("com_introPlayed", false, DVAR_ARCHIVE, "Intro movie has been played");
     com_startupIntroPlayed = Dvar_RegisterBool("com_startupIntroPlayed", false, DVAR_ARCHIVE,
                                                "Game startup intro movie(s) has been played");
     com_animCheckDvar = Dvar_RegisterBool("com_animCheck", false, 0, "Check anim tree");
-    Dvar_RegisterBool("hiDef", true, DVAR_ROM, "True if the game video is running in high-def.");
-    Dvar_RegisterBool("wideScreen", true, DVAR_ROM, "True if the game video is running in 16x9 aspect, false if 4x3.");
-    Dvar_RegisterBool("g_testForDpadItem", true, DVAR_CHEAT, "Turn off fix for devtrack entry 42531");
-    Dvar_RegisterBool("rifleGrenadeSwitchFix", true, DVAR_CHEAT, "Fix for rifle grenade switching");
-    Dvar_RegisterBool("doublesided_raycasts", false, DVAR_CHEAT, "turn on double sided ray casts");
+    Dvar_RegisterBool("hiDef", true, DVAR_READ_ONLY, "True if the game video is running in high-def.");
+    Dvar_RegisterBool("wideScreen", true, DVAR_READ_ONLY, "True if the game video is running in 16x9 aspect, false if 4x3.");
+    Dvar_RegisterBool("g_testForDpadItem", true, DVAR_CHEAT_PROTECTED, "Turn off fix for devtrack entry 42531");
+    Dvar_RegisterBool("rifleGrenadeSwitchFix", true, DVAR_CHEAT_PROTECTED, "Fix for rifle grenade switching");
+    Dvar_RegisterBool("doublesided_raycasts", false, DVAR_CHEAT_PROTECTED, "turn on double sided ray casts");
     log_append = Dvar_RegisterBool("log_append", false, DVAR_ARCHIVE, "Open log file in append mode");
 }
 
@@ -366,9 +366,9 @@ void Com_Init(char *commandLine)
     Cmd_AddCommand("quit", Com_Quit_f, &quitCommand);
     Cmd_AddCommand("writeconfig", Com_WriteConfig_f, &writeConfigCommand);
     Cmd_AddCommand("writedefaults", Com_WriteDefaults_f, &writeDefaultsCommand);
-    version = Dvar_RegisterString("version", "", DVAR_ROM, "Game version");
+    version = Dvar_RegisterString("version", "", DVAR_READ_ONLY, "Game version");
     Dvar_SetString(version, va("%s %s build %s %s", VRN_GAME_NAME, VRN_PRODUCT, Com_GetBuildString(), VRN_PLATFORM));
-    shortversion = Dvar_RegisterString("shortversion", VRN_VERSION_MAJOR, DVAR_ROM | DVAR_SERVERINFO, "Short game version");
+    shortversion = Dvar_RegisterString("shortversion", VRN_VERSION_MAJOR, DVAR_READ_ONLY | DVAR_SERVERINFO, "Short game version");
     Sys_Init();
     LARGE_INTEGER counter;
     QueryPerformanceCounter(&counter);

@@ -47,13 +47,6 @@ int Com_DvarAsInt(const Dvar *dvar)
     }
 }
 
-// 0 when the dvar does not exist.
-int Com_DvarIntByName(const char *name)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? Com_DvarAsInt(dvar) : 0;
-}
-
 void Com_FormatV(char *dest, int size, const char *fmt, va_list ap)
 {
     int len = vsnprintf(dest, (size_t)size, fmt, ap);
@@ -100,7 +93,7 @@ void Com_PrintMessage(int channel, const char *text, int kind)
     if (channel != CON_CHANNEL_LOGFILE_ONLY && Com_SystemConsoleShowsChannel(channel))
         Sys_Print(text);
 
-    if (channel != CON_CHANNEL_CONSOLE_ONLY && Com_DvarIntByName("logfile"))
+    if (channel != CON_CHANNEL_CONSOLE_ONLY && Dvar_GetInt("logfile"))
         Com_WriteLog(text);
 }
 
@@ -116,7 +109,7 @@ void Com_Printf(int channel, const char *fmt, ...)
 
 void Com_DevPrintf(int channel, const char *fmt, ...)
 {
-    if (!Com_DvarIntByName("developer"))
+    if (!Dvar_GetInt("developer"))
         return;
     char msg[MAXPRINTMSG];
     va_list ap;
@@ -164,7 +157,7 @@ void Com_OpenLogFile()
     const struct tm *local = localtime(&now);
     const char *opened = local ? asctime(local) : "\n";
 
-    if (Com_DvarIntByName("log_append"))
+    if (Dvar_GetInt("log_append"))
         logfileHandle = FS_FOpenFileAppend("console.log");
     else
         logfileHandle = FS_FOpenFileWrite("console.log");
@@ -198,7 +191,7 @@ void Com_WriteLog(const char *text)
         if (logfileHandle)
         {
             FS_Write(text, (int)strlen(text), logfileHandle);
-            if (Com_DvarIntByName("logfile") > 1)
+            if (Dvar_GetInt("logfile") > 1)
                 FS_Flush(logfileHandle);
         }
     }

@@ -330,7 +330,7 @@ static void Dvar_ConvertExternal(Dvar *dvar, DvarType type, uint16_t flags, Dvar
         dvar->type = DVAR_TYPE_STRING;
     }
 
-    bool useDefault = (flags & DVAR_ROM) || ((flags & DVAR_CHEAT) && Dvar_CheatsDisabled());
+    bool useDefault = (flags & DVAR_READ_ONLY) || ((flags & DVAR_CHEAT_PROTECTED) && Dvar_CheatsDisabled());
     if (type == DVAR_TYPE_STRING)
     {
         const char *defaultText = value.string ? value.string : "";
@@ -381,12 +381,12 @@ void Dvar_Reregister(Dvar *dvar, const char *name, DvarType type, uint16_t flags
     if (description)
         dvar->description = description;
 
-    if ((dvar->flags & DVAR_CHEAT) && Dvar_CheatsDisabled())
+    if ((dvar->flags & DVAR_CHEAT_PROTECTED) && Dvar_CheatsDisabled())
     {
         Dvar_SetVariant(dvar, dvar->reset, DVAR_SOURCE_INTERNAL);
         Dvar_SetLatchedValue(dvar, dvar->reset);
     }
-    if (dvar->flags & DVAR_LATCH)
+    if (dvar->flags & DVAR_LATCHED)
         Dvar_SetVariant(dvar, dvar->latched, DVAR_SOURCE_INTERNAL);
 }
 
@@ -586,7 +586,7 @@ void Dvar_ResetCheatDvars()
     for (int i = 0; i < s_dvarCount; ++i)
     {
         Dvar *dvar = &s_dvarPool[i];
-        if (dvar->flags & DVAR_CHEAT)
+        if (dvar->flags & DVAR_CHEAT_PROTECTED)
             Dvar_SetVariant(dvar, dvar->reset, DVAR_SOURCE_INTERNAL);
     }
     RwSpinLock_UnlockRead(&s_dvarLock);
@@ -607,7 +607,7 @@ void Dvar_Init()
 {
     s_isDvarSystemActive = true;
     dvar_modifiedFlags = 0;
-    sv_cheats = Dvar_RegisterBool("sv_cheats", false, DVAR_SYSTEMINFO | DVAR_INIT, "External Dvar");
+    sv_cheats = Dvar_RegisterBool("sv_cheats", false, DVAR_SYSTEMINFO | DVAR_WRITE_PROTECTED, "External Dvar");
     sv_restoreDvars =
         Dvar_RegisterBool("sv_restoreDvars", true, 0, "Enable to restore Dvars on entering the Xbox Live menu");
     Dvar_AddCommands();

@@ -27,10 +27,10 @@ enum DvarFlags : uint16_t
     DVAR_USERINFO = 0x2,        // part of the client's user-info string
     DVAR_SERVERINFO = 0x4,      // part of the server-info string
     DVAR_SYSTEMINFO = 0x8,      // part of the system-info string
-    DVAR_INIT = 0x10,           // write-protected: no console or script changes
-    DVAR_LATCH = 0x20,          // outside changes wait in the latched value
-    DVAR_ROM = 0x40,            // read-only: no console or script changes
-    DVAR_CHEAT = 0x80,          // no console changes unless "sv_cheats" is set
+    DVAR_WRITE_PROTECTED = 0x10,           // write-protected: no console or script changes
+    DVAR_LATCHED = 0x20,          // outside changes wait in the latched value
+    DVAR_READ_ONLY = 0x40,            // read-only: no console or script changes
+    DVAR_CHEAT_PROTECTED = 0x80,          // no console changes unless "sv_cheats" is set
     DVAR_SERVER_EXTRA = 0x100,  // consumed by the server from the modified flags
     DVAR_FS_PATH = 0x200,       // given by the file system's path dvars; not tested here
     DVAR_SERVERINFO2 = 0x400,   // server info as well

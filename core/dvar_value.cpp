@@ -426,22 +426,22 @@ void Dvar_SetVariant(Dvar *dvar, DvarValue value, DvarSetSource source)
 
     if (source == DVAR_SOURCE_CONSOLE || source == DVAR_SOURCE_SCRIPT)
     {
-        if (dvar->flags & DVAR_ROM)
+        if (dvar->flags & DVAR_READ_ONLY)
         {
             Com_Printf(CON_CHANNEL_ERROR, "%s is read only.\n", dvar->name);
             return;
         }
-        if (dvar->flags & DVAR_INIT)
+        if (dvar->flags & DVAR_WRITE_PROTECTED)
         {
             Com_Printf(CON_CHANNEL_ERROR, "%s is write protected.\n", dvar->name);
             return;
         }
-        if (source == DVAR_SOURCE_CONSOLE && (dvar->flags & DVAR_CHEAT) && !(sv_cheats && sv_cheats->current.enabled))
+        if (source == DVAR_SOURCE_CONSOLE && (dvar->flags & DVAR_CHEAT_PROTECTED) && !(sv_cheats && sv_cheats->current.enabled))
         {
             Com_Printf(CON_CHANNEL_ERROR, "%s is cheat protected.\n", dvar->name);
             return;
         }
-        if (dvar->flags & DVAR_LATCH)
+        if (dvar->flags & DVAR_LATCHED)
         {
             Dvar_SetLatchedValue(dvar, value);
             if (Dvar_HasLatchedValue(dvar))

@@ -4,10 +4,22 @@
 
 #include "core/core.h"
 
+namespace
+{
+// A test that catches an error at its own restart point skips the frame's
+// clean-up; clear the recorded error so the next test starts clean, as the
+// next frame would.
+class ErrorStateReset : public ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo &) override { com_errorEntered = 0; }
+};
+} // namespace
+
 int main(int argc, char **argv)
 {
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ErrorStateReset);
     return RUN_ALL_TESTS();
 }

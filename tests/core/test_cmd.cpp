@@ -205,7 +205,7 @@ TEST_F(CmdTest, SetLinesAndDvarNamesAsCommands)
     const Dvar *count = Dvar_RegisterInt("t_count", 1, 0, 10, 0, "d");
     Cmd_ExecuteString(0, 0, "T_COUNT 7");
     EXPECT_EQ(7, count->current.integer);
-    const Dvar *fixed = Dvar_RegisterInt("t_fixed", 1, 0, 10, DVAR_ROM, "d");
+    const Dvar *fixed = Dvar_RegisterInt("t_fixed", 1, 0, 10, DVAR_READ_ONLY, "d");
     Cmd_ExecuteString(0, 0, "set t_fixed 7");
     EXPECT_EQ(1, fixed->current.integer);
     EXPECT_NE(std::string::npos, g_output.find("t_fixed is read only.\n"));
@@ -216,6 +216,22 @@ TEST_F(CmdTest, SetLinesAndDvarNamesAsCommands)
     EXPECT_NE(std::string::npos, g_output.find("invalid variable name: bad-name\n"));
     Cmd_ExecuteString(0, 0, "seta t_only");
     EXPECT_NE(std::string::npos, g_output.find("USAGE: seta <variable> <value>\n"));
+}
+
+// The start-up runs command-line "set" and "seta" lines straight through
+// their handlers before the owners register the dvars.
+TEST_F(CmdTest, CommandLineSetsSurviveRegistration)
+{
+    Cmd_TokenizeString("seta t_startup 2");
+    Dvar_SetA_f();
+    Cmd_EndTokenizedString();
+    Cmd_TokenizeString("set t_level \"1\"");
+    Dvar_Set_f();
+    Cmd_EndTokenizedString();
+    const Dvar *startup = Dvar_RegisterInt("t_startup", 0, 0, 2, 0, "d");
+    EXPECT_EQ(2, startup->current.integer);
+    EXPECT_EQ(DVAR_ARCHIVE, startup->flags);
+    EXPECT_EQ(1, Dvar_RegisterInt("t_level", 0, 0, 2, 0, "d")->current.integer);
 }
 
 TEST_F(CmdTest, ToggleAndReset)

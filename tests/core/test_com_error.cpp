@@ -383,16 +383,23 @@ TEST_F(ErrorTest, FreezeBlocksForItsSecondsOrPrintsUsage)
     Cmd_ExecuteString(0, 0, "assert");
 }
 
+// Stands in for the program's unhandled-exception filter: it tells an access
+// fault by its exit code (and keeps the system's crash handler away).
+LONG WINAPI ExitOnAccessFault(EXCEPTION_POINTERS *info)
+{
+    ExitProcess(info->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION ? 42 : 43);
+}
+
 TEST_F(ErrorDeathTest, CrashCommandRaisesAnAccessFault)
 {
-    EXPECT_DEATH(
+    EXPECT_EXIT(
         {
+            SetUnhandledExceptionFilter(ExitOnAccessFault);
             AddDeveloperCommandsOnce();
             Cmd_ExecuteString(0, 0, "crash");
-            fprintf(stderr, "survived the crash command\n");
             exit(0);
         },
-        "");
+        ::testing::ExitedWithCode(42), "");
 }
 
 TEST_F(ErrorTest, QueuedProcessThatCannotStartIsADropErrorOnce)

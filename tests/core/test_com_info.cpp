@@ -14,6 +14,8 @@
 
 namespace
 {
+// Runs fn under a restart point; true when it raised an error of the given
+// code instead of returning.
 template <typename Fn>
 bool RaisesError(int code, Fn fn)
 {
@@ -22,6 +24,7 @@ bool RaisesError(int code, Fn fn)
         fn();
         return false;
     }
+    com_errorEntered = 0;   // what the error clean-up would do; lets the next error be raised
     return Com_GetLastErrorCode() == code;
 }
 

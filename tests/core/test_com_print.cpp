@@ -4,6 +4,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <windows.h>
 
 #include <string>
 #include <thread>
@@ -48,6 +49,11 @@ protected:
     void SetUp() override
     {
         _putenv("VARNHOLD_UNATTENDED=1");
+        // Test processes run side by side in one folder: each keeps its
+        // "console.log" in a folder of its own.
+        snprintf(folder, sizeof(folder), "printtest.%lu", (unsigned long)GetCurrentProcessId());
+        CreateDirectoryA(folder, nullptr);
+        ASSERT_TRUE(SetCurrentDirectoryA(folder));
         FS_InitFilesystem();
         Con_InitChannels();
         logfile = Dvar_RegisterInt("logfile", 0, 0, 2, 0, "Write to log file");
@@ -68,6 +74,9 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         Dvar_SetInt(logfile, 0, DVAR_SOURCE_INTERNAL);
         Com_CloseLogFile();
+        remove("console.log");
+        SetCurrentDirectoryA("..");
+        RemoveDirectoryA(folder);
     }
 
     // A fresh "console.log" with logging on; it opens with the next logged
@@ -115,6 +124,7 @@ protected:
         return body;
     }
 
+    char folder[64] = {};
     const Dvar *logfile = nullptr;
     const Dvar *logAppend = nullptr;
     const Dvar *filterOutput = nullptr;

@@ -26,6 +26,7 @@ bool RaisesError(int code, Fn fn)
         fn();
         return false;
     }
+    com_errorEntered = 0;   // what the error clean-up would do; lets the next error be raised
     return Com_GetLastErrorCode() == code;
 }
 } // namespace

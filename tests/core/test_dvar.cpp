@@ -113,8 +113,8 @@ TEST_F(DvarTest, ExternalDvarTakesRegisteredType)
         {"1", [](const char *n) { return Dvar_RegisterBool(n, false, 0, "owner"); }, "1"},
         {"(1, 2, 3)", [](const char *n) { return Dvar_RegisterVec3(n, 0, 0, 0, -9, 9, 0, "owner"); }, "1 2 3"},
         {"text here", [](const char *n) { return Dvar_RegisterString(n, "def", 0, "owner"); }, "text here"},
-        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_ROM, "owner"); }, "3"},
-        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_CHEAT, "owner"); }, "3"},
+        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_READ_ONLY, "owner"); }, "3"},
+        {"7", [](const char *n) { return Dvar_RegisterInt(n, 3, 0, 10, DVAR_CHEAT_PROTECTED, "owner"); }, "3"},
     };
     int index = 0;
     for (const Case &c : cases)
@@ -167,13 +167,13 @@ TEST_F(DvarTest, ProtectionsRefuseOutsideSources)
         const char *message;
     };
     const Case cases[] = {
-        {DVAR_ROM, DVAR_SOURCE_CONSOLE, false, "t_prot is read only.\n"},
-        {DVAR_ROM, DVAR_SOURCE_SCRIPT, false, "t_prot is read only.\n"},
-        {DVAR_ROM, DVAR_SOURCE_INTERNAL, true, nullptr},
-        {DVAR_INIT, DVAR_SOURCE_CONSOLE, false, "t_prot is write protected.\n"},
-        {DVAR_INIT, DVAR_SOURCE_SCRIPT, false, "t_prot is write protected.\n"},
-        {DVAR_CHEAT, DVAR_SOURCE_CONSOLE, false, "t_prot is cheat protected.\n"},
-        {DVAR_CHEAT, DVAR_SOURCE_SCRIPT, true, nullptr},
+        {DVAR_READ_ONLY, DVAR_SOURCE_CONSOLE, false, "t_prot is read only.\n"},
+        {DVAR_READ_ONLY, DVAR_SOURCE_SCRIPT, false, "t_prot is read only.\n"},
+        {DVAR_READ_ONLY, DVAR_SOURCE_INTERNAL, true, nullptr},
+        {DVAR_WRITE_PROTECTED, DVAR_SOURCE_CONSOLE, false, "t_prot is write protected.\n"},
+        {DVAR_WRITE_PROTECTED, DVAR_SOURCE_SCRIPT, false, "t_prot is write protected.\n"},
+        {DVAR_CHEAT_PROTECTED, DVAR_SOURCE_CONSOLE, false, "t_prot is cheat protected.\n"},
+        {DVAR_CHEAT_PROTECTED, DVAR_SOURCE_SCRIPT, true, nullptr},
         {0, DVAR_SOURCE_CONSOLE, true, nullptr},
     };
     for (const Case &c : cases)
@@ -195,20 +195,20 @@ TEST_F(DvarTest, ProtectionsRefuseOutsideSources)
 
 TEST_F(DvarTest, CheatDvarChangesFromConsoleWithCheats)
 {
-    const Dvar *dvar = Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT, "d");
+    const Dvar *dvar = Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT_PROTECTED, "d");
     Dvar_SetBool(sv_cheats, true);
     Dvar_SetInt(dvar, 4, DVAR_SOURCE_CONSOLE);
     EXPECT_EQ(4, dvar->current.integer);
     // Registered again while cheats are off, it goes back to its default.
     Dvar_SetBool(sv_cheats, false);
-    Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT, "d");
+    Dvar_RegisterInt("t_cheat", 1, 0, 10, DVAR_CHEAT_PROTECTED, "d");
     EXPECT_EQ(1, dvar->current.integer);
     EXPECT_EQ(1, dvar->latched.integer);
 }
 
 TEST_F(DvarTest, LatchedValueWaitsForReregistration)
 {
-    const Dvar *dvar = Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCH, "d");
+    const Dvar *dvar = Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCHED, "d");
     Dvar_SetInt(dvar, 6, DVAR_SOURCE_CONSOLE);
     EXPECT_EQ(1, dvar->current.integer);
     EXPECT_EQ(6, dvar->latched.integer);
@@ -221,7 +221,7 @@ TEST_F(DvarTest, LatchedValueWaitsForReregistration)
     EXPECT_FALSE(Dvar_HasLatchedValue(dvar));
 
     Dvar_SetInt(dvar, 8, DVAR_SOURCE_CONSOLE);
-    Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCH, "d");
+    Dvar_RegisterInt("t_latch", 1, 0, 10, DVAR_LATCHED, "d");
     EXPECT_EQ(8, dvar->current.integer);
     EXPECT_FALSE(Dvar_AnyLatchedValues());
 }
@@ -375,6 +375,6 @@ TEST_F(DvarTest, ShutdownEmptiesTheTable)
     EXPECT_FALSE(Dvar_IsInitialized());
     Dvar_Init();
     EXPECT_NE(nullptr, Dvar_FindVar("sv_cheats"));
-    EXPECT_EQ(DVAR_SYSTEMINFO | DVAR_INIT, sv_cheats->flags);
+    EXPECT_EQ(DVAR_SYSTEMINFO | DVAR_WRITE_PROTECTED, sv_cheats->flags);
 }
 } // namespace
