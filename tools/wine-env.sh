@@ -26,4 +26,8 @@ if [ ! -f "$WINEPREFIX/.vrn-booted" ]; then
   touch "$WINEPREFIX/.vrn-booted"
 fi
 wineserver -p 60 </dev/null >/dev/null 2>&1 || true
+# The first program of a server session starts Wine's background services;
+# start them here with detached streams, or they would inherit the output pipe
+# of the first test and keep its reader waiting.
+wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 unset _vrn_build _vrn_alsa
