@@ -1,8 +1,23 @@
 // AI actors and navigation: what the core services use of it.
 #pragma once
 
+#include "collision/collision.h"
+
 struct Dvar;
 
 // "g_connectpaths": 2 marks the unattended path-connecting run.
 extern const Dvar *g_connectpaths;
 int Path_GetConnectPathsMode();     // the value of "g_connectpaths", 0 before it exists
+
+// Actors: the fixed pool of AI actor records.
+enum
+{
+    AI_MAX_ACTORS = 32,
+};
+
+struct Actor
+{
+    colgeom_visitor_inlined_t geomVisitor;  // world geometry around the actor's sweeps
+};
+
+extern Actor g_actors[AI_MAX_ACTORS];

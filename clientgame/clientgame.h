@@ -17,6 +17,10 @@ enum
 typedef void (*ClientBuiltinFunction)();
 typedef void (*ClientBuiltinMethod)(scr_entref_t entref);
 
+// The HUD's performance-counter rate: counter ticks per millisecond, taken
+// once at start-up.
+extern float cg_hudCounterTicksPerMsec;
+
 void CG_ClearLevelMarks();
 void CG_ClearLoadedMediaTable();
 void Clouds_Frame(int msec);

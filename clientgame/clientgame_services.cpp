@@ -3,6 +3,11 @@
 // script builtin and field tables. No client game runs yet.
 #include "clientgame/clientgame.h"
 
+// The client game's start-up state is prepared in cg_static_init.cpp, which
+// nothing else refers to; this reference keeps it linked.
+extern int cg_staticInitAnchor;
+int *cg_staticInitLink = &cg_staticInitAnchor;
+
 void CG_ClearLevelMarks() {}
 
 void CG_ClearLoadedMediaTable() {}

@@ -6,12 +6,14 @@
 #include <string.h>
 
 #include "client/client.h"
+#include "database/database.h"
 #include "game/game.h"
 #include "server/server.h"
 #include "core/com_error.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
 #include "core/dvar.h"
+#include "core/files.h"
 #include "core/sys_thread.h"
 
 CmdArgs cmd_args = {-1, {}, {}};
@@ -24,6 +26,11 @@ static ConsoleCommand *s_svCmdFunctions;
 
 // Calls of Cbuf_Execute that stop before their next command.
 static int s_cmdWait;
+
+// Configuration files executed from inside configuration files. Each one
+// needs an argument level for its lines, so one that executes itself stops
+// with a message instead of running off the argument stack.
+static int s_execDepth;
 
 static char s_cmdTextBuffer[CMD_BUFFER_SIZE];
 static char s_svCmdTextBuffer[CMD_BUFFER_SIZE];
@@ -316,6 +323,8 @@ static void Cmd_ResetArgStack(CmdArgs *args, CmdArgsPool *pool)
 
 void Cmd_ResetArgStacks()
 {
+    // An error inside an executed file leaves through here, not through exec.
+    s_execDepth = 0;
     Cmd_ResetArgStack(&cmd_args, &s_cmdArgsPool);
     Cmd_ResetArgStack(&sv_cmd_args, &s_svCmdArgsPool);
 }
@@ -466,6 +475,15 @@ void Cmd_SetAutoComplete(const char *name, const char *dir, const char *ext)
     cmd->autoCompleteExt = ext;
 }
 
+const char **Cmd_GetAutoCompleteFileList(const char *cmdName, int *count)
+{
+    *count = 0;
+    const ConsoleCommand *cmd = Cmd_FindCommand(cmdName);
+    if (!cmd || !cmd->autoCompleteDir || !cmd->autoCompleteExt)
+        return nullptr;
+    return FS_ListFilteredFiles(searchPathHead, cmd->autoCompleteDir, cmd->autoCompleteExt, nullptr, true, count);
+}
+
 void Cmd_ForEachCommand(void (*callback)(const char *name))
 {
     for (ConsoleCommand *cmd = s_cmdFunctions; cmd; cmd = cmd->next)
@@ -586,6 +604,66 @@ static void Cmd_Vstr_f()
     Cbuf_InsertText(0, va("%s\n", Dvar_ValueToString(dvar, dvar->current)));
 }
 
+static bool Cmd_IsProfileConfig(const char *name)
+{
+    const char *base = name;
+    for (const char *p = name; *p; ++p)
+    {
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    }
+    return I_stricmp(base, "config.cfg") == 0;
+}
+
+static void Cmd_Exec_f()
+{
+    if (Cmd_Argc() != 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "exec <filename> : execute a script file\n");
+        return;
+    }
+    char name[64];
+    I_strncpyz(name, Cmd_GetArg(1), sizeof(name));
+    Com_DefaultExtension(name, sizeof(name), ".cfg");
+
+    if (s_execDepth >= CMD_MAX_EXEC_DEPTH || cmd_args.nesting >= CMD_MAX_NESTING - 1)
+    {
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s: configuration files nested too deeply\n", name);
+        return;
+    }
+
+    // The profile's own configuration is written by the program and lives
+    // on disk only; any other may come from the asset zones first.
+    if (!Cmd_IsProfileConfig(name) && Dvar_GetBool("useFastFile"))
+    {
+        XAssetHeader header = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, name, true, -1);
+        if (header.rawfile && header.rawfile->buffer)
+        {
+            Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from fastfile\n", name);
+            ++s_execDepth;
+            Cbuf_ExecuteBuffer(0, 0, header.rawfile->buffer);
+            --s_execDepth;
+            return;
+        }
+    }
+    void *text = nullptr;
+    if (FS_ReadFile(name, &text) < 0 || !text)
+    {
+        Com_PrintError(CON_CHANNEL_ERROR, "couldn't exec %s\n", Cmd_GetArg(1));
+        return;
+    }
+    Com_Printf(CON_CHANNEL_SYSTEM, "execing %s from disk\n", name);
+    ++s_execDepth;
+    Cbuf_ExecuteBuffer(0, 0, (const char *)text);
+    --s_execDepth;
+    FS_FreeFile(text);
+}
+
+int Cmd_GetExecDepth()
+{
+    return s_execDepth;
+}
+
 static void Cmd_List_f()
 {
     const char *filter = Cmd_Argc() > 1 ? Cmd_GetArg(1) : nullptr;
@@ -603,10 +681,12 @@ static void Cmd_List_f()
 void Cmd_Init()
 {
     static ConsoleCommand s_cmdlistCmd;
+    static ConsoleCommand s_execCmd;
     static ConsoleCommand s_vstrCmd;
     static ConsoleCommand s_waitCmd;
     Cmd_ResetArgStacks();
     Cmd_AddCommand("cmdlist", Cmd_List_f, &s_cmdlistCmd);
+    Cmd_AddCommand("exec", Cmd_Exec_f, &s_execCmd);
     Cmd_AddCommand("vstr", Cmd_Vstr_f, &s_vstrCmd);
     Cmd_AddCommand("wait", Cmd_Wait_f, &s_waitCmd);
 }

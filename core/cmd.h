@@ -25,6 +25,7 @@ enum
     CMD_TEXT_POOL_SIZE = 8192,
     CMD_MAX_TEXT_POOL_USE = 8190,
     CMD_MAX_LINE = 4096,
+    CMD_MAX_EXEC_DEPTH = 8,      // nested "exec" files
 };
 
 struct CommandBuffer
@@ -73,6 +74,11 @@ void Cmd_ServerCommandStub();
 
 void Cmd_ExecuteString(int localClientNum, int controllerIndex, const char *text);
 void Cmd_ExecuteServerString(const char *text);
+int Cmd_GetExecDepth();   // "exec" files open right now
+
+// Files the console offers as the first argument of a command: a list to
+// give back with Sys_FreeFileList, or null with *count 0.
+const char **Cmd_GetAutoCompleteFileList(const char *cmdName, int *count);
 
 // Tokenising. Every tokenise opens a level that must be closed again.
 void Cmd_TokenizeStringToArgStack(CmdArgs *args, CmdArgsPool *pool, const char *text, int maxTokens);

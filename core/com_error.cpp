@@ -19,6 +19,7 @@
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
+#include "core/sys_benchmark.h"
 #include "core/sys_console.h"
 #include "core/sys_events.h"
 #include "core/sys_input.h"
@@ -463,6 +464,8 @@ void Com_Shutdown(const char *reason)
     if (CL_IsRendererStarted())
     {
         CL_ShutdownRenderer();
+        if (OpenAutomate_EndActiveRun())
+            Com_Quit_f();
         R_Shutdown(false);
         CL_ClearMediaMarks();
     }
@@ -493,6 +496,7 @@ void Com_Quit_f()
         SV_Shutdown("EXE_SERVERQUIT");
         R_WaitForBackEnd();
         CL_ShutdownRenderer();
+        OpenAutomate_EndActiveRun(); // this quit goes on either way
         if (Dvar_GetBool("useFastFile"))
             CM_ClearCollisionMapRecord();
         R_Shutdown(true);
@@ -522,6 +526,7 @@ void Sys_Quit()
     Dvar_Shutdown();
     Scr_ClearStringTableOpenMarks();
     Con_ClearChannels();
+    OpenAutomate_ResumeCommandLoop();
     fflush(nullptr);
     ExitProcess(0);
 }

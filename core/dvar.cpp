@@ -10,6 +10,7 @@
 #include "core/com_print.h"
 #include "core/com_string.h"
 #include "core/rw_lock.h"
+#include "script/script.h"
 
 int dvar_modifiedFlags;
 const Dvar *sv_cheats;
@@ -26,7 +27,11 @@ static bool s_isDvarSystemActive;
 // ---------------------------------------------------------------------------
 // String store. Texts are shared by content and counted; the count is the
 // number of distinct holders (a record holds one reference per distinct text
-// among its values, plus its external name).
+// among its values, plus its external name). Once the server instance's
+// script string table is open, texts are interned there, so scripts and
+// dvars share one copy of each text. Texts interned before that (the dvars
+// of the earliest start-up) live in a small store of their own; a text's
+// address tells which of the two holds it.
 
 struct DvarStoredString
 {
@@ -47,10 +52,21 @@ static unsigned Dvar_StringBucket(const char *text)
     return h & (DVAR_STRING_BUCKETS - 1);
 }
 
+static bool Dvar_IsScriptString(const char *text)
+{
+    const char *base = mt_arenaBase[SCRIPTINSTANCE_SERVER];
+    return base && text >= base && text < base + (size_t)MT_NODE_COUNT * MT_NODE_SIZE;
+}
+
 const char *Dvar_InternString(const char *text)
 {
     if (!text)
         text = "";
+    if (Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+    {
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, (int)strlen(text) + 1);
+        return Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
+    }
     unsigned bucket = Dvar_StringBucket(text);
     RwSpinLock_LockWrite(&s_stringLock);
     DvarStoredString *node;
@@ -85,6 +101,13 @@ void Dvar_ReleaseString(const char *text)
 {
     if (!text)
         return;
+    if (Dvar_IsScriptString(text))
+    {
+        const char *block = text - offsetof(RefString, str);
+        Scr_ReleaseString((ScrStringId)((block - mt_arenaBase[SCRIPTINSTANCE_SERVER]) / MT_NODE_SIZE),
+                          SCRIPTINSTANCE_SERVER);
+        return;
+    }
     DvarStoredString *node = (DvarStoredString *)(text - offsetof(DvarStoredString, text));
     unsigned bucket = Dvar_StringBucket(text);
     RwSpinLock_LockWrite(&s_stringLock);
@@ -317,6 +340,14 @@ Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const ch
 // cheats), in which case the registration's default wins.
 static void Dvar_ConvertExternal(Dvar *dvar, DvarType type, uint16_t flags, DvarValue value, DvarLimits domain)
 {
+    // A value kept from a saved game belongs to the old type.
+    if (dvar->hasSavedValue)
+    {
+        if (dvar->type == DVAR_TYPE_STRING)
+            Dvar_ReleaseString(dvar->saved.string);
+        dvar->saved.string = nullptr;
+        dvar->hasSavedValue = 0;
+    }
     if (dvar->type != DVAR_TYPE_STRING)
     {
         char texts[3][1024];
@@ -557,6 +588,30 @@ void Dvar_ForEachDvar(void (*callback)(const Dvar *dvar, void *userData), void *
 
 // ---------------------------------------------------------------------------
 // Whole-table operations.
+
+int Dvar_GetCount()
+{
+    return s_dvarCount;
+}
+
+void Dvar_ForEachInHashOrder(void (*callback)(Dvar *dvar, void *userData), void *userData)
+{
+    RwSpinLock_LockRead(&s_dvarLock);
+    for (int bucket = 0; bucket < DVAR_HASH_SIZE; ++bucket)
+    {
+        for (Dvar *dvar = s_dvarHashTable[bucket]; dvar; dvar = dvar->hashNext)
+            callback(dvar, userData);
+    }
+    RwSpinLock_UnlockRead(&s_dvarLock);
+}
+
+void Dvar_ForEachInPoolOrder(void (*callback)(Dvar *dvar, void *userData), void *userData)
+{
+    RwSpinLock_LockRead(&s_dvarLock);
+    for (int i = 0; i < s_dvarCount; ++i)
+        callback(&s_dvarPool[i], userData);
+    RwSpinLock_UnlockRead(&s_dvarLock);
+}
 
 bool Dvar_AnyLatchedValues()
 {

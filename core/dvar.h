@@ -114,6 +114,7 @@ extern const Dvar *sv_restoreDvars;
 void Dvar_Init();
 void Dvar_Shutdown();
 bool Dvar_IsInitialized();
+int Dvar_GetCount();   // records in use
 const Dvar *Dvar_FindVar(const char *name);
 bool Dvar_IsValidName(const char *name);
 int Dvar_GenerateHashValue(const char *name);
@@ -180,6 +181,9 @@ const Dvar *Dvar_SetFromStringByName(const char *name, const char *string, DvarS
 void Dvar_ResetDvars(uint16_t mask, DvarSetSource source);
 void Dvar_ResetCheatDvars();
 void Dvar_ClearServerInfoFlag();
+// Gives "snd_speakerConfiguration" the sound system's current speaker names
+// and brings its values into them.
+void Dvar_UpdateSpeakerConfigDomain();
 
 // By-name reads: false, 0 or "" when the dvar does not exist.
 bool Dvar_GetBool(const char *name);
@@ -202,6 +206,26 @@ void Dvar_TogglePrint_f();
 void Dvar_SetFromDvar_f();
 void Dvar_Reset_f();
 
+// Info strings of the dvars having a bit of the mask, in one static buffer
+// each call overwrites; the user-info form adds "name" and "clanAbbrev".
+char *Dvar_InfoString(int localClientNum, int mask);
+char *Dvar_InfoStringBig(int mask);
+void Dvar_SetConfigStrings(int firstIndex, int count, int mask);
+
+// Saved games: the block of dvars with DVAR_SAVED, and putting back the
+// values that a loaded game changed (when "sv_restoreDvars" is set).
+struct MemoryFile;
+void Dvar_SaveDvars(MemoryFile *file);
+void Dvar_LoadDvars(MemoryFile *file);
+void Dvar_RestoreSavedValues();
+
+// Named dvar lists in small text files of "name value" lines. Writing
+// appends to the terminated text in the buffer; false when it is too small.
+// Reading resets every named dvar first; flags, when given, has one entry
+// per name, and a name whose entry is 0 must be given by the text.
+bool Dvar_WriteListToBuffer(const char **names, int count, char *buffer, int size);
+bool Dvar_SetListFromText(const char **names, int count, const int *flags, const char *text, const char *fileName);
+
 // Used by the dvar source files only: the string store behind string values
 // and external names (one reference per distinct text a record holds), the
 // assignment of the three string values with their sharing rule, and the
@@ -210,5 +234,9 @@ const char *Dvar_InternString(const char *text);
 void Dvar_ReleaseString(const char *text);
 void Dvar_AssignStringValues(Dvar *dvar, const char *current, const char *latched, const char *reset);
 Dvar *Dvar_FindMalleableVar(const char *name);
+// Under the table's read lock: by hash bucket 0..255 and chain, or in the
+// order of creation.
+void Dvar_ForEachInHashOrder(void (*callback)(Dvar *dvar, void *userData), void *userData);
+void Dvar_ForEachInPoolOrder(void (*callback)(Dvar *dvar, void *userData), void *userData);
 DvarValue Dvar_UsedComponents(DvarType type, DvarValue value);
 bool Dvar_CheatsDisabled();

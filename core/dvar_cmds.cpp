@@ -4,9 +4,14 @@
 #include <string.h>
 
 #include "core/cmd.h"
+#include "core/com_config.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
 #include "core/dvar.h"
+#include "core/sys_events.h"
+#include "ui/ui.h"
+
+static const char *const DVAR_EXTERNAL_DESCRIPTION = "External Dvar";
 
 // Joins the arguments from firstIndex on with single blanks into a buffer of
 // 4096 characters; an argument that would fill it ends the text unadded.
@@ -239,6 +244,194 @@ void Dvar_TogglePrint_f()
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s toggled to %s\n", dvar->name, Dvar_ValueToString(dvar, dvar->current));
 }
 
+// "setfromlocString": a text beginning with "@" is a localization key.
+static void Dvar_SetFromLocalizedStr_f()
+{
+    if (Cmd_Argc() < 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: setFromLocalizedString <variable> <string>\n");
+        return;
+    }
+    const char *name = Cmd_Argv(1);
+    if (!Dvar_IsValidName(name))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", name);
+        return;
+    }
+    char combined[CMD_MAX_LINE];
+    Dvar_GetCombinedString(2, combined);
+    if (combined[0] == '@')
+    {
+        const char *translated = Loc_TranslateCompositeString(combined + 1, "dvar string", 1);
+        if (translated && translated[0])
+            I_strncpyz(combined, translated, sizeof(combined));
+    }
+    Dvar_SetFromStringByName(name, combined, DVAR_SOURCE_CONSOLE);
+}
+
+static void Dvar_SetToTime_f()
+{
+    if (Cmd_Argc() < 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: set <variable>\n");
+        return;
+    }
+    const char *name = Cmd_Argv(1);
+    if (!Dvar_IsValidName(name))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "invalid variable name: %s\n", name);
+        return;
+    }
+    Dvar_SetFromStringByName(name, va("%i", Sys_Milliseconds()), DVAR_SOURCE_CONSOLE);
+}
+
+// ---------------------------------------------------------------------------
+// Listing.
+
+// The seven flag columns of "dvarlist".
+static void Dvar_FlagColumns(uint16_t flags, char *columns)
+{
+    columns[0] = (flags & (DVAR_SERVERINFO | DVAR_SERVERINFO2)) ? 'S' : ' ';
+    columns[1] = (flags & DVAR_USERINFO) ? 'U' : ' ';
+    columns[2] = (flags & DVAR_READ_ONLY) ? 'R' : ' ';
+    columns[3] = (flags & DVAR_WRITE_PROTECTED) ? 'I' : ' ';
+    columns[4] = (flags & DVAR_ARCHIVE) ? 'A' : ' ';
+    columns[5] = (flags & DVAR_LATCHED) ? 'L' : ' ';
+    columns[6] = (flags & DVAR_CHEAT_PROTECTED) ? 'C' : ' ';
+    columns[7] = 0;
+}
+
+static void Dvar_ListOne(const Dvar *dvar, void *userData)
+{
+    const char *filter = (const char *)userData;
+    if (filter && !Com_Filter(filter, dvar->name))
+        return;
+    char columns[8];
+    Dvar_FlagColumns(dvar->flags, columns);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s %s \"%s\"\n", columns, dvar->name, Dvar_ValueToString(dvar, dvar->current));
+}
+
+static void Dvar_List_f()
+{
+    const char *filter = Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr;
+    Dvar_ForEachDvar(Dvar_ListOne, const_cast<char *>(filter));
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total dvars\n", Dvar_GetCount());
+}
+
+static void Dvar_Dump_f()
+{
+    Com_DvarDump(CON_CHANNEL_DONT_FILTER, Cmd_Argc() > 1 ? Cmd_Argv(1) : nullptr);
+}
+
+static void Dvar_ListSavedOne(Dvar *dvar, void *userData)
+{
+    if (!(dvar->flags & DVAR_SAVED))
+        return;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, " %s \"%s\"\n", dvar->name, Dvar_ValueToString(dvar, dvar->current));
+    ++*(int *)userData;
+}
+
+static void Dvar_ListSaved_f()
+{
+    int count = 0;
+    Dvar_ForEachInPoolOrder(Dvar_ListSavedOne, &count);
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "\n%i total SAVED dvars\n", count);
+}
+
+static void Dvar_RestoreDvars_f()
+{
+    Dvar_RestoreSavedValues();
+}
+
+// ---------------------------------------------------------------------------
+// Creating dvars from configuration files and menus.
+
+// The dvar of that name unless it is registered (not external) with a type
+// the command does not accept.
+static const Dvar *Dvar_FindForCreation(const char *name, bool *refused, bool (*accepts)(uint8_t type))
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    *refused = dvar && !(dvar->flags & DVAR_EXTERNAL) && !accepts(dvar->type);
+    return dvar;
+}
+
+static void Dvar_RegisterBool_f()
+{
+    if (Cmd_Argc() != 3)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default>\n", Cmd_Argv(0));
+        return;
+    }
+    const char *name = Cmd_Argv(1);
+    bool refused;
+    const Dvar *dvar =
+        Dvar_FindForCreation(name, &refused, [](uint8_t type) { return type == DVAR_TYPE_BOOL; });
+    if (refused)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not a boolean dvar\n", name);
+        return;
+    }
+    if (dvar && dvar->type == DVAR_TYPE_BOOL)
+        return;
+    Dvar_RegisterBool(name, atoi(Cmd_Argv(2)) != 0, DVAR_EXTERNAL, DVAR_EXTERNAL_DESCRIPTION);
+}
+
+static void Dvar_RegisterInt_f()
+{
+    if (Cmd_Argc() != 5)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
+        return;
+    }
+    const char *name = Cmd_Argv(1);
+    int min = atoi(Cmd_Argv(3));
+    int max = atoi(Cmd_Argv(4));
+    if (max < min)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %i should not be greater than max %i\n", name, min, max);
+        return;
+    }
+    bool refused;
+    const Dvar *dvar = Dvar_FindForCreation(
+        name, &refused, [](uint8_t type) { return type == DVAR_TYPE_INT || type == DVAR_TYPE_ENUM; });
+    if (refused)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not an integer dvar\n", name);
+        return;
+    }
+    if (dvar && (dvar->type == DVAR_TYPE_INT || dvar->type == DVAR_TYPE_ENUM))
+        return;
+    Dvar_RegisterInt(name, atoi(Cmd_Argv(2)), min, max, DVAR_EXTERNAL, DVAR_EXTERNAL_DESCRIPTION);
+}
+
+static void Dvar_RegisterFloat_f()
+{
+    if (Cmd_Argc() != 5)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "USAGE: %s <name> <default> <min> <max>\n", Cmd_Argv(0));
+        return;
+    }
+    const char *name = Cmd_Argv(1);
+    float min = (float)atof(Cmd_Argv(3));
+    float max = (float)atof(Cmd_Argv(4));
+    if (max < min)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar %s: min %g should not be greater than max %g\n", name, min, max);
+        return;
+    }
+    bool refused;
+    const Dvar *dvar =
+        Dvar_FindForCreation(name, &refused, [](uint8_t type) { return type == DVAR_TYPE_FLOAT; });
+    if (refused)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "dvar '%s' is not a float dvar\n", name);
+        return;
+    }
+    if (dvar && dvar->type == DVAR_TYPE_FLOAT)
+        return;
+    Dvar_RegisterFloat(name, (float)atof(Cmd_Argv(2)), min, max, DVAR_EXTERNAL, DVAR_EXTERNAL_DESCRIPTION);
+}
+
 void Dvar_AddCommands()
 {
     static ConsoleCommand s_toggleCmd;
@@ -248,7 +441,16 @@ void Dvar_AddCommands()
     static ConsoleCommand s_setACmd;
     static ConsoleCommand s_setUCmd;
     static ConsoleCommand s_setFromDvarCmd;
+    static ConsoleCommand s_setFromLocCmd;
+    static ConsoleCommand s_setToTimeCmd;
     static ConsoleCommand s_resetCmd;
+    static ConsoleCommand s_listCmd;
+    static ConsoleCommand s_dumpCmd;
+    static ConsoleCommand s_boolCmd;
+    static ConsoleCommand s_intCmd;
+    static ConsoleCommand s_floatCmd;
+    static ConsoleCommand s_restoreCmd;
+    static ConsoleCommand s_listSavedCmd;
     Cmd_AddCommand("toggle", Dvar_Toggle_f, &s_toggleCmd);
     Cmd_AddCommand("togglep", Dvar_TogglePrint_f, &s_togglePrintCmd);
     Cmd_AddCommand("set", Dvar_Set_f, &s_setCmd);
@@ -256,5 +458,14 @@ void Dvar_AddCommands()
     Cmd_AddCommand("seta", Dvar_SetA_f, &s_setACmd);
     Cmd_AddCommand("setu", Dvar_SetU_f, &s_setUCmd);
     Cmd_AddCommand("setfromdvar", Dvar_SetFromDvar_f, &s_setFromDvarCmd);
+    Cmd_AddCommand("setfromlocString", Dvar_SetFromLocalizedStr_f, &s_setFromLocCmd);
+    Cmd_AddCommand("setdvartotime", Dvar_SetToTime_f, &s_setToTimeCmd);
     Cmd_AddCommand("reset", Dvar_Reset_f, &s_resetCmd);
+    Cmd_AddCommand("dvarlist", Dvar_List_f, &s_listCmd);
+    Cmd_AddCommand("dvardump", Dvar_Dump_f, &s_dumpCmd);
+    Cmd_AddCommand("dvar_bool", Dvar_RegisterBool_f, &s_boolCmd);
+    Cmd_AddCommand("dvar_int", Dvar_RegisterInt_f, &s_intCmd);
+    Cmd_AddCommand("dvar_float", Dvar_RegisterFloat_f, &s_floatCmd);
+    Cmd_AddCommand("restoreDvars", Dvar_RestoreDvars_f, &s_restoreCmd);
+    Cmd_AddCommand("dvarlist_saved", Dvar_ListSaved_f, &s_listSavedCmd);
 }

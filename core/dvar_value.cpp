@@ -9,6 +9,7 @@
 #include "core/com_print.h"
 #include "core/com_string.h"
 #include "core/dvar.h"
+#include "sound/sound.h"
 
 static const char *const DVAR_EXTERNAL_DESCRIPTION = "External Dvar";
 
@@ -738,4 +739,22 @@ void Dvar_GetUnpackedColor(const Dvar *dvar, float *outColor)
         color = Dvar_StringToValue(DVAR_TYPE_COLOR, dvar->domain, Dvar_ValueToString(dvar, dvar->current));
     for (int i = 0; i < 4; ++i)
         outColor[i] = color.color[i] / 255.0f;
+}
+
+// ---------------------------------------------------------------------------
+// The speaker list changes with the sound device; the enum follows it.
+
+void Dvar_UpdateSpeakerConfigDomain()
+{
+    Dvar *dvar = Dvar_FindMalleableVar("snd_speakerConfiguration");
+    if (!dvar || dvar->type != DVAR_TYPE_ENUM)
+        return;
+    const char **names = SND_GetSpeakerConfigNames();
+    int count = 0;
+    while (names && names[count])
+        ++count;
+    dvar->domain.enumeration.stringCount = count;
+    dvar->domain.enumeration.strings = names;
+    dvar->current = Dvar_ClampValueToDomain(DVAR_TYPE_ENUM, dvar->current, dvar->reset, dvar->domain);
+    dvar->latched = Dvar_ClampValueToDomain(DVAR_TYPE_ENUM, dvar->latched, dvar->reset, dvar->domain);
 }

@@ -1,29 +1,301 @@
-// File system: relative names over the search path, handles, reading and
-// writing. Handles are small integers; 0 means no file.
+// File system: relative names looked up through one ordered search path of
+// folders (loose files) and "zqd" zip archives; a fixed table of handles for
+// reading and writing; listings, the file-system console commands and the
+// archive checksum lists by which a client and a server agree on content.
+//
+// Relative names use '/' ('\\' and ':' read as '/'), compare without regard
+// to case and may not contain ".." or "::". Handles are small integers; 0
+// means no file. OS paths are built with '\\'.
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
+
+// <windows.h> turns the name SearchPath into the Win32 function SearchPathA;
+// the file system's record keeps its own name. Units that include
+// <windows.h> include it before this header.
+#ifdef SearchPath
+#undef SearchPath
+#endif
+
+struct Dvar;
+struct HunkUser;
+struct ServerZqdList;
+struct ServerFastFileList;
 
 typedef int FileHandle;
 
+enum
+{
+    FS_MAX_OSPATH = 256,            // OS paths and relative names: 255 characters
+    FS_MAX_FOLDER_NAME = 64,        // a search folder's name: 63 characters
+    FS_LANGUAGE_COUNT = 15,
+    FS_MAX_ZQD_FILES = 1024,        // archives used from one folder
+    FS_MAX_ZQD_BUCKETS = 2048,
+    FS_MAX_FILE_HANDLES = 62,       // slots 0..61; slot 0 is never handed out
+    FS_MAX_LISTED_FILES = 8191,
+    FS_MAX_PURE_ZQDS = 1024,
+    FS_LIST_TEXT_SIZE = 8192,
+    FS_PRINTF_SIZE = 4096,
+};
+
+// Each kind of caller draws its handles from a range of its own.
+enum FsHandleSet
+{
+    FS_HANDLE_SET_MAIN = 0,     // slots 1..49: the main thread
+    FS_HANDLE_SET_STREAM = 1,   // slots 50..59: the sound Stream thread
+    FS_HANDLE_SET_AUX = 2,      // slot 60: FS_FOpenFileReadAux
+    FS_HANDLE_SET_APPEND = 3,   // slot 61: appends from other threads
+    FS_HANDLE_SET_COUNT = 4,
+};
+
+// ---------------------------------------------------------------------------
+// Search path records
+
+// One member of an archive, found through the archive's name hash.
+struct ZqdFileEntry
+{
+    int pos;                // the member's central-directory position
+    const char *name;       // lower-cased member name
+    ZqdFileEntry *next;     // next entry of the same bucket
+};
+
+struct SearchFolder
+{
+    char path[FS_MAX_OSPATH];     // base path, such as "fs_basepath"
+    char folder[FS_MAX_OSPATH];   // folder below it; "dir/language" when localized
+};
+
+// One allocation: the record followed by its bucket array.
+struct SearchPathArchive
+{
+    char osPath[FS_MAX_OSPATH];
+    char baseName[FS_MAX_OSPATH];     // file name without ".zqd"
+    char folderName[FS_MAX_OSPATH];   // the folder argument it was found under
+    void *reader;                     // shared archive reader, opened once
+    int checksum;                     // CRC-32 of the member CRC list, seed 0
+    int seededChecksum;               // the same seeded with checksumFeed
+    volatile long readerInUse;        // claimed 0 -> 1 by a handle
+    int memberCount;
+    uint8_t isReferenced;
+    int bucketCount;
+    ZqdFileEntry **buckets;
+    char *entryBlock;                 // every ZqdFileEntry, then every name
+};
+
+struct SearchPath
+{
+    SearchPath *next;
+    SearchPathArchive *zqd;       // exactly one of zqd and searchFolder is set
+    SearchFolder *searchFolder;
+    int isLocalized;
+    int isMainFolder;             // loose files here are restricted
+    int isExempt;                 // "players": never restricted, no pure check
+    int language;                 // 0..14 for a localized location
+};
+
+struct ReferencedZqd
+{
+    ReferencedZqd *next;
+    int checksum;
+    char baseName[FS_MAX_OSPATH];
+    char folderName[FS_MAX_OSPATH];
+};
+
+struct FileHandleSlot
+{
+    void *file;                   // FILE, or the archive reader of a member
+    int isPrivateReader;          // the reader is this handle's own copy
+    int flushOnWrite;
+    int fileSize;                 // recorded by the readers that open by mode
+    int memberPos;
+    SearchPathArchive *archive;   // null for an OS file
+    int streamed;
+    char name[FS_MAX_OSPATH];
+};
+
+// ---------------------------------------------------------------------------
+// State
+
+extern SearchPath *searchPathHead;
+extern char currentGameFolder[FS_MAX_OSPATH];
+extern int checksumFeed;
+extern int fs_zqdMemberCount;             // members of all loaded archives
+extern uint8_t modFolderOverride;         // every archive may be read
+extern ReferencedZqd *fs_referencedZqds;  // in order of first reference
+extern FileHandleSlot fsh[FS_MAX_FILE_HANDLES];
+extern int mainThreadFileTouched;
+extern int looseFileMarker;
+
+// The pure list: the server's archives that the client may read.
+extern int fs_numPure;
+extern int fs_pureChecksums[FS_MAX_PURE_ZQDS];
+extern const char *fs_pureNames[FS_MAX_PURE_ZQDS];
+
+extern const Dvar *fs_debug;
+extern const Dvar *fs_copyfiles;
+extern const Dvar *fs_cdpath;
+extern const Dvar *fs_basepath;
+extern const Dvar *fs_basegame;
+extern const Dvar *fs_gameDirVar;
+extern const Dvar *fs_ignoreLocalized;
+extern const Dvar *fs_homepath;
+extern const Dvar *fs_personalDocuments;
+extern const Dvar *fs_localAppData;
+extern const Dvar *fs_restrict;
+extern const Dvar *fs_usedevdir;
+
+// ---------------------------------------------------------------------------
+// Search paths and archives
+
 void FS_InitFilesystem();
 bool FS_Initialized();
-void FS_Shutdown();          // closes all files and frees the search path
+void FS_Startup(const char *gameName);
+void FS_Restart(int checksumFeed);
 void FS_CloseAll();
+void FS_Shutdown();   // at quit: closes everything and forgets the search path
+void FS_RegisterSettings();
+void FS_FileSysCheck();
+void FS_ClearReferencedZqds();
+void FS_AddZqdToReferencedList(SearchPathArchive *zqd);
+void FS_AddSearchFolder(const char *path, const char *dir, int localized, int language);
+void FS_AddSearchFolderWithLanguages(const char *dir, const char *path);
+void FS_LoadZqdsInFolder(const char *path, const char *dir);
+void FS_AddUserMapDirectory(const char *dir);
+SearchPathArchive *FS_LoadZipFile(const char *osPath, const char *zipFileName);
+void FS_FreeSearchPath(SearchPath *sp);
+int FS_HashFileName(const char *name, int bucketCount);
+int FS_ComparePathsNoCase(const char *a, const char *b);
+// Archive names in their sorting form, "localized_" written as ten blanks.
+int FS_CompareZqdNames(const char *a, const char *b);
+// The language of "localized_<language>_...": the letters after the prefix.
+void FS_LanguageOfZqdName(const char *name, char *language, int size);
+int FS_CurrentLanguage();   // "loc_language", 0 outside 0..14
+// True when the location takes part under the current language filter.
+bool FS_UseSearchPath(const SearchPath *sp);
+// True when some localized location of the search path has the language.
+bool FS_LanguageHasAssets(int language);
 
-// Writing in the per-user game folder.
-FileHandle FS_FOpenFileWrite(const char *relativeName);
-FileHandle FS_FOpenFileAppend(const char *relativeName);
+// The archive reader: FS_ZipOpen opens an archive for reading. Reopen gives
+// an independent reader of an archive whose shared reader is busy; the name
+// table stays the archive's.
+// Going to a stored central-directory position reads that entry's
+// information, so opening the current member opens exactly that member.
+void *FS_ZipOpen(const char *osPath);
+void *FS_ZipReopen(const char *osPath, void *reader);
+int FS_ZipGoToPosition(void *reader, int pos);
+
+// The shell folder (created when missing) followed by "\\Norvane\\VrnAsh".
+void FS_GetUserFolder(int shellFolderId, char *buffer /* FS_MAX_OSPATH */);
+// The folder that FS_FOpenFileWrite writes to: "fs_homepath" and the current
+// game folder.
+const char *FS_GetUserFolder();
+
+// ---------------------------------------------------------------------------
+// Names
+
+// Drops leading separators and '.' segments and merges runs of separators;
+// false for a name with ".." or "::" or longer than 255 characters.
+bool FS_CleanRelativePath(const char *name, char *out /* FS_MAX_OSPATH */);
+bool FS_NamesMatch(const char *a, const char *b);
+void FS_ForwardSlashes(char *text);
+// Names that come from outside (archive files found on disk, map, mod and
+// user-map folders, names sent by a server) are used only when each of their
+// '/'-separated parts holds letters, digits, '_', '-' and single '.' only.
+bool FS_IsSafeFileName(const char *name);      // one part, '.' allowed
+bool FS_IsSafeFolderName(const char *name);    // parts without '.'
+bool FS_IsSafeRelativeName(const char *name);  // parts, '.' allowed
+// "fs_game" must be empty or "mods/" followed by a safe folder name.
+bool FS_IsValidModFolder(const char *gameFolder);
+
+// ---------------------------------------------------------------------------
+// Handles, reading and writing
+
+FileHandle FS_HandleForFile(int handleSet);
+int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet);
+int FS_FOpenFileRead(const char *name, FileHandle *file);
+int FS_FOpenFileReadAux(const char *name, FileHandle *file);
+int FS_Read(void *buffer, int length, FileHandle f);
 int FS_Write(const void *buffer, int length, FileHandle f);
+int FS_Printf(FileHandle f, const char *fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(gnu_printf, 2, 3)))
+#endif
+    ;
 void FS_Flush(FileHandle f);
 void FS_FCloseFile(FileHandle f);
-
-// Reading through the search path; returns the length or -1, and the handle.
-int FS_FOpenFileRead(const char *relativeName, FileHandle *f);
-int FS_Read(void *buffer, int length, FileHandle f);
-
-// Set when a file is read while a level plays; taking it clears it.
+int FS_GetHandleLength(FileHandle f);
+// Reads a whole file into a terminated buffer that the caller gives back with
+// FS_FreeFile; returns the length, or -1 with *buffer set to null. A null
+// buffer asks for the length only.
+int FS_ReadFile(const char *name, void **buffer);
+void FS_FreeFile(void *buffer);
+int FS_WriteFile(const char *name, const void *buffer, int length);
+int FS_WriteFileToDir(const char *name, const char *folder, const char *basePath, const void *buffer, int length);
+FileHandle FS_FOpenFileWrite(const char *name, bool useLocalAppData = false);
+FileHandle FS_FOpenFileAppend(const char *name, bool useLocalAppData = false);
+FileHandle FS_FOpenFileWriteForThread(const char *name);
+FileHandle FS_FOpenFileWriteToDirForThread(const char *name, const char *folder, const char *basePath);
+FileHandle FS_FOpenFileWriteToOSPath(const char *osPath, const char *name);
+FileHandle FS_FOpenFileOverWrite(const char *name);
+int FS_SV_FOpenFileRead(const char *name, FileHandle *file);
+bool FS_AppDataFileExists(const char *name);
+bool FS_SubtitleFileExists();
+void FS_BuildOSPath(const char *base, const char *gameFolder, const char *name, char *out /* FS_MAX_OSPATH */,
+                    bool quiet);
+int FS_MakeFoldersForPath(const char *osPath);
+void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
+void FS_Rename(const char *from, const char *to);
+void FS_SV_Rename(const char *from, const char *to);
+bool FS_Delete(const char *name);
+bool FS_DeletePlayerFile(const char *name);
+int FS_GetLooseFilePath(char *osPath /* FS_MAX_OSPATH */, const char *name);
+// Set when a file was read on the main thread; taking it clears it.
 bool FS_TakeFileReadDuringPlayFlag();
 
-// The folder that written files go to.
-const char *FS_GetUserFolder();
+// ---------------------------------------------------------------------------
+// Listings and commands
+
+// File lists are arrays of names ended by a null pointer, allocated in a user
+// hunk whose pointer stands in the word before the first name; they are given
+// back with Sys_FreeFileList.
+const char **FS_ListFilteredFiles(SearchPath *searchList, const char *path, const char *extension,
+                                  const char *filter, bool allowLooseFiles, int *count);
+int FS_GetFileList(const char *path, const char *extension, bool allowLooseFiles, char *buffer, int bufferSize);
+int FS_ListModFolders(char *buffer, int bufferSize);
+const char **FS_ListFilteredFilesInLocation(int *count);
+void FS_SortNameList(const char **names, int count);
+void FS_RegisterCommands();
+void FS_RemoveCommands();
+void FS_PrintSearchPath(bool skipOtherLanguages);
+
+// Folder entries of the OS, one level. The extension "/" (or wantSubfolders)
+// asks for subfolders; a filter matches "\\" + name, which is also the name
+// returned.
+const char **Sys_ListFiles(const char *folder, const char *extension, const char *filter, int *count,
+                           bool wantSubfolders);
+void Sys_FreeFileList(const char **list);
+bool Sys_DirectoryHasContents(const char *folder);
+
+// ---------------------------------------------------------------------------
+// Loaded, referenced and pure archive lists; what the client lacks
+
+void FS_LoadedZqdChecksumsAndNames(const char **checksums, const char **names);
+const char *FS_LoadedZqdPureChecksums();
+void FS_ReferencedZqdChecksumsAndNames(const char **checksums, const char **names);
+const char *FS_ReferencedZqdPureChecksums();
+int FS_SetPureList(const char *checksumText, const char *nameText);
+void FS_ClearPureList();
+bool FS_IsZqdOnPureList(const SearchPathArchive *zqd);
+int FS_ParseChecksumList(const char *checksumText, const char *nameText, int *checksums, const char **names);
+// Releases each name of a checksum list, clears the array and the count.
+void FS_FreeFileList(int *count, const char **names);
+int FS_FindMissingDownloads(bool downloadString, char *buffer, int bufferSize);
+int FS_CompareZqds(char *buffer, int bufferSize, bool downloadString);
+int FS_CompareFastFiles(char *buffer, int bufferSize, bool downloadString);
+// The same over given server lists (the two above use the client's).
+int FS_CompareZqdList(const ServerZqdList *server, char *buffer, int bufferSize, bool downloadString);
+int FS_CompareFastFileList(const ServerFastFileList *server, char *buffer, int bufferSize, bool downloadString);
+bool FS_IsBaseZqd(const char *name);
+bool FS_IsServerZqd(const char *name);
+const char *FS_ShortMapName(const char *name);

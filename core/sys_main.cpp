@@ -345,7 +345,7 @@ void Sys_DestroySplash()
 void Sys_RegisterWindowClass()
 {
     WNDCLASSA wc = {};
-    wc.lpfnWndProc = (WNDPROC)(void *)MainWndProc;
+    wc.lpfnWndProc = MainWndProc;
     wc.hInstance = sys_instance;
     wc.hIcon = LoadIconA(sys_instance, MAKEINTRESOURCEA(1));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -378,9 +378,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
     }
     SetUnhandledExceptionFilter(Sys_UnhandledExceptionFilter);
 
-    char benchmarkName[256];
+    char benchmarkName[BENCHMARK_NAME_SIZE];
     benchmarkName[0] = 0;
-    bool runBenchmark = Sys_BenchmarkReadCommandLine(lpCmdLine, benchmarkName, sizeof(benchmarkName));
+    OpenAutomate_SetReturnPoint();
+    OpenAutomate_ProcessCommandLine(lpCmdLine, benchmarkName, sizeof(benchmarkName));
+    bool runBenchmark = benchmarkName[0] != 0;
 
     Sys_InitCriticalSections();
     Sys_InitMainThread();

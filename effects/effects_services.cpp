@@ -2,6 +2,13 @@
 // flamethrower pool resets and the effect registry. No effect runs yet.
 #include "effects/effects.h"
 
+FlameEmitter flame_emitters[FLAME_SET_COUNT][FLAME_MAX_EMITTERS];
+
+// The effects start-up state is prepared in fx_static_init.cpp, which nothing
+// else refers to; this reference keeps it linked.
+extern int fx_staticInitAnchor;
+int *fx_staticInitLink = &fx_staticInitAnchor;
+
 void FX_SpotLightJob(void *) {}
 
 void FX_NonDependentJob(void *) {}

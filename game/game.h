@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "collision/collision.h"
+
 struct MemoryFile;
 struct DObj;
 struct XAnimTree;
@@ -54,12 +56,113 @@ void GScr_SetDvar();
 void GScr_LoadScriptsAndAnimsForEntities(void *functionList);
 void GScr_LoadScriptAndLabel(const char *filename, const char *label, bool errorIfMissing);
 
-// Script curves.
-void Curve_Init(int index);
+// Script curves: a pool of 32 paths of up to 100 nodes.
+enum
+{
+    CURVE_MAX_NODES = 100,
+    CURVE_DEFAULT_SPEED = 12,
+};
+
+struct CurveNode
+{
+    float pos[3];
+    float tangent[3];           // unit-scale; times the segment length when evaluated
+    float segmentLength;        // to the next node (or seconds on a timed curve); 0 for the last
+    float distance;             // sum of the earlier segments
+    bool passed;                // the server position reached it and it was notified
+};
+
+struct ScriptCurve
+{
+    CurveNode nodes[CURVE_MAX_NODES];
+    int notifyEntNum;           // ENTITYNUM_NONE for none
+    int cameraEntNum;           // ENTITYNUM_NONE for none
+    bool notifyLevel;
+    float speed;                // units per second
+    int nodeCount;
+    bool inUse;
+    int curveType;              // 0 rounded, 1 smooth, 2 timed, 3 B-spline
+    float totalLength;
+    bool drawDebug;
+    float debugColor[4];
+    bool useDebugColor;
+    bool stopped;
+    float clientPosition;
+    float serverPosition;
+    int curveIndex;             // the number scripts use
+};
+
+extern ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
+
+void Curve_Init(int index);     // empties the slot and stores its index in it
 void Curve_InitAll();
 
-// Destructibles, saved games.
+// Script cameras: a record is free while its entity number is ENTITYNUM_NONE.
+enum
+{
+    SCRIPT_CAMERA_COUNT = 16,
+};
+
+struct ScriptCamera
+{
+    int entityNum;
+    int lookMode;               // 0 own angles, 1 entity, 2 tag, 3 point, 4 curve, 5 direction
+    int positionMode;           // 0 the camera entity, 1 a curve
+    int thirdPerson;
+    float curvePosition[3];
+    float lookPoint[3];
+    int positionCurve;
+    float lookVector[3];
+    int lookCurve;
+    int lookEntity;
+    int lookTag;
+};
+
+extern ScriptCamera g_scriptCameras[SCRIPT_CAMERA_COUNT];
+
+// Destructibles: a server pool and a client pool; a record is free while its
+// entity number is ENTITYNUM_NONE.
+enum
+{
+    DESTRUCTIBLE_POOL_SIZE = 512,
+    DESTRUCTIBLE_MAX_PIECES = 32,
+};
+
+struct DestructibleDef;
+
+struct Destructible
+{
+    int entityNum;
+    int16_t pieceHealth[DESTRUCTIBLE_MAX_PIECES];   // -1 for a piece destroyed outright
+    int physObj[DESTRUCTIBLE_MAX_PIECES];
+    int pieceTimes[DESTRUCTIBLE_MAX_PIECES][3];     // burn start, burn effect, spare
+    int burnStartTime;
+    uint8_t localClientNum;
+    uint8_t boneRow;                                // 1 + row in use, 0 for none
+    const DestructibleDef *def;
+    int flags;
+};
+static_assert(sizeof(Destructible) == 596, "Destructible layout");
+
+struct DestructiblePool
+{
+    Destructible records[DESTRUCTIBLE_POOL_SIZE];
+    int inUseCount;
+};
+
+extern DestructiblePool g_serverDestructibles;
+extern DestructiblePool g_clientDestructibles;
+
+// Server-game records that carry a world-geometry visitor of their own.
+enum
+{
+    G_GEOM_VISITOR_COUNT = 4,
+};
+extern colgeom_visitor_inlined_t g_geomVisitors[G_GEOM_VISITOR_COUNT];
+
 void Destructible_Frame(int msec);
+
+// Saved games.
 struct PendingSavedGame;
 void SaveGame_ForgetPending();      // a pending load in state 4 returns to 0 first
 void G_WriteGame(MemoryFile *memFile);

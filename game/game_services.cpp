@@ -3,6 +3,8 @@
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
+#include "core/core.h"
+
 #include <string.h>
 
 struct PendingSavedGame
@@ -19,6 +21,11 @@ PendingSavedGame *g_pendingSavedGame;
 
 int GScr_FrameSpawnCount = 0;
 
+// The game's start-up state is prepared in g_static_init.cpp, which nothing
+// else refers to; this reference keeps it in every program that links the game.
+extern int g_staticInitAnchor;
+int *g_staticInitLink = &g_staticInitAnchor;
+
 void G_ReleaseLevelString() {}
 
 bool G_ConsoleCommand()
@@ -26,7 +33,10 @@ bool G_ConsoleCommand()
     return false;
 }
 
-void Com_ServerDObjFree(int) {}
+void Com_ServerDObjFree(int entnum)
+{
+    Com_ServerDObjRelease(entnum);
+}
 
 void G_SetEntityTokenPosition(const char *start)
 {
@@ -74,9 +84,26 @@ void GScr_LoadScriptsAndAnimsForEntities(void *) {}
 
 void GScr_LoadScriptAndLabel(const char *, const char *, bool) {}
 
-void Curve_Init(int) {}
+ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
 
-void Curve_InitAll() {}
+void Curve_Init(int index)
+{
+    if (index < 0 || index >= SCRIPT_CURVE_COUNT)
+        return;
+    ScriptCurve *curve = &g_scriptCurves[index];
+    memset(curve, 0, sizeof(*curve));
+    curve->notifyEntNum = ENTITYNUM_NONE;
+    curve->cameraEntNum = ENTITYNUM_NONE;
+    curve->stopped = true;
+    curve->speed = CURVE_DEFAULT_SPEED;
+    curve->curveIndex = index;
+}
+
+void Curve_InitAll()
+{
+    for (int i = 0; i < SCRIPT_CURVE_COUNT; ++i)
+        Curve_Init(i);
+}
 
 void Destructible_Frame(int) {}
 

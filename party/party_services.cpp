@@ -22,6 +22,11 @@ PartyData partyData[PARTY_INSTANCE_COUNT];
 
 bool liveLocalPlay = false;
 
+// The party's start-up state is prepared in party_static_init.cpp, which
+// nothing else refers to; this reference keeps it linked.
+extern int party_staticInitAnchor;
+int *party_staticInitLink = &party_staticInitAnchor;
+
 PartyData *Party_GetData(int instance)
 {
     if (instance < 0 || instance >= PARTY_INSTANCE_COUNT)
@@ -118,4 +123,7 @@ void Party_StopParty(int instance)
 
 void PartyClient_OnGameHostLost(int) {}
 
-void GamerProfile_Frame() {}
+void GamerProfile_Frame()
+{
+    GPad_Poll();
+}

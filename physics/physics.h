@@ -34,6 +34,41 @@ void Physics_CallbackJob(void *data);
 
 void Phys_InitSurfaceParams(int surfaceType);
 
-// Object pools: constructed before the program starts, released at exit.
+// Object pools: the engine's ten record pools carved from the physics arena.
+// Every pooled record begins with its two pool links; the live list is doubly
+// linked with new records at its head, the free list runs through `next`.
+struct PhysPoolLinks
+{
+    PhysPoolLinks *prev;
+    PhysPoolLinks *next;
+};
+
+struct PhysPool
+{
+    PhysPoolLinks *freeHead;
+    PhysPoolLinks *liveHead;
+    int liveCount;
+    void *arena;
+};
+
+enum PhysPoolIndex
+{
+    PHYS_POOL_GEOM_BOX,
+    PHYS_POOL_GEOM_BRUSH,
+    PHYS_POOL_GEOM_PARTITION,
+    PHYS_POOL_GEOM_CAPSULE,
+    PHYS_POOL_GEOM_CYLINDER,
+    PHYS_POOL_GEOM_LIST,
+    PHYS_POOL_SPARE,            // planned, allocated from by nothing
+    PHYS_POOL_VEHICLE,
+    PHYS_POOL_KINEMATIC_BODY,
+    PHYS_POOL_OBJECT,
+    PHYS_POOL_COUNT,
+};
+
+extern PhysPool phys_pools[PHYS_POOL_COUNT];
+
+// Constructed before the program starts (empty lists); at exit each pool's
+// live list is spliced onto its free list and its live head and count cleared.
 void Phys_InitObjectPools();
 void Phys_ReleaseObjectPools();

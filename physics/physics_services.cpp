@@ -3,6 +3,11 @@
 // entry. The callbacks are kept for the library; there are no bodies yet.
 #include "physics/physics.h"
 
+// The physics start-up state is prepared in phys_static_init.cpp, which
+// nothing else refers to; this reference keeps it linked.
+extern int phys_staticInitAnchor;
+int *phys_staticInitLink = &phys_staticInitAnchor;
+
 namespace
 {
 PhysicsLibraryCallbacks phys_callbacks;
@@ -32,6 +37,34 @@ void Physics_CallbackJob(void *) {}
 
 void Phys_InitSurfaceParams(int) {}
 
-void Phys_InitObjectPools() {}
+PhysPool phys_pools[PHYS_POOL_COUNT];
 
-void Phys_ReleaseObjectPools() {}
+void Phys_InitObjectPools()
+{
+    for (int i = 0; i < PHYS_POOL_COUNT; ++i)
+    {
+        phys_pools[i].freeHead = nullptr;
+        phys_pools[i].liveHead = nullptr;
+        phys_pools[i].liveCount = 0;
+        phys_pools[i].arena = nullptr;
+    }
+}
+
+// No memory goes back to the arena; the records only change lists.
+void Phys_ReleaseObjectPools()
+{
+    for (int i = 0; i < PHYS_POOL_COUNT; ++i)
+    {
+        PhysPool *pool = &phys_pools[i];
+        if (pool->liveHead)
+        {
+            PhysPoolLinks *tail = pool->liveHead;
+            while (tail->next)
+                tail = tail->next;
+            tail->next = pool->freeHead;
+            pool->freeHead = pool->liveHead;
+        }
+        pool->liveHead = nullptr;
+        pool->liveCount = 0;
+    }
+}

@@ -13,6 +13,11 @@ struct MaterialPass;
 struct MaterialVertexShader;
 struct MaterialPixelShader;
 
+// Byte-to-float conversion constants computed once at start-up: 127 (half of
+// 255, truncated) and its reciprocal.
+extern uint8_t r_byteHalfRange;
+extern float r_invByteHalfRange;
+
 // Loading-screen updates drawn by the Backend thread while the main thread
 // does long work; they nest.
 void R_BeginRemoteScreenUpdate();

@@ -13,6 +13,11 @@ struct Material
     const char *name;
 };
 
+// The renderer start-up state is prepared in r_static_init.cpp, which nothing
+// else refers to; this reference keeps it linked.
+extern int r_staticInitAnchor;
+int *r_staticInitLink = &r_staticInitAnchor;
+
 namespace
 {
 Material rg_defaultMaterial = {"$default"};

@@ -1,8 +1,10 @@
-// Services that other subsystems use of the script machine: the string
-// tables, the instances' start-up and shutdown, the debug settings and the
-// per-frame resumption. Until the compiler and interpreter exist no string is
-// interned and no script thread runs; the debug settings are kept.
+// Services that other subsystems use of the script machine: the instances'
+// start-up and shutdown, the debug settings, the per-frame resumption and
+// the error report. Until the compiler and interpreter exist no script
+// thread runs; the debug settings are kept.
 #include "script/script.h"
+
+#include "core/core.h"
 
 namespace
 {
@@ -15,32 +17,15 @@ ScrDebugFlags scr_debugFlags[SCRIPTINSTANCE_COUNT];
 bool scr_interpreterDeveloper;
 } // namespace
 
-void Scr_InitStrings(int) {}
-
-ScrStringId Scr_InternStringOfLength(int, const char *, unsigned, int)
+// Until the interpreter exists no script frame is ever active, so every
+// script error is raised outside script code and ends the process.
+void Scr_Error(int, const char *message, bool)
 {
-    return 0;
+    Sys_Error("%s", message);
 }
 
-ScrStringId Scr_InternString(const char *, int, unsigned)
-{
-    return 0;
-}
-
-const char *Scr_StringFromId(ScrStringId, int)
-{
-    return nullptr;
-}
-
-void Scr_ReleaseString(ScrStringId, int) {}
-
-void Scr_ReleaseStringsOfUser(int, unsigned) {}
-
-void Scr_AddStringUserForZone(ScrStringId) {}
-
-void Scr_ShiftZoneStringUser() {}
-
-void Scr_ClearStringTableOpenMarks() {}
+// No script thread waits before the variables exist: nothing to print.
+void Scr_DumpScriptThreads(int) {}
 
 void Scr_InitVariableFreeList(unsigned, unsigned, int) {}
 

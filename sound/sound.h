@@ -11,6 +11,9 @@ void CIN_Thread(unsigned threadIndex);
 
 SoundAliasList *Com_FindSoundAliasList(const char *name);
 
+// The platform name that the sound alias tables are read for ("pc").
+extern const char *snd_aliasPlatformName;
+
 // Null-terminated names that "snd_speakerConfiguration" offers.
 const char **SND_GetSpeakerConfigNames();
 

@@ -3,6 +3,11 @@
 // No sound plays until the sound core exists.
 #include "sound/sound.h"
 
+// The sound start-up state is prepared in snd_static_init.cpp, which nothing
+// else refers to; this reference keeps it linked.
+extern int snd_staticInitAnchor;
+int *snd_staticInitLink = &snd_staticInitAnchor;
+
 namespace
 {
 const char *snd_speakerConfigNames[] = {"Windows default", nullptr};

@@ -5,11 +5,15 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build"
 "$root/tools/build.sh" "$build"
-. "$root/tools/wine-env.sh" "$build"
-export VARNHOLD_UNATTENDED=1
 [ $# -gt 0 ] || set -- +quit
+export VRN_ROOT="$root" VRN_BUILD="$build"
 status=0
-(cd "$build/game" && xvfb-run -a -s "-screen 0 1280x1024x24" wine ./varnhold.exe "$@") || status=$?
-wineserver -k </dev/null >/dev/null 2>&1 || true
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  . "$VRN_ROOT/tools/wine-env.sh" "$VRN_BUILD"
+  export VARNHOLD_UNATTENDED=1
+  status=0
+  cd "$VRN_BUILD/game" && wine ./varnhold.exe "$@" || status=$?
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  exit $status' vrn-run "$@" || status=$?
 echo "varnhold.exe exited with code $status"
 exit $status

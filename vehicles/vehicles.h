@@ -1,7 +1,75 @@
 // Vehicles: what the core services use of it.
 #pragma once
 
-// Vehicle-physics parameters of one vehicle kind.
-struct VehiclePhysicsParams;
+#include "collision/collision.h"
+
+// Vehicle-physics parameters of one vehicle kind: the physics block of a
+// vehicle definition, in the order of its vehicle-file keys. A record made
+// without a definition takes the built-in defaults.
+enum VehicleTractionType
+{
+    VEH_TRACTION_FRONT = 0,
+    VEH_TRACTION_BACK = 1,
+    VEH_TRACTION_ALL = 2,
+};
+
+struct VehiclePhysicsParams
+{
+    float maxSpeed;             // units/s
+    float accel;                // units/s^2
+    float reverseScale;
+    float steerAngleMax;        // radians
+    float steerSpeed;           // radians/s
+    float wheelRadius;
+    float suspSpringK;
+    float suspDampK;
+    float suspAdj;
+    float suspHardLimit;
+    float tireFricFwd;
+    float tireFricSide;
+    float tireFricBrake;
+    float tireFricHandBrake;
+    float bodyMass;
+    float rollStability;
+    float rollResistance;
+    float uprightStrength;
+    float tiltFakey;
+    float peelOutMaxSpeed;
+    float inertiaScaleX;
+    float tireDampCoast;
+    float tireDampBrake;
+    float tireDampHand;
+    int tractionType;           // VehicleTractionType
+    int unused[16];
+    float bboxMin[3];           // an x of 0: the model's bounds are taken
+    float bboxMax[3];
+    float massCenterOffset[3];
+    float buoyancyBoxMin[3];    // a non-zero x makes the body float
+    float buoyancyBoxMax[3];
+    float waterSpeedMax;
+    float waterAccelMax;
+    float waterTurnAccel;
+    float waterTurnSpeedMax;
+};
+static_assert(sizeof(VehiclePhysicsParams) == 60 * 4, "VehiclePhysicsParams layout");
+
+enum
+{
+    VEH_PHYSICS_PARAM_TABLE_COUNT = 2,
+    VEH_PHYSICS_PARAM_TABLE_SIZE = 32,
+    VEH_MAX_VEHICLES = 64,
+};
+
+extern VehiclePhysicsParams veh_defaultPhysicsParams;   // the built-in block
+extern VehiclePhysicsParams veh_physicsParams[VEH_PHYSICS_PARAM_TABLE_COUNT][VEH_PHYSICS_PARAM_TABLE_SIZE];
+
 void VEH_InitPhysicsParams(VehiclePhysicsParams *params);   // writes the defaults
-void VEH_InitAllPhysicsParams();    // the static record and the two arrays of 32
+void VEH_InitAllPhysicsParams();    // the built-in block and the two tables of 32
+
+// Vehicles: the fixed pool of vehicle records.
+struct Vehicle
+{
+    colgeom_visitor_inlined_t geomVisitor;  // world geometry around the vehicle
+};
+
+extern Vehicle g_vehicles[VEH_MAX_VEHICLES];

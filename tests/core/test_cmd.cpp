@@ -2,8 +2,12 @@
 // command registration and the execution of command lines.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -307,6 +311,134 @@ TEST_F(CmdTest, VstrRunsADvarsText)
     EXPECT_NE(std::string::npos, g_output.find("t_number is not a string-based dvar\n"));
     Cmd_ExecuteString(0, 0, "vstr t_nothing");
     EXPECT_NE(std::string::npos, g_output.find("t_nothing doesn't exist\n"));
+}
+
+// ---------------------------------------------------------------------------
+// Configuration files. The tests write them into a folder of the working
+// folder that is put on the search path.
+
+const char *const kCfgFolder = "t_cfgs";
+
+void WriteCfg(const char *name, const std::string &text)
+{
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(folder), folder);
+    std::string dir = std::string(folder) + "\\" + kCfgFolder;
+    CreateDirectoryA(dir.c_str(), nullptr);
+    CreateDirectoryA((dir + "\\t_comp").c_str(), nullptr);
+    FILE *f = fopen((dir + "\\" + name).c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    static bool onSearchPath = false;
+    if (!onSearchPath)
+    {
+        FS_AddSearchFolder(folder, kCfgFolder, 0, 0);
+        onSearchPath = true;
+    }
+}
+
+TEST_F(CmdTest, ExecRunsAFileWithItsExtensionAdded)
+{
+    WriteCfg("t_exec.cfg", "t_rec one; t_rec \"two;three\"\r\n// comment line\nt_rec four // trailing\nset t_from_cfg 12\n");
+    Cmd_ExecuteString(0, 0, "exec t_exec");
+    std::vector<Args> expected = {{"one"}, {"two;three"}, {"four"}};
+    EXPECT_EQ(expected, g_calls);
+    EXPECT_STREQ("12", Dvar_GetString("t_from_cfg"));
+    EXPECT_NE(std::string::npos, g_output.find("execing t_exec.cfg from disk\n")) << g_output;
+
+    g_output.clear();
+    Cmd_ExecuteString(0, 0, "exec t_no_such_file");
+    EXPECT_NE(std::string::npos, g_output.find("couldn't exec t_no_such_file\n")) << g_output;
+    Cmd_ExecuteString(0, 0, "exec");
+    EXPECT_NE(std::string::npos, g_output.find("exec <filename> : execute a script file\n"));
+
+    // The most recently used command comes first.
+    g_output.clear();
+    Cmd_ExecuteString(0, 0, "cmdlist");
+    EXPECT_EQ(0u, g_output.find("cmdlist\nexec\n")) << g_output;
+}
+
+TEST_F(CmdTest, ExecOfItselfStopsWithAMessage)
+{
+    WriteCfg("t_self.cfg", "t_rec deeper\nexec t_self\n");
+    Cmd_ExecuteString(0, 0, "exec t_self");
+    // Each file needs an argument level for its lines; the eighth nested
+    // file has none left and is refused.
+    EXPECT_EQ((size_t)CMD_MAX_NESTING - 1, g_calls.size());
+    EXPECT_NE(std::string::npos, g_output.find("couldn't exec t_self.cfg: configuration files nested too deeply\n"))
+        << g_output;
+    EXPECT_EQ(0, Cmd_GetExecDepth());
+    EXPECT_EQ(-1, cmd_args.nesting);
+
+    // The same through the buffer, and the buffer still works afterwards.
+    g_calls.clear();
+    Cbuf_AddText(0, "exec t_self\nt_rec after\n");
+    Cbuf_Execute(0, 0);
+    ASSERT_EQ((size_t)CMD_MAX_NESTING, g_calls.size());
+    EXPECT_EQ("after", g_calls.back()[0]);
+}
+
+TEST_F(CmdTest, NegativeWaitWaitsForNothing)
+{
+    Cmd_ExecuteString(0, 0, "wait -5");
+    Cbuf_AddText(0, "t_rec now\n");
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(1u, g_calls.size());
+}
+
+// "+set com_maxfps 30 +exec t_cmdline.cfg +quit" as the start-up runs it:
+// the set lines first, then every line as a command.
+TEST_F(CmdTest, CommandLineRunsThroughTheCommandLayer)
+{
+    static ConsoleCommand quitRecorder;
+    ASSERT_EQ(nullptr, Cmd_FindCommand("quit")) << "a real quit would end the test program";
+    static bool quitCalled;
+    quitCalled = false;
+    Cmd_AddCommand("quit", [] {
+        quitCalled = true;
+        g_calls.push_back({"quit"});
+    }, &quitRecorder);
+    WriteCfg("t_cmdline.cfg", "t_rec from_file\nwait\nt_rec after_wait\n");
+
+    char commandLine[] = "+set com_maxfps 30 +exec t_cmdline.cfg +quit";
+    Com_ParseCommandLine(commandLine);
+    Com_StartupVariable(nullptr);
+    const Dvar *maxfps = Dvar_RegisterInt("com_maxfps", 85, 0, 1000, DVAR_ARCHIVE, "d");
+    EXPECT_EQ(30, maxfps->current.integer);
+    Com_AddStartupCommands();
+    Cmd_RemoveCommand("quit");
+
+    // A file runs at once, without the buffer's wait.
+    std::vector<Args> expected = {{"from_file"}, {"after_wait"}, {"quit"}};
+    EXPECT_EQ(expected, g_calls);
+    EXPECT_TRUE(quitCalled);
+    EXPECT_EQ(30, maxfps->current.integer);
+}
+
+TEST_F(CmdTest, AutoCompleteNeedsAFolderAndAnExtension)
+{
+    int count = -1;
+    EXPECT_EQ(nullptr, Cmd_GetAutoCompleteFileList("t_rec", &count));
+    EXPECT_EQ(0, count);
+    WriteCfg("t_comp\\t_complete_a.cfg", "");
+    WriteCfg("t_comp\\t_complete_b.cfg", "");
+    static ConsoleCommand completing;
+    Cmd_AddCommand("t_complete", Record_f, &completing);
+    Cmd_SetAutoComplete("t_complete", "t_comp", "cfg");
+    const char **files = Cmd_GetAutoCompleteFileList("t_complete", &count);
+    ASSERT_NE(nullptr, files);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back(files[i]);
+    auto has = [&](const char *part) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string &name) { return name.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("t_complete_a")) << count;
+    EXPECT_TRUE(has("t_complete_b"));
+    Sys_FreeFileList(files);
+    Cmd_RemoveCommand("t_complete");
 }
 
 TEST_F(CmdTest, ArgsBufferJoinsAndBounds)

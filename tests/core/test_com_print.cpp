@@ -21,10 +21,12 @@ void CaptureConsole(const char *text)
     g_consoleText += text;
 }
 
+// The log is a text-mode file: read it back the same way, so its line ends
+// compare as '\n'.
 std::string ReadFileText(const char *name)
 {
     std::string text;
-    FILE *f = fopen(name, "rb");
+    FILE *f = fopen(name, "rt");
     if (!f)
         return text;
     char buffer[4096];
@@ -54,7 +56,19 @@ protected:
         snprintf(folder, sizeof(folder), "printtest.%lu", (unsigned long)GetCurrentProcessId());
         CreateDirectoryA(folder, nullptr);
         ASSERT_TRUE(SetCurrentDirectoryA(folder));
+        // The file system starts over this folder as its base and home path
+        // and needs its start-up marker; the log is written in its game
+        // folder "main", which becomes the working folder of the test.
+        CreateDirectoryA("main", nullptr);
+        WriteFileText("main\\fileSysCheck.cfg", "// start-up marker\n");
+        char base[MAX_PATH];
+        GetCurrentDirectoryA(sizeof(base), base);
+        FS_Shutdown();
+        Dvar_SetFromStringByName("fs_basepath", base, DVAR_SOURCE_INTERNAL);
+        Dvar_SetFromStringByName("fs_homepath", base, DVAR_SOURCE_INTERNAL);
+        Dvar_SetFromStringByName("fs_game", "", DVAR_SOURCE_INTERNAL);
         FS_InitFilesystem();
+        ASSERT_TRUE(SetCurrentDirectoryA("main"));
         Con_InitChannels();
         logfile = Dvar_RegisterInt("logfile", 0, 0, 2, 0, "Write to log file");
         logAppend = Dvar_RegisterBool("log_append", false, DVAR_ARCHIVE, "Open log file in append mode");
@@ -75,6 +89,9 @@ protected:
         Dvar_SetInt(logfile, 0, DVAR_SOURCE_INTERNAL);
         Com_CloseLogFile();
         remove("console.log");
+        remove("fileSysCheck.cfg");
+        SetCurrentDirectoryA("..");
+        RemoveDirectoryA("main");
         SetCurrentDirectoryA("..");
         RemoveDirectoryA(folder);
     }

@@ -12,6 +12,8 @@
 
 #include "core/core.h"
 #include "core/sys_console.h"
+#include "script/script.h"
+#include "sound/sound.h"
 
 namespace
 {
@@ -364,6 +366,50 @@ TEST_F(DvarTest, EnumerationIsSortedWithoutRegardToCase)
 TEST_F(DvarTest, NullNameIsADropError)
 {
     EXPECT_TRUE(RaisesError(ERR_DROP, [] { Dvar_FindVar(nullptr); }));
+}
+
+TEST_F(DvarTest, SpeakerConfigurationFollowsTheSoundSystemsList)
+{
+    static const char *registered[] = {"a", "b", "c", "d", nullptr};
+    const Dvar *speakers = Dvar_RegisterEnum("snd_speakerConfiguration", 0, registered, DVAR_ARCHIVE, "d");
+    Dvar_SetInt(speakers, 3, DVAR_SOURCE_INTERNAL);
+    Dvar_UpdateSpeakerConfigDomain();
+    const char **names = SND_GetSpeakerConfigNames();
+    int count = 0;
+    while (names[count])
+        ++count;
+    EXPECT_EQ(names, speakers->domain.enumeration.strings);
+    EXPECT_EQ(count, speakers->domain.enumeration.stringCount);
+    EXPECT_LT(speakers->current.integer, count);   // index 3 fell back to the reset index
+    EXPECT_EQ(0, speakers->current.integer);
+    EXPECT_EQ(0, speakers->latched.integer);
+    EXPECT_STREQ(names[0], Dvar_GetString("snd_speakerConfiguration"));
+}
+
+TEST_F(DvarTest, StringValuesLiveInTheScriptStringTableOnceItIsOpen)
+{
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    const Dvar *s = Dvar_RegisterString("t_scr_text", "t_scr hello", 0, "d");
+    ScrStringId hello = Scr_FindString("t_scr hello", SCRIPTINSTANCE_SERVER);
+    ASSERT_NE(0, hello);
+    EXPECT_EQ(Scr_StringFromId(hello, SCRIPTINSTANCE_SERVER), s->current.string);
+    EXPECT_EQ(1u, Scr_GetStringRefCount(hello, SCRIPTINSTANCE_SERVER));   // one per distinct text
+
+    Dvar_SetString(s, "t_scr other");
+    ScrStringId other = Scr_FindString("t_scr other", SCRIPTINSTANCE_SERVER);
+    ASSERT_NE(0, other);
+    EXPECT_EQ(1u, Scr_GetStringRefCount(other, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(1u, Scr_GetStringRefCount(hello, SCRIPTINSTANCE_SERVER));   // still the reset value
+
+    Dvar_SetStringByName("t_scr_external", "t_scr ext");
+    EXPECT_NE(0, Scr_FindString("t_scr_external", SCRIPTINSTANCE_SERVER));
+    Dvar_Shutdown();
+    EXPECT_EQ(0, Scr_FindString("t_scr hello", SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, Scr_FindString("t_scr other", SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, Scr_FindString("t_scr_external", SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, Scr_FindString("t_scr ext", SCRIPTINSTANCE_SERVER));
+    Dvar_Init();
 }
 
 TEST_F(DvarTest, ShutdownEmptiesTheTable)

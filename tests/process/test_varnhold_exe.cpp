@@ -16,15 +16,34 @@ struct RunResult
     std::string output;
 };
 
+// Copies the default game folder's data files (not the program) into dir.
+void CopyGameFolder(const std::string &from, const std::string &to)
+{
+    CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        std::string name = fd.cFileName;
+        if (name == "." || name == ".." || name == "varnhold.exe")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyGameFolder(from + "\\" + name, to + "\\" + name);
+        else
+            CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
 std::string MakeRunFolder(const std::string &name)
 {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof(cwd), cwd);
     std::string dir = std::string(cwd) + "\\exe_" + name;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    DeleteFileA((dir + "\\console.log").c_str());
-    std::string source = std::string(VRN_GAME_DIR) + "/localization.txt";
-    CopyFileA(source.c_str(), (dir + "\\localization.txt").c_str(), FALSE);
+    CopyGameFolder(VRN_GAME_DIR, dir);
+    DeleteFileA((dir + "\\main\\console.log").c_str());
     return dir;
 }
 
@@ -55,11 +74,31 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args)
         CloseHandle(readPipe);
         return result;
     }
+    // Wine's background programs may inherit the pipe and keep it open after
+    // the program ends, so read what is there until the process has exited
+    // instead of waiting for the end of the pipe.
     char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readPipe, buffer, sizeof(buffer), &got, nullptr) && got)
-        result.output.append(buffer, got);
-    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD start = GetTickCount();
+    for (;;)
+    {
+        bool exited = WaitForSingleObject(pi.hProcess, 20) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available)
+        {
+            DWORD got = 0;
+            if (!::ReadFile(readPipe, buffer, available < sizeof(buffer) ? available : sizeof(buffer), &got, nullptr) || !got)
+                break;
+            result.output.append(buffer, got);
+        }
+        if (exited)
+            break;
+        if (GetTickCount() - start > 60000)
+        {
+            TerminateProcess(pi.hProcess, 0xDEAD);
+            ADD_FAILURE() << "varnhold.exe did not end within 60 s";
+            break;
+        }
+    }
     GetExitCodeProcess(pi.hProcess, &result.exitCode);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -92,7 +131,7 @@ TEST(VarnholdExe, LogfileWritesConsoleLogStartingWithBuildLine)
     std::string dir = MakeRunFolder("logfile");
     RunResult r = RunVarnhold(dir, "allowdupe +set logfile 2 +quit");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\console.log");
+    std::string log = ReadFile(dir + "\\main\\console.log");
     ASSERT_FALSE(log.empty()) << r.output;
     EXPECT_EQ(log.rfind("Build 1263 ", 0), 0u) << log;
     EXPECT_NE(log.find("\nlogfile opened on "), std::string::npos) << log;
@@ -103,7 +142,7 @@ TEST(VarnholdExe, WithoutLogfileNoConsoleLogIsWritten)
     std::string dir = MakeRunFolder("nolog");
     RunResult r = RunVarnhold(dir, "allowdupe +quit");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
-    EXPECT_EQ(GetFileAttributesA((dir + "\\console.log").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((dir + "\\main\\console.log").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(VarnholdExe, FatalErrorShowsMessageAndFailsTheProcess)

@@ -1,0 +1,184 @@
+// Throughput of empty jobs: the lock-free job queues with 2, 4 and 8
+// workers against a queue guarded by a mutex and a condition variable that
+// runs the same jobs (same record size, same capacity, the same rule for a
+// full queue, and a producer that helps at the end as the job waits do).
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/core.h"
+
+namespace
+{
+constexpr int kJobType = JOB_TYPE_SKIN_ENT;   // 4-byte records, 1024 of them
+constexpr int kBatch = 20000;
+
+void EmptyJob(void *record)
+{
+    benchmark::DoNotOptimize(record);
+}
+
+void IdleBackend(unsigned) {}
+
+// Dvar records keep the registrant's name text.
+const char *const kWorkerEnableNames[JOB_MAX_WORKERS] = {
+    "r_smp_worker_thread0", "r_smp_worker_thread1", "r_smp_worker_thread2", "r_smp_worker_thread3",
+    "r_smp_worker_thread4", "r_smp_worker_thread5", "r_smp_worker_thread6", "r_smp_worker_thread7",
+};
+const Dvar *g_workerEnables[JOB_MAX_WORKERS];
+
+void EnsureJobs()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
+    Dvar_RegisterBool("r_smp_worker", true, 0, "Process renderer front end in a separate thread");
+    Dvar_RegisterInt("r_smp_worker_threads", JOB_MAX_WORKERS, 2, 8, 0, "Number of worker threads");
+    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
+        g_workerEnables[i] = Dvar_RegisterBool(kWorkerEnableNames[i], false, 0, "Enable worker thread");
+    Sys_SpawnRenderThread(IdleBackend);
+    Jobs_StartWorkerThreads();
+    Jobs_SetHandler(kJobType, EmptyJob);
+}
+
+void SetWorkers(int enabled)
+{
+    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
+        Dvar_SetBool(g_workerEnables[i], i < enabled);
+    Jobs_ApplyWorkerEnables();
+}
+
+void BM_LockFreeQueue(benchmark::State &state)
+{
+    EnsureJobs();
+    SetWorkers((int)state.range(0));
+    int record = 0;
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBatch; ++n)
+        {
+            record = n;
+            Jobs_AddJob(kJobType, &record);
+        }
+        Jobs_WaitUntil(Jobs_AreAllJobsDone);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    SetWorkers(0);
+}
+BENCHMARK(BM_LockFreeQueue)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The same ring of 4-byte records behind one mutex.
+struct MutexQueue
+{
+    std::mutex lock;
+    std::condition_variable jobReady;
+    std::condition_variable allDone;
+    int records[1024];
+    int readIndex = 0;
+    int count = 0;          // queued, not taken
+    int pending = 0;        // queued, not finished
+    bool quit = false;
+};
+
+void MutexQueue_Finish(MutexQueue *queue)
+{
+    std::lock_guard<std::mutex> hold(queue->lock);
+    if (--queue->pending == 0)
+        queue->allDone.notify_all();
+}
+
+bool MutexQueue_TryTake(MutexQueue *queue, int *record)
+{
+    if (queue->count == 0)
+        return false;
+    *record = queue->records[queue->readIndex];
+    queue->readIndex = (queue->readIndex + 1) % 1024;
+    --queue->count;
+    return true;
+}
+
+void MutexQueue_Worker(MutexQueue *queue)
+{
+    for (;;)
+    {
+        int record;
+        {
+            std::unique_lock<std::mutex> hold(queue->lock);
+            queue->jobReady.wait(hold, [queue] { return queue->quit || queue->count > 0; });
+            if (queue->quit)
+                return;
+            MutexQueue_TryTake(queue, &record);
+        }
+        EmptyJob(&record);
+        MutexQueue_Finish(queue);
+    }
+}
+
+void MutexQueue_Add(MutexQueue *queue, int record)
+{
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        if (queue->pending < 1024)
+        {
+            queue->records[(queue->readIndex + queue->count) % 1024] = record;
+            ++queue->count;
+            ++queue->pending;
+            queue->jobReady.notify_one();
+            return;
+        }
+    }
+    EmptyJob(&record);      // full: at once, as the job queues do
+}
+
+void MutexQueue_WaitAllDone(MutexQueue *queue)
+{
+    std::unique_lock<std::mutex> hold(queue->lock);
+    for (;;)
+    {
+        int record;
+        if (!MutexQueue_TryTake(queue, &record))
+            break;
+        hold.unlock();
+        EmptyJob(&record);
+        MutexQueue_Finish(queue);
+        hold.lock();
+    }
+    queue->allDone.wait(hold, [queue] { return queue->pending == 0; });
+}
+
+void BM_MutexQueue(benchmark::State &state)
+{
+    EnsureJobs();
+    MutexQueue *queue = new MutexQueue;
+    std::vector<std::thread> workers;
+    for (int i = 0; i < state.range(0); ++i)
+        workers.emplace_back(MutexQueue_Worker, queue);
+    for (auto _ : state)
+    {
+        for (int n = 0; n < kBatch; ++n)
+            MutexQueue_Add(queue, n);
+        MutexQueue_WaitAllDone(queue);
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    {
+        std::lock_guard<std::mutex> hold(queue->lock);
+        queue->quit = true;
+        queue->jobReady.notify_all();
+    }
+    for (std::thread &worker : workers)
+        worker.join();
+    delete queue;
+}
+BENCHMARK(BM_MutexQueue)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace

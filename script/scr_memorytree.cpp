@@ -1,0 +1,325 @@
+// Script memory tree: the fixed arena of each script instance from which
+// strings, vectors, saved thread stacks and other small script records are
+// carved. A buddy allocator over 65,536 units of 12 bytes; the free blocks of
+// each size class form a binary trie keyed by address in which every parent
+// has at least the priority of its children, so the root of a class is its
+// free block of highest priority (roughly its lowest address) and every
+// operation takes a bounded number of steps without lists or heap calls.
+#include "script/script.h"
+
+#include "core/core.h"
+
+char *mt_arenaBase[SCRIPTINSTANCE_COUNT];
+
+namespace
+{
+alignas(64) MemoryTree mt_trees[SCRIPTINSTANCE_COUNT];
+
+uint8_t mt_trailingZeros[256];   // 8 for 0
+uint8_t mt_bitCount[256];
+uint8_t mt_bitLength[256];       // index of the highest set bit plus 1, 0 for 0
+
+const char MT_STAR_LINE[] = "********************************\n";
+
+void MT_InitBits()
+{
+    for (int b = 0; b < 256; ++b)
+    {
+        int tz = 0;
+        while (tz < 8 && !(b & (1 << tz)))
+            ++tz;
+        int count = 0;
+        int length = 0;
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            if (b & (1 << bit))
+            {
+                ++count;
+                length = bit + 1;
+            }
+        }
+        mt_trailingZeros[b] = (uint8_t)tz;
+        mt_bitCount[b] = (uint8_t)count;
+        mt_bitLength[b] = (uint8_t)length;
+    }
+}
+
+inline int MT_Priority(unsigned nodeNum)
+{
+    unsigned n = (MT_NODE_COUNT - nodeNum) & (MT_NODE_COUNT - 1);
+    unsigned lo = n & 0xFF;
+    unsigned hi = n >> 8;
+    unsigned lowBit = lo ? mt_trailingZeros[lo] : 8u + mt_trailingZeros[hi];
+    return (int)(n + lowBit) - (int)(mt_bitCount[lo] + mt_bitCount[hi]);
+}
+
+// The link that the path of address a takes below a node at midpoint h;
+// the midpoint moves by the halved span in that direction.
+inline uint16_t *MT_StepDown(MemoryNode *nodes, unsigned node, unsigned a, int &h, int span)
+{
+    int right = (int)a >= h;
+    h += right ? span : -span;
+    return &nodes[node].link[right];
+}
+
+// Adds block b to the trie of class k.
+void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
+{
+    MemoryNode *nodes = tree->nodes;
+    uint16_t *link = &tree->heads[k];
+    int priority = MT_Priority(b);
+    int h = 0;
+    int span = MT_NODE_COUNT;
+    unsigned e;
+    for (;;)
+    {
+        e = *link;
+        if (!e)
+        {
+            nodes[b].link[MT_LEFT] = 0;
+            nodes[b].link[MT_RIGHT] = 0;
+            *link = (uint16_t)b;
+            return;
+        }
+        if (MT_Priority(e) < priority)
+            break;
+        span >>= 1;
+        link = MT_StepDown(nodes, e, b, h, span);
+    }
+
+    // b takes e's place; e, and every node it displaces in turn, moves one
+    // level down along its own path.
+    nodes[b].link[MT_LEFT] = nodes[e].link[MT_LEFT];
+    nodes[b].link[MT_RIGHT] = nodes[e].link[MT_RIGHT];
+    *link = (uint16_t)b;
+    unsigned current = b;
+    unsigned moving = e;
+    for (;;)
+    {
+        span >>= 1;
+        uint16_t *child = MT_StepDown(nodes, current, moving, h, span);
+        unsigned t = *child;
+        *child = (uint16_t)moving;
+        if (!t)
+        {
+            nodes[moving].link[MT_LEFT] = 0;
+            nodes[moving].link[MT_RIGHT] = 0;
+            return;
+        }
+        nodes[moving].link[MT_LEFT] = nodes[t].link[MT_LEFT];
+        nodes[moving].link[MT_RIGHT] = nodes[t].link[MT_RIGHT];
+        current = moving;
+        moving = t;
+    }
+}
+
+// Removes the node that *link points to: the child of higher priority (the
+// left one on a tie) takes its place and links, down to an empty link.
+void MT_RemoveAtLink(MemoryNode *nodes, uint16_t *link)
+{
+    unsigned removed = *link;
+    unsigned left = nodes[removed].link[MT_LEFT];
+    unsigned right = nodes[removed].link[MT_RIGHT];
+    for (;;)
+    {
+        int side;
+        if (!left)
+            side = MT_RIGHT;
+        else if (!right)
+            side = MT_LEFT;
+        else
+            side = MT_Priority(left) >= MT_Priority(right) ? MT_LEFT : MT_RIGHT;
+        unsigned promoted = side == MT_LEFT ? left : right;
+        *link = (uint16_t)promoted;
+        if (!promoted)
+            return;
+        unsigned childLeft = nodes[promoted].link[MT_LEFT];
+        unsigned childRight = nodes[promoted].link[MT_RIGHT];
+        nodes[promoted].link[MT_LEFT] = (uint16_t)left;
+        nodes[promoted].link[MT_RIGHT] = (uint16_t)right;
+        link = &nodes[promoted].link[side];
+        left = childLeft;
+        right = childRight;
+    }
+}
+
+void MT_TakeRootBlock(MemoryTree *tree, int k)
+{
+    MT_RemoveAtLink(tree->nodes, &tree->heads[k]);
+}
+
+// Removes block a from the trie of class k; false when it is not there.
+// Every address above a within the region whose midpoint is a has a lower
+// priority than a, while lower addresses there may outrank it: so once the
+// walk reaches the midpoint a without finding it, a can still be the root
+// of the right subtree, and nowhere else. (Stopping at that midpoint itself
+// would miss such free buddies and leave them unmerged for good.)
+bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
+{
+    if (!a)
+        return false;   // node 0 is never free (and 0 is the empty link)
+    MemoryNode *nodes = tree->nodes;
+    uint16_t *link = &tree->heads[k];
+    int h = 0;
+    int span = MT_NODE_COUNT;
+    for (;;)
+    {
+        unsigned e = *link;
+        if (!e)
+            return false;
+        if (e == a)
+        {
+            MT_RemoveAtLink(nodes, link);
+            return true;
+        }
+        if ((unsigned)h == a)
+        {
+            link = &nodes[e].link[MT_RIGHT];
+            if (*link != a)
+                return false;
+            MT_RemoveAtLink(nodes, link);
+            return true;
+        }
+        span >>= 1;
+        link = MT_StepDown(nodes, e, a, h, span);
+    }
+}
+
+int MT_CountNodes(const MemoryNode *nodes, unsigned node)
+{
+    if (!node)
+        return 0;
+    return 1 + MT_CountNodes(nodes, nodes[node].link[MT_LEFT]) + MT_CountNodes(nodes, nodes[node].link[MT_RIGHT]);
+}
+
+// Size class without the oversize check.
+inline int MT_SizeClass(unsigned numBytes)
+{
+    unsigned units = (numBytes + MT_NODE_SIZE - 1) / MT_NODE_SIZE;
+    if (units <= 1)
+        return 0;
+    if (units <= 256)
+        return mt_bitLength[units - 1];
+    return 8 + mt_bitLength[(units - 1) >> 8];
+}
+} // namespace
+
+void MT_InitArena(int inst)
+{
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    MemoryTree *tree = &mt_trees[inst];
+    mt_arenaBase[inst] = reinterpret_cast<char *>(tree->nodes);
+    MT_InitBits();
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+        tree->heads[k] = 0;
+    tree->nodes[0].link[MT_LEFT] = 0;
+    tree->nodes[0].link[MT_RIGHT] = 0;
+    for (int k = 0; k < MT_NODE_BITS; ++k)
+        MT_InsertFreeBlock(tree, 1u << k, k);
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+}
+
+int MT_GetPriority(unsigned nodeNum)
+{
+    return MT_Priority(nodeNum);
+}
+
+const MemoryTree *MT_GetTree(int inst)
+{
+    return &mt_trees[inst];
+}
+
+void MT_DumpFreeBuckets(int inst)
+{
+    // Counted under the lock, printed outside it.
+    int counts[MT_SIZE_CLASS_COUNT];
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    const MemoryTree *tree = &mt_trees[inst];
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+        counts[k] = MT_CountNodes(tree->nodes, tree->heads[k]);
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s", MT_STAR_LINE);
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%d subtree has %d * %d = %d free buckets\n", k, counts[k], 1 << k,
+                   counts[k] << k);
+    for (int i = 0; i < 3; ++i)
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s", MT_STAR_LINE);
+}
+
+void MT_ReportAllocFailure(const char *name, int numBytes, int inst)
+{
+    MT_DumpFreeBuckets(inst);
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "%s: failed memory allocation of %d bytes for script usage\n", name,
+               numBytes);
+    Scr_DumpScriptThreads(inst);
+    Scr_Error(inst, "failed memory allocation for script usage", true);
+    // A terminal script error never comes back.
+    Sys_Error("%s", "failed memory allocation for script usage");
+}
+
+int MT_GetSize(int numBytes, int inst)
+{
+    if ((unsigned)numBytes > MT_MAX_ALLOC_SIZE)
+        MT_ReportAllocFailure("MT_GetSize: max allocation exceeded", numBytes, inst);
+    return MT_SizeClass((unsigned)numBytes);
+}
+
+unsigned MT_TryAllocIndex(int inst, int numBytes)
+{
+    int k = MT_GetSize(numBytes, inst);
+    MemoryTree *tree = &mt_trees[inst];
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    int i = k;
+    while (i < MT_SIZE_CLASS_COUNT && !tree->heads[i])
+        ++i;
+    if (i == MT_SIZE_CLASS_COUNT)
+    {
+        Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+        return 0;
+    }
+    unsigned nodeNum = tree->heads[i];
+    MT_TakeRootBlock(tree, i);
+    while (i > k)
+    {
+        --i;
+        MT_InsertFreeBlock(tree, nodeNum + (1u << i), i);
+    }
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+    return nodeNum;
+}
+
+unsigned MT_AllocIndex(int inst, int numBytes)
+{
+    unsigned nodeNum = MT_TryAllocIndex(inst, numBytes);
+    if (!nodeNum)
+        MT_ReportAllocFailure("MT_AllocIndex", numBytes, inst);
+    return nodeNum;
+}
+
+void *MT_AllocBlock(int numBytes, int inst)
+{
+    return MT_NodeAddress(inst, MT_AllocIndex(inst, numBytes));
+}
+
+void MT_FreeIndex(int numBytes, int inst, unsigned nodeNum)
+{
+    int k = MT_GetSize(numBytes, inst);
+    MemoryTree *tree = &mt_trees[inst];
+    Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    while (k < MT_NODE_BITS)
+    {
+        if (!MT_TakeFreeBlock(tree, nodeNum ^ (1u << k), k))
+            break;
+        nodeNum &= ~(1u << k);
+        ++k;
+    }
+    MT_InsertFreeBlock(tree, nodeNum, k);
+    Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+}
+
+void MT_Free(void *p, int numBytes, int inst)
+{
+    unsigned nodeNum = (unsigned)((static_cast<char *>(p) - mt_arenaBase[inst]) / MT_NODE_SIZE);
+    MT_FreeIndex(numBytes, inst, nodeNum);
+}

@@ -1,0 +1,633 @@
+// Script string table: each text a script instance touches is interned once
+// into a reference-counted block of the instance's memory tree, and handled
+// everywhere as the block's 16-bit node index. A hash table of 25,000 entries
+// finds strings by text; its chains live in the entries themselves, with the
+// head of each chain in its bucket's own entry.
+//
+// The main thread and the Database thread share the server table: placement
+// and removal happen under critical section 11, reference counts and user
+// flags change with interlocked operations outside it, so the decision to
+// free a string is always taken again under the lock.
+#include "script/script.h"
+
+#include <ctype.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "core/core.h"
+
+namespace
+{
+ScrStringTable scr_stringTables[SCRIPTINSTANCE_COUNT];
+
+enum
+{
+    REFSTRING_COUNT_MASK = 0xFFFF,
+    REFSTRING_USER_SHIFT = 16,
+    REFSTRING_LENGTH_SHIFT = 24,
+    REFSTRING_HEADER_SIZE = 4,
+    // The longest text (with its zero) whose block the memory tree can hold.
+    SCR_MAX_STRING_LENGTH = MT_MAX_ALLOC_SIZE - REFSTRING_HEADER_SIZE,
+};
+
+const char SCR_TABLE_FULL_MESSAGE[] = ERR_LITERAL_MARKER "exceeded maximum number of script strings\n";
+
+inline void Scr_LockStrings()
+{
+    Sys_EnterCriticalSection(CRITSECT_SCRIPT_STRING);
+}
+
+inline void Scr_UnlockStrings()
+{
+    Sys_LeaveCriticalSection(CRITSECT_SCRIPT_STRING);
+}
+
+inline RefString *Scr_Block(int inst, unsigned id)
+{
+    return static_cast<RefString *>(MT_NodeAddress(inst, id));
+}
+
+inline unsigned Scr_EntryNext(const ScrStringHashEntry &entry)
+{
+    return entry.statusNext & SCR_HASH_NEXT_MASK;
+}
+
+inline unsigned Scr_EntryState(const ScrStringHashEntry &entry)
+{
+    return entry.statusNext & SCR_HASH_STATE_MASK;
+}
+
+inline void Scr_SetEntryNext(ScrStringHashEntry &entry, unsigned next)
+{
+    entry.statusNext = (entry.statusNext & SCR_HASH_STATE_MASK) | next;
+}
+
+inline uint32_t Scr_LoadWord(const RefString *block)
+{
+    return __atomic_load_n(&block->data, __ATOMIC_ACQUIRE);
+}
+
+// Text length without the zero, found from the length byte: the zero sits at
+// a position congruent to (length byte - 1) modulo 256. -1 when no zero lies
+// within the arena behind the block (a block that is no string).
+int Scr_RecoverLength(int inst, const RefString *block)
+{
+    const char *end = mt_arenaBase[inst] + MT_NODE_COUNT * MT_NODE_SIZE;
+    int limit = (int)(end - block->str);
+    if (limit > SCR_MAX_STRING_LENGTH)
+        limit = SCR_MAX_STRING_LENGTH;
+    int index = (int)((Scr_LoadWord(block) >> REFSTRING_LENGTH_SHIFT) - 1) & 0xFF;
+    while (index < limit && block->str[index])
+        index += 256;
+    return index < limit ? index : -1;
+}
+
+// The stored string equals the text of the given length (zero included).
+inline bool Scr_StringMatches(int inst, const RefString *block, const char *text, int length)
+{
+    if ((Scr_LoadWord(block) >> REFSTRING_LENGTH_SHIFT) != ((unsigned)length & 0xFF))
+        return false;
+    // Up to 256 the length byte is the length; beyond, a shorter string may
+    // share it, and its end must be found before reading that far.
+    if (length > 256 && Scr_RecoverLength(inst, block) != length - 1)
+        return false;
+    return block->str[length - 1] == 0 && memcmp(block->str, text, length - 1) == 0;
+}
+
+// Searches bucket b's chain (b must be a head) for the text. A string found
+// behind the head moves to the head and the former head string right behind
+// it, so that repeated names are found at once.
+unsigned Scr_FindInBucket(int inst, ScrStringHashEntry *entries, unsigned b, const char *text, int length)
+{
+    ScrStringHashEntry &head = entries[b];
+    unsigned id = head.value;
+    if (Scr_StringMatches(inst, Scr_Block(inst, id), text, length))
+        return id;
+    unsigned prev = b;
+    for (unsigned e = Scr_EntryNext(head); e != b; prev = e, e = Scr_EntryNext(entries[e]))
+    {
+        id = entries[e].value;
+        if (!Scr_StringMatches(inst, Scr_Block(inst, id), text, length))
+            continue;
+        if (prev != b)
+        {
+            Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
+            Scr_SetEntryNext(entries[e], Scr_EntryNext(head));
+            Scr_SetEntryNext(head, e);
+        }
+        entries[e].value = head.value;
+        head.value = id;
+        return id;
+    }
+    return 0;
+}
+
+// Reference rules of interning an existing string: no user flag adds one
+// reference for the caller; user flags add the single reference they own
+// only when none of them is set yet. Test and change are one interlocked
+// step, so a zone marking the same string meanwhile cannot add a second one.
+void Scr_AddInternReference(RefString *block, unsigned userFlags)
+{
+    if (!userFlags)
+    {
+        __atomic_add_fetch(&block->data, 1u, __ATOMIC_ACQ_REL);
+        return;
+    }
+    uint32_t flags = (uint32_t)userFlags << REFSTRING_USER_SHIFT;
+    uint32_t old = Scr_LoadWord(block);
+    while (!(old & flags))
+    {
+        if (__atomic_compare_exchange_n(&block->data, &old, (old | flags) + 1, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+            return;
+    }
+}
+
+void Scr_ClearUserFlags(RefString *block, unsigned userFlags)
+{
+    __atomic_and_fetch(&block->data, ~((uint32_t)userFlags << REFSTRING_USER_SHIFT), __ATOMIC_ACQ_REL);
+}
+
+// Free-list helpers: the list is doubly linked (next in word 0, previous in
+// word 1) and circular through entry 0.
+void Scr_UnlinkFreeEntry(ScrStringHashEntry *entries, unsigned index)
+{
+    unsigned prev = entries[index].value;
+    unsigned next = Scr_EntryNext(entries[index]);
+    Scr_SetEntryNext(entries[prev], next);
+    entries[next].value = prev;
+}
+
+unsigned Scr_TakeFreeEntry(ScrStringHashEntry *entries)
+{
+    unsigned index = Scr_EntryNext(entries[0]);
+    Scr_UnlinkFreeEntry(entries, index);
+    entries[index].value = 0;
+    return index;
+}
+
+void Scr_ReturnFreeEntry(ScrStringHashEntry *entries, unsigned index)
+{
+    unsigned first = Scr_EntryNext(entries[0]);
+    entries[index].statusNext = SCR_HASH_STATE_FREE | first;
+    entries[index].value = 0;
+    entries[first].value = index;
+    Scr_SetEntryNext(entries[0], index);
+}
+
+// Called with the lock held and the table full: leaves the lock, so that the
+// Database thread is not shut out after the unwind, and raises.
+[[noreturn]] void Scr_TableFull()
+{
+    Scr_UnlockStrings();
+    Scr_DumpScriptThreads(SCRIPTINSTANCE_SERVER);
+    Com_Error(ERR_DROP, "%s", SCR_TABLE_FULL_MESSAGE);
+    Sys_Error("%s", SCR_TABLE_FULL_MESSAGE);   // an error always unwinds
+}
+
+// Allocates and fills the block of a new string, with the lock held; on an
+// exhausted arena the lock is left before the failure is reported.
+unsigned Scr_AllocStringBlock(int inst, const char *text, unsigned userFlags, int length)
+{
+    unsigned id = MT_TryAllocIndex(inst, length + REFSTRING_HEADER_SIZE);
+    if (!id)
+    {
+        Scr_UnlockStrings();
+        MT_ReportAllocFailure("MT_AllocIndex", length + REFSTRING_HEADER_SIZE, inst);
+    }
+    RefString *block = Scr_Block(inst, id);
+    memcpy(block->str, text, length - 1);
+    block->str[length - 1] = 0;
+    __atomic_store_n(&block->data,
+                     1u | (uint32_t)(userFlags & 0xFF) << REFSTRING_USER_SHIFT |
+                         (uint32_t)(length & 0xFF) << REFSTRING_LENGTH_SHIFT,
+                     __ATOMIC_RELEASE);
+    return id;
+}
+
+void Scr_Lowercase(char *out, const char *text, int length)
+{
+    for (int i = 0; i < length; ++i)
+        out[i] = (char)tolower((unsigned char)text[i]);
+}
+} // namespace
+
+void Scr_InitStrings(int inst)
+{
+    MT_InitArena(inst);
+    Scr_LockStrings();
+    ScrStringTable *table = &scr_stringTables[inst];
+    ScrStringHashEntry *entries = table->entries;
+    entries[0].statusNext = 1;
+    entries[0].value = SCR_STRING_HASH_SIZE - 1;
+    for (unsigned k = 1; k < SCR_STRING_HASH_SIZE; ++k)
+    {
+        entries[k].statusNext = (k + 1) % SCR_STRING_HASH_SIZE;
+        entries[k].value = k - 1;
+    }
+    table->relocationMarker = 0;
+    table->open = true;
+    Scr_UnlockStrings();
+}
+
+const ScrStringTable *Scr_GetStringTable(int inst)
+{
+    return &scr_stringTables[inst];
+}
+
+bool Scr_IsStringTableOpen(int inst)
+{
+    return scr_stringTables[inst].open;
+}
+
+void Scr_ClearStringTableOpenMarks()
+{
+    for (int inst = 0; inst < SCRIPTINSTANCE_COUNT; ++inst)
+        scr_stringTables[inst].open = false;
+}
+
+const char *Scr_StringFromId(ScrStringId id, int inst)
+{
+    return id ? Scr_Block(inst, id)->str : nullptr;
+}
+
+RefString *Scr_GetRefString(ScrStringId id, int inst)
+{
+    return Scr_Block(inst, id);
+}
+
+int Scr_GetStringLength(ScrStringId id, int inst)
+{
+    return Scr_RecoverLength(inst, Scr_Block(inst, id));
+}
+
+unsigned Scr_GetStringRefCount(ScrStringId id, int inst)
+{
+    return Scr_LoadWord(Scr_Block(inst, id)) & REFSTRING_COUNT_MASK;
+}
+
+unsigned Scr_GetStringUsers(ScrStringId id, int inst)
+{
+    return (Scr_LoadWord(Scr_Block(inst, id)) >> REFSTRING_USER_SHIFT) & 0xFF;
+}
+
+unsigned Scr_HashString(int length, const char *text)
+{
+    // Long texts go by their length alone, to keep hashing cheap.
+    if (length >= 256)
+        return ((unsigned)length >> 2) % SCR_STRING_BUCKET_COUNT + 1;
+    uint32_t hash = 0;
+    for (int i = 0; i < length; ++i)
+        hash = hash * 31 + (uint32_t)(int)(signed char)text[i];
+    return hash % SCR_STRING_BUCKET_COUNT + 1;
+}
+
+ScrStringId Scr_FindStringOfLength(int inst, const char *text, int length)
+{
+    unsigned b = Scr_HashString(length, text);
+    ScrStringHashEntry *entries = scr_stringTables[inst].entries;
+    Scr_LockStrings();
+    unsigned id = 0;
+    if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD)
+        id = Scr_FindInBucket(inst, entries, b, text, length);
+    Scr_UnlockStrings();
+    return (ScrStringId)id;
+}
+
+ScrStringId Scr_FindString(const char *text, int inst)
+{
+    return Scr_FindStringOfLength(inst, text, (int)strlen(text) + 1);
+}
+
+ScrStringId Scr_FindLowercaseString(const char *text, int inst)
+{
+    int length = (int)strlen(text) + 1;
+    if (length > SCR_MAX_LOWERCASE_LENGTH)
+        return 0;
+    char lower[SCR_MAX_LOWERCASE_LENGTH];
+    Scr_Lowercase(lower, text, length);
+    return Scr_FindStringOfLength(inst, lower, length);
+}
+
+ScrStringId Scr_InternStringOfLength(int inst, const char *text, unsigned userFlags, int length)
+{
+    // A text too long for any block is refused before the lock is taken.
+    MT_GetSize(length + REFSTRING_HEADER_SIZE, inst);
+
+    unsigned b = Scr_HashString(length, text);
+    ScrStringHashEntry *entries = scr_stringTables[inst].entries;
+    Scr_LockStrings();
+    ScrStringHashEntry &entry = entries[b];
+    unsigned state = Scr_EntryState(entry);
+    unsigned id;
+    if (state == SCR_HASH_STATE_HEAD)
+    {
+        id = Scr_FindInBucket(inst, entries, b, text, length);
+        if (id)
+        {
+            Scr_AddInternReference(Scr_Block(inst, id), userFlags);
+            Scr_UnlockStrings();
+            return (ScrStringId)id;
+        }
+        // New strings enter at the head; the former head string moves to a
+        // free entry right behind it.
+        if (!Scr_EntryNext(entries[0]))
+            Scr_TableFull();
+        id = Scr_AllocStringBlock(inst, text, userFlags, length);
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        entry.statusNext = SCR_HASH_STATE_HEAD | f;
+        entry.value = id;
+    }
+    else if (state == SCR_HASH_STATE_FREE)
+    {
+        id = Scr_AllocStringBlock(inst, text, userFlags, length);
+        Scr_UnlinkFreeEntry(entries, b);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+    else
+    {
+        // The bucket's entry holds a member of another chain: move it to a
+        // free entry (its string id stays) and take the entry over.
+        if (!Scr_EntryNext(entries[0]))
+            Scr_TableFull();
+        id = Scr_AllocStringBlock(inst, text, userFlags, length);
+        unsigned prev = Scr_EntryNext(entry);
+        while (Scr_EntryNext(entries[prev]) != b)
+            prev = Scr_EntryNext(entries[prev]);
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        Scr_SetEntryNext(entries[prev], f);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+    Scr_UnlockStrings();
+    return (ScrStringId)id;
+}
+
+ScrStringId Scr_InternString(const char *text, int inst, unsigned userFlags)
+{
+    return Scr_InternStringOfLength(inst, text, userFlags, (int)strlen(text) + 1);
+}
+
+ScrStringId Scr_InternLowercaseStringOfLength(int inst, const char *text, unsigned userFlags, int length)
+{
+    if (length > SCR_MAX_LOWERCASE_LENGTH)
+        Com_Error(ERR_DROP, "max string length exceeded: \"%s\"", text);
+    char lower[SCR_MAX_LOWERCASE_LENGTH];
+    Scr_Lowercase(lower, text, length);
+    return Scr_InternStringOfLength(inst, lower, userFlags, length);
+}
+
+ScrStringId Scr_InternLowercaseString(const char *text)
+{
+    return Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, (int)strlen(text) + 1);
+}
+
+ScrStringId Scr_LowercaseStringId(int inst, ScrStringId id, unsigned userFlags)
+{
+    const char *text = Scr_StringFromId(id, inst);
+    int length = Scr_GetStringLength(id, inst) + 1;
+    if (length > SCR_MAX_LOWERCASE_LENGTH)
+        return id;
+    char lower[SCR_MAX_LOWERCASE_LENGTH];
+    Scr_Lowercase(lower, text, length);
+    ScrStringId lowerId = Scr_InternStringOfLength(inst, lower, userFlags, length);
+    Scr_ReleaseString(id, inst);
+    return lowerId;
+}
+
+ScrStringId Scr_InternConstString(const char *text, int inst)
+{
+    return Scr_InternString(text, inst, SCR_STRING_USER_CONST);
+}
+
+ScrStringId Scr_InternIntString(int value, int inst)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "%i", value);
+    return Scr_InternString(text, inst, 0);
+}
+
+ScrStringId Scr_InternFloatString(float value, int inst)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "%g", (double)value);
+    return Scr_InternString(text, inst, 0);
+}
+
+ScrStringId Scr_InternVectorString(const Vec3 &vector, int inst)
+{
+    char text[128];
+    snprintf(text, sizeof(text), "(%g, %g, %g)", (double)vector.x, (double)vector.y, (double)vector.z);
+    return Scr_InternString(text, inst, 0);
+}
+
+void Scr_CanonicalFilename(const char *text, char *out)
+{
+    int written = 0;
+    bool partStart = true;
+    for (const unsigned char *in = reinterpret_cast<const unsigned char *>(text); *in; ++in)
+    {
+        unsigned c = *in;
+        if (c == '/' || c == '\\')
+        {
+            // Leading separators and runs of them collapse into one '/'.
+            if (partStart)
+                continue;
+            c = '/';
+            partStart = true;
+        }
+        else if (c < 32)
+        {
+            partStart = true;
+            continue;
+        }
+        else
+        {
+            c = (unsigned)tolower((int)c);
+            partStart = false;
+        }
+        if (written == SCR_MAX_FILENAME_LENGTH - 1)
+            Com_Error(ERR_DROP, "Filename '%s' exceeds maximum length of %d", text, SCR_MAX_FILENAME_LENGTH);
+        out[written++] = (char)c;
+    }
+    out[written] = 0;
+}
+
+ScrStringId Scr_InternCanonicalFilename(int inst, const char *text)
+{
+    char canonical[SCR_MAX_FILENAME_LENGTH];
+    Scr_CanonicalFilename(text, canonical);
+    return Scr_InternString(canonical, inst, 0);
+}
+
+void Scr_AddStringUser(unsigned userFlags, RefString *block)
+{
+    uint32_t flags = (uint32_t)userFlags << REFSTRING_USER_SHIFT;
+    uint32_t old = Scr_LoadWord(block);
+    while (!__atomic_compare_exchange_n(&block->data, &old, (old | flags) + 1, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+    {
+    }
+}
+
+void Scr_AddStringUserForZone(ScrStringId id)
+{
+    if (id)
+        Scr_AddInternReference(Scr_Block(SCRIPTINSTANCE_SERVER, id), SCR_STRING_USER_ZONE);
+}
+
+void Scr_TransferRefToUser(ScrStringId id, unsigned userFlags, int inst)
+{
+    RefString *block = Scr_Block(inst, id);
+    uint32_t flags = (uint32_t)userFlags << REFSTRING_USER_SHIFT;
+    uint32_t old = Scr_LoadWord(block);
+    for (;;)
+    {
+        // The user already holds a reference: the caller's one goes (the
+        // count stays above zero). Otherwise it becomes the user's.
+        uint32_t word = (old & flags) ? old - 1 : (old | flags);
+        if (__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            return;
+    }
+}
+
+void Scr_ReleaseString(ScrStringId id, int inst)
+{
+    RefString *block = Scr_Block(inst, id);
+    uint32_t word = __atomic_sub_fetch(&block->data, 1u, __ATOMIC_ACQ_REL);
+    if (!(word & REFSTRING_COUNT_MASK))
+        Scr_FreeString(inst, id, block, Scr_RecoverLength(inst, block) + 1);
+}
+
+void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
+{
+    ScrStringTable *table = &scr_stringTables[inst];
+    ScrStringHashEntry *entries = table->entries;
+    Scr_LockStrings();
+    // Another thread may have interned the text again since the count fell,
+    // or even released and freed it: only a string that still has no
+    // reference and is still in its chain is freed, with the length its
+    // block shows now.
+    if (Scr_LoadWord(block) & REFSTRING_COUNT_MASK)
+    {
+        Scr_UnlockStrings();
+        return;
+    }
+    int textLength = Scr_RecoverLength(inst, block);
+    if (textLength < 0)
+    {
+        Scr_UnlockStrings();
+        return;
+    }
+    length = textLength + 1;
+    unsigned b = Scr_HashString(length, block->str);
+    ScrStringHashEntry &head = entries[b];
+    if (Scr_EntryState(head) != SCR_HASH_STATE_HEAD)
+    {
+        Scr_UnlockStrings();
+        return;
+    }
+    if (head.value == id)
+    {
+        unsigned second = Scr_EntryNext(head);
+        if (second != b)
+        {
+            // The second string moves into the head entry.
+            head.value = entries[second].value;
+            Scr_SetEntryNext(head, Scr_EntryNext(entries[second]));
+            table->relocationMarker = b;
+            Scr_ReturnFreeEntry(entries, second);
+        }
+        else
+        {
+            Scr_ReturnFreeEntry(entries, b);
+        }
+    }
+    else
+    {
+        unsigned prev = b;
+        unsigned e = Scr_EntryNext(head);
+        while (e != b && entries[e].value != id)
+        {
+            prev = e;
+            e = Scr_EntryNext(entries[e]);
+        }
+        if (e == b)
+        {
+            Scr_UnlockStrings();
+            return;
+        }
+        Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
+        Scr_ReturnFreeEntry(entries, e);
+    }
+    MT_FreeIndex(length + REFSTRING_HEADER_SIZE, inst, id);
+    Scr_UnlockStrings();
+}
+
+void Scr_ReplaceString(int inst, ScrStringId newId, uint16_t *slot)
+{
+    if (newId)
+        __atomic_add_fetch(&Scr_Block(inst, newId)->data, 1u, __ATOMIC_ACQ_REL);
+    if (*slot)
+        Scr_ReleaseString(*slot, inst);
+    *slot = newId;
+}
+
+void Scr_SetStringFromText(const char *text, uint16_t *slot)
+{
+    if (*slot)
+        Scr_ReleaseString(*slot, SCRIPTINSTANCE_SERVER);
+    *slot = Scr_InternString(text, SCRIPTINSTANCE_SERVER, 0);
+}
+
+void Scr_ReleaseStringsOfUser(int inst, unsigned userFlags)
+{
+    ScrStringTable *table = &scr_stringTables[inst];
+    ScrStringHashEntry *entries = table->entries;
+    Scr_LockStrings();
+    for (unsigned i = 1; i < SCR_STRING_HASH_SIZE; ++i)
+    {
+        for (;;)
+        {
+            if (Scr_EntryState(entries[i]) == SCR_HASH_STATE_FREE)
+                break;
+            ScrStringId id = (ScrStringId)entries[i].value;
+            RefString *block = Scr_Block(inst, id);
+            if (!((Scr_LoadWord(block) >> REFSTRING_USER_SHIFT) & userFlags))
+                break;
+            Scr_ClearUserFlags(block, userFlags);
+            table->relocationMarker = 0;
+            Scr_ReleaseString(id, inst);
+            // When a chain member moved into this entry, look at it again.
+            if (!table->relocationMarker || Scr_EntryState(entries[i]) == SCR_HASH_STATE_FREE)
+                break;
+        }
+    }
+    Scr_UnlockStrings();
+}
+
+void Scr_ShiftZoneStringUser()
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    ScrStringHashEntry *entries = scr_stringTables[inst].entries;
+    const uint32_t zone = (uint32_t)SCR_STRING_USER_ZONE << REFSTRING_USER_SHIFT;
+    const uint32_t unloading = (uint32_t)SCR_STRING_USER_UNLOADING << REFSTRING_USER_SHIFT;
+    Scr_LockStrings();
+    for (unsigned i = 1; i < SCR_STRING_HASH_SIZE; ++i)
+    {
+        if (Scr_EntryState(entries[i]) == SCR_HASH_STATE_FREE)
+            continue;
+        RefString *block = Scr_Block(inst, entries[i].value);
+        uint32_t old = Scr_LoadWord(block);
+        while ((old & zone) && !__atomic_compare_exchange_n(&block->data, &old, (old & ~zone) | unloading, false,
+                                                            __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        {
+        }
+    }
+    Scr_UnlockStrings();
+}

@@ -1,0 +1,447 @@
+// File handles over a generated game tree: name cleaning, OS paths, the
+// loose-file and pure-list rules, handle sets, private archive readers,
+// whole-file reads, writes and the per-user file operations.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/core.h"
+
+// The tree helpers of test_fs_searchpath.cpp.
+namespace fstest
+{
+extern std::string g_console;
+void CaptureConsole(const char *text);
+void MakeFolders(const std::string &path);
+void WriteText(const std::string &path, const std::string &text);
+std::string ReadText(const std::string &path);
+bool FileExists(const std::string &path);
+void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members);
+void RemoveTree(const std::string &path);
+std::string MakeRoot();
+void SetDvar(const char *name, const char *value);
+void StartFileSystem(const std::string &root, const std::string &home = "", const char *game = "");
+std::string ReadThroughSearchPath(const char *name);
+std::string DropErrorOf(const std::function<void()> &fn);
+} // namespace fstest
+
+namespace
+{
+using namespace fstest;
+
+class FsHandlesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = MakeRoot();
+        base = root + "\\base";
+        appData = root + "\\appdata";
+        g_console.clear();
+        Sys_SetConsoleCapture(CaptureConsole);
+    }
+
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        FS_ClearPureList();
+        SetDvar("fs_restrict", "0");
+        modFolderOverride = 0;
+        FS_Shutdown();
+        RemoveTree(root);
+    }
+
+    std::string root;
+    std::string base;
+    std::string appData;
+};
+
+TEST(FsNames, CleanRelativePath)
+{
+    struct Case
+    {
+        const char *name;
+        bool accepted;
+        const char *cleaned;
+    };
+    const Case cases[] = {
+        {"ui/default.menu", true, "ui/default.menu"},
+        {"/\\lead.txt", true, "lead.txt"},          // leading separators are skipped
+        {"a\\\\b//c", true, "a/b/c"},               // runs become one '/'
+        {"a/./b", true, "a//b"},                    // a dropped '.' keeps both separators
+        {"./a", true, "/a"},
+        {"a/.", true, "a/"},
+        {"name.", true, "name"},
+        {"../x", false, ""},
+        {"a/../b", false, ""},
+        {"a...b", false, ""},
+        {"main::x", false, ""},
+    };
+    char out[FS_MAX_OSPATH];
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(FS_CleanRelativePath(c.name, out), c.accepted) << c.name;
+        if (c.accepted)
+        {
+            EXPECT_STREQ(out, c.cleaned) << c.name;
+        }
+    }
+    std::string longest(255, 'n');
+    EXPECT_TRUE(FS_CleanRelativePath(longest.c_str(), out));
+    EXPECT_FALSE(FS_CleanRelativePath((longest + "n").c_str(), out));
+    EXPECT_TRUE(FS_NamesMatch("UI\\Menus:Main.menu", "ui/menus/main.MENU"));
+    EXPECT_FALSE(FS_NamesMatch("ui/a", "ui/b"));
+}
+
+TEST(FsNames, SafeNamesForOutsideInput)
+{
+    EXPECT_TRUE(FS_IsSafeFileName("localized_english_zq00.zqd"));
+    EXPECT_TRUE(FS_IsSafeFileName("zq-1.zqd"));
+    for (const char *bad : {"", ".hidden", "a..b", "a b.zqd", "a/b", "a\\b", "c:x", "x*"})
+        EXPECT_FALSE(FS_IsSafeFileName(bad)) << bad;
+    EXPECT_TRUE(FS_IsSafeFolderName("usermaps/my_map"));
+    EXPECT_FALSE(FS_IsSafeFolderName("usermaps/map.x"));
+    EXPECT_FALSE(FS_IsSafeFolderName("usermaps//x"));
+    EXPECT_FALSE(FS_IsSafeFolderName("/usermaps"));
+    EXPECT_TRUE(FS_IsSafeRelativeName("mods/mymod/zq_svr_00"));
+    EXPECT_FALSE(FS_IsSafeRelativeName("mods/../../x"));
+}
+
+TEST(FsNames, BuildOSPath)
+{
+    char out[FS_MAX_OSPATH];
+    FS_BuildOSPath("C:\\game\\", "/main/", "ui//default.menu", out, false);
+    EXPECT_STREQ(out, "C:\\game\\main\\ui\\default.menu");
+    FS_BuildOSPath("C:\\game", "main", "ui:default.menu", out, false);   // ':' reads as '/'
+    EXPECT_STREQ(out, "C:\\game\\main\\ui\\default.menu");
+    I_strncpyz(currentGameFolder, "mods/mymod", sizeof(currentGameFolder));
+    FS_BuildOSPath("C:\\game", "", "a.cfg", out, false);
+    EXPECT_STREQ(out, "C:\\game\\mods\\mymod\\a.cfg");
+    FS_BuildOSPath("C:\\game", "main", "..\\..\\windows\\x", out, false);
+    EXPECT_STREQ(out, "");
+    std::string tooLong(250, 'x');
+    FS_BuildOSPath("C:\\game", "main", tooLong.c_str(), out, true);
+    EXPECT_STREQ(out, "");
+}
+
+TEST_F(FsHandlesTest, RefusedNamesFailBeforeAnySearch)
+{
+    StartFileSystem(root);
+    FileHandle f = 77;
+    EXPECT_EQ(FS_FOpenFileRead("../base/main/fileSysCheck.cfg", &f), -1);
+    EXPECT_EQ(f, 0);
+    EXPECT_EQ(FS_FOpenFileRead("main::fileSysCheck.cfg", &f), -1);
+    EXPECT_EQ(FS_FOpenFileRead("..", nullptr), -1);
+    EXPECT_EQ(FS_ReadFile("../../x.cfg", nullptr), -1);
+
+    EXPECT_EQ(FS_FOpenFileWrite("../escape.txt"), 0);
+    EXPECT_EQ(FS_FOpenFileAppend("sub/../../escape.txt"), 0);
+    EXPECT_EQ(FS_WriteFile("..\\escape.txt", "x", 1), 0);
+    EXPECT_FALSE(FileExists(base + "\\escape.txt"));
+    EXPECT_FALSE(FileExists(root + "\\escape.txt"));
+    EXPECT_EQ(FS_SV_FOpenFileRead("../base/main/fileSysCheck.cfg", &f), 0);
+    EXPECT_EQ(f, 0);
+    EXPECT_EQ(FS_MakeFoldersForPath((root + "\\a\\..\\b\\c.txt").c_str()), 1);
+    EXPECT_NE(g_console.find("WARNING: refusing to create relative path"), std::string::npos);
+}
+
+TEST_F(FsHandlesTest, LooseFileRules)
+{
+    WriteText(base + "\\main\\loose.txt", "main loose");
+    WriteText(base + "\\main\\config.cfg", "cfg");
+    WriteText(base + "\\main_shared\\shared.txt", "shared");
+    WriteText(appData + "\\players\\player.txt", "player");
+    WriteText(base + "\\main\\english\\loc.txt", "loc");
+    WriteZip(base + "\\main\\zq_00.zqd", {{"inzqd.txt", "zqd"}});
+    StartFileSystem(root);
+
+    struct Case
+    {
+        const char *name;
+        int openResult;   // 1 opens, -2 forbidden loose copy, -1 missing
+    };
+    auto check = [](const Case *cases, size_t count, const char *mode) {
+        for (size_t i = 0; i < count; ++i)
+        {
+            FileHandle f = 0;
+            int length = FS_FOpenFileRead(cases[i].name, &f);
+            if (cases[i].openResult == 1)
+            {
+                EXPECT_GT(length, 0) << mode << " " << cases[i].name;
+                EXPECT_NE(f, 0) << mode << " " << cases[i].name;
+            }
+            else
+            {
+                EXPECT_EQ(length, cases[i].openResult) << mode << " " << cases[i].name;
+                EXPECT_EQ(f, 0);
+            }
+            FS_FCloseFile(f);
+        }
+    };
+    const Case unrestricted[] = {
+        {"loose.txt", -2}, {"config.cfg", 1}, {"shared.txt", 1}, {"player.txt", 1}, {"loc.txt", 1},
+        {"inzqd.txt", 1},  {"nothing.txt", -1},
+    };
+    check(unrestricted, sizeof(unrestricted) / sizeof(unrestricted[0]), "unrestricted");
+    EXPECT_NE(g_console.find("Error: loose.txt must be in an ZQD or not in the main directory\n"), std::string::npos);
+
+    looseFileMarker = 0;
+    FileHandle f = 0;
+    FS_FOpenFileRead("config.cfg", &f);
+    FS_FCloseFile(f);
+    EXPECT_EQ(looseFileMarker, 0);   // configuration files do not mark
+    FS_FOpenFileRead("shared.txt", &f);
+    FS_FCloseFile(f);
+    EXPECT_NE(looseFileMarker, 0);
+
+    const char *checksums = nullptr;
+    const char *names = nullptr;
+    FS_LoadedZqdChecksumsAndNames(&checksums, &names);
+    std::string loadedChecksums = checksums;
+    std::string loadedNames = names;
+    EXPECT_EQ(FS_SetPureList(loadedChecksums.c_str(), loadedNames.c_str()), 0);
+    g_console.clear();
+    const Case pure[] = {
+        {"loose.txt", -2}, {"config.cfg", 1}, {"shared.txt", -2}, {"player.txt", 1}, {"loc.txt", 1}, {"inzqd.txt", 1},
+    };
+    check(pure, sizeof(pure) / sizeof(pure[0]), "pure");
+    EXPECT_NE(g_console.find("Error: shared.txt must be in an ZQD\n"), std::string::npos);
+    FS_ClearPureList();
+
+    SetDvar("fs_restrict", "1");
+    EXPECT_EQ(FS_FOpenFileRead("shared.txt", &f), -2);
+    SetDvar("fs_restrict", "0");
+}
+
+TEST_F(FsHandlesTest, PureListDecidesWhichArchivesMayBeRead)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"listed.txt", "listed"}});
+    WriteZip(base + "\\main\\zq_01.zqd", {{"unlisted.txt", "unlisted"}});
+    WriteZip(base + "\\main\\localized_english_zq00.zqd", {{"localized.txt", "localized"}});
+    WriteZip(appData + "\\players\\profile.zqd", {{"exempt.txt", "exempt"}});
+    StartFileSystem(root);
+    int listedChecksum = 0;
+    std::string unlistedPath;
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->zqd && !strcmp(sp->zqd->baseName, "zq_00"))
+            listedChecksum = sp->zqd->checksum;
+        if (sp->zqd && !strcmp(sp->zqd->baseName, "zq_01"))
+            unlistedPath = sp->zqd->osPath;
+    }
+    FS_SetPureList(std::to_string(listedChecksum).c_str(), "zq_00");
+    EXPECT_EQ(ReadThroughSearchPath("listed.txt"), "listed");
+    EXPECT_EQ(ReadThroughSearchPath("localized.txt"), "localized");
+    EXPECT_EQ(ReadThroughSearchPath("exempt.txt"), "exempt");
+    EXPECT_EQ(DropErrorOf([] { ReadThroughSearchPath("unlisted.txt"); }),
+              "Impure client detected. Invalid .ZQD files referenced!\n" + unlistedPath);
+    modFolderOverride = 1;
+    EXPECT_EQ(ReadThroughSearchPath("unlisted.txt"), "unlisted");
+    modFolderOverride = 0;
+}
+
+TEST_F(FsHandlesTest, HandleSetsDrawFromTheirOwnSlots)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"stream.bin", "0123456789"}});
+    StartFileSystem(root);
+    std::vector<FileHandle> streams;
+    for (int i = 0; i < 10; ++i)
+    {
+        FileHandle f = 0;
+        EXPECT_EQ(FS_FOpenFileReadForThread("stream.bin", &f, FS_HANDLE_SET_STREAM), 10);
+        EXPECT_EQ(f, 50 + i);
+        streams.push_back(f);
+    }
+    FileHandle extra = 99;
+    EXPECT_EQ(FS_FOpenFileReadForThread("stream.bin", &extra, FS_HANDLE_SET_STREAM), -1);
+    EXPECT_EQ(extra, 0);
+    EXPECT_NE(g_console.find("FS_HandleForFile: none free (1)\n"), std::string::npos);
+
+    // Every stream reads through a reader of its own or the shared one.
+    for (FileHandle f : streams)
+    {
+        char text[11] = {};
+        EXPECT_EQ(FS_Read(text, 10, f), 10);
+        EXPECT_STREQ(text, "0123456789");
+    }
+    int privateReaders = 0;
+    for (FileHandle f : streams)
+        privateReaders += fsh[f].isPrivateReader;
+    EXPECT_EQ(privateReaders, 9);
+    for (FileHandle f : streams)
+        FS_FCloseFile(f);
+
+    FileHandle aux = 0;
+    EXPECT_EQ(FS_FOpenFileReadAux("stream.bin", &aux), 10);
+    EXPECT_EQ(aux, 60);
+    FS_FCloseFile(aux);
+
+    FileHandle appended = 0;
+    std::thread other([&] { appended = FS_FOpenFileAppend("other.log"); });
+    other.join();
+    EXPECT_EQ(appended, 61);
+    EXPECT_EQ(FS_Write("x", 1, appended), 1);
+    FS_FCloseFile(appended);
+
+    std::vector<FileHandle> mains;
+    std::string error = DropErrorOf([&] {
+        for (int i = 0; i < 50; ++i)
+        {
+            FileHandle f = 0;
+            FS_FOpenFileRead("stream.bin", &f);
+            mains.push_back(f);
+        }
+    });
+    EXPECT_EQ(error, ERR_LITERAL_MARKER "FS_HandleForFile: none free");
+    EXPECT_EQ(mains.size(), 49u);
+    EXPECT_EQ(mains.back(), 49);
+    for (FileHandle f : mains)
+        FS_FCloseFile(f);
+}
+
+TEST_F(FsHandlesTest, SecondHandleOnAnArchiveGetsAPrivateReader)
+{
+    std::string first(5000, 'a');
+    std::string second(5000, 'b');
+    WriteZip(base + "\\main\\zq_00.zqd", {{"first.txt", first}, {"second.txt", second}});
+    StartFileSystem(root);
+    FileHandle a = 0;
+    FileHandle b = 0;
+    ASSERT_EQ(FS_FOpenFileRead("first.txt", &a), 5000);
+    ASSERT_EQ(FS_FOpenFileRead("second.txt", &b), 5000);
+    EXPECT_EQ(fsh[a].isPrivateReader, 0);
+    EXPECT_EQ(fsh[b].isPrivateReader, 1);
+    EXPECT_EQ(fsh[a].archive->readerInUse, 1);
+
+    std::string readA;
+    std::string readB;
+    char chunk[1000];
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_EQ(FS_Read(chunk, 1000, a), 1000);
+        readA.append(chunk, 1000);
+        ASSERT_EQ(FS_Read(chunk, 1000, b), 1000);
+        readB.append(chunk, 1000);
+    }
+    FS_FCloseFile(b);
+    SearchPathArchive *zqd = fsh[a].archive;
+    EXPECT_EQ(zqd->readerInUse, 1);   // the private reader's close leaves the shared one held
+    ASSERT_EQ(FS_Read(chunk, 1000, a), 1000);
+    readA.append(chunk, 1000);
+    ASSERT_EQ(FS_Read(chunk, 1000, a), 1000);
+    readA.append(chunk, 1000);
+    EXPECT_EQ(FS_Read(chunk, 1000, a), 0);
+    EXPECT_EQ(readA, first);
+    EXPECT_EQ(readB, second.substr(0, 3000));
+    FS_FCloseFile(a);
+    EXPECT_EQ(zqd->readerInUse, 0);
+    EXPECT_EQ(fsh[a].file, nullptr);
+}
+
+TEST_F(FsHandlesTest, ReadFileWholeEmptyAndMissing)
+{
+    WriteText(base + "\\main_shared\\empty.txt", "");
+    WriteText(base + "\\main_shared\\text.txt", "some text");
+    StartFileSystem(root);
+    void *buffer = nullptr;
+    EXPECT_EQ(FS_ReadFile("empty.txt", &buffer), 0);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(((char *)buffer)[0], 0);
+    EXPECT_EQ(wholeFileBuffersOut, 1);
+    FS_FreeFile(buffer);
+    EXPECT_EQ(wholeFileBuffersOut, 0);
+
+    buffer = (void *)1;
+    EXPECT_EQ(FS_ReadFile("missing.txt", &buffer), -1);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(FS_ReadFile("text.txt", nullptr), 9);
+    EXPECT_EQ(ReadThroughSearchPath("text.txt"), "some text");
+    EXPECT_EQ(wholeFileBuffersOut, 0);
+    EXPECT_TRUE(FS_TakeFileReadDuringPlayFlag());
+    EXPECT_FALSE(FS_TakeFileReadDuringPlayFlag());
+    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+        EXPECT_EQ(fsh[f].file, nullptr) << f;
+}
+
+TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
+{
+    std::string home = root + "\\home";
+    StartFileSystem(root, home);
+    FileHandle f = FS_FOpenFileWrite("sub/out.txt");
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(FS_Write("line\n", 5, f), 5);
+    EXPECT_GT(FS_Printf(f, "%d %s\n", 42, "x"), 0);
+    FS_FCloseFile(f);
+    EXPECT_EQ(ReadText(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\n");   // text mode
+
+    f = FS_FOpenFileAppend("sub/out.txt");
+    ASSERT_NE(f, 0);
+    FS_Write("more", 4, f);
+    FS_FCloseFile(f);
+    EXPECT_EQ(ReadText(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\nmore");
+
+    f = FS_FOpenFileWrite("app.txt", true);
+    ASSERT_NE(f, 0);
+    FS_FCloseFile(f);
+    EXPECT_TRUE(FileExists(appData + "\\main\\app.txt"));
+
+    EXPECT_EQ(FS_WriteFile("binary.dat", "a\nb", 3), 1);
+    EXPECT_EQ(ReadText(home + "\\main\\binary.dat"), "a\nb");
+    EXPECT_EQ(FS_WriteFileToDir("cfg.cfg", "players", appData.c_str(), "seta x 1\n", 9), 1);
+    EXPECT_EQ(ReadText(appData + "\\players\\cfg.cfg"), "seta x 1\n");
+    EXPECT_STREQ(FS_GetUserFolder(), (home + "\\main").c_str());
+    EXPECT_EQ(FS_Write("x", 1, 0), 0);
+    EXPECT_EQ(FS_Read(nullptr, 1, 0), 0);
+}
+
+TEST_F(FsHandlesTest, PerUserFileOperations)
+{
+    WriteText(appData + "\\saved\\slot.txt", "slot");
+    WriteText(appData + "\\players\\profile.txt", "profile");
+    WriteText(appData + "\\main\\deleteme.txt", "x");
+    WriteText(base + "\\main_shared\\over.txt", "old contents");
+    SetFileAttributesA((base + "\\main_shared\\over.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    StartFileSystem(root);
+
+    FileHandle f = 0;
+    EXPECT_EQ(FS_SV_FOpenFileRead("saved/slot.txt", &f), 4);
+    ASSERT_NE(f, 0);
+    FS_FCloseFile(f);
+    EXPECT_EQ(FS_SV_FOpenFileRead("saved/none.txt", &f), 0);
+    EXPECT_EQ(f, 0);
+    EXPECT_TRUE(FS_AppDataFileExists("saved/slot.txt"));
+    EXPECT_FALSE(FS_AppDataFileExists("saved"));
+
+    FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
+    EXPECT_EQ(ReadText(appData + "\\saved\\slot2.txt"), "slot");
+    FS_Rename("profile.txt", "renamed.txt");
+    EXPECT_EQ(ReadText(appData + "\\players\\renamed.txt"), "profile");
+    EXPECT_TRUE(FS_DeletePlayerFile("renamed.txt"));
+    EXPECT_FALSE(FS_DeletePlayerFile("renamed.txt"));
+    EXPECT_TRUE(FS_Delete("deleteme.txt"));
+    EXPECT_FALSE(FS_Delete(""));
+
+    char osPath[FS_MAX_OSPATH];
+    EXPECT_EQ(FS_GetLooseFilePath(osPath, "over.txt"), 0);
+    EXPECT_STREQ(osPath, (base + "\\main_shared\\over.txt").c_str());
+    f = FS_FOpenFileOverWrite("over.txt");
+    ASSERT_NE(f, 0);
+    FS_Write("new", 3, f);
+    FS_FCloseFile(f);
+    EXPECT_EQ(ReadText(base + "\\main_shared\\over.txt"), "new");
+    EXPECT_EQ(DropErrorOf([] { FS_FOpenFileOverWrite("absent.txt"); }),
+              "FS_FOpenFileOverWrite: Failed to open absent.txt for writing.  It either does not exist or is in a "
+              "zqd file.");
+
+    FS_CopyFile((base + "\\main_shared\\over.txt").c_str(), (root + "\\copy\\deep\\over.txt").c_str());
+    EXPECT_EQ(ReadText(root + "\\copy\\deep\\over.txt"), "new");
+}
+} // namespace

@@ -1,0 +1,559 @@
+// The search path over a generated game tree: the order of folders and
+// archives, the language filter, archive naming rules, member tables and
+// checksums, refused names and damaged archives. Also holds the tree helpers
+// that the other file-system tests use.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/core.h"
+
+// ---------------------------------------------------------------------------
+// Tree helpers (declared again by the other file-system tests)
+
+namespace fstest
+{
+std::string g_console;
+
+void CaptureConsole(const char *text)
+{
+    g_console += text;
+}
+
+void MakeFolders(const std::string &path)
+{
+    std::string part;
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        if ((path[i] == '\\' || path[i] == '/') && i > 2)
+            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    }
+    CreateDirectoryA(path.c_str(), nullptr);
+}
+
+void WriteText(const std::string &path, const std::string &text)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos)
+        MakeFolders(path.substr(0, slash));
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+std::string ReadText(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        text.append(buffer, n);
+    fclose(f);
+    return text;
+}
+
+bool FileExists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A zip archive of the given members; a name ending in '/' is a folder entry.
+void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
+{
+    size_t slash = path.find_last_of("\\/");
+    if (slash != std::string::npos)
+        MakeFolders(path.substr(0, slash));
+    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr) << path;
+    for (const auto &member : members)
+    {
+        zip_fileinfo info = {};
+        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, member.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION));
+        if (!member.second.empty())
+        {
+            ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, member.second.data(), (unsigned)member.second.size()));
+        }
+        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
+    }
+    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+}
+
+void RemoveTree(const std::string &path)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            std::string name = data.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(child);
+            else
+            {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+// A fresh folder of this process below the working folder.
+std::string MakeRoot()
+{
+    static int counter;
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    char name[MAX_PATH + 64];
+    snprintf(name, sizeof(name), "%s\\fstest_%lu_%d", cwd, (unsigned long)GetCurrentProcessId(), ++counter);
+    RemoveTree(name);
+    MakeFolders(name);
+    WriteText(std::string(name) + "\\base\\main\\fileSysCheck.cfg", "// the game runs from its own folder\n");
+    MakeFolders(std::string(name) + "\\appdata");
+    return name;
+}
+
+void SetDvar(const char *name, const char *value)
+{
+    Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
+}
+
+// Starts the file system over root: base and home paths (home defaults to the
+// base path) and the per-user folder "appdata".
+void StartFileSystem(const std::string &root, const std::string &home = "", const char *game = "")
+{
+    _putenv("VARNHOLD_UNATTENDED=1");
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    FS_Shutdown();
+    std::string base = root + "\\base";
+    SetDvar("fs_basepath", base.c_str());
+    SetDvar("fs_homepath", home.empty() ? base.c_str() : home.c_str());
+    SetDvar("fs_localAppData", (root + "\\appdata").c_str());
+    SetDvar("fs_cdpath", "");
+    SetDvar("fs_basegame", "");
+    SetDvar("fs_game", game);
+    SetDvar("fs_usedevdir", "0");
+    SetDvar("fs_restrict", "0");
+    SetDvar("fs_debug", "0");
+    SetDvar("fs_copyfiles", "0");
+    SetDvar("loc_language", "0");
+    modFolderOverride = 0;
+    checksumFeed = 0;
+    looseFileMarker = 0;
+    FS_InitFilesystem();
+}
+
+// The whole text of a file read through the search path, or "<missing>".
+std::string ReadThroughSearchPath(const char *name)
+{
+    void *buffer = nullptr;
+    int length = FS_ReadFile(name, &buffer);
+    if (length < 0)
+        return "<missing>";
+    std::string text((const char *)buffer, (size_t)length);
+    FS_FreeFile(buffer);
+    return text;
+}
+
+// Archives by base name, folders by folder name, in search order.
+std::vector<std::string> SearchPathNames()
+{
+    std::vector<std::string> names;
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+        names.push_back(sp->zqd ? sp->zqd->baseName : sp->searchFolder->folder);
+    return names;
+}
+
+SearchPathArchive *FindArchive(const char *baseName)
+{
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->zqd && !I_stricmp(sp->zqd->baseName, baseName))
+            return sp->zqd;
+    }
+    return nullptr;
+}
+
+// Runs fn and answers the drop error's text, or "<no error>".
+std::string DropErrorOf(const std::function<void()> &fn)
+{
+    if (Com_SetRestartPoint() == 0)
+    {
+        fn();
+        return "<no error>";
+    }
+    com_errorEntered = 0;
+    Cmd_ResetArgStacks();
+    if (Com_GetLastErrorCode() != ERR_DROP)
+        return "<not a drop error>";
+    return Com_GetErrorMessage();
+}
+} // namespace fstest
+
+namespace
+{
+using namespace fstest;
+
+class FsSearchPathTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = MakeRoot();
+        base = root + "\\base";
+        g_console.clear();
+        Sys_SetConsoleCapture(CaptureConsole);
+    }
+
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        FS_Shutdown();
+        RemoveTree(root);
+    }
+
+    std::string root;
+    std::string base;
+};
+
+// The tree of the order test: two base archives, localized archives, a
+// localized folder, a shared folder with an archive of its own.
+void WriteOrderTree(const std::string &base)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"order.txt", "zq_00"}, {"only00.txt", "x"}});
+    WriteZip(base + "\\main\\zq_01.zqd", {{"order.txt", "zq_01"}});
+    WriteZip(base + "\\main\\localized_english_zq00.zqd", {{"order.txt", "en"}, {"lang.txt", "english"}});
+    WriteZip(base + "\\main\\localized_french_zq00.zqd", {{"lang.txt", "french"}});
+    WriteText(base + "\\main\\english\\folder.txt", "english folder");
+    WriteZip(base + "\\main_shared\\shared.zqd", {{"order.txt", "shared"}, {"shared.txt", "s"}});
+}
+
+TEST_F(FsSearchPathTest, OrderPutsArchivesBeforeTheirFolderAndLocalizedLocationsLast)
+{
+    WriteOrderTree(base);
+    StartFileSystem(root);
+    std::vector<std::string> expected = {"zq_01",   "zq_00",         "main", "shared", "main_shared", "players",
+                                         "localized_french_zq00", "localized_english_zq00", "main/english"};
+    EXPECT_EQ(SearchPathNames(), expected);
+    EXPECT_STREQ(currentGameFolder, "main");
+    EXPECT_EQ(ReadThroughSearchPath("order.txt"), "zq_01");   // the name that sorts last wins
+    EXPECT_EQ(ReadThroughSearchPath("ONLY00.TXT"), "x");      // case does not matter
+    EXPECT_EQ(ReadThroughSearchPath("shared.txt"), "s");
+    EXPECT_EQ(ReadThroughSearchPath("folder.txt"), "english folder");   // localized loose files are allowed
+    EXPECT_NE(g_console.find("Current search path:"), std::string::npos);
+    EXPECT_NE(g_console.find("files in zqd files"), std::string::npos);
+}
+
+TEST_F(FsSearchPathTest, LanguageFilterFollowsLocLanguageAndIgnoreLocalized)
+{
+    WriteOrderTree(base);
+    StartFileSystem(root);
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "english");
+    EXPECT_TRUE(FS_LanguageHasAssets(0));
+    EXPECT_TRUE(FS_LanguageHasAssets(1));
+    EXPECT_FALSE(FS_LanguageHasAssets(2));
+
+    SetDvar("loc_language", "1");   // french
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "french");
+    EXPECT_EQ(ReadThroughSearchPath("folder.txt"), "<missing>");   // the english folder is left out
+
+    SetDvar("loc_language", "0");
+    SetDvar("fs_ignoreLocalized", "1");
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "<missing>");
+    FS_PrintSearchPath(true);
+    EXPECT_NE(g_console.find("    localized assets are being ignored\n"), std::string::npos);
+    SetDvar("fs_ignoreLocalized", "0");
+}
+
+TEST_F(FsSearchPathTest, HomePathSearchedBeforeBasePathOnlyWhenItDiffers)
+{
+    WriteText(base + "\\main\\order.cfg", "base");
+    std::string home = root + "\\home";
+    WriteText(home + "\\main\\order.cfg", "home");
+    StartFileSystem(root, home);
+    EXPECT_EQ(ReadThroughSearchPath("order.cfg"), "home");
+    EXPECT_EQ(SearchPathNames().front(), "main");
+    EXPECT_STREQ(searchPathHead->searchFolder->path, home.c_str());
+
+    StartFileSystem(root);   // home equal to base: one "main" only
+    int mainFolders = 0;
+    for (const std::string &name : SearchPathNames())
+        mainFolders += name == "main";
+    EXPECT_EQ(mainFolders, 1);
+    EXPECT_EQ(ReadThroughSearchPath("order.cfg"), "base");
+}
+
+TEST_F(FsSearchPathTest, ArchiveNamingRules)
+{
+    WriteZip(base + "\\main\\localized_french_zq00.zqd", {{"fr.txt", "fr"}});
+    WriteZip(base + "\\main\\localized__zq00.zqd", {{"none.txt", "x"}});
+    WriteZip(base + "\\main\\localized_klingon_zq00.zqd", {{"kl.txt", "x"}});
+    WriteZip(base + "\\main\\patch.zqd", {{"patch.txt", "x"}});            // not "zq_" in the base folder
+    WriteZip(base + "\\main_shared\\patch.zqd", {{"shared.txt", "x"}});    // any name elsewhere
+    StartFileSystem(root);
+
+    SearchPath *french = nullptr;
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->zqd && !strcmp(sp->zqd->baseName, "localized_french_zq00"))
+            french = sp;
+    }
+    ASSERT_NE(french, nullptr);
+    EXPECT_EQ(french->isLocalized, 1);
+    EXPECT_EQ(french->language, 1);
+    EXPECT_NE(g_console.find("localized__zq00.zqd has invalid name (no language specified)"), std::string::npos);
+    EXPECT_NE(g_console.find("localized_klingon_zq00.zqd has invalid name (bad language name specified)"),
+              std::string::npos);
+    EXPECT_NE(g_console.find("WARNING: Invalid ZQD patch.zqd in \\main.\n"), std::string::npos);
+    EXPECT_EQ(FindArchive("localized_klingon_zq00"), nullptr);
+    ASSERT_NE(FindArchive("patch"), nullptr);
+    EXPECT_STREQ(FindArchive("patch")->folderName, "main_shared");
+}
+
+TEST_F(FsSearchPathTest, MoreThan1024ArchivesWarnAndLoadTheFirst1024)
+{
+    std::string folder = base + "\\main_shared";
+    MakeFolders(folder);
+    for (int i = 0; i < 1025; ++i)
+        WriteZip(folder + "\\" + std::to_string(10000 + i) + ".zqd", {{"f.txt", "f"}});
+    StartFileSystem(root);
+    int archives = 0;
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+        archives += sp->zqd != nullptr;
+    EXPECT_EQ(archives, 1024);
+    EXPECT_NE(g_console.find("WARNING: Exceeded max number of zqd files in " + base + "/main_shared (1025/1024)\n"),
+              std::string::npos)
+        << g_console.substr(0, 2000);
+}
+
+TEST_F(FsSearchPathTest, MemberTableBucketsHashAndChecksums)
+{
+    std::vector<std::pair<std::string, std::string>> members;
+    for (int i = 0; i < 1024; ++i)
+        members.push_back({"m/" + std::to_string(i) + ".txt", std::to_string(i)});
+    WriteZip(base + "\\main\\zq_00.zqd", members);
+    members.pop_back();
+    WriteZip(base + "\\main\\zq_01.zqd", members);
+    WriteZip(base + "\\main\\zq_02.zqd", {{"Twin.TXT", "text"}, {"twin.cfg", "config"}, {"empty.txt", ""}});
+    // No members: only an end record, behind a stub as self-extracting
+    // archives have one.
+    WriteText(base + "\\main\\zq_03.zqd", std::string("stub-before-zip!") + std::string("PK\x05\x06", 4) +
+                                               std::string(18, '\0'));
+    StartFileSystem(root);
+
+    EXPECT_EQ(FindArchive("zq_00")->bucketCount, 2048);
+    EXPECT_EQ(FindArchive("zq_01")->bucketCount, 1024);
+    EXPECT_EQ(FindArchive("zq_03")->bucketCount, 1);
+    EXPECT_EQ(FindArchive("zq_03")->memberCount, 0);
+
+    // Names that differ only in the extension share a bucket and are told
+    // apart by the whole name; member names are kept in lower case.
+    SearchPathArchive *twins = FindArchive("zq_02");
+    EXPECT_EQ(FS_HashFileName("twin.txt", twins->bucketCount), FS_HashFileName("TWIN.cfg", twins->bucketCount));
+    EXPECT_EQ(FS_HashFileName("a\\b", 1024), FS_HashFileName("a/b", 1024));
+    EXPECT_EQ(ReadThroughSearchPath("twin.txt"), "text");
+    EXPECT_EQ(ReadThroughSearchPath("twin.cfg"), "config");
+    EXPECT_EQ(ReadThroughSearchPath("empty.txt"), "");
+
+    // The checksum is the CRC-32 of the CRCs of the members that are not
+    // empty, in directory order.
+    uint32_t crcs[2] = {Com_Crc32(0, "text", 4), Com_Crc32(0, "config", 6)};
+    EXPECT_EQ((uint32_t)twins->checksum, Com_Crc32(0, crcs, sizeof(crcs)));
+    EXPECT_EQ(twins->seededChecksum, twins->checksum);   // no feed
+    EXPECT_EQ(ReadThroughSearchPath("m/1000.txt"), "1000");
+}
+
+TEST_F(FsSearchPathTest, RestartWithChecksumFeedSeedsTheChecksumsAndClearsReferences)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"data.bin", "payload"}});
+    WriteText(base + "\\main\\default.cfg", "// defaults\n");
+    StartFileSystem(root);
+    EXPECT_EQ(ReadThroughSearchPath("data.bin"), "payload");
+    ASSERT_NE(fs_referencedZqds, nullptr);
+    int plain = FindArchive("zq_00")->checksum;
+
+    FS_Restart(12345);
+    SearchPathArchive *zqd = FindArchive("zq_00");
+    ASSERT_NE(zqd, nullptr);
+    EXPECT_EQ(zqd->checksum, plain);
+    uint32_t crc = Com_Crc32(0, "payload", 7);
+    EXPECT_EQ((uint32_t)zqd->seededChecksum, Com_Crc32(12345, &crc, 4));
+    EXPECT_EQ(fs_referencedZqds, nullptr);
+    EXPECT_EQ(zqd->isReferenced, 0);
+    checksumFeed = 0;
+}
+
+TEST_F(FsSearchPathTest, RestartWithoutDefaultCfgFallsBackToTheLastValidFolders)
+{
+    WriteText(base + "\\main\\default.cfg", "// defaults\n");
+    StartFileSystem(root);
+    std::string elsewhere = root + "\\elsewhere";
+    MakeFolders(elsewhere + "\\main");
+    SetDvar("fs_basepath", elsewhere.c_str());
+    SetDvar("fs_homepath", elsewhere.c_str());
+    std::string error = DropErrorOf([] { FS_Restart(0); });
+    EXPECT_EQ(error, "Invalid game folder\n");
+    EXPECT_STREQ(Dvar_GetString("fs_basepath"), base.c_str());
+    EXPECT_EQ(ReadThroughSearchPath("default.cfg"), "// defaults\n");
+}
+
+TEST_F(FsSearchPathTest, DamagedArchivesAreReportedByNameAndSkipped)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"good.txt", "good"}});
+    WriteText(base + "\\main\\zq_01.zqd", "this is not a zip archive at all");
+    // Truncated: the end of the central directory is gone.
+    WriteZip(base + "\\main\\zq_02.zqd", {{"cut.txt", std::string(4000, 'c')}});
+    std::string cut = ReadText(base + "\\main\\zq_02.zqd");
+    WriteText(base + "\\main\\zq_02.zqd", cut.substr(0, cut.size() / 2));
+    // A central-directory entry whose signature is broken.
+    WriteZip(base + "\\main\\zq_03.zqd", {{"a.txt", "a"}, {"b.txt", "b"}});
+    std::string broken = ReadText(base + "\\main\\zq_03.zqd");
+    size_t second = broken.rfind("PK\x01\x02");
+    ASSERT_NE(second, std::string::npos);
+    broken[second + 2] = 9;
+    WriteText(base + "\\main\\zq_03.zqd", broken);
+    // A member whose compressed data is damaged: the archive loads, the
+    // member cannot be read whole.
+    WriteZip(base + "\\main\\zq_04.zqd", {{"bad.txt", std::string(3000, 'z') + "tail"}});
+    std::string data = ReadText(base + "\\main\\zq_04.zqd");
+    for (size_t i = 40; i < 60 && i < data.size(); ++i)
+        data[i] = (char)0xA5;
+    WriteText(base + "\\main\\zq_04.zqd", data);
+
+    // A member whose local header is broken: the walk goes on to the next
+    // location that holds the name.
+    WriteZip(base + "\\main\\zq_05.zqd", {{"hdr.txt", "archive copy"}});
+    std::string header = ReadText(base + "\\main\\zq_05.zqd");
+    header[1] = 'X';
+    WriteText(base + "\\main\\zq_05.zqd", header);
+    WriteText(base + "\\main_shared\\hdr.txt", "loose copy");
+
+    StartFileSystem(root);
+    for (const char *name : {"zq_01.zqd", "zq_02.zqd", "zq_03.zqd"})
+    {
+        EXPECT_NE(g_console.find(std::string("main\\") + name + " is not a readable zip archive"), std::string::npos)
+            << name << "\n" << g_console;
+    }
+    EXPECT_EQ(FindArchive("zq_01"), nullptr);
+    EXPECT_EQ(FindArchive("zq_02"), nullptr);
+    EXPECT_EQ(FindArchive("zq_03"), nullptr);
+    EXPECT_EQ(ReadThroughSearchPath("good.txt"), "good");
+    EXPECT_EQ(ReadThroughSearchPath("bad.txt"), "<missing>");
+    EXPECT_NE(g_console.find("could only read 0 of 3004 bytes of bad.txt"), std::string::npos);
+    EXPECT_EQ(ReadThroughSearchPath("hdr.txt"), "loose copy");
+    EXPECT_NE(g_console.find("WARNING: hdr.txt in " + base + "\\main\\zq_05.zqd is damaged"), std::string::npos);
+    EXPECT_EQ(wholeFileBuffersOut, 0);
+    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+        EXPECT_EQ(fsh[f].file, nullptr) << f;
+}
+
+TEST_F(FsSearchPathTest, UnsafeOutsideNamesAreRefused)
+{
+    WriteZip(base + "\\main_shared\\bad name.zqd", {{"spaced.txt", "x"}});
+    WriteZip(base + "\\main_shared\\fine-name_1.zqd", {{"fine.txt", "fine"}});
+    WriteZip(root + "\\appdata\\usermaps\\mymap\\mymap.zqd", {{"maps/mymap.d3dbsp", "map"}});
+    WriteZip(root + "\\outside\\evil.zqd", {{"evil.txt", "evil"}});
+    StartFileSystem(root);
+    EXPECT_EQ(FindArchive("bad name"), nullptr);
+    EXPECT_NE(g_console.find("bad name.zqd skipped"), std::string::npos);
+    EXPECT_EQ(ReadThroughSearchPath("fine.txt"), "fine");
+
+    FS_AddUserMapDirectory("usermaps/../../outside");
+    FS_AddUserMapDirectory("usermaps\\..\\..\\outside");
+    FS_AddUserMapDirectory("elsewhere/mymap");
+    EXPECT_EQ(FindArchive("evil"), nullptr);
+    FS_AddUserMapDirectory("usermaps/mymap");
+    ASSERT_NE(FindArchive("mymap"), nullptr);
+    FS_AddUserMapDirectory("usermaps/mymap");   // once only
+    int mymaps = 0;
+    for (const std::string &name : SearchPathNames())
+        mymaps += name == "mymap";
+    EXPECT_EQ(mymaps, 1);
+}
+
+TEST_F(FsSearchPathTest, ModFolderMustLieBelowMods)
+{
+    struct Case
+    {
+        const char *game;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"mods/mymod", true}, {"MODS\\other", true}, {"../outside", false}, {"mods/../x", false},
+        {"mods/a/b", false},  {"main", false},       {"mods/", false},       {"mods/a b", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FS_IsValidModFolder(c.game), c.accepted) << c.game;
+
+    WriteText(root + "\\appdata\\mods\\mymod\\mod.cfg", "mod");
+    StartFileSystem(root, "", "mods/mymod");
+    EXPECT_STREQ(Dvar_GetString("fs_game"), "mods/mymod");
+    EXPECT_STREQ(currentGameFolder, "mods/mymod");
+    EXPECT_EQ(ReadThroughSearchPath("mod.cfg"), "mod");
+
+    StartFileSystem(root, "", "../outside");
+    EXPECT_STREQ(Dvar_GetString("fs_game"), "");
+    EXPECT_STREQ(currentGameFolder, "main");
+    EXPECT_NE(g_console.find("fs_game \"../outside\" refused"), std::string::npos);
+}
+
+TEST_F(FsSearchPathTest, ReaderAdditionsReopenAndGoToStoredPosition)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"one.txt", "1"}, {"two.txt", "22"}, {"three.txt", "333"}});
+    StartFileSystem(root);
+    SearchPathArchive *zqd = FindArchive("zq_00");
+    ASSERT_NE(zqd, nullptr);
+    void *copy = FS_ZipReopen(zqd->osPath, zqd->reader);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, zqd->reader);
+    const ZqdFileEntry *entries = (const ZqdFileEntry *)zqd->entryBlock;
+    ASSERT_EQ(zqd->memberCount, 3);
+    EXPECT_STREQ(entries[1].name, "two.txt");
+    EXPECT_EQ(FS_ZipGoToPosition(copy, entries[1].pos), UNZ_OK);
+    char name[64];
+    unz_file_info info;
+    ASSERT_EQ(unzGetCurrentFileInfo(copy, &info, name, sizeof(name), nullptr, 0, nullptr, 0), UNZ_OK);
+    EXPECT_STREQ(name, "two.txt");
+    ASSERT_EQ(unzOpenCurrentFile(copy), UNZ_OK);
+    char text[8] = {};
+    EXPECT_EQ(unzReadCurrentFile(copy, text, sizeof(text)), 2);
+    EXPECT_STREQ(text, "22");
+    unzCloseCurrentFile(copy);
+    unzClose(copy);
+    EXPECT_EQ(FS_ZipGoToPosition(nullptr, 0), UNZ_PARAMERROR);
+    EXPECT_EQ(FS_ZipReopen((root + "\\missing.zqd").c_str(), zqd->reader), nullptr);
+}
+
+TEST_F(FsSearchPathTest, UserFolderEndsWithTheProgramFolders)
+{
+    char folder[FS_MAX_OSPATH];
+    FS_GetUserFolder(CSIDL_LOCAL_APPDATA, folder);
+    std::string text = folder;
+    ASSERT_GT(text.size(), 15u);
+    EXPECT_EQ(text.substr(text.size() - 15), "\\Norvane\\VrnAsh");
+}
+} // namespace
