@@ -1,7 +1,9 @@
-// Throughput of empty jobs: the lock-free job queues with 2, 4 and 8
-// workers against a queue guarded by a mutex and a condition variable that
-// runs the same jobs (same record size, same capacity, the same rule for a
-// full queue, and a producer that helps at the end as the job waits do).
+// Throughput of empty jobs through the workers: the lock-free job queues
+// with 2, 4 and 8 workers against a bounded queue guarded by a mutex and
+// condition variables that runs the same jobs (same record size, same
+// capacity). In both the producer only adds: it waits while the queue is
+// full instead of running the job itself, and waits for the last job without
+// helping, so every job passes through the queue and runs on a worker.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -63,15 +65,19 @@ void BM_LockFreeQueue(benchmark::State &state)
 {
     EnsureJobs();
     SetWorkers((int)state.range(0));
+    const JobQueue *queue = Jobs_GetQueue(kJobType);
     int record = 0;
     for (auto _ : state)
     {
         for (int n = 0; n < kBatch; ++n)
         {
+            while (queue->pendingCount >= queue->capacity)
+                YieldProcessor();
             record = n;
             Jobs_AddJob(kJobType, &record);
         }
-        Jobs_WaitUntil(Jobs_AreAllJobsDone);
+        while (!Jobs_AreAllJobsDone())
+            YieldProcessor();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
     SetWorkers(0);
@@ -83,6 +89,7 @@ struct MutexQueue
 {
     std::mutex lock;
     std::condition_variable jobReady;
+    std::condition_variable spaceFree;
     std::condition_variable allDone;
     int records[1024];
     int readIndex = 0;
@@ -94,7 +101,9 @@ struct MutexQueue
 void MutexQueue_Finish(MutexQueue *queue)
 {
     std::lock_guard<std::mutex> hold(queue->lock);
-    if (--queue->pending == 0)
+    --queue->pending;
+    queue->spaceFree.notify_one();
+    if (queue->pending == 0)
         queue->allDone.notify_all();
 }
 
@@ -125,35 +134,20 @@ void MutexQueue_Worker(MutexQueue *queue)
     }
 }
 
+// Pending counts taken jobs until they finish, as the job queues do.
 void MutexQueue_Add(MutexQueue *queue, int record)
 {
-    {
-        std::lock_guard<std::mutex> hold(queue->lock);
-        if (queue->pending < 1024)
-        {
-            queue->records[(queue->readIndex + queue->count) % 1024] = record;
-            ++queue->count;
-            ++queue->pending;
-            queue->jobReady.notify_one();
-            return;
-        }
-    }
-    EmptyJob(&record);      // full: at once, as the job queues do
+    std::unique_lock<std::mutex> hold(queue->lock);
+    queue->spaceFree.wait(hold, [queue] { return queue->pending < 1024; });
+    queue->records[(queue->readIndex + queue->count) % 1024] = record;
+    ++queue->count;
+    ++queue->pending;
+    queue->jobReady.notify_one();
 }
 
 void MutexQueue_WaitAllDone(MutexQueue *queue)
 {
     std::unique_lock<std::mutex> hold(queue->lock);
-    for (;;)
-    {
-        int record;
-        if (!MutexQueue_TryTake(queue, &record))
-            break;
-        hold.unlock();
-        EmptyJob(&record);
-        MutexQueue_Finish(queue);
-        hold.lock();
-    }
     queue->allDone.wait(hold, [queue] { return queue->pending == 0; });
 }
 

@@ -74,7 +74,7 @@ bool Sys_TakeQueuedEvent(SysEvent *event)
 
 bool Sys_NoTextKeyFocus()
 {
-    // The client's key catchers answer this once it reports them.
+    // No key catcher is reported to this layer: the keypad always gives keys.
     return false;
 }
 

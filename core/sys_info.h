@@ -88,7 +88,8 @@ void Com_AutoConfigure(int localClientNum, bool fromMenu, const SysInfo *info = 
 void Com_RunAutoConfigure(int localClientNum, const SysInfo *info = nullptr);
 // The "find" patterns of the graphics rows: blanks match runs of non-digits,
 // '*' any run and '?' any one character; letter case is ignored. The text
-// is the pattern as written in the table.
+// is the pattern as written in the table; one longer than 1020 characters is
+// a fatal error.
 bool Com_ConfigureGpuMatches(const char *pattern, const char *description);
 
 // Test hook: answers the questions (the keys of body and title) in place of

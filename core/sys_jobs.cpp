@@ -165,7 +165,16 @@ constexpr int Jobs_TotalBufferBytes()
 alignas(64) uint8_t s_jobBuffers[Jobs_TotalBufferBytes()];
 
 static_assert(JOB_CALLBACK_RECORD_BYTES >= 15 * 4, "the callback record holds the descriptor word");
-static_assert(JOB_CALLBACK_RECORD_BYTES <= JOB_RECORD_MAX_BYTES && 84 <= JOB_RECORD_MAX_BYTES, "records fit the taker's buffer");
+constexpr bool Jobs_RecordsFitTheTakersBuffer()
+{
+    for (const JobTypeInfo &info : s_defaultJobTypes)
+    {
+        if (info.recordSize > JOB_RECORD_MAX_BYTES || info.recordSize % 4 != 0)
+            return false;
+    }
+    return true;
+}
+static_assert(Jobs_RecordsFitTheTakersBuffer(), "every record fits the taker's buffer");
 
 JobQueue s_queues[JOB_TYPE_COUNT];
 volatile LONG s_queuesReady;
@@ -350,6 +359,20 @@ int Jobs_Drain(bool (*predicate)())
     return 0;
 }
 
+bool Jobs_SpinForAvailableJob()
+{
+    for (int spin = 0; spin < 256; ++spin)
+    {
+        for (const JobQueue &queue : s_queues)
+        {
+            if (queue.availableCount > 0)
+                return true;
+        }
+        YieldProcessor();
+    }
+    return false;
+}
+
 void Jobs_WorkerThread(unsigned threadIndex)
 {
     if (Com_SetRestartPoint() != 0)
@@ -367,7 +390,10 @@ void Jobs_WorkerThread(unsigned threadIndex)
             InterlockedExchange(&s_workerParked[worker], 0);
             continue;
         }
-        Jobs_WaitForJobEvent();
+        // A producer that is still adding keeps a worker busy without a
+        // trip through the event: look again for a moment before waiting.
+        if (!Jobs_SpinForAvailableJob())
+            Jobs_WaitForJobEvent();
         Jobs_RunAllQueues();
     }
 }

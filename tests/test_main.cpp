@@ -2,6 +2,10 @@
 // WinMain makes it, before any test runs.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string>
+
 #include "core/core.h"
 
 namespace
@@ -13,13 +17,51 @@ class ErrorStateReset : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo &) override { com_errorEntered = 0; }
 };
+
+void RemoveTree(const std::string &dir)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE)
+    {
+        do
+        {
+            std::string name = fd.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string path = dir + "\\" + name;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path);
+            else
+            {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // CTest runs many test processes side by side in one folder: each works
+    // in a folder of its own, so the files that tests write never collide.
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    std::string parent = cwd;
+    std::string own = parent + "\\p" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(own.c_str(), nullptr);
+    SetCurrentDirectoryA(own.c_str());
+
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ErrorStateReset);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+
+    SetCurrentDirectoryA(parent.c_str());
+    RemoveTree(own);
+    return result;
 }

@@ -99,7 +99,8 @@ protected:
     void SetUp() override
     {
         OpenAutomate_Reset();
-        root = WorkingFolder() + "\\t_oa";
+        // CTest runs test processes side by side in one folder.
+        root = WorkingFolder() + "\\t_oa_" + std::to_string(GetCurrentProcessId());
         RemoveTree(root);
         CreateDirectoryA(root.c_str(), nullptr);
         CreateDirectoryA((root + "\\players").c_str(), nullptr);
@@ -377,6 +378,15 @@ TEST_F(BenchmarkHookTest, SetOptionsRefusesValuesThatWouldBreakOutOfTheLine)
     WriteWholeFile(configPath, "seta r_mode \"640x480\"\nseta r_vsync \"0\"\n");
     Drive("set_options r_mode enum 1280x720\";quit;\" r_vsync bool 1\nrun\n");
     EXPECT_EQ("seta r_mode \"640x480\"\nseta r_vsync \"1\"\n", ReadWholeFile(configPath));
+}
+
+TEST_F(BenchmarkHookTest, TheLastSetLineOfAnOptionIsItsLine)
+{
+    WriteWholeFile(configPath, "seta r_vsync \"0\"\nseta r_vsync \"1\"\n");
+    EXPECT_EQ("current r_vsync bool 1\n", Drive("get_current_options\nrun\n"));
+    OpenAutomate_Reset();
+    Drive("set_options r_vsync bool 0\nrun\n");
+    EXPECT_EQ("seta r_vsync \"0\"\nseta r_vsync \"0\"\n", ReadWholeFile(configPath));
 }
 
 TEST_F(BenchmarkHookTest, SetOptionsKeepsLongLinesWhole)
