@@ -45,7 +45,13 @@ void LiveStorage_RegisterCommands() {}
 
 void ImpCount_Reset() {}
 
-void Com_RegisterPlayerProfileDvars(int) {}
+// Until player profiles exist there is never an active profile: start-up runs
+// its configuration files without a profile's "config.cfg".
+void Com_RegisterPlayerProfileDvars(int localClientNum)
+{
+    Dvar_RegisterString("com_playerProfile", "", DVAR_READ_ONLY, "Player profile");
+    Com_ExecStartupConfigs(localClientNum, nullptr);
+}
 
 // The active profile's folder is "profiles/" and the text of
 // "com_playerProfile"; the formatted part follows it. The result is always

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <fstream>
 #include <sstream>
@@ -106,6 +107,39 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args)
     return result;
 }
 
+// Starts varnhold.exe without waiting for it; its output is discarded.
+PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &args)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = nul;
+    si.hStdError = nul;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
+    std::string cmd = "\"" + exe + "\" " + args;
+    EXPECT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi));
+    CloseHandle(nul);
+    return pi;
+}
+
+// The single-instance check's process-id file in the per-user folder.
+std::string ProcessIdFilePath()
+{
+    char folder[MAX_PATH];
+    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder) != S_OK)
+        return "";
+    return std::string(folder) + "\\Norvane\\VrnAsh\\__varnhold";
+}
+
+bool FileExists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -159,4 +193,42 @@ TEST(VarnholdExe, UnhandledExceptionShowsMessageAndFailsTheProcess)
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +crash");
     EXPECT_NE(r.exitCode, 0u) << r.output;
     EXPECT_NE(r.output.find("Unhandled exception caught"), std::string::npos) << r.output;
+}
+
+TEST(VarnholdExe, SecondCopyIsRefusedAndAStaleProcessIdFileAsksAboutSafeMode)
+{
+    std::string dir = MakeRunFolder("single");
+    std::string pidFile = ProcessIdFilePath();
+    ASSERT_FALSE(pidFile.empty());
+    SetFileAttributesA(pidFile.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(pidFile.c_str());
+
+    // A first copy that keeps running frames.
+    PROCESS_INFORMATION first = StartVarnhold(dir, "+set com_maxfps 30");
+    for (int i = 0; i < 600 && !FileExists(pidFile); ++i)
+        Sleep(50);
+    ASSERT_TRUE(FileExists(pidFile));
+    EXPECT_EQ(WaitForSingleObject(first.hProcess, 500), (DWORD)WAIT_TIMEOUT) << "the first copy should still run";
+
+    // A second copy stops silently before start-up.
+    RunResult second = RunVarnhold(dir, "+quit");
+    EXPECT_EQ(second.exitCode, 0u) << second.output;
+    EXPECT_EQ(second.output.find("Common Initialization Complete"), std::string::npos) << second.output;
+    EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the first copy should still run";
+
+    // The first copy dies without quitting: its file stays behind, and the
+    // next start reports the improper quit and takes the box's default
+    // answer (safe mode) in unattended runs.
+    TerminateProcess(first.hProcess, 3);
+    WaitForSingleObject(first.hProcess, 10000);
+    CloseHandle(first.hThread);
+    CloseHandle(first.hProcess);
+    ASSERT_TRUE(FileExists(pidFile));
+    RunResult third = RunVarnhold(dir, "+quit");
+    EXPECT_EQ(third.exitCode, 0u) << third.output;
+    EXPECT_NE(third.output.find("Improper quit detected"), std::string::npos) << third.output;
+    EXPECT_NE(third.output.find("safemode.cfg"), std::string::npos) << third.output;
+    EXPECT_NE(third.output.find("Common Initialization Complete"), std::string::npos) << third.output;
+    // An orderly quit removes the file.
+    EXPECT_FALSE(FileExists(pidFile));
 }
