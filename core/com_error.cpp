@@ -545,12 +545,22 @@ bool Com_GetQuitOnErrorFlag()
     return com_quitOnError;
 }
 
+// The programs of the product lie beside this one: the restart path is built
+// from the program's own folder, which the current folder need not be.
 void Sys_QueueProcessAndQuit(const char *programFile)
 {
     char folder[MAX_PATH];
-    DWORD len = GetCurrentDirectoryA(sizeof(folder), folder);
+    DWORD len = GetModuleFileNameA(nullptr, folder, sizeof(folder));
     if (len == 0 || len >= sizeof(folder))
         folder[0] = 0;
+    char *slash = strrchr(folder, '\\');
+    if (char *fwd = strrchr(folder, '/'))
+    {
+        if (!slash || fwd > slash)
+            slash = fwd;
+    }
+    if (slash)
+        *slash = 0;
     Com_sprintf(sys_restartCmdLine, sizeof(sys_restartCmdLine), "\"%s\\%s\"", folder, programFile);
     Cbuf_AddText(0, "quit\n");
 }
@@ -582,8 +592,10 @@ void Sys_StartQueuedProcess()
     if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, systemMessage,
                         sizeof(systemMessage), nullptr))
         systemMessage[0] = 0;
-    Com_Error(ERR_DROP, "EXE_ERR_COULDNT_START_PROCESS" ERR_LITERAL_MARKER "%s\n%s\n%08x", commandLine, systemMessage,
-              (unsigned)error);
+    // This runs while the process quits, with the subsystems already shut
+    // down: report the failure and let the quit finish.
+    Com_PrintError(CON_CHANNEL_SYSTEM, "Couldn't start process %s\n%s\n%08x\n", commandLine, systemMessage,
+                   (unsigned)error);
 }
 
 // ---------------------------------------------------------------------------

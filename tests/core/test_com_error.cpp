@@ -402,31 +402,33 @@ TEST_F(ErrorDeathTest, CrashCommandRaisesAnAccessFault)
         ::testing::ExitedWithCode(42), "");
 }
 
-TEST_F(ErrorTest, QueuedProcessThatCannotStartIsADropErrorOnce)
+TEST_F(ErrorTest, QueuedProcessThatCannotStartIsReportedOnceAndTheQuitGoesOn)
 {
     Sys_QueueProcessAndQuit("no_such_program_here.exe");
-    char folder[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(folder), folder);
-    std::string expected = std::string("EXE_ERR_COULDNT_START_PROCESS" ERR_LITERAL_MARKER "\"") + folder +
-                           "\\no_such_program_here.exe\"\n";
+    // The path is built from the program's own folder.
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof(exe));
+    std::string folder = exe;
+    folder = folder.substr(0, folder.find_last_of("\\/"));
+    std::string expected = "Couldn't start process \"" + folder + "\\no_such_program_here.exe\"\n";
 
+    ::testing::internal::CaptureStdout();
     volatile int unwound = 0;
     if (Com_SetRestartPoint() == 0)
         Sys_StartQueuedProcess();
     else
         unwound = 1;
-    ASSERT_EQ(unwound, 1);
-    EXPECT_EQ(Com_GetLastErrorCode(), ERR_DROP);
-    EXPECT_EQ(std::string(Com_GetErrorMessage()).rfind(expected, 0), 0u) << Com_GetErrorMessage();
-    Com_ErrorCleanup();   // a drop empties the command buffers, the queued "quit" with them
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(unwound, 0);
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
 
     // The failed line is not tried again at the next quit.
-    unwound = 0;
-    if (Com_SetRestartPoint() == 0)
-        Sys_StartQueuedProcess();
-    else
-        unwound = 1;
-    EXPECT_EQ(unwound, 0);
+    ::testing::internal::CaptureStdout();
+    Sys_StartQueuedProcess();
+    out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Couldn't start process"), std::string::npos) << out;
+    Cbuf_Init();   // forget the queued "quit"
 }
 
 TEST(MessageBoxTest, UnattendedBoxPrintsAndTakesTheDefault)
