@@ -3,6 +3,8 @@
 // Until the client proper exists these keep only the state the core reads.
 #include "client/client.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 #include "core/core.h"
@@ -31,8 +33,22 @@ void CL_InitOnce() {}
 
 void CL_Init(int) {}
 
+// Until the renderer exists, starting it opens the main window alone, so the
+// program has its real window: keys, characters and closing reach the game.
 void CL_InitRenderer()
 {
+    if (!Sys_GetMainWindow())
+    {
+        HINSTANCE instance = (HINSTANCE)Sys_GetInstanceHandle();
+        HWND window = CreateWindowExA(0, "Vrn-Ash", "Varnhold\xae", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      640, 480, nullptr, nullptr, instance, nullptr);
+        if (window)
+        {
+            Sys_SetMainWindow(window);
+            ShowWindow(window, SW_SHOW);
+            UpdateWindow(window);
+        }
+    }
     cl_rendererStarted = true;
 }
 

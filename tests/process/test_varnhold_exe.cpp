@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <string.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -107,11 +109,13 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args)
     return result;
 }
 
-// Starts varnhold.exe without waiting for it; its output is discarded.
+// Starts varnhold.exe without waiting for it; its output goes to the file
+// "output.txt" of its folder.
 PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &args)
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul = CreateFileA((folder + "\\output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             CREATE_ALWAYS, 0, nullptr);
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -231,4 +235,51 @@ TEST(VarnholdExe, SecondCopyIsRefusedAndAStaleProcessIdFileAsksAboutSafeMode)
     EXPECT_NE(third.output.find("Common Initialization Complete"), std::string::npos) << third.output;
     // An orderly quit removes the file.
     EXPECT_FALSE(FileExists(pidFile));
+}
+
+// The main window of one process (other tests run copies side by side).
+struct WindowSearch
+{
+    DWORD processId;
+    HWND window;
+};
+
+BOOL CALLBACK FindProcessMainWindow(HWND window, LPARAM param)
+{
+    WindowSearch *search = (WindowSearch *)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[64];
+    if (owner == search->processId && GetClassNameA(window, className, sizeof(className)) && strcmp(className, "Vrn-Ash") == 0)
+    {
+        search->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+TEST(VarnholdExe, RunsFramesUntilItsWindowIsClosed)
+{
+    std::string dir = MakeRunFolder("window");
+    PROCESS_INFORMATION pi = StartVarnhold(dir, "allowdupe +set com_maxfps 30");
+    HWND window = nullptr;
+    for (int i = 0; i < 600 && !window; ++i)
+    {
+        Sleep(50);
+        WindowSearch search = {pi.dwProcessId, nullptr};
+        EnumWindows(FindProcessMainWindow, (LPARAM)&search);
+        window = search.window;
+    }
+    ASSERT_NE(window, nullptr) << "no main window appeared: " << ReadFile(dir + "\\output.txt");
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 500), (DWORD)WAIT_TIMEOUT) << "the program should run frames";
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
+    EXPECT_EQ(waited, (DWORD)WAIT_OBJECT_0) << "closing the window did not quit: " << ReadFile(dir + "\\output.txt");
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
 }
