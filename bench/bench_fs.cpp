@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -35,32 +36,10 @@ std::string MemberName(int archive, int member)
     return name;
 }
 
-void RemoveTree(const std::string &path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
 void RemoveBenchTree()
 {
     FS_Shutdown();
-    RemoveTree(g_root);
+    testfiles::RemoveTree(g_root);
 }
 
 void WriteArchive(const std::string &path, int archive)
@@ -92,18 +71,13 @@ void EnsureTree()
     Sys_InitMainThread();
     Dvar_Init();
 
-    char cwd[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    g_root = std::string(cwd) + "\\bench_fs_" + std::to_string(GetCurrentProcessId());
-    RemoveTree(g_root);
+    g_root = testfiles::WorkingFolder() + "\\bench_fs_" + std::to_string(GetCurrentProcessId());
+    testfiles::RemoveTree(g_root);
     std::string main = g_root + "\\base\\main";
-    CreateDirectoryA(g_root.c_str(), nullptr);
-    CreateDirectoryA((g_root + "\\base").c_str(), nullptr);
-    CreateDirectoryA(main.c_str(), nullptr);
-    CreateDirectoryA((g_root + "\\appdata").c_str(), nullptr);
-    FILE *check = fopen((main + "\\fileSysCheck.cfg").c_str(), "wb");
-    fputs("// bench\n", check);
-    fclose(check);
+    testfiles::MakeFolders(main);
+    testfiles::MakeFolders(g_root + "\\appdata");
+    if (!testfiles::WriteWholeFile(main + "\\fileSysCheck.cfg", "// bench\n"))
+        abort();
     for (int a = 0; a < ARCHIVE_COUNT; ++a)
     {
         char name[32];

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -17,31 +18,6 @@ class ErrorStateReset : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo &) override { com_errorEntered = 0; }
 };
-
-void RemoveTree(const std::string &dir)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = fd.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string path = dir + "\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path);
-            else
-            {
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,6 +38,6 @@ int main(int argc, char **argv)
     int result = RUN_ALL_TESTS();
 
     SetCurrentDirectoryA(parent.c_str());
-    RemoveTree(own);
+    testfiles::RemoveTree(own);
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "core/core.h"
 #include "core/sys_console.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -27,38 +28,13 @@ bool Printed(const std::string &text)
     return g_output.find(text) != std::string::npos;
 }
 
-std::string WorkingFolder()
-{
-    char folder[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(folder), folder);
-    return folder;
-}
-
-bool ReadWholeFile(const std::string &path, std::string *text)
-{
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    text->clear();
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        text->append(chunk, got);
-    fclose(f);
-    return true;
-}
-
-bool FileExists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testfiles::FileExists;
+using testfiles::ReadWholeFile;
+using testfiles::WorkingFolder;
 
 void WriteWholeFile(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, text)) << path;
 }
 
 const char *g_qualityNames[] = {"low", "medium", "high", nullptr};

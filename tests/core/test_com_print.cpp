@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "client/client.h"   // the console registers the print channels
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -23,26 +24,11 @@ void CaptureConsole(const char *text)
 
 // The log is a text-mode file: read it back the same way, so its line ends
 // compare as '\n'.
-std::string ReadFileText(const char *name)
-{
-    std::string text;
-    FILE *f = fopen(name, "rt");
-    if (!f)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
+using testfiles::ReadTextFile;
 
 void WriteFileText(const char *name, const char *text)
 {
-    FILE *f = fopen(name, "wb");
-    ASSERT_NE(f, nullptr);
-    fputs(text, f);
-    fclose(f);
+    ASSERT_TRUE(testfiles::WriteWholeFile(name, text));
 }
 
 class PrintTest : public ::testing::Test
@@ -119,7 +105,7 @@ protected:
     std::string LogBody()
     {
         Com_CloseLogFile();
-        std::string log = ReadFileText("console.log");
+        std::string log = ReadTextFile("console.log");
         size_t bannerEnd = log.find("logfile opened on ");
         if (bannerEnd != std::string::npos)
         {
@@ -179,7 +165,7 @@ TEST_F(PrintTest, LogBeginsWithTheBanner)
 {
     Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "first line\n");
     Com_CloseLogFile();
-    std::string log = ReadFileText("console.log");
+    std::string log = ReadTextFile("console.log");
     EXPECT_EQ(log.rfind("Build 1263 " VRN_BUILD_MACHINE " 350073 CL(", 0), 0u) << log;
     size_t opened = log.find(")\nlogfile opened on ");
     ASSERT_NE(opened, std::string::npos) << log;
@@ -276,7 +262,7 @@ TEST_F(PrintTest, LogAppendKeepsThePreviousRunOtherwiseTruncates)
     WriteFileText("console.log", "previous run\n");
     Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "new run\n");
     Com_CloseLogFile();
-    std::string log = ReadFileText("console.log");
+    std::string log = ReadTextFile("console.log");
     EXPECT_EQ(log.find("previous run"), std::string::npos);
     EXPECT_EQ(log.rfind("Build ", 0), 0u);
 
@@ -285,7 +271,7 @@ TEST_F(PrintTest, LogAppendKeepsThePreviousRunOtherwiseTruncates)
     WriteFileText("console.log", "previous run\n");
     Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "new run\n");
     Com_CloseLogFile();
-    log = ReadFileText("console.log");
+    log = ReadTextFile("console.log");
     EXPECT_EQ(log.rfind("previous run\nBuild ", 0), 0u) << log;
     EXPECT_NE(log.find("new run\n"), std::string::npos);
 }
@@ -304,7 +290,7 @@ TEST_F(PrintTest, LogfileZeroStopsWritingAndReopensLazily)
     Dvar_SetInt(logfile, 2, DVAR_SOURCE_INTERNAL);
     Com_Printf(CON_CHANNEL_SYSTEM, "flushed at once\n");
     // Mode 2 flushes every write: the text is in the file while it is open.
-    std::string open = ReadFileText("console.log");
+    std::string open = ReadTextFile("console.log");
     EXPECT_NE(open.find("flushed at once\n"), std::string::npos);
     EXPECT_EQ(open.find("not logged"), std::string::npos);
 

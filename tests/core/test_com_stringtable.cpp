@@ -12,6 +12,8 @@
 
 #include "core/core.h"
 #include "database/database.h"
+#include "tests/support/test_files.h"
+#include "tests/support/test_fs.h"
 
 namespace
 {
@@ -42,41 +44,7 @@ std::string Literal(const std::string &text)
     return ERR_LITERAL_MARKER + text;
 }
 
-void MakeFolders(const std::string &path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-    {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/')
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    }
-}
-
-void RemoveTree(const std::string &path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
-void SetDvar(const char *name, const char *value)
-{
-    Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
-}
+using fstest::SetDvar;
 
 // Each test runs a file system of its own over a fresh folder tree; the
 // fixtures are loose files of its search path.
@@ -95,36 +63,11 @@ protected:
         savedFastFile = Dvar_GetBool("useFastFile");
         SetFastFile(false);
 
-        static int counter;
-        char cwd[MAX_PATH];
-        GetCurrentDirectoryA(sizeof(cwd), cwd);
-        root = std::string(cwd) + "\\sttest_" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(++counter);
-        RemoveTree(root);
         // Loose files of "main" may not be read; the fixtures lie in the
         // shared folder beside it.
-        gameFolder = root + "\\base\\main";
-        WriteFile("fileSysCheck.cfg", "// the game runs from its own folder\n");
+        root = fstest::MakeRoot("sttest");
         gameFolder = root + "\\base\\main_shared";
-        MakeFolders(root + "\\appdata");
-        FS_Shutdown();
-        for (const char *name : kFsDvars)
-        {
-            bool exists = Dvar_FindVar(name) != nullptr;
-            savedFsDvars.push_back({exists, exists ? Dvar_GetVariantString(name) : ""});
-        }
-        SetDvar("fs_basepath", (root + "\\base").c_str());
-        SetDvar("fs_homepath", (root + "\\base").c_str());
-        SetDvar("fs_localAppData", (root + "\\appdata").c_str());
-        SetDvar("fs_cdpath", "");
-        SetDvar("fs_basegame", "");
-        SetDvar("fs_game", "");
-        SetDvar("fs_usedevdir", "0");
-        SetDvar("fs_restrict", "0");
-        SetDvar("fs_debug", "0");
-        SetDvar("fs_copyfiles", "0");
-        SetDvar("loc_language", "0");
-        FS_InitFilesystem();
+        fileSystem.Start(root);
 
         g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
@@ -135,14 +78,8 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         SetFastFile(savedFastFile);
         StringTable_FreeLoadedTables();
-        FS_Shutdown();
-        // Later tests start their own file systems from these settings.
-        for (size_t i = 0; i < savedFsDvars.size(); ++i)
-        {
-            if (savedFsDvars[i].first)
-                SetDvar(kFsDvars[i], savedFsDvars[i].second.c_str());
-        }
-        RemoveTree(root);
+        fileSystem.Stop();
+        testfiles::RemoveTree(root);
     }
 
     static void SetFastFile(bool on)
@@ -154,13 +91,7 @@ protected:
     // A loose file of the search path, written byte for byte.
     void WriteFile(const std::string &name, const std::string &text)
     {
-        std::string path = gameFolder + "\\" + name;
-        size_t slash = path.find_last_of("\\/");
-        MakeFolders(path.substr(0, slash));
-        FILE *f = fopen(path.c_str(), "wb");
-        ASSERT_NE(nullptr, f) << path;
-        ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), f));
-        fclose(f);
+        fstest::WriteEveryByte(gameFolder + "\\" + name, text);
     }
 
     void RemoveFile(const std::string &name)
@@ -168,10 +99,7 @@ protected:
         DeleteFileA((gameFolder + "\\" + name).c_str());
     }
 
-    static constexpr const char *kFsDvars[] = {"fs_basepath", "fs_homepath",  "fs_localAppData", "fs_cdpath",
-                                                "fs_basegame", "fs_game",      "fs_usedevdir",    "fs_restrict",
-                                                "fs_debug",    "fs_copyfiles", "loc_language"};
-    std::vector<std::pair<bool, std::string>> savedFsDvars;   // existed, value
+    fstest::OwnFileSystem fileSystem;
     bool savedFastFile = false;
     std::string root;
     std::string gameFolder;

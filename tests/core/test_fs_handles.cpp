@@ -14,54 +14,21 @@
 #include <vector>
 
 #include "core/core.h"
-
-// The tree helpers of test_fs_searchpath.cpp.
-namespace fstest
-{
-extern std::string g_console;
-void CaptureConsole(const char *text);
-void MakeFolders(const std::string &path);
-void WriteText(const std::string &path, const std::string &text);
-std::string ReadText(const std::string &path);
-bool FileExists(const std::string &path);
-void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members);
-void RemoveTree(const std::string &path);
-std::string MakeRoot();
-void SetDvar(const char *name, const char *value);
-void StartFileSystem(const std::string &root, const std::string &home = "", const char *game = "");
-std::string ReadThroughSearchPath(const char *name);
-std::string DropErrorOf(const std::function<void()> &fn);
-} // namespace fstest
+#include "tests/support/test_fs.h"
 
 namespace
 {
 using namespace fstest;
 
-class FsHandlesTest : public ::testing::Test
+class FsHandlesTest : public TreeTest
 {
 protected:
-    void SetUp() override
+    void ResetFileSystemState() override
     {
-        root = MakeRoot();
-        base = root + "\\base";
-        appData = root + "\\appdata";
-        g_console.clear();
-        Sys_SetConsoleCapture(CaptureConsole);
-    }
-
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
         FS_ClearPureList();
         SetDvar("fs_restrict", "0");
         modFolderOverride = 0;
-        FS_Shutdown();
-        RemoveTree(root);
     }
-
-    std::string root;
-    std::string base;
-    std::string appData;
 };
 
 TEST(FsNames, CleanRelativePath)
@@ -380,13 +347,13 @@ TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
     EXPECT_EQ(FS_Write("line\n", 5, f), 5);
     EXPECT_GT(FS_Printf(f, "%d %s\n", 42, "x"), 0);
     FS_FCloseFile(f);
-    EXPECT_EQ(ReadText(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\n");   // text mode
+    EXPECT_EQ(ReadWholeFile(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\n");   // text mode
 
     f = FS_FOpenFileAppend("sub/out.txt");
     ASSERT_NE(f, 0);
     FS_Write("more", 4, f);
     FS_FCloseFile(f);
-    EXPECT_EQ(ReadText(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\nmore");
+    EXPECT_EQ(ReadWholeFile(home + "\\main\\sub\\out.txt"), "line\r\n42 x\r\nmore");
 
     f = FS_FOpenFileWrite("app.txt", true);
     ASSERT_NE(f, 0);
@@ -394,9 +361,9 @@ TEST_F(FsHandlesTest, WritingInThePerUserGameFolder)
     EXPECT_TRUE(FileExists(appData + "\\main\\app.txt"));
 
     EXPECT_EQ(FS_WriteFile("binary.dat", "a\nb", 3), 1);
-    EXPECT_EQ(ReadText(home + "\\main\\binary.dat"), "a\nb");
+    EXPECT_EQ(ReadWholeFile(home + "\\main\\binary.dat"), "a\nb");
     EXPECT_EQ(FS_WriteFileToDir("cfg.cfg", "players", appData.c_str(), "seta x 1\n", 9), 1);
-    EXPECT_EQ(ReadText(appData + "\\players\\cfg.cfg"), "seta x 1\n");
+    EXPECT_EQ(ReadWholeFile(appData + "\\players\\cfg.cfg"), "seta x 1\n");
     EXPECT_STREQ(FS_GetUserFolder(), (home + "\\main").c_str());
     EXPECT_EQ(FS_Write("x", 1, 0), 0);
     EXPECT_EQ(FS_Read(nullptr, 1, 0), 0);
@@ -421,9 +388,9 @@ TEST_F(FsHandlesTest, PerUserFileOperations)
     EXPECT_FALSE(FS_AppDataFileExists("saved"));
 
     FS_SV_Rename("saved/slot.txt", "saved/slot2.txt");
-    EXPECT_EQ(ReadText(appData + "\\saved\\slot2.txt"), "slot");
+    EXPECT_EQ(ReadWholeFile(appData + "\\saved\\slot2.txt"), "slot");
     FS_Rename("profile.txt", "renamed.txt");
-    EXPECT_EQ(ReadText(appData + "\\players\\renamed.txt"), "profile");
+    EXPECT_EQ(ReadWholeFile(appData + "\\players\\renamed.txt"), "profile");
     EXPECT_TRUE(FS_DeletePlayerFile("renamed.txt"));
     EXPECT_FALSE(FS_DeletePlayerFile("renamed.txt"));
     EXPECT_TRUE(FS_Delete("deleteme.txt"));
@@ -436,12 +403,12 @@ TEST_F(FsHandlesTest, PerUserFileOperations)
     ASSERT_NE(f, 0);
     FS_Write("new", 3, f);
     FS_FCloseFile(f);
-    EXPECT_EQ(ReadText(base + "\\main_shared\\over.txt"), "new");
+    EXPECT_EQ(ReadWholeFile(base + "\\main_shared\\over.txt"), "new");
     EXPECT_EQ(DropErrorOf([] { FS_FOpenFileOverWrite("absent.txt"); }),
               "FS_FOpenFileOverWrite: Failed to open absent.txt for writing.  It either does not exist or is in a "
               "zqd file.");
 
     FS_CopyFile((base + "\\main_shared\\over.txt").c_str(), (root + "\\copy\\deep\\over.txt").c_str());
-    EXPECT_EQ(ReadText(root + "\\copy\\deep\\over.txt"), "new");
+    EXPECT_EQ(ReadWholeFile(root + "\\copy\\deep\\over.txt"), "new");
 }
 } // namespace

@@ -14,22 +14,7 @@
 
 #include "core/core.h"
 #include "client/client.h"
-
-// The tree helpers of test_fs_searchpath.cpp.
-namespace fstest
-{
-extern std::string g_console;
-void CaptureConsole(const char *text);
-void MakeFolders(const std::string &path);
-void WriteText(const std::string &path, const std::string &text);
-void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members);
-void RemoveTree(const std::string &path);
-std::string MakeRoot();
-void SetDvar(const char *name, const char *value);
-void StartFileSystem(const std::string &root, const std::string &home = "", const char *game = "");
-std::string ReadThroughSearchPath(const char *name);
-std::string DropErrorOf(const std::function<void()> &fn);
-} // namespace fstest
+#include "tests/support/test_fs.h"
 
 namespace
 {
@@ -62,24 +47,12 @@ SearchPathArchive *FindArchive(const char *baseName)
     return nullptr;
 }
 
-class FsListingTest : public ::testing::Test
+class FsListingTest : public TreeTest
 {
 protected:
-    void SetUp() override
+    void ResetFileSystemState() override
     {
-        root = MakeRoot();
-        base = root + "\\base";
-        appData = root + "\\appdata";
-        g_console.clear();
-        Sys_SetConsoleCapture(CaptureConsole);
-    }
-
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
         FS_ClearPureList();
-        FS_Shutdown();
-        RemoveTree(root);
     }
 
     void WriteMapTree()
@@ -100,9 +73,6 @@ protected:
         MakeFolders(base + "\\main_shared\\maps\\loosefolder");
     }
 
-    std::string root;
-    std::string base;
-    std::string appData;
 };
 
 TEST_F(FsListingTest, ListingTakesOneFolderLevel)

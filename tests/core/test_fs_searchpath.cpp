@@ -1,7 +1,6 @@
 // The search path over a generated game tree: the order of folders and
 // archives, the language filter, archive naming rules, member tables and
-// checksums, refused names and damaged archives. Also holds the tree helpers
-// that the other file-system tests use.
+// checksums, refused names and damaged archives.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,164 +19,11 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_fs.h"
 
-// ---------------------------------------------------------------------------
-// Tree helpers (declared again by the other file-system tests)
-
-namespace fstest
+namespace
 {
-std::string g_console;
-
-void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
-
-void MakeFolders(const std::string &path)
-{
-    std::string part;
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        if ((path[i] == '\\' || path[i] == '/') && i > 2)
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    }
-    CreateDirectoryA(path.c_str(), nullptr);
-}
-
-void WriteText(const std::string &path, const std::string &text)
-{
-    size_t slash = path.find_last_of("\\/");
-    if (slash != std::string::npos)
-        MakeFolders(path.substr(0, slash));
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
-
-std::string ReadText(const std::string &path)
-{
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        text.append(buffer, n);
-    fclose(f);
-    return text;
-}
-
-bool FileExists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// A zip archive of the given members; a name ending in '/' is a folder entry.
-void WriteZip(const std::string &path, const std::vector<std::pair<std::string, std::string>> &members)
-{
-    size_t slash = path.find_last_of("\\/");
-    if (slash != std::string::npos)
-        MakeFolders(path.substr(0, slash));
-    zipFile zip = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr) << path;
-    for (const auto &member : members)
-    {
-        zip_fileinfo info = {};
-        ASSERT_EQ(ZIP_OK, zipOpenNewFileInZip(zip, member.first.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                              Z_DEFLATED, Z_DEFAULT_COMPRESSION));
-        if (!member.second.empty())
-        {
-            ASSERT_EQ(ZIP_OK, zipWriteInFileInZip(zip, member.second.data(), (unsigned)member.second.size()));
-        }
-        ASSERT_EQ(ZIP_OK, zipCloseFileInZip(zip));
-    }
-    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
-}
-
-void RemoveTree(const std::string &path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-            {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
-// A fresh folder of this process below the working folder.
-std::string MakeRoot()
-{
-    static int counter;
-    char cwd[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    char name[MAX_PATH + 64];
-    snprintf(name, sizeof(name), "%s\\fstest_%lu_%d", cwd, (unsigned long)GetCurrentProcessId(), ++counter);
-    RemoveTree(name);
-    MakeFolders(name);
-    WriteText(std::string(name) + "\\base\\main\\fileSysCheck.cfg", "// the game runs from its own folder\n");
-    MakeFolders(std::string(name) + "\\appdata");
-    return name;
-}
-
-void SetDvar(const char *name, const char *value)
-{
-    Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
-}
-
-// Starts the file system over root: base and home paths (home defaults to the
-// base path) and the per-user folder "appdata".
-void StartFileSystem(const std::string &root, const std::string &home = "", const char *game = "")
-{
-    _putenv("VARNHOLD_UNATTENDED=1");
-    if (!Dvar_IsInitialized())
-        Dvar_Init();
-    FS_Shutdown();
-    std::string base = root + "\\base";
-    SetDvar("fs_basepath", base.c_str());
-    SetDvar("fs_homepath", home.empty() ? base.c_str() : home.c_str());
-    SetDvar("fs_localAppData", (root + "\\appdata").c_str());
-    SetDvar("fs_cdpath", "");
-    SetDvar("fs_basegame", "");
-    SetDvar("fs_game", game);
-    SetDvar("fs_usedevdir", "0");
-    SetDvar("fs_restrict", "0");
-    SetDvar("fs_debug", "0");
-    SetDvar("fs_copyfiles", "0");
-    SetDvar("loc_language", "0");
-    modFolderOverride = 0;
-    checksumFeed = 0;
-    looseFileMarker = 0;
-    FS_InitFilesystem();
-}
-
-// The whole text of a file read through the search path, or "<missing>".
-std::string ReadThroughSearchPath(const char *name)
-{
-    void *buffer = nullptr;
-    int length = FS_ReadFile(name, &buffer);
-    if (length < 0)
-        return "<missing>";
-    std::string text((const char *)buffer, (size_t)length);
-    FS_FreeFile(buffer);
-    return text;
-}
+using namespace fstest;
 
 // Archives by base name, folders by folder name, in search order.
 std::vector<std::string> SearchPathNames()
@@ -198,46 +44,8 @@ SearchPathArchive *FindArchive(const char *baseName)
     return nullptr;
 }
 
-// Runs fn and answers the drop error's text, or "<no error>".
-std::string DropErrorOf(const std::function<void()> &fn)
+class FsSearchPathTest : public TreeTest
 {
-    if (Com_SetRestartPoint() == 0)
-    {
-        fn();
-        return "<no error>";
-    }
-    com_errorEntered = 0;
-    Cmd_ResetArgStacks();
-    if (Com_GetLastErrorCode() != ERR_DROP)
-        return "<not a drop error>";
-    return Com_GetErrorMessage();
-}
-} // namespace fstest
-
-namespace
-{
-using namespace fstest;
-
-class FsSearchPathTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        root = MakeRoot();
-        base = root + "\\base";
-        g_console.clear();
-        Sys_SetConsoleCapture(CaptureConsole);
-    }
-
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
-        FS_Shutdown();
-        RemoveTree(root);
-    }
-
-    std::string root;
-    std::string base;
 };
 
 // The tree of the order test: two base archives, localized archives, a
@@ -427,11 +235,11 @@ TEST_F(FsSearchPathTest, DamagedArchivesAreReportedByNameAndSkipped)
     WriteText(base + "\\main\\zq_01.zqd", "this is not a zip archive at all");
     // Truncated: the end of the central directory is gone.
     WriteZip(base + "\\main\\zq_02.zqd", {{"cut.txt", std::string(4000, 'c')}});
-    std::string cut = ReadText(base + "\\main\\zq_02.zqd");
+    std::string cut = ReadWholeFile(base + "\\main\\zq_02.zqd");
     WriteText(base + "\\main\\zq_02.zqd", cut.substr(0, cut.size() / 2));
     // A central-directory entry whose signature is broken.
     WriteZip(base + "\\main\\zq_03.zqd", {{"a.txt", "a"}, {"b.txt", "b"}});
-    std::string broken = ReadText(base + "\\main\\zq_03.zqd");
+    std::string broken = ReadWholeFile(base + "\\main\\zq_03.zqd");
     size_t second = broken.rfind("PK\x01\x02");
     ASSERT_NE(second, std::string::npos);
     broken[second + 2] = 9;
@@ -439,7 +247,7 @@ TEST_F(FsSearchPathTest, DamagedArchivesAreReportedByNameAndSkipped)
     // A member whose compressed data is damaged: the archive loads, the
     // member cannot be read whole.
     WriteZip(base + "\\main\\zq_04.zqd", {{"bad.txt", std::string(3000, 'z') + "tail"}});
-    std::string data = ReadText(base + "\\main\\zq_04.zqd");
+    std::string data = ReadWholeFile(base + "\\main\\zq_04.zqd");
     for (size_t i = 40; i < 60 && i < data.size(); ++i)
         data[i] = (char)0xA5;
     WriteText(base + "\\main\\zq_04.zqd", data);
@@ -447,7 +255,7 @@ TEST_F(FsSearchPathTest, DamagedArchivesAreReportedByNameAndSkipped)
     // A member whose local header is broken: the walk goes on to the next
     // location that holds the name.
     WriteZip(base + "\\main\\zq_05.zqd", {{"hdr.txt", "archive copy"}});
-    std::string header = ReadText(base + "\\main\\zq_05.zqd");
+    std::string header = ReadWholeFile(base + "\\main\\zq_05.zqd");
     header[1] = 'X';
     WriteText(base + "\\main\\zq_05.zqd", header);
     WriteText(base + "\\main_shared\\hdr.txt", "loose copy");

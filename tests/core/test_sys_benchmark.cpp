@@ -16,66 +16,23 @@
 
 #include "core/core.h"
 #include "platform/automation/automation.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
-std::string WorkingFolder()
-{
-    char folder[MAX_PATH];
-    DWORD len = GetCurrentDirectoryA(sizeof(folder), folder);
-    return len && len < sizeof(folder) ? std::string(folder) : std::string(".");
-}
-
-void RemoveTree(const std::string &path)
-{
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-            {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
+using testfiles::FileExists;
+using testfiles::RemoveTree;
+using testfiles::WorkingFolder;
 
 void WriteWholeFile(const std::string &path, const std::string &text)
 {
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, text)) << path;
 }
 
 std::string ReadWholeFile(const std::string &path)
 {
     std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return "(missing)";
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        text.append(chunk, got);
-    fclose(f);
-    return text;
-}
-
-bool Exists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return testfiles::ReadWholeFile(path, &text) ? text : "(missing)";
 }
 
 std::vector<std::string> Lines(const std::string &text)
@@ -102,10 +59,7 @@ protected:
         // CTest runs test processes side by side in one folder.
         root = WorkingFolder() + "\\t_oa_" + std::to_string(GetCurrentProcessId());
         RemoveTree(root);
-        CreateDirectoryA(root.c_str(), nullptr);
-        CreateDirectoryA((root + "\\players").c_str(), nullptr);
-        CreateDirectoryA((root + "\\players\\profiles").c_str(), nullptr);
-        CreateDirectoryA((root + "\\players\\profiles\\tester").c_str(), nullptr);
+        testfiles::MakeFolders(root + "\\players\\profiles\\tester");
         WriteWholeFile(root + "\\players\\profiles\\active.txt", "tester\r\n");
         OpenAutomate_SetUserFolder(root.c_str());
         configPath = root + "\\players\\profiles\\tester\\config.cfg";
@@ -370,7 +324,7 @@ TEST_F(BenchmarkHookTest, SetOptionsReplacesTheSetLinesAndKeepsEverythingElse)
               "seta r_specular \"1\"\n"
               "seta snd_volume \"0.8\"\n",          // r_gfxopt_water is not added
               ReadWholeFile(configPath));
-    EXPECT_FALSE(Exists(configPath + ".tmp"));
+    EXPECT_FALSE(FileExists(configPath + ".tmp"));
 }
 
 TEST_F(BenchmarkHookTest, SetOptionsRefusesValuesThatWouldBreakOutOfTheLine)
@@ -422,7 +376,7 @@ TEST_F(BenchmarkHookTest, FailedReplacementLeavesTheOldFileWholeAndNoTemporaryFi
     EXPECT_EQ(-1, OpenAutomate_SetOptions());
     CloseHandle(holder);
     EXPECT_EQ("seta r_vsync \"0\"\n", ReadWholeFile(configPath));
-    EXPECT_FALSE(Exists(configPath + ".tmp"));
+    EXPECT_FALSE(FileExists(configPath + ".tmp"));
 }
 
 // ---------------------------------------------------------------------------

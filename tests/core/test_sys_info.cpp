@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_files.h"
+#include "tests/support/test_fs.h"
 
 namespace
 {
@@ -37,55 +39,11 @@ void CountVidRestart()
 }
 ConsoleCommand g_vidRestartCommand;
 
-void MakeFolders(const std::string &path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-    {
-        if (i == path.size() || path[i] == '\\' || path[i] == '/')
-            CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    }
-}
-
-void RemoveTree(const std::string &path)
-{
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::string name = data.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            std::string child = path + "\\" + name;
-            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-                DeleteFileA(child.c_str());
-        } while (FindNextFileA(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
-void WriteOSFile(const std::string &path, const std::string &text)
-{
-    MakeFolders(path.substr(0, path.find_last_of("\\/")));
-    FILE *f = fopen(path.c_str(), "wb");
-    ASSERT_NE(nullptr, f) << path;
-    ASSERT_EQ(text.size(), fwrite(text.data(), 1, text.size(), f));
-    fclose(f);
-}
-
-bool OSPathExists(const std::string &path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-void SetDvar(const char *name, const char *value)
-{
-    Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
-}
+using fstest::SetDvar;
+using fstest::WriteEveryByte;
+using testfiles::FileExists;
+using testfiles::MakeFolders;
+using testfiles::RemoveTree;
 
 SysInfo Machine(double configureGHz, int sysMB, const char *gpu)
 {
@@ -156,33 +114,9 @@ protected:
         savedFastFile = Dvar_GetBool("useFastFile");
         Dvar_SetBool(Dvar_FindVar("useFastFile"), false);
 
-        static int counter;
-        char cwd[MAX_PATH];
-        GetCurrentDirectoryA(sizeof(cwd), cwd);
-        root = std::string(cwd) + "\\sitest_" + std::to_string(GetCurrentProcessId()) + "_" +
-               std::to_string(++counter);
-        RemoveTree(root);
-        WriteOSFile(root + "\\base\\main\\fileSysCheck.cfg", "// the game runs from its own folder\n");
+        root = fstest::MakeRoot("sitest");
         gameFolder = root + "\\base\\main_shared";
-        MakeFolders(root + "\\appdata");
-        FS_Shutdown();
-        for (const char *name : kFsDvars)
-        {
-            bool exists = Dvar_FindVar(name) != nullptr;
-            savedFsDvars.push_back({exists, exists ? Dvar_GetVariantString(name) : ""});
-        }
-        SetDvar("fs_basepath", (root + "\\base").c_str());
-        SetDvar("fs_homepath", (root + "\\base").c_str());
-        SetDvar("fs_localAppData", (root + "\\appdata").c_str());
-        SetDvar("fs_cdpath", "");
-        SetDvar("fs_basegame", "");
-        SetDvar("fs_game", "");
-        SetDvar("fs_usedevdir", "0");
-        SetDvar("fs_restrict", "0");
-        SetDvar("fs_debug", "0");
-        SetDvar("fs_copyfiles", "0");
-        SetDvar("loc_language", "0");
-        FS_InitFilesystem();
+        fileSystem.Start(root);
 
         // A profile that has never been configured.
         Sys_RegisterInfoDvars();
@@ -212,18 +146,13 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         Sys_SetInfoQuestionHook(nullptr);
         Dvar_SetBool(Dvar_FindVar("useFastFile"), savedFastFile);
-        FS_Shutdown();
-        for (size_t i = 0; i < savedFsDvars.size(); ++i)
-        {
-            if (savedFsDvars[i].first)
-                SetDvar(kFsDvars[i], savedFsDvars[i].second.c_str());
-        }
+        fileSystem.Stop();
         RemoveTree(root);
     }
 
     void WriteFile(const std::string &name, const std::string &text)
     {
-        WriteOSFile(gameFolder + "\\" + name, text);
+        WriteEveryByte(gameFolder + "\\" + name, text);
     }
 
     static std::string Value(const char *name)
@@ -231,10 +160,7 @@ protected:
         return Dvar_FindVar(name) ? Dvar_GetVariantString(name) : "<none>";
     }
 
-    static constexpr const char *kFsDvars[] = {"fs_basepath", "fs_homepath",  "fs_localAppData", "fs_cdpath",
-                                                "fs_basegame", "fs_game",      "fs_usedevdir",    "fs_restrict",
-                                                "fs_debug",    "fs_copyfiles", "loc_language"};
-    std::vector<std::pair<bool, std::string>> savedFsDvars;
+    fstest::OwnFileSystem fileSystem;
     bool savedFastFile = false;
     std::string root;
     std::string gameFolder;
@@ -660,27 +586,25 @@ TEST(SysInfoFigures, GathersThisMachine)
 
 TEST(SysFolders, RemoveDirectoryTree)
 {
-    char cwd[MAX_PATH];
-    GetCurrentDirectoryA(sizeof(cwd), cwd);
-    std::string root = std::string(cwd) + "\\sitree_" + std::to_string(GetCurrentProcessId());
+    std::string root = testfiles::WorkingFolder() + "\\sitree_" + std::to_string(GetCurrentProcessId());
     for (const char *ending : {"", "\\", "/"})
     {
         SCOPED_TRACE(ending);
-        WriteOSFile(root + "\\a.txt", "a");
-        WriteOSFile(root + "\\sub\\b.txt", "b");
-        WriteOSFile(root + "\\sub\\deeper\\c.txt", "c");
+        WriteEveryByte(root + "\\a.txt", "a");
+        WriteEveryByte(root + "\\sub\\b.txt", "b");
+        WriteEveryByte(root + "\\sub\\deeper\\c.txt", "c");
         MakeFolders(root + "\\empty");
         EXPECT_TRUE(Sys_RemoveDirectoryTree((root + ending).c_str()));
-        EXPECT_FALSE(OSPathExists(root));
+        EXPECT_FALSE(FileExists(root));
     }
     EXPECT_FALSE(Sys_RemoveDirectoryTree(root.c_str()));
 
     // A file that cannot be deleted stops the removal and is reported.
-    WriteOSFile(root + "\\sub\\held.txt", "held");
+    WriteEveryByte(root + "\\sub\\held.txt", "held");
     HANDLE held = CreateFileA((root + "\\sub\\held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, held);
     EXPECT_FALSE(Sys_RemoveDirectoryTree(root.c_str()));
-    EXPECT_TRUE(OSPathExists(root + "\\sub\\held.txt"));
+    EXPECT_TRUE(FileExists(root + "\\sub\\held.txt"));
     CloseHandle(held);
     EXPECT_TRUE(Sys_RemoveDirectoryTree(root.c_str()));
 }
@@ -698,8 +622,8 @@ TEST(SysFolders, ProgramAndUserFolders)
     char appData[MAX_PATH];
     ASSERT_TRUE(Sys_GetDocumentsFolder(documents));
     ASSERT_TRUE(Sys_GetLocalAppDataFolder(appData));
-    EXPECT_TRUE(OSPathExists(documents)) << documents;
-    EXPECT_TRUE(OSPathExists(appData)) << appData;
+    EXPECT_TRUE(FileExists(documents)) << documents;
+    EXPECT_TRUE(FileExists(appData)) << appData;
     EXPECT_STRNE(documents, appData);
 }
 
