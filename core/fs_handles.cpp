@@ -756,6 +756,20 @@ void FS_FreeFile(void *buffer)
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace
+{
+// A handle taken for writing holds the open file and its name.
+FileHandle FS_TakeWriteSlot(FileHandle f, FILE *fp, const char *name)
+{
+    FileHandleSlot *slot = &fsh[f];
+    slot->file = fp;
+    slot->archive = nullptr;
+    slot->flushOnWrite = 0;
+    I_strncpyz(slot->name, name, sizeof(slot->name));
+    return f;
+}
+} // namespace
+
 FileHandle FS_FOpenFileWriteToOSPath(const char *osPath, const char *name)
 {
     if (!osPath[0])
@@ -766,12 +780,7 @@ FileHandle FS_FOpenFileWriteToOSPath(const char *osPath, const char *name)
     FILE *fp = fopen(osPath, "wb");
     if (!fp)
         return 0;
-    FileHandleSlot *slot = &fsh[f];
-    slot->file = fp;
-    slot->archive = nullptr;
-    slot->flushOnWrite = 0;
-    I_strncpyz(slot->name, name, sizeof(slot->name));
-    return f;
+    return FS_TakeWriteSlot(f, fp, name);
 }
 
 FileHandle FS_FOpenFileWriteToDirForThread(const char *name, const char *folder, const char *basePath)
@@ -812,12 +821,7 @@ FileHandle FS_OpenUserFile(const char *name, bool useLocalAppData, int handleSet
     FILE *fp = fopen(osPath, mode);
     if (!fp)
         return 0;
-    FileHandleSlot *slot = &fsh[f];
-    slot->file = fp;
-    slot->archive = nullptr;
-    slot->flushOnWrite = 0;
-    I_strncpyz(slot->name, name, sizeof(slot->name));
-    return f;
+    return FS_TakeWriteSlot(f, fp, name);
 }
 } // namespace
 
