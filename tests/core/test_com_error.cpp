@@ -12,9 +12,13 @@
 #include <string>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
+using testconsole::CaptureConsole;
+using testconsole::g_console;
+using testconsole::SendStdoutToStderr;
 bool g_uiStarted;
 
 bool FakeUIStarted()
@@ -22,20 +26,8 @@ bool FakeUIStarted()
     return g_uiStarted;
 }
 
-std::string g_consoleText;
-
-void CaptureConsole(const char *text)
-{
-    g_consoleText += text;
-}
-
 // Death-test children report through standard error, which is what the
 // death-test matcher reads.
-void SendStdoutToStderr()
-{
-    fflush(stdout);
-    _dup2(_fileno(stderr), _fileno(stdout));
-}
 
 const char *DvarText(const char *name)
 {
@@ -101,7 +93,7 @@ protected:
             Com_InitDvars();
         g_uiStarted = false;
         Com_SetUIStartedQuery(FakeUIStarted);
-        g_consoleText.clear();
+        g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
         // Keep each test clear of the previous test's error burst.
         Sleep(120);
@@ -140,18 +132,18 @@ TEST_F(ErrorTest, RecoverableCodesUnwindAndCleanUp)
         EXPECT_EQ(raised.code, c.recorded);
         EXPECT_EQ(raised.message, text);
         EXPECT_EQ(raised.entered, 1);
-        g_consoleText.clear();
+        g_console.clear();
         Com_ErrorCleanup();
         EXPECT_EQ(com_errorEntered, 0);
         if (c.recorded == ERR_DROP)
         {
-            EXPECT_NE(g_consoleText.find("********************\nERROR: " + text + "\n"), std::string::npos)
-                << g_consoleText;
+            EXPECT_NE(g_console.find("********************\nERROR: " + text + "\n"), std::string::npos)
+                << g_console;
         }
         if (c.recorded == ERR_DISCONNECT)
         {
-            EXPECT_NE(g_consoleText.find("********************\nDisconnecting: " + text + "\n"), std::string::npos)
-                << g_consoleText;
+            EXPECT_NE(g_console.find("********************\nDisconnecting: " + text + "\n"), std::string::npos)
+                << g_console;
         }
         Sleep(120);   // stay outside the error burst
     }
@@ -370,15 +362,15 @@ TEST_F(ErrorTest, ErrorCommandDropsWithAnArgumentAndIsFatalWithout)
 TEST_F(ErrorTest, FreezeBlocksForItsSecondsOrPrintsUsage)
 {
     AddDeveloperCommandsOnce();
-    g_consoleText.clear();
+    g_console.clear();
     int start = Sys_Milliseconds();
     Cmd_ExecuteString(0, 0, "freeze 0.3");
     EXPECT_GE(Sys_Milliseconds() - start, 300);
-    EXPECT_EQ(g_consoleText, "");
+    EXPECT_EQ(g_console, "");
 
     Cmd_ExecuteString(0, 0, "freeze");
     Cmd_ExecuteString(0, 0, "freeze 1 2");
-    EXPECT_EQ(g_consoleText, "freeze <seconds>\nfreeze <seconds>\n");
+    EXPECT_EQ(g_console, "freeze <seconds>\nfreeze <seconds>\n");
 
     Cmd_ExecuteString(0, 0, "assert");
 }

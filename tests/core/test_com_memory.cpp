@@ -13,25 +13,15 @@
 #include <string>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
+using testconsole::CaptureConsole;
+using testconsole::g_console;
+using testconsole::SendStdoutToStderr;
 const int PAGE = 4096;
 const int MB = 1024 * 1024;
-
-std::string g_console;
-
-void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
-
-// Death-test children report through standard error.
-void SendStdoutToStderr()
-{
-    fflush(stdout);
-    _dup2(_fileno(stderr), _fileno(stdout));
-}
 
 bool IsCommitted(const void *p)
 {

@@ -13,15 +13,12 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
-std::string g_consoleText;
-
-void CaptureConsole(const char *text)
-{
-    g_consoleText += text;
-}
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 
 enum ParseMode
 {
@@ -107,7 +104,7 @@ protected:
         _putenv("VARNHOLD_UNATTENDED=1");
         com_errorEntered = 0;
         Com_InitParse();
-        g_consoleText.clear();
+        g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
     }
 
@@ -483,7 +480,7 @@ TEST_F(ParseTest, MatchTokenAndParseVec3)
     EXPECT_TRUE(Com_MatchToken(&data, "Key", false));
     EXPECT_FALSE(Com_MatchToken(&data, "KEY", true));   // case matters; printed only
     EXPECT_NE(std::string::npos,
-              g_consoleText.find("File match.txt, line 1: MatchToken: got 'key', expected 'KEY'\n"));
+              g_console.find("File match.txt, line 1: MatchToken: got 'key', expected 'KEY'\n"));
 
     Com_SetParseSpaceDelimited(0);
     Com_SetParseNegativeNumbers(1);
@@ -562,8 +559,8 @@ TEST_F(ParseTest, ParseErrorNamesTheFileAndLine)
 TEST_F(ParseTest, PrintedErrorsAndWarningsCarryTheWarningPrefix)
 {
     Com_ParsePrintWarning("no session\n");
-    EXPECT_NE(std::string::npos, g_consoleText.find("no session\n"));
-    EXPECT_EQ(std::string::npos, g_consoleText.find("File"));
+    EXPECT_NE(std::string::npos, g_console.find("no session\n"));
+    EXPECT_EQ(std::string::npos, g_console.find("File"));
 
     Com_BeginParseSession("fx/smoke.efx");
     const char *data = "a\nb";
@@ -571,15 +568,15 @@ TEST_F(ParseTest, PrintedErrorsAndWarningsCarryTheWarningPrefix)
     Com_Parse(&data);
     Com_SetParseWarningPrefix("techset: ");
     Com_SetParseErrorPrefix("unused ");
-    g_consoleText.clear();
+    g_console.clear();
     Com_ParsePrintWarning("odd %s\n", "thing");
-    EXPECT_NE(std::string::npos, g_consoleText.find("techset: File fx/smoke.efx, line 2: odd thing\n"));
-    g_consoleText.clear();
+    EXPECT_NE(std::string::npos, g_console.find("techset: File fx/smoke.efx, line 2: odd thing\n"));
+    g_console.clear();
     int errors = Com_GetErrorCount();
     Com_ParsePrintError("broken\n");
-    EXPECT_NE(std::string::npos, g_consoleText.find("techset: File fx/smoke.efx, line 2: broken\n"));
+    EXPECT_NE(std::string::npos, g_console.find("techset: File fx/smoke.efx, line 2: broken\n"));
     EXPECT_EQ(errors + 1, Com_GetErrorCount());
-    EXPECT_EQ(std::string::npos, g_consoleText.find("unused"));
+    EXPECT_EQ(std::string::npos, g_console.find("unused"));
     Com_EndParseSession();
 }
 
@@ -614,7 +611,7 @@ TEST_F(ParseTest, SessionsNestToFifteenWithTheirOwnStateAndTheSixteenthIsFatal)
     Com_BeginParseSession(names[MAX_PARSE_DEPTH]);
 
     auto overflow = [] { Com_BeginParseSession("one.too.many"); };
-    g_consoleText.clear();
+    g_console.clear();
     CaughtError caught = Catch(overflow);
     ASSERT_TRUE(caught.unwound);
     EXPECT_EQ(ERR_FATAL, caught.code);
@@ -623,7 +620,7 @@ TEST_F(ParseTest, SessionsNestToFifteenWithTheirOwnStateAndTheSixteenthIsFatal)
     std::string expected = "Already parsing:\n";
     for (int i = 1; i <= MAX_PARSE_DEPTH; ++i)
         expected += std::to_string(i) + ". " + names[i] + "\n";
-    EXPECT_NE(std::string::npos, g_consoleText.find(expected)) << g_consoleText;
+    EXPECT_NE(std::string::npos, g_console.find(expected)) << g_console;
 
     for (int i = 0; i < MAX_PARSE_DEPTH; ++i)
         Com_EndParseSession();

@@ -10,17 +10,14 @@
 #include <thread>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 #include "client/client.h"   // the console registers the print channels
 #include "tests/support/test_files.h"
 
 namespace
 {
-std::string g_consoleText;
-
-void CaptureConsole(const char *text)
-{
-    g_consoleText += text;
-}
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 
 // The log is a text-mode file: read it back the same way, so its line ends
 // compare as '\n'.
@@ -97,7 +94,7 @@ protected:
     void OpenLog()
     {
         Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "%s", "");
-        g_consoleText.clear();
+        g_console.clear();
     }
 
     // The log's text after the banner, without the dvar system's own
@@ -157,7 +154,7 @@ TEST_F(PrintTest, ChannelsReachTheLogAndTheSystemConsoleByTheirRules)
     {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(log.find(c.text) != std::string::npos, c.inLog);
-        EXPECT_EQ(g_consoleText.find(c.text) != std::string::npos, c.inConsole);
+        EXPECT_EQ(g_console.find(c.text) != std::string::npos, c.inConsole);
     }
 }
 
@@ -191,9 +188,9 @@ TEST_F(PrintTest, LeadingColourCodeIsDroppedOutsideTheInGameConsole)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.text);
-        g_consoleText.clear();
+        g_console.clear();
         Com_Printf(CON_CHANNEL_SYSTEM, "%s", c.text);
-        EXPECT_EQ(g_consoleText, c.shown);
+        EXPECT_EQ(g_console, c.shown);
     }
     std::string log = LogBody();
     EXPECT_EQ(log, "green text\nodd code\nmid^1colour\n^");
@@ -217,7 +214,7 @@ TEST_F(PrintTest, ErrorAndWarningPrefixes)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.format);
-        g_consoleText.clear();
+        g_console.clear();
         int errorsBefore = Com_GetErrorCount();
         if (c.error)
             Com_PrintError(CON_CHANNEL_SYSTEM, c.format, 3);
@@ -225,7 +222,7 @@ TEST_F(PrintTest, ErrorAndWarningPrefixes)
             Com_PrintWarning(CON_CHANNEL_SYSTEM, c.format, 3);
         // The colour code ("^1" or "^3") is the one dropped outside the
         // in-game console, so what is left shows the prefix rule.
-        EXPECT_EQ(g_consoleText, c.shown);
+        EXPECT_EQ(g_console, c.shown);
         EXPECT_EQ(Com_GetErrorCount(), errorsBefore + (c.error ? 1 : 0));
     }
 }
@@ -236,13 +233,13 @@ TEST_F(PrintTest, FilteredOutputShowsOnlyKnownVisibleChannels)
     Com_Printf(40, "unknown channel\n");
     Com_Printf(CON_CHANNEL_SYSTEM, "known channel\n");
     Com_Printf(CON_CHANNEL_DONT_FILTER, "channel zero\n");
-    EXPECT_EQ(g_consoleText, "known channel\nchannel zero\n");
+    EXPECT_EQ(g_console, "known channel\nchannel zero\n");
 
     // Before the console registers its channels none is known.
     Con_ClearChannels();
-    g_consoleText.clear();
+    g_console.clear();
     Com_Printf(CON_CHANNEL_SYSTEM, "no channels yet\n");
-    EXPECT_EQ(g_consoleText, "");
+    EXPECT_EQ(g_console, "");
     Con_InitChannels();
 
     // The log does not filter.
@@ -251,9 +248,9 @@ TEST_F(PrintTest, FilteredOutputShowsOnlyKnownVisibleChannels)
     EXPECT_NE(log.find("no channels yet\n"), std::string::npos);
 
     Dvar_SetBool(filterOutput, false);
-    g_consoleText.clear();
+    g_console.clear();
     Com_Printf(40, "unfiltered\n");
-    EXPECT_EQ(g_consoleText, "unfiltered\n");
+    EXPECT_EQ(g_console, "unfiltered\n");
 }
 
 TEST_F(PrintTest, LogAppendKeepsThePreviousRunOtherwiseTruncates)
@@ -307,7 +304,7 @@ TEST_F(PrintTest, LongTextIsCutTo4095Characters)
     Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "%s", longText.c_str());
     Com_PrintError(CON_CHANNEL_SYSTEM, "%s", longText.c_str());
     // "^1Error: " counts against the 4095 characters.
-    EXPECT_EQ(g_consoleText, "Error: " + std::string(4095 - 9, 'x'));
+    EXPECT_EQ(g_console, "Error: " + std::string(4095 - 9, 'x'));
     EXPECT_EQ(LogBody(), std::string(4095, 'x') + "Error: " + std::string(4095 - 9, 'x'));
 }
 
@@ -316,7 +313,7 @@ TEST_F(PrintTest, OtherThreadsReachOnlyTheLog)
     Com_Printf(CON_CHANNEL_SYSTEM, "main thread\n");   // opens the log on the main thread
     std::thread other([] { Com_Printf(CON_CHANNEL_SYSTEM, "other thread\n"); });
     other.join();
-    EXPECT_EQ(g_consoleText.find("other thread"), std::string::npos);
+    EXPECT_EQ(g_console.find("other thread"), std::string::npos);
     EXPECT_EQ(LogBody(), "main thread\nother thread\n");
 }
 
@@ -332,10 +329,10 @@ TEST_F(PrintTest, LogIsOpenedOnlyOnTheMainThread)
 TEST_F(PrintTest, DevPrintfNeedsDeveloper)
 {
     Com_DevPrintf(CON_CHANNEL_SYSTEM, "dev %d\n", 1);
-    EXPECT_EQ(g_consoleText, "");
+    EXPECT_EQ(g_console, "");
     Dvar_SetInt(developerDvar, 1, DVAR_SOURCE_INTERNAL);
     Com_DevPrintf(CON_CHANNEL_SYSTEM, "dev %d%%\n", 2);
-    EXPECT_EQ(g_consoleText, "dev 2%\n");
+    EXPECT_EQ(g_console, "dev 2%\n");
 }
 
 TEST_F(PrintTest, InfoPrintPadsKeysAndReportsMissingValues)
@@ -357,9 +354,9 @@ TEST_F(PrintTest, InfoPrintPadsKeysAndReportsMissingValues)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.info);
-        g_consoleText.clear();
+        g_console.clear();
         Info_Print(c.info);
-        EXPECT_EQ(g_consoleText, c.shown);
+        EXPECT_EQ(g_console, c.shown);
     }
 }
 

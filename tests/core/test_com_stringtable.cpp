@@ -11,18 +11,15 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 #include "database/database.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
 
 namespace
 {
-std::string g_console;
-
-void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 
 // Runs fn and answers the drop error's text, or "<no error>".
 template <typename Fn>

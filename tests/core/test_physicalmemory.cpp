@@ -11,23 +11,14 @@
 #include <string>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
+using testconsole::CaptureConsole;
+using testconsole::g_console;
+using testconsole::SendStdoutToStderr;
 const int POOL_SIZE = 1024 * 1024;
-
-std::string g_console;
-
-void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
-
-void SendStdoutToStderr()
-{
-    fflush(stdout);
-    _dup2(_fileno(stderr), _fileno(stdout));
-}
 
 const PhysicalMemoryStack &Low()
 {

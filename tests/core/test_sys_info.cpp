@@ -12,20 +12,17 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
 
 namespace
 {
-std::string g_console;
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 std::vector<std::string> g_questions;   // body keys, in order
 int g_answer = IDYES;
 int g_vidRestarts;
-
-void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
 
 int AnswerQuestion(const char *bodyKey, const char *)
 {

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 // ---------------------------------------------------------------------------
 // Shared recording state of the test handlers
 
@@ -108,13 +111,6 @@ void WaitForCondition(bool (*condition)(), int timeoutMs)
 // Fixture: the dvars the queues read, the job-available event and eight
 // workers, started once per process; each test enables the workers it wants.
 
-std::string g_consoleText;
-
-void CaptureConsole(const char *text)
-{
-    g_consoleText += text;
-}
-
 void IdleBackend(unsigned) {}
 
 const Dvar *g_smpAllowed;
@@ -172,7 +168,7 @@ protected:
         Jobs_StartWorkerThreads();
         ASSERT_EQ(Jobs_GetWorkerCount(), JOB_MAX_WORKERS);
         ResetRecords();
-        g_consoleText.clear();
+        g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
     }
 
@@ -379,19 +375,19 @@ TEST_F(JobsTest, FullQueueRunsTheNextJobAtOnce)
     {
         SCOPED_TRACE(c.type);
         ResetRecords();
-        g_consoleText.clear();
+        g_console.clear();
         int capacity = Jobs_GetQueue(c.type)->capacity;
         for (int id = 0; id < capacity; ++id)
             AddJobWithId(c.type, id);
         EXPECT_EQ(g_ran.load(), 0);
         EXPECT_EQ(Jobs_GetQueue(c.type)->pendingCount, capacity);
-        EXPECT_EQ(g_consoleText.find("worker command size exceeded"), std::string::npos);
+        EXPECT_EQ(g_console.find("worker command size exceeded"), std::string::npos);
 
         AddJobWithId(c.type, capacity);
         EXPECT_EQ(g_ran.load(), 1);
         EXPECT_EQ(g_hits[capacity].load(), 1);
         std::string warning = va("worker command size exceeded for type %i\n", c.type);
-        EXPECT_EQ(g_consoleText.find(warning) != std::string::npos, c.warns) << g_consoleText;
+        EXPECT_EQ(g_console.find(warning) != std::string::npos, c.warns) << g_console;
 
         // The queued ones wait for someone to run them, in the order added.
         Jobs_WaitUntil(Jobs_AreAllJobsDone);

@@ -50,6 +50,23 @@ std::string MakeRunFolder(const std::string &name)
     return dir;
 }
 
+// Starts varnhold.exe in folder with its output going to the given handle.
+bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE output, PROCESS_INFORMATION *pi)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = output;
+    si.hStdError = output;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    *pi = PROCESS_INFORMATION{};
+    std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
+    std::string cmd = "\"" + exe + "\" " + args;
+    bool ok = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, pi) != 0;
+    EXPECT_TRUE(ok) << "could not start " << exe;
+    return ok;
+}
+
 RunResult RunVarnhold(const std::string &folder, const std::string &args)
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
@@ -58,20 +75,10 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args)
     EXPECT_TRUE(CreatePipe(&readPipe, &writePipe, &sa, 0));
     SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writePipe;
-    si.hStdError = writePipe;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
-    std::string cmd = "\"" + exe + "\" " + args;
-    std::string mutableCmd = cmd;
-    BOOL ok = CreateProcessA(exe.c_str(), &mutableCmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi);
+    PROCESS_INFORMATION pi;
+    bool ok = LaunchVarnhold(folder, args, writePipe, &pi);
     CloseHandle(writePipe);
     RunResult result = {0xFFFFFFFFu, ""};
-    EXPECT_TRUE(ok) << "could not start " << exe;
     if (!ok)
     {
         CloseHandle(readPipe);
@@ -116,16 +123,8 @@ PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE nul = CreateFileA((folder + "\\output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = nul;
-    si.hStdError = nul;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
-    std::string cmd = "\"" + exe + "\" " + args;
-    EXPECT_TRUE(CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi));
+    PROCESS_INFORMATION pi;
+    LaunchVarnhold(folder, args, nul, &pi);
     CloseHandle(nul);
     return pi;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 
 namespace fstest
@@ -26,12 +27,8 @@ using testfiles::MakeFolders;
 using testfiles::ReadWholeFile;
 using testfiles::RemoveTree;
 
-inline std::string g_console;
-
-inline void CaptureConsole(const char *text)
-{
-    g_console += text;
-}
+using testconsole::CaptureConsole;
+using testconsole::g_console;
 
 // A file written byte for byte, its folders created.
 inline void WriteText(const std::string &path, const std::string &text)
