@@ -53,8 +53,6 @@ void DB_ClearInUseFlags()
     Sys_SyncDatabase();
 }
 
-void DB_ResetZoneProgress() {}
-
 bool DB_ModZoneExists()
 {
     return false;
