@@ -114,7 +114,7 @@ TEST(ZoneWriterLayout, ZeroFilledDeferredAndLargeBlocks)
 {
     Zone zone;
     ZwRec rec = ZW_Asset(zone, 28);
-    ZwRec runtime1 = ZW_Record(zone, 100);
+    ZwRec runtime1 = ZW_Reserve(zone, 100);
     ZwRec deferred1 = ZW_Data(zone, "DEF1", 4);
     ZwRec large1 = ZW_Data(zone, "abc", 3);
     ZwRec large2 = ZW_Data(zone, "de", 2);
@@ -337,6 +337,8 @@ const MisuseCase kMisuse[] = {
      },
      "deferred reads"},
     {"text with a NUL", [](ZwZone *z) { ZW_TextN(z, "a\0b", 3); }, "NUL"},
+    {"data for a type the loader skips",
+     [](ZwZone *z) { ZW_AddAsset(z, ZW_TYPE_XMODELPIECES, ZW_Asset(z, 12)); }, "ZW_AddAssetRaw"},
 };
 
 class ZoneWriterMisuse : public ::testing::TestWithParam<MisuseCase>

@@ -41,6 +41,10 @@
 //              the asset node written, block 0 popped (rewound).
 //              ZW_AliasRef(rec, off, asset) refers to the alias slot of an
 //              asset written earlier; that asset then gets a slot on its own.
+//              A reference walked like an asset without being one (through
+//              block 0, with an alias slot, but not added: image load
+//              definitions) is ZW_AssetRef with a ZW_Record node, whose
+//              children stay in block 0.
 //   5 by name  ZW_String with the asset's name (the loader looks it up), or
 //              ZW_ByNameStub for the fields that point at a 4-byte record
 //              holding only the name (rule 2 around rule 3).
@@ -182,6 +186,9 @@ ZwRec ZW_Record(ZwZone *zone, uint32_t size);
 // `count` records of `elemSize` bytes consumed in one piece; walk element i
 // through ZW_Elem(array, i, elemSize).
 ZwRec ZW_Array(ZwZone *zone, uint32_t elemSize, uint32_t count);
+// `size` zero bytes that take no memory here: for the zero-filled tables of
+// block 1 (a reservation written in a streamed block is `size` zero bytes).
+ZwRec ZW_Reserve(ZwZone *zone, uint32_t size);
 // Plain bytes (copied).
 ZwRec ZW_Data(ZwZone *zone, const void *data, uint32_t size);
 // A text with its NUL (rule 3 data); usable as a ZW_Ref target.
@@ -210,6 +217,9 @@ void ZW_SetBytes(ZwRec rec, uint32_t offset, const void *data, uint32_t size);
 // value stored in the field (the loader takes any non-zero value as "follows").
 void ZW_Inline(ZwRec rec, uint32_t offset, ZwRec child, uint32_t align,
                int block = ZW_BLOCK_CURRENT, uint32_t marker = ZW_MARKER_FOLLOWS);
+// Rule 1 with plain bytes (copied) as the child; returns the child.
+ZwRec ZW_InlineBytes(ZwRec rec, uint32_t offset, const void *data, uint32_t size, uint32_t align,
+                     int block = ZW_BLOCK_CURRENT);
 // Rule 2 with the data following (-1).
 void ZW_Shared(ZwRec rec, uint32_t offset, ZwRec child, uint32_t align);
 // Rules 2 and 3: the stream reference of data written earlier in walk order.

@@ -158,7 +158,7 @@ void Emit(ZwWalk &w, ZwNode *node)
     node->written = true;
     node->block = w.cur;
     node->offset = w.pos[w.cur];
-    uint32_t size = static_cast<uint32_t>(node->bytes.size());
+    uint32_t size = ZW_Size(ZwRec{node, 0});
     switch (w.cur)
     {
     case ZW_BLOCK_RUNTIME:
@@ -172,6 +172,8 @@ void Emit(ZwWalk &w, ZwNode *node)
         }
         if (w.cur != ZW_BLOCK_RUNTIME && size)
         {
+            if (node->reserved)
+                node->bytes.assign(node->reserved, 0);
             w.deferred.push_back(node);
             if (w.zone->options.checkLimits && w.deferred.size() > ZW_MAX_DEFERRED)
                 Fail(w, "more deferred reads than the loader's list holds (" +
@@ -180,7 +182,10 @@ void Emit(ZwWalk &w, ZwNode *node)
         break;
     default:
         node->streamOffset = static_cast<uint32_t>(w.out->size());
-        w.out->insert(w.out->end(), node->bytes.begin(), node->bytes.end());
+        if (node->reserved)
+            w.out->insert(w.out->end(), node->reserved, 0);
+        else
+            w.out->insert(w.out->end(), node->bytes.begin(), node->bytes.end());
         break;
     }
     Advance(w, size);

@@ -34,6 +34,7 @@ struct ZwNode
 {
     ZwZone *zone;
     std::vector<uint8_t> bytes;
+    uint32_t reserved; // size of a ZW_Reserve node, whose bytes stay empty
     int childBlock; // block made current while the children are walked
     bool isText;
     bool wantAlias;    // an alias reference names this asset

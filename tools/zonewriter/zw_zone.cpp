@@ -62,6 +62,7 @@ ZwNode *ZW_NewNode(ZwZone *zone, uint32_t size)
     ZwNode *node = &zone->nodes.back();
     node->zone = zone;
     node->bytes.assign(size, 0);
+    node->reserved = 0;
     node->childBlock = ZW_BLOCK_CURRENT;
     node->isText = false;
     node->wantAlias = false;
@@ -92,6 +93,13 @@ ZwRec ZW_Array(ZwZone *zone, uint32_t elemSize, uint32_t count)
         size = 0;
     }
     return ZW_Record(zone, static_cast<uint32_t>(size));
+}
+
+ZwRec ZW_Reserve(ZwZone *zone, uint32_t size)
+{
+    ZwRec rec = ZW_Record(zone, 0);
+    rec.node->reserved = size;
+    return rec;
 }
 
 ZwRec ZW_Data(ZwZone *zone, const void *data, uint32_t size)
@@ -136,9 +144,10 @@ ZwRec ZW_Elem(ZwRec array, uint32_t index, uint32_t elemSize)
 
 uint32_t ZW_Size(ZwRec rec)
 {
-    if (!rec.node || rec.base > rec.node->bytes.size())
+    if (!rec.node)
         return 0;
-    return static_cast<uint32_t>(rec.node->bytes.size()) - rec.base;
+    uint32_t size = rec.node->reserved ? rec.node->reserved : static_cast<uint32_t>(rec.node->bytes.size());
+    return rec.base > size ? 0 : size - rec.base;
 }
 
 // --- plain fields ------------------------------------------------------------
@@ -306,6 +315,16 @@ void ZW_Shared(ZwRec rec, uint32_t offset, ZwRec child, uint32_t align)
     ZW_Inline(rec, offset, child, align, ZW_BLOCK_CURRENT, ZW_MARKER_FOLLOWS);
 }
 
+ZwRec ZW_InlineBytes(ZwRec rec, uint32_t offset, const void *data, uint32_t size, uint32_t align,
+                     int block)
+{
+    if (!rec.node)
+        return ZwRec{nullptr, 0};
+    ZwRec child = ZW_Data(rec.node->zone, data, size);
+    ZW_Inline(rec, offset, child, align, block);
+    return child;
+}
+
 void ZW_Ref(ZwRec rec, uint32_t offset, ZwRec target)
 {
     if (!target.node)
@@ -440,10 +459,33 @@ static bool ZW_CheckAssetType(ZwZone *zone, int type)
     return true;
 }
 
+// The types whose array entries the loader walks; the others consume nothing.
+static bool ZW_TypeHasWalker(int type)
+{
+    switch (type)
+    {
+    case ZW_TYPE_XMODELPIECES:
+    case ZW_TYPE_UI_MAP:
+    case ZW_TYPE_AITYPE:
+    case ZW_TYPE_MPTYPE:
+    case ZW_TYPE_CHARACTER:
+    case ZW_TYPE_XMODELALIAS:
+        return false;
+    default:
+        return true;
+    }
+}
+
 void ZW_AddAsset(ZwZone *zone, int type, ZwRec asset, bool aliasSlot)
 {
     if (!ZW_CheckAssetType(zone, type))
         return;
+    if (!ZW_TypeHasWalker(type))
+    {
+        ZW_Fail(zone, std::string("the loader reads no data for type '") + ZW_AssetTypeName(type) +
+                          "'; add its entry with ZW_AddAssetRaw");
+        return;
+    }
     if (!asset.node || asset.node->zone != zone || asset.base != 0)
     {
         ZW_Fail(zone, "an asset entry needs a whole node of its zone");
@@ -467,6 +509,12 @@ void ZW_AddAssetRef(ZwZone *zone, int type, ZwRec earlier)
 {
     if (!ZW_CheckAssetType(zone, type))
         return;
+    if (!ZW_TypeHasWalker(type))
+    {
+        ZW_Fail(zone, std::string("the loader reads no data for type '") + ZW_AssetTypeName(type) +
+                          "'; add its entry with ZW_AddAssetRaw");
+        return;
+    }
     if (!earlier.node || earlier.node->zone != zone)
     {
         ZW_Fail(zone, "an asset reference needs a node of its zone");
