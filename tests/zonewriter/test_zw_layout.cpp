@@ -108,6 +108,38 @@ TEST(ZoneWriterLayout, Block0RewindsAndAliasSlotsPrecedeAssetData)
     EXPECT_EQ(std::vector<uint8_t>(stream.begin() + kHead, stream.end()), expected.data);
 }
 
+// A record walked like an asset without being one (an image's load
+// definition) stays in block 0 with its data; a by-name field points at a
+// 4-byte stub that holds the name.
+TEST(ZoneWriterLayout, AssetLikeRecordAndByNameStub)
+{
+    Zone zone;
+    ZwRec rec = ZW_Asset(zone, 8);
+    ZwRec loadDef = ZW_Record(zone, 20); // 16-byte head and 4 bytes of data
+    ZW_SetU32(loadDef, 12, 4);
+    ZW_SetBytes(loadDef, 16, "PIXL", 4);
+    ZW_AssetRef(rec, 0, loadDef, true);
+    ZW_ByNameStub(rec, 4, "snd");
+    ZW_AddAsset(zone, ZW_TYPE_IMAGE, rec);
+    std::vector<uint8_t> stream = Stream(zone);
+
+    // Block 0: record 0..8, load definition 8..28. Block 4: array 0..8, the
+    // slot 8..12, stub 12..16, "snd" 16..20.
+    EXPECT_EQ(ZW_BlockOf(loadDef), ZW_BLOCK_TEMP);
+    EXPECT_EQ(ZW_OffsetOf(loadDef), 8u);
+    EXPECT_EQ(ZW_AliasSlotRef(loadDef), Ref(4, 8));
+    EXPECT_EQ(ZW_BlockSize(zone, ZW_BLOCK_TEMP), 28u);
+    EXPECT_EQ(ZW_BlockSize(zone, ZW_BLOCK_VIRTUAL), 20u);
+    Bytes expected;
+    expected.u32(8).u32(0xFFFFFFFFu)               // array entry
+        .u32(0xFFFFFFFEu)                          // +0: follows with an alias slot
+        .u32(0xFFFFFFFFu)                          // +4: the stub follows
+        .zeros(12).u32(4).raw("PIXL", 4)           // load definition and its data
+        .u32(0xFFFFFFFFu)                          // stub+0: the name follows
+        .text("snd");                              // name
+    EXPECT_EQ(std::vector<uint8_t>(stream.begin() + kHead, stream.end()), expected.data);
+}
+
 // Block 1 takes positions and no stream bytes; blocks 2 and 3 take their bytes
 // after all asset data, in the order deferred; block 5 aligns to 2048.
 TEST(ZoneWriterLayout, ZeroFilledDeferredAndLargeBlocks)

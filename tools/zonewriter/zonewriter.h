@@ -66,6 +66,9 @@
 // ZW_AddAsset with the type number. Types that other assets refer to keep
 // the ZW_Build form public so callers can attach them with ZW_AssetRef.
 //
+// Adding a line kind to the text descriptions: a case in zw_source.cpp that
+// reads its arguments and calls the type's ZW_Add<Type>.
+//
 // Errors: building never aborts. The first misuse (an offset outside the
 // record, a reference to data not yet written, a node written twice, a block
 // 1 or deferred node with pointer fields, a loader limit exceeded) is kept
