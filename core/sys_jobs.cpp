@@ -375,7 +375,8 @@ bool Jobs_SpinForAvailableJob()
 
 void Jobs_WorkerThread(unsigned threadIndex)
 {
-    if (Com_SetRestartPoint() != 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) != 0)
         Sys_Error("%s", Com_GetErrorMessage());
     R_ReleaseDeviceLock();
 

@@ -50,7 +50,8 @@ const char *g_levelNames[] = {"low", "high", nullptr};
 template <typename Fn>
 bool RaisesError(int code, Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return false;
