@@ -1,7 +1,7 @@
 // The error mechanism: recording an error and unwinding to the thread's
 // restart point, the main thread's clean-up after it, the fatal exit, the
 // orderly quit, the error texts the menus show and the Win-level error boxes.
-#include "core/com_error.h"
+#include "core/com_error_local.h"
 
 #include <windows.h>
 #include <mmsystem.h>

@@ -82,10 +82,6 @@ void Sys_StartQueuedProcess();
 void Com_AddDeveloperErrorCommands();   // "error", "crash", "freeze", "assert"
 void Com_ClearConsoleLineMark();        // at every level reset
 
-// Test hook: answers whether the user interface has started in place of the
-// client (null hands the question back to the client).
-typedef bool (*ComUIStartedQuery)();
-void Com_SetUIStartedQuery(ComUIStartedQuery query);
 
 // Message boxes: in unattended runs (VARNHOLD_UNATTENDED set) the caption and
 // text go to standard output and the default answer is taken at once.

@@ -1,6 +1,6 @@
 // The dvar table: the fixed pool, the name hash, the sorted index, the
 // table's reader-writer lock and registration.
-#include "core/dvar.h"
+#include "core/dvar_local.h"
 
 #include <stddef.h>
 #include <stdlib.h>

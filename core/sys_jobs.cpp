@@ -8,7 +8,7 @@
 // out before anyone can reuse its slot: the pending count (added and not yet
 // finished) never exceeds the capacity, so no producer writes into a slot
 // between the read index and the records still in the ring.
-#include "core/sys_jobs.h"
+#include "core/sys_jobs_local.h"
 
 #include <windows.h>
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/com_error_local.h"
 #include "tests/support/test_console.h"
 
 namespace

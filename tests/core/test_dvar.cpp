@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/dvar_local.h"
 #include "core/sys_console.h"
 #include "script/script.h"
 #include "sound/sound.h"

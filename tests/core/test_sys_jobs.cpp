@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/sys_jobs_local.h"
 #include "tests/support/test_console.h"
 
 namespace
