@@ -14,7 +14,8 @@
 // thread may be waiting on this thread's events.
 void DB_ThreadMain(unsigned)
 {
-    if (Com_SetRestartPoint() != 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) != 0)
         Sys_Error("%s", Com_GetErrorMessage());
     R_ReleaseDeviceLock();
     for (;;)
