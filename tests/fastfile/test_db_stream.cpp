@@ -42,7 +42,8 @@ protected:
     // True when the step ends the load as a corrupt zone.
     static bool Refused(const std::function<void()> &step)
     {
-        if (Com_SetRestartPoint() == 0)
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
         {
             step();
             return false;

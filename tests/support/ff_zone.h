@@ -214,7 +214,8 @@ inline LoadResult LoadFile(Harness *harness, const std::string &path, const char
     DB_SetLoaderHooks(hooks);
     DB_PrepareXFileReader(handle, (uint64_t)size.QuadPart, zoneName, &harness->zone, 0, true);
     LoadResult result;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         DB_LoadXFile();
         result.loaded = true;
