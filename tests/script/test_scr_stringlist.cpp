@@ -636,3 +636,21 @@ TEST_F(StringTableTest, QuitClearsTheOpenMarks)
     EXPECT_FALSE(Scr_IsStringTableOpen(SCRIPTINSTANCE_CLIENT));
 }
 } // namespace
+
+// A count at its ceiling stays there instead of carrying into the flags;
+// such a string is kept for good.
+TEST_F(StringTableTest, ReferenceCountSaturatesBelowTheUserFlags)
+{
+    ScrStringId id = Scr_InternString("many", kInst, 0);
+    for (int i = 1; i < 65536; ++i)
+        Scr_InternString("many", kInst, 0);
+    EXPECT_EQ(65535u, Scr_GetStringRefCount(id, kInst));
+    EXPECT_EQ(0u, Scr_GetStringUsers(id, kInst)) << "no reference carried into the user flags";
+    Scr_InternString("many", kInst, SCR_STRING_USER_CONST);
+    EXPECT_EQ(65535u, Scr_GetStringRefCount(id, kInst));
+    EXPECT_EQ((unsigned)SCR_STRING_USER_CONST, Scr_GetStringUsers(id, kInst));
+    for (int i = 0; i < 70000; ++i)
+        Scr_ReleaseString(id, kInst);
+    EXPECT_EQ(id, Scr_FindString("many", kInst)) << "a saturated string is never freed";
+    EXPECT_TRUE(TableIsConsistent(kInst));
+}
