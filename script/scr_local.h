@@ -206,14 +206,7 @@ unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self);
 unsigned Scr_AllocThread(int inst, unsigned self);
 void Scr_FreeObjectEntry(unsigned id, int inst);
 void Scr_FreeUnhashedChild(unsigned record, int inst);
-unsigned Scr_ChildBucket(unsigned parent, unsigned name);
-unsigned Scr_FindChildVariable(int inst, unsigned name, unsigned bucket);
-unsigned Scr_FindVariable(unsigned parent, unsigned name, int inst);
-unsigned Scr_FindArrayVariable(unsigned parent, int key, int inst);
-unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int inst);
-unsigned Scr_GetVariable(int inst, unsigned parent, unsigned name);
 unsigned Scr_GetNewVariable(int inst, unsigned name, unsigned parent);
-unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent);
 unsigned Scr_GetObjectVariable(unsigned object, int inst, unsigned parent);
 unsigned Scr_GetNewObjectVariable(unsigned object, int inst, unsigned parent);
 unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket);
@@ -230,7 +223,6 @@ unsigned Scr_GetNextSiblingId(int inst, unsigned id);
 unsigned Scr_RecordOfId(int inst, unsigned id);
 unsigned Scr_IdOfRecord(int inst, unsigned record);
 unsigned Scr_GetVariableName(int inst, unsigned record);
-void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record);
 ScrStackValue Scr_GetVariableValue(int inst, unsigned record);
 void Scr_AddRefToValue(int inst, unsigned type, uint32_t value);
 void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value);
@@ -252,6 +244,80 @@ void Scr_FreeAllStructs(int inst);
 void Scr_ClearClassTable(int inst);
 int Scr_FreeObjectCount(int inst);
 int Scr_FreeChildCount(int inst);
+
+// The lookups and the assignment every field and element access makes, kept
+// inline: a call per step costs as much as the lookup itself.
+inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)
+{
+    return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
+}
+
+// The id of the child of that name in the bucket's chain, 0 when none.
+inline unsigned Scr_FindChildVariable(int inst, unsigned name, unsigned bucket)
+{
+    const ScrVariable *c = Scr_ChildEntry(inst, 0);
+    const ScrVariable *head = &c[c[bucket].index];
+    if (Scr_EntryStat(head) != VAR_STAT_HEAD)
+        return 0;
+    if (Scr_EntryName(head) == name)
+        return bucket;
+    for (unsigned id = head->next; id != bucket; id = c[c[id].index].next)
+    {
+        if (Scr_EntryName(&c[c[id].index]) == name)
+            return id;
+    }
+    return 0;
+}
+
+// The record of the child of that name, 0 when none.
+inline unsigned Scr_FindVariable(unsigned parent, unsigned name, int inst)
+{
+    unsigned id = Scr_FindChildVariable(inst, name, Scr_ChildBucket(parent, name));
+    return id ? Scr_ChildEntry(inst, id)->index : 0;
+}
+
+inline unsigned Scr_FindArrayVariable(unsigned parent, int key, int inst)
+{
+    return Scr_FindVariable(parent, Scr_IntKeyName(key), inst);
+}
+
+inline unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int inst)
+{
+    return Scr_FindVariable(parent, VAR_OBJECT_KEY_BASE + object, inst);
+}
+
+// The record of the child of that name, made (first in sibling order) when
+// missing.
+inline unsigned Scr_GetVariable(int inst, unsigned parent, unsigned name)
+{
+    unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned id = Scr_FindChildVariable(inst, name, bucket);
+    if (!id)
+        id = Scr_NewChildVariable(name, inst, parent, bucket);
+    return Scr_ChildEntry(inst, id)->index;
+}
+
+// The id of the element of that key, made when missing.
+inline unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
+{
+    unsigned name = Scr_IntKeyName(key);
+    unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned id = Scr_FindChildVariable(inst, name, bucket);
+    return id ? id : Scr_NewChildVariable(name, inst, parent, bucket);
+}
+
+// Stores the value (whose reference passes to the variable) and then
+// releases the old one; only objects, strings and vectors hold references.
+inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
+{
+    ScrVariable *v = Scr_ChildEntry(inst, record);
+    unsigned oldType = Scr_EntryType(v);
+    uint32_t oldValue = v->u.value;
+    v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | value.type;
+    v->u.value = value.value;
+    if (oldType >= SCR_TYPE_OBJECT && oldType <= SCR_TYPE_VECTOR)
+        Scr_RemoveRefToValue(inst, oldType, oldValue);
+}
 
 // Errors (scr_error.cpp).
 void Scr_ParamError(unsigned index, int inst, const char *message);

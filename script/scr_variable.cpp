@@ -200,11 +200,6 @@ void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
     }
 }
 
-unsigned Scr_ChildBucket(unsigned parent, unsigned name)
-{
-    return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
-}
-
 unsigned Scr_AllocObjectVariable(int inst)
 {
     ScrVariable *o = Scr_Objects(inst);
@@ -291,38 +286,6 @@ void Scr_FreeUnhashedChild(unsigned record, int inst)
     c[record].typeWord = 0;
     Scr_FreeListPush(c, c[record].next);
     Scr_ReleaseValueOf(inst, &saved);
-}
-
-unsigned Scr_FindChildVariable(int inst, unsigned name, unsigned bucket)
-{
-    ScrVariable *c = Scr_Children(inst);
-    ScrVariable *head = Scr_Rec(c, bucket);
-    if (Scr_EntryStat(head) != VAR_STAT_HEAD)
-        return 0;
-    if (Scr_EntryName(head) == name)
-        return bucket;
-    for (unsigned id = head->next; id != bucket; id = Scr_Rec(c, id)->next)
-    {
-        if (Scr_EntryName(Scr_Rec(c, id)) == name)
-            return id;
-    }
-    return 0;
-}
-
-unsigned Scr_FindVariable(unsigned parent, unsigned name, int inst)
-{
-    unsigned id = Scr_FindChildVariable(inst, name, Scr_ChildBucket(parent, name));
-    return id ? Scr_ChildEntry(inst, id)->index : 0;
-}
-
-unsigned Scr_FindArrayVariable(unsigned parent, int key, int inst)
-{
-    return Scr_FindVariable(parent, Scr_IntKeyName(key), inst);
-}
-
-unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int inst)
-{
-    return Scr_FindVariable(parent, VAR_OBJECT_KEY_BASE + object, inst);
 }
 
 unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket)
@@ -456,27 +419,10 @@ unsigned Scr_NewChildVariableAtEnd(unsigned name, int inst, unsigned parent, uns
     return id;
 }
 
-unsigned Scr_GetVariable(int inst, unsigned parent, unsigned name)
-{
-    unsigned bucket = Scr_ChildBucket(parent, name);
-    unsigned id = Scr_FindChildVariable(inst, name, bucket);
-    if (!id)
-        id = Scr_NewChildVariable(name, inst, parent, bucket);
-    return Scr_ChildEntry(inst, id)->index;
-}
-
 unsigned Scr_GetNewVariable(int inst, unsigned name, unsigned parent)
 {
     unsigned id = Scr_NewChildVariable(name, inst, parent, Scr_ChildBucket(parent, name));
     return Scr_ChildEntry(inst, id)->index;
-}
-
-unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
-{
-    unsigned name = Scr_IntKeyName(key);
-    unsigned bucket = Scr_ChildBucket(parent, name);
-    unsigned id = Scr_FindChildVariable(inst, name, bucket);
-    return id ? id : Scr_NewChildVariable(name, inst, parent, bucket);
 }
 
 unsigned Scr_GetObjectVariable(unsigned object, int inst, unsigned parent)
@@ -613,15 +559,6 @@ unsigned Scr_IdOfRecord(int inst, unsigned record)
 unsigned Scr_GetVariableName(int inst, unsigned record)
 {
     return Scr_EntryName(Scr_ChildEntry(inst, record));
-}
-
-void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
-{
-    ScrVariable *v = Scr_ChildEntry(inst, record);
-    ScrVariable saved = *v;
-    Scr_SetType(v, value.type);
-    v->u.value = value.value;
-    Scr_ReleaseValueOf(inst, &saved);
 }
 
 ScrStackValue Scr_GetVariableValue(int inst, unsigned record)
