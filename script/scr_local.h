@@ -269,11 +269,25 @@ inline unsigned Scr_FindChildVariable(int inst, unsigned name, unsigned bucket)
     return 0;
 }
 
-// The record of the child of that name, 0 when none.
+// The record of the child of that name, 0 when none: the walk of
+// Scr_FindChildVariable, kept in records so that a hit needs no second
+// look-up of its id.
 inline unsigned Scr_FindVariable(unsigned parent, unsigned name, int inst)
 {
-    unsigned id = Scr_FindChildVariable(inst, name, Scr_ChildBucket(parent, name));
-    return id ? Scr_ChildEntry(inst, id)->index : 0;
+    const ScrVariable *c = Scr_ChildEntry(inst, 0);
+    const unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned record = c[bucket].index;
+    if (Scr_EntryStat(&c[record]) != VAR_STAT_HEAD)
+        return 0;
+    if (Scr_EntryName(&c[record]) == name)
+        return record;
+    for (unsigned id = c[record].next; id != bucket; id = c[record].next)
+    {
+        record = c[id].index;
+        if (Scr_EntryName(&c[record]) == name)
+            return record;
+    }
+    return 0;
 }
 
 inline unsigned Scr_FindArrayVariable(unsigned parent, int key, int inst)
