@@ -298,19 +298,24 @@ unsigned Scr_HashString(int length, const char *text)
 {
     // Long texts are hashed four bytes at a time with their length, so
     // that texts of one length spread over the buckets and hashing stays
-    // cheap. Only the table's placement depends on the hash: no id, file
-    // or saved state does.
+    // cheap: alternate words go to two independent lanes, which halves the
+    // chain of multiplies the processor waits on. Only the table's
+    // placement depends on the hash: no id, file or saved state does.
     if (length >= 256)
     {
-        uint32_t hash = (uint32_t)length * 0x9E3779B1u;
+        uint32_t even = (uint32_t)length * 0x9E3779B1u;
+        uint32_t odd = even ^ 0x85EBCA6Bu;
         int i = 0;
-        for (; i + 4 <= length; i += 4)
+        for (; i + 8 <= length; i += 8)
         {
-            uint32_t word;
-            memcpy(&word, text + i, 4);
-            hash = (hash ^ word) * 0x01000193u;
-            hash ^= hash >> 15;
+            uint32_t words[2];
+            memcpy(words, text + i, 8);
+            even = (even ^ words[0]) * 0x01000193u;
+            even ^= even >> 15;
+            odd = (odd ^ words[1]) * 0x01000193u;
+            odd ^= odd >> 15;
         }
+        uint32_t hash = even ^ odd * 0x85EBCA6Bu;
         for (; i < length; ++i)
             hash = (hash ^ (uint8_t)text[i]) * 0x01000193u;
         hash ^= hash >> 13;
