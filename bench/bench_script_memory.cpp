@@ -1,7 +1,8 @@
 // Costs of the script system's memory: memory-tree churn against the C
 // runtime's malloc/free on one size mix, and string interning and lookup
 // against std::unordered_map<std::string, int> on the same names: 20,000
-// short identifiers, and 2,000 long texts of one length.
+// short identifiers, and 2,000 long texts of one length (255 characters, the
+// shortest that takes the long-text hash, and 300).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -134,31 +135,35 @@ BENCHMARK(BM_MallocChurn);
 
 const int kNames = 20000;
 
-// Long texts of one length all hash to one bucket. An arena of 65,536 units
-// holds at most 2,047 blocks of 256 bytes or more, so the long set has 2,000
-// texts of 255 characters (the shortest length hashed by length alone).
+// Long texts: many of one length, which a hash of the length alone would
+// put in one bucket. An arena of 65,536 units holds at most 2,047 blocks of
+// 256 bytes or more, so each long set has 2,000 texts.
 const int kLongNames = 2000;
-const int kLongLength = 255;
 
 enum NameKind
 {
-    NAMES_SHORT = 0,   // 20,000 identifiers of 4 to 24 characters
-    NAMES_LONG = 1,    // 2,000 texts of 255 characters
+    NAMES_SHORT = 0,     // 20,000 identifiers of 4 to 24 characters
+    NAMES_LONG = 1,      // 2,000 texts of 255 characters
+    NAMES_LONG300 = 2,   // 2,000 texts of 300 characters
+    NAME_KIND_COUNT = 3,
 };
+
+const int kLongLength[NAME_KIND_COUNT] = {0, 255, 300};
 
 const std::vector<std::string> &GetNames(int kind)
 {
-    static std::vector<std::string> names[2];
+    static std::vector<std::string> names[NAME_KIND_COUNT];
     std::vector<std::string> &list = names[kind];
     if (list.empty())
     {
-        std::mt19937 rng(kind == NAMES_SHORT ? 99u : 77u);
+        static const unsigned seeds[NAME_KIND_COUNT] = {99u, 77u, 55u};
+        std::mt19937 rng(seeds[kind]);
         const char alphabet[] = "abcdefghijklmnopqrstuvwxyz_0123456789";
         std::unordered_set<std::string> seen;
         int count = kind == NAMES_SHORT ? kNames : kLongNames;
         while ((int)list.size() < count)
         {
-            int length = kind == NAMES_SHORT ? 4 + (int)(rng() % 21) : kLongLength;
+            int length = kind == NAMES_SHORT ? 4 + (int)(rng() % 21) : kLongLength[kind];
             std::string name;
             name += alphabet[rng() % 26];
             while ((int)name.size() < length)
@@ -173,7 +178,7 @@ const std::vector<std::string> &GetNames(int kind)
 // A fixed random order of lookups into a name list.
 const std::vector<int> &GetLookupOrder(int kind)
 {
-    static std::vector<int> orders[2];
+    static std::vector<int> orders[NAME_KIND_COUNT];
     std::vector<int> &order = orders[kind];
     if (order.empty())
     {
@@ -219,7 +224,7 @@ void BM_ScrInternNew(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_ScrInternNew)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrInternNew)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300)->Unit(benchmark::kMicrosecond);
 
 void BM_MapInsertNew(benchmark::State &state)
 {
@@ -240,7 +245,7 @@ void BM_MapInsertNew(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_MapInsertNew)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapInsertNew)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300)->Unit(benchmark::kMicrosecond);
 
 // Lookup of a name that is there, in random order.
 void BM_ScrFindExisting(benchmark::State &state)
@@ -262,7 +267,7 @@ void BM_ScrFindExisting(benchmark::State &state)
     Scr_InitStrings(kInst);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScrFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG);
+BENCHMARK(BM_ScrFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
 // Interning a name that is there (with a user flag, so that the count does
 // not grow: the hit path of constant and zone strings).
@@ -286,7 +291,7 @@ void BM_ScrInternExisting(benchmark::State &state)
     Scr_InitStrings(kInst);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScrInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG);
+BENCHMARK(BM_ScrInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
 void BM_MapFindExisting(benchmark::State &state)
 {
@@ -305,7 +310,7 @@ void BM_MapFindExisting(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MapFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG);
+BENCHMARK(BM_MapFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
 void BM_MapInternExisting(benchmark::State &state)
 {
@@ -324,5 +329,5 @@ void BM_MapInternExisting(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MapInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG);
+BENCHMARK(BM_MapInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 } // namespace

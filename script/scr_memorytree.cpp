@@ -148,16 +148,16 @@ void MT_TakeRootBlock(MemoryTree *tree, int k)
     MT_RemoveAtLink(tree->nodes, &tree->heads[k]);
 }
 
-// Removes block a from the trie of class k; false when it is not there.
-// Every address above a within the region whose midpoint is a has a lower
-// priority than a, while lower addresses there may outrank it: so once the
-// walk reaches the midpoint a without finding it, a can still be the root
-// of the right subtree, and nowhere else. (Stopping at that midpoint itself
-// would miss such free buddies and leave them unmerged for good.)
-bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
+// The link that points at free block a in the trie of class k, null when a
+// is not there. Every address above a within the region whose midpoint is a
+// has a lower priority than a, while lower addresses there may outrank it:
+// so once the walk reaches the midpoint a without finding it, a can still
+// be the root of the right subtree, and nowhere else. (Stopping at that
+// midpoint itself would miss such free buddies and leave them unmerged.)
+uint16_t *MT_FindFreeLink(MemoryTree *tree, unsigned a, int k)
 {
     if (!a)
-        return false;   // node 0 is never free (and 0 is the empty link)
+        return nullptr;   // node 0 is never free (and 0 is the empty link)
     MemoryNode *nodes = tree->nodes;
     uint16_t *link = &tree->heads[k];
     int h = 0;
@@ -166,23 +166,36 @@ bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
     {
         unsigned e = *link;
         if (!e)
-            return false;
+            return nullptr;
         if (e == a)
-        {
-            MT_RemoveAtLink(nodes, link);
-            return true;
-        }
+            return link;
         if ((unsigned)h == a)
         {
             link = &nodes[e].link[MT_RIGHT];
-            if (*link != a)
-                return false;
-            MT_RemoveAtLink(nodes, link);
-            return true;
+            return *link == a ? link : nullptr;
         }
         span >>= 1;
         link = MT_StepDown(nodes, e, a, h, span);
     }
+}
+
+// Removes block a from the trie of class k; false when it is not there.
+bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
+{
+    uint16_t *link = MT_FindFreeLink(tree, a, k);
+    if (!link)
+        return false;
+    MT_RemoveAtLink(tree->nodes, link);
+    return true;
+}
+
+// Block c of class k, or a block that contains it, is free already.
+bool MT_IsFreeBlock(MemoryTree *tree, unsigned c, int k)
+{
+    for (int j = k; j < MT_SIZE_CLASS_COUNT; ++j)
+        if (MT_FindFreeLink(tree, c & ~((1u << j) - 1), j))
+            return true;
+    return false;
 }
 
 int MT_CountNodes(const MemoryNode *nodes, unsigned node)
@@ -302,11 +315,20 @@ void *MT_AllocBlock(int numBytes, int inst)
     return MT_NodeAddress(inst, MT_AllocIndex(inst, numBytes));
 }
 
-void MT_FreeIndex(int numBytes, int inst, unsigned nodeNum)
+bool MT_TryFreeIndex(int numBytes, int inst, unsigned nodeNum)
 {
     int k = MT_GetSize(numBytes, inst);
+    // Node 0 and blocks that are misaligned, reach past the arena or are
+    // free already would corrupt the trees: they are refused untouched.
+    if (!nodeNum || (nodeNum & ((1u << k) - 1)) || nodeNum + (1u << k) > MT_NODE_COUNT)
+        return false;
     MemoryTree *tree = &mt_trees[inst];
     Sys_EnterCriticalSection(CRITSECT_MEMORY_TREE);
+    if (MT_IsFreeBlock(tree, nodeNum, k))
+    {
+        Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+        return false;
+    }
     while (k < MT_NODE_BITS)
     {
         if (!MT_TakeFreeBlock(tree, nodeNum ^ (1u << k), k))
@@ -316,6 +338,19 @@ void MT_FreeIndex(int numBytes, int inst, unsigned nodeNum)
     }
     MT_InsertFreeBlock(tree, nodeNum, k);
     Sys_LeaveCriticalSection(CRITSECT_MEMORY_TREE);
+    return true;
+}
+
+void MT_ReportFreeFailure(int numBytes, int inst, unsigned nodeNum)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "MT_FreeIndex: refused to free node %u of %d bytes in script instance %d",
+              nodeNum, numBytes, inst);
+}
+
+void MT_FreeIndex(int numBytes, int inst, unsigned nodeNum)
+{
+    if (!MT_TryFreeIndex(numBytes, inst, nodeNum))
+        MT_ReportFreeFailure(numBytes, inst, nodeNum);
 }
 
 void MT_Free(void *p, int numBytes, int inst)

@@ -122,6 +122,29 @@ unsigned Scr_FindInBucket(int inst, ScrStringHashEntry *entries, unsigned b, con
     return 0;
 }
 
+// The word with one more reference. A count at its ceiling stays there (the
+// string is then kept for good): one more would carry into the user flags.
+inline uint32_t Scr_WordPlusOne(uint32_t word)
+{
+    return (word & REFSTRING_COUNT_MASK) == SCR_STRING_REF_SATURATED ? word : word + 1;
+}
+
+// The word with one reference less; a saturated count no longer tracks its
+// references and never falls.
+inline uint32_t Scr_WordMinusOne(uint32_t word)
+{
+    return (word & REFSTRING_COUNT_MASK) == SCR_STRING_REF_SATURATED ? word : word - 1;
+}
+
+void Scr_AddReference(RefString *block)
+{
+    uint32_t old = Scr_LoadWord(block);
+    while (!__atomic_compare_exchange_n(&block->data, &old, Scr_WordPlusOne(old), false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE))
+    {
+    }
+}
+
 // Reference rules of interning an existing string: no user flag adds one
 // reference for the caller; user flags add the single reference they own
 // only when none of them is set yet. Test and change are one interlocked
@@ -130,14 +153,14 @@ void Scr_AddInternReference(RefString *block, unsigned userFlags)
 {
     if (!userFlags)
     {
-        __atomic_add_fetch(&block->data, 1u, __ATOMIC_ACQ_REL);
+        Scr_AddReference(block);
         return;
     }
     uint32_t flags = (uint32_t)userFlags << REFSTRING_USER_SHIFT;
     uint32_t old = Scr_LoadWord(block);
     while (!(old & flags))
     {
-        if (__atomic_compare_exchange_n(&block->data, &old, (old | flags) + 1, false, __ATOMIC_ACQ_REL,
+        if (__atomic_compare_exchange_n(&block->data, &old, Scr_WordPlusOne(old | flags), false, __ATOMIC_ACQ_REL,
                                         __ATOMIC_ACQUIRE))
             return;
     }
@@ -273,9 +296,31 @@ unsigned Scr_GetStringUsers(ScrStringId id, int inst)
 
 unsigned Scr_HashString(int length, const char *text)
 {
-    // Long texts go by their length alone, to keep hashing cheap.
+    // Long texts are hashed four bytes at a time with their length, so
+    // that texts of one length spread over the buckets and hashing stays
+    // cheap: alternate words go to two independent lanes, which halves the
+    // chain of multiplies the processor waits on. Only the table's
+    // placement depends on the hash: no id, file or saved state does.
     if (length >= 256)
-        return ((unsigned)length >> 2) % SCR_STRING_BUCKET_COUNT + 1;
+    {
+        uint32_t even = (uint32_t)length * 0x9E3779B1u;
+        uint32_t odd = even ^ 0x85EBCA6Bu;
+        int i = 0;
+        for (; i + 8 <= length; i += 8)
+        {
+            uint32_t words[2];
+            memcpy(words, text + i, 8);
+            even = (even ^ words[0]) * 0x01000193u;
+            even ^= even >> 15;
+            odd = (odd ^ words[1]) * 0x01000193u;
+            odd ^= odd >> 15;
+        }
+        uint32_t hash = even ^ odd * 0x85EBCA6Bu;
+        for (; i < length; ++i)
+            hash = (hash ^ (uint8_t)text[i]) * 0x01000193u;
+        hash ^= hash >> 13;
+        return hash % SCR_STRING_BUCKET_COUNT + 1;
+    }
     uint32_t hash = 0;
     for (int i = 0; i < length; ++i)
         hash = hash * 31 + (uint32_t)(int)(signed char)text[i];
@@ -469,10 +514,15 @@ void Scr_AddStringUser(unsigned userFlags, RefString *block)
 {
     uint32_t flags = (uint32_t)userFlags << REFSTRING_USER_SHIFT;
     uint32_t old = Scr_LoadWord(block);
-    while (!__atomic_compare_exchange_n(&block->data, &old, (old | flags) + 1, false, __ATOMIC_ACQ_REL,
+    while (!__atomic_compare_exchange_n(&block->data, &old, Scr_WordPlusOne(old | flags), false, __ATOMIC_ACQ_REL,
                                         __ATOMIC_ACQUIRE))
     {
     }
+}
+
+void Scr_AddRefToStringId(ScrStringId id, int inst)
+{
+    Scr_AddReference(Scr_Block(inst, id));
 }
 
 void Scr_AddStringUserForZone(ScrStringId id)
@@ -490,7 +540,7 @@ void Scr_TransferRefToUser(ScrStringId id, unsigned userFlags, int inst)
     {
         // The user already holds a reference: the caller's one goes (the
         // count stays above zero). Otherwise it becomes the user's.
-        uint32_t word = (old & flags) ? old - 1 : (old | flags);
+        uint32_t word = (old & flags) ? Scr_WordMinusOne(old) : (old | flags);
         if (__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             return;
     }
@@ -499,7 +549,11 @@ void Scr_TransferRefToUser(ScrStringId id, unsigned userFlags, int inst)
 void Scr_ReleaseString(ScrStringId id, int inst)
 {
     RefString *block = Scr_Block(inst, id);
-    uint32_t word = __atomic_sub_fetch(&block->data, 1u, __ATOMIC_ACQ_REL);
+    uint32_t old = Scr_LoadWord(block);
+    uint32_t word;
+    do
+        word = Scr_WordMinusOne(old);
+    while (!__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
     if (!(word & REFSTRING_COUNT_MASK))
         Scr_FreeString(inst, id, block, Scr_RecoverLength(inst, block) + 1);
 }
@@ -565,14 +619,18 @@ void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
         Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
         Scr_ReturnFreeEntry(entries, e);
     }
-    MT_FreeIndex(length + REFSTRING_HEADER_SIZE, inst, id);
+    // A refused block is reported once the lock is left, so that the error
+    // does not unwind with the table shut to other threads.
+    bool freed = MT_TryFreeIndex(length + REFSTRING_HEADER_SIZE, inst, id);
     Scr_UnlockStrings();
+    if (!freed)
+        MT_ReportFreeFailure(length + REFSTRING_HEADER_SIZE, inst, id);
 }
 
 void Scr_ReplaceString(int inst, ScrStringId newId, uint16_t *slot)
 {
     if (newId)
-        __atomic_add_fetch(&Scr_Block(inst, newId)->data, 1u, __ATOMIC_ACQ_REL);
+        Scr_AddReference(Scr_Block(inst, newId));
     if (*slot)
         Scr_ReleaseString(*slot, inst);
     *slot = newId;

@@ -14,6 +14,36 @@ enum ScrInstance
     SCRIPTINSTANCE_COUNT = 2,
 };
 
+// Type of a script value (five bits). 0-12 are value types, found in
+// variables and on the value stack; 13-21 are the kinds of objects that a
+// value of type SCR_TYPE_OBJECT refers to.
+enum ScrVarType
+{
+    SCR_TYPE_UNDEFINED = 0,
+    SCR_TYPE_OBJECT = 1,
+    SCR_TYPE_STRING = 2,
+    SCR_TYPE_ISTRING = 3,            // localized string
+    SCR_TYPE_VECTOR = 4,
+    SCR_TYPE_FLOAT = 5,
+    SCR_TYPE_INT = 6,
+    SCR_TYPE_CODEPOS = 7,
+    SCR_TYPE_PRECODEPOS = 8,
+    SCR_TYPE_FUNCTION = 9,
+    SCR_TYPE_STACK = 10,
+    SCR_TYPE_ANIMATION = 11,
+    SCR_TYPE_DEVELOPER_CODEPOS = 12,
+    SCR_TYPE_THREAD = 13,
+    SCR_TYPE_NOTIFY_THREAD = 14,
+    SCR_TYPE_TIME_THREAD = 15,
+    SCR_TYPE_CHILD_THREAD = 16,
+    SCR_TYPE_STRUCT = 17,
+    SCR_TYPE_REMOVED_ENTITY = 18,
+    SCR_TYPE_ENTITY = 19,
+    SCR_TYPE_ARRAY = 20,
+    SCR_TYPE_REMOVED_THREAD = 21,
+    SCR_TYPE_COUNT = 22,
+};
+
 // A reference to an interned, reference-counted script string; 0 is none.
 typedef uint16_t ScrStringId;
 
@@ -26,13 +56,15 @@ enum ScrStringUser
     SCR_STRING_USER_UNLOADING = 0x8 // transient mark while zones unload
 };
 
-// Variable pools of one instance: object ids 1..24575, child ids 24576..90110.
+// Free-list ranges of the variable array of one instance, as given to
+// Scr_InitVariableFreeList: entries first..end-2 join the list headed by
+// entry first-1 (object ids 1..24,573; child ids 1..65,533).
 enum
 {
     SCR_VARIABLE_OBJECT_FIRST = 1,
-    SCR_VARIABLE_OBJECT_END = 24576,
+    SCR_VARIABLE_OBJECT_END = 24575,
     SCR_VARIABLE_CHILD_FIRST = 24576,
-    SCR_VARIABLE_CHILD_END = 90111,
+    SCR_VARIABLE_CHILD_END = 90110,
 };
 
 // ---------------------------------------------------------------------------
@@ -77,7 +109,11 @@ void MT_InitArena(int inst);
 int MT_GetSize(int numBytes, int inst);                 // size class; raises above 65,535 bytes
 unsigned MT_AllocIndex(int inst, int numBytes);         // raises when the arena is exhausted
 void *MT_AllocBlock(int numBytes, int inst);
+// Refuses (with a drop error; MT_TryFreeIndex: false) node 0 and a block
+// that is misaligned for its size, reaches past the arena or is free.
 void MT_FreeIndex(int numBytes, int inst, unsigned nodeNum);
+bool MT_TryFreeIndex(int numBytes, int inst, unsigned nodeNum);
+void MT_ReportFreeFailure(int numBytes, int inst, unsigned nodeNum);
 void MT_Free(void *p, int numBytes, int inst);
 void MT_DumpFreeBuckets(int inst);
 // As MT_AllocIndex, but 0 when no block is free, so that a caller holding its
@@ -99,6 +135,8 @@ inline void *MT_NodeAddress(int inst, unsigned nodeNum)
 // A string block: one 32-bit word (reference count in bits 0-15, user flags
 // in 16-23, length with the terminating zero modulo 256 in 24-31), then the
 // text with its zero. The word changes only through interlocked operations.
+// A count that reaches 65,535 stays there: such a string is never freed,
+// rather than letting the count carry into the user flags.
 struct RefString
 {
     volatile uint32_t data;
@@ -112,6 +150,7 @@ enum
     SCR_STRING_BUCKET_COUNT = SCR_STRING_HASH_SIZE - 1,
     SCR_MAX_LOWERCASE_LENGTH = 8192,
     SCR_MAX_FILENAME_LENGTH = 1024,
+    SCR_STRING_REF_SATURATED = 0xFFFF,
 };
 
 // Hash entry word 0: next index (bits 0-15) and state (bits 16-17).
@@ -162,6 +201,7 @@ ScrStringId Scr_InternVectorString(const Vec3 &vector, int inst);
 void Scr_CanonicalFilename(const char *text, char *out);   // out holds SCR_MAX_FILENAME_LENGTH bytes
 ScrStringId Scr_InternCanonicalFilename(int inst, const char *text);
 void Scr_AddStringUser(unsigned userFlags, RefString *block);
+void Scr_AddRefToStringId(ScrStringId id, int inst);   // one more reference; the id must not be 0
 void Scr_AddStringUserForZone(ScrStringId id);
 void Scr_TransferRefToUser(ScrStringId id, unsigned userFlags, int inst);
 void Scr_ReleaseString(ScrStringId id, int inst);
@@ -173,6 +213,96 @@ void Scr_ShiftZoneStringUser();
 void Scr_ClearStringTableOpenMarks();   // at quit: both tables count as closed
 bool Scr_IsStringTableOpen(int inst);
 const ScrStringTable *Scr_GetStringTable(int inst);   // read-only view for diagnostics
+
+// ---------------------------------------------------------------------------
+// Canonical script strings: per-instance canonical ids for the names that
+// compiled code and field tables use, handed out 1, 2, 3, ... in order of
+// first request within a loading phase; and the game's 347 constant strings
+// of the server instance, one slot each, named after its text ("" is
+// `empty`; a text that comes twice has a second slot with the suffix _2,
+// holding the same id).
+
+struct ScrConstStrings
+{
+    uint16_t empty, active, j_spine4, j_helmet, j_head, all, allies, axis, bad_path;
+    uint16_t begin_firing, unknown_location, cancel_location, confirm_location;
+    uint16_t regroup_location, defend_location, clear_squadcommand, squadleader_changed;
+    uint16_t squad_disbanded, deployed_turret, crouch, current, damage, dead, death;
+    uint16_t disconnect, death_or_disconnect, detonate, direct, dlight, done, empty_2;
+    uint16_t end_firing, enter_vehicle, entity, exit_vehicle, change_seat, vehicle_death;
+    uint16_t explode, failed, free, fraction, goal, goal_changed, goal_yaw, grenade;
+    uint16_t grenade_danger, grenade_fire, grenade_launcher_fire, grenade_pullback;
+    uint16_t info_notnull, invisible, key1, key2, killanimscript, left, left_tread, light;
+    uint16_t movedone, noclass, none, normal, player, position, projectile_impact, prone;
+    uint16_t right, right_tread, tank_armor, reload, reload_start, rocket, rotatedone;
+    uint16_t script_brushmodel, script_model, script_origin, snd_enveffectsprio_level;
+    uint16_t snd_enveffectsprio_shellshock, snd_busvolprio_holdbreath, snd_busvolprio_pain;
+    uint16_t snd_busvolprio_shellshock, stand, suppression, suppression_end, surfacetype;
+    uint16_t tag_aim, tag_aim_animated, tag_brass, tag_butt, tag_clip, tag_flash;
+    uint16_t tag_flash_11, tag_flash_2, tag_flash_22, tag_flash_3, tag_fx, tag_inhand;
+    uint16_t tag_knife_attach, tag_knife_fx, tag_bayonet, tag_laser, tag_origin, tag_weapon;
+    uint16_t tag_player, tag_camera, tag_weapon_right, tag_gasmask, tag_gasmask2, tag_sync;
+    uint16_t tag_wake, target_script_trigger, tempEntity, top, touch, trigger, trigger_use;
+    uint16_t trigger_use_touch, trigger_damage, trigger_lookat, trigger_radius, truck_cam;
+    uint16_t weapon_change_on_turret, weapon_change, weapon_change_complete, weapon_fired;
+    uint16_t weapon_pvp_attack, worldspawn, flashbang, flash, smoke, night_vision_on;
+    uint16_t night_vision_off, back_low, back_mid, back_up, head, j_mainroot, neck, pelvis;
+    uint16_t j_head_2, MOD_UNKNOWN, MOD_PISTOL_BULLET, MOD_RIFLE_BULLET, MOD_GRENADE;
+    uint16_t MOD_GRENADE_SPLASH, MOD_PROJECTILE, MOD_PROJECTILE_SPLASH, MOD_MELEE;
+    uint16_t MOD_BAYONET, MOD_HEAD_SHOT, MOD_CRUSH, MOD_TELEFRAG, MOD_FALLING, MOD_SUICIDE;
+    uint16_t MOD_TRIGGER_HURT, MOD_EXPLOSIVE, MOD_IMPACT, MOD_BURNED, MOD_HIT_BY_OBJECT;
+    uint16_t MOD_DROWN, script_vehicle, script_vehicle_collision, script_vehicle_collmap;
+    uint16_t script_vehicle_corpse, turret_fire, turret_on_target, turret_not_on_target;
+    uint16_t turret_on_vistarget, turret_no_vis, turret_rotate_stopped, turret_deactivate;
+    uint16_t turretstatechange, turretownerchange, reached_end_node, reached_wait_node;
+    uint16_t reached_wait_speed, near_goal, veh_collision, veh_predictedcollision;
+    uint16_t script_camera, begin, curve_nodehit, curve_start, curve_end, tag_enter_driver;
+    uint16_t tag_enter_gunner1, tag_enter_gunner2, tag_enter_gunner3, tag_enter_gunner4;
+    uint16_t tag_enter_passenger, tag_enter_passenger2, tag_enter_passenger3;
+    uint16_t tag_enter_passenger4, tag_player_2, tag_passenger, tag_passenger2;
+    uint16_t tag_passenger3, tag_passenger4, tag_gunner1, tag_gunner2, tag_gunner3;
+    uint16_t tag_gunner4, tag_gunner_barrel1, tag_gunner_barrel2, tag_gunner_barrel3;
+    uint16_t tag_gunner_barrel4, tag_gunner_turret1, tag_gunner_turret2, tag_gunner_turret3;
+    uint16_t tag_gunner_turret4, tag_flash_gunner1, tag_flash_gunner2, tag_flash_gunner3;
+    uint16_t tag_flash_gunner4, tag_flash_gunner1a, tag_flash_gunner2a, tag_flash_gunner3a;
+    uint16_t tag_flash_gunner4a, tag_gunner_brass1, tag_gunner_hands1, tag_wheel_front_left;
+    uint16_t tag_wheel_front_right, tag_wheel_back_left, tag_wheel_back_right;
+    uint16_t tag_wheel_middle_left, tag_wheel_middle_right, vampire_health_regen;
+    uint16_t vampire_kill, morphine_shot, morphine_revive, freelook, intermission, playing;
+    uint16_t spectator, action_notify_attack, action_notify_melee, action_notify_use_reload;
+    uint16_t always, auto_ai, auto_nonai, back_left, back_right, begin_custom_anim, bullethit;
+    uint16_t count, corner_approach, damage_notdone, deathplant, front_left, front_right;
+    uint16_t tag_inhand_2, high_priority, info_player_deathmatch, infinite_energy;
+    uint16_t low_priority, manual, manual_ai, max_time, menuresponse, middle_left;
+    uint16_t middle_right, min_energy, min_time, neutral, never, pickup, receiver;
+    uint16_t sound_blend, tag_wingtipl, tag_wingtipr, tag_wingmidl, tag_wingmidr, tag_prop;
+    uint16_t tag_end, tag_tailtop, tag_tailbottom, tag_detach, tag_passenger_2;
+    uint16_t tag_enter_back, tag_detach_2, tag_popout, tag_body, tag_turret, tag_turret_base;
+    uint16_t tag_barrel, tag_weapon_left, human, custom, angle_deltas, bulletwhizby, dog;
+    uint16_t enemy, enemy_visible, face_angle, face_current, face_default, face_direction;
+    uint16_t face_enemy, face_enemy_or_motion, face_goal, face_motion, face_point, gravity;
+    uint16_t groundEntChanged, gunshot, obstacle, movemode, node_out_of_range;
+    uint16_t node_relinquished, node_taken, node_not_safe, noclip, nogravity, nophysics, pain;
+    uint16_t run, runto_arrived, silenced_shot, spawned, start_move, stop, stop_soon, tag_eye;
+    uint16_t walk, world, zonly_physics, j_ankle_le, j_ankle_ri, j_ball_le, j_ball_ri;
+    uint16_t j_palm_le, j_palm_ri, broken, destructible, snapacknowledged, disconnected;
+    uint16_t cinematic, uicinematic, logo, connecting, challenging, connected, sendingstats;
+    uint16_t loading, primed, active_2, map_restart, orientdone;
+};
+static_assert(sizeof(ScrConstStrings) == 347 * 2, "ScrConstStrings layout");
+enum
+{
+    SCR_CONST_STRING_COUNT = 347,
+};
+
+extern ScrConstStrings scr_const;
+
+unsigned Scr_GetCanonicalId(const char *text, int inst);
+unsigned Scr_AddCanonicalId(int inst, ScrStringId id);
+unsigned Scr_GetCanonicalIdOfString(int inst, ScrStringId id);   // 0 when it has none
+void Scr_ClearCanonicalIds(int inst);                            // a loading phase begins
+void Scr_CreateConstStrings();
+const char *Scr_GetConstStringText(int slot);                    // the text of a slot
 
 // Services of the interpreter that the memory tree and the string table
 // report through.

@@ -1,7 +1,6 @@
-// Services that other subsystems use of the script machine: the instances'
-// start-up and shutdown, the debug settings, the per-frame resumption and
-// the error report. Until the compiler and interpreter exist no script
-// thread runs; the debug settings are kept.
+// Services that other subsystems use of the script machine: the debug
+// settings and the per-frame resumption. Until the interpreter exists no
+// script thread runs; the debug settings are kept.
 #include "script/script.h"
 
 #include "core/core.h"
@@ -16,38 +15,6 @@ struct ScrDebugFlags
 ScrDebugFlags scr_debugFlags[SCRIPTINSTANCE_COUNT];
 bool scr_interpreterDeveloper;
 } // namespace
-
-// Until the interpreter exists no script frame is ever active, so every
-// script error is raised outside script code and ends the process.
-void Scr_Error(int, const char *message, bool)
-{
-    Sys_Error("%s", message);
-}
-
-// No script thread waits before the variables exist: nothing to print.
-void Scr_DumpScriptThreads(int) {}
-
-void Scr_InitVariableFreeList(unsigned, unsigned, int) {}
-
-void Scr_InitInstance(int inst)
-{
-    Scr_InitInterpreterState(inst);
-}
-
-void Scr_InitInterpreterState(int) {}
-
-void Scr_CreateGlobalObjects(int) {}
-
-void Scr_FreeGlobalObjects(int, bool) {}
-
-void Scr_FreeInstanceVariables(int) {}
-
-void Scr_Shutdown(int) {}
-
-bool Scr_IsActive()
-{
-    return false;
-}
 
 void Scr_SetDebugFlags(int inst, bool developer, bool developerScript)
 {

@@ -348,3 +348,35 @@ TEST_F(MemoryTreeTest, ExhaustedArenaReportsFailedAllocation)
         "failed memory allocation for script usage");
 }
 } // namespace
+
+// Frees that would corrupt the trees are refused and leave them as they were.
+TEST_F(MemoryTreeTest, FreeRefusesBadAndRepeatedBlocks)
+{
+    unsigned a = MT_AllocIndex(kInst, 24);   // class 1
+    unsigned b = MT_AllocIndex(kInst, 12);
+    struct
+    {
+        int bytes;
+        unsigned node;
+    } bad[] = {{24, a + 1}, {12, 0}, {12, 65536}, {65535, 65535}, {12, 65535 + 1}};
+    for (auto &c : bad)
+        EXPECT_FALSE(MT_TryFreeIndex(c.bytes, kInst, c.node)) << c.node;
+    EXPECT_TRUE(MT_TryFreeIndex(24, kInst, a));
+    EXPECT_FALSE(MT_TryFreeIndex(24, kInst, a)) << "already free";
+    EXPECT_FALSE(MT_TryFreeIndex(12, kInst, a)) << "inside a free block";
+    EXPECT_TRUE(MT_TryFreeIndex(12, kInst, b));
+    EXPECT_TRUE(ArenaIsConsistent(kInst, {}));
+    const MemoryTree *tree = MT_GetTree(kInst);
+    for (int k = 0; k < MT_NODE_BITS; ++k)
+        EXPECT_EQ(1u << k, tree->heads[k]) << "class " << k;
+    // The refusal is a drop error, raised with the tree's lock left.
+    if (Com_SetRestartPoint() == 0)
+    {
+        MT_FreeIndex(12, kInst, 3);
+        ADD_FAILURE() << "a refused free returned";
+    }
+    EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+    EXPECT_STREQ("\x15" "MT_FreeIndex: refused to free node 3 of 12 bytes in script instance 1", Com_GetErrorMessage());
+    com_errorEntered = 0;
+    EXPECT_EQ(1u, MT_AllocIndex(kInst, 12)) << "the tree is usable";
+}

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,15 +232,28 @@ TEST_F(StringTableTest, ZoneUserIsMarkedOnceAndRecycledThroughTheUnloadMark)
     EXPECT_TRUE(ArenaIsEmpty(server));
 }
 
-TEST_F(StringTableTest, LongTextsHashByLengthAndRecoverTheirOwnEnds)
+TEST_F(StringTableTest, LongTextsHashByContentAndRecoverTheirOwnEnds)
 {
     std::string t254(254, 'q'), t255(255, 'q');
     uint32_t h = 0;
     for (int i = 0; i <= 254; ++i)
         h = h * 31 + (uint32_t)(int)(signed char)t254.c_str()[i];
     EXPECT_EQ(h % 24999 + 1, Scr_HashString(255, t254.c_str()));
-    EXPECT_EQ(256u / 4 % 24999 + 1, Scr_HashString(256, t255.c_str()));
-    EXPECT_EQ(Scr_HashString(256, t255.c_str()), Scr_HashString(257, "anything")) << "characters are not read";
+    // Texts of 256 bytes and more spread by their content, not only by
+    // their length: 300-byte texts that differ in one place (anywhere) do
+    // not share a chain.
+    std::set<unsigned> buckets;
+    for (int i = 0; i < 200; ++i)
+    {
+        std::string text(299, 'p');
+        text[(i * 37) % 299] = (char)('A' + i % 26);
+        text[(i * 101) % 299] = (char)('a' + i / 26);
+        unsigned b = Scr_HashString(300, text.c_str());
+        EXPECT_GE(b, 1u);
+        EXPECT_LE(b, 24999u);
+        buckets.insert(b);
+    }
+    EXPECT_GE(buckets.size(), 190u);
     // Signed characters take part as negative values.
     EXPECT_EQ((uint32_t)(-56 * 31) % 24999 + 1, Scr_HashString(2, "\xc8"));
 
@@ -625,3 +639,21 @@ TEST_F(StringTableTest, QuitClearsTheOpenMarks)
     EXPECT_FALSE(Scr_IsStringTableOpen(SCRIPTINSTANCE_CLIENT));
 }
 } // namespace
+
+// A count at its ceiling stays there instead of carrying into the flags;
+// such a string is kept for good.
+TEST_F(StringTableTest, ReferenceCountSaturatesBelowTheUserFlags)
+{
+    ScrStringId id = Scr_InternString("many", kInst, 0);
+    for (int i = 1; i < 65536; ++i)
+        Scr_InternString("many", kInst, 0);
+    EXPECT_EQ(65535u, Scr_GetStringRefCount(id, kInst));
+    EXPECT_EQ(0u, Scr_GetStringUsers(id, kInst)) << "no reference carried into the user flags";
+    Scr_InternString("many", kInst, SCR_STRING_USER_CONST);
+    EXPECT_EQ(65535u, Scr_GetStringRefCount(id, kInst));
+    EXPECT_EQ((unsigned)SCR_STRING_USER_CONST, Scr_GetStringUsers(id, kInst));
+    for (int i = 0; i < 70000; ++i)
+        Scr_ReleaseString(id, kInst);
+    EXPECT_EQ(id, Scr_FindString("many", kInst)) << "a saturated string is never freed";
+    EXPECT_TRUE(TableIsConsistent(kInst));
+}

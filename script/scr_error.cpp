@@ -1,0 +1,83 @@
+// Script runtime errors: the pending message of an instance (the first one
+// wins), the blamed parameter, and leaving the running script code. Until
+// the interpreter arms its activations, an error outside script code ends
+// the process with its message.
+#include "script/scr_local.h"
+
+#include <string.h>
+
+#include "core/core.h"
+
+jmp_buf *scr_errorJump[SCRIPTINSTANCE_COUNT];
+
+namespace
+{
+// One buffer serves both instances: only one error is reported at a time.
+char scr_errorBuffer[1024];
+
+const char *const scr_typeNames[SCR_TYPE_COUNT] = {
+    "undefined", "object", "string", "localized string", "vector", "float", "int", "codepos",
+    "precodepos", "function", "stack", "animation", "developer codepos", "thread", "thread", "thread",
+    "thread", "struct", "removed entity", "entity", "array", "removed thread",
+};
+} // namespace
+
+const char *Scr_GetTypeName(unsigned type)
+{
+    return type < SCR_TYPE_COUNT ? scr_typeNames[type] : "unknown type";
+}
+
+void Scr_SetErrorMessage(int inst, const char *message)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    if (pub.errorMessage)
+        return;
+    strncpy(scr_errorBuffer, message, sizeof(scr_errorBuffer) - 1);
+    scr_errorBuffer[sizeof(scr_errorBuffer) - 1] = 0;
+    pub.errorMessage = scr_errorBuffer;
+}
+
+void Scr_Error(int inst, const char *message, bool terminal)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    Scr_SetErrorMessage(inst, message);
+    pub.terminalError = terminal;
+    Scr_ThrowError(inst);
+}
+
+void Scr_ParamError(unsigned index, int inst, const char *message)
+{
+    scr_varPub[inst].errorIndex = (int)index + 1;
+    Scr_Error(inst, message, false);
+}
+
+void Scr_ObjectError(int inst, const char *message)
+{
+    scr_varPub[inst].errorIndex = -1;
+    Scr_Error(inst, message, false);
+}
+
+void Scr_ThrowError(int inst)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    if (pub.inNotify)
+    {
+        if (pub.terminalError)
+            Sys_Error("%s", pub.errorMessage);
+        return;
+    }
+    if (Scr_IsDeveloper(inst) && pub.levelStart)
+        pub.terminalError = true;
+    if (scr_errorJump[inst])
+        longjmp(*scr_errorJump[inst], 1);
+    Sys_Error("%s", pub.errorMessage);
+}
+
+void Scr_ClearErrorMessage(int inst)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    pub.errorMessage = nullptr;
+    pub.errorIndex = 0;
+    pub.errorPos = 0;
+    pub.terminalError = false;
+}

@@ -1,0 +1,386 @@
+// Internals of the script virtual machine shared by its own files and its
+// tests: the variable array of each instance, the per-instance public state
+// and the error state. Code outside script/ uses script/script.h.
+#pragma once
+
+#include <setjmp.h>
+
+#include "script/script.h"
+
+// Type word of a variable entry: type in bits 0-4, state in 5-6, name in 8-31.
+enum
+{
+    VAR_TYPE_MASK = 0x1F,
+    VAR_STAT_MASK = 0x60,
+    VAR_STAT_FREE = 0x00,
+    VAR_STAT_MOVABLE = 0x20,   // hashed child away from its bucket's head
+    VAR_STAT_HEAD = 0x40,      // hashed child heading its bucket's chain
+    VAR_STAT_EXTERNAL = 0x60,  // in use outside the hash (objects, loose children)
+    VAR_NAME_SHIFT = 8,
+    VAR_NAME_MASK = 0xFFFFFF,
+};
+
+// Variable array of one instance: objects at entries 0..24,574 (0 heads
+// their free list), children from 24,575 on (child 0 heads theirs).
+enum
+{
+    VARIABLELIST_SIZE = 90112,
+    VARIABLELIST_OBJECT_BEGIN = 0,
+    VARIABLELIST_CHILD_BEGIN = 24575,
+    VARIABLELIST_OBJECT_COUNT = 24573,   // ids 1..24,573
+    VARIABLELIST_CHILD_COUNT = 65533,    // ids 1..65,533, also the hash slots
+    VARIABLELIST_CHILD_HASH = 65533,
+};
+
+// Child names: string keys below 0x10000, object keys from there, integer
+// keys stored as (i + 0x800000) mod 2^24 from 90,110 up.
+enum
+{
+    VAR_OBJECT_KEY_BASE = 0x10000,
+    VAR_INT_KEY_BIAS = 0x800000,
+    VAR_INT_KEY_MIN = -8298498,
+    VAR_INT_KEY_MAX = 8388607,
+    VAR_INT_KEY_NAME_MIN = 90110,
+    VAR_NAME_NOTIFY_LIST = 90110,   // reserved for the thread layer
+    VAR_NAME_ENDON_LIST = 90111,
+};
+
+// One entry of the variable array. A child's id (hash slot) and its record
+// may differ, so each entry plays both roles: `index` and `prev` belong to
+// the entry as holder of the id equal to its number, the rest to the entry
+// as the record of that number. An object's id and record coincide; its
+// `prev` is its last child, `u.o.refCount` its count beyond the first
+// holder, `next` its own id and `nextSibling` its first child.
+struct ScrVariable
+{
+    uint16_t index;    // id role: record of this id
+    uint16_t prev;     // id role: previous sibling id / object: last child record / free: previous free id
+    union
+    {
+        uint32_t value;   // free: next free id in bits 0-15
+        int32_t intValue;
+        float floatValue;
+        struct
+        {
+            uint16_t refCount;
+            uint16_t kindData;   // array size, entity number, thread self, queue link
+        } o;
+    } u;
+    uint32_t typeWord;
+    uint16_t next;          // hashed: next id in the chain; otherwise the id mapping here
+    uint16_t nextSibling;   // next sibling id / object: first child record
+};
+static_assert(sizeof(ScrVariable) == 16, "ScrVariable layout");
+
+// A value on the interpreter's stack and in built-in calls.
+struct ScrStackValue
+{
+    uint32_t value;
+    uint32_t type;   // ScrVarType
+};
+static_assert(sizeof(ScrStackValue) == 8, "ScrStackValue layout");
+
+// Vector block: a 16-byte memory-tree block; a vector value points at x.
+struct ScrVectorBlock
+{
+    uint16_t refCount;
+    uint8_t spare;
+    uint8_t exempt;   // non-zero: the vector is not counted
+    float v[3];
+};
+static_assert(sizeof(ScrVectorBlock) == 16, "ScrVectorBlock layout");
+
+enum
+{
+    SCR_CLASS_ENTITY = 0,
+    SCR_CLASS_HUDELEM = 1,
+    SCR_CLASS_PATHNODE = 2,
+    SCR_CLASS_VEHICLENODE = 3,
+    SCR_CLASS_COUNT = 4,
+    SCR_LOCAL_CLIENT_KEY_STRIDE = 2048,
+};
+
+struct ScrClassRecord
+{
+    uint16_t fieldArrayId;
+    uint16_t entArrayId;
+    char letter;
+    const char *name;
+};
+
+// Per-instance state that the virtual machine's parts share.
+struct ScrVarPub
+{
+    uint16_t timeArrayId;
+    uint16_t pauseArrayId;
+    uint16_t levelId;
+    uint16_t animId;
+    uint16_t gameId;          // loose child holding the "game" array, 0 when absent
+    uint16_t tempVariable;    // scratch child outside the hash
+    uint16_t freeEntList;     // first removed entity waiting to be freed
+    bool varsAllocated;
+    bool levelStart;
+    bool inNotify;
+    bool terminalError;
+    const char *errorMessage;   // pending error, null when none
+    int errorIndex;             // blamed parameter
+    int errorPos;               // operand slot an error points at
+    unsigned time;              // 24-bit script time
+    int nesting;                // active interpreter activations, -1 when none
+    int frameCount;
+    unsigned runMilliseconds;
+    uint16_t entityFieldObject;   // entity whose built-in field a lookup found (no variable)
+    uint32_t entityFieldName;
+    ScrClassRecord classes[SCR_CLASS_COUNT];
+};
+
+// The game's built-in field reader: the value of a built-in field of an
+// entity object, with a reference, or false when the entity's class has no
+// field of that name. Null while no game registers fields.
+typedef bool (*ScrBuiltinFieldGetter)(int inst, unsigned object, unsigned name, ScrStackValue *out);
+extern ScrBuiltinFieldGetter scr_builtinFieldGetter;
+
+extern ScrVariable scr_variables[SCRIPTINSTANCE_COUNT][VARIABLELIST_SIZE];
+extern ScrVarPub scr_varPub[SCRIPTINSTANCE_COUNT];
+// Where an error raised inside script code unwinds to: the innermost
+// interpreter activation's buffer, null when no script code runs.
+extern jmp_buf *scr_errorJump[SCRIPTINSTANCE_COUNT];
+
+inline ScrVariable *Scr_ObjectEntry(int inst, unsigned id)
+{
+    return &scr_variables[inst][VARIABLELIST_OBJECT_BEGIN + id];
+}
+
+inline ScrVariable *Scr_ChildEntry(int inst, unsigned n)
+{
+    return &scr_variables[inst][VARIABLELIST_CHILD_BEGIN + n];
+}
+
+inline unsigned Scr_EntryType(const ScrVariable *v)
+{
+    return v->typeWord & VAR_TYPE_MASK;
+}
+
+inline unsigned Scr_EntryStat(const ScrVariable *v)
+{
+    return v->typeWord & VAR_STAT_MASK;
+}
+
+inline unsigned Scr_EntryName(const ScrVariable *v)
+{
+    return v->typeWord >> VAR_NAME_SHIFT;
+}
+
+inline unsigned Scr_IntKeyName(int key)
+{
+    return (unsigned)(key + VAR_INT_KEY_BIAS) & VAR_NAME_MASK;
+}
+
+inline int Scr_NameIntKey(unsigned name)
+{
+    return (int)name - VAR_INT_KEY_BIAS;
+}
+
+inline bool Scr_IsIntKeyName(unsigned name)
+{
+    return name >= VAR_INT_KEY_NAME_MIN;
+}
+
+inline float *Scr_VectorOf(uint32_t value)
+{
+    return reinterpret_cast<float *>((uintptr_t)value);
+}
+
+inline ScrVectorBlock *Scr_VectorBlockOf(const float *v)
+{
+    return reinterpret_cast<ScrVectorBlock *>((char *)v - offsetof(ScrVectorBlock, v));
+}
+
+// Variables (scr_variable.cpp).
+unsigned Scr_AllocObjectVariable(int inst);
+unsigned Scr_AllocChildVariable(int inst);
+unsigned Scr_AllocArray(int inst);
+unsigned Scr_AllocStruct(int inst);
+unsigned Scr_AllocEntityObject(int classNum, int inst, int entnum, int localClient);
+unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self);
+unsigned Scr_AllocThread(int inst, unsigned self);
+void Scr_FreeObjectEntry(unsigned id, int inst);
+void Scr_FreeUnhashedChild(unsigned record, int inst);
+unsigned Scr_GetNewVariable(int inst, unsigned name, unsigned parent);
+unsigned Scr_GetObjectVariable(unsigned object, int inst, unsigned parent);
+unsigned Scr_GetNewObjectVariable(unsigned object, int inst, unsigned parent);
+unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket);
+unsigned Scr_NewChildVariable(unsigned name, int inst, unsigned parent, unsigned bucket);
+unsigned Scr_NewChildVariableAtEnd(unsigned name, int inst, unsigned parent, unsigned bucket);
+void Scr_UnhashChildVariable(unsigned parent, int inst, unsigned id);
+void Scr_FreeChildVariable(unsigned record, int inst, unsigned parent);
+void Scr_RemoveVariable(unsigned name, int inst, unsigned parent);
+void Scr_SafeRemoveVariable(unsigned name, int inst, unsigned parent);
+void Scr_RemoveFirstChild(int inst, unsigned parent);
+unsigned Scr_GetLastChildId(unsigned object, int inst);
+unsigned Scr_GetFirstChildId(unsigned object, int inst);
+unsigned Scr_GetNextSiblingId(int inst, unsigned id);
+unsigned Scr_RecordOfId(int inst, unsigned id);
+unsigned Scr_IdOfRecord(int inst, unsigned record);
+unsigned Scr_GetVariableName(int inst, unsigned record);
+ScrStackValue Scr_GetVariableValue(int inst, unsigned record);
+void Scr_AddRefToValue(int inst, unsigned type, uint32_t value);
+void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value);
+void Scr_AddRefToObject(int inst, unsigned id);
+void Scr_AddRefToVector(int inst, const float *v);
+float *Scr_AllocVector(int inst);
+void Scr_ReleaseVector(const float *v, int inst);
+void Scr_ReleaseObject(unsigned id, int inst);
+void Scr_ClearObjectChildren(int inst, unsigned object);
+void Scr_ClearObject(unsigned object, int inst);
+unsigned Scr_GetObjectType(int inst, unsigned id);
+unsigned Scr_GetRefCount(int inst, unsigned id);
+unsigned Scr_GetArraySize(int inst, unsigned id);
+unsigned Scr_GetParentThread(int inst, unsigned object);
+unsigned Scr_GetSelfThread(unsigned object, int inst);
+void Scr_EndThreadObject(unsigned thread, int inst);
+void Scr_ResetThreadObject(unsigned thread, int inst);
+void Scr_FreeAllStructs(int inst);
+void Scr_ClearClassTable(int inst);
+int Scr_FreeObjectCount(int inst);
+int Scr_FreeChildCount(int inst);
+
+// The lookups and the assignment every field and element access makes, kept
+// inline: a call per step costs as much as the lookup itself.
+inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)
+{
+    return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
+}
+
+// The id of the child of that name in the bucket's chain, 0 when none.
+inline unsigned Scr_FindChildVariable(int inst, unsigned name, unsigned bucket)
+{
+    const ScrVariable *c = Scr_ChildEntry(inst, 0);
+    const ScrVariable *head = &c[c[bucket].index];
+    if (Scr_EntryStat(head) != VAR_STAT_HEAD)
+        return 0;
+    if (Scr_EntryName(head) == name)
+        return bucket;
+    for (unsigned id = head->next; id != bucket; id = c[c[id].index].next)
+    {
+        if (Scr_EntryName(&c[c[id].index]) == name)
+            return id;
+    }
+    return 0;
+}
+
+// The record of the child of that name, 0 when none: the walk of
+// Scr_FindChildVariable, kept in records so that a hit needs no second
+// look-up of its id.
+inline unsigned Scr_FindVariable(unsigned parent, unsigned name, int inst)
+{
+    const ScrVariable *c = Scr_ChildEntry(inst, 0);
+    const unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned record = c[bucket].index;
+    if (Scr_EntryStat(&c[record]) != VAR_STAT_HEAD)
+        return 0;
+    if (Scr_EntryName(&c[record]) == name)
+        return record;
+    for (unsigned id = c[record].next; id != bucket; id = c[record].next)
+    {
+        record = c[id].index;
+        if (Scr_EntryName(&c[record]) == name)
+            return record;
+    }
+    return 0;
+}
+
+inline unsigned Scr_FindArrayVariable(unsigned parent, int key, int inst)
+{
+    return Scr_FindVariable(parent, Scr_IntKeyName(key), inst);
+}
+
+inline unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int inst)
+{
+    return Scr_FindVariable(parent, VAR_OBJECT_KEY_BASE + object, inst);
+}
+
+// The record of the child of that name, made (first in sibling order) when
+// missing.
+inline unsigned Scr_GetVariable(int inst, unsigned parent, unsigned name)
+{
+    unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned id = Scr_FindChildVariable(inst, name, bucket);
+    if (!id)
+        id = Scr_NewChildVariable(name, inst, parent, bucket);
+    return Scr_ChildEntry(inst, id)->index;
+}
+
+// The id of the element of that key, made when missing.
+inline unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
+{
+    unsigned name = Scr_IntKeyName(key);
+    unsigned bucket = Scr_ChildBucket(parent, name);
+    unsigned id = Scr_FindChildVariable(inst, name, bucket);
+    return id ? id : Scr_NewChildVariable(name, inst, parent, bucket);
+}
+
+// Stores the value (whose reference passes to the variable) and then
+// releases the old one; only objects, strings and vectors hold references.
+inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
+{
+    ScrVariable *v = Scr_ChildEntry(inst, record);
+    unsigned oldType = Scr_EntryType(v);
+    uint32_t oldValue = v->u.value;
+    v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | value.type;
+    v->u.value = value.value;
+    if (oldType >= SCR_TYPE_OBJECT && oldType <= SCR_TYPE_VECTOR)
+        Scr_RemoveRefToValue(inst, oldType, oldValue);
+}
+
+// Errors (scr_error.cpp).
+void Scr_ParamError(unsigned index, int inst, const char *message);
+void Scr_ObjectError(int inst, const char *message);
+void Scr_ThrowError(int inst);
+void Scr_ClearErrorMessage(int inst);
+void Scr_SetErrorMessage(int inst, const char *message);   // pending, without leaving the code
+const char *Scr_GetTypeName(unsigned type);
+
+// Value operations (scr_value.cpp).
+bool Scr_CastToString(int inst, ScrStackValue *value);
+void Scr_CastDebugString(int inst, ScrStackValue *value);
+void Scr_CastBool(int inst, ScrStackValue *value);
+void Scr_BitwiseNot(int inst, ScrStackValue *value);
+void Scr_Size(int inst, ScrStackValue *value);
+void Scr_BuildVector(int inst, ScrStackValue *deepest);   // deepest, deepest + 1, deepest + 2 (topmost)
+void Scr_EvalBinaryOperator(int inst, int op, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalOr(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalXor(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalAnd(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalEquality(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalLess(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalGreater(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalLessEqual(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalGreaterEqual(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalShiftLeft(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalShiftRight(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalPlus(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalMinus(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalMultiply(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalDivide(int inst, ScrStackValue *left, ScrStackValue *right);
+void Scr_EvalMod(int inst, ScrStackValue *left, ScrStackValue *right);
+
+// Arrays (scr_array.cpp).
+unsigned Scr_GetArrayIndex(int inst, unsigned array, ScrStackValue *key);
+void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container);
+unsigned Scr_EvalArrayRef(int inst, unsigned record);
+void Scr_ClearArrayElement(int inst, ScrStackValue *key, unsigned record);
+unsigned Scr_GetOrMakeObject(int inst, unsigned record);
+unsigned Scr_GetOrMakeArray(int inst, unsigned record);
+void Scr_MakeArrayVariable(int inst, unsigned record);
+void Scr_CopyArray(int inst, unsigned source, unsigned target);
+unsigned Scr_MakeArrayOfKeys(int inst, unsigned array);
+unsigned Scr_CastFieldObject(int inst, ScrStackValue *value);
+void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record);
+void Scr_CopyFields(unsigned source, unsigned target);
+bool Scr_StripArray(int inst, unsigned record);
+void Scr_ReleaseGameVariable(bool freeGame, int inst);
+bool Scr_AddToNameSet(unsigned object, const char *text);
+
+// Entity objects in their class arrays (the least the variables need).
+unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
