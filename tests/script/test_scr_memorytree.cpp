@@ -370,7 +370,8 @@ TEST_F(MemoryTreeTest, FreeRefusesBadAndRepeatedBlocks)
     for (int k = 0; k < MT_NODE_BITS; ++k)
         EXPECT_EQ(1u << k, tree->heads[k]) << "class " << k;
     // The refusal is a drop error, raised with the tree's lock left.
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         MT_FreeIndex(12, kInst, 3);
         ADD_FAILURE() << "a refused free returned";
