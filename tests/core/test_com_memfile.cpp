@@ -356,9 +356,9 @@ TEST_P(MemFileRoundTrip, ReadingPastTheSegmentsDataFails)
 
 INSTANTIATE_TEST_SUITE_P(Codings, MemFileRoundTrip,
                          ::testing::Values(MEMFILE_PLAIN, MEMFILE_ZERO_RUN, MEMFILE_DEFLATE),
-                         [](const ::testing::TestParamInfo<MemFileCoding> &info) {
-                             return info.param == MEMFILE_PLAIN      ? std::string("Plain")
-                                    : info.param == MEMFILE_ZERO_RUN ? std::string("ZeroRun")
+                         [](const ::testing::TestParamInfo<MemFileCoding> &p) {
+                             return p.param == MEMFILE_PLAIN      ? std::string("Plain")
+                                    : p.param == MEMFILE_ZERO_RUN ? std::string("ZeroRun")
                                                                      : std::string("Deflate");
                          });
 
