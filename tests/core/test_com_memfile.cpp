@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_guard.h"
 
 namespace
 {
@@ -90,36 +91,9 @@ Bytes Segment(const Bytes &coded)
     return image;
 }
 
-// A read-only copy of an image that ends exactly where a no-access page
-// begins: any read past its end faults.
-class GuardedImage
-{
-public:
-    explicit GuardedImage(const Bytes &image)
-    {
-        const SIZE_T page = 4096;
-        dataPages = (image.size() + page - 1) / page;
-        if (!dataPages)
-            dataPages = 1;
-        base = (uint8_t *)VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        DWORD old;
-        VirtualProtect(base + dataPages * page, page, PAGE_NOACCESS, &old);
-        data = base + dataPages * page - image.size();
-        if (!image.empty())
-            memcpy(data, image.data(), image.size());
-        size = (int)image.size();
-    }
-    ~GuardedImage() { VirtualFree(base, 0, MEM_RELEASE); }
-    GuardedImage(const GuardedImage &) = delete;
-    GuardedImage &operator=(const GuardedImage &) = delete;
-
-    uint8_t *data;
-    int size;
-
-private:
-    uint8_t *base;
-    SIZE_T dataPages;
-};
+// A copy of an image that ends exactly where a no-access page begins: any
+// read past its end faults.
+using GuardedImage = testguard::GuardedBuffer;
 
 // Memory files are large; tests keep theirs off the stack.
 struct MemFileTest : ::testing::Test
