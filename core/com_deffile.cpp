@@ -76,6 +76,10 @@ const char *Com_LoadInfoString(const char *path, const char *kindName, const cha
 void Com_DefFilePath(DefFileKind kind, const char *name, int number, char *path, int pathSize)
 {
     const char *format = com_defFileTypes[kind].pathFormat;
+    // The format comes from the constant table above; each kind's case passes
+    // the one argument its format takes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     switch (kind)
     {
     case DEFFILE_VEHICLE:
@@ -88,6 +92,7 @@ void Com_DefFilePath(DefFileKind kind, const char *name, int number, char *path,
         snprintf(path, (size_t)pathSize, "%s", format);
         break;
     }
+#pragma GCC diagnostic pop
 }
 
 const char *Com_LoadDefFile(DefFileKind kind, const char *name, int number, char *buffer)

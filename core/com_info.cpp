@@ -98,7 +98,7 @@ bool KeyRefused(const char *key, const char *value)
 // The shared body of the normal and the big setter; capacity includes the
 // terminator.
 void SetValueForKeyInternal(char *s, int capacity, const char *key, const char *value,
-                            const char *overflowFmt, char *cleanValue, char *pair)
+                            const char *overflowTitle, char *cleanValue, char *pair)
 {
     if (!key)
         return;
@@ -120,7 +120,8 @@ void SetValueForKeyInternal(char *s, int capacity, const char *key, const char *
     int pairLen = (int)strlen(pair);
     if (len + pairLen > capacity - 1)
     {
-        Com_Printf(CON_CHANNEL_SYSTEM, overflowFmt, key, value, s);
+        Com_Printf(CON_CHANNEL_SYSTEM, "%s length exceeded\nkey: '%s'\nvalue: '%s'\nInfo string:\n%s\n", overflowTitle, key,
+                   value, s);
         return;
     }
     memcpy(s + len, pair, (size_t)pairLen + 1);
@@ -216,8 +217,7 @@ void Info_SetValueForKey(char *s, const char *key, const char *value)
     char cleanValue[MAX_INFO_STRING];
     char pair[MAX_INFO_STRING];
     SetValueForKeyInternal(s, MAX_INFO_STRING, key, value,
-                           "Info string length exceeded\nkey: '%s'\nvalue: '%s'\nInfo string:\n%s\n",
-                           cleanValue, pair);
+                           "Info string", cleanValue, pair);
 }
 
 void Info_SetValueForKey_Big(const char *key, const char *value)
@@ -227,8 +227,7 @@ void Info_SetValueForKey_Big(const char *key, const char *value)
     static char cleanValue[BIG_INFO_STRING];
     static char pair[BIG_INFO_STRING];
     SetValueForKeyInternal(info_bigString, BIG_INFO_STRING, key, value,
-                           "Big info string length exceeded\nkey: '%s'\nvalue: '%s'\nInfo string:\n%s\n",
-                           cleanValue, pair);
+                           "Big info string", cleanValue, pair);
 }
 
 char *Info_GetBigInfoString()

@@ -80,8 +80,8 @@ void Com_PrintMessage(int channel, const char *text, int kind)
 {
     if (channel != CON_CHANNEL_LOGFILE_ONLY)
     {
-        const Dvar *dedicated = Dvar_FindVar("dedicated");
-        if (dedicated && Com_DvarAsInt(dedicated) == 0)
+        const Dvar *dedicatedVar = Dvar_FindVar("dedicated");
+        if (dedicatedVar && Com_DvarAsInt(dedicatedVar) == 0)
             CL_ConsolePrint(0, channel, text, kind << 5);
     }
 

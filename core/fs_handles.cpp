@@ -804,7 +804,7 @@ FileHandle FS_FOpenFileWriteForThread(const char *name)
 namespace
 {
 FileHandle FS_OpenUserFile(const char *name, bool useLocalAppData, int handleSet, const char *mode,
-                           const char *debugFormat)
+                           const char *caller)
 {
     FileHandle f = FS_HandleForFile(handleSet);
     if (!f)
@@ -815,7 +815,7 @@ FileHandle FS_OpenUserFile(const char *name, bool useLocalAppData, int handleSet
     if (!osPath[0])
         return 0;
     if (FS_DebugOn())
-        Com_Printf(CON_CHANNEL_FILES, debugFormat, osPath);
+        Com_Printf(CON_CHANNEL_FILES, "%s: %s\n", caller, osPath);
     if (FS_MakeFoldersForPath(osPath))
         return 0;
     FILE *fp = fopen(osPath, mode);
@@ -827,13 +827,13 @@ FileHandle FS_OpenUserFile(const char *name, bool useLocalAppData, int handleSet
 
 FileHandle FS_FOpenFileWrite(const char *name, bool useLocalAppData)
 {
-    return FS_OpenUserFile(name, useLocalAppData, FS_HANDLE_SET_MAIN, "w+t", "FS_FOpenFileWrite: %s\n");
+    return FS_OpenUserFile(name, useLocalAppData, FS_HANDLE_SET_MAIN, "w+t", "FS_FOpenFileWrite");
 }
 
 FileHandle FS_FOpenFileAppend(const char *name, bool useLocalAppData)
 {
     int handleSet = Sys_IsMainThread() ? FS_HANDLE_SET_MAIN : FS_HANDLE_SET_APPEND;
-    return FS_OpenUserFile(name, useLocalAppData, handleSet, "at", "FS_FOpenFileAppend: %s\n");
+    return FS_OpenUserFile(name, useLocalAppData, handleSet, "at", "FS_FOpenFileAppend");
 }
 
 FileHandle FS_FOpenFileOverWrite(const char *name)
@@ -899,17 +899,17 @@ int FS_SV_FOpenFileRead(const char *name, FileHandle *file)
     struct Try
     {
         const Dvar *base;
-        const char *debugFormat;
+        const char *debugPrefix;
     };
     Try tries[4];
     int tryCount = 0;
-    tries[tryCount++] = {fs_localAppData, "FS_SV_FOpenFileRead (fs_localAppData): %s\n"};
+    tries[tryCount++] = {fs_localAppData, "FS_SV_FOpenFileRead (fs_localAppData): "};
     if (I_stricmp(FS_DvarText(fs_homepath), FS_DvarText(fs_basepath)))
     {
-        tries[tryCount++] = {fs_basepath, "FS_SV_FOpenFileRead (fs_basepath): %s\n"};
-        tries[tryCount++] = {fs_localAppData, "FS_SV_FOpenFileRead (fs_savepath) : %s\n"};
+        tries[tryCount++] = {fs_basepath, "FS_SV_FOpenFileRead (fs_basepath): "};
+        tries[tryCount++] = {fs_localAppData, "FS_SV_FOpenFileRead (fs_savepath) : "};
     }
-    tries[tryCount++] = {fs_cdpath, "FS_SV_FOpenFileRead (fs_cdpath) : %s\n"};
+    tries[tryCount++] = {fs_cdpath, "FS_SV_FOpenFileRead (fs_cdpath) : "};
 
     char osPath[FS_MAX_OSPATH];
     FILE *fp = nullptr;
@@ -922,7 +922,7 @@ int FS_SV_FOpenFileRead(const char *name, FileHandle *file)
         if (!osPath[0])
             continue;
         if (FS_DebugOn())
-            Com_Printf(CON_CHANNEL_FILES, tries[i].debugFormat, osPath);
+            Com_Printf(CON_CHANNEL_FILES, "%s%s\n", tries[i].debugPrefix, osPath);
         fp = fopen(osPath, "rb");
     }
     if (!fp)

@@ -57,17 +57,17 @@ BuiltinFunction Scr_GetThreatBiasFunction(const char **)
     return nullptr;
 }
 
-BuiltinFunction Scr_GetFunction(const char **, int *developer)
+BuiltinFunction Scr_GetFunction(const char **, int *developerOnly)
 {
-    if (developer)
-        *developer = 0;
+    if (developerOnly)
+        *developerOnly = 0;
     return nullptr;
 }
 
-BuiltinMethod Scr_GetMethod(const char **, int *developer)
+BuiltinMethod Scr_GetMethod(const char **, int *developerOnly)
 {
-    if (developer)
-        *developer = 0;
+    if (developerOnly)
+        *developerOnly = 0;
     return nullptr;
 }
 

@@ -16,17 +16,17 @@ ScrDebugFlags scr_debugFlags[SCRIPTINSTANCE_COUNT];
 bool scr_interpreterDeveloper;
 } // namespace
 
-void Scr_SetDebugFlags(int inst, bool developer, bool developerScript)
+void Scr_SetDebugFlags(int inst, bool isDeveloper, bool developerScript)
 {
     if (inst < 0 || inst >= SCRIPTINSTANCE_COUNT)
         return;
-    scr_debugFlags[inst].developer = developer;
+    scr_debugFlags[inst].developer = isDeveloper;
     scr_debugFlags[inst].developerScript = developerScript;
 }
 
-void Scr_SetInterpreterDeveloper(bool developer)
+void Scr_SetInterpreterDeveloper(bool isDeveloper)
 {
-    scr_interpreterDeveloper = developer;
+    scr_interpreterDeveloper = isDeveloper;
 }
 
 bool Scr_IsDeveloper(int inst)

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+
 #include <string>
 
 #include "core/core.h"
@@ -18,6 +20,22 @@ class ErrorStateReset : public ::testing::EmptyTestEventListener
 {
     void OnTestEnd(const ::testing::TestInfo &) override { com_errorEntered = 0; }
 };
+
+// A fault no test handles (an access past a guard page, a trapped undefined
+// behaviour check in the checked build) ends the process at once with the
+// fault's code, naming the test: left to Wine, it would start its debugger
+// and the test would wait for its time limit.
+LONG WINAPI ReportUnhandledFault(EXCEPTION_POINTERS *info)
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    fprintf(stderr, "\nUnhandled exception 0x%08lx at %p in %s.%s\n",
+            (unsigned long)info->ExceptionRecord->ExceptionCode, info->ExceptionRecord->ExceptionAddress,
+            test ? test->test_suite_name() : "?", test ? test->name() : "?");
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), (UINT)info->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -31,6 +49,7 @@ int main(int argc, char **argv)
     CreateDirectoryA(own.c_str(), nullptr);
     SetCurrentDirectoryA(own.c_str());
 
+    SetUnhandledExceptionFilter(ReportUnhandledFault);
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     ::testing::InitGoogleTest(&argc, argv);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "tests/support/test_guard.h"
 
 namespace
 {
@@ -90,36 +91,9 @@ Bytes Segment(const Bytes &coded)
     return image;
 }
 
-// A read-only copy of an image that ends exactly where a no-access page
-// begins: any read past its end faults.
-class GuardedImage
-{
-public:
-    explicit GuardedImage(const Bytes &image)
-    {
-        const SIZE_T page = 4096;
-        dataPages = (image.size() + page - 1) / page;
-        if (!dataPages)
-            dataPages = 1;
-        base = (uint8_t *)VirtualAlloc(nullptr, (dataPages + 1) * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        DWORD old;
-        VirtualProtect(base + dataPages * page, page, PAGE_NOACCESS, &old);
-        data = base + dataPages * page - image.size();
-        if (!image.empty())
-            memcpy(data, image.data(), image.size());
-        size = (int)image.size();
-    }
-    ~GuardedImage() { VirtualFree(base, 0, MEM_RELEASE); }
-    GuardedImage(const GuardedImage &) = delete;
-    GuardedImage &operator=(const GuardedImage &) = delete;
-
-    uint8_t *data;
-    int size;
-
-private:
-    uint8_t *base;
-    SIZE_T dataPages;
-};
+// A copy of an image that ends exactly where a no-access page begins: any
+// read past its end faults.
+using GuardedImage = testguard::GuardedBuffer;
 
 // Memory files are large; tests keep theirs off the stack.
 struct MemFileTest : ::testing::Test
@@ -356,9 +330,9 @@ TEST_P(MemFileRoundTrip, ReadingPastTheSegmentsDataFails)
 
 INSTANTIATE_TEST_SUITE_P(Codings, MemFileRoundTrip,
                          ::testing::Values(MEMFILE_PLAIN, MEMFILE_ZERO_RUN, MEMFILE_DEFLATE),
-                         [](const ::testing::TestParamInfo<MemFileCoding> &info) {
-                             return info.param == MEMFILE_PLAIN      ? std::string("Plain")
-                                    : info.param == MEMFILE_ZERO_RUN ? std::string("ZeroRun")
+                         [](const ::testing::TestParamInfo<MemFileCoding> &p) {
+                             return p.param == MEMFILE_PLAIN      ? std::string("Plain")
+                                    : p.param == MEMFILE_ZERO_RUN ? std::string("ZeroRun")
                                                                      : std::string("Deflate");
                          });
 

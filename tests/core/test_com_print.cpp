@@ -216,10 +216,15 @@ TEST_F(PrintTest, ErrorAndWarningPrefixes)
         SCOPED_TRACE(c.format);
         g_console.clear();
         int errorsBefore = Com_GetErrorCount();
+        // The prefix rule looks at the format itself, so the formats are the
+        // table's data here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
         if (c.error)
             Com_PrintError(CON_CHANNEL_SYSTEM, c.format, 3);
         else
             Com_PrintWarning(CON_CHANNEL_SYSTEM, c.format, 3);
+#pragma GCC diagnostic pop
         // The colour code ("^1" or "^3") is the one dropped outside the
         // in-game console, so what is left shows the prefix rule.
         EXPECT_EQ(g_console, c.shown);
