@@ -60,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZoneWriterAlign,
                                            AlignCase{3, 4, 12}, AlignCase{6, 16, 16},
                                            AlignCase{7, 16, 16}, AlignCase{8, 16, 32},
                                            AlignCase{0, 2048, 2048}),
-                         [](const ::testing::TestParamInfo<AlignCase> &info) {
-                             return "text" + std::to_string(info.param.textLength) + "_align" +
-                                    std::to_string(info.param.align);
+                         [](const ::testing::TestParamInfo<AlignCase> &testInfo) {
+                             return "text" + std::to_string(testInfo.param.textLength) + "_align" +
+                                    std::to_string(testInfo.param.align);
                          });
 
 // A nested asset goes to block 0 after its parent's record and is released
@@ -388,9 +388,9 @@ TEST_P(ZoneWriterMisuse, IsRefusedWithAMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZoneWriterMisuse, ::testing::ValuesIn(kMisuse),
-                         [](const ::testing::TestParamInfo<MisuseCase> &info) {
+                         [](const ::testing::TestParamInfo<MisuseCase> &testInfo) {
                              std::string name;
-                             for (const char *p = info.param.what; *p; ++p)
+                             for (const char *p = testInfo.param.what; *p; ++p)
                                  name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return name;
                          });

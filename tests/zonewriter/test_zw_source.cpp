@@ -114,8 +114,8 @@ TEST_P(ZoneWriterSourceError, NamesFileAndLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZoneWriterSourceError, ::testing::ValuesIn(kSourceErrors),
-                         [](const ::testing::TestParamInfo<SourceErrorCase> &info) {
-                             return "line" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<SourceErrorCase> &testInfo) {
+                             return "line" + std::to_string(testInfo.index);
                          });
 
 TEST(ZoneWriterSource, MissingSourceFile)
