@@ -203,16 +203,23 @@ FileDataEntry *Hunk_NewFileDataEntry(const char *name, int type, void *data, Hun
     return entry;
 }
 
+// An array filled by a listing; entries beyond its capacity are left out.
 struct DataList
 {
     void **array;
+    int capacity;
     int count;
 };
 
+void Hunk_AddDataToList(DataList *list, void *data)
+{
+    if (list->count < list->capacity)
+        list->array[list->count++] = data;
+}
+
 template <typename T> void Hunk_AddToList(T *data, void *user)
 {
-    DataList *list = (DataList *)user;
-    list->array[list->count++] = data;
+    Hunk_AddDataToList((DataList *)user, data);
 }
 
 void Hunk_PrintMemInfo()
@@ -525,9 +532,9 @@ void Hunk_AddAnimListData(const char *name, void *data, HunkAllocFunc alloc)
     animListChain = entry;
 }
 
-int Hunk_ListFileDataOfType(int type, void **array)
+int Hunk_ListFileDataOfType(int type, void **array, int arraySize)
 {
-    DataList list = {array, 0};
+    DataList list = {array, array && arraySize > 0 ? arraySize : 0, 0};
     switch (type)
     {
     case ASSET_TYPE_XMODEL:
@@ -536,7 +543,7 @@ int Hunk_ListFileDataOfType(int type, void **array)
             for (FileDataEntry *entry = fileDataBuckets[i]; entry; entry = entry->next)
             {
                 if (entry->type == FILE_DATA_MODEL)
-                    array[list.count++] = entry->data;
+                    Hunk_AddDataToList(&list, entry->data);
             }
         }
         break;
@@ -717,15 +724,17 @@ void Z_VirtualFree(void *block)
 void Com_TouchMemory()
 {
     int start = Sys_Milliseconds();
-    int sum = 0;
+    // The words are whatever the hunk holds: sum them modulo 2^32.
+    uint32_t sum = 0;
     if (hunk.base)
     {
         for (int i = 0; i + 4 <= hunk.lowPermanent; i += 256)
-            sum += *(volatile int *)(hunk.base + i);
+            sum += *(volatile uint32_t *)(hunk.base + i);
         for (int i = hunk.total - hunk.highPermanent; i + 4 <= hunk.total; i += 256)
-            sum += *(volatile int *)(hunk.base + i);
+            sum += *(volatile uint32_t *)(hunk.base + i);
     }
-    Com_Printf(CON_CHANNEL_SYSTEM, "Com_TouchMemory: %i msec. Using sum: %d\n", Sys_Milliseconds() - start, sum);
+    Com_Printf(CON_CHANNEL_SYSTEM, "Com_TouchMemory: %i msec. Using sum: %d\n", Sys_Milliseconds() - start,
+               (int)sum);
 }
 
 void Com_ReplaceInternedString(const char *text, const char **slot)
