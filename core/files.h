@@ -205,6 +205,10 @@ void FS_ForwardSlashes(char *text);
 bool FS_IsSafeFileName(const char *name);      // one part, '.' allowed
 bool FS_IsSafeFolderName(const char *name);    // parts without '.'
 bool FS_IsSafeRelativeName(const char *name);  // parts, '.' allowed
+// True for a name that would overwrite an archive or a program (".zqd",
+// ".ff", ".exe", ".dll", without case): commands that write a file named by
+// the user refuse such names.
+bool FS_IsProtectedFileName(const char *name);
 // "fs_game" must be empty or "mods/" followed by a safe folder name.
 bool FS_IsValidModFolder(const char *gameFolder);
 

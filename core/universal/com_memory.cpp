@@ -392,6 +392,15 @@ void *Hunk_Alloc(int size)
     return Hunk_AllocAlign(4, size);
 }
 
+bool Hunk_TempMemoryFits(int size)
+{
+    if (!hunk.base)
+        return size >= 0;
+    long long start = ((long long)hunk.lowTemp + TEMP_ALIGN - 1) & ~(long long)(TEMP_ALIGN - 1);
+    long long newLow = start + (long long)sizeof(HunkTempHeader) + size;
+    return size >= 0 && newLow + hunk.highTemp <= hunk.total;
+}
+
 void *Hunk_AllocateTempMemory(int size)
 {
     if (!hunk.base)
@@ -443,6 +452,10 @@ void Hunk_FreeTempMemory(void *block)
 
 void Hunk_ClearTempMemory()
 {
+    // Whole-file buffers live in low temporary memory: once it is cleared
+    // none is out any more, even when an error unwound past the FS_FreeFile
+    // of its reader (a failing command inside an executed file).
+    wholeFileBuffersOut = 0;
     if (!hunk.base)
         return;
     hunk.lowTemp = hunk.lowPermanent;

@@ -77,6 +77,9 @@ void *Hunk_Alloc(int size);
 // Temporary blocks of the low end, not zeroed, freed newest first. Before the
 // hunk exists they come from the heap.
 void *Hunk_AllocateTempMemory(int size);
+// True when Hunk_AllocateTempMemory of the size would succeed; a caller that
+// holds something an error must not strand (a file handle) asks first.
+bool Hunk_TempMemoryFits(int size);
 void Hunk_FreeTempMemory(void *block);
 void Hunk_ClearTempMemory();
 // Temporary blocks of the high end: 16-byte aligned, not zeroed, dropped all
