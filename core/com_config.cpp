@@ -11,6 +11,7 @@
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
+#include "core/fs_searchpath.h"
 #include "party/party.h"
 
 #include <windows.h>

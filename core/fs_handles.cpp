@@ -5,6 +5,10 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/fs_handles.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
+#include "core/fs_zipreader.h"
 
 #include <minizip/unzip.h>
 

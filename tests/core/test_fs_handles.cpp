@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
 #include "tests/support/test_fs.h"
 
 namespace
