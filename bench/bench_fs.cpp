@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_zipreader.h"
 #include "tests/support/test_files.h"
 
 namespace

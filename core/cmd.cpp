@@ -14,6 +14,7 @@
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
+#include "core/fs_searchpath.h"
 #include "core/sys_thread.h"
 
 CmdArgs cmd_args = {-1, {}, {}};

@@ -11,6 +11,7 @@
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
+#include "core/fs_searchpath.h"
 #include "party/party.h"
 
 #include <windows.h>
@@ -48,7 +49,8 @@ bool Com_IsSafeConfigName(const char *name)
 bool Com_ConfigOpen(ConfigFile *cfg, const char *basePath, const char *folder, const char *name)
 {
     memset(cfg, 0, sizeof(*cfg));
-    if (!basePath[0] || !Com_IsSafeConfigName(name) || (int)strlen(name) >= CONFIG_MAX_NAME)
+    if (!basePath[0] || !Com_IsSafeConfigName(name) || FS_IsProtectedFileName(name) ||
+        (int)strlen(name) >= CONFIG_MAX_NAME)
         return false;
     char tempName[CONFIG_MAX_NAME + sizeof(CONFIG_TEMP_SUFFIX)];
     Com_sprintf(tempName, sizeof(tempName), "%s%s", name, CONFIG_TEMP_SUFFIX);
@@ -271,6 +273,13 @@ static bool Com_ConfigNameFromArgs(const char *usage, char *name)
     }
     I_strncpyz(name, Cmd_Argv(1), CONFIG_MAX_NAME);
     Com_DefaultExtension(name, CONFIG_MAX_NAME, ".cfg");
+    if (FS_IsProtectedFileName(name))
+    {
+        Com_PrintError(CON_CHANNEL_DONT_FILTER,
+                       "%s: refusing to write %s: that name would overwrite an archive or a program.\n", Cmd_Argv(0),
+                       name);
+        return false;
+    }
     Com_Printf(CON_CHANNEL_DONT_FILTER, "Writing %s.\n", name);
     return true;
 }

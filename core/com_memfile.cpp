@@ -293,12 +293,26 @@ bool MemFile_InflateData(MemoryFile *file, int count, uint8_t *destination)
     return complete && (result == Z_OK || result == Z_BUF_ERROR);
 }
 
+// The end of the segment being read, from the length field at its start;
+// -1 when that field is missing or does not fit the data. Plain and zero-run
+// reads stop there, so that a read past a segment's data fails instead of
+// handing out the next segment's length word as data.
+int MemFile_ReadSegmentEnd(const MemoryFile *file)
+{
+    const int start = file->segmentStart;
+    if (start < 0 || start > file->bufferSize - 4)
+        return -1;
+    const int32_t length = MemFile_GetInt32At(file->buffer + start);
+    if (length < 4 || length > file->bufferSize - start)
+        return -1;
+    return start + length;
+}
+
 // Decodes count bytes of zero-run coding; runs may continue across reads.
-// Nothing is taken from at or beyond the end of the data.
-bool MemFile_ZeroRunDecode(MemoryFile *file, int count, uint8_t *destination)
+// Nothing is taken from at or beyond the end of the segment.
+bool MemFile_ZeroRunDecode(MemoryFile *file, int count, uint8_t *destination, int end)
 {
     const uint8_t *const data = file->buffer;
-    const int end = file->bufferSize;
     int done = 0;
     while (done < count)
     {
@@ -543,11 +557,13 @@ void MemFile_ReadData(MemoryFile *file, int count, void *destination)
     }
     else if (file->zeroRunCoding)
     {
-        complete = MemFile_ZeroRunDecode(file, count, out);
+        const int end = MemFile_ReadSegmentEnd(file);
+        complete = end >= 0 && MemFile_ZeroRunDecode(file, count, out, end);
     }
     else
     {
-        complete = file->pos >= 0 && file->pos <= file->bufferSize && count <= file->bufferSize - file->pos;
+        const int end = MemFile_ReadSegmentEnd(file);
+        complete = end >= 0 && file->pos >= 0 && file->pos <= end && count <= end - file->pos;
         if (complete)
         {
             memcpy(out, file->buffer + file->pos, (size_t)count);

@@ -66,9 +66,10 @@ void MemFile_WriteCString(MemoryFile *file, const char *text);
 void MemFile_FlushBuffer(MemoryFile *file);
 void MemFile_WriteData(MemoryFile *file, int count, const void *bytes);
 
-// Reading. A read that cannot be completed (corrupt or truncated image) is the
-// failure "Trying to read corrupted file"; the destination is then zero
-// filled, as it is for every read after a failure.
+// Reading. A read that cannot be completed (corrupt or truncated image, or a
+// read past the end of the current segment) is the failure "Trying to read
+// corrupted file"; the destination is then zero filled, as it is for every
+// read after a failure.
 void MemFile_ReadData(MemoryFile *file, int count, void *destination);
 int32_t MemFile_ReadInt(MemoryFile *file);
 const char *MemFile_ReadString(MemoryFile *file);

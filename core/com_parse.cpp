@@ -553,8 +553,9 @@ const char *Com_ParseRestOfLine(const char **data_p)
 
 bool Com_SkipBracedSection(const char **data_p, int depth)
 {
-    // A "{" met at depth 1 opens a nested section: it is reported, and
-    // counted like any other so the whole outer section is skipped.
+    // A "{" met at depth 1 opens a nested section: it is reported and the
+    // depth stays at 1, so the skip ends at that nested section's "}" and
+    // the caller, told so, is still inside the outer section.
     bool nested = false;
     do
     {
@@ -565,7 +566,8 @@ bool Com_SkipBracedSection(const char **data_p, int depth)
             {
                 if (depth == 1)
                     nested = true;
-                ++depth;
+                else
+                    ++depth;
             }
             else if (token[0] == '}')
             {

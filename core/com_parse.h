@@ -86,6 +86,11 @@ void Com_UngetToken();
 bool Com_MatchToken(const char **data, const char *match, bool warningOnly);
 void Com_SkipRestOfLine(const char **data);
 const char *Com_ParseRestOfLine(const char **data);
+// Skips tokens from the given depth until it falls to 0 or the text ends.
+// A "{" met at depth 1 does not go deeper: the result becomes true, and the
+// skip stops at the "}" that closes that nested section. A caller inside a
+// section (depth 1) thus passes one nested section per call and learns that
+// it did; a false result means the section itself was closed.
 bool Com_SkipBracedSection(const char **data, int depth);
 void Com_ParseVec3(const char **data, float *v);
 

@@ -18,10 +18,7 @@
 #undef SearchPath
 #endif
 
-struct Dvar;
-struct HunkUser;
-struct ServerZqdList;
-struct ServerFastFileList;
+struct SearchPath;   // the search path's records are the file system's own
 
 typedef int FileHandle;
 
@@ -50,140 +47,24 @@ enum FsHandleSet
 };
 
 // ---------------------------------------------------------------------------
-// Search path records
-
-// One member of an archive, found through the archive's name hash.
-struct ZqdFileEntry
-{
-    int pos;                // the member's central-directory position
-    const char *name;       // lower-cased member name
-    ZqdFileEntry *next;     // next entry of the same bucket
-};
-
-struct SearchFolder
-{
-    char path[FS_MAX_OSPATH];     // base path, such as "fs_basepath"
-    char folder[FS_MAX_OSPATH];   // folder below it; "dir/language" when localized
-};
-
-// One allocation: the record followed by its bucket array.
-struct SearchPathArchive
-{
-    char osPath[FS_MAX_OSPATH];
-    char baseName[FS_MAX_OSPATH];     // file name without ".zqd"
-    char folderName[FS_MAX_OSPATH];   // the folder argument it was found under
-    void *reader;                     // shared archive reader, opened once
-    int checksum;                     // CRC-32 of the member CRC list, seed 0
-    int seededChecksum;               // the same seeded with checksumFeed
-    volatile long readerInUse;        // claimed 0 -> 1 by a handle
-    int memberCount;
-    uint8_t isReferenced;
-    int bucketCount;
-    ZqdFileEntry **buckets;
-    char *entryBlock;                 // every ZqdFileEntry, then every name
-};
-
-struct SearchPath
-{
-    SearchPath *next;
-    SearchPathArchive *zqd;       // exactly one of zqd and searchFolder is set
-    SearchFolder *searchFolder;
-    int isLocalized;
-    int isMainFolder;             // loose files here are restricted
-    int isExempt;                 // "players": never restricted, no pure check
-    int language;                 // 0..14 for a localized location
-};
-
-struct ReferencedZqd
-{
-    ReferencedZqd *next;
-    int checksum;
-    char baseName[FS_MAX_OSPATH];
-    char folderName[FS_MAX_OSPATH];
-};
-
-struct FileHandleSlot
-{
-    void *file;                   // FILE, or the archive reader of a member
-    int isPrivateReader;          // the reader is this handle's own copy
-    int flushOnWrite;
-    int fileSize;                 // recorded by the readers that open by mode
-    int memberPos;
-    SearchPathArchive *archive;   // null for an OS file
-    int streamed;
-    char name[FS_MAX_OSPATH];
-};
-
-// ---------------------------------------------------------------------------
-// State
-
-extern SearchPath *searchPathHead;
-extern char currentGameFolder[FS_MAX_OSPATH];
-extern int checksumFeed;
-extern int fs_zqdMemberCount;             // members of all loaded archives
-extern uint8_t modFolderOverride;         // every archive may be read
-extern ReferencedZqd *fs_referencedZqds;  // in order of first reference
-extern FileHandleSlot fsh[FS_MAX_FILE_HANDLES];
-extern int mainThreadFileTouched;
-extern int looseFileMarker;
-
-// The pure list: the server's archives that the client may read.
-extern int fs_numPure;
-extern int fs_pureChecksums[FS_MAX_PURE_ZQDS];
-extern const char *fs_pureNames[FS_MAX_PURE_ZQDS];
-
-extern const Dvar *fs_debug;
-extern const Dvar *fs_copyfiles;
-extern const Dvar *fs_cdpath;
-extern const Dvar *fs_basepath;
-extern const Dvar *fs_basegame;
-extern const Dvar *fs_gameDirVar;
-extern const Dvar *fs_ignoreLocalized;
-extern const Dvar *fs_homepath;
-extern const Dvar *fs_personalDocuments;
-extern const Dvar *fs_localAppData;
-extern const Dvar *fs_restrict;
-extern const Dvar *fs_usedevdir;
+// Set by the server spawn and the client connection while a mod folder is
+// active: every archive may then be read whatever the pure list says.
+extern uint8_t modFolderOverride;
 
 // ---------------------------------------------------------------------------
 // Search paths and archives
 
 void FS_InitFilesystem();
 bool FS_Initialized();
-void FS_Startup(const char *gameName);
 void FS_Restart(int checksumFeed);
 void FS_CloseAll();
 void FS_Shutdown();   // at quit: closes everything and forgets the search path
-void FS_RegisterSettings();
-void FS_FileSysCheck();
 void FS_ClearReferencedZqds();
-void FS_AddZqdToReferencedList(SearchPathArchive *zqd);
-void FS_AddSearchFolder(const char *path, const char *dir, int localized, int language);
-void FS_AddSearchFolderWithLanguages(const char *dir, const char *path);
-void FS_LoadZqdsInFolder(const char *path, const char *dir);
 void FS_AddUserMapDirectory(const char *dir);
-SearchPathArchive *FS_LoadZipFile(const char *osPath, const char *zipFileName);
-void FS_FreeSearchPath(SearchPath *sp);
 int FS_HashFileName(const char *name, int bucketCount);
 int FS_ComparePathsNoCase(const char *a, const char *b);
-// Archive names in their sorting form, "localized_" written as ten blanks.
-int FS_CompareZqdNames(const char *a, const char *b);
-// The language of "localized_<language>_...": the letters after the prefix.
-void FS_LanguageOfZqdName(const char *name, char *language, int size);
-int FS_CurrentLanguage();   // "loc_language", 0 outside 0..14
-// True when the location takes part under the current language filter.
-bool FS_UseSearchPath(const SearchPath *sp);
 // True when some localized location of the search path has the language.
 bool FS_LanguageHasAssets(int language);
-
-// The archive reader: FS_ZipOpen opens an archive for reading. Reopen gives
-// an independent reader of an archive whose shared reader is busy; the name
-// table stays the archive's.
-// Going to a stored central-directory position reads that entry's
-// information, so opening the current member opens exactly that member.
-void *FS_ZipOpen(const char *osPath);
-void *FS_ZipReopen(const char *osPath, void *reader);
-int FS_ZipGoToPosition(void *reader, int pos);
 
 // The shell folder (created when missing) followed by "\\Norvane\\VrnAsh".
 void FS_GetUserFolder(int shellFolderId, char *buffer /* FS_MAX_OSPATH */);
@@ -205,13 +86,16 @@ void FS_ForwardSlashes(char *text);
 bool FS_IsSafeFileName(const char *name);      // one part, '.' allowed
 bool FS_IsSafeFolderName(const char *name);    // parts without '.'
 bool FS_IsSafeRelativeName(const char *name);  // parts, '.' allowed
+// True for a name that would overwrite an archive or a program (".zqd",
+// ".ff", ".exe", ".dll", without case): commands that write a file named by
+// the user refuse such names.
+bool FS_IsProtectedFileName(const char *name);
 // "fs_game" must be empty or "mods/" followed by a safe folder name.
 bool FS_IsValidModFolder(const char *gameFolder);
 
 // ---------------------------------------------------------------------------
 // Handles, reading and writing
 
-FileHandle FS_HandleForFile(int handleSet);
 int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet);
 int FS_FOpenFileRead(const char *name, FileHandle *file);
 int FS_FOpenFileReadAux(const char *name, FileHandle *file);
@@ -286,16 +170,12 @@ void FS_ReferencedZqdChecksumsAndNames(const char **checksums, const char **name
 const char *FS_ReferencedZqdPureChecksums();
 int FS_SetPureList(const char *checksumText, const char *nameText);
 void FS_ClearPureList();
-bool FS_IsZqdOnPureList(const SearchPathArchive *zqd);
 int FS_ParseChecksumList(const char *checksumText, const char *nameText, int *checksums, const char **names);
 // Releases each name of a checksum list, clears the array and the count.
 void FS_FreeFileList(int *count, const char **names);
 int FS_FindMissingDownloads(bool downloadString, char *buffer, int bufferSize);
 int FS_CompareZqds(char *buffer, int bufferSize, bool downloadString);
 int FS_CompareFastFiles(char *buffer, int bufferSize, bool downloadString);
-// The same over given server lists (the two above use the client's).
-int FS_CompareZqdList(const ServerZqdList *server, char *buffer, int bufferSize, bool downloadString);
-int FS_CompareFastFileList(const ServerFastFileList *server, char *buffer, int bufferSize, bool downloadString);
 bool FS_IsBaseZqd(const char *name);
 bool FS_IsServerZqd(const char *name);
 const char *FS_ShortMapName(const char *name);

@@ -1,5 +1,8 @@
 // The file system's console commands and the printout of the search path.
 #include "core/files.h"
+#include "core/fs_handles.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
 
 #include <string.h>
 

@@ -5,6 +5,10 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/fs_handles.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
+#include "core/fs_zipreader.h"
 
 #include <minizip/unzip.h>
 
@@ -33,6 +37,11 @@ struct HandleRange
     int last;
 };
 const HandleRange fs_handleSets[FS_HANDLE_SET_COUNT] = {{1, 49}, {50, 59}, {60, 60}, {61, 61}};
+
+// What a slot's file holds from the moment FS_HandleForFile claims it until
+// the open that claimed it stores the real file or gives the slot back.
+char fs_claimedSlotMarker;
+void *const FS_CLAIMED_SLOT = &fs_claimedSlotMarker;
 
 // Members read for these purposes do not count as a reference to the archive.
 const char *const fs_unreferencedExtensions[] = {".hlsl", ".txt", ".cfg", ".levelshots", ".menu", ".arena", ".str"};
@@ -96,9 +105,13 @@ void FS_BuildBasePath(const char *base, const char *name, char *out)
         out[len - 1] = 0;
 }
 
+// Gives a slot back: its fields are cleared first and the file last, so a
+// thread that claims it next finds it empty.
 void FS_ClearSlot(FileHandle f)
 {
-    memset(&fsh[f], 0, sizeof(fsh[f]));
+    FileHandleSlot *slot = &fsh[f];
+    memset((char *)slot + sizeof(slot->file), 0, sizeof(*slot) - sizeof(slot->file));
+    InterlockedExchangePointer((void *volatile *)&slot->file, nullptr);
 }
 
 
@@ -146,6 +159,7 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
         {
             if (handleSet != FS_HANDLE_SET_MAIN)
                 return MEMBER_NO_READER;
+            FS_ClearSlot(f);
             Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Couldn't reopen %s", zqd->osPath);
         }
         isPrivate = true;
@@ -320,6 +334,25 @@ bool FS_IsSafeRelativeName(const char *name)
     return FS_PartsAreSafe(name, true);
 }
 
+bool FS_IsProtectedFileName(const char *name)
+{
+    static const char *const protectedExtensions[] = {".zqd", ".ff", ".exe", ".dll"};
+    if (!name)
+        return false;
+    // The system drops trailing dots and blanks from a file name, so
+    // "x.zqd." and "x.zqd " name the archive "x.zqd".
+    size_t length = strlen(name);
+    while (length && (name[length - 1] == '.' || name[length - 1] == ' '))
+        --length;
+    for (const char *extension : protectedExtensions)
+    {
+        size_t extensionLength = strlen(extension);
+        if (length >= extensionLength && !I_strnicmp(name + length - extensionLength, extension, (int)extensionLength))
+            return true;
+    }
+    return false;
+}
+
 bool FS_IsValidModFolder(const char *gameFolder)
 {
     if (!gameFolder || !gameFolder[0])
@@ -450,7 +483,10 @@ FileHandle FS_HandleForFile(int handleSet)
     const HandleRange &range = fs_handleSets[handleSet];
     for (int i = range.first; i <= range.last; ++i)
     {
-        if (!fsh[i].file)
+        // Claimed here, so that another thread drawing from the same set
+        // cannot be handed this slot before the open fills it.
+        if (!fsh[i].file &&
+            !InterlockedCompareExchangePointer((void *volatile *)&fsh[i].file, FS_CLAIMED_SLOT, nullptr))
             return i;
     }
     if (handleSet == FS_HANDLE_SET_MAIN)
@@ -510,7 +546,10 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
             int length = 0;
             MemberOpenResult result = FS_OpenArchiveMember(f, zqd, entry, cleanName, handleSet, &length);
             if (result == MEMBER_NO_READER)
+            {
+                FS_ClearSlot(f);
                 return -1;
+            }
             if (result == MEMBER_DAMAGED)
                 continue;
             if (debugPrint)
@@ -563,6 +602,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
         return FS_GetHandleLength(f);
     }
 
+    FS_ClearSlot(f);
     if (debugPrint)
         Com_Printf(CON_CHANNEL_FILES, "Can't find %s\n", cleanName);
     if (impureArchive)
@@ -671,7 +711,7 @@ void FS_FCloseFile(FileHandle f)
     if (!FS_IsValidHandle(f))
         return;
     FileHandleSlot *slot = &fsh[f];
-    if (slot->file)
+    if (slot->file && slot->file != FS_CLAIMED_SLOT)
     {
         if (slot->archive)
         {
@@ -726,8 +766,12 @@ int FS_ReadFile(const char *name, void **buffer)
         FS_FCloseFile(f);
         return length;
     }
-    ++wholeFileBuffersOut;
+    // A buffer that cannot be had is a drop error: the handle, and with it
+    // perhaps an archive's shared reader, is given back before it is raised.
+    if (!Hunk_TempMemoryFits(length + 1))
+        FS_FCloseFile(f);
     char *data = (char *)Hunk_AllocateTempMemory(length + 1);
+    ++wholeFileBuffersOut;
     int got = FS_Read(data, length, f);
     FS_FCloseFile(f);
     if (got != length)
@@ -779,7 +823,10 @@ FileHandle FS_FOpenFileWriteToOSPath(const char *osPath, const char *name)
         return 0;
     FILE *fp = fopen(osPath, "wb");
     if (!fp)
+    {
+        FS_ClearSlot(f);
         return 0;
+    }
     return FS_TakeWriteSlot(f, fp, name);
 }
 
@@ -810,17 +857,28 @@ FileHandle FS_OpenUserFile(const char *name, bool useLocalAppData, int handleSet
     if (!f)
         return 0;
     char osPath[FS_MAX_OSPATH];
-    FS_BuildOSPath(FS_DvarText(useLocalAppData ? fs_localAppData : fs_homepath), currentGameFolder, name, osPath,
-                   false);
-    if (!osPath[0])
+    const char *base = FS_DvarText(useLocalAppData ? fs_localAppData : fs_homepath);
+    FS_BuildOSPath(base, currentGameFolder, name, osPath, true);
+    if (!osPath[0] && handleSet == FS_HANDLE_SET_MAIN)
+    {
+        // The main thread's path-length error, raised with the slot given back.
+        FS_ClearSlot(f);
+        FS_BuildOSPath(base, currentGameFolder, name, osPath, false);
         return 0;
-    if (FS_DebugOn())
-        Com_Printf(CON_CHANNEL_FILES, "%s: %s\n", caller, osPath);
-    if (FS_MakeFoldersForPath(osPath))
-        return 0;
-    FILE *fp = fopen(osPath, mode);
+    }
+    FILE *fp = nullptr;
+    if (osPath[0])
+    {
+        if (FS_DebugOn())
+            Com_Printf(CON_CHANNEL_FILES, "%s: %s\n", caller, osPath);
+        if (!FS_MakeFoldersForPath(osPath))
+            fp = fopen(osPath, mode);
+    }
     if (!fp)
+    {
+        FS_ClearSlot(f);
         return 0;
+    }
     return FS_TakeWriteSlot(f, fp, name);
 }
 } // namespace
@@ -926,7 +984,10 @@ int FS_SV_FOpenFileRead(const char *name, FileHandle *file)
         fp = fopen(osPath, "rb");
     }
     if (!fp)
+    {
+        FS_ClearSlot(f);
         return 0;
+    }
     FileHandleSlot *slot = &fsh[f];
     slot->file = fp;
     slot->archive = nullptr;

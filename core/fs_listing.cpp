@@ -2,6 +2,8 @@
 // across every location (or every name that matches a filter), for menus, the
 // console and asset loaders; the list of mod folders.
 #include "core/files.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
 
 #include <string.h>
 

@@ -5,6 +5,9 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/fs_handles.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -5,6 +5,9 @@
 #include <shlobj.h>
 
 #include "core/files.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
+#include "core/fs_zipreader.h"
 
 #include <minizip/unzip.h>
 
@@ -18,6 +21,7 @@
 #include "core/com_print.h"
 #include "core/com_string.h"
 #include "core/dvar.h"
+#include "core/sys_info.h"
 #include "core/universal/com_memory.h"
 #include "sound/sound.h"
 #include "ui/ui.h"
@@ -657,8 +661,7 @@ void FS_AddZqdToReferencedList(SearchPathArchive *zqd)
 void FS_GetUserFolder(int shellFolderId, char *buffer)
 {
     char folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, shellFolderId | CSIDL_FLAG_CREATE, nullptr, 0, folder) != S_OK)
-        folder[0] = 0;
+    Sys_GetShellFolder(shellFolderId, folder);
     I_strncpyz(buffer, folder, FS_MAX_OSPATH);
     size_t len = strlen(buffer);
     for (const char *s = fs_userFolderSuffix; *s && len < FS_MAX_OSPATH - 1; ++s)

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "core/files.h"
+#include "core/fs_zipreader.h"
 
 #include <minizip/ioapi.h>
 #include <minizip/unzip.h>

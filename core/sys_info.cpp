@@ -827,11 +827,23 @@ void Sys_SetInfoQuestionHook(SysInfoQuestionFn hook)
 // ---------------------------------------------------------------------------
 // OS folder services
 
-namespace
-{
 bool Sys_GetShellFolder(int folderId, char *buffer)
 {
     buffer[0] = 0;
+    // A user folder of its own (a portable install, a test run) stands in
+    // for the shell's per-user folders.
+    const char *own = getenv(SYS_USER_FOLDER_VARIABLE);
+    const char *below = folderId == CSIDL_PERSONAL       ? "\\Documents"
+                        : folderId == CSIDL_LOCAL_APPDATA ? "\\AppData\\Local"
+                                                          : nullptr;
+    if (own && own[0] && below)
+    {
+        if (strlen(own) + strlen(below) >= MAX_PATH)
+            return false;
+        Com_sprintf(buffer, MAX_PATH, "%s%s", own, below);
+        SHCreateDirectoryExA(nullptr, buffer, nullptr);
+        return true;
+    }
     if (SHGetFolderPathA(nullptr, folderId | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer) != S_OK)
     {
         buffer[0] = 0;
@@ -839,7 +851,6 @@ bool Sys_GetShellFolder(int folderId, char *buffer)
     }
     return buffer[0] != 0;
 }
-} // namespace
 
 bool Sys_GetDocumentsFolder(char *buffer)
 {

@@ -102,7 +102,13 @@ void Sys_SetInfoQuestionHook(SysInfoQuestionFn hook);
 // the file system's listings).
 
 // The user's documents and local application-data folders, created when
-// missing; false (and an empty text) when the shell cannot tell.
+// missing; false (and an empty text) when the shell cannot tell. When the
+// environment variable VARNHOLD_USER_FOLDER names a folder, they are its
+// subfolders "Documents" and "AppData\Local" instead, so that a run can
+// keep its per-user data (configuration, saves, the process-id file) apart.
+#define SYS_USER_FOLDER_VARIABLE "VARNHOLD_USER_FOLDER"
+// A shell folder by its folder id (CSIDL), with the override above.
+bool Sys_GetShellFolder(int folderId, char *buffer /* MAX_PATH */);
 bool Sys_GetDocumentsFolder(char *buffer /* MAX_PATH */);
 bool Sys_GetLocalAppDataFolder(char *buffer /* MAX_PATH */);
 // Deletes the folder's files and subfolders and then the folder; stops at

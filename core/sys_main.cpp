@@ -178,8 +178,7 @@ void Sys_GetAppDataFolder()
         *dot = 0;
 
     char folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder) != S_OK)
-        folder[0] = 0;
+    Sys_GetShellFolder(CSIDL_LOCAL_APPDATA, folder);
     // The folder is kept within 255 characters; a longer one stops the program.
     I_strncat(folder, 256, APP_DATA_SUBFOLDER);
     SHCreateDirectoryExA(nullptr, folder, nullptr);

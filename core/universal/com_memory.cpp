@@ -203,16 +203,23 @@ FileDataEntry *Hunk_NewFileDataEntry(const char *name, int type, void *data, Hun
     return entry;
 }
 
+// An array filled by a listing; entries beyond its capacity are left out.
 struct DataList
 {
     void **array;
+    int capacity;
     int count;
 };
 
+void Hunk_AddDataToList(DataList *list, void *data)
+{
+    if (list->count < list->capacity)
+        list->array[list->count++] = data;
+}
+
 template <typename T> void Hunk_AddToList(T *data, void *user)
 {
-    DataList *list = (DataList *)user;
-    list->array[list->count++] = data;
+    Hunk_AddDataToList((DataList *)user, data);
 }
 
 void Hunk_PrintMemInfo()
@@ -385,6 +392,15 @@ void *Hunk_Alloc(int size)
     return Hunk_AllocAlign(4, size);
 }
 
+bool Hunk_TempMemoryFits(int size)
+{
+    if (!hunk.base)
+        return size >= 0;
+    long long start = ((long long)hunk.lowTemp + TEMP_ALIGN - 1) & ~(long long)(TEMP_ALIGN - 1);
+    long long newLow = start + (long long)sizeof(HunkTempHeader) + size;
+    return size >= 0 && newLow + hunk.highTemp <= hunk.total;
+}
+
 void *Hunk_AllocateTempMemory(int size)
 {
     if (!hunk.base)
@@ -436,6 +452,10 @@ void Hunk_FreeTempMemory(void *block)
 
 void Hunk_ClearTempMemory()
 {
+    // Whole-file buffers live in low temporary memory: once it is cleared
+    // none is out any more, even when an error unwound past the FS_FreeFile
+    // of its reader (a failing command inside an executed file).
+    wholeFileBuffersOut = 0;
     if (!hunk.base)
         return;
     hunk.lowTemp = hunk.lowPermanent;
@@ -525,9 +545,9 @@ void Hunk_AddAnimListData(const char *name, void *data, HunkAllocFunc alloc)
     animListChain = entry;
 }
 
-int Hunk_ListFileDataOfType(int type, void **array)
+int Hunk_ListFileDataOfType(int type, void **array, int arraySize)
 {
-    DataList list = {array, 0};
+    DataList list = {array, array && arraySize > 0 ? arraySize : 0, 0};
     switch (type)
     {
     case ASSET_TYPE_XMODEL:
@@ -536,7 +556,7 @@ int Hunk_ListFileDataOfType(int type, void **array)
             for (FileDataEntry *entry = fileDataBuckets[i]; entry; entry = entry->next)
             {
                 if (entry->type == FILE_DATA_MODEL)
-                    array[list.count++] = entry->data;
+                    Hunk_AddDataToList(&list, entry->data);
             }
         }
         break;
@@ -717,15 +737,17 @@ void Z_VirtualFree(void *block)
 void Com_TouchMemory()
 {
     int start = Sys_Milliseconds();
-    int sum = 0;
+    // The words are whatever the hunk holds: sum them modulo 2^32.
+    uint32_t sum = 0;
     if (hunk.base)
     {
         for (int i = 0; i + 4 <= hunk.lowPermanent; i += 256)
-            sum += *(volatile int *)(hunk.base + i);
+            sum += *(volatile uint32_t *)(hunk.base + i);
         for (int i = hunk.total - hunk.highPermanent; i + 4 <= hunk.total; i += 256)
-            sum += *(volatile int *)(hunk.base + i);
+            sum += *(volatile uint32_t *)(hunk.base + i);
     }
-    Com_Printf(CON_CHANNEL_SYSTEM, "Com_TouchMemory: %i msec. Using sum: %d\n", Sys_Milliseconds() - start, sum);
+    Com_Printf(CON_CHANNEL_SYSTEM, "Com_TouchMemory: %i msec. Using sum: %d\n", Sys_Milliseconds() - start,
+               (int)sum);
 }
 
 void Com_ReplaceInternedString(const char *text, const char **slot)

@@ -77,6 +77,9 @@ void *Hunk_Alloc(int size);
 // Temporary blocks of the low end, not zeroed, freed newest first. Before the
 // hunk exists they come from the heap.
 void *Hunk_AllocateTempMemory(int size);
+// True when Hunk_AllocateTempMemory of the size would succeed; a caller that
+// holds something an error must not strand (a file handle) asks first.
+bool Hunk_TempMemoryFits(int size);
 void Hunk_FreeTempMemory(void *block);
 void Hunk_ClearTempMemory();
 // Temporary blocks of the high end: 16-byte aligned, not zeroed, dropped all
@@ -113,8 +116,9 @@ void *Hunk_FindDataForFileInternal(int bucket, const char *name, int type);
 // hunk, kept on a chain of their own.
 void Hunk_AddAnimListData(const char *name, void *data, HunkAllocFunc alloc);
 // Asset type (5 models, 6 materials, 7 technique sets, 8 images) -> count of
-// data pointers written; the array must hold every entry of the type.
-int Hunk_ListFileDataOfType(int type, void **array);
+// data pointers written into the array of arraySize entries; entries beyond
+// its size are left out, so a caller that wants them all gives room for all.
+int Hunk_ListFileDataOfType(int type, void **array, int arraySize);
 
 // User hunks: named chains of reserved blocks, committed page by page.
 struct HunkUser

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_searchpath.h"
 #include "core/sys_console.h"
 
 namespace

@@ -193,6 +193,63 @@ TEST_F(ComConfigTest, FailedWritesKeepThePreviousFile)
     EXPECT_TRUE(Printed("Couldn't write t_nowhere.cfg.\n"));
 }
 
+// A name from the console never overwrites an archive or a program: the
+// players folder is on the search path, so a written "zqd" there would be
+// loaded as content.
+TEST_F(ComConfigTest, NamesOfArchivesAndProgramsAreRefused)
+{
+    struct Case
+    {
+        const char *line;
+        const char *written;   // the name the command would have written
+    };
+    const Case cases[] = {
+        {"writeconfig t_zq_00.zqd", "t_zq_00.zqd"},
+        {"writeconfig t_common.FF", "t_common.FF"},
+        {"writeconfig t_game.Exe", "t_game.Exe"},
+        {"writeconfig t_zlib.DLL", "t_zlib.DLL"},
+        {"writeconfig \"t_dot.zqd.\"", "t_dot.zqd"},     // the system drops the trailing dot
+        {"writeconfig \"t_blank.zqd \"", "t_blank.zqd"},  // and trailing blanks
+        {"writedefaults t_defaults.zqd", "t_defaults.zqd"},
+        {"writedefaults t_defaults.dll", "t_defaults.dll"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const std::string previous = "the archive's own bytes";
+        char homePath[FS_MAX_OSPATH];
+        FS_BuildOSPath(home.c_str(), "", c.written, homePath, true);
+        WriteWholeFile(PlayersPath(c.written), previous);
+        WriteWholeFile(homePath, previous);
+        g_output.clear();
+        Cmd_ExecuteString(0, 0, c.line);
+        EXPECT_NE(std::string::npos, g_output.find("refusing to write")) << g_output;
+        EXPECT_NE(std::string::npos, g_output.find("would overwrite an archive or a program")) << g_output;
+        EXPECT_EQ(std::string::npos, g_output.find("Writing ")) << g_output;
+        for (const std::string &path : {PlayersPath(c.written), std::string(homePath)})
+        {
+            std::string text;
+            EXPECT_TRUE(ReadWholeFile(path, &text)) << path;
+            EXPECT_EQ(previous, text) << path;
+            EXPECT_FALSE(FileExists(path + ".tmp")) << path;
+            DeleteFileA(path.c_str());
+        }
+    }
+
+    // The writers refuse such names whoever calls them.
+    g_output.clear();
+    Com_WriteConfigToFile("t_direct.zqd", 0);
+    EXPECT_TRUE(Printed("Couldn't write t_direct.zqd.\n")) << g_output;
+    EXPECT_FALSE(FileExists(PlayersPath("t_direct.zqd")));
+
+    // Names that only contain such a word are written as usual.
+    g_output.clear();
+    Cmd_ExecuteString(0, 0, "writeconfig t_zqd.notes");
+    EXPECT_TRUE(Printed("Writing t_zqd.notes.\n")) << g_output;
+    EXPECT_TRUE(FileExists(PlayersPath("t_zqd.notes")));
+    DeleteFileA(PlayersPath("t_zqd.notes").c_str());
+}
+
 TEST_F(ComConfigTest, WritedefaultsListsSettableResetValues)
 {
     const Dvar *fov = Dvar_RegisterInt("t_def_fov", 65, 10, 160, 0, "d");

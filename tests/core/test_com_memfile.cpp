@@ -328,6 +328,54 @@ TEST_P(MemFileRoundTrip, ReadingPastTheSegmentsDataFails)
     EXPECT_EQ(Bytes(extra, extra + 4), Zeros(4));
 }
 
+// A segment that another follows ends at its own length, not at the end of
+// the image: reading on must not hand out the next segment's length word or
+// coded bytes as data.
+TEST_P(MemFileRoundTrip, ReadingPastASegmentFollowedByAnotherFails)
+{
+    const MemFileCoding coding = GetParam();
+    const Bytes next = Filled(64, 0x21);
+    Bytes buffer(4096);
+    MemFile_InitForWriting(file, buffer.data(), (int)buffer.size(), false, coding);
+    MemFile_AppendInt(file, 5);
+    MemFile_StartSegment(file, 1);
+    MemFile_AppendBytes(file, (int)next.size(), next.data());
+    MemFile_EndSegment(file);
+    ASSERT_FALSE(file->hasError);
+    buffer.resize((size_t)file->pos);
+    GuardedImage guarded(buffer);
+
+    struct Start
+    {
+        const char *name;
+        bool moveToSegment0;
+    };
+    const Start starts[] = {{"from the initialisation", false}, {"after moving to segment 0", true}};
+    for (const Start &start : starts)
+    {
+        SCOPED_TRACE(start.name);
+        MemFile_InitForReading(file, guarded.data, guarded.size, false, coding);
+        if (start.moveToSegment0)
+            MemFile_MoveToSegment(file, 0);
+        EXPECT_EQ(MemFile_ReadInt(file), 5);
+        ASSERT_FALSE(file->hasError);
+        uint8_t extra[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+        MemFile_ReadData(file, 8, extra);
+        EXPECT_TRUE(file->hasError);
+        EXPECT_EQ(Bytes(extra, extra + 8), Zeros(8));
+    }
+
+    // The following segment still reads whole, and no further.
+    MemFile_InitForReading(file, guarded.data, guarded.size, false, coding);
+    MemFile_MoveToSegment(file, 1);
+    Bytes back(next.size());
+    MemFile_ReadData(file, (int)back.size(), back.data());
+    EXPECT_FALSE(file->hasError);
+    EXPECT_EQ(back, next);
+    EXPECT_EQ(MemFile_ReadInt(file), 0);
+    EXPECT_TRUE(file->hasError);
+}
+
 INSTANTIATE_TEST_SUITE_P(Codings, MemFileRoundTrip,
                          ::testing::Values(MEMFILE_PLAIN, MEMFILE_ZERO_RUN, MEMFILE_DEFLATE),
                          [](const ::testing::TestParamInfo<MemFileCoding> &p) {

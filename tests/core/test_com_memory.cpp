@@ -400,13 +400,13 @@ TEST_F(HunkTest, FileDataIsFoundByNameAndTypeAndDroppedWithItsMemory)
     EXPECT_EQ(Hunk_FindDataForFile("physic/crate", 7), &high);
 
     void *list[4] = {};
-    EXPECT_EQ(Hunk_ListFileDataOfType(5, list), 2);
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 4), 2);
 
     Hunk_ResetLowToMark(mark);
     EXPECT_EQ(Hunk_FindDataForFile("models/tank.xmodel", 5), &kept);
     EXPECT_EQ(Hunk_FindDataForFile("models/truck", 5), nullptr);
     EXPECT_EQ(Hunk_FindDataForFile("physic/crate", 7), &high);
-    EXPECT_EQ(Hunk_ListFileDataOfType(5, list), 1);
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 4), 1);
     EXPECT_EQ(list[0], &kept);
 
     // The level reset frees the whole hunk.
@@ -416,6 +416,27 @@ TEST_F(HunkTest, FileDataIsFoundByNameAndTypeAndDroppedWithItsMemory)
     EXPECT_EQ(H().lowPermanent + H().lowTemp + H().highPermanent + H().highTemp, 0);
     EXPECT_FALSE(IsCommitted(H().base));
     EXPECT_FALSE(IsCommitted(H().base + MB - 1));
+}
+
+TEST_F(HunkTest, FileDataListingNeverWritesPastTheArraysSize)
+{
+    int models[3] = {};
+    Hunk_SetDataForFile("models/a", 5, &models[0], Hunk_AllocLow);
+    Hunk_SetDataForFile("models/b", 5, &models[1], Hunk_AllocLow);
+    Hunk_SetDataForFile("models/c", 5, &models[2], Hunk_AllocLow);
+
+    int guard = 0;
+    void *list[4] = {&guard, &guard, &guard, &guard};
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 2), 2);
+    EXPECT_NE(list[0], (void *)&guard);
+    EXPECT_NE(list[1], (void *)&guard);
+    EXPECT_NE(list[0], list[1]);
+    EXPECT_EQ(list[2], (void *)&guard);
+
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 0), 0);
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, nullptr, 4), 0);
+    EXPECT_EQ(Hunk_ListFileDataOfType(5, list, 4), 3);
+    EXPECT_EQ(list[3], (void *)&guard);
 }
 
 TEST_F(HunkTest, MeminfoShowsTempLinesOnlyWhileTempMemoryIsUsed)
@@ -592,5 +613,20 @@ TEST_F(HunkTest, TouchMemoryReadsTheUsedParts)
     Com_TouchMemory();
     EXPECT_NE(g_console.find("Com_TouchMemory: "), std::string::npos) << g_console;
     EXPECT_NE(g_console.find(" msec. Using sum: 18\n"), std::string::npos) << g_console;
+}
+
+// Hunk contents are arbitrary words: a sum that passes the int range wraps
+// (printed as a signed value) instead of overflowing a signed int.
+TEST_F(HunkTest, TouchMemorySumWrapsAroundWithoutOverflow)
+{
+    Sys_SetConsoleCapture(CaptureConsole);
+    int *low = (int *)Hunk_AllocLowAlign(4, 1024);
+    low[0] = 0x7FFFFFFF;
+    low[64] = 0x7FFFFFFF;
+    low[128] = 0x7FFFFFFF;
+    low[192] = 5;
+    Com_TouchMemory();
+    // 3 * 0x7FFFFFFF + 5 is 0x80000002 modulo 2^32.
+    EXPECT_NE(g_console.find(" msec. Using sum: -2147483646\n"), std::string::npos) << g_console;
 }
 } // namespace

@@ -454,12 +454,18 @@ TEST_F(ParseTest, SkipBracedSection)
         bool nested;
         const char *next;   // the token after the section, "" at the end
     };
+    // A "{" at depth 1 keeps the depth at 1: the skip then ends at the "}"
+    // that closes the nested section, not at the end of the outer one.
     const Case cases[] = {
         {"{ a b } c", 0, false, "c"},
-        {"{ a { b } c } d", 0, true, "d"},
-        {"{ { { x } } } y", 0, true, "y"},
+        {"{ a { b } c } d", 0, true, "c"},
+        {"{ { { x } } } y", 0, true, "}"},
         {"a } b", 1, false, "b"},
-        {"a { b } } c", 1, true, "c"},
+        {"a { b } } c", 1, true, "}"},
+        {"a { b { c } } } d", 1, true, "}"},
+        {"x { y } z", 2, false, ""},
+        {"x { y } } } z", 2, false, "z"},
+        {"a { b", 1, true, ""},
         {"{ never closed", 0, false, ""},
         {"{a} x", 0, false, "x"},   // space-delimited: "{a}" is one word
     };
@@ -468,6 +474,37 @@ TEST_F(ParseTest, SkipBracedSection)
         Com_BeginParseSession("braces");
         const char *data = c.text;
         EXPECT_EQ(c.nested, Com_SkipBracedSection(&data, c.depth)) << c.text;
+        EXPECT_STREQ(c.next, Com_Parse(&data)) << c.text;
+        Com_EndParseSession();
+    }
+}
+
+// How a reader of nested sections uses the result: inside a section it skips
+// one nested section per call and counts them; a false result means the
+// section's own "}" was reached.
+TEST_F(ParseTest, SkipBracedSectionStepsOverNestedSectionsOneByOne)
+{
+    struct Case
+    {
+        const char *text;
+        int nestedSections;
+        const char *next;
+    };
+    const Case cases[] = {
+        {"{ key value } after", 0, "after"},
+        {"{ key { n1 } other { n2 } } after", 2, "after"},
+        {"{ { } { } { } } after", 3, "after"},
+        {"{ { unclosed", 1, ""},
+    };
+    for (const Case &c : cases)
+    {
+        Com_BeginParseSession("sections.txt");
+        const char *data = c.text;
+        ASSERT_TRUE(Com_MatchToken(&data, "{", false)) << c.text;
+        int nested = 0;
+        while (data && Com_SkipBracedSection(&data, 1))
+            ++nested;
+        EXPECT_EQ(c.nestedSections, nested) << c.text;
         EXPECT_STREQ(c.next, Com_Parse(&data)) << c.text;
         Com_EndParseSession();
     }

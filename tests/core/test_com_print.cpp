@@ -163,7 +163,9 @@ TEST_F(PrintTest, LogBeginsWithTheBanner)
     Com_Printf(CON_CHANNEL_LOGFILE_ONLY, "first line\n");
     Com_CloseLogFile();
     std::string log = ReadTextFile("console.log");
-    EXPECT_EQ(log.rfind("Build 1263 " VRN_BUILD_MACHINE " 350073 CL(", 0), 0u) << log;
+    const std::string buildLine =
+        "Build " + std::to_string(VRN_BUILD_NUMBER) + " " VRN_BUILD_MACHINE " " VRN_CHANGE_NUMBER " CL(";
+    EXPECT_EQ(log.rfind(buildLine, 0), 0u) << log;
     size_t opened = log.find(")\nlogfile opened on ");
     ASSERT_NE(opened, std::string::npos) << log;
     // asctime's text ends with its own line break, so the banner ends in two.

@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -272,6 +276,170 @@ TEST_F(FsHandlesTest, HandleSetsDrawFromTheirOwnSlots)
     EXPECT_EQ(mains.back(), 49);
     for (FileHandle f : mains)
         FS_FCloseFile(f);
+}
+
+void ExpectEverySlotFree()
+{
+    for (int f = 1; f < FS_MAX_FILE_HANDLES; ++f)
+        EXPECT_EQ(fsh[f].file, nullptr) << "slot " << f;
+}
+
+// A slot is claimed when it is handed out, not when its open fills it: a
+// second draw from the set in between must not get the same slot.
+TEST_F(FsHandlesTest, AHandedOutSlotIsClaimedUntilItsOpenFillsOrReturnsIt)
+{
+    StartFileSystem(root);
+    FileHandle claimed = FS_HandleForFile(FS_HANDLE_SET_APPEND);
+    EXPECT_EQ(claimed, 61);
+    EXPECT_EQ(FS_HandleForFile(FS_HANDLE_SET_APPEND), 0);
+    EXPECT_NE(g_console.find("FS_HandleForFile: none free (3)\n"), std::string::npos) << g_console;
+    FileHandle appended = -1;
+    std::thread blocked([&] { appended = FS_FOpenFileAppend("other.log"); });
+    blocked.join();
+    EXPECT_EQ(appended, 0);
+
+    // Closing a slot that was claimed but never filled gives it back.
+    FS_FCloseFile(claimed);
+    ExpectEverySlotFree();
+    std::thread again([&] { appended = FS_FOpenFileAppend("other.log"); });
+    again.join();
+    EXPECT_EQ(appended, 61);
+    FS_FCloseFile(appended);
+}
+
+TEST_F(FsHandlesTest, ThreadsDrawingFromOneSetAtOnceGetDistinctSlots)
+{
+    StartFileSystem(root);
+    // Eight threads draw from the ten stream slots, and two append at once
+    // from off the main thread, where only slot 61 serves.
+    const int drawers = 8;
+    std::atomic<int> ready(0);
+    std::atomic<bool> go(false);
+    std::vector<FileHandle> drawn(drawers, -1);
+    FileHandle appends[2] = {-1, -1};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < drawers; ++i)
+    {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            drawn[i] = FS_HandleForFile(FS_HANDLE_SET_STREAM);
+        });
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            appends[i] = FS_FOpenFileAppend(i ? "second.log" : "first.log");
+        });
+    }
+    while (ready < drawers + 2)
+        std::this_thread::yield();
+    go = true;
+    for (std::thread &t : threads)
+        t.join();
+
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(std::adjacent_find(drawn.begin(), drawn.end()), drawn.end());
+    EXPECT_GE(drawn.front(), 50);
+    EXPECT_LE(drawn.back(), 59);
+    // Exactly one append got the slot; the other was told none is free.
+    EXPECT_EQ(appends[0] + appends[1], 61) << appends[0] << " " << appends[1];
+    for (FileHandle f : drawn)
+        FS_FCloseFile(f);
+    FS_FCloseFile(appends[0] ? appends[0] : appends[1]);
+    ExpectEverySlotFree();
+}
+
+// Every open that fails after taking its slot gives the slot back, an open
+// that raises an error included.
+TEST_F(FsHandlesTest, FailedOpensGiveTheirSlotBack)
+{
+    WriteZip(base + "\\main\\zq_01.zqd", {{"unlisted.txt", "unlisted"}});
+    WriteText(base + "\\main\\loose.bin", "restricted loose file");
+    StartFileSystem(root);
+    FS_SetPureList("12345", "zq_99");
+    const std::string longName(300, 'n');
+    struct Case
+    {
+        const char *name;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"read of a missing file", [] { FileHandle f; FS_FOpenFileRead("missing.txt", &f); }},
+        {"auxiliary read of a missing file", [] { FileHandle f; FS_FOpenFileReadAux("missing.txt", &f); }},
+        {"stream read of a missing file",
+         [] { FileHandle f; FS_FOpenFileReadForThread("missing.txt", &f, FS_HANDLE_SET_STREAM); }},
+        {"read of a forbidden loose file", [] { FileHandle f; FS_FOpenFileRead("loose.bin", &f); }},
+        {"read from an archive off the pure list", [] { FileHandle f; DropErrorOf([&] { FS_FOpenFileRead("unlisted.txt", &f); }); }},
+        {"per-user read of a missing file", [] { FileHandle f; FS_SV_FOpenFileRead("missing.txt", &f); }},
+        {"write to a folder that cannot be made",
+         [&] { FS_FOpenFileWriteToOSPath((root + "\\base\\main\\loose.bin\\below.txt").c_str(), "below.txt"); }},
+        {"append below a file", [] { FS_FOpenFileAppend("fileSysCheck.cfg/below.txt"); }},
+        {"off-main append of an overlong name",
+         [&] { std::thread t([&] { FS_FOpenFileAppend(longName.c_str()); }); t.join(); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ExpectEverySlotFree();
+    }
+}
+
+// Whole-file reads and errors: a buffer that does not fit raises its error
+// with the handle (and the archive's shared reader) already given back, and
+// an error inside an executed file leaves no buffer counted after the
+// clean-up.
+TEST_F(FsHandlesTest, ErrorsDuringWholeFileReadsLeaveNothingHeld)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"big.bin", std::string(2 * 1024 * 1024, 'b')}, {"small.txt", "small"}});
+    WriteText(base + "\\main_shared\\t_fails.cfg", "t_fs_raise\n");
+    StartFileSystem(root);
+    SearchPathArchive *zqd = nullptr;
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->zqd && !strcmp(sp->zqd->baseName, "zq_00"))
+            zqd = sp->zqd;
+    }
+    ASSERT_NE(zqd, nullptr);
+    Com_InitHunkMemoryOfSize(1024 * 1024);
+
+    std::string error = DropErrorOf([] {
+        void *buffer = nullptr;
+        FS_ReadFile("big.bin", &buffer);
+    });
+    EXPECT_EQ(error.find(ERR_LITERAL_MARKER "Hunk_AllocateTempMemory: failed on"), 0u) << error;
+    ExpectEverySlotFree();
+    EXPECT_EQ(zqd->readerInUse, 0);
+    EXPECT_EQ(wholeFileBuffersOut, 0);
+    EXPECT_EQ(ReadThroughSearchPath("small.txt"), "small");
+
+    if (!Cmd_FindCommand("exec"))
+        Cmd_Init();
+    // The error clean-up reads the common dvars.
+    if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
+        Com_InitDvars();
+    static ConsoleCommand raiseCommand;
+    Cmd_AddCommand("t_fs_raise", [] { Com_Error(ERR_DROP, ERR_LITERAL_MARKER "raised inside a file"); },
+                   &raiseCommand);
+    error = DropErrorOf([] { Cmd_ExecuteString(0, 0, "exec t_fails"); });
+    EXPECT_EQ(error, ERR_LITERAL_MARKER "raised inside a file");
+    EXPECT_EQ(wholeFileBuffersOut, 1);   // the reader's FS_FreeFile was skipped
+    Com_SetUIStartedQuery([] { return false; });
+    com_errorEntered = 1;
+    Com_ErrorCleanup();
+    Com_SetUIStartedQuery(nullptr);
+    com_errorEntered = 0;
+    Cmd_RemoveCommand("t_fs_raise");
+    EXPECT_EQ(wholeFileBuffersOut, 0);
+    ExpectEverySlotFree();
+    // The hunk can be set up again: no file buffer is thought to be out.
+    Com_InitHunkMemoryOfSize(1024 * 1024);
+    EXPECT_EQ(ReadThroughSearchPath("small.txt"), "small");
 }
 
 TEST_F(FsHandlesTest, SecondHandleOnAnArchiveGetsAPrivateReader)

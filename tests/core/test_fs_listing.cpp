@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_purelist.h"
+#include "core/fs_searchpath.h"
 #include "client/client.h"
 #include "tests/support/test_fs.h"
 

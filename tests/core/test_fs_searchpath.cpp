@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
+#include "core/fs_zipreader.h"
 #include "tests/support/test_fs.h"
 
 namespace

@@ -3,6 +3,7 @@
 // modules' own start-up gave them.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <string.h>
 
 #include <windows.h>
@@ -125,28 +126,37 @@ TEST(StaticInit, GeometryVisitorsStartWithEmptyBounds)
     }
 }
 
+// The defaults of the vehicle parameter block, field by field from its
+// table; every other word is zero.
+VehiclePhysicsParams KnownVehicleDefaults()
+{
+    VehiclePhysicsParams known;
+    memset(&known, 0, sizeof(known));
+    const float leading[] = {1100.0f, 300.0f, 0.8f,   0.6f,  5.0f,  15.0f, 20.0f,  1.0f,  10.0f, 23.0f, 2.5f,   2.3f,
+                             2.3f,    0.0f,   1.0f,   10.0f, 100.0f, 50.0f, 0.25f, 150.0f, 1.0f,  10.0f, 100.0f, 10000.0f};
+    static_assert(sizeof(leading) == offsetof(VehiclePhysicsParams, tractionType), "the 24 leading floats");
+    memcpy(&known, leading, sizeof(leading));
+    known.tractionType = 2;   // all wheels
+    known.massCenterOffset[2] = 20.0f;
+    return known;
+}
+
 TEST(StaticInit, VehiclePhysicsTablesHoldTheResetDefaults)
 {
-    VehiclePhysicsParams fresh;
-    memset(&fresh, 0xCD, sizeof(fresh));
-    VEH_InitPhysicsParams(&fresh);
-
-    EXPECT_EQ(0, memcmp(&fresh, &veh_defaultPhysicsParams, sizeof(fresh)));
+    const VehiclePhysicsParams known = KnownVehicleDefaults();
+    EXPECT_EQ(0, memcmp(&known, &veh_defaultPhysicsParams, sizeof(known)));
     for (int table = 0; table < VEH_PHYSICS_PARAM_TABLE_COUNT; ++table)
         for (int i = 0; i < VEH_PHYSICS_PARAM_TABLE_SIZE; ++i)
-            EXPECT_EQ(0, memcmp(&fresh, &veh_physicsParams[table][i], sizeof(fresh))) << table << " " << i;
+            EXPECT_EQ(0, memcmp(&known, &veh_physicsParams[table][i], sizeof(known))) << table << " " << i;
 
-    // A few of the built-in values, including the all-zero tail fields.
-    EXPECT_EQ(1100.0f, fresh.maxSpeed);
-    EXPECT_EQ(2.5f, fresh.tireFricFwd);
-    EXPECT_EQ(10000.0f, fresh.tireDampHand);
-    EXPECT_EQ(VEH_TRACTION_ALL, fresh.tractionType);
-    EXPECT_EQ(0.0f, fresh.massCenterOffset[0]);
-    EXPECT_EQ(20.0f, fresh.massCenterOffset[2]);
-    EXPECT_EQ(0.0f, fresh.bboxMin[0]);
-    EXPECT_EQ(0.0f, fresh.waterTurnSpeedMax);
-    for (int word : fresh.unused)
-        EXPECT_EQ(0, word);
+    // The reset of a record writes the same values over whatever it held.
+    VehiclePhysicsParams reset;
+    memset(&reset, 0xCD, sizeof(reset));
+    VEH_InitPhysicsParams(&reset);
+    EXPECT_EQ(0, memcmp(&known, &reset, sizeof(known)));
+    EXPECT_EQ(1100.0f, reset.maxSpeed);
+    EXPECT_EQ(10000.0f, reset.tireDampHand);
+    EXPECT_EQ(VEH_TRACTION_ALL, reset.tractionType);
 }
 
 TEST(StaticInit, PartyRecordsAndFlameEmittersStartIdle)

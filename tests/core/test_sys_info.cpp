@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -623,6 +624,34 @@ TEST(SysFolders, ProgramAndUserFolders)
     EXPECT_TRUE(FileExists(documents)) << documents;
     EXPECT_TRUE(FileExists(appData)) << appData;
     EXPECT_STRNE(documents, appData);
+}
+
+// A run of its own keeps its per-user data below the folder it names.
+TEST(SysFolders, UserFolderOfItsOwnStandsInForTheShellFolders)
+{
+    char shellDocuments[MAX_PATH];
+    ASSERT_TRUE(Sys_GetDocumentsFolder(shellDocuments));
+    std::string own = testfiles::WorkingFolder() + "\\userfolder_" + std::to_string(GetCurrentProcessId());
+    RemoveTree(own);
+    _putenv((std::string(SYS_USER_FOLDER_VARIABLE "=") + own).c_str());
+
+    char documents[MAX_PATH];
+    char appData[MAX_PATH];
+    char userFolder[FS_MAX_OSPATH];
+    EXPECT_TRUE(Sys_GetDocumentsFolder(documents));
+    EXPECT_TRUE(Sys_GetLocalAppDataFolder(appData));
+    FS_GetUserFolder(CSIDL_LOCAL_APPDATA, userFolder);
+    EXPECT_EQ(own + "\\Documents", documents);
+    EXPECT_EQ(own + "\\AppData\\Local", appData);
+    EXPECT_EQ(own + "\\AppData\\Local\\Norvane\\VrnAsh", userFolder);
+    EXPECT_TRUE(FileExists(documents));
+    EXPECT_TRUE(FileExists(appData));
+
+    // Cleared, the shell answers again.
+    _putenv(SYS_USER_FOLDER_VARIABLE "=");
+    EXPECT_TRUE(Sys_GetDocumentsFolder(documents));
+    EXPECT_STREQ(shellDocuments, documents);
+    RemoveTree(own);
 }
 
 TEST(SysFolders, ClipboardTextUpToTheFirstLineBreak)

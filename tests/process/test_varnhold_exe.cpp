@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shlobj.h>
 
 #include <string.h>
 
@@ -11,8 +10,16 @@
 #include <sstream>
 #include <string>
 
+#include "core/core.h"
+#include "tests/support/test_files.h"
+
 namespace
 {
+// The build's own identity, as the banner and the log print it.
+const std::string kBuildVersion = std::string(VRN_VERSION_MAJOR "." VRN_VERSION_MINOR ".") +
+                                  std::to_string(VRN_BUILD_NUMBER) + " CL(" VRN_CHANGE_NUMBER ")";
+const std::string kLogBuildLine = "Build " + std::to_string(VRN_BUILD_NUMBER) + " ";
+
 struct RunResult
 {
     DWORD exitCode;
@@ -47,12 +54,21 @@ std::string MakeRunFolder(const std::string &name)
     std::string dir = std::string(cwd) + "\\exe_" + name;
     CopyGameFolder(VRN_GAME_DIR, dir);
     DeleteFileA((dir + "\\main\\console.log").c_str());
+    // Each run starts with an empty per-user folder of its own.
+    testfiles::RemoveTree(dir + "\\user");
     return dir;
+}
+
+// The per-user folder of the runs in a folder: their own, never the user's.
+std::string UserFolderOf(const std::string &folder)
+{
+    return folder + "\\user";
 }
 
 // Starts varnhold.exe in folder with its output going to the given handle.
 bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE output, PROCESS_INFORMATION *pi)
 {
+    SetEnvironmentVariableA(SYS_USER_FOLDER_VARIABLE, UserFolderOf(folder).c_str());
     STARTUPINFOA si = {};
     si.cb = sizeof(si);
     si.dwFlags = STARTF_USESTDHANDLES;
@@ -129,13 +145,10 @@ PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &
     return pi;
 }
 
-// The single-instance check's process-id file in the per-user folder.
-std::string ProcessIdFilePath()
+// The single-instance check's process-id file in the runs' per-user folder.
+std::string ProcessIdFilePath(const std::string &folder)
 {
-    char folder[MAX_PATH];
-    if (SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, folder) != S_OK)
-        return "";
-    return std::string(folder) + "\\Norvane\\VrnAsh\\__varnhold";
+    return UserFolderOf(folder) + "\\AppData\\Local\\Norvane\\VrnAsh\\__varnhold";
 }
 
 bool FileExists(const std::string &path)
@@ -157,9 +170,9 @@ TEST(VarnholdExe, QuitPrintsBannerAndExitsWithZero)
     std::string dir = MakeRunFolder("quit");
     RunResult r = RunVarnhold(dir, "allowdupe +quit");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
-    EXPECT_NE(r.output.find("VRN_Ash build"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("win-x86"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("1.7.1263 CL(350073)"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(VRN_PRODUCT " build"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(VRN_PLATFORM), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(kBuildVersion), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
 }
 
@@ -170,7 +183,7 @@ TEST(VarnholdExe, LogfileWritesConsoleLogStartingWithBuildLine)
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     std::string log = ReadFile(dir + "\\main\\console.log");
     ASSERT_FALSE(log.empty()) << r.output;
-    EXPECT_EQ(log.rfind("Build 1263 ", 0), 0u) << log;
+    EXPECT_EQ(log.rfind(kLogBuildLine, 0), 0u) << log;
     EXPECT_NE(log.find("\nlogfile opened on "), std::string::npos) << log;
 }
 
@@ -201,8 +214,7 @@ TEST(VarnholdExe, UnhandledExceptionShowsMessageAndFailsTheProcess)
 TEST(VarnholdExe, SecondCopyIsRefusedAndAStaleProcessIdFileAsksAboutSafeMode)
 {
     std::string dir = MakeRunFolder("single");
-    std::string pidFile = ProcessIdFilePath();
-    ASSERT_FALSE(pidFile.empty());
+    std::string pidFile = ProcessIdFilePath(dir);
     SetFileAttributesA(pidFile.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(pidFile.c_str());
 

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_handles.h"
+#include "core/fs_searchpath.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 
