@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/com_error_local.h"
 #include "core/core.h"
 #include "core/fs_handles.h"
 #include "core/fs_searchpath.h"
