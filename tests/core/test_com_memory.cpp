@@ -587,7 +587,13 @@ TEST_F(HunkDeathTest, FailedHeapBlockIsTheOutOfMemoryStop)
 TEST_F(HunkTest, ErrorCleanupEmptiesTheScratchStackAndTemporaryMemory)
 {
     Com_SetUIStartedQuery([] { return false; });
-    Sleep(120);   // outside any earlier test's error burst
+    // Far beyond the real clock, so no earlier clean-up is within this
+    // error's burst window.
+    static unsigned clockMs;
+    int realNow = Sys_Milliseconds();
+    Sys_SetTimeSource([] { return clockMs; });
+    Sys_Milliseconds();   // takes the clock's new base
+    clockMs += (unsigned)realNow + 100000;
     EXPECT_EQ(sizeof(scratchStack), 524288u);
     scratchPos += 0x20000;
     Hunk_AllocateTempMemory(100);
@@ -599,6 +605,7 @@ TEST_F(HunkTest, ErrorCleanupEmptiesTheScratchStackAndTemporaryMemory)
     EXPECT_EQ(scratchPos, 0);
     EXPECT_EQ(H().lowTemp, H().lowPermanent);
     EXPECT_EQ(H().highTemp, H().highPermanent);
+    Sys_SetTimeSource(nullptr);
     Com_SetUIStartedQuery(nullptr);
 }
 
