@@ -5,6 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <vector>
+
+#include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
 
 using namespace ffzone;
@@ -17,12 +20,34 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     Harness harness;
-    const std::string stream = SampleStream();
+    // The zones damaged in turn: the hand-written sample and writer-built
+    // zones of the larger layouts.
+    struct CorpusZone
+    {
+        std::string stream;
+        uint32_t assetTypes;
+        int assetCount;
+    };
+    std::vector<CorpusZone> corpus = {{SampleStream(), SampleOffsets::assetTypes, 10}};
+    {
+        ZwZone *zone = ZW_CreateZone();
+        AddModelSoundAssets(zone);
+        std::vector<uint8_t> built;
+        std::string error;
+        if (!ZW_BuildStream(zone, &built, &error))
+        {
+            printf("the model and sound zone does not build: %s\n", error.c_str());
+            return 1;
+        }
+        corpus.push_back({std::string(built.begin(), built.end()), AssetArrayOffset(built), (int)ZW_AssetCount(zone)});
+        ZW_DestroyZone(zone);
+    }
     Random rng(seed);
     long loaded = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::string file = DamagedZone(stream, rng, SampleOffsets::assetTypes, 10);
+        const CorpusZone &source = corpus[(size_t)i % corpus.size()];
+        std::string file = DamagedZone(source.stream, rng, source.assetTypes, source.assetCount);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");
         if (!AcceptableOutcome(result))
         {

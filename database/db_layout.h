@@ -194,3 +194,25 @@ void Load_StringTablePtr(void **field);
 void Load_PackIndexPtr(void **field);
 void Load_SndDriverGlobalsPtr(void **field);
 void Load_LocalizeEntryPtr(void **field);
+
+// Animations and models.
+void Load_XAnimPtr(void **field);
+void Load_XModelPtr(void **field);
+void Mark_XAnim(void *header);
+void Mark_XModel(void *header);
+// Materials, technique sets and images. The arrays are references already
+// consumed (as part of a record or by their own rule): each is walked.
+void Load_MaterialPtr(void **field);
+void Load_MaterialPtrArray(void **materials, int64_t count);
+void Load_TechniqueSetPtr(void **field);
+void Load_ImagePtr(void **field);
+void Mark_Material(void *header);
+void Mark_MaterialPtrArray(void *const *materials, int64_t count);
+// Sound-alias lists and loaded sounds; alias lists by name (rule 5 through a
+// rule-2 stub whose only field is the name).
+void Load_SoundAliasListPtr(void **field);
+void Load_LoadedSoundPtr(void **field);
+void Load_SoundAliasListByName(void **field);
+void Load_SoundAliasListByNameArray(void **fields, int64_t count);
+void Mark_SoundAliasList(void *header);
+void Mark_SoundAliasArray(const void *aliases, int64_t count);

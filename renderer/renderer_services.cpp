@@ -105,14 +105,6 @@ void R_SetMaterialListChanged() {}
 
 void R_SetAssetsChanged() {}
 
-void R_CreateImageFromZone(GfxImage *) {}
-
-void R_CreateVertexShaderFromZone(MaterialVertexShader *) {}
-
-void R_CreatePixelShaderFromZone(MaterialPixelShader *) {}
-
-void R_CreateVertexDeclFromZone(MaterialPass *) {}
-
 void *R_CreateLockedVertexBuffer(int, const char *, void **lockedData)
 {
     if (lockedData)

@@ -333,6 +333,237 @@ enum
 ZwRec ZW_BuildSndDriverGlobals(ZwZone *zone, const char *name, const void *body, uint32_t size);
 void ZW_AddSndDriverGlobals(ZwZone *zone, const char *name, const void *body, uint32_t size);
 
+// --- animations, models, materials, technique sets, images, sounds ----------
+//
+// Each type is written from a description; the builder sets the counts from
+// the sizes of the description's arrays and attaches the pointer fields in
+// walk order. Texts given as null are written as null. Plain data arrays
+// must hold exactly the bytes their count needs (the builder records an
+// error otherwise); an empty array is written as a null field unless noted.
+
+// How a rule-4 field refers to an asset: the asset follows (-1), follows with
+// an alias slot (-2), or refers to the alias slot of one written before.
+enum ZwLinkKind
+{
+    ZW_LINK_FOLLOWS,
+    ZW_LINK_FOLLOWS_ALIAS,
+    ZW_LINK_ALIAS_REF,
+};
+struct ZwAssetLink
+{
+    ZwRec asset = ZwRec{nullptr, 0}; // null: the field is 0
+    ZwLinkKind kind = ZW_LINK_FOLLOWS;
+};
+void ZW_Link(ZwRec rec, uint32_t offset, const ZwAssetLink &link);
+
+// XAnim (88). Frame indexes are 1 byte when frameCount (at 14) is below 256,
+// otherwise 2 bytes: the builder writes `indices` and the tracks' indexes at
+// that width.
+struct ZwXAnimTrack
+{
+    bool present = false;
+    uint16_t frameCount = 0;
+    uint8_t selector = 0;             // translations: non-zero for 3-byte frames
+    std::vector<uint8_t> body;        // 12 (trans) or 4 (rot) bytes still; 24 bytes animated trans; empty: zeros
+    std::vector<uint16_t> indices;    // frameCount + 1 when animated
+    std::vector<uint8_t> values;      // (frameCount + 1) x 3 or 6 (trans), x 4 (rot)
+};
+struct ZwXAnimNotetrack
+{
+    const char *name = nullptr;       // script string
+    uint8_t plain[6] = {};
+};
+struct ZwXAnimDesc
+{
+    const char *name = nullptr;
+    uint16_t frameCount = 0;
+    std::vector<const char *> boneNames;          // script strings; count at 27
+    std::vector<ZwXAnimNotetrack> notetracks;     // count at 28
+    bool hasDeltas = false;
+    ZwXAnimTrack trans, rot;
+    std::vector<uint8_t> dataByte;                // count at 4
+    std::vector<uint16_t> dataShort;              // count at 6
+    std::vector<uint32_t> dataInt;                // count at 8
+    std::vector<uint16_t> randomDataShort;        // count at 32 (int32)
+    std::vector<uint8_t> randomDataByte;          // count at 10
+    std::vector<uint32_t> randomDataInt;          // count at 12
+    std::vector<uint16_t> indices;                // count at 36 (int32)
+};
+ZwRec ZW_BuildXAnim(ZwZone *zone, const ZwXAnimDesc &desc);
+void ZW_AddXAnim(ZwZone *zone, const ZwXAnimDesc &desc);
+
+// XModel (228). B = boneNames.size(), R = rootBoneCount, S = surfs.size().
+// With B > 0 the six bone arrays are written even when empty (the loader
+// still gives them their aligned addresses).
+struct ZwXModelSurfBlock
+{
+    uint8_t plain[8] = {};
+    bool hasData = true;
+    uint8_t dataPlain[24] = {};
+    std::vector<uint8_t> verts;       // 16 bytes each
+    std::vector<uint16_t> tris;
+};
+struct ZwXModelSurf
+{
+    uint8_t plain[64] = {};           // bytes the builder does not set (counts and pointers are overwritten)
+    int16_t weightCounts[4] = {};     // at 16..22: 2-byte weights = w0 + 3 w1 + 5 w2 + 7 w3
+    std::vector<uint16_t> weights;
+    std::vector<uint8_t> verts;       // 32 bytes each, count at 2
+    std::vector<ZwXModelSurfBlock> blocks;
+    std::vector<uint8_t> vertList;    // 6 bytes each, count at 4
+};
+struct ZwXModelShape
+{
+    bool hasData = true;
+    std::vector<std::vector<uint8_t>> faces;  // each face: one 20-byte record (empty: null)
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> points;      // 12 bytes each
+    std::vector<uint8_t> faceInfo;    // 20 bytes each, one per face (empty: null)
+};
+struct ZwXModelShapeSet
+{
+    bool present = false;
+    std::vector<ZwXModelShape> shapes;
+};
+struct ZwXModelDesc
+{
+    const char *name = nullptr;
+    std::vector<const char *> boneNames;
+    uint8_t rootBoneCount = 0;
+    std::vector<uint8_t> parents;     // B - R
+    std::vector<uint8_t> quats;       // (B - R) x 8
+    std::vector<uint8_t> trans;       // (B - R) x 16
+    std::vector<uint8_t> partClassification; // B
+    std::vector<uint8_t> baseMats;    // B x 32
+    std::vector<ZwXModelSurf> surfs;
+    std::vector<ZwAssetLink> materials;       // one per surface
+    std::vector<std::vector<uint8_t>> collVolumes; // each: its 48-byte planes
+    std::vector<uint8_t> boneInfo;    // B x 40
+    ZwAssetLink physPreset;
+    ZwXModelShapeSet shapeSets[2];
+    ZwAssetLink physConstraints;
+};
+ZwRec ZW_BuildXModel(ZwZone *zone, const ZwXModelDesc &desc);
+void ZW_AddXModel(ZwZone *zone, const ZwXModelDesc &desc);
+
+// Image (36): the name and the load definition (16 bytes, then its data),
+// which goes through block 0 and is not kept. `loadDefOut` receives the
+// definition's node, so a later image can refer to its alias slot.
+struct ZwImageDesc
+{
+    const char *name = nullptr;
+    uint8_t plain[36] = {};           // bytes the builder does not set
+    bool hasLoadDef = false;
+    bool loadDefAliasSlot = false;
+    uint8_t loadDefHead[12] = {};
+    std::vector<uint8_t> data;
+    ZwRec loadDefAliasOf = ZwRec{nullptr, 0}; // instead: the alias slot of an earlier definition
+};
+ZwRec ZW_BuildImage(ZwZone *zone, const ZwImageDesc &desc, ZwRec *loadDefOut = nullptr);
+void ZW_AddImage(ZwZone *zone, const ZwImageDesc &desc);
+
+// TechniqueSet (248): the name and 59 technique slots.
+struct ZwShaderDesc
+{
+    bool present = false;
+    const char *name = nullptr;
+    std::vector<uint32_t> program;    // empty: a null program
+    uint16_t shaderModel = 0;
+};
+struct ZwPassArgDesc
+{
+    uint16_t kind = 0;
+    uint8_t literal[16] = {};         // kinds 1 and 7: the 16 bytes the argument points at
+    uint32_t value = 0;               // other kinds: the plain word at 4
+};
+struct ZwPassDesc
+{
+    bool hasVertexDecl = false;
+    uint8_t vertexDecl[104] = {};
+    ZwShaderDesc vertexShader, pixelShader;
+    uint8_t argCounts[3] = {};        // their sum must be args.size()
+    std::vector<ZwPassArgDesc> args;
+};
+struct ZwTechniqueDesc
+{
+    bool present = false;
+    int sameAs = -1;                  // >= 0: refers to the technique of an earlier slot
+    const char *name = nullptr;
+    uint16_t flags = 0;
+    std::vector<ZwPassDesc> passes;
+};
+enum
+{
+    ZW_TECHNIQUE_COUNT = 59,
+};
+struct ZwTechSetDesc
+{
+    const char *name = nullptr;
+    ZwTechniqueDesc techniques[ZW_TECHNIQUE_COUNT];
+};
+ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+void ZW_AddTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+
+// Material (112): the name, the technique set, the texture table, the
+// constants (32 bytes each) and the state bits (8 bytes each).
+struct ZwTextureDesc
+{
+    uint8_t plain[16] = {};           // bytes the builder does not set
+    uint8_t semantic = 0;             // at 7: 11 is a special texture, anything else an image
+    ZwAssetLink image;                // semantic != 11
+    bool hasSpecial = false;          // semantic == 11
+    int32_t rows = 0, columns = 0;    // of the special texture, at 12 and 16
+    std::vector<uint8_t> entries8;    // rows x columns x 8
+    std::vector<uint8_t> entries4;    // rows x columns x 4
+    ZwAssetLink specialImage;
+};
+struct ZwMaterialDesc
+{
+    const char *name = nullptr;
+    uint8_t plain[112] = {};          // bytes the builder does not set
+    ZwAssetLink techSet;
+    std::vector<ZwTextureDesc> textures;
+    std::vector<uint8_t> constants;
+    std::vector<uint8_t> stateBits;
+};
+ZwRec ZW_BuildMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
+void ZW_AddMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
+
+// LoadedSound (12): name and sound data (no alignment).
+ZwRec ZW_BuildLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
+void ZW_AddLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
+
+// SoundAliasList (12): name and aliases (184 bytes each) with their files.
+struct ZwSoundFileDesc
+{
+    uint8_t kind = 0;                 // 1: a loaded sound; anything else: streamed
+    ZwAssetLink loaded;               // kind 1
+    const char *text8 = nullptr, *text12 = nullptr;
+    bool hasStreamed = false;
+    const char *streamedName = nullptr;
+    std::vector<uint8_t> streamedData; // in block 5 at a 2048-byte boundary
+};
+struct ZwSoundAliasDesc
+{
+    const char *aliasName = nullptr;
+    const char *texts[3] = {nullptr, nullptr, nullptr};
+    uint8_t plain[184] = {};          // bytes the builder does not set
+    bool hasFile = false;
+    ZwSoundFileDesc file;
+};
+struct ZwSoundAliasListDesc
+{
+    const char *name = nullptr;
+    std::vector<ZwSoundAliasDesc> aliases; // none: a null array
+};
+ZwRec ZW_BuildSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc);
+void ZW_AddSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc);
+
+// The default asset of each of these types as the text descriptions write
+// it: its name and nothing else ("xanim", "xmodel", "material", "techset",
+// "image", "sound", "loaded_sound"). False for another type.
+bool ZW_AddNamedAsset(ZwZone *zone, int type, const char *name);
+
 // --- text descriptions -------------------------------------------------------
 
 // Reads a zone source file and adds its assets to `zone`. Lines:
@@ -342,6 +573,8 @@ void ZW_AddSndDriverGlobals(ZwZone *zone, const char *name, const void *body, ui
 //   stringtable <name> <csv file>
 //   packindex <name> <data file>            (20-byte header, then entries)
 //   snddriverglobals <name> <data file>     (the record's bytes after the name)
+//   xanim|xmodel|material|techset|image|sound|loaded_sound <name>
+//                                           (a record holding only its name)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).

@@ -220,10 +220,24 @@ bool CheckName(SourceContext &c, int type, const std::string &name)
     return true;
 }
 
+// Records that hold only their name (the default assets of their types).
+bool NamedAsset(SourceContext &c, int type, const std::vector<std::string> &words)
+{
+    if (words.size() != 2)
+        return Fail(c, "'" + words[0] + "' takes 1 argument (name), found " + std::to_string(words.size() - 1));
+    if (!CheckName(c, type, words[1]))
+        return false;
+    ZW_AddNamedAsset(c.zone, type, words[1].c_str());
+    return true;
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
+    if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
+        type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND)
+        return NamedAsset(c, type, words);
     bool known = type == ZW_TYPE_RAWFILE || type == ZW_TYPE_LOCALIZE || type == ZW_TYPE_STRINGTABLE ||
                  type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS;
     if (!known)
