@@ -194,3 +194,19 @@ void Load_StringTablePtr(void **field);
 void Load_PackIndexPtr(void **field);
 void Load_SndDriverGlobalsPtr(void **field);
 void Load_LocalizeEntryPtr(void **field);
+
+// Map layouts: collision map, common map, game maps, map entities, light
+// definitions and the graphics world.
+void Load_ColMapPtr(void **field);
+void Load_DynEntDefArray(void **field, int64_t count);
+void Load_XModelPiecesPtr(void **field);
+void Load_ComMapPtr(void **field);
+void Load_GameMapSpPtr(void **field);
+void Load_GameMapMpPtr(void **field);
+void Load_MapEntsPtr(void **field);
+void Load_LightDefPtr(void **field);
+void Load_GfxMapPtr(void **field);
+void Mark_ColMap(void *header);
+void Mark_GameMap(void *header);
+void Mark_LightDef(void *header);
+void Mark_GfxMap(void *header);
