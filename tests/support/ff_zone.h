@@ -125,6 +125,13 @@ inline uint32_t RecordSize(XAssetType type)
     case ASSET_TYPE_PACKINDEX: return 28;
     case ASSET_TYPE_SNDDRIVERGLOBALS: return 23556;
     case ASSET_TYPE_LOCALIZE: return 8;
+    case ASSET_TYPE_COL_MAP_MP: return 332;
+    case ASSET_TYPE_COM_MAP: return 64;
+    case ASSET_TYPE_GAME_MAP_SP:
+    case ASSET_TYPE_GAME_MAP_MP: return 44;
+    case ASSET_TYPE_MAP_ENTS: return 12;
+    case ASSET_TYPE_GFX_MAP: return 800;
+    case ASSET_TYPE_LIGHTDEF: return 16;
     default: return 4;
     }
 }
