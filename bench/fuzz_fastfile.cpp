@@ -5,7 +5,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "renderer/renderer.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_maps.h"
 
 using namespace ffzone;
 
@@ -18,11 +20,17 @@ int main(int argc, char **argv)
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     Harness harness;
     const std::string stream = SampleStream();
+    // Odd cases damage the sample zone, even ones a map zone in turn.
+    const std::vector<MapZoneSeed> maps = MapZoneSeeds();
     Random rng(seed);
+    // The world's vertex data goes through the stand-in buffers as well.
+    R_SetStandInDeviceRunning(true);
     long loaded = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::string file = DamagedZone(stream, rng, SampleOffsets::assetTypes, 10);
+        const MapZoneSeed &map = maps[(i / 2) % maps.size()];
+        std::string file = i % 2 ? DamagedZone(stream, rng, SampleOffsets::assetTypes, 10)
+                                 : DamagedZone(map.stream, rng, map.assetTypes, map.assetCount);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");
         if (!AcceptableOutcome(result))
         {
@@ -30,6 +38,7 @@ int main(int argc, char **argv)
             return 1;
         }
         loaded += result.loaded;
+        R_FreeStandInVertexBuffers();
     }
     FreeZone(&harness);
     printf("seed %u: %ld zones, %ld loaded, %ld refused with the loader's message\n", seed, count, loaded,
