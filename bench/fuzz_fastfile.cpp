@@ -9,6 +9,7 @@
 
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_maps.h"
 
 using namespace ffzone;
 
@@ -42,7 +43,11 @@ int main(int argc, char **argv)
         corpus.push_back({std::string(built.begin(), built.end()), AssetArrayOffset(built), (int)ZW_AssetCount(zone)});
         ZW_DestroyZone(zone);
     }
+    for (const MapZoneSeed &map : MapZoneSeeds())
+        corpus.push_back({map.stream, map.assetTypes, map.assetCount});
     Random rng(seed);
+    // The world's vertex data goes through the stand-in buffers as well.
+    R_SetStandInDeviceRunning(true);
     long loaded = 0;
     for (long i = 0; i < count; ++i)
     {
@@ -55,6 +60,7 @@ int main(int argc, char **argv)
             return 1;
         }
         loaded += result.loaded;
+        R_FreeStandInVertexBuffers();
     }
     FreeZone(&harness);
     printf("seed %u: %ld zones, %ld loaded, %ld refused with the loader's message\n", seed, count, loaded,

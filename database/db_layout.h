@@ -216,3 +216,18 @@ void Load_SoundAliasListByName(void **field);
 void Load_SoundAliasListByNameArray(void **fields, int64_t count);
 void Mark_SoundAliasList(void *header);
 void Mark_SoundAliasArray(const void *aliases, int64_t count);
+// Map layouts: collision map, common map, game maps, map entities, light
+// definitions and the graphics world.
+void Load_ColMapPtr(void **field);
+void Load_DynEntDefArray(void **field, int64_t count);
+void Load_XModelPiecesPtr(void **field);
+void Load_ComMapPtr(void **field);
+void Load_GameMapSpPtr(void **field);
+void Load_GameMapMpPtr(void **field);
+void Load_MapEntsPtr(void **field);
+void Load_LightDefPtr(void **field);
+void Load_GfxMapPtr(void **field);
+void Mark_ColMap(void *header);
+void Mark_GameMap(void *header);
+void Mark_LightDef(void *header);
+void Mark_GfxMap(void *header);

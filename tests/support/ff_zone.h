@@ -132,6 +132,13 @@ inline uint32_t RecordSize(XAssetType type)
     case ASSET_TYPE_IMAGE: return 36;
     case ASSET_TYPE_SOUND: return 12;
     case ASSET_TYPE_LOADED_SOUND: return 12;
+    case ASSET_TYPE_COL_MAP_MP: return 332;
+    case ASSET_TYPE_COM_MAP: return 64;
+    case ASSET_TYPE_GAME_MAP_SP:
+    case ASSET_TYPE_GAME_MAP_MP: return 44;
+    case ASSET_TYPE_MAP_ENTS: return 12;
+    case ASSET_TYPE_GFX_MAP: return 800;
+    case ASSET_TYPE_LIGHTDEF: return 16;
     default: return 4;
     }
 }

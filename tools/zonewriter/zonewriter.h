@@ -78,6 +78,7 @@
 
 #include <stdint.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZwZone;
@@ -563,6 +564,262 @@ void ZW_AddSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc);
 // it: its name and nothing else ("xanim", "xmodel", "material", "techset",
 // "image", "sound", "loaded_sound"). False for another type.
 bool ZW_AddNamedAsset(ZwZone *zone, int type, const char *name);
+// --- map assets ----------------------------------------------------------------
+//
+// The map records are large and mostly plain. Each is described by its plain
+// bytes as the record holds them (`record`/`raw`, little-endian; the caller
+// sets every count there, shared counts included) and by the content of each
+// pointer field. The writer fills the pointer fields in walk order and checks
+// each content's size against the counts in the plain bytes; a mismatch is
+// recorded as the zone's error. Asset references (ZwRec) are asset nodes
+// built by the writers of their types, attached with -1; a null node is 0.
+// Vectors of records: an empty vector is a null field.
+
+// Plain tables of a record by field offset: bytes that follow (rule 1, or
+// rule 2 with -1) and block-1 tables that are reserved. A field in neither is
+// 0 (null).
+struct ZwMapTables
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> data;
+    std::vector<uint32_t> runtime;
+    void Set(uint32_t field, const std::vector<uint8_t> &bytes) { data.emplace_back(field, bytes); }
+    void Reserve(uint32_t field) { runtime.push_back(field); }
+};
+
+// A shared child record: none (0), one that follows (an index into the
+// description's list of extra records), or a reference to one written
+// before (an index counting the main array first, then the extra records).
+enum ZwChildKind
+{
+    ZW_CHILD_NONE,
+    ZW_CHILD_FOLLOWS,
+    ZW_CHILD_REF,
+};
+struct ZwChild
+{
+    ZwChildKind kind;
+    uint32_t index;
+};
+
+// MapEnts (12): name, the entity text (`length` bytes as given), its length.
+ZwRec ZW_BuildMapEnts(ZwZone *zone, const char *name, const void *text, uint32_t length);
+void ZW_AddMapEnts(ZwZone *zone, const char *name, const void *text, uint32_t length);
+
+// LightDef (16): name and an image (null node: 0).
+ZwRec ZW_BuildLightDef(ZwZone *zone, const char *name, ZwRec image);
+void ZW_AddLightDef(ZwZone *zone, const char *name, ZwRec image);
+
+// ComMap (64): entries (72 bytes, a text at 68), 8-byte elements at 36
+// (tables), groups (12 bytes, 32 plain bytes at 8).
+struct ZwComMapEntry
+{
+    uint8_t raw[72];
+    const char *text;
+};
+struct ZwComMapGroup
+{
+    uint8_t raw[12];
+    std::vector<uint8_t> data;      // empty or 32 bytes
+};
+struct ZwComMap
+{
+    uint8_t record[64];
+    const char *name;
+    ZwMapTables tables;
+    std::vector<ZwComMapEntry> entries;
+    std::vector<ZwComMapGroup> groups;
+};
+ZwRec ZW_BuildComMap(ZwZone *zone, const ZwComMap &map);
+void ZW_AddComMap(ZwZone *zone, const ZwComMap &map);
+
+// GameMap (44): path nodes (128 bytes: five script strings, 12-byte links at
+// 64), plain tables at 20, 24, 32, the block-1 table at 12, and the node tree
+// at 40 (16 bytes each: inner nodes with two children, leaves with indexes).
+struct ZwPathNode
+{
+    uint8_t raw[128];
+    const char *scriptStrings[5];   // at 6, 8, 10, 12, 14
+    std::vector<uint8_t> links;
+};
+struct ZwGameMapNode
+{
+    uint8_t raw[16];                // int32 at 0: 0 or more inner, negative leaf (count at 8)
+    ZwChild children[2];
+    std::vector<uint16_t> indices;
+};
+struct ZwGameMap
+{
+    uint8_t record[44];
+    const char *name;
+    ZwMapTables tables;
+    std::vector<ZwPathNode> pathNodes;
+    std::vector<ZwGameMapNode> tree;
+    std::vector<ZwGameMapNode> subnodes;
+};
+// type: ZW_TYPE_GAME_MAP_SP or ZW_TYPE_GAME_MAP_MP.
+ZwRec ZW_BuildGameMap(ZwZone *zone, const ZwGameMap &map);
+void ZW_AddGameMap(ZwZone *zone, int type, const ZwGameMap &map);
+
+// ColMap (332), both collision-map types.
+struct ZwShapeFace
+{
+    uint8_t raw[12];
+    std::vector<uint8_t> plane;     // empty or 20 bytes (shared, follows)
+};
+struct ZwColMapShape
+{
+    uint8_t raw[80];
+    bool hasFace;
+    ZwShapeFace face;               // at 32
+    std::vector<uint8_t> byte48;    // empty or 1 byte
+    std::vector<uint8_t> rec76;     // empty or 12 bytes
+};
+struct ZwColMapModelInst
+{
+    uint8_t raw[80];
+    ZwRec model;                    // at 4
+};
+struct ZwColMapPolyRef
+{
+    uint8_t raw[8];
+    std::vector<uint8_t> plain;     // empty or 20 bytes
+};
+struct ZwColMapIndexRun
+{
+    uint8_t raw[20];                // count int16 at 2; with 0 or less the pointer at 8 stays as set here
+    std::vector<uint16_t> indices;
+};
+struct ZwColMapBrushRef
+{
+    uint8_t raw[20];
+    std::vector<uint8_t> plain;     // empty or 28 bytes, at 16
+};
+struct ZwXModelPieces
+{
+    const char *name;
+    std::vector<ZwRec> models;      // 16-byte pieces, the model at 0
+};
+struct ZwDynEntDef
+{
+    uint8_t raw[84];
+    ZwRec model;                    // 32
+    ZwRec effect;                   // 40
+    bool hasPieces;
+    ZwXModelPieces pieces;          // 44
+    ZwRec physPreset;               // 48
+    const char *scriptString;       // 80
+};
+struct ZwColMapConstraint
+{
+    uint8_t raw[152];
+    const char *scriptStrings[3];   // at 0, 16, 32
+    const char *texts[2];           // at 20, 36
+    ZwRec material;                 // at 140
+};
+struct ZwColMap
+{
+    uint8_t record[332];
+    const char *name;
+    ZwMapTables tables;             // plain tables and the block-1 tables 280 to 316
+    std::vector<ZwColMapModelInst> models;
+    std::vector<ZwShapeFace> faces;
+    std::vector<ZwColMapPolyRef> polys;
+    std::vector<ZwColMapIndexRun> runs;
+    std::vector<ZwColMapBrushRef> brushes;
+    std::vector<ZwColMapShape> shapes;
+    ZwRec mapEnts;                  // 180
+    ZwChild shape;                  // 184: follows (extraShape) or a reference into `shapes`
+    ZwColMapShape extraShape;
+    std::vector<ZwDynEntDef> dynEnts[2];  // 272, 276
+    std::vector<ZwColMapConstraint> constraints;
+};
+ZwRec ZW_BuildColMap(ZwZone *zone, const ZwColMap &map);
+// type: ZW_TYPE_COL_MAP_SP or ZW_TYPE_COL_MAP_MP.
+void ZW_AddColMap(ZwZone *zone, int type, const ZwColMap &map);
+
+// GfxMap (800), the render part of a level.
+struct ZwGfxMapCellGroup
+{
+    uint8_t raw[40];
+    std::vector<uint16_t> indices;  // at 32, count uint16 at 30
+};
+struct ZwGfxMapCellLink
+{
+    uint8_t raw[68];
+    ZwChild cell;                   // at 32
+    std::vector<uint8_t> points;    // at 36, 12 x uint8 at 40
+};
+struct ZwGfxMapCell
+{
+    uint8_t raw[56];
+    std::vector<ZwGfxMapCellGroup> groups;
+    std::vector<ZwGfxMapCellLink> links;
+    std::vector<uint8_t> words;     // at 44, 4 x int32 at 40
+    std::vector<uint8_t> bytes;     // at 52, uint8 at 48
+};
+struct ZwGfxMapImageRef
+{
+    uint8_t raw[16];
+    ZwRec image;                    // at 12
+};
+struct ZwGfxMapMaterialRef
+{
+    uint8_t raw[8];
+    ZwRec material;                 // at 0
+};
+struct ZwGfxMapIndexPair
+{
+    uint8_t raw[12];
+    std::vector<uint16_t> first;    // at 4, count uint16 at 0
+    std::vector<uint16_t> second;   // at 8, count uint16 at 2
+};
+struct ZwGfxMapSurface
+{
+    uint8_t raw[80];
+    std::vector<uint8_t> data;      // at 76, 20 x int32 at 72
+};
+struct ZwGfxMapSurfaceGroup
+{
+    uint8_t raw[8];
+    std::vector<ZwGfxMapSurface> surfaces;
+};
+struct ZwGfxMapMaterialInst
+{
+    uint8_t raw[52];
+    ZwRec material;                 // at 20
+};
+struct ZwGfxMapModelInst
+{
+    uint8_t raw[92];
+    ZwRec model;                    // at 56
+};
+struct ZwGfxMap
+{
+    uint8_t record[800];
+    const char *name;               // 0
+    const char *text4;              // 4
+    const char *text48;             // 48
+    // Plain tables and block-1 tables by their field offset in the 800-byte
+    // record (the in-place parts at their absolute offsets), vertex data at
+    // 56 and 68 among them.
+    ZwMapTables tables;
+    ZwRec image40, image564;
+    ZwRec material408, material412, material796;
+    bool hasLight;                  // 216: a 64-byte light record follows
+    uint8_t lightRaw[64];
+    ZwRec lightDef;                 // its light definition, at 60
+    std::vector<ZwGfxMapImageRef> imageRefs;
+    std::vector<ZwGfxMapCell> cells;
+    std::vector<ZwGfxMapCell> subcells;   // cells that follow a link
+    std::vector<std::pair<ZwRec, ZwRec>> imagePairs;
+    std::vector<ZwGfxMapMaterialRef> materialRefs;
+    std::vector<ZwGfxMapIndexPair> indexPairs;
+    std::vector<ZwGfxMapSurfaceGroup> surfaceGroups;
+    std::vector<ZwGfxMapMaterialInst> materialInsts;
+    std::vector<ZwGfxMapModelInst> modelInsts;
+};
+ZwRec ZW_BuildGfxMap(ZwZone *zone, const ZwGfxMap &map);
+void ZW_AddGfxMap(ZwZone *zone, const ZwGfxMap &map);
 
 // --- text descriptions -------------------------------------------------------
 
@@ -575,6 +832,8 @@ bool ZW_AddNamedAsset(ZwZone *zone, int type, const char *name);
 //   snddriverglobals <name> <data file>     (the record's bytes after the name)
 //   xanim|xmodel|material|techset|image|sound|loaded_sound <name>
 //                                           (a record holding only its name)
+//   lightdef <name>                         (no image)
+//   map_ents <name> <text file>             (the text and its NUL)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).
