@@ -220,10 +220,25 @@ bool CheckName(SourceContext &c, int type, const std::string &name)
     return true;
 }
 
+// "<kind> <name>": the least record of a default asset.
+bool DefaultAssetLine(SourceContext &c, int type, const std::vector<std::string> &words)
+{
+    if (words.size() != 2)
+        return Fail(c, "'" + words[0] + "' takes 1 argument (name), found " + std::to_string(words.size() - 1));
+    if (!CheckName(c, type, words[1]))
+        return false;
+    ZW_AddDefaultAsset(c.zone, type, words[1].c_str());
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
+    if (type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||
+        type == ZW_TYPE_MENUFILE || type == ZW_TYPE_MENU || type == ZW_TYPE_WEAPON || type == ZW_TYPE_FX ||
+        type == ZW_TYPE_IMPACTFX)
+        return DefaultAssetLine(c, type, words);
     bool known = type == ZW_TYPE_RAWFILE || type == ZW_TYPE_LOCALIZE || type == ZW_TYPE_STRINGTABLE ||
                  type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS;
     if (!known)
