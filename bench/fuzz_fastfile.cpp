@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "tests/support/ff_corpus_gameplay.h"
 #include "tests/support/ff_zone.h"
 
 using namespace ffzone;
@@ -18,11 +19,14 @@ int main(int argc, char **argv)
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     Harness harness;
     const std::string stream = SampleStream();
+    const CorpusStream gameplay = GameplayStream();
     Random rng(seed);
     long loaded = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::string file = DamagedZone(stream, rng, SampleOffsets::assetTypes, 10);
+        // Odd cases damage the zone of the gameplay and interface layouts.
+        std::string file = i % 2 ? DamagedZone(gameplay.stream, rng, gameplay.assetTypes, gameplay.assetCount)
+                                 : DamagedZone(stream, rng, SampleOffsets::assetTypes, 10);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");
         if (!AcceptableOutcome(result))
         {
