@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/ff_model_zones.h"
+#include "tests/support/ff_corpus_gameplay.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
 
@@ -45,6 +46,10 @@ int main(int argc, char **argv)
     }
     for (const MapZoneSeed &map : MapZoneSeeds())
         corpus.push_back({map.stream, map.assetTypes, map.assetCount});
+    {
+        const CorpusStream gameplay = GameplayStream();
+        corpus.push_back({gameplay.stream, gameplay.assetTypes, gameplay.assetCount});
+    }
     Random rng(seed);
     // The world's vertex data goes through the stand-in buffers as well.
     R_SetStandInDeviceRunning(true);

@@ -231,3 +231,45 @@ void Mark_ColMap(void *header);
 void Mark_GameMap(void *header);
 void Mark_LightDef(void *header);
 void Mark_GfxMap(void *header);
+// References to assets of other layouts: rule 4 through the type's dispatcher
+// row (a type without a walker is corrupt), and sound-alias lists by name
+// through a 4-byte stub (rule 2 around rule 3), alone or as a block of 31
+// such fields consumed in one piece.
+enum
+{
+    DB_SOUND_NAME_BLOCK_COUNT = 31,
+};
+void DB_LoadAssetPtrOfType(void **field, XAssetType type);
+void DB_LoadSoundAliasListByName(void **field);
+void DB_LoadSoundAliasListByNameBlock(void **field);
+
+// Physics presets, constraint sets and destructibles. A collision map consumes
+// its PhysConstraint array itself (152-byte records, kind db_kindPhysConstraint)
+// and walks it with Load_PhysConstraintArray.
+DB_DECLARE_RECORD_KIND(PhysConstraint);
+void Load_PhysPresetPtr(void **field);
+void Load_PhysConstraintsPtr(void **field);
+void Load_PhysConstraintArray(void *constraints, int64_t count);
+void Load_DestructibleDefPtr(void **field);
+void Mark_PhysConstraints(void *header);
+void Mark_PhysConstraintArray(const void *constraints, int64_t count);
+void Mark_DestructibleDef(void *header);
+
+// Effects: by asset reference, and by name (rule 3, then the lookup of type fx).
+void Load_EffectDefPtr(void **field);
+void Load_EffectDefByName(void **field);
+void Load_ImpactFxPtr(void **field);
+void Mark_EffectDef(void *header);
+void Mark_ImpactFx(void *header);
+
+// Weapons.
+void Load_WeaponDefPtr(void **field);
+void Mark_WeaponDef(void *header);
+
+// Fonts, menu files and menus (a menu's items point at the added menu).
+void Load_FontPtr(void **field);
+void Load_MenuFilePtr(void **field);
+void Load_menuDefPtr(void **field);
+void Mark_Font(void *header);
+void Mark_MenuFile(void *header);
+void Mark_menuDef(void *header);

@@ -139,6 +139,15 @@ inline uint32_t RecordSize(XAssetType type)
     case ASSET_TYPE_MAP_ENTS: return 12;
     case ASSET_TYPE_GFX_MAP: return 800;
     case ASSET_TYPE_LIGHTDEF: return 16;
+    case ASSET_TYPE_PHYSPRESET: return 48;
+    case ASSET_TYPE_PHYSCONSTRAINTS: return 2440;
+    case ASSET_TYPE_DESTRUCTIBLEDEF: return 20;
+    case ASSET_TYPE_FONT: return 24;
+    case ASSET_TYPE_MENUFILE: return 12;
+    case ASSET_TYPE_MENU: return 288;
+    case ASSET_TYPE_WEAPON: return 2476;
+    case ASSET_TYPE_FX: return 36;
+    case ASSET_TYPE_IMPACTFX: return 8;
     default: return 4;
     }
 }

@@ -820,6 +820,235 @@ struct ZwGfxMap
 };
 ZwRec ZW_BuildGfxMap(ZwZone *zone, const ZwGfxMap &map);
 void ZW_AddGfxMap(ZwZone *zone, const ZwGfxMap &map);
+// --- rule-4 fields of the layouts below ----------------------------------------
+
+// A rule-4 field: 0 when `asset` is null; otherwise the asset follows (-1, or
+// -2 with an alias slot), or, with `earlier`, the field names the alias slot
+// of that asset, written before.
+struct ZwLinkedAsset
+{
+    ZwRec asset{nullptr, 0};
+    bool aliasSlot = false;
+    bool earlier = false;
+};
+inline ZwLinkedAsset ZW_Follows(ZwRec asset, bool aliasSlot = false)
+{
+    ZwLinkedAsset link;
+    link.asset = asset;
+    link.aliasSlot = aliasSlot;
+    return link;
+}
+inline ZwLinkedAsset ZW_Earlier(ZwRec asset)
+{
+    ZwLinkedAsset link;
+    link.asset = asset;
+    link.earlier = true;
+    return link;
+}
+void ZW_SetLinkedAsset(ZwRec rec, uint32_t offset, const ZwLinkedAsset &link);
+
+// --- physics presets, constraint sets, destructibles ----------------------------
+
+// PhysPreset (48): 0 name, 28 a text; the rest plain (zero).
+ZwRec ZW_BuildPhysPreset(ZwZone *zone, const char *name, const char *text28 = nullptr);
+void ZW_AddPhysPreset(ZwZone *zone, const char *name, const char *text28 = nullptr);
+
+// One PhysConstraint (152): script strings at 0, 16, 32, texts at 20, 36, a
+// material at 140.
+struct ZwPhysConstraint
+{
+    const char *scriptStrings[3] = {}; // at 0, 16, 32
+    const char *text20 = nullptr;
+    const char *text36 = nullptr;
+    ZwLinkedAsset material;
+};
+// Fills the 152 bytes at `rec` (one of a set's 16, or an element of a
+// collision map's constraint array).
+void ZW_FillPhysConstraint(ZwRec rec, const ZwPhysConstraint &constraint);
+// PhysConstraints (2440): name, then always 16 constraints in place (null:
+// all empty).
+ZwRec ZW_BuildPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
+void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
+
+// DestructibleStage (40, five in place in a piece).
+struct ZwDestructibleStage
+{
+    ZwLinkedAsset model;               // 0
+    ZwLinkedAsset effect;              // 12
+    const char *sound = nullptr;       // 16, by name
+    const char *text20 = nullptr;
+    const char *text24 = nullptr;
+    ZwLinkedAsset models28[3];         // 28, 32, 36
+};
+// DestructiblePiece (248).
+struct ZwDestructiblePiece
+{
+    ZwDestructibleStage stages[5];
+    const char *text200 = nullptr;
+    const char *scriptString204 = nullptr;
+    ZwLinkedAsset constraints;         // 224, a PhysConstraints
+    const char *sound232 = nullptr;    // by name
+    ZwLinkedAsset effect236;
+    const char *sound240 = nullptr;    // by name
+    const char *scriptString244 = nullptr;
+};
+// DestructibleDef (20): name, a model, the pieces (none: the field is 0).
+ZwRec ZW_BuildDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
+                              const std::vector<ZwDestructiblePiece> &pieces);
+void ZW_AddDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
+                           const std::vector<ZwDestructiblePiece> &pieces);
+
+// --- effects and impact effects -------------------------------------------------
+
+// One visual of an effect element, read by the element type: 6 a model and
+// any other type but 7 to 11 a material (`asset`); 9 a text and 11 an
+// effect's name (`text`); 7 and 8 nothing.
+struct ZwEffectVisual
+{
+    ZwLinkedAsset asset;
+    const char *text = nullptr;
+};
+// EffectElemDef (256).
+struct ZwEffectElem
+{
+    uint8_t type = 0;                            // 180
+    uint32_t countA = 1;                         // 96-byte elements at 184 (0: null, else 1..256)
+    uint32_t countB = 1;                         // 48-byte elements at 188 (0: null, else 1..256)
+    std::vector<ZwEffectVisual> visuals;         // the visual count at 181 (not type 10)
+    std::vector<ZwLinkedAsset> materialPairs;    // type 10: two materials per visual
+    const char *effects[3] = {};                 // 220, 224, 228 by name
+    bool trail = false;                          // 248
+    uint32_t trailCount12 = 0;                   // 20-byte elements of the trail
+    uint32_t trailCount20 = 0;                   // 2-byte elements of the trail
+};
+// EffectDef (36): name, the elements counted in three groups at 16, 20, 24
+// (null `groups`: all in the first).
+ZwRec ZW_BuildEffectDef(ZwZone *zone, const char *name, const std::vector<ZwEffectElem> &elems,
+                        const int *groups3 = nullptr);
+void ZW_AddEffectDef(ZwZone *zone, const char *name, const std::vector<ZwEffectElem> &elems,
+                     const int *groups3 = nullptr);
+enum
+{
+    ZW_IMPACT_FX_COUNT = 16 * 35,
+};
+// ImpactFx (8): name, a table of 16 rows of 35 effects (null: no table).
+ZwRec ZW_BuildImpactFx(ZwZone *zone, const char *name, const ZwLinkedAsset *effects560 = nullptr);
+void ZW_AddImpactFx(ZwZone *zone, const char *name, const ZwLinkedAsset *effects560 = nullptr);
+
+// --- weapons -----------------------------------------------------------------------
+
+// WeaponVariantDef (476): a text at 424, materials at 428..456, sounds by
+// name at 460..472.
+struct ZwWeaponVariant
+{
+    const char *text424 = nullptr;
+    ZwLinkedAsset materials[8];
+    const char *sounds[4] = {};
+};
+// WeaponDef (2476), its pointer fields by offset: texts (rule 3), assets
+// (models, materials, effects: rule 4), sounds (by name through a stub) and
+// script strings (224..318). A key that is not such a field of the record
+// fails the build. The text at 0 is the weapon's name.
+struct ZwWeaponDef
+{
+    std::vector<std::pair<uint32_t, const char *>> texts;
+    std::vector<std::pair<uint32_t, ZwLinkedAsset>> assets;
+    std::vector<std::pair<uint32_t, const char *>> sounds;
+    std::vector<std::pair<uint32_t, const char *>> scriptStrings;
+    bool soundBlock = false;                     // 624: 31 sounds by name in one piece
+    const char *soundBlockNames[31] = {};
+    // Knots of 8 bytes (two floats each) at 2184 and 2192, counted by the
+    // word at 2200, and at 2188 and 2196, counted by the word at 2204; an
+    // empty one is null. Two that share a count must agree.
+    std::vector<float> graphs[4];                // 2184, 2192, 2188, 2196
+    const ZwWeaponVariant *variants[2] = {};     // 2460, 2464
+};
+ZwRec ZW_BuildWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
+void ZW_AddWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
+
+// --- fonts, menu files, menus ----------------------------------------------------
+
+// Font (24): name, materials at 12 and 16, `glyphCount` 24-byte glyphs (rule
+// 2; none: null).
+ZwRec ZW_BuildFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
+                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+void ZW_AddFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
+                const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+
+// UiOperand (12): `present` at 0, `type` at 4; type 2 of a present operand
+// holds a text at 8, any other the plain `value`. `null` writes a 0 pointer
+// in the statement's array instead of the operand.
+struct ZwUiOperand
+{
+    int32_t present = 1;
+    int32_t type = 0;
+    uint32_t value = 0;
+    const char *text = nullptr;
+    bool null = false;
+};
+// UiStatement (8, in place): the operand count and the array of pointers
+// (no operands: count 0, null array).
+struct ZwUiStatement
+{
+    std::vector<ZwUiOperand> operands;
+};
+// ExecKeyHandler (12, a linked list): plain word at 0, text at 4.
+struct ZwKeyHandler
+{
+    int32_t key = 0;
+    const char *text = nullptr;
+};
+// The window part (156) of a menu and of an item.
+struct ZwWindowDef
+{
+    const char *name = nullptr;
+    const char *text52 = nullptr;
+    ZwLinkedAsset material;            // 152
+};
+// itemDef (376). The data at 304 follows the type at 180: 6 a list (text
+// at 288, three materials), 0, 4, 9, 10, 11, 14, 16, 17, 18 32 plain bytes,
+// 12 two sets of 32 texts, 13 a text; any other type stores `rawTypeData`.
+struct ZwItemDef
+{
+    ZwWindowDef window;
+    int32_t type = 0;
+    const char *texts[12] = {};        // 224, 236, 240, ..., 276
+    std::vector<ZwKeyHandler> keyHandlers;
+    const char *text284 = nullptr;
+    ZwLinkedAsset sound;               // 292, a sound-alias list
+    bool typeDataNull = false;         // list, plain and multi: write 0 at 304
+    const char *listText288 = nullptr;
+    ZwLinkedAsset listMaterials[3];
+    std::vector<uint8_t> plainData;    // up to 32 bytes
+    const char *multiTexts[64] = {};   // 32 at 0, 32 at 128
+    const char *text = nullptr;        // type 13
+    uint32_t rawTypeData = 0;
+    ZwUiStatement statements[8];       // 312, 320, ..., 368
+};
+// menuDef (288).
+struct ZwMenuDef
+{
+    ZwWindowDef window;
+    const char *text156 = nullptr;
+    const char *texts196[4] = {};
+    std::vector<ZwKeyHandler> keyHandlers;   // 212
+    ZwUiStatement statement216;
+    const char *text224 = nullptr;
+    const char *text228 = nullptr;
+    ZwUiStatement statement268;
+    ZwUiStatement statement276;
+    std::vector<ZwItemDef> items;            // count at 164, pointers at 284
+};
+ZwRec ZW_BuildMenuDef(ZwZone *zone, const ZwMenuDef &menu);
+void ZW_AddMenuDef(ZwZone *zone, const ZwMenuDef &menu);
+// MenuFile (12): name, the menus (each a rule-4 menu; none: null).
+ZwRec ZW_BuildMenuFile(ZwZone *zone, const char *name, const std::vector<ZwLinkedAsset> &menus);
+void ZW_AddMenuFile(ZwZone *zone, const char *name, const std::vector<ZwLinkedAsset> &menus);
+
+// The least record of a type that a default asset needs: its name, the rest
+// zero (physpreset, physconstraints, font, menufile, menu, weapon, fx,
+// impactfx). False for any other type.
+bool ZW_AddDefaultAsset(ZwZone *zone, int type, const char *name);
 
 // --- text descriptions -------------------------------------------------------
 
@@ -834,6 +1063,8 @@ void ZW_AddGfxMap(ZwZone *zone, const ZwGfxMap &map);
 //                                           (a record holding only its name)
 //   lightdef <name>                         (no image)
 //   map_ents <name> <text file>             (the text and its NUL)
+//   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>
+//                                           (the least record of a default asset)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).

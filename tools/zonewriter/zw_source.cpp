@@ -220,15 +220,17 @@ bool CheckName(SourceContext &c, int type, const std::string &name)
     return true;
 }
 
-// Records that hold only their name (the default assets of their types).
-bool NamedAsset(SourceContext &c, int type, const std::vector<std::string> &words)
+// "<kind> <name>": the least record of a default asset.
+bool DefaultAssetLine(SourceContext &c, int type, const std::vector<std::string> &words)
 {
     if (words.size() != 2)
         return Fail(c, "'" + words[0] + "' takes 1 argument (name), found " + std::to_string(words.size() - 1));
     if (!CheckName(c, type, words[1]))
         return false;
-    ZW_AddNamedAsset(c.zone, type, words[1].c_str());
-    return true;
+    // The types written by name alone, then the least records of the others.
+    if (!ZW_AddNamedAsset(c.zone, type, words[1].c_str()))
+        ZW_AddDefaultAsset(c.zone, type, words[1].c_str());
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
 bool Line(SourceContext &c, const std::vector<std::string> &words)
@@ -236,8 +238,11 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
-        type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND)
-        return NamedAsset(c, type, words);
+        type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
+        type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||
+        type == ZW_TYPE_MENUFILE || type == ZW_TYPE_MENU || type == ZW_TYPE_WEAPON || type == ZW_TYPE_FX ||
+        type == ZW_TYPE_IMPACTFX)
+        return DefaultAssetLine(c, type, words);
     bool known = type == ZW_TYPE_RAWFILE || type == ZW_TYPE_LOCALIZE || type == ZW_TYPE_STRINGTABLE ||
                  type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS || type == ZW_TYPE_LIGHTDEF ||
                  type == ZW_TYPE_MAP_ENTS;
