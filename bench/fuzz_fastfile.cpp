@@ -10,6 +10,7 @@
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_corpus_gameplay.h"
 #include "tests/support/ff_zone.h"
+#include "renderer/renderer.h"
 #include "tests/support/ff_zone_maps.h"
 
 using namespace ffzone;

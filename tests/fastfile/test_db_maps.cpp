@@ -129,10 +129,10 @@ TEST_F(MapZoneTest, ComMapMapEntsAndLightDefRebuildTheirRecords)
     EXPECT_EQ(OffsetIn(entries) % 4, 0u);
     EXPECT_STREQ(PtrAt(entries, 68), "fog_main");
     EXPECT_STREQ(PtrAt(entries + 72, 68), "sun_main");
-    ExpectData(comMap->header, 36, XFILE_BLOCK_VIRTUAL, 4, Pattern(24, 50));
+    ExpectData(comMap->header, 36, XFILE_BLOCK_VIRTUAL, 4, MapPattern(24, 50));
     const char *groups = PtrAt(comMap->header, 60);
     ASSERT_NE(groups, nullptr);
-    ExpectData(groups, 8, XFILE_BLOCK_VIRTUAL, 1, Pattern(32, 51));
+    ExpectData(groups, 8, XFILE_BLOCK_VIRTUAL, 1, MapPattern(32, 51));
 
     const AddedAsset *mapEnts = Find(ASSET_TYPE_MAP_ENTS, "maps/sample.d3dbsp");
     ASSERT_NE(mapEnts, nullptr);
@@ -176,13 +176,13 @@ TEST_F(MapZoneTest, GameMapsRebuildPathNodesTablesAndTree)
         EXPECT_EQ(id, target);
         memcpy(&id, nodes + 128 + 8, 2);
         EXPECT_EQ(id, cover);
-        ExpectData(nodes, 64, XFILE_BLOCK_VIRTUAL, 4, Pattern(24, 20));
+        ExpectData(nodes, 64, XFILE_BLOCK_VIRTUAL, 4, MapPattern(24, 20));
         EXPECT_EQ(PtrAt(nodes + 128, 64), nullptr);
 
         ExpectData(map, 12, XFILE_BLOCK_RUNTIME, 16, std::vector<uint8_t>(32));
-        ExpectData(map, 20, XFILE_BLOCK_VIRTUAL, 2, Pattern(4, 21));
-        ExpectData(map, 24, XFILE_BLOCK_VIRTUAL, 2, Pattern(4, 22));
-        ExpectData(map, 32, XFILE_BLOCK_VIRTUAL, 1, Pattern(5, 23));
+        ExpectData(map, 20, XFILE_BLOCK_VIRTUAL, 2, MapPattern(4, 21));
+        ExpectData(map, 24, XFILE_BLOCK_VIRTUAL, 2, MapPattern(4, 22));
+        ExpectData(map, 32, XFILE_BLOCK_VIRTUAL, 1, MapPattern(5, 23));
 
         // Node 0 is inner (0): a leaf follows as its first child, the second
         // child names node 1 (a leaf, -1) of the array itself.
@@ -220,36 +220,36 @@ TEST_F(MapZoneTest, ColMapRebuildsItsTablesAndIsAddedAsTheMpType)
     ASSERT_NE(colMap, nullptr);
     const char *m = (const char *)colMap->header;
 
-    ExpectData(m, 12, XFILE_BLOCK_VIRTUAL, 4, Pattern(40, 1));
-    ExpectData(m, 28, XFILE_BLOCK_VIRTUAL, 4, Pattern(72, 2));
-    ExpectData(m, 44, XFILE_BLOCK_VIRTUAL, 1, Pattern(3, 4));
-    ExpectData(m, 60, XFILE_BLOCK_VIRTUAL, 4, Pattern(44, 6));
-    ExpectData(m, 76, XFILE_BLOCK_VIRTUAL, 2, Pattern(6, 7));
-    ExpectData(m, 116, XFILE_BLOCK_VIRTUAL, 2, Pattern(66, 9));
-    ExpectData(m, 120, XFILE_BLOCK_VIRTUAL, 1, Pattern(8, 10));
+    ExpectData(m, 12, XFILE_BLOCK_VIRTUAL, 4, MapPattern(40, 1));
+    ExpectData(m, 28, XFILE_BLOCK_VIRTUAL, 4, MapPattern(72, 2));
+    ExpectData(m, 44, XFILE_BLOCK_VIRTUAL, 1, MapPattern(3, 4));
+    ExpectData(m, 60, XFILE_BLOCK_VIRTUAL, 4, MapPattern(44, 6));
+    ExpectData(m, 76, XFILE_BLOCK_VIRTUAL, 2, MapPattern(6, 7));
+    ExpectData(m, 116, XFILE_BLOCK_VIRTUAL, 2, MapPattern(66, 9));
+    ExpectData(m, 120, XFILE_BLOCK_VIRTUAL, 1, MapPattern(8, 10));
     // The bit array follows the edges with no alignment of its own.
     EXPECT_EQ(PtrAt(m, 120), PtrAt(m, 116) + 66);
-    ExpectData(m, 144, XFILE_BLOCK_VIRTUAL, 16, Pattern(32, 12));
-    ExpectData(m, 172, XFILE_BLOCK_VIRTUAL, 1, Pattern(6, 15));
+    ExpectData(m, 144, XFILE_BLOCK_VIRTUAL, 16, MapPattern(32, 12));
+    ExpectData(m, 172, XFILE_BLOCK_VIRTUAL, 1, MapPattern(6, 15));
 
     const char *faces = PtrAt(m, 36);
     ASSERT_NE(faces, nullptr);
-    ExpectData(faces, 0, XFILE_BLOCK_VIRTUAL, 4, Pattern(20, 3));
+    ExpectData(faces, 0, XFILE_BLOCK_VIRTUAL, 4, MapPattern(20, 3));
     EXPECT_EQ(PtrAt(faces + 12, 0), nullptr);
-    ExpectData(PtrAt(m, 52), 0, XFILE_BLOCK_VIRTUAL, 4, Pattern(20, 5));
+    ExpectData(PtrAt(m, 52), 0, XFILE_BLOCK_VIRTUAL, 4, MapPattern(20, 5));
     const char *runs = PtrAt(m, 68);
     ASSERT_NE(runs, nullptr);
     const uint16_t runIndices[] = {5, 6};
     EXPECT_EQ(memcmp(PtrAt(runs, 8), runIndices, 4), 0);
     EXPECT_EQ(U32At(runs + 20, 8), 0xDEADBEEFu);
-    ExpectData(PtrAt(m, 136), 16, XFILE_BLOCK_VIRTUAL, 4, Pattern(28, 11));
+    ExpectData(PtrAt(m, 136), 16, XFILE_BLOCK_VIRTUAL, 4, MapPattern(28, 11));
 
     const char *shapes = PtrAt(m, 160);
     ASSERT_NE(shapes, nullptr);
     EXPECT_EQ(OffsetIn(shapes) % 16, 0u);
-    ExpectData(PtrAt(shapes, 32), 0, XFILE_BLOCK_VIRTUAL, 4, Pattern(20, 13));
+    ExpectData(PtrAt(shapes, 32), 0, XFILE_BLOCK_VIRTUAL, 4, MapPattern(20, 13));
     EXPECT_EQ(*PtrAt(shapes, 48), 0x42);
-    ExpectData(shapes + 80, 76, XFILE_BLOCK_VIRTUAL, 4, Pattern(12, 14));
+    ExpectData(shapes + 80, 76, XFILE_BLOCK_VIRTUAL, 4, MapPattern(12, 14));
     // The shared shape names the second shape of the array.
     EXPECT_EQ(PtrAt(m, 184), shapes + 80);
 
@@ -291,16 +291,16 @@ TEST_F(MapZoneTest, ColMapBitArrayIsThreeBitsPerEdgeInWholeWords)
         ZwColMap map{};
         map.name = "maps/bits.d3dbsp";
         Put32(map.record, 112, c.edges);
-        map.tables.Set(116, Pattern(6 * c.edges, 1));
-        map.tables.Set(120, Pattern(c.bytes, 2));
+        map.tables.Set(116, MapPattern(6 * c.edges, 1));
+        map.tables.Set(120, MapPattern(c.bytes, 2));
         Put32(map.record, 124, 1);
-        map.tables.Set(128, Pattern(28, 3));
+        map.tables.Set(128, MapPattern(28, 3));
         ZW_AddColMap(zone, ZW_TYPE_COL_MAP_MP, map);
         LoadResult result = Load(zone);
         ASSERT_TRUE(result.loaded) << result.error;
         const char *m = (const char *)harness.added[0].header;
-        ExpectData(m, 120, XFILE_BLOCK_VIRTUAL, 1, Pattern(c.bytes, 2));
-        ExpectData(m, 128, XFILE_BLOCK_VIRTUAL, 4, Pattern(28, 3));
+        ExpectData(m, 120, XFILE_BLOCK_VIRTUAL, 1, MapPattern(c.bytes, 2));
+        ExpectData(m, 128, XFILE_BLOCK_VIRTUAL, 4, MapPattern(28, 3));
         EXPECT_EQ(PtrAt(m, 120), PtrAt(m, 116) + 6 * c.edges);
     }
 }
@@ -330,11 +330,11 @@ TEST_F(MapZoneTest, GfxMapRebuildsCellsTablesLightAndBlockOneTables)
         uint32_t field;
         uint32_t align;
         std::vector<uint8_t> bytes;
-    } tables[] = {{20, 2, Pattern(6, 30)},   {36, 4, Pattern(8, 31)},   {260, 4, Pattern(32, 32)},
-                  {268, 4, Pattern(20, 33)}, {272, 2, Pattern(6, 34)},  {324, 2, Pattern(10, 39)},
-                  {332, 1, Pattern(3, 40)},  {364, 4, Pattern(56, 41)}, {56, 4, Pattern(88, 42)},
-                  {68, 1, Pattern(5, 43)},   {672, 2, Pattern(4, 45)},  {676, 4, Pattern(28, 46)},
-                  {684, 4, Pattern(32, 47)}, {756, 4, Pattern(24, 48)}, {784, 4, Pattern(32, 49)}};
+    } tables[] = {{20, 2, MapPattern(6, 30)},   {36, 4, MapPattern(8, 31)},   {260, 4, MapPattern(32, 32)},
+                  {268, 4, MapPattern(20, 33)}, {272, 2, MapPattern(6, 34)},  {324, 2, MapPattern(10, 39)},
+                  {332, 1, MapPattern(3, 40)},  {364, 4, MapPattern(56, 41)}, {56, 4, MapPattern(88, 42)},
+                  {68, 1, MapPattern(5, 43)},   {672, 2, MapPattern(4, 45)},  {676, 4, MapPattern(28, 46)},
+                  {684, 4, MapPattern(32, 47)}, {756, 4, MapPattern(24, 48)}, {784, 4, MapPattern(32, 49)}};
     for (const auto &t : tables)
         ExpectData(m, t.field, XFILE_BLOCK_VIRTUAL, t.align, t.bytes);
 
@@ -361,12 +361,12 @@ TEST_F(MapZoneTest, GfxMapRebuildsCellsTablesLightAndBlockOneTables)
     ASSERT_NE(sub, nullptr);
     EXPECT_NE(sub, cells);
     EXPECT_NE(sub, cells + 56);
-    ExpectData(sub, 52, XFILE_BLOCK_VIRTUAL, 1, Pattern(2, 38));
-    ExpectData(links, 36, XFILE_BLOCK_VIRTUAL, 4, Pattern(12, 35));
+    ExpectData(sub, 52, XFILE_BLOCK_VIRTUAL, 1, MapPattern(2, 38));
+    ExpectData(links, 36, XFILE_BLOCK_VIRTUAL, 4, MapPattern(12, 35));
     EXPECT_EQ(PtrAt(links + 68, 32), cells + 56);
     EXPECT_EQ(PtrAt(PtrAt(cells + 56, 36), 32), cells);
-    ExpectData(cells + 56, 44, XFILE_BLOCK_VIRTUAL, 4, Pattern(4, 36));
-    ExpectData(cells + 56, 52, XFILE_BLOCK_VIRTUAL, 1, Pattern(3, 37));
+    ExpectData(cells + 56, 44, XFILE_BLOCK_VIRTUAL, 4, MapPattern(4, 36));
+    ExpectData(cells + 56, 52, XFILE_BLOCK_VIRTUAL, 1, MapPattern(3, 37));
 
     const char *pairs = PtrAt(m, 596);
     ASSERT_NE(pairs, nullptr);
@@ -377,7 +377,7 @@ TEST_F(MapZoneTest, GfxMapRebuildsCellsTablesLightAndBlockOneTables)
     const char *surfaceGroups = PtrAt(m, 600);
     ASSERT_NE(surfaceGroups, nullptr);
     EXPECT_EQ(PtrAt(surfaceGroups, 4), nullptr);
-    ExpectData(PtrAt(surfaceGroups + 8, 4), 76, XFILE_BLOCK_VIRTUAL, 4, Pattern(20, 44));
+    ExpectData(PtrAt(surfaceGroups + 8, 4), 76, XFILE_BLOCK_VIRTUAL, 4, MapPattern(20, 44));
 }
 
 TEST_F(MapZoneTest, EmptyViewGroupsLeaveTheirBlockOneTablesEmpty)
@@ -474,8 +474,8 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
         Put32(map.record, 72, 0x12345678);
         if (c.data)
         {
-            map.tables.Set(56, Pattern(88, 1));
-            map.tables.Set(68, Pattern(7, 2));
+            map.tables.Set(56, MapPattern(88, 1));
+            map.tables.Set(68, MapPattern(7, 2));
         }
         ZW_AddGfxMap(zone, map);
         LoadResult result = Load(zone);
@@ -485,8 +485,8 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
         if (c.data)
         {
             // The data stays in the zone as well.
-            ExpectData(m, 56, XFILE_BLOCK_VIRTUAL, 4, Pattern(88, 1));
-            ExpectData(m, 68, XFILE_BLOCK_VIRTUAL, 1, Pattern(7, 2));
+            ExpectData(m, 56, XFILE_BLOCK_VIRTUAL, 4, MapPattern(88, 1));
+            ExpectData(m, 68, XFILE_BLOCK_VIRTUAL, 1, MapPattern(7, 2));
         }
         if (!c.buffers)
         {
@@ -503,8 +503,8 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
         EXPECT_STREQ(first->mapName, "maps/vb.d3dbsp");
         EXPECT_FALSE(first->locked);
         EXPECT_FALSE(second->locked);
-        EXPECT_EQ(memcmp(first->data, Pattern(88, 1).data(), 88), 0);
-        EXPECT_EQ(memcmp(second->data, Pattern(7, 2).data(), 7), 0);
+        EXPECT_EQ(memcmp(first->data, MapPattern(88, 1).data(), 88), 0);
+        EXPECT_EQ(memcmp(second->data, MapPattern(7, 2).data(), 7), 0);
     }
 }
 

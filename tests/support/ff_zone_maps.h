@@ -24,7 +24,7 @@ inline void Put16(uint8_t *raw, uint32_t offset, uint16_t value)
     memcpy(raw + offset, &value, 2);
 }
 
-inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+inline std::vector<uint8_t> MapPattern(size_t size, uint8_t seed)
 {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i)
@@ -41,46 +41,46 @@ inline ZwColMap SampleColMap(const char *name)
     m.name = name;
     uint8_t *r = m.record;
     Put32(r, 8, 2);
-    m.tables.Set(12, Pattern(40, 1));
+    m.tables.Set(12, MapPattern(40, 1));
     Put32(r, 16, 1);
     m.models.resize(1);
     Put32(r, 24, 1);
-    m.tables.Set(28, Pattern(72, 2));
+    m.tables.Set(28, MapPattern(72, 2));
     Put32(r, 32, 2);
     m.faces.resize(2);
-    m.faces[0].plane = Pattern(20, 3);
+    m.faces[0].plane = MapPattern(20, 3);
     Put32(r, 40, 3);
-    m.tables.Set(44, Pattern(3, 4));
+    m.tables.Set(44, MapPattern(3, 4));
     Put32(r, 48, 1);
     m.polys.resize(1);
-    m.polys[0].plain = Pattern(20, 5);
+    m.polys[0].plain = MapPattern(20, 5);
     Put32(r, 56, 1);
-    m.tables.Set(60, Pattern(44, 6));
+    m.tables.Set(60, MapPattern(44, 6));
     Put32(r, 72, 3);
-    m.tables.Set(76, Pattern(6, 7));
+    m.tables.Set(76, MapPattern(6, 7));
     Put32(r, 64, 2);
     m.runs.resize(2);
     Put16(m.runs[0].raw, 2, 2);
     m.runs[0].indices = {5, 6};
     Put32(r, 80, 1);
-    m.tables.Set(84, Pattern(4, 8));
+    m.tables.Set(84, MapPattern(4, 8));
     Put32(r, 112, 11);
-    m.tables.Set(116, Pattern(66, 9));
-    m.tables.Set(120, Pattern(8, 10));
+    m.tables.Set(116, MapPattern(66, 9));
+    m.tables.Set(120, MapPattern(8, 10));
     Put32(r, 132, 1);
     m.brushes.resize(1);
-    m.brushes[0].plain = Pattern(28, 11);
+    m.brushes[0].plain = MapPattern(28, 11);
     Put32(r, 140, 1);
-    m.tables.Set(144, Pattern(32, 12));
+    m.tables.Set(144, MapPattern(32, 12));
     Put16(r, 156, 2);
     m.shapes.resize(2);
     m.shapes[0].hasFace = true;
-    m.shapes[0].face.plane = Pattern(20, 13);
+    m.shapes[0].face.plane = MapPattern(20, 13);
     m.shapes[0].byte48 = {0x42};
-    m.shapes[1].rec76 = Pattern(12, 14);
+    m.shapes[1].rec76 = MapPattern(12, 14);
     Put32(r, 164, 2);
     Put32(r, 168, 3);
-    m.tables.Set(172, Pattern(6, 15));
+    m.tables.Set(172, MapPattern(6, 15));
     m.shape = {ZW_CHILD_REF, 1};
     Put16(r, 262, 1);
     Put16(r, 264, 1);
@@ -114,13 +114,13 @@ inline ZwGameMap SampleGameMap(const char *name)
     m.pathNodes[0].scriptStrings[0] = "cover_left";
     m.pathNodes[0].scriptStrings[4] = "node_target";
     Put16(m.pathNodes[0].raw, 62, 2);
-    m.pathNodes[0].links = Pattern(24, 20);
+    m.pathNodes[0].links = MapPattern(24, 20);
     m.pathNodes[1].scriptStrings[1] = "cover_left";
     m.tables.Reserve(12);
-    m.tables.Set(20, Pattern(4, 21));
-    m.tables.Set(24, Pattern(4, 22));
+    m.tables.Set(20, MapPattern(4, 21));
+    m.tables.Set(24, MapPattern(4, 22));
     Put32(m.record, 28, 5);
-    m.tables.Set(32, Pattern(5, 23));
+    m.tables.Set(32, MapPattern(5, 23));
     Put32(m.record, 36, 2);
     m.tree.resize(2);
     m.tree[0].children[0] = {ZW_CHILD_FOLLOWS, 0};
@@ -144,19 +144,19 @@ inline ZwGfxMap SampleGfxMap(const char *name)
     m.text48 = "sky_sample";
     uint8_t *r = m.record;
     Put32(r, 16, 3);
-    m.tables.Set(20, Pattern(6, 30));
+    m.tables.Set(20, MapPattern(6, 30));
     Put32(r, 32, 2);
-    m.tables.Set(36, Pattern(8, 31));
+    m.tables.Set(36, MapPattern(8, 31));
     m.hasLight = true;
     Put32(r, 244, 1);
     m.imageRefs.resize(1);
     m.tables.Reserve(252);
     Put32(r, 256, 1);
-    m.tables.Set(260, Pattern(32, 32));
+    m.tables.Set(260, MapPattern(32, 32));
     Put32(r, 8, 1);
-    m.tables.Set(268, Pattern(20, 33));
+    m.tables.Set(268, MapPattern(20, 33));
     Put32(r, 12, 3);
-    m.tables.Set(272, Pattern(6, 34));
+    m.tables.Set(272, MapPattern(6, 34));
     Put32(r, 264, 2);
     m.tables.Reserve(276);
     m.cells.resize(2);
@@ -168,35 +168,35 @@ inline ZwGfxMap SampleGfxMap(const char *name)
     m.cells[0].links.resize(2);
     m.cells[0].links[0].cell = {ZW_CHILD_FOLLOWS, 0};
     m.cells[0].links[0].raw[40] = 1;
-    m.cells[0].links[0].points = Pattern(12, 35);
+    m.cells[0].links[0].points = MapPattern(12, 35);
     m.cells[0].links[1].cell = {ZW_CHILD_REF, 1};
     Put32(m.cells[1].raw, 32, 1);
     m.cells[1].links.resize(1);
     m.cells[1].links[0].cell = {ZW_CHILD_REF, 0};
     Put32(m.cells[1].raw, 40, 1);
-    m.cells[1].words = Pattern(4, 36);
+    m.cells[1].words = MapPattern(4, 36);
     m.cells[1].raw[48] = 3;
-    m.cells[1].bytes = Pattern(3, 37);
+    m.cells[1].bytes = MapPattern(3, 37);
     m.subcells.resize(1);
     m.subcells[0].raw[48] = 2;
-    m.subcells[0].bytes = Pattern(2, 38);
+    m.subcells[0].bytes = MapPattern(2, 38);
     Put32(r, 288, 1);
     m.imagePairs.resize(1);
     Put16(r, 310, 2);
     Put32(r, 316, 1);
-    m.tables.Set(324, Pattern(10, 39));
+    m.tables.Set(324, MapPattern(10, 39));
     Put32(r, 328, 3);
-    m.tables.Set(332, Pattern(3, 40));
+    m.tables.Set(332, MapPattern(3, 40));
     m.tables.Reserve(352);
     m.tables.Reserve(356);
     Put32(r, 360, 1);
-    m.tables.Set(364, Pattern(56, 41));
+    m.tables.Set(364, MapPattern(56, 41));
     Put32(r, 396, 1);
     m.materialRefs.resize(1);
     Put32(r, 52, 2);
-    m.tables.Set(56, Pattern(88, 42));
+    m.tables.Set(56, MapPattern(88, 42));
     Put32(r, 64, 5);
-    m.tables.Set(68, Pattern(5, 43));
+    m.tables.Set(68, MapPattern(5, 43));
     Put32(r, 264, 2);
     Put32(r, 712, 3);
     Put32(r, 716, 2);
@@ -213,28 +213,28 @@ inline ZwGfxMap SampleGfxMap(const char *name)
     Put32(m.surfaceGroups[1].raw, 0, 1);
     m.surfaceGroups[1].surfaces.resize(1);
     Put32(m.surfaceGroups[1].surfaces[0].raw, 72, 1);
-    m.surfaceGroups[1].surfaces[0].data = Pattern(20, 44);
+    m.surfaceGroups[1].surfaces[0].data = MapPattern(20, 44);
     Put32(r, 604, 1);          // S0
     Put32(r, 608, 2);          // S4
     Put32(r, 636, 1);
     Put32(r, 640, 3);
     for (uint32_t field : {644u, 648u, 652u, 656u, 660u, 664u, 668u, 692u, 696u})
         m.tables.Reserve(field);
-    m.tables.Set(672, Pattern(4, 45));
-    m.tables.Set(676, Pattern(28, 46));
+    m.tables.Set(672, MapPattern(4, 45));
+    m.tables.Set(676, MapPattern(28, 46));
     Put32(r, 24, 1);
     m.materialInsts.resize(1);
     Put32(r, 240, 1);
-    m.tables.Set(684, Pattern(32, 47));
+    m.tables.Set(684, MapPattern(32, 47));
     m.modelInsts.resize(1);
     Put32(r, 704, 1);          // R0
     Put32(r, 708, 2);          // R4
     for (uint32_t field = 720; field <= 748; field += 4)
         m.tables.Reserve(field);
     Put32(r, 752, 1);
-    m.tables.Set(756, Pattern(24, 48));
+    m.tables.Set(756, MapPattern(24, 48));
     Put32(r, 780, 2);
-    m.tables.Set(784, Pattern(32, 49));
+    m.tables.Set(784, MapPattern(32, 49));
     return m;
 }
 
@@ -253,10 +253,10 @@ inline ZwComMap SampleComMap(const char *name)
     m.entries[0].text = "fog_main";
     m.entries[1].text = "sun_main";
     Put32(m.record, 32, 3);
-    m.tables.Set(36, Pattern(24, 50));
+    m.tables.Set(36, MapPattern(24, 50));
     Put32(m.record, 56, 1);
     m.groups.resize(1);
-    m.groups[0].data = Pattern(32, 51);
+    m.groups[0].data = MapPattern(32, 51);
     return m;
 }
 
