@@ -114,6 +114,9 @@ bool DB_IsZoneLoaded(const char *zoneName);
 void DB_SyncLoadedAssets();
 void DB_ClearInUseFlags();
 void DB_ResetZoneProgress();            // the zone reader's five progress counters
+// The renderer's share of a zone load's progress: each image's bytes and
+// 10000 for each shader it creates.
+void DB_AddExternalProgress(int bytes);
 bool DB_ModZoneExists();
 void DB_BeginRecoverLostDevice();
 void DB_EndRecoverLostDevice();

@@ -194,3 +194,82 @@ void Load_StringTablePtr(void **field);
 void Load_PackIndexPtr(void **field);
 void Load_SndDriverGlobalsPtr(void **field);
 void Load_LocalizeEntryPtr(void **field);
+
+// Animations and models.
+void Load_XAnimPtr(void **field);
+void Load_XModelPtr(void **field);
+void Mark_XAnim(void *header);
+void Mark_XModel(void *header);
+// Materials, technique sets and images. The arrays are references already
+// consumed (as part of a record or by their own rule): each is walked.
+void Load_MaterialPtr(void **field);
+void Load_MaterialPtrArray(void **materials, int64_t count);
+void Load_TechniqueSetPtr(void **field);
+void Load_ImagePtr(void **field);
+void Mark_Material(void *header);
+void Mark_MaterialPtrArray(void *const *materials, int64_t count);
+// Sound-alias lists and loaded sounds; alias lists by name (rule 5 through a
+// rule-2 stub whose only field is the name).
+void Load_SoundAliasListPtr(void **field);
+void Load_LoadedSoundPtr(void **field);
+void Load_SoundAliasListByName(void **field);
+void Load_SoundAliasListByNameArray(void **fields, int64_t count);
+void Mark_SoundAliasList(void *header);
+void Mark_SoundAliasArray(const void *aliases, int64_t count);
+// Map layouts: collision map, common map, game maps, map entities, light
+// definitions and the graphics world.
+void Load_ColMapPtr(void **field);
+void Load_DynEntDefArray(void **field, int64_t count);
+void Load_XModelPiecesPtr(void **field);
+void Load_ComMapPtr(void **field);
+void Load_GameMapSpPtr(void **field);
+void Load_GameMapMpPtr(void **field);
+void Load_MapEntsPtr(void **field);
+void Load_LightDefPtr(void **field);
+void Load_GfxMapPtr(void **field);
+void Mark_ColMap(void *header);
+void Mark_GameMap(void *header);
+void Mark_LightDef(void *header);
+void Mark_GfxMap(void *header);
+// References to assets of other layouts: rule 4 through the type's dispatcher
+// row (a type without a walker is corrupt), and sound-alias lists by name
+// through a 4-byte stub (rule 2 around rule 3), alone or as a block of 31
+// such fields consumed in one piece.
+enum
+{
+    DB_SOUND_NAME_BLOCK_COUNT = 31,
+};
+void DB_LoadAssetPtrOfType(void **field, XAssetType type);
+void DB_LoadSoundAliasListByName(void **field);
+void DB_LoadSoundAliasListByNameBlock(void **field);
+
+// Physics presets, constraint sets and destructibles. A collision map consumes
+// its PhysConstraint array itself (152-byte records, kind db_kindPhysConstraint)
+// and walks it with Load_PhysConstraintArray.
+DB_DECLARE_RECORD_KIND(PhysConstraint);
+void Load_PhysPresetPtr(void **field);
+void Load_PhysConstraintsPtr(void **field);
+void Load_PhysConstraintArray(void *constraints, int64_t count);
+void Load_DestructibleDefPtr(void **field);
+void Mark_PhysConstraints(void *header);
+void Mark_PhysConstraintArray(const void *constraints, int64_t count);
+void Mark_DestructibleDef(void *header);
+
+// Effects: by asset reference, and by name (rule 3, then the lookup of type fx).
+void Load_EffectDefPtr(void **field);
+void Load_EffectDefByName(void **field);
+void Load_ImpactFxPtr(void **field);
+void Mark_EffectDef(void *header);
+void Mark_ImpactFx(void *header);
+
+// Weapons.
+void Load_WeaponDefPtr(void **field);
+void Mark_WeaponDef(void *header);
+
+// Fonts, menu files and menus (a menu's items point at the added menu).
+void Load_FontPtr(void **field);
+void Load_MenuFilePtr(void **field);
+void Load_menuDefPtr(void **field);
+void Mark_Font(void *header);
+void Mark_MenuFile(void *header);
+void Mark_menuDef(void *header);

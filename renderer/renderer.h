@@ -51,8 +51,33 @@ void R_CreateImageFromZone(GfxImage *image);
 void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
 void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
 void R_CreateVertexDeclFromZone(MaterialPass *pass);
+// What the four creation hooks above were called with, for tests (null: no
+// one is told). The observer sees each record as the zone loader hands it
+// over, before the hook changes it.
+enum RZoneLoadCall
+{
+    R_ZONE_LOAD_IMAGE,
+    R_ZONE_LOAD_VERTEX_SHADER,
+    R_ZONE_LOAD_PIXEL_SHADER,
+    R_ZONE_LOAD_VERTEX_DECL,
+};
+void R_SetZoneLoadObserver(void (*observer)(RZoneLoadCall call, const void *record));
 void *R_CreateLockedVertexBuffer(int byteSize, const char *mapName, void **lockedData);
 void R_UnlockVertexBuffer(void *buffer, const char *mapName);
+// Until the device exists, vertex buffers are plain allocations that record
+// what the world loader asked for; R_IsRendererRunning reports the stand-in
+// device's state (off unless a test turns it on).
+struct RStandInVertexBuffer
+{
+    int byteSize;
+    char mapName[64];
+    bool locked;
+    uint8_t *data;
+};
+void R_SetStandInDeviceRunning(bool running);
+int R_GetStandInVertexBufferCount();
+const RStandInVertexBuffer *R_GetStandInVertexBuffer(int index);
+void R_FreeStandInVertexBuffers();
 void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);

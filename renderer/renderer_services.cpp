@@ -62,11 +62,6 @@ void R_EndOpenScene() {}
 
 void R_ServiceMainThreadStep() {}
 
-bool R_IsRendererRunning()
-{
-    return false;
-}
-
 void R_UnbindAllImages() {}
 
 // No render commands exist yet: each hand-off is finished as soon as it arrives.
@@ -105,22 +100,6 @@ void R_SetMaterialListChanged() {}
 
 void R_SetAssetsChanged() {}
 
-void R_CreateImageFromZone(GfxImage *) {}
-
-void R_CreateVertexShaderFromZone(MaterialVertexShader *) {}
-
-void R_CreatePixelShaderFromZone(MaterialPixelShader *) {}
-
-void R_CreateVertexDeclFromZone(MaterialPass *) {}
-
-void *R_CreateLockedVertexBuffer(int, const char *, void **lockedData)
-{
-    if (lockedData)
-        *lockedData = nullptr;
-    return nullptr;
-}
-
-void R_UnlockVertexBuffer(void *, const char *) {}
 
 void R_UnloadTechniqueSet(MaterialTechniqueSet *) {}
 

@@ -3,7 +3,9 @@
 // none may crash or hang.
 #include <gtest/gtest.h>
 
+#include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/test_zones.h"
 
 using namespace ffzone;
 
@@ -27,6 +29,34 @@ TEST(ZoneMutationTest, DamagedZonesLoadOrAreRefused)
     }
     FreeZone(&harness);
     // Both outcomes occur: the damage is neither always fatal nor always missed.
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, cases);
+}
+
+// The same for a zone of animations, models, materials, technique sets,
+// images and sounds written by the zone writer.
+TEST(ZoneMutationTest, DamagedModelAndSoundZonesLoadOrAreRefused)
+{
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    testzones::Zone zone;
+    AddModelSoundAssets(zone);
+    std::vector<uint8_t> built = testzones::Stream(zone);
+    const std::string stream(built.begin(), built.end());
+    Harness harness;
+    // Undamaged, it loads.
+    ASSERT_TRUE(LoadBytes(&harness, ZoneFile(stream)).loaded);
+    Random rng(20240602);
+    int loaded = 0;
+    const int cases = 3000;
+    for (int i = 0; i < cases; ++i)
+    {
+        std::string file = DamagedZone(stream, rng, AssetArrayOffset(built), (int)ZW_AssetCount(zone));
+        LoadResult result = LoadBytes(&harness, file);
+        ASSERT_TRUE(AcceptableOutcome(result)) << "case " << i << ": " << result.error;
+        loaded += result.loaded;
+    }
+    FreeZone(&harness);
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, cases);
 }

@@ -125,6 +125,29 @@ inline uint32_t RecordSize(XAssetType type)
     case ASSET_TYPE_PACKINDEX: return 28;
     case ASSET_TYPE_SNDDRIVERGLOBALS: return 23556;
     case ASSET_TYPE_LOCALIZE: return 8;
+    case ASSET_TYPE_XANIM: return 88;
+    case ASSET_TYPE_XMODEL: return 228;
+    case ASSET_TYPE_MATERIAL: return 112;
+    case ASSET_TYPE_TECHSET: return 248;
+    case ASSET_TYPE_IMAGE: return 36;
+    case ASSET_TYPE_SOUND: return 12;
+    case ASSET_TYPE_LOADED_SOUND: return 12;
+    case ASSET_TYPE_COL_MAP_MP: return 332;
+    case ASSET_TYPE_COM_MAP: return 64;
+    case ASSET_TYPE_GAME_MAP_SP:
+    case ASSET_TYPE_GAME_MAP_MP: return 44;
+    case ASSET_TYPE_MAP_ENTS: return 12;
+    case ASSET_TYPE_GFX_MAP: return 800;
+    case ASSET_TYPE_LIGHTDEF: return 16;
+    case ASSET_TYPE_PHYSPRESET: return 48;
+    case ASSET_TYPE_PHYSCONSTRAINTS: return 2440;
+    case ASSET_TYPE_DESTRUCTIBLEDEF: return 20;
+    case ASSET_TYPE_FONT: return 24;
+    case ASSET_TYPE_MENUFILE: return 12;
+    case ASSET_TYPE_MENU: return 288;
+    case ASSET_TYPE_WEAPON: return 2476;
+    case ASSET_TYPE_FX: return 36;
+    case ASSET_TYPE_IMPACTFX: return 8;
     default: return 4;
     }
 }
@@ -158,7 +181,8 @@ inline XAssetHeader KeepAsset(XAssetType type, XAssetHeader header)
     uint32_t size = RecordSize(type);
     g_harness->pool.emplace_back((const char *)header.data, (const char *)header.data + size);
     void *copy = g_harness->pool.back().data();
-    const char *name = *(const char *const *)((const char *)copy + (type == ASSET_TYPE_LOCALIZE ? 4 : 0));
+    uint32_t nameAt = type == ASSET_TYPE_LOCALIZE ? 4 : type == ASSET_TYPE_IMAGE ? 32 : 0;
+    const char *name = *(const char *const *)((const char *)copy + nameAt);
     g_harness->added.push_back({type, name ? name : "", copy});
     XAssetHeader result;
     result.data = copy;

@@ -88,7 +88,7 @@ const SourceErrorCase kSourceErrors[] = {
     {"localize KEY \"a\"b\n", "1: a quoted text must be followed by a space"},
     {"localize KEY a\"b\n", "1: a quote inside a word"},
     {"localize K \"a\"\nlocalize K \"b\"\n", "2: a localize named 'K' is already in this zone"},
-    {"xmodel m file\n", "1: asset kind 'xmodel' cannot be written from a description"},
+    {"xmodelpieces m file\n", "1: asset kind 'xmodelpieces' cannot be written from a description"},
     {"rawfile \"\" sub/script.txt\n", "1: the asset name is empty"},
     {"stringtable t ragged.csv\n", "ragged.csv:2: row has 1 cells, the first row has 2"},
     {"packindex p short.bin\n", "1: pack index data must be a 20-byte header and 12-byte entries"},

@@ -78,6 +78,7 @@
 
 #include <stdint.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZwZone;
@@ -333,6 +334,722 @@ enum
 ZwRec ZW_BuildSndDriverGlobals(ZwZone *zone, const char *name, const void *body, uint32_t size);
 void ZW_AddSndDriverGlobals(ZwZone *zone, const char *name, const void *body, uint32_t size);
 
+// --- animations, models, materials, technique sets, images, sounds ----------
+//
+// Each type is written from a description; the builder sets the counts from
+// the sizes of the description's arrays and attaches the pointer fields in
+// walk order. Texts given as null are written as null. Plain data arrays
+// must hold exactly the bytes their count needs (the builder records an
+// error otherwise); an empty array is written as a null field unless noted.
+
+// How a rule-4 field refers to an asset: the asset follows (-1), follows with
+// an alias slot (-2), or refers to the alias slot of one written before.
+enum ZwLinkKind
+{
+    ZW_LINK_FOLLOWS,
+    ZW_LINK_FOLLOWS_ALIAS,
+    ZW_LINK_ALIAS_REF,
+};
+struct ZwAssetLink
+{
+    ZwRec asset = ZwRec{nullptr, 0}; // null: the field is 0
+    ZwLinkKind kind = ZW_LINK_FOLLOWS;
+};
+void ZW_Link(ZwRec rec, uint32_t offset, const ZwAssetLink &link);
+
+// XAnim (88). Frame indexes are 1 byte when frameCount (at 14) is below 256,
+// otherwise 2 bytes: the builder writes `indices` and the tracks' indexes at
+// that width.
+struct ZwXAnimTrack
+{
+    bool present = false;
+    uint16_t frameCount = 0;
+    uint8_t selector = 0;             // translations: non-zero for 3-byte frames
+    std::vector<uint8_t> body;        // 12 (trans) or 4 (rot) bytes still; 24 bytes animated trans; empty: zeros
+    std::vector<uint16_t> indices;    // frameCount + 1 when animated
+    std::vector<uint8_t> values;      // (frameCount + 1) x 3 or 6 (trans), x 4 (rot)
+};
+struct ZwXAnimNotetrack
+{
+    const char *name = nullptr;       // script string
+    uint8_t plain[6] = {};
+};
+struct ZwXAnimDesc
+{
+    const char *name = nullptr;
+    uint16_t frameCount = 0;
+    std::vector<const char *> boneNames;          // script strings; count at 27
+    std::vector<ZwXAnimNotetrack> notetracks;     // count at 28
+    bool hasDeltas = false;
+    ZwXAnimTrack trans, rot;
+    std::vector<uint8_t> dataByte;                // count at 4
+    std::vector<uint16_t> dataShort;              // count at 6
+    std::vector<uint32_t> dataInt;                // count at 8
+    std::vector<uint16_t> randomDataShort;        // count at 32 (int32)
+    std::vector<uint8_t> randomDataByte;          // count at 10
+    std::vector<uint32_t> randomDataInt;          // count at 12
+    std::vector<uint16_t> indices;                // count at 36 (int32)
+};
+ZwRec ZW_BuildXAnim(ZwZone *zone, const ZwXAnimDesc &desc);
+void ZW_AddXAnim(ZwZone *zone, const ZwXAnimDesc &desc);
+
+// XModel (228). B = boneNames.size(), R = rootBoneCount, S = surfs.size().
+// With B > 0 the six bone arrays are written even when empty (the loader
+// still gives them their aligned addresses).
+struct ZwXModelSurfBlock
+{
+    uint8_t plain[8] = {};
+    bool hasData = true;
+    uint8_t dataPlain[24] = {};
+    std::vector<uint8_t> verts;       // 16 bytes each
+    std::vector<uint16_t> tris;
+};
+struct ZwXModelSurf
+{
+    uint8_t plain[64] = {};           // bytes the builder does not set (counts and pointers are overwritten)
+    int16_t weightCounts[4] = {};     // at 16..22: 2-byte weights = w0 + 3 w1 + 5 w2 + 7 w3
+    std::vector<uint16_t> weights;
+    std::vector<uint8_t> verts;       // 32 bytes each, count at 2
+    std::vector<ZwXModelSurfBlock> blocks;
+    std::vector<uint8_t> vertList;    // 6 bytes each, count at 4
+};
+struct ZwXModelShape
+{
+    bool hasData = true;
+    std::vector<std::vector<uint8_t>> faces;  // each face: one 20-byte record (empty: null)
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> points;      // 12 bytes each
+    std::vector<uint8_t> faceInfo;    // 20 bytes each, one per face (empty: null)
+};
+struct ZwXModelShapeSet
+{
+    bool present = false;
+    std::vector<ZwXModelShape> shapes;
+};
+struct ZwXModelDesc
+{
+    const char *name = nullptr;
+    std::vector<const char *> boneNames;
+    uint8_t rootBoneCount = 0;
+    std::vector<uint8_t> parents;     // B - R
+    std::vector<uint8_t> quats;       // (B - R) x 8
+    std::vector<uint8_t> trans;       // (B - R) x 16
+    std::vector<uint8_t> partClassification; // B
+    std::vector<uint8_t> baseMats;    // B x 32
+    std::vector<ZwXModelSurf> surfs;
+    std::vector<ZwAssetLink> materials;       // one per surface
+    std::vector<std::vector<uint8_t>> collVolumes; // each: its 48-byte planes
+    std::vector<uint8_t> boneInfo;    // B x 40
+    ZwAssetLink physPreset;
+    ZwXModelShapeSet shapeSets[2];
+    ZwAssetLink physConstraints;
+};
+ZwRec ZW_BuildXModel(ZwZone *zone, const ZwXModelDesc &desc);
+void ZW_AddXModel(ZwZone *zone, const ZwXModelDesc &desc);
+
+// Image (36): the name and the load definition (16 bytes, then its data),
+// which goes through block 0 and is not kept. `loadDefOut` receives the
+// definition's node, so a later image can refer to its alias slot.
+struct ZwImageDesc
+{
+    const char *name = nullptr;
+    uint8_t plain[36] = {};           // bytes the builder does not set
+    bool hasLoadDef = false;
+    bool loadDefAliasSlot = false;
+    uint8_t loadDefHead[12] = {};
+    std::vector<uint8_t> data;
+    ZwRec loadDefAliasOf = ZwRec{nullptr, 0}; // instead: the alias slot of an earlier definition
+};
+ZwRec ZW_BuildImage(ZwZone *zone, const ZwImageDesc &desc, ZwRec *loadDefOut = nullptr);
+void ZW_AddImage(ZwZone *zone, const ZwImageDesc &desc);
+
+// TechniqueSet (248): the name and 59 technique slots.
+struct ZwShaderDesc
+{
+    bool present = false;
+    const char *name = nullptr;
+    std::vector<uint32_t> program;    // empty: a null program
+    uint16_t shaderModel = 0;
+};
+struct ZwPassArgDesc
+{
+    uint16_t kind = 0;
+    uint8_t literal[16] = {};         // kinds 1 and 7: the 16 bytes the argument points at
+    uint32_t value = 0;               // other kinds: the plain word at 4
+};
+struct ZwPassDesc
+{
+    bool hasVertexDecl = false;
+    uint8_t vertexDecl[104] = {};
+    ZwShaderDesc vertexShader, pixelShader;
+    uint8_t argCounts[3] = {};        // their sum must be args.size()
+    std::vector<ZwPassArgDesc> args;
+};
+struct ZwTechniqueDesc
+{
+    bool present = false;
+    int sameAs = -1;                  // >= 0: refers to the technique of an earlier slot
+    const char *name = nullptr;
+    uint16_t flags = 0;
+    std::vector<ZwPassDesc> passes;
+};
+enum
+{
+    ZW_TECHNIQUE_COUNT = 59,
+};
+struct ZwTechSetDesc
+{
+    const char *name = nullptr;
+    ZwTechniqueDesc techniques[ZW_TECHNIQUE_COUNT];
+};
+ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+void ZW_AddTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+
+// Material (112): the name, the technique set, the texture table, the
+// constants (32 bytes each) and the state bits (8 bytes each).
+struct ZwTextureDesc
+{
+    uint8_t plain[16] = {};           // bytes the builder does not set
+    uint8_t semantic = 0;             // at 7: 11 is a special texture, anything else an image
+    ZwAssetLink image;                // semantic != 11
+    bool hasSpecial = false;          // semantic == 11
+    int32_t rows = 0, columns = 0;    // of the special texture, at 12 and 16
+    std::vector<uint8_t> entries8;    // rows x columns x 8
+    std::vector<uint8_t> entries4;    // rows x columns x 4
+    ZwAssetLink specialImage;
+};
+struct ZwMaterialDesc
+{
+    const char *name = nullptr;
+    uint8_t plain[112] = {};          // bytes the builder does not set
+    ZwAssetLink techSet;
+    std::vector<ZwTextureDesc> textures;
+    std::vector<uint8_t> constants;
+    std::vector<uint8_t> stateBits;
+};
+ZwRec ZW_BuildMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
+void ZW_AddMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
+
+// LoadedSound (12): name and sound data (no alignment).
+ZwRec ZW_BuildLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
+void ZW_AddLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
+
+// SoundAliasList (12): name and aliases (184 bytes each) with their files.
+struct ZwSoundFileDesc
+{
+    uint8_t kind = 0;                 // 1: a loaded sound; anything else: streamed
+    ZwAssetLink loaded;               // kind 1
+    const char *text8 = nullptr, *text12 = nullptr;
+    bool hasStreamed = false;
+    const char *streamedName = nullptr;
+    std::vector<uint8_t> streamedData; // in block 5 at a 2048-byte boundary
+};
+struct ZwSoundAliasDesc
+{
+    const char *aliasName = nullptr;
+    const char *texts[3] = {nullptr, nullptr, nullptr};
+    uint8_t plain[184] = {};          // bytes the builder does not set
+    bool hasFile = false;
+    ZwSoundFileDesc file;
+};
+struct ZwSoundAliasListDesc
+{
+    const char *name = nullptr;
+    std::vector<ZwSoundAliasDesc> aliases; // none: a null array
+};
+ZwRec ZW_BuildSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc);
+void ZW_AddSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc);
+
+// The default asset of each of these types as the text descriptions write
+// it: its name and nothing else ("xanim", "xmodel", "material", "techset",
+// "image", "sound", "loaded_sound"). False for another type.
+bool ZW_AddNamedAsset(ZwZone *zone, int type, const char *name);
+// --- map assets ----------------------------------------------------------------
+//
+// The map records are large and mostly plain. Each is described by its plain
+// bytes as the record holds them (`record`/`raw`, little-endian; the caller
+// sets every count there, shared counts included) and by the content of each
+// pointer field. The writer fills the pointer fields in walk order and checks
+// each content's size against the counts in the plain bytes; a mismatch is
+// recorded as the zone's error. Asset references (ZwRec) are asset nodes
+// built by the writers of their types, attached with -1; a null node is 0.
+// Vectors of records: an empty vector is a null field.
+
+// Plain tables of a record by field offset: bytes that follow (rule 1, or
+// rule 2 with -1) and block-1 tables that are reserved. A field in neither is
+// 0 (null).
+struct ZwMapTables
+{
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> data;
+    std::vector<uint32_t> runtime;
+    void Set(uint32_t field, const std::vector<uint8_t> &bytes) { data.emplace_back(field, bytes); }
+    void Reserve(uint32_t field) { runtime.push_back(field); }
+};
+
+// A shared child record: none (0), one that follows (an index into the
+// description's list of extra records), or a reference to one written
+// before (an index counting the main array first, then the extra records).
+enum ZwChildKind
+{
+    ZW_CHILD_NONE,
+    ZW_CHILD_FOLLOWS,
+    ZW_CHILD_REF,
+};
+struct ZwChild
+{
+    ZwChildKind kind;
+    uint32_t index;
+};
+
+// MapEnts (12): name, the entity text (`length` bytes as given), its length.
+ZwRec ZW_BuildMapEnts(ZwZone *zone, const char *name, const void *text, uint32_t length);
+void ZW_AddMapEnts(ZwZone *zone, const char *name, const void *text, uint32_t length);
+
+// LightDef (16): name and an image (null node: 0).
+ZwRec ZW_BuildLightDef(ZwZone *zone, const char *name, ZwRec image);
+void ZW_AddLightDef(ZwZone *zone, const char *name, ZwRec image);
+
+// ComMap (64): entries (72 bytes, a text at 68), 8-byte elements at 36
+// (tables), groups (12 bytes, 32 plain bytes at 8).
+struct ZwComMapEntry
+{
+    uint8_t raw[72];
+    const char *text;
+};
+struct ZwComMapGroup
+{
+    uint8_t raw[12];
+    std::vector<uint8_t> data;      // empty or 32 bytes
+};
+struct ZwComMap
+{
+    uint8_t record[64];
+    const char *name;
+    ZwMapTables tables;
+    std::vector<ZwComMapEntry> entries;
+    std::vector<ZwComMapGroup> groups;
+};
+ZwRec ZW_BuildComMap(ZwZone *zone, const ZwComMap &map);
+void ZW_AddComMap(ZwZone *zone, const ZwComMap &map);
+
+// GameMap (44): path nodes (128 bytes: five script strings, 12-byte links at
+// 64), plain tables at 20, 24, 32, the block-1 table at 12, and the node tree
+// at 40 (16 bytes each: inner nodes with two children, leaves with indexes).
+struct ZwPathNode
+{
+    uint8_t raw[128];
+    const char *scriptStrings[5];   // at 6, 8, 10, 12, 14
+    std::vector<uint8_t> links;
+};
+struct ZwGameMapNode
+{
+    uint8_t raw[16];                // int32 at 0: 0 or more inner, negative leaf (count at 8)
+    ZwChild children[2];
+    std::vector<uint16_t> indices;
+};
+struct ZwGameMap
+{
+    uint8_t record[44];
+    const char *name;
+    ZwMapTables tables;
+    std::vector<ZwPathNode> pathNodes;
+    std::vector<ZwGameMapNode> tree;
+    std::vector<ZwGameMapNode> subnodes;
+};
+// type: ZW_TYPE_GAME_MAP_SP or ZW_TYPE_GAME_MAP_MP.
+ZwRec ZW_BuildGameMap(ZwZone *zone, const ZwGameMap &map);
+void ZW_AddGameMap(ZwZone *zone, int type, const ZwGameMap &map);
+
+// ColMap (332), both collision-map types.
+struct ZwShapeFace
+{
+    uint8_t raw[12];
+    std::vector<uint8_t> plane;     // empty or 20 bytes (shared, follows)
+};
+struct ZwColMapShape
+{
+    uint8_t raw[80];
+    bool hasFace;
+    ZwShapeFace face;               // at 32
+    std::vector<uint8_t> byte48;    // empty or 1 byte
+    std::vector<uint8_t> rec76;     // empty or 12 bytes
+};
+struct ZwColMapModelInst
+{
+    uint8_t raw[80];
+    ZwRec model;                    // at 4
+};
+struct ZwColMapPolyRef
+{
+    uint8_t raw[8];
+    std::vector<uint8_t> plain;     // empty or 20 bytes
+};
+struct ZwColMapIndexRun
+{
+    uint8_t raw[20];                // count int16 at 2; with 0 or less the pointer at 8 stays as set here
+    std::vector<uint16_t> indices;
+};
+struct ZwColMapBrushRef
+{
+    uint8_t raw[20];
+    std::vector<uint8_t> plain;     // empty or 28 bytes, at 16
+};
+struct ZwXModelPieces
+{
+    const char *name;
+    std::vector<ZwRec> models;      // 16-byte pieces, the model at 0
+};
+struct ZwDynEntDef
+{
+    uint8_t raw[84];
+    ZwRec model;                    // 32
+    ZwRec effect;                   // 40
+    bool hasPieces;
+    ZwXModelPieces pieces;          // 44
+    ZwRec physPreset;               // 48
+    const char *scriptString;       // 80
+};
+struct ZwColMapConstraint
+{
+    uint8_t raw[152];
+    const char *scriptStrings[3];   // at 0, 16, 32
+    const char *texts[2];           // at 20, 36
+    ZwRec material;                 // at 140
+};
+struct ZwColMap
+{
+    uint8_t record[332];
+    const char *name;
+    ZwMapTables tables;             // plain tables and the block-1 tables 280 to 316
+    std::vector<ZwColMapModelInst> models;
+    std::vector<ZwShapeFace> faces;
+    std::vector<ZwColMapPolyRef> polys;
+    std::vector<ZwColMapIndexRun> runs;
+    std::vector<ZwColMapBrushRef> brushes;
+    std::vector<ZwColMapShape> shapes;
+    ZwRec mapEnts;                  // 180
+    ZwChild shape;                  // 184: follows (extraShape) or a reference into `shapes`
+    ZwColMapShape extraShape;
+    std::vector<ZwDynEntDef> dynEnts[2];  // 272, 276
+    std::vector<ZwColMapConstraint> constraints;
+};
+ZwRec ZW_BuildColMap(ZwZone *zone, const ZwColMap &map);
+// type: ZW_TYPE_COL_MAP_SP or ZW_TYPE_COL_MAP_MP.
+void ZW_AddColMap(ZwZone *zone, int type, const ZwColMap &map);
+
+// GfxMap (800), the render part of a level.
+struct ZwGfxMapCellGroup
+{
+    uint8_t raw[40];
+    std::vector<uint16_t> indices;  // at 32, count uint16 at 30
+};
+struct ZwGfxMapCellLink
+{
+    uint8_t raw[68];
+    ZwChild cell;                   // at 32
+    std::vector<uint8_t> points;    // at 36, 12 x uint8 at 40
+};
+struct ZwGfxMapCell
+{
+    uint8_t raw[56];
+    std::vector<ZwGfxMapCellGroup> groups;
+    std::vector<ZwGfxMapCellLink> links;
+    std::vector<uint8_t> words;     // at 44, 4 x int32 at 40
+    std::vector<uint8_t> bytes;     // at 52, uint8 at 48
+};
+struct ZwGfxMapImageRef
+{
+    uint8_t raw[16];
+    ZwRec image;                    // at 12
+};
+struct ZwGfxMapMaterialRef
+{
+    uint8_t raw[8];
+    ZwRec material;                 // at 0
+};
+struct ZwGfxMapIndexPair
+{
+    uint8_t raw[12];
+    std::vector<uint16_t> first;    // at 4, count uint16 at 0
+    std::vector<uint16_t> second;   // at 8, count uint16 at 2
+};
+struct ZwGfxMapSurface
+{
+    uint8_t raw[80];
+    std::vector<uint8_t> data;      // at 76, 20 x int32 at 72
+};
+struct ZwGfxMapSurfaceGroup
+{
+    uint8_t raw[8];
+    std::vector<ZwGfxMapSurface> surfaces;
+};
+struct ZwGfxMapMaterialInst
+{
+    uint8_t raw[52];
+    ZwRec material;                 // at 20
+};
+struct ZwGfxMapModelInst
+{
+    uint8_t raw[92];
+    ZwRec model;                    // at 56
+};
+struct ZwGfxMap
+{
+    uint8_t record[800];
+    const char *name;               // 0
+    const char *text4;              // 4
+    const char *text48;             // 48
+    // Plain tables and block-1 tables by their field offset in the 800-byte
+    // record (the in-place parts at their absolute offsets), vertex data at
+    // 56 and 68 among them.
+    ZwMapTables tables;
+    ZwRec image40, image564;
+    ZwRec material408, material412, material796;
+    bool hasLight;                  // 216: a 64-byte light record follows
+    uint8_t lightRaw[64];
+    ZwRec lightDef;                 // its light definition, at 60
+    std::vector<ZwGfxMapImageRef> imageRefs;
+    std::vector<ZwGfxMapCell> cells;
+    std::vector<ZwGfxMapCell> subcells;   // cells that follow a link
+    std::vector<std::pair<ZwRec, ZwRec>> imagePairs;
+    std::vector<ZwGfxMapMaterialRef> materialRefs;
+    std::vector<ZwGfxMapIndexPair> indexPairs;
+    std::vector<ZwGfxMapSurfaceGroup> surfaceGroups;
+    std::vector<ZwGfxMapMaterialInst> materialInsts;
+    std::vector<ZwGfxMapModelInst> modelInsts;
+};
+ZwRec ZW_BuildGfxMap(ZwZone *zone, const ZwGfxMap &map);
+void ZW_AddGfxMap(ZwZone *zone, const ZwGfxMap &map);
+// --- rule-4 fields of the layouts below ----------------------------------------
+
+// A rule-4 field: 0 when `asset` is null; otherwise the asset follows (-1, or
+// -2 with an alias slot), or, with `earlier`, the field names the alias slot
+// of that asset, written before.
+struct ZwLinkedAsset
+{
+    ZwRec asset{nullptr, 0};
+    bool aliasSlot = false;
+    bool earlier = false;
+};
+inline ZwLinkedAsset ZW_Follows(ZwRec asset, bool aliasSlot = false)
+{
+    ZwLinkedAsset link;
+    link.asset = asset;
+    link.aliasSlot = aliasSlot;
+    return link;
+}
+inline ZwLinkedAsset ZW_Earlier(ZwRec asset)
+{
+    ZwLinkedAsset link;
+    link.asset = asset;
+    link.earlier = true;
+    return link;
+}
+void ZW_SetLinkedAsset(ZwRec rec, uint32_t offset, const ZwLinkedAsset &link);
+
+// --- physics presets, constraint sets, destructibles ----------------------------
+
+// PhysPreset (48): 0 name, 28 a text; the rest plain (zero).
+ZwRec ZW_BuildPhysPreset(ZwZone *zone, const char *name, const char *text28 = nullptr);
+void ZW_AddPhysPreset(ZwZone *zone, const char *name, const char *text28 = nullptr);
+
+// One PhysConstraint (152): script strings at 0, 16, 32, texts at 20, 36, a
+// material at 140.
+struct ZwPhysConstraint
+{
+    const char *scriptStrings[3] = {}; // at 0, 16, 32
+    const char *text20 = nullptr;
+    const char *text36 = nullptr;
+    ZwLinkedAsset material;
+};
+// Fills the 152 bytes at `rec` (one of a set's 16, or an element of a
+// collision map's constraint array).
+void ZW_FillPhysConstraint(ZwRec rec, const ZwPhysConstraint &constraint);
+// PhysConstraints (2440): name, then always 16 constraints in place (null:
+// all empty).
+ZwRec ZW_BuildPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
+void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
+
+// DestructibleStage (40, five in place in a piece).
+struct ZwDestructibleStage
+{
+    ZwLinkedAsset model;               // 0
+    ZwLinkedAsset effect;              // 12
+    const char *sound = nullptr;       // 16, by name
+    const char *text20 = nullptr;
+    const char *text24 = nullptr;
+    ZwLinkedAsset models28[3];         // 28, 32, 36
+};
+// DestructiblePiece (248).
+struct ZwDestructiblePiece
+{
+    ZwDestructibleStage stages[5];
+    const char *text200 = nullptr;
+    const char *scriptString204 = nullptr;
+    ZwLinkedAsset constraints;         // 224, a PhysConstraints
+    const char *sound232 = nullptr;    // by name
+    ZwLinkedAsset effect236;
+    const char *sound240 = nullptr;    // by name
+    const char *scriptString244 = nullptr;
+};
+// DestructibleDef (20): name, a model, the pieces (none: the field is 0).
+ZwRec ZW_BuildDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
+                              const std::vector<ZwDestructiblePiece> &pieces);
+void ZW_AddDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &model,
+                           const std::vector<ZwDestructiblePiece> &pieces);
+
+// --- effects and impact effects -------------------------------------------------
+
+// One visual of an effect element, read by the element type: 6 a model and
+// any other type but 7 to 11 a material (`asset`); 9 a text and 11 an
+// effect's name (`text`); 7 and 8 nothing.
+struct ZwEffectVisual
+{
+    ZwLinkedAsset asset;
+    const char *text = nullptr;
+};
+// EffectElemDef (256).
+struct ZwEffectElem
+{
+    uint8_t type = 0;                            // 180
+    uint32_t countA = 1;                         // 96-byte elements at 184 (0: null, else 1..256)
+    uint32_t countB = 1;                         // 48-byte elements at 188 (0: null, else 1..256)
+    std::vector<ZwEffectVisual> visuals;         // the visual count at 181 (not type 10)
+    std::vector<ZwLinkedAsset> materialPairs;    // type 10: two materials per visual
+    const char *effects[3] = {};                 // 220, 224, 228 by name
+    bool trail = false;                          // 248
+    uint32_t trailCount12 = 0;                   // 20-byte elements of the trail
+    uint32_t trailCount20 = 0;                   // 2-byte elements of the trail
+};
+// EffectDef (36): name, the elements counted in three groups at 16, 20, 24
+// (null `groups`: all in the first).
+ZwRec ZW_BuildEffectDef(ZwZone *zone, const char *name, const std::vector<ZwEffectElem> &elems,
+                        const int *groups3 = nullptr);
+void ZW_AddEffectDef(ZwZone *zone, const char *name, const std::vector<ZwEffectElem> &elems,
+                     const int *groups3 = nullptr);
+enum
+{
+    ZW_IMPACT_FX_COUNT = 16 * 35,
+};
+// ImpactFx (8): name, a table of 16 rows of 35 effects (null: no table).
+ZwRec ZW_BuildImpactFx(ZwZone *zone, const char *name, const ZwLinkedAsset *effects560 = nullptr);
+void ZW_AddImpactFx(ZwZone *zone, const char *name, const ZwLinkedAsset *effects560 = nullptr);
+
+// --- weapons -----------------------------------------------------------------------
+
+// WeaponVariantDef (476): a text at 424, materials at 428..456, sounds by
+// name at 460..472.
+struct ZwWeaponVariant
+{
+    const char *text424 = nullptr;
+    ZwLinkedAsset materials[8];
+    const char *sounds[4] = {};
+};
+// WeaponDef (2476), its pointer fields by offset: texts (rule 3), assets
+// (models, materials, effects: rule 4), sounds (by name through a stub) and
+// script strings (224..318). A key that is not such a field of the record
+// fails the build. The text at 0 is the weapon's name.
+struct ZwWeaponDef
+{
+    std::vector<std::pair<uint32_t, const char *>> texts;
+    std::vector<std::pair<uint32_t, ZwLinkedAsset>> assets;
+    std::vector<std::pair<uint32_t, const char *>> sounds;
+    std::vector<std::pair<uint32_t, const char *>> scriptStrings;
+    bool soundBlock = false;                     // 624: 31 sounds by name in one piece
+    const char *soundBlockNames[31] = {};
+    // Knots of 8 bytes (two floats each) at 2184 and 2192, counted by the
+    // word at 2200, and at 2188 and 2196, counted by the word at 2204; an
+    // empty one is null. Two that share a count must agree.
+    std::vector<float> graphs[4];                // 2184, 2192, 2188, 2196
+    const ZwWeaponVariant *variants[2] = {};     // 2460, 2464
+};
+ZwRec ZW_BuildWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
+void ZW_AddWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
+
+// --- fonts, menu files, menus ----------------------------------------------------
+
+// Font (24): name, materials at 12 and 16, `glyphCount` 24-byte glyphs (rule
+// 2; none: null).
+ZwRec ZW_BuildFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
+                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+void ZW_AddFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
+                const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+
+// UiOperand (12): `present` at 0, `type` at 4; type 2 of a present operand
+// holds a text at 8, any other the plain `value`. `null` writes a 0 pointer
+// in the statement's array instead of the operand.
+struct ZwUiOperand
+{
+    int32_t present = 1;
+    int32_t type = 0;
+    uint32_t value = 0;
+    const char *text = nullptr;
+    bool null = false;
+};
+// UiStatement (8, in place): the operand count and the array of pointers
+// (no operands: count 0, null array).
+struct ZwUiStatement
+{
+    std::vector<ZwUiOperand> operands;
+};
+// ExecKeyHandler (12, a linked list): plain word at 0, text at 4.
+struct ZwKeyHandler
+{
+    int32_t key = 0;
+    const char *text = nullptr;
+};
+// The window part (156) of a menu and of an item.
+struct ZwWindowDef
+{
+    const char *name = nullptr;
+    const char *text52 = nullptr;
+    ZwLinkedAsset material;            // 152
+};
+// itemDef (376). The data at 304 follows the type at 180: 6 a list (text
+// at 288, three materials), 0, 4, 9, 10, 11, 14, 16, 17, 18 32 plain bytes,
+// 12 two sets of 32 texts, 13 a text; any other type stores `rawTypeData`.
+struct ZwItemDef
+{
+    ZwWindowDef window;
+    int32_t type = 0;
+    const char *texts[12] = {};        // 224, 236, 240, ..., 276
+    std::vector<ZwKeyHandler> keyHandlers;
+    const char *text284 = nullptr;
+    ZwLinkedAsset sound;               // 292, a sound-alias list
+    bool typeDataNull = false;         // list, plain and multi: write 0 at 304
+    const char *listText288 = nullptr;
+    ZwLinkedAsset listMaterials[3];
+    std::vector<uint8_t> plainData;    // up to 32 bytes
+    const char *multiTexts[64] = {};   // 32 at 0, 32 at 128
+    const char *text = nullptr;        // type 13
+    uint32_t rawTypeData = 0;
+    ZwUiStatement statements[8];       // 312, 320, ..., 368
+};
+// menuDef (288).
+struct ZwMenuDef
+{
+    ZwWindowDef window;
+    const char *text156 = nullptr;
+    const char *texts196[4] = {};
+    std::vector<ZwKeyHandler> keyHandlers;   // 212
+    ZwUiStatement statement216;
+    const char *text224 = nullptr;
+    const char *text228 = nullptr;
+    ZwUiStatement statement268;
+    ZwUiStatement statement276;
+    std::vector<ZwItemDef> items;            // count at 164, pointers at 284
+};
+ZwRec ZW_BuildMenuDef(ZwZone *zone, const ZwMenuDef &menu);
+void ZW_AddMenuDef(ZwZone *zone, const ZwMenuDef &menu);
+// MenuFile (12): name, the menus (each a rule-4 menu; none: null).
+ZwRec ZW_BuildMenuFile(ZwZone *zone, const char *name, const std::vector<ZwLinkedAsset> &menus);
+void ZW_AddMenuFile(ZwZone *zone, const char *name, const std::vector<ZwLinkedAsset> &menus);
+
+// The least record of a type that a default asset needs: its name, the rest
+// zero (physpreset, physconstraints, font, menufile, menu, weapon, fx,
+// impactfx). False for any other type.
+bool ZW_AddDefaultAsset(ZwZone *zone, int type, const char *name);
+
 // --- text descriptions -------------------------------------------------------
 
 // Reads a zone source file and adds its assets to `zone`. Lines:
@@ -342,6 +1059,12 @@ void ZW_AddSndDriverGlobals(ZwZone *zone, const char *name, const void *body, ui
 //   stringtable <name> <csv file>
 //   packindex <name> <data file>            (20-byte header, then entries)
 //   snddriverglobals <name> <data file>     (the record's bytes after the name)
+//   xanim|xmodel|material|techset|image|sound|loaded_sound <name>
+//                                           (a record holding only its name)
+//   lightdef <name>                         (no image)
+//   map_ents <name> <text file>             (the text and its NUL)
+//   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>
+//                                           (the least record of a default asset)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).

@@ -220,15 +220,45 @@ bool CheckName(SourceContext &c, int type, const std::string &name)
     return true;
 }
 
+// "<kind> <name>": the least record of a default asset.
+bool DefaultAssetLine(SourceContext &c, int type, const std::vector<std::string> &words)
+{
+    if (words.size() != 2)
+        return Fail(c, "'" + words[0] + "' takes 1 argument (name), found " + std::to_string(words.size() - 1));
+    if (!CheckName(c, type, words[1]))
+        return false;
+    // The types written by name alone, then the least records of the others.
+    if (!ZW_AddNamedAsset(c.zone, type, words[1].c_str()))
+        ZW_AddDefaultAsset(c.zone, type, words[1].c_str());
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
+    if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
+        type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
+        type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||
+        type == ZW_TYPE_MENUFILE || type == ZW_TYPE_MENU || type == ZW_TYPE_WEAPON || type == ZW_TYPE_FX ||
+        type == ZW_TYPE_IMPACTFX)
+        return DefaultAssetLine(c, type, words);
     bool known = type == ZW_TYPE_RAWFILE || type == ZW_TYPE_LOCALIZE || type == ZW_TYPE_STRINGTABLE ||
-                 type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS;
+                 type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS || type == ZW_TYPE_LIGHTDEF ||
+                 type == ZW_TYPE_MAP_ENTS;
     if (!known)
         return Fail(c, type < 0 ? "unknown asset kind '" + kind + "'"
                                 : "asset kind '" + kind + "' cannot be written from a description");
+    if (type == ZW_TYPE_LIGHTDEF)
+    {
+        // A light definition by name alone (its image stays null).
+        if (words.size() != 2)
+            return Fail(c, "'lightdef' takes 1 argument (name), found " + std::to_string(words.size() - 1));
+        if (!CheckName(c, type, words[1]))
+            return false;
+        ZW_AddLightDef(c.zone, words[1].c_str(), ZwRec{nullptr, 0});
+        return true;
+    }
     if (words.size() != 3)
         return Fail(c, "'" + kind + "' takes 2 arguments (" +
                            (type == ZW_TYPE_LOCALIZE ? std::string("key and text")
@@ -273,6 +303,12 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
                                std::to_string(data.size()) + " bytes");
         ZW_AddPackIndex(zone, name.c_str(), data.data(), data.data() + 20,
                         static_cast<uint32_t>((data.size() - 20) / 12));
+        return true;
+    case ZW_TYPE_MAP_ENTS:
+        // The entity text with its terminating zero, counted in its length.
+        if (memchr(data.data(), 0, data.size()))
+            return Fail(c, "entity text '" + words[2] + "' holds a NUL byte");
+        ZW_AddMapEnts(zone, name.c_str(), data.c_str(), static_cast<uint32_t>(data.size() + 1));
         return true;
     default: // ZW_TYPE_SNDDRIVERGLOBALS
         if (data.size() > ZW_SNDDRIVERGLOBALS_SIZE - 4)

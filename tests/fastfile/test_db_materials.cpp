@@ -1,0 +1,189 @@
+// Material, technique-set and image layouts: rebuilt records and their
+// references, what the renderer is handed and when, techniques without
+// passes, image load definitions that do not stay in the zone, and the
+// image bytes counted for the load's progress.
+#include <gtest/gtest.h>
+
+#include "tests/support/ff_layout_test.h"
+#include "tests/support/ff_model_zones.h"
+#include "tests/support/test_zones.h"
+
+using namespace ffzone;
+
+namespace
+{
+using MaterialLayoutTest = LayoutTest;
+
+bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
+{
+    return p && memcmp(p, expected.data(), expected.size()) == 0;
+}
+
+TEST_F(MaterialLayoutTest, MaterialTechniqueSetAndImagesRebuild)
+{
+    testzones::Zone zone;
+    AddModelSoundAssets(zone);
+    LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const AddedAsset *material = Find(ASSET_TYPE_MATERIAL, "mc/mtl_test");
+    const AddedAsset *techSet = Find(ASSET_TYPE_TECHSET, "mc_lit");
+    const AddedAsset *white = Find(ASSET_TYPE_IMAGE, "$white");
+    const AddedAsset *shared = Find(ASSET_TYPE_IMAGE, "shared_white");
+    ASSERT_TRUE(material && techSet && white && shared);
+    const void *mtl = material->header;
+    EXPECT_EQ(Ptr(mtl, 96), techSet->header);
+    const uint8_t *textures = Ptr(mtl, 100);
+    ASSERT_EQ(At(4, textures) % 4, 0);
+    EXPECT_EQ(textures[7], 2);
+    EXPECT_EQ(Ptr(textures, 12), white->header);
+    // A special texture (11) holds its own record, which names the image.
+    const uint8_t *special = Ptr(textures + 16, 12);
+    ASSERT_GE(At(4, special), 0);
+    EXPECT_TRUE(Same(Ptr(special, 4), Pattern(16, 6)));
+    EXPECT_TRUE(Same(Ptr(special, 8), Pattern(8, 7)));
+    EXPECT_EQ(Ptr(special, 64), shared->header);
+    EXPECT_TRUE(Same(Ptr(mtl, 104), Pattern(32, 8)));
+    EXPECT_EQ(At(4, Ptr(mtl, 104)) % 16, 0);
+    EXPECT_TRUE(Same(Ptr(mtl, 108), Pattern(8, 9)));
+
+    // The technique set points at itself once added; slot 5 shares slot 0.
+    const void *set = techSet->header;
+    EXPECT_EQ(Ptr(set, 8), set);
+    const uint8_t *technique = Ptr(set, 12);
+    ASSERT_GE(At(4, technique), 0);
+    EXPECT_EQ(Ptr(set, 12 + 4 * 5), technique);
+    for (int slot = 1; slot < 59; ++slot)
+        EXPECT_EQ(Ptr(set, 12 + 4 * slot), slot == 5 ? technique : nullptr) << slot;
+    EXPECT_STREQ((const char *)Ptr(technique, 0), "lit");
+    EXPECT_EQ(Field<uint16_t>(technique, 6), 1);
+    const uint8_t *pass = technique + 8;
+    const uint8_t *decl = Ptr(pass, 0);
+    EXPECT_EQ(decl[0], 2);
+    EXPECT_EQ(decl[2], 1);      // the renderer took it
+    const uint8_t *vs = Ptr(pass, 4);
+    EXPECT_STREQ((const char *)Ptr(vs, 0), "vs_lit");
+    EXPECT_EQ(Ptr(vs, 4), nullptr);
+    EXPECT_EQ(At(4, Ptr(vs, 8)) % 4, 0);
+    EXPECT_EQ(Field<uint32_t>(Ptr(vs, 8), 8), 0x0000FFFFu);
+    const uint8_t *ps = Ptr(pass, 8);
+    EXPECT_EQ(Ptr(ps, 8), nullptr);
+    const uint8_t *args = Ptr(pass, 16);
+    EXPECT_EQ(Ptr(args, 4)[15], 0xAF);
+    EXPECT_EQ(Field<uint32_t>(args, 8 + 4), 0x12345678u);
+
+    // The renderer saw, in walk order, the declaration, both shaders (the
+    // pixel shader without a program) and the one image read here; the
+    // second image reused the first one's texture through its alias slot.
+    ASSERT_EQ(g_rendererCalls.size(), 4u);
+    EXPECT_EQ(g_rendererCalls[0].call, R_ZONE_LOAD_VERTEX_DECL);
+    EXPECT_EQ(g_rendererCalls[0].record, pass);
+    EXPECT_EQ(g_rendererCalls[1].call, R_ZONE_LOAD_VERTEX_SHADER);
+    EXPECT_EQ(g_rendererCalls[1].record, vs);
+    EXPECT_EQ(g_rendererCalls[2].call, R_ZONE_LOAD_PIXEL_SHADER);
+    EXPECT_EQ(Field<uint32_t>(g_rendererCalls[2].bytes.data(), 8), 0u);
+    EXPECT_EQ(g_rendererCalls[3].call, R_ZONE_LOAD_IMAGE);
+    const uint8_t *loadDef = Ptr(g_rendererCalls[3].bytes.data(), 4);
+    EXPECT_GE(At(0, loadDef), 0);
+    EXPECT_EQ(Field<int32_t>(loadDef, 12), 64);
+    EXPECT_TRUE(Same(loadDef + 16, Pattern(64, 5)));
+    EXPECT_EQ(Ptr(white->header, 4), nullptr);
+    EXPECT_EQ(Ptr(shared->header, 4), nullptr);
+}
+
+// A technique without passes is its head and then its name; the technique
+// set's own slots take no stream bytes of their own.
+TEST_F(MaterialLayoutTest, TechniqueWithoutPassesIsItsHeadAndName)
+{
+    testzones::Zone zone;
+    ZwTechSetDesc set;
+    set.name = "ts";
+    set.techniques[3].present = true;
+    set.techniques[3].name = "empty";
+    ZW_AddTechSet(zone, set);
+    LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const void *rec = harness.added.at(0).header;
+    const uint8_t *technique = Ptr(rec, 12 + 4 * 3);
+    // Block 4: the asset array (8), the name "ts" (3), the technique at 12.
+    EXPECT_EQ(At(4, technique), 12);
+    EXPECT_EQ(Ptr(technique, 0), technique + 8);
+    EXPECT_STREQ((const char *)technique + 8, "empty");
+    EXPECT_EQ(harness.zone.blocks[4].size, 12u + 8 + 6);
+}
+
+// The load definition and its data pass through block 0 after the image
+// record and are released with it: block 0 holds exactly both.
+TEST_F(MaterialLayoutTest, LoadDefinitionIsSixteenBytesAndItsData)
+{
+    for (uint32_t dataSize : {0u, 5u})
+    {
+        SCOPED_TRACE(dataSize);
+        g_rendererCalls.clear();
+        testzones::Zone zone;
+        ZwImageDesc image;
+        image.name = "img";
+        image.hasLoadDef = true;
+        image.data = Pattern(dataSize, 1);
+        ZW_AddImage(zone, image);
+        ZW_AddImage(zone, image);  // a second image reuses block 0 from its start
+        LoadResult result = Load(zone);
+        ASSERT_TRUE(result.loaded) << result.error;
+        EXPECT_EQ(harness.zone.blocks[0].size, 36 + 16 + dataSize);
+        ASSERT_EQ(g_rendererCalls.size(), 2u);
+        for (const RendererCall &call : g_rendererCalls)
+        {
+            EXPECT_EQ(At(0, call.record), 0);
+            EXPECT_EQ(At(0, Ptr(call.bytes.data(), 4)), 36);
+        }
+    }
+}
+
+// Image bytes count for the load's progress as the renderer takes them.
+TEST_F(MaterialLayoutTest, ImageBytesCountForTheProgress)
+{
+    testzones::Zone zone;
+    ZwImageDesc image;
+    image.name = "big";
+    image.hasLoadDef = true;
+    image.data.resize(900000);
+    Random rng(7);  // incompressible, so the file spans several reads
+    for (uint8_t &b : image.data)
+        b = (uint8_t)rng.Next();
+    ZW_AddImage(zone, image);
+    const uint32_t external = 2000000;
+    ZW_SetExternalSize(zone, external);
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+    DB_ResetZoneProgress();
+    LoadResult result = LoadBytes(&harness, std::string(file.begin(), file.end()), "layout");
+    ASSERT_TRUE(result.loaded) << result.error;
+    // One read was done before the estimate started.
+    double blocks = (double)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE - 1);
+    double expected = (image.data.size() + blocks * DB_READ_BLOCK_SIZE) / (external + blocks * DB_READ_BLOCK_SIZE);
+    EXPECT_NEAR(DB_GetLoadProgress(), expected, 1e-6);
+    DB_ResetZoneProgress();
+}
+
+// A special texture's tables are rows x columns; negative dimensions are
+// refused even when their product is positive.
+TEST_F(MaterialLayoutTest, SpecialTextureWithNegativeDimensionsIsRefused)
+{
+    testzones::Zone zone;
+    ZwMaterialDesc material;
+    material.name = "m";
+    material.textures.resize(1);
+    material.textures[0].semantic = 11;
+    material.textures[0].hasSpecial = true;
+    ZwRec rec = ZW_BuildMaterial(zone, material);
+    ZW_AddAsset(zone, ZW_TYPE_MATERIAL, rec);
+    std::string stream = Stream(zone);
+    ASSERT_TRUE(Load(zone).loaded);
+    // The special record is the zone's last 68 bytes.
+    size_t special = stream.size() - 68;
+    int32_t minusOne = -1;
+    memcpy(&stream[special + 12], &minusOne, 4);
+    memcpy(&stream[special + 16], &minusOne, 4);
+    EXPECT_TRUE(Corrupt(LoadBytes(&harness, ZoneFile(stream), "layout")));
+}
+} // namespace

@@ -1,0 +1,195 @@
+// Zones of animations, models, materials, technique sets, images and sounds
+// written by the zone writer: one zone that holds every such layout (for the
+// round-trip tests, the mutation test and the fuzz program) and the offset
+// of a stream's asset array, which the mutator needs to damage asset types.
+#pragma once
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/zonewriter/zonewriter.h"
+
+namespace ffzone
+{
+inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (uint8_t)(seed + 7 * i);
+    return bytes;
+}
+
+// A technique set with one technique of one pass (declaration, both shaders,
+// a literal argument and a plain one) used by two slots.
+inline ZwTechSetDesc SampleTechSet(const char *name)
+{
+    ZwTechSetDesc set;
+    set.name = name;
+    ZwTechniqueDesc &t = set.techniques[0];
+    t.present = true;
+    t.name = "lit";
+    ZwPassDesc pass;
+    pass.hasVertexDecl = true;
+    pass.vertexDecl[0] = 2;
+    pass.vertexShader.present = true;
+    pass.vertexShader.name = "vs_lit";
+    pass.vertexShader.program = {0xFFFE0300u, 0x11111111u, 0x0000FFFFu};
+    pass.vertexShader.shaderModel = 3;
+    pass.pixelShader.present = true;
+    pass.pixelShader.name = "ps_lit";
+    pass.pixelShader.shaderModel = 3;
+    pass.argCounts[0] = 1;
+    pass.argCounts[2] = 1;
+    pass.args.resize(2);
+    pass.args[0].kind = 1;
+    for (int i = 0; i < 16; ++i)
+        pass.args[0].literal[i] = (uint8_t)(0xA0 + i);
+    pass.args[1].kind = 3;
+    pass.args[1].value = 0x12345678;
+    t.passes.push_back(pass);
+    set.techniques[5].sameAs = 0;
+    return set;
+}
+
+// Every layout of these asset kinds in one zone: an animation, a material
+// with its technique set and images (one by alias slot, one special), a
+// model using that material twice, a loaded sound and an alias list with a
+// loaded and a streamed file.
+inline void AddModelSoundAssets(ZwZone *zone)
+{
+    ZwXAnimDesc anim;
+    anim.name = "walk";
+    anim.frameCount = 300;
+    anim.boneNames = {"tag_origin", "j_hip"};
+    anim.notetracks.resize(1);
+    anim.notetracks[0].name = "end";
+    anim.hasDeltas = true;
+    anim.trans.present = true;
+    anim.trans.frameCount = 2;
+    anim.trans.indices = {0, 150, 299};
+    anim.trans.values = Pattern(18, 1);
+    anim.rot.present = true;
+    anim.rot.frameCount = 1;
+    anim.rot.indices = {0, 299};
+    anim.rot.values = Pattern(8, 2);
+    anim.dataByte = Pattern(3, 3);
+    anim.dataShort = {1, 2};
+    anim.dataInt = {7};
+    anim.randomDataShort = {9};
+    anim.randomDataByte = Pattern(1, 4);
+    anim.randomDataInt = {11, 12};
+    anim.indices = {5, 6, 7};
+    ZW_AddXAnim(zone, anim);
+
+    ZwImageDesc image;
+    image.name = "$white";
+    image.hasLoadDef = true;
+    image.loadDefAliasSlot = true;
+    image.data = Pattern(64, 5);
+    ZwRec loadDef;
+    ZwRec imageRec = ZW_BuildImage(zone, image, &loadDef);
+
+    ZwImageDesc second;
+    second.name = "shared_white";
+    second.loadDefAliasOf = loadDef;
+
+    ZwMaterialDesc material;
+    material.name = "mc/mtl_test";
+    material.techSet.asset = ZW_BuildTechSet(zone, SampleTechSet("mc_lit"));
+    material.textures.resize(2);
+    material.textures[0].semantic = 2;
+    material.textures[0].image.asset = imageRec;
+    material.textures[0].image.kind = ZW_LINK_FOLLOWS_ALIAS;
+    material.textures[1].semantic = 11;
+    material.textures[1].hasSpecial = true;
+    material.textures[1].rows = 1;
+    material.textures[1].columns = 2;
+    material.textures[1].entries8 = Pattern(16, 6);
+    material.textures[1].entries4 = Pattern(8, 7);
+    material.textures[1].specialImage.asset = ZW_BuildImage(zone, second);
+    material.constants = Pattern(32, 8);
+    material.stateBits = Pattern(8, 9);
+    ZwRec materialRec = ZW_BuildMaterial(zone, material);
+
+    ZwXModelDesc model;
+    model.name = "test_model";
+    model.boneNames = {"tag_origin", "j_hip", "j_knee"};
+    model.rootBoneCount = 1;
+    model.parents = {0, 1};
+    model.quats = Pattern(16, 10);
+    model.trans = Pattern(32, 11);
+    model.partClassification = Pattern(3, 12);
+    model.baseMats = Pattern(96, 13);
+    model.boneInfo = Pattern(120, 14);
+    model.surfs.resize(2);
+    ZwXModelSurf &surf = model.surfs[0];
+    surf.weightCounts[0] = 5;
+    surf.weightCounts[1] = -1;
+    surf.weights = {1, 2};
+    surf.verts = Pattern(64, 15);
+    surf.vertList = Pattern(12, 16);
+    surf.blocks.resize(1);
+    surf.blocks[0].verts = Pattern(32, 17);
+    surf.blocks[0].tris = {0, 1, 2};
+    model.materials.resize(2);
+    model.materials[0].asset = materialRec;
+    model.materials[0].kind = ZW_LINK_FOLLOWS_ALIAS;
+    model.materials[1].asset = materialRec;
+    model.materials[1].kind = ZW_LINK_ALIAS_REF;
+    model.collVolumes = {Pattern(96, 18)};
+    model.shapeSets[0].present = true;
+    model.shapeSets[0].shapes.resize(1);
+    ZwXModelShape &shape = model.shapeSets[0].shapes[0];
+    shape.faces = {Pattern(20, 19), std::vector<uint8_t>()};
+    shape.bytes = Pattern(5, 20);
+    shape.points = Pattern(24, 21);
+    shape.faceInfo = Pattern(40, 22);
+    ZW_AddXModel(zone, model);
+
+    std::vector<uint8_t> samples = Pattern(40, 23);
+    ZwRec loaded = ZW_BuildLoadedSound(zone, "null.wav", samples.data(), (uint32_t)samples.size());
+    ZwSoundAliasListDesc list;
+    list.name = "null";
+    list.aliases.resize(2);
+    list.aliases[0].aliasName = "null";
+    list.aliases[0].texts[0] = "subtitle";
+    list.aliases[0].hasFile = true;
+    list.aliases[0].file.kind = 1;
+    list.aliases[0].file.loaded.asset = loaded;
+    list.aliases[1].aliasName = "null";
+    list.aliases[1].hasFile = true;
+    list.aliases[1].file.kind = 2;
+    list.aliases[1].file.text8 = "music";
+    list.aliases[1].file.text12 = "theme.wav";
+    list.aliases[1].file.hasStreamed = true;
+    list.aliases[1].file.streamedName = "theme";
+    list.aliases[1].file.streamedData = Pattern(100, 24);
+    ZW_AddSoundAliasList(zone, list);
+}
+
+// The offset of the asset array in an inflated stream: after the size
+// record, the list header, the script-string list and its texts.
+inline uint32_t AssetArrayOffset(const std::vector<uint8_t> &stream)
+{
+    uint32_t at = 36;
+    int32_t stringCount;
+    uint32_t strings;
+    memcpy(&stringCount, &stream[at], 4);
+    memcpy(&strings, &stream[at + 4], 4);
+    at += 16;
+    if (!strings)
+        return at;
+    uint32_t texts = at + 4 * (uint32_t)stringCount;
+    for (int32_t i = 0; i < stringCount; ++i)
+    {
+        uint32_t entry;
+        memcpy(&entry, &stream[at + 4 * i], 4);
+        if (entry == 0xFFFFFFFFu)
+            texts += (uint32_t)strlen((const char *)&stream[texts]) + 1;
+    }
+    return texts;
+}
+} // namespace ffzone
