@@ -56,6 +56,9 @@ void R_UnlockVertexBuffer(void *buffer, const char *mapName);
 void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
+// An image whose pixel data a zone deferred: loads it through openFile and
+// returns its byte count; 0 when nothing was pending.
+int R_LoadDelayedImage(GfxImage *image, int (*openFile)(const char *name, int *file));
 
 // Job handlers.
 bool R_IsFrameFenceDone(int jobType);
