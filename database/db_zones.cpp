@@ -125,6 +125,24 @@ void DB_WaitForInit()
     Com_Printf(CON_CHANNEL_SYSTEM, "Waited %d ms for $init to finish.\n", Sys_Milliseconds() - start);
 }
 
+// What the physical-memory pool lacks for one more 4096-aligned block at
+// that end; the pool itself would end the program instead of reporting.
+long long DB_PoolShortfall(long long size, int allocType)
+{
+    const PhysicalMemoryPool *pool = PMem_GetPool();
+    if (!pool || !pool->buffer)
+        return 0;
+    long long low = pool->stacks[PMEM_STACK_LOW].pos;
+    long long high = pool->stacks[PMEM_STACK_HIGH].pos;
+    if (allocType == PMEM_STACK_LOW)
+    {
+        long long end = ((low + 4095) & ~4095LL) + size;
+        return end > high ? end - high : 0;
+    }
+    long long start = (high - size) & ~4095LL;
+    return start < low ? low - start : 0;
+}
+
 bool DB_LoadZoneFile(const char *zoneName, uint32_t flags)
 {
     XZone *zone = &db_zones[db_zoneCount];
@@ -434,13 +452,11 @@ void DB_AllocZoneMemory(const uint32_t *blockSize, const char *zoneName, XZone *
         if (!blockSize[i])
             continue;
         uint32_t extra = kBlockKinds[i] <= 1 ? 15 : 0;
-        if (blockSize[i] > 0x7FFFFFFFu - extra)
+        long long shortfall = DB_PoolShortfall((long long)blockSize[i] + extra, allocType);
+        if (shortfall > 0)
             Com_Error(ERR_DROP, "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      blockSize[i] / 1048576.0, kBlockNames[i], zoneName, blockSize[i] / 1048576.0);
+                      blockSize[i] / 1048576.0, kBlockNames[i], zoneName, shortfall / 1048576.0);
         char *data = (char *)PMem_Alloc((int)(blockSize[i] + extra), 4096, allocType);
-        if (!data)
-            Com_Error(ERR_DROP, "Could not allocate %.2f MB of type '%s' for zone '%s' needed an additional %.2f MB",
-                      blockSize[i] / 1048576.0, kBlockNames[i], zoneName, physicalMemoryShortfall / 1048576.0);
         zone->blocks[i].data = data;
         zone->blocks[i].size = blockSize[i];
         total += blockSize[i];

@@ -1,0 +1,164 @@
+// Linking: overrides by zone priority in place, older versions coming back
+// at unload, default copies for references and unloaded assets, menus.
+#include "tests/database/db_test_zone.h"
+
+namespace
+{
+using namespace dbtest;
+
+class LinkTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        AddZone("code_post_gfx", {{ASSET_TYPE_MATERIAL, "$default", 1},
+                                  {ASSET_TYPE_XANIM, "void", 1},
+                                  {ASSET_TYPE_MENU, "default_menu", 1}});
+        Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    }
+};
+
+TEST_F(LinkTest, APatchOverridesInPlaceAtTheSyncAndItsUnloadBringsTheOlderDataBack)
+{
+    AddZone("common", {{ASSET_TYPE_MATERIAL, "wall", 8}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *wall = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "wall").data;
+    ASSERT_EQ(8u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+
+    AddZone("patch", {{ASSET_TYPE_MATERIAL, "wall", 0x200}});
+    XZoneRequest request = {"patch", ZONE_FLAG_PATCH, 0};
+    DB_LoadZoneList(&request, 1, false);
+    Sys_SyncDatabase();   // loaded, not handed over yet
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+    EXPECT_EQ(1, DB_GetCopyInfoCount());
+    DB_SyncLoadedAssets();
+    EXPECT_EQ(0x200u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+    EXPECT_EQ(wall, DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "wall").data);
+
+    int versions = 0;
+    DB_EnumAssets(ASSET_TYPE_MATERIAL, [](XAssetHeader, void *n) { ++*(int *)n; }, &versions, true);
+    EXPECT_EQ(3, versions);   // "$default", and "wall" twice
+
+    Load(nullptr, 0, ZONE_FLAG_PATCH);
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+    EXPECT_EQ(wall, DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "wall").data);
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "wall"));
+}
+
+TEST_F(LinkTest, TheHigherPriorityZoneWinsWhicheverLoadsFirst)
+{
+    const uint32_t orders[2][2] = {{ZONE_FLAG_LOCALIZED_COMMON, ZONE_FLAG_COMMON},
+                                   {ZONE_FLAG_COMMON, ZONE_FLAG_LOCALIZED_COMMON}};
+    for (const auto &order : orders)
+    {
+        SCOPED_TRACE(order[0]);
+        AddZone("localized_common", {{ASSET_TYPE_MATERIAL, "both", 1}});
+        AddZone("common", {{ASSET_TYPE_MATERIAL, "both", 8}});
+        for (uint32_t flags : order)
+            Load(flags == ZONE_FLAG_COMMON ? "common" : "localized_common", flags);
+        EXPECT_EQ(8u, StampOf(ASSET_TYPE_MATERIAL, "both"));
+        std::vector<uint32_t> stamps;
+        DB_EnumAssets(ASSET_TYPE_MATERIAL,
+                      [](XAssetHeader h, void *v) {
+                          ((std::vector<uint32_t> *)v)->push_back(RecordStamp(ASSET_TYPE_MATERIAL, h.data));
+                      },
+                      &stamps, true);
+        EXPECT_EQ((std::vector<uint32_t>{1, 8, 1}), stamps);   // "$default", then "both" newest first
+        Load({{nullptr, 0, order[1]}, {nullptr, 0, order[0]}});   // newest first
+        EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "both"));
+    }
+}
+
+TEST_F(LinkTest, ReferencesAndOverridesOfTypesWithoutDefaults)
+{
+    AddZone("common", {{ASSET_TYPE_MATERIAL, ",elsewhere", 9}, {ASSET_TYPE_RAWFILE, "a.cfg", 1}});
+    AddZone("patch", {{ASSET_TYPE_RAWFILE, "a.cfg", 2}});
+    Load("common", ZONE_FLAG_COMMON);
+    // A reference to a name nobody provides is a default copy under it.
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "elsewhere"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_MATERIAL, "elsewhere"));
+    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_MATERIAL, nullptr));   // with "$default"
+    Load("patch", ZONE_FLAG_PATCH);
+    EXPECT_EQ(2u, StampOf(ASSET_TYPE_RAWFILE, "a.cfg"));
+}
+
+TEST_F(LinkTest, AnUnloadedAssetInUseBecomesADefaultCopyAndOneUnusedGoes)
+{
+    AddZone("m1", {{ASSET_TYPE_XANIM, "held", 3}, {ASSET_TYPE_XANIM, "unheld", 4}});
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    void *held = DB_FindAssetHeader(ASSET_TYPE_XANIM, "held").data;
+    ASSERT_EQ(3u, RecordStamp(ASSET_TYPE_XANIM, held));
+
+    Load(nullptr, 0, 0x50);
+    EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_XANIM, held));   // a copy of "void"
+    EXPECT_STREQ("held", DB_GetXAssetName(ASSET_TYPE_XANIM, held));
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_XANIM, "held"));
+    EXPECT_EQ(held, DB_FindAssetHeader(ASSET_TYPE_XANIM, "held").data);
+    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_XANIM, nullptr));   // "void" and "held"
+
+    // Loaded again, the default copy turns into the asset in the same record.
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    EXPECT_EQ(3u, RecordStamp(ASSET_TYPE_XANIM, held));
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_XANIM, "held"));
+}
+
+TEST_F(LinkTest, MenusPointTheirItemsAtTheStableRecordAndKeepTheirState)
+{
+    // Builds a menu with two items in zone memory and adds it.
+    static char *s_menu;
+    auto addMenu = [](uint32_t flagsA, uint32_t flagsB) {
+        char *temp = g_currentZone->blocks[XFILE_BLOCK_TEMP].data;
+        char *menu = temp + 1024;
+        char *items = temp + 2048;
+        char **itemPtrs = (char **)(temp + 3072);   // in the zone, like the items
+        memset(menu, 0, 288);
+        memset(items, 0, 2 * 376);
+        static const char *names[] = {"pausemenu", "resume", "quit"};
+        memcpy(menu, &names[0], 4);
+        int count = 2;
+        memcpy(menu + 164, &count, 4);
+        itemPtrs[0] = items;
+        itemPtrs[1] = items + 376;
+        memcpy(menu + 284, &itemPtrs, 4);
+        memcpy(itemPtrs[0], &names[1], 4);
+        memcpy(itemPtrs[1], &names[2], 4);
+        memcpy(itemPtrs[0] + 80, &flagsA, 4);
+        memcpy(itemPtrs[1] + 80, &flagsB, 4);
+        void *added = menu;
+        DB_AddMenuAsset(&added);
+        s_menu = (char *)added;
+    };
+    AddZone("ui", {}, [&] { addMenu(0x6, 0x6); });
+    Load("ui", ZONE_FLAG_UI_OR_MAP);
+    char *menu = s_menu;
+    ASSERT_EQ(menu, DB_FindAssetHeader(ASSET_TYPE_MENU, "pausemenu").data);
+    char **items;
+    memcpy(&items, menu + 284, 4);
+    void *parent;
+    memcpy(&parent, items[0] + 232, 4);
+    EXPECT_EQ(menu, parent);
+
+    // The running state: the menu visible, "resume" focused.
+    int menuFlags = 0x4;
+    int resumeFlags = 0x6;
+    memcpy(menu + 80, &menuFlags, 4);
+    memcpy(items[0] + 80, &resumeFlags, 4);
+
+    // A patch's version of the menu arrives with "quit" focused: the menu
+    // keeps the old flags and the old items' flags, without the focus bit.
+    AddZone("patch", {}, [&] { addMenu(0x1, 0x3); });
+    Load("patch", ZONE_FLAG_PATCH);
+    EXPECT_EQ(menu, s_menu);
+    memcpy(&items, menu + 284, 4);
+    int flags[3];
+    memcpy(&flags[0], menu + 80, 4);
+    memcpy(&flags[1], items[0] + 80, 4);
+    memcpy(&flags[2], items[1] + 80, 4);
+    EXPECT_EQ(0x4, flags[0]);
+    EXPECT_EQ(0x4, flags[1]);   // "resume" took 0x6, then lost 0x2
+    EXPECT_EQ(0x4, flags[2]);   // "quit" took the old 0x6 too, then lost 0x2
+    memcpy(&parent, items[1] + 232, 4);
+    EXPECT_EQ(menu, parent);
+}
+} // namespace

@@ -1,0 +1,258 @@
+// Zones: which requests drop which zones, missing zones, the zone count,
+// zone paths and the names allowed in them, mod and user-map locations.
+#include "tests/database/db_test_zone.h"
+
+namespace
+{
+using namespace dbtest;
+using testconsole::SendStdoutToStderr;
+
+class ZoneTest : public DatabaseTest
+{
+protected:
+    // The five start-up zones in one list, as the renderer's start asks.
+    void LoadStartupZones()
+    {
+        for (const char *name : {"code_post_gfx", "localized_common", "common", "ui", "patch"})
+            AddZone(name, {});
+        Load({{"code_post_gfx", ZONE_FLAG_CODE_POST_GFX, 0},
+              {"ui", ZONE_FLAG_UI_OR_MAP, 0},
+              {"localized_common", ZONE_FLAG_LOCALIZED_COMMON, 0},
+              {"common", ZONE_FLAG_COMMON, 0},
+              {"patch", ZONE_FLAG_PATCH, 0}});
+    }
+
+    // A map's zones in the order and with the flags the level start uses.
+    void LoadMap(const std::string &map, std::vector<FakeAsset> assets = {})
+    {
+        for (const std::string &name : {map + "_load", "localized_" + map, map + "_patch"})
+            AddZone(name, {});
+        AddZone(map, std::move(assets));
+        Load((map + "_load").c_str(), ZONE_FLAG_MAP_LOAD, 0x160);
+        Load(("localized_" + map).c_str(), ZONE_FLAG_LOCALIZED_MAP, 0x112);
+        Load((map + "_patch").c_str(), ZONE_FLAG_MAP_PATCH, 0x150);
+        Load(map.c_str(), ZONE_FLAG_UI_OR_MAP, 0x50);
+    }
+};
+
+TEST_F(ZoneTest, LoadingAMapDropsThePreviousMapAndUiButNeverTheCommonZones)
+{
+    LoadStartupZones();
+    LoadMap("m1", {{ASSET_TYPE_RAWFILE, "maps/m1.gsc", 1}});
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "m1_load",
+                                        "localized_m1", "m1_patch", "m1"}),
+              LoadedZoneNames());
+    EXPECT_FALSE(DB_IsZoneLoaded("ui"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_RAWFILE, "maps/m1.gsc"));
+
+    LoadMap("m2");
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "m2_load",
+                                        "localized_m2", "m2_patch", "m2"}),
+              LoadedZoneNames());
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "maps/m1.gsc").data);
+
+    // Back to the menus: "ui" drops the map's zones again.
+    Load("ui", ZONE_FLAG_UI_OR_MAP, 0x172);
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "ui"}),
+              LoadedZoneNames());
+}
+
+TEST_F(ZoneTest, MissingOptionalZonesOnlyWarnAndAMissingPatchLoadsDefault)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t flags;
+        bool haveDefault;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"m_load", ZONE_FLAG_MAP_LOAD, false, {}},
+        {"localized_m", ZONE_FLAG_LOCALIZED_MAP, false, {}},
+        {"m_patch", ZONE_FLAG_MAP_PATCH, false, {}},
+        {"m_patch", ZONE_FLAG_MAP_PATCH, true, {"default"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.haveDefault ? " with default" : ""));
+        if (c.haveDefault)
+            AddZone("default", {});
+        g_console.clear();
+        EXPECT_EQ("<no error>", DropErrorOf([&] { Load(c.name, c.flags); }));
+        std::string log = LogText();
+        EXPECT_NE(std::string::npos, log.find("WARNING: Could not find zone '" + ZonePath(c.name) + "'\n")) << log;
+        EXPECT_EQ(c.loaded, LoadedZoneNames());
+        DB_UnloadAllZones();
+    }
+}
+
+TEST_F(ZoneTest, AMissingMapZoneDropsToTheMenusOnTheMainThread)
+{
+    std::string path = ZonePath("nosuchmap");
+    EXPECT_EQ("ERROR: Could not find zone '" + path + "'\n",
+              DropErrorOf([this] { Load("nosuchmap", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    // The Database thread lives on and the error is raised once.
+    AddZone("realmap", {{ASSET_TYPE_RAWFILE, "maps/realmap.gsc", 5}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("realmap", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(5u, StampOf(ASSET_TYPE_RAWFILE, "maps/realmap.gsc"));
+}
+
+TEST_F(ZoneTest, TooManyZonesIsADropError)
+{
+    std::vector<std::string> names;
+    std::vector<XZoneRequest> requests;
+    for (int i = 0; i < MAX_ZONES + 1; ++i)
+        names.push_back("z" + std::to_string(i));
+    for (const std::string &name : names)
+        requests.push_back({name.c_str(), ZONE_FLAG_UI_OR_MAP, 0});
+    EXPECT_EQ("Max zone count exceeded", DropErrorOf([&] { Load(requests); }));
+    requests.pop_back();
+    for (const std::string &name : names)
+        AddZone(name, {});
+    EXPECT_EQ("<no error>", DropErrorOf([&] { Load(requests); }));
+    EXPECT_EQ(MAX_ZONES, DB_GetLoadedZoneCount());
+}
+
+TEST_F(ZoneTest, ZonePathsAndTheNamesTheyAccept)
+{
+    struct Case
+    {
+        int location;
+        const char *zone;
+        const char *game;
+        std::string path;   // empty: refused
+    };
+    const std::string appData = root + "\\appdata";
+    const Case cases[] = {
+        {ZONE_LOCATION_LANGUAGE, "common", "", base + "\\zone\\english\\common.ff"},
+        {ZONE_LOCATION_MOD, "mod", "mods/ok", appData + "\\mods/ok\\mod.ff"},
+        {ZONE_LOCATION_USERMAPS, "um_load", "mods/ok", appData + "\\usermaps\\um\\um_load.ff"},
+        {ZONE_LOCATION_USERMAPS, "um", "mods/ok", appData + "\\usermaps\\um\\um.ff"},
+        {ZONE_LOCATION_LANGUAGE, "sub/zone_1", "", base + "\\zone\\english\\sub/zone_1.ff"},
+        {ZONE_LOCATION_LANGUAGE, "../common", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a\\b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a.b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "/abs", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "c:x", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "", "", ""},
+        {ZONE_LOCATION_MOD, "mod", "", ""},
+        {ZONE_LOCATION_MOD, "mod", "../elsewhere", ""},
+        {ZONE_LOCATION_MOD, "mod", "notmods/x", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.zone) + " in " + c.game);
+        fstest::SetDvar("fs_game", c.game);
+        g_console.clear();
+        char path[MAX_PATH];
+        bool built = DB_GetZonePath(c.location, c.zone, path, sizeof(path));
+        EXPECT_EQ(!c.path.empty(), built);
+        EXPECT_EQ(c.path, path);
+        if (!built)
+        {
+            EXPECT_NE(std::string::npos, g_console.find("refused")) << g_console;
+        }
+    }
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, ARefusedNameLoadsNothing)
+{
+    fstest::WriteText(base + "\\zone\\evil.ff", "");
+    EXPECT_EQ("ERROR: Could not find zone '../evil'\n",
+              DropErrorOf([this] { Load("../evil", ZONE_FLAG_UI_OR_MAP, 0); }));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+}
+
+TEST_F(ZoneTest, ModZonesComeFromTheirFoldersInOrder)
+{
+    const std::string modFolder = root + "\\appdata\\mods/m\\";
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "where", 0}});
+    fstest::WriteText(modFolder + "common.ff", "");
+    AddZone("mod", {}, nullptr, modFolder + "mod.ff");
+    AddZone("modonly", {}, nullptr, modFolder + "modonly.ff");
+    AddZone("um", {}, nullptr, root + "\\appdata\\usermaps\\um\\um.ff");
+    fstest::WriteText(ZonePath("mod"), "");   // never taken for "mod"
+
+    EXPECT_FALSE(DB_ModZoneExists());
+    fstest::SetDvar("fs_game", "mods/m");
+    EXPECT_TRUE(DB_ModZoneExists());
+    Load({{"common", ZONE_FLAG_COMMON, 0},
+          {"mod", ZONE_FLAG_MOD, 0},
+          {"modonly", ZONE_FLAG_UI_OR_MAP, 0},
+          {"um", ZONE_FLAG_UI_OR_MAP, 0}});
+    ASSERT_EQ(4, DB_GetLoadedZoneCount());
+    const int expected[] = {ZONE_LOCATION_LANGUAGE, ZONE_LOCATION_MOD, ZONE_LOCATION_MOD, ZONE_LOCATION_USERMAPS};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], g_zoneNames[DB_GetLoadedZone(i)->index].location) << LoadedZoneNames()[i];
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, AUserMapOfAModAddsItsFolderBeforeItsZonesLoad)
+{
+    const std::string mapFolder = root + "\\appdata\\usermaps\\um1\\";
+    AddZone("um1", {{ASSET_TYPE_RAWFILE, "maps/um1.gsc", 3}}, nullptr, mapFolder + "um1.ff");
+    fstest::WriteZip(mapFolder + "um1.zqd", {{"um1_note.txt", "from the user map"}});
+
+    // Without a mod the folder is not searched.
+    DB_AddUserMapDirectory("um1");
+    EXPECT_EQ("<missing>", fstest::ReadThroughSearchPath("um1_note.txt"));
+
+    fstest::SetDvar("fs_game", "mods/m");
+    EXPECT_EQ("<no error>", DropErrorOf([] {
+                  Com_LoadMapZones("um1");
+                  DB_WaitForLoader();
+              }));
+    EXPECT_EQ("from the user map", fstest::ReadThroughSearchPath("um1_note.txt"));
+    EXPECT_EQ(3u, StampOf(ASSET_TYPE_RAWFILE, "maps/um1.gsc"));
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, ZoneMemoryComesFromThePoolAndAShortPoolIsReported)
+{
+    XZone zone = {};
+    uint32_t sizes[MAX_XFILE_COUNT] = {100, 0, 0, 0, 4096, 0, 8192};
+    PMem_BeginAlloc("memtest", PMEM_STACK_LOW);
+    DB_AllocZoneMemory(sizes, "memtest", &zone, PMEM_STACK_LOW);
+    EXPECT_NE(nullptr, zone.blocks[0].data);
+    EXPECT_EQ(100u, zone.blocks[0].size);
+    EXPECT_EQ(nullptr, zone.blocks[1].data);
+    EXPECT_EQ(0u, (uintptr_t)zone.blocks[6].data % 4096);
+    EXPECT_EQ(8192u, zone.blocks[6].size);
+
+    uint32_t huge[MAX_XFILE_COUNT] = {0, 0, 0, 0, 0, 64u * 1024 * 1024, 0};
+    std::string error = DropErrorOf([&] { DB_AllocZoneMemory(huge, "memtest", &zone, PMEM_STACK_LOW); });
+    EXPECT_EQ(0u, error.find("Could not allocate 64.00 MB of type 'large' for zone 'memtest' needed an additional "))
+        << error;
+    PMem_EndAlloc("memtest", PMEM_STACK_LOW);
+    PMem_Free("memtest", PMEM_STACK_LOW);
+}
+
+class ZoneDeathTest : public ZoneTest
+{
+};
+
+TEST_F(ZoneDeathTest, AMissingCommonZoneStopsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            Load("common", ZONE_FLAG_COMMON);
+        },
+        ::testing::ExitedWithCode(1), "ERROR: Could not find zone '.*common.ff'");
+}
+
+TEST_F(ZoneDeathTest, OverridingAnAssetOfATypeWithoutDefaultsStopsTheLoad)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            AddZone("common", {{ASSET_TYPE_DESTRUCTIBLEDEF, "barrel", 1}});
+            AddZone("patch", {{ASSET_TYPE_DESTRUCTIBLEDEF, "barrel", 2}});
+            Load("common", ZONE_FLAG_COMMON);
+            Load("patch", ZONE_FLAG_PATCH);
+        },
+        ::testing::ExitedWithCode(1), "Attempting to override asset 'barrel' from zone 'common' with zone 'patch'");
+}
+} // namespace
