@@ -205,9 +205,9 @@ void DB_LostDevicePauseAtZoneStart();
 void DB_LostDevicePauseAfterAsset();
 void DB_LostDeviceZoneEnd();
 bool DB_IsDeviceRecoveryPending();
-// An error the Database thread could not raise itself (a missing map zone):
-// the main thread raises it (code 1) at its next sync.
-void DB_SetPendingLoadError(const char *message);
+// An error of a zone load that the main thread raises with that code at its
+// next sync (a missing zone); the first one of a batch is kept.
+void DB_SetPendingLoadError(const char *message, int code);
 void DB_RaisePendingLoadError();
 
 // The services the database notifies around asset changes and asks while it

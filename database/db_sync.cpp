@@ -38,6 +38,7 @@ volatile LONG db_batchLoadedBytes;
 SRWLOCK db_syncLock = SRWLOCK_INIT;
 SRWLOCK db_pendingErrorLock = SRWLOCK_INIT;
 char db_pendingError[512];
+int db_pendingErrorCode;
 
 // An event that was never created (no Database thread) counts as set:
 // without a loader nothing is ever pending.
@@ -196,11 +197,14 @@ void DB_WaitForLoader()
     DB_SyncLoadedAssets();
 }
 
-void DB_SetPendingLoadError(const char *message)
+void DB_SetPendingLoadError(const char *message, int code)
 {
     AcquireSRWLockExclusive(&db_pendingErrorLock);
-    if (!db_pendingError[0])
+    if (!db_pendingError[0] || (code == ERR_FATAL && db_pendingErrorCode != ERR_FATAL))
+    {
         I_strncpyz(db_pendingError, message, sizeof(db_pendingError));
+        db_pendingErrorCode = code;
+    }
     ReleaseSRWLockExclusive(&db_pendingErrorLock);
 }
 
@@ -209,10 +213,11 @@ void DB_RaisePendingLoadError()
     char message[sizeof(db_pendingError)];
     AcquireSRWLockExclusive(&db_pendingErrorLock);
     I_strncpyz(message, db_pendingError, sizeof(message));
+    int code = db_pendingErrorCode;
     db_pendingError[0] = 0;
     ReleaseSRWLockExclusive(&db_pendingErrorLock);
     if (message[0])
-        Com_Error(ERR_DROP, "%s", message);
+        Com_Error(code, "%s", message);
 }
 
 // ---------------------------------------------------------------------------

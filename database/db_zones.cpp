@@ -167,15 +167,12 @@ bool DB_LoadZoneFile(const char *zoneName, uint32_t flags)
             Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: Could not find zone '%s'\n", path);
             return false;
         }
-        if (DB_IsMapZoneRequest(zoneName, flags))
-        {
-            char message[MAX_PATH + 64];
-            Com_sprintf(message, sizeof(message), "ERROR: Could not find zone '%s'\n", path);
-            DB_SetPendingLoadError(message);
-            return false;
-        }
-        Sys_SetEvent(EVENT_DATABASE_IDLE);
-        Com_Error(ERR_DROP, "ERROR: Could not find zone '%s'\n", path);
+        // Raised by the main thread at its next sync: a map we lack drops to
+        // the menus, a missing common zone ends the program there (an error
+        // on this thread would stop the others wherever they are).
+        char message[MAX_PATH + 64];
+        Com_sprintf(message, sizeof(message), "ERROR: Could not find zone '%s'\n", path);
+        DB_SetPendingLoadError(message, DB_IsMapZoneRequest(zoneName, flags) ? ERR_DROP : ERR_FATAL);
         return false;
     }
 

@@ -238,7 +238,10 @@ TEST_F(ZoneDeathTest, AMissingCommonZoneStopsTheProgram)
     EXPECT_EXIT(
         {
             SendStdoutToStderr();
-            Load("common", ZONE_FLAG_COMMON);
+            if (Com_SetRestartPoint() == 0)
+                Load("common", ZONE_FLAG_COMMON);
+            else
+                Com_ErrorCleanup();   // as the frame does
         },
         ::testing::ExitedWithCode(1), "ERROR: Could not find zone '.*common.ff'");
 }
