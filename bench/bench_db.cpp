@@ -39,11 +39,8 @@ void SetName(char *record, const char *name)
 }
 
 // Names spread the way real ones are: a folder and a word.
-void EnsureTables()
+void BuildTables()
 {
-    static bool ready = false;
-    if (ready)
-        return;
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     Dvar_Init();
@@ -63,7 +60,13 @@ void EnsureTables()
         snprintf(g_writerNames[i], kNameSize, "models/bench_model_%04d", i);
         SetName(g_writerRecords[i], g_writerNames[i]);
     }
-    ready = true;
+}
+
+// Every reader thread runs the benchmark function: the tables are built once.
+void EnsureTables()
+{
+    static std::once_flag once;
+    std::call_once(once, BuildTables);
 }
 
 void UnlinkFromHash(int type, const char *name)

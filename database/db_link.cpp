@@ -139,8 +139,7 @@ void DB_SetSynchronousLoad(bool on)
 
 XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
 {
-    if (!DB_PoolsInitialized())
-        DB_InitPools();
+    DB_EnsurePools();
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;

@@ -143,6 +143,7 @@ void DB_CallOverrideHook(int type, void *oldRecord, void *newRecord, bool oldIsD
 // Pools and entries; the callers hold the write lock.
 void DB_InitPools();
 bool DB_PoolsInitialized();
+void DB_EnsurePools();                  // DB_InitPools once, on first use
 void *DB_AllocAssetHeader(int type);
 void DB_FreeAssetHeader(int type, void *record);
 XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex);

@@ -282,6 +282,20 @@ bool DB_PoolsInitialized()
     return db_poolsInitialized;
 }
 
+static BOOL WINAPI DB_InitPoolsOnce(PINIT_ONCE, PVOID, PVOID *)
+{
+    if (!db_poolsInitialized)
+        DB_InitPools();
+    return TRUE;
+}
+
+// The first user links the pools, whichever thread it runs on.
+void DB_EnsurePools()
+{
+    static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
+}
+
 void *DB_AllocAssetHeader(int type)
 {
     if (!DB_ValidType(type))
@@ -591,7 +605,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     if (!name || !DB_ValidType(type) || kAssetTypes[type].recordSize == 0)
         return header;
     if (!db_poolsInitialized)
-        DB_InitPools();
+        DB_EnsurePools();
 
     XAssetEntry *entry = nullptr;
     bool timing = false;

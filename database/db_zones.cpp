@@ -341,8 +341,7 @@ void DB_SetZoneBaseFolder(const char *folder)
 
 void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
 {
-    if (!DB_PoolsInitialized())
-        DB_InitPools();
+    DB_EnsurePools();
     DB_WaitForLoader();
 
     bool changing = false;

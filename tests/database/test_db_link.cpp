@@ -46,6 +46,26 @@ TEST_F(LinkTest, APatchOverridesInPlaceAtTheSyncAndItsUnloadBringsTheOlderDataBa
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "wall"));
 }
 
+TEST_F(LinkTest, AWaitedLoadAppliesItsOverridesBeforeItReturns)
+{
+    AddZone("common", {{ASSET_TYPE_MATERIAL, "wall", 8}});
+    AddZone("mod", {{ASSET_TYPE_MATERIAL, "wall", 0x800}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *wall = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "wall").data;
+    XZoneRequest request = {"mod", ZONE_FLAG_MOD, 0};
+    DB_LoadZoneList(&request, 1, true);
+    EXPECT_EQ(0, DB_GetCopyInfoCount());
+    EXPECT_EQ(0x800u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+    // Later batches queue their overrides again.
+    AddZone("patch", {{ASSET_TYPE_MATERIAL, "wall", 0x200}});
+    request = {"patch", ZONE_FLAG_PATCH, 0};
+    DB_LoadZoneList(&request, 1, false);
+    Sys_SyncDatabase();
+    EXPECT_EQ(0, DB_GetCopyInfoCount());   // lower than the mod: straight into the chain
+    DB_SyncLoadedAssets();
+    EXPECT_EQ(0x800u, RecordStamp(ASSET_TYPE_MATERIAL, wall));
+}
+
 TEST_F(LinkTest, TheHigherPriorityZoneWinsWhicheverLoadsFirst)
 {
     const uint32_t orders[2][2] = {{ZONE_FLAG_LOCALIZED_COMMON, ZONE_FLAG_COMMON},
