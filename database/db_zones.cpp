@@ -228,13 +228,18 @@ void DB_LoadQueuedZones()
     Sys_SetEvent(EVENT_DATABASE_IDLE);
 }
 
-void DB_QueueZones(XZoneRequest *requests, int count)
+void DB_CheckZoneCount(const XZoneRequest *requests, int count)
 {
     int named = 0;
     for (int i = 0; i < count; ++i)
         named += requests[i].name != nullptr;
     if (db_zoneCount + named > MAX_ZONES)
         Com_Error(ERR_DROP, "Max zone count exceeded");
+}
+
+void DB_QueueZones(XZoneRequest *requests, int count)
+{
+    DB_CheckZoneCount(requests, count);
     int queued = 0;
     for (int i = 0; i < count; ++i)
     {
@@ -381,6 +386,8 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
         DB_EndAssetChange();
     }
 
+    // Refused before the change begins, so no notification is left open.
+    DB_CheckZoneCount(requests, count);
     if (wait)
         DB_BeginAssetChange();
     DB_SetSynchronousLoad(wait);
