@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/sys_jobs_local.h"
 
 namespace
 {

@@ -411,11 +411,14 @@ void Cmd_PrintServerArgs()
 // ---------------------------------------------------------------------------
 // Command lists.
 
+// Names compare without regard to case everywhere (registering, finding,
+// removing and executing), so a name registered twice in different cases is
+// one command and the second registration cannot shadow or be shadowed.
 static ConsoleCommand *Cmd_FindInList(ConsoleCommand *list, const char *name)
 {
     for (ConsoleCommand *cmd = list; cmd; cmd = cmd->next)
     {
-        if (strcmp(name, cmd->name) == 0)
+        if (I_stricmp(name, cmd->name) == 0)
             return cmd;
     }
     return nullptr;
@@ -458,7 +461,7 @@ void Cmd_RemoveCommand(const char *name)
 {
     for (ConsoleCommand **link = &s_cmdFunctions; *link; link = &(*link)->next)
     {
-        if (strcmp(name, (*link)->name) == 0)
+        if (I_stricmp(name, (*link)->name) == 0)
         {
             *link = (*link)->next;
             return;

@@ -1,7 +1,7 @@
 // The error mechanism: recording an error and unwinding to the thread's
 // restart point, the main thread's clean-up after it, the fatal exit, the
 // orderly quit, the error texts the menus show and the Win-level error boxes.
-#include "core/com_error.h"
+#include "core/com_error_local.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -196,11 +196,16 @@ ConsoleCommand Com_Assert_f_VAR;
 // ---------------------------------------------------------------------------
 // Recording an error
 
-void Com_Error(int code, const char *fmt, ...)
+namespace
+{
+// Records an error. True when the caller goes on (only when it may): the
+// error was shown, or it is a drop during the unattended cube-map
+// generation. Otherwise the recorded code is left for the unwind.
+bool Com_RecordError(int code, bool mayReturn, const char *fmt, va_list ap)
 {
     // The unattended cube-map generation goes on through drop errors.
-    if (code == ERR_DROP && R_IsReflectionProbeGenerateExit())
-        return;
+    if (mayReturn && code == ERR_DROP && R_IsReflectionProbeGenerateExit())
+        return true;
 
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
     if (com_errorEntered)
@@ -209,10 +214,7 @@ void Com_Error(int code, const char *fmt, ...)
 
     // Format apart: the arguments may point into the error buffer itself.
     char text[MAXPRINTMSG];
-    va_list ap;
-    va_start(ap, fmt);
     int len = vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
     if (len < 0)
         text[0] = 0;
     text[sizeof(text) - 1] = 0;
@@ -221,7 +223,7 @@ void Com_Error(int code, const char *fmt, ...)
     if (code == ERR_POPUP || code == ERR_POPUP_ALT)
     {
         Com_MarkConsoleLine();
-        if (Com_IsUIStarted())
+        if (mayReturn && Com_IsUIStarted())
         {
             Com_SetLocalizedErrorMessage(com_errorMessage);
             if (Sys_IsMainThread())
@@ -230,7 +232,7 @@ void Com_Error(int code, const char *fmt, ...)
             {
                 com_errorEntered = 0;
                 Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
-                return;
+                return true;
             }
         }
         code = ERR_DROP;
@@ -245,13 +247,13 @@ void Com_Error(int code, const char *fmt, ...)
     {
         com_fixedConsolePosition = true;
         Com_EndConsoleLine();
-        if (Com_IsUIStarted() && Sys_IsMainThread())
+        if (mayReturn && Com_IsUIStarted() && Sys_IsMainThread())
         {
             Com_SetLocalizedErrorMessage(com_errorMessage);
             UI_SetActiveMenu(0, 5);
             com_errorEntered = 0;
             Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
-            return;
+            return true;
         }
     }
     else
@@ -261,13 +263,72 @@ void Com_Error(int code, const char *fmt, ...)
 
     errorcode = code;
     Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
-    R_ReleaseDeviceLock();
+    return false;
+}
 
-    // A thread outside the engine has nowhere to unwind to.
+// Unwinds the calling thread to its restart point in force, disarming it.
+[[noreturn]] void Com_UnwindToRestartPoint()
+{
+    R_ReleaseDeviceLock();
     ThreadContext *context = Sys_GetThreadContext();
-    if (!context || !context->restartPoint)
+    ComRestartPoint *point = context ? context->restartPoint : nullptr;
+    // Nowhere to unwind to: before any restart point, after the frame that
+    // set one returned, or on a thread the engine did not start.
+    if (!point)
         Sys_Error("%s", com_errorMessage);
-    longjmp(*context->restartPoint, -1);
+    context->restartPoint = point->previous;
+    point->context = nullptr;
+    point->previous = nullptr;
+    longjmp(point->buffer, -1);
+}
+} // namespace
+
+void Com_Error(int code, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    Com_RecordError(code, false, fmt, ap);
+    va_end(ap);
+    Com_UnwindToRestartPoint();
+}
+
+void Com_ErrorMayReturn(int code, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    bool goOn = Com_RecordError(code, true, fmt, ap);
+    va_end(ap);
+    if (!goOn)
+        Com_UnwindToRestartPoint();
+}
+
+jmp_buf *Com_ArmRestartPoint(ComRestartPoint *point)
+{
+    ThreadContext *context = Sys_GetThreadContext();
+    if (context && !point->context)
+    {
+        point->previous = context->restartPoint;
+        point->context = context;
+        context->restartPoint = point;
+    }
+    return &point->buffer;
+}
+
+void Com_DisarmRestartPoint(ComRestartPoint *point)
+{
+    ThreadContext *context = point->context;
+    if (!context)
+        return;
+    // Back to what was in force when this point was armed; that also drops
+    // points of frames that a jump outside the error mechanism skipped.
+    context->restartPoint = point->previous;
+    point->context = nullptr;
+    point->previous = nullptr;
+}
+
+ComRestartPoint::~ComRestartPoint()
+{
+    Com_DisarmRestartPoint(this);
 }
 
 int Com_GetLastErrorCode()
@@ -396,8 +457,10 @@ void Com_ErrorCleanup()
 
     // Errors that keep coming back within a moment of each other are a loop
     // that the menus will not break.
+    // A clock that went back (a replaced time source) makes no burst.
     int now = Sys_Milliseconds();
-    if (haveLastErrorTime && now - lastErrorTime < ERROR_BURST_WINDOW_MS)
+    int sinceLast = now - lastErrorTime;
+    if (haveLastErrorTime && sinceLast >= 0 && sinceLast < ERROR_BURST_WINDOW_MS)
     {
         if (++errorCount > ERROR_BURST_LIMIT)
             code = ERR_FATAL;

@@ -23,11 +23,42 @@ enum ErrorCode
 // otherwise it is a localization key.
 #define ERR_LITERAL_MARKER "\x15"
 
-// Sets the calling thread's restart point. Evaluates to 0 when set and to -1
-// when an error unwound to it. Must be used directly in an if or switch.
-#define Com_SetRestartPoint() setjmp(*Sys_GetThreadContext()->restartPoint)
+// A restart point: where an error raised on this thread unwinds to. The
+// frame that declares one arms it with Com_SetRestartPoint; when that frame
+// returns the point is disarmed and the thread's previous point (or none)
+// is in force again. With no point in force an error ends the process
+// through Sys_Error with its message. A point that an error unwound to is
+// disarmed by the unwind, so an error raised while handling it goes to the
+// point before it; Com_SetRestartPoint arms it again.
+struct ComRestartPoint
+{
+    jmp_buf buffer;
+    ComRestartPoint *previous;
+    ThreadContext *context;   // null while disarmed
 
-void Com_Error(int code, const char *fmt, ...) VRN_PRINTF(2, 3);
+    ComRestartPoint() : buffer(), previous(nullptr), context(nullptr) {}
+    ~ComRestartPoint();
+    ComRestartPoint(const ComRestartPoint &) = delete;
+    ComRestartPoint &operator=(const ComRestartPoint &) = delete;
+};
+
+jmp_buf *Com_ArmRestartPoint(ComRestartPoint *point);
+void Com_DisarmRestartPoint(ComRestartPoint *point);
+
+// Arms a restart point declared in the calling frame. Evaluates to 0 when
+// armed and to -1 when an error unwound to it. Must be used directly in an
+// if or switch.
+#define Com_SetRestartPoint(point) setjmp(*Com_ArmRestartPoint(&(point)))
+
+// Records an error and unwinds to the thread's restart point; never returns.
+// Popups (4, 6) and load errors (7) that may not return to their caller drop
+// the level instead of showing and going on; see Com_ErrorMayReturn.
+[[noreturn]] void Com_Error(int code, const char *fmt, ...) VRN_PRINTF(2, 3);
+// As Com_Error, for callers that go on when the error does not unwind: a
+// popup (4, 6) while the menus run, a load error (7) on the main thread while
+// the menus run, and a drop (1) during the unattended cube-map generation
+// return to the caller once the error is shown (or ignored).
+void Com_ErrorMayReturn(int code, const char *fmt, ...) VRN_PRINTF(2, 3);
 [[noreturn]] void Sys_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
 void Com_ErrorCleanup();
 extern int com_errorEntered;
@@ -51,10 +82,6 @@ void Sys_StartQueuedProcess();
 void Com_AddDeveloperErrorCommands();   // "error", "crash", "freeze", "assert"
 void Com_ClearConsoleLineMark();        // at every level reset
 
-// Test hook: answers whether the user interface has started in place of the
-// client (null hands the question back to the client).
-typedef bool (*ComUIStartedQuery)();
-void Com_SetUIStartedQuery(ComUIStartedQuery query);
 
 // Message boxes: in unattended runs (VARNHOLD_UNATTENDED set) the caption and
 // text go to standard output and the default answer is taken at once.

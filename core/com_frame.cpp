@@ -297,7 +297,8 @@ void Com_Frame()
     for (int i = 0; i < COM_PROFILE_RECORD_COUNT; ++i)
         Com_UpdateTimingRecord(&com_profileRecords[i]);
 
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         R_ReleaseDeviceLock();
         DB_SyncLoadedAssets();
@@ -353,7 +354,8 @@ void Com_LoadUiFastFile()
 
 void Com_RestartAfterError()
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         Com_LoadUiFastFile();
         Com_ActivateSituationMenu(0);

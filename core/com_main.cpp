@@ -415,19 +415,20 @@ void Com_Init(char *commandLine)
 
 void Com_InitGuarded()
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Com_Init(sys_cmdline);
     else
         Sys_Error("Error during initialization:\n%s\n", Com_GetErrorMessage());
 
-    if (Com_SetRestartPoint() == 0)
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Com_AddStartupCommands();
     if (com_errorEntered)
         Com_ErrorCleanup();
 
     if (!sv_running->current.enabled)
     {
-        if (Com_SetRestartPoint() == 0)
+        if (Com_SetRestartPoint(restartPoint) == 0)
         {
             if (!CL_IsRendererStarted())
                 CL_InitRenderer();

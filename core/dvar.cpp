@@ -1,6 +1,6 @@
 // The dvar table: the fixed pool, the name hash, the sorted index, the
 // table's reader-writer lock and registration.
-#include "core/dvar.h"
+#include "core/dvar_local.h"
 
 #include <stddef.h>
 #include <stdlib.h>
@@ -199,7 +199,6 @@ int Dvar_GenerateHashValue(const char *name)
     if (!name)
     {
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "null name in generateHashValue");
-        return 0;
     }
     int hash = 0;
     for (int i = 0; name[i]; ++i)
@@ -293,14 +292,22 @@ DvarValue Dvar_UsedComponents(DvarType type, DvarValue value)
 Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const char *description, DvarValue value,
                        DvarLimits domain)
 {
-    // The hash may raise an error, so it is taken before the lock.
+    // The hash and interning may raise an error (a full string table), so
+    // both are done before the lock: an error never leaves the table locked.
     int hash = Dvar_GenerateHashValue(name);
+    const char *recordName = (flags & DVAR_EXTERNAL) ? Dvar_InternString(name) : name;
+    const char *text = nullptr;
+    if (type == DVAR_TYPE_STRING)
+        text = Dvar_InternString(value.string ? value.string : "");
+
     RwSpinLock_LockWrite(&s_dvarLock);
     if (s_dvarCount >= DVAR_MAX_COUNT)
     {
         RwSpinLock_UnlockWrite(&s_dvarLock);
+        Dvar_ReleaseString(text);
+        if (recordName != name)
+            Dvar_ReleaseString(recordName);
         Com_Error(ERR_FATAL, "Can't create dvar '%s': %i dvars already exist", name, DVAR_MAX_COUNT);
-        return nullptr;
     }
     Dvar *dvar = &s_dvarPool[s_dvarCount];
     s_sortedDvars[s_dvarCount] = dvar;
@@ -309,10 +316,9 @@ Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const ch
 
     memset(dvar, 0, sizeof(*dvar));
     dvar->type = type;
-    dvar->name = (flags & DVAR_EXTERNAL) ? Dvar_InternString(name) : name;
+    dvar->name = recordName;
     if (type == DVAR_TYPE_STRING)
     {
-        const char *text = Dvar_InternString(value.string ? value.string : "");
         dvar->current.string = text;
         dvar->latched.string = text;
         dvar->reset.string = text;
@@ -594,23 +600,31 @@ int Dvar_GetCount()
     return s_dvarCount;
 }
 
+// The callbacks run outside the lock (they may raise errors or create
+// dvars): the records are taken under it. Records are never removed one by
+// one, so those taken stay valid; dvars created meanwhile are not visited.
 void Dvar_ForEachInHashOrder(void (*callback)(Dvar *dvar, void *userData), void *userData)
 {
+    static Dvar *order[DVAR_MAX_COUNT];   // main thread only, like every enumeration
+    int count = 0;
     RwSpinLock_LockRead(&s_dvarLock);
     for (int bucket = 0; bucket < DVAR_HASH_SIZE; ++bucket)
     {
-        for (Dvar *dvar = s_dvarHashTable[bucket]; dvar; dvar = dvar->hashNext)
-            callback(dvar, userData);
+        for (Dvar *dvar = s_dvarHashTable[bucket]; dvar && count < DVAR_MAX_COUNT; dvar = dvar->hashNext)
+            order[count++] = dvar;
     }
     RwSpinLock_UnlockRead(&s_dvarLock);
+    for (int i = 0; i < count; ++i)
+        callback(order[i], userData);
 }
 
 void Dvar_ForEachInPoolOrder(void (*callback)(Dvar *dvar, void *userData), void *userData)
 {
     RwSpinLock_LockRead(&s_dvarLock);
-    for (int i = 0; i < s_dvarCount; ++i)
-        callback(&s_dvarPool[i], userData);
+    int count = s_dvarCount;
     RwSpinLock_UnlockRead(&s_dvarLock);
+    for (int i = 0; i < count; ++i)
+        callback(&s_dvarPool[i], userData);
 }
 
 bool Dvar_AnyLatchedValues()
@@ -623,36 +637,40 @@ bool Dvar_AnyLatchedValues()
     return any;
 }
 
+// Changing records takes the write side. Setting a dvar to its reset value
+// raises no error: the reset text is one the record holds, so nothing is
+// interned; the messages it may print look dvars up, which the writing
+// thread may do.
 void Dvar_ResetDvars(uint16_t mask, DvarSetSource source)
 {
-    RwSpinLock_LockRead(&s_dvarLock);
+    RwSpinLock_LockWrite(&s_dvarLock);
     for (int i = 0; i < s_dvarCount; ++i)
     {
         Dvar *dvar = &s_dvarPool[i];
         if (dvar->flags & mask)
             Dvar_SetVariant(dvar, dvar->reset, source);
     }
-    RwSpinLock_UnlockRead(&s_dvarLock);
+    RwSpinLock_UnlockWrite(&s_dvarLock);
 }
 
 void Dvar_ResetCheatDvars()
 {
-    RwSpinLock_LockRead(&s_dvarLock);
+    RwSpinLock_LockWrite(&s_dvarLock);
     for (int i = 0; i < s_dvarCount; ++i)
     {
         Dvar *dvar = &s_dvarPool[i];
         if (dvar->flags & DVAR_CHEAT_PROTECTED)
             Dvar_SetVariant(dvar, dvar->reset, DVAR_SOURCE_INTERNAL);
     }
-    RwSpinLock_UnlockRead(&s_dvarLock);
+    RwSpinLock_UnlockWrite(&s_dvarLock);
 }
 
 void Dvar_ClearServerInfoFlag()
 {
-    RwSpinLock_LockRead(&s_dvarLock);
+    RwSpinLock_LockWrite(&s_dvarLock);
     for (int i = 0; i < s_dvarCount; ++i)
         s_dvarPool[i].flags &= ~DVAR_SERVERINFO2;
-    RwSpinLock_UnlockRead(&s_dvarLock);
+    RwSpinLock_UnlockWrite(&s_dvarLock);
 }
 
 // ---------------------------------------------------------------------------

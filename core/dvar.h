@@ -225,18 +225,3 @@ void Dvar_RestoreSavedValues();
 // per name, and a name whose entry is 0 must be given by the text.
 bool Dvar_WriteListToBuffer(const char **names, int count, char *buffer, int size);
 bool Dvar_SetListFromText(const char **names, int count, const int *flags, const char *text, const char *fileName);
-
-// Used by the dvar source files only: the string store behind string values
-// and external names (one reference per distinct text a record holds), the
-// assignment of the three string values with their sharing rule, and the
-// mutable lookup.
-const char *Dvar_InternString(const char *text);
-void Dvar_ReleaseString(const char *text);
-void Dvar_AssignStringValues(Dvar *dvar, const char *current, const char *latched, const char *reset);
-Dvar *Dvar_FindMalleableVar(const char *name);
-// Under the table's read lock: by hash bucket 0..255 and chain, or in the
-// order of creation.
-void Dvar_ForEachInHashOrder(void (*callback)(Dvar *dvar, void *userData), void *userData);
-void Dvar_ForEachInPoolOrder(void (*callback)(Dvar *dvar, void *userData), void *userData);
-DvarValue Dvar_UsedComponents(DvarType type, DvarValue value);
-bool Dvar_CheatsDisabled();

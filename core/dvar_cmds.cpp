@@ -7,7 +7,7 @@
 #include "core/com_config.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
-#include "core/dvar.h"
+#include "core/dvar_local.h"
 #include "core/sys_events.h"
 #include "ui/ui.h"
 

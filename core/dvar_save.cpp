@@ -5,7 +5,7 @@
 #include "core/com_error.h"
 #include "core/com_memfile.h"
 #include "core/com_print.h"
-#include "core/dvar.h"
+#include "core/dvar_local.h"
 
 namespace
 {

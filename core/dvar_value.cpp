@@ -8,7 +8,7 @@
 
 #include "core/com_print.h"
 #include "core/com_string.h"
-#include "core/dvar.h"
+#include "core/dvar_local.h"
 #include "sound/sound.h"
 
 static const char *const DVAR_EXTERNAL_DESCRIPTION = "External Dvar";

@@ -8,7 +8,7 @@
 // out before anyone can reuse its slot: the pending count (added and not yet
 // finished) never exceeds the capacity, so no producer writes into a slot
 // between the read index and the records still in the ring.
-#include "core/sys_jobs.h"
+#include "core/sys_jobs_local.h"
 
 #include <windows.h>
 
@@ -335,8 +335,9 @@ int Jobs_CurrentWaitedQueue()
     return Jobs_IsValidType(waited) ? (int)waited : -1;
 }
 
-// One drain; with a predicate it stops as soon as that holds (1).
-int Jobs_Drain(bool (*predicate)())
+// One drain; with a predicate it stops as soon as that holds (1). ranAny,
+// when given, is set when any job ran.
+int Jobs_Drain(bool (*predicate)(), bool *ranAny = nullptr)
 {
     if (predicate && predicate())
         return 1;
@@ -353,6 +354,8 @@ int Jobs_Drain(bool (*predicate)())
             if (Jobs_RunQueueDry(type, predicate, &ran))
                 return 1;
         }
+        if (ran && ranAny)
+            *ranAny = true;
         if (predicate && predicate())
             return 1;
     } while (ran);
@@ -375,11 +378,13 @@ bool Jobs_SpinForAvailableJob()
 
 void Jobs_WorkerThread(unsigned threadIndex)
 {
-    if (Com_SetRestartPoint() != 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) != 0)
         Sys_Error("%s", Com_GetErrorMessage());
     R_ReleaseDeviceLock();
 
     int worker = (int)threadIndex - THREAD_WORKER0;
+    bool ranLastDrain = false;
     InterlockedExchange(&s_workerParked[worker], 0);
     for (;;)
     {
@@ -391,10 +396,14 @@ void Jobs_WorkerThread(unsigned threadIndex)
             continue;
         }
         // A producer that is still adding keeps a worker busy without a
-        // trip through the event: look again for a moment before waiting.
-        if (!Jobs_SpinForAvailableJob())
+        // trip through the event: after a drain that ran jobs, look again
+        // for a moment before waiting. A drain that ran nothing found only
+        // jobs that are not ready (they count as available): looking again
+        // at once would spin on them, so the worker waits on its event.
+        if (!ranLastDrain || !Jobs_SpinForAvailableJob())
             Jobs_WaitForJobEvent();
-        Jobs_RunAllQueues();
+        ranLastDrain = false;
+        Jobs_Drain(nullptr, &ranLastDrain);
     }
 }
 

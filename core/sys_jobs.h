@@ -110,12 +110,3 @@ const JobQueue *Jobs_GetQueue(int type);   // null outside 0 to 19
 // counter and the type's handler gives it back when R_WaterImageJob returns
 // (R_WaterImageJob itself leaves the counter alone).
 int Jobs_GetWaterJobCount();
-
-// Test hooks: replace a type's handler or ready check (null puts the
-// program's own back); each returns the one it replaced. The handler gets the
-// whole record. The "water" counter is claimed and given back only while the
-// type keeps its own ready check.
-typedef void (*JobHandler)(void *record);
-typedef bool (*JobReadyCheck)();
-JobHandler Jobs_SetHandler(int type, JobHandler handler);
-JobReadyCheck Jobs_SetReadyCheck(int type, JobReadyCheck check);

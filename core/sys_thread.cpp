@@ -11,7 +11,7 @@
 #include "party/party.h"
 #include "renderer/renderer.h"
 
-static_assert(sizeof(jmp_buf) == 64, "the restart point is a 64-byte jump buffer");
+static_assert(sizeof(jmp_buf) == 64, "a restart point holds a 64-byte jump buffer");
 
 // ---------------------------------------------------------------------------
 // Thread table and names
@@ -40,7 +40,6 @@ struct alignas(8) TraceRecordArea
 };
 
 static VaTextArea s_textAreas[THREAD_COUNT];
-static jmp_buf s_restartPoints[THREAD_COUNT];
 static TraceRecordArea s_traceRecords[THREAD_COUNT];
 static InfoValueArea s_infoValueAreas[THREAD_COUNT];
 static ThreadContext s_contexts[THREAD_COUNT];
@@ -58,7 +57,8 @@ static void Sys_InstallThreadContext(unsigned threadIndex)
 {
     ThreadContext *context = &s_contexts[threadIndex];
     context->text = &s_textAreas[threadIndex];
-    context->restartPoint = &s_restartPoints[threadIndex];
+    // No restart point until the thread's own code arms one.
+    context->restartPoint = nullptr;
     context->traceRecord = reinterpret_cast<CollisionTraceRecord *>(s_traceRecords[threadIndex].bytes);
     context->infoValues = &s_infoValueAreas[threadIndex];
     tls_block.context = context;

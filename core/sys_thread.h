@@ -68,11 +68,12 @@ struct InfoValueArea
 };
 
 struct CollisionTraceRecord; // owned by the collision model (20 bytes)
+struct ComRestartPoint;      // the error mechanism's (core/com_error.h)
 
 struct ThreadContext
 {
     VaTextArea *text;
-    jmp_buf *restartPoint;              // the thread's error restart point
+    ComRestartPoint *restartPoint;      // the error restart point in force; null when none
     CollisionTraceRecord *traceRecord;
     InfoValueArea *infoValues;
 };

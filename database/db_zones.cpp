@@ -285,7 +285,8 @@ void DB_RemoveZone(int position)
 
 void DB_ThreadMain(unsigned)
 {
-    if (Com_SetRestartPoint() != 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) != 0)
         Sys_Error("%s", Com_GetErrorMessage());
     R_ReleaseDeviceLock();
     for (;;)

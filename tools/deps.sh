@@ -47,8 +47,10 @@ TCC=$HOST-gcc-posix
 TAR=$HOST-ar
 TRANLIB=$HOST-ranlib
 
+# g++ and zlib1g-dev build the zone writer for this machine (it runs during
+# the build to make the game folder's zones).
 APT_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
-              libz-mingw-w64-dev dpkg-dev cmake make googletest)
+              libz-mingw-w64-dev dpkg-dev cmake make googletest g++ zlib1g-dev)
 SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark)
 
 export DEBIAN_FRONTEND=noninteractive

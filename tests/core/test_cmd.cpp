@@ -278,7 +278,7 @@ TEST_F(CmdTest, RegistrationDuplicatesRemovalAndMoveToFront)
     g_output.clear();
     Cmd_AddCommand("wait", nullptr, &duplicate);   // silent
     EXPECT_EQ("", g_output);
-    EXPECT_EQ(nullptr, Cmd_FindCommand("WAIT"));   // registration names are exact
+    EXPECT_EQ(Cmd_FindCommand("wait"), Cmd_FindCommand("WAIT"));   // names ignore case
 
     Cmd_ExecuteString(0, 0, "vstr");
     Cmd_ExecuteString(0, 0, "T_REC");
@@ -296,6 +296,56 @@ TEST_F(CmdTest, RegistrationDuplicatesRemovalAndMoveToFront)
     Cmd_ExecuteString(-1, 0, "t_rec gone");   // neither command nor dvar: dropped
     EXPECT_TRUE(g_calls.empty());
     Cmd_AddCommand("t_rec", Record_f, &g_recordCmd);
+}
+
+int g_firstRuns;
+int g_secondRuns;
+void First_f()
+{
+    ++g_firstRuns;
+}
+void Second_f()
+{
+    ++g_secondRuns;
+}
+
+// Registering and executing compare names the same way: two spellings that
+// differ only in case are one command, for the console and the server list.
+TEST_F(CmdTest, NamesDifferingOnlyInCaseAreOneCommand)
+{
+    static ConsoleCommand first;
+    static ConsoleCommand second;
+    g_firstRuns = 0;
+    g_secondRuns = 0;
+    Cmd_AddCommand("ExpCmd", First_f, &first);
+    g_output.clear();
+    Cmd_AddCommand("expcmd", Second_f, &second);
+    EXPECT_EQ("Cmd_AddCommand: expcmd already defined\n", g_output);
+    EXPECT_EQ(&first, Cmd_FindCommand("EXPCMD"));
+
+    Cmd_ExecuteString(0, 0, "expcmd");
+    Cmd_ExecuteString(0, 0, "EXPCMD");
+    EXPECT_EQ(2, g_firstRuns);
+    EXPECT_EQ(0, g_secondRuns);
+
+    int listed = 0;
+    static int *s_listed;
+    s_listed = &listed;
+    Cmd_ForEachCommand([](const char *name) { *s_listed += _stricmp(name, "expcmd") == 0 ? 1 : 0; });
+    EXPECT_EQ(1, listed);
+
+    Cmd_RemoveCommand("EXPCMD");
+    EXPECT_EQ(nullptr, Cmd_FindCommand("ExpCmd"));
+
+    static ConsoleCommand serverFirst;
+    static ConsoleCommand serverSecond;
+    Cmd_AddServerCommand("SvExp", First_f, &serverFirst);
+    g_output.clear();
+    Cmd_AddServerCommand("svexp", Second_f, &serverSecond);
+    EXPECT_EQ("Cmd_AddServerCommand: svexp already defined\n", g_output);
+    Cmd_ExecuteServerString("SVEXP");
+    EXPECT_EQ(3, g_firstRuns);
+    EXPECT_EQ(0, g_secondRuns);
 }
 
 TEST_F(CmdTest, VstrRunsADvarsText)

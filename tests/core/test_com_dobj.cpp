@@ -27,7 +27,8 @@ Raised RaiseOf(Fn fn)
 {
     Raised result;
     result.code = -1;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
     }

@@ -1,5 +1,6 @@
-// The error mechanism: unwinding to the restart point per code, the popup and
-// load-error returns while the menus run, the clean-up's fatal rules (error
+// The error mechanism: unwinding to the restart point per code, restart
+// points that end with their frame, the popup and load-error returns while
+// the menus run, the clean-up's fatal rules (error
 // bursts, errors during an error, codes it cannot recover), the error texts'
 // titles, quitting on error, the fatal exit and the developer commands.
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/com_error_local.h"
+#include "renderer/renderer.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -20,6 +23,17 @@ using testconsole::CaptureConsole;
 using testconsole::g_console;
 using testconsole::SendStdoutToStderr;
 bool g_uiStarted;
+
+// The engine clock of these tests: the error burst is measured on it.
+unsigned g_clockMs;
+unsigned FakeClock()
+{
+    return g_clockMs;
+}
+void AdvanceClock(unsigned ms)
+{
+    g_clockMs += ms;
+}
 
 bool FakeUIStarted()
 {
@@ -50,7 +64,8 @@ RaisedError Raise(int code, const char *text)
     result.unwound = false;
     result.code = -1;
     result.entered = 0;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         Com_Error(code, "%s", text);
     }
@@ -96,11 +111,17 @@ protected:
         g_console.clear();
         Sys_SetConsoleCapture(CaptureConsole);
         // Keep each test clear of the previous test's error burst.
-        Sleep(120);
+        // The test clock starts far beyond the real one, so no clean-up of
+        // another test's is within a burst window of this test's.
+        int realNow = Sys_Milliseconds();
+        Sys_SetTimeSource(FakeClock);
+        Sys_Milliseconds();   // takes the clock's new base
+        AdvanceClock((unsigned)realNow + 100000);
     }
 
     void TearDown() override
     {
+        Sys_SetTimeSource(nullptr);
         Sys_SetConsoleCapture(nullptr);
         Com_SetUIStartedQuery(nullptr);
     }
@@ -145,7 +166,7 @@ TEST_F(ErrorTest, RecoverableCodesUnwindAndCleanUp)
             EXPECT_NE(g_console.find("********************\nDisconnecting: " + text + "\n"), std::string::npos)
                 << g_console;
         }
-        Sleep(120);   // stay outside the error burst
+        AdvanceClock(120);   // stay outside the error burst
     }
 }
 
@@ -158,9 +179,10 @@ TEST_F(ErrorTest, PopupsAndLoadErrorsReturnWhileTheMenusRun)
     {
         SCOPED_TRACE(code);
         volatile bool returned = false;
-        if (Com_SetRestartPoint() == 0)
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
         {
-            Com_Error(code, "MENU_SOMETHING_WENT_WRONG");
+            Com_ErrorMayReturn(code, "MENU_SOMETHING_WENT_WRONG");
             returned = true;
         }
         EXPECT_TRUE(returned);
@@ -168,6 +190,145 @@ TEST_F(ErrorTest, PopupsAndLoadErrorsReturnWhileTheMenusRun)
         EXPECT_STREQ(DvarText("com_errorMessage"), "MENU_SOMETHING_WENT_WRONG");
         EXPECT_STREQ(DvarText("com_errorTitle"), "MENU_ERROR");
     }
+}
+
+TEST_F(ErrorTest, CallersThatCannotGoOnAreUnwoundWhateverTheMode)
+{
+    R_ReflectionProbeRegisterDvars();
+    Dvar_SetBoolByName("r_reflectionProbeGenerate", true);
+    Dvar_SetBoolByName("r_reflectionProbeGenerateExit", true);
+    g_uiStarted = true;
+    struct Case
+    {
+        int code;
+        int recorded;
+    };
+    // While the menus run and cube maps are generated unattended, the
+    // returning call goes on for all of these; Com_Error unwinds.
+    const Case cases[] = {
+        {ERR_DROP, ERR_DROP},
+        {ERR_POPUP, ERR_DROP},
+        {ERR_POPUP_ALT, ERR_DROP},
+        {ERR_LOAD, ERR_LOAD},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.code);
+        volatile bool returned = false;
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
+        {
+            Com_ErrorMayReturn(c.code, "MENU_GOES_ON");
+            returned = true;
+        }
+        EXPECT_TRUE(returned);
+        EXPECT_EQ(com_errorEntered, 0);
+
+        RaisedError raised = Raise(c.code, "MENU_CANNOT_GO_ON");
+        EXPECT_TRUE(raised.unwound);
+        EXPECT_EQ(raised.code, c.recorded);
+        EXPECT_EQ(raised.entered, 1);
+        com_errorEntered = 0;   // not cleaned up: a load error would end the process
+        Cmd_ResetArgStacks();
+    }
+    Dvar_SetBoolByName("r_reflectionProbeGenerate", false);
+    Dvar_SetBoolByName("r_reflectionProbeGenerateExit", false);
+}
+
+// ---------------------------------------------------------------------------
+// Restart points end with the frame that set them.
+
+void ArmAndReturn()
+{
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) != 0)
+        ADD_FAILURE() << "unwound to a point that was only armed";
+}
+
+TEST_F(ErrorTest, ThreadHasNoRestartPointUntilOneIsSetAndAfterItsFrameReturns)
+{
+    ASSERT_EQ(Sys_GetThreadContext()->restartPoint, nullptr);
+    {
+        ComRestartPoint restartPoint;
+        EXPECT_EQ(Sys_GetThreadContext()->restartPoint, nullptr);   // declared, not armed
+        if (Com_SetRestartPoint(restartPoint) == 0)
+        {
+            EXPECT_EQ(Sys_GetThreadContext()->restartPoint, &restartPoint);
+        }
+    }
+    EXPECT_EQ(Sys_GetThreadContext()->restartPoint, nullptr);
+    ArmAndReturn();
+    EXPECT_EQ(Sys_GetThreadContext()->restartPoint, nullptr);
+}
+
+// Raises from inside a frame of its own that arms a point of its own and
+// handles the error there; reports the message it saw.
+std::string RaiseInInnerFrame(const char *text)
+{
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+        Com_Error(ERR_DROP, "%s", text);
+    std::string seen = Com_GetErrorMessage();
+    Com_ErrorCleanup();
+    return seen;
+}
+
+TEST_F(ErrorTest, InnerPointEndsWithItsFrameAndTheOuterOneIsInForceAgain)
+{
+    volatile int outerUnwinds = 0;
+    ComRestartPoint outer;
+    if (Com_SetRestartPoint(outer) == 0)
+    {
+        EXPECT_EQ(RaiseInInnerFrame("inner"), "inner");
+        AdvanceClock(120);
+        ArmAndReturn();
+        EXPECT_EQ(Sys_GetThreadContext()->restartPoint, &outer);
+        Com_Error(ERR_DROP, "outer");
+    }
+    else
+    {
+        ++outerUnwinds;
+    }
+    EXPECT_EQ(outerUnwinds, 1);
+    EXPECT_STREQ(Com_GetErrorMessage(), "outer");
+    // The unwind disarmed the point it went to.
+    EXPECT_EQ(Sys_GetThreadContext()->restartPoint, nullptr);
+    Com_ErrorCleanup();
+}
+
+TEST_F(ErrorDeathTest, ErrorWithoutARestartPointEndsTheProcessWithItsMessage)
+{
+    struct Case
+    {
+        const char *name;
+        void (*arm)();
+    };
+    const Case cases[] = {
+        {"none set yet", [] {}},
+        {"the frame that set it returned", ArmAndReturn},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                SendStdoutToStderr();
+                c.arm();
+                Com_Error(ERR_DROP, "dropped with nowhere to go");
+            },
+            ::testing::ExitedWithCode(1), "Error: dropped with nowhere to go");
+    }
+}
+
+TEST_F(ErrorDeathTest, WindowClassFailureBeforeStartUpIsReported)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            Sys_RegisterWindowClass();
+            Sys_RegisterWindowClass();   // the class exists: registering fails
+        },
+        ::testing::ExitedWithCode(1), "Error: EXE_ERR_COULDNT_REGISTER_WINDOW");
 }
 
 TEST_F(ErrorTest, NoticeKeysAreTitledNotice)
@@ -226,7 +387,7 @@ TEST_F(ErrorTest, MessageIsCutTo4095Characters)
 TEST_F(ErrorTest, ErrorTextMayQuoteThePreviousError)
 {
     RaiseAndCleanUp(ERR_DROP, "earlier text");
-    Sleep(120);
+    AdvanceClock(120);
     RaisedError raised = Raise(ERR_DROP, Com_GetErrorMessage());
     ASSERT_TRUE(raised.unwound);
     EXPECT_EQ(raised.message, "earlier text");
@@ -236,11 +397,23 @@ TEST_F(ErrorTest, ErrorTextMayQuoteThePreviousError)
 TEST_F(ErrorTest, FourQuickErrorsAndSlowErrorsSurvive)
 {
     for (int i = 0; i < 4; ++i)
+    {
         RaiseAndCleanUp(ERR_DROP, "quick");
+        AdvanceClock(99);
+    }
     // A pause breaks the burst: four more are fine again.
-    Sleep(150);
+    AdvanceClock(100);
     for (int i = 0; i < 4; ++i)
+    {
         RaiseAndCleanUp(ERR_DROP, "quick again");
+        AdvanceClock(50);
+    }
+    // Errors 100 ms or more apart never make a burst.
+    for (int i = 0; i < 8; ++i)
+    {
+        AdvanceClock(100);
+        RaiseAndCleanUp(ERR_DROP, "slow");
+    }
     EXPECT_EQ(com_errorEntered, 0);
 }
 
@@ -250,7 +423,10 @@ TEST_F(ErrorDeathTest, FifthErrorOfABurstIsFatal)
         {
             SendStdoutToStderr();
             for (int i = 1; i <= 5; ++i)
+            {
                 RaiseAndCleanUp(ERR_DROP, ("burst " + std::to_string(i)).c_str());
+                AdvanceClock(99);
+            }
         },
         ::testing::ExitedWithCode(1), "Error: burst 5");
 }
@@ -336,7 +512,8 @@ TEST_F(ErrorTest, ErrorCommandDropsWithAnArgumentAndIsFatalWithout)
 {
     AddDeveloperCommandsOnce();
     volatile int unwound = 0;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Cmd_ExecuteString(0, 0, "error now");
     else
         unwound = 1;
@@ -348,7 +525,7 @@ TEST_F(ErrorTest, ErrorCommandDropsWithAnArgumentAndIsFatalWithout)
     // Without the argument the code is fatal; the clean-up would end the
     // process, so only the recorded error is checked here.
     unwound = 0;
-    if (Com_SetRestartPoint() == 0)
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Cmd_ExecuteString(0, 0, "error");
     else
         unwound = 1;
@@ -363,6 +540,7 @@ TEST_F(ErrorTest, FreezeBlocksForItsSecondsOrPrintsUsage)
 {
     AddDeveloperCommandsOnce();
     g_console.clear();
+    Sys_SetTimeSource(nullptr);   // the freeze is measured on the real clock
     int start = Sys_Milliseconds();
     Cmd_ExecuteString(0, 0, "freeze 0.3");
     EXPECT_GE(Sys_Milliseconds() - start, 300);
@@ -406,7 +584,8 @@ TEST_F(ErrorTest, QueuedProcessThatCannotStartIsReportedOnceAndTheQuitGoesOn)
 
     ::testing::internal::CaptureStdout();
     volatile int unwound = 0;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Sys_StartQueuedProcess();
     else
         unwound = 1;

@@ -19,7 +19,8 @@ namespace
 template <typename Fn>
 bool RaisesError(int code, Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return false;

@@ -545,7 +545,8 @@ TEST_F(MemFileTest, CorruptImagesRaiseTheDropErrorOnFatalFiles)
         GuardedImage guarded(c.image);
         Bytes destination(kDeflateContent, 0xAB);
         volatile bool unwound = false;
-        if (Com_SetRestartPoint() == 0)
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
             RunCorruptCase(file, c, destination.data(), guarded.data, guarded.size, true);
         else
             unwound = true;
@@ -616,7 +617,8 @@ TEST_F(MemFileTest, WritesPastTheBufferFailWithoutWritingOutsideIt)
 
         Bytes fatalBuffer((size_t)c.bufferSize + 4096, 0xC3);
         volatile bool unwound = false;
-        if (Com_SetRestartPoint() == 0)
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
             RunOverflowCase(file, c, fatalBuffer.data(), staged, direct, true);
         else
             unwound = true;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/com_error_local.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -60,7 +61,8 @@ Raised RaiseOf(const std::function<void()> &operation)
 {
     Raised result;
     result.code = -1;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         operation();
     }
@@ -77,7 +79,8 @@ Raised RaiseOf(const std::function<void()> &operation)
 void EndLikeAFrame(const std::function<void()> &operation)
 {
     SendStdoutToStderr();
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         operation();
         fprintf(stderr, "no error\n");

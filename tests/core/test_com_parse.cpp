@@ -82,7 +82,8 @@ CaughtError Catch(Action &action)
     CaughtError caught;
     caught.unwound = false;
     caught.code = -1;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         action();
     }

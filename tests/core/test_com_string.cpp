@@ -21,7 +21,8 @@ namespace
 template <typename Fn>
 bool RaisesError(int code, Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return false;
@@ -139,7 +140,8 @@ TEST(ComStringDeathTest, StrncatOnAnOverflowedBufferIsFatal)
     EXPECT_EXIT(
         {
             char buf[16] = "abcdef";
-            if (Com_SetRestartPoint() == 0)
+            ComRestartPoint restartPoint;
+            if (Com_SetRestartPoint(restartPoint) == 0)
                 I_strncat(buf, 4, "x");
             else if (Com_GetLastErrorCode() == ERR_FATAL)
                 _exit(3);   // a fatal error that unwound still never returns

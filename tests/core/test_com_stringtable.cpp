@@ -26,7 +26,8 @@ using testconsole::g_console;
 template <typename Fn>
 std::string DropErrorOf(Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return "<no error>";

@@ -1,6 +1,7 @@
 // Console variables: registration and re-registration, external dvars,
 // protections, latched values, value texts and domains.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <float.h>
 #include <limits.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/dvar_local.h"
 #include "core/sys_console.h"
 #include "script/script.h"
 #include "sound/sound.h"
@@ -50,7 +52,8 @@ const char *g_levelNames[] = {"low", "high", nullptr};
 template <typename Fn>
 bool RaisesError(int code, Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return false;
@@ -410,6 +413,117 @@ TEST_F(DvarTest, StringValuesLiveInTheScriptStringTableOnceItIsOpen)
     EXPECT_EQ(0, Scr_FindString("t_scr_external", SCRIPTINSTANCE_SERVER));
     EXPECT_EQ(0, Scr_FindString("t_scr ext", SCRIPTINSTANCE_SERVER));
     Dvar_Init();
+}
+
+// ---------------------------------------------------------------------------
+// No error leaves the table locked: after one, another thread still looks up
+// and registers dvars.
+
+DWORD WINAPI LookUpAndRegister(LPVOID)
+{
+    if (!Dvar_FindVar("sv_cheats"))
+        return 1;
+    Dvar_RegisterBool("t_other_thread", true, 0, "registered by another thread");
+    return 0;
+}
+
+// True when another thread can use the table within a generous bound (it
+// takes microseconds; a table left locked never lets it finish).
+bool TableUsableFromAnotherThread()
+{
+    HANDLE thread = CreateThread(nullptr, 0, LookUpAndRegister, nullptr, 0, nullptr);
+    if (!thread)
+        return false;
+    bool finished = WaitForSingleObject(thread, 20000) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    if (finished)
+        GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    return finished && code == 0;
+}
+
+TEST_F(DvarTest, FullStringTableFailsARegistrationWithoutLockingTheTable)
+{
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    std::vector<ScrStringId> fill;
+    bool full = RaisesError(ERR_DROP, [&] {
+        for (int i = 0; i < 100000; ++i)
+            fill.push_back(Scr_InternString(("f" + std::to_string(i)).c_str(), SCRIPTINSTANCE_SERVER, 0));
+    });
+    com_errorEntered = 0;
+    ASSERT_TRUE(full);
+
+    struct Case
+    {
+        const char *what;
+        void (*registration)();
+    };
+    const Case cases[] = {
+        {"external name", [] { Dvar_SetStringByName("t_named_when_full", "0"); }},
+        {"string value", [] { Dvar_RegisterString("t_valued_when_full", "a text nobody interned", 0, "d"); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        int count = Dvar_GetCount();
+        EXPECT_TRUE(RaisesError(ERR_DROP, c.registration));
+        com_errorEntered = 0;
+        EXPECT_EQ(count, Dvar_GetCount());   // no half-made record
+        EXPECT_TRUE(TableUsableFromAnotherThread());
+    }
+
+    for (ScrStringId id : fill)
+        Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+    EXPECT_NE(nullptr, Dvar_SetFromStringByName("t_named_when_full", "1", DVAR_SOURCE_INTERNAL));
+}
+
+void RaiseOnFirst(Dvar *, void *)
+{
+    Com_Error(ERR_DROP, "failed inside an enumeration");
+}
+
+TEST_F(DvarTest, ErrorInsideAnEnumerationLeavesTheTableUnlocked)
+{
+    void (*const enumerations[])(void (*)(Dvar *, void *), void *) = {Dvar_ForEachInHashOrder,
+                                                                     Dvar_ForEachInPoolOrder};
+    for (auto enumerate : enumerations)
+    {
+        EXPECT_TRUE(RaisesError(ERR_DROP, [&] { enumerate(RaiseOnFirst, nullptr); }));
+        com_errorEntered = 0;
+        EXPECT_TRUE(TableUsableFromAnotherThread());
+    }
+}
+
+TEST_F(DvarTest, ResettingByFlagsAndClearingTheServerInfoBit)
+{
+    const Dvar *archived = Dvar_RegisterInt("t_archived", 3, 0, 10, DVAR_ARCHIVE | DVAR_SERVERINFO2, "d");
+    const Dvar *locked = Dvar_RegisterString("t_locked", "start", DVAR_ARCHIVE | DVAR_READ_ONLY, "d");
+    const Dvar *cheat = Dvar_RegisterFloat("t_cheat", 1.0f, 0.0f, 5.0f, DVAR_CHEAT_PROTECTED, "d");
+    const Dvar *other = Dvar_RegisterInt("t_other", 4, 0, 10, DVAR_SERVERINFO2, "d");
+    Dvar_SetInt(archived, 7, DVAR_SOURCE_INTERNAL);
+    Dvar_SetString(locked, "changed");
+    Dvar_SetFloat(cheat, 2.5f, DVAR_SOURCE_INTERNAL);
+    Dvar_SetInt(other, 9, DVAR_SOURCE_INTERNAL);
+
+    // From the console the protections hold; their messages are printed
+    // while the table is being changed.
+    Dvar_ResetDvars(DVAR_ARCHIVE, DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(3, archived->current.integer);
+    EXPECT_STREQ("changed", locked->current.string);
+    EXPECT_TRUE(Printed("t_locked is read only.\n")) << g_output;
+    EXPECT_EQ(9, other->current.integer);
+    Dvar_ResetDvars(DVAR_ARCHIVE, DVAR_SOURCE_INTERNAL);
+    EXPECT_STREQ("start", locked->current.string);
+
+    Dvar_ResetCheatDvars();
+    EXPECT_EQ(1.0f, cheat->current.value);
+    EXPECT_EQ(9, other->current.integer);
+
+    Dvar_ClearServerInfoFlag();
+    EXPECT_EQ(DVAR_ARCHIVE, archived->flags);
+    EXPECT_EQ(0, other->flags);
+    EXPECT_TRUE(TableUsableFromAnotherThread());
 }
 
 TEST_F(DvarTest, ShutdownEmptiesTheTable)

@@ -345,7 +345,8 @@ TEST_F(DvarCmdsTest, SavedGameLimitsOnTexts)
     size = g_saveFile.pos;
     static int loadSize;
     loadSize = size;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         LoadFromImage(loadSize);
         ADD_FAILURE() << "no error raised";

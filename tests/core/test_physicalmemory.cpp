@@ -38,7 +38,8 @@ int Offset(const void *p)
 void EndLikeAFrame(const std::function<void()> &operation)
 {
     SendStdoutToStderr();
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         operation();
         fprintf(stderr, "no error\n");

@@ -341,7 +341,8 @@ TEST_F(SysEventsTest, AnUnknownEventTypeIsAFatalError)
 {
     Sys_QueEvent(0, 7, 0, 0, 0, nullptr);
     bool unwound = false;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
         Com_EventLoop();
     else
         unwound = true;

@@ -65,7 +65,8 @@ struct Caught
 template <typename Fn>
 Caught ErrorOf(Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return {false, -1, ""};

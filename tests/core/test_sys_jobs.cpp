@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/sys_jobs_local.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -542,6 +543,45 @@ TEST_F(JobsTest, NotReadyJobsStayQueuedAndRunInOrderOnceReady)
     EXPECT_EQ(g_onOther.load(), 100);
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(g_order[i], i);
+}
+
+std::atomic<int> g_readyChecks;
+
+bool CountedCacheReady()
+{
+    ++g_readyChecks;
+    return g_cacheReady;
+}
+
+bool OneRan()
+{
+    return g_ran.load() == 1;
+}
+
+// A job that is not ready still counts as available. A worker that finds
+// only such a job waits on its event (at most 1 ms) between looks; one that
+// spins looks thousands of times a millisecond.
+TEST_F(JobsTest, WorkerWaitsInsteadOfSpinningOnAJobThatIsNotReady)
+{
+    SetWorkers(1);
+    g_cacheReady = false;
+    g_readyChecks = 0;
+    Jobs_SetReadyCheck(JOB_TYPE_SMODEL_CACHE, CountedCacheReady);
+    Jobs_SetHandler(JOB_TYPE_SMODEL_CACHE, CountingHandler<JOB_TYPE_SMODEL_CACHE>);
+    AddJobWithId(JOB_TYPE_SMODEL_CACHE, 1);
+
+    int start = Sys_Milliseconds();
+    int checksBefore = g_readyChecks.load();
+    Sleep(300);   // only lets time pass; the bound below is on the rate
+    int elapsed = Sys_Milliseconds() - start;
+    int checks = g_readyChecks.load() - checksBefore;
+    EXPECT_GT(checks, 0);
+    EXPECT_LE(checks, 5 * elapsed + 50) << "over " << elapsed << " ms";
+    EXPECT_EQ(g_ran.load(), 0);
+
+    g_cacheReady = true;
+    WaitForCondition(OneRan, 10000);
+    EXPECT_EQ(g_ran.load(), 1);
 }
 
 // With every worker off, a thread that waits runs the jobs itself, in ring

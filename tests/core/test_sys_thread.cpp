@@ -77,11 +77,10 @@ TEST(SysThread, EngineThreadStartsSuspendedInItsSlotWithItsOwnContext)
     ASSERT_NE(nullptr, g_probe.context);
     EXPECT_NE(mainContext, g_probe.context);
     EXPECT_NE(mainContext->text, g_probe.copy.text);
-    EXPECT_NE(mainContext->restartPoint, g_probe.copy.restartPoint);
     EXPECT_NE(mainContext->traceRecord, g_probe.copy.traceRecord);
     EXPECT_NE(mainContext->infoValues, g_probe.copy.infoValues);
     EXPECT_NE(nullptr, g_probe.copy.text);
-    EXPECT_NE(nullptr, g_probe.copy.restartPoint);
+    EXPECT_EQ(nullptr, g_probe.copy.restartPoint);   // none until the routine arms one
     EXPECT_NE(nullptr, g_probe.copy.traceRecord);
     EXPECT_NE(nullptr, g_probe.copy.infoValues);
 
@@ -106,11 +105,43 @@ TEST(SysThread, ThreadNotStartedByTheEngineHasNoContext)
     EXPECT_EQ(nullptr, seen);
 }
 
-TEST(SysThread, NamingTheCallingThreadDoesNotRaiseAnythingVisible)
+volatile LONG g_namingExceptionsSeen;
+
+LONG CALLBACK CountNamingExceptions(PEXCEPTION_POINTERS info)
 {
+    if (info->ExceptionRecord->ExceptionCode == 0x406D1388)
+        InterlockedIncrement(&g_namingExceptionsSeen);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+typedef HRESULT(WINAPI *GetThreadDescriptionFn)(HANDLE, PWSTR *);
+
+// The naming exception is for a debugger only: no handler of the program
+// sees it, and where the system keeps thread descriptions the name is kept.
+TEST(SysThread, NamingAThreadIsSwallowedAndKeptAsItsDescription)
+{
+    Sys_SetThreadName(0xFFFFFFFFu, "Main");   // the engine's handler is in place from here on
+    PVOID handler = AddVectoredExceptionHandler(0, CountNamingExceptions);
+    ASSERT_NE(nullptr, handler);
+    InterlockedExchange(&g_namingExceptionsSeen, 0);
+    Sys_SetThreadName(0xFFFFFFFFu, "Namer one");
+    Sys_SetThreadName(GetCurrentThreadId(), "Namer two");
+    RemoveVectoredExceptionHandler(handler);
+    EXPECT_EQ(0, g_namingExceptionsSeen);
+
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    auto setDescription = kernel ? GetProcAddress(kernel, "SetThreadDescription") : nullptr;
+    auto getDescription = reinterpret_cast<GetThreadDescriptionFn>(
+        reinterpret_cast<void (*)()>(kernel ? GetProcAddress(kernel, "GetThreadDescription") : nullptr));
+    if (setDescription && getDescription)
+    {
+        PWSTR description = nullptr;
+        ASSERT_TRUE(SUCCEEDED(getDescription(GetCurrentThread(), &description)));
+        ASSERT_NE(nullptr, description);
+        EXPECT_EQ(0, wcscmp(description, L"Namer two"));
+        LocalFree(description);
+    }
     Sys_SetThreadName(0xFFFFFFFFu, "Main");
-    Sys_SetThreadName(GetCurrentThreadId(), "Main");
-    SUCCEED();
 }
 
 volatile LONG g_unwound;
@@ -118,7 +149,8 @@ volatile LONG g_fellThrough;
 
 void DropRoutine(unsigned)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         Com_Error(ERR_DROP, "thread drop test");
         InterlockedExchange(&g_fellThrough, 1);

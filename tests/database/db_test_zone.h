@@ -1,68 +1,93 @@
 // Database tests: a file system over a tree of the test's own, the Database
-// thread, and fake zones: an empty zone file on disk whose assets a routine
-// of the test adds on the Database thread while the zone "loads".
+// thread, and zones written by our zone writer that load through the real
+// zone reader.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "database/db_local.h"
+#include "database/db_stream.h"
 #include "script/script.h"
 #include "tests/support/test_fs.h"
-
-// The zone reader's stand-in calls this for every zone it "loads".
-extern void (*db_standinZoneContent)(const char *zoneName, XZone *zone, int allocType);
+#include "tools/zonewriter/zonewriter.h"
 
 namespace dbtest
 {
 using fstest::g_console;
 
-// One asset of a fake zone: its name and a stamp that fills every other
-// 32-bit word of its record, so a half-copied record shows.
-struct FakeAsset
+// One asset of a test zone and a stamp its record carries, so a test can
+// tell versions apart and a half-copied record shows.
+//
+// Raw files, string tables and localized strings are written as themselves:
+// the stamp is their text (a raw file's length must match it). Records of
+// types whose layouts the loader does not read yet are written as a raw file
+// named "~<type>~<stamp>" whose text is the asset's name; when the loader adds
+// it, the test's add routine links a record of the real type in its place,
+// every 32-bit word but the name holding the stamp.
+struct TestAsset
 {
     XAssetType type;
     std::string name;
     uint32_t stamp;
 };
 
-struct FakeZone
+inline bool IsWrittenAsItself(XAssetType type)
 {
-    std::vector<FakeAsset> assets;
-    std::function<void()> afterAssets;   // runs on the Database thread
-    std::function<void(int added)> afterEachAsset;
-};
-
-inline XZone *g_currentZone;   // the zone being loaded (Database thread)
-inline std::mutex g_zonesLock;
-inline std::map<std::string, FakeZone> g_zones;
+    return type == ASSET_TYPE_RAWFILE || type == ASSET_TYPE_STRINGTABLE || type == ASSET_TYPE_LOCALIZE ||
+           type == ASSET_TYPE_PACKINDEX;
+}
 
 inline int NameOffset(XAssetType type)
 {
     return type == ASSET_TYPE_IMAGE ? 32 : type == ASSET_TYPE_LOCALIZE ? 4 : 0;
 }
 
-inline void FillRecord(XAssetType type, char *record, const char *name, uint32_t stamp)
+inline uint32_t ParseStamp(const char *text)
 {
-    int size = DB_GetXAssetTypeSize(type);
-    for (int offset = 0; offset + 4 <= size; offset += 4)
-        memcpy(record + offset, &stamp, 4);
-    memcpy(record + NameOffset(type), &name, sizeof(name));
+    if (!text || !text[0])
+        return 0xFFFFFFFFu;
+    char *end = nullptr;
+    unsigned long value = strtoul(text, &end, 10);
+    return *end ? 0xFFFFFFFFu : (uint32_t)value;
 }
 
-// The stamp of a record, or 0xFFFFFFFF when its words disagree.
+// The stamp of a record, or 0xFFFFFFFF when its parts disagree.
 inline uint32_t RecordStamp(XAssetType type, const void *record)
 {
+    switch (type)
+    {
+    case ASSET_TYPE_RAWFILE:
+    {
+        const RawFile *rawfile = (const RawFile *)record;
+        if (!rawfile->buffer || (size_t)rawfile->len != strlen(rawfile->buffer))
+            return 0xFFFFFFFFu;
+        return ParseStamp(rawfile->buffer);
+    }
+    case ASSET_TYPE_STRINGTABLE:
+    {
+        const StringTable *table = (const StringTable *)record;
+        if (table->columnCount != 1 || table->rowCount != 1 || !table->values)
+            return 0xFFFFFFFFu;
+        return ParseStamp(table->values[0]);
+    }
+    case ASSET_TYPE_LOCALIZE:
+        return ParseStamp(*(const char *const *)record);
+    case ASSET_TYPE_PACKINDEX:
+        return ((const uint32_t *)record)[1];
+    default:
+        break;
+    }
     const char *bytes = (const char *)record;
     int size = DB_GetXAssetTypeSize(type);
     uint32_t stamp = 0;
@@ -88,50 +113,129 @@ inline uint32_t StampOf(XAssetType type, const char *name)
     return record ? RecordStamp(type, record) : 0xDEADu;
 }
 
-// Adds the fake zone's assets from zone memory, as the zone reader would.
-inline void FakeZoneContent(const char *zoneName, XZone *zone, int allocType)
+// Writes a zone of the assets with the zone writer; false with the message
+// when it cannot be built.
+inline bool WriteTestZone(const std::string &path, const std::vector<TestAsset> &assets, std::string *error)
 {
-    FakeZone fake;
+    ZwZone *zone = ZW_CreateZone();
+    std::vector<std::string> texts;
+    texts.reserve(assets.size());
+    for (const TestAsset &asset : assets)
     {
-        std::lock_guard<std::mutex> lock(g_zonesLock);
-        auto it = g_zones.find(zoneName);
-        if (it != g_zones.end())
-            fake = it->second;
+        texts.push_back(std::to_string(asset.stamp));
+        const std::string &text = texts.back();
+        switch (asset.type)
+        {
+        case ASSET_TYPE_RAWFILE:
+            ZW_AddRawFile(zone, asset.name.c_str(), text.c_str(), (uint32_t)text.size());
+            break;
+        case ASSET_TYPE_STRINGTABLE:
+        {
+            const char *cells[] = {text.c_str()};
+            ZW_AddStringTable(zone, asset.name.c_str(), 1, 1, cells);
+            break;
+        }
+        case ASSET_TYPE_LOCALIZE:
+            ZW_AddLocalize(zone, asset.name.c_str(), text.c_str());
+            break;
+        case ASSET_TYPE_PACKINDEX:
+        {
+            // The stamp in the header's first word (the record's word 1).
+            uint8_t header[20] = {};
+            memcpy(header, &asset.stamp, 4);
+            ZW_AddPackIndex(zone, asset.name.c_str(), header, nullptr, 0);
+            break;
+        }
+        default:
+        {
+            std::string standIn = "~" + std::to_string((int)asset.type) + "~" + text;
+            ZW_AddRawFile(zone, standIn.c_str(), asset.name.c_str(), (uint32_t)asset.name.size());
+            break;
+        }
+        }
     }
-    uint32_t sizes[MAX_XFILE_COUNT] = {};
-    sizes[XFILE_BLOCK_TEMP] = 32768;
-    size_t names = 16;
-    for (const FakeAsset &asset : fake.assets)
-        names += asset.name.size() + 1;
-    sizes[XFILE_BLOCK_VIRTUAL] = (uint32_t)names;
-    DB_AllocZoneMemory(sizes, zoneName, zone, allocType);
-    g_currentZone = zone;
-    char *text = zone->blocks[XFILE_BLOCK_VIRTUAL].data;
-    char *temp = zone->blocks[XFILE_BLOCK_TEMP].data;
-    int added = 0;
-    for (const FakeAsset &asset : fake.assets)
+    std::vector<uint8_t> file;
+    bool built = ZW_WriteZone(zone, &file, error);
+    ZW_DestroyZone(zone);
+    if (!built)
+        return false;
+    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
+    if (!testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())))
     {
-        memcpy(text, asset.name.c_str(), asset.name.size() + 1);
-        FillRecord(asset.type, temp, text, asset.stamp);
-        text += asset.name.size() + 1;
-        XAssetHeader header;
-        header.data = temp;
-        if (asset.type == ASSET_TYPE_MENU)
-        {
-            void *menu = temp;
-            memset(temp + 4, 0, DB_GetXAssetTypeSize(ASSET_TYPE_MENU) - 4);
-            DB_AddMenuAsset(&menu);
-        }
-        else
-        {
-            DB_AddAsset(asset.type, header);
-        }
-        ++added;
-        if (fake.afterEachAsset)
-            fake.afterEachAsset(added);
+        *error = "cannot write " + path;
+        return false;
     }
-    if (fake.afterAssets)
-        fake.afterAssets();
+    return true;
+}
+
+// Runs on the Database thread after each asset of a zone is linked, with the
+// zone's name, the asset's name and how many of the zone's assets are in.
+using AssetAddedFn = std::function<void(const std::string &zone, const char *asset, int added)>;
+inline std::mutex g_hookLock;
+inline AssetAddedFn g_onAssetAdded;
+inline int g_addedInZone;
+inline int g_addedZoneIndex;
+
+// Links a record of a type the loader does not read yet in place of its
+// stand-in raw file.
+inline XAssetHeader AddStandInAsset(const RawFile *standIn)
+{
+    int type = atoi(standIn->name + 1);
+    uint32_t stamp = (uint32_t)strtoul(strchr(standIn->name + 1, '~') + 1, nullptr, 10);
+    static char record[4096];
+    XAssetType assetType = (XAssetType)type;
+    int size = DB_GetXAssetTypeSize(assetType);
+    for (int offset = 0; offset + 4 <= size; offset += 4)
+        memcpy(record + offset, &stamp, 4);
+    const char *name = standIn->buffer;   // in the zone's memory
+    memcpy(record + NameOffset(assetType), &name, sizeof(name));
+    XAssetHeader header;
+    header.data = record;
+    if (assetType == ASSET_TYPE_MENU)
+    {
+        memset(record + 4, 0, size - 4);   // no items
+        void *menu = record;
+        DB_AddMenuAsset(&menu);
+        header.data = menu;
+        return header;
+    }
+    return DB_AddAsset(assetType, header);
+}
+
+inline XAssetHeader TestAddAsset(XAssetType type, XAssetHeader header)
+{
+    const char *assetName = DB_GetXAssetName(type, header.data);
+    XAssetHeader added;
+    if (type == ASSET_TYPE_RAWFILE && assetName && assetName[0] == '~')
+    {
+        assetName = header.rawfile->buffer;
+        added = AddStandInAsset(header.rawfile);
+    }
+    else
+    {
+        added = DB_AddAsset(type, header);
+    }
+    AssetAddedFn fn;
+    {
+        std::lock_guard<std::mutex> lock(g_hookLock);
+        fn = g_onAssetAdded;
+    }
+    int zoneIndex = DB_GetLoadingZoneIndex();
+    if (zoneIndex != g_addedZoneIndex)
+    {
+        g_addedZoneIndex = zoneIndex;
+        g_addedInZone = 0;
+    }
+    ++g_addedInZone;
+    if (fn)
+        fn(DB_GetZoneName(zoneIndex), assetName, g_addedInZone);
+    return added;
+}
+
+inline void OnAssetAdded(AssetAddedFn fn)
+{
+    std::lock_guard<std::mutex> lock(g_hookLock);
+    g_onAssetAdded = std::move(fn);
 }
 
 // Records the services the database notifies, in order.
@@ -163,7 +267,8 @@ inline DbServices RecordingServices()
 template <typename Fn>
 std::string DropErrorOf(Fn fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return "<no error>";
@@ -194,15 +299,15 @@ protected:
         Scr_InitStrings(SCRIPTINSTANCE_SERVER);
         DB_SetZoneBaseFolder(base.c_str());
         savedServices = db_services;
-        db_standinZoneContent = FakeZoneContent;
+        static DbLoaderHooks hooks = {};
+        hooks.addAsset = TestAddAsset;
+        DB_SetLoaderHooks(&hooks);
+        OnAssetAdded(nullptr);
+        g_addedZoneIndex = -1;
         static bool spawned;
         if (!spawned)
             spawned = Sys_SpawnDatabaseThread(DB_ThreadMain);
         ASSERT_TRUE(spawned);
-        {
-            std::lock_guard<std::mutex> lock(g_zonesLock);
-            g_zones.clear();
-        }
         g_calls.clear();
     }
 
@@ -211,6 +316,8 @@ protected:
         db_services = savedServices;
         DropErrorOf([] { DB_WaitForLoader(); });
         DB_UnloadAllZones();
+        OnAssetAdded(nullptr);
+        DB_SetLoaderHooks(nullptr);
         DB_SetZoneBaseFolder(nullptr);
         fstest::SetDvar("logfile", "0");
         Com_CloseLogFile();
@@ -222,19 +329,11 @@ protected:
         return base + "\\zone\\english\\" + name + ".ff";
     }
 
-    // A zone file on disk and the assets its load adds.
-    void AddZone(const std::string &name, std::vector<FakeAsset> assets, std::function<void()> afterAssets = nullptr,
-                 const std::string &path = "")
+    // A zone file on disk, written by the zone writer.
+    void AddZone(const std::string &name, const std::vector<TestAsset> &assets, const std::string &path = "")
     {
-        fstest::WriteText(path.empty() ? ZonePath(name) : path, "");
-        std::lock_guard<std::mutex> lock(g_zonesLock);
-        g_zones[name] = FakeZone{std::move(assets), std::move(afterAssets), nullptr};
-    }
-
-    void SetEachAsset(const std::string &name, std::function<void(int)> fn)
-    {
-        std::lock_guard<std::mutex> lock(g_zonesLock);
-        g_zones[name].afterEachAsset = std::move(fn);
+        std::string error;
+        ASSERT_TRUE(WriteTestZone(path.empty() ? ZonePath(name) : path, assets, &error)) << error;
     }
 
     // Requests the zones and completes the load on the main thread.

@@ -79,30 +79,30 @@ TEST(AssetTypes, RecordSizesPoolsAndDefaultsOfTheTable)
 
 TEST_F(DatabaseTest, NamesDifferingInSeparatorOrCaseAreOneAssetAndTypesAreIndependent)
 {
-    AddZone("common", {{ASSET_TYPE_MATERIAL, "$default", 1},
-                       {ASSET_TYPE_MATERIAL, "mc/wall\\brick", 7},
-                       {ASSET_TYPE_IMAGE, "mc/wall\\brick", 9}});
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1},
+                       {ASSET_TYPE_STRINGTABLE, "mc/wall\\brick", 7},
+                       {ASSET_TYPE_LOCALIZE, "mc/wall\\brick", 9}});
     Load("common", ZONE_FLAG_COMMON);
-    void *viaSlash = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "MC/Wall/Brick").data;
-    EXPECT_EQ(viaSlash, DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "mc\\wall\\brick").data);
-    EXPECT_EQ(7u, RecordStamp(ASSET_TYPE_MATERIAL, viaSlash));
-    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "mc/wall/brick"));
-    EXPECT_EQ(9u, StampOf(ASSET_TYPE_IMAGE, "mc/wall/brick"));
-    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_MATERIAL, nullptr));
+    void *viaSlash = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "MC/Wall/Brick").data;
+    EXPECT_EQ(viaSlash, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "mc\\wall\\brick").data);
+    EXPECT_EQ(7u, RecordStamp(ASSET_TYPE_STRINGTABLE, viaSlash));
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "mc/wall/brick"));
+    EXPECT_EQ(9u, StampOf(ASSET_TYPE_LOCALIZE, "mc/wall/brick"));   // its name lies at offset 4
+    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));
 }
 
 TEST_F(DatabaseTest, MissingAssetsGetOneDefaultCopyExceptRawFilesAndLocalizedStrings)
 {
-    AddZone("code_post_gfx", {{ASSET_TYPE_MATERIAL, "$default", 5}, {ASSET_TYPE_SOUND, "null", 6}});
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 5}, {ASSET_TYPE_SOUND, "null", 6}});
     Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
 
-    void *copy = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "no/such").data;
+    void *copy = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "no/such").data;
     ASSERT_NE(nullptr, copy);
-    EXPECT_NE(DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "$default").data, copy);
-    EXPECT_EQ(5u, RecordStamp(ASSET_TYPE_MATERIAL, copy));
-    EXPECT_STREQ("no/such", DB_GetXAssetName(ASSET_TYPE_MATERIAL, copy));
-    EXPECT_EQ(copy, DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "NO/SUCH").data);
-    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "no/such"));
+    EXPECT_NE(DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv").data, copy);
+    EXPECT_EQ(5u, RecordStamp(ASSET_TYPE_STRINGTABLE, copy));
+    EXPECT_STREQ("no/such", DB_GetXAssetName(ASSET_TYPE_STRINGTABLE, copy));
+    EXPECT_EQ(copy, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "NO/SUCH").data);
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "no/such"));
 
     // A default sound plays nothing: its alias list is emptied.
     const char *sound = (const char *)DB_FindAssetHeader(ASSET_TYPE_SOUND, "no_sound").data;
@@ -131,20 +131,20 @@ TEST_F(DatabaseTest, MissingDefaultIsADropErrorNamingBothAssets)
 
 TEST_F(DatabaseTest, ThePoolLimitListsEveryNameThenDrops)
 {
-    AddZone("common", {{ASSET_TYPE_XMODEL, "void", 1}});
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
     Load("common", ZONE_FLAG_COMMON);
-    for (int i = 1; i < 1000; ++i)
-        ASSERT_NE(nullptr, DB_FindAssetHeader(ASSET_TYPE_XMODEL, ("m" + std::to_string(i)).c_str()).data);
+    for (int i = 1; i < 50; ++i)
+        ASSERT_NE(nullptr, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, ("t" + std::to_string(i)).c_str()).data);
     g_console.clear();
-    EXPECT_EQ("Exceeded limit of 1000 'xmodel' assets.\n",
-              DropErrorOf([] { DB_FindAssetHeader(ASSET_TYPE_XMODEL, "one_too_many"); }));
-    size_t limit = g_console.find("Exceeded limit of 1000 'xmodel' assets.\n");
+    EXPECT_EQ("Exceeded limit of 50 'stringtable' assets.\n",
+              DropErrorOf([] { DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "one_too_many"); }));
+    size_t limit = g_console.find("Exceeded limit of 50 'stringtable' assets.\n");
     ASSERT_NE(std::string::npos, limit);
     std::string listing = g_console.substr(limit);
-    for (const char *name : {"\nvoid\n", "\nm1\n", "\nm999\n"})
+    for (const char *name : {"\nmp/defaultStringTable.csv\n", "\nt1\n", "\nt49\n"})
         EXPECT_NE(std::string::npos, listing.find(name)) << name;
     EXPECT_EQ(std::string::npos, listing.find("one_too_many\n"));
-    EXPECT_EQ(1000, DB_ListAssetsOfType(ASSET_TYPE_XMODEL, nullptr));
+    EXPECT_EQ(50, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));
 }
 
 TEST_F(DatabaseTest, TheEntryPoolLimitIsADropError)
@@ -154,7 +154,7 @@ TEST_F(DatabaseTest, TheEntryPoolLimitIsADropError)
                                 ASSET_TYPE_MATERIAL, ASSET_TYPE_LOADED_SOUND, ASSET_TYPE_XMODEL, ASSET_TYPE_MENU,
                                 ASSET_TYPE_FX, ASSET_TYPE_WEAPON, ASSET_TYPE_PHYSPRESET, ASSET_TYPE_PHYSCONSTRAINTS,
                                 ASSET_TYPE_MENUFILE, ASSET_TYPE_STRINGTABLE, ASSET_TYPE_LIGHTDEF, ASSET_TYPE_FONT};
-    std::vector<FakeAsset> defaults;
+    std::vector<TestAsset> defaults;
     for (XAssetType type : types)
         defaults.push_back({type, DB_GetDefaultAssetName(type), 1});
     AddZone("code_post_gfx", defaults);

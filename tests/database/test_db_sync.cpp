@@ -17,15 +17,16 @@ protected:
     void SetUp() override
     {
         DatabaseTest::SetUp();
-        AddZone("code_post_gfx", {{ASSET_TYPE_MATERIAL, "$default", 1}});
+        AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1},
+                                  {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN", 1}});
         Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
     }
 };
 
 TEST_F(SyncTest, NotificationsSurroundEveryChangeOfVisibleRecordsInOrder)
 {
-    AddZone("common", {{ASSET_TYPE_MATERIAL, "wall", 8}});
-    AddZone("patch", {{ASSET_TYPE_MATERIAL, "wall", 0x200}, {ASSET_TYPE_MATERIAL, "new_in_patch", 2}});
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "wall", 8}});
+    AddZone("patch", {{ASSET_TYPE_STRINGTABLE, "wall", 0x200}, {ASSET_TYPE_STRINGTABLE, "new_in_patch", 2}});
 
     // Only new names: no begin or end, but the renderer and the weapon
     // tables still hear of the batch.
@@ -35,12 +36,12 @@ TEST_F(SyncTest, NotificationsSurroundEveryChangeOfVisibleRecordsInOrder)
 
     // An override: the layers drop their cached pointers before the copy
     // and take them again after it.
-    g_watched = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "wall").data;
+    g_watched = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "wall").data;
     db_services.soundBeginAssetChange = [] {
-        RecordCall(("SND_BeginAssetChange@" + std::to_string(RecordStamp(ASSET_TYPE_MATERIAL, g_watched))).c_str());
+        RecordCall(("SND_BeginAssetChange@" + std::to_string(RecordStamp(ASSET_TYPE_STRINGTABLE, g_watched))).c_str());
     };
     db_services.soundEndAssetChange = [] {
-        RecordCall(("SND_EndAssetChange@" + std::to_string(RecordStamp(ASSET_TYPE_MATERIAL, g_watched))).c_str());
+        RecordCall(("SND_EndAssetChange@" + std::to_string(RecordStamp(ASSET_TYPE_STRINGTABLE, g_watched))).c_str());
     };
     g_calls.clear();
     Load("patch", ZONE_FLAG_PATCH);
@@ -64,15 +65,18 @@ TEST_F(SyncTest, TheDatabaseThreadsOwnLookupsNeverWait)
 {
     static void *s_found;
     static bool s_wasDefault;
-    AddZone("common", {{ASSET_TYPE_MATERIAL, "present", 8}}, [] {
+    OnAssetAdded([](const std::string &, const char *asset, int) {
         // The batch is not handed over yet, and the main thread waits.
-        s_found = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "absent").data;
-        s_wasDefault = DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "absent");
+        if (strcmp(asset, "present"))
+            return;
+        s_found = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "absent").data;
+        s_wasDefault = DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "absent");
     });
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "present", 8}});
     Load("common", ZONE_FLAG_COMMON);
     ASSERT_NE(nullptr, s_found);
     EXPECT_TRUE(s_wasDefault);
-    EXPECT_EQ(s_found, DB_FindAssetHeader(ASSET_TYPE_MATERIAL, "absent").data);
+    EXPECT_EQ(s_found, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "absent").data);
 }
 
 TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
@@ -87,11 +91,13 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
     s_added = 0;
     s_addedAtReset = -1;
     s_addedAfterWait = -1;
-    std::vector<FakeAsset> assets;
+    std::vector<TestAsset> assets;
     for (int i = 0; i < 50; ++i)
-        assets.push_back({ASSET_TYPE_MATERIAL, "lost" + std::to_string(i), 8});
+        assets.push_back({ASSET_TYPE_LOCALIZE, "lost" + std::to_string(i), 8});
     AddZone("common", assets);
-    SetEachAsset("common", [](int added) {
+    OnAssetAdded([](const std::string &zone, const char *, int added) {
+        if (zone != "common")
+            return;
         s_added = added;
         // After the first asset, hold the load until the renderer asks.
         if (added == 1)
@@ -125,7 +131,7 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
     EXPECT_EQ(1, s_addedAtReset.load());
     EXPECT_EQ(1, s_addedAfterWait.load());
     EXPECT_EQ(50, s_added.load());
-    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, "lost49"));
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "lost49"));
 }
 
 // ---------------------------------------------------------------------------
@@ -145,8 +151,8 @@ std::atomic<long> g_databaseLookups;
 
 void CheckStable(int i, bool checkPointer)
 {
-    void *record = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, g_stableNames[i].c_str()).data;
-    if (!record || RecordStamp(ASSET_TYPE_MATERIAL, record) != 8 || (checkPointer && record != g_stableRecords[i]))
+    void *record = DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, g_stableNames[i].c_str()).data;
+    if (!record || RecordStamp(ASSET_TYPE_LOCALIZE, record) != 8 || (checkPointer && record != g_stableRecords[i]))
         ++g_faults;
 }
 
@@ -159,7 +165,7 @@ void BackendLookups(unsigned)
             CheckStable(i, true);
         for (int i = 0; i < kChurn; ++i)
         {
-            void *record = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, g_churnNames[i].c_str(), false, 0).data;
+            void *record = DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, g_churnNames[i].c_str(), false, 0).data;
             if (!record || (seen[i] && seen[i] != record))
                 ++g_faults;
             seen[i] = record;
@@ -172,40 +178,43 @@ TEST_F(SyncTest, LookupsFromThreeThreadsSeeNoTornRecordAndLoseNoEntry)
 {
     g_stableNames.clear();
     g_churnNames.clear();
-    std::vector<FakeAsset> stable;
-    std::vector<FakeAsset> churn;
-    std::vector<FakeAsset> patch;
+    std::vector<TestAsset> stable;
+    std::vector<TestAsset> churn;
+    std::vector<TestAsset> patch;
     for (int i = 0; i < kStable; ++i)
     {
         g_stableNames.push_back("stable/" + std::to_string(i));
-        stable.push_back({ASSET_TYPE_MATERIAL, g_stableNames.back(), 8});
+        stable.push_back({ASSET_TYPE_LOCALIZE, g_stableNames.back(), 8});
     }
     for (int i = 0; i < kChurn; ++i)
     {
         g_churnNames.push_back("churn\\" + std::to_string(i));
-        churn.push_back({ASSET_TYPE_MATERIAL, g_churnNames.back(), 0x10});
+        churn.push_back({ASSET_TYPE_LOCALIZE, g_churnNames.back(), 0x10});
         if (i < kChurn / 2)
-            patch.push_back({ASSET_TYPE_MATERIAL, "CHURN/" + std::to_string(i), 0x100});
+            patch.push_back({ASSET_TYPE_LOCALIZE, "CHURN/" + std::to_string(i), 0x100});
     }
     AddZone("common", stable);
-    AddZone("churn", churn, [] {
-        // The Database thread reads while it loads.
-        for (int i = 0; i < kStable; ++i)
-            CheckStable(i, true);
-        ++g_databaseLookups;
-    });
+    AddZone("churn", churn);
     AddZone("churnpatch", patch);
     Load("common", ZONE_FLAG_COMMON);
     g_stableRecords.clear();
     for (const std::string &name : g_stableNames)
-        g_stableRecords.push_back(DB_FindAssetHeader(ASSET_TYPE_MATERIAL, name.c_str()).data);
+        g_stableRecords.push_back(DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, name.c_str()).data);
 
     XZoneRequest round[] = {{"churn", ZONE_FLAG_UI_OR_MAP, 0x150}, {"churnpatch", ZONE_FLAG_MAP_PATCH, 0}};
     Load({round[0], round[1]});
     std::vector<void *> churnRecords;
     for (const std::string &name : g_churnNames)
-        churnRecords.push_back(DB_FindAssetHeader(ASSET_TYPE_MATERIAL, name.c_str()).data);
+        churnRecords.push_back(DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, name.c_str()).data);
 
+    // The Database thread reads while it loads.
+    OnAssetAdded([](const std::string &zone, const char *, int added) {
+        if (zone != "churn" || added != kChurn)
+            return;
+        for (int i = 0; i < kStable; ++i)
+            CheckStable(i, true);
+        ++g_databaseLookups;
+    });
     g_stop = false;
     g_faults = 0;
     g_backendLookups = 0;
@@ -220,9 +229,9 @@ TEST_F(SyncTest, LookupsFromThreeThreadsSeeNoTornRecordAndLoseNoEntry)
         DB_WaitForLoader();
         for (int i = 0; i < kChurn; ++i)
         {
-            void *record = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, g_churnNames[i].c_str()).data;
+            void *record = DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, g_churnNames[i].c_str()).data;
             uint32_t expected = i < kChurn / 2 ? 0x100 : 0x10;
-            if (record != churnRecords[i] || RecordStamp(ASSET_TYPE_MATERIAL, record) != expected)
+            if (record != churnRecords[i] || RecordStamp(ASSET_TYPE_LOCALIZE, record) != expected)
                 ++g_faults;
         }
     }
@@ -233,8 +242,8 @@ TEST_F(SyncTest, LookupsFromThreeThreadsSeeNoTornRecordAndLoseNoEntry)
 
     EXPECT_EQ(0, g_faults.load());
     EXPECT_GE(g_databaseLookups.load(), kRounds);
-    EXPECT_EQ(1 + kStable + kChurn, DB_ListAssetsOfType(ASSET_TYPE_MATERIAL, nullptr));
+    EXPECT_EQ(1 + kStable + kChurn, DB_ListAssetsOfType(ASSET_TYPE_LOCALIZE, nullptr));
     for (const std::string &name : g_churnNames)
-        EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_MATERIAL, name.c_str())) << name;
+        EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, name.c_str())) << name;
 }
 } // namespace

@@ -23,7 +23,7 @@ protected:
     }
 
     // A map's zones in the order and with the flags the level start uses.
-    void LoadMap(const std::string &map, std::vector<FakeAsset> assets = {})
+    void LoadMap(const std::string &map, std::vector<TestAsset> assets = {})
     {
         for (const std::string &name : {map + "_load", "localized_" + map, map + "_patch"})
             AddZone(name, {});
@@ -169,10 +169,10 @@ TEST_F(ZoneTest, ModZonesComeFromTheirFoldersInOrder)
 {
     const std::string modFolder = root + "\\appdata\\mods/m\\";
     AddZone("common", {{ASSET_TYPE_RAWFILE, "where", 0}});
-    fstest::WriteText(modFolder + "common.ff", "");
-    AddZone("mod", {}, nullptr, modFolder + "mod.ff");
-    AddZone("modonly", {}, nullptr, modFolder + "modonly.ff");
-    AddZone("um", {}, nullptr, root + "\\appdata\\usermaps\\um\\um.ff");
+    fstest::WriteText(modFolder + "common.ff", "");   // not a zone: never read
+    AddZone("mod", {}, modFolder + "mod.ff");
+    AddZone("modonly", {}, modFolder + "modonly.ff");
+    AddZone("um", {}, root + "\\appdata\\usermaps\\um\\um.ff");
     fstest::WriteText(ZonePath("mod"), "");   // never taken for "mod"
 
     EXPECT_FALSE(DB_ModZoneExists());
@@ -192,7 +192,7 @@ TEST_F(ZoneTest, ModZonesComeFromTheirFoldersInOrder)
 TEST_F(ZoneTest, AUserMapOfAModAddsItsFolderBeforeItsZonesLoad)
 {
     const std::string mapFolder = root + "\\appdata\\usermaps\\um1\\";
-    AddZone("um1", {{ASSET_TYPE_RAWFILE, "maps/um1.gsc", 3}}, nullptr, mapFolder + "um1.ff");
+    AddZone("um1", {{ASSET_TYPE_RAWFILE, "maps/um1.gsc", 3}}, mapFolder + "um1.ff");
     fstest::WriteZip(mapFolder + "um1.zqd", {{"um1_note.txt", "from the user map"}});
 
     // Without a mod the folder is not searched.
@@ -238,7 +238,8 @@ TEST_F(ZoneDeathTest, AMissingCommonZoneStopsTheProgram)
     EXPECT_EXIT(
         {
             SendStdoutToStderr();
-            if (Com_SetRestartPoint() == 0)
+            ComRestartPoint restartPoint;
+            if (Com_SetRestartPoint(restartPoint) == 0)
                 Load("common", ZONE_FLAG_COMMON);
             else
                 Com_ErrorCleanup();   // as the frame does
@@ -251,8 +252,8 @@ TEST_F(ZoneDeathTest, OverridingAnAssetOfATypeWithoutDefaultsStopsTheLoad)
     EXPECT_EXIT(
         {
             SendStdoutToStderr();
-            AddZone("common", {{ASSET_TYPE_DESTRUCTIBLEDEF, "barrel", 1}});
-            AddZone("patch", {{ASSET_TYPE_DESTRUCTIBLEDEF, "barrel", 2}});
+            AddZone("common", {{ASSET_TYPE_PACKINDEX, "barrel", 1}});
+            AddZone("patch", {{ASSET_TYPE_PACKINDEX, "barrel", 2}});
             Load("common", ZONE_FLAG_COMMON);
             Load("patch", ZONE_FLAG_PATCH);
         },

@@ -407,7 +407,8 @@ TEST_F(StringTableTest, LowercaseFormsAndTheirLengthLimit)
     ScrStringId upper = Scr_InternString(tooLong.c_str(), kInst, 0);
     EXPECT_EQ(upper, Scr_LowercaseStringId(kInst, upper, 0)) << "too long: the same id, nothing released";
     EXPECT_EQ(1u, Scr_GetStringRefCount(upper, kInst));
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         Scr_InternLowercaseStringOfLength(kInst, tooLong.c_str(), 0, 8193);
         ADD_FAILURE() << "no error raised";
@@ -470,7 +471,8 @@ TEST_F(StringTableTest, CanonicalFilenames)
     std::string longest(1023, 'f'), tooLong(1024, 'f');
     Scr_CanonicalFilename(("//" + longest).c_str(), out);
     EXPECT_EQ(longest, out);
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         Scr_CanonicalFilename(tooLong.c_str(), out);
         ADD_FAILURE() << "no error raised";
@@ -505,7 +507,8 @@ TEST_F(StringTableTest, TheLastEntryIsTakenAndOneMoreStringFails)
     ids.clear();
     char text[16];
     volatile int i = 0;
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         for (;; i = i + 1)
         {

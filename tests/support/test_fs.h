@@ -202,7 +202,8 @@ inline std::string ReadThroughSearchPath(const char *name)
 // Runs fn and answers the drop error's text, or "<no error>".
 inline std::string DropErrorOf(const std::function<void()> &fn)
 {
-    if (Com_SetRestartPoint() == 0)
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
     {
         fn();
         return "<no error>";

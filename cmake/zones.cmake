@@ -1,0 +1,41 @@
+# Zones built at build time: the zone writer is built for the build machine
+# (it runs during the build, so it must not need Wine) and turns each zone
+# description into build/game/zone/<language>/<name>.ff.
+include(ExternalProject)
+
+find_program(VRN_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(VRN_ZONEWRITER_DIR ${CMAKE_BINARY_DIR}/host/zonewriter)
+set(VRN_ZONEWRITER ${VRN_ZONEWRITER_DIR}/zonewriter)
+ExternalProject_Add(vrn_zonewriter_host
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/zonewriter
+  BINARY_DIR ${VRN_ZONEWRITER_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${VRN_HOST_CXX}
+             -DVARNHOLD_WERROR=${VARNHOLD_WERROR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VRN_ZONEWRITER})
+
+# vrn_add_zone(<name> <source> [LANGUAGE <language>]): builds the zone <name>
+# of the language folder (default "english") from the description <source>
+# (relative to the source tree). The game folder target waits for it; the
+# zone is rebuilt when the description or any data file it names changes.
+function(vrn_add_zone name source)
+  cmake_parse_arguments(ZONE "" "LANGUAGE" "" ${ARGN})
+  if(NOT ZONE_LANGUAGE)
+    set(ZONE_LANGUAGE english)
+  endif()
+  get_filename_component(src ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set(outdir ${VRN_GAME_DIR}/zone/${ZONE_LANGUAGE})
+  set(out ${outdir}/${name}.ff)
+  set(depdir ${CMAKE_BINARY_DIR}/zones/${ZONE_LANGUAGE})
+  set(dep ${depdir}/${name}.d)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${depdir}
+    COMMAND ${VRN_ZONEWRITER} --depfile ${dep} ${src} ${out}
+    DEPENDS ${src} ${VRN_ZONEWRITER} vrn_zonewriter_host
+    DEPFILE ${dep}
+    COMMENT "Building zone ${ZONE_LANGUAGE}/${name}"
+    VERBATIM)
+  add_custom_target(vrn_zone_${ZONE_LANGUAGE}_${name} DEPENDS ${out})
+  add_dependencies(vrn_game_folder vrn_zone_${ZONE_LANGUAGE}_${name})
+endfunction()

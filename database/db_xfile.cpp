@@ -1,0 +1,368 @@
+// The fast-file reader: overlapped 256 KB reads into the two halves of one
+// input buffer, inflate of the zone stream, the file head checks, the zone
+// load sequence and the progress estimate.
+#include "database/db_layout.h"
+
+#include <windows.h>
+#include <zlib.h>
+
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/core.h"
+
+namespace
+{
+struct XFileReader
+{
+    HANDLE file;
+    uint64_t fileSize;
+    char zoneName[MAX_ZONE_NAME];
+    XZone *zone;
+    int allocType;
+    bool countsForProgress;
+    int readsInFlight;
+    bool endOfFile;                 // no further read can be issued
+    bool readFailed;                // a read completed with an error
+    OVERLAPPED overlapped;
+    uint64_t nextOffset;
+    volatile LONG completions;      // reads completed, counted by the completion routine
+    DWORD lastBytes;                // bytes of the last completed read
+    z_stream stream;
+    bool streamOpen;
+    char *inputStart;               // the 512 KB input buffer
+    char *inputEnd;
+    bool open;
+};
+
+XFileReader db_reader;
+const DbLoaderHooks *db_hooks;
+
+// Progress estimate: written by the Database thread (blocks), by renderer
+// threads (external bytes done), read by any thread.
+volatile LONG db_blocksRead;
+volatile LONG db_totalBlocks;
+volatile LONG db_externalExpected;
+volatile LONG db_externalDone;
+
+const char DB_MAGIC[] = "ZQffu100";
+const char DB_MAGIC_OLD[] = "ZQff0100";
+
+[[noreturn]] void DB_RaiseError(const char *fmt, ...) VRN_PRINTF(1, 2);
+
+void DB_RaiseError(const char *fmt, ...)
+{
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    Com_Error(ERR_DROP, "%s", text);
+    // A load cannot go on past its error, even where a drop is ignored.
+    Sys_Error("%s", text);
+}
+
+void CALLBACK DB_ReadComplete(DWORD errorCode, DWORD bytes, LPOVERLAPPED)
+{
+    if (errorCode && errorCode != ERROR_HANDLE_EOF)
+        db_reader.readFailed = true;
+    db_reader.lastBytes = errorCode ? 0 : bytes;
+    InterlockedIncrement(&db_reader.completions);
+}
+
+// Waits for the oldest read in flight and hands its bytes to inflate.
+void DB_WaitXFileStage()
+{
+    LONG target = db_reader.completions;
+    --db_reader.readsInFlight;
+    while (db_reader.completions == target)
+        SleepEx(INFINITE, TRUE);
+    InterlockedIncrement(&db_blocksRead);
+    if (db_reader.lastBytes < DB_READ_BLOCK_SIZE)
+        db_reader.endOfFile = true;
+    db_reader.stream.avail_in += db_reader.lastBytes;
+}
+
+void DB_IssueRead()
+{
+    if (!DB_ReadXFileStage() && !db_reader.endOfFile)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Read error of file '%s'", db_reader.zoneName);
+    }
+}
+
+void *DB_InflateAlloc(void *opaque, unsigned items, unsigned size)
+{
+    return db_hooks && db_hooks->inflateAlloc ? db_hooks->inflateAlloc(opaque, items, size)
+                                              : calloc(items, size);
+}
+
+void DB_InflateFree(void *, void *address)
+{
+    free(address);
+}
+
+void DB_StartProgress(const XFileSizes &sizes)
+{
+    LONG total = (LONG)((db_reader.fileSize + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE);
+    InterlockedExchange(&db_totalBlocks, total - db_blocksRead);
+    InterlockedExchange(&db_blocksRead, 0);
+    InterlockedExchange(&db_externalExpected, (LONG)sizes.externalSize - db_externalDone);
+    InterlockedExchange(&db_externalDone, 0);
+}
+
+void DB_AllocBlocks(const XFileSizes &sizes)
+{
+    if (db_hooks && db_hooks->allocZoneMemory)
+        db_hooks->allocZoneMemory(sizes.blockSize, db_reader.zone);
+    else
+        DB_AllocZoneMemory(sizes.blockSize, db_reader.zoneName, db_reader.zone, db_reader.allocType);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void DB_SetLoaderHooks(const DbLoaderHooks *hooks)
+{
+    db_hooks = hooks;
+}
+
+const DbLoaderHooks *DB_GetLoaderHooks()
+{
+    return db_hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+const char *DB_GetLoadingZoneName()
+{
+    return db_reader.zoneName;
+}
+
+void DB_ZoneCorrupt()
+{
+    DB_CloseXFile();
+    DB_RaiseError("Fastfile for zone '%s' is corrupt or unreadable.", db_reader.zoneName);
+}
+
+bool DB_ReadXFileStage()
+{
+    if (db_reader.endOfFile || db_reader.readFailed)
+        return false;
+    DB_WaitForZoneReadEvent();
+    db_reader.overlapped.Offset = (DWORD)db_reader.nextOffset;
+    db_reader.overlapped.OffsetHigh = (DWORD)(db_reader.nextOffset >> 32);
+    char *dest = db_reader.inputStart + db_reader.nextOffset % DB_INPUT_BUFFER_SIZE;
+    if (!ReadFileEx(db_reader.file, dest, DB_READ_BLOCK_SIZE, &db_reader.overlapped, DB_ReadComplete))
+    {
+        if (GetLastError() == ERROR_HANDLE_EOF)
+            db_reader.endOfFile = true;
+        return false;
+    }
+    db_reader.nextOffset += DB_READ_BLOCK_SIZE;
+    ++db_reader.readsInFlight;
+    return true;
+}
+
+void DB_ReadXFile(void *dest, uint32_t size)
+{
+    z_stream &stream = db_reader.stream;
+    stream.next_out = (Bytef *)dest;
+    stream.avail_out = size;
+    for (;;)
+    {
+        if (stream.avail_in)
+        {
+            int result = inflate(&stream, Z_SYNC_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END)
+            {
+                DB_CloseXFile();
+                DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)",
+                              db_reader.zoneName, result + 110);
+            }
+            if (db_reader.open && (char *)stream.next_in == db_reader.inputEnd)
+                stream.next_in = (Bytef *)db_reader.inputStart;
+            if (!stream.avail_out)
+                return;
+            // The zone stream ended while the walkers still want bytes.
+            if (result == Z_STREAM_END)
+                DB_ZoneCorrupt();
+            if (stream.avail_in)
+                continue;
+        }
+        if (!stream.avail_out)
+            return;
+        // The file ended (or a read failed) while the walkers still want bytes.
+        if (!db_reader.readsInFlight)
+            DB_ZoneCorrupt();
+        DB_WaitXFileStage();
+        if (db_reader.readFailed)
+        {
+            DB_CloseXFile();
+            DB_RaiseError("Read error of file '%s'", db_reader.zoneName);
+        }
+        if (db_reader.open)
+            DB_IssueRead();
+    }
+}
+
+void DB_CloseXFile()
+{
+    if (!db_reader.inputStart || !db_reader.open)
+        return;
+    db_reader.open = false;
+    while (db_reader.readsInFlight)
+    {
+        LONG target = db_reader.completions;
+        --db_reader.readsInFlight;
+        while (db_reader.completions == target)
+            SleepEx(INFINITE, TRUE);
+    }
+    if (db_reader.streamOpen)
+    {
+        inflateEnd(&db_reader.stream);
+        db_reader.streamOpen = false;
+    }
+    CloseHandle(db_reader.file);
+    db_reader.file = INVALID_HANDLE_VALUE;
+}
+
+// ---------------------------------------------------------------------------
+// Loading a zone
+
+void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zoneName, XZone *zone,
+                           int allocType, bool countsForProgress)
+{
+    if (!db_reader.inputStart)
+    {
+        // Page-aligned, as unbuffered reads require.
+        db_reader.inputStart = (char *)VirtualAlloc(nullptr, DB_INPUT_BUFFER_SIZE, MEM_RESERVE | MEM_COMMIT,
+                                                    PAGE_READWRITE);
+        if (!db_reader.inputStart)
+            Sys_OutOfMemError();
+        db_reader.inputEnd = db_reader.inputStart + DB_INPUT_BUFFER_SIZE;
+    }
+    db_reader.file = (HANDLE)fileHandle;
+    db_reader.fileSize = fileSize;
+    I_strncpyz(db_reader.zoneName, zoneName, sizeof(db_reader.zoneName));
+    db_reader.zone = zone;
+    db_reader.allocType = allocType;
+    db_reader.countsForProgress = countsForProgress;
+    db_reader.readsInFlight = 0;
+    db_reader.endOfFile = false;
+    db_reader.readFailed = false;
+    memset(&db_reader.overlapped, 0, sizeof(db_reader.overlapped));
+    db_reader.nextOffset = 0;
+    memset(&db_reader.stream, 0, sizeof(db_reader.stream));
+    db_reader.stream.next_in = (Bytef *)db_reader.inputStart;
+    db_reader.streamOpen = false;
+    db_reader.open = true;
+}
+
+void DB_LoadXFile()
+{
+    DB_IssueRead();
+    if (!db_reader.readsInFlight)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Fastfile for zone '%s' is empty.", db_reader.zoneName);
+    }
+    DB_WaitXFileStage();
+    if (db_reader.readFailed)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Read error of file '%s'", db_reader.zoneName);
+    }
+    if (!db_reader.stream.avail_in)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Fastfile for zone '%s' is empty.", db_reader.zoneName);
+    }
+    DB_IssueRead();
+
+    z_stream &stream = db_reader.stream;
+    if (stream.avail_in < 12)
+        DB_ZoneCorrupt();
+    char magic[8];
+    memcpy(magic, stream.next_in, 8);
+    uint32_t version;
+    memcpy(&version, stream.next_in + 8, 4);
+    stream.next_in += 12;
+    stream.avail_in -= 12;
+    bool current = !memcmp(magic, DB_MAGIC, 8);
+    if (!current && memcmp(magic, DB_MAGIC_OLD, 8))
+        DB_ZoneCorrupt();
+    if (version != DB_FILE_VERSION)
+    {
+        DB_CloseXFile();
+        if (version > DB_FILE_VERSION)
+            DB_RaiseError("Fastfile for zone '%s' is newer than client executable (version %d, expecting %d)",
+                          db_reader.zoneName, (int)version, DB_FILE_VERSION);
+        DB_RaiseError("Fastfile for zone '%s' is out of date (version %d, expecting %d)", db_reader.zoneName,
+                      (int)version, DB_FILE_VERSION);
+    }
+    stream.zalloc = DB_InflateAlloc;
+    stream.zfree = DB_InflateFree;
+    if (inflateInit2(&stream, 15) != Z_OK)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Fastfile for zone '%s' could not be loaded (%s)", db_reader.zoneName, "init failed");
+    }
+    db_reader.streamOpen = true;
+    if (!current)
+    {
+        DB_CloseXFile();
+        DB_RaiseError("Fastfile for zone '%s' could not be loaded (%s)", db_reader.zoneName, "file not supported");
+    }
+
+    XFileSizes sizes;
+    DB_ReadXFile(&sizes, sizeof(sizes));
+    if (db_reader.countsForProgress && db_reader.fileSize + sizes.externalSize >= 1048576)
+        DB_StartProgress(sizes);
+    Com_Printf(CON_CHANNEL_SYSTEM, "Loading fastfile '%s'\n", db_reader.zoneName);
+    DB_AllocBlocks(sizes);
+    DB_InitStreams(db_reader.zone->blocks);
+
+    Load_XAssetListHeader();
+    DB_DecrementBatchCount();
+    DB_ReadDeferredStreams();
+    DB_LoadDelayedImages();
+    DB_SetZoneFinishedLoading();
+    DB_CloseXFile();
+    DB_ShutdownStreams();
+}
+
+// ---------------------------------------------------------------------------
+// Progress
+
+void DB_ResetZoneProgress()
+{
+    InterlockedExchange(&db_blocksRead, 0);
+    InterlockedExchange(&db_totalBlocks, 0);
+    InterlockedExchange(&db_externalExpected, 0);
+    InterlockedExchange(&db_externalDone, 0);
+}
+
+void DB_AddExternalProgress(int bytes)
+{
+    InterlockedExchangeAdd(&db_externalDone, bytes);
+}
+
+float DB_GetLoadProgress()
+{
+    LONG total = db_totalBlocks;
+    if (!total)
+        return 0.0f;
+    double expected = (double)db_externalExpected;
+    double done = (double)db_externalDone;
+    double blocks = (double)db_blocksRead;
+    double numerator = fmin(done, expected) + fmin(blocks, (double)total) * DB_READ_BLOCK_SIZE;
+    double denominator = expected + (double)total * DB_READ_BLOCK_SIZE;
+    return denominator > 0.0 ? (float)(numerator / denominator) : 0.0f;
+}

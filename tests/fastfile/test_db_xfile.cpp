@@ -1,0 +1,238 @@
+// The fast-file reader and the stream head: the file checks and their
+// messages, reads across many 256 KB blocks, the sample zone of every layout
+// built so far, and the progress estimate.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "tests/support/ff_zone.h"
+
+using namespace ffzone;
+
+namespace
+{
+class ZoneFileTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    }
+    void TearDown() override { FreeZone(&harness); }
+
+    char *Block4() { return harness.zone.blocks[XFILE_BLOCK_VIRTUAL].data; }
+    XAssetRecord *Assets() { return (XAssetRecord *)(Block4() + SampleOffsets::assetArray); }
+
+    Harness harness;
+};
+
+std::string Corrupt()
+{
+    return "Fastfile for zone 'testzone' is corrupt or unreadable.";
+}
+
+struct FileCase
+{
+    const char *what;
+    std::string bytes;
+    std::string message;
+};
+
+TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
+{
+    std::string stream = Deflate(SampleStream());
+    const FileCase cases[] = {
+        {"empty", "", "Fastfile for zone 'testzone' is empty."},
+        {"shorter than the head", "ZQffu1", Corrupt()},
+        {"wrong magic", Head("ZQffX100") + stream, Corrupt()},
+        {"old magic", Head("ZQff0100") + stream, "Fastfile for zone 'testzone' could not be loaded (file not supported)"},
+        {"old magic, old version", Head("ZQff0100", 386) + stream,
+         "Fastfile for zone 'testzone' is out of date (version 386, expecting 387)"},
+        {"out of date", Head("ZQffu100", 1) + stream,
+         "Fastfile for zone 'testzone' is out of date (version 1, expecting 387)"},
+        {"newer", Head("ZQffu100", 388) + stream,
+         "Fastfile for zone 'testzone' is newer than client executable (version 388, expecting 387)"},
+        {"newer as unsigned", Head("ZQffu100", 0x80000000u) + stream,
+         "Fastfile for zone 'testzone' is newer than client executable (version -2147483648, expecting 387)"},
+        {"zlib data error", Head() + std::string("\x78\x9c\xff\xff\xff\xff", 6),
+         "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
+        {"zlib dictionary", Head() + std::string("\x78\xbb\x00\x00\x00\x01\x00", 7),
+         "Fastfile for zone 'testzone' appears corrupt or unreadable (code 112.)"},
+        {"file ends inside the stream", Head() + stream.substr(0, stream.size() / 2), Corrupt()},
+        {"stream ends before the walkers", Head() + Deflate(SampleStream().substr(0, 200)), Corrupt()},
+        {"data past a block's end", Head() + Deflate(SampleStream(SampleOffsets::block4Size - 1)), Corrupt()},
+    };
+    for (const FileCase &c : cases)
+    {
+        LoadResult result = LoadBytes(&harness, c.bytes);
+        EXPECT_FALSE(result.loaded) << c.what;
+        EXPECT_EQ(c.message, result.error) << c.what;
+    }
+}
+
+TEST_F(ZoneFileTest, ReadThatCannotBeIssuedIsAReadError)
+{
+    ASSERT_TRUE(WriteFile("writeonly.ff", ZoneFile(SampleStream())));
+    HANDLE handle = CreateFileA("writeonly.ff", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    LoadResult result = LoadFile(&harness, "writeonly.ff", "testzone", handle);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ("Read error of file 'testzone'", result.error);
+}
+
+void *RefuseAllocation(void *, unsigned, unsigned)
+{
+    return nullptr;
+}
+
+TEST_F(ZoneFileTest, InflateThatCannotStartIsInitFailed)
+{
+    ASSERT_TRUE(WriteFile("noinit.ff", ZoneFile(SampleStream())));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.inflateAlloc = RefuseAllocation;
+    LoadResult result = LoadFile(&harness, "noinit.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ("Fastfile for zone 'testzone' could not be loaded (init failed)", result.error);
+}
+
+TEST_F(ZoneFileTest, SampleZoneRebuildsEveryRecord)
+{
+    LoadResult result = LoadBytes(&harness, ZoneFile(SampleStream()));
+    ASSERT_TRUE(result.loaded) << result.error;
+
+    // Added in array order; references to earlier assets add nothing.
+    ASSERT_EQ(5u, harness.added.size());
+    const struct
+    {
+        XAssetType type;
+        const char *name;
+    } added[] = {{ASSET_TYPE_RAWFILE, "cfg/a.cfg"},
+                 {ASSET_TYPE_STRINGTABLE, "mp/t.csv"},
+                 {ASSET_TYPE_LOCALIZE, "MENU_HELLO"},
+                 {ASSET_TYPE_PACKINDEX, "sound.pak"},
+                 {ASSET_TYPE_SNDDRIVERGLOBALS, "snd"}};
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(added[i].type, harness.added[i].type);
+        EXPECT_EQ(added[i].name, harness.added[i].name);
+    }
+
+    XAssetRecord *assets = Assets();
+    const RawFile *rawfile = (const RawFile *)assets[0].header;
+    EXPECT_EQ(harness.added[0].header, rawfile);
+    EXPECT_EQ(5, rawfile->len);
+    EXPECT_STREQ("hello", rawfile->buffer);
+    // An alias slot holds the pool header, and a later reference yields it.
+    EXPECT_EQ(rawfile, *(void **)(Block4() + SampleOffsets::rawfileSlot));
+    EXPECT_EQ(rawfile, assets[7].header);
+
+    const StringTable *table = (const StringTable *)assets[2].header;
+    EXPECT_EQ(harness.added[1].header, table);
+    ASSERT_EQ(2, table->columnCount);
+    EXPECT_STREQ("a", table->values[0]);
+    EXPECT_EQ(Block4() + SampleOffsets::stringTableName, table->values[1]);
+    // A table named by reference is the record in the zone, not added again.
+    EXPECT_EQ(Block4() + SampleOffsets::stringTable, (char *)assets[8].header);
+    EXPECT_EQ(nullptr, assets[3].header);
+
+    const char *const *localize = (const char *const *)assets[4].header;
+    EXPECT_STREQ("Hello", localize[0]);
+
+    // The pack index is registered after it was added; its slot holds it.
+    ASSERT_EQ(1u, harness.packIndexes.size());
+    EXPECT_EQ(assets[5].header, harness.packIndexes[0]);
+    EXPECT_EQ(assets[5].header, *(void **)(Block4() + SampleOffsets::packIndexSlot));
+    const uint32_t *packEntries = *(const uint32_t *const *)((const char *)assets[5].header + 24);
+    EXPECT_EQ(100u, packEntries[0]);
+    EXPECT_EQ(105u, packEntries[5]);
+
+    // Types without a walker consume nothing and keep their header.
+    EXPECT_EQ((void *)0x1234, assets[9].header);
+}
+
+struct Capture
+{
+    static XAssetHeader Add(XAssetType type, XAssetHeader header)
+    {
+        if (type == ASSET_TYPE_RAWFILE && !captured)
+        {
+            const uint32_t *list = (const uint32_t *)(g_harness->zone.blocks[XFILE_BLOCK_VIRTUAL].data);
+            ids[0] = list[0];
+            ids[1] = list[1];
+            users = Scr_GetStringUsers((ScrStringId)list[0], SCRIPTINSTANCE_SERVER);
+            captured = true;
+        }
+        return KeepAsset(type, header);
+    }
+    static inline uint32_t ids[2];
+    static inline unsigned users;
+    static inline bool captured;
+};
+
+TEST_F(ZoneFileTest, ScriptStringsAreInternedForTheZone)
+{
+    // Inspect the list before the zone's strings are released again.
+    ASSERT_TRUE(WriteFile("strings.ff", ZoneFile(SampleStream())));
+    DbLoaderHooks hooks = g_hooks;
+    hooks.addAsset = Capture::Add;
+    LoadResult result = LoadFile(&harness, "strings.ff", "testzone", INVALID_HANDLE_VALUE, &hooks);
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_TRUE(Capture::captured);
+    EXPECT_NE(0u, Capture::ids[0]);
+    EXPECT_EQ(Capture::ids[0], Capture::ids[1]);    // the reference names the same text
+    EXPECT_TRUE(Capture::users & SCR_STRING_USER_ZONE);
+}
+
+// A raw file far larger than the input buffer, of bytes that do not compress,
+// read through many overlapped reads and both halves of the buffer.
+std::string LargeRawFileStream(uint32_t length)
+{
+    std::string text(length, '\0');
+    uint32_t x = 12345;
+    for (uint32_t i = 0; i < length; ++i)
+    {
+        x = x * 1103515245u + 12345u;
+        text[i] = (char)('a' + (x >> 16) % 26);
+    }
+    Bytes b;
+    b.sizes(0, {12, 0, 0, 0, 20 + 4 + length + 1, 0, 0});
+    b.i32(0).u32(0).i32(1).u32(FOLLOWS);
+    b.i32(ASSET_TYPE_RAWFILE).u32(FOLLOWS);
+    b.u32(FOLLOWS).i32((int32_t)length).u32(FOLLOWS).text("big").raw(text.data(), length).u8(0);
+    return b.data;
+}
+
+TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
+{
+    const uint32_t length = 3 * 1024 * 1024 + 777;
+    std::string stream = LargeRawFileStream(length);
+    LoadResult result = LoadBytes(&harness, ZoneFile(stream));
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(1u, harness.added.size());
+    const RawFile *rawfile = (const RawFile *)harness.added[0].header;
+    ASSERT_EQ((int)length, rawfile->len);
+    EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
+}
+
+TEST_F(ZoneFileTest, ProgressRunsOnlyForZonesOfAMegabyteOrMore)
+{
+    const struct
+    {
+        std::string stream;
+        float progress;
+    } cases[] = {{SampleStream(), 0.0f}, {LargeRawFileStream(2 * 1024 * 1024), 1.0f}};
+    for (const auto &c : cases)
+    {
+        DB_ResetZoneProgress();
+        EXPECT_EQ(0.0f, DB_GetLoadProgress());
+        LoadResult result = LoadBytes(&harness, ZoneFile(c.stream));
+        ASSERT_TRUE(result.loaded) << result.error;
+        EXPECT_FLOAT_EQ(c.progress, DB_GetLoadProgress());
+    }
+    DB_ResetZoneProgress();
+}
+} // namespace

@@ -1,0 +1,89 @@
+// zonewriter <source> <out.ff>: builds a zone from a text description.
+//   --depfile <path>  also writes a make-style list of the files read
+#include "tools/zonewriter/zonewriter.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+static std::string EscapeForMake(const std::string &path)
+{
+    std::string out;
+    for (char ch : path)
+    {
+        if (ch == ' ' || ch == '#')
+            out += '\\';
+        else if (ch == '$')
+            out += '$';
+        out += ch;
+    }
+    return out;
+}
+
+static bool WriteDepfile(const char *depfile, const char *output, const std::string &source,
+                         const std::vector<std::string> &deps)
+{
+    FILE *f = fopen(depfile, "wb");
+    if (!f)
+        return false;
+    std::string text = EscapeForMake(output) + ":";
+    text += " " + EscapeForMake(source);
+    for (const std::string &dep : deps)
+        text += " \\\n  " + EscapeForMake(dep);
+    text += "\n";
+    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+    return fclose(f) == 0 && ok;
+}
+
+static int Usage()
+{
+    fprintf(stderr, "usage: zonewriter [--depfile <path>] <source> <out.ff>\n");
+    return 2;
+}
+
+int main(int argc, char **argv)
+{
+    const char *depfile = nullptr;
+    std::vector<const char *> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!strcmp(argv[i], "--depfile"))
+        {
+            if (++i >= argc)
+                return Usage();
+            depfile = argv[i];
+        }
+        else if (argv[i][0] == '-' && argv[i][1])
+        {
+            return Usage();
+        }
+        else
+        {
+            positional.push_back(argv[i]);
+        }
+    }
+    if (positional.size() != 2)
+        return Usage();
+    const char *source = positional[0];
+    const char *output = positional[1];
+
+    ZwZone *zone = ZW_CreateZone();
+    std::vector<std::string> deps;
+    std::string error;
+    bool ok = ZW_ReadSource(zone, source, &deps, &error) && ZW_WriteZoneFile(zone, output, &error);
+    ZW_DestroyZone(zone);
+    if (!ok)
+    {
+        fprintf(stderr, "zonewriter: %s\n", error.c_str());
+        return 1;
+    }
+    if (depfile && !WriteDepfile(depfile, output, source, deps))
+    {
+        fprintf(stderr, "zonewriter: cannot write '%s'\n", depfile);
+        remove(output);
+        return 1;
+    }
+    return 0;
+}

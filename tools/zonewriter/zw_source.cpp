@@ -1,0 +1,337 @@
+// Zone writer text descriptions: one asset a line, data files relative to the
+// description.
+#include "tools/zonewriter/zw_local.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <set>
+#include <utility>
+
+namespace
+{
+
+struct SourceContext
+{
+    ZwZone *zone;
+    std::string path;
+    std::string folder;
+    int line;
+    std::vector<std::string> *dependencies;
+    std::set<std::pair<int, std::string>> names;
+    std::string error;
+};
+
+bool Fail(SourceContext &c, const std::string &message)
+{
+    if (c.error.empty())
+        c.error = c.path + ":" + std::to_string(c.line) + ": " + message;
+    return false;
+}
+
+// Splits a line into words; "..." groups a word with \" \\ \n \t escapes and
+// '#' outside quotes starts a comment.
+bool SplitLine(SourceContext &c, const std::string &line, std::vector<std::string> *words)
+{
+    size_t i = 0;
+    while (i < line.size())
+    {
+        char ch = line[i];
+        if (ch == ' ' || ch == '\t' || ch == '\r')
+        {
+            ++i;
+            continue;
+        }
+        if (ch == '#')
+            break;
+        std::string word;
+        if (ch == '"')
+        {
+            ++i;
+            bool closed = false;
+            while (i < line.size())
+            {
+                ch = line[i++];
+                if (ch == '"')
+                {
+                    closed = true;
+                    break;
+                }
+                if (ch != '\\')
+                {
+                    word += ch;
+                    continue;
+                }
+                if (i >= line.size())
+                    break;
+                char esc = line[i++];
+                switch (esc)
+                {
+                case 'n': word += '\n'; break;
+                case 't': word += '\t'; break;
+                case '"': word += '"'; break;
+                case '\\': word += '\\'; break;
+                default:
+                    return Fail(c, std::string("unknown escape '\\") + esc + "' in a quoted text");
+                }
+            }
+            if (!closed)
+                return Fail(c, "quoted text is not closed");
+            if (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+                return Fail(c, "a quoted text must be followed by a space or the end of the line");
+        }
+        else
+        {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            {
+                if (line[i] == '"')
+                    return Fail(c, "a quote inside a word; quote the whole word");
+                word += line[i++];
+            }
+        }
+        words->push_back(word);
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string &path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string DataPath(const SourceContext &c, const std::string &relative)
+{
+    if (!relative.empty() && (relative[0] == '/' || relative[0] == '\\' ||
+                              (relative.size() > 1 && relative[1] == ':')))
+        return relative;
+    return c.folder + relative;
+}
+
+bool ReadDataFile(SourceContext &c, const std::string &relative, std::string *data)
+{
+    std::string path = DataPath(c, relative);
+    if (c.dependencies)
+        c.dependencies->push_back(path);
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+        return Fail(c, "cannot open data file '" + path + "'");
+    data->clear();
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
+        data->append(chunk, n);
+    bool failed = ferror(f) != 0;
+    fclose(f);
+    if (failed)
+        return Fail(c, "cannot read data file '" + path + "'");
+    if (data->size() > ZW_MAX_BLOCK_OFFSET)
+        return Fail(c, "data file '" + path + "' is too large for a zone");
+    return true;
+}
+
+// Comma-separated cells; "..." quotes a cell, "" inside it is one quote.
+// Every row must have as many cells as the first. Empty lines are skipped.
+bool ParseCsv(SourceContext &c, const std::string &file, const std::string &text,
+              std::vector<std::string> *cells, int *columns, int *rows)
+{
+    *columns = 0;
+    *rows = 0;
+    size_t i = 0;
+    int csvLine = 0;
+    while (i < text.size())
+    {
+        ++csvLine;
+        std::vector<std::string> row;
+        std::string cell;
+        bool lineEnd = false;
+        bool any = false;
+        while (!lineEnd)
+        {
+            if (i >= text.size())
+                break;
+            char ch = text[i];
+            if (ch == '"' && cell.empty())
+            {
+                ++i;
+                bool closed = false;
+                while (i < text.size())
+                {
+                    if (text[i] == '"')
+                    {
+                        if (i + 1 < text.size() && text[i + 1] == '"')
+                        {
+                            cell += '"';
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                    if (text[i] == '\n')
+                        ++csvLine;
+                    cell += text[i++];
+                }
+                if (!closed)
+                    return Fail(c, file + ":" + std::to_string(csvLine) + ": quoted cell is not closed");
+                any = true;
+                continue;
+            }
+            ++i;
+            if (ch == ',')
+            {
+                row.push_back(cell);
+                cell.clear();
+                any = true;
+            }
+            else if (ch == '\n')
+            {
+                lineEnd = true;
+            }
+            else if (ch != '\r')
+            {
+                cell += ch;
+                any = true;
+            }
+        }
+        if (!any)
+            continue;
+        row.push_back(cell);
+        if (*rows == 0)
+            *columns = static_cast<int>(row.size());
+        else if (static_cast<int>(row.size()) != *columns)
+            return Fail(c, file + ":" + std::to_string(csvLine) + ": row has " +
+                               std::to_string(row.size()) + " cells, the first row has " +
+                               std::to_string(*columns));
+        cells->insert(cells->end(), row.begin(), row.end());
+        ++*rows;
+    }
+    return true;
+}
+
+bool CheckName(SourceContext &c, int type, const std::string &name)
+{
+    if (name.empty())
+        return Fail(c, "the asset name is empty");
+    if (!c.names.insert(std::make_pair(type, name)).second)
+        return Fail(c, std::string("a ") + ZW_AssetTypeName(type) + " named '" + name +
+                           "' is already in this zone");
+    return true;
+}
+
+bool Line(SourceContext &c, const std::vector<std::string> &words)
+{
+    const std::string &kind = words[0];
+    int type = ZW_AssetTypeForName(kind.c_str());
+    bool known = type == ZW_TYPE_RAWFILE || type == ZW_TYPE_LOCALIZE || type == ZW_TYPE_STRINGTABLE ||
+                 type == ZW_TYPE_PACKINDEX || type == ZW_TYPE_SNDDRIVERGLOBALS;
+    if (!known)
+        return Fail(c, type < 0 ? "unknown asset kind '" + kind + "'"
+                                : "asset kind '" + kind + "' cannot be written from a description");
+    if (words.size() != 3)
+        return Fail(c, "'" + kind + "' takes 2 arguments (" +
+                           (type == ZW_TYPE_LOCALIZE ? std::string("key and text")
+                                                     : std::string("name and data file")) +
+                           "), found " + std::to_string(words.size() - 1));
+    const std::string &name = words[1];
+    if (!CheckName(c, type, name))
+        return false;
+    ZwZone *zone = c.zone;
+    if (type == ZW_TYPE_LOCALIZE)
+    {
+        ZW_AddLocalize(zone, name.c_str(), words[2].c_str());
+        return true;
+    }
+    std::string data;
+    if (!ReadDataFile(c, words[2], &data))
+        return false;
+    switch (type)
+    {
+    case ZW_TYPE_RAWFILE:
+        ZW_AddRawFile(zone, name.c_str(), data.data(), static_cast<uint32_t>(data.size()));
+        return true;
+    case ZW_TYPE_STRINGTABLE:
+    {
+        std::vector<std::string> cells;
+        int columns, rows;
+        if (!ParseCsv(c, DataPath(c, words[2]), data, &cells, &columns, &rows))
+            return false;
+        std::vector<const char *> pointers;
+        for (const std::string &cell : cells)
+        {
+            if (memchr(cell.data(), 0, cell.size()))
+                return Fail(c, "a cell of '" + words[2] + "' holds a NUL byte");
+            pointers.push_back(cell.c_str());
+        }
+        ZW_AddStringTable(zone, name.c_str(), columns, rows, pointers.data());
+        return ZW_Error(zone).empty() || Fail(c, ZW_Error(zone));
+    }
+    case ZW_TYPE_PACKINDEX:
+        if (data.size() < 20 || (data.size() - 20) % 12)
+            return Fail(c, "pack index data must be a 20-byte header and 12-byte entries, found " +
+                               std::to_string(data.size()) + " bytes");
+        ZW_AddPackIndex(zone, name.c_str(), data.data(), data.data() + 20,
+                        static_cast<uint32_t>((data.size() - 20) / 12));
+        return true;
+    default: // ZW_TYPE_SNDDRIVERGLOBALS
+        if (data.size() > ZW_SNDDRIVERGLOBALS_SIZE - 4)
+            return Fail(c, "sound driver globals data holds " + std::to_string(data.size()) +
+                               " bytes, at most " + std::to_string(ZW_SNDDRIVERGLOBALS_SIZE - 4) +
+                               " fit");
+        ZW_AddSndDriverGlobals(zone, name.c_str(), data.data(), static_cast<uint32_t>(data.size()));
+        return true;
+    }
+}
+
+} // namespace
+
+bool ZW_ReadSourceText(ZwZone *zone, const char *sourcePath, const std::string &text,
+                       std::vector<std::string> *dependencies, std::string *error)
+{
+    SourceContext c;
+    c.zone = zone;
+    c.path = sourcePath;
+    c.folder = FolderOf(c.path);
+    c.line = 0;
+    c.dependencies = dependencies;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        ++c.line;
+        std::vector<std::string> words;
+        std::string line = text.substr(start, end - start);
+        if (line.find('\0') != std::string::npos)
+            Fail(c, "the line holds a NUL byte");
+        else if (SplitLine(c, line, &words) && !words.empty())
+            Line(c, words);
+        if (!c.error.empty())
+        {
+            *error = c.error;
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+bool ZW_ReadSource(ZwZone *zone, const char *sourcePath, std::vector<std::string> *dependencies,
+                   std::string *error)
+{
+    FILE *f = fopen(sourcePath, "rb");
+    if (!f)
+    {
+        *error = std::string(sourcePath) + ": cannot open the zone source";
+        return false;
+    }
+    std::string text;
+    char chunk[65536];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
+        text.append(chunk, n);
+    fclose(f);
+    return ZW_ReadSourceText(zone, sourcePath, text, dependencies, error);
+}
