@@ -129,6 +129,19 @@ void DB_ClearCopyInfo()
     db_copyInfoCount = 0;
 }
 
+void DB_DropCopyInfoOfZone(int zoneIndex)
+{
+    int kept = 0;
+    for (int i = 0; i < db_copyInfoCount; ++i)
+    {
+        if (db_copyInfo[i]->zoneIndex == zoneIndex)
+            DB_FreeAssetEntry(db_copyInfo[i]);
+        else
+            db_copyInfo[kept++] = db_copyInfo[i];
+    }
+    db_copyInfoCount = kept;
+}
+
 void DB_SetSynchronousLoad(bool on)
 {
     db_synchronousLoad = on;

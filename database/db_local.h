@@ -210,6 +210,11 @@ bool DB_IsDeviceRecoveryPending();
 // next sync (a missing zone); the first one of a batch is kept.
 void DB_SetPendingLoadError(const char *message, int code);
 void DB_RaisePendingLoadError();
+// Removes, with their assets, the zones whose load an error ended (main
+// thread, Database thread idle).
+void DB_RemoveFailedZones();
+// Frees the queued overrides that a zone brought (write lock held).
+void DB_DropCopyInfoOfZone(int zoneIndex);
 
 // The services the database notifies around asset changes and asks while it
 // waits; tests put recorders in their place.

@@ -210,6 +210,7 @@ void DB_SetPendingLoadError(const char *message, int code)
 
 void DB_RaisePendingLoadError()
 {
+    DB_RemoveFailedZones();
     char message[sizeof(db_pendingError)];
     AcquireSRWLockExclusive(&db_pendingErrorLock);
     I_strncpyz(message, db_pendingError, sizeof(message));

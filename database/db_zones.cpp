@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "database/db_local.h"
+#include "database/db_stream.h"
 #include "renderer/renderer.h"
 #include "ui/ui.h"
 
@@ -21,7 +22,13 @@ XZoneQueueEntry db_queue[ZONE_QUEUE_SIZE];
 int db_queueCount;
 volatile LONG db_batchCount;
 int db_loadingZoneIndex;
+bool db_batchCountedThisZone;       // the loader counted the zone being loaded
 volatile LONG db_zoneFinishedLoading;
+// Zones whose load an error ended: removed by the main thread before it
+// raises the error (written by the Database thread while it loads, read by
+// the main thread while it is idle).
+int db_failedZones[MAX_ZONES];
+int db_failedZoneCount;
 char db_zoneBaseFolder[MAX_PATH];
 
 const char *const kBlockNames[MAX_XFILE_COUNT] = {
@@ -143,6 +150,50 @@ long long DB_PoolShortfall(long long size, int allocType)
     return start < low ? low - start : 0;
 }
 
+// Runs the zone loader; false, with the error's text and code, when an error
+// ended the load. The error state is cleared at once: this thread goes on
+// with the next zone and the main thread raises the error.
+bool DB_LoadXFileGuarded(char *message, int messageSize, int *code)
+{
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        DB_LoadXFile();
+        return true;
+    }
+    Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
+    I_strncpyz(message, Com_GetErrorMessage(), messageSize);
+    *code = Com_GetLastErrorCode();
+    com_errorEntered = 0;
+    Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
+    return false;
+}
+
+// After an error ended a zone's load: the file is closed, the memory taken
+// so far is closed for the main thread to free, the overrides the zone
+// queued are dropped (their records point into that memory), and the zone
+// is left for the main thread to remove with its assets before it raises
+// the error. A map, mod or user-map zone drops to the menus; a damaged
+// common zone ends the program.
+void DB_AbandonZoneLoad(XZone *zone, const char *zoneName, uint32_t flags, int location, const char *message,
+                        int code)
+{
+    DB_CloseXFile();
+    DB_ShutdownStreams();
+    PMem_EndAlloc(zoneName, zone->allocType);
+    DB_LostDeviceZoneEnd();
+    if (!db_batchCountedThisZone)
+        DB_DecrementBatchCount();
+    DB_LockWrite();
+    DB_DropCopyInfoOfZone(zone->index);
+    DB_UnlockWrite();
+    db_failedZones[db_failedZoneCount++] = zone->index;
+    bool dropsToMenus = DB_IsMapZoneRequest(zoneName, flags) || (flags & ZONE_FLAG_MOD) ||
+                        location != ZONE_LOCATION_LANGUAGE;
+    Com_PrintError(CON_CHANNEL_ERROR, "%s\n", message);
+    DB_SetPendingLoadError(message, code != ERR_FATAL && dropsToMenus ? ERR_DROP : ERR_FATAL);
+}
+
 bool DB_LoadZoneFile(const char *zoneName, uint32_t flags)
 {
     XZone *zone = &db_zones[db_zoneCount];
@@ -206,7 +257,14 @@ bool DB_LoadZoneFile(const char *zoneName, uint32_t flags)
     PMem_BeginAlloc(slot->name, allocType);
     DB_ResetZoneProgress();
     DB_PrepareXFileReader(file, (uint64_t)size.QuadPart, slot->name, zone, allocType, (flags & 0x10) != 0);
-    DB_LoadXFile();
+    db_batchCountedThisZone = false;
+    char message[1024];
+    int code = ERR_DROP;
+    if (!DB_LoadXFileGuarded(message, sizeof(message), &code))
+    {
+        DB_AbandonZoneLoad(zone, slot->name, flags, location, message, code);
+        return true;   // handled: no stand-in zone is tried for a damaged one
+    }
     PMem_EndAlloc(slot->name, allocType);
     DB_LostDeviceZoneEnd();
     return true;
@@ -313,7 +371,31 @@ void DB_SetZoneFinishedLoading()
 
 void DB_DecrementBatchCount()
 {
+    db_batchCountedThisZone = true;
     InterlockedDecrement(&db_batchCount);
+}
+
+void DB_RemoveFailedZones()
+{
+    if (!db_failedZoneCount)
+        return;
+    DB_ReleaseRendererBindings();
+    DB_BeginAssetChange();
+    DB_LockWrite();
+    for (int i = 0; i < db_failedZoneCount; ++i)
+        DB_UnloadZoneAssets(db_failedZones[i], true);
+    DB_SweepDefaults();
+    for (int i = 0; i < db_failedZoneCount; ++i)
+    {
+        for (int z = db_zoneCount - 1; z >= 0; --z)
+        {
+            if (db_zones[z].index == db_failedZones[i])
+                DB_RemoveZone(z);
+        }
+    }
+    db_failedZoneCount = 0;
+    DB_UnlockWrite();
+    DB_EndAssetChange();
 }
 
 void DB_WaitForZoneReadEvent()

@@ -229,6 +229,75 @@ TEST_F(ZoneTest, ZoneMemoryComesFromThePoolAndAShortPoolIsReported)
     PMem_Free("memtest", PMEM_STACK_LOW);
 }
 
+// A zone whose file ends part-way: the first assets link before the reader
+// runs out of bytes.
+void WriteDamagedZone(const std::string &path, const std::vector<TestAsset> &first)
+{
+    std::vector<TestAsset> assets = first;
+    for (int i = 0; i < 400; ++i)
+        assets.push_back({ASSET_TYPE_RAWFILE, "pad/" + std::to_string(i), (uint32_t)(i * 2654435761u)});
+    std::string error;
+    ASSERT_TRUE(WriteTestZone(path, assets, &error)) << error;
+    std::string bytes = testfiles::ReadWholeFile(path);
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, bytes.substr(0, bytes.size() * 2 / 3)));
+}
+
+TEST_F(ZoneTest, ADamagedMapModOrUserMapZoneDropsToTheMenusAndLeavesNothingBehind)
+{
+    const std::string appData = root + "\\appdata";
+    struct Case
+    {
+        const char *zone;
+        uint32_t flags;
+        std::string path;
+        bool wait;
+    };
+    const Case cases[] = {
+        {"m1", ZONE_FLAG_UI_OR_MAP, "", false},
+        {"m1_load", ZONE_FLAG_MAP_LOAD, "", false},
+        {"mod", ZONE_FLAG_MOD, appData + "\\mods/m\\mod.ff", true},
+        {"um", ZONE_FLAG_UI_OR_MAP, appData + "\\usermaps\\um\\um.ff", false},
+    };
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "shared.cfg", 8}, {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN", 1}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *shared = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data;
+    void *held = nullptr;
+    fstest::SetDvar("fs_game", "mods/m");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        // It overrides a common asset and brings one that is looked up
+        // while it loads.
+        WriteDamagedZone(c.path.empty() ? ZonePath(c.zone) : c.path,
+                         {{ASSET_TYPE_RAWFILE, "shared.cfg", 0x55}, {ASSET_TYPE_LOCALIZE, "ZONE_HELD", 7}});
+        OnAssetAdded([&held](const std::string &, const char *asset, int) {
+            if (!strcmp(asset, "ZONE_HELD"))
+                held = DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, "ZONE_HELD").data;
+        });
+        held = nullptr;
+        XZoneRequest request = {c.zone, c.flags, 0};
+        std::string error = DropErrorOf([&] {
+            DB_LoadZoneList(&request, 1, c.wait);
+            DB_WaitForLoader();
+        });
+        EXPECT_EQ(std::string("Fastfile for zone '") + c.zone + "' is corrupt or unreadable.", error);
+        EXPECT_EQ((std::vector<std::string>{"common"}), LoadedZoneNames());
+        EXPECT_EQ(shared, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data);
+        EXPECT_EQ(8u, StampOf(ASSET_TYPE_RAWFILE, "shared.cfg"));
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "pad/0").data);
+        // A record somebody was handed stays valid: a default copy now.
+        ASSERT_NE(nullptr, held);
+        EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "ZONE_HELD"));
+        EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_LOCALIZE, held));
+        OnAssetAdded(nullptr);
+    }
+    fstest::SetDvar("fs_game", "");
+    // The Database thread lives on.
+    AddZone("m2", {{ASSET_TYPE_RAWFILE, "maps/m2.gsc", 2}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(2u, StampOf(ASSET_TYPE_RAWFILE, "maps/m2.gsc"));
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
@@ -245,6 +314,21 @@ TEST_F(ZoneDeathTest, AMissingCommonZoneStopsTheProgram)
                 Com_ErrorCleanup();   // as the frame does
         },
         ::testing::ExitedWithCode(1), "ERROR: Could not find zone '.*common.ff'");
+}
+
+TEST_F(ZoneDeathTest, ADamagedCommonZoneStopsTheProgramWithItsMessage)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            WriteDamagedZone(ZonePath("common"), {});
+            ComRestartPoint restartPoint;
+            if (Com_SetRestartPoint(restartPoint) == 0)
+                Load("common", ZONE_FLAG_COMMON);
+            else
+                Com_ErrorCleanup();
+        },
+        ::testing::ExitedWithCode(1), "Fastfile for zone 'common' is corrupt or unreadable.");
 }
 
 TEST_F(ZoneDeathTest, OverridingAnAssetOfATypeWithoutDefaultsStopsTheLoad)
