@@ -23,6 +23,7 @@ int db_queueCount;
 volatile LONG db_batchCount;
 int db_loadingZoneIndex;
 bool db_batchCountedThisZone;       // the loader counted the zone being loaded
+bool db_batchFailed;                // a zone of the batch being loaded failed
 volatile LONG db_zoneFinishedLoading;
 // Zones whose load an error ended: removed by the main thread before it
 // raises the error (written by the Database thread while it loads, read by
@@ -263,6 +264,7 @@ bool DB_LoadZoneFile(const char *zoneName, uint32_t flags)
     if (!DB_LoadXFileGuarded(message, sizeof(message), &code))
     {
         DB_AbandonZoneLoad(zone, slot->name, flags, location, message, code);
+        db_batchFailed = true;
         return true;   // handled: no stand-in zone is tried for a damaged one
     }
     PMem_EndAlloc(slot->name, allocType);
@@ -274,8 +276,18 @@ void DB_LoadQueuedZones()
 {
     int count = db_queueCount;
     db_queueCount = 0;
+    db_batchFailed = false;
     for (int i = 0; i < count; ++i)
     {
+        // The rest of a batch waits for the main thread to remove a zone that
+        // failed: zone memory is freed in the reverse order of its taking.
+        if (db_batchFailed)
+        {
+            Com_PrintWarning(CON_CHANNEL_FILES, "WARNING: zone '%s' not loaded: an earlier zone of its batch failed\n",
+                             db_queue[i].name);
+            DB_DecrementBatchCount();
+            continue;
+        }
         if (DB_LoadZoneFile(db_queue[i].name, db_queue[i].flags))
             continue;
         if (strstr(db_queue[i].name, "_patch") && DB_LoadZoneFile("default", db_queue[i].flags))

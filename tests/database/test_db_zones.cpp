@@ -298,6 +298,24 @@ TEST_F(ZoneTest, ADamagedMapModOrUserMapZoneDropsToTheMenusAndLeavesNothingBehin
     EXPECT_EQ(2u, StampOf(ASSET_TYPE_RAWFILE, "maps/m2.gsc"));
 }
 
+TEST_F(ZoneTest, TheZonesAfterADamagedOneInItsBatchAreNotLoaded)
+{
+    // Both take their memory from the same end of the pool, the damaged
+    // one first.
+    WriteDamagedZone(ZonePath("m_load"), {});
+    AddZone("m_patch", {{ASSET_TYPE_RAWFILE, "maps/m_patch.gsc", 4}});
+    XZoneRequest batch[] = {{"m_load", ZONE_FLAG_MAP_LOAD, 0}, {"m_patch", ZONE_FLAG_MAP_PATCH, 0}};
+    EXPECT_EQ("Fastfile for zone 'm_load' is corrupt or unreadable.", DropErrorOf([&] {
+                  DB_LoadZoneList(batch, 2, false);
+                  DB_WaitForLoader();
+              }));
+    EXPECT_NE(std::string::npos,
+              LogText().find("WARNING: zone 'm_patch' not loaded: an earlier zone of its batch failed\n"));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m_patch", ZONE_FLAG_MAP_PATCH); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_RAWFILE, "maps/m_patch.gsc"));
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
