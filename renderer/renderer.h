@@ -28,6 +28,8 @@ void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
+// Requests the common zones in start-up order (fast files only).
+void R_LoadCommonFastFiles();
 void R_EndOpenScene();
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
