@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "renderer/renderer.h"
 
 int clientConnectionState = 0;
 
@@ -33,8 +34,9 @@ void CL_InitOnce() {}
 
 void CL_Init(int) {}
 
-// Until the renderer exists, starting it opens the main window alone, so the
-// program has its real window: keys, characters and closing reach the game.
+// Until the renderer exists, starting it opens the main window and requests
+// the common zones, so the program has its real window (keys, characters and
+// closing reach the game) and its assets.
 void CL_InitRenderer()
 {
     if (!Sys_GetMainWindow())
@@ -49,6 +51,8 @@ void CL_InitRenderer()
             UpdateWindow(window);
         }
     }
+    if (!cl_rendererStarted && Dvar_GetBool("useFastFile"))
+        R_LoadCommonFastFiles();
     cl_rendererStarted = true;
 }
 

@@ -684,12 +684,36 @@ void Sys_RestoreDesktop()
     }
 }
 
+namespace
+{
+void Sys_WriteStdout(const char *text)
+{
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE)
+        WriteFile(out, text, (DWORD)strlen(text), &written, nullptr);
+}
+
+// The fatal exit of a thread other than the main thread. The main thread is
+// suspended wherever it is: it may hold the C runtime's stream locks, and it
+// owns the console window, whose messages nobody would handle any more. So
+// the text goes straight to standard output (and to a message box of this
+// thread's own when somebody is there to read it), and the process ends
+// without the runtime's exit handlers, which could wait on those locks.
+[[noreturn]] void Sys_ErrorOffMainThread(const char *text)
+{
+    Sys_WriteStdout("\n\n");
+    Sys_WriteStdout(text);
+    Sys_WriteStdout("\n");
+    if (!Sys_IsUnattended())
+        MessageBoxA(nullptr, text, "Error", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    TerminateProcess(GetCurrentProcess(), 1);
+    ExitProcess(1);
+}
+} // namespace
+
 void Sys_Error(const char *fmt, ...)
 {
-    Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
-    com_errorEntered = 1;
-    Sys_SuspendOtherThreads();
-
     char text[MAXPRINTMSG];
     va_list ap;
     va_start(ap, fmt);
@@ -698,6 +722,12 @@ void Sys_Error(const char *fmt, ...)
     if (len < 0)
         text[0] = 0;
     text[sizeof(text) - 1] = 0;
+
+    Sys_EnterCriticalSection(CRITSECT_COM_ERROR);
+    com_errorEntered = 1;
+    Sys_SuspendOtherThreads();
+    if (!Sys_IsMainThread())
+        Sys_ErrorOffMainThread(text);
 
     Sys_RestoreDesktop();
     Sys_ShowConsole();

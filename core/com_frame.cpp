@@ -334,6 +334,9 @@ void Com_LoadMapZones(const char *mapName)
     char zoneName[64];
     Com_sprintf(patchName, sizeof(patchName), "%s_patch", mapName);
     Com_sprintf(zoneName, sizeof(zoneName), "%s", mapName);
+    // A mod's user map brings its archives in its own folder: they must be
+    // in the search path before its zones load.
+    DB_AddUserMapDirectory(mapName);
     DB_LoadLocalizedMapZone(mapName);
     Com_QueueZone(patchName, 0x100, 0x150);
     Com_QueueZone(zoneName, 0x10, 0x50);

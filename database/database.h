@@ -130,3 +130,19 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
 bool DB_IsDefaultAsset(XAssetType type, const char *name);
 // Links a loaded root record; returns the record callers use from now on.
 XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header);
+
+// Number of entries of the type (newest versions only); fills headers when
+// given, which must hold the type's pool size.
+int DB_ListAssetsOfType(XAssetType type, XAssetHeader *headers);
+// Calls func for every entry of the type in hash order, with the older
+// versions too when asked.
+void DB_EnumAssets(XAssetType type, void (*func)(XAssetHeader header, void *data), void *data, bool includeOverrides);
+const char *DB_GetXAssetTypeName(int type);
+// Once per frame: completes a finished load on the main thread.
+void DB_PollLoader();
+// Waits for the Database thread and completes its loads.
+void DB_WaitForLoader();
+// With a mod folder set: adds "usermaps/<map>" to the search path when the
+// map's zone lies there.
+void DB_AddUserMapDirectory(const char *mapName);
+bool DB_ZoneFileExists(const char *zoneName, int location);

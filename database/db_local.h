@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "core/com_print.h"
 #include "database/database.h"
 
 // The seven memory blocks of a zone, in stream order.
@@ -82,3 +83,153 @@ void DB_ResetZoneProgress();
 float DB_GetLoadProgress();
 // Mark pass over one loaded pool record (its references and script strings).
 void Mark_XAsset(XAssetType type, XAssetHeader header);
+
+// ---- Asset records, entries and the hash (shared by the database's files) ----
+
+enum
+{
+    XASSET_ENTRY_POOL_SIZE = 32768,     // index 0 means "no entry"
+    ASSET_HASH_SIZE = 32768,
+    MAX_COPY_INFO = 3072,
+    ZONE_QUEUE_SIZE = 32,
+};
+
+// One slot of the entry pool. While free, `type` holds the index of the
+// next free slot.
+struct XAssetEntry
+{
+    int type;
+    XAssetHeader header;
+    uint8_t zoneIndex;                  // 0: a default copy of no zone
+    uint8_t inUse;
+    uint16_t nextHash;
+    uint16_t nextOverride;              // next older version of the same asset
+};
+static_assert(sizeof(XAssetEntry) == 16, "XAssetEntry layout");
+
+// One zone index slot (1..32); an empty name marks a free slot.
+struct XZoneName
+{
+    char name[MAX_ZONE_NAME];
+    uint32_t flags;
+    uint32_t fileSize;
+    int location;                       // ZONE_LOCATION_*
+};
+
+enum ZoneLocation
+{
+    ZONE_LOCATION_LANGUAGE = 0,
+    ZONE_LOCATION_MOD = 1,
+    ZONE_LOCATION_USERMAPS = 2,
+};
+
+struct XZoneQueueEntry
+{
+    char name[MAX_ZONE_NAME];
+    uint32_t flags;
+};
+
+extern XZoneName g_zoneNames[MAX_ZONES + 1];
+
+// The type table.
+int DB_GetXAssetTypeSize(int type);
+int DB_GetXAssetPoolSize(int type);     // 0 for a type without records
+const char *DB_GetDefaultAssetName(int type);   // null when the type has none
+const char *DB_GetXAssetName(int type, const void *record);
+void DB_SetXAssetName(int type, void *record, const char *name);
+void DB_CallUnloadHook(int type, void *record);
+void DB_CallOverrideHook(int type, void *oldRecord, void *newRecord, bool oldIsDefault);
+
+// Pools and entries; the callers hold the write lock.
+void DB_InitPools();
+bool DB_PoolsInitialized();
+void DB_EnsurePools();                  // DB_InitPools once, on first use
+void *DB_AllocAssetHeader(int type);
+void DB_FreeAssetHeader(int type, void *record);
+XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex);
+void DB_FreeAssetEntry(XAssetEntry *entry);     // record and entry
+XAssetEntry *DB_EntryAt(int index);
+int DB_EntryIndex(const XAssetEntry *entry);
+uint16_t *DB_HashBucket(int bucket);
+unsigned DB_HashForName(int type, const char *name);
+bool DB_AssetNamesMatch(const char *a, const char *b);
+XAssetEntry *DB_FindAssetEntry(int type, const char *name);
+void DB_LockRead();
+void DB_UnlockRead();
+void DB_LockWrite();
+void DB_UnlockWrite();
+// Com_Error after releasing the write lock.
+[[noreturn]] void DB_ErrorUnlocked(const char *fmt, ...) VRN_PRINTF(1, 2);
+
+void DB_LogMissingAsset(int type, const char *name);
+void DB_ReportMissingAsset(int type, const char *name, int msecWaited);
+
+// Linking, overrides and defaults (db_link.cpp); write lock held unless noted.
+XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex);
+XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry);
+void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
+void DB_DeferAssetOverride(XAssetEntry *entry);
+void *DB_FindDefaultHeader(int type);
+XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
+void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults);
+void DB_SweepDefaults();
+void DB_FreeAllEntries();
+void DB_KeepMenuState(void *oldMenu, void *newMenu, bool oldIsDefault);
+int DB_GetCopyInfoCount();
+XAssetEntry *DB_GetCopyInfo(int index);
+void DB_ClearCopyInfo();
+void DB_SetSynchronousLoad(bool on);
+uint32_t DB_GetZonePriority(int zoneIndex);
+
+// Zones (db_zones.cpp).
+int DB_GetLoadingZoneIndex();           // the zone the Database thread links into
+bool DB_HasZoneFinishedLoading();
+// Builds the zone file path; false (with a message) when the name, the map
+// name or "fs_game" may not be used in a path.
+bool DB_GetZonePath(int location, const char *zoneName, char *path, int pathSize);
+uint32_t DB_GetZoneFileSize(const char *zoneName, int location);
+bool DB_IsValidZoneName(const char *zoneName);
+int DB_GetLoadedZoneCount();
+const XZone *DB_GetLoadedZone(int i);   // oldest first
+// The folder that holds "zone\\<language>\\" (the program's folder unless a
+// test gives one; null goes back to the program's folder).
+void DB_SetZoneBaseFolder(const char *folder);
+
+// Hand-off and lost-device pause (db_sync.cpp).
+bool DB_IsSyncedEvent();                // true also while no Database thread exists
+bool DB_IsIdleEvent();
+void DB_BeginAssetChange();
+void DB_EndAssetChange();
+void DB_ReleaseRendererBindings();
+bool DB_IsBackendSyncAllowed();         // the main thread waits for the back end
+void DB_LostDevicePauseAtZoneStart();
+void DB_LostDevicePauseAfterAsset();
+void DB_LostDeviceZoneEnd();
+bool DB_IsDeviceRecoveryPending();
+// An error of a zone load that the main thread raises with that code at its
+// next sync (a missing zone); the first one of a batch is kept.
+void DB_SetPendingLoadError(const char *message, int code);
+void DB_RaisePendingLoadError();
+// Removes, with their assets, the zones whose load an error ended (main
+// thread, Database thread idle).
+void DB_RemoveFailedZones();
+// Frees the queued overrides that a zone brought (write lock held).
+void DB_DropCopyInfoOfZone(int zoneIndex);
+
+// The services the database notifies around asset changes and asks while it
+// waits; tests put recorders in their place.
+struct DbServices
+{
+    void (*releaseStaticModelLighting)();
+    void (*soundBeginAssetChange)();
+    void (*detachDObjs)();
+    int (*fxCurrentTime)();
+    void (*fxRewind)(int time);
+    void (*soundEndAssetChange)();
+    void (*rebuildDObjs)();
+    void (*fxRestartMarked)();
+    void (*rendererAssetsChanged)();
+    void (*rebuildWeaponTables)();
+    void (*keepAlive)();
+};
+extern DbServices db_services;

@@ -28,6 +28,8 @@ void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
+// Requests the common zones in start-up order (fast files only).
+void R_LoadCommonFastFiles();
 void R_EndOpenScene();
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
@@ -81,6 +83,9 @@ void R_FreeStandInVertexBuffers();
 void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
+// An image whose pixel data a zone deferred: loads it through openFile and
+// returns its byte count; 0 when nothing was pending.
+int R_LoadDelayedImage(GfxImage *image, int (*openFile)(const char *name, int *file));
 
 // Job handlers.
 bool R_IsFrameFenceDone(int jobType);

@@ -470,6 +470,36 @@ TEST_F(ErrorDeathTest, SysErrorShowsTheMessageAndExitsWithFailure)
         ::testing::ExitedWithCode(1), "\\s\\sboom 7\\sError: boom 7");
 }
 
+// Another engine thread's fatal error while the main thread owns the console
+// window and holds the standard-output stream: the message still comes out
+// and the process ends. A watchdog outside the engine's threads turns a hang
+// into exit code 77.
+TEST_F(ErrorDeathTest, SysErrorOnAnotherThreadEndsTheProcessWhateverTheMainThreadHolds)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            Sys_ShowConsole();
+            struct Watchdog
+            {
+                static DWORD WINAPI Run(LPVOID)
+                {
+                    Sleep(20000);
+                    TerminateProcess(GetCurrentProcess(), 77);
+                    return 0;
+                }
+            };
+            HANDLE watchdog = CreateThread(nullptr, 0, Watchdog::Run, nullptr, 0, nullptr);
+            ASSERT_NE(nullptr, watchdog);
+            _lock_file(stdout);
+            ASSERT_TRUE(Sys_CreateThread([](unsigned) { Sys_Error("zone %s failed", "common"); }, THREAD_DATABASE));
+            Sys_ResumeThread(THREAD_DATABASE);
+            WaitForSingleObject(Sys_GetThreadHandle(THREAD_DATABASE), INFINITE);
+            _unlock_file(stdout);
+        },
+        ::testing::ExitedWithCode(1), "zone common failed");
+}
+
 TEST_F(ErrorTest, QuitOnErrorFlagFollowsItsDvars)
 {
     struct Case

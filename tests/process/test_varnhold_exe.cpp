@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tools/zonewriter/zonewriter.h"
 
 #include "core/core.h"
 #include "tests/support/test_files.h"
@@ -66,7 +69,8 @@ std::string UserFolderOf(const std::string &folder)
 }
 
 // Starts varnhold.exe in folder with its output going to the given handle.
-bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE output, PROCESS_INFORMATION *pi)
+bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE output, PROCESS_INFORMATION *pi,
+                    const std::string &program = "")
 {
     SetEnvironmentVariableA(SYS_USER_FOLDER_VARIABLE, UserFolderOf(folder).c_str());
     STARTUPINFOA si = {};
@@ -76,14 +80,15 @@ bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE o
     si.hStdError = output;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     *pi = PROCESS_INFORMATION{};
-    std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
+    std::string exe = program.empty() ? std::string(VRN_EXE_DIR) + "/varnhold.exe" : program;
     std::string cmd = "\"" + exe + "\" " + args;
     bool ok = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, pi) != 0;
     EXPECT_TRUE(ok) << "could not start " << exe;
     return ok;
 }
 
-RunResult RunVarnhold(const std::string &folder, const std::string &args)
+// program: the copy of varnhold.exe to run (default: the build's own).
+RunResult RunVarnhold(const std::string &folder, const std::string &args, const std::string &program = "")
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE readPipe = nullptr;
@@ -92,7 +97,7 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args)
     SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
 
     PROCESS_INFORMATION pi;
-    bool ok = LaunchVarnhold(folder, args, writePipe, &pi);
+    bool ok = LaunchVarnhold(folder, args, writePipe, &pi, program);
     CloseHandle(writePipe);
     RunResult result = {0xFFFFFFFFu, ""};
     if (!ok)
@@ -293,4 +298,88 @@ TEST(VarnholdExe, RunsFramesUntilItsWindowIsClosed)
     EXPECT_EQ(code, 0u);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+}
+
+// ---------------------------------------------------------------------------
+// The default zones at start-up
+
+namespace
+{
+std::string ZonePath(const std::string &dir, const char *zone)
+{
+    return dir + "\\zone\\english\\" + zone + ".ff";
+}
+
+// Zones are read from the program's own folder: the run folder gets its own
+// copy of the program.
+std::string CopyProgram(const std::string &dir)
+{
+    std::string exe = dir + "\\varnhold.exe";
+    EXPECT_TRUE(CopyFileA((std::string(VRN_EXE_DIR) + "/varnhold.exe").c_str(), exe.c_str(), FALSE));
+    return exe;
+}
+
+// Replaces a zone of the run folder by one holding a single raw file.
+void WriteRawFileZone(const std::string &path, const char *name, const std::string &text)
+{
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddRawFile(zone, name, text.data(), (uint32_t)text.size());
+    std::string error;
+    EXPECT_TRUE(ZW_WriteZoneFile(zone, path.c_str(), &error)) << error;
+    ZW_DestroyZone(zone);
+}
+} // namespace
+
+TEST(VarnholdExe, StartUpLoadsTheDefaultZonesAndExecFindsAConfigurationInAZone)
+{
+    std::string dir = MakeRunFolder("zonecfg");
+    // Only the patch zone holds it; nothing on disk has that name.
+    WriteRawFileZone(ZonePath(dir, "patch"), "zoned.cfg", "set zone_cfg_ran yes\ndvardump\nquit\n");
+    RunResult r = RunVarnhold(dir, "allowdupe +set logfile 2 +exec zoned", CopyProgram(dir));
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    // The Database thread's messages reach the log.
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    for (const char *zone : {"code_post_gfx", "ui", "localized_common", "common", "patch"})
+        EXPECT_NE(log.find(std::string("Loading fastfile '") + zone + "'"), std::string::npos) << zone << log;
+    EXPECT_NE(r.output.find("execing zoned.cfg from fastfile"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("zone_cfg_ran"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
+}
+
+TEST(VarnholdExe, AMissingOrDamagedCommonZoneStopsTheProgramWithItsMessage)
+{
+    struct Case
+    {
+        const char *name;
+        bool damaged;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"nocommon", false, "ERROR: Could not find zone '"},
+        {"badcommon", true, "Fastfile for zone 'common' is corrupt or unreadable."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeRunFolder(c.name);
+        std::string common = ZonePath(dir, "common");
+        if (c.damaged)
+        {
+            // Cut short: the reader runs out of bytes part-way through it.
+            std::string bytes = ReadFile(common);
+            std::ofstream(common, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        }
+        else
+        {
+            DeleteFileA(common.c_str());
+        }
+        RunResult r = RunVarnhold(dir, "allowdupe", CopyProgram(dir));
+        EXPECT_NE(r.exitCode, 0u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (!c.damaged)
+        {
+            EXPECT_NE(r.output.find("common.ff'"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+    }
 }

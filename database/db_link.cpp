@@ -1,0 +1,459 @@
+// Linking loaded assets into the hash: versions ordered by zone priority,
+// overrides applied in place so that record pointers never move, default
+// copies for names nobody provides, and the removal of a zone's assets.
+#include <string.h>
+#include <windows.h>
+
+#include "core/core.h"
+#include "database/db_local.h"
+#include "script/script.h"
+
+namespace
+{
+// Offsets in the menu and item records that the override hook and the menu
+// hand-off touch.
+enum
+{
+    WINDOW_DYNAMIC_FLAGS = 80,
+    MENU_ITEM_COUNT = 164,
+    MENU_ITEMS = 284,
+    ITEM_PARENT = 232,
+    SOUND_ALIAS_LIST = 4,
+    SOUND_ALIAS_COUNT = 8,
+    MAX_RECORD_SIZE = 23556,
+};
+
+XAssetEntry *db_copyInfo[MAX_COPY_INFO];
+int db_copyInfoCount;
+bool db_synchronousLoad;
+alignas(16) char db_keptRecord[MAX_RECORD_SIZE];
+
+template <typename T>
+T ReadField(const void *record, int offset)
+{
+    T value;
+    memcpy(&value, (const char *)record + offset, sizeof(value));
+    return value;
+}
+
+template <typename T>
+void WriteField(void *record, int offset, T value)
+{
+    memcpy((char *)record + offset, &value, sizeof(value));
+}
+
+const char *DB_EntryName(const XAssetEntry *entry)
+{
+    const char *name = DB_GetXAssetName(entry->type, entry->header.data);
+    return name ? name : "";
+}
+
+void DB_CopyRecord(int type, void *target, const void *source)
+{
+    memcpy(target, source, DB_GetXAssetTypeSize(type));
+}
+
+void DB_MarkEntry(const XAssetEntry *entry)
+{
+    Mark_XAsset((XAssetType)entry->type, entry->header);
+}
+
+// Inserts a version below head, before the first older version whose
+// priority is not higher, so the chain stays in descending priority.
+void DB_InsertOlderVersion(XAssetEntry *head, XAssetEntry *version)
+{
+    uint32_t priority = DB_GetZonePriority(version->zoneIndex);
+    XAssetEntry *prev = head;
+    for (XAssetEntry *next = DB_EntryAt(prev->nextOverride); next; next = DB_EntryAt(prev->nextOverride))
+    {
+        if (DB_GetZonePriority(next->zoneIndex) <= priority)
+            break;
+        prev = next;
+    }
+    version->nextOverride = prev->nextOverride;
+    prev->nextOverride = (uint16_t)DB_EntryIndex(version);
+}
+
+void DB_PushBucketHead(XAssetEntry *entry)
+{
+    uint16_t *bucket = DB_HashBucket(DB_HashForName(entry->type, DB_EntryName(entry)));
+    entry->nextHash = *bucket;
+    *bucket = (uint16_t)DB_EntryIndex(entry);
+}
+
+// The entry's name in the server script string table with the zone user,
+// so that it outlives the zone memory it came from.
+void DB_InternEntryName(XAssetEntry *entry, const char *name)
+{
+    ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+    DB_SetXAssetName(entry->type, entry->header.data, id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr);
+}
+
+// Walks every bucket; for each entry visit(prev link, entry) may unlink it.
+template <typename Fn>
+void DB_ForEachBucketEntry(Fn visit)
+{
+    for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
+    {
+        uint16_t *link = DB_HashBucket(bucket);
+        while (*link)
+        {
+            XAssetEntry *entry = DB_EntryAt(*link);
+            uint16_t next = entry->nextHash;
+            if (visit(entry))
+                link = &entry->nextHash;
+            else
+                *link = next;   // the visitor freed it
+        }
+    }
+}
+} // namespace
+
+uint32_t DB_GetZonePriority(int zoneIndex)
+{
+    return zoneIndex > 0 && zoneIndex <= MAX_ZONES ? g_zoneNames[zoneIndex].flags : 0;
+}
+
+int DB_GetCopyInfoCount()
+{
+    return db_copyInfoCount;
+}
+
+XAssetEntry *DB_GetCopyInfo(int index)
+{
+    return index >= 0 && index < db_copyInfoCount ? db_copyInfo[index] : nullptr;
+}
+
+void DB_ClearCopyInfo()
+{
+    db_copyInfoCount = 0;
+}
+
+void DB_DropCopyInfoOfZone(int zoneIndex)
+{
+    int kept = 0;
+    for (int i = 0; i < db_copyInfoCount; ++i)
+    {
+        if (db_copyInfo[i]->zoneIndex == zoneIndex)
+            DB_FreeAssetEntry(db_copyInfo[i]);
+        else
+            db_copyInfo[kept++] = db_copyInfo[i];
+    }
+    db_copyInfoCount = kept;
+}
+
+void DB_SetSynchronousLoad(bool on)
+{
+    db_synchronousLoad = on;
+}
+
+// ---------------------------------------------------------------------------
+// Adding loaded assets
+
+XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
+{
+    DB_EnsurePools();
+    DB_LockWrite();
+    XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
+    XAssetHeader result = entry->header;
+    DB_UnlockWrite();
+    DB_LostDevicePauseAfterAsset();
+    return result;
+}
+
+void DB_AddMenuAsset(void **menu)
+{
+    // The loaded record still lies in the zone's scratch block here; its
+    // items are the new ones, whichever record shows them from now on.
+    void *loaded = *menu;
+    int itemCount = ReadField<int>(loaded, MENU_ITEM_COUNT);
+    char **items = ReadField<char **>(loaded, MENU_ITEMS);
+    XAssetHeader header;
+    header.data = loaded;
+    header = DB_AddAsset(ASSET_TYPE_MENU, header);
+    *menu = header.data;
+    for (int i = 0; items && i < itemCount; ++i)
+    {
+        if (items[i])
+            WriteField<void *>(items[i], ITEM_PARENT, header.data);
+    }
+}
+
+XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
+{
+    const char *name = DB_GetXAssetName(type, loadedRecord);
+    if (!name)
+        name = "";
+    bool reference = name[0] == ',';
+    if (reference)
+        ++name;
+    XAssetEntry *existing = DB_FindAssetEntry(type, name);
+    if (reference)
+        return existing ? existing : DB_CreateDefaultEntry(type, name);
+
+    XAssetEntry *entry = DB_AllocAssetEntry(type, zoneIndex);
+    DB_CopyRecord(type, entry->header.data, loadedRecord);
+    if (!existing)
+    {
+        DB_PushBucketHead(entry);
+        return entry;
+    }
+    if (existing->zoneIndex != 0)
+    {
+        if (!DB_GetDefaultAssetName(type) && type != ASSET_TYPE_RAWFILE && type != ASSET_TYPE_MAP_ENTS)
+        {
+            const char *oldZone = DB_GetZoneName(existing->zoneIndex);
+            const char *newZone = DB_GetZoneName(zoneIndex);
+            DB_FreeAssetEntry(entry);
+            DB_ErrorUnlocked("Attempting to override asset '%s' from zone '%s' with zone '%s'", name, oldZone,
+                             newZone);
+        }
+        if (DB_GetZonePriority(zoneIndex) < DB_GetZonePriority(existing->zoneIndex))
+        {
+            DB_InsertOlderVersion(existing, entry);
+            return existing;
+        }
+    }
+    DB_DeferAssetOverride(entry);
+    return existing;
+}
+
+void DB_DeferAssetOverride(XAssetEntry *entry)
+{
+    if (db_synchronousLoad)
+    {
+        DB_LinkDeferredEntry(entry);
+        return;
+    }
+    if (db_copyInfoCount >= MAX_COPY_INFO)
+    {
+        DB_UnlockWrite();
+        Sys_Error("g_copyInfo exceeded");
+    }
+    db_copyInfo[db_copyInfoCount++] = entry;
+}
+
+XAssetEntry *DB_LinkDeferredEntry(XAssetEntry *newEntry)
+{
+    int type = newEntry->type;
+    XAssetEntry *existing = DB_FindAssetEntry(type, DB_EntryName(newEntry));
+    if (!existing)
+    {
+        DB_PushBucketHead(newEntry);
+        return newEntry;
+    }
+    if (existing->zoneIndex != 0)
+    {
+        if (DB_GetZonePriority(existing->zoneIndex) > DB_GetZonePriority(newEntry->zoneIndex))
+        {
+            DB_InsertOlderVersion(existing, newEntry);
+            return existing;
+        }
+        if (existing->inUse)
+            DB_MarkEntry(existing);
+        newEntry->nextOverride = existing->nextOverride;
+        existing->nextOverride = (uint16_t)DB_EntryIndex(newEntry);
+        int oldZone = existing->zoneIndex;
+        DB_CopyRecord(type, db_keptRecord, existing->header.data);
+        DB_CopyAssetInto(existing, newEntry);
+        DB_CopyRecord(type, newEntry->header.data, db_keptRecord);
+        newEntry->zoneIndex = (uint8_t)oldZone;
+        return existing;
+    }
+    if (existing->inUse)
+        DB_MarkEntry(existing);
+    DB_CopyAssetInto(existing, newEntry);
+    DB_FreeAssetEntry(newEntry);
+    return existing;
+}
+
+void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source)
+{
+    DB_CallOverrideHook(target->type, target->header.data, source->header.data, target->zoneIndex == 0);
+    DB_CopyRecord(target->type, target->header.data, source->header.data);
+    target->zoneIndex = source->zoneIndex;
+}
+
+// ---------------------------------------------------------------------------
+// Default copies
+
+void *DB_FindDefaultHeader(int type)
+{
+    const char *defaultName = DB_GetDefaultAssetName(type);
+    if (!defaultName)
+        return nullptr;
+    XAssetEntry *entry = DB_FindAssetEntry(type, defaultName);
+    if (!entry)
+        return nullptr;
+    while (entry->nextOverride)
+        entry = DB_EntryAt(entry->nextOverride);
+    return entry->header.data;
+}
+
+XAssetEntry *DB_CreateDefaultEntry(int type, const char *name)
+{
+    void *defaultRecord = DB_FindDefaultHeader(type);
+    if (!defaultRecord)
+    {
+        if (type == ASSET_TYPE_COL_MAP_SP || type == ASSET_TYPE_COL_MAP_MP)
+            DB_ErrorUnlocked("Couldn't find the bsp for this map.  Please build the fast file associated with %s and "
+                             "try again.",
+                             name);
+        const char *defaultName = DB_GetDefaultAssetName(type);
+        DB_ErrorUnlocked("Could not load default asset '%s' for asset type '%s'.\nTried to load asset '%s'.",
+                         defaultName ? defaultName : "", DB_GetXAssetTypeName(type), name);
+    }
+    XAssetEntry *entry = DB_AllocAssetEntry(type, 0);
+    DB_CopyRecord(type, entry->header.data, defaultRecord);
+    if (type == ASSET_TYPE_SOUND)
+    {
+        WriteField<void *>(entry->header.data, SOUND_ALIAS_LIST, nullptr);
+        WriteField<int>(entry->header.data, SOUND_ALIAS_COUNT, 0);
+    }
+    // The bucket is the asked name's; the name field follows it at once.
+    uint16_t *bucket = DB_HashBucket(DB_HashForName(type, name));
+    entry->nextHash = *bucket;
+    *bucket = (uint16_t)DB_EntryIndex(entry);
+    DB_InternEntryName(entry, name);
+    entry->inUse = 1;
+    return entry;
+}
+
+// ---------------------------------------------------------------------------
+// Unloading
+
+void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults)
+{
+    DB_ForEachBucketEntry([&](XAssetEntry *entry) {
+        int type = entry->type;
+        if (entry->zoneIndex == zoneIndex)
+        {
+            if (entry->inUse && createDefaults)
+                DB_MarkEntry(entry);
+            DB_CallUnloadHook(type, entry->header.data);
+            if (XAssetEntry *older = DB_EntryAt(entry->nextOverride))
+            {
+                DB_CallOverrideHook(type, entry->header.data, older->header.data, entry->zoneIndex == 0);
+                DB_CopyRecord(type, entry->header.data, older->header.data);
+                entry->zoneIndex = older->zoneIndex;
+                entry->nextOverride = older->nextOverride;
+                DB_FreeAssetEntry(older);
+            }
+            else if (!createDefaults)
+            {
+                DB_FreeAssetEntry(entry);
+                return false;
+            }
+            else
+            {
+                void *defaultRecord = DB_FindDefaultHeader(type);
+                if (!defaultRecord)
+                {
+                    DB_FreeAssetEntry(entry);
+                    if (DB_GetDefaultAssetName(type))
+                    {
+                        DB_UnlockWrite();
+                        Sys_Error("Could not load default asset for asset type '%s'", DB_GetXAssetTypeName(type));
+                    }
+                    return false;
+                }
+                entry->zoneIndex = 0;
+                const char *name = DB_GetXAssetName(type, entry->header.data);
+                DB_CopyRecord(type, entry->header.data, defaultRecord);
+                DB_SetXAssetName(type, entry->header.data, name);
+            }
+        }
+        // Older versions of this zone below an entry that stays.
+        XAssetEntry *prev = entry;
+        while (XAssetEntry *older = DB_EntryAt(prev->nextOverride))
+        {
+            if (older->zoneIndex != zoneIndex)
+            {
+                prev = older;
+                continue;
+            }
+            DB_CallUnloadHook(type, older->header.data);
+            prev->nextOverride = older->nextOverride;
+            DB_FreeAssetEntry(older);
+        }
+        return true;
+    });
+}
+
+void DB_SweepDefaults()
+{
+    Scr_ShiftZoneStringUser();
+    DB_ForEachBucketEntry([](XAssetEntry *entry) {
+        if (entry->zoneIndex != 0)
+            DB_MarkEntry(entry);
+        return true;
+    });
+    DB_ForEachBucketEntry([](XAssetEntry *entry) {
+        if (entry->zoneIndex != 0)
+            return true;
+        if (!entry->inUse)
+        {
+            DB_FreeAssetEntry(entry);
+            return false;
+        }
+        const char *name = DB_GetXAssetName(entry->type, entry->header.data);
+        if (name)
+            DB_InternEntryName(entry, name);
+        return true;
+    });
+    Scr_ReleaseStringsOfUser(SCRIPTINSTANCE_SERVER, 8);
+}
+
+void DB_FreeAllEntries()
+{
+    DB_ForEachBucketEntry([](XAssetEntry *entry) {
+        while (XAssetEntry *older = DB_EntryAt(entry->nextOverride))
+        {
+            entry->nextOverride = older->nextOverride;
+            DB_FreeAssetEntry(older);
+        }
+        DB_FreeAssetEntry(entry);
+        return false;
+    });
+    db_copyInfoCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Type-specific helpers
+
+void DB_KeepMenuState(void *oldMenu, void *newMenu, bool)
+{
+    WriteField<int>(newMenu, WINDOW_DYNAMIC_FLAGS, ReadField<int>(oldMenu, WINDOW_DYNAMIC_FLAGS));
+    int oldCount = ReadField<int>(oldMenu, MENU_ITEM_COUNT);
+    char **oldItems = ReadField<char **>(oldMenu, MENU_ITEMS);
+    int newCount = ReadField<int>(newMenu, MENU_ITEM_COUNT);
+    char **newItems = ReadField<char **>(newMenu, MENU_ITEMS);
+    for (int i = 0; newItems && i < newCount; ++i)
+    {
+        char *item = newItems[i];
+        if (!item)
+            continue;
+        const char *name = ReadField<const char *>(item, 0);
+        for (int j = 0; name && oldItems && j < oldCount; ++j)
+        {
+            const char *oldName = oldItems[j] ? ReadField<const char *>(oldItems[j], 0) : nullptr;
+            if (oldName && !strcmp(oldName, name))
+            {
+                WriteField<int>(item, WINDOW_DYNAMIC_FLAGS, ReadField<int>(oldItems[j], WINDOW_DYNAMIC_FLAGS));
+                break;
+            }
+        }
+        WriteField<int>(item, WINDOW_DYNAMIC_FLAGS, ReadField<int>(item, WINDOW_DYNAMIC_FLAGS) & ~0x2);
+    }
+}
+
+void DB_ReplaceModel(const char *targetName, const char *sourceName)
+{
+    void *target = DB_FindAssetHeader(ASSET_TYPE_XMODEL, targetName, true, -1).data;
+    void *source = DB_FindAssetHeader(ASSET_TYPE_XMODEL, sourceName, true, -1).data;
+    if (!target || !source || target == source)
+        return;
+    const char *name = DB_GetXAssetName(ASSET_TYPE_XMODEL, target);
+    DB_CopyRecord(ASSET_TYPE_XMODEL, target, source);
+    DB_SetXAssetName(ASSET_TYPE_XMODEL, target, name);
+}

@@ -1,0 +1,680 @@
+// Asset types, their record pools, the entry pool and the asset hash, and the
+// lookup by type and name with its waiting rules and missing-asset reports.
+#include <ctype.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <windows.h>
+
+#include "animation/animation.h"
+#include "collision/collision.h"
+#include "core/core.h"
+#include "core/rw_lock.h"
+#include "database/db_local.h"
+#include "renderer/renderer.h"
+#include "sound/sound.h"
+
+namespace
+{
+enum PoolKind
+{
+    POOL_NONE,          // no loader: the type exists only as a name
+    POOL_RECORDS,       // a fixed pool of records
+    POOL_STATIC,        // one static record owned by its subsystem
+};
+
+struct XAssetTypeInfo
+{
+    const char *name;
+    PoolKind kind;
+    int slots;
+    int recordSize;
+    int nameOffset;
+    const char *defaultName;
+};
+
+// Fields: name, pool kind, slots, record size, name offset, default name.
+constexpr XAssetTypeInfo kAssetTypes[ASSET_TYPE_COUNT] = {
+    {"xmodelpieces", POOL_RECORDS, 64, 12, 0, nullptr},
+    {"physpreset", POOL_RECORDS, 64, 48, 0, "default"},
+    {"physconstraints", POOL_RECORDS, 64, 2440, 0, "default"},
+    {"destructibledef", POOL_RECORDS, 64, 20, 0, nullptr},
+    {"xanim", POOL_RECORDS, 4096, 88, 0, "void"},
+    {"xmodel", POOL_RECORDS, 1000, 228, 0, "void"},
+    {"material", POOL_RECORDS, 2048, 112, 0, "$default"},
+    {"techset", POOL_RECORDS, 4096, 248, 0, "default"},
+    {"image", POOL_RECORDS, 2400, 36, 32, "$white"},
+    {"sound", POOL_RECORDS, 16000, 12, 0, "null"},
+    {"loaded_sound", POOL_RECORDS, 1600, 12, 0, "null.wav"},
+    {"col_map_sp", POOL_STATIC, 1, 332, 0, nullptr},
+    {"col_map_mp", POOL_STATIC, 1, 332, 0, nullptr},
+    {"com_map", POOL_STATIC, 1, 64, 0, nullptr},
+    {"game_map_sp", POOL_STATIC, 1, 44, 0, nullptr},
+    {"game_map_mp", POOL_NONE, 0, 44, 0, nullptr},
+    {"map_ents", POOL_RECORDS, 2, 12, 0, nullptr},
+    {"gfx_map", POOL_STATIC, 1, 800, 0, nullptr},
+    {"lightdef", POOL_RECORDS, 32, 16, 0, "light_dynamic"},
+    {"ui_map", POOL_NONE, 0, 0, 0, nullptr},
+    {"font", POOL_RECORDS, 16, 24, 0, "fonts/consolefont"},
+    {"menufile", POOL_RECORDS, 128, 12, 0, "ui/default.menu"},
+    {"menu", POOL_RECORDS, 640, 288, 0, "default_menu"},
+    {"localize", POOL_RECORDS, 10240, 8, 4, "CGAME_UNKNOWN"},
+    {"weapon", POOL_RECORDS, 256, 2476, 0, "defaultweapon"},
+    {"snddriverglobals", POOL_RECORDS, 1, 23556, 0, nullptr},
+    {"fx", POOL_RECORDS, 400, 36, 0, "misc/missing_fx"},
+    {"impactfx", POOL_RECORDS, 4, 8, 0, "default"},
+    {"aitype", POOL_NONE, 0, 0, 0, nullptr},
+    {"mptype", POOL_NONE, 0, 0, 0, nullptr},
+    {"character", POOL_NONE, 0, 0, 0, nullptr},
+    {"xmodelalias", POOL_NONE, 0, 0, 0, nullptr},
+    {"rawfile", POOL_RECORDS, 1024, 12, 0, nullptr},
+    {"stringtable", POOL_RECORDS, 50, 16, 0, "mp/defaultStringTable.csv"},
+    {"packindex", POOL_RECORDS, 16, 28, 0, nullptr},
+};
+
+constexpr int PoolBytes()
+{
+    int total = 0;
+    for (const XAssetTypeInfo &info : kAssetTypes)
+    {
+        if (info.kind == POOL_RECORDS)
+            total += info.slots * ((info.recordSize + 3) & ~3);
+    }
+    return total;
+}
+
+alignas(16) char db_poolMemory[PoolBytes()];
+
+// The map records that their subsystems own; the database only fills them.
+alignas(16) char db_colMapRecord[332];
+alignas(16) char db_comMapRecord[64];
+alignas(16) char db_gameMapRecord[44];
+alignas(16) char db_gfxMapRecord[800];
+
+struct AssetPool
+{
+    void *freeHead;
+    char *records;
+    int stride;
+};
+AssetPool db_pools[ASSET_TYPE_COUNT];
+
+XAssetEntry db_entries[XASSET_ENTRY_POOL_SIZE];
+int db_freeEntryHead;
+uint16_t db_hashTable[ASSET_HASH_SIZE];
+RwSpinLock db_hashLock;
+bool db_poolsInitialized;
+bool db_missingLogOpened;
+
+void *DB_StaticRecord(int type)
+{
+    switch (type)
+    {
+    case ASSET_TYPE_COL_MAP_SP:
+    case ASSET_TYPE_COL_MAP_MP:
+        return db_colMapRecord;
+    case ASSET_TYPE_COM_MAP:
+        return db_comMapRecord;
+    case ASSET_TYPE_GAME_MAP_SP:
+        return db_gameMapRecord;
+    case ASSET_TYPE_GFX_MAP:
+        return db_gfxMapRecord;
+    default:
+        return nullptr;
+    }
+}
+
+bool DB_ValidType(int type)
+{
+    return type >= 0 && type < ASSET_TYPE_COUNT;
+}
+
+// Whatever name pointer a record holds, comparisons see a text.
+const char *DB_NameOrEmpty(int type, const void *record)
+{
+    const char *name = DB_GetXAssetName(type, record);
+    return name ? name : "";
+}
+
+void DB_PrintAssetName(XAssetHeader header, void *data)
+{
+    int type = *(const int *)data;
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s\n", DB_NameOrEmpty(type, header.data));
+}
+
+bool DB_IsDeveloper()
+{
+    return Dvar_GetInt("developer") != 0;
+}
+
+// Waiting one step for the Database thread, as a loading screen would.
+void DB_WaitOneStep()
+{
+    bool released = R_ReleaseDeviceLock() != 0;
+    R_BeginRemoteScreenUpdate();
+    if (Sys_IsMainThread())
+    {
+        SysEvent event;
+        Sys_GetEvent(&event);
+        Sys_ServiceBackendOnMainThread();
+    }
+    Sleep(0);
+    R_EndRemoteScreenUpdate();
+    if (released)
+        R_AcquireDeviceLock();
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The type table
+
+const char *DB_GetXAssetTypeName(int type)
+{
+    return DB_ValidType(type) ? kAssetTypes[type].name : "";
+}
+
+int DB_GetXAssetTypeSize(int type)
+{
+    return DB_ValidType(type) ? kAssetTypes[type].recordSize : 0;
+}
+
+int DB_GetXAssetPoolSize(int type)
+{
+    return DB_ValidType(type) && kAssetTypes[type].kind != POOL_NONE ? kAssetTypes[type].slots : 0;
+}
+
+const char *DB_GetDefaultAssetName(int type)
+{
+    return DB_ValidType(type) ? kAssetTypes[type].defaultName : nullptr;
+}
+
+const char *DB_GetXAssetName(int type, const void *record)
+{
+    if (!record || !DB_ValidType(type) || kAssetTypes[type].recordSize == 0)
+        return nullptr;
+    const char *name;
+    memcpy(&name, (const char *)record + kAssetTypes[type].nameOffset, sizeof(name));
+    return name;
+}
+
+void DB_SetXAssetName(int type, void *record, const char *name)
+{
+    if (record && DB_ValidType(type) && kAssetTypes[type].recordSize != 0)
+        memcpy((char *)record + kAssetTypes[type].nameOffset, &name, sizeof(name));
+}
+
+void DB_CallUnloadHook(int type, void *record)
+{
+    switch (type)
+    {
+    case ASSET_TYPE_XMODEL:
+        XModelUnload((XModel *)record);
+        break;
+    case ASSET_TYPE_TECHSET:
+        R_UnloadTechniqueSet((MaterialTechniqueSet *)record);
+        break;
+    case ASSET_TYPE_IMAGE:
+        R_UnloadImage((GfxImage *)record);
+        break;
+    case ASSET_TYPE_COL_MAP_SP:
+    case ASSET_TYPE_COL_MAP_MP:
+        if (CM_IsCollisionMapInUse())
+            Sys_Error("Cannot unload collision while it is in use");
+        break;
+    case ASSET_TYPE_COM_MAP:
+        if (CM_IsWorldInUse())
+            Sys_Error("Cannot unload world while it is in use");
+        break;
+    case ASSET_TYPE_GFX_MAP:
+        if (R_GetCurrentWorld())
+            Sys_Error("Cannot unload bsp while it is in use");
+        break;
+    case ASSET_TYPE_PACKINDEX:
+        SND_UnloadPackFileIndex(record);
+        break;
+    default:
+        break;
+    }
+}
+
+void DB_CallOverrideHook(int type, void *oldRecord, void *newRecord, bool oldIsDefault)
+{
+    if (type == ASSET_TYPE_MENU)
+        DB_KeepMenuState(oldRecord, newRecord, oldIsDefault);
+}
+
+// ---------------------------------------------------------------------------
+// Pools and entries
+
+void DB_InitPools()
+{
+    char *next = db_poolMemory;
+    for (int type = 0; type < ASSET_TYPE_COUNT; ++type)
+    {
+        AssetPool *pool = &db_pools[type];
+        const XAssetTypeInfo &info = kAssetTypes[type];
+        pool->freeHead = nullptr;
+        pool->records = nullptr;
+        pool->stride = (info.recordSize + 3) & ~3;
+        if (info.kind != POOL_RECORDS)
+            continue;
+        pool->records = next;
+        next += info.slots * pool->stride;
+        memset(pool->records, 0, (size_t)info.slots * pool->stride);
+        for (int i = 0; i < info.slots; ++i)
+        {
+            char *record = pool->records + i * pool->stride;
+            void *link = i + 1 < info.slots ? record + pool->stride : nullptr;
+            memcpy(record, &link, sizeof(link));
+        }
+        pool->freeHead = pool->records;
+    }
+    memset(db_entries, 0, sizeof(db_entries));
+    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
+        db_entries[i].type = i + 1 < XASSET_ENTRY_POOL_SIZE ? i + 1 : 0;
+    db_freeEntryHead = 1;
+    memset(db_hashTable, 0, sizeof(db_hashTable));
+    db_poolsInitialized = true;
+}
+
+bool DB_PoolsInitialized()
+{
+    return db_poolsInitialized;
+}
+
+static BOOL WINAPI DB_InitPoolsOnce(PINIT_ONCE, PVOID, PVOID *)
+{
+    if (!db_poolsInitialized)
+        DB_InitPools();
+    return TRUE;
+}
+
+// The first user links the pools, whichever thread it runs on.
+void DB_EnsurePools()
+{
+    static INIT_ONCE once = INIT_ONCE_STATIC_INIT;
+    InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
+}
+
+void *DB_AllocAssetHeader(int type)
+{
+    if (!DB_ValidType(type))
+        DB_ErrorUnlocked("Unknown asset type %d", type);
+    const XAssetTypeInfo &info = kAssetTypes[type];
+    void *record = nullptr;
+    if (info.kind == POOL_STATIC)
+    {
+        record = DB_StaticRecord(type);
+    }
+    else if (info.kind == POOL_RECORDS && db_pools[type].freeHead)
+    {
+        record = db_pools[type].freeHead;
+        memcpy(&db_pools[type].freeHead, record, sizeof(void *));
+        memset(record, 0, info.recordSize);
+    }
+    if (!record)
+    {
+        DB_UnlockWrite();
+        Com_PrintError(CON_CHANNEL_ERROR, "Exceeded limit of %d '%s' assets.\n", DB_GetXAssetPoolSize(type),
+                       info.name);
+        DB_EnumAssets((XAssetType)type, DB_PrintAssetName, &type, true);
+        Com_Error(ERR_DROP, "Exceeded limit of %d '%s' assets.\n", DB_GetXAssetPoolSize(type), info.name);
+        return nullptr;
+    }
+    if (type == ASSET_TYPE_MATERIAL)
+        R_SetMaterialListChanged();
+    return record;
+}
+
+void DB_FreeAssetHeader(int type, void *record)
+{
+    if (!record || !DB_ValidType(type) || kAssetTypes[type].kind != POOL_RECORDS)
+        return;
+    memcpy(record, &db_pools[type].freeHead, sizeof(void *));
+    db_pools[type].freeHead = record;
+    if (type == ASSET_TYPE_MATERIAL)
+        R_SetMaterialListChanged();
+}
+
+XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex)
+{
+    if (!db_freeEntryHead)
+        DB_ErrorUnlocked("Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
+    XAssetEntry *entry = &db_entries[db_freeEntryHead];
+    void *record = DB_AllocAssetHeader(type);
+    db_freeEntryHead = entry->type;
+    entry->type = type;
+    entry->header.data = record;
+    entry->zoneIndex = (uint8_t)zoneIndex;
+    entry->inUse = 0;
+    entry->nextHash = 0;
+    entry->nextOverride = 0;
+    return entry;
+}
+
+void DB_FreeAssetEntry(XAssetEntry *entry)
+{
+    DB_FreeAssetHeader(entry->type, entry->header.data);
+    memset(entry, 0, sizeof(*entry));
+    entry->type = db_freeEntryHead;
+    db_freeEntryHead = DB_EntryIndex(entry);
+}
+
+XAssetEntry *DB_EntryAt(int index)
+{
+    return index > 0 && index < XASSET_ENTRY_POOL_SIZE ? &db_entries[index] : nullptr;
+}
+
+int DB_EntryIndex(const XAssetEntry *entry)
+{
+    return entry ? (int)(entry - db_entries) : 0;
+}
+
+uint16_t *DB_HashBucket(int bucket)
+{
+    return &db_hashTable[bucket & (ASSET_HASH_SIZE - 1)];
+}
+
+// ---------------------------------------------------------------------------
+// The hash and its lock
+
+unsigned DB_HashForName(int type, const char *name)
+{
+    unsigned hash = (unsigned)type;
+    for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
+    {
+        int c = tolower(*p);
+        hash = hash * 31 + (c == '\\' ? '/' : (unsigned)c);
+    }
+    return hash & (ASSET_HASH_SIZE - 1);
+}
+
+// Names are the file system's names: letter case and the two separators do
+// not tell two assets apart.
+bool DB_AssetNamesMatch(const char *a, const char *b)
+{
+    for (;; ++a, ++b)
+    {
+        int ca = (unsigned char)*a;
+        int cb = (unsigned char)*b;
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca == '\\')
+            ca = '/';
+        if (cb == '\\')
+            cb = '/';
+        if (ca != cb)
+            return false;
+        if (!ca)
+            return true;
+    }
+}
+
+XAssetEntry *DB_FindAssetEntry(int type, const char *name)
+{
+    if (!name)
+        name = "";
+    for (int index = *DB_HashBucket(DB_HashForName(type, name)); index; index = db_entries[index].nextHash)
+    {
+        XAssetEntry *entry = &db_entries[index];
+        if (entry->type == type && DB_AssetNamesMatch(DB_NameOrEmpty(type, entry->header.data), name))
+            return entry;
+    }
+    return nullptr;
+}
+
+void DB_LockRead()
+{
+    RwSpinLock_LockRead(&db_hashLock);
+}
+
+void DB_UnlockRead()
+{
+    RwSpinLock_UnlockRead(&db_hashLock);
+}
+
+void DB_LockWrite()
+{
+    RwSpinLock_LockWrite(&db_hashLock);
+}
+
+void DB_UnlockWrite()
+{
+    RwSpinLock_UnlockWrite(&db_hashLock);
+}
+
+void DB_ErrorUnlocked(const char *fmt, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+    DB_UnlockWrite();
+    Com_Error(ERR_DROP, "%s", message);
+    Sys_Error("%s", message);   // not reached: the error unwinds
+}
+
+// ---------------------------------------------------------------------------
+// Readers
+
+bool DB_IsDefaultAsset(XAssetType type, const char *name)
+{
+    if (!db_poolsInitialized)
+        return true;
+    DB_LockRead();
+    XAssetEntry *entry = DB_FindAssetEntry(type, name);
+    bool isDefault = !entry || entry->zoneIndex == 0;
+    DB_UnlockRead();
+    return isDefault;
+}
+
+int DB_ListAssetsOfType(XAssetType type, XAssetHeader *headers)
+{
+    if (!db_poolsInitialized)
+        return 0;
+    int count = 0;
+    DB_LockRead();
+    for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
+    {
+        for (int index = db_hashTable[bucket]; index; index = db_entries[index].nextHash)
+        {
+            if (db_entries[index].type != type)
+                continue;
+            if (headers)
+                headers[count] = db_entries[index].header;
+            ++count;
+        }
+    }
+    DB_UnlockRead();
+    return count;
+}
+
+void DB_EnumAssets(XAssetType type, void (*func)(XAssetHeader header, void *data), void *data, bool includeOverrides)
+{
+    if (!db_poolsInitialized)
+        return;
+    DB_LockRead();
+    for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
+    {
+        for (int index = db_hashTable[bucket]; index; index = db_entries[index].nextHash)
+        {
+            if (db_entries[index].type != type)
+                continue;
+            func(db_entries[index].header, data);
+            if (!includeOverrides)
+                continue;
+            for (int older = db_entries[index].nextOverride; older; older = db_entries[older].nextOverride)
+                func(db_entries[older].header, data);
+        }
+    }
+    DB_UnlockRead();
+}
+
+void DB_MarkAssetInUse(XAssetType type, void *record)
+{
+    // Mark walkers run inside the write lock, or on the Database thread
+    // while it links; the record is always in the hash under its own name.
+    XAssetEntry *entry = DB_FindAssetEntry(type, DB_GetXAssetName(type, record));
+    for (; entry; entry = DB_EntryAt(entry->nextOverride))
+    {
+        if (entry->header.data == record)
+        {
+            entry->inUse = 1;
+            return;
+        }
+    }
+}
+
+void DB_ClearInUseFlags()
+{
+    Sys_SyncDatabase();
+    if (!db_poolsInitialized)
+        return;
+    for (int bucket = 0; bucket < ASSET_HASH_SIZE; ++bucket)
+    {
+        for (int index = db_hashTable[bucket]; index; index = db_entries[index].nextHash)
+            db_entries[index].inUse = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Missing assets
+
+void DB_LogMissingAsset(int type, const char *name)
+{
+    if (type == ASSET_TYPE_SOUND || type == ASSET_TYPE_MENU || type == ASSET_TYPE_LOCALIZE ||
+        type == ASSET_TYPE_SNDDRIVERGLOBALS)
+        return;
+    Sys_EnterCriticalSection(CRITSECT_MISSING_ASSET);
+    FileHandle f = db_missingLogOpened ? FS_FOpenFileAppend("missingasset.csv")
+                                       : FS_FOpenFileWrite("missingasset.csv");
+    if (f)
+    {
+        db_missingLogOpened = true;
+        if (type == ASSET_TYPE_WEAPON)
+            FS_Printf(f, "%s,sp/%s\n", DB_GetXAssetTypeName(type), name);
+        else
+            FS_Printf(f, "%s,%s\n", DB_GetXAssetTypeName(type), name);
+        FS_FCloseFile(f);
+    }
+    else
+    {
+        db_missingLogOpened = false;
+    }
+    Sys_LeaveCriticalSection(CRITSECT_MISSING_ASSET);
+}
+
+void DB_ReportMissingAsset(int type, const char *name, int msecWaited)
+{
+    if (msecWaited > 100)
+    {
+        if (type == ASSET_TYPE_SOUND)
+        {
+            Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for missing asset \"%s\".\n", msecWaited, name);
+            return;
+        }
+        Com_PrintError(CON_CHANNEL_ERROR, "Waited %i msec for missing asset \"%s\".\n", msecWaited, name);
+    }
+    if (type == ASSET_TYPE_SOUND)
+        return;
+    if (type == ASSET_TYPE_LOCALIZE)
+    {
+        if (!Dvar_GetBool("loc_warnings"))
+            return;
+        if (Dvar_GetBool("loc_warningsAsErrors"))
+            Com_PrintError(CON_CHANNEL_ERROR, "Could not load %s \"%s\".\n", "localize", name);
+        else
+            Com_PrintWarning(CON_CHANNEL_FILES, "Could not load %s \"%s\".\n", "localize", name);
+        return;
+    }
+    if (type == ASSET_TYPE_RAWFILE && strstr(name, ".cfg"))
+        return;
+    Com_PrintError(CON_CHANNEL_ERROR, "Could not load %s \"%s\".\n", DB_GetXAssetTypeName(type), name);
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+
+XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMissing, int waitMs)
+{
+    XAssetHeader header;
+    header.data = nullptr;
+    if (!name || !DB_ValidType(type) || kAssetTypes[type].recordSize == 0)
+        return header;
+    if (!db_poolsInitialized)
+        DB_EnsurePools();
+
+    XAssetEntry *entry = nullptr;
+    bool timing = false;
+    int startTime = 0;
+    bool onDatabaseThread = Sys_IsDatabaseThread();
+    for (;;)
+    {
+        DB_LockRead();
+        entry = DB_FindAssetEntry(type, name);
+        bool answer = entry && (entry->zoneIndex != 0 || DB_IsSyncedEvent());
+        // Marked under the lock, so an unload sweep cannot free the entry
+        // between the search and the mark.
+        if (answer)
+            entry->inUse = 1;
+        DB_UnlockRead();
+        if (answer)
+            goto found;
+        if (onDatabaseThread)
+            break;
+        if (!timing)
+        {
+            timing = true;
+            startTime = Sys_Milliseconds();
+            if (DB_IsSyncedEvent())
+                continue;
+        }
+        if (DB_IsSyncedEvent())
+            break;
+        if (DB_HasZoneFinishedLoading() && com_initInProgress)
+            break;
+        if (DB_IsIdleEvent() && (Sys_IsMainThread() || (Sys_IsRenderThread() && DB_IsBackendSyncAllowed())))
+            DB_SyncLoadedAssets();
+        else
+            DB_WaitOneStep();
+        if (waitMs >= 0 && Sys_Milliseconds() - startTime >= waitMs)
+            break;
+    }
+
+    if (entry)
+    {
+        DB_LockRead();
+        entry = DB_FindAssetEntry(type, name);
+        if (entry)
+            entry->inUse = 1;
+        DB_UnlockRead();
+        if (entry)
+            goto found;
+    }
+    DB_LockWrite();
+    entry = DB_FindAssetEntry(type, name);
+    if (!entry)
+    {
+        if (reportMissing && DB_IsDeveloper())
+            DB_LogMissingAsset(type, name);
+        if (reportMissing && timing)
+            DB_ReportMissingAsset(type, name, Sys_Milliseconds() - startTime);
+        if (type == ASSET_TYPE_LOCALIZE || type == ASSET_TYPE_RAWFILE)
+        {
+            DB_UnlockWrite();
+            return header;
+        }
+        entry = DB_CreateDefaultEntry(type, name);
+    }
+    entry->inUse = 1;
+    DB_UnlockWrite();
+
+found:
+    if (timing)
+        Com_Printf(CON_CHANNEL_FILES, "Waited %i msec for asset '%s' of type '%s'.\n", Sys_Milliseconds() - startTime,
+                   name, DB_GetXAssetTypeName(type));
+    return entry->header;
+}

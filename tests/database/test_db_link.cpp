@@ -1,0 +1,200 @@
+// Linking: overrides by zone priority in place, older versions coming back
+// at unload, default copies for references and unloaded assets, menus.
+#include "tests/database/db_test_zone.h"
+
+namespace
+{
+using namespace dbtest;
+
+class LinkTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1},
+                                  {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN", 1},
+                                  {ASSET_TYPE_MENU, "default_menu", 1}});
+        Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    }
+};
+
+TEST_F(LinkTest, APatchOverridesInPlaceAtTheSyncAndItsUnloadBringsTheOlderDataBack)
+{
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "wall", 8}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *wall = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "wall").data;
+    ASSERT_EQ(8u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+
+    AddZone("patch", {{ASSET_TYPE_STRINGTABLE, "wall", 0x200}});
+    XZoneRequest request = {"patch", ZONE_FLAG_PATCH, 0};
+    DB_LoadZoneList(&request, 1, false);
+    Sys_SyncDatabase();   // loaded, not handed over yet
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+    EXPECT_EQ(1, DB_GetCopyInfoCount());
+    DB_SyncLoadedAssets();
+    EXPECT_EQ(0x200u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+    EXPECT_EQ(wall, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "wall").data);
+
+    int versions = 0;
+    DB_EnumAssets(ASSET_TYPE_STRINGTABLE, [](XAssetHeader, void *n) { ++*(int *)n; }, &versions, true);
+    EXPECT_EQ(3, versions);   // the default, and "wall" twice
+
+    Load(nullptr, 0, ZONE_FLAG_PATCH);
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+    EXPECT_EQ(wall, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "wall").data);
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "wall"));
+}
+
+TEST_F(LinkTest, AWaitedLoadAppliesItsOverridesBeforeItReturns)
+{
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, "wall", 8}});
+    AddZone("mod", {{ASSET_TYPE_STRINGTABLE, "wall", 0x800}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *wall = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "wall").data;
+    XZoneRequest request = {"mod", ZONE_FLAG_MOD, 0};
+    DB_LoadZoneList(&request, 1, true);
+    EXPECT_EQ(0, DB_GetCopyInfoCount());
+    EXPECT_EQ(0x800u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+    // Later batches queue their overrides again.
+    AddZone("patch", {{ASSET_TYPE_STRINGTABLE, "wall", 0x200}});
+    request = {"patch", ZONE_FLAG_PATCH, 0};
+    DB_LoadZoneList(&request, 1, false);
+    Sys_SyncDatabase();
+    EXPECT_EQ(0, DB_GetCopyInfoCount());   // lower than the mod: straight into the chain
+    DB_SyncLoadedAssets();
+    EXPECT_EQ(0x800u, RecordStamp(ASSET_TYPE_STRINGTABLE, wall));
+}
+
+TEST_F(LinkTest, TheHigherPriorityZoneWinsWhicheverLoadsFirst)
+{
+    const uint32_t orders[2][2] = {{ZONE_FLAG_LOCALIZED_COMMON, ZONE_FLAG_COMMON},
+                                   {ZONE_FLAG_COMMON, ZONE_FLAG_LOCALIZED_COMMON}};
+    for (const auto &order : orders)
+    {
+        SCOPED_TRACE(order[0]);
+        AddZone("localized_common", {{ASSET_TYPE_STRINGTABLE, "both", 1}});
+        AddZone("common", {{ASSET_TYPE_STRINGTABLE, "both", 8}});
+        for (uint32_t flags : order)
+            Load(flags == ZONE_FLAG_COMMON ? "common" : "localized_common", flags);
+        EXPECT_EQ(8u, StampOf(ASSET_TYPE_STRINGTABLE, "both"));
+        // The bucket holds the winner, its older version hangs below it.
+        std::vector<uint32_t> stamps;
+        DB_EnumAssets(ASSET_TYPE_STRINGTABLE,
+                      [](XAssetHeader h, void *v) {
+                          if (!strcmp(h.stringTable->name, "both"))
+                              ((std::vector<uint32_t> *)v)->push_back(RecordStamp(ASSET_TYPE_STRINGTABLE, h.data));
+                      },
+                      &stamps, true);
+        EXPECT_EQ((std::vector<uint32_t>{8, 1}), stamps);
+        Load({{nullptr, 0, order[1]}, {nullptr, 0, order[0]}});   // newest first
+        EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "both"));
+    }
+}
+
+TEST_F(LinkTest, ReferencesAndOverridesOfTypesWithoutDefaults)
+{
+    AddZone("common", {{ASSET_TYPE_STRINGTABLE, ",elsewhere", 9}, {ASSET_TYPE_RAWFILE, "a.cfg", 1}});
+    AddZone("patch", {{ASSET_TYPE_RAWFILE, "a.cfg", 2}});
+    Load("common", ZONE_FLAG_COMMON);
+    // A reference to a name nobody provides is a default copy under it.
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "elsewhere"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "elsewhere"));
+    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));   // with the default
+    Load("patch", ZONE_FLAG_PATCH);
+    EXPECT_EQ(2u, StampOf(ASSET_TYPE_RAWFILE, "a.cfg"));
+}
+
+TEST_F(LinkTest, AnUnloadedAssetInUseBecomesADefaultCopyAndOneUnusedGoes)
+{
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, "held", 3}, {ASSET_TYPE_STRINGTABLE, "unheld", 4}});
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    void *held = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "held").data;
+    ASSERT_EQ(3u, RecordStamp(ASSET_TYPE_STRINGTABLE, held));
+
+    Load(nullptr, 0, 0x50);
+    EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_STRINGTABLE, held));   // a copy of the default
+    EXPECT_STREQ("held", DB_GetXAssetName(ASSET_TYPE_STRINGTABLE, held));
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "held"));
+    EXPECT_EQ(held, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "held").data);
+    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));   // the default and "held"
+
+    // Loaded again, the default copy turns into the asset in the same record.
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    EXPECT_EQ(3u, RecordStamp(ASSET_TYPE_STRINGTABLE, held));
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "held"));
+}
+
+TEST_F(LinkTest, MenusPointTheirItemsAtTheStableRecordAndKeepTheirState)
+{
+    // Builds a menu with two items and adds it while the zone holding its
+    // marker loads; each version keeps its records apart, as two zones'
+    // memory would.
+    struct MenuVersion
+    {
+        char record[288];
+        char items[2][376];
+        char *itemPtrs[2];
+    };
+    static MenuVersion s_versions[2];
+    static char *s_menu;
+    static uint32_t s_itemFlags[2];
+    auto addMenu = [](MenuVersion *v) {
+        memset(v, 0, sizeof(*v));
+        static const char *names[] = {"pausemenu", "resume", "quit"};
+        memcpy(v->record, &names[0], 4);
+        int count = 2;
+        memcpy(v->record + 164, &count, 4);
+        v->itemPtrs[0] = v->items[0];
+        v->itemPtrs[1] = v->items[1];
+        char **itemPtrs = v->itemPtrs;
+        memcpy(v->record + 284, &itemPtrs, 4);
+        memcpy(v->items[0], &names[1], 4);
+        memcpy(v->items[1], &names[2], 4);
+        memcpy(v->items[0] + 80, &s_itemFlags[0], 4);
+        memcpy(v->items[1] + 80, &s_itemFlags[1], 4);
+        void *added = v->record;
+        DB_AddMenuAsset(&added);
+        s_menu = (char *)added;
+    };
+    OnAssetAdded([addMenu](const std::string &, const char *asset, int) {
+        if (!strncmp(asset, "menu_v", 6))
+            addMenu(&s_versions[asset[6] - '0']);
+    });
+    s_itemFlags[0] = 0x6;
+    s_itemFlags[1] = 0x6;
+    AddZone("ui", {{ASSET_TYPE_RAWFILE, "menu_v0", 1}});
+    Load("ui", ZONE_FLAG_UI_OR_MAP);
+    char *menu = s_menu;
+    ASSERT_EQ(menu, DB_FindAssetHeader(ASSET_TYPE_MENU, "pausemenu").data);
+    char **items;
+    memcpy(&items, menu + 284, 4);
+    void *parent;
+    memcpy(&parent, items[0] + 232, 4);
+    EXPECT_EQ(menu, parent);
+
+    // The running state: the menu visible, "resume" focused.
+    int menuFlags = 0x4;
+    int resumeFlags = 0x6;
+    memcpy(menu + 80, &menuFlags, 4);
+    memcpy(items[0] + 80, &resumeFlags, 4);
+
+    // A patch's version of the menu arrives with "quit" focused: the menu
+    // keeps the old flags and the old items' flags, without the focus bit.
+    s_itemFlags[0] = 0x1;
+    s_itemFlags[1] = 0x3;
+    AddZone("patch", {{ASSET_TYPE_RAWFILE, "menu_v1", 2}});
+    Load("patch", ZONE_FLAG_PATCH);
+    EXPECT_EQ(menu, s_menu);
+    memcpy(&items, menu + 284, 4);
+    int flags[3];
+    memcpy(&flags[0], menu + 80, 4);
+    memcpy(&flags[1], items[0] + 80, 4);
+    memcpy(&flags[2], items[1] + 80, 4);
+    EXPECT_EQ(0x4, flags[0]);
+    EXPECT_EQ(0x4, flags[1]);   // "resume" took 0x6, then lost 0x2
+    EXPECT_EQ(0x4, flags[2]);   // "quit" took the old 0x6 too, then lost 0x2
+    memcpy(&parent, items[1] + 232, 4);
+    EXPECT_EQ(menu, parent);
+}
+} // namespace

@@ -1,0 +1,364 @@
+// Zones: which requests drop which zones, missing zones, the zone count,
+// zone paths and the names allowed in them, mod and user-map locations.
+#include "tests/database/db_test_zone.h"
+
+namespace
+{
+using namespace dbtest;
+using testconsole::SendStdoutToStderr;
+
+class ZoneTest : public DatabaseTest
+{
+protected:
+    // The five start-up zones in one list, as the renderer's start asks.
+    void LoadStartupZones()
+    {
+        for (const char *name : {"code_post_gfx", "localized_common", "common", "ui", "patch"})
+            AddZone(name, {});
+        Load({{"code_post_gfx", ZONE_FLAG_CODE_POST_GFX, 0},
+              {"ui", ZONE_FLAG_UI_OR_MAP, 0},
+              {"localized_common", ZONE_FLAG_LOCALIZED_COMMON, 0},
+              {"common", ZONE_FLAG_COMMON, 0},
+              {"patch", ZONE_FLAG_PATCH, 0}});
+    }
+
+    // A map's zones in the order and with the flags the level start uses.
+    void LoadMap(const std::string &map, std::vector<TestAsset> assets = {})
+    {
+        for (const std::string &name : {map + "_load", "localized_" + map, map + "_patch"})
+            AddZone(name, {});
+        AddZone(map, std::move(assets));
+        Load((map + "_load").c_str(), ZONE_FLAG_MAP_LOAD, 0x160);
+        Load(("localized_" + map).c_str(), ZONE_FLAG_LOCALIZED_MAP, 0x112);
+        Load((map + "_patch").c_str(), ZONE_FLAG_MAP_PATCH, 0x150);
+        Load(map.c_str(), ZONE_FLAG_UI_OR_MAP, 0x50);
+    }
+};
+
+TEST_F(ZoneTest, LoadingAMapDropsThePreviousMapAndUiButNeverTheCommonZones)
+{
+    LoadStartupZones();
+    LoadMap("m1", {{ASSET_TYPE_RAWFILE, "maps/m1.gsc", 1}});
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "m1_load",
+                                        "localized_m1", "m1_patch", "m1"}),
+              LoadedZoneNames());
+    EXPECT_FALSE(DB_IsZoneLoaded("ui"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_RAWFILE, "maps/m1.gsc"));
+
+    LoadMap("m2");
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "m2_load",
+                                        "localized_m2", "m2_patch", "m2"}),
+              LoadedZoneNames());
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "maps/m1.gsc").data);
+
+    // Back to the menus: "ui" drops the map's zones again.
+    Load("ui", ZONE_FLAG_UI_OR_MAP, 0x172);
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "localized_common", "common", "patch", "ui"}),
+              LoadedZoneNames());
+}
+
+TEST_F(ZoneTest, MissingOptionalZonesOnlyWarnAndAMissingPatchLoadsDefault)
+{
+    struct Case
+    {
+        const char *name;
+        uint32_t flags;
+        bool haveDefault;
+        std::vector<std::string> loaded;
+    };
+    const Case cases[] = {
+        {"m_load", ZONE_FLAG_MAP_LOAD, false, {}},
+        {"localized_m", ZONE_FLAG_LOCALIZED_MAP, false, {}},
+        {"m_patch", ZONE_FLAG_MAP_PATCH, false, {}},
+        {"m_patch", ZONE_FLAG_MAP_PATCH, true, {"default"}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.haveDefault ? " with default" : ""));
+        if (c.haveDefault)
+            AddZone("default", {});
+        g_console.clear();
+        EXPECT_EQ("<no error>", DropErrorOf([&] { Load(c.name, c.flags); }));
+        std::string log = LogText();
+        EXPECT_NE(std::string::npos, log.find("WARNING: Could not find zone '" + ZonePath(c.name) + "'\n")) << log;
+        EXPECT_EQ(c.loaded, LoadedZoneNames());
+        DB_UnloadAllZones();
+    }
+}
+
+TEST_F(ZoneTest, AMissingMapZoneDropsToTheMenusOnTheMainThread)
+{
+    std::string path = ZonePath("nosuchmap");
+    EXPECT_EQ("ERROR: Could not find zone '" + path + "'\n",
+              DropErrorOf([this] { Load("nosuchmap", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    // The Database thread lives on and the error is raised once.
+    AddZone("realmap", {{ASSET_TYPE_RAWFILE, "maps/realmap.gsc", 5}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("realmap", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(5u, StampOf(ASSET_TYPE_RAWFILE, "maps/realmap.gsc"));
+}
+
+TEST_F(ZoneTest, TooManyZonesIsADropError)
+{
+    std::vector<std::string> names;
+    std::vector<XZoneRequest> requests;
+    for (int i = 0; i < MAX_ZONES + 1; ++i)
+        names.push_back("z" + std::to_string(i));
+    for (const std::string &name : names)
+        requests.push_back({name.c_str(), ZONE_FLAG_UI_OR_MAP, 0});
+    EXPECT_EQ("Max zone count exceeded", DropErrorOf([&] { Load(requests); }));
+    requests.pop_back();
+    for (const std::string &name : names)
+        AddZone(name, {});
+    EXPECT_EQ("<no error>", DropErrorOf([&] { Load(requests); }));
+    EXPECT_EQ(MAX_ZONES, DB_GetLoadedZoneCount());
+}
+
+TEST_F(ZoneTest, ZonePathsAndTheNamesTheyAccept)
+{
+    struct Case
+    {
+        int location;
+        const char *zone;
+        const char *game;
+        std::string path;   // empty: refused
+    };
+    const std::string appData = root + "\\appdata";
+    const Case cases[] = {
+        {ZONE_LOCATION_LANGUAGE, "common", "", base + "\\zone\\english\\common.ff"},
+        {ZONE_LOCATION_MOD, "mod", "mods/ok", appData + "\\mods/ok\\mod.ff"},
+        {ZONE_LOCATION_USERMAPS, "um_load", "mods/ok", appData + "\\usermaps\\um\\um_load.ff"},
+        {ZONE_LOCATION_USERMAPS, "um", "mods/ok", appData + "\\usermaps\\um\\um.ff"},
+        {ZONE_LOCATION_LANGUAGE, "sub/zone_1", "", base + "\\zone\\english\\sub/zone_1.ff"},
+        {ZONE_LOCATION_LANGUAGE, "../common", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a\\b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a.b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "a b", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "/abs", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "c:x", "", ""},
+        {ZONE_LOCATION_LANGUAGE, "", "", ""},
+        {ZONE_LOCATION_MOD, "mod", "", ""},
+        {ZONE_LOCATION_MOD, "mod", "../elsewhere", ""},
+        {ZONE_LOCATION_MOD, "mod", "notmods/x", ""},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.zone) + " in " + c.game);
+        fstest::SetDvar("fs_game", c.game);
+        g_console.clear();
+        char path[MAX_PATH];
+        bool built = DB_GetZonePath(c.location, c.zone, path, sizeof(path));
+        EXPECT_EQ(!c.path.empty(), built);
+        EXPECT_EQ(c.path, path);
+        if (!built)
+        {
+            EXPECT_NE(std::string::npos, g_console.find("refused")) << g_console;
+        }
+    }
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, ARefusedNameLoadsNothing)
+{
+    fstest::WriteText(base + "\\zone\\evil.ff", "");
+    EXPECT_EQ("ERROR: Could not find zone '../evil'\n",
+              DropErrorOf([this] { Load("../evil", ZONE_FLAG_UI_OR_MAP, 0); }));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+}
+
+TEST_F(ZoneTest, ModZonesComeFromTheirFoldersInOrder)
+{
+    const std::string modFolder = root + "\\appdata\\mods/m\\";
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "where", 0}});
+    fstest::WriteText(modFolder + "common.ff", "");   // not a zone: never read
+    AddZone("mod", {}, modFolder + "mod.ff");
+    AddZone("modonly", {}, modFolder + "modonly.ff");
+    AddZone("um", {}, root + "\\appdata\\usermaps\\um\\um.ff");
+    fstest::WriteText(ZonePath("mod"), "");   // never taken for "mod"
+
+    EXPECT_FALSE(DB_ModZoneExists());
+    fstest::SetDvar("fs_game", "mods/m");
+    EXPECT_TRUE(DB_ModZoneExists());
+    Load({{"common", ZONE_FLAG_COMMON, 0},
+          {"mod", ZONE_FLAG_MOD, 0},
+          {"modonly", ZONE_FLAG_UI_OR_MAP, 0},
+          {"um", ZONE_FLAG_UI_OR_MAP, 0}});
+    ASSERT_EQ(4, DB_GetLoadedZoneCount());
+    const int expected[] = {ZONE_LOCATION_LANGUAGE, ZONE_LOCATION_MOD, ZONE_LOCATION_MOD, ZONE_LOCATION_USERMAPS};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(expected[i], g_zoneNames[DB_GetLoadedZone(i)->index].location) << LoadedZoneNames()[i];
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, AUserMapOfAModAddsItsFolderBeforeItsZonesLoad)
+{
+    const std::string mapFolder = root + "\\appdata\\usermaps\\um1\\";
+    AddZone("um1", {{ASSET_TYPE_RAWFILE, "maps/um1.gsc", 3}}, mapFolder + "um1.ff");
+    fstest::WriteZip(mapFolder + "um1.zqd", {{"um1_note.txt", "from the user map"}});
+
+    // Without a mod the folder is not searched.
+    DB_AddUserMapDirectory("um1");
+    EXPECT_EQ("<missing>", fstest::ReadThroughSearchPath("um1_note.txt"));
+
+    fstest::SetDvar("fs_game", "mods/m");
+    EXPECT_EQ("<no error>", DropErrorOf([] {
+                  Com_LoadMapZones("um1");
+                  DB_WaitForLoader();
+              }));
+    EXPECT_EQ("from the user map", fstest::ReadThroughSearchPath("um1_note.txt"));
+    EXPECT_EQ(3u, StampOf(ASSET_TYPE_RAWFILE, "maps/um1.gsc"));
+    fstest::SetDvar("fs_game", "");
+}
+
+TEST_F(ZoneTest, ZoneMemoryComesFromThePoolAndAShortPoolIsReported)
+{
+    XZone zone = {};
+    uint32_t sizes[MAX_XFILE_COUNT] = {100, 0, 0, 0, 4096, 0, 8192};
+    PMem_BeginAlloc("memtest", PMEM_STACK_LOW);
+    DB_AllocZoneMemory(sizes, "memtest", &zone, PMEM_STACK_LOW);
+    EXPECT_NE(nullptr, zone.blocks[0].data);
+    EXPECT_EQ(100u, zone.blocks[0].size);
+    EXPECT_EQ(nullptr, zone.blocks[1].data);
+    EXPECT_EQ(0u, (uintptr_t)zone.blocks[6].data % 4096);
+    EXPECT_EQ(8192u, zone.blocks[6].size);
+
+    uint32_t huge[MAX_XFILE_COUNT] = {0, 0, 0, 0, 0, 64u * 1024 * 1024, 0};
+    std::string error = DropErrorOf([&] { DB_AllocZoneMemory(huge, "memtest", &zone, PMEM_STACK_LOW); });
+    EXPECT_EQ(0u, error.find("Could not allocate 64.00 MB of type 'large' for zone 'memtest' needed an additional "))
+        << error;
+    PMem_EndAlloc("memtest", PMEM_STACK_LOW);
+    PMem_Free("memtest", PMEM_STACK_LOW);
+}
+
+// A zone whose file ends part-way: the first assets link before the reader
+// runs out of bytes.
+void WriteDamagedZone(const std::string &path, const std::vector<TestAsset> &first)
+{
+    std::vector<TestAsset> assets = first;
+    for (int i = 0; i < 400; ++i)
+        assets.push_back({ASSET_TYPE_RAWFILE, "pad/" + std::to_string(i), (uint32_t)(i * 2654435761u)});
+    std::string error;
+    ASSERT_TRUE(WriteTestZone(path, assets, &error)) << error;
+    std::string bytes = testfiles::ReadWholeFile(path);
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, bytes.substr(0, bytes.size() * 2 / 3)));
+}
+
+TEST_F(ZoneTest, ADamagedMapModOrUserMapZoneDropsToTheMenusAndLeavesNothingBehind)
+{
+    const std::string appData = root + "\\appdata";
+    struct Case
+    {
+        const char *zone;
+        uint32_t flags;
+        std::string path;
+        bool wait;
+    };
+    const Case cases[] = {
+        {"m1", ZONE_FLAG_UI_OR_MAP, "", false},
+        {"m1_load", ZONE_FLAG_MAP_LOAD, "", false},
+        {"mod", ZONE_FLAG_MOD, appData + "\\mods/m\\mod.ff", true},
+        {"um", ZONE_FLAG_UI_OR_MAP, appData + "\\usermaps\\um\\um.ff", false},
+    };
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "shared.cfg", 8}, {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN", 1}});
+    Load("common", ZONE_FLAG_COMMON);
+    void *shared = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data;
+    void *held = nullptr;
+    fstest::SetDvar("fs_game", "mods/m");
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.zone);
+        // It overrides a common asset and brings one that is looked up
+        // while it loads.
+        WriteDamagedZone(c.path.empty() ? ZonePath(c.zone) : c.path,
+                         {{ASSET_TYPE_RAWFILE, "shared.cfg", 0x55}, {ASSET_TYPE_LOCALIZE, "ZONE_HELD", 7}});
+        OnAssetAdded([&held](const std::string &, const char *asset, int) {
+            if (!strcmp(asset, "ZONE_HELD"))
+                held = DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, "ZONE_HELD").data;
+        });
+        held = nullptr;
+        XZoneRequest request = {c.zone, c.flags, 0};
+        std::string error = DropErrorOf([&] {
+            DB_LoadZoneList(&request, 1, c.wait);
+            DB_WaitForLoader();
+        });
+        EXPECT_EQ(std::string("Fastfile for zone '") + c.zone + "' is corrupt or unreadable.", error);
+        EXPECT_EQ((std::vector<std::string>{"common"}), LoadedZoneNames());
+        EXPECT_EQ(shared, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data);
+        EXPECT_EQ(8u, StampOf(ASSET_TYPE_RAWFILE, "shared.cfg"));
+        EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "pad/0").data);
+        // A record somebody was handed stays valid: a default copy now.
+        ASSERT_NE(nullptr, held);
+        EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "ZONE_HELD"));
+        EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_LOCALIZE, held));
+        OnAssetAdded(nullptr);
+    }
+    fstest::SetDvar("fs_game", "");
+    // The Database thread lives on.
+    AddZone("m2", {{ASSET_TYPE_RAWFILE, "maps/m2.gsc", 2}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(2u, StampOf(ASSET_TYPE_RAWFILE, "maps/m2.gsc"));
+}
+
+TEST_F(ZoneTest, TheZonesAfterADamagedOneInItsBatchAreNotLoaded)
+{
+    // Both take their memory from the same end of the pool, the damaged
+    // one first.
+    WriteDamagedZone(ZonePath("m_load"), {});
+    AddZone("m_patch", {{ASSET_TYPE_RAWFILE, "maps/m_patch.gsc", 4}});
+    XZoneRequest batch[] = {{"m_load", ZONE_FLAG_MAP_LOAD, 0}, {"m_patch", ZONE_FLAG_MAP_PATCH, 0}};
+    EXPECT_EQ("Fastfile for zone 'm_load' is corrupt or unreadable.", DropErrorOf([&] {
+                  DB_LoadZoneList(batch, 2, false);
+                  DB_WaitForLoader();
+              }));
+    EXPECT_NE(std::string::npos,
+              LogText().find("WARNING: zone 'm_patch' not loaded: an earlier zone of its batch failed\n"));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m_patch", ZONE_FLAG_MAP_PATCH); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_RAWFILE, "maps/m_patch.gsc"));
+}
+
+class ZoneDeathTest : public ZoneTest
+{
+};
+
+TEST_F(ZoneDeathTest, AMissingCommonZoneStopsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            ComRestartPoint restartPoint;
+            if (Com_SetRestartPoint(restartPoint) == 0)
+                Load("common", ZONE_FLAG_COMMON);
+            else
+                Com_ErrorCleanup();   // as the frame does
+        },
+        ::testing::ExitedWithCode(1), "ERROR: Could not find zone '.*common.ff'");
+}
+
+TEST_F(ZoneDeathTest, ADamagedCommonZoneStopsTheProgramWithItsMessage)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            WriteDamagedZone(ZonePath("common"), {});
+            ComRestartPoint restartPoint;
+            if (Com_SetRestartPoint(restartPoint) == 0)
+                Load("common", ZONE_FLAG_COMMON);
+            else
+                Com_ErrorCleanup();
+        },
+        ::testing::ExitedWithCode(1), "Fastfile for zone 'common' is corrupt or unreadable.");
+}
+
+TEST_F(ZoneDeathTest, OverridingAnAssetOfATypeWithoutDefaultsStopsTheLoad)
+{
+    EXPECT_EXIT(
+        {
+            SendStdoutToStderr();
+            AddZone("common", {{ASSET_TYPE_PACKINDEX, "barrel", 1}});
+            AddZone("patch", {{ASSET_TYPE_PACKINDEX, "barrel", 2}});
+            Load("common", ZONE_FLAG_COMMON);
+            Load("patch", ZONE_FLAG_PATCH);
+        },
+        ::testing::ExitedWithCode(1), "Attempting to override asset 'barrel' from zone 'common' with zone 'patch'");
+}
+} // namespace
