@@ -179,3 +179,4 @@ int FS_CompareFastFiles(char *buffer, int bufferSize, bool downloadString);
 bool FS_IsBaseZqd(const char *name);
 bool FS_IsServerZqd(const char *name);
 const char *FS_ShortMapName(const char *name);
+int FS_CurrentLanguage();   // "loc_language", 0 outside 0..14

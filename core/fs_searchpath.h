@@ -101,6 +101,5 @@ void FS_FreeSearchPath(SearchPath *sp);
 int FS_CompareZqdNames(const char *a, const char *b);
 // The language of "localized_<language>_...": the letters after the prefix.
 void FS_LanguageOfZqdName(const char *name, char *language, int size);
-int FS_CurrentLanguage();   // "loc_language", 0 outside 0..14
 // True when the location takes part under the current language filter.
 bool FS_UseSearchPath(const SearchPath *sp);

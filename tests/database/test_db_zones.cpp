@@ -122,12 +122,12 @@ TEST_F(ZoneTest, ZonePathsAndTheNamesTheyAccept)
         const char *game;
         std::string path;   // empty: refused
     };
-    const std::string appData = root + "\\appdata";
+    const std::string localAppData = root + "\\appdata";
     const Case cases[] = {
         {ZONE_LOCATION_LANGUAGE, "common", "", base + "\\zone\\english\\common.ff"},
-        {ZONE_LOCATION_MOD, "mod", "mods/ok", appData + "\\mods/ok\\mod.ff"},
-        {ZONE_LOCATION_USERMAPS, "um_load", "mods/ok", appData + "\\usermaps\\um\\um_load.ff"},
-        {ZONE_LOCATION_USERMAPS, "um", "mods/ok", appData + "\\usermaps\\um\\um.ff"},
+        {ZONE_LOCATION_MOD, "mod", "mods/ok", localAppData + "\\mods/ok\\mod.ff"},
+        {ZONE_LOCATION_USERMAPS, "um_load", "mods/ok", localAppData + "\\usermaps\\um\\um_load.ff"},
+        {ZONE_LOCATION_USERMAPS, "um", "mods/ok", localAppData + "\\usermaps\\um\\um.ff"},
         {ZONE_LOCATION_LANGUAGE, "sub/zone_1", "", base + "\\zone\\english\\sub/zone_1.ff"},
         {ZONE_LOCATION_LANGUAGE, "../common", "", ""},
         {ZONE_LOCATION_LANGUAGE, "a\\b", "", ""},
@@ -244,7 +244,7 @@ void WriteDamagedZone(const std::string &path, const std::vector<TestAsset> &fir
 
 TEST_F(ZoneTest, ADamagedMapModOrUserMapZoneDropsToTheMenusAndLeavesNothingBehind)
 {
-    const std::string appData = root + "\\appdata";
+    const std::string localAppData = root + "\\appdata";
     struct Case
     {
         const char *zone;
@@ -255,8 +255,8 @@ TEST_F(ZoneTest, ADamagedMapModOrUserMapZoneDropsToTheMenusAndLeavesNothingBehin
     const Case cases[] = {
         {"m1", ZONE_FLAG_UI_OR_MAP, "", false},
         {"m1_load", ZONE_FLAG_MAP_LOAD, "", false},
-        {"mod", ZONE_FLAG_MOD, appData + "\\mods/m\\mod.ff", true},
-        {"um", ZONE_FLAG_UI_OR_MAP, appData + "\\usermaps\\um\\um.ff", false},
+        {"mod", ZONE_FLAG_MOD, localAppData + "\\mods/m\\mod.ff", true},
+        {"um", ZONE_FLAG_UI_OR_MAP, localAppData + "\\usermaps\\um\\um.ff", false},
     };
     AddZone("common", {{ASSET_TYPE_RAWFILE, "shared.cfg", 8}, {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN", 1}});
     Load("common", ZONE_FLAG_COMMON);
