@@ -89,5 +89,32 @@ TEST_F(StartupZoneTest, TheGameFoldersZonesLoadAndAnswerLookups)
     ASSERT_EQ(1, missing->rowCount * missing->columnCount);
     EXPECT_STREQ("default", missing->values[0]);
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "video/subtitles.csv"));
+
+    // Every type that has a default asset finds it in the zones, so a missing
+    // name of that type gets a copy instead of an error.
+    const struct
+    {
+        XAssetType type;
+        const char *name;
+    } defaults[] = {
+        {ASSET_TYPE_PHYSPRESET, "default"},       {ASSET_TYPE_PHYSCONSTRAINTS, "default"},
+        {ASSET_TYPE_XANIM, "void"},               {ASSET_TYPE_XMODEL, "void"},
+        {ASSET_TYPE_MATERIAL, "$default"},        {ASSET_TYPE_TECHSET, "default"},
+        {ASSET_TYPE_IMAGE, "$white"},             {ASSET_TYPE_SOUND, "null"},
+        {ASSET_TYPE_LOADED_SOUND, "null.wav"},    {ASSET_TYPE_LIGHTDEF, "light_dynamic"},
+        {ASSET_TYPE_FONT, "fonts/consolefont"},   {ASSET_TYPE_MENUFILE, "ui/default.menu"},
+        {ASSET_TYPE_MENU, "default_menu"},        {ASSET_TYPE_LOCALIZE, "CGAME_UNKNOWN"},
+        {ASSET_TYPE_WEAPON, "defaultweapon"},     {ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv"},
+        {ASSET_TYPE_FX, "misc/missing_fx"},       {ASSET_TYPE_IMPACTFX, "default"},
+    };
+    for (const auto &d : defaults)
+    {
+        EXPECT_FALSE(DB_IsDefaultAsset(d.type, d.name)) << d.name;
+        if (d.type == ASSET_TYPE_LOCALIZE)
+            continue;
+        std::string missingName = std::string("t_missing_") + DB_GetXAssetTypeName(d.type);
+        EXPECT_NE(nullptr, DB_FindAssetHeader(d.type, missingName.c_str()).data) << missingName;
+        EXPECT_TRUE(DB_IsDefaultAsset(d.type, missingName.c_str())) << missingName;
+    }
 }
 } // namespace
