@@ -120,7 +120,8 @@ void LoadPlanes()
 void CheckMaterial(int index)
 {
     if (index < 0 || index >= cm.numMaterials)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad materialNum: %i", index);
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad materialNum: %i in map %s", index,
+                  cm.name);
 }
 
 void LoadBrushes()
