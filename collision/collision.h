@@ -42,3 +42,41 @@ bool CM_IsWorldInUse();
 
 // Start of the map's entity string, or null when no map is loaded.
 const char *CM_GetMapEntityString();
+
+// ---------------------------------------------------------------------------
+// The compiled map file "maps/%s.d3dbsp" (one loaded at a time).
+void Com_LoadBsp(const char *path);
+void Com_FreeBsp();
+bool Com_IsBspLoaded();
+const char *Com_GetBspName();
+uint32_t Com_GetBspChecksum();
+bool Com_BspHeaderTruncated();
+// A lump's bytes inside the loaded file and its element count; null and 0
+// for an empty or absent lump. Drop errors for a lump past the end of the
+// file or not a whole number of elements.
+const void *Com_GetBspLump(int lumpId, uint32_t elementSize, int *count);
+const void *Com_CheckBspLump(int lumpId, uint32_t elementSize, int *count);
+// Rewrites the loaded (directory-form) file with one lump replaced; the file
+// is then freed, and loaded again when reload is set.
+void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload);
+// Lump 40 of the map, from the loaded file or read from "maps/%s.d3dbsp"
+// into high temporary memory; null with *length 0 when there is none.
+const void *Com_GetBspPathLump(const char *mapName, int *length);
+// True for a name from content that could lead out of the game's folders:
+// "..", a leading separator, a drive letter or any ':'.
+bool Com_IsUnsafeContentName(const char *name);
+
+// ---------------------------------------------------------------------------
+// The collision map.
+struct ClipMap;
+extern ClipMap cm_clipMap;
+// Loads the collision map of a level from the loaded compiled map file;
+// the same name again (without case) is a no-op.
+void CM_LoadMap(const char *name, int *checksum);
+void CM_ModelBounds(unsigned handle, float *mins, float *maxs);
+int CM_GetModelSurfaceFlags(unsigned index);
+
+enum { CM_TRACE_THREAD_SLOTS = 14, CM_SOUND_TRACE_SLOT = 10 };
+struct TraceThreadContext;
+// The trace context of a slot, or null when the slot got none at load.
+TraceThreadContext *CM_GetTraceThreadContext(int slot);

@@ -46,8 +46,6 @@ void CM_ClearCollisionMapRecord()
     cm.name = name;
 }
 
-void CM_FreeLoadedMapFile() {}
-
 bool CM_IsCollisionMapInUse()
 {
     return cm.isInUse != 0;
@@ -63,7 +61,3 @@ bool CM_IsWorldInUse()
     return comWorld.isInUse != 0;
 }
 
-const char *CM_GetMapEntityString()
-{
-    return cm.entityString;
-}

@@ -1,0 +1,186 @@
+// The map's entity string: the collision map keeps the entities that the
+// game spawns and drops the ones it turns into records of its own; the
+// "misc_model" entities become the collidable static models.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "collision/cm_local.h"
+
+namespace
+{
+typedef std::vector<std::pair<std::string, std::string>> SpawnVars;
+
+// Reads one quoted or bare token; false at the end of the text.
+bool NextToken(const char *&p, std::string &token)
+{
+    while (*p && (unsigned char)*p <= ' ')
+        ++p;
+    if (!*p)
+        return false;
+    token.clear();
+    if (*p == '"')
+    {
+        ++p;
+        while (*p && *p != '"')
+            token += *p++;
+        if (*p != '"')
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadEntityString: unterminated text in map %s",
+                      cm_clipMap.name);
+        ++p;
+        return true;
+    }
+    if (*p == '{' || *p == '}')
+    {
+        token = *p++;
+        return true;
+    }
+    while (*p && (unsigned char)*p > ' ' && *p != '"' && *p != '{' && *p != '}')
+        token += *p++;
+    return true;
+}
+
+// One { } block; false at the end of the text.
+bool ParseSpawnVars(const char *&p, SpawnVars &vars)
+{
+    vars.clear();
+    std::string token;
+    if (!NextToken(p, token))
+        return false;
+    if (token != "{")
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadEntityString: found %s when expecting { in map %s",
+                  token.c_str(), cm_clipMap.name);
+    for (;;)
+    {
+        std::string key, value;
+        if (!NextToken(p, key))
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadEntityString: EOF without closing brace in map %s",
+                      cm_clipMap.name);
+        if (key == "}")
+            return true;
+        if (!NextToken(p, value) || value == "}" || value == "{")
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadEntityString: closing brace without data in map %s",
+                      cm_clipMap.name);
+        vars.emplace_back(key.substr(0, 63), value.substr(0, 63));
+    }
+}
+
+const char *Value(const SpawnVars &vars, const char *key)
+{
+    for (const auto &kv : vars)
+        if (!I_strnicmp(kv.first.c_str(), key, 2147483647))
+            return kv.second.c_str();
+    return nullptr;
+}
+
+bool IsFilteredEntity(const SpawnVars &vars)
+{
+    static const char *const filtered[] = {
+        "misc_model",         "misc_prefab",         "dyn_brushmodel",   "dyn_model",
+        "dyn_pointconstraint", "dyn_distanceconstraint", "dyn_hingeconstraint", "reflection_probe",
+        "info_corona",        "info_null",           "func_group",
+    };
+    const char *classname = Value(vars, "classname");
+    if (!classname)
+        return false;
+    for (const char *name : filtered)
+        if (!I_strnicmp(classname, name, 2147483647))
+            return true;
+    return !I_strnicmp(classname, "light", 2147483647) && !Value(vars, "pl#");
+}
+
+const char *rawEntities;
+int rawEntityLength;
+} // namespace
+
+void CMod_LoadEntityString(const char *name)
+{
+    int length;
+    const char *text = (const char *)Com_GetBspLump(39, 1, &length);
+    MapEnts *ents = (MapEnts *)Hunk_AllocAlign(4, sizeof(MapEnts));
+    char *nameCopy = (char *)Hunk_AllocAlign(1, (int)strlen(name) + 1);
+    strcpy(nameCopy, name);
+    ents->name = nameCopy;
+    cm_clipMap.mapEnts = ents;
+    // The lump need not be terminated; parse a terminated copy.
+    std::string source(text ? text : "", text ? strnlen(text, (size_t)length) : 0);
+    std::string kept;
+    const char *p = source.c_str();
+    const char *blockStart = p;
+    SpawnVars vars;
+    while (ParseSpawnVars(p, vars))
+    {
+        if (!IsFilteredEntity(vars))
+            kept.append(blockStart, p);
+        blockStart = p;
+    }
+    ents->numEntityChars = (int)kept.size() + 1;
+    ents->entityString = (char *)Hunk_AllocAlign(1, ents->numEntityChars);
+    memcpy(ents->entityString, kept.c_str(), kept.size() + 1);
+    rawEntities = text;
+    rawEntityLength = text ? length : 0;
+}
+
+const char *CM_GetMapEntityString()
+{
+    return cm_clipMap.mapEnts ? cm_clipMap.mapEnts->entityString : nullptr;
+}
+
+// Models come from the model registry, which is not part of the collision
+// model; until it is linked in, no model has collision surfaces and every
+// "misc_model" is checked and then skipped.
+static XModel *CM_RegisterStaticModel(const char *)
+{
+    return nullptr;
+}
+
+void CM_LoadStaticModels()
+{
+    std::string source(rawEntities ? rawEntities : "",
+                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
+    const char *p = source.c_str();
+    SpawnVars vars;
+    std::vector<StaticModel> models;
+    while (ParseSpawnVars(p, vars))
+    {
+        const char *classname = Value(vars, "classname");
+        if (!classname || I_strnicmp(classname, "misc_model", 2147483647))
+            continue;
+        Vec3 origin = {0, 0, 0}, angles = {0, 0, 0};
+        float scale = 1.0f;
+        std::string model;
+        for (const auto &kv : vars)
+        {
+            const char *key = kv.first.c_str(), *value = kv.second.c_str();
+            if (!I_strnicmp(key, "model", 2147483647))
+            {
+                model = value;
+                if (!I_strnicmp(value, "xmodel", 6) && (value[6] == '/' || value[6] == '\\'))
+                    model = value + 7;
+            }
+            else if (!I_strnicmp(key, "origin", 2147483647))
+                sscanf(value, "%f %f %f", &origin.x, &origin.y, &origin.z);
+            else if (!I_strnicmp(key, "angles", 2147483647))
+                sscanf(value, "%f %f %f", &angles.x, &angles.y, &angles.z);
+            else if (!I_strnicmp(key, "modelscale", 2147483647))
+                sscanf(value, "%f", &scale);
+        }
+        if (model.empty())
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Missing model name at %.0f %.0f %.0f", origin.x, origin.y,
+                      origin.z);
+        if (scale == 0.0f)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Static model [%s] has scale of 0.0", model.c_str());
+        // The name comes from the map: it may not lead out of the model folder.
+        if (Com_IsUnsafeContentName(model.c_str()))
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Static model [%s] has a bad name in map %s", model.c_str(),
+                      cm_clipMap.name);
+        XModel *xmodel = CM_RegisterStaticModel(model.c_str());
+        if (!xmodel)
+            continue;
+    }
+    cm_clipMap.numStaticModels = (int)models.size();
+    cm_clipMap.staticModelList = nullptr;
+}

@@ -1,0 +1,767 @@
+// Loading the collision map from the loaded compiled map file. Every index
+// from one record to another is checked here, so that a bad map is refused
+// at load with a drop error naming it, never read out of bounds later.
+#include <float.h>
+#include <math.h>
+#include <string.h>
+
+#include <vector>
+
+#include "collision/cm_bspfile.h"
+#include "collision/cm_local.h"
+
+ClipMap cm_clipMap;
+
+namespace
+{
+ClipMap &cm = cm_clipMap;
+TraceThreadContext traceContexts[CM_TRACE_THREAD_SLOTS];
+bool traceContextReady[CM_TRACE_THREAD_SLOTS];
+void *collmapSlots[CM_TRACE_THREAD_SLOTS];
+std::vector<LeafBrushNode> *buildNodes;
+const int LEAF_BRUSH_NODE_LIMIT = 0x400000 / (int)sizeof(LeafBrushNode);
+
+[[noreturn]] void BadIndex(const char *what, long long index, long long limit)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s %lld out of range (%lld) in map %s", what, index, limit,
+              cm.name ? cm.name : "?");
+}
+
+void CheckRange(const char *what, long long first, long long count, long long limit)
+{
+    if (first < 0 || count < 0 || first + count > limit)
+        BadIndex(what, first + count, limit);
+}
+
+template <typename T> T *HunkArray(int count)
+{
+    return (T *)Hunk_AllocAlign(16, (int)sizeof(T) * (count > 0 ? count : 1));
+}
+
+uint32_t U32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+float F32(const uint8_t *p)
+{
+    float v;
+    memcpy(&v, p, 4);
+    return v;
+}
+
+int16_t S16(const uint8_t *p)
+{
+    int16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+uint16_t U16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+
+const uint8_t *Lump(int id, uint32_t size, int *count)
+{
+    return (const uint8_t *)Com_GetBspLump(id, size, count);
+}
+
+void LoadMaterials()
+{
+    int count;
+    const uint8_t *in = Lump(0, 72, &count);
+    if (!count)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Map with no materials");
+    // One zeroed material before index 0.
+    cm.materials = HunkArray<CollisionMaterial>(count + 1) + 1;
+    cm.numMaterials = count;
+    for (int i = 0; i < count; ++i, in += 72)
+    {
+        memcpy(cm.materials[i].name, in, 64);
+        cm.materials[i].name[63] = 0;
+        cm.materials[i].surfaceFlags = (int)U32(in + 64);
+        cm.materials[i].contentFlags = (int)(U32(in + 68) & 0xDFFFFFFBu);
+    }
+}
+
+void LoadPlanes()
+{
+    int count;
+    const uint8_t *in = Lump(4, 16, &count);
+    if (!count)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Map with no planes");
+    if (count > 65536)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Number of planes exceeds 65536");
+    cm.planes = HunkArray<Plane>(count);
+    cm.planeCount = count;
+    for (int i = 0; i < count; ++i, in += 16)
+    {
+        Plane &p = cm.planes[i];
+        p.type = 3;
+        p.signbits = 0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            p.normal[axis] = F32(in + 4 * axis);
+            if (p.normal[axis] < 0)
+                p.signbits |= (uint8_t)(1 << axis);
+        }
+        for (int axis = 0; axis < 3 && p.type == 3; ++axis)
+            if (p.normal[axis] == 1.0f)
+                p.type = (uint8_t)axis;
+        p.dist = F32(in + 12);
+    }
+}
+
+void CheckMaterial(int index)
+{
+    if (index < 0 || index >= cm.numMaterials)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad materialNum: %i in map %s", index,
+                  cm.name);
+}
+
+void LoadBrushes()
+{
+    int brushCount, sideCount, edgeCountCount, adjacencyCount, vertCount, vertCountCount;
+    const uint8_t *brushIn = Lump(8, 4, &brushCount);
+    const uint8_t *sideIn = Lump(5, 8, &sideCount);
+    const uint8_t *edgeIn = Lump(6, 1, &edgeCountCount);
+    const uint8_t *adjacency = Lump(7, 1, &adjacencyCount);
+    const uint8_t *vertIn = Lump(23, 12, &vertCount);
+    const uint8_t *vertCountIn = Lump(22, 1, &vertCountCount);
+    if (edgeCountCount != sideCount)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad number of side edge counts: %i != %i",
+                  edgeCountCount, sideCount);
+    if (vertCountCount != brushCount)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad number of brush verts counts: %i != %i",
+                  vertCountCount, brushCount);
+    if (brushCount >= 0xffff)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: cm.numBrushes exceeded");
+    cm.numBrushEdges = adjacencyCount;
+    cm.brushEdges = HunkArray<uint8_t>(adjacencyCount);
+    if (adjacencyCount)
+        memcpy(cm.brushEdges, adjacency, (size_t)adjacencyCount);
+    long long nonAxial = (long long)sideCount - 6ll * brushCount;
+    if (nonAxial < 0)
+        BadIndex("CMod_LoadBrushes: brush sides", sideCount, 6ll * brushCount);
+    cm.numBrushSides = (int)nonAxial;
+    cm.brushsides = HunkArray<CollisionBrushSide>(cm.numBrushSides);
+    cm.brushes = HunkArray<CollisionBrush>(brushCount + 1);
+    cm.numBrushes = (uint16_t)brushCount;
+    cm.numBrushVerts = vertCount;
+    cm.brushVerts = HunkArray<Vec3>(vertCount);
+    if (vertCount)
+        memcpy(cm.brushVerts, vertIn, (size_t)vertCount * 12);
+
+    int sidePos = 0, outSide = 0, vertPos = 0, adjacencyPos = 0;
+    for (int b = 0; b < brushCount; ++b)
+    {
+        CollisionBrush &brush = cm.brushes[b];
+        int fileSides = S16(brushIn + 4 * b);
+        if (fileSides < 6 || sidePos + fileSides > sideCount)
+            BadIndex("CMod_LoadBrushes: side count", fileSides, sideCount - sidePos);
+        brush.numsides = (uint32_t)(fileSides - 6);
+        brush.numVerts = vertCountIn[b];
+        CheckRange("CMod_LoadBrushes: brush verts", vertPos, brush.numVerts, vertCount);
+        brush.verts = cm.brushVerts + vertPos;
+        vertPos += brush.numVerts;
+        brush.baseAdjacentSide = cm.brushEdges + adjacencyPos;
+        brush.sides = brush.numsides ? cm.brushsides + outSide : nullptr;
+        int edgeSum = 0;
+        for (int s = 0; s < fileSides; ++s, ++sidePos)
+        {
+            const uint8_t *side = sideIn + 8 * sidePos;
+            int material = (int)U32(side + 4);
+            CheckMaterial(material);
+            uint8_t edges = edgeIn[sidePos];
+            if (edgeSum > 0x7fff)
+                Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: maximum edge offset exceeded");
+            if (s < 6)
+            {
+                int axis = s >> 1, face = s & 1;
+                (face ? brush.maxs : brush.mins)[axis] = F32(side);
+                if (material > 0x7fff)
+                    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: axialMaterialNum exceeded");
+                brush.axialMaterialNum[face][axis] = (int16_t)material;
+                brush.edgeCount[face][axis] = edges;
+                brush.firstAdjacentSideOffsets[face][axis] = (int16_t)edgeSum;
+            }
+            else
+            {
+                CollisionBrushSide &out = cm.brushsides[outSide++];
+                uint32_t plane = U32(side);
+                if (plane >= (uint32_t)cm.planeCount)
+                    BadIndex("CMod_LoadBrushes: plane", plane, cm.planeCount);
+                out.plane = cm.planes + plane;
+                out.materialNum = (uint32_t)material;
+                out.edgeCount = edges;
+                out.firstAdjacentSideOffset = (int16_t)edgeSum;
+            }
+            edgeSum += edges;
+        }
+        CheckRange("CMod_LoadBrushes: adjacency bytes", adjacencyPos, edgeSum, adjacencyCount);
+        adjacencyPos += edgeSum;
+        int own = S16(brushIn + 4 * b + 2);
+        CheckMaterial(own);
+        brush.contents = cm.materials[own].contentFlags;
+    }
+}
+
+void LoadLeafBrushes()
+{
+    int count;
+    const uint8_t *in = Lump(29, 4, &count);
+    cm.numLeafBrushes = count;
+    cm.leafbrushes = HunkArray<uint16_t>(count + 1);
+    for (int i = 0; i < count; ++i)
+    {
+        uint32_t brush = U32(in + 4 * i);
+        if (brush > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafBrushes: brushIndex exceeded");
+        if (brush >= cm.numBrushes)
+            BadIndex("CMod_LoadLeafBrushes: brush", brush, cm.numBrushes);
+        cm.leafbrushes[i] = (uint16_t)brush;
+    }
+}
+
+void LoadAabbTrees()
+{
+    int count;
+    const uint8_t *in = Lump(36, 32, &count);
+    cm.aabbTreeCount = count;
+    cm.aabbTrees = HunkArray<CollisionAabbTree>(count);
+    for (int i = 0; i < count; ++i, in += 32)
+    {
+        CollisionAabbTree &t = cm.aabbTrees[i];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            t.origin[axis] = F32(in + 4 * axis);
+            t.halfSize[axis] = F32(in + 12 + 4 * axis);
+        }
+        t.materialIndex = U16(in + 24);
+        t.childCount = U16(in + 26);
+        t.u = U32(in + 28);
+        if (t.materialIndex >= cm.numMaterials)
+            BadIndex("CMod_LoadCollisionAabbTrees: material", t.materialIndex, cm.numMaterials);
+        // Children lie after their parent, so a walk of the tree always ends.
+        if (t.childCount)
+        {
+            if (t.u <= (uint32_t)i)
+                BadIndex("CMod_LoadCollisionAabbTrees: child", t.u, count);
+            CheckRange("CMod_LoadCollisionAabbTrees: children", t.u, t.childCount, count);
+        }
+    }
+}
+
+void CheckPartitionRefs()
+{
+    for (int i = 0; i < cm.aabbTreeCount; ++i)
+        if (!cm.aabbTrees[i].childCount && cm.aabbTrees[i].u >= (uint32_t)cm.partitionCount)
+            BadIndex("CMod_LoadCollisionAabbTrees: partition", cm.aabbTrees[i].u, cm.partitionCount);
+}
+
+void LoadLeafs(uint32_t version)
+{
+    int count;
+    bool shortForm = version > 14;
+    const uint8_t *in = Lump(28, shortForm ? 24 : 36, &count);
+    if (!count)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Map with no leafs");
+    cm.numLeafs = count;
+    cm.leafs = HunkArray<CollisionLeaf>(count);
+    int maxCluster = -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t *leaf = in + i * (shortForm ? 24 : 36);
+        int cluster = (int)U32(leaf);
+        uint32_t firstAabb = U32(leaf + (shortForm ? 4 : 8));
+        uint32_t aabbCount = U32(leaf + (shortForm ? 8 : 12));
+        if (cluster < -32768 || cluster > 32767)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafs: cluster exceeded");
+        if (firstAabb > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafs: firstCollAabbIndex exceeded");
+        if (aabbCount > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafs: collAabbCount exceeded");
+        CheckRange("CMod_LoadLeafs: collision trees", firstAabb, aabbCount, cm.aabbTreeCount);
+        CollisionLeaf &out = cm.leafs[i];
+        out.cluster = (int16_t)cluster;
+        out.firstCollAabbIndex = (uint16_t)firstAabb;
+        out.collAabbCount = (uint16_t)aabbCount;
+        if (cluster > maxCluster)
+            maxCluster = cluster;
+    }
+    cm.numClusters = maxCluster + 1;
+}
+
+// Leaf brush ranges, kept aside until the trees are built.
+std::vector<uint32_t> leafBrushFirst, leafBrushCount;
+std::vector<uint32_t> modelBrushFirst, modelBrushCount;
+
+void ReadLeafBrushRanges(uint32_t version)
+{
+    int count;
+    bool shortForm = version > 14;
+    const uint8_t *in = Lump(28, shortForm ? 24 : 36, &count);
+    leafBrushFirst.assign((size_t)count, 0);
+    leafBrushCount.assign((size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+    {
+        const uint8_t *leaf = in + i * (shortForm ? 24 : 36);
+        leafBrushFirst[i] = U32(leaf + (shortForm ? 12 : 16));
+        leafBrushCount[i] = U32(leaf + (shortForm ? 16 : 20));
+        CheckRange("CMod_LoadLeafs: leaf brushes", leafBrushFirst[i], leafBrushCount[i], cm.numLeafBrushes);
+    }
+}
+
+void LoadSubmodels()
+{
+    int count;
+    const uint8_t *in = Lump(37, 48, &count);
+    if (!count)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Map with no brush models (should at least have the world model)");
+    if (count > 16383)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "MAX_SUBMODELS exceeded");
+    cm.numSubModels = count;
+    cm.cmodels = HunkArray<ClipModel>(count);
+    modelBrushFirst.assign((size_t)count, 0);
+    modelBrushCount.assign((size_t)count, 0);
+    for (int i = 0; i < count; ++i, in += 48)
+    {
+        ClipModel &m = cm.cmodels[i];
+        Vec3 extent;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m.mins[axis] = F32(in + 4 * axis) - 1.0f;
+            m.maxs[axis] = F32(in + 12 + 4 * axis) + 1.0f;
+            extent[axis] = fabsf(m.mins[axis]) > fabsf(m.maxs[axis]) ? fabsf(m.mins[axis]) : fabsf(m.maxs[axis]);
+        }
+        m.radius = sqrtf(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
+        if (i == 0)
+            continue;
+        uint32_t firstAabb = U32(in + 32), aabbCount = U32(in + 36);
+        if (aabbCount > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadSubmodels: collAabbCount exceeded");
+        if (firstAabb > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadSubmodels: firstCollAabbIndex exceeded");
+        CheckRange("CMod_LoadSubmodels: collision trees", firstAabb, aabbCount, cm.aabbTreeCount);
+        m.leaf.collAabbCount = (uint16_t)aabbCount;
+        m.leaf.firstCollAabbIndex = (uint16_t)firstAabb;
+        modelBrushFirst[i] = U32(in + 40);
+        modelBrushCount[i] = U32(in + 44);
+        CheckRange("CMod_LoadSubmodels: brushes", modelBrushFirst[i], modelBrushCount[i], cm.numBrushes);
+    }
+}
+
+int AllocLeafBrushNode()
+{
+    if ((int)buildNodes->size() >= LEAF_BRUSH_NODE_LIMIT)
+        Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Hunk_UserAlloc: out of memory");
+    buildNodes->push_back(LeafBrushNode());
+    memset(&buildNodes->back(), 0, sizeof(LeafBrushNode));
+    return (int)buildNodes->size();   // numbered from 1
+}
+
+LeafBrushNode &Node(int index)
+{
+    return (*buildNodes)[(size_t)index - 1];
+}
+
+int PartitionLeafBrushes_r(uint16_t *list, int count, const Vec3 &mins, const Vec3 &maxs)
+{
+    int nodeIndex = AllocLeafBrushNode();
+    int bestAxis = 0;
+    float bestScore = 0, bestDist = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            for (int face = 0; face < 2; ++face)
+            {
+                const CollisionBrush &candidate = cm.brushes[list[i]];
+                float d = face ? candidate.maxs[axis] : candidate.mins[axis];
+                int above = -1, below = -1;
+                float lo = FLT_MAX, hi = -FLT_MAX;
+                for (int j = 0; j < count; ++j)
+                {
+                    const CollisionBrush &b = cm.brushes[list[j]];
+                    if (b.mins[axis] >= d)
+                    {
+                        ++above;
+                        if (b.mins[axis] < lo)
+                            lo = b.mins[axis];
+                    }
+                    if (b.maxs[axis] <= d)
+                    {
+                        ++below;
+                        if (b.maxs[axis] > hi)
+                            hi = b.maxs[axis];
+                    }
+                }
+                int fewer = above < below ? above : below;
+                float score = 0;
+                if (fewer >= 1)
+                {
+                    float gapLo = lo - mins[axis], gapHi = maxs[axis] - hi;
+                    score = (float)fewer * (gapLo < gapHi ? gapLo : gapHi);
+                }
+                if (score > bestScore)
+                {
+                    bestScore = score;
+                    bestAxis = axis;
+                    bestDist = (lo + hi) * 0.5f;
+                }
+            }
+        }
+    }
+    if (bestScore <= 0)
+    {
+        if (count > 0x7fff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_PartionLeafBrushes_r: leafBrushCount exceeded");
+        int contents = 0;
+        for (int i = 0; i < count; ++i)
+            contents |= cm.brushes[list[i]].contents;
+        Node(nodeIndex).leafBrushCount = (int16_t)count;
+        Node(nodeIndex).contents = contents;
+        Node(nodeIndex).data.leaf.brushes = list;
+        return nodeIndex;
+    }
+    std::vector<uint16_t> copy(list, list + count);
+    int crossing = 0;
+    for (uint16_t b : copy)
+        if (cm.brushes[b].mins[bestAxis] < bestDist && bestDist < cm.brushes[b].maxs[bestAxis])
+            list[crossing++] = b;
+    int contents = 0;
+    if (crossing)
+    {
+        int child = PartitionLeafBrushes_r(list, crossing, mins, maxs);
+        contents |= Node(child).contents;
+        Node(nodeIndex).leafBrushCount = -1;
+    }
+    Node(nodeIndex).axis = (uint8_t)bestAxis;
+    Node(nodeIndex).data.children.dist = bestDist;
+    float range = FLT_MAX;
+    int at = crossing;
+    int sideStart[2], sideCount[2];
+    float sideRange[2];
+    for (int side = 0; side < 2; ++side)
+    {
+        sideStart[side] = at;
+        for (uint16_t b : copy)
+        {
+            const CollisionBrush &brush = cm.brushes[b];
+            bool take = side == 0 ? brush.mins[bestAxis] >= bestDist : brush.maxs[bestAxis] <= bestDist;
+            if (!take)
+                continue;
+            list[at++] = b;
+            float gap = side == 0 ? brush.mins[bestAxis] - bestDist : bestDist - brush.maxs[bestAxis];
+            if (gap < range)
+                range = gap;
+        }
+        sideCount[side] = at - sideStart[side];
+        sideRange[side] = range;
+    }
+    for (int side = 0; side < 2; ++side)
+    {
+        Vec3 childMins = mins, childMaxs = maxs;
+        if (side == 0)
+            childMins[bestAxis] = bestDist + sideRange[0];
+        else
+            childMaxs[bestAxis] = bestDist - sideRange[1];
+        int child = PartitionLeafBrushes_r(list + sideStart[side], sideCount[side], childMins, childMaxs);
+        if (child - nodeIndex > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_PartionLeafBrushes_r: child exceeded");
+        Node(nodeIndex).data.children.childOffset[side] = (uint16_t)(child - nodeIndex);
+        contents |= Node(child).contents;
+    }
+    Node(nodeIndex).data.children.range = range;
+    Node(nodeIndex).contents |= contents;
+    return nodeIndex;
+}
+
+void LeafContents(CollisionLeaf *leaf, const uint16_t *brushes, int count)
+{
+    leaf->brushContents = 0;
+    for (int i = 0; i < count; ++i)
+        leaf->brushContents |= cm.brushes[brushes[i]].contents;
+    leaf->terrainContents = 0;
+    for (int i = 0; i < leaf->collAabbCount; ++i)
+        leaf->terrainContents |= cm.materials[cm.aabbTrees[leaf->firstCollAabbIndex + i].materialIndex].contentFlags;
+}
+
+void InitBoxHull()
+{
+    cm.box_brush = &cm.brushes[cm.numBrushes];
+    CollisionBrush &box = *cm.box_brush;
+    memset(&box, 0, sizeof(box));
+    box.contents = -1;
+    for (int face = 0; face < 2; ++face)
+        for (int axis = 0; axis < 3; ++axis)
+            box.axialMaterialNum[face][axis] = -1;
+    CollisionLeaf &leaf = cm.box_model.leaf;
+    leaf.brushContents = -1;
+    leaf.terrainContents = 0;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        leaf.mins[axis] = FLT_MAX;
+        leaf.maxs[axis] = -FLT_MAX;
+    }
+    int node = AllocLeafBrushNode();
+    cm.leafbrushes[cm.numLeafBrushes] = cm.numBrushes;
+    Node(node).leafBrushCount = 1;
+    Node(node).contents = -1;
+    Node(node).data.leaf.brushes = &cm.leafbrushes[cm.numLeafBrushes];
+    leaf.leafBrushNode = node;
+}
+
+void LoadBrushRelated(uint32_t version)
+{
+    LoadBrushes();
+    LoadLeafBrushes();
+    LoadAabbTrees();
+    LoadLeafs(version);
+    ReadLeafBrushRanges(version);
+    LoadSubmodels();
+
+    std::vector<LeafBrushNode> nodes;
+    buildNodes = &nodes;
+    for (int i = 0; i < cm.numLeafs; ++i)
+    {
+        uint16_t *list = cm.leafbrushes + leafBrushFirst[i];
+        LeafContents(&cm.leafs[i], list, (int)leafBrushCount[i]);
+        CMod_BuildLeafBrushTree(&cm.leafs[i], (int)leafBrushCount[i], list);
+    }
+    for (int i = 1; i < cm.numSubModels; ++i)
+    {
+        int count = (int)modelBrushCount[i];
+        uint16_t *list = HunkArray<uint16_t>(count);
+        for (int j = 0; j < count; ++j)
+            list[j] = (uint16_t)(modelBrushFirst[i] + j);
+        LeafContents(&cm.cmodels[i].leaf, list, count);
+        CMod_BuildLeafBrushTree(&cm.cmodels[i].leaf, count, list);
+    }
+    InitBoxHull();
+    cm.leafbrushNodesCount = (int)nodes.size() + 1;
+    cm.leafbrushNodes = HunkArray<LeafBrushNode>(cm.leafbrushNodesCount);
+    if (!nodes.empty())
+        memcpy(cm.leafbrushNodes + 1, nodes.data(), nodes.size() * sizeof(LeafBrushNode));
+    // Brush lists were kept as pointers into permanent arrays; nothing moves.
+    buildNodes = nullptr;
+}
+
+void LoadNodes()
+{
+    int count;
+    const uint8_t *in = Lump(27, 36, &count);
+    if (!count)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Map has no nodes");
+    cm.numNodes = count;
+    cm.nodes = HunkArray<CollisionNode>(count);
+    for (int i = 0; i < count; ++i, in += 36)
+    {
+        uint32_t plane = U32(in);
+        if (plane >= (uint32_t)cm.planeCount)
+            BadIndex("CMod_LoadNodes: plane", plane, cm.planeCount);
+        cm.nodes[i].plane = cm.planes + plane;
+        for (int side = 0; side < 2; ++side)
+        {
+            int child = (int)U32(in + 4 + 4 * side);
+            if (child < -32768 || child > 32767)
+                Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadNodes: children exceeded");
+            // A node's children lie after it, so a descent always ends.
+            if (child >= 0 ? (child <= i || child >= count) : (-1 - child >= cm.numLeafs))
+                BadIndex("CMod_LoadNodes: child", child, child >= 0 ? count : cm.numLeafs);
+            cm.nodes[i].children[side] = (int16_t)child;
+        }
+    }
+}
+
+template <typename T> void CopyLump(int id, int *count, T **out)
+{
+    const uint8_t *in = Lump(id, sizeof(T), count);
+    *out = HunkArray<T>(*count);
+    if (*count)
+        memcpy(*out, in, (size_t)*count * sizeof(T));
+}
+
+void LoadTriangles()
+{
+    int count;
+    CopyLump(31, &cm.vertCount, &cm.verts);
+    CopyLump(32, &count, &cm.triIndices);
+    if (count % 3)
+        BadIndex("CMod_LoadCollisionTriangles: indices", count, count - count % 3);
+    cm.triCount = count / 3;
+    for (int i = 0; i < count; ++i)
+        if (cm.triIndices[i] >= cm.vertCount)
+            BadIndex("CMod_LoadCollisionTriangles: vertex", cm.triIndices[i], cm.vertCount);
+    CopyLump(21, &cm.nuinds, &cm.uinds);
+    for (int i = 0; i < cm.nuinds; ++i)
+        if (cm.uinds[i] >= cm.vertCount)
+            BadIndex("CMod_LoadVertexIndices: vertex", cm.uinds[i], cm.vertCount);
+    int walkable;
+    CopyLump(33, &walkable, &cm.triEdgeIsWalkable);
+    CopyLump(34, &cm.borderCount, &cm.borders);
+}
+
+void LoadPartitions()
+{
+    int count;
+    const uint8_t *in = Lump(35, 20, &count);
+    cm.partitionCount = count;
+    cm.partitions = HunkArray<CollisionPartition>(count);
+    for (int i = 0; i < count; ++i, in += 20)
+    {
+        CollisionPartition &p = cm.partitions[i];
+        p.triCount = in[2];
+        p.borderCount = in[3];
+        p.firstTri = (int)U32(in + 4);
+        uint32_t firstBorder = U32(in + 8);
+        p.nuinds = (int)U32(in + 12);
+        p.fuind = (int)U32(in + 16);
+        CheckRange("CMod_LoadCollisionPartitions: triangles", p.firstTri, p.triCount, cm.triCount);
+        CheckRange("CMod_LoadCollisionPartitions: borders", firstBorder, p.borderCount, cm.borderCount);
+        CheckRange("CMod_LoadCollisionPartitions: vertex indices", p.fuind, p.nuinds, cm.nuinds);
+        p.borders = cm.borders + firstBorder;
+    }
+    CheckPartitionRefs();
+}
+
+void LoadVisibility()
+{
+    int length;
+    const uint8_t *in = Lump(38, 1, &length);
+    if (!length)
+    {
+        cm.vised = 0;
+        cm.clusterBytes = ((cm.numClusters + 63) >> 3) & ~7;
+        cm.numClusters = 1;
+        cm.visibility = HunkArray<uint8_t>(cm.clusterBytes);
+        memset(cm.visibility, 0xff, (size_t)cm.clusterBytes);
+        return;
+    }
+    if (length < 8)
+        BadIndex("CMod_LoadVisibility: lump size", length, 8);
+    int clusters = (int)U32(in), bytes = (int)U32(in + 4);
+    if (clusters < 0 || bytes < 0 || (long long)clusters * bytes > length - 8)
+        BadIndex("CMod_LoadVisibility: visibility bytes", (long long)clusters * bytes, length - 8);
+    for (int i = 0; i < cm.numLeafs; ++i)
+        if (cm.leafs[i].cluster >= clusters)
+            BadIndex("CMod_LoadLeafs: cluster", cm.leafs[i].cluster, clusters);
+    cm.vised = 1;
+    cm.numClusters = clusters;
+    cm.clusterBytes = bytes;
+    cm.visibility = HunkArray<uint8_t>(length - 8);
+    memcpy(cm.visibility, in + 8, (size_t)length - 8);
+}
+
+void InitTraceThreadContexts()
+{
+    int workers = Dvar_FindVar("r_smp_worker_threads") ? Dvar_GetInt("r_smp_worker_threads") : 2;
+    if (workers < 0)
+        workers = 0;
+    if (workers + 1 >= CM_SOUND_TRACE_SLOT)
+        workers = CM_SOUND_TRACE_SLOT - 2;
+    memset(traceContextReady, 0, sizeof(traceContextReady));
+    for (int slot = 0; slot < CM_TRACE_THREAD_SLOTS; ++slot)
+    {
+        if (!(slot <= workers + 1 || slot == CM_SOUND_TRACE_SLOT))
+            continue;
+        TraceThreadContext &c = traceContexts[slot];
+        c.traceCount = 0;
+        c.partitionTraceCounts = HunkArray<int>(cm.partitionCount);
+        if (cm.box_brush)
+            c.box_brush = *cm.box_brush;
+        c.box_model = cm.box_model;
+        collmapSlots[slot] = nullptr;
+        c.collmapSlot = &collmapSlots[slot];
+        traceContextReady[slot] = true;
+    }
+}
+
+void LoadMapFromBsp(const char *name)
+{
+    if (cm.isInUse && cm.name && !I_strnicmp(cm.name, name, 2147483647))
+        return;
+    memset(&cm, 0, sizeof(cm));
+    char *copy = (char *)Hunk_AllocAlign(1, (int)strlen(name) + 1);
+    strcpy(copy, name);
+    cm.name = copy;
+    uint32_t version = Com_GetBspVersion();
+    LoadMaterials();
+    LoadPlanes();
+    LoadBrushRelated(version);
+    LoadNodes();
+    int leafSurfaces;
+    CopyLump(30, &leafSurfaces, &cm.leafsurfaces);
+    cm.numLeafSurfaces = leafSurfaces;
+    LoadTriangles();
+    LoadPartitions();
+    LoadVisibility();
+    CMod_LoadEntityString(name);
+    CM_LoadStaticModels();
+}
+} // namespace
+
+void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes)
+{
+    if (!count)
+        return;
+    Vec3 mins = cm.brushes[brushes[0]].mins, maxs = cm.brushes[brushes[0]].maxs;
+    for (int i = 1; i < count; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (cm.brushes[brushes[i]].mins[axis] < mins[axis])
+                mins[axis] = cm.brushes[brushes[i]].mins[axis];
+            if (cm.brushes[brushes[i]].maxs[axis] > maxs[axis])
+                maxs[axis] = cm.brushes[brushes[i]].maxs[axis];
+        }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        leaf->mins[axis] = mins[axis] - 0.125f;
+        leaf->maxs[axis] = maxs[axis] + 0.125f;
+    }
+    leaf->leafBrushNode = PartitionLeafBrushes_r(brushes, count, mins, maxs);
+}
+
+void CM_LoadMap(const char *name, int *checksum)
+{
+    if (!name || !name[0])
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: NULL name");
+    if (Com_IsUnsafeContentName(name))
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: refusing the map name '%s'", name);
+    LoadMapFromBsp(name);
+    InitTraceThreadContexts();
+    *checksum = (int)cm.checksum;
+    cm.isInUse = 1;
+}
+
+TraceThreadContext *CM_GetTraceThreadContext(int slot)
+{
+    if (slot < 0 || slot >= CM_TRACE_THREAD_SLOTS || !traceContextReady[slot])
+        return nullptr;
+    return &traceContexts[slot];
+}
+
+void CM_ModelBounds(unsigned handle, float *mins, float *maxs)
+{
+    const ClipModel *model = handle < (unsigned)cm.numSubModels ? &cm.cmodels[handle] : &cm.box_model;
+    memcpy(mins, &model->mins, sizeof(Vec3));
+    memcpy(maxs, &model->maxs, sizeof(Vec3));
+}
+
+int CM_GetModelSurfaceFlags(unsigned index)
+{
+    if (index >= (unsigned)cm.numSubModels)
+        return 0;
+    int node = cm.cmodels[index].leaf.leafBrushNode;
+    // An interior root or no brushes: no brush list is at hand.
+    if (!node || cm.leafbrushNodes[node].leafBrushCount <= 0)
+        return 0;
+    const CollisionBrush &brush = cm.brushes[cm.leafbrushNodes[node].data.leaf.brushes[0]];
+    int material = brush.axialMaterialNum[0][0];
+    return material >= 0 && material < cm.numMaterials ? cm.materials[material].surfaceFlags : 0;
+}

@@ -1,0 +1,222 @@
+// Records of the collision map, shared by the files of the collision folder.
+#pragma once
+
+#include <stdint.h>
+
+#include "collision/collision.h"
+#include "core/core.h"
+
+struct CollisionMaterial
+{
+    char name[64];
+    int surfaceFlags;
+    int contentFlags;
+};
+
+struct CollisionBrushSide
+{
+    Plane *plane;
+    uint32_t materialNum;
+    int16_t firstAdjacentSideOffset;
+    uint8_t edgeCount;
+};
+
+struct CollisionBrush
+{
+    Vec3 mins;
+    int contents;
+    Vec3 maxs;
+    uint32_t numsides;
+    CollisionBrushSide *sides;
+    int16_t axialMaterialNum[2][3];
+    uint8_t *baseAdjacentSide;
+    int16_t firstAdjacentSideOffsets[2][3];
+    uint8_t edgeCount[2][3];
+    int numVerts;
+    Vec3 *verts;
+};
+
+struct CollisionNode
+{
+    Plane *plane;
+    int16_t children[2];
+};
+
+struct CollisionLeaf
+{
+    uint16_t firstCollAabbIndex;
+    uint16_t collAabbCount;
+    int brushContents;
+    int terrainContents;
+    Vec3 mins;
+    Vec3 maxs;
+    int leafBrushNode;
+    int16_t cluster;
+};
+
+struct ClipModel
+{
+    Vec3 mins;
+    Vec3 maxs;
+    float radius;
+    CollisionLeaf leaf;
+};
+
+struct LeafBrushNodeLeaf
+{
+    uint16_t *brushes;
+};
+
+struct LeafBrushNodeChildren
+{
+    float dist;
+    float range;
+    uint16_t childOffset[2];
+};
+
+struct LeafBrushNode
+{
+    uint8_t axis;
+    int16_t leafBrushCount;
+    int contents;
+    union
+    {
+        LeafBrushNodeLeaf leaf;
+        LeafBrushNodeChildren children;
+    } data;
+};
+
+struct CollisionBorder
+{
+    float distEq[3];
+    float zBase;
+    float zSlope;
+    float start;
+    float length;
+};
+
+struct CollisionPartition
+{
+    uint8_t triCount;
+    uint8_t borderCount;
+    int firstTri;
+    int nuinds;
+    int fuind;
+    CollisionBorder *borders;
+};
+
+struct CollisionAabbTree
+{
+    Vec3 origin;
+    uint16_t materialIndex;
+    uint16_t childCount;
+    Vec3 halfSize;
+    uint32_t u;
+};
+
+struct XModel;
+struct StaticModel
+{
+    uint32_t writable;
+    XModel *xmodel;
+    Vec3 origin;
+    Vec3 invScaledAxis[3];
+    Vec3 absmin;
+    Vec3 absmax;
+};
+
+struct MapEnts
+{
+    const char *name;
+    char *entityString;
+    int numEntityChars;
+};
+
+struct ClipMap
+{
+    const char *name;
+    int isInUse;
+    int planeCount;
+    Plane *planes;
+    int numStaticModels;
+    StaticModel *staticModelList;
+    int numMaterials;
+    CollisionMaterial *materials;
+    int numBrushSides;
+    CollisionBrushSide *brushsides;
+    int numBrushEdges;
+    uint8_t *brushEdges;
+    int numNodes;
+    CollisionNode *nodes;
+    int numLeafs;
+    CollisionLeaf *leafs;
+    int leafbrushNodesCount;
+    LeafBrushNode *leafbrushNodes;
+    int numLeafBrushes;
+    uint16_t *leafbrushes;
+    int numLeafSurfaces;
+    uint32_t *leafsurfaces;
+    int vertCount;
+    Vec3 *verts;
+    int numBrushVerts;
+    Vec3 *brushVerts;
+    int nuinds;
+    uint16_t *uinds;
+    int triCount;
+    uint16_t *triIndices;
+    uint8_t *triEdgeIsWalkable;
+    int borderCount;
+    CollisionBorder *borders;
+    int partitionCount;
+    CollisionPartition *partitions;
+    int aabbTreeCount;
+    CollisionAabbTree *aabbTrees;
+    int numSubModels;
+    ClipModel *cmodels;
+    uint16_t numBrushes;
+    CollisionBrush *brushes;
+    int numClusters;
+    int clusterBytes;
+    uint8_t *visibility;
+    int vised;
+    MapEnts *mapEnts;
+    CollisionBrush *box_brush;
+    ClipModel box_model;
+    // Dynamic-entity definitions and map constraints come with the physics
+    // side; their slots keep the record's layout.
+    uint16_t dynEntCount[2];
+    void *dynEntDefList[2];
+    void *dynEntPoseList[2];
+    void *dynEntClientList[2];
+    void *dynEntCollList[2];
+    int mapConstraintCount;
+    void *mapConstraints;
+    uint32_t checksum;
+};
+
+struct TraceThreadContext
+{
+    int traceCount;
+    int *partitionTraceCounts;
+    CollisionBrush box_brush;
+    ClipModel box_model;
+    void **collmapSlot;
+};
+
+static_assert(sizeof(CollisionMaterial) == 72, "CollisionMaterial layout");
+static_assert(sizeof(CollisionBrushSide) == 12, "CollisionBrushSide layout");
+static_assert(sizeof(CollisionBrush) == 80, "CollisionBrush layout");
+static_assert(sizeof(CollisionNode) == 8, "CollisionNode layout");
+static_assert(sizeof(CollisionLeaf) == 44, "CollisionLeaf layout");
+static_assert(sizeof(ClipModel) == 72, "ClipModel layout");
+static_assert(sizeof(LeafBrushNode) == 20, "LeafBrushNode layout");
+static_assert(sizeof(CollisionBorder) == 28, "CollisionBorder layout");
+static_assert(sizeof(CollisionPartition) == 20, "CollisionPartition layout");
+static_assert(sizeof(CollisionAabbTree) == 32, "CollisionAabbTree layout");
+static_assert(sizeof(StaticModel) == 80, "StaticModel layout");
+static_assert(sizeof(MapEnts) == 12, "MapEnts layout");
+
+void CMod_LoadEntityString(const char *name);
+void CM_LoadStaticModels();
+// The leaf-brush tree of a leaf over its brush list (built in place).
+void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes);

@@ -1,0 +1,74 @@
+// The map writer: compiled map files ("IBSP") of both header generations,
+// from lumps or from a small world of records. Written from the file's lump
+// tables, independent of the engine's loader.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace mapwriter
+{
+struct Lump
+{
+    int id;
+    std::vector<uint8_t> bytes;
+};
+
+// Directory form (versions 19 to 31): lumps in the given order, each padded
+// to four bytes.
+std::vector<uint8_t> BuildDirectory(uint32_t version, const std::vector<Lump> &lumps);
+// Fixed form (versions 6 to 18): a table of the version's lump count; lumps
+// of ids outside the table are left out.
+std::vector<uint8_t> BuildFixed(uint32_t version, const std::vector<Lump> &lumps);
+int FixedLumpCount(uint32_t version);
+
+struct Material { std::string name; uint32_t surfaceFlags, contentFlags; };
+struct PlaneRec { float normal[3]; float dist; };
+struct SideRec { uint32_t plane; uint32_t material; uint8_t edges; };
+struct Brush
+{
+    float mins[3], maxs[3];
+    uint32_t axialMaterial[6];   // min x, max x, min y, max y, min z, max z
+    uint8_t axialEdges[6];
+    int16_t material;            // the brush's own
+    std::vector<SideRec> sides;  // non-axial
+    std::vector<float> corners;  // x y z per corner
+};
+struct Node { uint32_t plane; int32_t children[2]; };
+struct Leaf { int32_t cluster; uint32_t firstAabb, aabbCount, firstLeafBrush, leafBrushCount; };
+struct Model { float mins[3], maxs[3]; uint32_t firstAabb, aabbCount, firstBrush, brushCount; };
+struct Partition { uint8_t triCount, borderCount; uint32_t firstTri, firstBorder, nuinds, fuind; };
+struct AabbTree { float origin[3], halfSize[3]; uint16_t material, childCount; uint32_t u; };
+
+struct World
+{
+    std::vector<Material> materials;
+    std::vector<PlaneRec> planes;
+    std::vector<Brush> brushes;
+    std::vector<Node> nodes;
+    std::vector<Leaf> leaves;
+    std::vector<uint32_t> leafBrushes;
+    std::vector<uint32_t> leafSurfaces;
+    std::vector<float> collisionVerts;   // x y z per vertex
+    std::vector<uint16_t> triIndices;
+    std::vector<uint8_t> walkable;
+    std::vector<float> borders;          // seven floats each
+    std::vector<Partition> partitions;
+    std::vector<AabbTree> aabbTrees;
+    std::vector<uint16_t> vertexIndices;
+    std::vector<Model> models;
+    std::string entities;
+    bool vised = false;
+    uint32_t numClusters = 0, clusterBytes = 0;
+    std::vector<uint8_t> visibility;
+};
+
+// The collision lumps of a world, in the record forms of the version.
+std::vector<Lump> WorldLumps(const World &world, uint32_t version);
+// A small world that loads: one room-sized box brush and a ramp of one
+// sloped side in one leaf, a door model, a terrain partition of two
+// triangles under a two-level tree, and an entity string.
+World SampleWorld();
+} // namespace mapwriter
