@@ -73,6 +73,36 @@ TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
     }
 }
 
+// The reader inflates ahead of short reads; a failure of the stream counts only
+// where the walkers first ask for a byte past it, with its own code.
+TEST_F(ZoneFileTest, StreamFailureCountsWhereTheWalkersReachIt)
+{
+    struct Case
+    {
+        const char *what;
+        size_t cut;             // inflated bytes dropped from the end
+        bool loads;
+        unsigned added;         // assets added before the load ended
+        const char *message;
+    };
+    const Case cases[] = {
+        {"check value damaged after the last byte read", 0, true, 5, ""},
+        {"check value damaged, walkers want one byte more", 1, false, 4,
+         "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)"},
+    };
+    for (const Case &c : cases)
+    {
+        std::string inflated = SampleStream();
+        inflated.resize(inflated.size() - c.cut);
+        std::string file = ZoneFile(inflated);
+        file.back() ^= 0x55;    // the last byte of the zlib check value
+        LoadResult result = LoadBytes(&harness, file);
+        EXPECT_EQ(c.loads, result.loaded) << c.what;
+        EXPECT_EQ(c.message, result.error) << c.what;
+        EXPECT_EQ(c.added, harness.added.size()) << c.what;
+    }
+}
+
 TEST_F(ZoneFileTest, ReadThatCannotBeIssuedIsAReadError)
 {
     ASSERT_TRUE(WriteFile("writeonly.ff", ZoneFile(SampleStream())));
