@@ -243,9 +243,11 @@ uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
 }
 } // namespace
 
-// Short reads (record heads, the bytes of a text one at a time) are served
-// from a few kilobytes inflated ahead, so each costs a copy instead of an
-// inflate call; long ones are inflated in place.
+// Reads shorter than the stage (record heads, the bytes of a text one at a
+// time, small arrays) are served from bytes inflated ahead, so each costs a
+// copy instead of an inflate call, and inflate decodes in its fast path,
+// which needs room for a few hundred bytes of output; longer reads are
+// inflated in place.
 void DB_ReadXFile(void *dest, uint32_t size)
 {
     char *out = (char *)dest;
