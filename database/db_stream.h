@@ -35,6 +35,8 @@ enum : uint32_t
 // closing the reader. Never returns.
 [[noreturn]] void DB_ZoneCorrupt();
 // Inflates exactly size bytes into dest; a zone that ends first is corrupt.
+// Up to DB_STAGE_SIZE bytes may be inflated ahead of what was asked for; a
+// failure of the stream among them is raised when they are asked for.
 void DB_ReadXFile(void *dest, uint32_t size);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();

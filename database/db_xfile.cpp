@@ -37,11 +37,13 @@ struct XFileReader
     char *inputEnd;
     bool open;
     // Inflated bytes not yet handed out, and how the stream stopped after
-    // them (Z_OK: it did not).
+    // them (Z_OK: it did not): a failure that counts once the reads reach
+    // it, or only once they want a byte past it.
     char stage[DB_STAGE_SIZE];
     uint32_t stagePos;
     uint32_t stageEnd;
     int pendingResult;
+    bool pendingOnPass;
 };
 
 XFileReader db_reader;
@@ -178,21 +180,29 @@ bool DB_ReadXFileStage()
 
 namespace
 {
+[[noreturn]] void DB_InflateFailed(int result)
+{
+    DB_CloseXFile();
+    DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", db_reader.zoneName,
+                  result + 110);
+}
+
 // Inflates into dest, at most room bytes, and returns what it produced: at
-// least need bytes, more when input at hand gives them. Where the stream
-// fails or ends after need bytes, the failure is kept for the next call, so a
-// zone fails exactly where its walkers first ask for a byte it cannot give.
+// least need bytes, more when input at hand gives them. A zone fails where it
+// would if every read were inflated on its own: inflate goes on decoding past
+// a full output until it has a byte to write, so most errors count once the
+// reads reach the bytes they came after; the end of the stream, and a match
+// reaching before the stream's start (found only when its bytes are written),
+// count once a read wants a byte past them. A failure that does not count yet
+// waits for the reads that reach it. A file cut short after the last byte the
+// walkers read loads: every byte they asked for was in it.
 uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
 {
     z_stream &stream = db_reader.stream;
     if (db_reader.pendingResult == Z_STREAM_END)
         DB_ZoneCorrupt();
     if (db_reader.pendingResult != Z_OK)
-    {
-        DB_CloseXFile();
-        DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", db_reader.zoneName,
-                      db_reader.pendingResult + 110);
-    }
+        DB_InflateFailed(db_reader.pendingResult);
     stream.next_out = (Bytef *)dest;
     stream.avail_out = room;
     for (;;)
@@ -206,17 +216,19 @@ uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
             uint32_t produced = room - stream.avail_out;
             if (result != Z_OK)
             {
-                if (produced >= need)
+                bool onPass = result == Z_STREAM_END ||
+                              (result == Z_DATA_ERROR && stream.msg &&
+                               !strcmp(stream.msg, "invalid distance too far back"));
+                if (produced < need || (produced == need && !onPass))
                 {
-                    db_reader.pendingResult = result;
-                    return produced;
+                    // The zone stream ended while the walkers still want bytes.
+                    if (result == Z_STREAM_END)
+                        DB_ZoneCorrupt();
+                    DB_InflateFailed(result);
                 }
-                // The zone stream ended while the walkers still want bytes.
-                if (result == Z_STREAM_END)
-                    DB_ZoneCorrupt();
-                DB_CloseXFile();
-                DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)",
-                              db_reader.zoneName, result + 110);
+                db_reader.pendingResult = result;
+                db_reader.pendingOnPass = onPass;
+                return produced;
             }
             if (db_reader.open && (char *)stream.next_in == db_reader.inputEnd)
                 stream.next_in = (Bytef *)db_reader.inputStart;
@@ -259,6 +271,10 @@ void DB_ReadXFile(void *dest, uint32_t size)
         db_reader.stagePos += take;
         out += take;
         size -= take;
+        // The reads have reached the bytes an inflate error came after.
+        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
+            !db_reader.pendingOnPass)
+            DB_InflateFailed(db_reader.pendingResult);
     }
     if (!size)
         return;
@@ -326,6 +342,7 @@ void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zone
     db_reader.stagePos = 0;
     db_reader.stageEnd = 0;
     db_reader.pendingResult = Z_OK;
+    db_reader.pendingOnPass = false;
 }
 
 void DB_LoadXFile()
