@@ -14,6 +14,8 @@ enum
     DB_FILE_VERSION = 387,
     DB_READ_BLOCK_SIZE = 262144,            // one overlapped read
     DB_INPUT_BUFFER_SIZE = 524288,          // two halves, one read in flight
+    DB_INFLATE_PREFETCH = 512,              // input fetched ahead of inflate
+    DB_STAGE_SIZE = 65536,                  // inflated ahead for shorter reads
     DB_STREAM_STACK_SIZE = 64,
     DB_DEFERRED_MAX = 4096,
     DB_MAX_WALK_DEPTH = 256,                // nesting of recursive records
@@ -33,6 +35,8 @@ enum : uint32_t
 // closing the reader. Never returns.
 [[noreturn]] void DB_ZoneCorrupt();
 // Inflates exactly size bytes into dest; a zone that ends first is corrupt.
+// Up to DB_STAGE_SIZE bytes may be inflated ahead of what was asked for; a
+// failure of the stream among them is raised when they are asked for.
 void DB_ReadXFile(void *dest, uint32_t size);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();

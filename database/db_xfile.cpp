@@ -36,6 +36,14 @@ struct XFileReader
     char *inputStart;               // the 512 KB input buffer
     char *inputEnd;
     bool open;
+    // Inflated bytes not yet handed out, and how the stream stopped after
+    // them (Z_OK: it did not): a failure that counts once the reads reach
+    // it, or only once they want a byte past it.
+    char stage[DB_STAGE_SIZE];
+    uint32_t stagePos;
+    uint32_t stageEnd;
+    int pendingResult;
+    bool pendingOnPass;
 };
 
 XFileReader db_reader;
@@ -170,34 +178,68 @@ bool DB_ReadXFileStage()
     return true;
 }
 
-void DB_ReadXFile(void *dest, uint32_t size)
+namespace
+{
+[[noreturn]] void DB_InflateFailed(int result)
+{
+    DB_CloseXFile();
+    DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)", db_reader.zoneName,
+                  result + 110);
+}
+
+// Inflates into dest, at most room bytes, and returns what it produced: at
+// least need bytes, more when input at hand gives them. A zone fails where it
+// would if every read were inflated on its own: inflate goes on decoding past
+// a full output until it has a byte to write, so most errors count once the
+// reads reach the bytes they came after; the end of the stream, and a match
+// reaching before the stream's start (found only when its bytes are written),
+// count once a read wants a byte past them. A failure that does not count yet
+// waits for the reads that reach it. A file cut short after the last byte the
+// walkers read loads: every byte they asked for was in it.
+uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
 {
     z_stream &stream = db_reader.stream;
+    if (db_reader.pendingResult == Z_STREAM_END)
+        DB_ZoneCorrupt();
+    if (db_reader.pendingResult != Z_OK)
+        DB_InflateFailed(db_reader.pendingResult);
     stream.next_out = (Bytef *)dest;
-    stream.avail_out = size;
+    stream.avail_out = room;
     for (;;)
     {
         if (stream.avail_in)
         {
+            // The input the inflate call reads next, on its way to the cache.
+            if (stream.avail_in > DB_INFLATE_PREFETCH)
+                __builtin_prefetch(stream.next_in + DB_INFLATE_PREFETCH);
             int result = inflate(&stream, Z_SYNC_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END)
+            uint32_t produced = room - stream.avail_out;
+            if (result != Z_OK)
             {
-                DB_CloseXFile();
-                DB_RaiseError("Fastfile for zone '%s' appears corrupt or unreadable (code %i.)",
-                              db_reader.zoneName, result + 110);
+                bool onPass = result == Z_STREAM_END ||
+                              (result == Z_DATA_ERROR && stream.msg &&
+                               !strcmp(stream.msg, "invalid distance too far back"));
+                if (produced < need || (produced == need && !onPass))
+                {
+                    // The zone stream ended while the walkers still want bytes.
+                    if (result == Z_STREAM_END)
+                        DB_ZoneCorrupt();
+                    DB_InflateFailed(result);
+                }
+                db_reader.pendingResult = result;
+                db_reader.pendingOnPass = onPass;
+                return produced;
             }
             if (db_reader.open && (char *)stream.next_in == db_reader.inputEnd)
                 stream.next_in = (Bytef *)db_reader.inputStart;
             if (!stream.avail_out)
-                return;
-            // The zone stream ended while the walkers still want bytes.
-            if (result == Z_STREAM_END)
-                DB_ZoneCorrupt();
+                return produced;
             if (stream.avail_in)
                 continue;
         }
-        if (!stream.avail_out)
-            return;
+        uint32_t produced = room - stream.avail_out;
+        if (produced >= need)
+            return produced;
         // The file ended (or a read failed) while the walkers still want bytes.
         if (!db_reader.readsInFlight)
             DB_ZoneCorrupt();
@@ -210,6 +252,40 @@ void DB_ReadXFile(void *dest, uint32_t size)
         if (db_reader.open)
             DB_IssueRead();
     }
+}
+} // namespace
+
+// Reads shorter than the stage (record heads, the bytes of a text one at a
+// time, small arrays) are served from bytes inflated ahead, so each costs a
+// copy instead of an inflate call, and inflate decodes in its fast path,
+// which needs room for a few hundred bytes of output; longer reads are
+// inflated in place.
+void DB_ReadXFile(void *dest, uint32_t size)
+{
+    char *out = (char *)dest;
+    uint32_t staged = db_reader.stageEnd - db_reader.stagePos;
+    if (staged)
+    {
+        uint32_t take = staged < size ? staged : size;
+        memcpy(out, db_reader.stage + db_reader.stagePos, take);
+        db_reader.stagePos += take;
+        out += take;
+        size -= take;
+        // The reads have reached the bytes an inflate error came after.
+        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
+            !db_reader.pendingOnPass)
+            DB_InflateFailed(db_reader.pendingResult);
+    }
+    if (!size)
+        return;
+    if (size >= DB_STAGE_SIZE)
+    {
+        DB_InflateInto(out, size, size);
+        return;
+    }
+    db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, size);
+    memcpy(out, db_reader.stage, size);
+    db_reader.stagePos = size;
 }
 
 void DB_CloseXFile()
@@ -263,6 +339,10 @@ void DB_PrepareXFileReader(void *fileHandle, uint64_t fileSize, const char *zone
     db_reader.stream.next_in = (Bytef *)db_reader.inputStart;
     db_reader.streamOpen = false;
     db_reader.open = true;
+    db_reader.stagePos = 0;
+    db_reader.stageEnd = 0;
+    db_reader.pendingResult = Z_OK;
+    db_reader.pendingOnPass = false;
 }
 
 void DB_LoadXFile()

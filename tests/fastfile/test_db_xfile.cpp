@@ -73,6 +73,38 @@ TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
     }
 }
 
+// The reader inflates ahead of short reads; a failure of the stream still
+// counts where the walkers' reads reach it: the check value is checked when
+// they read the last byte of the stream, never when they stop before it.
+TEST_F(ZoneFileTest, StreamFailureCountsWhereTheWalkersReachIt)
+{
+    const std::string code107 = "Fastfile for zone 'testzone' appears corrupt or unreadable (code 107.)";
+    struct Case
+    {
+        const char *what;
+        size_t extra;           // inflated bytes after the zone's data
+        size_t cut;             // inflated bytes dropped from the end
+        bool loads;
+        unsigned added;         // assets added before the load ended
+    };
+    const Case cases[] = {
+        {"walkers read the last byte", 0, 0, false, 4},
+        {"walkers stop before the last 1000 bytes", 1000, 0, true, 5},
+        {"walkers want one byte more", 0, 1, false, 4},
+    };
+    for (const Case &c : cases)
+    {
+        std::string inflated = SampleStream() + std::string(c.extra, 'x');
+        inflated.resize(inflated.size() - c.cut);
+        std::string file = ZoneFile(inflated);
+        file.back() ^= 0x55;    // the last byte of the zlib check value
+        LoadResult result = LoadBytes(&harness, file);
+        EXPECT_EQ(c.loads, result.loaded) << c.what;
+        EXPECT_EQ(c.loads ? "" : code107, result.error) << c.what;
+        EXPECT_EQ(c.added, harness.added.size()) << c.what;
+    }
+}
+
 TEST_F(ZoneFileTest, ReadThatCannotBeIssuedIsAReadError)
 {
     ASSERT_TRUE(WriteFile("writeonly.ff", ZoneFile(SampleStream())));
