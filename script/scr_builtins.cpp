@@ -49,6 +49,18 @@ void Scr_ClearBuiltins(int inst)
     }
 }
 
+void Scr_ForgetBuiltinCache(int inst)
+{
+    ScrBuiltinState &b = scr_builtins[inst];
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        for (unsigned i = 0; i < b.cachedCount[kind]; ++i)
+            b.cache[kind][b.cachedNames[kind][i]] = ScrBuiltinCacheEntry();
+        b.cachedCount[kind] = 0;
+    }
+    b.count = 0;
+}
+
 unsigned Scr_RegisterBuiltin(int inst, void *handler)
 {
     ScrBuiltinState &b = scr_builtins[inst];

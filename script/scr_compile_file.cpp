@@ -299,3 +299,11 @@ const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char
         return nullptr;
     return reinterpret_cast<const uint8_t *>((uintptr_t)Scr_GetVariableValue(inst, record).value);
 }
+
+void Scr_ForgetLoadTables(int inst)
+{
+    ScrLoadTables &load = scr_load[inst];
+    load.loadedScripts = load.functionTables = load.pendingTables = 0;
+    load.precacheCount = 0;
+    Scr_ForgetBuiltinCache(inst);
+}

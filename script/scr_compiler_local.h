@@ -367,6 +367,9 @@ void Scr_CompileFunction(int inst, ScrSlot *thread);
 
 // Builtins (scr_builtins.cpp).
 void Scr_ClearBuiltins(int inst);
+// Forgets the caches without releasing their names (the string table was
+// started over).
+void Scr_ForgetBuiltinCache(int inst);
 unsigned Scr_RegisterBuiltin(int inst, void *handler);
 void *Scr_GetBuiltinHandler(int inst, unsigned index);
 unsigned Scr_GetBuiltinCount(int inst);
@@ -402,3 +405,6 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
 void Scr_FillJumps(ScrJumpRecord *list, const uint8_t *target);
 void Scr_UsingTree(int inst, ScrStringId name, int pos);
 void Scr_BeginLoadTables(int inst);
+// Forgets the load's tables and builtin caches without freeing them (the
+// variables and strings were started over).
+void Scr_ForgetLoadTables(int inst);
