@@ -74,6 +74,7 @@ inline ScrCompileResult ScrCompileTest_Add(int inst, const std::string &text, co
     }
     else
     {
+        com_errorEntered = 0;
         r.error = Scr_GetLastCompileError(inst, &r.errorPos);
         if (r.error.empty())
             r.error = Com_GetErrorMessage();
