@@ -168,6 +168,11 @@ int Scr_ReadScannerInput(char *buffer, int maxSize);
 int Scr_GetParsePrecacheCount();
 void Scr_AdjustParsePrecacheCount(int delta);
 
+// The scanner on its own: tokens of a text (the "+" first), each with its
+// value and position; 0 at the end.
+void Scr_BeginScan(int inst, const char *text, int length);
+int Scr_ScanToken(uint32_t *value, int *pos);
+
 // Scanner internals shared with the parser.
 int Scr_ScannerLex();
 void Scr_ScannerReset();

@@ -459,16 +459,29 @@ void Scr_AdjustParsePrecacheCount(int delta)
     scr_precacheCount += delta;
 }
 
-bool Scr_ParseText(int inst, const char *text, int length, ScrParseRoot *root)
+void Scr_BeginScan(int inst, const char *text, int length)
 {
     scr_parseInst = inst;
     scr_source.text = text;
     scr_source.remaining = length;
     scr_source.plusGiven = false;
+    Scr_ScannerReset();
+}
+
+int Scr_ScanToken(uint32_t *value, int *pos)
+{
+    int token = scr_yylex();
+    *value = scr_yylval.value;
+    *pos = scr_yylval.pos;
+    return token;
+}
+
+bool Scr_ParseText(int inst, const char *text, int length, ScrParseRoot *root)
+{
+    Scr_BeginScan(inst, text, length);
     scr_precacheCount = 0;
     root->includes = nullptr;
     root->definitions = nullptr;
     scr_parseResult = root;
-    Scr_ScannerReset();
     return scr_yyparse() == 0;
 }
