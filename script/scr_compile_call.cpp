@@ -267,8 +267,7 @@ void Scr_EmitFunctionRef(int inst, ScrSlot *function, int pos)
             Scr_AddPendingRef(inst, cs.pendingRefTable, name, placeholder);
         return;
     }
-    ScrStringId file = Scr_InternCanonicalFilename(inst, Scr_StringFromId((ScrStringId)function[1], inst));
-    Scr_ReleaseString((ScrStringId)function[1], inst);
+    ScrStringId file = Scr_CompilePath(inst, (ScrStringId)function[1], (int)function[3]);
     Scr_AddPrecacheEntry(inst, file, (int)function[3], false);
     unsigned functionTable = Scr_GetCompiledFunctionTable(inst, file);
     if (functionTable)

@@ -81,8 +81,7 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root)
     {
         ScrSlot *include = Scr_NodeOf(e[0]);
         ScrStringId path = (ScrStringId)include[1];
-        ScrStringId canonical = Scr_InternCanonicalFilename(inst, Scr_StringFromId(path, inst));
-        Scr_ReleaseString(path, inst);
+        ScrStringId canonical = Scr_CompilePath(inst, path, (int)include[2]);
         Scr_AddPrecacheEntry(inst, canonical, (int)include[2], true);
     }
 
@@ -186,6 +185,19 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root)
     Scr_LinkOwnFunctions(inst, cs.functionTable, cs.pendingRefTable);
 }
 } // namespace
+
+ScrStringId Scr_CompilePath(int inst, ScrStringId path, int pos)
+{
+    // A path in the script text that the file system could never name is
+    // the script's error, reported where it is written.
+    const char *text = Scr_StringFromId(path, inst);
+    if (Scr_GetStringLength(path, inst) >= SCR_MAX_FILENAME_LENGTH)
+        Scr_CompileError(inst, pos, "Filename '%.64s...' exceeds maximum length of %d", text,
+                         SCR_MAX_FILENAME_LENGTH);
+    ScrStringId canonical = Scr_InternCanonicalFilename(inst, text);
+    Scr_ReleaseString(path, inst);
+    return canonical;
+}
 
 void Scr_UsingTree(int inst, ScrStringId name, int pos)
 {

@@ -413,3 +413,7 @@ void Scr_BeginLoadTables(int inst);
 // Forgets the load's tables and builtin caches without freeing them (the
 // variables and strings were started over).
 void Scr_ForgetLoadTables(int inst);
+// The canonical file name of a path written in the script (the path's
+// reference is consumed); a path too long for any file name is a compile
+// error at its position.
+ScrStringId Scr_CompilePath(int inst, ScrStringId path, int pos);

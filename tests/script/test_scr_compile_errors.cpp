@@ -95,6 +95,9 @@ std::vector<ErrorCase> ErrorCases()
     cases.push_back({"f() {}\n//" + std::string(16400, 'c') + "\ng() {}", "token too long for the scanner buffer",
                      "//", 0});
     cases.push_back({"f() {" + std::string(17000, ' ') + "}", "token too long for the scanner buffer", " ", 1});
+    // A path no file can have is the script's error where it is written.
+    cases.push_back({"f() { " + std::string(1100, 'p') + "::g(); }", "Filename 'pppp...", "ppp", 0});
+    cases.push_back({"#include " + std::string(1100, 'p') + ";", "Filename 'pppp...", "#include", 0});
     // Jumps whose distance does not fit their 16-bit operand.
     cases.push_back({"f(a) { x = a || g(" + Repeat("a,", 70000) + "a); } g() {}", "jump too long", "||", 0});
     cases.push_back({"f(a) { while (1) { g(" + Repeat("a,", 70000) + "a); } } g() {}", "jump too long", "while", 0});
