@@ -197,9 +197,9 @@ void Scr_AddPendingRef(int inst, unsigned table, ScrStringId name, uint8_t *plac
         Scr_SetVariableValue(inst, ScrStackValue{refs, SCR_TYPE_OBJECT}, record);
     }
     else
-        refs = Scr_GetVariableValue(inst, record).value;
+        refs = Scr_PeekVariableValue(inst, record).value;
     unsigned countRecord = Scr_GetVariable(inst, refs, Scr_IntKeyName(0));
-    ScrStackValue count = Scr_GetVariableValue(inst, countRecord);
+    ScrStackValue count = Scr_PeekVariableValue(inst, countRecord);
     int n = count.type == SCR_TYPE_INT ? (int)count.value + 1 : 1;
     Scr_SetVariableValue(inst, ScrStackValue{(uint32_t)n, SCR_TYPE_INT}, countRecord);
     unsigned refRecord = Scr_GetVariable(inst, refs, Scr_IntKeyName(n));
@@ -273,7 +273,7 @@ void Scr_EmitFunctionRef(int inst, ScrSlot *function, int pos)
     if (functionTable)
     {
         unsigned record = Scr_FindVariable(functionTable, name, inst);
-        ScrStackValue value = record ? Scr_GetVariableValue(inst, record) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+        ScrStackValue value = record ? Scr_PeekVariableValue(inst, record) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
         if (value.type == SCR_TYPE_CODEPOS ||
             (value.type == SCR_TYPE_DEVELOPER_CODEPOS && cs.codeMode == SCR_CODE_DEVELOPER))
         {

@@ -24,7 +24,7 @@ unsigned Scr_GetObjectChild(int inst, unsigned table, unsigned name)
 {
     unsigned record = Scr_FindVariable(table, name, inst);
     if (record)
-        return Scr_GetVariableValue(inst, record).value;
+        return Scr_PeekVariableValue(inst, record).value;
     record = Scr_GetVariable(inst, table, name);
     unsigned object = Scr_AllocStruct(inst);
     Scr_SetVariableValue(inst, ScrStackValue{object, SCR_TYPE_OBJECT}, record);
@@ -41,14 +41,14 @@ void Scr_LinkOwnFunctions(int inst, unsigned functions, unsigned pending)
         unsigned nextId = Scr_GetNextSiblingId(inst, id);
         unsigned name = Scr_GetVariableName(inst, record);
         unsigned fnRecord = Scr_FindVariable(functions, name, inst);
-        ScrStackValue fn = fnRecord ? Scr_GetVariableValue(inst, fnRecord) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+        ScrStackValue fn = fnRecord ? Scr_PeekVariableValue(inst, fnRecord) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
         if (fn.type == SCR_TYPE_CODEPOS || fn.type == SCR_TYPE_DEVELOPER_CODEPOS)
         {
-            unsigned refs = Scr_GetVariableValue(inst, record).value;
-            ScrStackValue count = Scr_GetVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(0), inst));
+            unsigned refs = Scr_PeekVariableValue(inst, record).value;
+            ScrStackValue count = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(0), inst));
             for (int i = 1; i <= (int)count.value; ++i)
             {
-                ScrStackValue ref = Scr_GetVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(i), inst));
+                ScrStackValue ref = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(i), inst));
                 uint8_t *placeholder = reinterpret_cast<uint8_t *>((uintptr_t)ref.value);
                 if (fn.type == SCR_TYPE_DEVELOPER_CODEPOS && ref.type == SCR_TYPE_CODEPOS)
                 {
@@ -222,7 +222,7 @@ unsigned Scr_GetCompiledFunctionTable(int inst, ScrStringId file)
     if (!record || Scr_EntryType(Scr_ChildEntry(inst, record)) != SCR_TYPE_INT)
         return 0;
     unsigned fn = Scr_FindVariable(load.functionTables, file, inst);
-    return fn ? Scr_GetVariableValue(inst, fn).value : 0;
+    return fn ? Scr_PeekVariableValue(inst, fn).value : 0;
 }
 
 unsigned Scr_GetFilePendingRefTable(int inst, ScrStringId file)
@@ -309,7 +309,7 @@ const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char
     unsigned record = name ? Scr_FindVariable(table, name, inst) : 0;
     if (!record)
         return nullptr;
-    return reinterpret_cast<const uint8_t *>((uintptr_t)Scr_GetVariableValue(inst, record).value);
+    return reinterpret_cast<const uint8_t *>((uintptr_t)Scr_PeekVariableValue(inst, record).value);
 }
 
 void Scr_ForgetLoadTables(int inst)

@@ -417,3 +417,11 @@ void Scr_ForgetLoadTables(int inst);
 // reference is consumed); a path too long for any file name is a compile
 // error at its position.
 ScrStringId Scr_CompilePath(int inst, ScrStringId path, int pos);
+
+// A variable's value without taking a reference: the compiler's tables only
+// look at what they hold.
+inline ScrStackValue Scr_PeekVariableValue(int inst, unsigned record)
+{
+    const ScrVariable *v = Scr_ChildEntry(inst, record);
+    return ScrStackValue{v->u.value, Scr_EntryType(v)};
+}

@@ -21,10 +21,24 @@ enum
 uint8_t *Scr_ProgramAlloc(int inst, int size)
 {
     ScrCompileState &cs = scr_compile[inst];
-    uint8_t *expected = Scr_CodeEnd(inst);
-    uint8_t *p = static_cast<uint8_t *>(Hunk_UserAlloc(cs.program, size, 1));
+    HunkUser *block = cs.program->current;
+    uint8_t *expected = reinterpret_cast<uint8_t *>(block->pos);
+    if (block->pos + size <= block->committedEnd)
+    {
+        // Committed room: the common case, without the hunk's call.
+        block->pos += size;
+        cs.lastItem = expected;
+        return expected;
+    }
+    if ((long long)(block->end - block->pos) < size)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "script program buffer exceeded (%d bytes)", SCR_PROGRAM_RESERVE);
+    // Commit ahead within the block in one step, then take the bytes.
+    const int room = (int)(block->end - block->pos);
+    const int ahead = room < 64 * 1024 ? room : 64 * 1024;
+    uint8_t *p = static_cast<uint8_t *>(Hunk_UserAlloc(cs.program, ahead > size ? ahead : size, 1));
     if (p != expected)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "script program buffer exceeded (%d bytes)", SCR_PROGRAM_RESERVE);
+    block->pos = reinterpret_cast<char *>(p) + size;
     cs.lastItem = p;
     return p;
 }
@@ -59,6 +73,13 @@ const ScrMergeRow scr_mergeTable[] = {
 bool Scr_TryMerge(int inst, int opcode)
 {
     ScrCompileState &cs = scr_compile[inst];
+    switch (opcode)
+    {
+    case 32: case 35: case 42: case 46: case 49: case 57: case 80: case 82: case 86: case 89: case 94:
+        break;
+    default:
+        return false;
+    }
     if (!cs.lastOpcode)
         return false;
     const int last = *cs.lastOpcode;

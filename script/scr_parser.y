@@ -33,9 +33,10 @@ void scr_yyerror(const char *)
         Scr_CompileError(scr_parseInst, scr_lastTokenPos, "bad syntax");
 }
 
+// The scanner already interned names lowered.
 ScrSlot Lower(uint32_t id)
 {
-    return Scr_LowercaseStringId(scr_parseInst, (ScrStringId)id, 0);
+    return id;
 }
 
 ScrSlot S(const void *p)
@@ -437,15 +438,12 @@ int Scr_ReadScannerInput(char *buffer, int maxSize)
         buffer[0] = '+';
         return 1;
     }
-    int n = 0;
-    while (n < maxSize && scr_source.remaining > 0)
-    {
-        char c = *scr_source.text++;
-        --scr_source.remaining;
-        buffer[n++] = c;
-        if (c == '\n')
-            break;
-    }
+    int n = scr_source.remaining < maxSize ? scr_source.remaining : maxSize;
+    if (const void *newline = memchr(scr_source.text, '\n', (size_t)n))
+        n = (int)(static_cast<const char *>(newline) - scr_source.text) + 1;
+    memcpy(buffer, scr_source.text, (size_t)n);
+    scr_source.text += n;
+    scr_source.remaining -= n;
     return n;
 }
 

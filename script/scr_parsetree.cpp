@@ -6,6 +6,7 @@
 namespace
 {
 HunkUser *scr_nodeHunk[SCRIPTINSTANCE_COUNT];
+const int SCR_NODE_COMMIT_AHEAD = 32 * 1024;
 } // namespace
 
 void Scr_InitAllocNode(int inst)
@@ -31,7 +32,29 @@ bool Scr_HasNodeMemory(int inst)
 
 ScrSlot *Scr_AllocNodeSlots(int count)
 {
-    return static_cast<ScrSlot *>(Hunk_UserAlloc(scr_nodeHunk[scr_parseInst], count * 4, 4));
+    // Nodes are 4-byte multiples, so the fill position stays aligned; room
+    // already committed is taken without the hunk's call.
+    HunkUser *block = scr_nodeHunk[scr_parseInst]->current;
+    char *p = block->pos;
+    if (((uintptr_t)p & 3) == 0 && p + count * 4 <= block->committedEnd)
+    {
+        block->pos = p + count * 4;
+        return reinterpret_cast<ScrSlot *>(p);
+    }
+    // Commit a good stretch ahead in one step rather than page by page: the
+    // stretch is allocated and handed back at once, leaving it committed.
+    HunkUser *hunk = scr_nodeHunk[scr_parseInst];
+    ScrSlot *node = static_cast<ScrSlot *>(Hunk_UserAlloc(hunk, count * 4, 4));
+    block = hunk->current;
+    const int room = (int)(block->end - block->pos);
+    const int ahead = room < SCR_NODE_COMMIT_AHEAD ? room & ~3 : SCR_NODE_COMMIT_AHEAD;
+    if (ahead > 0)
+    {
+        char *start = block->pos;
+        Hunk_UserAlloc(hunk, ahead, 4);
+        block->pos = start;
+    }
+    return node;
 }
 
 ScrSlot *Scr_NewNode(int kind, int count, const ScrSlot *slots)

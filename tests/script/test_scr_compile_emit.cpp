@@ -189,3 +189,24 @@ TEST_F(ScrCompileEmitTest, BuiltinArgumentLimit)
     EXPECT_EQ((int)call(256).find("print(") + 5, r.errorPos);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScrCompileEmitTest, LoadTablesAreGivenBackAtTheEnd)
+{
+    ScrCompileTest_Begin(SCRIPTINSTANCE_SERVER, false, false);
+    Scr_EndCompile(SCRIPTINSTANCE_SERVER);
+    const int objects = Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER);
+    const int children = Scr_FreeChildCount(SCRIPTINSTANCE_SERVER);
+    for (int i = 0; i < 3; ++i)
+    {
+        Scr_BeginCompile(SCRIPTINSTANCE_SERVER);
+        ScrCompileResult r = ScrCompileTest_Add(SCRIPTINSTANCE_SERVER,
+                                                "f(a) { g(a); g(a); h(); other::k(); } g(x) { f(x); } h() {}");
+        ASSERT_TRUE(r.ok) << r.error;
+        Scr_EndCompile(SCRIPTINSTANCE_SERVER);
+        EXPECT_EQ(objects, Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER)) << i;
+        EXPECT_EQ(children, Scr_FreeChildCount(SCRIPTINSTANCE_SERVER)) << i;
+    }
+}
+} // namespace

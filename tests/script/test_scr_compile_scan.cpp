@@ -91,7 +91,7 @@ TEST_F(ScrScanTest, TokensValuesAndPositions)
         {"0x10", "287(0)@0 258(x10)@1 "},
         {"a.sizex", "258(a)@0 319@1 258(x)@6 "},
         {"common\\tools::f", "324(common\\tools)@0 323@12 258(f)@14 "},
-        {"Foo", "258(Foo)@0 "},
+        {"Foo", "258(foo)@0 "},
         {"\"A\\q\\n\\\"b\"", "259(Aq\n\"b)@0 "},
         {"&\"KEY\"", "260(KEY)@0 "},
         {"returnx return", "258(returnx)@0 295@8 "},
