@@ -34,7 +34,7 @@ uint8_t *Scr_ProgramAlloc(int inst, int size)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "script program buffer exceeded (%d bytes)", SCR_PROGRAM_RESERVE);
     // Commit ahead within the block in one step, then take the bytes.
     const int room = (int)(block->end - block->pos);
-    const int ahead = room < 64 * 1024 ? room : 64 * 1024;
+    const int ahead = room < 256 * 1024 ? room : 256 * 1024;
     uint8_t *p = static_cast<uint8_t *>(Hunk_UserAlloc(cs.program, ahead > size ? ahead : size, 1));
     if (p != expected)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "script program buffer exceeded (%d bytes)", SCR_PROGRAM_RESERVE);

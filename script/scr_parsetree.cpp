@@ -6,7 +6,7 @@
 namespace
 {
 HunkUser *scr_nodeHunk[SCRIPTINSTANCE_COUNT];
-const int SCR_NODE_COMMIT_AHEAD = 32 * 1024;
+const int SCR_NODE_COMMIT_AHEAD = 64 * 1024;
 } // namespace
 
 void Scr_InitAllocNode(int inst)
