@@ -478,7 +478,10 @@ void Scr_CreatePublicLocals(int inst, ScrLocalBlock *block)
 int Scr_LocalIndex(int inst, ScrLocalBlock *block, ScrStringId name, int pos, bool assigning)
 {
     if (!block)
+    {
         Scr_CompileError(inst, pos, "unreachable code");
+        return 0;   // only while errors are merely recorded
+    }
     ScrCompileState &cs = scr_compile[inst];
     for (int i = 0; i < block->nameCount; ++i)
     {
