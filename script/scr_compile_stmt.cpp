@@ -71,8 +71,10 @@ void Scr_CompileThreadStatement(int inst, ScrSlot *s, ScrLocalBlock *block)
         for (ScrSlot *e = Scr_NodeOf(first[1]); e; e = Scr_NodeOf(e[1]))
         {
             ScrSlot *item = Scr_NodeOf(e[0]);
+            // The look-up may create the slot: its opcode comes first.
+            const int index = Scr_LocalIndex(inst, block, (ScrStringId)item[0], (int)item[1], true);
             Scr_EmitOpcode(inst, 51, 0, 0);
-            Scr_EmitByte(inst, Scr_LocalIndex(inst, block, (ScrStringId)item[0], (int)item[1], true));
+            Scr_EmitByte(inst, index);
             Scr_RecordSourcePos(inst, (int)item[1], 0);
         }
         Scr_EmitOpcode(inst, 52, 0, 0);

@@ -113,9 +113,9 @@ inline std::string ScrCompileTest_Hex32(uint32_t v)
     return ScrCompileTest_Hex({(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)});
 }
 
-// Expands {c:name} to the canonical id of a name, {s:text} to a string id
-// and {f:name} to the code position of a function of "maps/test"; spaces
-// are ignored.
+// Expands {c:name} to the canonical id of a name, {s:text} to a string id,
+// {f:name} to the code position of a function of "maps/test" and {o:n} to
+// the code position n bytes into the program; spaces are ignored.
 inline std::string ScrCompileTest_Expand(int inst, const std::string &pattern)
 {
     std::string out;
@@ -136,6 +136,9 @@ inline std::string ScrCompileTest_Expand(int inst, const std::string &pattern)
             out += ScrCompileTest_Hex16(Scr_GetCanonicalIdOfString(inst, Scr_FindString(arg.c_str(), inst)));
         else if (kind == 's')
             out += ScrCompileTest_Hex16(Scr_FindString(arg.c_str(), inst));
+        else if (kind == 'o')
+            out += ScrCompileTest_Hex32(
+                (uint32_t)(uintptr_t)(Scr_GetProgramStart(inst) + std::stoi(arg)));
         else if (kind == 'f')
             out += ScrCompileTest_Hex32(
                 (uint32_t)(uintptr_t)Scr_GetFunctionCodePos(inst, "maps/test", arg.c_str()));

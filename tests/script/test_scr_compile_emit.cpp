@@ -105,6 +105,20 @@ const EmitCase kEmitCases[] = {
      "00 35 00 00 35 4f{f:g} 58 00"},
     {"profiling marks", "f() { prof_begin(\"a\"); prof_end(\"a\"); }", true, "00 35 8500 8600 00"},
     {"profiling marks without developer script", "f() { prof_begin(\"a\"); }", false, "00 35 00"},
+    // Thread statements.
+    {"notify", "f(e) { e notify(\"n\", 1); }", false, "00 30{c:e} 35 7b 0401 0a{s:n} 18 79 00"},
+    {"waittill", "f(e) { e waittill(\"n\", a); }", false, "00 30{c:e} 35 0a{s:n} 18 78 16{c:a} 3300 34 00"},
+    {"waittillmatch", "f(e) { e waittillmatch(\"n\", \"m\"); }", false,
+     "00 30{c:e} 35 0a{s:m} 0a{s:n} 18 77 01 34 00"},
+    {"endon wait and frame end", "f(e) { e endon(\"n\"); wait 1; waittillframeend; }", false,
+     "00 30{c:e} 35 0a{s:n} 18 7a 0401 4c 4d 00"},
+    // A switch: the table is sorted from the largest key; break lands after
+    // it.
+    {"switch", "f(x) { switch (x) { case 1: print(1); case 2: print(2); break; default: print(3); } }", false,
+     "00 30{c:x} 35 18 7c18000000 0401 3f0000 58 0402 3f0000 58 6221000000 0403 3f0000 58 7d 0300"
+     " 02008000{o:17} 01008000{o:11} 00000000{o:28} 00"},
+    {"switch on strings", "f(x) { switch (x) { case \"a\": break; } }", false,
+     "00 30{c:x} 35 18 7c06000000 620b000000 7d 0100 {s:a}0000{o:11} 00"},
     // Statements that the locals rules need.
     {"return value", "f() { return 1; }", false, "00 35 0401 01 00"},
     {"endless loop", "f() { while (1) {} }", false, "00 35 630300 00"},
