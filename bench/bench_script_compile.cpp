@@ -182,9 +182,10 @@ void BM_ScriptParseOnly(benchmark::State &state)
             Scr_InitAllocNode(kInst);
             ScrParseRoot root;
             Scr_ParseText(kInst, text.data(), (int)text.size(), &root);
-            Scr_ShutdownAllocNode(kInst);
+            Scr_ReleaseAllocNode(kInst);
         }
     }
+    Scr_ShutdownAllocNode(kInst);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)set.bytes);
 }
 BENCHMARK(BM_ScriptParseOnly)->Unit(benchmark::kMillisecond);

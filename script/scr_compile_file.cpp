@@ -180,7 +180,7 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root)
         }
     }
 
-    Scr_ShutdownAllocNode(inst);
+    Scr_ReleaseAllocNode(inst);
     Scr_FreeCompileMemory();
     Scr_LinkOwnFunctions(inst, cs.functionTable, cs.pendingRefTable);
 }

@@ -105,7 +105,8 @@ inline ScrSlot *Scr_NodeOf(ScrSlot slot)
 
 // Node memory of the compiling instance (one user hunk per file).
 void Scr_InitAllocNode(int inst);
-void Scr_ShutdownAllocNode(int inst);
+void Scr_ShutdownAllocNode(int inst);   // destroys it
+void Scr_ReleaseAllocNode(int inst);    // the file's tree is done: kept emptied for the next file
 bool Scr_HasNodeMemory(int inst);
 ScrSlot *Scr_AllocNodeSlots(int count);
 // A node of kind `kind` followed by `count` slots.

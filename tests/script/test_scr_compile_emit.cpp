@@ -3,6 +3,8 @@
 // references and developer code, with the checksum where it matters.
 #include "tests/script/scr_compile_test_support.h"
 
+#include <string.h>
+
 namespace
 {
 struct EmitCase
@@ -222,5 +224,34 @@ TEST_F(ScrCompileEmitTest, LoadTablesAreGivenBackAtTheEnd)
         EXPECT_EQ(objects, Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER)) << i;
         EXPECT_EQ(children, Scr_FreeChildCount(SCRIPTINSTANCE_SERVER)) << i;
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ScrCompileEmitTest, LaterFilesOfALoadReuseTheTreeMemory)
+{
+    // Trees of several 64 KB blocks, one after another in one load: each
+    // file's code is the same whatever was parsed before it.
+    std::string big = "f(a) {\n";
+    for (int i = 0; i < 6000; ++i)
+        big += "a = a + " + std::to_string(i) + " * level.k[" + std::to_string(i) + "];\n";
+    big += "}\n";
+    ScrCompileTest_Begin(SCRIPTINSTANCE_SERVER, false, false);
+    size_t sizes[3];
+    const char *names[3] = {"maps/one", "maps/two", "maps/three"};
+    const std::string texts[3] = {big, "g() { x = 1; }", big};
+    for (int i = 0; i < 3; ++i)
+    {
+        const uint8_t *start = Scr_GetProgramEnd(SCRIPTINSTANCE_SERVER);
+        ScrCompileResult r = ScrCompileTest_Add(SCRIPTINSTANCE_SERVER, texts[i], names[i]);
+        ASSERT_TRUE(r.ok) << r.error;
+        sizes[i] = (size_t)(Scr_GetProgramEnd(SCRIPTINSTANCE_SERVER) - start);
+    }
+    EXPECT_EQ(sizes[0], sizes[2]);
+    const uint8_t *three = Scr_GetFunctionCodePos(SCRIPTINSTANCE_SERVER, "maps/three", "f");
+    const uint8_t *one = Scr_GetFunctionCodePos(SCRIPTINSTANCE_SERVER, "maps/one", "f");
+    ASSERT_TRUE(one && three);
+    EXPECT_EQ(0, memcmp(one, three, sizes[0] - 1));
 }
 } // namespace
