@@ -329,3 +329,29 @@ bool Scr_IsInterpreterDeveloper();
 // Per-frame resumption of waiting threads.
 void Scr_RunFrame(int inst);
 void Scr_RunWaitingThreads(int inst);
+
+// ---------------------------------------------------------------------------
+// Script compiler front end.
+
+// A builtin's handler as the game registers it.
+typedef void (*ScrBuiltinFunc)();
+// The game's lookup of a builtin function or method by name: its handler,
+// null when the game has none; it may point *name at the table's spelling
+// and sets *developer when the builtin exists only for developer scripts.
+typedef ScrBuiltinFunc (*ScrBuiltinLookup)(const char **name, int *developer);
+void Scr_SetBuiltinLookups(int inst, ScrBuiltinLookup functions, ScrBuiltinLookup methods);
+
+// Starts a load of scripts: an empty program buffer, checksum 0, empty
+// builtin table and file tables. Scr_EndCompile frees the per-load tables.
+void Scr_BeginCompile(int inst);
+void Scr_EndCompile(int inst);
+// Parses and compiles one file's text (a compile error unwinds with
+// Com_Error code 5). The file's functions' code positions are kept in its
+// function table; references to other files stay pending for the link step.
+void Scr_CompileScriptText(int inst, const char *fileName, const char *text, int length);
+uint32_t Scr_GetChecksum(int inst);
+// The compiled program: its first byte and the end of the code.
+const uint8_t *Scr_GetProgramStart(int inst);
+const uint8_t *Scr_GetProgramEnd(int inst);
+// The code position of a compiled function of a file, null when absent.
+const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char *function);

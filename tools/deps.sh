@@ -50,8 +50,10 @@ TRANLIB=$HOST-ranlib
 # g++ and zlib1g-dev build the zone writer for this machine (it runs during
 # the build to make the game folder's zones).
 APT_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
-              libz-mingw-w64-dev dpkg-dev cmake make googletest g++ zlib1g-dev)
-SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark)
+              libz-mingw-w64-dev dpkg-dev cmake make googletest g++ zlib1g-dev
+              flex bison)
+# lua5.4 is only the script compiler benchmark's peer; nothing ships it.
+SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark lua5.4)
 
 export DEBIAN_FRONTEND=noninteractive
 export WINEDEBUG=-all
@@ -273,6 +275,23 @@ build_benchmark() {
     cp "$B/_build/src/libbenchmark.a" "$B/_build/src/libbenchmark_main.a" "$PREFIX/lib/"
 }
 
+build_lua() {
+    prepare lua lua5.4
+    # Debian's Makefile goes through libtool; the library is every source but
+    # the two programs, compiled and archived directly.
+    local o="$B/lua-obj" f
+    mkdir -p "$o"
+    for f in "$B"/src/*.c; do
+        case "${f##*/}" in lua.c|luac.c) continue ;; esac
+        log $TCC -O2 -c "$f" -o "$o/$(basename "${f%.c}").o"
+    done
+    rm -f "$PREFIX/lib/liblua5.4.a"
+    log $TAR rcs "$PREFIX/lib/liblua5.4.a" "$o"/*.o
+    rm -rf "$PREFIX/include/lua5.4"
+    mkdir -p "$PREFIX/include/lua5.4"
+    cp "$B"/src/lua.h "$B"/src/luaconf.h "$B"/src/lualib.h "$B"/src/lauxlib.h "$PREFIX/include/lua5.4/"
+}
+
 # ensure NAME SRCPKG KEY: build NAME unless its stamp holds KEY.
 ensure() {
     local name="$1" pkg="$2" key="$3" ver stamp
@@ -297,6 +316,7 @@ build_all() {
     ensure speex speex "rev=$RECIPE_REV"
     ensure libjpeg-turbo libjpeg-turbo "rev=$RECIPE_REV"
     ensure benchmark benchmark "rev=$RECIPE_REV"
+    ensure lua lua5.4 "rev=$RECIPE_REV"
 }
 
 apt_packages
