@@ -86,7 +86,7 @@ unsigned Scr_GetBuiltinCount(int inst)
     return scr_builtins[inst].count;
 }
 
-void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developer)
+void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developerOnly)
 {
     ScrBuiltinState &b = scr_builtins[inst];
     const int kind = method ? 1 : 0;
@@ -102,6 +102,6 @@ void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developer)
         Scr_AddRefToStringId(name, inst);
         b.cachedNames[kind][b.cachedCount[kind]++] = name;
     }
-    *developer = entry.developer != 0;
+    *developerOnly = entry.developer != 0;
     return entry.handler;
 }

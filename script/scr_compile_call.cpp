@@ -220,10 +220,10 @@ void Scr_CompileCall(int inst, ScrSlot *call, ScrLocalBlock *block, bool isState
     ScrCallShape shape = Scr_GetCallShape(Scr_NodeOf(call[1]));
     ScrSlot *args = Scr_NodeOf(call[2]);
     const int pos = (int)call[3];
-    bool developer;
-    if (void *handler = Scr_CallBuiltin(inst, shape, false, &developer))
+    bool developerOnly;
+    if (void *handler = Scr_CallBuiltin(inst, shape, false, &developerOnly))
     {
-        Scr_CompileBuiltinCall(inst, nullptr, args, shape, handler, developer, isStatement, pos, block);
+        Scr_CompileBuiltinCall(inst, nullptr, args, shape, handler, developerOnly, isStatement, pos, block);
         return;
     }
     Scr_CompileScriptCall(inst, nullptr, 0, args, shape, isStatement, pos, block);
@@ -235,10 +235,10 @@ void Scr_CompileMethodCall(int inst, ScrSlot *method, ScrLocalBlock *block, bool
     ScrCallShape shape = Scr_GetCallShape(Scr_NodeOf(method[2]));
     ScrSlot *args = Scr_NodeOf(method[3]);
     const int pos = (int)method[5];
-    bool developer;
-    if (void *handler = Scr_CallBuiltin(inst, shape, true, &developer))
+    bool developerOnly;
+    if (void *handler = Scr_CallBuiltin(inst, shape, true, &developerOnly))
     {
-        Scr_CompileBuiltinCall(inst, object, args, shape, handler, developer, isStatement, pos, block);
+        Scr_CompileBuiltinCall(inst, object, args, shape, handler, developerOnly, isStatement, pos, block);
         return;
     }
     Scr_CompileScriptCall(inst, object, (int)method[4], args, shape, isStatement, pos, block);

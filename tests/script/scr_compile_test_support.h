@@ -15,7 +15,7 @@ inline void ScrCompileTest_DevPrint() {}
 inline void ScrCompileTest_SetModel() {}
 inline void ScrCompileTest_DevMethod() {}
 
-inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developer)
+inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developerOnly)
 {
     std::string n = *name;
     if (n == "print")
@@ -24,20 +24,20 @@ inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developer
         return ScrCompileTest_Print2;
     if (n == "devprint")
     {
-        *developer = 1;
+        *developerOnly = 1;
         return ScrCompileTest_DevPrint;
     }
     return nullptr;
 }
 
-inline ScrBuiltinFunc ScrCompileTest_Methods(const char **name, int *developer)
+inline ScrBuiltinFunc ScrCompileTest_Methods(const char **name, int *developerOnly)
 {
     std::string n = *name;
     if (n == "setmodel")
         return ScrCompileTest_SetModel;
     if (n == "devmethod")
     {
-        *developer = 1;
+        *developerOnly = 1;
         return ScrCompileTest_DevMethod;
     }
     return nullptr;
@@ -52,12 +52,12 @@ struct ScrCompileResult
     uint32_t checksum;
 };
 
-inline void ScrCompileTest_Begin(int inst, bool developer, bool developerScript)
+inline void ScrCompileTest_Begin(int inst, bool isDeveloper, bool developerScript)
 {
     ScrTest_ResetInstance(inst);
     Scr_ForgetLoadTables(inst);
     Scr_ClearCanonicalIds(inst);
-    Scr_SetDebugFlags(inst, developer, developerScript);
+    Scr_SetDebugFlags(inst, isDeveloper, developerScript);
     Scr_SetBuiltinLookups(inst, ScrCompileTest_Functions, ScrCompileTest_Methods);
     Scr_BeginCompile(inst);
 }
