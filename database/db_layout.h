@@ -232,7 +232,8 @@ void Mark_GameMap(void *header);
 void Mark_LightDef(void *header);
 void Mark_GfxMap(void *header);
 // References to assets of other layouts: rule 4 through the type's dispatcher
-// row (a type without a walker is corrupt), and sound-alias lists by name
+// row (a type outside the table, without a walker or consuming nothing is
+// corrupt), and sound-alias lists by name
 // through a 4-byte stub (rule 2 around rule 3), alone or as a block of 31
 // such fields consumed in one piece.
 enum

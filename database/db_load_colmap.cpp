@@ -82,7 +82,7 @@ void Load_ColMapConstraint(void *constraint)
     DB_LoadXString((const char **)DB_RecAt(constraint, 20));
     DB_RemapScriptString(DB_RecScrString(constraint, 32));
     DB_LoadXString((const char **)DB_RecAt(constraint, 36));
-    DB_LoadAssetRefOfType((void **)DB_RecAt(constraint, 140), ASSET_TYPE_MATERIAL);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(constraint, 140), ASSET_TYPE_MATERIAL);
 }
 
 void Load_XModelPieces(void *pieces)
@@ -91,15 +91,15 @@ void Load_XModelPieces(void *pieces)
     int32_t count = DB_RecI32(pieces, 4);
     if (char *list = (char *)DB_LoadInline(DB_RecAt(pieces, 8), count, sizeof(XModelPiece), 4, nullptr))
         for (int32_t i = 0; i < count; ++i)
-            DB_LoadAssetRefOfType((void **)Elem<XModelPiece>(list, i), ASSET_TYPE_XMODEL);
+            DB_LoadAssetPtrOfType((void **)Elem<XModelPiece>(list, i), ASSET_TYPE_XMODEL);
 }
 
 void Load_DynEntDef(void *def)
 {
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 32), ASSET_TYPE_XMODEL);
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 40), ASSET_TYPE_FX);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 32), ASSET_TYPE_XMODEL);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 40), ASSET_TYPE_FX);
     Load_XModelPiecesPtr((void **)DB_RecAt(def, 44));
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 48), ASSET_TYPE_PHYSPRESET);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 48), ASSET_TYPE_PHYSPRESET);
     DB_RemapScriptString(DB_RecScrString(def, 80));
 }
 
@@ -110,7 +110,7 @@ void Load_ColMap(void *record)
     int32_t modelCount = DB_RecI32(record, 16);
     if (char *models = (char *)DB_LoadInline(DB_RecAt(record, 20), modelCount, sizeof(ColMapModelInst), 4, nullptr))
         for (int32_t i = 0; i < modelCount; ++i)
-            DB_LoadAssetRefOfType((void **)(Elem<ColMapModelInst>(models, i) + 4), ASSET_TYPE_XMODEL);
+            DB_LoadAssetPtrOfType((void **)(Elem<ColMapModelInst>(models, i) + 4), ASSET_TYPE_XMODEL);
     DB_LoadInline(DB_RecAt(record, 28), DB_RecI32(record, 24), 72, 4, nullptr);
     Load_ColMapShapeFaceArray(DB_RecAt(record, 36), DB_RecI32(record, 32));
     DB_LoadInline(DB_RecAt(record, 44), DB_RecI32(record, 40), 1, 1, nullptr);

@@ -4,8 +4,6 @@
 // name what the stream needs.
 #include "database/db_layout.h"
 
-#include <string.h>
-
 namespace
 {
 // ---- Animations ----
@@ -310,21 +308,6 @@ void Load_XModelShapeSetPtr(XModelShapeSet **field)
                 Load_XModelShapeData(data);
 }
 
-// A reference to an asset whose layout lives with another subsystem's zone
-// layouts: walked through its dispatcher row, and refused like an unknown
-// asset type while that row has no walker.
-void Load_AssetOfType(void **field, XAssetType type)
-{
-    uint32_t value;
-    memcpy(&value, field, 4);
-    if (value == DB_STREAM_NULL)
-        return;
-    void (*load)(void **) = db_assetDispatch[type].load;
-    if (!load)
-        DB_ZoneCorrupt();
-    load(field);
-}
-
 void Load_XModel(void *record)
 {
     XModel *model = (XModel *)record;
@@ -349,10 +332,10 @@ void Load_XModel(void *record)
         for (int32_t i = 0; i < model->collVolumeCount; ++i)
             DB_LoadInline(&volumes[i].planes, volumes[i].planeCount, 48, 4, nullptr);
     DB_LoadInline(&model->boneInfo, bones, 40, 4, nullptr);
-    Load_AssetOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
+    DB_LoadAssetPtrOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
     Load_XModelShapeSetPtr(&model->shapeSets[0]);
     Load_XModelShapeSetPtr(&model->shapeSets[1]);
-    Load_AssetOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
+    DB_LoadAssetPtrOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
 }
 
 const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnim), Load_XAnim, nullptr, false, nullptr};
