@@ -208,12 +208,17 @@ void Load_TechniqueSetPtr(void **field);
 void Load_ImagePtr(void **field);
 void Mark_Material(void *header);
 void Mark_MaterialPtrArray(void *const *materials, int64_t count);
-// Sound-alias lists and loaded sounds; alias lists by name (rule 5 through a
-// rule-2 stub whose only field is the name).
+// Sound-alias lists and loaded sounds; alias lists by name through a 4-byte
+// stub (rule 2 around rule 3) whose only field is the name, alone or as a
+// block of 31 such fields consumed in one piece.
+enum
+{
+    DB_SOUND_NAME_BLOCK_COUNT = 31,
+};
 void Load_SoundAliasListPtr(void **field);
 void Load_LoadedSoundPtr(void **field);
-void Load_SoundAliasListByName(void **field);
-void Load_SoundAliasListByNameArray(void **fields, int64_t count);
+void DB_LoadSoundAliasListByName(void **field);
+void DB_LoadSoundAliasListByNameBlock(void **field);
 void Mark_SoundAliasList(void *header);
 void Mark_SoundAliasArray(const void *aliases, int64_t count);
 // Map layouts: collision map, common map, game maps, map entities, light
@@ -233,16 +238,8 @@ void Mark_LightDef(void *header);
 void Mark_GfxMap(void *header);
 // References to assets of other layouts: rule 4 through the type's dispatcher
 // row (a type outside the table, without a walker or consuming nothing is
-// corrupt), and sound-alias lists by name
-// through a 4-byte stub (rule 2 around rule 3), alone or as a block of 31
-// such fields consumed in one piece.
-enum
-{
-    DB_SOUND_NAME_BLOCK_COUNT = 31,
-};
+// corrupt).
 void DB_LoadAssetPtrOfType(void **field, XAssetType type);
-void DB_LoadSoundAliasListByName(void **field);
-void DB_LoadSoundAliasListByNameBlock(void **field);
 
 // Physics presets, constraint sets and destructibles. A collision map consumes
 // its PhysConstraint array itself (152-byte records, kind db_kindPhysConstraint)
