@@ -73,18 +73,6 @@ void Load_ColMapShape(void *shape)
     DB_LoadShared(DB_RecAt(shape, 76), 1, 12, 4, nullptr);
 }
 
-// Constraints carried by the map itself: script strings, two texts and a
-// material.
-void Load_ColMapConstraint(void *constraint)
-{
-    DB_RemapScriptString(DB_RecScrString(constraint, 0));
-    DB_RemapScriptString(DB_RecScrString(constraint, 16));
-    DB_LoadXString((const char **)DB_RecAt(constraint, 20));
-    DB_RemapScriptString(DB_RecScrString(constraint, 32));
-    DB_LoadXString((const char **)DB_RecAt(constraint, 36));
-    DB_LoadAssetPtrOfType((void **)DB_RecAt(constraint, 140), ASSET_TYPE_MATERIAL);
-}
-
 void Load_XModelPieces(void *pieces)
 {
     DB_LoadXString((const char **)DB_RecAt(pieces, 0));
@@ -162,10 +150,9 @@ void Load_ColMap(void *record)
     for (const ColMapRuntimeTable &table : COLMAP_RUNTIME_TABLES)
         DB_LoadRuntime(DB_RecAt(record, table.field), DB_RecU16(record, table.countField), table.elemSize, 4);
     int32_t constraintCount = DB_RecI32(record, 320);
-    if (char *constraints = (char *)DB_LoadInline(DB_RecAt(record, 324), constraintCount, sizeof(ColMapConstraint),
-                                                  4, nullptr))
-        for (int32_t i = 0; i < constraintCount; ++i)
-            Load_ColMapConstraint(Elem<ColMapConstraint>(constraints, i));
+    if (void *constraints = DB_LoadInline(DB_RecAt(record, 324), constraintCount, sizeof(ColMapConstraint), 4,
+                                          nullptr))
+        Load_PhysConstraintArray(constraints, constraintCount);
 }
 
 const DbAssetLayout db_layoutColMap = {ASSET_TYPE_COL_MAP_MP, sizeof(ColMap), Load_ColMap, nullptr, false, nullptr};
@@ -220,14 +207,6 @@ void Mark_ColMap(void *header)
     DB_MarkAssetRef(ASSET_TYPE_MAP_ENTS, DB_RecPtr(header, 180));
     Mark_DynEntDefs((const char *)DB_RecPtr(header, 272), DB_RecU16(header, 262));
     Mark_DynEntDefs((const char *)DB_RecPtr(header, 276), DB_RecU16(header, 264));
-    const char *constraints = (const char *)DB_RecPtr(header, 324);
-    int32_t constraintCount = constraints ? DB_RecI32(header, 320) : 0;
-    for (int32_t i = 0; i < constraintCount; ++i)
-    {
-        const char *constraint = constraints + i * sizeof(ColMapConstraint);
-        static const uint32_t scriptStrings[] = {0, 16, 32};
-        for (uint32_t offset : scriptStrings)
-            DB_MarkScriptStrings((const uint16_t *)(constraint + offset), 1);
-        DB_MarkAssetRef(ASSET_TYPE_MATERIAL, DB_RecPtr(constraint, 140));
-    }
+    if (const void *constraints = DB_RecPtr(header, 324))
+        Mark_PhysConstraintArray(constraints, DB_RecI32(header, 320));
 }
