@@ -198,6 +198,16 @@ void Load_LocalizeEntryPtr(void **field);
 // Animations and models.
 void Load_XAnimPtr(void **field);
 void Load_XModelPtr(void **field);
+// A face of a model's collision shape; collision maps hold the same record,
+// in an array and named one at a time by their shapes.
+struct XModelShapeFace
+{
+    void *plane;                    // one 20-byte plain record
+    uint8_t plain[8];
+};
+static_assert(sizeof(XModelShapeFace) == 12, "XModelShapeFace layout");
+DB_DECLARE_RECORD_KIND(XModelShapeFace);
+void Load_XModelShapeFace(XModelShapeFace *face);
 void Mark_XAnim(void *header);
 void Mark_XModel(void *header);
 // Materials, technique sets and images. The arrays are references already

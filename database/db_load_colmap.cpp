@@ -8,7 +8,6 @@ namespace
 // Opaque records: only their sizes and pointer fields matter to the stream.
 struct ColMap { uint8_t bytes[332]; };
 struct ColMapModelInst { uint8_t bytes[80]; };
-struct ColMapShapeFace { uint8_t bytes[12]; };
 struct ColMapPolyRef { uint8_t bytes[8]; };
 struct ColMapIndexRun { uint8_t bytes[20]; };
 struct ColMapBrushRef { uint8_t bytes[20]; };
@@ -19,7 +18,6 @@ struct XModelPieces { uint8_t bytes[12]; };
 struct XModelPiece { uint8_t bytes[16]; };
 static_assert(sizeof(ColMap) == 332, "ColMap layout");
 static_assert(sizeof(ColMapModelInst) == 80, "ColMapModelInst layout");
-static_assert(sizeof(ColMapShapeFace) == 12, "shape face layout");
 static_assert(sizeof(ColMapPolyRef) == 8, "ColMapPolyRef layout");
 static_assert(sizeof(ColMapIndexRun) == 20, "ColMapIndexRun layout");
 static_assert(sizeof(ColMapBrushRef) == 20, "ColMapBrushRef layout");
@@ -29,9 +27,9 @@ static_assert(sizeof(DynEntDef) == 84, "DynEntDef layout");
 static_assert(sizeof(XModelPieces) == 12, "XModelPieces layout");
 static_assert(sizeof(XModelPiece) == 16, "XModelPiece layout");
 
-// Records that a shared field may name: a face or a shape loaded before (an
-// element of the map's arrays counts), and a set of model pieces.
-DB_DEFINE_RECORD_KIND(ColMapShapeFace);
+// Records that a shared field may name: a face (the model layouts' record and
+// kind) or a shape loaded before (an element of the map's arrays counts), and
+// a set of model pieces.
 DB_DEFINE_RECORD_KIND(ColMapShape);
 DB_DEFINE_RECORD_KIND(XModelPieces);
 
@@ -53,22 +51,19 @@ char *Elem(char *array, int64_t index)
     return array + index * (int64_t)sizeof(Record);
 }
 
-void Load_ColMapShapeFace(void *face)
-{
-    DB_LoadShared(DB_RecAt(face, 0), 1, 20, 4, nullptr);
-}
-
 void Load_ColMapShapeFaceArray(void *field, int64_t count)
 {
-    if (char *faces = (char *)DB_LoadInline(field, count, sizeof(ColMapShapeFace), 4, &db_kindColMapShapeFace))
+    if (XModelShapeFace *faces =
+            (XModelShapeFace *)DB_LoadInline(field, count, sizeof(XModelShapeFace), 4, &db_kindXModelShapeFace))
         for (int64_t i = 0; i < count; ++i)
-            Load_ColMapShapeFace(Elem<ColMapShapeFace>(faces, i));
+            Load_XModelShapeFace(&faces[i]);
 }
 
 void Load_ColMapShape(void *shape)
 {
-    if (void *face = DB_LoadShared(DB_RecAt(shape, 32), 1, sizeof(ColMapShapeFace), 4, &db_kindColMapShapeFace))
-        Load_ColMapShapeFace(face);
+    if (XModelShapeFace *face = (XModelShapeFace *)DB_LoadShared(DB_RecAt(shape, 32), 1, sizeof(XModelShapeFace),
+                                                                  4, &db_kindXModelShapeFace))
+        Load_XModelShapeFace(face);
     DB_LoadShared(DB_RecAt(shape, 48), 1, 1, 1, nullptr);
     DB_LoadShared(DB_RecAt(shape, 76), 1, 12, 4, nullptr);
 }

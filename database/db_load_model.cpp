@@ -184,13 +184,6 @@ struct XModelCollVolume
 };
 static_assert(sizeof(XModelCollVolume) == 44, "XModelCollVolume layout");
 
-struct XModelShapeFace
-{
-    void *plane;                    // one 20-byte plain record
-    uint8_t plain[8];
-};
-static_assert(sizeof(XModelShapeFace) == 12, "XModelShapeFace layout");
-
 struct XModelShapeData
 {
     uint8_t plain0[28];
@@ -288,7 +281,7 @@ void Load_XModelShapeData(XModelShapeData *data)
     if (XModelShapeFace *faces = (XModelShapeFace *)DB_LoadInline(&data->faces, data->faceCount,
                                                                    sizeof(XModelShapeFace), 4, nullptr))
         for (int32_t i = 0; i < data->faceCount; ++i)
-            DB_LoadShared(&faces[i].plane, 1, 20, 4, nullptr);
+            Load_XModelShapeFace(&faces[i]);
     DB_LoadInline(&data->bytes, data->byteCount, 1, 1, nullptr);
     DB_LoadShared(&data->points, data->pointCount, 12, 4, nullptr);
     DB_LoadShared(&data->faceInfo, data->faceCount, 20, 4, nullptr);
@@ -341,6 +334,13 @@ void Load_XModel(void *record)
 const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnim), Load_XAnim, nullptr, false, nullptr};
 const DbAssetLayout db_layoutXModel = {ASSET_TYPE_XMODEL, sizeof(XModel), Load_XModel, nullptr, false, nullptr};
 } // namespace
+
+DB_DEFINE_RECORD_KIND(XModelShapeFace);
+
+void Load_XModelShapeFace(XModelShapeFace *face)
+{
+    DB_LoadShared(&face->plane, 1, 20, 4, nullptr);
+}
 
 void Load_XAnimPtr(void **field)
 {
