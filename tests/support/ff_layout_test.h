@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "renderer/renderer.h"
+#include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/test_zones.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace ffzone
@@ -61,6 +63,15 @@ protected:
         return LoadBytes(&harness, std::string(file.begin(), file.end()), "layout");
     }
 
+    // The zone that holds every animation, model, material, technique-set,
+    // image and sound layout, written afresh and loaded.
+    LoadResult LoadModelSoundZone()
+    {
+        testzones::Zone zone;
+        AddModelSoundAssets(zone);
+        return Load(zone);
+    }
+
     // The inflated stream of a zone, for crafted damage.
     static std::string Stream(ZwZone *zone)
     {
@@ -87,6 +98,12 @@ protected:
         return value;
     }
     static const uint8_t *Ptr(const void *record, uint32_t offset) { return Field<const uint8_t *>(record, offset); }
+
+    // Whether loaded data begins with the expected bytes.
+    static bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
+    {
+        return p && memcmp(p, expected.data(), expected.size()) == 0;
+    }
 
     // Where a pointer landed: its offset in block, or -1 outside it.
     int64_t At(int block, const void *p) const
