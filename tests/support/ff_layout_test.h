@@ -14,6 +14,7 @@
 #include "renderer/renderer.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_test.h"
 #include "tests/support/test_zones.h"
 #include "tools/zonewriter/zonewriter.h"
 
@@ -35,14 +36,9 @@ inline void RecordRendererCall(RZoneLoadCall call, const void *record)
     g_rendererCalls.push_back({call, record, std::vector<uint8_t>(p, p + size)});
 }
 
-class LayoutTest : public ::testing::Test
+class LayoutTest : public ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
     void SetUp() override
     {
         g_rendererCalls.clear();
@@ -55,13 +51,7 @@ protected:
         Scr_ReleaseStringsOfUser(SCRIPTINSTANCE_SERVER, SCR_STRING_USER_LOADING);
     }
 
-    LoadResult Load(ZwZone *zone)
-    {
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
-        return LoadBytes(&harness, std::string(file.begin(), file.end()), "layout");
-    }
+    LoadResult Load(ZwZone *zone) { return LoadZone(zone, "layout"); }
 
     // The zone that holds every animation, model, material, technique-set,
     // image and sound layout, written afresh and loaded.
@@ -79,14 +69,6 @@ protected:
         std::string error;
         EXPECT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
         return std::string(stream.begin(), stream.end());
-    }
-
-    const AddedAsset *Find(XAssetType type, const char *name)
-    {
-        for (const AddedAsset &a : harness.added)
-            if (a.type == type && a.name == name)
-                return &a;
-        return nullptr;
     }
 
     // A pool record's field at offset.
@@ -125,7 +107,5 @@ protected:
     {
         return !result.loaded && result.error == "Fastfile for zone 'layout' is corrupt or unreadable.";
     }
-
-    Harness harness;
 };
 } // namespace ffzone
