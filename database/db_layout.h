@@ -198,6 +198,16 @@ void Load_LocalizeEntryPtr(void **field);
 // Animations and models.
 void Load_XAnimPtr(void **field);
 void Load_XModelPtr(void **field);
+// A face of a model's collision shape; collision maps hold the same record,
+// in an array and named one at a time by their shapes.
+struct XModelShapeFace
+{
+    void *plane;                    // one 20-byte plain record
+    uint8_t plain[8];
+};
+static_assert(sizeof(XModelShapeFace) == 12, "XModelShapeFace layout");
+DB_DECLARE_RECORD_KIND(XModelShapeFace);
+void Load_XModelShapeFace(XModelShapeFace *face);
 void Mark_XAnim(void *header);
 void Mark_XModel(void *header);
 // Materials, technique sets and images. The arrays are references already
@@ -208,12 +218,17 @@ void Load_TechniqueSetPtr(void **field);
 void Load_ImagePtr(void **field);
 void Mark_Material(void *header);
 void Mark_MaterialPtrArray(void *const *materials, int64_t count);
-// Sound-alias lists and loaded sounds; alias lists by name (rule 5 through a
-// rule-2 stub whose only field is the name).
+// Sound-alias lists and loaded sounds; alias lists by name through a 4-byte
+// stub (rule 2 around rule 3) whose only field is the name, alone or as a
+// block of 31 such fields consumed in one piece.
+enum
+{
+    DB_SOUND_NAME_BLOCK_COUNT = 31,
+};
 void Load_SoundAliasListPtr(void **field);
 void Load_LoadedSoundPtr(void **field);
-void Load_SoundAliasListByName(void **field);
-void Load_SoundAliasListByNameArray(void **fields, int64_t count);
+void DB_LoadSoundAliasListByName(void **field);
+void DB_LoadSoundAliasListByNameBlock(void **field);
 void Mark_SoundAliasList(void *header);
 void Mark_SoundAliasArray(const void *aliases, int64_t count);
 // Map layouts: collision map, common map, game maps, map entities, light
@@ -232,16 +247,9 @@ void Mark_GameMap(void *header);
 void Mark_LightDef(void *header);
 void Mark_GfxMap(void *header);
 // References to assets of other layouts: rule 4 through the type's dispatcher
-// row (a type without a walker is corrupt), and sound-alias lists by name
-// through a 4-byte stub (rule 2 around rule 3), alone or as a block of 31
-// such fields consumed in one piece.
-enum
-{
-    DB_SOUND_NAME_BLOCK_COUNT = 31,
-};
+// row (a type outside the table, without a walker or consuming nothing is
+// corrupt).
 void DB_LoadAssetPtrOfType(void **field, XAssetType type);
-void DB_LoadSoundAliasListByName(void **field);
-void DB_LoadSoundAliasListByNameBlock(void **field);
 
 // Physics presets, constraint sets and destructibles. A collision map consumes
 // its PhysConstraint array itself (152-byte records, kind db_kindPhysConstraint)

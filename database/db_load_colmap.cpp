@@ -8,7 +8,6 @@ namespace
 // Opaque records: only their sizes and pointer fields matter to the stream.
 struct ColMap { uint8_t bytes[332]; };
 struct ColMapModelInst { uint8_t bytes[80]; };
-struct ColMapShapeFace { uint8_t bytes[12]; };
 struct ColMapPolyRef { uint8_t bytes[8]; };
 struct ColMapIndexRun { uint8_t bytes[20]; };
 struct ColMapBrushRef { uint8_t bytes[20]; };
@@ -19,7 +18,6 @@ struct XModelPieces { uint8_t bytes[12]; };
 struct XModelPiece { uint8_t bytes[16]; };
 static_assert(sizeof(ColMap) == 332, "ColMap layout");
 static_assert(sizeof(ColMapModelInst) == 80, "ColMapModelInst layout");
-static_assert(sizeof(ColMapShapeFace) == 12, "shape face layout");
 static_assert(sizeof(ColMapPolyRef) == 8, "ColMapPolyRef layout");
 static_assert(sizeof(ColMapIndexRun) == 20, "ColMapIndexRun layout");
 static_assert(sizeof(ColMapBrushRef) == 20, "ColMapBrushRef layout");
@@ -29,9 +27,9 @@ static_assert(sizeof(DynEntDef) == 84, "DynEntDef layout");
 static_assert(sizeof(XModelPieces) == 12, "XModelPieces layout");
 static_assert(sizeof(XModelPiece) == 16, "XModelPiece layout");
 
-// Records that a shared field may name: a face or a shape loaded before (an
-// element of the map's arrays counts), and a set of model pieces.
-DB_DEFINE_RECORD_KIND(ColMapShapeFace);
+// Records that a shared field may name: a face (the model layouts' record and
+// kind) or a shape loaded before (an element of the map's arrays counts), and
+// a set of model pieces.
 DB_DEFINE_RECORD_KIND(ColMapShape);
 DB_DEFINE_RECORD_KIND(XModelPieces);
 
@@ -53,36 +51,21 @@ char *Elem(char *array, int64_t index)
     return array + index * (int64_t)sizeof(Record);
 }
 
-void Load_ColMapShapeFace(void *face)
-{
-    DB_LoadShared(DB_RecAt(face, 0), 1, 20, 4, nullptr);
-}
-
 void Load_ColMapShapeFaceArray(void *field, int64_t count)
 {
-    if (char *faces = (char *)DB_LoadInline(field, count, sizeof(ColMapShapeFace), 4, &db_kindColMapShapeFace))
+    if (XModelShapeFace *faces =
+            (XModelShapeFace *)DB_LoadInline(field, count, sizeof(XModelShapeFace), 4, &db_kindXModelShapeFace))
         for (int64_t i = 0; i < count; ++i)
-            Load_ColMapShapeFace(Elem<ColMapShapeFace>(faces, i));
+            Load_XModelShapeFace(&faces[i]);
 }
 
 void Load_ColMapShape(void *shape)
 {
-    if (void *face = DB_LoadShared(DB_RecAt(shape, 32), 1, sizeof(ColMapShapeFace), 4, &db_kindColMapShapeFace))
-        Load_ColMapShapeFace(face);
+    if (XModelShapeFace *face = (XModelShapeFace *)DB_LoadShared(DB_RecAt(shape, 32), 1, sizeof(XModelShapeFace),
+                                                                  4, &db_kindXModelShapeFace))
+        Load_XModelShapeFace(face);
     DB_LoadShared(DB_RecAt(shape, 48), 1, 1, 1, nullptr);
     DB_LoadShared(DB_RecAt(shape, 76), 1, 12, 4, nullptr);
-}
-
-// Constraints carried by the map itself: script strings, two texts and a
-// material.
-void Load_ColMapConstraint(void *constraint)
-{
-    DB_RemapScriptString(DB_RecScrString(constraint, 0));
-    DB_RemapScriptString(DB_RecScrString(constraint, 16));
-    DB_LoadXString((const char **)DB_RecAt(constraint, 20));
-    DB_RemapScriptString(DB_RecScrString(constraint, 32));
-    DB_LoadXString((const char **)DB_RecAt(constraint, 36));
-    DB_LoadAssetRefOfType((void **)DB_RecAt(constraint, 140), ASSET_TYPE_MATERIAL);
 }
 
 void Load_XModelPieces(void *pieces)
@@ -91,15 +74,15 @@ void Load_XModelPieces(void *pieces)
     int32_t count = DB_RecI32(pieces, 4);
     if (char *list = (char *)DB_LoadInline(DB_RecAt(pieces, 8), count, sizeof(XModelPiece), 4, nullptr))
         for (int32_t i = 0; i < count; ++i)
-            DB_LoadAssetRefOfType((void **)Elem<XModelPiece>(list, i), ASSET_TYPE_XMODEL);
+            DB_LoadAssetPtrOfType((void **)Elem<XModelPiece>(list, i), ASSET_TYPE_XMODEL);
 }
 
 void Load_DynEntDef(void *def)
 {
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 32), ASSET_TYPE_XMODEL);
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 40), ASSET_TYPE_FX);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 32), ASSET_TYPE_XMODEL);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 40), ASSET_TYPE_FX);
     Load_XModelPiecesPtr((void **)DB_RecAt(def, 44));
-    DB_LoadAssetRefOfType((void **)DB_RecAt(def, 48), ASSET_TYPE_PHYSPRESET);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(def, 48), ASSET_TYPE_PHYSPRESET);
     DB_RemapScriptString(DB_RecScrString(def, 80));
 }
 
@@ -110,7 +93,7 @@ void Load_ColMap(void *record)
     int32_t modelCount = DB_RecI32(record, 16);
     if (char *models = (char *)DB_LoadInline(DB_RecAt(record, 20), modelCount, sizeof(ColMapModelInst), 4, nullptr))
         for (int32_t i = 0; i < modelCount; ++i)
-            DB_LoadAssetRefOfType((void **)(Elem<ColMapModelInst>(models, i) + 4), ASSET_TYPE_XMODEL);
+            DB_LoadAssetPtrOfType((void **)(Elem<ColMapModelInst>(models, i) + 4), ASSET_TYPE_XMODEL);
     DB_LoadInline(DB_RecAt(record, 28), DB_RecI32(record, 24), 72, 4, nullptr);
     Load_ColMapShapeFaceArray(DB_RecAt(record, 36), DB_RecI32(record, 32));
     DB_LoadInline(DB_RecAt(record, 44), DB_RecI32(record, 40), 1, 1, nullptr);
@@ -162,10 +145,9 @@ void Load_ColMap(void *record)
     for (const ColMapRuntimeTable &table : COLMAP_RUNTIME_TABLES)
         DB_LoadRuntime(DB_RecAt(record, table.field), DB_RecU16(record, table.countField), table.elemSize, 4);
     int32_t constraintCount = DB_RecI32(record, 320);
-    if (char *constraints = (char *)DB_LoadInline(DB_RecAt(record, 324), constraintCount, sizeof(ColMapConstraint),
-                                                  4, nullptr))
-        for (int32_t i = 0; i < constraintCount; ++i)
-            Load_ColMapConstraint(Elem<ColMapConstraint>(constraints, i));
+    if (void *constraints = DB_LoadInline(DB_RecAt(record, 324), constraintCount, sizeof(ColMapConstraint), 4,
+                                          nullptr))
+        Load_PhysConstraintArray(constraints, constraintCount);
 }
 
 const DbAssetLayout db_layoutColMap = {ASSET_TYPE_COL_MAP_MP, sizeof(ColMap), Load_ColMap, nullptr, false, nullptr};
@@ -220,14 +202,6 @@ void Mark_ColMap(void *header)
     DB_MarkAssetRef(ASSET_TYPE_MAP_ENTS, DB_RecPtr(header, 180));
     Mark_DynEntDefs((const char *)DB_RecPtr(header, 272), DB_RecU16(header, 262));
     Mark_DynEntDefs((const char *)DB_RecPtr(header, 276), DB_RecU16(header, 264));
-    const char *constraints = (const char *)DB_RecPtr(header, 324);
-    int32_t constraintCount = constraints ? DB_RecI32(header, 320) : 0;
-    for (int32_t i = 0; i < constraintCount; ++i)
-    {
-        const char *constraint = constraints + i * sizeof(ColMapConstraint);
-        static const uint32_t scriptStrings[] = {0, 16, 32};
-        for (uint32_t offset : scriptStrings)
-            DB_MarkScriptStrings((const uint16_t *)(constraint + offset), 1);
-        DB_MarkAssetRef(ASSET_TYPE_MATERIAL, DB_RecPtr(constraint, 140));
-    }
+    if (const void *constraints = DB_RecPtr(header, 324))
+        Mark_PhysConstraintArray(constraints, DB_RecI32(header, 320));
 }

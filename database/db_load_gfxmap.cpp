@@ -59,12 +59,12 @@ int64_t W(const void *map, uint32_t offset)
 
 void Load_ImageRef(void *field)
 {
-    DB_LoadAssetRefOfType((void **)field, ASSET_TYPE_IMAGE);
+    DB_LoadAssetPtrOfType((void **)field, ASSET_TYPE_IMAGE);
 }
 
 void Load_MaterialRef(void *field)
 {
-    DB_LoadAssetRefOfType((void **)field, ASSET_TYPE_MATERIAL);
+    DB_LoadAssetPtrOfType((void **)field, ASSET_TYPE_MATERIAL);
 }
 
 void Load_GfxMapCell(void *cell);
@@ -142,7 +142,7 @@ void Load_GfxMapStatic(void *map)
     DB_LoadInline(s + 80, W(map, 240), 32, 4, nullptr);
     if (char *models = (char *)DB_LoadInline(s + 84, s0, sizeof(GfxMapModelInst), 4, nullptr))
         for (int64_t i = 0; i < s0; ++i)
-            DB_LoadAssetRefOfType((void **)(Elem<GfxMapModelInst>(models, i) + 56), ASSET_TYPE_XMODEL);
+            DB_LoadAssetPtrOfType((void **)(Elem<GfxMapModelInst>(models, i) + 56), ASSET_TYPE_XMODEL);
     DB_LoadRuntime(s + 88, s4, 8, 4);
     DB_LoadRuntime(s + 92, DB_RecI32(s, 36), 4, 128);
 }

@@ -64,7 +64,3 @@ inline int64_t DB_CountProduct(int64_t a, int64_t b)
         return INT64_MAX;
     return a * b;
 }
-
-// Rule 4 for a field of another asset type, through that type's row of the
-// dispatcher; a type whose layout is not built refuses any non-null field.
-void DB_LoadAssetRefOfType(void **field, XAssetType type);

@@ -102,7 +102,7 @@ void Load_MapEnts(void *record)
 void Load_LightDef(void *record)
 {
     DB_LoadXString((const char **)DB_RecAt(record, 0));
-    DB_LoadAssetRefOfType((void **)DB_RecAt(record, 4), ASSET_TYPE_IMAGE);
+    DB_LoadAssetPtrOfType((void **)DB_RecAt(record, 4), ASSET_TYPE_IMAGE);
 }
 
 const DbAssetLayout db_layoutComMap = {ASSET_TYPE_COM_MAP, sizeof(ComMap), Load_ComMap, nullptr, false, nullptr};
@@ -114,15 +114,6 @@ const DbAssetLayout db_layoutMapEnts = {ASSET_TYPE_MAP_ENTS, sizeof(MapEnts), Lo
 const DbAssetLayout db_layoutLightDef = {ASSET_TYPE_LIGHTDEF, sizeof(LightDef), Load_LightDef, nullptr, false,
                                          nullptr};
 } // namespace
-
-void DB_LoadAssetRefOfType(void **field, XAssetType type)
-{
-    if (!*field)
-        return;
-    if ((unsigned)type >= ASSET_TYPE_COUNT || !db_assetDispatch[type].load)
-        DB_ZoneCorrupt();
-    db_assetDispatch[type].load(field);
-}
 
 void Load_ComMapPtr(void **field)
 {

@@ -4,8 +4,6 @@
 // name what the stream needs.
 #include "database/db_layout.h"
 
-#include <string.h>
-
 namespace
 {
 // ---- Animations ----
@@ -186,13 +184,6 @@ struct XModelCollVolume
 };
 static_assert(sizeof(XModelCollVolume) == 44, "XModelCollVolume layout");
 
-struct XModelShapeFace
-{
-    void *plane;                    // one 20-byte plain record
-    uint8_t plain[8];
-};
-static_assert(sizeof(XModelShapeFace) == 12, "XModelShapeFace layout");
-
 struct XModelShapeData
 {
     uint8_t plain0[28];
@@ -290,7 +281,7 @@ void Load_XModelShapeData(XModelShapeData *data)
     if (XModelShapeFace *faces = (XModelShapeFace *)DB_LoadInline(&data->faces, data->faceCount,
                                                                    sizeof(XModelShapeFace), 4, nullptr))
         for (int32_t i = 0; i < data->faceCount; ++i)
-            DB_LoadShared(&faces[i].plane, 1, 20, 4, nullptr);
+            Load_XModelShapeFace(&faces[i]);
     DB_LoadInline(&data->bytes, data->byteCount, 1, 1, nullptr);
     DB_LoadShared(&data->points, data->pointCount, 12, 4, nullptr);
     DB_LoadShared(&data->faceInfo, data->faceCount, 20, 4, nullptr);
@@ -308,21 +299,6 @@ void Load_XModelShapeSetPtr(XModelShapeSet **field)
             if (XModelShapeData *data = (XModelShapeData *)DB_LoadShared(
                     &shapes[i].data, 1, sizeof(XModelShapeData), 4, &db_kindXModelShapeData))
                 Load_XModelShapeData(data);
-}
-
-// A reference to an asset whose layout lives with another subsystem's zone
-// layouts: walked through its dispatcher row, and refused like an unknown
-// asset type while that row has no walker.
-void Load_AssetOfType(void **field, XAssetType type)
-{
-    uint32_t value;
-    memcpy(&value, field, 4);
-    if (value == DB_STREAM_NULL)
-        return;
-    void (*load)(void **) = db_assetDispatch[type].load;
-    if (!load)
-        DB_ZoneCorrupt();
-    load(field);
 }
 
 void Load_XModel(void *record)
@@ -349,15 +325,22 @@ void Load_XModel(void *record)
         for (int32_t i = 0; i < model->collVolumeCount; ++i)
             DB_LoadInline(&volumes[i].planes, volumes[i].planeCount, 48, 4, nullptr);
     DB_LoadInline(&model->boneInfo, bones, 40, 4, nullptr);
-    Load_AssetOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
+    DB_LoadAssetPtrOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
     Load_XModelShapeSetPtr(&model->shapeSets[0]);
     Load_XModelShapeSetPtr(&model->shapeSets[1]);
-    Load_AssetOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
+    DB_LoadAssetPtrOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
 }
 
 const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnim), Load_XAnim, nullptr, false, nullptr};
 const DbAssetLayout db_layoutXModel = {ASSET_TYPE_XMODEL, sizeof(XModel), Load_XModel, nullptr, false, nullptr};
 } // namespace
+
+DB_DEFINE_RECORD_KIND(XModelShapeFace);
+
+void Load_XModelShapeFace(XModelShapeFace *face)
+{
+    DB_LoadShared(&face->plane, 1, 20, 4, nullptr);
+}
 
 void Load_XAnimPtr(void **field)
 {

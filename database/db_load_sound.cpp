@@ -3,8 +3,6 @@
 // by name. The meaning of the texts belongs to the sound code.
 #include "database/db_layout.h"
 
-#include <string.h>
-
 namespace
 {
 struct LoadedSound
@@ -57,17 +55,26 @@ struct SoundAliasListRecord
 };
 static_assert(sizeof(SoundAliasListRecord) == 12, "SoundAliasList layout");
 
-// The stub that stands for an alias list referred to by name.
+// The 4-byte stub that stands for an alias list referred to by name: only the
+// name.
 struct SoundAliasListName
 {
     const char *name;
 };
 static_assert(sizeof(SoundAliasListName) == 4, "SoundAliasListName layout");
 
+// A block of by-name sound fields consumed in one piece.
+struct SoundAliasListNameBlock
+{
+    void *fields[DB_SOUND_NAME_BLOCK_COUNT];
+};
+static_assert(sizeof(SoundAliasListNameBlock) == 124, "SoundAliasListNameBlock layout");
+
 DB_DEFINE_RECORD_KIND(SoundAlias);
 DB_DEFINE_RECORD_KIND(SoundFile);
 DB_DEFINE_RECORD_KIND(StreamedSoundData);
 DB_DEFINE_RECORD_KIND(SoundAliasListName);
+DB_DEFINE_RECORD_KIND(SoundAliasListNameBlock);
 
 void Load_LoadedSound(void *record)
 {
@@ -134,24 +141,24 @@ void Load_LoadedSoundPtr(void **field)
     DB_LoadAssetRef(field, &db_layoutLoadedSound);
 }
 
-void Load_SoundAliasListByName(void **field)
+void DB_LoadSoundAliasListByName(void **field)
 {
-    uint32_t value;
-    memcpy(&value, field, 4);
-    if (value == DB_STREAM_NULL)
+    if (!*field)
         return;
-    if (SoundAliasListName *stub = (SoundAliasListName *)DB_LoadShared(field, 1, sizeof(SoundAliasListName), 4,
-                                                                       &db_kindSoundAliasListName))
+    if (SoundAliasListName *stub =
+            (SoundAliasListName *)DB_LoadShared(field, 1, sizeof(SoundAliasListName), 4, &db_kindSoundAliasListName))
         DB_LoadXString(&stub->name);
-    // A reference names a stub loaded (and its name walked) before.
-    const char *name = (*(SoundAliasListName **)field)->name;
+    // A reference names a stub loaded before, whose name is already in place.
+    const char *name = ((const SoundAliasListName *)*field)->name;
     *field = name ? DB_LoadFindAsset(ASSET_TYPE_SOUND, name) : nullptr;
 }
 
-void Load_SoundAliasListByNameArray(void **fields, int64_t count)
+void DB_LoadSoundAliasListByNameBlock(void **field)
 {
-    for (int64_t i = 0; i < count; ++i)
-        Load_SoundAliasListByName(&fields[i]);
+    if (SoundAliasListNameBlock *block = (SoundAliasListNameBlock *)DB_LoadShared(
+            field, 1, sizeof(SoundAliasListNameBlock), 4, &db_kindSoundAliasListNameBlock))
+        for (void *&entry : block->fields)
+            DB_LoadSoundAliasListByName(&entry);
 }
 
 void Mark_SoundAliasArray(const void *aliases, int64_t count)

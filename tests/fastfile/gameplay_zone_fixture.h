@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_test.h"
 #include "tests/support/test_zones.h"
 
 namespace gameplayzone
@@ -37,16 +38,10 @@ inline XAssetHeader RecordLookup(XAssetType type, const char *name)
 inline const DbLoaderHooks g_lookupHooks = {ffzone::GuardAlloc, ffzone::KeepAsset, RecordLookup,
                                             ffzone::KeepPackIndex, nullptr};
 
-class GameplayZoneTest : public ::testing::Test
+class GameplayZoneTest : public ffzone::ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
     void SetUp() override { g_lookups.clear(); }
-    void TearDown() override { ffzone::FreeZone(&harness); }
 
     ffzone::LoadResult Load(ZwZone *zone)
     {
@@ -57,14 +52,6 @@ protected:
         if (!ffzone::WriteFile(path, std::string(file.begin(), file.end())))
             return {false, "test could not write the zone file"};
         return ffzone::LoadFile(&harness, path, "gameplay", INVALID_HANDLE_VALUE, &g_lookupHooks);
-    }
-
-    const ffzone::AddedAsset *Find(XAssetType type, const char *name) const
-    {
-        for (const ffzone::AddedAsset &a : harness.added)
-            if (a.type == type && a.name == name)
-                return &a;
-        return nullptr;
     }
 
     // Offset of p inside block `block` of the loaded zone, or -1 outside it.
@@ -90,8 +77,6 @@ protected:
                 names.push_back(l.name);
         return names;
     }
-
-    ffzone::Harness harness;
 };
 
 template <typename T>

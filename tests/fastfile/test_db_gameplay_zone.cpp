@@ -3,6 +3,7 @@
 // of those layouts load or are refused, behind guard pages.
 #include "tests/fastfile/gameplay_zone_fixture.h"
 #include "tests/support/ff_corpus_gameplay.h"
+#include "tests/support/ff_mutation.h"
 
 using namespace gameplayzone;
 
@@ -77,17 +78,7 @@ TEST_F(GameplayZoneLoadTest, TheCorpusZoneLoadsWhole)
 TEST_F(GameplayZoneLoadTest, DamagedZonesLoadOrAreRefused)
 {
     ffzone::CorpusStream corpus = ffzone::GameplayStream();
-    ffzone::Random rng(20240618);
-    int loaded = 0;
-    const int cases = 3000;
-    for (int i = 0; i < cases; ++i)
-    {
-        std::string file = ffzone::DamagedZone(corpus.stream, rng, corpus.assetTypes, corpus.assetCount);
-        ffzone::LoadResult result = ffzone::LoadBytes(&harness, file);
-        ASSERT_TRUE(ffzone::AcceptableOutcome(result)) << "case " << i << ": " << result.error;
-        loaded += result.loaded;
-    }
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, cases);
+    ffzone::ExpectDamagedZonesLoadOrAreRefused(&harness, corpus.stream, 20240618, corpus.assetTypes,
+                                               corpus.assetCount);
 }
 } // namespace

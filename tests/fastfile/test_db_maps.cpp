@@ -12,6 +12,7 @@
 #include "renderer/renderer.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
+#include "tests/support/ff_zone_test.h"
 #include "tests/support/test_zones.h"
 
 using namespace ffzone;
@@ -40,14 +41,9 @@ bool AllZero(const char *p, size_t n)
     return true;
 }
 
-class MapZoneTest : public ::testing::Test
+class MapZoneTest : public ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
     void TearDown() override
     {
         FreeZone(&harness);
@@ -55,23 +51,9 @@ protected:
         R_FreeStandInVertexBuffers();
     }
 
-    LoadResult Load(ZwZone *zone)
-    {
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
-        return LoadBytes(&harness, std::string(file.begin(), file.end()), "mapzone");
-    }
+    LoadResult Load(ZwZone *zone) { return LoadZone(zone, "mapzone"); }
 
     LoadResult LoadStream(const std::string &stream) { return LoadBytes(&harness, ZoneFile(stream), "mapzone"); }
-
-    const AddedAsset *Find(XAssetType type, const char *name)
-    {
-        for (const AddedAsset &a : harness.added)
-            if (a.type == type && a.name == name)
-                return &a;
-        return nullptr;
-    }
 
     // The block holding p, -1 when none of the zone's blocks does.
     int BlockOf(const void *p)
@@ -103,8 +85,6 @@ protected:
         else
             EXPECT_EQ(memcmp(p, bytes.data(), bytes.size()), 0) << "field " << field;
     }
-
-    Harness harness;
 };
 
 // ---------------------------------------------------------------------------

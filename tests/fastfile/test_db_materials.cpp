@@ -14,16 +14,9 @@ namespace
 {
 using MaterialLayoutTest = LayoutTest;
 
-bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
-{
-    return p && memcmp(p, expected.data(), expected.size()) == 0;
-}
-
 TEST_F(MaterialLayoutTest, MaterialTechniqueSetAndImagesRebuild)
 {
-    testzones::Zone zone;
-    AddModelSoundAssets(zone);
-    LoadResult result = Load(zone);
+    LoadResult result = LoadModelSoundZone();
     ASSERT_TRUE(result.loaded) << result.error;
     const AddedAsset *material = Find(ASSET_TYPE_MATERIAL, "mc/mtl_test");
     const AddedAsset *techSet = Find(ASSET_TYPE_TECHSET, "mc_lit");

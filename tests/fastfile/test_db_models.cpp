@@ -14,17 +14,10 @@ namespace
 {
 using ModelLayoutTest = LayoutTest;
 
-bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
-{
-    return p && memcmp(p, expected.data(), expected.size()) == 0;
-}
-
 TEST_F(ModelLayoutTest, AnimationRebuildsEveryField)
 {
     ScrStringId origin = Keep("tag_origin"), hip = Keep("j_hip"), end = Keep("end");
-    testzones::Zone zone;
-    AddModelSoundAssets(zone);
-    LoadResult result = Load(zone);
+    LoadResult result = LoadModelSoundZone();
     ASSERT_TRUE(result.loaded) << result.error;
     const AddedAsset *added = Find(ASSET_TYPE_XANIM, "walk");
     ASSERT_NE(added, nullptr);
@@ -140,9 +133,7 @@ TEST_F(ModelLayoutTest, FrameIndexWidthAndStillTracksSetTheTrackSizes)
 TEST_F(ModelLayoutTest, ModelRebuildsEveryField)
 {
     ScrStringId knee = Keep("j_knee");
-    testzones::Zone zone;
-    AddModelSoundAssets(zone);
-    LoadResult result = Load(zone);
+    LoadResult result = LoadModelSoundZone();
     ASSERT_TRUE(result.loaded) << result.error;
     const AddedAsset *added = Find(ASSET_TYPE_XMODEL, "test_model");
     ASSERT_NE(added, nullptr);
@@ -282,9 +273,7 @@ TEST_F(ModelLayoutTest, MarkKeepsTheScriptStringsOfAnimationsAndModels)
 {
     std::vector<ScrStringId> used = {Keep("tag_origin"), Keep("j_hip"), Keep("end"), Keep("j_knee")};
     ScrStringId unused = Keep("not_in_any_asset");
-    testzones::Zone zone;
-    AddModelSoundAssets(zone);
-    LoadResult result = Load(zone);
+    LoadResult result = LoadModelSoundZone();
     ASSERT_TRUE(result.loaded) << result.error;
     for (ScrStringId id : used)
         ASSERT_EQ(Scr_GetStringUsers(id, SCRIPTINSTANCE_SERVER) & SCR_STRING_USER_ZONE, 0u);

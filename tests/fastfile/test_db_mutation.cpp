@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ff_model_zones.h"
+#include "tests/support/ff_mutation.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_zones.h"
 
@@ -16,21 +17,8 @@ TEST(ZoneMutationTest, DamagedZonesLoadOrAreRefused)
     if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
         Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     Harness harness;
-    const std::string stream = SampleStream();
-    Random rng(20240601);
-    int loaded = 0;
-    const int cases = 3000;
-    for (int i = 0; i < cases; ++i)
-    {
-        std::string file = DamagedZone(stream, rng, SampleOffsets::assetTypes, 10);
-        LoadResult result = LoadBytes(&harness, file);
-        ASSERT_TRUE(AcceptableOutcome(result)) << "case " << i << ": " << result.error;
-        loaded += result.loaded;
-    }
+    ExpectDamagedZonesLoadOrAreRefused(&harness, SampleStream(), 20240601, SampleOffsets::assetTypes, 10);
     FreeZone(&harness);
-    // Both outcomes occur: the damage is neither always fatal nor always missed.
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, cases);
 }
 
 // The same for a zone of animations, models, materials, technique sets,
@@ -46,18 +34,7 @@ TEST(ZoneMutationTest, DamagedModelAndSoundZonesLoadOrAreRefused)
     Harness harness;
     // Undamaged, it loads.
     ASSERT_TRUE(LoadBytes(&harness, ZoneFile(stream)).loaded);
-    Random rng(20240602);
-    int loaded = 0;
-    const int cases = 3000;
-    for (int i = 0; i < cases; ++i)
-    {
-        std::string file = DamagedZone(stream, rng, AssetArrayOffset(built), (int)ZW_AssetCount(zone));
-        LoadResult result = LoadBytes(&harness, file);
-        ASSERT_TRUE(AcceptableOutcome(result)) << "case " << i << ": " << result.error;
-        loaded += result.loaded;
-    }
+    ExpectDamagedZonesLoadOrAreRefused(&harness, stream, 20240602, AssetArrayOffset(built), (int)ZW_AssetCount(zone));
     FreeZone(&harness);
-    EXPECT_GT(loaded, 0);
-    EXPECT_LT(loaded, cases);
 }
 } // namespace

@@ -9,39 +9,17 @@
 #include <vector>
 
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_test.h"
 #include "tests/support/test_zones.h"
 
 using namespace ffzone;
 
 namespace
 {
-class ZoneRoundTripTest : public ::testing::Test
+class ZoneRoundTripTest : public ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
-    void TearDown() override { FreeZone(&harness); }
-
-    LoadResult Load(ZwZone *zone)
-    {
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
-        return LoadBytes(&harness, std::string(file.begin(), file.end()), "roundtrip");
-    }
-
-    const AddedAsset *Find(XAssetType type, const char *name)
-    {
-        for (const AddedAsset &a : harness.added)
-            if (a.type == type && a.name == name)
-                return &a;
-        return nullptr;
-    }
-
-    Harness harness;
+    LoadResult Load(ZwZone *zone) { return LoadZone(zone, "roundtrip"); }
 };
 
 TEST_F(ZoneRoundTripTest, EverySmallLayoutRebuildsItsRecord)

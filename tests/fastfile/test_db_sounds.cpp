@@ -13,16 +13,9 @@ namespace
 {
 using SoundLayoutTest = LayoutTest;
 
-bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
-{
-    return p && memcmp(p, expected.data(), expected.size()) == 0;
-}
-
 TEST_F(SoundLayoutTest, AliasListAndLoadedSoundRebuild)
 {
-    testzones::Zone zone;
-    AddModelSoundAssets(zone);
-    LoadResult result = Load(zone);
+    LoadResult result = LoadModelSoundZone();
     ASSERT_TRUE(result.loaded) << result.error;
     const AddedAsset *list = Find(ASSET_TYPE_SOUND, "null");
     const AddedAsset *loaded = Find(ASSET_TYPE_LOADED_SOUND, "null.wav");

@@ -8,25 +8,17 @@
 #include <string>
 
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_test.h"
 
 using namespace ffzone;
 
 namespace
 {
-class ZoneFileTest : public ::testing::Test
+class ZoneFileTest : public ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
-    void TearDown() override { FreeZone(&harness); }
-
     char *Block4() { return harness.zone.blocks[XFILE_BLOCK_VIRTUAL].data; }
     XAssetRecord *Assets() { return (XAssetRecord *)(Block4() + SampleOffsets::assetArray); }
-
-    Harness harness;
 };
 
 std::string Corrupt()

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "renderer/renderer.h"
+#include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_test.h"
+#include "tests/support/test_zones.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace ffzone
@@ -33,14 +36,9 @@ inline void RecordRendererCall(RZoneLoadCall call, const void *record)
     g_rendererCalls.push_back({call, record, std::vector<uint8_t>(p, p + size)});
 }
 
-class LayoutTest : public ::testing::Test
+class LayoutTest : public ZoneTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    }
     void SetUp() override
     {
         g_rendererCalls.clear();
@@ -53,12 +51,15 @@ protected:
         Scr_ReleaseStringsOfUser(SCRIPTINSTANCE_SERVER, SCR_STRING_USER_LOADING);
     }
 
-    LoadResult Load(ZwZone *zone)
+    LoadResult Load(ZwZone *zone) { return LoadZone(zone, "layout"); }
+
+    // The zone that holds every animation, model, material, technique-set,
+    // image and sound layout, written afresh and loaded.
+    LoadResult LoadModelSoundZone()
     {
-        std::vector<uint8_t> file;
-        std::string error;
-        EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
-        return LoadBytes(&harness, std::string(file.begin(), file.end()), "layout");
+        testzones::Zone zone;
+        AddModelSoundAssets(zone);
+        return Load(zone);
     }
 
     // The inflated stream of a zone, for crafted damage.
@@ -70,14 +71,6 @@ protected:
         return std::string(stream.begin(), stream.end());
     }
 
-    const AddedAsset *Find(XAssetType type, const char *name)
-    {
-        for (const AddedAsset &a : harness.added)
-            if (a.type == type && a.name == name)
-                return &a;
-        return nullptr;
-    }
-
     // A pool record's field at offset.
     template <typename T>
     static T Field(const void *record, uint32_t offset)
@@ -87,6 +80,12 @@ protected:
         return value;
     }
     static const uint8_t *Ptr(const void *record, uint32_t offset) { return Field<const uint8_t *>(record, offset); }
+
+    // Whether loaded data begins with the expected bytes.
+    static bool Same(const uint8_t *p, const std::vector<uint8_t> &expected)
+    {
+        return p && memcmp(p, expected.data(), expected.size()) == 0;
+    }
 
     // Where a pointer landed: its offset in block, or -1 outside it.
     int64_t At(int block, const void *p) const
@@ -108,7 +107,5 @@ protected:
     {
         return !result.loaded && result.error == "Fastfile for zone 'layout' is corrupt or unreadable.";
     }
-
-    Harness harness;
 };
 } // namespace ffzone

@@ -10,18 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ff_pattern.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace ffzone
 {
-inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
-{
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (uint8_t)(seed + 7 * i);
-    return bytes;
-}
-
 // A technique set with one technique of one pass (declaration, both shaders,
 // a literal argument and a plain one) used by two slots.
 inline ZwTechSetDesc SampleTechSet(const char *name)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ff_pattern.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace ffzone
@@ -24,12 +25,10 @@ inline void Put16(uint8_t *raw, uint32_t offset, uint16_t value)
     memcpy(raw + offset, &value, 2);
 }
 
+// The map zones' bytes climb by 13, so they differ from the model zones'.
 inline std::vector<uint8_t> MapPattern(size_t size, uint8_t seed)
 {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = (uint8_t)(seed + i * 13);
-    return bytes;
+    return Pattern(size, seed, 13);
 }
 
 // A collision map: tables everywhere, shapes with faces, a shared shape by

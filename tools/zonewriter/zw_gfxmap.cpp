@@ -9,8 +9,7 @@ const char zw_gfxMap[] = "gfx_map";
 struct ZwCellWriter
 {
     const ZwGfxMap *map;
-    std::vector<ZwRec> written;     // cells, then subcells (null until written)
-    std::vector<bool> used;
+    ZwGraphWriter graph;            // cells, then subcells
 };
 
 void ZW_FillGfxMapCell(ZwCellWriter &w, ZwRec rec, const ZwGfxMapCell &cell);
@@ -19,36 +18,11 @@ void ZW_FillGfxMapCell(ZwCellWriter &w, ZwRec rec, const ZwGfxMapCell &cell);
 // 12-byte points (rule 1, count uint8 at 40, align 4).
 void ZW_FillGfxMapCellLink(ZwCellWriter &w, ZwRec rec, const ZwGfxMapCellLink &link)
 {
-    ZwZone *zone = ZW_ZoneOf(rec);
     ZW_SetBytes(rec, 0, link.raw, 68);
-    uint32_t cellCount = (uint32_t)w.map->cells.size();
-    if (link.cell.kind == ZW_CHILD_FOLLOWS)
-    {
-        uint32_t index = cellCount + link.cell.index;
-        if (link.cell.index >= w.map->subcells.size() || w.used[index])
-        {
-            ZW_Fail(zone, "gfx_map: a cell follows a link that does not exist or twice");
-            return;
-        }
-        w.used[index] = true;
-        ZwRec sub = ZW_Record(zone, 56);
-        w.written[index] = sub;
-        ZW_FillGfxMapCell(w, sub, w.map->subcells[link.cell.index]);
-        ZW_Shared(rec, 32, sub, 4);
-    }
-    else if (link.cell.kind == ZW_CHILD_REF)
-    {
-        if (link.cell.index >= w.written.size() || !w.written[link.cell.index].node)
-        {
-            ZW_Fail(zone, "gfx_map: a link refers to a cell not written before");
-            return;
-        }
-        ZW_Ref(rec, 32, w.written[link.cell.index]);
-    }
-    else
-    {
-        ZW_SetU32(rec, 32, 0);
-    }
+    if (!ZW_GraphChild(w.graph, rec, 32, link.cell, 56, "gfx_map: a cell follows a link that does not exist or twice",
+                       "gfx_map: a link refers to a cell not written before",
+                       [&w](ZwRec sub, uint32_t index) { ZW_FillGfxMapCell(w, sub, w.map->subcells[index]); }))
+        return;
     ZW_MapBytes(rec, zw_gfxMap, 36, link.points, 12 * (int64_t)link.raw[40], 4);
 }
 
@@ -133,12 +107,9 @@ ZwRec ZW_BuildGfxMap(ZwZone *zone, const ZwGfxMap &map)
         ZW_CheckCount(zone, 284, cells, map.cells, 56);
         ZwCellWriter cw;
         cw.map = &map;
-        cw.written.assign(map.cells.size() + map.subcells.size(), ZwRec{nullptr, 0});
-        cw.used.assign(cw.written.size(), false);
         ZwRec array = ZW_Array(zone, 56, (uint32_t)map.cells.size());
         // The array is read whole before its cells are walked.
-        for (size_t i = 0; i < map.cells.size(); ++i)
-            cw.written[i] = ZW_Elem(array, (uint32_t)i, 56);
+        ZW_GraphStart(cw.graph, array, 56, map.cells.size(), map.subcells.size());
         for (size_t i = 0; i < map.cells.size(); ++i)
             ZW_FillGfxMapCell(cw, ZW_Elem(array, (uint32_t)i, 56), map.cells[i]);
         ZW_Inline(rec, 284, array, 4);

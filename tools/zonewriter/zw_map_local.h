@@ -122,3 +122,62 @@ ZwRec ZW_MapArray(ZwRec rec, uint32_t field, const std::vector<Elem> &elems, uin
     ZW_Inline(rec, field, array, align);
     return array;
 }
+
+// The records of a graph as the stream holds them: an array read whole
+// first, then sub-records, each following the one parent that names it, and
+// references to any record written before.
+struct ZwGraphWriter
+{
+    std::vector<ZwRec> written;     // array elements, then sub-records (null until written)
+    std::vector<bool> used;         // the sub-records placed so far, by the same index
+    uint32_t arrayCount;
+};
+
+inline void ZW_GraphStart(ZwGraphWriter &w, ZwRec array, uint32_t elemSize, size_t arrayCount, size_t subCount)
+{
+    w.arrayCount = (uint32_t)arrayCount;
+    w.written.assign(arrayCount + subCount, ZwRec{nullptr, 0});
+    w.used.assign(w.written.size(), false);
+    for (size_t i = 0; i < arrayCount; ++i)
+        w.written[i] = ZW_Elem(array, (uint32_t)i, elemSize);
+}
+
+// The child at `field` of rec: null; a reference to a record written before;
+// or the sub-record it names, made (elemSize bytes), filled by
+// fill(sub, subIndex) and shared from the field. False, with the zone failed,
+// for a sub-record that does not exist or follows twice (followsError) and
+// for a reference to a record not written yet (refError).
+template <typename Fill>
+bool ZW_GraphChild(ZwGraphWriter &w, ZwRec rec, uint32_t field, const ZwChild &child, uint32_t elemSize,
+                   const char *followsError, const char *refError, Fill fill)
+{
+    ZwZone *zone = ZW_ZoneOf(rec);
+    if (child.kind == ZW_CHILD_FOLLOWS)
+    {
+        if (child.index >= w.written.size() - w.arrayCount || w.used[w.arrayCount + child.index])
+        {
+            ZW_Fail(zone, followsError);
+            return false;
+        }
+        uint32_t index = w.arrayCount + child.index;
+        w.used[index] = true;
+        ZwRec sub = ZW_Record(zone, elemSize);
+        w.written[index] = sub;
+        fill(sub, child.index);
+        ZW_Shared(rec, field, sub, 4);
+    }
+    else if (child.kind == ZW_CHILD_REF)
+    {
+        if (child.index >= w.written.size() || !w.written[child.index].node)
+        {
+            ZW_Fail(zone, refError);
+            return false;
+        }
+        ZW_Ref(rec, field, w.written[child.index]);
+    }
+    else
+    {
+        ZW_SetU32(rec, field, 0);
+    }
+    return true;
+}

@@ -71,54 +71,26 @@ const char zw_gameMap[] = "game_map";
 struct ZwTreeWriter
 {
     const ZwGameMap *map;
-    std::vector<ZwRec> written;     // tree nodes, then subnodes (null until written)
-    std::vector<bool> used;
+    ZwGraphWriter graph;            // tree nodes, then subnodes
 };
 
 // GameMapNode (16 bytes): int32 at 0 of 0 or more: two children at 8 and 12,
 // rule 2 (align 4), each written completely before the next; negative: a leaf
 // with its count at 8 and, at 12, the 2-byte indexes (rule 1, align 2).
-void ZW_WriteGameMapNode(ZwTreeWriter &w, ZwRec rec, const ZwGameMapNode &node, uint32_t index)
+void ZW_WriteGameMapNode(ZwTreeWriter &w, ZwRec rec, const ZwGameMapNode &node)
 {
-    ZwZone *zone = ZW_ZoneOf(rec);
     ZW_SetBytes(rec, 0, node.raw, 16);
-    w.written[index] = rec;
     if (ZW_RawI32(node.raw, 0) < 0)
     {
         ZW_MapIndexes(rec, zw_gameMap, 12, node.indices, ZW_RawI32(node.raw, 8));
         return;
     }
-    uint32_t treeCount = (uint32_t)w.map->tree.size();
     for (int c = 0; c < 2; ++c)
-    {
-        const ZwChild &child = node.children[c];
-        uint32_t field = 8 + 4 * c;
-        if (child.kind == ZW_CHILD_FOLLOWS)
-        {
-            if (child.index >= w.map->subnodes.size() || w.used[treeCount + child.index])
-            {
-                ZW_Fail(zone, "game_map: a node follows a parent that does not exist or twice");
-                return;
-            }
-            w.used[treeCount + child.index] = true;
-            ZwRec sub = ZW_Record(zone, 16);
-            ZW_WriteGameMapNode(w, sub, w.map->subnodes[child.index], treeCount + child.index);
-            ZW_Shared(rec, field, sub, 4);
-        }
-        else if (child.kind == ZW_CHILD_REF)
-        {
-            if (child.index >= w.written.size() || !w.written[child.index].node)
-            {
-                ZW_Fail(zone, "game_map: a node refers to a node not written before");
-                return;
-            }
-            ZW_Ref(rec, field, w.written[child.index]);
-        }
-        else
-        {
-            ZW_SetU32(rec, field, 0);
-        }
-    }
+        if (!ZW_GraphChild(w.graph, rec, 8 + 4 * c, node.children[c], 16,
+                           "game_map: a node follows a parent that does not exist or twice",
+                           "game_map: a node refers to a node not written before",
+                           [&w](ZwRec sub, uint32_t index) { ZW_WriteGameMapNode(w, sub, w.map->subnodes[index]); }))
+            return;
 }
 } // namespace
 
@@ -151,15 +123,12 @@ ZwRec ZW_BuildGameMap(ZwZone *zone, const ZwGameMap &map)
         ZW_CheckSize(zone, zw_gameMap, 40, ZW_TableBytes(ZW_RawI32(map.record, 36), 16), 16 * map.tree.size());
         ZwTreeWriter w;
         w.map = &map;
-        w.written.assign(map.tree.size() + map.subnodes.size(), ZwRec{nullptr, 0});
-        w.used.assign(w.written.size(), false);
         ZwRec tree = ZW_Array(zone, 16, (uint32_t)map.tree.size());
         // The whole array is read before any node is walked, so any of its
         // nodes may be named.
+        ZW_GraphStart(w.graph, tree, 16, map.tree.size(), map.subnodes.size());
         for (size_t i = 0; i < map.tree.size(); ++i)
-            w.written[i] = ZW_Elem(tree, (uint32_t)i, 16);
-        for (size_t i = 0; i < map.tree.size(); ++i)
-            ZW_WriteGameMapNode(w, ZW_Elem(tree, (uint32_t)i, 16), map.tree[i], (uint32_t)i);
+            ZW_WriteGameMapNode(w, ZW_Elem(tree, (uint32_t)i, 16), map.tree[i]);
         ZW_Inline(rec, 40, tree, 4);
     }
     return rec;

@@ -84,52 +84,35 @@ void ZW_AddSoundAliasList(ZwZone *zone, const ZwSoundAliasListDesc &desc)
     ZW_AddAsset(zone, ZW_TYPE_SOUND, ZW_BuildSoundAliasList(zone, desc));
 }
 
+namespace
+{
+// An asset of one of these layouts with a name and nothing else.
+template <typename Desc>
+bool ZW_AddNamed(ZwZone *zone, const char *name, void (*add)(ZwZone *, const Desc &))
+{
+    Desc desc;
+    desc.name = name;
+    add(zone, desc);
+    return true;
+}
+} // namespace
+
 bool ZW_AddNamedAsset(ZwZone *zone, int type, const char *name)
 {
     switch (type)
     {
     case ZW_TYPE_XANIM:
-    {
-        ZwXAnimDesc desc;
-        desc.name = name;
-        ZW_AddXAnim(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwXAnimDesc>(zone, name, ZW_AddXAnim);
     case ZW_TYPE_XMODEL:
-    {
-        ZwXModelDesc desc;
-        desc.name = name;
-        ZW_AddXModel(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwXModelDesc>(zone, name, ZW_AddXModel);
     case ZW_TYPE_MATERIAL:
-    {
-        ZwMaterialDesc desc;
-        desc.name = name;
-        ZW_AddMaterial(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwMaterialDesc>(zone, name, ZW_AddMaterial);
     case ZW_TYPE_TECHSET:
-    {
-        ZwTechSetDesc desc;
-        desc.name = name;
-        ZW_AddTechSet(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwTechSetDesc>(zone, name, ZW_AddTechSet);
     case ZW_TYPE_IMAGE:
-    {
-        ZwImageDesc desc;
-        desc.name = name;
-        ZW_AddImage(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwImageDesc>(zone, name, ZW_AddImage);
     case ZW_TYPE_SOUND:
-    {
-        ZwSoundAliasListDesc desc;
-        desc.name = name;
-        ZW_AddSoundAliasList(zone, desc);
-        return true;
-    }
+        return ZW_AddNamed<ZwSoundAliasListDesc>(zone, name, ZW_AddSoundAliasList);
     case ZW_TYPE_LOADED_SOUND:
         ZW_AddLoadedSound(zone, name, nullptr, 0);
         return true;
