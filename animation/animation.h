@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/com_types.h"
+
 struct XModel;          // a model asset
 struct XAnim;           // an animation list (a tree's entries)
 struct XAnimParts;      // the data of one loaded animation
@@ -83,3 +85,223 @@ const char *XAnimGetAnimDebugName(unsigned animIndex, const XAnim *anims);
 void XAnimReleaseNames(XAnimParts *parts);
 void XModelReleaseBoneNames(XModel *model);
 void XModelUnload(XModel *model);           // releases the surfaces' device buffers
+
+// ---------------------------------------------------------------------------
+// Models: the shared, read-only description of a skinned or rigid mesh.
+
+struct Material;
+typedef uint16_t XModelBoneName;    // a script string of instance 0
+
+struct XModelCollTri
+{
+    float plane[4];     // normal, distance
+    float svec[4];      // svec, sdist
+    float tvec[4];      // tvec, tdist
+};
+static_assert(sizeof(XModelCollTri) == 48, "XModelCollTri layout");
+
+struct XModelCollSurf
+{
+    XModelCollTri *tris;
+    int32_t numTris;
+    Vec3 mins;
+    Vec3 maxs;
+    int32_t boneIdx;
+    int32_t contents;
+    int32_t surfFlags;
+};
+
+struct XBoneInfo
+{
+    Vec3 bounds[2];
+    Vec3 offset;
+    float radiusSquared;
+};
+static_assert(sizeof(XBoneInfo) == 40, "XBoneInfo layout");
+
+struct XSurfaceCollisionNode
+{
+    uint16_t mins[3];
+    uint16_t maxs[3];
+    uint16_t childBeginIndex;
+    uint16_t childCount;
+};
+static_assert(sizeof(XSurfaceCollisionNode) == 16, "XSurfaceCollisionNode layout");
+
+struct XSurfaceCollisionTree
+{
+    Vec3 trans;
+    Vec3 scale;
+    uint32_t nodeCount;
+    XSurfaceCollisionNode *nodes;
+    uint32_t leafCount;
+    uint16_t *leafs;
+};
+
+struct XRigidVertList
+{
+    uint16_t boneOffset;
+    uint16_t vertCount;
+    uint16_t triOffset;
+    uint16_t triCount;
+    XSurfaceCollisionTree *collisionTree;
+};
+static_assert(sizeof(XRigidVertList) == 12, "XRigidVertList layout");
+
+enum { XSURFACE_VERTEX_SIZE = 32 };     // position first
+
+// The renderer's surface record, as far as models use it.
+struct XSurface
+{
+    uint8_t tileMode;
+    uint8_t deformed;
+    uint16_t vertCount;
+    uint16_t triCount;
+    uint16_t baseTriIndex;
+    uint16_t baseVertIndex;
+    uint16_t triIndices16Pad;
+    uint16_t *triIndices;
+    uint8_t *verts;
+    void *vertexBuffer;
+    uint32_t vertListCount;
+    XRigidVertList *vertList;
+    void *indexBuffer;
+    uint32_t partBits[4];
+};
+static_assert(sizeof(XSurface) == 52, "XSurface layout");
+
+struct XModelLodInfo
+{
+    float dist;
+    uint16_t numsurfs;
+    uint16_t surfIndex;
+    uint32_t partBits[4];
+    uint8_t lod;
+    uint8_t smcIndex;
+};
+static_assert(sizeof(XModelLodInfo) == 28, "XModelLodInfo layout");
+
+enum
+{
+    XMODEL_MAX_BONES = 127,
+    XMODEL_MAX_LODS = 4,
+};
+
+struct XModel
+{
+    const char *name;
+    uint8_t numBones;
+    uint8_t numRootBones;
+    uint8_t numsurfs;
+    uint8_t skinnedLodRamp;
+    XModelBoneName *boneNames;
+    uint8_t *parentList;
+    int16_t *quats;
+    float *trans;
+    uint8_t *partClassification;
+    BoneMatrix *baseMat;
+    XSurface *surfs;
+    Material **materialHandles;
+    XModelLodInfo lodInfo[XMODEL_MAX_LODS];
+    XModelCollSurf *collSurfs;
+    int32_t numCollSurfs;
+    int32_t contents;
+    XBoneInfo *boneInfo;
+    float radius;
+    Vec3 mins;
+    Vec3 maxs;
+    int16_t numLods;
+    int16_t collLod;
+    int32_t memUsage;
+    uint8_t flags;
+    uint8_t bad;
+    void *physPreset;
+    void *physCollmap;
+    void *collmap;
+    void *physConstraints;
+};
+static_assert(sizeof(XModel) == 224, "XModel layout");
+
+// The bone part shared by a model and its skeleton file.
+struct XModelParts
+{
+    uint8_t numBones;
+    uint8_t numRootBones;
+    XModelBoneName *boneNames;
+    uint8_t *parentList;
+    int16_t *quats;
+    float *trans;
+    uint8_t *partClassification;
+    BoneMatrix *baseMat;
+};
+static_assert(sizeof(XModelParts) == 28, "XModelParts layout");
+
+struct XModelSurfs
+{
+    XSurface *surfs;
+    uint32_t partBits[4];
+};
+
+struct XModelPiece
+{
+    XModel *model;
+    Vec3 offset;
+};
+
+struct XModelPieces
+{
+    const char *name;
+    int32_t numpieces;
+    XModelPiece *pieces;
+};
+
+// The part of a trace result a model trace fills.
+struct XModelTraceResult
+{
+    float fraction;
+    int32_t surfaceFlags;
+    int32_t contents;
+    Vec3 normal;
+    bool startsolid;
+    bool allsolid;
+};
+
+typedef void *(*XModelAllocFn)(int size);
+
+// Registry (loose files; the asset database stands in with fast files on).
+XModel *XModelLoad(const char *name, XModelAllocFn alloc, XModelAllocFn allocColl);
+XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allocColl);
+XModelParts *XModelPartsLoad(const char *name, XModel *model, XModelAllocFn alloc);
+bool XModelSurfsLoad(const char *name, XModel *model, XModelAllocFn alloc, int expectedCount,
+                     const char *modelName, XModelSurfs *out);
+XModelPieces *XModelPiecesLoad(const char *name);
+void XModelPartsFree(XModelParts *parts);
+void XModelCopyParts(const XModelParts *parts, XModel *model);
+bool XModelBad(const XModel *model);
+void XModelCreateDefault(XModel *model);
+void XModelReplace(const XModel *replacement, XModel *model);
+void XModelGetBounds(const XModel *model, Vec3 *mins, Vec3 *maxs);
+void XModelCalcBounds(const XModel *model, Vec3 *mins, const float *axis9, Vec3 *maxs);
+bool XModelGetBoneIndex(const XModel *model, XModelBoneName name, uint8_t first, uint8_t *out);
+int XModelReleaseSurfaceBuffers(XModel *model);
+
+// Geometry.
+void XModelReadQuat(const int16_t *stored3, int16_t *out4);
+void XModelCalcBasePose(XModelParts *parts);
+void BoneMatrix_SetWeight(BoneMatrix *mat);
+int XModelTraceLine(const Vec3 &start, const Vec3 &end, const XModel *model, XModelTraceResult *trace,
+                    int contentsMask);
+
+// Visits the triangles of one rigid vertex list whose tree leaves meet the
+// box, however many tree ranges are pending at once. The result tells a
+// callback's stop from a finished walk, and both from a tree the walk could
+// not follow (a child range outside the tree, or a loop).
+enum XSurfaceVisitResult
+{
+    XSURFACE_VISIT_STOPPED = 0,     // the callback returned false
+    XSURFACE_VISIT_DONE = 1,        // every triangle in the box was visited
+    XSURFACE_VISIT_BAD_TREE = 2,    // the tree is malformed; the walk gave up
+};
+typedef bool (*XSurfaceTriangleFn)(void *context, const uint8_t *v0, const uint8_t *v1, const uint8_t *v2);
+XSurfaceVisitResult XSurfaceVisitTrianglesInBounds(int listIndex, const XSurface *surface, const Vec3 &mins, const Vec3 &maxs,
+                                    XSurfaceTriangleFn callback, void *context);

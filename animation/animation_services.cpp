@@ -62,6 +62,4 @@ const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 
 void XAnimReleaseNames(XAnimParts *) {}
 
-void XModelReleaseBoneNames(XModel *) {}
 
-void XModelUnload(XModel *) {}
