@@ -53,7 +53,8 @@ struct ModelFile
     std::vector<Vec3f> boneMins, boneMaxs;
 };
 
-// "xmodelparts/<name>", version 25. Bones are root bones first.
+// "xmodelparts/<name>", version 25. Bones are root bones first; each non-root
+// bone is a 25-byte record whose last 6 bytes are unused (written as 0).
 struct Bone
 {
     std::string name;

@@ -102,6 +102,9 @@ std::string WriteParts(const PartsFile &file)
         out.Vec(bone.trans);
         for (int16_t q : bone.quat)
             out.U16((uint16_t)q);
+        // A bone record is 25 bytes; the listed fields fill the first 19.
+        static const char unused[6] = {};
+        out.Raw(unused, sizeof(unused));
     }
     for (const Bone &bone : file.bones)
         out.Str(bone.name);
