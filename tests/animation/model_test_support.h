@@ -130,6 +130,30 @@ inline void AddSimpleModel(const std::string &name)
     AddModel(name, SimpleModel(name, TwoBones()), TwoBones(), surfs);
 }
 
+// What an action raised: the error code (-1 for nothing) and its message.
+struct Raised
+{
+    int code;
+    std::string message;
+};
+
+template <typename Fn> Raised RaiseOf(Fn fn)
+{
+    Raised result{-1, ""};
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        fn();
+    }
+    else
+    {
+        result.code = Com_GetLastErrorCode();
+        result.message = Com_GetErrorMessage();
+        com_errorEntered = 0;   // what the error clean-up would do
+    }
+    return result;
+}
+
 class ModelTest : public ::testing::Test
 {
 protected:
