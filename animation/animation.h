@@ -32,36 +32,64 @@ enum DObjFlags
     DOBJ_FLAG_LOCAL_PLAYER = 0x4,   // the object of the local player's own entity
 };
 
-// Skeleton state: the part masks of the last pose.
+struct BoneMatrix;
+
+// Skeleton state of one frame: partBits[0] bones whose local transform is
+// set, [1] bones a controller turned, [2] bones whose model-space matrix is
+// finished; the matrices come from the owner's per-frame skeleton memory.
 struct DObjSkeleton
 {
-    uint32_t timeStamp;
     uint32_t partBits[3][DOBJ_PART_WORDS];
+    uint32_t timeStamp;
+    BoneMatrix *mat;
+};
+static_assert(sizeof(DObjSkeleton) == 56, "DObjSkeleton layout");
+
+enum
+{
+    DOBJ_SKEL_SET = 0,
+    DOBJ_SKEL_CONTROL = 1,
+    DOBJ_SKEL_CALC = 2,
+    DOBJ_NO_ATTACHMENT = 255,
+    DOBJ_BONE_UNKNOWN = 254,        // a bone-index cache before its first look-up
+    DOBJ_BONE_ABSENT = 255,
+    DOBJ_EMPTY_DUPLICATES_SIZE = 17,
 };
 
 // A display object: the posed instance of an entity's models.
 struct DObj
 {
     XAnimTree *tree;
-    uint16_t duplicateParts;
+    uint16_t duplicateParts;        // script string: bone mask then (duplicate + 1, source + 1) pairs
     uint16_t entnum;
     uint8_t duplicatePartsSize;
     uint8_t numModels;
     uint8_t numBones;
-    uint8_t ownerClient;        // owning local client, 255 for a server object
-    uint8_t flags;              // DObjFlags
-    uint8_t pad[3];
+    uint8_t pad0;
+    uint32_t ignoreCollision;       // bit i: model i is left out of hit boxes
+    volatile long lock;             // skeleton spin lock: 0 free, 1 held
     DObjSkeleton skel;
-    uint32_t hidePartBits[DOBJ_PART_WORDS];
-    XModel **models;
-    uint8_t *modelFlags;
     float radius;
-    uint16_t nameId;            // script string of the object's name, 0 for none
-    uint16_t modelCount16;      // model count as created
+    uint32_t hidePartBits[DOBJ_PART_WORDS];
+    uint8_t ownerClient;            // owning local client, 255 for a server object
+    uint8_t flags;                  // DObjFlags
+    uint8_t pad1[2];
+    XModel **models;                // numModels models, then numModels attachment bytes
+};
+static_assert(sizeof(DObj) == 104, "DObj layout");
+
+// One entry of a creation list.
+struct DObjModel
+{
+    XModel *model;
+    uint16_t parentTag;     // script string of the bone to hang from; 0 for none
+    uint8_t ignoreCollision;
 };
 
 // Builds the object in place (skeleton cleared, models' bones merged, tree
-// attached); ownerClient becomes 255 and flags 0.
+// attached); ownerClient becomes 255 and flags 0. More than 128 merged bones
+// is a drop error. The model-array form melds every model after the first.
+void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum);
 void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum);
 void DObjFree(DObj *obj);
 void DObjSaveModelList(DObj *obj);          // before an asset change
@@ -305,3 +333,39 @@ enum XSurfaceVisitResult
 typedef bool (*XSurfaceTriangleFn)(void *context, const uint8_t *v0, const uint8_t *v1, const uint8_t *v2);
 XSurfaceVisitResult XSurfaceVisitTrianglesInBounds(int listIndex, const XSurface *surface, const Vec3 &mins, const Vec3 &maxs,
                                     XSurfaceTriangleFn callback, void *context);
+
+// ---------------------------------------------------------------------------
+// Display objects: bones, skeletons, levels of detail.
+
+XModel *DObjGetModel(const DObj *obj, int modelIndex);
+uint8_t DObjGetAttachment(const DObj *obj, int modelIndex);    // 255: not attached
+int DObjGetModelBoneBase(const DObj *obj, int modelIndex);     // first merged bone of the model
+bool DObjBad(const DObj *obj);
+void DObjShutdown();
+
+// cache: the caller's byte, DOBJ_BONE_UNKNOWN before the first look-up.
+bool DObjGetBoneIndex(const DObj *obj, uint16_t name, uint8_t *cache);
+const char *DObjGetBoneName(const DObj *obj, int index);
+// Bone 0, the bone and every bone it hangs from (through duplicates,
+// attachments and parents); empty for a bone beyond the object's.
+void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask);
+void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask);
+
+// Makes every bone of partBits finished this frame; skel.mat must hold
+// numBones matrices (the owner's per-frame skeleton memory).
+void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits);
+void DObjSetControlBoneAngles(int bone, DObj *obj, const uint32_t *partBits, const Vec3 &angles);
+void DObjSetLocalBone(const Vec3 *angles, DObj *obj, int bone, const uint32_t *partBits, const Vec3 &trans);
+void DObjSetLocalBoneAngles(Quat *quat, const Vec3 &angles);
+void BoneMatrix_TransformPoint(Vec3 *out, const BoneMatrix *mat, const Vec3 &point);
+
+// LOD per model for a view at viewOrigin; ramps[0] rigid, ramps[1] skinned
+// (factor, bias), chosen by each model's skinnedLodRamp. warm: -1 becomes 0.
+struct DObjLodRamp
+{
+    float factor, bias;
+};
+void DObjSelectLods(const Vec3 &viewOrigin, const DObjLodRamp *ramps, bool warm, const Vec3 &origin,
+                    const DObj *obj, float scale, int *out);
+
+void DObjDumpInfo(const DObj *obj);
