@@ -340,6 +340,7 @@ XSurfaceVisitResult XSurfaceVisitTrianglesInBounds(int listIndex, const XSurface
 XModel *DObjGetModel(const DObj *obj, int modelIndex);
 uint8_t DObjGetAttachment(const DObj *obj, int modelIndex);    // 255: not attached
 int DObjGetModelBoneBase(const DObj *obj, int modelIndex);     // first merged bone of the model
+int DObjGetDuplicateSource(const DObj *obj, int bone);          // -1 for a bone that duplicates none
 bool DObjBad(const DObj *obj);
 void DObjShutdown();
 
@@ -369,3 +370,36 @@ void DObjSelectLods(const Vec3 &viewOrigin, const DObjLodRamp *ramps, bool warm,
                     const DObj *obj, float scale, int *out);
 
 void DObjDumpInfo(const DObj *obj);
+
+// ---------------------------------------------------------------------------
+// Hit boxes and model traces, in the entity's own space.
+
+struct DObjTrace
+{
+    float fraction;         // in: the largest fraction of interest
+    int32_t surfaceFlags;
+    Vec3 normal;
+    uint16_t modelIndex;
+    uint16_t partName;      // script string of the bone hit
+    uint16_t partGroup;     // effective hit-location class (hit boxes only)
+    uint16_t pad;
+    int32_t boneIndex;      // within its model; 254 when nothing was hit
+};
+static_assert(sizeof(DObjTrace) == 32, "DObjTrace layout");
+
+void DObjGetHitBoneMask(const DObj *obj, uint32_t *mask);
+void DObjGetCollisionBoneMask(const DObj *obj, int contentsMask, uint32_t *mask);
+// hitTable: a priority per hit-location class; 1 inherits the class of the
+// bone hung from; 0 and 1 never hit; higher wins.
+void DObjTraceHitBoxes(const DObj *obj, const Vec3 &start, const Vec3 &end, const uint8_t *hitTable,
+                       DObjTrace *trace);
+void DObjTraceModels(DObjTrace *trace, const DObj *obj, const Vec3 &start, const Vec3 &end, int contentsMask);
+// The hit normal comes back in the posed bone's frame.
+int XModelTraceLineAnimated(const DObj *obj, int modelIndex, int boneBase, XModelTraceResult *trace,
+                            const BoneMatrix *mats, const Vec3 &start, const Vec3 &end, int contentsMask);
+bool DObjHasContents(const DObj *obj, int contentsMask);
+void DObjGetBounds(const DObj *obj, Vec3 *mins, Vec3 *maxs);
+void DObjCalcLinkBounds(const DObj *obj, Vec3 *mins, Vec3 *maxs);
+bool XModelGetCollSurfBounds(const float *axis9, Vec3 *maxs, Vec3 *mins, const XModel *model);
+bool XModelGetCollBounds(const XModel *model, Vec3 *maxs, Vec3 *mins);
+void BoneMatrix_InverseTransformPoint(const BoneMatrix *mat, Vec3 *out, const Vec3 &point);

@@ -349,6 +349,11 @@ int DObjGetModelBoneBase(const DObj *obj, int modelIndex)
     return base;
 }
 
+int DObjGetDuplicateSource(const DObj *obj, int bone)
+{
+    return DObj_DuplicateSource(obj, bone);
+}
+
 bool DObjBad(const DObj *obj)
 {
     for (int c = 0; c < obj->numModels; ++c)
