@@ -352,6 +352,12 @@ const char *DObjGetBoneName(const DObj *obj, int index);
 void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask);
 void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask);
 
+// The object's skeleton lock: a compare-exchange from 0 to 1 in a spin loop;
+// held while the skeleton memory is secured and computed, since renderer
+// workers and the main thread may pose the same object.
+void DObjLockSkeleton(DObj *obj);
+void DObjUnlockSkeleton(DObj *obj);
+
 // Makes every bone of partBits finished this frame; skel.mat must hold
 // numBones matrices (the owner's per-frame skeleton memory).
 void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits);

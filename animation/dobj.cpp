@@ -2,6 +2,8 @@
 // bone look-ups, skeletons and levels of detail.
 #include "animation/animation.h"
 
+#include <windows.h>
+
 #include <math.h>
 #include <string.h>
 
@@ -459,6 +461,17 @@ void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask)
                 DObj_SetBit(mask, bone - model->parentList[b - model->numRootBones]);
         }
     }
+}
+
+void DObjLockSkeleton(DObj *obj)
+{
+    while (InterlockedCompareExchange(&obj->lock, 1, 0) != 0)
+        YieldProcessor();
+}
+
+void DObjUnlockSkeleton(DObj *obj)
+{
+    InterlockedExchange(&obj->lock, 0);
 }
 
 void DObjSetLocalBoneAngles(Quat *quat, const Vec3 &angles)

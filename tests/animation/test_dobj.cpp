@@ -1,4 +1,9 @@
 // Display objects over in-memory models.
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
 #include "tests/animation/dobj_test_support.h"
 
 using namespace modeltest;
@@ -192,4 +197,58 @@ TEST_F(DObjTest, LodSelection)
         EXPECT_EQ(lods[0], c.rigidLod) << c.distance;
         EXPECT_EQ(lods[1], c.skinnedLod) << c.distance;
     }
+}
+
+// The main thread and three workers pose the same object, frame after frame,
+// under its lock; each frame's first taker clears the skeleton, and every
+// thread reads the same finished matrices.
+TEST_F(DObjTest, ThreadsPoseOneObjectUnderItsLock)
+{
+    XModel *body = store.Chain("body", 64, "b");
+    XModel *gun = store.Chain("gun", 64, "g");
+    Create({{body, 0, 0}, {gun, Name("b63"), 0}});
+    Pose(kAllBones);
+    std::vector<BoneMatrix> reference(mats, mats + 128);
+
+    const int frames = 300;
+    std::atomic<int> frame{1};
+    std::atomic<bool> done{false};
+    std::atomic<int> mismatches{0};
+    std::atomic<int> calculations{0};
+    auto poseOnce = [&] {
+        uint32_t f = (uint32_t)frame.load();
+        DObjLockSkeleton(&obj);
+        if (obj.skel.timeStamp < f)
+        {
+            // A new frame: fresh skeleton state and memory.
+            memset(&obj.skel, 0, sizeof(obj.skel));
+            memset(mats, 0, sizeof(mats));
+            obj.skel.timeStamp = f;
+            obj.skel.mat = mats;
+            ++calculations;
+        }
+        DObjCalcSkeleton(&obj, kAllBones);
+        if (memcmp(mats, reference.data(), sizeof(BoneMatrix) * 128) != 0)
+            ++mismatches;
+        DObjUnlockSkeleton(&obj);
+    };
+    obj.skel.timeStamp = 0;
+    std::vector<std::thread> workers;
+    for (int t = 1; t < 4; ++t)
+        workers.emplace_back([&] {
+            while (!done.load())
+                poseOnce();
+        });
+    for (int f = 1; f <= frames; ++f)
+    {
+        frame.store(f);
+        poseOnce();
+        poseOnce();
+    }
+    done.store(true);
+    for (std::thread &worker : workers)
+        worker.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(calculations.load(), frames);     // once per frame, by whoever came first
+    EXPECT_EQ(obj.lock, 0);
 }
