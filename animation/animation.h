@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/com_types.h"
+
 struct XModel;          // a model asset
 struct XAnim;           // an animation list (a tree's entries)
 struct XAnimParts;      // the data of one loaded animation
@@ -30,36 +32,64 @@ enum DObjFlags
     DOBJ_FLAG_LOCAL_PLAYER = 0x4,   // the object of the local player's own entity
 };
 
-// Skeleton state: the part masks of the last pose.
+struct BoneMatrix;
+
+// Skeleton state of one frame: partBits[0] bones whose local transform is
+// set, [1] bones a controller turned, [2] bones whose model-space matrix is
+// finished; the matrices come from the owner's per-frame skeleton memory.
 struct DObjSkeleton
 {
-    uint32_t timeStamp;
     uint32_t partBits[3][DOBJ_PART_WORDS];
+    uint32_t timeStamp;
+    BoneMatrix *mat;
+};
+static_assert(sizeof(DObjSkeleton) == 56, "DObjSkeleton layout");
+
+enum
+{
+    DOBJ_SKEL_SET = 0,
+    DOBJ_SKEL_CONTROL = 1,
+    DOBJ_SKEL_CALC = 2,
+    DOBJ_NO_ATTACHMENT = 255,
+    DOBJ_BONE_UNKNOWN = 254,        // a bone-index cache before its first look-up
+    DOBJ_BONE_ABSENT = 255,
+    DOBJ_EMPTY_DUPLICATES_SIZE = 17,
 };
 
 // A display object: the posed instance of an entity's models.
 struct DObj
 {
     XAnimTree *tree;
-    uint16_t duplicateParts;
+    uint16_t duplicateParts;        // script string: bone mask then (duplicate + 1, source + 1) pairs
     uint16_t entnum;
     uint8_t duplicatePartsSize;
     uint8_t numModels;
     uint8_t numBones;
-    uint8_t ownerClient;        // owning local client, 255 for a server object
-    uint8_t flags;              // DObjFlags
-    uint8_t pad[3];
+    uint8_t pad0;
+    uint32_t ignoreCollision;       // bit i: model i is left out of hit boxes
+    volatile long lock;             // skeleton spin lock: 0 free, 1 held
     DObjSkeleton skel;
-    uint32_t hidePartBits[DOBJ_PART_WORDS];
-    XModel **models;
-    uint8_t *modelFlags;
     float radius;
-    uint16_t nameId;            // script string of the object's name, 0 for none
-    uint16_t modelCount16;      // model count as created
+    uint32_t hidePartBits[DOBJ_PART_WORDS];
+    uint8_t ownerClient;            // owning local client, 255 for a server object
+    uint8_t flags;                  // DObjFlags
+    uint8_t pad1[2];
+    XModel **models;                // numModels models, then numModels attachment bytes
+};
+static_assert(sizeof(DObj) == 104, "DObj layout");
+
+// One entry of a creation list.
+struct DObjModel
+{
+    XModel *model;
+    uint16_t parentTag;     // script string of the bone to hang from; 0 for none
+    uint8_t ignoreCollision;
 };
 
 // Builds the object in place (skeleton cleared, models' bones merged, tree
-// attached); ownerClient becomes 255 and flags 0.
+// attached); ownerClient becomes 255 and flags 0. More than 128 merged bones
+// is a drop error. The model-array form melds every model after the first.
+void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum);
 void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum);
 void DObjFree(DObj *obj);
 void DObjSaveModelList(DObj *obj);          // before an asset change
@@ -83,3 +113,299 @@ const char *XAnimGetAnimDebugName(unsigned animIndex, const XAnim *anims);
 void XAnimReleaseNames(XAnimParts *parts);
 void XModelReleaseBoneNames(XModel *model);
 void XModelUnload(XModel *model);           // releases the surfaces' device buffers
+
+// ---------------------------------------------------------------------------
+// Models: the shared, read-only description of a skinned or rigid mesh.
+
+struct Material;
+typedef uint16_t XModelBoneName;    // a script string of instance 0
+
+struct XModelCollTri
+{
+    float plane[4];     // normal, distance
+    float svec[4];      // svec, sdist
+    float tvec[4];      // tvec, tdist
+};
+static_assert(sizeof(XModelCollTri) == 48, "XModelCollTri layout");
+
+struct XModelCollSurf
+{
+    XModelCollTri *tris;
+    int32_t numTris;
+    Vec3 mins;
+    Vec3 maxs;
+    int32_t boneIdx;
+    int32_t contents;
+    int32_t surfFlags;
+};
+
+struct XBoneInfo
+{
+    Vec3 bounds[2];
+    Vec3 offset;
+    float radiusSquared;
+};
+static_assert(sizeof(XBoneInfo) == 40, "XBoneInfo layout");
+
+struct XSurfaceCollisionNode
+{
+    uint16_t mins[3];
+    uint16_t maxs[3];
+    uint16_t childBeginIndex;
+    uint16_t childCount;
+};
+static_assert(sizeof(XSurfaceCollisionNode) == 16, "XSurfaceCollisionNode layout");
+
+struct XSurfaceCollisionTree
+{
+    Vec3 trans;
+    Vec3 scale;
+    uint32_t nodeCount;
+    XSurfaceCollisionNode *nodes;
+    uint32_t leafCount;
+    uint16_t *leafs;
+};
+
+struct XRigidVertList
+{
+    uint16_t boneOffset;
+    uint16_t vertCount;
+    uint16_t triOffset;
+    uint16_t triCount;
+    XSurfaceCollisionTree *collisionTree;
+};
+static_assert(sizeof(XRigidVertList) == 12, "XRigidVertList layout");
+
+enum { XSURFACE_VERTEX_SIZE = 32 };     // position first
+
+// The renderer's surface record, as far as models use it.
+struct XSurface
+{
+    uint8_t tileMode;
+    uint8_t deformed;
+    uint16_t vertCount;
+    uint16_t triCount;
+    uint16_t baseTriIndex;
+    uint16_t baseVertIndex;
+    uint16_t triIndices16Pad;
+    uint16_t *triIndices;
+    uint8_t *verts;
+    void *vertexBuffer;
+    uint32_t vertListCount;
+    XRigidVertList *vertList;
+    void *indexBuffer;
+    uint32_t partBits[4];
+};
+static_assert(sizeof(XSurface) == 52, "XSurface layout");
+
+struct XModelLodInfo
+{
+    float dist;
+    uint16_t numsurfs;
+    uint16_t surfIndex;
+    uint32_t partBits[4];
+    uint8_t lod;
+    uint8_t smcIndex;
+};
+static_assert(sizeof(XModelLodInfo) == 28, "XModelLodInfo layout");
+
+enum
+{
+    XMODEL_MAX_BONES = 127,
+    XMODEL_MAX_LODS = 4,
+};
+
+struct XModel
+{
+    const char *name;
+    uint8_t numBones;
+    uint8_t numRootBones;
+    uint8_t numsurfs;
+    uint8_t skinnedLodRamp;
+    XModelBoneName *boneNames;
+    uint8_t *parentList;
+    int16_t *quats;
+    float *trans;
+    uint8_t *partClassification;
+    BoneMatrix *baseMat;
+    XSurface *surfs;
+    Material **materialHandles;
+    XModelLodInfo lodInfo[XMODEL_MAX_LODS];
+    XModelCollSurf *collSurfs;
+    int32_t numCollSurfs;
+    int32_t contents;
+    XBoneInfo *boneInfo;
+    float radius;
+    Vec3 mins;
+    Vec3 maxs;
+    int16_t numLods;
+    int16_t collLod;
+    int32_t memUsage;
+    uint8_t flags;
+    uint8_t bad;
+    void *physPreset;
+    void *physCollmap;
+    void *collmap;
+    void *physConstraints;
+};
+static_assert(sizeof(XModel) == 224, "XModel layout");
+
+// The bone part shared by a model and its skeleton file.
+struct XModelParts
+{
+    uint8_t numBones;
+    uint8_t numRootBones;
+    XModelBoneName *boneNames;
+    uint8_t *parentList;
+    int16_t *quats;
+    float *trans;
+    uint8_t *partClassification;
+    BoneMatrix *baseMat;
+};
+static_assert(sizeof(XModelParts) == 28, "XModelParts layout");
+
+struct XModelSurfs
+{
+    XSurface *surfs;
+    uint32_t partBits[4];
+};
+
+struct XModelPiece
+{
+    XModel *model;
+    Vec3 offset;
+};
+
+struct XModelPieces
+{
+    const char *name;
+    int32_t numpieces;
+    XModelPiece *pieces;
+};
+
+// The part of a trace result a model trace fills.
+struct XModelTraceResult
+{
+    float fraction;
+    int32_t surfaceFlags;
+    int32_t contents;
+    Vec3 normal;
+    bool startsolid;
+    bool allsolid;
+};
+
+typedef void *(*XModelAllocFn)(int size);
+
+// Registry (loose files; the asset database stands in with fast files on).
+XModel *XModelLoad(const char *name, XModelAllocFn alloc, XModelAllocFn allocColl);
+XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allocColl);
+XModelParts *XModelPartsLoad(const char *name, XModel *model, XModelAllocFn alloc);
+bool XModelSurfsLoad(const char *name, XModel *model, XModelAllocFn alloc, int expectedCount,
+                     const char *modelName, XModelSurfs *out);
+XModelPieces *XModelPiecesLoad(const char *name);
+void XModelPartsFree(XModelParts *parts);
+void XModelCopyParts(const XModelParts *parts, XModel *model);
+bool XModelBad(const XModel *model);
+void XModelCreateDefault(XModel *model);
+void XModelReplace(const XModel *replacement, XModel *model);
+void XModelGetBounds(const XModel *model, Vec3 *mins, Vec3 *maxs);
+void XModelCalcBounds(const XModel *model, Vec3 *mins, const float *axis9, Vec3 *maxs);
+bool XModelGetBoneIndex(const XModel *model, XModelBoneName name, uint8_t first, uint8_t *out);
+int XModelReleaseSurfaceBuffers(XModel *model);
+
+// Geometry.
+void XModelReadQuat(const int16_t *stored3, int16_t *out4);
+void XModelCalcBasePose(XModelParts *parts);
+void BoneMatrix_SetWeight(BoneMatrix *mat);
+int XModelTraceLine(const Vec3 &start, const Vec3 &end, const XModel *model, XModelTraceResult *trace,
+                    int contentsMask);
+
+// Visits the triangles of one rigid vertex list whose tree leaves meet the
+// box, however many tree ranges are pending at once. The result tells a
+// callback's stop from a finished walk, and both from a tree the walk could
+// not follow (a child range outside the tree, or a loop).
+enum XSurfaceVisitResult
+{
+    XSURFACE_VISIT_STOPPED = 0,     // the callback returned false
+    XSURFACE_VISIT_DONE = 1,        // every triangle in the box was visited
+    XSURFACE_VISIT_BAD_TREE = 2,    // the tree is malformed; the walk gave up
+};
+typedef bool (*XSurfaceTriangleFn)(void *context, const uint8_t *v0, const uint8_t *v1, const uint8_t *v2);
+XSurfaceVisitResult XSurfaceVisitTrianglesInBounds(int listIndex, const XSurface *surface, const Vec3 &mins, const Vec3 &maxs,
+                                    XSurfaceTriangleFn callback, void *context);
+
+// ---------------------------------------------------------------------------
+// Display objects: bones, skeletons, levels of detail.
+
+XModel *DObjGetModel(const DObj *obj, int modelIndex);
+uint8_t DObjGetAttachment(const DObj *obj, int modelIndex);    // 255: not attached
+int DObjGetModelBoneBase(const DObj *obj, int modelIndex);     // first merged bone of the model
+int DObjGetDuplicateSource(const DObj *obj, int bone);          // -1 for a bone that duplicates none
+bool DObjBad(const DObj *obj);
+void DObjShutdown();
+
+// cache: the caller's byte, DOBJ_BONE_UNKNOWN before the first look-up.
+bool DObjGetBoneIndex(const DObj *obj, uint16_t name, uint8_t *cache);
+const char *DObjGetBoneName(const DObj *obj, int index);
+// Bone 0, the bone and every bone it hangs from (through duplicates,
+// attachments and parents); empty for a bone beyond the object's.
+void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask);
+void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask);
+
+// The object's skeleton lock: a compare-exchange from 0 to 1 in a spin loop;
+// held while the skeleton memory is secured and computed, since renderer
+// workers and the main thread may pose the same object.
+void DObjLockSkeleton(DObj *obj);
+void DObjUnlockSkeleton(DObj *obj);
+
+// Makes every bone of partBits finished this frame; skel.mat must hold
+// numBones matrices (the owner's per-frame skeleton memory).
+void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits);
+void DObjSetControlBoneAngles(int bone, DObj *obj, const uint32_t *partBits, const Vec3 &angles);
+void DObjSetLocalBone(const Vec3 *angles, DObj *obj, int bone, const uint32_t *partBits, const Vec3 &trans);
+void DObjSetLocalBoneAngles(Quat *quat, const Vec3 &angles);
+void BoneMatrix_TransformPoint(Vec3 *out, const BoneMatrix *mat, const Vec3 &point);
+
+// LOD per model for a view at viewOrigin; ramps[0] rigid, ramps[1] skinned
+// (factor, bias), chosen by each model's skinnedLodRamp. warm: -1 becomes 0.
+struct DObjLodRamp
+{
+    float factor, bias;
+};
+void DObjSelectLods(const Vec3 &viewOrigin, const DObjLodRamp *ramps, bool warm, const Vec3 &origin,
+                    const DObj *obj, float scale, int *out);
+
+void DObjDumpInfo(const DObj *obj);
+
+// ---------------------------------------------------------------------------
+// Hit boxes and model traces, in the entity's own space.
+
+struct DObjTrace
+{
+    float fraction;         // in: the largest fraction of interest
+    int32_t surfaceFlags;
+    Vec3 normal;
+    uint16_t modelIndex;
+    uint16_t partName;      // script string of the bone hit
+    uint16_t partGroup;     // effective hit-location class (hit boxes only)
+    uint16_t pad;
+    int32_t boneIndex;      // within its model; 254 when nothing was hit
+};
+static_assert(sizeof(DObjTrace) == 32, "DObjTrace layout");
+
+void DObjGetHitBoneMask(const DObj *obj, uint32_t *mask);
+void DObjGetCollisionBoneMask(const DObj *obj, int contentsMask, uint32_t *mask);
+// hitTable: a priority per hit-location class; 1 inherits the class of the
+// bone hung from; 0 and 1 never hit; higher wins.
+void DObjTraceHitBoxes(const DObj *obj, const Vec3 &start, const Vec3 &end, const uint8_t *hitTable,
+                       DObjTrace *trace);
+void DObjTraceModels(DObjTrace *trace, const DObj *obj, const Vec3 &start, const Vec3 &end, int contentsMask);
+// The hit normal comes back in the posed bone's frame.
+int XModelTraceLineAnimated(const DObj *obj, int modelIndex, int boneBase, XModelTraceResult *trace,
+                            const BoneMatrix *mats, const Vec3 &start, const Vec3 &end, int contentsMask);
+bool DObjHasContents(const DObj *obj, int contentsMask);
+void DObjGetBounds(const DObj *obj, Vec3 *mins, Vec3 *maxs);
+void DObjCalcLinkBounds(const DObj *obj, Vec3 *mins, Vec3 *maxs);
+bool XModelGetCollSurfBounds(const float *axis9, Vec3 *maxs, Vec3 *mins, const XModel *model);
+bool XModelGetCollBounds(const XModel *model, Vec3 *maxs, Vec3 *mins);
+void BoneMatrix_InverseTransformPoint(const BoneMatrix *mat, Vec3 *out, const Vec3 &point);

@@ -6,27 +6,6 @@
 
 #include <string.h>
 
-void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum)
-{
-    memset(obj, 0, sizeof(*obj));
-    obj->entnum = entnum;
-    obj->tree = tree;
-    obj->models = models;
-    obj->numModels = (uint8_t)modelCount;
-    obj->modelCount16 = (uint16_t)modelCount;
-    obj->ownerClient = 255;
-    obj->flags = 0;
-}
-
-void DObjFree(DObj *obj)
-{
-    obj->models = nullptr;
-    obj->modelFlags = nullptr;
-    obj->numModels = 0;
-    obj->tree = nullptr;
-    obj->nameId = 0;
-}
-
 void DObjSaveModelList(DObj *) {}
 
 void DObjRebuildFromModelList(DObj *) {}
@@ -62,6 +41,4 @@ const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 
 void XAnimReleaseNames(XAnimParts *) {}
 
-void XModelReleaseBoneNames(XModel *) {}
 
-void XModelUnload(XModel *) {}

@@ -65,6 +65,8 @@ class DObjTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (!mt_arenaBase[0])
+            MT_InitArena(0);    // model lists come from the script memory tree
         Com_InitDObjs();
         g_ownPlayer = -1;
         Com_SetOwnPlayerQuery(FakeOwnPlayer);
@@ -89,7 +91,7 @@ TEST_F(DObjTest, CreateLookUpAndFreeInBothTables)
     EXPECT_EQ(server->flags, DOBJ_FLAG_SERVER);
     EXPECT_EQ(server->ownerClient, 255);
     EXPECT_EQ(server->tree, FakeTree());
-    EXPECT_EQ(server->models, FakeModels());
+    EXPECT_EQ(DObjGetModel(server, 1), FakeModels()[1]);
     EXPECT_EQ(server->numModels, 2);
 
     DObj *client = Client(5);

@@ -1,0 +1,187 @@
+// Model tests: loose files served from memory, materials recorded by name,
+// a hunk and script strings of their own, console text caught.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "animation/xmodel_local.h"
+#include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "script/script.h"
+#include "tests/support/test_console.h"
+#include "tools/modelwriter/modelwriter.h"
+
+namespace modeltest
+{
+inline std::map<std::string, std::string> g_files;
+inline std::vector<std::string> g_materials;
+inline int g_reads;
+
+inline int ReadFile(const char *path, void **buffer)
+{
+    ++g_reads;
+    *buffer = nullptr;
+    auto it = g_files.find(path);
+    if (it == g_files.end())
+        return -1;
+    char *copy = (char *)malloc(it->second.size() + 1);
+    memcpy(copy, it->second.data(), it->second.size());
+    copy[it->second.size()] = 0;
+    *buffer = copy;
+    return (int)it->second.size();
+}
+
+inline void FreeFile(void *buffer)
+{
+    free(buffer);
+}
+
+// Each registered name gets a record of its own; the address tells which.
+inline Material *RegisterMaterial(const char *name, int)
+{
+    g_materials.push_back(name);
+    return (Material *)(uintptr_t)(0x1000 + 16 * g_materials.size());
+}
+
+inline void *Alloc(int size)
+{
+    return Hunk_AllocLow(size);
+}
+
+inline mw::Bone Root(const char *name, uint8_t partClass = 0)
+{
+    mw::Bone bone;
+    bone.name = name;
+    bone.partClass = partClass;
+    return bone;
+}
+
+inline mw::Bone Child(const char *name, uint8_t parent, mw::Vec3f trans, int16_t qx = 0, int16_t qy = 0,
+                      int16_t qz = 0, uint8_t partClass = 0)
+{
+    mw::Bone bone;
+    bone.name = name;
+    bone.parent = parent;
+    bone.trans = trans;
+    bone.quat[0] = qx;
+    bone.quat[1] = qy;
+    bone.quat[2] = qz;
+    bone.partClass = partClass;
+    return bone;
+}
+
+// One surface: a unit square of two triangles skinned to bone 0.
+inline mw::Surface Square(float z = 0.0f, uint8_t deformed = 0)
+{
+    mw::Surface surf;
+    surf.deformed = deformed;
+    surf.partBits[0] = 0x80000000u;
+    surf.verts = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}};
+    surf.indices = {0, 1, 2, 0, 2, 3};
+    return surf;
+}
+
+// A model "name" with one LOD "name_lod0" of the given surfaces over the
+// skeleton, every bone with the hit volume -1..1.
+inline mw::ModelFile SimpleModel(const std::string &name, const mw::PartsFile &parts, int surfaceCount = 1)
+{
+    mw::ModelFile model;
+    model.header[3] = 12.5f;
+    model.lods[0].name = name + "_lod0";
+    model.lods[0].dist = 100.0f;
+    for (int i = 0; i < surfaceCount; ++i)
+        model.lods[0].materials.push_back("mat" + std::to_string(i));
+    for (size_t b = 0; b < parts.bones.size(); ++b)
+    {
+        model.boneMins.push_back({-1, -1, -1});
+        model.boneMaxs.push_back({1, 1, 1});
+    }
+    return model;
+}
+
+inline mw::PartsFile TwoBones()
+{
+    mw::PartsFile parts;
+    parts.rootCount = 1;
+    parts.bones = {Root("tag_origin"), Child("j_spine", 0, {0, 0, 10})};
+    return parts;
+}
+
+// Puts a whole model (model, skeleton and one LOD) into the file map.
+inline void AddModel(const std::string &name, const mw::ModelFile &model, const mw::PartsFile &parts,
+                     const mw::SurfsFile &surfs)
+{
+    g_files["xmodel/" + name] = mw::WriteModel(model);
+    g_files["xmodelparts/" + model.lods[0].name] = mw::WriteParts(parts);
+    g_files["xmodelsurfs/" + model.lods[0].name] = mw::WriteSurfs(surfs);
+}
+
+inline void AddSimpleModel(const std::string &name)
+{
+    mw::SurfsFile surfs;
+    surfs.surfs = {Square()};
+    AddModel(name, SimpleModel(name, TwoBones()), TwoBones(), surfs);
+}
+
+// What an action raised: the error code (-1 for nothing) and its message.
+struct Raised
+{
+    int code;
+    std::string message;
+};
+
+template <typename Fn> Raised RaiseOf(Fn fn)
+{
+    Raised result{-1, ""};
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        fn();
+    }
+    else
+    {
+        result.code = Com_GetLastErrorCode();
+        result.message = Com_GetErrorMessage();
+        com_errorEntered = 0;   // what the error clean-up would do
+    }
+    return result;
+}
+
+class ModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _putenv("VARNHOLD_UNATTENDED=1");
+        g_files.clear();
+        g_materials.clear();
+        g_reads = 0;
+        Com_InitHunkMemoryOfSize(16 << 20);
+        Scr_InitStrings(0);
+        XModel_SetFileHooks(ReadFile, FreeFile);
+        XModel_SetMaterialHook(RegisterMaterial);
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    }
+
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        XModel_SetFileHooks(nullptr, nullptr);
+        XModel_SetMaterialHook(nullptr);
+    }
+
+    static XModel *Load(const char *name) { return XModelLoad(name, Alloc, Alloc); }
+    static const std::string &Console() { return testconsole::g_console; }
+    static std::string BoneName(const XModel *model, int b) { return Scr_StringFromId(model->boneNames[b], 0); }
+};
+} // namespace modeltest
