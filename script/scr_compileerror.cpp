@@ -81,6 +81,28 @@ void Scr_GetLineInfo(const char *text, int length, int sourcePos, int *line, int
     lineText[n] = 0;
 }
 
+// The location goes out as plain text after the message so that it reads as
+// one report: the file and line, the line itself, and a marker under the
+// column. The marker stops at the width of the line buffer, as the line does.
+void Scr_PrintSourcePos(int channel, const char *fileName, const char *text, int length, int sourcePos,
+                        char *lineText, int lineSize)
+{
+    int line, column;
+    Scr_GetLineInfo(text, length, sourcePos, &line, &column, lineText, lineSize);
+    char buffer[1100];
+    snprintf(buffer, sizeof(buffer), "(file '%s', line %d)\n", fileName ? fileName : "", line + 1);
+    Com_PrintMessage(channel, buffer, PRINT_KIND_ERROR);
+    char shown[1100];
+    snprintf(shown, sizeof(shown), "%s\n", lineText);
+    Com_PrintMessage(channel, shown, PRINT_KIND_ERROR);
+    const int n = column < 1023 ? column : 1023;
+    memset(buffer, ' ', (size_t)n);
+    buffer[n] = '*';
+    buffer[n + 1] = '\n';
+    buffer[n + 2] = 0;
+    Com_PrintMessage(channel, buffer, PRINT_KIND_ERROR);
+}
+
 void Scr_CompileError(int inst, int sourcePos, const char *fmt, ...)
 {
     char message[1024];
@@ -113,17 +135,9 @@ void Scr_CompileError(int inst, int sourcePos, const char *fmt, ...)
     const ScrCompileSource &src = scr_compileSource[inst];
     if (Scr_IsDeveloper(inst) && src.text)
     {
-        int line, column;
-        Scr_GetLineInfo(src.text, src.length, sourcePos, &line, &column, lineText, sizeof(lineText));
         Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s: ", message);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "(file '%s', line %d)\n", src.fileName ? src.fileName : "", line + 1);
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s\n", lineText);
-        char marker[1100];
-        int n = column < 1024 ? column : 1024;
-        memset(marker, ' ', (size_t)n);
-        marker[n] = '*';
-        marker[n + 1] = 0;
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s\n", marker);
+        Scr_PrintSourcePos(CON_CHANNEL_PARSERSCRIPT, src.fileName, src.text, src.length, sourcePos, lineText,
+                           (int)sizeof(lineText));
     }
     else
     {

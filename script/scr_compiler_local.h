@@ -194,6 +194,8 @@ void Scr_SetCompileSource(int inst, const char *fileName, const char *text, int 
 const char *Scr_GetLastCompileError(int inst, int *sourcePos);
 void Scr_ClearLastCompileError(int inst);
 void Scr_GetLineInfo(const char *text, int length, int sourcePos, int *line, int *column, char *lineText, int lineSize);
+void Scr_PrintSourcePos(int channel, const char *fileName, const char *text, int length, int sourcePos,
+                        char *lineText, int lineSize);
 
 // ---------------------------------------------------------------------------
 // Code position tables (only with the instance's developer flag).

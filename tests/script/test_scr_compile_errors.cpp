@@ -168,3 +168,60 @@ TEST_F(ScrCompileErrorTest, LineAndColumnOfAPosition)
     EXPECT_EQ(1023u, strlen(lineText));
 }
 } // namespace
+
+#include "tests/support/test_console.h"
+
+namespace
+{
+// The whole report: the banner naming the instance, the message (with the
+// console's error prefix) followed on its line by the file and the 1-based
+// line, the line with tabs as spaces, a marker under
+// the column and the closing stars; then the drop with the message and the
+// line for the dialog.
+TEST_F(ScrCompileErrorTest, ReportShowsTheLineAndMarksTheColumn)
+{
+    struct ReportCase
+    {
+        const char *name;
+        int inst;
+        std::string source;
+        std::string lineText; // as printed
+        int line;
+        int column;
+    };
+    const std::string longTail(1100, 'z');
+    const ReportCase cases[] = {
+        {"tabs", SCRIPTINSTANCE_SERVER, "f()\n{\n\tx = y;\n}\n", " x = y;", 3, 5},
+        {"client", SCRIPTINSTANCE_CLIENT, "f()\n{\n\tx = y;\n}\n", " x = y;", 3, 5},
+        {"crlf", SCRIPTINSTANCE_SERVER, "f()\r\n{\r\n\t\tx = y;\r\n}\r\n", "  x = y;", 3, 6},
+        {"lone cr", SCRIPTINSTANCE_SERVER, "f()\r{\r\tx = y;\r}\r", " x = y;", 3, 5},
+        {"first line", SCRIPTINSTANCE_SERVER, "f() { x = y; }", "f() { x = y; }", 1, 10},
+        // A line longer than the line buffer prints cut at 1,023 characters.
+        {"long line", SCRIPTINSTANCE_SERVER, "f() { x = y; } //" + longTail + "\n",
+         ("f() { x = y; } //" + longTail).substr(0, 1023), 1, 10},
+    };
+    for (const ReportCase &c : cases)
+    {
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        ScrCompileTest_Begin(c.inst, true, false);
+        ScrCompileResult r = ScrCompileTest_Add(c.inst, c.source);
+        Sys_SetConsoleCapture(nullptr);
+        ASSERT_FALSE(r.ok) << c.name;
+        const std::string who = c.inst == SCRIPTINSTANCE_SERVER ? "Server" : "Client";
+        const std::string report = "******* " + who + " script compile error *******\n" +
+                                   "Error: uninitialised variable 'y': (file 'maps/test', line " +
+                                   std::to_string(c.line) + ")\n" + c.lineText + "\n" +
+                                   std::string((size_t)c.column, ' ') + "*\n" +
+                                   "************************************\n";
+        EXPECT_NE(std::string::npos, testconsole::g_console.find(report)) << c.name << "\n"
+                                                                          << testconsole::g_console;
+        EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode()) << c.name;
+        const std::string dialog = std::string(Com_GetErrorMessage());
+        EXPECT_NE(std::string::npos, dialog.find(who + " script compile error\nuninitialised variable 'y'\n" +
+                                                 c.lineText + "\n(see console for details)\n"))
+            << c.name << "\n"
+            << dialog;
+    }
+}
+} // namespace
