@@ -9,6 +9,7 @@
 
 #include "collision/collision.h"
 #include "core/core.h"
+#include "database/database.h"
 
 namespace
 {
@@ -281,6 +282,18 @@ void Com_LoadComMapFromBsp(const char *mapName)
     Com_LoadWorldGrid();
     Com_LoadBurnMap();
     world->name = Com_DuplicateStringInHunk(mapName);
+    world->isInUse = 1;
+}
+
+void Com_LoadComMapFromAsset(const char *mapName)
+{
+    ComWorldRecord *world = CM_GetWorldRecord();
+    memset(world, 0, sizeof(*world));
+    XAssetHeader header = DB_FindAssetHeader(ASSET_TYPE_COM_MAP, mapName);
+    if (!header.data)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Com_LoadComMapFromAsset: no world record for %s", mapName);
+    // The zone's record has this layout; its arrays stay in the zone.
+    memcpy(world, header.data, sizeof(*world));
     world->isInUse = 1;
 }
 

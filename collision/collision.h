@@ -121,6 +121,8 @@ bool Com_IsUnsafeContentName(const char *name);
 
 // The world record from the loaded file: primary lights, world grid, burn map.
 void Com_LoadComMapFromBsp(const char *mapName);
+// The same record from the "com_map" asset of that name.
+void Com_LoadComMapFromAsset(const char *mapName);
 void Com_LoadPrimaryLights();
 void Com_LoadPrimaryLightsShort();
 void Com_LoadWorldGrid();

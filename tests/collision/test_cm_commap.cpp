@@ -5,6 +5,8 @@
 #include <math.h>
 #include <string.h>
 
+#include "database/database.h"
+
 using namespace cmtest;
 namespace mw = mapwriter;
 
@@ -260,6 +262,39 @@ TEST_F(ComMapTest, BurnCellPastTheBitmapsIsRefused)
             << raised.message;
         EXPECT_NE(raised.message.find("maps/test.d3dbsp"), std::string::npos) << raised.message;
     }
+}
+
+TEST_F(ComMapTest, AssetGivesTheSameRecordAsTheFile)
+{
+    const int32_t grid[4] = {0, 0, 1, 1};
+    const int32_t burn[4] = {0, 0, 1, 1};
+    std::vector<mw::Lump> lumps = {mw::PrimaryLightLump(WithBaseLights({Light(2, 0.9f, 0.8f, 1.0f, "spot")}), true)};
+    for (const mw::Lump &l : mw::WorldGridLumps(grid, {{5, 6, 7, 8}}))
+        lumps.push_back(l);
+    for (const mw::Lump &l : mw::BurnMapLumps(burn, {{0, 0, 0}}, {std::vector<uint8_t>(32, 0x42)}))
+        lumps.push_back(l);
+    ASSERT_EQ(LoadWorld(31, lumps).code, -1);
+    // The record as a zone would hold it, registered under the map's name.
+    static ComWorldRecord asAsset;
+    asAsset = World();
+    asAsset.isInUse = 0;
+    XAssetHeader header;
+    header.data = &asAsset;
+    DB_AddAsset(ASSET_TYPE_COM_MAP, header);
+    memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
+
+    ASSERT_EQ(RaiseOf([] { Com_LoadComMapFromAsset("maps/test.d3dbsp"); }).code, -1);
+    EXPECT_TRUE(CM_IsWorldInUse());
+    EXPECT_STREQ(World().name, "maps/test.d3dbsp");
+    ASSERT_EQ(World().primaryLightCount, 3u);
+    EXPECT_FLOAT_EQ(World().primaryLights[2].cosHalfFovInner, 0.925f);
+    EXPECT_STREQ(World().primaryLights[2].defName, "spot");
+    ASSERT_EQ(World().gridCellCount, 1u);
+    EXPECT_EQ(Com_WorldGridCellAt(3, 3), &World().gridCells[0]);
+    ASSERT_EQ(World().burnCellCount, 1u);
+    EXPECT_EQ(World().burnCells[0].bitmap[31], 0x42);
+    memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
+    DB_UnloadAllZones();
 }
 
 TEST(PrimaryLightVolumeTest, PointsAgainstTheLightsVolume)
