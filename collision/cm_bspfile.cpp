@@ -285,7 +285,20 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
     // The new file goes to the per-user (or mod) folder through a temporary
     // file and a rename: a shipped file is never written over in place and no
     // read-only attribute is cleared.
-    FileHandle f = FS_FOpenFileWrite(tempName);
+    char fromPath[FS_MAX_OSPATH];
+    char toPath[FS_MAX_OSPATH];
+    Com_sprintf(fromPath, sizeof(fromPath), "%s\\%s", FS_GetUserFolder(), tempName);
+    Com_sprintf(toPath, sizeof(toPath), "%s\\%s", FS_GetUserFolder(), name);
+    for (char *c = fromPath; *c; ++c)
+        *c = *c == '/' ? '\\' : *c;
+    for (char *c = toPath; *c; ++c)
+        *c = *c == '/' ? '\\' : *c;
+    // A read-only map stays as it is: the rename alone would not refuse to
+    // replace it everywhere.
+    DWORD attributes = GetFileAttributesA(toPath);
+    FileHandle f = 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY))
+        f = FS_FOpenFileWrite(tempName);
     if (!f)
     {
         Z_Free(bytes);
@@ -299,14 +312,6 @@ void Com_SaveBspLump(int lumpId, const void *data, uint32_t length, int reload)
         FS_Delete(tempName);
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Failed to open file %s for writing", name);
     }
-    char fromPath[FS_MAX_OSPATH];
-    char toPath[FS_MAX_OSPATH];
-    Com_sprintf(fromPath, sizeof(fromPath), "%s\\%s", FS_GetUserFolder(), tempName);
-    Com_sprintf(toPath, sizeof(toPath), "%s\\%s", FS_GetUserFolder(), name);
-    for (char *c = fromPath; *c; ++c)
-        *c = *c == '/' ? '\\' : *c;
-    for (char *c = toPath; *c; ++c)
-        *c = *c == '/' ? '\\' : *c;
     if (!MoveFileExA(fromPath, toPath, MOVEFILE_REPLACE_EXISTING))
     {
         FS_Delete(tempName);

@@ -35,8 +35,61 @@ void CM_ClearCollisionMapRecord();      // clears all but the first field
 void CM_FreeLoadedMapFile();            // frees the loaded compiled-map file, if any
 bool CM_IsCollisionMapInUse();
 
-// The world record ("com_map" assets load into it).
-struct ComWorldRecord;
+// The world record ("com_map" assets load into it): primary lights, world
+// grid and burn map, one per process.
+struct ComPrimaryLight
+{
+    uint8_t type;
+    uint8_t flagA;
+    uint8_t flagB;
+    uint8_t flagD;
+    uint16_t valueC;
+    float vectorV[3];
+    float dir[3];
+    float origin[3];
+    float radius;
+    float cosHalfFovOuter;
+    float cosHalfFovInner;
+    float cosHalfFovExpanded;
+    float rotationLimit;
+    float floatE;
+    const char *defName;   // shared between lights of one name; null for types 0 and 1
+};
+static_assert(sizeof(ComPrimaryLight) == 72, "ComPrimaryLight layout");
+
+struct ComWorldGridCell
+{
+    uint16_t value;
+    uint8_t a;
+    uint8_t b;
+    uint32_t word;
+};
+static_assert(sizeof(ComWorldGridCell) == 8, "ComWorldGridCell layout");
+
+struct ComBurnCell
+{
+    int column;
+    int row;
+    uint8_t *bitmap;   // 16 x 16 bits, two bytes per row, most significant bit first
+};
+static_assert(sizeof(ComBurnCell) == 12, "ComBurnCell layout");
+
+struct ComWorldRecord
+{
+    const char *name;
+    int isInUse;
+    uint32_t primaryLightCount;
+    ComPrimaryLight *primaryLights;
+    int gridMins[2];   // in 16-unit cells
+    int gridMaxs[2];
+    uint32_t gridCellCount;
+    ComWorldGridCell *gridCells;
+    int burnMins[2];   // in 384-unit cells
+    int burnMaxs[2];
+    uint32_t burnCellCount;
+    ComBurnCell *burnCells;
+};
+static_assert(sizeof(ComWorldRecord) == 64, "ComWorldRecord layout");
 ComWorldRecord *CM_GetWorldRecord();
 bool CM_IsWorldInUse();
 
@@ -65,6 +118,22 @@ const void *Com_GetBspPathLump(const char *mapName, int *length);
 // True for a name from content that could lead out of the game's folders:
 // "..", a leading separator, a drive letter or any ':'.
 bool Com_IsUnsafeContentName(const char *name);
+
+// The world record from the loaded file: primary lights, world grid, burn map.
+void Com_LoadComMapFromBsp(const char *mapName);
+// The same record from the "com_map" asset of that name.
+void Com_LoadComMapFromAsset(const char *mapName);
+void Com_LoadPrimaryLights();
+void Com_LoadPrimaryLightsShort();
+void Com_LoadWorldGrid();
+void Com_LoadBurnMap();
+const char *Com_FindOrCopyLightDefName(const char *name, uint32_t lightCount);
+int Com_CompareBurnCells(const void *a, const void *b);
+float Com_CosOfAngleSum(float a, float b);
+bool Com_PrimaryLightTouchesPoint(const float *point, const ComPrimaryLight *light);
+// The world-grid cell of a point, or null outside the grid or past its cells.
+const ComWorldGridCell *Com_WorldGridCellAt(float x, float y);
+char *Com_DuplicateStringInHunk(const char *text);
 
 // ---------------------------------------------------------------------------
 // The collision map.

@@ -12,12 +12,6 @@ struct CollisionMapRecord
     const char *entityString;
 };
 
-struct ComWorldRecord
-{
-    const char *name;
-    int isInUse;
-};
-
 namespace
 {
 CollisionMapRecord cm;

@@ -10,13 +10,40 @@ namespace
 {
 typedef CollisionTest MapMutationTest;
 
-TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
+struct Mutator
 {
     uint32_t state = 0x5eed1234u;
-    auto next = [&state] {
+    uint32_t Next()
+    {
         state = state * 214013u + 2531011u;
         return (state >> 16) & 0x7fff;
-    };
+    }
+    // A truncated file, flipped bytes, or forged counts, indexes and lengths.
+    std::vector<uint8_t> Mutate(const std::vector<uint8_t> &base)
+    {
+        std::vector<uint8_t> bytes = base;
+        int kind = (int)(Next() % 3);
+        if (kind == 0)
+            bytes.resize(Next() % bytes.size());
+        int flips = 1 + (int)(Next() % 4);
+        for (int i = 0; i < flips && !bytes.empty(); ++i)
+        {
+            size_t at = ((size_t)Next() << 15 | Next()) % bytes.size();
+            if (kind == 2 && at + 4 <= bytes.size())
+            {
+                uint32_t forged = Next() % 2 ? 0xffffffffu - Next() : Next() % 64;
+                memcpy(&bytes[at & ~(size_t)3], &forged, 4);
+            }
+            else
+                bytes[at] ^= (uint8_t)(1 + Next() % 255);
+        }
+        return bytes;
+    }
+};
+
+TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
+{
+    Mutator mutator;
     int refused = 0, loaded = 0;
     for (uint32_t version : {14u, 31u})
     {
@@ -24,23 +51,7 @@ TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
                                                   : mw::BuildFixed(version, mw::WorldLumps(mw::SampleWorld(), version));
         for (int round = 0; round < 300; ++round)
         {
-            std::vector<uint8_t> bytes = base;
-            int kind = (int)(next() % 3);
-            if (kind == 0)
-                bytes.resize(next() % bytes.size());   // truncated
-            int flips = 1 + (int)(next() % 4);
-            for (int i = 0; i < flips && !bytes.empty(); ++i)
-            {
-                size_t at = ((size_t)next() << 15 | next()) % bytes.size();
-                if (kind == 2 && at + 4 <= bytes.size())
-                {
-                    // A forged count, index or length.
-                    uint32_t forged = next() % 2 ? 0xffffffffu - next() : next() % 64;
-                    memcpy(&bytes[at & ~(size_t)3], &forged, 4);
-                }
-                else
-                    bytes[at] ^= (uint8_t)(1 + next() % 255);
-            }
+            std::vector<uint8_t> bytes = mutator.Mutate(base);
             testguard::GuardedBuffer guarded(bytes);
             ASSERT_TRUE(guarded.ok);
             ASSERT_TRUE(guarded.MakeReadOnly());
@@ -53,6 +64,69 @@ TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
             });
             EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
             (raised.code == -1 ? loaded : refused)++;
+            Com_FreeBsp();
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
+
+// The world record's lumps: lights of both forms, the world grid and the burn
+// map. After a load every grid cell and burn bitmap it hands out is readable.
+TEST_F(MapMutationTest, MutatedWorldRecordsLoadOrAreRefused)
+{
+    std::vector<mw::PrimaryLight> lights(4);
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        lights[i].type = (uint8_t)i;
+        lights[i].radius = 100;
+        lights[i].cosOuter = 0.5f;
+        lights[i].rotationLimit = i == 3 ? 0.5f : 1.0f;
+        lights[i].defName = i == 2 ? "spot" : "omni";
+    }
+    const int32_t grid[4] = {-2, -2, 2, 2};
+    std::vector<mw::GridCell> cells(16, mw::GridCell{1, 2, 3, 4});
+    const int32_t burn[4] = {0, 0, 3, 3};
+    std::vector<std::vector<uint8_t>> bitmaps(3, std::vector<uint8_t>(32, 0x5a));
+    Mutator mutator;
+    int refused = 0, loaded = 0;
+    for (uint32_t version : {16u, 31u})
+    {
+        std::vector<mw::Lump> lumps = {mw::PrimaryLightLump(lights, version >= 17)};
+        for (const mw::Lump &l : mw::WorldGridLumps(grid, cells))
+            lumps.push_back(l);
+        for (const mw::Lump &l : mw::BurnMapLumps(burn, {{0, 0, 2}, {2, 1, 0}, {1, 1, 1}}, bitmaps))
+            lumps.push_back(l);
+        std::vector<uint8_t> base = version >= 19 ? mw::BuildDirectory(version, lumps) : mw::BuildFixed(version, lumps);
+        for (int round = 0; round < 300; ++round)
+        {
+            testguard::GuardedBuffer guarded(mutator.Mutate(base));
+            ASSERT_TRUE(guarded.ok);
+            ASSERT_TRUE(guarded.MakeReadOnly());
+            Com_InitHunkMemoryOfSize(32 << 20);
+            Raised raised = RaiseOf([&] {
+                Com_AdoptBsp("maps/mutant.d3dbsp", guarded.data, (uint32_t)guarded.size, false);
+                Com_LoadComMapFromBsp("maps/mutant.d3dbsp");
+            });
+            EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
+            if (raised.code == -1)
+            {
+                ++loaded;
+                const ComWorldRecord *world = CM_GetWorldRecord();
+                unsigned sum = 0;
+                for (float x = -64; x <= 64; x += 16)
+                    for (float y = -64; y <= 64; y += 16)
+                        if (const ComWorldGridCell *cell = Com_WorldGridCellAt(x, y))
+                            sum += cell->word;
+                for (uint32_t i = 0; i < world->burnCellCount; ++i)
+                    sum += world->burnCells[i].bitmap[31];
+                for (uint32_t i = 0; i < world->primaryLightCount; ++i)
+                    sum += world->primaryLights[i].defName ? (unsigned)strlen(world->primaryLights[i].defName) : 0;
+                (void)sum;
+            }
+            else
+                ++refused;
+            memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
             Com_FreeBsp();
         }
     }

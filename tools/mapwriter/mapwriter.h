@@ -65,6 +65,25 @@ struct World
     std::vector<uint8_t> visibility;
 };
 
+// Primary lights (lump 43), in the 132-byte form (long) or the 96-byte form.
+struct PrimaryLight
+{
+    uint8_t type, flagA, flagB, flagD;
+    uint16_t valueC;
+    float vectorV[3], dir[3], origin[3];
+    float radius, cosOuter, cosInner, rotationLimit, floatE;
+    std::string defName;
+};
+Lump PrimaryLightLump(const std::vector<PrimaryLight> &lights, bool longForm);
+// World grid: bounds (lump 52, one 20-byte record) and 8-byte cells (53).
+struct GridCell { uint16_t value; uint8_t a, b; uint32_t word; };
+std::vector<Lump> WorldGridLumps(const int32_t bounds[4], const std::vector<GridCell> &cells);
+// Burn map: bounds (55), cells { column, row, unused, bitmap index } (56)
+// and 32-byte bitmaps (57).
+struct BurnCell { int32_t column, row; uint32_t bitmap; };
+std::vector<Lump> BurnMapLumps(const int32_t bounds[4], const std::vector<BurnCell> &cells,
+                               const std::vector<std::vector<uint8_t>> &bitmaps);
+
 // The collision lumps of a world, in the record forms of the version.
 std::vector<Lump> WorldLumps(const World &world, uint32_t version);
 // A small world that loads: one room-sized box brush and a ramp of one

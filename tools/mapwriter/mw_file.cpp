@@ -251,3 +251,87 @@ World SampleWorld()
     return w;
 }
 } // namespace mapwriter
+
+namespace mapwriter
+{
+Lump PrimaryLightLump(const std::vector<PrimaryLight> &lights, bool longForm)
+{
+    Lump lump{43, {}};
+    std::vector<uint8_t> &out = lump.bytes;
+    for (const PrimaryLight &l : lights)
+    {
+        if (longForm)
+        {
+            out.push_back(l.type);
+            out.push_back(l.flagA);
+            Put16(out, l.valueC);
+            out.push_back(l.flagD);
+            PutZero(out, 3);
+        }
+        else
+        {
+            PutZero(out, 3);
+            out.push_back(l.type);
+        }
+        for (const float *v : {l.vectorV, l.dir, l.origin})
+            for (int i = 0; i < 3; ++i)
+                PutF(out, v[i]);
+        PutF(out, l.radius);
+        PutF(out, l.cosOuter);
+        PutF(out, l.cosInner);
+        out.push_back(l.flagB);
+        PutZero(out, 3);
+        if (longForm)
+        {
+            PutF(out, l.rotationLimit);
+            PutF(out, l.floatE);
+        }
+        // The name fills the rest of the record: 64 bytes, or 40 in the short form.
+        size_t nameAt = out.size();
+        size_t room = longForm ? 64 : 40;
+        PutZero(out, room);
+        memcpy(&out[nameAt], l.defName.data(), l.defName.size() < room ? l.defName.size() : room - 1);
+    }
+    return lump;
+}
+
+std::vector<Lump> WorldGridLumps(const int32_t bounds[4], const std::vector<GridCell> &cells)
+{
+    Lump head{52, {}};
+    for (int i = 0; i < 4; ++i)
+        Put32(head.bytes, (uint32_t)bounds[i]);
+    Put32(head.bytes, 0);
+    Lump body{53, {}};
+    for (const GridCell &c : cells)
+    {
+        Put16(body.bytes, c.value);
+        body.bytes.push_back(c.a);
+        body.bytes.push_back(c.b);
+        Put32(body.bytes, c.word);
+    }
+    return {head, body};
+}
+
+std::vector<Lump> BurnMapLumps(const int32_t bounds[4], const std::vector<BurnCell> &cells,
+                               const std::vector<std::vector<uint8_t>> &bitmaps)
+{
+    Lump head{55, {}};
+    for (int i = 0; i < 4; ++i)
+        Put32(head.bytes, (uint32_t)bounds[i]);
+    Lump body{56, {}};
+    for (const BurnCell &c : cells)
+    {
+        Put32(body.bytes, (uint32_t)c.column);
+        Put32(body.bytes, (uint32_t)c.row);
+        Put32(body.bytes, 0);
+        Put32(body.bytes, c.bitmap);
+    }
+    Lump maps{57, {}};
+    for (const std::vector<uint8_t> &b : bitmaps)
+    {
+        maps.bytes.insert(maps.bytes.end(), b.begin(), b.end());
+        PutZero(maps.bytes, 32 - b.size());
+    }
+    return {head, body, maps};
+}
+} // namespace mapwriter

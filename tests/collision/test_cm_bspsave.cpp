@@ -1,0 +1,113 @@
+// The rewrite of a loaded map on disk: the new file goes to the per-user
+// folder beside the shipped one, is loaded again with a new checksum, and a
+// failed write leaves the loaded file and every file on disk as they were.
+#include <windows.h>
+
+#include <string.h>
+
+#include "tests/collision/cm_test_support.h"
+#include "tests/support/test_fs.h"
+
+using namespace cmtest;
+namespace mw = mapwriter;
+
+namespace
+{
+class BspSaveTest : public CollisionTest
+{
+protected:
+    void SetUp() override
+    {
+        CollisionTest::SetUp();
+        root = fstest::MakeRoot("cmsave");
+        // The shipped map is in an archive of the game's own folder; a saved
+        // one goes to the mod's folder below the per-user one.
+        shipped = root + "\\base\\main\\zq_00.zqd";
+        saved = root + "\\home\\mods\\cmsave\\maps\\saveme.d3dbsp";
+        fstest::MakeFolders(root + "\\home\\mods\\cmsave");
+        original = mw::BuildDirectory(28, lumps);
+        fstest::WriteZip(shipped, {{"maps/saveme.d3dbsp", std::string(original.begin(), original.end())}});
+        shippedBytes = fstest::ReadWholeFile(shipped);
+        fs.Start(root);
+        fstest::SetDvar("fs_homepath", (root + "\\home").c_str());
+        fstest::SetDvar("fs_game", "mods/cmsave");
+        FS_Shutdown();
+        FS_InitFilesystem();
+    }
+    void TearDown() override
+    {
+        Com_FreeBsp();
+        fs.Stop();
+        SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_NORMAL);
+        fstest::RemoveTree(root);
+        CollisionTest::TearDown();
+    }
+    std::string Lump(int id)
+    {
+        int count;
+        const char *data = (const char *)Com_GetBspLump(id, 1, &count);
+        return data ? std::string(data, (size_t)count) : std::string();
+    }
+    std::vector<mw::Lump> lumps = {{0, Bytes("materials of the map")}, {40, Bytes("old paths")},
+                                   {39, Bytes("{ \"classname\" \"worldspawn\" }")}, {7, Bytes("edges")}};
+    std::vector<uint8_t> original;
+    std::string root, shipped, shippedBytes, saved;
+    fstest::OwnFileSystem fs;
+};
+
+TEST_F(BspSaveTest, SavedLumpIsReloadedWithANewChecksum)
+{
+    ASSERT_EQ(RaiseOf([] { Com_LoadBsp("maps/saveme.d3dbsp"); }).code, -1);
+    uint32_t before = Com_GetBspChecksum();
+    EXPECT_EQ(before, Com_Crc32(0, original.data(), (int)original.size()));
+
+    Raised raised = RaiseOf([] { Com_SaveBspLump(40, "new paths", 9, 1); });
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    ASSERT_TRUE(Com_IsBspLoaded());
+    EXPECT_STREQ(Com_GetBspName(), "maps/saveme.d3dbsp");
+    EXPECT_EQ(Com_GetBspVersion(), 31u);
+    std::vector<mw::Lump> expected = lumps;
+    expected[1].bytes = Bytes("new paths");
+    std::vector<uint8_t> expectedFile = mw::BuildDirectory(31, expected);
+    EXPECT_EQ(Com_GetBspChecksum(), Com_Crc32(0, expectedFile.data(), (int)expectedFile.size()));
+    EXPECT_NE(Com_GetBspChecksum(), before);
+    EXPECT_EQ(Lump(40), "new paths");
+    for (int i : {0, 2, 3})
+        EXPECT_EQ(Lump(lumps[i].id), std::string(lumps[i].bytes.begin(), lumps[i].bytes.end())) << lumps[i].id;
+
+    // The shipped file is untouched; the new one is in the per-user folder
+    // and no temporary file is left behind.
+    EXPECT_EQ(fstest::ReadWholeFile(shipped), shippedBytes);
+    EXPECT_EQ(fstest::ReadWholeFile(saved), std::string(expectedFile.begin(), expectedFile.end()));
+    EXPECT_FALSE(fstest::FileExists(saved + ".tmp"));
+
+    // Without reload the file is written and then freed.
+    ASSERT_EQ(RaiseOf([] { Com_SaveBspLump(41, "", 0, 0); }).code, -1);
+    EXPECT_FALSE(Com_IsBspLoaded());
+    EXPECT_EQ(fstest::ReadWholeFile(saved), std::string(expectedFile.begin(), expectedFile.end()));
+}
+
+TEST_F(BspSaveTest, ReadOnlyTargetIsNeverReplaced)
+{
+    // The mod's own copy, read-only, is loaded in place of the shipped one.
+    std::vector<mw::Lump> modLumps = lumps;
+    modLumps[1].bytes = Bytes("mod paths");
+    std::vector<uint8_t> modFile = mw::BuildDirectory(30, modLumps);
+    const std::string modText(modFile.begin(), modFile.end());
+    fstest::WriteEveryByte(saved, modText);
+    ASSERT_TRUE(SetFileAttributesA(saved.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_EQ(RaiseOf([] { Com_LoadBsp("maps/saveme.d3dbsp"); }).code, -1);
+    uint32_t before = Com_GetBspChecksum();
+
+    Raised raised = RaiseOf([] { Com_SaveBspLump(40, "new paths", 9, 1); });
+    EXPECT_EQ(raised.code, ERR_DROP);
+    EXPECT_EQ(raised.message, "\x15" "Failed to open file maps/saveme.d3dbsp for writing");
+    EXPECT_TRUE(Com_IsBspLoaded());
+    EXPECT_EQ(Com_GetBspChecksum(), before);
+    EXPECT_EQ(Lump(40), "mod paths");
+    EXPECT_EQ(fstest::ReadWholeFile(saved), modText);
+    EXPECT_NE(GetFileAttributesA(saved.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_FALSE(fstest::FileExists(saved + ".tmp"));
+    EXPECT_EQ(fstest::ReadWholeFile(shipped), shippedBytes);
+}
+} // namespace
