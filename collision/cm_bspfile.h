@@ -2,6 +2,8 @@
 // lump table. Local to the collision folder; others use collision/collision.h.
 #pragma once
 
+#include <string.h>
+
 #include <stdint.h>
 
 struct ComBspFile
@@ -25,3 +27,35 @@ int Com_BspFixedLumpCount(uint32_t version);
 // The bytes a rewrite would put on disk: the loaded file with one lump
 // replaced, removed (length 0) or appended, as version 31.
 bool Com_BuildBspWithLump(int lumpId, const void *data, uint32_t length, uint8_t **out, uint32_t *outSize);
+
+// Little-endian fields of lump records, read at any alignment.
+inline uint32_t CM_ReadU32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline int32_t CM_ReadI32(const uint8_t *p)
+{
+    int32_t v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline float CM_ReadF32(const uint8_t *p)
+{
+    float v;
+    memcpy(&v, p, 4);
+    return v;
+}
+inline uint16_t CM_ReadU16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}
+inline int16_t CM_ReadS16(const uint8_t *p)
+{
+    int16_t v;
+    memcpy(&v, p, 2);
+    return v;
+}

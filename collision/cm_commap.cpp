@@ -21,24 +21,10 @@ const int LUMP_BURN_CELLS = 56;
 const int LUMP_BURN_BITMAPS = 57;
 const uint32_t BURN_BITMAP_SIZE = 32;
 
-float ReadF(const uint8_t *p)
-{
-    float f;
-    memcpy(&f, p, 4);
-    return f;
-}
-
-int32_t ReadI32(const uint8_t *p)
-{
-    int32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
 void ReadVec(const uint8_t *p, float *out)
 {
     for (int i = 0; i < 3; ++i)
-        out[i] = ReadF(p + 4 * i);
+        out[i] = CM_ReadF32(p + 4 * i);
 }
 
 ComPrimaryLight *AllocLights(uint32_t count)
@@ -108,9 +94,9 @@ void Com_LoadPrimaryLightsShort()
         ReadVec(in + 4, light->vectorV);
         ReadVec(in + 16, light->dir);
         ReadVec(in + 28, light->origin);
-        light->radius = ReadF(in + 40);
-        light->cosHalfFovOuter = ReadF(in + 44);
-        light->cosHalfFovInner = ReadF(in + 48);
+        light->radius = CM_ReadF32(in + 40);
+        light->cosHalfFovOuter = CM_ReadF32(in + 44);
+        light->cosHalfFovInner = CM_ReadF32(in + 48);
         light->flagB = in[52];
         light->cosHalfFovExpanded = light->cosHalfFovOuter;
         if (light->type != 0 && light->type != 1)
@@ -150,12 +136,12 @@ void Com_LoadPrimaryLights()
         ReadVec(in + 8, light->vectorV);
         ReadVec(in + 20, light->dir);
         ReadVec(in + 32, light->origin);
-        light->radius = ReadF(in + 44);
-        light->cosHalfFovOuter = ReadF(in + 48);
-        light->cosHalfFovInner = ReadF(in + 52);
+        light->radius = CM_ReadF32(in + 44);
+        light->cosHalfFovOuter = CM_ReadF32(in + 48);
+        light->cosHalfFovInner = CM_ReadF32(in + 52);
         light->flagB = in[56];
-        light->rotationLimit = ReadF(in + 60);
-        light->floatE = ReadF(in + 64);
+        light->rotationLimit = CM_ReadF32(in + 60);
+        light->floatE = CM_ReadF32(in + 64);
         if (light->type == 0 || light->type == 1)
         {
             light->cosHalfFovExpanded = light->cosHalfFovOuter;
@@ -187,10 +173,10 @@ void Com_LoadWorldGrid()
     const uint8_t *bounds = (const uint8_t *)Com_GetBspLump(LUMP_WORLD_GRID_BOUNDS, 20, &count);
     if (!count)
         return;
-    world->gridMins[0] = ReadI32(bounds);
-    world->gridMins[1] = ReadI32(bounds + 4);
-    world->gridMaxs[0] = ReadI32(bounds + 8);
-    world->gridMaxs[1] = ReadI32(bounds + 12);
+    world->gridMins[0] = CM_ReadI32(bounds);
+    world->gridMins[1] = CM_ReadI32(bounds + 4);
+    world->gridMaxs[0] = CM_ReadI32(bounds + 8);
+    world->gridMaxs[1] = CM_ReadI32(bounds + 12);
     const uint8_t *cells = (const uint8_t *)Com_GetBspLump(LUMP_WORLD_GRID_CELLS, 8, &count);
     world->gridCellCount = (uint32_t)count;
     world->gridCells = (ComWorldGridCell *)Hunk_AllocAlign(4, (int)(sizeof(ComWorldGridCell) * (count ? count : 1)));
@@ -201,7 +187,7 @@ void Com_LoadWorldGrid()
         cell->value = (uint16_t)(in[0] | (in[1] << 8));
         cell->a = in[2];
         cell->b = in[3];
-        cell->word = (uint32_t)ReadI32(in + 4);
+        cell->word = (uint32_t)CM_ReadI32(in + 4);
     }
 }
 
@@ -251,25 +237,25 @@ void Com_LoadBurnMap()
     // whole rather than read past its bitmaps.
     for (int i = 0; i < cellCount; ++i)
     {
-        uint32_t index = (uint32_t)ReadI32(cells + 16 * i + 12);
+        uint32_t index = (uint32_t)CM_ReadI32(cells + 16 * i + 12);
         if (index >= (uint32_t)bitmapCount)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "LoadMap: burn cell %i uses bitmap %u of %i in %s", i, index,
                       bitmapCount, Com_GetBspName());
     }
-    world->burnMins[0] = ReadI32(bounds);
-    world->burnMins[1] = ReadI32(bounds + 4);
-    world->burnMaxs[0] = ReadI32(bounds + 8);
-    world->burnMaxs[1] = ReadI32(bounds + 12);
+    world->burnMins[0] = CM_ReadI32(bounds);
+    world->burnMins[1] = CM_ReadI32(bounds + 4);
+    world->burnMaxs[0] = CM_ReadI32(bounds + 8);
+    world->burnMaxs[1] = CM_ReadI32(bounds + 12);
     world->burnCellCount = (uint32_t)cellCount;
     world->burnCells = (ComBurnCell *)Hunk_AllocAlign(4, (int)(sizeof(ComBurnCell) * (cellCount ? cellCount : 1)));
     for (int i = 0; i < cellCount; ++i)
     {
         const uint8_t *in = cells + 16 * i;
         ComBurnCell *cell = &world->burnCells[i];
-        cell->column = ReadI32(in);
-        cell->row = ReadI32(in + 4);
+        cell->column = CM_ReadI32(in);
+        cell->row = CM_ReadI32(in + 4);
         cell->bitmap = (uint8_t *)Hunk_AllocAlign(1, (int)BURN_BITMAP_SIZE);
-        memcpy(cell->bitmap, bitmaps + BURN_BITMAP_SIZE * (uint32_t)ReadI32(in + 12), BURN_BITMAP_SIZE);
+        memcpy(cell->bitmap, bitmaps + BURN_BITMAP_SIZE * (uint32_t)CM_ReadI32(in + 12), BURN_BITMAP_SIZE);
     }
     qsort(world->burnCells, (size_t)cellCount, sizeof(ComBurnCell), Com_CompareBurnCells);
 }

@@ -38,34 +38,6 @@ template <typename T> T *HunkArray(int count)
     return (T *)Hunk_AllocAlign(16, (int)sizeof(T) * (count > 0 ? count : 1));
 }
 
-uint32_t U32(const uint8_t *p)
-{
-    uint32_t v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-float F32(const uint8_t *p)
-{
-    float v;
-    memcpy(&v, p, 4);
-    return v;
-}
-
-int16_t S16(const uint8_t *p)
-{
-    int16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
-uint16_t U16(const uint8_t *p)
-{
-    uint16_t v;
-    memcpy(&v, p, 2);
-    return v;
-}
-
 const uint8_t *Lump(int id, uint32_t size, int *count)
 {
     return (const uint8_t *)Com_GetBspLump(id, size, count);
@@ -84,8 +56,8 @@ void LoadMaterials()
     {
         memcpy(cm.materials[i].name, in, 64);
         cm.materials[i].name[63] = 0;
-        cm.materials[i].surfaceFlags = (int)U32(in + 64);
-        cm.materials[i].contentFlags = (int)(U32(in + 68) & 0xDFFFFFFBu);
+        cm.materials[i].surfaceFlags = (int)CM_ReadU32(in + 64);
+        cm.materials[i].contentFlags = (int)(CM_ReadU32(in + 68) & 0xDFFFFFFBu);
     }
 }
 
@@ -106,14 +78,14 @@ void LoadPlanes()
         p.signbits = 0;
         for (int axis = 0; axis < 3; ++axis)
         {
-            p.normal[axis] = F32(in + 4 * axis);
+            p.normal[axis] = CM_ReadF32(in + 4 * axis);
             if (p.normal[axis] < 0)
                 p.signbits |= (uint8_t)(1 << axis);
         }
         for (int axis = 0; axis < 3 && p.type == 3; ++axis)
             if (p.normal[axis] == 1.0f)
                 p.type = (uint8_t)axis;
-        p.dist = F32(in + 12);
+        p.dist = CM_ReadF32(in + 12);
     }
 }
 
@@ -161,7 +133,7 @@ void LoadBrushes()
     for (int b = 0; b < brushCount; ++b)
     {
         CollisionBrush &brush = cm.brushes[b];
-        int fileSides = S16(brushIn + 4 * b);
+        int fileSides = CM_ReadS16(brushIn + 4 * b);
         if (fileSides < 6 || sidePos + fileSides > sideCount)
             BadIndex("CMod_LoadBrushes: side count", fileSides, sideCount - sidePos);
         brush.numsides = (uint32_t)(fileSides - 6);
@@ -175,7 +147,7 @@ void LoadBrushes()
         for (int s = 0; s < fileSides; ++s, ++sidePos)
         {
             const uint8_t *side = sideIn + 8 * sidePos;
-            int material = (int)U32(side + 4);
+            int material = (int)CM_ReadU32(side + 4);
             CheckMaterial(material);
             uint8_t edges = edgeIn[sidePos];
             if (edgeSum > 0x7fff)
@@ -183,7 +155,7 @@ void LoadBrushes()
             if (s < 6)
             {
                 int axis = s >> 1, face = s & 1;
-                (face ? brush.maxs : brush.mins)[axis] = F32(side);
+                (face ? brush.maxs : brush.mins)[axis] = CM_ReadF32(side);
                 if (material > 0x7fff)
                     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: axialMaterialNum exceeded");
                 brush.axialMaterialNum[face][axis] = (int16_t)material;
@@ -193,7 +165,7 @@ void LoadBrushes()
             else
             {
                 CollisionBrushSide &out = cm.brushsides[outSide++];
-                uint32_t plane = U32(side);
+                uint32_t plane = CM_ReadU32(side);
                 if (plane >= (uint32_t)cm.planeCount)
                     BadIndex("CMod_LoadBrushes: plane", plane, cm.planeCount);
                 out.plane = cm.planes + plane;
@@ -205,7 +177,7 @@ void LoadBrushes()
         }
         CheckRange("CMod_LoadBrushes: adjacency bytes", adjacencyPos, edgeSum, adjacencyCount);
         adjacencyPos += edgeSum;
-        int own = S16(brushIn + 4 * b + 2);
+        int own = CM_ReadS16(brushIn + 4 * b + 2);
         CheckMaterial(own);
         brush.contents = cm.materials[own].contentFlags;
     }
@@ -219,7 +191,7 @@ void LoadLeafBrushes()
     cm.leafbrushes = HunkArray<uint16_t>(count + 1);
     for (int i = 0; i < count; ++i)
     {
-        uint32_t brush = U32(in + 4 * i);
+        uint32_t brush = CM_ReadU32(in + 4 * i);
         if (brush > 0xffff)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafBrushes: brushIndex exceeded");
         if (brush >= cm.numBrushes)
@@ -239,12 +211,12 @@ void LoadAabbTrees()
         CollisionAabbTree &t = cm.aabbTrees[i];
         for (int axis = 0; axis < 3; ++axis)
         {
-            t.origin[axis] = F32(in + 4 * axis);
-            t.halfSize[axis] = F32(in + 12 + 4 * axis);
+            t.origin[axis] = CM_ReadF32(in + 4 * axis);
+            t.halfSize[axis] = CM_ReadF32(in + 12 + 4 * axis);
         }
-        t.materialIndex = U16(in + 24);
-        t.childCount = U16(in + 26);
-        t.u = U32(in + 28);
+        t.materialIndex = CM_ReadU16(in + 24);
+        t.childCount = CM_ReadU16(in + 26);
+        t.u = CM_ReadU32(in + 28);
         if (t.materialIndex >= cm.numMaterials)
             BadIndex("CMod_LoadCollisionAabbTrees: material", t.materialIndex, cm.numMaterials);
         // Children lie after their parent, so a walk of the tree always ends.
@@ -277,9 +249,9 @@ void LoadLeafs(uint32_t version)
     for (int i = 0; i < count; ++i)
     {
         const uint8_t *leaf = in + i * (shortForm ? 24 : 36);
-        int cluster = (int)U32(leaf);
-        uint32_t firstAabb = U32(leaf + (shortForm ? 4 : 8));
-        uint32_t aabbCount = U32(leaf + (shortForm ? 8 : 12));
+        int cluster = (int)CM_ReadU32(leaf);
+        uint32_t firstAabb = CM_ReadU32(leaf + (shortForm ? 4 : 8));
+        uint32_t aabbCount = CM_ReadU32(leaf + (shortForm ? 8 : 12));
         if (cluster < -32768 || cluster > 32767)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadLeafs: cluster exceeded");
         if (firstAabb > 0xffff)
@@ -311,8 +283,8 @@ void ReadLeafBrushRanges(uint32_t version)
     for (int i = 0; i < count; ++i)
     {
         const uint8_t *leaf = in + i * (shortForm ? 24 : 36);
-        leafBrushFirst[i] = U32(leaf + (shortForm ? 12 : 16));
-        leafBrushCount[i] = U32(leaf + (shortForm ? 16 : 20));
+        leafBrushFirst[i] = CM_ReadU32(leaf + (shortForm ? 12 : 16));
+        leafBrushCount[i] = CM_ReadU32(leaf + (shortForm ? 16 : 20));
         CheckRange("CMod_LoadLeafs: leaf brushes", leafBrushFirst[i], leafBrushCount[i], cm.numLeafBrushes);
     }
 }
@@ -335,14 +307,14 @@ void LoadSubmodels()
         Vec3 extent;
         for (int axis = 0; axis < 3; ++axis)
         {
-            m.mins[axis] = F32(in + 4 * axis) - 1.0f;
-            m.maxs[axis] = F32(in + 12 + 4 * axis) + 1.0f;
+            m.mins[axis] = CM_ReadF32(in + 4 * axis) - 1.0f;
+            m.maxs[axis] = CM_ReadF32(in + 12 + 4 * axis) + 1.0f;
             extent[axis] = fabsf(m.mins[axis]) > fabsf(m.maxs[axis]) ? fabsf(m.mins[axis]) : fabsf(m.maxs[axis]);
         }
         m.radius = sqrtf(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
         if (i == 0)
             continue;
-        uint32_t firstAabb = U32(in + 32), aabbCount = U32(in + 36);
+        uint32_t firstAabb = CM_ReadU32(in + 32), aabbCount = CM_ReadU32(in + 36);
         if (aabbCount > 0xffff)
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadSubmodels: collAabbCount exceeded");
         if (firstAabb > 0xffff)
@@ -350,8 +322,8 @@ void LoadSubmodels()
         CheckRange("CMod_LoadSubmodels: collision trees", firstAabb, aabbCount, cm.aabbTreeCount);
         m.leaf.collAabbCount = (uint16_t)aabbCount;
         m.leaf.firstCollAabbIndex = (uint16_t)firstAabb;
-        modelBrushFirst[i] = U32(in + 40);
-        modelBrushCount[i] = U32(in + 44);
+        modelBrushFirst[i] = CM_ReadU32(in + 40);
+        modelBrushCount[i] = CM_ReadU32(in + 44);
         CheckRange("CMod_LoadSubmodels: brushes", modelBrushFirst[i], modelBrushCount[i], cm.numBrushes);
     }
 }
@@ -562,13 +534,13 @@ void LoadNodes()
     cm.nodes = HunkArray<CollisionNode>(count);
     for (int i = 0; i < count; ++i, in += 36)
     {
-        uint32_t plane = U32(in);
+        uint32_t plane = CM_ReadU32(in);
         if (plane >= (uint32_t)cm.planeCount)
             BadIndex("CMod_LoadNodes: plane", plane, cm.planeCount);
         cm.nodes[i].plane = cm.planes + plane;
         for (int side = 0; side < 2; ++side)
         {
-            int child = (int)U32(in + 4 + 4 * side);
+            int child = (int)CM_ReadU32(in + 4 + 4 * side);
             if (child < -32768 || child > 32767)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadNodes: children exceeded");
             // A node's children lie after it, so a descent always ends.
@@ -618,10 +590,10 @@ void LoadPartitions()
         CollisionPartition &p = cm.partitions[i];
         p.triCount = in[2];
         p.borderCount = in[3];
-        p.firstTri = (int)U32(in + 4);
-        uint32_t firstBorder = U32(in + 8);
-        p.nuinds = (int)U32(in + 12);
-        p.fuind = (int)U32(in + 16);
+        p.firstTri = (int)CM_ReadU32(in + 4);
+        uint32_t firstBorder = CM_ReadU32(in + 8);
+        p.nuinds = (int)CM_ReadU32(in + 12);
+        p.fuind = (int)CM_ReadU32(in + 16);
         CheckRange("CMod_LoadCollisionPartitions: triangles", p.firstTri, p.triCount, cm.triCount);
         CheckRange("CMod_LoadCollisionPartitions: borders", firstBorder, p.borderCount, cm.borderCount);
         CheckRange("CMod_LoadCollisionPartitions: vertex indices", p.fuind, p.nuinds, cm.nuinds);
@@ -645,7 +617,7 @@ void LoadVisibility()
     }
     if (length < 8)
         BadIndex("CMod_LoadVisibility: lump size", length, 8);
-    int clusters = (int)U32(in), bytes = (int)U32(in + 4);
+    int clusters = (int)CM_ReadU32(in), bytes = (int)CM_ReadU32(in + 4);
     if (clusters < 0 || bytes < 0 || (long long)clusters * bytes > length - 8)
         BadIndex("CMod_LoadVisibility: visibility bytes", (long long)clusters * bytes, length - 8);
     for (int i = 0; i < cm.numLeafs; ++i)

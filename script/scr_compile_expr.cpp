@@ -320,6 +320,20 @@ void Scr_CompileVariableRead(int inst, ScrSlot *var, ScrLocalBlock *block)
     }
 }
 
+// The index, then a reference to the array an element of it is written
+// through: a variable or "game"; anything else cannot be assigned to.
+void Scr_CompileArrayElementTarget(int inst, ScrSlot *var, ScrLocalBlock *block)
+{
+    Scr_CompileExpressionValue(inst, Scr_NodeOf(var[2]), block);
+    ScrSlot *array = Scr_NodeOf(var[1]);
+    if (array[0] == NODE_VARIABLE)
+        Scr_CompileVariableRef(inst, Scr_NodeOf(array[1]), block);
+    else if (array[0] == NODE_GAME)
+        Scr_EmitOpcode(inst, 20, 0, 0);
+    else
+        Scr_CompileError(inst, (int)var[3], "not an lvalue");
+}
+
 void Scr_CompileVariableRef(int inst, ScrSlot *var, ScrLocalBlock *block)
 {
     switch (var[0])
@@ -339,14 +353,7 @@ void Scr_CompileVariableRef(int inst, ScrSlot *var, ScrLocalBlock *block)
     }
     case NODE_ARRAY_VARIABLE:
     {
-        Scr_CompileExpressionValue(inst, Scr_NodeOf(var[2]), block);
-        ScrSlot *array = Scr_NodeOf(var[1]);
-        if (array[0] == NODE_VARIABLE)
-            Scr_CompileVariableRef(inst, Scr_NodeOf(array[1]), block);
-        else if (array[0] == NODE_GAME)
-            Scr_EmitOpcode(inst, 20, 0, 0);
-        else
-            Scr_CompileError(inst, (int)var[3], "not an lvalue");
+        Scr_CompileArrayElementTarget(inst, var, block);
         Scr_EmitOpcode(inst, 35, -1, 0);
         Scr_RecordSourcePos(inst, (int)var[4], 0);
         break;

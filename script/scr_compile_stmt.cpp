@@ -27,14 +27,7 @@ void Scr_CompileAssignment(int inst, ScrSlot *s, ScrLocalBlock *block)
     ScrSlot *expr = Scr_NodeOf(s[2]);
     if (Scr_IsUndefinedLiteral(expr) && var[0] == NODE_ARRAY_VARIABLE)
     {
-        Scr_CompileExpressionValue(inst, Scr_NodeOf(var[2]), block);
-        ScrSlot *array = Scr_NodeOf(var[1]);
-        if (array[0] == NODE_VARIABLE)
-            Scr_CompileVariableRef(inst, Scr_NodeOf(array[1]), block);
-        else if (array[0] == NODE_GAME)
-            Scr_EmitOpcode(inst, 20, 0, 0);
-        else
-            Scr_CompileError(inst, (int)var[3], "not an lvalue");
+        Scr_CompileArrayElementTarget(inst, var, block);
         Scr_EmitOpcode(inst, 36, -1, 0);
         Scr_RecordSourcePos(inst, (int)s[3], 0);
         return;

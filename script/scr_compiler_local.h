@@ -364,6 +364,7 @@ void Scr_CompileExpressionValue(int inst, ScrSlot *expr, ScrLocalBlock *block); 
 void Scr_CompilePrimitiveValue(int inst, ScrSlot *expr, ScrLocalBlock *block);
 void Scr_CompileVariableRead(int inst, ScrSlot *var, ScrLocalBlock *block);
 void Scr_CompileVariableRef(int inst, ScrSlot *var, ScrLocalBlock *block);
+void Scr_CompileArrayElementTarget(int inst, ScrSlot *var, ScrLocalBlock *block);
 void Scr_CompileFieldObject(int inst, ScrSlot *expr, int pos, ScrLocalBlock *block);
 void Scr_CompileCall(int inst, ScrSlot *call, ScrLocalBlock *block, bool isStatement);
 void Scr_CompileMethodCall(int inst, ScrSlot *method, ScrLocalBlock *block, bool isStatement);

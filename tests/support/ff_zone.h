@@ -3,6 +3,8 @@
 // a file with every block placed right before a no-access guard page.
 #pragma once
 
+#include "tests/support/test_random.h"
+
 #include <windows.h>
 #include <zlib.h>
 
@@ -335,20 +337,7 @@ namespace ffzone
 {
 // ---- Damaged zones ----
 
-// A small deterministic generator, so a seed names one run of cases.
-struct Random
-{
-    uint32_t state;
-    explicit Random(uint32_t seed) : state(seed * 2654435761u + 1) {}
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
-};
+using Random = testrandom::Random;
 
 // One damaged zone file made from an inflated stream: truncated files, bits
 // flipped in the stream (compressed again, so inflate accepts it), stream

@@ -3,6 +3,8 @@
 // duplicated and truncated text, compiled from a fresh instance each time.
 #pragma once
 
+#include "tests/support/test_random.h"
+
 #include <stdint.h>
 
 #include <string>
@@ -12,19 +14,7 @@
 
 namespace scrdamage
 {
-struct Random
-{
-    uint32_t state;
-    explicit Random(uint32_t seed) : state(seed * 2654435761u + 1) {}
-    uint32_t Next()
-    {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
-};
+using Random = testrandom::Random;
 
 inline const std::string &SampleSource()
 {
