@@ -43,8 +43,8 @@ inline Vec3 TriangleNormal(const Triangle &tri)
 // True when the partition was already tested in this trace.
 bool PartitionSeen(const TraceWork *tw, uint32_t partition)
 {
-    int *stamp = &tw->threadInfo.partitionTraceCounts[partition];
-    return __atomic_exchange_n(stamp, tw->threadInfo.traceCount, __ATOMIC_RELAXED) == tw->threadInfo.traceCount;
+    int *stamp = &tw->partitionTraceCounts[partition];
+    return __atomic_exchange_n(stamp, tw->traceCount, __ATOMIC_RELAXED) == tw->traceCount;
 }
 
 EdgeReply TraceSphereThroughEdge(const TraceWork *tw, const Vec3 &p, const Vec3 &a, const Vec3 &b,
