@@ -715,9 +715,14 @@ namespace
 {
 Vec3 StaticModelLocal(const StaticModel *model, const Vec3 &point)
 {
+    // The axis is stored transposed: row j holds the j components of
+    // forward, left and up, divided by the scale.
     Vec3 d = Vec3Sub(point, model->origin);
-    return Vec3Make(Vec3Dot(model->invScaledAxis[0], d), Vec3Dot(model->invScaledAxis[1], d),
-                    Vec3Dot(model->invScaledAxis[2], d));
+    Vec3 local;
+    for (int i = 0; i < 3; ++i)
+        local[i] = d.x * model->invScaledAxis[0][i] + d.y * model->invScaledAxis[1][i] +
+                   d.z * model->invScaledAxis[2][i];
+    return local;
 }
 } // namespace
 
@@ -736,7 +741,7 @@ void CM_TraceStaticModel(const Vec3 &start, const Vec3 &end, TraceResult *result
     result->allsolid = trace.allsolid;
     result->hitType = CM_TRACE_HIT_ENTITY;
     result->hitId = CM_ENTITYNUM_WORLD;
-    // The columns of the inverse scaled axis are the model's axis rows.
+    // The columns of the stored axis are forward, left and up.
     Vec3 n = trace.normal, normal;
     for (int j = 0; j < 3; ++j)
         normal[j] = n.x * model->invScaledAxis[j].x + n.y * model->invScaledAxis[j].y + n.z * model->invScaledAxis[j].z;
