@@ -313,9 +313,18 @@ const ClipModel *CM_ClipHandleToModel(ClipHandle handle, const TraceWork *tw)
 bool CM_SetupTraceWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
                        int mask)
 {
-    TraceThreadContext *context = CM_CallerTraceContext();
-    if (!context || !cm.isInUse)
+    if (!cm.isInUse)
         return false;
+    TraceThreadContext *context = CM_CallerTraceContext();
+    if (!context)
+    {
+        // A thread whose slot got no context at load: its traces meet
+        // nothing. Said once, so a stray caller is seen.
+        static std::atomic<bool> warned(false);
+        if (!warned.exchange(true))
+            Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "trace from a thread without a trace context ignored\n");
+        return false;
+    }
     for (int axis = 0; axis < 3; ++axis)
     {
         float c = (maxs[axis] + mins[axis]) * 0.5f;
