@@ -480,3 +480,91 @@ TEST_F(TraceTest, StaticModelLineTraces)
     EXPECT_EQ(CM_SightTraceStaticModel(V(95, 5, 60), V(95, 5, 40), &sm, 2), 1);
 }
 } // namespace
+
+namespace
+{
+// The BSP and leaf-brush walks only cull: through a dense world of
+// overlapping brushes (whose leaf-brush trees hang crossing brushes under
+// split nodes) every trace meets what testing each brush in turn meets.
+TEST_F(TraceTest, TreeWalksAgreeWithEveryBrushInTurn)
+{
+    mw::WorldSpec spec;
+    spec.materials = {{"a", 1, 1}, {"b", 2, 1}};
+    uint32_t state = 4242;
+    auto next = [&state](float lo, float hi) {
+        state = state * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (float)(state >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 400; ++i)
+    {
+        float mins[3], maxs[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            mins[a] = next(-500, 480);
+            maxs[a] = mins[a] + next(4, i % 7 ? 40 : 200);
+        }
+        mw::Brush b = mw::BoxBrush(mins, maxs, (int16_t)(i % 2));
+        if (i % 4 == 0)
+        {
+            float n[3] = {next(-1, 1), next(-1, 1), next(0.2f, 1)};
+            float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            for (float &c : n)
+                c /= len;
+            float centre = n[0] * (mins[0] + maxs[0]) * 0.5f + n[1] * (mins[1] + maxs[1]) * 0.5f +
+                           n[2] * (mins[2] + maxs[2]) * 0.5f;
+            mw::AddSide(spec, b, n, centre, 1);
+        }
+        spec.brushes.push_back(b);
+    }
+    spec.leafBrushes = 3;
+    Load(spec);
+    std::vector<TraceGeometryEntry> all(cm_clipMap.numBrushes);
+    for (int i = 0; i < cm_clipMap.numBrushes; ++i)
+    {
+        all[i].isBrush = 1;
+        all[i].brush = &cm_clipMap.brushes[i];
+    }
+    const Vec3 sizes[3][2] = {{kPoint, kPoint}, {kSphereMins, kSphereMaxs}, {kPlayerMins, kPlayerMaxs}};
+    int met = 0, solid = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        Vec3 start = V(next(-520, 520), next(-520, 520), next(-520, 520));
+        Vec3 end = i % 10 == 0 ? start : Vec3Mad(start, next(20, 300), V(next(-1, 1), next(-1, 1), next(-1, 1)));
+        if (i % 13 == 0)
+            end = V(start.x, next(-520, 520), start.z);   // along an axis
+        const Vec3 *size = sizes[i % 3];
+        TraceResult walked = Fresh(), listed = Fresh();
+        CM_BoxTrace(&walked, start, end, size[0], size[1], 0, SOLID);
+        CM_BoxTrace(&listed, start, end, size[0], size[1], 0, SOLID, all.data(), (int)all.size());
+        SCOPED_TRACE(i);
+        ASSERT_EQ(walked.fraction, listed.fraction);
+        ASSERT_EQ(walked.allsolid, listed.allsolid);
+        if (walked.fraction > 0.0f)
+        {
+            ASSERT_EQ(walked.startsolid, listed.startsolid);
+        }
+        met += walked.fraction < 1.0f;
+        solid += walked.allsolid;
+        // A sight test names a brush that the trace of that brush alone
+        // meets, and a start in solid is always blocked.
+        if (!Vec3Compare(start, end))
+        {
+            int blocker = CM_BoxSightTrace(0, start, end, size[0], size[1], 0, SOLID);
+            if (walked.startsolid)
+            {
+                ASSERT_NE(blocker, 0);
+            }
+            if (blocker)
+            {
+                ASSERT_GE(blocker, 1);
+                ASSERT_LE(blocker, (int)all.size());
+                TraceResult one = Fresh();
+                CM_BoxTrace(&one, start, end, size[0], size[1], 0, SOLID, &all[blocker - 1], 1);
+                ASSERT_TRUE(one.fraction < 1.0f || one.startsolid);
+            }
+        }
+    }
+    EXPECT_GT(met, 600);
+    EXPECT_GT(solid, 10);
+}
+} // namespace
