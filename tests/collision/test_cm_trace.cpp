@@ -568,3 +568,33 @@ TEST_F(TraceTest, TreeWalksAgreeWithEveryBrushInTurn)
     EXPECT_GT(solid, 10);
 }
 } // namespace
+
+namespace
+{
+// A node on a diagonal plane: a box reaches a brush behind the plane from
+// a path 10 units in front of it (margin: the box's half-diagonal plus
+// 0.125), while a point on that path keeps to the front leaf.
+TEST_F(TraceTest, SlopedSplitPlaneMargins)
+{
+    mw::World w;
+    w.materials = {{"a", 1, 1}};
+    w.planes = {{{0.70710678f, 0.70710678f, 0}, 0}};
+    w.brushes = {Box(-20, -20, -20, 0, 0, 20, 0)};
+    w.nodes = {{0, {-1, -2}}};
+    w.leaves = {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 1}};
+    w.leafBrushes = {0};
+    w.models = {{{-64, -64, -64}, {64, 64, 64}, 0, 0, 0, 1}};
+    w.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    Load(w);
+    const float d = 10 * 1.41421356f;   // x + y on the path
+    const Vec3 a = {d + 50, -50, 0}, b = {-50, d + 50, 0};
+    TraceResult r = Fresh();
+    CM_BoxTrace(&r, a, b, kPlayerMins, kPlayerMaxs, 0, SOLID);
+    EXPECT_LT(r.fraction, 1.0f);
+    r = Fresh();
+    CM_BoxTrace(&r, a, b, kPoint, kPoint, 0, SOLID);
+    EXPECT_EQ(r.fraction, 1.0f);
+    EXPECT_NE(CM_BoxSightTrace(0, a, b, kPlayerMins, kPlayerMaxs, 0, SOLID), 0);
+    EXPECT_EQ(CM_BoxSightTrace(0, a, b, kPoint, kPoint, 0, SOLID), 0);
+}
+} // namespace
