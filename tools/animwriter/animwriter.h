@@ -1,0 +1,108 @@
+// Animation writer: builds loose animation files "xanim/<name>" (version 17)
+// byte for byte from plain descriptions, for tests and content tools. The
+// file is little-endian and packed without gaps:
+//   u16 version, u16 frame count, s16 bone count, u8 flags (bit 0 looping,
+//   bit 1 delta), u8 asset type, s16 frame rate;
+//   with the delta flag: the delta rotation track, then the delta translation
+//   track;
+//   when there are bones: flip bits, then simple-rotation bits (bone i is bit
+//   1 << (i & 7) of byte i >> 3), the NUL-terminated bone names, and per bone
+//   its rotation track and then its translation track;
+//   u8 notetrack count, then per notetrack a NUL-terminated name and u16 frame.
+// A track of m keys stores its m frame indices only when m is below the
+// animation's frame count (the file's count, plus 1 when looping); indices
+// are u8 when that count is at most 256, else u16.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+namespace aw
+{
+// Rotation keys are the stored components x, y, z in units of 1/32767; a
+// simple bone (about the vertical axis) writes z alone.
+struct RotKey
+{
+    int16_t x = 0, y = 0, z = 0;
+};
+
+struct RotTrack
+{
+    std::vector<uint16_t> frames;   // one per key; written only when the rule asks
+    std::vector<RotKey> keys;
+};
+
+// Translations: one key is three floats; two or more keys are quantized
+// (value = min + q * size / 255 or / 65535).
+struct TransKey
+{
+    uint16_t q[3] = {0, 0, 0};
+};
+
+// Two or more keys: an animated track; else hasOne: one key; else none.
+struct TransTrack
+{
+    bool hasOne = false;
+    float one[3] = {0, 0, 0};       // the translation of a one-key track
+    std::vector<uint16_t> frames;   // one per key of an animated track
+    uint8_t small = 1;              // 1: 8-bit keys
+    float mins[3] = {0, 0, 0};
+    float size[3] = {0, 0, 0};
+    std::vector<TransKey> keys;
+};
+
+struct Bone
+{
+    std::string name;
+    bool flip = false;
+    bool simple = false;
+    RotTrack rot;
+    TransTrack trans;
+};
+
+// Root motion: rotation keys are z alone.
+struct DeltaRot
+{
+    std::vector<uint16_t> frames;
+    std::vector<int16_t> z;
+};
+
+struct Notetrack
+{
+    std::string name;
+    uint16_t frame = 0;
+};
+
+struct AnimFile
+{
+    uint16_t version = 17;
+    uint16_t frameCount = 1;
+    bool looping = false;
+    bool hasDelta = false;
+    uint8_t assetType = 0;
+    int16_t frameRate = 30;
+    DeltaRot deltaRot;
+    TransTrack deltaTrans;
+    std::vector<Bone> bones;
+    std::vector<Notetrack> notetracks;
+    // When set, written in place of bones.size() (the bones written stay
+    // bones.size()); likewise for the notetrack count.
+    bool overrideBoneCount = false;
+    int16_t boneCount = 0;
+    bool overrideNotetrackCount = false;
+    uint8_t notetrackCount = 0;
+};
+
+// Frames of the animation as its tracks count them.
+int Frames(const AnimFile &file);
+
+std::string WriteAnim(const AnimFile &file);
+
+// Helpers for descriptions: a one-key translation, and an animated one of the
+// given frames with 8-bit or 16-bit keys.
+TransTrack OneTrans(float x, float y, float z);
+TransTrack Trans(const std::vector<uint16_t> &frames, bool small, const float mins[3], const float size[3],
+                 const std::vector<TransKey> &keys);
+} // namespace aw
