@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/animation/xanim_test_support.h"
+#include "tests/support/anim_packed.h"
+#include "tests/support/anim_samples.h"
 #include "tests/support/test_random.h"
 
 using namespace animtest;
@@ -538,3 +540,18 @@ TEST_F(XAnimFileTest, MissingVoidIsADropError)
     EXPECT_THAT(raised.message, HasSubstr("Cannot find xanim 'void'."));
 }
 } // namespace
+
+// The writer packs from the file layout on its own; the loader must agree on
+// every field of every sample.
+TEST_F(XAnimFileTest, LoaderAgreesWithTheWritersPacking)
+{
+    for (const auto &sample : animsamples::Samples())
+    {
+        SCOPED_TRACE(sample.first);
+        Add(sample.first, sample.second);
+        XAnimParts *p = LoadFile(sample.first.c_str());
+        ASSERT_NE(p, nullptr) << Console();
+        EXPECT_EQ(animpacked::Diff(aw::Pack(sample.second), p), "");
+        EXPECT_EQ(WalkStreams(p), "");
+    }
+}

@@ -100,6 +100,47 @@ int Frames(const AnimFile &file);
 
 std::string WriteAnim(const AnimFile &file);
 
+// The animation as the engine packs it, worked out here from the file
+// layout alone (for zones and to check the loader against): bones in
+// rotation order (category, then file index), translations by category then
+// bone index, the streams filled category by category.
+struct Packed
+{
+    uint16_t numframes = 0;                 // frames - 1
+    bool small = true;                      // u8 frame indices
+    uint8_t looping = 0, hasDelta = 0, assetType = 0;
+    uint8_t categoryCounts[9] = {};
+    float framerate = 0, frequency = 0;
+    std::vector<std::string> names;
+    std::vector<uint8_t> byteStream;
+    std::vector<int16_t> shortStream;
+    std::vector<float> floatStream;
+    std::vector<int16_t> shortKeys;
+    std::vector<uint8_t> byteKeys;
+    std::vector<uint16_t> frameIndices;
+    struct Note
+    {
+        std::string name;
+        float time;
+    };
+    std::vector<Note> notetracks;           // with the final "end"
+    // Root motion: a rotation (z, w keys) and a translation track; keys - 1
+    // in size, and for two or more keys their frame indices.
+    bool hasDeltaRot = false;
+    uint16_t deltaRotSize = 0;
+    std::vector<int16_t> deltaRotKeys;      // z, w per key
+    std::vector<uint16_t> deltaRotIndices;
+    bool hasDeltaTrans = false;
+    uint16_t deltaTransSize = 0;
+    uint8_t deltaTransSmall = 0;
+    float deltaTrans[3] = {0, 0, 0};        // one key: the translation; else min
+    float deltaTransScale[3] = {0, 0, 0};   // the size already scaled
+    std::vector<uint16_t> deltaTransKeys;   // three per key, 8-bit or 16-bit
+    std::vector<uint16_t> deltaTransIndices;
+};
+
+Packed Pack(const AnimFile &file);
+
 // Helpers for descriptions: a one-key translation, and an animated one of the
 // given frames with 8-bit or 16-bit keys.
 TransTrack OneTrans(float x, float y, float z);
