@@ -65,7 +65,7 @@ TEST(XAnimWriterTest, WritesTheFileFieldByField)
     EXPECT_EQ(aw::WriteAnim(file), std::string((const char *)expected, sizeof(expected)));
 }
 
-// Five bones that fill all nine categories, with small indices; every stream
+// Six bones that fill all nine categories, with small indices; every stream
 // worked out by hand from the layout.
 TEST_F(XAnimFileTest, PacksEveryCategoryInStreamOrder)
 {
@@ -87,6 +87,8 @@ TEST_F(XAnimFileTest, PacksEveryCategoryInStreamOrder)
              aw::Trans({2, 5}, true, minsD, sizeD, {TKey(0, 0, 0), TKey(255, 128, 7)})),
         // One full key (0, 0, 0) on a flipped bone.
         Bone("e", false, Rot({}, {Key(0, 0, 0)}), {}, true),
+        // The same key unflipped.
+        Bone("f", false, Rot({}, {Key(0, 0, 0)})),
     };
     file.notetracks = {{"fire", 3}, {"hit", 9}};
     Add("packed", file);
@@ -100,18 +102,18 @@ TEST_F(XAnimFileTest, PacksEveryCategoryInStreamOrder)
     EXPECT_EQ(p->isDefault, 0);
     EXPECT_EQ(p->framerate, 18.0f);
     EXPECT_EQ(p->frequency, 2.0f);
-    EXPECT_EQ(p->numBones, 5);
+    EXPECT_EQ(p->numBones, 6);
     EXPECT_EQ(std::vector<int>(p->categoryCounts, p->categoryCounts + 9),
-              (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 2}));
+              (std::vector<int>{1, 1, 1, 1, 2, 1, 1, 1, 3}));
     std::vector<std::string> names;
     for (int i = 0; i < p->numBones; ++i)
         names.push_back(Name(p->names[i]));
-    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b", "d", "e"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "c", "b", "d", "e", "f"}));
 
     EXPECT_EQ(Ints(p->byteStream, p->byteStreamCount),
-              (std::vector<int>{0, 4, 9, 0, 9, 3, 2, 5, 1, 0, 9, 2, 0, 4}));
+              (std::vector<int>{0, 4, 9, 0, 9, 3, 2, 5, 1, 0, 9, 2, 0, 4, 5}));
     EXPECT_EQ(Ints(p->shortStream, p->shortStreamCount),
-              (std::vector<int>{2, 1, 16384, 28377, 0, 0, 0, -32767, 1, 1}));
+              (std::vector<int>{2, 1, 16384, 28377, 0, 0, 0, -32767, 0, 0, 0, 32767, 1, 1}));
     EXPECT_EQ(Ints(p->shortKeys, p->shortKeysCount),
               (std::vector<int>{30000, 13179, 30000, -13179, 30000, 13179, 30000, 0, 0, 13179, 30000, 0, 0,
                                 -13179, 1, 2, 3, -1, 4, 5}));
