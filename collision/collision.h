@@ -149,3 +149,54 @@ enum { CM_TRACE_THREAD_SLOTS = 14, CM_SOUND_TRACE_SLOT = 10 };
 struct TraceThreadContext;
 // The trace context of a slot, or null when the slot got none at load.
 TraceThreadContext *CM_GetTraceThreadContext(int slot);
+
+// ---------------------------------------------------------------------------
+// Area sectors: a lazily split two-dimensional tree over the level holding
+// the linked entities and the static models.
+enum
+{
+    CM_AREA_SECTOR_COUNT = 1024,   // sector 0 is never used, 1 is the root
+    CM_AREA_MIN_SPLIT_SIZE = 512,  // a sector exists only for a longer side above this
+};
+
+struct AreaSector
+{
+    uint32_t staticModelContents;
+    uint32_t entityContents;
+    uint16_t firstEntity;          // entity number + 1; 0 = empty
+    uint16_t firstStaticModel;     // static-model index + 1; 0 = empty
+    float splitDist;
+    uint16_t splitAxis;            // 0 x, 1 y
+    uint16_t parentOrNextFree;
+    uint16_t children[2];          // [0] wholly above the plane, [1] wholly below
+};
+static_assert(sizeof(AreaSector) == 24, "AreaSector layout");
+
+struct AreaWorld
+{
+    float mins[3];
+    float maxs[3];
+    uint16_t freeHead;
+    AreaSector sectors[CM_AREA_SECTOR_COUNT];
+};
+static_assert(sizeof(AreaWorld) == 24604, "AreaWorld layout");
+
+struct AreaParms
+{
+    const float *mins;
+    const float *maxs;
+    int *list;
+    int count;
+    int maxCount;
+    int contentMask;
+};
+
+struct SvEntity;
+struct StaticModel;
+const AreaWorld *CM_GetAreaWorld();
+void CM_LinkWorld();
+void CM_LinkAllStaticModels();
+void CM_LinkStaticModel(StaticModel *model);
+void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);
+void CM_UnlinkEntity(SvEntity *ent);
+void CM_AreaEntities(int sector, AreaParms *parms);
