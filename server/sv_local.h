@@ -14,4 +14,3 @@ struct SvLeafList
     int lastLeaf;               // the last leaf with a cluster the walk reached, -1 for none
 };
 void SV_ListLeaves(const Vec3 &mins, const Vec3 &maxs, uint16_t *list, int maxCount, SvLeafList *out);
-unsigned CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents);
