@@ -720,20 +720,16 @@ TraceThreadContext *CM_GetTraceThreadContext(int slot)
 
 void CM_ModelBounds(unsigned handle, float *mins, float *maxs)
 {
-    const ClipModel *model = handle < (unsigned)cm.numSubModels ? &cm.cmodels[handle] : &cm.box_model;
+    const ClipModel *model = &cm.box_model;
+    if (handle < (unsigned)cm.numSubModels)
+        model = &cm.cmodels[handle];
+    else if (TraceThreadContext *context = CM_CallerTraceContext())
+        model = &context->box_model;   // the calling thread's temporary box
     memcpy(mins, &model->mins, sizeof(Vec3));
     memcpy(maxs, &model->maxs, sizeof(Vec3));
 }
 
 int CM_GetModelSurfaceFlags(unsigned index)
 {
-    if (index >= (unsigned)cm.numSubModels)
-        return 0;
-    int node = cm.cmodels[index].leaf.leafBrushNode;
-    // An interior root or no brushes: no brush list is at hand.
-    if (!node || cm.leafbrushNodes[node].leafBrushCount <= 0)
-        return 0;
-    const CollisionBrush &brush = cm.brushes[cm.leafbrushNodes[node].data.leaf.brushes[0]];
-    int material = brush.axialMaterialNum[0][0];
-    return material >= 0 && material < cm.numMaterials ? cm.materials[material].surfaceFlags : 0;
+    return CM_ModelSurfaceFlagsOfTree(index);
 }

@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/com_types.h"
+
 // Per-thread trace bookkeeping; each engine thread context points at its own.
 struct CollisionTraceRecord
 {
@@ -150,6 +152,147 @@ struct TraceThreadContext;
 // The trace context of a slot, or null when the slot got none at load.
 TraceThreadContext *CM_GetTraceThreadContext(int slot);
 
+// Binds the calling thread to a trace slot; for threads the engine did not
+// start (tools, tests). Engine threads are found by their thread id.
+void CM_SetTraceThreadSlot(int slot);
+
+// ---------------------------------------------------------------------------
+// Traces against the collision map. The moving volume is a vertical capsule
+// fitted into the caller's box; faces are approached within 0.125 units.
+struct CollisionMaterial;
+struct CollisionBrush;
+struct CollisionAabbTree;
+
+typedef unsigned ClipHandle;
+enum
+{
+    CM_TEMP_BOX_HANDLE = 16383,       // the calling thread's temporary box
+    CM_TEMP_COLLMAP_HANDLE = 16384,   // the calling thread's collision-map model
+    CM_ENTITYNUM_WORLD = 1022,
+    CM_ENTITYNUM_NONE = 1023,
+    CM_TRACE_HIT_NONE = 0,
+    CM_TRACE_HIT_ENTITY = 1,
+    CM_TRACE_HIT_DYNENT_MODEL = 2,
+    CM_TRACE_HIT_DYNENT_BRUSH = 3,
+};
+
+// Callers set fraction 1.0 and boneIndex 254 and clear the rest before a
+// trace; a trace only ever lowers fraction.
+struct TraceResult
+{
+    Vec3 normal;
+    float normalUnused;
+    float fraction;
+    int surfaceFlags;
+    int contents;
+    const CollisionMaterial *material;
+    int hitType;
+    uint16_t hitId;
+    uint16_t modelIndex;
+    uint16_t partName;
+    uint16_t boneIndex;
+    uint16_t partGroup;
+    uint8_t allsolid;
+    uint8_t startsolid;
+    uint8_t walkable;
+};
+static_assert(sizeof(TraceResult) == 52, "TraceResult layout");
+// A cleared result: fraction 1.0, boneIndex 254.
+void CM_ClearTraceResult(TraceResult *result);
+
+// A caller's list of brushes and triangle trees.
+struct TraceGeometryEntry
+{
+    int isBrush;   // nonzero: brush, zero: tree
+    union
+    {
+        const CollisionBrush *brush;
+        const CollisionAabbTree *tree;
+    };
+};
+static_assert(sizeof(TraceGeometryEntry) == 8, "TraceGeometryEntry layout");
+
+// The brushes of a physics collision map, as the temporary collision-map
+// model traces them; each entry begins with its brush.
+struct CollmapBrushEntry
+{
+    const CollisionBrush *brush;
+};
+struct CollmapGeometryList
+{
+    int count;
+    const CollmapBrushEntry *entries;
+};
+
+void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                 ClipHandle model, int mask, const TraceGeometryEntry *list = nullptr, int listCount = 0);
+void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins,
+                            const Vec3 &maxs, ClipHandle model, int mask, const Vec3 &origin, const Vec3 &angles);
+ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents);
+ClipHandle CM_TempCollmapModel(const CollmapGeometryList *list);
+int CM_TraceGetHitEntityNum(const TraceResult *result);
+
+// A segment with its per-axis reciprocals 1 / (start - end), 0 where equal.
+struct TraceSegment
+{
+    Vec3 start;
+    Vec3 end;
+    Vec3 invDelta;
+};
+void CM_CalcTraceInvDelta(TraceSegment *segment);
+// Nonzero when the segment misses the box before the fraction limit.
+int CM_TraceMissesBox(const TraceSegment *segment, const Vec3 &mins, const Vec3 &maxs, float limit);
+
+int CM_PointContents(const Vec3 &point, ClipHandle model);
+int CM_TransformedPointContents(const Vec3 &point, ClipHandle model, const Vec3 &origin, const Vec3 &angles);
+// True when the point (less origin) lies inside a brush of the inline model.
+bool CM_PointInModelBrush(unsigned model, const Vec3 &point, const Vec3 &origin);
+
+struct LeafList
+{
+    int count;
+    int maxCount;
+    int overflowed;
+    uint16_t *list;
+    Vec3 bounds[2];
+    int lastLeaf;
+};
+void CM_BoxLeafnums(LeafList *leafList, int node);
+int CM_PointLeafnum(const Vec3 &point);
+struct SphereLeafList
+{
+    int count;
+    int maxCount;
+    int *list;
+};
+void CM_SphereTraceLeafnums(const Vec3 &start, const Vec3 &end, float radius, int node, SphereLeafList *leafList);
+
+// Sight tests return a blocker number: 0 nothing, 1..numBrushes the brush
+// n - 1, above that a triangle tree, -1 a brush of the collision-map model.
+// Pass the last answer back as the hint for the same line.
+int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                     ClipHandle model, int mask);
+int CM_TransformedBoxSightTrace(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                                ClipHandle model, int mask, const Vec3 &origin, const Vec3 &angles);
+int CM_PointSightTrace(int hint, const Vec3 &start, const Vec3 &end, int mask, const TraceGeometryEntry *list,
+                       int listCount);
+bool CM_PointTraceForSurface(const Vec3 &start, const Vec3 &end, int mask, int surfaceFlags, Vec3 *point,
+                             float *fraction);
+void CM_RayTraceBrushList(TraceResult *result, const Vec3 &start, const Vec3 &end, const TraceGeometryEntry *list,
+                          int listCount, int *hitIndex);
+// Spheres swept along delta; fraction is the limit on entry and lowered at a
+// contact, which returns true.
+bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fraction, float radius,
+                                const CollisionBrush *brush, Vec3 *normal, int *surfaceFlags);
+bool CM_SweepSphereThroughPartition(const Vec3 &start, const Vec3 &delta, float *fraction,
+                                    const CollisionAabbTree *tree, Vec3 *normal, int *surfaceFlags);
+bool CM_SegmentHitsGeometryList(const Vec3 &start, const Vec3 &end, const TraceGeometryEntry *list, int listCount);
+
+// Line traces against one collidable static model; a hit is entity 1022.
+struct StaticModel;
+void CM_TraceStaticModel(const Vec3 &start, const Vec3 &end, TraceResult *result, const StaticModel *model, int mask);
+// Nonzero when the line passes the model.
+int CM_SightTraceStaticModel(const Vec3 &start, const Vec3 &end, const StaticModel *model, int mask);
 // ---------------------------------------------------------------------------
 // Area sectors: a lazily split two-dimensional tree over the level holding
 // the linked entities and the static models.
