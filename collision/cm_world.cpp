@@ -363,3 +363,278 @@ void CM_AreaEntities(int index, AreaParms *parms)
             return;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Segment tests shared by the walks, the client's trace and dynamic entities.
+
+int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit)
+{
+    for (int face = 0; face < 2; ++face)
+    {
+        float sign = face ? 1.0f : -1.0f;
+        const Vec3 &bound = face ? maxs : mins;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float a = (segment->start[axis] - bound[axis]) * sign;
+            float b = (segment->end[axis] - bound[axis]) * sign;
+            if (a > 0)
+            {
+                if (b > 0)
+                    return 1;
+                float t = segment->invDelta[axis] * a * sign;
+                if (t >= *exit)
+                    return 1;
+                if (t > *enter)
+                    *enter = t;
+            }
+            else if (b > 0)
+            {
+                float t = segment->invDelta[axis] * a * sign;
+                if (*enter >= t)
+                    return 1;
+                if (t < *exit)
+                    *exit = t;
+            }
+        }
+    }
+    return 0;
+}
+
+bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit)
+{
+    Vec3 d = Vec3Sub(end, start);
+    float length = Vec3LengthSq(d);
+    if (!(length > 0))
+        length = 1;
+    float t = Vec3Dot(d, Vec3Sub(point, start)) / length;
+    if (t > limit)
+        t = limit;
+    if (t < 0)
+        t = 0;
+    return radius * radius <= Vec3DistanceSq(point, Vec3Mad(start, t, d));
+}
+
+// ---------------------------------------------------------------------------
+// Sector walks.
+
+namespace
+{
+Vec4 Lerp4(const Vec4 &a, const Vec4 &b, float t)
+{
+    return Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+Vec3 Lerp3(const Vec3 &a, const Vec3 &b, float t)
+{
+    return Vec3Lerp(a, b, t);
+}
+
+Vec4 Point4(const Vec3 &p, float fraction)
+{
+    return Vec4{p.x, p.y, p.z, fraction};
+}
+
+// Walks the sectors a thin line crosses, nearest first. visit returns false
+// to end the whole walk; stopAt, when given, ends a crossing piece that
+// starts at or beyond the result's fraction.
+template <typename Visit>
+bool ThinLineWalk(int index, Vec4 p1, Vec4 p2, uint32_t mask, bool statics, const float *stopAt, Visit &visit)
+{
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!((statics ? sector.staticModelContents : sector.entityContents) & mask))
+            return true;
+        if (!visit(sector))
+            return false;
+        int axis = sector.splitAxis;
+        float t1 = p1[axis] - sector.splitDist, t2 = p2[axis] - sector.splitDist;
+        if (t1 * t2 >= 0)
+        {
+            index = sector.children[(t1 < t2 ? t1 : t2) >= 0 ? 0 : 1];
+            continue;
+        }
+        if (stopAt && p1.w >= *stopAt)
+            return true;
+        Vec4 mid = Lerp4(p1, p2, t1 / (t1 - t2));
+        int nearChild = t2 >= 0 ? 1 : 0;
+        if (!ThinLineWalk(sector.children[nearChild], p1, mid, mask, statics, stopAt, visit))
+            return false;
+        index = sector.children[1 - nearChild];
+        p1 = mid;
+    }
+    return true;
+}
+} // namespace
+
+void CM_TraceStaticModels(const Vec3 &start, const Vec3 &end, int mask, TraceResult *result)
+{
+    StaticModelTraceWalk walk = {mask, {start, end, {0, 0, 0}}};
+    CM_CalcTraceInvDelta(&walk.segment);
+    StaticModel *models = cm_clipMap.staticModelList;
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstStaticModel; at; at = StaticModelNext(models[at - 1]))
+        {
+            const StaticModel &model = models[at - 1];
+            if ((StaticModelContents(model) & mask) &&
+                !CM_TraceMissesBox(&walk.segment, model.absmin, model.absmax, result->fraction))
+                CM_TraceStaticModel(start, end, result, &model, mask);
+        }
+        return true;
+    };
+    ThinLineWalk(1, Point4(start, 0), Point4(end, 1), (uint32_t)mask, true, &result->fraction, visit);
+}
+
+int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask)
+{
+    TraceSegment segment = {start, end, {0, 0, 0}};
+    CM_CalcTraceInvDelta(&segment);
+    StaticModel *models = cm_clipMap.staticModelList;
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstStaticModel; at; at = StaticModelNext(models[at - 1]))
+        {
+            const StaticModel &model = models[at - 1];
+            if ((StaticModelContents(model) & mask) && !CM_TraceMissesBox(&segment, model.absmin, model.absmax, 1.0f) &&
+                !CM_SightTraceStaticModel(start, end, &model, mask))
+                return false;
+        }
+        return true;
+    };
+    return ThinLineWalk(1, Point4(start, 0), Point4(end, 1), (uint32_t)mask, true, nullptr, visit) ? 1 : 0;
+}
+
+void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result)
+{
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            SV_PointTraceToEntity(walk, at - 1, result);
+        return true;
+    };
+    ThinLineWalk(1, Point4(walk->segment.start, 0), Point4(walk->segment.end, result->fraction),
+                 (uint32_t)walk->contentMask, false, &result->fraction, visit);
+}
+
+void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const Vec4 &start, const Vec4 &end,
+                                    TraceResult *result)
+{
+    Vec4 p1 = start;
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!(sector.entityContents & (uint32_t)walk->contentMask))
+            return;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            if (SV_SvEntityForNum(at - 1)->linkContents & walk->contentMask)
+                SV_ClipMoveToEntity(walk, at - 1, result);
+        int axis = sector.splitAxis;
+        float ext = walk->extents[axis];
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        if ((t1 < t2 ? t1 : t2) >= ext)
+        {
+            index = sector.children[0];
+            continue;
+        }
+        if (-ext >= (t1 > t2 ? t1 : t2))
+        {
+            index = sector.children[1];
+            continue;
+        }
+        if (p1.w >= result->fraction)
+            return;
+        float f1, f2;
+        int nearChild;
+        if (d == 0)
+        {
+            nearChild = 0;
+            f1 = 1;
+            f2 = 0;
+        }
+        else
+        {
+            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
+            f1 = (s + ext) / len;
+            f2 = (s - ext) / len;
+            nearChild = d >= 0 ? 1 : 0;
+        }
+        if (f1 > 1)
+            f1 = 1;
+        SV_ClipMoveToEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp4(p1, end, f1), result);
+        if (f2 < 0)
+            f2 = 0;
+        p1 = Lerp4(p1, end, f2);
+        index = sector.children[1 - nearChild];
+    }
+}
+
+int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int index, const Vec3 &start, const Vec3 &end)
+{
+    Vec3 p1 = start;
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!(sector.entityContents & (uint32_t)walk->contentMask))
+            return 0;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            if (int blocked = SV_BoxSightTraceToEntity(walk, at - 1))
+                return blocked;
+        int axis = sector.splitAxis;
+        float ext = walk->extents[axis];
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        if ((t1 < t2 ? t1 : t2) >= ext)
+        {
+            index = sector.children[0];
+            continue;
+        }
+        if (-ext >= (t1 > t2 ? t1 : t2))
+        {
+            index = sector.children[1];
+            continue;
+        }
+        float f1 = 1, f2 = 0;
+        int nearChild = 0;
+        if (d != 0)
+        {
+            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
+            f1 = (s + ext) / len;
+            f2 = (s - ext) / len;
+            nearChild = d >= 0 ? 1 : 0;
+        }
+        if (f1 > 1)
+            f1 = 1;
+        if (int blocked = SV_BoxSightTraceEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp3(p1, end, f1)))
+            return blocked;
+        if (f2 < 0)
+            f2 = 0;
+        p1 = Lerp3(p1, end, f2);
+        index = sector.children[1 - nearChild];
+    }
+    return 0;
+}
+
+int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int index, const Vec3 &start, const Vec3 &end)
+{
+    if (!index)
+        return 0;
+    const AreaSector &sector = areaWorld.sectors[index];
+    if (!(sector.entityContents & (uint32_t)walk->contentMask))
+        return 0;
+    int axis = sector.splitAxis;
+    float t1 = start[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist;
+    int blocked;
+    if (t1 * t2 >= 0)
+        blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[(t1 < t2 ? t1 : t2) >= 0 ? 0 : 1], start, end);
+    else
+    {
+        Vec3 mid = Lerp3(start, end, t1 / (t1 - t2));
+        int nearChild = t2 >= 0 ? 1 : 0;
+        blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[nearChild], start, mid);
+        if (!blocked)
+            blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[1 - nearChild], mid, end);
+    }
+    if (blocked)
+        return blocked;
+    for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        if ((blocked = SV_SightTraceToEntityInSector(walk, at - 1)) != 0)
+            return blocked;
+    return 0;
+}

@@ -343,3 +343,59 @@ void CM_LinkStaticModel(StaticModel *model);
 void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);
 void CM_UnlinkEntity(SvEntity *ent);
 void CM_AreaEntities(int sector, AreaParms *parms);
+
+// Records of the sector walks. Walk points carry the fraction of the whole
+// trace as a fourth component.
+struct TraceIgnoreParams;
+struct StaticModelTraceWalk
+{
+    int contentMask;
+    TraceSegment segment;
+};
+struct PointTraceWalk
+{
+    TraceSegment segment;
+    const TraceIgnoreParams *ignore;
+    int contentMask;
+    int locational;
+    const uint8_t *priorityMap;
+};
+struct BoxTraceWalk
+{
+    Vec3 mins;                 // the box about its centre
+    Vec3 maxs;
+    Vec3 extents;              // half extents plus 1
+    TraceSegment segment;      // the centred start and end
+    int passEntityNum;
+    int passOwnerNum;
+    int contentMask;
+};
+struct BoxSightWalk
+{
+    Vec3 mins;
+    Vec3 maxs;
+    Vec3 extents;
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];      // 1023 = none
+    int contentMask;
+};
+struct PointSightWalk
+{
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];
+    int contentMask;
+    int locational;
+};
+
+void CM_TraceStaticModels(const Vec3 &start, const Vec3 &end, int mask, TraceResult *result);
+int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask);   // 1 clear, 0 blocked
+void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int sector, const Vec4 &start, const Vec4 &end,
+                                    TraceResult *result);
+void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result);
+int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+// Nonzero when the segment misses the box; narrows entry and exit when it meets.
+int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit);
+bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit);

@@ -223,3 +223,8 @@ static_assert(offsetof(GameEntity, linked) == 280 && offsetof(GameEntity, mins) 
                   offsetof(GameEntity, contents) == 320 && offsetof(GameEntity, ownerNum) == 372 &&
                   offsetof(GameEntity, sentient) == 388,
               "GameEntity link fields");
+
+// Poses the entity's server display object for the bones of the mask (the
+// entity handler's pose callback, then the skeleton) unless they are already
+// computed this frame.
+void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);

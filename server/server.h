@@ -102,3 +102,24 @@ void SV_LinkEntity(GameEntity *ent);
 void SV_UnlinkEntity(GameEntity *ent);
 void SV_SnapAngles(Vec3 &angles);
 unsigned SV_ClipHandleForEntity(const GameEntity *ent);
+
+void SV_InitTraceIgnore(TraceIgnoreParams *ignore, int entityNum);
+// geometryList and its count go to the world trace; the game passes none.
+void SV_Trace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+              const TraceIgnoreParams *ignore, int contentMask, int locational, const uint8_t *priorityMap,
+              int staticModels, const TraceGeometryEntry *geometryList = nullptr, int geometryCount = 0);
+int SV_FullSightTrace(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int passEntity1,
+                      int passEntity2, int contentMask, int locational, int staticModels);
+void SV_SightTraceHitNum(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int *hitNum,
+                         int passEntity, int contentMask);
+void SV_SightTrace(int *hitNum, const Vec3 &start, const Vec3 &end, int passEntity1, int passEntity2,
+                   int contentMask, const TraceGeometryEntry *geometryList = nullptr, int geometryCount = 0);
+int SV_SightTraceToEntity(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int entityNum,
+                          int contentMask);
+int SV_PointContents(const Vec3 &point, int contentMask);
+
+// The per-entity steps of the sector walks.
+void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *result);
+void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResult *result);
+int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
+int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);

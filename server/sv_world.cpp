@@ -76,30 +76,28 @@ void AbsoluteBounds(GameEntity &ent)
 bool FillClusters(const GameEntity &ent, SvEntity &link)
 {
     uint16_t fixed[SV_LINK_LEAF_LIMIT];
-    SvLeafList list;
-    SV_ListLeaves(ent.absmin, ent.absmax, fixed, SV_LINK_LEAF_LIMIT, &list);
+    LeafList list = {0, SV_LINK_LEAF_LIMIT, 0, fixed, {ent.absmin, ent.absmax}, 0};
+    CM_BoxLeafnums(&list, 0);
     if (!list.count)
         return false;
     // A box over more leaves than the list holds: list them all again, so
     // that clusters past the first leaves are not lost to the snapshots.
     std::vector<uint16_t> grown;
-    const uint16_t *leaves = fixed;
     if (list.overflowed)
     {
-        int capacity = cm_clipMap.numLeafs;
-        grown.resize((size_t)capacity);
-        SV_ListLeaves(ent.absmin, ent.absmax, grown.data(), capacity, &list);
-        leaves = grown.data();
+        grown.resize((size_t)cm_clipMap.numLeafs);
+        list = {0, cm_clipMap.numLeafs, 0, grown.data(), {ent.absmin, ent.absmax}, 0};
+        CM_BoxLeafnums(&list, 0);
     }
     for (int i = 0; i < list.count; ++i)
     {
-        int cluster = cm_clipMap.leafs[leaves[i]].cluster;
+        int cluster = cm_clipMap.leafs[list.list[i]].cluster;
         if (cluster == -1)
             continue;
         link.clusters[link.numClusters++] = cluster;
         if (link.numClusters == SV_MAX_ENTITY_CLUSTERS)
         {
-            link.lastCluster = list.lastLeaf >= 0 ? cm_clipMap.leafs[list.lastLeaf].cluster : 0;
+            link.lastCluster = cm_clipMap.leafs[list.lastLeaf].cluster;
             break;
         }
     }
@@ -207,39 +205,3 @@ void SV_UnlinkEntity(GameEntity *ent)
     CM_UnlinkEntity(link);
 }
 
-namespace
-{
-void ListLeaves_r(int node, const Vec3 &mins, const Vec3 &maxs, uint16_t *list, int maxCount, SvLeafList *out)
-{
-    while (node >= 0)
-    {
-        const CollisionNode &n = cm_clipMap.nodes[node];
-        int side = BoxOnPlaneSide(mins, maxs, *n.plane);
-        if (side == 1)
-            node = n.children[0];
-        else if (side == 2)
-            node = n.children[1];
-        else
-        {
-            ListLeaves_r(n.children[0], mins, maxs, list, maxCount, out);
-            node = n.children[1];
-        }
-    }
-    int leaf = -1 - node;
-    if (cm_clipMap.leafs[leaf].cluster != -1)
-        out->lastLeaf = leaf;
-    if (out->count < maxCount)
-        list[out->count++] = (uint16_t)leaf;
-    else
-        out->overflowed = true;
-}
-} // namespace
-
-void SV_ListLeaves(const Vec3 &mins, const Vec3 &maxs, uint16_t *list, int maxCount, SvLeafList *out)
-{
-    out->count = 0;
-    out->overflowed = false;
-    out->lastLeaf = -1;
-    if (cm_clipMap.numNodes > 0)
-        ListLeaves_r(0, mins, maxs, list, maxCount, out);
-}
