@@ -138,6 +138,37 @@ TEST_F(ServerTraceTest, WhatTracesSkip)
     EXPECT_EQ(tr.allsolid, 1);
 }
 
+TEST_F(ServerTraceTest, BoxWalkReachesAcrossASplitPlane)
+{
+    // An entity wholly below the plane x = 1024 of the sector above the
+    // root's plane, whose box (x 1010..1018 about its origin) reaches close
+    // to it; a box trace running just beyond the plane still meets it, a
+    // point trace there does not.
+    GameEntity &e = entities[60];
+    e.mins = {20, -4, -4};
+    e.maxs = {28, 4, 4};
+    e.contents = 1;
+    e.currentOrigin = {990, 200, 50};
+    SV_LinkEntity(&e);
+    uint16_t above = Sector(1).children[0];
+    ASSERT_NE(above, 0);
+    ASSERT_EQ(Sector(above).splitDist, 1024);
+    uint16_t branch = Link(60)->sector;
+    while (branch && Sector(branch).parentOrNextFree != above)
+        branch = Sector(branch).parentOrNextFree;
+    EXPECT_EQ(branch, Sector(above).children[1]);
+    TraceIgnoreParams ignore;
+    SV_InitTraceIgnore(&ignore, NONE);
+    for (float half : {8.0f, 0.0f})
+    {
+        TraceResult tr;
+        Vec3 h = {half, half, half};
+        SV_Trace(&tr, {1024.5f, 100, 50}, Vec3Negate(h), h, {1024.5f, 300, 50}, &ignore, 1, 0, nullptr, 0);
+        EXPECT_EQ(HitOf(tr), half ? 60 : -1) << half;
+    }
+    EXPECT_EQ(SV_FullSightTrace({1024.5f, 100, 50}, {1024.5f, 300, 50}, {-8, -8, -8}, {8, 8, 8}, NONE, NONE, 1, 0, 0), 0);
+}
+
 TEST_F(ServerTraceTest, RotatedBrushMover)
 {
     // The door model (inline model 1, brush x -8..8, y 60..64, z 0..96)
