@@ -1,6 +1,7 @@
 // Area sectors on generated worlds: when sectors are made and where their
 // planes go, what a relink touches, freeing on unlink with the contents
-// unions shrinking, and the order and limit of the box query.
+// unions shrinking, and the order and limit of the box query; the segment
+// tests the walks share.
 #include "tests/collision/cm_world_support.h"
 
 #include "animation/animation.h"
@@ -262,5 +263,52 @@ TEST_F(AreaSectorTest, StaticModelsLinkInIndexOrderAndOnlyGrowContents)
     EXPECT_EQ(Sector(below).staticModelContents, 1u);
     cm_clipMap.staticModelList = nullptr;
     cm_clipMap.numStaticModels = 0;
+}
+TEST(SegmentTest, ClipSegmentToBoxNarrowsEntryAndExit)
+{
+    TraceSegment seg = {{0, 0, 0}, {10, 0, 0}, {0, 0, 0}};
+    CM_CalcTraceInvDelta(&seg);
+    struct Case
+    {
+        float boxMin, boxMax, exitIn;
+        int misses;
+        float enter, exit;
+    } cases[] = {
+        {2, 4, 1, 0, 0.2f, 0.4f},
+        {-4, 4, 1, 0, 0, 0.4f},       // the start inside
+        {12, 14, 1, 1, 0, 0},         // beyond the end
+        {-6, -2, 1, 1, 0, 0},         // behind the start
+        {4, 6, 0.3f, 1, 0, 0},        // beyond the exit already held
+    };
+    for (const Case &c : cases)
+    {
+        float enter = 0, exit = c.exitIn;
+        int misses = CM_ClipSegmentToBox({c.boxMin, -1, -1}, {c.boxMax, 1, 1}, &seg, &enter, &exit);
+        EXPECT_EQ(misses, c.misses) << c.boxMin;
+        if (!misses)
+        {
+            EXPECT_FLOAT_EQ(enter, c.enter);
+            EXPECT_FLOAT_EQ(exit, c.exit);
+        }
+    }
+}
+
+TEST(SegmentTest, PointOutsideSegmentRadius)
+{
+    struct Case
+    {
+        Vec3 end, point;
+        float radius, limit;
+        bool outside;
+    } cases[] = {
+        {{10, 0, 0}, {5, 3, 0}, 3, 1, true},       // exactly the radius away
+        {{10, 0, 0}, {5, 3, 0}, 3.1f, 1, false},
+        {{10, 0, 0}, {5, 3, 0}, 4, 0.2f, true},    // nearest point held at the limit
+        {{10, 0, 0}, {-2, 0, 0}, 2.5f, 1, false},  // behind the start
+        {{0, 0, 0}, {0, 2, 0}, 1, 1, true},        // no length
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CM_PointOutsideSegmentRadius({0, 0, 0}, c.end, c.point, c.radius, c.limit), c.outside)
+            << c.radius;
 }
 } // namespace
