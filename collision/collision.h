@@ -293,6 +293,12 @@ struct StaticModel;
 void CM_TraceStaticModel(const Vec3 &start, const Vec3 &end, TraceResult *result, const StaticModel *model, int mask);
 // Nonzero when the line passes the model.
 int CM_SightTraceStaticModel(const Vec3 &start, const Vec3 &end, const StaticModel *model, int mask);
+
+// Takes a compiled map already in memory as the loaded file under path; the
+// caller keeps the bytes alive until Com_FreeBsp unless owned is set (a
+// Z_Malloc block the file then frees).
+void Com_AdoptBsp(const char *path, uint8_t *bytes, uint32_t size, bool owned);
+
 // ---------------------------------------------------------------------------
 // Area sectors: a lazily split two-dimensional tree over the level holding
 // the linked entities and the static models.
