@@ -72,14 +72,16 @@ void InsertEntity(AreaSector &sector, uint16_t number)
     *at = (uint16_t)(number + 1);
 }
 
-void RemoveEntity(AreaSector &sector, uint16_t number)
+bool RemoveEntity(AreaSector &sector, uint16_t number)
 {
     uint16_t *at = &sector.firstEntity;
     while (*at && *at - 1 != number)
         at = &SV_SvEntityForNum(*at - 1)->nextInSector;
-    if (*at)
+    bool found = *at != 0;
+    if (found)
         *at = SV_SvEntityForNum(number)->nextInSector;
     SV_SvEntityForNum(number)->nextInSector = 0;
+    return found;
 }
 
 void InsertStaticModel(AreaSector &sector, uint16_t index)
@@ -212,6 +214,14 @@ const AreaWorld *CM_GetAreaWorld()
 void CM_LinkWorld()
 {
     memset(&areaWorld, 0, sizeof(areaWorld));
+    // Nothing is in the new tree: links to the old one would free sectors
+    // that are no longer theirs.
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        SvEntity *link = SV_SvEntityForNum(i);
+        link->sector = 0;
+        link->nextInSector = 0;
+    }
     CM_ModelBounds(0, areaWorld.mins, areaWorld.maxs);
     areaWorld.freeHead = 2;
     for (int i = 2; i < CM_AREA_SECTOR_COUNT - 1; ++i)
@@ -283,7 +293,10 @@ void CM_UnlinkEntity(SvEntity *link)
     if (!index)
         return;
     link->sector = 0;
-    RemoveEntity(areaWorld.sectors[index], (uint16_t)LinkNumber(link));
+    // A link that its sector does not hold frees nothing: the sector may
+    // belong to something else by now.
+    if (!RemoveEntity(areaWorld.sectors[index], (uint16_t)LinkNumber(link)))
+        return;
     while (index != 1)
     {
         AreaSector &sector = areaWorld.sectors[index];

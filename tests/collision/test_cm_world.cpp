@@ -41,7 +41,8 @@ protected:
     int FreeCount()
     {
         int n = 0;
-        for (int at = CM_GetAreaWorld()->freeHead; at; at = Sector(at).parentOrNextFree)
+        // Bounded, so that a list that runs in a circle fails instead of hanging.
+        for (int at = CM_GetAreaWorld()->freeHead; at && n <= CM_AREA_SECTOR_COUNT; at = Sector(at).parentOrNextFree)
             ++n;
         return n;
     }
@@ -200,6 +201,32 @@ TEST_F(AreaSectorTest, UnlinkFreesEmptiedSectorsUpToTheRoot)
     // Unlinking again does nothing.
     CM_UnlinkEntity(Link(7));
     EXPECT_EQ(FreeCount(), 1022);
+}
+
+TEST_F(AreaSectorTest, ResetForgetsOldLinks)
+{
+    Load(SizedWorld(-2048, -512, 2048, 512));
+    LinkBox(7, {100, -10, 0}, {200, 10, 10});
+    ASSERT_EQ(Link(7)->sector, 2);
+    CM_LinkWorld();
+    EXPECT_EQ(Link(7)->sector, 0);
+    // Sector 2 now serves another entity on the other side.
+    LinkBox(9, {-300, -10, 0}, {-200, 10, 10});
+    ASSERT_EQ(Link(9)->sector, 2);
+    CM_UnlinkEntity(Link(7));
+    // Stale links naming a sector that does not hold them free nothing: not
+    // the one in use, and not a free one, which would join the free list
+    // twice.
+    for (uint16_t stale : {2, 5})
+    {
+        Link(7)->sector = stale;
+        CM_UnlinkEntity(Link(7));
+    }
+    EXPECT_EQ(Link(7)->sector, 0);
+    EXPECT_EQ(EntitiesIn(2), (std::vector<int>{9}));
+    EXPECT_EQ(Sector(1).children[1], 2);
+    EXPECT_EQ(FreeCount(), 1021);
+    EXPECT_EQ(Query({-2048, -512, -100}, {2048, 512, 100}), (std::vector<int>{9}));
 }
 
 TEST_F(AreaSectorTest, AreaEntitiesOrderBoundsAndMasks)
