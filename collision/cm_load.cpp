@@ -576,6 +576,16 @@ void LoadTriangles()
             BadIndex("CMod_LoadVertexIndices: vertex", cm.uinds[i], cm.vertCount);
     int walkable;
     CopyLump(33, &walkable, &cm.triEdgeIsWalkable);
+    // Three bits per triangle; edges a short lump leaves out are not walkable.
+    int walkableNeeded = (3 * cm.triCount + 7) / 8;
+    if (walkable < walkableNeeded)
+    {
+        uint8_t *bits = HunkArray<uint8_t>(walkableNeeded);
+        memset(bits, 0, (size_t)walkableNeeded);
+        if (walkable > 0)
+            memcpy(bits, cm.triEdgeIsWalkable, (size_t)walkable);
+        cm.triEdgeIsWalkable = bits;
+    }
     CopyLump(34, &cm.borderCount, &cm.borders);
 }
 

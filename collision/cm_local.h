@@ -244,7 +244,12 @@ struct TraceWork
     float radius;
     float halfHeight;
     float sizeLength;
-    TraceThreadContext threadInfo;
+    // The calling thread's stamp for this trace and its context; the
+    // context is read through a pointer, so a trace writes no shared line
+    // but its own stamp.
+    int traceCount;
+    int *partitionTraceCounts;
+    const TraceThreadContext *context;
 };
 
 // A point carried with its fraction of the sweep.

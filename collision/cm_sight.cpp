@@ -16,7 +16,7 @@ const float FLAME_SPHERE_RADIUS = 5.0f;
 
 inline const CollisionBrush *BrushOf(const TraceWork *tw, uint16_t index)
 {
-    return index == cm.numBrushes ? &tw->threadInfo.box_brush : &cm.brushes[index];
+    return index == cm.numBrushes ? &tw->context->box_brush : &cm.brushes[index];
 }
 
 inline int BrushNumber(const CollisionBrush *brush)
@@ -477,7 +477,7 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
     }
     if (model == CM_TEMP_BOX_HANDLE)
     {
-        if (!(tw.threadInfo.box_brush.contents & mask))
+        if (!(tw.context->box_brush.contents & mask))
             return 0;
         TraceResult local;
         CM_ClearTraceResult(&local);
@@ -489,7 +489,7 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
     }
     if (model == CM_TEMP_COLLMAP_HANDLE)
     {
-        const CollmapGeometryList *list = (const CollmapGeometryList *)*tw.threadInfo.collmapSlot;
+        const CollmapGeometryList *list = (const CollmapGeometryList *)*tw.context->collmapSlot;
         for (int i = 0; list && i < list->count; ++i)
             if (SightTraceThroughBrush(&tw, list->entries[i].brush))
                 return -1;

@@ -11,7 +11,7 @@ const ClipMap &cm = cm_clipMap;
 
 inline const CollisionBrush *BrushOf(const TraceWork *tw, uint16_t index)
 {
-    return index == cm.numBrushes ? &tw->threadInfo.box_brush : &cm.brushes[index];
+    return index == cm.numBrushes ? &tw->context->box_brush : &cm.brushes[index];
 }
 
 void TestInLeafBrushNode_r(const TraceWork *tw, int node, TraceResult *result)
@@ -193,7 +193,7 @@ void CM_TestInWorld(const TraceWork *tw, TraceResult *result, const TraceGeometr
 
 void CM_TestCapsuleInCapsule(const TraceWork *tw, TraceResult *result)
 {
-    const ClipModel &box = tw->threadInfo.box_model;
+    const ClipModel &box = tw->context->box_model;
     Vec3 centre = Vec3Scale(Vec3Add(box.mins, box.maxs), 0.5f);
     float halfWidth = box.maxs.x - centre.x, halfTall = box.maxs.z - centre.z;
     float r2 = halfWidth < halfTall ? halfWidth : halfTall;

@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "animation/animation.h"
 #include "collision/cm_local.h"
 
@@ -39,7 +41,7 @@ inline TracePoint LerpPoint(const TracePoint &a, const TracePoint &b, float t)
 // thread's temporary box.
 inline const CollisionBrush *BrushOf(const TraceWork *tw, uint16_t index)
 {
-    return index == cm.numBrushes ? &tw->threadInfo.box_brush : &cm.brushes[index];
+    return index == cm.numBrushes ? &tw->context->box_brush : &cm.brushes[index];
 }
 
 void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, const TracePoint &p2,
@@ -126,7 +128,7 @@ void SetCapsuleHit(const TraceWork *tw, TraceResult *result, float fraction, con
 {
     result->fraction = fraction;
     result->normal = normal;
-    result->contents = tw->threadInfo.box_brush.contents;
+    result->contents = tw->context->box_brush.contents;
     result->surfaceFlags = 0;
     result->walkable = 0;
 }
@@ -223,7 +225,7 @@ void TraceThroughGeometryList(const TraceWork *tw, const TraceGeometryEntry *lis
 
 void TraceThroughCollmapModel(const TraceWork *tw, TraceResult *result)
 {
-    const CollmapGeometryList *list = (const CollmapGeometryList *)*tw->threadInfo.collmapSlot;
+    const CollmapGeometryList *list = (const CollmapGeometryList *)*tw->context->collmapSlot;
     if (!list || result->fraction == 0.0f)
         return;
     for (int i = 0; i < list->count && result->fraction != 0.0f; ++i)
@@ -240,13 +242,13 @@ void PositionTest(const TraceWork *tw, ClipHandle handle, TraceResult *result, c
     }
     if (handle == CM_TEMP_BOX_HANDLE)
     {
-        if (tw->threadInfo.box_brush.contents & tw->contents)
+        if (tw->context->box_brush.contents & tw->contents)
             CM_TestCapsuleInCapsule(tw, result);
         return;
     }
     if (handle == CM_TEMP_COLLMAP_HANDLE)
     {
-        const CollmapGeometryList *collmap = (const CollmapGeometryList *)*tw->threadInfo.collmapSlot;
+        const CollmapGeometryList *collmap = (const CollmapGeometryList *)*tw->context->collmapSlot;
         if (!collmap)
             return;
         for (int i = 0; i < collmap->count && !result->allsolid; ++i)
@@ -288,23 +290,41 @@ TraceThreadContext *CM_CallerTraceContext()
     return CM_GetTraceThreadContext(slot);
 }
 
+// The dvar is looked up once per loaded map: finding it by name takes the
+// dvar table's lock, and traces take none.
 bool CM_DoubleSidedRaycasts()
 {
-    const Dvar *dvar = Dvar_FindVar("doublesided_raycasts");
-    return dvar && dvar->current.enabled;
+    static std::atomic<const Dvar *> dvar(nullptr);
+    static std::atomic<const char *> lookedUpFor(nullptr);
+    if (lookedUpFor.load(std::memory_order_acquire) != cm.name)
+    {
+        dvar.store(Dvar_FindVar("doublesided_raycasts"), std::memory_order_relaxed);
+        lookedUpFor.store(cm.name, std::memory_order_release);
+    }
+    const Dvar *d = dvar.load(std::memory_order_relaxed);
+    return d && d->current.enabled;
 }
 
 const ClipModel *CM_ClipHandleToModel(ClipHandle handle, const TraceWork *tw)
 {
-    return handle < (unsigned)cm.numSubModels ? &cm.cmodels[handle] : &tw->threadInfo.box_model;
+    return handle < (unsigned)cm.numSubModels ? &cm.cmodels[handle] : &tw->context->box_model;
 }
 
 bool CM_SetupTraceWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
                        int mask)
 {
-    TraceThreadContext *context = CM_CallerTraceContext();
-    if (!context || !cm.isInUse)
+    if (!cm.isInUse)
         return false;
+    TraceThreadContext *context = CM_CallerTraceContext();
+    if (!context)
+    {
+        // A thread whose slot got no context at load: its traces meet
+        // nothing. Said once, so a stray caller is seen.
+        static std::atomic<bool> warned(false);
+        if (!warned.exchange(true))
+            Com_PrintWarning(CON_CHANNEL_DONT_FILTER, "trace from a thread without a trace context ignored\n");
+        return false;
+    }
     for (int axis = 0; axis < 3; ++axis)
     {
         float c = (maxs[axis] + mins[axis]) * 0.5f;
@@ -331,8 +351,9 @@ bool CM_SetupTraceWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, const 
         volume *= tw->bounds[1][axis] - tw->bounds[0][axis];
     }
     tw->sweptBoundsCompact = volume < 16.0f * tw->size.x * tw->size.y * tw->size.z * tw->deltaLen;
-    ++context->traceCount;
-    tw->threadInfo = *context;
+    tw->traceCount = ++context->traceCount;
+    tw->partitionTraceCounts = context->partitionTraceCounts;
+    tw->context = context;
     tw->doubleSided = CM_DoubleSidedRaycasts();
     tw->extents = Vec3Make(reach[0], reach[1], reach[2]);
     tw->contents = mask;
@@ -575,7 +596,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
 
 void CM_TraceCapsuleThroughCapsule(const TraceWork *tw, TraceResult *result)
 {
-    const ClipModel &box = tw->threadInfo.box_model;
+    const ClipModel &box = tw->context->box_model;
     for (int axis = 0; axis < 3; ++axis)
         if (tw->bounds[0][axis] > box.maxs[axis] + 1.0f || tw->bounds[1][axis] < box.mins[axis] - 1.0f)
             return;
@@ -632,7 +653,7 @@ void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const 
         }
         else if (model == CM_TEMP_BOX_HANDLE)
         {
-            if (tw.threadInfo.box_brush.contents & mask)
+            if (tw.context->box_brush.contents & mask)
                 CM_TraceCapsuleThroughCapsule(&tw, result);
         }
         else if (model == CM_TEMP_COLLMAP_HANDLE)
@@ -703,9 +724,14 @@ namespace
 {
 Vec3 StaticModelLocal(const StaticModel *model, const Vec3 &point)
 {
+    // The axis is stored transposed: row j holds the j components of
+    // forward, left and up, divided by the scale.
     Vec3 d = Vec3Sub(point, model->origin);
-    return Vec3Make(Vec3Dot(model->invScaledAxis[0], d), Vec3Dot(model->invScaledAxis[1], d),
-                    Vec3Dot(model->invScaledAxis[2], d));
+    Vec3 local;
+    for (int i = 0; i < 3; ++i)
+        local[i] = d.x * model->invScaledAxis[0][i] + d.y * model->invScaledAxis[1][i] +
+                   d.z * model->invScaledAxis[2][i];
+    return local;
 }
 } // namespace
 
@@ -724,7 +750,7 @@ void CM_TraceStaticModel(const Vec3 &start, const Vec3 &end, TraceResult *result
     result->allsolid = trace.allsolid;
     result->hitType = CM_TRACE_HIT_ENTITY;
     result->hitId = CM_ENTITYNUM_WORLD;
-    // The columns of the inverse scaled axis are the model's axis rows.
+    // The columns of the stored axis are forward, left and up.
     Vec3 n = trace.normal, normal;
     for (int j = 0; j < 3; ++j)
         normal[j] = n.x * model->invScaledAxis[j].x + n.y * model->invScaledAxis[j].y + n.z * model->invScaledAxis[j].z;

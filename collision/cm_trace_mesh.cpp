@@ -43,8 +43,8 @@ inline Vec3 TriangleNormal(const Triangle &tri)
 // True when the partition was already tested in this trace.
 bool PartitionSeen(const TraceWork *tw, uint32_t partition)
 {
-    int *stamp = &tw->threadInfo.partitionTraceCounts[partition];
-    return __atomic_exchange_n(stamp, tw->threadInfo.traceCount, __ATOMIC_RELAXED) == tw->threadInfo.traceCount;
+    int *stamp = &tw->partitionTraceCounts[partition];
+    return __atomic_exchange_n(stamp, tw->traceCount, __ATOMIC_RELAXED) == tw->traceCount;
 }
 
 EdgeReply TraceSphereThroughEdge(const TraceWork *tw, const Vec3 &p, const Vec3 &a, const Vec3 &b,
@@ -648,6 +648,12 @@ void CM_TraceThroughAabbTree(const TraceWork *tw, const CollisionAabbTree *tree,
 
 void CM_TraceThroughPartition(const TraceWork *tw, const CollisionAabbTree *tree, TraceResult *result)
 {
+    // A caller's list may hold a tree with children: its u is no partition.
+    if (tree->childCount)
+    {
+        TraceThroughAabbTreeNodes_r(tw, tree, result);
+        return;
+    }
     if (PartitionSeen(tw, tree->u))
         return;
     const CollisionPartition &part = cm.partitions[tree->u];
@@ -736,7 +742,10 @@ void CM_TestInPartition(const TraceWork *tw, const CollisionAabbTree *tree, Trac
 {
     if (!(cm.materials[tree->materialIndex].contentFlags & tw->contents))
         return;
-    TestPartitionTriangles(tw, tree->u, result);
+    if (tree->childCount)
+        TestInAabbTree_r(tw, tree, result);
+    else
+        TestPartitionTriangles(tw, tree->u, result);
     if (result->allsolid)
         SetTreeMaterial(tree, result);
 }

@@ -2,6 +2,8 @@
 // temporary box of its own, give exactly the results of one thread alone.
 #include "tests/collision/cm_trace_worlds.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 #include <thread>
@@ -113,5 +115,32 @@ TEST_F(TraceTest, ThreadsTracingOneWorldAgreeWithOneThread)
             EXPECT_EQ(differ, 0);
         }
     }
+}
+} // namespace
+
+namespace
+{
+TraceThreadContext *g_seenContext;
+
+void RecordContext(unsigned)
+{
+    CM_TempBoxModel(V(-3, -3, -3), V(3, 3, 77), 1);
+    float mins[3], maxs[3];
+    CM_ModelBounds(CM_TEMP_BOX_HANDLE, mins, maxs);
+    g_seenContext = maxs[2] == 77.0f ? CM_CallerTraceContext() : nullptr;
+}
+
+// An engine thread is known by its slot's thread id, without binding.
+TEST_F(TraceTest, EngineThreadsTraceFromTheirOwnSlot)
+{
+    Load(RoomSpec());
+    g_seenContext = nullptr;
+    ASSERT_TRUE(Sys_CreateThread(RecordContext, THREAD_WORKER0 + 1));
+    Sys_ResumeThread(THREAD_WORKER0 + 1);
+    WaitForSingleObject(Sys_GetThreadHandle(THREAD_WORKER0 + 1), INFINITE);
+    EXPECT_EQ(g_seenContext, CM_GetTraceThreadContext(THREAD_WORKER0 + 1));
+    float mins[3], maxs[3];
+    CM_ModelBounds(CM_TEMP_BOX_HANDLE, mins, maxs);
+    EXPECT_NE(maxs[2], 77.0f);   // the main thread's box is its own
 }
 } // namespace

@@ -4,6 +4,8 @@
 // triangle meshes' faces, edges, corners, borders and one-sided rays.
 #include "tests/collision/cm_trace_worlds.h"
 
+#include "animation/animation.h"
+
 #include <string.h>
 
 using namespace cmtest;
@@ -430,5 +432,51 @@ TEST_F(TraceTest, DeepAndWideTreesAreWalkedWhole)
         Com_FreeBsp();
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(TraceTest, StaticModelLineTraces)
+{
+    Load(RoomSpec());
+    // One collision triangle over local (0, 0)..(10, 0)..(0, 10) at z 0,
+    // facing up; the model stands at (100, 0, 50) turned 90 degrees, scale 2.
+    XModelCollTri tri = {{0, 0, 1, 0}, {0.1f, 0, 0, 0}, {0, 0.1f, 0, 0}};
+    XModelCollSurf surf = {};
+    surf.tris = &tri;
+    surf.numTris = 1;
+    surf.mins = V(0, 0, 0);
+    surf.maxs = V(10, 10, 0);
+    surf.contents = 1;
+    surf.surfFlags = 0x300;
+    XModel model = {};
+    model.collSurfs = &surf;
+    model.numCollSurfs = 1;
+    model.collLod = 0;
+    StaticModel sm = {};
+    sm.xmodel = &model;
+    sm.origin = V(100, 0, 50);
+    Axis3 axis;
+    AnglesToAxis(V(0, 90, 0), axis);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            sm.invScaledAxis[j][i] = axis[i][j] / 2.0f;
+    // Local (2.5, 2.5): forward is +y and left is -x in the world.
+    TraceResult r = Fresh();
+    CM_TraceStaticModel(V(95, 5, 60), V(95, 5, 40), &r, &sm, 1);
+    EXPECT_NEAR(r.fraction, 4.875f / 10, 1e-5f);
+    EXPECT_EQ(r.hitType, CM_TRACE_HIT_ENTITY);
+    EXPECT_EQ(r.hitId, CM_ENTITYNUM_WORLD);
+    EXPECT_EQ(r.surfaceFlags, 0x300);
+    EXPECT_NEAR(r.normal.z, 1.0f, 1e-5f);
+    EXPECT_EQ(CM_SightTraceStaticModel(V(95, 5, 60), V(95, 5, 40), &sm, 1), 0);
+    // Where the triangle would lie unturned, nothing.
+    r = Fresh();
+    CM_TraceStaticModel(V(105, 5, 60), V(105, 5, 40), &r, &sm, 1);
+    EXPECT_EQ(r.fraction, 1.0f);
+    EXPECT_EQ(r.hitType, 0);
+    EXPECT_EQ(CM_SightTraceStaticModel(V(105, 5, 60), V(105, 5, 40), &sm, 1), 1);
+    EXPECT_EQ(CM_SightTraceStaticModel(V(95, 5, 60), V(95, 5, 40), &sm, 2), 1);
 }
 } // namespace
