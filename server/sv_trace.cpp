@@ -132,6 +132,8 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
         const XModel *model = DObjGetModel(obj, 0);
         if (!model || !model->collmap || !DObjHasContents(obj, walk->contentMask))
             return;
+        // The model's collision map begins with its primitive count and
+        // primitive array, each primitive with its brush first.
         ClipHandle handle = CM_TempCollmapModel((const CollmapGeometryList *)model->collmap);
         CM_TransformedBoxTrace(result, walk->segment.start, walk->segment.end, walk->mins, walk->maxs, handle,
                                walk->contentMask, ent->currentOrigin, ent->currentAngles);
