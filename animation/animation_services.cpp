@@ -27,18 +27,9 @@ void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {
 
 void XAnimCreate(XAnim *, const char *, unsigned) {}
 
-XAnimParts *XAnimFindData(const char *, XAnimAllocFn)
-{
-    return nullptr;
-}
-
 void XAnimSetupSync(XAnim *, unsigned) {}
 
 const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 {
     return "";
 }
-
-void XAnimReleaseNames(XAnimParts *) {}
-
-

@@ -298,3 +298,110 @@ int CM_SightTraceStaticModel(const Vec3 &start, const Vec3 &end, const StaticMod
 // caller keeps the bytes alive until Com_FreeBsp unless owned is set (a
 // Z_Malloc block the file then frees).
 void Com_AdoptBsp(const char *path, uint8_t *bytes, uint32_t size, bool owned);
+
+// ---------------------------------------------------------------------------
+// Area sectors: a lazily split two-dimensional tree over the level holding
+// the linked entities and the static models.
+enum
+{
+    CM_AREA_SECTOR_COUNT = 1024,   // sector 0 is never used, 1 is the root
+    CM_AREA_MIN_SPLIT_SIZE = 512,  // a sector exists only for a longer side above this
+};
+
+struct AreaSector
+{
+    uint32_t staticModelContents;
+    uint32_t entityContents;
+    uint16_t firstEntity;          // entity number + 1; 0 = empty
+    uint16_t firstStaticModel;     // static-model index + 1; 0 = empty
+    float splitDist;
+    uint16_t splitAxis;            // 0 x, 1 y
+    uint16_t parentOrNextFree;
+    uint16_t children[2];          // [0] wholly above the plane, [1] wholly below
+};
+static_assert(sizeof(AreaSector) == 24, "AreaSector layout");
+
+struct AreaWorld
+{
+    float mins[3];
+    float maxs[3];
+    uint16_t freeHead;
+    AreaSector sectors[CM_AREA_SECTOR_COUNT];
+};
+static_assert(sizeof(AreaWorld) == 24604, "AreaWorld layout");
+
+struct AreaParms
+{
+    const float *mins;
+    const float *maxs;
+    int *list;
+    int count;
+    int maxCount;
+    int contentMask;
+};
+
+struct SvEntity;
+struct StaticModel;
+const AreaWorld *CM_GetAreaWorld();
+void CM_LinkWorld();
+void CM_LinkAllStaticModels();
+void CM_LinkStaticModel(StaticModel *model);
+void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);
+void CM_UnlinkEntity(SvEntity *ent);
+void CM_AreaEntities(int sector, AreaParms *parms);
+
+// Records of the sector walks. Walk points carry the fraction of the whole
+// trace as a fourth component.
+struct TraceIgnoreParams;
+struct StaticModelTraceWalk
+{
+    int contentMask;
+    TraceSegment segment;
+};
+struct PointTraceWalk
+{
+    TraceSegment segment;
+    const TraceIgnoreParams *ignore;
+    int contentMask;
+    int locational;
+    const uint8_t *priorityMap;
+};
+struct BoxTraceWalk
+{
+    Vec3 mins;                 // the box about its centre
+    Vec3 maxs;
+    Vec3 extents;              // half extents plus 1
+    TraceSegment segment;      // the centred start and end
+    int passEntityNum;
+    int passOwnerNum;
+    int contentMask;
+};
+struct BoxSightWalk
+{
+    Vec3 mins;
+    Vec3 maxs;
+    Vec3 extents;
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];      // 1023 = none
+    int contentMask;
+};
+struct PointSightWalk
+{
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];
+    int contentMask;
+    int locational;
+};
+
+void CM_TraceStaticModels(const Vec3 &start, const Vec3 &end, int mask, TraceResult *result);
+int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask);   // 1 clear, 0 blocked
+void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int sector, const Vec4 &start, const Vec4 &end,
+                                    TraceResult *result);
+void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result);
+int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+// Nonzero when the segment misses the box; narrows entry and exit when it meets.
+int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit);
+bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit);
