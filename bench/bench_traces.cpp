@@ -42,8 +42,8 @@ float Random(float lo, float hi)
 
 mw::World MakeWorld(int brushes, float *side)
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"floor", 0x10, 1}, {"slope", 0x20, 1}};
+    mw::WorldLayout layout;
+    layout.materials = {{"floor", 0x10, 1}, {"slope", 0x20, 1}};
     int perRow = (int)ceilf(sqrtf((float)brushes));
     *side = perRow * kSpacing;
     g_seed = 7;
@@ -58,12 +58,12 @@ mw::World MakeWorld(int brushes, float *side)
         {
             // A sloped cut across the top, so side planes are traced too.
             const float n[3] = {-0.5f, 0.0f, 0.8660254f};
-            mw::AddSide(spec, b, n, n[0] * mins[0] + n[2] * (h * 0.5f), 1);
+            mw::AddSide(layout, b, n, n[0] * mins[0] + n[2] * (h * 0.5f), 1);
         }
-        spec.brushes.push_back(b);
+        layout.brushes.push_back(b);
     }
-    spec.leafBrushes = 4;
-    return mw::BuildWorld(spec);
+    layout.leafBrushes = 4;
+    return mw::BuildWorld(layout);
 }
 
 // Loads the world of that many brushes unless it is the one loaded, and

@@ -39,30 +39,30 @@ inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1,
 }
 
 // A box whose top is cut by a slope falling towards -x: normal (-sqrt(1 - z^2), 0, z) through (x0, 0, z0).
-inline mw::Brush SlopedBox(mw::WorldSpec &spec, float x0, float y0, float z0, float x1, float y1, float z1,
+inline mw::Brush SlopedBox(mw::WorldLayout &layout, float x0, float y0, float z0, float x1, float y1, float z1,
                            float normalZ, int16_t material)
 {
     mw::Brush b = Box(x0, y0, z0, x1, y1, z1, material);
     float n[3] = {-sqrtf(1.0f - normalZ * normalZ), 0.0f, normalZ};
-    mw::AddSide(spec, b, n, n[0] * x0 + n[2] * z0, (uint32_t)material);
+    mw::AddSide(layout, b, n, n[0] * x0 + n[2] * z0, (uint32_t)material);
     return b;
 }
 
-inline mw::WorldSpec RoomSpec()
+inline mw::WorldLayout RoomLayout()
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"floor", 0x10, 1},   {"ramp", 0x20, 1},      {"slope", 0x40, 1},
+    mw::WorldLayout layout;
+    layout.materials = {{"floor", 0x10, 1},   {"ramp", 0x20, 1},      {"slope", 0x40, 1},
                       {"water", 0, 0x20},   {"door", 0x80, 1},      {"clip", 0, 0x10000}};
-    spec.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, MAT_FLOOR));
-    spec.brushes.push_back(Box(100, -32, 0, 164, 32, 64, MAT_FLOOR));
+    layout.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, MAT_FLOOR));
+    layout.brushes.push_back(Box(100, -32, 0, 164, 32, 64, MAT_FLOOR));
     // 45 degrees: the surface runs from (-200, 0) to (-100, 100) in x and z.
-    spec.brushes.push_back(SlopedBox(spec, -200, -64, 0, -100, 64, 100, 0.70710678f, MAT_RAMP));
-    spec.brushes.push_back(SlopedBox(spec, -200, 200, 0, -100, 300, 100, 0.7f, MAT_SLOPE));
-    spec.brushes.push_back(SlopedBox(spec, -200, 350, 0, -100, 450, 100, 0.69f, MAT_SLOPE));
-    spec.brushes.push_back(Box(300, 300, 0, 400, 400, 64, MAT_WATER));
-    spec.models.push_back({Box(-8, -64, 0, 8, 64, 96, MAT_DOOR)});
-    spec.leafBrushes = 1;
-    return spec;
+    layout.brushes.push_back(SlopedBox(layout, -200, -64, 0, -100, 64, 100, 0.70710678f, MAT_RAMP));
+    layout.brushes.push_back(SlopedBox(layout, -200, 200, 0, -100, 300, 100, 0.7f, MAT_SLOPE));
+    layout.brushes.push_back(SlopedBox(layout, -200, 350, 0, -100, 450, 100, 0.69f, MAT_SLOPE));
+    layout.brushes.push_back(Box(300, 300, 0, 400, 400, 64, MAT_WATER));
+    layout.models.push_back({Box(-8, -64, 0, 8, 64, 96, MAT_DOOR)});
+    layout.leafBrushes = 1;
+    return layout;
 }
 
 enum TerrainMaterial
@@ -84,19 +84,19 @@ inline mw::Patch FlatPatch(float x0, float y0, float z, uint16_t material)
 
 // Patch 0 at the origin (edge bits chosen by the caller), patch 1 one-sided
 // water at x 300, patch 2 ground at x 600 with a border along its x = 700 side.
-inline mw::WorldSpec TerrainSpec(const std::vector<uint8_t> &walkableEdges)
+inline mw::WorldLayout TerrainLayout(const std::vector<uint8_t> &walkableEdges)
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"ground", 0x100, 1}, {"water", 0x200, 0x21}};
+    mw::WorldLayout layout;
+    layout.materials = {{"ground", 0x100, 1}, {"water", 0x200, 0x21}};
     mw::Patch ground = FlatPatch(0, 0, 0, TMAT_GROUND);
     ground.walkableEdges = walkableEdges;
-    spec.patches.push_back(ground);
-    spec.patches.push_back(FlatPatch(300, 0, 0, TMAT_WATER));
+    layout.patches.push_back(ground);
+    layout.patches.push_back(FlatPatch(300, 0, 0, TMAT_WATER));
     mw::Patch bordered = FlatPatch(600, 0, 0, TMAT_GROUND);
     // The vertical plane x = 700 facing +x, over y 0..100 (sigma -100..0 along (0, -1)), at height 0.
     bordered.borders = {1, 0, 700, 0, 0, -100, 100};
-    spec.patches.push_back(bordered);
-    return spec;
+    layout.patches.push_back(bordered);
+    return layout;
 }
 
 inline Vec3 V(float x, float y, float z)
@@ -126,6 +126,6 @@ protected:
         Raised raised = LoadClipMap(mw::WorldMapFile(world));
         ASSERT_EQ(raised.code, -1) << raised.message;
     }
-    void Load(const mw::WorldSpec &spec) { Load(mw::BuildWorld(spec)); }
+    void Load(const mw::WorldLayout &layout) { Load(mw::BuildWorld(layout)); }
 };
 } // namespace cmtest

@@ -79,16 +79,16 @@ TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
 // models, damaged: what loads answers the probe's traces without a fault.
 TEST_F(MapMutationTest, MutatedTraceWorldsAnswerQueries)
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"solid", 0x10, 1}, {"water", 0x20, 0x20}, {"ground", 0x40, 1}};
+    mw::WorldLayout layout;
+    layout.materials = {{"solid", 0x10, 1}, {"water", 0x20, 0x20}, {"ground", 0x40, 1}};
     for (int i = 0; i < 12; ++i)
     {
         float mins[3] = {i * 40.0f - 240, (i % 3) * 50.0f - 75, 0}, maxs[3] = {i * 40.0f - 210, (i % 3) * 50.0f - 45, 64};
         mw::Brush b = mw::BoxBrush(mins, maxs, (int16_t)(i % 2));
         const float n[3] = {-0.6f, 0, 0.8f};
         if (i % 2)
-            mw::AddSide(spec, b, n, n[0] * mins[0] + n[2] * 32, 0);
-        spec.brushes.push_back(b);
+            mw::AddSide(layout, b, n, n[0] * mins[0] + n[2] * 32, 0);
+        layout.brushes.push_back(b);
     }
     mw::Patch patch;
     patch.material = 2;
@@ -96,12 +96,12 @@ TEST_F(MapMutationTest, MutatedTraceWorldsAnswerQueries)
     patch.tris = {0, 1, 2, 0, 3, 1};
     patch.walkableEdges = {1, 0, 1, 0, 1, 0};
     patch.borders = {1, 0, 100, 0, 0.1f, -100, 200};
-    spec.patches.push_back(patch);
-    spec.patches.push_back(patch);
+    layout.patches.push_back(patch);
+    layout.patches.push_back(patch);
     float mins[3] = {-8, -8, 0}, maxs[3] = {8, 8, 96};
-    spec.models.push_back({mw::BoxBrush(mins, maxs, 0)});
-    spec.leafBrushes = 2;
-    std::vector<uint8_t> base = mw::WorldMapFile(mw::BuildWorld(spec));
+    layout.models.push_back({mw::BoxBrush(mins, maxs, 0)});
+    layout.leafBrushes = 2;
+    std::vector<uint8_t> base = mw::WorldMapFile(mw::BuildWorld(layout));
     Mutator mutator;
     int refused = 0, loaded = 0;
     for (int round = 0; round < 400; ++round)

@@ -12,12 +12,12 @@ const Vec3 kPoint = {0, 0, 0};
 
 // The room with a ground patch at height 20 over x 600..700, y 0..100,
 // away from the floor.
-mw::WorldSpec QuerySpec()
+mw::WorldLayout QueryLayout()
 {
-    mw::WorldSpec spec = RoomSpec();
-    spec.materials.push_back({"ground", 0x100, 1});
-    spec.patches.push_back(FlatPatch(600, 0, 20, (uint16_t)(spec.materials.size() - 1)));
-    return spec;
+    mw::WorldLayout layout = RoomLayout();
+    layout.materials.push_back({"ground", 0x100, 1});
+    layout.patches.push_back(FlatPatch(600, 0, 20, (uint16_t)(layout.materials.size() - 1)));
+    return layout;
 }
 
 class QueryTest : public TraceTest
@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         TraceTest::SetUp();
-        Load(QuerySpec());
+        Load(QueryLayout());
     }
     // The patch's tree, as a caller's list holds it: the leaf tree.
     const CollisionAabbTree *PatchTree() const { return &cm_clipMap.aabbTrees[1]; }

@@ -74,11 +74,11 @@ void AnswerAll(const std::vector<Query> &queries, int boxSize, std::vector<Query
 
 TEST_F(TraceTest, ThreadsTracingOneWorldAgreeWithOneThread)
 {
-    mw::WorldSpec spec = RoomSpec();
-    spec.materials.push_back({"ground", 0x100, 1});
+    mw::WorldLayout layout = RoomLayout();
+    layout.materials.push_back({"ground", 0x100, 1});
     for (int i = 0; i < 4; ++i)
-        spec.patches.push_back(FlatPatch(450.0f + 60 * i, 60.0f * i, 10.0f * i, (uint16_t)(spec.materials.size() - 1)));
-    Load(spec);
+        layout.patches.push_back(FlatPatch(450.0f + 60 * i, 60.0f * i, 10.0f * i, (uint16_t)(layout.materials.size() - 1)));
+    Load(layout);
     const int slots[] = {1, 2, 3, CM_SOUND_TRACE_SLOT};
     const int threadCount = 4;
     std::vector<Query> queries = MakeQueries(12345, 3000);
@@ -133,7 +133,7 @@ void RecordContext(unsigned)
 // An engine thread is known by its slot's thread id, without binding.
 TEST_F(TraceTest, EngineThreadsTraceFromTheirOwnSlot)
 {
-    Load(RoomSpec());
+    Load(RoomLayout());
     g_seenContext = nullptr;
     ASSERT_TRUE(Sys_CreateThread(RecordContext, THREAD_WORKER0 + 1));
     Sys_ResumeThread(THREAD_WORKER0 + 1);

@@ -72,7 +72,7 @@ float SphereEntry(const Vec3 &p, const Vec3 &d, const Vec3 &q, float r)
 
 TEST_F(TraceTest, RoomTraces)
 {
-    Load(RoomSpec());
+    Load(RoomLayout());
     const float s = 0.70710678f;
     float rampZ = RampContactHeight(-150, 15, 21);
     const TraceCase cases[] = {
@@ -119,7 +119,7 @@ TEST_F(TraceTest, RoomTraces)
 
 TEST_F(TraceTest, RotatedModelAndItsNormal)
 {
-    Load(RoomSpec());
+    Load(RoomLayout());
     // The door (thin in x, long in y) turned 90 degrees about z is thin in y.
     TraceResult r = Fresh();
     CM_TransformedBoxTrace(&r, V(500, -100, 50), V(500, 100, 50), kPoint, kPoint, 1, SOLID, V(500, 0, 0),
@@ -138,7 +138,7 @@ TEST_F(TraceTest, RotatedModelAndItsNormal)
 
 TEST_F(TraceTest, TemporaryBoxIsACapsule)
 {
-    Load(RoomSpec());
+    Load(RoomLayout());
     // Radius 16, half height 16: sphere centres at z 0 and 32.
     ClipHandle box = CM_TempBoxModel(V(-16, -16, -16), V(16, 16, 48), SOLID);
     ASSERT_EQ(box, (ClipHandle)CM_TEMP_BOX_HANDLE);
@@ -206,12 +206,12 @@ TEST_F(TraceTest, SweepAlongASplitPlaneSeesBothSides)
 
 TEST_F(TraceTest, PointContentsCountsFacesAndTheWholeModelTree)
 {
-    mw::WorldSpec spec = RoomSpec();
+    mw::WorldLayout layout = RoomLayout();
     // A model of four brushes far apart: its leaf-brush tree splits, so no
     // brush list hangs at its root.
-    spec.models.push_back({Box(0, 0, 0, 10, 10, 10, MAT_FLOOR), Box(20, 0, 0, 30, 10, 10, MAT_FLOOR),
+    layout.models.push_back({Box(0, 0, 0, 10, 10, 10, MAT_FLOOR), Box(20, 0, 0, 30, 10, 10, MAT_FLOOR),
                            Box(100, 0, 0, 110, 10, 10, MAT_DOOR), Box(120, 0, 0, 130, 10, 10, MAT_DOOR)});
-    Load(spec);
+    Load(layout);
     EXPECT_EQ(CM_PointContents(V(130, 0, 64), 0), 1);   // on the block's top face
     EXPECT_EQ(CM_PointContents(V(130, 0, 64.01f), 0), 0);
     EXPECT_EQ(CM_PointContents(V(350, 350, 10), 0), 0x20);
@@ -247,16 +247,16 @@ TEST_F(TraceTest, PositionTestBeyondAThousandLeaves)
     // Thousands of small brushes of a content outside the mask, each in a
     // leaf of its own, and one solid brush in a leaf far down the box's leaf
     // order: the test must still find it.
-    mw::WorldSpec spec;
-    spec.materials = {{"detail", 0, 2}, {"solid", 0, 1}};
+    mw::WorldLayout layout;
+    layout.materials = {{"detail", 0, 2}, {"solid", 0, 1}};
     for (int x = 0; x < 16; ++x)
         for (int y = 0; y < 16; ++y)
             for (int z = 0; z < 12; ++z)
-                spec.brushes.push_back(Box(x * 20.0f, y * 20.0f, z * 20.0f, x * 20.0f + 8, y * 20.0f + 8,
+                layout.brushes.push_back(Box(x * 20.0f, y * 20.0f, z * 20.0f, x * 20.0f + 8, y * 20.0f + 8,
                                            z * 20.0f + 8, 0));
-    spec.brushes.push_back(Box(2, 2, 2, 6, 6, 6, 1));
-    spec.leafBrushes = 1;
-    Load(spec);
+    layout.brushes.push_back(Box(2, 2, 2, 6, 6, 6, 1));
+    layout.leafBrushes = 1;
+    Load(layout);
     // A capsule of radius 170 without height: its box reaches the solid brush.
     const Vec3 start = {160, 160, 120}, mins = {-170, -170, -170}, maxs = {170, 170, 170};
     uint16_t leaves[1024];
@@ -348,7 +348,7 @@ TEST_F(TraceTest, TerrainTraces)
     for (const TerrainCase &c : cases)
     {
         SCOPED_TRACE(c.name);
-        Load(TerrainSpec(c.walkableEdges));
+        Load(TerrainLayout(c.walkableEdges));
         Dvar_SetBool(Dvar_FindVar("doublesided_raycasts"), c.doubleSided);
         TraceResult r = Fresh();
         CM_BoxTrace(&r, c.trace.start, c.trace.end, c.trace.mins, c.trace.maxs, c.trace.model, c.trace.mask);
@@ -362,8 +362,8 @@ TEST_F(TraceTest, TerrainTraces)
 // shape the case chooses.
 mw::World StackedTriangles(int count, bool comb)
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"ground", 0x100, 1}};
+    mw::WorldLayout layout;
+    layout.materials = {{"ground", 0x100, 1}};
     for (int i = 0; i < count; ++i)
     {
         mw::Patch p;
@@ -371,9 +371,9 @@ mw::World StackedTriangles(int count, bool comb)
         float z = (float)i;
         p.verts = {0, 0, z, 100, 100, z, 100, 0, z};
         p.tris = {0, 1, 2};
-        spec.patches.push_back(p);
+        layout.patches.push_back(p);
     }
-    mw::World w = mw::BuildWorld(spec);
+    mw::World w = mw::BuildWorld(layout);
     // Replace the trees: node 0 over everything.
     std::vector<mw::AabbTree> trees;
     mw::AabbTree box = {{50, 50, count * 0.5f}, {51, 51, count * 0.5f + 1}, 0, 0, 0};
@@ -439,7 +439,7 @@ namespace
 {
 TEST_F(TraceTest, StaticModelLineTraces)
 {
-    Load(RoomSpec());
+    Load(RoomLayout());
     // One collision triangle over local (0, 0)..(10, 0)..(0, 10) at z 0,
     // facing up; the model stands at (100, 0, 50) turned 90 degrees, scale 2.
     XModelCollTri tri = {{0, 0, 1, 0}, {0.1f, 0, 0, 0}, {0, 0.1f, 0, 0}};
@@ -488,8 +488,8 @@ namespace
 // split nodes) every trace meets what testing each brush in turn meets.
 TEST_F(TraceTest, TreeWalksAgreeWithEveryBrushInTurn)
 {
-    mw::WorldSpec spec;
-    spec.materials = {{"a", 1, 1}, {"b", 2, 1}};
+    mw::WorldLayout layout;
+    layout.materials = {{"a", 1, 1}, {"b", 2, 1}};
     uint32_t state = 4242;
     auto next = [&state](float lo, float hi) {
         state = state * 1664525u + 1013904223u;
@@ -512,12 +512,12 @@ TEST_F(TraceTest, TreeWalksAgreeWithEveryBrushInTurn)
                 c /= len;
             float centre = n[0] * (mins[0] + maxs[0]) * 0.5f + n[1] * (mins[1] + maxs[1]) * 0.5f +
                            n[2] * (mins[2] + maxs[2]) * 0.5f;
-            mw::AddSide(spec, b, n, centre, 1);
+            mw::AddSide(layout, b, n, centre, 1);
         }
-        spec.brushes.push_back(b);
+        layout.brushes.push_back(b);
     }
-    spec.leafBrushes = 3;
-    Load(spec);
+    layout.leafBrushes = 3;
+    Load(layout);
     std::vector<TraceGeometryEntry> all(cm_clipMap.numBrushes);
     for (int i = 0; i < cm_clipMap.numBrushes; ++i)
     {

@@ -105,7 +105,7 @@ struct Patch
     std::vector<uint8_t> walkableEdges;  // one 0/1 per triangle edge (3 per triangle), empty: none
     std::vector<float> borders;          // seven floats each
 };
-struct WorldSpec
+struct WorldLayout
 {
     std::vector<Material> materials;
     std::vector<PlaneRec> planes;        // planes of brush sides; split planes follow them
@@ -116,8 +116,8 @@ struct WorldSpec
 };
 Brush BoxBrush(const float mins[3], const float maxs[3], int16_t material);
 // Adds a non-axial side on the plane normal . p = dist to the brush.
-void AddSide(WorldSpec &spec, Brush &brush, const float normal[3], float dist, uint32_t material);
-World BuildWorld(const WorldSpec &spec);
+void AddSide(WorldLayout &layout, Brush &brush, const float normal[3], float dist, uint32_t material);
+World BuildWorld(const WorldLayout &layout);
 // The map file of a world (directory form of version 22).
 std::vector<uint8_t> WorldMapFile(const World &world);
 } // namespace mapwriter

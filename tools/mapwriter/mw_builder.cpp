@@ -17,7 +17,7 @@ struct Box
 
 struct Builder
 {
-    const WorldSpec &spec;
+    const WorldLayout &layout;
     World &world;
     Box terrain;
     bool hasTerrain;
@@ -38,7 +38,7 @@ struct Builder
     }
     int Split(const std::vector<uint32_t> &items, const Box &cell, int depth)
     {
-        if ((int)items.size() <= spec.leafBrushes || depth >= 48)
+        if ((int)items.size() <= layout.leafBrushes || depth >= 48)
             return MakeLeaf(items, cell);
         int axis = 0;
         for (int a = 1; a < 3; ++a)
@@ -46,15 +46,15 @@ struct Builder
                 axis = a;
         std::vector<float> centres;
         for (uint32_t b : items)
-            centres.push_back((spec.brushes[b].mins[axis] + spec.brushes[b].maxs[axis]) * 0.5f);
+            centres.push_back((layout.brushes[b].mins[axis] + layout.brushes[b].maxs[axis]) * 0.5f);
         std::nth_element(centres.begin(), centres.begin() + centres.size() / 2, centres.end());
         float d = centres[centres.size() / 2];
         std::vector<uint32_t> front, back;
         for (uint32_t b : items)
         {
-            if (spec.brushes[b].maxs[axis] >= d)
+            if (layout.brushes[b].maxs[axis] >= d)
                 front.push_back(b);
-            if (spec.brushes[b].mins[axis] <= d)
+            if (layout.brushes[b].mins[axis] <= d)
                 back.push_back(b);
         }
         if (front.size() == items.size() || back.size() == items.size() || d <= cell.mins[axis] ||
@@ -101,30 +101,30 @@ Brush BoxBrush(const float mins[3], const float maxs[3], int16_t material)
     return b;
 }
 
-void AddSide(WorldSpec &spec, Brush &brush, const float normal[3], float dist, uint32_t material)
+void AddSide(WorldLayout &layout, Brush &brush, const float normal[3], float dist, uint32_t material)
 {
-    spec.planes.push_back(PlaneRec{{normal[0], normal[1], normal[2]}, dist});
-    brush.sides.push_back(SideRec{(uint32_t)spec.planes.size() - 1, material, 0});
+    layout.planes.push_back(PlaneRec{{normal[0], normal[1], normal[2]}, dist});
+    brush.sides.push_back(SideRec{(uint32_t)layout.planes.size() - 1, material, 0});
 }
 
-World BuildWorld(const WorldSpec &spec)
+World BuildWorld(const WorldLayout &layout)
 {
     World world;
-    world.materials = spec.materials;
-    world.planes = spec.planes;
-    world.brushes = spec.brushes;
+    world.materials = layout.materials;
+    world.planes = layout.planes;
+    world.brushes = layout.brushes;
     if (world.planes.empty())
         world.planes.push_back(PlaneRec{{1, 0, 0}, 0});
 
     // Patches: partition i under top-level tree i, whose one child is the
     // leaf tree P + i.
     Box terrain = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
-    uint32_t patchCount = (uint32_t)spec.patches.size();
+    uint32_t patchCount = (uint32_t)layout.patches.size();
     std::vector<AabbTree> leafTrees;
     std::vector<uint8_t> walkBits;
     for (uint32_t p = 0; p < patchCount; ++p)
     {
-        const Patch &patch = spec.patches[p];
+        const Patch &patch = layout.patches[p];
         uint16_t base = (uint16_t)(world.collisionVerts.size() / 3);
         Box box = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
         for (size_t v = 0; v < patch.verts.size(); v += 3)
@@ -168,7 +168,7 @@ World BuildWorld(const WorldSpec &spec)
             world.walkable[i / 8] |= (uint8_t)(1u << (i % 8));
 
     Box all = {{-64, -64, -64}, {64, 64, 64}};
-    for (const Brush &b : spec.brushes)
+    for (const Brush &b : layout.brushes)
         Grow(all, b.mins, b.maxs);
     if (patchCount)
         Grow(all, terrain.mins, terrain.maxs);
@@ -177,9 +177,9 @@ World BuildWorld(const WorldSpec &spec)
         all.mins[a] -= 64;
         all.maxs[a] += 64;
     }
-    Builder builder{spec, world, terrain, patchCount > 0, patchCount};
+    Builder builder{layout, world, terrain, patchCount > 0, patchCount};
     std::vector<uint32_t> items;
-    for (uint32_t i = 0; i < spec.brushes.size(); ++i)
+    for (uint32_t i = 0; i < layout.brushes.size(); ++i)
         items.push_back(i);
     int root = builder.Split(items, all, 0);
     if (root < 0)
@@ -194,8 +194,8 @@ World BuildWorld(const WorldSpec &spec)
     }
 
     world.models.push_back(Model{{all.mins[0], all.mins[1], all.mins[2]}, {all.maxs[0], all.maxs[1], all.maxs[2]},
-                                 0, 0, 0, (uint32_t)spec.brushes.size()});
-    for (const std::vector<Brush> &model : spec.models)
+                                 0, 0, 0, (uint32_t)layout.brushes.size()});
+    for (const std::vector<Brush> &model : layout.models)
     {
         Box box = {{FLT_MAX, FLT_MAX, FLT_MAX}, {-FLT_MAX, -FLT_MAX, -FLT_MAX}};
         uint32_t first = (uint32_t)world.brushes.size();
