@@ -382,5 +382,13 @@ bool Scr_StripArray(int inst, unsigned record);
 void Scr_ReleaseGameVariable(bool freeGame, int inst);
 bool Scr_AddToNameSet(unsigned object, const char *text);
 
+// Threads (scr_thread.cpp): a thread object that ends gives up the end-on
+// registrations it made; freed objects give up their waiters.
+void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);
+void Scr_CancelNotifyList(int inst, unsigned object);
+void Scr_FreeThreads(int inst);   // level end: every waiting thread ends
+void Scr_FreeEntityList(int inst);
+void Scr_ResetVm(int inst);
+
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);

@@ -736,6 +736,8 @@ void Scr_EndThreadObject(unsigned thread, int inst)
         {
             unsigned child = Scr_GetVariableName(inst, record) - VAR_OBJECT_KEY_BASE;
             ScrVariable *ct = Scr_ObjectEntry(inst, child);
+            if (Scr_EntryType(Scr_ChildEntry(inst, record)) == SCR_TYPE_OBJECT)
+                Scr_UnlinkEndon(inst, Scr_ChildEntry(inst, record)->u.value, child);
             Scr_ReleaseObject(ct->u.o.kindData, inst);
             ct->u.o.kindData = 0;
             Scr_SetType(ct, SCR_TYPE_REMOVED_THREAD);
