@@ -772,6 +772,8 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_CallScript:
         {
             const uint8_t *target = Scr_ReadCodePos(vm);
+            if (!target)
+                Scr_Error(inst, "call to a function that was never linked", false);
             Scr_VmCheckCallDepth(inst);
             unsigned self = Scr_SelfOf(inst, vm.localId);
             Scr_AddRefToObject(inst, self);
@@ -802,6 +804,8 @@ unsigned Scr_RunInterpreter(int inst)
             if (op == OP_CallScriptMethod)
             {
                 target = Scr_ReadCodePos(vm);
+                if (!target)
+                    Scr_Error(inst, "call to a function that was never linked", false);
             }
             else
             {
@@ -838,6 +842,8 @@ unsigned Scr_RunInterpreter(int inst)
             const bool pointer = op == OP_CallScriptThreadPointer || op == OP_CallScriptMethodThreadPointer;
             const uint8_t *target = pointer ? nullptr : Scr_ReadCodePos(vm);
             unsigned count = Scr_ReadU32(vm);
+            if (!pointer && !target)
+                Scr_Error(inst, "call to a function that was never linked", false);
             Scr_VmCheckCallDepth(inst);
             char message[128];
             if (pointer)

@@ -117,7 +117,11 @@ void Scr_PrintCodePos(int inst, const uint8_t *codePos, int channel, int index)
     }
     int sourcePos, flags;
     const ScrSourceBuffer *buffer = Scr_IsDeveloper(inst) ? Scr_FindSourceBuffer(inst, codePos) : nullptr;
-    if (buffer && buffer->text && Scr_FindSourcePos(inst, codePos, index, &sourcePos, &flags) && sourcePos >= 0)
+    // A position with fewer recorded entries than asked for uses its first.
+    if (buffer && buffer->text &&
+        (Scr_FindSourcePos(inst, codePos, index, &sourcePos, &flags) ||
+         Scr_FindSourcePos(inst, codePos, 0, &sourcePos, &flags)) &&
+        sourcePos >= 0)
     {
         int line, column;
         char lineText[1024];

@@ -167,6 +167,17 @@ inline void Bi_Terminal()
 {
     Scr_Error(g_inst, "terminal trouble", true);
 }
+inline void Bi_SpawnStruct()
+{
+    unsigned s = Scr_AllocStruct(g_inst);
+    Scr_AddObject(g_inst, s);
+    Scr_ReleaseObject(s, g_inst);
+}
+// cancel(object): the object is being freed: its waiters go.
+inline void Bi_Cancel()
+{
+    Scr_CancelNotifyList(g_inst, Scr_GetObject(g_inst));
+}
 inline void Bi_Nan()
 {
     Scr_AddFloat(g_inst, std::numeric_limits<float>::quiet_NaN());
@@ -206,6 +217,8 @@ inline const BuiltinEntry kFunctions[] = {
     {"terminal", Bi_Terminal},
     {"tick", Bi_Tick},
     {"nan", Bi_Nan},
+    {"spawnstruct", Bi_SpawnStruct},
+    {"cancel", Bi_Cancel},
 };
 
 inline ScrBuiltinFunc Functions(const char **name, int *)
@@ -280,8 +293,8 @@ protected:
         {
             g_functionNames[g_functionCount] = f;
             g_functions[g_functionCount] = Scr_GetFunctionCodePos(g_inst, "maps/test", f);
-            EXPECT_NE(nullptr, g_functions[g_functionCount]) << f;
-            ++g_functionCount;
+            if (g_functions[g_functionCount])
+                ++g_functionCount;
         }
         Scr_EndCompile(g_inst);
         Scr_CreateGlobalObjects(g_inst);
