@@ -286,6 +286,19 @@ void Scr_AddArrayKeyedElement(int inst, ScrStringId key)
     Scr_SetVariableValue(inst, value, Scr_GetVariable(inst, array, key));
 }
 
+void Scr_PushObjectField(int inst, unsigned object, unsigned name)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrStackValue value = *vm.argTop;
+    --vm.argTop;
+    --vm.pushedCount;
+    unsigned record = Scr_GetObjectFieldVariable(inst, object, name);
+    if (record)
+        Scr_SetVariableValue(inst, value, record);
+    else
+        Scr_SetEntityFieldValue(inst, value);
+}
+
 void Scr_ClearReturnValues(int inst)
 {
     ScrVm &vm = scr_vm[inst];

@@ -201,7 +201,13 @@ struct ScrVm
     unsigned runTime;   // milliseconds spent resuming threads
 };
 
+static_assert(sizeof(ScrVm::stack) == SCR_VM_STACK_SIZE * 8, "value stack of 2048 eight-byte slots");
+
 extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+
+// Assigns the value that game code pushed last to a field of the object
+// (a script variable, or a built-in entity field through the game).
+void Scr_PushObjectField(int inst, unsigned object, unsigned name);
 
 inline ScrFrame *Scr_CurrentFrame(ScrVm &vm)
 {

@@ -178,6 +178,12 @@ inline void Bi_Cancel()
 {
     Scr_CancelNotifyList(g_inst, Scr_GetObject(g_inst));
 }
+// setfield(): game code assigns a pushed value to level.pushed.
+inline void Bi_SetField()
+{
+    Scr_AddInt(g_inst, 11);
+    Scr_PushObjectField(g_inst, scr_varPub[g_inst].levelId, Scr_GetCanonicalId("pushed", g_inst));
+}
 inline void Bi_Nan()
 {
     Scr_AddFloat(g_inst, std::numeric_limits<float>::quiet_NaN());
@@ -217,6 +223,7 @@ inline const BuiltinEntry kFunctions[] = {
     {"terminal", Bi_Terminal},
     {"tick", Bi_Tick},
     {"nan", Bi_Nan},
+    {"setfield", Bi_SetField},
     {"spawnstruct", Bi_SpawnStruct},
     {"cancel", Bi_Cancel},
 };

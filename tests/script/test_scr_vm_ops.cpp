@@ -69,6 +69,7 @@ const OpCase kOpCases[] = {
      "int object/array object/struct function\n"},
     {"methods on entities", "main() { e = getent(3); e name(1, 2); e.health = 10; print(e.health); }",
      "entity 3 class 0 args 2\n10\n"},
+    {"game code sets a field", "main() { r = setfield(); print(r, level.pushed); }", "undefined 11\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
