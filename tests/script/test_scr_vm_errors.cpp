@@ -173,6 +173,21 @@ TEST_F(VmTest, StackOverflowAtThirtyOneFrames)
               Summarize(g_log));
 }
 
+// Threads that game code starts nest two frames deep each; at 30 frames the
+// next one does not run and its starter goes on.
+TEST_F(VmTest, GameThreadsNestUpToThirtyFrames)
+{
+    ASSERT_TRUE(Load("main() { g(1); print(\"main goes on\"); }\n"
+                     "g(n) { print(\"depth\", n); spawn(\"g\", n + 1); }\n",
+                     {"main", "g"}, true));
+    Run("main");
+    std::string expected;
+    for (int n = 1; n <= 15; ++n)
+        expected += "depth " + std::to_string(n) + "\n";
+    expected += "ERR script stack overflow (too many embedded function calls)\nmain goes on\n";
+    EXPECT_EQ(expected, Summarize(g_log));
+}
+
 // A loop that never waits: killed after 2.5 s of the test clock (the caller
 // goes on); only warned about while the level starts; terminal with
 // "developer".

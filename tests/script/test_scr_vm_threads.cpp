@@ -74,6 +74,21 @@ const ThreadCase kThreadCases[] = {
      "t2(s) { r = inner(s); print(\"t2 resumed with\", r); }\n"
      "inner(s) { level endon(\"end2\"); s waittill(\"never\"); print(\"inner never\"); }\n",
      3, "-- frame 0\n-- frame 1\ncancelled\n-- frame 2\nnotified\nt2 resumed with undefined\n"},
+    // An end-on of a called function fires while the thread waits inside
+    // it: that function ends and its caller resumes now with undefined.
+    {"end-on of a waiting called function",
+     "main() { thread t(); wait 0.05; level notify(\"k\"); print(\"notified\"); }\n"
+     "t() { r = inner(); print(\"t resumed\", r); }\n"
+     "inner() { level endon(\"k\"); wait 1; print(\"inner never\"); }\n",
+     3, "-- frame 0\n-- frame 1\nnotified\nt resumed undefined\n-- frame 2\n"},
+    // A frozen thread killed at a function outside the frozen one: both end
+    // and the thread resumes in their caller.
+    {"frozen thread killed further out",
+     "main() { s = spawnstruct(); thread t(s); wait 0.05; cancel(s); wait 0.05; level notify(\"outer\"); }\n"
+     "t(s) { r = mid(s); print(\"t got\", r); }\n"
+     "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
+     "inner(s) { level endon(\"inner\"); s waittill(\"never\"); }\n",
+     3, "-- frame 0\n-- frame 1\n-- frame 2\nt got undefined\n"},
     // A thread call in an expression: the child runs at once, its locals
     // and the caller's stay apart, and a wait inside gives undefined.
     {"child threads keep their locals",
