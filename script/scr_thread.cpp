@@ -806,6 +806,49 @@ void Scr_FreeThreads(int inst)
     }
 }
 
+int Scr_DescribeSavedStack(int inst, uint32_t value, const uint8_t **positions, int max, float *varUsage,
+                           float *endonUsage)
+{
+    const uint8_t *block = Scr_BlockOf(value);
+    const unsigned pause = scr_varPub[inst].pauseArrayId;
+    int count = 0;
+    positions[count++] = Scr_SavedPos(block);
+    float var = 0.0f, endon = 0.0f;
+    unsigned local = Get16(block + SAVED_LOCAL);
+    auto addLocal = [&](unsigned object) {
+        if (!object)
+            return;
+        var += Scr_ObjectUsage(inst, object);
+        unsigned record = pause ? Scr_FindObjectVariable(pause, object, inst) : 0;
+        if (record)
+            endon += Scr_ObjectUsage(inst, Scr_ValueOf(inst, record));
+    };
+    addLocal(local);
+    for (unsigned i = Scr_SavedCount(block); i-- > 0;)
+    {
+        ScrStackValue v = Scr_SavedValue(block, i);
+        if (v.type == SCR_TYPE_CODEPOS)
+        {
+            if (count < max)
+                positions[count++] = reinterpret_cast<const uint8_t *>((uintptr_t)v.value);
+            local = Scr_GetParentThread(inst, local);
+            addLocal(local);
+        }
+        else if (v.type == SCR_TYPE_OBJECT && Scr_GetObjectType(inst, v.value) == SCR_TYPE_ARRAY)
+        {
+            var += Scr_ObjectUsage(inst, v.value) / (float)(Scr_GetRefCount(inst, v.value) + 1);
+        }
+    }
+    *varUsage = var;
+    *endonUsage = endon;
+    return count;
+}
+
+void Scr_PrintCodePosition(int inst, const uint8_t *codePos, int channel)
+{
+    Scr_PrintCodePos(inst, codePos, channel, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Threads started and notifies sent by game code.
 

@@ -3,6 +3,7 @@
 // threads, threads started by game code, and waiters of a freed object.
 // Each level must end with every object and child given back.
 #include "tests/script/scr_vm_test_support.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
@@ -155,5 +156,39 @@ TEST_F(VmTest, WaitLengths)
     g_log.clear();
     Frames(1);
     EXPECT_EQ("-- frame 16777214\nwaited b\n", g_log);
+}
+} // namespace
+
+namespace
+{
+// The thread dump groups waiting threads by where they wait, with the
+// variables their functions hold.
+TEST_F(VmTest, ThreadDumpGroupsByPosition)
+{
+    ASSERT_TRUE(Load("main() { for (i = 0; i < 3; i++) thread w(); thread v(); }\n"
+                     "w() { level waittill(\"a\"); }\n"
+                     "v() { x = []; x[0] = 1; y = 2; level endon(\"b\"); u(); }\n"
+                     "u() { wait 1; }\n",
+                     {"main"}));
+    Run("main");
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    Scr_DumpScriptThreads(scrvm::g_inst);
+    Sys_SetConsoleCapture(nullptr);
+    // w: its local object alone; v: u's and v's local objects (x with its
+    // one-element array, y) and v's end-on entry; the positions are where u
+    // waits and where v goes on after calling u.
+    EXPECT_EQ("********************************\n"
+              "count: 3, var usage: 3, endon usage: 0\n"
+              "@ 47\n"
+              "count: 1, var usage: 6, endon usage: 2\n"
+              "@ 82\n"
+              "called from:\n"
+              "@ 76\n"
+              "********************************\n"
+              "var usage: 9, endon usage: 2\n"
+              "\n"
+              "********************************\n",
+              testconsole::g_console);
 }
 } // namespace
