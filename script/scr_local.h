@@ -382,5 +382,23 @@ bool Scr_StripArray(int inst, unsigned record);
 void Scr_ReleaseGameVariable(bool freeGame, int inst);
 bool Scr_AddToNameSet(unsigned object, const char *text);
 
+// Threads (scr_thread.cpp): a thread object that ends gives up the end-on
+// registrations it made; freed objects give up their waiters.
+void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);
+void Scr_CancelNotifyList(int inst, unsigned object);
+void Scr_FreeThreads(int inst);   // level end: every waiting thread ends
+void Scr_FreeEntityList(int inst);
+// The thread dump's view of a saved stack: its code positions, innermost
+// first, and the variables and end-on registrations its functions hold.
+enum
+{
+    SCR_DUMP_MAX_POSITIONS = 32,
+};
+int Scr_DescribeSavedStack(int inst, uint32_t block, const uint8_t **positions, int max, float *varUsage,
+                           float *endonUsage);
+void Scr_PrintCodePosition(int inst, const uint8_t *codePos, int channel);
+float Scr_ObjectUsage(int inst, unsigned object);
+void Scr_ResetVm(int inst);
+
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
