@@ -705,7 +705,10 @@ void CM_LoadMap(const char *name, int *checksum)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: NULL name");
     if (Com_IsUnsafeContentName(name))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: refusing the map name '%s'", name);
-    LoadMapFromBsp(name);
+    if (Dvar_GetBool("useFastFile"))
+        CM_LoadMapFromAsset(name);
+    else
+        LoadMapFromBsp(name);
     InitTraceThreadContexts();
     *checksum = (int)cm.checksum;
     cm.isInUse = 1;
