@@ -226,6 +226,9 @@ void CheckClipMap()
 
 void CM_LoadMapFromAsset(const char *name)
 {
+    // The client game's start asks again for the map the server loaded.
+    if (cm.isInUse && cm.name && !I_strnicmp(cm.name, name, 2147483647))
+        return;
     XAssetHeader header = DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, name);
     if (!header.data)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMapFromAsset: no collision map for %s", name);
