@@ -214,3 +214,20 @@ void CM_LoadStaticModels()
         memcpy(cm_clipMap.staticModelList, models.data(), sizeof(StaticModel) * models.size());
     }
 }
+
+int CMod_CountEntities(const char *const *classnames, int count)
+{
+    std::string source(rawEntities ? rawEntities : "",
+                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
+    const char *p = source.c_str();
+    SpawnVars vars;
+    int found = 0;
+    while (ParseSpawnVars(p, vars))
+    {
+        const char *classname = Value(vars, "classname");
+        for (int i = 0; classname && i < count; ++i)
+            if (!I_strnicmp(classname, classnames[i], 2147483647))
+                ++found;
+    }
+    return found;
+}

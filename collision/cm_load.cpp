@@ -675,6 +675,7 @@ void LoadMapFromBsp(const char *name)
     LoadVisibility();
     CMod_LoadEntityString(name);
     CM_LoadStaticModels();
+    CM_LoadDynEntities();
 }
 } // namespace
 

@@ -232,3 +232,5 @@ void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes);
 // The collision map from the "col_map_mp" asset of that name, its records
 // checked as a map file's are.
 void CM_LoadMapFromAsset(const char *name);
+// Blocks of the loaded map's entity text whose classname (without case) is one of the names.
+int CMod_CountEntities(const char *const *classnames, int count);

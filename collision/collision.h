@@ -149,3 +149,11 @@ enum { CM_TRACE_THREAD_SLOTS = 14, CM_SOUND_TRACE_SLOT = 10 };
 struct TraceThreadContext;
 // The trace context of a slot, or null when the slot got none at load.
 TraceThreadContext *CM_GetTraceThreadContext(int slot);
+
+// Dynamic entities and map constraints of a map loaded from its file: the
+// last step of the collision map's load. The physics side installs the
+// builder of their records; until then the step checks the entity count
+// and leaves the map without any.
+typedef void (*CM_DynEntLoader)();
+void CM_SetDynEntLoader(CM_DynEntLoader loader);
+void CM_LoadDynEntities();
