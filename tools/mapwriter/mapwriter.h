@@ -219,3 +219,61 @@ namespace mapwriter
 void AddWorldToZone(ZwZone *zone, int colMapType, const ClipRecords &clip, const ComRecords &com,
                     const std::string &name);
 } // namespace mapwriter
+
+namespace mapwriter
+{
+// A world described by its shapes; BuildWorld works out the records: planes,
+// brush sides and corner points, the BSP tree over the world's brushes with
+// the brush list of each leaf, terrain partitions under collision trees, and
+// the inline models.
+struct SideDesc { float normal[3]; float dist; uint32_t material; };
+struct BrushDesc
+{
+    uint32_t material;
+    float mins[3], maxs[3];
+    std::vector<SideDesc> sides;   // sloped sides that cut the box
+};
+struct TriangleDesc { float v[3][3]; };
+struct TerrainDesc
+{
+    uint32_t material;
+    std::vector<TriangleDesc> triangles;
+};
+struct WorldDesc
+{
+    std::vector<Material> materials;
+    std::vector<BrushDesc> brushes;               // the world's
+    std::vector<TerrainDesc> terrain;
+    std::vector<std::vector<BrushDesc>> models;   // inline models 1, 2, ...
+    std::string entities;
+    int leafBrushLimit = 8;                       // brushes a leaf holds before it is split
+};
+World BuildWorld(const WorldDesc &desc);
+
+// The plain-text description of a map, one statement a line ('#' starts a
+// comment; names and entity texts may be quoted):
+//   version <6..31>
+//   material <name> <surface flags> <content flags>
+//   brush <material> <minx miny minz> <maxx maxy maxz>
+//   side <nx ny nz> <dist> <material>       a sloped side of the last brush
+//   model ... end                           the brushes between form an inline model
+//   terrain <material> ... end              with lines: tri <x y z> <x y z> <x y z>
+//   entity ... end                          with lines: "key" "value"
+//   static <model> <x y z> <pitch yaw roll> <scale> <minx miny minz> <maxx maxy maxz>
+//                                           a "misc_model" entity and its model's collision box
+//   light <type> <x y z> <dx dy dz> <radius> <cos outer> <cos inner> <rotation limit> [name]
+//   grid <minx miny maxx maxy>; gridcell <value> <a> <b> <word>
+//   burn <minx miny maxx maxy>; burncell <column> <row> <64 hexadecimal digits>
+// Numbers are in the units of the records (flags may be hexadecimal with 0x).
+struct MapSource
+{
+    uint32_t version = 31;
+    WorldDesc world;
+    WorldRecord record;
+    std::vector<ModelBox> modelBoxes;
+};
+// False with the line and a message on a bad description.
+bool ParseMapSource(const std::string &text, MapSource *out, std::string *error);
+// The compiled map file of a description.
+std::vector<uint8_t> BuildMapFile(const MapSource &source);
+} // namespace mapwriter
