@@ -522,3 +522,67 @@ TEST_F(ZoneWorldTest, DamagedZonesLoadOrAreRefused)
     EXPECT_GE(mapsRefused, refusedByChecks);
 }
 } // namespace
+
+namespace
+{
+// Leaves of many brushes, some flat, some alike, some inside others: the
+// loader's split search (by halving for long lists, passing by candidates
+// that cannot score) gives the trees of the plain search the writer makes.
+// A flat brush at a split lies on both sides; those sides get lists of their
+// own instead of running past the leaf's list into the next one.
+TEST_F(ZoneWorldTest, SplitTreesOfManyBrushesMatchThePlainSearch)
+{
+    uint32_t state = 0x51ed2701u;
+    auto next = [&state](int n) {
+        state = state * 1103515245u + 12345u;
+        return (int)((state >> 8) % (uint32_t)n);
+    };
+    int ownLists = 0;   // beyond the door's and the box's, two for each map
+    for (int brushCount : {3, 5, 17, 60, 200})
+    {
+        SCOPED_TRACE(brushCount);
+        mapw::World w = mapw::SampleWorld();
+        w.brushes.resize(3);
+        w.leafBrushes.clear();
+        for (int i = 0; i < brushCount; ++i)
+        {
+            mapw::Brush b = w.brushes[2];
+            for (int k = 0; k < 3; ++k)
+            {
+                b.mins[k] = (float)(8 * next(20));
+                b.maxs[k] = b.mins[k] + (float)(next(5) == 0 ? 0 : 8 * (1 + next(6)));   // some flat
+            }
+            if (i % 7 == 3)
+                b = w.brushes.back();   // the same brush twice
+            w.leafBrushes.push_back((uint32_t)w.brushes.size());
+            w.brushes.push_back(b);
+        }
+        w.leaves = {{0, 0, 1, 0, (uint32_t)brushCount}, {-1, 0, 0, (uint32_t)brushCount, 0}};
+        mapw::ClipRecords clip = mapw::CompileClipMap(w, {}, "many");
+        ASSERT_EQ(LoadClipMap(mapw::BuildDirectory(31, mapw::WorldLumps(w, 31)), "many").code, -1);
+        ASSERT_EQ(cm_clipMap.leafbrushNodesCount, (int)clip.leafBrushNodes.size());
+        for (int n = 1; n < cm_clipMap.leafbrushNodesCount; ++n)
+        {
+            const LeafBrushNode &got = cm_clipMap.leafbrushNodes[n];
+            const mapw::ClipLeafBrushNode &want = clip.leafBrushNodes[(size_t)n];
+            ASSERT_EQ(got.leafBrushCount, want.count) << n;
+            EXPECT_EQ(got.contents, want.contents) << n;
+            if (want.count > 0)
+            {
+                const uint16_t *list = got.data.leaf.brushes;
+                ownLists += list < cm_clipMap.leafbrushes || list > cm_clipMap.leafbrushes + cm_clipMap.numLeafBrushes;
+                for (int i = 0; i < want.count; ++i)
+                    EXPECT_EQ(got.data.leaf.brushes[i], want.brushes[(size_t)i]) << n;
+                continue;
+            }
+            EXPECT_EQ(got.axis, want.axis) << n;
+            EXPECT_EQ(got.data.children.dist, want.dist) << n;
+            EXPECT_EQ(got.data.children.range, want.range) << n;
+            EXPECT_EQ(got.data.children.childOffset[0], want.childOffset[0]) << n;
+            EXPECT_EQ(got.data.children.childOffset[1], want.childOffset[1]) << n;
+        }
+        Com_FreeBsp();
+    }
+    EXPECT_GT(ownLists, 2 * 5);
+}
+} // namespace

@@ -284,15 +284,15 @@ struct Builder
             found = false;
         else
         {
-            // The median of the brush centres on the longest axis that separates them.
+            // The face of the median brush on the longest axis that separates
+            // the brushes: a plane along brush faces cuts few of them.
             for (int tries = 0; tries < 3 && !found; ++tries, axis = (axis + 1) % 3)
             {
-                std::vector<float> centres;
+                std::vector<float> faces;
                 for (uint32_t i : items)
-                    centres.push_back((brushBounds[i].mins[axis] + brushBounds[i].maxs[axis]) * 0.5f);
-                std::sort(centres.begin(), centres.end());
-                dist = centres.empty() ? (region.mins[axis] + region.maxs[axis]) * 0.5f : centres[centres.size() / 2];
-                dist = floorf(dist);
+                    faces.push_back(brushBounds[i].mins[axis]);
+                std::sort(faces.begin(), faces.end());
+                dist = faces.empty() ? floorf((region.mins[axis] + region.maxs[axis]) * 0.5f) : faces[faces.size() / 2];
                 size_t front = 0, back = 0;
                 for (uint32_t i : items)
                 {

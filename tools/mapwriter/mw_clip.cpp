@@ -80,14 +80,32 @@ int Partition(TreeBuilder &b, std::vector<uint16_t> &store, size_t first, int co
         return index;
     }
     std::vector<uint16_t> copy(store.begin() + (long)first, store.begin() + (long)first + count);
+    // A brush no thicker than nothing at the split lies on both sides; the
+    // sides then fill a list of their own rather than outgrow this one.
+    size_t needed = 0;
+    for (uint16_t brush : copy)
+    {
+        float lo = brushes[brush].mins[axisBest], hi = brushes[brush].maxs[axisBest];
+        needed += (size_t)(lo < distBest && distBest < hi) + (lo >= distBest) + (hi <= distBest);
+    }
+    std::vector<uint16_t> own, *target = &store;
+    size_t base = first;
+    int64_t targetAt = at;
+    if (needed > (size_t)count)
+    {
+        own.resize(needed);
+        target = &own;
+        base = 0;
+        targetAt = -1;
+    }
     int placed = 0;
     for (uint16_t brush : copy)
         if (brushes[brush].mins[axisBest] < distBest && distBest < brushes[brush].maxs[axisBest])
-            store[first + placed++] = brush;
+            (*target)[base + placed++] = brush;
     int32_t contents = 0;
     if (placed)
     {
-        int crossing = Partition(b, store, first, placed, at, mins, maxs);
+        int crossing = Partition(b, *target, base, placed, targetAt, mins, maxs);
         contents |= (*b.nodes)[(size_t)crossing].contents;
         (*b.nodes)[(size_t)index].count = -1;
     }
@@ -101,7 +119,7 @@ int Partition(TreeBuilder &b, std::vector<uint16_t> &store, size_t first, int co
             const ClipBrush &c = brushes[brush];
             if (side == 0 ? !(c.mins[axisBest] >= distBest) : !(c.maxs[axisBest] <= distBest))
                 continue;
-            store[first + placed++] = brush;
+            (*target)[base + placed++] = brush;
             range = std::min(range, side == 0 ? c.mins[axisBest] - distBest : distBest - c.maxs[axisBest]);
         }
         n[side] = placed - start[side];
@@ -114,8 +132,8 @@ int Partition(TreeBuilder &b, std::vector<uint16_t> &store, size_t first, int co
             childMins[axisBest] = distBest + rangeAfter[0];
         else
             childMaxs[axisBest] = distBest - rangeAfter[1];
-        int child = Partition(b, store, first + (size_t)start[side], n[side], at < 0 ? -1 : at + start[side],
-                              childMins, childMaxs);
+        int child = Partition(b, *target, base + (size_t)start[side], n[side],
+                              targetAt < 0 ? -1 : targetAt + start[side], childMins, childMaxs);
         (*b.nodes)[(size_t)index].childOffset[side] = (uint16_t)(child - index);
         contents |= (*b.nodes)[(size_t)child].contents;
     }
