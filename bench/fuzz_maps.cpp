@@ -93,6 +93,14 @@ bool LoadZone(ffzone::Harness *harness, const std::vector<uint8_t> &stream)
     ffzone::LoadResult result = ffzone::LoadBytes(harness, std::string(packed.begin(), packed.end()), "fuzzmap");
     if (!result.loaded)
         return false;
+    // A zone whose map records lost their name holds no map of that name; the
+    // lookup would then ask for the type's default record, which no zone here
+    // provides (the database ends the process for that).
+    int named = 0;
+    for (const ffzone::AddedAsset &asset : harness->added)
+        named += (asset.type == ASSET_TYPE_COL_MAP_MP || asset.type == ASSET_TYPE_COM_MAP) && asset.name == "fuzz";
+    if (named != 2)
+        return false;
     for (const ffzone::AddedAsset &asset : harness->added)
     {
         XAssetHeader header;
