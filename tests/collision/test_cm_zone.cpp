@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -381,10 +382,11 @@ protected:
     }
     // The zone's file bytes for the world under name.
     std::vector<uint8_t> ZoneOf(const mapw::World &world, const mapw::WorldRecord &record, uint32_t version,
-                                const char *name, int type = ZW_TYPE_COL_MAP_MP)
+                                const char *name, int type = ZW_TYPE_COL_MAP_MP,
+                                const std::vector<mapw::ModelBox> &boxes = modelBoxes)
     {
         ZwZone *zone = ZW_CreateZone();
-        mapw::AddWorldToZone(zone, type, mapw::CompileClipMap(world, modelBoxes, name),
+        mapw::AddWorldToZone(zone, type, mapw::CompileClipMap(world, boxes, name),
                              mapw::CompileWorldRecord(record, version), name);
         std::vector<uint8_t> bytes;
         std::string error;
@@ -452,6 +454,40 @@ TEST_F(ZoneWorldTest, FileAndZoneGiveTheSameRecords)
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         DB_FreeAllEntries();
     }
+}
+
+// The game folder's test level, from its description: a BSP of many leaves,
+// a terrain tree of several levels, a door and static models, both ways.
+TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
+{
+    std::string path = __FILE__;
+    path = path.substr(0, path.find_last_of("/\\")) + "/../../data/maps/proving_ground.map";
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    mapw::MapSource source;
+    std::string error;
+    ASSERT_TRUE(mapw::ParseMapSource(text.str(), &source, &error)) << error;
+    for (const mapw::ModelBox &box : source.modelBoxes)
+        AddModelFile(box);
+    mapw::World world = mapw::BuildWorld(source.world);
+    ASSERT_EQ(LoadClipMap(mapw::BuildMapFile(source), "proving_ground").code, -1);
+    ASSERT_EQ(RaiseOf([] { Com_LoadComMapFromBsp("proving_ground"); }).code, -1);
+    EXPECT_EQ(cm_clipMap.numStaticModels, 3);
+    EXPECT_GT(cm_clipMap.numLeafs, 2);
+    EXPECT_GT(cm_clipMap.aabbTreeCount, 2);
+    std::string fromFile = DumpClipMap(cm_clipMap), worldFromFile = DumpWorldRecord(*CM_GetWorldRecord());
+    Com_FreeBsp();
+    memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
+    ffzone::LoadResult zone =
+        LoadZone(ZoneOf(world, source.record, source.version, "proving_ground", ZW_TYPE_COL_MAP_SP, source.modelBoxes));
+    ASSERT_TRUE(zone.loaded) << zone.error;
+    Raised raised = LoadFromZone("proving_ground");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(DumpClipMap(cm_clipMap), fromFile);
+    EXPECT_EQ(DumpWorldRecord(*CM_GetWorldRecord()), worldFromFile);
 }
 
 TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
