@@ -348,6 +348,7 @@ const void *Com_GetBspPathLump(const char *mapName, int *length)
     // The whole header is small next to the file; read it, then the lump.
     uint8_t head[12];
     uint8_t *result = nullptr;
+    uint64_t consumed = 8;   // bytes read from the file so far
     if (FS_Read(head, 8, f) == 8 && ReadU32(head) == BSP_MAGIC)
     {
         uint32_t version = ReadU32(head + 4);
@@ -356,6 +357,7 @@ const void *Com_GetBspPathLump(const char *mapName, int *length)
         bool found = false;
         if (version >= BSP_VERSION_DIRECTORY && FS_Read(head + 8, 4, f) == 4)
         {
+            consumed += 4;
             uint32_t count = ReadU32(head + 8);
             uint64_t running = 12 + 8ull * count;
             for (uint32_t i = 0; i < count && !found; ++i)
@@ -363,6 +365,7 @@ const void *Com_GetBspPathLump(const char *mapName, int *length)
                 uint8_t entry[8];
                 if (FS_Read(entry, 8, f) != 8)
                     break;
+                consumed += 8;
                 if (ReadU32(entry) == BSP_PATH_LUMP)
                 {
                     found = true;
@@ -378,25 +381,35 @@ const void *Com_GetBspPathLump(const char *mapName, int *length)
             uint8_t entry[8];
             if (FS_Read(skip, 320, f) == 320 && FS_Read(entry, 8, f) == 8)
             {
+                consumed += 328;
                 found = true;
                 lumpLength = ReadU32(entry);
                 offset = ReadU32(entry + 4);
             }
         }
-        if (found && lumpLength && offset + lumpLength <= (uint64_t)fileLength && lumpLength < 0x7fffffffu)
+        if (found && lumpLength && offset + lumpLength <= (uint64_t)fileLength && lumpLength < 0x7fffffffu &&
+            offset >= consumed)
         {
-            FS_FCloseFile(f);
-            f = 0;
-            void *whole = nullptr;
-            int wholeLength = FS_ReadFile(path, &whole);
-            if (whole && (uint64_t)wholeLength >= offset + lumpLength)
+            // Only the header and the one lump are read: the bytes between
+            // them are passed through a small buffer, never kept.
+            uint8_t skip[4096];
+            uint64_t toSkip = offset - consumed;
+            while (toSkip)
             {
-                result = (uint8_t *)Hunk_AllocateTempMemoryHigh((int)lumpLength);
-                memcpy(result, (uint8_t *)whole + offset, lumpLength);
-                *length = (int)lumpLength;
+                int chunk = toSkip < sizeof(skip) ? (int)toSkip : (int)sizeof(skip);
+                if (FS_Read(skip, chunk, f) != chunk)
+                    break;
+                toSkip -= (uint64_t)chunk;
             }
-            if (whole)
-                FS_FreeFile(whole);
+            if (!toSkip)
+            {
+                uint8_t *data = (uint8_t *)Hunk_AllocateTempMemoryHigh((int)lumpLength);
+                if (FS_Read(data, (int)lumpLength, f) == (int)lumpLength)
+                {
+                    result = data;
+                    *length = (int)lumpLength;
+                }
+            }
         }
     }
     if (f)

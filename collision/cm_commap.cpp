@@ -278,8 +278,19 @@ void Com_LoadComMapFromAsset(const char *mapName)
     XAssetHeader header = DB_FindAssetHeader(ASSET_TYPE_COM_MAP, mapName);
     if (!header.data)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Com_LoadComMapFromAsset: no world record for %s", mapName);
-    // The zone's record has this layout; its arrays stay in the zone.
+    // The zone's record has this layout; its arrays stay in the zone. The
+    // zone reader gave each array its count; what readers walk without a
+    // count of their own must be there.
     memcpy(world, header.data, sizeof(*world));
+    bool bad = (world->primaryLightCount && !world->primaryLights) || (world->gridCellCount && !world->gridCells) ||
+               (world->burnCellCount && !world->burnCells);
+    for (uint32_t i = 0; !bad && i < world->burnCellCount; ++i)
+        bad = !world->burnCells[i].bitmap;
+    if (bad)
+    {
+        memset(world, 0, sizeof(*world));
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Com_LoadComMapFromAsset: damaged world record for %s", mapName);
+    }
     world->isInUse = 1;
 }
 

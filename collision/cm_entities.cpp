@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "animation/animation.h"
 #include "collision/cm_local.h"
 
 namespace
@@ -129,12 +130,12 @@ const char *CM_GetMapEntityString()
     return cm_clipMap.mapEnts ? cm_clipMap.mapEnts->entityString : nullptr;
 }
 
-// Models come from the model registry, which is not part of the collision
-// model; until it is linked in, no model has collision surfaces and every
-// "misc_model" is checked and then skipped.
-static XModel *CM_RegisterStaticModel(const char *)
+// A static model's model from the model registry (its file; a map file is
+// only read with fast files off). Null when it is missing.
+static XModel *CM_RegisterStaticModel(const char *name)
 {
-    return nullptr;
+    XModel *model = XModelLoad(name, Hunk_AllocLow, Hunk_AllocLow);
+    return model && !XModelBad(model) ? model : nullptr;
 }
 
 void CM_LoadStaticModels()
@@ -180,7 +181,53 @@ void CM_LoadStaticModels()
         XModel *xmodel = CM_RegisterStaticModel(model.c_str());
         if (!xmodel)
             continue;
+        StaticModel out;
+        memset(&out, 0, sizeof(out));
+        out.xmodel = xmodel;
+        out.origin = origin;
+        Axis3 axis;
+        AnglesToAxis(angles, axis);
+        // A world offset d becomes the model's point (forward . d, left . d, up . d) / scale.
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                out.invScaledAxis[i][j] = axis[j][i] / scale;
+        float scaled[9];
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                scaled[3 * i + j] = axis[i][j] * scale;
+        // A model without collision surfaces has no bounds and is not kept.
+        if (!XModelGetCollSurfBounds(scaled, &out.absmax, &out.absmin, xmodel))
+            continue;
+        for (int k = 0; k < 3; ++k)
+        {
+            out.absmin[k] += origin[k];
+            out.absmax[k] += origin[k];
+        }
+        models.push_back(out);
     }
     cm_clipMap.numStaticModels = (int)models.size();
     cm_clipMap.staticModelList = nullptr;
+    if (!models.empty())
+    {
+        cm_clipMap.staticModelList =
+            (StaticModel *)Hunk_AllocAlign(4, (int)(sizeof(StaticModel) * models.size()));
+        memcpy(cm_clipMap.staticModelList, models.data(), sizeof(StaticModel) * models.size());
+    }
+}
+
+int CMod_CountEntities(const char *const *classnames, int count)
+{
+    std::string source(rawEntities ? rawEntities : "",
+                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
+    const char *p = source.c_str();
+    SpawnVars vars;
+    int found = 0;
+    while (ParseSpawnVars(p, vars))
+    {
+        const char *classname = Value(vars, "classname");
+        for (int i = 0; classname && i < count; ++i)
+            if (!I_strnicmp(classname, classnames[i], 2147483647))
+                ++found;
+    }
+    return found;
 }

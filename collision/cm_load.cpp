@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "collision/cm_bspfile.h"
@@ -342,35 +343,118 @@ LeafBrushNode &Node(int index)
     return (*buildNodes)[(size_t)index - 1];
 }
 
-int PartitionLeafBrushes_r(uint16_t *list, int count, const Vec3 &mins, const Vec3 &maxs)
+// The bounds of the brushes of one list, axis by axis, for the split search.
+std::vector<float> splitLo[3], splitHi[3], splitSortedLo, splitSortedHi;
+
+// The split of a brush list: the first candidate whose score beats every
+// earlier one and 0 (bestScore stays 0 when none does).
+void ChooseSplit(const uint16_t *list, int count, const Vec3 &mins, const Vec3 &maxs, int *axisOut, float *scoreOut,
+                 float *distOut)
 {
-    int nodeIndex = AllocLeafBrushNode();
-    int bestAxis = 0;
-    float bestScore = 0, bestDist = 0;
-    for (int axis = 0; axis < 3; ++axis)
+    int &bestAxis = *axisOut;
+    float &bestScore = *scoreOut, &bestDist = *distOut;
+    // Gathered once per list, every axis in one pass: the search reads each
+    // bound count times. A single brush cannot be split.
+    for (int axis = 0; axis < 3 && count > 1; ++axis)
     {
+        splitLo[axis].resize((size_t)count);
+        splitHi[axis].resize((size_t)count);
+    }
+    for (int i = 0; i < count && count > 1; ++i)
+    {
+        const CollisionBrush &b = cm.brushes[list[i]];
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            splitLo[axis][(size_t)i] = b.mins[axis];
+            splitHi[axis][(size_t)i] = b.maxs[axis];
+        }
+    }
+    for (int axis = 0; axis < 3 && count > 1; ++axis)
+    {
+        std::vector<float> &lo3 = splitLo[axis], &hi3 = splitHi[axis];
+        const float *bLo = lo3.data(), *bHi = hi3.data();
+        // With the bounds sorted, the brushes wholly above or below a
+        // candidate are found by halving instead of by a walk of the list,
+        // so a model of many brushes does not cost the square of its count.
+        bool numbers = true;
+        for (int i = 0; i < count && numbers; ++i)
+            numbers = bLo[i] == bLo[i] && bHi[i] == bHi[i];
+        // A candidate scores only with two brushes wholly on each side: at
+        // or below the second largest minimum and at or above the second
+        // smallest maximum. The others score 0 and are passed by.
+        float secondLo = -FLT_MAX, secondHi = FLT_MAX;
+        if (numbers)
+        {
+            float lo1 = -FLT_MAX, lo2 = -FLT_MAX, hi1 = FLT_MAX, hi2 = FLT_MAX;
+            for (int i = 0; i < count; ++i)
+            {
+                if (bLo[i] > lo1)
+                {
+                    lo2 = lo1;
+                    lo1 = bLo[i];
+                }
+                else if (bLo[i] > lo2)
+                    lo2 = bLo[i];
+                if (bHi[i] < hi1)
+                {
+                    hi2 = hi1;
+                    hi1 = bHi[i];
+                }
+                else if (bHi[i] < hi2)
+                    hi2 = bHi[i];
+            }
+            secondLo = lo2;
+            secondHi = hi2;
+            if (!(secondHi <= secondLo))
+                continue;
+        }
+        // Long lists are searched by halving; short ones and bounds that do
+        // not order (not numbers) are walked.
+        bool ordered = numbers && count > 16;
+        std::vector<float> &sortedLo = splitSortedLo, &sortedHi = splitSortedHi;
+        if (ordered)
+        {
+            sortedLo.assign(bLo, bLo + count);
+            sortedHi.assign(bHi, bHi + count);
+            std::sort(sortedLo.begin(), sortedLo.end());
+            std::sort(sortedHi.begin(), sortedHi.end());
+        }
         for (int i = 0; i < count; ++i)
         {
             for (int face = 0; face < 2; ++face)
             {
-                const CollisionBrush &candidate = cm.brushes[list[i]];
-                float d = face ? candidate.maxs[axis] : candidate.mins[axis];
+                float d = face ? bHi[i] : bLo[i];
+                if (numbers && !(d >= secondHi && d <= secondLo))
+                    continue;
                 int above = -1, below = -1;
                 float lo = FLT_MAX, hi = -FLT_MAX;
-                for (int j = 0; j < count; ++j)
+                if (ordered)
                 {
-                    const CollisionBrush &b = cm.brushes[list[j]];
-                    if (b.mins[axis] >= d)
+                    size_t first = (size_t)(std::lower_bound(sortedLo.begin(), sortedLo.end(), d) - sortedLo.begin());
+                    above += count - (int)first;
+                    if (first < (size_t)count)
+                        lo = sortedLo[first];
+                    size_t last = (size_t)(std::upper_bound(sortedHi.begin(), sortedHi.end(), d) - sortedHi.begin());
+                    below += (int)last;
+                    if (last)
+                        hi = sortedHi[last - 1];
+                }
+                else
+                {
+                    for (int j = 0; j < count; ++j)
                     {
-                        ++above;
-                        if (b.mins[axis] < lo)
-                            lo = b.mins[axis];
-                    }
-                    if (b.maxs[axis] <= d)
-                    {
-                        ++below;
-                        if (b.maxs[axis] > hi)
-                            hi = b.maxs[axis];
+                        if (bLo[j] >= d)
+                        {
+                            ++above;
+                            if (bLo[j] < lo)
+                                lo = bLo[j];
+                        }
+                        if (bHi[j] <= d)
+                        {
+                            ++below;
+                            if (bHi[j] > hi)
+                                hi = bHi[j];
+                        }
                     }
                 }
                 int fewer = above < below ? above : below;
@@ -389,6 +473,21 @@ int PartitionLeafBrushes_r(uint16_t *list, int count, const Vec3 &mins, const Ve
             }
         }
     }
+}
+
+int PartitionLeafBrushes_r(uint16_t *list, int count, const Vec3 &mins, const Vec3 &maxs)
+{
+    int nodeIndex = AllocLeafBrushNode();
+    int bestAxis = 0;
+    float bestScore = 0, bestDist = 0;
+    // Fewer than four brushes split only when one of them lies on both sides
+    // of the split, which a brush thicker than nothing on every axis cannot.
+    bool searched = count >= 4;
+    for (int i = 0; i < count && !searched; ++i)
+        for (int axis = 0; axis < 3; ++axis)
+            searched = searched || !(cm.brushes[list[i]].mins[axis] < cm.brushes[list[i]].maxs[axis]);
+    if (searched)
+        ChooseSplit(list, count, mins, maxs, &bestAxis, &bestScore, &bestDist);
     if (bestScore <= 0)
     {
         if (count > 0x7fff)
@@ -401,7 +500,35 @@ int PartitionLeafBrushes_r(uint16_t *list, int count, const Vec3 &mins, const Ve
         Node(nodeIndex).data.leaf.brushes = list;
         return nodeIndex;
     }
-    std::vector<uint16_t> copy(list, list + count);
+    // A copy of the list, kept across the recursion below.
+    uint16_t small[64];
+    std::vector<uint16_t> large;
+    uint16_t *copyData = small;
+    if (count > 64)
+    {
+        large.assign(list, list + count);
+        copyData = large.data();
+    }
+    else
+        memcpy(small, list, sizeof(uint16_t) * (size_t)count);
+    struct Span
+    {
+        const uint16_t *b, *e;
+        const uint16_t *begin() const { return b; }
+        const uint16_t *end() const { return e; }
+    } copy{copyData, copyData + count};
+    // A brush no thicker than nothing at the split lies on both sides and is
+    // placed twice; the sides would then outgrow the list, so they get a
+    // permanent list of their own.
+    int placed = 0;
+    for (uint16_t b : copy)
+    {
+        const CollisionBrush &brush = cm.brushes[b];
+        float lo = brush.mins[bestAxis], hi = brush.maxs[bestAxis];
+        placed += (lo < bestDist && bestDist < hi) + (lo >= bestDist) + (hi <= bestDist);
+    }
+    if (placed > count)
+        list = HunkArray<uint16_t>(placed);
     int crossing = 0;
     for (uint16_t b : copy)
         if (cm.brushes[b].mins[bestAxis] < bestDist && bestDist < cm.brushes[b].maxs[bestAxis])
@@ -499,6 +626,7 @@ void LoadBrushRelated(uint32_t version)
     LoadSubmodels();
 
     std::vector<LeafBrushNode> nodes;
+    nodes.reserve((size_t)cm.numLeafs + 2u * (size_t)cm.numLeafBrushes + (size_t)cm.numSubModels + 1);
     buildNodes = &nodes;
     for (int i = 0; i < cm.numLeafs; ++i)
     {
@@ -685,6 +813,7 @@ void LoadMapFromBsp(const char *name)
     LoadVisibility();
     CMod_LoadEntityString(name);
     CM_LoadStaticModels();
+    CM_LoadDynEntities();
 }
 } // namespace
 
@@ -715,7 +844,10 @@ void CM_LoadMap(const char *name, int *checksum)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: NULL name");
     if (Com_IsUnsafeContentName(name))
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CM_LoadMap: refusing the map name '%s'", name);
-    LoadMapFromBsp(name);
+    if (Dvar_GetBool("useFastFile"))
+        CM_LoadMapFromAsset(name);
+    else
+        LoadMapFromBsp(name);
     InitTraceThreadContexts();
     *checksum = (int)cm.checksum;
     cm.isInUse = 1;

@@ -1,6 +1,7 @@
 // Records of the collision map, shared by the files of the collision folder.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "collision/collision.h"
@@ -184,11 +185,14 @@ struct ClipMap
     ClipModel box_model;
     // Dynamic-entity definitions and map constraints come with the physics
     // side; their slots keep the record's layout.
-    uint16_t dynEntCount[2];
+    // Counts: map model entities, client models (map ones plus 256 extra
+    // slots), brushes, server models, server brushes.
+    uint16_t dynEntCount[5];
     void *dynEntDefList[2];
     void *dynEntPoseList[2];
     void *dynEntClientList[2];
-    void *dynEntCollList[2];
+    void *dynEntServerList[2];
+    void *dynEntCollList[4];
     int mapConstraintCount;
     void *mapConstraints;
     uint32_t checksum;
@@ -215,6 +219,11 @@ static_assert(sizeof(CollisionPartition) == 20, "CollisionPartition layout");
 static_assert(sizeof(CollisionAabbTree) == 32, "CollisionAabbTree layout");
 static_assert(sizeof(StaticModel) == 80, "StaticModel layout");
 static_assert(sizeof(MapEnts) == 12, "MapEnts layout");
+// The "col_map_mp" asset is this record.
+static_assert(sizeof(ClipMap) == 332, "ClipMap layout");
+static_assert(offsetof(ClipMap, box_model) == 188 && offsetof(ClipMap, dynEntDefList) == 272 &&
+                  offsetof(ClipMap, mapConstraintCount) == 320,
+              "ClipMap layout");
 
 void CMod_LoadEntityString(const char *name);
 void CM_LoadStaticModels();
@@ -296,3 +305,8 @@ int CM_TriEdgeWalkable(int tri, int edge);
 int CM_ModelSurfaceFlagsOfTree(unsigned model);
 // The point of the triangle nearest p.
 Vec3 CM_ClosestPointOnTriangle(const Vec3 &v0, const Vec3 &v1, const Vec3 &v2, const Vec3 &p);
+// The collision map from the "col_map_mp" asset of that name, its records
+// checked as a map file's are.
+void CM_LoadMapFromAsset(const char *name);
+// Blocks of the loaded map's entity text whose classname (without case) is one of the names.
+int CMod_CountEntities(const char *const *classnames, int count);

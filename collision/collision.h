@@ -405,3 +405,10 @@ int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int sector, const
 // Nonzero when the segment misses the box; narrows entry and exit when it meets.
 int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit);
 bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit);
+// Dynamic entities and map constraints of a map loaded from its file: the
+// last step of the collision map's load. The physics side installs the
+// builder of their records; until then the step checks the entity count
+// and leaves the map without any.
+typedef void (*CM_DynEntLoader)();
+void CM_SetDynEntLoader(CM_DynEntLoader loader);
+void CM_LoadDynEntities();

@@ -5,16 +5,17 @@
 
 #include <string.h>
 
+#include "collision/cm_local.h"
+
+// The start of the collision map: its name and in-use flag.
 struct CollisionMapRecord
 {
     const char *name;
     int isInUse;
-    const char *entityString;
 };
 
 namespace
 {
-CollisionMapRecord cm;
 ComWorldRecord comWorld;
 } // namespace
 
@@ -30,19 +31,21 @@ void CM_InitGeomVisitor(colgeom_visitor_inlined_t *visitor)
 
 CollisionMapRecord *CM_GetCollisionMapRecord()
 {
-    return &cm;
+    return reinterpret_cast<CollisionMapRecord *>(&cm_clipMap);
 }
 
+// The level shutdown paths clear the loaded collision map itself, so that
+// the next load of any name builds it again.
 void CM_ClearCollisionMapRecord()
 {
-    const char *name = cm.name;
-    memset(&cm, 0, sizeof(cm));
-    cm.name = name;
+    const char *name = cm_clipMap.name;
+    memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    cm_clipMap.name = name;
 }
 
 bool CM_IsCollisionMapInUse()
 {
-    return cm.isInUse != 0;
+    return cm_clipMap.isInUse != 0;
 }
 
 ComWorldRecord *CM_GetWorldRecord()

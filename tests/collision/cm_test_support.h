@@ -7,16 +7,48 @@
 #include <stdlib.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "collision/cm_bspfile.h"
 #include "collision/cm_local.h"
+#include "animation/animation.h"
+#include "animation/xmodel_local.h"
 #include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "script/script.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace cmtest
 {
+// Model files of the static models, served from memory.
+inline std::map<std::string, std::string> g_modelFiles;
+
+inline int ReadModelFile(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    auto it = g_modelFiles.find(path);
+    if (it == g_modelFiles.end())
+        return -1;
+    char *copy = (char *)malloc(it->second.size() + 1);
+    memcpy(copy, it->second.data(), it->second.size());
+    copy[it->second.size()] = 0;
+    *buffer = copy;
+    return (int)it->second.size();
+}
+
+inline void FreeModelFile(void *buffer)
+{
+    free(buffer);
+}
+
+inline Material *RegisterModelMaterial(const char *, int)
+{
+    static int material;
+    return (Material *)&material;
+}
+
 struct Raised
 {
     int code = -1;   // -1: nothing raised
@@ -48,14 +80,24 @@ protected:
             Dvar_Init();
         if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
             Com_InitDvars();
+        // Maps come from their files unless a test asks for zones.
+        Dvar_SetBool(useFastFile, false);
         com_errorEntered = 0;
         Com_InitHunkMemoryOfSize(32 << 20);
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        // Static models come from model files served from memory.
+        g_modelFiles.clear();
+        Scr_InitStrings(0);
+        XModel_SetFileHooks(ReadModelFile, FreeModelFile);
+        XModel_SetMaterialHook(RegisterModelMaterial);
     }
     void TearDown() override
     {
         Com_FreeBsp();
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        XModel_SetFileHooks(nullptr, nullptr);
+        XModel_SetMaterialHook(nullptr);
+        Hunk_ShutdownMemory();
         Com_ReleaseHunkMemory();
     }
     // The bytes stay in the fixture until the file is freed.

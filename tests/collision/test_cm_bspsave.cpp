@@ -111,3 +111,55 @@ TEST_F(BspSaveTest, ReadOnlyTargetIsNeverReplaced)
     EXPECT_EQ(fstest::ReadWholeFile(shipped), shippedBytes);
 }
 } // namespace
+
+namespace
+{
+// The path lump of a map that is not loaded: only the header and the lump are
+// read, from an archive or a loose file of either header form.
+TEST_F(BspSaveTest, PathLumpOfAnUnloadedFile)
+{
+    int length = -1;
+    const char *data = (const char *)Com_GetBspPathLump("saveme", &length);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data, (size_t)length), "old paths");
+
+    const std::string maps = root + "\\home\\mods\\cmsave\\maps\\";
+    // Fixed form: the lump lies behind a lump larger than any small buffer.
+    std::vector<uint8_t> fixed = mw::BuildFixed(14, {{0, std::vector<uint8_t>(10000, 'm')}, {40, Bytes("fixed paths")}});
+    fstest::WriteEveryByte(maps + "fixed.d3dbsp", std::string(fixed.begin(), fixed.end()));
+    // Larger than the whole hunk: reading all of it could not work.
+    std::vector<uint8_t> large =
+        mw::BuildDirectory(31, {{40, Bytes("first paths")}, {41, std::vector<uint8_t>(40u << 20, 0)}});
+    fstest::WriteEveryByte(maps + "large.d3dbsp", std::string(large.begin(), large.end()));
+    std::vector<uint8_t> none = mw::BuildDirectory(31, {{0, Bytes("no paths here")}});
+    fstest::WriteEveryByte(maps + "none.d3dbsp", std::string(none.begin(), none.end()));
+    std::vector<uint8_t> cut = mw::BuildDirectory(31, {{0, Bytes("abcd")}, {40, Bytes("cut paths")}});
+    cut.resize(cut.size() - 6);
+    fstest::WriteEveryByte(maps + "cut.d3dbsp", std::string(cut.begin(), cut.end()));
+    FS_Shutdown();
+    FS_InitFilesystem();
+
+    struct Case
+    {
+        const char *map;
+        const char *paths;   // null: none
+    } cases[] = {{"fixed", "fixed paths"}, {"large", "first paths"}, {"none", nullptr},
+                 {"cut", nullptr},         {"absent", nullptr},          {"../saveme", nullptr}};
+    for (const Case &c : cases)
+    {
+        length = -1;
+        data = (const char *)Com_GetBspPathLump(c.map, &length);
+        if (c.paths)
+        {
+            ASSERT_NE(data, nullptr) << c.map;
+            EXPECT_EQ(std::string(data, (size_t)length), c.paths) << c.map;
+        }
+        else
+        {
+            EXPECT_EQ(data, nullptr) << c.map;
+            EXPECT_EQ(length, 0) << c.map;
+        }
+    }
+    Hunk_ClearTempMemoryHigh();
+}
+} // namespace

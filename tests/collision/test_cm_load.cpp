@@ -174,4 +174,27 @@ TEST_F(ClipMapTest, RecordsThatPointOutOfRangeAreRefusedNamingTheMap)
         EXPECT_NE(raised.message.find("mp_forged"), std::string::npos) << raised.message;
     }
 }
+
+// Dynamic entities are named by 12-bit ids: 4095 of them load, one more is
+// refused whatever the case of their classnames.
+TEST_F(ClipMapTest, DynamicEntityCountIsLimited)
+{
+    for (int count : {4095, 4096})
+    {
+        mw::World world = mw::SampleWorld();
+        for (int i = 0; i < count; ++i)
+            world.entities += i % 2 ? "{ \"classname\" \"dyn_model\" }\n" : "{ \"CLASSNAME\" \"Dyn_BrushModel\" }\n";
+        Raised raised = LoadClipMap(MapOf(world, 31));
+        if (count == 4095)
+        {
+            EXPECT_EQ(raised.code, -1) << raised.message;
+            EXPECT_EQ(cm_clipMap.dynEntCount[0], 0);   // no records until the physics side builds them
+        }
+        else
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_EQ(raised.message, "\x15" "Found [4096] Dyn Entities, Max is [4095]\n");
+        }
+    }
+}
 } // namespace

@@ -57,6 +57,7 @@ TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
             ASSERT_TRUE(guarded.ok);
             ASSERT_TRUE(guarded.MakeReadOnly());
             memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+            Hunk_ShutdownMemory();
             Com_InitHunkMemoryOfSize(32 << 20);
             Raised raised = RaiseOf([&] {
                 Com_AdoptBsp("maps/mutant.d3dbsp", guarded.data, (uint32_t)guarded.size, false);
@@ -162,6 +163,7 @@ TEST_F(MapMutationTest, MutatedWorldRecordsLoadOrAreRefused)
             testguard::GuardedBuffer guarded(mutator.Mutate(base));
             ASSERT_TRUE(guarded.ok);
             ASSERT_TRUE(guarded.MakeReadOnly());
+            Hunk_ShutdownMemory();
             Com_InitHunkMemoryOfSize(32 << 20);
             Raised raised = RaiseOf([&] {
                 Com_AdoptBsp("maps/mutant.d3dbsp", guarded.data, (uint32_t)guarded.size, false);

@@ -86,6 +86,27 @@ std::vector<Lump> BurnMapLumps(const int32_t bounds[4], const std::vector<BurnCe
 
 // The collision lumps of a world, in the record forms of the version.
 std::vector<Lump> WorldLumps(const World &world, uint32_t version);
+
+// The world record of a map: primary lights (at least two), world grid and
+// burn map; and the collision box of each model that a "misc_model" names.
+struct WorldRecord
+{
+    std::vector<PrimaryLight> lights;
+    bool hasGrid = false;
+    int32_t gridBounds[4] = {0, 0, 0, 0};
+    std::vector<GridCell> gridCells;
+    bool hasBurnMap = false;
+    int32_t burnBounds[4] = {0, 0, 0, 0};
+    std::vector<BurnCell> burnCells;
+    std::vector<std::vector<uint8_t>> burnBitmaps;
+};
+struct ModelBox
+{
+    std::string name;
+    float mins[3], maxs[3];
+};
+// The world record's lumps (43, 52 and 53, 55 to 57) for the version.
+std::vector<Lump> WorldRecordLumps(const WorldRecord &record, uint32_t version);
 // A small world that loads: one room-sized box brush and a ramp of one
 // sloped side in one leaf, a door model, a terrain partition of two
 // triangles under a two-level tree, and an entity string.
@@ -120,4 +141,165 @@ void AddSide(WorldLayout &layout, Brush &brush, const float normal[3], float dis
 World BuildWorld(const WorldLayout &layout);
 // The map file of a world (directory form of version 22).
 std::vector<uint8_t> WorldMapFile(const World &world);
+// The collision map as the engine keeps it once loaded, worked out here from
+// the world on its own: plane kinds, brush contents and adjacency positions,
+// the leaf-brush split trees, model bounds, the box hull, visibility, the
+// filtered entity text and the static models. Indexes stand for pointers.
+struct ClipPlane { float normal[3], dist; uint8_t type, signbits; };
+struct ClipSide { uint32_t plane, material; int16_t firstAdjacent; uint8_t edges; };
+struct ClipBrush
+{
+    float mins[3];
+    int32_t contents;
+    float maxs[3];
+    uint32_t numSides, firstSide;
+    int16_t axialMaterial[2][3];
+    uint32_t firstEdge;
+    int16_t firstAdjacent[2][3];
+    uint8_t edgeCount[2][3];
+    uint32_t numVerts, firstVert;
+};
+struct ClipLeaf
+{
+    uint16_t firstAabb = 0, aabbCount = 0;
+    int32_t brushContents = 0, terrainContents = 0;
+    float mins[3] = {0, 0, 0}, maxs[3] = {0, 0, 0};
+    int32_t leafBrushNode = 0;
+    int16_t cluster = 0;
+};
+struct ClipModel { float mins[3], maxs[3], radius; ClipLeaf leaf; };
+struct ClipLeafBrushNode
+{
+    uint8_t axis = 0;
+    int16_t count = 0;
+    int32_t contents = 0;
+    std::vector<uint16_t> brushes;   // count > 0: the brush indexes
+    int64_t leafBrushesAt = -1;      // where they lie in leafBrushes; -1: a list of their own
+    float dist = 0, range = 0;
+    uint16_t childOffset[2] = {0, 0};
+};
+struct ClipStaticModel
+{
+    std::string model;
+    float origin[3];
+    float invScaledAxis[3][3];
+    float absmin[3], absmax[3];
+};
+struct ClipRecords
+{
+    std::string name;
+    std::vector<Material> materials;   // content flags as kept
+    std::vector<ClipPlane> planes;
+    std::vector<ClipSide> sides;
+    std::vector<ClipBrush> brushes;    // the box brush is not among them
+    std::vector<uint8_t> brushEdges;
+    std::vector<Node> nodes;
+    std::vector<ClipLeaf> leaves;
+    std::vector<ClipLeafBrushNode> leafBrushNodes;   // node 0 is the empty one
+    std::vector<uint16_t> leafBrushes;
+    std::vector<uint32_t> leafSurfaces;
+    std::vector<float> verts, brushVerts;
+    std::vector<uint16_t> vertexIndices, triIndices;
+    std::vector<uint8_t> walkable;     // three bits per triangle
+    std::vector<float> borders;
+    std::vector<Partition> partitions;
+    std::vector<AabbTree> aabbTrees;
+    std::vector<ClipModel> models;
+    int32_t numClusters = 0, clusterBytes = 0;
+    bool vised = false;
+    std::vector<uint8_t> visibility;
+    std::string entityString;          // without its terminator
+    std::vector<ClipStaticModel> staticModels;
+    ClipBrush boxBrush;
+    ClipModel boxModel;
+};
+ClipRecords CompileClipMap(const World &world, const std::vector<ModelBox> &modelBoxes, const std::string &name);
+
+// The world record as the engine keeps it, for a file of the version.
+struct ComLight
+{
+    uint8_t type, flagA, flagB, flagD;
+    uint16_t valueC;
+    float vectorV[3], dir[3], origin[3];
+    float radius, cosOuter, cosInner, cosExpanded, rotationLimit, floatE;
+    std::string defName;               // types 0 and 1: none
+};
+struct ComRecords
+{
+    std::vector<ComLight> lights;
+    int32_t gridMins[2] = {0, 0}, gridMaxs[2] = {0, 0};
+    std::vector<GridCell> gridCells;
+    int32_t burnMins[2] = {0, 0}, burnMaxs[2] = {0, 0};
+    std::vector<BurnCell> burnCells;   // sorted; bitmap names the bitmap
+    std::vector<std::vector<uint8_t>> burnBitmaps;
+};
+ComRecords CompileWorldRecord(const WorldRecord &record, uint32_t version);
+} // namespace mapwriter
+
+struct ZwZone;
+namespace mapwriter
+{
+// Puts the world in a zone as the engine's records: the collision map
+// ("col_map_mp" or "col_map_sp", with its map entities and a model asset of
+// each static model's name) and the common map ("com_map"), both under name.
+void AddWorldToZone(ZwZone *zone, int colMapType, const ClipRecords &clip, const ComRecords &com,
+                    const std::string &name);
+} // namespace mapwriter
+
+namespace mapwriter
+{
+// A world described by its shapes; BuildWorld works out the records: planes,
+// brush sides and corner points, the BSP tree over the world's brushes with
+// the brush list of each leaf, terrain partitions under collision trees, and
+// the inline models.
+struct SideDesc { float normal[3]; float dist; uint32_t material; };
+struct BrushDesc
+{
+    uint32_t material;
+    float mins[3], maxs[3];
+    std::vector<SideDesc> sides;   // sloped sides that cut the box
+};
+struct TriangleDesc { float v[3][3]; };
+struct TerrainDesc
+{
+    uint32_t material;
+    std::vector<TriangleDesc> triangles;
+};
+struct WorldDesc
+{
+    std::vector<Material> materials;
+    std::vector<BrushDesc> brushes;               // the world's
+    std::vector<TerrainDesc> terrain;
+    std::vector<std::vector<BrushDesc>> models;   // inline models 1, 2, ...
+    std::string entities;
+    int leafBrushLimit = 8;                       // brushes a leaf holds before it is split
+};
+World BuildWorld(const WorldDesc &desc);
+
+// The plain-text description of a map, one statement a line ('#' starts a
+// comment; names and entity texts may be quoted):
+//   version <6..31>
+//   material <name> <surface flags> <content flags>
+//   brush <material> <minx miny minz> <maxx maxy maxz>
+//   side <nx ny nz> <dist> <material>       a sloped side of the last brush
+//   model ... end                           the brushes between form an inline model
+//   terrain <material> ... end              with lines: tri <x y z> <x y z> <x y z>
+//   entity ... end                          with lines: "key" "value"
+//   static <model> <x y z> <pitch yaw roll> <scale> <minx miny minz> <maxx maxy maxz>
+//                                           a "misc_model" entity and its model's collision box
+//   light <type> <x y z> <dx dy dz> <radius> <cos outer> <cos inner> <rotation limit> [name]
+//   grid <minx miny maxx maxy>; gridcell <value> <a> <b> <word>
+//   burn <minx miny maxx maxy>; burncell <column> <row> <64 hexadecimal digits>
+// Numbers are in the units of the records (flags may be hexadecimal with 0x).
+struct MapSource
+{
+    uint32_t version = 31;
+    WorldDesc world;
+    WorldRecord record;
+    std::vector<ModelBox> modelBoxes;
+};
+// False with the line and a message on a bad description.
+bool ParseMapSource(const std::string &text, MapSource *out, std::string *error);
+// The compiled map file of a description.
+std::vector<uint8_t> BuildMapFile(const MapSource &source);
 } // namespace mapwriter

@@ -335,3 +335,20 @@ std::vector<Lump> BurnMapLumps(const int32_t bounds[4], const std::vector<BurnCe
     return {head, body, maps};
 }
 } // namespace mapwriter
+
+namespace mapwriter
+{
+std::vector<Lump> WorldRecordLumps(const WorldRecord &record, uint32_t version)
+{
+    std::vector<Lump> lumps;
+    if (version >= 15)
+        lumps.push_back(PrimaryLightLump(record.lights, version >= 17));
+    if (record.hasGrid)
+        for (const Lump &l : WorldGridLumps(record.gridBounds, record.gridCells))
+            lumps.push_back(l);
+    if (record.hasBurnMap)
+        for (const Lump &l : BurnMapLumps(record.burnBounds, record.burnCells, record.burnBitmaps))
+            lumps.push_back(l);
+    return lumps;
+}
+} // namespace mapwriter

@@ -1,0 +1,31 @@
+# Compiled maps built at build time: the map compiler is built for the build
+# machine (it runs during the build, so it must not need Wine) and turns each
+# description data/maps/<name>.map into build/game/main/maps/<name>.d3dbsp.
+include(ExternalProject)
+
+set(VRN_MAPC_DIR ${CMAKE_BINARY_DIR}/host/mapwriter)
+set(VRN_MAPC ${VRN_MAPC_DIR}/vrn_mapc)
+ExternalProject_Add(vrn_mapc_host
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools/mapwriter
+  BINARY_DIR ${VRN_MAPC_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${VRN_HOST_CXX}
+             -DVARNHOLD_WERROR=${VARNHOLD_WERROR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${VRN_MAPC})
+
+# vrn_add_map(<name> <source>): the map <name> of the game folder from the
+# description <source> (relative to the source tree).
+function(vrn_add_map name source)
+  get_filename_component(src ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
+  set(outdir ${VRN_GAME_DIR}/main/maps)
+  set(out ${outdir}/${name}.d3dbsp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
+    COMMAND ${VRN_MAPC} ${src} ${out}
+    DEPENDS ${src} ${VRN_MAPC} vrn_mapc_host
+    COMMENT "Building map ${name}"
+    VERBATIM)
+  add_custom_target(vrn_map_${name} DEPENDS ${out})
+  add_dependencies(vrn_game_folder vrn_map_${name})
+endfunction()

@@ -1,0 +1,215 @@
+// Maps from the map writer's text descriptions: the statements and their
+// errors, the BSP tree the writer works out (every point inside a brush
+// descends to a leaf that lists the brush), and the default game folder's
+// test level loaded as the game would load it.
+#include <math.h>
+#include <stdio.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/collision/cm_test_support.h"
+
+using namespace cmtest;
+namespace mapw = mapwriter;
+
+namespace
+{
+typedef CollisionTest MapSourceTest;
+
+std::vector<uint8_t> BuildFrom(const std::string &text)
+{
+    mapw::MapSource source;
+    std::string error;
+    EXPECT_TRUE(mapw::ParseMapSource(text, &source, &error)) << error;
+    return mapw::BuildMapFile(source);
+}
+
+const char *const lights = "light 0 0 0 0 0 0 0 0 0 0 1\nlight 1 0 0 0 0 0 0 0 0 0 1\n";
+
+// The leaf that holds a point, walking the loaded tree from the root.
+int LeafOf(const float *p)
+{
+    int node = 0;
+    while (node >= 0)
+    {
+        const CollisionNode &n = cm_clipMap.nodes[node];
+        float d = n.plane->normal[0] * p[0] + n.plane->normal[1] * p[1] + n.plane->normal[2] * p[2] - n.plane->dist;
+        node = n.children[d >= 0 ? 0 : 1];
+    }
+    return -1 - node;
+}
+
+bool LeafHolds(int leaf, int brush)
+{
+    const CollisionLeaf &l = cm_clipMap.leafs[leaf];
+    std::vector<int> pending = {l.leafBrushNode};
+    while (!pending.empty() && l.leafBrushNode)
+    {
+        const LeafBrushNode &n = cm_clipMap.leafbrushNodes[pending.back()];
+        int index = pending.back();
+        pending.pop_back();
+        if (n.leafBrushCount > 0)
+        {
+            for (int i = 0; i < n.leafBrushCount; ++i)
+                if (n.data.leaf.brushes[i] == brush)
+                    return true;
+            continue;
+        }
+        if (n.leafBrushCount == -1)
+            pending.push_back(index + 1);
+        pending.push_back(index + n.data.children.childOffset[0]);
+        pending.push_back(index + n.data.children.childOffset[1]);
+    }
+    return false;
+}
+
+TEST_F(MapSourceTest, StatementsBuildTheirRecords)
+{
+    std::string text = std::string("version 22\nmaterial \"rock face\" 0x10 1\nmaterial water 0 0x20\n") + lights +
+                       "brush 0 0 0 0 64 64 64\n"
+                       "brush 1 0 0 64 64 64 128   # a comment\n"
+                       "side -0.70710678 0 0.70710678 45.254834 1\n"
+                       "model\nbrush 0 200 0 0 216 8 96\nend\n"
+                       "terrain 0\ntri 0 0 0 64 0 0 64 64 8\ntri 0 0 0 64 64 8 0 64 8\nend\n"
+                       "entity\n\"classname\" \"worldspawn\"\nend\n"
+                       "static crate 1 2 3 0 90 0 2 -8 -8 0 8 8 16\n";
+    ASSERT_EQ(LoadClipMap(BuildFrom(text), "statements").code, -1);
+    ASSERT_EQ(cm_clipMap.numMaterials, 2);
+    EXPECT_STREQ(cm_clipMap.materials[0].name, "rock face");
+    EXPECT_EQ(cm_clipMap.materials[0].surfaceFlags, 0x10);
+    ASSERT_EQ(cm_clipMap.numBrushes, 3);
+    EXPECT_EQ(cm_clipMap.brushes[1].numsides, 1u);
+    EXPECT_FLOAT_EQ(cm_clipMap.brushes[1].sides[0].plane->normal[2], 0.70710678f);
+    // A box has its eight corners; the cut one the six of a wedge.
+    EXPECT_EQ(cm_clipMap.brushes[0].numVerts, 8);
+    EXPECT_EQ(cm_clipMap.brushes[1].numVerts, 6);
+    ASSERT_EQ(cm_clipMap.numSubModels, 2);
+    EXPECT_FLOAT_EQ(cm_clipMap.cmodels[1].mins[0], 199);
+    EXPECT_NE(cm_clipMap.cmodels[1].leaf.leafBrushNode, 0);
+    EXPECT_EQ(cm_clipMap.triCount, 2);
+    EXPECT_EQ(cm_clipMap.vertCount, 4);
+    ASSERT_EQ(cm_clipMap.partitionCount, 1);
+    EXPECT_EQ(cm_clipMap.partitions[0].nuinds, 4);
+    ASSERT_EQ(cm_clipMap.aabbTreeCount, 1);
+    EXPECT_FLOAT_EQ(cm_clipMap.aabbTrees[0].halfSize[2], 4);
+    // Both triangles lie flat enough to walk on: six edge bits.
+    EXPECT_EQ(cm_clipMap.triEdgeIsWalkable[0] & 0x3f, 0x3f);
+    std::string entities = cm_clipMap.mapEnts->entityString;
+    EXPECT_NE(entities.find("worldspawn"), std::string::npos);
+    EXPECT_EQ(entities.find("misc_model"), std::string::npos);   // kept as a static model instead
+}
+
+TEST_F(MapSourceTest, BadDescriptionsNameTheirLine)
+{
+    struct Case
+    {
+        const char *text;
+        const char *error;
+    } cases[] = {
+        {"material a 0 1\nbrush 1 0 0 0 1 1 1\n", "line 2: brush names a material not given before it"},
+        {"material a 0 1\nside 0 0 1 0 0\n", "line 2: side takes a normal"},
+        {"material a 0 1\nbrush 0 0 0 0 1 1\n", "line 2: brush takes a material and two points"},
+        {"material a 0 1\nbrush 0 2 0 0 1 1 1\n", "line 2: a brush's minimum lies above its maximum"},
+        {"material a 0 1\nmodel\nbrush 0 0 0 0 1 1 1\n", "line 3: a block is not ended"},
+        {"material a 0 1\nend\n", "line 2: end without a block"},
+        {"material a 0 1\nterrain 0\nbrush 0 0 0 0 1 1 1\n", "line 3: a terrain block holds only tri lines"},
+        {"material a 0 1\nentity\n\"classname\"\n", "line 3: an entity line is a key and a value"},
+        {"version 32\n", "line 1: version is a number from 6 to 31"},
+        {"material \"a 0 1\n", "line 1: a quoted text is not closed"},
+        {"teleport 1\n", "line 1: unknown statement 'teleport'"},
+        {"material a 0 1\nlight 0 0 0 0 0 0 0 0 0 0 1\n", "line 2: a map needs at least two primary lights"},
+        {"material a 0 1\nburncell 0 0 00\n", "line 2: burncell takes a column, a row and 64 hexadecimal digits"},
+    };
+    for (const Case &c : cases)
+    {
+        mapw::MapSource source;
+        std::string error;
+        EXPECT_FALSE(mapw::ParseMapSource(c.text, &source, &error)) << c.text;
+        EXPECT_EQ(error.compare(0, strlen(c.error), c.error), 0) << error;
+    }
+}
+
+// A grid of brushes: every brush is listed by the leaf of its centre and of
+// each of its corners nudged inwards, and the tree is deep enough that no
+// leaf holds many more brushes than the writer allows.
+TEST_F(MapSourceTest, EveryPointOfABrushDescendsToALeafThatListsIt)
+{
+    std::string text = std::string("material a 0 1\n") + lights;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 15; ++j)
+        {
+            char line[96];
+            // Neighbours overlap so that some brushes straddle the splits.
+            snprintf(line, sizeof(line), "brush 0 %d %d 0 %d %d %d\n", 40 * i, 30 * j, 40 * i + 48, 30 * j + 36,
+                     8 + (i * j) % 5);
+            text += line;
+        }
+    ASSERT_EQ(LoadClipMap(BuildFrom(text), "grid").code, -1);
+    ASSERT_EQ(cm_clipMap.numBrushes, 300);
+    EXPECT_GT(cm_clipMap.numNodes, 16);
+    int misses = 0;
+    for (int b = 0; b < cm_clipMap.numBrushes; ++b)
+    {
+        const CollisionBrush &brush = cm_clipMap.brushes[b];
+        for (int corner = 0; corner < 9; ++corner)
+        {
+            float p[3];
+            for (int k = 0; k < 3; ++k)
+                p[k] = corner == 8 ? (brush.mins[k] + brush.maxs[k]) / 2
+                                   : ((corner >> k) & 1 ? brush.maxs[k] - 0.5f : brush.mins[k] + 0.5f);
+            misses += !LeafHolds(LeafOf(p), b);
+        }
+    }
+    EXPECT_EQ(misses, 0);
+    int largest = 0;
+    for (int l = 0; l < cm_clipMap.numLeafs; ++l)
+    {
+        int node = cm_clipMap.leafs[l].leafBrushNode, count = 0;
+        for (int b = 0; node && b < cm_clipMap.numBrushes; ++b)
+            count += LeafHolds(l, b);
+        largest = count > largest ? count : largest;
+    }
+    EXPECT_LE(largest, 16);
+}
+
+// The test level of the default game folder, as the build made it.
+TEST_F(MapSourceTest, GameFolderTestLevelLoads)
+{
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+    ASSERT_TRUE(in) << "the build puts the test level in the game folder";
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    std::string data = bytes.str();
+    Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.numBrushes, 11);
+    ASSERT_EQ(cm_clipMap.numSubModels, 2);   // the world and the door
+    EXPECT_FLOAT_EQ(cm_clipMap.cmodels[1].maxs[2], 113);
+    EXPECT_EQ(cm_clipMap.triCount, 32);
+    EXPECT_EQ(cm_clipMap.vertCount, 25);
+    std::string entities = cm_clipMap.mapEnts->entityString;
+    for (const char *kept : {"worldspawn", "info_player_start", "script_brushmodel", "\"pl#\""})
+        EXPECT_NE(entities.find(kept), std::string::npos) << kept;
+    // The level ships no model files: its static models are looked for and left out.
+    EXPECT_EQ(cm_clipMap.numStaticModels, 0);
+    // The ramp's slope: a point above it and one below it.
+    const float above[3] = {160, 0, 60}, below[3] = {160, 0, 40};
+    const CollisionBrush &ramp = cm_clipMap.brushes[6];
+    ASSERT_EQ(ramp.numsides, 1u);
+    const Plane &slope = *ramp.sides[0].plane;
+    auto side = [&slope](const float *p) {
+        return slope.normal[0] * p[0] + slope.normal[1] * p[1] + slope.normal[2] * p[2] - slope.dist;
+    };
+    EXPECT_GT(side(above), 0);
+    EXPECT_LT(side(below), 0);
+
+    ASSERT_EQ(RaiseOf([] { Com_LoadComMapFromBsp("proving_ground"); }).code, -1);
+    const ComWorldRecord &world = *CM_GetWorldRecord();
+    ASSERT_EQ(world.primaryLightCount, 3u);
+    EXPECT_FLOAT_EQ(world.primaryLights[2].cosHalfFovInner, 0.925f);
+    EXPECT_EQ(world.gridCellCount, 16u);
+    EXPECT_EQ(world.burnCellCount, 2u);
+    memset(CM_GetWorldRecord(), 0, sizeof(ComWorldRecord));
+}
+} // namespace
