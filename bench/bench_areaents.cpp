@@ -14,6 +14,7 @@
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "game/game.h"
+#include "script/script.h"
 #include "server/server.h"
 #include "tools/mapwriter/mapwriter.h"
 
@@ -39,7 +40,11 @@ void BuildWorld()
     Sys_SetConsoleCapture(Discard);
     Dvar_Init();
     Com_InitDvars();
+    // The world is a map file built here, not a zone.
+    Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(8 << 20);
+    // Static-model names become script strings as the models load.
+    Scr_InitStrings(0);
     mw::World world = mw::SampleWorld();
     world.models[0] = {{-HALF_WORLD + 1, -HALF_WORLD + 1, -511}, {HALF_WORLD - 1, HALF_WORLD - 1, 511}, 0, 0, 0, 2};
     mapFile = mw::BuildDirectory(22, mw::WorldLumps(world, 22));

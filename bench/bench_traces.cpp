@@ -80,6 +80,8 @@ void EnsureWorld(int brushes)
         started = true;
         Dvar_Init();
         Com_InitDvars();
+        // The worlds are map files built here, not zones.
+        Dvar_SetBool(useFastFile, false);
         // Trace contexts for the main thread and eight more.
         Dvar_RegisterInt("r_smp_worker_threads", 7, 0, 8, 0, "worker threads");
         // Room for every world in turn: a new name loads over the old map.

@@ -166,6 +166,8 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     Dvar_Init();
     Com_InitDvars();
+    // The map comes from the file named on the command line, never a zone.
+    Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(64 << 20);
     {
         ComRestartPoint restartPoint;
