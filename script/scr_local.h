@@ -384,3 +384,54 @@ bool Scr_AddToNameSet(unsigned object, const char *text);
 
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
+
+// Fields, entity objects and class arrays (scr_fields.cpp).
+
+// The game's built-in fields of one instance (the server game's, the client
+// game's). setField gets the value with its reference and returns true when
+// the field took it (the reference is then released here); false leaves the
+// value to a script variable of that name on the entity object. getField
+// returns the field's value with a reference. The client instance calls
+// them for class 0 only: its other classes take every assignment and read
+// as undefined.
+struct ScrFieldHandlers
+{
+    bool (*setField)(int classNum, int fieldIndex, int entnum, int localClient, ScrStackValue value);
+    ScrStackValue (*getField)(int classNum, int fieldIndex, int entnum, int localClient);
+};
+extern ScrFieldHandlers scr_fieldHandlers[SCRIPTINSTANCE_COUNT];
+void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers);
+// Ends the threads that wait on or end on an object about to be freed; the
+// interpreter's thread layer sets it (null: no thread waits anywhere).
+extern void (*scr_cancelNotifyList)(int inst, unsigned object);
+
+void Scr_AllocClassArrays(int inst, int classNum);
+void Scr_FreeClassArrays(int classNum, int inst);
+void Scr_AddClassField(int classNum, int inst, const char *name, int fieldIndex);
+// name is the text of an interned string; -1 when the class has no such field.
+int Scr_FindClassField(const char *name, int inst, int classNum);
+unsigned Scr_FindEntityObject(int classNum, int entnum, int inst, int localClient = 0);
+void Scr_DecodeEntityObject(int inst, unsigned object, int *entnum, int *classNum, int *localClient);
+// The game freed a record: its object becomes a removed entity queued for
+// Scr_FreeEntityList, which runs at the end of each script frame.
+void Scr_RemoveEntityObject(int classNum, int entnum, int inst, int localClient = 0);
+void Scr_FreeEntityList(int inst);
+
+// Field access for the interpreter. Names are canonical field names.
+// Scr_GetObjectFieldVariable: the variable an assignment writes, created on
+// structures and threads; 0 for an entity field without a variable (the
+// entity and name are remembered for Scr_SetEntityFieldValue,
+// Scr_EvalFieldVariable and Scr_EvalArrayRef); a script error "cannot set
+// field of %s" for removed entities, arrays and removed threads.
+unsigned Scr_GetObjectFieldVariable(int inst, unsigned name, unsigned object);
+ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name);   // with a reference
+ScrStackValue Scr_EvalFieldVariable(int inst, unsigned record);               // with a reference
+void Scr_SetEntityFieldValue(ScrStackValue value, int inst, unsigned object, unsigned name);
+void Scr_ClearFieldVariable(unsigned object, int inst, unsigned name);
+
+// Keys files: typed field names the game gives map entity keys.
+void Scr_AddFieldsFromFolder(int inst, const char *folder, const char *extension);   // loose files
+void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);     // fast files
+void Scr_AddFields(int inst, const char *path);
+unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
+void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
