@@ -14,25 +14,12 @@ void XAnim_ResetNameTable() {}
 
 void XAnim_ReleaseEmptyName() {}
 
-XAnim *XAnimCreateAnims(const char *, int, XAnimAllocFn)
-{
-    return nullptr;
-}
-
-void XAnimReleaseList(XAnim *) {}
-
 void XAnimFreeInfo(XAnimTree *, unsigned) {}
-
-void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {}
-
-void XAnimCreate(XAnim *, const char *, unsigned) {}
 
 XAnimParts *XAnimFindData(const char *, XAnimAllocFn)
 {
     return nullptr;
 }
-
-void XAnimSetupSync(XAnim *, unsigned) {}
 
 const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 {
@@ -40,5 +27,4 @@ const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 }
 
 void XAnimReleaseNames(XAnimParts *) {}
-
 

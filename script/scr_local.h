@@ -435,3 +435,19 @@ void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);
 void Scr_AddFields(int inst, const char *path);
 unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
 void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
+
+// Animation trees (scr_animtree.cpp).
+// Records a pending placeholder of an animation name in a reference table
+// (the caller keeps its reference to the name).
+void Scr_EmitAnimationReference(int inst, uint8_t *placeholder, ScrStringId name, unsigned table);
+// Parses a whole tree file's text into the root node against the table of
+// referenced names; a fault is a compile error at its offset.
+void Scr_AnimTreeParse(int inst, const char *text, unsigned root, unsigned table);
+bool Scr_IsLoadingAnimTrees(int inst);
+void Scr_ForgetAnimTrees(int inst);   // the variables were started over
+// The built lists. (Kept out of script.h: a file of the asset database has
+// a record of its own named XAnim.)
+struct XAnim;
+XAnim *Scr_FindAnimTree(const char *name);              // server instance; null when unknown or not built
+int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
+XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);

@@ -355,3 +355,21 @@ const uint8_t *Scr_GetProgramStart(int inst);
 const uint8_t *Scr_GetProgramEnd(int inst);
 // The code position of a compiled function of a file, null when absent.
 const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char *function);
+
+// ---------------------------------------------------------------------------
+// Animation trees for scripts: the trees that "#using_animtree" names are
+// built after the load into animation lists; an animation reference in
+// compiled code is (tree slot << 16) | index. User set 1 serves a running
+// server's level scripts, 0 the rest.
+
+void Scr_BeginLoadAnimTrees(int userSet, int inst);
+// Builds every tree of the user set (alloc gives the lists' memory); the
+// script checksum takes the numbering in when checksum is set.
+void Scr_PrecacheAnimTrees(int inst, void *(*alloc)(int size), int userSet, bool checksum);
+void Scr_EndLoadAnimTrees(int inst);
+// The reference table of a tree used by the load, added when new; *slot is
+// its slot in the user set (0 when only another set uses it).
+unsigned Scr_UsingAnimTree(const char *name, int userSet, int inst, int *slot);
+// A reference from outside compiled code (the player animation script) to
+// an animation of the tree "multiplayer"; the placeholder gets its value.
+void Scr_AddPlayerAnimReference(const char *name, uint32_t *placeholder, int userSet);
