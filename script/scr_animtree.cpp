@@ -69,7 +69,14 @@ struct ScrAnimParse
     int length;
     unsigned table;    // the tree's reference table
     bool keepAll;
+    int depth;         // blocks open
 };
+
+// Blocks nest at most this deep: every walk over a tree recurses once per
+// level, and a damaged file must not run the stack out.
+const int SCR_ANIM_MAX_DEPTH = 64;
+
+const char *(*scr_animTreeFileHook)(const char *path, int *length);
 
 bool Scr_IsAnimIdentifier(const char *text)
 {
@@ -228,9 +235,13 @@ void Scr_AnimTreeParseNode(ScrAnimParse &p, unsigned node, bool complete, bool r
         const bool kept = referenced || complete || p.keepAll;
         const bool childComplete =
             complete || (flags & ANIM_PROP_FORCE) || ((flags & ANIM_PROP_COMPLETE) && kept);
+        if (p.depth >= SCR_ANIM_MAX_DEPTH)
+            Scr_AnimTreeError(p, "anim tree blocks nested too deeply");
         unsigned child = Scr_AllocArray(inst);
         Scr_SetVariableValue(inst, ScrStackValue{child, SCR_TYPE_OBJECT}, entry);
+        ++p.depth;
         Scr_AnimTreeParseNode(p, child, childComplete, false);
+        --p.depth;
         if (!Scr_FirstChildRecord(inst, child) && kept)
             Scr_AddVoidLeaf(inst, child, (flags & ANIM_PROP_LOOPSYNC) != 0);
         if (Scr_FirstChildRecord(inst, child))
@@ -249,7 +260,13 @@ const char *Scr_ReadAnimTreeText(const char *path, int *length, void **fileBuffe
 {
     *fileBuffer = nullptr;
     const char *text;
-    if (Dvar_GetBool("useFastFile"))
+    if (scr_animTreeFileHook)
+    {
+        text = scr_animTreeFileHook(path, length);
+        if (!text)
+            return nullptr;
+    }
+    else if (Dvar_GetBool("useFastFile"))
     {
         RawFile *raw = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, path, false).rawfile;
         if (!raw || !raw->buffer)
@@ -315,7 +332,7 @@ bool Scr_LoadAnimTreeFile(const char *name, int inst, unsigned root, unsigned ta
     Scr_SetCompileSource(inst, path, text, length);
     Com_BeginParseSession("Scr_AnimTreeParse");
     Com_SetParseSpaceDelimited(0);
-    ScrAnimParse p = {inst, text, text, length, table, inst == SCRIPTINSTANCE_SERVER && com_animCheck};
+    ScrAnimParse p = {inst, text, text, length, table, inst == SCRIPTINSTANCE_SERVER && com_animCheck, 0};
     Scr_AnimTreeParseNode(p, root, false, true);
     Com_EndParseSession();
     Scr_SetCompileSource(inst, nullptr, nullptr, 0);
@@ -696,7 +713,7 @@ void Scr_AnimTreeParse(int inst, const char *text, unsigned root, unsigned table
 {
     Com_BeginParseSession("Scr_AnimTreeParse");
     Com_SetParseSpaceDelimited(0);
-    ScrAnimParse p = {inst, text, text, (int)strlen(text), table, inst == SCRIPTINSTANCE_SERVER && com_animCheck};
+    ScrAnimParse p = {inst, text, text, (int)strlen(text), table, inst == SCRIPTINSTANCE_SERVER && com_animCheck, 0};
     Scr_AnimTreeParseNode(p, root, false, true);
     Com_EndParseSession();
 }
@@ -726,6 +743,11 @@ int Scr_FindAnimTreeSlot(const XAnim *anims)
             return slot;
     }
     return 0;
+}
+
+void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length))
+{
+    scr_animTreeFileHook = read;
 }
 
 XAnim *Scr_GetAnimTreeOfSlot(int inst, int set, int slot)

@@ -451,3 +451,6 @@ struct XAnim;
 XAnim *Scr_FindAnimTree(const char *name);              // server instance; null when unknown or not built
 int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
 XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
+// Where tree files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length));

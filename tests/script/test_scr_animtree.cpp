@@ -412,6 +412,30 @@ TEST_F(AnimTreeTest, SyntaxErrorsAreCompileErrorsAtTheirOffset)
         Scr_ReleaseObject(rootNode, kInst);
         Scr_ReleaseObject(table, kInst);
     }
+    // Blocks nest 64 deep at most: the walks over a tree recurse per level.
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += "n" + std::to_string(i) + "\n{\n";
+        text += "a\n";
+        for (int i = 0; i < depth; ++i)
+            text += "}\n";
+        return text;
+    };
+    for (int depth : {64, 65})
+    {
+        unsigned rootNode = Scr_AllocArray(kInst);
+        unsigned table = Scr_AllocArray(kInst);
+        const std::string text = nested(depth);
+        Caught caught = Catch([&] { Scr_AnimTreeParse(kInst, text.c_str(), rootNode, table); });
+        EXPECT_EQ(depth > 64, caught.raised) << depth;
+        if (caught.raised)
+        {
+            EXPECT_EQ("anim tree blocks nested too deeply", caught.compileError);
+        }
+        Scr_ReleaseObject(rootNode, kInst);
+        Scr_ReleaseObject(table, kInst);
+    }
 }
 
 TEST_F(AnimTreeTest, RunningServerPublishesTreeNamesOnceInSixteenSlots)
