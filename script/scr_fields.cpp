@@ -159,9 +159,13 @@ void Scr_FinishKeysTable(int inst)
 
 // A keys file's text from the zones or the file system; null when absent.
 // The release matches where it came from.
+const char *(*scr_keysFileHook)(const char *path);
+
 const char *Scr_LoadKeysText(const char *path, void **fileBuffer)
 {
     *fileBuffer = nullptr;
+    if (scr_keysFileHook)
+        return scr_keysFileHook(path);
     if (Scr_UseFastFile())
     {
         RawFile *raw = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, path, false).rawfile;
@@ -479,6 +483,11 @@ unsigned Scr_FindField(int inst, const char *name, int *type)
         p += length + 3;
     }
     return 0;
+}
+
+void Scr_SetKeysFileHook(const char *(*read)(const char *path))
+{
+    scr_keysFileHook = read;
 }
 
 void Scr_ForgetKeysTable(int inst)

@@ -454,3 +454,6 @@ XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
 // Where tree files come from instead of the zones or the file system (tests
 // and fuzz runs; null: the usual places). The text stays the hook's.
 void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length));
+// Where keys files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetKeysFileHook(const char *(*read)(const char *path));
