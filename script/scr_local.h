@@ -405,17 +405,7 @@ void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers);
 // interpreter's thread layer sets it (null: no thread waits anywhere).
 extern void (*scr_cancelNotifyList)(int inst, unsigned object);
 
-void Scr_AllocClassArrays(int inst, int classNum);
-void Scr_FreeClassArrays(int classNum, int inst);
-void Scr_AddClassField(int classNum, int inst, const char *name, int fieldIndex);
-// name is the text of an interned string; -1 when the class has no such field.
-int Scr_FindClassField(const char *name, int inst, int classNum);
-unsigned Scr_FindEntityObject(int classNum, int entnum, int inst, int localClient = 0);
-void Scr_DecodeEntityObject(int inst, unsigned object, int *entnum, int *classNum, int *localClient);
-// The game freed a record: its object becomes a removed entity queued for
-// Scr_FreeEntityList, which runs at the end of each script frame.
-void Scr_RemoveEntityObject(int classNum, int entnum, int inst, int localClient = 0);
-void Scr_FreeEntityList(int inst);
+// (The class arrays, entity objects and keys tables are in script.h.)
 
 // Field access for the interpreter. Names are canonical field names.
 // Scr_GetObjectFieldVariable: the variable an assignment writes, created on
@@ -429,11 +419,6 @@ ScrStackValue Scr_EvalFieldVariable(int inst, unsigned record);               //
 void Scr_SetEntityFieldValue(ScrStackValue value, int inst, unsigned object, unsigned name);
 void Scr_ClearFieldVariable(unsigned object, int inst, unsigned name);
 
-// Keys files: typed field names the game gives map entity keys.
-void Scr_AddFieldsFromFolder(int inst, const char *folder, const char *extension);   // loose files
-void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);     // fast files
-void Scr_AddFields(int inst, const char *path);
-unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
 void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
 
 // Animation trees (scr_animtree.cpp).
