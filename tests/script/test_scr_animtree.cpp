@@ -371,6 +371,20 @@ TEST_F(AnimTreeTest, BuildErrors)
     EXPECT_FALSE(caught.raised) << caught.message;
 }
 
+TEST_F(AnimTreeTest, OneLoadUsesAtMost127TreesPerUserSet)
+{
+    int slot = 0;
+    for (int i = 1; i <= 127; ++i)
+        Scr_UsingAnimTree(("tree" + std::to_string(i)).c_str(), 0, kInst, &slot);
+    EXPECT_EQ(127, slot);
+    Scr_UsingAnimTree("tree5", 0, kInst, &slot);
+    EXPECT_EQ(5, slot) << "a tree already used keeps its slot";
+    Caught caught = Catch([&] { Scr_UsingAnimTree("tree128", 0, kInst, &slot); });
+    EXPECT_EQ(ERR_LITERAL_MARKER "more than 127 anim trees in one load ('tree128')", caught.message);
+    Scr_UsingAnimTree("other", 1, kInst, &slot);
+    EXPECT_EQ(1, slot) << "the other user set counts its own";
+}
+
 TEST_F(AnimTreeTest, SyntaxErrorsAreCompileErrorsAtTheirOffset)
 {
     struct Case

@@ -305,6 +305,24 @@ TEST_F(FieldsTest, SharedArrayReadThroughAFieldIsACopy)
     ExpectAllFreed();
 }
 
+TEST_F(FieldsTest, ElementWritesThroughEntityFieldsUseTheRememberedField)
+{
+    const unsigned entity = Scr_GetEntityObject(5, kServer, SCR_CLASS_ENTITY, 0);
+    // A name the game does not have: the element write makes an array
+    // variable on the entity.
+    ASSERT_EQ(0u, Scr_GetObjectFieldVariable(kServer, Name("list"), entity));
+    unsigned array = Scr_EvalArrayRef(kServer, 0);
+    unsigned record = Scr_FindVariable(entity, Name("list"), kServer);
+    ASSERT_NE(0u, record);
+    EXPECT_EQ(array, Scr_ChildEntry(kServer, record)->u.value);
+    // A built-in field: the game's value is used, and an int has no elements.
+    Scr_SetEntityFieldValue({3, SCR_TYPE_INT}, kServer, entity, Name("health"));
+    ASSERT_EQ(0u, Scr_GetObjectFieldVariable(kServer, Name("health"), entity));
+    EXPECT_EQ("int is not an array", ScrTest_Catch(kServer, [&] { Scr_EvalArrayRef(kServer, 0); }));
+    EXPECT_EQ("get 0 0 5 0", g_game.calls.back());
+    ExpectAllFreed();
+}
+
 TEST_F(FieldsTest, FreeingClassArraysLeavesHeldEntitiesAsRemovedObjects)
 {
     const unsigned entity = Scr_GetEntityObject(9, kServer, SCR_CLASS_ENTITY, 0);
