@@ -116,6 +116,153 @@ void XModelReleaseBoneNames(XModel *model);
 void XModelUnload(XModel *model);           // releases the surfaces' device buffers
 
 // ---------------------------------------------------------------------------
+// Animation data: one animation's keyed bones packed for the blend pass.
+
+// Storage categories of a bone, in stream order: rotations 0-4, then
+// translations 5-8; every bone is in one of each.
+enum XAnimStorageCategory
+{
+    XANIM_ROT_NONE = 0,         // no rotation keys
+    XANIM_ROT_SIMPLE = 1,       // two or more keys about the vertical axis (z, w)
+    XANIM_ROT_FULL = 2,         // two or more full keys (x, y, z, w)
+    XANIM_ROT_SIMPLE_ONE = 3,   // one key (z, w) in shortStream
+    XANIM_ROT_FULL_ONE = 4,     // one key (x, y, z, w) in shortStream
+    XANIM_TRANS_SMALL = 5,      // two or more 8-bit keys
+    XANIM_TRANS_WIDE = 6,       // two or more 16-bit keys
+    XANIM_TRANS_ONE = 7,        // one translation in floatStream
+    XANIM_TRANS_NONE = 8,       // no translation keys
+    XANIM_CATEGORY_COUNT = 9,
+};
+
+enum
+{
+    XANIM_FILE_VERSION = 17,
+    XANIM_SMALL_INDEX_FRAMES = 256,     // up to this many frames, frame indices are u8
+    XANIM_COARSE_MIN_KEYS = 65,         // with u16 indices, tracks from this many keys get a coarse table
+    XANIM_COARSE_STEP = 256,
+};
+
+struct XAnimNotifyInfo
+{
+    uint16_t name;      // script string
+    float time;         // 0..1; the appended "end" is 1
+};
+static_assert(sizeof(XAnimNotifyInfo) == 8, "XAnimNotifyInfo layout");
+
+// A root-motion translation track of two or more keys; the keys + 1 frame
+// indices (u8 when the animation's indices are small, else u16) follow this
+// body directly.
+struct XAnimDeltaPartTransFrames
+{
+    Vec3 mins;
+    Vec3 size;          // already scaled by 1/255 or 1/65535
+    void *frames;       // keys x three u8 (smallTrans) or three u16
+};
+static_assert(sizeof(XAnimDeltaPartTransFrames) == 28, "XAnimDeltaPartTransFrames layout");
+
+struct XAnimDeltaPartTrans
+{
+    uint16_t size;      // keys - 1
+    uint8_t smallTrans; // 1 for 8-bit keys
+    uint8_t pad;
+    union
+    {
+        Vec3 frame0;    // size 0: the one translation
+        XAnimDeltaPartTransFrames frames;
+    } u;
+};
+static_assert(sizeof(XAnimDeltaPartTrans) == 32, "XAnimDeltaPartTrans layout");
+
+// A root-motion rotation track about the vertical axis; with two or more keys
+// the frame indices follow the body directly, as for translations.
+struct XAnimDeltaPartQuatFrames
+{
+    int16_t (*frames)[2];   // keys x (z, w)
+};
+static_assert(sizeof(XAnimDeltaPartQuatFrames) == 4, "XAnimDeltaPartQuatFrames layout");
+
+struct XAnimDeltaPartQuat
+{
+    uint16_t size;      // keys - 1
+    uint8_t pad[2];
+    union
+    {
+        int16_t frame0[2];  // size 0: z, w
+        XAnimDeltaPartQuatFrames frames;
+    } u;
+};
+static_assert(sizeof(XAnimDeltaPartQuat) == 8, "XAnimDeltaPartQuat layout");
+
+struct XAnimDeltaPart
+{
+    XAnimDeltaPartTrans *trans;     // null when absent
+    XAnimDeltaPartQuat *quat;       // null when absent
+};
+static_assert(sizeof(XAnimDeltaPart) == 8, "XAnimDeltaPart layout");
+
+// The frame indices that follow a delta track's body.
+inline const void *XAnimDeltaTransIndices(const XAnimDeltaPartTrans *trans)
+{
+    return &trans->u.frames + 1;
+}
+inline const void *XAnimDeltaQuatIndices(const XAnimDeltaPartQuat *quat)
+{
+    return &quat->u.frames + 1;
+}
+
+// One animation. Bones are in rotation order (category, then file index);
+// translations are listed by category, then bone index. The streams are
+// filled category by category: see the loader for the exact order.
+struct XAnimParts
+{
+    const char *name;
+    uint16_t byteStreamCount;
+    uint16_t shortStreamCount;
+    uint16_t floatStreamCount;
+    uint16_t byteKeysCount;
+    uint16_t reserved12;
+    uint16_t numframes;         // frames - 1
+    uint8_t looping;
+    uint8_t hasDelta;
+    uint8_t categoryCounts[XANIM_CATEGORY_COUNT];
+    uint8_t numBones;
+    uint8_t notetrackCount;     // with the final "end"
+    uint8_t assetType;
+    uint8_t isDefault;          // a copy of "void" standing for a missing animation
+    uint8_t pad31;
+    int32_t shortKeysCount;
+    int32_t frameIndicesCount;
+    float framerate;
+    float frequency;            // framerate / numframes; 0 when numframes is 0
+    uint16_t *names;            // script strings, numBones
+    uint8_t *byteStream;
+    int16_t *shortStream;
+    float *floatStream;
+    int16_t *shortKeys;
+    uint8_t *byteKeys;
+    void *reserved72;
+    uint16_t *frameIndices;     // long tracks' indices when they are u16; null when indices are small
+    XAnimNotifyInfo *notetracks;
+    XAnimDeltaPart *delta;
+};
+static_assert(sizeof(XAnimParts) == 88, "XAnimParts layout");
+static_assert(offsetof(XAnimParts, numframes) == 14 && offsetof(XAnimParts, numBones) == 27 &&
+                  offsetof(XAnimParts, shortKeysCount) == 32 && offsetof(XAnimParts, names) == 48 &&
+                  offsetof(XAnimParts, frameIndices) == 76 && offsetof(XAnimParts, delta) == 84,
+              "XAnimParts layout");
+
+// Small frame indices (u8) when the animation has at most 256 frames.
+inline bool XAnimHasSmallIndices(const XAnimParts *parts)
+{
+    return parts->numframes < XANIM_SMALL_INDEX_FRAMES;
+}
+
+// Builds an animation from "xanim/<name>"; null (after an error on the "anim"
+// channel) when the file is missing, out of date or damaged. The record and
+// its arrays come from alloc; the caller names and registers it.
+XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc);
+
+// ---------------------------------------------------------------------------
 // Models: the shared, read-only description of a skinned or rigid mesh.
 
 struct Material;

@@ -16,15 +16,7 @@ void XAnim_ReleaseEmptyName() {}
 
 void XAnimFreeInfo(XAnimTree *, unsigned) {}
 
-XAnimParts *XAnimFindData(const char *, XAnimAllocFn)
-{
-    return nullptr;
-}
-
 const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 {
     return "";
 }
-
-void XAnimReleaseNames(XAnimParts *) {}
-

@@ -2,8 +2,9 @@
 //   fuzz_maps [seed [count]]. Each case changes a few bytes or words of a
 // generated map (the sample world with primary lights, world grid and burn
 // map, in a fixed-form or a directory-form file) or cuts it short, then
-// builds the clip map and the world record from it. Every case loads or is
-// refused with a drop error; a crash or hang ends the run.
+// builds the clip map and the world record from it and, when it loaded, runs
+// traces and queries over it. Every case loads or is refused with a drop
+// error; a crash or hang ends the run.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 #include "collision/cm_bspfile.h"
 #include "collision/cm_local.h"
 #include "core/core.h"
+#include "tests/collision/cm_trace_probe.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace mw = mapwriter;
@@ -99,6 +101,7 @@ int main(int argc, char **argv)
             const ComWorldRecord *world = CM_GetWorldRecord();
             for (uint32_t b = 0; b < world->burnCellCount; ++b)
                 sum += world->burnCells[b].bitmap[31];
+            sum += cmtest::TraceProbe();
             (void)sum;
             ++loaded;
         }

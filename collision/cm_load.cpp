@@ -576,6 +576,16 @@ void LoadTriangles()
             BadIndex("CMod_LoadVertexIndices: vertex", cm.uinds[i], cm.vertCount);
     int walkable;
     CopyLump(33, &walkable, &cm.triEdgeIsWalkable);
+    // Three bits per triangle; edges a short lump leaves out are not walkable.
+    int walkableNeeded = (3 * cm.triCount + 7) / 8;
+    if (walkable < walkableNeeded)
+    {
+        uint8_t *bits = HunkArray<uint8_t>(walkableNeeded);
+        memset(bits, 0, (size_t)walkableNeeded);
+        if (walkable > 0)
+            memcpy(bits, cm.triEdgeIsWalkable, (size_t)walkable);
+        cm.triEdgeIsWalkable = bits;
+    }
     CopyLump(34, &cm.borderCount, &cm.borders);
 }
 
@@ -720,20 +730,16 @@ TraceThreadContext *CM_GetTraceThreadContext(int slot)
 
 void CM_ModelBounds(unsigned handle, float *mins, float *maxs)
 {
-    const ClipModel *model = handle < (unsigned)cm.numSubModels ? &cm.cmodels[handle] : &cm.box_model;
+    const ClipModel *model = &cm.box_model;
+    if (handle < (unsigned)cm.numSubModels)
+        model = &cm.cmodels[handle];
+    else if (TraceThreadContext *context = CM_CallerTraceContext())
+        model = &context->box_model;   // the calling thread's temporary box
     memcpy(mins, &model->mins, sizeof(Vec3));
     memcpy(maxs, &model->maxs, sizeof(Vec3));
 }
 
 int CM_GetModelSurfaceFlags(unsigned index)
 {
-    if (index >= (unsigned)cm.numSubModels)
-        return 0;
-    int node = cm.cmodels[index].leaf.leafBrushNode;
-    // An interior root or no brushes: no brush list is at hand.
-    if (!node || cm.leafbrushNodes[node].leafBrushCount <= 0)
-        return 0;
-    const CollisionBrush &brush = cm.brushes[cm.leafbrushNodes[node].data.leaf.brushes[0]];
-    int material = brush.axialMaterialNum[0][0];
-    return material >= 0 && material < cm.numMaterials ? cm.materials[material].surfaceFlags : 0;
+    return CM_ModelSurfaceFlagsOfTree(index);
 }

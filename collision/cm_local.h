@@ -220,3 +220,79 @@ void CMod_LoadEntityString(const char *name);
 void CM_LoadStaticModels();
 // The leaf-brush tree of a leaf over its brush list (built in place).
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes);
+
+// ---------------------------------------------------------------------------
+// Traces: the work record each trace builds on its stack.
+struct TraceWork
+{
+    Vec3 delta;
+    Vec3 midpoint;
+    Vec3 halfDelta;
+    Vec3 absHalfDelta;
+    Vec3 size;
+    Vec3 bounds[2];
+    Vec3 extents;
+    Vec3 start;
+    Vec3 end;
+    Vec3 invDelta;
+    float deltaLen;
+    float deltaLenSq;
+    int contents;
+    uint8_t isPoint;
+    uint8_t sweptBoundsCompact;
+    uint8_t doubleSided;
+    float radius;
+    float halfHeight;
+    float sizeLength;
+    // The calling thread's stamp for this trace and its context; the
+    // context is read through a pointer, so a trace writes no shared line
+    // but its own stamp.
+    int traceCount;
+    int *partitionTraceCounts;
+    const TraceThreadContext *context;
+};
+
+// A point carried with its fraction of the sweep.
+struct TracePoint
+{
+    Vec3 p;
+    float frac;
+};
+
+// The calling thread's trace context, or null when its slot got none.
+TraceThreadContext *CM_CallerTraceContext();
+// Fills the work record of a trace (the thread stamp advanced); false when
+// the calling thread cannot trace.
+bool CM_SetupTraceWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                       int mask);
+bool CM_DoubleSidedRaycasts();
+const ClipModel *CM_ClipHandleToModel(ClipHandle handle, const TraceWork *tw);
+
+// Brush and tree walks shared by traces, position tests and sight tests.
+void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &p1, const TracePoint &p2,
+                         TraceResult *result);
+void CM_TraceThroughLeaf(const TraceWork *tw, const CollisionLeaf *leaf, TraceResult *result);
+void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, TraceResult *result);
+void CM_TraceCapsuleThroughCapsule(const TraceWork *tw, TraceResult *result);
+int CM_TraceMissesBoxRaw(const Vec3 &start, const Vec3 &end, const Vec3 &invDelta, const Vec3 &mins,
+                         const Vec3 &maxs, float limit);
+bool CM_TraceBoxMissesTreeNode(const TraceWork *tw, const CollisionAabbTree *node);
+void CM_TestInWorld(const TraceWork *tw, TraceResult *result, const TraceGeometryEntry *list, int listCount);
+void CM_TestInLeafBrushes(const TraceWork *tw, const CollisionLeaf *leaf, TraceResult *result);
+void CM_TestInBrush(const TraceWork *tw, const CollisionBrush *brush, TraceResult *result);
+void CM_TestCapsuleInCapsule(const TraceWork *tw, TraceResult *result);
+int CM_PointContentsLeafBrushNode_r(const Vec3 &point, int node);
+
+// Triangle meshes.
+void CM_TraceThroughAabbTree(const TraceWork *tw, const CollisionAabbTree *tree, TraceResult *result);
+void CM_TraceThroughPartition(const TraceWork *tw, const CollisionAabbTree *tree, TraceResult *result);
+void CM_TestInAabbTrees(const TraceWork *tw, const CollisionLeaf *leaf, TraceResult *result);
+void CM_TestInPartition(const TraceWork *tw, const CollisionAabbTree *tree, TraceResult *result);
+bool CM_RayTriangleIntersect(const Vec3 &v0, const Vec3 &v1, const Vec3 &v2, const Vec3 &origin,
+                             const Vec3 &direction, float maxFraction, float *fraction);
+// The walkable bit of edge k of triangle tri.
+int CM_TriEdgeWalkable(int tri, int edge);
+// The surface flags of an inline model's first brush in tree order.
+int CM_ModelSurfaceFlagsOfTree(unsigned model);
+// The point of the triangle nearest p.
+Vec3 CM_ClosestPointOnTriangle(const Vec3 &v0, const Vec3 &v1, const Vec3 &v2, const Vec3 &p);

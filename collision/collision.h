@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "core/com_types.h"
+
 // Per-thread trace bookkeeping; each engine thread context points at its own.
 struct CollisionTraceRecord
 {
@@ -149,3 +151,257 @@ enum { CM_TRACE_THREAD_SLOTS = 14, CM_SOUND_TRACE_SLOT = 10 };
 struct TraceThreadContext;
 // The trace context of a slot, or null when the slot got none at load.
 TraceThreadContext *CM_GetTraceThreadContext(int slot);
+
+// Binds the calling thread to a trace slot; for threads the engine did not
+// start (tools, tests). Engine threads are found by their thread id.
+void CM_SetTraceThreadSlot(int slot);
+
+// ---------------------------------------------------------------------------
+// Traces against the collision map. The moving volume is a vertical capsule
+// fitted into the caller's box; faces are approached within 0.125 units.
+struct CollisionMaterial;
+struct CollisionBrush;
+struct CollisionAabbTree;
+
+typedef unsigned ClipHandle;
+enum
+{
+    CM_TEMP_BOX_HANDLE = 16383,       // the calling thread's temporary box
+    CM_TEMP_COLLMAP_HANDLE = 16384,   // the calling thread's collision-map model
+    CM_ENTITYNUM_WORLD = 1022,
+    CM_ENTITYNUM_NONE = 1023,
+    CM_TRACE_HIT_NONE = 0,
+    CM_TRACE_HIT_ENTITY = 1,
+    CM_TRACE_HIT_DYNENT_MODEL = 2,
+    CM_TRACE_HIT_DYNENT_BRUSH = 3,
+};
+
+// Callers set fraction 1.0 and boneIndex 254 and clear the rest before a
+// trace; a trace only ever lowers fraction.
+struct TraceResult
+{
+    Vec3 normal;
+    float normalUnused;
+    float fraction;
+    int surfaceFlags;
+    int contents;
+    const CollisionMaterial *material;
+    int hitType;
+    uint16_t hitId;
+    uint16_t modelIndex;
+    uint16_t partName;
+    uint16_t boneIndex;
+    uint16_t partGroup;
+    uint8_t allsolid;
+    uint8_t startsolid;
+    uint8_t walkable;
+};
+static_assert(sizeof(TraceResult) == 52, "TraceResult layout");
+// A cleared result: fraction 1.0, boneIndex 254.
+void CM_ClearTraceResult(TraceResult *result);
+
+// A caller's list of brushes and triangle trees.
+struct TraceGeometryEntry
+{
+    int isBrush;   // nonzero: brush, zero: tree
+    union
+    {
+        const CollisionBrush *brush;
+        const CollisionAabbTree *tree;
+    };
+};
+static_assert(sizeof(TraceGeometryEntry) == 8, "TraceGeometryEntry layout");
+
+// The brushes of a physics collision map, as the temporary collision-map
+// model traces them; each entry begins with its brush.
+struct CollmapBrushEntry
+{
+    const CollisionBrush *brush;
+};
+struct CollmapGeometryList
+{
+    int count;
+    const CollmapBrushEntry *entries;
+};
+
+void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                 ClipHandle model, int mask, const TraceGeometryEntry *list = nullptr, int listCount = 0);
+void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins,
+                            const Vec3 &maxs, ClipHandle model, int mask, const Vec3 &origin, const Vec3 &angles);
+ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents);
+ClipHandle CM_TempCollmapModel(const CollmapGeometryList *list);
+int CM_TraceGetHitEntityNum(const TraceResult *result);
+
+// A segment with its per-axis reciprocals 1 / (start - end), 0 where equal.
+struct TraceSegment
+{
+    Vec3 start;
+    Vec3 end;
+    Vec3 invDelta;
+};
+void CM_CalcTraceInvDelta(TraceSegment *segment);
+// Nonzero when the segment misses the box before the fraction limit.
+int CM_TraceMissesBox(const TraceSegment *segment, const Vec3 &mins, const Vec3 &maxs, float limit);
+
+int CM_PointContents(const Vec3 &point, ClipHandle model);
+int CM_TransformedPointContents(const Vec3 &point, ClipHandle model, const Vec3 &origin, const Vec3 &angles);
+// True when the point (less origin) lies inside a brush of the inline model.
+bool CM_PointInModelBrush(unsigned model, const Vec3 &point, const Vec3 &origin);
+
+struct LeafList
+{
+    int count;
+    int maxCount;
+    int overflowed;
+    uint16_t *list;
+    Vec3 bounds[2];
+    int lastLeaf;
+};
+void CM_BoxLeafnums(LeafList *leafList, int node);
+int CM_PointLeafnum(const Vec3 &point);
+struct SphereLeafList
+{
+    int count;
+    int maxCount;
+    int *list;
+};
+void CM_SphereTraceLeafnums(const Vec3 &start, const Vec3 &end, float radius, int node, SphereLeafList *leafList);
+
+// Sight tests return a blocker number: 0 nothing, 1..numBrushes the brush
+// n - 1, above that a triangle tree, -1 a brush of the collision-map model.
+// Pass the last answer back as the hint for the same line.
+int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                     ClipHandle model, int mask);
+int CM_TransformedBoxSightTrace(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                                ClipHandle model, int mask, const Vec3 &origin, const Vec3 &angles);
+int CM_PointSightTrace(int hint, const Vec3 &start, const Vec3 &end, int mask, const TraceGeometryEntry *list,
+                       int listCount);
+bool CM_PointTraceForSurface(const Vec3 &start, const Vec3 &end, int mask, int surfaceFlags, Vec3 *point,
+                             float *fraction);
+void CM_RayTraceBrushList(TraceResult *result, const Vec3 &start, const Vec3 &end, const TraceGeometryEntry *list,
+                          int listCount, int *hitIndex);
+// Spheres swept along delta; fraction is the limit on entry and lowered at a
+// contact, which returns true.
+bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fraction, float radius,
+                                const CollisionBrush *brush, Vec3 *normal, int *surfaceFlags);
+bool CM_SweepSphereThroughPartition(const Vec3 &start, const Vec3 &delta, float *fraction,
+                                    const CollisionAabbTree *tree, Vec3 *normal, int *surfaceFlags);
+bool CM_SegmentHitsGeometryList(const Vec3 &start, const Vec3 &end, const TraceGeometryEntry *list, int listCount);
+
+// Line traces against one collidable static model; a hit is entity 1022.
+struct StaticModel;
+void CM_TraceStaticModel(const Vec3 &start, const Vec3 &end, TraceResult *result, const StaticModel *model, int mask);
+// Nonzero when the line passes the model.
+int CM_SightTraceStaticModel(const Vec3 &start, const Vec3 &end, const StaticModel *model, int mask);
+
+// Takes a compiled map already in memory as the loaded file under path; the
+// caller keeps the bytes alive until Com_FreeBsp unless owned is set (a
+// Z_Malloc block the file then frees).
+void Com_AdoptBsp(const char *path, uint8_t *bytes, uint32_t size, bool owned);
+
+// ---------------------------------------------------------------------------
+// Area sectors: a lazily split two-dimensional tree over the level holding
+// the linked entities and the static models.
+enum
+{
+    CM_AREA_SECTOR_COUNT = 1024,   // sector 0 is never used, 1 is the root
+    CM_AREA_MIN_SPLIT_SIZE = 512,  // a sector exists only for a longer side above this
+};
+
+struct AreaSector
+{
+    uint32_t staticModelContents;
+    uint32_t entityContents;
+    uint16_t firstEntity;          // entity number + 1; 0 = empty
+    uint16_t firstStaticModel;     // static-model index + 1; 0 = empty
+    float splitDist;
+    uint16_t splitAxis;            // 0 x, 1 y
+    uint16_t parentOrNextFree;
+    uint16_t children[2];          // [0] wholly above the plane, [1] wholly below
+};
+static_assert(sizeof(AreaSector) == 24, "AreaSector layout");
+
+struct AreaWorld
+{
+    float mins[3];
+    float maxs[3];
+    uint16_t freeHead;
+    AreaSector sectors[CM_AREA_SECTOR_COUNT];
+};
+static_assert(sizeof(AreaWorld) == 24604, "AreaWorld layout");
+
+struct AreaParms
+{
+    const float *mins;
+    const float *maxs;
+    int *list;
+    int count;
+    int maxCount;
+    int contentMask;
+};
+
+struct SvEntity;
+struct StaticModel;
+const AreaWorld *CM_GetAreaWorld();
+void CM_LinkWorld();
+void CM_LinkAllStaticModels();
+void CM_LinkStaticModel(StaticModel *model);
+void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);
+void CM_UnlinkEntity(SvEntity *ent);
+void CM_AreaEntities(int sector, AreaParms *parms);
+
+// Records of the sector walks. Walk points carry the fraction of the whole
+// trace as a fourth component.
+struct TraceIgnoreParams;
+struct StaticModelTraceWalk
+{
+    int contentMask;
+    TraceSegment segment;
+};
+struct PointTraceWalk
+{
+    TraceSegment segment;
+    const TraceIgnoreParams *ignore;
+    int contentMask;
+    int locational;
+    const uint8_t *priorityMap;
+};
+struct BoxTraceWalk
+{
+    Vec3 mins;                 // the box about its centre
+    Vec3 maxs;
+    Vec3 extents;              // half extents plus 1
+    TraceSegment segment;      // the centred start and end
+    int passEntityNum;
+    int passOwnerNum;
+    int contentMask;
+};
+struct BoxSightWalk
+{
+    Vec3 mins;
+    Vec3 maxs;
+    Vec3 extents;
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];      // 1023 = none
+    int contentMask;
+};
+struct PointSightWalk
+{
+    Vec3 start;
+    Vec3 end;
+    int passEntityNum[2];
+    int contentMask;
+    int locational;
+};
+
+void CM_TraceStaticModels(const Vec3 &start, const Vec3 &end, int mask, TraceResult *result);
+int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask);   // 1 clear, 0 blocked
+void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int sector, const Vec4 &start, const Vec4 &end,
+                                    TraceResult *result);
+void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result);
+int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int sector, const Vec3 &start, const Vec3 &end);
+// Nonzero when the segment misses the box; narrows entry and exit when it meets.
+int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit);
+bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit);

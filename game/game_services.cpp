@@ -128,3 +128,6 @@ void SaveGame_ReadOrSkip(void *buffer, int, int byteCount)
     if (buffer && byteCount > 0)
         memset(buffer, 0, (size_t)byteCount);
 }
+
+// No entity handlers exist before the game code: nothing to pose.
+void G_DObjCalcPose(GameEntity *, const uint32_t *) {}

@@ -1,9 +1,10 @@
 // Script runtime errors: the pending message of an instance (the first one
-// wins), the blamed parameter, and leaving the running script code. Until
-// the interpreter arms its activations, an error outside script code ends
-// the process with its message.
+// wins), the blamed parameter, and leaving the running script code: into
+// the innermost interpreter activation, or, outside script code, as a drop
+// error.
 #include "script/scr_local.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -70,7 +71,12 @@ void Scr_ThrowError(int inst)
         pub.terminalError = true;
     if (scr_errorJump[inst])
         longjmp(*scr_errorJump[inst], 1);
-    Sys_Error("%s", pub.errorMessage);
+    // Outside script code (game code, or the memory tree or string table
+    // running out while no script runs) the level drops; the process goes on.
+    char message[1024];
+    snprintf(message, sizeof(message), "%s", pub.errorMessage ? pub.errorMessage : "");
+    Scr_ClearErrorMessage(inst);
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s", message);
 }
 
 void Scr_ClearErrorMessage(int inst)

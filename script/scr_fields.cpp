@@ -6,6 +6,7 @@
 // key names that the game uses when it turns map entity keys into script
 // variables.
 #include "script/scr_compiler_local.h"
+#include "script/scr_vm_local.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -14,7 +15,6 @@
 #include "database/database.h"
 
 ScrFieldHandlers scr_fieldHandlers[SCRIPTINSTANCE_COUNT];
-void (*scr_cancelNotifyList)(int inst, unsigned object);
 
 namespace
 {
@@ -98,6 +98,25 @@ bool Scr_RememberedFieldValue(int inst, unsigned object, unsigned name, ScrStack
     if (field < 0)
         return false;
     *out = Scr_GameFieldValue(inst, (unsigned)classNum, field, entnum, localClient);
+    return true;
+}
+
+// An assignment to a remembered entity field: the game's field when the
+// class has one and the game takes the value, else a script variable of
+// that name on the entity. The value's reference is always used up.
+bool Scr_SetRememberedField(int inst, unsigned object, unsigned name, ScrStackValue value)
+{
+    if (Scr_GetObjectType(inst, object) == SCR_TYPE_ENTITY)
+    {
+        int entnum, classNum, localClient;
+        Scr_DecodeEntityObject(inst, object, &entnum, &classNum, &localClient);
+        int field = Scr_BuiltinFieldIndex(inst, (unsigned)classNum, name);
+        if (field >= 0 && Scr_GameFieldSet(inst, (unsigned)classNum, field, entnum, localClient, value))
+            return true;
+    }
+    if (value.type == SCR_TYPE_UNDEFINED)
+        return true;   // clearing a field the game refused leaves no variable
+    Scr_SetVariableValue(inst, value, Scr_GetVariable(inst, object, name));
     return true;
 }
 
@@ -205,6 +224,7 @@ void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers)
 {
     scr_fieldHandlers[inst] = handlers;
     scr_builtinFieldGetter = Scr_RememberedFieldValue;
+    scr_builtinFieldSetter = Scr_SetRememberedField;
 }
 
 void Scr_AllocClassArrays(int inst, int classNum)
@@ -213,6 +233,7 @@ void Scr_AllocClassArrays(int inst, int classNum)
     rec.entArrayId = (uint16_t)Scr_AllocArray(inst);
     rec.fieldArrayId = (uint16_t)Scr_AllocArray(inst);
     scr_builtinFieldGetter = Scr_RememberedFieldValue;
+    scr_builtinFieldSetter = Scr_SetRememberedField;
 }
 
 void Scr_FreeClassArrays(int classNum, int inst)
@@ -296,92 +317,6 @@ void Scr_RemoveEntityObject(int classNum, int entnum, int inst, int localClient)
         pub.freeEntList = (uint16_t)object;
     }
     Scr_RemoveVariable(Scr_IntKeyName(key), inst, array);
-}
-
-void Scr_FreeEntityList(int inst)
-{
-    ScrVarPub &pub = scr_varPub[inst];
-    while (pub.freeEntList)
-    {
-        unsigned object = pub.freeEntList;
-        ScrVariable *o = Scr_ObjectEntry(inst, object);
-        pub.freeEntList = o->u.o.kindData;
-        o->u.o.kindData = 0;
-        if (scr_cancelNotifyList)
-            scr_cancelNotifyList(inst, object);
-        Scr_ClearObjectChildren(inst, object);
-        Scr_ReleaseObject(object, inst);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Field access.
-
-unsigned Scr_GetObjectFieldVariable(int inst, unsigned name, unsigned object)
-{
-    unsigned kind = Scr_GetObjectType(inst, object);
-    if (kind >= SCR_TYPE_THREAD && kind <= SCR_TYPE_STRUCT)
-        return Scr_GetVariable(inst, object, name);
-    if (kind == SCR_TYPE_ENTITY)
-    {
-        unsigned record = Scr_FindVariable(object, name, inst);
-        if (record)
-            return record;
-        ScrVarPub &pub = scr_varPub[inst];
-        pub.entityFieldObject = (uint16_t)object;
-        pub.entityFieldName = name;
-        return 0;
-    }
-    char message[128];
-    snprintf(message, sizeof(message), "cannot set field of %s", Scr_GetTypeName(kind));
-    Scr_Error(inst, message, false);
-    return 0;
-}
-
-ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name)
-{
-    unsigned record = Scr_FindVariable(object, name, inst);
-    if (record)
-        return Scr_GetVariableValue(inst, record);
-    ScrStackValue value = {0, SCR_TYPE_UNDEFINED};
-    Scr_RememberedFieldValue(inst, object, name, &value);
-    return value;
-}
-
-ScrStackValue Scr_EvalFieldVariable(int inst, unsigned record)
-{
-    if (record)
-        return Scr_GetVariableValue(inst, record);
-    const ScrVarPub &pub = scr_varPub[inst];
-    ScrStackValue value = {0, SCR_TYPE_UNDEFINED};
-    Scr_RememberedFieldValue(inst, pub.entityFieldObject, pub.entityFieldName, &value);
-    return value;
-}
-
-void Scr_SetEntityFieldValue(ScrStackValue value, int inst, unsigned object, unsigned name)
-{
-    int entnum, classNum, localClient;
-    Scr_DecodeEntityObject(inst, object, &entnum, &classNum, &localClient);
-    int field = Scr_BuiltinFieldIndex(inst, (unsigned)classNum, name);
-    if (field >= 0 && Scr_GameFieldSet(inst, (unsigned)classNum, field, entnum, localClient, value))
-        return;
-    Scr_SetVariableValue(inst, value, Scr_GetVariable(inst, object, name));
-}
-
-void Scr_ClearFieldVariable(unsigned object, int inst, unsigned name)
-{
-    if (Scr_FindVariable(object, name, inst))
-    {
-        Scr_RemoveVariable(name, inst, object);
-        return;
-    }
-    if (Scr_GetObjectType(inst, object) != SCR_TYPE_ENTITY)
-        return;
-    int entnum, classNum, localClient;
-    Scr_DecodeEntityObject(inst, object, &entnum, &classNum, &localClient);
-    int field = Scr_BuiltinFieldIndex(inst, (unsigned)classNum, name);
-    if (field >= 0)
-        Scr_GameFieldSet(inst, (unsigned)classNum, field, entnum, localClient, ScrStackValue{0, SCR_TYPE_UNDEFINED});
 }
 
 // ---------------------------------------------------------------------------

@@ -23,7 +23,24 @@ void Scr_FreeGlobalObject(int inst, uint16_t *id)
     Scr_ReleaseObject(object, inst);
     *id = 0;
 }
+
 } // namespace
+
+// Removed entities queued by the game wait here until the frame ends.
+void Scr_FreeEntityList(int inst)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    while (pub.freeEntList)
+    {
+        unsigned object = pub.freeEntList;
+        ScrVariable *o = Scr_ObjectEntry(inst, object);
+        pub.freeEntList = o->u.o.kindData;
+        o->u.o.kindData = 0;
+        Scr_CancelNotifyList(inst, object);
+        Scr_ClearObjectChildren(inst, object);
+        Scr_ReleaseObject(object, inst);
+    }
+}
 
 void Scr_InitInstance(int inst)
 {
@@ -43,6 +60,7 @@ void Scr_InitInterpreterState(int inst)
     pub.errorPos = 0;
     pub.terminalError = false;
     pub.frameCount = 0;
+    Scr_ResetVm(inst);
     // Starting over inside a live instance (a level ended from script code)
     // gives back the loose variables of the previous start, which would
     // otherwise be lost for the life of the process.
@@ -70,7 +88,7 @@ void Scr_CreateGlobalObjects(int inst)
     pub.levelId = (uint16_t)Scr_AllocStruct(inst);
     pub.animId = (uint16_t)Scr_AllocStruct(inst);
     pub.time = 0;
-    pub.nesting = -1;
+    Scr_ResetVm(inst);
 }
 
 void Scr_FreeGlobalObjects(int inst, bool freeGameVariable)
@@ -79,11 +97,11 @@ void Scr_FreeGlobalObjects(int inst, bool freeGameVariable)
     Scr_FreeEntityList(inst);
     if (!pub.timeArrayId)
         return;
+    Scr_FreeThreads(inst);
     Scr_ReleaseGameVariable(freeGameVariable, inst);
     int frames = pub.frameCount;
     pub.frameCount = 0;
-    // Until threads wait in them, the time lists and the pause table hold
-    // no registrations to cancel: clearing their children frees them.
+    // The time lists and the pause table are empty now.
     Scr_FreeGlobalObject(inst, &pub.levelId);
     Scr_FreeGlobalObject(inst, &pub.animId);
     Scr_FreeGlobalObject(inst, &pub.timeArrayId);

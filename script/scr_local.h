@@ -382,6 +382,24 @@ bool Scr_StripArray(int inst, unsigned record);
 void Scr_ReleaseGameVariable(bool freeGame, int inst);
 bool Scr_AddToNameSet(unsigned object, const char *text);
 
+// Threads (scr_thread.cpp): a thread object that ends gives up the end-on
+// registrations it made; freed objects give up their waiters.
+void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);
+void Scr_CancelNotifyList(int inst, unsigned object);
+void Scr_FreeThreads(int inst);   // level end: every waiting thread ends
+void Scr_FreeEntityList(int inst);
+// The thread dump's view of a saved stack: its code positions, innermost
+// first, and the variables and end-on registrations its functions hold.
+enum
+{
+    SCR_DUMP_MAX_POSITIONS = 32,
+};
+int Scr_DescribeSavedStack(int inst, uint32_t block, const uint8_t **positions, int max, float *varUsage,
+                           float *endonUsage);
+void Scr_PrintCodePosition(int inst, const uint8_t *codePos, int channel);
+float Scr_ObjectUsage(int inst, unsigned object);
+void Scr_ResetVm(int inst);
+
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
 
@@ -401,23 +419,11 @@ struct ScrFieldHandlers
 };
 extern ScrFieldHandlers scr_fieldHandlers[SCRIPTINSTANCE_COUNT];
 void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers);
-// Ends the threads that wait on or end on an object about to be freed; the
-// interpreter's thread layer sets it (null: no thread waits anywhere).
-extern void (*scr_cancelNotifyList)(int inst, unsigned object);
-
+// The interpreter's field reads and writes (scr_vm_fields.cpp) reach the
+// game's fields through scr_builtinFieldGetter and scr_builtinFieldSetter;
+// Scr_SetFieldHandlers and Scr_AllocClassArrays point them at the class
+// field tables here, which hand each field to these handlers.
 // (The class arrays, entity objects and keys tables are in script.h.)
-
-// Field access for the interpreter. Names are canonical field names.
-// Scr_GetObjectFieldVariable: the variable an assignment writes, created on
-// structures and threads; 0 for an entity field without a variable (the
-// entity and name are remembered for Scr_SetEntityFieldValue,
-// Scr_EvalFieldVariable and Scr_EvalArrayRef); a script error "cannot set
-// field of %s" for removed entities, arrays and removed threads.
-unsigned Scr_GetObjectFieldVariable(int inst, unsigned name, unsigned object);
-ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name);   // with a reference
-ScrStackValue Scr_EvalFieldVariable(int inst, unsigned record);               // with a reference
-void Scr_SetEntityFieldValue(ScrStackValue value, int inst, unsigned object, unsigned name);
-void Scr_ClearFieldVariable(unsigned object, int inst, unsigned name);
 
 void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
 

@@ -9,6 +9,10 @@
 // Main thread only: nothing here takes a lock.
 #include "script/scr_local.h"
 
+#include <stdlib.h>
+
+#include <algorithm>
+
 #include <string.h>
 
 #include "core/core.h"
@@ -738,6 +742,8 @@ void Scr_EndThreadObject(unsigned thread, int inst)
         {
             unsigned child = Scr_GetVariableName(inst, record) - VAR_OBJECT_KEY_BASE;
             ScrVariable *ct = Scr_ObjectEntry(inst, child);
+            if (Scr_EntryType(Scr_ChildEntry(inst, record)) == SCR_TYPE_OBJECT)
+                Scr_UnlinkEndon(inst, Scr_ChildEntry(inst, record)->u.value, child);
             Scr_ReleaseObject(ct->u.o.kindData, inst);
             ct->u.o.kindData = 0;
             Scr_SetType(ct, SCR_TYPE_REMOVED_THREAD);
@@ -810,6 +816,7 @@ int Scr_CountFree(const ScrVariable *pool)
         ++count;
     return count;
 }
+} // namespace
 
 // Usage of an object for the thread dump: one for itself, one per child,
 // plus a shared share of every array a child holds.
@@ -828,7 +835,6 @@ float Scr_ObjectUsage(int inst, unsigned object)
     }
     return usage;
 }
-} // namespace
 
 int Scr_FreeObjectCount(int inst)
 {
@@ -840,11 +846,35 @@ int Scr_FreeChildCount(int inst)
     return Scr_CountFree(Scr_ChildEntry(inst, 0));
 }
 
-// Waiting threads keep their saved stacks in child variables of type stack;
-// until the thread layer saves stacks there are none and nothing prints.
-// With stacks present, the waiting-thread count and the per-class entity
-// usage are printed; the call-chain grouping needs the thread layer's
-// saved-stack records.
+namespace
+{
+struct ScrThreadDumpRecord
+{
+    const uint8_t *positions[SCR_DUMP_MAX_POSITIONS];
+    int count;
+    float varUsage;
+    float endonUsage;
+};
+
+bool Scr_DumpRecordLess(const ScrThreadDumpRecord &a, const ScrThreadDumpRecord &b)
+{
+    for (int i = 0; i < a.count && i < b.count; ++i)
+    {
+        if (a.positions[i] != b.positions[i])
+            return a.positions[i] < b.positions[i];
+    }
+    return a.count < b.count;
+}
+
+bool Scr_DumpRecordSame(const ScrThreadDumpRecord &a, const ScrThreadDumpRecord &b)
+{
+    return !Scr_DumpRecordLess(a, b) && !Scr_DumpRecordLess(b, a);
+}
+} // namespace
+
+// Waiting threads keep their saved stacks in child variables of type stack:
+// they are grouped by their chains of code positions, each group printed
+// once with its count and the variables its threads hold.
 void Scr_DumpScriptThreads(int inst)
 {
     const ScrVariable *c = Scr_ChildEntry(inst, 0);
@@ -854,10 +884,50 @@ void Scr_DumpScriptThreads(int inst)
             ++count;
     if (!count)
         return;
+    ScrThreadDumpRecord *records =
+        static_cast<ScrThreadDumpRecord *>(malloc(sizeof(ScrThreadDumpRecord) * (size_t)count));
+    if (!records)
+    {
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "Cannot dump script threads: out of memory\n");
+        return;
+    }
+    int n = 0;
+    for (unsigned r = 1; r <= VARIABLELIST_CHILD_COUNT && n < count; ++r)
+    {
+        if (Scr_EntryStat(&c[r]) == VAR_STAT_FREE || Scr_EntryType(&c[r]) != SCR_TYPE_STACK)
+            continue;
+        ScrThreadDumpRecord &rec = records[n++];
+        rec.count = Scr_DescribeSavedStack(inst, c[r].u.value, rec.positions, SCR_DUMP_MAX_POSITIONS, &rec.varUsage,
+                                           &rec.endonUsage);
+    }
+    std::sort(records, records + n, Scr_DumpRecordLess);
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "********************************\n");
-    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "count: %d, var usage: %d, endon usage: %d\n", count, 0, 0);
+    float totalVar = 0.0f, totalEndon = 0.0f;
+    for (int i = 0; i < n;)
+    {
+        int j = i;
+        float var = 0.0f, endon = 0.0f;
+        while (j < n && Scr_DumpRecordSame(records[i], records[j]))
+        {
+            var += records[j].varUsage;
+            endon += records[j].endonUsage;
+            ++j;
+        }
+        Com_Printf(CON_CHANNEL_PARSERSCRIPT, "count: %d, var usage: %d, endon usage: %d\n", j - i, (int)var,
+                   (int)endon);
+        for (int k = 0; k < records[i].count; ++k)
+        {
+            if (k)
+                Com_Printf(CON_CHANNEL_PARSERSCRIPT, "called from:\n");
+            Scr_PrintCodePosition(inst, records[i].positions[k], CON_CHANNEL_PARSERSCRIPT);
+        }
+        totalVar += var;
+        totalEndon += endon;
+        i = j;
+    }
+    free(records);
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "********************************\n");
-    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "var usage: %d, endon usage: %d\n", 0, 0);
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "var usage: %d, endon usage: %d\n", (int)totalVar, (int)totalEndon);
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "\n");
     for (int i = 0; i < SCR_CLASS_COUNT; ++i)
     {

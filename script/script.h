@@ -357,6 +357,79 @@ const uint8_t *Scr_GetProgramEnd(int inst);
 const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char *function);
 
 // ---------------------------------------------------------------------------
+// Script threads and the built-in call interface.
+
+// The entity a method runs on, and the result of Scr_GetEntityRef.
+struct ScrEntRef
+{
+    uint16_t entnum;
+    uint16_t classnum;
+    uint16_t client;
+};
+// A builtin method's handler; the game registers it as a ScrBuiltinFunc.
+typedef void (*ScrBuiltinMethod)(ScrEntRef entity);
+
+// Threads started by game code. Parameters are pushed first, last one
+// first. The thread id returned holds a reference for the caller, which it
+// gives back with Scr_FreeThread.
+unsigned Scr_ExecLevelThread(int inst, unsigned handle, unsigned paramCount);
+unsigned Scr_ExecEntityThread(int inst, int entnum, unsigned handle, unsigned paramCount, int localClient);
+void Scr_ExecDetachedLevelThread(int inst, unsigned handle);
+void Scr_FreeThread(unsigned thread, int inst);
+void Scr_NotifyLevel(int inst, ScrStringId name, unsigned paramCount);
+void Scr_NotifyEntity(int inst, int entnum, int classNum, ScrStringId name, unsigned paramCount);
+void Scr_RunWaitingThreadsTimed(int inst);
+unsigned Scr_GetScriptTime(int inst);
+// Sets the script time (the server game advances it once per game frame).
+void Scr_SetScriptTime(int inst, unsigned time);
+unsigned Scr_GetRunMilliseconds(int inst);
+
+// The infinite-loop guard's clock in milliseconds; null restores the
+// system clock. For tests.
+typedef unsigned (*ScrLoopClock)();
+void Scr_SetLoopClock(ScrLoopClock clock);
+
+// Where error reports find a file's text: the loader records each file with
+// the program position at which its code begins (kept only while the
+// instance keeps debug information). The text must outlive the level.
+void Scr_AddSourceBuffer(int inst, const char *fileName, const char *text, int length, const uint8_t *codeStart);
+void Scr_ClearSourceBuffers(int inst);
+
+// Argument readers: index 0 is the first parameter.
+unsigned Scr_GetNumParam(int inst);
+int Scr_GetInt(int inst, unsigned index);
+float Scr_GetFloat(int inst, unsigned index);
+void Scr_GetVector(int inst, unsigned index, float *out);
+ScrStringId Scr_GetConstString(int inst, unsigned index);
+const char *Scr_GetString(int inst, unsigned index);
+ScrStringId Scr_GetConstStringOrUndefined(int inst);
+ScrStringId Scr_GetConstLowercaseString(int inst, unsigned index);
+const char *Scr_GetDebugString(int inst, unsigned index);
+ScrStringId Scr_GetLocalizedString(unsigned index);
+unsigned Scr_GetFunctionHandle();
+void Scr_GetEntityRef(int inst, unsigned index, ScrEntRef *out);
+unsigned Scr_GetObject(int inst);
+unsigned Scr_GetType(int inst, unsigned index);
+const char *Scr_GetTypeNameOfParam(int inst);
+unsigned Scr_GetObjectTypeOfParam(int inst, unsigned index);
+
+// Result pushers: each first drops the handler's remaining arguments.
+void Scr_AddInt(int inst, int value);
+void Scr_AddFloat(int inst, float value);
+void Scr_AddUndefined(int inst);
+void Scr_AddObject(int inst, unsigned object);
+void Scr_AddString(int inst, const char *text);
+void Scr_AddConstString(int inst, ScrStringId id);
+void Scr_AddLocalizedString(const char *text);
+void Scr_AddAnimation(uint32_t value);
+void Scr_AddVector(int inst, float x, float y, float z);
+void Scr_MakeArray(int inst);
+void Scr_AddArrayElement(int inst);
+void Scr_AddArrayKeyedElement(int inst, ScrStringId key);
+void Scr_ClearReturnValues(int inst);
+void Scr_ErrorWithThreadDump(int inst, const char *message);
+
+// ---------------------------------------------------------------------------
 // Animation trees for scripts: the trees that "#using_animtree" names are
 // built after the load into animation lists; an animation reference in
 // compiled code is (tree slot << 16) | index. User set 1 serves a running

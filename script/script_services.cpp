@@ -1,6 +1,5 @@
 // Services that other subsystems use of the script machine: the debug
-// settings and the per-frame resumption. Until the interpreter exists no
-// script thread runs; the debug settings are kept.
+// settings that the common code copies in.
 #include "script/script.h"
 
 #include "core/core.h"
@@ -44,6 +43,3 @@ bool Scr_IsInterpreterDeveloper()
     return scr_interpreterDeveloper;
 }
 
-void Scr_RunFrame(int) {}
-
-void Scr_RunWaitingThreads(int) {}

@@ -2,6 +2,11 @@
 // machine use of it.
 #pragma once
 
+#include <stdint.h>
+
+#include "core/com_types.h"
+#include "game/game.h"
+
 struct NetAdr;
 struct Msg;
 
@@ -40,3 +45,81 @@ int SV_GetFrameTimeMeasure();       // milliseconds of the last server frame
 void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const char *value);
 void SV_GetConfigstring(int index, char *buffer, int size);
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count);
+
+// ---------------------------------------------------------------------------
+// The server world: entity links into the collision model's area sectors and
+// the visibility clusters, traces and sight tests against the world and the
+// linked entities, and point contents.
+
+enum
+{
+    SV_MAX_ENTITY_CLUSTERS = 16,
+    SV_LINK_LEAF_LIMIT = 128,
+    SV_SOLID_BMODEL = 0xFFFFFF,
+};
+
+// The server's record per entity number; its index is the entity number.
+struct SvEntity
+{
+    // Area-sector links (kept by the collision model).
+    uint16_t sector;            // 0 = not in the tree
+    uint16_t nextInSector;      // entity number + 1 of the next one in the sector
+    int linkContents;
+    Vec3 linkMins;
+    Vec3 linkMaxs;
+    // Snapshot state.
+    int baselinePresent;
+    EntityState baseline;
+    int entityCacheIndex;       // 1-based; 0 = none
+    int numClusters;
+    int clusters[SV_MAX_ENTITY_CLUSTERS];
+    int lastCluster;            // when the cluster list filled up, else 0
+};
+
+// The pass rules of a server trace.
+struct TraceIgnoreParams
+{
+    int entityNum;              // the entity the trace passes; 1023 = none
+    int ownerNum;               // its owner, -1 for none
+    uint8_t ignoreSelf;
+    uint8_t ignoreParent;
+    uint8_t ignoreSiblings;
+    uint8_t ignoreChildren;
+};
+static_assert(sizeof(TraceIgnoreParams) == 12, "TraceIgnoreParams layout");
+
+// Where the game's pools are; called again whenever the entity count grows.
+void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void *clients, int clientSize,
+                           void *actors, int actorSize, void *animCommands, int commandSize);
+GameEntity *SV_GentityNum(int num);
+SvEntity *SV_SvEntityForNum(int num);
+int SV_SvEntityNum(const SvEntity *svEnt);
+// Drop error "SV_SvEntityForGentity: bad gEnt %d" for null or a number above 1023.
+SvEntity *SV_SvEntityForGentity(const GameEntity *ent);
+void SV_ClearWorld();           // clears every link record
+
+void SV_LinkEntity(GameEntity *ent);
+void SV_UnlinkEntity(GameEntity *ent);
+void SV_SnapAngles(Vec3 &angles);
+unsigned SV_ClipHandleForEntity(const GameEntity *ent);
+
+void SV_InitTraceIgnore(TraceIgnoreParams *ignore, int entityNum);
+// geometryList and its count go to the world trace; the game passes none.
+void SV_Trace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+              const TraceIgnoreParams *ignore, int contentMask, int locational, const uint8_t *priorityMap,
+              int staticModels, const TraceGeometryEntry *geometryList = nullptr, int geometryCount = 0);
+int SV_FullSightTrace(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int passEntity1,
+                      int passEntity2, int contentMask, int locational, int staticModels);
+void SV_SightTraceHitNum(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int *hitNum,
+                         int passEntity, int contentMask);
+void SV_SightTrace(int *hitNum, const Vec3 &start, const Vec3 &end, int passEntity1, int passEntity2,
+                   int contentMask, const TraceGeometryEntry *geometryList = nullptr, int geometryCount = 0);
+int SV_SightTraceToEntity(const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs, int entityNum,
+                          int contentMask);
+int SV_PointContents(const Vec3 &point, int contentMask);
+
+// The per-entity steps of the sector walks.
+void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *result);
+void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResult *result);
+int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
+int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);

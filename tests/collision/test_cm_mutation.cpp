@@ -1,6 +1,7 @@
 // Seeded mutations of generated maps, loaded from buffers fenced by guard
 // pages: every one loads or is refused with a drop error, none crashes.
 #include "tests/collision/cm_test_support.h"
+#include "tests/collision/cm_trace_probe.h"
 #include "tests/support/test_guard.h"
 
 using namespace cmtest;
@@ -64,8 +65,66 @@ TEST_F(MapMutationTest, MutatedMapsLoadOrAreRefused)
             });
             EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
             (raised.code == -1 ? loaded : refused)++;
+            // A map that loaded answers traces and queries without a fault.
+            if (raised.code == -1)
+                (void)TraceProbe();
             Com_FreeBsp();
         }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
+
+// A world of many brushes, sloped sides, triangle patches with borders and
+// models, damaged: what loads answers the probe's traces without a fault.
+TEST_F(MapMutationTest, MutatedTraceWorldsAnswerQueries)
+{
+    mw::WorldLayout layout;
+    layout.materials = {{"solid", 0x10, 1}, {"water", 0x20, 0x20}, {"ground", 0x40, 1}};
+    for (int i = 0; i < 12; ++i)
+    {
+        float mins[3] = {i * 40.0f - 240, (i % 3) * 50.0f - 75, 0}, maxs[3] = {i * 40.0f - 210, (i % 3) * 50.0f - 45, 64};
+        mw::Brush b = mw::BoxBrush(mins, maxs, (int16_t)(i % 2));
+        const float n[3] = {-0.6f, 0, 0.8f};
+        if (i % 2)
+            mw::AddSide(layout, b, n, n[0] * mins[0] + n[2] * 32, 0);
+        layout.brushes.push_back(b);
+    }
+    mw::Patch patch;
+    patch.material = 2;
+    patch.verts = {-100, -100, 2, 100, 100, 4, 100, -100, 6, -100, 100, 8};
+    patch.tris = {0, 1, 2, 0, 3, 1};
+    patch.walkableEdges = {1, 0, 1, 0, 1, 0};
+    patch.borders = {1, 0, 100, 0, 0.1f, -100, 200};
+    layout.patches.push_back(patch);
+    layout.patches.push_back(patch);
+    float mins[3] = {-8, -8, 0}, maxs[3] = {8, 8, 96};
+    layout.models.push_back({mw::BoxBrush(mins, maxs, 0)});
+    layout.leafBrushes = 2;
+    std::vector<uint8_t> base = mw::WorldMapFile(mw::BuildWorld(layout));
+    Mutator mutator;
+    int refused = 0, loaded = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        testguard::GuardedBuffer guarded(mutator.Mutate(base));
+        ASSERT_TRUE(guarded.ok);
+        ASSERT_TRUE(guarded.MakeReadOnly());
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        Com_InitHunkMemoryOfSize(32 << 20);
+        Raised raised = RaiseOf([&] {
+            Com_AdoptBsp("maps/mutant.d3dbsp", guarded.data, (uint32_t)guarded.size, false);
+            int checksum;
+            CM_LoadMap("mutant", &checksum);
+        });
+        EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
+        if (raised.code == -1)
+        {
+            ++loaded;
+            (void)TraceProbe();
+        }
+        else
+            ++refused;
+        Com_FreeBsp();
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(loaded, 0);

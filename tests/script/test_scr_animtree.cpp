@@ -13,6 +13,7 @@
 
 #include "animation/animation.h"
 #include "server/server.h"
+#include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -100,6 +101,7 @@ protected:
         Scr_ForgetAnimTrees(kInst);
         Scr_BeginLoadAnimTrees(0, kInst);
         XAnimSetKeepNames(true);
+        scrxanim::UseVoidOnly();
         com_animCheck = false;
         ClearPublishedNames();
     }
@@ -111,6 +113,7 @@ protected:
         Scr_ForgetAnimTrees(kInst);
         com_animCheck = false;
         XAnimSetKeepNames(false);
+        scrxanim::UseFileSystem();
         ClearPublishedNames();
         Hunk_ShutdownMemory();
         Com_ReleaseHunkMemory();

@@ -12,6 +12,7 @@
 
 #include "core/com_parse.h"
 #include "script/scr_compiler_local.h"
+#include "script/scr_vm_local.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -52,10 +53,15 @@ template <int Inst> ScrStackValue GetField(int classNum, int field, int entnum, 
     return value;
 }
 
-std::vector<unsigned> g_cancelled;
-void RecordCancel(int, unsigned object)
+// An assignment as the interpreter makes it: the field's variable, or the
+// remembered entity field when there is none.
+void Assign(int inst, unsigned object, unsigned name, ScrStackValue value)
 {
-    g_cancelled.push_back(object);
+    unsigned record = Scr_GetObjectFieldVariable(inst, object, name);
+    if (record)
+        Scr_SetVariableValue(inst, value, record);
+    else
+        Scr_SetEntityFieldValue(inst, value);
 }
 
 class FieldsTest : public ScrDataTest
@@ -65,12 +71,10 @@ protected:
     {
         ScrDataTest::SetUp();
         g_game = StandInGame();
-        g_cancelled.clear();
         Scr_ClearCanonicalIds(kServer);
         Scr_ClearCanonicalIds(kClient);
         Scr_SetFieldHandlers(kServer, {SetField<kServer>, GetField<kServer>});
         Scr_SetFieldHandlers(kClient, {SetField<kClient>, GetField<kClient>});
-        scr_cancelNotifyList = RecordCancel;
         for (int inst : {kServer, kClient})
         {
             baseObjects[inst] = Scr_FreeObjectCount(inst);
@@ -87,10 +91,10 @@ protected:
     void TearDown() override
     {
         ReleaseGameValues();
-        scr_cancelNotifyList = nullptr;
         Scr_SetFieldHandlers(kServer, {});
         Scr_SetFieldHandlers(kClient, {});
         scr_builtinFieldGetter = nullptr;
+        scr_builtinFieldSetter = nullptr;
         ScrDataTest::TearDown();
     }
 
@@ -134,9 +138,9 @@ TEST_F(FieldsTest, BuiltinFieldsGoToTheGameOtherNamesToVariables)
     const unsigned health = Name("health"), target = Name("targetname");
 
     // A built-in name: no variable, the entity and name are remembered.
-    EXPECT_EQ(0u, Scr_GetObjectFieldVariable(kServer, health, entity));
+    EXPECT_EQ(0u, Scr_GetObjectFieldVariable(kServer, entity, health));
     EXPECT_EQ(entity, scr_varPub[kServer].entityFieldObject);
-    Scr_SetEntityFieldValue({55, SCR_TYPE_INT}, kServer, entity, health);
+    Scr_SetEntityFieldValue(kServer, {55, SCR_TYPE_INT});
     EXPECT_EQ(0u, Scr_FindVariable(entity, health, kServer));
     EXPECT_EQ(SCR_TYPE_INT, g_game.fields[kServer][3][0].type);
     EXPECT_EQ(55u, g_game.fields[kServer][3][0].value);
@@ -147,12 +151,11 @@ TEST_F(FieldsTest, BuiltinFieldsGoToTheGameOtherNamesToVariables)
     EXPECT_EQ(55u, read.value) << "the remembered built-in field";
 
     // Any other name: a variable on the entity object, kept by the object.
-    EXPECT_EQ(0u, Scr_GetObjectFieldVariable(kServer, target, entity));
     ScrStringId text = Scr_InternString("door", kServer, 0);
-    Scr_SetEntityFieldValue({text, SCR_TYPE_STRING}, kServer, entity, target);
+    Assign(kServer, entity, target, {text, SCR_TYPE_STRING});
     unsigned record = Scr_FindVariable(entity, target, kServer);
     ASSERT_NE(0u, record);
-    EXPECT_EQ(record, Scr_GetObjectFieldVariable(kServer, target, entity));
+    EXPECT_EQ(record, Scr_GetObjectFieldVariable(kServer, entity, target));
     read = Scr_EvalFieldVariable(kServer, record);
     EXPECT_EQ(text, read.value);
     Scr_RemoveRefToValue(kServer, read.type, read.value);
@@ -161,15 +164,15 @@ TEST_F(FieldsTest, BuiltinFieldsGoToTheGameOtherNamesToVariables)
     EXPECT_EQ((unsigned)SCR_TYPE_UNDEFINED, Scr_EvalFieldValue(kServer, entity, Name("speed")).type);
 
     // Clearing: a variable goes; a built-in field is handed undefined.
-    Scr_ClearFieldVariable(entity, kServer, target);
+    Scr_ClearFieldVariable(kServer, entity, target);
     EXPECT_EQ(0u, Scr_FindVariable(entity, target, kServer));
-    Scr_ClearFieldVariable(entity, kServer, health);
+    Scr_ClearFieldVariable(kServer, entity, health);
     EXPECT_EQ((unsigned)SCR_TYPE_UNDEFINED, g_game.fields[kServer][3][0].type);
     EXPECT_EQ("set 0 0 3 0 undefined", g_game.calls.back());
 
     // A game that refuses (the hud element class here) leaves a variable.
     const unsigned hud = Scr_GetEntityObject(2, kServer, SCR_CLASS_HUDELEM, 0);
-    Scr_SetEntityFieldValue({9, SCR_TYPE_INT}, kServer, hud, health);
+    Assign(kServer, hud, health, {9, SCR_TYPE_INT});
     record = Scr_FindVariable(hud, health, kServer);
     ASSERT_NE(0u, record);
     EXPECT_EQ(9u, Scr_ChildEntry(kServer, record)->u.value);
@@ -196,12 +199,12 @@ TEST_F(FieldsTest, AssignmentsByObjectKind)
 {
     const unsigned name = Name("x");
     unsigned structure = Scr_AllocStruct(kServer);
-    unsigned record = Scr_GetObjectFieldVariable(kServer, name, structure);
+    unsigned record = Scr_GetObjectFieldVariable(kServer, structure, name);
     EXPECT_NE(0u, record);
     EXPECT_EQ(record, Scr_FindVariable(structure, name, kServer));
     unsigned thread = Scr_AllocThread(kServer, structure);
     Scr_AddRefToObject(kServer, structure);
-    EXPECT_NE(0u, Scr_GetObjectFieldVariable(kServer, name, thread));
+    EXPECT_NE(0u, Scr_GetObjectFieldVariable(kServer, thread, name));
 
     unsigned array = Scr_AllocArray(kServer);
     unsigned removed = Scr_GetEntityObject(4, kServer, SCR_CLASS_ENTITY, 0);
@@ -216,10 +219,10 @@ TEST_F(FieldsTest, AssignmentsByObjectKind)
         {removed, "cannot set field of removed entity"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.message, ScrTest_Catch(kServer, [&] { Scr_GetObjectFieldVariable(kServer, name, c.object); }));
+        EXPECT_EQ(c.message, ScrTest_Catch(kServer, [&] { Scr_GetObjectFieldVariable(kServer, c.object, name); }));
     Scr_EndThreadObject(thread, kServer);
     EXPECT_EQ("cannot set field of removed thread",
-              ScrTest_Catch(kServer, [&] { Scr_GetObjectFieldVariable(kServer, name, thread); }));
+              ScrTest_Catch(kServer, [&] { Scr_GetObjectFieldVariable(kServer, thread, name); }));
 
     Scr_ReleaseObject(thread, kServer);
     Scr_ReleaseObject(structure, kServer);
@@ -239,7 +242,7 @@ TEST_F(FieldsTest, ClientInstanceKeysLocalClientsApartAndTakesOtherClassesSilent
     EXPECT_EQ(5, entnum);
     EXPECT_EQ(SCR_CLASS_ENTITY, classNum);
     EXPECT_EQ(1, localClient);
-    Scr_SetEntityFieldValue({7, SCR_TYPE_INT}, kClient, one, Name("health", kClient));
+    Assign(kClient, one, Name("health", kClient), {7, SCR_TYPE_INT});
     EXPECT_EQ("set 0 0 5 1 int", g_game.calls.back());
 
     // The client game has built-in fields for entities only: other classes
@@ -248,7 +251,7 @@ TEST_F(FieldsTest, ClientInstanceKeysLocalClientsApartAndTakesOtherClassesSilent
     g_game.calls.clear();
     float *v = Scr_AllocVector(kClient);
     Scr_AddRefToVector(kClient, v);   // the test's own
-    Scr_SetEntityFieldValue({(uint32_t)(uintptr_t)v, SCR_TYPE_VECTOR}, kClient, hud, Name("origin", kClient));
+    Assign(kClient, hud, Name("origin", kClient), {(uint32_t)(uintptr_t)v, SCR_TYPE_VECTOR});
     EXPECT_EQ(0u, Scr_FindVariable(hud, Name("origin", kClient), kClient));
     EXPECT_EQ((unsigned)SCR_TYPE_UNDEFINED, Scr_EvalFieldValue(kClient, hud, Name("origin", kClient)).type);
     EXPECT_TRUE(g_game.calls.empty());
@@ -261,7 +264,7 @@ TEST_F(FieldsTest, RemovedEntityKeepsFieldsUntilTheQueueIsFreed)
 {
     const unsigned entity = Scr_GetEntityObject(6, kServer, SCR_CLASS_ENTITY, 0);
     const unsigned target = Name("targetname");
-    Scr_SetEntityFieldValue({11, SCR_TYPE_INT}, kServer, entity, target);
+    Assign(kServer, entity, target, {11, SCR_TYPE_INT});
     // Another record without a script reference or fields goes at once.
     const unsigned quiet = Scr_GetEntityObject(7, kServer, SCR_CLASS_ENTITY, 0);
     (void)quiet;
@@ -276,11 +279,8 @@ TEST_F(FieldsTest, RemovedEntityKeepsFieldsUntilTheQueueIsFreed)
     EXPECT_EQ(0u, Scr_FindEntityObject(SCR_CLASS_ENTITY, 6, kServer));
     EXPECT_EQ(0u, Scr_GetArraySize(kServer, scr_varPub[kServer].classes[SCR_CLASS_ENTITY].entArrayId));
     EXPECT_EQ(11u, Scr_EvalFieldValue(kServer, entity, target).value) << "fields stay until the frame ends";
-    EXPECT_TRUE(g_cancelled.empty());
 
     Scr_FreeEntityList(kServer);
-    ASSERT_EQ(2u, g_cancelled.size()) << "threads on both removed objects are ended";
-    EXPECT_EQ(entity, g_cancelled[1]);
     EXPECT_EQ(0u, Scr_FindVariable(entity, target, kServer));
     EXPECT_EQ(SCR_TYPE_REMOVED_ENTITY, Scr_GetObjectType(kServer, entity)) << "the struct still holds it";
     Scr_ReleaseObject(holder, kServer);
@@ -292,7 +292,7 @@ TEST_F(FieldsTest, SharedArrayReadThroughAFieldIsACopy)
     const unsigned entity = Scr_GetEntityObject(2, kServer, SCR_CLASS_ENTITY, 0);
     unsigned array = Scr_AllocArray(kServer);
     Scr_SetVariableValue(kServer, {4, SCR_TYPE_INT}, Scr_GetVariable(kServer, array, Scr_IntKeyName(0)));
-    Scr_SetEntityFieldValue({array, SCR_TYPE_OBJECT}, kServer, entity, Name("health"));
+    Assign(kServer, entity, Name("health"), {array, SCR_TYPE_OBJECT});
     // Now the game holds the array; a script variable holds it too.
     Scr_AddRefToObject(kServer, array);
     ScrStackValue read = Scr_EvalFieldValue(kServer, entity, Name("health"));
@@ -310,14 +310,13 @@ TEST_F(FieldsTest, ElementWritesThroughEntityFieldsUseTheRememberedField)
     const unsigned entity = Scr_GetEntityObject(5, kServer, SCR_CLASS_ENTITY, 0);
     // A name the game does not have: the element write makes an array
     // variable on the entity.
-    ASSERT_EQ(0u, Scr_GetObjectFieldVariable(kServer, Name("list"), entity));
-    unsigned array = Scr_EvalArrayRef(kServer, 0);
-    unsigned record = Scr_FindVariable(entity, Name("list"), kServer);
+    unsigned record = Scr_GetObjectFieldVariable(kServer, entity, Name("list"));
     ASSERT_NE(0u, record);
+    unsigned array = Scr_EvalArrayRef(kServer, record);
     EXPECT_EQ(array, Scr_ChildEntry(kServer, record)->u.value);
     // A built-in field: the game's value is used, and an int has no elements.
-    Scr_SetEntityFieldValue({3, SCR_TYPE_INT}, kServer, entity, Name("health"));
-    ASSERT_EQ(0u, Scr_GetObjectFieldVariable(kServer, Name("health"), entity));
+    Assign(kServer, entity, Name("health"), {3, SCR_TYPE_INT});
+    ASSERT_EQ(0u, Scr_GetObjectFieldVariable(kServer, entity, Name("health")));
     EXPECT_EQ("int is not an array", ScrTest_Catch(kServer, [&] { Scr_EvalArrayRef(kServer, 0); }));
     EXPECT_EQ("get 0 0 5 0", g_game.calls.back());
     ExpectAllFreed();

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "animation/animation.h"
 #include "script/scr_local.h"
+#include "tests/support/scr_xanim_void.h"
 
 namespace scranimdamage
 {
@@ -133,6 +134,7 @@ inline Outcome BuildFresh(const std::string &text)
     Scr_ForgetAnimTrees(inst);
     g_treeText = text;
     Scr_SetAnimTreeFileHook(TreeText);
+    scrxanim::UseVoidOnly();
     const int mark = Hunk_GetLowMark();
     int count;
     const char *const *names = ReferencedNames(&count);
@@ -172,6 +174,7 @@ inline Outcome BuildFresh(const std::string &text)
     }
     Scr_EndLoadAnimTrees(inst);
     Scr_SetAnimTreeFileHook(nullptr);
+    scrxanim::UseFileSystem();
     Hunk_ClearTempMemoryHigh();
     Hunk_ResetLowToMark(mark);
     return outcome;

@@ -91,3 +91,33 @@ std::vector<Lump> WorldLumps(const World &world, uint32_t version);
 // triangles under a two-level tree, and an entity string.
 World SampleWorld();
 } // namespace mapwriter
+
+namespace mapwriter
+{
+// Worlds for traces: brushes and triangle patches placed by the caller; the
+// BSP tree over them, the leaves, leaf brush lists, partitions and AABB
+// trees are made here.
+struct Patch
+{
+    uint16_t material;
+    std::vector<float> verts;            // x y z per vertex
+    std::vector<uint16_t> tris;          // three indices into verts per triangle
+    std::vector<uint8_t> walkableEdges;  // one 0/1 per triangle edge (3 per triangle), empty: none
+    std::vector<float> borders;          // seven floats each
+};
+struct WorldLayout
+{
+    std::vector<Material> materials;
+    std::vector<PlaneRec> planes;        // planes of brush sides; split planes follow them
+    std::vector<Brush> brushes;          // the world's
+    std::vector<Patch> patches;          // the world's; a patch holds at most 255 triangles
+    std::vector<std::vector<Brush>> models;   // inline models 1, 2, ...
+    int leafBrushes = 4;                 // a leaf stops splitting at this many brushes
+};
+Brush BoxBrush(const float mins[3], const float maxs[3], int16_t material);
+// Adds a non-axial side on the plane normal . p = dist to the brush.
+void AddSide(WorldLayout &layout, Brush &brush, const float normal[3], float dist, uint32_t material);
+World BuildWorld(const WorldLayout &layout);
+// The map file of a world (directory form of version 22).
+std::vector<uint8_t> WorldMapFile(const World &world);
+} // namespace mapwriter

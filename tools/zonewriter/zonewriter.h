@@ -389,6 +389,11 @@ struct ZwXAnimDesc
     std::vector<uint8_t> randomDataByte;          // count at 10
     std::vector<uint32_t> randomDataInt;          // count at 12
     std::vector<uint16_t> indices;                // count at 36 (int32)
+    // Plain bytes of the record as they are: 16-26 (after the frame count),
+    // 29-31 (after the notetrack count) and 40-47 (after the index count).
+    uint8_t plain16[11] = {};
+    uint8_t plain29[3] = {};
+    uint8_t plain40[8] = {};
 };
 ZwRec ZW_BuildXAnim(ZwZone *zone, const ZwXAnimDesc &desc);
 void ZW_AddXAnim(ZwZone *zone, const ZwXAnimDesc &desc);

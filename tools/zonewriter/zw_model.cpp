@@ -112,6 +112,9 @@ ZwRec ZW_BuildXAnim(ZwZone *zone, const ZwXAnimDesc &desc)
     ZW_SetU8(rec, 28, static_cast<uint8_t>(desc.notetracks.size()));
     ZW_SetI32(rec, 32, static_cast<int32_t>(desc.randomDataShort.size()));
     ZW_SetI32(rec, 36, static_cast<int32_t>(desc.indices.size()));
+    ZW_SetBytes(rec, 16, desc.plain16, sizeof(desc.plain16));
+    ZW_SetBytes(rec, 29, desc.plain29, sizeof(desc.plain29));
+    ZW_SetBytes(rec, 40, desc.plain40, sizeof(desc.plain40));
 
     ZW_String(rec, 0, desc.name);
     if (!desc.boneNames.empty())

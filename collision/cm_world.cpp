@@ -1,0 +1,653 @@
+// Area sectors: a two-dimensional tree over the level that answers which
+// linked entities and static models lie in a box or along a segment. A
+// sector is split only when something is linked into it and its region is
+// large enough, and freed again when it empties. Everything here runs on the
+// main thread.
+#include <string.h>
+
+#include "animation/animation.h"
+#include "collision/cm_local.h"
+#include "server/server.h"
+
+namespace
+{
+AreaWorld areaWorld;
+
+struct Region
+{
+    float mins[2];
+    float maxs[2];
+};
+
+uint16_t StaticModelNext(const StaticModel &model)
+{
+    return (uint16_t)(model.writable & 0xffffu);
+}
+
+void SetStaticModelNext(StaticModel &model, uint16_t next)
+{
+    model.writable = (model.writable & 0xffff0000u) | next;
+}
+
+int StaticModelContents(const StaticModel &model)
+{
+    return model.xmodel ? model.xmodel->contents : 0;
+}
+
+GameEntity *EntityOfLink(const SvEntity *link)
+{
+    return SV_GentityNum(SV_SvEntityNum(link));
+}
+
+int LinkNumber(const SvEntity *link)
+{
+    return SV_SvEntityNum(link);
+}
+
+// A child sector for the region, or 0 when none can be made.
+uint16_t AllocAreaSector(const Region &region)
+{
+    uint16_t index = areaWorld.freeHead;
+    if (!index)
+        return 0;
+    int axis = region.maxs[1] - region.mins[1] >= region.maxs[0] - region.mins[0] ? 1 : 0;
+    if (region.maxs[axis] - region.mins[axis] <= (float)CM_AREA_MIN_SPLIT_SIZE)
+        return 0;
+    AreaSector &sector = areaWorld.sectors[index];
+    areaWorld.freeHead = sector.parentOrNextFree;
+    memset(&sector, 0, sizeof(sector));
+    sector.splitAxis = (uint16_t)axis;
+    sector.splitDist = (region.mins[axis] + region.maxs[axis]) * 0.5f;
+    return index;
+}
+
+// Entity lists are kept in ascending entity order.
+void InsertEntity(AreaSector &sector, uint16_t number)
+{
+    SvEntity *link = SV_SvEntityForNum(number);
+    uint16_t *at = &sector.firstEntity;
+    while (*at && *at - 1 < number)
+        at = &SV_SvEntityForNum(*at - 1)->nextInSector;
+    link->nextInSector = *at;
+    *at = (uint16_t)(number + 1);
+}
+
+bool RemoveEntity(AreaSector &sector, uint16_t number)
+{
+    uint16_t *at = &sector.firstEntity;
+    while (*at && *at - 1 != number)
+        at = &SV_SvEntityForNum(*at - 1)->nextInSector;
+    bool found = *at != 0;
+    if (found)
+        *at = SV_SvEntityForNum(number)->nextInSector;
+    SV_SvEntityForNum(number)->nextInSector = 0;
+    return found;
+}
+
+void InsertStaticModel(AreaSector &sector, uint16_t index)
+{
+    StaticModel *models = cm_clipMap.staticModelList;
+    uint16_t prev = 0, cur = sector.firstStaticModel;
+    while (cur && cur - 1 < index)
+    {
+        prev = cur;
+        cur = StaticModelNext(models[cur - 1]);
+    }
+    SetStaticModelNext(models[index], cur);
+    if (prev)
+        SetStaticModelNext(models[prev - 1], (uint16_t)(index + 1));
+    else
+        sector.firstStaticModel = (uint16_t)(index + 1);
+}
+
+Region ChildRegion(const Region &region, int axis, float dist, int child)
+{
+    Region out = region;
+    if (child == 0)
+        out.mins[axis] = dist;
+    else
+        out.maxs[axis] = dist;
+    return out;
+}
+
+// The child a box belongs to on the sector's plane, or -1 when it straddles.
+int SideOfBox(const AreaSector &sector, const float *mins, const float *maxs)
+{
+    if (mins[sector.splitAxis] > sector.splitDist)
+        return 0;
+    if (sector.splitDist > maxs[sector.splitAxis])
+        return 1;
+    return -1;
+}
+
+uint16_t ChildFor(uint16_t index, const Region &region, int child)
+{
+    AreaSector &sector = areaWorld.sectors[index];
+    if (!sector.children[child])
+    {
+        uint16_t made = AllocAreaSector(ChildRegion(region, sector.splitAxis, sector.splitDist, child));
+        if (!made)
+            return 0;
+        areaWorld.sectors[made].parentOrNextFree = index;
+        sector.children[child] = made;
+    }
+    return sector.children[child];
+}
+
+// Moves what lies wholly on one side of the sector's plane one level down.
+void SplitAreaSector(uint16_t index, const Region &region)
+{
+    uint16_t next;
+    for (uint16_t at = areaWorld.sectors[index].firstEntity; at; at = next)
+    {
+        uint16_t number = (uint16_t)(at - 1);
+        SvEntity *link = SV_SvEntityForNum(number);
+        next = link->nextInSector;
+        int side = SideOfBox(areaWorld.sectors[index], &link->linkMins.x, &link->linkMaxs.x);
+        if (side < 0)
+            continue;
+        uint16_t child = ChildFor(index, region, side);
+        if (!child)
+            continue;
+        RemoveEntity(areaWorld.sectors[index], number);
+        InsertEntity(areaWorld.sectors[child], number);
+        link->sector = child;
+        areaWorld.sectors[child].entityContents |= (uint32_t)(EntityOfLink(link)->contents | link->linkContents);
+    }
+    StaticModel *models = cm_clipMap.staticModelList;
+    uint16_t prev = 0;
+    for (uint16_t cur = areaWorld.sectors[index].firstStaticModel; cur; cur = next)
+    {
+        StaticModel &model = models[cur - 1];
+        next = StaticModelNext(model);
+        int side = SideOfBox(areaWorld.sectors[index], &model.absmin.x, &model.absmax.x);
+        uint16_t child = side < 0 ? 0 : ChildFor(index, region, side);
+        if (!child)
+        {
+            prev = cur;
+            continue;
+        }
+        if (prev)
+            SetStaticModelNext(models[prev - 1], next);
+        else
+            areaWorld.sectors[index].firstStaticModel = next;
+        InsertStaticModel(areaWorld.sectors[child], (uint16_t)(cur - 1));
+        areaWorld.sectors[child].staticModelContents |= (uint32_t)StaticModelContents(model);
+    }
+}
+
+// Recomputes the entity contents of a sector and its ancestors from what
+// they still hold.
+void RecomputeEntityContents(uint16_t index)
+{
+    while (index)
+    {
+        AreaSector &sector = areaWorld.sectors[index];
+        uint32_t contents = 0;
+        for (int c = 0; c < 2; ++c)
+            if (sector.children[c])
+                contents |= areaWorld.sectors[sector.children[c]].entityContents;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        {
+            const SvEntity *link = SV_SvEntityForNum(at - 1);
+            contents |= (uint32_t)(EntityOfLink(link)->contents | link->linkContents);
+        }
+        sector.entityContents = contents;
+        index = index == 1 ? 0 : sector.parentOrNextFree;
+    }
+}
+
+bool BoxesTouch(const Vec3 &mins, const Vec3 &maxs, const float *boxMins, const float *boxMaxs)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (mins[axis] > boxMaxs[axis] || maxs[axis] < boxMins[axis])
+            return false;
+    return true;
+}
+} // namespace
+
+const AreaWorld *CM_GetAreaWorld()
+{
+    return &areaWorld;
+}
+
+void CM_LinkWorld()
+{
+    memset(&areaWorld, 0, sizeof(areaWorld));
+    // Nothing is in the new tree: links to the old one would free sectors
+    // that are no longer theirs.
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+    {
+        SvEntity *link = SV_SvEntityForNum(i);
+        link->sector = 0;
+        link->nextInSector = 0;
+    }
+    CM_ModelBounds(0, areaWorld.mins, areaWorld.maxs);
+    areaWorld.freeHead = 2;
+    for (int i = 2; i < CM_AREA_SECTOR_COUNT - 1; ++i)
+        areaWorld.sectors[i].parentOrNextFree = (uint16_t)(i + 1);
+    AreaSector &root = areaWorld.sectors[1];
+    root.splitAxis = areaWorld.maxs[1] - areaWorld.mins[1] >= areaWorld.maxs[0] - areaWorld.mins[0] ? 1 : 0;
+    root.splitDist = (areaWorld.mins[root.splitAxis] + areaWorld.maxs[root.splitAxis]) * 0.5f;
+}
+
+void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const float *maxs)
+{
+    // The temporary box's leaf has the same contents in every thread's copy.
+    const ClipModel &model =
+        clipHandle < (unsigned)cm_clipMap.numSubModels ? cm_clipMap.cmodels[clipHandle] : cm_clipMap.box_model;
+    int contents = model.leaf.brushContents | model.leaf.terrainContents;
+    if (!contents)
+    {
+        CM_UnlinkEntity(link);
+        return;
+    }
+    int own = EntityOfLink(link)->contents;
+    uint16_t number = (uint16_t)LinkNumber(link);
+    for (;;)
+    {
+        Region region = {{areaWorld.mins[0], areaWorld.mins[1]}, {areaWorld.maxs[0], areaWorld.maxs[1]}};
+        uint16_t index = 1;
+        for (;;)
+        {
+            AreaSector &sector = areaWorld.sectors[index];
+            sector.entityContents |= (uint32_t)(contents | own);
+            int side = SideOfBox(sector, mins, maxs);
+            if (side < 0)
+            {
+                if (link->sector == index && !(link->linkContents & ~contents))
+                {
+                    link->linkContents = contents;
+                    memcpy(&link->linkMins, mins, sizeof(Vec3));
+                    memcpy(&link->linkMaxs, maxs, sizeof(Vec3));
+                    return;
+                }
+                break;
+            }
+            if (!sector.children[side])
+                break;
+            region = ChildRegion(region, sector.splitAxis, sector.splitDist, side);
+            index = sector.children[side];
+        }
+        if (link->sector && (link->sector != index || (link->linkContents & ~contents)))
+        {
+            CM_UnlinkEntity(link);
+            continue;
+        }
+        if (!link->sector)
+        {
+            InsertEntity(areaWorld.sectors[index], number);
+            link->sector = index;
+        }
+        link->linkContents = contents;
+        memcpy(&link->linkMins, mins, sizeof(Vec3));
+        memcpy(&link->linkMaxs, maxs, sizeof(Vec3));
+        SplitAreaSector(index, region);
+        return;
+    }
+}
+
+void CM_UnlinkEntity(SvEntity *link)
+{
+    uint16_t index = link->sector;
+    if (!index)
+        return;
+    link->sector = 0;
+    // A link that its sector does not hold frees nothing: the sector may
+    // belong to something else by now.
+    if (!RemoveEntity(areaWorld.sectors[index], (uint16_t)LinkNumber(link)))
+        return;
+    while (index != 1)
+    {
+        AreaSector &sector = areaWorld.sectors[index];
+        if (sector.firstEntity || sector.firstStaticModel || sector.children[0] || sector.children[1])
+            break;
+        uint16_t parent = sector.parentOrNextFree;
+        memset(&sector, 0, sizeof(sector));
+        sector.parentOrNextFree = areaWorld.freeHead;
+        areaWorld.freeHead = index;
+        AreaSector &up = areaWorld.sectors[parent];
+        for (int c = 0; c < 2; ++c)
+            if (up.children[c] == index)
+                up.children[c] = 0;
+        index = parent;
+    }
+    RecomputeEntityContents(index);
+}
+
+void CM_LinkStaticModel(StaticModel *model)
+{
+    int contents = StaticModelContents(*model);
+    uint16_t modelIndex = (uint16_t)(model - cm_clipMap.staticModelList);
+    Region region = {{areaWorld.mins[0], areaWorld.mins[1]}, {areaWorld.maxs[0], areaWorld.maxs[1]}};
+    uint16_t index = 1;
+    for (;;)
+    {
+        AreaSector &sector = areaWorld.sectors[index];
+        sector.staticModelContents |= (uint32_t)contents;
+        int side = SideOfBox(sector, &model->absmin.x, &model->absmax.x);
+        if (side < 0 || !sector.children[side])
+            break;
+        region = ChildRegion(region, sector.splitAxis, sector.splitDist, side);
+        index = sector.children[side];
+    }
+    InsertStaticModel(areaWorld.sectors[index], modelIndex);
+    SplitAreaSector(index, region);
+}
+
+void CM_LinkAllStaticModels()
+{
+    for (int i = 0; i < cm_clipMap.numStaticModels; ++i)
+        if (StaticModelContents(cm_clipMap.staticModelList[i]))
+            CM_LinkStaticModel(&cm_clipMap.staticModelList[i]);
+}
+
+void CM_AreaEntities(int index, AreaParms *parms)
+{
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!(sector.entityContents & (uint32_t)parms->contentMask))
+            return;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        {
+            const GameEntity *ent = SV_GentityNum(at - 1);
+            if (!(ent->contents & parms->contentMask) || !BoxesTouch(ent->absmin, ent->absmax, parms->mins, parms->maxs))
+                continue;
+            if (parms->count == parms->maxCount)
+            {
+                Com_DevPrintf(CON_CHANNEL_SYSTEM, "CM_AreaEntities: MAXCOUNT\n");
+                return;
+            }
+            parms->list[parms->count++] = at - 1;
+        }
+        int axis = sector.splitAxis;
+        bool above = parms->maxs[axis] > sector.splitDist, below = parms->mins[axis] < sector.splitDist;
+        if (above && below)
+        {
+            CM_AreaEntities(sector.children[0], parms);
+            index = sector.children[1];
+        }
+        else if (above)
+            index = sector.children[0];
+        else if (below)
+            index = sector.children[1];
+        else
+            return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Segment tests shared by the walks, the client's trace and dynamic entities.
+
+int CM_ClipSegmentToBox(const Vec3 &mins, const Vec3 &maxs, const TraceSegment *segment, float *enter, float *exit)
+{
+    for (int face = 0; face < 2; ++face)
+    {
+        float sign = face ? 1.0f : -1.0f;
+        const Vec3 &bound = face ? maxs : mins;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            float a = (segment->start[axis] - bound[axis]) * sign;
+            float b = (segment->end[axis] - bound[axis]) * sign;
+            if (a > 0)
+            {
+                if (b > 0)
+                    return 1;
+                float t = segment->invDelta[axis] * a * sign;
+                if (t >= *exit)
+                    return 1;
+                if (t > *enter)
+                    *enter = t;
+            }
+            else if (b > 0)
+            {
+                float t = segment->invDelta[axis] * a * sign;
+                if (*enter >= t)
+                    return 1;
+                if (t < *exit)
+                    *exit = t;
+            }
+        }
+    }
+    return 0;
+}
+
+bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3 &point, float radius, float limit)
+{
+    Vec3 d = Vec3Sub(end, start);
+    float length = Vec3LengthSq(d);
+    if (!(length > 0))
+        length = 1;
+    float t = Vec3Dot(d, Vec3Sub(point, start)) / length;
+    if (t > limit)
+        t = limit;
+    if (t < 0)
+        t = 0;
+    return radius * radius <= Vec3DistanceSq(point, Vec3Mad(start, t, d));
+}
+
+// ---------------------------------------------------------------------------
+// Sector walks.
+
+namespace
+{
+Vec4 Lerp4(const Vec4 &a, const Vec4 &b, float t)
+{
+    return Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+}
+
+Vec3 Lerp3(const Vec3 &a, const Vec3 &b, float t)
+{
+    return Vec3Lerp(a, b, t);
+}
+
+Vec4 Point4(const Vec3 &p, float fraction)
+{
+    return Vec4{p.x, p.y, p.z, fraction};
+}
+
+// Walks the sectors a thin line crosses, nearest first. visit returns false
+// to end the whole walk; stopAt, when given, ends a crossing piece that
+// starts at or beyond the result's fraction.
+template <typename Visit>
+bool ThinLineWalk(int index, Vec4 p1, Vec4 p2, uint32_t mask, bool statics, const float *stopAt, Visit &visit)
+{
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!((statics ? sector.staticModelContents : sector.entityContents) & mask))
+            return true;
+        if (!visit(sector))
+            return false;
+        int axis = sector.splitAxis;
+        float t1 = p1[axis] - sector.splitDist, t2 = p2[axis] - sector.splitDist;
+        if (t1 * t2 >= 0)
+        {
+            index = sector.children[(t1 < t2 ? t1 : t2) >= 0 ? 0 : 1];
+            continue;
+        }
+        if (stopAt && p1.w >= *stopAt)
+            return true;
+        Vec4 mid = Lerp4(p1, p2, t1 / (t1 - t2));
+        int nearChild = t2 >= 0 ? 1 : 0;
+        if (!ThinLineWalk(sector.children[nearChild], p1, mid, mask, statics, stopAt, visit))
+            return false;
+        index = sector.children[1 - nearChild];
+        p1 = mid;
+    }
+    return true;
+}
+} // namespace
+
+void CM_TraceStaticModels(const Vec3 &start, const Vec3 &end, int mask, TraceResult *result)
+{
+    StaticModelTraceWalk walk = {mask, {start, end, {0, 0, 0}}};
+    CM_CalcTraceInvDelta(&walk.segment);
+    StaticModel *models = cm_clipMap.staticModelList;
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstStaticModel; at; at = StaticModelNext(models[at - 1]))
+        {
+            const StaticModel &model = models[at - 1];
+            if ((StaticModelContents(model) & mask) &&
+                !CM_TraceMissesBox(&walk.segment, model.absmin, model.absmax, result->fraction))
+                CM_TraceStaticModel(start, end, result, &model, mask);
+        }
+        return true;
+    };
+    ThinLineWalk(1, Point4(start, 0), Point4(end, 1), (uint32_t)mask, true, &result->fraction, visit);
+}
+
+int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask)
+{
+    TraceSegment segment = {start, end, {0, 0, 0}};
+    CM_CalcTraceInvDelta(&segment);
+    StaticModel *models = cm_clipMap.staticModelList;
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstStaticModel; at; at = StaticModelNext(models[at - 1]))
+        {
+            const StaticModel &model = models[at - 1];
+            if ((StaticModelContents(model) & mask) && !CM_TraceMissesBox(&segment, model.absmin, model.absmax, 1.0f) &&
+                !CM_SightTraceStaticModel(start, end, &model, mask))
+                return false;
+        }
+        return true;
+    };
+    return ThinLineWalk(1, Point4(start, 0), Point4(end, 1), (uint32_t)mask, true, nullptr, visit) ? 1 : 0;
+}
+
+void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result)
+{
+    auto visit = [&](const AreaSector &sector) {
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            SV_PointTraceToEntity(walk, at - 1, result);
+        return true;
+    };
+    ThinLineWalk(1, Point4(walk->segment.start, 0), Point4(walk->segment.end, result->fraction),
+                 (uint32_t)walk->contentMask, false, &result->fraction, visit);
+}
+
+void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const Vec4 &start, const Vec4 &end,
+                                    TraceResult *result)
+{
+    Vec4 p1 = start;
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!(sector.entityContents & (uint32_t)walk->contentMask))
+            return;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            if (SV_SvEntityForNum(at - 1)->linkContents & walk->contentMask)
+                SV_ClipMoveToEntity(walk, at - 1, result);
+        int axis = sector.splitAxis;
+        float ext = walk->extents[axis];
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        if ((t1 < t2 ? t1 : t2) >= ext)
+        {
+            index = sector.children[0];
+            continue;
+        }
+        if (-ext >= (t1 > t2 ? t1 : t2))
+        {
+            index = sector.children[1];
+            continue;
+        }
+        if (p1.w >= result->fraction)
+            return;
+        float f1, f2;
+        int nearChild;
+        if (d == 0)
+        {
+            nearChild = 0;
+            f1 = 1;
+            f2 = 0;
+        }
+        else
+        {
+            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
+            f1 = (s + ext) / len;
+            f2 = (s - ext) / len;
+            nearChild = d >= 0 ? 1 : 0;
+        }
+        if (f1 > 1)
+            f1 = 1;
+        SV_ClipMoveToEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp4(p1, end, f1), result);
+        if (f2 < 0)
+            f2 = 0;
+        p1 = Lerp4(p1, end, f2);
+        index = sector.children[1 - nearChild];
+    }
+}
+
+int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int index, const Vec3 &start, const Vec3 &end)
+{
+    Vec3 p1 = start;
+    while (index)
+    {
+        const AreaSector &sector = areaWorld.sectors[index];
+        if (!(sector.entityContents & (uint32_t)walk->contentMask))
+            return 0;
+        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+            if (int blocked = SV_BoxSightTraceToEntity(walk, at - 1))
+                return blocked;
+        int axis = sector.splitAxis;
+        float ext = walk->extents[axis];
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        if ((t1 < t2 ? t1 : t2) >= ext)
+        {
+            index = sector.children[0];
+            continue;
+        }
+        if (-ext >= (t1 > t2 ? t1 : t2))
+        {
+            index = sector.children[1];
+            continue;
+        }
+        float f1 = 1, f2 = 0;
+        int nearChild = 0;
+        if (d != 0)
+        {
+            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
+            f1 = (s + ext) / len;
+            f2 = (s - ext) / len;
+            nearChild = d >= 0 ? 1 : 0;
+        }
+        if (f1 > 1)
+            f1 = 1;
+        if (int blocked = SV_BoxSightTraceEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp3(p1, end, f1)))
+            return blocked;
+        if (f2 < 0)
+            f2 = 0;
+        p1 = Lerp3(p1, end, f2);
+        index = sector.children[1 - nearChild];
+    }
+    return 0;
+}
+
+int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int index, const Vec3 &start, const Vec3 &end)
+{
+    if (!index)
+        return 0;
+    const AreaSector &sector = areaWorld.sectors[index];
+    if (!(sector.entityContents & (uint32_t)walk->contentMask))
+        return 0;
+    int axis = sector.splitAxis;
+    float t1 = start[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist;
+    int blocked;
+    if (t1 * t2 >= 0)
+        blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[(t1 < t2 ? t1 : t2) >= 0 ? 0 : 1], start, end);
+    else
+    {
+        Vec3 mid = Lerp3(start, end, t1 / (t1 - t2));
+        int nearChild = t2 >= 0 ? 1 : 0;
+        blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[nearChild], start, mid);
+        if (!blocked)
+            blocked = SV_SightTraceEntitiesInSectors(walk, sector.children[1 - nearChild], mid, end);
+    }
+    if (blocked)
+        return blocked;
+    for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        if ((blocked = SV_SightTraceToEntityInSector(walk, at - 1)) != 0)
+            return blocked;
+    return 0;
+}

@@ -1,0 +1,295 @@
+// Internals of the script interpreter shared by its files: the opcode
+// numbers, the value and local-variable stacks, the call frames, the
+// registers of one interpreter activation, and the thread layer's entry
+// points. Code outside script/ goes through script/script.h.
+#pragma once
+
+#include <setjmp.h>
+
+#include "script/scr_local.h"
+
+enum ScrOpcode
+{
+    OP_End = 0,
+    OP_Return = 1,
+    OP_PushUndefined = 2,
+    OP_PushZero = 3,
+    OP_PushByte = 4,
+    OP_PushNegByte = 5,
+    OP_PushShort = 6,
+    OP_PushNegShort = 7,
+    OP_PushInt = 8,
+    OP_PushFloat = 9,
+    OP_PushString = 10,
+    OP_PushLocString = 11,
+    OP_PushVector = 12,
+    OP_SelectLevel = 13,
+    OP_SelectAnim = 14,
+    OP_PushSelf = 15,
+    OP_PushLevel = 16,
+    OP_PushGame = 17,
+    OP_PushAnim = 18,
+    OP_PushAnimation = 19,
+    OP_TargetGame = 20,
+    OP_PushFunction = 21,
+    OP_CreateLocal = 22,
+    OP_RemoveLocals = 23,
+    OP_PushLocal0 = 24,
+    OP_PushLocal5 = 29,
+    OP_PushLocal = 30,
+    OP_PushLocalIndexed = 31,
+    OP_Index = 32,
+    OP_TargetLocal0Element = 33,
+    OP_TargetLocalElement = 34,
+    OP_TargetElement = 35,
+    OP_ClearElement = 36,
+    OP_PushEmptyArray = 37,
+    OP_SelectSelf = 38,
+    OP_PushLevelField = 39,
+    OP_PushAnimField = 40,
+    OP_PushSelfField = 41,
+    OP_PushField = 42,
+    OP_TargetLevelField = 43,
+    OP_TargetAnimField = 44,
+    OP_TargetSelfField = 45,
+    OP_TargetField = 46,
+    OP_ClearField = 47,
+    OP_CreateLocalFromParam = 48,
+    OP_SetLocal0FromParam = 49,
+    OP_SetLocalFromParam = 50,
+    OP_SetLocalFromNotifyArg = 51,
+    OP_DropNotifyArgs = 52,
+    OP_CheckParamsUsed = 53,
+    OP_TargetLocal0 = 54,
+    OP_TargetLocal = 55,
+    OP_SetLevelField = 56,
+    OP_SetTarget = 57,
+    OP_SetAnimField = 58,
+    OP_SetSelfField = 59,
+    OP_SetLocal0 = 60,
+    OP_SetLocal = 61,
+    OP_CallBuiltin0 = 62,
+    OP_CallBuiltin5 = 67,
+    OP_CallBuiltin = 68,
+    OP_CallBuiltinMethod0 = 69,
+    OP_CallBuiltinMethod5 = 74,
+    OP_CallBuiltinMethod = 75,
+    OP_Wait = 76,
+    OP_WaitTillFrameEnd = 77,
+    OP_PushArgMarker = 78,
+    OP_CallScriptNoArgs = 79,
+    OP_CallScript = 80,
+    OP_CallScriptPointer = 81,
+    OP_CallScriptMethod = 82,
+    OP_CallScriptMethodPointer = 83,
+    OP_CallScriptThread = 84,
+    OP_CallScriptThreadPointer = 85,
+    OP_CallScriptMethodThread = 86,
+    OP_CallScriptMethodThreadPointer = 87,
+    OP_Pop = 88,
+    OP_SelectTopObject = 89,
+    OP_SelectLocalObject = 90,
+    OP_CastBool = 91,
+    OP_Not = 92,
+    OP_Complement = 93,
+    OP_JumpIfFalse = 94,
+    OP_JumpIfTrue = 95,
+    OP_JumpIfFalseKeep = 96,
+    OP_JumpIfTrueKeep = 97,
+    OP_Jump = 98,
+    OP_JumpBack = 99,
+    OP_Increment = 100,
+    OP_Decrement = 101,
+    OP_BitOr = 102,
+    OP_BitXor = 103,
+    OP_BitAnd = 104,
+    OP_Equal = 105,
+    OP_NotEqual = 106,
+    OP_Less = 107,
+    OP_Greater = 108,
+    OP_LessEqual = 109,
+    OP_GreaterEqual = 110,
+    OP_ShiftLeft = 111,
+    OP_ShiftRight = 112,
+    OP_Add = 113,
+    OP_Subtract = 114,
+    OP_Multiply = 115,
+    OP_Divide = 116,
+    OP_Modulo = 117,
+    OP_Size = 118,
+    OP_WaittillMatch = 119,
+    OP_Waittill = 120,
+    OP_Notify = 121,
+    OP_Endon = 122,
+    OP_PushNotifyArgMarker = 123,
+    OP_Switch = 124,
+    OP_EndSwitch = 125,
+    OP_MakeVector = 126,
+    OP_Nop = 127,
+    OP_Halt = 128,
+    OP_PushEntityObject = 129,
+    OP_PushObject = 130,
+    OP_PushLocalByName = 131,
+    OP_TargetLocalByName = 132,
+    OP_ProfBegin = 133,
+    OP_ProfEnd = 134,
+    OP_COUNT = 135,
+};
+
+enum
+{
+    SCR_VM_STACK_SIZE = 2048,
+    SCR_VM_MAX_FRAMES = 32,
+    SCR_VM_MAX_CALL_FRAMES = 31,    // a script call at this frame count overflows
+    SCR_VM_MAX_GAME_FRAMES = 30,    // a thread from game code at this count overflows
+    SCR_VM_LOCAL_STACK_SIZE = 2048,
+    SCR_VM_MAX_NESTING = 33,
+    SCR_VM_LOOP_GUARD_MS = 2500,
+    SCR_SERVER_TICKS_PER_SECOND = 20,
+    SCR_CLIENT_TICKS_PER_SECOND = 60,
+    SCR_TIME_MASK = 0xFFFFFF,
+};
+
+// One call frame: where this frame goes on when the frame above returns,
+// its local object, and what a thread started from it needs restored.
+struct ScrFrame
+{
+    const uint8_t *pos;
+    uint32_t localId;
+    uint32_t localCount;
+    ScrStackValue *threadStart;
+    ScrStackValue *outerThreadStart;
+    uint32_t savedType;
+};
+static_assert(sizeof(ScrFrame) == 24, "ScrFrame layout");
+
+// Registers of one interpreter activation: the object the next field opcode
+// works on and the record the next set opcode writes (0 with a remembered
+// built-in entity field).
+struct ScrRegisters
+{
+    unsigned object;
+    unsigned target;
+};
+
+struct ScrVm
+{
+    // Execution state of the running thread.
+    const uint8_t *pc;
+    unsigned localId;
+    unsigned localCount;
+    ScrStackValue *top;
+    ScrStackValue *threadStart;
+    // Built-in call state.
+    ScrStackValue *argTop;
+    unsigned argCount;
+    unsigned pushedCount;
+    // Frames.
+    ScrFrame frames[SCR_VM_MAX_FRAMES];
+    int frameCount;
+    int threadDepth;
+    const uint8_t *opPos;   // the opcode being executed
+    int opcode;
+    ScrRegisters regs[SCR_VM_MAX_NESTING];
+    jmp_buf jumps[SCR_VM_MAX_NESTING];
+    // Stacks. localStack[0] is the loop timer's start time; local k is
+    // localTop[-k]. The slots hold child records, which stay put while the
+    // hash moves ids about.
+    uint32_t localStack[SCR_VM_LOCAL_STACK_SIZE + 1];
+    uint32_t *localTop;
+    // The game's field getters push into fieldScratch[1]; kept before the
+    // value stack so that the pushers' limit check passes for it.
+    ScrStackValue fieldScratch[2];
+    ScrStackValue stack[SCR_VM_STACK_SIZE];
+    unsigned runTime;   // milliseconds spent resuming threads
+};
+
+static_assert(sizeof(ScrVm::stack) == SCR_VM_STACK_SIZE * 8, "value stack of 2048 eight-byte slots");
+
+extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+
+// Assigns the value that game code pushed last to a field of the object
+// (a script variable, or a built-in entity field through the game).
+void Scr_PushObjectField(int inst, unsigned object, unsigned name);
+// The game's field setter with the value slot as its one argument: true
+// when the game took the field (a value it did not take is released), false
+// when it refused it (the value stays with the caller).
+bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
+                                 ScrStackValue *value);
+// The game's field getter: the value it pushed, with its reference.
+ScrStackValue Scr_GetEntityFieldValue(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex);
+
+inline ScrFrame *Scr_CurrentFrame(ScrVm &vm)
+{
+    return &vm.frames[vm.frameCount];
+}
+
+// The one-byte code location that ends a killed frame when control comes
+// back to it.
+extern const uint8_t scr_removedThreadPos[1];
+
+// Interpreter (scr_vm.cpp).
+unsigned Scr_RunInterpreter(int inst);
+void Scr_ResetVm(int inst);   // empty stacks and frames, no activation
+void Scr_ReleaseStackSlot(int inst, ScrStackValue *v);
+const char *Scr_StackTypeName(int inst, const ScrStackValue *v);
+
+// Calls, returns and thread calls (scr_vm_calls.cpp).
+// Raises "script stack overflow" when no frame is left for a call.
+void Scr_VmCheckCallDepth(int inst);
+// The self's reference passes to the new local object.
+void Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self);
+void Scr_VmCallThread(int inst, const uint8_t *codePos, unsigned self, unsigned paramCount);
+void Scr_VmCallBuiltin(int inst, unsigned index, unsigned argCount);
+void Scr_VmCallBuiltinMethod(int inst, unsigned index, unsigned argCount);
+// Returns true when the running thread is over (thread exit follows).
+bool Scr_VmReturn(int inst, bool withValue);
+// Thread exit; true when the activation returns to its caller.
+bool Scr_VmThreadExit(int inst);
+// True when the guard killed the running thread (thread exit follows).
+bool Scr_VmCheckLoopGuard(int inst);
+// Ends every function of the running thread back to its outermost one.
+void Scr_VmKillRunningThread(int inst);
+
+// Fields and targets (scr_vm_fields.cpp). Entity objects' built-in fields
+// go through the game: scr_builtinFieldGetter (scr_local.h) reads one,
+// scr_builtinFieldSetter writes one (taking the value, or refusing with
+// false so that a script variable of that name holds it).
+typedef bool (*ScrBuiltinFieldSetter)(int inst, unsigned object, unsigned name, ScrStackValue value);
+extern ScrBuiltinFieldSetter scr_builtinFieldSetter;
+ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name);
+unsigned Scr_GetObjectFieldVariable(int inst, unsigned object, unsigned name);
+void Scr_ClearFieldVariable(int inst, unsigned object, unsigned name);
+void Scr_SetEntityFieldValue(int inst, ScrStackValue value);
+ScrStackValue Scr_EvalFieldVariable(int inst, unsigned target);
+void Scr_SetTargetValue(int inst, unsigned target, ScrStackValue value, bool throughSlot, unsigned object);
+unsigned Scr_SelectSelfObject(int inst);
+unsigned Scr_ScratchObject(int inst);
+void Scr_ClearScratchVariable(int inst);
+
+// Threads (scr_thread.cpp).
+void Scr_VmWait(int inst);
+void Scr_VmWaitTillFrameEnd(int inst);
+void Scr_VmWaittill(int inst, bool match);
+void Scr_VmEndon(int inst);
+void Scr_VmNotify(int inst);
+void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValue *argTop);
+void Scr_KillThread(int inst, unsigned localId);
+void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);
+void Scr_CancelNotifyList(int inst, unsigned object);
+void Scr_KillTimeList(int inst, unsigned list);
+void Scr_ResetLoopTimer(int inst);
+// Runs a new thread object from a code position with the parameters pushed
+// before; leaves one result value counted as pushed.
+unsigned Scr_ExecuteThread(int inst, unsigned thread, const uint8_t *codePos, unsigned paramCount);
+
+// Runtime error reports (scr_vm_error.cpp).
+void Scr_RuntimeError(int inst, const uint8_t *codePos, int index, const char *message, const char *dialog);
+void Scr_PrintRuntimeError(int inst, const char *message, int channel, const uint8_t *codePos, int index);
+void Scr_PrintCodePos(int inst, const uint8_t *codePos, int channel, int index);
+void Scr_ReportText(int channel, int kind, const char *text);
+unsigned Scr_LoopClockMs();
+// Test hook: every text of a runtime error report and of the loop guard,
+// whatever its channel.
+typedef void (*ScrReportCapture)(int channel, const char *text);
+void Scr_SetReportCapture(ScrReportCapture capture);

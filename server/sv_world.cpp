@@ -1,0 +1,207 @@
+// The server world: links game entities into the world (absolute bounds,
+// visibility clusters and the collision model's area sectors). The game's
+// entity pool is reached through the base and record size it hands over.
+#include <math.h>
+#include <string.h>
+
+#include <vector>
+
+#include "animation/animation.h"
+#include "collision/cm_local.h"
+#include "core/com_dobj.h"
+#include "server/sv_local.h"
+
+namespace
+{
+SvEntity svEntities[MAX_GENTITIES];
+uint8_t *gameEntities;
+int gameEntityCount;
+int gameEntitySize = (int)sizeof(GameEntity);
+
+const Vec3 actorBoxMins = {-36, -36, -10}, actorBoxMaxs = {36, 36, 72};
+
+int ClampSolid(int v)
+{
+    return v < 1 ? 1 : (v > 255 ? 255 : v);
+}
+
+int PackedSolid(const GameEntity &ent)
+{
+    if (ent.bmodel)
+        return SV_SOLID_BMODEL;
+    if (!(ent.contents & 0x200C001))
+        return 0;
+    int x = ClampSolid((int)ent.maxs.x);
+    int zd = ClampSolid((int)(1.0f - ent.mins.z));
+    int zu = ClampSolid((int)(ent.maxs.z + 32.0f));
+    return x | zd << 8 | zu << 16;
+}
+
+void AbsoluteBounds(GameEntity &ent)
+{
+    const Vec3 &o = ent.currentOrigin, &a = ent.currentAngles;
+    if (ent.bmodel && (a.x != 0 || a.z != 0))
+    {
+        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
+        ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
+    }
+    else if (ent.bmodel && a.y != 0)
+    {
+        float r = sqrtf(RadiusSquaredFromBounds2D(ent.mins, ent.maxs));
+        ent.absmin = Vec3Make(o.x - r, o.y - r, o.z + ent.mins.z);
+        ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + ent.maxs.z);
+    }
+    else if (ent.sentient)
+    {
+        ent.absmin = Vec3Add(o, ent.mins);
+        ent.absmax = Vec3Add(o, ent.maxs);
+    }
+    else
+    {
+        // Whatever its angles: the box may be turned by the game at any time.
+        float r = sqrtf(RadiusSquaredFromBounds(ent.mins, ent.maxs));
+        ent.absmin = Vec3Make(o.x - r, o.y - r, o.z - r);
+        ent.absmax = Vec3Make(o.x + r, o.y + r, o.z + r);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        ent.absmin[axis] -= 1.0f;
+        ent.absmax[axis] += 1.0f;
+    }
+}
+
+// The clusters of the leaves under the entity's absolute bounds. False when
+// no leaf is touched.
+bool FillClusters(const GameEntity &ent, SvEntity &link)
+{
+    uint16_t fixed[SV_LINK_LEAF_LIMIT];
+    LeafList list = {0, SV_LINK_LEAF_LIMIT, 0, fixed, {ent.absmin, ent.absmax}, 0};
+    CM_BoxLeafnums(&list, 0);
+    if (!list.count)
+        return false;
+    // A box over more leaves than the list holds: list them all again, so
+    // that clusters past the first leaves are not lost to the snapshots.
+    std::vector<uint16_t> grown;
+    if (list.overflowed)
+    {
+        grown.resize((size_t)cm_clipMap.numLeafs);
+        list = {0, cm_clipMap.numLeafs, 0, grown.data(), {ent.absmin, ent.absmax}, 0};
+        CM_BoxLeafnums(&list, 0);
+    }
+    for (int i = 0; i < list.count; ++i)
+    {
+        int cluster = cm_clipMap.leafs[list.list[i]].cluster;
+        if (cluster == -1)
+            continue;
+        link.clusters[link.numClusters++] = cluster;
+        if (link.numClusters == SV_MAX_ENTITY_CLUSTERS)
+        {
+            link.lastCluster = cm_clipMap.leafs[list.lastLeaf].cluster;
+            break;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void *, int, void *, int, void *, int)
+{
+    gameEntities = (uint8_t *)entities;
+    gameEntityCount = count;
+    gameEntitySize = entitySize;
+}
+
+GameEntity *SV_GentityNum(int num)
+{
+    return (GameEntity *)(gameEntities + (size_t)num * (size_t)gameEntitySize);
+}
+
+SvEntity *SV_SvEntityForNum(int num)
+{
+    return &svEntities[num];
+}
+
+int SV_SvEntityNum(const SvEntity *svEnt)
+{
+    return (int)(svEnt - svEntities);
+}
+
+SvEntity *SV_SvEntityForGentity(const GameEntity *ent)
+{
+    if (!ent || (unsigned)ent->s.number >= MAX_GENTITIES)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "SV_SvEntityForGentity: bad gEnt %d", ent ? ent->s.number : -1);
+    return &svEntities[ent->s.number];
+}
+
+void SV_ClearWorld()
+{
+    memset(svEntities, 0, sizeof(svEntities));
+}
+
+void SV_SnapAngles(Vec3 &angles)
+{
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        float v = angles[axis];
+        float r = roundf(v + 9.3132257e-10f);
+        if ((r - v) * (r - v) < 1.0000001e-6f)
+            angles[axis] = r;
+    }
+}
+
+unsigned SV_ClipHandleForEntity(const GameEntity *ent)
+{
+    if (ent->bmodel)
+        return (unsigned)ent->s.index;
+    return CM_TempBoxModel(ent->mins, ent->maxs, ent->contents);
+}
+
+void SV_LinkEntity(GameEntity *ent)
+{
+    SvEntity *link = SV_SvEntityForGentity(ent);
+    ent->s.solid = PackedSolid(*ent);
+    SV_SnapAngles(ent->currentAngles);
+    AbsoluteBounds(*ent);
+    link->numClusters = 0;
+    link->lastCluster = 0;
+    if (!(ent->svFlags & (SVF_NOCLIENT | SVF_BROADCAST | SVF_NOCLUSTERS)) && !FillClusters(*ent, *link))
+    {
+        // Outside every leaf: out of the sectors, and no longer linked, so
+        // that nothing takes its link fields for current.
+        CM_UnlinkEntity(link);
+        ent->linked = 0;
+        return;
+    }
+    ent->linked = 1;
+    if (!ent->contents)
+    {
+        CM_UnlinkEntity(link);
+        return;
+    }
+    Vec3 mins = ent->absmin, maxs = ent->absmax;
+    const DObj *obj = (ent->svFlags & (SVF_HITBOXES | SVF_COLLMODELS)) ? Com_GetServerDObj(ent->s.number) : nullptr;
+    if (obj)
+    {
+        if (ent->svFlags & SVF_HITBOXES)
+        {
+            mins = Vec3Add(ent->currentOrigin, actorBoxMins);
+            maxs = Vec3Add(ent->currentOrigin, actorBoxMaxs);
+        }
+        else
+        {
+            Vec3 r = {obj->radius, obj->radius, obj->radius};
+            mins = Vec3Sub(ent->currentOrigin, r);
+            maxs = Vec3Add(ent->currentOrigin, r);
+        }
+    }
+    CM_LinkEntity(SV_ClipHandleForEntity(ent), link, &mins.x, &maxs.x);
+}
+
+void SV_UnlinkEntity(GameEntity *ent)
+{
+    SvEntity *link = SV_SvEntityForGentity(ent);
+    ent->linked = 0;
+    CM_UnlinkEntity(link);
+}
+

@@ -1,0 +1,267 @@
+// Runtime errors: each class of the recovery table reports its message and
+// lets the thread go on with the next statement; the report's call chain;
+// the stack overflow at 31 frames; the infinite-loop guard on a test clock;
+// errors of the built-in interface; errors outside script code.
+#include "tests/script/scr_vm_test_support.h"
+#include "tests/support/test_console.h"
+
+namespace
+{
+using scrvm::g_inst;
+using scrvm::g_log;
+using scrvm::VmTest;
+
+// The log with each report cut down to "ERR <message>".
+std::string Summarize(const std::string &log)
+{
+    std::string out;
+    bool inReport = false;
+    for (size_t pos = 0; pos < log.size();)
+    {
+        size_t end = log.find('\n', pos);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(pos, end - pos);
+        pos = end + 1;
+        if (line == "******* script runtime error *******")
+        {
+            inReport = true;
+            size_t next = log.find('\n', pos);
+            std::string first = log.substr(pos, next - pos);
+            out += "ERR " + first.substr(0, first.find(": (file")) + "\n";
+            pos = next + 1;
+            continue;
+        }
+        if (inReport)
+        {
+            if (line == "************************************")
+                inReport = false;
+            continue;
+        }
+        if (!line.empty())
+            out += line + "\n";
+    }
+    return out;
+}
+
+struct ErrorCase
+{
+    const char *name;
+    const char *body;   // of main()
+    const char *expected;
+};
+
+const ErrorCase kErrorCases[] = {
+    {"index", "x = 1; y = x[0]; print(\"next\", y);", "ERR int is not an array, string, or vector\nnext undefined\n"},
+    {"element target", "a = []; a[1.5] = 2; print(\"next\", a.size);", "ERR float is not an array index\nnext 0\n"},
+    {"element key range", "a = []; a[9000000] = 2; print(\"next\", a.size);",
+     "ERR array index 9000000 out of range\nnext 0\n"},
+    {"select self", "a = []; a h(); print(\"next\");", "ERR array is not an object\nh goes on\nnext\n"},
+    {"field object", "e = 5; print(e.x); print(\"next\");", "ERR int is not a field object\nundefined\nnext\n"},
+    {"wait", "wait \"x\"; print(\"next\");", "ERR type string is not a float\nnext\n"},
+    {"too many parameters", "g(1, 2); print(\"next\");",
+     "ERR function called with too many parameters\ng 1\nnext\n"},
+    {"builtin", "print(getint(\"s\"), \"after\");", "ERR type string is not an int\nundefined after\n"},
+    {"int reader refuses a float", "print(getint(1.5));", "ERR type float is not an int\nundefined\n"},
+    {"float reader refuses a string", "print(getfloat(\"s\"));", "ERR type string is not a float\nundefined\n"},
+    {"vector reader", "print(getvector(1));", "ERR type int is not a vector\nundefined\n"},
+    {"missing parameter", "print(stringorundefined());", "ERR parameter 1 does not exist\nundefined\n"},
+    {"string cast", "print(conststring(level));", "ERR cannot cast object to string\nundefined\n"},
+    {"builtin method", "level name(); print(\"next\");", "ERR struct is not an entity\nnext\n"},
+    {"call pointer", "p = 5; [[p]](); print(\"next\");", "ERR int is not a function pointer\nnext\n"},
+    {"method object", "x = 5; x g(1); print(\"next\");", "ERR int is not an object\nnext\n"},
+    {"thread pointer", "p = 1; thread [[p]](3); print(\"next\");", "ERR int is not a function pointer\nnext\n"},
+    // The failed jump is not taken.
+    {"condition", "if (level) print(\"yes\"); print(\"next\");", "ERR cannot cast object to bool\nyes\nnext\n"},
+    {"binary operator", "a = \"a\"; print(1 - a); print(\"next\");", "ERR pair '1' and 'a' has unmatching types 'int' and 'string'\nundefined\nnext\n"},
+    {"waittill object", "o = 5; o waittill(\"x\"); print(\"next\");", "ERR int is not an object\nnext\n"},
+    {"waittill name", "level waittill(5); print(\"next\");",
+     "ERR first parameter of waittill must evaluate to a string\nnext\n"},
+    {"notify name", "level notify(5, 1); print(\"next\");",
+     "ERR first parameter of notify must evaluate to a string\nnext\n"},
+    {"endon name", "level endon(1); print(\"next\");", "ERR first parameter of endon must evaluate to a string\nnext\n"},
+    {"switch type", "switch (1.5) { case 1: print(\"one\"); } print(\"next\");", "ERR cannot switch on float\nnext\n"},
+    {"switch default after error", "switch (level) { case 1: print(\"one\"); break; default: print(\"dflt\"); }",
+     "ERR cannot switch on struct\ndflt\n"},
+    {"increment", "s = \"a\"; s++; print(\"next\", s);", "ERR ++ must be applied to an int (applied to string)\nnext a\n"},
+    {"size", "x = 1.5; print(x.size); print(\"next\");", "ERR size cannot be applied to float\nundefined\nnext\n"},
+    {"vector", "s = \"a\"; v = (1, s, 3); print(\"next\", v);", "ERR type string is not a float\nnext undefined\n"},
+    {"two errors in one handler report the first", "twoerrors(); print(\"next\");", "ERR first error\nnext\n"},
+    {"read after push", "print(readafterpush());", "ERR parameter 1 does not exist\nundefined\n"},
+};
+
+class ErrorTest : public VmTest, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+TEST_P(ErrorTest, ReportsAndGoesOn)
+{
+    const ErrorCase &c = GetParam();
+    std::string source = std::string("main() { ") + c.body + " }\ng(a) { print(\"g\", a); }\nh() { self.x = 1; print(\"h goes on\"); }\n";
+    ASSERT_TRUE(Load(source, {"main"}, true));
+    Run("main");
+    EXPECT_EQ(c.expected, Summarize(g_log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Recovery, ErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const ::testing::TestParamInfo<ErrorCase> &param) {
+                             std::string n;
+                             for (const char *p = param.param.name; *p; ++p)
+                                 n += isalnum((unsigned char)*p) ? *p : '_';
+                             return n;
+                         });
+
+// The whole report: the faulting line with its column marker, each caller
+// with "called from:", and where the thread started; game code starting a
+// thread from a builtin shows as one more caller.
+TEST_F(VmTest, ReportShowsTheCallChain)
+{
+    ASSERT_TRUE(Load("main() {\n"
+                     "  f();\n"
+                     "  print(\"main goes on\");\n"
+                     "}\n"
+                     "f() {\n"
+                     "  spawn(\"child\");\n"
+                     "}\n"
+                     "child() {\n"
+                     "  x = 1;\n"
+                     "  y = x[2];\n"
+                     "}\n",
+                     {"main", "child"}, true));
+    Run("main");
+    EXPECT_EQ("\n******* script runtime error *******\n"
+              "int is not an array, string, or vector: (file 'maps/test.gsc', line 10)\n"
+              "  y = x[2];\n"
+              "        *\n"
+              // The thread that game code started, by its byte offset.
+              "called from:\n"
+              "@ 24\n"
+              "called from:\n"
+              "(file 'maps/test.gsc', line 6)\n"
+              "  spawn(\"child\");\n"
+              "       *\n"
+              "called from:\n"
+              "(file 'maps/test.gsc', line 2)\n"
+              "  f();\n"
+              "   *\n"
+              "started from:\n"
+              "(file 'maps/test.gsc', line 1)\n"
+              "main() {\n"
+              "*\n"
+              "************************************\n"
+              "main goes on\n",
+              g_log);
+}
+
+// Without debug information and not terminal, a runtime error prints
+// nothing and the thread goes on.
+TEST_F(VmTest, QuietWithoutDebugInformation)
+{
+    ASSERT_TRUE(Load("main() { x = 1; y = x[0]; print(\"next\"); }", {"main"}, false));
+    Run("main");
+    EXPECT_EQ("next\n", g_log);
+}
+
+// The 31st nested call fails and gives undefined; the callers go on.
+TEST_F(VmTest, StackOverflowAtThirtyOneFrames)
+{
+    ASSERT_TRUE(Load("main() { f(1); print(\"main goes on\"); }\n"
+                     "f(n) { r = f(n + 1); if (n >= 29) print(n, r); return n; }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("ERR script stack overflow (too many embedded function calls)\n30 undefined\n29 30\nmain goes on\n",
+              Summarize(g_log));
+}
+
+// Threads that game code starts nest two frames deep each; at 30 frames the
+// next one does not run and its starter goes on.
+TEST_F(VmTest, GameThreadsNestUpToThirtyFrames)
+{
+    ASSERT_TRUE(Load("main() { g(1); print(\"main goes on\"); }\n"
+                     "g(n) { print(\"depth\", n); spawn(\"g\", n + 1); }\n",
+                     {"main", "g"}, true));
+    Run("main");
+    std::string expected;
+    for (int n = 1; n <= 15; ++n)
+        expected += "depth " + std::to_string(n) + "\n";
+    expected += "ERR script stack overflow (too many embedded function calls)\nmain goes on\n";
+    EXPECT_EQ(expected, Summarize(g_log));
+}
+
+// A loop that never waits: killed after 2.5 s of the test clock (the caller
+// goes on); only warned about while the level starts; terminal with
+// "developer".
+TEST_F(VmTest, InfiniteLoopGuard)
+{
+    ASSERT_TRUE(Load("main() { thread spin(3); print(\"main goes on\"); }\n"
+                     "spin(step) { for (i = 0; i < 3; i++) tick(1000 * step); print(\"spin done\"); }\n",
+                     {"main"}));
+    Run("main");
+    EXPECT_EQ("script runtime error: potential infinite loop in script - killing thread.\n@ 50\nmain goes on\n",
+              g_log);
+    g_log.clear();
+    scr_varPub[g_inst].levelStart = true;
+    Run("main");
+    scr_varPub[g_inst].levelStart = false;
+    EXPECT_EQ("script runtime warning: potential infinite loop in script.\n@ 50\n"
+              "script runtime warning: potential infinite loop in script.\n@ 50\n"
+              "script runtime warning: potential infinite loop in script.\n@ 50\n"
+              "spin done\nmain goes on\n",
+              g_log);
+    g_log.clear();
+    Scr_SetInterpreterDeveloper(true);
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        Run("main");
+        ADD_FAILURE() << "a terminal error returned";
+    }
+    com_errorEntered = 0;
+    // Raised as a script error, which drops the level.
+    EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+    EXPECT_NE(std::string::npos, Com_GetErrorMessage() ? std::string(Com_GetErrorMessage()).find("potential infinite loop in script")
+                                                       : std::string::npos);
+    // The unwound level is not checked for lost variables.
+    levelUp = false;
+    Scr_FreeGlobalObjects(g_inst, true);
+}
+
+// Errors raised by game code while no script runs drop the level instead
+// of ending the process.
+TEST_F(VmTest, ErrorOutsideScriptCodeIsADrop)
+{
+    ASSERT_TRUE(Load("main() { }", {"main"}));
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        Scr_Error(g_inst, "outside", false);
+        ADD_FAILURE() << "the error returned";
+    }
+    com_errorEntered = 0;
+    EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+    EXPECT_EQ(nullptr, scr_varPub[g_inst].errorMessage);
+}
+
+// A text past the lower-casing buffer is refused before any copy.
+TEST_F(VmTest, LowercaseRefusesLongText)
+{
+    std::string longText(8192, 'A');
+    ASSERT_TRUE(Load("main(s) { print(lower(s)); print(lower(\"OK\")); }", {"main"}, true));
+    Scr_AddString(g_inst, longText.c_str());
+    Scr_FreeThread(Scr_ExecLevelThread(g_inst, scrvm::HandleOf("main"), 1), g_inst);
+    EXPECT_EQ("ERR max string length exceeded\nundefined\nok\n", Summarize(g_log));
+}
+
+// Pushing into the last slot of the value stack ends the process.
+TEST_F(VmTest, PushIntoLastSlotIsFatal)
+{
+    EXPECT_DEATH(
+        {
+            testconsole::SendStdoutToStderr();
+            Scr_ResetVm(g_inst);
+            for (int i = 0; i < SCR_VM_STACK_SIZE; ++i)
+                Scr_AddInt(g_inst, i);
+        },
+        "Internal script stack overflow");
+}
+} // namespace

@@ -1,0 +1,109 @@
+// The opcodes run through compiled snippets: each case's main() prints what
+// it computes, and the log must match exactly. Every level ends with all
+// its objects and children given back, so a lost reference fails too.
+#include "tests/script/scr_vm_test_support.h"
+
+namespace
+{
+using scrvm::g_log;
+using scrvm::VmTest;
+
+struct OpCase
+{
+    const char *name;
+    const char *source;
+    const char *expected;
+};
+
+const OpCase kOpCases[] = {
+    {"constants",
+     "main() { print(undefined, 0, 7, -7, 300, -300, 100000, 1.5, \"s\", &\"LOC\", (1, 2, 3)); }",
+     "undefined 0 7 -7 300 -300 100000 1.5 s LOC (1, 2, 3)\n"},
+    {"locals and arithmetic",
+     "main() { a = 6; b = 4; print(a + b, a - b, a * b, a / b, a % b, a & b, a | b, a ^ b, ~a, a << 2, (0 - a) >> 1); }",
+     "10 2 24 1.5 2 4 6 2 -7 24 -3\n"},
+    {"comparisons and logic",
+     "main() { a = 1; b = 2; print(a == b, a != b, a < b, a > b, a <= b, a >= b, !a, a && b, a || 0); }",
+     "0 1 1 0 1 0 0 1 1\n"},
+    {"string concatenation", "main() { s = \"ab\"; print(s + 1 + \"c\", s.size, s[1]); }", "ab1c 2 b\n"},
+    {"vectors", "main() { x = 2; v = (x, 3, 4); print(v, v[2], v + (1, 1, 1)); }",
+     "(2, 3, 4) 4 (3, 4, 5)\n"},
+    {"if else while for",
+     "main() { s = 0; for (i = 0; i < 5; i++) { if (i == 3) continue; s += i; } while (s > 3) s--; "
+     "if (s) print(\"yes\", s); else print(\"no\"); }",
+     "yes 3\n"},
+    {"arrays and undefined removal",
+     "main() { a = []; a[0] = 1; a[100] = 2; a[\"k\"] = 3; print(a.size); a[100] = undefined; "
+     "print(a.size, isdefined_(a[100])); } isdefined_(x) { return x; }",
+     "3\n2 undefined\n"},
+    {"arrays copy on write", "main() { a = []; a[0] = 1; b = a; b[0] = 2; print(a[0], b[0]); }", "1 2\n"},
+    {"structs through level fields",
+     "main() { level.x = 5; level.x++; level.y = level.x * 2; print(level.x, level.y); level.x = undefined; "
+     "print(level.x); }",
+     "6 12\nundefined\n"},
+    {"self fields", "main() { self.v = 3; self.v += 2; print(self.v, level.v); }", "5 5\n"},
+    {"game variable", "main() { game[\"a\"] = 4; print(game[\"a\"]); }", "4\n"},
+    {"calls with fewer arguments",
+     "main() { f(1); print(g(2, 3)); } f(a, b) { print(a, b); } g(a, b) { return a * b; }",
+     "1 undefined\n6\n"},
+    {"function pointers", "main() { p = ::f; [[p]](5); level [[p]](6); } f(a) { print(a); }", "5\n6\n"},
+    {"method calls set self", "main() { s = spawnstruct_(); s.n = 9; s f(); } f() { print(self.n); } "
+                              "spawnstruct_() { s = []; return level; }",
+     "9\n"},
+    {"switch",
+     "main() { foreach_(1); foreach_(\"b\"); foreach_(7); } foreach_(x) { switch (x) { case 1: print(\"one\"); "
+     "break; case \"b\": print(\"bee\"); default: print(\"default\"); } }",
+     "one\nbee\ndefault\ndefault\n"},
+    {"switch without default continues after it",
+     "main() { x = 9; switch (x) { case 1: print(\"one\"); break; } print(\"after\"); }", "after\n"},
+    {"thread call returns before waiting",
+     "main() { print(thread f(2)); print(thread g()); } f(x) { return x + 1; } g() { wait 1; return 5; }",
+     "3\nundefined\n"},
+    {"builtin results and arguments", "main() { print(getint(4), getfloat(3), getvector((1, 2, 3))); }",
+     "4 3 (3, 2, 1)\n"},
+    {"builtin arrays", "main() { a = makelist(5, 6); print(a.size, a[0], a[1], a[\"k\"]); }", "3 5 6 keyed\n"},
+    {"const string casts the argument", "main() { print(conststring(5)); }", "type after cast: string\n5\n"},
+    {"lower case", "main() { print(lower(\"MiXed\"), stringorundefined(undefined), stringorundefined(\"x\")); }",
+     "mixed none x\n"},
+    {"type names", "main() { print(typeof(1), typeof([]), typeof(level), typeof(::main)); }",
+     "int object/array object/struct function\n"},
+    {"methods on entities", "main() { e = getent(3); e name(1, 2); e.health = 10; print(e.health); }",
+     "entity 3 class 0 args 2\n10\n"},
+    {"game code sets a field", "main() { r = setfield(); print(r, level.pushed); }", "undefined 11\n"},
+    {"NaN comparisons are negations",
+     "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
+     "0 0 1 1 1\n"},
+};
+
+class OpTest : public VmTest, public ::testing::WithParamInterface<OpCase>
+{
+};
+
+TEST_P(OpTest, PrintsExpectedLog)
+{
+    const OpCase &c = GetParam();
+    ASSERT_TRUE(Load(c.source, {"main"}));
+    Run("main");
+    Frames(30);
+    // The thread-call case prints before its waits end; frames only run on.
+    std::string log = g_log;
+    std::string noFrames;
+    for (size_t pos = 0; pos < log.size();)
+    {
+        size_t end = log.find('\n', pos);
+        std::string line = log.substr(pos, end - pos + 1);
+        if (line.rfind("-- frame", 0) != 0)
+            noFrames += line;
+        pos = end + 1;
+    }
+    EXPECT_EQ(c.expected, noFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases),
+                         [](const ::testing::TestParamInfo<OpCase> &param) {
+                             std::string n;
+                             for (const char *p = param.param.name; *p; ++p)
+                                 n += isalnum((unsigned char)*p) ? *p : '_';
+                             return n;
+                         });
+} // namespace

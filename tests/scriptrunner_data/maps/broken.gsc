@@ -1,0 +1,5 @@
+main()
+{
+    println("never");
+    x = ;
+}

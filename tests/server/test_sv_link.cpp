@@ -1,0 +1,189 @@
+// Linking game entities into the server world: the packed solid size, the
+// snapped angles, the absolute bounds by kind of entity, the visibility
+// clusters (with a box over more leaves than the first list holds), and
+// when an entity ends up linked but out of the sectors.
+#include "tests/collision/cm_world_support.h"
+
+using namespace cmtest;
+
+namespace
+{
+class ServerLinkTest : public WorldTest
+{
+protected:
+    GameEntity &Ent(int n, Vec3 mins, Vec3 maxs, Vec3 origin = {0, 0, 0}, int contents = 1)
+    {
+        GameEntity &e = entities[n];
+        e.mins = mins;
+        e.maxs = maxs;
+        e.currentOrigin = origin;
+        e.contents = contents;
+        return e;
+    }
+};
+
+TEST_F(ServerLinkTest, SolidPacking)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    struct Case
+    {
+        Vec3 mins, maxs;
+        int contents;
+        uint8_t bmodel;
+        int solid;
+    } cases[] = {
+        {{-15, -15, 0}, {15, 15, 72}, 1, 0, 15 | 1 << 8 | 104 << 16},
+        {{-15, -15, -20}, {15.9f, 15, 10}, 0x2000000, 0, 15 | 21 << 8 | 42 << 16},
+        {{-1, -1, 300}, {0.5f, 1, 400}, 0x4000, 0, 1 | 1 << 8 | 255 << 16},      // clamped up to 1 and down to 255
+        {{-400, -1, -600}, {400, 1, -40}, 0x8000, 0, 255 | 255 << 8 | 1 << 16},
+        {{-15, -15, 0}, {15, 15, 72}, 2, 0, 0},                                  // no packing bit
+        {{-15, -15, 0}, {15, 15, 72}, 0, 1, 0xFFFFFF},
+    };
+    for (const Case &c : cases)
+    {
+        GameEntity &e = Ent(10, c.mins, c.maxs, {0, 0, 0}, c.contents);
+        e.bmodel = c.bmodel;
+        e.s.index = 1;
+        SV_LinkEntity(&e);
+        EXPECT_EQ(e.s.solid, c.solid) << c.contents;
+    }
+}
+
+TEST_F(ServerLinkTest, SnapAngles)
+{
+    Vec3 angles = {89.9995f, 89.99f, -179.9996f};
+    SV_SnapAngles(angles);
+    EXPECT_EQ(angles.x, 90.0f);
+    EXPECT_EQ(angles.y, 89.99f);
+    EXPECT_EQ(angles.z, -180.0f);
+}
+
+TEST_F(ServerLinkTest, AbsoluteBoundsByKind)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    int sentientMark = 0;
+    struct Case
+    {
+        const char *what;
+        uint8_t bmodel;
+        bool sentient;
+        Vec3 angles;
+        Vec3 absmin, absmax;
+    } cases[] = {
+        // Box (-3, -4, 0)..(3, 4, 12) at (100, 200, 300): radius 13 (3-4-12),
+        // 2-D radius 5; every result widened by one.
+        {"plain entity", 0, false, {0, 0, 0}, {86, 186, 286}, {114, 214, 314}},
+        {"plain entity turned", 0, false, {30, 60, 0}, {86, 186, 286}, {114, 214, 314}},
+        {"sentient", 0, true, {0, 90, 0}, {96, 195, 299}, {104, 205, 313}},
+        {"brush model at rest", 1, false, {0, 0, 0}, {86, 186, 286}, {114, 214, 314}},
+        {"brush model at rest with a sentient", 1, true, {0, 0, 0}, {96, 195, 299}, {104, 205, 313}},
+        {"brush model in yaw", 1, false, {0, 45, 0}, {94, 194, 299}, {106, 206, 313}},
+        {"brush model in roll", 1, false, {0, 0, 10}, {86, 186, 286}, {114, 214, 314}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GameEntity &e = Ent(12, {-3, -4, 0}, {3, 4, 12}, {100, 200, 300});
+        e.bmodel = c.bmodel;
+        e.s.index = 1;
+        e.sentient = c.sentient ? (Sentient *)&sentientMark : nullptr;
+        e.currentAngles = c.angles;
+        SV_LinkEntity(&e);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_FLOAT_EQ(e.absmin[axis], c.absmin[axis]) << axis;
+            EXPECT_FLOAT_EQ(e.absmax[axis], c.absmax[axis]) << axis;
+        }
+        EXPECT_EQ(Link(12)->linkMins.x, e.absmin.x);
+    }
+}
+
+TEST_F(ServerLinkTest, ClustersInWalkOrderWithTheLastOneWhenFull)
+{
+    // Leaves 0..39 carry clusters 0..39 except every fifth (-1); 40..199 none.
+    std::vector<int> clusters(200, -1);
+    for (int k = 0; k < 40; ++k)
+        clusters[(size_t)k] = k % 5 == 4 ? -1 : k;
+    Load(LeafRowWorld(clusters, 10));
+    struct Case
+    {
+        float xmin, xmax;
+        std::vector<int> expected;
+        int lastCluster;
+    } cases[] = {
+        {1, 38, {3, 2, 1, 0}, 0},                                 // leaves 0..3 after widening
+        {51, 78, {7, 6, 5}, 0},
+        {0, 398, {38, 37, 36, 35, 33, 32, 31, 30, 28, 27, 26, 25, 23, 22, 21, 20}, 0},
+        // Over 200 leaves: the first list of 128 holds only leaves without
+        // clusters; the entity must still be seen in the clusters it covers.
+        {0, 1990, {38, 37, 36, 35, 33, 32, 31, 30, 28, 27, 26, 25, 23, 22, 21, 20}, 0},
+        {1501, 1990, {}, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.xmax);
+        GameEntity &e = Ent(20, {c.xmin, -1, -1}, {c.xmax, 1, 1});
+        e.sentient = (Sentient *)&e;
+        SV_LinkEntity(&e);
+        SvEntity *link = Link(20);
+        std::vector<int> got(link->clusters, link->clusters + link->numClusters);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(link->lastCluster, c.lastCluster);
+        EXPECT_EQ(e.linked, 1);
+    }
+    // A full list names the cluster of the last leaf with one the walk met.
+    GameEntity &e = Ent(21, {101, -1, -1}, {398, 1, 1});
+    e.sentient = (Sentient *)&e;
+    SV_LinkEntity(&e);
+    EXPECT_EQ(Link(21)->numClusters, 16);
+    EXPECT_EQ(Link(21)->lastCluster, 10);
+    // Flagged entities record none but are linked all the same.
+    for (uint16_t flags : {0x01, 0x08, 0x10})
+    {
+        e.svFlags = flags;
+        SV_LinkEntity(&e);
+        EXPECT_EQ(Link(21)->numClusters, 0);
+        EXPECT_EQ(e.linked, 1);
+        EXPECT_NE(Link(21)->sector, 0);
+    }
+}
+
+TEST_F(ServerLinkTest, LinkedButNotInTheSectors)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    // No contents: linked, so that the game knows its bounds are current,
+    // but never in the sectors.
+    GameEntity &e = Ent(30, {-8, -8, 0}, {8, 8, 8}, {0, 0, 0}, 1);
+    SV_LinkEntity(&e);
+    ASSERT_NE(Link(30)->sector, 0);
+    e.contents = 0;
+    SV_LinkEntity(&e);
+    EXPECT_EQ(e.linked, 1);
+    EXPECT_EQ(Link(30)->sector, 0);
+    // A world without a tree: no leaf is touched. The entity leaves the
+    // sectors and is no longer taken for linked.
+    e.contents = 1;
+    SV_LinkEntity(&e);
+    ASSERT_NE(Link(30)->sector, 0);
+    cm_clipMap.numNodes = 0;
+    SV_LinkEntity(&e);
+    EXPECT_EQ(Link(30)->sector, 0);
+    EXPECT_EQ(e.linked, 0);
+    // Unlinking clears the flag too.
+    e.linked = 1;
+    SV_UnlinkEntity(&e);
+    EXPECT_EQ(e.linked, 0);
+}
+
+TEST_F(ServerLinkTest, BadEntitiesAreRefused)
+{
+    Load(SizedWorld(-1024, -1024, 1024, 1024));
+    GameEntity bad = {};
+    bad.s.number = 1024;
+    Raised raised = RaiseOf([&] { SV_LinkEntity(&bad); });
+    EXPECT_EQ(raised.code, 1);
+    EXPECT_EQ(raised.message, "\x15SV_SvEntityForGentity: bad gEnt 1024");
+    raised = RaiseOf([&] { SV_UnlinkEntity(nullptr); });
+    EXPECT_EQ(raised.code, 1);
+}
+} // namespace

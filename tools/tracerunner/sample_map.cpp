@@ -1,0 +1,56 @@
+// Writes the trace runner's sample map: a floor, a block, a 45-degree ramp,
+// a water volume, a door model and a terrain patch with a border.
+//
+//   tracerunner_samplemap <output file>
+#include <stdio.h>
+
+#include "tools/mapwriter/mapwriter.h"
+
+namespace mw = mapwriter;
+
+namespace
+{
+mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
+{
+    float mins[3] = {x0, y0, z0}, maxs[3] = {x1, y1, z1};
+    return mw::BoxBrush(mins, maxs, material);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2)
+    {
+        fprintf(stderr, "usage: tracerunner_samplemap <output file>\n");
+        return 2;
+    }
+    mw::WorldLayout layout;
+    layout.materials = {{"floor", 0x10, 1}, {"ramp", 0x20, 1}, {"water", 0, 0x20}, {"door", 0x80, 1},
+                      {"ground", 0x100, 1}};
+    layout.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, 0));
+    layout.brushes.push_back(Box(100, -32, 0, 164, 32, 64, 0));
+    mw::Brush ramp = Box(-200, -64, 0, -100, 64, 100, 1);
+    const float slope[3] = {-0.70710678f, 0, 0.70710678f};
+    mw::AddSide(layout, ramp, slope, 141.421356f, 1);
+    layout.brushes.push_back(ramp);
+    layout.brushes.push_back(Box(300, 300, 0, 400, 400, 64, 2));
+    layout.models.push_back({Box(-8, -64, 0, 8, 64, 96, 3)});
+    mw::Patch patch;
+    patch.material = 4;
+    patch.verts = {600, 0, 20, 700, 100, 20, 700, 0, 20, 600, 100, 20};
+    patch.tris = {0, 1, 2, 0, 3, 1};
+    patch.walkableEdges = {0, 0, 0, 0, 0, 1};
+    patch.borders = {1, 0, 700, 20, 0, -100, 100};
+    layout.patches.push_back(patch);
+    layout.leafBrushes = 1;
+    std::vector<uint8_t> bytes = mw::WorldMapFile(mw::BuildWorld(layout));
+    FILE *f = fopen(argv[1], "wb");
+    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    {
+        fprintf(stderr, "tracerunner_samplemap: cannot write %s\n", argv[1]);
+        if (f)
+            fclose(f);
+        return 1;
+    }
+    return fclose(f) == 0 ? 0 : 1;
+}
