@@ -14,20 +14,7 @@ void XAnim_ResetNameTable() {}
 
 void XAnim_ReleaseEmptyName() {}
 
-XAnim *XAnimCreateAnims(const char *, int, XAnimAllocFn)
-{
-    return nullptr;
-}
-
-void XAnimReleaseList(XAnim *) {}
-
 void XAnimFreeInfo(XAnimTree *, unsigned) {}
-
-void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {}
-
-void XAnimCreate(XAnim *, const char *, unsigned) {}
-
-void XAnimSetupSync(XAnim *, unsigned) {}
 
 const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
 {

@@ -402,3 +402,49 @@ void Scr_ResetVm(int inst);
 
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
+
+// Fields, entity objects and class arrays (scr_fields.cpp).
+
+// The game's built-in fields of one instance (the server game's, the client
+// game's). setField gets the value with its reference and returns true when
+// the field took it (the reference is then released here); false leaves the
+// value to a script variable of that name on the entity object. getField
+// returns the field's value with a reference. The client instance calls
+// them for class 0 only: its other classes take every assignment and read
+// as undefined.
+struct ScrFieldHandlers
+{
+    bool (*setField)(int classNum, int fieldIndex, int entnum, int localClient, ScrStackValue value);
+    ScrStackValue (*getField)(int classNum, int fieldIndex, int entnum, int localClient);
+};
+extern ScrFieldHandlers scr_fieldHandlers[SCRIPTINSTANCE_COUNT];
+void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers);
+// The interpreter's field reads and writes (scr_vm_fields.cpp) reach the
+// game's fields through scr_builtinFieldGetter and scr_builtinFieldSetter;
+// Scr_SetFieldHandlers and Scr_AllocClassArrays point them at the class
+// field tables here, which hand each field to these handlers.
+// (The class arrays, entity objects and keys tables are in script.h.)
+
+void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
+
+// Animation trees (scr_animtree.cpp).
+// Records a pending placeholder of an animation name in a reference table
+// (the caller keeps its reference to the name).
+void Scr_EmitAnimationReference(int inst, uint8_t *placeholder, ScrStringId name, unsigned table);
+// Parses a whole tree file's text into the root node against the table of
+// referenced names; a fault is a compile error at its offset.
+void Scr_AnimTreeParse(int inst, const char *text, unsigned root, unsigned table);
+bool Scr_IsLoadingAnimTrees(int inst);
+void Scr_ForgetAnimTrees(int inst);   // the variables were started over
+// The built lists. (Kept out of script.h: a file of the asset database has
+// a record of its own named XAnim.)
+struct XAnim;
+XAnim *Scr_FindAnimTree(const char *name);              // server instance; null when unknown or not built
+int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
+XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
+// Where tree files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length));
+// Where keys files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetKeysFileHook(const char *(*read)(const char *path));

@@ -42,7 +42,7 @@ ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name)
 unsigned Scr_GetObjectFieldVariable(int inst, unsigned object, unsigned name)
 {
     unsigned kind = object ? Scr_GetObjectType(inst, object) : (unsigned)SCR_TYPE_UNDEFINED;
-    if (!object || kind == SCR_TYPE_ARRAY || kind == SCR_TYPE_REMOVED_THREAD)
+    if (!object || kind == SCR_TYPE_ARRAY || kind == SCR_TYPE_REMOVED_THREAD || kind == SCR_TYPE_REMOVED_ENTITY)
     {
         char message[128];
         snprintf(message, sizeof(message), "cannot set field of %s", Scr_GetTypeName(kind));
