@@ -2,12 +2,14 @@
 // block from the caller's allocator), its blend nodes with their child runs
 // and flags, its animation entries, and the sync groups marked from the
 // root down. Trees that play a list are built on top of it elsewhere.
-#include "animation/animation.h"
+#include "animation/xanim_data_local.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "database/database.h"
 
 namespace
 {
@@ -83,11 +85,17 @@ bool XAnimKeepsNames()
     return xanim_keepNames;
 }
 
-// Connected to the animation data's look-up (asset type 4 with fast files,
-// the loose-file table otherwise) when that lands.
-XAnimParts *XAnimFindPartsForList(const char *)
+// An entry's data as the tree build left it: with fast files the zone's
+// asset (or its default), else what the loose-file table holds, which the
+// build filled through XAnimFindData before it numbered the tree.
+XAnimParts *XAnimFindPartsForList(const char *name)
 {
-    return nullptr;
+    if (Dvar_GetBool("useFastFile"))
+        return (XAnimParts *)DB_FindAssetHeader(ASSET_TYPE_XANIM, name).data;
+    XAnimParts *parts = (XAnimParts *)Hunk_FindDataForFile(name, XANIM_FILE_DATA_PARTS);
+    if (!parts)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Cannot find xanim '%s'", name);
+    return parts;
 }
 
 XAnim *XAnimCreateAnims(const char *treeName, int entryCount, XAnimAllocFn alloc)

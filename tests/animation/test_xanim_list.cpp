@@ -6,8 +6,9 @@
 
 #include <string>
 
-#include "animation/animation.h"
+#include "animation/xanim_data_local.h"
 #include "core/core.h"
+#include "core/universal/com_memory.h"
 
 namespace
 {
@@ -34,12 +35,36 @@ std::string DropErrorOf(void (*fn)(XAnim *), XAnim *anims)
     return Com_GetLastErrorCode() == ERR_DROP ? Com_GetErrorMessage() : "<not a drop error>";
 }
 
+// The entries' data: registered once in the loose-file table, as a tree
+// build leaves them before it creates its entries.
+alignas(8) char g_dataArena[4096];
+int g_dataUsed;
+XAnimParts g_parts[8];
+
+void *DataBump(int size)
+{
+    void *p = g_dataArena + g_dataUsed;
+    g_dataUsed += (size + 7) & ~7;
+    return p;
+}
+
+void RegisterEntryData()
+{
+    static const char *const names[] = {"a", "c", "d", "f", "x"};
+    for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
+    {
+        if (!Hunk_FindDataForFile(names[i], XANIM_FILE_DATA_PARTS))
+            g_parts[i].name = Hunk_SetDataForFile(names[i], XANIM_FILE_DATA_PARTS, &g_parts[i], DataBump);
+    }
+}
+
 class XAnimListTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         _putenv("VARNHOLD_UNATTENDED=1");
+        RegisterEntryData();
         g_used = 0;
         memset(g_arena, 0x5A, sizeof(g_arena));   // the list must not rely on zeroed memory
         XAnimSetKeepNames(true);
@@ -72,7 +97,8 @@ TEST_F(XAnimListTest, EntriesRecordTheirKindChildrenParentsAndNames)
     EXPECT_EQ(1, e[0].u.blend.firstChild);
     EXPECT_EQ(1, e[1].isAnim);
     EXPECT_EQ(0, e[1].numChildren);
-    EXPECT_EQ(nullptr, e[1].u.parts) << "no animation data yet";
+    EXPECT_EQ(&g_parts[0], e[1].u.parts) << "the data the loose-file table holds";
+    EXPECT_EQ(&g_parts[3], e[6].u.parts);
     const int parents[7] = {0, 0, 0, 0, 2, 2, 3};
     const char *const names[7] = {"root", "a", "b", "e", "c", "d", "f"};
     for (int i = 0; i < 7; ++i)
@@ -90,6 +116,8 @@ TEST_F(XAnimListTest, EntriesRecordTheirKindChildrenParentsAndNames)
     XAnimCreate(bare, "x", 1);
     EXPECT_EQ(nullptr, bare->debugName);
     EXPECT_EQ(nullptr, bare->debugAnimNames);
+    // Without fast files an animation the build did not load is an error.
+    EXPECT_EQ(ERR_LITERAL_MARKER "Cannot find xanim 'nowhere'", DropErrorOf([](XAnim *a) { XAnimCreate(a, "nowhere", 1); }, bare));
 }
 
 TEST_F(XAnimListTest, AdditiveNodesMayNotNest)
