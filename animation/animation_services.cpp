@@ -21,15 +21,9 @@ XAnim *XAnimCreateAnims(const char *, int, XAnimAllocFn)
 
 void XAnimReleaseList(XAnim *) {}
 
-void XAnimFreeInfo(XAnimTree *, unsigned) {}
-
 void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {}
 
 void XAnimCreate(XAnim *, const char *, unsigned) {}
 
 void XAnimSetupSync(XAnim *, unsigned) {}
 
-const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
-{
-    return "";
-}
