@@ -585,6 +585,11 @@ bool XAnimIsAncestorOf(const XAnimTree *tree, unsigned ancestor, unsigned animIn
 bool XAnimIsLooped(const XAnim *anims, unsigned animIndex);
 bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name);
 
+// An animation entry checked against its sync group's looping: the missing
+// default of the wrong kind becomes "void_loop"; any other mismatch is a
+// drop error.
+void XAnimCheckSyncAnimation(XAnim *anims, unsigned entry, bool looping, XAnimAllocFn alloc);
+
 enum { XANIM_DISPLAY_SIZE = 2048 };
 void XAnimDisplay(const XAnimTree *tree, const char *prefix, char *buffer, int size);
 void XAnimDisplayToConsole(const XAnimTree *tree, const char *prefix);

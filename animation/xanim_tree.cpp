@@ -7,7 +7,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "animation/xanim_data_local.h"
 #include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "database/database.h"
 #include "script/script.h"
 
 XAnimInfo g_xanimInfo[XANIM_INFO_COUNT];
@@ -620,4 +623,34 @@ void XAnimDisplayToConsole(const XAnimTree *tree, const char *prefix)
     char buffer[XANIM_DISPLAY_SIZE];
     XAnimDisplay(tree, prefix, buffer, (int)sizeof(buffer));
     Com_Printf(CON_CHANNEL_ANIM, "%s", buffer);
+}
+
+void XAnimCheckSyncAnimation(XAnim *anims, unsigned entry, bool looping, XAnimAllocFn alloc)
+{
+    XAnimEntry &e = anims->entries[entry];
+    const XAnimParts *parts = e.u.parts;
+    if (!e.isAnim || !parts || (parts->looping != 0) == looping)
+        return;
+    if (!parts->isDefault)
+    {
+        Com_Error(ERR_DROP,
+                  looping ? ERR_LITERAL_MARKER "animation '%s' in '%s' cannot be sync looping and nonlooping"
+                          : ERR_LITERAL_MARKER "animation '%s' in '%s' cannot be sync nonlooping and looping",
+                  XAnimGetAnimDebugName(entry, anims), anims->debugName ? anims->debugName : "");
+    }
+    static const char loopName[] = "void_loop";
+    XAnimParts *loop = nullptr;
+    if (Dvar_GetBool("useFastFile"))
+        loop = (XAnimParts *)DB_FindAssetHeader(ASSET_TYPE_XANIM, loopName).data;
+    if (!loop)
+        loop = (XAnimParts *)Hunk_FindDataForFile(loopName, XANIM_FILE_DATA_PARTS);
+    if (!loop)
+    {
+        loop = XAnimLoadFile(loopName, alloc);
+        if (!loop)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Cannot find 'xanim/%s'.\nThis is a default xanim file that you should have.\n",
+                      loopName);
+        loop->name = Hunk_SetDataForFile(loopName, XANIM_FILE_DATA_PARTS, loop, alloc);
+    }
+    e.u.parts = loop;
 }

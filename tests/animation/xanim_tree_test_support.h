@@ -35,8 +35,9 @@ inline void RecordRun()
 // A list of n entries; entry 0 is the root blend node.
 struct List
 {
-    XAnim *anims;
+    XAnim *anims = nullptr;
 
+    List() = default;
     explicit List(int n)
     {
         int size = (int)offsetof(XAnim, entries) + n * (int)sizeof(XAnimEntry);
