@@ -5,6 +5,7 @@
 // the nodes that faded out.
 #include "animation/xanim_local.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -414,11 +415,17 @@ void XAnim_AdvanceTime(const XAnimInfo *info, bool looping, float delta, float *
     {
         if (looping)
         {
-            while (t >= 1.0f)
+            // Whole cycles at once (exact for the float values involved); a
+            // time past any sensible count of cycles, as a damaged save may
+            // hold, starts over instead of counting forever.
+            float whole = floorf(t);
+            if (whole < 32768.0f)
             {
-                t -= 1.0f;
-                ++c;
+                t -= whole;
+                c += (int)whole;
             }
+            else
+                t = 0.0f;
         }
         else
             t = info->oldTime >= XANIM_LAST_FRACTION ? 1.0f : XANIM_LAST_FRACTION;
