@@ -13,17 +13,3 @@ void DObjRebuildFromModelList(DObj *) {}
 void XAnim_ResetNameTable() {}
 
 void XAnim_ReleaseEmptyName() {}
-
-XAnim *XAnimCreateAnims(const char *, int, XAnimAllocFn)
-{
-    return nullptr;
-}
-
-void XAnimReleaseList(XAnim *) {}
-
-void XAnimBlend(XAnim *, unsigned, const char *, unsigned, unsigned, unsigned) {}
-
-void XAnimCreate(XAnim *, const char *, unsigned) {}
-
-void XAnimSetupSync(XAnim *, unsigned) {}
-

@@ -7,7 +7,6 @@
 #include <stdint.h>
 
 #include "animation/animation.h"
-#include "animation/xanim_list_records.h"
 
 enum
 {

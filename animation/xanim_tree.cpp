@@ -263,6 +263,7 @@ void XAnimInit()
         info->notifyIndex = -1;
     }
     xanim_endString = Scr_InternString("end", 0, 0);
+    XAnimSetKeepNames(Dvar_GetBool("developer"));
 }
 
 int XAnim_FreeInfoCount()

@@ -199,22 +199,6 @@ ScrStringId Scr_CompilePath(int inst, ScrStringId path, int pos)
     return canonical;
 }
 
-void Scr_UsingTree(int inst, ScrStringId name, int pos)
-{
-    // The animation-tree layer gives trees their indices; until it exists a
-    // file's trees are numbered in order of use.
-    (void)name;
-    (void)pos;
-    ++scr_compile[inst].animTree;
-}
-
-void Scr_EmitAnimation(int inst, uint8_t *placeholder, ScrStringId name, int pos)
-{
-    (void)placeholder;
-    (void)pos;
-    Scr_ReleaseString(name, inst);
-}
-
 unsigned Scr_GetCompiledFunctionTable(int inst, ScrStringId file)
 {
     const ScrLoadTables &load = scr_load[inst];

@@ -128,6 +128,7 @@ void Scr_BeginCompile(int inst)
     Scr_ClearBuiltins(inst);
     Scr_CreateCodePosTables(inst);
     Scr_BeginLoadTables(inst);
+    Scr_ForgetKeysTable(inst);
 }
 
 uint8_t *Scr_CodeEnd(int inst)

@@ -23,21 +23,6 @@ void Scr_FreeGlobalObject(int inst, uint16_t *id)
     Scr_ReleaseObject(object, inst);
     *id = 0;
 }
-
-// Removed entities queued by the game wait here until the frame ends.
-void Scr_FreeEntityList(int inst)
-{
-    ScrVarPub &pub = scr_varPub[inst];
-    while (pub.freeEntList)
-    {
-        unsigned object = pub.freeEntList;
-        ScrVariable *o = Scr_ObjectEntry(inst, object);
-        pub.freeEntList = o->u.o.kindData;
-        o->u.o.kindData = 0;
-        Scr_ClearObjectChildren(inst, object);
-        Scr_ReleaseObject(object, inst);
-    }
-}
 } // namespace
 
 void Scr_InitInstance(int inst)

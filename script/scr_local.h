@@ -384,3 +384,61 @@ bool Scr_AddToNameSet(unsigned object, const char *text);
 
 // Entity objects in their class arrays (the least the variables need).
 unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
+
+// Fields, entity objects and class arrays (scr_fields.cpp).
+
+// The game's built-in fields of one instance (the server game's, the client
+// game's). setField gets the value with its reference and returns true when
+// the field took it (the reference is then released here); false leaves the
+// value to a script variable of that name on the entity object. getField
+// returns the field's value with a reference. The client instance calls
+// them for class 0 only: its other classes take every assignment and read
+// as undefined.
+struct ScrFieldHandlers
+{
+    bool (*setField)(int classNum, int fieldIndex, int entnum, int localClient, ScrStackValue value);
+    ScrStackValue (*getField)(int classNum, int fieldIndex, int entnum, int localClient);
+};
+extern ScrFieldHandlers scr_fieldHandlers[SCRIPTINSTANCE_COUNT];
+void Scr_SetFieldHandlers(int inst, const ScrFieldHandlers &handlers);
+// Ends the threads that wait on or end on an object about to be freed; the
+// interpreter's thread layer sets it (null: no thread waits anywhere).
+extern void (*scr_cancelNotifyList)(int inst, unsigned object);
+
+// (The class arrays, entity objects and keys tables are in script.h.)
+
+// Field access for the interpreter. Names are canonical field names.
+// Scr_GetObjectFieldVariable: the variable an assignment writes, created on
+// structures and threads; 0 for an entity field without a variable (the
+// entity and name are remembered for Scr_SetEntityFieldValue,
+// Scr_EvalFieldVariable and Scr_EvalArrayRef); a script error "cannot set
+// field of %s" for removed entities, arrays and removed threads.
+unsigned Scr_GetObjectFieldVariable(int inst, unsigned name, unsigned object);
+ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name);   // with a reference
+ScrStackValue Scr_EvalFieldVariable(int inst, unsigned record);               // with a reference
+void Scr_SetEntityFieldValue(ScrStackValue value, int inst, unsigned object, unsigned name);
+void Scr_ClearFieldVariable(unsigned object, int inst, unsigned name);
+
+void Scr_ForgetKeysTable(int inst);   // the program hunk that held it is gone
+
+// Animation trees (scr_animtree.cpp).
+// Records a pending placeholder of an animation name in a reference table
+// (the caller keeps its reference to the name).
+void Scr_EmitAnimationReference(int inst, uint8_t *placeholder, ScrStringId name, unsigned table);
+// Parses a whole tree file's text into the root node against the table of
+// referenced names; a fault is a compile error at its offset.
+void Scr_AnimTreeParse(int inst, const char *text, unsigned root, unsigned table);
+bool Scr_IsLoadingAnimTrees(int inst);
+void Scr_ForgetAnimTrees(int inst);   // the variables were started over
+// The built lists. (Kept out of script.h: a file of the asset database has
+// a record of its own named XAnim.)
+struct XAnim;
+XAnim *Scr_FindAnimTree(const char *name);              // server instance; null when unknown or not built
+int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
+XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
+// Where tree files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length));
+// Where keys files come from instead of the zones or the file system (tests
+// and fuzz runs; null: the usual places). The text stays the hook's.
+void Scr_SetKeysFileHook(const char *(*read)(const char *path));

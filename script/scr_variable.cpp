@@ -656,8 +656,10 @@ void Scr_ReleaseObject(unsigned id, int inst)
         int key = (int)entnum;
         if (inst == SCRIPTINSTANCE_CLIENT)
             key += (int)localClient * SCR_LOCAL_CLIENT_KEY_STRIDE;
+        // Without its class array (being freed) there is no element to drop.
         unsigned array = scr_varPub[inst].classes[classNum].entArrayId;
-        Scr_RemoveVariable(Scr_IntKeyName(key), inst, array);
+        if (array)
+            Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
         return;
     }
     if (o->nextSibling)

@@ -355,3 +355,49 @@ const uint8_t *Scr_GetProgramStart(int inst);
 const uint8_t *Scr_GetProgramEnd(int inst);
 // The code position of a compiled function of a file, null when absent.
 const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char *function);
+
+// ---------------------------------------------------------------------------
+// Animation trees for scripts: the trees that "#using_animtree" names are
+// built after the load into animation lists; an animation reference in
+// compiled code is (tree slot << 16) | index. User set 1 serves a running
+// server's level scripts, 0 the rest.
+
+void Scr_BeginLoadAnimTrees(int userSet, int inst);
+// Builds every tree of the user set (alloc gives the lists' memory); the
+// script checksum takes the numbering in when checksum is set.
+void Scr_PrecacheAnimTrees(int inst, void *(*alloc)(int size), int userSet, bool checksum);
+void Scr_EndLoadAnimTrees(int inst);
+// The reference table of a tree used by the load, added when new; *slot is
+// its slot in the user set (0 when only another set uses it).
+unsigned Scr_UsingAnimTree(const char *name, int userSet, int inst, int *slot);
+// A reference from outside compiled code (the player animation script) to
+// an animation of the tree "multiplayer"; the placeholder gets its value.
+void Scr_AddPlayerAnimReference(const char *name, uint32_t *placeholder, int userSet);
+
+// ---------------------------------------------------------------------------
+// Game records as script objects: per entity class (0 entities, 1 hud
+// elements, 2 path nodes, 3 vehicle nodes) an array of record objects and a
+// table of the game's built-in field names; and the typed key names of map
+// entities. Object ids are the script variable ids of the objects.
+
+void Scr_AllocClassArrays(int inst, int classNum);
+void Scr_FreeClassArrays(int classNum, int inst);
+void Scr_AddClassField(int classNum, int inst, const char *name, int fieldIndex);
+// name is the text of an interned string; -1 when the class has no such field.
+int Scr_FindClassField(const char *name, int inst, int classNum);
+// The record's object, made on first use (the client instance keys the
+// records of each local client apart).
+unsigned Scr_GetEntityObject(int entnum, int inst, int classNum, int localClient);
+unsigned Scr_FindEntityObject(int classNum, int entnum, int inst, int localClient = 0);
+void Scr_DecodeEntityObject(int inst, unsigned object, int *entnum, int *classNum, int *localClient);
+// The game freed a record: its object becomes a removed entity queued for
+// Scr_FreeEntityList, which runs at the end of each script frame.
+void Scr_RemoveEntityObject(int classNum, int entnum, int inst, int localClient = 0);
+void Scr_FreeEntityList(int inst);
+
+// Keys files: "string", "int", "float" or "vector" and a field name, pairs
+// of tokens. Errors are drop errors naming the word and the file.
+void Scr_AddFieldsFromFolder(int inst, const char *folder, const char *extension);   // loose files
+void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);     // fast files
+void Scr_AddFields(int inst, const char *path);
+unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
