@@ -635,6 +635,12 @@ typedef void (*XAnimRunThreadsFn)();
 // server instance's own).
 void XAnimSetNotifyHooks(XAnimNotifyFn notify, XAnimRunThreadsFn runThreads);
 int XAnimGetNextNotifyIndex(const XAnimParts *parts, float time);
+// The times of an animation entry's marks of that name, each appended to the
+// script array being built through the hook (the script side's float add and
+// array-element add; null: nothing is appended).
+typedef void (*XAnimAddTimeFn)(float time);
+void XAnimSetNotetrackTimeHook(XAnimAddTimeFn add);
+void XAnimAddNotetrackTimes(const XAnim *anims, unsigned animIndex, uint16_t name);
 
 struct XAnimClientNotify
 {

@@ -13,6 +13,7 @@ namespace
 {
 XAnimNotifyFn xanim_notifyHook;
 XAnimRunThreadsFn xanim_runThreadsHook;
+XAnimAddTimeFn xanim_addTimeHook;
 
 XAnimClientNotify xanim_clientNotify[XANIM_CLIENT_NOTIFY_MAX];
 int xanim_clientNotifyCount;
@@ -407,6 +408,24 @@ void XAnim_RunWaitingThreads()
         xanim_runThreadsHook();
     else
         Scr_RunWaitingThreads(0);
+}
+
+void XAnimSetNotetrackTimeHook(XAnimAddTimeFn add)
+{
+    xanim_addTimeHook = add;
+}
+
+void XAnimAddNotetrackTimes(const XAnim *anims, unsigned animIndex, uint16_t name)
+{
+    const XAnimEntry &entry = anims->entries[animIndex];
+    if (!entry.isAnim || !entry.u.parts || !xanim_addTimeHook)
+        return;
+    const XAnimParts *parts = entry.u.parts;
+    for (int i = 0; i < parts->notetrackCount; ++i)
+    {
+        if (parts->notetracks[i].name == name)
+            xanim_addTimeHook(parts->notetracks[i].time);
+    }
 }
 
 int XAnimGetNextNotifyIndex(const XAnimParts *parts, float time)

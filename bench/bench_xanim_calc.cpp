@@ -5,6 +5,8 @@
 //   BM_CalcOneThread: every skeleton on the calling thread.
 //   BM_CalcWorkers/<n>: the same skeletons as jobs on n workers; the caller
 //   only queues and waits, so each skeleton is posed on a worker.
+//   BM_CalcThreads/<n>: a control without the job queue: n plain threads,
+//   each posing its share of the skeletons once a pass.
 // Both report skeletons per second (items); scaling is the ratio of the
 // worker rate to the one-thread rate over n.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <string.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "animation/xanim_data_local.h"
@@ -253,4 +256,28 @@ void BM_CalcWorkers(benchmark::State &state)
     SetWorkers(0);
 }
 BENCHMARK(BM_CalcWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+void BM_CalcThreads(benchmark::State &state)
+{
+    Scene *scene = EnsureScene();
+    const int count = (int)state.range(0);
+    for (auto _ : state)
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < count; ++t)
+        {
+            threads.emplace_back([scene, t, count] {
+                for (int s = t * kSkeletons / count; s < (t + 1) * kSkeletons / count; ++s)
+                    Pose(&scene->objs[s]);
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kSkeletons);
+}
+BENCHMARK(BM_CalcThreads)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace

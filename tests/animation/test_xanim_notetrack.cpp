@@ -126,6 +126,23 @@ TEST_F(NotetrackTest, SyncGroupsUseTheirHeaviestAnimation)
     EXPECT_EQ(Advance(0.5f), (Notes{"7:sync:from5"}));
 }
 
+std::vector<float> g_times;
+void AddTime(float time)
+{
+    g_times.push_back(time);
+}
+
+TEST_F(NotetrackTest, NotetrackTimesOfAName)
+{
+    Build(Cycle(true, {{"step", 3}, {"other", 6}, {"step", 24}}), Cycle(false));
+    XAnimSetNotetrackTimeHook(AddTime);
+    g_times.clear();
+    XAnimAddNotetrackTimes(list.anims, 1, Str("step"));
+    XAnimAddNotetrackTimes(list.anims, 3, Str("step"));     // a blend node has none
+    XAnimSetNotetrackTimeHook(nullptr);
+    EXPECT_EQ(g_times, (std::vector<float>{0.1f, 0.8f}));
+}
+
 TEST_F(NotetrackTest, TheServerStepStopsAtTheNextMark)
 {
     Build(Cycle(false, {{"a", 9}, {"b", 10}}), Cycle(false));
