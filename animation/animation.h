@@ -559,6 +559,115 @@ bool XModelGetCollBounds(const XModel *model, Vec3 *maxs, Vec3 *mins);
 void BoneMatrix_InverseTransformPoint(const BoneMatrix *mat, Vec3 *out, const Vec3 &point);
 
 // ---------------------------------------------------------------------------
+// Anim trees: the live, per-object instance of an animation list, a tree of
+// nodes from one process-wide pool of 4096. The tree operations take the
+// object (whose first field is its tree) and an entry index of the list.
+
+void XAnimInit();                   // builds the node pool and interns "end"
+XAnimTree *XAnimCreateTree(XAnim *anims, XAnimAllocFn alloc);
+// The node of an entry, searched depth first from start (0: the root); the
+// newest of several nodes of one entry; 0 when none.
+unsigned XAnimFindInfo(const XAnimTree *tree, unsigned animIndex, unsigned start);
+// The entry's node, made with its missing ancestors when absent; obj gives
+// the bone names of an animation node's map (null: no bones).
+unsigned XAnimCreateInfo(XAnimTree *tree, const DObj *obj, unsigned animIndex);
+void XAnimResetAnimMap(const DObj *obj, unsigned info);
+void XAnimCloneTree(XAnimTree *to, const XAnimTree *from);
+void XAnimCopyTreeWeights(DObj *obj, const XAnimTree *from);
+
+float XAnimGetWeight(const XAnimTree *tree, unsigned animIndex);
+float XAnimGetTime(const XAnimTree *tree, unsigned animIndex);
+bool XAnimIsFinished(const XAnimTree *tree, unsigned animIndex);
+bool XAnimIsOff(const XAnimTree *tree, unsigned animIndex);
+bool XAnimIsFadingOut(unsigned info);
+bool XAnimHasChildren(const XAnimTree *tree, unsigned animIndex);
+bool XAnimIsAncestorOf(const XAnimTree *tree, unsigned ancestor, unsigned animIndex);
+bool XAnimIsLooped(const XAnim *anims, unsigned animIndex);
+bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name);
+
+// An animation entry checked against its sync group's looping: the missing
+// default of the wrong kind becomes "void_loop"; any other mismatch is a
+// drop error.
+void XAnimCheckSyncAnimation(XAnim *anims, unsigned entry, bool looping, XAnimAllocFn alloc);
+
+enum { XANIM_DISPLAY_SIZE = 2048 };
+void XAnimDisplay(const XAnimTree *tree, const char *prefix, char *buffer, int size);
+void XAnimDisplayToConsole(const XAnimTree *tree, const char *prefix);
+
+// Goal weights, rates and time. The setters give 0, or 2 when a notify was
+// asked of a sync node without a weighted animation under it; the KnobAll
+// forms 1 when rootAnim is not an ancestor.
+int XAnimSetGoalWeight(DObj *obj, unsigned anim, float goal, float blendTime, float rate, uint16_t notifyName,
+                       uint16_t notifyType, bool restart);
+int XAnimSetGoalWeightLimited(DObj *obj, unsigned anim, float goal, float blendTime, float rate,
+                              uint16_t notifyName, uint16_t notifyType, bool restart);
+int XAnimSetGoalWeightKnob(DObj *obj, unsigned anim, float goal, float blendTime, float rate, uint16_t notifyName,
+                           bool restart);
+int XAnimSetGoalWeightKnobLimited(DObj *obj, unsigned anim, float goal, float blendTime, float rate,
+                                  uint16_t notifyName, uint16_t notifyType, bool restart);
+int XAnimSetGoalWeightKnobAll(DObj *obj, unsigned anim, unsigned rootAnim, float goal, float blendTime, float rate,
+                              uint16_t notifyName, uint16_t notifyType, bool restart);
+int XAnimSetGoalWeightKnobAllLimited(DObj *obj, unsigned anim, unsigned rootAnim, float goal, float blendTime,
+                                     float rate, uint16_t notifyName, uint16_t notifyType, bool restart);
+void XAnimClearGoalWeight(XAnimTree *tree, unsigned info, float blendTime, bool force);
+void XAnimClearGoalWeightByIndex(XAnimTree *tree, unsigned anim, float blendTime);
+void XAnimClearTreeGoalWeights(unsigned entry, XAnimTree *tree, float blendTime);
+void XAnimSetTime(XAnimTree *tree, unsigned anim, float time);
+void XAnimStartAtMsec(DObj *obj, unsigned anim, int msec);
+float XAnimGetAverageRateFrequency(const XAnimTree *tree, unsigned info);
+
+enum XAnimUpdateFlags
+{
+    XANIM_UPDATE_SERVER_NOTIFY = 1,     // script notifies
+    XANIM_UPDATE_CLIENT_NOTIFY = 2,     // the client notetrack queue
+};
+// One 50 ms server step; 1 when it stopped early at a notetrack (run it
+// again to finish the step).
+int XAnimUpdateServerFrame(DObj *obj, bool stopAtNotetrack);
+void XAnimUpdateClientFrame(DObj *obj, float step, int flags);
+void XAnimUpdateWeightsOnly(DObj *obj, float step);
+void XAnimUpdateTimeAndNotetrack(DObj *obj, unsigned info, float step, int flags);
+
+// Notetracks and root motion.
+typedef void (*XAnimNotifyFn)(int entnum, uint16_t notifyName, uint16_t markName);
+typedef void (*XAnimRunThreadsFn)();
+// The script side's entity notify and waiting-thread run (null: none / the
+// server instance's own).
+void XAnimSetNotifyHooks(XAnimNotifyFn notify, XAnimRunThreadsFn runThreads);
+int XAnimGetNextNotifyIndex(const XAnimParts *parts, float time);
+// The times of an animation entry's marks of that name, each appended to the
+// script array being built through the hook (the script side's float add and
+// array-element add; null: nothing is appended).
+typedef void (*XAnimAddTimeFn)(float time);
+void XAnimSetNotetrackTimeHook(XAnimAddTimeFn add);
+void XAnimAddNotetrackTimes(const XAnim *anims, unsigned animIndex, uint16_t name);
+
+struct XAnimClientNotify
+{
+    const char *name;   // null for a mark without a name
+    int type;
+    float fraction;
+};
+int XAnimGetClientNotifyCount();
+const XAnimClientNotify *XAnimGetClientNotify(int index);
+
+void XAnimCalcDelta(unsigned anim, const XAnim *anims, Vec3 *trans, float *yaw2, float time);
+void XAnimCalcRelDelta(unsigned anim, const XAnim *anims, Vec3 *trans, float *yaw2, float time1, float time2);
+void XAnimCalcAbsDelta(const DObj *obj, unsigned anim, Vec3 *trans, float *yaw2);
+void XAnimCalcTreeRelDelta(const DObj *obj, Vec3 *trans, float *yaw2, bool useGoalWeight);
+
+// Blend calculation: the local transforms of the bones of mask that nothing
+// set this frame, marked set in the skeleton.
+void XAnimCalc(DObj *obj, const uint32_t *mask);
+
+// Saving and restoring a tree through a memory file: nodes in pre-order, the
+// caller writing the 0xFFFF terminator. Loading gives false (after an error
+// on the "anim" channel) for a stream that names an entry past the list.
+struct MemoryFile;
+enum { XANIM_SAVE_END = 0xFFFF };
+void XAnimSaveInfos(const XAnimTree *tree, MemoryFile *file, unsigned info);
+bool XAnimLoadInfos(MemoryFile *file, XAnimTree *tree);
+
 // Animation lists: the static description of an animation set, a flat array
 // of entries; entry 0 is the root. An entry is one animation or a blend node
 // over the numChildren consecutive entries from firstChild.

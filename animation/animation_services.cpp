@@ -13,10 +13,3 @@ void DObjRebuildFromModelList(DObj *) {}
 void XAnim_ResetNameTable() {}
 
 void XAnim_ReleaseEmptyName() {}
-
-void XAnimFreeInfo(XAnimTree *, unsigned) {}
-
-const char *XAnimGetAnimDebugName(unsigned, const XAnim *)
-{
-    return "";
-}

@@ -1,0 +1,354 @@
+// The blend calculation against the slow reference: several levels of blend
+// nodes and additive nodes over a 128-bone object, animations of every
+// storage category and both frame-index widths with long tracks; and the
+// cases that show one rule each: pass-through weights, plain averages,
+// additive identities, base rotations, controller bones, the last bone, and
+// the calculation buffer's depth.
+#include <gtest/gtest.h>
+
+#include "tests/animation/xanim_tree_test_support.h"
+#include "tests/support/anim_samples.h"
+#include "tests/support/test_random.h"
+
+using namespace treetest;
+
+namespace
+{
+aw::RotKey RKey(int x, int y, int z)
+{
+    aw::RotKey key;
+    key.x = (int16_t)x;
+    key.y = (int16_t)y;
+    key.z = (int16_t)z;
+    return key;
+}
+
+std::vector<uint16_t> Spread(testrandom::Random &rng, int keys, int frames)
+{
+    // keys distinct increasing frames from 0, the last often the last frame.
+    std::vector<uint16_t> out;
+    int at = 0;
+    for (int i = 0; i < keys; ++i)
+    {
+        int room = (frames - 1 - at) - (keys - 1 - i);
+        out.push_back((uint16_t)at);
+        at += 1 + (room > 0 && i + 1 < keys ? (int)rng.Below((uint32_t)(room / (keys - i) + 1)) : 0);
+    }
+    if (rng.Below(2) && keys > 1)
+        out.back() = (uint16_t)(frames - 1);
+    return out;
+}
+
+// An animation over the named bones with every category drawn at random.
+aw::AnimFile RandomAnim(uint32_t seed, int frameCount, bool looping, const std::vector<std::string> &names)
+{
+    testrandom::Random rng(seed);
+    aw::AnimFile file;
+    file.frameCount = (uint16_t)frameCount;
+    file.looping = looping;
+    file.frameRate = 30;
+    int frames = frameCount + (looping ? 1 : 0);
+    for (const std::string &name : names)
+    {
+        aw::Bone bone;
+        bone.name = name;
+        bone.simple = rng.Below(2) != 0;
+        bone.flip = rng.Below(4) == 0;
+        int kind = (int)rng.Below(frames > 1 ? 5 : 3);
+        int keys = kind == 0 ? 0 : kind < 3 ? 1 : 2 + (int)rng.Below((uint32_t)(frames > 70 ? 69 : frames - 1));
+        if (kind == 4)
+            keys = frames;      // a key on every frame: no index list in the file
+        std::vector<uint16_t> at = Spread(rng, keys, frames);
+        for (int k = 0; k < keys; ++k)
+        {
+            bone.rot.frames.push_back(at[(size_t)k]);
+            bone.rot.keys.push_back(RKey((int)rng.Below(30001) - 15000, (int)rng.Below(30001) - 15000,
+                                         (int)rng.Below(30001) - 15000));
+        }
+        int trans = (int)rng.Below(frames > 1 ? 4 : 2);
+        if (trans == 1)
+            bone.trans = aw::OneTrans((float)rng.Below(100) - 50, 2.5f, -(float)rng.Below(9));
+        else if (trans >= 2)
+        {
+            int n = 2 + (int)rng.Below((uint32_t)(frames > 40 ? 39 : frames - 1));
+            std::vector<uint16_t> tf = Spread(rng, n, frames);
+            std::vector<aw::TransKey> tk;
+            bool small = trans == 2;
+            for (int k = 0; k < n; ++k)
+                tk.push_back(animsamples::TKey((uint16_t)rng.Below(small ? 256 : 65536),
+                                               (uint16_t)rng.Below(small ? 256 : 65536),
+                                               (uint16_t)rng.Below(small ? 256 : 65536)));
+            const float mins[3] = {-10, 0, 3}, size[3] = {20, 40, 5};
+            bone.trans = aw::Trans(tf, small, mins, size, tk);
+        }
+        file.bones.push_back(bone);
+    }
+    return file;
+}
+
+std::vector<std::string> Names(int from, int to, int stride = 1)
+{
+    std::vector<std::string> out;
+    for (int b = from; b < to; b += stride)
+        out.push_back("b" + std::to_string(b));
+    return out;
+}
+
+class CalcTest : public TreeTest
+{
+protected:
+    // 128 bones "b0".."b127" over two models, every non-root bone with a base
+    // rotation of its own.
+    void Build128(const List &list)
+    {
+        std::vector<modeltest::BoneSpec> a, b;
+        for (int i = 0; i < 100; ++i)
+            a.push_back({"b" + std::to_string(i), i - 1, {1, 0, 0}, (int16_t)(i * 97)});
+        for (int i = 100; i < 128; ++i)
+            b.push_back({"b" + std::to_string(i), i == 100 ? -1 : i - 101, {0, 1, 0}, (int16_t)(i * 53)});
+        Create(list, {{store.Make("a", a), 0, 0}, {store.Make("b", b), 0, 0}});
+        ASSERT_EQ(obj.numBones, 128);
+    }
+
+    // The node's weight at once, its ancestors untouched.
+    void Set(unsigned anim, float weight)
+    {
+        XAnimSetGoalWeightLimited(&obj, anim, weight, 0, 1, 0, 0, false);
+    }
+
+    void Calc(const uint32_t *mask = modeltest::kAllBones)
+    {
+        memset(obj.skel.partBits, 0, sizeof(obj.skel.partBits));
+        XAnimCalc(&obj, mask);
+    }
+
+    // Every bone matches the reference, or the first that does not.
+    std::string CompareWithReference()
+    {
+        Reference ref = {&obj, &files};
+        std::vector<RefBone> pose = ref.Eval(XAnim_TreeRoot(obj.tree));
+        for (int b = 0; b < obj.numBones; ++b)
+        {
+            double q[4], t[3];
+            if (!ref.touched[b])
+            {
+                // Untouched: the base local rotation, no translation.
+                int modelBone = b < 100 ? b : b - 100;
+                const XModel *model = obj.models[b < 100 ? 0 : 1];
+                q[0] = q[1] = q[2] = 0;
+                q[3] = 1;
+                if (modelBone >= model->numRootBones)
+                    for (int e = 0; e < 4; ++e)
+                        q[e] = model->quats[4 * (modelBone - model->numRootBones) + e] / 32767.0;
+                t[0] = t[1] = t[2] = 0;
+            }
+            else
+            {
+                memcpy(q, pose[b].q, sizeof(q));
+                memcpy(t, pose[b].t, sizeof(t));
+            }
+            const BoneMatrix &m = mats[b];
+            const float got[7] = {m.quat.x, m.quat.y, m.quat.z, m.quat.w, m.trans.x, m.trans.y, m.trans.z};
+            const double want[7] = {q[0], q[1], q[2], q[3], t[0], t[1], t[2]};
+            for (int e = 0; e < 7; ++e)
+            {
+                double tolerance = 2e-4 * (fabs(want[e]) > 1 ? fabs(want[e]) : 1);
+                if (fabs(got[e] - want[e]) > tolerance)
+                    return "bone " + std::to_string(b) + " component " + std::to_string(e) + ": " +
+                           std::to_string(got[e]) + " against " + std::to_string(want[e]);
+            }
+        }
+        return "";
+    }
+};
+
+TEST_F(CalcTest, MatchesTheReferenceOverSeveralLevels)
+{
+    // root: [1 anim, 2 blend]; 2: [3 anim, 4 blend, 5 additive]; 4: [6, 7 anims,
+    // 8 blend]; 8: [9, 10 anims]; 5: [11 anim, 12 anim]
+    List list(13);
+    list.Blend(0, 1, 2);
+    list.Blend(2, 3, 3);
+    list.Blend(4, 6, 3);
+    list.Blend(8, 9, 2);
+    list.Blend(5, 11, 2, XANIM_FLAG_ADDITIVE);
+    list.Anim(1, 0, Parts("wide", RandomAnim(1, 400, false, Names(0, 128, 2))));
+    list.Anim(3, 2, Parts("loop", RandomAnim(2, 30, true, Names(1, 128, 2))));
+    list.Anim(6, 4, Parts("small", RandomAnim(3, 256, false, Names(64, 128))));
+    list.Anim(7, 4, Parts("tiny", RandomAnim(4, 9, false, Names(0, 128, 3))));
+    list.Anim(9, 8, Parts("odd", RandomAnim(5, 257, true, Names(100, 128))));
+    list.Anim(10, 8, Parts("one", RandomAnim(6, 1, false, Names(0, 50))));
+    list.Anim(11, 5, Parts("add1", RandomAnim(7, 20, false, Names(10, 30))));
+    list.Anim(12, 5, Parts("add2", RandomAnim(8, 20, true, Names(20, 40))));
+    for (unsigned a = 1; a < 13; ++a)
+        ASSERT_TRUE(list.anims->entries[a].isAnim == 0 || list.anims->entries[a].u.parts) << a;
+    // Long tracks with coarse tables: bone b0 of "wide" gets 300 keys.
+    {
+        aw::AnimFile longTrack = RandomAnim(9, 400, false, Names(0, 4));
+        longTrack.bones[0].rot.keys.resize(300, RKey(100, -200, 300));
+        longTrack.bones[0].rot.frames.clear();
+        for (int k = 0; k < 300; ++k)
+            longTrack.bones[0].rot.frames.push_back((uint16_t)(k * 4 / 3));
+        longTrack.bones[1].rot.keys.resize(65, RKey(-5000, 2000, 1));
+        longTrack.bones[1].rot.frames.clear();
+        for (int k = 0; k < 65; ++k)
+            longTrack.bones[1].rot.frames.push_back((uint16_t)(k * 6));
+        for (int k = 0; k < 300; ++k)
+            longTrack.bones[0].rot.keys[(size_t)k] = RKey(k * 90 - 13000, (k % 7) * 1000, 4000 - k * 20);
+        list.anims->entries[1].u.parts = Parts("long", longTrack);
+    }
+    Build128(list);
+
+    struct Case
+    {
+        float time;
+        float w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12;
+    };
+    const Case cases[] = {
+        {0.0f, 0.25f, 0.75f, 0.6f, 0.4f, 0.7f, 0.5f, 0.2f, 0.3f, 0.9f, 0.1f, 1.0f, 0.5f},
+        {0.37f, 0.5f, 0.5f, 0.3f, 1.0f, 0.0f, 0.5f, 0.5f, 0.8f, 0.5f, 0.5f, 1.0f, 1.0f},
+        {0.731f, 1.0f, 0.2f, 0.0f, 1.0f, 1.0f, 0.25f, 0.25f, 0.5f, 0.3f, 0.7f, 0.4f, 0.0f},
+        {0.999f, 0.1f, 0.9f, 1.0f, 0.5f, 0.6f, 0.0f, 1.0f, 1.0f, 1.0f, 0.2f, 0.8f, 0.3f},
+        {1.0f, 0.6f, 0.4f, 0.5f, 0.5f, 0.3f, 0.6f, 0.3f, 0.2f, 0.5f, 0.5f, 0.2f, 0.9f},
+    };
+    for (const Case &c : cases)
+    {
+        const float weights[13] = {1, c.w1, c.w2, c.w3, c.w4, c.w5, c.w6, c.w7, c.w8, c.w9, c.w10, c.w11, c.w12};
+        for (unsigned a = 1; a < 13; ++a)
+        {
+            Set(a, weights[a]);
+            if (list.anims->entries[a].isAnim)
+                XAnimSetTime(obj.tree, a, c.time * (a % 2 ? 1.0f : 0.5f));
+        }
+        Calc();
+        EXPECT_EQ(CompareWithReference(), "") << "time " << c.time;
+
+    }
+}
+
+TEST_F(CalcTest, OneRuleAtATime)
+{
+    aw::AnimFile still;
+    still.bones = {animtest::Bone("b1", true, animtest::Rot({0}, {RKey(0, 0, 9000)}), aw::OneTrans(1, 2, 3)),
+                   animtest::Bone("b127", false, animtest::Rot({0}, {RKey(3000, 0, 0)}), aw::OneTrans(4, 0, 0)),
+                   animtest::Bone("nobody", false, animtest::Rot({0}, {RKey(1000, 0, 0)}), aw::OneTrans(9, 9, 9)),
+                   animtest::Bone("b5", false, {}, {})};
+    aw::AnimFile other;
+    other.bones = {animtest::Bone("b1", true, animtest::Rot({0}, {RKey(0, 0, -9000)}), aw::OneTrans(3, 2, 1))};
+    aw::AnimFile identity;      // no rotation keys: an additive identity
+    identity.bones = {animtest::Bone("b1", false, {}, aw::OneTrans(0, 0, 10))};
+    // root: [1 blend, 2 additive, 3 anim]; 1: [4, 5 anims]; 2: [6 anim]
+    List list(7);
+    list.Blend(0, 1, 3);
+    list.Blend(1, 4, 2);
+    list.Blend(2, 6, 1, XANIM_FLAG_ADDITIVE);
+    list.Anim(3, 0, Parts("still", still));
+    list.Anim(4, 1, Parts("still4", still));
+    list.Anim(5, 1, Parts("other", other));
+    list.Anim(6, 2, Parts("identity", identity));
+    Build128(list);
+    auto quat = [&](int b) { return mats[b].quat; };
+
+    // A root with one child of weight 0.3: that child's pose unchanged.
+    Set(3, 0.3f);
+    Calc();
+    EXPECT_NEAR(quat(1).z, 9000 / 32767.0f, 1e-5f);
+    EXPECT_NEAR(mats[1].trans.x, 1.0f, 1e-5f);
+    // The last bone of a 128-bone object is animated like any other; a bone
+    // the object lacks maps outside every bone index and touches nothing.
+    EXPECT_NEAR(quat(127).x, 3000 / 32767.0f, 1e-5f);
+    EXPECT_NEAR(mats[127].trans.x, 4.0f, 1e-5f);
+    const uint8_t *map = XAnim_MapBytes(Info(3)->animToModel);
+    EXPECT_EQ(map[16], 4);
+    // Rotation order: b5 (no keys), b1 (one simple key), b127 and "nobody".
+    EXPECT_EQ(map[17 + 2], 127);
+    EXPECT_EQ(map[17 + 3], XANIM_BONE_NONE);
+    EXPECT_EQ(map[12] & 1, 1);      // bone 127: the lowest bit of the last word
+    // A bone with no rotation keys is the identity, not the base rotation.
+    EXPECT_FLOAT_EQ(quat(5).w, 1.0f);
+    EXPECT_FLOAT_EQ(quat(5).z, 0.0f);
+    // A requested bone no animation drives: the base local rotation.
+    EXPECT_FLOAT_EQ(quat(7).z, (7 * 97) / 32767.0f);
+    EXPECT_EQ(mats[7].trans.x, 0.0f);
+
+    // Two children 0.25 and 0.75 at the top: the plain weighted average.
+    XAnimClearGoalWeightByIndex(obj.tree, 3, 0);
+    Set(1, 1.0f);
+    Set(4, 0.25f);
+    Set(5, 0.75f);
+    Calc();
+    float w = 32767.0f;
+    float z0 = 9000 / w, z1 = -9000 / w, ww = floorf(sqrtf(w * w - 9000.0f * 9000.0f) + 0.5f) / w;
+    EXPECT_NEAR(quat(1).z, 0.25f * z0 + 0.75f * z1, 1e-4f);
+    EXPECT_NEAR(quat(1).w, ww, 1e-4f);      // not made unit length again
+    EXPECT_NEAR(mats[1].trans.x, 0.25f * 1 + 0.75f * 3, 1e-4f);
+
+    // An additive node of weight 0 adds nothing; of weight 1 with an identity
+    // rotation it keeps the pose and adds its translation.
+    Set(2, 0.0f);
+    Set(6, 1.0f);
+    Calc();
+    EXPECT_NEAR(mats[1].trans.z, 0.25f * 3 + 0.75f * 1, 1e-4f);
+    Set(2, 1.0f);
+    Calc();
+    EXPECT_NEAR(quat(1).z, 0.25f * z0 + 0.75f * z1, 1e-4f);
+    EXPECT_NEAR(quat(1).w, ww, 1e-4f);
+    EXPECT_NEAR(mats[1].trans.z, 0.25f * 3 + 0.75f * 1 + 10, 1e-3f);
+
+    // A bone a controller set this frame keeps its value; a bone outside
+    // the mask is left alone.
+    memset(obj.skel.partBits, 0, sizeof(obj.skel.partBits));
+    obj.skel.partBits[DOBJ_SKEL_SET][0] = 0x80000000u >> 1;
+    mats[1].quat = {0.5f, 0.5f, 0.5f, 0.5f};
+    mats[2].quat = {9, 9, 9, 9};
+    uint32_t mask[4] = {~(0x80000000u >> 2), ~0u, ~0u, ~0u};
+    XAnimCalc(&obj, mask);
+    EXPECT_FLOAT_EQ(quat(1).x, 0.5f);
+    EXPECT_FLOAT_EQ(quat(2).x, 9.0f);
+    EXPECT_NE(obj.skel.partBits[DOBJ_SKEL_SET][0] & (0x80000000u >> 3), 0u);
+    // A second call in the frame computes nothing already done.
+    mats[3].quat = {7, 7, 7, 7};
+    XAnimCalc(&obj, mask);
+    EXPECT_FLOAT_EQ(quat(3).x, 7.0f);
+}
+
+TEST_F(CalcTest, BufferDepth)
+{
+    // Each level is the second weighted child of the one above, so each needs
+    // a buffer level of its own: six fit a 128-bone object, the seventh not.
+    struct Case
+    {
+        int depth;
+        bool warned;
+    };
+    for (const Case &c : {Case{6, false}, Case{7, true}})
+    {
+        SCOPED_TRACE(c.depth);
+        aw::AnimFile file;
+        file.bones = {animtest::Bone("b3", true, animtest::Rot({0}, {RKey(0, 0, 1000)}), aw::OneTrans(1, 0, 0))};
+        // entry 2k+1: an animation; 2k+2: the blend of the next level.
+        List list(2 * c.depth + 3);
+        XAnimParts *parts = Parts("level", file);
+        list.Blend(0, 1, 2);
+        for (int k = 0; k <= c.depth; ++k)
+        {
+            list.Anim((unsigned)(2 * k + 1), (unsigned)(2 * k), parts);
+            if (k < c.depth)
+                list.Blend((unsigned)(2 * k + 2), (unsigned)(2 * k + 3), 2);
+            else
+                list.Anim((unsigned)(2 * k + 2), (unsigned)(2 * k), parts);
+        }
+        Build128(list);
+        for (int a = 1; a < list.anims->size; ++a)
+            Set((unsigned)a, 0.5f);
+        testconsole::g_console.clear();
+        Calc();
+        EXPECT_EQ(Console().find("max calculation buffer exceeded\n") != std::string::npos, c.warned);
+        // Whatever the depth, the one animation's rotation comes through.
+        EXPECT_NEAR(mats[3].quat.z, 1000 / 32767.0f, 1e-3f);
+        XAnimFreeInfo(obj.tree, XAnim_TreeRoot(obj.tree));
+        DObjFree(&obj);
+        memset(&obj, 0, sizeof(obj));
+    }
+}
+} // namespace

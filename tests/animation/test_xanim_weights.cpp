@@ -1,0 +1,253 @@
+// Goal weights, rates and time as tables of cases: the setters' thresholds
+// and blend times, knobs and ancestors, clearing, restarts, the advance with
+// its wrap and clamp, sync groups in step, and the start time in
+// milliseconds.
+#include <gtest/gtest.h>
+
+#include "tests/animation/xanim_tree_test_support.h"
+
+using namespace treetest;
+
+namespace
+{
+// An animation of frequency 1 (30 frames a second over 30 frame steps).
+aw::AnimFile Cycle(bool looping, std::vector<aw::Notetrack> notes = {})
+{
+    aw::AnimFile file;
+    file.frameCount = looping ? 30 : 31;
+    file.looping = looping;
+    file.frameRate = 30;
+    aw::RotKey key;
+    key.z = 1000;
+    file.bones = {animtest::Bone("j1", true, animtest::Rot({0}, {key}))};
+    file.notetracks = notes;
+    return file;
+}
+
+class WeightTest : public TreeTest
+{
+protected:
+    // root: [1 anim "loop", 2 anim "once", 3 sync blend]; 3: [4 "loop", 5 "slow"]
+    void Build()
+    {
+        list = List(6);
+        list.Blend(0, 1, 3);
+        list.Blend(3, 4, 2, XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_ROOT);
+        XAnimParts *loop = Parts("loop", Cycle(true));
+        list.Anim(1, 0, loop);
+        list.Anim(2, 0, Parts("once", Cycle(false)));
+        list.Anim(4, 3, loop);
+        aw::AnimFile slow = Cycle(true);
+        slow.frameRate = 15;        // frequency 0.5
+        list.Anim(5, 3, Parts("slow", slow));
+        XModel *model = store.Make("m", {{"root", -1, {}, 0}, {"j1", 0, {}, 0}});
+        Create(list, {{model, 0, 0}});
+    }
+    void Step(float seconds) { XAnimUpdateClientFrame(&obj, seconds, 0); }
+    List list;
+};
+
+TEST_F(WeightTest, SettingGoals)
+{
+    Build();
+    // Goals below 0.001 are 0: the limited setter makes no node for it, the
+    // plain one does.
+    EXPECT_EQ(XAnimSetGoalWeightLimited(&obj, 1, 0.0009f, 0.2f, 1, 0, 0, false), 0);
+    EXPECT_EQ(Node(1), 0u);
+    XAnimSetGoalWeight(&obj, 1, 0.0009f, 0.2f, 1, 0, 0, false);
+    ASSERT_NE(Node(1), 0u);
+    EXPECT_EQ(Info(1)->goalWeight, 0.0f);
+    EXPECT_EQ(Info(1)->weight, 0.0f);
+
+    // Blending up from 0 starts at goal x 0.001; blend time 0 sets the weight.
+    XAnimSetGoalWeight(&obj, 2, 0.8f, 0.5f, 1.5f, 0, 0, false);
+    EXPECT_FLOAT_EQ(Info(2)->weight, 0.8f * 0.001f);
+    EXPECT_FLOAT_EQ(Info(2)->blendTime, 0.5f);
+    EXPECT_FLOAT_EQ(Info(2)->rate, 1.5f);
+    EXPECT_EQ(Info(2)->weightSet, 0);
+    XAnimSetGoalWeight(&obj, 1, 0.6f, 0, 1, 0, 0, false);
+    EXPECT_FLOAT_EQ(Info(1)->weight, 0.6f);
+    EXPECT_EQ(Info(1)->weightSet, 1);
+    // The root always takes goal 1 at once.
+    XAnimSetGoalWeight(&obj, 0, 0.2f, 3.0f, 2, 0, 0, false);
+    EXPECT_EQ(Info(0)->goalWeight, 1.0f);
+    EXPECT_EQ(Info(0)->rate, 1.0f);
+
+    // Blend times of a new goal over a node at weight 0.5, old goal 1,
+    // 0.3 s left of its blend.
+    struct Case
+    {
+        float goal, blend, want;
+    };
+    const Case cases[] = {
+        {1.2f, 0.4f, 0.4f},         // beyond both: the full new time
+        {0.9f, 0.2f, 0.2f},         // between: the shorter, but at least b x (0.4 / 0.9)
+        {0.9f, 1.0f, 0.4444444f},   // between: 0.3 left is less than 1 x 0.4 / 0.9
+        {0.25f, 0.8f, 0.8f},        // below the weight, old goal above: the full time
+        {0.5f, 0.6f, 0.6f},         // equal to the weight
+    };
+    for (const Case &c : cases)
+    {
+        XAnimInfo *info = Info(1);
+        info->weight = 0.5f;
+        info->goalWeight = 1.0f;
+        info->blendTime = 0.3f;
+        XAnimSetGoalWeight(&obj, 1, c.goal, c.blend, 1, 0, 0, false);
+        EXPECT_NEAR(info->blendTime, c.want, 1e-6f) << c.goal << " " << c.blend;
+    }
+}
+
+TEST_F(WeightTest, KnobsAncestorsAndClearing)
+{
+    Build();
+    // Setting a child of the sync node raises the sync node's goal to 1.
+    XAnimSetGoalWeight(&obj, 4, 1.0f, 0.2f, 1, 0, 0, false);
+    EXPECT_EQ(Info(3)->goalWeight, 1.0f);
+    EXPECT_FLOAT_EQ(Info(3)->blendTime, 0.2f);
+    // The limited setter leaves ancestors alone.
+    XAnimClearGoalWeightByIndex(obj.tree, 3, 0.1f);
+    XAnimSetGoalWeightLimited(&obj, 5, 1.0f, 0.2f, 1, 0, 0, false);
+    EXPECT_EQ(Info(3)->goalWeight, 0.0f);
+
+    // A knob fades its siblings over the largest weight change times the
+    // blend time.
+    XAnimSetGoalWeight(&obj, 1, 0.6f, 0, 1, 0, 0, false);
+    XAnimSetGoalWeight(&obj, 2, 0.3f, 0, 1, Str("note"), 0, false);
+    XAnimSetGoalWeightKnob(&obj, 1, 1.0f, 0.5f, 1, 0, false);
+    EXPECT_EQ(Info(2)->goalWeight, 0.0f);
+    // The largest change: the node's own, |1 - 0.6|, over 2's 0.3 and 3's 0.001.
+    EXPECT_FLOAT_EQ(Info(2)->blendTime, 0.5f * 0.4f);
+    EXPECT_EQ(Info(2)->notifyName, 0);
+    // With blend time 0 the siblings drop at once.
+    XAnimSetGoalWeightKnob(&obj, 2, 1.0f, 0, 1, 0, false);
+    EXPECT_EQ(Info(1)->weight, 0.0f);
+    EXPECT_EQ(Info(1)->weightSet, 1);
+
+    // Clearing with blend time 0 drops the weight, and the next time update
+    // frees the node.
+    XAnimClearGoalWeightByIndex(obj.tree, 2, 0);
+    EXPECT_EQ(Info(2)->weight, 0.0f);
+    Step(0.05f);
+    EXPECT_EQ(Node(2), 0u);
+
+    // KnobAll from an anim up to a root anim that is not its ancestor: 1.
+    EXPECT_EQ(XAnimSetGoalWeightKnobAll(&obj, 4, 3, 1.0f, 0, 1, 0, 0, false), 0);
+    EXPECT_EQ(XAnimSetGoalWeightKnobAll(&obj, 4, 2, 1.0f, 0, 1, 0, 0, false), 1);
+}
+
+TEST_F(WeightTest, WeightsMoveTowardTheirGoals)
+{
+    Build();
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0.4f, 1, 0, 0, false);
+    struct Case
+    {
+        float step, weight, blendLeft;
+    };
+    const Case cases[] = {
+        {0.1f, 0.001f + 0.999f * 0.25f, 0.3f},
+        {0.1f, 0.001f + 0.999f * 0.5f, 0.2f},
+        {0.3f, 1.0f, 0.0f},     // a step past the blend time reaches the goal
+    };
+    for (const Case &c : cases)
+    {
+        XAnimUpdateWeightsOnly(&obj, c.step);
+        EXPECT_NEAR(Info(1)->weight, c.weight, 1e-5f);
+        EXPECT_NEAR(Info(1)->blendTime, c.blendLeft, 1e-6f);
+    }
+    // A node below a parent of weight 0 jumps to its goal.
+    XAnimSetGoalWeightLimited(&obj, 5, 0.7f, 1.0f, 1, 0, 0, false);
+    XAnimUpdateWeightsOnly(&obj, 0.05f);
+    EXPECT_FLOAT_EQ(Info(5)->weight, 0.7f);
+}
+
+TEST_F(WeightTest, TimeAdvances)
+{
+    Build();
+    struct Case
+    {
+        unsigned anim;
+        float start;
+        float rate;
+        std::vector<float> steps;
+        float time;
+        int cycles;
+    };
+    const Case cases[] = {
+        {2, 0.95f, 1, {0.1f}, 0.99999988f, 0},          // the end clamps first ...
+        {2, 0.95f, 1, {0.1f, 0.1f}, 1.0f, 0},           // ... and reaches 1 next time
+        {1, 0.0f, 1, {2.3f}, 0.3f, 2},                  // a loop wraps cycle by cycle
+        {1, 0.7f, 1, {2.6f}, 0.3f, 3},                  // past 1 by 2.3: three more cycles
+        {1, 0.7f, 2, {0.2f}, 0.1f, 1},                  // the rate scales the step
+        {1, 0.5f, 0, {1.0f}, 0.5f, 0},                  // rate 0 stands still
+    };
+    for (const Case &c : cases)
+    {
+        XAnimSetGoalWeight(&obj, c.anim, 1.0f, 0, c.rate, 0, 0, false);
+        XAnimSetTime(obj.tree, c.anim, c.start);
+        for (float s : c.steps)
+            Step(s);
+        EXPECT_NEAR(Info(c.anim)->time, c.time, 2e-6f) << c.anim << " " << c.start;
+        EXPECT_EQ(Info(c.anim)->cycleCount, c.cycles) << c.anim << " " << c.start;
+        if (c.time == 1.0f)
+        {
+            EXPECT_EQ(Info(c.anim)->time, 1.0f);
+        }
+        XAnimClearGoalWeightByIndex(obj.tree, c.anim, 0);
+        Step(0);
+    }
+}
+
+TEST_F(WeightTest, RestartsAndStartTimes)
+{
+    Build();
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0, 1, 0, 0, false);
+    unsigned node = Node(1);
+    // Never started: a restart changes nothing.
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0.5f, 1, 0, 0, true);
+    EXPECT_EQ(Node(1), node);
+    EXPECT_EQ(Info(1)->next, 0u);
+    // Restarting with blend time 0 resets the time in place.
+    Step(0.25f);
+    EXPECT_NEAR(Info(1)->time, 0.25f, 1e-6f);
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0, 1, 0, 0, true);
+    EXPECT_EQ(Node(1), node);
+    EXPECT_EQ(Info(1)->time, 0.0f);
+    // A node that wrapped in the last update is not restarted.
+    Step(1.1f);
+    EXPECT_EQ(Info(1)->cycleCount, 1);
+    XAnimSetGoalWeight(&obj, 1, 1.0f, 0, 1, 0, 0, true);
+    EXPECT_NEAR(Info(1)->time, 0.1f, 1e-5f);
+
+    // A start time in milliseconds, only before the animation moved.
+    XAnimSetGoalWeight(&obj, 2, 1.0f, 0, 2, 0, 0, false);
+    XAnimStartAtMsec(&obj, 2, 200);
+    EXPECT_NEAR(Info(2)->time, 2 * 0.2f * 1.0f, 1e-6f);
+    XAnimStartAtMsec(&obj, 2, 100);
+    EXPECT_NEAR(Info(2)->time, 0.4f, 1e-6f);
+    XAnimSetTime(obj.tree, 2, 0);
+    XAnimStartAtMsec(&obj, 2, 5000);
+    EXPECT_FLOAT_EQ(Info(2)->time, 0.999f);
+}
+
+TEST_F(WeightTest, SyncGroupsKeepInStep)
+{
+    Build();
+    XAnimSetGoalWeight(&obj, 4, 0.5f, 0, 1, 0, 0, false);
+    XAnimSetGoalWeight(&obj, 5, 0.5f, 0, 1, 0, 0, false);
+    // Average frequency of the group: (1 x 0.5 + 0.5 x 0.5) / 1 = 0.75.
+    EXPECT_FLOAT_EQ(XAnimGetAverageRateFrequency(obj.tree, Node(3)), 0.75f);
+    Step(1.0f);
+    EXPECT_NEAR(Info(3)->time, 0.75f, 1e-6f);
+    EXPECT_EQ(Info(4)->time, Info(3)->time);
+    EXPECT_EQ(Info(5)->time, Info(3)->time);
+    Step(0.5f);
+    EXPECT_NEAR(Info(3)->time, 0.125f, 1e-5f);
+    EXPECT_EQ(Info(3)->cycleCount, 1);
+    EXPECT_EQ(Info(5)->cycleCount, 1);
+    // A member that stops playing falls back to the group's time.
+    XAnimSetGoalWeight(&obj, 5, 0.0f, 0, 1, 0, 0, false);
+    Info(5)->time = 0.9f;
+    XAnimUpdateWeightsOnly(&obj, 0.0f);
+    EXPECT_EQ(Info(5)->time, Info(3)->time);
+}
+} // namespace
