@@ -58,8 +58,9 @@ void XAnimCheckSyncNode(XAnim *anims, unsigned entry, bool looping)
     XAnimEntry &e = anims->entries[entry];
     if (e.isAnim)
     {
-        // Whether the animation itself loops lives in its data: nothing to
-        // compare while the entry has none.
+        // The animation's own loop flag must agree with the group; a missing
+        // one becomes "void_loop", loaded with the list's own allocator.
+        XAnimCheckSyncAnimation(anims, entry, looping, xanim_nameAlloc);
         return;
     }
     if (e.u.blend.flags & (XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_NONLOOP))

@@ -50,9 +50,11 @@ void *DataBump(int size)
 
 void RegisterEntryData()
 {
-    static const char *const names[] = {"a", "c", "d", "f", "x"};
+    // "lc" and "ld" loop; the rest do not.
+    static const char *const names[] = {"a", "c", "d", "f", "x", "lc", "ld"};
     for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); ++i)
     {
+        g_parts[i].looping = names[i][0] == 'l';
         if (!Hunk_FindDataForFile(names[i], XANIM_FILE_DATA_PARTS))
             g_parts[i].name = Hunk_SetDataForFile(names[i], XANIM_FILE_DATA_PARTS, &g_parts[i], DataBump);
     }
@@ -144,9 +146,9 @@ TEST_F(XAnimListTest, SyncGroupsAreMarkedFromTheirRoot)
     XAnim *anims = XAnimCreateAnims("sync", 5, Bump);
     XAnimBlend(anims, 0, "root", 1, 1, 0);
     XAnimBlend(anims, 1, "b", 2, 2, XANIM_FLAG_SYNC_LOOP);
-    XAnimCreate(anims, "c", 2);
+    XAnimCreate(anims, "lc", 2);
     XAnimBlend(anims, 3, "inner", 4, 1, 0);
-    XAnimCreate(anims, "d", 4);
+    XAnimCreate(anims, "ld", 4);
     XAnimSetupSync(anims, 0);
     EXPECT_EQ(0, anims->entries[0].u.blend.flags);
     EXPECT_EQ(XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_ROOT, anims->entries[1].u.blend.flags);
@@ -156,21 +158,26 @@ TEST_F(XAnimListTest, SyncGroupsAreMarkedFromTheirRoot)
     {
         unsigned outer, inner;
         const char *message;
+        bool loopingData;
     } cases[] = {
-        {XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_NONLOOP, 0, "animation cannot be sync looping and sync nonlooping"},
+        {XANIM_FLAG_SYNC_LOOP | XANIM_FLAG_SYNC_NONLOOP, 0, "animation cannot be sync looping and sync nonlooping",
+         true},
         {XANIM_FLAG_SYNC_LOOP, XANIM_FLAG_SYNC_NONLOOP,
-         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'"},
+         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'", true},
         {XANIM_FLAG_SYNC_NONLOOP, XANIM_FLAG_SYNC_NONLOOP,
-         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'"},
+         "duplicate specification of animation sync in 'sync', 1 nodes above 'inner'", false},
+        // The animations' own loop flags must agree with their group.
+        {XANIM_FLAG_SYNC_LOOP, 0, "animation 'c' in 'sync' cannot be sync looping and nonlooping", false},
+        {XANIM_FLAG_SYNC_NONLOOP, 0, "animation 'lc' in 'sync' cannot be sync nonlooping and looping", true},
     };
     for (const Case &c : cases)
     {
         XAnim *a = XAnimCreateAnims("sync", 5, Bump);
         XAnimBlend(a, 0, "root", 1, 1, 0);
         XAnimBlend(a, 1, "b", 2, 2, c.outer);
-        XAnimCreate(a, "c", 2);
+        XAnimCreate(a, c.loopingData ? "lc" : "c", 2);
         XAnimBlend(a, 3, "inner", 4, 1, c.inner);
-        XAnimCreate(a, "d", 4);
+        XAnimCreate(a, c.loopingData ? "ld" : "d", 4);
         EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + c.message, DropErrorOf([](XAnim *l) { XAnimSetupSync(l, 0); }, a));
     }
 }

@@ -1,6 +1,7 @@
-// The one animation file the script tree tests give the animation loader:
+// The two animation files the script tree tests give the animation loader:
 // "xanim/void", the stand-in of every animation a tree names but that has no
-// file of its own.
+// file of its own, and "xanim/void_loop", its looping form for sync-looping
+// groups.
 #pragma once
 
 #include <string.h>
@@ -14,12 +15,19 @@ namespace scrxanim
 {
 inline int ReadVoidOnly(const char *path, void **buffer)
 {
-    if (strcmp(path, "xanim/void") != 0)
+    const bool loop = strcmp(path, "xanim/void_loop") == 0;
+    if (!loop && strcmp(path, "xanim/void") != 0)
     {
         *buffer = nullptr;
         return -1;
     }
-    static const std::string bytes = aw::WriteAnim(aw::AnimFile());
+    static const std::string once = aw::WriteAnim(aw::AnimFile());
+    static const std::string looped = [] {
+        aw::AnimFile file;
+        file.looping = true;
+        return aw::WriteAnim(file);
+    }();
+    const std::string &bytes = loop ? looped : once;
     char *copy = new char[bytes.size() + 1];
     memcpy(copy, bytes.data(), bytes.size());
     copy[bytes.size()] = 0;
