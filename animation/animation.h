@@ -2,6 +2,7 @@
 // the core services, the asset database and the script machine use of it.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "core/com_types.h"
@@ -138,6 +139,7 @@ struct XModelCollSurf
     int32_t contents;
     int32_t surfFlags;
 };
+static_assert(sizeof(XModelCollSurf) == 44, "XModelCollSurf layout");
 
 struct XBoneInfo
 {
@@ -165,6 +167,7 @@ struct XSurfaceCollisionTree
     uint32_t leafCount;
     uint16_t *leafs;
 };
+static_assert(sizeof(XSurfaceCollisionTree) == 40, "XSurfaceCollisionTree layout");
 
 struct XRigidVertList
 {
@@ -189,6 +192,8 @@ struct XSurface
     uint16_t baseVertIndex;
     uint16_t triIndices16Pad;
     uint16_t *triIndices;
+    int16_t blendCounts[4];     // vertices blended over 1, 2, 3 and 4 bones
+    uint16_t *blendVerts;       // blendCounts[0] + 3 x [1] + 5 x [2] + 7 x [3] entries
     uint8_t *verts;
     void *vertexBuffer;
     uint32_t vertListCount;
@@ -196,7 +201,7 @@ struct XSurface
     void *indexBuffer;
     uint32_t partBits[4];
 };
-static_assert(sizeof(XSurface) == 52, "XSurface layout");
+static_assert(sizeof(XSurface) == 64, "XSurface layout");
 
 struct XModelLodInfo
 {
@@ -213,6 +218,7 @@ enum
 {
     XMODEL_MAX_BONES = 127,
     XMODEL_MAX_LODS = 4,
+    XMODEL_TRANS_STRIDE = 4,    // floats per non-root bone in trans: x, y, z and one unused
 };
 
 struct XModel
@@ -225,7 +231,7 @@ struct XModel
     XModelBoneName *boneNames;
     uint8_t *parentList;
     int16_t *quats;
-    float *trans;
+    float *trans;                   // XMODEL_TRANS_STRIDE floats per non-root bone
     uint8_t *partClassification;
     BoneMatrix *baseMat;
     XSurface *surfs;
@@ -243,12 +249,20 @@ struct XModel
     int32_t memUsage;
     uint8_t flags;
     uint8_t bad;
+    uint8_t pad[2];
+    uint32_t reserved;              // stored zones carry four plain bytes here; loose files leave 0
     void *physPreset;
     void *physCollmap;
     void *collmap;
     void *physConstraints;
 };
-static_assert(sizeof(XModel) == 224, "XModel layout");
+// Zones load this record and the arrays below it in place, so it must keep
+// the stored layout.
+static_assert(sizeof(XModel) == 228, "XModel layout");
+static_assert(offsetof(XModel, trans) == 20 && offsetof(XModel, lodInfo) == 40 &&
+                  offsetof(XModel, collSurfs) == 152 && offsetof(XModel, boneInfo) == 164 &&
+                  offsetof(XModel, physPreset) == 212 && offsetof(XModel, physConstraints) == 224,
+              "XModel layout");
 
 // The bone part shared by a model and its skeleton file.
 struct XModelParts
@@ -258,7 +272,7 @@ struct XModelParts
     XModelBoneName *boneNames;
     uint8_t *parentList;
     int16_t *quats;
-    float *trans;
+    float *trans;                   // XMODEL_TRANS_STRIDE floats per non-root bone
     uint8_t *partClassification;
     BoneMatrix *baseMat;
 };

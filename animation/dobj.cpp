@@ -584,7 +584,7 @@ void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
             Vec3 local = mat->trans;
             if (!root && model->trans)
             {
-                const float *t = &model->trans[3 * (b - model->numRootBones)];
+                const float *t = &model->trans[XMODEL_TRANS_STRIDE * (b - model->numRootBones)];
                 local = {local.x + t[0], local.y + t[1], local.z + t[2]};
             }
             BoneMatrix_TransformPoint(&mat->trans, &from, local);

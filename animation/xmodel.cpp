@@ -81,7 +81,7 @@ void XModelCalcBasePose(XModelParts *parts)
         BoneMatrix_SetWeight(mat);
         float m[3][3];
         XModel_QuatMatrix(pq, p->transWeight, m);
-        const float *t = &parts->trans[3 * i];
+        const float *t = &parts->trans[XMODEL_TRANS_STRIDE * i];
         for (int k = 0; k < 3; ++k)
             mat->trans[k] = p->trans[k] + m[k][0] * t[0] + m[k][1] * t[1] + m[k][2] * t[2];
     }
