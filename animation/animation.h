@@ -95,6 +95,12 @@ void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uin
 void DObjFree(DObj *obj);
 void DObjSaveModelList(DObj *obj);          // before an asset change
 void DObjRebuildFromModelList(DObj *obj);   // after an asset change
+// Before the asset zones reload: keeps what rebuilds the object (its models,
+// attachment bones by name, ignore-collision bits, tree, entity number,
+// hidden bones, owner and the server and local-player flags) in the
+// object's place and frees the rest; after the reload, rebuilds it.
+void DObjArchive(DObj *obj);
+void DObjUnarchive(DObj *obj);
 
 // Animation-name table: index 0 stays the empty name.
 void XAnim_ResetNameTable();
@@ -365,6 +371,33 @@ const char *DObjGetBoneName(const DObj *obj, int index);
 // attachments and parents); empty for a bone beyond the object's.
 void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask);
 void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask);
+// As DObjGetBoneIndex, among the bones of models of that name (any case).
+bool DObjGetModelBoneIndex(const DObj *obj, const char *modelName, uint16_t name, uint8_t *cache);
+bool DObjFindModelForBone(const DObj *obj, uint16_t name, int *outModel);
+// Within model 0 only; DOBJ_BONE_ABSENT when it has no such bone.
+bool DObjGetRootModelBoneIndex(const DObj *obj, uint16_t name, uint8_t *outIndex);
+// The parent of a merged bone as an index within the bone's own model; -1
+// for a root bone or an index beyond the bones.
+int DObjGetParentBone(const DObj *obj, int index);
+enum { DOBJ_MAX_CHILD_BONES = 4 };
+// Merged indices of at most four children of the bone in its model, in order.
+int DObjGetChildBones(const DObj *obj, int index, int *out);
+void DObjGetModelBoneInfos(const DObj *obj, const XBoneInfo **out);    // one per merged bone
+// For a ragdoll that writes the bone's matrix itself: false for a bone
+// outside the object or one already set this frame, true for a bone outside
+// partBits (unchanged) or once claimed.
+bool DObjClaimBone(int bone, DObj *obj, const uint32_t *partBits);
+// Surfaces of the chosen LODs (lods[i] < 0: model i not drawn); partBits gets
+// their bones in merged numbering.
+int DObjGetLodSurfaceBits(const DObj *obj, uint32_t *partBits, const int *lods);
+// The base pose of the bones of mask (with the bones they hang from) in a
+// caller's buffer of numBones matrices, attached models on their tags.
+void DObjCalcBaseSkeleton(const DObj *obj, const uint32_t *mask, BoneMatrix *mats);
+// One bone's base-pose matrix; identity for a bone beyond the object's.
+void DObjGetBasePoseMatrix(BoneMatrix *out, const DObj *obj, int bone);
+void BoneMatrix_TransformPointInPlace(Vec3 *point, const BoneMatrix *mat);
+// Rows that take a model-space row vector into the bone's space.
+void BoneMatrix_ToInverseAxis(Matrix43 *axis, const BoneMatrix *mat);
 
 // The object's skeleton lock: a compare-exchange from 0 to 1 in a spin loop;
 // held while the skeleton memory is secured and computed, since renderer
