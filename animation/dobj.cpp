@@ -309,7 +309,7 @@ void DObj_ComposeBones(const DObj *obj, BoneMatrix *mats, const uint32_t *copyMa
 // Local transforms of the requested bones that nothing set this frame: the
 // model's own local rotation, no extra translation. The animation trees
 // write theirs here once they blend.
-void DObj_CalcLocalPose(DObj *obj, const uint32_t *partBits)
+void DObj_CalcLocalPose(const DObj *obj, BoneMatrix *mats, const uint32_t *partBits, uint32_t *set)
 {
     int base = 0;
     for (int c = 0; c < obj->numModels; ++c)
@@ -318,10 +318,10 @@ void DObj_CalcLocalPose(DObj *obj, const uint32_t *partBits)
         for (int b = 0; b < DObj_ModelBones(model); ++b)
         {
             int bone = base + b;
-            if (!DObj_BitSet(partBits, bone) || DObj_BitSet(obj->skel.partBits[DOBJ_SKEL_SET], bone))
+            if (!DObj_BitSet(partBits, bone) || DObj_BitSet(set, bone))
                 continue;
-            DObj_SetBit(obj->skel.partBits[DOBJ_SKEL_SET], bone);
-            BoneMatrix *mat = &obj->skel.mat[bone];
+            DObj_SetBit(set, bone);
+            BoneMatrix *mat = &mats[bone];
             mat->quat = {0, 0, 0, 1};
             if (b >= model->numRootBones && model->quats)
             {
@@ -580,18 +580,26 @@ void DObjSetLocalBone(const Vec3 *angles, DObj *obj, int bone, const uint32_t *p
 
 void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
 {
+    // The masks are worked on in copies and stored once: objects lie side by
+    // side in their pool, and workers posing neighbours would otherwise
+    // fight over the cache lines of each other's skeleton state.
     DObjSkeleton &skel = obj->skel;
-    if (!skel.mat)
+    BoneMatrix *mats = skel.mat;
+    if (!mats)
         return;
+    uint32_t set[DOBJ_PART_WORDS], control[DOBJ_PART_WORDS], calc[DOBJ_PART_WORDS];
+    memcpy(set, skel.partBits[DOBJ_SKEL_SET], sizeof(set));
+    memcpy(control, skel.partBits[DOBJ_SKEL_CONTROL], sizeof(control));
+    memcpy(calc, skel.partBits[DOBJ_SKEL_CALC], sizeof(calc));
     bool done = true;
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
     {
-        if (partBits[k] & ~skel.partBits[DOBJ_SKEL_CALC][k])
+        if (partBits[k] & ~calc[k])
             done = false;
     }
     if (done)
         return;
-    DObj_CalcLocalPose(obj, partBits);
+    DObj_CalcLocalPose(obj, mats, partBits, set);
     const uint8_t *duplicates = DObj_DuplicateBytes(obj);
     uint32_t work[DOBJ_PART_WORDS];
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
@@ -599,10 +607,12 @@ void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
         uint32_t dupMask = 0;
         if (duplicates)
             memcpy(&dupMask, duplicates + 4 * k, 4);
-        work[k] = partBits[k] & ~dupMask & ~skel.partBits[DOBJ_SKEL_CALC][k];
-        skel.partBits[DOBJ_SKEL_CALC][k] |= partBits[k];
+        work[k] = partBits[k] & ~dupMask & ~calc[k];
+        calc[k] |= partBits[k];
     }
-    DObj_ComposeBones(obj, skel.mat, partBits, work, skel.partBits[DOBJ_SKEL_CONTROL]);
+    memcpy(skel.partBits[DOBJ_SKEL_SET], set, sizeof(set));
+    memcpy(skel.partBits[DOBJ_SKEL_CALC], calc, sizeof(calc));
+    DObj_ComposeBones(obj, mats, partBits, work, control);
 }
 
 void DObjSelectLods(const Vec3 &viewOrigin, const DObjLodRamp *ramps, bool warm, const Vec3 &origin,
