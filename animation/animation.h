@@ -331,6 +331,11 @@ void XModelReplace(const XModel *replacement, XModel *model);
 void XModelGetBounds(const XModel *model, Vec3 *mins, Vec3 *maxs);
 void XModelCalcBounds(const XModel *model, Vec3 *mins, const float *axis9, Vec3 *maxs);
 bool XModelGetBoneIndex(const XModel *model, XModelBoneName name, uint8_t first, uint8_t *out);
+// Whether a record that came whole from outside (a zone) keeps every index
+// and count inside its arrays: parents before their bones, triangles on
+// their vertices, trees on their nodes, leaves and triangles, LODs on the
+// surfaces, collision surfaces on bones.
+bool XModelIsWellFormed(const XModel *model);
 int XModelReleaseSurfaceBuffers(XModel *model);
 
 // Geometry.

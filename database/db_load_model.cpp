@@ -5,6 +5,7 @@
 #include "database/db_layout.h"
 
 #include "animation/animation.h"
+#include "database/db_stream.h"
 
 namespace
 {
@@ -267,6 +268,9 @@ void Load_XModel(void *record)
     Load_XModelShapeSetPtr(&model->physCollmap);
     Load_XModelShapeSetPtr(&model->collmap);
     DB_LoadAssetPtrOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
+    // The model code indexes these arrays by the record's own numbers.
+    if (!XModelIsWellFormed(model))
+        DB_ZoneCorrupt();
 }
 
 const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnimRecord), Load_XAnim, nullptr, false, nullptr};

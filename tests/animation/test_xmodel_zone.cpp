@@ -335,3 +335,48 @@ TEST_F(ModelZoneTest, ZoneAndFilesGiveTheSameRecord)
     ExpectSameModel(file, stored);
 }
 } // namespace
+
+namespace
+{
+// Every index of a stored model that the model code follows is checked when
+// the zone loads: one bad index refuses the zone.
+TEST_F(ModelZoneTest, StoredIndexesOutsideTheirArraysRefuseTheZone)
+{
+    struct Case
+    {
+        const char *what;
+        void (*damage)(ZwXModelDesc *desc);
+    };
+    const Case cases[] = {
+        {"as it is", [](ZwXModelDesc *) {}},
+        {"a bone its own parent", [](ZwXModelDesc *d) { d->parents[1] = 0; }},
+        {"a parent after its bone", [](ZwXModelDesc *d) { d->parents[1] = 3; }},
+        {"a triangle past the vertices", [](ZwXModelDesc *d) { d->surfs[0].vertList[4] = 3; }},
+        {"a rigid list past the triangles", [](ZwXModelDesc *d) { Put<uint16_t>(d->surfs[0].blocks[0].plain, 6, 2); }},
+        {"a tree node past the leaves",
+         [](ZwXModelDesc *d) { Put<uint16_t>(d->surfs[0].blocks[0].verts.data(), 14, 0x8002); }},
+        {"a tree node that holds itself",
+         [](ZwXModelDesc *d) { Put<uint16_t>(d->surfs[0].blocks[0].verts.data(), 14, 1); }},
+        {"a leaf past the triangles", [](ZwXModelDesc *d) { d->surfs[0].blocks[0].tris[0] = 0x8000; }},
+        {"a LOD past the surfaces", [](ZwXModelDesc *d) { Put<uint16_t>(d->plain, 68 + 6, 2); }},
+        {"five LODs", [](ZwXModelDesc *d) { Put<int16_t>(d->plain, 196, 5); }},
+        {"a collision surface on no bone", [](ZwXModelDesc *d) { Put<int32_t>(d->collVolumePlain[0].data(), 32, 3); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testzones::Zone zone;
+        ZwXModelDesc desc = CrateZone(zone);
+        c.damage(&desc);
+        ZW_AddXModel(zone, desc);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
+        ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+        if (c.what == cases[0].what)
+            EXPECT_TRUE(result.loaded) << result.error;
+        else
+            EXPECT_EQ(result.error, "Fastfile for zone 'crate' is corrupt or unreadable.");
+    }
+}
+} // namespace
