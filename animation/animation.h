@@ -395,8 +395,9 @@ bool DObjClaimBone(int bone, DObj *obj, const uint32_t *partBits);
 // Surfaces of the chosen LODs (lods[i] < 0: model i not drawn); partBits gets
 // their bones in merged numbering.
 int DObjGetLodSurfaceBits(const DObj *obj, uint32_t *partBits, const int *lods);
-// The base pose of the bones of mask (with the bones they hang from) in a
-// caller's buffer of numBones matrices, attached models on their tags.
+// The base pose of the bones of mask in a caller's buffer of numBones
+// matrices, attached models on their tags; the mask must hold the bones they
+// hang from (DObjCompleteHierarchyBits).
 void DObjCalcBaseSkeleton(const DObj *obj, const uint32_t *mask, BoneMatrix *mats);
 // One bone's base-pose matrix; identity for a bone beyond the object's.
 void DObjGetBasePoseMatrix(BoneMatrix *out, const DObj *obj, int bone);
