@@ -1,9 +1,9 @@
 // Display-object throughput: skeletons of 128-bone characters (a 64-bone
 // body and a 64-bone rig hung on its tag) computed from scratch each frame,
 // on the calling thread and through the worker queues with 2, 4 and 8
-// workers (the producer only adds and waits, so every skeleton is made on a
-// worker, under the object's lock as renderer jobs take it); and hit-box
-// traces against 64 posed characters.
+// workers (eight objects a job; the producer only adds and waits, so every
+// skeleton is made on a worker, under the object's lock as renderer jobs
+// take it); and hit-box traces against 64 posed characters.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -23,8 +23,11 @@
 
 namespace
 {
-constexpr int kJobType = JOB_TYPE_SKIN_ENT;   // 4-byte records: the object's index
+constexpr int kJobType = JOB_TYPE_SKIN_ENT;   // 4-byte records: the first object's index
 constexpr int kObjects = 1024;                // skeletons per frame
+// Objects per job: one job per skeleton would measure the queue (about a
+// million empty jobs a second with eight workers), not the skeletons.
+constexpr int kObjectsPerJob = 8;
 constexpr int kCharacters = 64;               // hit-box targets
 
 // ---- Models built straight into records ----
@@ -114,7 +117,9 @@ void PoseObject(int index)
 
 void PoseJob(void *record)
 {
-    PoseObject(*(const int *)record);
+    int first = *(const int *)record;
+    for (int i = first; i < first + kObjectsPerJob && i < kObjects; ++i)
+        PoseObject(i);
 }
 
 void IdleBackend(unsigned) {}
@@ -176,7 +181,7 @@ void BM_SkeletonWorkers(benchmark::State &state)
     const JobQueue *queue = Jobs_GetQueue(kJobType);
     for (auto _ : state)
     {
-        for (int i = 0; i < kObjects; ++i)
+        for (int i = 0; i < kObjects; i += kObjectsPerJob)
         {
             while (queue->pendingCount >= queue->capacity)
                 YieldProcessor();
@@ -189,6 +194,7 @@ void BM_SkeletonWorkers(benchmark::State &state)
     SetWorkers(0);
 }
 BENCHMARK(BM_SkeletonWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
 
 // Each character posed once; one segment per character across its body at
 // a random height, in the character's own space.
