@@ -187,10 +187,8 @@ void BM_SkeletonWorkers(benchmark::State &state)
                 YieldProcessor();
             Jobs_AddJob(kJobType, &i);
         }
-        // The producer gives its core away while it waits, so that a busy
-        // machine does not take it from a worker.
         while (!Jobs_AreAllJobsDone())
-            SwitchToThread();
+            YieldProcessor();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
     SetWorkers(0);
