@@ -95,6 +95,12 @@ void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uin
 void DObjFree(DObj *obj);
 void DObjSaveModelList(DObj *obj);          // before an asset change
 void DObjRebuildFromModelList(DObj *obj);   // after an asset change
+// Before the asset zones reload: keeps what rebuilds the object (its models,
+// attachment bones by name, ignore-collision bits, tree, entity number,
+// hidden bones, owner and the server and local-player flags) in the
+// object's place and frees the rest; after the reload, rebuilds it.
+void DObjArchive(DObj *obj);
+void DObjUnarchive(DObj *obj);
 
 // Animation-name table: index 0 stays the empty name.
 void XAnim_ResetNameTable();
@@ -286,6 +292,7 @@ struct XModelCollSurf
     int32_t contents;
     int32_t surfFlags;
 };
+static_assert(sizeof(XModelCollSurf) == 44, "XModelCollSurf layout");
 
 struct XBoneInfo
 {
@@ -313,6 +320,7 @@ struct XSurfaceCollisionTree
     uint32_t leafCount;
     uint16_t *leafs;
 };
+static_assert(sizeof(XSurfaceCollisionTree) == 40, "XSurfaceCollisionTree layout");
 
 struct XRigidVertList
 {
@@ -337,6 +345,8 @@ struct XSurface
     uint16_t baseVertIndex;
     uint16_t triIndices16Pad;
     uint16_t *triIndices;
+    int16_t blendCounts[4];     // vertices blended over 1, 2, 3 and 4 bones
+    uint16_t *blendVerts;       // blendCounts[0] + 3 x [1] + 5 x [2] + 7 x [3] entries
     uint8_t *verts;
     void *vertexBuffer;
     uint32_t vertListCount;
@@ -344,7 +354,7 @@ struct XSurface
     void *indexBuffer;
     uint32_t partBits[4];
 };
-static_assert(sizeof(XSurface) == 52, "XSurface layout");
+static_assert(sizeof(XSurface) == 64, "XSurface layout");
 
 struct XModelLodInfo
 {
@@ -361,6 +371,7 @@ enum
 {
     XMODEL_MAX_BONES = 127,
     XMODEL_MAX_LODS = 4,
+    XMODEL_TRANS_STRIDE = 4,    // floats per non-root bone in trans: x, y, z and one unused
 };
 
 struct XModel
@@ -373,7 +384,7 @@ struct XModel
     XModelBoneName *boneNames;
     uint8_t *parentList;
     int16_t *quats;
-    float *trans;
+    float *trans;                   // XMODEL_TRANS_STRIDE floats per non-root bone
     uint8_t *partClassification;
     BoneMatrix *baseMat;
     XSurface *surfs;
@@ -391,12 +402,20 @@ struct XModel
     int32_t memUsage;
     uint8_t flags;
     uint8_t bad;
+    uint8_t pad[2];
+    uint32_t reserved;              // stored zones carry four plain bytes here; loose files leave 0
     void *physPreset;
     void *physCollmap;
     void *collmap;
     void *physConstraints;
 };
-static_assert(sizeof(XModel) == 224, "XModel layout");
+// Zones load this record and the arrays below it in place, so it must keep
+// the stored layout.
+static_assert(sizeof(XModel) == 228, "XModel layout");
+static_assert(offsetof(XModel, trans) == 20 && offsetof(XModel, lodInfo) == 40 &&
+                  offsetof(XModel, collSurfs) == 152 && offsetof(XModel, boneInfo) == 164 &&
+                  offsetof(XModel, physPreset) == 212 && offsetof(XModel, physConstraints) == 224,
+              "XModel layout");
 
 // The bone part shared by a model and its skeleton file.
 struct XModelParts
@@ -406,7 +425,7 @@ struct XModelParts
     XModelBoneName *boneNames;
     uint8_t *parentList;
     int16_t *quats;
-    float *trans;
+    float *trans;                   // XMODEL_TRANS_STRIDE floats per non-root bone
     uint8_t *partClassification;
     BoneMatrix *baseMat;
 };
@@ -459,6 +478,11 @@ void XModelReplace(const XModel *replacement, XModel *model);
 void XModelGetBounds(const XModel *model, Vec3 *mins, Vec3 *maxs);
 void XModelCalcBounds(const XModel *model, Vec3 *mins, const float *axis9, Vec3 *maxs);
 bool XModelGetBoneIndex(const XModel *model, XModelBoneName name, uint8_t first, uint8_t *out);
+// Whether a record that came whole from outside (a zone) keeps every index
+// and count inside its arrays: parents before their bones, triangles on
+// their vertices, trees on their nodes, leaves and triangles, LODs on the
+// surfaces, collision surfaces on bones.
+bool XModelIsWellFormed(const XModel *model);
 int XModelReleaseSurfaceBuffers(XModel *model);
 
 // Geometry.
@@ -499,6 +523,34 @@ const char *DObjGetBoneName(const DObj *obj, int index);
 // attachments and parents); empty for a bone beyond the object's.
 void DObjGetHierarchyBits(const DObj *obj, int bone, uint32_t *mask);
 void DObjCompleteHierarchyBits(const DObj *obj, uint32_t *mask);
+// As DObjGetBoneIndex, among the bones of models of that name (any case).
+bool DObjGetModelBoneIndex(const DObj *obj, const char *modelName, uint16_t name, uint8_t *cache);
+bool DObjFindModelForBone(const DObj *obj, uint16_t name, int *outModel);
+// Within model 0 only; DOBJ_BONE_ABSENT when it has no such bone.
+bool DObjGetRootModelBoneIndex(const DObj *obj, uint16_t name, uint8_t *outIndex);
+// The parent of a merged bone as an index within the bone's own model; -1
+// for a root bone or an index beyond the bones.
+int DObjGetParentBone(const DObj *obj, int index);
+enum { DOBJ_MAX_CHILD_BONES = 4 };
+// Merged indices of at most four children of the bone in its model, in order.
+int DObjGetChildBones(const DObj *obj, int index, int *out);
+void DObjGetModelBoneInfos(const DObj *obj, const XBoneInfo **out);    // one per merged bone
+// For a ragdoll that writes the bone's matrix itself: false for a bone
+// outside the object or one already set this frame, true for a bone outside
+// partBits (unchanged) or once claimed.
+bool DObjClaimBone(int bone, DObj *obj, const uint32_t *partBits);
+// Surfaces of the chosen LODs (lods[i] < 0: model i not drawn); partBits gets
+// their bones in merged numbering.
+int DObjGetLodSurfaceBits(const DObj *obj, uint32_t *partBits, const int *lods);
+// The base pose of the bones of mask in a caller's buffer of numBones
+// matrices, attached models on their tags; the mask must hold the bones they
+// hang from (DObjCompleteHierarchyBits).
+void DObjCalcBaseSkeleton(const DObj *obj, const uint32_t *mask, BoneMatrix *mats);
+// One bone's base-pose matrix; identity for a bone beyond the object's.
+void DObjGetBasePoseMatrix(BoneMatrix *out, const DObj *obj, int bone);
+void BoneMatrix_TransformPointInPlace(Vec3 *point, const BoneMatrix *mat);
+// Rows that take a model-space row vector into the bone's space.
+void BoneMatrix_ToInverseAxis(Matrix43 *axis, const BoneMatrix *mat);
 
 // The object's skeleton lock: a compare-exchange from 0 to 1 in a spin loop;
 // held while the skeleton memory is secured and computed, since renderer

@@ -6,9 +6,15 @@
 
 #include <string.h>
 
-void DObjSaveModelList(DObj *) {}
+void DObjSaveModelList(DObj *obj)
+{
+    DObjArchive(obj);
+}
 
-void DObjRebuildFromModelList(DObj *) {}
+void DObjRebuildFromModelList(DObj *obj)
+{
+    DObjUnarchive(obj);
+}
 
 void XAnim_ResetNameTable() {}
 

@@ -248,10 +248,68 @@ void DObj_SetWeight(BoneMatrix *mat)
     mat->transWeight = 2.0f / len2;
 }
 
+// Model-space matrices from local transforms, model by model: duplicates of
+// copyMask take their source's matrix (the pair list in order), then every
+// bone of work, lowest index first, is composed with the bone it hangs from.
+// A bone of control turns about merged bone 0's frame.
+void DObj_ComposeBones(const DObj *obj, BoneMatrix *mats, const uint32_t *copyMask, const uint32_t *work,
+                       const uint32_t *control)
+{
+    const uint8_t *duplicates = DObj_DuplicateBytes(obj);
+    const uint8_t *pair = duplicates ? duplicates + 16 : nullptr;
+    int base = 0;
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        int bones = DObj_ModelBones(model);
+        while (pair && pair[0] && pair[0] - 1 < base + bones)
+        {
+            if (DObj_BitSet(copyMask, pair[0] - 1))
+                mats[pair[0] - 1] = mats[pair[1] - 1];
+            pair += 2;
+        }
+        uint8_t attachment = DObj_Attachments(obj)[c];
+        for (int b = 0; b < bones; ++b)
+        {
+            int bone = base + b;
+            if (!DObj_BitSet(work, bone))
+                continue;
+            BoneMatrix *mat = &mats[bone];
+            bool root = b < model->numRootBones;
+            if (root && attachment == DOBJ_NO_ATTACHMENT)
+            {
+                DObj_SetWeight(mat);
+                continue;
+            }
+            const BoneMatrix &from = mats[root ? attachment : bone - model->parentList[b - model->numRootBones]];
+            if (control && DObj_BitSet(control, bone))
+            {
+                const Quat &r0 = mats[0].quat;
+                Quat conj = {-r0.x, -r0.y, -r0.z, r0.w};
+                Quat q;
+                DObj_QuatMul(r0, mat->quat, &q);
+                DObj_QuatMul(q, conj, &q);
+                DObj_QuatMul(q, from.quat, &mat->quat);
+            }
+            else
+                DObj_QuatMul(from.quat, mat->quat, &mat->quat);
+            Vec3 local = mat->trans;
+            if (!root && model->trans)
+            {
+                const float *t = &model->trans[XMODEL_TRANS_STRIDE * (b - model->numRootBones)];
+                local = {local.x + t[0], local.y + t[1], local.z + t[2]};
+            }
+            BoneMatrix_TransformPoint(&mat->trans, &from, local);
+            DObj_SetWeight(mat);
+        }
+        base += bones;
+    }
+}
+
 // Local transforms of the requested bones that nothing set this frame: the
 // model's own local rotation, no extra translation. The animation trees
 // write theirs here once they blend.
-void DObj_CalcLocalPose(DObj *obj, const uint32_t *partBits)
+void DObj_CalcLocalPose(const DObj *obj, BoneMatrix *mats, const uint32_t *partBits, uint32_t *set)
 {
     int base = 0;
     for (int c = 0; c < obj->numModels; ++c)
@@ -260,10 +318,10 @@ void DObj_CalcLocalPose(DObj *obj, const uint32_t *partBits)
         for (int b = 0; b < DObj_ModelBones(model); ++b)
         {
             int bone = base + b;
-            if (!DObj_BitSet(partBits, bone) || DObj_BitSet(obj->skel.partBits[DOBJ_SKEL_SET], bone))
+            if (!DObj_BitSet(partBits, bone) || DObj_BitSet(set, bone))
                 continue;
-            DObj_SetBit(obj->skel.partBits[DOBJ_SKEL_SET], bone);
-            BoneMatrix *mat = &obj->skel.mat[bone];
+            DObj_SetBit(set, bone);
+            BoneMatrix *mat = &mats[bone];
             mat->quat = {0, 0, 0, 1};
             if (b >= model->numRootBones && model->quats)
             {
@@ -522,18 +580,26 @@ void DObjSetLocalBone(const Vec3 *angles, DObj *obj, int bone, const uint32_t *p
 
 void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
 {
+    // The masks are worked on in copies and stored once: objects lie side by
+    // side in their pool, and workers posing neighbours would otherwise
+    // fight over the cache lines of each other's skeleton state.
     DObjSkeleton &skel = obj->skel;
-    if (!skel.mat)
+    BoneMatrix *mats = skel.mat;
+    if (!mats)
         return;
+    uint32_t set[DOBJ_PART_WORDS], control[DOBJ_PART_WORDS], calc[DOBJ_PART_WORDS];
+    memcpy(set, skel.partBits[DOBJ_SKEL_SET], sizeof(set));
+    memcpy(control, skel.partBits[DOBJ_SKEL_CONTROL], sizeof(control));
+    memcpy(calc, skel.partBits[DOBJ_SKEL_CALC], sizeof(calc));
     bool done = true;
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
     {
-        if (partBits[k] & ~skel.partBits[DOBJ_SKEL_CALC][k])
+        if (partBits[k] & ~calc[k])
             done = false;
     }
     if (done)
         return;
-    DObj_CalcLocalPose(obj, partBits);
+    DObj_CalcLocalPose(obj, mats, partBits, set);
     const uint8_t *duplicates = DObj_DuplicateBytes(obj);
     uint32_t work[DOBJ_PART_WORDS];
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
@@ -541,57 +607,12 @@ void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
         uint32_t dupMask = 0;
         if (duplicates)
             memcpy(&dupMask, duplicates + 4 * k, 4);
-        work[k] = partBits[k] & ~dupMask & ~skel.partBits[DOBJ_SKEL_CALC][k];
-        skel.partBits[DOBJ_SKEL_CALC][k] |= partBits[k];
+        work[k] = partBits[k] & ~dupMask & ~calc[k];
+        calc[k] |= partBits[k];
     }
-    const uint8_t *pair = duplicates ? duplicates + 16 : nullptr;
-    int base = 0;
-    for (int c = 0; c < obj->numModels; ++c)
-    {
-        const XModel *model = obj->models[c];
-        int bones = DObj_ModelBones(model);
-        while (pair && pair[0] && pair[0] - 1 < base + bones)
-        {
-            if (DObj_BitSet(partBits, pair[0] - 1))
-                skel.mat[pair[0] - 1] = skel.mat[pair[1] - 1];
-            pair += 2;
-        }
-        uint8_t attachment = DObj_Attachments(obj)[c];
-        for (int b = 0; b < bones; ++b)
-        {
-            int bone = base + b;
-            if (!DObj_BitSet(work, bone))
-                continue;
-            BoneMatrix *mat = &skel.mat[bone];
-            bool root = b < model->numRootBones;
-            if (root && attachment == DOBJ_NO_ATTACHMENT)
-            {
-                DObj_SetWeight(mat);
-                continue;
-            }
-            const BoneMatrix &from = skel.mat[root ? attachment : bone - model->parentList[b - model->numRootBones]];
-            if (DObj_BitSet(skel.partBits[DOBJ_SKEL_CONTROL], bone))
-            {
-                const Quat &r0 = skel.mat[0].quat;
-                Quat conj = {-r0.x, -r0.y, -r0.z, r0.w};
-                Quat q;
-                DObj_QuatMul(r0, mat->quat, &q);
-                DObj_QuatMul(q, conj, &q);
-                DObj_QuatMul(q, from.quat, &mat->quat);
-            }
-            else
-                DObj_QuatMul(from.quat, mat->quat, &mat->quat);
-            Vec3 local = mat->trans;
-            if (!root && model->trans)
-            {
-                const float *t = &model->trans[3 * (b - model->numRootBones)];
-                local = {local.x + t[0], local.y + t[1], local.z + t[2]};
-            }
-            BoneMatrix_TransformPoint(&mat->trans, &from, local);
-            DObj_SetWeight(mat);
-        }
-        base += bones;
-    }
+    memcpy(skel.partBits[DOBJ_SKEL_SET], set, sizeof(set));
+    memcpy(skel.partBits[DOBJ_SKEL_CALC], calc, sizeof(calc));
+    DObj_ComposeBones(obj, mats, partBits, work, control);
 }
 
 void DObjSelectLods(const Vec3 &viewOrigin, const DObjLodRamp *ramps, bool warm, const Vec3 &origin,
@@ -652,4 +673,337 @@ void DObjDumpInfo(const DObj *obj)
     else
         Com_Printf(CON_CHANNEL_ANIM, "\nNo part duplicates.\n");
     Com_Printf(CON_CHANNEL_ANIM, "\n");
+}
+
+// ---------------------------------------------------------------------------
+// Archive: while the asset zones reload, an object keeps only what rebuilds
+// it. Models are held by their records, which never move; the attachment
+// bones by name, since bone indexes may change with the models' content.
+
+namespace
+{
+struct DObjArchived
+{
+    XAnimTree *tree;
+    DObjModel *list;                // numModels entries from the script memory tree
+    uint16_t entnum;
+    uint8_t numModels;
+    uint8_t ownerClient;
+    uint8_t flags;
+    uint32_t hidePartBits[DOBJ_PART_WORDS];
+};
+static_assert(sizeof(DObjArchived) <= sizeof(DObj), "an archived object is kept in the object's place");
+
+const uint8_t dobj_keptFlags = DOBJ_FLAG_SERVER | DOBJ_FLAG_LOCAL_PLAYER;
+} // namespace
+
+void DObjArchive(DObj *obj)
+{
+    DObjArchived saved = {};
+    saved.tree = obj->tree;
+    saved.entnum = obj->entnum;
+    saved.numModels = obj->numModels;
+    saved.ownerClient = obj->ownerClient;
+    saved.flags = (uint8_t)(obj->flags & dobj_keptFlags);
+    memcpy(saved.hidePartBits, obj->hidePartBits, sizeof(saved.hidePartBits));
+    if (obj->numModels)
+    {
+        saved.list = (DObjModel *)MT_AllocBlock((int)sizeof(DObjModel) * obj->numModels, 0);
+        for (int c = 0; c < obj->numModels; ++c)
+        {
+            DObjModel &entry = saved.list[c];
+            entry.model = obj->models[c];
+            entry.ignoreCollision = (obj->ignoreCollision >> c) & 1;
+            entry.parentTag = 0;
+            uint8_t attachment = DObj_Attachments(obj)[c];
+            if (attachment == DOBJ_NO_ATTACHMENT)
+                continue;
+            for (int m = 0, base = 0; m < c; base += DObj_ModelBones(obj->models[m]), ++m)
+            {
+                const XModel *model = obj->models[m];
+                if (attachment < base + DObj_ModelBones(model))
+                {
+                    entry.parentTag = model->boneNames[attachment - base];
+                    break;
+                }
+            }
+            if (entry.parentTag)
+                Scr_AddRefToStringId(entry.parentTag, 0);
+        }
+    }
+    DObjFree(obj);
+    memset(obj, 0, sizeof(*obj));
+    memcpy((void *)obj, &saved, sizeof(saved));
+}
+
+void DObjUnarchive(DObj *obj)
+{
+    DObjArchived saved;
+    memcpy(&saved, (const void *)obj, sizeof(saved));
+    DObjModel list[DOBJ_MAX_SUBMODELS] = {};
+    int count = saved.list && saved.numModels <= DOBJ_MAX_SUBMODELS ? saved.numModels : 0;
+    if (saved.list)
+    {
+        memcpy(list, saved.list, sizeof(DObjModel) * count);
+        MT_Free(saved.list, (int)sizeof(DObjModel) * saved.numModels, 0);
+    }
+    DObjCreate(obj, saved.tree, list, count, saved.entnum);
+    for (int c = 0; c < count; ++c)
+        if (list[c].parentTag)
+            Scr_ReleaseString(list[c].parentTag, 0);
+    obj->flags = (uint8_t)((obj->flags & ~dobj_keptFlags) | saved.flags);
+    obj->ownerClient = saved.ownerClient;
+    memcpy(obj->hidePartBits, saved.hidePartBits, sizeof(obj->hidePartBits));
+}
+
+// ---------------------------------------------------------------------------
+// More bone queries.
+
+namespace
+{
+// The model holding merged bone index, and the bone's index in it; -1 when
+// the index is beyond the object's bones.
+int DObj_ModelOfBone(const DObj *obj, int index, int *local)
+{
+    if (index < 0)
+        return -1;
+    int base = 0;
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        int bones = DObj_ModelBones(obj->models[c]);
+        if (index < base + bones)
+        {
+            *local = index - base;
+            return c;
+        }
+        base += bones;
+    }
+    return -1;
+}
+} // namespace
+
+bool DObjGetModelBoneIndex(const DObj *obj, const char *modelName, uint16_t name, uint8_t *cache)
+{
+    if (*cache == DOBJ_BONE_ABSENT)
+        return false;
+    int local;
+    int c = *cache < obj->numBones ? DObj_ModelOfBone(obj, *cache, &local) : -1;
+    if (c >= 0 && obj->models[c]->boneNames[local] == name && !I_stricmp(obj->models[c]->name, modelName))
+        return true;
+    int base = 0;
+    for (c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        if (model && !I_stricmp(model->name, modelName))
+        {
+            for (int b = 0; b < model->numBones; ++b)
+            {
+                if (model->boneNames[b] == name)
+                {
+                    *cache = (uint8_t)(base + b);
+                    return true;
+                }
+            }
+        }
+        base += DObj_ModelBones(model);
+    }
+    *cache = DOBJ_BONE_ABSENT;
+    return false;
+}
+
+bool DObjFindModelForBone(const DObj *obj, uint16_t name, int *outModel)
+{
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        for (int b = 0; b < DObj_ModelBones(model); ++b)
+        {
+            if (model->boneNames[b] == name)
+            {
+                *outModel = c;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool DObjGetRootModelBoneIndex(const DObj *obj, uint16_t name, uint8_t *outIndex)
+{
+    const XModel *model = obj->numModels ? obj->models[0] : nullptr;
+    for (int b = 0; b < DObj_ModelBones(model); ++b)
+    {
+        if (model->boneNames[b] == name)
+        {
+            *outIndex = (uint8_t)b;
+            return true;
+        }
+    }
+    *outIndex = DOBJ_BONE_ABSENT;
+    return false;
+}
+
+int DObjGetParentBone(const DObj *obj, int index)
+{
+    int local;
+    int c = DObj_ModelOfBone(obj, index, &local);
+    if (c < 0)
+        return -1;
+    const XModel *model = obj->models[c];
+    if (local < model->numRootBones)
+        return -1;
+    return local - model->parentList[local - model->numRootBones];
+}
+
+int DObjGetChildBones(const DObj *obj, int index, int *out)
+{
+    int local;
+    int c = DObj_ModelOfBone(obj, index, &local);
+    if (c < 0)
+        return 0;
+    const XModel *model = obj->models[c];
+    int base = index - local;
+    int count = 0;
+    for (int b = model->numRootBones; b < model->numBones && count < DOBJ_MAX_CHILD_BONES; ++b)
+    {
+        if (b - model->parentList[b - model->numRootBones] == local)
+            out[count++] = base + b;
+    }
+    return count;
+}
+
+void DObjGetModelBoneInfos(const DObj *obj, const XBoneInfo **out)
+{
+    int bone = 0;
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        for (int b = 0; b < DObj_ModelBones(model); ++b)
+            out[bone++] = &model->boneInfo[b];
+    }
+}
+
+bool DObjClaimBone(int bone, DObj *obj, const uint32_t *partBits)
+{
+    if (bone < 0 || bone >= obj->numBones)
+        return false;
+    if (!DObj_BitSet(partBits, bone))
+        return true;
+    if (DObj_BitSet(obj->skel.partBits[DOBJ_SKEL_SET], bone))
+        return false;
+    DObj_SetBit(obj->skel.partBits[DOBJ_SKEL_SET], bone);
+    DObj_SetBit(obj->skel.partBits[DOBJ_SKEL_CALC], bone);
+    return true;
+}
+
+int DObjGetLodSurfaceBits(const DObj *obj, uint32_t *partBits, const int *lods)
+{
+    memset(partBits, 0, sizeof(uint32_t) * DOBJ_PART_WORDS);
+    int surfaces = 0;
+    int base = 0;
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        int bones = DObj_ModelBones(model);
+        if (model && lods[c] >= 0 && lods[c] < XMODEL_MAX_LODS)
+        {
+            const XModelLodInfo &lod = model->lodInfo[lods[c]];
+            surfaces += lod.numsurfs;
+            if (c == 0)
+            {
+                memcpy(partBits, lod.partBits, sizeof(lod.partBits));
+                base += bones;
+                continue;
+            }
+            // The model's bone b is merged bone base + b: its bit moves down
+            // the mask by base places.
+            for (int b = 0; b < bones && base + b < DOBJ_MAX_PARTS; ++b)
+                if (DObj_BitSet(lod.partBits, b))
+                    DObj_SetBit(partBits, base + b);
+        }
+        base += bones;
+    }
+    return surfaces;
+}
+
+// ---------------------------------------------------------------------------
+// Base poses of merged objects.
+
+void DObjCalcBaseSkeleton(const DObj *obj, const uint32_t *mask, BoneMatrix *mats)
+{
+    int base = 0;
+    for (int c = 0; c < obj->numModels; ++c)
+    {
+        const XModel *model = obj->models[c];
+        for (int b = 0; b < DObj_ModelBones(model); ++b)
+        {
+            BoneMatrix *mat = &mats[base + b];
+            mat->quat = {0, 0, 0, 1};
+            if (b >= model->numRootBones && model->quats && DObj_BitSet(mask, base + b))
+            {
+                const int16_t *q = &model->quats[4 * (b - model->numRootBones)];
+                mat->quat = {q[0] / 32767.0f, q[1] / 32767.0f, q[2] / 32767.0f, q[3] / 32767.0f};
+            }
+            mat->trans = {0, 0, 0};
+            mat->transWeight = 0.0f;
+        }
+        base += DObj_ModelBones(model);
+    }
+    const uint8_t *duplicates = DObj_DuplicateBytes(obj);
+    uint32_t work[DOBJ_PART_WORDS];
+    for (int k = 0; k < DOBJ_PART_WORDS; ++k)
+    {
+        uint32_t dupMask = 0;
+        if (duplicates)
+            memcpy(&dupMask, duplicates + 4 * k, 4);
+        work[k] = mask[k] & ~dupMask;
+    }
+    DObj_ComposeBones(obj, mats, mask, work, nullptr);
+}
+
+void DObjGetBasePoseMatrix(BoneMatrix *out, const DObj *obj, int bone)
+{
+    *out = {{0, 0, 0, 1}, {0, 0, 0}, 2.0f};
+    int local;
+    int c = DObj_ModelOfBone(obj, bone, &local);
+    if (c < 0)
+        return;
+    if (c == 0)
+    {
+        // The default model has no base pose: its one bone stays at the origin.
+        if (obj->models[0]->baseMat)
+            *out = obj->models[0]->baseMat[local];
+        return;
+    }
+    uint32_t mask[DOBJ_PART_WORDS];
+    DObjGetHierarchyBits(obj, bone, mask);
+    BoneMatrix mats[DOBJ_MAX_PARTS];
+    DObjCalcBaseSkeleton(obj, mask, mats);
+    *out = mats[bone];
+}
+
+void BoneMatrix_TransformPointInPlace(Vec3 *point, const BoneMatrix *mat)
+{
+    Vec3 in = *point;
+    BoneMatrix_TransformPoint(point, mat, in);
+}
+
+void BoneMatrix_ToInverseAxis(Matrix43 *axis, const BoneMatrix *mat)
+{
+    // Column j of the three rows is the bone's axis j in model space, so a
+    // model-space row vector times them, plus the origin row, lands in the
+    // bone's space.
+    const Quat &q = mat->quat;
+    float s = mat->transWeight;
+    float r[3][3] = {
+        {1 - s * (q.y * q.y + q.z * q.z), s * (q.x * q.y - q.w * q.z), s * (q.x * q.z + q.w * q.y)},
+        {s * (q.x * q.y + q.w * q.z), 1 - s * (q.x * q.x + q.z * q.z), s * (q.y * q.z - q.w * q.x)},
+        {s * (q.x * q.z - q.w * q.y), s * (q.y * q.z + q.w * q.x), 1 - s * (q.x * q.x + q.y * q.y)},
+    };
+    const Vec3 &t = mat->trans;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            (*axis)[i][j] = r[i][j];
+    for (int j = 0; j < 3; ++j)
+        (*axis)[3][j] = -(t.x * r[0][j] + t.y * r[1][j] + t.z * r[2][j]);
 }

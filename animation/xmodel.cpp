@@ -81,7 +81,7 @@ void XModelCalcBasePose(XModelParts *parts)
         BoneMatrix_SetWeight(mat);
         float m[3][3];
         XModel_QuatMatrix(pq, p->transWeight, m);
-        const float *t = &parts->trans[3 * i];
+        const float *t = &parts->trans[XMODEL_TRANS_STRIDE * i];
         for (int k = 0; k < 3; ++k)
             mat->trans[k] = p->trans[k] + m[k][0] * t[0] + m[k][1] * t[1] + m[k][2] * t[2];
     }
@@ -230,4 +230,90 @@ int XModelReleaseSurfaceBuffers(XModel *model)
 void XModelUnload(XModel *model)
 {
     XModelReleaseSurfaceBuffers(model);
+}
+
+namespace
+{
+// A surface tree is laid out parents before children, its leaves name
+// triangles of the surface.
+bool XModel_TreeIsWellFormed(const XSurfaceCollisionTree *tree, int triCount)
+{
+    if (!tree->nodeCount || !tree->nodes || (tree->leafCount && !tree->leafs))
+        return false;
+    for (uint32_t i = 0; i < tree->nodeCount; ++i)
+    {
+        const XSurfaceCollisionNode &node = tree->nodes[i];
+        uint32_t begin = node.childBeginIndex;
+        if (node.childCount < 0x8000)
+        {
+            if (node.childCount && (begin <= i || begin + node.childCount > tree->nodeCount))
+                return false;
+        }
+        else if (begin + (node.childCount - 0x8000u) > tree->leafCount)
+            return false;
+    }
+    for (uint32_t i = 0; i < tree->leafCount; ++i)
+    {
+        int first = tree->leafs[i] & 0x7fff;
+        int last = tree->leafs[i] & 0x8000 ? first + 1 : first;
+        if (last >= triCount)
+            return false;
+    }
+    return true;
+}
+
+bool XModel_SurfaceIsWellFormed(const XSurface *surf)
+{
+    if ((surf->vertCount && !surf->verts) || (surf->triCount && !surf->triIndices) ||
+        (surf->vertListCount && !surf->vertList))
+        return false;
+    for (int i = 0; i < 3 * surf->triCount; ++i)
+        if (surf->triIndices[i] >= surf->vertCount)
+            return false;
+    for (uint32_t i = 0; i < surf->vertListCount; ++i)
+    {
+        const XRigidVertList &list = surf->vertList[i];
+        if (list.triOffset + list.triCount > surf->triCount)
+            return false;
+        if (list.collisionTree && !XModel_TreeIsWellFormed(list.collisionTree, surf->triCount))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+bool XModelIsWellFormed(const XModel *model)
+{
+    int bones = model->numBones, roots = model->numRootBones;
+    if (roots > bones || bones > XMODEL_MAX_BONES)
+        return false;
+    if (bones && (!model->boneNames || !model->partClassification || !model->baseMat || !model->boneInfo))
+        return false;
+    if (bones > roots && !model->parentList)
+        return false;
+    for (int i = 0; i < bones - roots; ++i)
+    {
+        // The parent stands parentList[i] bones back, and before the bone.
+        if (model->parentList[i] == 0 || model->parentList[i] > roots + i)
+            return false;
+    }
+    if (model->numsurfs && (!model->surfs || !model->materialHandles))
+        return false;
+    for (int s = 0; s < model->numsurfs; ++s)
+        if (!XModel_SurfaceIsWellFormed(&model->surfs[s]))
+            return false;
+    if (model->numLods < 0 || model->numLods > XMODEL_MAX_LODS)
+        return false;
+    for (const XModelLodInfo &lod : model->lodInfo)
+        if (lod.surfIndex + lod.numsurfs > model->numsurfs)
+            return false;
+    if (model->numCollSurfs < 0 || (model->numCollSurfs && !model->collSurfs))
+        return false;
+    for (int i = 0; i < model->numCollSurfs; ++i)
+    {
+        const XModelCollSurf &coll = model->collSurfs[i];
+        if (coll.numTris < 0 || (coll.numTris && !coll.tris) || coll.boneIdx < 0 || coll.boneIdx >= bones)
+            return false;
+    }
+    return true;
 }

@@ -176,7 +176,7 @@ XModelParts *XModelPartsLoadFile(const char *name, XModel *model, XModelAllocFn 
     if (m)
     {
         parts->quats = (int16_t *)XModel_Alloc(alloc, 8 * m, usage);
-        parts->trans = (float *)XModel_Alloc(alloc, 12 * m, usage);
+        parts->trans = (float *)XModel_Alloc(alloc, 4 * XMODEL_TRANS_STRIDE * m, usage);
     }
     parts->partClassification = (uint8_t *)XModel_Alloc(alloc, total ? total : 1, usage);
 
@@ -186,8 +186,10 @@ XModelParts *XModelPartsLoadFile(const char *name, XModel *model, XModelAllocFn 
         XModelReader_Init(&bone, boneRecords + 25 * i, 25);
         int parent = XModelReader_U8(&bone);
         parts->parentList[i] = (uint8_t)(r + i - parent);
+        float *t = &parts->trans[XMODEL_TRANS_STRIDE * i];
         for (int k = 0; k < 3; ++k)
-            parts->trans[3 * i + k] = XModelReader_F32(&bone);
+            t[k] = XModelReader_F32(&bone);
+        t[3] = 0.0f;
         int16_t stored[3];
         for (int k = 0; k < 3; ++k)
             stored[k] = (int16_t)XModelReader_U16(&bone);
@@ -200,7 +202,7 @@ XModelParts *XModelPartsLoadFile(const char *name, XModel *model, XModelAllocFn 
 
     XModelCalcBasePose(parts);
     if (!keepTranslations && m)
-        memset(parts->trans, 0, (size_t)(12 * m));
+        memset(parts->trans, 0, (size_t)(4 * XMODEL_TRANS_STRIDE * m));
     return parts;
 }
 

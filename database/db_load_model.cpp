@@ -1,8 +1,11 @@
 // Layouts of animations ("xanim") and models ("xmodel"): the records below
-// them, their counts and alignments, and the mark walkers. The meaning of the
-// plain fields belongs to the animation and model code; these records only
-// name what the stream needs.
+// them, their counts and alignments, and the mark walkers. A model is walked
+// as the model code's own record, which zones fill in place; the animation
+// record here only names what the stream needs.
 #include "database/db_layout.h"
+
+#include "animation/animation.h"
+#include "database/db_stream.h"
 
 namespace
 {
@@ -46,7 +49,7 @@ struct XAnimDeltas
 };
 static_assert(sizeof(XAnimDeltas) == 8, "XAnimDeltas layout");
 
-struct XAnim
+struct XAnimRecord
 {
     const char *name;
     uint16_t dataByteCount;         // 4
@@ -73,10 +76,10 @@ struct XAnim
     XAnimNotetrack *notetracks;     // 80
     XAnimDeltas *deltas;            // 84
 };
-static_assert(sizeof(XAnim) == 88, "XAnim layout");
+static_assert(sizeof(XAnimRecord) == 88, "XAnimRecord layout");
 
 // Bytes of one frame index of the animation being walked.
-uint32_t XAnimIndexSize(const XAnim *anim)
+uint32_t XAnimIndexSize(const XAnimRecord *anim)
 {
     return anim->frameCount < 256 ? 1 : 2;
 }
@@ -115,7 +118,7 @@ void Load_XAnimDeltaRot(XAnimDeltaHead *head, uint32_t indexSize)
 
 void Load_XAnim(void *record)
 {
-    XAnim *anim = (XAnim *)record;
+    XAnimRecord *anim = (XAnimRecord *)record;
     uint32_t indexSize = XAnimIndexSize(anim);
     DB_LoadXString(&anim->name);
     if (uint16_t *names = (uint16_t *)DB_LoadInline(&anim->boneNames, anim->boneCount, 2, 2, nullptr))
@@ -141,48 +144,9 @@ void Load_XAnim(void *record)
 }
 
 // ---- Models ----
-
-struct XModelSurfBlockData
-{
-    uint8_t plain[24];
-    int32_t vertCount;              // 24
-    void *verts;                    // 28: 16-byte elements
-    int32_t triCount;               // 32
-    uint16_t *tris;                 // 36
-};
-static_assert(sizeof(XModelSurfBlockData) == 40, "XModelSurfBlockData layout");
-
-struct XModelSurfBlock
-{
-    uint8_t plain[8];
-    XModelSurfBlockData *data;      // 8
-};
-static_assert(sizeof(XModelSurfBlock) == 12, "XModelSurfBlock layout");
-
-struct XModelSurf
-{
-    uint8_t plain0[2];
-    uint16_t vertCount;             // 2
-    uint16_t vertListCount;         // 4: 6-byte elements at 12
-    uint8_t plain6[6];
-    void *vertList;                 // 12
-    int16_t weightCounts[4];        // 16, 18, 20, 22
-    int16_t *weights;               // 24
-    void *verts;                    // 28: 32-byte elements
-    uint8_t plain32[4];
-    int32_t blockCount;             // 36
-    XModelSurfBlock *blocks;        // 40
-    uint8_t plain44[20];
-};
-static_assert(sizeof(XModelSurf) == 64, "XModelSurf layout");
-
-struct XModelCollVolume
-{
-    void *planes;                   // 48-byte elements
-    int32_t planeCount;             // 4
-    uint8_t plain[36];
-};
-static_assert(sizeof(XModelCollVolume) == 44, "XModelCollVolume layout");
+// The model record and its surfaces, collision surfaces and surface trees
+// are the model code's own (zones load them in place); only the two
+// physics shape sets below are described here.
 
 struct XModelShapeData
 {
@@ -215,65 +179,39 @@ struct XModelShapeSet
 };
 static_assert(sizeof(XModelShapeSet) == 20, "XModelShapeSet layout");
 
-struct XModel
-{
-    const char *name;
-    uint8_t boneCount;              // 4: B
-    uint8_t rootBoneCount;          // 5: R
-    uint8_t surfCount;              // 6: S
-    uint8_t plain7;
-    uint16_t *boneNames;            // 8
-    uint8_t *parents;               // 12: B - R
-    void *quats;                    // 16: B - R, 8 bytes each
-    void *trans;                    // 20: B - R, 16 bytes each
-    uint8_t *partClassification;    // 24: B
-    void *baseMats;                 // 28: B, 32 bytes each
-    XModelSurf *surfs;              // 32
-    void **materials;               // 36
-    uint8_t plain40[112];
-    XModelCollVolume *collVolumes;  // 152
-    int32_t collVolumeCount;        // 156
-    uint8_t plain160[4];
-    void *boneInfo;                 // 164: B, 40 bytes each
-    uint8_t plain168[44];
-    void *physPreset;               // 212
-    XModelShapeSet *shapeSets[2];   // 216, 220
-    void *physConstraints;          // 224
-};
-static_assert(sizeof(XModel) == 228, "XModel layout");
-
 // Records that stream references may name.
-struct XModelBoneName
+struct XModelBoneNameRecord
 {
     uint16_t id;
 };
-DB_DEFINE_RECORD_KIND(XModelBoneName);
-DB_DEFINE_RECORD_KIND(XModelSurfBlock);
-DB_DEFINE_RECORD_KIND(XModelSurfBlockData);
+DB_DEFINE_RECORD_KIND(XModelBoneNameRecord);
+DB_DEFINE_RECORD_KIND(XRigidVertList);
+DB_DEFINE_RECORD_KIND(XSurfaceCollisionTree);
 DB_DEFINE_RECORD_KIND(XModelShapeData);
 DB_DEFINE_RECORD_KIND(XModelShapeSet);
 
-void Load_XModelSurfBlockData(XModelSurfBlockData *data)
+void Load_XSurfaceCollisionTree(XSurfaceCollisionTree *tree)
 {
-    DB_LoadInline(&data->verts, data->vertCount, 16, 16, nullptr);
-    DB_LoadInline(&data->tris, data->triCount, 2, 2, nullptr);
+    // The stream's counts are signed.
+    DB_LoadInline(&tree->nodes, (int32_t)tree->nodeCount, sizeof(XSurfaceCollisionNode), 16, nullptr);
+    DB_LoadInline(&tree->leafs, (int32_t)tree->leafCount, 2, 2, nullptr);
 }
 
-void Load_XModelSurf(XModelSurf *surf)
+void Load_XSurface(XSurface *surf)
 {
-    // The four weight counts are signed; their weighted sum is the element count.
-    int64_t weights = 7 * (int64_t)surf->weightCounts[3] + 5 * (int64_t)surf->weightCounts[2] +
-                      3 * (int64_t)surf->weightCounts[1] + (int64_t)surf->weightCounts[0];
-    DB_LoadShared(&surf->weights, weights, 2, 2, nullptr);
-    DB_LoadShared(&surf->verts, surf->vertCount, 32, 16, nullptr);
-    if (XModelSurfBlock *blocks = (XModelSurfBlock *)DB_LoadShared(&surf->blocks, surf->blockCount,
-                                                                   sizeof(XModelSurfBlock), 4,
-                                                                   &db_kindXModelSurfBlock))
-        for (int32_t i = 0; i < surf->blockCount; ++i)
-            if (XModelSurfBlockData *data = (XModelSurfBlockData *)DB_LoadShared(
-                    &blocks[i].data, 1, sizeof(XModelSurfBlockData), 4, &db_kindXModelSurfBlockData))
-                Load_XModelSurfBlockData(data);
-    DB_LoadShared(&surf->vertList, surf->vertListCount, 6, 16, nullptr);
+    // The four blend counts are signed; their weighted sum is the entry count.
+    int64_t blend = 7 * (int64_t)surf->blendCounts[3] + 5 * (int64_t)surf->blendCounts[2] +
+                    3 * (int64_t)surf->blendCounts[1] + (int64_t)surf->blendCounts[0];
+    DB_LoadShared(&surf->blendVerts, blend, 2, 2, nullptr);
+    DB_LoadShared(&surf->verts, surf->vertCount, XSURFACE_VERTEX_SIZE, 16, nullptr);
+    int32_t listCount = (int32_t)surf->vertListCount;
+    if (XRigidVertList *lists = (XRigidVertList *)DB_LoadShared(&surf->vertList, listCount, sizeof(XRigidVertList),
+                                                                4, &db_kindXRigidVertList))
+        for (int32_t i = 0; i < listCount; ++i)
+            if (XSurfaceCollisionTree *tree = (XSurfaceCollisionTree *)DB_LoadShared(
+                    &lists[i].collisionTree, 1, sizeof(XSurfaceCollisionTree), 4, &db_kindXSurfaceCollisionTree))
+                Load_XSurfaceCollisionTree(tree);
+    DB_LoadShared(&surf->triIndices, surf->triCount, 6, 16, nullptr);
 }
 
 void Load_XModelShapeData(XModelShapeData *data)
@@ -287,7 +225,8 @@ void Load_XModelShapeData(XModelShapeData *data)
     DB_LoadShared(&data->faceInfo, data->faceCount, 20, 4, nullptr);
 }
 
-void Load_XModelShapeSetPtr(XModelShapeSet **field)
+// A model's two collision maps, held by the model record as untyped links.
+void Load_XModelShapeSetPtr(void **field)
 {
     XModelShapeSet *set = (XModelShapeSet *)DB_LoadShared(field, 1, sizeof(XModelShapeSet), 4,
                                                           &db_kindXModelShapeSet);
@@ -304,34 +243,37 @@ void Load_XModelShapeSetPtr(XModelShapeSet **field)
 void Load_XModel(void *record)
 {
     XModel *model = (XModel *)record;
-    int64_t bones = model->boneCount;
-    int64_t animated = (int64_t)model->boneCount - model->rootBoneCount;
+    int64_t bones = model->numBones;
+    int64_t animated = (int64_t)model->numBones - model->numRootBones;
     DB_LoadXString(&model->name);
-    if (uint16_t *names = (uint16_t *)DB_LoadShared(&model->boneNames, bones, 2, 2, &db_kindXModelBoneName))
+    if (uint16_t *names = (uint16_t *)DB_LoadShared(&model->boneNames, bones, sizeof(XModelBoneName), 2,
+                                                    &db_kindXModelBoneNameRecord))
         DB_RemapScriptStringArray(names, bones);
-    DB_LoadShared(&model->parents, animated, 1, 1, nullptr);
+    DB_LoadShared(&model->parentList, animated, 1, 1, nullptr);
     DB_LoadShared(&model->quats, animated, 8, 2, nullptr);
-    DB_LoadShared(&model->trans, animated, 16, 4, nullptr);
+    DB_LoadShared(&model->trans, animated, 4 * XMODEL_TRANS_STRIDE, 4, nullptr);
     DB_LoadShared(&model->partClassification, bones, 1, 1, nullptr);
-    DB_LoadShared(&model->baseMats, bones, 32, 4, nullptr);
-    if (XModelSurf *surfs = (XModelSurf *)DB_LoadInline(&model->surfs, model->surfCount, sizeof(XModelSurf), 4,
-                                                        nullptr))
-        for (int i = 0; i < model->surfCount; ++i)
-            Load_XModelSurf(&surfs[i]);
-    if (void **materials = (void **)DB_LoadInline(&model->materials, model->surfCount, 4, 4, nullptr))
-        Load_MaterialPtrArray(materials, model->surfCount);
-    if (XModelCollVolume *volumes = (XModelCollVolume *)DB_LoadInline(
-            &model->collVolumes, model->collVolumeCount, sizeof(XModelCollVolume), 4, nullptr))
-        for (int32_t i = 0; i < model->collVolumeCount; ++i)
-            DB_LoadInline(&volumes[i].planes, volumes[i].planeCount, 48, 4, nullptr);
-    DB_LoadInline(&model->boneInfo, bones, 40, 4, nullptr);
+    DB_LoadShared(&model->baseMat, bones, sizeof(BoneMatrix), 4, nullptr);
+    if (XSurface *surfs = (XSurface *)DB_LoadInline(&model->surfs, model->numsurfs, sizeof(XSurface), 4, nullptr))
+        for (int i = 0; i < model->numsurfs; ++i)
+            Load_XSurface(&surfs[i]);
+    if (void **materials = (void **)DB_LoadInline(&model->materialHandles, model->numsurfs, 4, 4, nullptr))
+        Load_MaterialPtrArray(materials, model->numsurfs);
+    if (XModelCollSurf *colls = (XModelCollSurf *)DB_LoadInline(&model->collSurfs, model->numCollSurfs,
+                                                                sizeof(XModelCollSurf), 4, nullptr))
+        for (int32_t i = 0; i < model->numCollSurfs; ++i)
+            DB_LoadInline(&colls[i].tris, colls[i].numTris, sizeof(XModelCollTri), 4, nullptr);
+    DB_LoadInline(&model->boneInfo, bones, sizeof(XBoneInfo), 4, nullptr);
     DB_LoadAssetPtrOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
-    Load_XModelShapeSetPtr(&model->shapeSets[0]);
-    Load_XModelShapeSetPtr(&model->shapeSets[1]);
+    Load_XModelShapeSetPtr(&model->physCollmap);
+    Load_XModelShapeSetPtr(&model->collmap);
     DB_LoadAssetPtrOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
+    // The model code indexes these arrays by the record's own numbers.
+    if (!XModelIsWellFormed(model))
+        DB_ZoneCorrupt();
 }
 
-const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnim), Load_XAnim, nullptr, false, nullptr};
+const DbAssetLayout db_layoutXAnim = {ASSET_TYPE_XANIM, sizeof(XAnimRecord), Load_XAnim, nullptr, false, nullptr};
 const DbAssetLayout db_layoutXModel = {ASSET_TYPE_XMODEL, sizeof(XModel), Load_XModel, nullptr, false, nullptr};
 } // namespace
 
@@ -354,7 +296,7 @@ void Load_XModelPtr(void **field)
 
 void Mark_XAnim(void *header)
 {
-    const XAnim *anim = (const XAnim *)header;
+    const XAnimRecord *anim = (const XAnimRecord *)header;
     if (anim->boneNames)
         DB_MarkScriptStrings(anim->boneNames, anim->boneCount);
     if (anim->notetracks)
@@ -366,9 +308,9 @@ void Mark_XModel(void *header)
 {
     const XModel *model = (const XModel *)header;
     if (model->boneNames)
-        DB_MarkScriptStrings(model->boneNames, model->boneCount);
-    if (model->materials)
-        Mark_MaterialPtrArray(model->materials, model->surfCount);
+        DB_MarkScriptStrings(model->boneNames, model->numBones);
+    if (model->materialHandles)
+        Mark_MaterialPtrArray((void *const *)model->materialHandles, model->numsurfs);
     DB_MarkAssetRef(ASSET_TYPE_PHYSPRESET, model->physPreset);
     DB_MarkAssetRef(ASSET_TYPE_PHYSCONSTRAINTS, model->physConstraints);
 }

@@ -54,7 +54,7 @@ struct ModelStore
             int16_t q[4];
             XModelReadQuat(stored, q);
             quats.back().insert(quats.back().end(), q, q + 4);
-            floats.back().insert(floats.back().end(), {b.trans.x, b.trans.y, b.trans.z});
+            floats.back().insert(floats.back().end(), {b.trans.x, b.trans.y, b.trans.z, 0.0f});
         }
         mats.emplace_back(bones.size());
         parts.push_back({(uint8_t)bones.size(), (uint8_t)roots, names.back().data(), parents.data(),

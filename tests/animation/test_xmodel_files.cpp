@@ -152,7 +152,7 @@ TEST_F(ModelFileTest, SkeletonKeepsTranslationsOnlyWhenAsked)
     XModel *model = Load("full");
     ASSERT_FALSE(XModelBad(model));
     EXPECT_EQ(model->trans[0], 0.0f);
-    EXPECT_EQ(model->trans[5], 0.0f);
+    EXPECT_EQ(model->trans[XMODEL_TRANS_STRIDE + 1], 0.0f);
     EXPECT_FLOAT_EQ(model->baseMat[1].trans.z, 3.0f);   // the base pose keeps them
 }
 

@@ -142,7 +142,7 @@ TEST_F(ModelLayoutTest, ModelRebuildsEveryField)
     EXPECT_EQ(Field<uint8_t>(model, 5), 1);
     EXPECT_EQ(Field<uint8_t>(model, 6), 2);
     EXPECT_EQ(Field<uint16_t>(Ptr(model, 8), 4), knee);
-    EXPECT_TRUE(Same(Ptr(model, 12), {0, 1}));
+    EXPECT_TRUE(Same(Ptr(model, 12), {1, 1}));
     EXPECT_TRUE(Same(Ptr(model, 16), Pattern(16, 10)));
     EXPECT_EQ(At(4, Ptr(model, 16)) % 2, 0);
     EXPECT_TRUE(Same(Ptr(model, 20), Pattern(32, 11)));
@@ -157,10 +157,10 @@ TEST_F(ModelLayoutTest, ModelRebuildsEveryField)
     EXPECT_TRUE(Same(Ptr(surfs, 28), Pattern(64, 15)));
     EXPECT_EQ(At(4, Ptr(surfs, 28)) % 16, 0);
     const uint8_t *blockData = Ptr(Ptr(surfs, 40), 8);
-    EXPECT_TRUE(Same(Ptr(blockData, 28), Pattern(32, 17)));
+    EXPECT_TRUE(Same(Ptr(blockData, 28), SampleTreeNodes()));
     EXPECT_EQ(At(4, Ptr(blockData, 28)) % 16, 0);
-    EXPECT_EQ(Field<uint16_t>(Ptr(blockData, 36), 4), 2);
-    EXPECT_TRUE(Same(Ptr(surfs, 12), Pattern(12, 16)));
+    EXPECT_EQ(Field<uint16_t>(Ptr(blockData, 36), 4), 0x8000);
+    EXPECT_TRUE(Same(Ptr(surfs, 12), SampleTriangles()));
     EXPECT_EQ(At(4, Ptr(surfs, 12)) % 16, 0);
     for (uint32_t off : {12u, 24u, 28u, 40u})
         EXPECT_EQ(Ptr(surfs + 64, off), nullptr) << off;
@@ -225,6 +225,7 @@ TEST_F(ModelLayoutTest, SharedReferencesMustNameARecordOfTheirKind)
     model.name = "shapes";
     model.surfs.resize(1);
     model.surfs[0].blocks.resize(1);
+    model.surfs[0].blocks[0].hasData = false;
     model.materials.resize(1);
     model.shapeSets[0].present = true;
     model.shapeSets[0].shapes.resize(1);

@@ -47,6 +47,25 @@ inline ZwTechSetDesc SampleTechSet(const char *name)
     return set;
 }
 
+// Two triangles over the sample surface's two vertices.
+inline std::vector<uint8_t> SampleTriangles()
+{
+    return {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0};
+}
+
+// A two-node surface tree: the root holds node 1, which holds the three
+// leaves.
+inline std::vector<uint8_t> SampleTreeNodes()
+{
+    std::vector<uint8_t> bytes;
+    for (uint16_t v : {0, 0, 0, 100, 100, 100, 1, 1, 0, 0, 0, 100, 100, 100, 0, 0x8003})
+    {
+        bytes.push_back((uint8_t)v);
+        bytes.push_back((uint8_t)(v >> 8));
+    }
+    return bytes;
+}
+
 // Every layout of these asset kinds in one zone: an animation, a material
 // with its technique set and images (one by alias slot, one special), a
 // model using that material twice, a loaded sound and an alias list with a
@@ -111,7 +130,7 @@ inline void AddModelSoundAssets(ZwZone *zone)
     model.name = "test_model";
     model.boneNames = {"tag_origin", "j_hip", "j_knee"};
     model.rootBoneCount = 1;
-    model.parents = {0, 1};
+    model.parents = {1, 1};
     model.quats = Pattern(16, 10);
     model.trans = Pattern(32, 11);
     model.partClassification = Pattern(3, 12);
@@ -123,10 +142,10 @@ inline void AddModelSoundAssets(ZwZone *zone)
     surf.weightCounts[1] = -1;
     surf.weights = {1, 2};
     surf.verts = Pattern(64, 15);
-    surf.vertList = Pattern(12, 16);
+    surf.vertList = SampleTriangles();
     surf.blocks.resize(1);
-    surf.blocks[0].verts = Pattern(32, 17);
-    surf.blocks[0].tris = {0, 1, 2};
+    surf.blocks[0].verts = SampleTreeNodes();
+    surf.blocks[0].tris = {0, 1, 0x8000};
     model.materials.resize(2);
     model.materials[0].asset = materialRec;
     model.materials[0].kind = ZW_LINK_FOLLOWS_ALIAS;

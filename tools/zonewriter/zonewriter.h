@@ -433,6 +433,11 @@ struct ZwXModelShapeSet
 };
 struct ZwXModelDesc
 {
+    // Bytes of the 228-byte record the builder does not set: the level-of-
+    // detail slots at 40..151, contents 160, radius 168, bounds 172..195,
+    // the counts and flags at 196..211 (counts at 4..6 and 156 and every
+    // pointer are overwritten).
+    uint8_t plain[228] = {};
     const char *name = nullptr;
     std::vector<const char *> boneNames;
     uint8_t rootBoneCount = 0;
@@ -444,6 +449,9 @@ struct ZwXModelDesc
     std::vector<ZwXModelSurf> surfs;
     std::vector<ZwAssetLink> materials;       // one per surface
     std::vector<std::vector<uint8_t>> collVolumes; // each: its 48-byte planes
+    // Optional, one per volume: its 44 bytes (bounds, bone, contents and
+    // flags after the count; the planes pointer and count are overwritten).
+    std::vector<std::vector<uint8_t>> collVolumePlain;
     std::vector<uint8_t> boneInfo;    // B x 40
     ZwAssetLink physPreset;
     ZwXModelShapeSet shapeSets[2];

@@ -268,6 +268,9 @@ ZwRec ZW_BuildXModel(ZwZone *zone, const ZwXModelDesc &desc)
     if (desc.materials.size() != surfs)
         ZW_Fail(zone, "a model needs one material link for each surface");
     size_t animated = bones - desc.rootBoneCount;
+    ZW_SetBytes(rec, 0, desc.plain, 228);
+    for (uint32_t off : {0u, 8u, 12u, 16u, 20u, 24u, 28u, 32u, 36u, 152u, 164u, 212u, 216u, 220u, 224u})
+        ZW_SetU32(rec, off, 0);
     ZW_SetU8(rec, 4, static_cast<uint8_t>(bones));
     ZW_SetU8(rec, 5, desc.rootBoneCount);
     ZW_SetU8(rec, 6, static_cast<uint8_t>(surfs));
@@ -306,6 +309,12 @@ ZwRec ZW_BuildXModel(ZwZone *zone, const ZwXModelDesc &desc)
         for (size_t i = 0; i < desc.collVolumes.size(); ++i)
         {
             ZwRec volume = ZW_Elem(volumes, static_cast<uint32_t>(i), 44);
+            if (i < desc.collVolumePlain.size() &&
+                Sized(zone, "a collision volume's plain bytes", desc.collVolumePlain[i].size(), 1, 44))
+            {
+                ZW_SetBytes(volume, 0, desc.collVolumePlain[i].data(), 44);
+                ZW_SetU32(volume, 0, 0);
+            }
             const std::vector<uint8_t> &planes = desc.collVolumes[i];
             Sized(zone, "a collision volume's planes", planes.size(), planes.size() / 48, 48);
             ZW_SetI32(volume, 4, static_cast<int32_t>(planes.size() / 48));
