@@ -306,34 +306,6 @@ void DObj_ComposeBones(const DObj *obj, BoneMatrix *mats, const uint32_t *copyMa
     }
 }
 
-// Local transforms of the requested bones that nothing set this frame: the
-// model's own local rotation, no extra translation. The animation trees
-// write theirs here once they blend.
-void DObj_CalcLocalPose(const DObj *obj, BoneMatrix *mats, const uint32_t *partBits, uint32_t *set)
-{
-    int base = 0;
-    for (int c = 0; c < obj->numModels; ++c)
-    {
-        const XModel *model = obj->models[c];
-        for (int b = 0; b < DObj_ModelBones(model); ++b)
-        {
-            int bone = base + b;
-            if (!DObj_BitSet(partBits, bone) || DObj_BitSet(set, bone))
-                continue;
-            DObj_SetBit(set, bone);
-            BoneMatrix *mat = &mats[bone];
-            mat->quat = {0, 0, 0, 1};
-            if (b >= model->numRootBones && model->quats)
-            {
-                const int16_t *q = &model->quats[4 * (b - model->numRootBones)];
-                mat->quat = {q[0] / 32767.0f, q[1] / 32767.0f, q[2] / 32767.0f, q[3] / 32767.0f};
-            }
-            mat->trans = {0, 0, 0};
-            mat->transWeight = 0.0f;
-        }
-        base += DObj_ModelBones(model);
-    }
-}
 } // namespace
 
 void BoneMatrix_TransformPoint(Vec3 *out, const BoneMatrix *mat, const Vec3 &p)
@@ -599,7 +571,11 @@ void DObjCalcSkeleton(DObj *obj, const uint32_t *partBits)
     }
     if (done)
         return;
-    DObj_CalcLocalPose(obj, mats, partBits, set);
+    // The animation tree blends the local transforms of the requested bones
+    // that nothing set this frame; bones it does not touch keep the model's
+    // own rotation. It marks them set in the skeleton itself.
+    XAnimCalc(obj, partBits);
+    memcpy(set, skel.partBits[DOBJ_SKEL_SET], sizeof(set));
     const uint8_t *duplicates = DObj_DuplicateBytes(obj);
     uint32_t work[DOBJ_PART_WORDS];
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
