@@ -440,6 +440,9 @@ bool Scr_IsFileListed(int inst, ScrStringId file)
 
 void Scr_ListFile(int inst, ScrStringId file)
 {
+    // The name stays while the load's tables are keyed by it.
+    Scr_AddRefToStringId(file, inst);
+    Scr_TransferRefToUser(file, SCR_STRING_USER_LOADING, inst);
     Scr_GetVariable(inst, scr_load[inst].loadedScripts, file);
 }
 

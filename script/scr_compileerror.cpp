@@ -184,15 +184,20 @@ void Scr_CompileErrorAtCode(int inst, const uint8_t *codePos, const char *fmt, .
     const int index = Scr_GetSourceBufferIndex(inst, codePos);
     int length = -1;
     const char *text = Scr_GetSourceBufferText(inst, index, &length);
+    // The location continues the message's line, as plain text.
+    char where[64];
     if (!codePos)
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "<frozen thread>\n");
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, "<frozen thread>\n", PRINT_KIND_ERROR);
     else if (index < 0)
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "<not a script position>\n");
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, "<not a script position>\n", PRINT_KIND_ERROR);
     else if (Scr_IsDeveloper(inst) && text && sourcePos >= 0)
         Scr_PrintSourcePos(CON_CHANNEL_PARSERSCRIPT, Scr_GetSourceBufferName(inst, index), text, length, sourcePos,
                            lineText, (int)sizeof(lineText), Scr_SourcesFromSaveGame(inst));
     else
-        Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "@ %d\n", (int)(codePos - Scr_GetProgramStart(inst)));
+    {
+        snprintf(where, sizeof(where), "@ %d\n", (int)(codePos - Scr_GetProgramStart(inst)));
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, where, PRINT_KIND_ERROR);
+    }
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "************************************\n");
     Com_Error(ERR_SCRIPT_COMPILE, ERR_LITERAL_MARKER "%s script compile error\n%s\n%s\n(see console for details)\n",
               Scr_InstanceName(inst), message, lineText);

@@ -466,6 +466,7 @@ bool Scr_SourcesFromSaveGame(int inst);
 // The source buffer holding a position of the program (-1 outside it), its
 // file name and its kept text (null without debug information).
 int Scr_GetSourceBufferIndex(int inst, const uint8_t *codePos);
+int Scr_GetSourceBufferCount(int inst);
 const char *Scr_GetSourceBufferName(int inst, int index);
 const char *Scr_GetSourceBufferText(int inst, int index, int *length);
 const char *Scr_GetSourceFileOfCode(int inst, const uint8_t *codePos);

@@ -5,7 +5,6 @@
 // at level end.
 #include "script/scr_compiler_local.h"
 
-#include <stdio.h>
 #include <string.h>
 
 namespace
@@ -28,10 +27,13 @@ enum
 // rather than read under a cut name.
 bool Scr_ScriptPath(int inst, const char *canonical, char *path)
 {
+    const size_t length = strlen(canonical);
+    if (length + 4 >= SCR_MAX_SCRIPT_PATH)
+        return false;
     const bool client = inst == SCRIPTINSTANCE_CLIENT && !strncmp(canonical, "clientscripts", 13);
-    int n = client ? snprintf(path, SCR_MAX_SCRIPT_PATH, "%s.csc", canonical)
-                   : snprintf(path, SCR_MAX_SCRIPT_PATH, "%s.gsc", canonical);
-    return n > 0 && n < SCR_MAX_SCRIPT_PATH;
+    memcpy(path, canonical, length);
+    memcpy(path + length, client ? ".csc" : ".gsc", 5);
+    return true;
 }
 } // namespace
 
