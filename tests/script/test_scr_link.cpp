@@ -311,3 +311,43 @@ TEST_F(ScrLinkTest, ANameTooLongForThePathIsMissingRatherThanCut)
     EXPECT_EQ(0u, r.table);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScrLinkTest, ASavedGamesTextsStandInForTheFiles)
+{
+    // The texts are taken from the last one added, in the order the files
+    // are asked for; their line ends were stored as zero bytes. Loose files
+    // of the same names are not read.
+    Write({{"maps/a.gsc", "other() {}"}, {"maps/b.gsc", "other() {}"}});
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, true, false);
+    const std::string b("g()\0{\0}", 7);
+    const std::string a("#include maps\\b;\0f() { g(); }", 29);
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, b.data(), (int)b.size());
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, a.data(), (int)a.size());
+    scrload::LoadResult r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/a");
+    ASSERT_TRUE(r.ok && r.table) << r.error;
+    EXPECT_EQ(CodeOf(SCRIPTINSTANCE_SERVER, "maps/b", "g"), FirstCallTarget(SCRIPTINSTANCE_SERVER, "maps/a", "f"));
+    EXPECT_EQ(0, Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/a", "other"));
+
+    // A file that was missing when the game was saved is missing again; an
+    // error names the saved text's line.
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, true, false);
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, nullptr, -1);
+    const std::string c("#include maps\\b;\0f()\0{\0x = ;\0}", 30);
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, c.data(), (int)c.size());
+    testconsole::g_console.clear();
+    r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/a");
+    EXPECT_EQ("bad syntax", r.error);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("(file 'maps/a.gsc' (savegame), line 4)\nx = ;\n"))
+        << testconsole::g_console;
+    Scr_FreeScripts(SCRIPTINSTANCE_SERVER);
+
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, true, false);
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, nullptr, -1);
+    const std::string d("#include maps\\b;\0f() {}", 23);
+    Scr_AddSavedSourceText(SCRIPTINSTANCE_SERVER, d.data(), (int)d.size());
+    r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/a");
+    EXPECT_EQ("Could not find script 'maps/b'", r.error);
+}
+} // namespace
