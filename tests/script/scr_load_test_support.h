@@ -63,6 +63,19 @@ inline LoadResult Load(int inst, const char *name)
     return r;
 }
 
+// Runs an action that must not raise an error; "" or the error's text.
+template <typename F> std::string Guarded(F action)
+{
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        action();
+        return "";
+    }
+    com_errorEntered = 0;
+    return Com_GetErrorMessage();
+}
+
 // The code position a handle names.
 inline const uint8_t *CodeOf(int inst, const char *file, const char *function)
 {
