@@ -213,6 +213,9 @@ void Scr_RecordSourcePos(int inst, int sourcePos, int flags);
 void Scr_UnrecordSourcePos(int inst);
 int Scr_GetSourcePosCount(int inst);
 bool Scr_FindSourcePos(int inst, const uint8_t *codePos, int index, int *sourcePos, int *flags);
+// Gives the pending end-of-function record its position (flag 4 added).
+void Scr_FillPendingSourcePos(int inst, int sourcePos);
+bool Scr_HasCodePosTables(int inst);
 
 enum
 {
