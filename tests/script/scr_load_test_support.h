@@ -32,12 +32,15 @@ inline void RegisterDvars()
     fstest::SetDvar("developer", "0");
 }
 
-// Opens a loading phase of an instance with its debug flags.
+// Opens a loading phase of an instance with its debug flags, over fresh
+// strings and variables.
 inline void BeginLoad(int inst, bool developer, bool developerScript)
 {
+    // Tables and caches an earlier test left name strings of a table that
+    // is started over here: forgotten, not released.
+    Scr_ForgetLoadTables(inst);
     Scr_FreeScripts(inst);
     ScrTest_ResetInstance(inst);
-    Scr_ForgetLoadTables(inst);
     Scr_SetDebugFlags(inst, developer, developerScript);
     Scr_SetBuiltinLookups(inst, ScrCompileTest_Functions, ScrCompileTest_Methods);
     Scr_BeginLoadScripts(inst, inst);

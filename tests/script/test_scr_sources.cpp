@@ -6,13 +6,21 @@
 
 namespace
 {
+// The client instance: the server instance's strings also hold the dvars'
+// texts, among them the game folder read here, which starting that table
+// over would leave pointing at freed blocks.
+const int kInst = SCRIPTINSTANCE_CLIENT;
+
 class ScrSourceTest : public dbtest::DatabaseTest
 {
 protected:
     void SetUp() override
     {
         dbtest::DatabaseTest::SetUp();
+        for (int inst = 0; inst < SCRIPTINSTANCE_COUNT; ++inst)
+            Scr_ForgetLoadTables(inst);
         scrload::RegisterDvars();
+        SetGame("");
     }
 
     void TearDown() override
@@ -42,6 +50,16 @@ protected:
         ASSERT_TRUE(ZW_WriteZoneFile(zone, ZonePath("scripts").c_str(), &error)) << error;
         ZW_DestroyZone(zone);
         Load("scripts", ZONE_FLAG_COMMON);
+    }
+
+    // The database set-up starts the server instance's strings over after
+    // the file system put its dvars' texts there: the game folder read here
+    // gets a fresh text, by a change so that a stale text that happens to
+    // compare equal is not kept.
+    static void SetGame(const char *game)
+    {
+        fstest::SetDvar("fs_game", "mods/none");
+        fstest::SetDvar("fs_game", game);
     }
 
     void WriteLoose(const scrload::Files &files)
@@ -87,18 +105,19 @@ TEST_F(ScrSourceTest, RawFilesUnlessAModOrDeveloperModeLetsLooseFilesWin)
     {
         const Case &c = cases[i];
         SCOPED_TRACE("case " + std::to_string(i));
-        fstest::SetDvar("fs_game", c.game);
+        scrload::BeginLoad(kInst, false, false);
+        SetGame(c.game);
         fstest::SetDvar("developer", c.developer);
         fstest::SetDvar("useFastFile", c.fastFile);
-        scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
         const std::string name = "maps/r" + std::to_string(i);
-        scrload::LoadResult r = scrload::Load(SCRIPTINSTANCE_SERVER, name.c_str());
+        scrload::LoadResult r = scrload::Load(kInst, name.c_str());
         ASSERT_TRUE(r.ok) << r.error;
-        const bool zone = Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, name.c_str(), "fromzone") != 0;
-        const bool disk = Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, name.c_str(), "fromdisk") != 0;
+        const bool zone = Scr_FindFunctionHandle(kInst, name.c_str(), "fromzone") != 0;
+        const bool disk = Scr_FindFunctionHandle(kInst, name.c_str(), "fromdisk") != 0;
         const std::string got = !r.table ? "missing" : zone ? "zone" : disk ? "disk" : "?";
-        EXPECT_EQ(c.expect, got);
-        Scr_FreeScripts(SCRIPTINSTANCE_SERVER);
+        EXPECT_EQ(c.expect, got) << "fs_game '" << Dvar_GetString("fs_game") << "' developer "
+                                 << Dvar_GetInt("developer") << " useFastFile " << Dvar_GetBool("useFastFile");
+        Scr_FreeScripts(kInst);
     }
 }
 
@@ -110,24 +129,23 @@ TEST_F(ScrSourceTest, ATreeOfRawFilesLinksFromTheZone)
     // Raw files keep their own text: "maps/level.gsc" also names a loose
     // file here, which the zone's copy beats.
     WriteLoose({{"maps/level.gsc", "loose() {}"}});
+    scrload::BeginLoad(kInst, false, false);
     fstest::SetDvar("useFastFile", "1");
-    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
-    scrload::LoadResult r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/level");
+    scrload::LoadResult r = scrload::Load(kInst, "maps/level");
     EXPECT_EQ("unknown function", r.error);   // "done" is not written anywhere
 
     LoadRawFileZone({{"maps/level.gsc", "#include maps\\_util;\nmain() { helper(); }\ndone() {}"},
                      {"maps/_util.gsc", "helper() { maps\\level::done(); }"},
                      {"clientscripts/level.csc", "main() {}"}});
-    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
-    r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/level");
+    scrload::BeginLoad(kInst, false, false);
+    r = scrload::Load(kInst, "maps/level");
     ASSERT_TRUE(r.ok && r.table) << r.error;
-    EXPECT_EQ(scrload::CodeOf(SCRIPTINSTANCE_SERVER, "maps/_util", "helper"),
-              scrload::FirstCallTarget(SCRIPTINSTANCE_SERVER, "maps/level", "main"));
-    EXPECT_EQ(scrload::CodeOf(SCRIPTINSTANCE_SERVER, "maps/level", "done"),
-              scrload::FirstCallTarget(SCRIPTINSTANCE_SERVER, "maps/_util", "helper"));
-    EXPECT_EQ(0, Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/level", "loose"));
+    EXPECT_EQ(scrload::CodeOf(kInst, "maps/_util", "helper"),
+              scrload::FirstCallTarget(kInst, "maps/level", "main"));
+    EXPECT_EQ(scrload::CodeOf(kInst, "maps/level", "done"),
+              scrload::FirstCallTarget(kInst, "maps/_util", "helper"));
+    EXPECT_EQ(0, Scr_FindFunctionHandle(kInst, "maps/level", "loose"));
 
-    scrload::BeginLoad(SCRIPTINSTANCE_CLIENT, false, false);
-    EXPECT_NE(0u, scrload::Load(SCRIPTINSTANCE_CLIENT, "clientscripts/level").table);
+    EXPECT_NE(0u, scrload::Load(kInst, "clientscripts/level").table);
 }
 } // namespace
