@@ -149,3 +149,65 @@ TEST_F(ScrSourceTest, ATreeOfRawFilesLinksFromTheZone)
     EXPECT_NE(0u, scrload::Load(kInst, "clientscripts/level").table);
 }
 } // namespace
+
+namespace
+{
+// The default game folder's own script tree, from its common zone.
+class ScrGameFolderTest : public ScrSourceTest
+{
+protected:
+    void SetUp() override
+    {
+        ScrSourceTest::SetUp();
+        DB_SetZoneBaseFolder(VRN_GAME_DIR);
+        Load("common", ZONE_FLAG_COMMON);
+    }
+};
+
+TEST_F(ScrGameFolderTest, TheEntryPointsALevelStartAsksForAllCompile)
+{
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
+    fstest::SetDvar("useFastFile", "1");
+    std::vector<int> handles(64, 0);
+    ScrFunctionList list = {(int)handles.size(), 0, handles.data()};
+    ASSERT_EQ("", scrload::Guarded([&] {
+                  Scr_LoadAnimScriptLabels(&list);
+                  GScr_LoadScriptAndLabel(&list, "maps/sample_level", SCRIPTINSTANCE_SERVER, "main");
+              }));
+    ASSERT_EQ(SCR_ANIMSCRIPT_LABEL_COUNT + 1, list.count);
+    for (int i = 0; i < list.count; ++i)
+        EXPECT_NE(0, handles[(size_t)i]) << i;
+    // The level's includes were compiled with it.
+    EXPECT_NE(0, Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/_utility", "flag_wait"));
+    EXPECT_NE(0, Scr_FindFunctionHandle(SCRIPTINSTANCE_SERVER, "maps/_load", "finish_load"));
+    Scr_EndLoadScripts(SCRIPTINSTANCE_SERVER);
+
+    scrload::BeginLoad(SCRIPTINSTANCE_CLIENT, false, false);
+    list = {SCR_CLIENT_FUNCTION_LIST_SIZE, 0, handles.data()};
+    ASSERT_EQ("", scrload::Guarded([&] { Scr_LoadClientScriptLabels(&list, "sample_level"); }));
+    ASSERT_EQ(SCR_CLIENT_LABEL_COUNT, list.count);
+    for (int i = 0; i < list.count; ++i)
+        EXPECT_NE(0, handles[(size_t)i]) << i;
+    Scr_EndLoadScripts(SCRIPTINSTANCE_CLIENT);
+}
+
+TEST_F(ScrGameFolderTest, DeveloperScriptsCompileTooWithTheirSourcePositions)
+{
+    // With developer scripts on, the level's /# ... #/ code is compiled, and
+    // the tables map its code back to the zone's text.
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, true, true);
+    fstest::SetDvar("useFastFile", "1");
+    scrload::LoadResult r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/sample_level");
+    ASSERT_TRUE(r.ok && r.table) << r.error;
+    const uint8_t *intro = scrload::CodeOf(SCRIPTINSTANCE_SERVER, "maps/sample_level", "intro");
+    ASSERT_NE(nullptr, intro);
+    const int index = Scr_GetSourceBufferIndex(SCRIPTINSTANCE_SERVER, intro);
+    EXPECT_STREQ("maps/sample_level.gsc", Scr_GetSourceBufferName(SCRIPTINSTANCE_SERVER, index));
+    int length = 0;
+    const char *text = Scr_GetSourceBufferText(SCRIPTINSTANCE_SERVER, index, &length);
+    ASSERT_NE(nullptr, text);
+    int pos = -1, flags = 0;
+    ASSERT_TRUE(Scr_FindSourcePos(SCRIPTINSTANCE_SERVER, intro, 0, &pos, &flags));
+    EXPECT_EQ(std::string(text, (size_t)length).find("intro()\n"), (size_t)pos);
+}
+} // namespace
