@@ -9,11 +9,22 @@
 
 namespace
 {
+enum
+{
+    // Files being compiled at once: each nested load comes from a precache
+    // entry of the file below it, so the chain is at most that long.
+    SCR_MAX_OPEN_SOURCES = SCR_MAX_PRECACHE_ENTRIES + 1,
+};
+
 struct ScrLoadPhase
 {
     bool loading;
     bool animTreesLoading;
     const uint8_t *programEnd;   // fixed once when loading is over
+    // Texts of the files being compiled, innermost last; a compile error
+    // leaves them to Scr_FreeScripts.
+    ScrSourceText open[SCR_MAX_OPEN_SOURCES];
+    int openCount;
 };
 ScrLoadPhase scr_loadPhase[SCRIPTINSTANCE_COUNT];
 
@@ -77,13 +88,15 @@ unsigned Scr_LoadScriptOfName(int inst, ScrStringId canonical)
     char path[SCR_MAX_SCRIPT_PATH];
     if (!Scr_ScriptPath(inst, name, path))
         return 0;
-    ScrSourceText source;
+    ScrLoadPhase &phase = scr_loadPhase[inst];
+    if (phase.openCount >= SCR_MAX_OPEN_SOURCES)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "MAX_PRECACHE_ENTRIES exceeded");
+    ScrSourceText &source = phase.open[phase.openCount];
     if (!Scr_ReadFileForInstance(path, Scr_CodeEnd(inst), inst, &source))
         return 0;
-    // A compile error unwinds past this point; the file system's buffer is
-    // then given back with the level's memory.
+    ++phase.openCount;
     Scr_CompileLoadedFile(inst, canonical, path, source.text, source.length);
-    Scr_ReleaseSourceText(&source);
+    Scr_ReleaseSourceText(&phase.open[--phase.openCount]);
     return Scr_GetFileFunctionTable(inst, canonical);
 }
 
@@ -143,6 +156,9 @@ void Scr_FreeScripts(int inst)
         phase.animTreesLoading = false;
         Scr_EndLoadAnimTrees(inst);
     }
+    // Texts of files whose compile an error cut short, innermost first.
+    while (phase.openCount > 0)
+        Scr_ReleaseSourceText(&phase.open[--phase.openCount]);
     Scr_ReleaseStringsOfUser(inst, SCR_STRING_USER_CONST);
     Scr_DropCodePosTables(inst);
     Scr_FreeSourceBuffers(inst);

@@ -99,12 +99,25 @@ inline const uint8_t *FirstCallTarget(int inst, const char *file, const char *fu
     return reinterpret_cast<const uint8_t *>((uintptr_t)target);
 }
 
+// While a string table is open, dvars keep their texts in the server
+// instance's table, which the tests start over for every load: texts set
+// then would point at freed blocks afterwards. The file system's dvars are
+// set with the tables closed, so that they keep texts of their own store;
+// each load opens its instance's table afresh.
+inline void CloseStringTables()
+{
+    for (int inst = 0; inst < SCRIPTINSTANCE_COUNT; ++inst)
+        Scr_ForgetLoadTables(inst);
+    Scr_ClearStringTableOpenMarks();
+}
+
 class ScrLoadTest : public fstest::TreeTest
 {
 protected:
     void SetUp() override
     {
         fstest::TreeTest::SetUp();
+        CloseStringTables();
         fstest::StartFileSystem(root);
         RegisterDvars();
     }
@@ -117,6 +130,7 @@ protected:
             Scr_ForgetLoadTables(inst);
             Scr_SetDebugFlags(inst, false, false);
         }
+        CloseStringTables();
         fstest::TreeTest::TearDown();
     }
 

@@ -16,9 +16,8 @@ class ScrSourceTest : public dbtest::DatabaseTest
 protected:
     void SetUp() override
     {
+        scrload::CloseStringTables();
         dbtest::DatabaseTest::SetUp();
-        for (int inst = 0; inst < SCRIPTINSTANCE_COUNT; ++inst)
-            Scr_ForgetLoadTables(inst);
         scrload::RegisterDvars();
         SetGame("");
     }
@@ -31,9 +30,9 @@ protected:
             Scr_ForgetLoadTables(inst);
             Scr_SetDebugFlags(inst, false, false);
         }
-        fstest::SetDvar("fs_game", "");
         fstest::SetDvar("developer", "0");
         fstest::SetDvar("useFastFile", "0");
+        scrload::CloseStringTables();
         dbtest::DatabaseTest::TearDown();
     }
 
@@ -52,14 +51,15 @@ protected:
         Load("scripts", ZONE_FLAG_COMMON);
     }
 
-    // The database set-up starts the server instance's strings over after
-    // the file system put its dvars' texts there: the game folder read here
-    // gets a fresh text, by a change so that a stale text that happens to
-    // compare equal is not kept.
+    // The game folder read here, set with the string tables closed so that
+    // its text is of the dvars' own store (see CloseStringTables); the
+    // server instance's table then opens again empty, the client
+    // instance's with the next load.
     static void SetGame(const char *game)
     {
-        fstest::SetDvar("fs_game", "mods/none");
+        scrload::CloseStringTables();
         fstest::SetDvar("fs_game", game);
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     }
 
     void WriteLoose(const scrload::Files &files)
@@ -105,8 +105,8 @@ TEST_F(ScrSourceTest, RawFilesUnlessAModOrDeveloperModeLetsLooseFilesWin)
     {
         const Case &c = cases[i];
         SCOPED_TRACE("case " + std::to_string(i));
-        scrload::BeginLoad(kInst, false, false);
         SetGame(c.game);
+        scrload::BeginLoad(kInst, false, false);
         fstest::SetDvar("developer", c.developer);
         fstest::SetDvar("useFastFile", c.fastFile);
         const std::string name = "maps/r" + std::to_string(i);
