@@ -359,6 +359,15 @@ void Scr_BeginLoadTables(int inst)
 void Scr_EndCompile(int inst)
 {
     ScrLoadTables &load = scr_load[inst];
+    // Entries still holding their names: those of single-file compiles, and
+    // those of files whose load an error cut short.
+    for (int i = 0; i < load.precacheCount; ++i)
+    {
+        if (load.precache[i].filename && Scr_IsStringTableOpen(inst))
+            Scr_ReleaseString(load.precache[i].filename, inst);
+        load.precache[i].filename = 0;
+    }
+    load.precacheCount = 0;
     for (unsigned *table : {&load.loadedScripts, &load.functionTables, &load.pendingTables})
     {
         if (*table)

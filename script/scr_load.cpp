@@ -104,10 +104,11 @@ unsigned Scr_LoadScriptByName(const char *fileName, int inst)
 {
     if (!scr_loadPhase[inst].loading)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Scr_LoadScriptByName: scripts are not being loaded");
+    // The name's reference goes to the load, so that an error that cuts the
+    // load short does not keep it past Scr_EndLoadScripts.
     ScrStringId canonical = Scr_InternCanonicalFilename(inst, fileName);
-    unsigned table = Scr_LoadScriptOfName(inst, canonical);
-    Scr_ReleaseString(canonical, inst);
-    return table;
+    Scr_TransferRefToUser(canonical, SCR_STRING_USER_LOADING, inst);
+    return Scr_LoadScriptOfName(inst, canonical);
 }
 
 int Scr_FindFunctionHandle(int inst, const char *fileName, const char *function)

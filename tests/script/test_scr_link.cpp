@@ -351,3 +351,64 @@ TEST_F(ScrLinkTest, ASavedGamesTextsStandInForTheFiles)
     EXPECT_EQ("Could not find script 'maps/b'", r.error);
 }
 } // namespace
+
+namespace
+{
+// The file names a table still holds.
+std::string FileNamesLeft(int inst)
+{
+    const ScrStringTable *table = Scr_GetStringTable(inst);
+    std::string left;
+    for (unsigned i = 1; i < SCR_STRING_HASH_SIZE; ++i)
+    {
+        if ((table->entries[i].statusNext & SCR_HASH_STATE_MASK) == SCR_HASH_STATE_FREE)
+            continue;
+        const char *text = Scr_StringFromId((ScrStringId)table->entries[i].value, inst);
+        if (!strncmp(text, "maps/", 5))
+            left += std::string(text) + " ";
+    }
+    return left;
+}
+
+TEST_F(ScrLinkTest, ALoadGivesItsFileNamesBack)
+{
+    // Loads of one tree, one after the other in one string table, with an
+    // error among them: the names of the files, asked for directly, named
+    // by include or by call, go with the load.
+    Write({{"maps/a.gsc", "#include maps\\b;\nf(x) { g(x); maps\\c::h(\"text\"); level.k = x; }"},
+           {"maps/b.gsc", "g(y) { maps\\a::f(y); }\n/# d() {} #/"},
+           {"maps/c.gsc", "h(s) { switch (s) { case \"text\": break; } }"},
+           {"maps/bad.gsc", "#include maps\\b;\nk() { maps\\c::nothere(); }"}});
+    const int inst = SCRIPTINSTANCE_CLIENT;
+    scrload::BeginLoad(inst, true, true);
+    Scr_FreeScripts(inst);
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        Scr_SetDebugFlags(inst, (i & 1) != 0, (i & 2) != 0);
+        Scr_BeginLoadScripts(inst, 1);
+        scrload::LoadResult r = scrload::Load(inst, "maps/a");
+        EXPECT_TRUE(r.ok && r.table) << r.error;
+        if (i >= 2)
+        {
+            EXPECT_FALSE(scrload::Load(inst, "maps/bad").ok);
+        }
+        Scr_FreeScripts(inst);
+        EXPECT_EQ("", FileNamesLeft(inst));
+    }
+}
+
+TEST_F(ScrLinkTest, SingleFileCompilesGiveTheirReferencedNamesBack)
+{
+    const int inst = SCRIPTINSTANCE_CLIENT;
+    scrload::BeginLoad(inst, false, false);
+    Scr_FreeScripts(inst);
+    Scr_BeginCompile(inst);
+    ScrCompileResult r = ScrCompileTest_Add(inst, "#include maps\\inc;\nf() { maps\\other::g(); }", "maps/one");
+    ASSERT_TRUE(r.ok) << r.error;
+    Scr_EndCompile(inst);
+    Scr_FreeScripts(inst);
+    EXPECT_EQ(std::string::npos, FileNamesLeft(inst).find("maps/inc")) << FileNamesLeft(inst);
+    EXPECT_EQ(std::string::npos, FileNamesLeft(inst).find("maps/other")) << FileNamesLeft(inst);
+}
+} // namespace
