@@ -567,6 +567,8 @@ void Scr_EndLoadAnimTrees(int inst)
     // end of the load; the trees intern none of that user.
     Scr_FreeAnimTreeTable(inst);
     st.loading = false;
+    // The loader ends a phase an error cut short itself, but not this one.
+    Scr_AnimTreesLoaded(inst);
 }
 
 void Scr_ForgetAnimTrees(int inst)

@@ -105,3 +105,20 @@ void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developerOn
     *developerOnly = entry.developer != 0;
     return entry.handler;
 }
+
+void Scr_ReleaseBuiltinCache(int inst)
+{
+    // The handler table stays: compiled calls index it while the level runs.
+    ScrBuiltinState &b = scr_builtins[inst];
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        for (unsigned i = 0; i < b.cachedCount[kind]; ++i)
+        {
+            ScrStringId id = b.cachedNames[kind][i];
+            b.cache[kind][id] = ScrBuiltinCacheEntry();
+            if (Scr_IsStringTableOpen(inst))
+                Scr_ReleaseString(id, inst);
+        }
+        b.cachedCount[kind] = 0;
+    }
+}

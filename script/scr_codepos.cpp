@@ -13,13 +13,16 @@ struct ScrCodePosLookup
     const uint8_t *codePos;
     int firstSource;
     int sourceCount;
+    uint32_t unused[3];
 };
+static_assert(sizeof(ScrCodePosLookup) == 24, "ScrCodePosLookup layout");
 
 struct ScrSourcePos
 {
     int pos;
     int flags;
 };
+static_assert(sizeof(ScrSourcePos) == 8, "ScrSourcePos layout");
 
 struct ScrCodePosTables
 {
@@ -33,15 +36,22 @@ struct ScrCodePosTables
 };
 ScrCodePosTables scr_codePos[SCRIPTINSTANCE_COUNT];
 
-template <typename T> void Grow(T *&array, int &capacity, int count)
+// Doubles a full array; the first block has the instance's initial size.
+template <typename T> void Grow(T *&array, int &capacity, int count, int initial)
 {
-    if (count < capacity)
+    if (count < capacity && array)
         return;
-    capacity = capacity ? capacity * 2 : 1024;
-    array = static_cast<T *>(realloc(array, sizeof(T) * (size_t)capacity));
+    const int grown = capacity && array ? capacity * 2 : initial;
+    array = static_cast<T *>(realloc(array, sizeof(T) * (size_t)grown));
     if (!array)
         Sys_Error("out of memory for script code positions");
+    capacity = grown;
 }
+
+// Initial sizes: the server instance compiles far more script than the
+// client instance.
+const int scr_initialLookups[SCRIPTINSTANCE_COUNT] = {262144, 16384};
+const int scr_initialSources[SCRIPTINSTANCE_COUNT] = {393216, 16};
 } // namespace
 
 void Scr_CreateCodePosTables(int inst)
@@ -53,6 +63,9 @@ void Scr_CreateCodePosTables(int inst)
     t.active = true;
     t.pendingIndex = -1;
     t.pendingEndIndex = -1;
+    Grow(t.lookups, t.lookupCapacity, 0, scr_initialLookups[inst]);
+    Grow(t.sources, t.sourceCapacity, 0, scr_initialSources[inst]);
+    memset(t.lookups, 0, sizeof(ScrCodePosLookup) * (size_t)t.lookupCapacity);
 }
 
 void Scr_DropCodePosTables(int inst)
@@ -71,10 +84,10 @@ void Scr_RecordSourcePos(int inst, int sourcePos, int flags)
         return;
     if (!cs.statementStart)
         flags &= ~SOURCEPOS_STATEMENT;
-    Grow(t.lookups, t.lookupCapacity, t.lookupCount);
-    Grow(t.sources, t.sourceCapacity, t.sourceCount);
+    Grow(t.lookups, t.lookupCapacity, t.lookupCount, scr_initialLookups[inst]);
+    Grow(t.sources, t.sourceCapacity, t.sourceCount, scr_initialSources[inst]);
     if (!t.lookupCount || t.lookups[t.lookupCount - 1].codePos != cs.lastOpcode)
-        t.lookups[t.lookupCount++] = {cs.lastOpcode, t.sourceCount, 0};
+        t.lookups[t.lookupCount++] = {cs.lastOpcode, t.sourceCount, 0, {0, 0, 0}};
     ScrCodePosLookup &lookup = t.lookups[t.lookupCount - 1];
     int index = t.sourceCount;
     t.sources[index] = {sourcePos, flags};
@@ -131,4 +144,19 @@ bool Scr_FindSourcePos(int inst, const uint8_t *codePos, int index, int *sourceP
     *sourcePos = s.pos;
     *flags = s.flags;
     return true;
+}
+
+void Scr_FillPendingSourcePos(int inst, int sourcePos)
+{
+    ScrCodePosTables &t = scr_codePos[inst];
+    if (!t.active || t.pendingEndIndex < 0)
+        return;
+    t.sources[t.pendingEndIndex].pos = sourcePos;
+    t.sources[t.pendingEndIndex].flags |= SOURCEPOS_PATCHED;
+    t.pendingEndIndex = -1;
+}
+
+bool Scr_HasCodePosTables(int inst)
+{
+    return scr_codePos[inst].active;
 }

@@ -31,43 +31,147 @@ unsigned Scr_GetObjectChild(int inst, unsigned table, unsigned name)
     return object;
 }
 
-// Patches every pending reference of the file to a function it defines;
-// names it does not define stay pending for the linking of the load.
-void Scr_LinkOwnFunctions(int inst, unsigned functions, unsigned pending)
+// Links the pending references to one name: each placeholder gets the
+// function's code position. A reference from another file written as
+// «thisfile::name» holds 1 and may only be met by the file's own function.
+void Scr_LinkName(int inst, unsigned refs, ScrStackValue fn, bool allowFar)
+{
+    ScrStackValue count = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(0), inst));
+    for (int i = 1; i <= (int)count.value; ++i)
+    {
+        ScrStackValue ref = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(i), inst));
+        uint8_t *placeholder = reinterpret_cast<uint8_t *>((uintptr_t)ref.value);
+        if (fn.type == SCR_TYPE_DEVELOPER_CODEPOS && ref.type == SCR_TYPE_CODEPOS)
+            Scr_CompileErrorAtCode(inst, placeholder,
+                                   "normal script cannot reference a function in a /# ... #/ comment");
+        if (fn.type != SCR_TYPE_CODEPOS && fn.type != SCR_TYPE_DEVELOPER_CODEPOS)
+            Scr_CompileErrorAtCode(inst, placeholder, "unknown function");
+        if (!allowFar && placeholder[0] == 1)
+            Scr_CompileErrorAtCode(inst, placeholder, "unknown function");
+        memcpy(placeholder, &fn.value, 4);
+    }
+}
+
+ScrStackValue Scr_FunctionValue(int inst, unsigned functions, unsigned name)
+{
+    unsigned record = Scr_FindVariable(functions, name, inst);
+    return record ? Scr_PeekVariableValue(inst, record) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+}
+
+bool Scr_IsFunctionValue(const ScrStackValue &fn)
+{
+    return fn.type == SCR_TYPE_CODEPOS || fn.type == SCR_TYPE_DEVELOPER_CODEPOS;
+}
+
+// Links the file's pending references. When only the names it defines are
+// linked, the others stay pending for a later file of the load; otherwise a
+// name it does not define is an unknown function.
+void Scr_LinkFile(int inst, unsigned functions, unsigned pending, bool definedOnly)
 {
     for (unsigned id = Scr_GetFirstChildId(pending, inst); id;)
     {
         unsigned record = Scr_RecordOfId(inst, id);
         unsigned nextId = Scr_GetNextSiblingId(inst, id);
         unsigned name = Scr_GetVariableName(inst, record);
-        unsigned fnRecord = Scr_FindVariable(functions, name, inst);
-        ScrStackValue fn = fnRecord ? Scr_PeekVariableValue(inst, fnRecord) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
-        if (fn.type == SCR_TYPE_CODEPOS || fn.type == SCR_TYPE_DEVELOPER_CODEPOS)
+        ScrStackValue fn = Scr_FunctionValue(inst, functions, name);
+        if (!definedOnly || Scr_IsFunctionValue(fn))
         {
-            unsigned refs = Scr_PeekVariableValue(inst, record).value;
-            ScrStackValue count = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(0), inst));
-            for (int i = 1; i <= (int)count.value; ++i)
-            {
-                ScrStackValue ref = Scr_PeekVariableValue(inst, Scr_FindVariable(refs, Scr_IntKeyName(i), inst));
-                uint8_t *placeholder = reinterpret_cast<uint8_t *>((uintptr_t)ref.value);
-                if (fn.type == SCR_TYPE_DEVELOPER_CODEPOS && ref.type == SCR_TYPE_CODEPOS)
-                {
-                    int pos = 0, flags = 0;
-                    Scr_FindSourcePos(inst, placeholder, 0, &pos, &flags);
-                    Scr_CompileError(inst, pos, "normal script cannot reference a function in a /# ... #/ comment");
-                }
-                memcpy(placeholder, &fn.value, 4);
-            }
+            Scr_LinkName(inst, Scr_PeekVariableValue(inst, record).value, fn, true);
             Scr_RemoveVariable(name, inst, pending);
         }
         id = nextId;
     }
 }
 
-void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root)
+// The message of a second definition met through an include: the file
+// holding the code of the first one, when it has code.
+[[noreturn]] void Scr_AlreadyDefined(int inst, unsigned name, uint32_t codePos, int sourcePos)
+{
+    const char *text = Scr_StringFromId((ScrStringId)name, inst);
+    const char *file = codePos ? Scr_GetSourceFileOfCode(inst, reinterpret_cast<const uint8_t *>((uintptr_t)codePos))
+                               : nullptr;
+    if (file)
+        Scr_CompileError(inst, sourcePos, "function '%s' already defined in '%s'", text, file);
+    else
+        Scr_CompileError(inst, sourcePos, "function '%s' already defined", text);
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "function '%s' already defined", text);
+}
+
+// Copies the functions of an included file into this file's name space:
+// none may be defined here or by an earlier include of this file; this
+// file's references to them are linked, but not references that other
+// files made to this file by name.
+void Scr_AddIncludedFunctions(int inst, unsigned functions, unsigned pending, const ScrPrecacheEntry *entries,
+                              int first, int index)
+{
+    const unsigned includedTable = entries[index].table;
+    for (unsigned id = Scr_GetFirstChildId(includedTable, inst); id; id = Scr_GetNextSiblingId(inst, id))
+    {
+        unsigned record = Scr_RecordOfId(inst, id);
+        unsigned name = Scr_GetVariableName(inst, record);
+        ScrStackValue fn = Scr_PeekVariableValue(inst, record);
+        ScrStackValue own = Scr_FunctionValue(inst, functions, name);
+        if (Scr_IsFunctionValue(own))
+            Scr_AlreadyDefined(inst, name, own.value, entries[index].sourcePos);
+        for (int j = first; j < index; ++j)
+        {
+            if (!entries[j].include || !entries[j].table)
+                continue;
+            ScrStackValue earlier = Scr_FunctionValue(inst, entries[j].table, name);
+            if (Scr_IsFunctionValue(earlier))
+                Scr_AlreadyDefined(inst, name, earlier.value, entries[index].sourcePos);
+        }
+        unsigned refsRecord = Scr_FindVariable(pending, name, inst);
+        if (refsRecord)
+        {
+            Scr_LinkName(inst, Scr_PeekVariableValue(inst, refsRecord).value, fn, false);
+            Scr_RemoveVariable(name, inst, pending);
+        }
+    }
+}
+
+// Loads the files this one includes or names, in the order written, then
+// links its references.
+void Scr_LoadReferencedFiles(int inst, int first, int end)
 {
     ScrCompileState &cs = scr_compile[inst];
     ScrLoadTables &load = scr_load[inst];
+    const unsigned functions = cs.functionTable;
+    const unsigned pending = cs.pendingRefTable;
+    for (int i = first; i < end; ++i)
+    {
+        // The loaded file's own entries follow this file's.
+        load.precacheCount = end;
+        ScrPrecacheEntry &entry = load.precache[i];
+        const ScrStringId name = entry.filename;
+        entry.table = Scr_LoadScriptOfName(inst, name);
+        if (!entry.table)
+            Scr_CompileError(inst, entry.sourcePos, "Could not find script '%s'", Scr_StringFromId(name, inst));
+        if (entry.include)
+        {
+            for (int j = i + 1; j < end; ++j)
+            {
+                if (load.precache[j].include && load.precache[j].filename == name)
+                    Scr_CompileError(inst, load.precache[j].sourcePos, "Duplicate #include");
+            }
+            Scr_AddIncludedFunctions(inst, functions, pending, load.precache, first, i);
+        }
+    }
+    // The names were held until the duplicate checks were done.
+    for (int i = first; i < end; ++i)
+    {
+        Scr_ReleaseString(load.precache[i].filename, inst);
+        load.precache[i].filename = 0;
+    }
+    load.precacheCount = first;
+    Scr_LinkFile(inst, functions, pending, false);
+}
+
+void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root, bool loadReferences)
+{
+    ScrCompileState &cs = scr_compile[inst];
+    ScrLoadTables &load = scr_load[inst];
+    const int precacheFirst = load.precacheCount;
     cs.functionTable = Scr_GetObjectChild(inst, load.functionTables, file);
     cs.pendingRefTable = Scr_GetObjectChild(inst, load.pendingTables, file);
     cs.keepReferences = false;
@@ -182,7 +286,11 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root)
 
     Scr_ReleaseAllocNode(inst);
     Scr_FreeCompileMemory();
-    Scr_LinkOwnFunctions(inst, cs.functionTable, cs.pendingRefTable);
+    if (loadReferences)
+        Scr_LoadReferencedFiles(inst, precacheFirst, load.precacheCount);
+    else
+        Scr_LinkFile(inst, cs.functionTable, cs.pendingRefTable, true);
+    Scr_SetVariableValue(inst, ScrStackValue{1, SCR_TYPE_INT}, Scr_GetVariable(inst, load.loadedScripts, file));
 }
 } // namespace
 
@@ -219,7 +327,7 @@ void Scr_AddPrecacheEntry(int inst, ScrStringId file, int sourcePos, bool includ
     ScrLoadTables &load = scr_load[inst];
     if (load.precacheCount >= SCR_MAX_PRECACHE_ENTRIES)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "MAX_PRECACHE_ENTRIES exceeded");
-    load.precache[load.precacheCount++] = {file, (uint8_t)(include ? 1 : 0), sourcePos};
+    load.precache[load.precacheCount++] = {file, (uint8_t)(include ? 1 : 0), sourcePos, 0};
 }
 
 void Scr_BeginLoadTables(int inst)
@@ -235,6 +343,15 @@ void Scr_BeginLoadTables(int inst)
 void Scr_EndCompile(int inst)
 {
     ScrLoadTables &load = scr_load[inst];
+    // Entries still holding their names: those of single-file compiles, and
+    // those of files whose load an error cut short.
+    for (int i = 0; i < load.precacheCount; ++i)
+    {
+        if (load.precache[i].filename && Scr_IsStringTableOpen(inst))
+            Scr_ReleaseString(load.precache[i].filename, inst);
+        load.precache[i].filename = 0;
+    }
+    load.precacheCount = 0;
     for (unsigned *table : {&load.loadedScripts, &load.functionTables, &load.pendingTables})
     {
         if (*table)
@@ -256,6 +373,7 @@ void Scr_CompileScriptText(int inst, const char *fileName, const char *text, int
         Scr_GetVariable(inst, load.loadedScripts, file);
     Scr_ClearLastCompileError(inst);
     Scr_SetCompileSource(inst, fileName, text, length);
+    Scr_AddSourceBuffer(inst, fileName, Scr_CodeEnd(inst), text, length);
     Scr_InitAllocNode(inst);
     ScrParseRoot root;
     if (!Scr_ParseText(inst, text, length, &root))
@@ -263,9 +381,7 @@ void Scr_CompileScriptText(int inst, const char *fileName, const char *text, int
         Scr_ShutdownAllocNode(inst);
         return;
     }
-    Scr_CompileFile(inst, file, root);
-    unsigned record = Scr_FindVariable(load.loadedScripts, file, inst);
-    Scr_SetVariableValue(inst, ScrStackValue{1, SCR_TYPE_INT}, record);
+    Scr_CompileFile(inst, file, root, false);
 }
 
 uint32_t Scr_GetChecksum(int inst)
@@ -280,7 +396,7 @@ const uint8_t *Scr_GetProgramStart(int inst)
 
 const uint8_t *Scr_GetProgramEnd(int inst)
 {
-    return Scr_CodeEnd(inst);
+    return scr_compile[inst].program ? Scr_CodeEnd(inst) : nullptr;
 }
 
 const uint8_t *Scr_GetFunctionCodePos(int inst, const char *fileName, const char *function)
@@ -302,4 +418,55 @@ void Scr_ForgetLoadTables(int inst)
     load.loadedScripts = load.functionTables = load.pendingTables = 0;
     load.precacheCount = 0;
     Scr_ForgetBuiltinCache(inst);
+}
+
+unsigned Scr_GetFileFunctionTable(int inst, ScrStringId file)
+{
+    unsigned record = Scr_FindVariable(scr_load[inst].functionTables, file, inst);
+    return record ? Scr_PeekVariableValue(inst, record).value : 0;
+}
+
+bool Scr_IsFileListed(int inst, ScrStringId file)
+{
+    return Scr_FindVariable(scr_load[inst].loadedScripts, file, inst) != 0;
+}
+
+void Scr_ListFile(int inst, ScrStringId file)
+{
+    // The name stays while the load's tables are keyed by it.
+    Scr_AddRefToStringId(file, inst);
+    Scr_TransferRefToUser(file, SCR_STRING_USER_LOADING, inst);
+    Scr_GetVariable(inst, scr_load[inst].loadedScripts, file);
+}
+
+void Scr_CompileLoadedFile(int inst, ScrStringId file, const char *path, const char *text, int length)
+{
+    // The including file's per-file state comes back once this one is in.
+    ScrCompileState &cs = scr_compile[inst];
+    const unsigned functionTable = cs.functionTable;
+    const unsigned pendingRefTable = cs.pendingRefTable;
+    const int animTree = cs.animTree;
+    const bool inDeveloperThread = cs.inDeveloperThread;
+    const int developerThreadPos = cs.developerThreadPos;
+    const bool firstNormal = cs.firstNormalFunction;
+    const bool firstDeveloper = cs.firstDeveloperFunction;
+    ScrCompileSourceState source;
+    Scr_SaveCompileSource(inst, &source);
+
+    Scr_InitAllocNode(inst);
+    Scr_SetCompileSource(inst, path, text, length);
+    ScrParseRoot root;
+    if (Scr_ParseText(inst, text, length, &root))
+        Scr_CompileFile(inst, file, root, true);
+    else
+        Scr_ShutdownAllocNode(inst);
+
+    Scr_RestoreCompileSource(inst, source);
+    cs.functionTable = functionTable;
+    cs.pendingRefTable = pendingRefTable;
+    cs.animTree = animTree;
+    cs.inDeveloperThread = inDeveloperThread;
+    cs.developerThreadPos = developerThreadPos;
+    cs.firstNormalFunction = firstNormal;
+    cs.firstDeveloperFunction = firstDeveloper;
 }

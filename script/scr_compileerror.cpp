@@ -35,6 +35,17 @@ void Scr_SetCompileSource(int inst, const char *fileName, const char *text, int 
     scr_compileSource[inst] = {fileName, text, length};
 }
 
+void Scr_SaveCompileSource(int inst, ScrCompileSourceState *out)
+{
+    const ScrCompileSource &src = scr_compileSource[inst];
+    *out = {src.fileName, src.text, src.length};
+}
+
+void Scr_RestoreCompileSource(int inst, const ScrCompileSourceState &saved)
+{
+    scr_compileSource[inst] = {saved.fileName, saved.text, saved.length};
+}
+
 const char *Scr_GetLastCompileError(int inst, int *sourcePos)
 {
     if (sourcePos)
@@ -85,12 +96,13 @@ void Scr_GetLineInfo(const char *text, int length, int sourcePos, int *line, int
 // one report: the file and line, the line itself, and a marker under the
 // column. The marker stops at the width of the line buffer, as the line does.
 void Scr_PrintSourcePos(int channel, const char *fileName, const char *text, int length, int sourcePos,
-                        char *lineText, int lineSize)
+                        char *lineText, int lineSize, bool fromSaveGame)
 {
     int line, column;
     Scr_GetLineInfo(text, length, sourcePos, &line, &column, lineText, lineSize);
     char buffer[1100];
-    snprintf(buffer, sizeof(buffer), "(file '%s', line %d)\n", fileName ? fileName : "", line + 1);
+    snprintf(buffer, sizeof(buffer), "(file '%s'%s, line %d)\n", fileName ? fileName : "",
+             fromSaveGame ? " (savegame)" : "", line + 1);
     Com_PrintMessage(channel, buffer, PRINT_KIND_ERROR);
     char shown[1100];
     snprintf(shown, sizeof(shown), "%s\n", lineText);
@@ -137,7 +149,7 @@ void Scr_CompileError(int inst, int sourcePos, const char *fmt, ...)
     {
         Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s: ", message);
         Scr_PrintSourcePos(CON_CHANNEL_PARSERSCRIPT, src.fileName, src.text, src.length, sourcePos, lineText,
-                           (int)sizeof(lineText));
+                           (int)sizeof(lineText), Scr_SourcesFromSaveGame(inst));
     }
     else
     {
@@ -145,5 +157,48 @@ void Scr_CompileError(int inst, int sourcePos, const char *fmt, ...)
     }
     Com_Printf(CON_CHANNEL_PARSERSCRIPT, "************************************\n");
     Com_Error(ERR_SCRIPT_COMPILE, ERR_LITERAL_MARKER " %s script compile error\n%s\n%s\n(see console for details)\n",
+              Scr_InstanceName(inst), message, lineText);
+}
+
+void Scr_CompileErrorAtCode(int inst, const uint8_t *codePos, const char *fmt, ...)
+{
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+
+    // The opcode whose operand the position lies in names the source.
+    int sourcePos = -1, flags = 0;
+    if (!Scr_FindSourcePos(inst, codePos, 0, &sourcePos, &flags))
+        sourcePos = -1;
+    ScrLastCompileError &last = scr_lastCompileError[inst];
+    snprintf(last.message, sizeof(last.message), "%s", message);
+    last.pos = sourcePos;
+
+    Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "\n");
+    Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "******* %s script compile error *******\n", Scr_InstanceName(inst));
+    Com_PrintError(CON_CHANNEL_PARSERSCRIPT, "%s: ", message);
+    char lineText[1024];
+    lineText[0] = 0;
+    const int index = Scr_GetSourceBufferIndex(inst, codePos);
+    int length = -1;
+    const char *text = Scr_GetSourceBufferText(inst, index, &length);
+    // The location continues the message's line, as plain text.
+    char where[64];
+    if (!codePos)
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, "<frozen thread>\n", PRINT_KIND_ERROR);
+    else if (index < 0)
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, "<not a script position>\n", PRINT_KIND_ERROR);
+    else if (Scr_IsDeveloper(inst) && text && sourcePos >= 0)
+        Scr_PrintSourcePos(CON_CHANNEL_PARSERSCRIPT, Scr_GetSourceBufferName(inst, index), text, length, sourcePos,
+                           lineText, (int)sizeof(lineText), Scr_SourcesFromSaveGame(inst));
+    else
+    {
+        snprintf(where, sizeof(where), "@ %d\n", (int)(codePos - Scr_GetProgramStart(inst)));
+        Com_PrintMessage(CON_CHANNEL_PARSERSCRIPT, where, PRINT_KIND_ERROR);
+    }
+    Com_Printf(CON_CHANNEL_PARSERSCRIPT, "************************************\n");
+    Com_Error(ERR_SCRIPT_COMPILE, ERR_LITERAL_MARKER "%s script compile error\n%s\n%s\n(see console for details)\n",
               Scr_InstanceName(inst), message, lineText);
 }

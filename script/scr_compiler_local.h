@@ -189,13 +189,21 @@ extern int scr_lastToken;
 // only recorded and returns).
 void Scr_CompileError(int inst, int sourcePos, const char *fmt, ...) VRN_PRINTF(3, 4);
 void Scr_SetCompileSource(int inst, const char *fileName, const char *text, int length);
+struct ScrCompileSourceState
+{
+    const char *fileName;
+    const char *text;
+    int length;
+};
+void Scr_SaveCompileSource(int inst, ScrCompileSourceState *out);
+void Scr_RestoreCompileSource(int inst, const ScrCompileSourceState &saved);
 // The last compile error of an instance, for callers that report it again
 // and for tests: its message and source position.
 const char *Scr_GetLastCompileError(int inst, int *sourcePos);
 void Scr_ClearLastCompileError(int inst);
 void Scr_GetLineInfo(const char *text, int length, int sourcePos, int *line, int *column, char *lineText, int lineSize);
 void Scr_PrintSourcePos(int channel, const char *fileName, const char *text, int length, int sourcePos,
-                        char *lineText, int lineSize);
+                        char *lineText, int lineSize, bool fromSaveGame);
 
 // ---------------------------------------------------------------------------
 // Code position tables (only with the instance's developer flag).
@@ -205,6 +213,9 @@ void Scr_RecordSourcePos(int inst, int sourcePos, int flags);
 void Scr_UnrecordSourcePos(int inst);
 int Scr_GetSourcePosCount(int inst);
 bool Scr_FindSourcePos(int inst, const uint8_t *codePos, int index, int *sourcePos, int *flags);
+// Gives the pending end-of-function record its position (flag 4 added).
+void Scr_FillPendingSourcePos(int inst, int sourcePos);
+bool Scr_HasCodePosTables(int inst);
 
 enum
 {
@@ -317,6 +328,7 @@ extern uint32_t scr_checksum[SCRIPTINSTANCE_COUNT];
 void Scr_BeginCompile(int inst);   // program buffer, builtin tables
 uint8_t *Scr_CodeEnd(int inst);
 void Scr_SetCodeEnd(int inst, uint8_t *end);   // discards code after end
+void Scr_FreeProgram(int inst);                 // the program hunk goes; no program is left
 void Scr_EmitOpcode(int inst, int opcode, int stackChange, int callKind);
 void Scr_EmitByte(int inst, int value);
 void Scr_EmitShort(int inst, int value);
@@ -379,6 +391,8 @@ void Scr_ClearBuiltins(int inst);
 // Forgets the caches without releasing their names (the string table was
 // started over).
 void Scr_ForgetBuiltinCache(int inst);
+// Releases the per-load caches; the handler table stays for the level.
+void Scr_ReleaseBuiltinCache(int inst);
 unsigned Scr_RegisterBuiltin(int inst, void *handler);
 void *Scr_GetBuiltinHandler(int inst, unsigned index);
 unsigned Scr_GetBuiltinCount(int inst);
@@ -399,9 +413,10 @@ void Scr_EmitAnimation(int inst, uint8_t *placeholder, ScrStringId name, int pos
 // (made on first use), and the precache entries of the load.
 struct ScrPrecacheEntry
 {
-    uint16_t filename;
-    uint8_t include;
+    uint16_t filename;   // canonical name, one reference
+    uint8_t include;     // 1 "#include", 0 a «path::f» reference
     int sourcePos;
+    unsigned table;      // the file's function table once loaded
 };
 enum
 {
@@ -429,3 +444,47 @@ inline ScrStackValue Scr_PeekVariableValue(int inst, unsigned record)
     const ScrVariable *v = Scr_ChildEntry(inst, record);
     return ScrStackValue{v->u.value, Scr_EntryType(v)};
 }
+
+// ---------------------------------------------------------------------------
+// Script sources (scr_sourcebuf.cpp): the text of a file as the loader reads
+// it, and the per-load record of every file asked for.
+struct ScrSourceText
+{
+    const char *text;
+    int length;
+    void *fileBuffer;   // read from the file system: freed with the text
+    char *heapText;     // a saved game's copy: freed with the text
+};
+// The file's text from the raw-file asset or the file system, as the mod
+// folder and "developer" decide; false when missing. Records the source
+// buffer either way.
+bool Scr_ReadFile(const char *fileName, const uint8_t *codeStart, int inst, ScrSourceText *out);
+// As Scr_ReadFile, unless a saved game's texts are waiting: then the last of
+// them.
+bool Scr_ReadFileForInstance(const char *fileName, const uint8_t *codeStart, int inst, ScrSourceText *out);
+void Scr_ReleaseSourceText(ScrSourceText *text);
+void Scr_AddSourceBuffer(int inst, const char *fileName, const uint8_t *codeStart, const char *text, int length);
+void Scr_FreeSourceBuffers(int inst);
+bool Scr_SourcesFromSaveGame(int inst);
+// The source buffer holding a position of the program (-1 outside it), its
+// file name and its kept text (null without debug information).
+int Scr_GetSourceBufferIndex(int inst, const uint8_t *codePos);
+int Scr_GetSourceBufferCount(int inst);
+const char *Scr_GetSourceBufferName(int inst, int index);
+const char *Scr_GetSourceBufferText(int inst, int index, int *length);
+const char *Scr_GetSourceFileOfCode(int inst, const uint8_t *codePos);
+
+// A compile error located by a code position (linking), with the file, line
+// and column of that position when debug information exists, else its
+// offset in the program.
+[[noreturn]] void Scr_CompileErrorAtCode(int inst, const uint8_t *codePos, const char *fmt, ...) VRN_PRINTF(3, 4);
+
+// The loader (scr_load.cpp): the function table of a file named by its
+// canonical name, loading and compiling it first when needed; 0 when the
+// file cannot be read.
+unsigned Scr_LoadScriptOfName(int inst, ScrStringId canonical);
+// The function table of a file of this load, compiled or not (0 when none).
+unsigned Scr_GetFileFunctionTable(int inst, ScrStringId file);
+bool Scr_IsFileListed(int inst, ScrStringId file);
+void Scr_ListFile(int inst, ScrStringId file);
+void Scr_CompileLoadedFile(int inst, ScrStringId file, const char *path, const char *text, int length);

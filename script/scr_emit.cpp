@@ -126,6 +126,7 @@ void Scr_BeginCompile(int inst)
     cs.animTree = -1;
     scr_checksum[inst] = 0;
     Scr_ClearBuiltins(inst);
+    Scr_FreeSourceBuffers(inst);
     Scr_CreateCodePosTables(inst);
     Scr_BeginLoadTables(inst);
     Scr_ForgetKeysTable(inst);
@@ -346,4 +347,15 @@ void Scr_PatchLongJump(uint8_t *operand, const uint8_t *target)
 {
     int32_t v = (int32_t)(target - (operand + 4));
     memcpy(operand, &v, 4);
+}
+
+void Scr_FreeProgram(int inst)
+{
+    ScrCompileState &cs = scr_compile[inst];
+    if (cs.program)
+        Hunk_UserDestroy(cs.program);
+    cs = ScrCompileState();
+    cs.animTree = -1;
+    scr_checksum[inst] = 0;
+    Scr_ClearBuiltins(inst);
 }

@@ -474,3 +474,55 @@ void Scr_AddFieldsFromFolder(int inst, const char *folder, const char *extension
 void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);     // fast files
 void Scr_AddFields(int inst, const char *path);
 unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
+// Script loading. Per level and instance: Scr_BeginLoadScripts, then
+// Scr_LoadScriptByName and Scr_FindFunctionHandle for each file and label,
+// Scr_EndLoadScripts, the anim trees (Scr_PrecacheAnimTrees,
+// Scr_EndLoadAnimTrees), the level, and Scr_FreeScripts.
+
+// A function handle: the byte offset of a function in its instance's
+// program, 0 for none.
+bool Scr_IsIdentifier(const char *text);   // digits, ASCII letters and '_' only
+void Scr_BeginLoadScripts(int inst, int animTreeUser);
+// The file's function table (an object id), loading, compiling and linking
+// it and the files it names the first time; 0 when it cannot be read. A
+// compile error unwinds with Com_Error code 5.
+unsigned Scr_LoadScriptByName(const char *fileName, int inst);
+int Scr_FindFunctionHandle(int inst, const char *fileName, const char *function);
+void Scr_EndLoadScripts(int inst);
+// Ends any loading phase, even one an error cut short, and frees the program.
+void Scr_FreeScripts(int inst);
+bool Scr_IsLoadingScripts(int inst);
+// The end of the program once loading is over (null before).
+const uint8_t *Scr_GetLoadedProgramEnd(int inst);
+// Texts carried by a saved game, taken in place of the files from the last
+// added to the first; a negative length stands for a file that was missing.
+void Scr_AddSavedSourceText(int inst, const char *text, int length);
+void Scr_ClearSavedSourceTexts(int inst);
+
+// The allocator the level loaders give Scr_PrecacheAnimTrees.
+typedef void *(*ScrAnimTreeAlloc)(int size);
+// Told by Scr_EndLoadAnimTrees, so that Scr_FreeScripts does not end the
+// anim-tree phase a second time.
+void Scr_AnimTreesLoaded(int inst);
+void *Scr_AllocAnimTreeMemory(int size);   // low hunk, 32-byte aligned
+
+// Level entry points: handles of the labels a level asks for, in order.
+struct ScrFunctionList
+{
+    int maxSize;
+    int count;
+    int *handles;
+};
+static_assert(sizeof(ScrFunctionList) == 12, "ScrFunctionList layout");
+// Appends the label's handle (0 when the file or label is missing, with a
+// message) unless the list is full; true when the label was found.
+bool GScr_LoadScriptAndLabel(ScrFunctionList *list, const char *fileName, int inst, const char *label);
+enum
+{
+    SCR_ANIMSCRIPT_LABEL_COUNT = 22,
+    SCR_CLIENT_LABEL_COUNT = 16,
+    SCR_CLIENT_FUNCTION_LIST_SIZE = 128,
+};
+void Scr_LoadAnimScriptLabels(ScrFunctionList *list);   // server instance
+// The client instance's labels, the last one the map's "main".
+void Scr_LoadClientScriptLabels(ScrFunctionList *list, const char *mapName);

@@ -151,4 +151,88 @@ inline bool AcceptableOutcome(const Outcome &o)
     }
     return false;
 }
+// A tree of three client files: an include, references by file name both
+// ways, a developer function and a cycle back to the first file; the first
+// is "clientscripts/top".
+inline const char *const *SampleTree()
+{
+    static const char *const tree[3] = {
+        "#include clientscripts\\b;\nmain(a)\n{\n\thelper(a);\n\tclientscripts\\c::far(1);\n}\nown() { return 1; }\n",
+        "helper(x)\n{\n\tif (x) clientscripts\\top::own();\n\t/# dev(); #/\n}\n/#\ndev() { }\n#/\n",
+        "#include clientscripts\\b;\nfar(x) { switch (x) { case 1: helper(x); break; default: break; } }\n",
+    };
+    return tree;
+}
+
+// A file of the tree with up to three edits, among them pieces that name
+// other files of the tree or files that do not exist.
+inline std::string DamagedTreeFile(Random &rng, std::string s)
+{
+    static const char *const pieces[] = {"#include clientscripts\\b;\n", "#include clientscripts\\top;\n",
+                                         "clientscripts\\c::", "clientscripts\\nope::f();", "::", "/#", "#/",
+                                         "{", "}", ";", "own() {}\n", "helper();", "\\"};
+    const int edits = (int)rng.Below(4);
+    for (int e = 0; e < edits && !s.empty(); ++e)
+    {
+        const size_t at = rng.Below((uint32_t)s.size());
+        switch (rng.Below(4))
+        {
+        case 0:
+            s[at] = (char)rng.Below(256);
+            break;
+        case 1:
+            s.insert(at, pieces[rng.Below(sizeof(pieces) / sizeof(pieces[0]))]);
+            break;
+        case 2:
+            s.erase(at, 1 + rng.Below(20));
+            break;
+        default:
+            s.resize(at);
+            break;
+        }
+    }
+    return s;
+}
+
+// Loads the tree (damaged unless `intact`) into a fresh phase of the client
+// instance. The texts stand in for the files as a saved game's would, so no
+// file is read; spare entries stand for missing files that damage names.
+inline Outcome LoadTreeFresh(Random &rng, bool intact, bool developer, bool developerScript)
+{
+    const int inst = SCRIPTINSTANCE_CLIENT;
+    Scr_ForgetLoadTables(inst);
+    Scr_FreeScripts(inst);
+    Scr_InitStrings(inst);
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
+    Scr_ClearClassTable(inst);
+    Scr_ClearErrorMessage(inst);
+    scr_varPub[inst].inNotify = false;
+    Scr_SetDebugFlags(inst, developer, developerScript);
+    Scr_SetBuiltinLookups(inst, FuzzFunctions, FuzzMethods);
+    Outcome outcome{false, -1, ""};
+    ComRestartPoint restartPoint;
+    if (Com_SetRestartPoint(restartPoint) == 0)
+    {
+        Scr_BeginLoadScripts(inst, 1);
+        for (int k = 0; k < 32; ++k)
+            Scr_AddSavedSourceText(inst, nullptr, -1);
+        for (int k = 2; k >= 0; --k)
+        {
+            const std::string text = intact ? std::string(SampleTree()[k]) : DamagedTreeFile(rng, SampleTree()[k]);
+            Scr_AddSavedSourceText(inst, text.data(), (int)text.size());
+        }
+        outcome.compiled = Scr_LoadScriptByName("clientscripts/top", inst) != 0;
+        if (!outcome.compiled)
+            outcome.message = "the top file was not found";
+    }
+    else
+    {
+        com_errorEntered = 0;
+        outcome.errorCode = Com_GetLastErrorCode();
+        outcome.message = Com_GetErrorMessage();
+    }
+    Scr_FreeScripts(inst);
+    return outcome;
+}
 } // namespace scrdamage

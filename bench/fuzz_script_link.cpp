@@ -1,0 +1,31 @@
+// Long runs of damaged trees of script files through the loader:
+// fuzz_script_link [seed [count]]. Prints the outcome counts; exits
+// non-zero on the first tree refused other than by a compile error (a crash
+// or hang ends the run by itself).
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "tests/support/scr_source_damage.h"
+
+int main(int argc, char **argv)
+{
+    unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    scrdamage::Random rng(seed);
+    long linked = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        scrdamage::Outcome o = scrdamage::LoadTreeFresh(rng, false, (i & 1) != 0, (i & 2) != 0);
+        if (!scrdamage::AcceptableOutcome(o))
+        {
+            printf("seed %u case %ld: unexpected outcome %d: %s\n", seed, i, o.errorCode, o.message.c_str());
+            return 1;
+        }
+        linked += o.compiled;
+    }
+    printf("seed %u: %ld trees, %ld linked, %ld refused with a compile error\n", seed, count, linked, count - linked);
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The "cover_stand" animation script of an actor.
+#include animscripts\utility;
+
+main()
+{
+	self endon("killanimscript");
+	begin_script("cover_stand");
+	end_script();
+}

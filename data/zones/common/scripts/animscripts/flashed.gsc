@@ -1,0 +1,9 @@
+// The "flashed" animation script of an actor.
+#include animscripts\utility;
+
+main()
+{
+	self endon("killanimscript");
+	begin_script("flashed");
+	end_script();
+}

@@ -1,0 +1,9 @@
+// The "init" animation script of an actor.
+#include animscripts\utility;
+
+main()
+{
+	self endon("killanimscript");
+	begin_script("init");
+	end_script();
+}

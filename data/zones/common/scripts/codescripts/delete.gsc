@@ -1,0 +1,6 @@
+// Run on an entity that the code removes.
+
+main()
+{
+	self notify("deleted");
+}

@@ -1,0 +1,13 @@
+// Plain records that level scripts keep in level.struct.
+
+initstructs()
+{
+	level.struct = [];
+}
+
+createstruct()
+{
+	s = [];
+	level.struct[level.struct.size] = s;
+	return s;
+}
