@@ -463,8 +463,6 @@ bool Scr_ReadFile(const char *fileName, const uint8_t *codeStart, int inst, ScrS
 // them.
 bool Scr_ReadFileForInstance(const char *fileName, const uint8_t *codeStart, int inst, ScrSourceText *out);
 void Scr_ReleaseSourceText(ScrSourceText *text);
-void Scr_AddSourceBuffer(int inst, const char *fileName, const uint8_t *codeStart, const char *text, int length);
-void Scr_FreeSourceBuffers(int inst);
 bool Scr_SourcesFromSaveGame(int inst);
 // The source buffer holding a position of the program (-1 outside it), its
 // file name and its kept text (null without debug information).

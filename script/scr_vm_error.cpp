@@ -12,27 +12,6 @@
 
 namespace
 {
-enum
-{
-    SCR_MAX_SOURCE_BUFFERS = 1024,
-    SCR_SOURCE_NAME_SIZE = 256,
-};
-
-struct ScrSourceBuffer
-{
-    char name[SCR_SOURCE_NAME_SIZE];
-    const char *text;
-    int length;
-    const uint8_t *codeStart;
-};
-
-struct ScrSourceBuffers
-{
-    ScrSourceBuffer buffers[SCR_MAX_SOURCE_BUFFERS];
-    int count;
-};
-ScrSourceBuffers scr_sources[SCRIPTINSTANCE_COUNT];
-
 ScrLoopClock scr_loopClock;
 ScrReportCapture scr_reportCapture;
 
@@ -42,16 +21,6 @@ bool Scr_IsProgramPos(int inst, const uint8_t *pos)
     return start && pos >= start && pos < Scr_GetProgramEnd(inst);
 }
 
-const ScrSourceBuffer *Scr_FindSourceBuffer(int inst, const uint8_t *pos)
-{
-    const ScrSourceBuffers &s = scr_sources[inst];
-    for (int i = s.count - 1; i >= 0; --i)
-    {
-        if (s.buffers[i].codeStart && s.buffers[i].codeStart <= pos)
-            return &s.buffers[i];
-    }
-    return s.count ? &s.buffers[0] : nullptr;
-}
 } // namespace
 
 void Scr_ReportText(int channel, int kind, const char *text)
@@ -79,23 +48,6 @@ unsigned Scr_LoopClockMs()
     return scr_loopClock ? scr_loopClock() : (unsigned)Sys_Milliseconds();
 }
 
-void Scr_AddSourceBuffer(int inst, const char *fileName, const char *text, int length, const uint8_t *codeStart)
-{
-    ScrSourceBuffers &s = scr_sources[inst];
-    if (s.count >= SCR_MAX_SOURCE_BUFFERS)
-        return;
-    ScrSourceBuffer &b = s.buffers[s.count++];
-    snprintf(b.name, sizeof(b.name), "%s", fileName ? fileName : "");
-    b.text = text;
-    b.length = length;
-    b.codeStart = codeStart;
-}
-
-void Scr_ClearSourceBuffers(int inst)
-{
-    scr_sources[inst].count = 0;
-}
-
 void Scr_PrintCodePos(int inst, const uint8_t *codePos, int channel, int index)
 {
     char text[1100];
@@ -116,17 +68,20 @@ void Scr_PrintCodePos(int inst, const uint8_t *codePos, int channel, int index)
         return;
     }
     int sourcePos, flags;
-    const ScrSourceBuffer *buffer = Scr_IsDeveloper(inst) ? Scr_FindSourceBuffer(inst, codePos) : nullptr;
+    // The loader keeps each file's text with the position its code starts at.
+    const int bufferIndex = Scr_IsDeveloper(inst) ? Scr_GetSourceBufferIndex(inst, codePos) : -1;
+    int sourceLength = -1;
+    const char *sourceText = Scr_GetSourceBufferText(inst, bufferIndex, &sourceLength);
     // A position with fewer recorded entries than asked for uses its first.
-    if (buffer && buffer->text &&
+    if (sourceText &&
         (Scr_FindSourcePos(inst, codePos, index, &sourcePos, &flags) ||
          Scr_FindSourcePos(inst, codePos, 0, &sourcePos, &flags)) &&
         sourcePos >= 0)
     {
         int line, column;
         char lineText[1024];
-        Scr_GetLineInfo(buffer->text, buffer->length, sourcePos, &line, &column, lineText, (int)sizeof(lineText));
-        snprintf(text, sizeof(text), "(file '%s', line %d)\n", buffer->name, line + 1);
+        Scr_GetLineInfo(sourceText, sourceLength, sourcePos, &line, &column, lineText, (int)sizeof(lineText));
+        snprintf(text, sizeof(text), "(file '%s', line %d)\n", Scr_GetSourceBufferName(inst, bufferIndex), line + 1);
         Scr_ReportText(channel, PRINT_KIND_ERROR, text);
         snprintf(text, sizeof(text), "%s\n", lineText);
         Scr_ReportText(channel, PRINT_KIND_ERROR, text);

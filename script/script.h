@@ -389,11 +389,10 @@ unsigned Scr_GetRunMilliseconds(int inst);
 typedef unsigned (*ScrLoopClock)();
 void Scr_SetLoopClock(ScrLoopClock clock);
 
-// Where error reports find a file's text: the loader records each file with
-// the program position at which its code begins (kept only while the
-// instance keeps debug information). The text must outlive the level.
-void Scr_AddSourceBuffer(int inst, const char *fileName, const char *text, int length, const uint8_t *codeStart);
-void Scr_ClearSourceBuffers(int inst);
+// Where error reports find a file's text: the loader records each file (a
+// copy of its text) with the program position at which its code begins.
+void Scr_AddSourceBuffer(int inst, const char *fileName, const uint8_t *codeStart, const char *text, int length);
+void Scr_FreeSourceBuffers(int inst);
 
 // Argument readers: index 0 is the first parameter.
 unsigned Scr_GetNumParam(int inst);

@@ -286,7 +286,7 @@ protected:
         Scr_SetLoopClock(nullptr);
         Scr_SetReportCapture(nullptr);
         Scr_SetInterpreterDeveloper(false);
-        Scr_ClearSourceBuffers(g_inst);
+        Scr_FreeSourceBuffers(g_inst);
         ScrDataTest::TearDown();
     }
 
@@ -305,9 +305,7 @@ protected:
         Scr_BeginCompile(g_inst);
         static std::string source;
         source = text;
-        Scr_ClearSourceBuffers(g_inst);
-        Scr_AddSourceBuffer(g_inst, "maps/test.gsc", source.data(), (int)source.size(),
-                            Scr_GetProgramEnd(g_inst));
+        Scr_FreeSourceBuffers(g_inst);
         ScrCompileResult r = ScrCompileTest_Add(g_inst, source);
         if (!r.ok)
         {

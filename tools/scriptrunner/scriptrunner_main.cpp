@@ -103,7 +103,6 @@ int main(int argc, char **argv)
         }
         Scr_BeginCompile(kInst);
         const std::string fileName = script + ".gsc";
-        Scr_AddSourceBuffer(kInst, fileName.c_str(), text.data(), (int)text.size(), Scr_GetProgramEnd(kInst));
         Scr_CompileScriptText(kInst, fileName.c_str(), text.data(), (int)text.size());
         mainPos = Scr_GetFunctionCodePos(kInst, fileName.c_str(), "main");
         Scr_EndCompile(kInst);
