@@ -221,6 +221,18 @@ void CheckClipMap()
     }
     if (cm.mapEnts && cm.mapEnts->numEntityChars < 0)
         Refuse("entity text", cm.mapEnts->numEntityChars, 0);
+    CheckArray("map constraints", cm.mapConstraintCount, cm.mapConstraints);
+}
+
+// A stored joint or rope is no live one: the physics side makes them when
+// the bodies wake.
+void ClearConstraintRuntime()
+{
+    for (int i = 0; i < cm.mapConstraintCount; ++i)
+    {
+        cm.mapConstraints[i].joint = nullptr;
+        cm.mapConstraints[i].ropeIndex = -1;
+    }
 }
 } // namespace
 
@@ -236,6 +248,7 @@ void CM_LoadMapFromAsset(const char *name)
     cm.isInUse = 0;
     assetName = name;
     CheckClipMap();
+    ClearConstraintRuntime();
     // The box brush follows the last brush, as in a map loaded from its file,
     // so that the box model's brush index names it.
     CollisionBrush *brushes = (CollisionBrush *)Hunk_AllocAlign(16, (int)sizeof(CollisionBrush) * (cm.numBrushes + 1));

@@ -194,7 +194,7 @@ struct ClipMap
     void *dynEntServerList[2];
     void *dynEntCollList[4];
     int mapConstraintCount;
-    void *mapConstraints;
+    MapConstraint *mapConstraints;
     uint32_t checksum;
 };
 

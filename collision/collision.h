@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <stddef.h>
 
 #include "core/com_types.h"
 
@@ -412,3 +413,86 @@ bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3
 typedef void (*CM_DynEntLoader)();
 void CM_SetDynEntLoader(CM_DynEntLoader loader);
 void CM_LoadDynEntities();
+
+// ---------------------------------------------------------------------------
+// Map constraints: the joints and ropes that a level designer places between
+// dynamic entities, the world and script entities. The collision map holds
+// them; the physics side fills and uses them. The record is the zone's
+// stored form, so a fast-file level and one loaded from its file agree.
+enum MapConstraintKind
+{
+    MAP_CONSTRAINT_POINT = 1,
+    MAP_CONSTRAINT_DISTANCE = 2,
+    MAP_CONSTRAINT_HINGE = 3,
+    MAP_CONSTRAINT_ROPE = 8,
+};
+enum MapConstraintAttach
+{
+    MAP_CONSTRAINT_ATTACH_WORLD = 0,
+    MAP_CONSTRAINT_ATTACH_DYNENT = 1,
+    MAP_CONSTRAINT_ATTACH_SCRIPT_ENTITY = 2,
+};
+
+// One end of a constraint: what it hangs from.
+struct MapConstraintEnd
+{
+    int attachKind;       // MapConstraintAttach
+    int id;               // dynamic-entity id or entity number; -1 until bound
+    uint16_t name;        // script string of the bound entity's targetname
+    uint16_t namePad;
+    const char *text;     // a text the stored form carries with each end; unread here
+};
+static_assert(sizeof(MapConstraintEnd) == 16, "MapConstraintEnd layout");
+
+struct Material;
+struct MapConstraint
+{
+    uint16_t targetname;  // script string
+    uint16_t targetnamePad;
+    int kind;             // MapConstraintKind
+    MapConstraintEnd ends[2];
+    Vec3 point1;          // world position of a world end, else offset in the bound entity's frame
+    Vec3 point2;
+    Vec3 angles;          // hinge axis orientation
+    int flags;            // 0x1: a rope collides with the world
+    int cleared;          // zero at creation
+    int breakHealth;      // 0: never breaks
+    float length;
+    float damp;
+    float forceScale;
+    float lengthScale;
+    float minAngleOrWidth;   // hinge lower limit in degrees, or rope width
+    float maxAngle;
+    uint32_t reserved[7];    // words of the stored form no code here reads
+    Material *material;      // of a rope; null: the default rope material
+    void *joint;             // the rigid-body constraint; null when none
+    int ropeIndex;           // -1 when none
+};
+static_assert(sizeof(MapConstraint) == 152, "MapConstraint layout");
+static_assert(offsetof(MapConstraint, ends[0].name) == 16 && offsetof(MapConstraint, ends[0].text) == 20 &&
+                  offsetof(MapConstraint, ends[1].name) == 32 && offsetof(MapConstraint, ends[1].text) == 36 &&
+                  offsetof(MapConstraint, point1) == 40 && offsetof(MapConstraint, maxAngle) == 108 &&
+                  offsetof(MapConstraint, material) == 140 && offsetof(MapConstraint, joint) == 144 &&
+                  offsetof(MapConstraint, ropeIndex) == 148,
+              "MapConstraint layout");
+
+// Script ropes: a table of entity numbers, one per rope that level script
+// made, after the map's own ropes.
+enum
+{
+    CM_SCRIPT_ROPE_SLOTS = 75,
+    CM_SERVER_COMMAND_ROPE_ENTITY_GONE = 78,
+};
+// At game start and after a saved game is read: the range starts and ends
+// after the map's ropes and every slot is -1.
+void CM_ResetMapConstraintRefs();
+// Before a saved game is restored: no joints, an empty range.
+void CM_ClearMapConstraintRefs();
+// A game entity was freed: the clients hear of a rope that hung from it.
+void CM_NotifyConstraintEntityRemoved(int entityNumber);
+// A new script rope attached to the entity (or -1): its slot, or -1 when the
+// table is full.
+int CM_AddScriptRopeSlot(int entityNumber);
+// The script rope slot range (start, end) and a slot's entity number.
+void CM_GetScriptRopeSlotRange(int *start, int *end);
+int CM_GetScriptRopeSlot(int slot);

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "core/com_print.h"
 #include "core/com_types.h"
 #include "game/game.h"
 
@@ -45,6 +46,10 @@ int SV_GetFrameTimeMeasure();       // milliseconds of the last server frame
 void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const char *value);
 void SV_GetConfigstring(int index, char *buffer, int size);
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count);
+// Queues a server command text for one client, or with none for every client;
+// reliable 1 must arrive, 0 may be dropped.
+struct ServerClient;
+void SV_SendServerCommand(ServerClient *client, int reliable, const char *fmt, ...) VRN_PRINTF(3, 4);
 
 // ---------------------------------------------------------------------------
 // The server world: entity links into the collision model's area sectors and

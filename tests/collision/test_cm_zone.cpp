@@ -504,6 +504,43 @@ TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
     EXPECT_STREQ(cm_clipMap.name, "other");
 }
 
+// A collision map's constraint records come as stored: a joint or rope from
+// the stored bytes is none of this run's, and a count without records is a
+// damaged map.
+TEST_F(ZoneWorldTest, StoredConstraintsHoldNoJointsAndNeedTheirRecords)
+{
+    ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, "ropes")).loaded);
+    ClipMap *asset = (ClipMap *)DB_FindAssetHeader(ASSET_TYPE_COL_MAP_MP, "ropes").data;
+    ASSERT_NE(asset, nullptr);
+    std::vector<MapConstraint> records(2);
+    memset(records.data(), 0, sizeof(MapConstraint) * records.size());
+    for (MapConstraint &c : records)
+    {
+        c.kind = MAP_CONSTRAINT_ROPE;
+        c.joint = (void *)(uintptr_t)0x5eed0;
+        c.ropeIndex = 3;
+    }
+    asset->mapConstraintCount = 2;
+    asset->mapConstraints = records.data();
+    Raised raised = LoadFromZone("ropes");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.mapConstraintCount, 2);
+    ASSERT_EQ(cm_clipMap.mapConstraints, records.data());
+    for (const MapConstraint &c : records)
+    {
+        EXPECT_EQ(c.joint, nullptr);
+        EXPECT_EQ(c.ropeIndex, -1);
+        EXPECT_EQ(c.kind, MAP_CONSTRAINT_ROPE);
+    }
+
+    memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    asset->mapConstraints = nullptr;
+    raised = LoadFromZone("ropes");
+    EXPECT_EQ(raised.code, ERR_DROP);
+    EXPECT_NE(raised.message.find("map constraints"), std::string::npos) << raised.message;
+    asset->mapConstraintCount = 0;
+}
+
 // Seeded damage to the zone's bytes: every zone loads or is refused by the
 // zone reader, and every collision map it gives loads or is refused with a
 // drop error naming the map.
