@@ -428,3 +428,20 @@ void Scr_AddArrayElement(int inst);
 void Scr_AddArrayKeyedElement(int inst, ScrStringId key);
 void Scr_ClearReturnValues(int inst);
 void Scr_ErrorWithThreadDump(int inst, const char *message);
+
+// ---------------------------------------------------------------------------
+// Saved script state (scr_savestate.cpp, scr_loadstate.cpp). Saving:
+// Scr_SavePrepare, Scr_MarkObject for each object a game record holds (the
+// record stores Scr_GetSaveIndex), then Scr_SaveState. Loading, with the
+// instance's globals released: Scr_LoadState (a bad state is a drop error
+// that builds nothing), the game's records through Scr_GetObjectOfSaveIndex,
+// then Scr_LoadFinish.
+struct MemoryFile;
+void Scr_SavePrepare(int inst);
+void Scr_MarkObject(unsigned object, int inst);
+unsigned Scr_GetSaveIndex(unsigned object, int inst);
+unsigned Scr_GetObjectOfSaveIndex(unsigned index, int inst);
+void Scr_SaveState(MemoryFile *file, int inst);
+void Scr_LoadState(MemoryFile *file, int inst);
+void Scr_LoadFinish(int inst);
+void Scr_WriteScriptDebugFlags(MemoryFile *file);
