@@ -69,6 +69,7 @@ struct LoadScratch
     std::vector<uint8_t> starts;      // 1 at each instruction start of the program
     std::vector<uint32_t> previous;   // at an instruction's end: its start + 1
     std::vector<unsigned> refs;    // references each object takes
+    std::vector<uint8_t> listed;   // times a thread appears in the thread lists
     LoadValue game;
     unsigned roots[5 + SCR_CLASS_COUNT];
     unsigned time;
@@ -306,7 +307,8 @@ LoadValue ReadValue(MemoryFile *file, bool inStack)
         break;
     case SCR_TYPE_FUNCTION:
         v.a = ReadCodePos(file);
-        Scr_LoadCheck(!v.a || Scr_IsInstructionStart(v.a - 1), "function not at an instruction");
+        // A call through a function value goes where it points: never null.
+        Scr_LoadCheck(v.a && Scr_IsInstructionStart(v.a - 1), "function not at an instruction");
         break;
     case SCR_TYPE_STACK:
         Scr_LoadCheck(!inStack, "saved stack inside a saved stack");
@@ -473,21 +475,35 @@ void CountValueRefs(const LoadValue &v)
         CountValueRefs(scr_load.stackValues[s.firstValue + i]);
 }
 
-// Elements of a time list or a name list: keyed by thread objects of the
-// kind, each holding a saved stack (a name list's end-on entries hold
-// none).
-void CheckWaiters(unsigned list, unsigned kind, bool endonsAllowed)
+// A registry's own array: the registry is its only holder, so that no
+// script can reach it and nothing else changes it.
+void CheckPrivateArray(unsigned index, const char *reason)
 {
-    Scr_LoadCheck(IsKind(list, SCR_TYPE_ARRAY), "thread list is not an array");
+    Scr_LoadCheck(IsKind(index, SCR_TYPE_ARRAY) && scr_load.refs[index] == 1, reason);
+}
+
+// Elements of a time list or a name list: keyed by thread objects of the
+// kind that wait under this list's time or name, each thread in one list
+// only, each holding a saved stack (a name list's end-on entries hold
+// none). The thread layer finds a waiter's list again by the thread's name
+// and loops until it is gone from there.
+void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name)
+{
+    CheckPrivateArray(list, "thread list is not a list of its own");
     const LoadObject &o = Obj(list);
     for (unsigned i = 0; i < o.childCount; ++i)
     {
         const LoadChild &c = scr_load.children[o.firstChild + i];
         Scr_LoadCheck(c.keyKind == KEY_OBJECT && IsKind(c.key, kind), "thread list entry of no thread");
+        const LoadObject &thread = Obj(c.key);
+        Scr_LoadCheck(!scr_load.listed[c.key]++, "thread waits in two lists");
+        if (name)
+            Scr_LoadCheck(thread.name && !strcmp(&scr_load.texts[thread.name - 1], name), "waiter under another name");
+        else
+            Scr_LoadCheck(thread.name == time, "waiter under another time");
         if (c.value.type == SCR_TYPE_STACK)
             continue;
-        Scr_LoadCheck(endonsAllowed && c.value.type == SCR_TYPE_UNDEFINED && Obj(c.key).ref,
-                      "thread list entry without its stack");
+        Scr_LoadCheck(name && c.value.type == SCR_TYPE_UNDEFINED, "thread list entry without its stack");
     }
 }
 
@@ -502,11 +518,27 @@ void Scr_CheckState()
 {
     const unsigned n = scr_load.count;
     scr_load.refs.assign(n + 1, 0);
+    scr_load.listed.assign(n + 1, 0);
     for (unsigned i = 1; i <= n; ++i)
     {
         const LoadObject &o = Obj(i);
         CountRef(o.ref);
         CountRef(o.parent);
+        for (unsigned k = 0; k < o.childCount; ++k)
+        {
+            const LoadChild &c = scr_load.children[o.firstChild + k];
+            if (c.keyKind == KEY_OBJECT)
+                CountRef(c.key);
+            CountValueRefs(c.value);
+        }
+    }
+    CountValueRefs(scr_load.game);
+    for (unsigned r : scr_load.roots)
+        CountRef(r);
+
+    for (unsigned i = 1; i <= n; ++i)
+    {
+        const LoadObject &o = Obj(i);
         if (o.kind >= SCR_TYPE_THREAD && o.kind <= SCR_TYPE_CHILD_THREAD)
             Scr_LoadCheck(o.ref != 0, "thread of no object");
         if (o.kind == SCR_TYPE_CHILD_THREAD)
@@ -524,9 +556,6 @@ void Scr_CheckState()
         for (unsigned k = 0; k < o.childCount; ++k)
         {
             const LoadChild &c = scr_load.children[o.firstChild + k];
-            if (c.keyKind == KEY_OBJECT)
-                CountRef(c.key);
-            CountValueRefs(c.value);
             if (c.value.type == SCR_TYPE_STACK)
             {
                 const bool frozen = IsThreadKind(i) && IsNameOf(o, c, VAR_NAME_ENDON_LIST);
@@ -536,23 +565,20 @@ void Scr_CheckState()
             }
             if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST))
             {
-                Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT && IsKind(c.value.a, SCR_TYPE_ARRAY),
-                              "notify list is not an array");
+                Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT, "notify list is not an array");
+                CheckPrivateArray(c.value.a, "notify list is not a list of its own");
                 const LoadObject &names = Obj(c.value.a);
                 for (unsigned j = 0; j < names.childCount; ++j)
                 {
                     const LoadChild &nc = scr_load.children[names.firstChild + j];
                     Scr_LoadCheck(nc.keyKind == KEY_STRING && nc.value.type == SCR_TYPE_OBJECT,
                                   "notify list entry is not a name list");
-                    CheckWaiters(nc.value.a, SCR_TYPE_NOTIFY_THREAD, true);
+                    CheckWaiters(nc.value.a, SCR_TYPE_NOTIFY_THREAD, 0, &scr_load.texts[nc.key]);
                 }
             }
         }
     }
     Scr_LoadCheck(scr_load.game.type != SCR_TYPE_STACK, "saved stack outside the thread lists");
-    CountValueRefs(scr_load.game);
-    for (unsigned r : scr_load.roots)
-        CountRef(r);
 
     const unsigned *roots = scr_load.roots;
     Scr_LoadCheck(IsKind(roots[ROOT_LEVEL], SCR_TYPE_STRUCT), "level is not a structure");
@@ -575,14 +601,15 @@ void Scr_CheckState()
     {
         const LoadChild &c = scr_load.children[times.firstChild + i];
         Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT, "time list is not an array");
-        CheckWaiters(c.value.a, SCR_TYPE_TIME_THREAD, false);
+        Scr_LoadCheck(c.keyKind == KEY_RAW, "time list without its time");
+        CheckWaiters(c.value.a, SCR_TYPE_TIME_THREAD, c.key, nullptr);
     }
     const LoadObject &pause = Obj(roots[ROOT_PAUSE]);
     for (unsigned i = 0; i < pause.childCount; ++i)
     {
         const LoadChild &c = scr_load.children[pause.firstChild + i];
-        Scr_LoadCheck(c.keyKind == KEY_OBJECT && c.value.type == SCR_TYPE_OBJECT && IsKind(c.value.a, SCR_TYPE_ARRAY),
-                      "pause table entry is not an array");
+        Scr_LoadCheck(c.keyKind == KEY_OBJECT && c.value.type == SCR_TYPE_OBJECT, "pause table entry is not an array");
+        CheckPrivateArray(c.value.a, "pause table entry is not a list of its own");
         const LoadObject &paused = Obj(c.value.a);
         for (unsigned j = 0; j < paused.childCount; ++j)
         {
