@@ -151,6 +151,12 @@ inline int Scr_OpcodeBefore(uint32_t offset)
     return scr_load.program[scr_load.previous[offset] - 1];
 }
 
+inline bool Scr_IsFunctionStart(uint32_t offset)
+{
+    return offset > 0 && Scr_IsInstructionStart(offset) && scr_load.program[offset - 1] == OP_End &&
+           (offset == 1 || Scr_OpcodeBefore(offset) == OP_End);
+}
+
 inline bool Scr_IsScriptCall(int op)
 {
     return op >= OP_CallScriptNoArgs && op <= OP_CallScriptMethodPointer;
@@ -307,8 +313,9 @@ LoadValue ReadValue(MemoryFile *file, bool inStack)
         break;
     case SCR_TYPE_FUNCTION:
         v.a = ReadCodePos(file);
-        // A call through a function value goes where it points: never null.
-        Scr_LoadCheck(v.a && Scr_IsInstructionStart(v.a - 1), "function not at an instruction");
+        // A call through a function value goes where it points: never null,
+        // and at a function's start (every function ends with OP_End).
+        Scr_LoadCheck(v.a && Scr_IsFunctionStart(v.a - 1), "function value not at a function");
         break;
     case SCR_TYPE_STACK:
         Scr_LoadCheck(!inStack, "saved stack inside a saved stack");
