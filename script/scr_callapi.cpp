@@ -7,7 +7,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "clientgame/clientgame.h"
 #include "core/core.h"
+#include "game/game.h"
 
 namespace
 {
@@ -297,6 +299,48 @@ void Scr_PushObjectField(int inst, unsigned object, unsigned name)
         Scr_SetVariableValue(inst, value, record);
     else
         Scr_SetEntityFieldValue(inst, value);
+}
+
+bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
+                                 ScrStackValue *value)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrStackValue *savedTop = vm.argTop;
+    const unsigned savedCount = vm.argCount;
+    vm.argTop = value;
+    vm.argCount = 1;
+    bool accepted;
+    if (inst == SCRIPTINSTANCE_SERVER)
+        accepted = Scr_SetObjectField(classNum, entnum, fieldIndex) != 0;
+    else if (classNum == SCR_CLASS_ENTITY)
+        accepted = CScr_SetEntityField(fieldIndex, entnum, localClient) != 0;
+    else
+        accepted = true;   // the client instance has entity fields only: the value goes
+    if (accepted && vm.argCount)
+        Scr_ReleaseStackSlot(inst, value);
+    vm.argTop = savedTop;
+    vm.argCount = savedCount;
+    return accepted;
+}
+
+ScrStackValue Scr_GetEntityFieldValue(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrStackValue *savedTop = vm.argTop;
+    const unsigned savedCount = vm.argCount;
+    const unsigned savedPushed = vm.pushedCount;
+    vm.argTop = &vm.fieldScratch[0];
+    vm.argCount = 0;
+    vm.fieldScratch[1] = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    if (inst == SCRIPTINSTANCE_SERVER)
+        Scr_GetObjectField(classNum, entnum, fieldIndex);
+    else if (classNum == SCR_CLASS_ENTITY)
+        CScr_GetEntityField(fieldIndex, entnum, localClient);
+    ScrStackValue result = vm.argTop == &vm.fieldScratch[1] ? vm.fieldScratch[1] : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    vm.argTop = savedTop;
+    vm.argCount = savedCount;
+    vm.pushedCount = savedPushed;
+    return result;
 }
 
 void Scr_ClearReturnValues(int inst)

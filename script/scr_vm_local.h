@@ -197,6 +197,9 @@ struct ScrVm
     // hash moves ids about.
     uint32_t localStack[SCR_VM_LOCAL_STACK_SIZE + 1];
     uint32_t *localTop;
+    // The game's field getters push into fieldScratch[1]; kept before the
+    // value stack so that the pushers' limit check passes for it.
+    ScrStackValue fieldScratch[2];
     ScrStackValue stack[SCR_VM_STACK_SIZE];
     unsigned runTime;   // milliseconds spent resuming threads
 };
@@ -208,6 +211,13 @@ extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
 // Assigns the value that game code pushed last to a field of the object
 // (a script variable, or a built-in entity field through the game).
 void Scr_PushObjectField(int inst, unsigned object, unsigned name);
+// The game's field setter with the value slot as its one argument: true
+// when the game took the field (a value it did not take is released), false
+// when it refused it (the value stays with the caller).
+bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
+                                 ScrStackValue *value);
+// The game's field getter: the value it pushed, with its reference.
+ScrStackValue Scr_GetEntityFieldValue(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex);
 
 inline ScrFrame *Scr_CurrentFrame(ScrVm &vm)
 {

@@ -184,6 +184,23 @@ inline void Bi_SetField()
     Scr_AddInt(g_inst, 11);
     Scr_PushObjectField(g_inst, scr_varPub[g_inst].levelId, Scr_GetCanonicalId("pushed", g_inst));
 }
+// entthread(n, "name"): game code starts a thread on entity n.
+inline void Bi_EntThread()
+{
+    int n = Scr_GetInt(g_inst, 0);
+    std::string name = Scr_GetString(g_inst, 1);
+    Scr_FreeThread(Scr_ExecEntityThread(g_inst, n, HandleOf(name.c_str()), 0, 0), g_inst);
+}
+// notifyent(n, "name"): game code notifies entity n.
+inline void Bi_NotifyEnt()
+{
+    int n = Scr_GetInt(g_inst, 0);
+    ScrStringId name = Scr_GetConstString(g_inst, 1);
+    Scr_AddRefToStringId(name, g_inst);
+    Scr_ClearReturnValues(g_inst);
+    Scr_NotifyEntity(g_inst, n, SCR_CLASS_ENTITY, name, 0);
+    Scr_ReleaseString(name, g_inst);
+}
 inline void Bi_Nan()
 {
     Scr_AddFloat(g_inst, std::numeric_limits<float>::quiet_NaN());
@@ -223,6 +240,8 @@ inline const BuiltinEntry kFunctions[] = {
     {"terminal", Bi_Terminal},
     {"tick", Bi_Tick},
     {"nan", Bi_Nan},
+    {"entthread", Bi_EntThread},
+    {"notifyent", Bi_NotifyEnt},
     {"setfield", Bi_SetField},
     {"spawnstruct", Bi_SpawnStruct},
     {"cancel", Bi_Cancel},

@@ -119,6 +119,18 @@ INSTANTIATE_TEST_SUITE_P(Golden, ThreadTest, ::testing::ValuesIn(kThreadCases),
                              return n;
                          });
 
+// Game code starts a thread on an entity and notifies it; an entity without
+// a script object gets no notify.
+TEST_F(VmTest, EntityThreadsAndNotifies)
+{
+    ASSERT_TRUE(Load("main() { entthread(4, \"onent\"); notifyent(9, \"hit\"); notifyent(4, \"hit\"); }\n"
+                     "onent() { self name(); self waittill(\"hit\"); self name(); }\n",
+                     {"main", "onent"}));
+    Run("main");
+    Frames(1);
+    EXPECT_EQ("entity 4 class 0 args 0\n-- frame 0\nentity 4 class 0 args 0\n", g_log);
+}
+
 // Threads still waiting when the level ends go with it.
 TEST_F(VmTest, LevelEndEndsWaitingThreads)
 {
