@@ -473,6 +473,8 @@ void Scr_AddFieldsFromFolder(int inst, const char *folder, const char *extension
 void Scr_AddFieldsFromFile(int inst, const char *folder, const char *extension);     // fast files
 void Scr_AddFields(int inst, const char *path);
 unsigned Scr_FindField(int inst, const char *name, int *type);   // canonical index, 0 when absent
+
+// ---------------------------------------------------------------------------
 // Script loading. Per level and instance: Scr_BeginLoadScripts, then
 // Scr_LoadScriptByName and Scr_FindFunctionHandle for each file and label,
 // Scr_EndLoadScripts, the anim trees (Scr_PrecacheAnimTrees,
@@ -525,3 +527,18 @@ enum
 void Scr_LoadAnimScriptLabels(ScrFunctionList *list);   // server instance
 // The client instance's labels, the last one the map's "main".
 void Scr_LoadClientScriptLabels(ScrFunctionList *list, const char *mapName);
+// Saved script state (scr_savestate.cpp, scr_loadstate.cpp). Saving:
+// Scr_SavePrepare, Scr_MarkObject for each object a game record holds (the
+// record stores Scr_GetSaveIndex), then Scr_SaveState. Loading, with the
+// instance's globals released: Scr_LoadState (a bad state is a drop error
+// that builds nothing), the game's records through Scr_GetObjectOfSaveIndex,
+// then Scr_LoadFinish.
+struct MemoryFile;
+void Scr_SavePrepare(int inst);
+void Scr_MarkObject(unsigned object, int inst);
+unsigned Scr_GetSaveIndex(unsigned object, int inst);
+unsigned Scr_GetObjectOfSaveIndex(unsigned index, int inst);
+void Scr_SaveState(MemoryFile *file, int inst);
+void Scr_LoadState(MemoryFile *file, int inst);
+void Scr_LoadFinish(int inst);
+void Scr_WriteScriptDebugFlags(MemoryFile *file);

@@ -1,0 +1,345 @@
+// Saved script state: a world built by running scripts goes through a
+// memory file into a freshly compiled instance, then dumps and behaves as
+// the original; the byte layout pinned by hand; and damaged states refused
+// with a drop error, never crashing.
+#include <map>
+#include <set>
+
+#include "core/core.h"
+#include "script/scr_savestate_local.h"
+#include "tests/script/scr_vm_test_support.h"
+#include "tests/support/test_console.h"
+#include "tests/support/test_random.h"
+
+namespace
+{
+using scrvm::g_inst;
+using scrvm::g_log;
+using scrvm::VmTest;
+
+const char kWorld[] =
+    "main()\n"
+    "{\n"
+    "  s = spawnstruct(); s.me = s; s.n = 3; level.s = s;\n"
+    "  a = []; a[0] = \"zero\"; a[100] = 1.5; a[1000] = (1, 2, 3); a[100000] = 7; a[\"s\"] = \"str\";\n"
+    "  level.a = a;\n"
+    "  v = (4, 5, 6); level.v1 = v; level.v2 = v;\n"
+    "  e = getent(3); e.hp = 10; level.e = e;\n"
+    "  level.f = ::twice;\n"
+    "  game[\"kept\"] = \"across\";\n"
+    "  thread waiter(\"go\");\n"
+    "  thread matcher();\n"
+    "  thread sleeper();\n"
+    "  thread deep();\n"
+    "  thread ender();\n"
+    "}\n"
+    "waiter(n) { level waittill(n, x); print(\"woke\", x, level.a.size, level.a[100000]); }\n"
+    "matcher() { level waittillmatch(\"m\", 2); print(\"matched\"); }\n"
+    "sleeper() { wait 0.15; level.v1 = level.v1 + (1, 1, 1); print(\"slept\", level.s.me == level.s, level.v1, level.v2); }\n"
+    "deep() { r = inner(5); print(\"deep\", r, [[level.f]](r)); }\n"
+    "inner(k) { t = k; wait 0.1; return t * 2; }\n"
+    "twice(x) { return x * 2; }\n"
+    "ender() { level endon(\"stop\"); for (;;) { wait 0.05; print(\"tick\", level.e.hp); } }\n";
+
+// Every object reachable from the roots, numbered in the order first met,
+// with its kind, its children in sibling order and their values; saved
+// stacks with their positions relative to the program and their values.
+class WorldDump
+{
+public:
+    std::string Run()
+    {
+        const ScrVarPub &pub = scr_varPub[g_inst];
+        std::string out = "time " + std::to_string(pub.time) + "\n";
+        out += "level " + Ref(pub.levelId) + " anim " + Ref(pub.animId) + " times " + Ref(pub.timeArrayId) +
+               " pause " + Ref(pub.pauseArrayId) + " queue " + Ref(pub.freeEntList);
+        for (const ScrClassRecord &c : pub.classes)
+            out += " class " + Ref(c.entArrayId);
+        out += "\ngame " + (pub.gameId ? Value(ValueOf(pub.gameId)) : Value(ScrStackValue{0, SCR_TYPE_UNDEFINED}));
+        out += "\n";
+        for (size_t i = 0; i < order.size(); ++i)
+            out += Object(order[i]);
+        return out;
+    }
+
+private:
+    std::map<unsigned, unsigned> numbers;
+    std::vector<unsigned> order;
+
+    static ScrStackValue ValueOf(unsigned record)
+    {
+        const ScrVariable *c = Scr_ChildEntry(g_inst, record);
+        return ScrStackValue{c->u.value, Scr_EntryType(c)};
+    }
+
+    std::string Ref(unsigned object)
+    {
+        if (!object)
+            return "-";
+        auto it = numbers.find(object);
+        if (it == numbers.end())
+        {
+            it = numbers.emplace(object, (unsigned)order.size() + 1).first;
+            order.push_back(object);
+        }
+        return "#" + std::to_string(it->second);
+    }
+
+    std::string Pos(uint32_t value)
+    {
+        if (!value)
+            return "null";
+        return "@" + std::to_string(reinterpret_cast<const uint8_t *>((uintptr_t)value) - Scr_GetProgramStart(g_inst));
+    }
+
+    std::string Value(ScrStackValue v)
+    {
+        switch (v.type)
+        {
+        case SCR_TYPE_OBJECT:
+            return Ref(v.value);
+        case SCR_TYPE_STRING:
+        case SCR_TYPE_ISTRING:
+            return "'" + std::string(Scr_StringFromId((ScrStringId)v.value, g_inst)) + "'";
+        case SCR_TYPE_VECTOR:
+        {
+            const float *f = Scr_VectorOf(v.value);
+            return "(" + std::to_string(f[0]) + "," + std::to_string(f[1]) + "," + std::to_string(f[2]) + ")";
+        }
+        case SCR_TYPE_FLOAT:
+            return std::to_string(v.value) + "f";
+        case SCR_TYPE_CODEPOS:
+        case SCR_TYPE_FUNCTION:
+            return std::to_string(v.type) + Pos(v.value);
+        case SCR_TYPE_STACK:
+        {
+            const uint8_t *b = reinterpret_cast<const uint8_t *>((uintptr_t)v.value);
+            uint32_t pos;
+            uint16_t count, local;
+            memcpy(&pos, b + SCR_STACK_POS, 4);
+            memcpy(&count, b + SCR_STACK_COUNT, 2);
+            memcpy(&local, b + SCR_STACK_LOCAL, 2);
+            std::string s = "stack " + Pos(pos) + " local " + Ref(local) + " time " + std::to_string(b[SCR_STACK_TIME]) + " [";
+            for (unsigned i = 0; i < count; ++i)
+            {
+                const uint8_t *p = b + SCR_STACK_HEADER + SCR_STACK_VALUE_SIZE * i;
+                uint32_t value;
+                memcpy(&value, p + 1, 4);
+                s += " " + Value(ScrStackValue{value, p[0]});
+            }
+            return s + " ]";
+        }
+        default:
+            return std::to_string(v.type) + ":" + std::to_string(v.value);
+        }
+    }
+
+    std::string Name(unsigned parent, unsigned name)
+    {
+        if (Scr_GetObjectType(g_inst, parent) != SCR_TYPE_ARRAY)
+            return std::to_string(name);
+        if (name < VAR_OBJECT_KEY_BASE)
+            return "\"" + std::string(Scr_StringFromId((ScrStringId)name, g_inst)) + "\"";
+        if (name < VAR_INT_KEY_NAME_MIN)
+            return "[" + Ref(name - VAR_OBJECT_KEY_BASE) + "]";
+        return "[" + std::to_string(Scr_NameIntKey(name)) + "]";
+    }
+
+    std::string Object(unsigned object)
+    {
+        const ScrVariable *o = Scr_ObjectEntry(g_inst, object);
+        const unsigned kind = Scr_EntryType(o);
+        std::string out = "#" + std::to_string(numbers[object]) + " kind " + std::to_string(kind) + " refs " +
+                          std::to_string(o->u.o.refCount);
+        if (kind == SCR_TYPE_ARRAY)
+            out += " size " + std::to_string(o->u.o.kindData);
+        else if (kind == SCR_TYPE_ENTITY)
+            out += " ent " + std::to_string(o->u.o.kindData) + " class " + std::to_string(Scr_EntryName(o));
+        else if (kind == SCR_TYPE_CHILD_THREAD)
+            out += " self " + Ref(o->u.o.kindData) + " parent " + Ref(Scr_EntryName(o));
+        else if (kind == SCR_TYPE_NOTIFY_THREAD)
+            out += " self " + Ref(o->u.o.kindData) + " on " +
+                   (Scr_EntryName(o) ? Scr_StringFromId((ScrStringId)Scr_EntryName(o), g_inst) : "-");
+        else if (kind != SCR_TYPE_STRUCT)
+            out += " data " + (kind == SCR_TYPE_ENTITY ? std::string() : Ref(o->u.o.kindData)) + " name " +
+                   std::to_string(Scr_EntryName(o));
+        out += "\n";
+        for (unsigned id = Scr_GetFirstChildId(object, g_inst); id; id = Scr_GetNextSiblingId(g_inst, id))
+        {
+            const unsigned record = Scr_RecordOfId(g_inst, id);
+            out += "  " + Name(object, Scr_GetVariableName(g_inst, record)) + " = " +
+                   Value(ValueOf(record)) + "\n";
+        }
+        return out;
+    }
+};
+
+std::string DumpWorld()
+{
+    return WorldDump().Run();
+}
+
+std::string DumpThreads()
+{
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    Scr_DumpScriptThreads(g_inst);
+    Sys_SetConsoleCapture(nullptr);
+    return testconsole::g_console;
+}
+
+std::vector<uint8_t> SaveWorld(MemFileCoding coding = MEMFILE_ZERO_RUN)
+{
+    static MemoryFile file;
+    std::vector<uint8_t> image(1 << 20);
+    MemFile_InitForWriting(&file, image.data(), (int)image.size(), false, coding);
+    Scr_SavePrepare(g_inst);
+    Scr_SaveState(&file, g_inst);
+    MemFile_EndSegment(&file);
+    EXPECT_FALSE(file.hasError);
+    image.resize((size_t)file.pos);
+    return image;
+}
+
+// A plain image of state bytes.
+std::vector<uint8_t> PlainImage(const std::vector<uint8_t> &state)
+{
+    std::vector<uint8_t> image(4 + state.size());
+    int32_t length = (int32_t)image.size();
+    memcpy(image.data(), &length, 4);
+    if (!state.empty())
+        memcpy(image.data() + 4, state.data(), state.size());
+    return image;
+}
+
+class SaveStateTest : public VmTest
+{
+protected:
+    // Compiles the world's scripts into a fresh instance and loads the
+    // image into it; false with the drop error's message when refused.
+    bool LoadInto(const std::vector<uint8_t> &image, MemFileCoding coding, std::string *error = nullptr,
+                  const char *source = kWorld)
+    {
+        if (!Load(source, {"main"}))
+            return false;
+        Scr_FreeGlobalObjects(g_inst, true);
+        static MemoryFile file;
+        MemFile_InitForReading(&file, image.data(), (int)image.size(), false, coding);
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) != 0)
+        {
+            com_errorEntered = 0;
+            if (error)
+                *error = Com_GetErrorMessage();
+            EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+            EXPECT_EQ(0, scr_varPub[g_inst].levelId) << "a refused state builds nothing";
+            // Nothing to end: the next level starts from a reset instance.
+            levelUp = false;
+            return false;
+        }
+        Scr_LoadState(&file, g_inst);
+        Scr_LoadFinish(g_inst);
+        return true;
+    }
+
+    // What the world does from here: frames, a notify from game code with
+    // an argument, a match, the end-on.
+    std::string Continue()
+    {
+        g_log.clear();
+        Frames(2);
+        Scr_AddInt(g_inst, 42);
+        Scr_NotifyLevel(g_inst, Scr_InternString("go", g_inst, 0), 1);
+        Scr_ReleaseString(Scr_FindString("go", g_inst), g_inst);
+        Scr_AddInt(g_inst, 2);
+        Scr_NotifyLevel(g_inst, Scr_InternString("m", g_inst, 0), 1);
+        Scr_ReleaseString(Scr_FindString("m", g_inst), g_inst);
+        Frames(2);
+        Scr_NotifyLevel(g_inst, Scr_InternString("stop", g_inst, 0), 0);
+        Scr_ReleaseString(Scr_FindString("stop", g_inst), g_inst);
+        Frames(2);
+        return g_log;
+    }
+};
+
+TEST_F(SaveStateTest, WorldComesBackAndGoesOnAsBefore)
+{
+    ASSERT_TRUE(Load(kWorld, {"main"}));
+    Run("main");
+    Frames(1);
+    ASSERT_EQ("-- frame 0\n", g_log) << "the world runs without errors";
+    const std::string world = DumpWorld();
+    const std::string threads = DumpThreads();
+    const std::vector<uint8_t> image = SaveWorld();
+    EXPECT_EQ(world, DumpWorld()) << "saving changes nothing";
+    const std::string expected = Continue();
+    EndLevel();
+
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN));
+    EXPECT_EQ(world, DumpWorld());
+    EXPECT_EQ(threads, DumpThreads());
+    EXPECT_EQ(expected, Continue());
+    EndLevel();
+
+    // The continuation shows the parts of the world: the array's size, the
+    // self-reference, two vectors that were one, the function, the entity.
+    EXPECT_NE(std::string::npos, expected.find("woke 42 5 7\n"));
+    EXPECT_NE(std::string::npos, expected.find("matched\n"));
+    EXPECT_NE(std::string::npos, expected.find("slept 1 (5, 6, 7) (4, 5, 6)\n"));
+    EXPECT_NE(std::string::npos, expected.find("deep 10 20\n"));
+    EXPECT_NE(std::string::npos, expected.find("tick 10\n"));
+}
+
+TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
+{
+    static const char kSource[] = "main() { a = []; a[0] = 1; a[100] = 1; a[1000] = 1; a[100000] = 1; a[\"s\"] = 1;\n"
+                                  "  level.a = a; s = spawnstruct(); s.me = s; level.s = s; }\n";
+    ASSERT_TRUE(Load(kSource, {"main"}));
+    Run("main");
+    const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
+    const std::vector<uint8_t> state(image.begin() + 4, image.end());
+    const unsigned a = Scr_GetCanonicalId("a", g_inst), s = Scr_GetCanonicalId("s", g_inst);
+    const unsigned me = Scr_GetCanonicalId("me", g_inst);
+    auto name = [](unsigned n) { return std::vector<uint8_t>{(uint8_t)n, (uint8_t)(n >> 8), (uint8_t)(n >> 16)}; };
+    // Marking: level #1, its children last to first: a's array #2, then
+    // the struct #3 (first child); anim #4, the time table #5, the pause
+    // table #6.
+    std::vector<uint8_t> expected = {0, 0, 0, 0, 6, 0};
+    auto add = [&](std::vector<uint8_t> bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+    // level: two fields, written last to first: "a" (#2: not in the
+    // cache of zeros, code 0 and the index), then "s" (#3: one more than
+    // #2, code 1).
+    add({0x88, 2, 0});
+    add({0x01, 2, 0});
+    add(name(a));
+    add({0x09});
+    add(name(s));
+    // The array: keys 0, 100, 1000, 100000, "s" in 1, 2, 3, 5 and text bytes.
+    add({0xA0, 5, 0});
+    add({0x30, 1, 0, 0, 0, 0});
+    add({0x30, 1, 0, 0, 0, 1, 100});
+    add({0x30, 1, 0, 0, 0, 2, 0xE8, 0x03});
+    add({0x30, 1, 0, 0, 0, 3, 0xA0, 0x86, 0x01, 0x00});
+    add({0x30, 1, 0, 0, 0, 4, 's', 0});
+    // The struct holds itself: #3 is the cache's newest value (code 2).
+    add({0x88, 1, 0, 0x11});
+    add(name(me));
+    add({0x88, 0, 0, 0x88, 0, 0, 0xA0, 0, 0});
+    // No game variable. The cache, newest first, holds 3, 3, 2 and zeros:
+    // level #1 is the fourth slot's 0 plus 1 (code 7); anim #4 is the
+    // second slot's 3 plus 1 (code 3, as #1 went in front); #5 and #6 one
+    // more than the newest (code 1).
+    add({0x00});
+    add({0x38, 0x18, 0x08, 0x08});
+    // After #6 the slots visited hold 6, 5, 4, 1, 3, 3, 2, 0: the 0 is the
+    // eighth, code 16; then each 0 is the newest, code 2.
+    add({0x80, 0x10, 0x10, 0x10, 0x10});
+    EXPECT_EQ(expected, state);
+
+
+    const std::string world = DumpWorld();
+    EndLevel();
+    ASSERT_TRUE(LoadInto(PlainImage(state), MEMFILE_PLAIN, nullptr, kSource));
+    EXPECT_EQ(world, DumpWorld());
+}
+} // namespace

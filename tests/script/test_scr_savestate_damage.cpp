@@ -1,0 +1,212 @@
+// Damaged saved script states: forged fields refused one by one with the
+// loader's drop error, and a seeded mutation run that never crashes.
+#include "tests/script/scr_test_support.h"
+#include "tests/support/scr_state_damage.h"
+
+#include <functional>
+
+namespace
+{
+using scrstate::kInst;
+
+struct LiveStack
+{
+    unsigned count;
+    int32_t pos;
+    int32_t firstReturn;   // -1 when the stack holds no frame
+};
+
+int32_t Rel(uint32_t value)
+{
+    return value ? (int32_t)(reinterpret_cast<const uint8_t *>((uintptr_t)value) - Scr_GetProgramStart(kInst)) : -1;
+}
+
+// The stacks of the time lists of the live world.
+std::vector<LiveStack> TimeListStacks()
+{
+    std::vector<LiveStack> out;
+    const unsigned times = scr_varPub[kInst].timeArrayId;
+    for (unsigned id = Scr_GetFirstChildId(times, kInst); id; id = Scr_GetNextSiblingId(kInst, id))
+    {
+        unsigned list = Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, id))->u.value;
+        for (unsigned e = Scr_GetFirstChildId(list, kInst); e; e = Scr_GetNextSiblingId(kInst, e))
+        {
+            const uint8_t *b =
+                reinterpret_cast<const uint8_t *>((uintptr_t)Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, e))->u.value);
+            LiveStack s;
+            uint32_t pos;
+            uint16_t count;
+            memcpy(&pos, b + SCR_STACK_POS, 4);
+            memcpy(&count, b + SCR_STACK_COUNT, 2);
+            s.count = count;
+            s.pos = Rel(pos);
+            s.firstReturn = -1;
+            for (unsigned i = 0; i < count && s.firstReturn < 0; ++i)
+            {
+                const uint8_t *p = b + SCR_STACK_HEADER + SCR_STACK_VALUE_SIZE * i;
+                uint32_t v;
+                memcpy(&v, p + 1, 4);
+                if (p[0] == SCR_TYPE_CODEPOS)
+                    s.firstReturn = Rel(v);
+            }
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+// Where the bytes occur in the image, once; npos otherwise.
+size_t FindOnce(const std::vector<uint8_t> &image, const std::vector<uint8_t> &bytes)
+{
+    size_t found = std::string::npos;
+    for (size_t i = 4; i + bytes.size() <= image.size(); ++i)
+    {
+        if (memcmp(&image[i], bytes.data(), bytes.size()))
+            continue;
+        if (found != std::string::npos)
+            return std::string::npos;
+        found = i;
+    }
+    return found;
+}
+
+std::vector<uint8_t> Le(uint32_t v, int n)
+{
+    std::vector<uint8_t> b;
+    for (int i = 0; i < n; ++i)
+        b.push_back((uint8_t)(v >> (8 * i)));
+    return b;
+}
+
+class SaveStateDamageTest : public ScrDataTest
+{
+protected:
+    void SetUp() override
+    {
+        ScrDataTest::SetUp();
+        image = scrstate::WorldImage();
+        ASSERT_FALSE(image.empty());
+        programSize = (int)(Scr_GetProgramEnd(kInst) - Scr_GetProgramStart(kInst));
+        for (const LiveStack &s : TimeListStacks())
+            (s.firstReturn < 0 ? sleeper : deep) = s;
+    }
+    std::vector<uint8_t> image;
+    int programSize = 0;
+    LiveStack sleeper{}, deep{};
+};
+
+TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
+{
+    ASSERT_GE(sleeper.pos, 0);
+    ASSERT_GE(deep.firstReturn, 0);
+    struct Case
+    {
+        const char *name;
+        std::function<bool(std::vector<uint8_t> &)> patch;
+        const char *message;
+    };
+    // The sleeper's stack record: its count and resume position.
+    auto sleeperAt = [&](const std::vector<uint8_t> &b) {
+        std::vector<uint8_t> head = Le(sleeper.count, 2), pos = Le((uint32_t)sleeper.pos, 4);
+        head.insert(head.end(), pos.begin(), pos.end());
+        return FindOnce(b, head);
+    };
+    auto setPos = [&](std::vector<uint8_t> &b, uint32_t pos) {
+        size_t at = sleeperAt(b);
+        if (at == std::string::npos)
+            return false;
+        scrstate::Put32(b, at + 2, pos);
+        return true;
+    };
+    const Case cases[] = {
+        {"resume position past the program", [&](std::vector<uint8_t> &b) { return setPos(b, (uint32_t)programSize + 10); },
+         "code position outside the program"},
+        {"resume position inside the wait",
+         [&](std::vector<uint8_t> &b) { return setPos(b, (uint32_t)sleeper.pos - 1); }, "resume position not after a wait"},
+        {"resume position at the function start",
+         [&](std::vector<uint8_t> &b) {
+             return setPos(b, (uint32_t)(scrstate::WorldFunction("sleeper") - Scr_GetProgramStart(kInst)));
+         },
+         "resume position not after a wait"},
+        {"null resume position in a time list", [&](std::vector<uint8_t> &b) { return setPos(b, 0xFFFFFFFFu); },
+         "waiting thread without a resume position"},
+        {"return position off the call",
+         [&](std::vector<uint8_t> &b) {
+             std::vector<uint8_t> value = {SCR_TYPE_CODEPOS * 8};
+             std::vector<uint8_t> pos = Le((uint32_t)deep.firstReturn, 4);
+             value.insert(value.end(), pos.begin(), pos.end());
+             size_t at = FindOnce(b, value);
+             if (at == std::string::npos)
+                 return false;
+             scrstate::Put32(b, at + 1, (uint32_t)deep.firstReturn + 1);
+             return true;
+         },
+         "return position not after a call"},
+        {"stack count past the value stack",
+         [&](std::vector<uint8_t> &b) {
+             size_t at = sleeperAt(b);
+             if (at == std::string::npos)
+                 return false;
+             scrstate::Put16(b, at, SCR_VM_STACK_SIZE);
+             return true;
+         },
+         "saved stack too large"},
+        {"local object index past the table",
+         [&](std::vector<uint8_t> &b) {
+             size_t at = sleeperAt(b);
+             if (at == std::string::npos)
+                 return false;
+             const size_t tag = at + 6;
+             const bool full = (b[tag] >> 3) == 0;
+             b[tag] = 0;
+             if (!full)
+                 b.insert(b.begin() + (long)tag + 1, 2, 0);
+             scrstate::Put16(b, tag + 1, 0xFFFF);
+             return true;
+         },
+         "object index past the table"},
+        {"cut in the middle", [&](std::vector<uint8_t> &b) { b.resize(b.size() / 2); return true; },
+         "Trying to read corrupted file"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = image;
+        ASSERT_TRUE(c.patch(b));
+        if (strcmp(c.name, "cut in the middle") != 0)
+        {
+            int32_t length = (int32_t)b.size();
+            memcpy(b.data(), &length, 4);
+        }
+        scrstate::Outcome o = scrstate::LoadAndRun(b);
+        EXPECT_FALSE(o.loaded);
+        EXPECT_EQ(ERR_DROP, o.errorCode);
+        EXPECT_NE(std::string::npos, o.message.find(c.message)) << o.message;
+        EXPECT_EQ(0, scr_varPub[kInst].levelId) << "a refused state builds nothing";
+    }
+    // The image itself loads and runs on.
+    scrstate::Outcome o = scrstate::LoadAndRun(image);
+    EXPECT_TRUE(o.loaded) << o.message;
+    EXPECT_NE(std::string::npos, scrstate::Log().find("woke 42 5")) << scrstate::Log();
+    EXPECT_NE(std::string::npos, scrstate::Log().find("deep 10 20")) << scrstate::Log();
+}
+
+TEST_F(SaveStateDamageTest, DamagedStatesNeverCrash)
+{
+    for (unsigned seed = 1; seed <= 4; ++seed)
+    {
+        scrstate::Random rng(seed);
+        int loaded = 0, refused = 0;
+        for (int i = 0; i < 150; ++i)
+        {
+            std::vector<uint8_t> b = scrstate::Damage(image, rng, programSize);
+            scrstate::Outcome o = scrstate::LoadAndRun(b);
+            ASSERT_TRUE(scrstate::AcceptableOutcome(o)) << "seed " << seed << " case " << i << ": " << o.errorCode
+                                                        << " " << o.message;
+            (o.loaded ? loaded : refused)++;
+        }
+        EXPECT_GT(refused, 0) << "seed " << seed;
+        EXPECT_GT(loaded, 0) << "seed " << seed;
+    }
+}
+} // namespace
