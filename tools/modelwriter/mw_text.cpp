@@ -27,7 +27,8 @@ bool Number(const std::string &text, double *out)
 {
     char *end = nullptr;
     *out = strtod(text.c_str(), &end);
-    return !text.empty() && end && !*end && isfinite(*out);
+    // Every number ends up as a 32-bit float.
+    return !text.empty() && end && !*end && isfinite(*out) && fabs(*out) <= 3.0e38;
 }
 
 bool Integer(const std::string &text, long *out)
