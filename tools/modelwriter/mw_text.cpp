@@ -251,7 +251,15 @@ struct Parser
         for (const mw::Lod &other : out->model.lods)
             if (other.name == w[3])
                 return Fail("two lods named '" + w[3] + "'");
-        lod.name = w[3];
+        // The name becomes a file below the model folders, read back through
+        // a 64-character path.
+        const std::string &name = w[3];
+        if (name.find("..") != std::string::npos || name.find(':') != std::string::npos || name[0] == '/' ||
+            name[0] == '\\')
+            return Fail("lod name '" + name + "' leaves the model folders");
+        if (name.size() > 51)
+            return Fail("lod name longer than 51 characters");
+        lod.name = name;
         lod.dist = (float)dist;
         lodSlot = (int)slot;
         surface = nullptr;

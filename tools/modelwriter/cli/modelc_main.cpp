@@ -47,9 +47,10 @@ int main(int argc, char **argv)
     size_t slash = source.find_last_of('/');
     std::string name = source.substr(slash == std::string::npos ? 0 : slash + 1);
     name = name.substr(0, name.rfind('.'));
-    if (name.empty())
+    // The game reads "xmodel/<name>" through a 64-character path.
+    if (name.empty() || name.size() > 56)
     {
-        fprintf(stderr, "vrn_modelc: no model name in %s\n", argv[1]);
+        fprintf(stderr, "vrn_modelc: %s does not name a model of 1 to 56 characters\n", argv[1]);
         return 1;
     }
     std::ifstream in(source, std::ios::binary);
