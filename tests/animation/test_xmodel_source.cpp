@@ -216,6 +216,7 @@ TEST(ModelSourceErrors, FaultsAreRefusedWithTheirLine)
         {"", "the description is empty"},
         {"# nothing\n\n", "the description is empty"},
         {"wobble 1\n", "line 1: unknown statement 'wobble'"},
+        {std::string("bone a\nbone b\0c\n", 16), "line 2: a NUL byte in the text"},
         {"bone a\nbone a\n", "line 2: bone 'a' is given twice"},
         {"bone a\nbone b parent c\n", "line 2: parent 'c' is not an earlier bone"},
         {"bone a\nbone b parent a\nbone c\n", "line 3: root bone 'c' after a bone with a parent"},

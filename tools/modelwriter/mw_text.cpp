@@ -560,6 +560,9 @@ bool ParseModelSource(const std::string &text, ModelSource *out, std::string *er
     while (std::getline(lines, line))
     {
         ++parser.number;
+        // Names are written NUL-terminated: one holding a NUL would split.
+        if (line.find('\0') != std::string::npos)
+            return parser.Fail("a NUL byte in the text");
         Words(line, &parser.w);
         if (parser.w.empty())
             continue;
