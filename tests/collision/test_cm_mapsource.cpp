@@ -191,7 +191,8 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     std::string entities = cm_clipMap.mapEnts->entityString;
     for (const char *kept : {"worldspawn", "info_player_start", "script_brushmodel", "\"pl#\""})
         EXPECT_NE(entities.find(kept), std::string::npos) << kept;
-    // The level ships no model files: its static models are looked for and left out.
+    // Served no model files, its static models are looked for and left out
+    // (GameFolderModelsTest loads the game folder's own).
     EXPECT_EQ(cm_clipMap.numStaticModels, 0);
     // The ramp's slope: a point above it and one below it.
     const float above[3] = {160, 0, 60}, below[3] = {160, 0, 40};

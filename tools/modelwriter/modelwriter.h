@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mw
@@ -133,4 +134,54 @@ std::string WriteModel(const ModelFile &file);
 std::string WriteParts(const PartsFile &file);
 std::string WriteSurfs(const SurfsFile &file);
 std::string WritePieces(const PiecesFile &file);
+
+// The plain-text model description that vrn_modelc compiles into the four
+// files. One statement a line; '#' starts a comment; numbers are decimal.
+//
+//   flags <n>                 the model's flags byte (default 0)
+//   radius <r>                the model's radius (default: the farthest LOD 0
+//                             vertex from the origin)
+//   preset <name>             physics preset (default none)
+//   constraints <name>        physics constraints (default none)
+//   keeptrans 0|1             keep the bones' local translations (default 1)
+//   bone <name> [parent <bone>] [at x y z] [angles pitch yaw roll]
+//        [class n] [hitbox minx miny minz maxx maxy maxz]
+//                             a bone; root bones (no parent) come first, a
+//                             parent before its children; at and angles
+//                             (degrees, yaw about z, pitch about y, roll
+//                             about x) place it in its parent's space
+//   lod <slot 0-3> <dist> <name>
+//                             a level of detail whose skeleton (LOD 0) and
+//                             surfaces are written under <name>
+//   surface <material> [bone <bone>] [deformed]
+//                             a render surface of the last lod, rigid on the
+//                             bone (default the first bone)
+//   vert x y z                a vertex of the last surface
+//   tri a b c                 a triangle of the last surface's vertices
+//   collision [bone <bone>] [contents n] [flags n]
+//                             a collision surface (default contents 1)
+//   ctri x y z x y z x y z    a collision triangle, front side counter-clockwise
+//   cbox minx miny minz maxx maxy maxz
+//                             the twelve outward triangles of a box
+//   collod <n>                collision LOD (default 0 with collision
+//                             surfaces, else -1)
+//   piece <model> x y z       a piece of a breakable object; a description
+//                             of pieces holds nothing else
+struct ModelSource
+{
+    bool isPieces = false;
+    ModelFile model;
+    PartsFile parts;
+    std::vector<std::string> surfsNames;    // one per named LOD, slot order
+    std::vector<SurfsFile> surfs;
+    PiecesFile pieces;
+};
+
+// False with "line N: <what>" (or the whole description's fault) in *error.
+bool ParseModelSource(const std::string &text, ModelSource *out, std::string *error);
+
+// Every file of the model (or pieces) <name>: path below the game's main
+// folder and bytes. The model (or pieces) file comes last.
+std::vector<std::pair<std::string, std::string>> ModelSourceFiles(const ModelSource &source,
+                                                                  const std::string &name);
 } // namespace mw
