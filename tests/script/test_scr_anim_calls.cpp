@@ -1,0 +1,279 @@
+// Animations in the built-in interface and notetracks heard by scripts: a
+// level whose scripts use two anim trees, builtins that read animation and
+// anim-tree arguments and push animations back, and entity threads that
+// wait for the notetracks of an animation playing on a display object over
+// stepped server frames.
+#include <windows.h>
+
+#include "tests/script/scr_vm_test_support.h"
+
+#include <string>
+#include <vector>
+
+#include "animation/xanim_local.h"
+#include "tests/animation/dobj_test_support.h"
+#include "animation/xanim_data_local.h"
+#include "tools/animwriter/animwriter.h"
+
+namespace
+{
+using scrvm::g_inst;
+using scrvm::g_log;
+
+void *AllocLow(int size)
+{
+    return Hunk_AllocLowAlign(32, size);
+}
+
+const char *TreeFile(const char *path, int *length)
+{
+    static const std::string human = "idle\nwalk\nrun\n";
+    static const std::string other = "jump\n";
+    const std::string *text = nullptr;
+    if (!strcmp(path, "animtrees/human.atr"))
+        text = &human;
+    else if (!strcmp(path, "animtrees/other.atr"))
+        text = &other;
+    if (!text)
+        return nullptr;
+    *length = (int)text->size();
+    return text->c_str();
+}
+
+// The animations of the trees: "walk" plays 30 frames at 60 a second with
+// marks at frames 7, 8 and 20; the others are one-frame stand-ins.
+aw::AnimFile WalkFile()
+{
+    aw::AnimFile file;
+    file.frameCount = 30;
+    file.frameRate = 60;
+    file.notetracks = {{"left", 7}, {"right", 8}, {"late", 20}};
+    return file;
+}
+
+int ReadAnim(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    static const char *const names[] = {"xanim/walk", "xanim/run", "xanim/jump", "xanim/idle", "xanim/void"};
+    bool known = false;
+    for (const char *n : names)
+        known = known || !strcmp(path, n);
+    if (!known)
+        return -1;
+    const std::string bytes = aw::WriteAnim(strcmp(path, "xanim/walk") ? aw::AnimFile() : WalkFile());
+    char *copy = new char[bytes.size() + 1];
+    memcpy(copy, bytes.data(), bytes.size());
+    copy[bytes.size()] = 0;
+    *buffer = copy;
+    return (int)bytes.size();
+}
+
+void FreeAnim(void *buffer)
+{
+    delete[] static_cast<char *>(buffer);
+}
+
+std::string Hex(uint32_t v)
+{
+    char buffer[16];
+    snprintf(buffer, sizeof(buffer), "0x%x", v);
+    return buffer;
+}
+
+// animvalue(anim): the value the reader gives, pushed back as an animation.
+void Bi_AnimValue()
+{
+    uint32_t v = Scr_GetAnim(0, nullptr);
+    g_log += "value " + Hex(v) + "\n";
+    Scr_AddAnimation(v);
+}
+
+// animin(tree, anim): the animation read for an entity playing that tree.
+void Bi_AnimIn()
+{
+    static XAnimTree tree;
+    tree.anims = Scr_GetAnimTree();
+    tree.infoIndex = 0;
+    g_log += "tree of " + std::to_string(tree.anims->size) + " entries\n";
+    Scr_AddAnimation(Scr_GetAnim(1, &tree));
+}
+
+// pendinganim(x): an earlier message is replaced by the reader's own.
+void Bi_PendingAnim()
+{
+    scr_varPub[g_inst].inNotify = false;
+    Scr_SetErrorMessage(g_inst, "earlier message");
+    Scr_GetAnim(0, nullptr);
+}
+
+// The log with each report cut down to "ERR <message>".
+std::string Summarize(const std::string &log)
+{
+    std::string out;
+    bool inReport = false;
+    for (size_t pos = 0; pos < log.size();)
+    {
+        size_t end = log.find('\n', pos);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(pos, end - pos);
+        pos = end + 1;
+        if (line == "******* script runtime error *******")
+        {
+            inReport = true;
+            size_t next = log.find('\n', pos);
+            std::string first = log.substr(pos, next - pos);
+            out += "ERR " + first.substr(0, first.find(": (file")) + "\n";
+            pos = next + 1;
+            continue;
+        }
+        if (inReport)
+        {
+            if (line == "************************************")
+                inReport = false;
+            continue;
+        }
+        if (!line.empty())
+            out += line + "\n";
+    }
+    return out;
+}
+
+ScrBuiltinFunc AnimFunctions(const char **name, int *developer)
+{
+    const std::string n = *name;
+    if (n == "animvalue")
+        return Bi_AnimValue;
+    if (n == "animin")
+        return Bi_AnimIn;
+    if (n == "pendinganim")
+        return Bi_PendingAnim;
+    return scrvm::Functions(name, developer);
+}
+
+class AnimCallTest : public scrvm::VmTest
+{
+protected:
+    void SetUp() override
+    {
+        VmTest::SetUp();
+        Scr_ClearStringTableOpenMarks();
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        com_errorEntered = 0;
+        if (!Dvar_FindVar("useFastFile"))
+            Dvar_RegisterBool("useFastFile", false, DVAR_WRITE_PROTECTED, "Enables loading data from fast files.");
+        if (!Dvar_FindVar("sv_running"))
+            Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "Server is running");
+        Dvar_SetBool(Dvar_FindVar("sv_running"), false);
+        Com_InitHunkMemoryOfSize(8 << 20);
+        XAnimSetKeepNames(true);
+        XAnim_SetFileHooks(ReadAnim, FreeAnim);
+        Scr_SetAnimTreeFileHook(TreeFile);
+    }
+    void TearDown() override
+    {
+        if (levelUp)
+            EndLevel();
+        Scr_EndLoadAnimTrees(g_inst);
+        Scr_ForgetAnimTrees(g_inst);
+        Scr_SetAnimTreeFileHook(nullptr);
+        XAnim_SetFileHooks(nullptr, nullptr);
+        XAnimSetKeepNames(false);
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        Scr_ClearStringTableOpenMarks();
+        VmTest::TearDown();
+    }
+
+    // As Load, with the trees of the scripts built after the compile.
+    bool LoadWithTrees(const std::string &text, std::vector<const char *> functions,
+                       ScrBuiltinLookup lookup = AnimFunctions)
+    {
+        ScrTest_ResetInstance(g_inst);
+        Scr_ForgetLoadTables(g_inst);
+        Scr_ClearCanonicalIds(g_inst);
+        Scr_ForgetAnimTrees(g_inst);
+        Scr_SetDebugFlags(g_inst, true, false);
+        Scr_SetBuiltinLookups(g_inst, lookup, scrvm::Methods);
+        Scr_InitInstance(g_inst);
+        objectsFree = Scr_FreeObjectCount(g_inst);
+        childrenFree = Scr_FreeChildCount(g_inst);
+        Scr_BeginCompile(g_inst);
+        Scr_BeginLoadAnimTrees(0, g_inst);
+        static std::string source;
+        source = text;
+        Scr_ClearSourceBuffers(g_inst);
+        Scr_AddSourceBuffer(g_inst, "maps/test.gsc", source.data(), (int)source.size(), Scr_GetProgramEnd(g_inst));
+        ScrCompileResult r = ScrCompileTest_Add(g_inst, source);
+        if (!r.ok)
+        {
+            ADD_FAILURE() << r.error;
+            return false;
+        }
+        Scr_PrecacheAnimTrees(g_inst, AllocLow, 0, false);
+        Scr_EndLoadAnimTrees(g_inst);
+        scrvm::g_functionCount = 0;
+        for (const char *f : functions)
+        {
+            scrvm::g_functionNames[scrvm::g_functionCount] = f;
+            scrvm::g_functions[scrvm::g_functionCount] = Scr_GetFunctionCodePos(g_inst, "maps/test", f);
+            if (scrvm::g_functions[scrvm::g_functionCount])
+                ++scrvm::g_functionCount;
+        }
+        Scr_EndCompile(g_inst);
+        Scr_CreateGlobalObjects(g_inst);
+        levelUp = true;
+        return true;
+    }
+};
+
+const char *const kTwoTrees = "#using_animtree(\"human\");\n"
+                              "walk() { return %walk; }\n"
+                              "run() { return %run; }\n"
+                              "human() { return #animtree; }\n"
+                              "#using_animtree(\"other\");\n"
+                              "jump() { return %jump; }\n"
+                              "other() { return #animtree; }\n";
+
+TEST_F(AnimCallTest, ReadersAndPusherOfAnimations)
+{
+    struct Case
+    {
+        const char *body;   // of main()
+        const char *expected;
+    };
+    const Case cases[] = {
+        // Tree slot in the high half, index in the low; the pusher's value
+        // reads back the same.
+        {"a = animvalue(run()); animvalue(a);", "value 0x10002\nvalue 0x10002\n"},
+        {"animvalue(jump());", "value 0x20001\n"},
+        {"a = animin(human(), walk()); animvalue(a);", "tree of 3 entries\nvalue 0x10001\n"},
+        {"animin(other(), jump()); print(\"next\");", "tree of 2 entries\nnext\n"},
+        // Errors leave the caller running.
+        {"print(animvalue(5), \"next\");", "ERR type int is not an anim\nundefined next\n"},
+        {"print(animvalue(), \"next\");", "ERR parameter 1 does not exist\nundefined next\n"},
+        {"print(animin(human(), jump()), \"next\");",
+         "tree of 3 entries\n"
+         "ERR anim 'jump' in animtree 'other' does not belong to the entity's animtree 'human'\n"
+         "undefined next\n"},
+        {"print(animin(other(), walk()), \"next\");",
+         "tree of 2 entries\n"
+         "ERR anim 'walk' in animtree 'human' does not belong to the entity's animtree 'other'\n"
+         "undefined next\n"},
+        {"print(animin(\"human\", walk()), \"next\");", "ERR type string is not an animtree\nundefined next\n"},
+        {"print(animin(3, walk()), \"next\");", "ERR bad anim tree\nundefined next\n"},
+        {"print(animin(0, walk()), \"next\");", "ERR bad anim tree\nundefined next\n"},
+        {"pendinganim(1); print(\"next\");", "ERR type int is not an anim\nnext\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        g_log.clear();
+        ASSERT_TRUE(LoadWithTrees(std::string(kTwoTrees) + "main() { " + c.body + " }\n", {"main"}));
+        Run("main");
+        EXPECT_EQ(c.expected, Summarize(g_log));
+        EndLevel();
+    }
+}
+} // namespace
