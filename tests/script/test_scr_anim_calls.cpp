@@ -40,14 +40,15 @@ const char *TreeFile(const char *path, int *length)
     return text->c_str();
 }
 
-// The animations of the trees: "walk" plays 30 frames at 60 a second with
-// marks at frames 7, 8 and 20; the others are one-frame stand-ins.
+// The animations of the trees: "walk" plays 20 frame intervals at 30 a
+// second (0.075 of it per server step) with two marks at time 0.25 (step 4)
+// and one at 0.65 (step 9); the others are one-frame stand-ins.
 aw::AnimFile WalkFile()
 {
     aw::AnimFile file;
-    file.frameCount = 30;
-    file.frameRate = 60;
-    file.notetracks = {{"left", 7}, {"right", 8}, {"late", 20}};
+    file.frameCount = 21;
+    file.frameRate = 30;
+    file.notetracks = {{"left", 5}, {"right", 5}, {"late", 13}};
     return file;
 }
 
@@ -104,6 +105,26 @@ void Bi_PendingAnim()
     scr_varPub[g_inst].inNotify = false;
     Scr_SetErrorMessage(g_inst, "earlier message");
     Scr_GetAnim(0, nullptr);
+}
+
+// The display object of entity 7 whose tree the "playwalk" method drives.
+DObj g_obj;
+
+// self playwalk(anim, notifyname): the entity plays the animation at full
+// weight, its marks notified to the entity under the name.
+void Me_PlayWalk(ScrEntRef ent)
+{
+    const uint32_t anim = Scr_GetAnim(0, g_obj.tree);
+    const ScrStringId name = Scr_GetConstString(g_inst, 1);
+    g_log += "entity " + std::to_string(ent.entnum) + " plays\n";
+    XAnimSetGoalWeight(&g_obj, anim & 0xFFFF, 1.0f, 0.0f, 1.0f, name, 0, false);
+}
+
+ScrBuiltinFunc AnimMethods(const char **name, int *developer)
+{
+    if (std::string(*name) == "playwalk")
+        return reinterpret_cast<ScrBuiltinFunc>(Me_PlayWalk);
+    return scrvm::Methods(name, developer);
 }
 
 // The log with each report cut down to "ERR <message>".
@@ -195,7 +216,7 @@ protected:
         Scr_ClearCanonicalIds(g_inst);
         Scr_ForgetAnimTrees(g_inst);
         Scr_SetDebugFlags(g_inst, true, false);
-        Scr_SetBuiltinLookups(g_inst, lookup, scrvm::Methods);
+        Scr_SetBuiltinLookups(g_inst, lookup, AnimMethods);
         Scr_InitInstance(g_inst);
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);
@@ -275,5 +296,85 @@ TEST_F(AnimCallTest, ReadersAndPusherOfAnimations)
         EXPECT_EQ(c.expected, Summarize(g_log));
         EndLevel();
     }
+}
+// Entity threads wait for an animation's marks while server frames step:
+// two marks of one time arrive in order, the waiting threads resumed between
+// them so that a thread waiting again hears the second; "end" follows.
+TEST_F(AnimCallTest, NotetracksReachWaitingEntityThreads)
+{
+    ASSERT_TRUE(LoadWithTrees(std::string(kTwoTrees) +
+                                  "main()\n"
+                                  "{\n"
+                                  "    ent = getent(7);\n"
+                                  "    ent thread watch();\n"
+                                  "    ent thread late();\n"
+                                  "    thread ticker();\n"
+                                  "    ent playwalk(walk(), \"walkanim\");\n"
+                                  "}\n"
+                                  "watch()\n"
+                                  "{\n"
+                                  "    for (;;)\n"
+                                  "    {\n"
+                                  "        self waittill(\"walkanim\", note);\n"
+                                  "        print(\"heard\", note);\n"
+                                  "        if (note == \"end\")\n"
+                                  "            return;\n"
+                                  "    }\n"
+                                  "}\n"
+                                  "late()\n"
+                                  "{\n"
+                                  "    self waittillmatch(\"walkanim\", \"late\");\n"
+                                  "    print(\"late one\");\n"
+                                  "}\n"
+                                  "ticker()\n"
+                                  "{\n"
+                                  "    for (i = 1; i <= 3; i++)\n"
+                                  "    {\n"
+                                  "        wait 0.05;\n"
+                                  "        print(\"frame\", i);\n"
+                                  "    }\n"
+                                  "}\n",
+                              {"main"}));
+    XAnimInit();
+    memset(&g_obj, 0, sizeof(g_obj));
+    g_obj.entnum = 8;   // entity 7
+    g_obj.tree = XAnimCreateTree(Scr_GetAnimTreeOfSlot(g_inst, 0, 1), AllocLow);
+    Run("main");
+    // A server frame: the animations step (stopping at each mark), then the
+    // script frame resumes what waits for this time.
+    for (int frame = 1; frame <= 15; ++frame)
+    {
+        g_log += "-- step " + std::to_string(frame) + "\n";
+        XAnimUpdateWeightsOnly(&g_obj, 0.05f);
+        int stops = 0;
+        while (XAnimUpdateServerFrame(&g_obj, true) && ++stops < 10)
+        {
+        }
+        Scr_RunFrame(g_inst);
+    }
+    // The ticker's waits end in the frames after they began; the waiting
+    // threads run between the two marks of step 4 resume the ticker too. A
+    // non-looping node stops just short of the end first and says "end" on
+    // the step that reaches it.
+    EXPECT_EQ("entity 7 plays\n"
+              "-- step 1\n"
+              "-- step 2\n"
+              "frame 1\n"
+              "-- step 3\n"
+              "frame 2\n"
+              "-- step 4\n"
+              "heard left\n"
+              "frame 3\n"
+              "heard right\n"
+              "-- step 5\n-- step 6\n-- step 7\n-- step 8\n"
+              "-- step 9\n"
+              "heard late\n"
+              "late one\n"
+              "-- step 10\n-- step 11\n-- step 12\n-- step 13\n-- step 14\n"
+              "-- step 15\n"
+              "heard end\n",
+              Summarize(g_log));
+    XAnimFreeInfo(g_obj.tree, XAnim_TreeRoot(g_obj.tree));
+    g_obj.tree = nullptr;
 }
 } // namespace
