@@ -93,6 +93,9 @@ struct DObjModel
 void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum);
 void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum);
 void DObjFree(DObj *obj);
+// Attaches the tree (null: none); the bone maps of a tree that has nodes are
+// rebuilt for the object's models.
+void DObjSetTree(DObj *obj, XAnimTree *tree);
 void DObjSaveModelList(DObj *obj);          // before an asset change
 void DObjRebuildFromModelList(DObj *obj);   // after an asset change
 // Before the asset zones reload: keeps what rebuilds the object (its models,
