@@ -99,6 +99,20 @@ void Bi_AnimIn()
     Scr_AddAnimation(Scr_GetAnim(1, &tree));
 }
 
+// notetracktimes(anim, name): the times of the animation's marks of that
+// name, as an array built on the stack.
+void Bi_NotetrackTimes()
+{
+    const char *treeName;
+    const uint32_t anim = Scr_GetAnim(0, nullptr);
+    const XAnim *anims = Scr_GetScriptAnimTree((int)(anim >> 16), &treeName);
+    const ScrStringId name = Scr_GetConstString(g_inst, 1);
+    Scr_AddRefToStringId(name, g_inst);
+    Scr_MakeArray(g_inst);
+    XAnimAddNotetrackTimes(anims, anim & 0xFFFF, name);
+    Scr_ReleaseString(name, g_inst);
+}
+
 // pendinganim(x): an earlier message is replaced by the reader's own.
 void Bi_PendingAnim()
 {
@@ -169,6 +183,8 @@ ScrBuiltinFunc AnimFunctions(const char **name, int *developer)
         return Bi_AnimIn;
     if (n == "pendinganim")
         return Bi_PendingAnim;
+    if (n == "notetracktimes")
+        return Bi_NotetrackTimes;
     return scrvm::Functions(name, developer);
 }
 
@@ -218,6 +234,9 @@ protected:
         Scr_SetDebugFlags(g_inst, true, false);
         Scr_SetBuiltinLookups(g_inst, lookup, AnimMethods);
         Scr_InitInstance(g_inst);
+        // The node pool and the "end" mark's name, which the loaded
+        // animations' appended end marks carry.
+        XAnimInit();
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);
         Scr_BeginCompile(g_inst);
@@ -271,6 +290,9 @@ TEST_F(AnimCallTest, ReadersAndPusherOfAnimations)
         {"animvalue(jump());", "value 0x20001\n"},
         {"a = animin(human(), walk()); animvalue(a);", "tree of 3 entries\nvalue 0x10001\n"},
         {"animin(other(), jump()); print(\"next\");", "tree of 2 entries\nnext\n"},
+        {"t = notetracktimes(walk(), \"left\"); print(t.size, t[0]);", "1 0.25\n"},
+        {"t = notetracktimes(walk(), \"end\"); print(t.size, t[0]);", "1 1\n"},
+        {"t = notetracktimes(run(), \"left\"); print(t.size);", "0\n"},
         // Errors leave the caller running.
         {"print(animvalue(5), \"next\");", "ERR type int is not an anim\nundefined next\n"},
         {"print(animvalue(), \"next\");", "ERR parameter 1 does not exist\nundefined next\n"},
@@ -335,7 +357,6 @@ TEST_F(AnimCallTest, NotetracksReachWaitingEntityThreads)
                                   "    }\n"
                                   "}\n",
                               {"main"}));
-    XAnimInit();
     memset(&g_obj, 0, sizeof(g_obj));
     g_obj.entnum = 8;   // entity 7
     g_obj.tree = XAnimCreateTree(Scr_GetAnimTreeOfSlot(g_inst, 0, 1), AllocLow);
