@@ -93,6 +93,9 @@ struct DObjModel
 void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCount, uint16_t entnum);
 void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uint16_t entnum);
 void DObjFree(DObj *obj);
+// Attaches the tree (null: none); the bone maps of a tree that has nodes are
+// rebuilt for the object's models.
+void DObjSetTree(DObj *obj, XAnimTree *tree);
 void DObjSaveModelList(DObj *obj);          // before an asset change
 void DObjRebuildFromModelList(DObj *obj);   // after an asset change
 // Before the asset zones reload: keeps what rebuilds the object (its models,
@@ -683,13 +686,15 @@ void XAnimUpdateTimeAndNotetrack(DObj *obj, unsigned info, float step, int flags
 // Notetracks and root motion.
 typedef void (*XAnimNotifyFn)(int entnum, uint16_t notifyName, uint16_t markName);
 typedef void (*XAnimRunThreadsFn)();
-// The script side's entity notify and waiting-thread run (null: none / the
-// server instance's own).
+// Stand-ins for the server script instance's entity notify and
+// waiting-thread run (null: the server instance's own, which is what the
+// game uses; the stand-ins let the animation tests record the order).
 void XAnimSetNotifyHooks(XAnimNotifyFn notify, XAnimRunThreadsFn runThreads);
 int XAnimGetNextNotifyIndex(const XAnimParts *parts, float time);
 // The times of an animation entry's marks of that name, each appended to the
-// script array being built through the hook (the script side's float add and
-// array-element add; null: nothing is appended).
+// script array being built on the server instance's stack (a stand-in
+// adder instead when one is set; null: the script side's float and
+// array-element adds).
 typedef void (*XAnimAddTimeFn)(float time);
 void XAnimSetNotetrackTimeHook(XAnimAddTimeFn add);
 void XAnimAddNotetrackTimes(const XAnim *anims, unsigned animIndex, uint16_t name);

@@ -1,6 +1,7 @@
 // Display objects: merging models into one bone list, attaching and melding,
 // bone look-ups, skeletons and levels of detail.
 #include "animation/animation.h"
+#include "animation/xanim_local.h"
 
 #include <windows.h>
 
@@ -327,7 +328,7 @@ void DObjCreate(DObj *obj, XAnimTree *tree, const DObjModel *list, int modelCoun
     obj->entnum = entnum;
     DObj_MergeModels(obj, list, modelCount);
     DObj_ComputeRadius(obj);
-    obj->tree = tree;
+    DObjSetTree(obj, tree);
     obj->flags = 0;
     obj->pad0 = 0;
     obj->ownerClient = 255;
@@ -341,6 +342,15 @@ void DObjCreate(DObj *obj, XAnimTree *tree, XModel **models, int modelCount, uin
     for (int c = 0; c < modelCount; ++c)
         list[c].model = models[c];
     DObjCreate(obj, tree, list, modelCount, entnum);
+}
+
+void DObjSetTree(DObj *obj, XAnimTree *tree)
+{
+    obj->tree = tree;
+    // A tree that already plays (an object made again over a live tree)
+    // maps its animations' bones onto this object's models.
+    if (tree && XAnim_TreeRoot(tree))
+        XAnimResetAnimMap(obj, XAnim_TreeRoot(tree));
 }
 
 void DObjFree(DObj *obj)

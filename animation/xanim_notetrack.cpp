@@ -11,6 +11,8 @@
 
 namespace
 {
+const int XANIM_SCRIPT_ENTITY_CLASS = 0;   // the script class of game entities
+
 XAnimNotifyFn xanim_notifyHook;
 XAnimRunThreadsFn xanim_runThreadsHook;
 XAnimAddTimeFn xanim_addTimeHook;
@@ -399,7 +401,14 @@ void XAnimSetNotifyHooks(XAnimNotifyFn notify, XAnimRunThreadsFn runThreads)
 void XAnim_ServerNotify(const DObj *obj, uint16_t notifyName, uint16_t markName)
 {
     if (xanim_notifyHook)
+    {
         xanim_notifyHook(obj->entnum - 1, notifyName, markName);
+        return;
+    }
+    // The entity's script object hears the node's notify name with the
+    // mark's name as its one parameter.
+    Scr_AddConstString(SCRIPTINSTANCE_SERVER, markName);
+    Scr_NotifyEntity(SCRIPTINSTANCE_SERVER, obj->entnum - 1, XANIM_SCRIPT_ENTITY_CLASS, notifyName, 1);
 }
 
 void XAnim_RunWaitingThreads()
@@ -418,13 +427,20 @@ void XAnimSetNotetrackTimeHook(XAnimAddTimeFn add)
 void XAnimAddNotetrackTimes(const XAnim *anims, unsigned animIndex, uint16_t name)
 {
     const XAnimEntry &entry = anims->entries[animIndex];
-    if (!entry.isAnim || !entry.u.parts || !xanim_addTimeHook)
+    if (!entry.isAnim || !entry.u.parts)
         return;
     const XAnimParts *parts = entry.u.parts;
     for (int i = 0; i < parts->notetrackCount; ++i)
     {
-        if (parts->notetracks[i].name == name)
+        if (parts->notetracks[i].name != name)
+            continue;
+        if (xanim_addTimeHook)
+        {
             xanim_addTimeHook(parts->notetracks[i].time);
+            continue;
+        }
+        Scr_AddFloat(SCRIPTINSTANCE_SERVER, parts->notetracks[i].time);
+        Scr_AddArrayElement(SCRIPTINSTANCE_SERVER);
     }
 }
 

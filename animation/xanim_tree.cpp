@@ -455,11 +455,13 @@ void XAnimResetAnimMap(const DObj *obj, unsigned index)
     if (!index)
         return;
     XAnimInfo *info = XAnim_Info(index);
-    if (info->animToModel)
+    // Every animation node gets the object's map, also one that had none.
+    if (obj->tree ? XAnim_IsAnimNode(obj->tree, info) : info->animToModel != 0)
     {
         uint16_t old = info->animToModel;
         info->animToModel = XAnim_CreateAnimToModel(obj, info->u.parts);
-        Scr_ReleaseString(old, 0);
+        if (old)
+            Scr_ReleaseString(old, 0);
     }
     for (unsigned c = info->firstChild; c; c = XAnim_Info(c)->next)
         XAnimResetAnimMap(obj, c);

@@ -1,9 +1,10 @@
-// Sampling animation data: a pass over a loaded animation's streams that
-// decodes every bone's rotation and translation at one time (key search,
-// the two keys around it, interpolation), against a plain read of the same
-// stream bytes. Both report the animation's stream bytes per second, so the
-// ratio says how close sampling comes to touching the data at memory speed.
-//   BM_Sample/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
+// Sampling animation data: the blend calculation of a 128-bone object
+// playing one loaded animation (every bone's rotation and translation at one
+// time: key search, the two keys around it, interpolation, blending),
+// against a plain read of the same stream bytes. Both report the
+// animation's stream bytes per second, so the ratio says how close sampling
+// comes to touching the data at memory speed.
+//   BM_Calc/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
 //   over 31 frames (u8 indices); kind 1: 128 bones over 400 frames with long
 //   tracks (u16 indices, coarse tables).
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "animation/xanim_data_local.h"
+#include "animation/xanim_local.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -110,190 +112,82 @@ int StreamBytes(const XAnimParts *p)
            p->byteKeysCount + 2 * p->frameIndicesCount;
 }
 
-struct SampledBone
+// A chain of bones "bone0".."bone127" as one model record, so that every
+// bone of the animation lands on a model bone.
+XModel *Model()
 {
-    float q[4];
-    float t[3];
-    float weight;
+    const int count = 128;
+    XModelParts *parts = (XModelParts *)Alloc(sizeof(XModelParts));
+    parts->numBones = (uint8_t)count;
+    parts->numRootBones = 1;
+    parts->boneNames = (XModelBoneName *)Alloc(2 * count);
+    parts->parentList = (uint8_t *)Alloc(count);
+    parts->partClassification = (uint8_t *)Alloc(count);
+    parts->quats = (int16_t *)Alloc(8 * count);
+    parts->trans = (float *)Alloc(12 * count);
+    parts->baseMat = (BoneMatrix *)Alloc((int)sizeof(BoneMatrix) * count);
+    for (int b = 0; b < count; ++b)
+    {
+        parts->boneNames[b] = Scr_InternString(("bone" + std::to_string(b)).c_str(), 0, 0);
+        if (b == 0)
+            continue;
+        parts->parentList[b - 1] = 1;
+        parts->quats[4 * (b - 1) + 3] = 32767;
+        parts->trans[3 * (b - 1)] = 1;
+    }
+    XModelCalcBasePose(parts);
+    XModel *model = (XModel *)Alloc(sizeof(XModel));
+    XModelCopyParts(parts, model);
+    model->name = "bench";
+    return model;
+}
+
+// An object playing a tree of one animation (the root and the animation at
+// full weight) over the 128-bone model.
+struct Player
+{
+    DObj obj;
+    BoneMatrix mats[DOBJ_MAX_PARTS];
 };
 
-// Key interval j (index[j] <= f < index[j + 1], 0 <= j < count - 1): first
-// the proportional guess from the time, then halving on the side it missed.
-template <typename Index> int FindInterval(const Index *index, int count, int f, float time)
+Player *MakePlayer(int kind)
 {
-    int intervals = count - 1;
-    int j = (int)((float)intervals * time);
-    if (j >= intervals)
-        j = intervals - 1;
-    int lo, hi;
-    if ((int)index[j] > f)
+    static Player *players[2];
+    if (players[kind])
+        return players[kind];
+    XAnimParts *parts = Load(kind);
+    static bool ready = false;
+    if (!ready)
     {
-        lo = 0;
-        hi = j;
+        MT_InitArena(0);
+        XAnimInit();
+        ready = true;
     }
-    else if ((int)index[j + 1] <= f)
-    {
-        lo = j + 1;
-        hi = intervals;
-    }
-    else
-        return j;
-    while (hi - lo > 1)
-    {
-        int mid = (lo + hi) >> 1;
-        if ((int)index[mid] <= f)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo < intervals ? lo : intervals - 1;
+    int size = (int)offsetof(XAnim, entries) + 2 * (int)sizeof(XAnimEntry);
+    XAnim *anims = (XAnim *)Alloc(size);
+    anims->size = 2;
+    anims->entries[0].numChildren = 1;
+    anims->entries[0].u.blend.firstChild = 1;
+    anims->entries[1].isAnim = 1;
+    anims->entries[1].u.parts = parts;
+    Player *player = new Player;
+    DObjModel model = {Model(), 0, 0};
+    DObjCreate(&player->obj, XAnimCreateTree(anims, Alloc), &model, 1, 1);
+    player->obj.skel.mat = player->mats;
+    XAnimSetGoalWeightLimited(&player->obj, 1, 1.0f, 0, 1, 0, 0, false);
+    players[kind] = player;
+    return player;
 }
 
-// The reading cursors of one pass over the streams.
-struct Cursors
-{
-    const uint8_t *bytes;
-    const int16_t *shorts;
-    const float *floats;
-    const int16_t *shortKeys;
-    const uint8_t *byteKeys;
-    const uint16_t *frameIndices;
-};
+const uint32_t kAllBones[4] = {~0u, ~0u, ~0u, ~0u};
 
-// Finds the interval of a track of k + 1 keys at frame time ft, consuming
-// its frame indices from the cursors; returns j and the fraction.
-int TrackKey(Cursors *at, bool small, int k, float ft, float time, float *frac)
+// The blend calculation of every bone at one time: each bone's track keys
+// searched and interpolated, the rotations blended and normalised.
+void BM_Calc(benchmark::State &state)
 {
-    int f = (int)ft;
-    int j;
-    int first, next;
-    if (small)
-    {
-        const uint8_t *index = at->bytes;
-        at->bytes += k + 1;
-        j = FindInterval(index, k + 1, f, time);
-        first = index[j];
-        next = index[j + 1];
-    }
-    else if (k < 64)
-    {
-        const uint16_t *index = (const uint16_t *)at->shorts;
-        at->shorts += k + 1;
-        j = FindInterval(index, k + 1, f, time);
-        first = index[j];
-        next = index[j + 1];
-    }
-    else
-    {
-        const uint16_t *coarse = (const uint16_t *)at->shorts;
-        int entries = ((k - 1) >> 8) + 2;
-        at->shorts += entries;
-        const uint16_t *index = at->frameIndices;
-        at->frameIndices += k + 1;
-        int block = FindInterval(coarse, entries, f, time);
-        int begin = 256 * block;
-        int end = begin + 256 < k ? begin + 256 : k;
-        float within = (float)k * time - (float)begin;
-        within = within < 0 ? 0 : within / (float)(end - begin);
-        j = begin + FindInterval(index + begin, end - begin + 1, f, within > 1 ? 1 : within);
-        first = index[j];
-        next = index[j + 1];
-    }
-    float t = (ft - (float)first) / (float)(next - first);
-    *frac = t < 0 ? 0 : t > 1 ? 1 : t;
-    return j;
-}
-
-void Sample(const XAnimParts *p, float time, SampledBone *out)
-{
-    const float scale = 1.0f / 32767.0f;
-    bool small = p->numframes < 256;
-    float ft = time * (float)p->numframes;
-    Cursors at = {p->byteStream, p->shortStream, p->floatStream, p->shortKeys, p->byteKeys, p->frameIndices};
-    int b = 0;
-    for (int i = 0; i < p->categoryCounts[0]; ++i, ++b)
-        out[b] = {{0, 0, 0, 1}, {0, 0, 0}, 0};
-    for (int cat = 1; cat <= 2; ++cat)
-    {
-        int comps = cat == 1 ? 2 : 4;
-        for (int i = 0; i < p->categoryCounts[cat]; ++i, ++b)
-        {
-            int k = *at.shorts++;
-            const int16_t *keys = at.shortKeys;
-            at.shortKeys += comps * (k + 1);
-            float frac;
-            int j = TrackKey(&at, small, k, ft, time, &frac);
-            const int16_t *a = keys + comps * j;
-            const int16_t *c = a + comps;
-            float w0 = (1 - frac) * scale, w1 = frac * scale;
-            SampledBone &bone = out[b];
-            if (comps == 2)
-            {
-                bone.q[0] = bone.q[1] = 0;
-                bone.q[2] = w0 * a[0] + w1 * c[0];
-                bone.q[3] = w0 * a[1] + w1 * c[1];
-            }
-            else
-            {
-                for (int n = 0; n < 4; ++n)
-                    bone.q[n] = w0 * a[n] + w1 * c[n];
-            }
-        }
-    }
-    for (int i = 0; i < p->categoryCounts[3]; ++i, ++b)
-    {
-        out[b].q[0] = out[b].q[1] = 0;
-        out[b].q[2] = at.shorts[0] * scale;
-        out[b].q[3] = at.shorts[1] * scale;
-        at.shorts += 2;
-    }
-    for (int i = 0; i < p->categoryCounts[4]; ++i, ++b)
-    {
-        for (int n = 0; n < 4; ++n)
-            out[b].q[n] = at.shorts[n] * scale;
-        at.shorts += 4;
-    }
-    for (int cat = 5; cat <= 6; ++cat)
-    {
-        for (int i = 0; i < p->categoryCounts[cat]; ++i)
-        {
-            SampledBone &bone = out[*at.bytes++];
-            int k = *at.shorts++;
-            const float *range = at.floats;
-            at.floats += 6;
-            const uint8_t *byteKeys = at.byteKeys;
-            const uint16_t *shortKeys = (const uint16_t *)at.shortKeys;
-            if (cat == 5)
-                at.byteKeys += 3 * (k + 1);
-            else
-                at.shortKeys += 3 * (k + 1);
-            float frac;
-            int j = TrackKey(&at, small, k, ft, time, &frac);
-            for (int n = 0; n < 3; ++n)
-            {
-                float v0 = cat == 5 ? byteKeys[3 * j + n] : shortKeys[3 * j + n];
-                float v1 = cat == 5 ? byteKeys[3 * j + 3 + n] : shortKeys[3 * j + 3 + n];
-                bone.t[n] = range[n] + range[3 + n] * ((1 - frac) * v0 + frac * v1);
-            }
-            bone.weight = 1;
-        }
-    }
-    for (int i = 0; i < p->categoryCounts[7]; ++i)
-    {
-        SampledBone &bone = out[*at.bytes++];
-        for (int n = 0; n < 3; ++n)
-            bone.t[n] = at.floats[n];
-        at.floats += 3;
-        bone.weight = 1;
-    }
-    for (int i = 0; i < p->categoryCounts[8]; ++i)
-        out[*at.bytes++].weight = 1;
-}
-
-void BM_Sample(benchmark::State &state)
-{
-    const XAnimParts *p = Load((int)state.range(0));
-    SampledBone bones[256];
+    const int kind = (int)state.range(0);
+    Player *player = MakePlayer(kind);
+    DObj *obj = &player->obj;
     float time = 0;
     for (auto _ : state)
     {
@@ -301,13 +195,15 @@ void BM_Sample(benchmark::State &state)
         time += 0.6180339f;
         if (time >= 1)
             time -= 1;
-        Sample(p, time * 0.999f, bones);
-        benchmark::DoNotOptimize(bones);
+        XAnimSetTime(obj->tree, 1, time * 0.999f);
+        memset(obj->skel.partBits, 0, sizeof(obj->skel.partBits));
+        XAnimCalc(obj, kAllBones);
+        benchmark::DoNotOptimize(player->mats[127]);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * StreamBytes(p));
+    state.SetBytesProcessed((int64_t)state.iterations() * StreamBytes(Load(kind)));
 }
-BENCHMARK(BM_Sample)->Arg(0)->Arg(1);
+BENCHMARK(BM_Calc)->Arg(0)->Arg(1);
 
 // Copies a stream out: a plain read (and write) of its bytes.
 uint8_t g_copy[1 << 18];

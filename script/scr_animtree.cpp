@@ -58,6 +58,7 @@ struct ScrAnimTreeState
     unsigned currentTable;   // the reference table of the file's "#using_animtree"
     int currentSlot;
     unsigned nodeRoot;   // while a tree is built
+    int builtSet;        // the user set whose trees script values name
 };
 ScrAnimTreeState scr_anim[SCRIPTINSTANCE_COUNT];
 
@@ -704,6 +705,7 @@ void Scr_AddPlayerAnimReference(const char *name, uint32_t *placeholder, int set
 
 void Scr_PrecacheAnimTrees(int inst, XAnimAllocFn alloc, int set, bool checksum)
 {
+    scr_anim[inst].builtSet = set;
     ScrAnimTreeState &st = scr_anim[inst];
     if (!st.loading)
         return;
@@ -756,4 +758,17 @@ XAnim *Scr_GetAnimTreeOfSlot(int inst, int set, int slot)
 {
     const ScrAnimUserSet &us = scr_anim[inst].sets[set];
     return slot >= 1 && slot <= us.count ? us.slots[slot].anims : nullptr;
+}
+
+XAnim *Scr_GetScriptAnimTree(int slot, const char **name)
+{
+    const ScrAnimTreeState &st = scr_anim[SCRIPTINSTANCE_SERVER];
+    const ScrAnimUserSet &us = st.sets[st.builtSet];
+    if (slot < 1 || slot > us.count)
+    {
+        *name = "";
+        return nullptr;
+    }
+    *name = us.slots[slot].name;
+    return us.slots[slot].anims;
 }

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "animation/animation.h"
 #include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "game/game.h"
@@ -34,6 +35,30 @@ ScrStackValue *Scr_Param(int inst, unsigned index)
     // A script error raised from a handler always unwinds into the
     // interpreter; only the notify mode returns, and no handler runs there.
     Com_Error(ERR_DROP, "%s", message);
+}
+
+// The animation readers' failures: the message replaces any pending one and
+// the argument is released and left undefined before the error is raised.
+[[noreturn]] void Scr_AnimParamError(int inst, unsigned index, ScrStackValue *v, const char *message)
+{
+    scr_varPub[inst].errorMessage = nullptr;
+    Scr_SetErrorMessage(inst, message);
+    Scr_ReleaseStackSlot(inst, v);
+    *v = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    Scr_ParamError(index, inst, message);
+    Com_Error(ERR_DROP, "%s", message);
+}
+
+// The name of the script tree whose list this is, or the list's own name.
+const char *Scr_AnimTreeNameOfList(const XAnim *anims)
+{
+    const char *name;
+    for (int slot = 1; anims && slot <= 127; ++slot)
+    {
+        if (Scr_GetScriptAnimTree(slot, &name) == anims)
+            return name;
+    }
+    return anims && anims->debugName ? anims->debugName : "";
 }
 
 ScrStackValue *Scr_PushSlot(int inst)
@@ -153,6 +178,47 @@ unsigned Scr_GetFunctionHandle()
     if (v->type != SCR_TYPE_FUNCTION)
         Scr_ParamTypeError(inst, 0, "a function", v);
     return (unsigned)(reinterpret_cast<const uint8_t *>((uintptr_t)v->value) - Scr_GetProgramStart(inst));
+}
+
+uint32_t Scr_GetAnim(unsigned index, const XAnimTree *tree)
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    ScrStackValue *v = Scr_Param(inst, index);
+    char message[1024];
+    if (v->type != SCR_TYPE_ANIMATION)
+    {
+        snprintf(message, sizeof(message), "type %s is not an anim", Scr_StackTypeName(inst, v));
+        Scr_AnimParamError(inst, index, v, message);
+    }
+    const uint32_t value = v->value;
+    if (!tree)
+        return value;
+    const char *treeName;
+    const XAnim *anims = Scr_GetScriptAnimTree((int)(value >> 16), &treeName);
+    if (anims == tree->anims)
+        return value;
+    const unsigned animIndex = value & 0xFFFF;
+    const char *animName = anims && (int)animIndex < anims->size ? XAnimGetAnimDebugName(animIndex, anims) : "";
+    snprintf(message, sizeof(message), "anim '%s' in animtree '%s' does not belong to the entity's animtree '%s'",
+             animName, treeName, Scr_AnimTreeNameOfList(tree->anims));
+    Scr_AnimParamError(inst, index, v, message);
+}
+
+XAnim *Scr_GetAnimTree()
+{
+    const int inst = SCRIPTINSTANCE_SERVER;
+    ScrStackValue *v = Scr_Param(inst, 0);
+    char message[128];
+    if (v->type != SCR_TYPE_INT)
+    {
+        snprintf(message, sizeof(message), "type %s is not an animtree", Scr_StackTypeName(inst, v));
+        Scr_AnimParamError(inst, 0, v, message);
+    }
+    const char *name;
+    XAnim *anims = Scr_GetScriptAnimTree((int32_t)v->value, &name);
+    if (!anims)
+        Scr_AnimParamError(inst, 0, v, "bad anim tree");
+    return anims;
 }
 
 void Scr_GetEntityRef(int inst, unsigned index, ScrEntRef *out)

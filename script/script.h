@@ -406,6 +406,13 @@ ScrStringId Scr_GetConstLowercaseString(int inst, unsigned index);
 const char *Scr_GetDebugString(int inst, unsigned index);
 ScrStringId Scr_GetLocalizedString(unsigned index);
 unsigned Scr_GetFunctionHandle();
+// An animation argument of the server instance: (tree slot << 16) | index.
+// With a tree given, the animation must come from that tree's list.
+struct XAnimTree;
+uint32_t Scr_GetAnim(unsigned index, const XAnimTree *tree);
+// The first parameter as an anim tree ("#animtree"): its animation list.
+struct XAnim;
+XAnim *Scr_GetAnimTree();
 void Scr_GetEntityRef(int inst, unsigned index, ScrEntRef *out);
 unsigned Scr_GetObject(int inst);
 unsigned Scr_GetType(int inst, unsigned index);
