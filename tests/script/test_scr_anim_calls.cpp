@@ -243,8 +243,7 @@ protected:
         Scr_BeginLoadAnimTrees(0, g_inst);
         static std::string source;
         source = text;
-        Scr_ClearSourceBuffers(g_inst);
-        Scr_AddSourceBuffer(g_inst, "maps/test.gsc", source.data(), (int)source.size(), Scr_GetProgramEnd(g_inst));
+        Scr_FreeSourceBuffers(g_inst);
         ScrCompileResult r = ScrCompileTest_Add(g_inst, source);
         if (!r.ok)
         {
