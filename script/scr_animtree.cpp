@@ -462,14 +462,6 @@ unsigned Scr_CreateAnimNodes(ScrAnimNumbering &n, unsigned node, unsigned index,
 // longer at hand, so the report carries the message alone; the code
 // position's source line is looked up once source positions are kept for
 // the whole load.
-[[noreturn]] void Scr_AnimCompileErrorAtCode(int inst, const uint8_t *code, const char *message)
-{
-    (void)code;
-    Scr_SetCompileSource(inst, nullptr, nullptr, 0);
-    Scr_CompileError(inst, -1, "%s", message);
-    Com_Error(ERR_SCRIPT_COMPILE, ERR_LITERAL_MARKER "%s", message);
-}
-
 void Scr_ReportUndefinedAnims(int inst, unsigned table, const char *treeName)
 {
     for (unsigned r = Scr_FirstChildRecord(inst, table); r; r = Scr_NextChildRecord(inst, r))
@@ -482,7 +474,7 @@ void Scr_ReportUndefinedAnims(int inst, unsigned table, const char *treeName)
                  Scr_StringFromId((ScrStringId)Scr_GetVariableName(inst, r), inst), treeName);
         const uint8_t *code = reinterpret_cast<const uint8_t *>((uintptr_t)first);
         if (scr_compile[inst].program && code >= Scr_GetProgramStart(inst) && code < Scr_GetProgramEnd(inst))
-            Scr_AnimCompileErrorAtCode(inst, code, message);
+            Scr_CompileErrorAtCode(inst, code, "%s", message);
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s", message);
     }
 }
