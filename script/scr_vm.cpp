@@ -84,7 +84,9 @@ inline uint32_t Scr_BitsOf(float f)
 // divisor) goes to Scr_EvalBinaryOperator, which also raises the errors.
 // The slots end as the evaluator leaves them: the result in the left one,
 // the right one undefined after a comparison or a division.
-inline bool Scr_FastBinaryOperator(unsigned op, ScrStackValue *left, ScrStackValue *right)
+// Made per opcode and kept inline, so that each case tests its own operation.
+template <unsigned op>
+inline __attribute__((always_inline)) bool Scr_FastBinaryOperator(ScrStackValue *left, ScrStackValue *right)
 {
     if (left->type == SCR_TYPE_INT && right->type == SCR_TYPE_INT)
     {
@@ -152,11 +154,11 @@ inline bool Scr_FastBinaryOperator(unsigned op, ScrStackValue *left, ScrStackVal
     return false;
 }
 
-inline void Scr_BinaryOperator(int inst, ScrVm &vm, unsigned op)
+template <unsigned op> inline __attribute__((always_inline)) void Scr_BinaryOperator(int inst, ScrVm &vm)
 {
     // The right slot goes only once the operation is through: an error's
     // recovery drops it itself.
-    if (!Scr_FastBinaryOperator(op, vm.top - 1, vm.top))
+    if (!Scr_FastBinaryOperator<op>(vm.top - 1, vm.top))
         Scr_EvalBinaryOperator(inst, (int)op, vm.top - 1, vm.top);
     --vm.top;
 }
@@ -544,19 +546,17 @@ void Scr_ResetVm(int inst)
     scr_varPub[inst].nesting = -1;
 }
 
-unsigned Scr_RunInterpreter(int inst)
+namespace
 {
+// The dispatch loop of one activation, made once per instance so that the
+// instance's state sits at fixed addresses, and kept apart from the
+// activation's setjmp so that its working values may live in registers.
+// Returns when the entered thread waits or ends.
+template <int kInst> unsigned Scr_ExecuteLoop(int level)
+{
+    const int inst = kInst;
     ScrVm &vm = scr_vm[inst];
     ScrVarPub &pub = scr_varPub[inst];
-    const int level = ++pub.nesting;
-    if (level >= SCR_VM_MAX_NESTING)
-        Sys_Error("script interpreter nested too deeply");
-    jmp_buf *const outerJump = scr_errorJump[inst];
-    vm.regs[level] = ScrRegisters();
-    scr_errorJump[inst] = &vm.jumps[level];
-    if (setjmp(vm.jumps[level]))
-        Scr_RecoverFromError(inst, level);
-
     for (;;)
     {
         ScrRegisters &r = vm.regs[level];
@@ -573,8 +573,6 @@ unsigned Scr_RunInterpreter(int inst)
                 break;
             if (Scr_VmThreadExit(inst))
             {
-                scr_errorJump[inst] = outerJump;
-                --pub.nesting;
                 return vm.localId;
             }
             break;
@@ -873,8 +871,6 @@ unsigned Scr_RunInterpreter(int inst)
                 Scr_VmWaittill(inst, op == OP_WaittillMatch);
             if (Scr_VmThreadExit(inst))
             {
-                scr_errorJump[inst] = outerJump;
-                --pub.nesting;
                 return vm.localId;
             }
             break;
@@ -1060,8 +1056,6 @@ unsigned Scr_RunInterpreter(int inst)
                 // The guard killed the thread.
                 if (Scr_VmThreadExit(inst))
                 {
-                    scr_errorJump[inst] = outerJump;
-                    --pub.nesting;
                     return vm.localId;
                 }
                 break;
@@ -1104,22 +1098,52 @@ unsigned Scr_RunInterpreter(int inst)
             break;
         }
         case OP_BitOr:
+            Scr_BinaryOperator<OP_BitOr>(inst, vm);
+            break;
         case OP_BitXor:
+            Scr_BinaryOperator<OP_BitXor>(inst, vm);
+            break;
         case OP_BitAnd:
+            Scr_BinaryOperator<OP_BitAnd>(inst, vm);
+            break;
         case OP_Equal:
+            Scr_BinaryOperator<OP_Equal>(inst, vm);
+            break;
         case OP_NotEqual:
+            Scr_BinaryOperator<OP_NotEqual>(inst, vm);
+            break;
         case OP_Less:
+            Scr_BinaryOperator<OP_Less>(inst, vm);
+            break;
         case OP_Greater:
+            Scr_BinaryOperator<OP_Greater>(inst, vm);
+            break;
         case OP_LessEqual:
+            Scr_BinaryOperator<OP_LessEqual>(inst, vm);
+            break;
         case OP_GreaterEqual:
+            Scr_BinaryOperator<OP_GreaterEqual>(inst, vm);
+            break;
         case OP_ShiftLeft:
+            Scr_BinaryOperator<OP_ShiftLeft>(inst, vm);
+            break;
         case OP_ShiftRight:
+            Scr_BinaryOperator<OP_ShiftRight>(inst, vm);
+            break;
         case OP_Add:
+            Scr_BinaryOperator<OP_Add>(inst, vm);
+            break;
         case OP_Subtract:
+            Scr_BinaryOperator<OP_Subtract>(inst, vm);
+            break;
         case OP_Multiply:
+            Scr_BinaryOperator<OP_Multiply>(inst, vm);
+            break;
         case OP_Divide:
+            Scr_BinaryOperator<OP_Divide>(inst, vm);
+            break;
         case OP_Modulo:
-            Scr_BinaryOperator(inst, vm, op);
+            Scr_BinaryOperator<OP_Modulo>(inst, vm);
             break;
         case OP_Size:
             Scr_Size(inst, vm.top);
@@ -1146,8 +1170,6 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_Nop:
             break;
         case OP_Halt:
-            scr_errorJump[inst] = outerJump;
-            --pub.nesting;
             return 0;
         case OP_PushEntityObject:
         {
@@ -1210,4 +1232,27 @@ unsigned Scr_RunInterpreter(int inst)
             break;
         }
     }
+}
+} // namespace
+
+unsigned Scr_RunInterpreter(int inst)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrVarPub &pub = scr_varPub[inst];
+    const int level = ++pub.nesting;
+    if (level >= SCR_VM_MAX_NESTING)
+        Sys_Error("script interpreter nested too deeply");
+    jmp_buf *const outerJump = scr_errorJump[inst];
+    vm.regs[level] = ScrRegisters();
+    scr_errorJump[inst] = &vm.jumps[level];
+    // A runtime error comes back here and the loop goes on after the
+    // faulting opcode.
+    if (setjmp(vm.jumps[level]))
+        Scr_RecoverFromError(inst, level);
+    static_assert(SCRIPTINSTANCE_COUNT == 2, "one loop per instance");
+    const unsigned result = inst == SCRIPTINSTANCE_CLIENT ? Scr_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(level)
+                                                          : Scr_ExecuteLoop<SCRIPTINSTANCE_SERVER>(level);
+    scr_errorJump[inst] = outerJump;
+    --pub.nesting;
+    return result;
 }
