@@ -3,6 +3,8 @@
 // field and array access, and one frame of resuming 10,000 waiting threads
 // against resuming 10,000 coroutines. Each script case runs one level
 // thread from game code; the Lua case calls the same function from C.
+// The script cases also report opcodes executed per second, from a counter
+// that only this program's build of the interpreter keeps.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -114,11 +116,18 @@ lua_State *Lua()
     return L;
 }
 
+void ReportOps(benchmark::State &state, unsigned long long before)
+{
+    state.counters["ops"] = benchmark::Counter((double)(scr_vmOpCount - before), benchmark::Counter::kIsRate);
+}
+
 void RunScript(benchmark::State &state, int which)
 {
     ScriptWorld &w = World();
+    const unsigned long long before = scr_vmOpCount;
     for (auto _ : state)
         Scr_ReleaseObject(Scr_ExecLevelThread(kInst, w.handles[which], 0), kInst);
+    ReportOps(state, before);
 }
 
 void RunLua(benchmark::State &state, const char *function)
@@ -147,8 +156,10 @@ void BM_Script_Resume10k(benchmark::State &state)
     Scr_ReleaseObject(Scr_ExecLevelThread(kInst, w.handles[4], 1), kInst);
     // The sleepers wake every frame from the next one on.
     Scr_RunFrame(kInst);
+    const unsigned long long before = scr_vmOpCount;
     for (auto _ : state)
         Scr_RunFrame(kInst);
+    ReportOps(state, before);
     state.counters["threads"] = kThreads;
     Scr_FreeThreads(kInst);
 }

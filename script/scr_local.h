@@ -223,7 +223,6 @@ unsigned Scr_GetNextSiblingId(int inst, unsigned id);
 unsigned Scr_RecordOfId(int inst, unsigned id);
 unsigned Scr_IdOfRecord(int inst, unsigned record);
 unsigned Scr_GetVariableName(int inst, unsigned record);
-ScrStackValue Scr_GetVariableValue(int inst, unsigned record);
 void Scr_AddRefToValue(int inst, unsigned type, uint32_t value);
 void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value);
 void Scr_AddRefToObject(int inst, unsigned id);
@@ -320,6 +319,25 @@ inline unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
     return id ? id : Scr_NewChildVariable(name, inst, parent, bucket);
 }
 
+// True for the types whose values hold a reference: objects, strings,
+// localized strings and vectors.
+inline bool Scr_IsRefType(unsigned type)
+{
+    return type - SCR_TYPE_OBJECT <= (unsigned)(SCR_TYPE_VECTOR - SCR_TYPE_OBJECT);
+}
+
+// The variable's value with a reference of its own; plain values (numbers,
+// undefined, code positions, functions) take none, which spares the hot
+// local and field reads a call.
+inline ScrStackValue Scr_GetVariableValue(int inst, unsigned record)
+{
+    const ScrVariable *v = Scr_ChildEntry(inst, record);
+    ScrStackValue value = {v->u.value, Scr_EntryType(v)};
+    if (Scr_IsRefType(value.type))
+        Scr_AddRefToValue(inst, value.type, value.value);
+    return value;
+}
+
 // Stores the value (whose reference passes to the variable) and then
 // releases the old one; only objects, strings and vectors hold references.
 inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
@@ -329,7 +347,7 @@ inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
     uint32_t oldValue = v->u.value;
     v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | value.type;
     v->u.value = value.value;
-    if (oldType >= SCR_TYPE_OBJECT && oldType <= SCR_TYPE_VECTOR)
+    if (Scr_IsRefType(oldType))
         Scr_RemoveRefToValue(inst, oldType, oldValue);
 }
 

@@ -565,14 +565,6 @@ unsigned Scr_GetVariableName(int inst, unsigned record)
     return Scr_EntryName(Scr_ChildEntry(inst, record));
 }
 
-ScrStackValue Scr_GetVariableValue(int inst, unsigned record)
-{
-    const ScrVariable *v = Scr_ChildEntry(inst, record);
-    ScrStackValue value = {v->u.value, Scr_EntryType(v)};
-    Scr_AddRefToValue(inst, value.type, value.value);
-    return value;
-}
-
 void Scr_AddRefToObject(int inst, unsigned id)
 {
     ++Scr_ObjectEntry(inst, id)->u.o.refCount;

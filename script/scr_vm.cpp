@@ -4,12 +4,16 @@
 // the faulting opcode completes neutrally so that the thread goes on.
 #include "script/scr_vm_local.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "core/core.h"
 
 ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+#ifdef SCR_VM_COUNT_OPS
+unsigned long long scr_vmOpCount;
+#endif
 const uint8_t scr_removedThreadPos[1] = {OP_End};
 
 namespace
@@ -54,8 +58,118 @@ inline void Scr_PushValue(ScrVm &vm, ScrStackValue v)
 
 inline void Scr_PopRelease(int inst, ScrVm &vm)
 {
-    Scr_ReleaseStackSlot(inst, vm.top);
+    if (Scr_IsRefType(vm.top->type))
+        Scr_ReleaseStackSlot(inst, vm.top);
+    else
+        *vm.top = ScrStackValue{0, SCR_TYPE_UNDEFINED};
     --vm.top;
+}
+
+inline float Scr_FloatOf(uint32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+
+inline uint32_t Scr_BitsOf(float f)
+{
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+
+// The binary operators on two ints or two floats, worked here without the
+// general evaluator's pairing; anything else (mixed or other types, a zero
+// divisor) goes to Scr_EvalBinaryOperator, which also raises the errors.
+// The slots end as the evaluator leaves them: the result in the left one,
+// the right one undefined after a comparison or a division.
+// Made per opcode and kept inline, so that each case tests its own operation.
+template <unsigned op>
+inline __attribute__((always_inline)) bool Scr_FastBinaryOperator(ScrStackValue *left, ScrStackValue *right)
+{
+    if (left->type == SCR_TYPE_INT && right->type == SCR_TYPE_INT)
+    {
+        const uint32_t a = left->value, b = right->value;
+        const int32_t ia = (int32_t)a, ib = (int32_t)b;
+        switch (op)
+        {
+        case OP_BitOr: left->value = a | b; return true;
+        case OP_BitXor: left->value = a ^ b; return true;
+        case OP_BitAnd: left->value = a & b; return true;
+        case OP_ShiftLeft: left->value = a << (b & 31); return true;
+        case OP_ShiftRight: left->value = (uint32_t)(ia >> (b & 31)); return true;
+        case OP_Add: left->value = a + b; return true;
+        case OP_Subtract: left->value = a - b; return true;
+        case OP_Multiply: left->value = a * b; return true;
+        case OP_Modulo:
+            if (!b)
+                break;
+            left->value = ib == -1 ? 0 : (uint32_t)(ia % ib);
+            return true;
+        case OP_Divide:
+            if (!b)
+                break;
+            *left = ScrStackValue{Scr_BitsOf((float)ia / (float)ib), SCR_TYPE_FLOAT};
+            right->type = SCR_TYPE_UNDEFINED;
+            return true;
+        case OP_Equal: left->value = a == b; right->type = SCR_TYPE_UNDEFINED; return true;
+        case OP_NotEqual: left->value = a != b; right->type = SCR_TYPE_UNDEFINED; return true;
+        case OP_Less: left->value = ia < ib; right->type = SCR_TYPE_UNDEFINED; return true;
+        case OP_Greater: left->value = ia > ib; right->type = SCR_TYPE_UNDEFINED; return true;
+        case OP_LessEqual: left->value = !(ia > ib); right->type = SCR_TYPE_UNDEFINED; return true;
+        case OP_GreaterEqual: left->value = !(ia < ib); right->type = SCR_TYPE_UNDEFINED; return true;
+        default: break;
+        }
+    }
+    else if (left->type == SCR_TYPE_FLOAT && right->type == SCR_TYPE_FLOAT)
+    {
+        const float a = Scr_FloatOf(left->value), b = Scr_FloatOf(right->value);
+        int result;
+        switch (op)
+        {
+        case OP_Add: left->value = Scr_BitsOf(a + b); return true;
+        case OP_Subtract: left->value = Scr_BitsOf(a - b); return true;
+        case OP_Multiply: left->value = Scr_BitsOf(a * b); return true;
+        case OP_Divide:
+            if (b == 0.0f)
+                return false;
+            left->value = Scr_BitsOf(a / b);
+            right->type = SCR_TYPE_UNDEFINED;
+            return true;
+        // Floats within a millionth are equal; the "or equal" comparisons
+        // are the negated strict ones, as for NaN operands.
+        case OP_Equal: result = fabsf(a - b) < 1e-6f; break;
+        case OP_NotEqual: result = !(fabsf(a - b) < 1e-6f); break;
+        case OP_Less: result = a < b; break;
+        case OP_Greater: result = a > b; break;
+        case OP_LessEqual: result = !(a > b); break;
+        case OP_GreaterEqual: result = !(a < b); break;
+        default: return false;
+        }
+        *left = ScrStackValue{(uint32_t)result, SCR_TYPE_INT};
+        right->type = SCR_TYPE_UNDEFINED;
+        return true;
+    }
+    return false;
+}
+
+template <unsigned op> inline __attribute__((always_inline)) void Scr_BinaryOperator(int inst, ScrVm &vm)
+{
+    // The right slot goes only once the operation is through: an error's
+    // recovery drops it itself.
+    if (!Scr_FastBinaryOperator<op>(vm.top - 1, vm.top))
+        Scr_EvalBinaryOperator(inst, (int)op, vm.top - 1, vm.top);
+    --vm.top;
+}
+
+// The truth of the value on top: an int is read as it stands, anything
+// else goes through the cast (which leaves an int 0 or 1, or raises).
+inline bool Scr_TopTruth(int inst, ScrVm &vm)
+{
+    if (vm.top->type != SCR_TYPE_INT)
+        Scr_CastBool(inst, vm.top);
+    return vm.top->value != 0;
 }
 
 inline unsigned Scr_LocalRecord(const ScrVm &vm, unsigned k)
@@ -162,8 +276,10 @@ void Scr_RecoverFromError(int inst, int level)
     ScrVm &vm = scr_vm[inst];
     ScrVarPub &pub = scr_varPub[inst];
     ScrRegisters &r = vm.regs[level];
-    const int op = vm.opcode;
+    // The loop keeps only the opcode's position: its byte is the opcode.
     const uint8_t *opPos = vm.opPos;
+    const int op = *opPos;
+    vm.opcode = op;
 
     int index = pub.errorIndex ? pub.errorIndex : pub.errorPos;
     if ((op >= OP_TargetLocal0Element && op <= OP_ClearElement) || op == OP_TargetLocalByName)
@@ -430,25 +546,25 @@ void Scr_ResetVm(int inst)
     scr_varPub[inst].nesting = -1;
 }
 
-unsigned Scr_RunInterpreter(int inst)
+namespace
 {
+// The dispatch loop of one activation, made once per instance so that the
+// instance's state sits at fixed addresses, and kept apart from the
+// activation's setjmp so that its working values may live in registers.
+// Returns when the entered thread waits or ends.
+template <int kInst> unsigned Scr_ExecuteLoop(int level)
+{
+    const int inst = kInst;
     ScrVm &vm = scr_vm[inst];
     ScrVarPub &pub = scr_varPub[inst];
-    const int level = ++pub.nesting;
-    if (level >= SCR_VM_MAX_NESTING)
-        Sys_Error("script interpreter nested too deeply");
-    jmp_buf *const outerJump = scr_errorJump[inst];
-    vm.regs[level] = ScrRegisters();
-    scr_errorJump[inst] = &vm.jumps[level];
-    if (setjmp(vm.jumps[level]))
-        Scr_RecoverFromError(inst, level);
-
     for (;;)
     {
         ScrRegisters &r = vm.regs[level];
         vm.opPos = vm.pc;
         const unsigned op = *vm.pc++;
-        vm.opcode = (int)op;
+#ifdef SCR_VM_COUNT_OPS
+        ++scr_vmOpCount;
+#endif
         switch (op)
         {
         case OP_End:
@@ -457,8 +573,6 @@ unsigned Scr_RunInterpreter(int inst)
                 break;
             if (Scr_VmThreadExit(inst))
             {
-                scr_errorJump[inst] = outerJump;
-                --pub.nesting;
                 return vm.localId;
             }
             break;
@@ -757,8 +871,6 @@ unsigned Scr_RunInterpreter(int inst)
                 Scr_VmWaittill(inst, op == OP_WaittillMatch);
             if (Scr_VmThreadExit(inst))
             {
-                scr_errorJump[inst] = outerJump;
-                --pub.nesting;
                 return vm.localId;
             }
             break;
@@ -909,9 +1021,8 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_JumpIfFalse:
         case OP_JumpIfTrue:
         {
-            Scr_CastBool(inst, vm.top);
+            bool value = Scr_TopTruth(inst, vm);
             unsigned offset = Scr_ReadU16(vm);
-            bool value = vm.top->value != 0;
             --vm.top;
             if (value == (op == OP_JumpIfTrue))
                 vm.pc += offset;
@@ -920,11 +1031,13 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_JumpIfFalseKeep:
         case OP_JumpIfTrueKeep:
         {
-            Scr_CastBool(inst, vm.top);
+            bool value = Scr_TopTruth(inst, vm);
             unsigned offset = Scr_ReadU16(vm);
-            bool value = vm.top->value != 0;
             if (value == (op == OP_JumpIfTrueKeep))
+            {
+                vm.top->value = 1;
                 vm.pc += offset;
+            }
             else
                 --vm.top;
             break;
@@ -943,8 +1056,6 @@ unsigned Scr_RunInterpreter(int inst)
                 // The guard killed the thread.
                 if (Scr_VmThreadExit(inst))
                 {
-                    scr_errorJump[inst] = outerJump;
-                    --pub.nesting;
                     return vm.localId;
                 }
                 break;
@@ -955,6 +1066,18 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_Increment:
         case OP_Decrement:
         {
+            if (r.target)
+            {
+                // An int variable counts in place; the store back that
+                // follows is skipped as below.
+                ScrVariable *v = Scr_ChildEntry(inst, r.target);
+                if (Scr_EntryType(v) == SCR_TYPE_INT)
+                {
+                    v->u.value += op == OP_Increment ? 1 : (uint32_t)-1;
+                    ++vm.pc;
+                    break;
+                }
+            }
             Scr_PushValue(vm, Scr_EvalFieldVariable(inst, r.target));
             if (vm.top->type != SCR_TYPE_INT)
             {
@@ -975,23 +1098,52 @@ unsigned Scr_RunInterpreter(int inst)
             break;
         }
         case OP_BitOr:
+            Scr_BinaryOperator<OP_BitOr>(inst, vm);
+            break;
         case OP_BitXor:
+            Scr_BinaryOperator<OP_BitXor>(inst, vm);
+            break;
         case OP_BitAnd:
+            Scr_BinaryOperator<OP_BitAnd>(inst, vm);
+            break;
         case OP_Equal:
+            Scr_BinaryOperator<OP_Equal>(inst, vm);
+            break;
         case OP_NotEqual:
+            Scr_BinaryOperator<OP_NotEqual>(inst, vm);
+            break;
         case OP_Less:
+            Scr_BinaryOperator<OP_Less>(inst, vm);
+            break;
         case OP_Greater:
+            Scr_BinaryOperator<OP_Greater>(inst, vm);
+            break;
         case OP_LessEqual:
+            Scr_BinaryOperator<OP_LessEqual>(inst, vm);
+            break;
         case OP_GreaterEqual:
+            Scr_BinaryOperator<OP_GreaterEqual>(inst, vm);
+            break;
         case OP_ShiftLeft:
+            Scr_BinaryOperator<OP_ShiftLeft>(inst, vm);
+            break;
         case OP_ShiftRight:
+            Scr_BinaryOperator<OP_ShiftRight>(inst, vm);
+            break;
         case OP_Add:
+            Scr_BinaryOperator<OP_Add>(inst, vm);
+            break;
         case OP_Subtract:
+            Scr_BinaryOperator<OP_Subtract>(inst, vm);
+            break;
         case OP_Multiply:
+            Scr_BinaryOperator<OP_Multiply>(inst, vm);
+            break;
         case OP_Divide:
+            Scr_BinaryOperator<OP_Divide>(inst, vm);
+            break;
         case OP_Modulo:
-            Scr_EvalBinaryOperator(inst, (int)op, vm.top - 1, vm.top);
-            --vm.top;
+            Scr_BinaryOperator<OP_Modulo>(inst, vm);
             break;
         case OP_Size:
             Scr_Size(inst, vm.top);
@@ -1018,8 +1170,6 @@ unsigned Scr_RunInterpreter(int inst)
         case OP_Nop:
             break;
         case OP_Halt:
-            scr_errorJump[inst] = outerJump;
-            --pub.nesting;
             return 0;
         case OP_PushEntityObject:
         {
@@ -1082,4 +1232,27 @@ unsigned Scr_RunInterpreter(int inst)
             break;
         }
     }
+}
+} // namespace
+
+unsigned Scr_RunInterpreter(int inst)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrVarPub &pub = scr_varPub[inst];
+    const int level = ++pub.nesting;
+    if (level >= SCR_VM_MAX_NESTING)
+        Sys_Error("script interpreter nested too deeply");
+    jmp_buf *const outerJump = scr_errorJump[inst];
+    vm.regs[level] = ScrRegisters();
+    scr_errorJump[inst] = &vm.jumps[level];
+    // A runtime error comes back here and the loop goes on after the
+    // faulting opcode.
+    if (setjmp(vm.jumps[level]))
+        Scr_RecoverFromError(inst, level);
+    static_assert(SCRIPTINSTANCE_COUNT == 2, "one loop per instance");
+    const unsigned result = inst == SCRIPTINSTANCE_CLIENT ? Scr_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(level)
+                                                          : Scr_ExecuteLoop<SCRIPTINSTANCE_SERVER>(level);
+    scr_errorJump[inst] = outerJump;
+    --pub.nesting;
+    return result;
 }

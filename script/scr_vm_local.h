@@ -207,6 +207,10 @@ struct ScrVm
 static_assert(sizeof(ScrVm::stack) == SCR_VM_STACK_SIZE * 8, "value stack of 2048 eight-byte slots");
 
 extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+#ifdef SCR_VM_COUNT_OPS
+// Opcodes dispatched, in a build of the interpreter made to count them.
+extern unsigned long long scr_vmOpCount;
+#endif
 
 // Assigns the value that game code pushed last to a field of the object
 // (a script variable, or a built-in entity field through the game).

@@ -84,6 +84,8 @@ const ErrorCase kErrorCases[] = {
     {"switch default after error", "switch (level) { case 1: print(\"one\"); break; default: print(\"dflt\"); }",
      "ERR cannot switch on struct\ndflt\n"},
     {"increment", "s = \"a\"; s++; print(\"next\", s);", "ERR ++ must be applied to an int (applied to string)\nnext a\n"},
+    {"divide by zero", "a = 1; b = 0; f = 0.0; print(a / b, a % b, 1.5 / f); print(\"next\");",
+     "ERR divide by 0\nERR divide by 0\nERR divide by 0\n0 0 0\nnext\n"},
     {"size", "x = 1.5; print(x.size); print(\"next\");", "ERR size cannot be applied to float\nundefined\nnext\n"},
     {"vector", "s = \"a\"; v = (1, s, 3); print(\"next\", v);", "ERR type string is not a float\nnext undefined\n"},
     {"two errors in one handler report the first", "twoerrors(); print(\"next\");", "ERR first error\nnext\n"},

@@ -70,6 +70,22 @@ const OpCase kOpCases[] = {
     {"methods on entities", "main() { e = getent(3); e name(1, 2); e.health = 10; print(e.health); }",
      "entity 3 class 0 args 2\n10\n"},
     {"game code sets a field", "main() { r = setfield(); print(r, level.pushed); }", "undefined 11\n"},
+    // Two ints and two floats are worked without the general pairing; the
+    // results must be the general evaluator's.
+    {"float pairs",
+     "main() { a = 1.5; b = 0.25; print(a + b, a - b, a * b, a / b, a < b, a > b, a <= b, a >= b, a == b, a != b, "
+     "a == a + 0.0000001, a != a + 0.0000001); }",
+     "1.75 1.25 0.375 6 0 1 0 1 0 1 1 0\n"},
+    {"int edges",
+     "main() { m = -2147483647 - 1; n = -1; print(m % n, m - 1, 7 / 2, 6 / 3, 0 - 7 % 3, 1 << 33, (0 - 8) >> 33, "
+     "2147483647 + 1, 5 == 5, 5 != 5, 5 <= 5, 5 >= 6); }",
+     "0 2147483647 3.5 2 -1 2 -4 -2147483648 1 0 1 0\n"},
+    {"mixed numbers", "main() { i = 3; f = 0.5; print(i + f, f * i, i < f, f == 0.5, i == 3.0, i / f); }",
+     "3.5 1.5 0 1 1 6\n"},
+    {"kept conditions are 0 or 1", "main() { a = 5; f = 0.5; print(a && f, f || 0, 0 || a, a && 0); }",
+     "1 1 1 0\n"},
+    {"counters", "main() { i = 2147483647; i++; j = 0; j--; level.k = 1; level.k++; print(i, j, level.k); }",
+     "-2147483648 -1 2\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
