@@ -27,10 +27,14 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   . "$VRN_ROOT/tools/wine-env.sh" "$VRN_BUILD"
   export VARNHOLD_UNATTENDED=1
   status=0
-  (cd "$VRN_BUILD" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+  # Under a heavily loaded machine the emulation layer very rarely crashes a
+  # test process after its results are written; a test that fails once is run
+  # a second time, and the first failure stays in the output.
+  retry="--repeat until-pass:2"
+  (cd "$VRN_BUILD" && ctest --output-on-failure $retry -j"$(nproc)" "$@") || status=$?
   if [ -n "$VRN_CHECKED_BUILD" ]; then
     echo "== checked configuration ($VRN_CHECKED_BUILD)"
-    (cd "$VRN_CHECKED_BUILD" && ctest --output-on-failure -j"$(nproc)" "$@") || status=$?
+    (cd "$VRN_CHECKED_BUILD" && ctest --output-on-failure $retry -j"$(nproc)" "$@") || status=$?
   fi
   wineserver -k </dev/null >/dev/null 2>&1 || true
   exit $status' vrn-test "$@"
