@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "bench/bench_workers.h"
 #include "core/core.h"
 #include "core/sys_jobs_local.h"
 #include "script/script.h"
@@ -96,11 +97,6 @@ struct World
     std::vector<BoneMatrix> mats;   // kObjects x 128
 };
 World *g_world;
-const char *const kWorkerEnableNames[JOB_MAX_WORKERS] = {
-    "r_smp_worker_thread0", "r_smp_worker_thread1", "r_smp_worker_thread2", "r_smp_worker_thread3",
-    "r_smp_worker_thread4", "r_smp_worker_thread5", "r_smp_worker_thread6", "r_smp_worker_thread7",
-};
-const Dvar *g_workerEnables[JOB_MAX_WORKERS];
 const uint32_t kAllBones[DOBJ_PART_WORDS] = {~0u, ~0u, ~0u, ~0u};
 
 // One frame's skeleton of one object, as a renderer job makes it: under the
@@ -121,8 +117,6 @@ void PoseJob(void *record)
     for (int i = first; i < first + kObjectsPerJob && i < kObjects; ++i)
         PoseObject(i);
 }
-
-void IdleBackend(unsigned) {}
 
 void EnsureWorld()
 {
@@ -145,21 +139,7 @@ void EnsureWorld()
         DObjCreate(&g_world->objects[i], nullptr, list, 2, (uint16_t)(i + 1));
     }
 
-    Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
-    Dvar_RegisterBool("r_smp_worker", true, 0, "Process renderer front end in a separate thread");
-    Dvar_RegisterInt("r_smp_worker_threads", JOB_MAX_WORKERS, 2, 8, 0, "Number of worker threads");
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        g_workerEnables[i] = Dvar_RegisterBool(kWorkerEnableNames[i], false, 0, "Enable worker thread");
-    Sys_SpawnRenderThread(IdleBackend);
-    Jobs_StartWorkerThreads();
-    Jobs_SetHandler(kJobType, PoseJob);
-}
-
-void SetWorkers(int enabled)
-{
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        Dvar_SetBool(g_workerEnables[i], i < enabled);
-    Jobs_ApplyWorkerEnables();
+    benchworkers::StartWorkers(kJobType, PoseJob);
 }
 
 void BM_SkeletonOneThread(benchmark::State &state)
@@ -177,7 +157,7 @@ BENCHMARK(BM_SkeletonOneThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 void BM_SkeletonWorkers(benchmark::State &state)
 {
     EnsureWorld();
-    SetWorkers((int)state.range(0));
+    benchworkers::SetWorkers((int)state.range(0));
     const JobQueue *queue = Jobs_GetQueue(kJobType);
     for (auto _ : state)
     {
@@ -191,7 +171,7 @@ void BM_SkeletonWorkers(benchmark::State &state)
             YieldProcessor();
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
-    SetWorkers(0);
+    benchworkers::SetWorkers(0);
 }
 BENCHMARK(BM_SkeletonWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_workers.h"
 #include "core/core.h"
 #include "core/sys_jobs_local.h"
 
@@ -26,15 +27,6 @@ void EmptyJob(void *record)
     benchmark::DoNotOptimize(record);
 }
 
-void IdleBackend(unsigned) {}
-
-// Dvar records keep the registrant's name text.
-const char *const kWorkerEnableNames[JOB_MAX_WORKERS] = {
-    "r_smp_worker_thread0", "r_smp_worker_thread1", "r_smp_worker_thread2", "r_smp_worker_thread3",
-    "r_smp_worker_thread4", "r_smp_worker_thread5", "r_smp_worker_thread6", "r_smp_worker_thread7",
-};
-const Dvar *g_workerEnables[JOB_MAX_WORKERS];
-
 void EnsureJobs()
 {
     static bool ready = false;
@@ -45,27 +37,13 @@ void EnsureJobs()
     Sys_InitMainThread();
     if (!Dvar_IsInitialized())
         Dvar_Init();
-    Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
-    Dvar_RegisterBool("r_smp_worker", true, 0, "Process renderer front end in a separate thread");
-    Dvar_RegisterInt("r_smp_worker_threads", JOB_MAX_WORKERS, 2, 8, 0, "Number of worker threads");
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        g_workerEnables[i] = Dvar_RegisterBool(kWorkerEnableNames[i], false, 0, "Enable worker thread");
-    Sys_SpawnRenderThread(IdleBackend);
-    Jobs_StartWorkerThreads();
-    Jobs_SetHandler(kJobType, EmptyJob);
-}
-
-void SetWorkers(int enabled)
-{
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        Dvar_SetBool(g_workerEnables[i], i < enabled);
-    Jobs_ApplyWorkerEnables();
+    benchworkers::StartWorkers(kJobType, EmptyJob);
 }
 
 void BM_LockFreeQueue(benchmark::State &state)
 {
     EnsureJobs();
-    SetWorkers((int)state.range(0));
+    benchworkers::SetWorkers((int)state.range(0));
     const JobQueue *queue = Jobs_GetQueue(kJobType);
     int record = 0;
     for (auto _ : state)
@@ -81,7 +59,7 @@ void BM_LockFreeQueue(benchmark::State &state)
             YieldProcessor();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    SetWorkers(0);
+    benchworkers::SetWorkers(0);
 }
 BENCHMARK(BM_LockFreeQueue)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,7 @@
 
 #include "animation/xanim_data_local.h"
 #include "animation/xanim_local.h"
+#include "bench/bench_workers.h"
 #include "core/core.h"
 #include "core/sys_jobs_local.h"
 #include "core/universal/com_memory.h"
@@ -207,14 +208,6 @@ void BM_CalcOneThread(benchmark::State &state)
 }
 BENCHMARK(BM_CalcOneThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-void IdleBackend(unsigned) {}
-
-const char *const kWorkerEnableNames[JOB_MAX_WORKERS] = {
-    "r_smp_worker_thread0", "r_smp_worker_thread1", "r_smp_worker_thread2", "r_smp_worker_thread3",
-    "r_smp_worker_thread4", "r_smp_worker_thread5", "r_smp_worker_thread6", "r_smp_worker_thread7",
-};
-const Dvar *g_workerEnables[JOB_MAX_WORKERS];
-
 void EnsureWorkers()
 {
     static bool ready = false;
@@ -223,28 +216,14 @@ void EnsureWorkers()
     ready = true;
     if (!Dvar_IsInitialized())
         Dvar_Init();
-    Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
-    Dvar_RegisterBool("r_smp_worker", true, 0, "Process renderer front end in a separate thread");
-    Dvar_RegisterInt("r_smp_worker_threads", JOB_MAX_WORKERS, 2, 8, 0, "Number of worker threads");
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        g_workerEnables[i] = Dvar_RegisterBool(kWorkerEnableNames[i], false, 0, "Enable worker thread");
-    Sys_SpawnRenderThread(IdleBackend);
-    Jobs_StartWorkerThreads();
-    Jobs_SetHandler(kJobType, PoseJob);
-}
-
-void SetWorkers(int enabled)
-{
-    for (int i = 0; i < JOB_MAX_WORKERS; ++i)
-        Dvar_SetBool(g_workerEnables[i], i < enabled);
-    Jobs_ApplyWorkerEnables();
+    benchworkers::StartWorkers(kJobType, PoseJob);
 }
 
 void BM_CalcWorkers(benchmark::State &state)
 {
     EnsureScene();
     EnsureWorkers();
-    SetWorkers((int)state.range(0));
+    benchworkers::SetWorkers((int)state.range(0));
     for (auto _ : state)
     {
         for (int first = 0; first < kSkeletons; first += kPerJob)
@@ -253,7 +232,7 @@ void BM_CalcWorkers(benchmark::State &state)
             YieldProcessor();
     }
     state.SetItemsProcessed(state.iterations() * kSkeletons);
-    SetWorkers(0);
+    benchworkers::SetWorkers(0);
 }
 BENCHMARK(BM_CalcWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace

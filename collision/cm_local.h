@@ -1,6 +1,7 @@
 // Records of the collision map, shared by the files of the collision folder.
 #pragma once
 
+#include <math.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -276,6 +277,42 @@ bool CM_SetupTraceWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, const 
                        int mask);
 bool CM_DoubleSidedRaycasts();
 const ClipModel *CM_ClipHandleToModel(ClipHandle handle, const TraceWork *tw);
+
+// Where a sweep at plane distances t1 (start) and t2 (end) crosses a plane
+// thickened by offset: the child the start lies in, the fraction that ends
+// the near half (frac2, at most 1) and the one that starts the far half
+// (frac, at least 0). A sweep parallel to the plane stays wholly on side 0.
+struct SweepSplit
+{
+    int side;
+    float frac;
+    float frac2;
+};
+
+inline SweepSplit CM_SplitSweep(float t1, float t2, float offset)
+{
+    const float parallelEpsilon = 4.7683716e-07f;   // 2^-21
+    SweepSplit split;
+    float idist = t2 - t1;
+    if (fabsf(idist) <= parallelEpsilon)
+    {
+        split.side = 0;
+        split.frac2 = 1.0f;
+        split.frac = 0.0f;
+    }
+    else
+    {
+        split.side = idist >= 0 ? 1 : 0;
+        float s = split.side ? -t1 : t1;
+        split.frac = (s - offset) / fabsf(idist);
+        split.frac2 = (s + offset) / fabsf(idist);
+    }
+    if (split.frac2 > 1.0f)
+        split.frac2 = 1.0f;
+    if (split.frac < 0.0f)
+        split.frac = 0.0f;
+    return split;
+}
 
 // Brush and tree walks shared by traces, position tests and sight tests.
 void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &p1, const TracePoint &p2,

@@ -11,7 +11,6 @@ namespace
 {
 const ClipMap &cm = cm_clipMap;
 const float SURFACE_CLIP_EPSILON = 0.125f;
-const float PARALLEL_EPSILON = 4.7683716e-07f;   // 2^-21
 const float FLAME_SPHERE_RADIUS = 5.0f;
 
 inline const CollisionBrush *BrushOf(const TraceWork *tw, uint16_t index)
@@ -105,31 +104,12 @@ int SightTraceThroughLeafBrushNode_r(const TraceWork *tw, int node, Vec3 p1, con
             node += n.data.children.childOffset[1];
             continue;
         }
-        float idist = t2 - t1;
-        int side;
-        float frac, frac2;
-        if (fabsf(idist) <= PARALLEL_EPSILON)
-        {
-            side = 0;
-            frac2 = 1.0f;
-            frac = 0.0f;
-        }
-        else
-        {
-            side = idist >= 0 ? 1 : 0;
-            float s = side ? -t1 : t1;
-            frac = (s - offset) / fabsf(idist);
-            frac2 = (s + offset) / fabsf(idist);
-        }
-        if (frac2 > 1.0f)
-            frac2 = 1.0f;
-        if (int hit = SightTraceThroughLeafBrushNode_r(tw, node + n.data.children.childOffset[side], p1,
-                                                       Vec3Lerp(p1, p2, frac2)))
+        SweepSplit split = CM_SplitSweep(t1, t2, offset);
+        if (int hit = SightTraceThroughLeafBrushNode_r(tw, node + n.data.children.childOffset[split.side], p1,
+                                                       Vec3Lerp(p1, p2, split.frac2)))
             return hit;
-        if (frac < 0.0f)
-            frac = 0.0f;
-        p1 = Vec3Lerp(p1, p2, frac);
-        node += n.data.children.childOffset[1 - side];
+        p1 = Vec3Lerp(p1, p2, split.frac);
+        node += n.data.children.childOffset[1 - split.side];
     }
 }
 
@@ -190,30 +170,11 @@ int SightTraceThroughTree(const TraceWork *tw, int node, Vec3 p1, const Vec3 &p2
             node = n.children[1];
             continue;
         }
-        float idist = t2 - t1;
-        int side;
-        float frac, frac2;
-        if (fabsf(idist) <= PARALLEL_EPSILON)
-        {
-            side = 0;
-            frac2 = 1.0f;
-            frac = 0.0f;
-        }
-        else
-        {
-            side = idist >= 0 ? 1 : 0;
-            float s = side ? -t1 : t1;
-            frac = (s - offset) / fabsf(idist);
-            frac2 = (s + offset) / fabsf(idist);
-        }
-        if (frac2 > 1.0f)
-            frac2 = 1.0f;
-        if (int hit = SightTraceThroughTree(tw, n.children[side], p1, Vec3Lerp(p1, p2, frac2)))
+        SweepSplit split = CM_SplitSweep(t1, t2, offset);
+        if (int hit = SightTraceThroughTree(tw, n.children[split.side], p1, Vec3Lerp(p1, p2, split.frac2)))
             return hit;
-        if (frac < 0.0f)
-            frac = 0.0f;
-        p1 = Vec3Lerp(p1, p2, frac);
-        node = n.children[1 - side];
+        p1 = Vec3Lerp(p1, p2, split.frac);
+        node = n.children[1 - split.side];
     }
 }
 
@@ -414,29 +375,10 @@ void SphereTraceLeafnums_r(Vec3 start, Vec3 end, float r, int node, SphereLeafLi
             node = n.children[1];
             continue;
         }
-        float idist = t2 - t1;
-        int side;
-        float frac, frac2;
-        if (fabsf(idist) <= PARALLEL_EPSILON)
-        {
-            side = 0;
-            frac2 = 1.0f;
-            frac = 0.0f;
-        }
-        else
-        {
-            side = idist >= 0 ? 1 : 0;
-            float s = side ? -t1 : t1;
-            frac = (s - r) / fabsf(idist);
-            frac2 = (s + r) / fabsf(idist);
-        }
-        if (frac2 > 1.0f)
-            frac2 = 1.0f;
-        SphereTraceLeafnums_r(start, Vec3Lerp(start, end, frac2), r, n.children[side], list);
-        if (frac < 0.0f)
-            frac = 0.0f;
-        start = Vec3Lerp(start, end, frac);
-        node = n.children[1 - side];
+        SweepSplit split = CM_SplitSweep(t1, t2, r);
+        SphereTraceLeafnums_r(start, Vec3Lerp(start, end, split.frac2), r, n.children[split.side], list);
+        start = Vec3Lerp(start, end, split.frac);
+        node = n.children[1 - split.side];
     }
     if (list->count < list->maxCount)
         list->list[list->count++] = -1 - node;

@@ -15,7 +15,6 @@ namespace
 {
 const ClipMap &cm = cm_clipMap;
 const float SURFACE_CLIP_EPSILON = 0.125f;
-const float PARALLEL_EPSILON = 4.7683716e-07f;   // 2^-21
 
 thread_local int tls_traceSlot = -1;
 
@@ -81,31 +80,12 @@ void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, c
         {
             if (result->fraction <= p1.frac)
                 return;
-            float idist = t2 - t1;
-            int side;
-            float frac, frac2;
-            if (fabsf(idist) <= PARALLEL_EPSILON)
-            {
-                side = 0;
-                frac2 = 1.0f;
-                frac = 0.0f;
-            }
-            else
-            {
-                side = idist >= 0 ? 1 : 0;
-                float s = side ? -t1 : t1;
-                frac = (s - offset) / fabsf(idist);
-                frac2 = (s + offset) / fabsf(idist);
-            }
-            if (frac2 > 1.0f)
-                frac2 = 1.0f;
-            int first = node + n->data.children.childOffset[side];
+            SweepSplit split = CM_SplitSweep(t1, t2, offset);
+            int first = node + n->data.children.childOffset[split.side];
             if (cm.leafbrushNodes[first].contents & tw->contents)
-                TraceThroughLeafBrushNode_r(tw, first, p1, LerpPoint(p1, p2, frac2), result);
-            if (frac < 0.0f)
-                frac = 0.0f;
-            p1 = LerpPoint(p1, p2, frac);
-            next = n->data.children.childOffset[1 - side];
+                TraceThroughLeafBrushNode_r(tw, first, p1, LerpPoint(p1, p2, split.frac2), result);
+            p1 = LerpPoint(p1, p2, split.frac);
+            next = n->data.children.childOffset[1 - split.side];
         }
         node += next;
         n = &cm.leafbrushNodes[node];
@@ -453,29 +433,10 @@ void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &start,
         }
         if (result->fraction <= p1.frac)
             return;
-        float idist = t2 - t1;
-        int side;
-        float frac, frac2;
-        if (fabsf(idist) <= PARALLEL_EPSILON)
-        {
-            side = 0;
-            frac2 = 1.0f;
-            frac = 0.0f;
-        }
-        else
-        {
-            side = idist >= 0 ? 1 : 0;
-            float s = side ? -t1 : t1;
-            frac = (s - offset) / fabsf(idist);
-            frac2 = (s + offset) / fabsf(idist);
-        }
-        if (frac2 > 1.0f)
-            frac2 = 1.0f;
-        CM_TraceThroughTree(tw, n.children[side], p1, LerpPoint(p1, p2, frac2), result);
-        if (frac < 0.0f)
-            frac = 0.0f;
-        p1 = LerpPoint(p1, p2, frac);
-        node = n.children[1 - side];
+        SweepSplit split = CM_SplitSweep(t1, t2, offset);
+        CM_TraceThroughTree(tw, n.children[split.side], p1, LerpPoint(p1, p2, split.frac2), result);
+        p1 = LerpPoint(p1, p2, split.frac);
+        node = n.children[1 - split.side];
     }
 }
 

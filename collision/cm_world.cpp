@@ -432,6 +432,35 @@ bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3
 
 namespace
 {
+// Where a sweep at distances t1 (start) and t2 (end) from a sector's split,
+// thickened by ext, crosses it: the child the start lies in, the fraction
+// ending the near half (at most 1) and the one starting the far half (at
+// least 0). A sweep along the split stays wholly in child 0.
+struct SectorSplit
+{
+    int nearChild;
+    float f1;
+    float f2;
+};
+
+SectorSplit SplitAtSector(float t1, float t2, float ext)
+{
+    SectorSplit split{0, 1, 0};
+    float d = t2 - t1;
+    if (d != 0)
+    {
+        float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
+        split.f1 = (s + ext) / len;
+        split.f2 = (s - ext) / len;
+        split.nearChild = d >= 0 ? 1 : 0;
+    }
+    if (split.f1 > 1)
+        split.f1 = 1;
+    if (split.f2 < 0)
+        split.f2 = 0;
+    return split;
+}
+
 Vec4 Lerp4(const Vec4 &a, const Vec4 &b, float t)
 {
     return Vec4{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
@@ -541,7 +570,7 @@ void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const V
                 SV_ClipMoveToEntity(walk, at - 1, result);
         int axis = sector.splitAxis;
         float ext = walk->extents[axis];
-        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist;
         if ((t1 < t2 ? t1 : t2) >= ext)
         {
             index = sector.children[0];
@@ -554,28 +583,10 @@ void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const V
         }
         if (p1.w >= result->fraction)
             return;
-        float f1, f2;
-        int nearChild;
-        if (d == 0)
-        {
-            nearChild = 0;
-            f1 = 1;
-            f2 = 0;
-        }
-        else
-        {
-            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
-            f1 = (s + ext) / len;
-            f2 = (s - ext) / len;
-            nearChild = d >= 0 ? 1 : 0;
-        }
-        if (f1 > 1)
-            f1 = 1;
-        SV_ClipMoveToEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp4(p1, end, f1), result);
-        if (f2 < 0)
-            f2 = 0;
-        p1 = Lerp4(p1, end, f2);
-        index = sector.children[1 - nearChild];
+        SectorSplit split = SplitAtSector(t1, t2, ext);
+        SV_ClipMoveToEntitiesInSectors(walk, sector.children[split.nearChild], p1, Lerp4(p1, end, split.f1), result);
+        p1 = Lerp4(p1, end, split.f2);
+        index = sector.children[1 - split.nearChild];
     }
 }
 
@@ -592,7 +603,7 @@ int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int index, const
                 return blocked;
         int axis = sector.splitAxis;
         float ext = walk->extents[axis];
-        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist, d = t2 - t1;
+        float t1 = p1[axis] - sector.splitDist, t2 = end[axis] - sector.splitDist;
         if ((t1 < t2 ? t1 : t2) >= ext)
         {
             index = sector.children[0];
@@ -603,23 +614,12 @@ int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int index, const
             index = sector.children[1];
             continue;
         }
-        float f1 = 1, f2 = 0;
-        int nearChild = 0;
-        if (d != 0)
-        {
-            float s = d >= 0 ? -t1 : t1, len = d >= 0 ? d : -d;
-            f1 = (s + ext) / len;
-            f2 = (s - ext) / len;
-            nearChild = d >= 0 ? 1 : 0;
-        }
-        if (f1 > 1)
-            f1 = 1;
-        if (int blocked = SV_BoxSightTraceEntitiesInSectors(walk, sector.children[nearChild], p1, Lerp3(p1, end, f1)))
+        SectorSplit split = SplitAtSector(t1, t2, ext);
+        if (int blocked = SV_BoxSightTraceEntitiesInSectors(walk, sector.children[split.nearChild], p1,
+                                                                 Lerp3(p1, end, split.f1)))
             return blocked;
-        if (f2 < 0)
-            f2 = 0;
-        p1 = Lerp3(p1, end, f2);
-        index = sector.children[1 - nearChild];
+        p1 = Lerp3(p1, end, split.f2);
+        index = sector.children[1 - split.nearChild];
     }
     return 0;
 }

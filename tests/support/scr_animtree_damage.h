@@ -4,6 +4,7 @@
 // numbered, references filled) from fresh script variables each time.
 #pragma once
 
+#include "tests/support/scr_damage_common.h"
 #include "tests/support/test_random.h"
 
 #include <stdint.h>
@@ -68,17 +69,11 @@ inline std::string DamagedTree(Random &rng)
     for (int e = 0; e < edits && !s.empty(); ++e)
     {
         const size_t at = rng.Below((uint32_t)s.size());
-        switch (rng.Below(6))
+        const uint32_t kind = (uint32_t)rng.Below(6);
+        if (scrdamagecommon::BasicEdit(rng, s, at, kind, pieces, 30))
+            continue;
+        switch (kind)
         {
-        case 0:
-            s[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            s.insert(at, pieces[rng.Below(sizeof(pieces) / sizeof(pieces[0]))]);
-            break;
-        case 2:
-            s.erase(at, 1 + rng.Below(30));
-            break;
         case 3:
         {
             const size_t n = 1 + rng.Below(60);
@@ -126,11 +121,7 @@ inline void *AllocLow(int size)
 inline Outcome BuildFresh(const std::string &text)
 {
     const int inst = SCRIPTINSTANCE_SERVER;
-    Scr_InitStrings(inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
-    Scr_ClearClassTable(inst);
-    Scr_ClearErrorMessage(inst);
+    scrdamagecommon::ResetInstance(inst);
     Scr_ForgetAnimTrees(inst);
     g_treeText = text;
     Scr_SetAnimTreeFileHook(TreeText);
@@ -167,10 +158,8 @@ inline Outcome BuildFresh(const std::string &text)
     }
     else
     {
-        com_errorEntered = 0;
+        scrdamagecommon::TakeError(outcome.errorCode, outcome.message);
         Com_ResetParseSessions();
-        outcome.errorCode = Com_GetLastErrorCode();
-        outcome.message = Com_GetErrorMessage();
     }
     Scr_EndLoadAnimTrees(inst);
     Scr_SetAnimTreeFileHook(nullptr);
@@ -191,11 +180,6 @@ inline bool AcceptableOutcome(const Outcome &o)
     static const char *const known[] = {"script compile error", "not defined in anim tree", "duplicate animation",
                                         "Do not nest additives", "cannot be sync looping",
                                         "duplicate specification of animation sync"};
-    for (const char *k : known)
-    {
-        if (o.message.find(k) != std::string::npos)
-            return true;
-    }
-    return false;
+    return scrdamagecommon::NamesOneOf(o.message, known);
 }
 } // namespace scranimdamage

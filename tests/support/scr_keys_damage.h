@@ -3,6 +3,7 @@
 // duplicated and truncated text, read into a fresh table each time.
 #pragma once
 
+#include "tests/support/scr_damage_common.h"
 #include "tests/support/test_random.h"
 
 #include <string>
@@ -31,17 +32,11 @@ inline std::string DamagedKeys(Random &rng)
     for (int e = 0; e < edits && !s.empty(); ++e)
     {
         const size_t at = rng.Below((uint32_t)s.size());
-        switch (rng.Below(5))
+        const uint32_t kind = (uint32_t)rng.Below(5);
+        if (scrdamagecommon::BasicEdit(rng, s, at, kind, pieces, 20))
+            continue;
+        switch (kind)
         {
-        case 0:
-            s[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            s.insert(at, pieces[rng.Below(sizeof(pieces) / sizeof(pieces[0]))]);
-            break;
-        case 2:
-            s.erase(at, 1 + rng.Below(20));
-            break;
         case 3:
             s.insert(at, std::string(1 + rng.Below(2000), rng.Below(2) ? 'k' : ' '));
             break;
@@ -71,11 +66,7 @@ inline const char *KeysText(const char *)
 inline Outcome ReadFresh(const std::string &text)
 {
     const int inst = SCRIPTINSTANCE_SERVER;
-    Scr_InitStrings(inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
-    Scr_ClearClassTable(inst);
-    Scr_ClearErrorMessage(inst);
+    scrdamagecommon::ResetInstance(inst);
     Scr_ForgetLoadTables(inst);
     Scr_ClearCanonicalIds(inst);
     Scr_BeginCompile(inst);
@@ -96,10 +87,8 @@ inline Outcome ReadFresh(const std::string &text)
     }
     else
     {
-        com_errorEntered = 0;
+        scrdamagecommon::TakeError(outcome.errorCode, outcome.message);
         Com_ResetParseSessions();
-        outcome.errorCode = Com_GetLastErrorCode();
-        outcome.message = Com_GetErrorMessage();
     }
     Scr_SetKeysFileHook(nullptr);
     Scr_EndCompile(inst);
@@ -113,11 +102,6 @@ inline bool AcceptableOutcome(const Outcome &o)
     if (o.errorCode != ERR_DROP)
         return false;
     static const char *const known[] = {"unknown type '", "missing field name in '", "duplicate key '"};
-    for (const char *k : known)
-    {
-        if (o.message.find(k) != std::string::npos)
-            return true;
-    }
-    return false;
+    return scrdamagecommon::NamesOneOf(o.message, known);
 }
 } // namespace scrkeysdamage

@@ -3,6 +3,7 @@
 // duplicated and truncated text, compiled from a fresh instance each time.
 #pragma once
 
+#include "tests/support/scr_damage_common.h"
 #include "tests/support/test_random.h"
 
 #include <stdint.h>
@@ -52,17 +53,11 @@ inline std::string DamagedSource(Random &rng)
     for (int e = 0; e < edits && !s.empty(); ++e)
     {
         const size_t at = rng.Below((uint32_t)s.size());
-        switch (rng.Below(6))
+        const uint32_t kind = (uint32_t)rng.Below(6);
+        if (scrdamagecommon::BasicEdit(rng, s, at, kind, pieces, 40))
+            continue;
+        switch (kind)
         {
-        case 0:
-            s[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            s.insert(at, pieces[rng.Below(sizeof(pieces) / sizeof(pieces[0]))]);
-            break;
-        case 2:
-            s.erase(at, 1 + rng.Below(40));
-            break;
         case 3:
         {
             const size_t n = 1 + rng.Below(80);
@@ -107,11 +102,7 @@ struct Outcome
 inline Outcome CompileFresh(const std::string &text, bool developer, bool developerScript)
 {
     const int inst = SCRIPTINSTANCE_SERVER;
-    Scr_InitStrings(inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
-    Scr_ClearClassTable(inst);
-    Scr_ClearErrorMessage(inst);
+    scrdamagecommon::ResetInstance(inst);
     scr_varPub[inst].inNotify = false;
     Scr_ForgetLoadTables(inst);
     Scr_ClearCanonicalIds(inst);
@@ -127,9 +118,7 @@ inline Outcome CompileFresh(const std::string &text, bool developer, bool develo
     }
     else
     {
-        com_errorEntered = 0;
-        outcome.errorCode = Com_GetLastErrorCode();
-        outcome.message = Com_GetErrorMessage();
+        scrdamagecommon::TakeError(outcome.errorCode, outcome.message);
     }
     return outcome;
 }
@@ -144,12 +133,7 @@ inline bool AcceptableOutcome(const Outcome &o)
         return false;
     static const char *const known[] = {"script compile error", "LOCAL_VAR_STACK_SIZE", "MAX_SWITCH_CASES",
                                         "MAX_PRECACHE_ENTRIES", "SCR_FUNC_TABLE_SIZE"};
-    for (const char *k : known)
-    {
-        if (o.message.find(k) != std::string::npos)
-            return true;
-    }
-    return false;
+    return scrdamagecommon::NamesOneOf(o.message, known);
 }
 // A tree of three client files: an include, references by file name both
 // ways, a developer function and a cycle back to the first file; the first
@@ -175,17 +159,11 @@ inline std::string DamagedTreeFile(Random &rng, std::string s)
     for (int e = 0; e < edits && !s.empty(); ++e)
     {
         const size_t at = rng.Below((uint32_t)s.size());
-        switch (rng.Below(4))
+        const uint32_t kind = (uint32_t)rng.Below(4);
+        if (scrdamagecommon::BasicEdit(rng, s, at, kind, pieces, 20))
+            continue;
+        switch (kind)
         {
-        case 0:
-            s[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            s.insert(at, pieces[rng.Below(sizeof(pieces) / sizeof(pieces[0]))]);
-            break;
-        case 2:
-            s.erase(at, 1 + rng.Below(20));
-            break;
         default:
             s.resize(at);
             break;
@@ -202,11 +180,7 @@ inline Outcome LoadTreeFresh(Random &rng, bool intact, bool developer, bool deve
     const int inst = SCRIPTINSTANCE_CLIENT;
     Scr_ForgetLoadTables(inst);
     Scr_FreeScripts(inst);
-    Scr_InitStrings(inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
-    Scr_ClearClassTable(inst);
-    Scr_ClearErrorMessage(inst);
+    scrdamagecommon::ResetInstance(inst);
     scr_varPub[inst].inNotify = false;
     Scr_SetDebugFlags(inst, developer, developerScript);
     Scr_SetBuiltinLookups(inst, FuzzFunctions, FuzzMethods);
@@ -228,9 +202,7 @@ inline Outcome LoadTreeFresh(Random &rng, bool intact, bool developer, bool deve
     }
     else
     {
-        com_errorEntered = 0;
-        outcome.errorCode = Com_GetLastErrorCode();
-        outcome.message = Com_GetErrorMessage();
+        scrdamagecommon::TakeError(outcome.errorCode, outcome.message);
     }
     Scr_FreeScripts(inst);
     return outcome;

@@ -5,6 +5,7 @@
 // which then runs on for a few frames with notifies.
 #pragma once
 
+#include "tests/support/scr_damage_common.h"
 #include "tests/support/test_random.h"
 
 #include <stdint.h>
@@ -100,11 +101,7 @@ inline ScrBuiltinFunc Methods(const char **, int *)
 // A fresh instance with the world's scripts compiled and no globals.
 inline bool CompileWorld()
 {
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_ClearClassTable(kInst);
-    Scr_ClearErrorMessage(kInst);
+    scrdamagecommon::ResetInstance(kInst);
     scr_varPub[kInst].inNotify = false;
     scr_varPub[kInst].varsAllocated = false;
     scr_errorJump[kInst] = nullptr;
