@@ -47,7 +47,7 @@ inline std::string DamagedSource(Random &rng)
     static const char *const pieces[] = {"{", "}", "(", ")", "[[", "]]", ";", "/#", "#/", "\"", "/*", "//",
                                          "::", "thread", "self", "if", "else", "while", "switch", "case 1:",
                                          "default:", "break;", "continue;", "return", "%", "&\"", "1E",
-                                         ".size", "\\", "$", "?", "\n", "\xff", std::string(1, '\0').c_str()};
+                                         ".size", "\\", "$", "?", "\n", "\xff", ""};
     std::string s = SampleSource();
     const int edits = 1 + (int)rng.Below(6);
     for (int e = 0; e < edits && !s.empty(); ++e)
