@@ -385,6 +385,9 @@ void Scr_CompileArgs(int inst, ScrSlot *head, ScrLocalBlock *block);
 void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block);
 void Scr_CompileStatement(int inst, ScrSlot *statement, bool isLast, int endPos, ScrLocalBlock *block);
 void Scr_CompileFunction(int inst, ScrSlot *thread);
+// Notes the opcode just emitted as one a thread may resume after, with the
+// block's live locals.
+void Scr_RecordResumePoint(int inst, const ScrLocalBlock *block);
 
 // Builtins (scr_builtins.cpp).
 void Scr_ClearBuiltins(int inst);
