@@ -511,9 +511,9 @@ void CheckStack(const LoadStack &s, bool mayBeNull)
         local = Obj(local).parent;
         Scr_LoadCheck(IsThreadKind(local), "saved stack frames without their functions");
         locals += Obj(local).childCount;
-        while (scr_load.stackValues[s.firstValue + --value].type != SCR_TYPE_CODEPOS)
-        {
-        }
+        do
+            --value;
+        while (scr_load.stackValues[s.firstValue + value].type != SCR_TYPE_CODEPOS);
         const uint32_t ret = scr_load.stackValues[s.firstValue + value].a;
         CheckFrame(ret, local);
         CheckCallee(ret, inner);
