@@ -123,10 +123,24 @@ bool G_LoadGame(int)
     return false;
 }
 
-void SaveGame_ReadOrSkip(void *buffer, int, int byteCount)
+// Until the saved-game reader exists: straight from the open file, what a
+// short file lacks reading as zero bytes.
+void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount)
 {
-    if (buffer && byteCount > 0)
-        memset(buffer, 0, (size_t)byteCount);
+    char scratch[4096];
+    while (byteCount > 0)
+    {
+        const int part = buffer ? byteCount : (byteCount < (int)sizeof(scratch) ? byteCount : (int)sizeof(scratch));
+        char *to = buffer ? static_cast<char *>(buffer) : scratch;
+        const int got = fileHandle ? FS_Read(to, part, fileHandle) : 0;
+        if (got < part)
+        {
+            if (buffer)
+                memset(to + (got > 0 ? got : 0), 0, (size_t)(part - (got > 0 ? got : 0)));
+            return;
+        }
+        byteCount -= part;
+    }
 }
 
 // No entity handlers exist before the game code: nothing to pose.

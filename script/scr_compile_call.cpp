@@ -171,6 +171,8 @@ void Scr_CompileScriptCall(int inst, ScrSlot *object, int objectPos, ScrSlot *ar
     }
     ScrCompileState &cs = scr_compile[inst];
     Scr_EmitOpcode(inst, opcode, stackChange, 1);
+    if (!shape.thread)
+        Scr_RecordResumePoint(inst, block);
     cs.statementStart = true;
     if (cs.stackDepth > cs.maxStackDepth)
         cs.maxStackDepth = cs.stackDepth;

@@ -273,7 +273,10 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root, bool 
                 ScrVariable *v = Scr_ChildEntry(inst, record);
                 v->u.value = Scr_SlotOf(Scr_CodeEnd(inst));
             }
+            const uint32_t start = (uint32_t)(Scr_CodeEnd(inst) - Scr_GetProgramStart(inst));
             Scr_CompileFunction(inst, d);
+            if (cs.codeMode != SCR_CODE_DISCARDED)
+                Scr_AddFunctionBounds(inst, start, (uint32_t)(Scr_CodeEnd(inst) - Scr_GetProgramStart(inst)));
             if (fill)
             {
                 Scr_SetCodeEnd(inst, fill);

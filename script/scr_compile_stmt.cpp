@@ -57,6 +57,7 @@ void Scr_CompileThreadStatement(int inst, ScrSlot *s, ScrLocalBlock *block)
         Scr_CompileExpressionValue(inst, Scr_NodeOf(Scr_NodeOf(first[0])[0]), block);
         Scr_CompilePrimitiveValue(inst, object, block);
         Scr_EmitOpcode(inst, 120, -2, 0);
+        Scr_RecordResumePoint(inst, block);
         Scr_RecordSourcePos(inst, (int)s[4], 0);
         Scr_RecordSourcePos(inst, (int)s[4], 0);
         Scr_RecordSourcePos(inst, (int)s[3], 0);
@@ -82,6 +83,7 @@ void Scr_CompileThreadStatement(int inst, ScrSlot *s, ScrLocalBlock *block)
         Scr_CompileExpressionValue(inst, Scr_NodeOf(Scr_NodeOf(first[0])[0]), block);
         Scr_CompilePrimitiveValue(inst, object, block);
         Scr_EmitOpcode(inst, 119, -(n + 2), 0);
+        Scr_RecordResumePoint(inst, block);
         Scr_RecordSourcePos(inst, (int)s[4], 0);
         Scr_RecordSourcePos(inst, (int)s[4], 0);
         Scr_RecordSourcePos(inst, (int)s[3], 0);
@@ -434,12 +436,14 @@ void Scr_CompileStatement(int inst, ScrSlot *s, bool isLast, int endPos, ScrLoca
     case NODE_WAIT:
         Scr_CompileExpressionValue(inst, Scr_NodeOf(s[1]), block);
         Scr_EmitOpcode(inst, 76, -1, 0);
+        Scr_RecordResumePoint(inst, block);
         Scr_RecordSourcePos(inst, (int)s[3], 0);
         Scr_RecordSourcePos(inst, (int)s[3], 0);
         Scr_RecordSourcePos(inst, (int)s[2], 0);
         break;
     case NODE_WAITTILLFRAMEEND:
         Scr_EmitOpcode(inst, 77, 0, 0);
+        Scr_RecordResumePoint(inst, block);
         Scr_RecordSourcePos(inst, (int)s[1], SOURCEPOS_STATEMENT);
         break;
     case NODE_WAITTILL:

@@ -385,6 +385,9 @@ void Scr_CompileArgs(int inst, ScrSlot *head, ScrLocalBlock *block);
 void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block);
 void Scr_CompileStatement(int inst, ScrSlot *statement, bool isLast, int endPos, ScrLocalBlock *block);
 void Scr_CompileFunction(int inst, ScrSlot *thread);
+// Notes the opcode just emitted as one a thread may resume after, with the
+// block's live locals.
+void Scr_RecordResumePoint(int inst, const ScrLocalBlock *block);
 
 // Builtins (scr_builtins.cpp).
 void Scr_ClearBuiltins(int inst);
@@ -470,6 +473,9 @@ int Scr_GetSourceBufferIndex(int inst, const uint8_t *codePos);
 int Scr_GetSourceBufferCount(int inst);
 const char *Scr_GetSourceBufferName(int inst, int index);
 const char *Scr_GetSourceBufferText(int inst, int index, int *length);
+// A buffer marked for saved games: its kept text (null when none) and its
+// length (-1 for a missing file); false for one not marked.
+bool Scr_GetSavedSourceBuffer(int inst, int index, const char **text, int *length);
 const char *Scr_GetSourceFileOfCode(int inst, const uint8_t *codePos);
 
 // A compile error located by a code position (linking), with the file, line

@@ -128,6 +128,7 @@ void Scr_BeginCompile(int inst)
     Scr_ClearBuiltins(inst);
     Scr_FreeSourceBuffers(inst);
     Scr_CreateCodePosTables(inst);
+    Scr_ClearCodeBounds(inst);
     Scr_BeginLoadTables(inst);
     Scr_ForgetKeysTable(inst);
 }
@@ -140,6 +141,14 @@ uint8_t *Scr_CodeEnd(int inst)
 void Scr_SetCodeEnd(int inst, uint8_t *end)
 {
     scr_compile[inst].program->current->pos = reinterpret_cast<char *>(end);
+}
+
+void Scr_RecordResumePoint(int inst, const ScrLocalBlock *block)
+{
+    const ScrCompileState &cs = scr_compile[inst];
+    if (cs.codeMode == SCR_CODE_DISCARDED || !block || !cs.lastOpcode)
+        return;
+    Scr_AddResumePoint(inst, (uint32_t)(cs.lastOpcode - cs.programStart), (unsigned)block->createdCount);
 }
 
 bool Scr_IsDiscarding(int inst)

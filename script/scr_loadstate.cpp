@@ -66,6 +66,7 @@ struct LoadScratch
     std::vector<float> floats;
     std::vector<char> texts;
     const uint8_t *program;
+    int inst;
     std::vector<uint8_t> starts;      // 1 at each instruction start of the program
     std::vector<uint32_t> previous;   // at an instruction's end: its start + 1
     std::vector<unsigned> refs;    // references each object takes
@@ -453,6 +454,47 @@ void CountRef(unsigned index)
         Scr_LoadCheck(++scr_load.refs[index] < SCR_LOAD_MAX_REFS, "too many references to one object");
 }
 
+// The instruction a thread resumes after (or, for a match, inside).
+uint32_t ResumeOpcode(uint32_t offset)
+{
+    if (offset > 0 && Scr_IsInstructionStart(offset - 1) && scr_load.program[offset - 1] == OP_WaittillMatch)
+        return offset - 1;
+    return scr_load.previous[offset] - 1;
+}
+
+// A frame goes on at pos (program offset + 1; 0 for a frame that never
+// resumes) with the locals of its local object: the compiled code there
+// must expect exactly that many, inside one function.
+void CheckFrame(uint32_t pos, unsigned local)
+{
+    if (!pos)
+        return;
+    const uint32_t op = ResumeOpcode(pos - 1);
+    uint32_t start, end;
+    Scr_LoadCheck(Scr_FindFunctionBounds(scr_load.inst, op, &start, &end) && pos - 1 < end,
+                  "saved position outside a function");
+    Scr_LoadCheck(Scr_GetResumePointLocals(scr_load.inst, op) == (int)Obj(local).childCount,
+                  "saved frame locals do not match its function");
+}
+
+// A caller that named its callee directly called the function that the
+// frame above it is in.
+void CheckCallee(uint32_t ret, uint32_t inner)
+{
+    if (!inner)
+        return;
+    const uint32_t op = ResumeOpcode(ret - 1);
+    const unsigned code = scr_load.program[op];
+    if (code != OP_CallScriptNoArgs && code != OP_CallScript && code != OP_CallScriptMethod)
+        return;
+    uint32_t target;
+    memcpy(&target, scr_load.program + op + 1, 4);
+    const uint32_t callee = target - (uint32_t)(uintptr_t)scr_load.program;
+    uint32_t start, end;
+    Scr_LoadCheck(Scr_FindFunctionBounds(scr_load.inst, ResumeOpcode(inner - 1), &start, &end) && start == callee,
+                  "saved frame is not in the function its caller called");
+}
+
 void CheckStack(const LoadStack &s, bool mayBeNull)
 {
     Scr_LoadCheck(s.pos || mayBeNull, "waiting thread without a resume position");
@@ -460,13 +502,26 @@ void CheckStack(const LoadStack &s, bool mayBeNull)
     Scr_LoadCheck(IsThreadKind(s.local), "saved stack of no thread");
     unsigned local = s.local;
     unsigned locals = Obj(local).childCount;
+    CheckFrame(s.pos, local);
+    uint32_t inner = s.pos;
+    unsigned value = s.count;
     for (unsigned f = 0; f < s.frames; ++f)
     {
         Scr_LoadCheck(IsKind(local, SCR_TYPE_CHILD_THREAD), "saved stack frames without their functions");
         local = Obj(local).parent;
         Scr_LoadCheck(IsThreadKind(local), "saved stack frames without their functions");
         locals += Obj(local).childCount;
+        do
+            --value;
+        while (scr_load.stackValues[s.firstValue + value].type != SCR_TYPE_CODEPOS);
+        const uint32_t ret = scr_load.stackValues[s.firstValue + value].a;
+        CheckFrame(ret, local);
+        CheckCallee(ret, inner);
+        inner = ret;
     }
+    // The outermost frame is the thread's own: a chain of locals deeper
+    // than the frames would return into a frame that was never saved.
+    Scr_LoadCheck(!IsKind(local, SCR_TYPE_CHILD_THREAD), "saved stack frames without their functions");
     Scr_LoadCheck(locals < SCR_VM_LOCAL_STACK_SIZE, "saved stack holds too many locals");
 }
 
@@ -769,6 +824,7 @@ void Scr_LoadState(MemoryFile *file, int inst)
     s.floats.clear();
     s.texts.clear();
     s.program = Scr_GetProgramStart(inst);
+    s.inst = inst;
     Scr_FindInstructionStarts(Scr_GetProgramStart(inst), Scr_GetProgramEnd(inst), s.starts, s.previous);
     Scr_ResetIndexCache();
 

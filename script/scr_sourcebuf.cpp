@@ -248,6 +248,16 @@ const char *Scr_GetSourceBufferText(int inst, int index, int *length)
     return s.buffers[index].text;
 }
 
+bool Scr_GetSavedSourceBuffer(int inst, int index, const char **text, int *length)
+{
+    const ScrSourceBuffers &s = scr_sources[inst];
+    if (index < 0 || index >= s.count || !s.buffers[index].saved)
+        return false;
+    *text = s.buffers[index].text;
+    *length = s.buffers[index].length;
+    return true;
+}
+
 const char *Scr_GetSourceFileOfCode(int inst, const uint8_t *codePos)
 {
     return Scr_GetSourceBufferName(inst, Scr_GetSourceBufferIndex(inst, codePos));

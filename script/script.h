@@ -549,3 +549,13 @@ void Scr_SaveState(MemoryFile *file, int inst);
 void Scr_LoadState(MemoryFile *file, int inst);
 void Scr_LoadFinish(int inst);
 void Scr_WriteScriptDebugFlags(MemoryFile *file);
+// The texts of the server instance's script files, written straight into
+// the save file after the memory file while the instance keeps debug
+// information; the bytes written are added to the byte count.
+void Scr_WriteSourceTexts(int fileHandle, int *byteCount);
+// Read the two debug bytes from the memory file; when the first is set, the
+// texts that follow in the save file become the server instance's pending
+// saved-game texts (read) or are stepped over (skip). A bad count or length
+// is a drop error and leaves nothing pending.
+void Scr_ReadSourceTexts(MemoryFile *file, int fileHandle);
+void Scr_SkipSourceTexts(MemoryFile *file, int fileHandle);

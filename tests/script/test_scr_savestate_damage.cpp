@@ -118,6 +118,24 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
         scrstate::Put32(b, at + 2, pos);
         return true;
     };
+    auto returnValue = [&]() {
+        std::vector<uint8_t> value = {SCR_TYPE_CODEPOS * 8};
+        std::vector<uint8_t> pos = Le((uint32_t)deep.firstReturn, 4);
+        value.insert(value.end(), pos.begin(), pos.end());
+        return value;
+    };
+    // The next position in "deep" after a script call (through the pointer).
+    int32_t laterReturn = -1;
+    {
+        const uint8_t *code = Scr_GetProgramStart(kInst);
+        uint32_t start = 0, end = 0;
+        Scr_FindFunctionBounds(kInst, (uint32_t)deep.firstReturn, &start, &end);
+        for (int32_t at = deep.firstReturn + 1; at < (int32_t)end && laterReturn < 0; ++at)
+        {
+            if (code[at] == OP_CallScriptPointer)
+                laterReturn = at + 1;
+        }
+    }
     const Case cases[] = {
         {"resume position past the program", [&](std::vector<uint8_t> &b) { return setPos(b, (uint32_t)programSize + 10); },
          "code position outside the program"},
@@ -142,6 +160,29 @@ TEST_F(SaveStateDamageTest, ForgedFieldsAreRefused)
              return true;
          },
          "return position not after a call"},
+        // Right after a wait, but in a function whose code there expects
+        // other locals than the frame brings.
+        {"resume position after another function's wait",
+         [&](std::vector<uint8_t> &b) { return setPos(b, (uint32_t)deep.pos); },
+         "saved frame locals do not match its function"},
+        {"return position after a later call of the caller",
+         [&](std::vector<uint8_t> &b) {
+             size_t at = FindOnce(b, returnValue());
+             if (at == std::string::npos || laterReturn < 0)
+                 return false;
+             scrstate::Put32(b, at + 1, (uint32_t)laterReturn);
+             return true;
+         },
+         "saved frame locals do not match its function"},
+        {"return position dropped from the frames",
+         [&](std::vector<uint8_t> &b) {
+             size_t at = FindOnce(b, returnValue());
+             if (at == std::string::npos)
+                 return false;
+             b[at] = SCR_TYPE_INT * 8;
+             return true;
+         },
+         "saved stack frames without their functions"},
         {"stack count past the value stack",
          [&](std::vector<uint8_t> &b) {
              size_t at = sleeperAt(b);

@@ -3,6 +3,7 @@
 // carried.
 #include "tests/database/db_test_zone.h"
 #include "tests/script/scr_load_test_support.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -210,4 +211,187 @@ TEST_F(ScrGameFolderTest, DeveloperScriptsCompileTooWithTheirSourcePositions)
     ASSERT_TRUE(Scr_FindSourcePos(SCRIPTINSTANCE_SERVER, intro, 0, &pos, &flags));
     EXPECT_EQ(std::string(text, (size_t)length).find("intro()\n"), (size_t)pos);
 }
+// Script texts carried in a save file after the memory file: written from
+// the buffers marked for saving, read back as the pending texts that the
+// next load takes, or stepped over; bad counts and lengths are refused.
+class ScrSavedTextsTest : public ScrSourceTest
+{
+protected:
+    static const int kServer = SCRIPTINSTANCE_SERVER;
+
+    void SetUp() override
+    {
+        ScrSourceTest::SetUp();
+        Scr_FreeSourceBuffers(kServer);
+        Scr_ClearSavedSourceTexts(kServer);
+    }
+
+    void TearDown() override
+    {
+        Scr_FreeSourceBuffers(kServer);
+        Scr_ClearSavedSourceTexts(kServer);
+        ScrSourceTest::TearDown();
+    }
+
+    // The save file as the reader opens it: a file of the search path.
+    void WriteFile(const std::vector<uint8_t> &bytes)
+    {
+        fstest::WriteText(base + "\\main_shared\\texts.sav", std::string(bytes.begin(), bytes.end()));
+    }
+
+    // What the writer wrote into the user folder.
+    static std::vector<uint8_t> ReadWritten()
+    {
+        std::string text;
+        testfiles::ReadWholeFile(std::string(FS_GetUserFolder()) + "\\texts.sav", &text);
+        return std::vector<uint8_t>(text.begin(), text.end());
+    }
+
+    // Runs read or skip on the file with the two debug bytes given; the
+    // drop error's text, empty when none.
+    static std::string ReadTexts(bool skip, uint8_t keepsDebug, uint8_t developerScript, int *left = nullptr)
+    {
+        static uint8_t image[6];
+        const uint8_t bytes[6] = {6, 0, 0, 0, keepsDebug, developerScript};
+        memcpy(image, bytes, 6);
+        static MemoryFile file;
+        MemFile_InitForReading(&file, image, 6, true, MEMFILE_PLAIN);
+        FileHandle f = 0;
+        FS_FOpenFileRead("texts.sav", &f);
+        std::string error;
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
+        {
+            if (skip)
+                Scr_SkipSourceTexts(&file, f);
+            else
+                Scr_ReadSourceTexts(&file, f);
+        }
+        else
+        {
+            com_errorEntered = 0;
+            error = Com_GetErrorMessage();
+        }
+        if (left)
+        {
+            char rest[64];
+            *left = FS_Read(rest, sizeof(rest), f);
+        }
+        FS_FCloseFile(f);
+        return error;
+    }
+
+    static std::string NextText(const char *name)
+    {
+        ScrSourceText out;
+        if (!Scr_ReadFileForInstance(name, nullptr, kServer, &out))
+            return "<missing>";
+        std::string text(out.text, (size_t)out.length);
+        Scr_ReleaseSourceText(&out);
+        return text;
+    }
+};
+
+TEST_F(ScrSavedTextsTest, TextsGoIntoTheSaveFileAndComeBackForTheNextLoad)
+{
+    Scr_SetDebugFlags(kServer, true, false);
+    Scr_AddSourceBuffer(kServer, "maps/a.gsc", nullptr, "a()\n{\n}\n", 8);
+    Scr_AddSourceBuffer(kServer, "maps/gone.gsc", nullptr, nullptr, -1);
+    Scr_AddSourceBuffer(kServer, "maps/b.gsc", nullptr, "b(){}", 5);
+    FileHandle f = FS_FOpenFileWrite("texts.sav");
+    ASSERT_NE(0, f);
+    int bytes = 100;
+    Scr_WriteSourceTexts(f, &bytes);
+    FS_FCloseFile(f);
+    // Count 3; "a" with its line breaks as zero bytes; the missing file -1;
+    // "b".
+    const std::vector<uint8_t> golden = {3, 0, 0, 0, 8, 0, 0, 0, 'a', '(', ')', 0, '{', 0, '}', 0,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 'b', '(', ')', '{', '}'};
+    const std::vector<uint8_t> written = ReadWritten();
+    EXPECT_EQ(golden, written);
+    EXPECT_EQ(100 + (int)golden.size(), bytes);
+    WriteFile(written);
+
+    Scr_FreeSourceBuffers(kServer);
+    Scr_SetDebugFlags(kServer, false, false);
+    int left = -1;
+    EXPECT_EQ("", ReadTexts(false, 1, 1, &left));
+    EXPECT_EQ(0, left);
+    EXPECT_TRUE(Scr_IsDeveloperScript(kServer));
+    EXPECT_EQ("a()\n{\n}\n", NextText("maps/a.gsc"));
+    EXPECT_EQ("<missing>", NextText("maps/gone.gsc"));
+    EXPECT_EQ("b(){}", NextText("maps/b.gsc"));
+    EXPECT_TRUE(Scr_SourcesFromSaveGame(kServer));
+
+    // Skipping steps over all of them and leaves nothing pending.
+    Scr_FreeSourceBuffers(kServer);
+    EXPECT_EQ("", ReadTexts(true, 1, 0, &left));
+    EXPECT_EQ(0, left);
+    EXPECT_FALSE(Scr_IsDeveloperScript(kServer));
+    EXPECT_FALSE(Scr_SourcesFromSaveGame(kServer));
+    // Without the debug byte nothing follows the memory file.
+    EXPECT_EQ("", ReadTexts(false, 0, 0, &left));
+    EXPECT_EQ((int)golden.size(), left);
+}
+
+TEST_F(ScrSavedTextsTest, NothingIsWrittenWithoutDebugInformation)
+{
+    Scr_SetDebugFlags(kServer, false, false);
+    Scr_AddSourceBuffer(kServer, "maps/a.gsc", nullptr, "a(){}", 5);
+    FileHandle f = FS_FOpenFileWrite("texts.sav");
+    int bytes = 0;
+    Scr_WriteSourceTexts(f, &bytes);
+    FS_FCloseFile(f);
+    EXPECT_EQ(0, bytes);
+    EXPECT_TRUE(ReadWritten().empty());
+}
+
+TEST_F(ScrSavedTextsTest, BadCountsAndLengthsAreRefused)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"negative count", {0xFB, 0xFF, 0xFF, 0xFF}, "bad file count"},
+        {"count past any load", {0, 0, 0, 0x40}, "bad file count"},
+        {"length below -1", {2, 0, 0, 0, 1, 0, 0, 0, 'x', 0xFE, 0xFF, 0xFF, 0xFF}, "bad text length"},
+        {"length past any file", {1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}, "bad text length"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.bytes);
+        for (bool skip : {false, true})
+        {
+            const std::string error = ReadTexts(skip, 1, 0);
+            EXPECT_NE(std::string::npos, error.find("Scr_ReadSourceTexts: corrupt source texts")) << error;
+            EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+            EXPECT_EQ("<missing>", NextText("maps/x.gsc")) << "nothing stays pending";
+            Scr_FreeSourceBuffers(kServer);
+        }
+    }
+}
+TEST_F(ScrSavedTextsTest, DamagedTextsLoadOrAreRefused)
+{
+    const std::vector<uint8_t> good = {2, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b', 0xFF, 0xFF, 0xFF, 0xFF};
+    testrandom::Random rng(5);
+    for (int i = 0; i < 60; ++i)
+    {
+        std::vector<uint8_t> b = good;
+        const size_t at = rng.Below((uint32_t)b.size());
+        if (rng.Below(3) == 0)
+            b.resize(at);
+        else
+            b[at] = (uint8_t)rng.Below(256);
+        WriteFile(b);
+        const std::string error = ReadTexts(rng.Below(2) != 0, 1, 0);
+        EXPECT_TRUE(error.empty() || error.find("Scr_ReadSourceTexts: corrupt source texts") != std::string::npos)
+            << error;
+        Scr_ClearSavedSourceTexts(kServer);
+    }
+}
+
 } // namespace
