@@ -27,32 +27,22 @@
 #include "core/sys_jobs_local.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
+#include "bench/bench_anim_file.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
 {
+using benchanim::g_file;
+using benchanim::ReadFile;
+using benchanim::Alloc;
+using benchanim::Discard;
+
 // Objects share trees (the calculation only reads them): enough skeletons a
 // pass that waking the workers does not dominate it.
 constexpr int kTrees = 256;
 constexpr int kSkeletons = 2048;
 constexpr int kPerJob = 8;
 constexpr int kJobType = JOB_TYPE_SKIN_ENT;   // 4-byte records
-
-std::string g_file;
-
-int ReadFile(const char *, void **buffer)
-{
-    *buffer = malloc(g_file.size() + 1);
-    memcpy(*buffer, g_file.data(), g_file.size());
-    return (int)g_file.size();
-}
-
-void *Alloc(int size)
-{
-    return calloc(1, (size_t)size);
-}
-
-void Discard(const char *) {}
 
 aw::AnimFile Animation(int kind)
 {

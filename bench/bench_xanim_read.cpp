@@ -19,25 +19,15 @@
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
+#include "bench/bench_anim_file.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
 {
-std::string g_file;
-
-int ReadFile(const char *, void **buffer)
-{
-    *buffer = malloc(g_file.size() + 1);
-    memcpy(*buffer, g_file.data(), g_file.size());
-    return (int)g_file.size();
-}
-
-void *Alloc(int size)
-{
-    return calloc(1, (size_t)size);
-}
-
-void Discard(const char *) {}
+using benchanim::g_file;
+using benchanim::ReadFile;
+using benchanim::Alloc;
+using benchanim::Discard;
 
 // 128 bones over the categories: animated full and simple rotations, single
 // keys, still bones; animated 8-bit and 16-bit translations, single ones.

@@ -15,28 +15,19 @@
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
+#include "bench/bench_anim_file.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
 {
-std::string g_file;
-
-int ReadFile(const char *, void **buffer)
-{
-    // Exactly the file's bytes, so a read past the end touches memory the
-    // allocator can flag.
-    char *copy = (char *)malloc(g_file.size() + 1);
-    memcpy(copy, g_file.data(), g_file.size());
-    *buffer = copy;
-    return (int)g_file.size();
-}
+using benchanim::g_file;
+using benchanim::ReadFile;
+using benchanim::Discard;
 
 void FreeFile(void *buffer)
 {
     free(buffer);
 }
-
-void Discard(const char *) {}
 
 aw::AnimFile Sample(uint16_t frames)
 {

@@ -358,4 +358,36 @@ protected:
         EXPECT_EQ(childrenFree, Scr_FreeChildCount(g_inst)) << "children lost";
     }
 };
+// The log with each report cut down to "ERR <message>".
+inline std::string Summarize(const std::string &log)
+{
+    std::string out;
+    bool inReport = false;
+    for (size_t pos = 0; pos < log.size();)
+    {
+        size_t end = log.find('\n', pos);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(pos, end - pos);
+        pos = end + 1;
+        if (line == "******* script runtime error *******")
+        {
+            inReport = true;
+            size_t next = log.find('\n', pos);
+            std::string first = log.substr(pos, next - pos);
+            out += "ERR " + first.substr(0, first.find(": (file")) + "\n";
+            pos = next + 1;
+            continue;
+        }
+        if (inReport)
+        {
+            if (line == "************************************")
+                inReport = false;
+            continue;
+        }
+        if (!line.empty())
+            out += line + "\n";
+    }
+    return out;
+}
 } // namespace scrvm

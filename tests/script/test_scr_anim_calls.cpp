@@ -141,38 +141,6 @@ ScrBuiltinFunc AnimMethods(const char **name, int *developer)
     return scrvm::Methods(name, developer);
 }
 
-// The log with each report cut down to "ERR <message>".
-std::string Summarize(const std::string &log)
-{
-    std::string out;
-    bool inReport = false;
-    for (size_t pos = 0; pos < log.size();)
-    {
-        size_t end = log.find('\n', pos);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(pos, end - pos);
-        pos = end + 1;
-        if (line == "******* script runtime error *******")
-        {
-            inReport = true;
-            size_t next = log.find('\n', pos);
-            std::string first = log.substr(pos, next - pos);
-            out += "ERR " + first.substr(0, first.find(": (file")) + "\n";
-            pos = next + 1;
-            continue;
-        }
-        if (inReport)
-        {
-            if (line == "************************************")
-                inReport = false;
-            continue;
-        }
-        if (!line.empty())
-            out += line + "\n";
-    }
-    return out;
-}
 
 ScrBuiltinFunc AnimFunctions(const char **name, int *developer)
 {
@@ -314,7 +282,7 @@ TEST_F(AnimCallTest, ReadersAndPusherOfAnimations)
         g_log.clear();
         ASSERT_TRUE(LoadWithTrees(std::string(kTwoTrees) + "main() { " + c.body + " }\n", {"main"}));
         Run("main");
-        EXPECT_EQ(c.expected, Summarize(g_log));
+        EXPECT_EQ(c.expected, scrvm::Summarize(g_log));
         EndLevel();
     }
 }
@@ -393,7 +361,7 @@ TEST_F(AnimCallTest, NotetracksReachWaitingEntityThreads)
               "-- step 10\n-- step 11\n-- step 12\n-- step 13\n-- step 14\n"
               "-- step 15\n"
               "heard end\n",
-              Summarize(g_log));
+              scrvm::Summarize(g_log));
     XAnimFreeInfo(g_obj.tree, XAnim_TreeRoot(g_obj.tree));
     g_obj.tree = nullptr;
 }

@@ -11,38 +11,6 @@ using scrvm::g_inst;
 using scrvm::g_log;
 using scrvm::VmTest;
 
-// The log with each report cut down to "ERR <message>".
-std::string Summarize(const std::string &log)
-{
-    std::string out;
-    bool inReport = false;
-    for (size_t pos = 0; pos < log.size();)
-    {
-        size_t end = log.find('\n', pos);
-        if (end == std::string::npos)
-            end = log.size();
-        std::string line = log.substr(pos, end - pos);
-        pos = end + 1;
-        if (line == "******* script runtime error *******")
-        {
-            inReport = true;
-            size_t next = log.find('\n', pos);
-            std::string first = log.substr(pos, next - pos);
-            out += "ERR " + first.substr(0, first.find(": (file")) + "\n";
-            pos = next + 1;
-            continue;
-        }
-        if (inReport)
-        {
-            if (line == "************************************")
-                inReport = false;
-            continue;
-        }
-        if (!line.empty())
-            out += line + "\n";
-    }
-    return out;
-}
 
 struct ErrorCase
 {
@@ -102,7 +70,7 @@ TEST_P(ErrorTest, ReportsAndGoesOn)
     std::string source = std::string("main() { ") + c.body + " }\ng(a) { print(\"g\", a); }\nh() { self.x = 1; print(\"h goes on\"); }\n";
     ASSERT_TRUE(Load(source, {"main"}, true));
     Run("main");
-    EXPECT_EQ(c.expected, Summarize(g_log));
+    EXPECT_EQ(c.expected, scrvm::Summarize(g_log));
 }
 
 INSTANTIATE_TEST_SUITE_P(Recovery, ErrorTest, ::testing::ValuesIn(kErrorCases),
@@ -172,7 +140,7 @@ TEST_F(VmTest, StackOverflowAtThirtyOneFrames)
                      {"main"}, true));
     Run("main");
     EXPECT_EQ("ERR script stack overflow (too many embedded function calls)\n30 undefined\n29 30\nmain goes on\n",
-              Summarize(g_log));
+              scrvm::Summarize(g_log));
 }
 
 // Threads that game code starts nest two frames deep each; at 30 frames the
@@ -187,7 +155,7 @@ TEST_F(VmTest, GameThreadsNestUpToThirtyFrames)
     for (int n = 1; n <= 15; ++n)
         expected += "depth " + std::to_string(n) + "\n";
     expected += "ERR script stack overflow (too many embedded function calls)\nmain goes on\n";
-    EXPECT_EQ(expected, Summarize(g_log));
+    EXPECT_EQ(expected, scrvm::Summarize(g_log));
 }
 
 // A loop that never waits: killed after 2.5 s of the test clock (the caller
@@ -251,7 +219,7 @@ TEST_F(VmTest, LowercaseRefusesLongText)
     ASSERT_TRUE(Load("main(s) { print(lower(s)); print(lower(\"OK\")); }", {"main"}, true));
     Scr_AddString(g_inst, longText.c_str());
     Scr_FreeThread(Scr_ExecLevelThread(g_inst, scrvm::HandleOf("main"), 1), g_inst);
-    EXPECT_EQ("ERR max string length exceeded\nundefined\nok\n", Summarize(g_log));
+    EXPECT_EQ("ERR max string length exceeded\nundefined\nok\n", scrvm::Summarize(g_log));
 }
 
 // Pushing into the last slot of the value stack ends the process.
