@@ -95,6 +95,39 @@ void Scr_FreeSavedStack(int inst, uint8_t *block)
     MT_Free(block, Get16(block + SAVED_SIZE), inst);
 }
 
+// The saved stack of the thread being resumed, kept while it runs instead
+// of going back to the memory tree at once: most threads wait again with a
+// stack of the same size class and save into it, which spares a free and a
+// carve per wait. Only the per-frame resumption sets it and gives it back
+// after each thread; a drop out of a resumed thread leaves it set, and the
+// next level's reset forgets it (the arena may have been rebuilt since).
+uint8_t *scr_spareStack[SCRIPTINSTANCE_COUNT];
+
+void Scr_FreeSpareStack(int inst)
+{
+    if (uint8_t *spare = scr_spareStack[inst])
+    {
+        scr_spareStack[inst] = nullptr;
+        Scr_FreeSavedStack(inst, spare);
+    }
+}
+
+// A block for a saved stack of the given size: the spare when it is of the
+// same size class, else a new one (the spare goes back first).
+uint8_t *Scr_AllocSavedStack(int inst, unsigned size)
+{
+    if (uint8_t *spare = scr_spareStack[inst])
+    {
+        if (MT_GetSize((int)Get16(spare + SAVED_SIZE), inst) == MT_GetSize((int)size, inst))
+        {
+            scr_spareStack[inst] = nullptr;
+            return spare;
+        }
+        Scr_FreeSpareStack(inst);
+    }
+    return static_cast<uint8_t *>(MT_AllocBlock((int)size, inst));
+}
+
 inline void Scr_SetObjectKind(int inst, unsigned object, unsigned kind, unsigned name)
 {
     ScrVariable *o = Scr_ObjectEntry(inst, object);
@@ -185,7 +218,7 @@ uint8_t *Scr_SaveThreadStack(int inst)
     ScrVm &vm = scr_vm[inst];
     const unsigned n = (unsigned)(vm.top - vm.threadStart);
     const unsigned size = n * SAVED_VALUE_SIZE + SAVED_HEADER;
-    uint8_t *block = static_cast<uint8_t *>(MT_AllocBlock((int)size, inst));
+    uint8_t *block = Scr_AllocSavedStack(inst, size);
     Put32(block + SAVED_POS, (uint32_t)(uintptr_t)vm.pc);
     Put16(block + SAVED_COUNT, n);
     Put16(block + SAVED_SIZE, size);
@@ -262,7 +295,10 @@ void Scr_RestoreThreadStack(int inst, unsigned thread, uint8_t *block)
     }
     if (block[SAVED_TIME] != (uint8_t)scr_varPub[inst].time)
         Scr_ResetLoopTimer(inst);
-    Scr_FreeSavedStack(inst, block);
+    if (scr_spareStack[inst])
+        Scr_FreeSavedStack(inst, block);
+    else
+        scr_spareStack[inst] = block;
 }
 
 // The time list of a script time, made when missing.
@@ -776,11 +812,17 @@ void Scr_KillTimeList(int inst, unsigned list)
     }
 }
 
+void Scr_ForgetSpareStack(int inst)
+{
+    scr_spareStack[inst] = nullptr;
+}
+
 void Scr_FreeThreads(int inst)
 {
     ScrVarPub &pub = scr_varPub[inst];
     if (!pub.timeArrayId)
         return;
+    Scr_FreeSpareStack(inst);
     while (unsigned record = Scr_ObjectEntry(inst, pub.timeArrayId)->nextSibling)
     {
         const unsigned name = Scr_EntryName(Scr_ChildEntry(inst, record));
@@ -1037,6 +1079,7 @@ void Scr_RunWaitingThreads(int inst)
         vm.threadStart = &vm.stack[0];
         Scr_RestoreThreadStack(inst, thread, block);
         unsigned done = Scr_RunInterpreter(inst);
+        Scr_FreeSpareStack(inst);
         if (done)
             Scr_ReleaseObject(done, inst);
         Scr_ReleaseStackSlot(inst, &vm.stack[1]);

@@ -542,6 +542,7 @@ void Scr_ResetVm(int inst)
     vm.localId = 0;
     vm.pc = nullptr;
     vm.frames[0] = ScrFrame();
+    Scr_ForgetSpareStack(inst);
     scr_errorJump[inst] = nullptr;
     scr_varPub[inst].nesting = -1;
 }

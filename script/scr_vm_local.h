@@ -283,6 +283,9 @@ void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);
 void Scr_CancelNotifyList(int inst, unsigned object);
 void Scr_KillTimeList(int inst, unsigned list);
 void Scr_ResetLoopTimer(int inst);
+// Drops the kept saved stack of a resumption that a drop error left (the
+// memory tree it came from may have been rebuilt); for the interpreter's reset.
+void Scr_ForgetSpareStack(int inst);
 // Runs a new thread object from a code position with the parameters pushed
 // before; leaves one result value counted as pushed.
 unsigned Scr_ExecuteThread(int inst, unsigned thread, const uint8_t *codePos, unsigned paramCount);

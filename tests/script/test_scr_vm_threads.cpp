@@ -204,3 +204,45 @@ TEST_F(VmTest, ThreadDumpGroupsByPosition)
               testconsole::g_console);
 }
 } // namespace
+
+namespace
+{
+int FreeUnitsBelow(const MemoryNode *nodes, unsigned node)
+{
+    return node ? 1 + FreeUnitsBelow(nodes, nodes[node].link[MT_LEFT]) + FreeUnitsBelow(nodes, nodes[node].link[MT_RIGHT])
+                : 0;
+}
+
+// Free units of the arena, over every size class.
+int FreeArenaUnits(int inst)
+{
+    const MemoryTree *tree = MT_GetTree(inst);
+    int units = 0;
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+        units += FreeUnitsBelow(tree->nodes, tree->heads[k]) << k;
+    return units;
+}
+
+// Saved stacks that grow and shrink across size classes between waits, a
+// resumed thread that starts another before it waits again, and threads that
+// end after a resume: every value comes back, and every saved stack goes
+// back to the memory tree by the end of the level.
+TEST_F(VmTest, SavedStacksChangeSizeAndGoBack)
+{
+    ASSERT_TRUE(Load("main() { for (i = 0; i < 3; i++) thread grow(i); thread spawner(); }\n"
+                     "grow(n) { a = n; wait 0.05; b = deep(n, 6); print(\"grow\", n, a, b); wait 0.05;\n"
+                     "  print(\"end\", n); }\n"
+                     "deep(n, d) { if (d == 0) { wait 0.05; return n; } return deep(n, d - 1) + 1; }\n"
+                     "spawner() { wait 0.05; thread late(\"s\"); print(\"spawned\"); }\n"
+                     "late(s) { x = 1; y = 2; wait 0.05; print(\"late\", s, x, y); wait 0.05; }\n",
+                     {"main"}));
+    const int freeBefore = FreeArenaUnits(scrvm::g_inst);
+    Run("main");
+    Frames(5);
+    EXPECT_EQ("-- frame 0\n-- frame 1\nspawned\n-- frame 2\ngrow 0 0 6\ngrow 1 1 7\ngrow 2 2 8\nlate s 1 2\n"
+              "-- frame 3\nend 2\nend 1\nend 0\n-- frame 4\n",
+              g_log);
+    EndLevel();
+    EXPECT_EQ(freeBefore, FreeArenaUnits(scrvm::g_inst)) << "saved stacks lost";
+}
+} // namespace
