@@ -481,7 +481,11 @@ void Scr_VmWait(int inst)
         }
         const float product = f * (float)rate;
         const double rounded = floor((double)product + 1.0 / 1073741824.0 + 0.5);
-        ticks = rounded >= (double)SCR_TIME_MASK ? (long long)SCR_TIME_MASK : (long long)rounded;
+        // Within the time's range the 32-bit conversion is exact, and much
+        // cheaper on this target than the 64-bit one; a NaN is negative.
+        ticks = rounded >= (double)SCR_TIME_MASK ? (long long)SCR_TIME_MASK
+                : rounded >= 0.0                 ? (long long)(int32_t)rounded
+                                                 : -1;
         if (ticks == 0 && f != 0.0f)
             ticks = 1;
     }

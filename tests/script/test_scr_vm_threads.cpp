@@ -149,7 +149,7 @@ TEST_F(VmTest, LevelEndEndsWaitingThreads)
 TEST_F(VmTest, WaitLengths)
 {
     ASSERT_TRUE(Load("main() { thread w(0.01, \"a\"); thread w(838860.7, \"b\"); thread w(838860.75, \"c\");\n"
-                     "  thread w(-1, \"d\"); thread w(\"s\", \"e\"); }\n"
+                     "  thread w(-1, \"d\"); thread w(\"s\", \"e\"); thread w(nan(), \"f\"); }\n"
                      "w(t, n) { wait t; print(\"waited\", n); }\n",
                      {"main"}, true));
     Run("main");
@@ -160,6 +160,10 @@ TEST_F(VmTest, WaitLengths)
     EXPECT_NE(std::string::npos, g_log.find("waited c\n"));
     EXPECT_NE(std::string::npos, g_log.find("waited d\n"));
     EXPECT_NE(std::string::npos, g_log.find("waited e\n"));
+    // A NaN wait is refused as negative too (after -1's refusal).
+    EXPECT_NE(std::string::npos, g_log.find("negative wait is not allowed: ",
+                                            g_log.find("negative wait is not allowed: ") + 1));
+    EXPECT_NE(std::string::npos, g_log.find("waited f\n"));
     g_log.clear();
     Frames(2);
     EXPECT_EQ("-- frame 0\n-- frame 1\nwaited a\n", g_log);
