@@ -260,19 +260,22 @@ unsigned Scr_AllocEntityObject(int classNum, int inst, int entnum, int localClie
     return id;
 }
 
+// Every script call makes a local object: its record is written once.
 unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self)
 {
-    unsigned id = Scr_AllocObjectOfType(inst, SCR_TYPE_CHILD_THREAD);
+    unsigned id = Scr_AllocObjectVariable(inst);
     ScrVariable *v = Scr_ObjectEntry(inst, id);
-    v->typeWord |= (uint32_t)parentThread << VAR_NAME_SHIFT;
+    v->typeWord = VAR_STAT_EXTERNAL | SCR_TYPE_CHILD_THREAD | (uint32_t)parentThread << VAR_NAME_SHIFT;
     v->u.o.kindData = (uint16_t)self;
     return id;
 }
 
 unsigned Scr_AllocThread(int inst, unsigned self)
 {
-    unsigned id = Scr_AllocObjectOfType(inst, SCR_TYPE_THREAD);
-    Scr_ObjectEntry(inst, id)->u.o.kindData = (uint16_t)self;
+    unsigned id = Scr_AllocObjectVariable(inst);
+    ScrVariable *v = Scr_ObjectEntry(inst, id);
+    v->typeWord = VAR_STAT_EXTERNAL | SCR_TYPE_THREAD;
+    v->u.o.kindData = (uint16_t)self;
     return id;
 }
 
@@ -722,10 +725,13 @@ unsigned Scr_GetSelfThread(unsigned object, int inst)
 void Scr_EndThreadObject(unsigned thread, int inst)
 {
     ScrVariable *t = Scr_ObjectEntry(inst, thread);
-    Scr_ClearObjectChildren(inst, thread);
+    if (t->nextSibling)
+        Scr_ClearObjectChildren(inst, thread);
     Scr_ReleaseObject(t->u.o.kindData, inst);
+    // Ended at every return: an empty pause table needs no look-up.
     unsigned pause = scr_varPub[inst].pauseArrayId;
-    unsigned entry = pause ? Scr_FindObjectVariable(pause, thread, inst) : 0;
+    unsigned entry =
+        pause && Scr_ObjectEntry(inst, pause)->nextSibling ? Scr_FindObjectVariable(pause, thread, inst) : 0;
     if (entry)
     {
         // Child threads that this thread paused end with it.

@@ -123,11 +123,33 @@ void Scr_VmCallBuiltinMethod(int inst, unsigned index, unsigned argCount)
     Scr_VmFinishBuiltin(inst);
 }
 
+namespace
+{
+// The caller's local object of a called function's one, 0 for a thread's
+// outermost function (as Scr_GetParentThread, without the call).
+inline unsigned Scr_CallerLocal(int inst, unsigned local)
+{
+    const ScrVariable *o = Scr_ObjectEntry(inst, local);
+    return Scr_EntryStat(o) != VAR_STAT_FREE && Scr_EntryType(o) == SCR_TYPE_CHILD_THREAD ? Scr_EntryName(o) : 0;
+}
+
+// Gives back an ended local object: straight to the free list when nothing
+// else holds it (it has no children left).
+inline void Scr_ReleaseEndedLocal(int inst, unsigned local)
+{
+    const ScrVariable *o = Scr_ObjectEntry(inst, local);
+    if (!o->u.o.refCount && !o->nextSibling)
+        Scr_FreeObjectEntry(local, inst);
+    else
+        Scr_ReleaseObject(local, inst);
+}
+} // namespace
+
 bool Scr_VmReturn(int inst, bool withValue)
 {
     ScrVm &vm = scr_vm[inst];
     const unsigned local = vm.localId;
-    const unsigned parent = Scr_GetParentThread(inst, local);
+    const unsigned parent = Scr_CallerLocal(inst, local);
     Scr_EndThreadObject(local, inst);
     vm.localTop -= vm.localCount;
     ScrStackValue result = {0, SCR_TYPE_UNDEFINED};
@@ -145,7 +167,7 @@ bool Scr_VmReturn(int inst, bool withValue)
     if (parent)
     {
         *vm.top = result;
-        Scr_ReleaseObject(local, inst);
+        Scr_ReleaseEndedLocal(inst, local);
         const ScrFrame *f = Scr_CurrentFrame(vm);
         vm.pc = f->pos;
         vm.localCount = f->localCount;
