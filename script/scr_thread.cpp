@@ -4,7 +4,6 @@
 // becomes of waiters when the object they wait on is freed.
 #include "script/scr_vm_local.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -480,12 +479,13 @@ void Scr_VmWait(int inst)
             Scr_Error(inst, "negative wait is not allowed", false);
         }
         const float product = f * (float)rate;
-        const double rounded = floor((double)product + 1.0 / 1073741824.0 + 0.5);
-        // Within the time's range the 32-bit conversion is exact, and much
-        // cheaper on this target than the 64-bit one; a NaN is negative.
-        ticks = rounded >= (double)SCR_TIME_MASK ? (long long)SCR_TIME_MASK
-                : rounded >= 0.0                 ? (long long)(int32_t)rounded
-                                                 : -1;
+        // Rounded to the nearest: the floor of the sum, which for a sum
+        // within the time's range is its 32-bit truncation (far cheaper here
+        // than floor and a 64-bit conversion); a NaN counts as negative.
+        const double sum = (double)product + 1.0 / 1073741824.0 + 0.5;
+        ticks = sum >= (double)SCR_TIME_MASK ? (long long)SCR_TIME_MASK
+                : sum >= 0.0                 ? (long long)(int32_t)sum
+                                             : -1;
         if (ticks == 0 && f != 0.0f)
             ticks = 1;
     }
