@@ -98,8 +98,9 @@ void Scr_FreeSavedStack(int inst, uint8_t *block)
 // of going back to the memory tree at once: most threads wait again with a
 // stack of the same size class and save into it, which spares a free and a
 // carve per wait. Only the per-frame resumption sets it and gives it back
-// after each thread; a drop out of a resumed thread leaves it set, and the
-// next level's reset forgets it (the arena may have been rebuilt since).
+// after each thread; a drop out of a resumed thread leaves it set: the
+// level's end gives it back, and the interpreter's reset forgets it (the
+// arena may have been rebuilt since).
 uint8_t *scr_spareStack[SCRIPTINSTANCE_COUNT];
 
 void Scr_FreeSpareStack(int inst)
