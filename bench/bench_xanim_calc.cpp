@@ -3,19 +3,27 @@
 // indices, single keys and still bones) at their own times, posed on one
 // thread and spread over the worker queue.
 //   BM_CalcOneThread: every skeleton on the calling thread.
-//   BM_CalcWorkers/<n>: the same skeletons as jobs on n workers; the caller
-//   only queues and waits, so each skeleton is posed on a worker.
+//   BM_CalcWorkers/<n>/<per job>: the same skeletons as jobs of <per job>
+//   skeletons on n workers; the caller only queues and waits, so each
+//   skeleton is posed on a worker.
+//   BM_CalcMainAgainstWorker: passes on the calling thread and on one worker
+//   in turn, so that both see the machine in the same state.
 //   BM_CalcThreads/<n>: a control without the job queue: n plain threads,
-//   started once, each posing its share of the skeletons once a pass.
-// Every case reports skeletons per second (items) and us_per_skel, the time
-// one skeleton takes on the thread that poses it (measured around each job or
-// share, so the queue's own cost and idle workers are left out); the
-// parallel cases add busy (that time over n times the wall time) and scaling
-// (their rate over n times the best one-thread rate of this run).
+//   started once a case, each posing its share of the skeletons once a pass.
+// Every case runs one untimed pass first and then reports skeletons per
+// second over all passes (items) and in its best pass (best_per_s), and
+// us_per_skel, the time one skeleton takes on the thread that poses it
+// (timed around each job or share, so the queue's own cost and idle workers
+// are left out). The parallel cases add busy (that time over n times the
+// wall time: what the queue and the balance of the jobs give away) and
+// scaling (their best pass against n times the best one-thread pass of this
+// run). All cases pose the same objects into the same output memory.
 //
-// Figures are noisy on a shared machine: each case runs one untimed pass
-// first, runs five times and reports the minimum beside the mean. All cases
-// pose the same objects into the same output memory.
+// On a shared virtual machine the speed of one thread drifts by up to half
+// from minute to minute with the same code and memory: compare cases of one
+// run, run it two or three times (--benchmark_repetitions=3, and
+// --benchmark_enable_random_interleaving=true spreads the cases over the
+// run) and read scaling together with busy and us_per_skel.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -191,7 +199,7 @@ const uint32_t kAllBones[4] = {~0u, ~0u, ~0u, ~0u};
 // Time spent posing, per thread, each tally on its own line.
 struct alignas(64) Tally
 {
-    volatile int64_t ticks;
+    std::atomic<int64_t> ticks;
 };
 constexpr int kMaxTallies = 16;
 Tally g_tallies[kMaxTallies];
@@ -218,14 +226,14 @@ double Seconds(int64_t ticks)
 void ClearTallies()
 {
     for (Tally &tally : g_tallies)
-        tally.ticks = 0;
+        tally.ticks.store(0);
 }
 
 double TalliedSeconds()
 {
     int64_t total = 0;
     for (const Tally &tally : g_tallies)
-        total += tally.ticks;
+        total += tally.ticks.load();
     return Seconds(total);
 }
 
@@ -236,7 +244,9 @@ void Pose(DObj *obj)
     benchmark::DoNotOptimize(obj->skel.mat[127]);
 }
 
-// Poses skeletons first .. end - 1 and adds the time to this thread's tally.
+// Poses skeletons first .. end - 1 and adds the time to this thread's tally
+// (threads of later cases may come round to a tally in use: the add is
+// atomic).
 void PoseRange(int first, int end)
 {
     if (tls_tally < 0)
@@ -244,7 +254,7 @@ void PoseRange(int first, int end)
     int64_t start = Now();
     for (int s = first; s < end; ++s)
         Pose(&g_scene->objs[s]);
-    g_tallies[tls_tally].ticks += Now() - start;
+    g_tallies[tls_tally].ticks.fetch_add(Now() - start);
 }
 
 // A job's record: its first skeleton and how many follow.
