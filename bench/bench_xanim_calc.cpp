@@ -271,6 +271,25 @@ void PoseJob(void *record)
     PoseRange(job->first, job->first + job->count);
 }
 
+// The caller's wait for the workers: a short spin, then it gives its
+// processor away on every look, so that on a busy machine it does not take
+// the place of a worker.
+template <typename DoneFn> void WaitFor(DoneFn done)
+{
+    for (int spins = 0; !done(); ++spins)
+    {
+        if (spins < 64)
+            YieldProcessor();
+        else
+            SwitchToThread();
+    }
+}
+
+bool WorkersDone()
+{
+    return Jobs_AreAllJobsDone();
+}
+
 // The best pass of the one-thread case in this run, the scaling reference.
 double g_bestOneThreadPass;
 
@@ -335,13 +354,11 @@ void BM_CalcWorkers(benchmark::State &state)
         for (int first = 0; first < kSkeletons; first += perJob)
         {
             // A full queue would run the job on this thread: wait instead.
-            while (queue->pendingCount >= queue->capacity)
-                YieldProcessor();
+            WaitFor([queue] { return queue->pendingCount < queue->capacity; });
             PoseRecord job = {(int16_t)first, (int16_t)perJob};
             Jobs_AddJob(kJobType, &job);
         }
-        while (!Jobs_AreAllJobsDone())
-            YieldProcessor();
+        WaitFor(WorkersDone);
     });
     benchworkers::SetWorkers(0);
 }
@@ -371,8 +388,7 @@ void BM_CalcMainAgainstWorker(benchmark::State &state)
             PoseRecord job = {(int16_t)first, 8};
             Jobs_AddJob(kJobType, &job);
         }
-        while (!Jobs_AreAllJobsDone())
-            YieldProcessor();
+        WaitFor(WorkersDone);
         bestMain = std::min(bestMain, Seconds(posed - start));
         bestWorker = std::min(bestWorker, Seconds(Now() - posed));
     }
@@ -436,8 +452,7 @@ struct ThreadGang
             ++generation;
         }
         start.notify_all();
-        while (remaining.load() != 0)
-            YieldProcessor();
+        WaitFor([this] { return remaining.load() == 0; });
     }
 };
 
