@@ -3,12 +3,27 @@
 // indices, single keys and still bones) at their own times, posed on one
 // thread and spread over the worker queue.
 //   BM_CalcOneThread: every skeleton on the calling thread.
-//   BM_CalcWorkers/<n>: the same skeletons as jobs on n workers; the caller
-//   only queues and waits, so each skeleton is posed on a worker.
+//   BM_CalcWorkers/<n>/<per job>: the same skeletons as jobs of <per job>
+//   skeletons on n workers; the caller only queues and waits, so each
+//   skeleton is posed on a worker.
+//   BM_CalcMainAgainstWorker: passes on the calling thread and on one worker
+//   in turn, so that both see the machine in the same state.
 //   BM_CalcThreads/<n>: a control without the job queue: n plain threads,
-//   each posing its share of the skeletons once a pass.
-// Both report skeletons per second (items); scaling is the ratio of the
-// worker rate to the one-thread rate over n.
+//   started once a case, each posing its share of the skeletons once a pass.
+// Every case runs one untimed pass first and then reports skeletons per
+// second over all passes (items) and in its best pass (best_per_s), and
+// us_per_skel, the time one skeleton takes on the thread that poses it
+// (timed around each job or share, so the queue's own cost and idle workers
+// are left out). The parallel cases add busy (that time over n times the
+// wall time: what the queue and the balance of the jobs give away) and
+// scaling (their best pass against n times the best one-thread pass of this
+// run). All cases pose the same objects into the same output memory.
+//
+// On a shared virtual machine the speed of one thread drifts by up to half
+// from minute to minute with the same code and memory: compare cases of one
+// run, run it two or three times (--benchmark_repetitions=3, and
+// --benchmark_enable_random_interleaving=true spreads the cases over the
+// run) and read scaling together with busy and us_per_skel.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -16,6 +31,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +60,6 @@ using benchanim::Discard;
 // pass that waking the workers does not dominate it.
 constexpr int kTrees = 256;
 constexpr int kSkeletons = 2048;
-constexpr int kPerJob = 8;
 constexpr int kJobType = JOB_TYPE_SKIN_ENT;   // 4-byte records
 
 aw::AnimFile Animation(int kind)
@@ -117,7 +135,9 @@ struct Scene
 {
     XAnim *anims;
     DObj objs[kSkeletons];
-    std::vector<BoneMatrix> mats;
+    // One page-aligned block, so that every skeleton's 4 KB of output starts
+    // on a cache line of its own and neighbouring jobs never share a line.
+    BoneMatrix *mats;
 };
 
 Scene *g_scene;
@@ -150,7 +170,11 @@ Scene *EnsureScene()
             abort();
     }
     DObjModel models[2] = {{Model(0, 64), 0, 0}, {Model(64, 64), 0, 0}};
-    scene->mats.resize((size_t)kSkeletons * DOBJ_MAX_PARTS);
+    size_t matBytes = (size_t)kSkeletons * DOBJ_MAX_PARTS * sizeof(BoneMatrix);
+    scene->mats = (BoneMatrix *)VirtualAlloc(nullptr, matBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!scene->mats)
+        abort();
+    memset(scene->mats, 0, matBytes);   // every page faulted in before any case
     const float weights[4] = {0.4f, 0.3f, 0.2f, 0.1f};
     for (int s = 0; s < kSkeletons; ++s)
     {
@@ -172,6 +196,47 @@ Scene *EnsureScene()
 
 const uint32_t kAllBones[4] = {~0u, ~0u, ~0u, ~0u};
 
+// Time spent posing, per thread, each tally on its own line.
+struct alignas(64) Tally
+{
+    std::atomic<int64_t> ticks;
+};
+constexpr int kMaxTallies = 16;
+Tally g_tallies[kMaxTallies];
+std::atomic<int> g_nextTally{0};
+thread_local int tls_tally = -1;
+
+int64_t Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart;
+}
+
+double Seconds(int64_t ticks)
+{
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return (double)f.QuadPart;
+    }();
+    return (double)ticks / frequency;
+}
+
+void ClearTallies()
+{
+    for (Tally &tally : g_tallies)
+        tally.ticks.store(0);
+}
+
+double TalliedSeconds()
+{
+    int64_t total = 0;
+    for (const Tally &tally : g_tallies)
+        total += tally.ticks.load();
+    return Seconds(total);
+}
+
 void Pose(DObj *obj)
 {
     memset(obj->skel.partBits, 0, sizeof(obj->skel.partBits));
@@ -179,22 +244,90 @@ void Pose(DObj *obj)
     benchmark::DoNotOptimize(obj->skel.mat[127]);
 }
 
+// Poses skeletons first .. end - 1 and adds the time to this thread's tally
+// (threads of later cases may come round to a tally in use: the add is
+// atomic).
+void PoseRange(int first, int end)
+{
+    if (tls_tally < 0)
+        tls_tally = g_nextTally.fetch_add(1) % kMaxTallies;
+    int64_t start = Now();
+    for (int s = first; s < end; ++s)
+        Pose(&g_scene->objs[s]);
+    g_tallies[tls_tally].ticks.fetch_add(Now() - start);
+}
+
+// A job's record: its first skeleton and how many follow.
+struct PoseRecord
+{
+    int16_t first;
+    int16_t count;
+};
+static_assert(sizeof(PoseRecord) == 4, "fits the job type's records");
+
 void PoseJob(void *record)
 {
-    int first = *(const int *)record;
-    for (int s = first; s < first + kPerJob; ++s)
-        Pose(&g_scene->objs[s]);
+    const PoseRecord *job = (const PoseRecord *)record;
+    PoseRange(job->first, job->first + job->count);
+}
+
+// The caller's wait for the workers: a short spin, then it gives its
+// processor away on every look, so that on a busy machine it does not take
+// the place of a worker.
+template <typename DoneFn> void WaitFor(DoneFn done)
+{
+    for (int spins = 0; !done(); ++spins)
+    {
+        if (spins < 64)
+            YieldProcessor();
+        else
+            SwitchToThread();
+    }
+}
+
+bool WorkersDone()
+{
+    return Jobs_AreAllJobsDone();
+}
+
+// The best pass of the one-thread case in this run, the scaling reference.
+double g_bestOneThreadPass;
+
+// Times each pass (after one untimed pass) and sets the counters.
+template <typename PassFn> void RunPasses(benchmark::State &state, int threads, PassFn pass)
+{
+    pass();
+    ClearTallies();
+    double best = 1e30;
+    int64_t total = 0;
+    for (auto _ : state)
+    {
+        int64_t start = Now();
+        pass();
+        int64_t ticks = Now() - start;
+        total += ticks;
+        if (Seconds(ticks) < best)
+            best = Seconds(ticks);
+    }
+    double skeletons = (double)state.iterations() * kSkeletons;
+    state.SetItemsProcessed(state.iterations() * kSkeletons);
+    state.counters["us_per_skel"] = TalliedSeconds() * 1e6 / skeletons;
+    state.counters["best_per_s"] = kSkeletons / best;
+    if (threads == 0)
+    {
+        if (g_bestOneThreadPass == 0 || best < g_bestOneThreadPass)
+            g_bestOneThreadPass = best;
+        return;
+    }
+    state.counters["busy"] = TalliedSeconds() / (threads * Seconds(total));
+    if (g_bestOneThreadPass > 0)
+        state.counters["scaling"] = g_bestOneThreadPass / (threads * best);
 }
 
 void BM_CalcOneThread(benchmark::State &state)
 {
-    Scene *scene = EnsureScene();
-    for (auto _ : state)
-    {
-        for (int s = 0; s < kSkeletons; ++s)
-            Pose(&scene->objs[s]);
-    }
-    state.SetItemsProcessed(state.iterations() * kSkeletons);
+    EnsureScene();
+    RunPasses(state, 0, [] { PoseRange(0, kSkeletons); });
 }
 BENCHMARK(BM_CalcOneThread)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -213,40 +346,122 @@ void BM_CalcWorkers(benchmark::State &state)
 {
     EnsureScene();
     EnsureWorkers();
-    benchworkers::SetWorkers((int)state.range(0));
-    for (auto _ : state)
-    {
-        for (int first = 0; first < kSkeletons; first += kPerJob)
-            Jobs_AddJob(kJobType, &first);
-        while (!Jobs_AreAllJobsDone())
-            YieldProcessor();
-    }
-    state.SetItemsProcessed(state.iterations() * kSkeletons);
+    const int workers = (int)state.range(0);
+    const int perJob = (int)state.range(1);
+    const JobQueue *queue = Jobs_GetQueue(kJobType);
+    benchworkers::SetWorkers(workers);
+    RunPasses(state, workers, [perJob, queue] {
+        for (int first = 0; first < kSkeletons; first += perJob)
+        {
+            // A full queue would run the job on this thread: wait instead.
+            WaitFor([queue] { return queue->pendingCount < queue->capacity; });
+            PoseRecord job = {(int16_t)first, (int16_t)perJob};
+            Jobs_AddJob(kJobType, &job);
+        }
+        WaitFor(WorkersDone);
+    });
     benchworkers::SetWorkers(0);
 }
-BENCHMARK(BM_CalcWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
-} // namespace
+// Workers, then skeletons a job: the headline cases pose 8 a job; the sweep
+// at 8 workers shows what the queue costs a job.
+BENCHMARK(BM_CalcWorkers)
+    ->Args({2, 8})->Args({4, 8})->Args({8, 8})
+    ->Args({8, 1})->Args({8, 2})->Args({8, 4})->Args({8, 16})
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
-namespace
+// The cost of a skeleton on the calling thread against on one worker, in
+// alternating passes, so both see the machine in the same state: main_ms and
+// worker_ms are the best pass of each, ratio worker over main.
+void BM_CalcMainAgainstWorker(benchmark::State &state)
 {
-void BM_CalcThreads(benchmark::State &state)
-{
-    Scene *scene = EnsureScene();
-    const int count = (int)state.range(0);
+    EnsureScene();
+    EnsureWorkers();
+    benchworkers::SetWorkers(1);
+    double bestMain = 1e30, bestWorker = 1e30;
     for (auto _ : state)
     {
-        std::vector<std::thread> threads;
-        for (int t = 0; t < count; ++t)
+        int64_t start = Now();
+        PoseRange(0, kSkeletons);
+        int64_t posed = Now();
+        for (int first = 0; first < kSkeletons; first += 8)
         {
-            threads.emplace_back([scene, t, count] {
-                for (int s = t * kSkeletons / count; s < (t + 1) * kSkeletons / count; ++s)
-                    Pose(&scene->objs[s]);
-            });
+            PoseRecord job = {(int16_t)first, 8};
+            Jobs_AddJob(kJobType, &job);
         }
+        WaitFor(WorkersDone);
+        bestMain = std::min(bestMain, Seconds(posed - start));
+        bestWorker = std::min(bestWorker, Seconds(Now() - posed));
+    }
+    state.counters["main_ms"] = bestMain * 1e3;
+    state.counters["worker_ms"] = bestWorker * 1e3;
+    state.counters["ratio"] = bestWorker / bestMain;
+    benchworkers::SetWorkers(0);
+}
+BENCHMARK(BM_CalcMainAgainstWorker)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// n plain threads kept for the whole case: a pass wakes them all and waits
+// until each has posed its share.
+struct ThreadGang
+{
+    std::mutex lock;
+    std::condition_variable start;
+    int generation = 0;
+    bool quit = false;
+    std::atomic<int> remaining{0};
+    std::vector<std::thread> threads;
+
+    explicit ThreadGang(int count)
+    {
+        for (int t = 0; t < count; ++t)
+            threads.emplace_back([this, t, count] { Run(t * kSkeletons / count, (t + 1) * kSkeletons / count); });
+    }
+
+    ~ThreadGang()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            quit = true;
+        }
+        start.notify_all();
         for (std::thread &thread : threads)
             thread.join();
     }
-    state.SetItemsProcessed(state.iterations() * kSkeletons);
+
+    void Run(int first, int end)
+    {
+        int seen = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                start.wait(hold, [&] { return quit || generation != seen; });
+                if (quit)
+                    return;
+                seen = generation;
+            }
+            PoseRange(first, end);
+            remaining.fetch_sub(1);
+        }
+    }
+
+    void Pass()
+    {
+        remaining.store((int)threads.size());
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ++generation;
+        }
+        start.notify_all();
+        WaitFor([this] { return remaining.load() == 0; });
+    }
+};
+
+void BM_CalcThreads(benchmark::State &state)
+{
+    EnsureScene();
+    const int count = (int)state.range(0);
+    ThreadGang gang(count);
+    RunPasses(state, count, [&gang] { gang.Pass(); });
 }
 BENCHMARK(BM_CalcThreads)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
