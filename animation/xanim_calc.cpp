@@ -5,6 +5,7 @@
 // take the model's base local rotation.
 #include "animation/xanim_local.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -135,32 +136,36 @@ void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimC
     }
 }
 
-// The key interval holding frame f among count + 1 sorted indices: k with
-// index[k] <= f < index[k + 1], searched from the proportional guess.
-template <typename T> int XAnim_FindInterval(const T *index, int count, int f, float time)
+// The key interval holding frame f among count + 1 ascending indices: the k
+// with index[k] <= f < index[k + 1], 0 before the first key and count - 1 at
+// or past the last. The guess (where the frame lies proportionally) is right
+// or one off for evenly spread keys, so it is tried with its neighbours
+// before a binary search settles the rest.
+template <typename T> int XAnim_FindInterval(const T *index, int count, int f, int guess)
 {
-    int k = (int)(count * time);
+    int k = guess;
     if (k >= count)
         k = count - 1;
     if (k < 0)
         k = 0;
-    if ((int)index[k] > f)
+    int lo, hi;    // index[lo] <= f (or lo = 0), index[hi] > f (or hi = count)
+    if ((int)index[k] <= f)
     {
-        int lo = 0, hi = k;    // answer in [lo, hi)
-        while (hi - lo > 1)
-        {
-            int mid = (lo + hi) / 2;
-            if ((int)index[mid] > f)
-                hi = mid;
-            else
-                lo = mid;
-        }
-        return lo;
+        if (k + 1 >= count || (int)index[k + 1] > f)
+            return k;
+        lo = k + 1;
+        hi = count;
     }
-    int lo = k, hi = count;     // index[lo] <= f; answer in [lo, hi)
+    else
+    {
+        if (k == 0 || (int)index[k - 1] <= f)
+            return k ? k - 1 : 0;
+        lo = 0;
+        hi = k - 1;
+    }
     while (hi - lo > 1)
     {
-        int mid = (lo + hi) / 2;
+        int mid = (lo + hi) >> 1;
         if ((int)index[mid] > f)
             hi = mid;
         else
@@ -169,10 +174,14 @@ template <typename T> int XAnim_FindInterval(const T *index, int count, int f, f
     return lo;
 }
 
+// Where the frame time lies between keys k and k + 1, clamped to 0..1. Keys
+// on consecutive frames need no division.
 template <typename T> float XAnim_Fraction(const T *index, int k, float frameTime)
 {
-    float span = (float)((int)index[k + 1] - (int)index[k]);
-    float phi = span > 0 ? (frameTime - (float)index[k]) / span : 0.0f;
+    int from = index[k];
+    int span = (int)index[k + 1] - from;
+    float d = frameTime - (float)from;
+    float phi = span == 1 ? d : span > 0 ? d / (float)span : 0.0f;
     if (phi < 0)
         phi = 0;
     if (phi > 1)
@@ -180,66 +189,220 @@ template <typename T> float XAnim_Fraction(const T *index, int k, float frameTim
     return phi;
 }
 
-// Reads one track's frame indices from the streams and finds the key
-// interval (j, phi) at the frame time; j = -1 takes the last key.
-struct XAnimSampler
+// The time one animation is sampled at; at the end (or for a single frame)
+// every track takes its last key, as the interval before it with fraction 1.
+struct XAnimSampleTime
 {
-    const XAnimParts *parts;
-    bool small;
     bool atEnd;
     float time;
     float frameTime;
     int frame;
+};
+
+// Cursors over the packed streams, each advancing in the fill order.
+struct XAnimStreams
+{
     const uint8_t *bytes;
     const int16_t *shorts;
     const uint16_t *frameIndices;
+    const int16_t *keys;
+    const uint8_t *byteKeys;
+    const float *floats;
+};
 
-    void Interval(int k, int *j, float *phi)
+// Reads one track's k + 1 frame indices (u8 in byteStream for small
+// animations; else u16 in shortStream below 64 intervals, or frameIndices
+// behind a coarse table of every 256th index) and finds the key interval j
+// and fraction phi at the time.
+template <bool Small>
+inline int XAnim_TrackInterval(XAnimStreams &s, const XAnimSampleTime &at, int k, float *phi)
+{
+    const uint8_t *small = nullptr;
+    const uint16_t *wide = nullptr;
+    if (Small)
     {
-        if (small)
-        {
-            const uint8_t *index = bytes;
-            bytes += k + 1;
-            if (atEnd)
-            {
-                *j = -1;
-                return;
-            }
-            *j = XAnim_FindInterval(index, k, frame, time);
-            *phi = XAnim_Fraction(index, *j, frameTime);
-            return;
-        }
-        if (k < 64)
-        {
-            const uint16_t *index = (const uint16_t *)shorts;
-            shorts += k + 1;
-            if (atEnd)
-            {
-                *j = -1;
-                return;
-            }
-            *j = XAnim_FindInterval(index, k, frame, time);
-            *phi = XAnim_Fraction(index, *j, frameTime);
-            return;
-        }
-        const uint16_t *coarse = (const uint16_t *)shorts;
+        small = s.bytes;
+        s.bytes += k + 1;
+    }
+    else if (k < 64)
+    {
+        wide = (const uint16_t *)s.shorts;
+        s.shorts += k + 1;
+    }
+    else
+    {
+        const uint16_t *coarse = (const uint16_t *)s.shorts;
         int coarseCount = ((k - 1) >> 8) + 2;
-        shorts += coarseCount;
-        const uint16_t *index = frameIndices;
-        frameIndices += k + 1;
-        if (atEnd)
+        s.shorts += coarseCount;
+        const uint16_t *index = s.frameIndices;
+        s.frameIndices += k + 1;
+        if (at.atEnd)
         {
-            *j = -1;
-            return;
+            *phi = 1.0f;
+            return k - 1;
         }
         // The block of at most 256 intervals first, then the interval in it.
-        int block = XAnim_FindInterval(coarse, coarseCount - 1, frame, time);
+        int guess = (int)(k * at.time);
+        int block = XAnim_FindInterval(coarse, coarseCount - 1, at.frame, guess >> 8);
         int first = block * XANIM_COARSE_STEP;
         int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
-        *j = first + XAnim_FindInterval(index + first, intervals, frame, 0.0f);
-        *phi = XAnim_Fraction(index, *j, frameTime);
+        int j = first + XAnim_FindInterval(index + first, intervals, at.frame, guess - first);
+        *phi = XAnim_Fraction(index, j, at.frameTime);
+        return j;
     }
-};
+    if (at.atEnd)
+    {
+        *phi = 1.0f;
+        return k - 1;
+    }
+    int guess = (int)(k * at.time);
+    if (Small)
+    {
+        int j = XAnim_FindInterval(small, k, at.frame, guess);
+        *phi = XAnim_Fraction(small, j, at.frameTime);
+        return j;
+    }
+    int j = XAnim_FindInterval(wide, k, at.frame, guess);
+    *phi = XAnim_Fraction(wide, j, at.frameTime);
+    return j;
+}
+
+inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
+{
+    __m128i wide = high ? _mm_unpackhi_epi16(words, words) : _mm_unpacklo_epi16(words, words);
+    return _mm_cvtepi32_ps(_mm_srai_epi32(wide, 16));
+}
+
+// One animation's contributions, walking its streams category by category.
+// Every sum is formed in the same order as a bone-at-a-time scalar walk.
+template <bool Small>
+void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &at, const uint8_t *bones, int mapCount,
+                         const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
+{
+    uint32_t ignore[DOBJ_PART_WORDS];
+    memcpy(ignore, ignoreMask, sizeof(ignore));
+    auto skip = [&](unsigned m) {
+        return m >= DOBJ_MAX_PARTS || (ignore[m >> 5] & (0x80000000u >> (m & 31))) != 0;
+    };
+    auto bone = [&](int i) -> unsigned { return i < mapCount ? bones[i] : (unsigned)XANIM_BONE_NONE; };
+    int counts[XANIM_CATEGORY_COUNT];
+    for (int c = 0; c < XANIM_CATEGORY_COUNT; ++c)
+        counts[c] = parts->categoryCounts[c];
+    XAnimStreams s = {parts->byteStream, parts->shortStream, parts->frameIndices,
+                      parts->shortKeys,  parts->byteKeys,    parts->floatStream};
+    const float scale = weight * (1.0f / 32767.0f);
+
+    int i = 0;
+    for (int n = 0; n < counts[XANIM_ROT_NONE]; ++n, ++i)
+    {
+        unsigned m = bone(i);
+        if (!skip(m))
+            target[m].q[3] += weight;
+    }
+    // Simple rotations: (z0, w0, z1, w1) of the two keys, weighted and paired.
+    for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
+    {
+        int k = *s.shorts++;
+        const int16_t *trackKeys = s.keys;
+        s.keys += 2 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        float w0 = (1.0f - phi) * scale, w1 = phi * scale;
+        __m128 keys = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)(trackKeys + 2 * j)), false);
+        __m128 p = _mm_mul_ps(keys, _mm_setr_ps(w0, w0, w1, w1));
+        __m128 sum = _mm_add_ps(p, _mm_movehl_ps(p, p));
+        float *q = target[m].q + 2;
+        __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
+        _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
+    }
+    // Full rotations: both keys in one load.
+    for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
+    {
+        int k = *s.shorts++;
+        const int16_t *trackKeys = s.keys;
+        s.keys += 4 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        __m128 w0 = _mm_set1_ps((1.0f - phi) * scale), w1 = _mm_set1_ps(phi * scale);
+        __m128i two = _mm_loadu_si128((const __m128i *)(trackKeys + 4 * j));
+        __m128 r = _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)),
+                              _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
+        float *q = target[m].q;
+        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
+    }
+    for (int n = 0; n < counts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
+    {
+        const int16_t *key = s.shorts;
+        s.shorts += 2;
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        target[m].q[2] += key[0] * scale;
+        target[m].q[3] += key[1] * scale;
+    }
+    const __m128 scales = _mm_set1_ps(scale);
+    for (int n = 0; n < counts[XANIM_ROT_FULL_ONE]; ++n, ++i)
+    {
+        const int16_t *key = s.shorts;
+        s.shorts += 4;
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        __m128 v = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)key), false);
+        float *q = target[m].q;
+        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(v, scales)));
+    }
+    auto translation = [&](auto *keys) {
+        unsigned m = bone(*s.bytes++);
+        int k = *s.shorts++;
+        const float *minSize = s.floats;
+        s.floats += 6;
+        const auto *trackKeys = keys;
+        keys += 3 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        if (!skip(m))
+        {
+            const auto *k0 = trackKeys + 3 * j;
+            XAnimCalcBone &t = target[m];
+            for (int e = 0; e < 3; ++e)
+            {
+                float q = (1.0f - phi) * k0[e] + phi * k0[3 + e];
+                t.t[e] += (minSize[e] + minSize[3 + e] * q) * weight;
+            }
+            t.weight += weight;
+        }
+        return keys;
+    };
+    for (int n = 0; n < counts[XANIM_TRANS_SMALL]; ++n)
+        s.byteKeys = translation(s.byteKeys);
+    const uint16_t *wideKeys = (const uint16_t *)s.keys;
+    for (int n = 0; n < counts[XANIM_TRANS_WIDE]; ++n)
+        wideKeys = translation(wideKeys);
+    for (int n = 0; n < counts[XANIM_TRANS_ONE]; ++n)
+    {
+        unsigned m = bone(*s.bytes++);
+        const float *v = s.floats;
+        s.floats += 3;
+        if (skip(m))
+            continue;
+        for (int e = 0; e < 3; ++e)
+            target[m].t[e] += v[e] * weight;
+        target[m].weight += weight;
+    }
+    for (int n = 0; n < counts[XANIM_TRANS_NONE]; ++n)
+    {
+        unsigned m = bone(*s.bytes++);
+        if (!skip(m))
+            target[m].weight += weight;
+    }
+}
 
 void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, float weight, XAnimCalcBone *target)
 {
@@ -252,132 +415,17 @@ void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, flo
     memcpy(mask, map, sizeof(mask));
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
         buffer->touched[k] |= mask[k] & ~buffer->ignore[k];
+
+    XAnimSampleTime at;
+    at.atEnd = !(info->time != 1.0f && parts->numframes != 0);
+    at.time = info->time;
+    at.frameTime = parts->numframes * info->time;
+    at.frame = (int)at.frameTime;
     const uint8_t *bones = map + XANIM_MAP_HEADER;
-    int mapCount = map[16];
-
-    XAnimSampler s;
-    s.parts = parts;
-    s.small = XAnimHasSmallIndices(parts);
-    s.atEnd = !(info->time != 1.0f && parts->numframes != 0);
-    s.time = info->time;
-    s.frameTime = parts->numframes * info->time;
-    s.frame = (int)s.frameTime;
-    s.bytes = parts->byteStream;
-    s.shorts = parts->shortStream;
-    s.frameIndices = parts->frameIndices;
-    const int16_t *keys = parts->shortKeys;
-    const uint8_t *byteKeys = parts->byteKeys;
-    const float *floats = parts->floatStream;
-    const float scale = weight * (1.0f / 32767.0f);
-    auto bone = [&](int i) -> unsigned { return i < mapCount ? bones[i] : (unsigned)XANIM_BONE_NONE; };
-
-    int i = 0;
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_NONE]; ++n, ++i)
-    {
-        unsigned m = bone(i);
-        if (!XAnim_Skip(buffer, m))
-            target[m].q[3] += weight;
-    }
-    for (int c = XANIM_ROT_SIMPLE; c <= XANIM_ROT_FULL; ++c)
-    {
-        const int width = c == XANIM_ROT_SIMPLE ? 2 : 4;
-        for (int n = 0; n < parts->categoryCounts[c]; ++n, ++i)
-        {
-            int k = *s.shorts++;
-            const int16_t *trackKeys = keys;
-            keys += (k + 1) * width;
-            int j;
-            float phi = 0;
-            s.Interval(k, &j, &phi);
-            unsigned m = bone(i);
-            if (XAnim_Skip(buffer, m))
-                continue;
-            float *q = target[m].q + (4 - width);
-            if (j < 0)
-            {
-                const int16_t *last = trackKeys + k * width;
-                for (int e = 0; e < width; ++e)
-                    q[e] += last[e] * scale;
-                continue;
-            }
-            const int16_t *k0 = trackKeys + j * width;
-            const int16_t *k1 = k0 + width;
-            float w0 = (1.0f - phi) * scale, w1 = phi * scale;
-            for (int e = 0; e < width; ++e)
-                q[e] += w0 * k0[e] + w1 * k1[e];
-        }
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
-    {
-        const int16_t *key = s.shorts;
-        s.shorts += 2;
-        unsigned m = bone(i);
-        if (XAnim_Skip(buffer, m))
-            continue;
-        target[m].q[2] += key[0] * scale;
-        target[m].q[3] += key[1] * scale;
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_FULL_ONE]; ++n, ++i)
-    {
-        const int16_t *key = s.shorts;
-        s.shorts += 4;
-        unsigned m = bone(i);
-        if (XAnim_Skip(buffer, m))
-            continue;
-        for (int e = 0; e < 4; ++e)
-            target[m].q[e] += key[e] * scale;
-    }
-    for (int c = XANIM_TRANS_SMALL; c <= XANIM_TRANS_WIDE; ++c)
-    {
-        for (int n = 0; n < parts->categoryCounts[c]; ++n)
-        {
-            unsigned m = bone(*s.bytes++);
-            int k = *s.shorts++;
-            const float *minSize = floats;
-            floats += 6;
-            const uint8_t *small = byteKeys;
-            const uint16_t *wide = (const uint16_t *)keys;
-            if (c == XANIM_TRANS_SMALL)
-                byteKeys += 3 * (k + 1);
-            else
-                keys += 3 * (k + 1);
-            int j;
-            float phi = 0;
-            s.Interval(k, &j, &phi);
-            if (XAnim_Skip(buffer, m))
-                continue;
-            XAnimCalcBone &t = target[m];
-            for (int e = 0; e < 3; ++e)
-            {
-                float q;
-                if (j < 0)
-                    q = c == XANIM_TRANS_SMALL ? (float)small[3 * k + e] : (float)wide[3 * k + e];
-                else if (c == XANIM_TRANS_SMALL)
-                    q = (1.0f - phi) * small[3 * j + e] + phi * small[3 * (j + 1) + e];
-                else
-                    q = (1.0f - phi) * wide[3 * j + e] + phi * wide[3 * (j + 1) + e];
-                t.t[e] += (minSize[e] + minSize[3 + e] * q) * weight;
-            }
-            t.weight += weight;
-        }
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_TRANS_ONE]; ++n)
-    {
-        unsigned m = bone(*s.bytes++);
-        const float *v = floats;
-        floats += 3;
-        if (XAnim_Skip(buffer, m))
-            continue;
-        for (int e = 0; e < 3; ++e)
-            target[m].t[e] += v[e] * weight;
-        target[m].weight += weight;
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_TRANS_NONE]; ++n)
-    {
-        unsigned m = bone(*s.bytes++);
-        if (!XAnim_Skip(buffer, m))
-            target[m].weight += weight;
-    }
+    if (XAnimHasSmallIndices(parts))
+        XAnim_SampleStreams<true>(parts, at, bones, map[16], buffer->ignore, weight, target);
+    else
+        XAnim_SampleStreams<false>(parts, at, bones, map[16], buffer->ignore, weight, target);
 }
 
 bool XAnim_IsAdditive(const XAnimCalcContext &ctx, unsigned node)
