@@ -141,7 +141,7 @@ void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimC
 // or past the last. The guess (where the frame lies proportionally) is right
 // or one off for evenly spread keys, so it is tried with its neighbours
 // before a binary search settles the rest.
-template <typename T> int XAnim_FindInterval(const T *index, int count, int f, int guess)
+template <typename T> __attribute__((noinline)) int XAnim_FindInterval(const T *index, int count, int f, int guess)
 {
     int k = guess;
     if (k >= count)
@@ -174,19 +174,14 @@ template <typename T> int XAnim_FindInterval(const T *index, int count, int f, i
     return lo;
 }
 
-// Where the frame time lies between keys k and k + 1, clamped to 0..1. Keys
-// on consecutive frames need no division.
-template <typename T> float XAnim_Fraction(const T *index, int k, float frameTime)
+// Where the frame time lies between the frames of two keys, clamped to 0..1.
+// Keys on consecutive frames need no division.
+inline float XAnim_Fraction(int from, int to, float frameTime)
 {
-    int from = index[k];
-    int span = (int)index[k + 1] - from;
+    int span = to - from;
     float d = frameTime - (float)from;
     float phi = span == 1 ? d : span > 0 ? d / (float)span : 0.0f;
-    if (phi < 0)
-        phi = 0;
-    if (phi > 1)
-        phi = 1;
-    return phi;
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(phi), _mm_setzero_ps()), _mm_set_ss(1.0f)));
 }
 
 // The time one animation is sampled at; at the end (or for a single frame)
@@ -197,7 +192,39 @@ struct XAnimSampleTime
     float time;
     float frameTime;
     int frame;
+    // The proportional guess of the last track length asked for: most
+    // tracks of an animation have the same number of keys.
+    int guessCount;
+    int guess;
 };
+
+inline int XAnim_Guess(XAnimSampleTime &at, int count)
+{
+    if (count != at.guessCount)
+    {
+        int k = (int)(count * at.time);
+        at.guess = k >= count ? count - 1 : k < 0 ? 0 : k;
+        at.guessCount = count;
+    }
+    return at.guess;
+}
+
+// The interval and fraction over count + 1 indices: the guessed interval
+// when it holds the frame, else the search.
+template <typename T> inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at,
+                                                float *phi)
+{
+    int j = guess;
+    int from = index[j], to = index[j + 1];
+    if (from > at.frame || (to <= at.frame && j + 1 < count))
+    {
+        j = XAnim_FindInterval(index, count, at.frame, guess);
+        from = index[j];
+        to = index[j + 1];
+    }
+    *phi = XAnim_Fraction(from, to, at.frameTime);
+    return j;
+}
 
 // Cursors over the packed streams, each advancing in the fill order.
 struct XAnimStreams
@@ -215,56 +242,48 @@ struct XAnimStreams
 // behind a coarse table of every 256th index) and finds the key interval j
 // and fraction phi at the time.
 template <bool Small>
-inline int XAnim_TrackInterval(XAnimStreams &s, const XAnimSampleTime &at, int k, float *phi)
+inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
 {
-    const uint8_t *small = nullptr;
-    const uint16_t *wide = nullptr;
     if (Small)
     {
-        small = s.bytes;
+        const uint8_t *index = s.bytes;
         s.bytes += k + 1;
-    }
-    else if (k < 64)
-    {
-        wide = (const uint16_t *)s.shorts;
-        s.shorts += k + 1;
-    }
-    else
-    {
-        const uint16_t *coarse = (const uint16_t *)s.shorts;
-        int coarseCount = ((k - 1) >> 8) + 2;
-        s.shorts += coarseCount;
-        const uint16_t *index = s.frameIndices;
-        s.frameIndices += k + 1;
         if (at.atEnd)
         {
             *phi = 1.0f;
             return k - 1;
         }
-        // The block of at most 256 intervals first, then the interval in it.
-        int guess = (int)(k * at.time);
-        int block = XAnim_FindInterval(coarse, coarseCount - 1, at.frame, guess >> 8);
-        int first = block * XANIM_COARSE_STEP;
-        int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
-        int j = first + XAnim_FindInterval(index + first, intervals, at.frame, guess - first);
-        *phi = XAnim_Fraction(index, j, at.frameTime);
-        return j;
+        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
+    if (k < 64)
+    {
+        const uint16_t *index = (const uint16_t *)s.shorts;
+        s.shorts += k + 1;
+        if (at.atEnd)
+        {
+            *phi = 1.0f;
+            return k - 1;
+        }
+        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
+    }
+    const uint16_t *coarse = (const uint16_t *)s.shorts;
+    int coarseCount = ((k - 1) >> 8) + 2;
+    s.shorts += coarseCount;
+    const uint16_t *index = s.frameIndices;
+    s.frameIndices += k + 1;
     if (at.atEnd)
     {
         *phi = 1.0f;
         return k - 1;
     }
-    int guess = (int)(k * at.time);
-    if (Small)
-    {
-        int j = XAnim_FindInterval(small, k, at.frame, guess);
-        *phi = XAnim_Fraction(small, j, at.frameTime);
-        return j;
-    }
-    int j = XAnim_FindInterval(wide, k, at.frame, guess);
-    *phi = XAnim_Fraction(wide, j, at.frameTime);
-    return j;
+    // The block of at most 256 intervals first, then the interval in it.
+    int guess = XAnim_Guess(at, k);
+    int block = XAnim_FindInterval(coarse, coarseCount - 1, at.frame, guess >> 8);
+    int first = block * XANIM_COARSE_STEP;
+    int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
+    int inner = guess - first;
+    inner = inner < 0 ? 0 : inner >= intervals ? intervals - 1 : inner;
+    return first + XAnim_Interval(index + first, intervals, inner, at, phi);
 }
 
 inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
@@ -276,7 +295,7 @@ inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
 // One animation's contributions, walking its streams category by category.
 // Every sum is formed in the same order as a bone-at-a-time scalar walk.
 template <bool Small>
-void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &at, const uint8_t *bones, int mapCount,
+void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uint8_t *bones, int mapCount,
                          const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
     uint32_t ignore[DOBJ_PART_WORDS];
@@ -421,6 +440,8 @@ void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, flo
     at.time = info->time;
     at.frameTime = parts->numframes * info->time;
     at.frame = (int)at.frameTime;
+    at.guessCount = -1;
+    at.guess = 0;
     const uint8_t *bones = map + XANIM_MAP_HEADER;
     if (XAnimHasSmallIndices(parts))
         XAnim_SampleStreams<true>(parts, at, bones, map[16], buffer->ignore, weight, target);
