@@ -209,20 +209,20 @@ inline int XAnim_Guess(XAnimSampleTime &at, int count)
     return at.guess;
 }
 
-// The interval and fraction over count + 1 indices: the guessed interval
-// when it holds the frame, else the search.
+// The interval over count + 1 indices: the guessed one when it holds the
+// frame, else the search.
+template <typename T> inline int XAnim_Locate(const T *index, int count, int guess, int f)
+{
+    if ((int)index[guess] > f || ((int)index[guess + 1] <= f && guess + 1 < count))
+        return XAnim_FindInterval(index, count, f, guess);
+    return guess;
+}
+
 template <typename T> inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at,
                                                 float *phi)
 {
-    int j = guess;
-    int from = index[j], to = index[j + 1];
-    if (from > at.frame || (to <= at.frame && j + 1 < count))
-    {
-        j = XAnim_FindInterval(index, count, at.frame, guess);
-        from = index[j];
-        to = index[j + 1];
-    }
-    *phi = XAnim_Fraction(from, to, at.frameTime);
+    int j = XAnim_Locate(index, count, guess, at.frame);
+    *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
     return j;
 }
 
@@ -278,7 +278,8 @@ inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, floa
     }
     // The block of at most 256 intervals first, then the interval in it.
     int guess = XAnim_Guess(at, k);
-    int block = XAnim_FindInterval(coarse, coarseCount - 1, at.frame, guess >> 8);
+    int blocks = coarseCount - 1;
+    int block = XAnim_Locate(coarse, blocks, (guess >> 8) < blocks ? guess >> 8 : blocks - 1, at.frame);
     int first = block * XANIM_COARSE_STEP;
     int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
     int inner = guess - first;
@@ -377,7 +378,34 @@ void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uin
         float *q = target[m].q;
         _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(v, scales)));
     }
-    auto translation = [&](auto *keys) {
+    // Translations go in three lanes with the weight in the fourth, so that
+    // one add updates t and W of the record.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 lastWeight = _mm_setr_ps(0, 0, 0, weight);
+    const __m128 weights = _mm_set1_ps(weight);
+    auto addTranslation = [&](XAnimCalcBone &t, __m128 v) {
+        v = _mm_or_ps(_mm_and_ps(_mm_mul_ps(v, weights), xyz), lastWeight);
+        _mm_storeu_ps(t.t, _mm_add_ps(_mm_loadu_ps(t.t), v));
+    };
+    // Keys of three components: the first key and the next, as floats.
+    auto smallKeys = [](const uint8_t *k0, __m128 *first, __m128 *next) {
+        uint32_t a, b;
+        memcpy(&a, k0, 4);
+        memcpy(&b, k0 + 2, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i two = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)(b >> 8))),
+                                        zero);
+        *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(two, zero));
+        *next = _mm_cvtepi32_ps(_mm_unpackhi_epi16(two, zero));
+    };
+    auto wideKeys = [](const uint16_t *k0, __m128 *first, __m128 *next) {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_loadl_epi64((const __m128i *)k0);
+        __m128i b = _mm_srli_epi64(_mm_loadl_epi64((const __m128i *)(k0 + 2)), 16);
+        *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
+        *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+    };
+    auto translation = [&](auto *keys, auto load) {
         unsigned m = bone(*s.bytes++);
         int k = *s.shorts++;
         const float *minSize = s.floats;
@@ -388,22 +416,21 @@ void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uin
         int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
         if (!skip(m))
         {
-            const auto *k0 = trackKeys + 3 * j;
-            XAnimCalcBone &t = target[m];
-            for (int e = 0; e < 3; ++e)
-            {
-                float q = (1.0f - phi) * k0[e] + phi * k0[3 + e];
-                t.t[e] += (minSize[e] + minSize[3 + e] * q) * weight;
-            }
-            t.weight += weight;
+            __m128 first, next;
+            load(trackKeys + 3 * j, &first, &next);
+            __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - phi), first), _mm_mul_ps(_mm_set1_ps(phi), next));
+            __m128 mins = _mm_loadu_ps(minSize);
+            __m128 sizes = _mm_loadu_ps(minSize + 2);
+            sizes = _mm_shuffle_ps(sizes, sizes, _MM_SHUFFLE(3, 3, 2, 1));
+            addTranslation(target[m], _mm_add_ps(mins, _mm_mul_ps(sizes, q)));
         }
         return keys;
     };
     for (int n = 0; n < counts[XANIM_TRANS_SMALL]; ++n)
-        s.byteKeys = translation(s.byteKeys);
-    const uint16_t *wideKeys = (const uint16_t *)s.keys;
+        s.byteKeys = translation(s.byteKeys, smallKeys);
+    const uint16_t *wide = (const uint16_t *)s.keys;
     for (int n = 0; n < counts[XANIM_TRANS_WIDE]; ++n)
-        wideKeys = translation(wideKeys);
+        wide = translation(wide, wideKeys);
     for (int n = 0; n < counts[XANIM_TRANS_ONE]; ++n)
     {
         unsigned m = bone(*s.bytes++);
@@ -411,9 +438,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uin
         s.floats += 3;
         if (skip(m))
             continue;
-        for (int e = 0; e < 3; ++e)
-            target[m].t[e] += v[e] * weight;
-        target[m].weight += weight;
+        __m128 xy = _mm_castpd_ps(_mm_load_sd((const double *)v));
+        addTranslation(target[m], _mm_movelh_ps(xy, _mm_load_ss(v + 2)));
     }
     for (int n = 0; n < counts[XANIM_TRANS_NONE]; ++n)
     {
