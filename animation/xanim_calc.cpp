@@ -28,49 +28,77 @@ struct XAnimCalcContext
     XAnimCalcBuffer *buffer;
 };
 
-inline bool XAnim_Skip(const XAnimCalcBuffer *buffer, unsigned bone)
+// Calls f(first, count) for every run of bones below numBones that the
+// ignore mask lets through, in ascending order: a word at a time, so that
+// runs of bones to be written cost no test each.
+template <typename F> inline void XAnim_ForBoneRuns(const uint32_t *ignore, int numBones, F f)
 {
-    return bone >= DOBJ_MAX_PARTS || XAnim_MaskBit(buffer->ignore, bone);
+    for (int w = 0; w < DOBJ_PART_WORDS && 32 * w < numBones; ++w)
+    {
+        uint32_t open = ~ignore[w];
+        int count = numBones - 32 * w;
+        if (count < 32)
+            open &= ~(0xFFFFFFFFu >> count);
+        while (open)
+        {
+            int from = __builtin_clz(open);
+            uint32_t rest = ~open << from;
+            int len = rest ? __builtin_clz(rest) : 32 - from;
+            f(32 * w + from, len);
+            open = from + len < 32 ? open & (0xFFFFFFFFu >> (from + len)) : 0;
+        }
+    }
+}
+
+template <typename F> inline void XAnim_ForBones(const XAnimCalcContext &ctx, F f)
+{
+    XAnim_ForBoneRuns(ctx.buffer->ignore, ctx.numBones, [&](int first, int count) {
+        for (int b = first; b < first + count; ++b)
+            f(b);
+    });
 }
 
 void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
-        if (!XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            memset(&target[b], 0, sizeof(target[b]));
-    }
+    XAnim_ForBoneRuns(ctx.buffer->ignore, ctx.numBones,
+                      [&](int first, int count) { memset(&target[first], 0, sizeof(*target) * (size_t)count); });
+}
+
+// XAnim_RSqrt in line: the finishers call it for every bone.
+inline float XAnim_RSqrtInline(float x)
+{
+    uint32_t bits;
+    memcpy(&bits, &x, 4);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float y;
+    memcpy(&y, &bits, 4);
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
+inline float XAnim_LengthSq(const float *q)
+{
+    return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
 }
 
 void XAnim_NormalizeByWeight(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
+    XAnim_ForBones(ctx, [&](int b) {
         XAnimCalcBone &t = target[b];
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b) || t.weight == 0.0f)
-            continue;
+        if (t.weight == 0.0f)
+            return;
         float inv = 1.0f / t.weight;
-        for (int k = 0; k < 4; ++k)
-            t.q[k] *= inv;
-        for (int k = 0; k < 3; ++k)
-            t.t[k] *= inv;
-    }
+        _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
+        _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
+    });
 }
 
 void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
+    XAnim_ForBones(ctx, [&](int b) {
         XAnimCalcBone &t = target[b];
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
-        float len2 = t.q[0] * t.q[0] + t.q[1] * t.q[1] + t.q[2] * t.q[2] + t.q[3] * t.q[3];
+        float len2 = XAnim_LengthSq(t.q);
         if (len2 != 0.0f)
-        {
-            float s = weight * XAnim_RSqrt(len2);
-            for (int k = 0; k < 4; ++k)
-                t.q[k] *= s;
-        }
+            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrtInline(len2))));
         if (t.weight != 0.0f)
         {
             float s = weight / t.weight;
@@ -78,24 +106,20 @@ void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBon
                 t.t[k] *= s;
             t.weight = weight;
         }
-    }
+    });
 }
 
 void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                           XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
+    XAnim_ForBones(ctx, [&](int b) {
         const XAnimCalcBone &s = source[b];
         XAnimCalcBone &t = target[b];
-        float len2 = s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3];
+        float len2 = XAnim_LengthSq(s.q);
         if (len2 != 0.0f)
         {
-            float scale = weight * XAnim_RSqrt(len2);
-            for (int k = 0; k < 4; ++k)
-                t.q[k] += s.q[k] * scale;
+            __m128 scale = _mm_set1_ps(weight * XAnim_RSqrtInline(len2));
+            _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
         }
         if (s.weight != 0.0f)
         {
@@ -104,19 +128,16 @@ void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnim
                 t.t[k] += s.t[k] * scale;
             t.weight += weight;
         }
-    }
+    });
 }
 
 void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                          XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
+    XAnim_ForBones(ctx, [&](int b) {
         const XAnimCalcBone &s = source[b];
         XAnimCalcBone &t = target[b];
-        float len2 = s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3];
+        float len2 = XAnim_LengthSq(s.q);
         if (len2 != 0.0f)
         {
             float n = sqrtf(len2);
@@ -133,7 +154,7 @@ void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimC
         }
         for (int k = 0; k < 3; ++k)
             t.t[k] += s.t[k] * weight;
-    }
+    });
 }
 
 // The key interval holding frame f among count + 1 ascending indices: the k
@@ -299,12 +320,27 @@ template <bool Small>
 void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uint8_t *bones, int mapCount,
                          const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
-    uint32_t ignore[DOBJ_PART_WORDS];
-    memcpy(ignore, ignoreMask, sizeof(ignore));
-    auto skip = [&](unsigned m) {
-        return m >= DOBJ_MAX_PARTS || (ignore[m >> 5] & (0x80000000u >> (m & 31))) != 0;
-    };
-    auto bone = [&](int i) -> unsigned { return i < mapCount ? bones[i] : (unsigned)XANIM_BONE_NONE; };
+    // The model bone of every animation bone, or XANIM_BONE_NONE where the
+    // model lacks it or it is not to be written: the walks below then take
+    // one load and one test per bone.
+    uint8_t dest[256];
+    {
+        uint32_t ignore[8];
+        memcpy(ignore, ignoreMask, DOBJ_PART_WORDS * 4);
+        for (int w = DOBJ_PART_WORDS; w < 8; ++w)
+            ignore[w] = ~0u;    // no model bone lies past the first 128
+        const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
+        for (int b = 0; b < 256; b += 16)
+            _mm_storeu_si128((__m128i *)(dest + b), none);
+        for (int b = 0; b < mapCount; ++b)
+        {
+            unsigned m = bones[b];
+            uint32_t ignored = (ignore[m >> 5] << (m & 31)) >> 31;
+            dest[b] = (uint8_t)(m | (0u - ignored));
+        }
+    }
+    auto skip = [](unsigned m) { return m == XANIM_BONE_NONE; };
+    auto bone = [&](unsigned i) -> unsigned { return dest[i]; };
     int counts[XANIM_CATEGORY_COUNT];
     for (int c = 0; c < XANIM_CATEGORY_COUNT; ++c)
         counts[c] = parts->categoryCounts[c];
