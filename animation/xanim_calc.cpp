@@ -239,10 +239,19 @@ template <typename T> inline int XAnim_Locate(const T *index, int count, int gue
     return guess;
 }
 
+// With the frame strictly inside the guessed interval the fraction is
+// already within 0..1 and needs no clamp.
 template <typename T> inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at,
                                                 float *phi)
 {
-    int j = XAnim_Locate(index, count, guess, at.frame);
+    int from = index[guess], to = index[guess + 1];
+    if (from <= at.frame && at.frame < to)
+    {
+        float d = at.frameTime - (float)from;
+        *phi = to - from == 1 ? d : d / (float)(to - from);
+        return guess;
+    }
+    int j = XAnim_FindInterval(index, count, at.frame, guess);
     *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
     return j;
 }
@@ -318,25 +327,54 @@ inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
 // Every sum is formed in the same order as a bone-at-a-time scalar walk.
 template <bool Small>
 void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uint8_t *bones, int mapCount,
-                         const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
+                         const uint32_t *driven, const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
     // The model bone of every animation bone, or XANIM_BONE_NONE where the
     // model lacks it or it is not to be written: the walks below then take
-    // one load and one test per bone.
+    // one load and one test per bone. Usually only a few of the model bones
+    // the animation drives are not to be written (bone 127 always), so the
+    // map is copied and those few are struck out sixteen entries at a time.
     uint8_t dest[256];
     {
-        uint32_t ignore[8];
-        memcpy(ignore, ignoreMask, DOBJ_PART_WORDS * 4);
-        for (int w = DOBJ_PART_WORDS; w < 8; ++w)
-            ignore[w] = ~0u;    // no model bone lies past the first 128
         const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
         for (int b = 0; b < 256; b += 16)
             _mm_storeu_si128((__m128i *)(dest + b), none);
-        for (int b = 0; b < mapCount; ++b)
+        memcpy(dest, bones, (size_t)mapCount);
+        unsigned struck[4];
+        int strikes = 0;
+        for (int w = 0; w < DOBJ_PART_WORDS && strikes <= 4; ++w)
         {
-            unsigned m = bones[b];
-            uint32_t ignored = (ignore[m >> 5] << (m & 31)) >> 31;
-            dest[b] = (uint8_t)(m | (0u - ignored));
+            for (uint32_t hit = driven[w] & ignoreMask[w]; hit && strikes <= 4; hit &= hit - 1)
+            {
+                if (strikes < 4)
+                    struck[strikes] = 32 * (unsigned)w + 31 - (unsigned)__builtin_ctz(hit);
+                ++strikes;
+            }
+        }
+        if (strikes <= 4)
+        {
+            for (int n = 0; n < strikes; ++n)
+            {
+                const __m128i m = _mm_set1_epi8((char)struck[n]);
+                for (int b = 0; b < mapCount; b += 16)
+                {
+                    __m128i v = _mm_loadu_si128((const __m128i *)(dest + b));
+                    _mm_storeu_si128((__m128i *)(dest + b), _mm_or_si128(v, _mm_cmpeq_epi8(v, m)));
+                }
+            }
+        }
+        else
+        {
+            uint32_t ignore[8];
+            memcpy(ignore, ignoreMask, DOBJ_PART_WORDS * 4);
+            for (int w = DOBJ_PART_WORDS; w < 8; ++w)
+                ignore[w] = ~0u;    // no model bone lies past the first 128
+            for (int b = 0; b < mapCount; ++b)
+            {
+                unsigned m = dest[b];
+                uint32_t ignored = (ignore[m >> 5] << (m & 31)) >> 31;
+                dest[b] = (uint8_t)(m | (0u - ignored));
+            }
         }
     }
     auto skip = [](unsigned m) { return m == XANIM_BONE_NONE; };
@@ -506,9 +544,9 @@ void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, flo
     at.guess = 0;
     const uint8_t *bones = map + XANIM_MAP_HEADER;
     if (XAnimHasSmallIndices(parts))
-        XAnim_SampleStreams<true>(parts, at, bones, map[16], buffer->ignore, weight, target);
+        XAnim_SampleStreams<true>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
     else
-        XAnim_SampleStreams<false>(parts, at, bones, map[16], buffer->ignore, weight, target);
+        XAnim_SampleStreams<false>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
 }
 
 bool XAnim_IsAdditive(const XAnimCalcContext &ctx, unsigned node)
