@@ -224,7 +224,8 @@ inline int XAnim_Guess(XAnimSampleTime &at, int count)
     if (count != at.guessCount)
     {
         int k = (int)(count * at.time);
-        at.guess = k >= count ? count - 1 : k < 0 ? 0 : k;
+        k = k >= count ? count - 1 : k;
+        at.guess = k < 0 ? 0 : k;
         at.guessCount = count;
     }
     return at.guess;
@@ -256,6 +257,14 @@ template <typename T> inline int XAnim_Interval(const T *index, int count, int g
     return j;
 }
 
+// The last key, as the interval before it with fraction 1 (a damaged track
+// of one key reads no key before its first).
+inline int XAnim_LastInterval(int k, float *phi)
+{
+    *phi = 1.0f;
+    return k > 0 ? k - 1 : 0;
+}
+
 // Cursors over the packed streams, each advancing in the fill order.
 struct XAnimStreams
 {
@@ -279,10 +288,7 @@ inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, floa
         const uint8_t *index = s.bytes;
         s.bytes += k + 1;
         if (at.atEnd)
-        {
-            *phi = 1.0f;
-            return k - 1;
-        }
+            return XAnim_LastInterval(k, phi);
         return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
     if (k < 64)
@@ -290,10 +296,7 @@ inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, floa
         const uint16_t *index = (const uint16_t *)s.shorts;
         s.shorts += k + 1;
         if (at.atEnd)
-        {
-            *phi = 1.0f;
-            return k - 1;
-        }
+            return XAnim_LastInterval(k, phi);
         return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
     const uint16_t *coarse = (const uint16_t *)s.shorts;
@@ -302,10 +305,7 @@ inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, floa
     const uint16_t *index = s.frameIndices;
     s.frameIndices += k + 1;
     if (at.atEnd)
-    {
-        *phi = 1.0f;
-        return k - 1;
-    }
+        return XAnim_LastInterval(k, phi);
     // The block of at most 256 intervals first, then the interval in it.
     int guess = XAnim_Guess(at, k);
     int blocks = coarseCount - 1;
