@@ -326,9 +326,10 @@ inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
 // One animation's contributions, walking its streams category by category.
 // Every sum is formed in the same order as a bone-at-a-time scalar walk.
 template <bool Small>
-void XAnim_SampleStreams(const XAnimParts *parts, XAnimSampleTime &at, const uint8_t *bones, int mapCount,
+void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, const uint8_t *bones, int mapCount,
                          const uint32_t *driven, const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
+    XAnimSampleTime at = start;     // a local the target's stores cannot alias
     // The model bone of every animation bone, or XANIM_BONE_NONE where the
     // model lacks it or it is not to be written: the walks below then take
     // one load and one test per bone. Usually only a few of the model bones
