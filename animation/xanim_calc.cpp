@@ -28,15 +28,23 @@ struct XAnimCalcContext
     XAnimCalcBuffer *buffer;
 };
 
-// Calls f(first, count) for every run of bones below numBones that the
-// ignore mask lets through, in ascending order: a word at a time, so that
-// runs of bones to be written cost no test each.
-template <typename F> inline void XAnim_ForBoneRuns(const uint32_t *ignore, int numBones, F f)
+// The runs of bones below numBones that the ignore mask lets through, in
+// ascending order, found a mask word at a time so that the bones of a run
+// cost no test each (a word holds at most 16 runs).
+struct XAnimBoneRuns
 {
-    for (int w = 0; w < DOBJ_PART_WORDS && 32 * w < numBones; ++w)
+    int count;
+    uint8_t first[16 * DOBJ_PART_WORDS];
+    uint8_t end[16 * DOBJ_PART_WORDS];
+};
+
+void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, XAnimBoneRuns *runs)
+{
+    runs->count = 0;
+    for (int w = 0; w < DOBJ_PART_WORDS && 32 * w < ctx.numBones; ++w)
     {
-        uint32_t open = ~ignore[w];
-        int count = numBones - 32 * w;
+        uint32_t open = ~ctx.buffer->ignore[w];
+        int count = ctx.numBones - 32 * w;
         if (count < 32)
             open &= ~(0xFFFFFFFFu >> count);
         while (open)
@@ -44,24 +52,20 @@ template <typename F> inline void XAnim_ForBoneRuns(const uint32_t *ignore, int 
             int from = __builtin_clz(open);
             uint32_t rest = ~open << from;
             int len = rest ? __builtin_clz(rest) : 32 - from;
-            f(32 * w + from, len);
+            runs->first[runs->count] = (uint8_t)(32 * w + from);
+            runs->end[runs->count] = (uint8_t)(32 * w + from + len);
+            ++runs->count;
             open = from + len < 32 ? open & (0xFFFFFFFFu >> (from + len)) : 0;
         }
     }
 }
 
-template <typename F> inline void XAnim_ForBones(const XAnimCalcContext &ctx, F f)
-{
-    XAnim_ForBoneRuns(ctx.buffer->ignore, ctx.numBones, [&](int first, int count) {
-        for (int b = first; b < first + count; ++b)
-            f(b);
-    });
-}
-
 void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    XAnim_ForBoneRuns(ctx.buffer->ignore, ctx.numBones,
-                      [&](int first, int count) { memset(&target[first], 0, sizeof(*target) * (size_t)count); });
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int r = 0; r < runs.count; ++r)
+        memset(&target[runs.first[r]], 0, sizeof(*target) * (size_t)(runs.end[r] - runs.first[r]));
 }
 
 // XAnim_RSqrt in line: the finishers call it for every bone.
@@ -82,79 +86,103 @@ inline float XAnim_LengthSq(const float *q)
 
 void XAnim_NormalizeByWeight(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    XAnim_ForBones(ctx, [&](int b) {
-        XAnimCalcBone &t = target[b];
-        if (t.weight == 0.0f)
-            return;
-        float inv = 1.0f / t.weight;
-        _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
-        _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
-    });
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
+    {
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+        {
+            XAnimCalcBone &t = target[b];
+            if (t.weight == 0.0f)
+                continue;
+            float inv = 1.0f / t.weight;
+            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
+            _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
+        }
+    }
 }
 
 void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBone *target)
 {
-    XAnim_ForBones(ctx, [&](int b) {
-        XAnimCalcBone &t = target[b];
-        float len2 = XAnim_LengthSq(t.q);
-        if (len2 != 0.0f)
-            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrtInline(len2))));
-        if (t.weight != 0.0f)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
+    {
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            float s = weight / t.weight;
-            for (int k = 0; k < 3; ++k)
-                t.t[k] *= s;
-            t.weight = weight;
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(t.q);
+            if (len2 != 0.0f)
+                _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrtInline(len2))));
+            if (t.weight != 0.0f)
+            {
+                float s = weight / t.weight;
+                for (int k = 0; k < 3; ++k)
+                    t.t[k] *= s;
+                t.weight = weight;
+            }
         }
-    });
+    }
 }
 
 void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                           XAnimCalcBone *target)
 {
-    XAnim_ForBones(ctx, [&](int b) {
-        const XAnimCalcBone &s = source[b];
-        XAnimCalcBone &t = target[b];
-        float len2 = XAnim_LengthSq(s.q);
-        if (len2 != 0.0f)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
+    {
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            __m128 scale = _mm_set1_ps(weight * XAnim_RSqrtInline(len2));
-            _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
+            const XAnimCalcBone &s = source[b];
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(s.q);
+            if (len2 != 0.0f)
+            {
+                __m128 scale = _mm_set1_ps(weight * XAnim_RSqrtInline(len2));
+                _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
+            }
+            if (s.weight != 0.0f)
+            {
+                float scale = weight / s.weight;
+                for (int k = 0; k < 3; ++k)
+                    t.t[k] += s.t[k] * scale;
+                t.weight += weight;
+            }
         }
-        if (s.weight != 0.0f)
-        {
-            float scale = weight / s.weight;
-            for (int k = 0; k < 3; ++k)
-                t.t[k] += s.t[k] * scale;
-            t.weight += weight;
-        }
-    });
+    }
 }
 
 void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                          XAnimCalcBone *target)
 {
-    XAnim_ForBones(ctx, [&](int b) {
-        const XAnimCalcBone &s = source[b];
-        XAnimCalcBone &t = target[b];
-        float len2 = XAnim_LengthSq(s.q);
-        if (len2 != 0.0f)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
+    {
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            float n = sqrtf(len2);
-            float sc = n * weight;
-            float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
-            float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
-            const float *a = t.q;
-            float out[4];
-            out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
-            out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
-            out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
-            out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
-            memcpy(t.q, out, sizeof(out));
+            const XAnimCalcBone &s = source[b];
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(s.q);
+            if (len2 != 0.0f)
+            {
+                float n = sqrtf(len2);
+                float sc = n * weight;
+                float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
+                float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
+                const float *a = t.q;
+                float out[4];
+                out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
+                out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
+                out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
+                out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
+                memcpy(t.q, out, sizeof(out));
+            }
+            for (int k = 0; k < 3; ++k)
+                t.t[k] += s.t[k] * weight;
         }
-        for (int k = 0; k < 3; ++k)
-            t.t[k] += s.t[k] * weight;
-    });
+    }
 }
 
 // The key interval holding frame f among count + 1 ascending indices: the k
@@ -169,7 +197,7 @@ template <typename T> __attribute__((noinline)) int XAnim_FindInterval(const T *
         k = count - 1;
     if (k < 0)
         k = 0;
-    int lo, hi;    // index[lo] <= f (or lo = 0), index[hi] > f (or hi = count)
+    int lo, hi;   // index[lo] <= f (or lo = 0), index[hi] > f (or hi = count)
     if ((int)index[k] <= f)
     {
         if (k + 1 >= count || (int)index[k + 1] > f)
@@ -242,8 +270,8 @@ template <typename T> inline int XAnim_Locate(const T *index, int count, int gue
 
 // With the frame strictly inside the guessed interval the fraction is
 // already within 0..1 and needs no clamp.
-template <typename T> inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at,
-                                                float *phi)
+template <typename T>
+inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at, float *phi)
 {
     int from = index[guess], to = index[guess + 1];
     if (from <= at.frame && at.frame < to)
@@ -280,8 +308,7 @@ struct XAnimStreams
 // animations; else u16 in shortStream below 64 intervals, or frameIndices
 // behind a coarse table of every 256th index) and finds the key interval j
 // and fraction phi at the time.
-template <bool Small>
-inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
+template <bool Small> inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
 {
     if (Small)
     {
@@ -329,12 +356,12 @@ template <bool Small>
 void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, const uint8_t *bones, int mapCount,
                          const uint32_t *driven, const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
-    XAnimSampleTime at = start;     // a local the target's stores cannot alias
+    XAnimSampleTime at = start;   // a local the target's stores cannot alias
     // The model bone of every animation bone, or XANIM_BONE_NONE where the
     // model lacks it or it is not to be written: the walks below then take
     // one load and one test per bone. Usually only a few of the model bones
-    // the animation drives are not to be written (bone 127 always), so the
-    // map is copied and those few are struck out sixteen entries at a time.
+    // the animation drives are not to be written, so the map is copied and
+    // those few are struck out sixteen entries at a time.
     uint8_t dest[256];
     {
         const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
@@ -369,7 +396,7 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
             uint32_t ignore[8];
             memcpy(ignore, ignoreMask, DOBJ_PART_WORDS * 4);
             for (int w = DOBJ_PART_WORDS; w < 8; ++w)
-                ignore[w] = ~0u;    // no model bone lies past the first 128
+                ignore[w] = ~0u;   // no model bone lies past the first 128
             for (int b = 0; b < mapCount; ++b)
             {
                 unsigned m = dest[b];
@@ -379,7 +406,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         }
     }
     auto skip = [](unsigned m) { return m == XANIM_BONE_NONE; };
-    auto bone = [&](unsigned i) -> unsigned { return dest[i]; };
+    // Rotation categories counting more than 255 bones in all are damaged.
+    auto bone = [&](unsigned i) -> unsigned { return dest[i & 255]; };
     int counts[XANIM_CATEGORY_COUNT];
     for (int c = 0; c < XANIM_CATEGORY_COUNT; ++c)
         counts[c] = parts->categoryCounts[c];
@@ -426,8 +454,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
             continue;
         __m128 w0 = _mm_set1_ps((1.0f - phi) * scale), w1 = _mm_set1_ps(phi * scale);
         __m128i two = _mm_loadu_si128((const __m128i *)(trackKeys + 4 * j));
-        __m128 r = _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)),
-                              _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
+        __m128 r =
+            _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)), _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
         float *q = target[m].q;
         _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
     }
@@ -458,29 +486,33 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
     const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
     const __m128 lastWeight = _mm_setr_ps(0, 0, 0, weight);
     const __m128 weights = _mm_set1_ps(weight);
-    auto addTranslation = [&](XAnimCalcBone &t, __m128 v) {
+    auto addTranslation = [&](XAnimCalcBone &t, __m128 v)
+    {
         v = _mm_or_ps(_mm_and_ps(_mm_mul_ps(v, weights), xyz), lastWeight);
         _mm_storeu_ps(t.t, _mm_add_ps(_mm_loadu_ps(t.t), v));
     };
     // Keys of three components: the first key and the next, as floats.
-    auto smallKeys = [](const uint8_t *k0, __m128 *first, __m128 *next) {
+    auto smallKeys = [](const uint8_t *k0, __m128 *first, __m128 *next)
+    {
         uint32_t a, b;
         memcpy(&a, k0, 4);
         memcpy(&b, k0 + 2, 4);
         const __m128i zero = _mm_setzero_si128();
-        __m128i two = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)(b >> 8))),
-                                        zero);
+        __m128i two =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)(b >> 8))), zero);
         *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(two, zero));
         *next = _mm_cvtepi32_ps(_mm_unpackhi_epi16(two, zero));
     };
-    auto wideKeys = [](const uint16_t *k0, __m128 *first, __m128 *next) {
+    auto wideKeys = [](const uint16_t *k0, __m128 *first, __m128 *next)
+    {
         const __m128i zero = _mm_setzero_si128();
         __m128i a = _mm_loadl_epi64((const __m128i *)k0);
         __m128i b = _mm_srli_epi64(_mm_loadl_epi64((const __m128i *)(k0 + 2)), 16);
         *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
-    auto translation = [&](auto *keys, auto load) {
+    auto translation = [&](auto *keys, auto load)
+    {
         unsigned m = bone(*s.bytes++);
         int k = *s.shorts++;
         const float *minSize = s.floats;
