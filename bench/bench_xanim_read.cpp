@@ -6,7 +6,9 @@
 // close sampling comes to touching the data at memory speed.
 //   BM_Calc/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
 //   over 31 frames (u8 indices); kind 1: 128 bones over 400 frames with long
-//   tracks (u16 indices, coarse tables).
+//   tracks (u16 indices, coarse tables). Sampling is credited with every
+//   stream byte, though of a long track it reads only the coarse table and
+//   the few indices and keys around the time: kind 1 can pass the plain read.
 #include <benchmark/benchmark.h>
 
 #include <emmintrin.h>
