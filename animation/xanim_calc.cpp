@@ -5,6 +5,7 @@
 // take the model's base local rotation.
 #include "animation/xanim_local.h"
 
+#include <emmintrin.h>
 #include <math.h>
 #include <string.h>
 
@@ -27,55 +28,99 @@ struct XAnimCalcContext
     XAnimCalcBuffer *buffer;
 };
 
-inline bool XAnim_Skip(const XAnimCalcBuffer *buffer, unsigned bone)
+// The runs of bones below numBones that the ignore mask lets through, in
+// ascending order, found a mask word at a time so that the bones of a run
+// cost no test each (a word holds at most 16 runs).
+struct XAnimBoneRuns
 {
-    return bone >= DOBJ_MAX_PARTS || XAnim_MaskBit(buffer->ignore, bone);
+    int count;
+    uint8_t first[16 * DOBJ_PART_WORDS];
+    uint8_t end[16 * DOBJ_PART_WORDS];
+};
+
+void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, XAnimBoneRuns *runs)
+{
+    runs->count = 0;
+    for (int w = 0; w < DOBJ_PART_WORDS && 32 * w < ctx.numBones; ++w)
+    {
+        uint32_t open = ~ctx.buffer->ignore[w];
+        int count = ctx.numBones - 32 * w;
+        if (count < 32)
+            open &= ~(0xFFFFFFFFu >> count);
+        while (open)
+        {
+            int from = __builtin_clz(open);
+            uint32_t rest = ~open << from;
+            int len = rest ? __builtin_clz(rest) : 32 - from;
+            runs->first[runs->count] = (uint8_t)(32 * w + from);
+            runs->end[runs->count] = (uint8_t)(32 * w + from + len);
+            ++runs->count;
+            open = from + len < 32 ? open & (0xFFFFFFFFu >> (from + len)) : 0;
+        }
+    }
 }
 
 void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
-    {
-        if (!XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            memset(&target[b], 0, sizeof(target[b]));
-    }
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int r = 0; r < runs.count; ++r)
+        memset(&target[runs.first[r]], 0, sizeof(*target) * (size_t)(runs.end[r] - runs.first[r]));
+}
+
+// XAnim_RSqrt in line: the finishers call it for every bone.
+inline float XAnim_RSqrtInline(float x)
+{
+    uint32_t bits;
+    memcpy(&bits, &x, 4);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float y;
+    memcpy(&y, &bits, 4);
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
+inline float XAnim_LengthSq(const float *q)
+{
+    return q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
 }
 
 void XAnim_NormalizeByWeight(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
     {
-        XAnimCalcBone &t = target[b];
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b) || t.weight == 0.0f)
-            continue;
-        float inv = 1.0f / t.weight;
-        for (int k = 0; k < 4; ++k)
-            t.q[k] *= inv;
-        for (int k = 0; k < 3; ++k)
-            t.t[k] *= inv;
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+        {
+            XAnimCalcBone &t = target[b];
+            if (t.weight == 0.0f)
+                continue;
+            float inv = 1.0f / t.weight;
+            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
+            _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
+        }
     }
 }
 
 void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
     {
-        XAnimCalcBone &t = target[b];
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
-        float len2 = t.q[0] * t.q[0] + t.q[1] * t.q[1] + t.q[2] * t.q[2] + t.q[3] * t.q[3];
-        if (len2 != 0.0f)
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            float s = weight * XAnim_RSqrt(len2);
-            for (int k = 0; k < 4; ++k)
-                t.q[k] *= s;
-        }
-        if (t.weight != 0.0f)
-        {
-            float s = weight / t.weight;
-            for (int k = 0; k < 3; ++k)
-                t.t[k] *= s;
-            t.weight = weight;
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(t.q);
+            if (len2 != 0.0f)
+                _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrtInline(len2))));
+            if (t.weight != 0.0f)
+            {
+                float s = weight / t.weight;
+                for (int k = 0; k < 3; ++k)
+                    t.t[k] *= s;
+                t.weight = weight;
+            }
         }
     }
 }
@@ -83,25 +128,27 @@ void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBon
 void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                           XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
     {
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
-        const XAnimCalcBone &s = source[b];
-        XAnimCalcBone &t = target[b];
-        float len2 = s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3];
-        if (len2 != 0.0f)
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            float scale = weight * XAnim_RSqrt(len2);
-            for (int k = 0; k < 4; ++k)
-                t.q[k] += s.q[k] * scale;
-        }
-        if (s.weight != 0.0f)
-        {
-            float scale = weight / s.weight;
-            for (int k = 0; k < 3; ++k)
-                t.t[k] += s.t[k] * scale;
-            t.weight += weight;
+            const XAnimCalcBone &s = source[b];
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(s.q);
+            if (len2 != 0.0f)
+            {
+                __m128 scale = _mm_set1_ps(weight * XAnim_RSqrtInline(len2));
+                _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
+            }
+            if (s.weight != 0.0f)
+            {
+                float scale = weight / s.weight;
+                for (int k = 0; k < 3; ++k)
+                    t.t[k] += s.t[k] * scale;
+                t.weight += weight;
+            }
         }
     }
 }
@@ -109,58 +156,65 @@ void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnim
 void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                          XAnimCalcBone *target)
 {
-    for (int b = 0; b < ctx.numBones; ++b)
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
     {
-        if (XAnim_MaskBit(ctx.buffer->ignore, (unsigned)b))
-            continue;
-        const XAnimCalcBone &s = source[b];
-        XAnimCalcBone &t = target[b];
-        float len2 = s.q[0] * s.q[0] + s.q[1] * s.q[1] + s.q[2] * s.q[2] + s.q[3] * s.q[3];
-        if (len2 != 0.0f)
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
         {
-            float n = sqrtf(len2);
-            float sc = n * weight;
-            float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
-            float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
-            const float *a = t.q;
-            float out[4];
-            out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
-            out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
-            out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
-            out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
-            memcpy(t.q, out, sizeof(out));
+            const XAnimCalcBone &s = source[b];
+            XAnimCalcBone &t = target[b];
+            float len2 = XAnim_LengthSq(s.q);
+            if (len2 != 0.0f)
+            {
+                float n = sqrtf(len2);
+                float sc = n * weight;
+                float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
+                float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
+                const float *a = t.q;
+                float out[4];
+                out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
+                out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
+                out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
+                out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
+                memcpy(t.q, out, sizeof(out));
+            }
+            for (int k = 0; k < 3; ++k)
+                t.t[k] += s.t[k] * weight;
         }
-        for (int k = 0; k < 3; ++k)
-            t.t[k] += s.t[k] * weight;
     }
 }
 
-// The key interval holding frame f among count + 1 sorted indices: k with
-// index[k] <= f < index[k + 1], searched from the proportional guess.
-template <typename T> int XAnim_FindInterval(const T *index, int count, int f, float time)
+// The key interval holding frame f among count + 1 ascending indices: the k
+// with index[k] <= f < index[k + 1], 0 before the first key and count - 1 at
+// or past the last. The guess (where the frame lies proportionally) is right
+// or one off for evenly spread keys, so it is tried with its neighbours
+// before a binary search settles the rest.
+template <typename T> __attribute__((noinline)) int XAnim_FindInterval(const T *index, int count, int f, int guess)
 {
-    int k = (int)(count * time);
+    int k = guess;
     if (k >= count)
         k = count - 1;
     if (k < 0)
         k = 0;
-    if ((int)index[k] > f)
+    int lo, hi;   // index[lo] <= f (or lo = 0), index[hi] > f (or hi = count)
+    if ((int)index[k] <= f)
     {
-        int lo = 0, hi = k;    // answer in [lo, hi)
-        while (hi - lo > 1)
-        {
-            int mid = (lo + hi) / 2;
-            if ((int)index[mid] > f)
-                hi = mid;
-            else
-                lo = mid;
-        }
-        return lo;
+        if (k + 1 >= count || (int)index[k + 1] > f)
+            return k;
+        lo = k + 1;
+        hi = count;
     }
-    int lo = k, hi = count;     // index[lo] <= f; answer in [lo, hi)
+    else
+    {
+        if (k == 0 || (int)index[k - 1] <= f)
+            return k ? k - 1 : 0;
+        lo = 0;
+        hi = k - 1;
+    }
     while (hi - lo > 1)
     {
-        int mid = (lo + hi) / 2;
+        int mid = (lo + hi) >> 1;
         if ((int)index[mid] > f)
             hi = mid;
         else
@@ -169,77 +223,338 @@ template <typename T> int XAnim_FindInterval(const T *index, int count, int f, f
     return lo;
 }
 
-template <typename T> float XAnim_Fraction(const T *index, int k, float frameTime)
+// Where the frame time lies between the frames of two keys, clamped to 0..1.
+// Keys on consecutive frames need no division.
+inline float XAnim_Fraction(int from, int to, float frameTime)
 {
-    float span = (float)((int)index[k + 1] - (int)index[k]);
-    float phi = span > 0 ? (frameTime - (float)index[k]) / span : 0.0f;
-    if (phi < 0)
-        phi = 0;
-    if (phi > 1)
-        phi = 1;
-    return phi;
+    int span = to - from;
+    float d = frameTime - (float)from;
+    float phi = span == 1 ? d : span > 0 ? d / (float)span : 0.0f;
+    return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(phi), _mm_setzero_ps()), _mm_set_ss(1.0f)));
 }
 
-// Reads one track's frame indices from the streams and finds the key
-// interval (j, phi) at the frame time; j = -1 takes the last key.
-struct XAnimSampler
+// The time one animation is sampled at; at the end (or for a single frame)
+// every track takes its last key, as the interval before it with fraction 1.
+struct XAnimSampleTime
 {
-    const XAnimParts *parts;
-    bool small;
     bool atEnd;
     float time;
     float frameTime;
     int frame;
+    // The proportional guess of the last track length asked for: most
+    // tracks of an animation have the same number of keys.
+    int guessCount;
+    int guess;
+};
+
+inline int XAnim_Guess(XAnimSampleTime &at, int count)
+{
+    if (count != at.guessCount)
+    {
+        int k = (int)(count * at.time);
+        k = k >= count ? count - 1 : k;
+        at.guess = k < 0 ? 0 : k;
+        at.guessCount = count;
+    }
+    return at.guess;
+}
+
+// The interval over count + 1 indices: the guessed one when it holds the
+// frame, else the search.
+template <typename T> inline int XAnim_Locate(const T *index, int count, int guess, int f)
+{
+    if ((int)index[guess] > f || ((int)index[guess + 1] <= f && guess + 1 < count))
+        return XAnim_FindInterval(index, count, f, guess);
+    return guess;
+}
+
+// With the frame strictly inside the guessed interval the fraction is
+// already within 0..1 and needs no clamp.
+template <typename T>
+inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at, float *phi)
+{
+    int from = index[guess], to = index[guess + 1];
+    if (from <= at.frame && at.frame < to)
+    {
+        float d = at.frameTime - (float)from;
+        *phi = to - from == 1 ? d : d / (float)(to - from);
+        return guess;
+    }
+    int j = XAnim_FindInterval(index, count, at.frame, guess);
+    *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
+    return j;
+}
+
+// The last key, as the interval before it with fraction 1 (a damaged track
+// of one key reads no key before its first).
+inline int XAnim_LastInterval(int k, float *phi)
+{
+    *phi = 1.0f;
+    return k > 0 ? k - 1 : 0;
+}
+
+// Cursors over the packed streams, each advancing in the fill order.
+struct XAnimStreams
+{
     const uint8_t *bytes;
     const int16_t *shorts;
     const uint16_t *frameIndices;
-
-    void Interval(int k, int *j, float *phi)
-    {
-        if (small)
-        {
-            const uint8_t *index = bytes;
-            bytes += k + 1;
-            if (atEnd)
-            {
-                *j = -1;
-                return;
-            }
-            *j = XAnim_FindInterval(index, k, frame, time);
-            *phi = XAnim_Fraction(index, *j, frameTime);
-            return;
-        }
-        if (k < 64)
-        {
-            const uint16_t *index = (const uint16_t *)shorts;
-            shorts += k + 1;
-            if (atEnd)
-            {
-                *j = -1;
-                return;
-            }
-            *j = XAnim_FindInterval(index, k, frame, time);
-            *phi = XAnim_Fraction(index, *j, frameTime);
-            return;
-        }
-        const uint16_t *coarse = (const uint16_t *)shorts;
-        int coarseCount = ((k - 1) >> 8) + 2;
-        shorts += coarseCount;
-        const uint16_t *index = frameIndices;
-        frameIndices += k + 1;
-        if (atEnd)
-        {
-            *j = -1;
-            return;
-        }
-        // The block of at most 256 intervals first, then the interval in it.
-        int block = XAnim_FindInterval(coarse, coarseCount - 1, frame, time);
-        int first = block * XANIM_COARSE_STEP;
-        int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
-        *j = first + XAnim_FindInterval(index + first, intervals, frame, 0.0f);
-        *phi = XAnim_Fraction(index, *j, frameTime);
-    }
+    const int16_t *keys;
+    const uint8_t *byteKeys;
+    const float *floats;
 };
+
+// Reads one track's k + 1 frame indices (u8 in byteStream for small
+// animations; else u16 in shortStream below 64 intervals, or frameIndices
+// behind a coarse table of every 256th index) and finds the key interval j
+// and fraction phi at the time.
+template <bool Small> inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
+{
+    if (Small)
+    {
+        const uint8_t *index = s.bytes;
+        s.bytes += k + 1;
+        if (at.atEnd)
+            return XAnim_LastInterval(k, phi);
+        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
+    }
+    if (k < 64)
+    {
+        const uint16_t *index = (const uint16_t *)s.shorts;
+        s.shorts += k + 1;
+        if (at.atEnd)
+            return XAnim_LastInterval(k, phi);
+        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
+    }
+    const uint16_t *coarse = (const uint16_t *)s.shorts;
+    int coarseCount = ((k - 1) >> 8) + 2;
+    s.shorts += coarseCount;
+    const uint16_t *index = s.frameIndices;
+    s.frameIndices += k + 1;
+    if (at.atEnd)
+        return XAnim_LastInterval(k, phi);
+    // The block of at most 256 intervals first, then the interval in it.
+    int guess = XAnim_Guess(at, k);
+    int blocks = coarseCount - 1;
+    int block = XAnim_Locate(coarse, blocks, (guess >> 8) < blocks ? guess >> 8 : blocks - 1, at.frame);
+    int first = block * XANIM_COARSE_STEP;
+    int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
+    int inner = guess - first;
+    inner = inner < 0 ? 0 : inner >= intervals ? intervals - 1 : inner;
+    return first + XAnim_Interval(index + first, intervals, inner, at, phi);
+}
+
+inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
+{
+    __m128i wide = high ? _mm_unpackhi_epi16(words, words) : _mm_unpacklo_epi16(words, words);
+    return _mm_cvtepi32_ps(_mm_srai_epi32(wide, 16));
+}
+
+// One animation's contributions, walking its streams category by category.
+// Every sum is formed in the same order as a bone-at-a-time scalar walk.
+template <bool Small>
+void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, const uint8_t *bones, int mapCount,
+                         const uint32_t *driven, const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
+{
+    XAnimSampleTime at = start;   // a local the target's stores cannot alias
+    // The model bone of every animation bone, or XANIM_BONE_NONE where the
+    // model lacks it or it is not to be written: the walks below then take
+    // one load and one test per bone. Usually only a few of the model bones
+    // the animation drives are not to be written, so the map is copied and
+    // those few are struck out sixteen entries at a time.
+    uint8_t dest[256];
+    {
+        const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
+        for (int b = 0; b < 256; b += 16)
+            _mm_storeu_si128((__m128i *)(dest + b), none);
+        memcpy(dest, bones, (size_t)mapCount);
+        unsigned struck[4];
+        int strikes = 0;
+        for (int w = 0; w < DOBJ_PART_WORDS && strikes <= 4; ++w)
+        {
+            for (uint32_t hit = driven[w] & ignoreMask[w]; hit && strikes <= 4; hit &= hit - 1)
+            {
+                if (strikes < 4)
+                    struck[strikes] = 32 * (unsigned)w + 31 - (unsigned)__builtin_ctz(hit);
+                ++strikes;
+            }
+        }
+        if (strikes <= 4)
+        {
+            for (int n = 0; n < strikes; ++n)
+            {
+                const __m128i m = _mm_set1_epi8((char)struck[n]);
+                for (int b = 0; b < mapCount; b += 16)
+                {
+                    __m128i v = _mm_loadu_si128((const __m128i *)(dest + b));
+                    _mm_storeu_si128((__m128i *)(dest + b), _mm_or_si128(v, _mm_cmpeq_epi8(v, m)));
+                }
+            }
+        }
+        else
+        {
+            uint32_t ignore[8];
+            memcpy(ignore, ignoreMask, DOBJ_PART_WORDS * 4);
+            for (int w = DOBJ_PART_WORDS; w < 8; ++w)
+                ignore[w] = ~0u;   // no model bone lies past the first 128
+            for (int b = 0; b < mapCount; ++b)
+            {
+                unsigned m = dest[b];
+                uint32_t ignored = (ignore[m >> 5] << (m & 31)) >> 31;
+                dest[b] = (uint8_t)(m | (0u - ignored));
+            }
+        }
+    }
+    auto skip = [](unsigned m) { return m == XANIM_BONE_NONE; };
+    // Rotation categories counting more than 255 bones in all are damaged.
+    auto bone = [&](unsigned i) -> unsigned { return dest[i & 255]; };
+    int counts[XANIM_CATEGORY_COUNT];
+    for (int c = 0; c < XANIM_CATEGORY_COUNT; ++c)
+        counts[c] = parts->categoryCounts[c];
+    XAnimStreams s = {parts->byteStream, parts->shortStream, parts->frameIndices,
+                      parts->shortKeys,  parts->byteKeys,    parts->floatStream};
+    const float scale = weight * (1.0f / 32767.0f);
+
+    int i = 0;
+    for (int n = 0; n < counts[XANIM_ROT_NONE]; ++n, ++i)
+    {
+        unsigned m = bone(i);
+        if (!skip(m))
+            target[m].q[3] += weight;
+    }
+    // Simple rotations: (z0, w0, z1, w1) of the two keys, weighted and paired.
+    for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
+    {
+        int k = *s.shorts++;
+        const int16_t *trackKeys = s.keys;
+        s.keys += 2 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        float w0 = (1.0f - phi) * scale, w1 = phi * scale;
+        __m128 keys = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)(trackKeys + 2 * j)), false);
+        __m128 p = _mm_mul_ps(keys, _mm_setr_ps(w0, w0, w1, w1));
+        __m128 sum = _mm_add_ps(p, _mm_movehl_ps(p, p));
+        float *q = target[m].q + 2;
+        __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
+        _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
+    }
+    // Full rotations: both keys in one load.
+    for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
+    {
+        int k = *s.shorts++;
+        const int16_t *trackKeys = s.keys;
+        s.keys += 4 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        __m128 w0 = _mm_set1_ps((1.0f - phi) * scale), w1 = _mm_set1_ps(phi * scale);
+        __m128i two = _mm_loadu_si128((const __m128i *)(trackKeys + 4 * j));
+        __m128 r =
+            _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)), _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
+        float *q = target[m].q;
+        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
+    }
+    for (int n = 0; n < counts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
+    {
+        const int16_t *key = s.shorts;
+        s.shorts += 2;
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        target[m].q[2] += key[0] * scale;
+        target[m].q[3] += key[1] * scale;
+    }
+    const __m128 scales = _mm_set1_ps(scale);
+    for (int n = 0; n < counts[XANIM_ROT_FULL_ONE]; ++n, ++i)
+    {
+        const int16_t *key = s.shorts;
+        s.shorts += 4;
+        unsigned m = bone(i);
+        if (skip(m))
+            continue;
+        __m128 v = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)key), false);
+        float *q = target[m].q;
+        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(v, scales)));
+    }
+    // Translations go in three lanes with the weight in the fourth, so that
+    // one add updates t and W of the record.
+    const __m128 xyz = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    const __m128 lastWeight = _mm_setr_ps(0, 0, 0, weight);
+    const __m128 weights = _mm_set1_ps(weight);
+    auto addTranslation = [&](XAnimCalcBone &t, __m128 v)
+    {
+        v = _mm_or_ps(_mm_and_ps(_mm_mul_ps(v, weights), xyz), lastWeight);
+        _mm_storeu_ps(t.t, _mm_add_ps(_mm_loadu_ps(t.t), v));
+    };
+    // Keys of three components: the first key and the next, as floats.
+    auto smallKeys = [](const uint8_t *k0, __m128 *first, __m128 *next)
+    {
+        uint32_t a, b;
+        memcpy(&a, k0, 4);
+        memcpy(&b, k0 + 2, 4);
+        const __m128i zero = _mm_setzero_si128();
+        __m128i two =
+            _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)(b >> 8))), zero);
+        *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(two, zero));
+        *next = _mm_cvtepi32_ps(_mm_unpackhi_epi16(two, zero));
+    };
+    auto wideKeys = [](const uint16_t *k0, __m128 *first, __m128 *next)
+    {
+        const __m128i zero = _mm_setzero_si128();
+        __m128i a = _mm_loadl_epi64((const __m128i *)k0);
+        __m128i b = _mm_srli_epi64(_mm_loadl_epi64((const __m128i *)(k0 + 2)), 16);
+        *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
+        *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
+    };
+    auto translation = [&](auto *keys, auto load)
+    {
+        unsigned m = bone(*s.bytes++);
+        int k = *s.shorts++;
+        const float *minSize = s.floats;
+        s.floats += 6;
+        const auto *trackKeys = keys;
+        keys += 3 * (k + 1);
+        float phi;
+        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+        if (!skip(m))
+        {
+            __m128 first, next;
+            load(trackKeys + 3 * j, &first, &next);
+            __m128 q = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(1.0f - phi), first), _mm_mul_ps(_mm_set1_ps(phi), next));
+            __m128 mins = _mm_loadu_ps(minSize);
+            __m128 sizes = _mm_loadu_ps(minSize + 2);
+            sizes = _mm_shuffle_ps(sizes, sizes, _MM_SHUFFLE(3, 3, 2, 1));
+            addTranslation(target[m], _mm_add_ps(mins, _mm_mul_ps(sizes, q)));
+        }
+        return keys;
+    };
+    for (int n = 0; n < counts[XANIM_TRANS_SMALL]; ++n)
+        s.byteKeys = translation(s.byteKeys, smallKeys);
+    const uint16_t *wide = (const uint16_t *)s.keys;
+    for (int n = 0; n < counts[XANIM_TRANS_WIDE]; ++n)
+        wide = translation(wide, wideKeys);
+    for (int n = 0; n < counts[XANIM_TRANS_ONE]; ++n)
+    {
+        unsigned m = bone(*s.bytes++);
+        const float *v = s.floats;
+        s.floats += 3;
+        if (skip(m))
+            continue;
+        __m128 xy = _mm_castpd_ps(_mm_load_sd((const double *)v));
+        addTranslation(target[m], _mm_movelh_ps(xy, _mm_load_ss(v + 2)));
+    }
+    for (int n = 0; n < counts[XANIM_TRANS_NONE]; ++n)
+    {
+        unsigned m = bone(*s.bytes++);
+        if (!skip(m))
+            target[m].weight += weight;
+    }
+}
 
 void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, float weight, XAnimCalcBone *target)
 {
@@ -252,132 +567,19 @@ void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, flo
     memcpy(mask, map, sizeof(mask));
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
         buffer->touched[k] |= mask[k] & ~buffer->ignore[k];
+
+    XAnimSampleTime at;
+    at.atEnd = !(info->time != 1.0f && parts->numframes != 0);
+    at.time = info->time;
+    at.frameTime = parts->numframes * info->time;
+    at.frame = (int)at.frameTime;
+    at.guessCount = -1;
+    at.guess = 0;
     const uint8_t *bones = map + XANIM_MAP_HEADER;
-    int mapCount = map[16];
-
-    XAnimSampler s;
-    s.parts = parts;
-    s.small = XAnimHasSmallIndices(parts);
-    s.atEnd = !(info->time != 1.0f && parts->numframes != 0);
-    s.time = info->time;
-    s.frameTime = parts->numframes * info->time;
-    s.frame = (int)s.frameTime;
-    s.bytes = parts->byteStream;
-    s.shorts = parts->shortStream;
-    s.frameIndices = parts->frameIndices;
-    const int16_t *keys = parts->shortKeys;
-    const uint8_t *byteKeys = parts->byteKeys;
-    const float *floats = parts->floatStream;
-    const float scale = weight * (1.0f / 32767.0f);
-    auto bone = [&](int i) -> unsigned { return i < mapCount ? bones[i] : (unsigned)XANIM_BONE_NONE; };
-
-    int i = 0;
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_NONE]; ++n, ++i)
-    {
-        unsigned m = bone(i);
-        if (!XAnim_Skip(buffer, m))
-            target[m].q[3] += weight;
-    }
-    for (int c = XANIM_ROT_SIMPLE; c <= XANIM_ROT_FULL; ++c)
-    {
-        const int width = c == XANIM_ROT_SIMPLE ? 2 : 4;
-        for (int n = 0; n < parts->categoryCounts[c]; ++n, ++i)
-        {
-            int k = *s.shorts++;
-            const int16_t *trackKeys = keys;
-            keys += (k + 1) * width;
-            int j;
-            float phi = 0;
-            s.Interval(k, &j, &phi);
-            unsigned m = bone(i);
-            if (XAnim_Skip(buffer, m))
-                continue;
-            float *q = target[m].q + (4 - width);
-            if (j < 0)
-            {
-                const int16_t *last = trackKeys + k * width;
-                for (int e = 0; e < width; ++e)
-                    q[e] += last[e] * scale;
-                continue;
-            }
-            const int16_t *k0 = trackKeys + j * width;
-            const int16_t *k1 = k0 + width;
-            float w0 = (1.0f - phi) * scale, w1 = phi * scale;
-            for (int e = 0; e < width; ++e)
-                q[e] += w0 * k0[e] + w1 * k1[e];
-        }
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
-    {
-        const int16_t *key = s.shorts;
-        s.shorts += 2;
-        unsigned m = bone(i);
-        if (XAnim_Skip(buffer, m))
-            continue;
-        target[m].q[2] += key[0] * scale;
-        target[m].q[3] += key[1] * scale;
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_ROT_FULL_ONE]; ++n, ++i)
-    {
-        const int16_t *key = s.shorts;
-        s.shorts += 4;
-        unsigned m = bone(i);
-        if (XAnim_Skip(buffer, m))
-            continue;
-        for (int e = 0; e < 4; ++e)
-            target[m].q[e] += key[e] * scale;
-    }
-    for (int c = XANIM_TRANS_SMALL; c <= XANIM_TRANS_WIDE; ++c)
-    {
-        for (int n = 0; n < parts->categoryCounts[c]; ++n)
-        {
-            unsigned m = bone(*s.bytes++);
-            int k = *s.shorts++;
-            const float *minSize = floats;
-            floats += 6;
-            const uint8_t *small = byteKeys;
-            const uint16_t *wide = (const uint16_t *)keys;
-            if (c == XANIM_TRANS_SMALL)
-                byteKeys += 3 * (k + 1);
-            else
-                keys += 3 * (k + 1);
-            int j;
-            float phi = 0;
-            s.Interval(k, &j, &phi);
-            if (XAnim_Skip(buffer, m))
-                continue;
-            XAnimCalcBone &t = target[m];
-            for (int e = 0; e < 3; ++e)
-            {
-                float q;
-                if (j < 0)
-                    q = c == XANIM_TRANS_SMALL ? (float)small[3 * k + e] : (float)wide[3 * k + e];
-                else if (c == XANIM_TRANS_SMALL)
-                    q = (1.0f - phi) * small[3 * j + e] + phi * small[3 * (j + 1) + e];
-                else
-                    q = (1.0f - phi) * wide[3 * j + e] + phi * wide[3 * (j + 1) + e];
-                t.t[e] += (minSize[e] + minSize[3 + e] * q) * weight;
-            }
-            t.weight += weight;
-        }
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_TRANS_ONE]; ++n)
-    {
-        unsigned m = bone(*s.bytes++);
-        const float *v = floats;
-        floats += 3;
-        if (XAnim_Skip(buffer, m))
-            continue;
-        for (int e = 0; e < 3; ++e)
-            target[m].t[e] += v[e] * weight;
-        target[m].weight += weight;
-    }
-    for (int n = 0; n < parts->categoryCounts[XANIM_TRANS_NONE]; ++n)
-    {
-        unsigned m = bone(*s.bytes++);
-        if (!XAnim_Skip(buffer, m))
-            target[m].weight += weight;
-    }
+    if (XAnimHasSmallIndices(parts))
+        XAnim_SampleStreams<true>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
+    else
+        XAnim_SampleStreams<false>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
 }
 
 bool XAnim_IsAdditive(const XAnimCalcContext &ctx, unsigned node)

@@ -1,13 +1,17 @@
 // Sampling animation data: the blend calculation of a 128-bone object
 // playing one loaded animation (every bone's rotation and translation at one
 // time: key search, the two keys around it, interpolation, blending),
-// against a plain read of the same stream bytes. Both report the
-// animation's stream bytes per second, so the ratio says how close sampling
-// comes to touching the data at memory speed.
+// against a plain read of the same stream bytes (ReadStream below says how).
+// Both report the animation's stream bytes per second, so the ratio says how
+// close sampling comes to touching the data at memory speed.
 //   BM_Calc/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
 //   over 31 frames (u8 indices); kind 1: 128 bones over 400 frames with long
-//   tracks (u16 indices, coarse tables).
+//   tracks (u16 indices, coarse tables). Sampling is credited with every
+//   stream byte, though of a long track it reads only the coarse table and
+//   the few indices and keys around the time: kind 1 can pass the plain read.
 #include <benchmark/benchmark.h>
+
+#include <emmintrin.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -195,13 +199,35 @@ void BM_Calc(benchmark::State &state)
 }
 BENCHMARK(BM_Calc)->Arg(0)->Arg(1);
 
-// Copies a stream out: a plain read (and write) of its bytes.
-uint8_t g_copy[1 << 18];
-size_t Copy(size_t at, const void *data, int size)
+// The reference: every byte of the six streams read once, in place, with
+// aligned 16-byte loads summed into four vector registers (a stream's
+// unaligned first and last bytes one at a time), nothing written back. The
+// loads are spelt out, so every build and every run times the same
+// instructions whatever the streams' addresses, at the widest plain read a
+// 32-bit program with SSE2 makes.
+uint32_t ReadStream(const void *data, int size)
 {
-    if (size)
-        memcpy(g_copy + at, data, (size_t)size);
-    return at + (size_t)size;
+    const uint8_t *p = (const uint8_t *)data;
+    const uint8_t *end = p + size;
+    uint32_t bytes = 0;
+    for (; p < end && ((uintptr_t)p & 15); ++p)
+        bytes += *p;
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+    for (; end - p >= 64; p += 64)
+    {
+        a = _mm_add_epi32(a, _mm_load_si128((const __m128i *)p));
+        b = _mm_add_epi32(b, _mm_load_si128((const __m128i *)(p + 16)));
+        c = _mm_add_epi32(c, _mm_load_si128((const __m128i *)(p + 32)));
+        d = _mm_add_epi32(d, _mm_load_si128((const __m128i *)(p + 48)));
+    }
+    for (; end - p >= 16; p += 16)
+        a = _mm_add_epi32(a, _mm_load_si128((const __m128i *)p));
+    for (; p < end; ++p)
+        bytes += *p;
+    __m128i sum = _mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return bytes + (uint32_t)_mm_cvtsi128_si32(sum);
 }
 
 void BM_ReadStreams(benchmark::State &state)
@@ -209,13 +235,13 @@ void BM_ReadStreams(benchmark::State &state)
     const XAnimParts *p = Load((int)state.range(0));
     for (auto _ : state)
     {
-        size_t at = Copy(0, p->byteStream, p->byteStreamCount);
-        at = Copy(at, p->shortStream, 2 * p->shortStreamCount);
-        at = Copy(at, p->floatStream, 4 * p->floatStreamCount);
-        at = Copy(at, p->shortKeys, 2 * p->shortKeysCount);
-        at = Copy(at, p->byteKeys, p->byteKeysCount);
-        at = Copy(at, p->frameIndices, 2 * p->frameIndicesCount);
-        benchmark::DoNotOptimize(at);
+        uint32_t sum = ReadStream(p->byteStream, p->byteStreamCount);
+        sum ^= ReadStream(p->shortStream, 2 * p->shortStreamCount);
+        sum ^= ReadStream(p->floatStream, 4 * p->floatStreamCount);
+        sum ^= ReadStream(p->shortKeys, 2 * p->shortKeysCount);
+        sum ^= ReadStream(p->byteKeys, p->byteKeysCount);
+        sum ^= ReadStream(p->frameIndices, 2 * p->frameIndicesCount);
+        benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed((int64_t)state.iterations() * StreamBytes(p));

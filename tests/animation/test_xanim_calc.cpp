@@ -3,7 +3,8 @@
 // storage category and both frame-index widths with long tracks; and the
 // cases that show one rule each: pass-through weights, plain averages,
 // additive identities, base rotations, controller bones, the last bone, and
-// the calculation buffer's depth.
+// the calculation buffer's depth; bones not to be written keep their values
+// while every other bone gets the pose of a full calculation.
 #include <gtest/gtest.h>
 
 #include "tests/animation/xanim_tree_test_support.h"
@@ -310,6 +311,59 @@ TEST_F(CalcTest, OneRuleAtATime)
     mats[3].quat = {7, 7, 7, 7};
     XAnimCalc(&obj, mask);
     EXPECT_FLOAT_EQ(quat(3).x, 7.0f);
+}
+
+TEST_F(CalcTest, BonesNotToBeWrittenKeepTheirValues)
+{
+    // root: [1 anim, 2 blend]; 2: [3, 4 anims, 5 additive]; 5: [6 anim]
+    List list(7);
+    list.Blend(0, 1, 2);
+    list.Blend(2, 3, 3);
+    list.Blend(5, 6, 1, XANIM_FLAG_ADDITIVE);
+    list.Anim(1, 0, Parts("all", RandomAnim(11, 30, true, Names(0, 128))));
+    list.Anim(3, 2, Parts("long", RandomAnim(12, 300, false, Names(0, 128, 2))));
+    list.Anim(4, 2, Parts("odd", RandomAnim(13, 40, false, Names(1, 128))));
+    list.Anim(6, 5, Parts("add", RandomAnim(14, 20, true, Names(0, 128, 3))));
+    Build128(list);
+    const float weights[7] = {1, 0.4f, 0.6f, 0.7f, 0.3f, 0.8f, 1};
+    for (unsigned a = 1; a < 7; ++a)
+    {
+        Set(a, weights[a]);
+        if (list.anims->entries[a].isAnim)
+            XAnimSetTime(obj.tree, a, 0.1f * (float)a);
+    }
+    Calc();
+    BoneMatrix full[DOBJ_MAX_PARTS];
+    memcpy(full, mats, sizeof(full));
+
+    // Bones set this frame or outside the mask: a few, and a third of them.
+    struct Case
+    {
+        const char *name;
+        uint32_t set[4];
+        uint32_t mask[4];
+    };
+    static_assert(sizeof(BoneMatrix) == 32, "a bone record is eight floats");
+    const Case cases[] = {
+        {"few", {0x40000000u, 0, 0x00800000u, 0}, {~0x20000000u, ~0u, ~0u, ~0u}},
+        {"many", {0x24924924u, 0x49249249u, 0, 0x92492492u}, {~0u, ~0x0000FFFFu, ~0u, ~1u}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        memset(obj.skel.partBits, 0, sizeof(obj.skel.partBits));
+        memcpy(obj.skel.partBits[DOBJ_SKEL_SET], c.set, sizeof(c.set));
+        const float sentinel[8] = {5, 6, 7, 8, 9, 10, 11, 12};
+        for (BoneMatrix &m : mats)
+            memcpy(&m, sentinel, sizeof(m));
+        XAnimCalc(&obj, c.mask);
+        for (unsigned b = 0; b < DOBJ_MAX_PARTS; ++b)
+        {
+            bool kept = XAnim_MaskBit(c.set, b) || !XAnim_MaskBit(c.mask, b);
+            EXPECT_EQ(memcmp(&mats[b], kept ? (const void *)sentinel : &full[b], sizeof(BoneMatrix)), 0)
+                << "bone " << b << (kept ? " changed" : " differs from the full calculation");
+        }
+    }
 }
 
 TEST_F(CalcTest, BufferDepth)
