@@ -69,32 +69,12 @@ void Scr_FreeListPush(ScrVariable *pool, unsigned id)
     pool[0].u.value = id;
 }
 
-[[noreturn]] void Scr_VariablesExhausted(int inst)
-{
-    Scr_DumpScriptThreads(inst);
-    Scr_Error(inst, SCR_VARIABLES_EXCEEDED, true);
-    Sys_Error("%s", SCR_VARIABLES_EXCEEDED);   // a terminal error never comes back
-}
-
 unsigned Scr_FreeListTake(int inst, ScrVariable *pool)
 {
     unsigned id = pool[0].u.value & 0xFFFF;
     if (!id)
         Scr_VariablesExhausted(inst);
     Scr_FreeListUnlink(pool, id);
-    return id;
-}
-
-// The id that names a child record under its parent.
-unsigned Scr_IdOfChild(int inst, unsigned parent, unsigned record)
-{
-    ScrVariable *c = Scr_Children(inst);
-    unsigned stat = Scr_EntryStat(&c[record]);
-    if (stat == VAR_STAT_EXTERNAL || stat == VAR_STAT_FREE)
-        return c[record].next;
-    unsigned id = Scr_ChildBucket(parent, Scr_EntryName(&c[record]));
-    while (c[id].index != record)
-        id = c[c[id].index].next;
     return id;
 }
 
@@ -166,6 +146,13 @@ void Scr_ReleaseValueOf(int inst, const ScrVariable *v)
 }
 } // namespace
 
+void Scr_VariablesExhausted(int inst)
+{
+    Scr_DumpScriptThreads(inst);
+    Scr_Error(inst, SCR_VARIABLES_EXCEEDED, true);
+    Sys_Error("%s", SCR_VARIABLES_EXCEEDED);   // a terminal error never comes back
+}
+
 void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
 {
     ScrVariable *pool = &scr_variables[inst][first - 1];
@@ -202,20 +189,6 @@ void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
     {
         pub.tempVariable = pub.gameId = 0;
     }
-}
-
-unsigned Scr_AllocObjectVariable(int inst)
-{
-    ScrVariable *o = Scr_Objects(inst);
-    unsigned id = Scr_FreeListTake(inst, o);
-    ScrVariable *v = &o[id];
-    v->index = (uint16_t)id;
-    v->prev = 0;
-    v->u.value = 0;
-    v->typeWord = VAR_STAT_EXTERNAL;
-    v->next = (uint16_t)id;
-    v->nextSibling = 0;
-    return id;
 }
 
 unsigned Scr_AllocChildVariable(int inst)
@@ -276,13 +249,6 @@ unsigned Scr_AllocThread(int inst, unsigned self)
     return id;
 }
 
-void Scr_FreeObjectEntry(unsigned id, int inst)
-{
-    ScrVariable *o = Scr_Objects(inst);
-    o[id].typeWord = 0;
-    Scr_FreeListPush(o, id);
-}
-
 void Scr_FreeUnhashedChild(unsigned record, int inst)
 {
     ScrVariable *c = Scr_Children(inst);
@@ -292,7 +258,8 @@ void Scr_FreeUnhashedChild(unsigned record, int inst)
     Scr_ReleaseValueOf(inst, &saved);
 }
 
-unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket)
+// Every case of placing a new child, the rearranging ones among them.
+unsigned Scr_GetNewVariableIdMoving(int inst, unsigned parent, unsigned name, unsigned bucket)
 {
     ScrVariable *c = Scr_Children(inst);
     const unsigned h = bucket;
@@ -378,27 +345,6 @@ unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned
         else if (name < VAR_INT_KEY_NAME_MIN)
             Scr_AddRefToObject(inst, name - VAR_OBJECT_KEY_BASE);
     }
-    return id;
-}
-
-unsigned Scr_NewChildVariable(unsigned name, int inst, unsigned parent, unsigned bucket)
-{
-    unsigned id = Scr_GetNewVariableId(inst, parent, name, bucket);
-    ScrVariable *c = Scr_Children(inst);
-    ScrVariable *p = Scr_ObjectEntry(inst, parent);
-    unsigned record = c[id].index;
-    unsigned firstRecord = p->nextSibling;
-    if (firstRecord)
-    {
-        unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
-        c[record].nextSibling = (uint16_t)firstId;
-        c[firstId].prev = (uint16_t)id;
-    }
-    else
-    {
-        p->prev = (uint16_t)record;
-    }
-    p->nextSibling = (uint16_t)record;
     return id;
 }
 
@@ -565,11 +511,6 @@ unsigned Scr_GetVariableName(int inst, unsigned record)
     return Scr_EntryName(Scr_ChildEntry(inst, record));
 }
 
-void Scr_AddRefToObject(int inst, unsigned id)
-{
-    ++Scr_ObjectEntry(inst, id)->u.o.refCount;
-}
-
 void Scr_AddRefToVector(int inst, const float *v)
 {
     (void)inst;
@@ -578,7 +519,7 @@ void Scr_AddRefToVector(int inst, const float *v)
         ++block->refCount;
 }
 
-void Scr_AddRefToValue(int inst, unsigned type, uint32_t value)
+void Scr_AddRefToRefValue(int inst, unsigned type, uint32_t value)
 {
     switch (type)
     {
@@ -597,7 +538,7 @@ void Scr_AddRefToValue(int inst, unsigned type, uint32_t value)
     }
 }
 
-void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
+void Scr_RemoveRefToRefValue(int inst, unsigned type, uint32_t value)
 {
     switch (type)
     {
@@ -636,34 +577,30 @@ void Scr_ReleaseVector(const float *v, int inst)
         MT_Free(block, sizeof(ScrVectorBlock), inst);
 }
 
-void Scr_ReleaseObject(unsigned id, int inst)
+void Scr_ReleaseLastEntityRef(unsigned id, int inst)
+{
+    // A field-less entity object that only its class array holds now
+    // leaves the array, which drops the last reference.
+    ScrVariable *o = Scr_ObjectEntry(inst, id);
+    unsigned classNum = Scr_EntryName(o);
+    unsigned entnum = o->u.o.kindData & 0x3FFF;
+    unsigned localClient = o->u.o.kindData >> 14;
+    Scr_SetType(o, SCR_TYPE_REMOVED_ENTITY);
+    int key = (int)entnum;
+    if (inst == SCRIPTINSTANCE_CLIENT)
+        key += (int)localClient * SCR_LOCAL_CLIENT_KEY_STRIDE;
+    // Without its class array (being freed) there is no element to drop.
+    unsigned array = scr_varPub[inst].classes[classNum].entArrayId;
+    if (array)
+        Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
+}
+
+void Scr_FreeObjectWithChildren(unsigned id, int inst)
 {
     ScrVariable *o = Scr_ObjectEntry(inst, id);
-    if (o->u.o.refCount)
-    {
-        if (--o->u.o.refCount || Scr_EntryType(o) != SCR_TYPE_ENTITY || o->nextSibling)
-            return;
-        // A field-less entity object that only its class array holds now
-        // leaves the array, which drops the last reference.
-        unsigned classNum = Scr_EntryName(o);
-        unsigned entnum = o->u.o.kindData & 0x3FFF;
-        unsigned localClient = o->u.o.kindData >> 14;
-        Scr_SetType(o, SCR_TYPE_REMOVED_ENTITY);
-        int key = (int)entnum;
-        if (inst == SCRIPTINSTANCE_CLIENT)
-            key += (int)localClient * SCR_LOCAL_CLIENT_KEY_STRIDE;
-        // Without its class array (being freed) there is no element to drop.
-        unsigned array = scr_varPub[inst].classes[classNum].entArrayId;
-        if (array)
-            Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
-        return;
-    }
-    if (o->nextSibling)
-    {
-        ++o->u.o.refCount;
-        Scr_ClearObjectChildren(inst, id);
-        --o->u.o.refCount;
-    }
+    ++o->u.o.refCount;
+    Scr_ClearObjectChildren(inst, id);
+    --o->u.o.refCount;
     Scr_FreeObjectEntry(id, inst);
 }
 
@@ -671,6 +608,19 @@ void Scr_ClearObjectChildren(int inst, unsigned object)
 {
     ScrVariable *c = Scr_Children(inst);
     ScrVariable *p = Scr_ObjectEntry(inst, object);
+    // Children that hold no object (the locals of most calls) go one by
+    // one: releasing their values and keys runs no other code, so nothing
+    // can look at the siblings still hashed. The rest go in two passes.
+    if (Scr_EntryType(p) != SCR_TYPE_ARRAY)
+    {
+        for (unsigned record = p->nextSibling; record; record = p->nextSibling)
+        {
+            if (Scr_EntryType(&c[record]) == SCR_TYPE_OBJECT)
+                break;
+            Scr_UnhashChildVariable(object, inst, Scr_IdOfChild(inst, object, record));
+            Scr_FreeChildVariable(record, inst, object);
+        }
+    }
     // First out of the hash, then free: records stay put while ids move.
     for (unsigned record = p->nextSibling; record;)
     {
@@ -687,21 +637,6 @@ void Scr_ClearObject(unsigned object, int inst)
     Scr_AddRefToObject(inst, object);
     Scr_ClearObjectChildren(inst, object);
     Scr_ReleaseObject(object, inst);
-}
-
-unsigned Scr_GetObjectType(int inst, unsigned id)
-{
-    return Scr_EntryType(Scr_ObjectEntry(inst, id));
-}
-
-unsigned Scr_GetRefCount(int inst, unsigned id)
-{
-    return Scr_ObjectEntry(inst, id)->u.o.refCount;
-}
-
-unsigned Scr_GetArraySize(int inst, unsigned id)
-{
-    return Scr_ObjectEntry(inst, id)->u.o.kindData;
 }
 
 unsigned Scr_GetParentThread(int inst, unsigned object)
