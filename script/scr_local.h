@@ -543,7 +543,7 @@ void Scr_EvalMod(int inst, ScrStackValue *left, ScrStackValue *right);
 
 // Arrays (scr_array.cpp).
 unsigned Scr_GetArrayIndex(int inst, unsigned array, ScrStackValue *key);
-void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container);
+void Scr_EvalArrayGeneral(int inst, ScrStackValue *key, ScrStackValue *container);
 unsigned Scr_EvalArrayRef(int inst, unsigned record);
 void Scr_ClearArrayElement(int inst, ScrStackValue *key, unsigned record);
 unsigned Scr_GetOrMakeObject(int inst, unsigned record);
@@ -551,9 +551,51 @@ unsigned Scr_GetOrMakeArray(int inst, unsigned record);
 void Scr_MakeArrayVariable(int inst, unsigned record);
 void Scr_CopyArray(int inst, unsigned source, unsigned target);
 unsigned Scr_MakeArrayOfKeys(int inst, unsigned array);
-unsigned Scr_CastFieldObject(int inst, ScrStackValue *value);
-void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record);
+unsigned Scr_FailFieldObject(int inst, ScrStackValue *value);   // raises; 0
 void Scr_CopyFields(unsigned source, unsigned target);
+
+// The element of a container for a read: the key slot gets the value (with
+// a reference), both operands' references are given up. An integer key into
+// an array is taken here, everything else (and every error) by
+// Scr_EvalArrayGeneral.
+inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (container->type == SCR_TYPE_OBJECT && key->type == SCR_TYPE_INT)
+    {
+        const unsigned array = container->value;
+        const int i = (int32_t)key->value;
+        if (Scr_GetObjectType(inst, array) == SCR_TYPE_ARRAY && i >= VAR_INT_KEY_MIN && i <= VAR_INT_KEY_MAX)
+        {
+            const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
+            ScrStackValue result = {0, SCR_TYPE_UNDEFINED};
+            if (record)
+                result = Scr_GetVariableValue(inst, record);
+            container->type = SCR_TYPE_UNDEFINED;
+            container->value = 0;
+            Scr_ReleaseObject(array, inst);
+            *key = result;
+            return;
+        }
+    }
+    Scr_EvalArrayGeneral(inst, key, container);
+}
+
+// The object of a value that fields can be read from: threads, structures
+// and entity objects (live or removed); anything else raises.
+inline unsigned Scr_CastFieldObject(int inst, ScrStackValue *value)
+{
+    if (value->type == SCR_TYPE_OBJECT &&
+        Scr_GetObjectType(inst, value->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        return value->value;
+    return Scr_FailFieldObject(inst, value);
+}
+
+// Stores a field object in a variable (its reference passes there).
+inline void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record)
+{
+    if (Scr_CastFieldObject(inst, &value))
+        Scr_SetVariableValue(inst, value, record);
+}
 bool Scr_StripArray(int inst, unsigned record);
 void Scr_ReleaseGameVariable(bool freeGame, int inst);
 bool Scr_AddToNameSet(unsigned object, const char *text);

@@ -615,8 +615,37 @@ void Scr_ClearObjectChildren(int inst, unsigned object)
     {
         for (unsigned record = p->nextSibling; record; record = p->nextSibling)
         {
-            if (Scr_EntryType(&c[record]) == SCR_TYPE_OBJECT)
+            ScrVariable *v = &c[record];
+            const unsigned type = Scr_EntryType(v);
+            if (type == SCR_TYPE_OBJECT)
                 break;
+            if (Scr_EntryStat(v) == VAR_STAT_HEAD)
+            {
+                const unsigned id = Scr_ChildBucket(object, Scr_EntryName(v));
+                if (c[id].index == record && v->next == id)
+                {
+                    // Alone in its bucket and first among its siblings: out of
+                    // the hash and the sibling list at once.
+                    const unsigned next = v->nextSibling;
+                    if (next)
+                    {
+                        p->nextSibling = c[next].index;
+                        c[next].prev = 0;
+                    }
+                    else
+                    {
+                        p->nextSibling = 0;
+                        p->prev = 0;
+                    }
+                    const uint32_t value = v->u.value;
+                    v->typeWord = 0;
+                    v->nextSibling = 0;
+                    Scr_FreeListPush(c, id);
+                    if (type != SCR_TYPE_UNDEFINED && type != SCR_TYPE_INT)
+                        Scr_RemoveRefToValue(inst, type, value);
+                    continue;
+                }
+            }
             Scr_UnhashChildVariable(object, inst, Scr_IdOfChild(inst, object, record));
             Scr_FreeChildVariable(record, inst, object);
         }
