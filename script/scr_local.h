@@ -509,6 +509,18 @@ inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
         Scr_RemoveRefToValue(inst, oldType, oldValue);
 }
 
+// The value of an object's field, with a reference: its script variable,
+// else the game's built-in field of an entity, else undefined (also for
+// object 0).
+ScrStackValue Scr_EvalBuiltinFieldValue(int inst, unsigned object, unsigned name);
+inline ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name)
+{
+    const unsigned record = object ? Scr_FindVariable(object, name, inst) : 0;
+    if (record)
+        return Scr_GetVariableValue(inst, record);
+    return Scr_EvalBuiltinFieldValue(inst, object, name);
+}
+
 // Errors (scr_error.cpp).
 void Scr_ParamError(unsigned index, int inst, const char *message);
 void Scr_ObjectError(int inst, const char *message);
