@@ -399,13 +399,16 @@ inline unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int ins
 
 // The id that names a child record under its parent: a variable outside
 // the hash names it in its back link; a hashed one is found in its chain.
+// A chain of one links its only id to itself, so when the next id maps
+// back to the record that id is the record's own and no hash is needed.
 inline unsigned Scr_IdOfChild(int inst, unsigned parent, unsigned record)
 {
     const ScrVariable *c = Scr_ChildEntry(inst, 0);
     const unsigned stat = Scr_EntryStat(&c[record]);
-    if (stat == VAR_STAT_EXTERNAL || stat == VAR_STAT_FREE)
-        return c[record].next;
-    unsigned id = Scr_ChildBucket(parent, Scr_EntryName(&c[record]));
+    unsigned id = c[record].next;
+    if (stat == VAR_STAT_EXTERNAL || stat == VAR_STAT_FREE || c[id].index == record)
+        return id;
+    id = Scr_ChildBucket(parent, Scr_EntryName(&c[record]));
     while (c[id].index != record)
         id = c[c[id].index].next;
     return id;

@@ -619,32 +619,34 @@ void Scr_ClearObjectChildren(int inst, unsigned object)
             const unsigned type = Scr_EntryType(v);
             if (type == SCR_TYPE_OBJECT)
                 break;
-            if (Scr_EntryStat(v) == VAR_STAT_HEAD)
+            const unsigned id = v->next;
+            if (Scr_EntryStat(v) == VAR_STAT_HEAD && c[id].index == record)
             {
-                const unsigned id = Scr_ChildBucket(object, Scr_EntryName(v));
-                if (c[id].index == record && v->next == id)
+                // Alone in its bucket (its chain links its id to itself) and
+                // first among its siblings: out of the hash and the sibling
+                // list at once, its id to the front of the free list.
+                const unsigned next = v->nextSibling;
+                if (next)
                 {
-                    // Alone in its bucket and first among its siblings: out of
-                    // the hash and the sibling list at once.
-                    const unsigned next = v->nextSibling;
-                    if (next)
-                    {
-                        p->nextSibling = c[next].index;
-                        c[next].prev = 0;
-                    }
-                    else
-                    {
-                        p->nextSibling = 0;
-                        p->prev = 0;
-                    }
-                    const uint32_t value = v->u.value;
-                    v->typeWord = 0;
-                    v->nextSibling = 0;
-                    Scr_FreeListPush(c, id);
-                    if (type != SCR_TYPE_UNDEFINED && type != SCR_TYPE_INT)
-                        Scr_RemoveRefToValue(inst, type, value);
-                    continue;
+                    p->nextSibling = c[next].index;
+                    c[next].prev = 0;
                 }
+                else
+                {
+                    p->nextSibling = 0;
+                    p->prev = 0;
+                }
+                const uint32_t value = v->u.value;
+                const unsigned firstFree = c[0].u.value & 0xFFFF;
+                v->u.value = firstFree;
+                v->typeWord = 0;
+                v->nextSibling = 0;
+                c[id].prev = 0;
+                c[firstFree].prev = (uint16_t)id;
+                c[0].u.value = id;
+                if (type != SCR_TYPE_UNDEFINED && type != SCR_TYPE_INT)
+                    Scr_RemoveRefToValue(inst, type, value);
+                continue;
             }
             Scr_UnhashChildVariable(object, inst, Scr_IdOfChild(inst, object, record));
             Scr_FreeChildVariable(record, inst, object);
