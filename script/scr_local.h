@@ -267,9 +267,10 @@ inline void Scr_AddRefToObject(int inst, unsigned id)
     ++Scr_ObjectEntry(inst, id)->u.o.refCount;
 }
 
-// Takes the first free object id. An object's id is its own record, so the
-// free list needs no mapping from ids to records here.
-inline unsigned Scr_AllocObjectVariable(int inst)
+// Takes the first free object id for an object with that type word. An
+// object's id is its own record, so the free list needs no mapping from ids
+// to records here.
+inline unsigned Scr_AllocObjectEntry(int inst, uint32_t typeWord)
 {
     ScrVariable *o = Scr_ObjectEntry(inst, 0);
     const unsigned id = o[0].u.value & 0xFFFF;
@@ -283,10 +284,15 @@ inline unsigned Scr_AllocObjectVariable(int inst)
     v->index = (uint16_t)id;
     v->prev = 0;
     v->u.value = 0;
-    v->typeWord = VAR_STAT_EXTERNAL;
+    v->typeWord = typeWord;
     v->next = (uint16_t)id;
     v->nextSibling = 0;
     return id;
+}
+
+inline unsigned Scr_AllocObjectVariable(int inst)
+{
+    return Scr_AllocObjectEntry(inst, VAR_STAT_EXTERNAL);
 }
 
 // Returns an object entry to the front of the free list.

@@ -206,11 +206,9 @@ unsigned Scr_AllocChildVariable(int inst)
 
 namespace
 {
-unsigned Scr_AllocObjectOfType(int inst, unsigned type)
+inline unsigned Scr_AllocObjectOfType(int inst, unsigned type)
 {
-    unsigned id = Scr_AllocObjectVariable(inst);
-    Scr_SetType(Scr_ObjectEntry(inst, id), type);
-    return id;
+    return Scr_AllocObjectEntry(inst, VAR_STAT_EXTERNAL | type);
 }
 } // namespace
 
