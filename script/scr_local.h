@@ -244,8 +244,6 @@ int Scr_FreeChildCount(int inst);
 unsigned Scr_GetNewVariableIdMoving(int inst, unsigned parent, unsigned name, unsigned bucket);
 void Scr_ReleaseLastEntityRef(unsigned id, int inst);
 void Scr_FreeObjectWithChildren(unsigned id, int inst);
-void Scr_AddRefToRefValue(int inst, unsigned type, uint32_t value);
-void Scr_RemoveRefToRefValue(int inst, unsigned type, uint32_t value);
 
 inline unsigned Scr_GetObjectType(int inst, unsigned id)
 {
@@ -336,18 +334,41 @@ inline bool Scr_IsRefType(unsigned type)
 // nothing for the other types.
 inline void Scr_AddRefToValue(int inst, unsigned type, uint32_t value)
 {
-    if (type == SCR_TYPE_OBJECT)
+    switch (type)
+    {
+    case SCR_TYPE_OBJECT:
         Scr_AddRefToObject(inst, value);
-    else if (Scr_IsRefType(type))
-        Scr_AddRefToRefValue(inst, type, value);
+        break;
+    case SCR_TYPE_STRING:
+    case SCR_TYPE_ISTRING:
+        Scr_AddRefToStringId((ScrStringId)(value & 0xFFFF), inst);
+        break;
+    case SCR_TYPE_VECTOR:
+        Scr_AddRefToVector(inst, Scr_VectorOf(value));
+        break;
+    default:
+        break;
+    }
 }
 
+// The matching release.
 inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
 {
-    if (type == SCR_TYPE_OBJECT)
+    switch (type)
+    {
+    case SCR_TYPE_OBJECT:
         Scr_ReleaseObject(value, inst);
-    else if (Scr_IsRefType(type))
-        Scr_RemoveRefToRefValue(inst, type, value);
+        break;
+    case SCR_TYPE_STRING:
+    case SCR_TYPE_ISTRING:
+        Scr_ReleaseString((ScrStringId)value, inst);
+        break;
+    case SCR_TYPE_VECTOR:
+        Scr_ReleaseVector(Scr_VectorOf(value), inst);
+        break;
+    default:
+        break;
+    }
 }
 
 inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)

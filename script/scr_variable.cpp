@@ -517,44 +517,6 @@ void Scr_AddRefToVector(int inst, const float *v)
         ++block->refCount;
 }
 
-void Scr_AddRefToRefValue(int inst, unsigned type, uint32_t value)
-{
-    switch (type)
-    {
-    case SCR_TYPE_OBJECT:
-        Scr_AddRefToObject(inst, value);
-        break;
-    case SCR_TYPE_STRING:
-    case SCR_TYPE_ISTRING:
-        Scr_AddRefToString(inst, value & 0xFFFF);
-        break;
-    case SCR_TYPE_VECTOR:
-        Scr_AddRefToVector(inst, Scr_VectorOf(value));
-        break;
-    default:
-        break;
-    }
-}
-
-void Scr_RemoveRefToRefValue(int inst, unsigned type, uint32_t value)
-{
-    switch (type)
-    {
-    case SCR_TYPE_OBJECT:
-        Scr_ReleaseObject(value, inst);
-        break;
-    case SCR_TYPE_STRING:
-    case SCR_TYPE_ISTRING:
-        Scr_ReleaseString((ScrStringId)value, inst);
-        break;
-    case SCR_TYPE_VECTOR:
-        Scr_ReleaseVector(Scr_VectorOf(value), inst);
-        break;
-    default:
-        break;
-    }
-}
-
 float *Scr_AllocVector(int inst)
 {
     ScrVectorBlock *block = static_cast<ScrVectorBlock *>(MT_AllocBlock(sizeof(ScrVectorBlock), inst));
