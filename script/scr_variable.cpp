@@ -144,6 +144,40 @@ void Scr_ReleaseValueOf(int inst, const ScrVariable *v)
 {
     Scr_RemoveRefToValue(inst, Scr_EntryType(v), v->u.value);
 }
+
+// The first child of a parent that is not an array, when it is alone in its
+// bucket (its chain links its id to itself), leaves the hash and the
+// sibling list in one step, its id to the front of the free list and its
+// value released last; false (nothing done) for any other child.
+inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, unsigned record)
+{
+    ScrVariable *v = &c[record];
+    const unsigned id = v->next;
+    if (Scr_EntryStat(v) != VAR_STAT_HEAD || c[id].index != record)
+        return false;
+    const unsigned next = v->nextSibling;
+    if (next)
+    {
+        p->nextSibling = c[next].index;
+        c[next].prev = 0;
+    }
+    else
+    {
+        p->nextSibling = 0;
+        p->prev = 0;
+    }
+    const unsigned type = Scr_EntryType(v);
+    const uint32_t value = v->u.value;
+    const unsigned firstFree = c[0].u.value & 0xFFFF;
+    v->u.value = firstFree;
+    v->typeWord = 0;
+    v->nextSibling = 0;
+    c[id].prev = 0;
+    c[firstFree].prev = (uint16_t)id;
+    c[0].u.value = id;
+    Scr_RemoveRefToValue(inst, type, value);
+    return true;
+}
 } // namespace
 
 void Scr_VariablesExhausted(int inst)
@@ -471,7 +505,10 @@ void Scr_SafeRemoveVariable(unsigned name, int inst, unsigned parent)
 
 void Scr_RemoveFirstChild(int inst, unsigned parent)
 {
-    unsigned record = Scr_ObjectEntry(inst, parent)->nextSibling;
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    unsigned record = p->nextSibling;
+    if (Scr_EntryType(p) != SCR_TYPE_ARRAY && Scr_FreeLoneFirstChild(inst, Scr_Children(inst), p, record))
+        return;
     Scr_UnhashChildVariable(parent, inst, Scr_IdOfChild(inst, parent, record));
     Scr_FreeChildVariable(record, inst, parent);
 }
@@ -569,45 +606,16 @@ void Scr_ClearObjectChildren(int inst, unsigned object)
     ScrVariable *c = Scr_Children(inst);
     ScrVariable *p = Scr_ObjectEntry(inst, object);
     // Children that hold no object (the locals of most calls) go one by
-    // one: releasing their values and keys runs no other code, so nothing
+    // one: releasing their values runs no other code, so nothing
     // can look at the siblings still hashed. The rest go in two passes.
     if (Scr_EntryType(p) != SCR_TYPE_ARRAY)
     {
         for (unsigned record = p->nextSibling; record; record = p->nextSibling)
         {
-            ScrVariable *v = &c[record];
-            const unsigned type = Scr_EntryType(v);
-            if (type == SCR_TYPE_OBJECT)
+            if (Scr_EntryType(&c[record]) == SCR_TYPE_OBJECT)
                 break;
-            const unsigned id = v->next;
-            if (Scr_EntryStat(v) == VAR_STAT_HEAD && c[id].index == record)
-            {
-                // Alone in its bucket (its chain links its id to itself) and
-                // first among its siblings: out of the hash and the sibling
-                // list at once, its id to the front of the free list.
-                const unsigned next = v->nextSibling;
-                if (next)
-                {
-                    p->nextSibling = c[next].index;
-                    c[next].prev = 0;
-                }
-                else
-                {
-                    p->nextSibling = 0;
-                    p->prev = 0;
-                }
-                const uint32_t value = v->u.value;
-                const unsigned firstFree = c[0].u.value & 0xFFFF;
-                v->u.value = firstFree;
-                v->typeWord = 0;
-                v->nextSibling = 0;
-                c[id].prev = 0;
-                c[firstFree].prev = (uint16_t)id;
-                c[0].u.value = id;
-                if (type != SCR_TYPE_UNDEFINED && type != SCR_TYPE_INT)
-                    Scr_RemoveRefToValue(inst, type, value);
+            if (Scr_FreeLoneFirstChild(inst, c, p, record))
                 continue;
-            }
             Scr_UnhashChildVariable(object, inst, Scr_IdOfChild(inst, object, record));
             Scr_FreeChildVariable(record, inst, object);
         }
