@@ -48,6 +48,8 @@ unsigned Scr_GetObjectFieldVariable(int inst, unsigned object, unsigned name)
     unsigned record = Scr_FindVariable(object, name, inst);
     if (record)
         return record;
+    if (kind != SCR_TYPE_ENTITY)
+        return Scr_GetNewVariable(inst, name, object);   // known to be absent
     if (Scr_HasBuiltinField(inst, object, name))
     {
         ScrVarPub &pub = scr_varPub[inst];
