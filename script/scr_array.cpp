@@ -331,12 +331,13 @@ void Scr_MakeArrayVariable(int inst, unsigned record)
     Scr_NewArrayIn(inst, record);
 }
 
+// The target is a new, empty array: the source's keys are all new there.
 void Scr_CopyArray(int inst, unsigned source, unsigned target)
 {
     for (unsigned record = Scr_ObjectEntry(inst, source)->nextSibling; record;)
     {
         const ScrVariable *v = Scr_Var(inst, record);
-        unsigned targetRecord = Scr_GetVariable(inst, target, Scr_EntryName(v));
+        unsigned targetRecord = Scr_GetNewVariable(inst, Scr_EntryName(v), target);
         ScrStackValue value = {v->u.value, Scr_EntryType(v)};
         if (value.type == SCR_TYPE_OBJECT && Scr_GetObjectType(inst, value.value) == SCR_TYPE_ARRAY)
         {

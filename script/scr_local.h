@@ -591,7 +591,7 @@ void Scr_ClearArrayElement(int inst, ScrStackValue *key, unsigned record);
 unsigned Scr_GetOrMakeObject(int inst, unsigned record);
 unsigned Scr_GetOrMakeArray(int inst, unsigned record);
 void Scr_MakeArrayVariable(int inst, unsigned record);
-void Scr_CopyArray(int inst, unsigned source, unsigned target);
+void Scr_CopyArray(int inst, unsigned source, unsigned target);   // target: a new, empty array
 unsigned Scr_MakeArrayOfKeys(int inst, unsigned array);
 unsigned Scr_FailFieldObject(int inst, ScrStackValue *value);   // raises; 0
 void Scr_CopyFields(unsigned source, unsigned target);
