@@ -186,7 +186,7 @@ unsigned Scr_GetArrayIndex(int inst, unsigned array, ScrStackValue *key)
     return record;
 }
 
-void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+void Scr_EvalArrayGeneral(int inst, ScrStackValue *key, ScrStackValue *container)
 {
     char message[128];
     switch (container->type)
@@ -331,12 +331,13 @@ void Scr_MakeArrayVariable(int inst, unsigned record)
     Scr_NewArrayIn(inst, record);
 }
 
+// The target is a new, empty array: the source's keys are all new there.
 void Scr_CopyArray(int inst, unsigned source, unsigned target)
 {
     for (unsigned record = Scr_ObjectEntry(inst, source)->nextSibling; record;)
     {
         const ScrVariable *v = Scr_Var(inst, record);
-        unsigned targetRecord = Scr_GetVariable(inst, target, Scr_EntryName(v));
+        unsigned targetRecord = Scr_GetNewVariable(inst, Scr_EntryName(v), target);
         ScrStackValue value = {v->u.value, Scr_EntryType(v)};
         if (value.type == SCR_TYPE_OBJECT && Scr_GetObjectType(inst, value.value) == SCR_TYPE_ARRAY)
         {
@@ -379,26 +380,13 @@ unsigned Scr_MakeArrayOfKeys(int inst, unsigned array)
     return keys;
 }
 
-unsigned Scr_CastFieldObject(int inst, ScrStackValue *value)
+unsigned Scr_FailFieldObject(int inst, ScrStackValue *value)
 {
-    if (value->type == SCR_TYPE_OBJECT)
-    {
-        unsigned kind = Scr_GetObjectType(inst, value->value);
-        if ((kind >= SCR_TYPE_THREAD && kind <= SCR_TYPE_STRUCT) || kind == SCR_TYPE_REMOVED_ENTITY ||
-            kind == SCR_TYPE_ENTITY)
-            return value->value;
-    }
     char message[128];
     snprintf(message, sizeof(message), "%s is not a field object", Scr_ValueTypeName(inst, value));
     Scr_ClearSlot(inst, value);
     Scr_Error(inst, message, false);
     return 0;
-}
-
-void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record)
-{
-    if (Scr_CastFieldObject(inst, &value))
-        Scr_SetVariableValue(inst, value, record);
 }
 
 void Scr_CopyFields(unsigned source, unsigned target)

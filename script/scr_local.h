@@ -197,20 +197,16 @@ inline ScrVectorBlock *Scr_VectorBlockOf(const float *v)
 }
 
 // Variables (scr_variable.cpp).
-unsigned Scr_AllocObjectVariable(int inst);
 unsigned Scr_AllocChildVariable(int inst);
 unsigned Scr_AllocArray(int inst);
 unsigned Scr_AllocStruct(int inst);
 unsigned Scr_AllocEntityObject(int classNum, int inst, int entnum, int localClient);
 unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self);
 unsigned Scr_AllocThread(int inst, unsigned self);
-void Scr_FreeObjectEntry(unsigned id, int inst);
 void Scr_FreeUnhashedChild(unsigned record, int inst);
 unsigned Scr_GetNewVariable(int inst, unsigned name, unsigned parent);
 unsigned Scr_GetObjectVariable(unsigned object, int inst, unsigned parent);
 unsigned Scr_GetNewObjectVariable(unsigned object, int inst, unsigned parent);
-unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket);
-unsigned Scr_NewChildVariable(unsigned name, int inst, unsigned parent, unsigned bucket);
 unsigned Scr_NewChildVariableAtEnd(unsigned name, int inst, unsigned parent, unsigned bucket);
 void Scr_UnhashChildVariable(unsigned parent, int inst, unsigned id);
 void Scr_FreeChildVariable(unsigned record, int inst, unsigned parent);
@@ -223,18 +219,11 @@ unsigned Scr_GetNextSiblingId(int inst, unsigned id);
 unsigned Scr_RecordOfId(int inst, unsigned id);
 unsigned Scr_IdOfRecord(int inst, unsigned record);
 unsigned Scr_GetVariableName(int inst, unsigned record);
-void Scr_AddRefToValue(int inst, unsigned type, uint32_t value);
-void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value);
-void Scr_AddRefToObject(int inst, unsigned id);
 void Scr_AddRefToVector(int inst, const float *v);
 float *Scr_AllocVector(int inst);
 void Scr_ReleaseVector(const float *v, int inst);
-void Scr_ReleaseObject(unsigned id, int inst);
 void Scr_ClearObjectChildren(int inst, unsigned object);
 void Scr_ClearObject(unsigned object, int inst);
-unsigned Scr_GetObjectType(int inst, unsigned id);
-unsigned Scr_GetRefCount(int inst, unsigned id);
-unsigned Scr_GetArraySize(int inst, unsigned id);
 unsigned Scr_GetParentThread(int inst, unsigned object);
 unsigned Scr_GetSelfThread(unsigned object, int inst);
 void Scr_EndThreadObject(unsigned thread, int inst);
@@ -244,8 +233,144 @@ void Scr_ClearClassTable(int inst);
 int Scr_FreeObjectCount(int inst);
 int Scr_FreeChildCount(int inst);
 
-// The lookups and the assignment every field and element access makes, kept
-// inline: a call per step costs as much as the lookup itself.
+// The steps every call, field and element access makes, kept inline: a
+// call per step costs as much as the step itself. The rare branches go to
+// the out-of-line functions after them.
+
+// No free id left in a pool: the threads are dumped and a terminal error
+// raised.
+[[noreturn]] void Scr_VariablesExhausted(int inst);
+// The general cases of the inline functions below.
+unsigned Scr_GetNewVariableIdMoving(int inst, unsigned parent, unsigned name, unsigned bucket);
+void Scr_ReleaseLastEntityRef(unsigned id, int inst);
+void Scr_FreeObjectWithChildren(unsigned id, int inst);
+
+inline unsigned Scr_GetObjectType(int inst, unsigned id)
+{
+    return Scr_EntryType(Scr_ObjectEntry(inst, id));
+}
+
+inline unsigned Scr_GetRefCount(int inst, unsigned id)
+{
+    return Scr_ObjectEntry(inst, id)->u.o.refCount;
+}
+
+inline unsigned Scr_GetArraySize(int inst, unsigned id)
+{
+    return Scr_ObjectEntry(inst, id)->u.o.kindData;
+}
+
+inline void Scr_AddRefToObject(int inst, unsigned id)
+{
+    ++Scr_ObjectEntry(inst, id)->u.o.refCount;
+}
+
+// Takes the first free object id for an object with that type word. An
+// object's id is its own record, so the free list needs no mapping from ids
+// to records here.
+inline unsigned Scr_AllocObjectEntry(int inst, uint32_t typeWord)
+{
+    ScrVariable *o = Scr_ObjectEntry(inst, 0);
+    const unsigned id = o[0].u.value & 0xFFFF;
+    if (!id)
+        Scr_VariablesExhausted(inst);
+    ScrVariable *v = &o[id];
+    const unsigned prev = v->prev;
+    const unsigned next = v->u.value & 0xFFFF;
+    o[prev].u.value = next;
+    o[next].prev = (uint16_t)prev;
+    v->index = (uint16_t)id;
+    v->prev = 0;
+    v->u.value = 0;
+    v->typeWord = typeWord;
+    v->next = (uint16_t)id;
+    v->nextSibling = 0;
+    return id;
+}
+
+inline unsigned Scr_AllocObjectVariable(int inst)
+{
+    return Scr_AllocObjectEntry(inst, VAR_STAT_EXTERNAL);
+}
+
+// Returns an object entry to the front of the free list.
+inline void Scr_FreeObjectEntry(unsigned id, int inst)
+{
+    ScrVariable *o = Scr_ObjectEntry(inst, 0);
+    const unsigned first = o[0].u.value & 0xFFFF;
+    o[id].typeWord = 0;
+    o[id].u.value = first;
+    o[id].prev = 0;
+    o[first].prev = (uint16_t)id;
+    o[0].u.value = id;
+}
+
+// Drops one reference: the last one frees the object (its children first);
+// a field-less entity object left to its class array leaves the array.
+inline void Scr_ReleaseObject(unsigned id, int inst)
+{
+    ScrVariable *o = Scr_ObjectEntry(inst, id);
+    if (o->u.o.refCount)
+    {
+        if (--o->u.o.refCount || Scr_EntryType(o) != SCR_TYPE_ENTITY || o->nextSibling)
+            return;
+        Scr_ReleaseLastEntityRef(id, inst);
+        return;
+    }
+    if (o->nextSibling)
+        Scr_FreeObjectWithChildren(id, inst);
+    else
+        Scr_FreeObjectEntry(id, inst);
+}
+
+// True for the types whose values hold a reference: objects, strings,
+// localized strings and vectors.
+inline bool Scr_IsRefType(unsigned type)
+{
+    return type - SCR_TYPE_OBJECT <= (unsigned)(SCR_TYPE_VECTOR - SCR_TYPE_OBJECT);
+}
+
+// One reference more for objects, strings, localized strings and vectors;
+// nothing for the other types.
+inline void Scr_AddRefToValue(int inst, unsigned type, uint32_t value)
+{
+    switch (type)
+    {
+    case SCR_TYPE_OBJECT:
+        Scr_AddRefToObject(inst, value);
+        break;
+    case SCR_TYPE_STRING:
+    case SCR_TYPE_ISTRING:
+        Scr_AddRefToStringId((ScrStringId)(value & 0xFFFF), inst);
+        break;
+    case SCR_TYPE_VECTOR:
+        Scr_AddRefToVector(inst, Scr_VectorOf(value));
+        break;
+    default:
+        break;
+    }
+}
+
+// The matching release.
+inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
+{
+    switch (type)
+    {
+    case SCR_TYPE_OBJECT:
+        Scr_ReleaseObject(value, inst);
+        break;
+    case SCR_TYPE_STRING:
+    case SCR_TYPE_ISTRING:
+        Scr_ReleaseString((ScrStringId)value, inst);
+        break;
+    case SCR_TYPE_VECTOR:
+        Scr_ReleaseVector(Scr_VectorOf(value), inst);
+        break;
+    default:
+        break;
+    }
+}
+
 inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)
 {
     return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
@@ -299,6 +424,76 @@ inline unsigned Scr_FindObjectVariable(unsigned parent, unsigned object, int ins
     return Scr_FindVariable(parent, VAR_OBJECT_KEY_BASE + object, inst);
 }
 
+// The id that names a child record under its parent: a variable outside
+// the hash names it in its back link; a hashed one is found in its chain.
+// A chain of one links its only id to itself, so when the next id maps
+// back to the record that id is the record's own and no hash is needed.
+inline unsigned Scr_IdOfChild(int inst, unsigned parent, unsigned record)
+{
+    const ScrVariable *c = Scr_ChildEntry(inst, 0);
+    const unsigned stat = Scr_EntryStat(&c[record]);
+    unsigned id = c[record].next;
+    if (stat == VAR_STAT_EXTERNAL || stat == VAR_STAT_FREE || c[id].index == record)
+        return id;
+    id = Scr_ChildBucket(parent, Scr_EntryName(&c[record]));
+    while (c[id].index != record)
+        id = c[c[id].index].next;
+    return id;
+}
+
+// Places a new child in the hash without linking it among its siblings;
+// its id. Most buckets are empty with their own record free: that case is
+// taken here, the rearranging ones out of line.
+inline unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket)
+{
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    ScrVariable *v = &c[bucket];
+    if (v->index != bucket || Scr_EntryStat(v) != VAR_STAT_FREE)
+        return Scr_GetNewVariableIdMoving(inst, parent, name, bucket);
+    // Id and record h are free and map to each other: out of the free list.
+    const unsigned prev = v->prev;
+    const unsigned next = v->u.value & 0xFFFF;
+    c[c[prev].index].u.value = next;
+    c[next].prev = (uint16_t)prev;
+    v->prev = 0;
+    v->u.value = 0;
+    v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT;
+    v->next = (uint16_t)bucket;
+    v->nextSibling = 0;
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    if (Scr_EntryType(p) == SCR_TYPE_ARRAY)
+    {
+        ++p->u.o.kindData;
+        if (name < VAR_OBJECT_KEY_BASE)
+            Scr_AddRefToStringId((ScrStringId)name, inst);
+        else if (name < VAR_INT_KEY_NAME_MIN)
+            Scr_AddRefToObject(inst, name - VAR_OBJECT_KEY_BASE);
+    }
+    return bucket;
+}
+
+// Creates a child and links it first among its siblings; its id.
+inline unsigned Scr_NewChildVariable(unsigned name, int inst, unsigned parent, unsigned bucket)
+{
+    const unsigned id = Scr_GetNewVariableId(inst, parent, name, bucket);
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    const unsigned record = c[id].index;
+    const unsigned firstRecord = p->nextSibling;
+    if (firstRecord)
+    {
+        const unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
+        c[record].nextSibling = (uint16_t)firstId;
+        c[firstId].prev = (uint16_t)id;
+    }
+    else
+    {
+        p->prev = (uint16_t)record;
+    }
+    p->nextSibling = (uint16_t)record;
+    return id;
+}
+
 // The record of the child of that name, made (first in sibling order) when
 // missing.
 inline unsigned Scr_GetVariable(int inst, unsigned parent, unsigned name)
@@ -317,13 +512,6 @@ inline unsigned Scr_GetArrayVariable(int key, int inst, unsigned parent)
     unsigned bucket = Scr_ChildBucket(parent, name);
     unsigned id = Scr_FindChildVariable(inst, name, bucket);
     return id ? id : Scr_NewChildVariable(name, inst, parent, bucket);
-}
-
-// True for the types whose values hold a reference: objects, strings,
-// localized strings and vectors.
-inline bool Scr_IsRefType(unsigned type)
-{
-    return type - SCR_TYPE_OBJECT <= (unsigned)(SCR_TYPE_VECTOR - SCR_TYPE_OBJECT);
 }
 
 // The variable's value with a reference of its own; plain values (numbers,
@@ -349,6 +537,18 @@ inline void Scr_SetVariableValue(int inst, ScrStackValue value, unsigned record)
     v->u.value = value.value;
     if (Scr_IsRefType(oldType))
         Scr_RemoveRefToValue(inst, oldType, oldValue);
+}
+
+// The value of an object's field, with a reference: its script variable,
+// else the game's built-in field of an entity, else undefined (also for
+// object 0).
+ScrStackValue Scr_EvalBuiltinFieldValue(int inst, unsigned object, unsigned name);
+inline ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name)
+{
+    const unsigned record = object ? Scr_FindVariable(object, name, inst) : 0;
+    if (record)
+        return Scr_GetVariableValue(inst, record);
+    return Scr_EvalBuiltinFieldValue(inst, object, name);
 }
 
 // Errors (scr_error.cpp).
@@ -385,17 +585,59 @@ void Scr_EvalMod(int inst, ScrStackValue *left, ScrStackValue *right);
 
 // Arrays (scr_array.cpp).
 unsigned Scr_GetArrayIndex(int inst, unsigned array, ScrStackValue *key);
-void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container);
+void Scr_EvalArrayGeneral(int inst, ScrStackValue *key, ScrStackValue *container);
 unsigned Scr_EvalArrayRef(int inst, unsigned record);
 void Scr_ClearArrayElement(int inst, ScrStackValue *key, unsigned record);
 unsigned Scr_GetOrMakeObject(int inst, unsigned record);
 unsigned Scr_GetOrMakeArray(int inst, unsigned record);
 void Scr_MakeArrayVariable(int inst, unsigned record);
-void Scr_CopyArray(int inst, unsigned source, unsigned target);
+void Scr_CopyArray(int inst, unsigned source, unsigned target);   // target: a new, empty array
 unsigned Scr_MakeArrayOfKeys(int inst, unsigned array);
-unsigned Scr_CastFieldObject(int inst, ScrStackValue *value);
-void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record);
+unsigned Scr_FailFieldObject(int inst, ScrStackValue *value);   // raises; 0
 void Scr_CopyFields(unsigned source, unsigned target);
+
+// The element of a container for a read: the key slot gets the value (with
+// a reference), both operands' references are given up. An integer key into
+// an array is taken here, everything else (and every error) by
+// Scr_EvalArrayGeneral.
+inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (container->type == SCR_TYPE_OBJECT && key->type == SCR_TYPE_INT)
+    {
+        const unsigned array = container->value;
+        const int i = (int32_t)key->value;
+        if (Scr_GetObjectType(inst, array) == SCR_TYPE_ARRAY && i >= VAR_INT_KEY_MIN && i <= VAR_INT_KEY_MAX)
+        {
+            const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
+            ScrStackValue result = {0, SCR_TYPE_UNDEFINED};
+            if (record)
+                result = Scr_GetVariableValue(inst, record);
+            container->type = SCR_TYPE_UNDEFINED;
+            container->value = 0;
+            Scr_ReleaseObject(array, inst);
+            *key = result;
+            return;
+        }
+    }
+    Scr_EvalArrayGeneral(inst, key, container);
+}
+
+// The object of a value that fields can be read from: threads, structures
+// and entity objects (live or removed); anything else raises.
+inline unsigned Scr_CastFieldObject(int inst, ScrStackValue *value)
+{
+    if (value->type == SCR_TYPE_OBJECT &&
+        Scr_GetObjectType(inst, value->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        return value->value;
+    return Scr_FailFieldObject(inst, value);
+}
+
+// Stores a field object in a variable (its reference passes there).
+inline void Scr_SetFieldObject(int inst, ScrStackValue value, unsigned record)
+{
+    if (Scr_CastFieldObject(inst, &value))
+        Scr_SetVariableValue(inst, value, record);
+}
 bool Scr_StripArray(int inst, unsigned record);
 void Scr_ReleaseGameVariable(bool freeGame, int inst);
 bool Scr_AddToNameSet(unsigned object, const char *text);

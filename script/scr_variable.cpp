@@ -69,32 +69,12 @@ void Scr_FreeListPush(ScrVariable *pool, unsigned id)
     pool[0].u.value = id;
 }
 
-[[noreturn]] void Scr_VariablesExhausted(int inst)
-{
-    Scr_DumpScriptThreads(inst);
-    Scr_Error(inst, SCR_VARIABLES_EXCEEDED, true);
-    Sys_Error("%s", SCR_VARIABLES_EXCEEDED);   // a terminal error never comes back
-}
-
 unsigned Scr_FreeListTake(int inst, ScrVariable *pool)
 {
     unsigned id = pool[0].u.value & 0xFFFF;
     if (!id)
         Scr_VariablesExhausted(inst);
     Scr_FreeListUnlink(pool, id);
-    return id;
-}
-
-// The id that names a child record under its parent.
-unsigned Scr_IdOfChild(int inst, unsigned parent, unsigned record)
-{
-    ScrVariable *c = Scr_Children(inst);
-    unsigned stat = Scr_EntryStat(&c[record]);
-    if (stat == VAR_STAT_EXTERNAL || stat == VAR_STAT_FREE)
-        return c[record].next;
-    unsigned id = Scr_ChildBucket(parent, Scr_EntryName(&c[record]));
-    while (c[id].index != record)
-        id = c[c[id].index].next;
     return id;
 }
 
@@ -164,7 +144,48 @@ void Scr_ReleaseValueOf(int inst, const ScrVariable *v)
 {
     Scr_RemoveRefToValue(inst, Scr_EntryType(v), v->u.value);
 }
+
+// The first child of a parent that is not an array, when it is alone in its
+// bucket (its chain links its id to itself), leaves the hash and the
+// sibling list in one step, its id to the front of the free list and its
+// value released last; false (nothing done) for any other child.
+inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, unsigned record)
+{
+    ScrVariable *v = &c[record];
+    const unsigned id = v->next;
+    if (Scr_EntryStat(v) != VAR_STAT_HEAD || c[id].index != record)
+        return false;
+    const unsigned next = v->nextSibling;
+    if (next)
+    {
+        p->nextSibling = c[next].index;
+        c[next].prev = 0;
+    }
+    else
+    {
+        p->nextSibling = 0;
+        p->prev = 0;
+    }
+    const unsigned type = Scr_EntryType(v);
+    const uint32_t value = v->u.value;
+    const unsigned firstFree = c[0].u.value & 0xFFFF;
+    v->u.value = firstFree;
+    v->typeWord = 0;
+    v->nextSibling = 0;
+    c[id].prev = 0;
+    c[firstFree].prev = (uint16_t)id;
+    c[0].u.value = id;
+    Scr_RemoveRefToValue(inst, type, value);
+    return true;
+}
 } // namespace
+
+void Scr_VariablesExhausted(int inst)
+{
+    Scr_DumpScriptThreads(inst);
+    Scr_Error(inst, SCR_VARIABLES_EXCEEDED, true);
+    Sys_Error("%s", SCR_VARIABLES_EXCEEDED);   // a terminal error never comes back
+}
 
 void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
 {
@@ -204,20 +225,6 @@ void Scr_InitVariableFreeList(unsigned first, unsigned end, int inst)
     }
 }
 
-unsigned Scr_AllocObjectVariable(int inst)
-{
-    ScrVariable *o = Scr_Objects(inst);
-    unsigned id = Scr_FreeListTake(inst, o);
-    ScrVariable *v = &o[id];
-    v->index = (uint16_t)id;
-    v->prev = 0;
-    v->u.value = 0;
-    v->typeWord = VAR_STAT_EXTERNAL;
-    v->next = (uint16_t)id;
-    v->nextSibling = 0;
-    return id;
-}
-
 unsigned Scr_AllocChildVariable(int inst)
 {
     ScrVariable *c = Scr_Children(inst);
@@ -233,11 +240,9 @@ unsigned Scr_AllocChildVariable(int inst)
 
 namespace
 {
-unsigned Scr_AllocObjectOfType(int inst, unsigned type)
+inline unsigned Scr_AllocObjectOfType(int inst, unsigned type)
 {
-    unsigned id = Scr_AllocObjectVariable(inst);
-    Scr_SetType(Scr_ObjectEntry(inst, id), type);
-    return id;
+    return Scr_AllocObjectEntry(inst, VAR_STAT_EXTERNAL | type);
 }
 } // namespace
 
@@ -279,13 +284,6 @@ unsigned Scr_AllocThread(int inst, unsigned self)
     return id;
 }
 
-void Scr_FreeObjectEntry(unsigned id, int inst)
-{
-    ScrVariable *o = Scr_Objects(inst);
-    o[id].typeWord = 0;
-    Scr_FreeListPush(o, id);
-}
-
 void Scr_FreeUnhashedChild(unsigned record, int inst)
 {
     ScrVariable *c = Scr_Children(inst);
@@ -295,7 +293,8 @@ void Scr_FreeUnhashedChild(unsigned record, int inst)
     Scr_ReleaseValueOf(inst, &saved);
 }
 
-unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned bucket)
+// Every case of placing a new child, the rearranging ones among them.
+unsigned Scr_GetNewVariableIdMoving(int inst, unsigned parent, unsigned name, unsigned bucket)
 {
     ScrVariable *c = Scr_Children(inst);
     const unsigned h = bucket;
@@ -381,27 +380,6 @@ unsigned Scr_GetNewVariableId(int inst, unsigned parent, unsigned name, unsigned
         else if (name < VAR_INT_KEY_NAME_MIN)
             Scr_AddRefToObject(inst, name - VAR_OBJECT_KEY_BASE);
     }
-    return id;
-}
-
-unsigned Scr_NewChildVariable(unsigned name, int inst, unsigned parent, unsigned bucket)
-{
-    unsigned id = Scr_GetNewVariableId(inst, parent, name, bucket);
-    ScrVariable *c = Scr_Children(inst);
-    ScrVariable *p = Scr_ObjectEntry(inst, parent);
-    unsigned record = c[id].index;
-    unsigned firstRecord = p->nextSibling;
-    if (firstRecord)
-    {
-        unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
-        c[record].nextSibling = (uint16_t)firstId;
-        c[firstId].prev = (uint16_t)id;
-    }
-    else
-    {
-        p->prev = (uint16_t)record;
-    }
-    p->nextSibling = (uint16_t)record;
     return id;
 }
 
@@ -530,7 +508,10 @@ void Scr_SafeRemoveVariable(unsigned name, int inst, unsigned parent)
 
 void Scr_RemoveFirstChild(int inst, unsigned parent)
 {
-    unsigned record = Scr_ObjectEntry(inst, parent)->nextSibling;
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    unsigned record = p->nextSibling;
+    if (Scr_EntryType(p) != SCR_TYPE_ARRAY && Scr_FreeLoneFirstChild(inst, Scr_Children(inst), p, record))
+        return;
     Scr_UnhashChildVariable(parent, inst, Scr_IdOfChild(inst, parent, record));
     Scr_FreeChildVariable(record, inst, parent);
 }
@@ -568,55 +549,12 @@ unsigned Scr_GetVariableName(int inst, unsigned record)
     return Scr_EntryName(Scr_ChildEntry(inst, record));
 }
 
-void Scr_AddRefToObject(int inst, unsigned id)
-{
-    ++Scr_ObjectEntry(inst, id)->u.o.refCount;
-}
-
 void Scr_AddRefToVector(int inst, const float *v)
 {
     (void)inst;
     ScrVectorBlock *block = Scr_VectorBlockOf(v);
     if (!block->exempt)
         ++block->refCount;
-}
-
-void Scr_AddRefToValue(int inst, unsigned type, uint32_t value)
-{
-    switch (type)
-    {
-    case SCR_TYPE_OBJECT:
-        Scr_AddRefToObject(inst, value);
-        break;
-    case SCR_TYPE_STRING:
-    case SCR_TYPE_ISTRING:
-        Scr_AddRefToString(inst, value & 0xFFFF);
-        break;
-    case SCR_TYPE_VECTOR:
-        Scr_AddRefToVector(inst, Scr_VectorOf(value));
-        break;
-    default:
-        break;
-    }
-}
-
-void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
-{
-    switch (type)
-    {
-    case SCR_TYPE_OBJECT:
-        Scr_ReleaseObject(value, inst);
-        break;
-    case SCR_TYPE_STRING:
-    case SCR_TYPE_ISTRING:
-        Scr_ReleaseString((ScrStringId)value, inst);
-        break;
-    case SCR_TYPE_VECTOR:
-        Scr_ReleaseVector(Scr_VectorOf(value), inst);
-        break;
-    default:
-        break;
-    }
 }
 
 float *Scr_AllocVector(int inst)
@@ -639,34 +577,30 @@ void Scr_ReleaseVector(const float *v, int inst)
         MT_Free(block, sizeof(ScrVectorBlock), inst);
 }
 
-void Scr_ReleaseObject(unsigned id, int inst)
+void Scr_ReleaseLastEntityRef(unsigned id, int inst)
+{
+    // A field-less entity object that only its class array holds now
+    // leaves the array, which drops the last reference.
+    ScrVariable *o = Scr_ObjectEntry(inst, id);
+    unsigned classNum = Scr_EntryName(o);
+    unsigned entnum = o->u.o.kindData & 0x3FFF;
+    unsigned localClient = o->u.o.kindData >> 14;
+    Scr_SetType(o, SCR_TYPE_REMOVED_ENTITY);
+    int key = (int)entnum;
+    if (inst == SCRIPTINSTANCE_CLIENT)
+        key += (int)localClient * SCR_LOCAL_CLIENT_KEY_STRIDE;
+    // Without its class array (being freed) there is no element to drop.
+    unsigned array = scr_varPub[inst].classes[classNum].entArrayId;
+    if (array)
+        Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
+}
+
+void Scr_FreeObjectWithChildren(unsigned id, int inst)
 {
     ScrVariable *o = Scr_ObjectEntry(inst, id);
-    if (o->u.o.refCount)
-    {
-        if (--o->u.o.refCount || Scr_EntryType(o) != SCR_TYPE_ENTITY || o->nextSibling)
-            return;
-        // A field-less entity object that only its class array holds now
-        // leaves the array, which drops the last reference.
-        unsigned classNum = Scr_EntryName(o);
-        unsigned entnum = o->u.o.kindData & 0x3FFF;
-        unsigned localClient = o->u.o.kindData >> 14;
-        Scr_SetType(o, SCR_TYPE_REMOVED_ENTITY);
-        int key = (int)entnum;
-        if (inst == SCRIPTINSTANCE_CLIENT)
-            key += (int)localClient * SCR_LOCAL_CLIENT_KEY_STRIDE;
-        // Without its class array (being freed) there is no element to drop.
-        unsigned array = scr_varPub[inst].classes[classNum].entArrayId;
-        if (array)
-            Scr_SafeRemoveVariable(Scr_IntKeyName(key), inst, array);
-        return;
-    }
-    if (o->nextSibling)
-    {
-        ++o->u.o.refCount;
-        Scr_ClearObjectChildren(inst, id);
-        --o->u.o.refCount;
-    }
+    ++o->u.o.refCount;
+    Scr_ClearObjectChildren(inst, id);
+    --o->u.o.refCount;
     Scr_FreeObjectEntry(id, inst);
 }
 
@@ -674,6 +608,21 @@ void Scr_ClearObjectChildren(int inst, unsigned object)
 {
     ScrVariable *c = Scr_Children(inst);
     ScrVariable *p = Scr_ObjectEntry(inst, object);
+    // Children that hold no object (the locals of most calls) go one by
+    // one: releasing their values runs no other code, so nothing
+    // can look at the siblings still hashed. The rest go in two passes.
+    if (Scr_EntryType(p) != SCR_TYPE_ARRAY)
+    {
+        for (unsigned record = p->nextSibling; record; record = p->nextSibling)
+        {
+            if (Scr_EntryType(&c[record]) == SCR_TYPE_OBJECT)
+                break;
+            if (Scr_FreeLoneFirstChild(inst, c, p, record))
+                continue;
+            Scr_UnhashChildVariable(object, inst, Scr_IdOfChild(inst, object, record));
+            Scr_FreeChildVariable(record, inst, object);
+        }
+    }
     // First out of the hash, then free: records stay put while ids move.
     for (unsigned record = p->nextSibling; record;)
     {
@@ -690,21 +639,6 @@ void Scr_ClearObject(unsigned object, int inst)
     Scr_AddRefToObject(inst, object);
     Scr_ClearObjectChildren(inst, object);
     Scr_ReleaseObject(object, inst);
-}
-
-unsigned Scr_GetObjectType(int inst, unsigned id)
-{
-    return Scr_EntryType(Scr_ObjectEntry(inst, id));
-}
-
-unsigned Scr_GetRefCount(int inst, unsigned id)
-{
-    return Scr_ObjectEntry(inst, id)->u.o.refCount;
-}
-
-unsigned Scr_GetArraySize(int inst, unsigned id)
-{
-    return Scr_ObjectEntry(inst, id)->u.o.kindData;
 }
 
 unsigned Scr_GetParentThread(int inst, unsigned object)

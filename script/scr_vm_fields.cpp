@@ -28,11 +28,8 @@ bool Scr_HasBuiltinField(int inst, unsigned object, unsigned name)
 }
 } // namespace
 
-ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name)
+ScrStackValue Scr_EvalBuiltinFieldValue(int inst, unsigned object, unsigned name)
 {
-    unsigned record = object ? Scr_FindVariable(object, name, inst) : 0;
-    if (record)
-        return Scr_GetVariableValue(inst, record);
     ScrStackValue v = {0, SCR_TYPE_UNDEFINED};
     if (scr_builtinFieldGetter && Scr_IsEntity(inst, object) && scr_builtinFieldGetter(inst, object, name, &v))
         return v;
@@ -51,6 +48,8 @@ unsigned Scr_GetObjectFieldVariable(int inst, unsigned object, unsigned name)
     unsigned record = Scr_FindVariable(object, name, inst);
     if (record)
         return record;
+    if (kind != SCR_TYPE_ENTITY)
+        return Scr_GetNewVariable(inst, name, object);   // known to be absent
     if (Scr_HasBuiltinField(inst, object, name))
     {
         ScrVarPub &pub = scr_varPub[inst];

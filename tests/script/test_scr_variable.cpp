@@ -4,6 +4,9 @@
 // reference counts, entity objects and exhaustion.
 #include "scr_test_support.h"
 
+#include <string.h>
+
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -266,6 +269,57 @@ TEST_F(VariableTest, CollidingBucketsKeepRecordsValuesAndOrder)
     Scr_ReleaseObject(a, kInst);
     Scr_ReleaseObject(b, kInst);
     EXPECT_EQ(freeObjects, Scr_FreeObjectCount(kInst));
+}
+
+// Clearing an object whose children hold no object takes them out one by
+// one; one holding an object sends all of them through the two passes.
+// Both must leave the child pool in the same state, free list order and
+// ids included, over chains that cross another parent's.
+TEST_F(VariableTest, ClearingChildrenOneByOneMatchesTheTwoPasses)
+{
+    std::vector<ScrVariable> start(scr_variables[kInst], scr_variables[kInst] + VARIABLELIST_SIZE);
+    std::vector<ScrVariable> after[2];
+    for (int variant = 0; variant < 2; ++variant)
+    {
+        std::copy(start.begin(), start.end(), scr_variables[kInst]);
+        unsigned a = Scr_AllocStruct(kInst);
+        unsigned b = Scr_AllocStruct(kInst);
+        std::mt19937 rng(77);
+        std::vector<std::pair<unsigned, unsigned>> made;
+        for (int i = 0; i < 120; ++i)
+        {
+            unsigned parent = rng() % 2 ? a : b;
+            unsigned bucket = 1 + rng() % 12;
+            unsigned name = (bucket - 1 + 65533 - parent % 65533) % 65533 + 65533 * (rng() % 4);
+            if (Scr_FindVariable(parent, name, kInst))
+                continue;
+            Scr_SetVariableValue(kInst, {(uint32_t)i, SCR_TYPE_INT}, Scr_GetNewVariable(kInst, name, parent));
+            made.push_back({parent, name});
+            if (rng() % 5 == 0)
+            {
+                auto victim = made[rng() % made.size()];
+                Scr_RemoveVariable(victim.second, kInst, victim.first);
+                made.erase(std::find(made.begin(), made.end(), victim));
+            }
+        }
+        // The newest child of a comes first in its sibling order.
+        unsigned first = Scr_ObjectEntry(kInst, a)->nextSibling;
+        ASSERT_NE(0u, first);
+        if (variant)
+            Scr_SetVariableValue(kInst, {Scr_AllocStruct(kInst), SCR_TYPE_OBJECT}, first);
+        Scr_ReleaseObject(a, kInst);
+        for (auto &m : made)
+        {
+            if (m.first != b)
+                continue;
+            EXPECT_NE(0u, Scr_FindVariable(b, m.second, kInst)) << "variant " << variant;
+        }
+        Scr_ReleaseObject(b, kInst);
+        after[variant].assign(Scr_ChildEntry(kInst, 0), scr_variables[kInst] + VARIABLELIST_SIZE);
+    }
+    std::copy(start.begin(), start.end(), scr_variables[kInst]);
+    for (size_t i = 0; i < after[0].size(); ++i)
+        ASSERT_EQ(0, memcmp(&after[0][i], &after[1][i], sizeof(ScrVariable))) << "child entry " << i;
 }
 
 TEST_F(VariableTest, IntegerKeysAtTheirLimitsDifferFromOtherKeys)
