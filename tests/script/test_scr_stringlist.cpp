@@ -455,6 +455,17 @@ TEST_F(StringTableTest, NumbersAndVectorsInternTheirPrintedForms)
         EXPECT_STREQ(c.text, Scr_StringFromId(c.id, kInst));
         EXPECT_EQ(1u, Scr_GetStringRefCount(c.id, kInst));
     }
+    // Ints are written without the formatter: the edges of its output.
+    for (int value : {0, 9, 10, -9, -10, 1000000000, INT32_MAX, INT32_MIN, INT32_MIN + 1})
+    {
+        char expected[32];
+        snprintf(expected, sizeof(expected), "%i", value);
+        char text[SCR_INT_TEXT_SIZE];
+        EXPECT_EQ((int)strlen(expected), Scr_IntToText(value, text));
+        EXPECT_STREQ(expected, text);
+        EXPECT_STREQ(expected, Scr_StringFromId(Scr_InternIntString(value, kInst), kInst));
+    }
+    EXPECT_TRUE(TableIsConsistent(kInst));
 }
 
 TEST_F(StringTableTest, CanonicalFilenames)
