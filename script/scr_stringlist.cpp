@@ -12,6 +12,7 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <emmintrin.h>
 #include <string.h>
 
 #include <memory>
@@ -119,6 +120,50 @@ int Scr_RecoverLength(int inst, const RefString *block)
     while (index < limit && block->str[index])
         index += 256;
     return index < limit ? index : -1;
+}
+
+// Copies n bytes between blocks that do not overlap. Texts are short, and
+// the library copy costs more in its dispatch than in its moves: sixteen
+// bytes a step, the last step ending at the last byte, and nothing read or
+// written outside the n bytes.
+inline void Scr_CopyText(char *to, const char *from, int n)
+{
+    if (n >= 16)
+    {
+        int i = 0;
+        for (; i + 16 < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 16)));
+        return;
+    }
+    if (n >= 4)
+    {
+        // Two words, the second ending at the last byte (overlapping the
+        // first when n is below 8), and for 8 to 15 two more.
+        uint32_t a, b;
+        if (n >= 8)
+        {
+            uint32_t c, d;
+            memcpy(&a, from, 4);
+            memcpy(&b, from + 4, 4);
+            memcpy(&c, from + n - 8, 4);
+            memcpy(&d, from + n - 4, 4);
+            memcpy(to, &a, 4);
+            memcpy(to + 4, &b, 4);
+            memcpy(to + n - 8, &c, 4);
+            memcpy(to + n - 4, &d, 4);
+            return;
+        }
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
 }
 
 // The stored string equals the text (its zero included).
@@ -261,8 +306,8 @@ unsigned Scr_AllocStringBlock(int inst, const ScrTextPieces &text, unsigned user
         MT_ReportAllocFailure("MT_AllocIndex", length + REFSTRING_HEADER_SIZE, inst);
     }
     RefString *block = Scr_Block(inst, id);
-    memcpy(block->str, text.head, text.headLength);
-    memcpy(block->str + text.headLength, text.tail, text.tailLength);
+    Scr_CopyText(block->str, text.head, text.headLength);
+    Scr_CopyText(block->str + text.headLength, text.tail, text.tailLength);
     block->str[length - 1] = 0;
     scr_stringHashes[inst][id] = hash;
     __atomic_store_n(&block->data,
@@ -591,7 +636,8 @@ int Scr_IntToText(int value, char *out)
     if (value < 0)
         *--p = '-';
     int length = (int)(digits + sizeof(digits) - p);
-    memcpy(out, p, length);
+    for (int i = 0; i < length; ++i)
+        out[i] = p[i];
     out[length] = 0;
     return length;
 }
@@ -700,8 +746,9 @@ void Scr_ReleaseString(ScrStringId id, int inst)
     do
         word = Scr_WordMinusOne(old);
     while (!__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+    // The freeing step finds the length again under the lock.
     if (!(word & REFSTRING_COUNT_MASK))
-        Scr_FreeString(inst, id, block, Scr_RecoverLength(inst, block) + 1);
+        Scr_FreeString(inst, id, block, 0);
 }
 
 void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
