@@ -294,6 +294,90 @@ void Scr_ReturnFreeEntry(ScrStringHashEntry *entries, unsigned index)
     Sys_Error("%s", SCR_TABLE_FULL_MESSAGE);   // an error always unwinds
 }
 
+// Removes id from bucket b's chain, with the lock held; false when it is not
+// there. A head string's entry is taken over by the second string, if any,
+// and the relocation marker then names the bucket.
+bool Scr_RemoveFromChain(ScrStringTable *table, unsigned b, unsigned id)
+{
+    ScrStringHashEntry *entries = table->entries;
+    ScrStringHashEntry &head = entries[b];
+    if (Scr_EntryState(head) != SCR_HASH_STATE_HEAD)
+        return false;
+    if (head.value == id)
+    {
+        unsigned second = Scr_EntryNext(head);
+        if (second != b)
+        {
+            // The second string moves into the head entry.
+            head.value = entries[second].value;
+            Scr_SetEntryNext(head, Scr_EntryNext(entries[second]));
+            table->relocationMarker = b;
+            Scr_ReturnFreeEntry(entries, second);
+        }
+        else
+        {
+            Scr_ReturnFreeEntry(entries, b);
+        }
+        return true;
+    }
+    unsigned prev = b;
+    unsigned e = Scr_EntryNext(head);
+    while (e != b && entries[e].value != id)
+    {
+        prev = e;
+        e = Scr_EntryNext(entries[e]);
+    }
+    if (e == b)
+        return false;
+    Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
+    Scr_ReturnFreeEntry(entries, e);
+    return true;
+}
+
+// Entering bucket b takes a free entry unless b's own entry is free.
+inline bool Scr_PlacementNeedsEntry(const ScrStringHashEntry *entries, unsigned b)
+{
+    return Scr_EntryState(entries[b]) != SCR_HASH_STATE_FREE;
+}
+
+// Puts the new string id at the head of bucket b, whose chain does not hold
+// its text, with the lock held; a free entry is there when one is needed.
+void Scr_PlaceString(ScrStringHashEntry *entries, unsigned b, unsigned id)
+{
+    ScrStringHashEntry &entry = entries[b];
+    unsigned state = Scr_EntryState(entry);
+    if (state == SCR_HASH_STATE_HEAD)
+    {
+        // New strings enter at the head; the former head string moves to a
+        // free entry right behind it.
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        entry.statusNext = SCR_HASH_STATE_HEAD | f;
+        entry.value = id;
+    }
+    else if (state == SCR_HASH_STATE_FREE)
+    {
+        Scr_UnlinkFreeEntry(entries, b);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+    else
+    {
+        // The bucket's entry holds a member of another chain: move it to a
+        // free entry (its string id stays) and take the entry over.
+        unsigned prev = Scr_EntryNext(entry);
+        while (Scr_EntryNext(entries[prev]) != b)
+            prev = Scr_EntryNext(entries[prev]);
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        Scr_SetEntryNext(entries[prev], f);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+}
+
 // Allocates and fills the block of a new string, with the lock held; on an
 // exhausted arena the lock is left before the failure is reported.
 unsigned Scr_AllocStringBlock(int inst, const ScrTextPieces &text, unsigned userFlags, uint32_t hash)
@@ -448,53 +532,20 @@ ScrStringId Scr_InternPieces(int inst, const ScrTextPieces &text, unsigned userF
     unsigned b = Scr_BucketOf(hash);
     ScrStringHashEntry *entries = scr_stringTables[inst].entries;
     Scr_LockStrings();
-    ScrStringHashEntry &entry = entries[b];
-    unsigned state = Scr_EntryState(entry);
-    unsigned id;
-    if (state == SCR_HASH_STATE_HEAD)
+    if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD)
     {
-        id = Scr_FindInBucket(inst, entries, b, text);
+        unsigned id = Scr_FindInBucket(inst, entries, b, text);
         if (id)
         {
             Scr_AddInternReference(Scr_Block(inst, id), userFlags);
             Scr_UnlockStrings();
             return (ScrStringId)id;
         }
-        // New strings enter at the head; the former head string moves to a
-        // free entry right behind it.
-        if (!Scr_EntryNext(entries[0]))
-            Scr_TableFull();
-        id = Scr_AllocStringBlock(inst, text, userFlags, hash);
-        unsigned f = Scr_TakeFreeEntry(entries);
-        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
-        entries[f].value = entry.value;
-        entry.statusNext = SCR_HASH_STATE_HEAD | f;
-        entry.value = id;
     }
-    else if (state == SCR_HASH_STATE_FREE)
-    {
-        id = Scr_AllocStringBlock(inst, text, userFlags, hash);
-        Scr_UnlinkFreeEntry(entries, b);
-        entry.statusNext = SCR_HASH_STATE_HEAD | b;
-        entry.value = id;
-    }
-    else
-    {
-        // The bucket's entry holds a member of another chain: move it to a
-        // free entry (its string id stays) and take the entry over.
-        if (!Scr_EntryNext(entries[0]))
-            Scr_TableFull();
-        id = Scr_AllocStringBlock(inst, text, userFlags, hash);
-        unsigned prev = Scr_EntryNext(entry);
-        while (Scr_EntryNext(entries[prev]) != b)
-            prev = Scr_EntryNext(entries[prev]);
-        unsigned f = Scr_TakeFreeEntry(entries);
-        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
-        entries[f].value = entry.value;
-        Scr_SetEntryNext(entries[prev], f);
-        entry.statusNext = SCR_HASH_STATE_HEAD | b;
-        entry.value = id;
-    }
+    if (Scr_PlacementNeedsEntry(entries, b) && !Scr_EntryNext(entries[0]))
+        Scr_TableFull();
+    unsigned id = Scr_AllocStringBlock(inst, text, userFlags, hash);
+    Scr_PlaceString(entries, b, id);
     Scr_UnlockStrings();
     return (ScrStringId)id;
 }
@@ -520,17 +571,64 @@ __attribute__((noinline)) ScrStringId Scr_InternLongJoined(int inst, const char 
     return Scr_InternStringOfLength(inst, text, 0, length);
 }
 
+// With the lock held: when the caller holds the only reference to the head
+// string and no user does, and the joined text is new and needs a block of
+// the same size, the head string becomes the joined one in place: it leaves
+// its chain, its block takes the tail and it enters the joined text's
+// bucket, with the caller's reference. Saves the new block and the freeing
+// of the old one. False, with nothing changed, where it does not apply.
+bool Scr_ExtendInPlace(int inst, ScrStringId head, int headLength, const ScrTextPieces &text, uint32_t hash)
+{
+    RefString *block = Scr_Block(inst, head);
+    int length = Scr_PiecesLength(text);
+    // No other reference or user can appear meanwhile: each is taken
+    // under the lock or by a holder of another one.
+    if (Scr_LoadWord(block) != (1u | (uint32_t)((headLength + 1) & 0xFF) << REFSTRING_LENGTH_SHIFT))
+        return false;
+    if (MT_GetSize(length + REFSTRING_HEADER_SIZE, inst) != MT_GetSize(headLength + 1 + REFSTRING_HEADER_SIZE, inst))
+        return false;
+    ScrStringTable *table = &scr_stringTables[inst];
+    ScrStringHashEntry *entries = table->entries;
+    unsigned b = Scr_BucketOf(hash);
+    if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD && Scr_FindInBucket(inst, entries, b, text))
+        return false;
+    if (!Scr_RemoveFromChain(table, Scr_BucketOf(scr_stringHashes[inst][head]), head))
+        return false;
+    Scr_CopyText(block->str + headLength, text.tail, text.tailLength);
+    block->str[length - 1] = 0;
+    __atomic_store_n(&block->data, 1u | (uint32_t)(length & 0xFF) << REFSTRING_LENGTH_SHIFT, __ATOMIC_RELEASE);
+    scr_stringHashes[inst][head] = hash;
+    // The entry that the removal gave back is there for the placement.
+    Scr_PlaceString(entries, b, head);
+    return true;
+}
+
 // The head string's text followed by the tail, whose short hash (zero
-// included) is given; the tail's text need not end in a zero.
+// included) is given; the tail's text need not end in a zero. The caller's
+// reference to the head goes.
 ScrStringId Scr_InternJoined(int inst, ScrStringId head, int headLength, const char *tail, int tailLength,
                              uint32_t tailHash)
 {
     int length = headLength + tailLength + 1;
     const char *headText = Scr_Block(inst, head)->str;
+    ScrStringId joined;
     if (length >= 256)
-        return Scr_InternLongJoined(inst, headText, headLength, tail, tailLength);
-    uint32_t hash = scr_stringHashes[inst][head] * scr_powersOf31.power[tailLength] + tailHash;
-    return Scr_InternPieces(inst, ScrTextPieces{headText, headLength, tail, tailLength}, 0, hash);
+    {
+        joined = Scr_InternLongJoined(inst, headText, headLength, tail, tailLength);
+    }
+    else
+    {
+        uint32_t hash = scr_stringHashes[inst][head] * scr_powersOf31.power[tailLength] + tailHash;
+        ScrTextPieces text{headText, headLength, tail, tailLength};
+        Scr_LockStrings();
+        bool extended = Scr_ExtendInPlace(inst, head, headLength, text, hash);
+        Scr_UnlockStrings();
+        if (extended)
+            return head;
+        joined = Scr_InternPieces(inst, text, 0, hash);
+    }
+    Scr_ReleaseString(head, inst);
+    return joined;
 }
 } // namespace
 
@@ -754,7 +852,6 @@ void Scr_ReleaseString(ScrStringId id, int inst)
 void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
 {
     ScrStringTable *table = &scr_stringTables[inst];
-    ScrStringHashEntry *entries = table->entries;
     Scr_LockStrings();
     // Another thread may have interned the text again since the count fell,
     // or even released and freed it: only a string that still has no
@@ -774,45 +871,10 @@ void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
     length = textLength + 1;
     // The hash kept for the id is its text's while the id is in the table;
     // an id not in the table is found in no chain either way.
-    unsigned b = Scr_BucketOf(scr_stringHashes[inst][id]);
-    ScrStringHashEntry &head = entries[b];
-    if (Scr_EntryState(head) != SCR_HASH_STATE_HEAD)
+    if (!Scr_RemoveFromChain(table, Scr_BucketOf(scr_stringHashes[inst][id]), id))
     {
         Scr_UnlockStrings();
         return;
-    }
-    if (head.value == id)
-    {
-        unsigned second = Scr_EntryNext(head);
-        if (second != b)
-        {
-            // The second string moves into the head entry.
-            head.value = entries[second].value;
-            Scr_SetEntryNext(head, Scr_EntryNext(entries[second]));
-            table->relocationMarker = b;
-            Scr_ReturnFreeEntry(entries, second);
-        }
-        else
-        {
-            Scr_ReturnFreeEntry(entries, b);
-        }
-    }
-    else
-    {
-        unsigned prev = b;
-        unsigned e = Scr_EntryNext(head);
-        while (e != b && entries[e].value != id)
-        {
-            prev = e;
-            e = Scr_EntryNext(entries[e]);
-        }
-        if (e == b)
-        {
-            Scr_UnlockStrings();
-            return;
-        }
-        Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
-        Scr_ReturnFreeEntry(entries, e);
     }
     // A refused block is reported once the lock is left, so that the error
     // does not unwind with the table shut to other threads.

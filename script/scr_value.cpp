@@ -211,7 +211,6 @@ void Scr_Concat(int inst, ScrStackValue *left, ScrStackValue *right)
         return;
     }
     ScrStringId joined = Scr_InternConcatString(inst, a, lengthA, b, lengthB);
-    Scr_ReleaseString(a, inst);
     Scr_ReleaseString(b, inst);
     Scr_SetString(left, joined);
     right->type = SCR_TYPE_UNDEFINED;
@@ -234,7 +233,6 @@ void Scr_ConcatInt(int inst, ScrStackValue *left, ScrStackValue *right)
         return;
     }
     ScrStringId joined = Scr_InternConcatText(inst, a, lengthA, digits, lengthB);
-    Scr_ReleaseString(a, inst);
     Scr_SetString(left, joined);
     right->type = SCR_TYPE_UNDEFINED;
 }

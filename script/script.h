@@ -192,8 +192,8 @@ ScrStringId Scr_FindLowercaseString(const char *text, int inst);
 ScrStringId Scr_InternStringOfLength(int inst, const char *text, unsigned userFlags, int length);
 ScrStringId Scr_InternString(const char *text, int inst, unsigned userFlags);
 // The text of string a (of length lengthA) followed by string b's, or by
-// the given text, interned with no user flag: one reference for the caller.
-// a and b stay as they are.
+// the given text, interned with no user flag: one reference for the caller,
+// who gives up one reference to a (b keeps its references).
 ScrStringId Scr_InternConcatString(int inst, ScrStringId a, int lengthA, ScrStringId b, int lengthB);
 ScrStringId Scr_InternConcatText(int inst, ScrStringId a, int lengthA, const char *tail, int tailLength);
 ScrStringId Scr_InternLowercaseStringOfLength(int inst, const char *text, unsigned userFlags, int length);

@@ -468,6 +468,70 @@ TEST_F(StringTableTest, NumbersAndVectorsInternTheirPrintedForms)
     EXPECT_TRUE(TableIsConsistent(kInst));
 }
 
+// Joining on to a string whose only reference the caller gives up may reuse
+// its block; a string anyone else still holds, one a user owns, one whose
+// joined form needs a bigger block, or one whose joined text exists already
+// must come through as if a new string were made and the old one released.
+TEST_F(StringTableTest, JoiningKeepsEveryOtherHoldersText)
+{
+    struct Case
+    {
+        const char *name;
+        std::string head;
+        const char *tail;
+        int extraRefs;        // references someone else holds on the head
+        unsigned userFlags;   // a user that owns the head too
+        bool joinedExists;
+    } cases[] = {
+        {"sole reference", "alone", "12", 0, 0, false},
+        {"empty tail", "alone", "", 0, 0, false},
+        {"held twice", "shared", "12", 1, 0, false},
+        {"user owned", "owned", "12", 0, SCR_STRING_USER_CONST, false},
+        {"next block size", std::string(19, 'q'), "1", 0, 0, false},
+        {"joined exists", "again", "12", 0, 0, true},
+        {"long join", std::string(250, 'l'), "0123456789", 0, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string whole = c.head + c.tail;
+        ScrStringId existing = c.joinedExists ? Scr_InternString(whole.c_str(), kInst, 0) : 0;
+        ScrStringId head = Scr_InternString(c.head.c_str(), kInst, 0);
+        if (c.userFlags)
+            Scr_InternString(c.head.c_str(), kInst, c.userFlags);
+        for (int i = 0; i < c.extraRefs; ++i)
+            Scr_AddRefToStringId(head, kInst);
+        ScrStringId joined = Scr_InternConcatText(kInst, head, (int)c.head.size(), c.tail, (int)strlen(c.tail));
+        EXPECT_EQ(whole, Scr_StringFromId(joined, kInst));
+        EXPECT_EQ(joined, Scr_FindString(whole.c_str(), kInst));
+        EXPECT_EQ(c.joinedExists ? 2u : 1u, Scr_GetStringRefCount(joined, kInst));
+        if (existing)
+        {
+            EXPECT_EQ(existing, joined);
+        }
+        bool headKept = c.extraRefs || c.userFlags || !*c.tail;
+        if (headKept)
+        {
+            EXPECT_EQ(head, Scr_FindString(c.head.c_str(), kInst));
+            EXPECT_EQ(c.head, Scr_StringFromId(head, kInst));
+        }
+        else
+        {
+            EXPECT_EQ(0, Scr_FindString(c.head.c_str(), kInst));
+        }
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        Scr_ReleaseString(joined, kInst);
+        if (existing)
+            Scr_ReleaseString(existing, kInst);
+        for (int i = 0; i < c.extraRefs; ++i)
+            Scr_ReleaseString(head, kInst);
+        if (c.userFlags)
+            Scr_ReleaseStringsOfUser(kInst, c.userFlags);
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        EXPECT_TRUE(ArenaIsEmpty(kInst)) << "every block went back with its own size";
+    }
+}
+
 TEST_F(StringTableTest, CanonicalFilenames)
 {
     struct Case
