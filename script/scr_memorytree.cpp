@@ -207,14 +207,24 @@ bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
     return true;
 }
 
-// Block c of class k, or a block that contains it, is free already.
+// Block c of class k, or a block that contains it, is free already. The
+// blocks that may contain c start at c and at each address that clearing
+// c's lowest set bits in turn gives; one that starts below c contains it
+// when its class exceeds the position of the bit last cleared.
 bool MT_IsFreeBlock(const MemoryTree *tree, unsigned c, int k)
 {
     const uint8_t *freeStarts = MT_FreeStarts(tree);
-    for (int j = k; j < MT_SIZE_CLASS_COUNT; ++j)
-        if (freeStarts[c & ~((1u << j) - 1)] == j + 1)
+    unsigned start = c;
+    int lowest = k;   // a free block at start of at least this class holds c
+    for (;;)
+    {
+        if (freeStarts[start] > lowest)
             return true;
-    return false;
+        if (!start)
+            return false;
+        lowest = __builtin_ctz(start) + 1;
+        start &= start - 1;
+    }
 }
 
 int MT_CountNodes(const MemoryNode *nodes, unsigned node)

@@ -577,15 +577,18 @@ __attribute__((noinline)) ScrStringId Scr_InternLongJoined(int inst, const char 
 // its chain, its block takes the tail and it enters the joined text's
 // bucket, with the caller's reference. Saves the new block and the freeing
 // of the old one. False, with nothing changed, where it does not apply.
+inline uint32_t Scr_SoleReferenceWord(int headLength)
+{
+    return 1u | (uint32_t)((headLength + 1) & 0xFF) << REFSTRING_LENGTH_SHIFT;
+}
+
 bool Scr_ExtendInPlace(int inst, ScrStringId head, int headLength, const ScrTextPieces &text, uint32_t hash)
 {
     RefString *block = Scr_Block(inst, head);
     int length = Scr_PiecesLength(text);
     // No other reference or user can appear meanwhile: each is taken
     // under the lock or by a holder of another one.
-    if (Scr_LoadWord(block) != (1u | (uint32_t)((headLength + 1) & 0xFF) << REFSTRING_LENGTH_SHIFT))
-        return false;
-    if (MT_GetSize(length + REFSTRING_HEADER_SIZE, inst) != MT_GetSize(headLength + 1 + REFSTRING_HEADER_SIZE, inst))
+    if (Scr_LoadWord(block) != Scr_SoleReferenceWord(headLength))
         return false;
     ScrStringTable *table = &scr_stringTables[inst];
     ScrStringHashEntry *entries = table->entries;
@@ -620,11 +623,17 @@ ScrStringId Scr_InternJoined(int inst, ScrStringId head, int headLength, const c
     {
         uint32_t hash = scr_stringHashes[inst][head] * scr_powersOf31.power[tailLength] + tailHash;
         ScrTextPieces text{headText, headLength, tail, tailLength};
-        Scr_LockStrings();
-        bool extended = Scr_ExtendInPlace(inst, head, headLength, text, hash);
-        Scr_UnlockStrings();
-        if (extended)
-            return head;
+        // Worth the lock only when the caller looks like the sole holder and
+        // the block fits; the lock decides.
+        if (Scr_LoadWord(Scr_Block(inst, head)) == Scr_SoleReferenceWord(headLength) &&
+            MT_GetSize(length + REFSTRING_HEADER_SIZE, inst) == MT_GetSize(headLength + 1 + REFSTRING_HEADER_SIZE, inst))
+        {
+            Scr_LockStrings();
+            bool extended = Scr_ExtendInPlace(inst, head, headLength, text, hash);
+            Scr_UnlockStrings();
+            if (extended)
+                return head;
+        }
         joined = Scr_InternPieces(inst, text, 0, hash);
     }
     Scr_ReleaseString(head, inst);
