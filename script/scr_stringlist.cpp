@@ -166,6 +166,48 @@ inline void Scr_CopyText(char *to, const char *from, int n)
         to[i] = from[i];
 }
 
+// The n bytes at a and b are equal; reads nothing outside them, like
+// Scr_CopyText.
+inline bool Scr_SameText(const char *a, const char *b, int n)
+{
+    if (n >= 16)
+    {
+        int i = 0;
+        for (; i + 16 < n; i += 16)
+        {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF)
+                return false;
+        }
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + n - 16));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + n - 16));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+    }
+    if (n >= 4)
+    {
+        uint32_t a0, a1, b0, b1;
+        memcpy(&a0, a, 4);
+        memcpy(&b0, b, 4);
+        memcpy(&a1, a + n - 4, 4);
+        memcpy(&b1, b + n - 4, 4);
+        if (n >= 8)
+        {
+            uint32_t a2, a3, b2, b3;
+            memcpy(&a2, a + 4, 4);
+            memcpy(&b2, b + 4, 4);
+            memcpy(&a3, a + n - 8, 4);
+            memcpy(&b3, b + n - 8, 4);
+            return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) == 0;
+        }
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The stored string equals the text (its zero included).
 inline bool Scr_StringMatches(int inst, const RefString *block, const ScrTextPieces &text)
 {
@@ -176,8 +218,8 @@ inline bool Scr_StringMatches(int inst, const RefString *block, const ScrTextPie
     // share it, and its end must be found before reading that far.
     if (length > 256 && Scr_RecoverLength(inst, block) != length - 1)
         return false;
-    return block->str[length - 1] == 0 && memcmp(block->str, text.head, text.headLength) == 0 &&
-           memcmp(block->str + text.headLength, text.tail, text.tailLength) == 0;
+    return block->str[length - 1] == 0 && Scr_SameText(block->str, text.head, text.headLength) &&
+           Scr_SameText(block->str + text.headLength, text.tail, text.tailLength);
 }
 
 // Searches bucket b's chain (b must be a head) for the text. A string found
