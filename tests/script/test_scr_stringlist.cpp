@@ -468,6 +468,42 @@ TEST_F(StringTableTest, NumbersAndVectorsInternTheirPrintedForms)
     EXPECT_TRUE(TableIsConsistent(kInst));
 }
 
+// Texts of one bucket are told apart by their bytes, wherever they differ:
+// raising one character by 1 and lowering the next by 31 keeps the hash.
+TEST_F(StringTableTest, TextsOfOneHashDifferingAnywhereAreDistinct)
+{
+    std::vector<int> lengths;
+    for (int n = 2; n <= 40; ++n)
+        lengths.push_back(n);
+    for (int n : {64, 100, 200})
+        lengths.push_back(n);
+    for (int n : lengths)
+    {
+        std::string base;
+        for (int i = 0; i < n; ++i)
+            base += (char)('a' + i % 20);
+        ScrStringId baseId = Scr_InternString(base.c_str(), kInst, 0);
+        std::vector<ScrStringId> ids;
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            std::string variant = base;
+            variant[i] = (char)(variant[i] + 1);
+            variant[i + 1] = (char)(variant[i + 1] - 31);
+            ASSERT_EQ(Scr_HashString(n + 1, base.c_str()), Scr_HashString(n + 1, variant.c_str()));
+            ScrStringId id = Scr_InternString(variant.c_str(), kInst, 0);
+            EXPECT_NE(baseId, id) << n << " bytes, differing at " << i;
+            EXPECT_EQ(variant, Scr_StringFromId(id, kInst));
+            EXPECT_EQ(baseId, Scr_FindString(base.c_str(), kInst));
+            ids.push_back(id);
+        }
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        Scr_ReleaseString(baseId, kInst);
+        for (ScrStringId id : ids)
+            Scr_ReleaseString(id, kInst);
+    }
+    EXPECT_TRUE(ArenaIsEmpty(kInst));
+}
+
 // Joining on to a string whose only reference the caller gives up may reuse
 // its block; a string anyone else still holds, one a user owns, one whose
 // joined form needs a bigger block, or one whose joined text exists already
