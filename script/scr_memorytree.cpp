@@ -7,6 +7,8 @@
 // operation takes a bounded number of steps without lists or heap calls.
 #include "script/script.h"
 
+#include <string.h>
+
 #include "core/core.h"
 
 char *mt_arenaBase[SCRIPTINSTANCE_COUNT];
@@ -14,6 +16,16 @@ char *mt_arenaBase[SCRIPTINSTANCE_COUNT];
 namespace
 {
 alignas(64) MemoryTree mt_trees[SCRIPTINSTANCE_COUNT];
+
+// Per node, one more than the class of the free block that starts there, 0
+// where none does: a mirror of the tries, so that asking whether a block or
+// a buddy is free reads one byte where it would walk a trie.
+uint8_t mt_freeStarts[SCRIPTINSTANCE_COUNT][MT_NODE_COUNT];
+
+inline uint8_t *MT_FreeStarts(const MemoryTree *tree)
+{
+    return mt_freeStarts[tree - mt_trees];
+}
 
 uint8_t mt_trailingZeros[256];   // 8 for 0
 uint8_t mt_bitCount[256];
@@ -65,6 +77,7 @@ inline uint16_t *MT_StepDown(MemoryNode *nodes, unsigned node, unsigned a, int &
 // Adds block b to the trie of class k.
 void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
 {
+    MT_FreeStarts(tree)[b] = (uint8_t)(k + 1);
     MemoryNode *nodes = tree->nodes;
     uint16_t *link = &tree->heads[k];
     int priority = MT_Priority(b);
@@ -145,6 +158,7 @@ void MT_RemoveAtLink(MemoryNode *nodes, uint16_t *link)
 
 void MT_TakeRootBlock(MemoryTree *tree, int k)
 {
+    MT_FreeStarts(tree)[tree->heads[k]] = 0;
     MT_RemoveAtLink(tree->nodes, &tree->heads[k]);
 }
 
@@ -182,20 +196,35 @@ uint16_t *MT_FindFreeLink(MemoryTree *tree, unsigned a, int k)
 // Removes block a from the trie of class k; false when it is not there.
 bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
 {
+    uint8_t *freeStarts = MT_FreeStarts(tree);
+    if (freeStarts[a] != k + 1)
+        return false;
     uint16_t *link = MT_FindFreeLink(tree, a, k);
     if (!link)
         return false;
+    freeStarts[a] = 0;
     MT_RemoveAtLink(tree->nodes, link);
     return true;
 }
 
-// Block c of class k, or a block that contains it, is free already.
-bool MT_IsFreeBlock(MemoryTree *tree, unsigned c, int k)
+// Block c of class k, or a block that contains it, is free already. The
+// blocks that may contain c start at c and at each address that clearing
+// c's lowest set bits in turn gives; one that starts below c contains it
+// when its class exceeds the position of the bit last cleared.
+bool MT_IsFreeBlock(const MemoryTree *tree, unsigned c, int k)
 {
-    for (int j = k; j < MT_SIZE_CLASS_COUNT; ++j)
-        if (MT_FindFreeLink(tree, c & ~((1u << j) - 1), j))
+    const uint8_t *freeStarts = MT_FreeStarts(tree);
+    unsigned start = c;
+    int lowest = k;   // a free block at start of at least this class holds c
+    for (;;)
+    {
+        if (freeStarts[start] > lowest)
             return true;
-    return false;
+        if (!start)
+            return false;
+        lowest = __builtin_ctz(start) + 1;
+        start &= start - 1;
+    }
 }
 
 int MT_CountNodes(const MemoryNode *nodes, unsigned node)
@@ -223,6 +252,7 @@ void MT_InitArena(int inst)
     MemoryTree *tree = &mt_trees[inst];
     mt_arenaBase[inst] = reinterpret_cast<char *>(tree->nodes);
     MT_InitBits();
+    memset(mt_freeStarts[inst], 0, sizeof(mt_freeStarts[inst]));
     for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
         tree->heads[k] = 0;
     tree->nodes[0].link[MT_LEFT] = 0;

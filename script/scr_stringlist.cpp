@@ -12,13 +12,53 @@
 
 #include <ctype.h>
 #include <stdio.h>
+#include <emmintrin.h>
 #include <string.h>
+
+#include <memory>
 
 #include "core/core.h"
 
 namespace
 {
 ScrStringTable scr_stringTables[SCRIPTINSTANCE_COUNT];
+
+// The 32-bit hash of every string in use, by id (its bucket is this modulo
+// the bucket count, plus one): set when the string is made, so that freeing
+// it and joining short strings need not read their texts again.
+uint32_t scr_stringHashes[SCRIPTINSTANCE_COUNT][MT_NODE_COUNT];
+
+// 31 to the powers 0 to 255: the short hash of a joined text is the head's
+// hash times 31 to the tail's length, plus the tail's hash.
+struct ScrPowersOf31
+{
+    uint32_t power[256];
+    constexpr ScrPowersOf31() : power()
+    {
+        uint32_t p = 1;
+        for (int i = 0; i < 256; ++i)
+        {
+            power[i] = p;
+            p *= 31u;
+        }
+    }
+};
+constexpr ScrPowersOf31 scr_powersOf31;
+
+// A text to intern, as a head and a tail that follow each other (the tail
+// often empty); the zero after them is implied. length counts the zero.
+struct ScrTextPieces
+{
+    const char *head;
+    int headLength;
+    const char *tail;
+    int tailLength;
+};
+
+inline int Scr_PiecesLength(const ScrTextPieces &text)
+{
+    return text.headLength + text.tailLength + 1;
+}
 
 enum
 {
@@ -82,32 +122,120 @@ int Scr_RecoverLength(int inst, const RefString *block)
     return index < limit ? index : -1;
 }
 
-// The stored string equals the text of the given length (zero included).
-inline bool Scr_StringMatches(int inst, const RefString *block, const char *text, int length)
+// Copies n bytes between blocks that do not overlap. Texts are short, and
+// the library copy costs more in its dispatch than in its moves: sixteen
+// bytes a step, the last step ending at the last byte, and nothing read or
+// written outside the n bytes.
+inline void Scr_CopyText(char *to, const char *from, int n)
 {
+    if (n >= 16)
+    {
+        int i = 0;
+        for (; i + 16 < n; i += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(to + i),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n - 16),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n - 16)));
+        return;
+    }
+    if (n >= 4)
+    {
+        // Two words, the second ending at the last byte (overlapping the
+        // first when n is below 8), and for 8 to 15 two more.
+        uint32_t a, b;
+        if (n >= 8)
+        {
+            uint32_t c, d;
+            memcpy(&a, from, 4);
+            memcpy(&b, from + 4, 4);
+            memcpy(&c, from + n - 8, 4);
+            memcpy(&d, from + n - 4, 4);
+            memcpy(to, &a, 4);
+            memcpy(to + 4, &b, 4);
+            memcpy(to + n - 8, &c, 4);
+            memcpy(to + n - 4, &d, 4);
+            return;
+        }
+        memcpy(&a, from, 4);
+        memcpy(&b, from + n - 4, 4);
+        memcpy(to, &a, 4);
+        memcpy(to + n - 4, &b, 4);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+// The n bytes at a and b are equal; reads nothing outside them, like
+// Scr_CopyText.
+inline bool Scr_SameText(const char *a, const char *b, int n)
+{
+    if (n >= 16)
+    {
+        int i = 0;
+        for (; i + 16 < n; i += 16)
+        {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + i));
+            __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF)
+                return false;
+        }
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + n - 16));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + n - 16));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+    }
+    if (n >= 4)
+    {
+        uint32_t a0, a1, b0, b1;
+        memcpy(&a0, a, 4);
+        memcpy(&b0, b, 4);
+        memcpy(&a1, a + n - 4, 4);
+        memcpy(&b1, b + n - 4, 4);
+        if (n >= 8)
+        {
+            uint32_t a2, a3, b2, b3;
+            memcpy(&a2, a + 4, 4);
+            memcpy(&b2, b + 4, 4);
+            memcpy(&a3, a + n - 8, 4);
+            memcpy(&b3, b + n - 8, 4);
+            return ((a0 ^ b0) | (a1 ^ b1) | (a2 ^ b2) | (a3 ^ b3)) == 0;
+        }
+        return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+    }
+    for (int i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The stored string equals the text (its zero included).
+inline bool Scr_StringMatches(int inst, const RefString *block, const ScrTextPieces &text)
+{
+    int length = Scr_PiecesLength(text);
     if ((Scr_LoadWord(block) >> REFSTRING_LENGTH_SHIFT) != ((unsigned)length & 0xFF))
         return false;
     // Up to 256 the length byte is the length; beyond, a shorter string may
     // share it, and its end must be found before reading that far.
     if (length > 256 && Scr_RecoverLength(inst, block) != length - 1)
         return false;
-    return block->str[length - 1] == 0 && memcmp(block->str, text, length - 1) == 0;
+    return block->str[length - 1] == 0 && Scr_SameText(block->str, text.head, text.headLength) &&
+           Scr_SameText(block->str + text.headLength, text.tail, text.tailLength);
 }
 
 // Searches bucket b's chain (b must be a head) for the text. A string found
 // behind the head moves to the head and the former head string right behind
 // it, so that repeated names are found at once.
-unsigned Scr_FindInBucket(int inst, ScrStringHashEntry *entries, unsigned b, const char *text, int length)
+unsigned Scr_FindInBucket(int inst, ScrStringHashEntry *entries, unsigned b, const ScrTextPieces &text)
 {
     ScrStringHashEntry &head = entries[b];
     unsigned id = head.value;
-    if (Scr_StringMatches(inst, Scr_Block(inst, id), text, length))
+    if (Scr_StringMatches(inst, Scr_Block(inst, id), text))
         return id;
     unsigned prev = b;
     for (unsigned e = Scr_EntryNext(head); e != b; prev = e, e = Scr_EntryNext(entries[e]))
     {
         id = entries[e].value;
-        if (!Scr_StringMatches(inst, Scr_Block(inst, id), text, length))
+        if (!Scr_StringMatches(inst, Scr_Block(inst, id), text))
             continue;
         if (prev != b)
         {
@@ -208,10 +336,95 @@ void Scr_ReturnFreeEntry(ScrStringHashEntry *entries, unsigned index)
     Sys_Error("%s", SCR_TABLE_FULL_MESSAGE);   // an error always unwinds
 }
 
+// Removes id from bucket b's chain, with the lock held; false when it is not
+// there. A head string's entry is taken over by the second string, if any,
+// and the relocation marker then names the bucket.
+bool Scr_RemoveFromChain(ScrStringTable *table, unsigned b, unsigned id)
+{
+    ScrStringHashEntry *entries = table->entries;
+    ScrStringHashEntry &head = entries[b];
+    if (Scr_EntryState(head) != SCR_HASH_STATE_HEAD)
+        return false;
+    if (head.value == id)
+    {
+        unsigned second = Scr_EntryNext(head);
+        if (second != b)
+        {
+            // The second string moves into the head entry.
+            head.value = entries[second].value;
+            Scr_SetEntryNext(head, Scr_EntryNext(entries[second]));
+            table->relocationMarker = b;
+            Scr_ReturnFreeEntry(entries, second);
+        }
+        else
+        {
+            Scr_ReturnFreeEntry(entries, b);
+        }
+        return true;
+    }
+    unsigned prev = b;
+    unsigned e = Scr_EntryNext(head);
+    while (e != b && entries[e].value != id)
+    {
+        prev = e;
+        e = Scr_EntryNext(entries[e]);
+    }
+    if (e == b)
+        return false;
+    Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
+    Scr_ReturnFreeEntry(entries, e);
+    return true;
+}
+
+// Entering bucket b takes a free entry unless b's own entry is free.
+inline bool Scr_PlacementNeedsEntry(const ScrStringHashEntry *entries, unsigned b)
+{
+    return Scr_EntryState(entries[b]) != SCR_HASH_STATE_FREE;
+}
+
+// Puts the new string id at the head of bucket b, whose chain does not hold
+// its text, with the lock held; a free entry is there when one is needed.
+void Scr_PlaceString(ScrStringHashEntry *entries, unsigned b, unsigned id)
+{
+    ScrStringHashEntry &entry = entries[b];
+    unsigned state = Scr_EntryState(entry);
+    if (state == SCR_HASH_STATE_HEAD)
+    {
+        // New strings enter at the head; the former head string moves to a
+        // free entry right behind it.
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        entry.statusNext = SCR_HASH_STATE_HEAD | f;
+        entry.value = id;
+    }
+    else if (state == SCR_HASH_STATE_FREE)
+    {
+        Scr_UnlinkFreeEntry(entries, b);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+    else
+    {
+        // The bucket's entry holds a member of another chain: move it to a
+        // free entry (its string id stays) and take the entry over.
+        unsigned prev = Scr_EntryNext(entry);
+        while (Scr_EntryNext(entries[prev]) != b)
+            prev = Scr_EntryNext(entries[prev]);
+        unsigned f = Scr_TakeFreeEntry(entries);
+        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
+        entries[f].value = entry.value;
+        Scr_SetEntryNext(entries[prev], f);
+        entry.statusNext = SCR_HASH_STATE_HEAD | b;
+        entry.value = id;
+    }
+}
+
 // Allocates and fills the block of a new string, with the lock held; on an
 // exhausted arena the lock is left before the failure is reported.
-unsigned Scr_AllocStringBlock(int inst, const char *text, unsigned userFlags, int length)
+unsigned Scr_AllocStringBlock(int inst, const ScrTextPieces &text, unsigned userFlags, uint32_t hash)
 {
+    int length = Scr_PiecesLength(text);
     unsigned id = MT_TryAllocIndex(inst, length + REFSTRING_HEADER_SIZE);
     if (!id)
     {
@@ -219,13 +432,35 @@ unsigned Scr_AllocStringBlock(int inst, const char *text, unsigned userFlags, in
         MT_ReportAllocFailure("MT_AllocIndex", length + REFSTRING_HEADER_SIZE, inst);
     }
     RefString *block = Scr_Block(inst, id);
-    memcpy(block->str, text, length - 1);
+    Scr_CopyText(block->str, text.head, text.headLength);
+    Scr_CopyText(block->str + text.headLength, text.tail, text.tailLength);
     block->str[length - 1] = 0;
+    scr_stringHashes[inst][id] = hash;
     __atomic_store_n(&block->data,
                      1u | (uint32_t)(userFlags & 0xFF) << REFSTRING_USER_SHIFT |
                          (uint32_t)(length & 0xFF) << REFSTRING_LENGTH_SHIFT,
                      __ATOMIC_RELEASE);
     return id;
+}
+
+// The sum of c[i] * 31^(length - 1 - i) over the signed characters, with
+// 32-bit wrap-around: Horner's rule four characters at a time, so that the
+// chain the processor waits on is one multiply per four characters while
+// the group sums are worked out alongside.
+inline uint32_t Scr_ShortHash(int length, const char *text)
+{
+    const signed char *c = reinterpret_cast<const signed char *>(text);
+    uint32_t hash = 0;
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint32_t group = (((uint32_t)c[i] * 31u + (uint32_t)c[i + 1]) * 31u + (uint32_t)c[i + 2]) * 31u +
+                         (uint32_t)c[i + 3];
+        hash = hash * (31u * 31u * 31u * 31u) + group;
+    }
+    for (; i < length; ++i)
+        hash = hash * 31u + (uint32_t)c[i];
+    return hash;
 }
 
 void Scr_Lowercase(char *out, const char *text, int length)
@@ -294,7 +529,10 @@ unsigned Scr_GetStringUsers(ScrStringId id, int inst)
     return (Scr_LoadWord(Scr_Block(inst, id)) >> REFSTRING_USER_SHIFT) & 0xFF;
 }
 
-unsigned Scr_HashString(int length, const char *text)
+namespace
+{
+// The hash before it is reduced to a bucket.
+uint32_t Scr_HashWord(int length, const char *text)
 {
     // Long texts are hashed four bytes at a time with their length, so
     // that texts of one length spread over the buckets and hashing stays
@@ -319,22 +557,146 @@ unsigned Scr_HashString(int length, const char *text)
         for (; i < length; ++i)
             hash = (hash ^ (uint8_t)text[i]) * 0x01000193u;
         hash ^= hash >> 13;
-        return hash % SCR_STRING_BUCKET_COUNT + 1;
+        return hash;
     }
-    uint32_t hash = 0;
-    for (int i = 0; i < length; ++i)
-        hash = hash * 31 + (uint32_t)(int)(signed char)text[i];
+    return Scr_ShortHash(length, text);
+}
+
+inline unsigned Scr_BucketOf(uint32_t hash)
+{
     return hash % SCR_STRING_BUCKET_COUNT + 1;
+}
+
+// Finds or adds the text whose hash is given; reference rules as for
+// Scr_InternStringOfLength, whose work this is.
+ScrStringId Scr_InternPieces(int inst, const ScrTextPieces &text, unsigned userFlags, uint32_t hash)
+{
+    unsigned b = Scr_BucketOf(hash);
+    ScrStringHashEntry *entries = scr_stringTables[inst].entries;
+    Scr_LockStrings();
+    if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD)
+    {
+        unsigned id = Scr_FindInBucket(inst, entries, b, text);
+        if (id)
+        {
+            Scr_AddInternReference(Scr_Block(inst, id), userFlags);
+            Scr_UnlockStrings();
+            return (ScrStringId)id;
+        }
+    }
+    if (Scr_PlacementNeedsEntry(entries, b) && !Scr_EntryNext(entries[0]))
+        Scr_TableFull();
+    unsigned id = Scr_AllocStringBlock(inst, text, userFlags, hash);
+    Scr_PlaceString(entries, b, id);
+    Scr_UnlockStrings();
+    return (ScrStringId)id;
+}
+
+// A joined text of 256 bytes or more takes the long hash, which reads the
+// text whole: it is put together first.
+__attribute__((noinline)) ScrStringId Scr_InternLongJoined(int inst, const char *head, int headLength,
+                                                           const char *tail, int tailLength)
+{
+    int length = headLength + tailLength + 1;
+    char local[SCR_MAX_LOWERCASE_LENGTH];
+    std::unique_ptr<char[]> big;
+    char *text = local;
+    if (length > (int)sizeof(local))
+    {
+        MT_GetSize(length + REFSTRING_HEADER_SIZE, inst);   // refuses what no block holds
+        big.reset(new char[length]);
+        text = big.get();
+    }
+    memcpy(text, head, headLength);
+    memcpy(text + headLength, tail, tailLength);
+    text[length - 1] = 0;
+    return Scr_InternStringOfLength(inst, text, 0, length);
+}
+
+// With the lock held: when the caller holds the only reference to the head
+// string and no user does, and the joined text is new and needs a block of
+// the same size, the head string becomes the joined one in place: it leaves
+// its chain, its block takes the tail and it enters the joined text's
+// bucket, with the caller's reference. Saves the new block and the freeing
+// of the old one. False, with nothing changed, where it does not apply.
+inline uint32_t Scr_SoleReferenceWord(int headLength)
+{
+    return 1u | (uint32_t)((headLength + 1) & 0xFF) << REFSTRING_LENGTH_SHIFT;
+}
+
+bool Scr_ExtendInPlace(int inst, ScrStringId head, int headLength, const ScrTextPieces &text, uint32_t hash)
+{
+    RefString *block = Scr_Block(inst, head);
+    int length = Scr_PiecesLength(text);
+    // No other reference or user can appear meanwhile: each is taken
+    // under the lock or by a holder of another one.
+    if (Scr_LoadWord(block) != Scr_SoleReferenceWord(headLength))
+        return false;
+    ScrStringTable *table = &scr_stringTables[inst];
+    ScrStringHashEntry *entries = table->entries;
+    unsigned b = Scr_BucketOf(hash);
+    if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD && Scr_FindInBucket(inst, entries, b, text))
+        return false;
+    if (!Scr_RemoveFromChain(table, Scr_BucketOf(scr_stringHashes[inst][head]), head))
+        return false;
+    Scr_CopyText(block->str + headLength, text.tail, text.tailLength);
+    block->str[length - 1] = 0;
+    __atomic_store_n(&block->data, 1u | (uint32_t)(length & 0xFF) << REFSTRING_LENGTH_SHIFT, __ATOMIC_RELEASE);
+    scr_stringHashes[inst][head] = hash;
+    // The entry that the removal gave back is there for the placement.
+    Scr_PlaceString(entries, b, head);
+    return true;
+}
+
+// The head string's text followed by the tail, whose short hash (zero
+// included) is given; the tail's text need not end in a zero. The caller's
+// reference to the head goes.
+ScrStringId Scr_InternJoined(int inst, ScrStringId head, int headLength, const char *tail, int tailLength,
+                             uint32_t tailHash)
+{
+    int length = headLength + tailLength + 1;
+    const char *headText = Scr_Block(inst, head)->str;
+    ScrStringId joined;
+    if (length >= 256)
+    {
+        joined = Scr_InternLongJoined(inst, headText, headLength, tail, tailLength);
+    }
+    else
+    {
+        uint32_t hash = scr_stringHashes[inst][head] * scr_powersOf31.power[tailLength] + tailHash;
+        ScrTextPieces text{headText, headLength, tail, tailLength};
+        // Worth the lock only when the caller looks like the sole holder and
+        // the block fits; the lock decides.
+        if (Scr_LoadWord(Scr_Block(inst, head)) == Scr_SoleReferenceWord(headLength) &&
+            MT_GetSize(length + REFSTRING_HEADER_SIZE, inst) == MT_GetSize(headLength + 1 + REFSTRING_HEADER_SIZE, inst))
+        {
+            Scr_LockStrings();
+            bool extended = Scr_ExtendInPlace(inst, head, headLength, text, hash);
+            Scr_UnlockStrings();
+            if (extended)
+                return head;
+        }
+        joined = Scr_InternPieces(inst, text, 0, hash);
+    }
+    Scr_ReleaseString(head, inst);
+    return joined;
+}
+} // namespace
+
+unsigned Scr_HashString(int length, const char *text)
+{
+    return Scr_BucketOf(Scr_HashWord(length, text));
 }
 
 ScrStringId Scr_FindStringOfLength(int inst, const char *text, int length)
 {
     unsigned b = Scr_HashString(length, text);
+    ScrTextPieces pieces{text, length - 1, text, 0};
     ScrStringHashEntry *entries = scr_stringTables[inst].entries;
     Scr_LockStrings();
     unsigned id = 0;
     if (Scr_EntryState(entries[b]) == SCR_HASH_STATE_HEAD)
-        id = Scr_FindInBucket(inst, entries, b, text, length);
+        id = Scr_FindInBucket(inst, entries, b, pieces);
     Scr_UnlockStrings();
     return (ScrStringId)id;
 }
@@ -358,59 +720,18 @@ ScrStringId Scr_InternStringOfLength(int inst, const char *text, unsigned userFl
 {
     // A text too long for any block is refused before the lock is taken.
     MT_GetSize(length + REFSTRING_HEADER_SIZE, inst);
+    return Scr_InternPieces(inst, ScrTextPieces{text, length - 1, text, 0}, userFlags, Scr_HashWord(length, text));
+}
 
-    unsigned b = Scr_HashString(length, text);
-    ScrStringHashEntry *entries = scr_stringTables[inst].entries;
-    Scr_LockStrings();
-    ScrStringHashEntry &entry = entries[b];
-    unsigned state = Scr_EntryState(entry);
-    unsigned id;
-    if (state == SCR_HASH_STATE_HEAD)
-    {
-        id = Scr_FindInBucket(inst, entries, b, text, length);
-        if (id)
-        {
-            Scr_AddInternReference(Scr_Block(inst, id), userFlags);
-            Scr_UnlockStrings();
-            return (ScrStringId)id;
-        }
-        // New strings enter at the head; the former head string moves to a
-        // free entry right behind it.
-        if (!Scr_EntryNext(entries[0]))
-            Scr_TableFull();
-        id = Scr_AllocStringBlock(inst, text, userFlags, length);
-        unsigned f = Scr_TakeFreeEntry(entries);
-        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
-        entries[f].value = entry.value;
-        entry.statusNext = SCR_HASH_STATE_HEAD | f;
-        entry.value = id;
-    }
-    else if (state == SCR_HASH_STATE_FREE)
-    {
-        id = Scr_AllocStringBlock(inst, text, userFlags, length);
-        Scr_UnlinkFreeEntry(entries, b);
-        entry.statusNext = SCR_HASH_STATE_HEAD | b;
-        entry.value = id;
-    }
-    else
-    {
-        // The bucket's entry holds a member of another chain: move it to a
-        // free entry (its string id stays) and take the entry over.
-        if (!Scr_EntryNext(entries[0]))
-            Scr_TableFull();
-        id = Scr_AllocStringBlock(inst, text, userFlags, length);
-        unsigned prev = Scr_EntryNext(entry);
-        while (Scr_EntryNext(entries[prev]) != b)
-            prev = Scr_EntryNext(entries[prev]);
-        unsigned f = Scr_TakeFreeEntry(entries);
-        entries[f].statusNext = SCR_HASH_STATE_MOVABLE | Scr_EntryNext(entry);
-        entries[f].value = entry.value;
-        Scr_SetEntryNext(entries[prev], f);
-        entry.statusNext = SCR_HASH_STATE_HEAD | b;
-        entry.value = id;
-    }
-    Scr_UnlockStrings();
-    return (ScrStringId)id;
+ScrStringId Scr_InternConcatString(int inst, ScrStringId a, int lengthA, ScrStringId b, int lengthB)
+{
+    return Scr_InternJoined(inst, a, lengthA, Scr_Block(inst, b)->str, lengthB, scr_stringHashes[inst][b]);
+}
+
+ScrStringId Scr_InternConcatText(int inst, ScrStringId a, int lengthA, const char *tail, int tailLength)
+{
+    uint32_t tailHash = tailLength < 256 ? Scr_ShortHash(tailLength, tail) * 31u : 0;
+    return Scr_InternJoined(inst, a, lengthA, tail, tailLength, tailHash);
 }
 
 ScrStringId Scr_InternString(const char *text, int inst, unsigned userFlags)
@@ -450,11 +771,31 @@ ScrStringId Scr_InternConstString(const char *text, int inst)
     return Scr_InternString(text, inst, SCR_STRING_USER_CONST);
 }
 
+int Scr_IntToText(int value, char *out)
+{
+    // The "%i" form, written backwards and moved to the front.
+    char digits[SCR_INT_TEXT_SIZE];
+    char *p = digits + sizeof(digits);
+    uint32_t magnitude = value < 0 ? 0u - (uint32_t)value : (uint32_t)value;
+    do
+    {
+        *--p = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = '-';
+    int length = (int)(digits + sizeof(digits) - p);
+    for (int i = 0; i < length; ++i)
+        out[i] = p[i];
+    out[length] = 0;
+    return length;
+}
+
 ScrStringId Scr_InternIntString(int value, int inst)
 {
-    char text[128];
-    snprintf(text, sizeof(text), "%i", value);
-    return Scr_InternString(text, inst, 0);
+    char text[SCR_INT_TEXT_SIZE];
+    int length = Scr_IntToText(value, text);
+    return Scr_InternStringOfLength(inst, text, 0, length + 1);
 }
 
 ScrStringId Scr_InternFloatString(float value, int inst)
@@ -554,14 +895,14 @@ void Scr_ReleaseString(ScrStringId id, int inst)
     do
         word = Scr_WordMinusOne(old);
     while (!__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+    // The freeing step finds the length again under the lock.
     if (!(word & REFSTRING_COUNT_MASK))
-        Scr_FreeString(inst, id, block, Scr_RecoverLength(inst, block) + 1);
+        Scr_FreeString(inst, id, block, 0);
 }
 
 void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
 {
     ScrStringTable *table = &scr_stringTables[inst];
-    ScrStringHashEntry *entries = table->entries;
     Scr_LockStrings();
     // Another thread may have interned the text again since the count fell,
     // or even released and freed it: only a string that still has no
@@ -579,45 +920,12 @@ void Scr_FreeString(int inst, ScrStringId id, RefString *block, int length)
         return;
     }
     length = textLength + 1;
-    unsigned b = Scr_HashString(length, block->str);
-    ScrStringHashEntry &head = entries[b];
-    if (Scr_EntryState(head) != SCR_HASH_STATE_HEAD)
+    // The hash kept for the id is its text's while the id is in the table;
+    // an id not in the table is found in no chain either way.
+    if (!Scr_RemoveFromChain(table, Scr_BucketOf(scr_stringHashes[inst][id]), id))
     {
         Scr_UnlockStrings();
         return;
-    }
-    if (head.value == id)
-    {
-        unsigned second = Scr_EntryNext(head);
-        if (second != b)
-        {
-            // The second string moves into the head entry.
-            head.value = entries[second].value;
-            Scr_SetEntryNext(head, Scr_EntryNext(entries[second]));
-            table->relocationMarker = b;
-            Scr_ReturnFreeEntry(entries, second);
-        }
-        else
-        {
-            Scr_ReturnFreeEntry(entries, b);
-        }
-    }
-    else
-    {
-        unsigned prev = b;
-        unsigned e = Scr_EntryNext(head);
-        while (e != b && entries[e].value != id)
-        {
-            prev = e;
-            e = Scr_EntryNext(entries[e]);
-        }
-        if (e == b)
-        {
-            Scr_UnlockStrings();
-            return;
-        }
-        Scr_SetEntryNext(entries[prev], Scr_EntryNext(entries[e]));
-        Scr_ReturnFreeEntry(entries, e);
     }
     // A refused block is reported once the lock is left, so that the error
     // does not unwind with the table shut to other threads.

@@ -210,12 +210,29 @@ void Scr_Concat(int inst, ScrStackValue *left, ScrStackValue *right)
         Scr_FailBoth(inst, left, right, message);
         return;
     }
-    char text[SCR_MAX_CONCAT_LENGTH];
-    memcpy(text, Scr_StringFromId(a, inst), lengthA);
-    memcpy(text + lengthA, Scr_StringFromId(b, inst), lengthB + 1);
-    ScrStringId joined = Scr_InternStringOfLength(inst, text, 0, lengthA + lengthB + 1);
-    Scr_ReleaseString(a, inst);
+    ScrStringId joined = Scr_InternConcatString(inst, a, lengthA, b, lengthB);
     Scr_ReleaseString(b, inst);
+    Scr_SetString(left, joined);
+    right->type = SCR_TYPE_UNDEFINED;
+}
+
+// A string and an int: the int's text is joined on without being made a
+// string of its own first. Result and errors as for the cast and Scr_Concat.
+void Scr_ConcatInt(int inst, ScrStackValue *left, ScrStackValue *right)
+{
+    ScrStringId a = (ScrStringId)left->value;
+    char digits[SCR_INT_TEXT_SIZE];
+    int lengthB = Scr_IntToText((int32_t)right->value, digits);
+    int lengthA = Scr_GetStringLength(a, inst);
+    if (lengthA + lengthB + 1 > SCR_MAX_CONCAT_LENGTH)
+    {
+        char message[1024];
+        snprintf(message, sizeof(message), "cannot concat \"%s\" and \"%s\" - max string length exceeded",
+                 Scr_StringFromId(a, inst), digits);
+        Scr_FailBoth(inst, left, right, message);
+        return;
+    }
+    ScrStringId joined = Scr_InternConcatText(inst, a, lengthA, digits, lengthB);
     Scr_SetString(left, joined);
     right->type = SCR_TYPE_UNDEFINED;
 }
@@ -481,6 +498,11 @@ void Scr_EvalGreaterEqual(int inst, ScrStackValue *left, ScrStackValue *right)
 
 void Scr_EvalPlus(int inst, ScrStackValue *left, ScrStackValue *right)
 {
+    if (left->type == SCR_TYPE_STRING && right->type == SCR_TYPE_INT)
+    {
+        Scr_ConcatInt(inst, left, right);
+        return;
+    }
     if (!Scr_PairPlus(inst, left, right))
         return;
     if (left->type == SCR_TYPE_STRING)

@@ -191,11 +191,23 @@ ScrStringId Scr_FindString(const char *text, int inst);
 ScrStringId Scr_FindLowercaseString(const char *text, int inst);
 ScrStringId Scr_InternStringOfLength(int inst, const char *text, unsigned userFlags, int length);
 ScrStringId Scr_InternString(const char *text, int inst, unsigned userFlags);
+// The text of string a (of length lengthA) followed by string b's, or by
+// the given text, interned with no user flag: one reference for the caller,
+// who gives up one reference to a (b keeps its references).
+ScrStringId Scr_InternConcatString(int inst, ScrStringId a, int lengthA, ScrStringId b, int lengthB);
+ScrStringId Scr_InternConcatText(int inst, ScrStringId a, int lengthA, const char *tail, int tailLength);
 ScrStringId Scr_InternLowercaseStringOfLength(int inst, const char *text, unsigned userFlags, int length);
 ScrStringId Scr_InternLowercaseString(const char *text);
 ScrStringId Scr_LowercaseStringId(int inst, ScrStringId id, unsigned userFlags);
 ScrStringId Scr_InternConstString(const char *text, int inst);
 ScrStringId Scr_InternIntString(int value, int inst);
+// The "%i" form of the value with its zero, into at least SCR_INT_TEXT_SIZE
+// bytes; the result is the length without the zero.
+enum
+{
+    SCR_INT_TEXT_SIZE = 12,
+};
+int Scr_IntToText(int value, char *out);
 ScrStringId Scr_InternFloatString(float value, int inst);
 ScrStringId Scr_InternVectorString(const Vec3 &vector, int inst);
 void Scr_CanonicalFilename(const char *text, char *out);   // out holds SCR_MAX_FILENAME_LENGTH bytes

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -380,4 +381,31 @@ TEST_F(MemoryTreeTest, FreeRefusesBadAndRepeatedBlocks)
     EXPECT_STREQ("\x15" "MT_FreeIndex: refused to free node 3 of 12 bytes in script instance 1", Com_GetErrorMessage());
     com_errorEntered = 0;
     EXPECT_EQ(1u, MT_AllocIndex(kInst, 12)) << "the tree is usable";
+}
+
+// Every block of every class that lies within a free block is refused,
+// wherever in it the block starts. The free block is kept from merging by
+// its buddy staying allocated.
+TEST_F(MemoryTreeTest, FreeRefusesEveryBlockWithinAFreeOne)
+{
+    for (int k : {1, 2, 3, 6})
+    {
+        SCOPED_TRACE(k);
+        std::set<unsigned> blocks;
+        for (int i = 0; i < 64; ++i)
+            blocks.insert(MT_AllocIndex(kInst, 12 << k));
+        unsigned x = 0;
+        for (unsigned n : blocks)
+            if (blocks.count(n ^ (1u << k)) && __builtin_popcount(n) > __builtin_popcount(x))
+                x = n;
+        ASSERT_NE(0u, x);
+        ASSERT_TRUE(MT_TryFreeIndex(12 << k, kInst, x));
+        blocks.erase(x);
+        for (int j = 0; j <= k; ++j)
+            for (unsigned n = x; n < x + (1u << k); n += 1u << j)
+                EXPECT_FALSE(MT_TryFreeIndex(12 << j, kInst, n)) << "class " << j << " at " << n;
+        for (unsigned n : blocks)
+            EXPECT_TRUE(MT_TryFreeIndex(12 << k, kInst, n));
+        EXPECT_TRUE(ArenaIsConsistent(kInst, {}));
+    }
 }

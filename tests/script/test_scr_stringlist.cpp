@@ -455,6 +455,117 @@ TEST_F(StringTableTest, NumbersAndVectorsInternTheirPrintedForms)
         EXPECT_STREQ(c.text, Scr_StringFromId(c.id, kInst));
         EXPECT_EQ(1u, Scr_GetStringRefCount(c.id, kInst));
     }
+    // Ints are written without the formatter: the edges of its output.
+    for (int value : {0, 9, 10, -9, -10, 1000000000, INT32_MAX, INT32_MIN, INT32_MIN + 1})
+    {
+        char expected[32];
+        snprintf(expected, sizeof(expected), "%i", value);
+        char text[SCR_INT_TEXT_SIZE];
+        EXPECT_EQ((int)strlen(expected), Scr_IntToText(value, text));
+        EXPECT_STREQ(expected, text);
+        EXPECT_STREQ(expected, Scr_StringFromId(Scr_InternIntString(value, kInst), kInst));
+    }
+    EXPECT_TRUE(TableIsConsistent(kInst));
+}
+
+// Texts of one bucket are told apart by their bytes, wherever they differ:
+// raising one character by 1 and lowering the next by 31 keeps the hash.
+TEST_F(StringTableTest, TextsOfOneHashDifferingAnywhereAreDistinct)
+{
+    std::vector<int> lengths;
+    for (int n = 2; n <= 40; ++n)
+        lengths.push_back(n);
+    for (int n : {64, 100, 200})
+        lengths.push_back(n);
+    for (int n : lengths)
+    {
+        std::string base;
+        for (int i = 0; i < n; ++i)
+            base += (char)('a' + i % 20);
+        ScrStringId baseId = Scr_InternString(base.c_str(), kInst, 0);
+        std::vector<ScrStringId> ids;
+        for (int i = 0; i + 1 < n; ++i)
+        {
+            std::string variant = base;
+            variant[i] = (char)(variant[i] + 1);
+            variant[i + 1] = (char)(variant[i + 1] - 31);
+            ASSERT_EQ(Scr_HashString(n + 1, base.c_str()), Scr_HashString(n + 1, variant.c_str()));
+            ScrStringId id = Scr_InternString(variant.c_str(), kInst, 0);
+            EXPECT_NE(baseId, id) << n << " bytes, differing at " << i;
+            EXPECT_EQ(variant, Scr_StringFromId(id, kInst));
+            EXPECT_EQ(baseId, Scr_FindString(base.c_str(), kInst));
+            ids.push_back(id);
+        }
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        Scr_ReleaseString(baseId, kInst);
+        for (ScrStringId id : ids)
+            Scr_ReleaseString(id, kInst);
+    }
+    EXPECT_TRUE(ArenaIsEmpty(kInst));
+}
+
+// Joining on to a string whose only reference the caller gives up may reuse
+// its block; a string anyone else still holds, one a user owns, one whose
+// joined form needs a bigger block, or one whose joined text exists already
+// must come through as if a new string were made and the old one released.
+TEST_F(StringTableTest, JoiningKeepsEveryOtherHoldersText)
+{
+    struct Case
+    {
+        const char *name;
+        std::string head;
+        const char *tail;
+        int extraRefs;        // references someone else holds on the head
+        unsigned userFlags;   // a user that owns the head too
+        bool joinedExists;
+    } cases[] = {
+        {"sole reference", "alone", "12", 0, 0, false},
+        {"empty tail", "alone", "", 0, 0, false},
+        {"held twice", "shared", "12", 1, 0, false},
+        {"user owned", "owned", "12", 0, SCR_STRING_USER_CONST, false},
+        {"next block size", std::string(19, 'q'), "1", 0, 0, false},
+        {"joined exists", "again", "12", 0, 0, true},
+        {"long join", std::string(250, 'l'), "0123456789", 0, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string whole = c.head + c.tail;
+        ScrStringId existing = c.joinedExists ? Scr_InternString(whole.c_str(), kInst, 0) : 0;
+        ScrStringId head = Scr_InternString(c.head.c_str(), kInst, 0);
+        if (c.userFlags)
+            Scr_InternString(c.head.c_str(), kInst, c.userFlags);
+        for (int i = 0; i < c.extraRefs; ++i)
+            Scr_AddRefToStringId(head, kInst);
+        ScrStringId joined = Scr_InternConcatText(kInst, head, (int)c.head.size(), c.tail, (int)strlen(c.tail));
+        EXPECT_EQ(whole, Scr_StringFromId(joined, kInst));
+        EXPECT_EQ(joined, Scr_FindString(whole.c_str(), kInst));
+        EXPECT_EQ(c.joinedExists ? 2u : 1u, Scr_GetStringRefCount(joined, kInst));
+        if (existing)
+        {
+            EXPECT_EQ(existing, joined);
+        }
+        bool headKept = c.extraRefs || c.userFlags || !*c.tail;
+        if (headKept)
+        {
+            EXPECT_EQ(head, Scr_FindString(c.head.c_str(), kInst));
+            EXPECT_EQ(c.head, Scr_StringFromId(head, kInst));
+        }
+        else
+        {
+            EXPECT_EQ(0, Scr_FindString(c.head.c_str(), kInst));
+        }
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        Scr_ReleaseString(joined, kInst);
+        if (existing)
+            Scr_ReleaseString(existing, kInst);
+        for (int i = 0; i < c.extraRefs; ++i)
+            Scr_ReleaseString(head, kInst);
+        if (c.userFlags)
+            Scr_ReleaseStringsOfUser(kInst, c.userFlags);
+        EXPECT_TRUE(TableIsConsistent(kInst));
+        EXPECT_TRUE(ArenaIsEmpty(kInst)) << "every block went back with its own size";
+    }
 }
 
 TEST_F(StringTableTest, CanonicalFilenames)

@@ -5,6 +5,9 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
@@ -134,6 +137,71 @@ TEST_F(ValueTest, ConcatenationStopsAtItsLengthLimit)
     EXPECT_EQ(0u, error.find("cannot concat \"aaaa")) << error;
     EXPECT_EQ(SCR_TYPE_UNDEFINED, left.type);
     EXPECT_EQ(SCR_TYPE_UNDEFINED, more.type);
+    EXPECT_TRUE(ScrTest_ArenaIsEmpty(kInst));
+}
+
+// Joining builds the text once, from the kept hashes of short operands and
+// with an int's digits written straight on: the result must be the very
+// string that interning the whole text finds, on both sides of the 256-byte
+// hash change and with characters above 127, and an int operand must give
+// what casting it first gives.
+TEST_F(ValueTest, JoinedStringsAreTheStringsOfTheirWholeTexts)
+{
+    const std::string high = "\xc8\xff\x80z";
+    const char *heads[] = {"", "ab", "\xc8\xff\x80", nullptr};
+    const int padded[] = {240, 250, 251, 252, 253, 254, 255, 256, 300};
+    std::vector<std::string> headTexts(heads, heads + 3);
+    for (int n : padded)
+        headTexts.push_back(std::string(n - (int)high.size(), 'h') + high);
+    const int ints[] = {0, 7, -1, 42, 1234567, INT32_MAX, INT32_MIN};
+    for (const std::string &head : headTexts)
+    {
+        for (const char *tail : {"", "ab", "\xc8", "xyzw"})
+        {
+            std::string whole = head + tail;
+            SCOPED_TRACE(std::to_string(head.size()) + " + \"" + tail + "\"");
+            ScrStackValue left = Str(head.c_str()), right = Str(tail);
+            Scr_EvalPlus(kInst, &left, &right);
+            ASSERT_EQ(SCR_TYPE_STRING, left.type);
+            EXPECT_EQ(whole, Scr_StringFromId((ScrStringId)left.value, kInst));
+            EXPECT_EQ(Scr_FindString(whole.c_str(), kInst), (ScrStringId)left.value);
+            EXPECT_EQ(SCR_TYPE_UNDEFINED, right.type);
+            Show(left);
+        }
+        for (int i : ints)
+        {
+            SCOPED_TRACE(std::to_string(head.size()) + " + " + std::to_string(i));
+            ScrStackValue general = Int(i);
+            ASSERT_TRUE(Scr_CastToString(kInst, &general));
+            ScrStackValue generalLeft = Str(head.c_str());
+            Scr_EvalPlus(kInst, &generalLeft, &general);
+            ScrStackValue left = Str(head.c_str()), right = Int(i);
+            Scr_EvalPlus(kInst, &left, &right);
+            ASSERT_EQ(SCR_TYPE_STRING, left.type);
+            EXPECT_EQ(generalLeft.value, left.value);
+            EXPECT_EQ(head + std::to_string(i), Scr_StringFromId((ScrStringId)left.value, kInst));
+            EXPECT_EQ(Scr_FindString((head + std::to_string(i)).c_str(), kInst), (ScrStringId)left.value);
+            EXPECT_EQ(SCR_TYPE_UNDEFINED, right.type);
+            EXPECT_EQ(2u, Scr_GetStringRefCount((ScrStringId)left.value, kInst));
+            Show(left);
+            Show(generalLeft);
+        }
+    }
+    EXPECT_TRUE(ScrTest_ArenaIsEmpty(kInst)) << "every joined string was found again when freed";
+
+    // An int joined on stops at the same limit as a string.
+    std::string full(8189, 'a');
+    ScrStackValue left = Str(full.c_str()), right = Int(12);
+    EXPECT_EQ("", ScrTest_Catch(kInst, [&] { Scr_EvalPlus(kInst, &left, &right); }));
+    EXPECT_EQ(8191, Scr_GetStringLength((ScrStringId)left.value, kInst));
+    Show(left);
+    full += 'a';
+    left = Str(full.c_str());
+    right = Int(12);
+    std::string error = ScrTest_Catch(kInst, [&] { Scr_EvalPlus(kInst, &left, &right); });
+    EXPECT_EQ(0u, error.find("cannot concat \"aaaa")) << error;
+    EXPECT_EQ(SCR_TYPE_UNDEFINED, left.type);
+    EXPECT_EQ(SCR_TYPE_UNDEFINED, right.type);
     EXPECT_TRUE(ScrTest_ArenaIsEmpty(kInst));
 }
 
