@@ -60,23 +60,24 @@ void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, XAnimBoneRuns *runs)
     }
 }
 
+// Calls f for every bone the calculation may write, walking the writable
+// bones in runs: the finishers below all work bone by bone over them.
+template <typename F>
+inline __attribute__((always_inline)) void XAnim_ForWritableBones(const XAnimCalcContext &ctx, F &&f)
+{
+    XAnimBoneRuns runs;
+    XAnim_FindBoneRuns(ctx, &runs);
+    for (int run = 0; run < runs.count; ++run)
+        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+            f(b);
+}
+
 void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
     XAnimBoneRuns runs;
     XAnim_FindBoneRuns(ctx, &runs);
     for (int r = 0; r < runs.count; ++r)
         memset(&target[runs.first[r]], 0, sizeof(*target) * (size_t)(runs.end[r] - runs.first[r]));
-}
-
-// XAnim_RSqrt in line: the finishers call it for every bone.
-inline float XAnim_RSqrtInline(float x)
-{
-    uint32_t bits;
-    memcpy(&bits, &x, 4);
-    bits = 0x5F3759DFu - (bits >> 1);
-    float y;
-    memcpy(&y, &bits, 4);
-    return y * (1.5f - 0.5f * x * y * y);
 }
 
 inline float XAnim_LengthSq(const float *q)
@@ -86,103 +87,79 @@ inline float XAnim_LengthSq(const float *q)
 
 void XAnim_NormalizeByWeight(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
-    for (int run = 0; run < runs.count; ++run)
-    {
-        for (int b = runs.first[run]; b < runs.end[run]; ++b)
-        {
-            XAnimCalcBone &t = target[b];
-            if (t.weight == 0.0f)
-                continue;
-            float inv = 1.0f / t.weight;
-            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
-            _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
-        }
-    }
+    XAnim_ForWritableBones(ctx, [&](int b) {
+        XAnimCalcBone &t = target[b];
+        if (t.weight == 0.0f)
+            return;
+        float inv = 1.0f / t.weight;
+        _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(inv)));
+        _mm_storeu_ps(t.t, _mm_mul_ps(_mm_loadu_ps(t.t), _mm_setr_ps(inv, inv, inv, 1.0f)));
+    });
 }
 
 void XAnim_ScaleToWeight(const XAnimCalcContext &ctx, float weight, XAnimCalcBone *target)
 {
-    XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
-    for (int run = 0; run < runs.count; ++run)
-    {
-        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+    XAnim_ForWritableBones(ctx, [&](int b) {
+        XAnimCalcBone &t = target[b];
+        float len2 = XAnim_LengthSq(t.q);
+        if (len2 != 0.0f)
+            _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrt(len2))));
+        if (t.weight != 0.0f)
         {
-            XAnimCalcBone &t = target[b];
-            float len2 = XAnim_LengthSq(t.q);
-            if (len2 != 0.0f)
-                _mm_storeu_ps(t.q, _mm_mul_ps(_mm_loadu_ps(t.q), _mm_set1_ps(weight * XAnim_RSqrtInline(len2))));
-            if (t.weight != 0.0f)
-            {
-                float s = weight / t.weight;
-                for (int k = 0; k < 3; ++k)
-                    t.t[k] *= s;
-                t.weight = weight;
-            }
+            float s = weight / t.weight;
+            for (int k = 0; k < 3; ++k)
+                t.t[k] *= s;
+            t.weight = weight;
         }
-    }
+    });
 }
 
 void XAnim_AddScaledLevel(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                           XAnimCalcBone *target)
 {
-    XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
-    for (int run = 0; run < runs.count; ++run)
-    {
-        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+    XAnim_ForWritableBones(ctx, [&](int b) {
+        const XAnimCalcBone &s = source[b];
+        XAnimCalcBone &t = target[b];
+        float len2 = XAnim_LengthSq(s.q);
+        if (len2 != 0.0f)
         {
-            const XAnimCalcBone &s = source[b];
-            XAnimCalcBone &t = target[b];
-            float len2 = XAnim_LengthSq(s.q);
-            if (len2 != 0.0f)
-            {
-                __m128 scale = _mm_set1_ps(weight * XAnim_RSqrtInline(len2));
-                _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
-            }
-            if (s.weight != 0.0f)
-            {
-                float scale = weight / s.weight;
-                for (int k = 0; k < 3; ++k)
-                    t.t[k] += s.t[k] * scale;
-                t.weight += weight;
-            }
+            __m128 scale = _mm_set1_ps(weight * XAnim_RSqrt(len2));
+            _mm_storeu_ps(t.q, _mm_add_ps(_mm_loadu_ps(t.q), _mm_mul_ps(_mm_loadu_ps(s.q), scale)));
         }
-    }
+        if (s.weight != 0.0f)
+        {
+            float scale = weight / s.weight;
+            for (int k = 0; k < 3; ++k)
+                t.t[k] += s.t[k] * scale;
+            t.weight += weight;
+        }
+    });
 }
 
 void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimCalcBone *source,
                          XAnimCalcBone *target)
 {
-    XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
-    for (int run = 0; run < runs.count; ++run)
-    {
-        for (int b = runs.first[run]; b < runs.end[run]; ++b)
+    XAnim_ForWritableBones(ctx, [&](int b) {
+        const XAnimCalcBone &s = source[b];
+        XAnimCalcBone &t = target[b];
+        float len2 = XAnim_LengthSq(s.q);
+        if (len2 != 0.0f)
         {
-            const XAnimCalcBone &s = source[b];
-            XAnimCalcBone &t = target[b];
-            float len2 = XAnim_LengthSq(s.q);
-            if (len2 != 0.0f)
-            {
-                float n = sqrtf(len2);
-                float sc = n * weight;
-                float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
-                float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
-                const float *a = t.q;
-                float out[4];
-                out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
-                out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
-                out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
-                out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
-                memcpy(t.q, out, sizeof(out));
-            }
-            for (int k = 0; k < 3; ++k)
-                t.t[k] += s.t[k] * weight;
+            float n = sqrtf(len2);
+            float sc = n * weight;
+            float u[4] = {s.q[0] / n, s.q[1] / n, s.q[2] / n, s.q[3] / n};
+            float r[4] = {u[0] * sc, u[1] * sc, u[2] * sc, 1.0f - sc + u[3] * sc};
+            const float *a = t.q;
+            float out[4];
+            out[0] = a[3] * r[0] + a[0] * r[3] + a[1] * r[2] - a[2] * r[1];
+            out[1] = a[3] * r[1] - a[0] * r[2] + a[1] * r[3] + a[2] * r[0];
+            out[2] = a[3] * r[2] + a[0] * r[1] - a[1] * r[0] + a[2] * r[3];
+            out[3] = a[3] * r[3] - a[0] * r[0] - a[1] * r[1] - a[2] * r[2];
+            memcpy(t.q, out, sizeof(out));
         }
-    }
+        for (int k = 0; k < 3; ++k)
+            t.t[k] += s.t[k] * weight;
+    });
 }
 
 // The key interval holding frame f among count + 1 ascending indices: the k

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "animation/animation.h"
 
@@ -110,8 +111,17 @@ inline bool XAnim_MaskBit(const uint32_t *mask, unsigned bone)
 }
 
 // The reciprocal square root estimate the blend and root-motion sums use:
-// the bit-pattern guess refined by one Newton step.
-float XAnim_RSqrt(float x);
+// the bit-pattern guess refined by one Newton step. In line: the blend
+// finishers call it for every bone.
+inline float XAnim_RSqrt(float x)
+{
+    uint32_t bits;
+    memcpy(&bits, &x, 4);
+    bits = 0x5F3759DFu - (bits >> 1);
+    float y;
+    memcpy(&y, &bits, 4);
+    return y * (1.5f - 0.5f * x * y * y);
+}
 
 // Bone maps: mask, count, then one model bone per animation bone.
 const uint8_t *XAnim_MapBytes(uint16_t animToModel);

@@ -242,16 +242,6 @@ uint16_t XAnim_EndString()
     return xanim_endString;
 }
 
-float XAnim_RSqrt(float x)
-{
-    uint32_t bits;
-    memcpy(&bits, &x, 4);
-    bits = 0x5F3759DFu - (bits >> 1);
-    float y;
-    memcpy(&y, &bits, 4);
-    return y * (1.5f - 0.5f * x * y * y);
-}
-
 void XAnimInit()
 {
     for (unsigned i = 0; i < XANIM_INFO_COUNT; ++i)
