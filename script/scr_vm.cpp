@@ -601,6 +601,31 @@ namespace
         VM_BINARY(opcode); \
     } while (0)
 
+// Scr_GetVariableValue straight into a stack slot and Scr_SetVariableValue
+// straight from one, word by word: a whole-record copy goes through the
+// vector registers and back.
+inline void Scr_LoadVariable(int inst, ScrStackValue *slot, unsigned record)
+{
+    const ScrVariable *v = Scr_ChildEntry(inst, record);
+    const uint32_t value = v->u.value;
+    const unsigned type = Scr_EntryType(v);
+    slot->value = value;
+    slot->type = type;
+    if (Scr_IsRefType(type))
+        Scr_AddRefToValue(inst, type, value);
+}
+
+inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned record)
+{
+    ScrVariable *v = Scr_ChildEntry(inst, record);
+    const unsigned oldType = Scr_EntryType(v);
+    const uint32_t oldValue = v->u.value;
+    v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | slot->type;
+    v->u.value = slot->value;
+    if (Scr_IsRefType(oldType))
+        Scr_RemoveRefToValue(inst, oldType, oldValue);
+}
+
 inline uint16_t Scr_Fetch16(const uint8_t *p)
 {
     uint16_t v;
@@ -748,8 +773,7 @@ L_PushAnim:
 L_PushGame:
     if (pub.gameId)
     {
-        const ScrStackValue v = Scr_GetVariableValue(inst, pub.gameId);
-        *++top = v;
+        Scr_LoadVariable(inst, ++top, pub.gameId);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
@@ -787,8 +811,7 @@ L_RemoveLocals:
 #define VM_PUSH_LOCAL(k) \
     do \
     { \
-        const ScrStackValue v = Scr_GetVariableValue(inst, VM_LOCAL(k)); \
-        *++top = v; \
+        Scr_LoadVariable(inst, ++top, VM_LOCAL(k)); \
         VM_NEXT(); \
     } while (0)
 L_PushLocal0:
@@ -812,8 +835,7 @@ L_PushLocal:
 L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
-    const ScrStackValue v = Scr_GetVariableValue(inst, VM_LOCAL(k));
-    *++top = v;
+    Scr_LoadVariable(inst, ++top, VM_LOCAL(k));
     VM_CALL(Scr_EvalArray(inst, top - 1, top));
     --top;
     VM_NEXT();
@@ -856,8 +878,7 @@ L_PushAnimField:
     unsigned record = Scr_FindVariable(*opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
     if (record)
     {
-        const ScrStackValue v = Scr_GetVariableValue(inst, record);
-        *++top = v;
+        Scr_LoadVariable(inst, ++top, record);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
@@ -917,7 +938,7 @@ L_CreateLocalFromParam:
     VM_CALL(Scr_CreateLocal(inst, vm, name));
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+        Scr_StoreVariable(inst, top, VM_LOCAL(0));
         --top;
     }
     VM_NEXT();
@@ -925,7 +946,7 @@ L_CreateLocalFromParam:
 L_SetLocal0FromParam:
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+        Scr_StoreVariable(inst, top, VM_LOCAL(0));
         --top;
     }
     VM_NEXT();
@@ -934,7 +955,7 @@ L_SetLocalFromParam:
     const unsigned k = *pc++;
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_SetVariableValue(inst, *top, VM_LOCAL(k));
+        Scr_StoreVariable(inst, top, VM_LOCAL(k));
         --top;
     }
     VM_NEXT();
@@ -949,7 +970,7 @@ L_SetLocalFromNotifyArg:
     }
     else
     {
-        Scr_SetVariableValue(inst, *top, record);
+        Scr_StoreVariable(inst, top, record);
         --top;
     }
     VM_NEXT();
@@ -980,7 +1001,7 @@ L_SetAnimField:
     const unsigned object = *opPos == OP_SetLevelField ? pub.levelId : pub.animId;
     unsigned record;
     VM_CALL(record = Scr_GetVariable(inst, object, name));
-    Scr_SetVariableValue(inst, *top, record);
+    Scr_StoreVariable(inst, top, record);
     --top;
     VM_NEXT();
 }
@@ -1003,7 +1024,7 @@ L_SetTarget:
     {
         // A plain store into a variable: what Scr_SetTargetValue does for
         // it, without the call.
-        Scr_SetVariableValue(inst, *top, r.target);
+        Scr_StoreVariable(inst, top, r.target);
         vm.argCount = 0;
     }
     else
@@ -1017,11 +1038,11 @@ L_SetTarget:
     --top;
     VM_NEXT();
 L_SetLocal0:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
+    Scr_StoreVariable(inst, top, VM_LOCAL(0));
     --top;
     VM_NEXT();
 L_SetLocal:
-    Scr_SetVariableValue(inst, *top, VM_LOCAL(*pc));
+    Scr_StoreVariable(inst, top, VM_LOCAL(*pc));
     ++pc;
     --top;
     VM_NEXT();
@@ -1353,7 +1374,7 @@ L_Decrement:
     top->value += step;
     ++pc;
     if (r.target)
-        Scr_SetVariableValue(inst, *top, r.target);
+        Scr_StoreVariable(inst, top, r.target);
     else
         VM_CALL(Scr_SetEntityFieldValue(inst, *top));
     --top;
@@ -1457,8 +1478,7 @@ L_PushLocalByName:
     pc += 2;
     if (record)
     {
-        const ScrStackValue v = Scr_GetVariableValue(inst, record);
-        *++top = v;
+        Scr_LoadVariable(inst, ++top, record);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
