@@ -626,6 +626,35 @@ inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned reco
         Scr_RemoveRefToValue(inst, oldType, oldValue);
 }
 
+// The object kinds that have fields (Scr_CastFieldObject passes them).
+inline bool Scr_IsFieldObjectKind(unsigned kind)
+{
+    return (kind >= SCR_TYPE_THREAD && kind <= SCR_TYPE_STRUCT) || kind == SCR_TYPE_REMOVED_ENTITY ||
+           kind == SCR_TYPE_ENTITY;
+}
+
+// An element of an array read by an int key within the key range: what
+// Scr_EvalArray leaves (the element, or undefined, in the key's slot; the
+// container released), without the call. False for anything else.
+inline bool Scr_IndexArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (container->type != SCR_TYPE_OBJECT || key->type != SCR_TYPE_INT)
+        return false;
+    const unsigned array = container->value;
+    const int i = (int32_t)key->value;
+    if (Scr_EntryType(Scr_ObjectEntry(inst, array)) != SCR_TYPE_ARRAY || i < VAR_INT_KEY_MIN || i > VAR_INT_KEY_MAX)
+        return false;
+    // The element takes its reference before the array may go.
+    const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
+    if (record)
+        Scr_LoadVariable(inst, key, record);
+    else
+        *key = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    *container = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    Scr_ReleaseObject(array, inst);
+    return true;
+}
+
 inline uint16_t Scr_Fetch16(const uint8_t *p)
 {
     uint16_t v;
@@ -836,12 +865,14 @@ L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
     Scr_LoadVariable(inst, ++top, VM_LOCAL(k));
-    VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_IndexArray(inst, top - 1, top))
+        VM_CALL(Scr_EvalArray(inst, top - 1, top));
     --top;
     VM_NEXT();
 }
 L_Index:
-    VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_IndexArray(inst, top - 1, top))
+        VM_CALL(Scr_EvalArray(inst, top - 1, top));
     --top;
     VM_NEXT();
 L_TargetLocal0Element:
@@ -900,6 +931,14 @@ L_PushField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
+    // A script variable of the object is read here; a missing one may be a
+    // built-in field of an entity, which the general read asks the game for.
+    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
+    if (record)
+    {
+        Scr_LoadVariable(inst, ++top, record);
+        VM_NEXT();
+    }
     ScrStackValue v;
     VM_CALL(v = Scr_EvalFieldValue(inst, r.object, name));
     *++top = v;
@@ -1248,7 +1287,11 @@ L_Pop:
     VM_POP_RELEASE();
     VM_NEXT();
 L_SelectTopObject:
-    VM_CALL(Scr_SetFieldObject(inst, *top, pub.tempVariable));
+    // The scratch variable holds the object while its field is read.
+    if (top->type == SCR_TYPE_OBJECT && Scr_IsFieldObjectKind(Scr_EntryType(Scr_ObjectEntry(inst, top->value))))
+        Scr_StoreVariable(inst, top, pub.tempVariable);
+    else
+        VM_CALL(Scr_SetFieldObject(inst, *top, pub.tempVariable));
     r.object = top->value;
     --top;
     VM_NEXT();

@@ -86,6 +86,24 @@ const OpCase kOpCases[] = {
      "1 1 1 0\n"},
     {"counters", "main() { i = 2147483647; i++; j = 0; j--; level.k = 1; level.k++; print(i, j, level.k); }",
      "-2147483648 -1 2\n"},
+    // Int-keyed array reads, field reads and int comparisons that feed a
+    // condition are worked inline; they must leave what the general paths
+    // leave, references included.
+    {"array element reads",
+     "main() { a = []; a[0] = \"x\"; a[1] = spawnstruct(); a[1].n = 4; a[2] = 7; k = 1; "
+     "print(a[0], a[k].n, a[2], a[5], a[\"z\"], a[k - 1] + a[2], a[0 - 1]); s = a[1]; a = undefined; "
+     "print(s.n, list(2)[1]); } list(n) { b = []; b[0] = n; b[1] = \"kept\" + n; return b; }",
+     "x 4 7 undefined undefined x7 undefined\n4 kept2\n"},
+    {"field reads through objects",
+     "main() { level.s = spawnstruct(); level.s.t = spawnstruct(); level.s.t.v = \"deep\"; level.s.n = 2; "
+     "e = getent(3); e.health = 10; print(level.s.t.v, level.s.n, level.s.missing, e.health, e.missing); }",
+     "deep 2 undefined 10 undefined\n"},
+    {"comparisons feeding conditions",
+     "main() { a = 1; b = 2; m = -5; f = 0.5; s = \"\"; if (a < b) s += \"<\"; if (a > b) s += \">\"; "
+     "if (a <= b) s += \"le\"; if (a >= b) s += \"ge\"; if (a == b) s += \"eq\"; if (a != b) s += \"ne\"; "
+     "if (b <= b) s += \"LE\"; if (b >= b) s += \"GE\"; if (b == b) s += \"EQ\"; if (b != b) s += \"NE\"; "
+     "if (b < b) s += \"LT\"; if (m < a) s += \"m\"; if (f < a) s += \"f\"; if (a < f) s += \"F\"; print(s); }",
+     "<leneLEGEEQmf\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
