@@ -557,9 +557,8 @@ namespace
     do \
     { \
         if (Scr_IsRefType(top->type)) \
-            Scr_ReleaseStackSlot(inst, top); \
-        else \
-            *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
+            Scr_RemoveRefToHeldValue(inst, top->type, top->value); \
+        *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
         --top; \
     } while (0)
 #define VM_LOCAL(k) (vm.localTop[-(int)(k)])
@@ -601,6 +600,38 @@ namespace
         VM_BINARY(opcode); \
     } while (0)
 
+// An object's reference is counted here; the other kinds, and the release
+// of an object's last holder, go through the variable store.
+inline void Scr_AddObjectRef(int inst, unsigned object)
+{
+    ++Scr_ObjectEntry(inst, object)->u.o.refCount;
+}
+
+inline void Scr_AddRefToHeldValue(int inst, unsigned type, uint32_t value)
+{
+    if (type == SCR_TYPE_OBJECT)
+        Scr_AddObjectRef(inst, value);
+    else
+        Scr_AddRefToValue(inst, type, value);
+}
+
+inline void Scr_ReleaseObjectRef(int inst, unsigned object)
+{
+    ScrVariable *o = Scr_ObjectEntry(inst, object);
+    if (o->u.o.refCount > 1)
+        --o->u.o.refCount;
+    else
+        Scr_ReleaseObject(object, inst);
+}
+
+inline void Scr_RemoveRefToHeldValue(int inst, unsigned type, uint32_t value)
+{
+    if (type == SCR_TYPE_OBJECT)
+        Scr_ReleaseObjectRef(inst, value);
+    else
+        Scr_RemoveRefToValue(inst, type, value);
+}
+
 // Scr_GetVariableValue straight into a stack slot and Scr_SetVariableValue
 // straight from one, word by word: a whole-record copy goes through the
 // vector registers and back.
@@ -612,7 +643,7 @@ inline void Scr_LoadVariable(int inst, ScrStackValue *slot, unsigned record)
     slot->value = value;
     slot->type = type;
     if (Scr_IsRefType(type))
-        Scr_AddRefToValue(inst, type, value);
+        Scr_AddRefToHeldValue(inst, type, value);
 }
 
 inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned record)
@@ -623,7 +654,7 @@ inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned reco
     v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | slot->type;
     v->u.value = slot->value;
     if (Scr_IsRefType(oldType))
-        Scr_RemoveRefToValue(inst, oldType, oldValue);
+        Scr_RemoveRefToHeldValue(inst, oldType, oldValue);
 }
 
 // The object kinds that have fields (Scr_CastFieldObject passes them).
@@ -651,7 +682,7 @@ inline bool Scr_IndexArray(int inst, ScrStackValue *key, ScrStackValue *containe
     else
         *key = ScrStackValue{0, SCR_TYPE_UNDEFINED};
     *container = ScrStackValue{0, SCR_TYPE_UNDEFINED};
-    Scr_ReleaseObject(array, inst);
+    Scr_ReleaseObjectRef(inst, array);
     return true;
 }
 
@@ -787,7 +818,7 @@ L_SelectAnim:
 L_PushSelf:
 {
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddRefToObject(inst, self);
+    Scr_AddObjectRef(inst, self);
     VM_PUSH(self, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -795,7 +826,7 @@ L_PushLevel:
 L_PushAnim:
 {
     unsigned object = *opPos == OP_PushLevel ? pub.levelId : pub.animId;
-    Scr_AddRefToObject(inst, object);
+    Scr_AddObjectRef(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -1163,7 +1194,7 @@ L_CallScript:
     if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
         VM_CALL(Scr_VmCheckCallDepth(inst));
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddRefToObject(inst, self);
+    Scr_AddObjectRef(inst, self);
     VM_CALL(Scr_VmCallFunction(inst, target, self));
     VM_NEXT();
 }
@@ -1181,7 +1212,7 @@ L_CallScriptPointer:
     const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
     --top;
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddRefToObject(inst, self);
+    Scr_AddObjectRef(inst, self);
     VM_CALL(Scr_VmCallFunction(inst, target, self));
     VM_NEXT();
 }
@@ -1278,7 +1309,7 @@ L_CallScriptMethodThreadPointer:
     else
     {
         self = Scr_SelfOf(inst, vm.localId);
-        Scr_AddRefToObject(inst, self);
+        Scr_AddObjectRef(inst, self);
     }
     VM_CALL(Scr_VmCallThread(inst, target, self, count));
     VM_NEXT();
@@ -1497,7 +1528,7 @@ L_PushEntityObject:
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
         VM_ERROR("unknown object");
     }
-    Scr_AddRefToObject(inst, object);
+    Scr_AddObjectRef(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -1511,7 +1542,7 @@ L_PushObject:
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
         VM_ERROR("unknown object");
     }
-    Scr_AddRefToObject(inst, object);
+    Scr_AddObjectRef(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
