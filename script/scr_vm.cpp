@@ -565,12 +565,32 @@ namespace
 // The binary operators: ints and floats inline, the rest (and the errors)
 // through the general evaluator. The right slot goes only once the
 // operation is through: an error's recovery drops it itself.
+// A number worked inline that a local store takes at once is stored there
+// without a dispatch of its own.
 #define VM_BINARY(opcode) \
     do \
     { \
         if (!Scr_FastBinaryOperator<opcode>(top - 1, top)) \
+        { \
             VM_CALL(Scr_EvalBinaryOperator(inst, (int)(opcode), top - 1, top)); \
+            --top; \
+            VM_NEXT(); \
+        } \
         --top; \
+        if (*pc == OP_SetLocal0) \
+        { \
+            VM_COUNT_OP(); \
+            Scr_StoreVariable(inst, top, VM_LOCAL(0)); \
+            ++pc; \
+            --top; \
+        } \
+        else if (*pc == OP_SetLocal) \
+        { \
+            VM_COUNT_OP(); \
+            Scr_StoreVariable(inst, top, VM_LOCAL(pc[1])); \
+            pc += 2; \
+            --top; \
+        } \
         VM_NEXT(); \
     } while (0)
 // A comparison of two ints followed by a conditional jump takes the jump
@@ -1054,15 +1074,34 @@ L_CheckParamsUsed:
         VM_ERROR("function called with too many parameters");
     top->type = SCR_TYPE_CODEPOS;
     VM_NEXT();
+// A local int counter counts in place at once: what OP_Increment and
+// OP_Decrement do for it, and the store back that follows them skipped.
+#define VM_TARGET_LOCAL(record) \
+    do \
+    { \
+        r.target = (record); \
+        r.object = 0; \
+        if (*pc == OP_Increment || *pc == OP_Decrement) \
+        { \
+            ScrVariable *v = Scr_ChildEntry(inst, r.target); \
+            if (Scr_EntryType(v) == SCR_TYPE_INT) \
+            { \
+                VM_COUNT_OP(); \
+                v->u.value += *pc == OP_Increment ? 1 : (uint32_t)-1; \
+                pc += 2; \
+            } \
+        } \
+        VM_NEXT(); \
+    } while (0)
 L_TargetLocal0:
-    r.target = VM_LOCAL(0);
-    r.object = 0;
-    VM_NEXT();
+    VM_TARGET_LOCAL(VM_LOCAL(0));
 L_TargetLocal:
-    r.target = VM_LOCAL(*pc);
+{
+    const unsigned record = VM_LOCAL(*pc);
     ++pc;
-    r.object = 0;
-    VM_NEXT();
+    VM_TARGET_LOCAL(record);
+}
+#undef VM_TARGET_LOCAL
 L_SetLevelField:
 L_SetAnimField:
 {

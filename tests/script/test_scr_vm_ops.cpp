@@ -104,6 +104,10 @@ const OpCase kOpCases[] = {
      "if (b <= b) s += \"LE\"; if (b >= b) s += \"GE\"; if (b == b) s += \"EQ\"; if (b != b) s += \"NE\"; "
      "if (b < b) s += \"LT\"; if (m < a) s += \"m\"; if (f < a) s += \"f\"; if (a < f) s += \"F\"; print(s); }",
      "<leneLEGEEQmf\n"},
+    {"worked values stored into locals",
+     "main() { a = 7; b = 2; c = 0; c = a * b; a = c - b; x = 0.5; x = x * x; y = 3; y = y * x; s = \"\"; "
+     "s = s + a; i = 0; i++; i++; i--; print(a, b, c, x, y, s, i); }",
+     "12 2 14 0.25 0.75 12 1\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
