@@ -520,8 +520,9 @@ namespace
 // ScrVm record holds them only around what runs out of line (calls,
 // built-ins, waits, thread code, anything that may raise an error), which
 // reads them there and may change them: VM_SYNC before such a call,
-// VM_RELOAD after it.
-#define VM_SYNC() (vm.pc = pc, vm.top = top, vm.opPos = opPos)
+// VM_RELOAD after it. VM_SYNC also has the next jump back read the loop
+// guard's clock.
+#define VM_SYNC() (vm.pc = pc, vm.top = top, vm.opPos = opPos, guardCountdown = 0)
 #define VM_RELOAD() (pc = vm.pc, top = vm.top)
 #define VM_CALL(call) \
     do \
@@ -770,6 +771,9 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     const uint8_t *pc = vm.pc;
     ScrStackValue *top = vm.top;
     const uint8_t *opPos;
+    // Jump backs until the loop guard reads the clock again.
+    const int kLoopGuardStride = 64;
+    int guardCountdown = 0;
     VM_NEXT();
 
 L_End:
@@ -1437,9 +1441,14 @@ L_JumpBack:
 {
     const unsigned offset = Scr_Fetch16(pc);
     pc += 2;
-    // The guard's own test first, so that a loop within its time makes no
-    // call beyond the clock's.
-    if (Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS)
+    // The guard reads the clock at the first jump back after anything ran
+    // out of line (a built-in, a call, a wait), and otherwise at every
+    // kLoopGuardStride-th: a loop of inline opcodes takes microseconds for
+    // that many turns, far inside the guard's time. Its own test comes
+    // first, so that a loop within its time makes no call beyond the
+    // clock's.
+    if (--guardCountdown <= 0 &&
+        (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
     {
         VM_SYNC();
         if (Scr_VmCheckLoopGuard(inst))

@@ -137,6 +137,25 @@ TEST_P(OpTest, PrintsExpectedLog)
     EXPECT_EQ(c.expected, noFrames);
 }
 
+// A loop of inline opcodes alone still meets the infinite-loop guard: with
+// a clock that moves 100 ms at each reading it is killed long before its
+// end, and its caller goes on.
+unsigned RunningClock()
+{
+    return scrvm::g_clock += 100;
+}
+
+TEST_F(VmTest, InlineLoopMeetsTheGuard)
+{
+    ASSERT_TRUE(Load("main() { thread spin(); print(\"main goes on\"); }\n"
+                     "spin() { s = 0; for (i = 0; i < 100000; i++) s += i; print(\"spin done\", s); }\n",
+                     {"main"}));
+    Scr_SetLoopClock(RunningClock);
+    Run("main");
+    EXPECT_EQ("script runtime error: potential infinite loop in script - killing thread.\n@ 49\nmain goes on\n",
+              g_log);
+}
+
 INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases),
                          [](const ::testing::TestParamInfo<OpCase> &param) {
                              std::string n;
