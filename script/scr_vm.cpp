@@ -515,14 +515,13 @@ void Scr_ResetVm(int inst)
 
 namespace
 {
-// Working values of the loop that live in registers: the program counter,
-// the value-stack top and the position of the opcode being executed. The
-// ScrVm record holds them only around what runs out of line (calls,
-// built-ins, waits, thread code, anything that may raise an error), which
-// reads them there and may change them: VM_SYNC before such a call,
-// VM_RELOAD after it. VM_SYNC also has the next jump back read the loop
+// Working values of the loop that live in registers: the program counter
+// and the value-stack top. The ScrVm record holds them only around what
+// runs out of line (calls, built-ins, waits, thread code, anything that may
+// raise an error), which reads them there and may change them: VM_SYNC
+// before such a call, VM_RELOAD after it. VM_SYNC also has the next jump back read the loop
 // guard's clock.
-#define VM_SYNC() (vm.pc = pc, vm.top = top, vm.opPos = opPos, guardCountdown = 0)
+#define VM_SYNC() (vm.pc = pc, vm.top = top, guardCountdown = 0)
 #define VM_RELOAD() (pc = vm.pc, top = vm.top)
 #define VM_CALL(call) \
     do \
@@ -539,11 +538,12 @@ namespace
 #else
 #define VM_COUNT_OP() ((void)0)
 #endif
-// Each opcode ends in its own copy of the dispatch.
+// Each opcode ends in its own copy of the dispatch, which keeps the
+// position of the opcode about to run for error reports and recovery.
 #define VM_NEXT() \
     do \
     { \
-        opPos = pc; \
+        vm.opPos = pc; \
         VM_COUNT_OP(); \
         goto *kDispatch[*pc++]; \
     } while (0)
@@ -770,7 +770,6 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
 
     const uint8_t *pc = vm.pc;
     ScrStackValue *top = vm.top;
-    const uint8_t *opPos;
     // Jump backs until the loop guard reads the clock again.
     const int kLoopGuardStride = 64;
     int guardCountdown = 0;
@@ -821,7 +820,7 @@ L_PushFloat:
 L_PushString:
 L_PushLocString:
 {
-    const uint32_t type = *opPos == OP_PushString ? SCR_TYPE_STRING : SCR_TYPE_ISTRING;
+    const uint32_t type = *vm.opPos == OP_PushString ? SCR_TYPE_STRING : SCR_TYPE_ISTRING;
     ScrStringId id = Scr_Fetch16(pc);
     pc += 2;
     Scr_AddRefToStringId(id, inst);
@@ -849,7 +848,7 @@ L_PushSelf:
 L_PushLevel:
 L_PushAnim:
 {
-    unsigned object = *opPos == OP_PushLevel ? pub.levelId : pub.animId;
+    unsigned object = *vm.opPos == OP_PushLevel ? pub.levelId : pub.animId;
     Scr_AddObjectRef(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
@@ -961,7 +960,7 @@ L_PushAnimField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
-    unsigned record = Scr_FindVariable(*opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
+    unsigned record = Scr_FindVariable(*vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
     if (record)
     {
         Scr_LoadVariable(inst, ++top, record);
@@ -1004,7 +1003,7 @@ L_TargetAnimField:
 L_TargetSelfField:
 L_TargetField:
 {
-    const unsigned op = *opPos;
+    const unsigned op = *vm.opPos;
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
     VM_SYNC();
@@ -1111,7 +1110,7 @@ L_SetAnimField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
-    const unsigned object = *opPos == OP_SetLevelField ? pub.levelId : pub.animId;
+    const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
     unsigned record;
     VM_CALL(record = Scr_GetVariable(inst, object, name));
     Scr_StoreVariable(inst, top, record);
@@ -1166,7 +1165,7 @@ L_CallBuiltin3:
 L_CallBuiltin4:
 L_CallBuiltin5:
 {
-    const unsigned n = *opPos - OP_CallBuiltin0;
+    const unsigned n = *vm.opPos - OP_CallBuiltin0;
     const unsigned index = Scr_Fetch16(pc);
     pc += 2;
     VM_CALL(Scr_VmCallBuiltin(inst, index, n));
@@ -1187,7 +1186,7 @@ L_CallBuiltinMethod3:
 L_CallBuiltinMethod4:
 L_CallBuiltinMethod5:
 {
-    const unsigned n = *opPos - OP_CallBuiltinMethod0;
+    const unsigned n = *vm.opPos - OP_CallBuiltinMethod0;
     const unsigned index = Scr_Fetch16(pc);
     pc += 2;
     VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
@@ -1262,7 +1261,7 @@ L_CallScriptPointer:
 L_CallScriptMethod:
 L_CallScriptMethodPointer:
 {
-    const unsigned op = *opPos;
+    const unsigned op = *vm.opPos;
     const uint8_t *target;
     ScrStackValue *object = top;
     if (op == OP_CallScriptMethod)
@@ -1305,7 +1304,7 @@ L_CallScriptThreadPointer:
 L_CallScriptMethodThread:
 L_CallScriptMethodThreadPointer:
 {
-    const unsigned op = *opPos;
+    const unsigned op = *vm.opPos;
     const bool method = op == OP_CallScriptMethodThread || op == OP_CallScriptMethodThreadPointer;
     const bool pointer = op == OP_CallScriptThreadPointer || op == OP_CallScriptMethodThreadPointer;
     const uint8_t *target = nullptr;
@@ -1424,7 +1423,7 @@ L_JumpIfTrueKeep:
     const bool value = top->value != 0;
     const unsigned offset = Scr_Fetch16(pc);
     pc += 2;
-    if (value == (*opPos == OP_JumpIfTrueKeep))
+    if (value == (*vm.opPos == OP_JumpIfTrueKeep))
     {
         top->value = 1;
         pc += offset;
@@ -1467,7 +1466,7 @@ L_JumpBack:
 L_Increment:
 L_Decrement:
 {
-    const uint32_t step = *opPos == OP_Increment ? 1 : (uint32_t)-1;
+    const uint32_t step = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
     if (r.target)
     {
         // An int variable counts in place; the store back that follows is
@@ -1488,7 +1487,7 @@ L_Decrement:
         char message[128];
         VM_SYNC();
         snprintf(message, sizeof(message),
-                 *opPos == OP_Increment ? "++ must be applied to an int (applied to %s)"
+                 *vm.opPos == OP_Increment ? "++ must be applied to an int (applied to %s)"
                                         : "-- must be applied to an int (applied to %s)",
                  Scr_StackTypeName(inst, top));
         VM_ERROR(message);
@@ -1645,6 +1644,10 @@ unsigned Scr_RunInterpreter(int inst)
     if (level >= SCR_VM_MAX_NESTING)
         Sys_Error("script interpreter nested too deeply");
     jmp_buf *const outerJump = scr_errorJump[inst];
+    // A nested activation (a built-in that runs a thread) gives the
+    // caller's opcode position back, so that an error the built-in raises
+    // afterwards is recovered as that opcode's.
+    const uint8_t *const outerOpPos = vm.opPos;
     vm.regs[level] = ScrRegisters();
     scr_errorJump[inst] = &vm.jumps[level];
     // A runtime error comes back here and the loop goes on after the
@@ -1655,6 +1658,7 @@ unsigned Scr_RunInterpreter(int inst)
     const unsigned result = inst == SCRIPTINSTANCE_CLIENT ? Scr_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(level)
                                                           : Scr_ExecuteLoop<SCRIPTINSTANCE_SERVER>(level);
     scr_errorJump[inst] = outerJump;
+    vm.opPos = outerOpPos;
     --pub.nesting;
     return result;
 }
