@@ -578,6 +578,12 @@ namespace
             VM_NEXT(); \
         } \
         --top; \
+        VM_STORE_WORKED(); \
+        VM_NEXT(); \
+    } while (0)
+#define VM_STORE_WORKED() \
+    do \
+    { \
         if (*pc == OP_SetLocal0) \
         { \
             VM_COUNT_OP(); \
@@ -592,7 +598,6 @@ namespace
             pc += 2; \
             --top; \
         } \
-        VM_NEXT(); \
     } while (0)
 // A comparison of two ints followed by a conditional jump takes the jump
 // at once; the slots end as the two opcodes leave them.
@@ -790,29 +795,90 @@ L_Return:
 L_PushUndefined:
     VM_PUSH(0, SCR_TYPE_UNDEFINED);
     VM_NEXT();
+// An int constant that the next opcode, an int operator, works with the
+// int under it at once: the two opcodes in one step, the slots left as
+// they leave them. Anything else is a plain push.
+#define VM_PUSH_INT_OPERAND(operand, size) \
+    do \
+    { \
+        const uint32_t b = (operand); \
+        pc += (size); \
+        ScrStackValue *right = top + 1; \
+        right->value = b; \
+        right->type = SCR_TYPE_INT; \
+        if (top->type == SCR_TYPE_INT) \
+        { \
+            const uint32_t a = top->value; \
+            const int32_t ia = (int32_t)a, ib = (int32_t)b; \
+            switch (*pc) \
+            { \
+            case OP_Add: top->value = a + b; VM_INT_WORKED(); \
+            case OP_Subtract: top->value = a - b; VM_INT_WORKED(); \
+            case OP_Multiply: top->value = a * b; VM_INT_WORKED(); \
+            case OP_Modulo: \
+                if (!b) \
+                    break; \
+                top->value = ib == -1 ? 0 : (uint32_t)(ia % ib); \
+                VM_INT_WORKED(); \
+            case OP_Equal: VM_INT_COMPARED(a == b); \
+            case OP_NotEqual: VM_INT_COMPARED(a != b); \
+            case OP_Less: VM_INT_COMPARED(ia < ib); \
+            case OP_Greater: VM_INT_COMPARED(ia > ib); \
+            case OP_LessEqual: VM_INT_COMPARED(!(ia > ib)); \
+            case OP_GreaterEqual: VM_INT_COMPARED(!(ia < ib)); \
+            default: break; \
+            } \
+        } \
+        top = right; \
+        VM_NEXT(); \
+    } while (0)
+#define VM_INT_COMPARED(expr) \
+    do \
+    { \
+        const bool result = (expr); \
+        VM_COUNT_OP(); \
+        ++pc; \
+        top->value = result; \
+        right->type = SCR_TYPE_UNDEFINED; \
+        if (*pc == OP_JumpIfFalse) \
+        { \
+            VM_COUNT_OP(); \
+            const unsigned offset = Scr_Fetch16(pc + 1); \
+            pc += 3; \
+            --top; \
+            if (!result) \
+                pc += offset; \
+        } \
+        VM_NEXT(); \
+    } while (0)
+#define VM_INT_WORKED() \
+    do \
+    { \
+        VM_COUNT_OP(); \
+        ++pc; \
+        VM_STORE_WORKED(); \
+        VM_NEXT(); \
+    } while (0)
 L_PushZero:
     VM_PUSH(0, SCR_TYPE_INT);
     VM_NEXT();
 L_PushByte:
-    VM_PUSH(*pc, SCR_TYPE_INT);
-    ++pc;
-    VM_NEXT();
+    VM_PUSH_INT_OPERAND(*pc, 1);
 L_PushNegByte:
     VM_PUSH((uint32_t) - (int32_t)*pc, SCR_TYPE_INT);
     ++pc;
     VM_NEXT();
 L_PushShort:
-    VM_PUSH(Scr_Fetch16(pc), SCR_TYPE_INT);
-    pc += 2;
-    VM_NEXT();
+    VM_PUSH_INT_OPERAND(Scr_Fetch16(pc), 2);
 L_PushNegShort:
     VM_PUSH((uint32_t) - (int32_t)Scr_Fetch16(pc), SCR_TYPE_INT);
     pc += 2;
     VM_NEXT();
 L_PushInt:
-    VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_INT);
-    pc += 4;
-    VM_NEXT();
+    VM_PUSH_INT_OPERAND(Scr_Fetch32(pc), 4);
+#undef VM_PUSH_INT_OPERAND
+#undef VM_INT_COMPARED
+#undef VM_INT_WORKED
 L_PushFloat:
     VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_FLOAT);
     pc += 4;
@@ -1633,6 +1699,7 @@ L_Skip:
 #undef VM_POP_RELEASE
 #undef VM_LOCAL
 #undef VM_BINARY
+#undef VM_STORE_WORKED
 #undef VM_COMPARE
 } // namespace
 

@@ -108,6 +108,12 @@ const OpCase kOpCases[] = {
      "main() { a = 7; b = 2; c = 0; c = a * b; a = c - b; x = 0.5; x = x * x; y = 3; y = y * x; s = \"\"; "
      "s = s + a; i = 0; i++; i++; i--; print(a, b, c, x, y, s, i); }",
      "12 2 14 0.25 0.75 12 1\n"},
+    {"int constants worked at once",
+     "main() { a = 7; m = -2147483647 - 1; s = \"\"; if (a < 8) s += \"a\"; if (a > 300) s += \"b\"; "
+     "if (a <= 7) s += \"c\"; if (a >= 100000) s += \"d\"; if (a == 7) s += \"e\"; if (a != 7) s += \"f\"; "
+     "b = 0; c = 0; b = a + 1; c = a - 300; c = c * 100000; d = a % 3; e = m % 1; f = 0.5; f = f + 1; "
+     "print(s, b, c, d, e, f, a < 8, a - 1, m - 1); }",
+     "ace 8 -29300000 1 0 1.5 1 6 2147483647\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
