@@ -876,9 +876,7 @@ L_PushNegShort:
     VM_NEXT();
 L_PushInt:
     VM_PUSH_INT_OPERAND(Scr_Fetch32(pc), 4);
-#undef VM_PUSH_INT_OPERAND
-#undef VM_INT_COMPARED
-#undef VM_INT_WORKED
+
 L_PushFloat:
     VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_FLOAT);
     pc += 4;
@@ -957,9 +955,13 @@ L_RemoveLocals:
         Scr_RemoveFirstChild(inst, vm.localId);
     VM_NEXT();
 }
+// A local int is an int operand as a constant is.
 #define VM_PUSH_LOCAL(k) \
     do \
     { \
+        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k)); \
+        if (Scr_EntryType(local) == SCR_TYPE_INT) \
+            VM_PUSH_INT_OPERAND(local->u.value, 0); \
         Scr_LoadVariable(inst, ++top, VM_LOCAL(k)); \
         VM_NEXT(); \
     } while (0)
@@ -981,6 +983,9 @@ L_PushLocal:
     VM_PUSH_LOCAL(k);
 }
 #undef VM_PUSH_LOCAL
+#undef VM_PUSH_INT_OPERAND
+#undef VM_INT_COMPARED
+#undef VM_INT_WORKED
 L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
