@@ -18,11 +18,6 @@ const uint8_t scr_removedThreadPos[1] = {OP_End};
 
 namespace
 {
-inline uint8_t Scr_ReadU8(ScrVm &vm)
-{
-    return *vm.pc++;
-}
-
 inline uint16_t Scr_ReadU16(ScrVm &vm)
 {
     uint16_t v;
@@ -49,11 +44,6 @@ inline void Scr_Push(ScrVm &vm, uint32_t value, uint32_t type)
     ++vm.top;
     vm.top->value = value;
     vm.top->type = type;
-}
-
-inline void Scr_PushValue(ScrVm &vm, ScrStackValue v)
-{
-    *++vm.top = v;
 }
 
 inline void Scr_PopRelease(int inst, ScrVm &vm)
@@ -152,29 +142,6 @@ inline __attribute__((always_inline)) bool Scr_FastBinaryOperator(ScrStackValue 
         return true;
     }
     return false;
-}
-
-template <unsigned op> inline __attribute__((always_inline)) void Scr_BinaryOperator(int inst, ScrVm &vm)
-{
-    // The right slot goes only once the operation is through: an error's
-    // recovery drops it itself.
-    if (!Scr_FastBinaryOperator<op>(vm.top - 1, vm.top))
-        Scr_EvalBinaryOperator(inst, (int)op, vm.top - 1, vm.top);
-    --vm.top;
-}
-
-// The truth of the value on top: an int is read as it stands, anything
-// else goes through the cast (which leaves an int 0 or 1, or raises).
-inline bool Scr_TopTruth(int inst, ScrVm &vm)
-{
-    if (vm.top->type != SCR_TYPE_INT)
-        Scr_CastBool(inst, vm.top);
-    return vm.top->value != 0;
-}
-
-inline unsigned Scr_LocalRecord(const ScrVm &vm, unsigned k)
-{
-    return vm.localTop[-(int)k];
 }
 
 inline unsigned Scr_SelfOf(int inst, unsigned localId)
@@ -549,6 +516,217 @@ void Scr_ResetVm(int inst)
 
 namespace
 {
+// Working values of the loop that live in registers: the program counter
+// and the value-stack top. The ScrVm record holds them only around what
+// runs out of line (calls, built-ins, waits, thread code, anything that may
+// raise an error), which reads them there and may change them: VM_SYNC
+// before such a call, VM_RELOAD after it. VM_SYNC also has the next jump back read the loop
+// guard's clock.
+#define VM_SYNC() (vm.pc = pc, vm.top = top, guardCountdown = 0)
+#define VM_RELOAD() (pc = vm.pc, top = vm.top)
+#define VM_CALL(call) \
+    do \
+    { \
+        VM_SYNC(); \
+        call; \
+        VM_RELOAD(); \
+    } while (0)
+// An error unwinds into the activation unless a notify is being delivered,
+// when it comes back and the opcode goes on.
+#define VM_ERROR(message) VM_CALL(Scr_Error(inst, (message), false))
+#ifdef SCR_VM_COUNT_OPS
+#define VM_COUNT_OP() (++scr_vmOpCount)
+#else
+#define VM_COUNT_OP() ((void)0)
+#endif
+// Each opcode ends in its own copy of the dispatch, which keeps the
+// position of the opcode about to run for error reports and recovery.
+#define VM_NEXT() \
+    do \
+    { \
+        vm.opPos = pc; \
+        VM_COUNT_OP(); \
+        goto *kDispatch[*pc++]; \
+    } while (0)
+#define VM_PUSH(v, t) \
+    do \
+    { \
+        ++top; \
+        top->value = (v); \
+        top->type = (t); \
+    } while (0)
+#define VM_POP_RELEASE() \
+    do \
+    { \
+        if (Scr_IsRefType(top->type)) \
+            Scr_RemoveRefToHeldValue(inst, top->type, top->value); \
+        *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
+        --top; \
+    } while (0)
+#define VM_LOCAL(k) (vm.localTop[-(int)(k)])
+// The binary operators: ints and floats inline, the rest (and the errors)
+// through the general evaluator. The right slot goes only once the
+// operation is through: an error's recovery drops it itself.
+// A number worked inline that a local store takes at once is stored there
+// without a dispatch of its own.
+#define VM_BINARY(opcode) \
+    do \
+    { \
+        if (!Scr_FastBinaryOperator<opcode>(top - 1, top)) \
+        { \
+            VM_CALL(Scr_EvalBinaryOperator(inst, (int)(opcode), top - 1, top)); \
+            --top; \
+            VM_NEXT(); \
+        } \
+        --top; \
+        VM_STORE_WORKED(); \
+        VM_NEXT(); \
+    } while (0)
+#define VM_STORE_WORKED() \
+    do \
+    { \
+        if (*pc == OP_SetLocal0) \
+        { \
+            VM_COUNT_OP(); \
+            Scr_StoreVariable(inst, top, VM_LOCAL(0)); \
+            ++pc; \
+            --top; \
+        } \
+        else if (*pc == OP_SetLocal) \
+        { \
+            VM_COUNT_OP(); \
+            Scr_StoreVariable(inst, top, VM_LOCAL(pc[1])); \
+            pc += 2; \
+            --top; \
+        } \
+    } while (0)
+// A comparison of two ints followed by a conditional jump takes the jump
+// at once; the slots end as the two opcodes leave them.
+#define VM_COMPARE(opcode, expr) \
+    do \
+    { \
+        ScrStackValue *right = top--; \
+        if (top->type == SCR_TYPE_INT && right->type == SCR_TYPE_INT) \
+        { \
+            const int32_t a = (int32_t)top->value, b = (int32_t)right->value; \
+            const bool result = (expr); \
+            top->value = result; \
+            right->type = SCR_TYPE_UNDEFINED; \
+            if (*pc == OP_JumpIfFalse) \
+            { \
+                VM_COUNT_OP(); \
+                const unsigned offset = Scr_Fetch16(pc + 1); \
+                pc += 3; \
+                --top; \
+                if (!result) \
+                    pc += offset; \
+            } \
+            VM_NEXT(); \
+        } \
+        ++top; \
+        VM_BINARY(opcode); \
+    } while (0)
+
+// An object's reference is counted here; the other kinds, and the release
+// of an object's last holder, go through the variable store.
+inline void Scr_AddObjectRef(int inst, unsigned object)
+{
+    ++Scr_ObjectEntry(inst, object)->u.o.refCount;
+}
+
+inline void Scr_AddRefToHeldValue(int inst, unsigned type, uint32_t value)
+{
+    if (type == SCR_TYPE_OBJECT)
+        Scr_AddObjectRef(inst, value);
+    else
+        Scr_AddRefToValue(inst, type, value);
+}
+
+inline void Scr_ReleaseObjectRef(int inst, unsigned object)
+{
+    ScrVariable *o = Scr_ObjectEntry(inst, object);
+    if (o->u.o.refCount > 1)
+        --o->u.o.refCount;
+    else
+        Scr_ReleaseObject(object, inst);
+}
+
+inline void Scr_RemoveRefToHeldValue(int inst, unsigned type, uint32_t value)
+{
+    if (type == SCR_TYPE_OBJECT)
+        Scr_ReleaseObjectRef(inst, value);
+    else
+        Scr_RemoveRefToValue(inst, type, value);
+}
+
+// Scr_GetVariableValue straight into a stack slot and Scr_SetVariableValue
+// straight from one, word by word: a whole-record copy goes through the
+// vector registers and back.
+inline void Scr_LoadVariable(int inst, ScrStackValue *slot, unsigned record)
+{
+    const ScrVariable *v = Scr_ChildEntry(inst, record);
+    const uint32_t value = v->u.value;
+    const unsigned type = Scr_EntryType(v);
+    slot->value = value;
+    slot->type = type;
+    if (Scr_IsRefType(type))
+        Scr_AddRefToHeldValue(inst, type, value);
+}
+
+inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned record)
+{
+    ScrVariable *v = Scr_ChildEntry(inst, record);
+    const unsigned oldType = Scr_EntryType(v);
+    const uint32_t oldValue = v->u.value;
+    v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | slot->type;
+    v->u.value = slot->value;
+    if (Scr_IsRefType(oldType))
+        Scr_RemoveRefToHeldValue(inst, oldType, oldValue);
+}
+
+// The object kinds that have fields (Scr_CastFieldObject passes them).
+inline bool Scr_IsFieldObjectKind(unsigned kind)
+{
+    return (kind >= SCR_TYPE_THREAD && kind <= SCR_TYPE_STRUCT) || kind == SCR_TYPE_REMOVED_ENTITY ||
+           kind == SCR_TYPE_ENTITY;
+}
+
+// An element of an array read by an int key within the key range: what
+// Scr_EvalArray leaves (the element, or undefined, in the key's slot; the
+// container released), without the call. False for anything else.
+inline bool Scr_IndexArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (container->type != SCR_TYPE_OBJECT || key->type != SCR_TYPE_INT)
+        return false;
+    const unsigned array = container->value;
+    const int i = (int32_t)key->value;
+    if (Scr_EntryType(Scr_ObjectEntry(inst, array)) != SCR_TYPE_ARRAY || i < VAR_INT_KEY_MIN || i > VAR_INT_KEY_MAX)
+        return false;
+    // The element takes its reference before the array may go.
+    const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
+    if (record)
+        Scr_LoadVariable(inst, key, record);
+    else
+        *key = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    *container = ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    Scr_ReleaseObjectRef(inst, array);
+    return true;
+}
+
+inline uint16_t Scr_Fetch16(const uint8_t *p)
+{
+    uint16_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
+inline uint32_t Scr_Fetch32(const uint8_t *p)
+{
+    uint32_t v;
+    memcpy(&v, p, sizeof(v));
+    return v;
+}
+
 // The dispatch loop of one activation, made once per instance so that the
 // instance's state sits at fixed addresses, and kept apart from the
 // activation's setjmp so that its working values may live in registers.
@@ -558,682 +736,977 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     const int inst = kInst;
     ScrVm &vm = scr_vm[inst];
     ScrVarPub &pub = scr_varPub[inst];
-    for (;;)
+    ScrRegisters &r = vm.regs[level];
+    // Bytes past the last opcode are skipped.
+#define VM_SKIP8 &&L_Skip, &&L_Skip, &&L_Skip, &&L_Skip, &&L_Skip, &&L_Skip, &&L_Skip, &&L_Skip
+    static const void *const kDispatch[256] = {
+        &&L_End, &&L_Return, &&L_PushUndefined, &&L_PushZero, &&L_PushByte, &&L_PushNegByte,
+        &&L_PushShort, &&L_PushNegShort, &&L_PushInt, &&L_PushFloat, &&L_PushString, &&L_PushLocString,
+        &&L_PushVector, &&L_SelectLevel, &&L_SelectAnim, &&L_PushSelf, &&L_PushLevel, &&L_PushGame,
+        &&L_PushAnim, &&L_PushAnimation, &&L_TargetGame, &&L_PushFunction, &&L_CreateLocal,
+        &&L_RemoveLocals, &&L_PushLocal0, &&L_PushLocal1, &&L_PushLocal2, &&L_PushLocal3, &&L_PushLocal4,
+        &&L_PushLocal5, &&L_PushLocal, &&L_PushLocalIndexed, &&L_Index, &&L_TargetLocal0Element,
+        &&L_TargetLocalElement, &&L_TargetElement, &&L_ClearElement, &&L_PushEmptyArray, &&L_SelectSelf,
+        &&L_PushLevelField, &&L_PushAnimField, &&L_PushSelfField, &&L_PushField, &&L_TargetLevelField,
+        &&L_TargetAnimField, &&L_TargetSelfField, &&L_TargetField, &&L_ClearField,
+        &&L_CreateLocalFromParam, &&L_SetLocal0FromParam, &&L_SetLocalFromParam,
+        &&L_SetLocalFromNotifyArg, &&L_DropNotifyArgs, &&L_CheckParamsUsed, &&L_TargetLocal0,
+        &&L_TargetLocal, &&L_SetLevelField, &&L_SetTarget, &&L_SetAnimField, &&L_SetSelfField,
+        &&L_SetLocal0, &&L_SetLocal, &&L_CallBuiltin0, &&L_CallBuiltin1, &&L_CallBuiltin2,
+        &&L_CallBuiltin3, &&L_CallBuiltin4, &&L_CallBuiltin5, &&L_CallBuiltin, &&L_CallBuiltinMethod0,
+        &&L_CallBuiltinMethod1, &&L_CallBuiltinMethod2, &&L_CallBuiltinMethod3, &&L_CallBuiltinMethod4,
+        &&L_CallBuiltinMethod5, &&L_CallBuiltinMethod, &&L_Wait, &&L_WaitTillFrameEnd, &&L_PushArgMarker,
+        &&L_CallScriptNoArgs, &&L_CallScript, &&L_CallScriptPointer, &&L_CallScriptMethod,
+        &&L_CallScriptMethodPointer, &&L_CallScriptThread, &&L_CallScriptThreadPointer,
+        &&L_CallScriptMethodThread, &&L_CallScriptMethodThreadPointer, &&L_Pop, &&L_SelectTopObject,
+        &&L_SelectLocalObject, &&L_CastBool, &&L_Not, &&L_Complement, &&L_JumpIfFalse, &&L_JumpIfTrue,
+        &&L_JumpIfFalseKeep, &&L_JumpIfTrueKeep, &&L_Jump, &&L_JumpBack, &&L_Increment, &&L_Decrement,
+        &&L_BitOr, &&L_BitXor, &&L_BitAnd, &&L_Equal, &&L_NotEqual, &&L_Less, &&L_Greater, &&L_LessEqual,
+        &&L_GreaterEqual, &&L_ShiftLeft, &&L_ShiftRight, &&L_Add, &&L_Subtract, &&L_Multiply, &&L_Divide,
+        &&L_Modulo, &&L_Size, &&L_WaittillMatch, &&L_Waittill, &&L_Notify, &&L_Endon,
+        &&L_PushNotifyArgMarker, &&L_Switch, &&L_EndSwitch, &&L_MakeVector, &&L_Nop, &&L_Halt,
+        &&L_PushEntityObject, &&L_PushObject, &&L_PushLocalByName, &&L_TargetLocalByName, &&L_ProfBegin,
+        &&L_ProfEnd,
+        // 135 to 255
+        VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8,
+        VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, VM_SKIP8, &&L_Skip,
+    };
+#undef VM_SKIP8
+    static_assert(OP_ProfEnd == 134 && OP_COUNT == 135, "dispatch table follows the opcode numbers");
+
+    const uint8_t *pc = vm.pc;
+    ScrStackValue *top = vm.top;
+    // Jump backs until the loop guard reads the clock again.
+    const int kLoopGuardStride = 64;
+    int guardCountdown = 0;
+    VM_NEXT();
+
+L_End:
+    VM_SYNC();
+    if (Scr_VmReturn(inst, false) && Scr_VmThreadExit(inst))
+        return vm.localId;
+    VM_RELOAD();
+    VM_NEXT();
+L_Return:
+    VM_SYNC();
+    if (Scr_VmReturn(inst, true) && Scr_VmThreadExit(inst))
+        return vm.localId;
+    VM_RELOAD();
+    VM_NEXT();
+L_PushUndefined:
+    VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_NEXT();
+// An int constant that the next opcode, an int operator, works with the
+// int under it at once: the two opcodes in one step, the slots left as
+// they leave them. Anything else is a plain push.
+#define VM_PUSH_INT_OPERAND(operand, size) \
+    do \
+    { \
+        const uint32_t b = (operand); \
+        pc += (size); \
+        ScrStackValue *right = top + 1; \
+        right->value = b; \
+        right->type = SCR_TYPE_INT; \
+        if (top->type == SCR_TYPE_INT) \
+        { \
+            const uint32_t a = top->value; \
+            const int32_t ia = (int32_t)a, ib = (int32_t)b; \
+            switch (*pc) \
+            { \
+            case OP_Add: top->value = a + b; VM_INT_WORKED(); \
+            case OP_Subtract: top->value = a - b; VM_INT_WORKED(); \
+            case OP_Multiply: top->value = a * b; VM_INT_WORKED(); \
+            case OP_Modulo: \
+                if (!b) \
+                    break; \
+                top->value = ib == -1 ? 0 : (uint32_t)(ia % ib); \
+                VM_INT_WORKED(); \
+            case OP_Equal: VM_INT_COMPARED(a == b); \
+            case OP_NotEqual: VM_INT_COMPARED(a != b); \
+            case OP_Less: VM_INT_COMPARED(ia < ib); \
+            case OP_Greater: VM_INT_COMPARED(ia > ib); \
+            case OP_LessEqual: VM_INT_COMPARED(!(ia > ib)); \
+            case OP_GreaterEqual: VM_INT_COMPARED(!(ia < ib)); \
+            default: break; \
+            } \
+        } \
+        top = right; \
+        VM_NEXT(); \
+    } while (0)
+#define VM_INT_COMPARED(expr) \
+    do \
+    { \
+        const bool result = (expr); \
+        VM_COUNT_OP(); \
+        ++pc; \
+        top->value = result; \
+        right->type = SCR_TYPE_UNDEFINED; \
+        if (*pc == OP_JumpIfFalse) \
+        { \
+            VM_COUNT_OP(); \
+            const unsigned offset = Scr_Fetch16(pc + 1); \
+            pc += 3; \
+            --top; \
+            if (!result) \
+                pc += offset; \
+        } \
+        VM_NEXT(); \
+    } while (0)
+#define VM_INT_WORKED() \
+    do \
+    { \
+        VM_COUNT_OP(); \
+        ++pc; \
+        VM_STORE_WORKED(); \
+        VM_NEXT(); \
+    } while (0)
+L_PushZero:
+    VM_PUSH(0, SCR_TYPE_INT);
+    VM_NEXT();
+L_PushByte:
+    VM_PUSH_INT_OPERAND(*pc, 1);
+L_PushNegByte:
+    VM_PUSH((uint32_t) - (int32_t)*pc, SCR_TYPE_INT);
+    ++pc;
+    VM_NEXT();
+L_PushShort:
+    VM_PUSH_INT_OPERAND(Scr_Fetch16(pc), 2);
+L_PushNegShort:
+    VM_PUSH((uint32_t) - (int32_t)Scr_Fetch16(pc), SCR_TYPE_INT);
+    pc += 2;
+    VM_NEXT();
+L_PushInt:
+    VM_PUSH_INT_OPERAND(Scr_Fetch32(pc), 4);
+
+L_PushFloat:
+    VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_FLOAT);
+    pc += 4;
+    VM_NEXT();
+L_PushString:
+L_PushLocString:
+{
+    const uint32_t type = *vm.opPos == OP_PushString ? SCR_TYPE_STRING : SCR_TYPE_ISTRING;
+    ScrStringId id = Scr_Fetch16(pc);
+    pc += 2;
+    Scr_AddRefToStringId(id, inst);
+    VM_PUSH(id, type);
+    VM_NEXT();
+}
+L_PushVector:
+    // In place: the opcode byte before the floats marks it uncounted.
+    VM_PUSH((uint32_t)(uintptr_t)pc, SCR_TYPE_VECTOR);
+    pc += 12;
+    VM_NEXT();
+L_SelectLevel:
+    r.object = pub.levelId;
+    VM_NEXT();
+L_SelectAnim:
+    r.object = pub.animId;
+    VM_NEXT();
+L_PushSelf:
+{
+    unsigned self = Scr_SelfOf(inst, vm.localId);
+    Scr_AddObjectRef(inst, self);
+    VM_PUSH(self, SCR_TYPE_OBJECT);
+    VM_NEXT();
+}
+L_PushLevel:
+L_PushAnim:
+{
+    unsigned object = *vm.opPos == OP_PushLevel ? pub.levelId : pub.animId;
+    Scr_AddObjectRef(inst, object);
+    VM_PUSH(object, SCR_TYPE_OBJECT);
+    VM_NEXT();
+}
+L_PushGame:
+    if (pub.gameId)
     {
-        ScrRegisters &r = vm.regs[level];
-        vm.opPos = vm.pc;
-        const unsigned op = *vm.pc++;
-#ifdef SCR_VM_COUNT_OPS
-        ++scr_vmOpCount;
-#endif
-        switch (op)
+        Scr_LoadVariable(inst, ++top, pub.gameId);
+    }
+    else
+        VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_NEXT();
+L_PushAnimation:
+    VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_ANIMATION);
+    pc += 4;
+    VM_NEXT();
+L_TargetGame:
+    if (!pub.gameId)
+        VM_CALL(pub.gameId = (uint16_t)Scr_AllocChildVariable(inst));
+    r.target = pub.gameId;
+    r.object = 0;
+    VM_NEXT();
+L_PushFunction:
+    VM_PUSH(Scr_Fetch32(pc), SCR_TYPE_FUNCTION);
+    pc += 4;
+    VM_NEXT();
+L_CreateLocal:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    VM_CALL(Scr_CreateLocal(inst, vm, name));
+    VM_NEXT();
+}
+L_RemoveLocals:
+{
+    const unsigned n = *pc++;
+    vm.localCount -= n;
+    vm.localTop -= n;
+    for (unsigned i = 0; i < n; ++i)
+        Scr_RemoveFirstChild(inst, vm.localId);
+    VM_NEXT();
+}
+// A local int is an int operand as a constant is.
+#define VM_PUSH_LOCAL(k) \
+    do \
+    { \
+        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k)); \
+        if (Scr_EntryType(local) == SCR_TYPE_INT) \
+            VM_PUSH_INT_OPERAND(local->u.value, 0); \
+        Scr_LoadVariable(inst, ++top, VM_LOCAL(k)); \
+        VM_NEXT(); \
+    } while (0)
+L_PushLocal0:
+    VM_PUSH_LOCAL(0);
+L_PushLocal1:
+    VM_PUSH_LOCAL(1);
+L_PushLocal2:
+    VM_PUSH_LOCAL(2);
+L_PushLocal3:
+    VM_PUSH_LOCAL(3);
+L_PushLocal4:
+    VM_PUSH_LOCAL(4);
+L_PushLocal5:
+    VM_PUSH_LOCAL(5);
+L_PushLocal:
+{
+    const unsigned k = *pc++;
+    VM_PUSH_LOCAL(k);
+}
+#undef VM_PUSH_LOCAL
+#undef VM_PUSH_INT_OPERAND
+#undef VM_INT_COMPARED
+#undef VM_INT_WORKED
+L_PushLocalIndexed:
+{
+    const unsigned k = *pc++;
+    Scr_LoadVariable(inst, ++top, VM_LOCAL(k));
+    if (!Scr_IndexArray(inst, top - 1, top))
+        VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    --top;
+    VM_NEXT();
+}
+L_Index:
+    if (!Scr_IndexArray(inst, top - 1, top))
+        VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    --top;
+    VM_NEXT();
+L_TargetLocal0Element:
+    r.target = VM_LOCAL(0);
+    VM_CALL(Scr_TargetElement(inst, vm, r));
+    VM_NEXT();
+L_TargetLocalElement:
+    r.target = VM_LOCAL(*pc);
+    ++pc;
+    VM_CALL(Scr_TargetElement(inst, vm, r));
+    VM_NEXT();
+L_TargetElement:
+    VM_CALL(Scr_TargetElement(inst, vm, r));
+    VM_NEXT();
+L_ClearElement:
+    VM_CALL(Scr_ClearArrayElement(inst, top, r.target));
+    --top;
+    VM_NEXT();
+L_PushEmptyArray:
+{
+    unsigned array;
+    VM_CALL(array = Scr_AllocArray(inst));
+    VM_PUSH(array, SCR_TYPE_OBJECT);
+    VM_NEXT();
+}
+L_SelectSelf:
+    VM_CALL(r.object = Scr_SelectSelfObject(inst));
+    VM_NEXT();
+L_PushLevelField:
+L_PushAnimField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    unsigned record = Scr_FindVariable(*vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
+    if (record)
+    {
+        Scr_LoadVariable(inst, ++top, record);
+    }
+    else
+        VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_NEXT();
+}
+L_PushSelfField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    ScrStackValue v;
+    VM_SYNC();
+    const unsigned self = Scr_SelectSelfObject(inst);
+    v = Scr_EvalFieldValue(inst, self, name);
+    VM_RELOAD();
+    *++top = v;
+    VM_NEXT();
+}
+L_PushField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    // A script variable of the object is read here; a missing one may be a
+    // built-in field of an entity, which the general read asks the game for.
+    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
+    if (record)
+    {
+        Scr_LoadVariable(inst, ++top, record);
+        VM_NEXT();
+    }
+    ScrStackValue v;
+    VM_CALL(v = Scr_EvalFieldValue(inst, r.object, name));
+    *++top = v;
+    VM_NEXT();
+}
+L_TargetLevelField:
+L_TargetAnimField:
+L_TargetSelfField:
+L_TargetField:
+{
+    const unsigned op = *vm.opPos;
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    VM_SYNC();
+    if (op == OP_TargetLevelField)
+        r.object = pub.levelId;
+    else if (op == OP_TargetAnimField)
+        r.object = pub.animId;
+    else if (op == OP_TargetSelfField)
+        r.object = Scr_SelectSelfObject(inst);
+    r.target = Scr_GetObjectFieldVariable(inst, r.object, name);
+    VM_RELOAD();
+    VM_NEXT();
+}
+L_ClearField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    VM_CALL(Scr_ClearFieldVariable(inst, r.object, name));
+    VM_NEXT();
+}
+L_CreateLocalFromParam:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    VM_CALL(Scr_CreateLocal(inst, vm, name));
+    if (top->type != SCR_TYPE_PRECODEPOS)
+    {
+        Scr_StoreVariable(inst, top, VM_LOCAL(0));
+        --top;
+    }
+    VM_NEXT();
+}
+L_SetLocal0FromParam:
+    if (top->type != SCR_TYPE_PRECODEPOS)
+    {
+        Scr_StoreVariable(inst, top, VM_LOCAL(0));
+        --top;
+    }
+    VM_NEXT();
+L_SetLocalFromParam:
+{
+    const unsigned k = *pc++;
+    if (top->type != SCR_TYPE_PRECODEPOS)
+    {
+        Scr_StoreVariable(inst, top, VM_LOCAL(k));
+        --top;
+    }
+    VM_NEXT();
+}
+L_SetLocalFromNotifyArg:
+{
+    const unsigned record = VM_LOCAL(*pc);
+    ++pc;
+    if (top->type == SCR_TYPE_CODEPOS)
+    {
+        Scr_SetVariableValue(inst, ScrStackValue{0, SCR_TYPE_UNDEFINED}, record);
+    }
+    else
+    {
+        Scr_StoreVariable(inst, top, record);
+        --top;
+    }
+    VM_NEXT();
+}
+L_DropNotifyArgs:
+    while (top->type != SCR_TYPE_CODEPOS)
+        VM_POP_RELEASE();
+    VM_NEXT();
+L_CheckParamsUsed:
+    if (top->type != SCR_TYPE_PRECODEPOS)
+        VM_ERROR("function called with too many parameters");
+    top->type = SCR_TYPE_CODEPOS;
+    VM_NEXT();
+// A local int counter counts in place at once: what OP_Increment and
+// OP_Decrement do for it, and the store back that follows them skipped.
+#define VM_TARGET_LOCAL(record) \
+    do \
+    { \
+        r.target = (record); \
+        r.object = 0; \
+        if (*pc == OP_Increment || *pc == OP_Decrement) \
+        { \
+            ScrVariable *v = Scr_ChildEntry(inst, r.target); \
+            if (Scr_EntryType(v) == SCR_TYPE_INT) \
+            { \
+                VM_COUNT_OP(); \
+                v->u.value += *pc == OP_Increment ? 1 : (uint32_t)-1; \
+                pc += 2; \
+            } \
+        } \
+        VM_NEXT(); \
+    } while (0)
+L_TargetLocal0:
+    VM_TARGET_LOCAL(VM_LOCAL(0));
+L_TargetLocal:
+{
+    const unsigned record = VM_LOCAL(*pc);
+    ++pc;
+    VM_TARGET_LOCAL(record);
+}
+#undef VM_TARGET_LOCAL
+L_SetLevelField:
+L_SetAnimField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
+    unsigned record;
+    VM_CALL(record = Scr_GetVariable(inst, object, name));
+    Scr_StoreVariable(inst, top, record);
+    --top;
+    VM_NEXT();
+}
+L_SetSelfField:
+{
+    const unsigned name = Scr_Fetch16(pc);
+    pc += 2;
+    VM_SYNC();
+    r.object = Scr_SelectSelfObject(inst);
+    r.target = Scr_GetObjectFieldVariable(inst, r.object, name);
+    vm.argCount = 1;
+    Scr_SetTargetValue(inst, r.target, *top, true, r.object);
+    vm.argCount = 0;
+    VM_RELOAD();
+    --top;
+    VM_NEXT();
+}
+L_SetTarget:
+    if (r.target && (!r.object || top->type != SCR_TYPE_UNDEFINED))
+    {
+        // A plain store into a variable: what Scr_SetTargetValue does for
+        // it, without the call.
+        Scr_StoreVariable(inst, top, r.target);
+        vm.argCount = 0;
+    }
+    else
+    {
+        VM_SYNC();
+        vm.argCount = 1;
+        Scr_SetTargetValue(inst, r.target, *top, r.object != 0, r.object);
+        vm.argCount = 0;
+        VM_RELOAD();
+    }
+    --top;
+    VM_NEXT();
+L_SetLocal0:
+    Scr_StoreVariable(inst, top, VM_LOCAL(0));
+    --top;
+    VM_NEXT();
+L_SetLocal:
+    Scr_StoreVariable(inst, top, VM_LOCAL(*pc));
+    ++pc;
+    --top;
+    VM_NEXT();
+L_CallBuiltin0:
+L_CallBuiltin1:
+L_CallBuiltin2:
+L_CallBuiltin3:
+L_CallBuiltin4:
+L_CallBuiltin5:
+{
+    const unsigned n = *vm.opPos - OP_CallBuiltin0;
+    const unsigned index = Scr_Fetch16(pc);
+    pc += 2;
+    VM_CALL(Scr_VmCallBuiltin(inst, index, n));
+    VM_NEXT();
+}
+L_CallBuiltin:
+{
+    const unsigned n = *pc;
+    const unsigned index = Scr_Fetch16(pc + 1);
+    pc += 3;
+    VM_CALL(Scr_VmCallBuiltin(inst, index, n));
+    VM_NEXT();
+}
+L_CallBuiltinMethod0:
+L_CallBuiltinMethod1:
+L_CallBuiltinMethod2:
+L_CallBuiltinMethod3:
+L_CallBuiltinMethod4:
+L_CallBuiltinMethod5:
+{
+    const unsigned n = *vm.opPos - OP_CallBuiltinMethod0;
+    const unsigned index = Scr_Fetch16(pc);
+    pc += 2;
+    VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
+    VM_NEXT();
+}
+L_CallBuiltinMethod:
+{
+    const unsigned n = *pc;
+    const unsigned index = Scr_Fetch16(pc + 1);
+    pc += 3;
+    VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
+    VM_NEXT();
+}
+L_Wait:
+    VM_SYNC();
+    Scr_VmWait(inst);
+    goto L_Suspended;
+L_WaitTillFrameEnd:
+    VM_SYNC();
+    Scr_VmWaitTillFrameEnd(inst);
+    goto L_Suspended;
+L_WaittillMatch:
+    VM_SYNC();
+    Scr_VmWaittill(inst, true);
+    goto L_Suspended;
+L_Waittill:
+    VM_SYNC();
+    Scr_VmWaittill(inst, false);
+L_Suspended:
+    if (Scr_VmThreadExit(inst))
+        return vm.localId;
+    VM_RELOAD();
+    VM_NEXT();
+L_PushArgMarker:
+L_PushNotifyArgMarker:
+    VM_PUSH(0, SCR_TYPE_PRECODEPOS);
+    VM_NEXT();
+L_CallScriptNoArgs:
+    VM_PUSH(0, SCR_TYPE_PRECODEPOS);
+    // and on into OP_CallScript
+L_CallScript:
+{
+    const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)Scr_Fetch32(pc));
+    pc += 4;
+    if (!target)
+        VM_ERROR("call to a function that was never linked");
+    if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
+        VM_CALL(Scr_VmCheckCallDepth(inst));
+    unsigned self = Scr_SelfOf(inst, vm.localId);
+    Scr_AddObjectRef(inst, self);
+    VM_CALL(Scr_VmCallFunction(inst, target, self));
+    VM_NEXT();
+}
+L_CallScriptPointer:
+{
+    if (top->type != SCR_TYPE_FUNCTION)
+    {
+        char message[128];
+        VM_SYNC();
+        snprintf(message, sizeof(message), "%s is not a function pointer", Scr_StackTypeName(inst, top));
+        VM_ERROR(message);
+    }
+    if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
+        VM_CALL(Scr_VmCheckCallDepth(inst));
+    const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
+    --top;
+    unsigned self = Scr_SelfOf(inst, vm.localId);
+    Scr_AddObjectRef(inst, self);
+    VM_CALL(Scr_VmCallFunction(inst, target, self));
+    VM_NEXT();
+}
+L_CallScriptMethod:
+L_CallScriptMethodPointer:
+{
+    const unsigned op = *vm.opPos;
+    const uint8_t *target;
+    ScrStackValue *object = top;
+    if (op == OP_CallScriptMethod)
+    {
+        target = reinterpret_cast<const uint8_t *>((uintptr_t)Scr_Fetch32(pc));
+        pc += 4;
+        if (!target)
+            VM_ERROR("call to a function that was never linked");
+    }
+    else
+    {
+        if (top->type != SCR_TYPE_FUNCTION)
         {
-        case OP_End:
-        case OP_Return:
-            if (!Scr_VmReturn(inst, op == OP_Return))
-                break;
-            if (Scr_VmThreadExit(inst))
-            {
-                return vm.localId;
-            }
-            break;
-        case OP_PushUndefined:
-            Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-            break;
-        case OP_PushZero:
-            Scr_Push(vm, 0, SCR_TYPE_INT);
-            break;
-        case OP_PushByte:
-            Scr_Push(vm, Scr_ReadU8(vm), SCR_TYPE_INT);
-            break;
-        case OP_PushNegByte:
-            Scr_Push(vm, (uint32_t)-(int32_t)Scr_ReadU8(vm), SCR_TYPE_INT);
-            break;
-        case OP_PushShort:
-            Scr_Push(vm, Scr_ReadU16(vm), SCR_TYPE_INT);
-            break;
-        case OP_PushNegShort:
-            Scr_Push(vm, (uint32_t)-(int32_t)Scr_ReadU16(vm), SCR_TYPE_INT);
-            break;
-        case OP_PushInt:
-            Scr_Push(vm, Scr_ReadU32(vm), SCR_TYPE_INT);
-            break;
-        case OP_PushFloat:
-            Scr_Push(vm, Scr_ReadU32(vm), SCR_TYPE_FLOAT);
-            break;
-        case OP_PushString:
-        case OP_PushLocString:
-        {
-            ScrStringId id = Scr_ReadU16(vm);
-            Scr_AddRefToStringId(id, inst);
-            Scr_Push(vm, id, op == OP_PushString ? SCR_TYPE_STRING : SCR_TYPE_ISTRING);
-            break;
-        }
-        case OP_PushVector:
-            // In place: the opcode byte before the floats marks it uncounted.
-            Scr_Push(vm, (uint32_t)(uintptr_t)vm.pc, SCR_TYPE_VECTOR);
-            vm.pc += 12;
-            break;
-        case OP_SelectLevel:
-            r.object = pub.levelId;
-            break;
-        case OP_SelectAnim:
-            r.object = pub.animId;
-            break;
-        case OP_PushSelf:
-        {
-            unsigned self = Scr_SelfOf(inst, vm.localId);
-            Scr_AddRefToObject(inst, self);
-            Scr_Push(vm, self, SCR_TYPE_OBJECT);
-            break;
-        }
-        case OP_PushLevel:
-        case OP_PushAnim:
-        {
-            unsigned object = op == OP_PushLevel ? pub.levelId : pub.animId;
-            Scr_AddRefToObject(inst, object);
-            Scr_Push(vm, object, SCR_TYPE_OBJECT);
-            break;
-        }
-        case OP_PushGame:
-            if (pub.gameId)
-                Scr_PushValue(vm, Scr_GetVariableValue(inst, pub.gameId));
-            else
-                Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-            break;
-        case OP_PushAnimation:
-            Scr_Push(vm, Scr_ReadU32(vm), SCR_TYPE_ANIMATION);
-            break;
-        case OP_TargetGame:
-            if (!pub.gameId)
-                pub.gameId = (uint16_t)Scr_AllocChildVariable(inst);
-            r.target = pub.gameId;
-            r.object = 0;
-            break;
-        case OP_PushFunction:
-            Scr_Push(vm, Scr_ReadU32(vm), SCR_TYPE_FUNCTION);
-            break;
-        case OP_CreateLocal:
-            Scr_CreateLocal(inst, vm, Scr_ReadU16(vm));
-            break;
-        case OP_RemoveLocals:
-        {
-            unsigned n = Scr_ReadU8(vm);
-            vm.localCount -= n;
-            vm.localTop -= n;
-            for (unsigned i = 0; i < n; ++i)
-                Scr_RemoveFirstChild(inst, vm.localId);
-            break;
-        }
-        case OP_PushLocal0:
-        case OP_PushLocal0 + 1:
-        case OP_PushLocal0 + 2:
-        case OP_PushLocal0 + 3:
-        case OP_PushLocal0 + 4:
-        case OP_PushLocal5:
-            Scr_PushValue(vm, Scr_GetVariableValue(inst, Scr_LocalRecord(vm, op - OP_PushLocal0)));
-            break;
-        case OP_PushLocal:
-            Scr_PushValue(vm, Scr_GetVariableValue(inst, Scr_LocalRecord(vm, Scr_ReadU8(vm))));
-            break;
-        case OP_PushLocalIndexed:
-            Scr_PushValue(vm, Scr_GetVariableValue(inst, Scr_LocalRecord(vm, Scr_ReadU8(vm))));
-            Scr_EvalArray(inst, vm.top - 1, vm.top);
-            --vm.top;
-            break;
-        case OP_Index:
-            Scr_EvalArray(inst, vm.top - 1, vm.top);
-            --vm.top;
-            break;
-        case OP_TargetLocal0Element:
-            r.target = Scr_LocalRecord(vm, 0);
-            Scr_TargetElement(inst, vm, r);
-            break;
-        case OP_TargetLocalElement:
-            r.target = Scr_LocalRecord(vm, Scr_ReadU8(vm));
-            Scr_TargetElement(inst, vm, r);
-            break;
-        case OP_TargetElement:
-            Scr_TargetElement(inst, vm, r);
-            break;
-        case OP_ClearElement:
-            Scr_ClearArrayElement(inst, vm.top, r.target);
-            --vm.top;
-            break;
-        case OP_PushEmptyArray:
-            Scr_Push(vm, Scr_AllocArray(inst), SCR_TYPE_OBJECT);
-            break;
-        case OP_SelectSelf:
-            r.object = Scr_SelectSelfObject(inst);
-            break;
-        case OP_PushLevelField:
-        case OP_PushAnimField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            unsigned record = Scr_FindVariable(op == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
-            if (record)
-                Scr_PushValue(vm, Scr_GetVariableValue(inst, record));
-            else
-                Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-            break;
-        }
-        case OP_PushSelfField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            unsigned self = Scr_SelectSelfObject(inst);
-            Scr_PushValue(vm, Scr_EvalFieldValue(inst, self, name));
-            break;
-        }
-        case OP_PushField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            Scr_PushValue(vm, Scr_EvalFieldValue(inst, r.object, name));
-            break;
-        }
-        case OP_TargetLevelField:
-        case OP_TargetAnimField:
-        case OP_TargetSelfField:
-        case OP_TargetField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            if (op == OP_TargetLevelField)
-                r.object = pub.levelId;
-            else if (op == OP_TargetAnimField)
-                r.object = pub.animId;
-            else if (op == OP_TargetSelfField)
-                r.object = Scr_SelectSelfObject(inst);
-            r.target = Scr_GetObjectFieldVariable(inst, r.object, name);
-            break;
-        }
-        case OP_ClearField:
-            Scr_ClearFieldVariable(inst, r.object, Scr_ReadU16(vm));
-            break;
-        case OP_CreateLocalFromParam:
-            Scr_CreateLocal(inst, vm, Scr_ReadU16(vm));
-            if (vm.top->type != SCR_TYPE_PRECODEPOS)
-            {
-                Scr_SetVariableValue(inst, *vm.top, Scr_LocalRecord(vm, 0));
-                --vm.top;
-            }
-            break;
-        case OP_SetLocal0FromParam:
-        case OP_SetLocalFromParam:
-        {
-            unsigned k = op == OP_SetLocalFromParam ? Scr_ReadU8(vm) : 0;
-            if (vm.top->type != SCR_TYPE_PRECODEPOS)
-            {
-                Scr_SetVariableValue(inst, *vm.top, Scr_LocalRecord(vm, k));
-                --vm.top;
-            }
-            break;
-        }
-        case OP_SetLocalFromNotifyArg:
-        {
-            unsigned record = Scr_LocalRecord(vm, Scr_ReadU8(vm));
-            if (vm.top->type == SCR_TYPE_CODEPOS)
-            {
-                Scr_SetVariableValue(inst, ScrStackValue{0, SCR_TYPE_UNDEFINED}, record);
-            }
-            else
-            {
-                Scr_SetVariableValue(inst, *vm.top, record);
-                --vm.top;
-            }
-            break;
-        }
-        case OP_DropNotifyArgs:
-            while (vm.top->type != SCR_TYPE_CODEPOS)
-                Scr_PopRelease(inst, vm);
-            break;
-        case OP_CheckParamsUsed:
-            if (vm.top->type != SCR_TYPE_PRECODEPOS)
-                Scr_Error(inst, "function called with too many parameters", false);
-            vm.top->type = SCR_TYPE_CODEPOS;
-            break;
-        case OP_TargetLocal0:
-            r.target = Scr_LocalRecord(vm, 0);
-            r.object = 0;
-            break;
-        case OP_TargetLocal:
-            r.target = Scr_LocalRecord(vm, Scr_ReadU8(vm));
-            r.object = 0;
-            break;
-        case OP_SetLevelField:
-        case OP_SetAnimField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            unsigned object = op == OP_SetLevelField ? pub.levelId : pub.animId;
-            Scr_SetVariableValue(inst, *vm.top, Scr_GetVariable(inst, object, name));
-            --vm.top;
-            break;
-        }
-        case OP_SetSelfField:
-        {
-            unsigned name = Scr_ReadU16(vm);
-            r.object = Scr_SelectSelfObject(inst);
-            r.target = Scr_GetObjectFieldVariable(inst, r.object, name);
-            vm.argCount = 1;
-            Scr_SetTargetValue(inst, r.target, *vm.top, true, r.object);
-            vm.argCount = 0;
-            --vm.top;
-            break;
-        }
-        case OP_SetTarget:
-            vm.argCount = 1;
-            Scr_SetTargetValue(inst, r.target, *vm.top, r.object != 0, r.object);
-            vm.argCount = 0;
-            --vm.top;
-            break;
-        case OP_SetLocal0:
-            Scr_SetVariableValue(inst, *vm.top, Scr_LocalRecord(vm, 0));
-            --vm.top;
-            break;
-        case OP_SetLocal:
-            Scr_SetVariableValue(inst, *vm.top, Scr_LocalRecord(vm, Scr_ReadU8(vm)));
-            --vm.top;
-            break;
-        case OP_CallBuiltin0:
-        case OP_CallBuiltin0 + 1:
-        case OP_CallBuiltin0 + 2:
-        case OP_CallBuiltin0 + 3:
-        case OP_CallBuiltin0 + 4:
-        case OP_CallBuiltin5:
-            Scr_VmCallBuiltin(inst, Scr_ReadU16(vm), op - OP_CallBuiltin0);
-            break;
-        case OP_CallBuiltin:
-        {
-            unsigned n = Scr_ReadU8(vm);
-            Scr_VmCallBuiltin(inst, Scr_ReadU16(vm), n);
-            break;
-        }
-        case OP_CallBuiltinMethod0:
-        case OP_CallBuiltinMethod0 + 1:
-        case OP_CallBuiltinMethod0 + 2:
-        case OP_CallBuiltinMethod0 + 3:
-        case OP_CallBuiltinMethod0 + 4:
-        case OP_CallBuiltinMethod5:
-            Scr_VmCallBuiltinMethod(inst, Scr_ReadU16(vm), op - OP_CallBuiltinMethod0);
-            break;
-        case OP_CallBuiltinMethod:
-        {
-            unsigned n = Scr_ReadU8(vm);
-            Scr_VmCallBuiltinMethod(inst, Scr_ReadU16(vm), n);
-            break;
-        }
-        case OP_Wait:
-        case OP_WaitTillFrameEnd:
-        case OP_WaittillMatch:
-        case OP_Waittill:
-            if (op == OP_Wait)
-                Scr_VmWait(inst);
-            else if (op == OP_WaitTillFrameEnd)
-                Scr_VmWaitTillFrameEnd(inst);
-            else
-                Scr_VmWaittill(inst, op == OP_WaittillMatch);
-            if (Scr_VmThreadExit(inst))
-            {
-                return vm.localId;
-            }
-            break;
-        case OP_PushArgMarker:
-        case OP_PushNotifyArgMarker:
-            Scr_Push(vm, 0, SCR_TYPE_PRECODEPOS);
-            break;
-        case OP_CallScriptNoArgs:
-            Scr_Push(vm, 0, SCR_TYPE_PRECODEPOS);
-            [[fallthrough]];
-        case OP_CallScript:
-        {
-            const uint8_t *target = Scr_ReadCodePos(vm);
-            if (!target)
-                Scr_Error(inst, "call to a function that was never linked", false);
-            Scr_VmCheckCallDepth(inst);
-            unsigned self = Scr_SelfOf(inst, vm.localId);
-            Scr_AddRefToObject(inst, self);
-            Scr_VmCallFunction(inst, target, self);
-            break;
-        }
-        case OP_CallScriptPointer:
-        {
-            if (vm.top->type != SCR_TYPE_FUNCTION)
-            {
-                char message[128];
-                snprintf(message, sizeof(message), "%s is not a function pointer", Scr_StackTypeName(inst, vm.top));
-                Scr_Error(inst, message, false);
-            }
-            Scr_VmCheckCallDepth(inst);
-            const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)vm.top->value);
-            --vm.top;
-            unsigned self = Scr_SelfOf(inst, vm.localId);
-            Scr_AddRefToObject(inst, self);
-            Scr_VmCallFunction(inst, target, self);
-            break;
-        }
-        case OP_CallScriptMethod:
-        case OP_CallScriptMethodPointer:
-        {
-            const uint8_t *target;
-            ScrStackValue *object = vm.top;
-            if (op == OP_CallScriptMethod)
-            {
-                target = Scr_ReadCodePos(vm);
-                if (!target)
-                    Scr_Error(inst, "call to a function that was never linked", false);
-            }
-            else
-            {
-                if (vm.top->type != SCR_TYPE_FUNCTION)
-                {
-                    char message[128];
-                    snprintf(message, sizeof(message), "%s is not a function pointer",
-                             Scr_StackTypeName(inst, vm.top));
-                    pub.errorIndex = 1;
-                    Scr_Error(inst, message, false);
-                }
-                target = reinterpret_cast<const uint8_t *>((uintptr_t)vm.top->value);
-                object = vm.top - 1;
-            }
-            if (object->type != SCR_TYPE_OBJECT)
-            {
-                char message[128];
-                snprintf(message, sizeof(message), "%s is not an object", Scr_StackTypeName(inst, object));
-                pub.errorIndex = op == OP_CallScriptMethod ? 1 : 2;
-                Scr_Error(inst, message, false);
-            }
-            Scr_VmCheckCallDepth(inst);
-            unsigned self = object->value;
-            vm.top = object - 1;
-            Scr_VmCallFunction(inst, target, self);
-            break;
-        }
-        case OP_CallScriptThread:
-        case OP_CallScriptThreadPointer:
-        case OP_CallScriptMethodThread:
-        case OP_CallScriptMethodThreadPointer:
-        {
-            const bool method = op == OP_CallScriptMethodThread || op == OP_CallScriptMethodThreadPointer;
-            const bool pointer = op == OP_CallScriptThreadPointer || op == OP_CallScriptMethodThreadPointer;
-            const uint8_t *target = pointer ? nullptr : Scr_ReadCodePos(vm);
-            unsigned count = Scr_ReadU32(vm);
-            if (!pointer && !target)
-                Scr_Error(inst, "call to a function that was never linked", false);
-            Scr_VmCheckCallDepth(inst);
             char message[128];
-            if (pointer)
-            {
-                if (vm.top->type != SCR_TYPE_FUNCTION)
-                {
-                    snprintf(message, sizeof(message), "%s is not a function pointer",
-                             Scr_StackTypeName(inst, vm.top));
-                    Scr_PopRelease(inst, vm);
-                    if (method)
-                        Scr_PopRelease(inst, vm);
-                    Scr_Error(inst, message, false);
-                }
-                target = reinterpret_cast<const uint8_t *>((uintptr_t)vm.top->value);
-                --vm.top;
-            }
-            unsigned self;
+            VM_SYNC();
+            snprintf(message, sizeof(message), "%s is not a function pointer", Scr_StackTypeName(inst, top));
+            pub.errorIndex = 1;
+            VM_ERROR(message);
+        }
+        target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
+        object = top - 1;
+    }
+    if (object->type != SCR_TYPE_OBJECT)
+    {
+        char message[128];
+        VM_SYNC();
+        snprintf(message, sizeof(message), "%s is not an object", Scr_StackTypeName(inst, object));
+        pub.errorIndex = op == OP_CallScriptMethod ? 1 : 2;
+        VM_ERROR(message);
+    }
+    if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
+        VM_CALL(Scr_VmCheckCallDepth(inst));
+    const unsigned self = object->value;
+    top = object - 1;
+    VM_CALL(Scr_VmCallFunction(inst, target, self));
+    VM_NEXT();
+}
+L_CallScriptThread:
+L_CallScriptThreadPointer:
+L_CallScriptMethodThread:
+L_CallScriptMethodThreadPointer:
+{
+    const unsigned op = *vm.opPos;
+    const bool method = op == OP_CallScriptMethodThread || op == OP_CallScriptMethodThreadPointer;
+    const bool pointer = op == OP_CallScriptThreadPointer || op == OP_CallScriptMethodThreadPointer;
+    const uint8_t *target = nullptr;
+    if (!pointer)
+    {
+        target = reinterpret_cast<const uint8_t *>((uintptr_t)Scr_Fetch32(pc));
+        pc += 4;
+    }
+    const unsigned count = Scr_Fetch32(pc);
+    pc += 4;
+    if (!pointer && !target)
+        VM_ERROR("call to a function that was never linked");
+    if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
+        VM_CALL(Scr_VmCheckCallDepth(inst));
+    char message[128];
+    if (pointer)
+    {
+        if (top->type != SCR_TYPE_FUNCTION)
+        {
+            VM_SYNC();
+            snprintf(message, sizeof(message), "%s is not a function pointer", Scr_StackTypeName(inst, top));
+            VM_POP_RELEASE();
             if (method)
-            {
-                if (vm.top->type != SCR_TYPE_OBJECT)
-                {
-                    snprintf(message, sizeof(message), "%s is not an object", Scr_StackTypeName(inst, vm.top));
-                    Scr_PopRelease(inst, vm);
-                    pub.errorIndex = 2;
-                    Scr_Error(inst, message, false);
-                }
-                self = vm.top->value;
-                --vm.top;
-            }
-            else
-            {
-                self = Scr_SelfOf(inst, vm.localId);
-                Scr_AddRefToObject(inst, self);
-            }
-            Scr_VmCallThread(inst, target, self, count);
-            break;
+                VM_POP_RELEASE();
+            VM_ERROR(message);
         }
-        case OP_Pop:
-            Scr_PopRelease(inst, vm);
-            break;
-        case OP_SelectTopObject:
-            Scr_SetFieldObject(inst, *vm.top, pub.tempVariable);
-            r.object = vm.top->value;
-            --vm.top;
-            break;
-        case OP_SelectLocalObject:
+        target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
+        --top;
+    }
+    unsigned self;
+    if (method)
+    {
+        if (top->type != SCR_TYPE_OBJECT)
         {
-            ScrStackValue v = Scr_GetVariableValue(inst, Scr_LocalRecord(vm, Scr_ReadU8(vm)));
-            r.object = Scr_CastFieldObject(inst, &v);
-            Scr_ReleaseStackSlot(inst, &v);
-            break;
+            VM_SYNC();
+            snprintf(message, sizeof(message), "%s is not an object", Scr_StackTypeName(inst, top));
+            VM_POP_RELEASE();
+            pub.errorIndex = 2;
+            VM_ERROR(message);
         }
-        case OP_CastBool:
-            Scr_CastBool(inst, vm.top);
-            break;
-        case OP_Not:
-            Scr_CastBool(inst, vm.top);
-            vm.top->value = !vm.top->value;
-            break;
-        case OP_Complement:
-            Scr_BitwiseNot(inst, vm.top);
-            break;
-        case OP_JumpIfFalse:
-        case OP_JumpIfTrue:
+        self = top->value;
+        --top;
+    }
+    else
+    {
+        self = Scr_SelfOf(inst, vm.localId);
+        Scr_AddObjectRef(inst, self);
+    }
+    VM_CALL(Scr_VmCallThread(inst, target, self, count));
+    VM_NEXT();
+}
+L_Pop:
+    VM_POP_RELEASE();
+    VM_NEXT();
+L_SelectTopObject:
+    // The scratch variable holds the object while its field is read.
+    if (top->type == SCR_TYPE_OBJECT && Scr_IsFieldObjectKind(Scr_EntryType(Scr_ObjectEntry(inst, top->value))))
+        Scr_StoreVariable(inst, top, pub.tempVariable);
+    else
+        VM_CALL(Scr_SetFieldObject(inst, *top, pub.tempVariable));
+    r.object = top->value;
+    --top;
+    VM_NEXT();
+L_SelectLocalObject:
+{
+    ScrStackValue v = Scr_GetVariableValue(inst, VM_LOCAL(*pc));
+    ++pc;
+    VM_CALL(r.object = Scr_CastFieldObject(inst, &v));
+    Scr_ReleaseStackSlot(inst, &v);
+    VM_NEXT();
+}
+L_CastBool:
+    VM_CALL(Scr_CastBool(inst, top));
+    VM_NEXT();
+L_Not:
+    VM_CALL(Scr_CastBool(inst, top));
+    top->value = !top->value;
+    VM_NEXT();
+L_Complement:
+    VM_CALL(Scr_BitwiseNot(inst, top));
+    VM_NEXT();
+// The truth of the value on top: an int is read as it stands, anything
+// else goes through the cast (which leaves an int 0 or 1, or raises).
+#define VM_TOP_TRUTH() \
+    do \
+    { \
+        if (top->type != SCR_TYPE_INT) \
+            VM_CALL(Scr_CastBool(inst, top)); \
+    } while (0)
+L_JumpIfFalse:
+{
+    VM_TOP_TRUTH();
+    const bool value = top->value != 0;
+    const unsigned offset = Scr_Fetch16(pc);
+    pc += 2;
+    --top;
+    if (!value)
+        pc += offset;
+    VM_NEXT();
+}
+L_JumpIfTrue:
+{
+    VM_TOP_TRUTH();
+    const bool value = top->value != 0;
+    const unsigned offset = Scr_Fetch16(pc);
+    pc += 2;
+    --top;
+    if (value)
+        pc += offset;
+    VM_NEXT();
+}
+L_JumpIfFalseKeep:
+L_JumpIfTrueKeep:
+{
+    VM_TOP_TRUTH();
+    const bool value = top->value != 0;
+    const unsigned offset = Scr_Fetch16(pc);
+    pc += 2;
+    if (value == (*vm.opPos == OP_JumpIfTrueKeep))
+    {
+        top->value = 1;
+        pc += offset;
+    }
+    else
+        --top;
+    VM_NEXT();
+}
+#undef VM_TOP_TRUTH
+L_Jump:
+    pc += 4 + (int32_t)Scr_Fetch32(pc);
+    VM_NEXT();
+L_JumpBack:
+{
+    const unsigned offset = Scr_Fetch16(pc);
+    pc += 2;
+    // The guard reads the clock at the first jump back after anything ran
+    // out of line (a built-in, a call, a wait), and otherwise at every
+    // kLoopGuardStride-th: a loop of inline opcodes takes microseconds for
+    // that many turns, far inside the guard's time. Its own test comes
+    // first, so that a loop within its time makes no call beyond the
+    // clock's.
+    if (--guardCountdown <= 0 &&
+        (guardCountdown = kLoopGuardStride, Scr_LoopClockMs() - vm.localStack[0] >= SCR_VM_LOOP_GUARD_MS))
+    {
+        VM_SYNC();
+        if (Scr_VmCheckLoopGuard(inst))
         {
-            bool value = Scr_TopTruth(inst, vm);
-            unsigned offset = Scr_ReadU16(vm);
-            --vm.top;
-            if (value == (op == OP_JumpIfTrue))
-                vm.pc += offset;
-            break;
+            // The guard killed the thread.
+            if (Scr_VmThreadExit(inst))
+                return vm.localId;
+            VM_RELOAD();
+            VM_NEXT();
         }
-        case OP_JumpIfFalseKeep:
-        case OP_JumpIfTrueKeep:
+        VM_RELOAD();
+    }
+    pc -= offset;
+    VM_NEXT();
+}
+L_Increment:
+L_Decrement:
+{
+    const uint32_t step = *vm.opPos == OP_Increment ? 1 : (uint32_t)-1;
+    if (r.target)
+    {
+        // An int variable counts in place; the store back that follows is
+        // skipped as below.
+        ScrVariable *v = Scr_ChildEntry(inst, r.target);
+        if (Scr_EntryType(v) == SCR_TYPE_INT)
         {
-            bool value = Scr_TopTruth(inst, vm);
-            unsigned offset = Scr_ReadU16(vm);
-            if (value == (op == OP_JumpIfTrueKeep))
-            {
-                vm.top->value = 1;
-                vm.pc += offset;
-            }
-            else
-                --vm.top;
-            break;
-        }
-        case OP_Jump:
-        {
-            int32_t offset = (int32_t)Scr_ReadU32(vm);
-            vm.pc += offset;
-            break;
-        }
-        case OP_JumpBack:
-        {
-            unsigned offset = Scr_ReadU16(vm);
-            if (Scr_VmCheckLoopGuard(inst))
-            {
-                // The guard killed the thread.
-                if (Scr_VmThreadExit(inst))
-                {
-                    return vm.localId;
-                }
-                break;
-            }
-            vm.pc -= offset;
-            break;
-        }
-        case OP_Increment:
-        case OP_Decrement:
-        {
-            if (r.target)
-            {
-                // An int variable counts in place; the store back that
-                // follows is skipped as below.
-                ScrVariable *v = Scr_ChildEntry(inst, r.target);
-                if (Scr_EntryType(v) == SCR_TYPE_INT)
-                {
-                    v->u.value += op == OP_Increment ? 1 : (uint32_t)-1;
-                    ++vm.pc;
-                    break;
-                }
-            }
-            Scr_PushValue(vm, Scr_EvalFieldVariable(inst, r.target));
-            if (vm.top->type != SCR_TYPE_INT)
-            {
-                char message[128];
-                snprintf(message, sizeof(message),
-                         op == OP_Increment ? "++ must be applied to an int (applied to %s)"
-                                            : "-- must be applied to an int (applied to %s)",
-                         Scr_StackTypeName(inst, vm.top));
-                Scr_Error(inst, message, false);
-            }
-            vm.top->value += op == OP_Increment ? 1 : (uint32_t)-1;
-            ++vm.pc;
-            if (r.target)
-                Scr_SetVariableValue(inst, *vm.top, r.target);
-            else
-                Scr_SetEntityFieldValue(inst, *vm.top);
-            --vm.top;
-            break;
-        }
-        case OP_BitOr:
-            Scr_BinaryOperator<OP_BitOr>(inst, vm);
-            break;
-        case OP_BitXor:
-            Scr_BinaryOperator<OP_BitXor>(inst, vm);
-            break;
-        case OP_BitAnd:
-            Scr_BinaryOperator<OP_BitAnd>(inst, vm);
-            break;
-        case OP_Equal:
-            Scr_BinaryOperator<OP_Equal>(inst, vm);
-            break;
-        case OP_NotEqual:
-            Scr_BinaryOperator<OP_NotEqual>(inst, vm);
-            break;
-        case OP_Less:
-            Scr_BinaryOperator<OP_Less>(inst, vm);
-            break;
-        case OP_Greater:
-            Scr_BinaryOperator<OP_Greater>(inst, vm);
-            break;
-        case OP_LessEqual:
-            Scr_BinaryOperator<OP_LessEqual>(inst, vm);
-            break;
-        case OP_GreaterEqual:
-            Scr_BinaryOperator<OP_GreaterEqual>(inst, vm);
-            break;
-        case OP_ShiftLeft:
-            Scr_BinaryOperator<OP_ShiftLeft>(inst, vm);
-            break;
-        case OP_ShiftRight:
-            Scr_BinaryOperator<OP_ShiftRight>(inst, vm);
-            break;
-        case OP_Add:
-            Scr_BinaryOperator<OP_Add>(inst, vm);
-            break;
-        case OP_Subtract:
-            Scr_BinaryOperator<OP_Subtract>(inst, vm);
-            break;
-        case OP_Multiply:
-            Scr_BinaryOperator<OP_Multiply>(inst, vm);
-            break;
-        case OP_Divide:
-            Scr_BinaryOperator<OP_Divide>(inst, vm);
-            break;
-        case OP_Modulo:
-            Scr_BinaryOperator<OP_Modulo>(inst, vm);
-            break;
-        case OP_Size:
-            Scr_Size(inst, vm.top);
-            break;
-        case OP_Notify:
-            Scr_VmNotify(inst);
-            break;
-        case OP_Endon:
-            Scr_VmEndon(inst);
-            break;
-        case OP_Switch:
-            Scr_Switch(inst, vm);
-            break;
-        case OP_EndSwitch:
-        {
-            unsigned n = Scr_ReadU16(vm);
-            vm.pc += 8 * n;
-            break;
-        }
-        case OP_MakeVector:
-            Scr_BuildVector(inst, vm.top - 2);
-            vm.top -= 2;
-            break;
-        case OP_Nop:
-            break;
-        case OP_Halt:
-            return 0;
-        case OP_PushEntityObject:
-        {
-            unsigned classNum = Scr_ReadU32(vm);
-            int entnum = (int32_t)Scr_ReadU32(vm);
-            unsigned object = 0;
-            if (classNum < SCR_CLASS_COUNT && pub.classes[classNum].entArrayId && entnum >= VAR_INT_KEY_MIN &&
-                entnum <= VAR_INT_KEY_MAX)
-            {
-                unsigned record = Scr_FindArrayVariable(pub.classes[classNum].entArrayId, entnum, inst);
-                if (record && Scr_EntryType(Scr_ChildEntry(inst, record)) == SCR_TYPE_OBJECT)
-                    object = Scr_ChildEntry(inst, record)->u.value;
-            }
-            if (!object)
-            {
-                Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-                Scr_Error(inst, "unknown object", false);
-            }
-            Scr_AddRefToObject(inst, object);
-            Scr_Push(vm, object, SCR_TYPE_OBJECT);
-            break;
-        }
-        case OP_PushObject:
-        {
-            unsigned object = Scr_ReadU16(vm);
-            if (!object || object > VARIABLELIST_OBJECT_COUNT ||
-                Scr_EntryStat(Scr_ObjectEntry(inst, object)) == VAR_STAT_FREE)
-            {
-                Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-                Scr_Error(inst, "unknown object", false);
-            }
-            Scr_AddRefToObject(inst, object);
-            Scr_Push(vm, object, SCR_TYPE_OBJECT);
-            break;
-        }
-        case OP_PushLocalByName:
-        {
-            unsigned record = Scr_FindVariable(vm.localId, Scr_ReadU16(vm), inst);
-            if (record)
-                Scr_PushValue(vm, Scr_GetVariableValue(inst, record));
-            else
-                Scr_Push(vm, 0, SCR_TYPE_UNDEFINED);
-            break;
-        }
-        case OP_TargetLocalByName:
-        {
-            unsigned record = Scr_FindVariable(vm.localId, Scr_ReadU16(vm), inst);
-            if (!record)
-                Scr_Error(inst, "cannot create a new local variable in the debugger", false);
-            r.target = record;
-            r.object = 0;
-            break;
-        }
-        case OP_ProfBegin:
-        case OP_ProfEnd:
-            ++vm.pc;
-            break;
-        default:
-            // Not an opcode: skipped.
-            break;
+            v->u.value += step;
+            ++pc;
+            VM_NEXT();
         }
     }
+    ScrStackValue v;
+    VM_CALL(v = Scr_EvalFieldVariable(inst, r.target));
+    *++top = v;
+    if (top->type != SCR_TYPE_INT)
+    {
+        char message[128];
+        VM_SYNC();
+        snprintf(message, sizeof(message),
+                 *vm.opPos == OP_Increment ? "++ must be applied to an int (applied to %s)"
+                                        : "-- must be applied to an int (applied to %s)",
+                 Scr_StackTypeName(inst, top));
+        VM_ERROR(message);
+    }
+    top->value += step;
+    ++pc;
+    if (r.target)
+        Scr_StoreVariable(inst, top, r.target);
+    else
+        VM_CALL(Scr_SetEntityFieldValue(inst, *top));
+    --top;
+    VM_NEXT();
 }
+L_BitOr:
+    VM_BINARY(OP_BitOr);
+L_BitXor:
+    VM_BINARY(OP_BitXor);
+L_BitAnd:
+    VM_BINARY(OP_BitAnd);
+L_Equal:
+    VM_COMPARE(OP_Equal, a == b);
+L_NotEqual:
+    VM_COMPARE(OP_NotEqual, a != b);
+L_Less:
+    VM_COMPARE(OP_Less, a < b);
+L_Greater:
+    VM_COMPARE(OP_Greater, a > b);
+L_LessEqual:
+    VM_COMPARE(OP_LessEqual, !(a > b));
+L_GreaterEqual:
+    VM_COMPARE(OP_GreaterEqual, !(a < b));
+L_ShiftLeft:
+    VM_BINARY(OP_ShiftLeft);
+L_ShiftRight:
+    VM_BINARY(OP_ShiftRight);
+L_Add:
+    VM_BINARY(OP_Add);
+L_Subtract:
+    VM_BINARY(OP_Subtract);
+L_Multiply:
+    VM_BINARY(OP_Multiply);
+L_Divide:
+    VM_BINARY(OP_Divide);
+L_Modulo:
+    VM_BINARY(OP_Modulo);
+L_Size:
+    VM_CALL(Scr_Size(inst, top));
+    VM_NEXT();
+L_Notify:
+    VM_CALL(Scr_VmNotify(inst));
+    VM_NEXT();
+L_Endon:
+    VM_CALL(Scr_VmEndon(inst));
+    VM_NEXT();
+L_Switch:
+    VM_CALL(Scr_Switch(inst, vm));
+    VM_NEXT();
+L_EndSwitch:
+    pc += 2 + 8 * (unsigned)Scr_Fetch16(pc);
+    VM_NEXT();
+L_MakeVector:
+    VM_CALL(Scr_BuildVector(inst, top - 2));
+    top -= 2;
+    VM_NEXT();
+L_Nop:
+    VM_NEXT();
+L_Halt:
+    VM_SYNC();
+    return 0;
+L_PushEntityObject:
+{
+    const unsigned classNum = Scr_Fetch32(pc);
+    const int entnum = (int32_t)Scr_Fetch32(pc + 4);
+    pc += 8;
+    unsigned object = 0;
+    if (classNum < SCR_CLASS_COUNT && pub.classes[classNum].entArrayId && entnum >= VAR_INT_KEY_MIN &&
+        entnum <= VAR_INT_KEY_MAX)
+    {
+        unsigned record = Scr_FindArrayVariable(pub.classes[classNum].entArrayId, entnum, inst);
+        if (record && Scr_EntryType(Scr_ChildEntry(inst, record)) == SCR_TYPE_OBJECT)
+            object = Scr_ChildEntry(inst, record)->u.value;
+    }
+    if (!object)
+    {
+        VM_PUSH(0, SCR_TYPE_UNDEFINED);
+        VM_ERROR("unknown object");
+    }
+    Scr_AddObjectRef(inst, object);
+    VM_PUSH(object, SCR_TYPE_OBJECT);
+    VM_NEXT();
+}
+L_PushObject:
+{
+    const unsigned object = Scr_Fetch16(pc);
+    pc += 2;
+    if (!object || object > VARIABLELIST_OBJECT_COUNT ||
+        Scr_EntryStat(Scr_ObjectEntry(inst, object)) == VAR_STAT_FREE)
+    {
+        VM_PUSH(0, SCR_TYPE_UNDEFINED);
+        VM_ERROR("unknown object");
+    }
+    Scr_AddObjectRef(inst, object);
+    VM_PUSH(object, SCR_TYPE_OBJECT);
+    VM_NEXT();
+}
+L_PushLocalByName:
+{
+    const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
+    pc += 2;
+    if (record)
+    {
+        Scr_LoadVariable(inst, ++top, record);
+    }
+    else
+        VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_NEXT();
+}
+L_TargetLocalByName:
+{
+    const unsigned record = Scr_FindVariable(vm.localId, Scr_Fetch16(pc), inst);
+    pc += 2;
+    if (!record)
+        VM_ERROR("cannot create a new local variable in the debugger");
+    r.target = record;
+    r.object = 0;
+    VM_NEXT();
+}
+L_ProfBegin:
+L_ProfEnd:
+    ++pc;
+    VM_NEXT();
+L_Skip:
+    // Not an opcode: skipped.
+    VM_NEXT();
+}
+#undef VM_SYNC
+#undef VM_RELOAD
+#undef VM_CALL
+#undef VM_ERROR
+#undef VM_COUNT_OP
+#undef VM_NEXT
+#undef VM_PUSH
+#undef VM_POP_RELEASE
+#undef VM_LOCAL
+#undef VM_BINARY
+#undef VM_STORE_WORKED
+#undef VM_COMPARE
 } // namespace
 
 unsigned Scr_RunInterpreter(int inst)
@@ -1244,6 +1717,10 @@ unsigned Scr_RunInterpreter(int inst)
     if (level >= SCR_VM_MAX_NESTING)
         Sys_Error("script interpreter nested too deeply");
     jmp_buf *const outerJump = scr_errorJump[inst];
+    // A nested activation (a built-in that runs a thread) gives the
+    // caller's opcode position back, so that an error the built-in raises
+    // afterwards is recovered as that opcode's.
+    const uint8_t *const outerOpPos = vm.opPos;
     vm.regs[level] = ScrRegisters();
     scr_errorJump[inst] = &vm.jumps[level];
     // A runtime error comes back here and the loop goes on after the
@@ -1254,6 +1731,7 @@ unsigned Scr_RunInterpreter(int inst)
     const unsigned result = inst == SCRIPTINSTANCE_CLIENT ? Scr_ExecuteLoop<SCRIPTINSTANCE_CLIENT>(level)
                                                           : Scr_ExecuteLoop<SCRIPTINSTANCE_SERVER>(level);
     scr_errorJump[inst] = outerJump;
+    vm.opPos = outerOpPos;
     --pub.nesting;
     return result;
 }

@@ -147,6 +147,12 @@ inline void Bi_Spawn()
     unsigned thread = Scr_ExecLevelThread(g_inst, HandleOf(name.c_str()), (unsigned)args.size());
     Scr_FreeThread(thread, g_inst);
 }
+// spawnthenthrow("name"): runs the thread, then raises with parameter 0.
+inline void Bi_SpawnThenThrow()
+{
+    Bi_Spawn();
+    Scr_ParamError(0, g_inst, "bad argument");
+}
 // notifylevel("name", arg): game code notifies level.
 inline void Bi_NotifyLevel()
 {
@@ -235,6 +241,7 @@ inline const BuiltinEntry kFunctions[] = {
     {"typeof", Bi_TypeOf},
     {"getent", Bi_GetEnt},
     {"spawn", Bi_Spawn},
+    {"spawnthenthrow", Bi_SpawnThenThrow},
     {"notifylevel", Bi_NotifyLevel},
     {"throw", Bi_Throw},
     {"terminal", Bi_Terminal},

@@ -158,6 +158,18 @@ TEST_F(VmTest, GameThreadsNestUpToThirtyFrames)
     EXPECT_EQ(expected, scrvm::Summarize(g_log));
 }
 
+// An error that a built-in raises after running a thread of its own is
+// recovered as the built-in call's: its result is undefined and the caller
+// goes on, whatever the thread ran last.
+TEST_F(VmTest, ErrorAfterANestedThreadIsTheCallers)
+{
+    ASSERT_TRUE(Load("main() { x = spawnthenthrow(\"g\"); print(\"after\", x); }\n"
+                     "g() { a = 1; print(\"in g\", a + 1); }\n",
+                     {"main", "g"}, true));
+    Run("main");
+    EXPECT_EQ("in g 2\nERR bad argument\nafter undefined\n", scrvm::Summarize(g_log));
+}
+
 // A loop that never waits: killed after 2.5 s of the test clock (the caller
 // goes on); only warned about while the level starts; terminal with
 // "developer".

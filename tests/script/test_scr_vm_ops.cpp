@@ -86,6 +86,34 @@ const OpCase kOpCases[] = {
      "1 1 1 0\n"},
     {"counters", "main() { i = 2147483647; i++; j = 0; j--; level.k = 1; level.k++; print(i, j, level.k); }",
      "-2147483648 -1 2\n"},
+    // Int-keyed array reads, field reads and int comparisons that feed a
+    // condition are worked inline; they must leave what the general paths
+    // leave, references included.
+    {"array element reads",
+     "main() { a = []; a[0] = \"x\"; a[1] = spawnstruct(); a[1].n = 4; a[2] = 7; k = 1; "
+     "print(a[0], a[k].n, a[2], a[5], a[\"z\"], a[k - 1] + a[2], a[0 - 1]); s = a[1]; a = undefined; "
+     "print(s.n, list(2)[1]); } list(n) { b = []; b[0] = n; b[1] = \"kept\" + n; return b; }",
+     "x 4 7 undefined undefined x7 undefined\n4 kept2\n"},
+    {"field reads through objects",
+     "main() { level.s = spawnstruct(); level.s.t = spawnstruct(); level.s.t.v = \"deep\"; level.s.n = 2; "
+     "e = getent(3); e.health = 10; print(level.s.t.v, level.s.n, level.s.missing, e.health, e.missing); }",
+     "deep 2 undefined 10 undefined\n"},
+    {"comparisons feeding conditions",
+     "main() { a = 1; b = 2; m = -5; f = 0.5; s = \"\"; if (a < b) s += \"<\"; if (a > b) s += \">\"; "
+     "if (a <= b) s += \"le\"; if (a >= b) s += \"ge\"; if (a == b) s += \"eq\"; if (a != b) s += \"ne\"; "
+     "if (b <= b) s += \"LE\"; if (b >= b) s += \"GE\"; if (b == b) s += \"EQ\"; if (b != b) s += \"NE\"; "
+     "if (b < b) s += \"LT\"; if (m < a) s += \"m\"; if (f < a) s += \"f\"; if (a < f) s += \"F\"; print(s); }",
+     "<leneLEGEEQmf\n"},
+    {"worked values stored into locals",
+     "main() { a = 7; b = 2; c = 0; c = a * b; a = c - b; x = 0.5; x = x * x; y = 3; y = y * x; s = \"\"; "
+     "s = s + a; i = 0; i++; i++; i--; print(a, b, c, x, y, s, i); }",
+     "12 2 14 0.25 0.75 12 1\n"},
+    {"int constants worked at once",
+     "main() { a = 7; m = -2147483647 - 1; s = \"\"; if (a < 8) s += \"a\"; if (a > 300) s += \"b\"; "
+     "if (a <= 7) s += \"c\"; if (a >= 100000) s += \"d\"; if (a == 7) s += \"e\"; if (a != 7) s += \"f\"; "
+     "b = 0; c = 0; b = a + 1; c = a - 300; c = c * 100000; d = a % 3; e = m % 1; f = 0.5; f = f + 1; "
+     "print(s, b, c, d, e, f, a < 8, a - 1, m - 1); }",
+     "ace 8 -29300000 1 0 1.5 1 6 2147483647\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
@@ -113,6 +141,25 @@ TEST_P(OpTest, PrintsExpectedLog)
         pos = end + 1;
     }
     EXPECT_EQ(c.expected, noFrames);
+}
+
+// A loop of inline opcodes alone still meets the infinite-loop guard: with
+// a clock that moves 100 ms at each reading it is killed long before its
+// end, and its caller goes on.
+unsigned RunningClock()
+{
+    return scrvm::g_clock += 100;
+}
+
+TEST_F(VmTest, InlineLoopMeetsTheGuard)
+{
+    ASSERT_TRUE(Load("main() { thread spin(); print(\"main goes on\"); }\n"
+                     "spin() { s = 0; for (i = 0; i < 100000; i++) s += i; print(\"spin done\", s); }\n",
+                     {"main"}));
+    Scr_SetLoopClock(RunningClock);
+    Run("main");
+    EXPECT_EQ("script runtime error: potential infinite loop in script - killing thread.\n@ 49\nmain goes on\n",
+              g_log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases),
