@@ -201,7 +201,6 @@ unsigned Scr_AllocChildVariable(int inst);
 unsigned Scr_AllocArray(int inst);
 unsigned Scr_AllocStruct(int inst);
 unsigned Scr_AllocEntityObject(int classNum, int inst, int entnum, int localClient);
-unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self);
 unsigned Scr_AllocThread(int inst, unsigned self);
 void Scr_FreeUnhashedChild(unsigned record, int inst);
 unsigned Scr_GetNewVariable(int inst, unsigned name, unsigned parent);
@@ -293,6 +292,15 @@ inline unsigned Scr_AllocObjectVariable(int inst)
     return Scr_AllocObjectEntry(inst, VAR_STAT_EXTERNAL);
 }
 
+// Every script call makes a local object: its record is written once.
+inline unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self)
+{
+    const unsigned id = Scr_AllocObjectEntry(
+        inst, VAR_STAT_EXTERNAL | SCR_TYPE_CHILD_THREAD | (uint32_t)parentThread << VAR_NAME_SHIFT);
+    Scr_ObjectEntry(inst, id)->u.o.kindData = (uint16_t)self;
+    return id;
+}
+
 // Returns an object entry to the front of the free list.
 inline void Scr_FreeObjectEntry(unsigned id, int inst)
 {
@@ -369,6 +377,41 @@ inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
     default:
         break;
     }
+}
+
+// The first child of a parent that is not an array, when it is alone in its
+// bucket (its chain links its id to itself), leaves the hash and the
+// sibling list in one step, its id to the front of the free list and its
+// value released last; false (nothing done) for any other child.
+inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, unsigned record)
+{
+    ScrVariable *v = &c[record];
+    const unsigned id = v->next;
+    if (Scr_EntryStat(v) != VAR_STAT_HEAD || c[id].index != record)
+        return false;
+    const unsigned next = v->nextSibling;
+    if (next)
+    {
+        p->nextSibling = c[next].index;
+        c[next].prev = 0;
+    }
+    else
+    {
+        p->nextSibling = 0;
+        p->prev = 0;
+    }
+    const unsigned type = Scr_EntryType(v);
+    const uint32_t value = v->u.value;
+    const unsigned firstFree = c[0].u.value & 0xFFFF;
+    v->u.value = firstFree;
+    v->typeWord = 0;
+    v->nextSibling = 0;
+    c[id].prev = 0;
+    c[firstFree].prev = (uint16_t)id;
+    c[0].u.value = id;
+    if (Scr_IsRefType(type))
+        Scr_RemoveRefToValue(inst, type, value);
+    return true;
 }
 
 inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)

@@ -145,39 +145,6 @@ void Scr_ReleaseValueOf(int inst, const ScrVariable *v)
     Scr_RemoveRefToValue(inst, Scr_EntryType(v), v->u.value);
 }
 
-// The first child of a parent that is not an array, when it is alone in its
-// bucket (its chain links its id to itself), leaves the hash and the
-// sibling list in one step, its id to the front of the free list and its
-// value released last; false (nothing done) for any other child.
-inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, unsigned record)
-{
-    ScrVariable *v = &c[record];
-    const unsigned id = v->next;
-    if (Scr_EntryStat(v) != VAR_STAT_HEAD || c[id].index != record)
-        return false;
-    const unsigned next = v->nextSibling;
-    if (next)
-    {
-        p->nextSibling = c[next].index;
-        c[next].prev = 0;
-    }
-    else
-    {
-        p->nextSibling = 0;
-        p->prev = 0;
-    }
-    const unsigned type = Scr_EntryType(v);
-    const uint32_t value = v->u.value;
-    const unsigned firstFree = c[0].u.value & 0xFFFF;
-    v->u.value = firstFree;
-    v->typeWord = 0;
-    v->nextSibling = 0;
-    c[id].prev = 0;
-    c[firstFree].prev = (uint16_t)id;
-    c[0].u.value = id;
-    Scr_RemoveRefToValue(inst, type, value);
-    return true;
-}
 } // namespace
 
 void Scr_VariablesExhausted(int inst)
@@ -262,16 +229,6 @@ unsigned Scr_AllocEntityObject(int classNum, int inst, int entnum, int localClie
     ScrVariable *v = Scr_ObjectEntry(inst, id);
     v->typeWord |= (uint32_t)classNum << VAR_NAME_SHIFT;
     v->u.o.kindData = (uint16_t)((unsigned)entnum | (unsigned)localClient << 14);
-    return id;
-}
-
-// Every script call makes a local object: its record is written once.
-unsigned Scr_AllocChildThread(unsigned parentThread, int inst, unsigned self)
-{
-    unsigned id = Scr_AllocObjectVariable(inst);
-    ScrVariable *v = Scr_ObjectEntry(inst, id);
-    v->typeWord = VAR_STAT_EXTERNAL | SCR_TYPE_CHILD_THREAD | (uint32_t)parentThread << VAR_NAME_SHIFT;
-    v->u.o.kindData = (uint16_t)self;
     return id;
 }
 

@@ -149,7 +149,7 @@ inline unsigned Scr_SelfOf(int inst, unsigned localId)
     return Scr_ObjectEntry(inst, localId)->u.o.kindData;
 }
 
-void Scr_CreateLocal(int inst, ScrVm &vm, unsigned name)
+inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, unsigned name)
 {
     ++vm.localCount;
     unsigned id = Scr_NewChildVariable(name, inst, vm.localId, Scr_ChildBucket(vm.localId, name));
@@ -782,12 +782,24 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     VM_NEXT();
 
 L_End:
+    if (const uint8_t *back = Scr_VmReturnInline(inst, top, false))
+    {
+        pc = back;
+        guardCountdown = 0;
+        VM_NEXT();
+    }
     VM_SYNC();
     if (Scr_VmReturn(inst, false) && Scr_VmThreadExit(inst))
         return vm.localId;
     VM_RELOAD();
     VM_NEXT();
 L_Return:
+    if (const uint8_t *back = Scr_VmReturnInline(inst, top, true))
+    {
+        pc = back;
+        guardCountdown = 0;
+        VM_NEXT();
+    }
     VM_SYNC();
     if (Scr_VmReturn(inst, true) && Scr_VmThreadExit(inst))
         return vm.localId;

@@ -14,20 +14,6 @@ void Scr_VmCheckCallDepth(int inst)
         Scr_Error(inst, "script stack overflow (too many embedded function calls)", false);
 }
 
-void Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
-{
-    ScrVm &vm = scr_vm[inst];
-    unsigned child = Scr_AllocChildThread(vm.localId, inst, self);
-    ScrFrame *f = Scr_CurrentFrame(vm);
-    f->pos = vm.pc;
-    f->localCount = vm.localCount;
-    vm.localId = child;
-    vm.localCount = 0;
-    ++vm.frameCount;
-    Scr_CurrentFrame(vm)->localId = child;
-    vm.pc = codePos;
-}
-
 void Scr_VmCallThread(int inst, const uint8_t *codePos, unsigned self, unsigned paramCount)
 {
     ScrVm &vm = scr_vm[inst];

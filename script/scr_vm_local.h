@@ -241,13 +241,72 @@ const char *Scr_StackTypeName(int inst, const ScrStackValue *v);
 // Calls, returns and thread calls (scr_vm_calls.cpp).
 // Raises "script stack overflow" when no frame is left for a call.
 void Scr_VmCheckCallDepth(int inst);
-// The self's reference passes to the new local object.
-void Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self);
 void Scr_VmCallThread(int inst, const uint8_t *codePos, unsigned self, unsigned paramCount);
 void Scr_VmCallBuiltin(int inst, unsigned index, unsigned argCount);
 void Scr_VmCallBuiltinMethod(int inst, unsigned index, unsigned argCount);
 // Returns true when the running thread is over (thread exit follows).
 bool Scr_VmReturn(int inst, bool withValue);
+
+// A call of a script function, in line in the dispatch loop: the self's
+// reference passes to the new local object.
+inline __attribute__((always_inline)) void Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
+{
+    ScrVm &vm = scr_vm[inst];
+    const unsigned child = Scr_AllocChildThread(vm.localId, inst, self);
+    ScrFrame *f = Scr_CurrentFrame(vm);
+    f->pos = vm.pc;
+    f->localCount = vm.localCount;
+    f[1].localId = child;
+    vm.localId = child;
+    vm.localCount = 0;
+    ++vm.frameCount;
+    vm.pc = codePos;
+}
+
+// The return of most calls, in line: a called function whose frame holds
+// nothing but its result above the codepos marker, whose local object
+// nothing else holds, while no thread is paused. Does what Scr_VmReturn
+// does then (same frees in the same order) and gives the caller's position;
+// null, with nothing done, for any other return.
+inline __attribute__((always_inline)) const uint8_t *Scr_VmReturnInline(int inst, ScrStackValue *&top,
+                                                                        bool withValue)
+{
+    ScrVm &vm = scr_vm[inst];
+    ScrStackValue *marker = withValue ? top - 1 : top;
+    const unsigned local = vm.localId;
+    ScrVariable *o = Scr_ObjectEntry(inst, local);
+    if (marker->type != SCR_TYPE_CODEPOS || (o->typeWord & (VAR_STAT_MASK | VAR_TYPE_MASK)) !=
+                                                (VAR_STAT_EXTERNAL | SCR_TYPE_CHILD_THREAD) ||
+        o->u.o.refCount)
+        return nullptr;
+    const unsigned parent = Scr_EntryName(o);
+    const unsigned pause = scr_varPub[inst].pauseArrayId;
+    // Releasing values never pauses a thread: an empty pause table stays so.
+    if (!parent || (pause && Scr_ObjectEntry(inst, pause)->nextSibling))
+        return nullptr;
+    // The local variables: plain values go in line, the rest as the
+    // general clear takes them, from the same first child on.
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    for (unsigned record = o->nextSibling; record; record = o->nextSibling)
+    {
+        if (Scr_EntryType(&c[record]) == SCR_TYPE_OBJECT || !Scr_FreeLoneFirstChild(inst, c, o, record))
+        {
+            Scr_ClearObjectChildren(inst, local);
+            break;
+        }
+    }
+    Scr_ReleaseObject(o->u.o.kindData, inst);
+    vm.localTop -= vm.localCount;
+    *marker = withValue ? *top : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+    top = marker;
+    --vm.frameCount;
+    // Nothing holds the ended local object and it has no children left.
+    Scr_FreeObjectEntry(local, inst);
+    const ScrFrame *f = Scr_CurrentFrame(vm);
+    vm.localCount = f->localCount;
+    vm.localId = parent;
+    return f->pos;
+}
 // Thread exit; true when the activation returns to its caller.
 bool Scr_VmThreadExit(int inst);
 // True when the guard killed the running thread (thread exit follows).
