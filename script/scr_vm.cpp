@@ -156,6 +156,64 @@ inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, 
     *++vm.localTop = Scr_ChildEntry(inst, id)->index;
 }
 
+// A new local that takes the parameter on top (a missing one leaves it
+// undefined): Scr_CreateLocal and the store in one step. The new child's
+// value is undefined, so the store releases nothing. Most buckets are empty
+// with their own record free: the child is made there at once, with the
+// value; the rest go through the general creation.
+inline __attribute__((always_inline)) void Scr_CreateLocalFromParam(int inst, ScrVm &vm, unsigned name,
+                                                                    ScrStackValue *&top)
+{
+    ++vm.localCount;
+    const unsigned parent = vm.localId;
+    const unsigned bucket = Scr_ChildBucket(parent, name);
+    const bool param = top->type != SCR_TYPE_PRECODEPOS;
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    ScrVariable *v = &c[bucket];
+    unsigned record;
+    if (v->index == bucket && Scr_EntryStat(v) == VAR_STAT_FREE)
+    {
+        // A local object is never an array: its children add no key
+        // references.
+        ScrVariable *p = Scr_ObjectEntry(inst, parent);
+        const unsigned prev = v->prev;
+        const unsigned next = v->u.value & 0xFFFF;
+        c[c[prev].index].u.value = next;
+        c[next].prev = (uint16_t)prev;
+        v->prev = 0;
+        v->next = (uint16_t)bucket;
+        v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
+        v->u.value = param ? top->value : 0;
+        const unsigned firstRecord = p->nextSibling;
+        if (firstRecord)
+        {
+            const unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
+            v->nextSibling = (uint16_t)firstId;
+            c[firstId].prev = (uint16_t)bucket;
+        }
+        else
+        {
+            v->nextSibling = 0;
+            p->prev = (uint16_t)bucket;
+        }
+        p->nextSibling = (uint16_t)bucket;
+        record = bucket;
+    }
+    else
+    {
+        const unsigned id = Scr_NewChildVariable(name, inst, parent, bucket);
+        record = c[id].index;
+        if (param)
+        {
+            c[record].typeWord |= top->type;
+            c[record].u.value = top->value;
+        }
+    }
+    *++vm.localTop = record;
+    if (param)
+        --top;
+}
+
 // An array element target: the key on top selects (or makes) the element of
 // the array that the target holds.
 void Scr_TargetElement(int inst, ScrVm &vm, ScrRegisters &r)
@@ -1112,12 +1170,7 @@ L_CreateLocalFromParam:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
-    VM_CALL(Scr_CreateLocal(inst, vm, name));
-    if (top->type != SCR_TYPE_PRECODEPOS)
-    {
-        Scr_StoreVariable(inst, top, VM_LOCAL(0));
-        --top;
-    }
+    Scr_CreateLocalFromParam(inst, vm, name, top);
     VM_NEXT();
 }
 L_SetLocal0FromParam:
