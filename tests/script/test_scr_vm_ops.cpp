@@ -114,6 +114,14 @@ const OpCase kOpCases[] = {
      "b = 0; c = 0; b = a + 1; c = a - 300; c = c * 100000; d = a % 3; e = m % 1; f = 0.5; f = f + 1; "
      "print(s, b, c, d, e, f, a < 8, a - 1, m - 1); }",
      "ace 8 -29300000 1 0 1.5 1 6 2147483647\n"},
+    // Calls take their parameters and end their locals in line when they
+    // can: locals of every kind, missing parameters, a self freed at the
+    // return, must leave what the general paths leave.
+    {"calls with locals of every kind",
+     "main() { s = spawnstruct(); s.n = 1; print(f(3, \"a\", s, (1, 2, 3)), g()); spawnstruct() h(); "
+     "print(s.n); } f(n, t, o, v) { if (n < 1) return t + o.n + v[0]; a = []; a[0] = n; w = t + n; "
+     "return f(n - 1, w, o, v) + a.size; } g(x) { return x; } h() { self.k = \"k\"; q = self; print(q.k); }",
+     "a32111111 undefined\nk\n1\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
