@@ -157,61 +157,48 @@ inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, 
 }
 
 // A new local that takes the parameter on top (a missing one leaves it
-// undefined): Scr_CreateLocal and the store in one step. The new child's
-// value is undefined, so the store releases nothing. Most buckets are empty
-// with their own record free: the child is made there at once, with the
-// value; the rest go through the general creation.
-inline __attribute__((always_inline)) void Scr_CreateLocalFromParam(int inst, ScrVm &vm, unsigned name,
-                                                                    ScrStackValue *&top)
+// undefined), when its bucket is empty with its own record free, as most
+// are: Scr_CreateLocal and the store in one step. The new child's value is
+// undefined, so the store releases nothing; a local object is never an
+// array, so its children add no key references. False, with nothing done,
+// for any other bucket.
+inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int inst, ScrVm &vm, unsigned name,
+                                                                          ScrStackValue *&top)
 {
-    ++vm.localCount;
     const unsigned parent = vm.localId;
     const unsigned bucket = Scr_ChildBucket(parent, name);
-    const bool param = top->type != SCR_TYPE_PRECODEPOS;
     ScrVariable *c = Scr_ChildEntry(inst, 0);
     ScrVariable *v = &c[bucket];
-    unsigned record;
-    if (v->index == bucket && Scr_EntryStat(v) == VAR_STAT_FREE)
+    if (v->index != bucket || Scr_EntryStat(v) != VAR_STAT_FREE)
+        return false;
+    const bool param = top->type != SCR_TYPE_PRECODEPOS;
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    const unsigned prev = v->prev;
+    const unsigned next = v->u.value & 0xFFFF;
+    c[c[prev].index].u.value = next;
+    c[next].prev = (uint16_t)prev;
+    v->prev = 0;
+    v->next = (uint16_t)bucket;
+    v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
+    v->u.value = param ? top->value : 0;
+    const unsigned firstRecord = p->nextSibling;
+    if (firstRecord)
     {
-        // A local object is never an array: its children add no key
-        // references.
-        ScrVariable *p = Scr_ObjectEntry(inst, parent);
-        const unsigned prev = v->prev;
-        const unsigned next = v->u.value & 0xFFFF;
-        c[c[prev].index].u.value = next;
-        c[next].prev = (uint16_t)prev;
-        v->prev = 0;
-        v->next = (uint16_t)bucket;
-        v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
-        v->u.value = param ? top->value : 0;
-        const unsigned firstRecord = p->nextSibling;
-        if (firstRecord)
-        {
-            const unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
-            v->nextSibling = (uint16_t)firstId;
-            c[firstId].prev = (uint16_t)bucket;
-        }
-        else
-        {
-            v->nextSibling = 0;
-            p->prev = (uint16_t)bucket;
-        }
-        p->nextSibling = (uint16_t)bucket;
-        record = bucket;
+        const unsigned firstId = Scr_IdOfChild(inst, parent, firstRecord);
+        v->nextSibling = (uint16_t)firstId;
+        c[firstId].prev = (uint16_t)bucket;
     }
     else
     {
-        const unsigned id = Scr_NewChildVariable(name, inst, parent, bucket);
-        record = c[id].index;
-        if (param)
-        {
-            c[record].typeWord |= top->type;
-            c[record].u.value = top->value;
-        }
+        v->nextSibling = 0;
+        p->prev = (uint16_t)bucket;
     }
-    *++vm.localTop = record;
+    p->nextSibling = (uint16_t)bucket;
+    ++vm.localCount;
+    *++vm.localTop = bucket;
     if (param)
         --top;
+    return true;
 }
 
 // An array element target: the key on top selects (or makes) the element of
@@ -840,25 +827,23 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     VM_NEXT();
 
 L_End:
+    VM_SYNC();
     if (const uint8_t *back = Scr_VmReturnInline(inst, top, false))
     {
         pc = back;
-        guardCountdown = 0;
         VM_NEXT();
     }
-    VM_SYNC();
     if (Scr_VmReturn(inst, false) && Scr_VmThreadExit(inst))
         return vm.localId;
     VM_RELOAD();
     VM_NEXT();
 L_Return:
+    VM_SYNC();
     if (const uint8_t *back = Scr_VmReturnInline(inst, top, true))
     {
         pc = back;
-        guardCountdown = 0;
         VM_NEXT();
     }
-    VM_SYNC();
     if (Scr_VmReturn(inst, true) && Scr_VmThreadExit(inst))
         return vm.localId;
     VM_RELOAD();
@@ -1170,7 +1155,23 @@ L_CreateLocalFromParam:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
-    Scr_CreateLocalFromParam(inst, vm, name, top);
+    if (!Scr_CreateLocalFromParamInline(inst, vm, name, top))
+    {
+        VM_CALL(Scr_CreateLocal(inst, vm, name));
+        if (top->type != SCR_TYPE_PRECODEPOS)
+        {
+            Scr_StoreVariable(inst, top, VM_LOCAL(0));
+            --top;
+        }
+    }
+    // A function's parameters end in the check that all were taken: when
+    // they were, it is done here without a dispatch of its own.
+    if (*pc == OP_CheckParamsUsed && top->type == SCR_TYPE_PRECODEPOS)
+    {
+        VM_COUNT_OP();
+        top->type = SCR_TYPE_CODEPOS;
+        ++pc;
+    }
     VM_NEXT();
 }
 L_SetLocal0FromParam:

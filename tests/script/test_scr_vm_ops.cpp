@@ -122,6 +122,8 @@ const OpCase kOpCases[] = {
      "print(s.n); } f(n, t, o, v) { if (n < 1) return t + o.n + v[0]; a = []; a[0] = n; w = t + n; "
      "return f(n - 1, w, o, v) + a.size; } g(x) { return x; } h() { self.k = \"k\"; q = self; print(q.k); }",
      "a32111111 undefined\nk\n1\n"},
+    {"deep recursion", "main() { print(fib(20)); } fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }",
+     "6765\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
