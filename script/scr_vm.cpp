@@ -704,6 +704,9 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // Jump backs until the loop guard reads the clock again.
     const int kLoopGuardStride = 64;
     int guardCountdown = 0;
+    // The operand of a push taken at once after another.
+    unsigned chainLocal = 0;
+    uint32_t chainOperand = 0;
     VM_NEXT();
 
 L_End:
@@ -756,7 +759,45 @@ L_PushUndefined:
             } \
         } \
         top = right; \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
+    } while (0)
+// A push of a local or an int constant right after a push is taken at once
+// (with what it works with the value under it), without the dispatch. None
+// of them raises an error, so the position kept for errors may stay behind.
+#define VM_PUSH_CHAIN() \
+    do \
+    { \
+        const unsigned nextOp = *pc; \
+        if (nextOp - OP_PushLocal0 <= (unsigned)(OP_PushLocal - OP_PushLocal0)) \
+        { \
+            VM_COUNT_OP(); \
+            if (nextOp == OP_PushLocal) \
+            { \
+                chainLocal = pc[1]; \
+                pc += 2; \
+            } \
+            else \
+            { \
+                chainLocal = nextOp - OP_PushLocal0; \
+                ++pc; \
+            } \
+            goto L_PushLocalChained; \
+        } \
+        if (nextOp == OP_PushByte) \
+        { \
+            VM_COUNT_OP(); \
+            chainOperand = pc[1]; \
+            pc += 2; \
+            goto L_PushIntChained; \
+        } \
+        if (nextOp == OP_PushInt) \
+        { \
+            VM_COUNT_OP(); \
+            chainOperand = Scr_Fetch32(pc + 1); \
+            pc += 5; \
+            goto L_PushIntChained; \
+        } \
     } while (0)
 #define VM_INT_COMPARED(expr) \
     do \
@@ -777,11 +818,25 @@ L_PushUndefined:
         } \
         VM_NEXT(); \
     } while (0)
+// An int result that an add, subtract or multiply takes at once with the
+// int under it is worked on too, as the operator's own opcode would.
 #define VM_INT_WORKED() \
     do \
     { \
         VM_COUNT_OP(); \
         ++pc; \
+        if (top[-1].type == SCR_TYPE_INT) \
+        { \
+            const unsigned nextOp = *pc; \
+            if (nextOp == OP_Add || nextOp == OP_Subtract || nextOp == OP_Multiply) \
+            { \
+                VM_COUNT_OP(); \
+                ++pc; \
+                const uint32_t x = top[-1].value, y = top->value; \
+                --top; \
+                top->value = nextOp == OP_Add ? x + y : nextOp == OP_Subtract ? x - y : x * y; \
+            } \
+        } \
         VM_STORE_WORKED(); \
         VM_NEXT(); \
     } while (0)
@@ -889,6 +944,7 @@ L_RemoveLocals:
         if (Scr_EntryType(local) == SCR_TYPE_INT) \
             VM_PUSH_INT_OPERAND(local->u.value, 0); \
         *++top = Scr_GetVariableValue(inst, VM_LOCAL(k)); \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
 L_PushLocal0:
@@ -908,7 +964,12 @@ L_PushLocal:
     const unsigned k = *pc++;
     VM_PUSH_LOCAL(k);
 }
+L_PushLocalChained:
+    VM_PUSH_LOCAL(chainLocal);
+L_PushIntChained:
+    VM_PUSH_INT_OPERAND(chainOperand, 0);
 #undef VM_PUSH_LOCAL
+#undef VM_PUSH_CHAIN
 #undef VM_PUSH_INT_OPERAND
 #undef VM_INT_COMPARED
 #undef VM_INT_WORKED
@@ -1079,6 +1140,14 @@ L_CheckParamsUsed:
                 VM_COUNT_OP(); \
                 v->u.value += *pc == OP_Increment ? 1 : (uint32_t)-1; \
                 pc += 2; \
+                /* The loop's jump back follows at once. */ \
+                if (*pc == OP_JumpBack) \
+                { \
+                    vm.opPos = pc; \
+                    VM_COUNT_OP(); \
+                    ++pc; \
+                    goto L_JumpBack; \
+                } \
             } \
         } \
         VM_NEXT(); \
