@@ -114,6 +114,11 @@ const OpCase kOpCases[] = {
      "b = 0; c = 0; b = a + 1; c = a - 300; c = c * 100000; d = a % 3; e = m % 1; f = 0.5; f = f + 1; "
      "print(s, b, c, d, e, f, a < 8, a - 1, m - 1); }",
      "ace 8 -29300000 1 0 1.5 1 6 2147483647\n"},
+    {"pushes and int operators taken in a run",
+     "main() { i = 5; k = 3; f = 0.5; s = \"x\"; h = 2147483647; n = 0; "
+     "for (j = 0; j < 1000; j++) { t = j * k; n = n + t - j % 7; } "
+     "print(i * k - i % 7, i * k + f, i % 7 - f, f + i * k, s + i * k, i * k * 2, h * k + 1, n, j); }",
+     "10 15.5 4.5 15.5 x15 30 2147483646 1495503 1000\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
