@@ -816,6 +816,7 @@ L_PushUndefined:
             if (!result) \
                 pc += offset; \
         } \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
 // An int result that an add, subtract or multiply takes at once with the
@@ -838,6 +839,7 @@ L_PushUndefined:
             } \
         } \
         VM_STORE_WORKED(); \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
 L_PushZero:
