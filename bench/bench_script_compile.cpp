@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_script_instance.h"
 #include "script/scr_compiler_local.h"
 
 extern "C" {
@@ -117,15 +118,7 @@ void Bench_StartScripts()
     if (started)
         return;
     started = true;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_ClearClassTable(kInst);
-    Scr_SetDebugFlags(kInst, false, false);
-    Scr_SetBuiltinLookups(kInst, Bench_Functions, nullptr);
+    scrbench::StartCompiler(kInst, Bench_Functions);
 }
 
 // One pass over the set: loads of four files each.

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_script_instance.h"
 #include "core/core.h"
 #include "script/scr_local.h"
 
@@ -29,18 +30,7 @@ struct Value
 
 void ResetInstance()
 {
-    static bool started = false;
-    if (!started)
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        Sys_InitCriticalSections();
-        Sys_InitMainThread();
-        started = true;
-    }
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_ClearClassTable(kInst);
+    scrbench::ResetVariables(kInst);
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <string.h>
 
+#include "bench/bench_script_instance.h"
 #include "script/scr_compiler_local.h"
 #include "script/scr_vm_local.h"
 
@@ -67,14 +68,7 @@ inline ScriptWorld &World()
     static ScriptWorld w;
     if (w.ready)
         return w;
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Scr_InitStrings(kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
-    Scr_ClearClassTable(kInst);
-    Scr_SetDebugFlags(kInst, false, false);
-    Scr_SetBuiltinLookups(kInst, Functions, nullptr);
+    StartCompiler(kInst, Functions);
     Scr_InitInstance(kInst);
     // The loop guard watches a clock that stands still: the long loops run.
     Scr_SetLoopClock(FrozenClock);

@@ -569,6 +569,17 @@ namespace
 // guard's clock.
 #define VM_SYNC() (vm.pc = pc, vm.top = top, guardCountdown = 0)
 #define VM_RELOAD() (pc = vm.pc, top = vm.top)
+// The inline store steps whose rare branch may raise an error: the loop's
+// registers are written back, but a quick step leaves the loop guard's
+// count as it is.
+#define VM_CALL_QUICK(call) \
+    do \
+    { \
+        vm.pc = pc; \
+        vm.top = top; \
+        call; \
+        VM_RELOAD(); \
+    } while (0)
 #define VM_CALL(call) \
     do \
     { \
@@ -604,7 +615,7 @@ namespace
     do \
     { \
         if (Scr_IsRefType(top->type)) \
-            Scr_RemoveRefToHeldValue(inst, top->type, top->value); \
+            Scr_RemoveRefToValue(inst, top->type, top->value); \
         *top = ScrStackValue{0, SCR_TYPE_UNDEFINED}; \
         --top; \
     } while (0)
@@ -633,14 +644,14 @@ namespace
         if (*pc == OP_SetLocal0) \
         { \
             VM_COUNT_OP(); \
-            Scr_StoreVariable(inst, top, VM_LOCAL(0)); \
+            Scr_SetVariableValue(inst, *top, VM_LOCAL(0)); \
             ++pc; \
             --top; \
         } \
         else if (*pc == OP_SetLocal) \
         { \
             VM_COUNT_OP(); \
-            Scr_StoreVariable(inst, top, VM_LOCAL(pc[1])); \
+            Scr_SetVariableValue(inst, *top, VM_LOCAL(pc[1])); \
             pc += 2; \
             --top; \
         } \
@@ -671,92 +682,6 @@ namespace
         ++top; \
         VM_BINARY(opcode); \
     } while (0)
-
-// An object's reference is counted here; the other kinds, and the release
-// of an object's last holder, go through the variable store.
-inline void Scr_AddObjectRef(int inst, unsigned object)
-{
-    ++Scr_ObjectEntry(inst, object)->u.o.refCount;
-}
-
-inline void Scr_AddRefToHeldValue(int inst, unsigned type, uint32_t value)
-{
-    if (type == SCR_TYPE_OBJECT)
-        Scr_AddObjectRef(inst, value);
-    else
-        Scr_AddRefToValue(inst, type, value);
-}
-
-inline void Scr_ReleaseObjectRef(int inst, unsigned object)
-{
-    ScrVariable *o = Scr_ObjectEntry(inst, object);
-    if (o->u.o.refCount > 1)
-        --o->u.o.refCount;
-    else
-        Scr_ReleaseObject(object, inst);
-}
-
-inline void Scr_RemoveRefToHeldValue(int inst, unsigned type, uint32_t value)
-{
-    if (type == SCR_TYPE_OBJECT)
-        Scr_ReleaseObjectRef(inst, value);
-    else
-        Scr_RemoveRefToValue(inst, type, value);
-}
-
-// Scr_GetVariableValue straight into a stack slot and Scr_SetVariableValue
-// straight from one, word by word: a whole-record copy goes through the
-// vector registers and back.
-inline void Scr_LoadVariable(int inst, ScrStackValue *slot, unsigned record)
-{
-    const ScrVariable *v = Scr_ChildEntry(inst, record);
-    const uint32_t value = v->u.value;
-    const unsigned type = Scr_EntryType(v);
-    slot->value = value;
-    slot->type = type;
-    if (Scr_IsRefType(type))
-        Scr_AddRefToHeldValue(inst, type, value);
-}
-
-inline void Scr_StoreVariable(int inst, const ScrStackValue *slot, unsigned record)
-{
-    ScrVariable *v = Scr_ChildEntry(inst, record);
-    const unsigned oldType = Scr_EntryType(v);
-    const uint32_t oldValue = v->u.value;
-    v->typeWord = (v->typeWord & ~(uint32_t)VAR_TYPE_MASK) | slot->type;
-    v->u.value = slot->value;
-    if (Scr_IsRefType(oldType))
-        Scr_RemoveRefToHeldValue(inst, oldType, oldValue);
-}
-
-// The object kinds that have fields (Scr_CastFieldObject passes them).
-inline bool Scr_IsFieldObjectKind(unsigned kind)
-{
-    return (kind >= SCR_TYPE_THREAD && kind <= SCR_TYPE_STRUCT) || kind == SCR_TYPE_REMOVED_ENTITY ||
-           kind == SCR_TYPE_ENTITY;
-}
-
-// An element of an array read by an int key within the key range: what
-// Scr_EvalArray leaves (the element, or undefined, in the key's slot; the
-// container released), without the call. False for anything else.
-inline bool Scr_IndexArray(int inst, ScrStackValue *key, ScrStackValue *container)
-{
-    if (container->type != SCR_TYPE_OBJECT || key->type != SCR_TYPE_INT)
-        return false;
-    const unsigned array = container->value;
-    const int i = (int32_t)key->value;
-    if (Scr_EntryType(Scr_ObjectEntry(inst, array)) != SCR_TYPE_ARRAY || i < VAR_INT_KEY_MIN || i > VAR_INT_KEY_MAX)
-        return false;
-    // The element takes its reference before the array may go.
-    const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
-    if (record)
-        Scr_LoadVariable(inst, key, record);
-    else
-        *key = ScrStackValue{0, SCR_TYPE_UNDEFINED};
-    *container = ScrStackValue{0, SCR_TYPE_UNDEFINED};
-    Scr_ReleaseObjectRef(inst, array);
-    return true;
-}
 
 inline uint16_t Scr_Fetch16(const uint8_t *p)
 {
@@ -824,6 +749,9 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     // Jump backs until the loop guard reads the clock again.
     const int kLoopGuardStride = 64;
     int guardCountdown = 0;
+    // The operand of a push taken at once after another.
+    unsigned chainLocal = 0;
+    uint32_t chainOperand = 0;
     VM_NEXT();
 
 L_End:
@@ -886,7 +814,45 @@ L_PushUndefined:
             } \
         } \
         top = right; \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
+    } while (0)
+// A push of a local or an int constant right after a push is taken at once
+// (with what it works with the value under it), without the dispatch. None
+// of them raises an error, so the position kept for errors may stay behind.
+#define VM_PUSH_CHAIN() \
+    do \
+    { \
+        const unsigned nextOp = *pc; \
+        if (nextOp - OP_PushLocal0 <= (unsigned)(OP_PushLocal - OP_PushLocal0)) \
+        { \
+            VM_COUNT_OP(); \
+            if (nextOp == OP_PushLocal) \
+            { \
+                chainLocal = pc[1]; \
+                pc += 2; \
+            } \
+            else \
+            { \
+                chainLocal = nextOp - OP_PushLocal0; \
+                ++pc; \
+            } \
+            goto L_PushLocalChained; \
+        } \
+        if (nextOp == OP_PushByte) \
+        { \
+            VM_COUNT_OP(); \
+            chainOperand = pc[1]; \
+            pc += 2; \
+            goto L_PushIntChained; \
+        } \
+        if (nextOp == OP_PushInt) \
+        { \
+            VM_COUNT_OP(); \
+            chainOperand = Scr_Fetch32(pc + 1); \
+            pc += 5; \
+            goto L_PushIntChained; \
+        } \
     } while (0)
 #define VM_INT_COMPARED(expr) \
     do \
@@ -905,14 +871,30 @@ L_PushUndefined:
             if (!result) \
                 pc += offset; \
         } \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
+// An int result that an add, subtract or multiply takes at once with the
+// int under it is worked on too, as the operator's own opcode would.
 #define VM_INT_WORKED() \
     do \
     { \
         VM_COUNT_OP(); \
         ++pc; \
+        if (top[-1].type == SCR_TYPE_INT) \
+        { \
+            const unsigned nextOp = *pc; \
+            if (nextOp == OP_Add || nextOp == OP_Subtract || nextOp == OP_Multiply) \
+            { \
+                VM_COUNT_OP(); \
+                ++pc; \
+                const uint32_t x = top[-1].value, y = top->value; \
+                --top; \
+                top->value = nextOp == OP_Add ? x + y : nextOp == OP_Subtract ? x - y : x * y; \
+            } \
+        } \
         VM_STORE_WORKED(); \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
 L_PushZero:
@@ -961,7 +943,7 @@ L_SelectAnim:
 L_PushSelf:
 {
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddObjectRef(inst, self);
+    Scr_AddRefToObject(inst, self);
     VM_PUSH(self, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -969,14 +951,14 @@ L_PushLevel:
 L_PushAnim:
 {
     unsigned object = *vm.opPos == OP_PushLevel ? pub.levelId : pub.animId;
-    Scr_AddObjectRef(inst, object);
+    Scr_AddRefToObject(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
 L_PushGame:
     if (pub.gameId)
     {
-        Scr_LoadVariable(inst, ++top, pub.gameId);
+        *++top = Scr_GetVariableValue(inst, pub.gameId);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
@@ -1018,7 +1000,8 @@ L_RemoveLocals:
         const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k)); \
         if (Scr_EntryType(local) == SCR_TYPE_INT) \
             VM_PUSH_INT_OPERAND(local->u.value, 0); \
-        Scr_LoadVariable(inst, ++top, VM_LOCAL(k)); \
+        *++top = Scr_GetVariableValue(inst, VM_LOCAL(k)); \
+        VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
 L_PushLocal0:
@@ -1038,22 +1021,25 @@ L_PushLocal:
     const unsigned k = *pc++;
     VM_PUSH_LOCAL(k);
 }
+L_PushLocalChained:
+    VM_PUSH_LOCAL(chainLocal);
+L_PushIntChained:
+    VM_PUSH_INT_OPERAND(chainOperand, 0);
 #undef VM_PUSH_LOCAL
+#undef VM_PUSH_CHAIN
 #undef VM_PUSH_INT_OPERAND
 #undef VM_INT_COMPARED
 #undef VM_INT_WORKED
 L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
-    Scr_LoadVariable(inst, ++top, VM_LOCAL(k));
-    if (!Scr_IndexArray(inst, top - 1, top))
-        VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
+    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
     --top;
     VM_NEXT();
 }
 L_Index:
-    if (!Scr_IndexArray(inst, top - 1, top))
-        VM_CALL(Scr_EvalArray(inst, top - 1, top));
+    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
     --top;
     VM_NEXT();
 L_TargetLocal0Element:
@@ -1090,7 +1076,7 @@ L_PushAnimField:
     unsigned record = Scr_FindVariable(*vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
     if (record)
     {
-        Scr_LoadVariable(inst, ++top, record);
+        *++top = Scr_GetVariableValue(inst, record);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
@@ -1112,16 +1098,8 @@ L_PushField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
-    // A script variable of the object is read here; a missing one may be a
-    // built-in field of an entity, which the general read asks the game for.
-    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
-    if (record)
-    {
-        Scr_LoadVariable(inst, ++top, record);
-        VM_NEXT();
-    }
     ScrStackValue v;
-    VM_CALL(v = Scr_EvalFieldValue(inst, r.object, name));
+    VM_CALL_QUICK(v = Scr_EvalFieldValue(inst, r.object, name));
     *++top = v;
     VM_NEXT();
 }
@@ -1160,7 +1138,7 @@ L_CreateLocalFromParam:
         VM_CALL(Scr_CreateLocal(inst, vm, name));
         if (top->type != SCR_TYPE_PRECODEPOS)
         {
-            Scr_StoreVariable(inst, top, VM_LOCAL(0));
+            Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
             --top;
         }
     }
@@ -1177,7 +1155,7 @@ L_CreateLocalFromParam:
 L_SetLocal0FromParam:
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_StoreVariable(inst, top, VM_LOCAL(0));
+        Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
         --top;
     }
     VM_NEXT();
@@ -1186,7 +1164,7 @@ L_SetLocalFromParam:
     const unsigned k = *pc++;
     if (top->type != SCR_TYPE_PRECODEPOS)
     {
-        Scr_StoreVariable(inst, top, VM_LOCAL(k));
+        Scr_SetVariableValue(inst, *top, VM_LOCAL(k));
         --top;
     }
     VM_NEXT();
@@ -1201,7 +1179,7 @@ L_SetLocalFromNotifyArg:
     }
     else
     {
-        Scr_StoreVariable(inst, top, record);
+        Scr_SetVariableValue(inst, *top, record);
         --top;
     }
     VM_NEXT();
@@ -1230,6 +1208,14 @@ L_CheckParamsUsed:
                 VM_COUNT_OP(); \
                 v->u.value += *pc == OP_Increment ? 1 : (uint32_t)-1; \
                 pc += 2; \
+                /* The loop's jump back follows at once. */ \
+                if (*pc == OP_JumpBack) \
+                { \
+                    vm.opPos = pc; \
+                    VM_COUNT_OP(); \
+                    ++pc; \
+                    goto L_JumpBack; \
+                } \
             } \
         } \
         VM_NEXT(); \
@@ -1251,7 +1237,7 @@ L_SetAnimField:
     const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
     unsigned record;
     VM_CALL(record = Scr_GetVariable(inst, object, name));
-    Scr_StoreVariable(inst, top, record);
+    Scr_SetVariableValue(inst, *top, record);
     --top;
     VM_NEXT();
 }
@@ -1274,7 +1260,7 @@ L_SetTarget:
     {
         // A plain store into a variable: what Scr_SetTargetValue does for
         // it, without the call.
-        Scr_StoreVariable(inst, top, r.target);
+        Scr_SetVariableValue(inst, *top, r.target);
         vm.argCount = 0;
     }
     else
@@ -1288,54 +1274,44 @@ L_SetTarget:
     --top;
     VM_NEXT();
 L_SetLocal0:
-    Scr_StoreVariable(inst, top, VM_LOCAL(0));
+    Scr_SetVariableValue(inst, *top, VM_LOCAL(0));
     --top;
     VM_NEXT();
 L_SetLocal:
-    Scr_StoreVariable(inst, top, VM_LOCAL(*pc));
+    Scr_SetVariableValue(inst, *top, VM_LOCAL(*pc));
     ++pc;
     --top;
     VM_NEXT();
+// The built-in calls: the count of arguments in the opcode (0 to 5) or in
+// the byte before the index.
 L_CallBuiltin0:
 L_CallBuiltin1:
 L_CallBuiltin2:
 L_CallBuiltin3:
 L_CallBuiltin4:
 L_CallBuiltin5:
-{
-    const unsigned n = *vm.opPos - OP_CallBuiltin0;
-    const unsigned index = Scr_Fetch16(pc);
-    pc += 2;
-    VM_CALL(Scr_VmCallBuiltin(inst, index, n));
-    VM_NEXT();
-}
 L_CallBuiltin:
-{
-    const unsigned n = *pc;
-    const unsigned index = Scr_Fetch16(pc + 1);
-    pc += 3;
-    VM_CALL(Scr_VmCallBuiltin(inst, index, n));
-    VM_NEXT();
-}
 L_CallBuiltinMethod0:
 L_CallBuiltinMethod1:
 L_CallBuiltinMethod2:
 L_CallBuiltinMethod3:
 L_CallBuiltinMethod4:
 L_CallBuiltinMethod5:
-{
-    const unsigned n = *vm.opPos - OP_CallBuiltinMethod0;
-    const unsigned index = Scr_Fetch16(pc);
-    pc += 2;
-    VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
-    VM_NEXT();
-}
 L_CallBuiltinMethod:
 {
-    const unsigned n = *pc;
-    const unsigned index = Scr_Fetch16(pc + 1);
-    pc += 3;
-    VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
+    const unsigned op = *vm.opPos;
+    const bool method = op >= OP_CallBuiltinMethod0;
+    const unsigned first = method ? OP_CallBuiltinMethod0 : OP_CallBuiltin0;
+    unsigned n = op - first;
+    static_assert(OP_CallBuiltin - OP_CallBuiltin0 == OP_CallBuiltinMethod - OP_CallBuiltinMethod0, "one shape");
+    if (n == OP_CallBuiltin - OP_CallBuiltin0)
+        n = *pc++;
+    const unsigned index = Scr_Fetch16(pc);
+    pc += 2;
+    if (method)
+        VM_CALL(Scr_VmCallBuiltinMethod(inst, index, n));
+    else
+        VM_CALL(Scr_VmCallBuiltin(inst, index, n));
     VM_NEXT();
 }
 L_Wait:
@@ -1374,7 +1350,7 @@ L_CallScript:
     if (vm.frameCount >= SCR_VM_MAX_CALL_FRAMES)
         VM_CALL(Scr_VmCheckCallDepth(inst));
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddObjectRef(inst, self);
+    Scr_AddRefToObject(inst, self);
     VM_CALL(Scr_VmCallFunction(inst, target, self));
     VM_NEXT();
 }
@@ -1392,7 +1368,7 @@ L_CallScriptPointer:
     const uint8_t *target = reinterpret_cast<const uint8_t *>((uintptr_t)top->value);
     --top;
     unsigned self = Scr_SelfOf(inst, vm.localId);
-    Scr_AddObjectRef(inst, self);
+    Scr_AddRefToObject(inst, self);
     VM_CALL(Scr_VmCallFunction(inst, target, self));
     VM_NEXT();
 }
@@ -1489,7 +1465,7 @@ L_CallScriptMethodThreadPointer:
     else
     {
         self = Scr_SelfOf(inst, vm.localId);
-        Scr_AddObjectRef(inst, self);
+        Scr_AddRefToObject(inst, self);
     }
     VM_CALL(Scr_VmCallThread(inst, target, self, count));
     VM_NEXT();
@@ -1499,10 +1475,7 @@ L_Pop:
     VM_NEXT();
 L_SelectTopObject:
     // The scratch variable holds the object while its field is read.
-    if (top->type == SCR_TYPE_OBJECT && Scr_IsFieldObjectKind(Scr_EntryType(Scr_ObjectEntry(inst, top->value))))
-        Scr_StoreVariable(inst, top, pub.tempVariable);
-    else
-        VM_CALL(Scr_SetFieldObject(inst, *top, pub.tempVariable));
+    VM_CALL_QUICK(Scr_SetFieldObject(inst, *top, pub.tempVariable));
     r.object = top->value;
     --top;
     VM_NEXT();
@@ -1633,7 +1606,7 @@ L_Decrement:
     top->value += step;
     ++pc;
     if (r.target)
-        Scr_StoreVariable(inst, top, r.target);
+        Scr_SetVariableValue(inst, *top, r.target);
     else
         VM_CALL(Scr_SetEntityFieldValue(inst, *top));
     --top;
@@ -1713,7 +1686,7 @@ L_PushEntityObject:
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
         VM_ERROR("unknown object");
     }
-    Scr_AddObjectRef(inst, object);
+    Scr_AddRefToObject(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -1727,7 +1700,7 @@ L_PushObject:
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
         VM_ERROR("unknown object");
     }
-    Scr_AddObjectRef(inst, object);
+    Scr_AddRefToObject(inst, object);
     VM_PUSH(object, SCR_TYPE_OBJECT);
     VM_NEXT();
 }
@@ -1737,7 +1710,7 @@ L_PushLocalByName:
     pc += 2;
     if (record)
     {
-        Scr_LoadVariable(inst, ++top, record);
+        *++top = Scr_GetVariableValue(inst, record);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
@@ -1764,6 +1737,7 @@ L_Skip:
 #undef VM_SYNC
 #undef VM_RELOAD
 #undef VM_CALL
+#undef VM_CALL_QUICK
 #undef VM_ERROR
 #undef VM_COUNT_OP
 #undef VM_NEXT

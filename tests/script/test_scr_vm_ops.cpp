@@ -124,6 +124,11 @@ const OpCase kOpCases[] = {
      "a32111111 undefined\nk\n1\n"},
     {"deep recursion", "main() { print(fib(20)); } fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }",
      "6765\n"},
+    {"pushes and int operators taken in a run",
+     "main() { i = 5; k = 3; f = 0.5; s = \"x\"; h = 2147483647; n = 0; "
+     "for (j = 0; j < 1000; j++) { t = j * k; n = n + t - j % 7; } "
+     "print(i * k - i % 7, i * k + f, i % 7 - f, f + i * k, s + i * k, i * k * 2, h * k + 1, n, j); }",
+     "10 15.5 4.5 15.5 x15 30 2147483646 1495503 1000\n"},
     {"NaN comparisons are negations",
      "main() { n = nan(); print(n < 1, n > 1, n <= 1, n >= 1, n != n); }",
      "0 0 1 1 1\n"},
