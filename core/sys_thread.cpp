@@ -360,7 +360,10 @@ void Sys_InitMainThread()
     Sys_InstallThreadContext(THREAD_MAIN);
 }
 
-static DWORD WINAPI Sys_ThreadTrampoline(LPVOID parameter)
+// The system starts a thread with its stack aligned to 4 bytes only, while
+// the compiler keeps 16-byte alignment for the vector code and the aligned
+// scratch records the routines put on the stack: realign once here.
+__attribute__((force_align_arg_pointer)) static DWORD WINAPI Sys_ThreadTrampoline(LPVOID parameter)
 {
     unsigned threadIndex = static_cast<unsigned>(reinterpret_cast<uintptr_t>(parameter));
     Sys_SetThreadName(0xFFFFFFFFu, s_threadNames[threadIndex]);
