@@ -755,27 +755,20 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     VM_NEXT();
 
 L_End:
-    VM_SYNC();
-    if (const uint8_t *back = Scr_VmReturnInline(inst, top, false))
-    {
-        pc = back;
-        VM_NEXT();
-    }
-    if (Scr_VmReturn(inst, false) && Scr_VmThreadExit(inst))
-        return vm.localId;
-    VM_RELOAD();
-    VM_NEXT();
 L_Return:
+{
+    const bool withValue = *vm.opPos == OP_Return;
     VM_SYNC();
-    if (const uint8_t *back = Scr_VmReturnInline(inst, top, true))
+    if (const uint8_t *back = Scr_VmReturnInline(inst, top, withValue))
     {
         pc = back;
         VM_NEXT();
     }
-    if (Scr_VmReturn(inst, true) && Scr_VmThreadExit(inst))
+    if (Scr_VmReturn(inst, withValue) && Scr_VmThreadExit(inst))
         return vm.localId;
     VM_RELOAD();
     VM_NEXT();
+}
 L_PushUndefined:
     VM_PUSH(0, SCR_TYPE_UNDEFINED);
     VM_NEXT();
