@@ -47,6 +47,7 @@
 #include "core/universal/com_memory.h"
 #include "script/script.h"
 #include "bench/bench_anim_file.h"
+#include "bench/bench_anim_model.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
@@ -103,34 +104,6 @@ aw::AnimFile Animation(int kind)
     return file;
 }
 
-// A chain of bones "b<first>".. as one model record.
-XModel *Model(int first, int count)
-{
-    XModelParts *parts = (XModelParts *)Alloc(sizeof(XModelParts));
-    parts->numBones = (uint8_t)count;
-    parts->numRootBones = 1;
-    parts->boneNames = (XModelBoneName *)Alloc(2 * count);
-    parts->parentList = (uint8_t *)Alloc(count);
-    parts->partClassification = (uint8_t *)Alloc(count);
-    parts->quats = (int16_t *)Alloc(8 * count);
-    parts->trans = (float *)Alloc(12 * count);
-    parts->baseMat = (BoneMatrix *)Alloc((int)sizeof(BoneMatrix) * count);
-    for (int b = 0; b < count; ++b)
-    {
-        parts->boneNames[b] = Scr_InternString(("b" + std::to_string(first + b)).c_str(), 0, 0);
-        if (b == 0)
-            continue;
-        parts->parentList[b - 1] = 1;
-        parts->quats[4 * (b - 1) + 3] = 32767;
-        parts->trans[3 * (b - 1)] = 1;
-    }
-    XModelCalcBasePose(parts);
-    XModel *model = (XModel *)Alloc(sizeof(XModel));
-    XModelCopyParts(parts, model);
-    model->name = "bench";
-    return model;
-}
-
 struct Scene
 {
     XAnim *anims;
@@ -169,7 +142,8 @@ Scene *EnsureScene()
         if (!e[a].u.parts)
             abort();
     }
-    DObjModel models[2] = {{Model(0, 64), 0, 0}, {Model(64, 64), 0, 0}};
+    DObjModel models[2] = {{benchanim::ChainModel("b", 0, 64), 0, 0},
+                           {benchanim::ChainModel("b", 64, 64), 0, 0}};
     size_t matBytes = (size_t)kSkeletons * DOBJ_MAX_PARTS * sizeof(BoneMatrix);
     scene->mats = (BoneMatrix *)VirtualAlloc(nullptr, matBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!scene->mats)

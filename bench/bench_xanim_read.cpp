@@ -24,6 +24,7 @@
 #include "core/universal/com_memory.h"
 #include "script/script.h"
 #include "bench/bench_anim_file.h"
+#include "bench/bench_anim_model.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace
@@ -106,36 +107,6 @@ int StreamBytes(const XAnimParts *p)
            p->byteKeysCount + 2 * p->frameIndicesCount;
 }
 
-// A chain of bones "bone0".."bone127" as one model record, so that every
-// bone of the animation lands on a model bone.
-XModel *Model()
-{
-    const int count = 128;
-    XModelParts *parts = (XModelParts *)Alloc(sizeof(XModelParts));
-    parts->numBones = (uint8_t)count;
-    parts->numRootBones = 1;
-    parts->boneNames = (XModelBoneName *)Alloc(2 * count);
-    parts->parentList = (uint8_t *)Alloc(count);
-    parts->partClassification = (uint8_t *)Alloc(count);
-    parts->quats = (int16_t *)Alloc(8 * count);
-    parts->trans = (float *)Alloc(12 * count);
-    parts->baseMat = (BoneMatrix *)Alloc((int)sizeof(BoneMatrix) * count);
-    for (int b = 0; b < count; ++b)
-    {
-        parts->boneNames[b] = Scr_InternString(("bone" + std::to_string(b)).c_str(), 0, 0);
-        if (b == 0)
-            continue;
-        parts->parentList[b - 1] = 1;
-        parts->quats[4 * (b - 1) + 3] = 32767;
-        parts->trans[3 * (b - 1)] = 1;
-    }
-    XModelCalcBasePose(parts);
-    XModel *model = (XModel *)Alloc(sizeof(XModel));
-    XModelCopyParts(parts, model);
-    model->name = "bench";
-    return model;
-}
-
 // An object playing a tree of one animation (the root and the animation at
 // full weight) over the 128-bone model.
 struct Player
@@ -165,7 +136,8 @@ Player *MakePlayer(int kind)
     anims->entries[1].isAnim = 1;
     anims->entries[1].u.parts = parts;
     Player *player = new Player;
-    DObjModel model = {Model(), 0, 0};
+    // Every bone of the animation lands on a model bone.
+    DObjModel model = {benchanim::ChainModel("bone", 0, 128), 0, 0};
     DObjCreate(&player->obj, XAnimCreateTree(anims, Alloc), &model, 1, 1);
     player->obj.skel.mat = player->mats;
     XAnimSetGoalWeightLimited(&player->obj, 1, 1.0f, 0, 1, 0, 0, false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "animation/xmodel_local.h"
+#include "bench/bench_model_files.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -22,27 +23,10 @@
 
 namespace
 {
-std::map<std::string, std::string> g_files;
-
-int ReadFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    auto it = g_files.find(path);
-    if (it == g_files.end())
-        return -1;
-    char *copy = (char *)malloc(it->second.size() + 1);
-    memcpy(copy, it->second.data(), it->second.size());
-    copy[it->second.size()] = 0;
-    *buffer = copy;
-    return (int)it->second.size();
-}
-
-void FreeFile(void *buffer)
-{
-    free(buffer);
-}
-
-void Discard(const char *) {}
+using benchmodel::Discard;
+using benchmodel::FreeFile;
+using benchmodel::g_files;
+using benchmodel::ReadFile;
 
 const char *const sample = "flags 3\n"
                            "bone tag_origin hitbox -4 -4 0 4 4 8\n"

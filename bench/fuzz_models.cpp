@@ -11,6 +11,7 @@
 #include <string>
 
 #include "animation/xmodel_local.h"
+#include "bench/bench_model_files.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
@@ -18,29 +19,10 @@
 
 namespace
 {
-std::map<std::string, std::string> g_files;
-
-int ReadFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    auto it = g_files.find(path);
-    if (it == g_files.end())
-        return -1;
-    // Exactly the file's bytes plus the terminating 0, so a read past the end
-    // touches memory the allocator can flag.
-    char *copy = (char *)malloc(it->second.size() + 1);
-    memcpy(copy, it->second.data(), it->second.size());
-    copy[it->second.size()] = 0;
-    *buffer = copy;
-    return (int)it->second.size();
-}
-
-void FreeFile(void *buffer)
-{
-    free(buffer);
-}
-
-void Discard(const char *) {}
+using benchmodel::Discard;
+using benchmodel::FreeFile;
+using benchmodel::g_files;
+using benchmodel::ReadFile;
 
 void SampleModel()
 {

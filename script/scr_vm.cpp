@@ -656,6 +656,21 @@ namespace
             --top; \
         } \
     } while (0)
+// A JumpIfFalse right after an int comparison is taken with it: the
+// comparison's result slot is dropped and the jump made, without a dispatch.
+#define VM_TAKE_JUMP_IF_FALSE(result) \
+    do \
+    { \
+        if (*pc == OP_JumpIfFalse) \
+        { \
+            VM_COUNT_OP(); \
+            const unsigned offset = Scr_Fetch16(pc + 1); \
+            pc += 3; \
+            --top; \
+            if (!(result)) \
+                pc += offset; \
+        } \
+    } while (0)
 // A comparison of two ints followed by a conditional jump takes the jump
 // at once; the slots end as the two opcodes leave them.
 #define VM_COMPARE(opcode, expr) \
@@ -668,15 +683,7 @@ namespace
             const bool result = (expr); \
             top->value = result; \
             right->type = SCR_TYPE_UNDEFINED; \
-            if (*pc == OP_JumpIfFalse) \
-            { \
-                VM_COUNT_OP(); \
-                const unsigned offset = Scr_Fetch16(pc + 1); \
-                pc += 3; \
-                --top; \
-                if (!result) \
-                    pc += offset; \
-            } \
+            VM_TAKE_JUMP_IF_FALSE(result); \
             VM_NEXT(); \
         } \
         ++top; \
@@ -855,15 +862,7 @@ L_PushUndefined:
         ++pc; \
         top->value = result; \
         right->type = SCR_TYPE_UNDEFINED; \
-        if (*pc == OP_JumpIfFalse) \
-        { \
-            VM_COUNT_OP(); \
-            const unsigned offset = Scr_Fetch16(pc + 1); \
-            pc += 3; \
-            --top; \
-            if (!result) \
-                pc += offset; \
-        } \
+        VM_TAKE_JUMP_IF_FALSE(result); \
         VM_PUSH_CHAIN(); \
         VM_NEXT(); \
     } while (0)
@@ -1740,6 +1739,7 @@ L_Skip:
 #undef VM_BINARY
 #undef VM_STORE_WORKED
 #undef VM_COMPARE
+#undef VM_TAKE_JUMP_IF_FALSE
 } // namespace
 
 unsigned Scr_RunInterpreter(int inst)
