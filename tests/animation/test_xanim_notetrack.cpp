@@ -13,20 +13,6 @@ using namespace treetest;
 
 namespace
 {
-// Frequency 1 (30 frames a second over 30 frame steps); marks at frame / 30.
-aw::AnimFile Cycle(bool looping, std::vector<aw::Notetrack> notes = {})
-{
-    aw::AnimFile file;
-    file.frameCount = looping ? 30 : 31;
-    file.looping = looping;
-    file.frameRate = 30;
-    aw::RotKey key;
-    key.z = 1000;
-    file.bones = {animtest::Bone("j1", true, animtest::Rot({0}, {key}))};
-    file.notetracks = notes;
-    return file;
-}
-
 using Notes = std::vector<std::string>;
 
 class NotetrackTest : public TreeTest

@@ -10,20 +10,6 @@ using namespace treetest;
 
 namespace
 {
-// An animation of frequency 1 (30 frames a second over 30 frame steps).
-aw::AnimFile Cycle(bool looping, std::vector<aw::Notetrack> notes = {})
-{
-    aw::AnimFile file;
-    file.frameCount = looping ? 30 : 31;
-    file.looping = looping;
-    file.frameRate = 30;
-    aw::RotKey key;
-    key.z = 1000;
-    file.bones = {animtest::Bone("j1", true, animtest::Rot({0}, {key}))};
-    file.notetracks = notes;
-    return file;
-}
-
 class WeightTest : public TreeTest
 {
 protected:

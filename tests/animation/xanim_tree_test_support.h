@@ -374,4 +374,18 @@ struct Reference
         }
     }
 };
+// A looping or one-shot animation of one bone at frequency 1 (30 frames a
+// second over 30 frame steps), its marks at frame / 30.
+inline aw::AnimFile Cycle(bool looping, std::vector<aw::Notetrack> notes = {})
+{
+    aw::AnimFile file;
+    file.frameCount = looping ? 30 : 31;
+    file.looping = looping;
+    file.frameRate = 30;
+    aw::RotKey key;
+    key.z = 1000;
+    file.bones = {animtest::Bone("j1", true, animtest::Rot({0}, {key}))};
+    file.notetracks = notes;
+    return file;
+}
 } // namespace treetest
