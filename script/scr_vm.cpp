@@ -1528,7 +1528,9 @@ L_JumpIfTrueKeep:
     pc += 2;
     if (value == (*vm.opPos == OP_JumpIfTrueKeep))
     {
-        top->value = 1;
+        // The kept value is the cast left operand: 0 for a false one under
+        // &&, 1 for a true one under ||.
+        top->value = value;
         pc += offset;
     }
     else
