@@ -1,20 +1,39 @@
-// The script runner: loads a script from a folder of loose script files into
-// the server instance, starts its main() as a level thread and steps game
-// frames, with println as the only builtin. Used by tests for execution logs.
-//   scriptrunner <folder> <script> [frames]
-// <script> is the script's name without ".gsc" (for example maps/hello).
-// Exit code: 0 after the frames ran, 1 after a compile error, 2 on bad use.
+// The script runner: loads a level's script from a folder of loose script
+// files into the server instance the way a level loads its scripts (the
+// file, the files it includes or names, linking, the anim trees), starts its
+// main() as a level thread and steps game frames, with println as the only
+// builtin. Used by tests for execution logs.
+//   scriptrunner <folder> <script> [frames] [+set developer_script 1]
+// <script> is the script's name without ".gsc" (for example maps/hello); it
+// is looked up in <folder> by the file system, whose rules apply to it as to
+// any name a script gives (no "..", no way out of the folder).
+// Exit code: 0 after the frames ran; 1 when the run stopped on an error (the
+// script is missing or has no main, a compile or link error, an error that
+// drops the level while loading or running, a fatal error); 2 on bad use.
+#include <windows.h>
+
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "core/core.h"
+// The runner's file system is one folder of loose files, which no game
+// setting describes: it builds that search path itself.
+#include "core/fs_searchpath.h"
 #include "script/scr_vm_local.h"
 
 namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
+// The trees of a level that no running server publishes: the user set of a
+// load that is not the server's own.
+const int kAnimTreeUserSet = 0;
+const int kHunkSize = 16 << 20;
+
+const char kUsage[] = "usage: scriptrunner <folder> <script> [frames] [+set developer_script <0|1>]\n";
 
 // println(value): its debug-string form and a line break.
 void Runner_Println()
@@ -46,86 +65,190 @@ void Runner_Report(int channel, const char *text)
     }
 }
 
-bool Runner_ReadFile(const std::string &path, std::string *text)
+struct RunnerArgs
 {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
+    std::string folder;
+    std::string script;
+    int frames = 20;
+    bool developerScript = false;
+};
+
+bool Runner_ParseFrames(const char *text, int *frames)
+{
+    if (!text[0] || strlen(text) > 9)
         return false;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        text->append(buffer, n);
-    fclose(f);
+    for (const char *p = text; *p; ++p)
+    {
+        if (*p < '0' || *p > '9')
+            return false;
+    }
+    *frames = atoi(text);
     return true;
+}
+
+// Settings use the game's command-line form, "+set <dvar> <value>", so that
+// a run is asked for with the words that ask the game for it; the runner
+// knows only the dvars it honours.
+bool Runner_ParseArgs(int argc, char **argv, RunnerArgs *args)
+{
+    std::vector<const char *> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (argv[i][0] != '+')
+        {
+            positional.push_back(argv[i]);
+            continue;
+        }
+        if (strcmp(argv[i], "+set") || i + 2 >= argc)
+        {
+            fprintf(stderr, "scriptrunner: '%s' is not \"+set <dvar> <value>\"\n", argv[i]);
+            return false;
+        }
+        const char *name = argv[i + 1];
+        const char *value = argv[i + 2];
+        i += 2;
+        if (strcmp(name, "developer_script"))
+        {
+            fprintf(stderr, "scriptrunner: the only dvar it honours is developer_script, not '%s'\n", name);
+            return false;
+        }
+        if (strcmp(value, "0") && strcmp(value, "1"))
+        {
+            fprintf(stderr, "scriptrunner: developer_script is 0 or 1, not '%s'\n", value);
+            return false;
+        }
+        args->developerScript = value[0] == '1';
+    }
+    if (positional.size() < 2 || positional.size() > 3)
+        return false;
+    args->folder = positional[0];
+    args->script = positional[1];
+    if (positional.size() == 3 && !Runner_ParseFrames(positional[2], &args->frames))
+    {
+        fprintf(stderr, "scriptrunner: frames must be a count, not '%s'\n", positional[2]);
+        return false;
+    }
+    return true;
+}
+
+// The folder becomes the file system's only search folder: its parent as
+// the base and its own name as the game folder below it.
+bool Runner_MountFolder(const std::string &folder)
+{
+    char full[FS_MAX_OSPATH];
+    DWORD length = GetFullPathNameA(folder.c_str(), sizeof(full), full, nullptr);
+    if (!length || length >= sizeof(full))
+    {
+        fprintf(stderr, "scriptrunner: folder '%s' has no usable path\n", folder.c_str());
+        return false;
+    }
+    while (length > 1 && (full[length - 1] == '\\' || full[length - 1] == '/'))
+        full[--length] = 0;
+    const DWORD attributes = GetFileAttributesA(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        fprintf(stderr, "scriptrunner: '%s' is not a folder\n", folder.c_str());
+        return false;
+    }
+    char *slash = strrchr(full, '\\');
+    if (!slash || !FS_IsSafeFolderName(slash + 1))
+    {
+        fprintf(stderr, "scriptrunner: folder '%s' must have a plain name (letters, digits, '_', '-')\n",
+                folder.c_str());
+        return false;
+    }
+    *slash = 0;
+    FS_RegisterSettings();
+    FS_AddSearchFolder(full, slash + 1, 0, 0);
+    return searchPathHead != nullptr;
+}
+
+// After an error unwound to the runner: what the engine's clean-up prints
+// for it, and the runner stops. Errors that would end the game's process
+// end it the same way here (exit code 1).
+[[noreturn]] void Runner_Stop()
+{
+    const int code = Com_GetLastErrorCode();
+    const char *message = Com_GetErrorMessage();
+    if (code != ERR_DROP && code != ERR_SERVER_LOST && code != ERR_DISCONNECT)
+        Sys_Error("%s", message);
+    if (message[0] == ERR_LITERAL_MARKER[0])
+        ++message;
+    if (code == ERR_DISCONNECT)
+        Com_Printf(CON_CHANNEL_SYSTEM, "********************\nDisconnecting: %s\n********************\n", message);
+    else
+        Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", message);
+    fflush(stdout);
+    ExitProcess(1);
+}
+
+// The level's load: the script and its label main through the loader, the
+// end of the load, then the anim trees the scripts use. 0 when the script
+// or its main is missing (the loader has said so).
+int Runner_LoadLevelScript(const char *script)
+{
+    int handle = 0;
+    ScrFunctionList list = {1, 0, &handle};
+    Scr_BeginLoadScripts(kInst, kAnimTreeUserSet);
+    GScr_LoadScriptAndLabel(&list, script, kInst, "main");
+    Scr_EndLoadScripts(kInst);
+    Scr_PrecacheAnimTrees(kInst, Scr_AllocAnimTreeMemory, kAnimTreeUserSet, true);
+    Scr_EndLoadAnimTrees(kInst);
+    return handle;
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
+    RunnerArgs args;
+    if (!Runner_ParseArgs(argc, argv, &args))
     {
-        fprintf(stderr, "usage: scriptrunner <folder> <script> [frames]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
-    const std::string folder = argv[1];
-    const std::string script = argv[2];
-    const int frames = argc > 3 ? atoi(argv[3]) : 20;
     _putenv("VARNHOLD_UNATTENDED=1");
     Sys_InitCriticalSections();
     Sys_InitMainThread();
+    Dvar_Init();
+    // Loose files, as a game without fast files reads them.
+    Dvar_RegisterBool("useFastFile", false, DVAR_WRITE_PROTECTED, "Enables loading data from fast files.");
+    Dvar_RegisterInt("developer", 0, 0, 2, 0, "Enable development options");
+    Dvar_RegisterBool("developer_script", args.developerScript, 0, "Enable developer script comments");
+    if (!Runner_MountFolder(args.folder))
+    {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    Com_InitHunkMemoryOfSize(kHunkSize);
 
     Scr_InitStrings(kInst);
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, kInst);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, kInst);
     // Debug information, as "developer" gives it: reports name files and
     // lines. The interpreter's own developer mode stays off, so runtime
-    // errors do not stop the run.
-    Scr_SetDebugFlags(kInst, true, true);
+    // errors that only end their thread do not stop the run. Developer
+    // script blocks are compiled only when asked for.
+    Scr_SetDebugFlags(kInst, true, Dvar_GetBool("developer_script"));
     Scr_SetInterpreterDeveloper(false);
     Scr_SetReportCapture(Runner_Report);
     Scr_SetBuiltinLookups(kInst, Runner_Functions, Runner_Methods);
     Scr_InitInstance(kInst);
 
-    static std::string text;
-    const std::string path = folder + "/" + script + ".gsc";
-    if (!Runner_ReadFile(path, &text))
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+        Runner_Stop();
+    const int handle = Runner_LoadLevelScript(args.script.c_str());
+    if (!handle)
     {
-        fprintf(stdout, "could not find script '%s'\n", script.c_str());
+        fflush(stdout);
         return 1;
     }
-    const uint8_t *mainPos = nullptr;
-    {
-        ComRestartPoint point;
-        if (Com_SetRestartPoint(point) != 0)
-        {
-            fflush(stdout);
-            return 1;
-        }
-        Scr_BeginCompile(kInst);
-        const std::string fileName = script + ".gsc";
-        Scr_CompileScriptText(kInst, fileName.c_str(), text.data(), (int)text.size());
-        mainPos = Scr_GetFunctionCodePos(kInst, fileName.c_str(), "main");
-        Scr_EndCompile(kInst);
-    }
-    if (!mainPos)
-    {
-        fprintf(stdout, "script '%s' has no function main\n", script.c_str());
-        return 1;
-    }
-    {
-        ComRestartPoint point;
-        if (Com_SetRestartPoint(point) != 0)
-        {
-            fflush(stdout);
-            return 3;
-        }
-        Scr_CreateGlobalObjects(kInst);
-        unsigned handle = (unsigned)(mainPos - Scr_GetProgramStart(kInst));
-        Scr_FreeThread(Scr_ExecLevelThread(kInst, handle, 0), kInst);
-        for (int i = 0; i < frames; ++i)
-            Scr_RunFrame(kInst);
-        Scr_FreeGlobalObjects(kInst, true);
-    }
+    Scr_CreateGlobalObjects(kInst);
+    Scr_FreeThread(Scr_ExecLevelThread(kInst, (unsigned)handle, 0), kInst);
+    for (int i = 0; i < args.frames; ++i)
+        Scr_RunFrame(kInst);
+    Scr_FreeGlobalObjects(kInst, true);
+    Scr_FreeScripts(kInst);
     fflush(stdout);
     return 0;
 }

@@ -1,0 +1,5 @@
+// Outside the folder the escape test mounts: a script name must not reach it.
+main()
+{
+    println("escaped");
+}

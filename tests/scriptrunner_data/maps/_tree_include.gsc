@@ -1,0 +1,4 @@
+included(text)
+{
+    println("included " + text);
+}
