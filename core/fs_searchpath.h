@@ -1,6 +1,6 @@
 // The file system's search path: its records and list, the archive checksum
 // state and the file-system dvars. Only the file system's own units, the
-// core units that walk the search path and the tests include this header.
+// core units that walk the search path, the tests and the script runner include this header.
 #pragma once
 
 #include <stddef.h>
