@@ -39,21 +39,23 @@ const BoolRow kBoolRows[] = {
     {"float compare true", "f = 0.5;", "(f < 1.5)", true},
 };
 
-// One script that uses the operand every way, one line (or none) per use.
+// One script that uses the operand (each @) every way, one line (or none)
+// per use.
+const char kBoolUses[] = "print(\"v\", @ && 1, @ && 0, @ || 1, @ || 0);\n"
+                         "print(\"r\", @ && one, @ || nought, @ && (one > 0), @ || (nought > 0));\n"
+                         "x = @ && 1; y = @ || 0; print(\"s\", x, y);\n"
+                         "if (@ && 1) print(\"if and\"); if (@ || 0) print(\"if or\");\n"
+                         "if (@ && 1) print(\"if and\"); else print(\"else and\");\n"
+                         "print(\"n\", !(@ && 1), !(@ || 0));\n"
+                         "if (!(@ && 1)) print(\"if not and\"); if (!(@ || 0)) print(\"if not or\");\n"
+                         "n = 0; while (@ && n < 2) n++; m = 0; while (m < 2 && @) m++; print(\"w\", n, m);\n";
+
 std::string BoolScript(const BoolRow &row)
 {
-    const std::string l = row.left;
-    return std::string("main() { ") + row.setup + " one = 1; nought = 0;\n" +
-           "print(\"v\", " + l + " && 1, " + l + " && 0, " + l + " || 1, " + l + " || 0);\n" +
-           "print(\"r\", " + l + " && one, " + l + " || nought, " + l + " && (one > 0), " + l +
-           " || (nought > 0));\n" +
-           "x = " + l + " && 1; y = " + l + " || 0; print(\"s\", x, y);\n" +
-           "if (" + l + " && 1) print(\"if and\"); if (" + l + " || 0) print(\"if or\");\n" +
-           "if (" + l + " && 1) print(\"if and\"); else print(\"else and\");\n" +
-           "print(\"n\", !(" + l + " && 1), !(" + l + " || 0));\n" +
-           "if (!(" + l + " && 1)) print(\"if not and\"); if (!(" + l + " || 0)) print(\"if not or\");\n" +
-           "n = 0; while (" + l + " && n < 2) n++; m = 0; while (m < 2 && " + l + ") m++; print(\"w\", n, m);\n" +
-           "}\n";
+    std::string uses;
+    for (const char *p = kBoolUses; *p; ++p)
+        uses += *p == '@' ? std::string(row.left) : std::string(1, *p);
+    return std::string("main() { ") + row.setup + " one = 1; nought = 0;\n" + uses + "}\n";
 }
 
 std::string BoolExpected(bool t)
