@@ -754,7 +754,12 @@ XAnim *Scr_GetAnimTreeOfSlot(int inst, int set, int slot)
 
 XAnim *Scr_GetScriptAnimTree(int slot, const char **name)
 {
-    const ScrAnimTreeState &st = scr_anim[SCRIPTINSTANCE_SERVER];
+    return Scr_GetInstanceAnimTree(SCRIPTINSTANCE_SERVER, slot, name);
+}
+
+XAnim *Scr_GetInstanceAnimTree(int inst, int slot, const char **name)
+{
+    const ScrAnimTreeState &st = scr_anim[inst];
     const ScrAnimUserSet &us = st.sets[st.builtSet];
     if (slot < 1 || slot > us.count)
     {

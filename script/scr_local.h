@@ -749,6 +749,8 @@ XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
 // set last built) and its name; null (name "") for a slot past the trees or
 // a tree that was never built.
 XAnim *Scr_GetScriptAnimTree(int slot, const char **name);
+// The same for the animation values of either instance.
+XAnim *Scr_GetInstanceAnimTree(int inst, int slot, const char **name);
 // Where tree files come from instead of the zones or the file system (tests
 // and fuzz runs; null: the usual places). The text stays the hook's.
 void Scr_SetAnimTreeFileHook(const char *(*read)(const char *path, int *length));

@@ -258,10 +258,30 @@ unsigned Scr_PushLocalVariableIds(int inst, unsigned object)
     return count;
 }
 
-void Scr_RestoreThreadStack(int inst, unsigned thread, uint8_t *block)
+// Reports a stack that ran past the value stack, at the code position,
+// without leaving the running code: the caller ends the thread.
+void Scr_StackOverflowError(int inst, const uint8_t *codePos)
+{
+    Scr_RuntimeError(inst, codePos, 0, "script value stack overflow", nullptr);
+}
+
+void Scr_UnwindSavedStack(int inst, unsigned thread, uint8_t *block, unsigned stop);
+
+// False when the saved values do not fit the value stack (a waiter's stack
+// with the arguments of its notify appended): the thread ends with all it
+// holds instead.
+bool Scr_RestoreThreadStack(int inst, unsigned thread, uint8_t *block)
 {
     ScrVm &vm = scr_vm[inst];
     const uint8_t *resume = Scr_SavedPos(block);
+    // The last slot stays free, as for a stack read from a saved game.
+    if (Scr_SavedCount(block) >= (unsigned)(Scr_StackLimit(inst) - vm.threadStart))
+    {
+        Scr_StackOverflowError(inst, resume);
+        Scr_SetObjectKind(inst, thread, SCR_TYPE_THREAD, 0);
+        Scr_UnwindSavedStack(inst, thread, block, 0);
+        return false;
+    }
     Scr_CurrentFrame(vm)->pos = resume;
     const int firstFrame = ++vm.frameCount;
     vm.top = vm.threadStart;
@@ -299,6 +319,7 @@ void Scr_RestoreThreadStack(int inst, unsigned thread, uint8_t *block)
         Scr_FreeSavedStack(inst, block);
     else
         scr_spareStack[inst] = block;
+    return true;
 }
 
 // The time list of a script time, made when missing.
@@ -569,9 +590,18 @@ void Scr_VmEndon(int inst)
     vm.top -= 2;
 }
 
-void Scr_VmNotify(int inst)
+bool Scr_VmNotify(int inst)
 {
     ScrVm &vm = scr_vm[inst];
+    if (vm.top > Scr_StackLimit(inst))
+    {
+        // The arguments were pushed past the value stack by the calls that
+        // led here: the thread ends with all it holds, before a waiter's
+        // saved stack takes any of them.
+        Scr_StackOverflowError(inst, vm.opPos);
+        Scr_VmKillRunningThread(inst);
+        return true;
+    }
     Scr_CheckNotifyOperands(inst, 2, 1, "first parameter of notify must evaluate to a string");
     const unsigned object = vm.top->value;
     const ScrStringId name = (ScrStringId)vm.top[-1].value;
@@ -588,6 +618,7 @@ void Scr_VmNotify(int inst)
         --vm.top;
     }
     --vm.top;
+    return false;
 }
 
 void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValue *argTop)
@@ -1082,7 +1113,8 @@ void Scr_RunWaitingThreads(int inst)
         Scr_RemoveFirstChild(inst, list);
         Scr_ReleaseObject(thread, inst);
         vm.threadStart = &vm.stack[0];
-        Scr_RestoreThreadStack(inst, thread, block);
+        if (!Scr_RestoreThreadStack(inst, thread, block))
+            continue;
         unsigned done = Scr_RunInterpreter(inst);
         Scr_FreeSpareStack(inst);
         if (done)

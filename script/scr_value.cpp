@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "animation/animation.h"
 #include "core/core.h"
 
 namespace
@@ -317,8 +318,19 @@ void Scr_CastDebugString(int inst, ScrStackValue *value)
     case SCR_TYPE_ISTRING:
         value->type = SCR_TYPE_STRING;
         break;
+    case SCR_TYPE_ANIMATION:
+    {
+        // The tree slot in the high half, the animation's index in it in the
+        // low half; a value of no built tree is named by its type.
+        const char *treeName;
+        const XAnim *anims = Scr_GetInstanceAnimTree(inst, (int)(value->value >> 16), &treeName);
+        const unsigned index = value->value & 0xFFFF;
+        const char *name = anims && (int)index < anims->size ? XAnimGetAnimDebugName(index, anims)
+                                                              : Scr_GetTypeName(value->type);
+        Scr_SetString(value, Scr_InternString(name, inst, 0));
+        break;
+    }
     default:
-        // Animations name themselves once the anim trees can be asked.
         Scr_SetString(value, Scr_InternString(Scr_GetTypeName(value->type), inst, 0));
         break;
     }

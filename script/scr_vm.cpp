@@ -1642,7 +1642,11 @@ L_Size:
     VM_CALL(Scr_Size(inst, top));
     VM_NEXT();
 L_Notify:
-    VM_CALL(Scr_VmNotify(inst));
+    VM_SYNC();
+    // Arguments pushed past the value stack end the thread.
+    if (Scr_VmNotify(inst) && Scr_VmThreadExit(inst))
+        return vm.localId;
+    VM_RELOAD();
     VM_NEXT();
 L_Endon:
     VM_CALL(Scr_VmEndon(inst));

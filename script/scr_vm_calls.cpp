@@ -201,6 +201,9 @@ void Scr_VmKillRunningThread(int inst)
         --vm.frameCount;
         if (!parent)
             break;
+        // The function's codepos marker goes too: the caller's values
+        // waiting on the call lie under it.
+        --vm.top;
         Scr_ReleaseObject(local, inst);
         const ScrFrame *f = Scr_CurrentFrame(vm);
         vm.pc = f->pos;

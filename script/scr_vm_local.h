@@ -139,6 +139,8 @@ enum ScrOpcode
 enum
 {
     SCR_VM_STACK_SIZE = 2048,
+    // Slots of room after the value stack's 2048 (see ScrVm::stack).
+    SCR_VM_STACK_RESERVE = 2 * SCR_VM_STACK_SIZE,
     SCR_VM_MAX_FRAMES = 32,
     SCR_VM_MAX_CALL_FRAMES = 31,    // a script call at this frame count overflows
     SCR_VM_MAX_GAME_FRAMES = 30,    // a thread from game code at this count overflows
@@ -200,13 +202,33 @@ struct ScrVm
     // The game's field getters push into fieldScratch[1]; kept before the
     // value stack so that the pushers' limit check passes for it.
     ScrStackValue fieldScratch[2];
-    ScrStackValue stack[SCR_VM_STACK_SIZE];
+    // The value stack: SCR_VM_STACK_SIZE slots, then room that the pushes
+    // of compiled code may run into, as they test no limit of their own.
+    // The compiler keeps each function below SCR_VM_STACK_SIZE slots and a
+    // function waiting on a call (or a built-in, whose arguments go before
+    // it runs a thread) below SCR_VM_STACK_SIZE / 33. Game code pushes, and
+    // a resumed thread restores its saved stack, within the
+    // SCR_VM_STACK_SIZE slots only, so on top of those values lie at most
+    // SCR_VM_MAX_FRAMES waiting functions and one running one: the room
+    // holds them. A notify's arguments, which waiters keep, and a saved
+    // stack being restored must lie within the SCR_VM_STACK_SIZE slots
+    // ("script value stack overflow", Scr_StackLimit).
+    ScrStackValue stack[SCR_VM_STACK_SIZE + SCR_VM_STACK_RESERVE];
     unsigned runTime;   // milliseconds spent resuming threads
 };
 
-static_assert(sizeof(ScrVm::stack) == SCR_VM_STACK_SIZE * 8, "value stack of 2048 eight-byte slots");
+static_assert(SCR_VM_STACK_SIZE + SCR_VM_MAX_FRAMES * (SCR_VM_STACK_SIZE / 33) + SCR_VM_STACK_SIZE <=
+                  SCR_VM_STACK_SIZE + SCR_VM_STACK_RESERVE,
+              "the room past the value stack holds the deepest chain of calls the compiler lets through");
 
 extern ScrVm scr_vm[SCRIPTINSTANCE_COUNT];
+
+// The last slot of the value stack proper: a notify or a restored thread
+// reaching past it overflows.
+inline ScrStackValue *Scr_StackLimit(int inst)
+{
+    return &scr_vm[inst].stack[SCR_VM_STACK_SIZE - 1];
+}
 #ifdef SCR_VM_COUNT_OPS
 // Opcodes dispatched, in a build of the interpreter made to count them.
 extern unsigned long long scr_vmOpCount;
@@ -335,7 +357,9 @@ void Scr_VmWait(int inst);
 void Scr_VmWaitTillFrameEnd(int inst);
 void Scr_VmWaittill(int inst, bool match);
 void Scr_VmEndon(int inst);
-void Scr_VmNotify(int inst);
+// True when the notify's values ran past the value stack: the running
+// thread was ended (thread exit follows).
+bool Scr_VmNotify(int inst);
 void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValue *argTop);
 void Scr_KillThread(int inst, unsigned localId);
 void Scr_UnlinkEndon(int inst, unsigned object, unsigned thread);

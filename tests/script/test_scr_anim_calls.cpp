@@ -275,6 +275,10 @@ TEST_F(AnimCallTest, ReadersAndPusherOfAnimations)
         {"print(animin(3, walk()), \"next\");", "ERR bad anim tree\nundefined next\n"},
         {"print(animin(0, walk()), \"next\");", "ERR bad anim tree\nundefined next\n"},
         {"pendinganim(1); print(\"next\");", "ERR type int is not an anim\nnext\n"},
+        // Messages name an animation by its tree's name for it.
+        {"print(walk(), jump(), run(), animvalue(run()));", "value 0x10002\nwalk jump run run\n"},
+        {"a = jump() + 1; print(\"next\");",
+         "ERR pair 'jump' and '1' has unmatching types 'animation' and 'int'\nnext\n"},
     };
     for (const Case &c : cases)
     {
