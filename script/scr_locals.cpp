@@ -212,8 +212,9 @@ void Scr_ScanLoop(int inst, ScrSlot *first, ScrSlot *body, ScrSlot *last, ScrSlo
 void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
 {
     ScrScanContext saved = scr_scan;
+    // Only break paths are limited; the labels' blocks are found again in
+    // their nodes.
     ScrBlockList *breaks = Scr_NewBlockList();
-    ScrBlockList *cases = Scr_NewBlockList();
     scr_scan.breakBlocks = breaks;
     ScrLocalBlock *current = nullptr;
     bool hasDefault = false;
@@ -231,7 +232,6 @@ void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
                 statement[2] = Scr_SlotOf(caseBlock);
                 hasDefault = true;
             }
-            Scr_AddToBlockList(cases, caseBlock);
             current = caseBlock;
             continue;
         }
@@ -259,8 +259,14 @@ void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
     {
         block->abortState = breaks->count ? SCR_ABORT_NONE : (abortState > SCR_ABORT_RETURN ? 0 : abortState);
         Scr_MergeBlocks(block, breaks->blocks, breaks->count);
-        for (int i = 0; i < cases->count; ++i)
-            Scr_TransferBlock(block, cases->blocks[i]);
+        for (ScrSlot *e = Scr_ListFirst(list); e; e = Scr_NodeOf(e[1]))
+        {
+            const ScrSlot *statement = Scr_NodeOf(e[0]);
+            if (statement[0] == NODE_CASE)
+                Scr_TransferBlock(block, reinterpret_cast<ScrLocalBlock *>(Scr_NodeOf(statement[3])));
+            else if (statement[0] == NODE_DEFAULT)
+                Scr_TransferBlock(block, reinterpret_cast<ScrLocalBlock *>(Scr_NodeOf(statement[2])));
+        }
     }
 }
 } // namespace
