@@ -170,7 +170,12 @@ TEST_F(ScrCompileNestingTest, DeepNestingStaysWithinTheStack)
             EXPECT_TRUE(r.ok) << c.name << ": " << r.error << " at " << r.errorPos;
         else if (!r.ok)
         {
-            EXPECT_EQ("bad syntax", r.error) << c.name;
+            // Thousands of nested operands may also be more than a
+            // function's operand stack holds.
+            if (r.error != "function exceeds operand stack size")
+            {
+                EXPECT_EQ("bad syntax", r.error) << c.name;
+            }
             EXPECT_GE(r.errorPos, 0) << c.name;
             EXPECT_LT(r.errorPos, (int)c.source.size()) << c.name;
         }
