@@ -18,36 +18,6 @@ std::string Repeat(const std::string &piece, int n)
     return s;
 }
 
-// The bytes of native stack the action used below the caller's frame: the
-// stack below is filled with a pattern first, and the lowest byte that no
-// longer holds it marks the deepest frame.
-const int kPaintedStack = 1536 * 1024;
-uintptr_t g_paintLow;   // the lowest painted byte
-
-__attribute__((noinline)) void PaintStack()
-{
-    volatile uint8_t area[kPaintedStack];
-    for (int i = 0; i < kPaintedStack; ++i)
-        area[i] = 0xA5;
-    g_paintLow = (uintptr_t)area;
-}
-
-template <typename F> int StackUsedBy(F action)
-{
-    PaintStack();
-    volatile uint8_t marker = 0;
-    action();
-    int i = 0;
-    const volatile uint8_t *painted = reinterpret_cast<const volatile uint8_t *>(g_paintLow);
-    while (i < kPaintedStack && painted[i] == 0xA5)
-        ++i;
-    return (int)((uintptr_t)&marker - (g_paintLow + (uintptr_t)i));
-}
-
-// What a compile may use: its budget of 512 KB, and the frames above the
-// points where it is checked.
-const int kStackAllowed = 576 * 1024;
-
 struct ChainCase
 {
     const char *name;
@@ -89,9 +59,9 @@ TEST_F(VmTest, LongOperatorChainsCompileAndCompute)
         int used = 0;
         bool loaded = false;
         const std::string source = "main() { " + c.body + " }";
-        used = StackUsedBy([&] { loaded = Load(source, {"main"}); });
+        used = ScrCompileTest_StackUsedBy([&] { loaded = Load(source, {"main"}); });
         ASSERT_TRUE(loaded) << c.name;
-        EXPECT_LT(used, kStackAllowed) << c.name;
+        EXPECT_LT(used, kScrCompileStackAllowed) << c.name;
         Run("main");
         EXPECT_EQ(c.expected, g_log) << c.name;
         EndLevel();
@@ -108,16 +78,16 @@ TEST_F(ScrCompileNestingTest, DeepParenthesesUpToTheParserStack)
 {
     auto source = [](int depth) { return "f() { x = " + Repeat("(", depth) + "1" + Repeat(")", depth) + "; }"; };
     ScrCompileResult r;
-    int used = StackUsedBy([&] { r = ScrCompileTest_Compile(source(9980)); });
+    int used = ScrCompileTest_StackUsedBy([&] { r = ScrCompileTest_Compile(source(9980)); });
     ASSERT_TRUE(r.ok) << r.error << " at " << r.errorPos;
-    EXPECT_LT(used, kStackAllowed);
+    EXPECT_LT(used, kScrCompileStackAllowed);
     // The constant inside is found through every bracket.
     EXPECT_EQ(ScrCompileTest_Expand(SCRIPTINSTANCE_SERVER, "00 35 0401 16{c:x} 3c 00"), ScrCompileTest_Hex(r.code));
 
     const std::string deep = source(20000);
-    used = StackUsedBy([&] { r = ScrCompileTest_Compile(deep); });
+    used = ScrCompileTest_StackUsedBy([&] { r = ScrCompileTest_Compile(deep); });
     ASSERT_FALSE(r.ok);
-    EXPECT_LT(used, kStackAllowed);
+    EXPECT_LT(used, kScrCompileStackAllowed);
     EXPECT_EQ("bad syntax", r.error);
     // The stack holds the 13 symbols before the first "(" and then one per
     // parenthesis: the one that would be entry 10,001 is refused.
@@ -164,8 +134,8 @@ TEST_F(ScrCompileNestingTest, DeepNestingStaysWithinTheStack)
     for (const NestingCase &c : cases)
     {
         ScrCompileResult r;
-        const int used = StackUsedBy([&] { r = ScrCompileTest_Compile(c.source); });
-        EXPECT_LT(used, kStackAllowed) << c.name;
+        const int used = ScrCompileTest_StackUsedBy([&] { r = ScrCompileTest_Compile(c.source); });
+        EXPECT_LT(used, kScrCompileStackAllowed) << c.name;
         if (c.compiles)
             EXPECT_TRUE(r.ok) << c.name << ": " << r.error << " at " << r.errorPos;
         else if (!r.ok)
