@@ -44,38 +44,115 @@ ScrConstant Scr_FoldBinary(int inst, int op, const ScrConstant &l, const ScrCons
     return Scr_MakeConstant(left.value, (int)left.type, pos);
 }
 
-bool Scr_CompileBinary(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstant *out)
+// A parenthesised list of one expression is that expression: it is looked
+// through without a call, so deep parentheses cost no native stack.
+ScrSlot *Scr_SkipParentheses(ScrSlot *e)
 {
-    const int op = (int)e[3];
-    const int pos = (int)e[4];
-    ScrConstant l, r;
-    const bool leftConstant = Scr_CompileExpression(inst, Scr_NodeOf(e[1]), block, &l);
-    if (leftConstant)
-        Scr_PushConstant(inst, l);
-    const bool rightConstant = Scr_CompileExpression(inst, Scr_NodeOf(e[2]), block, &r);
-    if (leftConstant && rightConstant)
+    while (e[0] == NODE_PRIMITIVE_EXPRESSION)
     {
-        Scr_PopConstant(inst, &l);
-        *out = Scr_FoldBinary(inst, op, l, r, pos);
-        return true;
+        const ScrSlot *p = Scr_NodeOf(e[1]);
+        if (p[0] != NODE_EXPRESSION_LIST)
+            break;
+        const ScrSlot *first = Scr_ExprListFirst(Scr_NodeOf(p[1]));
+        if (!first || first[1])
+            break;
+        e = Scr_NodeOf(Scr_NodeOf(first[0])[0]);
     }
-    if (rightConstant)
-        Scr_EmitConstant(inst, r);
-    Scr_EmitOpcode(inst, op, -1, 0);
-    Scr_RecordSourcePos(inst, pos, 0);
-    return false;
+    return e;
 }
 
-void Scr_CompileBoolean(int inst, ScrSlot *e, ScrLocalBlock *block, int opcode)
+bool Scr_IsOperatorNode(const ScrSlot *e)
 {
-    Scr_CompileExpressionValue(inst, Scr_NodeOf(e[1]), block);
-    Scr_EmitOpcode(inst, opcode, -1, 0);
-    Scr_RecordSourcePos(inst, (int)e[3], 0);
-    uint8_t *operand = Scr_EmitPlaceholder(inst, 2);
-    Scr_CompileExpressionValue(inst, Scr_NodeOf(e[2]), block);
-    Scr_EmitOpcode(inst, 91, 0, 0);
-    Scr_RecordSourcePos(inst, (int)e[4], 0);
-    Scr_PatchShortJump(inst, operand, Scr_CodeEnd(inst), (int)e[5]);
+    return e[0] == NODE_BINARY || e[0] == NODE_BOOL_OR || e[0] == NODE_BOOL_AND;
+}
+
+bool Scr_IsUnaryNode(const ScrSlot *e)
+{
+    return e[0] == NODE_BOOL_NOT || e[0] == NODE_BOOL_COMPLEMENT;
+}
+
+// The nodes of a chain from its innermost one out, in compile memory: the
+// chains the grammar builds («a + b + c ...», «!!!a») have no length limit,
+// so they are walked with this list instead of one call per node.
+struct ScrChainLink
+{
+    ScrSlot *node;
+    ScrChainLink *next;
+};
+
+ScrChainLink *Scr_PushChainLink(ScrChainLink *list, ScrSlot *node)
+{
+    ScrChainLink *link = static_cast<ScrChainLink *>(Scr_CompileAlloc(sizeof(ScrChainLink)));
+    link->node = node;
+    link->next = list;
+    return link;
+}
+
+// A chain of binary and boolean operators down its left operands: the
+// innermost left operand first, then each operator with its right operand
+// on the way out, folding while both sides are constants.
+bool Scr_CompileOperatorChain(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstant *out)
+{
+    ScrChainLink *chain = nullptr;
+    for (; Scr_IsOperatorNode(e); e = Scr_SkipParentheses(Scr_NodeOf(e[1])))
+        chain = Scr_PushChainLink(chain, e);
+    ScrConstant acc;
+    bool constant = Scr_CompileExpression(inst, e, block, &acc);
+    for (; chain; chain = chain->next)
+    {
+        ScrSlot *n = chain->node;
+        if (n[0] != NODE_BINARY)
+        {
+            if (constant)
+                Scr_EmitConstant(inst, acc);
+            constant = false;
+            Scr_EmitOpcode(inst, n[0] == NODE_BOOL_OR ? 97 : 96, -1, 0);
+            Scr_RecordSourcePos(inst, (int)n[3], 0);
+            uint8_t *operand = Scr_EmitPlaceholder(inst, 2);
+            Scr_CompileExpressionValue(inst, Scr_NodeOf(n[2]), block);
+            Scr_EmitOpcode(inst, 91, 0, 0);
+            Scr_RecordSourcePos(inst, (int)n[4], 0);
+            Scr_PatchShortJump(inst, operand, Scr_CodeEnd(inst), (int)n[5]);
+            continue;
+        }
+        const int op = (int)n[3];
+        const int pos = (int)n[4];
+        if (constant)
+            Scr_PushConstant(inst, acc);
+        ScrConstant r;
+        const bool rightConstant = Scr_CompileExpression(inst, Scr_NodeOf(n[2]), block, &r);
+        if (constant && rightConstant)
+        {
+            ScrConstant l;
+            Scr_PopConstant(inst, &l);
+            acc = Scr_FoldBinary(inst, op, l, r, pos);
+            continue;
+        }
+        if (rightConstant)
+            Scr_EmitConstant(inst, r);
+        Scr_EmitOpcode(inst, op, -1, 0);
+        Scr_RecordSourcePos(inst, pos, 0);
+        constant = false;
+    }
+    if (constant)
+        *out = acc;
+    return constant;
+}
+
+// «!» and «~» applied to one another: the innermost operand, then each
+// operator from the inside out.
+void Scr_CompileUnaryChain(int inst, ScrSlot *e, ScrLocalBlock *block)
+{
+    ScrChainLink *chain = nullptr;
+    for (; Scr_IsUnaryNode(e); e = Scr_SkipParentheses(Scr_NodeOf(e[1])))
+        chain = Scr_PushChainLink(chain, e);
+    Scr_CompileExpressionValue(inst, e, block);
+    for (; chain; chain = chain->next)
+    {
+        ScrSlot *n = chain->node;
+        Scr_EmitOpcode(inst, n[0] == NODE_BOOL_NOT ? 92 : 93, 0, 0);
+        Scr_RecordSourcePos(inst, (int)n[2], 0);
+    }
 }
 
 // A vector from a list of three: folded when all three are constants.
@@ -156,23 +233,20 @@ void Scr_CompileAnimation(int inst, ScrSlot *e)
 
 bool Scr_CompileExpression(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstant *out)
 {
+    e = Scr_SkipParentheses(e);
     switch (e[0])
     {
     case NODE_PRIMITIVE_EXPRESSION:
         return Scr_CompilePrimitive(inst, Scr_NodeOf(e[1]), block, out);
     case NODE_BOOL_OR:
-        Scr_CompileBoolean(inst, e, block, 97);
-        return false;
     case NODE_BOOL_AND:
-        Scr_CompileBoolean(inst, e, block, 96);
-        return false;
     case NODE_BINARY:
-        return Scr_CompileBinary(inst, e, block, out);
+        Scr_CheckCompileStack(inst, (int)e[0] == NODE_BINARY ? (int)e[4] : (int)e[5]);
+        return Scr_CompileOperatorChain(inst, e, block, out);
     case NODE_BOOL_NOT:
     case NODE_BOOL_COMPLEMENT:
-        Scr_CompileExpressionValue(inst, Scr_NodeOf(e[1]), block);
-        Scr_EmitOpcode(inst, e[0] == NODE_BOOL_NOT ? 92 : 93, 0, 0);
-        Scr_RecordSourcePos(inst, (int)e[2], 0);
+        Scr_CheckCompileStack(inst, (int)e[2]);
+        Scr_CompileUnaryChain(inst, e, block);
         return false;
     default:
         return false;
@@ -195,6 +269,22 @@ void Scr_CompilePrimitiveValue(int inst, ScrSlot *e, ScrLocalBlock *block)
 
 bool Scr_CompilePrimitive(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstant *out)
 {
+    switch (e[0])
+    {
+    case NODE_VARIABLE:
+    case NODE_EXPRESSION_LIST:
+    case NODE_SIZE:
+        Scr_CheckCompileStack(inst, (int)e[2]);
+        break;
+    case NODE_CALL_EXPRESSION:
+    {
+        const ScrSlot *call = Scr_NodeOf(e[1]);
+        Scr_CheckCompileStack(inst, (int)(call[0] == NODE_CALL ? call[3] : call[5]));
+        break;
+    }
+    default:
+        break;
+    }
     switch (e[0])
     {
     case NODE_INTEGER:
@@ -291,6 +381,8 @@ bool Scr_CompilePrimitive(int inst, ScrSlot *e, ScrLocalBlock *block, ScrConstan
 
 void Scr_CompileVariableRead(int inst, ScrSlot *var, ScrLocalBlock *block)
 {
+    if (var[0] == NODE_ARRAY_VARIABLE || var[0] == NODE_FIELD_VARIABLE)
+        Scr_CheckCompileStack(inst, (int)var[3]);
     switch (var[0])
     {
     case NODE_LOCAL_VARIABLE:
@@ -336,6 +428,8 @@ void Scr_CompileArrayElementTarget(int inst, ScrSlot *var, ScrLocalBlock *block)
 
 void Scr_CompileVariableRef(int inst, ScrSlot *var, ScrLocalBlock *block)
 {
+    if (var[0] == NODE_ARRAY_VARIABLE || var[0] == NODE_FIELD_VARIABLE)
+        Scr_CheckCompileStack(inst, (int)var[3]);
     switch (var[0])
     {
     case NODE_LOCAL_VARIABLE:
@@ -375,6 +469,22 @@ void Scr_CompileVariableRef(int inst, ScrSlot *var, ScrLocalBlock *block)
 
 void Scr_CompileFieldObject(int inst, ScrSlot *e, int pos, ScrLocalBlock *block)
 {
+    Scr_CheckCompileStack(inst, pos);
+    // A parenthesised object is looked through in place.
+    for (;;)
+    {
+        if (e[0] != NODE_EXPRESSION_LIST)
+            break;
+        ScrSlot *head = Scr_NodeOf(e[1]);
+        if (Scr_ExprListCount(head) != 1)
+            break;
+        ScrSlot *item = Scr_NodeOf(Scr_ExprListFirst(head)[0]);
+        ScrSlot *expr = Scr_NodeOf(item[0]);
+        if (expr[0] != NODE_PRIMITIVE_EXPRESSION)
+            break;
+        e = Scr_NodeOf(expr[1]);
+        pos = (int)item[1];
+    }
     switch (e[0])
     {
     case NODE_VARIABLE:
@@ -394,21 +504,6 @@ void Scr_CompileFieldObject(int inst, ScrSlot *e, int pos, ScrLocalBlock *block)
     case NODE_ANIM:
         Scr_EmitOpcode(inst, 14, 0, 0);
         return;
-    case NODE_EXPRESSION_LIST:
-    {
-        ScrSlot *head = Scr_NodeOf(e[1]);
-        if (Scr_ExprListCount(head) == 1)
-        {
-            ScrSlot *item = Scr_NodeOf(Scr_ExprListFirst(head)[0]);
-            ScrSlot *expr = Scr_NodeOf(item[0]);
-            if (expr[0] == NODE_PRIMITIVE_EXPRESSION)
-            {
-                Scr_CompileFieldObject(inst, Scr_NodeOf(expr[1]), (int)item[1], block);
-                return;
-            }
-        }
-        break;
-    }
     default:
         break;
     }

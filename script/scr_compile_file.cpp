@@ -297,6 +297,45 @@ void Scr_CompileFile(int inst, ScrStringId file, const ScrParseRoot &root, bool 
 }
 } // namespace
 
+namespace
+{
+// The lowest stack address the compile of the load's files may reach, and
+// how many files are being loaded one inside the other.
+uintptr_t scr_compileStackLimit;
+int scr_compileStackNesting;
+
+// The budget counts from the outermost file of a load: files loaded from
+// inside it spend the same budget.
+void Scr_EnterCompileStack()
+{
+    const uintptr_t here = (uintptr_t)__builtin_frame_address(0);
+    const bool inWindow = here > scr_compileStackLimit && here - scr_compileStackLimit <= SCR_COMPILE_STACK_BUDGET;
+    if (scr_compileStackNesting++ == 0 || !inWindow)
+        scr_compileStackLimit = here > SCR_COMPILE_STACK_BUDGET ? here - SCR_COMPILE_STACK_BUDGET : 0;
+}
+
+void Scr_LeaveCompileStack()
+{
+    if (scr_compileStackNesting > 0)
+        --scr_compileStackNesting;
+}
+} // namespace
+
+void Scr_ResetCompileStack()
+{
+    scr_compileStackNesting = 0;
+}
+
+void Scr_CheckCompileStack(int inst, int sourcePos)
+{
+    if ((uintptr_t)__builtin_frame_address(0) >= scr_compileStackLimit)
+        return;
+    Scr_CompileError(inst, sourcePos, "bad syntax");
+    // Only reached while errors are merely recorded: going on would go
+    // deeper still.
+    Com_Error(ERR_SCRIPT_COMPILE, ERR_LITERAL_MARKER "bad syntax");
+}
+
 ScrStringId Scr_CompilePath(int inst, ScrStringId path, int pos)
 {
     // A path in the script text that the file system could never name is
@@ -379,12 +418,15 @@ void Scr_CompileScriptText(int inst, const char *fileName, const char *text, int
     Scr_AddSourceBuffer(inst, fileName, Scr_CodeEnd(inst), text, length);
     Scr_InitAllocNode(inst);
     ScrParseRoot root;
+    Scr_EnterCompileStack();
     if (!Scr_ParseText(inst, text, length, &root))
     {
+        Scr_LeaveCompileStack();
         Scr_ShutdownAllocNode(inst);
         return;
     }
     Scr_CompileFile(inst, file, root, false);
+    Scr_LeaveCompileStack();
 }
 
 uint32_t Scr_GetChecksum(int inst)
@@ -459,10 +501,12 @@ void Scr_CompileLoadedFile(int inst, ScrStringId file, const char *path, const c
     Scr_InitAllocNode(inst);
     Scr_SetCompileSource(inst, path, text, length);
     ScrParseRoot root;
+    Scr_EnterCompileStack();
     if (Scr_ParseText(inst, text, length, &root))
         Scr_CompileFile(inst, file, root, true);
     else
         Scr_ShutdownAllocNode(inst);
+    Scr_LeaveCompileStack();
 
     Scr_RestoreCompileSource(inst, source);
     cs.functionTable = functionTable;

@@ -266,12 +266,9 @@ void Scr_CompileLoop(int inst, ScrSlot *cond, int condPos, ScrSlot *body, ScrSlo
             exitJump = Scr_EmitPlaceholder(inst, 2);
         }
     }
-    ScrBlockList breakBlocks;
-    ScrLocalBlock *breakStore[SCR_MAX_BLOCK_LIST];
-    breakBlocks.blocks = breakStore;
-    breakBlocks.count = 0;
-    if (endless)
-        cs.breakBlocks = &breakBlocks;
+    // In compile memory: loops nest as deep as the parser allows.
+    ScrBlockList *breakBlocks = endless ? Scr_NewBlockList() : nullptr;
+    cs.breakBlocks = breakBlocks;
 
     Scr_CompileStatement(inst, body, false, 0, bodyBlock);
     if (bodyBlock->abortState != SCR_ABORT_RETURN)
@@ -295,10 +292,8 @@ void Scr_CompileLoop(int inst, ScrSlot *cond, int condPos, ScrSlot *body, ScrSlo
         Scr_PatchShortJump(inst, exitJump, Scr_CodeEnd(inst), condPos);
     Scr_FillJumps(cs.breakJumps, Scr_CodeEnd(inst));
     Scr_RestoreLoop(inst, saved);
-    if (endless)
-    {
-        Scr_MergeReachingBlocks(block, breakBlocks.blocks, breakBlocks.count);
-    }
+    if (breakBlocks)
+        Scr_MergeReachingBlocks(block, breakBlocks->blocks, breakBlocks->count);
 }
 
 void Scr_CompileBreakOrContinue(int inst, ScrSlot *s, ScrLocalBlock *block)
@@ -386,13 +381,50 @@ bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry)
 
 void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block)
 {
-    for (ScrSlot *e = Scr_ListFirst(list); e; e = Scr_NodeOf(e[1]))
-        Scr_CompileStatement(inst, Scr_NodeOf(e[0]), isLast && Scr_OnlyDiscardedFollow(inst, e), endPos, block);
+    // A brace block compiles in the same scope as its list: it is entered
+    // in place, with the rest of the outer list kept in compile memory, so
+    // blocks in blocks cost no native stack.
+    struct Outer
+    {
+        ScrSlot *next;
+        bool isLast;
+        Outer *outer;
+    };
+    Outer *outer = nullptr;
+    ScrSlot *e = Scr_ListFirst(list);
+    for (;;)
+    {
+        if (!e)
+        {
+            if (!outer)
+                return;
+            e = outer->next;
+            isLast = outer->isLast;
+            outer = outer->outer;
+            continue;
+        }
+        ScrSlot *s = Scr_NodeOf(e[0]);
+        const bool last = isLast && Scr_OnlyDiscardedFollow(inst, e);
+        if (s[0] != NODE_STATEMENT_LIST)
+        {
+            Scr_CompileStatement(inst, s, last, endPos, block);
+            e = Scr_NodeOf(e[1]);
+            continue;
+        }
+        Outer *o = static_cast<Outer *>(Scr_CompileAlloc(sizeof(Outer)));
+        *o = {Scr_NodeOf(e[1]), isLast, outer};
+        outer = o;
+        e = Scr_ListFirst(Scr_NodeOf(s[1]));
+        isLast = last;
+    }
 }
 
 void Scr_CompileStatement(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBlock *block)
 {
     ScrCompileState &cs = scr_compile[inst];
+    const int nestingPos = Scr_NestingStatementPos(s);
+    if (nestingPos >= 0)
+        Scr_CheckCompileStack(inst, nestingPos);
     switch (s[0])
     {
     case NODE_ASSIGNMENT:

@@ -50,10 +50,8 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
     Scr_RecordSourcePos(inst, (int)s[3], 0);
     uint8_t *distance = Scr_EmitPlaceholder(inst, 4);
     cs.breakJumps = nullptr;
-    ScrBlockList breaks;
-    ScrLocalBlock *breakStore[SCR_MAX_BLOCK_LIST];
-    breaks.blocks = breakStore;
-    breaks.count = 0;
+    // In compile memory: switches nest as deep as the parser allows.
+    ScrBlockList &breaks = *Scr_NewBlockList();
     cs.breakBlocks = &breaks;
 
     ScrCaseRecord *cases = nullptr;

@@ -355,6 +355,10 @@ void Scr_PatchLongJump(uint8_t *operand, const uint8_t *target);
 // Local variables and scope blocks.
 
 ScrLocalBlock *Scr_AllocBlock();
+ScrBlockList *Scr_NewBlockList();   // room for SCR_MAX_BLOCK_LIST blocks, in compile memory
+// The source position of a statement that holds other statements ("if",
+// loops, "switch", blocks), -1 for any other statement.
+int Scr_NestingStatementPos(const ScrSlot *statement);
 void Scr_FreeCompileMemory();
 void Scr_ScanFunctionLocals(int inst, ScrSlot *thread);
 void Scr_ScanStatementLocals(int inst, ScrSlot *statement, ScrLocalBlock *block);
@@ -404,6 +408,21 @@ unsigned Scr_GetBuiltinCount(int inst);
 void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developer);
 
 void *Scr_CompileAlloc(int size);   // released by Scr_FreeCompileMemory
+
+// The compiler walks the tree with one native call per level of nesting
+// (statements in statements, expressions in brackets, calls and fields).
+// The parser bounds most nesting, but chains such as «a.b.c...» or
+// «a f() g() h()...» are not bounded by it, and a level of some kinds costs
+// more stack than the parser's entries for it. A load's compile gets a
+// budget of native stack, well inside a main thread's 1 MB, and nesting that
+// would go beyond it is reported like nesting beyond the parser's own stack:
+// "bad syntax" at the position of the statement or expression.
+enum
+{
+    SCR_COMPILE_STACK_BUDGET = 512 * 1024,
+};
+void Scr_ResetCompileStack();   // a load starts: no file is being compiled
+void Scr_CheckCompileStack(int inst, int sourcePos);
 bool Scr_IsEndlessCondition(const ScrSlot *cond);
 
 // Animation references: registers the 32-bit placeholder of a "%name" with

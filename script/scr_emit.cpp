@@ -125,6 +125,7 @@ void Scr_BeginCompile(int inst)
     cs.programStart = static_cast<uint8_t *>(Hunk_UserAlloc(cs.program, 0, 1));
     cs.animTree = -1;
     scr_checksum[inst] = 0;
+    Scr_ResetCompileStack();
     Scr_ClearBuiltins(inst);
     Scr_FreeSourceBuffers(inst);
     Scr_CreateCodePosTables(inst);
@@ -366,5 +367,6 @@ void Scr_FreeProgram(int inst)
     cs = ScrCompileState();
     cs.animTree = -1;
     scr_checksum[inst] = 0;
+    Scr_ResetCompileStack();
     Scr_ClearBuiltins(inst);
 }

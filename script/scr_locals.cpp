@@ -112,14 +112,6 @@ void Scr_MergeBlocks(ScrLocalBlock *target, ScrLocalBlock **sources, int count)
     }
 }
 
-ScrBlockList *Scr_NewBlockList()
-{
-    ScrBlockList *list = static_cast<ScrBlockList *>(Scr_CompileAlloc(sizeof(ScrBlockList)));
-    list->blocks = static_cast<ScrLocalBlock **>(Scr_CompileAlloc(sizeof(ScrLocalBlock *) * SCR_MAX_BLOCK_LIST));
-    list->count = 0;
-    return list;
-}
-
 void Scr_AddToBlockList(ScrBlockList *list, ScrLocalBlock *block)
 {
     if (list->count >= SCR_MAX_BLOCK_LIST)
@@ -143,10 +135,39 @@ uint32_t Scr_AssignedLocalName(const ScrSlot *var)
     }
 }
 
+// Brace blocks scan into the same block as their list: they are entered in
+// place, the rest of the outer list kept in compile memory.
 void Scr_ScanList(int inst, ScrSlot *list, ScrLocalBlock *block)
 {
-    for (ScrSlot *e = Scr_ListFirst(list); e; e = Scr_NodeOf(e[1]))
-        Scr_ScanStatementLocals(inst, Scr_NodeOf(e[0]), block);
+    struct Outer
+    {
+        ScrSlot *next;
+        Outer *outer;
+    };
+    Outer *outer = nullptr;
+    ScrSlot *e = Scr_ListFirst(list);
+    for (;;)
+    {
+        if (!e)
+        {
+            if (!outer)
+                return;
+            e = outer->next;
+            outer = outer->outer;
+            continue;
+        }
+        ScrSlot *s = Scr_NodeOf(e[0]);
+        if (s[0] != NODE_STATEMENT_LIST)
+        {
+            Scr_ScanStatementLocals(inst, s, block);
+            e = Scr_NodeOf(e[1]);
+            continue;
+        }
+        Outer *o = static_cast<Outer *>(Scr_CompileAlloc(sizeof(Outer)));
+        *o = {Scr_NodeOf(e[1]), outer};
+        outer = o;
+        e = Scr_ListFirst(Scr_NodeOf(s[1]));
+    }
 }
 
 struct ScrScanContext
@@ -191,8 +212,9 @@ void Scr_ScanLoop(int inst, ScrSlot *first, ScrSlot *body, ScrSlot *last, ScrSlo
 void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
 {
     ScrScanContext saved = scr_scan;
+    // Only break paths are limited; the labels' blocks are found again in
+    // their nodes.
     ScrBlockList *breaks = Scr_NewBlockList();
-    ScrBlockList *cases = Scr_NewBlockList();
     scr_scan.breakBlocks = breaks;
     ScrLocalBlock *current = nullptr;
     bool hasDefault = false;
@@ -210,7 +232,6 @@ void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
                 statement[2] = Scr_SlotOf(caseBlock);
                 hasDefault = true;
             }
-            Scr_AddToBlockList(cases, caseBlock);
             current = caseBlock;
             continue;
         }
@@ -238,11 +259,46 @@ void Scr_ScanSwitch(int inst, ScrSlot *list, ScrLocalBlock *block)
     {
         block->abortState = breaks->count ? SCR_ABORT_NONE : (abortState > SCR_ABORT_RETURN ? 0 : abortState);
         Scr_MergeBlocks(block, breaks->blocks, breaks->count);
-        for (int i = 0; i < cases->count; ++i)
-            Scr_TransferBlock(block, cases->blocks[i]);
+        for (ScrSlot *e = Scr_ListFirst(list); e; e = Scr_NodeOf(e[1]))
+        {
+            const ScrSlot *statement = Scr_NodeOf(e[0]);
+            if (statement[0] == NODE_CASE)
+                Scr_TransferBlock(block, reinterpret_cast<ScrLocalBlock *>(Scr_NodeOf(statement[3])));
+            else if (statement[0] == NODE_DEFAULT)
+                Scr_TransferBlock(block, reinterpret_cast<ScrLocalBlock *>(Scr_NodeOf(statement[2])));
+        }
     }
 }
 } // namespace
+
+ScrBlockList *Scr_NewBlockList()
+{
+    ScrBlockList *list = static_cast<ScrBlockList *>(Scr_CompileAlloc(sizeof(ScrBlockList)));
+    list->blocks = static_cast<ScrLocalBlock **>(Scr_CompileAlloc(sizeof(ScrLocalBlock *) * SCR_MAX_BLOCK_LIST));
+    list->count = 0;
+    return list;
+}
+
+int Scr_NestingStatementPos(const ScrSlot *s)
+{
+    // The position each kind of statement that holds statements is known by.
+    switch (s[0])
+    {
+    case NODE_STATEMENT_LIST:
+    case NODE_DEVELOPER_STATEMENT_LIST:
+        return (int)s[2];
+    case NODE_IF:
+    case NODE_SWITCH:
+        return (int)s[3];
+    case NODE_IF_ELSE:
+    case NODE_WHILE:
+        return (int)s[4];
+    case NODE_FOR:
+        return (int)s[6];
+    default:
+        return -1;
+    }
+}
 
 void *Scr_CompileAlloc(int size)
 {
@@ -341,6 +397,9 @@ void Scr_ScanFunctionLocals(int inst, ScrSlot *thread)
 
 void Scr_ScanStatementLocals(int inst, ScrSlot *s, ScrLocalBlock *block)
 {
+    const int nestingPos = Scr_NestingStatementPos(s);
+    if (nestingPos >= 0)
+        Scr_CheckCompileStack(inst, nestingPos);
     switch (s[0])
     {
     case NODE_ASSIGNMENT:

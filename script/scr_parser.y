@@ -19,11 +19,7 @@ namespace
 ScrParseRoot *scr_parseResult;
 int scr_precacheCount;
 
-int scr_yylex()
-{
-    scr_lastToken = Scr_ScannerLex();
-    return scr_lastToken;
-}
+int scr_yylex();
 
 void scr_yyerror(const char *)
 {
@@ -60,6 +56,21 @@ struct ScrParseValue
     uint32_t value;
     int pos;
 };
+}
+
+%code {
+namespace
+{
+// Blanks and comments move the position counter but are no tokens: the
+// last token's position changes only when the scanner hands one over.
+int scr_yylex()
+{
+    scr_lastToken = Scr_ScannerLex();
+    if (scr_lastToken != 0)
+        scr_lastTokenPos = scr_yylval.pos;
+    return scr_lastToken;
+}
+} // namespace
 }
 
 %define api.prefix {scr_yy}

@@ -146,3 +146,34 @@ inline std::string ScrCompileTest_Expand(int inst, const std::string &pattern)
     }
     return out;
 }
+
+// The bytes of native stack an action used below the caller's frame: the
+// stack below is filled with a pattern first, and the lowest byte that no
+// longer holds it marks the deepest frame. The test programs' main thread
+// has more stack than the painted part.
+inline const int kScrCompilePaintedStack = 1536 * 1024;
+inline uintptr_t g_scrCompilePaintLow;   // the lowest painted byte
+
+__attribute__((noinline)) inline void ScrCompileTest_PaintStack()
+{
+    volatile uint8_t area[kScrCompilePaintedStack];
+    for (int i = 0; i < kScrCompilePaintedStack; ++i)
+        area[i] = 0xA5;
+    g_scrCompilePaintLow = (uintptr_t)area;
+}
+
+template <typename F> int ScrCompileTest_StackUsedBy(F action)
+{
+    ScrCompileTest_PaintStack();
+    volatile uint8_t marker = 0;
+    action();
+    int i = 0;
+    const volatile uint8_t *painted = reinterpret_cast<const volatile uint8_t *>(g_scrCompilePaintLow);
+    while (i < kScrCompilePaintedStack && painted[i] == 0xA5)
+        ++i;
+    return (int)((uintptr_t)&marker - (g_scrCompilePaintLow + (uintptr_t)i));
+}
+
+// What a load's compile may use of a main thread's 1 MB: its budget of
+// 512 KB, and the frames above the points where that is checked.
+inline const int kScrCompileStackAllowed = 576 * 1024;

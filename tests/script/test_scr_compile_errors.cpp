@@ -124,6 +124,37 @@ TEST_F(ScrCompileErrorTest, EachMessageAtItsPosition)
     }
 }
 
+// A file that ends inside a function body: the error is at the last token,
+// whatever blanks or comments follow it.
+TEST_F(ScrCompileErrorTest, EndOfFileAtTheLastToken)
+{
+    const std::string body = "f()\n{\n\tx = 1;";
+    const char *const endings[] = {
+        "", "   ", "\t \r", "\n\n\n", "\n  \n\t", "// a comment", "\n// a comment\n", "/* a comment */",
+        "\n/* a\ncomment */\n  ", "/* not closed", "\n\t/* not\nclosed\n", "// one\n/* two */ // three\n",
+    };
+    for (const char *ending : endings)
+    {
+        const std::string source = body + ending;
+        ScrCompileResult r = ScrCompileTest_Compile(source);
+        ASSERT_FALSE(r.ok) << ending;
+        EXPECT_EQ("unexpected end of file found", r.error) << ending;
+        EXPECT_EQ((int)body.size() - 1, r.errorPos) << ending;
+        int line, column;
+        char lineText[1024];
+        Scr_GetLineInfo(source.c_str(), (int)source.size(), r.errorPos, &line, &column, lineText, sizeof(lineText));
+        EXPECT_EQ(2, line) << ending;
+        EXPECT_EQ(6, column) << ending;
+        // The line as shown, its tab as a space.
+        EXPECT_EQ(0, strncmp(" x = 1;", lineText, 7)) << lineText;
+    }
+    // With nothing after the opening brace, the brace is the last token.
+    ScrCompileResult r = ScrCompileTest_Compile("f() {  // body\n\n");
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ("unexpected end of file found", r.error);
+    EXPECT_EQ(4, r.errorPos);
+}
+
 TEST_F(ScrCompileErrorTest, CompileErrorDropsTheLevelWithTheLine)
 {
     ScrCompileTest_Begin(SCRIPTINSTANCE_CLIENT, true, false);

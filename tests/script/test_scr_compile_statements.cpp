@@ -2,10 +2,13 @@
 // table layouts: loops with their back jumps, break and continue landings,
 // if/else closing at the end of a function or not, the thread statements,
 // and switch tables sorted from the largest key with every switch error.
-#include "tests/script/scr_compile_test_support.h"
+#include "tests/script/scr_vm_test_support.h"
 
 namespace
 {
+using scrvm::g_log;
+using scrvm::VmTest;
+
 struct StatementCase
 {
     const char *name;
@@ -126,19 +129,62 @@ TEST_F(ScrCompileStatementTest, SwitchErrorsAtTheirPositions)
     }
 }
 
+// At most 512 paths leave one switch by "break" (with a "default", the
+// last case running off the end is one more); the labels themselves are
+// not limited.
 TEST_F(ScrCompileStatementTest, SwitchBreakPathLimit)
 {
-    auto source = [](int n) {
+    // n labels, the first `breaks` of them ending in "break", then an
+    // optional "default" that runs off the end.
+    auto source = [](int n, int breaks, bool withDefault) {
         std::string s = "f(x) { switch (x) {";
         for (int i = 0; i < n; ++i)
-            s += " case " + std::to_string(i) + ": break;";
-        return s + " } }";
+            s += " case " + std::to_string(i) + (i < breaks ? ": break;" : ":");
+        return s + (withDefault ? " default: print(); } }" : " } }");
     };
-    ScrCompileResult fits = ScrCompileTest_Compile(source(512));
-    ASSERT_TRUE(fits.ok) << fits.error;
-    ScrCompileResult over = ScrCompileTest_Compile(source(513));
-    ASSERT_FALSE(over.ok);
-    EXPECT_NE(std::string::npos, over.error.find("MAX_SWITCH_CASES exceeded")) << over.error;
-    EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode());
+    struct LimitCase
+    {
+        int labels, breaks;
+        bool withDefault, fits;
+    };
+    const LimitCase cases[] = {
+        {512, 512, false, true},  {513, 513, false, false}, {511, 511, true, true},
+        {512, 512, true, false},  {600, 0, false, true},    {600, 0, true, true},
+        {600, 512, false, true},  {600, 513, false, false},
+    };
+    for (const LimitCase &c : cases)
+    {
+        ScrCompileResult r = ScrCompileTest_Compile(source(c.labels, c.breaks, c.withDefault));
+        const std::string name = std::to_string(c.labels) + " labels, " + std::to_string(c.breaks) + " breaks" +
+                                 (c.withDefault ? ", default" : "");
+        if (c.fits)
+        {
+            EXPECT_TRUE(r.ok) << name << ": " << r.error;
+            continue;
+        }
+        ASSERT_FALSE(r.ok) << name;
+        EXPECT_NE(std::string::npos, r.error.find("MAX_SWITCH_CASES exceeded")) << name << ": " << r.error;
+        EXPECT_EQ(ERR_DROP, Com_GetLastErrorCode()) << name;
+    }
+    // A path that breaks from inside a branch counts as well.
+    std::string nested = "f(x) { switch (x) { case 0:";
+    for (int i = 0; i < 513; ++i)
+        nested += " if (x == " + std::to_string(i) + ") break;";
+    ScrCompileResult r = ScrCompileTest_Compile(nested + " } }");
+    ASSERT_FALSE(r.ok);
+    EXPECT_NE(std::string::npos, r.error.find("MAX_SWITCH_CASES exceeded")) << r.error;
+}
+
+// 600 labels falling through one into the next: each entry point runs the
+// rest of them.
+TEST_F(VmTest, SwitchOfSixHundredFallThroughLabels)
+{
+    std::string f = "f(x) { n = 0; switch (x) {";
+    for (int i = 0; i < 600; ++i)
+        f += " case " + std::to_string(i) + ": n++;";
+    f += " } print(n); }";
+    ASSERT_TRUE(Load("main() { f(0); f(1); f(599); f(600); f(\"a\"); } " + f, {"main"}));
+    Run("main");
+    EXPECT_EQ("600\n599\n1\n0\n0\n", g_log);
 }
 } // namespace

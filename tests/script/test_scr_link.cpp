@@ -277,6 +277,29 @@ TEST_F(ScrLinkTest, PrecacheEntriesAreSharedAlongTheChainOfNestedLoads)
     EXPECT_TRUE(r.ok) << r.error;
 }
 
+// Files loaded one inside the other share the compile's stack budget: a
+// chain of a thousand includes still compiles its deepest file, nesting
+// and all, within the stack.
+TEST_F(ScrLinkTest, AChainOfIncludesCompilesWithinTheStack)
+{
+    const int n = 1000;
+    Files files;
+    for (int i = 0; i < n; ++i)
+        files["maps/c" + std::to_string(i) + ".gsc"] =
+            "#include maps\\c" + std::to_string(i + 1) + ";\nf" + std::to_string(i) + "() {}\n";
+    std::string deepest = "g(a) {";
+    for (int i = 0; i < 200; ++i)
+        deepest += " if (a) {";
+    files["maps/c" + std::to_string(n) + ".gsc"] = deepest + std::string(200, '}') + " }\n";
+    Write(files);
+    scrload::BeginLoad(SCRIPTINSTANCE_SERVER, false, false);
+    scrload::LoadResult r;
+    const int used =
+        ScrCompileTest_StackUsedBy([&] { r = scrload::Load(SCRIPTINSTANCE_SERVER, "maps/c0"); });
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_LT(used, kScrCompileStackAllowed);
+}
+
 TEST_F(ScrLinkTest, FreeingAfterAnErrorLeavesTheInstanceIdle)
 {
     Write({{"maps/a.gsc", "#include maps\\b;\nf() {}"}, {"maps/b.gsc", "g() { x = ; }"}});
