@@ -95,6 +95,9 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
             }
             if (cs.codeMode != SCR_CODE_DISCARDED)
             {
+                // The table's count is 16 bits: a longer one would lose labels.
+                if (caseCount == 0xFFFF)
+                    Scr_CompileError(inst, pos, "switch has more than 65535 case labels");
                 ScrCaseRecord *c = static_cast<ScrCaseRecord *>(Scr_CompileAlloc(sizeof(ScrCaseRecord)));
                 *c = {key, Scr_CodeEnd(inst), pos, cases};
                 cases = c;

@@ -28,6 +28,15 @@ std::string Repeat(const std::string &text, int n)
     return s;
 }
 
+// Fall-through labels 0 to n - 1.
+std::string SwitchLabels(int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += " case " + std::to_string(i) + ":";
+    return s;
+}
+
 std::vector<ErrorCase> ErrorCases()
 {
     std::vector<ErrorCase> cases = {
@@ -78,6 +87,7 @@ std::vector<ErrorCase> ErrorCases()
         {"f() { /# /# #/ #/ }", "cannot recurse /#", "/#", 1},
         {"f(x) { switch (x) { case -1: } }", "case expression must be an int or string", "-1", 0},
         {"f(x) { switch (x) { case 8388608: } }", "case index 8388608 out of range", "8388608", 0},
+        {"f(x) { switch (x) {" + SwitchLabels(65536) + " } }", "switch has more than 65535 case labels", "65535:", 0},
         {"f(x) { switch (x) { case 3: case 3: } }", "duplicate case expression", "3", 1},
         {"f(x) { switch (x) { print(); } }", "missing case statement", "}", 1},
         // Files.
