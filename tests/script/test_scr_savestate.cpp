@@ -218,9 +218,9 @@ protected:
     // Compiles the world's scripts into a fresh instance and loads the
     // image into it; false with the drop error's message when refused.
     bool LoadInto(const std::vector<uint8_t> &image, MemFileCoding coding, std::string *error = nullptr,
-                  const char *source = kWorld)
+                  const char *source = kWorld, std::vector<const char *> functions = {"main"})
     {
-        if (!Load(source, {"main"}))
+        if (!Load(source, functions))
             return false;
         Scr_FreeGlobalObjects(g_inst, true);
         static MemoryFile file;
@@ -289,6 +289,144 @@ TEST_F(SaveStateTest, WorldComesBackAndGoesOnAsBefore)
     EXPECT_NE(std::string::npos, expected.find("deep 10 20\n"));
     EXPECT_NE(std::string::npos, expected.find("tick 10\n"));
 }
+
+// Thread states a save can meet, each taken at the "|" step and compared
+// with a run that was not saved: the world, the thread dump, saving again
+// and what the threads do afterwards. Steps: "F<n>" runs n frames, other
+// names run that function as a level thread started by game code.
+struct ThreadSaveCase
+{
+    const char *name;
+    const char *source;
+    std::vector<const char *> steps;
+    const char *shows;   // in the log of the run after the save
+};
+
+const ThreadSaveCase kThreadSaveCases[] = {
+    // The freed object's waiter is frozen in the innermost called function
+    // with an end-on; the end-on fires after the load: the function's caller
+    // resumes with undefined, its own caller after it.
+    {"frozen thread, end-on fires",
+     "main() { s = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { a = 1; r = mid(s); print(\"t\", a, r); }\n"
+     "mid(s) { b = 2; c = 3; r = inner(s); print(\"mid\", b, c, r); return b + c; }\n"
+     "inner(s) { level endon(\"end2\"); x = 4; s waittill(\"never\"); print(\"inner never\"); }\n"
+     "later() { level notify(\"end2\"); print(\"notified\"); }\n",
+     {"main", "F2", "|", "later", "F2"},
+     "notified\n-- frame 2\nmid 2 3 undefined\nt 1 5\n"},
+    // The end-on never fires: the frozen thread goes with the level.
+    {"frozen thread, end-on never fires",
+     "main() { s = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { r = inner(s); print(\"t never\", r); }\n"
+     "inner(s) { level endon(\"end2\"); s waittill(\"never\"); }\n"
+     "later() { level notify(\"other\"); print(\"later\"); }\n",
+     {"main", "F2", "|", "later", "F2"},
+     "later\n"},
+    // The end-on's own object goes after the load: the freeze moves out to
+    // the caller, which has an end-on of its own that then fires.
+    {"frozen thread moves outward",
+     "main() { s = spawnstruct(); level.k = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { r = mid(s); print(\"t\", r); }\n"
+     "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
+     "inner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+     "later() { cancel(level.k); wait 0.05; level notify(\"outer\"); }\n",
+     {"main", "F2", "|", "later", "F3"},
+     "t undefined\n"},
+    // Saved after the freeze moved outward.
+    {"frozen thread saved after moving outward",
+     "main() { s = spawnstruct(); level.k = spawnstruct(); thread t(s); wait 0.05; cancel(s); wait 0.05;\n"
+     "  cancel(level.k); }\n"
+     "t(s) { r = mid(s); print(\"t\", r); }\n"
+     "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
+     "inner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+     "later() { level notify(\"outer\"); }\n",
+     {"main", "F3", "|", "later", "F2"},
+     "t undefined\n"},
+    // Woken by notifies from game code, saved before they run: their stacks
+    // carry the arguments (an object, a string, a vector, a function);
+    // a matched waittillmatch does not; waittillframeend comes last.
+    {"woken threads and frame end in the current time",
+     "main() { thread w(); thread w2(); thread m(); }\n"
+     "w() { level waittill(\"go\", a, b, c, d); print(\"w\", a.n, b, c, [[d]](3)); }\n"
+     "w2() { level waittill(\"go\", a); print(\"w2\", a.n); }\n"
+     "m() { level waittillmatch(\"m\", 2, \"two\"); print(\"matched\"); }\n"
+     "twice(x) { return x * 2; }\n"
+     "wake() { s = spawnstruct(); s.n = 7; thread late(); level notify(\"m\", 2, \"one\");\n"
+     "  level notify(\"m\", 2, \"two\", 9); level notify(\"go\", s, \"str\", (1, 2, 3), ::twice); thread soon(); }\n"
+     "late() { waittillframeend; print(\"frame end\"); }\n"
+     "soon() { wait 0; print(\"soon\"); }\n",
+     {"main", "F1", "wake", "|", "F2"},
+     "-- frame 1\nsoon\nw2 7\nw 7 str (1, 2, 3) 6\nmatched\nframe end\n"},
+    // An end-on of a called function fired while the thread waited inside
+    // it: its caller resumes this frame with undefined.
+    {"caller resumed after a fired end-on",
+     "main() { thread t(); }\n"
+     "t() { a = 5; r = inner(); print(\"t\", a, r); }\n"
+     "inner() { level endon(\"k\"); wait 1; print(\"inner never\"); }\n"
+     "kill() { level notify(\"k\"); }\n",
+     {"main", "F1", "kill", "|", "F1"},
+     "t 5 undefined\n"},
+};
+
+class SaveThreadStateTest : public SaveStateTest, public ::testing::WithParamInterface<ThreadSaveCase>
+{
+protected:
+    // Runs the steps from `first` on: to the save point (its index), or to
+    // the end.
+    size_t Steps(size_t first)
+    {
+        const std::vector<const char *> &steps = GetParam().steps;
+        for (size_t i = first; i < steps.size(); ++i)
+        {
+            if (!strcmp(steps[i], "|"))
+                return i;
+            if (steps[i][0] == 'F')
+                Frames(atoi(steps[i] + 1));
+            else
+                Run(steps[i]);
+        }
+        return steps.size();
+    }
+};
+
+TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
+{
+    const ThreadSaveCase &c = GetParam();
+    std::vector<const char *> functions;
+    for (const char *s : c.steps)
+        if (strcmp(s, "|") && s[0] != 'F')
+            functions.push_back(s);
+    ASSERT_TRUE(Load(c.source, functions));
+    const size_t save = Steps(0);
+    ASSERT_LT(save, c.steps.size());
+    ASSERT_EQ(std::string::npos, g_log.find("script runtime error")) << g_log;
+    const std::string world = DumpWorld();
+    const std::string threads = DumpThreads();
+    const std::vector<uint8_t> image = SaveWorld();
+    g_log.clear();
+    Steps(save + 1);
+    const std::string expected = g_log;
+    EXPECT_NE(std::string::npos, expected.find(c.shows)) << expected;
+    EndLevel();
+
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, c.source, functions)) << error;
+    EXPECT_EQ(world, DumpWorld());
+    EXPECT_EQ(threads, DumpThreads());
+    EXPECT_EQ(image, SaveWorld()) << "saved again, the state is the same bytes";
+    g_log.clear();
+    Steps(save + 1);
+    EXPECT_EQ(expected, g_log);
+    EndLevel();
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThreadSaveCases),
+                         [](const ::testing::TestParamInfo<ThreadSaveCase> &param) {
+                             std::string n;
+                             for (const char *p = param.param.name; *p; ++p)
+                                 n += isalnum((unsigned char)*p) ? *p : '_';
+                             return n;
+                         });
 
 TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
 {
