@@ -707,8 +707,8 @@ void Scr_CheckState()
             // for one.
             if (IsThreadKind(i) && IsNameOf(o, c, VAR_NAME_ENDON_LIST))
             {
-                Scr_LoadCheck(o.kind == SCR_TYPE_NOTIFY_THREAD && !o.name && c.value.type == SCR_TYPE_STACK,
-                              "frozen stack of a thread that is not frozen");
+                Scr_LoadCheck(o.kind == SCR_TYPE_NOTIFY_THREAD && !o.name, "frozen stack of a thread that is not frozen");
+                Scr_LoadCheck(c.value.type == SCR_TYPE_STACK, "frozen thread without its stack");
                 CheckStack(scr_load.stacks[c.value.a], i, STACK_FROZEN);
             }
             if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST))

@@ -2,6 +2,7 @@
 // memory file into a freshly compiled instance, then dumps and behaves as
 // the original; the byte layout pinned by hand; and damaged states refused
 // with a drop error, never crashing.
+#include <functional>
 #include <map>
 #include <set>
 
@@ -427,6 +428,247 @@ INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThre
                                  n += isalnum((unsigned char)*p) ? *p : '_';
                              return n;
                          });
+
+// The live world's saved stacks, where they are kept.
+struct LiveStack
+{
+    unsigned thread;
+    unsigned record;   // the child that holds the stack
+    uint8_t *Block() const
+    {
+        return reinterpret_cast<uint8_t *>((uintptr_t)Scr_ChildEntry(g_inst, record)->u.value);
+    }
+    uint32_t Pos() const
+    {
+        uint32_t pos;
+        memcpy(&pos, Block() + SCR_STACK_POS, 4);
+        return pos;
+    }
+    void SetPos(uint32_t pos) const
+    {
+        memcpy(Block() + SCR_STACK_POS, &pos, 4);
+    }
+};
+
+std::vector<LiveStack> ListStacks(unsigned list)
+{
+    std::vector<LiveStack> out;
+    for (unsigned id = Scr_GetFirstChildId(list, g_inst); id; id = Scr_GetNextSiblingId(g_inst, id))
+    {
+        const unsigned record = Scr_RecordOfId(g_inst, id);
+        if (Scr_EntryType(Scr_ChildEntry(g_inst, record)) == SCR_TYPE_STACK)
+            out.push_back({Scr_GetVariableName(g_inst, record) - VAR_OBJECT_KEY_BASE, record});
+    }
+    return out;
+}
+
+std::vector<LiveStack> TimeListStacks()
+{
+    std::vector<LiveStack> out;
+    const unsigned times = scr_varPub[g_inst].timeArrayId;
+    for (unsigned id = Scr_GetFirstChildId(times, g_inst); id; id = Scr_GetNextSiblingId(g_inst, id))
+    {
+        std::vector<LiveStack> list = ListStacks(Scr_ChildEntry(g_inst, Scr_RecordOfId(g_inst, id))->u.value);
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    return out;
+}
+
+// The waiters on level for a notify name.
+std::vector<LiveStack> LevelWaiters(const char *name)
+{
+    const unsigned notify = Scr_FindVariable(scr_varPub[g_inst].levelId, VAR_NAME_NOTIFY_LIST, g_inst);
+    const unsigned list = notify ? Scr_FindVariable(Scr_ChildEntry(g_inst, notify)->u.value,
+                                                    Scr_FindString(name, g_inst), g_inst)
+                                 : 0;
+    return list ? ListStacks(Scr_ChildEntry(g_inst, list)->u.value) : std::vector<LiveStack>{};
+}
+
+std::vector<LiveStack> FrozenStacks()
+{
+    std::vector<LiveStack> out;
+    for (unsigned object = 1; object < VARIABLELIST_OBJECT_COUNT; ++object)
+    {
+        const ScrVariable *o = Scr_ObjectEntry(g_inst, object);
+        if (Scr_EntryStat(o) == VAR_STAT_FREE || Scr_EntryType(o) != SCR_TYPE_NOTIFY_THREAD)
+            continue;
+        if (unsigned record = Scr_FindVariable(object, VAR_NAME_ENDON_LIST, g_inst))
+            out.push_back({object, record});
+    }
+    return out;
+}
+
+// Thread states the writer never makes, forged in the live world just for
+// the save (and put back after it): the loader refuses each, where before
+// it built a thread that would run wrongly.
+struct ForgedCase
+{
+    const char *name;
+    const char *source;
+    int frames;
+    // Forges the world; gives back what puts it back, or nothing when the
+    // world is not as expected.
+    std::function<std::function<void()>()> forge;
+    const char *message;
+};
+
+const char kFrozenWorld[] = "main() { s = spawnstruct(); thread t(s); thread sl(); wait 0.05; cancel(s); }\n"
+                            "t(s) { r = inner(s); print(\"t\", r); }\n"
+                            "inner(s) { level endon(\"end2\"); s waittill(\"never\"); }\n"
+                            "sl() { wait 1; }\n";
+const char kWaitWorld[] = "main() { thread sl(); thread sl(); thread w(); level.a = []; }\n"
+                          "sl() { a = 1; wait 1; print(\"slept\", a); }\n"
+                          "w() { level waittillmatch(\"m\", 1); print(\"matched\"); }\n";
+
+std::function<void()> SetType(unsigned record, unsigned type)
+{
+    ScrVariable *v = Scr_ChildEntry(g_inst, record);
+    const uint32_t old = v->typeWord;
+    v->typeWord = (old & ~(uint32_t)VAR_TYPE_MASK) | type;
+    return [v, old] { v->typeWord = old; };
+}
+
+const ForgedCase kForgedCases[] = {
+    {"frozen thread without its stack", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks();
+         return f.size() == 1 ? SetType(f[0].record, SCR_TYPE_INT) : std::function<void()>();
+     },
+     "frozen thread without its stack"},
+    {"frozen stack of a thread waiting for a name", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks();
+         if (f.size() != 1)
+             return std::function<void()>();
+         ScrVariable *t = Scr_ObjectEntry(g_inst, f[0].thread);
+         const uint32_t old = t->typeWord;
+         t->typeWord |= (uint32_t)Scr_FindString("never", g_inst) << VAR_NAME_SHIFT;
+         return std::function<void()>([t, old] { t->typeWord = old; });
+     },
+     "frozen stack of a thread that is not frozen"},
+    {"frozen stack with a resume position", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks(), sleepers = TimeListStacks();
+         if (f.size() != 1 || sleepers.empty())
+             return std::function<void()>();
+         f[0].SetPos(sleepers[0].Pos());
+         return std::function<void()>([f] { f[0].SetPos(0); });
+     },
+     "frozen thread with a resume position"},
+    // Put back in front of its count byte, a matched waittillmatch would
+    // run the byte as an instruction.
+    {"time list thread at a match's count byte", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> w = LevelWaiters("m");
+         if (w.size() != 1)
+             return std::function<void()>();
+         const LiveStack m = w[0];
+         Scr_AddInt(g_inst, 1);
+         Scr_NotifyLevel(g_inst, Scr_FindString("m", g_inst), 1);
+         for (const LiveStack &s : TimeListStacks())
+             if (s.thread == m.thread)
+                 s.SetPos(s.Pos() - 1);
+         return std::function<void()>([] {});
+     },
+     "resume position not after a wait"},
+    // Waiting on a name just after a wait, a notify would wake it as a
+    // waittill, with arguments its code never takes.
+    {"name list thread after a wait", "main() { thread w(); thread sl(); }\nw() { level waittill(\"go\"); }\nsl() { wait 1; }\n",
+     0,
+     [] {
+         std::vector<LiveStack> w = LevelWaiters("go"), sleepers = TimeListStacks();
+         if (w.size() != 1 || sleepers.empty())
+             return std::function<void()>();
+         const uint32_t pos = w[0].Pos();
+         w[0].SetPos(sleepers[0].Pos());
+         return std::function<void()>([w, pos] { w[0].SetPos(pos); });
+     },
+     "resume position not after a wait"},
+    // Two sleepers with each other's stacks: each would run the other's
+    // frames.
+    {"stacks of other threads", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         if (s.size() != 2)
+             return std::function<void()>();
+         std::swap(Scr_ChildEntry(g_inst, s[0].record)->u.value, Scr_ChildEntry(g_inst, s[1].record)->u.value);
+         return std::function<void()>([s] {
+             std::swap(Scr_ChildEntry(g_inst, s[0].record)->u.value, Scr_ChildEntry(g_inst, s[1].record)->u.value);
+         });
+     },
+     "saved stack of another thread"},
+    // A sleeper's stack also in a script array, under the sleeper.
+    {"stack outside the thread lists", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         const unsigned a = Scr_FindVariable(scr_varPub[g_inst].levelId, Scr_GetCanonicalId("a", g_inst), g_inst);
+         if (s.empty() || !a)
+             return std::function<void()>();
+         const unsigned array = Scr_ChildEntry(g_inst, a)->u.value;
+         const unsigned id = Scr_GetNewObjectVariable(s[0].thread, g_inst, array);
+         ScrVariable *v = Scr_ChildEntry(g_inst, Scr_ChildEntry(g_inst, id)->index);
+         v->u.value = Scr_ChildEntry(g_inst, s[0].record)->u.value;
+         SetType(Scr_ChildEntry(g_inst, id)->index, SCR_TYPE_STACK);
+         const unsigned thread = s[0].thread;
+         return std::function<void()>([v, array, thread] {
+             v->typeWord &= ~(uint32_t)VAR_TYPE_MASK;
+             Scr_RemoveVariable(VAR_OBJECT_KEY_BASE + thread, g_inst, array);
+         });
+     },
+     "saved stack outside the thread lists"},
+    // A sleeper's two locals under one name: the loaded frame would have
+    // one local fewer than its code reads.
+    {"two locals of one name", "main() { thread twice(3); }\ntwice(k) { b = k; c = 2; wait 1; return b * c; }\n", 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         if (s.size() != 1)
+             return std::function<void()>();
+         const unsigned first = Scr_GetFirstChildId(s[0].thread, g_inst);
+         const unsigned second = first ? Scr_GetNextSiblingId(g_inst, first) : 0;
+         if (!second)
+             return std::function<void()>();
+         ScrVariable *v = Scr_ChildEntry(g_inst, Scr_RecordOfId(g_inst, second));
+         const uint32_t old = v->typeWord;
+         v->typeWord = (old & ~((uint32_t)VAR_NAME_MASK << VAR_NAME_SHIFT)) |
+                       Scr_GetVariableName(g_inst, Scr_RecordOfId(g_inst, first)) << VAR_NAME_SHIFT;
+         return std::function<void()>([v, old] { v->typeWord = old; });
+     },
+     "two children of one name"},
+};
+
+TEST_F(SaveStateTest, ForgedThreadStatesAreRefused)
+{
+    for (const ForgedCase &c : kForgedCases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.source, {"main"}));
+        Run("main");
+        Frames(c.frames);
+        std::function<void()> undo = c.forge();
+        ASSERT_TRUE(undo) << "the world is not as the case expects";
+        const std::vector<uint8_t> image = SaveWorld();
+        undo();
+        EndLevel();
+        std::string error;
+        EXPECT_FALSE(LoadInto(image, MEMFILE_ZERO_RUN, &error, c.source));
+        EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+    }
+}
+
+// Array elements whose int keys stand for the reserved names of notify
+// lists and frozen stacks are plain elements.
+TEST_F(SaveStateTest, ArrayKeysOfReservedNames)
+{
+    static const char kSource[] = "main() { a = []; a[-8298498] = 1; a[-8298497] = []; level.a = a; }\n";
+    ASSERT_TRUE(Load(kSource, {"main"}));
+    Run("main");
+    const std::string world = DumpWorld();
+    const std::vector<uint8_t> image = SaveWorld();
+    EndLevel();
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kSource)) << error;
+    EXPECT_EQ(world, DumpWorld());
+}
 
 TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
 {
