@@ -711,7 +711,9 @@ void Scr_CheckState()
                 Scr_LoadCheck(c.value.type == SCR_TYPE_STACK, "frozen thread without its stack");
                 CheckStack(scr_load.stacks[c.value.a], i, STACK_FROZEN);
             }
-            if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST))
+            // The time table names its lists by wake times, which take every
+            // 24-bit value: it is never notified.
+            if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST) && i != scr_load.roots[ROOT_TIME])
             {
                 Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT, "notify list is not an array");
                 CheckPrivateArray(c.value.a, "notify list is not a list of its own");

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "script/scr_savestate_local.h"
 #include "tests/script/scr_vm_test_support.h"
+#include "tests/support/scr_state_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_random.h"
 
@@ -294,7 +295,8 @@ TEST_F(SaveStateTest, WorldComesBackAndGoesOnAsBefore)
 // Thread states a save can meet, each taken at the "|" step and compared
 // with a run that was not saved: the world, the thread dump, saving again
 // and what the threads do afterwards. Steps: "F<n>" runs n frames, other
-// names run that function as a level thread started by game code.
+// names run that function as a level thread started by game code; "T<n>"
+// sets the script time.
 struct ThreadSaveCase
 {
     const char *name;
@@ -358,6 +360,11 @@ const ThreadSaveCase kThreadSaveCases[] = {
      "soon() { wait 0; print(\"soon\"); }\n",
      {"main", "F1", "wake", "|", "F2"},
      "-- frame 1\nsoon\nw2 7\nw 7 str (1, 2, 3) 6\nmatched\nframe end\n"},
+    // The time list of the time whose number is the notify list's name.
+    {"waiting for the time named like a notify list",
+     "main() { thread sl(); }\nsl() { wait 1; print(\"slept\"); }\n",
+     {"T90090", "main", "|", "F21"},
+     "-- frame 90110\nslept\n"},
     // An end-on of a called function fired while the thread waited inside
     // it: its caller resumes this frame with undefined.
     {"caller resumed after a fired end-on",
@@ -383,6 +390,8 @@ protected:
                 return i;
             if (steps[i][0] == 'F')
                 Frames(atoi(steps[i] + 1));
+            else if (steps[i][0] == 'T')
+                Scr_SetScriptTime(g_inst, (unsigned)atoi(steps[i] + 1));
             else
                 Run(steps[i]);
         }
@@ -395,7 +404,7 @@ TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
     const ThreadSaveCase &c = GetParam();
     std::vector<const char *> functions;
     for (const char *s : c.steps)
-        if (strcmp(s, "|") && s[0] != 'F')
+        if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
             functions.push_back(s);
     ASSERT_TRUE(Load(c.source, functions));
     const size_t save = Steps(0);
@@ -419,6 +428,40 @@ TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
     Steps(save + 1);
     EXPECT_EQ(expected, g_log);
     EndLevel();
+}
+
+// Damaged copies of each thread state are refused by the loader or the
+// memory file, or load and run on: never a crash or a hang.
+TEST_P(SaveThreadStateTest, DamagedStatesNeverCrash)
+{
+    const ThreadSaveCase &c = GetParam();
+    std::vector<const char *> functions;
+    for (const char *s : c.steps)
+        if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
+            functions.push_back(s);
+    ASSERT_TRUE(Load(c.source, functions));
+    const size_t save = Steps(0);
+    const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
+    const int programSize = (int)(Scr_GetProgramEnd(g_inst) - Scr_GetProgramStart(g_inst));
+    EndLevel();
+    testrandom::Random rng(7);
+    int loaded = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string error;
+        if (!LoadInto(scrstate::Damage(image, rng, programSize), MEMFILE_PLAIN, &error, c.source, functions))
+        {
+            EXPECT_TRUE(error.find("Scr_LoadState: corrupt script state") != std::string::npos ||
+                        error.find("Trying to read corrupted file") != std::string::npos)
+                << "case " << i << ": " << error;
+            continue;
+        }
+        ++loaded;
+        Steps(save + 1);
+        levelUp = false;
+        Scr_FreeGlobalObjects(g_inst, true);
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThreadSaveCases),
