@@ -472,6 +472,70 @@ INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThre
                              return n;
                          });
 
+// A busy world: waits in loops and switches, notifies with arguments to
+// waittill and waittillmatch, end-ons, waittillframeend, a call waiting
+// among its caller's arguments, an entity notified, threads frozen and
+// thawed, one frozen further out, one ended by its object's freeing.
+const char kBusyWorld[] =
+    "main() { level.s = spawnstruct(); level.k = spawnstruct(); level.e = getent(1);\n"
+    "  thread ticker(); thread waiter(); thread hitter(); thread matcher(); thread freezer(level.s);\n"
+    "  thread freezer2(level.s); thread lost(level.s); thread argcall(); thread framer(); thread loops();\n"
+    "  thread driver(); }\n"
+    "ticker() { level endon(\"stop\"); n = 0; for (;;) { wait 0.05; n++; level notify(\"tick\", n, \"t\" + n, (n, 0, 0)); } }\n"
+    "waiter() { for (;;) { level waittill(\"tick\", n, s, v); if (n % 3 == 0) print(\"waiter\", n, s, v); } }\n"
+    "hitter() { level endon(\"stop\"); for (;;) { level.e waittill(\"hit\", who); print(\"hit\", who); } }\n"
+    "matcher() { level waittillmatch(\"tick\", 5); print(\"matched 5\"); level waittillmatch(\"tick\", 8, \"t8\");\n"
+    "  print(\"matched 8\"); }\n"
+    "freezer(s) { r = fmid(s); print(\"freezer got\", r); }\n"
+    "fmid(s) { a = 1; level endon(\"thaw\"); r = finner(s); print(\"fmid resumed\", a, r); return a; }\n"
+    "finner(s) { b = 2; level endon(\"thaw2\"); s waittill(\"never\"); }\n"
+    "freezer2(s) { c = 3; r = gmid(s); print(\"freezer2 got\", c, r); }\n"
+    "gmid(s) { level endon(\"thaw3\"); r = ginner(s); print(\"gmid never\"); }\n"
+    "ginner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+    "lost(s) { d = 4; s waittill(\"never\"); print(\"lost never\"); }\n"
+    "argcall() { x = add(1, slow(2), 3); print(\"argcall\", x); }\n"
+    "slow(k) { wait 0.1; return k * 10; }\n"
+    "add(a, b, c) { return a + b + c; }\n"
+    "framer() { for (i = 0; i < 3; i++) { wait 0.05; thread late(i); } }\n"
+    "late(i) { waittillframeend; print(\"late\", i); }\n"
+    "loops() { for (i = 0; i < 4; i++) { if (i % 2) { t = i * 2; wait 0.05; print(\"odd\", i, t); }\n"
+    "  else { switch (i) { case 0: u = \"zero\"; wait 0.05; print(u); break; default: wait 0.05; break; } } } }\n"
+    "driver() { wait 0.2; level.e notify(\"hit\", \"me\"); wait 0.1; cancel(level.s); wait 0.1;\n"
+    "  level notify(\"thaw2\"); cancel(level.k); wait 0.1; level notify(\"thaw3\"); wait 0.1; level notify(\"stop\"); }\n";
+
+// Saved and restored into a fresh instance at every frame, the world runs
+// as it does without.
+TEST_F(SaveStateTest, BusyWorldRestoredEveryFrameRunsAsNeverSaved)
+{
+    const int kFrames = 14;
+    ASSERT_TRUE(Load(kBusyWorld, {"main"}));
+    Run("main");
+    Frames(kFrames);
+    const std::string expected = g_log;
+    EndLevel();
+    for (const char *shows : {"waiter 3 t3 (3, 0, 0)", "hit me", "matched 5", "matched 8", "fmid resumed 1 undefined",
+                              "freezer got 1", "freezer2 got 3 undefined", "argcall 24", "late 2", "odd 3 6",
+                              "zero"})
+        EXPECT_NE(std::string::npos, expected.find(shows)) << shows << " in\n" << expected;
+    EXPECT_EQ(std::string::npos, expected.find("never")) << expected;
+
+    g_log.clear();
+    ASSERT_TRUE(Load(kBusyWorld, {"main"}));
+    Run("main");
+    for (int i = 0; i < kFrames; ++i)
+    {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const std::string world = DumpWorld();
+        const std::vector<uint8_t> image = SaveWorld();
+        EndLevel();
+        std::string error;
+        ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kBusyWorld)) << error;
+        ASSERT_EQ(world, DumpWorld());
+        Frames(1);
+    }
+    EXPECT_EQ(expected, g_log);
+}
+
 // The live world's saved stacks, where they are kept.
 struct LiveStack
 {
