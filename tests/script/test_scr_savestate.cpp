@@ -503,37 +503,75 @@ const char kBusyWorld[] =
     "driver() { wait 0.2; level.e notify(\"hit\", \"me\"); wait 0.1; cancel(level.s); wait 0.1;\n"
     "  level notify(\"thaw2\"); cancel(level.k); wait 0.1; level notify(\"thaw3\"); wait 0.1; level notify(\"stop\"); }\n";
 
-// Saved and restored into a fresh instance at every frame, the world runs
-// as it does without.
-TEST_F(SaveStateTest, BusyWorldRestoredEveryFrameRunsAsNeverSaved)
-{
-    const int kFrames = 14;
-    ASSERT_TRUE(Load(kBusyWorld, {"main"}));
-    Run("main");
-    Frames(kFrames);
-    const std::string expected = g_log;
-    EndLevel();
-    for (const char *shows : {"waiter 3 t3 (3, 0, 0)", "hit me", "matched 5", "matched 8", "fmid resumed 1 undefined",
-                              "freezer got 1", "freezer2 got 3 undefined", "argcall 24", "late 2", "odd 3 6",
-                              "zero"})
-        EXPECT_NE(std::string::npos, expected.find(shows)) << shows << " in\n" << expected;
-    EXPECT_EQ(std::string::npos, expected.find("never")) << expected;
+// Waits in method calls, thread calls on other selves and pointer calls; a
+// notify sent while a notify is delivered; end-ons on the object waited
+// on; a thread on a struct that goes away.
+const char kBusyWorld2[] =
+    "main() { level.e = getent(2); s = spawnstruct(); s.n = 5; level.s = s; f = ::ptr;\n"
+    "  level thread meth(1, 2); level.e thread onent(); s thread onstruct(); thread viaptr(f);\n"
+    "  thread relay(); thread relayed(); thread sw(\"b\"); thread cont(); thread driver2(); }\n"
+    "meth(a, b) { r = self m2(a + b); print(\"meth\", a, b, r); }\n"
+    "m2(x) { wait 0.05; return x * self.e.hp; }\n"
+    "onent() { self endon(\"die\"); self.hp = 3; for (;;) { self waittill(\"poke\", v); print(\"poked\", v, self.hp); } }\n"
+    "onstruct() { wait 0.1; print(\"struct self\", self.n); self waittill(\"never\"); }\n"
+    "viaptr(f) { r = [[f]](4); print(\"ptr\", r); }\n"
+    "ptr(k) { q = k; waittillframeend; wait 0.05; return q + 1; }\n"
+    "relay() { level waittill(\"first\", x); level notify(\"second\", x + 1); print(\"relay\", x); }\n"
+    "relayed() { level waittill(\"second\", y); print(\"relayed\", y); }\n"
+    "sw(k) { switch (k) { case \"a\": break; case \"b\": z = \"bee\"; wait 0.1; print(z); break; } }\n"
+    "cont() { n = 0; while (n < 3) { n++; if (n == 2) { wait 0.05; continue; } wait 0.05; print(\"cont\", n); } }\n"
+    "driver2() { wait 0.05; level.e notify(\"poke\", \"one\"); level notify(\"first\", 10); wait 0.15;\n"
+    "  cancel(level.s); level.e notify(\"poke\", \"two\"); wait 0.05; level.e notify(\"die\");\n"
+    "  level.e notify(\"poke\", \"three\"); }\n";
 
-    g_log.clear();
-    ASSERT_TRUE(Load(kBusyWorld, {"main"}));
-    Run("main");
-    for (int i = 0; i < kFrames; ++i)
+// Saved and restored into a fresh instance at every frame, the worlds run
+// as they do without.
+TEST_F(SaveStateTest, BusyWorldsRestoredEveryFrameRunAsNeverSaved)
+{
+    struct World
     {
-        SCOPED_TRACE("frame " + std::to_string(i));
-        const std::string world = DumpWorld();
-        const std::vector<uint8_t> image = SaveWorld();
+        const char *source;
+        int frames;
+        std::vector<const char *> shows;
+    };
+    const World worlds[] = {
+        {kBusyWorld, 14,
+         {"waiter 3 t3 (3, 0, 0)", "hit me", "matched 5", "matched 8", "fmid resumed 1 undefined", "freezer got 1",
+          "freezer2 got 3 undefined", "argcall 24", "late 2", "odd 3 6", "zero"}},
+        {kBusyWorld2, 6,
+         {"meth 1 2 9", "poked one 3", "poked two 3", "struct self 5", "ptr 5", "relay 10", "relayed 11", "bee",
+          "cont 3"}},
+    };
+    for (const World &w : worlds)
+    {
+        SCOPED_TRACE(w.source);
+        g_log.clear();
+        ASSERT_TRUE(Load(w.source, {"main"}));
+        Run("main");
+        Frames(w.frames);
+        const std::string expected = g_log;
         EndLevel();
-        std::string error;
-        ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kBusyWorld)) << error;
-        ASSERT_EQ(world, DumpWorld());
-        Frames(1);
+        for (const char *shows : w.shows)
+            EXPECT_NE(std::string::npos, expected.find(shows)) << shows << " in\n" << expected;
+        EXPECT_EQ(std::string::npos, expected.find("never")) << expected;
+
+        g_log.clear();
+        ASSERT_TRUE(Load(w.source, {"main"}));
+        Run("main");
+        for (int i = 0; i < w.frames; ++i)
+        {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const std::string world = DumpWorld();
+            const std::vector<uint8_t> image = SaveWorld();
+            EndLevel();
+            std::string error;
+            ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, w.source)) << error;
+            ASSERT_EQ(world, DumpWorld());
+            Frames(1);
+        }
+        EXPECT_EQ(expected, g_log);
+        EndLevel();
     }
-    EXPECT_EQ(expected, g_log);
 }
 
 // The live world's saved stacks, where they are kept.
