@@ -702,9 +702,10 @@ void Scr_CheckState()
             const LoadChild &c = scr_load.children[o.firstChild + k];
             if (c.value.type == SCR_TYPE_STACK)
                 ++stacks;
-            // A thread frozen (waiting for a notify under no name) keeps
-            // its saved stack here; the thread layer takes whatever is here
-            // for one.
+            // A frozen thread (one waiting for a notify under no name) keeps
+            // its saved stack here, and the thread layer takes what a frozen
+            // thread holds here for one; under any other thread it would be
+            // taken for a local.
             if (IsThreadKind(i) && IsNameOf(o, c, VAR_NAME_ENDON_LIST))
             {
                 Scr_LoadCheck(o.kind == SCR_TYPE_NOTIFY_THREAD && !o.name, "frozen stack of a thread that is not frozen");
