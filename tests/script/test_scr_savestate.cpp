@@ -360,7 +360,8 @@ const ThreadSaveCase kThreadSaveCases[] = {
      "soon() { wait 0; print(\"soon\"); }\n",
      {"main", "F1", "wake", "|", "F2"},
      "-- frame 1\nsoon\nw2 7\nw 7 str (1, 2, 3) 6\nmatched\nframe end\n"},
-    // The time list of the time whose number is the notify list's name.
+    // A thread waits for the wake time 90110, the number that also names
+    // an object's notify list.
     {"waiting for the time named like a notify list",
      "main() { thread sl(); }\nsl() { wait 1; print(\"slept\"); }\n",
      {"T90090", "main", "|", "F21"},
@@ -397,15 +398,22 @@ protected:
         }
         return steps.size();
     }
+
+    // The functions that the steps run.
+    std::vector<const char *> Functions()
+    {
+        std::vector<const char *> out;
+        for (const char *s : GetParam().steps)
+            if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
+                out.push_back(s);
+        return out;
+    }
 };
 
 TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
 {
     const ThreadSaveCase &c = GetParam();
-    std::vector<const char *> functions;
-    for (const char *s : c.steps)
-        if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
-            functions.push_back(s);
+    const std::vector<const char *> functions = Functions();
     ASSERT_TRUE(Load(c.source, functions));
     const size_t save = Steps(0);
     ASSERT_LT(save, c.steps.size());
@@ -435,10 +443,7 @@ TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
 TEST_P(SaveThreadStateTest, DamagedStatesNeverCrash)
 {
     const ThreadSaveCase &c = GetParam();
-    std::vector<const char *> functions;
-    for (const char *s : c.steps)
-        if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
-            functions.push_back(s);
+    const std::vector<const char *> functions = Functions();
     ASSERT_TRUE(Load(c.source, functions));
     const size_t save = Steps(0);
     const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
@@ -644,8 +649,8 @@ std::vector<LiveStack> FrozenStacks()
 }
 
 // Thread states the writer never makes, forged in the live world just for
-// the save (and put back after it): the loader refuses each, where before
-// it built a thread that would run wrongly.
+// the save (and put back after it): the loader refuses each, since the
+// thread built from it would run wrongly.
 struct ForgedCase
 {
     const char *name;
