@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/core.h"
@@ -71,6 +72,8 @@ struct LoadScratch
     std::vector<uint32_t> previous;   // at an instruction's end: its start + 1
     std::vector<unsigned> refs;    // references each object takes
     std::vector<uint8_t> listed;   // times a thread appears in the thread lists
+    std::vector<unsigned> names;   // one object's children, ordered by name
+    unsigned stacksChecked;        // saved stacks met in the thread lists and frozen threads
     LoadValue game;
     unsigned roots[5 + SCR_CLASS_COUNT];
     unsigned time;
@@ -169,15 +172,34 @@ inline bool Scr_IsReturnPos(uint32_t offset)
     return Scr_IsInstructionStart(offset) && Scr_IsScriptCall(Scr_OpcodeBefore(offset));
 }
 
-// Where a waiting thread goes on: after a wait, or at or after a match's
-// count byte, or after a call when the callee's end-on fired.
-bool Scr_IsResumePos(uint32_t offset)
+// A waittillmatch's count byte: where its thread waits for a notify.
+inline bool Scr_IsMatchCount(uint32_t offset)
 {
-    if (offset > 0 && Scr_IsInstructionStart(offset - 1) && scr_load.program[offset - 1] == OP_WaittillMatch)
-        return true;
+    return offset > 0 && Scr_IsInstructionStart(offset - 1) && scr_load.program[offset - 1] == OP_WaittillMatch;
+}
+
+// Where a saved stack is kept.
+enum StackPlace
+{
+    STACK_TIME_LIST,   // runs at its time
+    STACK_NAME_LIST,   // waits for a notify
+    STACK_FROZEN,      // its object went while a called function has end-ons
+};
+
+// Where a waiting thread goes on. From a time list: after a wait or
+// waittillframeend, after a waittill or a matched waittillmatch that a
+// notify woke, or after a call whose callee's end-on fired. From a name
+// list: after a waittill, or at a waittillmatch's count byte, which the
+// notify reads. (A frozen thread has no position of its own.)
+bool Scr_IsResumePos(uint32_t offset, StackPlace place)
+{
+    if (Scr_IsMatchCount(offset))
+        return place == STACK_NAME_LIST;
     if (!Scr_IsInstructionStart(offset))
         return false;
     const int op = Scr_OpcodeBefore(offset);
+    if (place == STACK_NAME_LIST)
+        return op == OP_Waittill;
     return op == OP_Wait || op == OP_WaitTillFrameEnd || op == OP_Waittill || op == OP_WaittillMatch ||
            Scr_IsScriptCall(op);
 }
@@ -250,8 +272,8 @@ unsigned ReadStack(MemoryFile *file)
     s.local = ReadRef(file, 0);
     s.time = ReadByte(file);
     s.frames = 0;
-    std::vector<LoadValue> values;
-    values.reserve(s.count);
+    // A stack holds no stack, so its values follow each other here.
+    s.firstValue = (unsigned)scr_load.stackValues.size();
     for (unsigned i = 0; i < s.count && !file->hasError; ++i)
     {
         LoadValue v = ReadValue(file, true);
@@ -261,10 +283,8 @@ unsigned ReadStack(MemoryFile *file)
             Scr_LoadCheck(s.frames < SCR_VM_MAX_CALL_FRAMES, "saved stack has too many frames");
             Scr_LoadCheck(v.a && Scr_IsReturnPos(v.a - 1), "return position not after a call");
         }
-        values.push_back(v);
+        scr_load.stackValues.push_back(v);
     }
-    s.firstValue = (unsigned)scr_load.stackValues.size();
-    scr_load.stackValues.insert(scr_load.stackValues.end(), values.begin(), values.end());
     scr_load.stacks.push_back(s);
     return (unsigned)scr_load.stacks.size() - 1;
 }
@@ -457,15 +477,40 @@ void CountRef(unsigned index)
 // The instruction a thread resumes after (or, for a match, inside).
 uint32_t ResumeOpcode(uint32_t offset)
 {
-    if (offset > 0 && Scr_IsInstructionStart(offset - 1) && scr_load.program[offset - 1] == OP_WaittillMatch)
+    if (Scr_IsMatchCount(offset))
         return offset - 1;
     return scr_load.previous[offset] - 1;
 }
 
+inline bool IsNameOf(const LoadObject &parent, const LoadChild &c, unsigned name)
+{
+    // Arrays are never notified nor frozen: an element whose int key
+    // stands for a reserved name is a plain element.
+    return parent.kind != SCR_TYPE_ARRAY && c.keyKind == KEY_RAW && c.key == name;
+}
+
+// The local variables of a frame's local object: every child is one
+// (named by a variable name), except a frozen thread's own saved stack,
+// which the thread gives up before any of its frames runs again.
+unsigned FrameLocals(unsigned local, bool frozenHolder)
+{
+    const LoadObject &o = Obj(local);
+    unsigned locals = 0;
+    for (unsigned i = 0; i < o.childCount; ++i)
+    {
+        const LoadChild &c = scr_load.children[o.firstChild + i];
+        if (frozenHolder && IsNameOf(o, c, VAR_NAME_ENDON_LIST))
+            continue;
+        Scr_LoadCheck(c.keyKind == KEY_RAW && c.key < VAR_OBJECT_KEY_BASE, "saved frame holds no variable");
+        ++locals;
+    }
+    return locals;
+}
+
 // A frame goes on at pos (program offset + 1; 0 for a frame that never
-// resumes) with the locals of its local object: the compiled code there
-// must expect exactly that many, inside one function.
-void CheckFrame(uint32_t pos, unsigned local)
+// resumes) with its locals: the compiled code there must expect exactly
+// that many, inside one function.
+void CheckFrame(uint32_t pos, unsigned locals)
 {
     if (!pos)
         return;
@@ -473,7 +518,7 @@ void CheckFrame(uint32_t pos, unsigned local)
     uint32_t start, end;
     Scr_LoadCheck(Scr_FindFunctionBounds(scr_load.inst, op, &start, &end) && pos - 1 < end,
                   "saved position outside a function");
-    Scr_LoadCheck(Scr_GetResumePointLocals(scr_load.inst, op) == (int)Obj(local).childCount,
+    Scr_LoadCheck(Scr_GetResumePointLocals(scr_load.inst, op) == (int)locals,
                   "saved frame locals do not match its function");
 }
 
@@ -495,14 +540,25 @@ void CheckCallee(uint32_t ret, uint32_t inner)
                   "saved frame is not in the function its caller called");
 }
 
-void CheckStack(const LoadStack &s, bool mayBeNull)
+// The saved stack of the thread, kept in the given place. A frozen stack
+// has no position and ends with the frame marker of the frozen function:
+// an end-on there resumes that function's caller at the marker's return
+// position.
+void CheckStack(const LoadStack &s, unsigned thread, StackPlace place)
 {
-    Scr_LoadCheck(s.pos || mayBeNull, "waiting thread without a resume position");
-    Scr_LoadCheck(!s.pos || Scr_IsResumePos(s.pos - 1), "resume position not after a wait");
+    const bool frozen = place == STACK_FROZEN;
+    if (frozen)
+    {
+        Scr_LoadCheck(!s.pos, "frozen thread with a resume position");
+        Scr_LoadCheck(s.count && scr_load.stackValues[s.firstValue + s.count - 1].type == SCR_TYPE_CODEPOS,
+                      "frozen thread not in a called function");
+    }
+    Scr_LoadCheck(s.pos || frozen, "waiting thread without a resume position");
+    Scr_LoadCheck(!s.pos || Scr_IsResumePos(s.pos - 1, place), "resume position not after a wait");
     Scr_LoadCheck(IsThreadKind(s.local), "saved stack of no thread");
     unsigned local = s.local;
-    unsigned locals = Obj(local).childCount;
-    CheckFrame(s.pos, local);
+    unsigned locals = FrameLocals(local, frozen && local == thread);
+    CheckFrame(s.pos, locals);
     uint32_t inner = s.pos;
     unsigned value = s.count;
     for (unsigned f = 0; f < s.frames; ++f)
@@ -510,19 +566,22 @@ void CheckStack(const LoadStack &s, bool mayBeNull)
         Scr_LoadCheck(IsKind(local, SCR_TYPE_CHILD_THREAD), "saved stack frames without their functions");
         local = Obj(local).parent;
         Scr_LoadCheck(IsThreadKind(local), "saved stack frames without their functions");
-        locals += Obj(local).childCount;
+        const unsigned frameLocals = FrameLocals(local, frozen && local == thread);
+        locals += frameLocals;
         do
             --value;
         while (scr_load.stackValues[s.firstValue + value].type != SCR_TYPE_CODEPOS);
         const uint32_t ret = scr_load.stackValues[s.firstValue + value].a;
-        CheckFrame(ret, local);
+        CheckFrame(ret, frameLocals);
         CheckCallee(ret, inner);
         inner = ret;
     }
     // The outermost frame is the thread's own: a chain of locals deeper
     // than the frames would return into a frame that was never saved.
     Scr_LoadCheck(!IsKind(local, SCR_TYPE_CHILD_THREAD), "saved stack frames without their functions");
+    Scr_LoadCheck(local == thread, "saved stack of another thread");
     Scr_LoadCheck(locals < SCR_VM_LOCAL_STACK_SIZE, "saved stack holds too many locals");
+    ++scr_load.stacksChecked;
 }
 
 void CountValueRefs(const LoadValue &v)
@@ -551,6 +610,7 @@ void CheckPrivateArray(unsigned index, const char *reason)
 // and loops until it is gone from there.
 void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name)
 {
+    const StackPlace place = name ? STACK_NAME_LIST : STACK_TIME_LIST;
     CheckPrivateArray(list, "thread list is not a list of its own");
     const LoadObject &o = Obj(list);
     for (unsigned i = 0; i < o.childCount; ++i)
@@ -564,16 +624,35 @@ void CheckWaiters(unsigned list, unsigned kind, uint32_t time, const char *name)
         else
             Scr_LoadCheck(thread.name == time, "waiter under another time");
         if (c.value.type == SCR_TYPE_STACK)
+        {
+            CheckStack(scr_load.stacks[c.value.a], c.key, place);
             continue;
+        }
         Scr_LoadCheck(name && c.value.type == SCR_TYPE_UNDEFINED, "thread list entry without its stack");
     }
 }
 
-inline bool IsNameOf(const LoadObject &parent, const LoadChild &c, unsigned name)
+// Each child of an object has a name of its own: loading finds or makes
+// the child by name, so a second one would take the first one's place and
+// leave the object with fewer children than the state counts (a frame
+// short of its locals).
+void CheckNamesUnique(const LoadObject &o)
 {
-    if (parent.kind == SCR_TYPE_ARRAY)
-        return c.keyKind == KEY_INT && (int)c.key == Scr_NameIntKey(name);
-    return c.keyKind == KEY_RAW && c.key == name;
+    std::vector<unsigned> &names = scr_load.names;
+    names.clear();
+    for (unsigned i = 0; i < o.childCount; ++i)
+        names.push_back(o.firstChild + i);
+    auto less = [](unsigned a, unsigned b) {
+        const LoadChild &x = scr_load.children[a], &y = scr_load.children[b];
+        if (x.keyKind != y.keyKind)
+            return x.keyKind < y.keyKind;
+        if (x.keyKind == KEY_STRING)
+            return strcmp(&scr_load.texts[x.key], &scr_load.texts[y.key]) < 0;
+        return x.key < y.key;
+    };
+    std::sort(names.begin(), names.end(), less);
+    for (size_t i = 1; i < names.size(); ++i)
+        Scr_LoadCheck(less(names[i - 1], names[i]), "two children of one name");
 }
 
 void Scr_CheckState()
@@ -581,9 +660,12 @@ void Scr_CheckState()
     const unsigned n = scr_load.count;
     scr_load.refs.assign(n + 1, 0);
     scr_load.listed.assign(n + 1, 0);
+    scr_load.stacksChecked = 0;
+    unsigned stacks = 0;
     for (unsigned i = 1; i <= n; ++i)
     {
         const LoadObject &o = Obj(i);
+        CheckNamesUnique(o);
         CountRef(o.ref);
         CountRef(o.parent);
         for (unsigned k = 0; k < o.childCount; ++k)
@@ -619,13 +701,20 @@ void Scr_CheckState()
         {
             const LoadChild &c = scr_load.children[o.firstChild + k];
             if (c.value.type == SCR_TYPE_STACK)
+                ++stacks;
+            // A frozen thread (one waiting for a notify under no name) keeps
+            // its saved stack here, and the thread layer takes what a frozen
+            // thread holds here for one; under any other thread it would be
+            // taken for a local.
+            if (IsThreadKind(i) && IsNameOf(o, c, VAR_NAME_ENDON_LIST))
             {
-                const bool frozen = IsThreadKind(i) && IsNameOf(o, c, VAR_NAME_ENDON_LIST);
-                const bool waiter = o.kind == SCR_TYPE_ARRAY && c.keyKind == KEY_OBJECT && IsThreadKind(c.key);
-                Scr_LoadCheck(frozen || waiter, "saved stack outside the thread lists");
-                CheckStack(scr_load.stacks[c.value.a], frozen);
+                Scr_LoadCheck(o.kind == SCR_TYPE_NOTIFY_THREAD && !o.name, "frozen stack of a thread that is not frozen");
+                Scr_LoadCheck(c.value.type == SCR_TYPE_STACK, "frozen thread without its stack");
+                CheckStack(scr_load.stacks[c.value.a], i, STACK_FROZEN);
             }
-            if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST))
+            // The time table names its lists by wake times, which take every
+            // 24-bit value: it is never notified.
+            if (IsNameOf(o, c, VAR_NAME_NOTIFY_LIST) && i != scr_load.roots[ROOT_TIME])
             {
                 Scr_LoadCheck(c.value.type == SCR_TYPE_OBJECT, "notify list is not an array");
                 CheckPrivateArray(c.value.a, "notify list is not a list of its own");
@@ -680,6 +769,9 @@ void Scr_CheckState()
                           "pause table entry of no thread");
         }
     }
+    // Every saved stack was met once in a time list, a name list or a
+    // frozen thread: one anywhere else would never run nor be freed.
+    Scr_LoadCheck(scr_load.stacksChecked == stacks, "saved stack outside the thread lists");
 }
 
 // ---------------------------------------------------------------------------

@@ -2,12 +2,14 @@
 // memory file into a freshly compiled instance, then dumps and behaves as
 // the original; the byte layout pinned by hand; and damaged states refused
 // with a drop error, never crashing.
+#include <functional>
 #include <map>
 #include <set>
 
 #include "core/core.h"
 #include "script/scr_savestate_local.h"
 #include "tests/script/scr_vm_test_support.h"
+#include "tests/support/scr_state_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_random.h"
 
@@ -218,9 +220,9 @@ protected:
     // Compiles the world's scripts into a fresh instance and loads the
     // image into it; false with the drop error's message when refused.
     bool LoadInto(const std::vector<uint8_t> &image, MemFileCoding coding, std::string *error = nullptr,
-                  const char *source = kWorld)
+                  const char *source = kWorld, std::vector<const char *> functions = {"main"})
     {
-        if (!Load(source, {"main"}))
+        if (!Load(source, functions))
             return false;
         Scr_FreeGlobalObjects(g_inst, true);
         static MemoryFile file;
@@ -288,6 +290,534 @@ TEST_F(SaveStateTest, WorldComesBackAndGoesOnAsBefore)
     EXPECT_NE(std::string::npos, expected.find("slept 1 (5, 6, 7) (4, 5, 6)\n"));
     EXPECT_NE(std::string::npos, expected.find("deep 10 20\n"));
     EXPECT_NE(std::string::npos, expected.find("tick 10\n"));
+}
+
+// Thread states a save can meet, each taken at the "|" step and compared
+// with a run that was not saved: the world, the thread dump, saving again
+// and what the threads do afterwards. Steps: "F<n>" runs n frames, other
+// names run that function as a level thread started by game code; "T<n>"
+// sets the script time.
+struct ThreadSaveCase
+{
+    const char *name;
+    const char *source;
+    std::vector<const char *> steps;
+    const char *shows;   // in the log of the run after the save
+};
+
+const ThreadSaveCase kThreadSaveCases[] = {
+    // The freed object's waiter is frozen in the innermost called function
+    // with an end-on; the end-on fires after the load: the function's caller
+    // resumes with undefined, its own caller after it.
+    {"frozen thread, end-on fires",
+     "main() { s = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { a = 1; r = mid(s); print(\"t\", a, r); }\n"
+     "mid(s) { b = 2; c = 3; r = inner(s); print(\"mid\", b, c, r); return b + c; }\n"
+     "inner(s) { level endon(\"end2\"); x = 4; s waittill(\"never\"); print(\"inner never\"); }\n"
+     "later() { level notify(\"end2\"); print(\"notified\"); }\n",
+     {"main", "F2", "|", "later", "F2"},
+     "notified\n-- frame 2\nmid 2 3 undefined\nt 1 5\n"},
+    // The end-on never fires: the frozen thread goes with the level.
+    {"frozen thread, end-on never fires",
+     "main() { s = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { r = inner(s); print(\"t never\", r); }\n"
+     "inner(s) { level endon(\"end2\"); s waittill(\"never\"); }\n"
+     "later() { level notify(\"other\"); print(\"later\"); }\n",
+     {"main", "F2", "|", "later", "F2"},
+     "later\n"},
+    // The end-on's own object goes after the load: the freeze moves out to
+    // the caller, which has an end-on of its own that then fires.
+    {"frozen thread moves outward",
+     "main() { s = spawnstruct(); level.k = spawnstruct(); thread t(s); wait 0.05; cancel(s); }\n"
+     "t(s) { r = mid(s); print(\"t\", r); }\n"
+     "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
+     "inner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+     "later() { cancel(level.k); wait 0.05; level notify(\"outer\"); }\n",
+     {"main", "F2", "|", "later", "F3"},
+     "t undefined\n"},
+    // Saved after the freeze moved outward.
+    {"frozen thread saved after moving outward",
+     "main() { s = spawnstruct(); level.k = spawnstruct(); thread t(s); wait 0.05; cancel(s); wait 0.05;\n"
+     "  cancel(level.k); }\n"
+     "t(s) { r = mid(s); print(\"t\", r); }\n"
+     "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
+     "inner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+     "later() { level notify(\"outer\"); }\n",
+     {"main", "F3", "|", "later", "F2"},
+     "t undefined\n"},
+    // Woken by notifies from game code, saved before they run: their stacks
+    // carry the arguments (an object, a string, a vector, a function);
+    // a matched waittillmatch does not; waittillframeend comes last.
+    {"woken threads and frame end in the current time",
+     "main() { thread w(); thread w2(); thread m(); }\n"
+     "w() { level waittill(\"go\", a, b, c, d); print(\"w\", a.n, b, c, [[d]](3)); }\n"
+     "w2() { level waittill(\"go\", a); print(\"w2\", a.n); }\n"
+     "m() { level waittillmatch(\"m\", 2, \"two\"); print(\"matched\"); }\n"
+     "twice(x) { return x * 2; }\n"
+     "wake() { s = spawnstruct(); s.n = 7; thread late(); level notify(\"m\", 2, \"one\");\n"
+     "  level notify(\"m\", 2, \"two\", 9); level notify(\"go\", s, \"str\", (1, 2, 3), ::twice); thread soon(); }\n"
+     "late() { waittillframeend; print(\"frame end\"); }\n"
+     "soon() { wait 0; print(\"soon\"); }\n",
+     {"main", "F1", "wake", "|", "F2"},
+     "-- frame 1\nsoon\nw2 7\nw 7 str (1, 2, 3) 6\nmatched\nframe end\n"},
+    // A thread waits for the wake time 90110, the number that also names
+    // an object's notify list.
+    {"waiting for the time named like a notify list",
+     "main() { thread sl(); }\nsl() { wait 1; print(\"slept\"); }\n",
+     {"T90090", "main", "|", "F21"},
+     "-- frame 90110\nslept\n"},
+    // An end-on of a called function fired while the thread waited inside
+    // it: its caller resumes this frame with undefined.
+    {"caller resumed after a fired end-on",
+     "main() { thread t(); }\n"
+     "t() { a = 5; r = inner(); print(\"t\", a, r); }\n"
+     "inner() { level endon(\"k\"); wait 1; print(\"inner never\"); }\n"
+     "kill() { level notify(\"k\"); }\n",
+     {"main", "F1", "kill", "|", "F1"},
+     "t 5 undefined\n"},
+};
+
+class SaveThreadStateTest : public SaveStateTest, public ::testing::WithParamInterface<ThreadSaveCase>
+{
+protected:
+    // Runs the steps from `first` on: to the save point (its index), or to
+    // the end.
+    size_t Steps(size_t first)
+    {
+        const std::vector<const char *> &steps = GetParam().steps;
+        for (size_t i = first; i < steps.size(); ++i)
+        {
+            if (!strcmp(steps[i], "|"))
+                return i;
+            if (steps[i][0] == 'F')
+                Frames(atoi(steps[i] + 1));
+            else if (steps[i][0] == 'T')
+                Scr_SetScriptTime(g_inst, (unsigned)atoi(steps[i] + 1));
+            else
+                Run(steps[i]);
+        }
+        return steps.size();
+    }
+
+    // The functions that the steps run.
+    std::vector<const char *> Functions()
+    {
+        std::vector<const char *> out;
+        for (const char *s : GetParam().steps)
+            if (strcmp(s, "|") && s[0] != 'F' && s[0] != 'T')
+                out.push_back(s);
+        return out;
+    }
+};
+
+TEST_P(SaveThreadStateTest, ComesBackAndGoesOnAsBefore)
+{
+    const ThreadSaveCase &c = GetParam();
+    const std::vector<const char *> functions = Functions();
+    ASSERT_TRUE(Load(c.source, functions));
+    const size_t save = Steps(0);
+    ASSERT_LT(save, c.steps.size());
+    ASSERT_EQ(std::string::npos, g_log.find("script runtime error")) << g_log;
+    const std::string world = DumpWorld();
+    const std::string threads = DumpThreads();
+    const std::vector<uint8_t> image = SaveWorld();
+    g_log.clear();
+    Steps(save + 1);
+    const std::string expected = g_log;
+    EXPECT_NE(std::string::npos, expected.find(c.shows)) << expected;
+    EndLevel();
+
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, c.source, functions)) << error;
+    EXPECT_EQ(world, DumpWorld());
+    EXPECT_EQ(threads, DumpThreads());
+    EXPECT_EQ(image, SaveWorld()) << "saved again, the state is the same bytes";
+    g_log.clear();
+    Steps(save + 1);
+    EXPECT_EQ(expected, g_log);
+    EndLevel();
+}
+
+// Damaged copies of each thread state are refused by the loader or the
+// memory file, or load and run on: never a crash or a hang.
+TEST_P(SaveThreadStateTest, DamagedStatesNeverCrash)
+{
+    const ThreadSaveCase &c = GetParam();
+    const std::vector<const char *> functions = Functions();
+    ASSERT_TRUE(Load(c.source, functions));
+    const size_t save = Steps(0);
+    const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
+    const int programSize = (int)(Scr_GetProgramEnd(g_inst) - Scr_GetProgramStart(g_inst));
+    EndLevel();
+    testrandom::Random rng(7);
+    int loaded = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string error;
+        if (!LoadInto(scrstate::Damage(image, rng, programSize), MEMFILE_PLAIN, &error, c.source, functions))
+        {
+            EXPECT_TRUE(error.find("Scr_LoadState: corrupt script state") != std::string::npos ||
+                        error.find("Trying to read corrupted file") != std::string::npos)
+                << "case " << i << ": " << error;
+            continue;
+        }
+        ++loaded;
+        Steps(save + 1);
+        levelUp = false;
+        Scr_FreeGlobalObjects(g_inst, true);
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThreadSaveCases),
+                         [](const ::testing::TestParamInfo<ThreadSaveCase> &param) {
+                             std::string n;
+                             for (const char *p = param.param.name; *p; ++p)
+                                 n += isalnum((unsigned char)*p) ? *p : '_';
+                             return n;
+                         });
+
+// A busy world: waits in loops and switches, notifies with arguments to
+// waittill and waittillmatch, end-ons, waittillframeend, a call waiting
+// among its caller's arguments, an entity notified, threads frozen and
+// thawed, one frozen further out, one ended by its object's freeing.
+const char kBusyWorld[] =
+    "main() { level.s = spawnstruct(); level.k = spawnstruct(); level.e = getent(1);\n"
+    "  thread ticker(); thread waiter(); thread hitter(); thread matcher(); thread freezer(level.s);\n"
+    "  thread freezer2(level.s); thread lost(level.s); thread argcall(); thread framer(); thread loops();\n"
+    "  thread driver(); }\n"
+    "ticker() { level endon(\"stop\"); n = 0; for (;;) { wait 0.05; n++; level notify(\"tick\", n, \"t\" + n, (n, 0, 0)); } }\n"
+    "waiter() { for (;;) { level waittill(\"tick\", n, s, v); if (n % 3 == 0) print(\"waiter\", n, s, v); } }\n"
+    "hitter() { level endon(\"stop\"); for (;;) { level.e waittill(\"hit\", who); print(\"hit\", who); } }\n"
+    "matcher() { level waittillmatch(\"tick\", 5); print(\"matched 5\"); level waittillmatch(\"tick\", 8, \"t8\");\n"
+    "  print(\"matched 8\"); }\n"
+    "freezer(s) { r = fmid(s); print(\"freezer got\", r); }\n"
+    "fmid(s) { a = 1; level endon(\"thaw\"); r = finner(s); print(\"fmid resumed\", a, r); return a; }\n"
+    "finner(s) { b = 2; level endon(\"thaw2\"); s waittill(\"never\"); }\n"
+    "freezer2(s) { c = 3; r = gmid(s); print(\"freezer2 got\", c, r); }\n"
+    "gmid(s) { level endon(\"thaw3\"); r = ginner(s); print(\"gmid never\"); }\n"
+    "ginner(s) { level.k endon(\"x\"); s waittill(\"never\"); }\n"
+    "lost(s) { d = 4; s waittill(\"never\"); print(\"lost never\"); }\n"
+    "argcall() { x = add(1, slow(2), 3); print(\"argcall\", x); }\n"
+    "slow(k) { wait 0.1; return k * 10; }\n"
+    "add(a, b, c) { return a + b + c; }\n"
+    "framer() { for (i = 0; i < 3; i++) { wait 0.05; thread late(i); } }\n"
+    "late(i) { waittillframeend; print(\"late\", i); }\n"
+    "loops() { for (i = 0; i < 4; i++) { if (i % 2) { t = i * 2; wait 0.05; print(\"odd\", i, t); }\n"
+    "  else { switch (i) { case 0: u = \"zero\"; wait 0.05; print(u); break; default: wait 0.05; break; } } } }\n"
+    "driver() { wait 0.2; level.e notify(\"hit\", \"me\"); wait 0.1; cancel(level.s); wait 0.1;\n"
+    "  level notify(\"thaw2\"); cancel(level.k); wait 0.1; level notify(\"thaw3\"); wait 0.1; level notify(\"stop\"); }\n";
+
+// Waits in method calls, thread calls on other selves and pointer calls; a
+// notify sent while a notify is delivered; end-ons on the object waited
+// on; a thread on a struct that goes away.
+const char kBusyWorld2[] =
+    "main() { level.e = getent(2); s = spawnstruct(); s.n = 5; level.s = s; f = ::ptr;\n"
+    "  level thread meth(1, 2); level.e thread onent(); s thread onstruct(); thread viaptr(f);\n"
+    "  thread relay(); thread relayed(); thread sw(\"b\"); thread cont(); thread driver2(); }\n"
+    "meth(a, b) { r = self m2(a + b); print(\"meth\", a, b, r); }\n"
+    "m2(x) { wait 0.05; return x * self.e.hp; }\n"
+    "onent() { self endon(\"die\"); self.hp = 3; for (;;) { self waittill(\"poke\", v); print(\"poked\", v, self.hp); } }\n"
+    "onstruct() { wait 0.1; print(\"struct self\", self.n); self waittill(\"never\"); }\n"
+    "viaptr(f) { r = [[f]](4); print(\"ptr\", r); }\n"
+    "ptr(k) { q = k; waittillframeend; wait 0.05; return q + 1; }\n"
+    "relay() { level waittill(\"first\", x); level notify(\"second\", x + 1); print(\"relay\", x); }\n"
+    "relayed() { level waittill(\"second\", y); print(\"relayed\", y); }\n"
+    "sw(k) { switch (k) { case \"a\": break; case \"b\": z = \"bee\"; wait 0.1; print(z); break; } }\n"
+    "cont() { n = 0; while (n < 3) { n++; if (n == 2) { wait 0.05; continue; } wait 0.05; print(\"cont\", n); } }\n"
+    "driver2() { wait 0.05; level.e notify(\"poke\", \"one\"); level notify(\"first\", 10); wait 0.15;\n"
+    "  cancel(level.s); level.e notify(\"poke\", \"two\"); wait 0.05; level.e notify(\"die\");\n"
+    "  level.e notify(\"poke\", \"three\"); }\n";
+
+// Saved and restored into a fresh instance at every frame, the worlds run
+// as they do without.
+TEST_F(SaveStateTest, BusyWorldsRestoredEveryFrameRunAsNeverSaved)
+{
+    struct World
+    {
+        const char *source;
+        int frames;
+        std::vector<const char *> shows;
+    };
+    const World worlds[] = {
+        {kBusyWorld, 14,
+         {"waiter 3 t3 (3, 0, 0)", "hit me", "matched 5", "matched 8", "fmid resumed 1 undefined", "freezer got 1",
+          "freezer2 got 3 undefined", "argcall 24", "late 2", "odd 3 6", "zero"}},
+        {kBusyWorld2, 6,
+         {"meth 1 2 9", "poked one 3", "poked two 3", "struct self 5", "ptr 5", "relay 10", "relayed 11", "bee",
+          "cont 3"}},
+    };
+    for (const World &w : worlds)
+    {
+        SCOPED_TRACE(w.source);
+        g_log.clear();
+        ASSERT_TRUE(Load(w.source, {"main"}));
+        Run("main");
+        Frames(w.frames);
+        const std::string expected = g_log;
+        EndLevel();
+        for (const char *shows : w.shows)
+            EXPECT_NE(std::string::npos, expected.find(shows)) << shows << " in\n" << expected;
+        EXPECT_EQ(std::string::npos, expected.find("never")) << expected;
+
+        g_log.clear();
+        ASSERT_TRUE(Load(w.source, {"main"}));
+        Run("main");
+        for (int i = 0; i < w.frames; ++i)
+        {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            const std::string world = DumpWorld();
+            const std::vector<uint8_t> image = SaveWorld();
+            EndLevel();
+            std::string error;
+            ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, w.source)) << error;
+            ASSERT_EQ(world, DumpWorld());
+            Frames(1);
+        }
+        EXPECT_EQ(expected, g_log);
+        EndLevel();
+    }
+}
+
+// The live world's saved stacks, where they are kept.
+struct LiveStack
+{
+    unsigned thread;
+    unsigned record;   // the child that holds the stack
+    uint8_t *Block() const
+    {
+        return reinterpret_cast<uint8_t *>((uintptr_t)Scr_ChildEntry(g_inst, record)->u.value);
+    }
+    uint32_t Pos() const
+    {
+        uint32_t pos;
+        memcpy(&pos, Block() + SCR_STACK_POS, 4);
+        return pos;
+    }
+    void SetPos(uint32_t pos) const
+    {
+        memcpy(Block() + SCR_STACK_POS, &pos, 4);
+    }
+};
+
+std::vector<LiveStack> ListStacks(unsigned list)
+{
+    std::vector<LiveStack> out;
+    for (unsigned id = Scr_GetFirstChildId(list, g_inst); id; id = Scr_GetNextSiblingId(g_inst, id))
+    {
+        const unsigned record = Scr_RecordOfId(g_inst, id);
+        if (Scr_EntryType(Scr_ChildEntry(g_inst, record)) == SCR_TYPE_STACK)
+            out.push_back({Scr_GetVariableName(g_inst, record) - VAR_OBJECT_KEY_BASE, record});
+    }
+    return out;
+}
+
+std::vector<LiveStack> TimeListStacks()
+{
+    std::vector<LiveStack> out;
+    const unsigned times = scr_varPub[g_inst].timeArrayId;
+    for (unsigned id = Scr_GetFirstChildId(times, g_inst); id; id = Scr_GetNextSiblingId(g_inst, id))
+    {
+        std::vector<LiveStack> list = ListStacks(Scr_ChildEntry(g_inst, Scr_RecordOfId(g_inst, id))->u.value);
+        out.insert(out.end(), list.begin(), list.end());
+    }
+    return out;
+}
+
+// The waiters on level for a notify name.
+std::vector<LiveStack> LevelWaiters(const char *name)
+{
+    const unsigned notify = Scr_FindVariable(scr_varPub[g_inst].levelId, VAR_NAME_NOTIFY_LIST, g_inst);
+    const unsigned list = notify ? Scr_FindVariable(Scr_ChildEntry(g_inst, notify)->u.value,
+                                                    Scr_FindString(name, g_inst), g_inst)
+                                 : 0;
+    return list ? ListStacks(Scr_ChildEntry(g_inst, list)->u.value) : std::vector<LiveStack>{};
+}
+
+std::vector<LiveStack> FrozenStacks()
+{
+    std::vector<LiveStack> out;
+    for (unsigned object = 1; object < VARIABLELIST_OBJECT_COUNT; ++object)
+    {
+        const ScrVariable *o = Scr_ObjectEntry(g_inst, object);
+        if (Scr_EntryStat(o) == VAR_STAT_FREE || Scr_EntryType(o) != SCR_TYPE_NOTIFY_THREAD)
+            continue;
+        if (unsigned record = Scr_FindVariable(object, VAR_NAME_ENDON_LIST, g_inst))
+            out.push_back({object, record});
+    }
+    return out;
+}
+
+// Thread states the writer never makes, forged in the live world just for
+// the save (and put back after it): the loader refuses each, since the
+// thread built from it would run wrongly.
+struct ForgedCase
+{
+    const char *name;
+    const char *source;
+    int frames;
+    // Forges the world; gives back what puts it back, or nothing when the
+    // world is not as expected.
+    std::function<std::function<void()>()> forge;
+    const char *message;
+};
+
+const char kFrozenWorld[] = "main() { s = spawnstruct(); thread t(s); thread sl(); wait 0.05; cancel(s); }\n"
+                            "t(s) { r = inner(s); print(\"t\", r); }\n"
+                            "inner(s) { level endon(\"end2\"); s waittill(\"never\"); }\n"
+                            "sl() { wait 1; }\n";
+const char kWaitWorld[] = "main() { thread sl(); thread sl(); thread w(); level.a = []; }\n"
+                          "sl() { a = 1; wait 1; print(\"slept\", a); }\n"
+                          "w() { level waittillmatch(\"m\", 1); print(\"matched\"); }\n";
+
+std::function<void()> SetType(unsigned record, unsigned type)
+{
+    ScrVariable *v = Scr_ChildEntry(g_inst, record);
+    const uint32_t old = v->typeWord;
+    v->typeWord = (old & ~(uint32_t)VAR_TYPE_MASK) | type;
+    return [v, old] { v->typeWord = old; };
+}
+
+const ForgedCase kForgedCases[] = {
+    {"frozen thread without its stack", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks();
+         return f.size() == 1 ? SetType(f[0].record, SCR_TYPE_INT) : std::function<void()>();
+     },
+     "frozen thread without its stack"},
+    {"frozen stack of a thread waiting for a name", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks();
+         if (f.size() != 1)
+             return std::function<void()>();
+         ScrVariable *t = Scr_ObjectEntry(g_inst, f[0].thread);
+         const uint32_t old = t->typeWord;
+         t->typeWord |= (uint32_t)Scr_FindString("never", g_inst) << VAR_NAME_SHIFT;
+         return std::function<void()>([t, old] { t->typeWord = old; });
+     },
+     "frozen stack of a thread that is not frozen"},
+    {"frozen stack with a resume position", kFrozenWorld, 2,
+     [] {
+         std::vector<LiveStack> f = FrozenStacks(), sleepers = TimeListStacks();
+         if (f.size() != 1 || sleepers.empty())
+             return std::function<void()>();
+         f[0].SetPos(sleepers[0].Pos());
+         return std::function<void()>([f] { f[0].SetPos(0); });
+     },
+     "frozen thread with a resume position"},
+    // Put back in front of its count byte, a matched waittillmatch would
+    // run the byte as an instruction.
+    {"time list thread at a match's count byte", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> w = LevelWaiters("m");
+         if (w.size() != 1)
+             return std::function<void()>();
+         const LiveStack m = w[0];
+         Scr_AddInt(g_inst, 1);
+         Scr_NotifyLevel(g_inst, Scr_FindString("m", g_inst), 1);
+         for (const LiveStack &s : TimeListStacks())
+             if (s.thread == m.thread)
+                 s.SetPos(s.Pos() - 1);
+         return std::function<void()>([] {});
+     },
+     "resume position not after a wait"},
+    // Waiting on a name just after a wait, a notify would wake it as a
+    // waittill, with arguments its code never takes.
+    {"name list thread after a wait", "main() { thread w(); thread sl(); }\nw() { level waittill(\"go\"); }\nsl() { wait 1; }\n",
+     0,
+     [] {
+         std::vector<LiveStack> w = LevelWaiters("go"), sleepers = TimeListStacks();
+         if (w.size() != 1 || sleepers.empty())
+             return std::function<void()>();
+         const uint32_t pos = w[0].Pos();
+         w[0].SetPos(sleepers[0].Pos());
+         return std::function<void()>([w, pos] { w[0].SetPos(pos); });
+     },
+     "resume position not after a wait"},
+    // Two sleepers with each other's stacks: each would run the other's
+    // frames.
+    {"stacks of other threads", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         if (s.size() != 2)
+             return std::function<void()>();
+         std::swap(Scr_ChildEntry(g_inst, s[0].record)->u.value, Scr_ChildEntry(g_inst, s[1].record)->u.value);
+         return std::function<void()>([s] {
+             std::swap(Scr_ChildEntry(g_inst, s[0].record)->u.value, Scr_ChildEntry(g_inst, s[1].record)->u.value);
+         });
+     },
+     "saved stack of another thread"},
+    // A sleeper's stack also in a script array, under the sleeper.
+    {"stack outside the thread lists", kWaitWorld, 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         const unsigned a = Scr_FindVariable(scr_varPub[g_inst].levelId, Scr_GetCanonicalId("a", g_inst), g_inst);
+         if (s.empty() || !a)
+             return std::function<void()>();
+         const unsigned array = Scr_ChildEntry(g_inst, a)->u.value;
+         const unsigned id = Scr_GetNewObjectVariable(s[0].thread, g_inst, array);
+         ScrVariable *v = Scr_ChildEntry(g_inst, Scr_ChildEntry(g_inst, id)->index);
+         v->u.value = Scr_ChildEntry(g_inst, s[0].record)->u.value;
+         SetType(Scr_ChildEntry(g_inst, id)->index, SCR_TYPE_STACK);
+         const unsigned thread = s[0].thread;
+         return std::function<void()>([v, array, thread] {
+             v->typeWord &= ~(uint32_t)VAR_TYPE_MASK;
+             Scr_RemoveVariable(VAR_OBJECT_KEY_BASE + thread, g_inst, array);
+         });
+     },
+     "saved stack outside the thread lists"},
+    // A sleeper's two locals under one name: the loaded frame would have
+    // one local fewer than its code reads.
+    {"two locals of one name", "main() { thread twice(3); }\ntwice(k) { b = k; c = 2; wait 1; return b * c; }\n", 0,
+     [] {
+         std::vector<LiveStack> s = TimeListStacks();
+         if (s.size() != 1)
+             return std::function<void()>();
+         const unsigned first = Scr_GetFirstChildId(s[0].thread, g_inst);
+         const unsigned second = first ? Scr_GetNextSiblingId(g_inst, first) : 0;
+         if (!second)
+             return std::function<void()>();
+         ScrVariable *v = Scr_ChildEntry(g_inst, Scr_RecordOfId(g_inst, second));
+         const uint32_t old = v->typeWord;
+         v->typeWord = (old & ~((uint32_t)VAR_NAME_MASK << VAR_NAME_SHIFT)) |
+                       Scr_GetVariableName(g_inst, Scr_RecordOfId(g_inst, first)) << VAR_NAME_SHIFT;
+         return std::function<void()>([v, old] { v->typeWord = old; });
+     },
+     "two children of one name"},
+};
+
+TEST_F(SaveStateTest, ForgedThreadStatesAreRefused)
+{
+    for (const ForgedCase &c : kForgedCases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Load(c.source, {"main"}));
+        Run("main");
+        Frames(c.frames);
+        std::function<void()> undo = c.forge();
+        ASSERT_TRUE(undo) << "the world is not as the case expects";
+        const std::vector<uint8_t> image = SaveWorld();
+        undo();
+        EndLevel();
+        std::string error;
+        EXPECT_FALSE(LoadInto(image, MEMFILE_ZERO_RUN, &error, c.source));
+        EXPECT_NE(std::string::npos, error.find(c.message)) << error;
+    }
+}
+
+// Array elements whose int keys stand for the reserved names of notify
+// lists and frozen stacks are plain elements.
+TEST_F(SaveStateTest, ArrayKeysOfReservedNames)
+{
+    static const char kSource[] = "main() { a = []; a[-8298498] = 1; a[-8298497] = []; level.a = a; }\n";
+    ASSERT_TRUE(Load(kSource, {"main"}));
+    Run("main");
+    const std::string world = DumpWorld();
+    const std::vector<uint8_t> image = SaveWorld();
+    EndLevel();
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_ZERO_RUN, &error, kSource)) << error;
+    EXPECT_EQ(world, DumpWorld());
 }
 
 TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
