@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctype.h>
 #include <setjmp.h>
 
 #include <string>
@@ -22,6 +23,19 @@ inline void ScrTest_ResetInstance(int inst)
     scr_varPub[inst].varsAllocated = false;
     scr_errorJump[inst] = nullptr;
 }
+
+// Names the cases of a parameterised test after their `name` member, each
+// character but a letter or a digit as '_'.
+struct ScrTest_CaseName
+{
+    template <typename T> std::string operator()(const ::testing::TestParamInfo<T> &param) const
+    {
+        std::string n;
+        for (const char *p = param.param.name; *p; ++p)
+            n += isalnum((unsigned char)*p) ? *p : '_';
+        return n;
+    }
+};
 
 inline jmp_buf g_scrTestJump;
 

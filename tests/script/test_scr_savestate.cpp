@@ -469,13 +469,7 @@ TEST_P(SaveThreadStateTest, DamagedStatesNeverCrash)
     EXPECT_GT(loaded, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThreadSaveCases),
-                         [](const ::testing::TestParamInfo<ThreadSaveCase> &param) {
-                             std::string n;
-                             for (const char *p = param.param.name; *p; ++p)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Threads, SaveThreadStateTest, ::testing::ValuesIn(kThreadSaveCases), ScrTest_CaseName());
 
 // A busy world: waits in loops and switches, notifies with arguments to
 // waittill and waittillmatch, end-ons, waittillframeend, a call waiting

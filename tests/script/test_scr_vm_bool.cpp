@@ -97,13 +97,7 @@ TEST_P(BoolTest, KeptOperandIsItsTruth)
     EXPECT_EQ(BoolExpected(row.truth), g_log) << BoolScript(row);
 }
 
-INSTANTIATE_TEST_SUITE_P(LeftOperands, BoolTest, ::testing::ValuesIn(kBoolRows),
-                         [](const ::testing::TestParamInfo<BoolRow> &param) {
-                             std::string n;
-                             for (const char *p = param.param.name; *p; ++p)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(LeftOperands, BoolTest, ::testing::ValuesIn(kBoolRows), ScrTest_CaseName());
 
 // Left operands that cannot be cast to bool: the cast fails, nothing is
 // kept and no jump is taken, so the right operand gives the result; the

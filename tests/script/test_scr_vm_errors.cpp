@@ -73,13 +73,7 @@ TEST_P(ErrorTest, ReportsAndGoesOn)
     EXPECT_EQ(c.expected, scrvm::Summarize(g_log));
 }
 
-INSTANTIATE_TEST_SUITE_P(Recovery, ErrorTest, ::testing::ValuesIn(kErrorCases),
-                         [](const ::testing::TestParamInfo<ErrorCase> &param) {
-                             std::string n;
-                             for (const char *p = param.param.name; *p; ++p)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Recovery, ErrorTest, ::testing::ValuesIn(kErrorCases), ScrTest_CaseName());
 
 // The whole report: the faulting line with its column marker, each caller
 // with "called from:", and where the thread started; game code starting a

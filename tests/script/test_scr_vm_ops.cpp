@@ -177,11 +177,5 @@ TEST_F(VmTest, InlineLoopMeetsTheGuard)
               g_log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases),
-                         [](const ::testing::TestParamInfo<OpCase> &param) {
-                             std::string n;
-                             for (const char *p = param.param.name; *p; ++p)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases), ScrTest_CaseName());
 } // namespace

@@ -111,13 +111,7 @@ TEST_P(ThreadTest, RunsInOrder)
     EXPECT_EQ(c.expected, g_log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, ThreadTest, ::testing::ValuesIn(kThreadCases),
-                         [](const ::testing::TestParamInfo<ThreadCase> &param) {
-                             std::string n;
-                             for (const char *p = param.param.name; *p; ++p)
-                                 n += isalnum((unsigned char)*p) ? *p : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Golden, ThreadTest, ::testing::ValuesIn(kThreadCases), ScrTest_CaseName());
 
 // Game code starts a thread on an entity and notifies it; an entity without
 // a script object gets no notify.
