@@ -365,9 +365,6 @@ void Scr_FillJumps(ScrJumpRecord *list, const uint8_t *target)
         Scr_PatchLongJump(j->operand, target);
 }
 
-namespace
-{
-// Whether only developer blocks that are discarded follow the entry.
 bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry)
 {
     for (const ScrSlot *e = Scr_NodeOf(entry[1]); e; e = Scr_NodeOf(e[1]))
@@ -377,7 +374,6 @@ bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry)
     }
     return true;
 }
-} // namespace
 
 void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block)
 {

@@ -24,16 +24,6 @@ int Scr_CompareCaseKeys(const void *a, const void *b)
     return ka < kb ? 1 : ka > kb ? -1 : 0;
 }
 
-// Whether only developer blocks that are discarded follow the entry.
-bool Scr_OnlyDiscardedAfter(int inst, const ScrSlot *entry)
-{
-    for (const ScrSlot *e = Scr_NodeOf(entry[1]); e; e = Scr_NodeOf(e[1]))
-    {
-        if (Scr_IsDeveloperScript(inst) || Scr_NodeOf(e[0])[0] != NODE_DEVELOPER_STATEMENT_LIST)
-            return false;
-    }
-    return true;
-}
 } // namespace
 
 void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBlock *block)
@@ -110,7 +100,7 @@ void Scr_CompileSwitch(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBl
         }
         if (!current)
             Scr_CompileError(inst, endPos, "missing case statement");
-        Scr_CompileStatement(inst, statement, isLast && Scr_OnlyDiscardedAfter(inst, e), endPos, current);
+        Scr_CompileStatement(inst, statement, isLast && Scr_OnlyDiscardedFollow(inst, e), endPos, current);
         if (current->abortState != SCR_ABORT_NONE)
         {
             current = nullptr;

@@ -409,6 +409,9 @@ void *Scr_FindBuiltin(int inst, ScrStringId name, bool method, bool *developer);
 
 void *Scr_CompileAlloc(int size);   // released by Scr_FreeCompileMemory
 
+// Whether only developer blocks that are discarded follow the list entry.
+bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry);
+
 // The compiler walks the tree with one native call per level of nesting
 // (statements in statements, expressions in brackets, calls and fields).
 // The parser bounds most nesting, but chains such as «a.b.c...» or
