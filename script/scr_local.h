@@ -641,9 +641,11 @@ void Scr_CopyFields(unsigned source, unsigned target);
 
 // The element of a container for a read: the key slot gets the value (with
 // a reference), both operands' references are given up. An integer key into
-// an array is taken here, everything else (and every error) by
-// Scr_EvalArrayGeneral.
-inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+// an array is taken by Scr_EvalArrayIntKey (false, with nothing done, for
+// anything else), everything else (and every error) by
+// Scr_EvalArrayGeneral. The fast step raises no error, so the interpreter
+// takes it without writing its registers back.
+inline bool Scr_EvalArrayIntKey(int inst, ScrStackValue *key, ScrStackValue *container)
 {
     if (container->type == SCR_TYPE_OBJECT && key->type == SCR_TYPE_INT)
     {
@@ -659,10 +661,16 @@ inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container
             container->value = 0;
             Scr_ReleaseObject(array, inst);
             *key = result;
-            return;
+            return true;
         }
     }
-    Scr_EvalArrayGeneral(inst, key, container);
+    return false;
+}
+
+inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (!Scr_EvalArrayIntKey(inst, key, container))
+        Scr_EvalArrayGeneral(inst, key, container);
 }
 
 // The object of a value that fields can be read from: threads, structures

@@ -1026,12 +1026,14 @@ L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
     *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
-    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_EvalArrayIntKey(inst, top - 1, top))
+        VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
     VM_NEXT();
 }
 L_Index:
-    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_EvalArrayIntKey(inst, top - 1, top))
+        VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
     VM_NEXT();
 L_TargetLocal0Element:
@@ -1090,8 +1092,17 @@ L_PushField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
+    // A script variable is read in place; only the game's built-in fields
+    // (which run game code) need the registers written back, so that the
+    // loop's pc and top stay in registers on the common path.
+    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
+    if (record)
+    {
+        *++top = Scr_GetVariableValue(inst, record);
+        VM_NEXT();
+    }
     ScrStackValue v;
-    VM_CALL_QUICK(v = Scr_EvalFieldValue(inst, r.object, name));
+    VM_CALL_QUICK(v = Scr_EvalBuiltinFieldValue(inst, r.object, name));
     *++top = v;
     VM_NEXT();
 }
@@ -1343,7 +1354,12 @@ L_CallScript:
         VM_CALL(Scr_VmCheckCallDepth(inst));
     unsigned self = Scr_SelfOf(inst, vm.localId);
     Scr_AddRefToObject(inst, self);
-    VM_CALL(Scr_VmCallFunction(inst, target, self));
+    // The call leaves top as it is and goes to the target: the registers
+    // are written back for its rare error, but not read back, which keeps
+    // a store and a load off the next dispatch's path.
+    VM_SYNC();
+    Scr_VmCallFunction(inst, target, self);
+    pc = target;
     VM_NEXT();
 }
 L_CallScriptPointer:
@@ -1466,8 +1482,14 @@ L_Pop:
     VM_POP_RELEASE();
     VM_NEXT();
 L_SelectTopObject:
-    // The scratch variable holds the object while its field is read.
-    VM_CALL_QUICK(Scr_SetFieldObject(inst, *top, pub.tempVariable));
+    // The scratch variable holds the object while its field is read. A
+    // field object is stored in line; the rest raise, with the registers
+    // written back.
+    if (top->type == SCR_TYPE_OBJECT &&
+        Scr_GetObjectType(inst, top->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        Scr_SetVariableValue(inst, *top, pub.tempVariable);
+    else
+        VM_CALL_QUICK(Scr_SetFieldObject(inst, *top, pub.tempVariable));
     r.object = top->value;
     --top;
     VM_NEXT();
