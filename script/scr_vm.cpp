@@ -638,6 +638,19 @@ namespace
         VM_STORE_WORKED(); \
         VM_NEXT(); \
     } while (0)
+// An int read that an add takes at once with the int under it: the add
+// worked here, without a dispatch of its own (slots as OP_Add leaves them).
+#define VM_ADD_READ() \
+    do \
+    { \
+        if (*pc == OP_Add && top->type == SCR_TYPE_INT && top[-1].type == SCR_TYPE_INT) \
+        { \
+            VM_COUNT_OP(); \
+            ++pc; \
+            --top; \
+            top->value += top[1].value; \
+        } \
+    } while (0)
 #define VM_STORE_WORKED() \
     do \
     { \
@@ -1018,7 +1031,6 @@ L_PushLocalChained:
 L_PushIntChained:
     VM_PUSH_INT_OPERAND(chainOperand, 0);
 #undef VM_PUSH_LOCAL
-#undef VM_PUSH_CHAIN
 #undef VM_PUSH_INT_OPERAND
 #undef VM_INT_COMPARED
 #undef VM_INT_WORKED
@@ -1029,6 +1041,7 @@ L_PushLocalIndexed:
     if (!Scr_EvalArrayIntKey(inst, top - 1, top))
         VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
+    VM_ADD_READ();
     VM_NEXT();
 }
 L_Index:
@@ -1071,9 +1084,30 @@ L_PushAnimField:
     if (record)
     {
         *++top = Scr_GetVariableValue(inst, record);
+        // A field object selected at once (level.s.y): what
+        // OP_SelectTopObject does for it, and on into a field read that
+        // follows, without the dispatches.
+        if (*pc == OP_SelectTopObject && top->type == SCR_TYPE_OBJECT &&
+            Scr_GetObjectType(inst, top->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        {
+            VM_COUNT_OP();
+            ++pc;
+            Scr_SetVariableValue(inst, *top, pub.tempVariable);
+            r.object = top->value;
+            --top;
+            if (*pc == OP_PushField)
+            {
+                vm.opPos = pc;
+                VM_COUNT_OP();
+                ++pc;
+                goto L_PushField;
+            }
+            VM_NEXT();
+        }
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_PUSH_CHAIN();
     VM_NEXT();
 }
 L_PushSelfField:
@@ -1099,6 +1133,7 @@ L_PushField:
     if (record)
     {
         *++top = Scr_GetVariableValue(inst, record);
+        VM_ADD_READ();
         VM_NEXT();
     }
     ScrStackValue v;
@@ -1238,8 +1273,11 @@ L_SetAnimField:
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
     const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
-    unsigned record;
-    VM_CALL(record = Scr_GetVariable(inst, object, name));
+    // An existing field is stored in place; only making one (which may find
+    // the pool exhausted) writes the registers back.
+    unsigned record = Scr_FindVariable(object, name, inst);
+    if (!record)
+        VM_CALL(record = Scr_GetVariable(inst, object, name));
     Scr_SetVariableValue(inst, *top, record);
     --top;
     VM_NEXT();
@@ -1762,6 +1800,8 @@ L_Skip:
 #undef VM_LOCAL
 #undef VM_BINARY
 #undef VM_STORE_WORKED
+#undef VM_PUSH_CHAIN
+#undef VM_ADD_READ
 #undef VM_COMPARE
 #undef VM_TAKE_JUMP_IF_FALSE
 } // namespace
