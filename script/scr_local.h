@@ -414,9 +414,18 @@ inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, uns
     return true;
 }
 
+// (name + parent) mod 65,533, plus 1. Every child look-up starts with it and
+// the next load waits for it, so the sum is folded instead of divided (a
+// division, even made a multiply, takes several times as long): 2^16 is
+// 65,533 + 3, so each unit of the high half counts 3. A name has 24 bits and
+// a parent 16, so the sum is below 2^24 + 2^16, its high half at most 256 and
+// the fold below twice 65,533: one conditional subtraction finishes it.
 inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)
 {
-    return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
+    static_assert(VARIABLELIST_CHILD_HASH == 65536 - 3, "the fold counts 3 for each 2^16");
+    const unsigned sum = name + parent;
+    const unsigned folded = (sum >> 16) * 3 + (sum & 0xFFFF);
+    return (folded >= VARIABLELIST_CHILD_HASH ? folded - VARIABLELIST_CHILD_HASH : folded) + 1;
 }
 
 // The id of the child of that name in the bucket's chain, 0 when none.
