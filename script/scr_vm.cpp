@@ -1378,6 +1378,8 @@ L_Suspended:
 L_PushArgMarker:
 L_PushNotifyArgMarker:
     VM_PUSH(0, SCR_TYPE_PRECODEPOS);
+    // The first argument's push follows at once.
+    VM_PUSH_CHAIN();
     VM_NEXT();
 L_CallScriptNoArgs:
     VM_PUSH(0, SCR_TYPE_PRECODEPOS);
@@ -1398,6 +1400,15 @@ L_CallScript:
     VM_SYNC();
     Scr_VmCallFunction(inst, target, self);
     pc = target;
+    // A function with parameters begins by taking the first: on into it
+    // without a dispatch.
+    if (*pc == OP_CreateLocalFromParam)
+    {
+        vm.opPos = pc;
+        VM_COUNT_OP();
+        ++pc;
+        goto L_CreateLocalFromParam;
+    }
     VM_NEXT();
 }
 L_CallScriptPointer:
