@@ -31,13 +31,25 @@ enum Case
 const char kScript[] =
     "fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }\n"
     "runfib() { level.result = fib(27); }\n"
-    "loop() { s = 0; k = 3; for (i = 0; i < 10000000; i++) { t = i * k; s = s + t - i % 7; } level.result = s; }\n"
+    "loop() { s = 0; k = 3; for (i = 0; i < 10000000; i++) { t = i % 100 * k; s = s + t - i % 7; } level.result = s; }\n"
     "strings() { n = 0; for (j = 0; j < 2000; j++) { s = \"\"; for (i = 0; i < 50; i++) s = s + \"ab\" + i; n += s.size; }\n"
     "  level.result = n; }\n"
     "fields() { a = []; for (i = 0; i < 100; i++) a[i] = i; level.x = 0; level.s = spawnstruct(); level.s.y = 1;\n"
     "  for (k = 0; k < 1000000; k++) { level.x = level.x + a[k % 100] + level.s.y; } level.result = level.x; }\n"
-    "sleeper() { for (;;) wait 0.05; }\n"
-    "spawnsleepers(n) { for (i = 0; i < n; i++) thread sleeper(); }\n";
+    "sleeper() { for (;;) { wait 0.05; level.wakes++; } }\n"
+    "spawnsleepers(n) { level.wakes = 0; for (i = 0; i < n; i++) thread sleeper(); }\n";
+
+// What each case leaves in level.result (the sleepers count their wakes in
+// level.wakes instead): the peer in Lua must reach the same. The loop's sum
+// stays below 2^31, so that the script's 32-bit ints and Lua's 64-bit ones
+// agree: 3 x (i % 100) summed is 1,485,000,000, less 29,999,994 for i % 7.
+const int kFibResult = 196418;
+const int kLoopResult = 1455000006;
+// 2000 strings of "ab" and the numbers 0 to 49: 100 + 10 + 80 characters.
+const int kStringsResult = 2000 * 190;
+// Each step adds k % 100 and 1.
+const int kFieldsResult = 10000 * 4950 + 1000000;
+const int kExpected[] = {kFibResult, kLoopResult, kStringsResult, kFieldsResult};
 
 inline void Bi_SpawnStruct()
 {
@@ -81,6 +93,16 @@ inline ScriptWorld &World()
     Scr_CreateGlobalObjects(kInst);
     w.ready = true;
     return w;
+}
+
+// The int in a field of level (0 when it is not an int), to check what a
+// case computed.
+inline int LevelInt(const char *field)
+{
+    ScrStackValue v = Scr_EvalFieldValue(kInst, scr_varPub[kInst].levelId, Scr_GetCanonicalId(field, kInst));
+    const int result = v.type == SCR_TYPE_INT ? (int)v.value : 0;
+    Scr_ReleaseStackSlot(kInst, &v);
+    return result;
 }
 
 // One run of a case that ends: its level thread from start to finish.

@@ -414,9 +414,18 @@ inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, uns
     return true;
 }
 
+// (name + parent) mod 65,533, plus 1. Every child look-up starts with it and
+// the next load waits for it, so the sum is folded instead of divided (a
+// division, even made a multiply, takes several times as long): 2^16 is
+// 65,533 + 3, so each unit of the high half counts 3. A name has 24 bits and
+// a parent 16, so the sum is below 2^24 + 2^16, its high half at most 256 and
+// the fold below twice 65,533: one conditional subtraction finishes it.
 inline unsigned Scr_ChildBucket(unsigned parent, unsigned name)
 {
-    return (name + parent) % VARIABLELIST_CHILD_HASH + 1;
+    static_assert(VARIABLELIST_CHILD_HASH == 65536 - 3, "the fold counts 3 for each 2^16");
+    const unsigned sum = name + parent;
+    const unsigned folded = (sum >> 16) * 3 + (sum & 0xFFFF);
+    return (folded >= VARIABLELIST_CHILD_HASH ? folded - VARIABLELIST_CHILD_HASH : folded) + 1;
 }
 
 // The id of the child of that name in the bucket's chain, 0 when none.
@@ -641,9 +650,11 @@ void Scr_CopyFields(unsigned source, unsigned target);
 
 // The element of a container for a read: the key slot gets the value (with
 // a reference), both operands' references are given up. An integer key into
-// an array is taken here, everything else (and every error) by
-// Scr_EvalArrayGeneral.
-inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+// an array is taken by Scr_EvalArrayIntKey (false, with nothing done, for
+// anything else), everything else (and every error) by
+// Scr_EvalArrayGeneral. The fast step raises no error, so the interpreter
+// takes it without writing its registers back.
+inline bool Scr_EvalArrayIntKey(int inst, ScrStackValue *key, ScrStackValue *container)
 {
     if (container->type == SCR_TYPE_OBJECT && key->type == SCR_TYPE_INT)
     {
@@ -659,10 +670,16 @@ inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container
             container->value = 0;
             Scr_ReleaseObject(array, inst);
             *key = result;
-            return;
+            return true;
         }
     }
-    Scr_EvalArrayGeneral(inst, key, container);
+    return false;
+}
+
+inline void Scr_EvalArray(int inst, ScrStackValue *key, ScrStackValue *container)
+{
+    if (!Scr_EvalArrayIntKey(inst, key, container))
+        Scr_EvalArrayGeneral(inst, key, container);
 }
 
 // The object of a value that fields can be read from: threads, structures

@@ -638,6 +638,19 @@ namespace
         VM_STORE_WORKED(); \
         VM_NEXT(); \
     } while (0)
+// An int read that an add takes at once with the int under it: the add
+// worked here, without a dispatch of its own (slots as OP_Add leaves them).
+#define VM_ADD_READ() \
+    do \
+    { \
+        if (*pc == OP_Add && top->type == SCR_TYPE_INT && top[-1].type == SCR_TYPE_INT) \
+        { \
+            VM_COUNT_OP(); \
+            ++pc; \
+            --top; \
+            top->value += top[1].value; \
+        } \
+    } while (0)
 #define VM_STORE_WORKED() \
     do \
     { \
@@ -1018,7 +1031,6 @@ L_PushLocalChained:
 L_PushIntChained:
     VM_PUSH_INT_OPERAND(chainOperand, 0);
 #undef VM_PUSH_LOCAL
-#undef VM_PUSH_CHAIN
 #undef VM_PUSH_INT_OPERAND
 #undef VM_INT_COMPARED
 #undef VM_INT_WORKED
@@ -1026,12 +1038,15 @@ L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
     *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
-    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_EvalArrayIntKey(inst, top - 1, top))
+        VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
+    VM_ADD_READ();
     VM_NEXT();
 }
 L_Index:
-    VM_CALL_QUICK(Scr_EvalArray(inst, top - 1, top));
+    if (!Scr_EvalArrayIntKey(inst, top - 1, top))
+        VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
     --top;
     VM_NEXT();
 L_TargetLocal0Element:
@@ -1069,9 +1084,30 @@ L_PushAnimField:
     if (record)
     {
         *++top = Scr_GetVariableValue(inst, record);
+        // A field object selected at once (level.s.y): what
+        // OP_SelectTopObject does for it, and on into a field read that
+        // follows, without the dispatches.
+        if (*pc == OP_SelectTopObject && top->type == SCR_TYPE_OBJECT &&
+            Scr_GetObjectType(inst, top->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        {
+            VM_COUNT_OP();
+            ++pc;
+            Scr_SetVariableValue(inst, *top, pub.tempVariable);
+            r.object = top->value;
+            --top;
+            if (*pc == OP_PushField)
+            {
+                vm.opPos = pc;
+                VM_COUNT_OP();
+                ++pc;
+                goto L_PushField;
+            }
+            VM_NEXT();
+        }
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);
+    VM_PUSH_CHAIN();
     VM_NEXT();
 }
 L_PushSelfField:
@@ -1090,8 +1126,18 @@ L_PushField:
 {
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
+    // A script variable is read in place; only the game's built-in fields
+    // (which run game code) need the registers written back, so that the
+    // loop's pc and top stay in registers on the common path.
+    const unsigned record = r.object ? Scr_FindVariable(r.object, name, inst) : 0;
+    if (record)
+    {
+        *++top = Scr_GetVariableValue(inst, record);
+        VM_ADD_READ();
+        VM_NEXT();
+    }
     ScrStackValue v;
-    VM_CALL_QUICK(v = Scr_EvalFieldValue(inst, r.object, name));
+    VM_CALL_QUICK(v = Scr_EvalBuiltinFieldValue(inst, r.object, name));
     *++top = v;
     VM_NEXT();
 }
@@ -1227,8 +1273,11 @@ L_SetAnimField:
     const unsigned name = Scr_Fetch16(pc);
     pc += 2;
     const unsigned object = *vm.opPos == OP_SetLevelField ? pub.levelId : pub.animId;
-    unsigned record;
-    VM_CALL(record = Scr_GetVariable(inst, object, name));
+    // An existing field is stored in place; only making one (which may find
+    // the pool exhausted) writes the registers back.
+    unsigned record = Scr_FindVariable(object, name, inst);
+    if (!record)
+        VM_CALL(record = Scr_GetVariable(inst, object, name));
     Scr_SetVariableValue(inst, *top, record);
     --top;
     VM_NEXT();
@@ -1329,6 +1378,8 @@ L_Suspended:
 L_PushArgMarker:
 L_PushNotifyArgMarker:
     VM_PUSH(0, SCR_TYPE_PRECODEPOS);
+    // The first argument's push follows at once.
+    VM_PUSH_CHAIN();
     VM_NEXT();
 L_CallScriptNoArgs:
     VM_PUSH(0, SCR_TYPE_PRECODEPOS);
@@ -1343,7 +1394,21 @@ L_CallScript:
         VM_CALL(Scr_VmCheckCallDepth(inst));
     unsigned self = Scr_SelfOf(inst, vm.localId);
     Scr_AddRefToObject(inst, self);
-    VM_CALL(Scr_VmCallFunction(inst, target, self));
+    // The call leaves top as it is and goes to the target: the registers
+    // are written back for its rare error, but not read back, which keeps
+    // a store and a load off the next dispatch's path.
+    VM_SYNC();
+    Scr_VmCallFunction(inst, target, self);
+    pc = target;
+    // A function with parameters begins by taking the first: on into it
+    // without a dispatch.
+    if (*pc == OP_CreateLocalFromParam)
+    {
+        vm.opPos = pc;
+        VM_COUNT_OP();
+        ++pc;
+        goto L_CreateLocalFromParam;
+    }
     VM_NEXT();
 }
 L_CallScriptPointer:
@@ -1466,8 +1531,14 @@ L_Pop:
     VM_POP_RELEASE();
     VM_NEXT();
 L_SelectTopObject:
-    // The scratch variable holds the object while its field is read.
-    VM_CALL_QUICK(Scr_SetFieldObject(inst, *top, pub.tempVariable));
+    // The scratch variable holds the object while its field is read. A
+    // field object is stored in line; the rest raise, with the registers
+    // written back.
+    if (top->type == SCR_TYPE_OBJECT &&
+        Scr_GetObjectType(inst, top->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        Scr_SetVariableValue(inst, *top, pub.tempVariable);
+    else
+        VM_CALL_QUICK(Scr_SetFieldObject(inst, *top, pub.tempVariable));
     r.object = top->value;
     --top;
     VM_NEXT();
@@ -1744,6 +1815,8 @@ L_Skip:
 #undef VM_LOCAL
 #undef VM_BINARY
 #undef VM_STORE_WORKED
+#undef VM_PUSH_CHAIN
+#undef VM_ADD_READ
 #undef VM_COMPARE
 #undef VM_TAKE_JUMP_IF_FALSE
 } // namespace

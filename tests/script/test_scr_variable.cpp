@@ -242,6 +242,24 @@ TEST_F(VariableTest, RandomRunAgreesWithAPlainModel)
     EXPECT_TRUE(PoolsAgree(Model()));
 }
 
+// The bucket is computed without a division: it must be the sum modulo the
+// hash size, plus 1, for every name a child can have (24 bits) under the
+// lowest and highest parents.
+TEST(VariableBucketTest, BucketIsTheSumModuloTheHashSizePlusOne)
+{
+    for (unsigned parent : {0u, 1u, 2u, 65532u, (unsigned)VARIABLELIST_OBJECT_COUNT, 65535u})
+    {
+        for (unsigned name = 0; name <= VAR_NAME_MASK; ++name)
+        {
+            if (Scr_ChildBucket(parent, name) != (name + parent) % VARIABLELIST_CHILD_HASH + 1)
+            {
+                ADD_FAILURE() << "parent " << parent << " name " << name;
+                break;
+            }
+        }
+    }
+}
+
 TEST_F(VariableTest, CollidingBucketsKeepRecordsValuesAndOrder)
 {
     unsigned a = Scr_AllocStruct(kInst);

@@ -26,6 +26,8 @@ const ErrorCase kErrorCases[] = {
      "ERR array index 9000000 out of range\nnext 0\n"},
     {"select self", "a = []; a h(); print(\"next\");", "ERR array is not an object\nh goes on\nnext\n"},
     {"field object", "e = 5; print(e.x); print(\"next\");", "ERR int is not a field object\nundefined\nnext\n"},
+    {"level field object", "level.n = 5; level.a = []; print(level.n.x, level.a.x); print(\"next\");",
+     "ERR array is not a field object\nERR int is not a field object\nundefined undefined\nnext\n"},
     {"wait", "wait \"x\"; print(\"next\");", "ERR type string is not a float\nnext\n"},
     {"too many parameters", "g(1, 2); print(\"next\");",
      "ERR function called with too many parameters\ng 1\nnext\n"},

@@ -122,6 +122,15 @@ const OpCase kOpCases[] = {
      "print(s.n); } f(n, t, o, v) { if (n < 1) return t + o.n + v[0]; a = []; a[0] = n; w = t + n; "
      "return f(n - 1, w, o, v) + a.size; } g(x) { return x; } h() { self.k = \"k\"; q = self; print(q.k); }",
      "a32111111 undefined\nk\n1\n"},
+    // A level field that is selected at once and read on, and an int read
+    // that an add takes at once, must leave what the general paths leave.
+    {"field and element reads taken by the next opcode",
+     "main() { a = []; a[0] = 2; a[1] = \"s\"; a[2] = 0.5; level.s = spawnstruct(); level.s.y = 3; "
+     "level.s.w = \"w\"; level.e = getent(3); level.e.health = 10; level.x = 1; level.f = 1.5; level.t = \"t\"; "
+     "k = 4; print(level.x + a[k % 4] + level.s.y, level.f + a[0], level.t + a[1], level.x + a[2] + level.s.w, "
+     "level.s.y + level.e.health, level.s.missing, level.missing.y, level.x + level.s.missing); "
+     "o = level.s; level.s = undefined; print(o.y); }",
+     "6 3.5 ts 1.5w 13 undefined undefined undefined\n3\n"},
     {"deep recursion", "main() { print(fib(20)); } fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); }",
      "6765\n"},
     {"pushes and int operators taken in a run",
