@@ -375,44 +375,56 @@ bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry)
     return true;
 }
 
-void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block)
+struct ScrStatementWalk::Outer
 {
-    // A brace block compiles in the same scope as its list: it is entered
-    // in place, with the rest of the outer list kept in compile memory, so
-    // blocks in blocks cost no native stack.
-    struct Outer
-    {
-        ScrSlot *next;
-        bool isLast;
-        Outer *outer;
-    };
-    Outer *outer = nullptr;
-    ScrSlot *e = Scr_ListFirst(list);
+    ScrSlot *next;
+    bool isLast;
+    Outer *outer;
+};
+
+void Scr_BeginStatementWalk(ScrStatementWalk *walk, int inst, ScrSlot *list, bool isLast)
+{
+    *walk = {inst, Scr_ListFirst(list), isLast, nullptr};
+}
+
+ScrSlot *Scr_NextStatement(ScrStatementWalk *walk, bool *last)
+{
     for (;;)
     {
+        ScrSlot *e = walk->entry;
         if (!e)
         {
+            ScrStatementWalk::Outer *outer = walk->outer;
             if (!outer)
-                return;
-            e = outer->next;
-            isLast = outer->isLast;
-            outer = outer->outer;
+                return nullptr;
+            walk->entry = outer->next;
+            walk->isLast = outer->isLast;
+            walk->outer = outer->outer;
             continue;
         }
         ScrSlot *s = Scr_NodeOf(e[0]);
-        const bool last = isLast && Scr_OnlyDiscardedFollow(inst, e);
+        *last = walk->isLast && Scr_OnlyDiscardedFollow(walk->inst, e);
         if (s[0] != NODE_STATEMENT_LIST)
         {
-            Scr_CompileStatement(inst, s, last, endPos, block);
-            e = Scr_NodeOf(e[1]);
-            continue;
+            walk->entry = Scr_NodeOf(e[1]);
+            return s;
         }
-        Outer *o = static_cast<Outer *>(Scr_CompileAlloc(sizeof(Outer)));
-        *o = {Scr_NodeOf(e[1]), isLast, outer};
-        outer = o;
-        e = Scr_ListFirst(Scr_NodeOf(s[1]));
-        isLast = last;
+        auto *o = static_cast<ScrStatementWalk::Outer *>(Scr_CompileAlloc(sizeof(ScrStatementWalk::Outer)));
+        *o = {Scr_NodeOf(e[1]), walk->isLast, walk->outer};
+        walk->outer = o;
+        walk->entry = Scr_ListFirst(Scr_NodeOf(s[1]));
+        walk->isLast = *last;
     }
+}
+
+void Scr_CompileStatementList(int inst, ScrSlot *list, bool isLast, int endPos, ScrLocalBlock *block)
+{
+    // A brace block compiles in the same scope as its list.
+    ScrStatementWalk walk;
+    Scr_BeginStatementWalk(&walk, inst, list, isLast);
+    bool last;
+    while (ScrSlot *s = Scr_NextStatement(&walk, &last))
+        Scr_CompileStatement(inst, s, last, endPos, block);
 }
 
 void Scr_CompileStatement(int inst, ScrSlot *s, bool isLast, int endPos, ScrLocalBlock *block)

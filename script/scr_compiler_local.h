@@ -412,6 +412,22 @@ void *Scr_CompileAlloc(int size);   // released by Scr_FreeCompileMemory
 // Whether only developer blocks that are discarded follow the list entry.
 bool Scr_OnlyDiscardedFollow(int inst, const ScrSlot *entry);
 
+// Walks a statement list with the brace blocks in it entered in place (their
+// statements share the list's scope), the rest of each outer list kept in
+// compile memory, so that blocks in blocks cost no native stack. Next gives
+// each statement that is not a brace block, with whether it is the last that
+// runs (for a list that is itself last), and null at the end.
+struct ScrStatementWalk
+{
+    struct Outer;
+    int inst;
+    ScrSlot *entry;
+    bool isLast;
+    Outer *outer;
+};
+void Scr_BeginStatementWalk(ScrStatementWalk *walk, int inst, ScrSlot *list, bool isLast);
+ScrSlot *Scr_NextStatement(ScrStatementWalk *walk, bool *last);
+
 // The compiler walks the tree with one native call per level of nesting
 // (statements in statements, expressions in brackets, calls and fields).
 // The parser bounds most nesting, but chains such as «a.b.c...» or

@@ -135,39 +135,14 @@ uint32_t Scr_AssignedLocalName(const ScrSlot *var)
     }
 }
 
-// Brace blocks scan into the same block as their list: they are entered in
-// place, the rest of the outer list kept in compile memory.
+// Brace blocks scan into the same block as their list.
 void Scr_ScanList(int inst, ScrSlot *list, ScrLocalBlock *block)
 {
-    struct Outer
-    {
-        ScrSlot *next;
-        Outer *outer;
-    };
-    Outer *outer = nullptr;
-    ScrSlot *e = Scr_ListFirst(list);
-    for (;;)
-    {
-        if (!e)
-        {
-            if (!outer)
-                return;
-            e = outer->next;
-            outer = outer->outer;
-            continue;
-        }
-        ScrSlot *s = Scr_NodeOf(e[0]);
-        if (s[0] != NODE_STATEMENT_LIST)
-        {
-            Scr_ScanStatementLocals(inst, s, block);
-            e = Scr_NodeOf(e[1]);
-            continue;
-        }
-        Outer *o = static_cast<Outer *>(Scr_CompileAlloc(sizeof(Outer)));
-        *o = {Scr_NodeOf(e[1]), outer};
-        outer = o;
-        e = Scr_ListFirst(Scr_NodeOf(s[1]));
-    }
+    ScrStatementWalk walk;
+    Scr_BeginStatementWalk(&walk, inst, list, false);
+    bool last;
+    while (ScrSlot *s = Scr_NextStatement(&walk, &last))
+        Scr_ScanStatementLocals(inst, s, block);
 }
 
 struct ScrScanContext
