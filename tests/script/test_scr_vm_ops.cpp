@@ -191,14 +191,17 @@ TEST_F(VmTest, InlineLoopMeetsTheGuard)
 }
 
 // A called function's first parameter goes straight into its new local
-// object only when its bucket is free. Here the bucket that the parameter
-// would take under each of the next free object ids is held by an element of
-// an array: the parameter must take the general path, get its value, and
-// leave every element as it was.
+// object only when its bucket is free, and a frame's only local is freed in
+// line only when it is alone in its bucket. Here the bucket that the
+// parameter would take under each of the next free object ids is held by an
+// element of an array: the parameter (of a function with a second one, and
+// of one with no other local) must take the general paths, get its value,
+// and leave every element as it was.
 TEST_F(VmTest, FirstParameterInAnOccupiedBucket)
 {
     ASSERT_TRUE(Load("f(x, y) { return x * 10 + y; }\n"
-                     "main() { print(f(4, 2)); }\n",
+                     "g(x) { return x + 1; }\n"
+                     "main() { print(f(4, 2), g(4)); }\n",
                      {"main", "f"}));
     const uint8_t *f = scrvm::g_functions[1];
     ASSERT_EQ(OP_CreateLocalFromParam, f[0]);
@@ -222,7 +225,7 @@ TEST_F(VmTest, FirstParameterInAnOccupiedBucket)
         keys.push_back(key);
     }
     Run("main");
-    EXPECT_EQ("42\n", g_log);
+    EXPECT_EQ("42 5\n", g_log);
     for (int key : keys)
     {
         const unsigned record = Scr_FindArrayVariable(array, key, scrvm::g_inst);
