@@ -382,8 +382,10 @@ inline void Scr_RemoveRefToValue(int inst, unsigned type, uint32_t value)
 // The first child of a parent that is not an array, when it is alone in its
 // bucket (its chain links its id to itself), leaves the hash and the
 // sibling list in one step, its id to the front of the free list and its
-// value released last; false (nothing done) for any other child.
-inline bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p, unsigned record)
+// value released last; false (nothing done) for any other child. Kept in
+// line in every caller: the interpreter's return frees each local this way.
+inline __attribute__((always_inline)) bool Scr_FreeLoneFirstChild(int inst, ScrVariable *c, ScrVariable *p,
+                                                                  unsigned record)
 {
     ScrVariable *v = &c[record];
     const unsigned id = v->next;

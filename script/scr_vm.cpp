@@ -201,6 +201,38 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
     return true;
 }
 
+// The first parameter of a function just called, as
+// Scr_CreateLocalFromParamInline takes it, for the local object that the
+// call has just made: its id is at hand, it has no children yet (so no
+// sibling to link after and no id to look up) and its local count is 0.
+inline __attribute__((always_inline)) bool Scr_CreateFirstLocalFromParamInline(int inst, ScrVm &vm, unsigned parent,
+                                                                               unsigned name, ScrStackValue *&top)
+{
+    const unsigned bucket = Scr_ChildBucket(parent, name);
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    ScrVariable *v = &c[bucket];
+    if (v->index != bucket || Scr_EntryStat(v) != VAR_STAT_FREE)
+        return false;
+    const bool param = top->type != SCR_TYPE_PRECODEPOS;
+    const unsigned prev = v->prev;
+    const unsigned next = v->u.value & 0xFFFF;
+    c[c[prev].index].u.value = next;
+    c[next].prev = (uint16_t)prev;
+    v->prev = 0;
+    v->next = (uint16_t)bucket;
+    v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
+    v->u.value = param ? top->value : 0;
+    v->nextSibling = 0;
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
+    p->prev = (uint16_t)bucket;
+    p->nextSibling = (uint16_t)bucket;
+    vm.localCount = 1;
+    *++vm.localTop = bucket;
+    if (param)
+        --top;
+    return true;
+}
+
 // An array element target: the key on top selects (or makes) the element of
 // the array that the target holds.
 void Scr_TargetElement(int inst, ScrVm &vm, ScrRegisters &r)
@@ -774,21 +806,27 @@ template <int kInst> unsigned Scr_ExecuteLoop(int level)
     uint32_t chainOperand = 0;
     VM_NEXT();
 
+// The two returns have a handler each, so that whether a value goes back is
+// known when the handler is compiled rather than read from the opcode byte.
+#define VM_RETURN(withValue) \
+    do \
+    { \
+        VM_SYNC(); \
+        if (const uint8_t *back = Scr_VmReturnInline(inst, top, (withValue))) \
+        { \
+            pc = back; \
+            VM_NEXT(); \
+        } \
+        if (Scr_VmReturn(inst, (withValue)) && Scr_VmThreadExit(inst)) \
+            return vm.localId; \
+        VM_RELOAD(); \
+        VM_NEXT(); \
+    } while (0)
 L_End:
+    VM_RETURN(false);
 L_Return:
-{
-    const bool withValue = *vm.opPos == OP_Return;
-    VM_SYNC();
-    if (const uint8_t *back = Scr_VmReturnInline(inst, top, withValue))
-    {
-        pc = back;
-        VM_NEXT();
-    }
-    if (Scr_VmReturn(inst, withValue) && Scr_VmThreadExit(inst))
-        return vm.localId;
-    VM_RELOAD();
-    VM_NEXT();
-}
+    VM_RETURN(true);
+#undef VM_RETURN
 L_PushUndefined:
     VM_PUSH(0, SCR_TYPE_UNDEFINED);
     VM_NEXT();
@@ -1180,6 +1218,9 @@ L_CreateLocalFromParam:
             --top;
         }
     }
+}
+L_ParamTaken:
+{
     // A function's parameters end in the check that all were taken: when
     // they were, it is done here without a dispatch of its own.
     if (*pc == OP_CheckParamsUsed && top->type == SCR_TYPE_PRECODEPOS)
@@ -1398,14 +1439,20 @@ L_CallScript:
     // are written back for its rare error, but not read back, which keeps
     // a store and a load off the next dispatch's path.
     VM_SYNC();
-    Scr_VmCallFunction(inst, target, self);
+    const unsigned child = Scr_VmCallFunction(inst, target, self);
     pc = target;
     // A function with parameters begins by taking the first: on into it
-    // without a dispatch.
+    // without a dispatch, and into the new local object without reading
+    // it back when its bucket is free.
     if (*pc == OP_CreateLocalFromParam)
     {
         vm.opPos = pc;
         VM_COUNT_OP();
+        if (Scr_CreateFirstLocalFromParamInline(inst, vm, child, Scr_Fetch16(pc + 1), top))
+        {
+            pc += 3;
+            goto L_ParamTaken;
+        }
         ++pc;
         goto L_CreateLocalFromParam;
     }

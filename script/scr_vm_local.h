@@ -270,8 +270,8 @@ void Scr_VmCallBuiltinMethod(int inst, unsigned index, unsigned argCount);
 bool Scr_VmReturn(int inst, bool withValue);
 
 // A call of a script function, in line in the dispatch loop: the self's
-// reference passes to the new local object.
-inline __attribute__((always_inline)) void Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
+// reference passes to the new local object, whose id it returns.
+inline __attribute__((always_inline)) unsigned Scr_VmCallFunction(int inst, const uint8_t *codePos, unsigned self)
 {
     ScrVm &vm = scr_vm[inst];
     const unsigned child = Scr_AllocChildThread(vm.localId, inst, self);
@@ -283,6 +283,7 @@ inline __attribute__((always_inline)) void Scr_VmCallFunction(int inst, const ui
     vm.localCount = 0;
     ++vm.frameCount;
     vm.pc = codePos;
+    return child;
 }
 
 // The return of most calls, in line: a called function whose frame holds

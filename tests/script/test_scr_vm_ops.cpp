@@ -3,6 +3,10 @@
 // its objects and children given back, so a lost reference fails too.
 #include "tests/script/scr_vm_test_support.h"
 
+#include <string.h>
+
+#include <vector>
+
 namespace
 {
 using scrvm::g_log;
@@ -184,6 +188,51 @@ TEST_F(VmTest, InlineLoopMeetsTheGuard)
     Run("main");
     EXPECT_EQ("script runtime error: potential infinite loop in script - killing thread.\n@ 49\nmain goes on\n",
               g_log);
+}
+
+// A called function's first parameter goes straight into its new local
+// object only when its bucket is free, and a frame's only local is freed in
+// line only when it is alone in its bucket. Here the bucket that the
+// parameter would take under each of the next free object ids is held by an
+// element of an array: the parameter (of a function with a second one, and
+// of one with no other local) must take the general paths, get its value,
+// and leave every element as it was.
+TEST_F(VmTest, FirstParameterInAnOccupiedBucket)
+{
+    ASSERT_TRUE(Load("f(x, y) { return x * 10 + y; }\n"
+                     "g(x) { return x + 1; }\n"
+                     "main() { print(f(4, 2), g(4)); }\n",
+                     {"main", "f"}));
+    const uint8_t *f = scrvm::g_functions[1];
+    ASSERT_EQ(OP_CreateLocalFromParam, f[0]);
+    uint16_t name;
+    memcpy(&name, f + 1, sizeof(name));
+    const unsigned array = Scr_AllocArray(scrvm::g_inst);
+    std::vector<int> keys;
+    unsigned id = Scr_ObjectEntry(scrvm::g_inst, 0)->u.value & 0xFFFF;
+    for (int i = 0; i < 16 && id; ++i, id = Scr_ObjectEntry(scrvm::g_inst, id)->u.value & 0xFFFF)
+    {
+        // (key name + array) folds to the bucket of (name + id).
+        const unsigned bucket = Scr_ChildBucket(id, name);
+        const int key =
+            (int)((bucket - 1 + 2u * VARIABLELIST_CHILD_HASH - (VAR_INT_KEY_BIAS + array) % VARIABLELIST_CHILD_HASH) %
+                  VARIABLELIST_CHILD_HASH);
+        ASSERT_EQ(bucket, Scr_ChildBucket(array, Scr_IntKeyName(key)));
+        const unsigned element = Scr_GetArrayVariable(key, scrvm::g_inst, array);
+        ASSERT_EQ(bucket, element) << "the element heads the bucket";
+        Scr_SetVariableValue(scrvm::g_inst, ScrStackValue{(uint32_t)key, SCR_TYPE_INT},
+                             Scr_ChildEntry(scrvm::g_inst, element)->index);
+        keys.push_back(key);
+    }
+    Run("main");
+    EXPECT_EQ("42 5\n", g_log);
+    for (int key : keys)
+    {
+        const unsigned record = Scr_FindArrayVariable(array, key, scrvm::g_inst);
+        ASSERT_NE(0u, record);
+        EXPECT_EQ((uint32_t)key, Scr_ChildEntry(scrvm::g_inst, record)->u.value);
+    }
+    Scr_ReleaseObject(array, scrvm::g_inst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Snippets, OpTest, ::testing::ValuesIn(kOpCases), ScrTest_CaseName());
