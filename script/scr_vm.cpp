@@ -156,23 +156,21 @@ inline __attribute__((always_inline)) void Scr_CreateLocal(int inst, ScrVm &vm, 
     *++vm.localTop = Scr_ChildEntry(inst, id)->index;
 }
 
-// A new local that takes the parameter on top (a missing one leaves it
+// For a new local that takes the parameter on top (a missing one leaves it
 // undefined), when its bucket is empty with its own record free, as most
-// are: Scr_CreateLocal and the store in one step. The new child's value is
-// undefined, so the store releases nothing; a local object is never an
-// array, so its children add no key references. False, with nothing done,
-// for any other bucket.
-inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int inst, ScrVm &vm, unsigned name,
-                                                                          ScrStackValue *&top)
+// are: the bucket's own record is taken off the free list and made the head
+// of a chain of one holding the parameter, which is popped. The new child's
+// value was undefined, so the store releases nothing; a local object is
+// never an array, so its children add no key references. False, with
+// nothing done, for any other bucket.
+inline __attribute__((always_inline)) bool Scr_TakeEmptyBucketForParam(int inst, unsigned bucket, unsigned name,
+                                                                       ScrStackValue *&top)
 {
-    const unsigned parent = vm.localId;
-    const unsigned bucket = Scr_ChildBucket(parent, name);
     ScrVariable *c = Scr_ChildEntry(inst, 0);
     ScrVariable *v = &c[bucket];
     if (v->index != bucket || Scr_EntryStat(v) != VAR_STAT_FREE)
         return false;
     const bool param = top->type != SCR_TYPE_PRECODEPOS;
-    ScrVariable *p = Scr_ObjectEntry(inst, parent);
     const unsigned prev = v->prev;
     const unsigned next = v->u.value & 0xFFFF;
     c[c[prev].index].u.value = next;
@@ -181,6 +179,23 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
     v->next = (uint16_t)bucket;
     v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
     v->u.value = param ? top->value : 0;
+    if (param)
+        --top;
+    return true;
+}
+
+// Scr_CreateLocal and the parameter's store in one step, linked first among
+// the running local object's children.
+inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int inst, ScrVm &vm, unsigned name,
+                                                                          ScrStackValue *&top)
+{
+    const unsigned parent = vm.localId;
+    const unsigned bucket = Scr_ChildBucket(parent, name);
+    if (!Scr_TakeEmptyBucketForParam(inst, bucket, name, top))
+        return false;
+    ScrVariable *c = Scr_ChildEntry(inst, 0);
+    ScrVariable *v = &c[bucket];
+    ScrVariable *p = Scr_ObjectEntry(inst, parent);
     const unsigned firstRecord = p->nextSibling;
     if (firstRecord)
     {
@@ -196,8 +211,6 @@ inline __attribute__((always_inline)) bool Scr_CreateLocalFromParamInline(int in
     p->nextSibling = (uint16_t)bucket;
     ++vm.localCount;
     *++vm.localTop = bucket;
-    if (param)
-        --top;
     return true;
 }
 
@@ -209,27 +222,14 @@ inline __attribute__((always_inline)) bool Scr_CreateFirstLocalFromParamInline(i
                                                                                unsigned name, ScrStackValue *&top)
 {
     const unsigned bucket = Scr_ChildBucket(parent, name);
-    ScrVariable *c = Scr_ChildEntry(inst, 0);
-    ScrVariable *v = &c[bucket];
-    if (v->index != bucket || Scr_EntryStat(v) != VAR_STAT_FREE)
+    if (!Scr_TakeEmptyBucketForParam(inst, bucket, name, top))
         return false;
-    const bool param = top->type != SCR_TYPE_PRECODEPOS;
-    const unsigned prev = v->prev;
-    const unsigned next = v->u.value & 0xFFFF;
-    c[c[prev].index].u.value = next;
-    c[next].prev = (uint16_t)prev;
-    v->prev = 0;
-    v->next = (uint16_t)bucket;
-    v->typeWord = VAR_STAT_HEAD | (uint32_t)name << VAR_NAME_SHIFT | (param ? top->type : 0);
-    v->u.value = param ? top->value : 0;
-    v->nextSibling = 0;
+    Scr_ChildEntry(inst, bucket)->nextSibling = 0;
     ScrVariable *p = Scr_ObjectEntry(inst, parent);
     p->prev = (uint16_t)bucket;
     p->nextSibling = (uint16_t)bucket;
     vm.localCount = 1;
     *++vm.localTop = bucket;
-    if (param)
-        --top;
     return true;
 }
 
