@@ -13,6 +13,8 @@ checked="${VRN_CHECKED:-}"
 if [ -z "$checked" ]; then
   checked=$([ $# -eq 0 ] && echo 1 || echo 0)
 fi
+# Nothing built is committed: the game folder comes from data/.
+"$root/tools/check-tree.sh"
 "$root/tools/build.sh" "$build"
 build="$(cd "$build" && pwd)"
 checked_build=""
@@ -27,14 +29,19 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   . "$VRN_ROOT/tools/wine-env.sh" "$VRN_BUILD"
   export VARNHOLD_UNATTENDED=1
   status=0
-  # Under a heavily loaded machine the emulation layer very rarely crashes a
-  # test process after its results are written; a test that fails once is run
-  # a second time, and the first failure stays in the output.
-  retry="--repeat until-pass:2"
-  (cd "$VRN_BUILD" && ctest --output-on-failure $retry -j"$(nproc)" "$@") || status=$?
+  # A test that fails is run a second time (tools/ctest-retry.sh); the first
+  # failure stays in the output, and the tests that passed only then are
+  # named at the end.
+  retried="$(mktemp)"
+  "$VRN_ROOT/tools/ctest-retry.sh" "$VRN_BUILD" "$retried" "$@" || status=$?
   if [ -n "$VRN_CHECKED_BUILD" ]; then
     echo "== checked configuration ($VRN_CHECKED_BUILD)"
-    (cd "$VRN_CHECKED_BUILD" && ctest --output-on-failure $retry -j"$(nproc)" "$@") || status=$?
+    "$VRN_ROOT/tools/ctest-retry.sh" "$VRN_CHECKED_BUILD" "$retried" "$@" || status=$?
   fi
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  if [ -s "$retried" ]; then
+    echo "== tests that passed only when run again (flaky):"
+    sed "s/^/  /" "$retried"
+  fi
+  rm -f "$retried"
   exit $status' vrn-test "$@"
