@@ -20,6 +20,7 @@ enum
     ITEM_PARENT = 232,
     SOUND_ALIAS_LIST = 4,
     SOUND_ALIAS_COUNT = 8,
+    TECHSET_SELF = 8,
     MAX_RECORD_SIZE = 23556,
 };
 
@@ -48,9 +49,13 @@ const char *DB_EntryName(const XAssetEntry *entry)
     return name ? name : "";
 }
 
+// A technique set's record points at itself, whichever version's data it
+// holds.
 void DB_CopyRecord(int type, void *target, const void *source)
 {
     memcpy(target, source, DB_GetXAssetTypeSize(type));
+    if (type == ASSET_TYPE_TECHSET)
+        WriteField<void *>(target, TECHSET_SELF, target);
 }
 
 void DB_MarkEntry(const XAssetEntry *entry)
