@@ -196,6 +196,14 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);
 
+    // Refused before anything is taken or copied: a type of one static
+    // record would have its loaded record overwritten by the refused one.
+    if (existing && existing->zoneIndex != 0 && !DB_GetDefaultAssetName(type) && type != ASSET_TYPE_RAWFILE &&
+        type != ASSET_TYPE_MAP_ENTS)
+    {
+        DB_ErrorUnlocked("Attempting to override asset '%s' from zone '%s' with zone '%s'", name,
+                         DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(zoneIndex));
+    }
     XAssetEntry *entry = DB_AllocAssetEntry(type, zoneIndex);
     DB_CopyRecord(type, entry->header.data, loadedRecord);
     if (!existing)
@@ -205,14 +213,6 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     }
     if (existing->zoneIndex != 0)
     {
-        if (!DB_GetDefaultAssetName(type) && type != ASSET_TYPE_RAWFILE && type != ASSET_TYPE_MAP_ENTS)
-        {
-            const char *oldZone = DB_GetZoneName(existing->zoneIndex);
-            const char *newZone = DB_GetZoneName(zoneIndex);
-            DB_FreeAssetEntry(entry);
-            DB_ErrorUnlocked("Attempting to override asset '%s' from zone '%s' with zone '%s'", name, oldZone,
-                             newZone);
-        }
         if (DB_GetZonePriority(zoneIndex) < DB_GetZonePriority(existing->zoneIndex))
         {
             DB_InsertOlderVersion(existing, entry);

@@ -316,6 +316,25 @@ TEST_F(ZoneTest, TheZonesAfterADamagedOneInItsBatchAreNotLoaded)
     EXPECT_EQ(4u, StampOf(ASSET_TYPE_RAWFILE, "maps/m_patch.gsc"));
 }
 
+// A refused override leaves the one static map record as the loaded map
+// has it.
+TEST_F(ZoneTest, ARefusedOverrideOfAMapLeavesTheMapRecordAsItWas)
+{
+    AddZone("m1", {{ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp", 1}});
+    AddZone("m1_patch", {{ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp", 2}});
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    void *map = DB_FindAssetHeader(ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp").data;
+    ASSERT_NE(nullptr, map);
+    const char *name = DB_GetXAssetName(ASSET_TYPE_COM_MAP, map);
+    EXPECT_EQ("Attempting to override asset 'maps/m1.d3dbsp' from zone 'm1' with zone 'm1_patch'",
+              DropErrorOf([this] { Load("m1_patch", ZONE_FLAG_MAP_PATCH); }));
+    EXPECT_EQ((std::vector<std::string>{"m1"}), LoadedZoneNames());
+    EXPECT_EQ(map, DB_FindAssetHeader(ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp").data);
+    EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_COM_MAP, map));
+    EXPECT_EQ(name, DB_GetXAssetName(ASSET_TYPE_COM_MAP, map));
+    EXPECT_STREQ("maps/m1.d3dbsp", name);
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
