@@ -327,8 +327,9 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name)
 // ---------------------------------------------------------------------------
 // Unloading
 
-void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults)
+void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode)
 {
+    bool createDefaults = mode != DB_UNLOAD_FREE;
     DB_ForEachBucketEntry([&](XAssetEntry *entry) {
         int type = entry->type;
         if (entry->zoneIndex == zoneIndex)
@@ -355,7 +356,7 @@ void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults)
                 if (!defaultRecord)
                 {
                     DB_FreeAssetEntry(entry);
-                    if (DB_GetDefaultAssetName(type))
+                    if (DB_GetDefaultAssetName(type) && mode != DB_UNLOAD_FAILED_ZONE)
                     {
                         DB_UnlockWrite();
                         Sys_Error("Could not load default asset for asset type '%s'", DB_GetXAssetTypeName(type));

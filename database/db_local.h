@@ -171,7 +171,15 @@ void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
 void DB_DeferAssetOverride(XAssetEntry *entry);
 void *DB_FindDefaultHeader(int type);
 XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
-void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults);
+// A failed zone's entries go without a default where none is loaded: its own
+// error is what the user is to see.
+enum DbUnloadMode
+{
+    DB_UNLOAD_FREE,             // every entry goes (all zones are unloaded)
+    DB_UNLOAD_KEEP_DEFAULTS,    // entries in use become default copies
+    DB_UNLOAD_FAILED_ZONE,      // the same, but a missing default is no error
+};
+void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode);
 void DB_SweepDefaults();
 void DB_FreeAllEntries();
 void DB_KeepMenuState(void *oldMenu, void *newMenu, bool oldIsDefault);

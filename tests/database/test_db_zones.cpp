@@ -335,6 +335,21 @@ TEST_F(ZoneTest, ARefusedOverrideOfAMapLeavesTheMapRecordAsItWas)
     EXPECT_STREQ("maps/m1.d3dbsp", name);
 }
 
+// With no zone loaded that brings the default localized string, the damaged
+// zone's own entries simply go and its own message is what is raised.
+TEST_F(ZoneTest, ADamagedZoneBeforeAnyDefaultIsLoadedGivesItsOwnMessage)
+{
+    WriteDamagedZone(ZonePath("m1"), {{ASSET_TYPE_LOCALIZE, "ZONE_FIRST", 3}});
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.",
+              DropErrorOf([this] { Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, "ZONE_FIRST").data);
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "pad/0").data);
+    AddZone("m2", {{ASSET_TYPE_LOCALIZE, "ZONE_FIRST", 4}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_LOCALIZE, "ZONE_FIRST"));
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
