@@ -221,6 +221,10 @@ void DB_RaisePendingLoadError();
 // Removes, with their assets, the zones whose load an error ended (main
 // thread, Database thread idle).
 void DB_RemoveFailedZones();
+// The hand-off without raising a zone's pending load error: for lookups,
+// which must not unwind their caller with another zone's error (the frame's
+// own sync point raises it).
+void DB_HandOffLoadedAssets(bool raisePendingError);
 // Frees the queued overrides that a zone brought (write lock held).
 void DB_DropCopyInfoOfZone(int zoneIndex);
 

@@ -637,7 +637,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         if (DB_HasZoneFinishedLoading() && com_initInProgress)
             break;
         if (DB_IsIdleEvent() && (Sys_IsMainThread() || (Sys_IsRenderThread() && DB_IsBackendSyncAllowed())))
-            DB_SyncLoadedAssets();
+            DB_HandOffLoadedAssets(false);
         else
             DB_WaitOneStep();
         if (waitMs >= 0 && Sys_Milliseconds() - startTime >= waitMs)

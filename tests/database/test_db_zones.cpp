@@ -350,6 +350,28 @@ TEST_F(ZoneTest, ADamagedZoneBeforeAnyDefaultIsLoadedGivesItsOwnMessage)
     EXPECT_EQ(4u, StampOf(ASSET_TYPE_LOCALIZE, "ZONE_FIRST"));
 }
 
+// A lookup made while a damaged zone is queued answers; the zone's error
+// waits for the frame's own sync point.
+TEST_F(ZoneTest, ALookupNeverRaisesAnotherZonesLoadError)
+{
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "shared.cfg", 8}});
+    Load("common", ZONE_FLAG_COMMON);
+    WriteDamagedZone(ZonePath("m1"), {});
+    XZoneRequest request = {"m1", ZONE_FLAG_UI_OR_MAP, 0};
+    DB_LoadZoneList(&request, 1, false);
+    void *absent = &request;
+    void *shared = nullptr;
+    EXPECT_EQ("<no error>", DropErrorOf([&] {
+                  absent = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "maps/m1.gsc").data;   // waits for the load
+                  shared = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data;
+              }));
+    EXPECT_EQ(nullptr, absent);
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_RAWFILE, shared));
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.", DropErrorOf([] { DB_WaitForLoader(); }));
+    EXPECT_EQ((std::vector<std::string>{"common"}), LoadedZoneNames());
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
