@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "database/db_local.h"
+#include "database/db_stream.h"
 #include "script/script.h"
 
 namespace
@@ -87,11 +88,19 @@ void DB_PushBucketHead(XAssetEntry *entry)
 }
 
 // The entry's name in the server script string table with the zone user,
-// so that it outlives the zone memory it came from.
+// so that it outlives the zone memory it came from. Called with the write
+// lock held: the name was checked and interned before the lock was taken,
+// so this only finds it again; a name the table cannot hold is left out
+// rather than raised here.
 void DB_InternEntryName(XAssetEntry *entry, const char *name)
 {
-    ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
-    DB_SetXAssetName(entry->type, entry->header.data, id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr);
+    const char *interned = nullptr;
+    if (DB_NameFitsStringTable(name))
+    {
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+        interned = id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr;
+    }
+    DB_SetXAssetName(entry->type, entry->header.data, interned);
 }
 
 // Walks every bucket; for each entry visit(prev link, entry) may unlink it.
@@ -113,6 +122,20 @@ void DB_ForEachBucketEntry(Fn visit)
     }
 }
 } // namespace
+
+// A string-table block holds a 4-byte header and the text with its zero.
+bool DB_NameFitsStringTable(const char *name)
+{
+    return strlen(name) + 1 + 4 <= MT_MAX_ALLOC_SIZE;
+}
+
+void DB_InternNameBeforeLock(const char *name)
+{
+    if (!DB_NameFitsStringTable(name) && Sys_IsDatabaseThread())
+        DB_ZoneCorrupt();
+    // Elsewhere the table's own error is raised here, with no lock held.
+    Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+}
 
 uint32_t DB_GetZonePriority(int zoneIndex)
 {
@@ -158,6 +181,14 @@ void DB_SetSynchronousLoad(bool on)
 XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
 {
     DB_EnsurePools();
+    // A loaded name may later name a default copy, and a reference may make
+    // one now: both are checked, and a reference's name interned, before the
+    // lock is taken, since nothing may raise while it is held.
+    const char *name = DB_GetXAssetName(type, header.data);
+    if (name && !DB_NameFitsStringTable(name))
+        DB_ZoneCorrupt();
+    if (name && name[0] == ',')
+        DB_InternNameBeforeLock(name + 1);
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;

@@ -171,6 +171,11 @@ void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
 void DB_DeferAssetOverride(XAssetEntry *entry);
 void *DB_FindDefaultHeader(int type);
 XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
+// Asset names go into the server script string table: whether one fits, and
+// its interning before the write lock is taken (on the Database thread a
+// name too long refuses the zone being loaded).
+bool DB_NameFitsStringTable(const char *name);
+void DB_InternNameBeforeLock(const char *name);
 // A failed zone's entries go without a default where none is loaded: its own
 // error is what the user is to see.
 enum DbUnloadMode

@@ -372,6 +372,28 @@ TEST_F(ZoneTest, ALookupNeverRaisesAnotherZonesLoadError)
     EXPECT_EQ((std::vector<std::string>{"common"}), LoadedZoneNames());
 }
 
+// A name too long for the script string table is refused before the hash's
+// lock is taken: a zone that references one is refused with its message, a
+// lookup raises the table's own error, and the Database thread and later
+// lookups carry on.
+TEST_F(ZoneTest, ANameTooLongForTheStringTableRaisesWithoutTheLockHeld)
+{
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
+    Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    const std::string longName(70000, 'a');
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, "," + longName, 2}});
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.",
+              DropErrorOf([this] { Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx"}), LoadedZoneNames());
+    std::string error = DropErrorOf([&] { DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, longName.c_str()); });
+    EXPECT_NE(std::string::npos, error.find("failed memory allocation for script usage")) << error;
+
+    AddZone("m2", {{ASSET_TYPE_STRINGTABLE, "maps/m2.csv", 4}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_STRINGTABLE, "maps/m2.csv"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "absent.csv"));   // a default copy
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };
