@@ -47,6 +47,7 @@ void SCR_UpdateScreen();
 // Connection state of local client 0.
 extern int clientConnectionState;
 void CL_SetLoadProgressTotal(int total);
+int CL_GetLoadProgressTotal();   // what the loading screen divides by
 
 // Events.
 void CL_KeyEvent(int localClientNum, int key, bool down, unsigned time);

@@ -126,6 +126,11 @@ void CL_SetLoadProgressTotal(int total)
     cl_loadProgressTotal = total;
 }
 
+int CL_GetLoadProgressTotal()
+{
+    return cl_loadProgressTotal;
+}
+
 void CL_KeyEvent(int, int, bool, unsigned) {}
 
 void CL_CharEvent(int) {}

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "database/db_local.h"
+#include "database/db_stream.h"
 #include "script/script.h"
 
 namespace
@@ -20,6 +21,7 @@ enum
     ITEM_PARENT = 232,
     SOUND_ALIAS_LIST = 4,
     SOUND_ALIAS_COUNT = 8,
+    TECHSET_SELF = 8,
     MAX_RECORD_SIZE = 23556,
 };
 
@@ -48,9 +50,13 @@ const char *DB_EntryName(const XAssetEntry *entry)
     return name ? name : "";
 }
 
+// A technique set's record points at itself, whichever version's data it
+// holds.
 void DB_CopyRecord(int type, void *target, const void *source)
 {
     memcpy(target, source, DB_GetXAssetTypeSize(type));
+    if (type == ASSET_TYPE_TECHSET)
+        WriteField<void *>(target, TECHSET_SELF, target);
 }
 
 void DB_MarkEntry(const XAssetEntry *entry)
@@ -82,11 +88,19 @@ void DB_PushBucketHead(XAssetEntry *entry)
 }
 
 // The entry's name in the server script string table with the zone user,
-// so that it outlives the zone memory it came from.
+// so that it outlives the zone memory it came from. Called with the write
+// lock held: the name was checked and interned before the lock was taken,
+// so this only finds it again; a name the table cannot hold is left out
+// rather than raised here.
 void DB_InternEntryName(XAssetEntry *entry, const char *name)
 {
-    ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
-    DB_SetXAssetName(entry->type, entry->header.data, id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr);
+    const char *interned = nullptr;
+    if (DB_NameFitsStringTable(name))
+    {
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+        interned = id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr;
+    }
+    DB_SetXAssetName(entry->type, entry->header.data, interned);
 }
 
 // Walks every bucket; for each entry visit(prev link, entry) may unlink it.
@@ -108,6 +122,20 @@ void DB_ForEachBucketEntry(Fn visit)
     }
 }
 } // namespace
+
+// A string-table block holds a 4-byte header and the text with its zero.
+bool DB_NameFitsStringTable(const char *name)
+{
+    return strlen(name) + 1 + 4 <= MT_MAX_ALLOC_SIZE;
+}
+
+void DB_InternNameBeforeLock(const char *name)
+{
+    if (!DB_NameFitsStringTable(name) && Sys_IsDatabaseThread())
+        DB_ZoneCorrupt();
+    // Elsewhere the table's own error is raised here, with no lock held.
+    Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+}
 
 uint32_t DB_GetZonePriority(int zoneIndex)
 {
@@ -153,6 +181,14 @@ void DB_SetSynchronousLoad(bool on)
 XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
 {
     DB_EnsurePools();
+    // A loaded name may later name a default copy, and a reference may make
+    // one now: both are checked, and a reference's name interned, before the
+    // lock is taken, since nothing may raise while it is held.
+    const char *name = DB_GetXAssetName(type, header.data);
+    if (name && !DB_NameFitsStringTable(name))
+        DB_ZoneCorrupt();
+    if (name && name[0] == ',')
+        DB_InternNameBeforeLock(name + 1);
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;
@@ -191,6 +227,14 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     if (reference)
         return existing ? existing : DB_CreateDefaultEntry(type, name);
 
+    // Refused before anything is taken or copied: a type of one static
+    // record would have its loaded record overwritten by the refused one.
+    if (existing && existing->zoneIndex != 0 && !DB_GetDefaultAssetName(type) && type != ASSET_TYPE_RAWFILE &&
+        type != ASSET_TYPE_MAP_ENTS)
+    {
+        DB_ErrorUnlocked("Attempting to override asset '%s' from zone '%s' with zone '%s'", name,
+                         DB_GetZoneName(existing->zoneIndex), DB_GetZoneName(zoneIndex));
+    }
     XAssetEntry *entry = DB_AllocAssetEntry(type, zoneIndex);
     DB_CopyRecord(type, entry->header.data, loadedRecord);
     if (!existing)
@@ -200,14 +244,6 @@ XAssetEntry *DB_LinkLoadedAsset(int type, void *loadedRecord, int zoneIndex)
     }
     if (existing->zoneIndex != 0)
     {
-        if (!DB_GetDefaultAssetName(type) && type != ASSET_TYPE_RAWFILE && type != ASSET_TYPE_MAP_ENTS)
-        {
-            const char *oldZone = DB_GetZoneName(existing->zoneIndex);
-            const char *newZone = DB_GetZoneName(zoneIndex);
-            DB_FreeAssetEntry(entry);
-            DB_ErrorUnlocked("Attempting to override asset '%s' from zone '%s' with zone '%s'", name, oldZone,
-                             newZone);
-        }
         if (DB_GetZonePriority(zoneIndex) < DB_GetZonePriority(existing->zoneIndex))
         {
             DB_InsertOlderVersion(existing, entry);
@@ -322,8 +358,9 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name)
 // ---------------------------------------------------------------------------
 // Unloading
 
-void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults)
+void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode)
 {
+    bool createDefaults = mode != DB_UNLOAD_FREE;
     DB_ForEachBucketEntry([&](XAssetEntry *entry) {
         int type = entry->type;
         if (entry->zoneIndex == zoneIndex)
@@ -350,7 +387,7 @@ void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults)
                 if (!defaultRecord)
                 {
                     DB_FreeAssetEntry(entry);
-                    if (DB_GetDefaultAssetName(type))
+                    if (DB_GetDefaultAssetName(type) && mode != DB_UNLOAD_FAILED_ZONE)
                     {
                         DB_UnlockWrite();
                         Sys_Error("Could not load default asset for asset type '%s'", DB_GetXAssetTypeName(type));

@@ -171,7 +171,20 @@ void DB_CopyAssetInto(XAssetEntry *target, XAssetEntry *source);
 void DB_DeferAssetOverride(XAssetEntry *entry);
 void *DB_FindDefaultHeader(int type);
 XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
-void DB_UnloadZoneAssets(int zoneIndex, bool createDefaults);
+// Asset names go into the server script string table: whether one fits, and
+// its interning before the write lock is taken (on the Database thread a
+// name too long refuses the zone being loaded).
+bool DB_NameFitsStringTable(const char *name);
+void DB_InternNameBeforeLock(const char *name);
+// A failed zone's entries go without a default where none is loaded: its own
+// error is what the user is to see.
+enum DbUnloadMode
+{
+    DB_UNLOAD_FREE,             // every entry goes (all zones are unloaded)
+    DB_UNLOAD_KEEP_DEFAULTS,    // entries in use become default copies
+    DB_UNLOAD_FAILED_ZONE,      // the same, but a missing default is no error
+};
+void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode);
 void DB_SweepDefaults();
 void DB_FreeAllEntries();
 void DB_KeepMenuState(void *oldMenu, void *newMenu, bool oldIsDefault);
@@ -213,6 +226,10 @@ void DB_RaisePendingLoadError();
 // Removes, with their assets, the zones whose load an error ended (main
 // thread, Database thread idle).
 void DB_RemoveFailedZones();
+// The hand-off without raising a zone's pending load error: for lookups,
+// which must not unwind their caller with another zone's error (the frame's
+// own sync point raises it).
+void DB_HandOffLoadedAssets(bool raisePendingError);
 // Frees the queued overrides that a zone brought (write lock held).
 void DB_DropCopyInfoOfZone(int zoneIndex);
 

@@ -637,7 +637,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         if (DB_HasZoneFinishedLoading() && com_initInProgress)
             break;
         if (DB_IsIdleEvent() && (Sys_IsMainThread() || (Sys_IsRenderThread() && DB_IsBackendSyncAllowed())))
-            DB_SyncLoadedAssets();
+            DB_HandOffLoadedAssets(false);
         else
             DB_WaitOneStep();
         if (waitMs >= 0 && Sys_Milliseconds() - startTime >= waitMs)
@@ -654,6 +654,10 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         if (entry)
             goto found;
     }
+    // A default copy's name is interned before the lock: nothing may raise
+    // while it is held.
+    if (type != ASSET_TYPE_LOCALIZE && type != ASSET_TYPE_RAWFILE)
+        DB_InternNameBeforeLock(name);
     DB_LockWrite();
     entry = DB_FindAssetEntry(type, name);
     if (!entry)

@@ -118,11 +118,11 @@ void DB_ReleaseRendererBindings()
 // ---------------------------------------------------------------------------
 // The hand-off
 
-void DB_SyncLoadedAssets()
+void DB_HandOffLoadedAssets(bool raisePendingError)
 {
     if (DB_IsSyncedEvent())
     {
-        if (Sys_IsMainThread())
+        if (raisePendingError && Sys_IsMainThread())
             DB_RaisePendingLoadError();
         return;
     }
@@ -142,7 +142,7 @@ void DB_SyncLoadedAssets()
         db_services.rebuildWeaponTables();
         Sys_SetEvent(EVENT_DATABASE_SYNCED);
         ReleaseSRWLockExclusive(&db_syncLock);
-        if (Sys_IsMainThread())
+        if (raisePendingError && Sys_IsMainThread())
             DB_RaisePendingLoadError();
         return;
     }
@@ -162,7 +162,8 @@ void DB_SyncLoadedAssets()
             ReleaseSRWLockExclusive(&db_syncLock);
             for (int i = 0; i < reopened; ++i)
                 R_BeginRemoteScreenUpdate();
-            DB_RaisePendingLoadError();
+            if (raisePendingError)
+                DB_RaisePendingLoadError();
             return;
         }
     }
@@ -178,8 +179,13 @@ void DB_SyncLoadedAssets()
         R_BeginRemoteScreenUpdate();
     Sys_SetEvent(EVENT_DATABASE_SYNCED);
     ReleaseSRWLockExclusive(&db_syncLock);
-    if (onMain)
+    if (raisePendingError && onMain)
         DB_RaisePendingLoadError();
+}
+
+void DB_SyncLoadedAssets()
+{
+    DB_HandOffLoadedAssets(true);
 }
 
 void DB_PollLoader()

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "client/client.h"
 #include "core/core.h"
 
 namespace
@@ -121,6 +122,7 @@ void DB_StartProgress(const XFileSizes &sizes)
     InterlockedExchange(&db_blocksRead, 0);
     InterlockedExchange(&db_externalExpected, (LONG)sizes.externalSize - db_externalDone);
     InterlockedExchange(&db_externalDone, 0);
+    CL_SetLoadProgressTotal(1);
 }
 
 void DB_AllocBlocks(const XFileSizes &sizes)

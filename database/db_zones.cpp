@@ -395,7 +395,7 @@ void DB_RemoveFailedZones()
     DB_BeginAssetChange();
     DB_LockWrite();
     for (int i = 0; i < db_failedZoneCount; ++i)
-        DB_UnloadZoneAssets(db_failedZones[i], true);
+        DB_UnloadZoneAssets(db_failedZones[i], DB_UNLOAD_FAILED_ZONE);
     DB_SweepDefaults();
     for (int i = 0; i < db_failedZoneCount; ++i)
     {
@@ -458,7 +458,7 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
                 DB_BeginAssetChange();
                 DB_LockWrite();
             }
-            DB_UnloadZoneAssets(db_zones[z].index, true);
+            DB_UnloadZoneAssets(db_zones[z].index, DB_UNLOAD_KEEP_DEFAULTS);
         }
     }
     if (changing)
@@ -515,7 +515,7 @@ void DB_UnloadAllZones()
     DB_ReleaseRendererBindings();
     DB_LockWrite();
     for (int z = db_zoneCount - 1; z >= 0; --z)
-        DB_UnloadZoneAssets(db_zones[z].index, false);
+        DB_UnloadZoneAssets(db_zones[z].index, DB_UNLOAD_FREE);
     DB_FreeAllEntries();
     DB_SweepDefaults();
     for (int z = db_zoneCount - 1; z >= 0; --z)

@@ -125,6 +125,56 @@ TEST_F(LinkTest, AnUnloadedAssetInUseBecomesADefaultCopyAndOneUnusedGoes)
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "held"));
 }
 
+// A zone of one technique set whose technique 3 is named.
+void AddTechSetZone(const std::string &path, const char *techniqueName)
+{
+    ZwZone *zone = ZW_CreateZone();
+    ZwTechSetDesc set;
+    set.name = "ts";
+    set.techniques[3].present = true;
+    set.techniques[3].name = techniqueName;
+    ZW_AddTechSet(zone, set);
+    std::vector<uint8_t> file;
+    std::string error;
+    bool built = ZW_WriteZone(zone, &file, &error);
+    ZW_DestroyZone(zone);
+    ASSERT_TRUE(built) << error;
+    testfiles::MakeFolders(path.substr(0, path.find_last_of('\\')));
+    ASSERT_TRUE(testfiles::WriteWholeFile(path, std::string(file.begin(), file.end())));
+}
+
+// Word 8 of a technique set is the record itself, whichever zone's data it
+// shows: after an override in either order and after the override goes.
+TEST_F(LinkTest, ATechniqueSetPointsAtItselfThroughOverridesAndTheirUnload)
+{
+    auto selfOf = [](void *set) { return *(void **)((char *)set + 8); };
+    auto techniqueName = [](void *set) { return **(const char ***)((char *)set + 12 + 4 * 3); };
+    // The map zone's memory is at the other end of the pool, so the patch
+    // can go first whichever loaded first.
+    AddTechSetZone(ZonePath("m1"), "older");
+    AddTechSetZone(ZonePath("patch"), "newer");
+    for (bool patchFirst : {false, true})
+    {
+        SCOPED_TRACE(patchFirst ? "patch first" : "map first");
+        if (patchFirst)
+            Load("patch", ZONE_FLAG_PATCH);
+        Load("m1", ZONE_FLAG_UI_OR_MAP);
+        if (!patchFirst)
+            Load("patch", ZONE_FLAG_PATCH);
+        void *set = DB_FindAssetHeader(ASSET_TYPE_TECHSET, "ts").data;
+        ASSERT_NE(nullptr, set);
+        EXPECT_STREQ("newer", techniqueName(set));
+        EXPECT_EQ(set, selfOf(set));
+
+        Load(nullptr, 0, ZONE_FLAG_PATCH);
+        EXPECT_EQ(set, DB_FindAssetHeader(ASSET_TYPE_TECHSET, "ts").data);
+        EXPECT_STREQ("older", techniqueName(set));
+        EXPECT_EQ(set, selfOf(set));
+        DB_UnloadAllZones();
+        Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    }
+}
+
 TEST_F(LinkTest, MenusPointTheirItemsAtTheStableRecordAndKeepTheirState)
 {
     // Builds a menu with two items and adds it while the zone holding its

@@ -316,6 +316,84 @@ TEST_F(ZoneTest, TheZonesAfterADamagedOneInItsBatchAreNotLoaded)
     EXPECT_EQ(4u, StampOf(ASSET_TYPE_RAWFILE, "maps/m_patch.gsc"));
 }
 
+// A refused override leaves the one static map record as the loaded map
+// has it.
+TEST_F(ZoneTest, ARefusedOverrideOfAMapLeavesTheMapRecordAsItWas)
+{
+    AddZone("m1", {{ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp", 1}});
+    AddZone("m1_patch", {{ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp", 2}});
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    void *map = DB_FindAssetHeader(ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp").data;
+    ASSERT_NE(nullptr, map);
+    const char *name = DB_GetXAssetName(ASSET_TYPE_COM_MAP, map);
+    EXPECT_EQ("Attempting to override asset 'maps/m1.d3dbsp' from zone 'm1' with zone 'm1_patch'",
+              DropErrorOf([this] { Load("m1_patch", ZONE_FLAG_MAP_PATCH); }));
+    EXPECT_EQ((std::vector<std::string>{"m1"}), LoadedZoneNames());
+    EXPECT_EQ(map, DB_FindAssetHeader(ASSET_TYPE_COM_MAP, "maps/m1.d3dbsp").data);
+    EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_COM_MAP, map));
+    EXPECT_EQ(name, DB_GetXAssetName(ASSET_TYPE_COM_MAP, map));
+    EXPECT_STREQ("maps/m1.d3dbsp", name);
+}
+
+// With no zone loaded that brings the default localized string, the damaged
+// zone's own entries simply go and its own message is what is raised.
+TEST_F(ZoneTest, ADamagedZoneBeforeAnyDefaultIsLoadedGivesItsOwnMessage)
+{
+    WriteDamagedZone(ZonePath("m1"), {{ASSET_TYPE_LOCALIZE, "ZONE_FIRST", 3}});
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.",
+              DropErrorOf([this] { Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(0, DB_GetLoadedZoneCount());
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, "ZONE_FIRST").data);
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "pad/0").data);
+    AddZone("m2", {{ASSET_TYPE_LOCALIZE, "ZONE_FIRST", 4}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_LOCALIZE, "ZONE_FIRST"));
+}
+
+// A lookup made while a damaged zone is queued answers; the zone's error
+// waits for the frame's own sync point.
+TEST_F(ZoneTest, ALookupNeverRaisesAnotherZonesLoadError)
+{
+    AddZone("common", {{ASSET_TYPE_RAWFILE, "shared.cfg", 8}});
+    Load("common", ZONE_FLAG_COMMON);
+    WriteDamagedZone(ZonePath("m1"), {});
+    XZoneRequest request = {"m1", ZONE_FLAG_UI_OR_MAP, 0};
+    DB_LoadZoneList(&request, 1, false);
+    void *absent = &request;
+    void *shared = nullptr;
+    EXPECT_EQ("<no error>", DropErrorOf([&] {
+                  absent = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "maps/m1.gsc").data;   // waits for the load
+                  shared = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "shared.cfg").data;
+              }));
+    EXPECT_EQ(nullptr, absent);
+    ASSERT_NE(nullptr, shared);
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_RAWFILE, shared));
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.", DropErrorOf([] { DB_WaitForLoader(); }));
+    EXPECT_EQ((std::vector<std::string>{"common"}), LoadedZoneNames());
+}
+
+// A name too long for the script string table is refused before the hash's
+// lock is taken: a zone that references one is refused with its message, a
+// lookup raises the table's own error, and the Database thread and later
+// lookups carry on.
+TEST_F(ZoneTest, ANameTooLongForTheStringTableRaisesWithoutTheLockHeld)
+{
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
+    Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    const std::string longName(70000, 'a');
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, "," + longName, 2}});
+    EXPECT_EQ("Fastfile for zone 'm1' is corrupt or unreadable.",
+              DropErrorOf([this] { Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ((std::vector<std::string>{"code_post_gfx"}), LoadedZoneNames());
+    std::string error = DropErrorOf([&] { DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, longName.c_str()); });
+    EXPECT_NE(std::string::npos, error.find("failed memory allocation for script usage")) << error;
+
+    AddZone("m2", {{ASSET_TYPE_STRINGTABLE, "maps/m2.csv", 4}});
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_STRINGTABLE, "maps/m2.csv"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "absent.csv"));   // a default copy
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };

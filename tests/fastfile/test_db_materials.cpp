@@ -4,6 +4,7 @@
 // image bytes counted for the load's progress.
 #include <gtest/gtest.h>
 
+#include "client/client.h"
 #include "tests/support/ff_layout_test.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/test_zones.h"
@@ -131,7 +132,8 @@ TEST_F(MaterialLayoutTest, LoadDefinitionIsSixteenBytesAndItsData)
     }
 }
 
-// Image bytes count for the load's progress as the renderer takes them.
+// Image bytes count for the load's progress as the renderer takes them, and
+// the loading screen is given the total it divides by.
 TEST_F(MaterialLayoutTest, ImageBytesCountForTheProgress)
 {
     testzones::Zone zone;
@@ -149,8 +151,10 @@ TEST_F(MaterialLayoutTest, ImageBytesCountForTheProgress)
     std::string error;
     ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
     DB_ResetZoneProgress();
+    CL_SetLoadProgressTotal(0);
     LoadResult result = LoadBytes(&harness, std::string(file.begin(), file.end()), "layout");
     ASSERT_TRUE(result.loaded) << result.error;
+    EXPECT_EQ(1, CL_GetLoadProgressTotal());
     // One read was done before the estimate started.
     double blocks = (double)((file.size() + DB_READ_BLOCK_SIZE - 1) / DB_READ_BLOCK_SIZE - 1);
     double expected = (image.data.size() + blocks * DB_READ_BLOCK_SIZE) / (external + blocks * DB_READ_BLOCK_SIZE);
