@@ -187,7 +187,7 @@ void CM_TestInWorld(const TraceWork *tw, TraceResult *result, const TraceGeometr
     }
     if (result->allsolid)
         return;
-    Vec3 reach = {tw->size.x + 1.0f, tw->size.y + 1.0f, tw->size.z + 1.0f};
+    Vec3 reach = Vec3Add(CM_TraceReach(tw), Vec3Make(1.0f, 1.0f, 1.0f));
     TestInWorldNode_r(tw, Vec3Sub(tw->start, reach), Vec3Add(tw->start, reach), 0, result);
 }
 

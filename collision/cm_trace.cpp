@@ -66,7 +66,7 @@ void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, c
         int axis = n->axis;
         float t1 = p1.p[axis] - n->data.children.dist;
         float t2 = p2.p[axis] - n->data.children.dist;
-        float offset = tw->size[axis] + SURFACE_CLIP_EPSILON - n->data.children.range;
+        float offset = CM_TraceReach(tw, axis) + SURFACE_CLIP_EPSILON - n->data.children.range;
         int next;
         if (MinF(t1, t2) >= offset)
         {
@@ -96,7 +96,8 @@ void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, c
 
 bool TraceThroughLeafBrushes(const TraceWork *tw, const CollisionLeaf *leaf, TraceResult *result)
 {
-    Vec3 mins = Vec3Sub(leaf->mins, tw->size), maxs = Vec3Add(leaf->maxs, tw->size);
+    Vec3 reach = CM_TraceReach(tw);
+    Vec3 mins = Vec3Sub(leaf->mins, reach), maxs = Vec3Add(leaf->maxs, reach);
     if (CM_TraceMissesBoxRaw(tw->start, tw->end, tw->invDelta, mins, maxs, result->fraction))
         return false;
     TracePoint p1 = {tw->start, 0.0f}, p2 = {tw->end, result->fraction};
@@ -413,7 +414,7 @@ void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &start,
         {
             t1 = p1.p[plane.type] - plane.dist;
             t2 = p2.p[plane.type] - plane.dist;
-            offset = tw->size[plane.type] + SURFACE_CLIP_EPSILON;
+            offset = CM_TraceReach(tw, plane.type) + SURFACE_CLIP_EPSILON;
         }
         else
         {
