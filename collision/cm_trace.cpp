@@ -537,7 +537,8 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
                 return;
         }
     }
-    result->contents = brush->contents;
+    // A brush the sweep starts in and leaves sets no fraction, so it leaves
+    // the contents and surface of whatever the sweep does hit alone.
     if (!haveLead)
     {
         result->startsolid = 1;
@@ -546,9 +547,11 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
             result->allsolid = 1;
             result->fraction = 0.0f;
             result->surfaceFlags = 0;
+            result->contents = brush->contents;
         }
         return;
     }
+    result->contents = brush->contents;
     result->fraction = enterFrac;
     result->normal = leadNormal;
     result->material = leadMaterial;
