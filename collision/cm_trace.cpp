@@ -595,12 +595,17 @@ void CM_TraceCapsuleThroughCapsule(const TraceWork *tw, TraceResult *result)
         SweepSphereAgainstSphere(tw, startTop, endTop, bottom, r, result);
 }
 
-void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
-                 ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount)
+namespace
+{
+// A trace in a model's own frame; toWorld, when given, turns a new hit's
+// normal back into the world before walkable is judged from it.
+void BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+              ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount, const Axis3 *toWorld)
 {
     TraceWork tw;
     if (!CM_SetupTraceWork(&tw, start, end, mins, maxs, mask))
         return;
+    float before = result->fraction;
     if (Vec3Compare(start, end))
         PositionTest(&tw, model, result, list, listCount);
     else
@@ -626,8 +631,21 @@ void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const 
         else
             CM_TraceThroughLeaf(&tw, &CM_ClipHandleToModel(model, &tw)->leaf, result);
     }
+    if (toWorld && result->fraction < before)
+    {
+        const Axis3 &axis = *toWorld;
+        Vec3 n = result->normal;
+        result->normal = Vec3Add(Vec3Add(Vec3Scale(axis[0], n.x), Vec3Scale(axis[1], n.y)), Vec3Scale(axis[2], n.z));
+    }
     if (!result->startsolid && !result->walkable)
         result->walkable = result->normal.z >= 0.7f;
+}
+} // namespace
+
+void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                 ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount)
+{
+    BoxTrace(result, start, end, mins, maxs, model, mask, list, listCount, nullptr);
 }
 
 void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins,
@@ -645,13 +663,7 @@ void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &
     AnglesToAxis(angles, axis);
     Vec3 lp = {Vec3Dot(axis[0], p), Vec3Dot(axis[1], p), Vec3Dot(axis[2], p)};
     Vec3 lq = {Vec3Dot(axis[0], q), Vec3Dot(axis[1], q), Vec3Dot(axis[2], q)};
-    float before = result->fraction;
-    CM_BoxTrace(result, lp, lq, localMins, localMaxs, model, mask);
-    if (result->fraction < before)
-    {
-        Vec3 n = result->normal;
-        result->normal = Vec3Add(Vec3Add(Vec3Scale(axis[0], n.x), Vec3Scale(axis[1], n.y)), Vec3Scale(axis[2], n.z));
-    }
+    BoxTrace(result, lp, lq, localMins, localMaxs, model, mask, nullptr, 0, &axis);
 }
 
 ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents)
