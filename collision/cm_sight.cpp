@@ -418,7 +418,8 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
             return hint;
         return SightTraceThroughTree(&tw, 0, tw.start, tw.end);
     }
-    if (model == CM_TEMP_BOX_HANDLE)
+    // Any other handle past the inline models is the temporary box too.
+    if (model == CM_TEMP_BOX_HANDLE || (model != CM_TEMP_COLLMAP_HANDLE && model >= (unsigned)cm.numSubModels))
     {
         if (!(tw.context->box_brush.contents & mask))
             return 0;

@@ -621,8 +621,10 @@ void BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec
             else if (result->fraction != 0.0f)
                 TraceThroughGeometryList(&tw, list, listCount, result);
         }
-        else if (model == CM_TEMP_BOX_HANDLE)
+        else if (model == CM_TEMP_BOX_HANDLE || (model != CM_TEMP_COLLMAP_HANDLE && model >= (unsigned)cm.numSubModels))
         {
+            // Any other handle past the inline models is the temporary box
+            // too; its brush has no faces of its own to report.
             if (tw.context->box_brush.contents & mask)
                 CM_TraceCapsuleThroughCapsule(&tw, result);
         }
@@ -676,6 +678,13 @@ ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents)
         context->box_brush.mins = mins;
         context->box_brush.maxs = maxs;
         context->box_brush.contents = contents;
+        // Point contents look at the leaf's bounds before its brush; widened
+        // like a built leaf's so a point on the box's face still counts.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            context->box_model.leaf.mins[axis] = mins[axis] - SURFACE_CLIP_EPSILON;
+            context->box_model.leaf.maxs[axis] = maxs[axis] + SURFACE_CLIP_EPSILON;
+        }
     }
     return CM_TEMP_BOX_HANDLE;
 }
