@@ -262,6 +262,21 @@ struct TraceWork
     const TraceThreadContext *context;
 };
 
+// How far the swept capsule reaches from its centre line on an axis. Its
+// radius spans x and y alike, so a box narrower on y than on x and z reaches
+// further on y than its half size there. Every cull widens by this, never by
+// less than the brush and mesh tests do, so what else lies in a leaf cannot
+// change whether a brush is hit.
+inline float CM_TraceReach(const TraceWork *tw, int axis)
+{
+    return tw->size[axis] > tw->extents[axis] ? tw->size[axis] : tw->extents[axis];
+}
+
+inline Vec3 CM_TraceReach(const TraceWork *tw)
+{
+    return Vec3{CM_TraceReach(tw, 0), CM_TraceReach(tw, 1), CM_TraceReach(tw, 2)};
+}
+
 // A point carried with its fraction of the sweep.
 struct TracePoint
 {

@@ -90,7 +90,7 @@ int SightTraceThroughLeafBrushNode_r(const TraceWork *tw, int node, Vec3 p1, con
                 return hit;
         int axis = n.axis;
         float t1 = p1[axis] - n.data.children.dist, t2 = p2[axis] - n.data.children.dist;
-        float offset = tw->size[axis] + SURFACE_CLIP_EPSILON - n.data.children.range;
+        float offset = CM_TraceReach(tw, axis) + SURFACE_CLIP_EPSILON - n.data.children.range;
         float lo = t1 < t2 ? t1 : t2, hi = t1 < t2 ? t2 : t1;
         if (lo >= offset)
         {
@@ -117,7 +117,8 @@ int SightTraceThroughLeaf(const TraceWork *tw, const CollisionLeaf *leaf)
 {
     if (leaf->brushContents & tw->contents)
     {
-        Vec3 mins = Vec3Sub(leaf->mins, tw->size), maxs = Vec3Add(leaf->maxs, tw->size);
+        Vec3 reach = CM_TraceReach(tw);
+        Vec3 mins = Vec3Sub(leaf->mins, reach), maxs = Vec3Add(leaf->maxs, reach);
         if (!CM_TraceMissesBoxRaw(tw->start, tw->end, tw->invDelta, mins, maxs, 1.0f))
             if (int hit = SightTraceThroughLeafBrushNode_r(tw, leaf->leafBrushNode, tw->start, tw->end))
                 return hit;
@@ -152,7 +153,7 @@ int SightTraceThroughTree(const TraceWork *tw, int node, Vec3 p1, const Vec3 &p2
         {
             t1 = p1[plane.type] - plane.dist;
             t2 = p2[plane.type] - plane.dist;
-            offset = tw->size[plane.type] + SURFACE_CLIP_EPSILON;
+            offset = CM_TraceReach(tw, plane.type) + SURFACE_CLIP_EPSILON;
         }
         else
         {
@@ -417,7 +418,8 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
             return hint;
         return SightTraceThroughTree(&tw, 0, tw.start, tw.end);
     }
-    if (model == CM_TEMP_BOX_HANDLE)
+    // Any other handle past the inline models is the temporary box too.
+    if (model == CM_TEMP_BOX_HANDLE || (model != CM_TEMP_COLLMAP_HANDLE && model >= (unsigned)cm.numSubModels))
     {
         if (!(tw.context->box_brush.contents & mask))
             return 0;

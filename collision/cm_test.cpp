@@ -187,7 +187,7 @@ void CM_TestInWorld(const TraceWork *tw, TraceResult *result, const TraceGeometr
     }
     if (result->allsolid)
         return;
-    Vec3 reach = {tw->size.x + 1.0f, tw->size.y + 1.0f, tw->size.z + 1.0f};
+    Vec3 reach = Vec3Add(CM_TraceReach(tw), Vec3Make(1.0f, 1.0f, 1.0f));
     TestInWorldNode_r(tw, Vec3Sub(tw->start, reach), Vec3Add(tw->start, reach), 0, result);
 }
 
@@ -241,7 +241,11 @@ void CM_BoxLeafnums(LeafList *leafList, int node)
     BoxLeafnums_r(leafList, node);
 }
 
-int CM_PointContentsLeafBrushNode_r(const Vec3 &point, int node)
+namespace
+{
+// The extra brush after the last is the temporary box: the calling thread's
+// own record when it has one, not the shared template.
+int PointContentsLeafBrushNode_r(const Vec3 &point, int node, const CollisionBrush *boxBrush)
 {
     int contents = 0;
     for (;;)
@@ -251,19 +255,26 @@ int CM_PointContentsLeafBrushNode_r(const Vec3 &point, int node)
         {
             for (int i = 0; i < n.leafBrushCount; ++i)
             {
-                const CollisionBrush &brush = cm.brushes[n.data.leaf.brushes[i]];
+                uint16_t index = n.data.leaf.brushes[i];
+                const CollisionBrush &brush = index == cm.numBrushes ? *boxBrush : cm.brushes[index];
                 if (BrushHoldsPoint(brush, point))
                     contents |= brush.contents;
             }
             return contents;
         }
         if (n.leafBrushCount == -1)
-            contents |= CM_PointContentsLeafBrushNode_r(point, node + 1);
+            contents |= PointContentsLeafBrushNode_r(point, node + 1, boxBrush);
         if (n.data.children.dist >= point[n.axis])
             node += n.data.children.childOffset[1];
         else
             node += n.data.children.childOffset[0];
     }
+}
+} // namespace
+
+int CM_PointContentsLeafBrushNode_r(const Vec3 &point, int node)
+{
+    return PointContentsLeafBrushNode_r(point, node, &cm.brushes[cm.numBrushes]);
 }
 
 int CM_PointContents(const Vec3 &point, ClipHandle model)
@@ -271,21 +282,24 @@ int CM_PointContents(const Vec3 &point, ClipHandle model)
     if (!cm.isInUse)
         return 0;
     const CollisionLeaf *leaf;
+    const CollisionBrush *boxBrush = &cm.brushes[cm.numBrushes];
     if (model == 0)
         leaf = &cm.leafs[CM_PointLeafnum(point)];
     else if (model < (unsigned)cm.numSubModels)
         leaf = &cm.cmodels[model].leaf;
-    else
+    else if (TraceThreadContext *context = CM_CallerTraceContext())
     {
-        TraceThreadContext *context = CM_CallerTraceContext();
-        leaf = context ? &context->box_model.leaf : &cm.box_model.leaf;
+        leaf = &context->box_model.leaf;
+        boxBrush = &context->box_brush;
     }
+    else
+        leaf = &cm.box_model.leaf;
     if (!leaf->leafBrushNode)
         return 0;
     for (int axis = 0; axis < 3; ++axis)
         if (!(point[axis] > leaf->mins[axis] && point[axis] < leaf->maxs[axis]))
             return 0;
-    return CM_PointContentsLeafBrushNode_r(point, leaf->leafBrushNode);
+    return PointContentsLeafBrushNode_r(point, leaf->leafBrushNode, boxBrush);
 }
 
 int CM_TransformedPointContents(const Vec3 &point, ClipHandle model, const Vec3 &origin, const Vec3 &angles)

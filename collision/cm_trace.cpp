@@ -66,7 +66,7 @@ void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, c
         int axis = n->axis;
         float t1 = p1.p[axis] - n->data.children.dist;
         float t2 = p2.p[axis] - n->data.children.dist;
-        float offset = tw->size[axis] + SURFACE_CLIP_EPSILON - n->data.children.range;
+        float offset = CM_TraceReach(tw, axis) + SURFACE_CLIP_EPSILON - n->data.children.range;
         int next;
         if (MinF(t1, t2) >= offset)
         {
@@ -96,7 +96,8 @@ void TraceThroughLeafBrushNode_r(const TraceWork *tw, int node, TracePoint p1, c
 
 bool TraceThroughLeafBrushes(const TraceWork *tw, const CollisionLeaf *leaf, TraceResult *result)
 {
-    Vec3 mins = Vec3Sub(leaf->mins, tw->size), maxs = Vec3Add(leaf->maxs, tw->size);
+    Vec3 reach = CM_TraceReach(tw);
+    Vec3 mins = Vec3Sub(leaf->mins, reach), maxs = Vec3Add(leaf->maxs, reach);
     if (CM_TraceMissesBoxRaw(tw->start, tw->end, tw->invDelta, mins, maxs, result->fraction))
         return false;
     TracePoint p1 = {tw->start, 0.0f}, p2 = {tw->end, result->fraction};
@@ -413,7 +414,7 @@ void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &start,
         {
             t1 = p1.p[plane.type] - plane.dist;
             t2 = p2.p[plane.type] - plane.dist;
-            offset = tw->size[plane.type] + SURFACE_CLIP_EPSILON;
+            offset = CM_TraceReach(tw, plane.type) + SURFACE_CLIP_EPSILON;
         }
         else
         {
@@ -536,7 +537,8 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
                 return;
         }
     }
-    result->contents = brush->contents;
+    // A brush the sweep starts in and leaves sets no fraction, so it leaves
+    // the contents and surface of whatever the sweep does hit alone.
     if (!haveLead)
     {
         result->startsolid = 1;
@@ -545,9 +547,11 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
             result->allsolid = 1;
             result->fraction = 0.0f;
             result->surfaceFlags = 0;
+            result->contents = brush->contents;
         }
         return;
     }
+    result->contents = brush->contents;
     result->fraction = enterFrac;
     result->normal = leadNormal;
     result->material = leadMaterial;
@@ -591,12 +595,17 @@ void CM_TraceCapsuleThroughCapsule(const TraceWork *tw, TraceResult *result)
         SweepSphereAgainstSphere(tw, startTop, endTop, bottom, r, result);
 }
 
-void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
-                 ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount)
+namespace
+{
+// A trace in a model's own frame; toWorld, when given, turns a new hit's
+// normal back into the world before walkable is judged from it.
+void BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+              ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount, const Axis3 *toWorld)
 {
     TraceWork tw;
     if (!CM_SetupTraceWork(&tw, start, end, mins, maxs, mask))
         return;
+    float before = result->fraction;
     if (Vec3Compare(start, end))
         PositionTest(&tw, model, result, list, listCount);
     else
@@ -612,8 +621,10 @@ void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const 
             else if (result->fraction != 0.0f)
                 TraceThroughGeometryList(&tw, list, listCount, result);
         }
-        else if (model == CM_TEMP_BOX_HANDLE)
+        else if (model == CM_TEMP_BOX_HANDLE || (model != CM_TEMP_COLLMAP_HANDLE && model >= (unsigned)cm.numSubModels))
         {
+            // Any other handle past the inline models is the temporary box
+            // too; its brush has no faces of its own to report.
             if (tw.context->box_brush.contents & mask)
                 CM_TraceCapsuleThroughCapsule(&tw, result);
         }
@@ -622,8 +633,21 @@ void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const 
         else
             CM_TraceThroughLeaf(&tw, &CM_ClipHandleToModel(model, &tw)->leaf, result);
     }
+    if (toWorld && result->fraction < before)
+    {
+        const Axis3 &axis = *toWorld;
+        Vec3 n = result->normal;
+        result->normal = Vec3Add(Vec3Add(Vec3Scale(axis[0], n.x), Vec3Scale(axis[1], n.y)), Vec3Scale(axis[2], n.z));
+    }
     if (!result->startsolid && !result->walkable)
         result->walkable = result->normal.z >= 0.7f;
+}
+} // namespace
+
+void CM_BoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins, const Vec3 &maxs,
+                 ClipHandle model, int mask, const TraceGeometryEntry *list, int listCount)
+{
+    BoxTrace(result, start, end, mins, maxs, model, mask, list, listCount, nullptr);
 }
 
 void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &end, const Vec3 &mins,
@@ -641,13 +665,7 @@ void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &
     AnglesToAxis(angles, axis);
     Vec3 lp = {Vec3Dot(axis[0], p), Vec3Dot(axis[1], p), Vec3Dot(axis[2], p)};
     Vec3 lq = {Vec3Dot(axis[0], q), Vec3Dot(axis[1], q), Vec3Dot(axis[2], q)};
-    float before = result->fraction;
-    CM_BoxTrace(result, lp, lq, localMins, localMaxs, model, mask);
-    if (result->fraction < before)
-    {
-        Vec3 n = result->normal;
-        result->normal = Vec3Add(Vec3Add(Vec3Scale(axis[0], n.x), Vec3Scale(axis[1], n.y)), Vec3Scale(axis[2], n.z));
-    }
+    BoxTrace(result, lp, lq, localMins, localMaxs, model, mask, nullptr, 0, &axis);
 }
 
 ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents)
@@ -660,6 +678,13 @@ ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents)
         context->box_brush.mins = mins;
         context->box_brush.maxs = maxs;
         context->box_brush.contents = contents;
+        // Point contents look at the leaf's bounds before its brush; widened
+        // like a built leaf's so a point on the box's face still counts.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            context->box_model.leaf.mins[axis] = mins[axis] - SURFACE_CLIP_EPSILON;
+            context->box_model.leaf.maxs[axis] = maxs[axis] + SURFACE_CLIP_EPSILON;
+        }
     }
     return CM_TEMP_BOX_HANDLE;
 }

@@ -296,7 +296,7 @@ void TracePointThroughTriangle(const TraceWork *tw, const Triangle &tri, TraceRe
 bool MissesNode(const TraceWork *tw, const Vec3 &origin, const Vec3 &halfSize)
 {
     Vec3 d = Vec3Sub(tw->midpoint, origin);
-    Vec3 e = Vec3Add(tw->size, halfSize);
+    Vec3 e = Vec3Add(CM_TraceReach(tw), halfSize);
     for (int axis = 0; axis < 3; ++axis)
         if (fabsf(d[axis]) > tw->absHalfDelta[axis] + e[axis])
             return true;
