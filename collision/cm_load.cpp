@@ -112,7 +112,7 @@ void LoadBrushes()
     if (vertCountCount != brushCount)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad number of brush verts counts: %i != %i",
                   vertCountCount, brushCount);
-    if (brushCount >= 0xffff)
+    if (brushCount > 0xffff)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: cm.numBrushes exceeded");
     cm.numBrushEdges = adjacencyCount;
     cm.brushEdges = HunkArray<uint8_t>(adjacencyCount);

@@ -1,0 +1,44 @@
+// The collision loader takes every map the file format allows: the largest
+// brush count, a triangle index list with a partial triangle at its end,
+// inline models without brushes, and trees whose children lie anywhere in
+// their arrays; and it refuses what the format does not allow with the
+// loader's messages.
+#include "tests/collision/cm_test_support.h"
+
+using namespace cmtest;
+namespace mw = mapwriter;
+
+namespace
+{
+typedef CollisionTest MapFormatTest;
+
+std::vector<uint8_t> MapOf(const mw::World &world)
+{
+    return mw::BuildDirectory(31, mw::WorldLumps(world, 31));
+}
+
+TEST_F(MapFormatTest, BrushCountUpToSixteenBitsLoads)
+{
+    for (int count : {65535, 65536})
+    {
+        SCOPED_TRACE(count);
+        mw::World w = mw::SampleWorld();
+        const float mins[3] = {0, 0, 0}, maxs[3] = {8, 8, 8};
+        w.brushes.resize((size_t)count, mw::BoxBrush(mins, maxs, 0));
+        Raised raised = LoadClipMap(MapOf(w));
+        if (count == 65535)
+        {
+            ASSERT_EQ(raised.code, -1) << raised.message;
+            EXPECT_EQ(cm_clipMap.numBrushes, 65535);
+            EXPECT_EQ(cm_clipMap.box_brush, &cm_clipMap.brushes[65535]);
+            EXPECT_EQ(cm_clipMap.box_brush->contents, -1);
+            EXPECT_EQ(cm_clipMap.brushes[65534].maxs.z, 8.0f);
+        }
+        else
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_EQ(raised.message, "\x15" "CMod_LoadBrushes: cm.numBrushes exceeded");
+        }
+    }
+}
+} // namespace
