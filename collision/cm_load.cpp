@@ -692,10 +692,9 @@ void LoadTriangles()
     int count;
     CopyLump(31, &cm.vertCount, &cm.verts);
     CopyLump(32, &count, &cm.triIndices);
-    if (count % 3)
-        BadIndex("CMod_LoadCollisionTriangles: indices", count, count - count % 3);
+    // Indices past the last whole triangle are kept but never read.
     cm.triCount = count / 3;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 3 * cm.triCount; ++i)
         if (cm.triIndices[i] >= cm.vertCount)
             BadIndex("CMod_LoadCollisionTriangles: vertex", cm.triIndices[i], cm.vertCount);
     CopyLump(21, &cm.nuinds, &cm.uinds);

@@ -41,4 +41,19 @@ TEST_F(MapFormatTest, BrushCountUpToSixteenBitsLoads)
         }
     }
 }
+
+// Indices after the last whole triangle are not read, whatever they hold.
+TEST_F(MapFormatTest, PartialTriangleAtTheEndIsIgnored)
+{
+    for (std::vector<uint16_t> extra : {std::vector<uint16_t>{0}, std::vector<uint16_t>{3, 60000}})
+    {
+        SCOPED_TRACE(extra.size());
+        mw::World w = mw::SampleWorld();
+        w.triIndices.insert(w.triIndices.end(), extra.begin(), extra.end());
+        Raised raised = LoadClipMap(MapOf(w));
+        ASSERT_EQ(raised.code, -1) << raised.message;
+        EXPECT_EQ(cm_clipMap.triCount, 2);
+        EXPECT_EQ(cm_clipMap.triIndices[5], 3);
+    }
+}
 } // namespace
