@@ -325,6 +325,9 @@ void LoadSubmodels()
         m.leaf.firstCollAabbIndex = (uint16_t)firstAabb;
         modelBrushFirst[i] = CM_ReadU32(in + 40);
         modelBrushCount[i] = CM_ReadU32(in + 44);
+        // A model without brushes never reads its first brush index.
+        if (!modelBrushCount[i])
+            continue;
         CheckRange("CMod_LoadSubmodels: brushes", modelBrushFirst[i], modelBrushCount[i], cm.numBrushes);
     }
 }

@@ -56,4 +56,19 @@ TEST_F(MapFormatTest, PartialTriangleAtTheEndIsIgnored)
         EXPECT_EQ(cm_clipMap.triIndices[5], 3);
     }
 }
+
+TEST_F(MapFormatTest, InlineModelWithoutBrushesLoadsWhateverItsFirstBrush)
+{
+    for (uint32_t first : {3u, 65536u, 0xffffffffu})
+    {
+        SCOPED_TRACE(first);
+        mw::World w = mw::SampleWorld();
+        w.models[1].firstBrush = first;
+        w.models[1].brushCount = 0;
+        Raised raised = LoadClipMap(MapOf(w));
+        ASSERT_EQ(raised.code, -1) << raised.message;
+        EXPECT_EQ(cm_clipMap.cmodels[1].leaf.leafBrushNode, 0);
+        EXPECT_EQ(cm_clipMap.cmodels[1].leaf.brushContents, 0);
+    }
+}
 } // namespace
