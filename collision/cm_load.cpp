@@ -328,6 +328,8 @@ void LoadSubmodels()
         // A model without brushes never reads its first brush index.
         if (!modelBrushCount[i])
             continue;
+        if ((long long)modelBrushFirst[i] + modelBrushCount[i] - 1 > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded");
         CheckRange("CMod_LoadSubmodels: brushes", modelBrushFirst[i], modelBrushCount[i], cm.numBrushes);
     }
 }

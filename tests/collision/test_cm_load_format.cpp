@@ -71,4 +71,29 @@ TEST_F(MapFormatTest, InlineModelWithoutBrushesLoadsWhateverItsFirstBrush)
         EXPECT_EQ(cm_clipMap.cmodels[1].leaf.brushContents, 0);
     }
 }
+
+TEST_F(MapFormatTest, ModelBrushListBeyondSixteenBitsIsRefused)
+{
+    struct Case
+    {
+        uint32_t first, count;
+        const char *expected;
+    } cases[] = {
+        {0, 70000, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        {65535, 2, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        {0xfffffff0u, 0x20, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        // Within 16 bits but past the map's brushes: the range error.
+        {2, 2, "CMod_LoadSubmodels: brushes"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        mw::World w = mw::SampleWorld();
+        w.models[1].firstBrush = c.first;
+        w.models[1].brushCount = c.count;
+        Raised raised = LoadClipMap(MapOf(w));
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+    }
+}
 } // namespace
