@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "collision/cm_bspfile.h"
@@ -32,6 +33,51 @@ void CheckRange(const char *what, long long first, long long count, long long li
 {
     if (first < 0 || count < 0 || first + count > limit)
         BadIndex(what, first + count, limit);
+}
+
+// Children may lie anywhere in their array, before or after their parent;
+// a walk down from any record must still end, so a record that leads back
+// to itself is refused. Returns such a record, or -1. childAt gives -1 for
+// a child that is not a record of this array.
+template <typename CountOf, typename ChildAt> int FindLoop(int count, CountOf childCount, ChildAt childAt)
+{
+    enum : uint8_t { UNSEEN, ON_WALK, DONE };
+    std::vector<uint8_t> state((size_t)count, UNSEEN);
+    std::vector<std::pair<int, int>> walk;   // record, next child to look at
+    for (int root = 0; root < count; ++root)
+    {
+        if (state[(size_t)root] != UNSEEN)
+            continue;
+        state[(size_t)root] = ON_WALK;
+        walk.push_back({root, 0});
+        while (!walk.empty())
+        {
+            int at = walk.back().first, next = walk.back().second;
+            if (next == childCount(at))
+            {
+                state[(size_t)at] = DONE;
+                walk.pop_back();
+                continue;
+            }
+            walk.back().second = next + 1;
+            int child = childAt(at, next);
+            if (child < 0)
+                continue;
+            if (state[(size_t)child] == ON_WALK)
+                return child;
+            if (state[(size_t)child] == UNSEEN)
+            {
+                state[(size_t)child] = ON_WALK;
+                walk.push_back({child, 0});
+            }
+        }
+    }
+    return -1;
+}
+
+[[noreturn]] void Loop(const char *what, int index)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s %i lies on a loop in map %s", what, index, cm.name ? cm.name : "?");
 }
 
 template <typename T> T *HunkArray(int count)
@@ -220,14 +266,26 @@ void LoadAabbTrees()
         t.u = CM_ReadU32(in + 28);
         if (t.materialIndex >= cm.numMaterials)
             BadIndex("CMod_LoadCollisionAabbTrees: material", t.materialIndex, cm.numMaterials);
-        // Children lie after their parent, so a walk of the tree always ends.
         if (t.childCount)
-        {
-            if (t.u <= (uint32_t)i)
-                BadIndex("CMod_LoadCollisionAabbTrees: child", t.u, count);
             CheckRange("CMod_LoadCollisionAabbTrees: children", t.u, t.childCount, count);
-        }
     }
+    // A tree is the child of one parent at most: a walk then costs no more
+    // than the trees it reaches, and the loop search below stays linear.
+    std::vector<uint8_t> claimed((size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < cm.aabbTrees[i].childCount; ++c)
+        {
+            uint32_t child = cm.aabbTrees[i].u + c;
+            if (claimed[child])
+                Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s",
+                          child, cm.name);
+            claimed[child] = 1;
+        }
+    int loop = FindLoop(
+        count, [](int i) { return (int)cm.aabbTrees[i].childCount; },
+        [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
+    if (loop >= 0)
+        Loop("CMod_LoadCollisionAabbTrees: tree", loop);
 }
 
 void CheckPartitionRefs()
@@ -676,12 +734,15 @@ void LoadNodes()
             int child = (int)CM_ReadU32(in + 4 + 4 * side);
             if (child < -32768 || child > 32767)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadNodes: children exceeded");
-            // A node's children lie after it, so a descent always ends.
-            if (child >= 0 ? (child <= i || child >= count) : (-1 - child >= cm.numLeafs))
+            if (child >= 0 ? child >= count : (-1 - child >= cm.numLeafs))
                 BadIndex("CMod_LoadNodes: child", child, child >= 0 ? count : cm.numLeafs);
             cm.nodes[i].children[side] = (int16_t)child;
         }
     }
+    int loop = FindLoop(
+        count, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
+    if (loop >= 0)
+        Loop("CMod_LoadNodes: node", loop);
 }
 
 template <typename T> void CopyLump(int id, int *count, T **out)

@@ -96,4 +96,70 @@ TEST_F(MapFormatTest, ModelBrushListBeyondSixteenBitsIsRefused)
         EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
     }
 }
+
+// Node 2 is the child of node 0 and the parent of node 1, which comes before
+// it; tree 2 holds trees 0 and 1 as its children. A descent through them
+// reaches the leaves as it would in any other order.
+mw::World ReorderedTrees()
+{
+    mw::World w = mw::SampleWorld();
+    // Plane 0 is x = 0 (normal +x): node 0 sends x >= 0 to node 2, node 2
+    // sends to node 1, node 1 gives leaf 0 on the front, leaf 1 behind.
+    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
+    mw::AabbTree leafTree = w.aabbTrees[1];
+    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
+    w.aabbTrees[2].u = 0;
+    w.aabbTrees[2].childCount = 2;
+    w.leaves[0].firstAabb = 2;
+    return w;
+}
+
+TEST_F(MapFormatTest, ChildrenMayComeBeforeTheirParents)
+{
+    // The ramp lies at x >= 0 in leaf 0; the descent through node 2 and
+    // node 1 must find it as the single node of the sample world does.
+    const Vec3 inRamp = {8, 0, 4};
+    ASSERT_EQ(LoadClipMap(MapOf(mw::SampleWorld())).code, -1);
+    int expected = CM_PointContents(inRamp, 0);
+    ASSERT_NE(expected, 0);
+    Com_FreeBsp();
+    Raised raised = LoadClipMap(MapOf(ReorderedTrees()), "reordered");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.nodes[2].children[0], 1);
+    EXPECT_EQ(cm_clipMap.aabbTrees[2].u, 0u);
+    EXPECT_EQ(CM_PointContents(inRamp, 0), expected);
+}
+
+TEST_F(MapFormatTest, LoopsInTreesAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(mw::World &)> forge;
+        const char *expected;
+    } cases[] = {
+        {"node on itself", [](mw::World &w) { w.nodes[1].children[1] = 1; }, "CMod_LoadNodes: node 1 lies on a loop"},
+        {"nodes round", [](mw::World &w) { w.nodes[1].children[0] = 0; }, "CMod_LoadNodes: node"},
+        {"tree on itself", [](mw::World &w) { w.aabbTrees[0].childCount = 1, w.aabbTrees[0].u = 0; },
+         "CMod_LoadCollisionAabbTrees: "},
+        {"trees round",
+         [](mw::World &w) {
+             w.aabbTrees[1].childCount = 1;
+             w.aabbTrees[1].u = 2;
+         },
+         "CMod_LoadCollisionAabbTrees: tree"},
+        {"tree twice a child", [](mw::World &w) { w.aabbTrees[1].childCount = 1, w.aabbTrees[1].u = 0; },
+         "CMod_LoadCollisionAabbTrees: "},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mw::World w = ReorderedTrees();
+        c.forge(w);
+        Raised raised = LoadClipMap(MapOf(w), "mp_looped");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+        EXPECT_NE(raised.message.find("mp_looped"), std::string::npos) << raised.message;
+    }
+}
 } // namespace
