@@ -41,7 +41,12 @@ void CheckRange(const char *what, long long first, long long count, long long li
 // a child that is not a record of this array.
 template <typename CountOf, typename ChildAt> int FindLoop(int count, CountOf childCount, ChildAt childAt)
 {
-    enum : uint8_t { UNSEEN, ON_WALK, DONE };
+    enum : uint8_t
+    {
+        UNSEEN,
+        ON_WALK,
+        DONE
+    };
     std::vector<uint8_t> state((size_t)count, UNSEEN);
     std::vector<std::pair<int, int>> walk;   // record, next child to look at
     for (int root = 0; root < count; ++root)
@@ -277,8 +282,9 @@ void LoadAabbTrees()
         {
             uint32_t child = cm.aabbTrees[i].u + c;
             if (claimed[child])
-                Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s",
-                          child, cm.name);
+                Com_Error(ERR_DROP,
+                          ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s", child,
+                          cm.name);
             claimed[child] = 1;
         }
     int loop = FindLoop(
