@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "collision/cm_bspfile.h"
@@ -33,51 +32,6 @@ void CheckRange(const char *what, long long first, long long count, long long li
 {
     if (first < 0 || count < 0 || first + count > limit)
         BadIndex(what, first + count, limit);
-}
-
-// Children may lie anywhere in their array, before or after their parent;
-// a walk down from any record must still end, so a record that leads back
-// to itself is refused. Returns such a record, or -1. childAt gives -1 for
-// a child that is not a record of this array.
-template <typename CountOf, typename ChildAt> int FindLoop(int count, CountOf childCount, ChildAt childAt)
-{
-    enum : uint8_t
-    {
-        UNSEEN,
-        ON_WALK,
-        DONE
-    };
-    std::vector<uint8_t> state((size_t)count, UNSEEN);
-    std::vector<std::pair<int, int>> walk;   // record, next child to look at
-    for (int root = 0; root < count; ++root)
-    {
-        if (state[(size_t)root] != UNSEEN)
-            continue;
-        state[(size_t)root] = ON_WALK;
-        walk.push_back({root, 0});
-        while (!walk.empty())
-        {
-            int at = walk.back().first, next = walk.back().second;
-            if (next == childCount(at))
-            {
-                state[(size_t)at] = DONE;
-                walk.pop_back();
-                continue;
-            }
-            walk.back().second = next + 1;
-            int child = childAt(at, next);
-            if (child < 0)
-                continue;
-            if (state[(size_t)child] == ON_WALK)
-                return child;
-            if (state[(size_t)child] == UNSEEN)
-            {
-                state[(size_t)child] = ON_WALK;
-                walk.push_back({child, 0});
-            }
-        }
-    }
-    return -1;
 }
 
 [[noreturn]] void Loop(const char *what, int index)
@@ -287,7 +241,7 @@ void LoadAabbTrees()
                           cm.name);
             claimed[child] = 1;
         }
-    int loop = FindLoop(
+    int loop = CM_FindLoop(
         count, [](int i) { return (int)cm.aabbTrees[i].childCount; },
         [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
     if (loop >= 0)
@@ -745,7 +699,7 @@ void LoadNodes()
             cm.nodes[i].children[side] = (int16_t)child;
         }
     }
-    int loop = FindLoop(
+    int loop = CM_FindLoop(
         count, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
     if (loop >= 0)
         Loop("CMod_LoadNodes: node", loop);
