@@ -34,6 +34,11 @@ void CheckRange(const char *what, long long first, long long count, long long li
         BadIndex(what, first + count, limit);
 }
 
+[[noreturn]] void Loop(const char *what, int index)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s %i lies on a loop in map %s", what, index, cm.name ? cm.name : "?");
+}
+
 template <typename T> T *HunkArray(int count)
 {
     return (T *)Hunk_AllocAlign(16, (int)sizeof(T) * (count > 0 ? count : 1));
@@ -112,7 +117,7 @@ void LoadBrushes()
     if (vertCountCount != brushCount)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: bad number of brush verts counts: %i != %i",
                   vertCountCount, brushCount);
-    if (brushCount >= 0xffff)
+    if (brushCount > 0xffff)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadBrushes: cm.numBrushes exceeded");
     cm.numBrushEdges = adjacencyCount;
     cm.brushEdges = HunkArray<uint8_t>(adjacencyCount);
@@ -220,14 +225,27 @@ void LoadAabbTrees()
         t.u = CM_ReadU32(in + 28);
         if (t.materialIndex >= cm.numMaterials)
             BadIndex("CMod_LoadCollisionAabbTrees: material", t.materialIndex, cm.numMaterials);
-        // Children lie after their parent, so a walk of the tree always ends.
         if (t.childCount)
-        {
-            if (t.u <= (uint32_t)i)
-                BadIndex("CMod_LoadCollisionAabbTrees: child", t.u, count);
             CheckRange("CMod_LoadCollisionAabbTrees: children", t.u, t.childCount, count);
-        }
     }
+    // A tree is the child of one parent at most: a walk then costs no more
+    // than the trees it reaches, and the loop search below stays linear.
+    std::vector<uint8_t> claimed((size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < cm.aabbTrees[i].childCount; ++c)
+        {
+            uint32_t child = cm.aabbTrees[i].u + c;
+            if (claimed[child])
+                Com_Error(ERR_DROP,
+                          ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s", child,
+                          cm.name);
+            claimed[child] = 1;
+        }
+    int loop = CM_FindLoop(
+        count, [](int i) { return (int)cm.aabbTrees[i].childCount; },
+        [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
+    if (loop >= 0)
+        Loop("CMod_LoadCollisionAabbTrees: tree", loop);
 }
 
 void CheckPartitionRefs()
@@ -325,6 +343,11 @@ void LoadSubmodels()
         m.leaf.firstCollAabbIndex = (uint16_t)firstAabb;
         modelBrushFirst[i] = CM_ReadU32(in + 40);
         modelBrushCount[i] = CM_ReadU32(in + 44);
+        // A model without brushes never reads its first brush index.
+        if (!modelBrushCount[i])
+            continue;
+        if ((long long)modelBrushFirst[i] + modelBrushCount[i] - 1 > 0xffff)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded");
         CheckRange("CMod_LoadSubmodels: brushes", modelBrushFirst[i], modelBrushCount[i], cm.numBrushes);
     }
 }
@@ -671,12 +694,15 @@ void LoadNodes()
             int child = (int)CM_ReadU32(in + 4 + 4 * side);
             if (child < -32768 || child > 32767)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadNodes: children exceeded");
-            // A node's children lie after it, so a descent always ends.
-            if (child >= 0 ? (child <= i || child >= count) : (-1 - child >= cm.numLeafs))
+            if (child >= 0 ? child >= count : (-1 - child >= cm.numLeafs))
                 BadIndex("CMod_LoadNodes: child", child, child >= 0 ? count : cm.numLeafs);
             cm.nodes[i].children[side] = (int16_t)child;
         }
     }
+    int loop = CM_FindLoop(
+        count, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
+    if (loop >= 0)
+        Loop("CMod_LoadNodes: node", loop);
 }
 
 template <typename T> void CopyLump(int id, int *count, T **out)
@@ -692,10 +718,9 @@ void LoadTriangles()
     int count;
     CopyLump(31, &cm.vertCount, &cm.verts);
     CopyLump(32, &count, &cm.triIndices);
-    if (count % 3)
-        BadIndex("CMod_LoadCollisionTriangles: indices", count, count - count % 3);
+    // Indices past the last whole triangle are kept but never read.
     cm.triCount = count / 3;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < 3 * cm.triCount; ++i)
         if (cm.triIndices[i] >= cm.vertCount)
             BadIndex("CMod_LoadCollisionTriangles: vertex", cm.triIndices[i], cm.vertCount);
     CopyLump(21, &cm.nuinds, &cm.uinds);

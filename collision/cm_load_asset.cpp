@@ -176,10 +176,14 @@ void CheckClipMap()
         for (int side = 0; side < 2; ++side)
         {
             int child = cm.nodes[i].children[side];
-            if (child >= 0 ? (child <= i || child >= cm.numNodes) : (-1 - child >= cm.numLeafs))
+            if (child >= 0 ? child >= cm.numNodes : (-1 - child >= cm.numLeafs))
                 Refuse("node child", child, child >= 0 ? cm.numNodes : cm.numLeafs);
         }
     }
+    int loop = CM_FindLoop(
+        cm.numNodes, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
+    if (loop >= 0)
+        Refuse("node on a loop", loop, cm.numNodes);
     for (int i = 0; i < cm.numLeafs; ++i)
     {
         CheckLeaf("leaf", cm.leafs[i]);
@@ -211,14 +215,24 @@ void CheckClipMap()
         const CollisionAabbTree &t = cm.aabbTrees[i];
         CheckMaterialIndex("collision tree material", t.materialIndex);
         if (t.childCount)
-        {
-            if (t.u <= (uint32_t)i)
-                Refuse("collision tree child", t.u, cm.aabbTreeCount);
             CheckRange("collision tree children", t.u, t.childCount, cm.aabbTreeCount);
-        }
         else if (t.u >= (uint32_t)cm.partitionCount)
             Refuse("collision tree partition", t.u, cm.partitionCount);
     }
+    // As in a map file: children anywhere, one parent each, no loops.
+    std::vector<uint8_t> claimed((size_t)cm.aabbTreeCount, 0);
+    for (int i = 0; i < cm.aabbTreeCount; ++i)
+        for (uint32_t c = 0; c < cm.aabbTrees[i].childCount; ++c)
+        {
+            if (claimed[cm.aabbTrees[i].u + c])
+                Refuse("collision tree child with two parents", cm.aabbTrees[i].u + c, cm.aabbTreeCount);
+            claimed[cm.aabbTrees[i].u + c] = 1;
+        }
+    int treeLoop = CM_FindLoop(
+        cm.aabbTreeCount, [](int i) { return (int)cm.aabbTrees[i].childCount; },
+        [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
+    if (treeLoop >= 0)
+        Refuse("collision tree on a loop", treeLoop, cm.aabbTreeCount);
     if (cm.mapEnts && cm.mapEnts->numEntityChars < 0)
         Refuse("entity text", cm.mapEnts->numEntityChars, 0);
     CheckArray("map constraints", cm.mapConstraintCount, cm.mapConstraints);

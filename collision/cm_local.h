@@ -5,6 +5,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <utility>
+#include <vector>
+
 #include "collision/collision.h"
 #include "core/core.h"
 
@@ -230,6 +233,51 @@ void CMod_LoadEntityString(const char *name);
 void CM_LoadStaticModels();
 // The leaf-brush tree of a leaf over its brush list (built in place).
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes);
+
+// Children may lie anywhere in their array, before or after their parent;
+// a walk down from any record must still end, so a record that leads back
+// to itself is refused. Returns such a record, or -1. childAt gives -1 for
+// a child that is not a record of this array.
+template <typename CountOf, typename ChildAt> int CM_FindLoop(int count, CountOf childCount, ChildAt childAt)
+{
+    enum : uint8_t
+    {
+        UNSEEN,
+        ON_WALK,
+        DONE
+    };
+    std::vector<uint8_t> state((size_t)count, UNSEEN);
+    std::vector<std::pair<int, int>> walk;   // record, next child to look at
+    for (int root = 0; root < count; ++root)
+    {
+        if (state[(size_t)root] != UNSEEN)
+            continue;
+        state[(size_t)root] = ON_WALK;
+        walk.push_back({root, 0});
+        while (!walk.empty())
+        {
+            int at = walk.back().first, next = walk.back().second;
+            if (next == childCount(at))
+            {
+                state[(size_t)at] = DONE;
+                walk.pop_back();
+                continue;
+            }
+            walk.back().second = next + 1;
+            int child = childAt(at, next);
+            if (child < 0)
+                continue;
+            if (state[(size_t)child] == ON_WALK)
+                return child;
+            if (state[(size_t)child] == UNSEEN)
+            {
+                state[(size_t)child] = ON_WALK;
+                walk.push_back({child, 0});
+            }
+        }
+    }
+    return -1;
+}
 
 // ---------------------------------------------------------------------------
 // Traces: the work record each trace builds on its stack.

@@ -490,6 +490,50 @@ TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
     EXPECT_EQ(DumpWorldRecord(*CM_GetWorldRecord()), worldFromFile);
 }
 
+// Node 2 is the child of node 0 and the parent of node 1, which comes before
+// it; tree 2 holds trees 0 and 1. A zone holds them as a map file would, and
+// a loop among them is refused as there.
+TEST_F(ZoneWorldTest, TreeChildrenMayComeBeforeTheirParents)
+{
+    mapw::World w = mapw::SampleWorld();
+    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
+    mapw::AabbTree leafTree = w.aabbTrees[1];
+    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
+    w.aabbTrees[2].u = 0;
+    w.aabbTrees[2].childCount = 2;
+    w.leaves[0].firstAabb = 2;
+    ASSERT_TRUE(LoadZone(ZoneOf(w, TestWorldRecord(), 31, "reordered")).loaded);
+    Raised raised = LoadFromZone("reordered");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.nodes[2].children[0], 1);
+    EXPECT_EQ(CM_PointContents(Vec3{8, 0, 4}, 0), 1);   // in the ramp, through nodes 2 and 1
+    memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    DB_FreeAllEntries();
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(mapw::World &)> forge;
+        const char *expected;
+    } cases[] = {
+        {"nodeloop", [](mapw::World &l) { l.nodes[1].children[0] = 0; }, "node on a loop"},
+        {"treeloop", [](mapw::World &l) { l.aabbTrees[1].childCount = 1, l.aabbTrees[1].u = 2; },
+         "collision tree on a loop"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mapw::World looped = w;
+        c.forge(looped);
+        ASSERT_TRUE(LoadZone(ZoneOf(looped, TestWorldRecord(), 31, c.name)).loaded);
+        Raised refused = LoadFromZone(c.name);
+        EXPECT_EQ(refused.code, ERR_DROP);
+        EXPECT_NE(refused.message.find(c.expected), std::string::npos) << refused.message;
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        DB_FreeAllEntries();
+    }
+}
+
 TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
 {
     ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, "keep")).loaded);

@@ -1,8 +1,12 @@
 // Writes the trace runner's sample map: a floor, a block, a 45-degree ramp,
-// a water volume, a door model and a terrain patch with a border.
+// a water volume, a door model and a terrain patch with a border, with the
+// two primary lights every level has. With "--damaged-lights" the light lump
+// is cut short of a whole record, which the runner must refuse.
 //
-//   tracerunner_samplemap <output file>
+//   tracerunner_samplemap <output file> [--damaged-lights]
 #include <stdio.h>
+
+#include <string>
 
 #include "tools/mapwriter/mapwriter.h"
 
@@ -19,9 +23,10 @@ mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    bool damaged = argc == 3 && std::string(argv[2]) == "--damaged-lights";
+    if (argc != 2 && !damaged)
     {
-        fprintf(stderr, "usage: tracerunner_samplemap <output file>\n");
+        fprintf(stderr, "usage: tracerunner_samplemap <output file> [--damaged-lights]\n");
         return 2;
     }
     mw::WorldLayout layout;
@@ -43,7 +48,20 @@ int main(int argc, char **argv)
     patch.borders = {1, 0, 700, 20, 0, -100, 100};
     layout.patches.push_back(patch);
     layout.leafBrushes = 1;
-    std::vector<uint8_t> bytes = mw::WorldMapFile(mw::BuildWorld(layout));
+    const uint32_t version = 22;
+    std::vector<mw::Lump> lumps = mw::WorldLumps(mw::BuildWorld(layout), version);
+    mw::WorldRecord record;
+    record.lights.resize(2);
+    record.lights[1].type = 1;
+    for (mw::PrimaryLight &light : record.lights)
+        light.rotationLimit = 1.0f;
+    for (const mw::Lump &lump : mw::WorldRecordLumps(record, version))
+    {
+        lumps.push_back(lump);
+        if (damaged && lumps.back().id == 43)
+            lumps.back().bytes.pop_back();
+    }
+    std::vector<uint8_t> bytes = mw::BuildDirectory(version, lumps);
     FILE *f = fopen(argv[1], "wb");
     if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
     {

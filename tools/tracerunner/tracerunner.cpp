@@ -180,6 +180,9 @@ int main(int argc, char **argv)
         Com_AdoptBsp("maps/tracerunner.d3dbsp", bytes.data(), (uint32_t)bytes.size(), false);
         int checksum = 0;
         CM_LoadMap("tracerunner", &checksum);
+        // A level start reads the lights and grids too; a map whose world
+        // record is damaged is refused here as it would be there.
+        Com_LoadComMapFromBsp("tracerunner");
     }
     int status = 0;
     char line[1024];

@@ -1,0 +1,165 @@
+// The collision loader takes every map the file format allows: the largest
+// brush count, a triangle index list with a partial triangle at its end,
+// inline models without brushes, and trees whose children lie anywhere in
+// their arrays; and it refuses what the format does not allow with the
+// loader's messages.
+#include "tests/collision/cm_test_support.h"
+
+using namespace cmtest;
+namespace mw = mapwriter;
+
+namespace
+{
+typedef CollisionTest MapFormatTest;
+
+std::vector<uint8_t> MapOf(const mw::World &world)
+{
+    return mw::BuildDirectory(31, mw::WorldLumps(world, 31));
+}
+
+TEST_F(MapFormatTest, BrushCountUpToSixteenBitsLoads)
+{
+    for (int count : {65535, 65536})
+    {
+        SCOPED_TRACE(count);
+        mw::World w = mw::SampleWorld();
+        const float mins[3] = {0, 0, 0}, maxs[3] = {8, 8, 8};
+        w.brushes.resize((size_t)count, mw::BoxBrush(mins, maxs, 0));
+        Raised raised = LoadClipMap(MapOf(w));
+        if (count == 65535)
+        {
+            ASSERT_EQ(raised.code, -1) << raised.message;
+            EXPECT_EQ(cm_clipMap.numBrushes, 65535);
+            EXPECT_EQ(cm_clipMap.box_brush, &cm_clipMap.brushes[65535]);
+            EXPECT_EQ(cm_clipMap.box_brush->contents, -1);
+            EXPECT_EQ(cm_clipMap.brushes[65534].maxs.z, 8.0f);
+        }
+        else
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_EQ(raised.message, "\x15" "CMod_LoadBrushes: cm.numBrushes exceeded");
+        }
+    }
+}
+
+// Indices after the last whole triangle are not read, whatever they hold.
+TEST_F(MapFormatTest, PartialTriangleAtTheEndIsIgnored)
+{
+    for (std::vector<uint16_t> extra : {std::vector<uint16_t>{0}, std::vector<uint16_t>{3, 60000}})
+    {
+        SCOPED_TRACE(extra.size());
+        mw::World w = mw::SampleWorld();
+        w.triIndices.insert(w.triIndices.end(), extra.begin(), extra.end());
+        Raised raised = LoadClipMap(MapOf(w));
+        ASSERT_EQ(raised.code, -1) << raised.message;
+        EXPECT_EQ(cm_clipMap.triCount, 2);
+        EXPECT_EQ(cm_clipMap.triIndices[5], 3);
+    }
+}
+
+TEST_F(MapFormatTest, InlineModelWithoutBrushesLoadsWhateverItsFirstBrush)
+{
+    for (uint32_t first : {3u, 65536u, 0xffffffffu})
+    {
+        SCOPED_TRACE(first);
+        mw::World w = mw::SampleWorld();
+        w.models[1].firstBrush = first;
+        w.models[1].brushCount = 0;
+        Raised raised = LoadClipMap(MapOf(w));
+        ASSERT_EQ(raised.code, -1) << raised.message;
+        EXPECT_EQ(cm_clipMap.cmodels[1].leaf.leafBrushNode, 0);
+        EXPECT_EQ(cm_clipMap.cmodels[1].leaf.brushContents, 0);
+    }
+}
+
+TEST_F(MapFormatTest, ModelBrushListBeyondSixteenBitsIsRefused)
+{
+    struct Case
+    {
+        uint32_t first, count;
+        const char *expected;
+    } cases[] = {
+        {0, 70000, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        {65535, 2, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        {0xfffffff0u, 0x20, "\x15" "CMod_LoadSubmodelBrushNodes: leafBrushes exceeded"},
+        // Within 16 bits but past the map's brushes: the range error.
+        {2, 2, "CMod_LoadSubmodels: brushes"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        mw::World w = mw::SampleWorld();
+        w.models[1].firstBrush = c.first;
+        w.models[1].brushCount = c.count;
+        Raised raised = LoadClipMap(MapOf(w));
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+    }
+}
+
+// Node 2 is the child of node 0 and the parent of node 1, which comes before
+// it; tree 2 holds trees 0 and 1 as its children. A descent through them
+// reaches the leaves as it would in any other order.
+mw::World ReorderedTrees()
+{
+    mw::World w = mw::SampleWorld();
+    // Plane 0 is x = 0 (normal +x): node 0 sends x >= 0 to node 2, node 2
+    // sends to node 1, node 1 gives leaf 0 on the front, leaf 1 behind.
+    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
+    mw::AabbTree leafTree = w.aabbTrees[1];
+    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
+    w.aabbTrees[2].u = 0;
+    w.aabbTrees[2].childCount = 2;
+    w.leaves[0].firstAabb = 2;
+    return w;
+}
+
+TEST_F(MapFormatTest, ChildrenMayComeBeforeTheirParents)
+{
+    // The ramp lies at x >= 0 in leaf 0; the descent through node 2 and
+    // node 1 must find it as the single node of the sample world does.
+    const Vec3 inRamp = {8, 0, 4};
+    ASSERT_EQ(LoadClipMap(MapOf(mw::SampleWorld())).code, -1);
+    int expected = CM_PointContents(inRamp, 0);
+    ASSERT_NE(expected, 0);
+    Com_FreeBsp();
+    Raised raised = LoadClipMap(MapOf(ReorderedTrees()), "reordered");
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(cm_clipMap.nodes[2].children[0], 1);
+    EXPECT_EQ(cm_clipMap.aabbTrees[2].u, 0u);
+    EXPECT_EQ(CM_PointContents(inRamp, 0), expected);
+}
+
+TEST_F(MapFormatTest, LoopsInTreesAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(mw::World &)> forge;
+        const char *expected;
+    } cases[] = {
+        {"node on itself", [](mw::World &w) { w.nodes[1].children[1] = 1; }, "CMod_LoadNodes: node 1 lies on a loop"},
+        {"nodes round", [](mw::World &w) { w.nodes[1].children[0] = 0; }, "CMod_LoadNodes: node"},
+        {"tree on itself", [](mw::World &w) { w.aabbTrees[0].childCount = 1, w.aabbTrees[0].u = 0; },
+         "CMod_LoadCollisionAabbTrees: "},
+        {"trees round",
+         [](mw::World &w) {
+             w.aabbTrees[1].childCount = 1;
+             w.aabbTrees[1].u = 2;
+         },
+         "CMod_LoadCollisionAabbTrees: tree"},
+        {"tree twice a child", [](mw::World &w) { w.aabbTrees[1].childCount = 1, w.aabbTrees[1].u = 0; },
+         "CMod_LoadCollisionAabbTrees: "},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        mw::World w = ReorderedTrees();
+        c.forge(w);
+        Raised raised = LoadClipMap(MapOf(w), "mp_looped");
+        EXPECT_EQ(raised.code, ERR_DROP);
+        EXPECT_NE(raised.message.find(c.expected), std::string::npos) << raised.message;
+        EXPECT_NE(raised.message.find("mp_looped"), std::string::npos) << raised.message;
+    }
+}
+} // namespace
