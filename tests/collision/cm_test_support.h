@@ -120,6 +120,24 @@ protected:
     std::vector<uint8_t> file;
 };
 
+// The sample world with its trees out of order: node 2 is the child of
+// node 0 and the parent of node 1, which comes before it; tree 2 holds
+// trees 0 and 1 as its children. Plane 0 is x = 0 (normal +x): node 0 sends
+// x >= 0 to node 2, node 2 to node 1, node 1 gives leaf 0 on the front,
+// leaf 1 behind, so a descent reaches the ramp (x >= 0 in leaf 0) as it
+// would in the sample world's order.
+inline mapwriter::World ReorderedTreesWorld()
+{
+    mapwriter::World w = mapwriter::SampleWorld();
+    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
+    mapwriter::AabbTree leafTree = w.aabbTrees[1];
+    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
+    w.aabbTrees[2].u = 0;
+    w.aabbTrees[2].childCount = 2;
+    w.leaves[0].firstAabb = 2;
+    return w;
+}
+
 inline std::vector<uint8_t> Bytes(const std::string &text)
 {
     return std::vector<uint8_t>(text.begin(), text.end());

@@ -97,23 +97,6 @@ TEST_F(MapFormatTest, ModelBrushListBeyondSixteenBitsIsRefused)
     }
 }
 
-// Node 2 is the child of node 0 and the parent of node 1, which comes before
-// it; tree 2 holds trees 0 and 1 as its children. A descent through them
-// reaches the leaves as it would in any other order.
-mw::World ReorderedTrees()
-{
-    mw::World w = mw::SampleWorld();
-    // Plane 0 is x = 0 (normal +x): node 0 sends x >= 0 to node 2, node 2
-    // sends to node 1, node 1 gives leaf 0 on the front, leaf 1 behind.
-    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
-    mw::AabbTree leafTree = w.aabbTrees[1];
-    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
-    w.aabbTrees[2].u = 0;
-    w.aabbTrees[2].childCount = 2;
-    w.leaves[0].firstAabb = 2;
-    return w;
-}
-
 TEST_F(MapFormatTest, ChildrenMayComeBeforeTheirParents)
 {
     // The ramp lies at x >= 0 in leaf 0; the descent through node 2 and
@@ -123,7 +106,7 @@ TEST_F(MapFormatTest, ChildrenMayComeBeforeTheirParents)
     int expected = CM_PointContents(inRamp, 0);
     ASSERT_NE(expected, 0);
     Com_FreeBsp();
-    Raised raised = LoadClipMap(MapOf(ReorderedTrees()), "reordered");
+    Raised raised = LoadClipMap(MapOf(ReorderedTreesWorld()), "reordered");
     ASSERT_EQ(raised.code, -1) << raised.message;
     EXPECT_EQ(cm_clipMap.nodes[2].children[0], 1);
     EXPECT_EQ(cm_clipMap.aabbTrees[2].u, 0u);
@@ -154,7 +137,7 @@ TEST_F(MapFormatTest, LoopsInTreesAreRefused)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        mw::World w = ReorderedTrees();
+        mw::World w = ReorderedTreesWorld();
         c.forge(w);
         Raised raised = LoadClipMap(MapOf(w), "mp_looped");
         EXPECT_EQ(raised.code, ERR_DROP);

@@ -490,18 +490,11 @@ TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
     EXPECT_EQ(DumpWorldRecord(*CM_GetWorldRecord()), worldFromFile);
 }
 
-// Node 2 is the child of node 0 and the parent of node 1, which comes before
-// it; tree 2 holds trees 0 and 1. A zone holds them as a map file would, and
-// a loop among them is refused as there.
+// The sample world with its trees out of order, in a zone as a map file
+// would hold it; a loop among them is refused as there.
 TEST_F(ZoneWorldTest, TreeChildrenMayComeBeforeTheirParents)
 {
-    mapw::World w = mapw::SampleWorld();
-    w.nodes = {{0, {2, -2}}, {0, {-1, -2}}, {0, {1, -2}}};
-    mapw::AabbTree leafTree = w.aabbTrees[1];
-    w.aabbTrees = {leafTree, leafTree, w.aabbTrees[0]};
-    w.aabbTrees[2].u = 0;
-    w.aabbTrees[2].childCount = 2;
-    w.leaves[0].firstAabb = 2;
+    mapw::World w = ReorderedTreesWorld();
     ASSERT_TRUE(LoadZone(ZoneOf(w, TestWorldRecord(), 31, "reordered")).loaded);
     Raised raised = LoadFromZone("reordered");
     ASSERT_EQ(raised.code, -1) << raised.message;
