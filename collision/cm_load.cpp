@@ -228,24 +228,13 @@ void LoadAabbTrees()
         if (t.childCount)
             CheckRange("CMod_LoadCollisionAabbTrees: children", t.u, t.childCount, count);
     }
-    // A tree is the child of one parent at most: a walk then costs no more
-    // than the trees it reaches, and the loop search below stays linear.
-    std::vector<uint8_t> claimed((size_t)count, 0);
-    for (int i = 0; i < count; ++i)
-        for (uint32_t c = 0; c < cm.aabbTrees[i].childCount; ++c)
-        {
-            uint32_t child = cm.aabbTrees[i].u + c;
-            if (claimed[child])
-                Com_Error(ERR_DROP,
-                          ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s", child,
-                          cm.name);
-            claimed[child] = 1;
-        }
-    int loop = CM_FindLoop(
-        count, [](int i) { return (int)cm.aabbTrees[i].childCount; },
-        [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
-    if (loop >= 0)
-        Loop("CMod_LoadCollisionAabbTrees: tree", loop);
+    bool twoParents;
+    int bad = CM_FindBadAabbTree(cm.aabbTrees, count, &twoParents);
+    if (bad >= 0 && twoParents)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "CMod_LoadCollisionAabbTrees: child %u has two parents in map %s",
+                  (unsigned)bad, cm.name);
+    if (bad >= 0)
+        Loop("CMod_LoadCollisionAabbTrees: tree", bad);
 }
 
 void CheckPartitionRefs()
@@ -699,8 +688,7 @@ void LoadNodes()
             cm.nodes[i].children[side] = (int16_t)child;
         }
     }
-    int loop = CM_FindLoop(
-        count, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
+    int loop = CM_FindNodeLoop(cm.nodes, count);
     if (loop >= 0)
         Loop("CMod_LoadNodes: node", loop);
 }
@@ -841,6 +829,30 @@ void LoadMapFromBsp(const char *name)
     CM_LoadDynEntities();
 }
 } // namespace
+
+int CM_FindNodeLoop(const CollisionNode *nodes, int count)
+{
+    return CM_FindLoop(
+        count, [](int) { return 2; }, [nodes](int i, int side) { return (int)nodes[i].children[side]; });
+}
+
+int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, bool *twoParents)
+{
+    *twoParents = true;
+    std::vector<uint8_t> claimed((size_t)count, 0);
+    for (int i = 0; i < count; ++i)
+        for (uint32_t c = 0; c < trees[i].childCount; ++c)
+        {
+            uint32_t child = trees[i].u + c;
+            if (claimed[child])
+                return (int)child;
+            claimed[child] = 1;
+        }
+    *twoParents = false;
+    return CM_FindLoop(
+        count, [trees](int i) { return (int)trees[i].childCount; },
+        [trees](int i, int k) { return (int)(trees[i].u + (uint32_t)k); });
+}
 
 void CMod_BuildLeafBrushTree(CollisionLeaf *leaf, int count, uint16_t *brushes)
 {

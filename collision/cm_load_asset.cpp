@@ -180,8 +180,7 @@ void CheckClipMap()
                 Refuse("node child", child, child >= 0 ? cm.numNodes : cm.numLeafs);
         }
     }
-    int loop = CM_FindLoop(
-        cm.numNodes, [](int) { return 2; }, [](int i, int side) { return (int)cm.nodes[i].children[side]; });
+    int loop = CM_FindNodeLoop(cm.nodes, cm.numNodes);
     if (loop >= 0)
         Refuse("node on a loop", loop, cm.numNodes);
     for (int i = 0; i < cm.numLeafs; ++i)
@@ -220,19 +219,11 @@ void CheckClipMap()
             Refuse("collision tree partition", t.u, cm.partitionCount);
     }
     // As in a map file: children anywhere, one parent each, no loops.
-    std::vector<uint8_t> claimed((size_t)cm.aabbTreeCount, 0);
-    for (int i = 0; i < cm.aabbTreeCount; ++i)
-        for (uint32_t c = 0; c < cm.aabbTrees[i].childCount; ++c)
-        {
-            if (claimed[cm.aabbTrees[i].u + c])
-                Refuse("collision tree child with two parents", cm.aabbTrees[i].u + c, cm.aabbTreeCount);
-            claimed[cm.aabbTrees[i].u + c] = 1;
-        }
-    int treeLoop = CM_FindLoop(
-        cm.aabbTreeCount, [](int i) { return (int)cm.aabbTrees[i].childCount; },
-        [](int i, int k) { return (int)(cm.aabbTrees[i].u + (uint32_t)k); });
-    if (treeLoop >= 0)
-        Refuse("collision tree on a loop", treeLoop, cm.aabbTreeCount);
+    bool twoParents;
+    int badTree = CM_FindBadAabbTree(cm.aabbTrees, cm.aabbTreeCount, &twoParents);
+    if (badTree >= 0)
+        Refuse(twoParents ? "collision tree child with two parents" : "collision tree on a loop", badTree,
+               cm.aabbTreeCount);
     if (cm.mapEnts && cm.mapEnts->numEntityChars < 0)
         Refuse("entity text", cm.mapEnts->numEntityChars, 0);
     CheckArray("map constraints", cm.mapConstraintCount, cm.mapConstraints);

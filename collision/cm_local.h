@@ -279,6 +279,14 @@ template <typename CountOf, typename ChildAt> int CM_FindLoop(int count, CountOf
     return -1;
 }
 
+// A node that lies on a loop of node children, or -1 (map files and zones
+// alike; children may come before or after their parent).
+int CM_FindNodeLoop(const CollisionNode *nodes, int count);
+// A collision tree that is the child of two parents (*twoParents set) or
+// lies on a loop of children, or -1. One parent each keeps a walk as long
+// as the trees it reaches, and the loop search linear.
+int CM_FindBadAabbTree(const CollisionAabbTree *trees, int count, bool *twoParents);
+
 // ---------------------------------------------------------------------------
 // Traces: the work record each trace builds on its stack.
 struct TraceWork
