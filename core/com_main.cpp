@@ -76,31 +76,35 @@ const Dvar *debugCurves;
 
 const char *dedicatedNames[] = {"listen server", "dedicated LAN server", "dedicated internet server", nullptr};
 
-// The rigid-body library's callbacks; it may call them from any thread.
-bool Com_PhysicsNoImplBool()
+// The rigid-body library's callbacks; it may call them from any thread. The
+// library never frees or reallocates here: its memory is one arena.
+bool Com_PhysicsFileLoad(const char *, VT_FileBuffer *, int, int)
 {
     Com_Error(ERR_FATAL, "no implementation");
     return false;
 }
 
-void Com_PhysicsNoImpl()
+void Com_PhysicsFileRelease(VT_FileBuffer *)
 {
     Com_Error(ERR_FATAL, "no implementation");
 }
 
-void Com_PhysicsNothing() {}
+int Com_PhysicsMessage(const char *)
+{
+    return 0;
+}
 
 void Com_PhysicsWarning(const char *text)
 {
     Com_PrintWarning(CON_CHANNEL_CLIENT, "VT Warning: %s\n", text);
 }
 
-void Com_PhysicsPrint(const char *text)
+void Com_PhysicsError(const char *text)
 {
     Com_Printf(CON_CHANNEL_CLIENT, "%s", text);
 }
 
-void *Com_PhysicsAlloc(int size, int alignment)
+void *Com_PhysicsAlloc(int size, int alignment, int)
 {
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_MEMORY);
     void *p = Hunk_UserAlloc(physicsLibraryHunk, size, alignment);
@@ -108,10 +112,15 @@ void *Com_PhysicsAlloc(int size, int alignment)
     return p;
 }
 
-void *Com_PhysicsNoImplPtr()
+void *Com_PhysicsRealloc(void *, int, int, int)
 {
     Com_Error(ERR_FATAL, "no implementation");
     return nullptr;
+}
+
+void Com_PhysicsFree(void *)
+{
+    Com_Error(ERR_FATAL, "no implementation");
 }
 
 void Com_InitWinsock()
@@ -296,16 +305,16 @@ void Com_SetScriptDebugFlags()
 void Com_InitPhysicsLibraryMemory()
 {
     physicsLibraryHunk = Hunk_UserCreate(7340032, "VT_MemAlloc support", false, 39);
-    PhysicsLibraryCallbacks callbacks;
-    callbacks.noImplBool = Com_PhysicsNoImplBool;
-    callbacks.noImpl = Com_PhysicsNoImpl;
-    callbacks.nothing = Com_PhysicsNothing;
+    VT_Callbacks callbacks;
+    callbacks.fileLoad = Com_PhysicsFileLoad;
+    callbacks.fileRelease = Com_PhysicsFileRelease;
+    callbacks.messageSink = Com_PhysicsMessage;
     callbacks.warning = Com_PhysicsWarning;
-    callbacks.print = Com_PhysicsPrint;
-    callbacks.alloc = Com_PhysicsAlloc;
-    callbacks.noImplPtr = Com_PhysicsNoImplPtr;
-    callbacks.noImpl2 = Com_PhysicsNoImpl;
-    Physics_SetLibraryCallbacks(&callbacks);
+    callbacks.error = Com_PhysicsError;
+    callbacks.allocate = Com_PhysicsAlloc;
+    callbacks.reallocate = Com_PhysicsRealloc;
+    callbacks.free = Com_PhysicsFree;
+    VT_SetCallbacks(&callbacks);
 }
 
 void Com_Init(char *commandLine)

@@ -1,29 +1,11 @@
 // Services that other subsystems use of physics: the rigid-body library's
-// service callbacks, its profile zones, the per-frame updates and the job
-// entry. The callbacks are kept for the library; there are no bodies yet.
+// profile zones, the per-frame updates and the job entry.
 #include "physics/physics.h"
 
 // The physics start-up state is prepared in phys_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.
 extern int phys_staticInitAnchor;
 int *phys_staticInitLink = &phys_staticInitAnchor;
-
-namespace
-{
-PhysicsLibraryCallbacks phys_callbacks;
-bool phys_callbacksSet;
-} // namespace
-
-void Physics_SetLibraryCallbacks(const PhysicsLibraryCallbacks *callbacks)
-{
-    phys_callbacks = *callbacks;
-    phys_callbacksSet = true;
-}
-
-const PhysicsLibraryCallbacks *Physics_GetLibraryCallbacks()
-{
-    return phys_callbacksSet ? &phys_callbacks : nullptr;
-}
 
 void Physics_ProfileBegin(int) {}
 

@@ -1,0 +1,679 @@
+// The rigid-body library (names VT_): its records and operations. It knows
+// nothing of the engine: the host gives it callbacks, one memory block sized
+// by the library's own requests, and drives one world in it. Included through
+// physics/physics.h.
+//
+// Conventions: times in seconds, angles in radians; transforms are four rows
+// of four floats (three rotation rows and the translation row, applied to row
+// vectors: p times R plus T), the fourth word of each row unused.
+#pragma once
+
+#include <stdint.h>
+
+// ---------------------------------------------------------------------------
+// Host callbacks and memory
+
+struct VT_FileBuffer
+{
+    void *data;
+    int size;
+    int extra;
+};
+static_assert(sizeof(VT_FileBuffer) == 12, "VT_FileBuffer layout");
+
+// Any entry may be null: the library then uses its own behaviour.
+struct VT_Callbacks
+{
+    bool (*fileLoad)(const char *name, VT_FileBuffer *out, int alignment, int flags);
+    void (*fileRelease)(VT_FileBuffer *buffer);
+    int (*messageSink)(const char *text);
+    void (*warning)(const char *text);
+    void (*error)(const char *text);
+    void *(*allocate)(int size, int alignment, int flags);
+    void *(*reallocate)(void *block, int size, int alignment, int flags);
+    void (*free)(void *block);
+};
+static_assert(sizeof(VT_Callbacks) == 32, "VT_Callbacks layout");
+
+enum
+{
+    VT_ALLOC_QUIET = 2, // no message when the allocation fails
+    VT_VERSION = 0x10400,
+    VT_SCRATCH_BYTES = 16384,
+};
+
+struct VT_ProfileCallbacks
+{
+    void (*zoneBegin)(int zone);
+    void (*zoneEnd)(int zone);
+    void (*counter)(int kind, int value);
+};
+
+void VT_SetCallbacks(const VT_Callbacks *callbacks);
+const VT_Callbacks *VT_GetCallbacks();
+bool VT_Print(const char *text);
+int VT_Printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void VT_SetDataPath(const char *path);
+void *VT_MemAlloc(int size, int alignment, int flags);
+void *VT_MemRealloc(void *block, int size, int alignment, int flags);
+void VT_MemFree(void *block);
+int VT_GetAllocationCount();
+bool VT_LoadFile(const char *name, VT_FileBuffer *out, int alignment, int flags);
+void VT_FreeFileBuffer(VT_FileBuffer *buffer);
+void *VT_AcquireScratch();
+int VT_ReleaseScratch();
+uint64_t VT_GetTicks();
+int VT_GetVersion();
+uint32_t VT_GetFreePhysicalMemory();
+void VT_ResetStatistics();
+void VT_SetProfileCallbacks(const VT_ProfileCallbacks *hooks);
+bool VT_InCollision();
+
+// Records carved with 16-byte alignment are padded to a multiple of it, so
+// that a pool filled to its count takes exactly its request's bytes.
+
+// Vectors with a spare fourth word, as the records hold them.
+void VT_Vec3Normalize(float *out, const float *v);
+void VT_Vec3Perpendicular(float *out, const float *v);
+
+// ---------------------------------------------------------------------------
+// Sizing, the arena and pools
+
+struct VT_MemRequest
+{
+    uint32_t size;
+    uint32_t alignment;
+    uint32_t count;
+    uint8_t isArray;
+};
+static_assert(sizeof(VT_MemRequest) == 16, "VT_MemRequest layout");
+
+enum
+{
+    VT_MAX_MEM_REQUESTS = 64,
+};
+
+struct VT_MemRequestList
+{
+    VT_MemRequest requests[VT_MAX_MEM_REQUESTS];
+    int count;
+};
+static_assert(sizeof(VT_MemRequestList) == 1028, "VT_MemRequestList layout");
+
+// Appends one request; false (nothing appended) when the list is full.
+bool VT_AddMemRequest(VT_MemRequestList *list, uint32_t size, uint32_t alignment, uint32_t count, bool isArray);
+
+struct VT_BumpRegion
+{
+    char *start;
+    char *end;
+    char *volatile current;
+};
+
+struct VT_Arena
+{
+    uint32_t totalSize;
+    uint32_t largestAlignment;
+    void *block;
+    VT_BumpRegion region;
+};
+static_assert(sizeof(VT_Arena) == 24, "VT_Arena layout");
+
+// Lock-free carve: null when the element would pass the end.
+void *LinearArena_Alloc(VT_Arena *arena, uint32_t size, uint32_t alignment);
+
+struct VT_PoolLinks
+{
+    void *prev;
+    void *next;
+};
+
+struct VT_Pool
+{
+    void *freeHead;
+    void *liveHead;
+    int liveCount;
+    VT_Arena *arena;
+};
+static_assert(sizeof(VT_Pool) == 16, "VT_Pool layout");
+
+struct VT_WorldDesc
+{
+    uint32_t maxBodies;
+    uint32_t maxKinematicBodies;
+    uint32_t frameArenaBytes;
+    uint32_t maxPointConstraints;
+    uint32_t maxHingeConstraints;
+    uint32_t maxDistanceConstraints;
+    uint32_t maxJointConstraints;
+    uint32_t maxWheelConstraints;
+    uint32_t maxActuatorConstraints;
+    uint32_t maxAngularConstraints;
+    uint32_t maxContactPairs;
+    uint32_t maxVehicleWorldConstraints;
+    uint32_t maxVehicleFrameConstraints;
+};
+static_assert(sizeof(VT_WorldDesc) == 52, "VT_WorldDesc layout");
+
+void VT_InitWorldDesc(VT_WorldDesc *desc);
+void VT_GetWorldMemoryRequirements(const VT_WorldDesc *desc, VT_MemRequestList *list);
+
+// ---------------------------------------------------------------------------
+// Bodies
+
+typedef float VT_Transform[4][4];
+
+enum VT_BodyFlags : uint32_t
+{
+    VT_BODY_AT_REST = 0x04,
+    VT_BODY_ASLEEP = 0x08,
+    VT_BODY_WORLD = 0x10,
+    VT_BODY_KINEMATIC = 0x20,
+    VT_BODY_MOVED = 0x40,
+    VT_BODY_KEEP_AWAKE = 0x80,
+};
+
+enum
+{
+    VT_CONSTRAINT_KIND_COUNT = 10,
+};
+
+struct VT_SolverBody;
+
+struct alignas(16) VT_Body
+{
+    float otherPosition[4];
+    float displacement[4];
+    float motionFraction;
+    VT_Transform transform;
+    VT_Transform predictedTransform;
+    float invInertia[4];
+    float gravityReference[4];
+    float linearVelocity[4];
+    float angularVelocity[4];
+    float startLinearVelocity[4];
+    float startAngularVelocity[4];
+    float force[4];
+    float torque[4];
+    float invMass;
+    float maxSpeed;
+    float maxIslandStep;
+    uint32_t flags;
+    int integrationCount;
+    VT_SolverBody *solverRecord;
+    int constraintCount;
+    int rowCount;
+    int sleepRowThreshold;
+    float restTime;
+    float energy;
+    void *hostObject;
+    void *islandLists[VT_CONSTRAINT_KIND_COUNT];
+    VT_Body *islandHead;
+    VT_Body *islandTail;
+    VT_Body *islandNext;
+    int islandBodyCount;
+    int islandPasses;
+    float islandStep;
+    VT_Body *nextIsland;
+    // Dynamic bodies: the body pool's links. A kinematic body keeps its
+    // followed transform here instead.
+    union
+    {
+        VT_PoolLinks poolLinks;
+        struct
+        {
+            const float (*followedTransform)[4];
+            int spare;
+        } kinematic;
+    };
+};
+static_assert(sizeof(VT_Body) == 416, "VT_Body layout");
+
+struct alignas(16) VT_KinematicBody
+{
+    VT_Body body;
+    VT_Transform ownTransform;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_KinematicBody) == 496, "VT_KinematicBody layout");
+
+VT_Body *VT_CreateBody();
+int VT_InitBody(VT_Body *body, float mass, const float *inertia, const VT_Transform transform,
+                const float *linearVelocity, const float *angularVelocity, int sleepRowThreshold);
+VT_KinematicBody *VT_CreateKinematicBody();
+void VT_InitKinematicBody(VT_KinematicBody *body, const VT_Transform hostTransform);
+void VT_SetKinematicTransform(VT_KinematicBody *body, const VT_Transform transform);
+VT_Body *VT_DestroyBody(VT_Body *body);
+void VT_DestroyKinematicBody(VT_KinematicBody *body);
+void VT_DetachBody(VT_Body *body);
+void VT_FreeKinematicLinksOf(VT_Body *body);
+void VT_FreeKinematicLinks();
+void VT_ClearAll();
+void VT_ClearContactPairs();
+void VT_FreeUnusedKinematicBodies();
+VT_KinematicBody *VT_FindKinematicBody(const VT_Transform hostTransform);
+void VT_CountBodyConstraints();
+VT_Body *VT_GetWorldBody();
+
+// Masses and inertias handed in are raised to these floors, so no inverse
+// is infinite and nothing that a host hands in puts a NaN into a body.
+constexpr float VT_MIN_MASS = 1.0e-6f;
+constexpr float VT_MIN_INERTIA = 1.0e-9f;
+
+void VT_SetMass(VT_Body *body, float mass);
+void VT_SetInertia(VT_Body *body, const float *inertia);
+void VT_SphereMassProperties(float radius, float *inertia, float *volume);
+void VT_BoxMassProperties(const float *size, float *inertia, float *volume);
+void VT_ApplyForceAtPoint(VT_Body *body, const float *force, const float *point, float torqueScale);
+void VT_GetGravityReference(const VT_Body *body, float *out);
+void VT_GroupCentreOfMass(VT_Body *const *bodies, int count, float *centre, float *momentum, float *totalMass);
+void VT_ThrowGroupAt(VT_Body *const *bodies, int count, const float *target, float *squaredDistance);
+void VT_PointsBoundingSphere(const float *points, int count, float *radius, float *centre);
+void VT_PointsBounds(const float *points, int count, float *mins, float *maxs);
+void VT_VelocityFromTransforms(const VT_Transform from, const VT_Transform to, float dt, float *linear,
+                               float *angular);
+void VT_PointVelocityFromTransforms(const VT_Transform from, const VT_Transform to, const float *localPoint, float dt,
+                                    float *linear, float *angular);
+void VT_MatrixToQuaternion(const VT_Transform rotation, float *quat);
+void VT_PredictBody(VT_Body *body, float dt);
+void VT_PredictKinematicBody(VT_Body *body, float dt);
+
+// Rotation helpers shared by prediction, integration and constraint set-up.
+void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out);
+void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out);
+
+// ---------------------------------------------------------------------------
+// Constraints
+
+// A row's warm-start slot: the frame it was written in and the accumulated
+// impulse divided by the sub-step length.
+struct VT_ImpulseSlot
+{
+    int frame;
+    float impulse;
+};
+static_assert(sizeof(VT_ImpulseSlot) == 8, "VT_ImpulseSlot layout");
+
+struct VT_ConstraintHeader
+{
+    VT_Body *bodyA;
+    VT_Body *bodyB;
+    void *islandNext;
+    int spare;
+};
+
+struct alignas(16) VT_PointConstraint
+{
+    VT_ConstraintHeader header;
+    float anchorA[4];
+    float anchorB[4];
+    VT_ImpulseSlot caches[3];
+    float impulseSquared;
+    float stiffness;
+    float damping;
+    uint8_t soft;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_PointConstraint) == 96, "VT_PointConstraint layout");
+
+enum VT_HingeFlags : uint32_t
+{
+    VT_HINGE_AT_LOWER = 0x01,
+    VT_HINGE_AT_UPPER = 0x02,
+    VT_HINGE_LIMITS_OFF = 0x04,
+    VT_HINGE_NEAREST_LIMIT = 0x08,
+    VT_HINGE_NO_POINT_ROWS = 0x10,
+};
+
+struct alignas(16) VT_HingeConstraint
+{
+    VT_ConstraintHeader header;
+    float anchorA[4];
+    float anchorB[4];
+    float axisA[4];
+    float axisB[4];
+    float perpA[4];
+    float perpA2[4];
+    float referenceA[4];
+    float lowerDirB[4];
+    float upperDirB[4];
+    float friction;
+    uint32_t flags;
+    VT_ImpulseSlot caches[8];
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_HingeConstraint) == 240, "VT_HingeConstraint layout");
+
+struct alignas(16) VT_DistanceConstraint
+{
+    VT_ConstraintHeader header;
+    float anchorA[4];
+    float anchorB[4];
+    float minLength;
+    float maxLength;
+    float targetMaxLength;
+    float maxLengthRate;
+    float tautDamping;
+    uint32_t flags;
+    VT_ImpulseSlot caches[3];
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_DistanceConstraint) == 112, "VT_DistanceConstraint layout");
+
+struct VT_JointCone
+{
+    float axis[4];
+    float cosAngle;
+    float sinAngle;
+    float innerCos;
+};
+
+struct alignas(16) VT_JointConstraint
+{
+    VT_ConstraintHeader header;
+    float anchorA[4];
+    float anchorB[4];
+    uint32_t flags;
+    VT_ImpulseSlot caches[10];
+    float axisA[4];
+    float axisB[4];
+    float perpA[4];
+    float perpA2[4];
+    float referenceA[4];
+    float lowerDirB[4];
+    float upperDirB[4];
+    VT_JointCone cones[2];
+    int coneCount;
+    float damping;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_JointConstraint) == 320, "VT_JointConstraint layout");
+
+struct alignas(16) VT_WheelConstraint
+{
+    VT_ConstraintHeader header;
+    float contactPoint[4];
+    float contactNormal[4];
+    float anchor[4];
+    float suspensionAxis[4];
+    float axle[4];
+    float p[8];
+    float scale1;
+    float scale2;
+    float driveSpeed;
+    float driveTorque;
+    float brakeTorque;
+    float spin;
+    float groundSpeed;
+    float spinAngle;
+    float extension;
+    float lastSpringImpulse;
+    int mode;
+    uint32_t flags;
+    VT_ImpulseSlot caches[4];
+    void *springRow;
+    void *sidewaysRow;
+    void *forwardRow;
+    int spare;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_WheelConstraint) == 240, "VT_WheelConstraint layout");
+
+struct alignas(16) VT_ActuatorConstraint
+{
+    VT_ConstraintHeader header;
+    VT_Transform currentFrame;
+    VT_Transform targetFrame;
+    float targetAngularVelocity[3];
+    float strength;
+    float scale;
+    int enabled;
+    VT_ImpulseSlot caches[3];
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_ActuatorConstraint) == 208, "VT_ActuatorConstraint layout");
+
+struct alignas(16) VT_AngularConstraint
+{
+    VT_ConstraintHeader header;
+    float directionA[4];
+    float axisA[4];
+    float vectorB[4];
+    float secondVector[4];
+    float time;
+    float angle;
+    uint8_t enabled;
+    VT_ImpulseSlot caches[1];
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_AngularConstraint) == 112, "VT_AngularConstraint layout");
+
+// Its header has no spare word.
+struct VT_VehicleWorldConstraint
+{
+    VT_Body *bodyA;
+    VT_Body *bodyB;
+    void *islandNext;
+    VT_ImpulseSlot caches[4];
+    uint8_t flag1;
+    uint8_t flag2;
+    float limit1;
+    float limit2;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_VehicleWorldConstraint) == 64, "VT_VehicleWorldConstraint layout");
+
+struct alignas(16) VT_VehicleFrameConstraint
+{
+    VT_ConstraintHeader header;
+    VT_Transform frame;
+    VT_ImpulseSlot caches[4];
+    float cleared[3];
+    VT_Body *kinematicBody;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_VehicleFrameConstraint) == 144, "VT_VehicleFrameConstraint layout");
+
+// A node of the library's height-balanced trees keyed by two words.
+struct VT_TreeNode
+{
+    VT_TreeNode *left;
+    VT_TreeNode *right;
+    int balance;
+    uint32_t key[2];
+};
+
+struct VT_ContactPair;
+
+// One contact manifold, carved from frame arena A: this header, then the
+// points on A and on B (pointCount vectors of four floats each) and one
+// warm-start record of three impulse slots per point.
+struct VT_Manifold
+{
+    float normal[4];
+    float friction;
+    float restitution;
+    float maxBounceSpeed;
+    uint32_t flags;
+    int pointCount;
+    VT_Manifold *next;
+    void *partnerProxy;
+    float timeOfImpact;
+    void *candidate;
+    VT_ContactPair *pair;
+};
+static_assert(sizeof(VT_Manifold) == 56, "VT_Manifold layout");
+
+struct VT_ContactPair
+{
+    VT_Body *bodyA;
+    VT_Body *bodyB;
+    VT_ContactPair *islandNext;
+    VT_Manifold *currentManifolds;
+    VT_Manifold *previousManifolds;
+    int kind;
+    VT_TreeNode tree;
+    VT_PoolLinks poolLinks;
+};
+static_assert(sizeof(VT_ContactPair) == 52, "VT_ContactPair layout");
+
+VT_PointConstraint *VT_CreatePointConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_HingeConstraint *VT_CreateHingeConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_DistanceConstraint *VT_CreateDistanceConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_JointConstraint *VT_CreateJointConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_WheelConstraint *VT_CreateWheelConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_ActuatorConstraint *VT_CreateActuatorConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_AngularConstraint *VT_CreateAngularConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_VehicleWorldConstraint *VT_CreateVehicleWorldConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+VT_VehicleFrameConstraint *VT_CreateVehicleFrameConstraint(VT_Body *bodyA, VT_Body *bodyB, int flags);
+void VT_DestroyPointConstraint(VT_PointConstraint *c);
+void VT_DestroyHingeConstraint(VT_HingeConstraint *c);
+void VT_DestroyDistanceConstraint(VT_DistanceConstraint *c);
+void VT_DestroyJointConstraint(VT_JointConstraint *c);
+void VT_DestroyWheelConstraint(VT_WheelConstraint *c);
+void VT_DestroyActuatorConstraint(VT_ActuatorConstraint *c);
+void VT_DestroyAngularConstraint(VT_AngularConstraint *c);
+void VT_DestroyVehicleWorldConstraint(VT_VehicleWorldConstraint *c);
+void VT_DestroyVehicleFrameConstraint(VT_VehicleFrameConstraint *c);
+
+VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB);
+VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b);
+void VT_FreeContactPair(VT_ContactPair *pair);
+
+// ---------------------------------------------------------------------------
+// Solver rows (one island sub-step on one solver context)
+
+struct VT_LinearRow;
+struct VT_AngularRow;
+struct VT_PointBlock;
+struct VT_FrictionRowSet;
+struct VT_ContactPatch;
+
+struct VT_RowList
+{
+    void *head;
+    void *tail;
+};
+
+struct VT_SolverContext
+{
+    int frameBase;
+    int nextFrameBase;
+    int velocityIterations;
+    int positionIterations;
+    VT_Body *islandList;
+    int readFrame;
+    int writeFrame;
+    int firstSweepBudget;
+    int secondSweepBudget;
+    float firstThreshold;
+    float secondThreshold;
+    float subStepLength;
+    char *arenaStart;
+    char *arenaEnd;
+    char *arenaCursor;
+    char *arenaMark;
+    VT_SolverBody *solverBodyHead;
+    VT_SolverBody *solverBodyTail;
+    int load;
+    VT_RowList linearRows;
+    VT_RowList pointBlocks;
+    VT_RowList angularRows;
+    VT_RowList frictionSets;
+    VT_RowList contactPatches;
+};
+static_assert(sizeof(VT_SolverContext) == 116, "VT_SolverContext layout");
+
+// ---------------------------------------------------------------------------
+// The world
+
+struct VT_FrameArena
+{
+    char *start;
+    char *end;
+    char *current;
+    char *mark;
+};
+
+enum VT_WorldFlags : uint32_t
+{
+    VT_WORLD_IN_COLLISION = 0x01,
+};
+
+enum
+{
+    VT_SOLVER_CONTEXT_COUNT = 6,
+};
+
+struct alignas(16) VT_World
+{
+    uint32_t flags;
+    float subStepLength;
+    int stepCounter;
+    void (*collideCallback)();
+    float maxSubStep;
+    int velocityIterations;
+    int positionIterations;
+    VT_Body worldBody;
+    int spare;
+    VT_TreeNode *pairTreeRoot;
+    VT_Pool kinematicBodies;
+    VT_Pool bodies;
+    VT_Pool contactPairs;
+    VT_FrameArena frameArenaA;
+    VT_FrameArena frameArenaB;
+    VT_Pool pointConstraints;
+    VT_Pool hingeConstraints;
+    VT_Pool distanceConstraints;
+    VT_Pool jointConstraints;
+    VT_Pool wheelConstraints;
+    VT_Pool vehicleWorldConstraints;
+    VT_Pool vehicleFrameConstraints;
+    VT_Pool actuatorConstraints;
+    VT_Pool angularConstraints;
+    void **islandBuffer;
+    int islandCapacity;
+    VT_SolverContext contexts[VT_SOLVER_CONTEXT_COUNT];
+};
+static_assert(sizeof(VT_World) == 1392, "VT_World layout");
+
+int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena);
+void VT_DestroyWorld();
+VT_World *VT_GetWorld();
+void VT_SetMaxSubStep(float seconds);
+float VT_GetMaxSubStep();
+void VT_SetVelocityIterations(int n);
+void VT_GetVelocityIterations(int *out);
+void VT_SetPositionIterations(int n);
+void VT_GetPositionIterations(int *out);
+void VT_SetCollideCallback(void (*callback)());
+void VT_SetIslandBuffer(void **buffer, int capacity);
+void VT_ClearIslandBuffer();
+
+int VT_GetKinematicBodyCount();
+int VT_GetBodyCount();
+int VT_GetPointConstraintCount();
+int VT_GetHingeConstraintCount();
+int VT_GetDistanceConstraintCount();
+int VT_GetJointConstraintCount();
+int VT_GetWheelConstraintCount();
+int VT_GetActuatorConstraintCount();
+int VT_GetAngularConstraintCount();
+int VT_GetContactPairCount();
+int VT_GetVehicleWorldConstraintCount();
+int VT_GetVehicleFrameConstraintCount();
+
+void VT_ClearPointConstraints();
+void VT_ClearHingeConstraints();
+void VT_ClearDistanceConstraints();
+void VT_ClearJointConstraints();
+void VT_ClearWheelConstraints();
+void VT_ClearActuatorConstraints();
+void VT_ClearAngularConstraints();
+void VT_ClearVehicleWorldConstraints();
+void VT_ClearVehicleFrameConstraints();
+
+// The host's rule for one block holding a request list: each request's
+// running total rounded up to its alignment, the block aligned to the
+// largest. Allocates the block (only while the arena has none).
+void Phys_InitArena(VT_Arena *arena, const VT_MemRequestList *list);

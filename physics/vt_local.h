@@ -1,0 +1,99 @@
+// Internals of the rigid-body library shared by its files (and its tests).
+#pragma once
+
+#include "physics/physics.h"
+
+#include <stddef.h>
+
+// Library-wide state: one current world.
+struct VT_Library
+{
+    VT_Callbacks callbacks;
+    volatile long allocationCount;
+    char dataPath[260];
+    void *scratch;
+    int scratchHolders;
+    int statistics[2];
+    volatile char inCollision;
+    VT_ProfileCallbacks profile;
+    VT_World *world;
+};
+
+extern VT_Library vt_lib;
+
+// What a pool needs of its record kind: the record's size and alignment,
+// where its pool links are, and the kind's own resets on allocation.
+struct VT_PoolKind
+{
+    uint32_t size;
+    uint32_t alignment;
+    uint32_t linksOffset;
+    void (*reset)(void *record);
+};
+
+enum VT_PoolKindIndex
+{
+    VT_KIND_KINEMATIC_BODY,
+    VT_KIND_BODY,
+    VT_KIND_CONTACT_PAIR,
+    VT_KIND_POINT,
+    VT_KIND_HINGE,
+    VT_KIND_DISTANCE,
+    VT_KIND_JOINT,
+    VT_KIND_WHEEL,
+    VT_KIND_VEHICLE_WORLD,
+    VT_KIND_VEHICLE_FRAME,
+    VT_KIND_ACTUATOR,
+    VT_KIND_ANGULAR,
+    VT_POOL_KIND_COUNT,
+};
+
+extern const VT_PoolKind vt_poolKinds[VT_POOL_KIND_COUNT];
+
+inline VT_PoolLinks *VT_Links(void *record, const VT_PoolKind *kind)
+{
+    return (VT_PoolLinks *)((char *)record + kind->linksOffset);
+}
+
+void *VT_PoolAlloc(VT_Pool *pool, const VT_PoolKind *kind);
+void *VT_PoolFree(VT_Pool *pool, const VT_PoolKind *kind, void *record);
+// Splices the live list onto the front of the free list; the count goes to 0.
+void VT_PoolSpliceLive(VT_Pool *pool, const VT_PoolKind *kind);
+
+// The world's constraint pools in kind order 1 to 7, 9, 10 with their kinds.
+struct VT_ConstraintPoolRef
+{
+    VT_Pool *pool;
+    const VT_PoolKind *kind;
+};
+int VT_ConstraintPools(VT_World *world, VT_ConstraintPoolRef out[9]);
+
+// Height-balanced trees keyed by two words (first, then second, unsigned).
+VT_TreeNode *VT_TreeFind(VT_TreeNode *root, const uint32_t key[2]);
+// Inserts a node whose key is already stored; false when the key is there.
+bool VT_TreeInsert(VT_TreeNode **root, VT_TreeNode *node);
+// Removes the node with the node's key; false when it is not in the tree.
+bool VT_TreeRemove(VT_TreeNode **root, const uint32_t key[2]);
+int VT_TreeHeight(const VT_TreeNode *root);
+
+VT_TreeNode *VT_PairTreeFind(VT_TreeNode *root, const uint32_t key[2]);
+void VT_PairTreeInsert(VT_TreeNode **root, VT_ContactPair *pair);
+void VT_RemovePairFromTree(VT_ContactPair *pair);
+void VT_PairKey(const VT_Body *a, const VT_Body *b, uint32_t key[2]);
+
+void VT_InitWorldBody(VT_Body *body);
+
+// Contact points over a list of manifolds chained through their next links.
+int VT_ManifoldListPointCount(const VT_Manifold *list);
+
+inline void VT_ProfileBegin(int zone)
+{
+    if (vt_lib.profile.zoneBegin)
+        vt_lib.profile.zoneBegin(zone);
+}
+
+inline void VT_ProfileEnd(int zone)
+{
+    if (vt_lib.profile.zoneEnd)
+        vt_lib.profile.zoneEnd(zone);
+}

@@ -1,0 +1,270 @@
+// The library's one current world: creation in the host's arena, its
+// settings, the live counts of its pools and their clearing.
+#include "physics/vt_local.h"
+
+#include <string.h>
+
+namespace
+{
+void BindPool(VT_Pool *pool, VT_Arena *arena)
+{
+    pool->freeHead = nullptr;
+    pool->liveHead = nullptr;
+    pool->liveCount = 0;
+    pool->arena = arena;
+}
+
+bool CarveFrameArena(VT_FrameArena *frame, VT_Arena *arena, uint32_t bytes)
+{
+    char *start = (char *)LinearArena_Alloc(arena, bytes, 1);
+    if (!start)
+    {
+        *frame = VT_FrameArena{};
+        return false;
+    }
+    frame->start = start;
+    frame->end = start + bytes;
+    frame->current = start;
+    frame->mark = start;
+    return true;
+}
+
+// Abandons every record of a pool: the host releases the whole arena.
+void AbandonPool(VT_Pool *pool, const VT_PoolKind *kind)
+{
+    VT_PoolSpliceLive(pool, kind);
+    pool->freeHead = nullptr;
+    pool->liveHead = nullptr;
+    pool->arena = nullptr;
+}
+
+VT_World *World()
+{
+    return vt_lib.world;
+}
+
+int LiveCount(VT_Pool VT_World::*pool)
+{
+    return vt_lib.world ? (vt_lib.world->*pool).liveCount : 0;
+}
+
+void ClearPool(VT_Pool VT_World::*pool, VT_PoolKindIndex kind)
+{
+    if (vt_lib.world)
+        VT_PoolSpliceLive(&(vt_lib.world->*pool), &vt_poolKinds[kind]);
+}
+
+template <typename T> T *CreateConstraint(VT_Pool VT_World::*pool, VT_PoolKindIndex kind, VT_Body *a, VT_Body *b)
+{
+    if (!vt_lib.world)
+        return nullptr;
+    T *c = (T *)VT_PoolAlloc(&(vt_lib.world->*pool), &vt_poolKinds[kind]);
+    if (c)
+    {
+        VT_Body **bodies = (VT_Body **)c;
+        bodies[0] = a;
+        bodies[1] = b;
+    }
+    return c;
+}
+
+void DestroyConstraint(VT_Pool VT_World::*pool, VT_PoolKindIndex kind, void *c)
+{
+    if (vt_lib.world && c)
+        VT_PoolFree(&(vt_lib.world->*pool), &vt_poolKinds[kind], c);
+}
+} // namespace
+
+int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena)
+{
+    VT_World *world = (VT_World *)LinearArena_Alloc(arena, sizeof(VT_World), 16);
+    // Without room for the world or its frame arenas there is no world: the
+    // host sized its arena wrongly.
+    if (!world)
+        return -1;
+    memset(world, 0, sizeof(*world));
+    world->maxSubStep = 1.0f / 19.5f;
+    world->velocityIterations = 8;
+    world->positionIterations = 4;
+    VT_InitWorldBody(&world->worldBody);
+    VT_Pool *pools[] = {&world->kinematicBodies,        &world->bodies,
+                        &world->contactPairs,           &world->pointConstraints,
+                        &world->hingeConstraints,       &world->distanceConstraints,
+                        &world->jointConstraints,       &world->wheelConstraints,
+                        &world->vehicleWorldConstraints, &world->vehicleFrameConstraints,
+                        &world->actuatorConstraints,    &world->angularConstraints};
+    for (VT_Pool *pool : pools)
+        BindPool(pool, arena);
+    if (!CarveFrameArena(&world->frameArenaA, arena, desc->frameArenaBytes) ||
+        !CarveFrameArena(&world->frameArenaB, arena, desc->frameArenaBytes))
+        return -1;
+    vt_lib.world = world;
+    return 0;
+}
+
+void VT_DestroyWorld()
+{
+    VT_World *world = vt_lib.world;
+    if (!world)
+        return;
+    AbandonPool(&world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]);
+    AbandonPool(&world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]);
+    AbandonPool(&world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]);
+    AbandonPool(&world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]);
+    AbandonPool(&world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]);
+    AbandonPool(&world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]);
+    AbandonPool(&world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]);
+    AbandonPool(&world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]);
+    AbandonPool(&world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]);
+    for (VT_ContactPair *pair = (VT_ContactPair *)world->contactPairs.liveHead; pair;
+         pair = (VT_ContactPair *)pair->poolLinks.next)
+        VT_RemovePairFromTree(pair);
+    AbandonPool(&world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]);
+    AbandonPool(&world->bodies, &vt_poolKinds[VT_KIND_BODY]);
+    AbandonPool(&world->kinematicBodies, &vt_poolKinds[VT_KIND_KINEMATIC_BODY]);
+    vt_lib.world = nullptr;
+}
+
+VT_World *VT_GetWorld()
+{
+    return vt_lib.world;
+}
+
+void VT_SetMaxSubStep(float seconds)
+{
+    if (World())
+        World()->maxSubStep = seconds;
+}
+
+float VT_GetMaxSubStep()
+{
+    return World() ? World()->maxSubStep : 0.0f;
+}
+
+void VT_SetVelocityIterations(int n)
+{
+    if (World())
+        World()->velocityIterations = n;
+}
+
+void VT_GetVelocityIterations(int *out)
+{
+    *out = World() ? World()->velocityIterations : 0;
+}
+
+void VT_SetPositionIterations(int n)
+{
+    if (World())
+        World()->positionIterations = n;
+}
+
+void VT_GetPositionIterations(int *out)
+{
+    *out = World() ? World()->positionIterations : 0;
+}
+
+void VT_SetCollideCallback(void (*callback)())
+{
+    if (World())
+        World()->collideCallback = callback;
+}
+
+void VT_SetIslandBuffer(void **buffer, int capacity)
+{
+    if (!World())
+        return;
+    World()->islandBuffer = buffer;
+    World()->islandCapacity = capacity;
+}
+
+void VT_ClearIslandBuffer()
+{
+    VT_SetIslandBuffer(nullptr, 0);
+}
+
+int VT_GetKinematicBodyCount() { return LiveCount(&VT_World::kinematicBodies); }
+int VT_GetBodyCount() { return LiveCount(&VT_World::bodies); }
+int VT_GetPointConstraintCount() { return LiveCount(&VT_World::pointConstraints); }
+int VT_GetHingeConstraintCount() { return LiveCount(&VT_World::hingeConstraints); }
+int VT_GetDistanceConstraintCount() { return LiveCount(&VT_World::distanceConstraints); }
+int VT_GetJointConstraintCount() { return LiveCount(&VT_World::jointConstraints); }
+int VT_GetWheelConstraintCount() { return LiveCount(&VT_World::wheelConstraints); }
+int VT_GetActuatorConstraintCount() { return LiveCount(&VT_World::actuatorConstraints); }
+int VT_GetAngularConstraintCount() { return LiveCount(&VT_World::angularConstraints); }
+int VT_GetContactPairCount() { return LiveCount(&VT_World::contactPairs); }
+int VT_GetVehicleWorldConstraintCount() { return LiveCount(&VT_World::vehicleWorldConstraints); }
+int VT_GetVehicleFrameConstraintCount() { return LiveCount(&VT_World::vehicleFrameConstraints); }
+
+void VT_ClearPointConstraints() { ClearPool(&VT_World::pointConstraints, VT_KIND_POINT); }
+void VT_ClearHingeConstraints() { ClearPool(&VT_World::hingeConstraints, VT_KIND_HINGE); }
+void VT_ClearDistanceConstraints() { ClearPool(&VT_World::distanceConstraints, VT_KIND_DISTANCE); }
+void VT_ClearJointConstraints() { ClearPool(&VT_World::jointConstraints, VT_KIND_JOINT); }
+void VT_ClearWheelConstraints() { ClearPool(&VT_World::wheelConstraints, VT_KIND_WHEEL); }
+void VT_ClearActuatorConstraints() { ClearPool(&VT_World::actuatorConstraints, VT_KIND_ACTUATOR); }
+void VT_ClearAngularConstraints() { ClearPool(&VT_World::angularConstraints, VT_KIND_ANGULAR); }
+void VT_ClearVehicleWorldConstraints() { ClearPool(&VT_World::vehicleWorldConstraints, VT_KIND_VEHICLE_WORLD); }
+void VT_ClearVehicleFrameConstraints() { ClearPool(&VT_World::vehicleFrameConstraints, VT_KIND_VEHICLE_FRAME); }
+
+VT_PointConstraint *VT_CreatePointConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_PointConstraint>(&VT_World::pointConstraints, VT_KIND_POINT, a, b);
+}
+VT_HingeConstraint *VT_CreateHingeConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_HingeConstraint>(&VT_World::hingeConstraints, VT_KIND_HINGE, a, b);
+}
+VT_DistanceConstraint *VT_CreateDistanceConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_DistanceConstraint>(&VT_World::distanceConstraints, VT_KIND_DISTANCE, a, b);
+}
+VT_JointConstraint *VT_CreateJointConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_JointConstraint>(&VT_World::jointConstraints, VT_KIND_JOINT, a, b);
+}
+VT_WheelConstraint *VT_CreateWheelConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_WheelConstraint>(&VT_World::wheelConstraints, VT_KIND_WHEEL, a, b);
+}
+VT_ActuatorConstraint *VT_CreateActuatorConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_ActuatorConstraint>(&VT_World::actuatorConstraints, VT_KIND_ACTUATOR, a, b);
+}
+VT_AngularConstraint *VT_CreateAngularConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_AngularConstraint>(&VT_World::angularConstraints, VT_KIND_ANGULAR, a, b);
+}
+VT_VehicleWorldConstraint *VT_CreateVehicleWorldConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_VehicleWorldConstraint>(&VT_World::vehicleWorldConstraints, VT_KIND_VEHICLE_WORLD, a,
+                                                       b);
+}
+VT_VehicleFrameConstraint *VT_CreateVehicleFrameConstraint(VT_Body *a, VT_Body *b, int)
+{
+    return CreateConstraint<VT_VehicleFrameConstraint>(&VT_World::vehicleFrameConstraints, VT_KIND_VEHICLE_FRAME, a,
+                                                       b);
+}
+
+void VT_DestroyPointConstraint(VT_PointConstraint *c) { DestroyConstraint(&VT_World::pointConstraints, VT_KIND_POINT, c); }
+void VT_DestroyHingeConstraint(VT_HingeConstraint *c) { DestroyConstraint(&VT_World::hingeConstraints, VT_KIND_HINGE, c); }
+void VT_DestroyDistanceConstraint(VT_DistanceConstraint *c)
+{
+    DestroyConstraint(&VT_World::distanceConstraints, VT_KIND_DISTANCE, c);
+}
+void VT_DestroyJointConstraint(VT_JointConstraint *c) { DestroyConstraint(&VT_World::jointConstraints, VT_KIND_JOINT, c); }
+void VT_DestroyWheelConstraint(VT_WheelConstraint *c) { DestroyConstraint(&VT_World::wheelConstraints, VT_KIND_WHEEL, c); }
+void VT_DestroyActuatorConstraint(VT_ActuatorConstraint *c)
+{
+    DestroyConstraint(&VT_World::actuatorConstraints, VT_KIND_ACTUATOR, c);
+}
+void VT_DestroyAngularConstraint(VT_AngularConstraint *c)
+{
+    DestroyConstraint(&VT_World::angularConstraints, VT_KIND_ANGULAR, c);
+}
+void VT_DestroyVehicleWorldConstraint(VT_VehicleWorldConstraint *c)
+{
+    DestroyConstraint(&VT_World::vehicleWorldConstraints, VT_KIND_VEHICLE_WORLD, c);
+}
+void VT_DestroyVehicleFrameConstraint(VT_VehicleFrameConstraint *c)
+{
+    DestroyConstraint(&VT_World::vehicleFrameConstraints, VT_KIND_VEHICLE_FRAME, c);
+}

@@ -1,0 +1,120 @@
+// A rigid-body world for the library's tests: the engine's counts, an arena
+// summed by the host's rule from the world's requests, callbacks that keep
+// the library's messages.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "physics/vt_local.h"
+
+namespace vttest
+{
+inline std::vector<std::string> &Messages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+inline int KeepMessage(const char *text)
+{
+    Messages().push_back(text);
+    return 1;
+}
+
+inline void EngineCounts(VT_WorldDesc *desc)
+{
+    VT_InitWorldDesc(desc);
+    desc->maxBodies = 468;
+    desc->maxKinematicBodies = 20;
+    desc->frameArenaBytes = 811008;
+    desc->maxPointConstraints = 36;
+    desc->maxHingeConstraints = 32;
+    desc->maxDistanceConstraints = 32;
+    desc->maxJointConstraints = 176;
+    desc->maxWheelConstraints = 120;
+    desc->maxActuatorConstraints = 176;
+    desc->maxAngularConstraints = 0;
+    desc->maxContactPairs = 2304;
+    desc->maxVehicleWorldConstraints = 20;
+    desc->maxVehicleFrameConstraints = 20;
+}
+
+// Library callbacks of the tests: the runtime's allocator, messages kept.
+inline void UseTestCallbacks()
+{
+    VT_Callbacks callbacks = {};
+    callbacks.messageSink = KeepMessage;
+    VT_SetCallbacks(&callbacks);
+    Messages().clear();
+}
+
+class WorldTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        saved = *VT_GetCallbacks();
+        UseTestCallbacks();
+        EngineCounts(&desc);
+        MakeWorld(desc);
+    }
+
+    void MakeWorld(const VT_WorldDesc &d)
+    {
+        VT_DestroyWorld();
+        FreeArena();
+        VT_MemRequestList list = {};
+        VT_GetWorldMemoryRequirements(&d, &list);
+        requests = list;
+        arena = VT_Arena{};
+        Phys_InitArena(&arena, &list);
+        ASSERT_NE(nullptr, arena.block);
+        ASSERT_EQ(0, VT_CreateWorld(&d, &arena));
+    }
+
+    void FreeArena()
+    {
+        if (arena.block)
+            VT_MemFree(arena.block);
+        arena = VT_Arena{};
+    }
+
+    void TearDown() override
+    {
+        VT_DestroyWorld();
+        FreeArena();
+        VT_SetCallbacks(&saved);
+    }
+
+    static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f)
+    {
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                t[i][j] = i == j && i < 3 ? 1.0f : 0.0f;
+        t[3][0] = x;
+        t[3][1] = y;
+        t[3][2] = z;
+    }
+
+    VT_Body *MakeBody(float mass = 1.0f, float x = 0.0f, float y = 0.0f, float z = 0.0f)
+    {
+        VT_Body *body = VT_CreateBody();
+        if (!body)
+            return nullptr;
+        VT_Transform t;
+        Identity(t, x, y, z);
+        float inertia[3] = {1.0f, 1.0f, 1.0f};
+        float zero[3] = {};
+        VT_InitBody(body, mass, inertia, t, zero, zero, 1);
+        return body;
+    }
+
+    VT_Callbacks saved = {};
+    VT_WorldDesc desc = {};
+    VT_MemRequestList requests = {};
+    VT_Arena arena = {};
+};
+} // namespace vttest
