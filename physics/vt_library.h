@@ -542,17 +542,132 @@ void VT_FreeContactPair(VT_ContactPair *pair);
 
 // ---------------------------------------------------------------------------
 // Solver rows (one island sub-step on one solver context)
+//
+// A row's relative velocity is d . ((v1 + w1 x r1) - (v2 + w2 x r2)); an
+// impulse lambda adds lambda d / m1 to body 1 and the opposite to body 2.
+// Body 1 always has a solver body; body 2 without one is external (infinite
+// mass, its point velocity fixed for the sub-step).
 
-struct VT_LinearRow;
-struct VT_AngularRow;
-struct VT_PointBlock;
-struct VT_FrictionRowSet;
-struct VT_ContactPatch;
-
-struct VT_RowList
+struct VT_SolverBody
 {
-    void *head;
-    void *tail;
+    VT_SolverBody *next;
+    float invInertiaWorld[3][4];
+    float dv[4];
+    float dw[4];
+    float invMass;
+    VT_Body *body;
+};
+
+enum VT_RowFlags : uint32_t
+{
+    VT_ROW_FRICTION_BOUNDS = 0x01,
+    VT_ROW_CLAMPED = 0x02,
+    VT_ROW_CONE_SCALED = 0x04,
+};
+
+struct VT_LinearRow
+{
+    VT_LinearRow *next;
+    float n[4];
+    float r1[4];
+    float r2[4]; // or the world point when body 2 is external
+    float w1[4];
+    float w2[4]; // or body 2's point velocity when it is external
+    float lower;
+    float upper;
+    float lambda;
+    float target;
+    float bias;
+    float softness;
+    float K;
+    float mu;
+    uint32_t flags;
+    VT_LinearRow *normalRow;
+    VT_SolverBody *body1;
+    VT_SolverBody *body2;
+    VT_ImpulseSlot *slot;
+};
+
+struct VT_AngularRow
+{
+    VT_AngularRow *next;
+    float a[4];
+    float u1[4];
+    float u2[4];
+    float i1a[4];
+    float i2a[4]; // or body 2's angular velocity when it is external
+    float lower;
+    float upper;
+    float lambda;
+    float target;
+    float bias;
+    float softness;
+    float K;
+    VT_SolverBody *body1;
+    VT_SolverBody *body2;
+    VT_ImpulseSlot *slot;
+};
+
+struct VT_PointBlock
+{
+    VT_PointBlock *next;
+    float r1[4];
+    float r2[4];
+    float w[6][4]; // body 1 x, body 2 x (or the point velocity), body 1 y, body 2 y, body 1 z, body 2 z
+    float P[4];
+    float target[4];
+    float bias[4];
+    float invK[3][4];
+    float diagK[4];
+    float softness;
+    VT_SolverBody *body1;
+    VT_SolverBody *body2;
+    VT_ImpulseSlot *slots; // x, y, z
+};
+
+struct VT_FrictionRowSet
+{
+    VT_FrictionRowSet *next;
+    VT_LinearRow normal;
+    VT_LinearRow *friction1;
+    VT_LinearRow *friction2;
+};
+
+struct VT_PatchPoint
+{
+    float r1[4];
+    float r2[4];
+    float t[4];
+    float i1n[4];
+    float i2n[4]; // or body 2's point velocity when it is external
+    float i1t[4];
+    float i2t[4];
+    float lambdaN;
+    float lambdaT;
+    float targetN;
+    float targetT;
+    float biasN;
+    float Kn;
+    float Kt;
+    float Knt;
+    VT_ImpulseSlot *slots; // normal, tangent
+};
+
+struct VT_ContactPatch
+{
+    VT_ContactPatch *next;
+    float n[4];
+    float mu;
+    VT_SolverBody *body1;
+    VT_SolverBody *body2;
+    VT_PatchPoint *points;
+    int count;
+};
+
+template <typename Row> struct VT_RowList
+{
+    Row *head;
+    Row *tail;
 };
 
 struct VT_SolverContext
@@ -576,13 +691,52 @@ struct VT_SolverContext
     VT_SolverBody *solverBodyHead;
     VT_SolverBody *solverBodyTail;
     int load;
-    VT_RowList linearRows;
-    VT_RowList pointBlocks;
-    VT_RowList angularRows;
-    VT_RowList frictionSets;
-    VT_RowList contactPatches;
+    VT_RowList<VT_LinearRow> linearRows;
+    VT_RowList<VT_PointBlock> pointBlocks;
+    VT_RowList<VT_AngularRow> angularRows;
+    VT_RowList<VT_FrictionRowSet> frictionSets;
+    VT_RowList<VT_ContactPatch> contactPatches;
 };
 static_assert(sizeof(VT_SolverContext) == 116, "VT_SolverContext layout");
+
+// Carves from the context's arena with 16-byte alignment; null when full.
+void *VT_ContextAlloc(VT_SolverContext *context, uint32_t size);
+// Empties the row and solver-body lists and rewinds the arena to its mark.
+void VT_ResetContextRows(VT_SolverContext *context);
+VT_SolverBody *VT_AddSolverBody(VT_SolverContext *context, VT_Body *body);
+// Forgets the solver bodies of the context's bodies (their solverRecord).
+void VT_ReleaseSolverBodies(VT_SolverContext *context);
+
+void VT_SetupLinearRow(VT_LinearRow *row, VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB,
+                       const float *n, VT_ImpulseSlot *slot, const float *lever);
+void VT_SetupAngularRow(VT_AngularRow *row, VT_Body *bodyA, const float *uA, VT_Body *bodyB, const float *uB,
+                        const float *axis, VT_ImpulseSlot *slot);
+void VT_SetupPointBlock(VT_PointBlock *block, VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB,
+                        VT_ImpulseSlot *slots, float h, bool soft, float stiffness, float damping);
+float VT_LinearRowPositionError(const VT_LinearRow *row);
+float VT_LinearRowVelocityError(const VT_LinearRow *row);
+void VT_LinearRowResponse(const VT_LinearRow *row, float *out);
+float VT_LinearRowTrialImpulse(VT_LinearRow *row);
+
+// Row adders: carve, append at the tail of the kind's list, set up. Null
+// when the context's arena is full or the two bodies are both external.
+VT_LinearRow *VT_AddLinearRow(VT_SolverContext *context);
+VT_AngularRow *VT_AddAngularRow(VT_SolverContext *context, VT_Body *bodyA, const float *vectorA, VT_Body *bodyB,
+                                const float *vectorB, const float *axis, VT_ImpulseSlot *slot);
+VT_PointBlock *VT_AddPointRows(VT_SolverContext *context, VT_Body *bodyA, const float *worldAnchorA, VT_Body *bodyB,
+                               const float *worldAnchorB, VT_ImpulseSlot *slots, float dt, bool soft, float stiffness,
+                               float damping);
+VT_FrictionRowSet *VT_AddFrictionRowSet(VT_SolverContext *context);
+VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount);
+void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach);
+
+int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold);
+void VT_SolveRows(VT_SolverContext *context);
+
+void VT_IntegrateVelocity(VT_Body *body, float h);
+void VT_IntegratePosition(VT_Body *body, float h);
+void VT_AdvanceCopy(VT_Body *copy, float h);
+void VT_UpdateRest(VT_Body *body, float h);
 
 // ---------------------------------------------------------------------------
 // The world

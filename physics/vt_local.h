@@ -86,6 +86,10 @@ void VT_InitWorldBody(VT_Body *body);
 // Contact points over a list of manifolds chained through their next links.
 int VT_ManifoldListPointCount(const VT_Manifold *list);
 
+// The two steps of a solver sub-step around pass 1 (VT_SolveRows).
+void VT_WarmStartRows(VT_SolverContext *context);
+void VT_StoreRowImpulses(VT_SolverContext *context);
+
 inline void VT_ProfileBegin(int zone)
 {
     if (vt_lib.profile.zoneBegin)

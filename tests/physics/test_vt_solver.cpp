@@ -1,0 +1,512 @@
+// Integration, rest and the sequential-impulse rows, on contexts built by
+// the tests: closed forms, the sweep rules and warm starting, and two small
+// physical systems held by rows alone.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/physics/vt_test_world.h"
+
+namespace
+{
+class SolverTest : public vttest::WorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        buffer.resize(1 << 20);
+        context = VT_SolverContext{};
+        context.arenaStart = buffer.data();
+        context.arenaEnd = buffer.data() + buffer.size();
+        context.arenaCursor = context.arenaMark = context.arenaStart;
+        context.firstSweepBudget = 8;
+        context.secondSweepBudget = 4;
+    }
+
+    // One island sub-step of length h over the given bodies, rows made by
+    // build after the solver bodies exist.
+    template <typename Build> void Step(std::vector<VT_Body *> bodies, float h, int frame, Build build)
+    {
+        VT_ResetContextRows(&context);
+        for (VT_Body *body : bodies)
+            ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+        context.subStepLength = h;
+        context.readFrame = frame;
+        context.writeFrame = frame + 1;
+        build();
+        VT_SolveRows(&context);
+        VT_ReleaseSolverBodies(&context);
+    }
+
+    VT_Body *Ball(float mass, float radius, float x, float y, float z)
+    {
+        VT_Body *body = VT_CreateBody();
+        VT_Transform t;
+        Identity(t, x, y, z);
+        float inertia[3], volume, zero[3] = {};
+        VT_SphereMassProperties(radius, inertia, &volume);
+        for (float &i : inertia)
+            i *= mass / volume;
+        VT_InitBody(body, mass, inertia, t, zero, zero, 1);
+        return body;
+    }
+
+    static float RotationalEnergy(const VT_Body *body)
+    {
+        float e = 0.0f;
+        for (int k = 0; k < 3; ++k)
+        {
+            float wb = 0.0f;
+            for (int i = 0; i < 3; ++i)
+                wb += body->transform[k][i] * body->angularVelocity[i];
+            e += wb * wb / body->invInertia[k];
+        }
+        return e;
+    }
+
+    std::vector<char> buffer;
+    VT_SolverContext context = {};
+};
+
+TEST_F(SolverTest, FreeFallMatchesSemiImplicitEuler)
+{
+    VT_Body *body = Ball(2.0f, 0.5f, 0.0f, 100.0f, 0.0f);
+    const float h = 1.0f / 60.0f;
+    for (int n = 1; n <= 120; ++n)
+    {
+        Step({body}, h, n, [] {});
+        double expected = 100.0 + -9.8 * (double)h * h * n * (n + 1) / 2.0;
+        ASSERT_NEAR(expected, body->transform[3][1], 1e-4 * fabs(expected - 100.0) + 1e-4) << n;
+        ASSERT_NEAR(-9.8 * h * n, body->linearVelocity[1], 1e-4) << n;
+    }
+}
+
+TEST_F(SolverTest, GyroscopicTermKeepsPrincipalSpinsAndNeverAddsEnergy)
+{
+    VT_Body *body = MakeBody();
+    float inertia[3] = {1.0f, 2.0f, 3.0f};
+    VT_SetInertia(body, inertia);
+    body->gravityReference[1] = 0.0f;
+    body->angularVelocity[1] = 5.0f; // along the second principal axis
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    for (int i = 0; i < 200; ++i)
+        VT_IntegrateVelocity(body, 0.01f);
+    EXPECT_NEAR(5.0f, sqrtf(body->angularVelocity[0] * body->angularVelocity[0] +
+                            body->angularVelocity[1] * body->angularVelocity[1] +
+                            body->angularVelocity[2] * body->angularVelocity[2]),
+                1e-5f);
+
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> u(-4.0f, 4.0f);
+    for (int trial = 0; trial < 200; ++trial)
+    {
+        float w[3] = {u(random), u(random), u(random)};
+        PhysMat44_FromRotationVector(w, 1000.0f, body->transform);
+        for (int i = 0; i < 3; ++i)
+            body->angularVelocity[i] = u(random);
+        float before = RotationalEnergy(body);
+        VT_IntegrateVelocity(body, 0.05f);
+        ASSERT_LE(RotationalEnergy(body), before * (1.0f + 1e-5f)) << trial;
+    }
+
+    body->angularVelocity[0] = 2000.0f;
+    body->angularVelocity[1] = body->angularVelocity[2] = 0.0f;
+    memset(body->transform, 0, sizeof(float) * 12);
+    body->transform[0][0] = body->transform[1][1] = body->transform[2][2] = 1.0f;
+    VT_IntegrateVelocity(body, 0.01f);
+    EXPECT_NEAR(1000.0f, body->angularVelocity[0], 1e-2f);
+}
+
+TEST_F(SolverTest, RotationRowsAreOrthonormalisedEverySixthIntegration)
+{
+    VT_Body *body = MakeBody();
+    for (int i = 0; i < 3; ++i)
+        body->transform[0][i] *= 1.01f;
+    body->transform[1][0] = 0.02f;
+    for (int i = 1; i <= 6; ++i)
+    {
+        VT_IntegratePosition(body, 0.01f);
+        float l0 = sqrtf(body->transform[0][0] * body->transform[0][0] + body->transform[0][1] * body->transform[0][1] +
+                         body->transform[0][2] * body->transform[0][2]);
+        float d01 = body->transform[0][0] * body->transform[1][0] + body->transform[0][1] * body->transform[1][1];
+        if (i < 6)
+        {
+            EXPECT_NEAR(1.01f, l0, 1e-6f) << i;
+        }
+        else
+        {
+            EXPECT_NEAR(1.0f, l0, 1e-6f);
+            EXPECT_NEAR(0.0f, d01, 1e-6f);
+            EXPECT_EQ(0, body->integrationCount);
+        }
+    }
+    // Rows collapsed to nothing come back as a rotation, not as NaN.
+    memset(body->transform, 0, sizeof(float) * 12);
+    body->integrationCount = 5;
+    VT_IntegratePosition(body, 0.01f);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_NEAR(1.0f, body->transform[r][0] * body->transform[r][0] + body->transform[r][1] * body->transform[r][1] +
+                              body->transform[r][2] * body->transform[r][2],
+                    1e-6f)
+            << r;
+}
+
+TEST_F(SolverTest, RestNeedsHalfASecondCalmAndEnoughSupportingRows)
+{
+    VT_Body *body = MakeBody();
+    body->linearVelocity[0] = sqrtf(141.6f);
+    body->sleepRowThreshold = 3;
+    body->rowCount = 2;
+    for (int i = 0; i < 60; ++i)
+        VT_UpdateRest(body, 1.0f / 60.0f);
+    EXPECT_EQ(0u, body->flags & VT_BODY_AT_REST);
+    body->rowCount = 3;
+    body->restTime = 0.0f;
+    for (int i = 1; i <= 40; ++i)
+    {
+        VT_UpdateRest(body, 1.0f / 64.0f);
+        EXPECT_EQ(i >= 32, (body->flags & VT_BODY_AT_REST) != 0) << i;
+    }
+    body->linearVelocity[0] = sqrtf(141.62f);
+    VT_UpdateRest(body, 1.0f / 64.0f);
+    EXPECT_EQ(0u, body->flags & VT_BODY_AT_REST);
+    EXPECT_EQ(0.0f, body->restTime);
+}
+
+// Two rows on one body at points that couple them: one sweep does not solve
+// them exactly, so where a sweep starts shows in its result.
+struct CoupledRows
+{
+    VT_LinearRow *rows[2];
+};
+
+CoupledRows AddCoupledRows(VT_SolverContext *context, VT_Body *body, VT_ImpulseSlot *slots)
+{
+    CoupledRows out;
+    float points[2][3] = {{0.5f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.3f}};
+    float dirs[2][3] = {{0.0f, 1.0f, 0.0f}, {0.6f, 0.8f, 0.0f}};
+    float zero[3] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        VT_LinearRow *row = VT_AddLinearRow(context);
+        VT_SetupLinearRow(row, body, points[i], VT_GetWorldBody(), zero, dirs[i], &slots[i], nullptr);
+        row->lower = -10000000.0f;
+        row->upper = 10000000.0f;
+        row->target = 1.0f + i;
+        out.rows[i] = row;
+    }
+    return out;
+}
+
+TEST_F(SolverTest, SweepBudgetsAndSlotsOfAnotherFrame)
+{
+    VT_Body *body = MakeBody();
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    VT_ImpulseSlot slots[2] = {};
+    AddCoupledRows(&context, body, slots);
+    // Budget 0 still sweeps once; a budget of 8 sweeps at most 9 times.
+    EXPECT_EQ(1, VT_IterateRows(&context, 0, 1.0e30f));
+    EXPECT_EQ(1, VT_IterateRows(&context, 0, 1.0e-30f));
+    EXPECT_EQ(0, VT_IterateRows(&context, 8, 0.0f)); // nothing can exceed a threshold of 0
+    // Two rows that want different velocities of one point never settle.
+    VT_LinearRow *clash = VT_AddLinearRow(&context);
+    float point[3] = {0.5f, 0.0f, 0.0f}, up[3] = {0, 1, 0}, zero[3] = {};
+    VT_SetupLinearRow(clash, body, point, VT_GetWorldBody(), zero, up, nullptr, nullptr);
+    clash->lower = -10000000.0f;
+    clash->upper = 10000000.0f;
+    clash->target = -50.0f;
+    EXPECT_EQ(9, VT_IterateRows(&context, 8, 1.0e-30f));
+
+    // Warm starts: a slot of another frame starts the row from 0 and is
+    // zeroed; a slot of the read frame starts it from h times its impulse.
+    const float h = 0.02f;
+    float results[3][2];
+    struct Case
+    {
+        int frame;
+        float impulse;
+    } cases[3] = {{7, 40.0f}, {6, 40.0f}, {7, 0.0f}};
+    for (int c = 0; c < 3; ++c)
+    {
+        VT_ReleaseSolverBodies(&context);
+        VT_ResetContextRows(&context);
+        body->linearVelocity[0] = body->linearVelocity[1] = 0.0f;
+        body->angularVelocity[2] = 0.0f;
+        ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+        VT_ImpulseSlot s[2] = {{cases[c].frame, cases[c].impulse}, {cases[c].frame, cases[c].impulse}};
+        CoupledRows rows = AddCoupledRows(&context, body, s);
+        context.subStepLength = h;
+        context.readFrame = 7;
+        VT_WarmStartRows(&context);
+        if (c == 1)
+        {
+            EXPECT_EQ(0.0f, rows.rows[0]->lambda);
+            EXPECT_EQ(0.0f, s[0].impulse);
+        }
+        if (c == 0)
+        {
+            EXPECT_FLOAT_EQ(h * 40.0f, rows.rows[0]->lambda);
+        }
+        VT_IterateRows(&context, 0, 1.0e30f);
+        results[c][0] = rows.rows[0]->lambda;
+        results[c][1] = rows.rows[1]->lambda;
+    }
+    EXPECT_EQ(results[2][0], results[1][0]);
+    EXPECT_EQ(results[2][1], results[1][1]);
+    EXPECT_NE(results[2][0], results[0][0]);
+}
+
+TEST_F(SolverTest, FrictionRowsFollowTheirNormalAndTheCone)
+{
+    VT_Body *body = MakeBody();
+    body->linearVelocity[0] = 3.0f; // sliding along x
+    body->linearVelocity[1] = 2.0f; // and leaving the ground
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    context.subStepLength = 0.02f;
+    float point[3] = {0.0f, -0.5f, 0.0f}, ground[3] = {0.0f, 0.0f, 0.0f};
+    float down[3] = {0, -1, 0}, x[3] = {1, 0, 0}, z[3] = {0, 0, 1};
+    VT_ImpulseSlot slots[3] = {};
+    VT_FrictionRowSet *set = VT_AddFrictionRowSet(&context);
+    VT_SetupLinearRow(&set->normal, body, point, VT_GetWorldBody(), ground, down, &slots[0], nullptr);
+    set->normal.lower = -10000000.0f;
+    set->normal.upper = 0.0f;
+    VT_LinearRow *rows[2];
+    float *dirs[2] = {x, z};
+    for (int i = 0; i < 2; ++i)
+    {
+        rows[i] = (VT_LinearRow *)VT_ContextAlloc(&context, sizeof(VT_LinearRow));
+        VT_SetupLinearRow(rows[i], body, point, VT_GetWorldBody(), ground, dirs[i], &slots[1 + i], nullptr);
+        rows[i]->flags = VT_ROW_FRICTION_BOUNDS;
+        rows[i]->mu = 0.5f;
+        rows[i]->normalRow = &set->normal;
+    }
+    set->friction1 = rows[0];
+    set->friction2 = rows[1];
+    // Separating: the normal row holds 0, so friction clamps to 0.
+    context.readFrame = -5;
+    VT_WarmStartRows(&context);
+    VT_IterateRows(&context, 4, 1.0e-30f);
+    EXPECT_EQ(0.0f, set->normal.lambda);
+    EXPECT_EQ(0.0f, rows[0]->lambda);
+    EXPECT_TRUE(rows[0]->flags & VT_ROW_CLAMPED);
+
+    // Warm-started outside the cone: scaled onto it, bit 2 set on row 2.
+    VT_ReleaseSolverBodies(&context);
+    slots[0] = {3, -10.0f};
+    slots[1] = {3, 40.0f};
+    slots[2] = {3, 30.0f};
+    body->linearVelocity[1] = 0.0f;
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    set->normal.body1 = rows[0]->body1 = rows[1]->body1 = body->solverRecord;
+    set->normal.target = rows[0]->target = rows[1]->target = 0.0f;
+    rows[0]->flags = rows[1]->flags = VT_ROW_FRICTION_BOUNDS;
+    context.readFrame = 3;
+    VT_WarmStartRows(&context);
+    float N = set->normal.lambda;
+    ASSERT_LT(N, 0.0f);
+    float cone = powf(rows[0]->lambda / (0.5f * N), 2) + powf(rows[1]->lambda / (0.5f * N), 2);
+    EXPECT_NEAR(1.0f, cone, 1e-4f);
+    EXPECT_TRUE(rows[1]->flags & VT_ROW_CONE_SCALED);
+}
+
+TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
+{
+    VT_Body *body = MakeBody();
+    body->linearVelocity[0] = 4.0f;
+    body->linearVelocity[1] = -3.0f;
+    body->angularVelocity[2] = 2.0f;
+    ASSERT_NE(nullptr, VT_AddSolverBody(&context, body));
+    context.subStepLength = 0.02f;
+    VT_ContactPatch *patch = VT_AddContactPatch(&context, 4);
+    ASSERT_NE(nullptr, patch);
+    patch->n[1] = -1.0f;
+    patch->mu = 0.6f;
+    patch->body1 = body->solverRecord;
+    float corners[4][2] = {{0.5f, 0.5f}, {-0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}};
+    for (int k = 0; k < 4; ++k)
+    {
+        VT_PatchPoint *p = &patch->points[k];
+        float r[3] = {corners[k][0], -0.5f, corners[k][1]};
+        float t[3] = {1, 0, 0};
+        VT_LinearRow normal = {}, tangent = {};
+        float zero[3] = {};
+        VT_SetupLinearRow(&normal, body, r, VT_GetWorldBody(), zero, patch->n, nullptr, nullptr);
+        VT_SetupLinearRow(&tangent, body, r, VT_GetWorldBody(), zero, t, nullptr, nullptr);
+        memcpy(p->r1, normal.r1, sizeof(p->r1));
+        memcpy(p->r2, normal.r2, sizeof(p->r2));
+        memcpy(p->t, t, sizeof(t));
+        memcpy(p->i1n, normal.w1, sizeof(p->i1n));
+        memcpy(p->i1t, tangent.w1, sizeof(p->i1t));
+        p->Kn = normal.K;
+        p->Kt = tangent.K;
+        p->Knt = 0.0f;
+        // Approaching: drive the normal velocity to zero.
+        p->targetN = 0.0f;
+        float v[4];
+        float w[3] = {body->angularVelocity[0], body->angularVelocity[1], body->angularVelocity[2]};
+        v[0] = body->linearVelocity[0] + w[1] * r[2] - w[2] * r[1];
+        v[1] = body->linearVelocity[1] + w[2] * r[0] - w[0] * r[2];
+        v[2] = body->linearVelocity[2] + w[0] * r[1] - w[1] * r[0];
+        p->targetN = -(patch->n[1] * v[1]);
+        p->targetT = -v[0];
+    }
+    for (int sweep = 0; sweep < 30; ++sweep)
+    {
+        VT_IterateRows(&context, 0, 1.0e30f);
+        for (int k = 0; k < 4; ++k)
+        {
+            const VT_PatchPoint &p = patch->points[k];
+            ASSERT_LE(p.lambdaN, 0.0f) << sweep << " " << k;
+            ASSERT_LE(fabsf(p.lambdaT), -patch->mu * p.lambdaN + 1e-6f) << sweep << " " << k;
+        }
+    }
+    float total = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        total += patch->points[k].lambdaN;
+    EXPECT_LT(total, 0.0f); // the ground pushed
+}
+
+// Pass 2's position corrections never reach the warm-start slots, and an
+// island with a kept-awake body never falls asleep.
+TEST_F(SolverTest, PassTwoStaysOutOfTheSlotsAndKeepAwakeHoldsTheIsland)
+{
+    VT_ImpulseSlot slots[2][3];
+    float v[2][3];
+    for (int run = 0; run < 2; ++run)
+    {
+        VT_Body *body = Ball(1.0f, 0.1f, 0.0f, -0.25f, 0.0f); // 0.25 below its anchor height
+        for (auto &s : slots[run])
+            s = {-1, 0.0f};
+        float anchor[3] = {0.0f, run == 0 ? -0.25f : 0.0f, 0.0f};
+        Step({body}, 0.02f, 0, [&] {
+            float at[3] = {0.0f, -0.25f, 0.0f};
+            VT_AddPointRows(&context, body, at, VT_GetWorldBody(), anchor, slots[run], 0.02f, false, 0.0f, 0.0f);
+        });
+        for (int i = 0; i < 3; ++i)
+            v[run][i] = body->linearVelocity[i];
+        VT_DestroyBody(body);
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(slots[0][i].impulse, slots[1][i].impulse) << i;
+        EXPECT_EQ(1, slots[1][i].frame);
+    }
+    EXPECT_NE(v[0][1], v[1][1]); // the position error did move the body in pass 2
+
+    VT_Body *a = MakeBody();
+    VT_Body *b = MakeBody(1.0f, 3.0f, 0.0f, 0.0f);
+    for (VT_Body *body : {a, b})
+    {
+        body->gravityReference[1] = 0.0f;
+        body->flags = VT_BODY_AT_REST;
+        body->rowCount = 1;
+    }
+    b->flags |= VT_BODY_KEEP_AWAKE;
+    Step({a, b}, 0.02f, 0, [] {});
+    EXPECT_EQ(0u, a->flags & VT_BODY_ASLEEP);
+    EXPECT_EQ(0u, b->flags & VT_BODY_ASLEEP);
+    b->flags &= ~VT_BODY_KEEP_AWAKE;
+    Step({a, b}, 0.02f, 1, [] {});
+    EXPECT_TRUE(a->flags & VT_BODY_ASLEEP);
+    EXPECT_TRUE(b->flags & VT_BODY_ASLEEP);
+}
+
+// A ball hung from a fixed point by a point block swings with its physical
+// pendulum's period and keeps to its anchor.
+TEST_F(SolverTest, PointBlockPendulumKeepsItsPeriodAndAnchor)
+{
+    const float L = 1.0f, theta = 0.1f, h = 1.0f / 60.0f;
+    VT_Body *ball = Ball(1.0f, 0.1f, L * sinf(theta), -L * cosf(theta), 0.0f);
+    float local[3] = {-ball->transform[3][0], -ball->transform[3][1], 0.0f};
+    float pivot[3] = {0.0f, 0.0f, 0.0f};
+    VT_ImpulseSlot slots[3] = {{-1, 0}, {-1, 0}, {-1, 0}};
+    std::vector<float> crossings;
+    float worst = 0.0f;
+    float lastX = ball->transform[3][0];
+    for (int n = 0; n < 1000; ++n)
+    {
+        Step({ball}, h, n, [&] {
+            float world[3];
+            for (int j = 0; j < 3; ++j)
+                world[j] = ball->transform[3][j] + local[0] * ball->transform[0][j] + local[1] * ball->transform[1][j] +
+                           local[2] * ball->transform[2][j];
+            VT_AddPointRows(&context, ball, world, VT_GetWorldBody(), pivot, slots, h, false, 0.0f, 0.0f);
+        });
+        float x = ball->transform[3][0];
+        if (lastX < 0.0f && x >= 0.0f)
+            crossings.push_back((n + (-lastX) / (x - lastX)) * h);
+        lastX = x;
+        float world[3];
+        for (int j = 0; j < 3; ++j)
+            world[j] = ball->transform[3][j] + local[0] * ball->transform[0][j] + local[1] * ball->transform[1][j];
+        float d = sqrtf(world[0] * world[0] + world[1] * world[1] + world[2] * world[2]);
+        worst = std::max(worst, d);
+    }
+    ASSERT_GE(crossings.size(), 4u);
+    float period = (crossings.back() - crossings.front()) / (float)(crossings.size() - 1);
+    float inertia = 0.4f * 1.0f * 0.1f * 0.1f;
+    float expected = 2.0f * 3.14159265f * sqrtf((inertia + L * L) / (9.8f * L));
+    EXPECT_NEAR(expected, period, expected * 0.01f);
+    EXPECT_LT(worst, 0.1f);
+}
+
+// A box held on the fixed world by one-sided rows at its four lower corners
+// stays put, comes to rest and is carried by exactly its weight.
+TEST_F(SolverTest, BoxOnFourOneSidedRowsRestsUnderItsWeight)
+{
+    VT_Body *box = MakeBody(2.0f, 0.0f, 0.5f, 0.0f);
+    float size[3] = {1, 1, 1}, inertia[3], volume;
+    VT_BoxMassProperties(size, inertia, &volume);
+    for (float &i : inertia)
+        i *= 2.0f;
+    VT_SetInertia(box, inertia);
+    box->sleepRowThreshold = 4;
+    box->rowCount = 4;
+    const float h = 1.0f / 60.0f;
+    VT_ImpulseSlot slots[4] = {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}};
+    float corners[4][3] = {{0.5f, -0.5f, 0.5f}, {-0.5f, -0.5f, 0.5f}, {0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}};
+    float worst = 0.0f;
+    for (int n = 0; n < 600; ++n)
+    {
+        Step({box}, h, n, [&] {
+            for (int k = 0; k < 4; ++k)
+            {
+                float r[3], ground[3];
+                for (int j = 0; j < 3; ++j)
+                    r[j] = corners[k][0] * box->transform[0][j] + corners[k][1] * box->transform[1][j] +
+                           corners[k][2] * box->transform[2][j];
+                ground[0] = box->transform[3][0] + r[0];
+                ground[1] = 0.0f;
+                ground[2] = box->transform[3][2] + r[2];
+                float down[3] = {0.0f, -1.0f, 0.0f};
+                VT_LinearRow *row = VT_AddLinearRow(&context);
+                VT_SetupLinearRow(row, box, r, VT_GetWorldBody(), ground, down, &slots[k], nullptr);
+                row->lower = -10000000.0f;
+                row->upper = 0.0f;
+                VT_SetLimitBias(row, VT_LinearRowPositionError(row), h, 1700.0f);
+            }
+        });
+        float dx = fabsf(box->transform[3][0]), dy = fabsf(box->transform[3][1] - 0.5f),
+              dz = fabsf(box->transform[3][2]);
+        worst = std::max(worst, std::max(dx, std::max(dy, dz)));
+        float t = (n + 1) * h;
+        if (t < 0.5f - 1e-4f)
+        {
+            EXPECT_EQ(0u, box->flags & VT_BODY_AT_REST) << n;
+        }
+        if (t > 0.5f + h)
+        {
+            EXPECT_TRUE(box->flags & VT_BODY_AT_REST) << n;
+        }
+    }
+    EXPECT_LT(worst, 0.05f);
+    float carried = 0.0f;
+    for (const VT_ImpulseSlot &s : slots)
+        carried += -s.impulse * h;
+    EXPECT_NEAR(2.0f * 9.8f * h, carried, 2.0f * 9.8f * h * 0.01f);
+}
+} // namespace
