@@ -728,6 +728,10 @@ VT_PointBlock *VT_AddPointRows(VT_SolverContext *context, VT_Body *bodyA, const 
                                float damping);
 VT_FrictionRowSet *VT_AddFrictionRowSet(VT_SolverContext *context);
 VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount);
+// One point of a patch whose normal is set: offsets, tangent, the inverse
+// inertia products and the effective masses of the normal and the tangent.
+void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *point, VT_Body *bodyA, const float *pA,
+                        VT_Body *bodyB, const float *pB, const float *tangent, VT_ImpulseSlot *slots);
 void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach);
 
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold);

@@ -796,6 +796,39 @@ VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount)
     return patch;
 }
 
+void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA, const float *pA, VT_Body *bodyB,
+                        const float *pB, const float *tangent, VT_ImpulseSlot *slots)
+{
+    memset(p, 0, sizeof(*p));
+    p->slots = slots;
+    VT_LinearRow normal, along;
+    VT_SetupLinearRow(&normal, bodyA, pA, bodyB, pB, patch->n, nullptr, nullptr);
+    VT_SetupLinearRow(&along, bodyA, pA, bodyB, pB, tangent, nullptr, nullptr);
+    if (!normal.body1)
+        return;
+    // The patch's normal is already body 1's: a swap would turn it round.
+    patch->body1 = normal.body1;
+    patch->body2 = normal.body2;
+    Set(p->r1, normal.r1);
+    Set(p->r2, normal.r2);
+    Set(p->t, along.n);
+    Set(p->i1n, normal.w1);
+    Set(p->i2n, normal.w2);
+    Set(p->i1t, along.w1);
+    Set(p->i2t, along.w2);
+    p->Kn = normal.K;
+    p->Kt = along.K;
+    float cn[4];
+    Cross(p->r1, normal.n, cn);
+    float knt = Dot(cn, p->i1t);
+    if (patch->body2)
+    {
+        Cross(p->r2, normal.n, cn);
+        knt += Dot(cn, p->i2t);
+    }
+    p->Knt = knt;
+}
+
 void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach)
 {
     float b = -error / (dt > 0.004166667f ? dt : 0.004166667f);

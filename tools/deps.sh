@@ -52,8 +52,9 @@ TRANLIB=$HOST-ranlib
 APT_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
               libz-mingw-w64-dev dpkg-dev cmake make googletest g++ zlib1g-dev
               flex bison)
-# lua5.4 is only the script compiler benchmark's peer; nothing ships it.
-SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark lua5.4)
+# lua5.4 is only the script compiler benchmark's peer and bullet only the
+# physics benchmarks' peer; nothing ships either.
+SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark lua5.4 bullet)
 
 export DEBIAN_FRONTEND=noninteractive
 export WINEDEBUG=-all
@@ -292,6 +293,27 @@ build_lua() {
     cp "$B"/src/lua.h "$B"/src/luaconf.h "$B"/src/lualib.h "$B"/src/lauxlib.h "$PREFIX/include/lua5.4/"
 }
 
+build_bullet() {
+    prepare bullet bullet
+    # The rigid-body core only (linear math, collision, dynamics), static and
+    # single precision, compiled directly: its own build wants the demos'
+    # graphics packages.
+    local o="$B/bullet-obj"
+    mkdir -p "$o"
+    (cd "$B/src" && find LinearMath BulletCollision BulletDynamics -name '*.cpp') >"$B/sources.txt"
+    # One object per source, named after its path so equal file names in
+    # two folders do not collide.
+    (cd "$B/src" && xargs -P "$JOBS" -I{} sh -c \
+        "$HOST-g++-posix -O2 -DNDEBUG -DBT_USE_SSE_IN_API=0 -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
+        <"$B/sources.txt") >>"$STEP_LOG" 2>&1
+    rm -f "$PREFIX/lib/libbullet.a"
+    log $TAR rcs "$PREFIX/lib/libbullet.a" "$o"/*.o
+    rm -rf "$PREFIX/include/bullet"
+    mkdir -p "$PREFIX/include/bullet"
+    (cd "$B/src" && find . -maxdepth 1 -name '*.h' -exec cp {} "$PREFIX/include/bullet/" \; &&
+        find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
+}
+
 # ensure NAME SRCPKG KEY: build NAME unless its stamp holds KEY.
 ensure() {
     local name="$1" pkg="$2" key="$3" ver stamp
@@ -317,6 +339,7 @@ build_all() {
     ensure libjpeg-turbo libjpeg-turbo "rev=$RECIPE_REV"
     ensure benchmark benchmark "rev=$RECIPE_REV"
     ensure lua lua5.4 "rev=$RECIPE_REV"
+    ensure bullet bullet "rev=$RECIPE_REV"
 }
 
 apt_packages

@@ -332,18 +332,10 @@ TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
         VT_PatchPoint *p = &patch->points[k];
         float r[3] = {corners[k][0], -0.5f, corners[k][1]};
         float t[3] = {1, 0, 0};
-        VT_LinearRow normal = {}, tangent = {};
-        float zero[3] = {};
-        VT_SetupLinearRow(&normal, body, r, VT_GetWorldBody(), zero, patch->n, nullptr, nullptr);
-        VT_SetupLinearRow(&tangent, body, r, VT_GetWorldBody(), zero, t, nullptr, nullptr);
-        memcpy(p->r1, normal.r1, sizeof(p->r1));
-        memcpy(p->r2, normal.r2, sizeof(p->r2));
-        memcpy(p->t, t, sizeof(t));
-        memcpy(p->i1n, normal.w1, sizeof(p->i1n));
-        memcpy(p->i1t, tangent.w1, sizeof(p->i1t));
-        p->Kn = normal.K;
-        p->Kt = tangent.K;
-        p->Knt = 0.0f;
+        float ground[3] = {r[0], 0.0f, r[2]};
+        VT_SetupPatchPoint(patch, p, body, r, VT_GetWorldBody(), ground, t, nullptr);
+        EXPECT_EQ(body->solverRecord, patch->body1);
+        EXPECT_EQ(nullptr, patch->body2);
         // Approaching: drive the normal velocity to zero.
         p->targetN = 0.0f;
         float v[4];
