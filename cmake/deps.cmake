@@ -23,6 +23,9 @@ vrn_import(benchmark ${VARNHOLD_DEPS_PREFIX}/lib/libbenchmark.a)
 vrn_import(benchmark_main ${VARNHOLD_DEPS_PREFIX}/lib/libbenchmark_main.a)
 # The script compiler benchmark's peer; linked by that benchmark only.
 vrn_import(lua ${VARNHOLD_DEPS_PREFIX}/lib/liblua5.4.a)
+# The physics benchmarks' peer; linked by those benchmarks only.
+vrn_import(bullet ${VARNHOLD_DEPS_PREFIX}/lib/libbullet.a)
+set_property(TARGET vrn::bullet APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLD_DEPS_PREFIX}/include/bullet)
 set_property(TARGET vrn::tomcrypt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LTM_DESC USE_LTM)
 set_property(TARGET vrn::tomcrypt APPEND PROPERTY INTERFACE_LINK_LIBRARIES vrn::tommath)
 set_property(TARGET vrn::minizip APPEND PROPERTY INTERFACE_LINK_LIBRARIES vrn::zlib)

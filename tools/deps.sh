@@ -304,7 +304,7 @@ build_bullet() {
     # One object per source, named after its path so equal file names in
     # two folders do not collide.
     (cd "$B/src" && xargs -P "$JOBS" -I{} sh -c \
-        "$HOST-g++-posix -O2 -DNDEBUG -DBT_USE_SSE_IN_API=0 -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
+        "$HOST-g++-posix -O2 -DNDEBUG -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
         <"$B/sources.txt") >>"$STEP_LOG" 2>&1
     rm -f "$PREFIX/lib/libbullet.a"
     log $TAR rcs "$PREFIX/lib/libbullet.a" "$o"/*.o
