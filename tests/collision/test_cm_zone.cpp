@@ -460,8 +460,7 @@ TEST_F(ZoneWorldTest, FileAndZoneGiveTheSameRecords)
 // a terrain tree of several levels, a door and static models, both ways.
 TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.find_last_of("/\\")) + "/../../data/maps/proving_ground.map";
+    std::string path = VRN_SOURCE_DIR "/data/maps/proving_ground.map";
     std::ifstream in(path, std::ios::binary);
     ASSERT_TRUE(in) << path;
     std::stringstream text;
