@@ -89,16 +89,18 @@ void DB_PushBucketHead(XAssetEntry *entry)
 
 // The entry's name in the server script string table with the zone user,
 // so that it outlives the zone memory it came from. Called with the write
-// lock held: the name was checked and interned before the lock was taken,
-// so this only finds it again; a name the table cannot hold is left out
-// rather than raised here.
+// lock held: the name was interned before the lock was taken, so this only
+// finds it again and adds the user, which takes no new string. A name the
+// table could not take then is not added here, where raising would leave
+// the lock held: the record keeps an empty name instead.
 void DB_InternEntryName(XAssetEntry *entry, const char *name)
 {
-    const char *interned = nullptr;
-    if (DB_NameFitsStringTable(name))
+    const char *interned = "";
+    int length = (int)strlen(name) + 1;
+    if (DB_NameFitsStringTable(name) && Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length))
     {
-        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
-        interned = id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr;
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, SCR_STRING_USER_ZONE, length);
+        interned = Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
     }
     DB_SetXAssetName(entry->type, entry->header.data, interned);
 }
@@ -135,6 +137,53 @@ void DB_InternNameBeforeLock(const char *name)
         DB_ZoneCorrupt();
     // Elsewhere the table's own error is raised here, with no lock held.
     Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+}
+
+// Whether the server string table takes one more string: entry 0 heads the
+// list of its free entries.
+bool DB_StringTableHasRoom()
+{
+    return (Scr_GetStringTable(SCRIPTINSTANCE_SERVER)->entries[0].statusNext & SCR_HASH_NEXT_MASK) != 0;
+}
+
+void DB_InternNamesBeforeUnload(const int *zoneIndices, int zoneCount)
+{
+    static const char *names[XASSET_ENTRY_POOL_SIZE];
+    int nameCount = 0;
+    auto unloading = [&](const XAssetEntry *entry) {
+        for (int i = 0; i < zoneCount; ++i)
+        {
+            if (entry->zoneIndex == zoneIndices[i])
+                return true;
+        }
+        return false;
+    };
+    DB_LockRead();
+    // The unload marks what an entry in use refers to as in use too: marked
+    // here first, so that every entry that will become a default copy is seen.
+    DB_ForEachBucketEntry([&](XAssetEntry *entry) {
+        if (entry->inUse && unloading(entry))
+            DB_MarkEntry(entry);
+        return true;
+    });
+    DB_ForEachBucketEntry([&](XAssetEntry *entry) {
+        if (entry->inUse && unloading(entry) && nameCount < XASSET_ENTRY_POOL_SIZE)
+            names[nameCount++] = DB_EntryName(entry);
+        return true;
+    });
+    DB_UnlockRead();
+    // A name already there only gains the zone user; a new one is added
+    // while there is room, and otherwise left out.
+    for (int i = 0; i < nameCount; ++i)
+    {
+        const char *name = names[i];
+        int length = (int)strlen(name) + 1;
+        if (!DB_NameFitsStringTable(name))
+            continue;
+        if (!Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length) && !DB_StringTableHasRoom())
+            continue;
+        Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, SCR_STRING_USER_ZONE, length);
+    }
 }
 
 uint32_t DB_GetZonePriority(int zoneIndex)

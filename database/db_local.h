@@ -176,6 +176,10 @@ XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
 // name too long refuses the zone being loaded).
 bool DB_NameFitsStringTable(const char *name);
 void DB_InternNameBeforeLock(const char *name);
+// With no lock held, before the zones' assets are unloaded: the names of
+// their entries in use, which the unload turns into default copies, go into
+// the string table, so that the unload only finds them there.
+void DB_InternNamesBeforeUnload(const int *zoneIndices, int zoneCount);
 // A failed zone's entries go without a default where none is loaded: its own
 // error is what the user is to see.
 enum DbUnloadMode

@@ -391,6 +391,7 @@ void DB_RemoveFailedZones()
 {
     if (!db_failedZoneCount)
         return;
+    DB_InternNamesBeforeUnload(db_failedZones, db_failedZoneCount);
     DB_ReleaseRendererBindings();
     DB_BeginAssetChange();
     DB_LockWrite();
@@ -443,6 +444,21 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
 {
     DB_EnsurePools();
     DB_WaitForLoader();
+
+    int unloading[MAX_ZONES];
+    int unloadingCount = 0;
+    for (int z = 0; z < db_zoneCount; ++z)
+    {
+        for (int r = 0; r < count; ++r)
+        {
+            if (db_zones[z].flags & requests[r].freeFlags)
+            {
+                unloading[unloadingCount++] = db_zones[z].index;
+                break;
+            }
+        }
+    }
+    DB_InternNamesBeforeUnload(unloading, unloadingCount);
 
     bool changing = false;
     for (int r = 0; r < count; ++r)
