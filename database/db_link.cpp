@@ -131,14 +131,24 @@ bool DB_NameFitsStringTable(const char *name)
     return strlen(name) + 1 + 4 <= MT_MAX_ALLOC_SIZE;
 }
 
-void DB_InternNameBeforeLock(const char *name)
+ScrStringId DB_InternNameBeforeLock(const char *name)
 {
     if (!DB_NameFitsStringTable(name) && Sys_IsDatabaseThread())
         DB_ZoneCorrupt();
-    // Elsewhere the table's own error is raised here, with no lock held.
-    Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+    // Elsewhere the table's own error is raised here, with no lock held. The
+    // caller's own reference keeps the string until it has the lock, whatever
+    // an unload of zones meanwhile does to the zone user.
+    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 0, (int)strlen(name) + 1);
 }
 
+void DB_ReleaseNameAfterLock(ScrStringId id)
+{
+    if (id)
+        Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+}
+
+namespace
+{
 // Whether the server string table takes one more string: entry 0 heads the
 // list of its free entries.
 bool DB_StringTableHasRoom()
@@ -146,43 +156,68 @@ bool DB_StringTableHasRoom()
     return (Scr_GetStringTable(SCRIPTINSTANCE_SERVER)->entries[0].statusNext & SCR_HASH_NEXT_MASK) != 0;
 }
 
-void DB_InternNamesBeforeUnload(const int *zoneIndices, int zoneCount)
+bool DB_IsZoneOf(const XAssetEntry *entry, const int *zoneIndices, int zoneCount)
 {
-    static const char *names[XASSET_ENTRY_POOL_SIZE];
-    int nameCount = 0;
-    auto unloading = [&](const XAssetEntry *entry) {
-        for (int i = 0; i < zoneCount; ++i)
-        {
-            if (entry->zoneIndex == zoneIndices[i])
-                return true;
-        }
-        return false;
-    };
-    DB_LockRead();
-    // The unload marks what an entry in use refers to as in use too: marked
-    // here first, so that every entry that will become a default copy is seen.
+    for (int i = 0; i < zoneCount; ++i)
+    {
+        if (entry->zoneIndex == zoneIndices[i])
+            return true;
+    }
+    return false;
+}
+
+// With the write lock held, raising nothing: the names of the zones' entries
+// in use that the string table lacks and has room for. The unload marks what
+// an entry in use refers to as in use too: marked here first, so that every
+// entry that will become a default copy is seen.
+int DB_NamesToInternForUnload(const int *zoneIndices, int zoneCount, const char **names)
+{
+    int count = 0;
     DB_ForEachBucketEntry([&](XAssetEntry *entry) {
-        if (entry->inUse && unloading(entry))
+        if (entry->inUse && DB_IsZoneOf(entry, zoneIndices, zoneCount))
             DB_MarkEntry(entry);
         return true;
     });
+    // The copy keeps the name of whichever version is the last to go, and the
+    // versions may spell it differently.
     DB_ForEachBucketEntry([&](XAssetEntry *entry) {
-        if (entry->inUse && unloading(entry) && nameCount < XASSET_ENTRY_POOL_SIZE)
-            names[nameCount++] = DB_EntryName(entry);
+        if (!entry->inUse || !DB_IsZoneOf(entry, zoneIndices, zoneCount))
+            return true;
+        for (XAssetEntry *version = entry; version && count < XASSET_ENTRY_POOL_SIZE;
+             version = DB_EntryAt(version->nextOverride))
+        {
+            const char *name = DB_EntryName(version);
+            int length = (int)strlen(name) + 1;
+            if (DB_NameFitsStringTable(name) && !Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length) &&
+                DB_StringTableHasRoom())
+                names[count++] = name;
+        }
         return true;
     });
-    DB_UnlockRead();
-    // A name already there only gains the zone user; a new one is added
-    // while there is room, and otherwise left out.
-    for (int i = 0; i < nameCount; ++i)
+    return count;
+}
+} // namespace
+
+void DB_LockWriteForUnload(const int *zoneIndices, int zoneCount)
+{
+    static const char *names[XASSET_ENTRY_POOL_SIZE];
+    for (;;)
     {
-        const char *name = names[i];
-        int length = (int)strlen(name) + 1;
-        if (!DB_NameFitsStringTable(name))
-            continue;
-        if (!Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length) && !DB_StringTableHasRoom())
-            continue;
-        Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, SCR_STRING_USER_ZONE, length);
+        DB_LockWrite();
+        int count = DB_NamesToInternForUnload(zoneIndices, zoneCount, names);
+        if (!count)
+            return;
+        // Interned with the lock let go; lookups may mark more entries in use
+        // meanwhile, so the names are looked at again under the lock. The
+        // names are in the zones' memory, which only this thread frees.
+        DB_UnlockWrite();
+        for (int i = 0; i < count; ++i)
+        {
+            int length = (int)strlen(names[i]) + 1;
+            // A name the table has no room for left now keeps it from raising.
+            if (DB_StringTableHasRoom() || Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, names[i], length))
+                Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, names[i], SCR_STRING_USER_ZONE, length);
+        }
     }
 }
 
@@ -236,12 +271,12 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     const char *name = DB_GetXAssetName(type, header.data);
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
-    if (name && name[0] == ',')
-        DB_InternNameBeforeLock(name + 1);
+    ScrStringId referenced = name && name[0] == ',' ? DB_InternNameBeforeLock(name + 1) : 0;
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;
     DB_UnlockWrite();
+    DB_ReleaseNameAfterLock(referenced);
     DB_LostDevicePauseAfterAsset();
     return result;
 }

@@ -391,10 +391,9 @@ void DB_RemoveFailedZones()
 {
     if (!db_failedZoneCount)
         return;
-    DB_InternNamesBeforeUnload(db_failedZones, db_failedZoneCount);
     DB_ReleaseRendererBindings();
     DB_BeginAssetChange();
-    DB_LockWrite();
+    DB_LockWriteForUnload(db_failedZones, db_failedZoneCount);
     for (int i = 0; i < db_failedZoneCount; ++i)
         DB_UnloadZoneAssets(db_failedZones[i], DB_UNLOAD_FAILED_ZONE);
     DB_SweepDefaults();
@@ -458,7 +457,6 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
             }
         }
     }
-    DB_InternNamesBeforeUnload(unloading, unloadingCount);
 
     bool changing = false;
     for (int r = 0; r < count; ++r)
@@ -472,7 +470,7 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
                 changing = true;
                 DB_ReleaseRendererBindings();
                 DB_BeginAssetChange();
-                DB_LockWrite();
+                DB_LockWriteForUnload(unloading, unloadingCount);
             }
             DB_UnloadZoneAssets(db_zones[z].index, DB_UNLOAD_KEEP_DEFAULTS);
         }
