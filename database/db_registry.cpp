@@ -608,6 +608,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         DB_EnsurePools();
 
     XAssetEntry *entry = nullptr;
+    ScrStringId interned = 0;   // the default copy's name, held until the lock is left
     bool timing = false;
     int startTime = 0;
     bool onDatabaseThread = Sys_IsDatabaseThread();
@@ -657,7 +658,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     // A default copy's name is interned before the lock: nothing may raise
     // while it is held.
     if (type != ASSET_TYPE_LOCALIZE && type != ASSET_TYPE_RAWFILE)
-        DB_InternNameBeforeLock(name);
+        interned = DB_InternNameBeforeLock(name);
     DB_LockWrite();
     entry = DB_FindAssetEntry(type, name);
     if (!entry)
@@ -675,6 +676,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     }
     entry->inUse = 1;
     DB_UnlockWrite();
+    DB_ReleaseNameAfterLock(interned);
 
 found:
     if (timing)
