@@ -165,9 +165,12 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
         isPrivate = true;
     }
 
+    // The information is asked for before the open, while the directory
+    // entry that going to the position read is still in the reader's buffer.
     unz_file_info info;
-    if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK || unzOpenCurrentFile(reader) != UNZ_OK ||
-        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK ||
+        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(reader) != UNZ_OK)
     {
         // A damaged member is reported and left alone; a later location may
         // still hold the name.
