@@ -169,10 +169,10 @@ struct MemberPlace
 
 struct NameTablePeer
 {
-    std::vector<unzFile> readers;               // in search order
-    std::vector<std::string> names;             // the table's keys point here
+    std::vector<unzFile> readers;     // in search order
+    std::vector<std::string> names;   // the table's keys point here
     std::unordered_map<std::string_view, MemberPlace> table;
-    std::vector<std::string> folders;           // search folders in order, "<os path>\"
+    std::vector<std::string> folders;   // search folders in order, "<os path>\"
 };
 
 // The first archive in search order that holds a name keeps it.

@@ -142,8 +142,13 @@ void BM_JobQueueThroughput(benchmark::State &state)
     if (!right)
         state.SkipWithError("a job's result is wrong");
 }
-BENCHMARK(BM_JobQueueThroughput)->ArgName("workers")->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_JobQueueThroughput)
+    ->ArgName("workers")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_JobQueueLatency(benchmark::State &state)
 {
@@ -292,8 +297,13 @@ void BM_CsQueueThroughput(benchmark::State &state)
     if (!right)
         state.SkipWithError("a job's result is wrong");
 }
-BENCHMARK(BM_CsQueueThroughput)->ArgName("workers")->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_CsQueueThroughput)
+    ->ArgName("workers")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_CsQueueLatency(benchmark::State &state)
 {
