@@ -115,9 +115,10 @@ void FS_ClearSlot(FileHandle f)
 }
 
 
-const ZqdFileEntry *FS_FindMember(const SearchPathArchive *zqd, const char *name)
+// The hash is FS_FileNameHash of the name.
+const ZqdFileEntry *FS_FindMember(const SearchPathArchive *zqd, const char *name, int hash)
 {
-    int bucket = FS_HashFileName(name, zqd->bucketCount);
+    int bucket = hash & (zqd->bucketCount - 1);
     for (const ZqdFileEntry *entry = zqd->buckets[bucket]; entry; entry = entry->next)
     {
         if (FS_NamesMatch(entry->name, name))
@@ -198,13 +199,14 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
 int FS_FileExistsOnSearchPath(const char *name)
 {
     char osPath[FS_MAX_OSPATH];
+    const int hash = FS_FileNameHash(name);
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
         if (!FS_UseSearchPath(sp))
             continue;
         if (sp->zqd)
         {
-            if (FS_FindMember(sp->zqd, name))
+            if (FS_FindMember(sp->zqd, name, hash))
                 return 1;
         }
         else if (sp->searchFolder)
@@ -525,6 +527,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
     const SearchPathArchive *impureArchive = nullptr;
     bool forbiddenLooseFile = false;
     char osPath[FS_MAX_OSPATH];
+    const int hash = FS_FileNameHash(cleanName);
 
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
@@ -532,7 +535,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
             continue;
         if (SearchPathArchive *zqd = sp->zqd)
         {
-            const ZqdFileEntry *entry = FS_FindMember(zqd, cleanName);
+            const ZqdFileEntry *entry = FS_FindMember(zqd, cleanName, hash);
             if (!entry)
                 continue;
             if (!modFolderOverride && !sp->isLocalized && !sp->isExempt && !FS_IsZqdOnPureList(zqd))
