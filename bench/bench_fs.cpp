@@ -136,6 +136,21 @@ void BM_FS_OpenMemberByName(benchmark::State &state)
 }
 BENCHMARK(BM_FS_OpenMemberByName);
 
+// The existence check (no handle asked for): the search path's lookups
+// alone, without opening anything.
+void BM_FS_MemberExists(benchmark::State &state)
+{
+    EnsureTree();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        if (FS_FOpenFileRead(g_lookupNames[i].c_str(), nullptr) <= 0)
+            state.SkipWithError("member not found");
+        i = (i + 1) % g_lookupNames.size();
+    }
+}
+BENCHMARK(BM_FS_MemberExists);
+
 void BM_FS_OpenMissingName(benchmark::State &state)
 {
     EnsureTree();
@@ -277,6 +292,21 @@ void BM_Unz_NameTableBufferedIo(benchmark::State &state)
     PeerOpenCase(state, true);
 }
 BENCHMARK(BM_Unz_NameTableBufferedIo)->ArgName("member0_missing1_loose2")->DenseRange(0, 2);
+
+void BM_Unz_NameTableMemberExists(benchmark::State &state)
+{
+    EnsureTree();
+    NameTablePeer *peer = BuildNameTablePeer(false);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        if (peer->table.find(std::string_view(g_lookupNames[i])) == peer->table.end())
+            state.SkipWithError("member not found");
+        i = (i + 1) % g_lookupNames.size();
+    }
+    FreeNameTablePeer(peer);
+}
+BENCHMARK(BM_Unz_NameTableMemberExists);
 
 // What building the table costs once, for a program that opens few members.
 void BM_Unz_BuildNameTable(benchmark::State &state)
