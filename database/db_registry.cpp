@@ -628,8 +628,9 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         entry = DB_FindAssetEntryInBucket(type, name, bucket);
         bool answer = entry && (entry->zoneIndex != 0 || DB_IsSyncedEvent());
         // Marked under the lock, so an unload sweep cannot free the entry
-        // between the search and the mark.
-        if (answer)
+        // between the search and the mark. An entry already marked is not
+        // written again: lookups from several threads then only read its line.
+        if (answer && !entry->inUse)
             entry->inUse = 1;
         DB_UnlockRead();
         if (answer)
