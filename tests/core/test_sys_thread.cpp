@@ -270,6 +270,8 @@ TEST(SysThread, ReaderWriterSpinLockHoldsUnderStress)
             {
                 RwSpinLock_LockWrite(&lock);
                 first = first + 1;
+                for (int k = 0; k < 20; ++k)   // a window for a reader that got in
+                    YieldProcessor();
                 second = second + 1;
                 RwSpinLock_UnlockWrite(&lock);
             }
