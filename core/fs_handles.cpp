@@ -265,14 +265,21 @@ bool FS_CleanRelativePath(const char *name, char *out)
 
 bool FS_NamesMatch(const char *a, const char *b)
 {
+    // Names mostly agree character for character (an archive's names are
+    // stored lower-cased, and so are most names asked for); folding is only
+    // needed where they differ.
     for (;; ++a, ++b)
     {
-        int ca = FS_FoldPathChar((unsigned char)*a);
-        int cb = FS_FoldPathChar((unsigned char)*b);
-        if (ca != cb)
+        int ca = (unsigned char)*a;
+        int cb = (unsigned char)*b;
+        if (ca == cb)
+        {
+            if (!ca)
+                return true;
+            continue;
+        }
+        if (FS_FoldPathChar(ca) != FS_FoldPathChar(cb))
             return false;
-        if (!ca)
-            return true;
     }
 }
 
