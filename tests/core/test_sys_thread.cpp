@@ -7,7 +7,12 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/core.h"
+#include "core/rw_lock.h"
 
 namespace
 {
@@ -242,6 +247,57 @@ TEST(SysThread, SpinLockHoldsUnderStress)
     RunOnWorkerSlots(SpinStressRoutine);
     EXPECT_EQ(kStressThreads * kStressRounds * 10 * 2, g_spinCounter);
     EXPECT_EQ(0, g_stressLock.owner);
+}
+
+// Two writers change a pair of counters together under the write side while
+// three readers check under the read side that the pair always agrees.
+TEST(SysThread, ReaderWriterSpinLockHoldsUnderStress)
+{
+    static RwSpinLock lock;
+    static volatile int first;
+    static volatile int second;
+    static std::atomic<int> writersLeft;
+    static std::atomic<long> torn;
+    constexpr int kWrites = 20000;
+    first = second = 0;
+    writersLeft = 2;
+    torn = 0;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w)
+    {
+        threads.emplace_back([] {
+            for (int n = 0; n < kWrites; ++n)
+            {
+                RwSpinLock_LockWrite(&lock);
+                first = first + 1;
+                for (int k = 0; k < 20; ++k)   // a window for a reader that got in
+                    YieldProcessor();
+                second = second + 1;
+                RwSpinLock_UnlockWrite(&lock);
+            }
+            --writersLeft;
+        });
+    }
+    for (int r = 0; r < 3; ++r)
+    {
+        threads.emplace_back([] {
+            while (writersLeft > 0)
+            {
+                RwSpinLock_LockRead(&lock);
+                int a = first;
+                int b = second;
+                RwSpinLock_UnlockRead(&lock);
+                torn += a != b;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(2 * kWrites, first);
+    EXPECT_EQ(2 * kWrites, second);
+    EXPECT_EQ(0, torn);
+    EXPECT_EQ(0, lock.readCount);
+    EXPECT_EQ(0, lock.writeCount);
 }
 
 SpinLock g_heldLock;
