@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
+#include <psapi.h>
 #include <zlib.h>
 
 #include <stdio.h>
@@ -347,6 +348,11 @@ void BM_LevelZoneLoad(benchmark::State &state)
         DB_WaitForLoader();   // ends with the hand-off
         state.PauseTiming();
         bool loaded = DB_IsZoneLoaded(kZoneName);
+        PROCESS_MEMORY_COUNTERS memory = {};
+        memory.cb = sizeof(memory);
+        GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+        state.counters["peak_working_set_MB"] = (double)memory.PeakWorkingSetSize / 1e6;
+        state.counters["peak_committed_MB"] = (double)memory.PeakPagefileUsage / 1e6;
         DB_UnloadAllZones();
         state.ResumeTiming();
         if (!loaded)
