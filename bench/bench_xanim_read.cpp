@@ -5,10 +5,10 @@
 // bytes, more of them than the last-level cache holds (ReadStream below says
 // how). Sampling is credited only with the bytes it must read at a time (each
 // track's key count, the two frame indices and the two keys around the time,
-// the coarse entries of a long track, a one-key track's key, each bone's
-// index byte), never with the rest of a track, so the ratio of the two
-// bytes-per-second figures says what share of memory bandwidth sampling
-// consumes as useful data.
+// a one-key track's key, each bone's index byte; a long track's coarse table
+// is passed over, the search starting next to the interval), never with the
+// rest of a track, so the ratio of the two bytes-per-second figures says what
+// share of memory bandwidth sampling consumes as useful data.
 //   BM_Calc/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
 //   over 31 frames (u8 indices); kind 1: 128 bones over 400 frames with long
 //   tracks (u16 indices, coarse tables).
@@ -97,14 +97,15 @@ StreamModel Model(const aw::AnimFile &file)
     const bool small = frames - 1 < XANIM_SMALL_INDEX_FRAMES;
     StreamModel m;
     // An animated track of `keys` keys: its count, its indices (behind a
-    // coarse table of every 256th one when long), its keys.
+    // coarse table of every 256th one when long, which sampling skips), its
+    // keys.
     auto track = [&](int keys, int keyBytes)
     {
         int k = keys - 1;
         int index = small ? 1 : 2;
         int coarse = !small && k >= XANIM_COARSE_MIN_KEYS - 1 ? ((k - 1) >> 8) + 2 : 0;
         m.all += 2 + keys * index + 2 * coarse + keys * keyBytes;
-        m.read += 2 + 2 * index + (coarse ? 2 * 2 : 0) + 2 * keyBytes;
+        m.read += 2 + 2 * index + 2 * keyBytes;
     };
     for (const aw::Bone &bone : file.bones)
     {
