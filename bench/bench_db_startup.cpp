@@ -1,7 +1,10 @@
 // Start-up zones: the time from the renderer start's request of the default
 // game folder's common zones to the first hand-off (DB_SyncLoadedAssets) on
 // the main thread, against reading and inflating the same files with plain
-// zlib in the same run.
+// zlib in the same run. The five zones hold a few kilobytes in all, so this
+// times the hand-off between the main and the database threads (the request,
+// the loader's wake-up, the sync), not loading: bench_zone_load's level zone
+// times a load of a level's size.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -37,7 +40,7 @@ void StartDatabase()
         Sys_Error("Failed to create database thread");
 }
 
-void BM_CommonZonesRequestToFirstSync(benchmark::State &state)
+void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
 {
     static std::once_flag once;
     std::call_once(once, StartDatabase);
@@ -52,7 +55,7 @@ void BM_CommonZonesRequestToFirstSync(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CommonZonesRequestToFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThreadHandOff_FiveTinyCommonZones)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same files read and inflated in one piece.
 void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)

@@ -196,6 +196,20 @@ TEST_F(CalcTest, MatchesTheReferenceOverSeveralLevels)
             longTrack.bones[1].rot.frames.push_back((uint16_t)(k * 6));
         for (int k = 0; k < 300; ++k)
             longTrack.bones[0].rot.keys[(size_t)k] = RKey(k * 90 - 13000, (k % 7) * 1000, 4000 - k * 20);
+        // Keys bunched in two runs at the ends, and at the start: the
+        // interval lies far below or far above where the frame falls
+        // proportionally.
+        for (int b = 2; b < 4; ++b)
+        {
+            aw::Bone &bone = longTrack.bones[(size_t)b];
+            bone.rot.frames.clear();
+            bone.rot.keys.clear();
+            for (int k = 0; k < 65; ++k)
+            {
+                bone.rot.frames.push_back((uint16_t)(b == 2 ? (k < 32 ? 2 * k : 271 + 2 * k) : (k < 64 ? k : 399)));
+                bone.rot.keys.push_back(RKey(k * 200 - 6000, 3000 - k * 40, (k % 5) * 700));
+            }
+        }
         list.anims->entries[1].u.parts = Parts("long", longTrack);
     }
     Build128(list);
