@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "renderer/renderer.h"
@@ -30,14 +31,8 @@ std::string ZoneFile(const char *zone)
 
 void StartDatabase()
 {
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    PMem_InitWithSize(64 * 1024 * 1024);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    DB_SetZoneBaseFolder(VRN_GAME_DIR);
-    if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
-        Sys_Error("Failed to create database thread");
+    BenchInitDatabaseServices(64 * 1024 * 1024);
+    BenchSpawnDatabase(VRN_GAME_DIR);
 }
 
 void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
@@ -76,14 +71,7 @@ void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
             DWORD got = 0;
             ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr);
             CloseHandle(file);
-            z_stream stream = {};
-            inflateInit2(&stream, 15);
-            stream.next_in = in.data() + 12;
-            stream.avail_in = got > 12 ? got - 12 : 0;
-            stream.next_out = out.data();
-            stream.avail_out = (uInt)out.size();
-            inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
+            BenchInflateZoneFile(in.data(), got, out.data(), out.size(), nullptr);
             benchmark::DoNotOptimize(out.data());
         }
     }

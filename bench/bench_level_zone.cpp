@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "script/script.h"
@@ -286,11 +287,7 @@ void RemoveFolder()
 
 void StartDatabase()
 {
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    PMem_InitWithSize(128 * 1024 * 1024);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    BenchInitDatabaseServices(128 * 1024 * 1024);
 
     g_folder = testfiles::WorkingFolder() + "\\bench_level_zone_" + std::to_string(GetCurrentProcessId());
     testfiles::RemoveTree(g_folder);
@@ -323,9 +320,7 @@ void StartDatabase()
     g_inflated = stream.size();
     g_fileBytes = file.size();
 
-    DB_SetZoneBaseFolder(g_folder.c_str());
-    if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
-        Sys_Error("Failed to create database thread");
+    BenchSpawnDatabase(g_folder.c_str());
 }
 
 void Counters(benchmark::State &state)
@@ -378,15 +373,8 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
         bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr) &&
                     got == in.size();
         CloseHandle(file);
-        z_stream stream = {};
-        inflateInit2(&stream, 15);
-        stream.next_in = in.data() + 12;
-        stream.avail_in = got > 12 ? got - 12 : 0;
-        stream.next_out = out.data();
-        stream.avail_out = (uInt)out.size();
-        int result = inflate(&stream, Z_FINISH);
-        uint64_t total = stream.total_out;
-        inflateEnd(&stream);
+        uint64_t total = 0;
+        int result = BenchInflateZoneFile(in.data(), got, out.data(), out.size(), &total);
         if (!read || result != Z_STREAM_END || total != g_inflated)
         {
             state.SkipWithError("the zone file did not inflate to its stream");

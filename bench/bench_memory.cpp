@@ -23,6 +23,7 @@
 
 #include <string>
 
+#include "bench/bench_database.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "renderer/renderer.h"
@@ -71,14 +72,8 @@ BENCHMARK(BM_ScriptBytes)->Iterations(1);
 
 void BM_PeakOfCommonZones(benchmark::State &state)
 {
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    PMem_InitWithSize(64 * 1024 * 1024);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    DB_SetZoneBaseFolder(VRN_GAME_DIR);
-    if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
-        Sys_Error("Failed to create database thread");
+    BenchInitDatabaseServices(64 * 1024 * 1024);
+    BenchSpawnDatabase(VRN_GAME_DIR);
     for (auto _ : state)
     {
         R_LoadCommonFastFiles();
