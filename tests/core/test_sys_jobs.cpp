@@ -532,7 +532,8 @@ TEST_F(JobsTest, FxRemainingWaitsForTheFxJobsBeforeIt)
         WatchReadyCheck(JOB_TYPE_FX_REMAINING, nullptr);
         Jobs_AddJob(JOB_TYPE_FX_REMAINING, record);
         WaitForCondition(RemainingRefusedTwiceOrRan, 10000);
-        ASSERT_GE(g_workerRefusals.load(), 2) << "the free worker never looked at the held job";
+        // Not an assertion: the fx job must still be let go below.
+        EXPECT_GE(g_workerRefusals.load(), 2) << "the free worker never looked at the held job";
         EXPECT_EQ(g_remainingRanAt.load(), 0);
         EXPECT_EQ(Jobs_GetQueue(JOB_TYPE_FX_REMAINING)->pendingCount, 1);
         EXPECT_FALSE(Sys_IsEventSet(c.doneEvent));
