@@ -569,7 +569,7 @@ TEST_F(JobsTest, NotReadyJobsStayQueuedAndRunInOrderOnceReady)
     for (int id = 0; id < 100; ++id)
         AddJobWithId(JOB_TYPE_SMODEL_CACHE, id);
     WaitForCondition(WorkersRefusedTwice, 10000);
-    ASSERT_GE(g_workerRefusals.load(), 2) << "the worker never looked at the jobs";
+    EXPECT_GE(g_workerRefusals.load(), 2) << "the worker never looked at the jobs";
     EXPECT_EQ(g_ran.load(), 0);
     EXPECT_EQ(Jobs_GetQueue(JOB_TYPE_SMODEL_CACHE)->pendingCount, 100);
     EXPECT_EQ(Jobs_RunOneFromQueue(JOB_TYPE_SMODEL_CACHE), 0);
