@@ -321,7 +321,8 @@ TEST_F(CalcTest, OneRuleAtATime)
 TEST_F(CalcTest, TimesOutsideATracksKeysHoldItsEndKeys)
 {
     const float mins[3] = {-10, 0, 3}, size[3] = {20, 40, 5};
-    auto make = [&](int frameCount, std::vector<uint16_t> at, bool small) {
+    auto make = [&](int frameCount, std::vector<uint16_t> at, bool small)
+    {
         aw::AnimFile file;
         file.frameCount = (uint16_t)frameCount;
         file.frameRate = 30;

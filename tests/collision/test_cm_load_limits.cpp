@@ -38,16 +38,16 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
          "CMod_LoadNodes: child -3 out of range (2)"},
         {"node child in 16 bits", [](mw::World &w, long long v) { w.nodes[1].children[1] = (int32_t)v; }, 32767,
          "CMod_LoadNodes: child 32767 out of range (3)", 32768, "CMod_LoadNodes: children exceeded"},
-        {"node leaf child in 16 bits", [](mw::World &w, long long v) { w.nodes[1].children[1] = (int32_t)v; },
-         -32768, "CMod_LoadNodes: child -32768 out of range (2)", -32769, "CMod_LoadNodes: children exceeded"},
+        {"node leaf child in 16 bits", [](mw::World &w, long long v) { w.nodes[1].children[1] = (int32_t)v; }, -32768,
+         "CMod_LoadNodes: child -32768 out of range (2)", -32769, "CMod_LoadNodes: children exceeded"},
         {"brush material", [](mw::World &w, long long v) { w.brushes[0].material = (int16_t)v; }, 2, nullptr, 3,
          "CMod_LoadBrushes: bad materialNum: 3 in map"},
         {"axial side material", [](mw::World &w, long long v) { w.brushes[0].axialMaterial[5] = (uint32_t)v; }, 2,
          nullptr, 3, "CMod_LoadBrushes: bad materialNum: 3 in map"},
         {"side plane", [](mw::World &w, long long v) { w.brushes[1].sides[0].plane = (uint32_t)v; }, 2, nullptr, 3,
          "CMod_LoadBrushes: plane 3 out of range (3)"},
-        {"leaf brush list", [](mw::World &w, long long v) { w.leaves[0].leafBrushCount = (uint32_t)v; }, 2, nullptr,
-         3, "CMod_LoadLeafs: leaf brushes 3 out of range (2)"},
+        {"leaf brush list", [](mw::World &w, long long v) { w.leaves[0].leafBrushCount = (uint32_t)v; }, 2, nullptr, 3,
+         "CMod_LoadLeafs: leaf brushes 3 out of range (2)"},
         {"leaf brush", [](mw::World &w, long long v) { w.leafBrushes[1] = (uint32_t)v; }, 2, nullptr, 3,
          "CMod_LoadLeafBrushes: brush 3 out of range (3)"},
         {"leaf brush in 16 bits", [](mw::World &w, long long v) { w.leafBrushes[1] = (uint32_t)v; }, 65535,
@@ -56,8 +56,8 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
          "CMod_LoadLeafs: collision trees 4 out of range (3)"},
         {"leaf first tree", [](mw::World &w, long long v) { w.leaves[1].firstAabb = (uint32_t)v; }, 3, nullptr, 4,
          "CMod_LoadLeafs: collision trees 4 out of range (3)"},
-        {"leaf first tree in 16 bits", [](mw::World &w, long long v) { w.leaves[1].firstAabb = (uint32_t)v; },
-         65535, "CMod_LoadLeafs: collision trees 65535 out of range (3)", 65536,
+        {"leaf first tree in 16 bits", [](mw::World &w, long long v) { w.leaves[1].firstAabb = (uint32_t)v; }, 65535,
+         "CMod_LoadLeafs: collision trees 65535 out of range (3)", 65536,
          "CMod_LoadLeafs: firstCollAabbIndex exceeded"},
         {"leaf tree count in 16 bits", [](mw::World &w, long long v) { w.leaves[1].aabbCount = (uint32_t)v; }, 65535,
          "CMod_LoadLeafs: collision trees 65535 out of range (3)", 65536, "CMod_LoadLeafs: collAabbCount exceeded"},
@@ -68,7 +68,8 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
         // The last tree is within range as a child, and refused only as its
         // own child; the next is out of range.
         {"tree child",
-         [](mw::World &w, long long v) {
+         [](mw::World &w, long long v)
+         {
              w.aabbTrees[2].u = (uint32_t)v;
              w.aabbTrees[2].childCount = 1;
          },
@@ -78,10 +79,10 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
          "CMod_LoadCollisionAabbTrees: children 4 out of range (3)"},
         {"tree partition", [](mw::World &w, long long v) { w.aabbTrees[0].u = (uint32_t)v; }, 0, nullptr, 1,
          "CMod_LoadCollisionAabbTrees: partition 1 out of range (1)"},
-        {"partition triangles", [](mw::World &w, long long v) { w.partitions[0].triCount = (uint8_t)v; }, 2,
-         nullptr, 3, "CMod_LoadCollisionPartitions: triangles 3 out of range (2)"},
-        {"partition borders", [](mw::World &w, long long v) { w.partitions[0].borderCount = (uint8_t)v; }, 1,
-         nullptr, 2, "CMod_LoadCollisionPartitions: borders 2 out of range (1)"},
+        {"partition triangles", [](mw::World &w, long long v) { w.partitions[0].triCount = (uint8_t)v; }, 2, nullptr, 3,
+         "CMod_LoadCollisionPartitions: triangles 3 out of range (2)"},
+        {"partition borders", [](mw::World &w, long long v) { w.partitions[0].borderCount = (uint8_t)v; }, 1, nullptr,
+         2, "CMod_LoadCollisionPartitions: borders 2 out of range (1)"},
         {"partition vertex indices", [](mw::World &w, long long v) { w.partitions[0].nuinds = (uint32_t)v; }, 4,
          nullptr, 5, "CMod_LoadCollisionPartitions: vertex indices 5 out of range (4)"},
         {"triangle vertex", [](mw::World &w, long long v) { w.triIndices[4] = (uint16_t)v; }, 3, nullptr, 4,
@@ -93,16 +94,17 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
         {"model first tree", [](mw::World &w, long long v) { w.models[1].firstAabb = (uint32_t)v; }, 3, nullptr, 4,
          "CMod_LoadSubmodels: collision trees 4 out of range (3)"},
         {"model trees",
-         [](mw::World &w, long long v) {
+         [](mw::World &w, long long v)
+         {
              w.models[1].firstAabb = 2;
              w.models[1].aabbCount = (uint32_t)v;
          },
          1, nullptr, 2, "CMod_LoadSubmodels: collision trees 4 out of range (3)"},
-        {"model first tree in 16 bits", [](mw::World &w, long long v) { w.models[1].firstAabb = (uint32_t)v; },
-         65535, "CMod_LoadSubmodels: collision trees 65535 out of range (3)", 65536,
+        {"model first tree in 16 bits", [](mw::World &w, long long v) { w.models[1].firstAabb = (uint32_t)v; }, 65535,
+         "CMod_LoadSubmodels: collision trees 65535 out of range (3)", 65536,
          "CMod_LoadSubmodels: firstCollAabbIndex exceeded"},
-        {"model tree count in 16 bits", [](mw::World &w, long long v) { w.models[1].aabbCount = (uint32_t)v; },
-         65535, "CMod_LoadSubmodels: collision trees 65535 out of range (3)", 65536,
+        {"model tree count in 16 bits", [](mw::World &w, long long v) { w.models[1].aabbCount = (uint32_t)v; }, 65535,
+         "CMod_LoadSubmodels: collision trees 65535 out of range (3)", 65536,
          "CMod_LoadSubmodels: collAabbCount exceeded"},
     };
     for (const LimitCase &c : cases)
@@ -128,4 +130,4 @@ TEST_F(MapLimitsTest, EachCheckHoldsAtItsLimitAndRefusesOnePast)
         }
     }
 }
-} // namespace
+}   // namespace

@@ -95,20 +95,28 @@ TEST_F(ScrCompareTest, FloatsWithinAMillionthAreEqualAndOrderedExactly)
 TEST_F(ScrCompareTest, IntComparisonsAreSignedInEveryContext)
 {
     const int values[] = {INT_MIN, -100000, -300, -5, -1, 0, 1, 5, 300, 100000, INT_MAX};
-    auto text = [](int v) {
+    auto text = [](int v)
+    {
         if (v == INT_MIN)
             return std::string("(-2147483647 - 1)");
         return v < 0 ? "(" + std::to_string(v) + ")" : std::to_string(v);
     };
-    auto holds = [](int a, int op, int b) {
+    auto holds = [](int a, int op, int b)
+    {
         switch (op)
         {
-        case 0: return a == b;
-        case 1: return a != b;
-        case 2: return a < b;
-        case 3: return a > b;
-        case 4: return a <= b;
-        default: return a >= b;
+        case 0:
+            return a == b;
+        case 1:
+            return a != b;
+        case 2:
+            return a < b;
+        case 3:
+            return a > b;
+        case 4:
+            return a <= b;
+        default:
+            return a >= b;
         }
     };
     // The comparisons of one function, each written by form (x is the local).
@@ -153,4 +161,4 @@ TEST_F(ScrCompareTest, IntComparisonsAreSignedInEveryContext)
     Run("main");
     EXPECT_EQ(expected, g_log);
 }
-} // namespace
+}   // namespace
