@@ -227,6 +227,9 @@ void DB_LostDevicePauseAtZoneStart();
 void DB_LostDevicePauseAfterAsset();
 void DB_LostDeviceZoneEnd();
 bool DB_IsDeviceRecoveryPending();
+// How many times the loader has found a recovery pending and held still
+// (one count a look; for tests that wait until it has).
+int DB_GetLostDevicePauseCount();
 // An error of a zone load that the main thread raises with that code at its
 // next sync (a missing zone); the first one of a batch is kept.
 void DB_SetPendingLoadError(const char *message, int code);
