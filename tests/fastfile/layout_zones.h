@@ -72,6 +72,18 @@ inline void AddGfxMapAssets(ZwZone *zone)
     ZW_AddGfxMap(zone, map);
 }
 
+// A collision map whose 20-byte table shared by rule 2 (at 12, its count at
+// 8) is null, so that damage may name earlier data there by reference.
+inline void AddColMapWithoutSharedTable(ZwZone *zone)
+{
+    ZwColMap map = ffzone::SampleColMap("maps/shared.d3dbsp");
+    ffzone::Put32(map.record, 8, 0);
+    for (size_t i = 0; i < map.tables.data.size(); ++i)
+        if (map.tables.data[i].first == 12)
+            map.tables.data.erase(map.tables.data.begin() + (long)i);
+    ZW_AddAsset(zone, ZW_TYPE_COL_MAP_MP, ZW_BuildColMap(zone, map));
+}
+
 struct LayoutZoneKind
 {
     const char *name;
@@ -87,6 +99,7 @@ enum LayoutZoneIndex
     ZONE_GAME_MAP,
     ZONE_COM_MAP,
     ZONE_GFX_MAP,
+    ZONE_COL_MAP_UNSHARED,
     ZONE_KIND_COUNT,
 };
 
@@ -98,6 +111,7 @@ inline const LayoutZoneKind LAYOUT_ZONES[ZONE_KIND_COUNT] = {
     {"game_map", AddGameMapAssets},
     {"com_map", AddComMapAssets},
     {"gfx_map", AddGfxMapAssets},
+    {"col_map_unshared", AddColMapWithoutSharedTable},
 };
 
 // One zone written afresh, with the writer's report of it.

@@ -177,11 +177,16 @@ const FieldCase FIELD_CASES[] = {
      [](const LayoutZone &z) {
          return std::vector<Poke1>{{z.AssetArray() + 8 * 2 + 4, ZW_StreamRef(z.Named("mp/t.csv")) + 16, 4}};
      }},
-    // Block 6 given room: a text there would have no terminating zero.
-    {"name text in a block without a terminator", ZONE_FILES,
+    {"string table reference two records past it", ZONE_FILES,
      [](const LayoutZone &z) {
+         return std::vector<Poke1>{{z.AssetArray() + 8 * 2 + 4, ZW_StreamRef(z.Named("mp/t.csv")) + 32, 4}};
+     }},
+    // Block 6 given room: a text there would have no terminating zero. The
+    // second script-string entry refers to the first one's text.
+    {"script-string reference into a block without a terminator", ZONE_FILES,
+     [](const LayoutZone &) {
          return std::vector<Poke1>{{BlockSizeAt(ZW_BLOCK_PHYSICAL), 16, 4},
-                                   {z.At(z.Named("sound.pak"), 0), testzones::Ref(ZW_BLOCK_PHYSICAL, 0), 4}};
+                                   {36 + 16 + 4, testzones::Ref(ZW_BLOCK_PHYSICAL, 0), 4}};
      }},
 
     // Animations, models, materials, technique sets, images and sounds.
@@ -237,10 +242,19 @@ const FieldCase FIELD_CASES[] = {
      [](const LayoutZone &z) { return std::vector<Poke1>{{z.At(z.Named("maps/sample.d3dbsp"), 16), 0x7FFFFFFF, 4}}; }},
     // Shared by reference, 20-byte records: 0x0CCCCCCD of them are 4 bytes
     // past 4 GB.
-    {"collision map shared table past 32 bits", ZONE_COL_MAP,
+    // Both negated: their product is the table's own 6 bytes.
+    {"collision map table dimensions both below zero", ZONE_COL_MAP,
      [](const LayoutZone &z) {
          ZwRec map = z.Named("maps/sample.d3dbsp");
-         return std::vector<Poke1>{{z.At(map, 8), 0x0CCCCCCD, 4}, {z.At(map, 12), testzones::Ref(4, 0), 4}};
+         return std::vector<Poke1>{{z.At(map, 164), (uint32_t)-2, 4}, {z.At(map, 168), (uint32_t)-3, 4}};
+     }},
+    // The null table made a reference to the map's name: 0x0CCCCCCD records
+    // of 20 bytes are 4 bytes past 4 GB.
+    {"collision map table shared by reference past 32 bits", ZONE_COL_MAP_UNSHARED,
+     [](const LayoutZone &z) {
+         ZwRec map = z.Named("maps/shared.d3dbsp");
+         uint32_t name = ZW_StreamRef(z.Child(map, 0));
+         return std::vector<Poke1>{{z.At(map, 8), 0x0CCCCCCD, 4}, {z.At(map, 12), name, 4}};
      }},
 };
 
