@@ -248,6 +248,13 @@ const FieldCase FIELD_CASES[] = {
          ZwRec map = z.Named("maps/sample.d3dbsp");
          return std::vector<Poke1>{{z.At(map, 164), (uint32_t)-2, 4}, {z.At(map, 168), (uint32_t)-3, 4}};
      }},
+    // No columns and rows below zero: a product of 0 would take none of the
+    // table's bytes.
+    {"collision map table of no columns and rows below zero", ZONE_COL_MAP,
+     [](const LayoutZone &z) {
+         ZwRec map = z.Named("maps/sample.d3dbsp");
+         return std::vector<Poke1>{{z.At(map, 168), 0, 4}, {z.At(map, 164), (uint32_t)-1, 4}};
+     }},
     // The null table made a reference to the map's name: 0x0CCCCCCD records
     // of 20 bytes are 4 bytes past 4 GB.
     {"collision map table shared by reference past 32 bits", ZONE_COL_MAP_UNSHARED,
