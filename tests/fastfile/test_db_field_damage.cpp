@@ -315,3 +315,20 @@ TEST_F(FieldDamageTest, ScriptStringLongerThanAStringBlockIsRefused)
     }
 }
 } // namespace
+
+namespace
+{
+// A file cut inside its head, read right after a good zone: the input buffer
+// still holds that zone's bytes past the cut, which must not stand in for
+// the missing ones.
+TEST_F(FieldDamageTest, FileCutInsideItsHeadAfterAGoodZoneIsRefused)
+{
+    LayoutZone layout(ZONE_FILES);
+    std::string file = ffzone::ZoneFile(layout.stream);
+    for (size_t cut : {1u, 6u, 11u})
+    {
+        ASSERT_TRUE(LoadStream(layout.stream).loaded);
+        EXPECT_EQ(ffzone::LoadBytes(&harness, file.substr(0, cut), "damage").error, CORRUPT) << cut << " bytes";
+    }
+}
+} // namespace
