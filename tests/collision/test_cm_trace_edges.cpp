@@ -1,7 +1,8 @@
-// A box cut by a side plane of axial normal, where every sum is exact: a
-// point on that side is inside, as on the box's own faces, and a sweep that
-// reaches the box's face at the very fraction at which it leaves the side
-// plane touches the brush at one point only and is no hit.
+// Traces at their edges: a box cut by a side plane of axial normal, where
+// every sum is exact (a point on that side is inside, as on the box's own
+// faces, and a sweep that reaches the box's face at the very fraction at
+// which it leaves the side plane touches the brush at one point only and is
+// no hit), and model handles just past the inline models.
 #include "tests/collision/cm_trace_worlds.h"
 
 using namespace cmtest;
@@ -46,6 +47,27 @@ TEST_F(TraceTest, ASidePlaneHoldsThePointsOnItAndAGrazeAtItsEdgeIsNoHit)
         CM_BoxTrace(&r, c.start, c.end, none, none, 0, 1);
         EXPECT_EQ(r.fraction, c.fraction);
         EXPECT_EQ(r.startsolid, 0);
+    }
+}
+
+// Handles past the inline models, whichever, are the calling thread's
+// temporary box: a capsule, which the corner of a box of its bounds would
+// strike and it does not.
+TEST_F(TraceTest, AnyHandlePastTheInlineModelsIsTheTemporaryCapsule)
+{
+    Load(RoomLayout());
+    ASSERT_EQ(cm_clipMap.numSubModels, 2);
+    CM_TempBoxModel(V(-16, -16, -16), V(16, 16, 48), 1);
+    const Vec3 sphereMins = V(-8, -8, -8), sphereMaxs = V(8, 8, 8);
+    for (ClipHandle handle : {(ClipHandle)CM_TEMP_BOX_HANDLE, (ClipHandle)2, (ClipHandle)7})
+    {
+        SCOPED_TRACE(handle);
+        TraceResult corner = Fresh();
+        CM_BoxTrace(&corner, V(30, 30, 60), V(30, 30, -20), sphereMins, sphereMaxs, handle, 1);
+        EXPECT_EQ(corner.fraction, 1.0f);
+        TraceResult top = Fresh();
+        CM_BoxTrace(&top, V(0, 0, 100), V(0, 0, 0), sphereMins, sphereMaxs, handle, 1);
+        EXPECT_NEAR(top.fraction, 0.44f - 0.125f * 68 / 6800, 1e-5f);
     }
 }
 } // namespace
