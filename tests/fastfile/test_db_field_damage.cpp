@@ -332,3 +332,31 @@ TEST_F(FieldDamageTest, FileCutInsideItsHeadAfterAGoodZoneIsRefused)
     }
 }
 } // namespace
+
+#include "database/db_load_map_fields.h"
+
+namespace
+{
+// Table sizes that are products of record fields (a graphics map's cell
+// tables multiply three): a product past 64 bits saturates instead of
+// wrapping to a small count that would load a short table, and a negative
+// factor gives -1 for the stream checks to refuse.
+TEST(CountProductTest, SaturatesAndRefusesNegativeFactors)
+{
+    struct Case
+    {
+        int64_t a, b, expected;
+    } cases[] = {
+        {3, 4, 12},
+        {0, INT64_MAX, 0},
+        {4 * 2147483647LL, 2147483647LL, 4 * 2147483647LL * 2147483647LL},
+        {4 * 2147483648LL, 2147483648LL, INT64_MAX},
+        {INT64_MAX / 2 + 1, 2, INT64_MAX},
+        {-1, 5, -1},
+        {5, -1, -1},
+        {-2, -3, -1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.expected, DB_CountProduct(c.a, c.b)) << c.a << " x " << c.b;
+}
+} // namespace
