@@ -349,7 +349,8 @@ TEST(CountProductTest, SaturatesAndRefusesNegativeFactors)
     } cases[] = {
         {3, 4, 12},
         {0, INT64_MAX, 0},
-        {4 * 2147483647LL, 2147483647LL, 4 * 2147483647LL * 2147483647LL},
+        {2147483648LL, 2147483648LL, 4611686018427387904LL},
+        {4 * 2147483647LL, 2147483647LL, INT64_MAX},
         {4 * 2147483648LL, 2147483648LL, INT64_MAX},
         {INT64_MAX / 2 + 1, 2, INT64_MAX},
         {-1, 5, -1},
