@@ -97,6 +97,44 @@ TEST(ZoneWriterFieldsTest, TheReportPointsAtTheFieldsAsWritten)
     EXPECT_EQ(0, std::count_if(scriptStrings.begin() + 1, scriptStrings.end(), [](uint32_t v) { return v != 0; }));
 }
 
+// A map of another name while one of its kind is loaded: the kind has one
+// static record, which the loaded map holds. The new map is refused as
+// beyond its pool, and the loaded map keeps its record (its name, its data).
+TEST(ZoneLoadMutationTest, ASecondMapOfAKindWithOneRecordIsRefusedAndTheLoadedOneStays)
+{
+    LoadFuzz fuzz;
+    std::string error;
+    ASSERT_TRUE(fuzz.Start(OwnFolder("secondmap"), &error)) << error;
+    static const char *const other = "maps/fz_other.d3dbsp";
+    struct Case
+    {
+        const char *kind;
+        void (*add)(ZwZone *zone);
+    };
+    const Case cases[] = {
+        {"col_map_mp", [](ZwZone *zone) { ZW_AddColMap(zone, ZW_TYPE_COL_MAP_MP, ffzone::SampleColMap(other)); }},
+        {"com_map", [](ZwZone *zone) { ZW_AddComMap(zone, ffzone::SampleComMap(other)); }},
+        {"game_map_sp", [](ZwZone *zone) { ZW_AddGameMap(zone, ZW_TYPE_GAME_MAP_SP, ffzone::SampleGameMap(other)); }},
+        {"gfx_map", [](ZwZone *zone) { ZW_AddGfxMap(zone, ffzone::SampleGfxMap(other)); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        ZwZone *zone = ZW_CreateZone();
+        ZW_AddRawFile(zone, "fz/second.cfg", "set second 1", 12);
+        c.add(zone);
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+        ZW_DestroyZone(zone);
+        // RunFile itself checks every asset of the good zones, the loaded map
+        // among them, after the load and after the unload.
+        CaseResult r = fuzz.RunFile(std::string(file.begin(), file.end()), false, 20000);
+        EXPECT_EQ(LOAD_REFUSED, r.outcome) << r.message << r.detail;
+        EXPECT_EQ("Exceeded limit of 1 '" + std::string(c.kind) + "' assets.\n", r.message);
+        EXPECT_EQ(1, r.assetsAdded);
+    }
+}
+
 // A thousand damaged zones: each loads or is refused with the loader's
 // message, none hangs, and afterwards and after its unload every asset of the
 // good zones answers as before. The mix reaches past the stream's first

@@ -1,10 +1,13 @@
 // Damaged zones through the real load path, shared by the zone fuzz program's
-// load mode and the seeded load-mutation test. Three good zones are written
-// by the zone writer: a base zone with the default asset of every kind used,
-// a zone of assets (models, materials, technique sets, images, sounds,
-// effects, a weapon, raw files, ...) with by-name references, and a small
-// zone queued behind the damaged one. Each case damages a copy of the base or
-// the asset zone (so every asset of it overrides one that is loaded), queues
+// load mode and the seeded load-mutation test. Four good zones are written
+// by the zone writer: a base zone with the default asset of every kind used
+// (unloading a zone with an asset whose kind has a default name but no
+// default loaded ends the program), a zone of assets (models, materials, technique sets, images, sounds,
+// effects, a weapon, raw files, ...) with by-name references, a map zone
+// (collision, world, game and render maps, whose records are the pools' one
+// static record), and a small zone queued behind the damaged one. Each case
+// damages a copy of the base, asset or map zone (so every asset of it
+// overrides one that is loaded, or is refused as an override), queues
 // it through DB_LoadZoneList for the Database thread to load and link, lets
 // the main thread's sync raise its error and remove it, then asks the main
 // thread's lookups about every asset of the good zones, unloads, and asks
@@ -23,10 +26,12 @@
 #include "database/database.h"
 #include "database/db_local.h"
 #include "database/db_stream.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_mutate_structure.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/ff_zone_maps.h"
 #include "tests/support/test_files.h"
 #include "tools/zonewriter/zonewriter.h"
 
@@ -125,10 +130,12 @@ struct CaseResult
 
 constexpr const char *kBaseZone = "fz_base";
 constexpr const char *kAssetZone = "fz_assets";
+constexpr const char *kMapZone = "fz_map";
 constexpr const char *kDamagedZone = "fz_damaged";
 constexpr const char *kAfterZone = "fz_after";
 constexpr uint32_t kBaseFlags = ZONE_FLAG_COMMON;
 constexpr uint32_t kAssetFlags = ZONE_FLAG_UI_OR_MAP;
+constexpr uint32_t kMapFlags = ZONE_FLAG_MAP_PATCH;
 // The damaged zones load as a mod: the highest priority, so each of their
 // assets overrides a loaded one, and a damaged one drops to the menus.
 constexpr uint32_t kDamagedFlags = ZONE_FLAG_MOD;
@@ -138,10 +145,11 @@ constexpr uint32_t kDamagedFlags = ZONE_FLAG_MOD;
 inline volatile LONG g_damagedAdded;
 inline XAssetHeader CountingAddAsset(XAssetType type, XAssetHeader header)
 {
+    XAssetHeader added = DB_AddAsset(type, header);
     int zone = DB_GetLoadingZoneIndex();
     if (zone && !strcmp(DB_GetZoneName(zone), kDamagedZone))
         InterlockedIncrement(&g_damagedAdded);
-    return DB_AddAsset(type, header);
+    return added;
 }
 inline const DbLoaderHooks g_countingHooks = {nullptr, CountingAddAsset, nullptr, nullptr, nullptr};
 
@@ -208,6 +216,21 @@ inline void AddAssetZoneAssets(ZwZone *zone)
     ZW_AddStringTable(zone, "fz/table.csv", 2, 2, cells);
 }
 
+// One map of each kind the database keeps in a single static record.
+inline void AddMapZoneAssets(ZwZone *zone)
+{
+    static const char *const mapName = "maps/fz_map.d3dbsp";
+    ZwColMap colMap = ffzone::SampleColMap(mapName);
+    static const char ents[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+    colMap.mapEnts = ZW_BuildMapEnts(zone, mapName, ents, sizeof(ents));
+    ZW_AddColMap(zone, ZW_TYPE_COL_MAP_MP, colMap);
+    ZW_AddComMap(zone, ffzone::SampleComMap(mapName));
+    ZW_AddGameMap(zone, ZW_TYPE_GAME_MAP_SP, ffzone::SampleGameMap(mapName));
+    ZwGfxMap gfxMap = ffzone::SampleGfxMap(mapName);
+    ffzone::SampleGfxMapLight(zone, &gfxMap, "light_sun");
+    ZW_AddGfxMap(zone, gfxMap);
+}
+
 // Queued behind the damaged zone in some cases: it must load only when the
 // damaged zone did.
 inline void AddAfterZoneAssets(ZwZone *zone)
@@ -236,34 +259,43 @@ class LoadFuzz
 public:
     // Once per process, on the main thread, after Sys_InitMainThread: the
     // Database thread, the good zones written under folder and loaded.
+    // A second start in the same process unloads what the first loaded.
     bool Start(const std::string &folder, std::string *error)
     {
-        Dvar_Init();
-        PMem_InitWithSize(64 * 1024 * 1024);
-        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        static bool started;
+        if (!started)
+        {
+            Dvar_Init();
+            PMem_InitWithSize(64 * 1024 * 1024);
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            DB_SetLoaderHooks(&g_countingHooks);
+            if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
+            {
+                *error = "the Database thread did not start";
+                return false;
+            }
+            started = true;
+        }
+        DB_UnloadAllZones();
         folder_ = folder;
         zoneFolder_ = folder + "\\zone\\english";
         testfiles::MakeFolders(zoneFolder_);
         DB_SetZoneBaseFolder(folder_.c_str());
-        DB_SetLoaderHooks(&g_countingHooks);
-        if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
-        {
-            *error = "the Database thread did not start";
-            return false;
-        }
+        // The render map's vertex data goes through the stand-in buffers.
+        R_SetStandInDeviceRunning(true);
         WrittenZone after;
         if (!Write(AddBaseAssets, &base_, kBaseZone, error) || !Write(AddAssetZoneAssets, &assets_, kAssetZone, error) ||
-            !Write(AddAfterZoneAssets, &after, kAfterZone, error))
+            !Write(AddMapZoneAssets, &map_, kMapZone, error) || !Write(AddAfterZoneAssets, &after, kAfterZone, error))
             return false;
-        XZoneRequest requests[] = {{kBaseZone, kBaseFlags, 0}, {kAssetZone, kAssetFlags, 0}};
+        XZoneRequest requests[] = {{kBaseZone, kBaseFlags, 0}, {kAssetZone, kAssetFlags, 0}, {kMapZone, kMapFlags, 0}};
         bool raised;
         std::string message = ErrorOf(
             [&] {
-                DB_LoadZoneList(requests, 2, false);
+                DB_LoadZoneList(requests, kGoodZones, false);
                 DB_WaitForLoader();
             },
             &raised);
-        if (raised || DB_GetLoadedZoneCount() != 2)
+        if (raised || DB_GetLoadedZoneCount() != kGoodZones)
         {
             *error = "the good zones do not load: " + message;
             return false;
@@ -283,13 +315,23 @@ public:
     // One case: the damaged zone of seed, loaded, looked up, unloaded.
     CaseResult Run(uint32_t seed, unsigned hangMs)
     {
-        CaseResult result;
         Random rng(MixSeed(seed));
-        const WrittenZone &source = rng.Below(4) ? assets_ : base_;
+        uint32_t pick = rng.Below(10);
+        const WrittenZone &source = pick < 5 ? assets_ : pick < 8 ? base_ : map_;
         MutatedZone damaged = ffzone::MutateStructure(source, rng);
-        result.mutation = damaged.kind;
         bool after = rng.Below(4) == 0;
-        if (!testfiles::WriteWholeFile(zoneFolder_ + "\\" + kDamagedZone + ".ff", damaged.file))
+        CaseResult result = RunFile(damaged.file, after, hangMs, &source);
+        result.mutation = damaged.kind;
+        return result;
+    }
+
+    // A zone file loaded in the damaged zone's place (with the small zone
+    // behind it when after), looked up, unloaded; source, when given, is
+    // the zone it was made from, for the depth.
+    CaseResult RunFile(const std::string &file, bool after, unsigned hangMs, const WrittenZone *source = nullptr)
+    {
+        CaseResult result;
+        if (!testfiles::WriteWholeFile(zoneFolder_ + "\\" + kDamagedZone + ".ff", file))
         {
             result.outcome = LOAD_REFUSED_OTHERWISE;
             result.detail = "the damaged zone could not be written";
@@ -323,7 +365,7 @@ public:
         {
             result.refusal = ClassifyRefusal(result.message);
             result.outcome = result.refusal == REFUSAL_NONE ? LOAD_REFUSED_OTHERWISE : LOAD_REFUSED;
-            result.depth = Depth(source, result.assetsAdded);
+            result.depth = source ? Depth(*source, result.assetsAdded) : 0;
             if (damagedLoaded || afterLoaded)
                 return Wrong(result, "a refused zone or the one behind it is still loaded");
         }
@@ -340,7 +382,7 @@ public:
         std::string unloadError = ErrorOf([&] { DB_LoadZoneList(&unload, 1, false); }, &raised);
         if (raised)
             return Wrong(result, "unloading the damaged zone raised: " + unloadError);
-        if (DB_GetLoadedZoneCount() != 2)
+        if (DB_GetLoadedZoneCount() != kGoodZones)
             return Wrong(result, "unloading left " + std::to_string(DB_GetLoadedZoneCount()) + " zones");
         wrong = Check(true);
         if (!wrong.empty())
@@ -444,11 +486,18 @@ private:
         for (const Expected &e : expected_)
         {
             std::string what = std::string(DB_GetXAssetTypeName(e.type)) + " '" + e.name + "'";
-            void *header = DB_FindAssetHeader(e.type, e.name.c_str(), false).data;
+            void *header = nullptr;
+            bool raised;
+            std::string error = ErrorOf([&] { header = DB_FindAssetHeader(e.type, e.name.c_str(), false).data; },
+                                        &raised);
+            if (raised)
+                return what + ": the lookup raised " + error;
             if (header != e.header)
                 return what + " is another record";
+            // Names match whatever their case: a loaded override may spell
+            // the name otherwise.
             const char *name = DB_GetXAssetName(e.type, header);
-            if (!name || e.name != name)
+            if (!name || (exact ? e.name != name : I_stricmp(e.name.c_str(), name) != 0))
                 return what + " is named '" + (name ? name : "(null)") + "'";
             if (!exact)
                 continue;
@@ -466,10 +515,12 @@ private:
         return std::string();
     }
 
+    static constexpr int kGoodZones = 3;
     std::string folder_;
     std::string zoneFolder_;
     WrittenZone base_;
     WrittenZone assets_;
+    WrittenZone map_;
     std::vector<Expected> expected_;
 };
 } // namespace ffload
