@@ -135,6 +135,31 @@ TEST(ZoneLoadMutationTest, ASecondMapOfAKindWithOneRecordIsRefusedAndTheLoadedOn
     }
 }
 
+// A zone that brings one asset twice over a loaded one: after its unload,
+// the loaded zone's version shows again, with its own data, for a raw file,
+// a localized text and an effect (a record with pointers into the zone).
+TEST(ZoneLoadMutationTest, UnloadingAZoneThatBringsAnAssetTwiceBringsBackTheLoadedVersion)
+{
+    LoadFuzz fuzz;
+    std::string error;
+    ASSERT_TRUE(fuzz.Start(OwnFolder("twice"), &error)) << error;
+    ZwZone *zone = ZW_CreateZone();
+    ZW_AddRawFile(zone, "fz/base.cfg", "set base 3", 10);
+    ZW_AddRawFile(zone, "fz/base.cfg", "set base 4", 10);
+    ZW_AddLocalize(zone, "FZ_BASE", "first");
+    ZW_AddLocalize(zone, "fz_base", "second");
+    ZW_AddEffectDef(zone, "fz/spark", {});
+    ZW_AddEffectDef(zone, "fz/spark", std::vector<ZwEffectElem>(1));
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+    ZW_DestroyZone(zone);
+    // RunFile checks every asset of the good zones after the load and, record
+    // byte by byte, after the unload.
+    CaseResult r = fuzz.RunFile(std::string(file.begin(), file.end()), false, 20000);
+    EXPECT_EQ(LOAD_LOADED, r.outcome) << r.message << r.detail;
+    EXPECT_EQ(6, r.assetsAdded);
+}
+
 // A thousand damaged zones: each loads or is refused with the loader's
 // message, none hangs, and afterwards and after its unload every asset of the
 // good zones answers as before. The mix reaches past the stream's first
