@@ -69,7 +69,7 @@ run_job() {
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   while [ "$count" -gt 0 ]; do
     (cd "$dir" && wine "$program" -m "$mode" "$start" "$count" "$hang" </dev/null >/dev/null 2>"$err") || true
-    local line; line=$(grep '^fuzz first=' "$err" | tail -n 1 || true)
+    local line; line=$(grep '^fuzz first=' "$err" | tail -n 1 | tr -d '\r' || true)
     if [ -z "$line" ]; then
       # Ended without its report: nothing tells which case; stop this job.
       crashed=$((crashed + 1)); faults="$faults lost:$start+"
