@@ -499,6 +499,13 @@ private:
             const char *name = DB_GetXAssetName(e.type, header);
             if (!name || (exact ? e.name != name : I_stricmp(e.name.c_str(), name) != 0))
                 return what + " is named '" + (name ? name : "(null)") + "'";
+            // A technique set's word 8 points at its own record, whichever
+            // version's data it shows.
+            void *self = nullptr;
+            if (e.type == ASSET_TYPE_TECHSET)
+                memcpy(&self, (const char *)header + 8, sizeof(self));
+            if (e.type == ASSET_TYPE_TECHSET && self != header)
+                return what + " does not point at its own record";
             if (!exact)
                 continue;
             if (DB_IsDefaultAsset(e.type, e.name.c_str()) != e.isDefault)
