@@ -452,7 +452,17 @@ void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode)
             if (entry->inUse && createDefaults)
                 DB_MarkEntry(entry);
             DB_CallUnloadHook(type, entry->header.data);
-            if (XAssetEntry *older = DB_EntryAt(entry->nextOverride))
+            // A zone may bring one asset twice: its own versions right below
+            // go with it, so the entry never shows data of the zone it leaves.
+            XAssetEntry *older = DB_EntryAt(entry->nextOverride);
+            while (older && older->zoneIndex == zoneIndex)
+            {
+                DB_CallUnloadHook(type, older->header.data);
+                entry->nextOverride = older->nextOverride;
+                DB_FreeAssetEntry(older);
+                older = DB_EntryAt(entry->nextOverride);
+            }
+            if (older)
             {
                 DB_CallOverrideHook(type, entry->header.data, older->header.data, entry->zoneIndex == 0);
                 DB_CopyRecord(type, entry->header.data, older->header.data);

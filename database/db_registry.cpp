@@ -295,6 +295,17 @@ void DB_EnsurePools()
     InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
 }
 
+// True when an entry (linked or queued) holds the record.
+static bool DB_IsRecordHeld(const void *record)
+{
+    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
+    {
+        if (db_entries[i].header.data == record)
+            return true;
+    }
+    return false;
+}
+
 void *DB_AllocAssetHeader(int type)
 {
     if (!DB_ValidType(type))
@@ -303,7 +314,11 @@ void *DB_AllocAssetHeader(int type)
     void *record = nullptr;
     if (info.kind == POOL_STATIC)
     {
+        // The one record is the pool: while an entry holds it, a map of
+        // another name would overwrite the loaded map's record.
         record = DB_StaticRecord(type);
+        if (DB_IsRecordHeld(record))
+            record = nullptr;
     }
     else if (info.kind == POOL_RECORDS && db_pools[type].freeHead)
     {
