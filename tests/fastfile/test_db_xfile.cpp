@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_test.h"
+#include "tools/zonewriter/zonewriter.h"
 
 using namespace ffzone;
 
@@ -63,6 +65,25 @@ TEST_F(ZoneFileTest, EveryFileFaultHasItsMessage)
         EXPECT_FALSE(result.loaded) << c.what;
         EXPECT_EQ(c.message, result.error) << c.what;
     }
+}
+
+// A whole deflate stream that ends inside one long read (a read past the
+// staging buffer goes straight into its place) is the zone's own message,
+// as a stream that ends between reads is.
+TEST_F(ZoneFileTest, StreamEndingInsideALongReadIsCorrupt)
+{
+    ZwZone *zone = ZW_CreateZone();
+    std::string text(200 * 1024, 'x');
+    ZW_AddRawFile(zone, "long.txt", text.data(), (uint32_t)text.size());
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
+    ZW_DestroyZone(zone);
+    std::string whole(stream.begin(), stream.end());
+    ASSERT_TRUE(LoadBytes(&harness, Head() + Deflate(whole)).loaded);
+    LoadResult result = LoadBytes(&harness, Head() + Deflate(whole.substr(0, whole.size() - 100 * 1024)));
+    EXPECT_FALSE(result.loaded);
+    EXPECT_EQ(Corrupt(), result.error);
 }
 
 // The reader inflates ahead of short reads; a failure of the stream still
