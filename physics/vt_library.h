@@ -536,6 +536,14 @@ void VT_DestroyAngularConstraint(VT_AngularConstraint *c);
 void VT_DestroyVehicleWorldConstraint(VT_VehicleWorldConstraint *c);
 void VT_DestroyVehicleFrameConstraint(VT_VehicleFrameConstraint *c);
 
+void VT_PointSetAnchors(VT_PointConstraint *c, const float *anchorA, const float *anchorB);
+void VT_HingeSetup(VT_HingeConstraint *c, const float *anchorA, const float *anchorB, const float *axisA,
+                   const float *axisB, const float *referenceA, const float *referenceB, float lowerAngle,
+                   float upperAngle, float friction);
+void VT_DistanceSetup(VT_DistanceConstraint *c, const float *anchorA, const float *anchorB, float minLength,
+                      float maxLength);
+void VT_ActuatorSetup(VT_ActuatorConstraint *c, float strength, const VT_Transform frame);
+
 VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB);
 VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b);
 void VT_FreeContactPair(VT_ContactPair *pair);
@@ -732,7 +740,15 @@ VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount);
 // inertia products and the effective masses of the normal and the tangent.
 void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *point, VT_Body *bodyA, const float *pA,
                         VT_Body *bodyB, const float *pB, const float *tangent, VT_ImpulseSlot *slots);
-void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach);
+// Limit rows: b = -error / max(dt, 1/240), a closing b cut to 0.3 of itself
+// and to -maxApproach; b >= 0 is the target (a gap may close in the step),
+// otherwise the position bias.
+void VT_SetLimitBias(VT_AngularRow *row, float dt, float maxApproach);
+void VT_SetLimitBiasLinear(VT_LinearRow *row, float dt, float maxApproach);
+void VT_SetLimitBiasOffset(VT_LinearRow *row, float dt, float offset, float maxApproach);
+// Two locked angular rows about perp1 and perp2 keeping axisA on axisB.
+bool VT_AddAxisAlignRows(VT_SolverContext *context, VT_Body *bodyA, const float *axisA, VT_Body *bodyB,
+                         const float *axisB, const float *perp1, const float *perp2, VT_ImpulseSlot *caches, float dt);
 
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold);
 void VT_SolveRows(VT_SolverContext *context);
@@ -796,6 +812,8 @@ struct alignas(16) VT_World
 static_assert(sizeof(VT_World) == 1392, "VT_World layout");
 
 int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena);
+// One host frame: equal sub-steps no longer than the world's maxSubStep.
+void VT_StepWorld(float dt);
 void VT_DestroyWorld();
 VT_World *VT_GetWorld();
 void VT_SetMaxSubStep(float seconds);
