@@ -284,15 +284,16 @@ TEST_F(SolverTest, FrictionRowsFollowTheirNormalAndTheCone)
         rows[i]->mu = 0.5f;
         rows[i]->normalRow = &set->normal;
     }
+    // Separating: the normal row holds 0, so a lone friction row clamps to
+    // 0 (with a second row the cone would zero them anyway).
     set->friction1 = rows[0];
-    set->friction2 = rows[1];
-    // Separating: the normal row holds 0, so friction clamps to 0.
     context.readFrame = -5;
     VT_WarmStartRows(&context);
     VT_IterateRows(&context, 4, 1.0e-30f);
     EXPECT_EQ(0.0f, set->normal.lambda);
     EXPECT_EQ(0.0f, rows[0]->lambda);
     EXPECT_TRUE(rows[0]->flags & VT_ROW_CLAMPED);
+    set->friction2 = rows[1];
 
     // Warm-started outside the cone: scaled onto it, bit 2 set on row 2.
     VT_ReleaseSolverBodies(&context);
@@ -360,6 +361,23 @@ TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
     for (int k = 0; k < 4; ++k)
         total += patch->points[k].lambdaN;
     EXPECT_LT(total, 0.0f); // the ground pushed
+
+    // Warm starts from slots that hold a pull and a tangent past the box:
+    // the normal impulse is capped at 0 and the tangent boxed by it.
+    VT_ImpulseSlot slots[4][2] = {{{9, 50.0f}, {9, 5.0f}}, {{9, -50.0f}, {9, 80.0f}}, {{9, -50.0f}, {9, -80.0f}},
+                                  {{8, -50.0f}, {8, 5.0f}}};
+    for (int k = 0; k < 4; ++k)
+        patch->points[k].slots = slots[k];
+    context.readFrame = 9;
+    VT_WarmStartRows(&context);
+    const float h = context.subStepLength;
+    EXPECT_EQ(0.0f, patch->points[0].lambdaN);
+    EXPECT_EQ(0.0f, patch->points[0].lambdaT);
+    EXPECT_FLOAT_EQ(-50.0f * h, patch->points[1].lambdaN);
+    EXPECT_FLOAT_EQ(50.0f * h * 0.6f, patch->points[1].lambdaT);
+    EXPECT_FLOAT_EQ(-50.0f * h * 0.6f, patch->points[2].lambdaT);
+    EXPECT_EQ(0.0f, patch->points[3].lambdaN); // a slot of another frame
+    EXPECT_EQ(0.0f, slots[3][0].impulse);
 }
 
 // Pass 2's position corrections never reach the warm-start slots, and an
