@@ -281,6 +281,9 @@ void VT_PredictKinematicBody(VT_Body *body, float dt);
 // Rotation helpers shared by prediction, integration and constraint set-up.
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out);
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out);
+// The rotation that takes one direction onto another (identity when they
+// are almost parallel or opposite).
+void PhysMat44_FromTwoVectors(const float *from, const float *to, VT_Transform out);
 
 // ---------------------------------------------------------------------------
 // Constraints
@@ -543,6 +546,26 @@ void VT_HingeSetup(VT_HingeConstraint *c, const float *anchorA, const float *anc
 void VT_DistanceSetup(VT_DistanceConstraint *c, const float *anchorA, const float *anchorB, float minLength,
                       float maxLength);
 void VT_ActuatorSetup(VT_ActuatorConstraint *c, float strength, const VT_Transform frame);
+void VT_JointSetAnchors(VT_JointConstraint *c, const float *anchorA, const float *anchorB);
+void VT_JointSetAxes(VT_JointConstraint *c, const float *axisA, const float *referenceA);
+void VT_JointSetHinge(VT_JointConstraint *c, const float *axisA, const float *axisB, const float *referenceA,
+                      const float *referenceB, float lowerAngle, float upperAngle);
+void VT_JointSetSwing(VT_JointConstraint *c, const float *axisA, const float *axisB, const float *referenceA,
+                      const float *referenceB, float lowerAngle, float upperAngle);
+void VT_JointSetTwistLimits(VT_JointConstraint *c, const float *referenceB, float lowerAngle, float upperAngle);
+// Fills the next cone entry; false (nothing stored) when both are taken.
+bool VT_JointAddCone(VT_JointConstraint *c, const float *axis, float angle);
+void VT_JointSetConeAngle(VT_JointCone *cone, float angle);
+void VT_JointSetDamping(VT_JointConstraint *c, float damping);
+float VT_JointSnapTogether(VT_JointConstraint *c);
+void VT_WheelSetup(VT_WheelConstraint *c, const float *anchor, const float *suspensionAxis, const float *axle,
+                   const float *p);
+void VT_WheelSetDrive(VT_WheelConstraint *c, float speed, float torque);
+void VT_WheelGetDrive(const VT_WheelConstraint *c, float *speed, float *torque);
+void VT_WheelSetBrake(VT_WheelConstraint *c, float torque);
+void VT_WheelGetRay(const VT_WheelConstraint *c, const VT_Transform bodyTransform, float *start, float *end);
+void VT_WheelSetContact(VT_WheelConstraint *c, VT_Body *groundBody, const float *point, const float *normal);
+void VT_WheelClearContact(VT_WheelConstraint *c);
 
 VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB);
 VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b);
