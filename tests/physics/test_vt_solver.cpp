@@ -425,6 +425,31 @@ TEST_F(SolverTest, PassTwoStaysOutOfTheSlotsAndKeepAwakeHoldsTheIsland)
     EXPECT_TRUE(b->flags & VT_BODY_ASLEEP);
 }
 
+// A block whose effective mass has no inverse (a body of enormous mass and
+// inertia on the fixed world) moves nothing and leaves every value finite.
+TEST_F(SolverTest, SingularPointBlockStaysFinite)
+{
+    VT_Body *heavy = MakeBody(1.0e30f);
+    float inertia[3] = {1.0e30f, 1.0e30f, 1.0e30f};
+    VT_SetInertia(heavy, inertia);
+    heavy->linearVelocity[0] = 1.0f;
+    VT_ImpulseSlot slots[3] = {{-1, 0}, {-1, 0}, {-1, 0}};
+    Step({heavy}, 0.02f, 0, [&] {
+        float at[3] = {0.5f, 0.0f, 0.0f}, pivot[3] = {0.0f, 1.0f, 0.0f};
+        VT_PointBlock *block = VT_AddPointRows(&context, heavy, at, VT_GetWorldBody(), pivot, slots, 0.02f, false,
+                                               0.0f, 0.0f);
+        ASSERT_NE(nullptr, block);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                EXPECT_TRUE(std::isfinite(block->invK[i][j]));
+    });
+    const float *words = (const float *)heavy;
+    for (size_t i = 0; i < offsetof(VT_Body, flags) / sizeof(float); ++i)
+        EXPECT_TRUE(std::isfinite(words[i])) << i;
+    for (const VT_ImpulseSlot &slot : slots)
+        EXPECT_TRUE(std::isfinite(slot.impulse));
+}
+
 // A ball hung from a fixed point by a point block swings with its physical
 // pendulum's period and keeps to its anchor.
 TEST_F(SolverTest, PointBlockPendulumKeepsItsPeriodAndAnchor)
