@@ -164,9 +164,10 @@ void XAnim_ApplyAdditive(const XAnimCalcContext &ctx, float weight, const XAnimC
 
 // The key interval holding frame f among count + 1 ascending indices: the k
 // with index[k] <= f < index[k + 1], 0 before the first key and count - 1 at
-// or past the last. The guess (where the frame lies proportionally) is right
-// or one off for evenly spread keys, so it is tried with its neighbours
-// before a binary search settles the rest.
+// or past the last. The search starts at the guess (where the frame lies
+// proportionally), which is near the answer for evenly spread keys: it steps
+// away from the guess in doubling strides until the frame is bracketed, then
+// halves the bracket, so a guess d intervals off costs about 2 log2(d) tests.
 template <typename T> __attribute__((noinline)) int XAnim_FindInterval(const T *index, int count, int f, int guess)
 {
     int k = guess;
@@ -177,17 +178,31 @@ template <typename T> __attribute__((noinline)) int XAnim_FindInterval(const T *
     int lo, hi;   // index[lo] <= f (or lo = 0), index[hi] > f (or hi = count)
     if ((int)index[k] <= f)
     {
-        if (k + 1 >= count || (int)index[k + 1] > f)
-            return k;
-        lo = k + 1;
+        lo = k;
         hi = count;
+        for (int step = 1; lo + step < count; step <<= 1)
+        {
+            if ((int)index[lo + step] > f)
+            {
+                hi = lo + step;
+                break;
+            }
+            lo += step;
+        }
     }
     else
     {
-        if (k == 0 || (int)index[k - 1] <= f)
-            return k ? k - 1 : 0;
+        hi = k;
         lo = 0;
-        hi = k - 1;
+        for (int step = 1; hi - step > 0; step <<= 1)
+        {
+            if ((int)index[hi - step] <= f)
+            {
+                lo = hi - step;
+                break;
+            }
+            hi -= step;
+        }
     }
     while (hi - lo > 1)
     {
@@ -236,29 +251,28 @@ inline int XAnim_Guess(XAnimSampleTime &at, int count)
     return at.guess;
 }
 
-// The interval over count + 1 indices: the guessed one when it holds the
-// frame, else the search.
-template <typename T> inline int XAnim_Locate(const T *index, int count, int guess, int f)
-{
-    if ((int)index[guess] > f || ((int)index[guess + 1] <= f && guess + 1 < count))
-        return XAnim_FindInterval(index, count, f, guess);
-    return guess;
-}
-
-// With the frame strictly inside the guessed interval the fraction is
-// already within 0..1 and needs no clamp.
+// With the frame strictly inside the guessed interval, or the one after it
+// (where a proportional guess over unevenly spaced keys falls short), the
+// fraction is already within 0..1 and needs no clamp.
 template <typename T>
 inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at, float *phi)
 {
     int from = index[guess], to = index[guess + 1];
-    if (from <= at.frame && at.frame < to)
+    int j = guess;
+    if (from > at.frame || at.frame >= to)
     {
-        float d = at.frameTime - (float)from;
-        *phi = to - from == 1 ? d : d / (float)(to - from);
-        return guess;
+        if (from > at.frame || guess + 1 >= count || at.frame >= (int)index[guess + 2])
+        {
+            j = XAnim_FindInterval(index, count, at.frame, guess);
+            *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
+            return j;
+        }
+        j = guess + 1;
+        from = to;
+        to = index[guess + 2];
     }
-    int j = XAnim_FindInterval(index, count, at.frame, guess);
-    *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
+    float d = at.frameTime - (float)from;
+    *phi = to - from == 1 ? d : d / (float)(to - from);
     return j;
 }
 
@@ -282,8 +296,8 @@ struct XAnimStreams
 };
 
 // Reads one track's k + 1 frame indices (u8 in byteStream for small
-// animations; else u16 in shortStream below 64 intervals, or frameIndices
-// behind a coarse table of every 256th index) and finds the key interval j
+// animations; else u16 in shortStream below 64 intervals, or in frameIndices
+// with a coarse table in shortStream) and finds the key interval j
 // and fraction phi at the time.
 template <bool Small> inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
 {
@@ -303,22 +317,15 @@ template <bool Small> inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampl
             return XAnim_LastInterval(k, phi);
         return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
-    const uint16_t *coarse = (const uint16_t *)s.shorts;
-    int coarseCount = ((k - 1) >> 8) + 2;
-    s.shorts += coarseCount;
+    // A long track's coarse table of every 256th index narrows a search
+    // from afar; the guess lands next to the interval, so the search starts
+    // from it in the indices themselves and the table is passed over.
+    s.shorts += ((k - 1) >> 8) + 2;
     const uint16_t *index = s.frameIndices;
     s.frameIndices += k + 1;
     if (at.atEnd)
         return XAnim_LastInterval(k, phi);
-    // The block of at most 256 intervals first, then the interval in it.
-    int guess = XAnim_Guess(at, k);
-    int blocks = coarseCount - 1;
-    int block = XAnim_Locate(coarse, blocks, (guess >> 8) < blocks ? guess >> 8 : blocks - 1, at.frame);
-    int first = block * XANIM_COARSE_STEP;
-    int intervals = k - first < XANIM_COARSE_STEP ? k - first : XANIM_COARSE_STEP;
-    int inner = guess - first;
-    inner = inner < 0 ? 0 : inner >= intervals ? intervals - 1 : inner;
-    return first + XAnim_Interval(index + first, intervals, inner, at, phi);
+    return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
 }
 
 inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
@@ -674,25 +681,38 @@ void XAnimCalc(DObj *obj, const uint32_t *mask)
     unsigned root = XAnim_TreeRoot(obj->tree);
     if (root && obj->tree->anims)
         XAnim_CalcNode(ctx, root, 1.0f, true, false, 0, target);
+    // The bones no animation touched, found a mask word at a time: usually
+    // none or a few.
     int bone = 0;
     for (int c = 0; c < obj->numModels; ++c)
     {
         const XModel *model = obj->models[c];
         if (!model)
             continue;
-        for (int b = 0; b < model->numBones; ++b, ++bone)
+        int start = bone;
+        bone += model->numBones;
+        int end = bone < DOBJ_MAX_PARTS ? bone : DOBJ_MAX_PARTS;
+        for (int w = start >> 5; 32 * w < end; ++w)
         {
-            if (bone >= DOBJ_MAX_PARTS || XAnim_MaskBit(buffer.touched, (unsigned)bone))
-                continue;
-            XAnimCalcBone &t = target[bone];
-            memset(&t, 0, sizeof(t));
-            if (b < model->numRootBones || !model->quats)
-                t.q[3] = 1.0f;
-            else
+            int lo = start > 32 * w ? start - 32 * w : 0;
+            int hi = end - 32 * w < 32 ? end - 32 * w : 32;
+            uint32_t open = ~buffer.touched[w] & (0xFFFFFFFFu >> lo);
+            if (hi < 32)
+                open &= ~(0xFFFFFFFFu >> hi);
+            for (; open; open &= open - 1)
             {
-                const int16_t *q = &model->quats[4 * (b - model->numRootBones)];
-                for (int e = 0; e < 4; ++e)
-                    t.q[e] = q[e] / 32767.0f;
+                int at = 32 * w + 31 - __builtin_ctz(open);
+                int b = at - start;
+                XAnimCalcBone &t = target[at];
+                memset(&t, 0, sizeof(t));
+                if (b < model->numRootBones || !model->quats)
+                    t.q[3] = 1.0f;
+                else
+                {
+                    const int16_t *q = &model->quats[4 * (b - model->numRootBones)];
+                    for (int e = 0; e < 4; ++e)
+                        t.q[e] = q[e] / 32767.0f;
+                }
             }
         }
     }

@@ -1,15 +1,22 @@
-// Asset lookups by name from three reader threads while a writer links and
-// unlinks other assets: the asset hash under its spin lock, against a
-// standard hash map of the same names under a shared mutex.
+// Asset lookups by name from three reader threads, with and without a writer
+// that links and unlinks other assets at a fixed rate (the Database thread
+// handing over a zone): the asset hash under its spin lock, against a
+// standard hash map keyed by string views under the system's slim
+// reader-writer lock, the table a programmer would write for the same job.
+// Both sides hold the same names, find the same records and have every
+// result checked; the writer's wait for its lock while the readers run is
+// reported as a distribution.
 #include <benchmark/benchmark.h>
+
+#include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
-#include <shared_mutex>
-#include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -22,25 +29,43 @@ namespace
 constexpr int kNames = 2000;
 constexpr int kWriterNames = 500;
 constexpr int kNameSize = 48;
+constexpr int kReaders = 3;
+// One link and one unlink every 200 us on both sides: 5,000 changes of each
+// kind a second, a zone's worth of assets being handed over.
+constexpr double kWriterPeriodUs = 200.0;
 
 char g_names[kNames][kNameSize];
 char g_writerNames[kWriterNames][kNameSize];
 alignas(16) char g_records[kNames][112];
 alignas(16) char g_writerRecords[kWriterNames][228];
+void *g_expected[kNames];   // the record each name must find
 
-std::unordered_map<std::string, void *> g_map;
-std::shared_mutex g_mapLock;
+std::unordered_map<std::string_view, void *> g_map;
+SRWLOCK g_mapLock = SRWLOCK_INIT;
+
 std::atomic<bool> g_stopWriter;
 std::thread g_writer;
+std::vector<double> g_writerWaits;   // microseconds per lock taken
+double g_ticksPerUs;
 
 void SetName(char *record, const char *name)
 {
     memcpy(record, &name, sizeof(name));
 }
 
+double NowUs()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart / g_ticksPerUs;
+}
+
 // Names spread the way real ones are: a folder and a word.
 void BuildTables()
 {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_ticksPerUs = (double)frequency.QuadPart / 1e6;
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     Dvar_Init();
@@ -52,7 +77,8 @@ void BuildTables()
         snprintf(g_names[i], kNameSize, "%sbench_surface_%04d", folders[i % 6], i);
         SetName(g_records[i], g_names[i]);
         XAssetEntry *entry = DB_LinkLoadedAsset(ASSET_TYPE_MATERIAL, g_records[i], 1);
-        g_map[g_names[i]] = entry->header.data;
+        g_expected[i] = entry->header.data;
+        g_map.emplace(g_names[i], entry->header.data);
     }
     DB_UnlockWrite();
     for (int i = 0; i < kWriterNames; ++i)
@@ -60,6 +86,7 @@ void BuildTables()
         snprintf(g_writerNames[i], kNameSize, "models/bench_model_%04d", i);
         SetName(g_writerRecords[i], g_writerNames[i]);
     }
+    g_writerWaits.reserve(1 << 20);
 }
 
 // Every reader thread runs the benchmark function: the tables are built once.
@@ -85,95 +112,138 @@ void UnlinkFromHash(int type, const char *name)
     }
 }
 
+// Waits, yielding, for the writer's next turn.
+void WaitForTurn(double turn)
+{
+    while (NowUs() < turn && !g_stopWriter)
+        Sleep(0);
+}
+
+void RecordWait(double since)
+{
+    if (g_writerWaits.size() < g_writerWaits.capacity())
+        g_writerWaits.push_back(NowUs() - since);
+}
+
 void HashWriter()
 {
+    double turn = NowUs();
     for (int i = 0; !g_stopWriter; i = (i + 1) % kWriterNames)
     {
+        double asked = NowUs();
         DB_LockWrite();
+        RecordWait(asked);
         DB_LinkLoadedAsset(ASSET_TYPE_XMODEL, g_writerRecords[i], 1);
         DB_UnlockWrite();
+        asked = NowUs();
         DB_LockWrite();
+        RecordWait(asked);
         UnlinkFromHash(ASSET_TYPE_XMODEL, g_writerNames[i]);
         DB_UnlockWrite();
+        turn += kWriterPeriodUs;
+        WaitForTurn(turn);
     }
 }
 
 void MapWriter()
 {
+    double turn = NowUs();
     for (int i = 0; !g_stopWriter; i = (i + 1) % kWriterNames)
     {
-        {
-            std::unique_lock<std::shared_mutex> lock(g_mapLock);
-            g_map[g_writerNames[i]] = g_writerRecords[i];
-        }
-        {
-            std::unique_lock<std::shared_mutex> lock(g_mapLock);
-            g_map.erase(g_writerNames[i]);
-        }
+        double asked = NowUs();
+        AcquireSRWLockExclusive(&g_mapLock);
+        RecordWait(asked);
+        g_map.emplace(g_writerNames[i], g_writerRecords[i]);
+        ReleaseSRWLockExclusive(&g_mapLock);
+        asked = NowUs();
+        AcquireSRWLockExclusive(&g_mapLock);
+        RecordWait(asked);
+        g_map.erase(g_writerNames[i]);
+        ReleaseSRWLockExclusive(&g_mapLock);
+        turn += kWriterPeriodUs;
+        WaitForTurn(turn);
     }
 }
 
-template <void (*Writer)()>
-void StartWriter(benchmark::State &state)
+void StartWriter(benchmark::State &state, void (*writer)())
 {
-    if (state.thread_index() != 0)
+    if (state.thread_index() != 0 || !state.range(0))
         return;
+    g_writerWaits.clear();
     g_stopWriter = false;
-    g_writer = std::thread(Writer);
+    g_writer = std::thread(writer);
 }
 
-void StopWriter(benchmark::State &state)
+double Percentile(std::vector<double> &values, double fraction)
 {
-    if (state.thread_index() != 0)
+    size_t at = (size_t)(fraction * (double)(values.size() - 1));
+    std::nth_element(values.begin(), values.begin() + (long)at, values.end());
+    return values[at];
+}
+
+// Counters are summed over the reader threads: only the first one reports
+// the writer's figures.
+void StopWriter(benchmark::State &state, double seconds)
+{
+    if (state.thread_index() != 0 || !state.range(0))
         return;
     g_stopWriter = true;
     g_writer.join();
+    if (g_writerWaits.empty())
+        return;
+    state.counters["wait_p50_us"] = Percentile(g_writerWaits, 0.5);
+    state.counters["wait_p99_us"] = Percentile(g_writerWaits, 0.99);
+    state.counters["wait_max_us"] = *std::max_element(g_writerWaits.begin(), g_writerWaits.end());
+    // Locks taken a second against the two a period asked for: below 1 the
+    // writer fell behind its rate.
+    state.counters["writer_rate"] = (double)g_writerWaits.size() * kWriterPeriodUs / 2.0 / (seconds * 1e6);
+}
+
+void Finish(benchmark::State &state, long wrong, double started)
+{
+    StopWriter(state, (NowUs() - started) / 1e6);
+    state.SetItemsProcessed(state.iterations());
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong record");
 }
 
 void BM_DbFindAssetHeader(benchmark::State &state)
 {
     EnsureTables();
-    StartWriter<HashWriter>(state);
+    StartWriter(state, HashWriter);
+    double started = NowUs();
     int i = state.thread_index() * 331;
-    long misses = 0;
+    long wrong = 0;
     for (auto _ : state)
     {
         void *record = DB_FindAssetHeader(ASSET_TYPE_MATERIAL, g_names[i], true, -1).data;
-        misses += record == nullptr;
-        benchmark::DoNotOptimize(record);
+        wrong += record != g_expected[i];
         i = (i + 7) % kNames;
     }
-    StopWriter(state);
-    state.SetItemsProcessed(state.iterations());
-    if (misses)
-        state.SkipWithError("a lookup missed");
+    Finish(state, wrong, started);
 }
-BENCHMARK(BM_DbFindAssetHeader)->Threads(3)->UseRealTime();
+BENCHMARK(BM_DbFindAssetHeader)->ArgName("writer")->Arg(0)->Arg(1)->Threads(kReaders)->UseRealTime();
 
-// The map is given the name as the callers have it, a C string.
-void BM_SharedMutexUnorderedMap(benchmark::State &state)
+// The callers have C strings; the view is made from one without copying it.
+void BM_SrwLockUnorderedMap(benchmark::State &state)
 {
     EnsureTables();
-    StartWriter<MapWriter>(state);
+    StartWriter(state, MapWriter);
+    double started = NowUs();
     int i = state.thread_index() * 331;
-    long misses = 0;
+    long wrong = 0;
     for (auto _ : state)
     {
         void *record = nullptr;
-        {
-            std::shared_lock<std::shared_mutex> lock(g_mapLock);
-            auto it = g_map.find(g_names[i]);
-            if (it != g_map.end())
-                record = it->second;
-        }
-        misses += record == nullptr;
-        benchmark::DoNotOptimize(record);
+        AcquireSRWLockShared(&g_mapLock);
+        auto it = g_map.find(std::string_view(g_names[i]));
+        if (it != g_map.end())
+            record = it->second;
+        ReleaseSRWLockShared(&g_mapLock);
+        wrong += record != g_expected[i];
         i = (i + 7) % kNames;
     }
-    StopWriter(state);
-    state.SetItemsProcessed(state.iterations());
-    if (misses)
-        state.SkipWithError("a lookup missed");
+    Finish(state, wrong, started);
 }
-BENCHMARK(BM_SharedMutexUnorderedMap)->Threads(3)->UseRealTime();
+BENCHMARK(BM_SrwLockUnorderedMap)->ArgName("writer")->Arg(0)->Arg(1)->Threads(kReaders)->UseRealTime();
 } // namespace

@@ -1,7 +1,10 @@
 // Start-up zones: the time from the renderer start's request of the default
 // game folder's common zones to the first hand-off (DB_SyncLoadedAssets) on
 // the main thread, against reading and inflating the same files with plain
-// zlib in the same run.
+// zlib in the same run. The five zones hold a few kilobytes in all, so this
+// times the hand-off between the main and the database threads (the request,
+// the loader's wake-up, the sync), not loading: bench_zone_load's level zone
+// times a load of a level's size.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "renderer/renderer.h"
@@ -27,17 +31,11 @@ std::string ZoneFile(const char *zone)
 
 void StartDatabase()
 {
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    PMem_InitWithSize(64 * 1024 * 1024);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    DB_SetZoneBaseFolder(VRN_GAME_DIR);
-    if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
-        Sys_Error("Failed to create database thread");
+    BenchInitDatabaseServices(64 * 1024 * 1024);
+    BenchSpawnDatabase(VRN_GAME_DIR);
 }
 
-void BM_CommonZonesRequestToFirstSync(benchmark::State &state)
+void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
 {
     static std::once_flag once;
     std::call_once(once, StartDatabase);
@@ -52,7 +50,7 @@ void BM_CommonZonesRequestToFirstSync(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CommonZonesRequestToFirstSync)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThreadHandOff_FiveTinyCommonZones)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The floor: the same files read and inflated in one piece.
 void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
@@ -73,14 +71,7 @@ void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
             DWORD got = 0;
             ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr);
             CloseHandle(file);
-            z_stream stream = {};
-            inflateInit2(&stream, 15);
-            stream.next_in = in.data() + 12;
-            stream.avail_in = got > 12 ? got - 12 : 0;
-            stream.next_out = out.data();
-            stream.avail_out = (uInt)out.size();
-            inflate(&stream, Z_FINISH);
-            inflateEnd(&stream);
+            BenchInflateZoneFile(in.data(), got, out.data(), out.size(), nullptr);
             benchmark::DoNotOptimize(out.data());
         }
     }

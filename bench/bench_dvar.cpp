@@ -1,16 +1,22 @@
 // Costs of the console-variable table: finding a dvar by name in a full
-// table (against a standard hash map of the same records), and running a
-// configuration file of "set" lines through the command layer.
+// table (against a standard hash map of the same records whose keys are
+// ready-made views, under the system's slim reader-writer lock as the dvar
+// table is under its own), and running a configuration file of "set" lines
+// through the command layer.
 #include <benchmark/benchmark.h>
+
+#include <windows.h>
 
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/core.h"
+#include "core/dvar_local.h"
 
 namespace
 {
@@ -18,8 +24,10 @@ constexpr int BENCH_DVAR_COUNT = 4000;
 constexpr int BENCH_NAME_SIZE = 32;
 
 char g_names[BENCH_DVAR_COUNT][BENCH_NAME_SIZE];
-std::vector<std::string> g_nameStrings;
-std::unordered_map<std::string, const Dvar *> g_map;
+const Dvar *g_expected[BENCH_DVAR_COUNT];
+std::vector<std::string_view> g_keys;
+std::unordered_map<std::string_view, const Dvar *> g_map;
+SRWLOCK g_mapLock = SRWLOCK_INIT;
 
 // Registration keeps the caller's name pointers, so they live in a static
 // table. Names are spread the way real ones are: a subsystem prefix and a
@@ -38,52 +46,80 @@ void EnsureTable()
     for (int i = 0; i < BENCH_DVAR_COUNT; ++i)
     {
         snprintf(g_names[i], BENCH_NAME_SIZE, "%sbenchSetting%04d", prefixes[i % 8], i);
-        const Dvar *dvar = Dvar_RegisterInt(g_names[i], i, 0, 1 << 20, 0, "bench");
-        g_nameStrings.push_back(g_names[i]);
-        g_map[g_names[i]] = dvar;
+        g_expected[i] = Dvar_RegisterInt(g_names[i], i, 0, 1 << 20, 0, "bench");
+        g_keys.emplace_back(g_names[i]);
+        g_map.emplace(g_keys.back(), g_expected[i]);
     }
     ready = true;
+}
+
+// The table's shape as it is: every dvar in the process (the system's own
+// too), how long the chains of its buckets are, and how many records a
+// lookup of one of the benchmark's names compares on average.
+struct ChainCount
+{
+    int inBucket[DVAR_HASH_SIZE];
+    int dvars;
+    double comparedForBench;
+};
+
+void CountChain(Dvar *dvar, void *userData)
+{
+    ChainCount *count = (ChainCount *)userData;
+    int position = ++count->inBucket[Dvar_GenerateHashValue(dvar->name)];
+    ++count->dvars;
+    if (strstr(dvar->name, "benchSetting"))
+        count->comparedForBench += position;
+}
+
+void ReportChains(benchmark::State &state)
+{
+    ChainCount count = {};
+    Dvar_ForEachInHashOrder(CountChain, &count);
+    int used = 0;
+    for (int n : count.inBucket)
+        used += n != 0;
+    state.counters["dvars"] = count.dvars;
+    state.counters["chain_avg"] = used ? (double)count.dvars / used : 0.0;
+    state.counters["compared_avg"] = count.comparedForBench / BENCH_DVAR_COUNT;
 }
 
 void BM_DvarFindVar(benchmark::State &state)
 {
     EnsureTable();
     int i = 0;
+    long wrong = 0;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(Dvar_FindVar(g_names[i]));
+        wrong += Dvar_FindVar(g_names[i]) != g_expected[i];
         i = (i + 7) % BENCH_DVAR_COUNT;
     }
+    ReportChains(state);
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong dvar");
 }
 BENCHMARK(BM_DvarFindVar);
 
-// The map is given the name as the callers have it, a C string.
-void BM_UnorderedMapFindFromCString(benchmark::State &state)
+void BM_UnorderedMapFindReadyKey(benchmark::State &state)
 {
     EnsureTable();
     int i = 0;
+    long wrong = 0;
     for (auto _ : state)
     {
-        auto it = g_map.find(g_names[i]);
-        benchmark::DoNotOptimize(it);
+        const Dvar *found = nullptr;
+        AcquireSRWLockShared(&g_mapLock);
+        auto it = g_map.find(g_keys[i]);
+        if (it != g_map.end())
+            found = it->second;
+        ReleaseSRWLockShared(&g_mapLock);
+        wrong += found != g_expected[i];
         i = (i + 7) % BENCH_DVAR_COUNT;
     }
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong dvar");
 }
-BENCHMARK(BM_UnorderedMapFindFromCString);
-
-// The map's best case: keys already built as strings.
-void BM_UnorderedMapFindPrebuiltKey(benchmark::State &state)
-{
-    EnsureTable();
-    int i = 0;
-    for (auto _ : state)
-    {
-        auto it = g_map.find(g_nameStrings[i]);
-        benchmark::DoNotOptimize(it);
-        i = (i + 7) % BENCH_DVAR_COUNT;
-    }
-}
-BENCHMARK(BM_UnorderedMapFindPrebuiltKey);
+BENCHMARK(BM_UnorderedMapFindReadyKey);
 
 // Two 16 KB configurations that set the same dvars to different values, so
 // every line is a real change.

@@ -1,6 +1,10 @@
-// Opening archive members by name through the search path, against minizip's
-// own directory walk (unzLocateFile), over 30 generated archives of 2,000
-// members each.
+// Opening files by name through the search path, over 30 generated archives
+// of 2,000 members each: archive members, a name found in no archive, and a
+// loose file in a folder behind the archives. The peer is what a program
+// opening many members would write with minizip: one name table over all
+// the archives, built once, keyed by the member's name and giving its archive
+// and directory position, then the plain search folders for loose files.
+// Both sides open what they found and are checked to find the same things.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -13,9 +17,12 @@
 #include <string.h>
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/core.h"
+#include "core/fs_searchpath.h"
 #include "core/fs_zipreader.h"
 #include "tests/support/test_files.h"
 
@@ -28,7 +35,6 @@ constexpr int LOOKUP_COUNT = 4096;
 std::string g_root;
 std::vector<std::string> g_archivePaths;   // in search order: the last name first
 std::vector<std::string> g_lookupNames;
-std::vector<int> g_lookupArchive;          // index into g_archivePaths
 
 std::string MemberName(int archive, int member)
 {
@@ -106,9 +112,13 @@ void EnsureTree()
         seed = seed * 214013u + 2531011u;
         int member = (int)((seed >> 16) % MEMBERS_PER_ARCHIVE);
         g_lookupNames.push_back(MemberName(archive, member));
-        g_lookupArchive.push_back(ARCHIVE_COUNT - 1 - archive);
     }
 }
+
+// A member name, a name that no archive and no folder holds, and a loose
+// file that only the main folder holds (configurations may be loose there).
+constexpr const char *kMissingName = "data/set99/item_9999.txt";
+constexpr const char *kLooseName = "fileSysCheck.cfg";
 
 void BM_FS_OpenMemberByName(benchmark::State &state)
 {
@@ -126,77 +136,187 @@ void BM_FS_OpenMemberByName(benchmark::State &state)
 }
 BENCHMARK(BM_FS_OpenMemberByName);
 
-std::vector<unzFile> OpenReaders(bool ownIo)
+// The existence check (no handle asked for): the search path's lookups
+// alone, without opening anything.
+void BM_FS_MemberExists(benchmark::State &state)
 {
-    std::vector<unzFile> readers;
+    EnsureTree();
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        if (FS_FOpenFileRead(g_lookupNames[i].c_str(), nullptr) <= 0)
+            state.SkipWithError("member not found");
+        i = (i + 1) % g_lookupNames.size();
+    }
+}
+BENCHMARK(BM_FS_MemberExists);
+
+void BM_FS_OpenMissingName(benchmark::State &state)
+{
+    EnsureTree();
+    for (auto _ : state)
+    {
+        FileHandle f = 0;
+        if (FS_FOpenFileRead(kMissingName, &f) >= 0 || f)
+            state.SkipWithError("a missing name was found");
+    }
+}
+BENCHMARK(BM_FS_OpenMissingName);
+
+void BM_FS_OpenLooseFile(benchmark::State &state)
+{
+    EnsureTree();
+    for (auto _ : state)
+    {
+        FileHandle f = 0;
+        if (FS_FOpenFileRead(kLooseName, &f) <= 0)
+            state.SkipWithError("loose file not found");
+        FS_FCloseFile(f);
+    }
+}
+BENCHMARK(BM_FS_OpenLooseFile);
+
+struct MemberPlace
+{
+    int archive;   // index into the peer's readers
+    unz64_file_pos position;
+};
+
+struct NameTablePeer
+{
+    std::vector<unzFile> readers;     // in search order
+    std::vector<std::string> names;   // the table's keys point here
+    std::unordered_map<std::string_view, MemberPlace> table;
+    std::vector<std::string> folders;   // search folders in order, "<os path>\"
+};
+
+// The first archive in search order that holds a name keeps it.
+NameTablePeer *BuildNameTablePeer(bool ownIo)
+{
+    NameTablePeer *peer = new NameTablePeer;
+    size_t total = 0;
     for (const std::string &path : g_archivePaths)
-        readers.push_back(ownIo ? FS_ZipOpen(path.c_str()) : unzOpen64(path.c_str()));
-    return readers;
-}
-
-void CloseReaders(std::vector<unzFile> &readers)
-{
-    for (unzFile zip : readers)
-        unzClose(zip);
-}
-
-// What a search path without a name table does: ask each archive in search
-// order until one has the name.
-void LocateAcrossArchives(benchmark::State &state, bool ownIo)
-{
-    EnsureTree();
-    std::vector<unzFile> readers = OpenReaders(ownIo);
-    size_t i = 0;
-    for (auto _ : state)
     {
-        bool found = false;
-        for (unzFile zip : readers)
+        unzFile zip = ownIo ? FS_ZipOpen(path.c_str()) : unzOpen64(path.c_str());
+        if (!zip)
+            abort();
+        unz_global_info64 info;
+        unzGetGlobalInfo64(zip, &info);
+        total += (size_t)info.number_entry;
+        peer->readers.push_back(zip);
+    }
+    peer->names.reserve(total);
+    peer->table.reserve(total);
+    for (int a = 0; a < (int)peer->readers.size(); ++a)
+    {
+        unzFile zip = peer->readers[a];
+        for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip))
         {
-            if (unzLocateFile(zip, g_lookupNames[i].c_str(), 2) == UNZ_OK)
-            {
-                unzOpenCurrentFile(zip);
-                unzCloseCurrentFile(zip);
-                found = true;
-                break;
-            }
+            char name[256];
+            unz_file_info64 info;
+            unzGetCurrentFileInfo64(zip, &info, name, sizeof(name), nullptr, 0, nullptr, 0);
+            MemberPlace place = {a, {}};
+            unzGetFilePos64(zip, &place.position);
+            peer->names.emplace_back(name);
+            peer->table.emplace(peer->names.back(), place);
         }
-        if (!found)
-            state.SkipWithError("member not found");
-        i = (i + 1) % g_lookupNames.size();
     }
-    CloseReaders(readers);
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->searchFolder && FS_UseSearchPath(sp))
+            peer->folders.push_back(std::string(sp->searchFolder->path) + "\\" + sp->searchFolder->folder + "\\");
+    }
+    return peer;
 }
 
-void BM_Unz_LocateFileAcrossArchives(benchmark::State &state)
+void FreeNameTablePeer(NameTablePeer *peer)
 {
-    LocateAcrossArchives(state, false);
+    for (unzFile zip : peer->readers)
+        unzClose(zip);
+    delete peer;
 }
-BENCHMARK(BM_Unz_LocateFileAcrossArchives);
 
-void BM_Unz_LocateFileAcrossArchivesBufferedIo(benchmark::State &state)
+// 1 when a member was opened, 2 a loose file, 0 nothing.
+int PeerOpen(NameTablePeer *peer, const char *name)
 {
-    LocateAcrossArchives(state, true);
+    auto it = peer->table.find(std::string_view(name));
+    if (it != peer->table.end())
+    {
+        unzFile zip = peer->readers[it->second.archive];
+        if (unzGoToFilePos64(zip, &it->second.position) != UNZ_OK || unzOpenCurrentFile(zip) != UNZ_OK)
+            return 0;
+        unzCloseCurrentFile(zip);
+        return 1;
+    }
+    char path[MAX_PATH * 2];
+    for (const std::string &folder : peer->folders)
+    {
+        snprintf(path, sizeof(path), "%s%s", folder.c_str(), name);
+        if (FILE *fp = fopen(path, "rb"))
+        {
+            fclose(fp);
+            return 2;
+        }
+    }
+    return 0;
 }
-BENCHMARK(BM_Unz_LocateFileAcrossArchivesBufferedIo);
 
-// minizip's best case: the caller already knows the archive.
-void BM_Unz_LocateFileInKnownArchive(benchmark::State &state)
+// Names to open: 0 the members, 1 the missing name, 2 the loose file.
+void PeerOpenCase(benchmark::State &state, bool ownIo)
 {
     EnsureTree();
-    std::vector<unzFile> readers = OpenReaders(false);
+    NameTablePeer *peer = BuildNameTablePeer(ownIo);
+    const int which = (int)state.range(0);
+    static const int expected[] = {1, 0, 2};
     size_t i = 0;
     for (auto _ : state)
     {
-        unzFile zip = readers[g_lookupArchive[i]];
-        if (unzLocateFile(zip, g_lookupNames[i].c_str(), 2) != UNZ_OK)
-            state.SkipWithError("member not found");
-        unzOpenCurrentFile(zip);
-        unzCloseCurrentFile(zip);
+        const char *name = which == 0 ? g_lookupNames[i].c_str() : which == 1 ? kMissingName : kLooseName;
+        if (PeerOpen(peer, name) != expected[which])
+            state.SkipWithError("the peer found something else");
         i = (i + 1) % g_lookupNames.size();
     }
-    CloseReaders(readers);
+    FreeNameTablePeer(peer);
 }
-BENCHMARK(BM_Unz_LocateFileInKnownArchive);
+
+void BM_Unz_NameTable(benchmark::State &state)
+{
+    PeerOpenCase(state, false);
+}
+BENCHMARK(BM_Unz_NameTable)->ArgName("member0_missing1_loose2")->DenseRange(0, 2);
+
+// The same over the file system's buffered archive reads, which leaves the
+// name lookup as the only difference.
+void BM_Unz_NameTableBufferedIo(benchmark::State &state)
+{
+    PeerOpenCase(state, true);
+}
+BENCHMARK(BM_Unz_NameTableBufferedIo)->ArgName("member0_missing1_loose2")->DenseRange(0, 2);
+
+void BM_Unz_NameTableMemberExists(benchmark::State &state)
+{
+    EnsureTree();
+    NameTablePeer *peer = BuildNameTablePeer(false);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        if (peer->table.find(std::string_view(g_lookupNames[i])) == peer->table.end())
+            state.SkipWithError("member not found");
+        i = (i + 1) % g_lookupNames.size();
+    }
+    FreeNameTablePeer(peer);
+}
+BENCHMARK(BM_Unz_NameTableMemberExists);
+
+// What building the table costs once, for a program that opens few members.
+void BM_Unz_BuildNameTable(benchmark::State &state)
+{
+    EnsureTree();
+    for (auto _ : state)
+        FreeNameTablePeer(BuildNameTablePeer(false));
+    state.counters["members"] = (double)ARCHIVE_COUNT * MEMBERS_PER_ARCHIVE;
+}
+BENCHMARK(BM_Unz_BuildNameTable)->Unit(benchmark::kMillisecond);
 
 // Reading a member whole, the common use.
 void BM_FS_ReadFileMember(benchmark::State &state)

@@ -70,6 +70,14 @@ const Scene &TheScene()
     return scene;
 }
 
+// v + w x r.
+void PointVelocity(const float *v, const float *w, const float *r, float *out)
+{
+    out[0] = v[0] + w[1] * r[2] - w[2] * r[1];
+    out[1] = v[1] + w[2] * r[0] - w[0] * r[2];
+    out[2] = v[2] + w[0] * r[1] - w[1] * r[0];
+}
+
 int RingNeighbour(int b)
 {
     return b - b % kRing + (b % kRing + 1) % kRing;
@@ -176,10 +184,7 @@ struct OurRows
 
     static void Velocity(const VT_Body *body, const float *r, float *out)
     {
-        const float *v = body->linearVelocity, *w = body->angularVelocity;
-        out[0] = v[0] + w[1] * r[2] - w[2] * r[1];
-        out[1] = v[1] + w[2] * r[0] - w[0] * r[2];
-        out[2] = v[2] + w[0] * r[1] - w[1] * r[0];
+        PointVelocity(body->linearVelocity, body->angularVelocity, r, out);
     }
 
     // Largest remaining velocity error over the rows, with the corrections.
@@ -215,9 +220,7 @@ struct OurRows
             v[i] = sb->body->linearVelocity[i] + sb->dv[i];
             w[i] = sb->body->angularVelocity[i] + sb->dw[i];
         }
-        out[0] = v[0] + w[1] * r[2] - w[2] * r[1];
-        out[1] = v[1] + w[2] * r[0] - w[0] * r[2];
-        out[2] = v[2] + w[0] * r[1] - w[1] * r[0];
+        PointVelocity(v, w, r, out);
     }
 };
 
@@ -399,9 +402,7 @@ struct PeerRows
             v[i] = scene.velocity[b * 3 + i] + bodies[b].m_deltaLinearVelocity[i];
             w[i] = scene.spin[b * 3 + i] + bodies[b].m_deltaAngularVelocity[i];
         }
-        out[0] = v[0] + w[1] * r[2] - w[2] * r[1];
-        out[1] = v[1] + w[2] * r[0] - w[0] * r[2];
-        out[2] = v[2] + w[0] * r[1] - w[1] * r[0];
+        PointVelocity(v, w, r, out);
     }
 };
 

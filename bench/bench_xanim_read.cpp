@@ -1,14 +1,17 @@
 // Sampling animation data: the blend calculation of a 128-bone object
 // playing one loaded animation (every bone's rotation and translation at one
 // time: key search, the two keys around it, interpolation, blending),
-// against a plain read of the same stream bytes (ReadStream below says how).
-// Both report the animation's stream bytes per second, so the ratio says how
-// close sampling comes to touching the data at memory speed.
+// against memory bandwidth: a plain read of many copies of the same stream
+// bytes, more of them than the last-level cache holds (ReadStream below says
+// how). Sampling is credited only with the bytes it must read at a time (each
+// track's key count, the two frame indices and the two keys around the time,
+// a one-key track's key, each bone's index byte; a long track's coarse table
+// is passed over, the search starting next to the interval), never with the
+// rest of a track, so the ratio of the two bytes-per-second figures says what
+// share of memory bandwidth sampling consumes as useful data.
 //   BM_Calc/<kind> and BM_ReadStreams/<kind>, kind 0: 128 bones looping
 //   over 31 frames (u8 indices); kind 1: 128 bones over 400 frames with long
-//   tracks (u16 indices, coarse tables). Sampling is credited with every
-//   stream byte, though of a long track it reads only the coarse table and
-//   the few indices and keys around the time: kind 1 can pass the plain read.
+//   tracks (u16 indices, coarse tables).
 #include <benchmark/benchmark.h>
 
 #include <emmintrin.h>
@@ -17,6 +20,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "animation/xanim_data_local.h"
 #include "animation/xanim_local.h"
@@ -75,6 +79,60 @@ aw::AnimFile Animation(int kind)
         file.bones.push_back(bone);
     }
     return file;
+}
+
+// What sampling one time must read of the animation's streams, and every
+// stream byte, both from the description the file was written from:
+// `all` is checked against the loaded record's stream sizes, so the model
+// follows the loader's layout.
+struct StreamModel
+{
+    int all = 0;
+    int read = 0;
+};
+
+StreamModel Model(const aw::AnimFile &file)
+{
+    const int frames = aw::Frames(file);
+    const bool small = frames - 1 < XANIM_SMALL_INDEX_FRAMES;
+    StreamModel m;
+    // An animated track of `keys` keys: its count, its indices (behind a
+    // coarse table of every 256th one when long, which sampling skips), its
+    // keys.
+    auto track = [&](int keys, int keyBytes)
+    {
+        int k = keys - 1;
+        int index = small ? 1 : 2;
+        int coarse = !small && k >= XANIM_COARSE_MIN_KEYS - 1 ? ((k - 1) >> 8) + 2 : 0;
+        m.all += 2 + keys * index + 2 * coarse + keys * keyBytes;
+        m.read += 2 + 2 * index + 2 * keyBytes;
+    };
+    for (const aw::Bone &bone : file.bones)
+    {
+        int keyBytes = bone.simple ? 4 : 8;
+        size_t keys = bone.rot.keys.size();
+        if (keys == 1)
+        {
+            m.all += keyBytes;
+            m.read += keyBytes;
+        }
+        else if (keys > 1)
+            track((int)keys, keyBytes);
+        m.all += 1;   // the bone's translation index
+        m.read += 1;
+        if (bone.trans.keys.size() > 1)
+        {
+            m.all += 24;
+            m.read += 24;
+            track((int)bone.trans.keys.size(), bone.trans.small ? 3 : 6);
+        }
+        else if (bone.trans.hasOne)
+        {
+            m.all += 12;
+            m.read += 12;
+        }
+    }
+    return m;
 }
 
 XAnimParts *Load(int kind)
@@ -167,7 +225,12 @@ void BM_Calc(benchmark::State &state)
         benchmark::DoNotOptimize(player->mats[127]);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * StreamBytes(Load(kind)));
+    StreamModel model = Model(Animation(kind));
+    if (model.all != StreamBytes(Load(kind)))
+        state.SkipWithError("the stream model does not match the loaded animation");
+    state.SetBytesProcessed((int64_t)state.iterations() * model.read);
+    state.counters["read_bytes"] = model.read;
+    state.counters["stream_bytes"] = model.all;
 }
 BENCHMARK(BM_Calc)->Arg(0)->Arg(1);
 
@@ -202,21 +265,83 @@ uint32_t ReadStream(const void *data, int size)
     return bytes + (uint32_t)_mm_cvtsi128_si32(sum);
 }
 
+// Copies of the animation's six streams, one after another as the loader
+// lays them out, until they fill twice the last-level cache (32 MB here).
+constexpr size_t kReadSetBytes = 64u << 20;
+
+struct StreamCopy
+{
+    const void *data[6];
+    int size[6];
+};
+
+const std::vector<StreamCopy> &ReadSet(int kind, uint32_t *expected)
+{
+    static std::vector<StreamCopy> sets[2];
+    static std::vector<char> memory[2];
+    static uint32_t sums[2];
+    std::vector<StreamCopy> &set = sets[kind];
+    if (set.empty())
+    {
+        const XAnimParts *p = Load(kind);
+        const void *data[6] = {p->byteStream, p->shortStream, p->floatStream,
+                               p->shortKeys,  p->byteKeys,    p->frameIndices};
+        const int size[6] = {p->byteStreamCount,  2 * p->shortStreamCount, 4 * p->floatStreamCount,
+                             2 * p->shortKeysCount, p->byteKeysCount,       2 * p->frameIndicesCount};
+        size_t copyBytes = 0;
+        for (int i = 0; i < 6; ++i)
+            copyBytes += ((size_t)size[i] + 15) & ~(size_t)15;
+        size_t copies = kReadSetBytes / copyBytes + 1;
+        memory[kind].resize(copies * copyBytes + 16);
+        char *at = (char *)(((uintptr_t)memory[kind].data() + 15) & ~(uintptr_t)15);
+        for (size_t c = 0; c < copies; ++c)
+        {
+            StreamCopy copy;
+            for (int i = 0; i < 6; ++i)
+            {
+                if (size[i])
+                    memcpy(at, data[i], (size_t)size[i]);
+                copy.data[i] = at;
+                copy.size[i] = size[i];
+                at += ((size_t)size[i] + 15) & ~(size_t)15;
+            }
+            set.push_back(copy);
+        }
+        // Every copy sums as the first does.
+        uint32_t sum = 0;
+        for (int i = 0; i < 6; ++i)
+            sum += ReadStream(set[0].data[i], set[0].size[i]);
+        sums[kind] = sum;
+    }
+    *expected = sums[kind];
+    return set;
+}
+
 void BM_ReadStreams(benchmark::State &state)
 {
-    const XAnimParts *p = Load((int)state.range(0));
+    const int kind = (int)state.range(0);
+    uint32_t expected = 0;
+    const std::vector<StreamCopy> &set = ReadSet(kind, &expected);
+    int64_t bytes = 0;
+    for (int i = 0; i < 6; ++i)
+        bytes += set[0].size[i];
+    bytes *= (int64_t)set.size();
     for (auto _ : state)
     {
-        uint32_t sum = ReadStream(p->byteStream, p->byteStreamCount);
-        sum ^= ReadStream(p->shortStream, 2 * p->shortStreamCount);
-        sum ^= ReadStream(p->floatStream, 4 * p->floatStreamCount);
-        sum ^= ReadStream(p->shortKeys, 2 * p->shortKeysCount);
-        sum ^= ReadStream(p->byteKeys, p->byteKeysCount);
-        sum ^= ReadStream(p->frameIndices, 2 * p->frameIndicesCount);
+        uint32_t sum = 0;
+        for (const StreamCopy &copy : set)
+            for (int i = 0; i < 6; ++i)
+                sum += ReadStream(copy.data[i], copy.size[i]);
         benchmark::DoNotOptimize(sum);
         benchmark::ClobberMemory();
+        if (sum != expected * (uint32_t)set.size())
+        {
+            state.SkipWithError("the plain read summed other bytes than the streams hold");
+            break;
+        }
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * StreamBytes(p));
+    state.SetBytesProcessed((int64_t)state.iterations() * bytes);
+    state.counters["set_MB"] = (double)bytes / 1e6;
 }
 BENCHMARK(BM_ReadStreams)->Arg(0)->Arg(1);
 } // namespace

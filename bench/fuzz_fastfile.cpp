@@ -1,24 +1,38 @@
-// Long runs of damaged zones through the zone loader, each block right before
-// a no-access page:
-//   fuzz_fastfile [first-seed [count [hang-seconds]]]
+// Long runs of damaged zones through the zone loader:
+//   fuzz_fastfile [-m layout|load] [first-seed [count [hang-seconds]]]
+// The layout mode (the default) runs the zone reader alone, each block right
+// before a no-access page, with adding and finding assets replaced. The load
+// mode runs each damaged zone through the real path: queued with
+// DB_LoadZoneList over loaded good zones, loaded and linked on the Database
+// thread, a refused zone removed at the main thread's sync, then every asset
+// of the good zones looked up from the main thread, the damaged zone
+// unloaded and the lookups asked again (tests/support/ff_load_fuzz.h).
 // Case i is the damaged zone of seed first-seed + i, so any case is run again
-// on its own with `fuzz_fastfile <seed> 1`, and processes given disjoint seed
-// ranges share no case. The outcome goes to standard error as one line
-//   fuzz first=<seed> done=<n> loaded=<n> refused=<n> fault=<none|message|crash|hang> [seed=<seed>]
+// on its own with `fuzz_fastfile [-m mode] <seed> 1`, and processes given
+// disjoint seed ranges share no case. The outcome goes to standard error as
+// one line
+//   fuzz first=<seed> done=<n> loaded=<n> refused=<n> fault=<none|message|answer|crash|hang> [seed=<seed>]
+// followed in the load mode by the refusals by message, the depth the
+// refused zones were read to (the quarter of the stream where the first asset
+// they did not add begins, or "all") and the damage kinds:
+//   outcomes=<refusal>:<n>,... depth=q1:<n>,...,all:<n> mutations=<kind>:<n>,...
 // (the loader's own console text goes to standard output). A fault stops the
 // run at its case: a zone refused with a message that is not the loader's
-// (exit 1), an exception (exit 3), or a case that made no progress for
-// hang-seconds (default 60; exit 4).
+// (exit 1), a lookup of a good zone's asset that answers wrong afterwards
+// (load mode; exit 5), an exception (exit 3), or a case that made no progress
+// for hang-seconds (default 60; exit 4).
 #include <windows.h>
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
 
 #include "renderer/renderer.h"
 #include "tests/support/ff_corpus_gameplay.h"
+#include "tests/support/ff_load_fuzz.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
@@ -32,16 +46,25 @@ volatile LONG g_done;       // cases finished
 volatile LONG g_loaded;
 volatile LONG g_reporting;  // one report only, from whichever thread ends the run
 DWORD g_hangMs;
+bool g_loadMode;
+// Load mode tallies: refusals by message, depth of the refused, damage kinds.
+volatile LONG g_refusals[ffload::REFUSAL_COUNT];
+volatile LONG g_depth[ffload::DEPTH_BUCKETS];
+volatile LONG g_mutations[ffzone::MUTATE_KIND_COUNT];
 
-// Seeds next to each other must give unrelated cases.
-uint32_t MixSeed(uint32_t x)
+void PrintTally(const char *label, volatile LONG *counts, int n, const char *(*name)(int))
 {
-    x ^= x >> 16;
-    x *= 0x85EBCA6Bu;
-    x ^= x >> 13;
-    x *= 0xC2B2AE35u;
-    x ^= x >> 16;
-    return x;
+    fprintf(stderr, " %s=", label);
+    bool first = true;
+    for (int i = 0; i < n; ++i)
+    {
+        if (!counts[i])
+            continue;
+        fprintf(stderr, "%s%s:%ld", first ? "" : ",", name(i), (long)counts[i]);
+        first = false;
+    }
+    if (first)
+        fprintf(stderr, "-");
 }
 
 [[noreturn]] void Report(const char *fault, bool withSeed, int exitCode)
@@ -54,6 +77,12 @@ uint32_t MixSeed(uint32_t x)
             (long)(done - loaded), fault);
     if (withSeed)
         fprintf(stderr, " seed=%u", g_firstSeed + (unsigned)done);
+    if (g_loadMode)
+    {
+        PrintTally("outcomes", g_refusals, ffload::REFUSAL_COUNT, ffload::RefusalName);
+        PrintTally("depth", g_depth, ffload::DEPTH_BUCKETS, ffload::DepthName);
+        PrintTally("mutations", g_mutations, ffzone::MUTATE_KIND_COUNT, ffzone::MutationName);
+    }
     fprintf(stderr, "\n");
     fflush(stderr);
     fflush(stdout);
@@ -82,18 +111,74 @@ DWORD WINAPI Watchdog(void *)
             Report("hang", true, 4);
     }
 }
+
+// The load mode's cases, in the current folder's "loadfuzz" tree.
+[[noreturn]] void RunLoadCases(long count)
+{
+    char cwd[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(cwd), cwd);
+    ffload::LoadFuzz fuzz;
+    std::string error;
+    if (!fuzz.Start(std::string(cwd) + "\\loadfuzz", &error))
+    {
+        fprintf(stderr, "fuzz: %s\n", error.c_str());
+        ExitProcess(2);
+    }
+    // Within the watchdog's limit, so a stuck Database thread is told apart
+    // from a stuck main thread.
+    unsigned waitMs = g_hangMs > 2000 ? g_hangMs - 1500 : g_hangMs / 2;
+    for (long i = 0; i < count; ++i)
+    {
+        ffload::CaseResult r = fuzz.Run(g_firstSeed + (unsigned)i, waitMs);
+        InterlockedIncrement(&g_mutations[r.mutation]);
+        switch (r.outcome)
+        {
+        case ffload::LOAD_LOADED: InterlockedIncrement(&g_loaded); break;
+        case ffload::LOAD_REFUSED:
+            InterlockedIncrement(&g_refusals[r.refusal]);
+            InterlockedIncrement(&g_depth[r.depth]);
+            break;
+        case ffload::LOAD_HANG:
+            fprintf(stderr, "fuzz: %s (%s)\n", r.detail.c_str(), ffzone::MutationName(r.mutation));
+            Report("hang", true, 4);
+        case ffload::LOAD_REFUSED_OTHERWISE:
+            fprintf(stderr, "fuzz: unexpected outcome (%s): %s%s\n", ffzone::MutationName(r.mutation),
+                    r.message.c_str(), r.detail.c_str());
+            Report("message", true, 1);
+        case ffload::LOAD_WRONG_ANSWER:
+            fprintf(stderr, "fuzz: wrong answer (%s, %s): %s\n", ffzone::MutationName(r.mutation),
+                    r.message.empty() ? "loaded" : r.message.c_str(), r.detail.c_str());
+            Report("answer", true, 5);
+        }
+        InterlockedIncrement(&g_done);
+    }
+    Report("none", false, 0);
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && !strcmp(argv[1], "-m"))
+    {
+        if (strcmp(argv[2], "load") && strcmp(argv[2], "layout"))
+        {
+            fprintf(stderr, "fuzz: unknown mode '%s' (layout or load)\n", argv[2]);
+            return 2;
+        }
+        g_loadMode = !strcmp(argv[2], "load");
+        argc -= 2;
+        argv += 2;
+    }
     g_firstSeed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     g_hangMs = 1000u * (argc > 3 ? (DWORD)strtoul(argv[3], nullptr, 0) : 60);
     SetUnhandledExceptionFilter(OnCrash);
     Sys_InitCriticalSections();
     Sys_InitMainThread();
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr);
+    if (g_loadMode)
+        RunLoadCases(count);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     Harness harness;
     // The zones damaged in turn: the hand-written sample and writer-built
     // zones of the larger layouts; the seed picks the zone too.
@@ -128,7 +213,7 @@ int main(int argc, char **argv)
     for (long i = 0; i < count; ++i)
     {
         unsigned caseSeed = g_firstSeed + (unsigned)i;
-        Random rng(MixSeed(caseSeed));
+        Random rng(ffload::LoadFuzz::MixSeed(caseSeed));
         const CorpusZone &source = corpus[caseSeed % corpus.size()];
         std::string file = DamagedZone(source.stream, rng, source.assetTypes, source.assetCount);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");

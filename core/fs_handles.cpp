@@ -115,9 +115,10 @@ void FS_ClearSlot(FileHandle f)
 }
 
 
-const ZqdFileEntry *FS_FindMember(const SearchPathArchive *zqd, const char *name)
+// The hash is FS_FileNameHash of the name.
+const ZqdFileEntry *FS_FindMember(const SearchPathArchive *zqd, const char *name, int hash)
 {
-    int bucket = FS_HashFileName(name, zqd->bucketCount);
+    int bucket = hash & (zqd->bucketCount - 1);
     for (const ZqdFileEntry *entry = zqd->buckets[bucket]; entry; entry = entry->next)
     {
         if (FS_NamesMatch(entry->name, name))
@@ -165,9 +166,12 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
         isPrivate = true;
     }
 
+    // The information is asked for before the open, while the directory
+    // entry that going to the position read is still in the reader's buffer.
     unz_file_info info;
-    if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK || unzOpenCurrentFile(reader) != UNZ_OK ||
-        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (FS_ZipGoToPosition(reader, entry->pos) != UNZ_OK ||
+        unzGetCurrentFileInfo(reader, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(reader) != UNZ_OK)
     {
         // A damaged member is reported and left alone; a later location may
         // still hold the name.
@@ -195,13 +199,14 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
 int FS_FileExistsOnSearchPath(const char *name)
 {
     char osPath[FS_MAX_OSPATH];
+    const int hash = FS_FileNameHash(name);
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
         if (!FS_UseSearchPath(sp))
             continue;
         if (sp->zqd)
         {
-            if (FS_FindMember(sp->zqd, name))
+            if (FS_FindMember(sp->zqd, name, hash))
                 return 1;
         }
         else if (sp->searchFolder)
@@ -260,14 +265,21 @@ bool FS_CleanRelativePath(const char *name, char *out)
 
 bool FS_NamesMatch(const char *a, const char *b)
 {
+    // Names mostly agree character for character (an archive's names are
+    // stored lower-cased, and so are most names asked for); folding is only
+    // needed where they differ.
     for (;; ++a, ++b)
     {
-        int ca = FS_FoldPathChar((unsigned char)*a);
-        int cb = FS_FoldPathChar((unsigned char)*b);
-        if (ca != cb)
+        int ca = (unsigned char)*a;
+        int cb = (unsigned char)*b;
+        if (ca == cb)
+        {
+            if (!ca)
+                return true;
+            continue;
+        }
+        if (FS_FoldPathChar(ca) != FS_FoldPathChar(cb))
             return false;
-        if (!ca)
-            return true;
     }
 }
 
@@ -522,6 +534,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
     const SearchPathArchive *impureArchive = nullptr;
     bool forbiddenLooseFile = false;
     char osPath[FS_MAX_OSPATH];
+    const int hash = FS_FileNameHash(cleanName);
 
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
@@ -529,7 +542,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
             continue;
         if (SearchPathArchive *zqd = sp->zqd)
         {
-            const ZqdFileEntry *entry = FS_FindMember(zqd, cleanName);
+            const ZqdFileEntry *entry = FS_FindMember(zqd, cleanName, hash);
             if (!entry)
                 continue;
             if (!modFolderOverride && !sp->isLocalized && !sp->isExempt && !FS_IsZqdOnPureList(zqd))

@@ -222,6 +222,11 @@ void FS_RememberValidFolders()
 
 int FS_HashFileName(const char *name, int bucketCount)
 {
+    return FS_FileNameHash(name) & (bucketCount - 1);
+}
+
+int FS_FileNameHash(const char *name)
+{
     uint32_t h = 0;
     for (int i = 0; name[i] && name[i] != '.'; ++i)
     {
@@ -233,7 +238,7 @@ int FS_HashFileName(const char *name, int bucketCount)
         h += (uint32_t)(c * (i + 119));
     }
     int32_t hs = (int32_t)h;
-    return (hs ^ (hs >> 10) ^ (hs >> 20)) & (bucketCount - 1);
+    return hs ^ (hs >> 10) ^ (hs >> 20);
 }
 
 int FS_ComparePathsNoCase(const char *a, const char *b)

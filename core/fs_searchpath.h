@@ -103,3 +103,7 @@ int FS_CompareZqdNames(const char *a, const char *b);
 void FS_LanguageOfZqdName(const char *name, char *language, int size);
 // True when the location takes part under the current language filter.
 bool FS_UseSearchPath(const SearchPath *sp);
+// A member name's hash before it is cut to an archive's bucket count (a
+// power of two): FS_HashFileName is this masked with the count less one, so
+// a walk over many archives hashes the name once.
+int FS_FileNameHash(const char *name);

@@ -40,10 +40,17 @@ inline void RwSpinLock_UnlockRead(RwSpinLock *lock)
     lock->readCount.fetch_sub(1, std::memory_order_release);
 }
 
+// Readers that keep coming leave the reader count at 0 only for moments, and
+// a writer that looked once per Sleep(0) would miss most of them (and on a
+// busy machine each Sleep(0) may give the processor away): between attempts
+// it watches the count for a while, a plain read that costs the readers
+// nothing, and tries as soon as it falls to 0.
 inline void RwSpinLock_LockWrite(RwSpinLock *lock)
 {
     for (;;)
     {
+        for (int look = 0; look < 1024 && lock->readCount.load(std::memory_order_relaxed) != 0; ++look)
+            YieldProcessor();
         if (lock->readCount.load(std::memory_order_seq_cst) == 0)
         {
             if (lock->writeCount.fetch_add(1, std::memory_order_seq_cst) == 0 &&

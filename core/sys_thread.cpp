@@ -3,6 +3,7 @@
 // the indexed critical sections and the thread-owned spin lock.
 
 #include "core/sys_thread.h"
+#include "core/sys_thread_local.h"
 
 #include <windows.h>
 
@@ -113,6 +114,13 @@ void Sys_EnterCriticalSection(int index)
 void Sys_LeaveCriticalSection(int index)
 {
     LeaveCriticalSection(&s_criticalSections[index]);
+}
+
+bool Sys_TryEnterCriticalSection(int index)
+{
+    if (!s_criticalSectionsReady)
+        Sys_InitCriticalSections();
+    return TryEnterCriticalSection(&s_criticalSections[index]) != FALSE;
 }
 
 // ---------------------------------------------------------------------------

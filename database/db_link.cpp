@@ -89,16 +89,18 @@ void DB_PushBucketHead(XAssetEntry *entry)
 
 // The entry's name in the server script string table with the zone user,
 // so that it outlives the zone memory it came from. Called with the write
-// lock held: the name was checked and interned before the lock was taken,
-// so this only finds it again; a name the table cannot hold is left out
-// rather than raised here.
+// lock held: the name was interned before the lock was taken, so this only
+// finds it again and adds the user, which takes no new string. A name the
+// table could not take then is not added here, where raising would leave
+// the lock held: the record keeps an empty name instead.
 void DB_InternEntryName(XAssetEntry *entry, const char *name)
 {
-    const char *interned = nullptr;
-    if (DB_NameFitsStringTable(name))
+    const char *interned = "";
+    int length = (int)strlen(name) + 1;
+    if (DB_NameFitsStringTable(name) && Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length))
     {
-        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
-        interned = id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : nullptr;
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, SCR_STRING_USER_ZONE, length);
+        interned = Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
     }
     DB_SetXAssetName(entry->type, entry->header.data, interned);
 }
@@ -129,12 +131,94 @@ bool DB_NameFitsStringTable(const char *name)
     return strlen(name) + 1 + 4 <= MT_MAX_ALLOC_SIZE;
 }
 
-void DB_InternNameBeforeLock(const char *name)
+ScrStringId DB_InternNameBeforeLock(const char *name)
 {
     if (!DB_NameFitsStringTable(name) && Sys_IsDatabaseThread())
         DB_ZoneCorrupt();
-    // Elsewhere the table's own error is raised here, with no lock held.
-    Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 4, (int)strlen(name) + 1);
+    // Elsewhere the table's own error is raised here, with no lock held. The
+    // caller's own reference keeps the string until it has the lock, whatever
+    // an unload of zones meanwhile does to the zone user.
+    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, name, 0, (int)strlen(name) + 1);
+}
+
+void DB_ReleaseNameAfterLock(ScrStringId id)
+{
+    if (id)
+        Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+}
+
+namespace
+{
+// Whether the server string table takes one more string: entry 0 heads the
+// list of its free entries.
+bool DB_StringTableHasRoom()
+{
+    return (Scr_GetStringTable(SCRIPTINSTANCE_SERVER)->entries[0].statusNext & SCR_HASH_NEXT_MASK) != 0;
+}
+
+bool DB_IsZoneOf(const XAssetEntry *entry, const int *zoneIndices, int zoneCount)
+{
+    for (int i = 0; i < zoneCount; ++i)
+    {
+        if (entry->zoneIndex == zoneIndices[i])
+            return true;
+    }
+    return false;
+}
+
+// With the write lock held, raising nothing: the names of the zones' entries
+// in use that the string table lacks and has room for. The unload marks what
+// an entry in use refers to as in use too: marked here first, so that every
+// entry that will become a default copy is seen.
+int DB_NamesToInternForUnload(const int *zoneIndices, int zoneCount, const char **names)
+{
+    int count = 0;
+    DB_ForEachBucketEntry([&](XAssetEntry *entry) {
+        if (entry->inUse && DB_IsZoneOf(entry, zoneIndices, zoneCount))
+            DB_MarkEntry(entry);
+        return true;
+    });
+    // The copy keeps the name of whichever version is the last to go, and the
+    // versions may spell it differently.
+    DB_ForEachBucketEntry([&](XAssetEntry *entry) {
+        if (!entry->inUse || !DB_IsZoneOf(entry, zoneIndices, zoneCount))
+            return true;
+        for (XAssetEntry *version = entry; version && count < XASSET_ENTRY_POOL_SIZE;
+             version = DB_EntryAt(version->nextOverride))
+        {
+            const char *name = DB_EntryName(version);
+            int length = (int)strlen(name) + 1;
+            if (DB_NameFitsStringTable(name) && !Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, name, length) &&
+                DB_StringTableHasRoom())
+                names[count++] = name;
+        }
+        return true;
+    });
+    return count;
+}
+} // namespace
+
+void DB_LockWriteForUnload(const int *zoneIndices, int zoneCount)
+{
+    static const char *names[XASSET_ENTRY_POOL_SIZE];
+    for (;;)
+    {
+        DB_LockWrite();
+        int count = DB_NamesToInternForUnload(zoneIndices, zoneCount, names);
+        if (!count)
+            return;
+        // Interned with the lock let go; lookups may mark more entries in use
+        // meanwhile, so the names are looked at again under the lock. The
+        // names are in the zones' memory, which only this thread frees.
+        DB_UnlockWrite();
+        for (int i = 0; i < count; ++i)
+        {
+            int length = (int)strlen(names[i]) + 1;
+            // A name the table has no room for left now keeps it from raising.
+            if (DB_StringTableHasRoom() || Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, names[i], length))
+                Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, names[i], SCR_STRING_USER_ZONE, length);
+        }
+    }
 }
 
 uint32_t DB_GetZonePriority(int zoneIndex)
@@ -187,12 +271,12 @@ XAssetHeader DB_AddAsset(XAssetType type, XAssetHeader header)
     const char *name = DB_GetXAssetName(type, header.data);
     if (name && !DB_NameFitsStringTable(name))
         DB_ZoneCorrupt();
-    if (name && name[0] == ',')
-        DB_InternNameBeforeLock(name + 1);
+    ScrStringId referenced = name && name[0] == ',' ? DB_InternNameBeforeLock(name + 1) : 0;
     DB_LockWrite();
     XAssetEntry *entry = DB_LinkLoadedAsset(type, header.data, DB_GetLoadingZoneIndex());
     XAssetHeader result = entry->header;
     DB_UnlockWrite();
+    DB_ReleaseNameAfterLock(referenced);
     DB_LostDevicePauseAfterAsset();
     return result;
 }
@@ -368,7 +452,17 @@ void DB_UnloadZoneAssets(int zoneIndex, DbUnloadMode mode)
             if (entry->inUse && createDefaults)
                 DB_MarkEntry(entry);
             DB_CallUnloadHook(type, entry->header.data);
-            if (XAssetEntry *older = DB_EntryAt(entry->nextOverride))
+            // A zone may bring one asset twice: its own versions right below
+            // go with it, so the entry never shows data of the zone it leaves.
+            XAssetEntry *older = DB_EntryAt(entry->nextOverride);
+            while (older && older->zoneIndex == zoneIndex)
+            {
+                DB_CallUnloadHook(type, older->header.data);
+                entry->nextOverride = older->nextOverride;
+                DB_FreeAssetEntry(older);
+                older = DB_EntryAt(entry->nextOverride);
+            }
+            if (older)
             {
                 DB_CallOverrideHook(type, entry->header.data, older->header.data, entry->zoneIndex == 0);
                 DB_CopyRecord(type, entry->header.data, older->header.data);

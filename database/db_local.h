@@ -8,6 +8,7 @@
 
 #include "core/com_print.h"
 #include "database/database.h"
+#include "script/script.h"
 
 // The seven memory blocks of a zone, in stream order.
 enum XFileBlock
@@ -173,9 +174,16 @@ void *DB_FindDefaultHeader(int type);
 XAssetEntry *DB_CreateDefaultEntry(int type, const char *name);
 // Asset names go into the server script string table: whether one fits, and
 // its interning before the write lock is taken (on the Database thread a
-// name too long refuses the zone being loaded).
+// name too long refuses the zone being loaded), with a reference of the
+// caller's own that it lets go once it has left the lock.
 bool DB_NameFitsStringTable(const char *name);
-void DB_InternNameBeforeLock(const char *name);
+ScrStringId DB_InternNameBeforeLock(const char *name);
+void DB_ReleaseNameAfterLock(ScrStringId id);
+// Takes the write lock for an unload of the zones' assets (on the main
+// thread), once the names of their entries in use, which the unload turns
+// into default copies, are in the string table as far as it has room: under
+// the lock the unload then only finds them there.
+void DB_LockWriteForUnload(const int *zoneIndices, int zoneCount);
 // A failed zone's entries go without a default where none is loaded: its own
 // error is what the user is to see.
 enum DbUnloadMode
@@ -219,6 +227,9 @@ void DB_LostDevicePauseAtZoneStart();
 void DB_LostDevicePauseAfterAsset();
 void DB_LostDeviceZoneEnd();
 bool DB_IsDeviceRecoveryPending();
+// How many times the loader has found a recovery pending and held still
+// (one count a look; for tests that wait until it has).
+int DB_GetLostDevicePauseCount();
 // An error of a zone load that the main thread raises with that code at its
 // next sync (a missing zone); the first one of a batch is kept.
 void DB_SetPendingLoadError(const char *message, int code);

@@ -1,6 +1,5 @@
 // Asset types, their record pools, the entry pool and the asset hash, and the
 // lookup by type and name with its waiting rules and missing-asset reports.
-#include <ctype.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -296,6 +295,17 @@ void DB_EnsurePools()
     InitOnceExecuteOnce(&once, DB_InitPoolsOnce, nullptr, nullptr);
 }
 
+// True when an entry (linked or queued) holds the record.
+static bool DB_IsRecordHeld(const void *record)
+{
+    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
+    {
+        if (db_entries[i].header.data == record)
+            return true;
+    }
+    return false;
+}
+
 void *DB_AllocAssetHeader(int type)
 {
     if (!DB_ValidType(type))
@@ -304,7 +314,11 @@ void *DB_AllocAssetHeader(int type)
     void *record = nullptr;
     if (info.kind == POOL_STATIC)
     {
+        // The one record is the pool: while an entry holds it, a map of
+        // another name would overwrite the loaded map's record.
         record = DB_StaticRecord(type);
+        if (DB_IsRecordHeld(record))
+            record = nullptr;
     }
     else if (info.kind == POOL_RECORDS && db_pools[type].freeHead)
     {
@@ -378,13 +392,17 @@ uint16_t *DB_HashBucket(int bucket)
 // ---------------------------------------------------------------------------
 // The hash and its lock
 
+// The program keeps the C library's "C" locale, where lowering a character
+// changes A-Z alone; doing that here saves a library call per character.
 unsigned DB_HashForName(int type, const char *name)
 {
     unsigned hash = (unsigned)type;
     for (const unsigned char *p = (const unsigned char *)name; *p; ++p)
     {
-        int c = tolower(*p);
-        hash = hash * 31 + (c == '\\' ? '/' : (unsigned)c);
+        unsigned c = *p;
+        if (c - 'A' < 26u)
+            c += 'a' - 'A';
+        hash = hash * 31 + (c == '\\' ? '/' : c);
     }
     return hash & (ASSET_HASH_SIZE - 1);
 }
@@ -412,17 +430,24 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
     }
 }
 
-XAssetEntry *DB_FindAssetEntry(int type, const char *name)
+// The bucket is the name's hash, which lookups work out before they take
+// the lock, so the lock is held for the chain walk alone.
+static XAssetEntry *DB_FindAssetEntryInBucket(int type, const char *name, unsigned bucket)
 {
-    if (!name)
-        name = "";
-    for (int index = *DB_HashBucket(DB_HashForName(type, name)); index; index = db_entries[index].nextHash)
+    for (int index = *DB_HashBucket((int)bucket); index; index = db_entries[index].nextHash)
     {
         XAssetEntry *entry = &db_entries[index];
         if (entry->type == type && DB_AssetNamesMatch(DB_NameOrEmpty(type, entry->header.data), name))
             return entry;
     }
     return nullptr;
+}
+
+XAssetEntry *DB_FindAssetEntry(int type, const char *name)
+{
+    if (!name)
+        name = "";
+    return DB_FindAssetEntryInBucket(type, name, DB_HashForName(type, name));
 }
 
 void DB_LockRead()
@@ -608,17 +633,20 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
         DB_EnsurePools();
 
     XAssetEntry *entry = nullptr;
+    ScrStringId interned = 0;   // the default copy's name, held until the lock is left
     bool timing = false;
     int startTime = 0;
     bool onDatabaseThread = Sys_IsDatabaseThread();
+    const unsigned bucket = DB_HashForName(type, name);
     for (;;)
     {
         DB_LockRead();
-        entry = DB_FindAssetEntry(type, name);
+        entry = DB_FindAssetEntryInBucket(type, name, bucket);
         bool answer = entry && (entry->zoneIndex != 0 || DB_IsSyncedEvent());
         // Marked under the lock, so an unload sweep cannot free the entry
-        // between the search and the mark.
-        if (answer)
+        // between the search and the mark. An entry already marked is not
+        // written again: lookups from several threads then only read its line.
+        if (answer && !entry->inUse)
             entry->inUse = 1;
         DB_UnlockRead();
         if (answer)
@@ -647,7 +675,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     if (entry)
     {
         DB_LockRead();
-        entry = DB_FindAssetEntry(type, name);
+        entry = DB_FindAssetEntryInBucket(type, name, bucket);
         if (entry)
             entry->inUse = 1;
         DB_UnlockRead();
@@ -657,9 +685,9 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     // A default copy's name is interned before the lock: nothing may raise
     // while it is held.
     if (type != ASSET_TYPE_LOCALIZE && type != ASSET_TYPE_RAWFILE)
-        DB_InternNameBeforeLock(name);
+        interned = DB_InternNameBeforeLock(name);
     DB_LockWrite();
-    entry = DB_FindAssetEntry(type, name);
+    entry = DB_FindAssetEntryInBucket(type, name, bucket);
     if (!entry)
     {
         if (reportMissing && DB_IsDeveloper())
@@ -675,6 +703,7 @@ XAssetHeader DB_FindAssetHeader(XAssetType type, const char *name, bool reportMi
     }
     entry->inUse = 1;
     DB_UnlockWrite();
+    DB_ReleaseNameAfterLock(interned);
 
 found:
     if (timing)

@@ -34,6 +34,7 @@ volatile LONG db_backendWaitCount;
 volatile LONG db_recoveryPending;
 volatile LONG db_safePoint = 1;
 volatile LONG db_loadInProgress;
+volatile LONG db_lostDevicePauses;
 volatile LONG db_batchLoadedBytes;
 SRWLOCK db_syncLock = SRWLOCK_INIT;
 SRWLOCK db_pendingErrorLock = SRWLOCK_INIT;
@@ -264,6 +265,11 @@ bool DB_IsDeviceRecoveryPending()
     return InterlockedCompareExchange(&db_recoveryPending, 0, 0) != 0;
 }
 
+int DB_GetLostDevicePauseCount()
+{
+    return (int)InterlockedCompareExchange(&db_lostDevicePauses, 0, 0);
+}
+
 // The safe point is cleared before the pending flag is read, so a recovery
 // that begins at the same moment either sees the load start or is seen by it.
 void DB_LostDevicePauseAtZoneStart()
@@ -272,6 +278,7 @@ void DB_LostDevicePauseAtZoneStart()
     InterlockedExchange(&db_safePoint, 0);
     while (DB_IsDeviceRecoveryPending())
     {
+        InterlockedIncrement(&db_lostDevicePauses);
         InterlockedExchange(&db_safePoint, 1);
         Sleep(25);
         InterlockedExchange(&db_safePoint, 0);
@@ -284,6 +291,7 @@ void DB_LostDevicePauseAfterAsset()
         return;
     while (DB_IsDeviceRecoveryPending())
     {
+        InterlockedIncrement(&db_lostDevicePauses);
         InterlockedExchange(&db_safePoint, 1);
         Sleep(25);
     }

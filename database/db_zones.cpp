@@ -393,7 +393,7 @@ void DB_RemoveFailedZones()
         return;
     DB_ReleaseRendererBindings();
     DB_BeginAssetChange();
-    DB_LockWrite();
+    DB_LockWriteForUnload(db_failedZones, db_failedZoneCount);
     for (int i = 0; i < db_failedZoneCount; ++i)
         DB_UnloadZoneAssets(db_failedZones[i], DB_UNLOAD_FAILED_ZONE);
     DB_SweepDefaults();
@@ -444,6 +444,20 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
     DB_EnsurePools();
     DB_WaitForLoader();
 
+    int unloading[MAX_ZONES];
+    int unloadingCount = 0;
+    for (int z = 0; z < db_zoneCount; ++z)
+    {
+        for (int r = 0; r < count; ++r)
+        {
+            if (db_zones[z].flags & requests[r].freeFlags)
+            {
+                unloading[unloadingCount++] = db_zones[z].index;
+                break;
+            }
+        }
+    }
+
     bool changing = false;
     for (int r = 0; r < count; ++r)
     {
@@ -456,7 +470,7 @@ void DB_LoadZoneList(XZoneRequest *requests, int count, bool wait)
                 changing = true;
                 DB_ReleaseRendererBindings();
                 DB_BeginAssetChange();
-                DB_LockWrite();
+                DB_LockWriteForUnload(unloading, unloadingCount);
             }
             DB_UnloadZoneAssets(db_zones[z].index, DB_UNLOAD_KEEP_DEFAULTS);
         }

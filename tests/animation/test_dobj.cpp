@@ -92,8 +92,13 @@ TEST_F(DObjTest, SkeletonEqualsAHandComputation)
     uint32_t mask[4];
     DObjGetHierarchyBits(&obj, 3, mask);
     EXPECT_EQ(mask[0], 0xf0000000u);
-    DObjGetHierarchyBits(&obj, 9, mask);
-    EXPECT_EQ(mask[0], 0u);
+    // A bone index outside the object's bones (the first one past them, far
+    // past them, below them) leaves the mask empty.
+    for (int outside : {4, 9, -1})
+    {
+        DObjGetHierarchyBits(&obj, outside, mask);
+        EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], 0u) << outside;
+    }
 
     obj.skel.mat = mats;
     const uint32_t barrelOnly[4] = {0x10000000u, 0, 0, 0};
@@ -185,6 +190,7 @@ TEST_F(DObjTest, LodSelection)
     };
     const Case cases[] = {
         {50, false, 0, 1},      // skinned: 2 * 50 + 10 = 110
+        {100, false, 1, 2},     // a LOD is taken only below its distance
         {150, false, 1, 2},
         {399, false, 2, -1},
         {500, false, -1, -1},

@@ -196,6 +196,20 @@ TEST_F(CalcTest, MatchesTheReferenceOverSeveralLevels)
             longTrack.bones[1].rot.frames.push_back((uint16_t)(k * 6));
         for (int k = 0; k < 300; ++k)
             longTrack.bones[0].rot.keys[(size_t)k] = RKey(k * 90 - 13000, (k % 7) * 1000, 4000 - k * 20);
+        // Keys bunched in two runs at the ends, and at the start: the
+        // interval lies far below or far above where the frame falls
+        // proportionally.
+        for (int b = 2; b < 4; ++b)
+        {
+            aw::Bone &bone = longTrack.bones[(size_t)b];
+            bone.rot.frames.clear();
+            bone.rot.keys.clear();
+            for (int k = 0; k < 65; ++k)
+            {
+                bone.rot.frames.push_back((uint16_t)(b == 2 ? (k < 32 ? 2 * k : 271 + 2 * k) : (k < 64 ? k : 399)));
+                bone.rot.keys.push_back(RKey(k * 200 - 6000, 3000 - k * 40, (k % 5) * 700));
+            }
+        }
         list.anims->entries[1].u.parts = Parts("long", longTrack);
     }
     Build128(list);
@@ -311,6 +325,56 @@ TEST_F(CalcTest, OneRuleAtATime)
     mats[3].quat = {7, 7, 7, 7};
     XAnimCalc(&obj, mask);
     EXPECT_FLOAT_EQ(quat(3).x, 7.0f);
+}
+
+// A track's first key may lie after frame 0 and its last before the end
+// (the file asks only for ascending indices inside the animation): before
+// the first key the pose is that key, past the last it is the last, for
+// 8-bit indices, 16-bit ones and those behind a coarse table, rotations and
+// translations alike; nothing is carried on past the end keys.
+TEST_F(CalcTest, TimesOutsideATracksKeysHoldItsEndKeys)
+{
+    const float mins[3] = {-10, 0, 3}, size[3] = {20, 40, 5};
+    auto make = [&](int frameCount, std::vector<uint16_t> at, bool small)
+    {
+        aw::AnimFile file;
+        file.frameCount = (uint16_t)frameCount;
+        file.frameRate = 30;
+        std::vector<aw::RotKey> keys;
+        std::vector<aw::TransKey> moves;
+        for (size_t k = 0; k < at.size(); ++k)
+        {
+            keys.push_back(k ? RKey(-3000, 6000, (int)k) : RKey(3000, 0, 0));
+            moves.push_back(k ? animsamples::TKey(small ? 200 : 60000, 0, 9) : animsamples::TKey(10, 100, 0));
+        }
+        file.bones = {animtest::Bone("b1", false, animtest::Rot(at, keys), aw::Trans(at, small, mins, size, moves))};
+        return file;
+    };
+    std::vector<uint16_t> coarse;
+    for (int k = 0; k < 70; ++k)
+        coarse.push_back((uint16_t)(100 + 2 * k));
+    // root: [1 8-bit indices, 2 16-bit, 3 coarse table]
+    List list(4);
+    list.Blend(0, 1, 3);
+    list.Anim(1, 0, Parts("late8", make(20, {4, 8}, true)));
+    list.Anim(2, 0, Parts("late16", make(400, {100, 150, 200}, false)));
+    list.Anim(3, 0, Parts("latecoarse", make(400, coarse, false)));
+    Build128(list);
+    for (unsigned a = 1; a < 4; ++a)
+    {
+        for (float time : {0.0f, 0.1f, 0.9f, 0.999f})
+        {
+            SCOPED_TRACE("animation " + std::to_string(a) + " time " + std::to_string(time));
+            for (unsigned other = 1; other < 4; ++other)
+                Set(other, other == a ? 1.0f : 0.0f);
+            XAnimSetTime(obj.tree, a, time);
+            Calc();
+            EXPECT_EQ(CompareWithReference(), "");
+            bool first = time < 0.5f;
+            EXPECT_NEAR(mats[1].quat.x, (first ? 3000 : -3000) / 32767.0f, 1e-5f);
+            EXPECT_NEAR(mats[1].trans.y, first ? (a == 1 ? 100 * 40 / 255.0f : 100 * 40 / 65535.0f) : 0.0f, 1e-3f);
+        }
+    }
 }
 
 TEST_F(CalcTest, BonesNotToBeWrittenKeepTheirValues)

@@ -168,6 +168,37 @@ TEST_F(NotetrackTest, TheServerStepStopsAtTheNextMark)
     EXPECT_EQ(g_notes, (Notes{"7:n:end"}));
 }
 
+// A one-shot reaching its end: the step that clamps it just short of 1
+// passes no mark; the next one stops just past the "end" at 1 and notifies
+// it, and the rest of that step finishes in one call (a node standing at
+// the end notifies "end" with every advance).
+TEST_F(NotetrackTest, TheServerStepStopsAtTheEndOfAOneShot)
+{
+    Build(Cycle(false), Cycle(false));
+    Play(1, 0.98f);
+    struct Case
+    {
+        bool newFrame;
+        int result;
+        Notes notes;
+        float time;
+    };
+    const Case cases[] = {
+        {true, 0, {}, 0.99999988f},
+        {true, 1, {"7:n:end"}, 1.0f},
+        {false, 0, {"7:n:end"}, 1.0f},
+    };
+    for (const Case &c : cases)
+    {
+        if (c.newFrame)
+            XAnimUpdateWeightsOnly(&obj, 0.05f);
+        g_notes.clear();
+        EXPECT_EQ(XAnimUpdateServerFrame(&obj, true), c.result) << &c - cases;
+        EXPECT_EQ(g_notes, c.notes) << &c - cases;
+        EXPECT_EQ(Info(1)->time, c.time) << &c - cases;
+    }
+}
+
 TEST_F(NotetrackTest, ClientQueue)
 {
     Build(Cycle(true, {{"a", 6}, {"b", 24}}), Cycle(false));

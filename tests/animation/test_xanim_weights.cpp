@@ -165,6 +165,8 @@ TEST_F(WeightTest, TimeAdvances)
         {1, 0.7f, 1, {2.6f}, 0.3f, 3},                  // past 1 by 2.3: three more cycles
         {1, 0.7f, 2, {0.2f}, 0.1f, 1},                  // the rate scales the step
         {1, 0.5f, 0, {1.0f}, 0.5f, 0},                  // rate 0 stands still
+        {1, 0.5f, 1, {0.5f}, 0.0f, 1},                  // a loop that lands on 1 wraps
+        {2, 0.5f, 1, {0.5f}, 0.99999988f, 0},           // a one-shot that lands on 1 clamps
     };
     for (const Case &c : cases)
     {
@@ -213,6 +215,10 @@ TEST_F(WeightTest, RestartsAndStartTimes)
     XAnimSetTime(obj.tree, 2, 0);
     XAnimStartAtMsec(&obj, 2, 5000);
     EXPECT_FLOAT_EQ(Info(2)->time, 0.999f);
+    // Just past the end (1.2 here) is clamped as well.
+    XAnimSetTime(obj.tree, 2, 0);
+    XAnimStartAtMsec(&obj, 2, 600);
+    EXPECT_FLOAT_EQ(Info(2)->time, 0.999f);
 }
 
 TEST_F(WeightTest, SyncGroupsKeepInStep)
@@ -235,5 +241,33 @@ TEST_F(WeightTest, SyncGroupsKeepInStep)
     Info(5)->time = 0.9f;
     XAnimUpdateWeightsOnly(&obj, 0.0f);
     EXPECT_EQ(Info(5)->time, Info(3)->time);
+}
+
+// A weight that a fade leaves below the blend floor is taken to its goal
+// times 0.001 at once: a fade to 0 ends there, and the node is not kept for
+// one more update with a weight too small to show; just above the floor
+// the fade goes on.
+TEST_F(WeightTest, FadesBelowTheFloorEndAtTheirGoal)
+{
+    Build();
+    struct Case
+    {
+        float blendTime;
+        float weight;   // after one 0.05 s step from weight 1 toward goal 0
+    };
+    const Case cases[] = {
+        {0.05000002f, 0.0f},   // leaves about 4e-7
+        {0.0500001f, 2.0e-6f},
+    };
+    for (const Case &c : cases)
+    {
+        XAnimSetGoalWeight(&obj, 1, 1.0f, 0, 1, 0, 0, false);
+        XAnimSetGoalWeight(&obj, 1, 0.0f, c.blendTime, 1, 0, 0, false);
+        XAnimUpdateWeightsOnly(&obj, 0.05f);
+        if (c.weight == 0.0f)
+            EXPECT_EQ(Info(1)->weight, 0.0f) << c.blendTime;
+        else
+            EXPECT_NEAR(Info(1)->weight, c.weight, 0.5e-6f) << c.blendTime;
+    }
 }
 } // namespace

@@ -87,7 +87,11 @@ protected:
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         // Static models come from model files served from memory.
         g_modelFiles.clear();
-        Scr_InitStrings(0);
+        // The table is opened once per process: string dvars that tests set
+        // keep their texts in it, and opening it again under them would
+        // have their next change free a block of the new table.
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
         XModel_SetFileHooks(ReadModelFile, FreeModelFile);
         XModel_SetMaterialHook(RegisterModelMaterial);
     }

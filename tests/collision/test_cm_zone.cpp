@@ -535,6 +535,9 @@ TEST_F(ZoneWorldTest, SameNameAgainKeepsTheLoadedMap)
     EXPECT_EQ(cm_clipMap.brushes, brushes);
     EXPECT_STREQ(cm_clipMap.name, "keep");
     // An asset of the single-player type is found under the collision type.
+    // (A map of another name is refused while the one record of its kind is
+    // held, so the first map's zone goes first.)
+    DB_FreeAllEntries();
     ASSERT_TRUE(LoadZone(ZoneOf(TestWorld(), TestWorldRecord(), 31, "other", ZW_TYPE_COL_MAP_SP)).loaded);
     ASSERT_EQ(LoadFromZone("other").code, -1);
     EXPECT_STREQ(cm_clipMap.name, "other");

@@ -480,6 +480,9 @@ std::vector<CorruptCase> CorruptCases()
     cases.push_back({"deflate read past the stream's end", MEMFILE_DEFLATE,
                      WriteImage(MEMFILE_DEFLATE, {Filled(10)}), READ_SEGMENT0_16});
     cases.push_back({"deflate segment index beyond the last segment", MEMFILE_DEFLATE, deflated, MOVE_TO_3});
+    Bytes shortLength = deflated;
+    PutInt32(shortLength, 0, 3);   // shorter than the length field itself
+    cases.push_back({"deflate segment length below 4", MEMFILE_DEFLATE, shortLength, READ_SEGMENT0_16});
     return cases;
 }
 

@@ -636,4 +636,59 @@ TEST_F(HunkTest, TouchMemorySumWrapsAroundWithoutOverflow)
     // 3 * 0x7FFFFFFF + 5 is 0x80000002 modulo 2^32.
     EXPECT_NE(g_console.find(" msec. Using sum: -2147483646\n"), std::string::npos) << g_console;
 }
+
+TEST_F(HunkTest, EachEndMayFillTheHunkToTheLastByteButNotOnePast)
+{
+    const int header = (int)sizeof(HunkTempHeader);
+    struct Case
+    {
+        const char *what;
+        std::function<void(int)> allocate;
+        int largest;   // the largest block an empty hunk holds
+    };
+    const Case cases[] = {
+        {"low permanent", [](int size) { Hunk_AllocLowAlign(1, size); }, MB},
+        {"high permanent", [](int size) { Hunk_AllocAlign(1, size); }, MB},
+        {"low temporary", [](int size) { Hunk_AllocateTempMemory(size); }, MB - header},
+        {"high temporary", [](int size) { Hunk_AllocateTempMemoryHigh(size); }, MB},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Com_InitHunkMemoryOfSize(MB);
+        Raised past = RaiseOf([&] { c.allocate(c.largest + 1); });
+        EXPECT_EQ(past.code, ERR_DROP);
+        EXPECT_EQ(H().lowTemp + H().highTemp, 0);
+        Raised exact = RaiseOf([&] { c.allocate(c.largest); });
+        EXPECT_EQ(exact.code, -1) << exact.message;
+        EXPECT_EQ(H().lowTemp + H().highTemp, MB);
+        Hunk_ClearTempMemory();
+        Hunk_ClearTempMemoryHigh();
+    }
+
+    // The check a reader makes before it asks for a file's buffer agrees.
+    Com_InitHunkMemoryOfSize(MB);
+    Hunk_AllocLowAlign(1, 100);
+    Hunk_AllocAlign(1, 200);
+    const int room = MB - 112 - 200 - header;   // the low end rounds up to 16 first
+    EXPECT_TRUE(Hunk_TempMemoryFits(room));
+    EXPECT_FALSE(Hunk_TempMemoryFits(room + 1));
+    Hunk_AllocateTempMemory(room);
+    EXPECT_EQ(H().lowTemp + H().highTemp, MB);
+}
+
+TEST_F(HunkTest, LowMarkMayBeResetToWhereItIsButNotBeyond)
+{
+    Hunk_AllocLowAlign(1, 100);
+    Raised same = RaiseOf([] { Hunk_ResetLowToMark(100); });
+    EXPECT_EQ(same.code, -1) << same.message;
+    EXPECT_EQ(H().lowPermanent, 100);
+    Raised past = RaiseOf([] { Hunk_ResetLowToMark(101); });
+    EXPECT_EQ(past.code, ERR_DROP);
+    EXPECT_EQ(past.message, "\x15Hunk_ResetLowToMark: mark 101 is outside the low permanent memory (100 bytes)");
+    EXPECT_EQ(H().lowPermanent, 100);
+    Hunk_ResetLowToMark(40);
+    EXPECT_EQ(H().lowPermanent, 40);
+    EXPECT_EQ(H().lowTemp, 40);
+}
 } // namespace

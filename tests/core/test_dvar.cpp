@@ -537,4 +537,39 @@ TEST_F(DvarTest, ShutdownEmptiesTheTable)
     EXPECT_NE(nullptr, Dvar_FindVar("sv_cheats"));
     EXPECT_EQ(DVAR_SYSTEMINFO | DVAR_WRITE_PROTECTED, sv_cheats->flags);
 }
+
+TEST_F(DvarTest, ARefusedEnumIndexIsPrintedAsItsNumber)
+{
+    const Dvar *level = Dvar_RegisterEnum("t_level", 1, g_levelNames, 0, "d");
+    for (int index : {-1, 2, 3})   // 2 is one past the last name
+    {
+        SCOPED_TRACE(index);
+        g_output.clear();
+        Dvar_SetInt(level, index, DVAR_SOURCE_INTERNAL);
+        EXPECT_EQ(1, level->current.integer);
+        EXPECT_TRUE(Printed("'" + std::to_string(index) + "' is not a valid value for dvar 't_level'\n")) << g_output;
+    }
+}
+
+TEST_F(DvarTest, TheTableHoldsItsLimitAndRefusesOneMore)
+{
+    // A record keeps the name it was registered with: each needs its own.
+    static char names[DVAR_MAX_COUNT][16];
+    const char *name = "";
+    for (int i = 0; Dvar_GetCount() < DVAR_MAX_COUNT; ++i)
+    {
+        snprintf(names[i], sizeof(names[i]), "t_fill%d", i);
+        name = names[i];
+        Dvar_RegisterInt(name, i, 0, 1 << 20, 0, "d");
+    }
+    const Dvar *last = Dvar_FindVar(name);
+    ASSERT_NE(nullptr, last);
+    EXPECT_TRUE(RaisesError(ERR_FATAL, [] { Dvar_RegisterInt("t_over", 0, 0, 1, 0, "d"); }));
+    com_errorEntered = 0;
+    EXPECT_EQ(DVAR_MAX_COUNT, Dvar_GetCount());
+    EXPECT_EQ(nullptr, Dvar_FindVar("t_over"));
+    EXPECT_EQ(last, Dvar_FindVar(name));
+    Dvar_Shutdown();
+    Dvar_Init();
+}
 } // namespace

@@ -71,6 +71,10 @@ TEST(FsNames, CleanRelativePath)
     EXPECT_FALSE(FS_CleanRelativePath((longest + "n").c_str(), out));
     EXPECT_TRUE(FS_NamesMatch("UI\\Menus:Main.menu", "ui/menus/main.MENU"));
     EXPECT_FALSE(FS_NamesMatch("ui/a", "ui/b"));
+    // One name running out where the other goes on, either way round.
+    EXPECT_FALSE(FS_NamesMatch("ui/a", "UI/AB"));
+    EXPECT_FALSE(FS_NamesMatch("ui/ab", "ui/a"));
+    EXPECT_TRUE(FS_NamesMatch("", ""));
 }
 
 TEST(FsNames, SafeNamesForOutsideInput)

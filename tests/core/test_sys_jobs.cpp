@@ -108,6 +108,34 @@ void WaitForCondition(bool (*condition)(), int timeoutMs)
         Sleep(1);
 }
 
+// A ready check that counts the times a thread other than the main one asked
+// and was told no: once a worker has been refused, it has looked at the job
+// and left it, however slow the machine. The check it watches is the
+// queue's own (or the one a test gives).
+JobReadyCheck g_watchedCheck;
+std::atomic<int> g_workerRefusals;
+
+bool WatchedReadyCheck()
+{
+    bool ready = g_watchedCheck();
+    if (!ready && GetCurrentThreadId() != g_mainThreadId)
+        ++g_workerRefusals;
+    return ready;
+}
+
+void WatchReadyCheck(int type, JobReadyCheck check)
+{
+    g_workerRefusals = 0;
+    JobReadyCheck own = Jobs_SetReadyCheck(type, WatchedReadyCheck);
+    g_watchedCheck = check ? check : own;
+}
+
+// Refused twice, or (the fault the test looks for) run.
+bool WorkersRefusedTwice()
+{
+    return g_workerRefusals >= 2 || g_ran > 0;
+}
+
 // ---------------------------------------------------------------------------
 // Fixture: the dvars the queues read, the job-available event and eight
 // workers, started once per process; each test enables the workers it wants.
@@ -460,6 +488,11 @@ void RemainingHandler(void *)
     g_remainingRanAt = ++g_sequence;
 }
 
+bool RemainingRefusedTwiceOrRan()
+{
+    return g_workerRefusals >= 2 || g_remainingRanAt != 0;
+}
+
 bool FxStarted()
 {
     return g_fxStarted;
@@ -496,8 +529,11 @@ TEST_F(JobsTest, FxRemainingWaitsForTheFxJobsBeforeIt)
         WaitForCondition(FxStarted, 10000);
         g_releaseFx = !g_fxStarted;     // a failed start must not leave the job blocking
         ASSERT_TRUE(g_fxStarted);
+        WatchReadyCheck(JOB_TYPE_FX_REMAINING, nullptr);
         Jobs_AddJob(JOB_TYPE_FX_REMAINING, record);
-        Sleep(30);
+        WaitForCondition(RemainingRefusedTwiceOrRan, 10000);
+        // Not an assertion: the fx job must still be let go below.
+        EXPECT_GE(g_workerRefusals.load(), 2) << "the free worker never looked at the held job";
         EXPECT_EQ(g_remainingRanAt.load(), 0);
         EXPECT_EQ(Jobs_GetQueue(JOB_TYPE_FX_REMAINING)->pendingCount, 1);
         EXPECT_FALSE(Sys_IsEventSet(c.doneEvent));
@@ -507,6 +543,7 @@ TEST_F(JobsTest, FxRemainingWaitsForTheFxJobsBeforeIt)
         EXPECT_GT(g_remainingRanAt.load(), g_fxFinishedAt.load());
         EXPECT_TRUE(Sys_IsEventSet(c.doneEvent));
         Jobs_SetHandler(c.type, nullptr);
+        Jobs_SetReadyCheck(JOB_TYPE_FX_REMAINING, nullptr);
     }
 }
 
@@ -527,11 +564,12 @@ TEST_F(JobsTest, NotReadyJobsStayQueuedAndRunInOrderOnceReady)
 {
     SetWorkers(1);
     g_cacheReady = false;
-    Jobs_SetReadyCheck(JOB_TYPE_SMODEL_CACHE, CacheReady);
+    WatchReadyCheck(JOB_TYPE_SMODEL_CACHE, CacheReady);
     Jobs_SetHandler(JOB_TYPE_SMODEL_CACHE, CountingHandler<JOB_TYPE_SMODEL_CACHE>);
     for (int id = 0; id < 100; ++id)
         AddJobWithId(JOB_TYPE_SMODEL_CACHE, id);
-    Sleep(30);
+    WaitForCondition(WorkersRefusedTwice, 10000);
+    EXPECT_GE(g_workerRefusals.load(), 2) << "the worker never looked at the jobs";
     EXPECT_EQ(g_ran.load(), 0);
     EXPECT_EQ(Jobs_GetQueue(JOB_TYPE_SMODEL_CACHE)->pendingCount, 100);
     EXPECT_EQ(Jobs_RunOneFromQueue(JOB_TYPE_SMODEL_CACHE), 0);
@@ -600,7 +638,9 @@ TEST_F(JobsTest, WaitingThreadRunsTheJobsItself)
     {
         for (int n = 0; n < 1500; ++n)
             AddJobWithId(JOB_TYPE_DPVS_ENT, next++);
-        Sleep(5);
+        // Every worker is parked (suspended, holding no claim): nothing can
+        // take the jobs until this thread waits.
+        EXPECT_EQ(RunningWorkers(), 0);
         EXPECT_EQ(g_ran.load(), round * 1500);
         EXPECT_FALSE(Jobs_AreFrameJobsDone());
         Jobs_WaitForQueue(JOB_TYPE_DPVS_ENT);
@@ -644,7 +684,7 @@ TEST_F(JobsTest, EnableDvarsStartAndStopTheWorkers)
     Jobs_SetHandler(JOB_TYPE_BOUND_ENT, CountingHandler<JOB_TYPE_BOUND_ENT>);
     for (int id = 0; id < 10; ++id)
         AddJobWithId(JOB_TYPE_BOUND_ENT, id);
-    Sleep(30);
+    EXPECT_EQ(RunningWorkers(), 0);
     EXPECT_EQ(g_ran.load(), 0);
     Jobs_WaitUntil(Jobs_AreAllJobsDone);
     EXPECT_EQ(g_onMain.load(), 10);

@@ -7,7 +7,13 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "core/core.h"
+#include "core/rw_lock.h"
+#include "core/sys_thread_local.h"
 
 namespace
 {
@@ -244,21 +250,100 @@ TEST(SysThread, SpinLockHoldsUnderStress)
     EXPECT_EQ(0, g_stressLock.owner);
 }
 
+// Two writers change a pair of counters together under the write side while
+// three readers check under the read side that the pair always agrees.
+TEST(SysThread, ReaderWriterSpinLockHoldsUnderStress)
+{
+    static RwSpinLock lock;
+    static volatile int first;
+    static volatile int second;
+    static std::atomic<int> writersLeft;
+    static std::atomic<long> torn;
+    constexpr int kWrites = 20000;
+    first = second = 0;
+    writersLeft = 2;
+    torn = 0;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < 2; ++w)
+    {
+        threads.emplace_back([] {
+            for (int n = 0; n < kWrites; ++n)
+            {
+                RwSpinLock_LockWrite(&lock);
+                first = first + 1;
+                for (int k = 0; k < 20; ++k)   // a window for a reader that got in
+                    YieldProcessor();
+                second = second + 1;
+                RwSpinLock_UnlockWrite(&lock);
+            }
+            --writersLeft;
+        });
+    }
+    for (int r = 0; r < 3; ++r)
+    {
+        threads.emplace_back([] {
+            while (writersLeft > 0)
+            {
+                RwSpinLock_LockRead(&lock);
+                int a = first;
+                int b = second;
+                RwSpinLock_UnlockRead(&lock);
+                torn += a != b;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(2 * kWrites, first);
+    EXPECT_EQ(2 * kWrites, second);
+    EXPECT_EQ(0, torn);
+    EXPECT_EQ(0, lock.readCount);
+    EXPECT_EQ(0, lock.writeCount);
+}
+
 SpinLock g_heldLock;
+volatile LONG g_contenderId;
 volatile LONG g_contenderGotLock;
+volatile LONG g_leavesStarted;   // leaves the owner has begun
+volatile LONG g_leavesAtEntry;   // as the contender saw them once inside
 
 void ContenderRoutine(unsigned)
 {
+    InterlockedExchange(&g_contenderId, (LONG)GetCurrentThreadId());
     Sys_EnterSpinLock(&g_heldLock);
+    InterlockedExchange(&g_leavesAtEntry, g_leavesStarted);
     InterlockedExchange(&g_contenderGotLock, 1);
     Sys_LeaveSpinLock(&g_heldLock);
+}
+
+// The processor time a thread has used, in 100 ns units.
+int64_t ThreadTime(HANDLE thread)
+{
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user))
+        return 0;
+    auto ticks = [](const FILETIME &t) { return (int64_t)t.dwHighDateTime << 32 | t.dwLowDateTime; };
+    return ticks(kernel) + ticks(user);
+}
+
+// Until the contender has spun on the lock for another 20 ms of its own
+// processor time (however long that takes the machine) or got in.
+void LetTheContenderSpin(HANDLE contender)
+{
+    int64_t from = ThreadTime(contender);
+    DWORD start = GetTickCount();
+    while (!g_contenderGotLock && ThreadTime(contender) - from < 200000 && GetTickCount() - start < 20000)
+        Sleep(1);
 }
 
 TEST(SysThread, SpinLockEnteredThreeTimesNeedsThreeLeaves)
 {
     const unsigned slot = THREAD_WORKER0 + 5;
     memset(&g_heldLock, 0, sizeof(g_heldLock));
+    g_contenderId = 0;
     g_contenderGotLock = 0;
+    g_leavesStarted = 0;
+    g_leavesAtEntry = -1;
 
     for (int i = 0; i < 3; ++i)
         Sys_EnterSpinLock(&g_heldLock);
@@ -267,26 +352,35 @@ TEST(SysThread, SpinLockEnteredThreeTimesNeedsThreeLeaves)
 
     ASSERT_TRUE(Sys_CreateThread(ContenderRoutine, slot));
     Sys_ResumeThread(slot);
+    while (!g_contenderId)
+        Sleep(0);
+    HANDLE contender = OpenThread(THREAD_QUERY_INFORMATION, FALSE, (DWORD)g_contenderId);
+    ASSERT_NE(nullptr, contender);
 
-    for (int leave = 0; leave < 2; ++leave)
+    for (int leave = 0; leave < 3; ++leave)
     {
-        Sleep(100);
+        LetTheContenderSpin(contender);
         EXPECT_EQ(0, g_contenderGotLock) << "after " << leave << " leaves";
+        InterlockedIncrement(&g_leavesStarted);
         Sys_LeaveSpinLock(&g_heldLock);
     }
-    Sleep(100);
-    EXPECT_EQ(0, g_contenderGotLock);
-    Sys_LeaveSpinLock(&g_heldLock);
 
     ASSERT_TRUE(WaitForSlot(slot));
+    CloseHandle(contender);
     EXPECT_EQ(1, g_contenderGotLock);
+    EXPECT_EQ(3, g_leavesAtEntry) << "the contender got in before the last leave";
     EXPECT_EQ(0, g_heldLock.owner);
 }
 
 volatile LONG g_sectionTaken;
+volatile LONG g_sectionTried;   // 1 taken at once, 2 refused
 
 void SectionTakerRoutine(unsigned)
 {
+    bool took = Sys_TryEnterCriticalSection(CRITSECT_CBUF);
+    if (took)
+        Sys_LeaveCriticalSection(CRITSECT_CBUF);
+    InterlockedExchange(&g_sectionTried, took ? 1 : 2);
     Sys_EnterCriticalSection(CRITSECT_CBUF);
     InterlockedExchange(&g_sectionTaken, 1);
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
@@ -296,11 +390,15 @@ TEST(SysThread, SecondInitLeavesHeldSectionsAlone)
 {
     const unsigned slot = THREAD_WORKER0 + 6;
     g_sectionTaken = 0;
+    g_sectionTried = 0;
     Sys_EnterCriticalSection(CRITSECT_CBUF);
     Sys_InitCriticalSections();
     ASSERT_TRUE(Sys_CreateThread(SectionTakerRoutine, slot));
     Sys_ResumeThread(slot);
-    Sleep(100);
+    // Another thread's try while this one holds the section must be refused.
+    while (!g_sectionTried)
+        Sleep(0);
+    EXPECT_EQ(2, g_sectionTried);
     EXPECT_EQ(0, g_sectionTaken);
     Sys_LeaveCriticalSection(CRITSECT_CBUF);
     ASSERT_TRUE(WaitForSlot(slot));
@@ -309,29 +407,49 @@ TEST(SysThread, SecondInitLeavesHeldSectionsAlone)
 
 volatile LONG g_streamResults[3];
 volatile LONG g_streamResultCount;
+volatile LONG g_streamAllowedAtReturn[3];
+volatile LONG g_lateRequestMade;
+volatile LONG g_lateRequestAtReturn[3];
 
 void StreamRoutine(unsigned)
 {
     for (int i = 0; i < 3; ++i)
     {
         g_streamResults[i] = Sys_WaitStreamRequest();
+        // What held when the call came back, so that an early return shows
+        // however late the test looks.
+        g_streamAllowedAtReturn[i] = Sys_IsEventSet(EVENT_STREAMING_ALLOWED);
+        g_lateRequestAtReturn[i] = g_lateRequestMade;
         InterlockedIncrement(&g_streamResultCount);
     }
+}
+
+// Whether an event is signalled, without taking an automatic-reset one.
+bool EventIsSignalled(HANDLE event)
+{
+    struct BasicInformation
+    {
+        int type;
+        LONG state;
+    } info = {0, 0};
+    typedef LONG(NTAPI * QueryEvent)(HANDLE, int, void *, ULONG, ULONG *);
+    static QueryEvent query = (QueryEvent)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryEvent");
+    return query && query(event, 0, &info, sizeof(info), nullptr) == 0 && info.state != 0;
 }
 
 TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
 {
     g_streamResultCount = 0;
+    g_lateRequestMade = 0;
     ASSERT_TRUE(Sys_SpawnStreamThread(StreamRoutine));
     EXPECT_TRUE(Sys_WaitForEvent(EVENT_STREAM_THREAD_IDLE, 10000));
 
     // Raised together while streaming is not allowed yet; kinds out of range
-    // are ignored.
+    // are ignored. Nothing may come back before streaming is allowed.
     Sys_RequestStream(7);
     Sys_RequestStream(3);
     Sys_RequestStream(STREAM_REQUEST_KIND_COUNT);
     Sys_RequestStream(-1);
-    Sleep(50);
     EXPECT_EQ(0, g_streamResultCount);
     Sys_SetEvent(EVENT_STREAMING_ALLOWED);
 
@@ -340,14 +458,23 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
     ASSERT_EQ(2, g_streamResultCount);
     EXPECT_EQ(3, g_streamResults[0]);
     EXPECT_EQ(7, g_streamResults[1]);
+    EXPECT_EQ(1, g_streamAllowedAtReturn[0]);
+    EXPECT_EQ(1, g_streamAllowedAtReturn[1]);
 
-    // The third call finds nothing raised and waits for the next request.
-    EXPECT_TRUE(Sys_WaitForEvent(EVENT_STREAM_THREAD_IDLE, 10000));
-    Sleep(50);
+    // The third call finds nothing raised and waits for the next request:
+    // the request event, still up from the first requests, is taken by that
+    // wait, and the call comes back only after the next request.
+    HANDLE request = Sys_GetEventHandle(EVENT_STREAM_REQUEST);
+    DWORD start = GetTickCount();
+    while (EventIsSignalled(request) && GetTickCount() - start < 10000)
+        Sleep(1);
+    EXPECT_FALSE(EventIsSignalled(request));
     EXPECT_EQ(2, g_streamResultCount);
+    InterlockedExchange(&g_lateRequestMade, 1);
     Sys_RequestStream(10);
     ASSERT_TRUE(WaitForSlot(THREAD_STREAM));
     EXPECT_EQ(10, g_streamResults[2]);
+    EXPECT_EQ(1, g_lateRequestAtReturn[2]);
     EXPECT_FALSE(Sys_IsEventSet(EVENT_STREAM_THREAD_IDLE));
 }
 

@@ -247,4 +247,55 @@ TEST_F(LinkTest, MenusPointTheirItemsAtTheStableRecordAndKeepTheirState)
     memcpy(&parent, items[1] + 232, 4);
     EXPECT_EQ(menu, parent);
 }
+
+// Versions of one name in the order the lookups fall back through them.
+std::vector<uint32_t> VersionStamps(const char *name)
+{
+    struct Walk
+    {
+        const char *name;
+        std::vector<uint32_t> stamps;
+    } walk = {name, {}};
+    DB_EnumAssets(ASSET_TYPE_STRINGTABLE,
+                  [](XAssetHeader h, void *v) {
+                      Walk *w = (Walk *)v;
+                      if (!strcmp(h.stringTable->name, w->name))
+                          w->stamps.push_back(RecordStamp(ASSET_TYPE_STRINGTABLE, h.data));
+                  },
+                  &walk, true);
+    return walk.stamps;
+}
+
+TEST_F(LinkTest, OfTwoZonesOfEqualPriorityTheOneLoadedLaterWins)
+{
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, "wall", 3}});
+    AddZone("m2", {{ASSET_TYPE_STRINGTABLE, "wall", 5}});
+    AddZone("patch", {{ASSET_TYPE_STRINGTABLE, "wall", 9}});
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    Load("m2", ZONE_FLAG_UI_OR_MAP);
+    EXPECT_EQ(5u, StampOf(ASSET_TYPE_STRINGTABLE, "wall"));
+    EXPECT_EQ((std::vector<uint32_t>{5, 3}), VersionStamps("wall"));
+    Load(nullptr, 0, ZONE_FLAG_UI_OR_MAP);
+
+    // Below a zone of higher priority the later one is the first older
+    // version: it is what comes back when that zone goes.
+    Load("patch", ZONE_FLAG_PATCH);
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    Load("m2", ZONE_FLAG_UI_OR_MAP);
+    EXPECT_EQ(9u, StampOf(ASSET_TYPE_STRINGTABLE, "wall"));
+    EXPECT_EQ((std::vector<uint32_t>{9, 5, 3}), VersionStamps("wall"));
+    Load(nullptr, 0, ZONE_FLAG_PATCH);
+    EXPECT_EQ(5u, StampOf(ASSET_TYPE_STRINGTABLE, "wall"));
+}
+
+TEST_F(LinkTest, DefaultCopiesComeFromTheOldestVersionOfTheDefaultAsset)
+{
+    AddZone("patch", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 0x40}});
+    AddZone("m1", {{ASSET_TYPE_STRINGTABLE, ",elsewhere", 7}});
+    Load("patch", ZONE_FLAG_PATCH);
+    ASSERT_EQ(0x40u, StampOf(ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv"));
+    Load("m1", ZONE_FLAG_UI_OR_MAP);
+    EXPECT_TRUE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "elsewhere"));
+    EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "elsewhere"));
+}
 } // namespace

@@ -12,6 +12,18 @@ TEST(AssetHash, BucketsFollowTheNameRuleAndTheTypeSeedsTheHash)
     EXPECT_EQ(8871u, DB_HashForName(ASSET_TYPE_MATERIAL, "ab"));
     EXPECT_EQ(8871u, DB_HashForName(ASSET_TYPE_MATERIAL, "AB"));
     EXPECT_NE(DB_HashForName(ASSET_TYPE_MATERIAL, "ab"), DB_HashForName(ASSET_TYPE_IMAGE, "ab"));
+    // One character after the seed 6 * 31 = 186: only A-Z are lowered, the
+    // characters around them and bytes above 127 count as they are.
+    const struct
+    {
+        const char *name;
+        unsigned hash;
+    } oneCharacter[] = {
+        {"A", 186 + 'a'}, {"Z", 186 + 'z'}, {"@", 186 + '@'},  {"[", 186 + '['},
+        {"`", 186 + '`'}, {"{", 186 + '{'}, {"\\", 186 + '/'}, {"\xC9", 186 + 0xC9},
+    };
+    for (const auto &c : oneCharacter)
+        EXPECT_EQ(c.hash, DB_HashForName(ASSET_TYPE_MATERIAL, c.name)) << c.name;
 
     struct Case
     {

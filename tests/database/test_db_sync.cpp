@@ -88,6 +88,8 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
     static std::atomic<int> s_added;
     static std::atomic<int> s_addedAtReset;
     static std::atomic<int> s_addedAfterWait;
+    static std::atomic<int> s_pausesDuringReset;
+    s_pausesDuringReset = 0;
     s_added = 0;
     s_addedAtReset = -1;
     s_addedAfterWait = -1;
@@ -115,7 +117,14 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
                 Sleep(0);
             DB_BeginRecoverLostDevice();
             s_addedAtReset = s_added.load();
-            Sleep(30);   // the device reset; the loader must stay put
+            // The device reset: the loader must stay put. It looks again
+            // every 25 ms; once it has looked twice more it has had its
+            // chance to go on, however slow the machine.
+            int pauses = DB_GetLostDevicePauseCount();
+            DWORD start = GetTickCount();
+            while (DB_GetLostDevicePauseCount() < pauses + 2 && s_added < 2 && GetTickCount() - start < 10000)
+                Sleep(1);
+            s_pausesDuringReset = DB_GetLostDevicePauseCount() - pauses;
             s_addedAfterWait = s_added.load();
             DB_EndRecoverLostDevice();
             return 0;
@@ -129,6 +138,7 @@ TEST_F(SyncTest, ALostDeviceWaitsForTheAssetBeingAddedAndResetsAtOnceWhenIdle)
 
     // The second asset was linked, but the loader went no further.
     EXPECT_EQ(1, s_addedAtReset.load());
+    EXPECT_GE(s_pausesDuringReset.load(), 2);
     EXPECT_EQ(1, s_addedAfterWait.load());
     EXPECT_EQ(50, s_added.load());
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "lost49"));

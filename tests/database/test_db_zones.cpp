@@ -394,6 +394,120 @@ TEST_F(ZoneTest, ANameTooLongForTheStringTableRaisesWithoutTheLockHeld)
     EXPECT_EQ(1u, StampOf(ASSET_TYPE_STRINGTABLE, "absent.csv"));   // a default copy
 }
 
+// Interns new strings until the server string table is full; their ids,
+// for the caller to release.
+std::vector<ScrStringId> FillStringTable()
+{
+    static std::vector<ScrStringId> ids;
+    static char text[16];
+    static int n;
+    ids.clear();
+    n = 0;
+    std::string error = DropErrorOf([] {
+        for (;; ++n)
+        {
+            snprintf(text, sizeof(text), "fill%x", n);
+            ids.push_back(Scr_InternString(text, SCRIPTINSTANCE_SERVER, 0));
+        }
+    });
+    EXPECT_NE(std::string::npos, error.find("exceeded maximum number of script strings")) << error;
+    return ids;
+}
+
+DWORD WINAPI TakeAndLeaveTheWriteLock(void *)
+{
+    DB_LockWrite();
+    DB_UnlockWrite();
+    return 0;
+}
+
+// Whether another thread gets the asset hash's write lock within 10 s. When
+// it does not, the lock an error left held is let go so the test can end.
+bool WriteLockIsFree()
+{
+    HANDLE thread = CreateThread(nullptr, 0, TakeAndLeaveTheWriteLock, nullptr, 0, nullptr);
+    bool free = WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0;
+    if (!free)
+    {
+        DB_UnlockWrite();
+        WaitForSingleObject(thread, 10000);
+    }
+    CloseHandle(thread);
+    return free;
+}
+
+// Entries in use become default copies when their zone goes, by a later
+// load or because the zone failed; their names then need strings of their
+// own, which they get when the table has room. With the table full the
+// unload still ends, without an error and with the lock free, the copy's
+// name no longer the freed zone's, and a failed zone gives its own message.
+TEST_F(ZoneTest, EntriesInUseOfAnUnloadedZoneKeepTheirNamesAndAFullStringTableRaisesNothingUnderTheLock)
+{
+    struct Case
+    {
+        const char *name;
+        bool damaged;
+        bool full;
+        std::string error;
+        std::vector<std::string> loaded;
+    };
+    const std::string corrupt = "Fastfile for zone 'm1' is corrupt or unreadable.";
+    const Case cases[] = {
+        {"a later load drops it", false, false, "<no error>", {"code_post_gfx", "m2"}},
+        {"a later load drops it, table full", false, true, "<no error>", {"code_post_gfx", "m2"}},
+        {"it fails", true, false, corrupt, {"code_post_gfx"}},
+        {"it fails, table full", true, true, corrupt, {"code_post_gfx"}},
+    };
+    AddZone("code_post_gfx", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1}});
+    Load("code_post_gfx", ZONE_FLAG_CODE_POST_GFX);
+    AddZone("m2", {{ASSET_TYPE_STRINGTABLE, "maps/m2.csv", 4}});
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // A name of its own, which no earlier case put in the table.
+        static std::string heldName;
+        heldName = "maps/held" + std::to_string(n++) + ".csv";
+        const std::vector<TestAsset> assets = {{ASSET_TYPE_STRINGTABLE, heldName, 5}};
+        std::vector<ScrStringId> fill;
+        void *held = nullptr;
+        std::string error;
+        if (c.damaged)
+        {
+            WriteDamagedZone(ZonePath("m1"), assets);
+            if (c.full)
+                fill = FillStringTable();
+            OnAssetAdded([&held](const std::string &, const char *asset, int) {
+                if (heldName == asset)
+                    held = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, asset).data;
+            });
+            error = DropErrorOf([this] { Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50); });
+            OnAssetAdded(nullptr);
+        }
+        else
+        {
+            AddZone("m1", assets);
+            Load("m1", ZONE_FLAG_UI_OR_MAP, 0x50);
+            held = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, heldName.c_str()).data;
+            if (c.full)
+                fill = FillStringTable();
+            error = DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); });
+        }
+        EXPECT_EQ(c.error, error);
+        EXPECT_TRUE(WriteLockIsFree()) << "the asset hash's write lock is still held";
+        EXPECT_EQ(c.loaded, LoadedZoneNames());
+        // The record handed out stays valid: a default copy.
+        ASSERT_NE(nullptr, held);
+        EXPECT_EQ(1u, RecordStamp(ASSET_TYPE_STRINGTABLE, held));
+        EXPECT_EQ(c.full ? "" : heldName, DB_GetXAssetName(ASSET_TYPE_STRINGTABLE, held));
+        for (ScrStringId id : fill)
+            Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+    }
+    // Loads carry on once the table has room again.
+    EXPECT_EQ("<no error>", DropErrorOf([this] { Load("m2", ZONE_FLAG_UI_OR_MAP, 0x50); }));
+    EXPECT_EQ(4u, StampOf(ASSET_TYPE_STRINGTABLE, "maps/m2.csv"));
+}
+
 class ZoneDeathTest : public ZoneTest
 {
 };

@@ -142,6 +142,8 @@ TEST_F(ZoneStreamTest, ReferencesMustNameRecordsOfTheirKindLoadedBefore)
         {Ref(1, 48), 3, &db_kindProbe, true},   // runs past the loaded records
         {Ref(1, 40), 1, &db_kindProbe, true},   // inside a record
         {Ref(1, 80), 1, &db_kindProbe, true},   // after them
+        {Ref(1, 80), 0, &db_kindProbe, true},   // after them, even for no records
+        {Ref(1, 64), 0, &db_kindProbe, false},
         {Ref(1, 0), 1, &db_kindProbe, true},    // plain bytes before them
         {Ref(1, 32), 1, &db_kindOther, true},   // another kind
         {Ref(7, 32), 1, &db_kindProbe, true},   // no block 7

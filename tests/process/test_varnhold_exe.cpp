@@ -6,7 +6,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,5 +383,147 @@ TEST(VarnholdExe, AMissingOrDamagedCommonZoneStopsTheProgramWithItsMessage)
             EXPECT_NE(r.output.find("common.ff'"), std::string::npos) << r.output;
         }
         EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Crafted mod zones
+
+namespace
+{
+// The mod zone of the mod "mods/crafted" in a run folder's per-user folder.
+const char kModArgs[] = "allowdupe +set fs_game mods/crafted";
+
+std::string ModZonePath(const std::string &dir)
+{
+    std::string folder = UserFolderOf(dir) + "\\AppData\\Local\\Norvane\\VrnAsh\\mods\\crafted";
+    testfiles::MakeFolders(folder);
+    return folder + "\\mod.ff";
+}
+
+// Raw files of text that does not pack small, so that a zone cut short
+// runs out part-way through them.
+void AddPadding(ZwZone *zone)
+{
+    uint32_t seed = 12345;
+    for (int i = 0; i < 100; ++i)
+    {
+        std::string text(2000, ' ');
+        for (char &c : text)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            c = (char)('a' + (seed >> 24) % 26);
+        }
+        ZW_AddRawFile(zone, ("pad/" + std::to_string(i)).c_str(), text.data(), (uint32_t)text.size());
+    }
+}
+
+// Writes the zone, cut to the given share of its bytes.
+void WriteZone(ZwZone *zone, const std::string &path, double keep)
+{
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+    ZW_DestroyZone(zone);
+    std::string bytes(file.begin(), file.end());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, (size_t)(bytes.size() * keep));
+}
+
+ZwComMap CraftedComMap()
+{
+    ZwComMap map = {};
+    map.name = "maps/crafted.d3dbsp";
+    return map;
+}
+
+// A technique set of the default name with one technique of one empty pass.
+void AddDefaultTechSet(ZwZone *zone)
+{
+    ZwTechSetDesc techset;
+    techset.name = "default";
+    techset.techniques[0].present = true;
+    techset.techniques[0].name = "crafted";
+    techset.techniques[0].passes.resize(1);
+    ZW_AddTechSet(zone, techset);
+}
+} // namespace
+
+// Each mod zone is run through the program at start-up. A damaged one is
+// refused with its own message, which ends the start-up ("Error during
+// initialization") as a mod zone merely cut short does; a good one loads and
+// the command line's quit ends the run. No run may hang (60 s limit).
+TEST(VarnholdExe, CraftedModZonesAreRefusedWithTheirOwnMessageOrLoad)
+{
+    const std::string corrupt = "Fastfile for zone 'mod' is corrupt or unreadable.";
+    struct Case
+    {
+        const char *name;
+        std::function<void(ZwZone *)> build;
+        double keep;           // share of the file's bytes written
+        std::string refusal;   // empty: the zone loads
+    };
+    const Case cases[] = {
+        {"cut short", [](ZwZone *zone) { AddPadding(zone); }, 0.66, corrupt},
+        {"a reference name too long for the string table",
+         [](ZwZone *zone) {
+             std::string name = "," + std::string(70000, 'a');
+             const char *cell[] = {"x"};
+             ZW_AddStringTable(zone, name.c_str(), 1, 1, cell);
+         },
+         1.0, corrupt},
+        {"refused after a localized string, before any default of its type",
+         [](ZwZone *zone) {
+             ZW_AddLocalize(zone, "MOD_FIRST", "first");
+             AddPadding(zone);
+         },
+         0.66, corrupt},
+        {"a refused override of the one map record",
+         [](ZwZone *zone) {
+             ZW_AddComMap(zone, CraftedComMap());
+             ZW_AddComMap(zone, CraftedComMap());
+         },
+         1.0, "Attempting to override asset 'maps/crafted.d3dbsp' from zone 'mod' with zone 'mod'"},
+        {"damaged while the program looks assets up",
+         [](ZwZone *zone) {
+             ZW_AddLocalize(zone, "MENU_CRAFTED", "crafted");
+             ZW_AddStringTable(zone, "mp/crafted.csv", 0, 0, nullptr);
+             AddPadding(zone);
+         },
+         0.5, corrupt},
+        {"an override of a technique set, unloaded at quit", [](ZwZone *zone) { AddDefaultTechSet(zone); }, 1.0, ""},
+        {"large enough for the progress estimate",
+         [](ZwZone *zone) {
+             ZW_SetExternalSize(zone, 2 * 1024 * 1024);
+             AddPadding(zone);
+         },
+         1.0, ""},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeRunFolder("mod" + std::to_string(n++));
+        ZwZone *zone = ZW_CreateZone();
+        c.build(zone);
+        WriteZone(zone, ModZonePath(dir), c.keep);
+        RunResult r = RunVarnhold(dir, std::string(kModArgs) + " +quit");
+        r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
+        EXPECT_NE(r.output.find("Loading fastfile mod"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Could not load default asset"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+        if (c.refusal.empty())
+        {
+            EXPECT_EQ(r.exitCode, 0u) << r.output;
+            EXPECT_EQ(r.output.find("Error during initialization"), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
+            EXPECT_NE(r.output.find("Unloaded fastfile mod"), std::string::npos) << r.output;
+        }
+        else
+        {
+            EXPECT_EQ(r.exitCode, 1u) << r.output;
+            EXPECT_NE(r.output.find("Error during initialization:\n" + c.refusal + "\n"), std::string::npos)
+                << r.output;
+            EXPECT_EQ(r.output.find("quitting..."), std::string::npos) << r.output;
+        }
     }
 }

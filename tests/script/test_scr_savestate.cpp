@@ -866,4 +866,25 @@ TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
     ASSERT_TRUE(LoadInto(PlainImage(state), MEMFILE_PLAIN, nullptr, kSource));
     EXPECT_EQ(world, DumpWorld());
 }
+
+// Int keys at each edge of the saved key widths (one byte, two bytes, four
+// bytes) and at the ends of the key range come back as the same keys.
+TEST_F(SaveStateTest, ArrayKeysAtEachWidthLimitComeBack)
+{
+    static const char kSource[] =
+        "main() { a = []; k = [];\n"
+        "  k[0] = 127; k[1] = 128; k[2] = -128; k[3] = -129; k[4] = 32767; k[5] = 32768; k[6] = -32768;\n"
+        "  k[7] = -32769; k[8] = 8388607; k[9] = -8298498; k[10] = 255; k[11] = 65535;\n"
+        "  for (i = 0; i < k.size; i++) a[k[i]] = i; level.a = a; }\n";
+    ASSERT_TRUE(Load(kSource, {"main"}));
+    Run("main");
+    const std::string world = DumpWorld();
+    const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
+    EndLevel();
+    std::string error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_PLAIN, &error, kSource)) << error;
+    EXPECT_EQ(world, DumpWorld());
+    for (int key : {128, -129, 32768, -32769, 8388607, -8298498})
+        EXPECT_NE(std::string::npos, world.find("[" + std::to_string(key) + "]")) << key << " in\n" << world;
+}
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "animation/animation.h"
 
+#include <thread>
+
 using namespace cmtest;
 
 namespace
@@ -328,5 +330,49 @@ TEST_F(ServerTraceTest, PointContentsJoinsWorldAndEntities)
         EXPECT_EQ(SV_PointContents(c.point, c.mask), c.contents) << c.point.x << " " << c.point.z;
     SV_UnlinkEntity(&door);
     EXPECT_EQ(SV_PointContents({-362, 0, 50}, -1), 0);
+}
+
+// An entity without a brush model is its own box, narrow on y here, where
+// the world has no brushes; its contents count inside it only, on any
+// thread that asks.
+TEST_F(ServerTraceTest, PointContentsSeeEntitiesThatAreNotBrushModels)
+{
+    GameEntity &e = entities[60];
+    e.mins = {-16, -4, -16};
+    e.maxs = {16, 4, 16};
+    e.contents = 0x20;
+    e.currentOrigin = {-1000, 200, 50};
+    SV_LinkEntity(&e);
+    struct Case
+    {
+        Vec3 point;
+        int mask, contents;
+    };
+    static const Case cases[] = {
+        {{-1000, 200, 50}, -1, 0x20},
+        {{-1012, 203, 62}, -1, 0x20},
+        {{-1012, 203, 62}, 0x20, 0x20},
+        {{-1012, 203, 62}, 1, 0},         // masked away
+        {{-1000, 206, 50}, -1, 0},        // beyond its narrow side
+        {{-1020, 200, 50}, -1, 0},
+        {{-1000, 200, 70}, -1, 0},
+    };
+    auto check = [](const char *thread) {
+        for (const Case &c : cases)
+            EXPECT_EQ(SV_PointContents(c.point, c.mask), c.contents)
+                << thread << ": " << c.point.x << " " << c.point.y << " " << c.point.z << " mask " << c.mask;
+    };
+    check("main");
+    // Another thread's temporary box is its own record.
+    ASSERT_NE(CM_GetTraceThreadContext(1), nullptr);
+    std::thread other([&check] {
+        CM_SetTraceThreadSlot(1);
+        check("other");
+        CM_SetTraceThreadSlot(-1);
+    });
+    other.join();
+    check("main again");
+    SV_UnlinkEntity(&e);
+    EXPECT_EQ(SV_PointContents({-1000, 200, 50}, -1), 0);
 }
 } // namespace

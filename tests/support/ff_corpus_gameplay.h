@@ -21,9 +21,9 @@ struct CorpusStream
     int assetCount;
 };
 
-inline CorpusStream GameplayStream()
+// The corpus's assets, added to a zone of the caller's.
+inline void AddGameplayAssets(ZwZone *zone)
 {
-    ZwZone *zone = ZW_CreateZone();
     ZW_AddPhysPreset(zone, "default", "phys_default");
     ZwPhysConstraint constraints[16];
     constraints[0].scriptStrings[0] = "tag_a";
@@ -97,7 +97,12 @@ inline CorpusStream GameplayStream()
     ZwRec menuNode = ZW_BuildMenuDef(zone, menu);
     ZW_AddMenuFile(zone, "ui/default.menu", {ZW_Follows(menuNode, true)});
     ZW_AddAssetRef(zone, ZW_TYPE_MENU, menuNode);
+}
 
+inline CorpusStream GameplayStream()
+{
+    ZwZone *zone = ZW_CreateZone();
+    AddGameplayAssets(zone);
     CorpusStream corpus;
     std::vector<uint8_t> stream;
     std::string error;

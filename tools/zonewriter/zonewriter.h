@@ -170,6 +170,7 @@ struct ZwOptions
     uint32_t version;
     int level;         // zlib level 0..9
     bool checkLimits;  // refuse what the loader's fixed tables cannot hold
+    bool reportFields; // keep where each build put the fields (ZW_StreamFields)
 };
 ZwOptions ZW_DefaultOptions();
 
@@ -300,6 +301,32 @@ uint32_t ZW_BlockSize(const ZwZone *zone, int block);
 // Deepest position stack and number of deferred reads of the walk.
 uint32_t ZW_MaxStreamDepth(const ZwZone *zone);
 uint32_t ZW_DeferredCount(const ZwZone *zone);
+
+// Where the last build put the fields it wrote, for tools that damage a zone
+// field by field. Kept only with options.reportFields; data of blocks 1-3
+// (not in the stream before the deferred tail) is left out.
+enum ZwFieldKind
+{
+    ZW_FIELD_BLOCK_SIZE,    // a word of the 36-byte size record
+    ZW_FIELD_LIST_COUNT,    // the script-string count or the asset count
+    ZW_FIELD_NUMBER,        // a plain integer set by ZW_SetU8/U16/U32/I32
+    ZW_FIELD_SCRIPT_STRING, // a 16-bit script-string index
+    ZW_FIELD_POINTER,       // a pointer field: null, follows or a reference
+    ZW_FIELD_ASSET_POINTER, // a pointer to an asset: follows, alias or alias reference
+    ZW_FIELD_TEXT,          // a text, its terminating zero included
+    ZW_FIELD_RECORD,        // the bytes of a record or array
+    ZW_FIELD_ASSET_TYPE,    // the type word of an asset array entry
+    ZW_FIELD_ASSET_ROOT,    // the top-level record of an asset, in array order
+};
+struct ZwField
+{
+    ZwFieldKind kind;
+    uint32_t streamOffset; // in the inflated stream
+    uint32_t size;         // bytes
+    int block;             // where the loader puts it; -1 for the stream head
+    uint32_t blockOffset;
+};
+const std::vector<ZwField> &ZW_StreamFields(const ZwZone *zone);
 
 // --- asset types ---------------------------------------------------------------
 

@@ -228,6 +228,7 @@ bool ZW_BuildStream(ZwZone *zone, std::vector<uint8_t> *stream, std::string *err
     memset(zone->blockSize, 0, sizeof(zone->blockSize));
     zone->maxDepth = 0;
     zone->deferredCount = 0;
+    zone->fields.clear();
     if (!zone->error.empty())
     {
         *error = zone->error;
@@ -353,6 +354,8 @@ bool ZW_BuildStream(ZwZone *zone, std::vector<uint8_t> *stream, std::string *err
     PutU32(*stream, 4, zone->externalSize);
     zone->maxDepth = w.maxDepth;
     zone->deferredCount = static_cast<uint32_t>(w.deferred.size());
+    if (zone->options.reportFields)
+        ZW_CollectFields(zone, array, scratch.nodes);
     return true;
 }
 

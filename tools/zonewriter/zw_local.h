@@ -30,6 +30,13 @@ struct ZwAttach
     ZwRec target;    // the child, or the referenced view
 };
 
+struct ZwNumberField
+{
+    uint32_t offset; // in the node
+    uint8_t width;
+    bool scriptString;
+};
+
 struct ZwNode
 {
     ZwZone *zone;
@@ -40,6 +47,8 @@ struct ZwNode
     bool wantAlias;    // an alias reference names this asset
     int placements;    // times attached or added as following data
     std::vector<ZwAttach> attaches;
+    // Plain integers the caller set, for the optional field report.
+    std::vector<ZwNumberField> numbers;
 
     // Layout results, reset by each build.
     bool written;
@@ -87,8 +96,12 @@ struct ZwZone
     uint32_t blockSize[ZW_BLOCK_COUNT];
     uint32_t maxDepth;
     uint32_t deferredCount;
+    std::vector<ZwField> fields; // with options.reportFields
 };
 
 void ZW_Fail(ZwZone *zone, const std::string &message);
 ZwNode *ZW_NewNode(ZwZone *zone, uint32_t size);
 uint32_t ZW_MakeStreamRef(int block, uint32_t offset);
+// Fills zone->fields after a build; `array` and `scratch` are the build's
+// asset array and the nodes of its head.
+void ZW_CollectFields(ZwZone *zone, const ZwNode *array, const std::deque<ZwNode> &scratch);

@@ -11,6 +11,7 @@ ZwOptions ZW_DefaultOptions()
     options.version = 387;
     options.level = 6;
     options.checkLimits = true;
+    options.reportFields = false;
     return options;
 }
 
@@ -178,22 +179,30 @@ static void ZW_PutLE(uint8_t *p, uint32_t value, uint32_t width)
         p[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
+static void ZW_PutField(ZwRec rec, uint32_t offset, uint32_t value, uint32_t width, bool number,
+                        bool scriptString)
+{
+    uint8_t *p = ZW_FieldPtr(rec, offset, width);
+    if (!p)
+        return;
+    ZW_PutLE(p, value, width);
+    if (number)
+        rec.node->numbers.push_back(ZwNumberField{rec.base + offset, static_cast<uint8_t>(width), scriptString});
+}
+
 void ZW_SetU8(ZwRec rec, uint32_t offset, uint8_t value)
 {
-    if (uint8_t *p = ZW_FieldPtr(rec, offset, 1))
-        *p = value;
+    ZW_PutField(rec, offset, value, 1, true, false);
 }
 
 void ZW_SetU16(ZwRec rec, uint32_t offset, uint16_t value)
 {
-    if (uint8_t *p = ZW_FieldPtr(rec, offset, 2))
-        ZW_PutLE(p, value, 2);
+    ZW_PutField(rec, offset, value, 2, true, false);
 }
 
 void ZW_SetU32(ZwRec rec, uint32_t offset, uint32_t value)
 {
-    if (uint8_t *p = ZW_FieldPtr(rec, offset, 4))
-        ZW_PutLE(p, value, 4);
+    ZW_PutField(rec, offset, value, 4, true, false);
 }
 
 void ZW_SetI32(ZwRec rec, uint32_t offset, int32_t value)
@@ -205,7 +214,7 @@ void ZW_SetF32(ZwRec rec, uint32_t offset, float value)
 {
     uint32_t bits;
     memcpy(&bits, &value, 4);
-    ZW_SetU32(rec, offset, bits);
+    ZW_PutField(rec, offset, bits, 4, false, false);
 }
 
 void ZW_SetBytes(ZwRec rec, uint32_t offset, const void *data, uint32_t size)
@@ -268,7 +277,7 @@ static bool ZW_AddAttach(ZwRec rec, uint32_t offset, const ZwAttach &attach, uin
     }
     ZwAttach stored = attach;
     stored.offset = rec.base + offset;
-    ZW_SetU32(rec, offset, value);
+    ZW_PutField(rec, offset, value, 4, false, false);
     rec.node->attaches.push_back(stored);
     return true;
 }
@@ -417,7 +426,7 @@ uint16_t ZW_ScriptString(ZwZone *zone, const char *text)
 void ZW_SetScriptString(ZwRec rec, uint32_t offset, const char *text)
 {
     if (rec.node)
-        ZW_SetU16(rec, offset, text ? ZW_ScriptString(rec.node->zone, text) : 0);
+        ZW_PutField(rec, offset, text ? ZW_ScriptString(rec.node->zone, text) : 0, 2, true, true);
 }
 
 uint16_t ZW_ScriptStringNullEntry(ZwZone *zone)

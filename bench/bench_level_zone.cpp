@@ -1,0 +1,388 @@
+// Loading a zone of a level's size and mix through the whole database path:
+// from DB_LoadZoneList to the hand-off at DB_SyncLoadedAssets on the main
+// thread (the Database thread's reads and inflate, pool allocation, the
+// walkers, every asset's linking), against reading the same file in one
+// piece and inflating it into a buffer of its full size (zlib checks the
+// inflated bytes' checksum at the stream's end; the size is checked too).
+//
+// The zone is written once per run by our zone writer from generated
+// sources: models with their materials, technique sets and images,
+// animations, loaded sounds with their alias lists, the default game's
+// script tree and generated level scripts, the test level's collision and
+// common maps from its description, menus, string tables and localized
+// texts. Both cases report the inflated stream's bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+#include <psapi.h>
+#include <zlib.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_database.h"
+#include "core/core.h"
+#include "database/db_local.h"
+#include "script/script.h"
+#include "tests/support/ff_model_zones.h"
+#include "tests/support/ff_zone.h"
+#include "tests/support/test_files.h"
+#include "tools/mapwriter/mapwriter.h"
+#include "tools/zonewriter/zonewriter.h"
+
+namespace
+{
+const char *const kZoneName = "bench_level";
+constexpr int kModels = 60;
+constexpr int kImages = 120;          // two per model
+constexpr int kTechSets = 8;
+constexpr int kAnims = 160;
+constexpr int kSounds = 80;
+constexpr int kMenus = 24;
+constexpr int kLevelScripts = 40;
+
+std::string g_folder;
+std::string g_path;
+uint64_t g_inflated;
+uint64_t g_fileBytes;
+int g_assets;
+
+// Bytes that deflate about as a level's compressed textures and sounds do:
+// a slow ramp with a little noise.
+std::vector<uint8_t> Content(size_t size, ffzone::Random &rng)
+{
+    std::vector<uint8_t> bytes(size);
+    uint32_t base = rng.Below(256);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (uint8_t)(base + i / 64 + (rng.Below(16) == 0 ? rng.Below(256) : rng.Below(4)));
+    return bytes;
+}
+
+std::string SourceFolder()
+{
+    std::string path = __FILE__;
+    return path.substr(0, path.find_last_of("/\\")) + "/..";
+}
+
+std::string ReadText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The script tree the common zone holds: every "rawfile" line of its
+// description that names a script.
+void AddScriptTree(ZwZone *zone)
+{
+    std::string zones = SourceFolder() + "/data/zones/";
+    std::istringstream lines(ReadText(zones + "common.zone"));
+    std::string line;
+    while (std::getline(lines, line))
+    {
+        std::istringstream words(line);
+        std::string kind, name, file;
+        if (!(words >> kind >> name >> file) || kind != "rawfile" || name.find(".gsc") == std::string::npos)
+            continue;
+        std::string text = ReadText(zones + file);
+        ZW_AddRawFile(zone, name.c_str(), text.data(), (uint32_t)text.size());
+    }
+}
+
+// A level script of the usual shape: threads that wait, loop over entities
+// and call each other.
+std::string LevelScript(int file)
+{
+    std::string text = "#include maps\\_utility;\n\n";
+    for (int f = 0; f < 40; ++f)
+    {
+        std::string n = std::to_string(file) + "_" + std::to_string(f);
+        text += "event_" + n + "()\n{\n\ttrigger = getent(\"trigger_" + n + "\", \"targetname\");\n"
+                "\ttrigger waittill(\"trigger\");\n\tguys = getentarray(\"guy_" + n + "\", \"script_noteworthy\");\n"
+                "\tfor (i = 0; i < guys.size; i++)\n\t\tguys[i] thread spawn_" + n + "();\n"
+                "\tlevel notify(\"event_" + n + "_done\");\n}\n\n"
+                "spawn_" + n + "()\n{\n\tself endon(\"death\");\n\tself.goalradius = 64;\n"
+                "\tself setgoalnode(getnode(self.target, \"targetname\"));\n\twait 0.5;\n}\n\n";
+    }
+    return text;
+}
+
+void AddModels(ZwZone *zone, ffzone::Random &rng)
+{
+    std::vector<ZwRec> techSets;
+    char name[64];
+    for (int t = 0; t < kTechSets; ++t)
+    {
+        snprintf(name, sizeof(name), "mc_lit_%d", t);
+        ZwRec set = ZW_BuildTechSet(zone, ffzone::SampleTechSet(name));
+        ZW_AddAsset(zone, ZW_TYPE_TECHSET, set, true);
+        techSets.push_back(set);
+    }
+    static std::vector<std::string> names;
+    names.reserve(4 * kModels);
+    std::vector<const char *> bones;
+    static std::vector<std::string> boneNames;
+    for (int b = 0; b < 24; ++b)
+        boneNames.push_back(b ? "j_bone_" + std::to_string(b) : "tag_origin");
+    for (const std::string &b : boneNames)
+        bones.push_back(b.c_str());
+    for (int m = 0; m < kModels; ++m)
+    {
+        ZwXModelDesc model;
+        names.push_back("level/model_" + std::to_string(m));
+        model.name = names.back().c_str();
+        model.boneNames = bones;
+        model.rootBoneCount = 1;
+        const size_t moved = bones.size() - 1;
+        model.parents.assign(moved, 1);   // each bone's parent is the one before it
+        model.quats = ffzone::Pattern(moved * 8, 10);
+        model.trans = ffzone::Pattern(moved * 16, 11);
+        model.partClassification = ffzone::Pattern(bones.size(), 12);
+        model.baseMats = ffzone::Pattern(bones.size() * 32, 13);
+        model.boneInfo = ffzone::Pattern(bones.size() * 40, 14);
+        model.surfs.resize(2);
+        model.materials.resize(2);
+        for (int s = 0; s < 2; ++s)
+        {
+            ZwXModelSurf &surf = model.surfs[(size_t)s];
+            surf.weightCounts[0] = 5;
+            surf.weightCounts[1] = -1;
+            surf.weights = {1, 2};
+            surf.verts = Content(32 * (400 + rng.Below(800)), rng);
+            surf.vertList = ffzone::SampleTriangles();
+            surf.blocks.resize(1);
+            surf.blocks[0].verts = ffzone::SampleTreeNodes();
+            surf.blocks[0].tris = {0, 1, 0x8000};
+
+            ZwImageDesc image;
+            names.push_back("level/image_" + std::to_string(m) + "_" + std::to_string(s));
+            image.name = names.back().c_str();
+            image.hasLoadDef = true;
+            image.data = Content(16384 + rng.Below(49152), rng);
+            ZwMaterialDesc material;
+            names.push_back("level/mtl_" + std::to_string(m) + "_" + std::to_string(s));
+            material.name = names.back().c_str();
+            material.techSet.asset = techSets[(size_t)(m + s) % techSets.size()];
+            material.techSet.kind = ZW_LINK_ALIAS_REF;
+            material.textures.resize(1);
+            material.textures[0].semantic = 2;
+            material.textures[0].image.asset = ZW_BuildImage(zone, image);
+            material.constants = ffzone::Pattern(64, 8);
+            material.stateBits = ffzone::Pattern(8, 9);
+            model.materials[(size_t)s].asset = ZW_BuildMaterial(zone, material);
+            model.materials[(size_t)s].kind = ZW_LINK_FOLLOWS_ALIAS;
+        }
+        model.collVolumes = {ffzone::Pattern(96, 18)};
+        ZW_AddXModel(zone, model);
+    }
+}
+
+void AddAnims(ZwZone *zone, ffzone::Random &rng)
+{
+    static std::vector<std::string> names, boneNames;
+    names.reserve(kAnims);
+    for (int b = 0; b < 24; ++b)
+        boneNames.push_back(b ? "j_bone_" + std::to_string(b) : "tag_origin");
+    for (int a = 0; a < kAnims; ++a)
+    {
+        ZwXAnimDesc anim;
+        names.push_back("level_anim_" + std::to_string(a));
+        anim.name = names.back().c_str();
+        anim.frameCount = (uint16_t)(30 + rng.Below(200));
+        for (const std::string &b : boneNames)
+            anim.boneNames.push_back(b.c_str());
+        anim.notetracks.resize(1);
+        anim.notetracks[0].name = "end";
+        anim.dataByte = Content(800 + rng.Below(2400), rng);
+        anim.dataShort.resize(1000 + rng.Below(3000));
+        for (uint16_t &v : anim.dataShort)
+            v = (uint16_t)rng.Below(65536);
+        anim.dataInt.resize(50 + rng.Below(200));
+        for (uint32_t &v : anim.dataInt)
+            v = rng.Below(1u << 30);
+        anim.randomDataShort.assign(200 + rng.Below(400), 7);
+        anim.randomDataByte = Content(200 + rng.Below(300), rng);
+        anim.indices.resize(anim.frameCount);
+        for (size_t i = 0; i < anim.indices.size(); ++i)
+            anim.indices[i] = (uint16_t)i;
+        ZW_AddXAnim(zone, anim);
+    }
+}
+
+void AddSounds(ZwZone *zone, ffzone::Random &rng)
+{
+    static std::vector<std::string> names;
+    names.reserve(2 * kSounds);
+    for (int s = 0; s < kSounds; ++s)
+    {
+        names.push_back("level/sound_" + std::to_string(s) + ".wav");
+        std::vector<uint8_t> samples = Content(8192 + rng.Below(32768), rng);
+        ZwRec loaded = ZW_BuildLoadedSound(zone, names.back().c_str(), samples.data(), (uint32_t)samples.size());
+        names.push_back("level_sound_" + std::to_string(s));
+        ZwSoundAliasListDesc list;
+        list.name = names.back().c_str();
+        list.aliases.resize(1);
+        list.aliases[0].aliasName = list.name;
+        list.aliases[0].hasFile = true;
+        list.aliases[0].file.kind = 1;
+        list.aliases[0].file.loaded.asset = loaded;
+        ZW_AddSoundAliasList(zone, list);
+    }
+}
+
+void AddMapAndMenus(ZwZone *zone)
+{
+    mapwriter::MapSource source;
+    std::string error;
+    if (!mapwriter::ParseMapSource(ReadText(SourceFolder() + "/data/maps/proving_ground.map"), &source, &error))
+    {
+        fprintf(stderr, "bench_level_zone: the test level's description: %s\n", error.c_str());
+        abort();
+    }
+    mapwriter::World world = mapwriter::BuildWorld(source.world);
+    mapwriter::AddWorldToZone(zone, ZW_TYPE_COL_MAP_SP,
+                              mapwriter::CompileClipMap(world, source.modelBoxes, kZoneName),
+                              mapwriter::CompileWorldRecord(source.record, source.version), kZoneName);
+
+    static std::vector<std::string> names;
+    names.reserve(2 * kMenus);
+    std::vector<ZwLinkedAsset> menus;
+    for (int m = 0; m < kMenus; ++m)
+    {
+        ZwMenuDef menu;
+        names.push_back("level_menu_" + std::to_string(m));
+        menu.window.name = names.back().c_str();
+        menu.keyHandlers = {{1, "close self"}, {27, "close self; open main"}};
+        menu.items.resize(8);
+        for (size_t i = 0; i < menu.items.size(); ++i)
+        {
+            menu.items[i].type = 13;
+            menu.items[i].text = "@MENU_LEVEL_OBJECTIVE";
+            menu.items[i].window.name = "objective";
+        }
+        menus.push_back(ZW_Follows(ZW_BuildMenuDef(zone, menu), true));
+    }
+    ZW_AddMenuFile(zone, "ui/level.menu", menus);
+    for (const ZwLinkedAsset &menu : menus)
+        ZW_AddAssetRef(zone, ZW_TYPE_MENU, menu.asset);
+    for (int l = 0; l < 200; ++l)
+    {
+        names.push_back("LEVEL_TEXT_" + std::to_string(l));
+        ZW_AddLocalize(zone, names.back().c_str(), "Reach the objective before the enemy holds it.");
+    }
+}
+
+void RemoveFolder()
+{
+    testfiles::RemoveTree(g_folder);
+}
+
+void StartDatabase()
+{
+    BenchInitDatabaseServices(128 * 1024 * 1024);
+
+    g_folder = testfiles::WorkingFolder() + "\\bench_level_zone_" + std::to_string(GetCurrentProcessId());
+    testfiles::RemoveTree(g_folder);
+    testfiles::MakeFolders(g_folder + "\\zone\\english");
+    atexit(RemoveFolder);
+    ffzone::Random rng(2024);
+    ZwZone *zone = ZW_CreateZone();
+    AddModels(zone, rng);
+    AddAnims(zone, rng);
+    AddSounds(zone, rng);
+    AddScriptTree(zone);
+    for (int s = 0; s < kLevelScripts; ++s)
+    {
+        std::string text = LevelScript(s);
+        std::string name = "maps/bench_level_" + std::to_string(s) + ".gsc";
+        ZW_AddRawFile(zone, name.c_str(), text.data(), (uint32_t)text.size());
+    }
+    AddMapAndMenus(zone);
+    std::vector<uint8_t> stream, file;
+    std::string error;
+    g_path = g_folder + "\\zone\\english\\" + kZoneName + ".ff";
+    if (!ZW_BuildStream(zone, &stream, &error) || !ZW_Pack(stream, ZW_DefaultOptions(), &file, &error) ||
+        !ffzone::WriteFile(g_path, std::string(file.begin(), file.end())))
+    {
+        fprintf(stderr, "bench_level_zone: could not write the zone: %s\n", error.c_str());
+        abort();
+    }
+    g_assets = (int)ZW_AssetCount(zone);
+    ZW_DestroyZone(zone);
+    g_inflated = stream.size();
+    g_fileBytes = file.size();
+
+    BenchSpawnDatabase(g_folder.c_str());
+}
+
+void Counters(benchmark::State &state)
+{
+    state.SetBytesProcessed((int64_t)(g_inflated * state.iterations()));
+    state.counters["inflated_MB"] = (double)g_inflated / 1e6;
+    state.counters["file_MB"] = (double)g_fileBytes / 1e6;
+    state.counters["assets"] = g_assets;
+}
+
+std::once_flag g_started;
+
+void BM_LevelZoneLoad(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    for (auto _ : state)
+    {
+        XZoneRequest request = {kZoneName, ZONE_FLAG_MAP_LOAD, 0};
+        DB_LoadZoneList(&request, 1, false);
+        DB_WaitForLoader();   // ends with the hand-off
+        state.PauseTiming();
+        bool loaded = DB_IsZoneLoaded(kZoneName);
+        PROCESS_MEMORY_COUNTERS memory = {};
+        memory.cb = sizeof(memory);
+        GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+        state.counters["peak_working_set_MB"] = (double)memory.PeakWorkingSetSize / 1e6;
+        state.counters["peak_committed_MB"] = (double)memory.PeakPagefileUsage / 1e6;
+        DB_UnloadAllZones();
+        state.ResumeTiming();
+        if (!loaded)
+        {
+            state.SkipWithError("the level zone did not load");
+            break;
+        }
+    }
+    Counters(state);
+}
+BENCHMARK(BM_LevelZoneLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: the whole file read with one call, inflated with one call into a
+// buffer of the stream's size.
+void BM_LevelZoneReadAndInflate(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    std::vector<unsigned char> in((size_t)g_fileBytes), out((size_t)g_inflated);
+    for (auto _ : state)
+    {
+        HANDLE file = CreateFileA(g_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD got = 0;
+        bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr) &&
+                    got == in.size();
+        CloseHandle(file);
+        uint64_t total = 0;
+        int result = BenchInflateZoneFile(in.data(), got, out.data(), out.size(), &total);
+        if (!read || result != Z_STREAM_END || total != g_inflated)
+        {
+            state.SkipWithError("the zone file did not inflate to its stream");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Counters(state);
+}
+BENCHMARK(BM_LevelZoneReadAndInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
