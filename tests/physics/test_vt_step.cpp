@@ -377,3 +377,75 @@ TEST_F(StepTest, ActuatorTurnsItsBodyToTheTargetFrame)
     EXPECT_NEAR(0.8f, fabsf(angle), 0.05f);
 }
 } // namespace
+
+namespace
+{
+// A platform touched by two islands solved in two jobs: each job gets its
+// own copy, and the platform itself is moved only by its followed frame.
+TEST_F(StepTest, AKinematicPlatformOfTwoIslandsGetsTwoCopiesAndStaysPut)
+{
+    VT_SetMaxSubStep(1.0f);
+    VT_Transform host;
+    Identity(host, 0.0f, 0.0f, 0.0f);
+    VT_KinematicBody *platform = VT_CreateKinematicBody();
+    VT_InitKinematicBody(platform, host);
+    VT_Body *left = Ball(-2.0f, -1.0f, 0.0f);
+    VT_Body *right = Ball(2.0f, -1.0f, 0.0f);
+    for (VT_Body *b : {left, right})
+    {
+        float pivot[3] = {b->transform[3][0], 0.0f, 0.0f};
+        Hang(b, &platform->body, pivot);
+    }
+    VT_Transform before;
+    memcpy(before, platform->body.transform, sizeof(before));
+    for (int n = 0; n < 30; ++n)
+        VT_StepWorld(1.0f / 60.0f);
+    EXPECT_NE(left->islandHead, right->islandHead);
+    EXPECT_EQ(nullptr, platform->body.islandHead);
+    EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
+    VT_World *world = VT_GetWorld();
+    EXPECT_NE(nullptr, world->contexts[0].islandList);
+    EXPECT_NE(nullptr, world->contexts[1].islandList);
+    // Both balls hang from the platform (their copies held them).
+    EXPECT_NEAR(-1.0f, left->transform[3][1], 0.1f);
+    EXPECT_NEAR(-1.0f, right->transform[3][1], 0.1f);
+    // A constraint between two kinematic bodies localises only body A: it
+    // joins no island and moves neither.
+    VT_KinematicBody *other = VT_CreateKinematicBody();
+    VT_InitKinematicBody(other, host);
+    VT_CreatePointConstraint(&platform->body, &other->body, 0);
+    VT_StepWorld(1.0f / 60.0f);
+    EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
+}
+
+// An island too big for its third of a small island buffer is solved with
+// what fits, never written past its slice.
+TEST_F(StepTest, AnIslandTooBigForItsSliceStaysInsideIt)
+{
+    VT_SetMaxSubStep(1.0f);
+    const int slice = 64 * 1024;
+    std::vector<char> small(3 * slice + 64, 0);
+    const char guard = 0x5a;
+    memset(small.data(), guard, small.size());
+    char *base = (char *)(((uintptr_t)small.data() + 15) & ~(uintptr_t)15);
+    VT_SetIslandBuffer((void **)base, 3 * slice);
+    VT_Body *previous = VT_GetWorldBody();
+    for (int i = 0; i < 300; ++i)
+    {
+        VT_Body *body = Ball(0.0f, -0.5f * (i + 1), 0.0f);
+        float pivot[3] = {0.0f, -0.5f * i, 0.0f};
+        Hang(body, previous, pivot);
+        previous = body;
+    }
+    vttest::Messages().clear();
+    for (int n = 0; n < 5; ++n)
+        VT_StepWorld(1.0f / 60.0f);
+    // The island's bytes stayed in the first slice; the rest is untouched.
+    for (size_t i = slice; i < (size_t)(small.data() + small.size() - base); ++i)
+        ASSERT_EQ(guard, base[i]) << i;
+    ASSERT_FALSE(vttest::Messages().empty());
+    EXPECT_NE(std::string::npos, vttest::Messages()[0].find("does not fit its solver slice"));
+    for (VT_Body *body = (VT_Body *)VT_GetWorld()->bodies.liveHead; body; body = (VT_Body *)body->poolLinks.next)
+        ASSERT_TRUE(std::isfinite(body->transform[3][1]));
+}
+} // namespace
