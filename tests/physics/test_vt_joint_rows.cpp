@@ -147,7 +147,7 @@ TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
         // Forces of 40 and 30 units, handed in as the frame's impulses.
         if (n < 120)
         {
-            float f[3] = {(n % 40 < 20 ? 8.0f : -8.0f) / 60.0f, 0.0f, (n % 30 < 15 ? 6.0f : -6.0f) / 60.0f};
+            float f[3] = {(n % 40 < 20 ? 3.0f : -3.0f) / 60.0f, 0.0f, (n % 30 < 15 ? 2.0f : -2.0f) / 60.0f};
             float at[3] = {bodies.back()->transform[3][0], bodies.back()->transform[3][1] - 0.5f,
                            bodies.back()->transform[3][2] + 0.3f};
             VT_ApplyForceAtPoint(bodies.back(), f, at, 1.0f);
@@ -179,6 +179,9 @@ TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
     }
     EXPECT_LT(worstCone, cone + 0.0436332f);
     EXPECT_LT(worstTwist, twist + 0.0436332f);
+    // The shaking drove the joints to their limits.
+    EXPECT_GT(worstCone, cone - 0.0436332f);
+    EXPECT_GT(worstTwist, twist - 0.0436332f);
 }
 
 TEST_F(JointRowsTest, WheelsWithoutContactAddNoRowsAndSpinDown)
