@@ -1,6 +1,6 @@
 // Services that other subsystems use of physics: the rigid-body library's
 // profile zones, the per-frame updates and the job entry.
-#include "physics/physics.h"
+#include "physics/vt_local.h"
 
 // The physics start-up state is prepared in phys_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.
@@ -15,7 +15,13 @@ void Ragdoll_Update(int) {}
 
 void Phys_RunFrame(int) {}
 
-void Physics_CallbackJob(void *) {}
+// A callback job record's fifteenth word is the descriptor that runs it.
+void Physics_CallbackJob(void *record)
+{
+    const VT_JobDescriptor *descriptor = ((const VT_JobRecord *)record)->descriptor;
+    if (descriptor && descriptor->run)
+        descriptor->run(record);
+}
 
 void Phys_InitSurfaceParams(int) {}
 

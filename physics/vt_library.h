@@ -281,6 +281,9 @@ void VT_PredictKinematicBody(VT_Body *body, float dt);
 // Rotation helpers shared by prediction, integration and constraint set-up.
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out);
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out);
+// The rotation that takes one direction onto another (identity when they
+// are almost parallel or opposite).
+void PhysMat44_FromTwoVectors(const float *from, const float *to, VT_Transform out);
 
 // ---------------------------------------------------------------------------
 // Constraints
@@ -536,6 +539,34 @@ void VT_DestroyAngularConstraint(VT_AngularConstraint *c);
 void VT_DestroyVehicleWorldConstraint(VT_VehicleWorldConstraint *c);
 void VT_DestroyVehicleFrameConstraint(VT_VehicleFrameConstraint *c);
 
+void VT_PointSetAnchors(VT_PointConstraint *c, const float *anchorA, const float *anchorB);
+void VT_HingeSetup(VT_HingeConstraint *c, const float *anchorA, const float *anchorB, const float *axisA,
+                   const float *axisB, const float *referenceA, const float *referenceB, float lowerAngle,
+                   float upperAngle, float friction);
+void VT_DistanceSetup(VT_DistanceConstraint *c, const float *anchorA, const float *anchorB, float minLength,
+                      float maxLength);
+void VT_ActuatorSetup(VT_ActuatorConstraint *c, float strength, const VT_Transform frame);
+void VT_JointSetAnchors(VT_JointConstraint *c, const float *anchorA, const float *anchorB);
+void VT_JointSetAxes(VT_JointConstraint *c, const float *axisA, const float *referenceA);
+void VT_JointSetHinge(VT_JointConstraint *c, const float *axisA, const float *axisB, const float *referenceA,
+                      const float *referenceB, float lowerAngle, float upperAngle);
+void VT_JointSetSwing(VT_JointConstraint *c, const float *axisA, const float *axisB, const float *referenceA,
+                      const float *referenceB, float lowerAngle, float upperAngle);
+void VT_JointSetTwistLimits(VT_JointConstraint *c, const float *referenceB, float lowerAngle, float upperAngle);
+// Fills the next cone entry; false (nothing stored) when both are taken.
+bool VT_JointAddCone(VT_JointConstraint *c, const float *axis, float angle);
+void VT_JointSetConeAngle(VT_JointCone *cone, float angle);
+void VT_JointSetDamping(VT_JointConstraint *c, float damping);
+float VT_JointSnapTogether(VT_JointConstraint *c);
+void VT_WheelSetup(VT_WheelConstraint *c, const float *anchor, const float *suspensionAxis, const float *axle,
+                   const float *p);
+void VT_WheelSetDrive(VT_WheelConstraint *c, float speed, float torque);
+void VT_WheelGetDrive(const VT_WheelConstraint *c, float *speed, float *torque);
+void VT_WheelSetBrake(VT_WheelConstraint *c, float torque);
+void VT_WheelGetRay(const VT_WheelConstraint *c, const VT_Transform bodyTransform, float *start, float *end);
+void VT_WheelSetContact(VT_WheelConstraint *c, VT_Body *groundBody, const float *point, const float *normal);
+void VT_WheelClearContact(VT_WheelConstraint *c);
+
 VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB);
 VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b);
 void VT_FreeContactPair(VT_ContactPair *pair);
@@ -732,7 +763,15 @@ VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount);
 // inertia products and the effective masses of the normal and the tangent.
 void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *point, VT_Body *bodyA, const float *pA,
                         VT_Body *bodyB, const float *pB, const float *tangent, VT_ImpulseSlot *slots);
-void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach);
+// Limit rows: b = -error / max(dt, 1/240), a closing b cut to 0.3 of itself
+// and to -maxApproach; b >= 0 is the target (a gap may close in the step),
+// otherwise the position bias.
+void VT_SetLimitBias(VT_AngularRow *row, float dt, float maxApproach);
+void VT_SetLimitBiasLinear(VT_LinearRow *row, float dt, float maxApproach);
+void VT_SetLimitBiasOffset(VT_LinearRow *row, float dt, float offset, float maxApproach);
+// Two locked angular rows about perp1 and perp2 keeping axisA on axisB.
+bool VT_AddAxisAlignRows(VT_SolverContext *context, VT_Body *bodyA, const float *axisA, VT_Body *bodyB,
+                         const float *axisB, const float *perp1, const float *perp2, VT_ImpulseSlot *caches, float dt);
 
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold);
 void VT_SolveRows(VT_SolverContext *context);
@@ -796,6 +835,8 @@ struct alignas(16) VT_World
 static_assert(sizeof(VT_World) == 1392, "VT_World layout");
 
 int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena);
+// One host frame: equal sub-steps no longer than the world's maxSubStep.
+void VT_StepWorld(float dt);
 void VT_DestroyWorld();
 VT_World *VT_GetWorld();
 void VT_SetMaxSubStep(float seconds);

@@ -86,6 +86,77 @@ void VT_InitWorldBody(VT_Body *body);
 // Contact points over a list of manifolds chained through their next links.
 int VT_ManifoldListPointCount(const VT_Manifold *list);
 
+// A manifold's point arrays and warm-start records follow its header.
+inline const float (*VT_ManifoldPointsA(const VT_Manifold *m))[4]
+{
+    return (const float(*)[4])(m + 1);
+}
+inline const float (*VT_ManifoldPointsB(const VT_Manifold *m))[4]
+{
+    return VT_ManifoldPointsA(m) + m->pointCount;
+}
+inline VT_ImpulseSlot *VT_ManifoldCaches(VT_Manifold *m)
+{
+    return (VT_ImpulseSlot *)(VT_ManifoldPointsB(m) + m->pointCount);
+}
+
+// Jobs: a module {function, name, data, size} is copied into a callback job
+// record whose fifteenth word points to the descriptor that runs it.
+struct VT_JobModule
+{
+    void (*function)(void *data);
+    const char *name;
+    void *data;
+    int dataSize;
+};
+
+struct VT_JobDescriptor
+{
+    void (*run)(void *record);
+};
+
+struct VT_JobRecord
+{
+    VT_JobModule module;
+    int spare[10];
+    const VT_JobDescriptor *descriptor;
+    int spare2[2];
+};
+static_assert(sizeof(VT_JobRecord) == 68, "VT_JobRecord fills a callback job record");
+static_assert(offsetof(VT_JobRecord, descriptor) == 14 * 4, "the descriptor is the record's fifteenth word");
+
+void VT_QueueJob(const VT_JobModule *module);
+void VT_WaitForJobs();
+
+// The world step.
+enum
+{
+    VT_STEP_CONTEXTS = 3, // solver contexts a sub-step uses
+};
+VT_Body **VT_IslandNextLink(void *record, int kind);
+int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h);
+void VT_DispatchSolverJobs(VT_World *world, VT_SolverContext *contexts, int frameBase, int nextFrameBase);
+void VT_WorldSubstep(VT_World *world, float h, bool last);
+void VT_WorldStepSubsteps(VT_World *world, float dt);
+void VT_SolveIsland(VT_SolverContext *context, VT_Body *head);
+void VT_SolveIslandJob(void *context);
+
+// One contact point of a manifold: tangent, effective masses, the bias that
+// removes overlap and the restitution of an impact.
+void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, const float *r1, VT_Body *b,
+                          const float *q, VT_ImpulseSlot *slots, float h, const VT_Manifold *m);
+
+// The per-kind operations of an island solve (kinds 1 to 10).
+void VT_ConstraintBeforeIsland(void *record, int kind, float step);
+bool VT_BuildConstraintRows(VT_SolverContext *context, void *record, int kind, float h);
+void VT_ConstraintAfterPass(void *record, int kind, float h);
+void VT_ConstraintAfterIsland(void *record, int kind, float step);
+void VT_DistanceBeforeStep(VT_DistanceConstraint *c, float step);
+void VT_DistanceAfterStep(VT_DistanceConstraint *c, float step);
+void VT_ActuatorBeforeStep(VT_ActuatorConstraint *c, float step);
+void VT_ActuatorAfterStep(VT_ActuatorConstraint *c, float step);
+void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *b, const float *pb, float *out);
+
 // The two steps of a solver sub-step around pass 1 (VT_SolveRows).
 void VT_WarmStartRows(VT_SolverContext *context);
 void VT_StoreRowImpulses(VT_SolverContext *context);

@@ -218,3 +218,21 @@ void VT_PointsBounds(const float *points, int count, float *mins, float *maxs)
         }
     }
 }
+
+void PhysMat44_FromTwoVectors(const float *from, const float *to, VT_Transform out)
+{
+    float axis[3] = {from[1] * to[2] - from[2] * to[1], from[2] * to[0] - from[0] * to[2],
+                     from[0] * to[1] - from[1] * to[0]};
+    float crossSq = axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2];
+    if (crossSq < 0.00001f)
+    {
+        float none[3] = {};
+        PhysMat44_FromRotationVector(none, 1000.0f, out);
+        return;
+    }
+    float dot = from[0] * to[0] + from[1] * to[1] + from[2] * to[2];
+    float angle = atan2f(sqrtf(crossSq), dot);
+    float scale = angle / sqrtf(crossSq);
+    float rv[3] = {axis[0] * scale, axis[1] * scale, axis[2] * scale};
+    PhysMat44_FromRotationVector(rv, 1000.0f, out);
+}

@@ -829,28 +829,6 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
     p->Knt = knt;
 }
 
-void VT_SetLimitBias(VT_LinearRow *row, float error, float dt, float maxApproach)
-{
-    float b = -error / (dt > 0.004166667f ? dt : 0.004166667f);
-    if (b < 0.0f)
-    {
-        b *= 0.3f;
-        if (b < -maxApproach)
-            b = -maxApproach;
-    }
-    if (b >= 0.0f)
-    {
-        row->target = b;
-        row->bias = 0.0f;
-    }
-    else
-    {
-        row->target = 0.0f;
-        row->bias = b;
-    }
-    row->softness = 0.0f;
-}
-
 // ---------------------------------------------------------------------------
 // The sweeps and the sub-step
 

@@ -522,7 +522,7 @@ TEST_F(SolverTest, BoxOnFourOneSidedRowsRestsUnderItsWeight)
                 VT_SetupLinearRow(row, box, r, VT_GetWorldBody(), ground, down, &slots[k], nullptr);
                 row->lower = -10000000.0f;
                 row->upper = 0.0f;
-                VT_SetLimitBias(row, VT_LinearRowPositionError(row), h, 1700.0f);
+                VT_SetLimitBiasLinear(row, h, 1700.0f);
             }
         });
         float dx = fabsf(box->transform[3][0]), dy = fabsf(box->transform[3][1] - 0.5f),

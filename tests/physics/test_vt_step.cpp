@@ -1,0 +1,451 @@
+// The world step: sub-step counts, pair pruning, islands and their
+// contexts, passes and warm-start frames, kinematic copies, contact points,
+// and scenes of constrained bodies stepped for seconds.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <vector>
+
+#include "tests/physics/vt_test_world.h"
+
+namespace
+{
+class StepTest : public vttest::WorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        islandBuffer.resize(1924608 / sizeof(void *));
+        VT_SetIslandBuffer(islandBuffer.data(), 1924608);
+    }
+
+    // A ball of unit mass and radius 0.1 at a place, gravity on.
+    VT_Body *Ball(float x, float y, float z, float mass = 1.0f)
+    {
+        VT_Body *body = VT_CreateBody();
+        VT_Transform t;
+        Identity(t, x, y, z);
+        float moment = 0.4f * mass * 0.01f;
+        float inertia[3] = {moment, moment, moment}, zero[3] = {};
+        VT_InitBody(body, mass, inertia, t, zero, zero, 1);
+        return body;
+    }
+
+    // The world anchor of a body-local point.
+    static void WorldPoint(const VT_Body *body, const float *local, float *out)
+    {
+        for (int j = 0; j < 3; ++j)
+            out[j] = body->transform[3][j] + local[0] * body->transform[0][j] + local[1] * body->transform[1][j] +
+                     local[2] * body->transform[2][j];
+    }
+
+    VT_PointConstraint *Hang(VT_Body *body, VT_Body *to, const float *worldPivot)
+    {
+        VT_PointConstraint *c = VT_CreatePointConstraint(body, to, 0);
+        float a[3], b[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            a[i] = worldPivot[i] - body->transform[3][i];
+            b[i] = worldPivot[i] - to->transform[3][i];
+        }
+        VT_PointSetAnchors(c, a, b);
+        return c;
+    }
+
+    std::vector<void *> islandBuffer;
+};
+
+int g_substeps;
+void CountSubsteps()
+{
+    ++g_substeps;
+}
+
+TEST_F(StepTest, FramesAreCutIntoEqualSubSteps)
+{
+    VT_SetCollideCallback(CountSubsteps);
+    float m = VT_GetMaxSubStep();
+    struct Case
+    {
+        float dt;
+        int substeps;
+    } cases[] = {{2.5f * m, 3}, {m, 1}, {0.5f * m, 1}, {2.0f * m, 2}, {2.01f * m, 3}};
+    for (const Case &c : cases)
+    {
+        g_substeps = 0;
+        VT_StepWorld(c.dt);
+        EXPECT_EQ(c.substeps, g_substeps) << c.dt / m;
+    }
+}
+
+TEST_F(StepTest, IslandsGoLargestFirstToTheLeastLoadedContext)
+{
+    // Islands of 5, 3, 3 and 1 bodies, chained by point constraints.
+    int sizes[4] = {5, 3, 3, 1};
+    std::vector<VT_Body *> heads;
+    for (int size : sizes)
+    {
+        VT_Body *previous = nullptr;
+        for (int k = 0; k < size; ++k)
+        {
+            VT_Body *body = Ball((float)k, 10.0f * heads.size(), 0.0f);
+            if (k == 0)
+                heads.push_back(body);
+            if (previous)
+                Hang(body, previous, body->transform[3]);
+            previous = body;
+        }
+    }
+    VT_World *world = VT_GetWorld();
+    VT_SolverContext *contexts = world->contexts;
+    for (int j = 0; j < 3; ++j)
+        contexts[j] = VT_SolverContext{};
+    int passes = VT_BuildIslands(world, contexts, 1.0f / 60.0f);
+    EXPECT_EQ(1, passes);
+    auto sizesOf = [](VT_SolverContext &c) {
+        std::vector<int> out;
+        for (VT_Body *h = c.islandList; h; h = h->nextIsland)
+            out.push_back(h->islandBodyCount);
+        return out;
+    };
+    EXPECT_EQ(std::vector<int>({5}), sizesOf(contexts[0]));
+    EXPECT_EQ(std::vector<int>({1, 3}), sizesOf(contexts[1])); // in reverse order of assignment
+    EXPECT_EQ(std::vector<int>({3}), sizesOf(contexts[2]));
+    for (int j = 0; j < 3; ++j)
+        contexts[j] = VT_SolverContext{};
+}
+
+TEST_F(StepTest, PassesFollowTheSmallestIslandStepAndNumberTheFrames)
+{
+    VT_Body *a = Ball(0, 0, 0);
+    VT_Body *b = Ball(1, 0, 0);
+    Hang(b, a, b->transform[3]);
+    b->maxIslandStep = 1.0f / 60.0f;
+    VT_SetMaxSubStep(1.0f / 20.0f);
+    VT_StepWorld(1.0f / 20.0f);
+    ASSERT_EQ(b, a->islandHead); // equal islands: body B's joins body A's, the constraint's A being b
+    EXPECT_EQ(3, b->islandPasses);
+    EXPECT_EQ(3, VT_GetWorld()->stepCounter);
+    VT_SolverContext &context = VT_GetWorld()->contexts[0];
+    EXPECT_EQ(2, context.firstSweepBudget);  // 8 / 3
+    EXPECT_EQ(1, context.secondSweepBudget); // max(1, 4 / 3)
+    EXPECT_EQ(0, context.frameBase);
+    EXPECT_EQ(3, context.nextFrameBase);
+}
+
+TEST_F(StepTest, PairsWithoutPointsArePrunedAndKinematicBodiesJoinNoIsland)
+{
+    VT_Body *a = Ball(0, 0, 0);
+    VT_Body *b = Ball(3, 0, 0);
+    VT_GetContactPair(a, b); // no manifold: gone before the islands
+    VT_Transform host;
+    Identity(host, 5, 0, 0);
+    VT_KinematicBody *k = VT_CreateKinematicBody();
+    VT_InitKinematicBody(k, host);
+    VT_DistanceConstraint *d = VT_CreateDistanceConstraint(a, &k->body, 0);
+    float zero[3] = {};
+    VT_DistanceSetup(d, zero, zero, 0.0f, 5.0f);
+    VT_StepWorld(1.0f / 60.0f);
+    EXPECT_EQ(0, VT_GetContactPairCount());
+    EXPECT_NE(a->islandHead, b->islandHead);
+    EXPECT_EQ(nullptr, k->body.islandHead);
+    EXPECT_EQ(1, a->islandBodyCount);
+    // The kinematic body followed its host and was not moved by the rows.
+    EXPECT_EQ(5.0f, k->body.transform[3][0]);
+    EXPECT_EQ(0.0f, k->body.transform[3][1]);
+}
+
+TEST_F(StepTest, ContactPointTargetsBiasesAndTimeOfImpact)
+{
+    VT_Body *a = Ball(0, 0, 0);
+    a->gravityReference[1] = 0.0f;
+    // A manifold against the world with two points: one overlapping by 3,
+    // one with a gap of 1.
+    struct Block
+    {
+        VT_Manifold m;
+        float pointsA[2][4];
+        float pointsB[2][4];
+        VT_ImpulseSlot caches[2][3];
+    } block = {};
+    block.m.normal[1] = -1.0f;
+    block.m.friction = 0.5f;
+    block.m.pointCount = 2;
+    block.m.timeOfImpact = 0.4f;
+    block.pointsA[0][1] = -3.0f; // A's point 3 below its centre; the ground at 0
+    block.pointsA[1][1] = 1.0f;
+    block.pointsB[1][1] = 0.0f;
+    VT_ContactPatch patch = {};
+    patch.n[1] = -1.0f;
+    patch.mu = 0.5f;
+    VT_SolverContext &context = VT_GetWorld()->contexts[3];
+    std::vector<char> rows(1 << 16);
+    context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
+    context.arenaEnd = rows.data() + rows.size();
+    VT_AddSolverBody(&context, a);
+    VT_PatchPoint points[2];
+    float q[3] = {0, 0, 0};
+    VT_SetupContactPoint(&patch, &points[0], a, block.pointsA[0], VT_GetWorldBody(), q, block.caches[0],
+                         1.0f / 60.0f, &block.m);
+    VT_SetupContactPoint(&patch, &points[1], a, block.pointsA[1], VT_GetWorldBody(), q, block.caches[1],
+                         1.0f / 60.0f, &block.m);
+    EXPECT_EQ(0.0f, points[0].targetN);
+    EXPECT_NEAR(-54.0f, points[0].biasN, 1e-3f);
+    EXPECT_NEAR(60.0f, points[1].targetN, 1e-3f); // the gap of 1 may close in the step
+    EXPECT_EQ(0.0f, points[1].biasN);
+    VT_ReleaseSolverBodies(&context);
+
+    // Two manifolds against the world body, impact times 0.4 and 0.7.
+    VT_Manifold second = block.m;
+    second.timeOfImpact = 0.7f;
+    second.next = nullptr;
+    block.m.next = nullptr;
+    VT_ContactPair *pair = VT_GetContactPair(a, VT_GetWorldBody());
+    Block copy = block;
+    copy.m.next = nullptr;
+    struct Block2
+    {
+        VT_Manifold m;
+        float pointsA[2][4];
+        float pointsB[2][4];
+        VT_ImpulseSlot caches[2][3];
+    } other = {second, {}, {}, {}};
+    copy.m.next = &other.m;
+    pair->currentManifolds = &copy.m;
+    a->linearVelocity[0] = 60.0f; // one unit a sub-step
+    VT_SetCollideCallback(nullptr);
+    VT_StepWorld(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(0.4f, a->motionFraction);
+    EXPECT_EQ(&copy.m, pair->previousManifolds);
+    EXPECT_EQ(nullptr, pair->currentManifolds);
+}
+
+// A ball on a point constraint to the world swings with its physical
+// pendulum's period for a minute and keeps to its anchor.
+TEST_F(StepTest, PendulumOnAPointConstraintForAMinute)
+{
+    const float L = 1.0f, theta = 0.1f, h = 1.0f / 60.0f;
+    VT_SetMaxSubStep(1.0f);
+    VT_Body *ball = Ball(L * sinf(theta), -L * cosf(theta), 0.0f);
+    float pivot[3] = {0, 0, 0};
+    VT_PointConstraint *c = Hang(ball, VT_GetWorldBody(), pivot);
+    std::vector<float> crossings;
+    float lastX = ball->transform[3][0], worst = 0.0f;
+    for (int n = 0; n < 3600; ++n)
+    {
+        VT_StepWorld(h);
+        float x = ball->transform[3][0];
+        if (lastX < 0.0f && x >= 0.0f)
+            crossings.push_back((n + (-lastX) / (x - lastX)) * h);
+        lastX = x;
+        float w[3];
+        WorldPoint(ball, c->anchorA, w);
+        worst = fmaxf(worst, sqrtf(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]));
+    }
+    ASSERT_GE(crossings.size(), 20u);
+    float period = (crossings.back() - crossings.front()) / (float)(crossings.size() - 1);
+    float expected = 2.0f * 3.14159265f * sqrtf((0.004f + L * L) / (9.8f * L));
+    EXPECT_NEAR(expected, period, expected * 0.01f);
+    EXPECT_LT(worst, 0.1f);
+    EXPECT_GT(c->impulseSquared, 0.0f);
+}
+
+TEST_F(StepTest, DoublePendulumKeepsBothAnchors)
+{
+    VT_SetMaxSubStep(1.0f);
+    VT_Body *upper = Ball(1.0f, 0.0f, 0.0f);
+    VT_Body *lower = Ball(2.0f, 0.0f, 0.0f);
+    float pivot[3] = {0, 0, 0}, joint[3] = {1, 0, 0};
+    VT_PointConstraint *top = Hang(upper, VT_GetWorldBody(), pivot);
+    VT_PointConstraint *middle = Hang(lower, upper, joint);
+    float worst = 0.0f;
+    for (int n = 0; n < 1200; ++n)
+    {
+        VT_StepWorld(1.0f / 60.0f);
+        float a[3], b[3], c[3];
+        WorldPoint(upper, top->anchorA, a);
+        WorldPoint(lower, middle->anchorA, b);
+        WorldPoint(upper, middle->anchorB, c);
+        worst = fmaxf(worst, sqrtf(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]));
+        worst = fmaxf(worst, sqrtf((b[0] - c[0]) * (b[0] - c[0]) + (b[1] - c[1]) * (b[1] - c[1]) +
+                                   (b[2] - c[2]) * (b[2] - c[2])));
+    }
+    EXPECT_LT(worst, 0.1f);
+    EXPECT_LT(lower->transform[3][1], 0.0f); // it fell and swings
+}
+
+TEST_F(StepTest, DistanceMaximumMovesOverThePassesOfAStep)
+{
+    VT_Body *a = Ball(0, 0, 0);
+    a->gravityReference[1] = 0.0f;
+    a->maxIslandStep = 0.25f;
+    VT_SetMaxSubStep(1.0f);
+    VT_DistanceConstraint *d = VT_CreateDistanceConstraint(a, VT_GetWorldBody(), 0);
+    float zero[3] = {}, far[3] = {30, 0, 0};
+    VT_DistanceSetup(d, zero, far, 0.0f, 10.0f);
+    d->targetMaxLength = 20.0f;
+    VT_DistanceBeforeStep(d, 1.0f);
+    std::vector<float> seen;
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        VT_ConstraintAfterPass(d, 3, 0.25f);
+        seen.push_back(d->maxLength);
+    }
+    EXPECT_EQ(std::vector<float>({12.5f, 15.0f, 17.5f, 20.0f}), seen);
+    d->maxLength = 10.0f;
+    VT_StepWorld(1.0f); // four passes of a quarter second
+    EXPECT_EQ(4, a->islandPasses);
+    EXPECT_EQ(20.0f, d->maxLength);
+}
+
+TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
+{
+    VT_SetMaxSubStep(1.0f);
+    // A door: a box of 1 x 2 x 0.1 hinged on its edge about y, limits ±45°.
+    VT_Body *door = Ball(0.5f, 0.0f, 0.0f, 10.0f);
+    door->gravityReference[1] = 0.0f;
+    float size[3] = {1.0f, 2.0f, 0.1f}, inertia[3], volume;
+    VT_BoxMassProperties(size, inertia, &volume);
+    for (float &i : inertia)
+        i *= 10.0f / volume;
+    VT_SetInertia(door, inertia);
+    VT_HingeConstraint *hinge = VT_CreateHingeConstraint(door, VT_GetWorldBody(), 0);
+    float anchorA[3] = {-0.5f, 0, 0}, anchorB[3] = {0, 0, 0}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+    // A little friction in the hinge, as a door has: what the limit's
+    // position correction gives back is taken out again.
+    VT_HingeSetup(hinge, anchorA, anchorB, axis, axis, ref, ref, -0.7853982f, 0.7853982f, 2.0f);
+    float worst = 0.0f;
+    for (int kick = 0; kick < 2; ++kick)
+    {
+        // A kick of 20 rad/s: an impulse, which the host hands in scaled
+        // by the frame time as the step divides it again.
+        float torque = (kick == 0 ? 20.0f : -20.0f) / door->invInertia[1];
+        for (int n = 0; n < 240; ++n)
+        {
+            if (n == 0)
+                door->torque[1] += torque;
+            VT_StepWorld(1.0f / 60.0f);
+            float angle = atan2f(-door->transform[0][2], door->transform[0][0]);
+            worst = fmaxf(worst, fabsf(angle));
+        }
+        // At rest between its limits. (The limit's warm start pushes it back
+        // off the limit, since the rows stop sweeping within the design's
+        // velocity tolerance: it does not settle on the limit itself.)
+        EXPECT_LT(fabsf(door->angularVelocity[1]), 0.05f) << kick;
+    }
+    EXPECT_LT(worst, 0.7853982f + 0.0436332f);
+}
+
+TEST_F(StepTest, HingeWithBothLimitsAtZeroSetsBothBits)
+{
+    VT_Body *a = Ball(0, 0, 0);
+    VT_HingeConstraint *hinge = VT_CreateHingeConstraint(a, VT_GetWorldBody(), 0);
+    float zero[3] = {}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+    VT_HingeSetup(hinge, zero, zero, axis, axis, ref, ref, 0.0f, 0.0f, 0.0f);
+    struct Case
+    {
+        float angle;
+        uint32_t bits;
+    } cases[] = {{0.0f, 3}, {0.04f, 3}, {-0.04f, 3}, {0.06f, 2}, {-0.06f, 1}};
+    for (const Case &c : cases)
+    {
+        float rv[3] = {0, c.angle, 0};
+        PhysMat44_FromRotationVector(rv, 1000.0f, a->predictedTransform);
+        VT_ConstraintBeforeIsland(hinge, 2, 0.1f);
+        EXPECT_EQ(c.bits, hinge->flags & 3u) << c.angle;
+    }
+}
+
+TEST_F(StepTest, ActuatorTurnsItsBodyToTheTargetFrame)
+{
+    VT_SetMaxSubStep(1.0f);
+    VT_Body *a = Ball(0, 0, 0);
+    a->gravityReference[1] = 0.0f;
+    VT_PointConstraint *pin = Hang(a, VT_GetWorldBody(), a->transform[3]);
+    (void)pin;
+    VT_ActuatorConstraint *act = VT_CreateActuatorConstraint(a, VT_GetWorldBody(), 0);
+    VT_Transform frame;
+    Identity(frame);
+    VT_ActuatorSetup(act, 1000.0f, frame);
+    float rv[3] = {0, 0, 0.8f};
+    PhysMat44_FromRotationVector(rv, 1000.0f, act->targetFrame);
+    for (int n = 0; n < 120; ++n)
+        VT_StepWorld(1.0f / 60.0f);
+    float angle = atan2f(a->transform[0][1], a->transform[0][0]);
+    EXPECT_NEAR(0.8f, fabsf(angle), 0.05f);
+}
+} // namespace
+
+namespace
+{
+// A platform touched by two islands solved in two jobs: each job gets its
+// own copy, and the platform itself is moved only by its followed frame.
+TEST_F(StepTest, AKinematicPlatformOfTwoIslandsGetsTwoCopiesAndStaysPut)
+{
+    VT_SetMaxSubStep(1.0f);
+    VT_Transform host;
+    Identity(host, 0.0f, 0.0f, 0.0f);
+    VT_KinematicBody *platform = VT_CreateKinematicBody();
+    VT_InitKinematicBody(platform, host);
+    VT_Body *left = Ball(-2.0f, -1.0f, 0.0f);
+    VT_Body *right = Ball(2.0f, -1.0f, 0.0f);
+    for (VT_Body *b : {left, right})
+    {
+        float pivot[3] = {b->transform[3][0], 0.0f, 0.0f};
+        Hang(b, &platform->body, pivot);
+    }
+    VT_Transform before;
+    memcpy(before, platform->body.transform, sizeof(before));
+    for (int n = 0; n < 30; ++n)
+        VT_StepWorld(1.0f / 60.0f);
+    EXPECT_NE(left->islandHead, right->islandHead);
+    EXPECT_EQ(nullptr, platform->body.islandHead);
+    EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
+    VT_World *world = VT_GetWorld();
+    EXPECT_NE(nullptr, world->contexts[0].islandList);
+    EXPECT_NE(nullptr, world->contexts[1].islandList);
+    // Both balls hang from the platform (their copies held them).
+    EXPECT_NEAR(-1.0f, left->transform[3][1], 0.1f);
+    EXPECT_NEAR(-1.0f, right->transform[3][1], 0.1f);
+    // A constraint between two kinematic bodies localises only body A: it
+    // joins no island and moves neither.
+    VT_KinematicBody *other = VT_CreateKinematicBody();
+    VT_InitKinematicBody(other, host);
+    VT_CreatePointConstraint(&platform->body, &other->body, 0);
+    VT_StepWorld(1.0f / 60.0f);
+    EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
+}
+
+// An island too big for its third of a small island buffer is solved with
+// what fits, never written past its slice.
+TEST_F(StepTest, AnIslandTooBigForItsSliceStaysInsideIt)
+{
+    VT_SetMaxSubStep(1.0f);
+    const int slice = 64 * 1024;
+    std::vector<char> small(3 * slice + 64, 0);
+    const char guard = 0x5a;
+    memset(small.data(), guard, small.size());
+    char *base = (char *)(((uintptr_t)small.data() + 15) & ~(uintptr_t)15);
+    VT_SetIslandBuffer((void **)base, 3 * slice);
+    VT_Body *previous = VT_GetWorldBody();
+    for (int i = 0; i < 300; ++i)
+    {
+        VT_Body *body = Ball(0.0f, -0.5f * (i + 1), 0.0f);
+        float pivot[3] = {0.0f, -0.5f * i, 0.0f};
+        Hang(body, previous, pivot);
+        previous = body;
+    }
+    vttest::Messages().clear();
+    for (int n = 0; n < 5; ++n)
+        VT_StepWorld(1.0f / 60.0f);
+    // The island's bytes stayed in the first slice; the rest is untouched.
+    for (size_t i = slice; i < (size_t)(small.data() + small.size() - base); ++i)
+        ASSERT_EQ(guard, base[i]) << i;
+    ASSERT_FALSE(vttest::Messages().empty());
+    EXPECT_NE(std::string::npos, vttest::Messages()[0].find("does not fit its solver slice"));
+    for (VT_Body *body = (VT_Body *)VT_GetWorld()->bodies.liveHead; body; body = (VT_Body *)body->poolLinks.next)
+        ASSERT_TRUE(std::isfinite(body->transform[3][1]));
+}
+} // namespace

@@ -1,0 +1,97 @@
+// Islands share nothing: the same scene stepped with its solver jobs inline
+// and on 1, 2, 4 and 8 workers gives the same poses to the bit.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <random>
+#include <vector>
+
+#include "bench/bench_workers.h"
+#include "tests/physics/vt_test_world.h"
+
+namespace
+{
+volatile LONG g_onWorkers;
+DWORD g_mainThread;
+
+// Counts the solver jobs that a worker ran, then runs them as the engine does.
+void CountingCallbackJob(void *record)
+{
+    if (GetCurrentThreadId() != g_mainThread)
+        InterlockedIncrement(&g_onWorkers);
+    Physics_CallbackJob(record);
+}
+
+class WorkersTest : public vttest::WorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        WorldTest::SetUp();
+        islandBuffer.resize(1924608 / sizeof(void *));
+    }
+
+    // Twelve chains of six balls on point constraints, kicked at random.
+    std::vector<float> Run()
+    {
+        MakeWorld(desc);
+        VT_SetIslandBuffer(islandBuffer.data(), 1924608);
+        VT_SetMaxSubStep(1.0f);
+        std::mt19937 random(17);
+        std::uniform_real_distribution<float> u(-3.0f, 3.0f);
+        std::vector<VT_Body *> bodies;
+        for (int chain = 0; chain < 12; ++chain)
+        {
+            VT_Body *previous = VT_GetWorldBody();
+            for (int k = 0; k < 6; ++k)
+            {
+                VT_Body *body = MakeBody(1.0f, 3.0f * chain, -1.0f * (k + 1), 0.0f);
+                body->linearVelocity[0] = u(random);
+                body->linearVelocity[2] = u(random);
+                body->angularVelocity[1] = u(random);
+                VT_PointConstraint *c = VT_CreatePointConstraint(body, previous, 0);
+                float a[3] = {0.0f, 0.5f, 0.0f};
+                float b[3] = {previous == VT_GetWorldBody() ? 3.0f * chain : 0.0f,
+                              previous == VT_GetWorldBody() ? -0.5f : -0.5f, 0.0f};
+                VT_PointSetAnchors(c, a, b);
+                bodies.push_back(body);
+                previous = body;
+            }
+        }
+        for (int n = 0; n < 90; ++n)
+            VT_StepWorld(1.0f / 60.0f);
+        std::vector<float> poses;
+        for (VT_Body *body : bodies)
+            poses.insert(poses.end(), &body->transform[0][0], &body->transform[0][0] + 16);
+        return poses;
+    }
+
+    std::vector<void *> islandBuffer;
+};
+
+TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
+{
+    std::vector<float> inline_ = Run();
+    static bool started = false;
+    if (!started)
+    {
+        g_mainThread = GetCurrentThreadId();
+        benchworkers::StartWorkers(JOB_TYPE_CALLBACK, CountingCallbackJob);
+        started = true;
+    }
+    for (int workers : {1, 2, 4, 8})
+    {
+        benchworkers::SetWorkers(workers);
+        g_onWorkers = 0;
+        std::vector<float> poses = Run();
+        EXPECT_GT(g_onWorkers, 0) << "no solver job ran on the " << workers << " workers";
+        ASSERT_EQ(inline_.size(), poses.size());
+        EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float))) << workers << " workers";
+    }
+    benchworkers::SetWorkers(0);
+    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+}
+} // namespace
