@@ -11,21 +11,6 @@ namespace
 constexpr float VT_BIG = 10000000.0f;
 constexpr float VT_MIN_STEP = 0.004166667f; // 1/240 s
 
-inline float Dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void Cross(const float *a, const float *b, float *out)
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 // A body-local direction in the world (rotation rows of a pose).
 inline void Rotate(const VT_Transform t, const float *v, float *out)
 {
@@ -52,8 +37,8 @@ inline float MinStep(float dt)
 float AngularError(const VT_AngularRow *row)
 {
     float c[3];
-    Cross(row->u1, row->u2, c);
-    return -Dot(row->a, c);
+    VT_Cross3(row->u1, row->u2, c);
+    return -VT_Dot3(row->a, c);
 }
 
 // The stiff rule of locked rows: half the error per step, in the bias.
@@ -64,6 +49,20 @@ void StiffBias(VT_AngularRow *row, float dt)
     row->bias = AngularError(row) * (-0.5f / MinStep(dt));
     row->target = 0.0f;
     row->softness = 0.0f;
+}
+
+// A one-sided angular limit row: impulses of one sign only, the limit bias
+// rule at a closing speed of at most 5.
+bool AddLimitRow(VT_SolverContext *context, VT_Body *A, const float *u1, VT_Body *B, const float *u2,
+                 const float *axis, VT_ImpulseSlot *slot, float h)
+{
+    VT_AngularRow *row = VT_AddAngularRow(context, A, u1, B, u2, axis, slot);
+    if (!row)
+        return false;
+    row->lower = -VT_BIG;
+    row->upper = 0.0f;
+    VT_SetLimitBias(row, h, 5.0f);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -96,15 +95,15 @@ void HingeLimitState(VT_HingeConstraint *c)
     c->flags &= ~(VT_HINGE_AT_LOWER | VT_HINGE_AT_UPPER);
     if (c->flags & VT_HINGE_NEAREST_LIMIT)
     {
-        c->flags |= Dot(ref, upper) <= Dot(ref, lower) ? VT_HINGE_AT_LOWER : VT_HINGE_AT_UPPER;
+        c->flags |= VT_Dot3(ref, upper) <= VT_Dot3(ref, lower) ? VT_HINGE_AT_LOWER : VT_HINGE_AT_UPPER;
         return;
     }
     float cl[3], cu[3];
-    Cross(ref, lower, cl);
-    Cross(ref, upper, cu);
-    if (Dot(axis, cl) >= -0.043619f)
+    VT_Cross3(ref, lower, cl);
+    VT_Cross3(ref, upper, cu);
+    if (VT_Dot3(axis, cl) >= -0.043619f)
         c->flags |= VT_HINGE_AT_LOWER;
-    if (Dot(axis, cu) <= 0.043619f)
+    if (VT_Dot3(axis, cu) <= 0.043619f)
         c->flags |= VT_HINGE_AT_UPPER;
 }
 
@@ -151,14 +150,7 @@ bool BuildHinge(VT_SolverContext *context, VT_HingeConstraint *c, float h)
             continue;
         float dir[3], axis[3] = {axisB[0] * limit.sign, axisB[1] * limit.sign, axisB[2] * limit.sign};
         Rotate(B->transform, limit.dir, dir);
-        VT_AngularRow *row = VT_AddAngularRow(context, A, ref, B, dir, axis, &c->caches[limit.cache]);
-        ok &= row != nullptr;
-        if (row)
-        {
-            row->lower = -VT_BIG;
-            row->upper = 0.0f;
-            VT_SetLimitBias(row, h, 5.0f);
-        }
+        ok &= AddLimitRow(context, A, ref, B, dir, axis, &c->caches[limit.cache], h);
     }
     return ok;
 }
@@ -175,7 +167,7 @@ bool BuildDistance(VT_SolverContext *context, VT_DistanceConstraint *c, float h)
     Place(A, c->anchorA, wa);
     Place(B, c->anchorB, wb);
     float d[3] = {wb[0] - wa[0], wb[1] - wa[1], wb[2] - wa[2]};
-    float lengthSq = Dot(d, d);
+    float lengthSq = VT_Dot3(d, d);
     if (lengthSq < 0.000001f)
         return true;
     float length = sqrtf(lengthSq);
@@ -216,9 +208,9 @@ bool BuildDistance(VT_SolverContext *context, VT_DistanceConstraint *c, float h)
         // Damp the sideways motion of a taut line.
         float v[3];
         VT_RelativePointVelocity(A, pa, B, pb, v);
-        float along = Dot(v, n);
+        float along = VT_Dot3(v, n);
         float side[3] = {v[0] - along * n[0], v[1] - along * n[1], v[2] - along * n[2]};
-        if (Dot(side, side) < 0.0001f * 0.0001f)
+        if (VT_Dot3(side, side) < 0.0001f * 0.0001f)
         {
             float qa[3], qb[3];
             for (int i = 0; i < 3; ++i)
@@ -227,11 +219,11 @@ bool BuildDistance(VT_SolverContext *context, VT_DistanceConstraint *c, float h)
                 qb[i] = wa[i] - B->transform[3][i];
             }
             VT_RelativePointVelocity(A, qa, B, qb, v);
-            along = Dot(v, n);
+            along = VT_Dot3(v, n);
             for (int i = 0; i < 3; ++i)
                 side[i] = v[i] - along * n[i];
         }
-        if (Dot(side, side) > 0.0001f * 0.0001f)
+        if (VT_Dot3(side, side) > 0.0001f * 0.0001f)
         {
             VT_Vec3Normalize(side, side);
             const float *at = (c->flags & 0x02) ? wb : wa;
@@ -285,7 +277,7 @@ bool BuildActuator(VT_SolverContext *context, VT_ActuatorConstraint *c, float h)
         float limit = c->strength * h * c->scale;
         row->lower = -limit;
         row->upper = limit;
-        row->target = -Dot(target, row->a);
+        row->target = -VT_Dot3(target, row->a);
         row->bias = -AngularError(row) / h;
     }
     return ok;
@@ -356,7 +348,7 @@ void JointLimitState(VT_JointConstraint *c)
         {
             float axis[3];
             Rotate(ta, c->cones[k].axis, axis);
-            if (c->cones[k].innerCos >= Dot(axis, b))
+            if (c->cones[k].innerCos >= VT_Dot3(axis, b))
                 c->flags |= 1u << k;
             else
                 c->flags &= ~(1u << k);
@@ -367,10 +359,10 @@ void JointLimitState(VT_JointConstraint *c)
         memcpy(r, turned, sizeof(r));
     }
     float cl[3], cu[3];
-    Cross(r, lo, cl);
-    Cross(r, up, cu);
-    c->flags = Dot(b, cl) >= -0.043619f ? c->flags | VT_JOINT_LOWER_TWIST : c->flags & ~VT_JOINT_LOWER_TWIST;
-    c->flags = Dot(b, cu) <= 0.043619f ? c->flags | VT_JOINT_UPPER_TWIST : c->flags & ~VT_JOINT_UPPER_TWIST;
+    VT_Cross3(r, lo, cl);
+    VT_Cross3(r, up, cu);
+    c->flags = VT_Dot3(b, cl) >= -0.043619f ? c->flags | VT_JOINT_LOWER_TWIST : c->flags & ~VT_JOINT_LOWER_TWIST;
+    c->flags = VT_Dot3(b, cu) <= 0.043619f ? c->flags | VT_JOINT_UPPER_TWIST : c->flags & ~VT_JOINT_UPPER_TWIST;
 }
 
 bool TwistRows(VT_SolverContext *context, VT_JointConstraint *c, const float *r, const float *b, float h)
@@ -381,27 +373,13 @@ bool TwistRows(VT_SolverContext *context, VT_JointConstraint *c, const float *r,
     {
         float lo[3], axis[3] = {-b[0], -b[1], -b[2]};
         Rotate(B->transform, c->lowerDirB, lo);
-        VT_AngularRow *row = VT_AddAngularRow(context, A, r, B, lo, axis, &c->caches[6]);
-        ok &= row != nullptr;
-        if (row)
-        {
-            row->lower = -VT_BIG;
-            row->upper = 0.0f;
-            VT_SetLimitBias(row, h, 5.0f);
-        }
+        ok &= AddLimitRow(context, A, r, B, lo, axis, &c->caches[6], h);
     }
     if (c->flags & VT_JOINT_UPPER_TWIST)
     {
         float up[3];
         Rotate(B->transform, c->upperDirB, up);
-        VT_AngularRow *row = VT_AddAngularRow(context, A, r, B, up, b, &c->caches[7]);
-        ok &= row != nullptr;
-        if (row)
-        {
-            row->lower = -VT_BIG;
-            row->upper = 0.0f;
-            VT_SetLimitBias(row, h, 5.0f);
-        }
+        ok &= AddLimitRow(context, A, r, B, up, b, &c->caches[7], h);
     }
     return ok;
 }
@@ -421,7 +399,7 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
     {
         float d[3] = {B->angularVelocity[0] - A->angularVelocity[0], B->angularVelocity[1] - A->angularVelocity[1],
                       B->angularVelocity[2] - A->angularVelocity[2]};
-        float length = sqrtf(Dot(d, d));
+        float length = sqrtf(VT_Dot3(d, d));
         if (length > 0.0001f)
         {
             for (float &x : d)
@@ -480,25 +458,18 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
                 const VT_JointCone &cone = c->cones[k];
                 float axisC[3];
                 Rotate(A->transform, cone.axis, axisC);
-                float along = Dot(axisC, b);
+                float along = VT_Dot3(axisC, b);
                 float p[3] = {b[0] - along * axisC[0], b[1] - along * axisC[1], b[2] - along * axisC[2]};
-                float length = sqrtf(Dot(p, p));
+                float length = sqrtf(VT_Dot3(p, p));
                 if (length < 0.0001f || !(fabsf(cone.sinAngle) > 1.0e-6f))
                     continue;
                 float L[3], axis[3];
                 for (int i = 0; i < 3; ++i)
                     L[i] = cone.cosAngle * axisC[i] + cone.sinAngle * p[i] / length;
-                Cross(L, axisC, axis);
+                VT_Cross3(L, axisC, axis);
                 for (float &x : axis)
                     x /= cone.sinAngle;
-                VT_AngularRow *row = VT_AddAngularRow(context, A, L, B, b, axis, &c->caches[8 + k]);
-                ok &= row != nullptr;
-                if (row)
-                {
-                    row->lower = -VT_BIG;
-                    row->upper = 0.0f;
-                    VT_SetLimitBias(row, h, 5.0f);
-                }
+                ok &= AddLimitRow(context, A, L, B, b, axis, &c->caches[8 + k], h);
             }
         }
         if (!twistDone && (c->flags & (VT_JOINT_LOWER_TWIST | VT_JOINT_UPPER_TWIST)))
@@ -554,7 +525,7 @@ bool BuildWheel(VT_SolverContext *context, VT_WheelConstraint *c, float h)
             VT_SetLimitBiasLinear(row, h, 170.0f);
         }
     }
-    float nd = Dot(n, d);
+    float nd = VT_Dot3(n, d);
     float pA[3], pB[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -586,10 +557,10 @@ bool BuildWheel(VT_SolverContext *context, VT_WheelConstraint *c, float h)
     set->friction1 = sideways;
     c->sidewaysRow = sideways;
     float f[3];
-    Cross(turnedAxle, n, f);
+    VT_Cross3(turnedAxle, n, f);
     float v[3];
     VT_RelativePointVelocity(A, pA, B, pB, v);
-    c->spin = c->p[0] > 0.0f ? Dot(v, f) / c->p[0] : 0.0f;
+    c->spin = c->p[0] > 0.0f ? VT_Dot3(v, f) / c->p[0] : 0.0f;
     bool drives = c->mode == 0 && c->driveTorque >= 0.0001f;
     bool brakes = c->mode == 1 && c->brakeTorque >= 0.0001f;
     if (!drives && !brakes)
@@ -627,7 +598,7 @@ bool BuildWheel(VT_SolverContext *context, VT_WheelConstraint *c, float h)
         forward->upper = speed < -0.0001f ? 0.0f : VT_BIG;
     }
     VT_RelativePointVelocity(A, pA, B, pB, v);
-    c->groundSpeed = Dot(v, f);
+    c->groundSpeed = VT_Dot3(v, f);
     return ok;
 }
 
@@ -644,7 +615,7 @@ void WheelLimitState(VT_WheelConstraint *c)
     for (int i = 0; i < 3; ++i)
         d[i] = A->predictedTransform[3][i] + anchor[i] + c->p[0] * axisW[i] - B->predictedTransform[3][i] -
                contact[i];
-    if (Dot(d, axisW) >= c->p[5] - 3.4f)
+    if (VT_Dot3(d, axisW) >= c->p[5] - 3.4f)
         c->flags |= 0x02;
     else
         c->flags &= ~0x02u;
@@ -671,7 +642,7 @@ void WheelAfterIsland(VT_WheelConstraint *c, float step)
         Rotate(B->transform, c->contactPoint, contact);
         for (int i = 0; i < 3; ++i)
             d[i] = A->transform[3][i] + anchor[i] + c->p[0] * axisW[i] - B->transform[3][i] - contact[i];
-        extension = Dot(d, axisW);
+        extension = VT_Dot3(d, axisW);
         if (extension > c->p[5])
             extension = c->p[5];
     }
@@ -776,7 +747,7 @@ float MomentAbout(const VT_Body *A, const float *s)
     float moment = 0.0f;
     for (int k = 0; k < 3; ++k)
     {
-        float along = Dot(A->transform[k], s);
+        float along = VT_Dot3(A->transform[k], s);
         float inv = A->invInertia[k];
         moment += inv > 1.0e-30f ? along * along / inv : 0.0f;
     }
@@ -812,15 +783,15 @@ bool BuildVehicleFrame(VT_SolverContext *context, VT_VehicleFrameConstraint *c, 
     }
     const float *f = A->transform[0];
     const float *e = B->transform[1];
-    float ef = Dot(e, f);
+    float ef = VT_Dot3(e, f);
     float D[3] = {f[0] - ef * e[0], f[1] - ef * e[1], f[2] - ef * e[2]};
-    float length = sqrtf(Dot(D, D));
+    float length = sqrtf(VT_Dot3(D, D));
     if (length > 0.0001f)
     {
         for (float &x : D)
             x /= length;
         float axis[3];
-        Cross(e, D, axis);
+        VT_Cross3(e, D, axis);
         float N = MomentAbout(A, axis);
         float k1 = 100.0f * N, c1 = 5.0f * N;
         float s1 = h * h * k1 + h * c1 > 0.0f ? 1.0f / (h * h * k1 + h * c1) : 0.0f;
@@ -839,13 +810,13 @@ bool BuildVehicleFrame(VT_SolverContext *context, VT_VehicleFrameConstraint *c, 
     float ez[3] = {0.0f, 0.0f, 1.0f};
     float uz = u[2];
     float q[3] = {-uz * u[0], -uz * u[1], 1.0f - uz * u[2]};
-    float ql = sqrtf(Dot(q, q));
+    float ql = sqrtf(VT_Dot3(q, q));
     if (ql >= 0.0001f)
     {
         float X[3], axis[3];
         for (int i = 0; i < 3; ++i)
             X[i] = 0.8660254f * q[i] / ql + 0.5f * u[i];
-        Cross(X, u, axis);
+        VT_Cross3(X, u, axis);
         for (float &x : axis)
             x *= 1.1547005f;
         float N = MomentAbout(A, axis);
@@ -872,11 +843,11 @@ bool BuildVehicleFrame(VT_SolverContext *context, VT_VehicleFrameConstraint *c, 
 void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *b, const float *pb, float *out)
 {
     float wa[3], wb[3] = {};
-    Cross(a->angularVelocity, pa, wa);
+    VT_Cross3(a->angularVelocity, pa, wa);
     float vb[3] = {};
     if (b)
     {
-        Cross(b->angularVelocity, pb, wb);
+        VT_Cross3(b->angularVelocity, pb, wb);
         for (int i = 0; i < 3; ++i)
             vb[i] = b->linearVelocity[i] + wb[i];
     }
@@ -1016,7 +987,7 @@ void VT_ConstraintAfterIsland(void *record, int kind, float step)
         Rotate(c->header.bodyB->transform, c->vectorB, vector);
         Rotate(c->header.bodyA->transform, c->axisA, axis);
         Rotate(c->header.bodyA->transform, c->secondVector, second);
-        float x = Dot(vector, axis), y = Dot(vector, second);
+        float x = VT_Dot3(vector, axis), y = VT_Dot3(vector, second);
         c->angle = x * x + y * y > 0.00000001f ? atan2f(y, x) : 0.0f;
         c->time += step;
     }
@@ -1086,7 +1057,7 @@ void VT_HingeSetup(VT_HingeConstraint *c, const float *anchorA, const float *anc
     VT_Vec3Normalize(c->axisB, axisB);
     VT_Vec3Normalize(c->referenceA, referenceA);
     VT_Vec3Perpendicular(c->perpA, c->axisA);
-    Cross(c->axisA, c->perpA, c->perpA2);
+    VT_Cross3(c->axisA, c->perpA, c->perpA2);
     float angles[2] = {lowerAngle, upperAngle};
     float *dirs[2] = {c->lowerDirB, c->upperDirB};
     for (int k = 0; k < 2; ++k)
@@ -1154,7 +1125,7 @@ void VT_JointSetAxes(VT_JointConstraint *c, const float *axisA, const float *ref
     if (c->flags & VT_JOINT_HINGE_LOCK)
     {
         VT_Vec3Perpendicular(c->perpA, c->axisA);
-        Cross(c->axisA, c->perpA, c->perpA2);
+        VT_Cross3(c->axisA, c->perpA, c->perpA2);
     }
 }
 
@@ -1164,7 +1135,7 @@ void VT_JointSetHinge(VT_JointConstraint *c, const float *axisA, const float *ax
     JointLimits(c, axisA, axisB, referenceA, referenceB, lowerAngle, upperAngle);
     c->flags |= VT_JOINT_HINGE_LOCK;
     VT_Vec3Perpendicular(c->perpA, c->axisA);
-    Cross(c->axisA, c->perpA, c->perpA2);
+    VT_Cross3(c->axisA, c->perpA, c->perpA2);
 }
 
 void VT_JointSetSwing(VT_JointConstraint *c, const float *axisA, const float *axisB, const float *referenceA,
@@ -1216,7 +1187,7 @@ float VT_JointSnapTogether(VT_JointConstraint *c)
     float move[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
     for (int i = 0; i < 3; ++i)
         c->header.bodyB->transform[3][i] += move[i];
-    return Dot(move, move);
+    return VT_Dot3(move, move);
 }
 
 void VT_WheelSetup(VT_WheelConstraint *c, const float *anchor, const float *suspensionAxis, const float *axle,

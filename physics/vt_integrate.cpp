@@ -11,11 +11,6 @@ constexpr float VT_REST_ENERGY = 141.61f; // 11.9 squared
 constexpr float VT_REST_TIME = 0.5f;
 constexpr int VT_ORTHONORMAL_PERIOD = 6;
 
-inline float Dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
 // The body-axis angular velocity and momentum of a world angular velocity.
 // An axis of infinite inertia (inverse 0) holds no momentum of its own.
 float BodyEnergy(const VT_Body *body, const float *w, float *wb, float *lb)
@@ -23,7 +18,7 @@ float BodyEnergy(const VT_Body *body, const float *w, float *wb, float *lb)
     float energy = 0.0f;
     for (int k = 0; k < 3; ++k)
     {
-        wb[k] = Dot(body->transform[k], w);
+        wb[k] = VT_Dot3(body->transform[k], w);
         float inv = body->invInertia[k];
         lb[k] = inv > 1.0e-30f ? wb[k] / inv : 0.0f;
         energy += wb[k] * lb[k];
@@ -33,7 +28,7 @@ float BodyEnergy(const VT_Body *body, const float *w, float *wb, float *lb)
 
 float Length(const float *v)
 {
-    return sqrtf(Dot(v, v));
+    return sqrtf(VT_Dot3(v, v));
 }
 
 void Scale(float *v, float s)
@@ -68,7 +63,7 @@ void Orthonormalise(VT_Transform t)
         l0 = 1.0f;
     }
     Scale(a0, 1.0f / l0);
-    float d = Dot(a0, a1);
+    float d = VT_Dot3(a0, a1);
     for (int i = 0; i < 3; ++i)
         a1[i] -= d * a0[i];
     float l1 = Length(a1);
@@ -96,7 +91,7 @@ void VT_IntegrateVelocity(VT_Body *body, float h)
     if (const VT_SolverBody *sb = body->solverRecord)
     {
         for (int i = 0; i < 3; ++i)
-            w[i] += h * Dot(sb->invInertiaWorld[i], body->torque);
+            w[i] += h * VT_Dot3(sb->invInertiaWorld[i], body->torque);
     }
 
     // Gyroscopic term, explicit on I dw/dt = (I w) x w in body axes.
@@ -110,7 +105,7 @@ void VT_IntegrateVelocity(VT_Body *body, float h)
             w[i] += h * delta * body->transform[k][i];
     }
 
-    float speedSq = Dot(w, w);
+    float speedSq = VT_Dot3(w, w);
     if (body->maxSpeed * body->maxSpeed < speedSq)
         Scale(w, body->maxSpeed / sqrtf(speedSq));
 
@@ -137,7 +132,7 @@ void VT_AdvanceCopy(VT_Body *copy, float h)
 
 void VT_UpdateRest(VT_Body *body, float h)
 {
-    body->energy = Dot(body->angularVelocity, body->angularVelocity) + Dot(body->linearVelocity, body->linearVelocity);
+    body->energy = VT_Dot3(body->angularVelocity, body->angularVelocity) + VT_Dot3(body->linearVelocity, body->linearVelocity);
     if (body->energy > VT_REST_ENERGY)
     {
         body->flags &= ~VT_BODY_AT_REST;

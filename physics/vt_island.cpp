@@ -10,21 +10,6 @@
 
 namespace
 {
-inline float Dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void Cross(const float *a, const float *b, float *out)
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 // Carves with 4-byte alignment (undo records).
 void *ContextAlloc4(VT_SolverContext *context, uint32_t size)
 {
@@ -273,12 +258,12 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
     const float *n = patch->n;
     // The relative velocity decides the tangent: along the sliding.
     float va[3], vb[3], w[3];
-    Cross(a->angularVelocity, r1, w);
+    VT_Cross3(a->angularVelocity, r1, w);
     for (int i = 0; i < 3; ++i)
         va[i] = a->linearVelocity[i] + w[i];
     if (b)
     {
-        Cross(b->angularVelocity, q, w);
+        VT_Cross3(b->angularVelocity, q, w);
         for (int i = 0; i < 3; ++i)
             vb[i] = b->linearVelocity[i] + w[i];
     }
@@ -287,18 +272,18 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
         vb[0] = vb[1] = vb[2] = 0.0f;
     }
     float vrel[3] = {va[0] - vb[0], va[1] - vb[1], va[2] - vb[2]};
-    float along = Dot(vrel, n);
+    float along = VT_Dot3(vrel, n);
     float t[4] = {vrel[0] - along * n[0], vrel[1] - along * n[1], vrel[2] - along * n[2], 0.0f};
-    if (Dot(t, t) < 0.0001f * 0.0001f)
+    if (VT_Dot3(t, t) < 0.0001f * 0.0001f)
     {
         VT_LinearRow probe;
         VT_SetupLinearRow(&probe, a, r1, b, q, n, nullptr, nullptr);
         float u[3];
         VT_LinearRowResponse(&probe, u);
-        float un = Dot(u, n);
+        float un = VT_Dot3(u, n);
         for (int i = 0; i < 3; ++i)
             t[i] = u[i] - un * n[i];
-        if (Dot(t, t) < 0.0001f * 0.0001f)
+        if (VT_Dot3(t, t) < 0.0001f * 0.0001f)
             VT_Vec3Perpendicular(t, n);
     }
     VT_Vec3Normalize(t, t);
@@ -335,12 +320,12 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
     if (m && m->restitution > 0.00001f && m->maxBounceSpeed > 0.00001f && e >= 0.0f)
     {
         float sa[3], sb[3];
-        Cross(a->startAngularVelocity, r1, w);
+        VT_Cross3(a->startAngularVelocity, r1, w);
         for (int i = 0; i < 3; ++i)
             sa[i] = a->startLinearVelocity[i] + w[i];
         if (b)
         {
-            Cross(b->startAngularVelocity, q, w);
+            VT_Cross3(b->startAngularVelocity, q, w);
             for (int i = 0; i < 3; ++i)
                 sb[i] = b->startLinearVelocity[i] + w[i];
         }
@@ -350,7 +335,7 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
         }
         float startAlong = n[0] * (sa[0] - sb[0]) + n[1] * (sa[1] - sb[1]) + n[2] * (sa[2] - sb[2]);
         float g = along > startAlong ? along : startAlong;
-        float gravity = 0.3f * sqrtf(Dot(a->gravityReference, a->gravityReference));
+        float gravity = 0.3f * sqrtf(VT_Dot3(a->gravityReference, a->gravityReference));
         if (g > 0.0f && gravity * gravity < g * g)
         {
             float o = m->restitution * g;

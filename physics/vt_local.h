@@ -5,6 +5,23 @@
 
 #include <stddef.h>
 
+// Three-component vector products (the fourth word of a stored vector is
+// left alone).
+inline float VT_Dot3(const float *a, const float *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline void VT_Cross3(const float *a, const float *b, float *out)
+{
+    float x = a[1] * b[2] - a[2] * b[1];
+    float y = a[2] * b[0] - a[0] * b[2];
+    float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
 // Library-wide state: one current world.
 struct VT_Library
 {

@@ -11,22 +11,6 @@ constexpr float VT_BIG = 10000000.0f;
 constexpr float VT_FIRST_THRESHOLD = 11.56f;   // 3.4 squared
 constexpr float VT_SECOND_THRESHOLD = 289.0f;  // 17 squared
 
-inline float Dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void Cross(const float *a, const float *b, float *out)
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-    out[3] = 0.0f;
-}
-
 inline void Set(float *out, const float *v)
 {
     out[0] = v[0];
@@ -45,9 +29,9 @@ inline void Neg(float *out, const float *v)
 
 inline void MulInertia(const VT_SolverBody *sb, const float *v, float *out)
 {
-    float x = Dot(sb->invInertiaWorld[0], v);
-    float y = Dot(sb->invInertiaWorld[1], v);
-    float z = Dot(sb->invInertiaWorld[2], v);
+    float x = VT_Dot3(sb->invInertiaWorld[0], v);
+    float y = VT_Dot3(sb->invInertiaWorld[1], v);
+    float z = VT_Dot3(sb->invInertiaWorld[2], v);
     out[0] = x;
     out[1] = y;
     out[2] = z;
@@ -58,7 +42,7 @@ inline void MulInertia(const VT_SolverBody *sb, const float *v, float *out)
 inline void PointVelocity(const float *v, const float *w, const float *r, float *out)
 {
     float c[4];
-    Cross(w, r, c);
+    VT_Cross3(w, r, c);
     out[0] = v[0] + c[0];
     out[1] = v[1] + c[1];
     out[2] = v[2] + c[2];
@@ -166,12 +150,12 @@ inline float RelativeCorrection(const VT_LinearRow *row)
 {
     float p1[4];
     PointVelocity(row->body1->dv, row->body1->dw, row->r1, p1);
-    float j = Dot(row->n, p1);
+    float j = VT_Dot3(row->n, p1);
     if (const VT_SolverBody *b2 = row->body2)
     {
         float p2[4];
         PointVelocity(b2->dv, b2->dw, row->r2, p2);
-        j -= Dot(row->n, p2);
+        j -= VT_Dot3(row->n, p2);
     }
     return j;
 }
@@ -211,9 +195,9 @@ inline float ClampPlain(float value, float lower, float upper)
 
 void SolveAngular(VT_AngularRow *row, float *largest)
 {
-    float j = Dot(row->a, row->body1->dw);
+    float j = VT_Dot3(row->a, row->body1->dw);
     if (row->body2)
-        j -= Dot(row->a, row->body2->dw);
+        j -= VT_Dot3(row->a, row->body2->dw);
     float residual = j + row->softness * row->lambda - row->target;
     float next = ClampPlain(row->lambda - residual / row->K, row->lower, row->upper);
     float delta = next - row->lambda;
@@ -348,14 +332,14 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
         VT_PatchPoint *p = &patch->points[k];
         float p1[4];
         PointVelocity(patch->body1->dv, patch->body1->dw, p->r1, p1);
-        float jn = Dot(patch->n, p1);
-        float jt = Dot(p->t, p1);
+        float jn = VT_Dot3(patch->n, p1);
+        float jt = VT_Dot3(p->t, p1);
         if (const VT_SolverBody *b2 = patch->body2)
         {
             float p2[4];
             PointVelocity(b2->dv, b2->dw, p->r2, p2);
-            jn -= Dot(patch->n, p2);
-            jt -= Dot(p->t, p2);
+            jn -= VT_Dot3(patch->n, p2);
+            jt -= VT_Dot3(p->t, p2);
         }
         float ln = p->lambdaN - (jn - p->targetN) / p->Kn;
         if (ln > 0.0f)
@@ -388,16 +372,16 @@ float PatchVelocityError(const VT_ContactPatch *patch, const VT_PatchPoint *p, c
 {
     float v1[4];
     BodyPointVelocity(patch->body1, p->r1, v1);
-    float e = Dot(d, v1);
+    float e = VT_Dot3(d, v1);
     if (patch->body2)
     {
         float v2[4];
         BodyPointVelocity(patch->body2, p->r2, v2);
-        e -= Dot(d, v2);
+        e -= VT_Dot3(d, v2);
     }
     else
     {
-        e -= Dot(d, p->i2n); // the external body's point velocity
+        e -= VT_Dot3(d, p->i2n); // the external body's point velocity
     }
     return e;
 }
@@ -528,17 +512,17 @@ void VT_SetupLinearRow(VT_LinearRow *row, VT_Body *bodyA, const float *pA, VT_Bo
             arm[i] += lever[i];
     }
     float c[4];
-    Cross(arm, row->n, c);
+    VT_Cross3(arm, row->n, c);
     MulInertia(b1, c, row->w1);
     float t[4];
-    Cross(row->w1, row->r1, t);
-    float K = b1->invMass * Dot(row->n, row->n) + Dot(row->n, t);
+    VT_Cross3(row->w1, row->r1, t);
+    float K = b1->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
     if (b2)
     {
-        Cross(row->r2, row->n, c);
+        VT_Cross3(row->r2, row->n, c);
         MulInertia(b2, c, row->w2);
-        Cross(row->w2, row->r2, t);
-        K += b2->invMass * Dot(row->n, row->n) + Dot(row->n, t);
+        VT_Cross3(row->w2, row->r2, t);
+        K += b2->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
     }
     else
     {
@@ -570,11 +554,11 @@ void VT_SetupAngularRow(VT_AngularRow *row, VT_Body *bodyA, const float *uA, VT_
         Set(row->a, axis);
     row->slot = slot;
     MulInertia(b1, row->a, row->i1a);
-    float K = Dot(row->a, row->i1a);
+    float K = VT_Dot3(row->a, row->i1a);
     if (b2)
     {
         MulInertia(b2, row->a, row->i2a);
-        K += Dot(row->a, row->i2a);
+        K += VT_Dot3(row->a, row->i2a);
     }
     else if (body2)
     {
@@ -603,16 +587,16 @@ void VT_SetupPointBlock(VT_PointBlock *block, VT_Body *bodyA, const float *pA, V
         float e[4] = {0, 0, 0, 0};
         e[k] = 1.0f;
         float c[4], t[4];
-        Cross(block->r1, e, c);
+        VT_Cross3(block->r1, e, c);
         MulInertia(b1, c, block->w[2 * k]);
-        Cross(block->w[2 * k], block->r1, t);
+        VT_Cross3(block->w[2 * k], block->r1, t);
         for (int i = 0; i < 3; ++i)
             K[i][k] = b1->invMass * e[i] + t[i];
         if (b2)
         {
-            Cross(block->r2, e, c);
+            VT_Cross3(block->r2, e, c);
             MulInertia(b2, c, block->w[2 * k + 1]);
-            Cross(block->w[2 * k + 1], block->r2, t);
+            VT_Cross3(block->w[2 * k + 1], block->r2, t);
             for (int i = 0; i < 3; ++i)
                 K[i][k] += b2->invMass * e[i] + t[i];
         }
@@ -678,7 +662,7 @@ float VT_LinearRowPositionError(const VT_LinearRow *row)
         float p2 = row->body2 ? Position(row->body2->body)[i] + row->r2[i] : row->r2[i];
         p[i] = x1[i] + row->r1[i] - p2;
     }
-    return Dot(row->n, p);
+    return VT_Dot3(row->n, p);
 }
 
 float VT_LinearRowVelocityError(const VT_LinearRow *row)
@@ -687,16 +671,16 @@ float VT_LinearRowVelocityError(const VT_LinearRow *row)
         return 0.0f;
     float v1[4];
     BodyPointVelocity(row->body1, row->r1, v1);
-    float e = Dot(row->n, v1);
+    float e = VT_Dot3(row->n, v1);
     if (row->body2)
     {
         float v2[4];
         BodyPointVelocity(row->body2, row->r2, v2);
-        e -= Dot(row->n, v2);
+        e -= VT_Dot3(row->n, v2);
     }
     else
     {
-        e -= Dot(row->n, row->w2);
+        e -= VT_Dot3(row->n, row->w2);
     }
     return e;
 }
@@ -704,12 +688,12 @@ float VT_LinearRowVelocityError(const VT_LinearRow *row)
 void VT_LinearRowResponse(const VT_LinearRow *row, float *out)
 {
     float t[4];
-    Cross(row->w1, row->r1, t);
+    VT_Cross3(row->w1, row->r1, t);
     for (int i = 0; i < 3; ++i)
         out[i] = row->body1->invMass * row->n[i] + t[i];
     if (row->body2)
     {
-        Cross(row->w2, row->r2, t);
+        VT_Cross3(row->w2, row->r2, t);
         for (int i = 0; i < 3; ++i)
             out[i] += row->body2->invMass * row->n[i] + t[i];
     }
@@ -819,12 +803,12 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
     p->Kn = normal.K;
     p->Kt = along.K;
     float cn[4];
-    Cross(p->r1, normal.n, cn);
-    float knt = Dot(cn, p->i1t);
+    VT_Cross3(p->r1, normal.n, cn);
+    float knt = VT_Dot3(cn, p->i1t);
     if (patch->body2)
     {
-        Cross(p->r2, normal.n, cn);
-        knt += Dot(cn, p->i2t);
+        VT_Cross3(p->r2, normal.n, cn);
+        knt += VT_Dot3(cn, p->i2t);
     }
     p->Knt = knt;
 }
@@ -904,8 +888,8 @@ void VT_WarmStartRows(VT_SolverContext *context)
     {
         if (!row->body1)
             continue;
-        float e = Dot(row->a, row->body1->body->angularVelocity);
-        e -= row->body2 ? Dot(row->a, row->body2->body->angularVelocity) : Dot(row->a, row->i2a);
+        float e = VT_Dot3(row->a, row->body1->body->angularVelocity);
+        e -= row->body2 ? VT_Dot3(row->a, row->body2->body->angularVelocity) : VT_Dot3(row->a, row->i2a);
         row->target -= e;
         float lambda = ClampPlain(h * SlotImpulse(row->slot, fr), row->lower, row->upper);
         row->lambda = lambda;

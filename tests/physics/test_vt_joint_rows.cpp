@@ -16,8 +16,7 @@ class JointRowsTest : public vttest::WorldTest
     void SetUp() override
     {
         WorldTest::SetUp();
-        islandBuffer.resize(1924608 / sizeof(void *));
-        VT_SetIslandBuffer(islandBuffer.data(), 1924608);
+        UseEngineIslandBuffer();
         rows.resize(1 << 18);
         context = VT_SolverContext{};
         context.arenaStart = context.arenaCursor = context.arenaMark = rows.data();
@@ -32,7 +31,6 @@ class JointRowsTest : public vttest::WorldTest
         return n;
     }
 
-    std::vector<void *> islandBuffer;
     std::vector<char> rows;
     VT_SolverContext context = {};
 };

@@ -17,8 +17,7 @@ class StepTest : public vttest::WorldTest
     void SetUp() override
     {
         WorldTest::SetUp();
-        islandBuffer.resize(1924608 / sizeof(void *));
-        VT_SetIslandBuffer(islandBuffer.data(), 1924608);
+        UseEngineIslandBuffer();
     }
 
     // A ball of unit mass and radius 0.1 at a place, gravity on.
@@ -54,7 +53,6 @@ class StepTest : public vttest::WorldTest
         return c;
     }
 
-    std::vector<void *> islandBuffer;
 };
 
 int g_substeps;

@@ -31,14 +31,13 @@ class WorkersTest : public vttest::WorldTest
         if (!Dvar_IsInitialized())
             Dvar_Init();
         WorldTest::SetUp();
-        islandBuffer.resize(1924608 / sizeof(void *));
     }
 
     // Twelve chains of six balls on point constraints, kicked at random.
     std::vector<float> Run()
     {
         MakeWorld(desc);
-        VT_SetIslandBuffer(islandBuffer.data(), 1924608);
+        UseEngineIslandBuffer();
         VT_SetMaxSubStep(1.0f);
         std::mt19937 random(17);
         std::uniform_real_distribution<float> u(-3.0f, 3.0f);
@@ -69,7 +68,6 @@ class WorkersTest : public vttest::WorldTest
         return poses;
     }
 
-    std::vector<void *> islandBuffer;
 };
 
 TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)

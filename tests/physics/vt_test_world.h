@@ -112,6 +112,15 @@ class WorldTest : public ::testing::Test
         return body;
     }
 
+    // The engine's island buffer (1,924,608 bytes) handed to the world.
+    void UseEngineIslandBuffer()
+    {
+        islandBuffer.resize(kEngineIslandBytes / sizeof(void *));
+        VT_SetIslandBuffer(islandBuffer.data(), kEngineIslandBytes);
+    }
+
+    static constexpr int kEngineIslandBytes = 1924608;
+    std::vector<void *> islandBuffer;
     VT_Callbacks saved = {};
     VT_WorldDesc desc = {};
     VT_MemRequestList requests = {};
