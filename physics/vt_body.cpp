@@ -11,15 +11,6 @@ namespace
 constexpr float VT_PREDICT_ANGLE_CAP = 0.6108652f; // 35 degrees
 constexpr float VT_KINEMATIC_ANGLE_CAP = 1000.0f;
 
-void CopyTransform(VT_Transform out, const VT_Transform in)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            out[i][j] = in[i][j];
-    }
-}
-
 void SetVec(float *out, float x, float y, float z)
 {
     out[0] = x;
@@ -78,7 +69,7 @@ int VT_InitBody(VT_Body *body, float mass, const float *inertia, const VT_Transf
 {
     VT_SetMass(body, mass);
     VT_SetInertia(body, inertia);
-    CopyTransform(body->transform, transform);
+    VT_CopyTransform(body->transform, transform);
     CopyVec(body->otherPosition, transform[3]);
     SetVec(body->displacement, 0.0f, 0.0f, 0.0f);
     body->motionFraction = 0.0f;
@@ -103,7 +94,7 @@ int VT_InitBody(VT_Body *body, float mass, const float *inertia, const VT_Transf
     }
     else
     {
-        CopyTransform(body->predictedTransform, body->transform);
+        VT_CopyTransform(body->predictedTransform, body->transform);
     }
     return 0;
 }
@@ -118,7 +109,7 @@ VT_KinematicBody *VT_CreateKinematicBody()
 void VT_InitKinematicBody(VT_KinematicBody *kinematic, const VT_Transform hostTransform)
 {
     VT_Body *body = &kinematic->body;
-    CopyTransform(body->transform, hostTransform);
+    VT_CopyTransform(body->transform, hostTransform);
     CopyVec(body->otherPosition, hostTransform[3]);
     SetVec(body->displacement, 0.0f, 0.0f, 0.0f);
     SetVec(body->invInertia, 0.0f, 0.0f, 0.0f);
@@ -140,13 +131,13 @@ void VT_InitKinematicBody(VT_KinematicBody *kinematic, const VT_Transform hostTr
     }
     else
     {
-        CopyTransform(body->predictedTransform, body->transform);
+        VT_CopyTransform(body->predictedTransform, body->transform);
     }
 }
 
 void VT_SetKinematicTransform(VT_KinematicBody *kinematic, const VT_Transform transform)
 {
-    CopyTransform(kinematic->ownTransform, transform);
+    VT_CopyTransform(kinematic->ownTransform, transform);
     kinematic->body.kinematic.followedTransform = kinematic->ownTransform;
 }
 

@@ -11,20 +11,9 @@ namespace
 constexpr float VT_BIG = 10000000.0f;
 constexpr float VT_MIN_STEP = 0.004166667f; // 1/240 s
 
-// A body-local direction in the world (rotation rows of a pose).
-inline void Rotate(const VT_Transform t, const float *v, float *out)
-{
-    float x = v[0] * t[0][0] + v[1] * t[1][0] + v[2] * t[2][0];
-    float y = v[0] * t[0][1] + v[1] * t[1][1] + v[2] * t[2][1];
-    float z = v[0] * t[0][2] + v[1] * t[1][2] + v[2] * t[2][2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
 inline void Place(const VT_Body *body, const float *local, float *out)
 {
-    Rotate(body->transform, local, out);
+    VT_RotateVector(body->transform, local, out);
     for (int i = 0; i < 3; ++i)
         out[i] += body->transform[3][i];
 }
@@ -88,10 +77,10 @@ void HingeLimitState(VT_HingeConstraint *c)
         return;
     }
     float ref[3], lower[3], upper[3], axis[3];
-    Rotate(c->header.bodyA->predictedTransform, c->referenceA, ref);
-    Rotate(c->header.bodyB->predictedTransform, c->lowerDirB, lower);
-    Rotate(c->header.bodyB->predictedTransform, c->upperDirB, upper);
-    Rotate(c->header.bodyB->predictedTransform, c->axisB, axis);
+    VT_RotateVector(c->header.bodyA->predictedTransform, c->referenceA, ref);
+    VT_RotateVector(c->header.bodyB->predictedTransform, c->lowerDirB, lower);
+    VT_RotateVector(c->header.bodyB->predictedTransform, c->upperDirB, upper);
+    VT_RotateVector(c->header.bodyB->predictedTransform, c->axisB, axis);
     c->flags &= ~(VT_HINGE_AT_LOWER | VT_HINGE_AT_UPPER);
     if (c->flags & VT_HINGE_NEAREST_LIMIT)
     {
@@ -119,10 +108,10 @@ bool BuildHinge(VT_SolverContext *context, VT_HingeConstraint *c, float h)
         ok &= VT_AddPointRows(context, A, a, B, b, &c->caches[0], h, false, 0.0f, 0.0f) != nullptr;
     }
     float axisA[3], axisB[3], perp1[3], perp2[3];
-    Rotate(A->transform, c->axisA, axisA);
-    Rotate(B->transform, c->axisB, axisB);
-    Rotate(A->transform, c->perpA, perp1);
-    Rotate(A->transform, c->perpA2, perp2);
+    VT_RotateVector(A->transform, c->axisA, axisA);
+    VT_RotateVector(B->transform, c->axisB, axisB);
+    VT_RotateVector(A->transform, c->perpA, perp1);
+    VT_RotateVector(A->transform, c->perpA2, perp2);
     ok &= VT_AddAxisAlignRows(context, A, axisA, B, axisB, perp1, perp2, &c->caches[4], h);
     float zero[3] = {};
     if (c->friction > 0.00001f)
@@ -136,7 +125,7 @@ bool BuildHinge(VT_SolverContext *context, VT_HingeConstraint *c, float h)
         }
     }
     float ref[3];
-    Rotate(A->transform, c->referenceA, ref);
+    VT_RotateVector(A->transform, c->referenceA, ref);
     struct Limit
     {
         uint32_t flag;
@@ -149,7 +138,7 @@ bool BuildHinge(VT_SolverContext *context, VT_HingeConstraint *c, float h)
         if (!(c->flags & limit.flag))
             continue;
         float dir[3], axis[3] = {axisB[0] * limit.sign, axisB[1] * limit.sign, axisB[2] * limit.sign};
-        Rotate(B->transform, limit.dir, dir);
+        VT_RotateVector(B->transform, limit.dir, dir);
         ok &= AddLimitRow(context, A, ref, B, dir, axis, &c->caches[limit.cache], h);
     }
     return ok;
@@ -265,7 +254,7 @@ bool BuildActuator(VT_SolverContext *context, VT_ActuatorConstraint *c, float h)
                       c->currentFrame[2][k] * A->transform[2][j];
     }
     float target[3];
-    Rotate(A->transform, c->targetAngularVelocity, target);
+    VT_RotateVector(A->transform, c->targetAngularVelocity, target);
     bool ok = true;
     for (int k = 0; k < 3; ++k)
     {
@@ -291,9 +280,9 @@ bool BuildAngular(VT_SolverContext *context, VT_AngularConstraint *c, float h)
     if (!c->enabled)
         return true;
     float direction[3], axis[3], vector[3];
-    Rotate(c->header.bodyA->transform, c->directionA, direction);
-    Rotate(c->header.bodyA->transform, c->axisA, axis);
-    Rotate(c->header.bodyB->transform, c->vectorB, vector);
+    VT_RotateVector(c->header.bodyA->transform, c->directionA, direction);
+    VT_RotateVector(c->header.bodyA->transform, c->axisA, axis);
+    VT_RotateVector(c->header.bodyB->transform, c->vectorB, vector);
     VT_AngularRow *row = VT_AddAngularRow(context, c->header.bodyA, axis, c->header.bodyB, vector, direction,
                                           &c->caches[0]);
     if (!row)
@@ -323,7 +312,7 @@ void TurnOnto(const float *from, const float *to, const float *v, float *out)
 {
     VT_Transform r;
     PhysMat44_FromTwoVectors(from, to, r);
-    Rotate(r, v, out);
+    VT_RotateVector(r, v, out);
 }
 
 void JointLimitState(VT_JointConstraint *c)
@@ -338,23 +327,23 @@ void JointLimitState(VT_JointConstraint *c)
     const VT_Transform &ta = c->header.bodyA->predictedTransform;
     const VT_Transform &tb = c->header.bodyB->predictedTransform;
     float b[3], lo[3], up[3], r[3];
-    Rotate(tb, c->axisB, b);
-    Rotate(tb, c->lowerDirB, lo);
-    Rotate(tb, c->upperDirB, up);
-    Rotate(ta, c->referenceA, r);
+    VT_RotateVector(tb, c->axisB, b);
+    VT_RotateVector(tb, c->lowerDirB, lo);
+    VT_RotateVector(tb, c->upperDirB, up);
+    VT_RotateVector(ta, c->referenceA, r);
     if (c->flags & VT_JOINT_SWING)
     {
         for (int k = 0; k < c->coneCount && k < 2; ++k)
         {
             float axis[3];
-            Rotate(ta, c->cones[k].axis, axis);
+            VT_RotateVector(ta, c->cones[k].axis, axis);
             if (c->cones[k].innerCos >= VT_Dot3(axis, b))
                 c->flags |= 1u << k;
             else
                 c->flags &= ~(1u << k);
         }
         float a[3], turned[3];
-        Rotate(ta, c->axisA, a);
+        VT_RotateVector(ta, c->axisA, a);
         TurnOnto(a, b, r, turned);
         memcpy(r, turned, sizeof(r));
     }
@@ -372,13 +361,13 @@ bool TwistRows(VT_SolverContext *context, VT_JointConstraint *c, const float *r,
     if (c->flags & VT_JOINT_LOWER_TWIST)
     {
         float lo[3], axis[3] = {-b[0], -b[1], -b[2]};
-        Rotate(B->transform, c->lowerDirB, lo);
+        VT_RotateVector(B->transform, c->lowerDirB, lo);
         ok &= AddLimitRow(context, A, r, B, lo, axis, &c->caches[6], h);
     }
     if (c->flags & VT_JOINT_UPPER_TWIST)
     {
         float up[3];
-        Rotate(B->transform, c->upperDirB, up);
+        VT_RotateVector(B->transform, c->upperDirB, up);
         ok &= AddLimitRow(context, A, r, B, up, b, &c->caches[7], h);
     }
     return ok;
@@ -392,8 +381,8 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
     Place(B, c->anchorB, pb);
     bool ok = VT_AddPointRows(context, A, pa, B, pb, &c->caches[0], h, false, 0.0f, 0.0f) != nullptr;
     float a[3], b[3];
-    Rotate(A->transform, c->axisA, a);
-    Rotate(B->transform, c->axisB, b);
+    VT_RotateVector(A->transform, c->axisA, a);
+    VT_RotateVector(B->transform, c->axisB, b);
     float zero[3] = {};
     if (c->flags & VT_JOINT_DAMPED)
     {
@@ -434,13 +423,13 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
     if (c->flags & VT_JOINT_HINGE_LOCK)
     {
         float p1[3], p2[3];
-        Rotate(A->transform, c->perpA, p1);
-        Rotate(A->transform, c->perpA2, p2);
+        VT_RotateVector(A->transform, c->perpA, p1);
+        VT_RotateVector(A->transform, c->perpA2, p2);
         ok &= VT_AddAxisAlignRows(context, A, a, B, b, p1, p2, &c->caches[4], h);
         if (c->flags & (VT_JOINT_LOWER_TWIST | VT_JOINT_UPPER_TWIST))
         {
             float r[3];
-            Rotate(A->transform, c->referenceA, r);
+            VT_RotateVector(A->transform, c->referenceA, r);
             ok &= TwistRows(context, c, r, b, h);
             // The twist limits are rows of their own: a swing joint that is
             // hinge-locked too must not add them a second time.
@@ -457,7 +446,7 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
                     continue;
                 const VT_JointCone &cone = c->cones[k];
                 float axisC[3];
-                Rotate(A->transform, cone.axis, axisC);
+                VT_RotateVector(A->transform, cone.axis, axisC);
                 float along = VT_Dot3(axisC, b);
                 float p[3] = {b[0] - along * axisC[0], b[1] - along * axisC[1], b[2] - along * axisC[2]};
                 float length = sqrtf(VT_Dot3(p, p));
@@ -475,7 +464,7 @@ bool BuildJoint(VT_SolverContext *context, VT_JointConstraint *c, float h)
         if (!twistDone && (c->flags & (VT_JOINT_LOWER_TWIST | VT_JOINT_UPPER_TWIST)))
         {
             float r[3], turned[3];
-            Rotate(A->transform, c->referenceA, r);
+            VT_RotateVector(A->transform, c->referenceA, r);
             TurnOnto(a, b, r, turned);
             ok &= TwistRows(context, c, turned, b, h);
         }
@@ -495,12 +484,12 @@ bool BuildWheel(VT_SolverContext *context, VT_WheelConstraint *c, float h)
         return true;
     VT_Body *A = c->header.bodyA, *B = c->header.bodyB;
     float axisW[3], anchor[3], lowOffset[3], contact[3], n[3];
-    Rotate(A->transform, c->suspensionAxis, axisW);
-    Rotate(A->transform, c->anchor, anchor);
+    VT_RotateVector(A->transform, c->suspensionAxis, axisW);
+    VT_RotateVector(A->transform, c->anchor, anchor);
     for (int i = 0; i < 3; ++i)
         lowOffset[i] = anchor[i] + c->p[0] * axisW[i];
-    Rotate(B->transform, c->contactPoint, contact);
-    Rotate(B->transform, c->contactNormal, n);
+    VT_RotateVector(B->transform, c->contactPoint, contact);
+    VT_RotateVector(B->transform, c->contactNormal, n);
     float low[3], world[3], d[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -548,7 +537,7 @@ bool BuildWheel(VT_SolverContext *context, VT_WheelConstraint *c, float h)
     c->springRow = spring;
 
     float axle[3], turnedAxle[3];
-    Rotate(A->transform, c->axle, axle);
+    VT_RotateVector(A->transform, c->axle, axle);
     TurnOnto(axisW, minusN, axle, turnedAxle);
     VT_LinearRow *sideways = (VT_LinearRow *)VT_ContextAlloc(context, sizeof(VT_LinearRow));
     if (!sideways)
@@ -608,9 +597,9 @@ void WheelLimitState(VT_WheelConstraint *c)
         return;
     VT_Body *A = c->header.bodyA, *B = c->header.bodyB;
     float axisW[3], anchor[3], contact[3];
-    Rotate(A->predictedTransform, c->suspensionAxis, axisW);
-    Rotate(A->predictedTransform, c->anchor, anchor);
-    Rotate(B->predictedTransform, c->contactPoint, contact);
+    VT_RotateVector(A->predictedTransform, c->suspensionAxis, axisW);
+    VT_RotateVector(A->predictedTransform, c->anchor, anchor);
+    VT_RotateVector(B->predictedTransform, c->contactPoint, contact);
     float d[3];
     for (int i = 0; i < 3; ++i)
         d[i] = A->predictedTransform[3][i] + anchor[i] + c->p[0] * axisW[i] - B->predictedTransform[3][i] -
@@ -637,9 +626,9 @@ void WheelAfterIsland(VT_WheelConstraint *c, float step)
     if ((c->flags & 0x01) && B)
     {
         float axisW[3], anchor[3], contact[3], d[3];
-        Rotate(A->transform, c->suspensionAxis, axisW);
-        Rotate(A->transform, c->anchor, anchor);
-        Rotate(B->transform, c->contactPoint, contact);
+        VT_RotateVector(A->transform, c->suspensionAxis, axisW);
+        VT_RotateVector(A->transform, c->anchor, anchor);
+        VT_RotateVector(B->transform, c->contactPoint, contact);
         for (int i = 0; i < 3; ++i)
             d[i] = A->transform[3][i] + anchor[i] + c->p[0] * axisW[i] - B->transform[3][i] - contact[i];
         extension = VT_Dot3(d, axisW);
@@ -763,7 +752,7 @@ bool BuildVehicleFrame(VT_SolverContext *context, VT_VehicleFrameConstraint *c, 
     float k = 50.0f * m, damping = 12.0f * m;
     float s = 1.0f / (h * h * k + h * damping);
     float held[3];
-    Rotate(A->transform, c->frame[3], held);
+    VT_RotateVector(A->transform, c->frame[3], held);
     float zero[3] = {};
     bool ok = true;
     for (int axis = 0; axis < 2; ++axis)
@@ -842,17 +831,14 @@ bool BuildVehicleFrame(VT_SolverContext *context, VT_VehicleFrameConstraint *c, 
 
 void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *b, const float *pb, float *out)
 {
-    float wa[3], wb[3] = {};
-    VT_Cross3(a->angularVelocity, pa, wa);
-    float vb[3] = {};
+    VT_PointVelocity(a->linearVelocity, a->angularVelocity, pa, out);
     if (b)
     {
-        VT_Cross3(b->angularVelocity, pb, wb);
+        float vb[3];
+        VT_PointVelocity(b->linearVelocity, b->angularVelocity, pb, vb);
         for (int i = 0; i < 3; ++i)
-            vb[i] = b->linearVelocity[i] + wb[i];
+            out[i] -= vb[i];
     }
-    for (int i = 0; i < 3; ++i)
-        out[i] = a->linearVelocity[i] + wa[i] - vb[i];
 }
 
 bool VT_AddAxisAlignRows(VT_SolverContext *context, VT_Body *bodyA, const float *axisA, VT_Body *bodyB,
@@ -984,9 +970,9 @@ void VT_ConstraintAfterIsland(void *record, int kind, float step)
         if (!c->enabled)
             return;
         float vector[3], axis[3], second[3];
-        Rotate(c->header.bodyB->transform, c->vectorB, vector);
-        Rotate(c->header.bodyA->transform, c->axisA, axis);
-        Rotate(c->header.bodyA->transform, c->secondVector, second);
+        VT_RotateVector(c->header.bodyB->transform, c->vectorB, vector);
+        VT_RotateVector(c->header.bodyA->transform, c->axisA, axis);
+        VT_RotateVector(c->header.bodyA->transform, c->secondVector, second);
         float x = VT_Dot3(vector, axis), y = VT_Dot3(vector, second);
         c->angle = x * x + y * y > 0.00000001f ? atan2f(y, x) : 0.0f;
         c->time += step;
@@ -1066,7 +1052,7 @@ void VT_HingeSetup(VT_HingeConstraint *c, const float *anchorA, const float *anc
         VT_Transform r;
         PhysMat44_FromRotationVector(rv, 1000.0f, r);
         float turned[3];
-        Rotate(r, referenceB, turned);
+        VT_RotateVector(r, referenceB, turned);
         VT_Vec3Normalize(dirs[k], turned);
     }
     c->friction = friction;
@@ -1097,7 +1083,7 @@ void TurnedAbout(const float *axis, float angle, const float *v, float *out)
     VT_Transform r;
     PhysMat44_FromRotationVector(rv, 1000.0f, r);
     float turned[3];
-    Rotate(r, v, turned);
+    VT_RotateVector(r, v, turned);
     VT_Vec3Normalize(out, turned);
 }
 
@@ -1227,8 +1213,8 @@ void VT_WheelSetBrake(VT_WheelConstraint *c, float torque)
 void VT_WheelGetRay(const VT_WheelConstraint *c, const VT_Transform bodyTransform, float *start, float *end)
 {
     float anchor[3], axis[3];
-    Rotate(bodyTransform, c->anchor, anchor);
-    Rotate(bodyTransform, c->suspensionAxis, axis);
+    VT_RotateVector(bodyTransform, c->anchor, anchor);
+    VT_RotateVector(bodyTransform, c->suspensionAxis, axis);
     for (int i = 0; i < 3; ++i)
     {
         float at = bodyTransform[3][i] + anchor[i];

@@ -95,7 +95,7 @@ void Localise(VT_SolverContext *context, IslandState *state, VT_Body **reference
 
 template <typename Fn> void ForEachOfKind(VT_Body *head, int kind, Fn fn)
 {
-    for (void *record = head->islandLists[kind - 1]; record; record = *(void **)VT_IslandNextLink(record, kind))
+    for (void *record = head->islandLists[kind - 1]; record; record = *(void **)VT_IslandNextLink(record))
         fn(record);
 }
 
@@ -128,14 +128,11 @@ void BuildPairRows(VT_SolverContext *context, VT_ContactPair *pair, float h)
         for (int k = 0; k < m->pointCount; ++k)
         {
             float r1[3], q[3];
-            for (int j = 0; j < 3; ++j)
-            {
-                r1[j] = pointsA[k][0] * a->transform[0][j] + pointsA[k][1] * a->transform[1][j] +
-                        pointsA[k][2] * a->transform[2][j];
-                q[j] = b ? pointsB[k][0] * b->transform[0][j] + pointsB[k][1] * b->transform[1][j] +
-                               pointsB[k][2] * b->transform[2][j]
-                         : pointsB[k][j];
-            }
+            VT_RotateVector(a->transform, pointsA[k], r1);
+            if (b)
+                VT_RotateVector(b->transform, pointsB[k], q);
+            else
+                memcpy(q, pointsB[k], sizeof(q));
             VT_PatchPoint *p = &patch->points[k];
             VT_SetupContactPoint(patch, p, a, r1, b, q, &caches[k * 3], h, m);
         }
@@ -257,21 +254,8 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
 {
     const float *n = patch->n;
     // The relative velocity decides the tangent: along the sliding.
-    float va[3], vb[3], w[3];
-    VT_Cross3(a->angularVelocity, r1, w);
-    for (int i = 0; i < 3; ++i)
-        va[i] = a->linearVelocity[i] + w[i];
-    if (b)
-    {
-        VT_Cross3(b->angularVelocity, q, w);
-        for (int i = 0; i < 3; ++i)
-            vb[i] = b->linearVelocity[i] + w[i];
-    }
-    else
-    {
-        vb[0] = vb[1] = vb[2] = 0.0f;
-    }
-    float vrel[3] = {va[0] - vb[0], va[1] - vb[1], va[2] - vb[2]};
+    float vrel[3];
+    VT_RelativePointVelocity(a, r1, b, q, vrel);
     float along = VT_Dot3(vrel, n);
     float t[4] = {vrel[0] - along * n[0], vrel[1] - along * n[1], vrel[2] - along * n[2], 0.0f};
     if (VT_Dot3(t, t) < 0.0001f * 0.0001f)
@@ -319,20 +303,10 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
     // Restitution of an impact fast enough to bounce.
     if (m && m->restitution > 0.00001f && m->maxBounceSpeed > 0.00001f && e >= 0.0f)
     {
-        float sa[3], sb[3];
-        VT_Cross3(a->startAngularVelocity, r1, w);
-        for (int i = 0; i < 3; ++i)
-            sa[i] = a->startLinearVelocity[i] + w[i];
+        float sa[3], sb[3] = {};
+        VT_PointVelocity(a->startLinearVelocity, a->startAngularVelocity, r1, sa);
         if (b)
-        {
-            VT_Cross3(b->startAngularVelocity, q, w);
-            for (int i = 0; i < 3; ++i)
-                sb[i] = b->startLinearVelocity[i] + w[i];
-        }
-        else
-        {
-            sb[0] = sb[1] = sb[2] = 0.0f;
-        }
+            VT_PointVelocity(b->startLinearVelocity, b->startAngularVelocity, q, sb);
         float startAlong = n[0] * (sa[0] - sb[0]) + n[1] * (sa[1] - sb[1]) + n[2] * (sa[2] - sb[2]);
         float g = along > startAlong ? along : startAlong;
         float gravity = 0.3f * sqrtf(VT_Dot3(a->gravityReference, a->gravityReference));

@@ -22,6 +22,37 @@ inline void VT_Cross3(const float *a, const float *b, float *out)
     out[2] = z;
 }
 
+// v + w x r: the velocity of a point at offset r of a body moving with v, w.
+inline void VT_PointVelocity(const float *v, const float *w, const float *r, float *out)
+{
+    float c[3];
+    VT_Cross3(w, r, c);
+    out[0] = v[0] + c[0];
+    out[1] = v[1] + c[1];
+    out[2] = v[2] + c[2];
+}
+
+// A body-local direction turned into the world by a pose's rotation rows.
+inline void VT_RotateVector(const VT_Transform t, const float *v, float *out)
+{
+    float x = v[0] * t[0][0] + v[1] * t[1][0] + v[2] * t[2][0];
+    float y = v[0] * t[0][1] + v[1] * t[1][1] + v[2] * t[2][1];
+    float z = v[0] * t[0][2] + v[1] * t[1][2] + v[2] * t[2][2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// The twelve floats of a pose (rotation rows and translation).
+inline void VT_CopyTransform(VT_Transform out, const float (*in)[4])
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = in[i][j];
+    }
+}
+
 // Library-wide state: one current world.
 struct VT_Library
 {
@@ -150,7 +181,7 @@ enum
 {
     VT_STEP_CONTEXTS = 3, // solver contexts a sub-step uses
 };
-VT_Body **VT_IslandNextLink(void *record, int kind);
+VT_Body **VT_IslandNextLink(void *record);
 int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h);
 void VT_DispatchSolverJobs(VT_World *world, VT_SolverContext *contexts, int frameBase, int nextFrameBase);
 void VT_WorldSubstep(VT_World *world, float h, bool last);

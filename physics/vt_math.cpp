@@ -168,11 +168,8 @@ void VT_PointVelocityFromTransforms(const VT_Transform from, const VT_Transform 
 {
     VT_VelocityFromTransforms(from, to, dt, linear, angular);
     float r[3];
-    for (int j = 0; j < 3; ++j)
-        r[j] = localPoint[0] * to[0][j] + localPoint[1] * to[1][j] + localPoint[2] * to[2][j];
-    linear[0] += angular[1] * r[2] - angular[2] * r[1];
-    linear[1] += angular[2] * r[0] - angular[0] * r[2];
-    linear[2] += angular[0] * r[1] - angular[1] * r[0];
+    VT_RotateVector(to, localPoint, r);
+    VT_PointVelocity(linear, angular, r, linear);
 }
 
 void VT_PointsBoundingSphere(const float *points, int count, float *radius, float *centre)

@@ -38,17 +38,6 @@ inline void MulInertia(const VT_SolverBody *sb, const float *v, float *out)
     out[3] = 0.0f;
 }
 
-// v + w x r of a body, from its velocities (or its corrections).
-inline void PointVelocity(const float *v, const float *w, const float *r, float *out)
-{
-    float c[4];
-    VT_Cross3(w, r, c);
-    out[0] = v[0] + c[0];
-    out[1] = v[1] + c[1];
-    out[2] = v[2] + c[2];
-    out[3] = 0.0f;
-}
-
 inline const float *Position(const VT_Body *body)
 {
     return body->transform[3];
@@ -90,7 +79,7 @@ bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB
         {
             for (int i = 0; i < 3; ++i)
                 world[i] += Position(out->body2)[i];
-            PointVelocity(out->body2->linearVelocity, out->body2->angularVelocity, p2, velocity);
+            VT_PointVelocity(out->body2->linearVelocity, out->body2->angularVelocity, p2, velocity);
         }
         Set(out->r2, world);
         Set(out->v2, velocity);
@@ -149,12 +138,12 @@ inline float ClampLinear(VT_LinearRow *row, float value)
 inline float RelativeCorrection(const VT_LinearRow *row)
 {
     float p1[4];
-    PointVelocity(row->body1->dv, row->body1->dw, row->r1, p1);
+    VT_PointVelocity(row->body1->dv, row->body1->dw, row->r1, p1);
     float j = VT_Dot3(row->n, p1);
     if (const VT_SolverBody *b2 = row->body2)
     {
         float p2[4];
-        PointVelocity(b2->dv, b2->dw, row->r2, p2);
+        VT_PointVelocity(b2->dv, b2->dw, row->r2, p2);
         j -= VT_Dot3(row->n, p2);
     }
     return j;
@@ -231,11 +220,11 @@ inline void ApplyBlock(VT_PointBlock *block, const float *delta)
 void SolveBlock(VT_PointBlock *block, float *largest)
 {
     float j[4];
-    PointVelocity(block->body1->dv, block->body1->dw, block->r1, j);
+    VT_PointVelocity(block->body1->dv, block->body1->dw, block->r1, j);
     if (const VT_SolverBody *b2 = block->body2)
     {
         float p2[4];
-        PointVelocity(b2->dv, b2->dw, block->r2, p2);
+        VT_PointVelocity(b2->dv, b2->dw, block->r2, p2);
         for (int i = 0; i < 3; ++i)
             j[i] -= p2[i];
     }
@@ -331,13 +320,13 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
     {
         VT_PatchPoint *p = &patch->points[k];
         float p1[4];
-        PointVelocity(patch->body1->dv, patch->body1->dw, p->r1, p1);
+        VT_PointVelocity(patch->body1->dv, patch->body1->dw, p->r1, p1);
         float jn = VT_Dot3(patch->n, p1);
         float jt = VT_Dot3(p->t, p1);
         if (const VT_SolverBody *b2 = patch->body2)
         {
             float p2[4];
-            PointVelocity(b2->dv, b2->dw, p->r2, p2);
+            VT_PointVelocity(b2->dv, b2->dw, p->r2, p2);
             jn -= VT_Dot3(patch->n, p2);
             jt -= VT_Dot3(p->t, p2);
         }
@@ -365,7 +354,7 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
 
 void BodyPointVelocity(const VT_SolverBody *sb, const float *r, float *out)
 {
-    PointVelocity(sb->body->linearVelocity, sb->body->angularVelocity, r, out);
+    VT_PointVelocity(sb->body->linearVelocity, sb->body->angularVelocity, r, out);
 }
 
 float PatchVelocityError(const VT_ContactPatch *patch, const VT_PatchPoint *p, const float *d)

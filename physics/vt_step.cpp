@@ -22,15 +22,6 @@ template <typename Fn> void ForEachKinematic(VT_World *world, Fn fn)
         fn(body);
 }
 
-void CopyRotationAndTranslation(VT_Transform out, const float (*in)[4])
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        for (int j = 0; j < 3; ++j)
-            out[i][j] = in[i][j];
-    }
-}
-
 // Stable merge sort of a singly linked list (no buffer needed), by a key
 // that less() orders; equal keys keep their order.
 template <typename T, typename Next, typename Less> T *SortList(T *head, Next next, Less less)
@@ -157,10 +148,9 @@ int KindLists(VT_World *world, KindList out[VT_CONSTRAINT_KIND_COUNT])
 }
 } // namespace
 
-VT_Body **VT_IslandNextLink(void *record, int kind)
+VT_Body **VT_IslandNextLink(void *record)
 {
     // Every record's third word is its island link.
-    (void)kind;
     return (VT_Body **)((void **)record + 2);
 }
 
@@ -234,7 +224,7 @@ int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h)
             VT_Body *root = RootOf(bodies[0]) ? RootOf(bodies[0]) : RootOf(bodies[1]);
             if (!root)
                 continue; // two kinematic or world bodies: nothing to solve
-            void **link = (void **)VT_IslandNextLink(record, list.kind);
+            void **link = (void **)VT_IslandNextLink(record);
             *link = root->islandLists[list.kind - 1];
             root->islandLists[list.kind - 1] = record;
         }
@@ -367,9 +357,9 @@ void VT_WorldSubstep(VT_World *world, float h, bool last)
     ForEachKinematic(world, [last](VT_KinematicBody *k) {
         k->body.flags &= ~VT_BODY_MOVED;
         if (last && k->body.kinematic.followedTransform)
-            CopyRotationAndTranslation(k->body.transform, k->body.kinematic.followedTransform);
+            VT_CopyTransform(k->body.transform, k->body.kinematic.followedTransform);
         else
-            CopyRotationAndTranslation(k->body.transform, k->body.predictedTransform);
+            VT_CopyTransform(k->body.transform, k->body.predictedTransform);
     });
     VT_ProfileEnd(26);
 

@@ -19,7 +19,7 @@ void ZW_CollectFields(ZwZone *zone, const ZwNode *array, const std::deque<ZwNode
     fields.push_back(ZwField{ZW_FIELD_LIST_COUNT, 44, 4, -1, 44});
     fields.push_back(ZwField{ZW_FIELD_POINTER, 48, 4, -1, 48});
     auto add = [&](const ZwNode &node) {
-        if (!node.written || node.streamOffset == ZW_NOT_IN_STREAM)
+        if (!ZW_InStream(node))
             return;
         uint32_t size = ZW_Size(ZwRec{const_cast<ZwNode *>(&node), 0});
         fields.push_back(StreamField(node.isText ? ZW_FIELD_TEXT : ZW_FIELD_RECORD, &node, 0, size));
@@ -45,8 +45,7 @@ void ZW_CollectFields(ZwZone *zone, const ZwNode *array, const std::deque<ZwNode
         if (entry.kind == ZW_ATTACH_NULL)
             fields.push_back(StreamField(ZW_FIELD_ASSET_POINTER, array, static_cast<uint32_t>(8 * i + 4), 4));
         const ZwNode *root = entry.node.node;
-        if ((entry.kind == ZW_ATTACH_ASSET || entry.kind == ZW_ATTACH_FOLLOWS) && root && root->written &&
-            root->streamOffset != ZW_NOT_IN_STREAM)
+        if ((entry.kind == ZW_ATTACH_ASSET || entry.kind == ZW_ATTACH_FOLLOWS) && root && ZW_InStream(*root))
             fields.push_back(StreamField(ZW_FIELD_ASSET_ROOT, root, 0, ZW_Size(entry.node)));
     }
 }

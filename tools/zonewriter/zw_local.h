@@ -59,6 +59,13 @@ struct ZwNode
     uint32_t aliasOffset;
 };
 
+// A node the last build wrote into the inflated stream (data of blocks 1-3
+// and deferred data is not there).
+inline bool ZW_InStream(const ZwNode &node)
+{
+    return node.written && node.streamOffset != ZW_NOT_IN_STREAM;
+}
+
 enum ZwScrEntryKind
 {
     ZW_SCR_NULL,

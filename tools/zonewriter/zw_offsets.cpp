@@ -28,7 +28,7 @@ std::vector<ZwFieldOffset> ZW_FieldOffsets(const ZwZone *zone)
     std::vector<ZwFieldOffset> fields;
     for (const ZwNode &node : zone->nodes)
     {
-        if (!node.written || node.streamOffset == ZW_NOT_IN_STREAM)
+        if (!ZW_InStream(node))
             continue;
         for (const ZwAttach &a : node.attaches)
         {
@@ -53,7 +53,7 @@ std::vector<ZwStreamSpan> ZW_StreamSpans(const ZwZone *zone)
     std::vector<ZwStreamSpan> spans;
     for (const ZwNode &node : zone->nodes)
     {
-        if (!node.written || node.streamOffset == ZW_NOT_IN_STREAM)
+        if (!ZW_InStream(node))
             continue;
         ZwRec record{const_cast<ZwNode *>(&node), 0};
         spans.push_back({record, node.streamOffset, ZW_Size(record), node.block});
