@@ -286,37 +286,21 @@ void VT_CountBodyConstraints()
         body->body.constraintCount = 0;
         body->body.rowCount = 0;
     }
-    VT_ConstraintPoolRef pools[9];
-    int count = VT_ConstraintPools(world, pools);
-    for (int p = 0; p < count; ++p)
+    VT_KindList lists[VT_CONSTRAINT_KIND_COUNT];
+    VT_KindLists(world, lists);
+    for (const VT_KindList &list : lists)
     {
-        bool wheels = pools[p].pool == &world->wheelConstraints;
-        for (void *record = pools[p].pool->liveHead; record; record = VT_Links(record, pools[p].kind)->next)
+        for (void *record = list.pool->liveHead; record; record = VT_Links(record, list.poolKind)->next)
         {
             VT_Body *const *bodies = (VT_Body *const *)record;
+            int rows = VT_LinkRowCount(record, list.kind);
             for (int k = 0; k < 2; ++k)
             {
                 if (!bodies[k])
                     continue;
                 ++bodies[k]->constraintCount;
-                if (wheels && (((const VT_WheelConstraint *)record)->flags & 0x01))
-                    ++bodies[k]->rowCount;
+                bodies[k]->rowCount += rows;
             }
-        }
-    }
-    for (VT_ContactPair *pair = (VT_ContactPair *)world->contactPairs.liveHead; pair;
-         pair = (VT_ContactPair *)pair->poolLinks.next)
-    {
-        int current = VT_ManifoldListPointCount(pair->currentManifolds);
-        int previous = VT_ManifoldListPointCount(pair->previousManifolds);
-        int points = current > previous ? current : previous;
-        VT_Body *bodies[2] = {pair->bodyA, pair->bodyB};
-        for (VT_Body *body : bodies)
-        {
-            if (!body)
-                continue;
-            ++body->constraintCount;
-            body->rowCount += points;
         }
     }
 }

@@ -116,6 +116,20 @@ struct VT_ConstraintPoolRef
 };
 int VT_ConstraintPools(VT_World *world, VT_ConstraintPoolRef out[9]);
 
+// Every constraint list in island order (kinds 1 to 7, the contact pairs as
+// kind 8, then 9 and 10) with its record kind.
+struct VT_KindList
+{
+    int kind; // 1 to 10
+    VT_Pool *pool;
+    const VT_PoolKind *poolKind;
+};
+int VT_KindLists(VT_World *world, VT_KindList out[VT_CONSTRAINT_KIND_COUNT]);
+// The contact rows a link gives each of its bodies for the rest test: a
+// wheel with contact 1, a contact pair the larger point total of its current
+// and previous manifolds, anything else 0.
+int VT_LinkRowCount(const void *record, int kind);
+
 // Height-balanced trees keyed by two words (first, then second, unsigned).
 VT_TreeNode *VT_TreeFind(VT_TreeNode *root, const uint32_t key[2]);
 // Inserts a node whose key is already stored; false when the key is there.

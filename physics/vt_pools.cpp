@@ -228,16 +228,42 @@ void VT_PoolSpliceLive(VT_Pool *pool, const VT_PoolKind *kind)
 
 int VT_ConstraintPools(VT_World *world, VT_ConstraintPoolRef out[9])
 {
-    out[0] = {&world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]};
-    out[1] = {&world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]};
-    out[2] = {&world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]};
-    out[3] = {&world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]};
-    out[4] = {&world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]};
-    out[5] = {&world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]};
-    out[6] = {&world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]};
-    out[7] = {&world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]};
-    out[8] = {&world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]};
-    return 9;
+    VT_KindList lists[VT_CONSTRAINT_KIND_COUNT];
+    VT_KindLists(world, lists);
+    int count = 0;
+    for (const VT_KindList &list : lists)
+    {
+        if (list.kind != 8)
+            out[count++] = {list.pool, list.poolKind};
+    }
+    return count;
+}
+
+int VT_KindLists(VT_World *world, VT_KindList out[VT_CONSTRAINT_KIND_COUNT])
+{
+    out[0] = {1, &world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]};
+    out[1] = {2, &world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]};
+    out[2] = {3, &world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]};
+    out[3] = {4, &world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]};
+    out[4] = {5, &world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]};
+    out[5] = {6, &world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]};
+    out[6] = {7, &world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]};
+    out[7] = {8, &world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]};
+    out[8] = {9, &world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]};
+    out[9] = {10, &world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]};
+    return VT_CONSTRAINT_KIND_COUNT;
+}
+
+int VT_LinkRowCount(const void *record, int kind)
+{
+    if (kind == 5)
+        return (((const VT_WheelConstraint *)record)->flags & 0x01) ? 1 : 0;
+    if (kind != 8)
+        return 0;
+    const VT_ContactPair *pair = (const VT_ContactPair *)record;
+    int current = VT_ManifoldListPointCount(pair->currentManifolds);
+    int previous = VT_ManifoldListPointCount(pair->previousManifolds);
+    return current > previous ? current : previous;
 }
 
 // ---------------------------------------------------------------------------

@@ -123,29 +123,6 @@ void CountAndUnion(VT_Body *a, VT_Body *b, int rows)
     small->islandTail = nullptr;
 }
 
-// The constraint lists in island order (kinds 1 to 7, the pairs, 9, 10) with
-// their record kinds.
-struct KindList
-{
-    int kind; // 1 to 10
-    VT_Pool *pool;
-    const VT_PoolKind *poolKind;
-};
-
-int KindLists(VT_World *world, KindList out[VT_CONSTRAINT_KIND_COUNT])
-{
-    out[0] = {1, &world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]};
-    out[1] = {2, &world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]};
-    out[2] = {3, &world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]};
-    out[3] = {4, &world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]};
-    out[4] = {5, &world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]};
-    out[5] = {6, &world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]};
-    out[6] = {7, &world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]};
-    out[7] = {8, &world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]};
-    out[8] = {9, &world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]};
-    out[9] = {10, &world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]};
-    return VT_CONSTRAINT_KIND_COUNT;
-}
 } // namespace
 
 VT_Body **VT_IslandNextLink(void *record)
@@ -168,24 +145,14 @@ int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h)
         k->body.islandHead = nullptr;
     });
 
-    KindList lists[VT_CONSTRAINT_KIND_COUNT];
-    KindLists(world, lists);
-    for (const KindList &list : lists)
+    VT_KindList lists[VT_CONSTRAINT_KIND_COUNT];
+    VT_KindLists(world, lists);
+    for (const VT_KindList &list : lists)
     {
         for (void *record = list.pool->liveHead; record; record = VT_Links(record, list.poolKind)->next)
         {
             VT_Body *const *bodies = (VT_Body *const *)record;
-            int rows = 0;
-            if (list.kind == 5 && (((const VT_WheelConstraint *)record)->flags & 0x01))
-                rows = 1;
-            if (list.kind == 8)
-            {
-                const VT_ContactPair *pair = (const VT_ContactPair *)record;
-                int current = VT_ManifoldListPointCount(pair->currentManifolds);
-                int previous = VT_ManifoldListPointCount(pair->previousManifolds);
-                rows = current > previous ? current : previous;
-            }
-            CountAndUnion(bodies[0], bodies[1], rows);
+            CountAndUnion(bodies[0], bodies[1], VT_LinkRowCount(record, list.kind));
         }
     }
 
@@ -216,7 +183,7 @@ int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h)
     });
 
     // Distribution: each record at the head of its island's list of its kind.
-    for (const KindList &list : lists)
+    for (const VT_KindList &list : lists)
     {
         for (void *record = list.pool->liveHead; record; record = VT_Links(record, list.poolKind)->next)
         {
