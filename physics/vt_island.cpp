@@ -173,8 +173,8 @@ void VT_SolveIsland(VT_SolverContext *context, VT_Body *head)
     int second = context->positionIterations / S;
     context->firstSweepBudget = first > 1 ? first : 1;
     context->secondSweepBudget = second > 1 ? second : 1;
-    context->firstThreshold = 11.56f;
-    context->secondThreshold = 289.0f;
+    context->firstThreshold = VT_FIRST_THRESHOLD;
+    context->secondThreshold = VT_SECOND_THRESHOLD;
     float h = T / (float)S;
     context->subStepLength = h;
 

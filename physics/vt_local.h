@@ -219,6 +219,11 @@ void VT_ActuatorBeforeStep(VT_ActuatorConstraint *c, float step);
 void VT_ActuatorAfterStep(VT_ActuatorConstraint *c, float step);
 void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *b, const float *pb, float *out);
 
+// A pass of sweeps stops once no row's velocity changed by more than 3.4
+// (pass 1) or 17 (pass 2): the thresholds are the squares.
+constexpr float VT_FIRST_THRESHOLD = 11.56f;
+constexpr float VT_SECOND_THRESHOLD = 289.0f;
+
 // The two steps of a solver sub-step around pass 1 (VT_SolveRows).
 void VT_WarmStartRows(VT_SolverContext *context);
 void VT_StoreRowImpulses(VT_SolverContext *context);

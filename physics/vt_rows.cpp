@@ -8,8 +8,6 @@
 namespace
 {
 constexpr float VT_BIG = 10000000.0f;
-constexpr float VT_FIRST_THRESHOLD = 11.56f;   // 3.4 squared
-constexpr float VT_SECOND_THRESHOLD = 289.0f;  // 17 squared
 
 inline void Set(float *out, const float *v)
 {
@@ -985,13 +983,13 @@ void VT_SolveRows(VT_SolverContext *context)
     VT_WarmStartRows(context);
 
     // 3. Pass 1.
-    VT_IterateRows(context, context->firstSweepBudget, VT_FIRST_THRESHOLD);
+    VT_IterateRows(context, context->firstSweepBudget, context->firstThreshold);
 
     // 4. Store for warm starting, then the position biases join the targets.
     VT_StoreRowImpulses(context);
 
     // 5. Pass 2: its impulses never reach the slots.
-    VT_IterateRows(context, context->secondSweepBudget, VT_SECOND_THRESHOLD);
+    VT_IterateRows(context, context->secondSweepBudget, context->secondThreshold);
 
     // 6. Write back and advance.
     for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)

@@ -25,6 +25,8 @@ class SolverTest : public vttest::WorldTest
         context.arenaCursor = context.arenaMark = context.arenaStart;
         context.firstSweepBudget = 8;
         context.secondSweepBudget = 4;
+        context.firstThreshold = VT_FIRST_THRESHOLD;
+        context.secondThreshold = VT_SECOND_THRESHOLD;
     }
 
     // One island sub-step of length h over the given bodies, rows made by
