@@ -224,6 +224,14 @@ TEST_F(WorldTest, RowCountsFromWheelsAndManifolds)
     EXPECT_EQ(2, b->constraintCount);
     EXPECT_EQ(1 + 5, a->rowCount);
     EXPECT_EQ(1 + 5, b->rowCount);
+    // The larger of the two lists counts, whichever it is.
+    pair->currentManifolds = &m[2];
+    pair->previousManifolds = &m[0];
+    VT_CountBodyConstraints();
+    EXPECT_EQ(1 + 5, a->rowCount);
+    m[2].pointCount = 7;
+    VT_CountBodyConstraints();
+    EXPECT_EQ(1 + 7, a->rowCount);
 }
 
 TEST_F(WorldTest, ContactPairsKeepTheirFirstOrderAndTheTreeStaysBalanced)
