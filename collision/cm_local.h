@@ -18,29 +18,6 @@ struct CollisionMaterial
     int contentFlags;
 };
 
-struct CollisionBrushSide
-{
-    Plane *plane;
-    uint32_t materialNum;
-    int16_t firstAdjacentSideOffset;
-    uint8_t edgeCount;
-};
-
-struct CollisionBrush
-{
-    Vec3 mins;
-    int contents;
-    Vec3 maxs;
-    uint32_t numsides;
-    CollisionBrushSide *sides;
-    int16_t axialMaterialNum[2][3];
-    uint8_t *baseAdjacentSide;
-    int16_t firstAdjacentSideOffsets[2][3];
-    uint8_t edgeCount[2][3];
-    int numVerts;
-    Vec3 *verts;
-};
-
 struct CollisionNode
 {
     Plane *plane;

@@ -161,7 +161,32 @@ void CM_SetTraceThreadSlot(int slot);
 // Traces against the collision map. The moving volume is a vertical capsule
 // fitted into the caller's box; faces are approached within 0.125 units.
 struct CollisionMaterial;
-struct CollisionBrush;
+// A convex brush: its bounds, its non-axial sides and the six axial ones,
+// the adjacency bytes of every face, and its corner points.
+struct CollisionBrushSide
+{
+    Plane *plane;
+    uint32_t materialNum;
+    int16_t firstAdjacentSideOffset;
+    uint8_t edgeCount;
+};
+
+struct CollisionBrush
+{
+    Vec3 mins;
+    int contents;
+    Vec3 maxs;
+    uint32_t numsides;
+    CollisionBrushSide *sides;
+    int16_t axialMaterialNum[2][3];
+    uint8_t *baseAdjacentSide;
+    int16_t firstAdjacentSideOffsets[2][3];
+    uint8_t edgeCount[2][3];
+    int numVerts;
+    Vec3 *verts;
+};
+static_assert(sizeof(CollisionBrush) == 80, "CollisionBrush layout");
+
 struct CollisionAabbTree;
 
 typedef unsigned ClipHandle;

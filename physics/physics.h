@@ -3,6 +3,8 @@
 #pragma once
 
 #include "physics/vt_library.h"
+#include "physics/phys_collmap.h"
+#include "physics/phys_geom.h"
 
 enum
 {

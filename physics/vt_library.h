@@ -567,6 +567,136 @@ void VT_WheelGetRay(const VT_WheelConstraint *c, const VT_Transform bodyTransfor
 void VT_WheelSetContact(VT_WheelConstraint *c, VT_Body *groundBody, const float *point, const float *normal);
 void VT_WheelClearContact(VT_WheelConstraint *c);
 
+// ---------------------------------------------------------------------------
+// Narrow phase: candidate pairs, GJK queries and contact features
+
+struct phys_gjk_geom;
+
+// Where the gathered contact features go: a bump region whose current
+// position is the write cursor.
+struct VT_ScratchArena
+{
+    char *start;
+    char *end;
+    char *current;
+};
+
+// One gathered feature point (in the scratch). Offset from the reference
+// point, later its flattened position; measure = the squared sine of the
+// angle between the offset and the gather direction (2 at the reference
+// point), later the 2-D x; the squared distance, later the 2-D y.
+struct VT_FeaturePoint
+{
+    float offset[3];
+    float spare;
+    float measure;
+    float distanceSq;
+    uint32_t contact[2];
+};
+static_assert(sizeof(VT_FeaturePoint) == 32, "VT_FeaturePoint layout");
+
+// The features of one shape of a pair, in that shape's frame. The gather
+// direction points into the shape, away from the other one.
+struct VT_FeatureSet
+{
+    float planeNormal[4];
+    float referencePoint[4];
+    float gatherDirection[4];
+    float distanceTolerance;
+    float angleTolerance;
+    int pointsAtReference;
+    VT_ScratchArena *scratch;
+    VT_FeaturePoint *firstPoint;
+    int pointCount;
+    VT_FeaturePoint **pointList;
+    VT_FeaturePoint **outline;
+    int outlineCount;
+};
+
+// The per-pair cache of the distance search, kept between sub-steps.
+enum VT_GjkCacheFlags : uint32_t
+{
+    VT_GJK_CACHE_USED = 0x01,
+    VT_GJK_CACHE_DIRECTION = 0x04,
+    VT_GJK_CACHE_SIMPLEX = 0x08,
+};
+
+struct VT_GjkCache
+{
+    float direction[4];   // world
+    float pointsA[4][4];  // A's shape frame
+    float pointsB[4][4];  // B's shape frame
+    int pointCount;
+    uint32_t flags;       // VT_GjkCacheFlags; the other bits are the store's
+    VT_TreeNode tree;     // the store's tree of caches, keyed by the two owners
+    VT_PoolLinks poolLinks;
+};
+
+// A broad-phase proxy: a shape that moves with a body. The library's own
+// body proxies and the host's proxies share this record; the host uses the
+// last words as per-query and cache links, the library as pool links.
+struct VT_Proxy
+{
+    float mins[3];
+    float maxs[3];
+    uint32_t flags;
+    VT_Proxy *next;
+    VT_Proxy *groupLink;
+    void *sapObject;
+    uint32_t groupBits;
+    VT_Body *body;
+    const float (*bodyTransform)[4];
+    const float (*worldTransform)[4];
+    const float (*localTransform)[4];
+    phys_gjk_geom *shape;
+    uint32_t owner;
+    int surfaceType;
+    int zero;
+    uint32_t callbackOwner;
+    void *activationCallback;
+    union
+    {
+        struct
+        {
+            VT_Proxy *queryNext[6];
+            VT_Proxy *cacheLeft;
+            VT_Proxy *cacheRight;
+            int cacheBalance;
+        } host;
+        VT_PoolLinks poolLinks;
+    };
+};
+static_assert(sizeof(VT_Proxy) == 120, "VT_Proxy layout");
+
+// One candidate pair of proxies for the narrow phase.
+struct VT_Candidate
+{
+    VT_Candidate *next;
+    VT_Proxy *proxyA;
+    VT_Proxy *proxyB;
+    VT_GjkCache *cache;
+};
+static_assert(sizeof(VT_Candidate) == 16, "VT_Candidate layout");
+
+struct VT_CandidateBucket
+{
+    VT_Candidate *head;
+    VT_Candidate *tail;
+};
+
+// Candidates are dealt to the buckets in turn so that the collision jobs
+// get about equal shares.
+struct VT_CandidateBatches
+{
+    VT_CandidateBucket buckets[6];
+    int nextBucket;
+    int bucketCount;
+};
+static_assert(sizeof(VT_CandidateBatches) == 56, "VT_CandidateBatches layout");
+
+// The distance search's working state (one per job or query).
+struct VT_GjkSolver;
+
 VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB);
 VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b);
 void VT_FreeContactPair(VT_ContactPair *pair);
