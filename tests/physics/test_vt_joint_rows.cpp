@@ -116,8 +116,50 @@ TEST_F(JointRowsTest, HingeLockedSwingJointBuildsItsTwistRowsOnce)
     EXPECT_EQ(2 + 2, CountAngular()); // two hinge locks and the two twist limits
 }
 
-TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
+TEST_F(JointRowsTest, TwistBitsFollowThePredictedSwingFreeTwist)
 {
+    VT_Body *a = MakeBody();
+    VT_JointConstraint *joint = VT_CreateJointConstraint(a, VT_GetWorldBody(), 0);
+    float x[3] = {1, 0, 0}, y[3] = {0, 1, 0};
+    const float deg = 0.01745329f;
+    VT_JointSetSwing(joint, x, x, y, y, -30.0f * deg, 30.0f * deg);
+    // A's predicted pose: a twist about its axis, then a swing of that axis
+    // about z. Only the twist counts, and only near a limit (2.5 degrees);
+    // the current pose (identity) is not looked at.
+    struct Case
+    {
+        float twist, swing;
+        uint32_t bits;
+    } cases[] = {{0.0f, 0.0f, 0x00},  {27.0f, 0.0f, 0x00},  {28.0f, 0.0f, 0x20}, {31.0f, 0.0f, 0x20},
+                 {-27.0f, 0.0f, 0x00}, {-28.0f, 0.0f, 0x10}, {-31.0f, 0.0f, 0x10}, {27.0f, 0.5f, 0x00},
+                 {28.0f, 0.5f, 0x20},  {-27.0f, 0.5f, 0x00}, {-31.0f, 0.5f, 0x10}};
+    for (const Case &c : cases)
+    {
+        float tv[3] = {c.twist * deg, 0, 0}, sv[3] = {0, 0, c.swing};
+        VT_Transform turn, swing;
+        PhysMat44_FromRotationVector(tv, 1000.0f, turn);
+        PhysMat44_FromRotationVector(sv, 1000.0f, swing);
+        PhysMat44_MultiplyRotation(turn, swing, a->predictedTransform);
+        VT_ConstraintBeforeIsland(joint, 4, 0.1f);
+        EXPECT_EQ(c.bits, joint->flags & 0x30u) << c.twist << " " << c.swing;
+    }
+}
+
+// A chain of ten links hung from the world, each joint a 0.5 rad cone with
+// twist limits of 30 degrees, its bottom link shaken about for two seconds.
+struct ChainShake
+{
+    float force;         // times the gentle shake's forces
+    float maxIslandStep; // the links' longest solver pass
+};
+
+class ShakenChainTest : public JointRowsTest, public ::testing::WithParamInterface<ChainShake>
+{
+};
+
+TEST_P(ShakenChainTest, KeepsItsConesAndTwistLimits)
+{
+    const ChainShake shake = GetParam();
     VT_SetMaxSubStep(1.0f);
     std::vector<VT_Body *> bodies;
     std::vector<VT_JointConstraint *> joints;
@@ -127,6 +169,8 @@ TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
         VT_Body *body = MakeBody(1.0f, 0.0f, -1.0f * i, 0.0f);
         float inertia[3] = {0.1f, 0.1f, 0.1f};
         VT_SetInertia(body, inertia);
+        if (shake.maxIslandStep > 0.0f)
+            body->maxIslandStep = shake.maxIslandStep;
         VT_Body *parent = i == 0 ? VT_GetWorldBody() : bodies.back();
         VT_JointConstraint *joint = VT_CreateJointConstraint(body, parent, 0);
         float down[3] = {0, -1, 0}, x[3] = {1, 0, 0};
@@ -141,11 +185,13 @@ TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
     float worstCone = 0.0f, worstTwist = 0.0f;
     for (int n = 0; n < 600; ++n)
     {
-        // Shake the bottom body about for the first two seconds.
-        // Forces of 40 and 30 units, handed in as the frame's impulses.
+        // Shake the bottom body about for the first two seconds: forces of 3
+        // and 2 units (times the case's factor) that turn every 40 and 30
+        // frames, handed in as the frame's impulses.
         if (n < 120)
         {
-            float f[3] = {(n % 40 < 20 ? 3.0f : -3.0f) / 60.0f, 0.0f, (n % 30 < 15 ? 2.0f : -2.0f) / 60.0f};
+            float fx = shake.force * (n % 40 < 20 ? 3.0f : -3.0f), fz = shake.force * (n % 30 < 15 ? 2.0f : -2.0f);
+            float f[3] = {fx / 60.0f, 0.0f, fz / 60.0f};
             float at[3] = {bodies.back()->transform[3][0], bodies.back()->transform[3][1] - 0.5f,
                            bodies.back()->transform[3][2] + 0.3f};
             VT_ApplyForceAtPoint(bodies.back(), f, at, 1.0f);
@@ -181,6 +227,16 @@ TEST_F(JointRowsTest, AShakenChainKeepsItsConesAndTwistLimits)
     EXPECT_GT(worstCone, cone - 0.0436332f);
     EXPECT_GT(worstTwist, twist - 0.0436332f);
 }
+
+// The gentle shake in passes of a whole frame; twice as hard in passes of a
+// third of a frame. (Twice as hard in whole-frame passes the twist passes
+// its limit by 5 degrees: a twist row turns about B's axis, and while that
+// axis swings round the cone the swing-free twist changes at a rate the row
+// does not see; the limit's position correction, 0.3 of the error a pass,
+// holds that drift only an error of the drift times the pass over 0.3 past
+// the limit.)
+INSTANTIATE_TEST_SUITE_P(Shakes, ShakenChainTest,
+                         ::testing::Values(ChainShake{1.0f, 0.0f}, ChainShake{2.0f, 0.0083f}));
 
 TEST_F(JointRowsTest, WheelsWithoutContactAddNoRowsAndSpinDown)
 {

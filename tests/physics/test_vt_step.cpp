@@ -314,12 +314,15 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
     // A little friction in the hinge, as a door has: what the limit's
     // position correction gives back is taken out again.
     VT_HingeSetup(hinge, anchorA, anchorB, axis, axis, ref, ref, -0.7853982f, 0.7853982f, 2.0f);
+    const float limit = 0.7853982f, margin = 0.0436332f;
     float worst = 0.0f;
     for (int kick = 0; kick < 2; ++kick)
     {
         // A kick of 20 rad/s: an impulse, which the host hands in scaled
         // by the frame time as the step divides it again.
-        float torque = (kick == 0 ? 20.0f : -20.0f) / door->invInertia[1];
+        float sign = kick == 0 ? 1.0f : -1.0f;
+        float torque = sign * 20.0f / door->invInertia[1];
+        float furthest = -limit; // towards the limit it is kicked against
         for (int n = 0; n < 240; ++n)
         {
             if (n == 0)
@@ -327,13 +330,20 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
             VT_StepWorld(1.0f / 60.0f);
             float angle = atan2f(-door->transform[0][2], door->transform[0][0]);
             worst = fmaxf(worst, fabsf(angle));
+            furthest = fmaxf(furthest, sign * angle);
         }
-        // At rest between its limits. (The limit's warm start pushes it back
-        // off the limit, since the rows stop sweeping within the design's
-        // velocity tolerance: it does not settle on the limit itself.)
+        // It swings up to the limit and stops there, within 2.5 degrees.
+        EXPECT_GT(furthest, limit - margin) << kick;
+        EXPECT_LT(furthest, limit + margin) << kick;
+        // Then it comes to rest, but not on the limit: at the stop each pass
+        // ends its sweeps within the solver's velocity tolerance (3.4 units
+        // a second, much of what this door of one unit moves at), so the
+        // hinge point's velocity is left half solved; its correction a few
+        // steps later turns the door off the limit, and friction stops it
+        // somewhere between the two.
         EXPECT_LT(fabsf(door->angularVelocity[1]), 0.05f) << kick;
     }
-    EXPECT_LT(worst, 0.7853982f + 0.0436332f);
+    EXPECT_LT(worst, limit + margin);
 }
 
 TEST_F(StepTest, HingeWithBothLimitsAtZeroSetsBothBits)
