@@ -153,6 +153,11 @@ struct ChainShake
     float maxIslandStep; // the links' longest solver pass
 };
 
+void PrintTo(const ChainShake &shake, std::ostream *out)
+{
+    *out << (shake.maxIslandStep > 0.0f ? "TwiceAsHardInThirdsOfAFrame" : "GentleInWholeFrames");
+}
+
 class ShakenChainTest : public JointRowsTest, public ::testing::WithParamInterface<ChainShake>
 {
 };
