@@ -191,7 +191,7 @@ TEST_P(ShakenChainTest, KeepsItsConesAndTwistLimits)
     for (int n = 0; n < 600; ++n)
     {
         // Shake the bottom body about for the first two seconds: forces of 3
-        // and 2 units (times the case's factor) that turn every 40 and 30
+        // and 2 units (times the case's factor) that change sign every 20 and 15
         // frames, handed in as the frame's impulses.
         if (n < 120)
         {
