@@ -444,6 +444,27 @@ TEST_F(StepTest, AKinematicPlatformOfTwoIslandsGetsTwoCopiesAndStaysPut)
     EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
 }
 
+// However many contexts a sub-step uses, each gets its own equal slice of
+// the island buffer, the slices side by side inside it.
+TEST_F(StepTest, EveryContextGetsAnEqualSliceOfTheIslandBuffer)
+{
+    VT_SetMaxSubStep(1.0f);
+    Ball(0.0f, 0.0f, 0.0f);
+    VT_World *world = VT_GetWorld();
+    char *base = (char *)world->islandBuffer;
+    for (int n = 1; n <= VT_SOLVER_CONTEXT_COUNT; ++n)
+    {
+        VT_SetSolverContexts(n);
+        VT_StepWorld(1.0f / 60.0f);
+        const int slice = kEngineIslandBytes / n;
+        for (int j = 0; j < n; ++j)
+        {
+            EXPECT_EQ(base + j * slice, world->contexts[j].arenaStart) << n << " contexts: " << j;
+            EXPECT_EQ(base + (j + 1) * slice, world->contexts[j].arenaEnd) << n << " contexts: " << j;
+        }
+    }
+}
+
 // An island too big for its third of a small island buffer is solved with
 // what fits, never written past its slice.
 TEST_F(StepTest, AnIslandTooBigForItsSliceStaysInsideIt)
