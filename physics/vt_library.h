@@ -976,7 +976,9 @@ void VT_GetVelocityIterations(int *out);
 void VT_SetPositionIterations(int n);
 void VT_GetPositionIterations(int *out);
 // How many solver contexts, and so jobs, a sub-step spreads its islands over:
-// three by default, clamped to 1 .. VT_SOLVER_CONTEXT_COUNT.
+// three by default, clamped to 1 .. VT_SOLVER_CONTEXT_COUNT. Each context
+// solves in an equal slice of the island buffer, which must hold the
+// largest island's records.
 void VT_SetSolverContexts(int n);
 int VT_GetSolverContexts();
 void VT_SetCollideCallback(void (*callback)());
