@@ -4,9 +4,12 @@
 // straight down; nothing collides.
 //
 // Chains on workers: 48 independent chains of ten links stepped on 1, 2, 4
-// and 8 workers, with the world's three solver contexts and with as many
-// contexts as workers (at most six). The islands share nothing, so the step
-// should speed up with the number of solver jobs it queues.
+// and 8 workers (and on none, for reference), with the world's three solver
+// contexts and with as many contexts as workers (at most six). The islands
+// share nothing, so the step should speed up with the number of solver jobs
+// it queues; the time of the solver phase (queuing the jobs to the end of
+// the wait) is reported apart from the rest of the step, which runs on the
+// stepping thread.
 //
 // Chain against the peer: one chain of 50 links stepped by the library's
 // world step and by the peer library's discrete dynamics world, with the
@@ -27,6 +30,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -223,6 +227,23 @@ constexpr int kChains = 48;
 constexpr int kChainLinks = 10;
 constexpr int kChainsCheckedSteps = 120;
 
+// The solver phase's time, from the library's profiling zone around it.
+constexpr int kSolverZone = 30;
+std::chrono::steady_clock::time_point g_solverStart;
+double g_solverSeconds;
+
+void SolverZoneBegin(int zone)
+{
+    if (zone == kSolverZone)
+        g_solverStart = std::chrono::steady_clock::now();
+}
+
+void SolverZoneEnd(int zone)
+{
+    if (zone == kSolverZone)
+        g_solverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_solverStart).count();
+}
+
 void EnsureWorkers()
 {
     static bool started = false;
@@ -236,8 +257,9 @@ void EnsureWorkers()
     benchworkers::StartWorkers(JOB_TYPE_CALLBACK, Physics_CallbackJob);
 }
 
-// range(0): workers; range(1): 0 for the world's three contexts, 1 for as
-// many contexts as workers.
+// range(0): workers (0: every job runs on the stepping thread, the serial
+// reference); range(1): 0 for the world's three contexts, 1 for as many
+// contexts as workers.
 void BM_ChainsOnWorkers(benchmark::State &state)
 {
     EnsureWorkers();
@@ -253,16 +275,22 @@ void BM_ChainsOnWorkers(benchmark::State &state)
     float worstSeen, worstNow;
     std::string failure = RunChecked(
         world, [] { VT_StepWorld(kStep); }, kChainLinks, kChainsCheckedSteps, &worstSeen, &worstNow);
+    VT_ProfileCallbacks hooks = {SolverZoneBegin, SolverZoneEnd, nullptr};
+    VT_SetProfileCallbacks(&hooks);
+    g_solverSeconds = 0.0;
     for (auto _ : state)
         VT_StepWorld(kStep);
+    VT_ProfileCallbacks none = {};
+    VT_SetProfileCallbacks(&none);
     benchworkers::SetWorkers(0);
     state.counters["contexts"] = contexts;
+    state.counters["solver_us"] = benchmark::Counter(1e6 * g_solverSeconds / (double)state.iterations());
     ReportChain(state, failure, worstSeen, worstNow);
 }
 
 BENCHMARK(BM_ChainsOnWorkers)
     ->ArgNames({"workers", "follow"})
-    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 4, 8}, {0, 1}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
