@@ -942,7 +942,7 @@ struct alignas(16) VT_World
     int velocityIterations;
     int positionIterations;
     VT_Body worldBody;
-    int spare;
+    int solverContexts; // contexts (solver jobs) a sub-step uses, 1 to VT_SOLVER_CONTEXT_COUNT
     VT_TreeNode *pairTreeRoot;
     VT_Pool kinematicBodies;
     VT_Pool bodies;
@@ -975,6 +975,12 @@ void VT_SetVelocityIterations(int n);
 void VT_GetVelocityIterations(int *out);
 void VT_SetPositionIterations(int n);
 void VT_GetPositionIterations(int *out);
+// How many solver contexts, and so jobs, a sub-step spreads its islands over:
+// three by default, clamped to 1 .. VT_SOLVER_CONTEXT_COUNT. Each context
+// solves in an equal slice of the island buffer, which must hold the
+// largest island's records.
+void VT_SetSolverContexts(int n);
+int VT_GetSolverContexts();
 void VT_SetCollideCallback(void (*callback)());
 void VT_SetIslandBuffer(void **buffer, int capacity);
 void VT_ClearIslandBuffer();

@@ -193,8 +193,10 @@ void VT_WaitForJobs();
 // The world step.
 enum
 {
-    VT_STEP_CONTEXTS = 3, // solver contexts a sub-step uses
+    VT_DEFAULT_STEP_CONTEXTS = 3, // solver contexts a sub-step uses unless the world is told otherwise
 };
+// The world's context count, or the default when the record holds none in range.
+int VT_StepContextCount(const VT_World *world);
 VT_Body **VT_IslandNextLink(void *record);
 int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h);
 void VT_DispatchSolverJobs(VT_World *world, VT_SolverContext *contexts, int frameBase, int nextFrameBase);

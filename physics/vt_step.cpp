@@ -125,6 +125,12 @@ void CountAndUnion(VT_Body *a, VT_Body *b, int rows)
 
 } // namespace
 
+int VT_StepContextCount(const VT_World *world)
+{
+    int n = world->solverContexts;
+    return n >= 1 && n <= VT_SOLVER_CONTEXT_COUNT ? n : VT_DEFAULT_STEP_CONTEXTS;
+}
+
 VT_Body **VT_IslandNextLink(void *record)
 {
     // Every record's third word is its island link.
@@ -212,6 +218,7 @@ int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h)
     heads = SortList(
         heads, [](VT_Body *b) { return &b->nextIsland; },
         [](VT_Body *a, VT_Body *b) { return a->islandBodyCount > b->islandBodyCount; });
+    const int contextCount = VT_StepContextCount(world);
     VT_Body *head = heads;
     while (head)
     {
@@ -219,7 +226,7 @@ int VT_BuildIslands(VT_World *world, VT_SolverContext *contexts, float h)
         if (vt_lib.profile.counter)
             vt_lib.profile.counter(6, 1);
         VT_SolverContext *best = &contexts[0];
-        for (int j = 1; j < VT_STEP_CONTEXTS; ++j)
+        for (int j = 1; j < contextCount; ++j)
         {
             if (contexts[j].load < best->load)
                 best = &contexts[j];
@@ -259,7 +266,8 @@ void VT_WaitForJobs()
 void VT_DispatchSolverJobs(VT_World *world, VT_SolverContext *contexts, int frameBase, int nextFrameBase)
 {
     VT_JobModule module = {VT_SolveIslandJob, "phys_jq_constraint_solver_module", nullptr, sizeof(VT_SolverContext)};
-    for (int j = 0; j < VT_STEP_CONTEXTS; ++j)
+    const int contextCount = VT_StepContextCount(world);
+    for (int j = 0; j < contextCount; ++j)
     {
         VT_SolverContext *context = &contexts[j];
         if (!context->islandList)
@@ -298,9 +306,10 @@ void VT_WorldSubstep(VT_World *world, float h, bool last)
     OrderPairs(world);
     VT_ProfileEnd(28);
 
-    // Contexts: a third of the island buffer each.
-    uint32_t slice = world->islandCapacity > 0 ? (uint32_t)world->islandCapacity / VT_STEP_CONTEXTS : 0;
-    for (int j = 0; j < VT_STEP_CONTEXTS; ++j)
+    // Contexts: an equal slice of the island buffer each.
+    const int contextCount = VT_StepContextCount(world);
+    uint32_t slice = world->islandCapacity > 0 ? (uint32_t)world->islandCapacity / (uint32_t)contextCount : 0;
+    for (int j = 0; j < contextCount; ++j)
     {
         VT_SolverContext *context = &world->contexts[j];
         char *start = world->islandBuffer ? (char *)world->islandBuffer + slice * j : nullptr;

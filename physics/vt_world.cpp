@@ -86,6 +86,7 @@ int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena)
     world->maxSubStep = 1.0f / 19.5f;
     world->velocityIterations = 8;
     world->positionIterations = 4;
+    world->solverContexts = VT_DEFAULT_STEP_CONTEXTS;
     VT_InitWorldBody(&world->worldBody);
     VT_Pool *pools[] = {&world->kinematicBodies,        &world->bodies,
                         &world->contactPairs,           &world->pointConstraints,
@@ -161,6 +162,22 @@ void VT_SetPositionIterations(int n)
 void VT_GetPositionIterations(int *out)
 {
     *out = World() ? World()->positionIterations : 0;
+}
+
+void VT_SetSolverContexts(int n)
+{
+    if (!World())
+        return;
+    if (n < 1)
+        n = 1;
+    if (n > VT_SOLVER_CONTEXT_COUNT)
+        n = VT_SOLVER_CONTEXT_COUNT;
+    World()->solverContexts = n;
+}
+
+int VT_GetSolverContexts()
+{
+    return World() ? VT_StepContextCount(World()) : 0;
 }
 
 void VT_SetCollideCallback(void (*callback)())

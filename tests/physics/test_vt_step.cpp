@@ -98,21 +98,49 @@ TEST_F(StepTest, IslandsGoLargestFirstToTheLeastLoadedContext)
     }
     VT_World *world = VT_GetWorld();
     VT_SolverContext *contexts = world->contexts;
-    for (int j = 0; j < 3; ++j)
-        contexts[j] = VT_SolverContext{};
-    int passes = VT_BuildIslands(world, contexts, 1.0f / 60.0f);
-    EXPECT_EQ(1, passes);
     auto sizesOf = [](VT_SolverContext &c) {
         std::vector<int> out;
         for (VT_Body *h = c.islandList; h; h = h->nextIsland)
             out.push_back(h->islandBodyCount);
         return out;
     };
-    EXPECT_EQ(std::vector<int>({5}), sizesOf(contexts[0]));
-    EXPECT_EQ(std::vector<int>({1, 3}), sizesOf(contexts[1])); // in reverse order of assignment
-    EXPECT_EQ(std::vector<int>({3}), sizesOf(contexts[2]));
-    for (int j = 0; j < 3; ++j)
-        contexts[j] = VT_SolverContext{};
+    // The world's three contexts by default; a setting spreads the islands
+    // over one to six (each context's list in reverse order of assignment).
+    using Lists = std::vector<std::vector<int>>;
+    struct Case
+    {
+        int setting;
+        int contexts;
+        Lists lists;
+    } cases[] = {
+        {0, 3, {{5}, {1, 3}, {3}}}, // not set: the world's default
+        {1, 1, {{1, 3, 3, 5}}},
+        {2, 2, {{1, 5}, {3, 3}}},
+        {4, 4, {{5}, {3}, {3}, {1}}},
+        {6, 6, {{5}, {3}, {3}, {1}, {}, {}}},
+        {-2, 1, {{1, 3, 3, 5}}},             // below one: one
+        {9, 6, {{5}, {3}, {3}, {1}, {}, {}}}, // above six: six
+    };
+    for (const Case &c : cases)
+    {
+        if (c.setting)
+            VT_SetSolverContexts(c.setting);
+        EXPECT_EQ(c.contexts, VT_GetSolverContexts()) << c.setting;
+        for (VT_SolverContext &context : world->contexts)
+            context = VT_SolverContext{};
+        EXPECT_EQ(1, VT_BuildIslands(world, contexts, 1.0f / 60.0f));
+        Lists lists;
+        for (int j = 0; j < VT_SOLVER_CONTEXT_COUNT; ++j)
+        {
+            if (j < c.contexts)
+                lists.push_back(sizesOf(contexts[j]));
+            else
+                EXPECT_EQ(nullptr, contexts[j].islandList) << c.setting << ": context " << j;
+        }
+        EXPECT_EQ(c.lists, lists) << c.setting;
+    }
+    for (VT_SolverContext &context : world->contexts)
+        context = VT_SolverContext{};
 }
 
 TEST_F(StepTest, PassesFollowTheSmallestIslandStepAndNumberTheFrames)
@@ -424,6 +452,27 @@ TEST_F(StepTest, AKinematicPlatformOfTwoIslandsGetsTwoCopiesAndStaysPut)
     VT_CreatePointConstraint(&platform->body, &other->body, 0);
     VT_StepWorld(1.0f / 60.0f);
     EXPECT_EQ(0, memcmp(before, platform->body.transform, sizeof(before)));
+}
+
+// However many contexts a sub-step uses, each gets its own equal slice of
+// the island buffer, the slices side by side inside it.
+TEST_F(StepTest, EveryContextGetsAnEqualSliceOfTheIslandBuffer)
+{
+    VT_SetMaxSubStep(1.0f);
+    Ball(0.0f, 0.0f, 0.0f);
+    VT_World *world = VT_GetWorld();
+    char *base = (char *)world->islandBuffer;
+    for (int n = 1; n <= VT_SOLVER_CONTEXT_COUNT; ++n)
+    {
+        VT_SetSolverContexts(n);
+        VT_StepWorld(1.0f / 60.0f);
+        const int slice = kEngineIslandBytes / n;
+        for (int j = 0; j < n; ++j)
+        {
+            EXPECT_EQ(base + j * slice, world->contexts[j].arenaStart) << n << " contexts: " << j;
+            EXPECT_EQ(base + (j + 1) * slice, world->contexts[j].arenaEnd) << n << " contexts: " << j;
+        }
+    }
 }
 
 // An island too big for its third of a small island buffer is solved with

@@ -1,5 +1,6 @@
 // Islands share nothing: the same scene stepped with its solver jobs inline
-// and on 1, 2, 4 and 8 workers gives the same poses to the bit.
+// and on 1, 2, 4 and 8 workers, its islands spread over one to six solver
+// contexts, gives the same poses to the bit.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,11 +14,14 @@
 namespace
 {
 volatile LONG g_onWorkers;
+volatile LONG g_jobs;
 DWORD g_mainThread;
 
-// Counts the solver jobs that a worker ran, then runs them as the engine does.
+// Counts the solver jobs, and those that a worker ran, then runs them as the
+// engine does.
 void CountingCallbackJob(void *record)
 {
+    InterlockedIncrement(&g_jobs);
     if (GetCurrentThreadId() != g_mainThread)
         InterlockedIncrement(&g_onWorkers);
     Physics_CallbackJob(record);
@@ -33,12 +37,15 @@ class WorkersTest : public vttest::WorldTest
         WorldTest::SetUp();
     }
 
+    static constexpr int kSteps = 90;
+
     // Twelve chains of six balls on point constraints, kicked at random.
-    std::vector<float> Run()
+    std::vector<float> Run(int contexts = VT_DEFAULT_STEP_CONTEXTS)
     {
         MakeWorld(desc);
         UseEngineIslandBuffer();
         VT_SetMaxSubStep(1.0f);
+        VT_SetSolverContexts(contexts);
         std::mt19937 random(17);
         std::uniform_real_distribution<float> u(-3.0f, 3.0f);
         std::vector<VT_Body *> bodies;
@@ -60,7 +67,7 @@ class WorkersTest : public vttest::WorldTest
                 previous = body;
             }
         }
-        for (int n = 0; n < 90; ++n)
+        for (int n = 0; n < kSteps; ++n)
             VT_StepWorld(1.0f / 60.0f);
         std::vector<float> poses;
         for (VT_Body *body : bodies)
@@ -83,11 +90,21 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
     for (int workers : {1, 2, 4, 8})
     {
         benchworkers::SetWorkers(workers);
-        g_onWorkers = 0;
-        std::vector<float> poses = Run();
-        EXPECT_GT(g_onWorkers, 0) << "no solver job ran on the " << workers << " workers";
-        ASSERT_EQ(inline_.size(), poses.size());
-        EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float))) << workers << " workers";
+        for (int contexts = 1; contexts <= VT_SOLVER_CONTEXT_COUNT; ++contexts)
+        {
+            g_onWorkers = 0;
+            g_jobs = 0;
+            std::vector<float> poses = Run(contexts);
+            // Twelve islands fill every context: one job each per step.
+            EXPECT_EQ(kSteps * contexts, g_jobs) << contexts << " contexts";
+            if (contexts > 1) // a single job may always be the waiting thread's
+            {
+                EXPECT_GT(g_onWorkers, 0) << "no solver job ran on the " << workers << " workers";
+            }
+            ASSERT_EQ(inline_.size(), poses.size());
+            EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float)))
+                << workers << " workers, " << contexts << " contexts";
+        }
     }
     benchworkers::SetWorkers(0);
     Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
