@@ -184,6 +184,9 @@ void VT_DestroyBodyProxy(VT_Proxy *proxy)
     if (!c || !proxy)
         return;
     VT_RemoveFromProxyList(proxy);
+    // A proxy still registered with the sweep would leave its object
+    // behind, and the object would follow the record's next user.
+    VT_SapRemove(proxy);
     VT_PoolFree(&c->singleProxyPool, &vt_proxyKind, proxy);
 }
 
@@ -195,6 +198,7 @@ void VT_FreeBodyProxyChain(VT_Proxy *first)
     while (first)
     {
         VT_Proxy *next = first->next;
+        VT_SapRemove(first);
         VT_PoolFree(&c->singleProxyPool, &vt_proxyKind, first);
         first = next;
     }
@@ -208,6 +212,7 @@ void VT_DestroyCompoundBodyProxy(VT_CompoundProxy *proxy)
     // Only a listed compound leaves the list: one the host took out of
     // collision already is not counted again.
     VT_RemoveFromProxyList(VT_AsProxy(proxy));
+    VT_SapRemove(VT_AsProxy(proxy));
     VT_PoolFree(&c->compoundProxyPool, &vt_compoundKind, proxy);
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "tests/physics/vt_test_collision.h"
@@ -73,10 +74,17 @@ TEST_P(PairCacheOrientTest, ReversedLookupFindsOneTurnedEntry)
     EXPECT_EQ(110.0f, back->pointsB[1][0]);
 }
 
+std::string OrientCaseName(const ::testing::TestParamInfo<OrientCase> &param)
+{
+    static const char *const caseNames[] = {"Plain", "Direction", "Simplex", "Both"};
+    return caseNames[param.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(Flags, PairCacheOrientTest,
                          ::testing::Values(OrientCase{0, false, false}, OrientCase{VT_GJK_CACHE_DIRECTION, true, false},
                                            OrientCase{VT_GJK_CACHE_SIMPLEX, false, true},
-                                           OrientCase{VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX, true, true}));
+                                           OrientCase{VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX, true, true}),
+                         OrientCaseName);
 
 TEST_F(CollisionTest, PairCacheCreatedReversedLimitAndFindOnly)
 {

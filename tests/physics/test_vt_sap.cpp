@@ -148,6 +148,14 @@ TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> pos(0.0f, 60.0f), size(0.5f, 12.0f), step(-4.0f, 4.0f);
     std::vector<VT_Proxy *> members;
+    // A compound's one part covers its whole box.
+    auto sync = [](VT_Proxy *p)
+    {
+        if (p->flags & VT_PROXY_SINGLE)
+            return;
+        VT_Proxy *part = ((VT_CompoundProxy *)p)->parts;
+        SetBox(part, p->mins[0], p->mins[1], p->mins[2], p->maxs[0], p->maxs[1], p->maxs[2]);
+    };
     auto place = [&](VT_Proxy *p)
     {
         for (int i = 0; i < 3; ++i)
@@ -155,6 +163,7 @@ TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
             p->mins[i] = pos(rng);
             p->maxs[i] = p->mins[i] + size(rng);
         }
+        sync(p);
     };
     for (int i = 0; i < 40; ++i)
     {
@@ -183,6 +192,7 @@ TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
                 p->mins[i] += d;
                 p->maxs[i] += d;
             }
+            sync(p);
         }
         if (update % 5 == 2)
         {
@@ -210,6 +220,9 @@ TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
                 if (!Apart(members[i], members[j]))
                     expected.insert({std::min(members[i], members[j]), std::max(members[i], members[j])});
         ASSERT_EQ(expected, Overlaps()) << "update " << update;
+        // Every overlap gives one candidate, also those behind an overlap
+        // that ended in this update.
+        ASSERT_EQ(expected.size(), Candidates().size()) << "update " << update;
         for (VT_Candidate *c : Candidates())
         {
             for (VT_Proxy *p : removed)
@@ -268,30 +281,62 @@ TEST_F(SapTest, RemovalAndResetReturnOverlapsCachesAndLinks)
     VT_SapUpdate();
     EXPECT_EQ(3, VT_GetSapOverlapCount());
     EXPECT_EQ(3, vt_sap->cachePool.liveCount);
-    VT_SapRemove(a);
-    VT_SapRemove(a);
+    // b ends every axis list: its removal moves the tails.
+    VT_SapRemove(b);
+    VT_SapRemove(b);
     EXPECT_EQ(1, VT_GetSapOverlapCount());
     EXPECT_EQ(1, vt_sap->cachePool.liveCount);
     EXPECT_EQ(2, vt_sap->objectPool.liveCount);
     NextStep();
     VT_SapUpdate();
     CheckAxes(2);
-    EXPECT_EQ((std::set<std::pair<VT_Proxy *, VT_Proxy *>>{{std::min(b, c), std::max(b, c)}}), Overlaps());
-    // Back in: found again in its first update.
-    VT_SapAdd(a);
+    EXPECT_EQ((std::set<std::pair<VT_Proxy *, VT_Proxy *>>{{std::min(a, c), std::max(a, c)}}), Overlaps());
+    // A newcomer joins the lists and is found in its first update.
+    VT_Proxy *d = Box(1.5f, 1.5f, 1.5f, 4, 4, 4);
+    VT_SapAdd(d);
     NextStep();
     VT_SapUpdate();
-    EXPECT_EQ(3, VT_GetSapOverlapCount());
+    CheckAxes(3);
+    EXPECT_EQ((std::set<std::pair<VT_Proxy *, VT_Proxy *>>{{std::min(a, c), std::max(a, c)},
+                                                           {std::min(a, d), std::max(a, d)}}),
+              Overlaps());
+    EXPECT_EQ(2u, Candidates().size());
 
     VT_SapReset(cdesc.maxSapPairs);
     EXPECT_EQ(0, VT_GetSapOverlapCount());
     EXPECT_EQ(0, vt_sap->cachePool.liveCount);
     EXPECT_EQ(0, vt_sap->objectPool.liveCount);
     EXPECT_EQ(nullptr, a->sapObject);
-    EXPECT_EQ(nullptr, b->sapObject);
+    EXPECT_EQ(nullptr, d->sapObject);
     // Removing a proxy the reset dropped does nothing.
-    VT_SapRemove(b);
+    VT_SapRemove(d);
     EXPECT_EQ(0, vt_sap->objectPool.liveCount);
+}
+
+// A body proxy destroyed while registered leaves the structure with it, so
+// its recycled record does not inherit the old overlaps.
+TEST_F(SapTest, DestroyedBodyProxiesLeaveTheStructure)
+{
+    VT_Proxy *host = Box(0, 0, 0, 2, 2, 2);
+    VT_Proxy *body = VT_CreateBodyProxy();
+    VT_CompoundProxy *compound = VT_CreateCompoundBodyProxy();
+    ASSERT_TRUE(body && compound);
+    SetBox(body, 1, 1, 1, 3, 3, 3);
+    SetCompoundBox(compound, 1, 1, 1, 3, 3, 3);
+    VT_SapAdd(host);
+    VT_SapAdd(body);
+    VT_SapAdd(VT_AsProxy(compound));
+    VT_SapUpdate();
+    EXPECT_EQ(3, VT_GetSapOverlapCount());
+    VT_DestroyBodyProxy(body);
+    VT_DestroyCompoundBodyProxy(compound);
+    EXPECT_EQ(0, VT_GetSapOverlapCount());
+    EXPECT_EQ(1, vt_sap->objectPool.liveCount);
+    EXPECT_EQ(0, vt_sap->cachePool.liveCount);
+    NextStep();
+    VT_SapUpdate();
+    CheckAxes(1);
+    EXPECT_TRUE(Candidates().empty());
 }
 
 // Forced pairs give a candidate only when their boxes overlap (touching
