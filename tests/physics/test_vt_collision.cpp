@@ -10,11 +10,11 @@
 
 namespace
 {
-using vttest::CollisionTest;
+using vttest::VtCollisionTest;
 
 // With the engine's counts every pool of the module reaches its count in
 // the arena its requests size, and little is left over.
-TEST_F(CollisionTest, EveryPoolReachesItsCountInTheSummedArena)
+TEST_F(VtCollisionTest, EveryPoolReachesItsCountInTheSummedArena)
 {
     // The world here holds no pools: the arena is the module's and the
     // world's record and frame arenas.
@@ -41,7 +41,7 @@ TEST_F(CollisionTest, EveryPoolReachesItsCountInTheSummedArena)
     {
         singles.push_back(VT_CreateBodyProxy());
         ASSERT_NE(nullptr, singles.back()) << i;
-        CollisionTest::SetBox(singles.back(), 0, 0, 0, 1, 1, 1);
+        VtCollisionTest::SetBox(singles.back(), 0, 0, 0, 1, 1, 1);
     }
     for (uint32_t i = 0; i < cdesc.maxCompoundProxies; ++i)
         ASSERT_NE(nullptr, VT_CreateCompoundBodyProxy()) << i;
@@ -54,14 +54,14 @@ TEST_F(CollisionTest, EveryPoolReachesItsCountInTheSummedArena)
     VT_SapUpdate();
     EXPECT_EQ(2048, VT_GetSapOverlapCount());
     EXPECT_EQ(2048, vt_sap->cachePool.liveCount);
-    EXPECT_EQ(2048u, CollisionTest::Candidates().size());
-    for (VT_Candidate *c : CollisionTest::Candidates())
+    EXPECT_EQ(2048u, VtCollisionTest::Candidates().size());
+    for (VT_Candidate *c : VtCollisionTest::Candidates())
         ASSERT_NE(nullptr, c->cache);
     EXPECT_LT(arena.region.end - arena.region.current, 64);
     EXPECT_EQ(nullptr, VT_CreateBodyProxy());
 }
 
-TEST_F(CollisionTest, ProxiesJoinAndLeaveTheListOnce)
+TEST_F(VtCollisionTest, ProxiesJoinAndLeaveTheListOnce)
 {
     VT_Proxy *a = VT_CreateBodyProxy();
     VT_Proxy *b = VT_CreateBodyProxy();
@@ -118,7 +118,7 @@ TEST_F(CollisionTest, ProxiesJoinAndLeaveTheListOnce)
     EXPECT_EQ(0, vt_collision->singleProxyPool.liveCount);
 }
 
-TEST_F(CollisionTest, ProxyNeedsTestSkipsOnlyKinematicOthersOfFlaggedProxies)
+TEST_F(VtCollisionTest, ProxyNeedsTestSkipsOnlyKinematicOthersOfFlaggedProxies)
 {
     VT_KinematicBody *k = VT_CreateKinematicBody();
     ASSERT_NE(nullptr, k);
@@ -136,7 +136,7 @@ TEST_F(CollisionTest, ProxyNeedsTestSkipsOnlyKinematicOthersOfFlaggedProxies)
 
 // Candidates are dealt to the three buckets in turn; the direct path drops
 // two kinematic bodies and puts a kinematic first proxy second.
-TEST_F(CollisionTest, CandidatesAreDealtInTurnAndKinematicPairsOrdered)
+TEST_F(VtCollisionTest, CandidatesAreDealtInTurnAndKinematicPairsOrdered)
 {
     VT_KinematicBody *k = VT_CreateKinematicBody();
     ASSERT_NE(nullptr, k);
@@ -185,7 +185,7 @@ TEST_F(CollisionTest, CandidatesAreDealtInTurnAndKinematicPairsOrdered)
 }
 
 // Eight threads adding at once lose no candidate and break no bucket.
-TEST_F(CollisionTest, ConcurrentCandidatesAreAllKept)
+TEST_F(VtCollisionTest, ConcurrentCandidatesAreAllKept)
 {
     const int perThread = 2000;
     std::atomic<int> go{0};

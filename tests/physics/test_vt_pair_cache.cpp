@@ -14,7 +14,7 @@
 
 namespace
 {
-using vttest::CollisionTest;
+using vttest::VtCollisionTest;
 
 struct OrientCase
 {
@@ -23,13 +23,13 @@ struct OrientCase
     bool swapped;
 };
 
-class PairCacheOrientTest : public CollisionTest, public ::testing::WithParamInterface<OrientCase>
+class VtPairCacheOrientTest : public VtCollisionTest, public ::testing::WithParamInterface<OrientCase>
 {
 };
 
 // (a, b) and (b, a) find one entry; asking in the other order turns it as
 // its flags say, and asking twice in one order turns it once.
-TEST_P(PairCacheOrientTest, ReversedLookupFindsOneTurnedEntry)
+TEST_P(VtPairCacheOrientTest, ReversedLookupFindsOneTurnedEntry)
 {
     const OrientCase &tc = GetParam();
     VT_GjkCache *ab = VT_PairCacheGet(5, 9, VT_PAIR_CACHE_CREATE);
@@ -80,13 +80,13 @@ std::string OrientCaseName(const ::testing::TestParamInfo<OrientCase> &param)
     return caseNames[param.index];
 }
 
-INSTANTIATE_TEST_SUITE_P(Flags, PairCacheOrientTest,
+INSTANTIATE_TEST_SUITE_P(Flags, VtPairCacheOrientTest,
                          ::testing::Values(OrientCase{0, false, false}, OrientCase{VT_GJK_CACHE_DIRECTION, true, false},
                                            OrientCase{VT_GJK_CACHE_SIMPLEX, false, true},
                                            OrientCase{VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX, true, true}),
                          OrientCaseName);
 
-TEST_F(CollisionTest, PairCacheCreatedReversedLimitAndFindOnly)
+TEST_F(VtCollisionTest, PairCacheCreatedReversedLimitAndFindOnly)
 {
     VT_CollisionDesc small = cdesc;
     small.maxGjkCaches = 3;
@@ -113,7 +113,7 @@ TEST_F(CollisionTest, PairCacheCreatedReversedLimitAndFindOnly)
 
 // A cache used since the last ageing is kept with its flag cleared; one
 // unused for a frame goes, and its record serves the next new pair.
-TEST_F(CollisionTest, AgeingDropsCachesUnusedForAFrame)
+TEST_F(VtCollisionTest, AgeingDropsCachesUnusedForAFrame)
 {
     VT_GjkCache *used = VT_PairCacheGet(1, 2, VT_PAIR_CACHE_CREATE);
     VT_GjkCache *idle = VT_PairCacheGet(3, 4, VT_PAIR_CACHE_CREATE);
@@ -174,7 +174,7 @@ int MaxBalancedHeight(int n)
     return h - 1;
 }
 
-TEST(PairCacheTreeTest, RandomInsertsAndRemovesStayBalancedAndSorted)
+TEST(VtPairCacheTreeTest, RandomInsertsAndRemovesStayBalancedAndSorted)
 {
     std::mt19937 rng(1234);
     const int n = 3000;
@@ -251,7 +251,7 @@ TEST(PairCacheTreeTest, RandomInsertsAndRemovesStayBalancedAndSorted)
 
 // Eight jobs asking for the same keys at once, in both orders, make one
 // entry per key and all get that entry.
-TEST_F(CollisionTest, SharedLookupsFromEightThreadsMakeOneEntryPerKey)
+TEST_F(VtCollisionTest, SharedLookupsFromEightThreadsMakeOneEntryPerKey)
 {
     const int keys = 256;
     RwSpinLock *lock = &vt_collision->cacheLocks[VT_LOCK_GJK_CACHES];
@@ -297,7 +297,7 @@ TEST_F(CollisionTest, SharedLookupsFromEightThreadsMakeOneEntryPerKey)
 
 // Candidates without a cache get the store's entry in their order; one
 // that brought its own keeps it; with the store full there is none.
-TEST_F(CollisionTest, CandidatesGetTheStoresEntriesAfterwards)
+TEST_F(VtCollisionTest, CandidatesGetTheStoresEntriesAfterwards)
 {
     VT_CollisionDesc small = cdesc;
     small.maxGjkCaches = 1;

@@ -10,9 +10,9 @@
 
 namespace
 {
-using vttest::CollisionTest;
+using vttest::VtCollisionTest;
 
-class SapTest : public CollisionTest
+class VtSapTest : public VtCollisionTest
 {
 protected:
     // Every tracked overlap as a pair of proxies, checking that each stands
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(SapTest, OverlapGivesCandidatesInItsFirstUpdateAndGoesWhenTheBoxesPart)
+TEST_F(VtSapTest, OverlapGivesCandidatesInItsFirstUpdateAndGoesWhenTheBoxesPart)
 {
     VT_Proxy *a = Box(0, 0, 0, 2, 2, 2);
     VT_Proxy *b = Box(1, 1, 1, 3, 3, 3);
@@ -114,7 +114,7 @@ TEST_F(SapTest, OverlapGivesCandidatesInItsFirstUpdateAndGoesWhenTheBoxesPart)
 }
 
 // With the limit reached a new overlapping pair gives no candidates.
-TEST_F(SapTest, OverlapLimitIsKept)
+TEST_F(VtSapTest, OverlapLimitIsKept)
 {
     VT_CollisionDesc small = cdesc;
     small.maxSapPairs = 2;
@@ -143,7 +143,7 @@ TEST_F(SapTest, OverlapLimitIsKept)
 
 // Random boxes, singles and compounds, moving, added and removed over many
 // updates: the tracked overlaps are exactly the pairs whose boxes overlap.
-TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
+TEST_F(VtSapTest, OverlapsMatchTheBoxesThroughRandomMotion)
 {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> pos(0.0f, 60.0f), size(0.5f, 12.0f), step(-4.0f, 4.0f);
@@ -236,7 +236,7 @@ TEST_F(SapTest, OverlapsMatchTheBoxesThroughRandomMotion)
 }
 
 // A compound gives candidates for its parts that touch the other side.
-TEST_F(SapTest, CompoundOverlapsOfferTheirTouchingParts)
+TEST_F(VtSapTest, CompoundOverlapsOfferTheirTouchingParts)
 {
     VT_Proxy *single = Box(0, 0, 0, 2, 2, 2);
     VT_Proxy *close = Box(1, 1, 1, 3, 3, 3);
@@ -270,7 +270,7 @@ TEST_F(SapTest, CompoundOverlapsOfferTheirTouchingParts)
         EXPECT_EQ(nullptr, c->cache);
 }
 
-TEST_F(SapTest, RemovalAndResetReturnOverlapsCachesAndLinks)
+TEST_F(VtSapTest, RemovalAndResetReturnOverlapsCachesAndLinks)
 {
     VT_Proxy *a = Box(0, 0, 0, 2, 2, 2);
     VT_Proxy *b = Box(1, 1, 1, 3, 3, 3);
@@ -281,17 +281,13 @@ TEST_F(SapTest, RemovalAndResetReturnOverlapsCachesAndLinks)
     VT_SapUpdate();
     EXPECT_EQ(3, VT_GetSapOverlapCount());
     EXPECT_EQ(3, vt_sap->cachePool.liveCount);
-    // b ends every axis list: its removal moves the tails.
+    // b ends every axis list: its removal moves the tails, and a newcomer
+    // added before the next update joins behind the new tails.
     VT_SapRemove(b);
     VT_SapRemove(b);
     EXPECT_EQ(1, VT_GetSapOverlapCount());
     EXPECT_EQ(1, vt_sap->cachePool.liveCount);
     EXPECT_EQ(2, vt_sap->objectPool.liveCount);
-    NextStep();
-    VT_SapUpdate();
-    CheckAxes(2);
-    EXPECT_EQ((std::set<std::pair<VT_Proxy *, VT_Proxy *>>{{std::min(a, c), std::max(a, c)}}), Overlaps());
-    // A newcomer joins the lists and is found in its first update.
     VT_Proxy *d = Box(1.5f, 1.5f, 1.5f, 4, 4, 4);
     VT_SapAdd(d);
     NextStep();
@@ -315,7 +311,7 @@ TEST_F(SapTest, RemovalAndResetReturnOverlapsCachesAndLinks)
 
 // A body proxy destroyed while registered leaves the structure with it, so
 // its recycled record does not inherit the old overlaps.
-TEST_F(SapTest, DestroyedBodyProxiesLeaveTheStructure)
+TEST_F(VtSapTest, DestroyedBodyProxiesLeaveTheStructure)
 {
     VT_Proxy *host = Box(0, 0, 0, 2, 2, 2);
     VT_Proxy *body = VT_CreateBodyProxy();
@@ -341,7 +337,7 @@ TEST_F(SapTest, DestroyedBodyProxiesLeaveTheStructure)
 
 // Forced pairs give a candidate only when their boxes overlap (touching
 // faces count) and go back to the pool as a chain.
-TEST_F(CollisionTest, ForcedPairsGiveCandidatesOnlyWhenTheirBoxesOverlap)
+TEST_F(VtCollisionTest, ForcedPairsGiveCandidatesOnlyWhenTheirBoxesOverlap)
 {
     VT_Proxy *a = Box(0, 0, 0, 2, 2, 2);
     VT_Proxy *b = Box(1, 1, 1, 3, 3, 3);

@@ -25,7 +25,7 @@ inline void EngineCollisionCounts(VT_CollisionDesc *desc)
     desc->maxSapPairs = 2048;
 }
 
-class CollisionTest : public ::testing::Test
+class VtCollisionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
