@@ -617,6 +617,7 @@ struct VT_FeatureSet
 enum VT_GjkCacheFlags : uint32_t
 {
     VT_GJK_CACHE_USED = 0x01,
+    VT_GJK_CACHE_REVERSED = 0x02, // stored for the owners in the reverse of the key's order
     VT_GJK_CACHE_DIRECTION = 0x04,
     VT_GJK_CACHE_SIMPLEX = 0x08,
 };

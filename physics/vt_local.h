@@ -107,6 +107,22 @@ void *VT_PoolAlloc(VT_Pool *pool, const VT_PoolKind *kind);
 void *VT_PoolFree(VT_Pool *pool, const VT_PoolKind *kind, void *record);
 // Splices the live list onto the front of the free list; the count goes to 0.
 void VT_PoolSpliceLive(VT_Pool *pool, const VT_PoolKind *kind);
+// An empty pool carving from the arena.
+void VT_PoolBind(VT_Pool *pool, VT_Arena *arena);
+// Abandons every record (the host releases the whole arena): both lists,
+// the count and the arena are cleared.
+void VT_PoolAbandon(VT_Pool *pool, const VT_PoolKind *kind);
+// The bytes one record takes when records are carved one after another:
+// its size rounded up to its alignment. Sizing requests of pools whose
+// record is not a multiple of its alignment ask for this, so that the pool
+// reaches its count.
+uint32_t VT_PoolStride(const VT_PoolKind *kind);
+
+// Lock-free carve from a bump region (what LinearArena_Alloc does for the
+// arena): null when the element would pass the end.
+void *VT_RegionAlloc(VT_BumpRegion *region, uint32_t size, uint32_t alignment);
+// Carve from a frame arena (one thread at a time); null when full.
+void *VT_FrameAlloc(VT_FrameArena *frame, uint32_t size, uint32_t alignment);
 
 // The world's constraint pools in kind order 1 to 7, 9, 10 with their kinds.
 struct VT_ConstraintPoolRef

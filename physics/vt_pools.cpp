@@ -21,8 +21,12 @@ bool VT_AddMemRequest(VT_MemRequestList *list, uint32_t size, uint32_t alignment
 
 void *LinearArena_Alloc(VT_Arena *arena, uint32_t size, uint32_t alignment)
 {
+    return VT_RegionAlloc(&arena->region, size, alignment);
+}
+
+void *VT_RegionAlloc(VT_BumpRegion *region, uint32_t size, uint32_t alignment)
+{
     uintptr_t mask = (uintptr_t)(alignment ? alignment : 1) - 1;
-    VT_BumpRegion *region = &arena->region;
     for (;;)
     {
         char *current = region->current;
@@ -36,6 +40,17 @@ void *LinearArena_Alloc(VT_Arena *arena, uint32_t size, uint32_t alignment)
         if (InterlockedCompareExchangePointer((void *volatile *)&region->current, next, current) == current)
             return (void *)start;
     }
+}
+
+void *VT_FrameAlloc(VT_FrameArena *frame, uint32_t size, uint32_t alignment)
+{
+    uintptr_t mask = (uintptr_t)(alignment ? alignment : 1) - 1;
+    uintptr_t start = ((uintptr_t)frame->current + mask) & ~mask;
+    if (!frame->current || start < (uintptr_t)frame->current || start > (uintptr_t)frame->end ||
+        size > (uintptr_t)frame->end - start)
+        return nullptr;
+    frame->current = (char *)(start + size);
+    return (void *)start;
 }
 
 void Phys_InitArena(VT_Arena *arena, const VT_MemRequestList *list)
@@ -224,6 +239,28 @@ void VT_PoolSpliceLive(VT_Pool *pool, const VT_PoolKind *kind)
     VT_Links(tail, kind)->next = pool->freeHead;
     pool->freeHead = pool->liveHead;
     pool->liveHead = nullptr;
+}
+
+void VT_PoolBind(VT_Pool *pool, VT_Arena *arena)
+{
+    pool->freeHead = nullptr;
+    pool->liveHead = nullptr;
+    pool->liveCount = 0;
+    pool->arena = arena;
+}
+
+void VT_PoolAbandon(VT_Pool *pool, const VT_PoolKind *kind)
+{
+    VT_PoolSpliceLive(pool, kind);
+    pool->freeHead = nullptr;
+    pool->liveHead = nullptr;
+    pool->arena = nullptr;
+}
+
+uint32_t VT_PoolStride(const VT_PoolKind *kind)
+{
+    uint32_t mask = kind->alignment - 1;
+    return (kind->size + mask) & ~mask;
 }
 
 int VT_ConstraintPools(VT_World *world, VT_ConstraintPoolRef out[9])

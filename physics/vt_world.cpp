@@ -6,14 +6,6 @@
 
 namespace
 {
-void BindPool(VT_Pool *pool, VT_Arena *arena)
-{
-    pool->freeHead = nullptr;
-    pool->liveHead = nullptr;
-    pool->liveCount = 0;
-    pool->arena = arena;
-}
-
 bool CarveFrameArena(VT_FrameArena *frame, VT_Arena *arena, uint32_t bytes)
 {
     char *start = (char *)LinearArena_Alloc(arena, bytes, 1);
@@ -27,15 +19,6 @@ bool CarveFrameArena(VT_FrameArena *frame, VT_Arena *arena, uint32_t bytes)
     frame->current = start;
     frame->mark = start;
     return true;
-}
-
-// Abandons every record of a pool: the host releases the whole arena.
-void AbandonPool(VT_Pool *pool, const VT_PoolKind *kind)
-{
-    VT_PoolSpliceLive(pool, kind);
-    pool->freeHead = nullptr;
-    pool->liveHead = nullptr;
-    pool->arena = nullptr;
 }
 
 VT_World *World()
@@ -95,7 +78,7 @@ int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena)
                         &world->vehicleWorldConstraints, &world->vehicleFrameConstraints,
                         &world->actuatorConstraints,    &world->angularConstraints};
     for (VT_Pool *pool : pools)
-        BindPool(pool, arena);
+        VT_PoolBind(pool, arena);
     if (!CarveFrameArena(&world->frameArenaA, arena, desc->frameArenaBytes) ||
         !CarveFrameArena(&world->frameArenaB, arena, desc->frameArenaBytes))
         return -1;
@@ -108,21 +91,21 @@ void VT_DestroyWorld()
     VT_World *world = vt_lib.world;
     if (!world)
         return;
-    AbandonPool(&world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]);
-    AbandonPool(&world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]);
-    AbandonPool(&world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]);
-    AbandonPool(&world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]);
-    AbandonPool(&world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]);
-    AbandonPool(&world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]);
-    AbandonPool(&world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]);
-    AbandonPool(&world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]);
-    AbandonPool(&world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]);
+    VT_PoolAbandon(&world->angularConstraints, &vt_poolKinds[VT_KIND_ANGULAR]);
+    VT_PoolAbandon(&world->actuatorConstraints, &vt_poolKinds[VT_KIND_ACTUATOR]);
+    VT_PoolAbandon(&world->vehicleFrameConstraints, &vt_poolKinds[VT_KIND_VEHICLE_FRAME]);
+    VT_PoolAbandon(&world->vehicleWorldConstraints, &vt_poolKinds[VT_KIND_VEHICLE_WORLD]);
+    VT_PoolAbandon(&world->wheelConstraints, &vt_poolKinds[VT_KIND_WHEEL]);
+    VT_PoolAbandon(&world->jointConstraints, &vt_poolKinds[VT_KIND_JOINT]);
+    VT_PoolAbandon(&world->distanceConstraints, &vt_poolKinds[VT_KIND_DISTANCE]);
+    VT_PoolAbandon(&world->hingeConstraints, &vt_poolKinds[VT_KIND_HINGE]);
+    VT_PoolAbandon(&world->pointConstraints, &vt_poolKinds[VT_KIND_POINT]);
     for (VT_ContactPair *pair = (VT_ContactPair *)world->contactPairs.liveHead; pair;
          pair = (VT_ContactPair *)pair->poolLinks.next)
         VT_RemovePairFromTree(pair);
-    AbandonPool(&world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]);
-    AbandonPool(&world->bodies, &vt_poolKinds[VT_KIND_BODY]);
-    AbandonPool(&world->kinematicBodies, &vt_poolKinds[VT_KIND_KINEMATIC_BODY]);
+    VT_PoolAbandon(&world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]);
+    VT_PoolAbandon(&world->bodies, &vt_poolKinds[VT_KIND_BODY]);
+    VT_PoolAbandon(&world->kinematicBodies, &vt_poolKinds[VT_KIND_KINEMATIC_BODY]);
     vt_lib.world = nullptr;
 }
 
