@@ -215,6 +215,7 @@ TEST_F(ShapeTest, CylinderCandidatesByTheAngleOfTheGatherDirection)
         {"40 degrees: the cap at -half", 40, {{-2, 1, 0}, {-2, 0, -1}, {-2, -1, 0}, {-2, 0, 1}}},
         {"50 degrees: the rim line on the -n side", 50, {{2, -1, 0}, {-2, -1, 0}}},
         {"along the axis: the cap's own axes", 0, {{-2, 1, 0}, {-2, 0, 1}, {-2, -1, 0}, {-2, 0, -1}}},
+        {"5 degrees: still the cap's own axes", 5, {{-2, 1, 0}, {-2, 0, 1}, {-2, -1, 0}, {-2, 0, -1}}},
     };
     const float reference[3] = {0, 0, 5};
     for (const Case &k : cases)
@@ -518,18 +519,19 @@ TEST_F(ShapeTest, FreeingAPooledListFreesEveryRecordForReuse)
     EXPECT_EQ(physArena->Used(), carved);
     EXPECT_EQ(LiveShapes(), 4);
 
-    // The in-use list stays linked when a middle record goes.
+    // The in-use list (newest first) stays linked both ways as records in
+    // its middle go.
     gjk_aabb_t *a = Phys_AllocAabbGeom(), *b = Phys_AllocAabbGeom(), *c = Phys_AllocAabbGeom();
     Phys_ReleaseAabbGeom(b);
+    Phys_ReleaseAabbGeom(a);
     Phys_ReleaseAabbGeom(nullptr);
-    int live = 0;
+    std::vector<const void *> live;
     for (PhysPoolLinks *l = phys_pools[PHYS_POOL_GEOM_BOX].liveHead; l; l = l->next)
-        ++live;
-    EXPECT_EQ(live, phys_pools[PHYS_POOL_GEOM_BOX].liveCount);
-    EXPECT_EQ(live, 3);
+        live.push_back(PhysPooledGeomOf<gjk_aabb_t>(l));
+    EXPECT_EQ((int)live.size(), phys_pools[PHYS_POOL_GEOM_BOX].liveCount);
+    EXPECT_EQ(live, (std::vector<const void *>{c, box}));
+    EXPECT_EQ(Phys_AllocAabbGeom(), a);
     EXPECT_EQ(Phys_AllocAabbGeom(), b);
-    (void)a;
-    (void)c;
 }
 
 TEST_F(ShapeTest, TemporaryShapesComeFromTheStepArena)
