@@ -420,16 +420,25 @@ struct ModelFixture
 TEST_F(ShapeTest, ModelFallsBackToItsBoundsOrA10UnitCube)
 {
     ModelFixture f;
-    phys_gjk_geom *geom = Phys_CreateModelGeom(&f.model, 40, 0);
-    ASSERT_NE(geom, nullptr);
-    EXPECT_EQ(geom->get_type(), PHYS_GEOM_AABB);
-    ExpectPoint(geom->local_mins, -5, -5, -5, "flat model: 10-unit cube");
-    ExpectPoint(geom->local_maxs, 5, 5, 5, "flat model: 10-unit cube");
-    EXPECT_EQ(geom->surface_type, 13);
-    EXPECT_EQ(geom->user_data, 40u);
+    phys_gjk_geom *geom = nullptr;
+    // Flat on any one axis.
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        f.model.mins = {-4, -4, 0};
+        f.model.maxs = {4, 4, 6};
+        f.model.maxs[axis] = f.model.mins[axis];
+        geom = Phys_CreateModelGeom(&f.model, 40, 0);
+        ASSERT_NE(geom, nullptr);
+        EXPECT_EQ(geom->get_type(), PHYS_GEOM_AABB);
+        ExpectPoint(geom->local_mins, -5, -5, -5, "flat model: 10-unit cube");
+        ExpectPoint(geom->local_maxs, 5, 5, 5, "flat model: 10-unit cube");
+        EXPECT_EQ(geom->surface_type, 13);
+        EXPECT_EQ(geom->user_data, 40u);
+    }
 
     // A plain collision map of 10 records is passed over for the bounds.
-    f.model.maxs.z = 6;
+    f.model.mins = {-4, -4, 0};
+    f.model.maxs = {4, 4, 6};
     for (int i = 0; i < 10; ++i)
         f.records.push_back(f.Box((float)i));
     f.Use();
