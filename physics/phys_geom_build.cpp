@@ -211,6 +211,22 @@ int BrushSurfaceType(const CollisionBrush *brush)
     return SurfaceTypeOf(CM_BrushSurfaceFlags(brush, kDefaultSurfaceType << 20));
 }
 
+// A map brush's shape, over its corners. The box brush of the temporary box
+// model keeps no corners, only its bounds: it becomes that box instead of a
+// shape of no points.
+phys_gjk_geom *MapBrushGeom(const CollisionBrush *brush, uint32_t userData, int temporary)
+{
+    int surfaceType = BrushSurfaceType(brush);
+    phys_gjk_geom *geom;
+    if (brush->verts && brush->numVerts > 0)
+        geom = Phys_CreateBrushGeom(brush->verts, brush->numVerts, userData, surfaceType, temporary);
+    else
+        geom = Phys_CreateBoxGeomFromBounds(&brush->maxs.x, &brush->mins.x, userData, surfaceType, temporary);
+    if (geom)
+        geom->source_brush = brush;
+    return geom;
+}
+
 bool CountBrush(const CollisionBrush *brush, void *context)
 {
     BrushModelBuild *build = (BrushModelBuild *)context;
@@ -222,14 +238,12 @@ bool CountBrush(const CollisionBrush *brush, void *context)
 bool AddBrushMember(const CollisionBrush *brush, void *context)
 {
     BrushModelBuild *build = (BrushModelBuild *)context;
-    phys_gjk_geom *member = Phys_CreateBrushGeom(brush->verts, brush->numVerts, build->userData + 1 + build->count,
-                                                 BrushSurfaceType(brush), build->temporary);
+    phys_gjk_geom *member = MapBrushGeom(brush, build->userData + 1 + build->count, build->temporary);
     if (!member)
     {
         build->failed = true;
         return false;
     }
-    member->source_brush = brush;
     Phys_AddToGeomList(build->list, member);
     ++build->count;
     return true;
@@ -243,14 +257,7 @@ phys_gjk_geom *Phys_CreateBrushModelGeom(uint16_t inlineModel, uint32_t userData
     if (!build.count)
         return nullptr;
     if (build.count == 1)
-    {
-        const CollisionBrush *brush = build.firstBrush;
-        phys_gjk_geom *geom =
-            Phys_CreateBrushGeom(brush->verts, brush->numVerts, userData, BrushSurfaceType(brush), temporary);
-        if (geom)
-            geom->source_brush = brush;
-        return geom;
-    }
+        return MapBrushGeom(build.firstBrush, userData, temporary);
     build.list = Phys_CreateGeomList(userData, BrushSurfaceType(build.firstBrush), temporary);
     if (!build.list)
         return nullptr;

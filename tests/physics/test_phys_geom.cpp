@@ -768,15 +768,20 @@ TEST_F(BrushModelShapeTest, InlineModelsGiveABrushOrAListOfTheirBrushes)
     EXPECT_EQ(LiveShapes(), 6);
 
     // Past the inline models: the thread's temporary box, a brush named by
-    // no material.
-    const Vec3 mins = {-1, -1, -1}, maxs = {1, 1, 1};
+    // no material that keeps only its bounds, not its corners.
+    const Vec3 mins = {-1, -2, -3}, maxs = {1, 2, 3};
     CM_TempBoxModel(mins, maxs, 1);
     phys_gjk_geom *box = Phys_CreateBrushModelGeom(999, 70, 0);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(box->get_type(), PHYS_GEOM_BRUSH);
+    EXPECT_EQ(box->get_type(), PHYS_GEOM_AABB);
     EXPECT_EQ(box->surface_type, 13);
     ASSERT_NE(box->source_brush, nullptr);
     EXPECT_EQ(box->source_brush->maxs.x, 1.0f);
+    ExpectPoint(box->local_mins, -1, -2, -3, "temporary box");
+    ExpectPoint(box->local_maxs, 1, 2, 3, "temporary box");
+    float out[3], d[3] = {-1, 1, -1};
+    box->support(d, out);
+    ExpectPoint(out, -1, 2, -3, "temporary box support");
 
     Phys_FreeGeom(blocks);
     Phys_FreeGeom(door);
