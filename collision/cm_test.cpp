@@ -345,3 +345,36 @@ int CM_ModelSurfaceFlagsOfTree(unsigned model)
     int material = brush->axialMaterialNum[0][0];
     return material >= 0 && material < cm.numMaterials ? cm.materials[material].surfaceFlags : 0;
 }
+
+int CM_VisitInlineModelBrushes(unsigned model, bool (*visit)(const CollisionBrush *brush, void *context), void *context)
+{
+    if (!cm.isInUse)
+        return 0;
+    if (model >= (unsigned)cm.numSubModels)
+    {
+        // The temporary box model lists only the box brush, which each
+        // tracing thread keeps for itself.
+        const TraceThreadContext *trace = CM_CallerTraceContext();
+        const CollisionBrush *box = trace ? &trace->box_brush : cm.box_brush;
+        if (!box)
+            return 0;
+        visit(box, context);
+        return 1;
+    }
+    if (!cm.cmodels[model].leaf.leafBrushNode)
+        return 0;
+    int count = 0;
+    auto each = [&count, visit, context](const CollisionBrush &brush)
+    {
+        ++count;
+        return !visit(&brush, context);
+    };
+    FindBrush_r(cm.cmodels[model].leaf.leafBrushNode, each);
+    return count;
+}
+
+int CM_BrushSurfaceFlags(const CollisionBrush *brush, int fallback)
+{
+    int material = brush->axialMaterialNum[0][0];
+    return material >= 0 && material < cm.numMaterials ? cm.materials[material].surfaceFlags : fallback;
+}

@@ -257,6 +257,15 @@ void CM_TransformedBoxTrace(TraceResult *result, const Vec3 &start, const Vec3 &
 ClipHandle CM_TempBoxModel(const Vec3 &mins, const Vec3 &maxs, int contents);
 ClipHandle CM_TempCollmapModel(const CollmapGeometryList *list);
 int CM_TraceGetHitEntityNum(const TraceResult *result);
+// Visits the brushes of an inline model in its leaf-brush tree's order (a
+// one-leaf tree: its list), or the calling thread's temporary box brush for
+// an index at or past the inline models, until visit returns false; returns
+// how many were visited.
+int CM_VisitInlineModelBrushes(unsigned model, bool (*visit)(const CollisionBrush *brush, void *context),
+                               void *context);
+// The surface flags of the material of a brush's minimum-x side, or fallback
+// when the brush names no material of the map (the box brush).
+int CM_BrushSurfaceFlags(const CollisionBrush *brush, int fallback);
 
 // A segment with its per-axis reciprocals 1 / (start - end), 0 where equal.
 struct TraceSegment

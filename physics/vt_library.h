@@ -281,6 +281,9 @@ void VT_PredictKinematicBody(VT_Body *body, float dt);
 // Rotation helpers shared by prediction, integration and constraint set-up.
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out);
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out);
+// The rigid transform that applies b and then a (a point p goes to
+// (p Rb + Tb) Ra + Ta); out may be either input.
+void PhysMat44_Multiply(const VT_Transform a, const VT_Transform b, VT_Transform out);
 // The rotation that takes one direction onto another (identity when they
 // are almost parallel or opposite).
 void PhysMat44_FromTwoVectors(const float *from, const float *to, VT_Transform out);

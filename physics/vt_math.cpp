@@ -80,6 +80,21 @@ void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_T
     }
 }
 
+void PhysMat44_Multiply(const VT_Transform a, const VT_Transform b, VT_Transform out)
+{
+    float r[4][3];
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            r[i][j] = b[i][0] * a[0][j] + b[i][1] * a[1][j] + b[i][2] * a[2][j] + (i == 3 ? a[3][j] : 0.0f);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = r[i][j];
+    }
+}
+
 void VT_MatrixToQuaternion(const VT_Transform m, float *q)
 {
     float trace = m[0][0] + m[1][1] + m[2][2];
