@@ -86,6 +86,7 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
     struct Case
     {
         const char *name;
+        const phys_gjk_geom *a;
         const phys_gjk_geom *b;
         Pose poseB;
         bool contact;
@@ -95,19 +96,15 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
         // so its points are the closest ones only when the first is.
         bool exactInDistanceMode;
     } cases[] = {
-        {"5 apart", &unit, MakePose(6.0f, 0, 0), false, 0, {-1, 0, 0}, true},
-        {"0.5 apart", &unit, MakePose(1.5f, 0, 0), true, 0.5f, {-1, 0, 0}, true},
-        {"0.5 apart below", &unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
-        {"1.0 apart, within the limit", &unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
-        {"1.1 apart, beyond the limit", &unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
-        {"edge of a box turned 45 degrees",
-         &unit,
-         MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
-         true,
-         0.5f,
-         {-1, 0, 0},
-         false},
-        {"sphere with a margin", &ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"5 apart", &unit, &unit, MakePose(6.0f, 0, 0), false, 0, {-1, 0, 0}, true},
+        {"0.5 apart", &unit, &unit, MakePose(1.5f, 0, 0), true, 0.5f, {-1, 0, 0}, true},
+        {"0.5 apart below", &unit, &unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
+        {"1.0 apart, within the limit", &unit, &unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
+        {"1.1 apart, beyond the limit", &unit, &unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
+        {"edge of a box turned 45 degrees", &unit, &unit, MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
+         true, 0.5f, {-1, 0, 0}, false},
+        {"sphere with a margin", &unit, &ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a sphere", &ball, &unit, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
     };
     for (const Case &c : cases)
     {
@@ -122,7 +119,7 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
                 Pose pb = InWorld(c.poseB, kWorlds[world]);
                 VT_GjkCache cache = {};
                 cache.flags = 0x02;   // the store's own bit stays
-                VT_GjkQuery q = MakeQuery(unit, pa, *c.b, pb, &cache);
+                VT_GjkQuery q = MakeQuery(*c.a, pa, *c.b, pb, &cache);
                 VT_GjkSolver s;
                 bool hit = VT_GjkCollide(&s, &q, 1.02f, distanceMode, false);
                 ASSERT_EQ(c.contact, hit);
@@ -362,6 +359,8 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
             EXPECT_LE(gapAtImpact, 0.051f + 1e-3f);
             const float towardsA[3] = {-1, 0, 0};
             ExpectVec(towardsA, s.normal, 1e-3f, "normal");
+            // The witness points stay on the shapes where they started.
+            EXPECT_NEAR(9.25f - c.startX, Gap(s), 1e-3f);
         }
     }
 }
