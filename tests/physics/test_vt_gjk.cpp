@@ -313,19 +313,21 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
         const char *name;
         const phys_gjk_geom *a;
         float startX;   // A's centre; the wall's face is at x = 9.5
+        float wallY;    // off the centre line, the first direction is not the wall's normal
         float moveA[3];
         float moveB[3];
         bool contact;
         bool advances;
     } cases[] = {
-        {"box flying at the wall", &small, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
-        {"ball flying at the wall", &ball, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
-        {"ball flying in at a slant", &ball, 0.0f, {20, 6, -3}, {0, 0, 0}, true, true},
-        {"wall flying at the box", &small, 0.0f, {0, 0, 0}, {-20, 0, 0}, true, true},
-        {"box short of the wall", &small, 0.0f, {5, 0, 0}, {0, 0, 0}, false, false},
-        {"box flying away", &small, 0.0f, {-20, 0, 0}, {0, 0, 0}, false, false},
-        {"box near the wall flying away", &small, 8.75f, {-20, 0, 0}, {0, 0, 0}, true, false},
-        {"box near the wall at rest", &small, 8.75f, {0, 0, 0}, {0, 0, 0}, true, false},
+        {"box flying at the wall", &small, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying at the wall", &ball, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying in at a slant", &ball, 0.0f, 0.0f, {20, 6, -3}, {0, 0, 0}, true, true},
+        {"ball flying at a wall off to the side", &ball, 0.0f, 8.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"wall flying at the box", &small, 0.0f, 0.0f, {0, 0, 0}, {-20, 0, 0}, true, true},
+        {"box short of the wall", &small, 0.0f, 0.0f, {5, 0, 0}, {0, 0, 0}, false, false},
+        {"box flying away", &small, 0.0f, 0.0f, {-20, 0, 0}, {0, 0, 0}, false, false},
+        {"box near the wall flying away", &small, 8.75f, 0.0f, {-20, 0, 0}, {0, 0, 0}, true, false},
+        {"box near the wall at rest", &small, 8.75f, 0.0f, {0, 0, 0}, {0, 0, 0}, true, false},
     };
     for (const Case &c : cases)
     {
@@ -333,7 +335,7 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
         {
             SCOPED_TRACE(testing::Message() << c.name << (world ? ", turned world" : ""));
             Pose pa = InWorld(MakePose(c.startX, 0, 0), kWorlds[world]);
-            Pose pb = InWorld(MakePose(10.0f, 0, 0), kWorlds[world]);
+            Pose pb = InWorld(MakePose(10.0f, c.wallY, 0), kWorlds[world]);
             float moveA[3], moveB[3];
             VT_RotateVector(kWorlds[world].t, c.moveA, moveA);
             VT_RotateVector(kWorlds[world].t, c.moveB, moveB);
@@ -362,6 +364,35 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
             // The witness points stay on the shapes where they started.
             EXPECT_NEAR(9.25f - c.startX, Gap(s), 1e-3f);
         }
+    }
+}
+
+// A simplex taken over into the next round of the penetration search holds
+// points of the difference under the new shift, not the old one.
+TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
+{
+    Box a(0.5f, 0.5f, 0.5f), b(0.5f, 0.5f, 0.5f);
+    Pose pa = MakePose(0, 0, 0), pb = MakePose(2.0f, 0.2f, -0.1f);
+    VT_GjkQuery q = MakeQuery(a, pa, b, pb, nullptr);
+    VT_GjkSolver s;
+    ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
+    const float start[3] = {-1, 0, 0};
+    for (float shiftX : {5.0f, -0.5f})
+    {
+        SCOPED_TRACE(shiftX);
+        VT_GjkSolver continued = s, fresh = s;
+        continued.shift[0] = fresh.shift[0] = shiftX;
+        continued.flags = fresh.flags = 0;
+        VT_GjkClosest(&continued, &q, start, true);
+        fresh.bits = 0;
+        VT_GjkClosest(&fresh, &q, start, false);
+        // Both within the loop's accuracy of the gap under the shift.
+        float v[4], expected[4];
+        VT_GjkSimplexClosest(&continued, v);
+        VT_GjkSimplexClosest(&fresh, expected);
+        EXPECT_NEAR(-1.0f - shiftX, expected[0], 0.01f);
+        EXPECT_NEAR(-1.0f - shiftX, v[0], 0.01f);
+        EXPECT_NEAR(sqrtf(Dot(expected, expected)), sqrtf(Dot(v, v)), 0.01f);
     }
 }
 
