@@ -79,9 +79,29 @@ void ExpectVec(const float *expected, const float *actual, float tolerance, cons
 
 const float kP0[3] = {0, 0, 0};
 
+// A 64-sided prism about z, radius 2, half height 0.5, a vertex on +x: its
+// neighbouring vertices lie close together, so the loop must tell a new
+// vertex from an old one finely.
+Hull MakePrism()
+{
+    std::vector<float> xyz;
+    for (int k = 0; k < 64; ++k)
+    {
+        float angle = 6.2831853f * (float)k / 64.0f;
+        for (float z : {0.5f, -0.5f})
+        {
+            xyz.push_back(2.0f * cosf(angle));
+            xyz.push_back(2.0f * sinf(angle));
+            xyz.push_back(z);
+        }
+    }
+    return Hull(xyz);
+}
+
 TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
 {
     Box unit(0.5f, 0.5f, 0.5f);
+    Hull prism = MakePrism();
     Capsule ball(kP0, kP0, 0.25f, 1);
     struct Case
     {
@@ -101,10 +121,17 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
         {"0.5 apart below", &unit, &unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
         {"1.0 apart, within the limit", &unit, &unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
         {"1.1 apart, beyond the limit", &unit, &unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
-        {"edge of a box turned 45 degrees", &unit, &unit, MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
-         true, 0.5f, {-1, 0, 0}, false},
+        {"edge of a box turned 45 degrees",
+         &unit,
+         &unit,
+         MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
+         true,
+         0.5f,
+         {-1, 0, 0},
+         false},
         {"sphere with a margin", &unit, &ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
         {"box beside a sphere", &ball, &unit, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a many-sided prism", &prism, &unit, MakePose(3.0f, 0.3f, 0.2f), true, 0.5f, {-1, 0, 0}, false},
     };
     for (const Case &c : cases)
     {
