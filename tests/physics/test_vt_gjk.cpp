@@ -1,0 +1,464 @@
+// The distance search between convex shapes: separation and the cached
+// direction, closest points in both modes, the start direction, penetration
+// of overlapping shapes, the first contact along the relative motion, warm
+// starts from the pair's cache, and the same answers under a turned world.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include "physics/vt_gjk_local.h"
+#include "tests/physics/gjk_test_shapes.h"
+
+namespace
+{
+using gjktest::Box;
+using gjktest::Capsule;
+using gjktest::Hull;
+
+struct Pose
+{
+    VT_Transform t;
+};
+
+Pose MakePose(float x, float y, float z, float rx = 0.0f, float ry = 0.0f, float rz = 0.0f)
+{
+    Pose p;
+    float rotation[3] = {rx, ry, rz};
+    PhysMat44_FromRotationVector(rotation, 1000.0f, p.t);
+    p.t[3][0] = x;
+    p.t[3][1] = y;
+    p.t[3][2] = z;
+    return p;
+}
+
+// The pose p placed in a world turned and moved by w.
+Pose InWorld(const Pose &p, const Pose &w)
+{
+    Pose out = {};
+    PhysMat44_MultiplyRotation(p.t, w.t, out.t);
+    float t[3];
+    VT_RotateVector(w.t, p.t[3], t);
+    for (int j = 0; j < 3; ++j)
+        out.t[3][j] = t[j] + w.t[3][j];
+    return out;
+}
+
+// No turn, and a turn about a skew axis with a move.
+const Pose kWorlds[2] = {MakePose(0, 0, 0), MakePose(3.0f, -7.0f, 11.0f, 0.4f, -0.9f, 0.7f)};
+
+VT_GjkQuery MakeQuery(const phys_gjk_geom &a, const Pose &pa, const phys_gjk_geom &b, const Pose &pb,
+                      VT_GjkCache *cache)
+{
+    VT_GjkQuery q = {};
+    q.shapeA = &a;
+    q.shapeB = &b;
+    q.transformA = pa.t;
+    q.transformB = pb.t;
+    q.cache = cache;
+    return q;
+}
+
+float Dot(const float *a, const float *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// (pA - pB) . n: the gap of the inflated shapes, negative when they overlap.
+float Gap(const VT_GjkSolver &s)
+{
+    float d[3] = {s.pointA[0] - s.pointB[0], s.pointA[1] - s.pointB[1], s.pointA[2] - s.pointB[2]};
+    return Dot(d, s.normal);
+}
+
+void ExpectVec(const float *expected, const float *actual, float tolerance, const char *what)
+{
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(expected[j], actual[j], tolerance) << what << " component " << j;
+}
+
+const float kP0[3] = {0, 0, 0};
+
+// A 64-sided prism about z, radius 2, half height 0.5, a vertex on +x: its
+// neighbouring vertices lie close together, so the loop must tell a new
+// vertex from an old one finely.
+Hull MakePrism()
+{
+    std::vector<float> xyz;
+    for (int k = 0; k < 64; ++k)
+    {
+        float angle = 6.2831853f * (float)k / 64.0f;
+        for (float z : {0.5f, -0.5f})
+        {
+            xyz.push_back(2.0f * cosf(angle));
+            xyz.push_back(2.0f * sinf(angle));
+            xyz.push_back(z);
+        }
+    }
+    return Hull(xyz);
+}
+
+TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
+{
+    Box unit(0.5f, 0.5f, 0.5f);
+    Hull prism = MakePrism();
+    Capsule ball(kP0, kP0, 0.25f, 1);
+    struct Case
+    {
+        const char *name;
+        const phys_gjk_geom *a;
+        const phys_gjk_geom *b;
+        Pose poseB;
+        bool contact;
+        float gap;         // of the inflated shapes
+        float normal[3];   // A's frame, from B to A
+        // Distance mode stops as soon as the simplex comes within the limit,
+        // so its points are the closest ones only when the first is.
+        bool exactInDistanceMode;
+    } cases[] = {
+        {"5 apart", &unit, &unit, MakePose(6.0f, 0, 0), false, 0, {-1, 0, 0}, true},
+        {"0.5 apart", &unit, &unit, MakePose(1.5f, 0, 0), true, 0.5f, {-1, 0, 0}, true},
+        {"0.5 apart below", &unit, &unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
+        {"1.0 apart, within the limit", &unit, &unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
+        {"1.1 apart, beyond the limit", &unit, &unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
+        {"edge of a box turned 45 degrees",
+         &unit,
+         &unit,
+         MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
+         true,
+         0.5f,
+         {-1, 0, 0},
+         false},
+        {"sphere with a margin", &unit, &ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a sphere", &ball, &unit, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a many-sided prism", &prism, &unit, MakePose(3.0f, 0.3f, 0.2f), true, 0.5f, {-1, 0, 0}, false},
+    };
+    for (const Case &c : cases)
+    {
+        for (int world = 0; world < 2; ++world)
+        {
+            for (int mode = 0; mode < 2; ++mode)
+            {
+                bool distanceMode = mode == 1;
+                SCOPED_TRACE(testing::Message()
+                             << c.name << (world ? ", turned world" : "") << (distanceMode ? ", distance mode" : ""));
+                Pose pa = kWorlds[world];
+                Pose pb = InWorld(c.poseB, kWorlds[world]);
+                VT_GjkCache cache = {};
+                cache.flags = 0x02;   // the store's own bit stays
+                VT_GjkQuery q = MakeQuery(*c.a, pa, *c.b, pb, &cache);
+                VT_GjkSolver s;
+                bool hit = VT_GjkCollide(&s, &q, 1.02f, distanceMode, false);
+                ASSERT_EQ(c.contact, hit);
+                EXPECT_TRUE(cache.flags & VT_GJK_CACHE_USED);
+                EXPECT_TRUE(cache.flags & 0x02);
+                if (!c.contact)
+                {
+                    // The separating direction is kept, in world orientation.
+                    EXPECT_EQ(VT_GJK_CACHE_DIRECTION, cache.flags & (VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX));
+                    float dir[3];
+                    VT_Vec3Normalize(dir, cache.direction);
+                    float expected[3];
+                    VT_RotateVector(kWorlds[world].t, c.normal, expected);
+                    ExpectVec(expected, dir, 1e-3f, "cached direction");
+                    continue;
+                }
+                if (distanceMode && !c.exactInDistanceMode)
+                    continue;
+                EXPECT_NEAR(c.gap, Gap(s), 1e-3f);
+                ExpectVec(c.normal, s.normal, 1e-3f, "normal");
+                EXPECT_EQ(0.0f, s.toi);
+            }
+        }
+    }
+}
+
+TEST(GjkDistanceTest, EqualCentresStartAlongX)
+{
+    Box a(2.0f, 2.0f, 2.0f);
+    struct Case
+    {
+        float turn;
+        float firstB[3];   // B's first support direction, in B's frame
+    } cases[] = {
+        {0.0f, {1, 0, 0}},
+        {1.5707964f, {0, -1, 0}},
+    };
+    for (const Case &c : cases)
+    {
+        Box b(0.5f, 1.0f, 1.5f);
+        Box shapeA = a;
+        Pose pa = MakePose(4, 5, 6);
+        Pose pb = MakePose(4, 5, 6, 0, 0, c.turn);
+        VT_GjkQuery q = MakeQuery(shapeA, pa, b, pb, nullptr);
+        VT_GjkSolver s;
+        ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
+        const float firstA[3] = {-1, 0, 0};
+        ExpectVec(firstA, shapeA.firstDirection, 1e-6f, "A's first support direction");
+        ExpectVec(c.firstB, b.firstDirection, 1e-6f, "B's first support direction");
+    }
+}
+
+// The penetration loop stops once B, shifted 17 units out, is within 0.1% of
+// that distance, which leaves the direction a few hundredths of a radian off.
+constexpr float kDepthTolerance = 0.04f;
+constexpr float kNormalTolerance = 0.05f;
+
+TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
+{
+    Box big(2.0f, 2.0f, 2.0f);
+    Box unit(0.5f, 0.5f, 0.5f);
+    Box slab(0.5f, 1.0f, 1.5f);
+    Hull octahedron({0.5f, 0, 0, -0.5f, 0, 0, 0, 0.5f, 0, 0, -0.5f, 0, 0, 0, 0.5f, 0, 0, -0.5f});
+    const float top[3] = {0, 0, 1}, bottom[3] = {0, 0, -1};
+    Capsule upright(bottom, top, 0.3f);
+    struct Case
+    {
+        const char *name;
+        const phys_gjk_geom *b;
+        Pose poseB;
+        float depth;       // of the inflated shapes
+        float normal[3];   // A's frame, from B to A; x alone is compared by size when the sign is open
+        bool signOpen;
+    } cases[] = {
+        {"unit box inside, out along +x", &unit, MakePose(0.5f, 0, 0), 2.0f, {-1, 0, 0}, false},
+        {"unit box inside, out along -z", &unit, MakePose(0, 0, -1.2f), 1.3f, {0, 0, 1}, false},
+        {"slab at the centre", &slab, MakePose(0, 0, 0), 2.5f, {1, 0, 0}, true},
+        {"octahedron through a face", &octahedron, MakePose(1.8f, 0.2f, -0.1f), 0.7f, {-1, 0, 0}, false},
+        {"capsule with its margin", &upright, MakePose(1.5f, 0, 0), 0.8f, {-1, 0, 0}, false},
+        {"turned unit box inside", &unit, MakePose(0.2f, 0.3f, 1.0f, 0, 0, 0.5f), 1.5f, {0, 0, -1}, false},
+    };
+    for (const Case &c : cases)
+    {
+        for (int world = 0; world < 2; ++world)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (world ? ", turned world" : ""));
+            Pose pa = kWorlds[world];
+            Pose pb = InWorld(c.poseB, kWorlds[world]);
+            VT_GjkCache cache = {};
+            VT_GjkQuery q = MakeQuery(big, pa, *c.b, pb, &cache);
+            // The first query estimates the direction by sampling, the second
+            // starts from the cached direction and simplex.
+            for (int run = 0; run < 2; ++run)
+            {
+                SCOPED_TRACE(run ? "from the cache" : "sampled");
+                VT_GjkSolver s;
+                ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
+                EXPECT_NEAR(-c.depth, Gap(s), kDepthTolerance);
+                if (c.signOpen)
+                    EXPECT_NEAR(1.0f, fabsf(s.normal[0]), kNormalTolerance);
+                else
+                    ExpectVec(c.normal, s.normal, kNormalTolerance, "normal");
+                EXPECT_EQ(VT_GJK_CACHE_USED | VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX, cache.flags);
+                EXPECT_GE(cache.pointCount, 1);
+                EXPECT_LE(cache.pointCount, 3);
+            }
+        }
+    }
+}
+
+// Result 3 (no usable direction while overlapping) and shapes that answer
+// nothing usable: no contact, and the cache keeps no direction or simplex.
+struct NanShape : gjktest::TestShape
+{
+    void support(const float *, float *out) const override { out[0] = out[1] = out[2] = nanf(""); }
+    void center(float *out) const override { out[0] = out[1] = out[2] = 0.0f; }
+    PhysGeomType get_type() const override { return PHYS_GEOM_BRUSH; }
+};
+
+TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
+{
+    Box a(1.0f, 1.0f, 1.0f);
+    Box b(0.5f, 0.5f, 0.5f);
+    NanShape broken;
+    struct Case
+    {
+        const char *name;
+        const phys_gjk_geom *b;
+        float cachedDirection[3];
+    } cases[] = {
+        {"overlap with a vanishing cached direction", &b, {1e-5f, 0, 0}},
+        {"support of no number", &broken, {0, 0, 1}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Pose pa = MakePose(0, 0, 0);
+        Pose pb = MakePose(0.3f, 0, 0);
+        VT_GjkCache cache = {};
+        memcpy(cache.direction, c.cachedDirection, sizeof(c.cachedDirection));
+        cache.flags = VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX | 0x02;
+        cache.pointCount = 0;
+        VT_GjkQuery q = MakeQuery(a, pa, *c.b, pb, &cache);
+        VT_GjkSolver s;
+        EXPECT_FALSE(VT_GjkCollide(&s, &q, 1.02f, false, true));
+        EXPECT_EQ(VT_GJK_CACHE_USED | 0x02u, cache.flags);
+    }
+    // The search itself says why.
+    VT_GjkCache cache = {};
+    cache.direction[0] = 1e-5f;
+    cache.flags = VT_GJK_CACHE_DIRECTION;
+    Pose pa = MakePose(0, 0, 0), pb = MakePose(0.3f, 0, 0);
+    VT_GjkQuery q = MakeQuery(a, pa, b, pb, &cache);
+    VT_GjkSolver s;
+    ASSERT_FALSE(VT_GjkCollide(&s, &q, 1.02f, false, false));
+    cache.flags = VT_GJK_CACHE_DIRECTION;
+    EXPECT_EQ(VT_GJK_NO_DIRECTION, VT_GjkPenetration(&s, &q));
+}
+
+// The candidate's proxies give the query its bodies' motion.
+struct SweepPair
+{
+    VT_Body bodyA = {}, bodyB = {};
+    VT_Proxy proxyA = {}, proxyB = {};
+    VT_Candidate candidate = {};
+
+    SweepPair(const phys_gjk_geom *a, const Pose &pa, const phys_gjk_geom *b, const Pose &pb, const float *moveA,
+              const float *moveB, VT_GjkCache *cache)
+    {
+        memcpy(bodyA.displacement, moveA, 3 * sizeof(float));
+        memcpy(bodyB.displacement, moveB, 3 * sizeof(float));
+        proxyA.body = &bodyA;
+        proxyB.body = &bodyB;
+        proxyA.shape = const_cast<phys_gjk_geom *>(a);
+        proxyB.shape = const_cast<phys_gjk_geom *>(b);
+        proxyA.worldTransform = pa.t;
+        proxyB.worldTransform = pb.t;
+        candidate.proxyA = &proxyA;
+        candidate.proxyB = &proxyB;
+        candidate.cache = cache;
+    }
+};
+
+TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
+{
+    Box small(0.25f, 0.25f, 0.25f);
+    Capsule ball(kP0, kP0, 0.25f, 1);
+    Box wall(0.5f, 10.0f, 10.0f);
+    struct Case
+    {
+        const char *name;
+        const phys_gjk_geom *a;
+        float startX;   // A's centre; the wall's face is at x = 9.5
+        float wallY;    // off the centre line, the first direction is not the wall's normal
+        float moveA[3];
+        float moveB[3];
+        bool contact;
+        bool advances;
+    } cases[] = {
+        {"box flying at the wall", &small, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying at the wall", &ball, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying in at a slant", &ball, 0.0f, 0.0f, {20, 6, -3}, {0, 0, 0}, true, true},
+        {"ball flying at a wall off to the side", &ball, 0.0f, 8.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"wall flying at the box", &small, 0.0f, 0.0f, {0, 0, 0}, {-20, 0, 0}, true, true},
+        {"box short of the wall", &small, 0.0f, 0.0f, {5, 0, 0}, {0, 0, 0}, false, false},
+        {"box flying away", &small, 0.0f, 0.0f, {-20, 0, 0}, {0, 0, 0}, false, false},
+        {"box near the wall flying away", &small, 8.75f, 0.0f, {-20, 0, 0}, {0, 0, 0}, true, false},
+        {"box near the wall at rest", &small, 8.75f, 0.0f, {0, 0, 0}, {0, 0, 0}, true, false},
+    };
+    for (const Case &c : cases)
+    {
+        for (int world = 0; world < 2; ++world)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (world ? ", turned world" : ""));
+            Pose pa = InWorld(MakePose(c.startX, 0, 0), kWorlds[world]);
+            Pose pb = InWorld(MakePose(10.0f, c.wallY, 0), kWorlds[world]);
+            float moveA[3], moveB[3];
+            VT_RotateVector(kWorlds[world].t, c.moveA, moveA);
+            VT_RotateVector(kWorlds[world].t, c.moveB, moveB);
+            VT_GjkCache cache = {};
+            SweepPair pair(c.a, pa, &wall, pb, moveA, moveB, &cache);
+            VT_GjkQuery q;
+            VT_GjkQueryFromCandidate(&q, &pair.candidate);
+            ASSERT_EQ(&cache, q.cache);
+            VT_GjkSolver s;
+            bool hit = VT_GjkCollide(&s, &q, 1.02f, false, true);
+            ASSERT_EQ(c.contact, hit);
+            if (!c.advances)
+            {
+                EXPECT_EQ(0.0f, s.toi);
+                continue;
+            }
+            ASSERT_GT(s.toi, 0.0f);
+            ASSERT_LT(s.toi, 1.0f);
+            // The gap of the inflated shapes at the time of impact, along x.
+            float closing = (c.moveA[0] - c.moveB[0]) * s.toi;
+            float gapAtImpact = 9.5f - c.startX - 0.25f - closing;
+            EXPECT_GE(gapAtImpact, -1e-3f);
+            EXPECT_LE(gapAtImpact, 0.051f + 1e-3f);
+            const float towardsA[3] = {-1, 0, 0};
+            ExpectVec(towardsA, s.normal, 1e-3f, "normal");
+            // The witness points stay on the shapes where they started.
+            EXPECT_NEAR(9.25f - c.startX, Gap(s), 1e-3f);
+        }
+    }
+}
+
+// A simplex taken over into the next round of the penetration search holds
+// points of the difference under the new shift, not the old one.
+TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
+{
+    Box a(0.5f, 0.5f, 0.5f), b(0.5f, 0.5f, 0.5f);
+    Pose pa = MakePose(0, 0, 0), pb = MakePose(2.0f, 0.2f, -0.1f);
+    VT_GjkQuery q = MakeQuery(a, pa, b, pb, nullptr);
+    VT_GjkSolver s;
+    ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
+    const float start[3] = {-1, 0, 0};
+    for (float shiftX : {5.0f, -0.5f})
+    {
+        SCOPED_TRACE(shiftX);
+        VT_GjkSolver continued = s, fresh = s;
+        continued.shift[0] = fresh.shift[0] = shiftX;
+        continued.flags = fresh.flags = 0;
+        VT_GjkClosest(&continued, &q, start, true);
+        fresh.bits = 0;
+        VT_GjkClosest(&fresh, &q, start, false);
+        // Both within the loop's accuracy of the gap under the shift.
+        float v[4], expected[4];
+        VT_GjkSimplexClosest(&continued, v);
+        VT_GjkSimplexClosest(&fresh, expected);
+        EXPECT_NEAR(-1.0f - shiftX, expected[0], 0.01f);
+        EXPECT_NEAR(-1.0f - shiftX, v[0], 0.01f);
+        EXPECT_NEAR(sqrtf(Dot(expected, expected)), sqrtf(Dot(v, v)), 0.01f);
+    }
+}
+
+TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
+{
+    Box floor(5.0f, 5.0f, 0.5f);
+    Box crate(0.5f, 0.5f, 0.5f);
+    const float settle[3] = {0, 0, -0.02f}, still[3] = {0, 0, 0};
+    struct Case
+    {
+        const char *name;
+        Pose crate;
+    } cases[] = {
+        {"flat, turned about z", MakePose(0.7f, -1.2f, 1.1f, 0, 0, 0.5235988f)},
+        {"on an edge", MakePose(-2.0f, 1.0f, 0.5f + 0.70710677f + 0.1f, 0.78539816f, 0, 0)},
+    };
+    for (const Case &c : cases)
+    {
+        for (int world = 0; world < 2; ++world)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (world ? ", turned world" : ""));
+            Pose pa = kWorlds[world];
+            Pose pb = InWorld(c.crate, kWorlds[world]);
+            float move[3];
+            VT_RotateVector(kWorlds[world].t, settle, move);
+            VT_GjkCache cache = {};
+            SweepPair pair(&floor, pa, &crate, pb, still, move, &cache);
+            VT_GjkQuery q;
+            VT_GjkQueryFromCandidate(&q, &pair.candidate);
+            VT_GjkSolver cold, warm;
+            ASSERT_TRUE(VT_GjkCollide(&cold, &q, 1.02f, false, true));
+            ASSERT_TRUE(cache.flags & VT_GJK_CACHE_SIMPLEX);
+            ASSERT_TRUE(VT_GjkCollide(&warm, &q, 1.02f, false, true));
+            EXPECT_LE(warm.iterations, 2);
+            EXPECT_GT(cold.iterations, warm.iterations);
+            EXPECT_NEAR(Gap(cold), Gap(warm), 1e-3f);
+            ExpectVec(cold.normal, warm.normal, 1e-3f, "normal");
+            EXPECT_NEAR(0.1f, Gap(warm), 1e-3f);
+        }
+    }
+}
+}   // namespace
