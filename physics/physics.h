@@ -5,6 +5,7 @@
 #include "physics/vt_library.h"
 #include "physics/phys_collmap.h"
 #include "physics/phys_geom.h"
+#include "physics/vt_contact.h"
 
 enum
 {
