@@ -370,3 +370,216 @@ TEST_F(ManifoldTest, APairOfTheOtherBodyOrderFlipsTheManifold)
     }
 }
 } // namespace
+
+namespace
+{
+struct P2
+{
+    float x, y;
+};
+
+// Hand-made features in the contact frame (u, v) = (x, y), n = z.
+class ClipTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), nullptr, 0, nullptr);
+        builder.u[0] = 1.0f;
+        builder.v[1] = 1.0f;
+        builder.n[2] = 1.0f;
+    }
+
+    // The outline of projected points, through the builder's scratch.
+    void Outline(VT_FeatureSet *set, std::vector<VT_FeaturePoint> &store, const std::vector<P2> &points)
+    {
+        store.assign(points.size(), VT_FeaturePoint{});
+        lists.emplace_back(points.size());
+        std::vector<VT_FeaturePoint *> &list = lists.back();
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            store[i].offset[0] = VT_FeatureX(&store[i]) = points[i].x;
+            store[i].offset[1] = VT_FeatureY(&store[i]) = points[i].y;
+            list[i] = &store[i];
+        }
+        *set = VT_FeatureSet{};
+        set->scratch = &builder.scratch;
+        set->pointList = list.data();
+        set->pointCount = (int)points.size();
+        ASSERT_TRUE(VT_OutlineFeatures(set));
+    }
+
+    // Every expected point near a clipped one and every clipped one near an
+    // expected one; exactly as many when the tolerance is tight (nudged
+    // parallel edges may add a point next to a corner).
+    void ExpectClipped(const std::vector<P2> &expected, float tolerance = 1e-4f)
+    {
+        if (tolerance < 0.01f)
+            ASSERT_EQ((int)expected.size(), builder.clippedCount);
+        else
+            ASSERT_GE(builder.clippedCount, (int)expected.size());
+        auto close = [&](VT_FeaturePoint *p, const P2 &e) {
+            return fabsf(VT_FeatureX(p) - e.x) <= tolerance && fabsf(VT_FeatureY(p) - e.y) <= tolerance;
+        };
+        for (const P2 &e : expected)
+        {
+            bool found = false;
+            for (int i = 0; i < builder.clippedCount; ++i)
+                found |= close(builder.clipped[i], e);
+            EXPECT_TRUE(found) << e.x << ", " << e.y;
+        }
+        for (int i = 0; i < builder.clippedCount; ++i)
+        {
+            bool found = false;
+            for (const P2 &e : expected)
+                found |= close(builder.clipped[i], e);
+            EXPECT_TRUE(found) << VT_FeatureX(builder.clipped[i]) << ", " << VT_FeatureY(builder.clipped[i]);
+        }
+    }
+
+    alignas(16) char scratch[VT_GATHER_SCRATCH_BYTES];
+    VT_ManifoldBuilder builder;
+    std::vector<VT_FeaturePoint> storeA, storeB;
+    std::vector<std::vector<VT_FeaturePoint *>> lists;
+};
+
+TEST_F(ClipTest, OutlinesKeepTheTurningCornersCounterClockwise)
+{
+    struct
+    {
+        std::vector<P2> points;
+        int count;
+    } table[] = {
+        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}}, 4},       // the inner point goes
+        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4.1f, 4}}, 4},    // a corner within 0.34 of another merges
+        {{{0, 0}, {1, 0}, {2, 0}}, 2},                       // collinear: the ends
+        {{{0, 0}, {5, 0}, {10, 0.05f}}, 2},                  // a turn under 1 degree
+        {{{0, 0}, {0.2f, 0.2f}}, 1},                         // an edge shorter than 0.34
+        {{{1, 1}}, 1},
+    };
+    for (const auto &row : table)
+    {
+        VT_FeatureSet set;
+        Outline(&set, storeA, row.points);
+        ASSERT_EQ(row.count, set.outlineCount) << row.points.size();
+        float area = 0.0f;
+        for (int i = 0; i < set.outlineCount; ++i)
+        {
+            VT_FeaturePoint *p = set.outline[i], *q = set.outline[(i + 1) % set.outlineCount];
+            area += VT_FeatureX(p) * VT_FeatureY(q) - VT_FeatureX(q) * VT_FeatureY(p);
+        }
+        EXPECT_GE(area, 0.0f);
+    }
+}
+
+TEST_F(ClipTest, ASegmentIsCutToThePolygon)
+{
+    struct
+    {
+        std::vector<P2> segment;
+        std::vector<P2> clipped;
+    } table[] = {
+        {{{-5, 0}, {5, 0}}, {{-2, 0}, {2, 0}}},
+        {{{-1, -1}, {1, 1}}, {{-1, -1}, {1, 1}}}, // inside
+        {{{-5, 3}, {5, 3}}, {}},                  // along an edge's line, outside
+        {{{3, -5}, {5, 5}}, {}},
+    };
+    for (const auto &row : table)
+    {
+        Outline(&builder.featuresA, storeA, row.segment);
+        Outline(&builder.featuresB, storeB, {{-2, -2}, {2, -2}, {2, 2}, {-2, 2}});
+        ASSERT_EQ(2, builder.featuresA.outlineCount);
+        EXPECT_EQ((int)row.clipped.size(), VT_ClipOutlines(&builder));
+        ExpectClipped(row.clipped);
+    }
+}
+
+TEST_F(ClipTest, TwoPolygonsClipToTheirCommonPart)
+{
+    const std::vector<P2> square = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+    struct
+    {
+        std::vector<P2> other;
+        std::vector<P2> clipped;
+        float tolerance;
+    } table[] = {
+        {{{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.05f},    // parallel edges nudged
+        {{{1, -1}, {3, 1}, {1, 3}, {-1, 1}}, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 1e-4f},   // a diamond holding it
+        {{{1, -0.5f}, {2.5f, 1}, {1, 2.5f}, {-0.5f, 1}},
+         {{0.5f, 0}, {1.5f, 0}, {2, 0.5f}, {2, 1.5f}, {1.5f, 2}, {0.5f, 2}, {0, 1.5f}, {0, 0.5f}},
+         1e-4f},                                                                         // an octagon
+        {{{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, square, 1e-4f},                   // inside the other
+        {{{5, 5}, {7, 5}, {7, 7}, {5, 7}}, {}, 0.0f},                                    // apart
+        {square, square, 0.05f},                                                         // the same
+    };
+    for (const auto &row : table)
+    {
+        Outline(&builder.featuresA, storeA, square);
+        Outline(&builder.featuresB, storeB, row.other);
+        VT_ClipOutlines(&builder);
+        ExpectClipped(row.clipped, row.tolerance);
+    }
+}
+
+TEST_F(ClipTest, FlatteningChoosesThePlaneAndDropsThePointsOffIt)
+{
+    // An edge turns the plane normal to be perpendicular to it; an edge along
+    // the gather direction leaves it.
+    struct
+    {
+        float e[3];
+        float normal[3];
+    } edges[] = {
+        {{1, 0, 1}, {-0.5f, 0, 0.5f}},
+        {{0, 0, 1}, {0, 0, 1}},
+    };
+    VT_FeaturePoint points[6];
+    VT_FeatureSet set;
+    for (const auto &row : edges)
+    {
+        set = VT_FeatureSet{};
+        set.gatherDirection[2] = 1.0f;
+        set.referencePoint[0] = 10.0f;
+        set.scratch = &builder.scratch;
+        set.firstPoint = points;
+        set.pointCount = 2;
+        points[0] = points[1] = VT_FeaturePoint{};
+        for (int k = 0; k < 3; ++k)
+            points[1].offset[k] = row.e[k];
+        ASSERT_TRUE(VT_FlattenFeatures(&set, 1.7f, 0.0f));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(row.normal[k], set.planeNormal[k], 1e-6f);
+        EXPECT_EQ(10.0f, points[0].offset[0]); // made absolute
+        EXPECT_EQ(10.0f + row.e[0], points[1].offset[0]);
+    }
+
+    // A square tilted about y by 0.1 rad, the reference point at its centre,
+    // and a point 3 units above it: the square's plane, the far point gone.
+    float c = cosf(0.1f), s = sinf(0.1f);
+    const float square[4][2] = {{2, 2}, {-2, 2}, {-2, -2}, {2, -2}};
+    set = VT_FeatureSet{};
+    set.gatherDirection[2] = 1.0f;
+    set.scratch = &builder.scratch;
+    set.firstPoint = points;
+    set.pointCount = 5;
+    for (int i = 0; i < 4; ++i)
+    {
+        points[i] = VT_FeaturePoint{};
+        float o[3] = {square[i][0] * c, square[i][1], -square[i][0] * s};
+        for (int k = 0; k < 3; ++k)
+            points[i].offset[k] = o[k];
+        points[i].distanceSq = VT_Dot3(o, o);
+        points[i].measure = 1.0f - o[2] * o[2] / points[i].distanceSq;
+    }
+    points[4] = VT_FeaturePoint{};
+    points[4].offset[2] = 3.0f;
+    points[4].distanceSq = 9.0f;
+    ASSERT_TRUE(VT_FlattenFeatures(&set, 1.7f, 0.0f));
+    EXPECT_EQ(4, set.pointCount);
+    float len = sqrtf(VT_Dot3(set.planeNormal, set.planeNormal));
+    EXPECT_NEAR(s, set.planeNormal[0] / len, 1e-5f);
+    EXPECT_NEAR(c, set.planeNormal[2] / len, 1e-5f);
+    for (int i = 0; i < set.pointCount; ++i)
+        EXPECT_NEAR(0.0f, VT_Dot3(set.planeNormal, set.pointList[i]->offset) / len, 1e-5f);
+}
+} // namespace
