@@ -133,6 +133,23 @@ TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
         EXPECT_EQ(-1, slots[i].frame);
 }
 
+// B's features are met where the sweep brought them at the time of impact;
+// its points keep that offset from A's.
+TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
+{
+    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
+    PlaceOnGround(&box, -2.0f);
+    float w[3] = {0.5f, 0.3f, -2.0f}, dB[3] = {0.0f, 0.0f, -4.0f};
+    VT_GjkContact g = Contact(w, w, kUp, dB);
+    g.relativeSweep[0] = 1.0f;
+    g.timeOfImpact = 0.5f;
+    VT_Manifold *m = Build(&upperProxy.proxy, &ground.proxy, g);
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(4, m->pointCount);
+    for (int i = 0; i < 4; ++i)
+        ExpectPoint(VT_ManifoldPointsB(m)[i], VT_ManifoldPointsA(m)[i][0] + 0.5f, VT_ManifoldPointsA(m)[i][1], 2.34f);
+}
+
 TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
 {
     // A wedge whose lowest feature is an edge along x, on one along y.
@@ -246,7 +263,7 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
         float approach; // units a sub-step, along the normal
         float toi;
     } table[] = {
-        {0.88f, 0.1f, 1.0f},  // slower than 0.17 a sub-step: 1
+        {0.69f, 0.1f, 1.0f},  // slower than 0.17 a sub-step: 1
         {0.88f, 1.0f, 0.2f},  // the 0.2 left between the planes, over the approach
         {0.88f, -2.0f, 1.0f}, // moving apart
         {0.0f, 1.0f, 0.0f},   // the planes already cross
