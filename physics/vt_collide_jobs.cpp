@@ -25,8 +25,7 @@ void VT_CollideJob(void *data)
     // The gather scratch lives on the job's own stack, rewound for each pair.
     alignas(16) char scratch[VT_GATHER_SCRATCH_BYTES];
     VT_ManifoldBuilder builder;
-    VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), record->arenaStart, record->arenaSize,
-                           record->pairTree);
+    VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), record->arenaStart, record->arenaSize, record->pairTree);
     for (VT_Candidate *c = record->candidates; c; c = c->next)
     {
         VT_GjkContact contact;

@@ -17,12 +17,12 @@ static_assert(sizeof(VT_ManifoldCache) == 24, "VT_ManifoldCache layout");
 // all in shape A's frame.
 struct VT_GjkContact
 {
-    float witnessA[4];     // on A's margin-inflated shape
-    float witnessB[4];     // on B's margin-inflated shape
-    float normal[4];       // unit, from B to A
-    VT_Transform relativePose; // B's shape frame in A's shape frame
-    float relativeSweep[4];    // A's displacement minus B's over the sub-step
-    float timeOfImpact;        // fraction of the sweep at first contact
+    float witnessA[4];           // on A's margin-inflated shape
+    float witnessB[4];           // on B's margin-inflated shape
+    float normal[4];             // unit, from B to A
+    VT_Transform relativePose;   // B's shape frame in A's shape frame
+    float relativeSweep[4];      // A's displacement minus B's over the sub-step
+    float timeOfImpact;          // fraction of the sweep at first contact
 };
 
 // The narrow test of one candidate, defined with the distance search: the
@@ -42,18 +42,18 @@ enum
 // One collision job's working state.
 struct VT_ManifoldBuilder
 {
-    float u[4], v[4], n[4];      // contact frame in A's shape frame (n from B to A)
-    VT_Transform poseAInB;       // A's shape frame in B's body frame
-    VT_ScratchArena manifoldArena; // the job's share of frame arena A
-    VT_Manifold *head;           // output list
+    float u[4], v[4], n[4];          // contact frame in A's shape frame (n from B to A)
+    VT_Transform poseAInB;           // A's shape frame in B's body frame
+    VT_ScratchArena manifoldArena;   // the job's share of frame arena A
+    VT_Manifold *head;               // output list
     VT_Manifold *tail;
     VT_Manifold *current;
-    VT_FeaturePoint **clipped; // the clipped polygon
+    VT_FeaturePoint **clipped;   // the clipped polygon
     int clippedCount;
-    VT_TreeNode *pairTree; // the world's pair tree, for the previous manifolds
+    VT_TreeNode *pairTree;   // the world's pair tree, for the previous manifolds
     VT_FeatureSet featuresA;
     VT_FeatureSet featuresB;
-    VT_ScratchArena scratch; // the gathered features, rewound for every pair
+    VT_ScratchArena scratch;   // the gathered features, rewound for every pair
 };
 
 // One bucket's job.

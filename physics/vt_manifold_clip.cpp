@@ -9,8 +9,7 @@ void *VT_RegionAlloc(VT_ScratchArena *region, uint32_t size, uint32_t alignment)
 {
     uintptr_t mask = (uintptr_t)(alignment ? alignment : 1) - 1;
     uintptr_t start = ((uintptr_t)region->current + mask) & ~mask;
-    if (start < (uintptr_t)region->current || start > (uintptr_t)region->end ||
-        size > (uintptr_t)region->end - start)
+    if (start < (uintptr_t)region->current || start > (uintptr_t)region->end || size > (uintptr_t)region->end - start)
         return nullptr;
     region->current = (char *)(start + size);
     return (void *)start;
@@ -135,8 +134,7 @@ void Emit(ClipOutput *out, VT_FeaturePoint *p)
 
 void EmitCrossing(ClipOutput *out, P2 at)
 {
-    VT_FeaturePoint *p =
-        (VT_FeaturePoint *)VT_RegionAlloc(&out->builder->scratch, sizeof(VT_FeaturePoint), 16);
+    VT_FeaturePoint *p = (VT_FeaturePoint *)VT_RegionAlloc(&out->builder->scratch, sizeof(VT_FeaturePoint), 16);
     if (!p)
     {
         out->full = true;
@@ -189,7 +187,7 @@ int ClipSegment(VT_FeatureSet *segment, const VT_FeatureSet *polygon, VT_Manifol
     {
         P2 r = Pt(polygon->outline[i]);
         P2 s = Pt(polygon->outline[(i + 1) % polygon->outlineCount]);
-        P2 e = {s.y - r.y, r.x - s.x}; // the edge's outward normal
+        P2 e = {s.y - r.y, r.x - s.x};   // the edge's outward normal
         float den = d.x * e.x + d.y * e.y;
         P2 rp = Sub(r, p0);
         float num = rp.x * e.x + rp.y * e.y;
@@ -490,9 +488,11 @@ bool VT_OutlineFeatures(VT_FeatureSet *set)
         return false;
     if (n == 0)
         return true;
-    SortPoints(list, n, [](VT_FeaturePoint *p, VT_FeaturePoint *q) {
-        return VT_FeatureX(p) < VT_FeatureX(q) || (VT_FeatureX(p) == VT_FeatureX(q) && VT_FeatureY(p) < VT_FeatureY(q));
-    });
+    SortPoints(list, n,
+               [](VT_FeaturePoint *p, VT_FeaturePoint *q) {
+                   return VT_FeatureX(p) < VT_FeatureX(q) ||
+                          (VT_FeatureX(p) == VT_FeatureX(q) && VT_FeatureY(p) < VT_FeatureY(q));
+               });
     // Andrew's monotone chain: the lower chain, then the upper one back.
     int k = 0;
     for (int i = 0; i < n; ++i)

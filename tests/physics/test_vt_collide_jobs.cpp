@@ -59,7 +59,7 @@ using vttest::TestProxy;
 
 class CollideJobsTest : public vttest::WorldTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         WorldTest::SetUp();
@@ -151,7 +151,7 @@ TEST_F(CollideJobsTest, BucketsShareTheRestOfArenaAInSixteenByteMultiples)
         EXPECT_EQ(4, m->pointCount);
         EXPECT_EQ(pair, m->pair);
         EXPECT_EQ(nullptr, m->candidate);
-        EXPECT_EQ(0, pair->kind); // flags 32
+        EXPECT_EQ(0, pair->kind);   // flags 32
         char *share0 = (char *)start + (i == 0 ? 0 : 2 * share);
         EXPECT_GE((char *)m, share0);
         EXPECT_LE((char *)m + 56 + 4 * 56, share0 + share);
@@ -204,7 +204,7 @@ TEST_F(CollideJobsTest, AManifoldLinkedToAPairOfTheOtherOrderIsFlipped)
     VT_Manifold *second = Build(&builder, &candidates.back());
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, second);
-    EXPECT_EQ(1.0f, second->normal[2]); // from the ground up to the box, as made
+    EXPECT_EQ(1.0f, second->normal[2]);   // from the ground up to the box, as made
     VT_LinkManifolds(builder.head);
     VT_ContactPair *pair = VT_FindContactPair(c->proxyA->body, VT_GetWorldBody());
     ASSERT_NE(nullptr, pair);
@@ -215,8 +215,8 @@ TEST_F(CollideJobsTest, AManifoldLinkedToAPairOfTheOtherOrderIsFlipped)
     ASSERT_EQ(4, second->pointCount);
     for (int i = 0; i < 4; ++i)
     {
-        EXPECT_NEAR(-2.34f, VT_ManifoldPointsA(second)[i][2], 1e-4f); // the box's frame
-        EXPECT_NEAR(2.34f, VT_ManifoldPointsB(second)[i][2], 1e-4f);  // the ground's
+        EXPECT_NEAR(-2.34f, VT_ManifoldPointsA(second)[i][2], 1e-4f);   // the box's frame
+        EXPECT_NEAR(2.34f, VT_ManifoldPointsB(second)[i][2], 1e-4f);    // the ground's
     }
 }
 } // namespace

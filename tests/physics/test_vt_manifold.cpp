@@ -23,13 +23,13 @@ const float kUp[3] = {0.0f, 0.0f, 1.0f};
 
 class ManifoldTest : public vttest::WorldTest
 {
-  protected:
+protected:
     void SetUp() override
     {
         WorldTest::SetUp();
         ASSERT_TRUE(scratch.ok);
         VT_SetContactMaterialCallback(nullptr);
-        candidates.reserve(16); // the manifolds keep their candidates' addresses
+        candidates.reserve(16);   // the manifolds keep their candidates' addresses
         ground.Set(VT_GetWorldBody(), &groundBox);
         Reset();
     }
@@ -69,7 +69,7 @@ class ManifoldTest : public vttest::WorldTest
     VT_Manifold *BuildOnGround(float bottom, float wx = 0.5f, float wy = 0.3f)
     {
         float w[3] = {wx, wy, bottom};
-        float dB[3] = {0.0f, 0.0f, -2.0f + bottom}; // B's frame in A's
+        float dB[3] = {0.0f, 0.0f, -2.0f + bottom};   // B's frame in A's
         return Build(&upperProxy.proxy, &ground.proxy, Contact(w, w, kUp, dB));
     }
 
@@ -114,7 +114,7 @@ TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
         EXPECT_NEAR(2.0f, fabsf(a[i][0]), 1e-4f);
         EXPECT_NEAR(2.0f, fabsf(a[i][1]), 1e-4f);
         EXPECT_NEAR(-2.34f, a[i][2], 1e-4f);
-        ExpectPoint(b[i], a[i][0], a[i][1], 2.34f); // the ground body's frame: its top at z = 2
+        ExpectPoint(b[i], a[i][0], a[i][1], 2.34f);   // the ground body's frame: its top at z = 2
         corners |= 1 << ((a[i][0] > 0) * 2 + (a[i][1] > 0));
     }
     EXPECT_EQ(15, corners);
@@ -204,11 +204,11 @@ TEST_F(ManifoldTest, ReductionNeverDropsTheDeepestPoint)
     }
     struct
     {
-        float g[2]; // the depth direction: the deepest has the smallest g . (x, y)
+        float g[2];   // the depth direction: the deepest has the smallest g . (x, y)
         int dropped;
     } table[] = {
-        {{0.0f, -1.0f}, 1}, // corner 4 is the deepest
-        {{0.5f, 4.0f}, 2},  // corner 1 is the deepest
+        {{0.0f, -1.0f}, 1},   // corner 4 is the deepest
+        {{0.5f, 4.0f}, 2},    // corner 1 is the deepest
     };
     for (const auto &row : table)
     {
@@ -232,7 +232,7 @@ TEST_F(ManifoldTest, OverlapWidensTheToleranceUpToItsCap)
 {
     struct
     {
-        float overlap; // of the witnesses along the normal
+        float overlap;   // of the witnesses along the normal
         float distance;
         float angle;
     } table[] = {
@@ -259,15 +259,15 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
 {
     struct
     {
-        float gap;      // of the witnesses along the normal
-        float approach; // units a sub-step, along the normal
+        float gap;        // of the witnesses along the normal
+        float approach;   // units a sub-step, along the normal
         float toi;
     } table[] = {
-        {0.69f, 0.1f, 1.0f},  // slower than 0.17 a sub-step: 1
-        {0.88f, 1.0f, 0.2f},  // the 0.2 left between the planes, over the approach
-        {0.88f, -2.0f, 1.0f}, // moving apart
-        {0.0f, 1.0f, 0.0f},   // the planes already cross
-        {1.0f, 0.2f, 1.0f},   // clamped
+        {0.69f, 0.1f, 1.0f},    // slower than 0.17 a sub-step: 1
+        {0.88f, 1.0f, 0.2f},    // the 0.2 left between the planes, over the approach
+        {0.88f, -2.0f, 1.0f},   // moving apart
+        {0.0f, 1.0f, 0.0f},     // the planes already cross
+        {1.0f, 0.2f, 1.0f},     // clamped
     };
     TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
     for (const auto &row : table)
@@ -307,7 +307,7 @@ TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
         for (int k = 0; k < 3; ++k)
             old.caches[j].slots[k] = {10 * j + k, 1.5f + j + k};
     }
-    empty.m.next = &old.m; // a manifold without points lends nothing
+    empty.m.next = &old.m;   // a manifold without points lends nothing
     VT_ContactPair *pair = VT_GetContactPair(bodyA, bodyB);
     ASSERT_NE(nullptr, pair);
     pair->previousManifolds = &empty.m;
@@ -340,10 +340,10 @@ TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
         int corners;
         int points;
     } table[] = {
-        {40, 5},  // fits
-        {440, 1}, // no room for the outline
-        {470, 1}, // no room for the point list
-        {520, 1}, // the face alone fills the scratch; the ground gets no points
+        {40, 5},    // fits
+        {440, 1},   // no room for the outline
+        {470, 1},   // no room for the point list
+        {520, 1},   // the face alone fills the scratch; the ground gets no points
     };
     for (const auto &row : table)
     {
@@ -398,7 +398,7 @@ struct P2
 // Hand-made features in the contact frame (u, v) = (x, y), n = z.
 class ClipTest : public ::testing::Test
 {
-  protected:
+protected:
     void SetUp() override
     {
         VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), nullptr, 0, nullptr);
@@ -435,9 +435,8 @@ class ClipTest : public ::testing::Test
             ASSERT_EQ((int)expected.size(), builder.clippedCount);
         else
             ASSERT_GE(builder.clippedCount, (int)expected.size());
-        auto close = [&](VT_FeaturePoint *p, const P2 &e) {
-            return fabsf(VT_FeatureX(p) - e.x) <= tolerance && fabsf(VT_FeatureY(p) - e.y) <= tolerance;
-        };
+        auto close = [&](VT_FeaturePoint *p, const P2 &e)
+        { return fabsf(VT_FeatureX(p) - e.x) <= tolerance && fabsf(VT_FeatureY(p) - e.y) <= tolerance; };
         for (const P2 &e : expected)
         {
             bool found = false;
@@ -467,11 +466,11 @@ TEST_F(ClipTest, OutlinesKeepTheTurningCornersCounterClockwise)
         std::vector<P2> points;
         int count;
     } table[] = {
-        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}}, 4},       // the inner point goes
-        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4.1f, 4}}, 4},    // a corner within 0.34 of another merges
-        {{{0, 0}, {1, 0}, {2, 0}}, 2},                       // collinear: the ends
-        {{{0, 0}, {5, 0}, {10, 0.05f}}, 2},                  // a turn under 1 degree
-        {{{0, 0}, {0.2f, 0.2f}}, 1},                         // an edge shorter than 0.34
+        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {2, 2}}, 4},      // the inner point goes
+        {{{0, 0}, {4, 0}, {4, 4}, {0, 4}, {4.1f, 4}}, 4},   // a corner within 0.34 of another merges
+        {{{0, 0}, {1, 0}, {2, 0}}, 2},                      // collinear: the ends
+        {{{0, 0}, {5, 0}, {10, 0.05f}}, 2},                 // a turn under 1 degree
+        {{{0, 0}, {0.2f, 0.2f}}, 1},                        // an edge shorter than 0.34
         {{{1, 1}}, 1},
     };
     for (const auto &row : table)
@@ -497,8 +496,8 @@ TEST_F(ClipTest, ASegmentIsCutToThePolygon)
         std::vector<P2> clipped;
     } table[] = {
         {{{-5, 0}, {5, 0}}, {{-2, 0}, {2, 0}}},
-        {{{-1, -1}, {1, 1}}, {{-1, -1}, {1, 1}}}, // inside
-        {{{-5, 3}, {5, 3}}, {}},                  // along an edge's line, outside
+        {{{-1, -1}, {1, 1}}, {{-1, -1}, {1, 1}}},   // inside
+        {{{-5, 3}, {5, 3}}, {}},                    // along an edge's line, outside
         {{{3, -5}, {5, 5}}, {}},
     };
     for (const auto &row : table)
@@ -520,14 +519,14 @@ TEST_F(ClipTest, TwoPolygonsClipToTheirCommonPart)
         std::vector<P2> clipped;
         float tolerance;
     } table[] = {
-        {{{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.05f},    // parallel edges nudged
+        {{{1, 1}, {3, 1}, {3, 3}, {1, 3}}, {{1, 1}, {2, 1}, {2, 2}, {1, 2}}, 0.05f},     // parallel edges nudged
         {{{1, -1}, {3, 1}, {1, 3}, {-1, 1}}, {{0, 0}, {2, 0}, {2, 2}, {0, 2}}, 1e-4f},   // a diamond holding it
         {{{1, -0.5f}, {2.5f, 1}, {1, 2.5f}, {-0.5f, 1}},
          {{0.5f, 0}, {1.5f, 0}, {2, 0.5f}, {2, 1.5f}, {1.5f, 2}, {0.5f, 2}, {0, 1.5f}, {0, 0.5f}},
-         1e-4f},                                                                         // an octagon
-        {{{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, square, 1e-4f},                   // inside the other
-        {{{5, 5}, {7, 5}, {7, 7}, {5, 7}}, {}, 0.0f},                                    // apart
-        {square, square, 0.05f},                                                         // the same
+         1e-4f},                                                         // an octagon
+        {{{-10, -10}, {10, -10}, {10, 10}, {-10, 10}}, square, 1e-4f},   // inside the other
+        {{{5, 5}, {7, 5}, {7, 7}, {5, 7}}, {}, 0.0f},                    // apart
+        {square, square, 0.05f},                                         // the same
     };
     for (const auto &row : table)
     {
@@ -566,7 +565,7 @@ TEST_F(ClipTest, FlatteningChoosesThePlaneAndDropsThePointsOffIt)
         ASSERT_TRUE(VT_FlattenFeatures(&set, 1.7f, 0.0f));
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(row.normal[k], set.planeNormal[k], 1e-6f);
-        EXPECT_EQ(10.0f, points[0].offset[0]); // made absolute
+        EXPECT_EQ(10.0f, points[0].offset[0]);   // made absolute
         EXPECT_EQ(10.0f + row.e[0], points[1].offset[0]);
     }
 

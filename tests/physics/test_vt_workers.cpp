@@ -142,7 +142,7 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
 TEST_F(WorkersTest, CollisionJobsMakeTheSameManifoldsOnAnyNumberOfWorkers)
 {
     std::vector<float> inline_ = Collide();
-    ASSERT_EQ(30u * (3 + 8 * 4), inline_.size()); // every box touches at four points
+    ASSERT_EQ(30u * (3 + 8 * 4), inline_.size());   // every box touches at four points
     StartWorkersOnce();
     for (int workers : {1, 2, 4})
     {
