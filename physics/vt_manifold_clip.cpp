@@ -246,6 +246,8 @@ int IntersectPolygons(VT_ManifoldBuilder *builder)
     int n = setA->outlineCount, m = setB->outlineCount;
     builder->clipped = nullptr;
     builder->clippedCount = 0;
+    if (n < 3 || m < 3)
+        return 0;
 
     ClipOutput out = {builder, nullptr, 4 * (n + m) + 2, 0, false};
     out.list = (VT_FeaturePoint **)VT_RegionAlloc(&builder->scratch, (uint32_t)out.capacity * sizeof(void *), 4);
