@@ -67,16 +67,16 @@ protected:
         VT_SetContactMaterialCallback(nullptr);
         groundTransform[3][2] = -2.0f;
         ground.Set(VT_GetWorldBody(), &groundBox);
-        ground.proxy.bodyTransform = groundTransform;
-        ground.proxy.worldTransform = groundTransform;
+        ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
         boxes.reserve(8);
         candidates.reserve(8);
     }
 
-    // A 4-unit box resting on the ground box (its top at z = 0), at x.
-    VT_Candidate *BoxOnGround(float x)
+    // A 4-unit box on the ground box (its top at z = 0), at x, its centre
+    // at height z.
+    VT_Candidate *BoxOnGround(float x, float z = 2.0f)
     {
-        VT_Body *body = MakeBody(1.0f, x, 0.0f, 2.0f);
+        VT_Body *body = MakeBody(1.0f, x, 0.0f, z);
         boxes.emplace_back();
         boxes.back().Set(body, &box);
         candidates.push_back(VT_Candidate{nullptr, &boxes.back().proxy, &ground.proxy, nullptr});
@@ -216,7 +216,41 @@ TEST_F(CollideJobsTest, AManifoldLinkedToAPairOfTheOtherOrderIsFlipped)
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_NEAR(-2.34f, VT_ManifoldPointsA(second)[i][2], 1e-4f);   // the box's frame
-        EXPECT_NEAR(2.34f, VT_ManifoldPointsB(second)[i][2], 1e-4f);    // the ground's
+        EXPECT_NEAR(0.34f, VT_ManifoldPointsB(second)[i][2], 1e-4f);    // the world's
     }
+}
+// The manifolds drive the island solve: a box dropped on the ground comes
+// to rest where the contact planes, 0.34 off each face towards the other
+// shape, meet: 0.68 above the ground.
+VT_Candidate *g_dropped;
+
+void CollideDropped()
+{
+    VT_CandidateBatches batches = {{}, 0, 3};
+    g_dropped->next = nullptr;
+    batches.buckets[1].head = batches.buckets[1].tail = g_dropped;
+    VT_DispatchCollideJobs(&batches);
+}
+
+TEST_F(CollideJobsTest, ABoxDroppedOnTheGroundComesToRestOnIt)
+{
+    UseEngineIslandBuffer();
+    g_dropped = BoxOnGround(0.0f, 2.5f);
+    VT_Body *body = g_dropped->proxyA->body;
+    // The distance search stand-in knows no rotation: keep the box upright.
+    float inertia[3] = {1e9f, 1e9f, 1e9f};
+    VT_SetInertia(body, inertia);
+    body->gravityReference[1] = 0.0f;
+    body->gravityReference[2] = -800.0f;
+    VT_SetCollideCallback(CollideDropped);
+    for (int frame = 0; frame < 120; ++frame)
+        VT_StepWorld(1.0f / 60.0f);
+    VT_SetCollideCallback(nullptr);
+    float bottom = body->transform[3][2] - 2.0f;
+    EXPECT_NEAR(0.68f, bottom, 0.01f);
+    EXPECT_NEAR(0.0f, body->linearVelocity[2], 0.01f);
+    EXPECT_NEAR(0.0f, body->transform[3][0], 1e-3f);
+    EXPECT_NEAR(1.0f, body->transform[2][2], 1e-4f);
+    EXPECT_GT(g_gjkCalls, 100);
 }
 } // namespace

@@ -61,8 +61,7 @@ protected:
         bodyB = VT_GetWorldBody();
         upperProxy.Set(bodyA, upper);
         groundTransform[3][2] = -2.0f;
-        ground.proxy.bodyTransform = groundTransform;
-        ground.proxy.worldTransform = groundTransform;
+        ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
     }
 
     // Touching at (wx, wy) of A's bottom face.
@@ -114,7 +113,7 @@ TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
         EXPECT_NEAR(2.0f, fabsf(a[i][0]), 1e-4f);
         EXPECT_NEAR(2.0f, fabsf(a[i][1]), 1e-4f);
         EXPECT_NEAR(-2.34f, a[i][2], 1e-4f);
-        ExpectPoint(b[i], a[i][0], a[i][1], 2.34f);   // the ground body's frame: its top at z = 2
+        ExpectPoint(b[i], a[i][0], a[i][1], 0.34f);   // the world body's frame: the ground's top at z = 0
         corners |= 1 << ((a[i][0] > 0) * 2 + (a[i][1] > 0));
     }
     EXPECT_EQ(15, corners);
@@ -147,7 +146,7 @@ TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(4, m->pointCount);
     for (int i = 0; i < 4; ++i)
-        ExpectPoint(VT_ManifoldPointsB(m)[i], VT_ManifoldPointsA(m)[i][0] + 0.5f, VT_ManifoldPointsA(m)[i][1], 2.34f);
+        ExpectPoint(VT_ManifoldPointsB(m)[i], VT_ManifoldPointsA(m)[i][0] + 0.5f, VT_ManifoldPointsA(m)[i][1], 0.34f);
 }
 
 TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
@@ -303,7 +302,7 @@ TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
         old.pointsA[j][0] = old.pointsB[j][0] = corners[j][0];
         old.pointsA[j][1] = old.pointsB[j][1] = corners[j][1];
         old.pointsA[j][2] = -2.34f;
-        old.pointsB[j][2] = 2.34f;
+        old.pointsB[j][2] = 0.34f;
         for (int k = 0; k < 3; ++k)
             old.caches[j].slots[k] = {10 * j + k, 1.5f + j + k};
     }

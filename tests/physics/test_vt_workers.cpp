@@ -56,7 +56,7 @@ class WorkersTest : public vttest::WorldTest
         VT_Transform groundTransform;
         Identity(groundTransform, 0.0f, 0.0f, -2.0f);
         vttest::TestProxy ground(VT_GetWorldBody(), &groundBox);
-        ground.proxy.bodyTransform = ground.proxy.worldTransform = groundTransform;
+        ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
         std::vector<vttest::TestProxy> proxies(30);
         std::vector<VT_Candidate> candidates(30);
         VT_CandidateBatches batches = {{}, 0, 3};
