@@ -7,6 +7,7 @@
 #include "physics/phys_geom.h"
 #include "physics/vt_collision.h"
 #include "physics/vt_gjk.h"
+#include "physics/vt_contact.h"
 
 enum
 {

@@ -362,3 +362,25 @@ bool VT_GjkCollide(VT_GjkSolver *solver, const VT_GjkQuery *query, float extra, 
     }
     return true;
 }
+
+bool VT_GjkCollideCandidate(const VT_Candidate *candidate, VT_GjkContact *out)
+{
+    VT_GjkQuery query;
+    VT_GjkQueryFromCandidate(&query, candidate);
+    VT_GjkSolver solver;
+    if (!VT_GjkCollide(&solver, &query, 1.02f, false, true))
+        return false;
+    for (int i = 0; i < 4; ++i)
+    {
+        out->witnessA[i] = solver.pointA[i];
+        out->witnessB[i] = solver.pointB[i];
+        out->normal[i] = solver.normal[i];
+        out->relativeSweep[i] = solver.relativeSweep[i];
+    }
+    VT_CopyTransform(out->relativePose, solver.relative);
+    for (int j = 0; j < 3; ++j)
+        out->relativePose[j][3] = 0.0f;
+    out->relativePose[3][3] = 1.0f;
+    out->timeOfImpact = solver.toi;
+    return true;
+}

@@ -158,6 +158,10 @@ VT_TreeNode *VT_PairTreeFind(VT_TreeNode *root, const uint32_t key[2]);
 void VT_PairTreeInsert(VT_TreeNode **root, VT_ContactPair *pair);
 void VT_RemovePairFromTree(VT_ContactPair *pair);
 void VT_PairKey(const VT_Body *a, const VT_Body *b, uint32_t key[2]);
+inline VT_ContactPair *VT_PairOfNode(VT_TreeNode *node)
+{
+    return node ? (VT_ContactPair *)((char *)node - offsetof(VT_ContactPair, tree)) : nullptr;
+}
 
 void VT_InitWorldBody(VT_Body *body);
 
@@ -177,6 +181,9 @@ inline VT_ImpulseSlot *VT_ManifoldCaches(VT_Manifold *m)
 {
     return (VT_ImpulseSlot *)(VT_ManifoldPointsB(m) + m->pointCount);
 }
+// Turns a manifold to the other body order: normal negated, the point
+// arrays exchanged.
+void VT_FlipManifold(VT_Manifold *m);
 
 // Jobs: a module {function, name, data, size} is copied into a callback job
 // record whose fifteenth word points to the descriptor that runs it.
@@ -205,6 +212,8 @@ static_assert(offsetof(VT_JobRecord, descriptor) == 14 * 4, "the descriptor is t
 
 void VT_QueueJob(const VT_JobModule *module);
 void VT_WaitForJobs();
+// The collision jobs' records, one per candidate bucket.
+VT_CollideJobRecord *VT_CollideJobRecords();
 
 // The world step.
 enum

@@ -237,11 +237,6 @@ void VT_RemovePairFromTree(VT_ContactPair *pair)
         VT_TreeRemove(&world->pairTreeRoot, pair->tree.key);
 }
 
-static VT_ContactPair *PairOfNode(VT_TreeNode *node)
-{
-    return node ? (VT_ContactPair *)((char *)node - offsetof(VT_ContactPair, tree)) : nullptr;
-}
-
 VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b)
 {
     VT_World *world = vt_lib.world;
@@ -249,7 +244,7 @@ VT_ContactPair *VT_FindContactPair(VT_Body *a, VT_Body *b)
         return nullptr;
     uint32_t key[2];
     VT_PairKey(a, b, key);
-    return PairOfNode(VT_PairTreeFind(world->pairTreeRoot, key));
+    return VT_PairOfNode(VT_PairTreeFind(world->pairTreeRoot, key));
 }
 
 VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB)
@@ -259,7 +254,7 @@ VT_ContactPair *VT_GetContactPair(VT_Body *bodyA, VT_Body *bodyB)
         return nullptr;
     uint32_t key[2];
     VT_PairKey(bodyA, bodyB, key);
-    if (VT_ContactPair *found = PairOfNode(VT_PairTreeFind(world->pairTreeRoot, key)))
+    if (VT_ContactPair *found = VT_PairOfNode(VT_PairTreeFind(world->pairTreeRoot, key)))
         return found;
     VT_ContactPair *pair =
         (VT_ContactPair *)VT_PoolAlloc(&world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench_workers.h"
+#include "tests/physics/vt_contact_shapes.h"
 #include "tests/physics/vt_test_world.h"
 
 namespace
@@ -38,6 +39,57 @@ class WorkersTest : public vttest::WorldTest
     }
 
     static constexpr int kSteps = 90;
+
+    // The workers are started once per process; their calls counted.
+    static void StartWorkersOnce()
+    {
+        static bool started = false;
+        if (!started)
+        {
+            g_mainThread = GetCurrentThreadId();
+            benchworkers::StartWorkers(JOB_TYPE_CALLBACK, CountingCallbackJob);
+            started = true;
+        }
+        Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingCallbackJob);
+    }
+
+    // Thirty boxes resting on a ground box, dealt to three buckets in turn:
+    // every manifold's normal and points, box by box.
+    std::vector<float> Collide()
+    {
+        MakeWorld(desc);
+        vttest::TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f), groundBox(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 2.0f);
+        VT_Transform groundTransform;
+        Identity(groundTransform, 0.0f, 0.0f, -2.0f);
+        vttest::TestProxy ground(VT_GetWorldBody(), &groundBox);
+        ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
+        std::vector<vttest::TestProxy> proxies(30);
+        std::vector<VT_Candidate> candidates(30);
+        VT_CandidateBatches batches = {{}, 0, 3};
+        for (int i = 0; i < 30; ++i)
+        {
+            proxies[i].Set(MakeBody(1.0f, 6.0f * (i % 6), 6.0f * (i / 6), 2.0f - 0.05f * i), &box);
+            candidates[i] = VT_Candidate{nullptr, &proxies[i].proxy, &ground.proxy, nullptr};
+            VT_CandidateBucket &bucket = batches.buckets[i % 3];
+            (bucket.tail ? bucket.tail->next : bucket.head) = &candidates[i];
+            bucket.tail = &candidates[i];
+        }
+        VT_DispatchCollideJobs(&batches);
+        std::vector<float> out;
+        for (const vttest::TestProxy &p : proxies)
+        {
+            VT_ContactPair *pair = VT_FindContactPair(p.proxy.body, VT_GetWorldBody());
+            if (!pair || !pair->currentManifolds)
+            {
+                out.push_back(-1.0f);
+                continue;
+            }
+            VT_Manifold *m = pair->currentManifolds;
+            out.insert(out.end(), m->normal, m->normal + 3);
+            out.insert(out.end(), &VT_ManifoldPointsA(m)[0][0], &VT_ManifoldPointsA(m)[0][0] + 8 * m->pointCount);
+        }
+        return out;
+    }
 
     // Twelve chains of six balls on point constraints, kicked at random.
     std::vector<float> Run(int contexts = VT_DEFAULT_STEP_CONTEXTS)
@@ -74,19 +126,12 @@ class WorkersTest : public vttest::WorldTest
             poses.insert(poses.end(), &body->transform[0][0], &body->transform[0][0] + 16);
         return poses;
     }
-
 };
 
 TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
 {
     std::vector<float> inline_ = Run();
-    static bool started = false;
-    if (!started)
-    {
-        g_mainThread = GetCurrentThreadId();
-        benchworkers::StartWorkers(JOB_TYPE_CALLBACK, CountingCallbackJob);
-        started = true;
-    }
+    StartWorkersOnce();
     for (int workers : {1, 2, 4, 8})
     {
         benchworkers::SetWorkers(workers);
@@ -105,6 +150,29 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
             EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float)))
                 << workers << " workers, " << contexts << " contexts";
         }
+    }
+    benchworkers::SetWorkers(0);
+    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+}
+
+// Collision jobs share nothing but the arena they split up front.
+TEST_F(WorkersTest, CollisionJobsMakeTheSameManifoldsOnAnyNumberOfWorkers)
+{
+    std::vector<float> inline_ = Collide();
+    ASSERT_EQ(30u * (3 + 8 * 4), inline_.size());   // every box touches at four points
+    StartWorkersOnce();
+    for (int workers : {1, 2, 4})
+    {
+        benchworkers::SetWorkers(workers);
+        g_onWorkers = 0;
+        for (int round = 0; round < 30; ++round)
+        {
+            std::vector<float> manifolds = Collide();
+            ASSERT_EQ(inline_.size(), manifolds.size());
+            EXPECT_EQ(0, memcmp(inline_.data(), manifolds.data(), manifolds.size() * sizeof(float)))
+                << workers << " workers";
+        }
+        EXPECT_GT(g_onWorkers, 0) << "no collision job ran on the " << workers << " workers";
     }
     benchworkers::SetWorkers(0);
     Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
