@@ -55,6 +55,20 @@ protected:
     ~phys_gjk_geom() = default;
 };
 
+// Every class implements the ten operations of the table.
+#define PHYS_GEOM_OPERATIONS                                                                                  \
+    void support(const float *direction, float *out) const override;                                          \
+    void center(float *out) const override;                                                                   \
+    void gather_contact_points(VT_FeatureSet *set) const override;                                            \
+    float get_margin() const override;                                                                        \
+    void set_margin(float margin) override;                                                                   \
+    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;                      \
+    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,              \
+                 float *outNormal) const override;                                                            \
+    void update_world_bounds(const Matrix44 &transform) override;                                             \
+    void update_local_bounds() override;                                                                      \
+    PhysGeomType get_type() const override;
+
 // The common base of the six shape classes.
 struct gjk_base_t : phys_gjk_geom
 {
@@ -65,17 +79,7 @@ protected:
 // An axis-aligned box in the owner's frame.
 struct gjk_aabb_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) float center_point[4];
     float half_extents[4];
@@ -85,17 +89,7 @@ struct gjk_aabb_t final : gjk_base_t
 // holds the brush and is never copied.
 struct gjk_brush_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) int vertex_count;
     const Vec3 *vertices;
@@ -105,17 +99,7 @@ struct gjk_brush_t final : gjk_base_t
 // The terrain vertices of one partition, picked by index.
 struct gjk_partition_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) int index_count;
     const Vec3 *vertices;
@@ -126,17 +110,7 @@ struct gjk_partition_t final : gjk_base_t
 // A capsule: two sphere centres rounded by the margin (one centre: a sphere).
 struct gjk_double_sphere_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) float centers[2][4];
     float mid_point[4];
@@ -148,17 +122,7 @@ struct gjk_double_sphere_t final : gjk_base_t
 // A cylinder along one axis of its own frame, placed in the owner's frame.
 struct gjk_cylinder_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) int axis;
     float half_height;
@@ -170,17 +134,7 @@ struct gjk_cylinder_t final : gjk_base_t
 // and contact questions go to the first member.
 struct gjk_geom_list_t final : gjk_base_t
 {
-    void support(const float *direction, float *out) const override;
-    void center(float *out) const override;
-    void gather_contact_points(VT_FeatureSet *set) const override;
-    float get_margin() const override;
-    void set_margin(float margin) override;
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;
-    bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                 float *outNormal) const override;
-    void update_world_bounds(const Matrix44 &transform) override;
-    void update_local_bounds() override;
-    PhysGeomType get_type() const override;
+    PHYS_GEOM_OPERATIONS
 
     alignas(16) phys_gjk_geom *first;
 };
