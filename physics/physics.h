@@ -5,6 +5,7 @@
 #include "physics/vt_library.h"
 #include "physics/phys_collmap.h"
 #include "physics/phys_geom.h"
+#include "physics/phys_preset.h"
 
 enum
 {
