@@ -20,6 +20,7 @@ const char *const phys_constraintTypeNames[PHYS_CONSTRAINT_TYPE_COUNT] = {
     "none", "point", "distance", "hinge", "joint", "actuator", "fake_shake", "launch", "rope",
 };
 
+// clang-format off
 #define PHYS_SLOT(slot, field) (int)(offsetof(PhysConstraints, data) + (slot) * sizeof(PhysConstraint) + \
                                      offsetof(PhysConstraint, field))
 
@@ -41,6 +42,7 @@ const char *const phys_constraintTypeNames[PHYS_CONSTRAINT_TYPE_COUNT] = {
 #define PHYS_GROUP_TAIL(prefix, slot)                                                                         \
     {prefix "min_angle", PHYS_SLOT(slot, minAngle), FIELD_TYPE_FLOAT},                                        \
         {prefix "max_angle", PHYS_SLOT(slot, maxAngle), FIELD_TYPE_FLOAT}
+// clang-format on
 
 // Only the first group has the spin and shake keys; "c1_yaw" and "c1_pitch"
 // come after the shake scales they share a field with, so they win.
