@@ -66,7 +66,7 @@ void StartFileSystem()
     Dvar_SetFromStringByName("fs_localAppData", (g_root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
     FS_InitFilesystem();
 }
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -91,7 +91,8 @@ int main(int argc, char **argv)
         const bool constraints = rng() % 2 == 1;
         const std::string name = "f" + std::to_string(i % 64);
         const std::string bytes = physdamage::Damage(rng, samples[constraints], headers[constraints]);
-        const std::string path = g_root + "\\base\\main_shared\\" + (constraints ? "physconstraints\\" : "physic\\") + name;
+        const std::string path =
+            g_root + "\\base\\main_shared\\" + (constraints ? "physconstraints\\" : "physic\\") + name;
         if (!testfiles::WriteWholeFile(path, bytes))
         {
             printf("seed %u case %ld: cannot write %s\n", seed, i, path.c_str());
@@ -112,7 +113,6 @@ int main(int argc, char **argv)
         else
             ++refused;
     }
-    printf("seed %u: %ld cases, %ld loaded, %ld refused, %ld ended the level\n", seed, count, loaded, refused,
-           dropped);
+    printf("seed %u: %ld cases, %ld loaded, %ld refused, %ld ended the level\n", seed, count, loaded, refused, dropped);
     return 0;
 }

@@ -97,7 +97,7 @@ const char *Phys_CopyConstraintString(const char *value)
     memcpy(copy, value, length);
     return copy;
 }
-} // namespace
+}   // namespace
 
 PhysConstraints *Phys_LoadConstraintsFile(const char *name, HunkAllocFunc alloc)
 {

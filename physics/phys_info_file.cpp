@@ -51,7 +51,7 @@ int FormatPath(PhysInfoFileKind kind, const char *name, char *path)
         return Com_sprintf(path, PHYS_INFO_PATH_SIZE, "physic/%s", name);
     return Com_sprintf(path, PHYS_INFO_PATH_SIZE, "physconstraints/%s", name);
 }
-} // namespace
+}   // namespace
 
 bool Phys_ReadInfoFile(PhysInfoFileKind kind, const char *name, char *text)
 {
@@ -64,7 +64,8 @@ bool Phys_ReadInfoFile(PhysInfoFileKind kind, const char *name, char *text)
         return false;
     }
     FileHandle file = 0;
-    int fileLength = FS_FOpenFileReadForThread(path, &file, Sys_IsMainThread() ? FS_HANDLE_SET_MAIN : FS_HANDLE_SET_AUX);
+    int fileLength =
+        FS_FOpenFileReadForThread(path, &file, Sys_IsMainThread() ? FS_HANDLE_SET_MAIN : FS_HANDLE_SET_AUX);
     if (fileLength < 0 || !file)
     {
         if (file)

@@ -11,7 +11,7 @@ enum PhysInfoFileKind
 enum
 {
     PHYS_INFO_PATH_SIZE = 64,
-    PHYS_INFO_TEXT_SIZE = 8192,     // the text after the header is shorter
+    PHYS_INFO_TEXT_SIZE = 8192,   // the text after the header is shorter
 };
 
 // Reads the file of the kind for name into text (terminated) and answers

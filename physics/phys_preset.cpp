@@ -58,7 +58,7 @@ float Phys_ClampPresetValue(float value, float low, float high)
         return low;
     return value > high ? high : value;
 }
-} // namespace
+}   // namespace
 
 PhysPreset *Phys_LoadPresetFile(const char *name, HunkAllocFunc alloc)
 {

@@ -13,17 +13,17 @@
 struct PhysPreset
 {
     const char *name;
-    int kind;                   // 0 for presets read from files
-    float mass;                 // "mass" clamped to 1..2000, times 0.001
+    int kind;     // 0 for presets read from files
+    float mass;   // "mass" clamped to 1..2000, times 0.001
     float bounce;
-    float friction;             // 1e10 when "isFrictionInfinity" is set
+    float friction;   // 1e10 when "isFrictionInfinity" is set
     float bulletForceScale;
     float explosiveForceScale;
-    const char *sndAliasPrefix; // "" when absent
+    const char *sndAliasPrefix;   // "" when absent
     float piecesSpreadFraction;
     float piecesUpwardVelocity;
     int canFloat;
-    float gravityScale;         // clamped to 0.01..10; 1 when absent
+    float gravityScale;   // clamped to 0.01..10; 1 when absent
 };
 static_assert(sizeof(PhysPreset) == 48, "PhysPreset layout");
 static_assert(offsetof(PhysPreset, sndAliasPrefix) == 28, "PhysPreset layout");
@@ -47,7 +47,7 @@ enum
     PHYS_CONSTRAINT_END_KIND_DEFAULT = 3,
     PHYS_MAX_CONSTRAINTS = 16,
     PHYS_CONSTRAINT_FILE_GROUPS = 4,
-    PHYS_FILE_DATA_PRESET = 7,        // file-data table types
+    PHYS_FILE_DATA_PRESET = 7,   // file-data table types
     PHYS_FILE_DATA_CONSTRAINTS = 8,
 };
 
@@ -55,25 +55,25 @@ enum
 // and 32 hold script strings and the word at 140 a material.
 struct PhysConstraint
 {
-    int targetName;             // 0 in rows read from files
-    int type;                   // PhysConstraintType
-    int end1Kind;               // 3 by default
+    int targetName;   // 0 in rows read from files
+    int type;         // PhysConstraintType
+    int end1Kind;     // 3 by default
     int end1Words[2];
-    const char *bone1Name;      // "" by default
+    const char *bone1Name;   // "" by default
     int end2Kind;
     int end2Words[2];
     const char *bone2Name;
     float offset[3];
     int reserved52[10];
-    int timeout;                // seconds
+    int timeout;   // seconds
     int minHealth;
     int maxHealth;
     int reserved104;
     float damp;
     float power;
-    float shakeScale[3];        // [0] is also the pitch, [1] the yaw
+    float shakeScale[3];   // [0] is also the pitch, [1] the yaw
     float spinScale;
-    float minAngle;             // degrees
+    float minAngle;   // degrees
     float maxAngle;
     int reserved140[3];
 };
@@ -87,7 +87,7 @@ static_assert(offsetof(PhysConstraint, bone1Name) == 20 && offsetof(PhysConstrai
 struct PhysConstraints
 {
     const char *name;
-    int count;                  // constraints in use
+    int count;   // constraints in use
     PhysConstraint data[PHYS_MAX_CONSTRAINTS];
 };
 static_assert(sizeof(PhysConstraints) == 2440, "PhysConstraints layout");

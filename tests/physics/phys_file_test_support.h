@@ -86,4 +86,4 @@ protected:
 
     PhysTree tree;
 };
-} // namespace physfiletest
+}   // namespace physfiletest

@@ -97,25 +97,29 @@ TEST_F(PhysPresetFileTest, PresetValuesAreClampedAndConverted)
         {"gravityScale 0.001 stores 0.01", [](pw::Preset &p) { p.gravityScale = 0.001f; }, 0.001f, 0, 0.01f, ""},
         {"gravityScale 0.5", [](pw::Preset &p) { p.gravityScale = 0.5f; }, 0.001f, 0, 0.5f, ""},
         {"isFrictionInfinity with friction 0.5",
-         [](pw::Preset &p) {
+         [](pw::Preset &p)
+         {
              p.friction = 0.5f;
              p.isFrictionInfinity = 1;
          },
          0.001f, 1e10f, 1, ""},
         {"isFrictionInfinity 7 counts as set",
-         [](pw::Preset &p) {
+         [](pw::Preset &p)
+         {
              p.friction = 0.5f;
              p.isFrictionInfinity = 7;
          },
          0.001f, 1e10f, 1, ""},
         {"isFrictionInfinity 0 keeps the friction",
-         [](pw::Preset &p) {
+         [](pw::Preset &p)
+         {
              p.friction = 0.5f;
              p.isFrictionInfinity = 0;
          },
          0.001f, 0.5f, 1, ""},
         {"every key",
-         [](pw::Preset &p) {
+         [](pw::Preset &p)
+         {
              p = pw::Preset();
              p.mass = 1500;
              p.bounce = 0.3f;
@@ -160,13 +164,15 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
     };
     const Case cases[] = {
         {"nothing: every slot has end kinds 3 and empty bone names", [](pw::Constraints &) {},
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->count, 0);
              EXPECT_EQ(s->data[15].end1Kind, 3);
              EXPECT_STREQ(s->data[15].bone2Name, "");
          }},
         {"actuator gets a point companion",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              c.groups[0].type = "actuator";
              c.groups[0].bone1Name = "j_arm";
              c.groups[0].bone2Name = "j_base";
@@ -174,7 +180,8 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
              c.groups[0].power = 40;
              c.groups[0].timeout = 5;
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->count, 2);
              EXPECT_EQ(s->data[0].type, PHYS_CONSTRAINT_ACTUATOR);
              EXPECT_EQ(s->data[1].type, PHYS_CONSTRAINT_POINT);
@@ -183,30 +190,35 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
              EXPECT_EQ(memcmp(&companion, &s->data[0], sizeof(companion)), 0);
          }},
         {"launch loses its third shake scale",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              c.groups[0].type = "launch";
              c.groups[0].shakeScale[0] = 1;
              c.groups[0].shakeScale[1] = 2;
              c.groups[0].shakeScale[2] = 3;
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->data[0].type, PHYS_CONSTRAINT_LAUNCH);
              EXPECT_FLOAT_EQ(s->data[0].shakeScale[0], 1);
              EXPECT_FLOAT_EQ(s->data[0].shakeScale[1], 2);
              EXPECT_FLOAT_EQ(s->data[0].shakeScale[2], 0);
          }},
         {"Hinge in capitals is type 3",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              c.groups[0].type = "Hinge";
              c.groups[0].minAngle = -30;
              c.groups[0].maxAngle = 60;
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->count, 1);
              EXPECT_EQ(s->data[0].type, PHYS_CONSTRAINT_HINGE);
          }},
         {"yaw and pitch win over the shake scales they share",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              c.groups[0].type = "fake_shake";
              c.groups[0].shakeScale[0] = 1;
              c.groups[0].shakeScale[1] = 2;
@@ -214,12 +226,14 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
              c.groups[0].yaw = 20;
              c.groups[0].spinScale = 4;
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_FLOAT_EQ(s->data[0].shakeScale[0], 10);
              EXPECT_FLOAT_EQ(s->data[0].shakeScale[1], 20);
          }},
         {"four groups, two actuators: eight in use",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              const char *types[] = {"actuator", "ROPE", "actuator", "distance"};
              for (int g = 0; g < 4; ++g)
              {
@@ -229,19 +243,22 @@ TEST_F(PhysPresetFileTest, ConstraintFilesFillTheirSlots)
                  c.groups[g].maxHealth = 100 * g;
              }
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->count, 6);
              EXPECT_STREQ(s->data[4].bone1Name, "b0");
              EXPECT_STREQ(s->data[5].bone1Name, "b2");
          }},
         {"a none before a type: the later type takes the first slot",
-         [](pw::Constraints &c) {
+         [](pw::Constraints &c)
+         {
              c.groups[0].type = "none";
              c.groups[0].bone1Name = "first";
              c.groups[1].type = "joint";
              c.groups[1].bone1Name = "second";
          },
-         [](const PhysConstraints *s) {
+         [](const PhysConstraints *s)
+         {
              EXPECT_EQ(s->count, 1);
              EXPECT_EQ(s->data[0].type, PHYS_CONSTRAINT_JOINT);
              EXPECT_STREQ(s->data[0].bone1Name, "first");
@@ -288,7 +305,7 @@ TEST_F(PhysPresetFileTest, RefusedFilesSayWhy)
         const char *what;
         bool constraints;
         std::string name;
-        const char *file;           // null: no file
+        const char *file;   // null: no file
         std::string bytes;
         std::string console;
     };
@@ -401,4 +418,4 @@ TEST_F(PhysPresetFileTest, DamagedFilesLoadOrAreRefused)
     EXPECT_GT(loaded, 30);
     EXPECT_GT(refused, 30);
 }
-} // namespace
+}   // namespace

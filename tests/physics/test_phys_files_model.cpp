@@ -118,4 +118,4 @@ TEST_F(PhysModelTest, UnknownConstraintTypeEndsTheLoadWithTheFilesReleased)
     EXPECT_NE(raised.message.find("Unknown constraint type [spring]\n"), std::string::npos) << raised.message;
     EXPECT_EQ(g_frees, modeltest::g_reads);
 }
-} // namespace
+}   // namespace

@@ -151,4 +151,4 @@ TEST_F(PhysZoneTest, ZoneAssetsEqualTheRecordsReadFromFiles)
     EXPECT_FLOAT_EQ(Phys_LoadPreset("preset1", Hunk_Alloc)->mass, 2.0f);
     EXPECT_EQ(Phys_LoadConstraints("set1", Hunk_Alloc)->count, 6);
 }
-} // namespace
+}   // namespace

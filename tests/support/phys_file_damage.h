@@ -52,9 +52,21 @@ inline std::string SampleConstraints()
 
 // Texts that make a file interesting where they land.
 inline const char *const kInserts[] = {
-    "\"", ";", "\\", "\\\\", "\\c1_type\\spring", "\\c2_type\\Actuator\\c3_type\\ACTUATOR\\c4_type\\actuator",
-    "\\c1_type\\none", "\\c5_type\\point", "\\c1_type\\", "\\mass\\1e39", "\\gravityScale\\-5", "\\canFloat\\x",
-    "PHYSIC", "PHYSCONSTRAINTS", "\\c1_bone1_name\\",
+    "\"",
+    ";",
+    "\\",
+    "\\\\",
+    "\\c1_type\\spring",
+    "\\c2_type\\Actuator\\c3_type\\ACTUATOR\\c4_type\\actuator",
+    "\\c1_type\\none",
+    "\\c5_type\\point",
+    "\\c1_type\\",
+    "\\mass\\1e39",
+    "\\gravityScale\\-5",
+    "\\canFloat\\x",
+    "PHYSIC",
+    "PHYSCONSTRAINTS",
+    "\\c1_bone1_name\\",
 };
 
 // One damaged copy of good.
@@ -63,30 +75,30 @@ inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t hea
     std::string bytes = good;
     switch (rng() % 7)
     {
-    case 0: // cut short, perhaps inside the header
+    case 0:   // cut short, perhaps inside the header
         bytes.resize(rng() % (bytes.size() + 1));
         break;
-    case 1: // a damaged header byte
+    case 1:   // a damaged header byte
         bytes[rng() % headerLength] = (char)rng();
         break;
-    case 2: // a quote or a semicolon somewhere
+    case 2:   // a quote or a semicolon somewhere
         bytes.insert(bytes.begin() + (long)(headerLength + rng() % (bytes.size() - headerLength + 1)),
                      rng() % 2 ? '"' : ';');
         break;
-    case 3: // a key or fragment inserted anywhere after the header
+    case 3:   // a key or fragment inserted anywhere after the header
     {
         const char *insert = kInserts[rng() % (sizeof(kInserts) / sizeof(kInserts[0]))];
         bytes.insert(headerLength + rng() % (bytes.size() - headerLength + 1), insert);
         break;
     }
-    case 4: // a few odd bytes
+    case 4:   // a few odd bytes
         for (int k = 1 + (int)(rng() % 6); k > 0; --k)
             bytes[rng() % bytes.size()] = (char)rng();
         break;
-    case 5: // grown to around the size limit
+    case 5:   // grown to around the size limit
         bytes.append(8192 + headerLength - 4 + rng() % 8 - bytes.size(), 'a');
         break;
-    default: // a type value replaced by another text
+    default:   // a type value replaced by another text
     {
         size_t at = bytes.find("type\\");
         if (at != std::string::npos)
@@ -133,8 +145,7 @@ inline Outcome Load(bool constraints, const char *name)
 
 // Empty when the outcome and the console text are ones a load may give;
 // otherwise what is wrong.
-inline std::string Check(bool constraints, const std::string &name, const Outcome &outcome,
-                         const std::string &console)
+inline std::string Check(bool constraints, const std::string &name, const Outcome &outcome, const std::string &console)
 {
     if (!outcome.returned)
     {
@@ -176,4 +187,4 @@ inline std::string Check(bool constraints, const std::string &name, const Outcom
     }
     return "refused with '" + console + "'";
 }
-} // namespace physdamage
+}   // namespace physdamage

@@ -38,16 +38,16 @@ struct Preset
 // What the engine keeps of a preset (the extra pairs play no part).
 struct PresetValues
 {
-    float mass = 0;                 // clamped to 1..2000, times 0.001
+    float mass = 0;   // clamped to 1..2000, times 0.001
     float bounce = 0;
-    float friction = 0;             // 1e10 with isFrictionInfinity
+    float friction = 0;   // 1e10 with isFrictionInfinity
     float bulletForceScale = 0;
     float explosiveForceScale = 0;
     std::string sndAliasPrefix;
     float piecesSpreadFraction = 0;
     float piecesUpwardVelocity = 0;
     int canFloat = 0;
-    float gravityScale = 1;         // clamped to 0.01..10
+    float gravityScale = 1;   // clamped to 0.01..10
 };
 
 std::string WritePresetFile(const Preset &preset);
@@ -58,7 +58,7 @@ PresetValues PresetValuesOf(const Preset &preset);
 // the others.
 struct Constraint
 {
-    std::optional<std::string> type;    // "none", "point", ... "rope", any case
+    std::optional<std::string> type;   // "none", "point", ... "rope", any case
     std::optional<std::string> bone1Name;
     std::optional<std::string> bone2Name;
     std::optional<float> offset[3];
@@ -71,8 +71,8 @@ struct Constraint
     std::optional<float> shakeScale[3];
     std::optional<float> minAngle;
     std::optional<float> maxAngle;
-    std::optional<float> yaw;           // the second shake scale, written after it
-    std::optional<float> pitch;         // the first shake scale, written after it
+    std::optional<float> yaw;     // the second shake scale, written after it
+    std::optional<float> pitch;   // the first shake scale, written after it
 };
 
 struct Constraints
@@ -121,4 +121,4 @@ struct ConstraintsValues
 
 std::string WriteConstraintsFile(const Constraints &constraints);
 ConstraintsValues ConstraintsValuesOf(const Constraints &constraints);
-} // namespace pw
+}   // namespace pw

@@ -83,7 +83,7 @@ std::string TextOr(const std::optional<std::string> &value, const std::string &a
 {
     return value && !value->empty() ? *value : absent;
 }
-} // namespace
+}   // namespace
 
 std::string WritePresetFile(const Preset &p)
 {
@@ -200,17 +200,17 @@ ConstraintsValues ConstraintsValuesOf(const Constraints &c)
     const int typed = v.count;
     for (int i = 0; i < typed; ++i)
     {
-        if (v.slots[i].type == 5)           // actuator
+        if (v.slots[i].type == 5)   // actuator
         {
             v.slots[v.count] = v.slots[i];
-            v.slots[v.count].type = 1;      // point
+            v.slots[v.count].type = 1;   // point
             ++v.count;
         }
-        else if (v.slots[i].type == 7)      // launch
+        else if (v.slots[i].type == 7)   // launch
         {
             v.slots[i].shakeScale[2] = 0;
         }
     }
     return v;
 }
-} // namespace pw
+}   // namespace pw
