@@ -9,11 +9,15 @@
 #include "core/core.h"
 #include "core/files.h"
 #include "core/universal/com_memory.h"
+#include "physics/physics.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
 
 namespace
 {
+// Longer than any name that fits a physics file's 64-byte path.
+constexpr int XMODEL_PHYS_NAME_SIZE = 256;
+
 XModelReadFileFn xmodel_readFile = nullptr;
 XModelFreeFileFn xmodel_freeFile = nullptr;
 XModelMaterialFn xmodel_materialHook = nullptr;
@@ -580,14 +584,19 @@ XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allo
 
     static const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     XModelCalcBounds(model, &model->mins, identity, &model->maxs);
+    // The names lie in the file's buffer, which goes before they are looked
+    // up: a bad constraint file is a drop error and must not strand it.
+    char physNames[2][XMODEL_PHYS_NAME_SIZE];
+    I_strncpyz(physNames[0], presetName, sizeof(physNames[0]));
+    I_strncpyz(physNames[1], constraintsName, sizeof(physNames[1]));
     XModel_FreeFile(file.buffer);
     model->radius = header[3];
     model->collLod = (int16_t)collLod;
     model->flags = flags;
-    // Physics presets, constraints and collision maps are looked up by the
-    // physics subsystem when it exists; the names are checked above.
-    model->physPreset = nullptr;
-    model->physConstraints = nullptr;
+    // A preset or constraint file that cannot be read leaves its field null.
+    model->physPreset = physNames[0][0] ? Phys_LoadPreset(physNames[0], Hunk_Alloc) : nullptr;
+    model->physConstraints = physNames[1][0] ? Phys_LoadConstraints(physNames[1], Hunk_Alloc) : nullptr;
+    // Collision maps are looked up by the physics subsystem when it exists.
     model->physCollmap = nullptr;
     model->collmap = nullptr;
     return model;

@@ -8,6 +8,7 @@
 #include "physics/vt_collision.h"
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
+#include "physics/phys_preset.h"
 
 enum
 {

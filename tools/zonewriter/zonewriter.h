@@ -81,6 +81,8 @@
 #include <utility>
 #include <vector>
 
+#include "tools/physwriter/physwriter.h"
+
 struct ZwZone;
 struct ZwNode;
 
@@ -909,6 +911,13 @@ void ZW_FillPhysConstraint(ZwRec rec, const ZwPhysConstraint &constraint);
 // all empty).
 ZwRec ZW_BuildPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
 void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const ZwPhysConstraint *constraints16 = nullptr);
+// The same two assets holding what the engine keeps of a physics writer
+// description (tools/physwriter), as reading its file gives it: the values of
+// the preset, or the count and all 16 constraints with their bone names.
+ZwRec ZW_BuildPhysPreset(ZwZone *zone, const char *name, const pw::Preset &preset);
+void ZW_AddPhysPreset(ZwZone *zone, const char *name, const pw::Preset &preset);
+ZwRec ZW_BuildPhysConstraints(ZwZone *zone, const char *name, const pw::Constraints &constraints);
+void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const pw::Constraints &constraints);
 
 // DestructibleStage (40, five in place in a piece).
 struct ZwDestructibleStage

@@ -109,3 +109,69 @@ void ZW_AddDestructibleDef(ZwZone *zone, const char *name, const ZwLinkedAsset &
 {
     ZW_AddAsset(zone, ZW_TYPE_DESTRUCTIBLEDEF, ZW_BuildDestructibleDef(zone, name, model, pieces));
 }
+
+// Preset values: 4 kind (0), 8 mass, 12 bounce, 16 friction, 20 bullet and
+// 24 explosive force scales, 28 sound alias prefix, 32 pieces' spread, 36
+// their upward velocity, 40 canFloat, 44 gravity scale.
+ZwRec ZW_BuildPhysPreset(ZwZone *zone, const char *name, const pw::Preset &preset)
+{
+    const pw::PresetValues v = pw::PresetValuesOf(preset);
+    ZwRec rec = ZW_BuildPhysPreset(zone, name, v.sndAliasPrefix.c_str());
+    ZW_SetI32(rec, 4, 0);
+    ZW_SetF32(rec, 8, v.mass);
+    ZW_SetF32(rec, 12, v.bounce);
+    ZW_SetF32(rec, 16, v.friction);
+    ZW_SetF32(rec, 20, v.bulletForceScale);
+    ZW_SetF32(rec, 24, v.explosiveForceScale);
+    ZW_SetF32(rec, 32, v.piecesSpreadFraction);
+    ZW_SetF32(rec, 36, v.piecesUpwardVelocity);
+    ZW_SetI32(rec, 40, v.canFloat);
+    ZW_SetF32(rec, 44, v.gravityScale);
+    return rec;
+}
+
+void ZW_AddPhysPreset(ZwZone *zone, const char *name, const pw::Preset &preset)
+{
+    ZW_AddAsset(zone, ZW_TYPE_PHYSPRESET, ZW_BuildPhysPreset(zone, name, preset));
+}
+
+// Constraint values: 4 type, 8 and 24 the end kinds, 20 and 36 the bone
+// names, 40 the offset, 92 timeout, 96 and 100 the health bounds, 108 damp,
+// 112 power, 116 the three shake scales, 128 spin scale, 132 and 136 the
+// angle bounds; the set's count at 4.
+ZwRec ZW_BuildPhysConstraints(ZwZone *zone, const char *name, const pw::Constraints &constraints)
+{
+    const pw::ConstraintsValues v = pw::ConstraintsValuesOf(constraints);
+    ZwRec rec = ZW_Asset(zone, kConstraintSetSize);
+    ZW_String(rec, 0, name);
+    ZW_SetI32(rec, 4, v.count);
+    for (uint32_t i = 0; i < kConstraintSetCount; ++i)
+    {
+        const pw::ConstraintValues &c = v.slots[i];
+        ZwRec slot = ZW_Sub(rec, kConstraintSetFirst + kConstraintSize * i);
+        ZW_SetI32(slot, 4, c.type);
+        ZW_SetI32(slot, 8, c.end1Kind);
+        ZW_String(slot, 20, c.bone1Name.c_str());
+        ZW_SetI32(slot, 24, c.end2Kind);
+        ZW_String(slot, 36, c.bone2Name.c_str());
+        for (uint32_t k = 0; k < 3; ++k)
+        {
+            ZW_SetF32(slot, 40 + 4 * k, c.offset[k]);
+            ZW_SetF32(slot, 116 + 4 * k, c.shakeScale[k]);
+        }
+        ZW_SetI32(slot, 92, c.timeout);
+        ZW_SetI32(slot, 96, c.minHealth);
+        ZW_SetI32(slot, 100, c.maxHealth);
+        ZW_SetF32(slot, 108, c.damp);
+        ZW_SetF32(slot, 112, c.power);
+        ZW_SetF32(slot, 128, c.spinScale);
+        ZW_SetF32(slot, 132, c.minAngle);
+        ZW_SetF32(slot, 136, c.maxAngle);
+    }
+    return rec;
+}
+
+void ZW_AddPhysConstraints(ZwZone *zone, const char *name, const pw::Constraints &constraints)
+{
+    ZW_AddAsset(zone, ZW_TYPE_PHYSCONSTRAINTS, ZW_BuildPhysConstraints(zone, name, constraints));
+}
