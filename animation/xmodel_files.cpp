@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/files.h"
 #include "core/universal/com_memory.h"
+#include "physics/physics.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
 
@@ -584,11 +585,11 @@ XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allo
     model->radius = header[3];
     model->collLod = (int16_t)collLod;
     model->flags = flags;
-    // Physics presets, constraints and collision maps are looked up by the
-    // physics subsystem when it exists; the names are checked above.
+    // Physics presets and constraints are looked up by the physics subsystem
+    // when it exists; the names are checked above.
     model->physPreset = nullptr;
     model->physConstraints = nullptr;
-    model->physCollmap = nullptr;
-    model->collmap = nullptr;
+    model->physCollmap = PhysCollmap_Load(name, true, alloc);
+    model->collmap = PhysCollmap_Load(name, false, alloc);
     return model;
 }

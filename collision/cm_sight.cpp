@@ -435,7 +435,7 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
     {
         const CollmapGeometryList *list = (const CollmapGeometryList *)*tw.context->collmapSlot;
         for (int i = 0; list && i < list->count; ++i)
-            if (SightTraceThroughBrush(&tw, list->entries[i].brush))
+            if (list->entries[i].brush && SightTraceThroughBrush(&tw, list->entries[i].brush))
                 return -1;
         return 0;
     }
@@ -604,7 +604,7 @@ bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fra
                 enterFrac = f;
             haveLead = true;
             leadNormal = n;
-            leadFlags = cm.materials[materialNum].surfaceFlags;
+            leadFlags = materialNum >= 0 && materialNum < cm.numMaterials ? cm.materials[materialNum].surfaceFlags : 0;
         }
         return true;
     };

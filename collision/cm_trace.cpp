@@ -210,7 +210,8 @@ void TraceThroughCollmapModel(const TraceWork *tw, TraceResult *result)
     if (!list || result->fraction == 0.0f)
         return;
     for (int i = 0; i < list->count && result->fraction != 0.0f; ++i)
-        CM_TraceThroughBrush(tw, list->entries[i].brush, result);
+        if (list->entries[i].brush)
+            CM_TraceThroughBrush(tw, list->entries[i].brush, result);
 }
 
 void PositionTest(const TraceWork *tw, ClipHandle handle, TraceResult *result, const TraceGeometryEntry *list,
@@ -233,7 +234,8 @@ void PositionTest(const TraceWork *tw, ClipHandle handle, TraceResult *result, c
         if (!collmap)
             return;
         for (int i = 0; i < collmap->count && !result->allsolid; ++i)
-            CM_TestInBrush(tw, collmap->entries[i].brush, result);
+            if (collmap->entries[i].brush)
+                CM_TestInBrush(tw, collmap->entries[i].brush, result);
         return;
     }
     const CollisionLeaf *leaf = &CM_ClipHandleToModel(handle, tw)->leaf;
@@ -453,6 +455,13 @@ void CM_TraceThroughLeaf(const TraceWork *tw, const CollisionLeaf *leaf, TraceRe
         CM_TraceThroughAabbTree(tw, &cm.aabbTrees[leaf->firstCollAabbIndex + i], result);
 }
 
+// A brush side's material; collision-map brushes name material 0 of
+// whatever map is loaded, which may hold none.
+static const CollisionMaterial *BrushMaterial(int index)
+{
+    return index >= 0 && index < cm.numMaterials ? &cm.materials[index] : nullptr;
+}
+
 void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, TraceResult *result)
 {
     float enterFrac = 0.0f, leaveFrac = result->fraction;
@@ -493,7 +502,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
                 haveLead = true;
                 leadNormal = Vec3Make(0, 0, 0);
                 leadNormal[axis] = sign;
-                leadMaterial = &cm.materials[brush->axialMaterialNum[face][axis]];
+                leadMaterial = BrushMaterial(brush->axialMaterialNum[face][axis]);
             }
         }
     }
@@ -529,7 +538,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
             continue;
         haveLead = true;
         leadNormal = plane.normal;
-        leadMaterial = &cm.materials[side.materialNum];
+        leadMaterial = BrushMaterial((int)side.materialNum);
         if (raises)
         {
             enterFrac = f;
@@ -555,7 +564,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
     result->fraction = enterFrac;
     result->normal = leadNormal;
     result->material = leadMaterial;
-    result->surfaceFlags = leadMaterial->surfaceFlags;
+    result->surfaceFlags = leadMaterial ? leadMaterial->surfaceFlags : 0;
     result->walkable = 0;
 }
 
