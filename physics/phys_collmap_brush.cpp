@@ -45,9 +45,10 @@ bool ValidatePlanes(BrushWork &w, const char *path, int brushIndex)
     for (int i = 0; i < w.planeCount; ++i)
     {
         const Plane &plane = w.planes[i];
-        // A plane without a unit normal (three points on a line) bounds
-        // nothing; the first one is checked too so that no corner is built on it.
-        if (fabsf(Vec3LengthSq(plane.normal) - 1.0f) >= 0.002f)
+        // A plane without a unit normal (three points on a line, or numbers
+        // out of range) bounds nothing; the first one is checked too so that
+        // no corner is built on it.
+        if (!(fabsf(Vec3LengthSq(plane.normal) - 1.0f) < 0.002f) || !isfinite(plane.dist))
         {
             Com_PrintWarning(CON_CHANNEL_ANIM, "Collmap for %s, Brush %i: degenerate plane\n", path, brushIndex);
             continue;
