@@ -226,19 +226,20 @@ PhysCollmapBrush *ParseBrush(const char **cursor, const char *path, int brushInd
     return PhysCollmap_BuildBrush(sides, sideCount, path, brushIndex, alloc);
 }
 
-// "{" numbers "}" of a box or cylinder: the opening brace is checked here, the
-// closing one (a parse error) after the numbers.
-bool OpenShape(const char **cursor)
+// "{" numbers "}" of a box or cylinder: the opening brace is checked here
+// (the message names the shape being read), the closing one (a parse error)
+// after the numbers.
+bool OpenShape(const char **cursor, const char *shape)
 {
     if (strcmp(Com_Parse(cursor), "{") == 0)
         return true;
-    Com_PrintError(CON_CHANNEL_ANIM, "Expecting '{' while parsing physics cylinder");
+    Com_PrintError(CON_CHANNEL_ANIM, "Expecting '{' while parsing physics %s", shape);
     return false;
 }
 
 bool ParseBox(const char **cursor, PhysCollmapGeom *geom)
 {
-    if (!OpenShape(cursor))
+    if (!OpenShape(cursor, "box"))
         return false;
     geom->type = PHYS_COLLMAP_BOX;
     for (Vec3 &row : geom->axis)
@@ -254,7 +255,7 @@ bool ParseBox(const char **cursor, PhysCollmapGeom *geom)
 
 bool ParseCylinder(const char **cursor, PhysCollmapGeom *geom)
 {
-    if (!OpenShape(cursor))
+    if (!OpenShape(cursor, "cylinder"))
         return false;
     geom->type = PHYS_COLLMAP_CYLINDER;
     Vec3 direction, angles;

@@ -267,7 +267,6 @@ TEST_F(CollmapTest, RefusedFilesSayWhy)
          "SkipEpair: value 'a\"b' contains a \" character, will cause parsing errors\n"},
         {"contents without end", Entity("{\ncontents clip\n" + cube.substr(2) + "}\n"),
          "missing token for 'contents' on collmap\n"},
-        {"box without brace", "", "Expecting '{' while parsing physics cylinder"},
         {"cylinder closed wrong", Entity("{\nphysics_cylinder\n{\n0 0 1 0 0 0 2 3\n}\n]\n"),
          "MatchToken: got ']', expected '}'\n"},
         {"box closed wrong", Entity("{\nphysics_box\n{\n1 0 0\n0 1 0\n0 0 1 0 0 0 1 1 1\n}\n]\n"),
@@ -276,21 +275,28 @@ TEST_F(CollmapTest, RefusedFilesSayWhy)
     };
     for (const Refusal &c : cases)
     {
-        if (c.text.empty())
-            continue;
         SCOPED_TRACE(c.name);
         testconsole::g_console.clear();
         EXPECT_EQ(LoadText(c.text), nullptr);
         EXPECT_NE(Console().find(c.message), std::string::npos) << Console();
     }
-    // The second pass names a box that does not open with its brace.
-    testconsole::g_console.clear();
-    Com_BeginParseSession("box");
-    const std::string text = Entity("{\nphysics_box\n1 0 0\n}\n}\n");
-    const char *cursor = text.c_str();
-    EXPECT_EQ(PhysCollmap_Build(&cursor, "collmaps/m.map", 1, Alloc), nullptr);
-    Com_EndParseSession();
-    EXPECT_NE(Console().find("Expecting '{' while parsing physics cylinder"), std::string::npos) << Console();
+    // The second pass names the shape that does not open with its brace.
+    const struct
+    {
+        const char *shape;
+        const char *message;
+    } unopened[] = {{"physics_box", "Expecting '{' while parsing physics box"},
+                    {"physics_cylinder", "Expecting '{' while parsing physics cylinder"}};
+    for (const auto &c : unopened)
+    {
+        SCOPED_TRACE(c.shape);
+        testconsole::g_console.clear();
+        const std::string text = Entity(std::string("{\n") + c.shape + "\n1 0 0\n}\n}\n");
+        const char *cursor = text.c_str();
+        EXPECT_EQ(PhysCollmap_Build(&cursor, "collmaps/m.map", 1, Alloc), nullptr);
+        EXPECT_EQ(Console().find("Expecting"), Console().rfind("Expecting")) << Console();
+        EXPECT_NE(Console().find(c.message), std::string::npos) << Console();
+    }
 }
 
 TEST_F(CollmapTest, ShapeWithoutItsClosingBraceIsAParseError)
