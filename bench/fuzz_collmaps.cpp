@@ -71,7 +71,7 @@ bool Walk(const PhysCollmap *map)
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

@@ -244,7 +244,7 @@ static_assert(sizeof(TraceGeometryEntry) == 8, "TraceGeometryEntry layout");
 struct CollmapBrushEntry
 {
     const CollisionBrush *brush;
-    uint8_t shape[64];              // type, axis, origin and half lengths
+    uint8_t shape[64];   // type, axis, origin and half lengths
 };
 static_assert(sizeof(CollmapBrushEntry) == 68, "CollmapBrushEntry layout");
 struct CollmapGeometryList

@@ -191,8 +191,8 @@ void Load_PhysCollmapBrush(PhysCollmapBrush *brush)
 {
     CollisionBrush &b = brush->brush;
     // The stream's counts are signed.
-    if (CollisionBrushSide *sides = (CollisionBrushSide *)DB_LoadInline(&b.sides, (int32_t)b.numsides,
-                                                                         sizeof(CollisionBrushSide), 4, nullptr))
+    if (CollisionBrushSide *sides =
+            (CollisionBrushSide *)DB_LoadInline(&b.sides, (int32_t)b.numsides, sizeof(CollisionBrushSide), 4, nullptr))
         for (int32_t i = 0; i < (int32_t)b.numsides; ++i)
             Load_XModelShapeFace((XModelShapeFace *)&sides[i]);
     DB_LoadInline(&b.baseAdjacentSide, (int32_t)brush->totalEdgeCount, 1, 1, nullptr);
@@ -206,8 +206,8 @@ void Load_PhysCollmapPtr(PhysCollmap **field)
     PhysCollmap *map = (PhysCollmap *)DB_LoadShared(field, 1, sizeof(PhysCollmap), 4, &db_kindPhysCollmap);
     if (!map)
         return;
-    if (PhysCollmapGeom *geoms = (PhysCollmapGeom *)DB_LoadInline(&map->geoms, (int32_t)map->count,
-                                                                  sizeof(PhysCollmapGeom), 4, nullptr))
+    if (PhysCollmapGeom *geoms =
+            (PhysCollmapGeom *)DB_LoadInline(&map->geoms, (int32_t)map->count, sizeof(PhysCollmapGeom), 4, nullptr))
         for (int32_t i = 0; i < (int32_t)map->count; ++i)
             if (PhysCollmapBrush *brush = (PhysCollmapBrush *)DB_LoadShared(
                     &geoms[i].brush, 1, sizeof(PhysCollmapBrush), 4, &db_kindPhysCollmapBrush))

@@ -135,8 +135,8 @@ bool AddAxialPlanes(BrushWork &w, const Vec3 &mins, const Vec3 &maxs, const char
             {
                 if (w.planeCount == PHYS_COLLMAP_MAX_SIDES)
                 {
-                    Com_PrintError(CON_CHANNEL_ANIM, "ERROR: MAX_BUILD_SIDES for physics collmap %s, Brush %i\n",
-                                   path, brushIndex);
+                    Com_PrintError(CON_CHANNEL_ANIM, "ERROR: MAX_BUILD_SIDES for physics collmap %s, Brush %i\n", path,
+                                   brushIndex);
                     return false;
                 }
                 memset(&plane, 0, sizeof(plane));
@@ -250,14 +250,14 @@ int BuildFaceEdges(const BrushWork &w, int b, uint8_t *edges, const char *path)
             --h;
         hull[h++] = corners[i];
     }
-    --h; // the first corner closes the loop
+    --h;   // the first corner closes the loop
     if (h < 3)
         return 0;
     if (h > PHYS_COLLMAP_MAX_FACE_EDGES)
     {
         Com_PrintError(CON_CHANNEL_ERROR,
-                       "Brush face has too many edges. Approx pos(%7.2f,%7.2f,%7.2f). Map file %s.\n",
-                       hull[0].pos.x, hull[0].pos.y, hull[0].pos.z, path ? path : "");
+                       "Brush face has too many edges. Approx pos(%7.2f,%7.2f,%7.2f). Map file %s.\n", hull[0].pos.x,
+                       hull[0].pos.y, hull[0].pos.z, path ? path : "");
         return 0;
     }
 
@@ -303,7 +303,7 @@ void *AllocZeroed(PhysCollmapAllocFn alloc, int size)
         memset(block, 0, (size_t)(size > 0 ? size : 1));
     return block;
 }
-} // namespace
+}   // namespace
 
 PhysCollmapBrush *PhysCollmap_BuildBrush(const Plane *sides, int sideCount, const char *path, int brushIndex,
                                          PhysCollmapAllocFn alloc)

@@ -32,12 +32,12 @@ bool BrushIsWellFormed(const PhysCollmapBrush *brush)
             if (!FaceIsWellFormed(brush, b.firstAdjacentSideOffsets[face][axis], b.edgeCount[face][axis], planeCount))
                 return false;
     for (uint32_t i = 0; i < b.numsides; ++i)
-        if (!b.sides[i].plane || !FaceIsWellFormed(brush, b.sides[i].firstAdjacentSideOffset, b.sides[i].edgeCount,
-                                                   planeCount))
+        if (!b.sides[i].plane ||
+            !FaceIsWellFormed(brush, b.sides[i].firstAdjacentSideOffset, b.sides[i].edgeCount, planeCount))
             return false;
     return true;
 }
-} // namespace
+}   // namespace
 
 bool PhysCollmap_IsWellFormed(const PhysCollmap *map)
 {

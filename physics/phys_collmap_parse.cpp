@@ -58,8 +58,8 @@ bool SkipEpair(const char *keyToken, const char **cursor)
         Com_PrintError(CON_CHANNEL_ANIM,
                        "SkipEpair: value '%s' contains a newline character (use of '\\' at end of value?)\n", value);
     else if (strchr(value, '"'))
-        Com_PrintError(CON_CHANNEL_ANIM,
-                       "SkipEpair: value '%s' contains a \" character, will cause parsing errors\n", value);
+        Com_PrintError(CON_CHANNEL_ANIM, "SkipEpair: value '%s' contains a \" character, will cause parsing errors\n",
+                       value);
     else
         return true;
     return false;
@@ -308,7 +308,7 @@ int CountPrimitives(const char **cursor, const char *path)
         ++count;
     }
 }
-} // namespace
+}   // namespace
 
 void PhysCollmap_SetFileHooks(PhysCollmapReadFileFn read, PhysCollmapFreeFileFn release)
 {

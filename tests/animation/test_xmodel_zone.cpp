@@ -523,4 +523,4 @@ TEST_F(ModelZoneTest, CollisionMapIndexesOutsideTheBrushRefuseTheZone)
             EXPECT_EQ(result.error, "Fastfile for zone 'crate' is corrupt or unreadable.");
     }
 }
-} // namespace
+}   // namespace

@@ -109,4 +109,4 @@ protected:
     }
     static const std::string &Console() { return testconsole::g_console; }
 };
-} // namespace collmaptest
+}   // namespace collmaptest

@@ -127,8 +127,7 @@ TEST_F(CollmapTest, SideLimits)
 {
     // 32 sides: the four axial planes of x and y do not fit.
     EXPECT_EQ(LoadText(BrushFile({Prism(30, 50)})), nullptr);
-    EXPECT_NE(Console().find("ERROR: MAX_BUILD_SIDES for physics collmap collmaps/m.map, Brush 0\n"),
-              std::string::npos)
+    EXPECT_NE(Console().find("ERROR: MAX_BUILD_SIDES for physics collmap collmaps/m.map, Brush 0\n"), std::string::npos)
         << Console();
     testconsole::g_console.clear();
     // A 33rd side line.
@@ -162,7 +161,8 @@ TEST_F(CollmapTest, HexagonalPrismWindsEveryFace)
     for (int face = 0; face < planeCount; ++face)
     {
         int count = face < 6 ? b.edgeCount[face & 1][face >> 1] : b.sides[face - 6].edgeCount;
-        int first = face < 6 ? b.firstAdjacentSideOffsets[face & 1][face >> 1] : b.sides[face - 6].firstAdjacentSideOffset;
+        int first =
+            face < 6 ? b.firstAdjacentSideOffsets[face & 1][face >> 1] : b.sides[face - 6].firstAdjacentSideOffset;
         for (int e = 0; e < count; ++e)
         {
             int g = b.baseAdjacentSide[first + e];
@@ -303,7 +303,8 @@ TEST_F(CollmapTest, ShapeWithoutItsClosingBraceIsAParseError)
 {
     // The first pass counts the shape (its braces balance); the second finds
     // a number where the shape's "}" belongs.
-    for (const char *shape : {"physics_cylinder\n{\n0 0 1 0 0 0 2 3 9\n}\n", "physics_box\n{\n1 0 0\n0 1 0\n0 0 1 0 0 0 1 1 1 9\n}\n"})
+    for (const char *shape :
+         {"physics_cylinder\n{\n0 0 1 0 0 0 2 3 9\n}\n", "physics_box\n{\n1 0 0\n0 1 0\n0 0 1 0 0 0 1 1 1 9\n}\n"})
     {
         SCOPED_TRACE(shape);
         const PhysCollmap *map = nullptr;
@@ -406,5 +407,5 @@ TEST_F(CollmapTest, PhysicsAndTraceMapsComeFromTheirFolders)
     EXPECT_TRUE(PhysCollmap_IsWellFormed(physics));
     EXPECT_TRUE(PhysCollmap_IsWellFormed(trace));
 }
-} // namespace
-} // namespace collmaptest
+}   // namespace
+}   // namespace collmaptest

@@ -42,8 +42,7 @@ protected:
 TEST_F(CollmapModelTest, LooseModelGetsBothMapsAndEntityTracesHitItsCollmap)
 {
     AddModel("crate");
-    cmtest::g_modelFiles["phys_collmaps/crate.map"] =
-        collmaptest::BrushFile({cw::BoxBrush(P(-8, -8, -8), P(8, 8, 8))});
+    cmtest::g_modelFiles["phys_collmaps/crate.map"] = collmaptest::BrushFile({cw::BoxBrush(P(-8, -8, -8), P(8, 8, 8))});
     // A box before the brush: the trace list walks whole primitives and
     // passes over those without a brush.
     cw::CollmapFile traced;
@@ -79,8 +78,8 @@ TEST_F(CollmapModelTest, LooseModelGetsBothMapsAndEntityTracesHitItsCollmap)
                            V(0, 90, 0));
     EXPECT_NEAR(turned.fraction, 0.46f, 0.01f);
     TraceResult beside = Fresh();
-    CM_TransformedBoxTrace(&beside, V(50, 10, 50), V(150, 10, 50), V(0, 0, 0), V(0, 0, 0), handle, 1,
-                           V(100, 0, 50), V(0, 0, 0));
+    CM_TransformedBoxTrace(&beside, V(50, 10, 50), V(150, 10, 50), V(0, 0, 0), V(0, 0, 0), handle, 1, V(100, 0, 50),
+                           V(0, 0, 0));
     EXPECT_EQ(beside.fraction, 1.0f);
 }
 
@@ -92,4 +91,4 @@ TEST_F(CollmapModelTest, ModelWithoutMapFilesHasNone)
     EXPECT_EQ(model->physCollmap, nullptr);
     EXPECT_EQ(model->collmap, nullptr);
 }
-} // namespace
+}   // namespace

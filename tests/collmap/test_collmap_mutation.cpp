@@ -67,5 +67,5 @@ TEST_F(CollmapTest, HugeBrushesAreRefusedWithTheirLimit)
     EXPECT_EQ(raised.code, -1);
     EXPECT_TRUE(PhysCollmap_IsWellFormed(map));
 }
-} // namespace
-} // namespace collmaptest
+}   // namespace
+}   // namespace collmaptest

@@ -84,9 +84,10 @@ inline std::vector<std::string> Pieces(const std::string &text)
 
 inline std::string Mutate(const std::string &text, std::mt19937 &rng)
 {
-    static const char *const replacements[] = {"{", "}", "(", ")", "curve", "mesh", "physics_box", "physics_cylinder",
-                                               "layer", "contents", "toolFlags", ";", "\\", "\"", "1e39", "-1e30",
-                                               "nan", "zqmap", "3", "//", "/*", "\n", "x;", ""};
+    static const char *const replacements[] = {
+        "{",     "}",        "(",         ")",  "curve", "mesh", "physics_box", "physics_cylinder",
+        "layer", "contents", "toolFlags", ";",  "\\",    "\"",   "1e39",        "-1e30",
+        "nan",   "zqmap",    "3",         "//", "/*",    "\n",   "x;",          ""};
     std::vector<std::string> pieces = Pieces(text);
     int edits = 1 + (int)(rng() % 3);
     for (int e = 0; e < edits && !pieces.empty(); ++e)
@@ -113,4 +114,4 @@ inline std::string Mutate(const std::string &text, std::mt19937 &rng)
         out += piece;
     return out;
 }
-} // namespace collmapdamage
+}   // namespace collmapdamage

@@ -25,9 +25,9 @@ struct Side
 
 struct Brush
 {
-    std::string layer;                  // empty: no "layer" line
-    std::vector<std::string> contents;  // words of a "contents" statement; empty: none
-    std::vector<std::string> toolFlags; // words of a "toolFlags" statement; empty: none
+    std::string layer;                    // empty: no "layer" line
+    std::vector<std::string> contents;    // words of a "contents" statement; empty: none
+    std::vector<std::string> toolFlags;   // words of a "toolFlags" statement; empty: none
     std::vector<Side> sides;
 };
 
@@ -66,7 +66,7 @@ struct CollmapFile
     int version = 4;
     std::vector<std::pair<std::string, std::string>> keys = {{"classname", "worldspawn"}};
     std::vector<Primitive> primitives;
-    bool comments = false;              // a comment line before the entity and each primitive
+    bool comments = false;   // a comment line before the entity and each primitive
 };
 
 std::string WriteCollmap(const CollmapFile &file);
@@ -80,4 +80,4 @@ Brush BoxBrush(Vec3f mins, Vec3f maxs);
 Primitive BrushPrimitive(const Brush &brush);
 Primitive BoxPrimitive(const Box &box);
 Primitive CylinderPrimitive(const Cylinder &cylinder);
-} // namespace cw
+}   // namespace cw

@@ -47,7 +47,7 @@ void WriteBrush(std::string &out, const Brush &brush)
         out += side.rest + "\n";
     }
 }
-} // namespace
+}   // namespace
 
 std::string WriteCollmap(const CollmapFile &file)
 {
@@ -71,8 +71,8 @@ std::string WriteCollmap(const CollmapFile &file)
             break;
         case Kind::Box:
             out += "physics_box\n{\n" + Numbers(prim.box.axis[0]) + "\n" + Numbers(prim.box.axis[1]) + "\n" +
-                   Numbers(prim.box.axis[2]) + " " + Numbers(prim.box.origin) + " " +
-                   Numbers(prim.box.halfLengths) + "\n}\n";
+                   Numbers(prim.box.axis[2]) + " " + Numbers(prim.box.origin) + " " + Numbers(prim.box.halfLengths) +
+                   "\n}\n";
             break;
         case Kind::Cylinder:
             out += "physics_cylinder\n{\n" + Numbers(prim.cylinder.direction) + " " + Numbers(prim.cylinder.origin) +
@@ -147,4 +147,4 @@ Primitive CylinderPrimitive(const Cylinder &cylinder)
     prim.cylinder = cylinder;
     return prim;
 }
-} // namespace cw
+}   // namespace cw

@@ -463,7 +463,7 @@ struct ZwXModelShape
 struct ZwXModelShapeSet
 {
     bool present = false;
-    uint8_t centre[12] = {};          // bytes 8..19
+    uint8_t centre[12] = {};   // bytes 8..19
     std::vector<ZwXModelShape> shapes;
 };
 struct ZwXModelDesc
