@@ -81,6 +81,9 @@ TEST_F(CollmapModelTest, LooseModelGetsBothMapsAndEntityTracesHitItsCollmap)
     CM_TransformedBoxTrace(&beside, V(50, 10, 50), V(150, 10, 50), V(0, 0, 0), V(0, 0, 0), handle, 1, V(100, 0, 50),
                            V(0, 0, 0));
     EXPECT_EQ(beside.fraction, 1.0f);
+    // Sight tests see the brush as the collision-map model's blocker.
+    EXPECT_EQ(CM_BoxSightTrace(0, V(-50, 0, 0), V(50, 0, 0), V(0, 0, 0), V(0, 0, 0), handle, 1), -1);
+    EXPECT_EQ(CM_BoxSightTrace(0, V(-50, 10, 0), V(50, 10, 0), V(0, 0, 0), V(0, 0, 0), handle, 1), 0);
 }
 
 TEST_F(CollmapModelTest, ModelWithoutMapFilesHasNone)
