@@ -90,6 +90,18 @@ TEST_F(CollmapTest, DegenerateSideIsDroppedWithAWarning)
     cube.sides.push_back(line);
     ExpectCube(LoadText(BrushFile({cube})), 8);
     EXPECT_NE(Console().find("Collmap for collmaps/m.map, Brush 0: degenerate plane\n"), std::string::npos);
+
+    // A slanted side so far out that its distance overflows bounds nothing
+    // either.
+    testconsole::g_console.clear();
+    cube.sides.pop_back();
+    cw::Side far;
+    far.p[0] = P(3e38f, 0, 3e38f);
+    far.p[1] = P(3e38f, 64, 3e38f);
+    far.p[2] = P(3e38f + 8e35f, 0, 3e38f - 6e35f);
+    cube.sides.push_back(far);
+    ExpectCube(LoadText(BrushFile({cube})), 8);
+    EXPECT_NE(Console().find("Collmap for collmaps/m.map, Brush 0: degenerate plane\n"), std::string::npos);
 }
 
 TEST_F(CollmapTest, DistanceWithinAThousandthOfAnIntegerIsRounded)
