@@ -97,7 +97,7 @@ TEST_F(CollmapTest, DegenerateSideIsDroppedWithAWarning)
     cube.sides.pop_back();
     cw::Side far;
     far.p[0] = P(3e38f, 0, 3e38f);
-    far.p[1] = P(3e38f, 64, 3e38f);
+    far.p[1] = P(3e38f, 1e-20f, 3e38f);
     far.p[2] = P(3e38f + 8e35f, 0, 3e38f - 6e35f);
     cube.sides.push_back(far);
     ExpectCube(LoadText(BrushFile({cube})), 8);
