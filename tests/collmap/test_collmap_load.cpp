@@ -87,14 +87,15 @@ TEST_F(CollmapTest, DegenerateSideIsDroppedWithAWarning)
     line.p[0] = P(0, 0, 0);
     line.p[1] = P(1, 1, 1);
     line.p[2] = P(2, 2, 2);
-    cube.sides.push_back(line);
+    // First in the brush: the first side is checked like the others.
+    cube.sides.insert(cube.sides.begin(), line);
     ExpectCube(LoadText(BrushFile({cube})), 8);
     EXPECT_NE(Console().find("Collmap for collmaps/m.map, Brush 0: degenerate plane\n"), std::string::npos);
 
     // A slanted side so far out that its distance overflows bounds nothing
     // either.
     testconsole::g_console.clear();
-    cube.sides.pop_back();
+    cube.sides.erase(cube.sides.begin());
     cw::Side far;
     far.p[0] = P(3e38f, 0, 3e38f);
     far.p[1] = P(3e38f, 1e-20f, 3e38f);
