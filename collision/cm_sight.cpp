@@ -604,7 +604,7 @@ bool CM_SweepSphereThroughBrush(const Vec3 &start, const Vec3 &delta, float *fra
                 enterFrac = f;
             haveLead = true;
             leadNormal = n;
-            leadFlags = materialNum >= 0 && materialNum < cm.numMaterials ? cm.materials[materialNum].surfaceFlags : 0;
+            leadFlags = cm.materials[materialNum].surfaceFlags;
         }
         return true;
     };

@@ -455,13 +455,6 @@ void CM_TraceThroughLeaf(const TraceWork *tw, const CollisionLeaf *leaf, TraceRe
         CM_TraceThroughAabbTree(tw, &cm.aabbTrees[leaf->firstCollAabbIndex + i], result);
 }
 
-// A brush side's material; collision-map brushes name material 0 of
-// whatever map is loaded, which may hold none.
-static const CollisionMaterial *BrushMaterial(int index)
-{
-    return index >= 0 && index < cm.numMaterials ? &cm.materials[index] : nullptr;
-}
-
 void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, TraceResult *result)
 {
     float enterFrac = 0.0f, leaveFrac = result->fraction;
@@ -502,7 +495,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
                 haveLead = true;
                 leadNormal = Vec3Make(0, 0, 0);
                 leadNormal[axis] = sign;
-                leadMaterial = BrushMaterial(brush->axialMaterialNum[face][axis]);
+                leadMaterial = &cm.materials[brush->axialMaterialNum[face][axis]];
             }
         }
     }
@@ -538,7 +531,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
             continue;
         haveLead = true;
         leadNormal = plane.normal;
-        leadMaterial = BrushMaterial((int)side.materialNum);
+        leadMaterial = &cm.materials[side.materialNum];
         if (raises)
         {
             enterFrac = f;
@@ -564,7 +557,7 @@ void CM_TraceThroughBrush(const TraceWork *tw, const CollisionBrush *brush, Trac
     result->fraction = enterFrac;
     result->normal = leadNormal;
     result->material = leadMaterial;
-    result->surfaceFlags = leadMaterial ? leadMaterial->surfaceFlags : 0;
+    result->surfaceFlags = leadMaterial->surfaceFlags;
     result->walkable = 0;
 }
 
