@@ -235,7 +235,7 @@ int BuildFaceEdges(const BrushWork &w, int b, uint8_t *edges, const char *path)
         }
         corners[j + 1] = key;
     }
-    static thread_local FaceCorner hull[2 * PHYS_COLLMAP_MAX_POINTS];
+    static FaceCorner hull[2 * PHYS_COLLMAP_MAX_POINTS]; // main thread only, as model loading is
     int h = 0;
     const float collinear = 1e-3f;
     for (int i = 0; i < count; ++i)
@@ -310,7 +310,7 @@ PhysCollmapBrush *PhysCollmap_BuildBrush(const Plane *sides, int sideCount, cons
 {
     if (sideCount < 0 || sideCount > PHYS_COLLMAP_MAX_SIDES)
         return nullptr;
-    static thread_local BrushWork w;
+    static BrushWork w; // main thread only, as model loading is
     memcpy(w.planes, sides, sizeof(Plane) * (size_t)sideCount);
     w.planeCount = sideCount;
     if (!ValidatePlanes(w, path, brushIndex) || !GetPlaneIntersections(w) || w.pointCount == 0)
