@@ -275,6 +275,7 @@ XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc);
 // Models: the shared, read-only description of a skinned or rigid mesh.
 
 struct Material;
+struct PhysCollmap;                 // a physics collision map (physics/phys_collmap.h)
 typedef uint16_t XModelBoneName;    // a script string of instance 0
 
 struct XModelCollTri
@@ -408,8 +409,8 @@ struct XModel
     uint8_t pad[2];
     uint32_t reserved;              // stored zones carry four plain bytes here; loose files leave 0
     void *physPreset;
-    void *physCollmap;
-    void *collmap;
+    PhysCollmap *physCollmap;
+    PhysCollmap *collmap;
     void *physConstraints;
 };
 // Zones load this record and the arrays below it in place, so it must keep

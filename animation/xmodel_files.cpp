@@ -593,11 +593,11 @@ XModel *XModelLoadFile(const char *name, XModelAllocFn alloc, XModelAllocFn allo
     model->radius = header[3];
     model->collLod = (int16_t)collLod;
     model->flags = flags;
-    // A preset or constraint file that cannot be read leaves its field null.
+    // A preset or constraint file that cannot be read leaves its field null,
+    // as does a missing collision map.
     model->physPreset = physNames[0][0] ? Phys_LoadPreset(physNames[0], Hunk_Alloc) : nullptr;
     model->physConstraints = physNames[1][0] ? Phys_LoadConstraints(physNames[1], Hunk_Alloc) : nullptr;
-    // Collision maps are looked up by the physics subsystem when it exists.
-    model->physCollmap = nullptr;
-    model->collmap = nullptr;
+    model->physCollmap = PhysCollmap_Load(name, true, alloc);
+    model->collmap = PhysCollmap_Load(name, false, alloc);
     return model;
 }

@@ -435,7 +435,7 @@ int CM_BoxSightTrace(int hint, const Vec3 &start, const Vec3 &end, const Vec3 &m
     {
         const CollmapGeometryList *list = (const CollmapGeometryList *)*tw.context->collmapSlot;
         for (int i = 0; list && i < list->count; ++i)
-            if (SightTraceThroughBrush(&tw, list->entries[i].brush))
+            if (list->entries[i].brush && SightTraceThroughBrush(&tw, list->entries[i].brush))
                 return -1;
         return 0;
     }

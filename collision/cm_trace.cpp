@@ -210,7 +210,8 @@ void TraceThroughCollmapModel(const TraceWork *tw, TraceResult *result)
     if (!list || result->fraction == 0.0f)
         return;
     for (int i = 0; i < list->count && result->fraction != 0.0f; ++i)
-        CM_TraceThroughBrush(tw, list->entries[i].brush, result);
+        if (list->entries[i].brush)
+            CM_TraceThroughBrush(tw, list->entries[i].brush, result);
 }
 
 void PositionTest(const TraceWork *tw, ClipHandle handle, TraceResult *result, const TraceGeometryEntry *list,
@@ -233,7 +234,8 @@ void PositionTest(const TraceWork *tw, ClipHandle handle, TraceResult *result, c
         if (!collmap)
             return;
         for (int i = 0; i < collmap->count && !result->allsolid; ++i)
-            CM_TestInBrush(tw, collmap->entries[i].brush, result);
+            if (collmap->entries[i].brush)
+                CM_TestInBrush(tw, collmap->entries[i].brush, result);
         return;
     }
     const CollisionLeaf *leaf = &CM_ClipHandleToModel(handle, tw)->leaf;

@@ -238,12 +238,15 @@ struct TraceGeometryEntry
 };
 static_assert(sizeof(TraceGeometryEntry) == 8, "TraceGeometryEntry layout");
 
-// The brushes of a physics collision map, as the temporary collision-map
-// model traces them; each entry begins with its brush.
+// A physics collision map as the temporary collision-map model traces it:
+// the map's own records (physics/phys_collmap.h), each primitive beginning
+// with its brush. Boxes and cylinders carry no brush and are not traced.
 struct CollmapBrushEntry
 {
     const CollisionBrush *brush;
+    uint8_t shape[64];   // type, axis, origin and half lengths
 };
+static_assert(sizeof(CollmapBrushEntry) == 68, "CollmapBrushEntry layout");
 struct CollmapGeometryList
 {
     int count;

@@ -6,6 +6,7 @@
 
 #include "animation/animation.h"
 #include "database/db_stream.h"
+#include "physics/physics.h"
 
 namespace
 {
@@ -148,36 +149,10 @@ void Load_XAnim(void *record)
 // are the model code's own (zones load them in place); only the two
 // physics shape sets below are described here.
 
-struct XModelShapeData
-{
-    uint8_t plain0[28];
-    int32_t faceCount;              // 28: the faces at 32 and the 20-byte elements at 84
-    XModelShapeFace *faces;         // 32
-    uint8_t plain36[12];
-    uint8_t *bytes;                 // 48
-    uint8_t plain52[20];
-    int32_t pointCount;             // 72
-    void *points;                   // 76: 12-byte elements
-    int32_t byteCount;              // 80: the bytes at 48
-    void *faceInfo;                 // 84: 20-byte elements
-    uint8_t plain88[8];
-};
-static_assert(sizeof(XModelShapeData) == 96, "XModelShapeData layout");
-
-struct XModelShape
-{
-    XModelShapeData *data;
-    uint8_t plain[64];
-};
-static_assert(sizeof(XModelShape) == 68, "XModelShape layout");
-
-struct XModelShapeSet
-{
-    int32_t shapeCount;
-    XModelShape *shapes;            // 4
-    uint8_t plain[12];
-};
-static_assert(sizeof(XModelShapeSet) == 20, "XModelShapeSet layout");
+// A model's two shape sets are physics collision maps: the zone holds the
+// records of physics/phys_collmap.h as they are in memory.
+DB_DEFINE_RECORD_KIND(PhysCollmapBrush);
+DB_DEFINE_RECORD_KIND(PhysCollmap);
 
 // Records that stream references may name.
 struct XModelBoneNameRecord
@@ -187,8 +162,6 @@ struct XModelBoneNameRecord
 DB_DEFINE_RECORD_KIND(XModelBoneNameRecord);
 DB_DEFINE_RECORD_KIND(XRigidVertList);
 DB_DEFINE_RECORD_KIND(XSurfaceCollisionTree);
-DB_DEFINE_RECORD_KIND(XModelShapeData);
-DB_DEFINE_RECORD_KIND(XModelShapeSet);
 
 void Load_XSurfaceCollisionTree(XSurfaceCollisionTree *tree)
 {
@@ -214,30 +187,31 @@ void Load_XSurface(XSurface *surf)
     DB_LoadShared(&surf->triIndices, surf->triCount, 6, 16, nullptr);
 }
 
-void Load_XModelShapeData(XModelShapeData *data)
+void Load_PhysCollmapBrush(PhysCollmapBrush *brush)
 {
-    if (XModelShapeFace *faces = (XModelShapeFace *)DB_LoadInline(&data->faces, data->faceCount,
-                                                                   sizeof(XModelShapeFace), 4, nullptr))
-        for (int32_t i = 0; i < data->faceCount; ++i)
-            Load_XModelShapeFace(&faces[i]);
-    DB_LoadInline(&data->bytes, data->byteCount, 1, 1, nullptr);
-    DB_LoadShared(&data->points, data->pointCount, 12, 4, nullptr);
-    DB_LoadShared(&data->faceInfo, data->faceCount, 20, 4, nullptr);
+    CollisionBrush &b = brush->brush;
+    // The stream's counts are signed.
+    if (CollisionBrushSide *sides =
+            (CollisionBrushSide *)DB_LoadInline(&b.sides, (int32_t)b.numsides, sizeof(CollisionBrushSide), 4, nullptr))
+        for (int32_t i = 0; i < (int32_t)b.numsides; ++i)
+            Load_XModelShapeFace((XModelShapeFace *)&sides[i]);
+    DB_LoadInline(&b.baseAdjacentSide, (int32_t)brush->totalEdgeCount, 1, 1, nullptr);
+    DB_LoadShared(&b.verts, b.numVerts, sizeof(Vec3), 4, nullptr);
+    DB_LoadShared(&brush->planes, (int32_t)b.numsides, sizeof(Plane), 4, nullptr);
 }
 
-// A model's two collision maps, held by the model record as untyped links.
-void Load_XModelShapeSetPtr(void **field)
+// A model's two collision maps.
+void Load_PhysCollmapPtr(PhysCollmap **field)
 {
-    XModelShapeSet *set = (XModelShapeSet *)DB_LoadShared(field, 1, sizeof(XModelShapeSet), 4,
-                                                          &db_kindXModelShapeSet);
-    if (!set)
+    PhysCollmap *map = (PhysCollmap *)DB_LoadShared(field, 1, sizeof(PhysCollmap), 4, &db_kindPhysCollmap);
+    if (!map)
         return;
-    if (XModelShape *shapes = (XModelShape *)DB_LoadInline(&set->shapes, set->shapeCount, sizeof(XModelShape),
-                                                           4, nullptr))
-        for (int32_t i = 0; i < set->shapeCount; ++i)
-            if (XModelShapeData *data = (XModelShapeData *)DB_LoadShared(
-                    &shapes[i].data, 1, sizeof(XModelShapeData), 4, &db_kindXModelShapeData))
-                Load_XModelShapeData(data);
+    if (PhysCollmapGeom *geoms =
+            (PhysCollmapGeom *)DB_LoadInline(&map->geoms, (int32_t)map->count, sizeof(PhysCollmapGeom), 4, nullptr))
+        for (int32_t i = 0; i < (int32_t)map->count; ++i)
+            if (PhysCollmapBrush *brush = (PhysCollmapBrush *)DB_LoadShared(
+                    &geoms[i].brush, 1, sizeof(PhysCollmapBrush), 4, &db_kindPhysCollmapBrush))
+                Load_PhysCollmapBrush(brush);
 }
 
 void Load_XModel(void *record)
@@ -265,11 +239,12 @@ void Load_XModel(void *record)
             DB_LoadInline(&colls[i].tris, colls[i].numTris, sizeof(XModelCollTri), 4, nullptr);
     DB_LoadInline(&model->boneInfo, bones, sizeof(XBoneInfo), 4, nullptr);
     DB_LoadAssetPtrOfType(&model->physPreset, ASSET_TYPE_PHYSPRESET);
-    Load_XModelShapeSetPtr(&model->physCollmap);
-    Load_XModelShapeSetPtr(&model->collmap);
+    Load_PhysCollmapPtr(&model->physCollmap);
+    Load_PhysCollmapPtr(&model->collmap);
     DB_LoadAssetPtrOfType(&model->physConstraints, ASSET_TYPE_PHYSCONSTRAINTS);
     // The model code indexes these arrays by the record's own numbers.
-    if (!XModelIsWellFormed(model))
+    if (!XModelIsWellFormed(model) || !PhysCollmap_IsWellFormed(model->physCollmap) ||
+        !PhysCollmap_IsWellFormed(model->collmap))
         DB_ZoneCorrupt();
 }
 

@@ -6,6 +6,7 @@
 #include "collision/collision.h"
 #include "core/com_types.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum PhysCollmapGeomType
@@ -43,3 +44,43 @@ struct PhysCollmap
     Vec3 centre;
 };
 static_assert(sizeof(PhysCollmap) == 20, "PhysCollmap layout");
+
+// The temporary collision-map model of entity traces reads these records as
+// its geometry list.
+static_assert(offsetof(PhysCollmapBrush, brush) == 0 && offsetof(PhysCollmapGeom, brush) == 0 &&
+                  sizeof(PhysCollmapGeom) == sizeof(CollmapBrushEntry),
+              "collision-map primitives are trace entries");
+static_assert(offsetof(PhysCollmap, count) == offsetof(CollmapGeometryList, count) &&
+                  offsetof(PhysCollmap, geoms) == offsetof(CollmapGeometryList, entries),
+              "a collision map is a trace geometry list");
+inline const CollmapGeometryList *PhysCollmap_TraceList(const PhysCollmap *map)
+{
+    return (const CollmapGeometryList *)(const void *)map;
+}
+
+// Memory for a collision map's arrays (the model loader's allocator).
+typedef void *(*PhysCollmapAllocFn)(int size);
+typedef int (*PhysCollmapReadFileFn)(const char *path, void **buffer);
+typedef void (*PhysCollmapFreeFileFn)(void *buffer);
+
+enum
+{
+    PHYS_COLLMAP_VERSION = 4,
+    PHYS_COLLMAP_MAX_SIDES = 32,
+    PHYS_COLLMAP_MAX_POINTS = 1024,
+    PHYS_COLLMAP_MAX_FACE_EDGES = 12,
+};
+
+// "phys_collmaps/<model>.map" when physics is true, else "collmaps/<model>.map";
+// null when the file is missing or refused.
+PhysCollmap *PhysCollmap_Load(const char *modelName, bool physics, PhysCollmapAllocFn alloc);
+// The first pass over a file's text: the primitive count, 0 on any error.
+int ParsePhysicsCollMap(const char **cursor, const char *path);
+// The second pass: count primitives built into one record, or null.
+PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count, PhysCollmapAllocFn alloc);
+void PhysCollmap_GetGeomBounds(const PhysCollmapGeom *geom, Vec3 &maxs, Vec3 &mins);
+// Null hooks read through the file system.
+void PhysCollmap_SetFileHooks(PhysCollmapReadFileFn read, PhysCollmapFreeFileFn release);
+// True when every count, offset and index of the record stays inside its
+// arrays (what a zone's copy must satisfy before traces walk it).
+bool PhysCollmap_IsWellFormed(const PhysCollmap *map);

@@ -7,6 +7,7 @@
 #include "animation/animation.h"
 #include "collision/cm_local.h"
 #include "core/com_dobj.h"
+#include "physics/physics.h"
 #include "server/sv_local.h"
 
 namespace
@@ -132,9 +133,7 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
         const XModel *model = DObjGetModel(obj, 0);
         if (!model || !model->collmap || !DObjHasContents(obj, walk->contentMask))
             return;
-        // The model's collision map begins with its primitive count and
-        // primitive array, each primitive with its brush first.
-        ClipHandle handle = CM_TempCollmapModel((const CollmapGeometryList *)model->collmap);
+        ClipHandle handle = CM_TempCollmapModel(PhysCollmap_TraceList(model->collmap));
         CM_TransformedBoxTrace(result, walk->segment.start, walk->segment.end, walk->mins, walk->maxs, handle,
                                walk->contentMask, ent->currentOrigin, ent->currentAngles);
     }

@@ -3,6 +3,7 @@
 // source values), loads into the same record both ways.
 #include <math.h>
 
+#include "physics/physics.h"
 #include "tests/animation/model_test_support.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_zones.h"
@@ -380,3 +381,146 @@ TEST_F(ModelZoneTest, StoredIndexesOutsideTheirArraysRefuseTheZone)
     }
 }
 } // namespace
+
+namespace
+{
+// A crate's trace collision map: a turned box and a cylinder along x, as
+// text and as the zone's shape set laid out field by field.
+const char kCrateCollmap[] = "zqmap\n4\n{\n\"classname\" \"worldspawn\"\n"
+                             "{\nphysics_box\n{\n0 1 0\n-1 0 0\n0 0 1 1 2 3 4 5 6\n}\n}\n"
+                             "{\nphysics_cylinder\n{\n1 0 0 0 0 10 8 2\n}\n}\n}\n";
+
+ZwXModelShapeSet CrateShapes()
+{
+    ZwXModelShapeSet set;
+    set.present = true;
+    ZwXModelShape box;
+    box.hasData = false;
+    Put<int32_t>(box.plain, 0, 1);
+    const float boxAxis[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        Put<float>(box.plain, 4 + 4 * i, boxAxis[i]);
+    const float boxRest[6] = {1, 2, 3, 4, 5, 6};
+    for (int i = 0; i < 6; ++i)
+        Put<float>(box.plain, 40 + 4 * i, boxRest[i]);
+    ZwXModelShape cylinder;
+    cylinder.hasData = false;
+    Put<int32_t>(cylinder.plain, 0, 4);
+    const float cylAxis[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int i = 0; i < 9; ++i)
+        Put<float>(cylinder.plain, 4 + 4 * i, cylAxis[i]);
+    const float cylRest[6] = {0, 0, 10, 4, 2, 0};
+    for (int i = 0; i < 6; ++i)
+        Put<float>(cylinder.plain, 40 + 4 * i, cylRest[i]);
+    set.shapes = {box, cylinder};
+    // The box reaches x -4..6, y -2..6, z -3..9 (origin 1 2 3, half lengths
+    // 4 5 6 along its rows), the cylinder x -4..4, z 8..12: the middle.
+    const float centre[3] = {1.0f, 2.0f, 4.5f};
+    memcpy(set.centre, centre, sizeof(centre));
+    return set;
+}
+
+// A cube brush of half size 4: six faces of four edges each.
+ZwXModelShape CubeBrushShape()
+{
+    ZwXModelShape shape;
+    const float bounds[8] = {-4, -4, -4, 0, 4, 4, 4, 0};   // mins, contents, maxs, numsides
+    for (int i = 0; i < 8; ++i)
+        Put<float>(shape.dataPlain, 4 * i, bounds[i]);
+    Put<int32_t>(shape.dataPlain, 12, 0);
+    Put<int32_t>(shape.dataPlain, 28, 0);
+    for (int face = 0; face < 6; ++face)
+    {
+        Put<int16_t>(shape.dataPlain, 52 + 2 * face, (int16_t)(4 * ((face % 3) * 2 + face / 3)));
+        shape.dataPlain[64 + face] = 4;
+    }
+    shape.bytes = {2, 4, 3, 5, 2, 5, 3, 4, 0, 5, 1, 4, 0, 4, 1, 5, 0, 2, 1, 3, 0, 3, 1, 2};
+    for (int corner = 0; corner < 8; ++corner)
+        for (int a = 0; a < 3; ++a)
+        {
+            float v = (corner >> a) & 1 ? 4.0f : -4.0f;
+            const uint8_t *b = (const uint8_t *)&v;
+            shape.points.insert(shape.points.end(), b, b + 4);
+        }
+    return shape;
+}
+
+TEST_F(ModelZoneTest, ZoneAndFileCollisionMapsGiveTheSameRecords)
+{
+    CrateModel crate;
+    crate.AddFiles();
+    g_files["collmaps/crate.map"] = kCrateCollmap;
+    PhysCollmap_SetFileHooks(ReadFile, FreeFile);
+    XModel *file = Load("crate");
+    PhysCollmap_SetFileHooks(nullptr, nullptr);
+    ASSERT_FALSE(XModelBad(file)) << Console();
+    ASSERT_NE(file->collmap, nullptr);
+    EXPECT_EQ(file->physCollmap, nullptr);
+
+    testzones::Zone zone;
+    ZwXModelDesc desc = CrateZone(zone);
+    desc.shapeSets[1] = CrateShapes();
+    ZW_AddXModel(zone, desc);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
+    ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    ASSERT_TRUE(result.loaded) << result.error;
+    const XModel *stored = nullptr;
+    for (const ffzone::AddedAsset &a : harness.added)
+        if (a.type == ASSET_TYPE_XMODEL)
+            stored = (const XModel *)a.header;
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->collmap, nullptr);
+    EXPECT_EQ(stored->physCollmap, nullptr);
+
+    const PhysCollmap &a = *file->collmap, &b = *stored->collmap;
+    ASSERT_EQ(a.count, b.count);
+    for (uint32_t i = 0; i < a.count; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a.geoms[i].brush, nullptr);
+        EXPECT_EQ(b.geoms[i].brush, nullptr);
+        EXPECT_EQ(a.geoms[i].type, b.geoms[i].type);
+        EXPECT_TRUE(SameFloats(&a.geoms[i].axis[0].x, &b.geoms[i].axis[0].x, 15));
+    }
+    EXPECT_TRUE(SameFloats(&a.centre.x, &b.centre.x, 3));
+}
+
+// The zone's brushes are checked like the rest of the model: a neighbour
+// index past the brush's planes, or a face running past the adjacency bytes,
+// refuses the zone.
+TEST_F(ModelZoneTest, CollisionMapIndexesOutsideTheBrushRefuseTheZone)
+{
+    struct Case
+    {
+        const char *what;
+        void (*damage)(ZwXModelShape *shape);
+    };
+    const Case cases[] = {
+        {"as it is", [](ZwXModelShape *) {}},
+        {"a neighbour past the planes", [](ZwXModelShape *s) { s->bytes[5] = 6; }},
+        {"a face past the bytes", [](ZwXModelShape *s) { Put<int16_t>(s->dataPlain, 52 + 2 * 5, 22); }},
+        {"a negative offset", [](ZwXModelShape *s) { Put<int16_t>(s->dataPlain, 52, -1); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testzones::Zone zone;
+        ZwXModelDesc desc = CrateZone(zone);
+        ZwXModelShape shape = CubeBrushShape();
+        c.damage(&shape);
+        desc.shapeSets[0].present = true;
+        desc.shapeSets[0].shapes = {shape};
+        ZW_AddXModel(zone, desc);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
+        ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+        if (c.what == cases[0].what)
+            EXPECT_TRUE(result.loaded) << result.error;
+        else
+            EXPECT_EQ(result.error, "Fastfile for zone 'crate' is corrupt or unreadable.");
+    }
+}
+}   // namespace

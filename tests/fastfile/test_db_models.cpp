@@ -185,7 +185,7 @@ TEST_F(ModelLayoutTest, ModelRebuildsEveryField)
     const uint8_t *shape = Ptr(Ptr(set, 4), 0);
     const uint8_t *faces = Ptr(shape, 32);
     EXPECT_TRUE(Same(Ptr(faces, 0), Pattern(20, 19)));
-    EXPECT_EQ(Ptr(faces, 12), nullptr);
+    EXPECT_TRUE(Same(Ptr(faces, 12), Pattern(20, 24)));
     EXPECT_TRUE(Same(Ptr(shape, 48), Pattern(5, 20)));
     EXPECT_TRUE(Same(Ptr(shape, 76), Pattern(24, 21)));
     EXPECT_TRUE(Same(Ptr(shape, 84), Pattern(40, 22)));

@@ -155,7 +155,8 @@ inline void AddModelSoundAssets(ZwZone *zone)
     model.shapeSets[0].present = true;
     model.shapeSets[0].shapes.resize(1);
     ZwXModelShape &shape = model.shapeSets[0].shapes[0];
-    shape.faces = {Pattern(20, 19), std::vector<uint8_t>()};
+    // Every side of a collision-map brush has its plane (traces follow it).
+    shape.faces = {Pattern(20, 19), Pattern(20, 24)};
     shape.bytes = Pattern(5, 20);
     shape.points = Pattern(24, 21);
     shape.faceInfo = Pattern(40, 22);

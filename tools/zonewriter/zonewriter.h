@@ -449,7 +449,14 @@ struct ZwXModelSurf
 };
 struct ZwXModelShape
 {
+    // Bytes 4..67 of the 68-byte shape: type (4), the axis rows (8..43),
+    // origin (44..55) and half lengths (56..67). plain[0] is byte 4.
+    uint8_t plain[64] = {};
     bool hasData = true;
+    // Bytes of the 96-byte data the builder does not set: bounds 0..27,
+    // the axial sides' offsets and edge counts 52..69 (counts and pointers
+    // are overwritten).
+    uint8_t dataPlain[96] = {};
     std::vector<std::vector<uint8_t>> faces;  // each face: one 20-byte record (empty: null)
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> points;      // 12 bytes each
@@ -458,6 +465,7 @@ struct ZwXModelShape
 struct ZwXModelShapeSet
 {
     bool present = false;
+    uint8_t centre[12] = {};   // bytes 8..19
     std::vector<ZwXModelShape> shapes;
 };
 struct ZwXModelDesc

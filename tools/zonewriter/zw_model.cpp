@@ -215,6 +215,7 @@ void Surf(ZwZone *zone, ZwRec surf, const ZwXModelSurf &desc)
 ZwRec ShapeSet(ZwZone *zone, const ZwXModelShapeSet &desc)
 {
     ZwRec set = ZW_Record(zone, 20);
+    ZW_SetBytes(set, 8, desc.centre, sizeof(desc.centre));
     ZW_SetI32(set, 0, static_cast<int32_t>(desc.shapes.size()));
     if (desc.shapes.empty())
         return set;
@@ -222,9 +223,11 @@ ZwRec ShapeSet(ZwZone *zone, const ZwXModelShapeSet &desc)
     for (size_t i = 0; i < desc.shapes.size(); ++i)
     {
         const ZwXModelShape &s = desc.shapes[i];
+        ZW_SetBytes(ZW_Elem(shapes, static_cast<uint32_t>(i), 68), 4, s.plain, sizeof(s.plain));
         if (!s.hasData)
             continue;
         ZwRec data = ZW_Record(zone, 96);
+        ZW_SetBytes(data, 0, s.dataPlain, sizeof(s.dataPlain));
         ZW_SetI32(data, 28, static_cast<int32_t>(s.faces.size()));
         ZW_SetI32(data, 72, static_cast<int32_t>(s.points.size() / 12));
         ZW_SetI32(data, 80, static_cast<int32_t>(s.bytes.size()));
