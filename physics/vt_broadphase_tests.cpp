@@ -95,7 +95,7 @@ VT_WheelSet *WheelsOf(const VT_CompoundProxy *proxy)
 // The smallest time of impact of part against other, below fraction.
 float EarliestContact(VT_Proxy *part, VT_Proxy *other, float fraction)
 {
-    if (!Near(part, other) || !part->shape || !other->shape || !part->worldTransform || !other->worldTransform)
+    if (!Near(part, other) || !other->shape || !other->worldTransform)
         return fraction;
     VT_Candidate candidate = {nullptr, part, other, nullptr};
     VT_GjkQuery query;
@@ -103,6 +103,28 @@ float EarliestContact(VT_Proxy *part, VT_Proxy *other, float fraction)
     VT_GjkSolver solver;
     if (VT_GjkCollide(&solver, &query, 1.02f, false, true) && solver.toi < fraction)
         return solver.toi;
+    return fraction;
+}
+
+// ... against everything of the result, with a slightly thinner shape: the
+// contact is found a little early rather than a little late.
+float EarliestContact(VT_Proxy *part, VT_QueryResult *result, float fraction)
+{
+    if (!part->shape || !part->worldTransform)
+        return fraction;
+    int slot = result->slot;
+    float margin = part->shape->get_margin();
+    part->shape->set_margin(0.9f * margin);
+    for (VT_Proxy *s = result->singles; s; s = VT_QueryNext(s, slot))
+        fraction = EarliestContact(part, s, fraction);
+    for (VT_CompoundProxy *c = result->compounds; c; c = VT_QueryNextCompound(c, slot))
+    {
+        if (!Near(part, VT_AsProxy(c)))
+            continue;
+        for (VT_Proxy *q = c->parts; q; q = q->next)
+            fraction = EarliestContact(part, q, fraction);
+    }
+    part->shape->set_margin(margin);
     return fraction;
 }
 
@@ -161,12 +183,20 @@ void VT_TestSingleProxy(VT_Proxy *proxy, VT_QueryResult *result)
 void VT_TestCompoundProxy(VT_CompoundProxy *proxy, VT_QueryResult *result)
 {
     VT_Proxy *self = VT_AsProxy(proxy);
+    VT_WheelSet *wheels = WheelsOf(proxy);
     if (!(result->groupBits & self->groupBits))
+    {
+        // Nothing near: a wheel must not keep the contact of an earlier step.
+        for (int i = 0; wheels && i < wheels->wheelCount; ++i)
+        {
+            if (wheels->wheels[i])
+                VT_UpdateWheelFromRay(&proxy->wheelRays[i], wheels->wheels[i]);
+        }
         return;
+    }
     int slot = result->slot;
     if (self->flags & VT_PROXY_COMPOUND_SWEEP)
         VT_SweepParts(proxy, result);
-    VT_WheelSet *wheels = WheelsOf(proxy);
     for (VT_Proxy *s = result->singles; s; s = VT_QueryNext(s, slot))
     {
         if (!Near(self, s))
@@ -226,27 +256,30 @@ void VT_TestCompoundProxy(VT_CompoundProxy *proxy, VT_QueryResult *result)
 void VT_SweepParts(VT_CompoundProxy *compound, VT_QueryResult *result)
 {
     VT_AsProxy(compound)->flags &= ~VT_PROXY_COMPOUND_SWEEP;
-    int slot = result->slot;
+    // Parts that share a body move together: the body stops at the first
+    // contact of any of them, found from where every part started, and
+    // moves once. (Moving it part by part would let a part without contact
+    // carry it on through the contact another part found.)
+    for (VT_Proxy *part = compound->parts; part; part = part->next)
+    {
+        VT_Body *body = part->body;
+        bool first = true;
+        for (VT_Proxy *earlier = compound->parts; earlier != part; earlier = earlier->next)
+            first = first && earlier->body != body;
+        if (!body || !first)
+            continue;
+        float fraction = 1.0f;
+        for (VT_Proxy *p = part; p; p = p->next)
+        {
+            if (p->body == body)
+                fraction = EarliestContact(p, result, fraction);
+        }
+        VT_AdvanceBodyByFraction(body, fraction);
+    }
     for (VT_Proxy *part = compound->parts; part; part = part->next)
     {
         if (!part->shape || !part->body)
             continue;
-        float margin = part->shape->get_margin();
-        // A slightly thinner shape finds the contact a little early rather
-        // than a little late.
-        part->shape->set_margin(0.9f * margin);
-        float fraction = 1.0f;
-        for (VT_Proxy *s = result->singles; s; s = VT_QueryNext(s, slot))
-            fraction = EarliestContact(part, s, fraction);
-        for (VT_CompoundProxy *c = result->compounds; c; c = VT_QueryNextCompound(c, slot))
-        {
-            if (!Near(part, VT_AsProxy(c)))
-                continue;
-            for (VT_Proxy *q = c->parts; q; q = q->next)
-                fraction = EarliestContact(part, q, fraction);
-        }
-        part->shape->set_margin(margin);
-        VT_AdvanceBodyByFraction(part->body, fraction);
         if ((part->flags & VT_PROXY_RECOMPUTE_WORLD) && part->bodyTransform && part->localTransform &&
             part->worldTransform)
             PhysMat44_Multiply(part->bodyTransform, part->localTransform, (float(*)[4])part->worldTransform);

@@ -280,6 +280,67 @@ TEST_F(BroadPhaseTest, AFastCompoundStopsAtItsFirstContact)
     EXPECT_EQ(-100.0f, slow->displacement[2]);
 }
 
+TEST_F(BroadPhaseTest, AFastCompoundStopsWhereAnyOfItsPartsTouches)
+{
+    host->AddFloor();
+    VT_Proxy *ledge = host->AddBox(-20.0f, 0.0f, 20.0f, 10.0f, 10.0f, 20.0f);   // its top at 40
+    VT_Body *body = MakeBody(0.0f, 0.0f, 60.0f);
+    // The part over the ledge is 12 above it, the other 52 above the floor;
+    // either order of the parts stops the body at the ledge.
+    for (float side : {-20.0f, 20.0f})
+    {
+        SCOPED_TRACE(side);
+        Identity(body->transform, 0.0f, 0.0f, 60.0f);
+        VT_CompoundProxy *fast = BodyCompound(body, {{{side, 0.0f, 0.0f}}, {{-side, 0.0f, 0.0f}}}, 8.0f);
+        fast->flags |= 0x40;
+        body->displacement[2] = -100.0f;
+        Collide();
+        float moved = 60.0f - body->transform[3][2];
+        EXPECT_GT(moved, 11.0f);
+        EXPECT_LT(moved, 12.0f);
+        // Both parts are where the body is now.
+        for (VT_Proxy *part = fast->parts; part; part = part->next)
+            EXPECT_NEAR(body->transform[3][2], part->worldTransform[3][2], 1e-5f);
+        EXPECT_TRUE(HandedOn(fast->parts->next, ledge) || HandedOn(fast->parts, ledge));
+        VT_DestroyCompoundBodyProxy(fast);
+    }
+}
+
+TEST_F(BroadPhaseTest, WheelRaysHitNothingAndLeaveTheWheelsWithoutContact)
+{
+    host->AddFloor();
+    VT_Body *car = MakeBody(0.0f, 0.0f, 30.0f);
+    VT_Body *distant = MakeBody(3000.0f, 0.0f, 3000.0f);
+    VT_WheelConstraint *wheels[2] = {VT_CreateWheelConstraint(car, nullptr, 0),
+                                     VT_CreateWheelConstraint(distant, nullptr, 0)};
+    ASSERT_TRUE(wheels[0] && wheels[1]);
+    const float anchor[3] = {0.0f, 0.0f, -8.0f}, axis[3] = {0.0f, 0.0f, -1.0f}, axle[3] = {0.0f, 1.0f, 0.0f};
+    const float p[8] = {24.0f};
+    VT_WheelConstraint **sets[2] = {&wheels[0], &wheels[1]};
+    VT_WheelSet wheelSets[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        VT_WheelSetup(wheels[i], anchor, axis, axle, p);
+        const float point[3] = {1.0f, 2.0f, 3.0f}, up[3] = {0.0f, 0.0f, 1.0f};
+        VT_WheelSetContact(wheels[i], VT_GetWorldBody(), point, up);
+        wheelSets[i] = VT_WheelSet{sets[i], 1};
+        VT_CompoundProxy *vehicle = BodyCompound(i == 0 ? car : distant, {{{0.0f, 0.0f, 0.0f}}}, 8.0f);
+        vehicle->wheelSet = &wheelSets[i];
+    }
+    Collide();
+    // The ray reaches the floor, which the shapes do not report hits on;
+    // the far vehicle has nothing near, and keeps no old contact either.
+    for (VT_WheelConstraint *w : wheels)
+    {
+        EXPECT_EQ(0u, w->flags & 1u);
+        EXPECT_EQ(nullptr, w->header.bodyB);
+    }
+    VT_CompoundProxy *nearby = (VT_CompoundProxy *)VT_GetProxyList();
+    ASSERT_NE(nullptr, nearby->wheelRays);
+    EXPECT_EQ(nullptr, nearby->wheelRays[0].hitProxy);
+    EXPECT_EQ(1.0f, nearby->wheelRays[0].bestFraction);
+}
+
 TEST_F(BroadPhaseTest, CandidatesComeInTheOrderOfTheirSourcesAndKeepTheirCaches)
 {
     host->AddFloor();
