@@ -159,6 +159,23 @@ TEST_F(BroadPhaseTest, BodiesWithin170UnitsShareAGroupAndOneQuery)
     }
 }
 
+TEST_F(BroadPhaseTest, AProxyMeetsOnlyWhatSharesItsGroupBits)
+{
+    VT_Proxy *floor = host->AddFloor();
+    VT_Proxy *slab = host->AddBox(0.0f, 0.0f, -1.0f, 100.0f, 100.0f, 1.0f, VT_GROUP_ENTITIES);
+    // One group, one query for both bits; each body meets its own kind.
+    VT_Proxy *world = BodyBox(MakeBody(0.0f, 0.0f, 8.0f), 8.0f, VT_GROUP_WORLD);
+    VT_Proxy *entity = BodyBox(MakeBody(20.0f, 0.0f, 8.0f), 8.0f, VT_GROUP_ENTITIES);
+    Collide();
+    EXPECT_EQ(1, host->queries.load());
+    EXPECT_EQ(VT_GROUP_WORLD | VT_GROUP_ENTITIES, host->queriedBits.load());
+    EXPECT_TRUE(HandedOn(world, floor));
+    EXPECT_FALSE(HandedOn(world, slab));
+    EXPECT_TRUE(HandedOn(entity, slab));
+    EXPECT_FALSE(HandedOn(entity, floor));
+    EXPECT_EQ(2u, g_handedOn.size());
+}
+
 TEST_F(BroadPhaseTest, TheSortAxisIsTheAxisOfTheLargestExtent)
 {
     struct Case
