@@ -6,6 +6,7 @@
 #include "physics/phys_collmap.h"
 #include "physics/phys_geom.h"
 #include "physics/vt_collision.h"
+#include "physics/vt_broadphase.h"
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
 #include "physics/phys_preset.h"

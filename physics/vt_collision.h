@@ -154,3 +154,8 @@ VT_GjkCache *VT_PairCacheGet(uint32_t ownerA, uint32_t ownerB, uint32_t flags);
 // flag of the others; the host calls it once per frame.
 void VT_AgePairCache();
 int VT_GetPairCacheCount();
+
+// One collision phase of a sub-step: broad phase, forced pairs,
+// sweep-and-prune, caches, then the narrow phase. The scratch block holds
+// the step's candidates and is free again when the call returns.
+int VT_Collide(void *scratch, uint32_t size);

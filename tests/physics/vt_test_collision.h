@@ -25,6 +25,21 @@ inline void EngineCollisionCounts(VT_CollisionDesc *desc)
     desc->maxSapPairs = 2048;
 }
 
+// The candidates of the running step, bucket by bucket.
+inline std::vector<VT_Candidate *> StepCandidates()
+{
+    std::vector<VT_Candidate *> out;
+    VT_CandidateBatches *batches = VT_GetCandidateBatches();
+    if (!batches)
+        return out;
+    for (int b = 0; b < batches->bucketCount; ++b)
+    {
+        for (VT_Candidate *c = batches->buckets[b].head; c; c = c->next)
+            out.push_back(c);
+    }
+    return out;
+}
+
 class VtCollisionTest : public ::testing::Test
 {
 protected:
@@ -129,19 +144,7 @@ protected:
     }
 
     // The candidates of the step so far, bucket by bucket.
-    static std::vector<VT_Candidate *> Candidates()
-    {
-        std::vector<VT_Candidate *> out;
-        VT_CandidateBatches *batches = VT_GetCandidateBatches();
-        if (!batches)
-            return out;
-        for (int b = 0; b < batches->bucketCount; ++b)
-        {
-            for (VT_Candidate *c = batches->buckets[b].head; c; c = c->next)
-                out.push_back(c);
-        }
-        return out;
-    }
+    static std::vector<VT_Candidate *> Candidates() { return StepCandidates(); }
 
     static VT_Body *MakeBodyForTest()
     {
