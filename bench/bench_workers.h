@@ -30,6 +30,18 @@ inline void StartWorkers(int jobType, JobHandler handler)
     Jobs_SetHandler(jobType, handler);
 }
 
+// Workers start once per process; later callers only take the job type.
+inline void StartWorkersOnce(int jobType, JobHandler handler)
+{
+    if (Jobs_GetWorkerCount() == 0)
+    {
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        StartWorkers(jobType, handler);
+    }
+    Jobs_SetHandler(jobType, handler);
+}
+
 inline void SetWorkers(int enabled)
 {
     for (int i = 0; i < JOB_MAX_WORKERS; ++i)

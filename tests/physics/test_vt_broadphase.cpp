@@ -67,12 +67,8 @@ protected:
 
     static void SetWorkers(int n)
     {
-        if (n > 0 && Jobs_GetWorkerCount() == 0)
-        {
-            if (!Dvar_IsInitialized())
-                Dvar_Init();
-            benchworkers::StartWorkers(JOB_TYPE_CALLBACK, CountingCallbackJob);
-        }
+        if (n > 0)
+            benchworkers::StartWorkersOnce(JOB_TYPE_CALLBACK, CountingCallbackJob);
         if (Jobs_GetWorkerCount() > 0)
             benchworkers::SetWorkers(n);
         Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingCallbackJob);

@@ -43,14 +43,8 @@ class WorkersTest : public vttest::WorldTest
     // The workers are started once per process; their calls counted.
     static void StartWorkersOnce()
     {
-        static bool started = false;
-        if (!started)
-        {
-            g_mainThread = GetCurrentThreadId();
-            benchworkers::StartWorkers(JOB_TYPE_CALLBACK, CountingCallbackJob);
-            started = true;
-        }
-        Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingCallbackJob);
+        g_mainThread = GetCurrentThreadId();
+        benchworkers::StartWorkersOnce(JOB_TYPE_CALLBACK, CountingCallbackJob);
     }
 
     // Thirty boxes resting on a ground box, dealt to three buckets in turn:
