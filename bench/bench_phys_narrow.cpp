@@ -4,8 +4,9 @@
 // its previous query) and cold (no cache), against the peer library's GJK
 // pair detector (Voronoi simplex solver, GJK-EPA penetration depth solver) on
 // its box, capsule and convex hull shapes, its triangle shapes for the
-// partition (one detector per triangle, as its users collide a convex shape
-// with a triangle mesh), and its box-box detector, on the same shapes and
+// partition (one detector per triangle whose bounds meet the box's, as its
+// users collide a convex shape with a triangle mesh), and its box-box
+// detector (overlapping boxes only, up to four points), on the same shapes and
 // the same table of poses. Warm on the peer's side is its detector's cached
 // separating axis kept from the previous query of the pair; cold resets it.
 //
@@ -182,8 +183,11 @@ Pose PoseOf(CaseKind kind, const PoseSpec &spec)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             p.m[i][j] = r[i][j];
-    p.m[3][0] = spec.x;
-    p.m[3][1] = spec.y;
+    // Over the partition, the poses sit above the middle of one of its
+    // quads, so that the peer's mesh culling leaves two triangles to test.
+    float over = kind == CASE_BOX_PARTITION ? kPatchSpacing / 2 : 0.0f;
+    p.m[3][0] = spec.x + over;
+    p.m[3][1] = spec.y + over;
     p.m[3][2] = TopOfB(kind) + spec.gap + DepthBelowA(kind, r);
     p.m[3][3] = 1.0f;
     return p;
@@ -252,8 +256,8 @@ struct OurCase
             if (kind == CASE_BOX_BOX)
                 shapeB = Phys_CreateBoxGeom(kSlabHalf, origin, 2, 13, 1);
             else
-                shapeB = Phys_CreatePartitionGeom(world.patch, world.patchIndices, world.patchIndexCount, nullptr, 2,
-                                                  13, 1);
+                shapeB =
+                    Phys_CreatePartitionGeom(world.patch, world.patchIndices, world.patchIndexCount, nullptr, 2, 13, 1);
         }
         Phys_SetStepArena(nullptr);
 
@@ -385,6 +389,7 @@ struct PeerCase
     btGjkEpaPenetrationDepthSolver penetration;
     std::unique_ptr<btConvexShape> shapeA, shapeB;
     std::vector<std::unique_ptr<btTriangleShape>> triangles;
+    std::vector<btVector3> triangleMins, triangleMaxs;
     btTransform posesA[kPoseCount];
     btTransform poseB;
     // One detector per pair: per pose, and for the partition per pose and
@@ -425,6 +430,10 @@ struct PeerCase
                                                                btVector3(c.x, c.y, c.z));
                     tri->setMargin(0);
                     triangles.emplace_back(tri);
+                    btVector3 lo, hi;
+                    tri->getAabb(poseB, lo, hi);
+                    triangleMins.push_back(lo);
+                    triangleMaxs.push_back(hi);
                 }
                 detectorsPerPose = (int)triangles.size();
             }
@@ -452,8 +461,20 @@ struct PeerCase
         btDiscreteCollisionDetectorInterface::ClosestPointInput input;
         input.m_transformA = posesA[i];
         input.m_transformB = poseB;
+        // A mesh hands its convex-triangle test only the triangles whose
+        // bounds meet the convex shape's, grown by the contact distance.
+        btVector3 lo, hi;
+        if (!triangles.empty())
+        {
+            shapeA->getAabb(posesA[i], lo, hi);
+            btVector3 grow(kContactDistance, kContactDistance, kContactDistance);
+            lo -= grow;
+            hi += grow;
+        }
         for (int t = 0; t < detectorsPerPose; ++t)
         {
+            if (!triangles.empty() && !TestAabbAgainstAabb2(lo, hi, triangleMins[t], triangleMaxs[t]))
+                continue;
             // Its limit is on the shapes' cores, as its convex algorithm sets it.
             const btConvexShape *b = triangles.empty() ? shapeB.get() : triangles[t].get();
             btScalar limit = shapeA->getMargin() + b->getMargin() + kContactDistance;
@@ -562,7 +583,8 @@ std::string Disagreement(const Answer &ours, const Answer &peer, bool depthOnly)
         float dn = 0.0f;
         for (int j = 0; j < 3; ++j)
             dn += (ours.normal[j] - peer.normal[j]) * (ours.normal[j] - peer.normal[j]);
-        same = fabsf(ours.distance - peer.distance) <= kDepthTolerance && (depthOnly || dn <= kNormalTolerance * kNormalTolerance);
+        same = fabsf(ours.distance - peer.distance) <= kDepthTolerance &&
+               (depthOnly || dn <= kNormalTolerance * kNormalTolerance);
     }
     return same ? std::string() : Describe("ours", ours) + "; " + Describe("peer", peer);
 }
@@ -702,4 +724,4 @@ void Register()
 }
 
 const int kRegistered = (Register(), 0);
-} // namespace
+}   // namespace
