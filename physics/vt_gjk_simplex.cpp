@@ -44,26 +44,23 @@ void ComputeVertex(const VT_GjkSolver *s, const VT_GjkQuery *q, const float *v, 
     RecomputeW(s, out);
 }
 
-int LowestSlot(uint32_t bits)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        if (bits & (1u << i))
-            return i;
-    }
-    return -1;
-}
+// Per subset of the four slots: its vertex count and its lowest slot (-1
+// for none).
+constexpr signed char kSubsetCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+constexpr signed char kLowestSlot[16] = {-1, 0, 1, 0, 2, 0, 1, 0, 3, 0, 1, 0, 2, 0, 1, 0};
+// The subsets by vertex count, then by value: the order Johnson's
+// sub-algorithm tries them in.
+constexpr uint8_t kSubsetsBySize[16] = {0, 1, 2, 4, 8, 3, 5, 6, 9, 10, 12, 7, 11, 13, 14, 15};
 
 void UpdateDots(VT_GjkSolver *s, int k, uint32_t present)
 {
-    for (int j = 0; j < 4; ++j)
+    const float *wk = s->simplex[k].w;
+    for (uint32_t rest = present | (1u << k); rest; rest &= rest - 1)
     {
-        if (j == k || (present & (1u << j)))
-        {
-            float d = VT_Dot3(s->simplex[k].w, s->simplex[j].w);
-            s->dots[k][j] = d;
-            s->dots[j][k] = d;
-        }
+        int j = kLowestSlot[rest & 15];
+        float d = VT_Dot3(wk, s->simplex[j].w);
+        s->dots[k][j] = d;
+        s->dots[j][k] = d;
     }
 }
 
@@ -74,24 +71,23 @@ void ComputeSubset(VT_GjkSolver *s, uint32_t x)
 {
     VT_GjkSubset &subset = s->subsets[x];
     subset.valid = 0;
-    for (int j = 0; j < 4; ++j)
-        subset.delta[j] = 0.0f;
-    if (VT_GjkVertexCount(x) == 1)
+    subset.delta[0] = subset.delta[1] = subset.delta[2] = subset.delta[3] = 0.0f;
+    if (kSubsetCount[x] == 1)
     {
-        subset.delta[LowestSlot(x)] = 1.0f;
+        subset.delta[kLowestSlot[x]] = 1.0f;
         return;
     }
-    for (int j = 0; j < 4; ++j)
+    for (uint32_t js = x; js; js &= js - 1)
     {
-        if (!(x & (1u << j)))
-            continue;
+        int j = kLowestSlot[js & 15];
         uint32_t y = x & ~(1u << j);
-        int m = LowestSlot(y);
+        int m = kLowestSlot[y];
+        const float *deltaY = s->subsets[y].delta;
         float sum = 0.0f;
-        for (int i = 0; i < 4; ++i)
+        for (uint32_t is = y; is; is &= is - 1)
         {
-            if (y & (1u << i))
-                sum += s->subsets[y].delta[i] * (s->dots[i][m] - s->dots[i][j]);
+            int i = kLowestSlot[is & 15];
+            sum += deltaY[i] * (s->dots[i][m] - s->dots[i][j]);
         }
         subset.delta[j] = sum;
     }
@@ -102,15 +98,15 @@ void ComputeSubset(VT_GjkSolver *s, uint32_t x)
 bool SubsetValid(VT_GjkSolver *s, uint32_t x, uint32_t all)
 {
     const VT_GjkSubset &subset = s->subsets[x];
-    for (int i = 0; i < 4; ++i)
+    for (uint32_t is = x; is; is &= is - 1)
     {
-        if ((x & (1u << i)) && !(subset.delta[i] > 0.0f))
+        if (!(subset.delta[kLowestSlot[is & 15]] > 0.0f))
             return false;
     }
-    for (int j = 0; j < 4; ++j)
+    for (uint32_t js = all & ~x; js; js &= js - 1)
     {
-        uint32_t bit = 1u << j;
-        if ((all & bit) && !(x & bit) && s->subsets[x | bit].delta[j] > 0.0f)
+        int j = kLowestSlot[js & 15];
+        if (s->subsets[x | (1u << j)].delta[j] > 0.0f)
             return false;
     }
     s->subsets[x].valid = 1;
@@ -121,13 +117,11 @@ bool SubsetValid(VT_GjkSolver *s, uint32_t x, uint32_t all)
 // or a simplex taken over under a new shift).
 void ComputeAllSubsets(VT_GjkSolver *s, uint32_t all)
 {
-    for (int size = 1; size <= 4; ++size)
+    for (int i = 1; i < 16; ++i)
     {
-        for (uint32_t x = 1; x < 16; ++x)
-        {
-            if ((x & ~all) == 0 && VT_GjkVertexCount(x) == size)
-                ComputeSubset(s, x);
-        }
+        uint32_t x = kSubsetsBySize[i];
+        if ((x & ~all) == 0)
+            ComputeSubset(s, x);
     }
 }
 
@@ -135,13 +129,11 @@ void ComputeAllSubsets(VT_GjkSolver *s, uint32_t all)
 // 0 when none is.
 uint32_t BestSubset(VT_GjkSolver *s, uint32_t all)
 {
-    for (int size = 1; size <= 4; ++size)
+    for (int i = 1; i < 16; ++i)
     {
-        for (uint32_t x = 1; x < 16; ++x)
-        {
-            if ((x & ~all) == 0 && VT_GjkVertexCount(x) == size && SubsetValid(s, x, all))
-                return x;
-        }
+        uint32_t x = kSubsetsBySize[i];
+        if ((x & ~all) == 0 && SubsetValid(s, x, all))
+            return x;
     }
     return 0;
 }
@@ -153,21 +145,22 @@ uint32_t JohnsonWithNew(VT_GjkSolver *s, int k, uint32_t present)
 {
     uint32_t kBit = 1u << k;
     uint32_t all = present | kBit;
-    for (int size = 0; size <= 3; ++size)
+    // The subsets of the present slots (without k) in the order tried; the
+    // full set never is one, since k is free.
+    uint8_t order[15];
+    int count = 0;
+    for (int i = 0; i < 15; ++i)
     {
-        for (uint32_t y = 0; y < 16; ++y)
-        {
-            if ((y & ~present) == 0 && VT_GjkVertexCount(y) == size)
-                ComputeSubset(s, y | kBit);
-        }
+        uint32_t y = kSubsetsBySize[i];
+        if ((y & ~present) == 0)
+            order[count++] = (uint8_t)y;
     }
-    for (int size = 0; size <= 3; ++size)
+    for (int i = 0; i < count; ++i)
+        ComputeSubset(s, order[i] | kBit);
+    for (int i = 0; i < count; ++i)
     {
-        for (uint32_t y = 0; y < 16; ++y)
-        {
-            if ((y & ~present) == 0 && VT_GjkVertexCount(y) == size && SubsetValid(s, y | kBit, all))
-                return y | kBit;
-        }
+        if (SubsetValid(s, order[i] | kBit, all))
+            return order[i] | kBit;
     }
     return 0;
 }

@@ -1,0 +1,727 @@
+// Narrow-phase pairs per second: the distance search (VT_GjkCollideCandidate)
+// alone and followed by the manifold (VT_BuildManifold) for box-box,
+// capsule-brush and box-partition pairs, warm (each pair's cache carried from
+// its previous query) and cold (no cache), against the peer library's GJK
+// pair detector (Voronoi simplex solver, GJK-EPA penetration depth solver) on
+// its box, capsule and convex hull shapes, its triangle shapes for the
+// partition (one detector per triangle whose bounds meet the box's, as its
+// users collide a convex shape with a triangle mesh), and its box-box
+// detector (overlapping boxes only, up to four points), on the same shapes and
+// the same table of poses. Warm on the peer's side is its detector's cached
+// separating axis kept from the previous query of the pair; cold resets it.
+//
+// Before timing, both sides are checked to agree on every pose: contact or
+// not, the normal and the signed distance within a tolerance. The counters
+// give the contact points each side makes over the pose table ("points").
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
+#include <BulletCollision/CollisionShapes/btTriangleShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+
+#include "physics/physics.h"
+
+namespace
+{
+// What the collision jobs ask of the distance search: contact within this
+// distance of the (margin-inflated) shapes.
+constexpr float kContactDistance = 1.02f;
+// Agreement of the two sides: the normals within about 3 degrees, the signed
+// distances within this many units (the peer's box has edges rounded by its
+// default margin of 0.04).
+constexpr float kNormalTolerance = 0.05f;
+constexpr float kDepthTolerance = 0.06f;
+
+enum CaseKind
+{
+    CASE_BOX_BOX,
+    CASE_CAPSULE_BRUSH,
+    CASE_BOX_PARTITION,
+    CASE_COUNT,
+};
+
+const char *const kCaseNames[CASE_COUNT] = {"box_box", "capsule_brush", "box_partition"};
+
+// Shape A moves; shape B stays at the world's origin. A's pose: rotation by
+// yaw (about z), then pitch (about y), then roll (about x), in degrees, and a
+// position on B's top face whose height is set from the gap wanted between
+// A's lowest point and that face (negative: penetration).
+struct PoseSpec
+{
+    float yaw, pitch, roll;
+    float x, y;
+    float gap;
+};
+
+const PoseSpec kPoses[] = {
+    {0, 0, 0, 0, 0, 0.5f},         // resting a little apart
+    {0, 0, 0, 3, -2, -0.2f},       // flat, slightly in
+    {0, 0, 0, -4, 5, -0.6f},       //
+    {30, 0, 0, 2, 1, -0.25f},      // turned about the vertical
+    {0, 20, 10, -3, 2, 0.3f},      // tilted onto an edge, apart
+    {45, 35, 20, 1, -1, -0.3f},    // on a corner, in
+    {15, 8, 0, 6, 4, -0.4f},       // tilted face down, in
+    {0, 0, 0, 5, -5, 1.6f},        // too far apart: no contact
+    {60, 0, 25, -6, -3, -0.15f},   // on an edge, in
+    {10, 45, 0, 4, 6, 0.1f},       // on an edge, barely apart
+    {0, 0, 0, 0, 0, 0.02f},        // touching
+    {5, 3, 2, -2, -6, -0.05f},     // touching, just in
+};
+constexpr int kPoseCount = (int)(sizeof(kPoses) / sizeof(kPoses[0]));
+
+// Rows: local x, y, z axes, then the translation (p maps to p R + T).
+struct Pose
+{
+    alignas(16) float m[4][4];
+};
+
+void Rotation(const PoseSpec &spec, float out[3][3])
+{
+    const float d = 3.14159265f / 180.0f;
+    float cy = cosf(spec.yaw * d), sy = sinf(spec.yaw * d);
+    float cp = cosf(spec.pitch * d), sp = sinf(spec.pitch * d);
+    float cr = cosf(spec.roll * d), sr = sinf(spec.roll * d);
+    // Column-vector matrix Rz(yaw) Ry(pitch) Rx(roll); our rows are its
+    // columns (the images of the local axes).
+    float c[3][3] = {
+        {cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
+        {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr},
+        {-sp, cp * sr, cp * cr},
+    };
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            out[i][j] = c[j][i];
+}
+
+// ---------------------------------------------------------------------------
+// The shapes, as both sides hold them.
+
+// A: a crate (box cases) or a capsule lying along its local x.
+const float kCrateHalf[3] = {8.0f, 8.0f, 8.0f};
+const float kCapsuleRadius = 5.0f;
+const float kCapsuleHalfLength = 10.0f;
+// B: a slab, an octagonal prism brush, or a flat terrain patch of 3 x 3
+// vertices (8 triangles) at height 0.
+const float kSlabHalf[3] = {40.0f, 40.0f, 8.0f};
+constexpr int kBrushSides = 8;
+const float kBrushRadius = 40.0f;
+const float kBrushHalfHeight = 8.0f;
+constexpr int kPatchSide = 3;
+const float kPatchSpacing = 40.0f;
+
+struct World
+{
+    Vec3 brush[2 * kBrushSides];
+    Vec3 patch[kPatchSide * kPatchSide];
+    uint16_t patchIndices[(kPatchSide - 1) * (kPatchSide - 1) * 6];
+    int patchIndexCount = 0;
+
+    World()
+    {
+        for (int i = 0; i < kBrushSides; ++i)
+        {
+            // Turned by half a side so that the flat sides face the axes.
+            float a = 6.2831853f * (i + 0.5f) / kBrushSides;
+            float r = kBrushRadius / cosf(3.14159265f / kBrushSides);
+            brush[2 * i] = {r * cosf(a), r * sinf(a), kBrushHalfHeight};
+            brush[2 * i + 1] = {r * cosf(a), r * sinf(a), -kBrushHalfHeight};
+        }
+        float o = -kPatchSpacing * (kPatchSide - 1) / 2;
+        for (int j = 0; j < kPatchSide; ++j)
+            for (int i = 0; i < kPatchSide; ++i)
+                patch[j * kPatchSide + i] = {o + i * kPatchSpacing, o + j * kPatchSpacing, 0.0f};
+        for (int j = 0; j + 1 < kPatchSide; ++j)
+        {
+            for (int i = 0; i + 1 < kPatchSide; ++i)
+            {
+                uint16_t a = (uint16_t)(j * kPatchSide + i), b = (uint16_t)(a + 1);
+                uint16_t c = (uint16_t)(a + kPatchSide), e = (uint16_t)(c + 1);
+                const uint16_t tris[6] = {a, b, e, a, e, c};
+                for (uint16_t t : tris)
+                    patchIndices[patchIndexCount++] = t;
+            }
+        }
+    }
+};
+
+const World &TheWorld()
+{
+    static World world;
+    return world;
+}
+
+// B's top face height, and how far below A's origin its lowest point lies
+// for a rotation.
+float TopOfB(CaseKind kind)
+{
+    return kind == CASE_BOX_BOX ? kSlabHalf[2] : kind == CASE_CAPSULE_BRUSH ? kBrushHalfHeight : 0.0f;
+}
+
+float DepthBelowA(CaseKind kind, const float r[3][3])
+{
+    if (kind == CASE_CAPSULE_BRUSH)
+        return fabsf(r[0][2]) * kCapsuleHalfLength + kCapsuleRadius;
+    return fabsf(r[0][2]) * kCrateHalf[0] + fabsf(r[1][2]) * kCrateHalf[1] + fabsf(r[2][2]) * kCrateHalf[2];
+}
+
+Pose PoseOf(CaseKind kind, const PoseSpec &spec)
+{
+    Pose p = {};
+    float r[3][3];
+    Rotation(spec, r);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            p.m[i][j] = r[i][j];
+    // Over the partition, the poses sit above the middle of one of its
+    // quads, so that the peer's mesh culling leaves two triangles to test.
+    float over = kind == CASE_BOX_PARTITION ? kPatchSpacing / 2 : 0.0f;
+    p.m[3][0] = spec.x + over;
+    p.m[3][1] = spec.y + over;
+    p.m[3][2] = TopOfB(kind) + spec.gap + DepthBelowA(kind, r);
+    p.m[3][3] = 1.0f;
+    return p;
+}
+
+// One pose's answer: contact or not, the world normal from A to B, the
+// signed distance (negative: penetration) and the contact points made.
+struct Answer
+{
+    bool contact = false;
+    float normal[3] = {};
+    float distance = 0.0f;
+    int points = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Our side: the engine's shape classes, proxies on bodies of their own, one
+// candidate and one cache per pose.
+
+struct OurCase
+{
+    std::vector<char> stepStorage, poolStorage;
+    VT_Arena stepArena = {}, poolArena = {};
+    phys_gjk_geom *shapeA = nullptr;
+    phys_gjk_geom *shapeB = nullptr;
+    Pose posesA[kPoseCount];
+    Pose poseB = {};
+    VT_Body *bodies = nullptr;   // A's per pose, then B's
+    std::vector<char> bodyStorage;
+    VT_Proxy proxiesA[kPoseCount] = {};
+    VT_Proxy proxyB = {};
+    VT_GjkCache caches[kPoseCount] = {};
+    VT_Candidate candidates[kPoseCount] = {};
+    // The collision job's stack scratch and its share of the frame arena.
+    alignas(16) char scratch[VT_GATHER_SCRATCH_BYTES];
+    std::vector<char> manifoldStorage;
+    VT_ManifoldBuilder builder = {};
+
+    static void Bind(VT_Arena *arena, std::vector<char> &storage, size_t bytes)
+    {
+        storage.assign(bytes + 16, 0);
+        char *start = (char *)(((uintptr_t)storage.data() + 15) & ~(uintptr_t)15);
+        arena->block = start;
+        arena->totalSize = (uint32_t)bytes;
+        arena->largestAlignment = 16;
+        arena->region.start = arena->region.current = start;
+        arena->region.end = start + bytes;
+    }
+
+    explicit OurCase(CaseKind kind)
+    {
+        const World &world = TheWorld();
+        Bind(&stepArena, stepStorage, 1 << 14);
+        Bind(&poolArena, poolStorage, 1 << 14);
+        Phys_SetStepArena(&stepArena);
+        phys_pools[PHYS_POOL_GEOM_CAPSULE].arena = &poolArena;
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        if (kind == CASE_CAPSULE_BRUSH)
+        {
+            shapeA = Phys_CreateAxialCapsuleGeom(origin, 0, kCapsuleRadius, kCapsuleHalfLength, 1);
+            shapeB = Phys_CreateBrushGeom(world.brush, 2 * kBrushSides, 2, 13, 1);
+        }
+        else
+        {
+            shapeA = Phys_CreateBoxGeom(kCrateHalf, origin, 1, 13, 1);
+            if (kind == CASE_BOX_BOX)
+                shapeB = Phys_CreateBoxGeom(kSlabHalf, origin, 2, 13, 1);
+            else
+                shapeB =
+                    Phys_CreatePartitionGeom(world.patch, world.patchIndices, world.patchIndexCount, nullptr, 2, 13, 1);
+        }
+        Phys_SetStepArena(nullptr);
+
+        bodyStorage.assign(sizeof(VT_Body) * (kPoseCount + 1) + 16, 0);
+        bodies = (VT_Body *)(((uintptr_t)bodyStorage.data() + 15) & ~(uintptr_t)15);
+        poseB.m[0][0] = poseB.m[1][1] = poseB.m[2][2] = poseB.m[3][3] = 1.0f;
+        VT_Body *bodyB = &bodies[kPoseCount];
+        memcpy(bodyB->transform, poseB.m, sizeof(poseB.m));
+        SetProxy(&proxyB, bodyB, shapeB, poseB);
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            posesA[i] = PoseOf(kind, kPoses[i]);
+            memcpy(bodies[i].transform, posesA[i].m, sizeof(posesA[i].m));
+            SetProxy(&proxiesA[i], &bodies[i], shapeA, posesA[i]);
+            candidates[i] = VT_Candidate{nullptr, &proxiesA[i], &proxyB, nullptr};
+        }
+        manifoldStorage.assign(kPoseCount * 1024 + 16, 0);
+    }
+
+    static void SetProxy(VT_Proxy *proxy, VT_Body *body, phys_gjk_geom *shape, const Pose &pose)
+    {
+        (void)pose;
+        proxy->flags = 1;
+        proxy->body = body;
+        proxy->bodyTransform = body->transform;
+        proxy->worldTransform = body->transform;
+        proxy->localTransform = nullptr;
+        proxy->shape = shape;
+    }
+
+    bool Ok() const { return shapeA && shapeB; }
+
+    void UseCaches(bool warm)
+    {
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            memset(&caches[i], 0, sizeof(caches[i]));
+            candidates[i].cache = warm ? &caches[i] : nullptr;
+        }
+    }
+
+    void StartBuilder()
+    {
+        char *start = (char *)(((uintptr_t)manifoldStorage.data() + 15) & ~(uintptr_t)15);
+        VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), start, kPoseCount * 1024, nullptr);
+    }
+
+    // One pass over the pose table; the contacts found.
+    int Pass(bool manifolds)
+    {
+        int contacts = 0;
+        if (manifolds)
+            StartBuilder();
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            VT_GjkContact contact;
+            if (VT_GjkCollideCandidate(&candidates[i], &contact))
+            {
+                ++contacts;
+                if (manifolds)
+                    benchmark::DoNotOptimize(VT_BuildManifold(&builder, &candidates[i], &contact));
+            }
+        }
+        return contacts;
+    }
+
+    Answer Ask(int i)
+    {
+        Answer answer;
+        VT_GjkContact contact;
+        StartBuilder();
+        if (!VT_GjkCollideCandidate(&candidates[i], &contact))
+            return answer;
+        answer.contact = true;
+        const float *n = contact.normal;
+        float d[3] = {contact.witnessA[0] - contact.witnessB[0], contact.witnessA[1] - contact.witnessB[1],
+                      contact.witnessA[2] - contact.witnessB[2]};
+        answer.distance = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+        // n runs from B to A in A's frame; the world normal from A to B.
+        for (int j = 0; j < 3; ++j)
+            answer.normal[j] = -(n[0] * posesA[i].m[0][j] + n[1] * posesA[i].m[1][j] + n[2] * posesA[i].m[2][j]);
+        VT_Manifold *m = VT_BuildManifold(&builder, &candidates[i], &contact);
+        answer.points = m ? m->pointCount : 0;
+        return answer;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The peer's side.
+
+btTransform PeerTransform(const Pose &p)
+{
+    btMatrix3x3 basis(p.m[0][0], p.m[1][0], p.m[2][0], p.m[0][1], p.m[1][1], p.m[2][1], p.m[0][2], p.m[1][2],
+                      p.m[2][2]);
+    return btTransform(basis, btVector3(p.m[3][0], p.m[3][1], p.m[3][2]));
+}
+
+// Keeps the deepest point a detector reports (what a manifold would keep
+// first) and counts the points within the contact distance.
+struct PeerResult : btDiscreteCollisionDetectorInterface::Result
+{
+    int points = 0;
+    bool any = false;
+    btVector3 normalOnB;
+    btScalar depth = 0;
+
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3 &normalOnBInWorld, const btVector3 &, btScalar d) override
+    {
+        // What the peer's manifold result keeps: nothing beyond its
+        // contact distance.
+        if (d > kContactDistance)
+            return;
+        ++points;
+        if (!any || d < depth)
+        {
+            any = true;
+            depth = d;
+            normalOnB = normalOnBInWorld;
+        }
+    }
+};
+
+struct PeerCase
+{
+    CaseKind kind;
+    btVoronoiSimplexSolver simplex;
+    btGjkEpaPenetrationDepthSolver penetration;
+    std::unique_ptr<btConvexShape> shapeA, shapeB;
+    std::vector<std::unique_ptr<btTriangleShape>> triangles;
+    std::vector<btVector3> triangleMins, triangleMaxs;
+    btTransform posesA[kPoseCount];
+    btTransform poseB;
+    // One detector per pair: per pose, and for the partition per pose and
+    // triangle; each keeps its pair's separating axis between queries.
+    std::vector<std::unique_ptr<btGjkPairDetector>> detectors;
+    int detectorsPerPose = 1;
+
+    explicit PeerCase(CaseKind k) : kind(k)
+    {
+        const World &world = TheWorld();
+        poseB.setIdentity();
+        if (kind == CASE_CAPSULE_BRUSH)
+        {
+            shapeA.reset(new btCapsuleShapeX(kCapsuleRadius, 2 * kCapsuleHalfLength));
+            btConvexHullShape *hull = new btConvexHullShape();
+            for (const Vec3 &v : world.brush)
+                hull->addPoint(btVector3(v.x, v.y, v.z), false);
+            hull->recalcLocalAabb();
+            // The brush's own faces, not ones grown by a margin.
+            hull->setMargin(0);
+            shapeB.reset(hull);
+        }
+        else
+        {
+            shapeA.reset(new btBoxShape(btVector3(kCrateHalf[0], kCrateHalf[1], kCrateHalf[2])));
+            if (kind == CASE_BOX_BOX)
+            {
+                shapeB.reset(new btBoxShape(btVector3(kSlabHalf[0], kSlabHalf[1], kSlabHalf[2])));
+            }
+            else
+            {
+                for (int t = 0; t + 2 < world.patchIndexCount; t += 3)
+                {
+                    const Vec3 &a = world.patch[world.patchIndices[t]];
+                    const Vec3 &b = world.patch[world.patchIndices[t + 1]];
+                    const Vec3 &c = world.patch[world.patchIndices[t + 2]];
+                    btTriangleShape *tri = new btTriangleShape(btVector3(a.x, a.y, a.z), btVector3(b.x, b.y, b.z),
+                                                               btVector3(c.x, c.y, c.z));
+                    tri->setMargin(0);
+                    triangles.emplace_back(tri);
+                    btVector3 lo, hi;
+                    tri->getAabb(poseB, lo, hi);
+                    triangleMins.push_back(lo);
+                    triangleMaxs.push_back(hi);
+                }
+                detectorsPerPose = (int)triangles.size();
+            }
+        }
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            Pose p = PoseOf(kind, kPoses[i]);
+            posesA[i] = PeerTransform(p);
+            for (int t = 0; t < detectorsPerPose; ++t)
+            {
+                const btConvexShape *b = triangles.empty() ? shapeB.get() : triangles[t].get();
+                detectors.emplace_back(new btGjkPairDetector(shapeA.get(), b, &simplex, &penetration));
+            }
+        }
+    }
+
+    void Forget()
+    {
+        for (auto &d : detectors)
+            d->setCachedSeparatingAxis(btVector3(0, 1, 0));
+    }
+
+    void Query(int i, bool warm, PeerResult *result)
+    {
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = posesA[i];
+        input.m_transformB = poseB;
+        // A mesh hands its convex-triangle test only the triangles whose
+        // bounds meet the convex shape's, grown by the contact distance.
+        btVector3 lo, hi;
+        if (!triangles.empty())
+        {
+            shapeA->getAabb(posesA[i], lo, hi);
+            btVector3 grow(kContactDistance, kContactDistance, kContactDistance);
+            lo -= grow;
+            hi += grow;
+        }
+        for (int t = 0; t < detectorsPerPose; ++t)
+        {
+            if (!triangles.empty() && !TestAabbAgainstAabb2(lo, hi, triangleMins[t], triangleMaxs[t]))
+                continue;
+            // Its limit is on the shapes' cores, as its convex algorithm sets it.
+            const btConvexShape *b = triangles.empty() ? shapeB.get() : triangles[t].get();
+            btScalar limit = shapeA->getMargin() + b->getMargin() + kContactDistance;
+            input.m_maximumDistanceSquared = limit * limit;
+            btGjkPairDetector *d = detectors[i * detectorsPerPose + t].get();
+            if (!warm)
+                d->setCachedSeparatingAxis(btVector3(0, 1, 0));
+            d->getClosestPoints(input, *result, nullptr);
+        }
+    }
+
+    void QueryBoxBox(int i, PeerResult *result)
+    {
+        btBoxBoxDetector detector((btBoxShape *)shapeA.get(), (btBoxShape *)shapeB.get());
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = posesA[i];
+        input.m_transformB = poseB;
+        input.m_maximumDistanceSquared = kContactDistance * kContactDistance;
+        detector.getClosestPoints(input, *result, nullptr);
+    }
+
+    int Pass(bool warm)
+    {
+        int contacts = 0;
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            PeerResult result;
+            Query(i, warm, &result);
+            contacts += result.any;
+        }
+        return contacts;
+    }
+
+    int PassBoxBox()
+    {
+        int contacts = 0;
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            PeerResult result;
+            QueryBoxBox(i, &result);
+            contacts += result.any;
+        }
+        return contacts;
+    }
+
+    static Answer AnswerOf(const PeerResult &result)
+    {
+        Answer answer;
+        answer.contact = result.any;
+        answer.points = result.points;
+        if (result.any)
+        {
+            answer.distance = (float)result.depth;
+            // The peer's normal is on B, pointing from B to A.
+            for (int j = 0; j < 3; ++j)
+                answer.normal[j] = -(float)result.normalOnB[j];
+        }
+        return answer;
+    }
+
+    Answer Ask(int i, bool warm)
+    {
+        PeerResult result;
+        Query(i, warm, &result);
+        return AnswerOf(result);
+    }
+
+    Answer AskBoxBox(int i)
+    {
+        PeerResult result;
+        QueryBoxBox(i, &result);
+        return AnswerOf(result);
+    }
+};
+
+OurCase &Ours(CaseKind kind)
+{
+    static std::unique_ptr<OurCase> cases[CASE_COUNT];
+    if (!cases[kind])
+        cases[kind].reset(new OurCase(kind));
+    return *cases[kind];
+}
+
+PeerCase &Peer(CaseKind kind)
+{
+    static std::unique_ptr<PeerCase> cases[CASE_COUNT];
+    if (!cases[kind])
+        cases[kind].reset(new PeerCase(kind));
+    return *cases[kind];
+}
+
+std::string Describe(const char *side, const Answer &a)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "%s: contact %d normal (%.3f %.3f %.3f) distance %.3f points %d", side, a.contact,
+             a.normal[0], a.normal[1], a.normal[2], a.distance, a.points);
+    return text;
+}
+
+// Empty when the two answers agree.
+std::string Disagreement(const Answer &ours, const Answer &peer, bool depthOnly)
+{
+    bool same = ours.contact == peer.contact;
+    if (same && ours.contact)
+    {
+        float dn = 0.0f;
+        for (int j = 0; j < 3; ++j)
+            dn += (ours.normal[j] - peer.normal[j]) * (ours.normal[j] - peer.normal[j]);
+        same = fabsf(ours.distance - peer.distance) <= kDepthTolerance &&
+               (depthOnly || dn <= kNormalTolerance * kNormalTolerance);
+    }
+    return same ? std::string() : Describe("ours", ours) + "; " + Describe("peer", peer);
+}
+
+// Every pose answered alike by our search (warm and cold) and the peer's
+// detector (warm and cold); the points each side makes over the table.
+// Empty when all agree.
+std::string Check(CaseKind kind, int *ourPoints, int *peerPoints, int *boxBoxPoints)
+{
+    OurCase &ours = Ours(kind);
+    PeerCase &peer = Peer(kind);
+    if (!ours.Ok())
+        return "our shapes could not be built";
+    *ourPoints = *peerPoints = *boxBoxPoints = 0;
+    for (int warm = 0; warm < 2; ++warm)
+    {
+        ours.UseCaches(warm != 0);
+        peer.Forget();
+        // Warm: a second query of each pair after the first left its cache.
+        for (int round = 0; round < 1 + warm; ++round)
+        {
+            for (int i = 0; i < kPoseCount; ++i)
+            {
+                Answer a = ours.Ask(i);
+                Answer b = peer.Ask(i, warm != 0);
+                std::string why = Disagreement(a, b, false);
+                if (!why.empty())
+                    return std::string(warm ? "warm" : "cold") + " pose " + std::to_string(i) + ": " + why;
+                if (!warm)
+                {
+                    *ourPoints += a.points;
+                    *peerPoints += b.points;
+                }
+            }
+        }
+    }
+    if (kind == CASE_BOX_BOX)
+    {
+        // The box-box detector reports overlapping boxes only; poses with a
+        // gap make no contact there.
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            Answer a = ours.Ask(i);
+            Answer c = peer.AskBoxBox(i);
+            *boxBoxPoints += c.points;
+            if (kPoses[i].gap >= 0.0f)
+                continue;
+            // Its normal is that of the deepest of its points, which for a
+            // corner or an edge is not the search's; the depth must agree.
+            std::string why = Disagreement(a, c, true);
+            if (!why.empty())
+                return "box-box detector pose " + std::to_string(i) + ": " + why;
+        }
+    }
+    return std::string();
+}
+
+bool Checked(benchmark::State &state, CaseKind kind)
+{
+    static bool done[CASE_COUNT];
+    static std::string failure[CASE_COUNT];
+    static int points[CASE_COUNT][3];
+    if (!done[kind])
+    {
+        failure[kind] = Check(kind, &points[kind][0], &points[kind][1], &points[kind][2]);
+        done[kind] = true;
+    }
+    if (!failure[kind].empty())
+    {
+        state.SkipWithError(failure[kind].c_str());
+        return false;
+    }
+    state.counters["points_ours"] = points[kind][0];
+    state.counters["points_peer"] = points[kind][1];
+    if (kind == CASE_BOX_BOX)
+        state.counters["points_boxbox"] = points[kind][2];
+    return true;
+}
+
+void BM_Ours(benchmark::State &state, CaseKind kind, bool warm, bool manifolds)
+{
+    if (!Checked(state, kind))
+        return;
+    OurCase &ours = Ours(kind);
+    ours.UseCaches(warm);
+    ours.Pass(false);
+    int contacts = 0;
+    for (auto _ : state)
+        contacts = ours.Pass(manifolds);
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
+void BM_Peer(benchmark::State &state, CaseKind kind, bool warm)
+{
+    if (!Checked(state, kind))
+        return;
+    PeerCase &peer = Peer(kind);
+    peer.Forget();
+    peer.Pass(warm);
+    int contacts = 0;
+    for (auto _ : state)
+        contacts = peer.Pass(warm);
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
+void BM_PeerBoxBox(benchmark::State &state)
+{
+    if (!Checked(state, CASE_BOX_BOX))
+        return;
+    PeerCase &peer = Peer(CASE_BOX_BOX);
+    int contacts = 0;
+    for (auto _ : state)
+        contacts = peer.PassBoxBox();
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
+void Register()
+{
+    for (int k = 0; k < CASE_COUNT; ++k)
+    {
+        CaseKind kind = (CaseKind)k;
+        for (int warm = 1; warm >= 0; --warm)
+        {
+            std::string suffix = std::string("/") + kCaseNames[k] + (warm ? "/warm" : "/cold");
+            benchmark::RegisterBenchmark(("BM_OursGjkManifold" + suffix).c_str(), BM_Ours, kind, warm != 0, true)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("BM_OursGjk" + suffix).c_str(), BM_Ours, kind, warm != 0, false)
+                ->UseRealTime();
+            benchmark::RegisterBenchmark(("BM_PeerGjk" + suffix).c_str(), BM_Peer, kind, warm != 0)->UseRealTime();
+        }
+        if (kind == CASE_BOX_BOX)
+            benchmark::RegisterBenchmark("BM_PeerBoxBox/box_box", BM_PeerBoxBox)->UseRealTime();
+    }
+}
+
+const int kRegistered = (Register(), 0);
+}   // namespace
