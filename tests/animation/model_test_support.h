@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
+#include "tests/support/served_files.h"
 #include "tests/support/test_console.h"
 #include "tools/modelwriter/modelwriter.h"
 
@@ -27,20 +28,12 @@ inline int g_reads;
 inline int ReadFile(const char *path, void **buffer)
 {
     ++g_reads;
-    *buffer = nullptr;
-    auto it = g_files.find(path);
-    if (it == g_files.end())
-        return -1;
-    char *copy = (char *)malloc(it->second.size() + 1);
-    memcpy(copy, it->second.data(), it->second.size());
-    copy[it->second.size()] = 0;
-    *buffer = copy;
-    return (int)it->second.size();
+    return servedfiles::Read(g_files, path, buffer);
 }
 
 inline void FreeFile(void *buffer)
 {
-    free(buffer);
+    servedfiles::Free(buffer);
 }
 
 // Each registered name gets a record of its own; the address tells which.

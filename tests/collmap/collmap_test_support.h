@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "physics/physics.h"
+#include "tests/support/served_files.h"
 #include "tests/support/test_console.h"
 #include "tools/collmapwriter/collmapwriter.h"
 
@@ -23,20 +24,12 @@ inline std::vector<void *> g_blocks;
 
 inline int ReadFile(const char *path, void **buffer)
 {
-    *buffer = nullptr;
-    auto it = g_files.find(path);
-    if (it == g_files.end())
-        return -1;
-    char *copy = (char *)malloc(it->second.size() + 1);
-    memcpy(copy, it->second.data(), it->second.size());
-    copy[it->second.size()] = 0;
-    *buffer = copy;
-    return (int)it->second.size();
+    return servedfiles::Read(g_files, path, buffer);
 }
 
 inline void FreeFile(void *buffer)
 {
-    free(buffer);
+    servedfiles::Free(buffer);
 }
 
 inline void *Alloc(int size)
