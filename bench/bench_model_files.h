@@ -1,5 +1,5 @@
 // The model files the model fuzz programs serve to the loaders from memory,
-// by path, and a console sink.
+// by path, a console sink and the programs' common start.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +8,10 @@
 #include <map>
 #include <string>
 
+#include "animation/xmodel_local.h"
+#include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "script/script.h"
 #include "tests/support/served_files.h"
 
 namespace benchmodel
@@ -25,4 +29,17 @@ inline void FreeFile(void *buffer)
 }
 
 inline void Discard(const char *) {}
+
+// What every model fuzz program starts with: the main thread, a quiet
+// console, an 8 MB hunk, the string table and the model loader reading
+// from g_files.
+inline void StartModelFuzzProcess()
+{
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    Sys_SetConsoleCapture(Discard);
+    Com_InitHunkMemoryOfSize(8 << 20);
+    Scr_InitStrings(0);
+    XModel_SetFileHooks(ReadFile, FreeFile);
+}
 } // namespace benchmodel

@@ -53,12 +53,7 @@ int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Sys_SetConsoleCapture(Discard);
-    Com_InitHunkMemoryOfSize(8 << 20);
-    Scr_InitStrings(0);
-    XModel_SetFileHooks(ReadFile, FreeFile);
+    benchmodel::StartModelFuzzProcess();
     std::vector<std::string> lines;
     {
         std::istringstream in(sample);
