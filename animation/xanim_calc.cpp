@@ -274,8 +274,12 @@ inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampl
         from = to;
         to = index[guess + 2];
     }
+    // Keys on consecutive frames need no division, which pays with u8
+    // indices (short animations, mostly a key per frame); u16 indices spread
+    // their keys over spans of one frame and more mixed unpredictably, so
+    // they always divide (exactly, for a span of one) without the jump.
     float d = at.frameTime - (float)from;
-    *phi = to - from == 1 ? d : d / (float)(to - from);
+    *phi = sizeof(T) == 2 ? d / (float)(to - from) : to - from == 1 ? d : d / (float)(to - from);
     return j;
 }
 
