@@ -72,12 +72,15 @@ inline __attribute__((always_inline)) void XAnim_ForWritableBones(const XAnimCal
             f(b);
 }
 
+// The runs are cleared with plain vector stores: a call to the C library's
+// fill for every run cost more than the stores themselves.
 void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
 {
-    XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
-    for (int r = 0; r < runs.count; ++r)
-        memset(&target[runs.first[r]], 0, sizeof(*target) * (size_t)(runs.end[r] - runs.first[r]));
+    const __m128 zero = _mm_setzero_ps();
+    XAnim_ForWritableBones(ctx, [&](int b) {
+        _mm_storeu_ps(target[b].q, zero);
+        _mm_storeu_ps(target[b].t, zero);
+    });
 }
 
 inline float XAnim_LengthSq(const float *q)
@@ -271,8 +274,12 @@ inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampl
         from = to;
         to = index[guess + 2];
     }
+    // Keys on consecutive frames need no division, which pays with u8
+    // indices (short animations, mostly a key per frame); u16 indices spread
+    // their keys over spans of one frame and more mixed unpredictably, so
+    // they always divide (exactly, for a span of one) without the jump.
     float d = at.frameTime - (float)from;
-    *phi = to - from == 1 ? d : d / (float)(to - from);
+    *phi = sizeof(T) == 2 ? d / (float)(to - from) : to - from == 1 ? d : d / (float)(to - from);
     return j;
 }
 
@@ -351,7 +358,13 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
         for (int b = 0; b < 256; b += 16)
             _mm_storeu_si128((__m128i *)(dest + b), none);
-        memcpy(dest, bones, (size_t)mapCount);
+        // The copy in vector loads that stay inside the map, the tail a byte
+        // at a time: the C library's copy costs more for so few bytes.
+        int copied = 0;
+        for (; copied + 16 <= mapCount; copied += 16)
+            _mm_storeu_si128((__m128i *)(dest + copied), _mm_loadu_si128((const __m128i *)(bones + copied)));
+        for (; copied < mapCount; ++copied)
+            dest[copied] = bones[copied];
         unsigned struck[4];
         int strikes = 0;
         for (int w = 0; w < DOBJ_PART_WORDS && strikes <= 4; ++w)

@@ -4,7 +4,8 @@
 // cases that show one rule each: pass-through weights, plain averages,
 // additive identities, base rotations, controller bones, the last bone, and
 // the calculation buffer's depth; bones not to be written keep their values
-// while every other bone gets the pose of a full calculation.
+// while every other bone gets the pose of a full calculation; and sampling
+// agrees to the bit with a plain walk of the streams.
 #include <gtest/gtest.h>
 
 #include "tests/animation/xanim_tree_test_support.h"
@@ -93,6 +94,144 @@ std::vector<std::string> Names(int from, int to, int stride = 1)
     for (int b = from; b < to; b += stride)
         out.push_back("b" + std::to_string(b));
     return out;
+}
+
+// One animation's contributions the plain way: the record's streams walked a
+// track at a time in their fill order, each key interval found by a linear
+// scan, with the sampler's float operations in its order (weights 1 - phi and
+// phi times weight / 32767 on the rotation keys, the translation keys
+// interpolated before min + size), so the calculation has to agree with it
+// to the bit however it finds intervals or groups its work.
+void PlainSample(const XAnimParts *p, const uint8_t *map, float time, float weight, XAnimCalcBone *out,
+                 std::vector<bool> &touched)
+{
+    const bool small = p->numframes < XANIM_SMALL_INDEX_FRAMES;
+    const bool atEnd = !(time != 1.0f && p->numframes != 0);
+    const float frameTime = p->numframes * time;
+    const int frame = (int)frameTime;
+    const uint8_t *bytes = p->byteStream;
+    const int16_t *shorts = p->shortStream;
+    const uint16_t *frameIndices = p->frameIndices;
+    const float *floats = p->floatStream;
+    const int16_t *keys = p->shortKeys;
+    const uint8_t *byteKeys = p->byteKeys;
+    // The interval and fraction of a track of k intervals, its indices passed.
+    auto interval = [&](int k, float *phi) {
+        std::vector<int> index;
+        if (small)
+            for (int e = 0; e <= k; ++e)
+                index.push_back(*bytes++);
+        else if (k < 64)
+            for (int e = 0; e <= k; ++e)
+                index.push_back((uint16_t)*shorts++);
+        else
+        {
+            shorts += ((k - 1) >> 8) + 2;
+            for (int e = 0; e <= k; ++e)
+                index.push_back(*frameIndices++);
+        }
+        if (atEnd)
+        {
+            *phi = 1.0f;
+            return k > 0 ? k - 1 : 0;
+        }
+        int j = 0;
+        while (j + 1 < k && index[(size_t)j + 1] <= frame)
+            ++j;
+        int span = index[(size_t)j + 1] - index[(size_t)j];
+        float f = span > 0 ? (frameTime - (float)index[(size_t)j]) / (float)span : 0.0f;
+        *phi = f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f;
+        return j;
+    };
+    auto bone = [&](int i) -> XAnimCalcBone * {
+        unsigned m = map[XANIM_MAP_HEADER + i];
+        if (m == XANIM_BONE_NONE || m == DOBJ_MAX_PARTS - 1)
+            return nullptr;
+        touched[m] = true;
+        return &out[m];
+    };
+    const float scale = weight * (1.0f / 32767.0f);
+    const uint8_t *counts = p->categoryCounts;
+    int i = 0;
+    for (int n = 0; n < counts[XANIM_ROT_NONE]; ++n, ++i)
+        if (XAnimCalcBone *b = bone(i))
+            b->q[3] += weight;
+    for (int c = XANIM_ROT_SIMPLE; c <= XANIM_ROT_FULL; ++c)
+    {
+        const int size = c == XANIM_ROT_SIMPLE ? 2 : 4;
+        for (int n = 0; n < counts[c]; ++n, ++i)
+        {
+            int k = *shorts++;
+            const int16_t *track = keys;
+            keys += size * (k + 1);
+            float phi;
+            int j = interval(k, &phi);
+            XAnimCalcBone *b = bone(i);
+            if (!b)
+                continue;
+            float w0 = (1.0f - phi) * scale, w1 = phi * scale;
+            for (int e = 0; e < size; ++e)
+                b->q[4 - size + e] += (float)track[size * j + e] * w0 + (float)track[size * (j + 1) + e] * w1;
+        }
+    }
+    for (int c = XANIM_ROT_SIMPLE_ONE; c <= XANIM_ROT_FULL_ONE; ++c)
+    {
+        const int size = c == XANIM_ROT_SIMPLE_ONE ? 2 : 4;
+        for (int n = 0; n < counts[c]; ++n, ++i)
+        {
+            const int16_t *key = shorts;
+            shorts += size;
+            if (XAnimCalcBone *b = bone(i))
+                for (int e = 0; e < size; ++e)
+                    b->q[4 - size + e] += (float)key[e] * scale;
+        }
+    }
+    auto translate = [&](XAnimCalcBone *b, const float v[3]) {
+        for (int e = 0; e < 3; ++e)
+            b->t[e] += v[e] * weight;
+        b->weight += weight;
+    };
+    const uint16_t *wide = (const uint16_t *)keys;
+    for (int c = XANIM_TRANS_SMALL; c <= XANIM_TRANS_WIDE; ++c)
+    {
+        for (int n = 0; n < counts[c]; ++n)
+        {
+            int i8 = *bytes++;
+            int k = *shorts++;
+            const float *minSize = floats;
+            floats += 6;
+            const uint8_t *track8 = byteKeys;
+            const uint16_t *track16 = wide;
+            if (c == XANIM_TRANS_SMALL)
+                byteKeys += 3 * (k + 1);
+            else
+                wide += 3 * (k + 1);
+            float phi;
+            int j = interval(k, &phi);
+            XAnimCalcBone *b = bone(i8);
+            if (!b)
+                continue;
+            float v[3];
+            for (int e = 0; e < 3; ++e)
+            {
+                float first = c == XANIM_TRANS_SMALL ? track8[3 * j + e] : track16[3 * j + e];
+                float next = c == XANIM_TRANS_SMALL ? track8[3 * (j + 1) + e] : track16[3 * (j + 1) + e];
+                v[e] = minSize[e] + minSize[3 + e] * ((1.0f - phi) * first + phi * next);
+            }
+            translate(b, v);
+        }
+    }
+    for (int n = 0; n < counts[XANIM_TRANS_ONE]; ++n)
+    {
+        int i8 = *bytes++;
+        const float *v = floats;
+        floats += 3;
+        if (XAnimCalcBone *b = bone(i8))
+            translate(b, v);
+    }
+    for (int n = 0; n < counts[XANIM_TRANS_NONE]; ++n)
+        if (XAnimCalcBone *b = bone(*bytes++))
+            b->weight += weight;
 }
 
 class CalcTest : public TreeTest
@@ -428,6 +567,97 @@ TEST_F(CalcTest, BonesNotToBeWrittenKeepTheirValues)
                 << "bone " << b << (kept ? " changed" : " differs from the full calculation");
         }
     }
+}
+
+// The sampler against the plain walk, to the bit, over many times: an
+// animation looping over 31 frames with u8 indices, one of 255 frames (the
+// widest u8 indices), and one of 400 frames with u16 indices, long tracks
+// behind coarse tables and keys bunched far from where the frame falls
+// proportionally; each alone at full weight and two at a time blended (the
+// weights then scale every key and the top level divides by their sum).
+TEST_F(CalcTest, SamplingMatchesAPlainWalkBitForBit)
+{
+    aw::AnimFile wide = RandomAnim(33, 400, false, Names(1, 128, 2));
+    for (size_t b = 0; b < 8; ++b)
+    {
+        aw::Bone &bone = wide.bones[b];
+        int keys = b < 4 ? 300 : 65 + 30 * (int)b;
+        bone.rot.frames.clear();
+        bone.rot.keys.clear();
+        for (int k = 0; k < keys; ++k)
+        {
+            // Even spreads, and keys bunched at both ends.
+            int at = b % 2 ? (k * 399) / (keys - 1) : k < keys / 2 ? k : 399 - (keys - 1 - k);
+            bone.rot.frames.push_back((uint16_t)at);
+            bone.rot.keys.push_back(RKey(k * 37 - 9000, 4000 - k * 11, (k % 9) * 900));
+        }
+    }
+    List list(4);
+    list.Blend(0, 1, 3);
+    list.Anim(1, 0, Parts("loop", RandomAnim(31, 30, true, Names(0, 128))));
+    list.Anim(2, 0, Parts("byte", RandomAnim(32, 255, false, Names(0, 128, 2))));
+    list.Anim(3, 0, Parts("wide", wide));
+    Build128(list);
+    ASSERT_TRUE(XAnimHasSmallIndices(list.anims->entries[2].u.parts));
+    ASSERT_FALSE(XAnimHasSmallIndices(list.anims->entries[3].u.parts));
+
+    struct Case
+    {
+        float weights[3];
+    };
+    const Case cases[] = {{{1, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}, {{0.3f, 0, 0.7f}}, {{0, 0.55f, 0.45f}}};
+    std::vector<float> times = {0.0f, 1.0f, 0.99999994f, 0.5f};
+    for (int n = 1; n <= 200; ++n)
+        times.push_back(fmodf(0.6180339f * (float)n, 1.0f));
+    int compared = 0;
+    for (const Case &c : cases)
+    {
+        for (size_t at = 0; at < times.size(); ++at)
+        {
+            XAnimCalcBone want[DOBJ_MAX_PARTS];
+            memset(want, 0, sizeof(want));
+            std::vector<bool> touched(DOBJ_MAX_PARTS);
+            int weighted = 0;
+            for (unsigned a = 1; a < 4; ++a)
+            {
+                float time = a == 3 ? times[at] : times[(at * 7 + a) % times.size()];
+                Set(a, c.weights[a - 1]);
+                XAnimSetTime(obj.tree, a, time);
+                if (c.weights[a - 1] == 0)
+                    continue;
+                PlainSample(list.anims->entries[a].u.parts, XAnim_MapBytes(Info(a)->animToModel), Info(a)->time,
+                            c.weights[a - 1], want, touched);
+                ++weighted;
+            }
+            if (weighted > 1)
+            {
+                // Two children at the top: the sums divided by their weight.
+                for (XAnimCalcBone &b : want)
+                {
+                    if (b.weight == 0.0f)
+                        continue;
+                    float inv = 1.0f / b.weight;
+                    for (float &v : b.q)
+                        v *= inv;
+                    for (float &v : b.t)
+                        v *= inv;
+                }
+            }
+            Calc();
+            for (int b = 0; b < DOBJ_MAX_PARTS; ++b)
+            {
+                if (!touched[(size_t)b])
+                    continue;
+                ++compared;
+                ASSERT_EQ(memcmp(&mats[b], &want[b], sizeof(BoneMatrix)), 0)
+                    << "bone " << b << " time " << times[at] << " weights " << c.weights[0] << " " << c.weights[1]
+                    << " " << c.weights[2] << ": " << mats[b].quat.x << " " << mats[b].quat.y << " "
+                    << mats[b].quat.z << " " << mats[b].quat.w << " / " << want[b].q[0] << " " << want[b].q[1]
+                    << " " << want[b].q[2] << " " << want[b].q[3];
+            }
+        }
+    }
+    EXPECT_GT(compared, 10000);
 }
 
 TEST_F(CalcTest, BufferDepth)
