@@ -8,6 +8,8 @@
 #include "physics/vt_collision.h"
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
+#include "physics/vt_pair_response.h"
+#include "physics/phys_world.h"
 
 enum
 {

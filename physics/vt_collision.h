@@ -154,3 +154,4 @@ VT_GjkCache *VT_PairCacheGet(uint32_t ownerA, uint32_t ownerB, uint32_t flags);
 // flag of the others; the host calls it once per frame.
 void VT_AgePairCache();
 int VT_GetPairCacheCount();
+int VT_Collide(void *scratch, uint32_t size);
