@@ -466,14 +466,19 @@ TEST_F(PhysWorldTest, ProfilingHooks)
     EXPECT_EQ(before.calls + 1, phys_profileSections[5].calls);
     EXPECT_EQ(before.ticks + spent, phys_profileSections[5].ticks);
 
-    // Out of range: nothing happens.
+    // Out of range: nothing happens, here or in the records beside them.
     PhysProfileSection all[PHYS_PROFILE_SECTION_COUNT];
     memcpy(all, phys_profileSections, sizeof(all));
+    PhysProfileSection clock = phys_clockProfile;
+    uint64_t counters[PHYS_CLOCK_EXTRA_COUNTERS];
+    memcpy(counters, phys_clockCounters, sizeof(counters));
     Phys_ProfileBegin(35);
     Phys_ProfileBegin(-1);
     EXPECT_EQ(0u, Phys_ProfileEnd(35));
     EXPECT_EQ(0u, Phys_ProfileEnd(-1));
     EXPECT_EQ(0, memcmp(all, phys_profileSections, sizeof(all)));
+    EXPECT_EQ(0, memcmp(&clock, &phys_clockProfile, sizeof(clock)));
+    EXPECT_EQ(0, memcmp(counters, phys_clockCounters, sizeof(counters)));
 
     // The library reaches them, and every step profiles its pre-step.
     uint64_t calls = phys_profileSections[34].calls;
@@ -481,9 +486,9 @@ TEST_F(PhysWorldTest, ProfilingHooks)
     VT_ProfileEnd(34);
     EXPECT_EQ(calls + 1, phys_profileSections[34].calls);
     uint64_t steps = phys_profileSections[0].calls;
-    uint64_t clock = phys_clockProfile.calls;
+    uint64_t clockCalls = phys_clockProfile.calls;
     Phys_RunToTime(physTime + 16);
     EXPECT_EQ(steps + 1, phys_profileSections[0].calls);
-    EXPECT_EQ(clock + 1, phys_clockProfile.calls);
+    EXPECT_EQ(clockCalls + 1, phys_clockProfile.calls);
 }
 }   // namespace
