@@ -6,9 +6,7 @@
 #include "core/core.h"
 #include "physics/vt_local.h"
 
-PhysProfileSection phys_profileSections[PHYS_PROFILE_SECTION_COUNT];
-PhysProfileSection phys_clockProfile;
-uint64_t phys_clockCounters[PHYS_CLOCK_EXTRA_COUNTERS];
+PhysProfile phys_profile;
 
 PhysCollidePassFn phys_collidePass = VT_Collide;
 
@@ -53,7 +51,7 @@ void Phys_ProfileBegin(int section)
 {
     if (section < 0 || section >= PHYS_PROFILE_SECTION_COUNT)
         return;
-    PhysProfileSection *s = &phys_profileSections[section];
+    PhysProfileSection *s = &phys_profile.sections[section];
     s->start = VT_GetTicks();
     ++s->calls;
 }
@@ -62,7 +60,7 @@ uint64_t Phys_ProfileEnd(int section)
 {
     if (section < 0 || section >= PHYS_PROFILE_SECTION_COUNT)
         return 0;
-    PhysProfileSection *s = &phys_profileSections[section];
+    PhysProfileSection *s = &phys_profile.sections[section];
     uint64_t spent = VT_GetTicks() - s->start;
     s->ticks += spent;
     return spent;
@@ -75,8 +73,8 @@ void Phys_ProfileEndHook(int section)
 
 void Phys_RunToTime(int time)
 {
-    phys_clockProfile.start = VT_GetTicks();
-    ++phys_clockProfile.calls;
+    phys_profile.clock.start = VT_GetTicks();
+    ++phys_profile.clock.calls;
     UpdateEntityBodies();
 
     int increment = SettingInt(phys_msecstep);
@@ -120,7 +118,7 @@ void Phys_RunToTime(int time)
         physFraction = 1.0f;
     }
 
-    phys_clockProfile.ticks += VT_GetTicks() - phys_clockProfile.start;
+    phys_profile.clock.ticks += VT_GetTicks() - phys_profile.clock.start;
 }
 
 void Phys_Step(float seconds)
@@ -163,8 +161,8 @@ void Phys_CollisionCallback()
     if (!phys_clockProfileReset && (ObjectCount(0) > 9 || ObjectCount(1) > 3))
     {
         phys_clockProfileReset = true;
-        phys_clockProfile = PhysProfileSection{};
-        for (uint64_t &counter : phys_clockCounters)
+        phys_profile.clock = PhysProfileSection{};
+        for (uint64_t &counter : phys_profile.clockCounters)
             counter = 0;
     }
     phys_collidePass(Phys_GetScratch(), PHYS_SCRATCH_BYTES);

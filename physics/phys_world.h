@@ -44,10 +44,16 @@ struct PhysProfileSection
     uint64_t calls;
 };
 
-extern PhysProfileSection phys_profileSections[PHYS_PROFILE_SECTION_COUNT];
-// The clock's own record and its extra counters.
-extern PhysProfileSection phys_clockProfile;
-extern uint64_t phys_clockCounters[PHYS_CLOCK_EXTRA_COUNTERS];
+// The library's sections, then the clock's own record and its extra
+// counters.
+struct PhysProfile
+{
+    PhysProfileSection sections[PHYS_PROFILE_SECTION_COUNT];
+    PhysProfileSection clock;
+    uint64_t clockCounters[PHYS_CLOCK_EXTRA_COUNTERS];
+};
+
+extern PhysProfile phys_profile;
 
 // The physics settings, in the order they are registered.
 extern const Dvar *phys_gravity;

@@ -460,35 +460,35 @@ TEST_F(PhysWorldTest, StepAgesThePairCache)
 
 TEST_F(PhysWorldTest, ProfilingHooks)
 {
-    PhysProfileSection before = phys_profileSections[5];
+    PhysProfileSection before = phys_profile.sections[5];
     Phys_ProfileBegin(5);
     uint64_t spent = Phys_ProfileEnd(5);
-    EXPECT_EQ(before.calls + 1, phys_profileSections[5].calls);
-    EXPECT_EQ(before.ticks + spent, phys_profileSections[5].ticks);
+    EXPECT_EQ(before.calls + 1, phys_profile.sections[5].calls);
+    EXPECT_EQ(before.ticks + spent, phys_profile.sections[5].ticks);
 
     // Out of range: nothing happens, here or in the records beside them.
     PhysProfileSection all[PHYS_PROFILE_SECTION_COUNT];
-    memcpy(all, phys_profileSections, sizeof(all));
-    PhysProfileSection clock = phys_clockProfile;
+    memcpy(all, phys_profile.sections, sizeof(all));
+    PhysProfileSection clock = phys_profile.clock;
     uint64_t counters[PHYS_CLOCK_EXTRA_COUNTERS];
-    memcpy(counters, phys_clockCounters, sizeof(counters));
+    memcpy(counters, phys_profile.clockCounters, sizeof(counters));
     Phys_ProfileBegin(35);
     Phys_ProfileBegin(-1);
     EXPECT_EQ(0u, Phys_ProfileEnd(35));
     EXPECT_EQ(0u, Phys_ProfileEnd(-1));
-    EXPECT_EQ(0, memcmp(all, phys_profileSections, sizeof(all)));
-    EXPECT_EQ(0, memcmp(&clock, &phys_clockProfile, sizeof(clock)));
-    EXPECT_EQ(0, memcmp(counters, phys_clockCounters, sizeof(counters)));
+    EXPECT_EQ(0, memcmp(all, phys_profile.sections, sizeof(all)));
+    EXPECT_EQ(0, memcmp(&clock, &phys_profile.clock, sizeof(clock)));
+    EXPECT_EQ(0, memcmp(counters, phys_profile.clockCounters, sizeof(counters)));
 
     // The library reaches them, and every step profiles its pre-step.
-    uint64_t calls = phys_profileSections[34].calls;
+    uint64_t calls = phys_profile.sections[34].calls;
     VT_ProfileBegin(34);
     VT_ProfileEnd(34);
-    EXPECT_EQ(calls + 1, phys_profileSections[34].calls);
-    uint64_t steps = phys_profileSections[0].calls;
-    uint64_t clockCalls = phys_clockProfile.calls;
+    EXPECT_EQ(calls + 1, phys_profile.sections[34].calls);
+    uint64_t steps = phys_profile.sections[0].calls;
+    uint64_t clockCalls = phys_profile.clock.calls;
     Phys_RunToTime(physTime + 16);
-    EXPECT_EQ(steps + 1, phys_profileSections[0].calls);
-    EXPECT_EQ(clockCalls + 1, phys_clockProfile.calls);
+    EXPECT_EQ(steps + 1, phys_profile.sections[0].calls);
+    EXPECT_EQ(clockCalls + 1, phys_profile.clock.calls);
 }
 }   // namespace
