@@ -64,8 +64,13 @@ int RecordCollide(void *scratch, uint32_t size)
     return 0;
 }
 
+void **stepIslandBuffer;
+int stepIslandCapacity;
+
 void RecordPreStep(void *, float seconds)
 {
+    stepIslandBuffer = VT_GetWorld()->islandBuffer;
+    stepIslandCapacity = VT_GetWorld()->islandCapacity;
     StepLengths().push_back(seconds);
     Log().push_back("pre");
 }
@@ -439,7 +444,9 @@ TEST_F(PhysWorldTest, CallbackRunsTheCollisionPassBeforeTheWheelTraces)
     EXPECT_EQ((std::vector<std::string>{"pre", "collide", "wheels", "post"}), Log());
     EXPECT_EQ(Phys_GetScratch(), collideScratch);
     EXPECT_EQ(1924608u, collideSize);
-    // The island buffer is lent for the step only.
+    // The scratch block is the island buffer for the step only.
+    EXPECT_EQ(Phys_GetScratch(), (void *)stepIslandBuffer);
+    EXPECT_EQ(1924608, stepIslandCapacity);
     EXPECT_EQ(nullptr, VT_GetWorld()->islandBuffer);
 
     Log().clear();
