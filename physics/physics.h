@@ -10,6 +10,8 @@
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
 #include "physics/phys_preset.h"
+#include "physics/vt_pair_response.h"
+#include "physics/phys_world.h"
 
 enum
 {

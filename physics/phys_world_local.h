@@ -1,0 +1,33 @@
+// Internals of the physics world shared by its files (and its tests): the
+// engine's pools in the arena plan and the collision pass the callback runs.
+#pragma once
+
+#include "physics/physics.h"
+
+// Record sizes the plan reserves for the engine records that do not exist
+// yet: each record's owner checks its size against its reservation.
+enum
+{
+    PHYS_SPARE_RECORD_BYTES = 64,
+    PHYS_VEHICLE_RECORD_BYTES = 1200,
+    PHYS_ENTITY_BODY_RECORD_BYTES = 24,
+    PHYS_OBJECT_RECORD_BYTES = 256,
+};
+
+struct PhysArenaPool
+{
+    uint32_t recordBytes;
+    uint32_t alignment;
+    uint32_t count;
+};
+
+// PHYS_POOL_COUNT entries in the order of PhysPoolIndex.
+const PhysArenaPool *Phys_GetEnginePools();
+
+// The profiling end hook in the form the library calls.
+void Phys_ProfileEndHook(int section);
+
+// The collision pass of each sub-step (the library's, unless a test
+// records the order of the callback's work).
+typedef int (*PhysCollidePassFn)(void *scratch, uint32_t size);
+extern PhysCollidePassFn phys_collidePass;
