@@ -14,30 +14,13 @@
 #include "physics/phys_geom_local.h"
 #include "animation/animation.h"
 #include "tests/collision/cm_trace_worlds.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "tests/support/test_guard.h"
 
 namespace
 {
-const PhysPoolIndex kGeomPools[] = {PHYS_POOL_GEOM_BOX,     PHYS_POOL_GEOM_BRUSH,    PHYS_POOL_GEOM_PARTITION,
-                                    PHYS_POOL_GEOM_CAPSULE, PHYS_POOL_GEOM_CYLINDER, PHYS_POOL_GEOM_LIST};
-
-// An arena over a buffer of the test's, with room for bytes.
-struct TestArena
-{
-    explicit TestArena(size_t bytes) : storage(bytes + 16)
-    {
-        char *start = (char *)(((uintptr_t)storage.data() + 15) & ~(uintptr_t)15);
-        arena.block = start;
-        arena.totalSize = (uint32_t)bytes;
-        arena.largestAlignment = 16;
-        arena.region.start = start;
-        arena.region.end = start + bytes;
-        arena.region.current = start;
-    }
-    size_t Used() const { return (size_t)(arena.region.current - arena.region.start); }
-    std::vector<char> storage;
-    VT_Arena arena = {};
-};
+using phystest::kGeomPools;
+using phystest::TestArena;
 
 int LiveShapes()
 {
@@ -66,21 +49,8 @@ void ExpectPoint(const float *p, float x, float y, float z, const char *what)
 class ShapeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Bind(1 << 18); }
-    void TearDown() override
-    {
-        Phys_SetStepArena(nullptr);
-        Phys_InitObjectPools();
-    }
     // Empty pools over a physics arena of the given size, and a step arena.
-    void Bind(size_t bytes)
-    {
-        Phys_InitObjectPools();
-        physArena.reset(new TestArena(bytes));
-        for (PhysPoolIndex pool : kGeomPools)
-            phys_pools[pool].arena = &physArena->arena;
-        Phys_SetStepArena(&stepArena.arena);
-    }
+    void Bind(size_t bytes) { pools.Bind(bytes); }
     // A feature set over a scratch of the test's with the given tolerances.
     VT_FeatureSet Set(const float *reference, const float *direction, float distanceTolerance, float angleTolerance)
     {
@@ -97,8 +67,9 @@ protected:
     }
     const VT_FeaturePoint *Points() const { return (const VT_FeaturePoint *)scratch; }
 
-    std::unique_ptr<TestArena> physArena;
-    TestArena stepArena{1 << 16};
+    phystest::ShapePools pools;
+    std::unique_ptr<TestArena> &physArena = pools.physArena;
+    TestArena &stepArena = pools.stepArena;
     alignas(16) char scratch[VT_SCRATCH_BYTES];
     VT_ScratchArena scratchArena = {};
 };
