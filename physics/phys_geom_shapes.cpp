@@ -255,13 +255,14 @@ bool Phys_GatherTestPoint(VT_FeatureSet *set, const float *point)
     VT_ScratchArena *scratch = set->scratch;
     if (!scratch || !scratch->current || scratch->current < scratch->start || scratch->current > scratch->end)
         return false;
-    // Every point in the scratch will need its two list entries behind the
-    // points, so this one fits only when the room left holds it and the
-    // entries of all the points so far and its own.
+    // Every point in the scratch will need its list entries behind the
+    // points, and the builder its fixed share, so this one fits only when
+    // the room left holds it, the entries of all the points so far and its
+    // own, and that share.
     size_t used = (size_t)(scratch->current - scratch->start);
     size_t pointsAfter = used / sizeof(VT_FeaturePoint) + 1;
     size_t room = (size_t)(scratch->end - scratch->current);
-    if (room < sizeof(VT_FeaturePoint) + pointsAfter * 2 * sizeof(VT_FeaturePoint *))
+    if (room < sizeof(VT_FeaturePoint) + pointsAfter * VT_GATHER_LIST_BYTES_PER_POINT + VT_GATHER_RESERVED_BYTES)
         return false;
     VT_FeaturePoint *out = (VT_FeaturePoint *)scratch->current;
     scratch->current += sizeof(VT_FeaturePoint);

@@ -593,9 +593,10 @@ TEST_F(ShapeTest, LargePartitionKeepsThePointsThatFitTheScratch)
     ASSERT_NE(brush, nullptr);
     ASSERT_NE(box, nullptr);
 
-    // Each point keeps room for itself and its two list entries.
-    const int kFit = VT_SCRATCH_BYTES / PHYS_GATHER_BYTES_PER_POINT;
-    ASSERT_EQ(kFit, 409);
+    // Each point keeps room for itself and its list entries, and the contact
+    // builder keeps its share.
+    const int kFit = (VT_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    ASSERT_EQ(kFit, 318);
     const float reference[3] = {0, 0, 0}, n[3] = {0, 0, 1};
     for (phys_gjk_geom *big : {partition, brush})
     {

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "physics/phys_geom_local.h"
 #include "physics/vt_manifold_clip.h"
 #include "tests/physics/phys_test_shapes.h"
 #include "tests/physics/vt_test_world.h"
@@ -335,18 +336,21 @@ TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
 }
 
 // The gathered points and the lists made from them stay inside the scratch:
-// a face of many corners that crowds it gives a one-point manifold instead.
+// a face of many corners that crowds it leaves the ground too few points and
+// gives a one-point manifold instead.
 TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
 {
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
     struct
     {
         int corners;
         int points;
+        int groundPoints;   // the ground box's corners that found room and stayed on its top
     } table[] = {
-        {40, 5},    // fits
-        {440, 1},   // no room for the outline
-        {470, 1},   // no room for the point list
-        {520, 1},   // the face alone fills the scratch; the ground gets no points
+        {40, 5, 4},          // fits
+        {kFit - 8, 5, 4},    // fits to the last point: the ground's eight corners, four on its top
+        {kFit - 1, 1, 1},    // room for one of the ground's corners
+        {520, 1, 0},         // the face alone fills the scratch
     };
     for (const auto &row : table)
     {
@@ -354,14 +358,64 @@ TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
         for (int i = 0; i < row.corners; ++i)
         {
             float angle = 6.2831853f * (float)i / (float)row.corners;
-            disc.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), -1.0f});
+            // Wide enough for its outline's edges to pass for corners.
+            disc.push_back({18.0f * cosf(angle), 18.0f * sinf(angle), -1.0f});
         }
         Reset();
         VT_Manifold *m = BoxOnGround(Hull(disc), -1.0f, 0.0f, 0.0f);
         ASSERT_NE(nullptr, m) << row.corners;
         EXPECT_EQ(row.points, m->pointCount) << row.corners;
+        EXPECT_EQ(row.groundPoints, builder.featuresB.pointCount) << row.corners;
         EXPECT_LE(builder.scratch.current, builder.scratch.end);
     }
+}
+
+// A terrain partition of 4,000 vertices under a box, found by the distance
+// search: the terrain fills the scratch with the points that fit, every list
+// made from them still fits behind them, and the box's face is met at its
+// four corners. The scratch ends at a no-access page.
+TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
+{
+    const int kVerts = 4000;
+    std::vector<Vec3> verts(kVerts);
+    std::vector<uint16_t> indices(kVerts);
+    for (int i = 0; i < kVerts; ++i)
+    {
+        // Rows of 64 vertices a unit apart.
+        verts[i] = {(float)(i % 64), (float)(i / 64), 0.0f};
+        indices[i] = (uint16_t)i;
+    }
+    phys_gjk_geom *terrain = Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 0);
+    phys_gjk_geom *box = Box(2.0f, 1.5f, 2.0f);
+    ASSERT_NE(nullptr, terrain);
+    ASSERT_NE(nullptr, box);
+    // The box's bottom 0.5 above the terrain, over the first rows, which
+    // come first in the partition's index order: the points that fit reach
+    // into row 4.
+    bodyA = MakeBody(1.0f, 8.3f, 2.0f, 2.52f);
+    TestProxy upper(bodyA, box), below(VT_GetWorldBody(), terrain);
+    candidates.push_back(VT_Candidate{nullptr, &upper.proxy, &below.proxy, nullptr});
+    VT_GjkContact g;
+    ASSERT_TRUE(VT_GjkCollideCandidate(&candidates.back(), &g));
+    memset(scratch.data, 0xcd, (size_t)scratch.size);
+    VT_Manifold *m = VT_BuildManifold(&builder, &candidates.back(), &g);
+    ASSERT_NE(nullptr, m);
+    EXPECT_LE(builder.scratch.current, builder.scratch.end);
+    // The terrain took what the box left of the points that fit.
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    EXPECT_EQ(4, builder.featuresA.pointCount);
+    EXPECT_EQ(kFit - 4, builder.featuresB.pointCount);
+    ASSERT_EQ(4, m->pointCount);
+    int corners = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float *a = VT_ManifoldPointsA(m)[i];
+        EXPECT_NEAR(2.0f, fabsf(a[0]), 1e-3f);
+        EXPECT_NEAR(1.5f, fabsf(a[1]), 1e-3f);
+        EXPECT_NEAR(-2.34f, a[2], 1e-3f);
+        corners |= 1 << ((a[0] > 0) * 2 + (a[1] > 0));
+    }
+    EXPECT_EQ(15, corners);
 }
 
 TEST_F(ManifoldTest, APairOfTheOtherBodyOrderFlipsTheManifold)
