@@ -629,6 +629,52 @@ TEST_F(ShapeTest, LargePartitionKeepsThePointsThatFitTheScratch)
     }
 }
 
+// Past the room, a nearer candidate takes the place of the farthest kept
+// point: a partition far larger than the scratch keeps the vertices nearest
+// the reference point, wherever they stand in its index order.
+TEST_F(ShapeTest, LargePartitionKeepsTheNearestPointsOnceFull)
+{
+    const int kVerts = 4000;
+    std::vector<Vec3> verts(kVerts);
+    std::vector<uint16_t> indices(kVerts);
+    for (int i = 0; i < kVerts; ++i)
+    {
+        verts[i] = {(float)(i % 64), (float)(i / 64), 0.0f};
+        indices[i] = (uint16_t)i;
+    }
+    phys_gjk_geom *partition = Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 1);
+    ASSERT_NE(partition, nullptr);
+    testguard::GuardedBuffer block(VT_SCRATCH_BYTES);
+    ASSERT_TRUE(block.ok);
+    memset(block.data, 0xcd, VT_SCRATCH_BYTES);
+    VT_ScratchArena scratchOf = {(char *)block.data, (char *)block.data + VT_SCRATCH_BYTES, (char *)block.data};
+    // The reference point on a vertex in the middle of the grid.
+    const float reference[3] = {31, 30, 0}, n[3] = {0, 0, 1};
+    VT_FeatureSet set = Set(reference, n, 1e30f, 0.0f);
+    set.scratch = &scratchOf;
+    set.firstPoint = (VT_FeaturePoint *)block.data;
+    partition->gather_contact_points(&set);
+    const int kFit = (VT_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    ASSERT_EQ(set.pointCount, kFit);
+    EXPECT_EQ(scratchOf.current, (char *)block.data + kFit * sizeof(VT_FeaturePoint));
+    for (char *p = scratchOf.current; p < scratchOf.end; ++p)
+        ASSERT_EQ((uint8_t)*p, 0xcd) << (p - (char *)block.data);
+    // The kept points are the nearest ones: no vertex left out lies nearer
+    // than the farthest kept, and the vertex at the reference is among them.
+    float farthestKept = 0.0f;
+    for (int i = 0; i < kFit; ++i)
+        farthestKept = std::max(farthestKept, set.firstPoint[i].distanceSq);
+    int nearer = 0;
+    for (const Vec3 &v : verts)
+    {
+        float dx = v.x - reference[0], dy = v.y - reference[1];
+        nearer += dx * dx + dy * dy < farthestKept;
+    }
+    EXPECT_LE(nearer, kFit);
+    EXPECT_LT(farthestKept, 11.0f * 11.0f);
+    EXPECT_EQ(set.pointsAtReference, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Inertia
 

@@ -371,9 +371,10 @@ TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
 }
 
 // A terrain partition of 4,000 vertices under a box, found by the distance
-// search: the terrain fills the scratch with the points that fit, every list
-// made from them still fits behind them, and the box's face is met at its
-// four corners. The scratch ends at a no-access page.
+// search: the terrain fills the scratch with the points that fit, those
+// nearest the contact, every list made from them still fits behind them, and
+// the box's face is met at its four corners. The scratch ends at a no-access
+// page.
 TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
 {
     const int kVerts = 4000;
@@ -389,10 +390,8 @@ TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
     phys_gjk_geom *box = Box(2.0f, 1.5f, 2.0f);
     ASSERT_NE(nullptr, terrain);
     ASSERT_NE(nullptr, box);
-    // The box's bottom 0.5 above the terrain, over the first rows, which
-    // come first in the partition's index order: the points that fit reach
-    // into row 4.
-    bodyA = MakeBody(1.0f, 8.3f, 2.0f, 2.52f);
+    // The box's bottom 0.5 above the middle of the terrain.
+    bodyA = MakeBody(1.0f, 30.3f, 31.0f, 2.52f);
     TestProxy upper(bodyA, box), below(VT_GetWorldBody(), terrain);
     candidates.push_back(VT_Candidate{nullptr, &upper.proxy, &below.proxy, nullptr});
     VT_GjkContact g;

@@ -182,6 +182,37 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
     }
 }
 
+// A box dropped onto a terrain partition of 4,000 vertices, more than the
+// gather scratch holds: far from the partition's first vertices it still
+// meets the terrain under it, and rests on it as on the fixed box.
+TEST_F(NarrowSceneTest, ABoxDroppedOnALargeTerrainPartitionRestsOnIt)
+{
+    const int kVerts = 4000;
+    std::vector<Vec3> verts(kVerts);
+    std::vector<uint16_t> indices(kVerts);
+    for (int i = 0; i < kVerts; ++i)
+    {
+        // Rows of 64 vertices a unit apart about the origin.
+        verts[i] = {(float)(i % 64) - 32.0f, (float)(i / 64) - 31.0f, 0.0f};
+        indices[i] = (uint16_t)i;
+    }
+    for (float y : {-29.0f, 0.0f, 29.0f})
+    {
+        SCOPED_TRACE(y);
+        MakeWorld(desc);
+        UseEngineIslandBuffer();
+        pools.Bind(1 << 16);
+        cache = VT_GjkCache{};
+        Fix(Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 0), 0.0f);
+        const float start[3] = {0.5f, y, 10.0f}, xAxis[3] = {1, 0, 0};
+        VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.2f, 3);
+        ASSERT_NE(nullptr, body);
+        ASSERT_GT(StepUntilAsleep(body, 600), 0) << "never fell asleep; at height " << body->transform[3][2];
+        EXPECT_NEAR(1.0f, fabsf(body->transform[2][2]), 1e-3f);
+        EXPECT_NEAR(2.0f + kRestGap, body->transform[3][2], 0.01f);
+    }
+}
+
 // A capsule (radius 1, segment 6 long) dropped slightly tilted onto a brush
 // box: it ends lying on its side, its segment level and 0.68 + its radius
 // above the brush's top.
