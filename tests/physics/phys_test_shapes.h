@@ -122,4 +122,4 @@ inline VT_GjkContact Contact(const float *witnessA, const float *witnessB, const
     }
     return g;
 }
-} // namespace phystest
+}   // namespace phystest

@@ -257,7 +257,7 @@ TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
     phys_gjk_geom *big = Box(2.0f, 2.0f, 2.0f);
     phys_gjk_geom *unit = Box(0.5f, 0.5f, 0.5f);
     phys_gjk_geom *slab = Box(0.5f, 1.0f, 1.5f);
-    const std::vector<Vec3> corners = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0},
+    const std::vector<Vec3> corners = {{0.5f, 0, 0},  {-0.5f, 0, 0}, {0, 0.5f, 0},
                                        {0, -0.5f, 0}, {0, 0, 0.5f},  {0, 0, -0.5f}};
     phys_gjk_geom *octahedron = Hull(corners);
     const float top[3] = {0, 0, 1}, bottom[3] = {0, 0, -1};

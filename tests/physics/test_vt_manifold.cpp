@@ -157,8 +157,7 @@ TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
 {
     // A wedge whose lowest feature is an edge along x, on one along y.
     const std::vector<Vec3> upperVertices = {{-3, 0, 0}, {3, 0, 0}, {-3, -3, 6}, {-3, 3, 6}, {3, -3, 6}, {3, 3, 6}};
-    const std::vector<Vec3> lowerVertices = {{0, -3, 0},  {0, 3, 0},   {-3, -3, -6},
-                                             {3, -3, -6}, {-3, 3, -6}, {3, 3, -6}};
+    const std::vector<Vec3> lowerVertices = {{0, -3, 0}, {0, 3, 0}, {-3, -3, -6}, {3, -3, -6}, {-3, 3, -6}, {3, 3, -6}};
     phys_gjk_geom *upper = Hull(upperVertices), *lower = Hull(lowerVertices);
     bodyA = MakeBody(1.0f, 0.0f, 0.0f, 0.0f);
     VT_Body *b = MakeBody(1.0f, 0.0f, 0.0f, -0.2f);
@@ -347,10 +346,10 @@ TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
         int points;
         int groundPoints;   // the ground box's corners that found room and stayed on its top
     } table[] = {
-        {40, 5, 4},          // fits
-        {kFit - 8, 5, 4},    // fits to the last point: the ground's eight corners, four on its top
-        {kFit - 1, 1, 1},    // room for one of the ground's corners
-        {520, 1, 0},         // the face alone fills the scratch
+        {40, 5, 4},         // fits
+        {kFit - 8, 5, 4},   // fits to the last point: the ground's eight corners, four on its top
+        {kFit - 1, 1, 1},   // room for one of the ground's corners
+        {520, 1, 0},        // the face alone fills the scratch
     };
     for (const auto &row : table)
     {

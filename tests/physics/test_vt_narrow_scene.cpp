@@ -235,4 +235,4 @@ TEST_F(NarrowSceneTest, ACapsuleDroppedOnABrushBoxRestsOnItsSide)
     EXPECT_LT(fabsf(body->transform[3][0]), 8.0f);
     EXPECT_TRUE(body->flags & VT_BODY_AT_REST);
 }
-} // namespace
+}   // namespace
