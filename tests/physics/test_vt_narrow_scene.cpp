@@ -163,7 +163,7 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
         VT_RotateVector(body->transform, shapeCentre, centre);
         for (int k = 0; k < 3; ++k)
             centre[k] += body->transform[3][k] - fixedTransform[3][k];
-        EXPECT_NEAR(2.0f + 2.0f + kRestGap, VT_Dot3(centre, up), 0.01f);
+        EXPECT_NEAR(2.0f + 2.0f + kRestGap, VT_Dot3(centre, up), 2e-3f);
         EXPECT_LT(Speed(body), 0.5f);
         EXPECT_LT(fabsf(body->transform[3][0]), 8.0f);   // still on the fixed box
         EXPECT_LT(fabsf(body->transform[3][1]), 8.0f);
@@ -209,7 +209,7 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnALargeTerrainPartitionRestsOnIt)
         ASSERT_NE(nullptr, body);
         ASSERT_GT(StepUntilAsleep(body, 600), 0) << "never fell asleep; at height " << body->transform[3][2];
         EXPECT_NEAR(1.0f, fabsf(body->transform[2][2]), 1e-3f);
-        EXPECT_NEAR(2.0f + kRestGap, body->transform[3][2], 0.01f);
+        EXPECT_NEAR(2.0f + kRestGap, body->transform[3][2], 2e-3f);
     }
 }
 
@@ -230,7 +230,7 @@ TEST_F(NarrowSceneTest, ACapsuleDroppedOnABrushBoxRestsOnItsSide)
     EXPECT_EQ(300, g_collisions);
     // The segment (the body's x axis) level, both ends at the same height.
     EXPECT_NEAR(0.0f, body->transform[0][2], 0.01f);
-    EXPECT_NEAR(1.0f + kRestGap, body->transform[3][2], 0.02f);
+    EXPECT_NEAR(1.0f + kRestGap, body->transform[3][2], 2e-3f);
     EXPECT_LT(sqrtf(VT_Dot3(body->linearVelocity, body->linearVelocity)), 0.5f);
     EXPECT_LT(fabsf(body->transform[3][0]), 8.0f);
     EXPECT_TRUE(body->flags & VT_BODY_AT_REST);
