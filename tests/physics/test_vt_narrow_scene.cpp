@@ -53,11 +53,15 @@ protected:
         WorldTest::TearDown();
     }
 
-    // The fixed shape on the world body, its frame at the given height.
-    void Fix(phys_gjk_geom *shape, float z)
+    // The fixed shape on the world body, its frame at the given height and
+    // turned by `turn` about the vertical.
+    void Fix(phys_gjk_geom *shape, float z, float turn = 0.0f)
     {
         ASSERT_NE(nullptr, shape);
-        phystest::SetIdentity(fixedTransform, 0.0f, 0.0f, z);
+        const float rotation[3] = {0.0f, 0.0f, turn};
+        PhysMat44_FromRotationVector(rotation, 1000.0f, fixedTransform);
+        fixedTransform[3][0] = fixedTransform[3][1] = 0.0f;
+        fixedTransform[3][2] = z;
         fixed.Set(VT_GetWorldBody(), shape);
         fixed.proxy.worldTransform = fixed.proxy.localTransform = fixedTransform;
     }
@@ -118,7 +122,8 @@ protected:
 };
 
 // A 4-unit box dropped 10 units onto a fixed box: flat, tilted 20 degrees
-// about a horizontal axis, and with its shape off its body's origin. Each
+// about a horizontal axis, with its shape off its body's origin, and onto a
+// fixed box turned about the vertical. Each
 // ends flat on a face, 0.68 above the fixed box's top, at rest and then
 // asleep; asleep, it stays asleep and all but still (the library goes on
 // solving an asleep island; its host retires the body).
@@ -132,11 +137,13 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
         const float *axis;
         float angle;
         float shapeZ;   // the box's centre in its body's frame
+        float turn;     // the fixed box's turn about the vertical
     } table[] = {
-        {"flat", xAxis, 0.0f, 0.0f},
-        {"tilted about x", xAxis, kTilt, 0.0f},
-        {"tilted about a skew horizontal axis", skewAxis, kTilt, 0.0f},
-        {"shape above the body's origin", skewAxis, kTilt, 1.0f},
+        {"flat", xAxis, 0.0f, 0.0f, 0.0f},
+        {"tilted about x", xAxis, kTilt, 0.0f, 0.0f},
+        {"tilted about a skew horizontal axis", skewAxis, kTilt, 0.0f, 0.0f},
+        {"shape above the body's origin", skewAxis, kTilt, 1.0f, 0.0f},
+        {"onto a fixed box turned 30 degrees", xAxis, kTilt, 0.0f, 0.52359878f},
     };
     for (const auto &row : table)
     {
@@ -145,7 +152,7 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
         UseEngineIslandBuffer();
         pools.Bind(1 << 16);
         cache = VT_GjkCache{};
-        Fix(phystest::Box(10.0f, 10.0f, 2.0f), -2.0f);
+        Fix(phystest::Box(10.0f, 10.0f, 2.0f), -2.0f, row.turn);
         const float start[3] = {0.5f, -0.3f, 14.0f};
         VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f, 0.0f, 0.0f, row.shapeZ), start, row.axis, row.angle, 3);
         ASSERT_NE(nullptr, body);
