@@ -189,6 +189,26 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
     }
 }
 
+// A candidate that names the fixed box's proxy first: the new contact pair
+// still puts the moving box first, which the solve drives, and the box rests
+// on the fixed box instead of falling through it.
+TEST_F(NarrowSceneTest, ACandidateWithTheFixedProxyFirstHoldsTheBoxAsWell)
+{
+    Fix(phystest::Box(10.0f, 10.0f, 2.0f), -2.0f);
+    const float start[3] = {0.5f, -0.3f, 14.0f}, xAxis[3] = {1, 0, 0};
+    VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.0f, 3);
+    ASSERT_NE(nullptr, body);
+    candidate = VT_Candidate{nullptr, &fixed.proxy, &dropped.proxy, &cache};
+    ASSERT_GT(StepUntilAsleep(body, 600), 0) << "never fell asleep; at height " << body->transform[3][2];
+    EXPECT_NEAR(2.0f + kRestGap, body->transform[3][2], 2e-3f);
+    VT_ContactPair *pair = VT_FindContactPair(body, VT_GetWorldBody());
+    ASSERT_NE(nullptr, pair);
+    EXPECT_EQ(body, pair->bodyA);
+    // The manifolds follow the pair: their normal from the box down.
+    ASSERT_NE(nullptr, pair->previousManifolds);
+    EXPECT_NEAR(-1.0f, pair->previousManifolds->normal[2], 1e-3f);
+}
+
 // A box dropped onto a terrain partition of 4,000 vertices, more than the
 // gather scratch holds: far from the partition's first vertices it still
 // meets the terrain under it, and rests on it as on the fixed box.
