@@ -86,7 +86,7 @@ bool IsFixed(const VT_Body *body)
 {
     return !body || (body->flags & (VT_BODY_WORLD | VT_BODY_KINEMATIC));
 }
-} // namespace
+}   // namespace
 
 void VT_LinkManifolds(VT_Manifold *list)
 {
