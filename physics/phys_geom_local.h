@@ -10,16 +10,17 @@ void Phys_InitGeomCommon(phys_gjk_geom *geom, uint32_t userData, int surfaceType
 
 // Tests one candidate point (owner's frame) against the set's depth and
 // angle tolerances and appends it as a feature point when it passes. A point
-// is written only while the scratch keeps room for it and for its entries in
-// the point and outline lists that flattening builds behind the points;
-// false when it was dropped for want of room.
+// is written only while the scratch keeps room for it and for what the
+// contact builder carves behind the points: every point's list entries and
+// the builder's fixed share (VT_GATHER_RESERVED_BYTES); false when it was
+// dropped for want of room.
 bool Phys_GatherTestPoint(VT_FeatureSet *set, const float *point);
 
-// Bytes of scratch one gathered point takes in all: its record and its two
-// list entries.
+// Bytes of scratch one gathered point takes in all: its record and its list
+// entries.
 enum
 {
-    PHYS_GATHER_BYTES_PER_POINT = (int)(sizeof(VT_FeaturePoint) + 2 * sizeof(VT_FeaturePoint *)),
+    PHYS_GATHER_BYTES_PER_POINT = (int)(sizeof(VT_FeaturePoint) + VT_GATHER_LIST_BYTES_PER_POINT),
 };
 
 // A pooled shape is its class record followed by the pool's two links.

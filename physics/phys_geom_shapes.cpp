@@ -244,28 +244,22 @@ void GatherCylinder(const gjk_cylinder_t &cylinder, VT_FeatureSet *set)
 }
 }   // namespace
 
-bool Phys_GatherTestPoint(VT_FeatureSet *set, const float *point)
+namespace
 {
-    float d[3] = {point[0] - set->referencePoint[0], point[1] - set->referencePoint[1],
-                  point[2] - set->referencePoint[2]};
-    float a = Dot3(set->gatherDirection, d);
-    float b = Dot3(d, d);
-    if (!(a <= set->distanceTolerance || a * a <= set->angleTolerance * b))
-        return true;
-    VT_ScratchArena *scratch = set->scratch;
-    if (!scratch || !scratch->current || scratch->current < scratch->start || scratch->current > scratch->end)
-        return false;
-    // Every point in the scratch will need its two list entries behind the
-    // points, so this one fits only when the room left holds it and the
-    // entries of all the points so far and its own.
-    size_t used = (size_t)(scratch->current - scratch->start);
-    size_t pointsAfter = used / sizeof(VT_FeaturePoint) + 1;
-    size_t room = (size_t)(scratch->end - scratch->current);
-    if (room < sizeof(VT_FeaturePoint) + pointsAfter * 2 * sizeof(VT_FeaturePoint *))
-        return false;
-    VT_FeaturePoint *out = (VT_FeaturePoint *)scratch->current;
-    scratch->current += sizeof(VT_FeaturePoint);
-    ++set->pointCount;
+// The offset of a candidate from the set's reference point, its depth along
+// the gather direction and its squared length; true when it passes the
+// depth or the angle test.
+bool PassesGatherTest(const VT_FeatureSet *set, const float *point, float *d, float *a, float *b)
+{
+    for (int k = 0; k < 3; ++k)
+        d[k] = point[k] - set->referencePoint[k];
+    *a = Dot3(set->gatherDirection, d);
+    *b = Dot3(d, d);
+    return *a <= set->distanceTolerance || *a * *a <= set->angleTolerance * *b;
+}
+
+void FillFeaturePoint(VT_FeatureSet *set, VT_FeaturePoint *out, const float *d, float a, float b)
+{
     Copy3(out->offset, d);
     out->spare = 0.0f;
     out->distanceSq = b;
@@ -277,6 +271,66 @@ bool Phys_GatherTestPoint(VT_FeatureSet *set, const float *point)
         ++set->pointsAtReference;
     }
     out->contact[0] = out->contact[1] = 0;
+}
+
+int FarthestFeaturePoint(const VT_FeaturePoint *points, int count)
+{
+    int farthest = 0;
+    for (int i = 1; i < count; ++i)
+    {
+        if (points[i].distanceSq > points[farthest].distanceSq)
+            farthest = i;
+    }
+    return farthest;
+}
+
+// The candidates of a vertex array. Once the scratch is full, a later
+// candidate that passes takes the place of the set's farthest point when it
+// lies nearer the reference point: a shape of more vertices than fit keeps
+// those nearest the contact, not those that come first in its array.
+template <typename VertexAt> void GatherVertices(VT_FeatureSet *set, int count, const VertexAt &vertexAt)
+{
+    int i = 0;
+    while (i < count && Phys_GatherTestPoint(set, vertexAt(i)))
+        ++i;
+    VT_FeaturePoint *points = set->firstPoint;
+    if (i >= count || !points || set->pointCount <= 0 || (char *)(points + set->pointCount) != set->scratch->current)
+        return;
+    int farthest = FarthestFeaturePoint(points, set->pointCount);
+    for (; i < count; ++i)
+    {
+        float d[3], a, b;
+        if (!PassesGatherTest(set, vertexAt(i), d, &a, &b) || !(b < points[farthest].distanceSq))
+            continue;
+        if (points[farthest].measure == 2.0f && points[farthest].distanceSq <= kAtReferenceSq)
+            --set->pointsAtReference;
+        FillFeaturePoint(set, &points[farthest], d, a, b);
+        farthest = FarthestFeaturePoint(points, set->pointCount);
+    }
+}
+}   // namespace
+
+bool Phys_GatherTestPoint(VT_FeatureSet *set, const float *point)
+{
+    float d[3], a, b;
+    if (!PassesGatherTest(set, point, d, &a, &b))
+        return true;
+    VT_ScratchArena *scratch = set->scratch;
+    if (!scratch || !scratch->current || scratch->current < scratch->start || scratch->current > scratch->end)
+        return false;
+    // Every point in the scratch will need its list entries behind the
+    // points, and the builder its fixed share, so this one fits only when
+    // the room left holds it, the entries of all the points so far and its
+    // own, and that share.
+    size_t used = (size_t)(scratch->current - scratch->start);
+    size_t pointsAfter = used / sizeof(VT_FeaturePoint) + 1;
+    size_t room = (size_t)(scratch->end - scratch->current);
+    if (room < sizeof(VT_FeaturePoint) + pointsAfter * VT_GATHER_LIST_BYTES_PER_POINT + VT_GATHER_RESERVED_BYTES)
+        return false;
+    VT_FeaturePoint *out = (VT_FeaturePoint *)scratch->current;
+    scratch->current += sizeof(VT_FeaturePoint);
+    ++set->pointCount;
+    FillFeaturePoint(set, out, d, a, b);
     return true;
 }
 
@@ -398,9 +452,7 @@ void gjk_brush_t::center(float *out) const
 
 void gjk_brush_t::gather_contact_points(VT_FeatureSet *set) const
 {
-    for (int i = 0; i < vertex_count; ++i)
-        if (!Phys_GatherTestPoint(set, &vertices[i].x))
-            return;
+    GatherVertices(set, vertex_count, [this](int i) { return &vertices[i].x; });
 }
 
 // ---------------------------------------------------------------------------
@@ -419,9 +471,7 @@ void gjk_partition_t::center(float *out) const
 
 void gjk_partition_t::gather_contact_points(VT_FeatureSet *set) const
 {
-    for (int i = 0; i < index_count; ++i)
-        if (!Phys_GatherTestPoint(set, &vertices[indices[i]].x))
-            return;
+    GatherVertices(set, index_count, [this](int i) { return &vertices[indices[i]].x; });
 }
 
 // ---------------------------------------------------------------------------

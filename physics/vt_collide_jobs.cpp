@@ -80,6 +80,14 @@ void VT_DispatchCollideJobs(VT_CandidateBatches *batches)
     }
 }
 
+namespace
+{
+bool IsFixed(const VT_Body *body)
+{
+    return !body || (body->flags & (VT_BODY_WORLD | VT_BODY_KINEMATIC));
+}
+}   // namespace
+
 void VT_LinkManifolds(VT_Manifold *list)
 {
     VT_Manifold *next;
@@ -94,7 +102,10 @@ void VT_LinkManifolds(VT_Manifold *list)
         if (!pair && candidate)
         {
             VT_Body *a = candidate->proxyA->body, *b = candidate->proxyB->body;
-            pair = VT_GetContactPair(a, b);
+            // The solve drives body A of a pair, so a new pair of a fixed
+            // (world or kinematic) body and a moving one puts the moving one
+            // first.
+            pair = IsFixed(a) && !IsFixed(b) ? VT_GetContactPair(b, a) : VT_GetContactPair(a, b);
             // A pair made by an earlier manifold of this step may have the
             // other body order.
             if (pair && pair->bodyA != a)

@@ -39,6 +39,20 @@ enum
     VT_MAX_COLLIDE_JOBS = 6,
 };
 
+// What the builder carves from the gather scratch behind the gathered
+// points, which the shapes' gather must leave room for: per point, its entry
+// in its set's point list and two in the set's outline (the monotone chain
+// may hold twice the points while it runs); once, each set's first point
+// aligned, each outline's closing entry, and the clipped polygon of at most
+// VT_MAX_CLIPPED_POINTS entries with as many crossing points.
+enum
+{
+    VT_MAX_CLIPPED_POINTS = 64,
+    VT_GATHER_LIST_BYTES_PER_POINT = 3 * sizeof(VT_FeaturePoint *),
+    VT_GATHER_RESERVED_BYTES = 2 * 15 + 2 * sizeof(VT_FeaturePoint *) +
+                               VT_MAX_CLIPPED_POINTS * (sizeof(VT_FeaturePoint *) + sizeof(VT_FeaturePoint)) + 15,
+};
+
 // One collision job's working state.
 struct VT_ManifoldBuilder
 {

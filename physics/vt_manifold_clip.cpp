@@ -134,6 +134,15 @@ void Emit(ClipOutput *out, VT_FeaturePoint *p)
 
 void EmitCrossing(ClipOutput *out, P2 at)
 {
+    // Only a crossing that enters the polygon takes scratch, so there are
+    // never more crossing points than the polygon has room for.
+    if (out->count > 0 && SamePlace(Pt(out->list[out->count - 1]), at))
+        return;
+    if (out->count >= out->capacity)
+    {
+        out->full = true;
+        return;
+    }
     VT_FeaturePoint *p = (VT_FeaturePoint *)VT_RegionAlloc(&out->builder->scratch, sizeof(VT_FeaturePoint), 16);
     if (!p)
     {
@@ -249,7 +258,9 @@ int IntersectPolygons(VT_ManifoldBuilder *builder)
     if (n < 3 || m < 3)
         return 0;
 
-    ClipOutput out = {builder, nullptr, 4 * (n + m) + 2, 0, false};
+    // The gather leaves room for a polygon of VT_MAX_CLIPPED_POINTS; one
+    // that would grow past it gives no polygon.
+    ClipOutput out = {builder, nullptr, VT_MAX_CLIPPED_POINTS, 0, false};
     out.list = (VT_FeaturePoint **)VT_RegionAlloc(&builder->scratch, (uint32_t)out.capacity * sizeof(void *), 4);
     if (!out.list)
         return 0;

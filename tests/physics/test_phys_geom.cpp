@@ -14,30 +14,13 @@
 #include "physics/phys_geom_local.h"
 #include "animation/animation.h"
 #include "tests/collision/cm_trace_worlds.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "tests/support/test_guard.h"
 
 namespace
 {
-const PhysPoolIndex kGeomPools[] = {PHYS_POOL_GEOM_BOX,     PHYS_POOL_GEOM_BRUSH,    PHYS_POOL_GEOM_PARTITION,
-                                    PHYS_POOL_GEOM_CAPSULE, PHYS_POOL_GEOM_CYLINDER, PHYS_POOL_GEOM_LIST};
-
-// An arena over a buffer of the test's, with room for bytes.
-struct TestArena
-{
-    explicit TestArena(size_t bytes) : storage(bytes + 16)
-    {
-        char *start = (char *)(((uintptr_t)storage.data() + 15) & ~(uintptr_t)15);
-        arena.block = start;
-        arena.totalSize = (uint32_t)bytes;
-        arena.largestAlignment = 16;
-        arena.region.start = start;
-        arena.region.end = start + bytes;
-        arena.region.current = start;
-    }
-    size_t Used() const { return (size_t)(arena.region.current - arena.region.start); }
-    std::vector<char> storage;
-    VT_Arena arena = {};
-};
+using phystest::kGeomPools;
+using phystest::TestArena;
 
 int LiveShapes()
 {
@@ -66,21 +49,8 @@ void ExpectPoint(const float *p, float x, float y, float z, const char *what)
 class ShapeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Bind(1 << 18); }
-    void TearDown() override
-    {
-        Phys_SetStepArena(nullptr);
-        Phys_InitObjectPools();
-    }
     // Empty pools over a physics arena of the given size, and a step arena.
-    void Bind(size_t bytes)
-    {
-        Phys_InitObjectPools();
-        physArena.reset(new TestArena(bytes));
-        for (PhysPoolIndex pool : kGeomPools)
-            phys_pools[pool].arena = &physArena->arena;
-        Phys_SetStepArena(&stepArena.arena);
-    }
+    void Bind(size_t bytes) { pools.Bind(bytes); }
     // A feature set over a scratch of the test's with the given tolerances.
     VT_FeatureSet Set(const float *reference, const float *direction, float distanceTolerance, float angleTolerance)
     {
@@ -97,8 +67,9 @@ protected:
     }
     const VT_FeaturePoint *Points() const { return (const VT_FeaturePoint *)scratch; }
 
-    std::unique_ptr<TestArena> physArena;
-    TestArena stepArena{1 << 16};
+    phystest::ShapePools pools;
+    std::unique_ptr<TestArena> &physArena = pools.physArena;
+    TestArena &stepArena = pools.stepArena;
     alignas(16) char scratch[VT_SCRATCH_BYTES];
     VT_ScratchArena scratchArena = {};
 };
@@ -622,9 +593,10 @@ TEST_F(ShapeTest, LargePartitionKeepsThePointsThatFitTheScratch)
     ASSERT_NE(brush, nullptr);
     ASSERT_NE(box, nullptr);
 
-    // Each point keeps room for itself and its two list entries.
-    const int kFit = VT_SCRATCH_BYTES / PHYS_GATHER_BYTES_PER_POINT;
-    ASSERT_EQ(kFit, 409);
+    // Each point keeps room for itself and its list entries, and the contact
+    // builder keeps its share.
+    const int kFit = (VT_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    ASSERT_EQ(kFit, 318);
     const float reference[3] = {0, 0, 0}, n[3] = {0, 0, 1};
     for (phys_gjk_geom *big : {partition, brush})
     {
@@ -655,6 +627,52 @@ TEST_F(ShapeTest, LargePartitionKeepsThePointsThatFitTheScratch)
         float p[3] = {0, 0, 0};
         EXPECT_FALSE(Phys_GatherTestPoint(&set, p));
     }
+}
+
+// Past the room, a nearer candidate takes the place of the farthest kept
+// point: a partition far larger than the scratch keeps the vertices nearest
+// the reference point, wherever they stand in its index order.
+TEST_F(ShapeTest, LargePartitionKeepsTheNearestPointsOnceFull)
+{
+    const int kVerts = 4000;
+    std::vector<Vec3> verts(kVerts);
+    std::vector<uint16_t> indices(kVerts);
+    for (int i = 0; i < kVerts; ++i)
+    {
+        verts[i] = {(float)(i % 64), (float)(i / 64), 0.0f};
+        indices[i] = (uint16_t)i;
+    }
+    phys_gjk_geom *partition = Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 1);
+    ASSERT_NE(partition, nullptr);
+    testguard::GuardedBuffer block(VT_SCRATCH_BYTES);
+    ASSERT_TRUE(block.ok);
+    memset(block.data, 0xcd, VT_SCRATCH_BYTES);
+    VT_ScratchArena scratchOf = {(char *)block.data, (char *)block.data + VT_SCRATCH_BYTES, (char *)block.data};
+    // The reference point on a vertex in the middle of the grid.
+    const float reference[3] = {31, 30, 0}, n[3] = {0, 0, 1};
+    VT_FeatureSet set = Set(reference, n, 1e30f, 0.0f);
+    set.scratch = &scratchOf;
+    set.firstPoint = (VT_FeaturePoint *)block.data;
+    partition->gather_contact_points(&set);
+    const int kFit = (VT_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    ASSERT_EQ(set.pointCount, kFit);
+    EXPECT_EQ(scratchOf.current, (char *)block.data + kFit * sizeof(VT_FeaturePoint));
+    for (char *p = scratchOf.current; p < scratchOf.end; ++p)
+        ASSERT_EQ((uint8_t)*p, 0xcd) << (p - (char *)block.data);
+    // The kept points are the nearest ones: no vertex left out lies nearer
+    // than the farthest kept, and the vertex at the reference is among them.
+    float farthestKept = 0.0f;
+    for (int i = 0; i < kFit; ++i)
+        farthestKept = std::max(farthestKept, set.firstPoint[i].distanceSq);
+    int nearer = 0;
+    for (const Vec3 &v : verts)
+    {
+        float dx = v.x - reference[0], dy = v.y - reference[1];
+        nearer += dx * dx + dy * dy < farthestKept;
+    }
+    EXPECT_LE(nearer, kFit);
+    EXPECT_LT(farthestKept, 11.0f * 11.0f);
+    EXPECT_EQ(set.pointsAtReference, 1);
 }
 
 // ---------------------------------------------------------------------------

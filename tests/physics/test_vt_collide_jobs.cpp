@@ -7,13 +7,12 @@
 
 #include <vector>
 
-#include "tests/physics/vt_contact_shapes.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "tests/physics/vt_test_world.h"
 
 namespace
 {
-using vttest::TestBox;
-using vttest::TestProxy;
+using phystest::TestProxy;
 
 class CollideJobsTest : public vttest::WorldTest
 {
@@ -23,7 +22,9 @@ protected:
         WorldTest::SetUp();
         VT_SetContactMaterialCallback(nullptr);
         groundTransform[3][2] = -2.0f;
-        ground.Set(VT_GetWorldBody(), &groundBox);
+        ASSERT_NE(nullptr, box);
+        ASSERT_NE(nullptr, groundBox);
+        ground.Set(VT_GetWorldBody(), groundBox);
         ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
         boxes.reserve(8);
         candidates.reserve(8);
@@ -35,7 +36,7 @@ protected:
     {
         VT_Body *body = MakeBody(1.0f, x, 0.0f, z);
         boxes.emplace_back();
-        boxes.back().Set(body, &box);
+        boxes.back().Set(body, box);
         candidates.push_back(VT_Candidate{nullptr, &boxes.back().proxy, &ground.proxy, nullptr});
         return &candidates.back();
     }
@@ -58,8 +59,9 @@ protected:
         return VT_BuildManifold(builder, c, &g);
     }
 
-    TestBox box{0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f};
-    TestBox groundBox{0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 2.0f};
+    phystest::ShapePools pools;
+    phys_gjk_geom *box = phystest::Box(2.0f, 2.0f, 2.0f);
+    phys_gjk_geom *groundBox = phystest::Box(200.0f, 200.0f, 2.0f);
     VT_Transform groundTransform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
     TestProxy ground;
     std::vector<TestProxy> boxes;

@@ -8,13 +8,64 @@
 #include <string.h>
 
 #include "physics/vt_gjk_local.h"
-#include "tests/physics/gjk_test_shapes.h"
+#include "tests/physics/phys_test_shapes.h"
 
 namespace
 {
-using gjktest::Box;
-using gjktest::Capsule;
-using gjktest::Hull;
+using phystest::Box;
+using phystest::Hull;
+
+// A sphere: a capsule whose two centres coincide.
+phys_gjk_geom *Ball(float radius)
+{
+    const float origin[3] = {0, 0, 0};
+    return Phys_CreateCapsuleGeom(origin, origin, radius, 0);
+}
+
+// A shape of the test's own: the operations the distance search never asks
+// answer nothing.
+struct LocalShape : phys_gjk_geom
+{
+    LocalShape()
+    {
+        memset(world_mins, 0, sizeof(world_mins));
+        memset(world_maxs, 0, sizeof(world_maxs));
+        memset(local_mins, 0, sizeof(local_mins));
+        memset(local_maxs, 0, sizeof(local_maxs));
+        user_data = 0;
+        next = nullptr;
+        is_temporary = 0;
+        surface_type = 0;
+        source_brush = nullptr;
+    }
+    void gather_contact_points(VT_FeatureSet *) const override {}
+    float get_margin() const override { return 0.0f; }
+    void set_margin(float) override {}
+    void get_world_bounds(const Matrix44 &, float *, float *) override {}
+    bool raycast(const float *, const float *, float, float *, float *) const override { return false; }
+    void update_world_bounds(const Matrix44 &) override {}
+    void update_local_bounds() override {}
+    PhysGeomType get_type() const override { return PHYS_GEOM_BRUSH; }
+};
+
+// A real shape seen through a spy that keeps the first direction asked of
+// it.
+struct FirstDirectionSpy : LocalShape
+{
+    const phys_gjk_geom *shape;
+    mutable int supportCalls = 0;
+    mutable float firstDirection[3] = {};
+
+    explicit FirstDirectionSpy(const phys_gjk_geom *real) : shape(real) {}
+    void support(const float *d, float *out) const override
+    {
+        if (supportCalls++ == 0)
+            memcpy(firstDirection, d, sizeof(firstDirection));
+        shape->support(d, out);
+    }
+    void center(float *out) const override { shape->center(out); }
+    float get_margin() const override { return shape->get_margin(); }
+};
 
 struct Pose
 {
@@ -77,32 +128,27 @@ void ExpectVec(const float *expected, const float *actual, float tolerance, cons
         EXPECT_NEAR(expected[j], actual[j], tolerance) << what << " component " << j;
 }
 
-const float kP0[3] = {0, 0, 0};
-
 // A 64-sided prism about z, radius 2, half height 0.5, a vertex on +x: its
 // neighbouring vertices lie close together, so the loop must tell a new
 // vertex from an old one finely.
-Hull MakePrism()
+phys_gjk_geom *MakePrism(std::vector<Vec3> *vertices)
 {
-    std::vector<float> xyz;
     for (int k = 0; k < 64; ++k)
     {
         float angle = 6.2831853f * (float)k / 64.0f;
         for (float z : {0.5f, -0.5f})
-        {
-            xyz.push_back(2.0f * cosf(angle));
-            xyz.push_back(2.0f * sinf(angle));
-            xyz.push_back(z);
-        }
+            vertices->push_back({2.0f * cosf(angle), 2.0f * sinf(angle), z});
     }
-    return Hull(xyz);
+    return Hull(*vertices);
 }
 
 TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
 {
-    Box unit(0.5f, 0.5f, 0.5f);
-    Hull prism = MakePrism();
-    Capsule ball(kP0, kP0, 0.25f, 1);
+    phystest::ShapePools pools;
+    phys_gjk_geom *unit = Box(0.5f, 0.5f, 0.5f);
+    std::vector<Vec3> prismVertices;
+    phys_gjk_geom *prism = MakePrism(&prismVertices);
+    phys_gjk_geom *ball = Ball(0.25f);
     struct Case
     {
         const char *name;
@@ -116,22 +162,22 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
         // so its points are the closest ones only when the first is.
         bool exactInDistanceMode;
     } cases[] = {
-        {"5 apart", &unit, &unit, MakePose(6.0f, 0, 0), false, 0, {-1, 0, 0}, true},
-        {"0.5 apart", &unit, &unit, MakePose(1.5f, 0, 0), true, 0.5f, {-1, 0, 0}, true},
-        {"0.5 apart below", &unit, &unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
-        {"1.0 apart, within the limit", &unit, &unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
-        {"1.1 apart, beyond the limit", &unit, &unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
+        {"5 apart", unit, unit, MakePose(6.0f, 0, 0), false, 0, {-1, 0, 0}, true},
+        {"0.5 apart", unit, unit, MakePose(1.5f, 0, 0), true, 0.5f, {-1, 0, 0}, true},
+        {"0.5 apart below", unit, unit, MakePose(0, 0, -1.5f), true, 0.5f, {0, 0, 1}, true},
+        {"1.0 apart, within the limit", unit, unit, MakePose(0, 2.0f, 0), true, 1.0f, {0, -1, 0}, true},
+        {"1.1 apart, beyond the limit", unit, unit, MakePose(0, 2.1f, 0), false, 0, {0, -1, 0}, true},
         {"edge of a box turned 45 degrees",
-         &unit,
-         &unit,
+         unit,
+         unit,
          MakePose(1.0f + 0.70710677f, 0.1f, 0, 0, 0, 0.78539816f),
          true,
          0.5f,
          {-1, 0, 0},
          false},
-        {"sphere with a margin", &unit, &ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
-        {"box beside a sphere", &ball, &unit, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
-        {"box beside a many-sided prism", &prism, &unit, MakePose(3.0f, 0.3f, 0.2f), true, 0.5f, {-1, 0, 0}, false},
+        {"sphere with a margin", unit, ball, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a sphere", ball, unit, MakePose(1.25f, 0, 0), true, 0.5f, {-1, 0, 0}, false},
+        {"box beside a many-sided prism", prism, unit, MakePose(3.0f, 0.3f, 0.2f), true, 0.5f, {-1, 0, 0}, false},
     };
     for (const Case &c : cases)
     {
@@ -175,7 +221,9 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
 
 TEST(GjkDistanceTest, EqualCentresStartAlongX)
 {
-    Box a(2.0f, 2.0f, 2.0f);
+    phystest::ShapePools pools;
+    phys_gjk_geom *a = Box(2.0f, 2.0f, 2.0f);
+    phys_gjk_geom *b = Box(0.5f, 1.0f, 1.5f);
     struct Case
     {
         float turn;
@@ -186,16 +234,15 @@ TEST(GjkDistanceTest, EqualCentresStartAlongX)
     };
     for (const Case &c : cases)
     {
-        Box b(0.5f, 1.0f, 1.5f);
-        Box shapeA = a;
+        FirstDirectionSpy spyA(a), spyB(b);
         Pose pa = MakePose(4, 5, 6);
         Pose pb = MakePose(4, 5, 6, 0, 0, c.turn);
-        VT_GjkQuery q = MakeQuery(shapeA, pa, b, pb, nullptr);
+        VT_GjkQuery q = MakeQuery(spyA, pa, spyB, pb, nullptr);
         VT_GjkSolver s;
         ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
         const float firstA[3] = {-1, 0, 0};
-        ExpectVec(firstA, shapeA.firstDirection, 1e-6f, "A's first support direction");
-        ExpectVec(c.firstB, b.firstDirection, 1e-6f, "B's first support direction");
+        ExpectVec(firstA, spyA.firstDirection, 1e-6f, "A's first support direction");
+        ExpectVec(c.firstB, spyB.firstDirection, 1e-6f, "B's first support direction");
     }
 }
 
@@ -206,12 +253,15 @@ constexpr float kNormalTolerance = 0.05f;
 
 TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
 {
-    Box big(2.0f, 2.0f, 2.0f);
-    Box unit(0.5f, 0.5f, 0.5f);
-    Box slab(0.5f, 1.0f, 1.5f);
-    Hull octahedron({0.5f, 0, 0, -0.5f, 0, 0, 0, 0.5f, 0, 0, -0.5f, 0, 0, 0, 0.5f, 0, 0, -0.5f});
+    phystest::ShapePools pools;
+    phys_gjk_geom *big = Box(2.0f, 2.0f, 2.0f);
+    phys_gjk_geom *unit = Box(0.5f, 0.5f, 0.5f);
+    phys_gjk_geom *slab = Box(0.5f, 1.0f, 1.5f);
+    const std::vector<Vec3> corners = {{0.5f, 0, 0},  {-0.5f, 0, 0}, {0, 0.5f, 0},
+                                       {0, -0.5f, 0}, {0, 0, 0.5f},  {0, 0, -0.5f}};
+    phys_gjk_geom *octahedron = Hull(corners);
     const float top[3] = {0, 0, 1}, bottom[3] = {0, 0, -1};
-    Capsule upright(bottom, top, 0.3f);
+    phys_gjk_geom *upright = Phys_CreateCapsuleGeom(bottom, top, 0.3f, 0);
     struct Case
     {
         const char *name;
@@ -221,12 +271,12 @@ TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
         float normal[3];   // A's frame, from B to A; x alone is compared by size when the sign is open
         bool signOpen;
     } cases[] = {
-        {"unit box inside, out along +x", &unit, MakePose(0.5f, 0, 0), 2.0f, {-1, 0, 0}, false},
-        {"unit box inside, out along -z", &unit, MakePose(0, 0, -1.2f), 1.3f, {0, 0, 1}, false},
-        {"slab at the centre", &slab, MakePose(0, 0, 0), 2.5f, {1, 0, 0}, true},
-        {"octahedron through a face", &octahedron, MakePose(1.8f, 0.2f, -0.1f), 0.7f, {-1, 0, 0}, false},
-        {"capsule with its margin", &upright, MakePose(1.5f, 0, 0), 0.8f, {-1, 0, 0}, false},
-        {"turned unit box inside", &unit, MakePose(0.2f, 0.3f, 1.0f, 0, 0, 0.5f), 1.5f, {0, 0, -1}, false},
+        {"unit box inside, out along +x", unit, MakePose(0.5f, 0, 0), 2.0f, {-1, 0, 0}, false},
+        {"unit box inside, out along -z", unit, MakePose(0, 0, -1.2f), 1.3f, {0, 0, 1}, false},
+        {"slab at the centre", slab, MakePose(0, 0, 0), 2.5f, {1, 0, 0}, true},
+        {"octahedron through a face", octahedron, MakePose(1.8f, 0.2f, -0.1f), 0.7f, {-1, 0, 0}, false},
+        {"capsule with its margin", upright, MakePose(1.5f, 0, 0), 0.8f, {-1, 0, 0}, false},
+        {"turned unit box inside", unit, MakePose(0.2f, 0.3f, 1.0f, 0, 0, 0.5f), 1.5f, {0, 0, -1}, false},
     };
     for (const Case &c : cases)
     {
@@ -236,7 +286,7 @@ TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
             Pose pa = kWorlds[world];
             Pose pb = InWorld(c.poseB, kWorlds[world]);
             VT_GjkCache cache = {};
-            VT_GjkQuery q = MakeQuery(big, pa, *c.b, pb, &cache);
+            VT_GjkQuery q = MakeQuery(*big, pa, *c.b, pb, &cache);
             // The first query estimates the direction by sampling, the second
             // starts from the cached direction and simplex.
             for (int run = 0; run < 2; ++run)
@@ -259,17 +309,17 @@ TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
 
 // Result 3 (no usable direction while overlapping) and shapes that answer
 // nothing usable: no contact, and the cache keeps no direction or simplex.
-struct NanShape : gjktest::TestShape
+struct NanShape : LocalShape
 {
     void support(const float *, float *out) const override { out[0] = out[1] = out[2] = nanf(""); }
     void center(float *out) const override { out[0] = out[1] = out[2] = 0.0f; }
-    PhysGeomType get_type() const override { return PHYS_GEOM_BRUSH; }
 };
 
 TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
 {
-    Box a(1.0f, 1.0f, 1.0f);
-    Box b(0.5f, 0.5f, 0.5f);
+    phystest::ShapePools pools;
+    phys_gjk_geom *a = Box(1.0f, 1.0f, 1.0f);
+    phys_gjk_geom *b = Box(0.5f, 0.5f, 0.5f);
     NanShape broken;
     struct Case
     {
@@ -277,7 +327,7 @@ TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
         const phys_gjk_geom *b;
         float cachedDirection[3];
     } cases[] = {
-        {"overlap with a vanishing cached direction", &b, {1e-5f, 0, 0}},
+        {"overlap with a vanishing cached direction", b, {1e-5f, 0, 0}},
         {"support of no number", &broken, {0, 0, 1}},
     };
     for (const Case &c : cases)
@@ -289,7 +339,7 @@ TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
         memcpy(cache.direction, c.cachedDirection, sizeof(c.cachedDirection));
         cache.flags = VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX | 0x02;
         cache.pointCount = 0;
-        VT_GjkQuery q = MakeQuery(a, pa, *c.b, pb, &cache);
+        VT_GjkQuery q = MakeQuery(*a, pa, *c.b, pb, &cache);
         VT_GjkSolver s;
         EXPECT_FALSE(VT_GjkCollide(&s, &q, 1.02f, false, true));
         EXPECT_EQ(VT_GJK_CACHE_USED | 0x02u, cache.flags);
@@ -299,7 +349,7 @@ TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
     cache.direction[0] = 1e-5f;
     cache.flags = VT_GJK_CACHE_DIRECTION;
     Pose pa = MakePose(0, 0, 0), pb = MakePose(0.3f, 0, 0);
-    VT_GjkQuery q = MakeQuery(a, pa, b, pb, &cache);
+    VT_GjkQuery q = MakeQuery(*a, pa, *b, pb, &cache);
     VT_GjkSolver s;
     ASSERT_FALSE(VT_GjkCollide(&s, &q, 1.02f, false, false));
     cache.flags = VT_GJK_CACHE_DIRECTION;
@@ -332,9 +382,10 @@ struct SweepPair
 
 TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
 {
-    Box small(0.25f, 0.25f, 0.25f);
-    Capsule ball(kP0, kP0, 0.25f, 1);
-    Box wall(0.5f, 10.0f, 10.0f);
+    phystest::ShapePools pools;
+    phys_gjk_geom *small = Box(0.25f, 0.25f, 0.25f);
+    phys_gjk_geom *ball = Ball(0.25f);
+    phys_gjk_geom *wall = Box(0.5f, 10.0f, 10.0f);
     struct Case
     {
         const char *name;
@@ -346,15 +397,15 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
         bool contact;
         bool advances;
     } cases[] = {
-        {"box flying at the wall", &small, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
-        {"ball flying at the wall", &ball, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
-        {"ball flying in at a slant", &ball, 0.0f, 0.0f, {20, 6, -3}, {0, 0, 0}, true, true},
-        {"ball flying at a wall off to the side", &ball, 0.0f, 8.0f, {20, 0, 0}, {0, 0, 0}, true, true},
-        {"wall flying at the box", &small, 0.0f, 0.0f, {0, 0, 0}, {-20, 0, 0}, true, true},
-        {"box short of the wall", &small, 0.0f, 0.0f, {5, 0, 0}, {0, 0, 0}, false, false},
-        {"box flying away", &small, 0.0f, 0.0f, {-20, 0, 0}, {0, 0, 0}, false, false},
-        {"box near the wall flying away", &small, 8.75f, 0.0f, {-20, 0, 0}, {0, 0, 0}, true, false},
-        {"box near the wall at rest", &small, 8.75f, 0.0f, {0, 0, 0}, {0, 0, 0}, true, false},
+        {"box flying at the wall", small, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying at the wall", ball, 0.0f, 0.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"ball flying in at a slant", ball, 0.0f, 0.0f, {20, 6, -3}, {0, 0, 0}, true, true},
+        {"ball flying at a wall off to the side", ball, 0.0f, 8.0f, {20, 0, 0}, {0, 0, 0}, true, true},
+        {"wall flying at the box", small, 0.0f, 0.0f, {0, 0, 0}, {-20, 0, 0}, true, true},
+        {"box short of the wall", small, 0.0f, 0.0f, {5, 0, 0}, {0, 0, 0}, false, false},
+        {"box flying away", small, 0.0f, 0.0f, {-20, 0, 0}, {0, 0, 0}, false, false},
+        {"box near the wall flying away", small, 8.75f, 0.0f, {-20, 0, 0}, {0, 0, 0}, true, false},
+        {"box near the wall at rest", small, 8.75f, 0.0f, {0, 0, 0}, {0, 0, 0}, true, false},
     };
     for (const Case &c : cases)
     {
@@ -367,7 +418,7 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
             VT_RotateVector(kWorlds[world].t, c.moveA, moveA);
             VT_RotateVector(kWorlds[world].t, c.moveB, moveB);
             VT_GjkCache cache = {};
-            SweepPair pair(c.a, pa, &wall, pb, moveA, moveB, &cache);
+            SweepPair pair(c.a, pa, wall, pb, moveA, moveB, &cache);
             VT_GjkQuery q;
             VT_GjkQueryFromCandidate(&q, &pair.candidate);
             ASSERT_EQ(&cache, q.cache);
@@ -398,9 +449,10 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
 // points of the difference under the new shift, not the old one.
 TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
 {
-    Box a(0.5f, 0.5f, 0.5f), b(0.5f, 0.5f, 0.5f);
+    phystest::ShapePools pools;
+    phys_gjk_geom *a = Box(0.5f, 0.5f, 0.5f), *b = Box(0.5f, 0.5f, 0.5f);
     Pose pa = MakePose(0, 0, 0), pb = MakePose(2.0f, 0.2f, -0.1f);
-    VT_GjkQuery q = MakeQuery(a, pa, b, pb, nullptr);
+    VT_GjkQuery q = MakeQuery(*a, pa, *b, pb, nullptr);
     VT_GjkSolver s;
     ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, false));
     const float start[3] = {-1, 0, 0};
@@ -425,8 +477,9 @@ TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
 
 TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
 {
-    Box floor(5.0f, 5.0f, 0.5f);
-    Box crate(0.5f, 0.5f, 0.5f);
+    phystest::ShapePools pools;
+    phys_gjk_geom *floorBox = Box(5.0f, 5.0f, 0.5f);
+    phys_gjk_geom *crate = Box(0.5f, 0.5f, 0.5f);
     const float settle[3] = {0, 0, -0.02f}, still[3] = {0, 0, 0};
     struct Case
     {
@@ -446,7 +499,7 @@ TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
             float move[3];
             VT_RotateVector(kWorlds[world].t, settle, move);
             VT_GjkCache cache = {};
-            SweepPair pair(&floor, pa, &crate, pb, still, move, &cache);
+            SweepPair pair(floorBox, pa, crate, pb, still, move, &cache);
             VT_GjkQuery q;
             VT_GjkQueryFromCandidate(&q, &pair.candidate);
             VT_GjkSolver cold, warm;

@@ -8,16 +8,18 @@
 
 #include <vector>
 
-#include "tests/physics/vt_contact_shapes.h"
+#include "physics/phys_geom_local.h"
+#include "physics/vt_manifold_clip.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "tests/physics/vt_test_world.h"
 #include "tests/support/test_guard.h"
 
 namespace
 {
-using vttest::Contact;
-using vttest::TestBox;
-using vttest::TestHull;
-using vttest::TestProxy;
+using phystest::Box;
+using phystest::Contact;
+using phystest::Hull;
+using phystest::TestProxy;
 
 const float kUp[3] = {0.0f, 0.0f, 1.0f};
 
@@ -30,7 +32,8 @@ protected:
         ASSERT_TRUE(scratch.ok);
         VT_SetContactMaterialCallback(nullptr);
         candidates.reserve(16);   // the manifolds keep their candidates' addresses
-        ground.Set(VT_GetWorldBody(), &groundBox);
+        ASSERT_NE(nullptr, groundBox);
+        ground.Set(VT_GetWorldBody(), groundBox);
         Reset();
     }
 
@@ -55,7 +58,7 @@ protected:
 
     // A body of the given shape, its bottom face at height `bottom` of its
     // own frame, resting on the ground box (top at z = 0, centre at z = -2).
-    void PlaceOnGround(TestHull *upper, float bottom)
+    void PlaceOnGround(phys_gjk_geom *upper, float bottom)
     {
         bodyA = MakeBody(1.0f, 0.0f, 0.0f, -bottom);
         bodyB = VT_GetWorldBody();
@@ -72,7 +75,7 @@ protected:
         return Build(&upperProxy.proxy, &ground.proxy, Contact(w, w, kUp, dB));
     }
 
-    VT_Manifold *BoxOnGround(TestHull *upper, float bottom, float wx = 0.5f, float wy = 0.3f)
+    VT_Manifold *BoxOnGround(phys_gjk_geom *upper, float bottom, float wx = 0.5f, float wy = 0.3f)
     {
         PlaceOnGround(upper, bottom);
         return BuildOnGround(bottom, wx, wy);
@@ -85,12 +88,13 @@ protected:
         EXPECT_NEAR(z, p[2], 1e-4f);
     }
 
+    phystest::ShapePools pools;
     testguard::GuardedBuffer scratch{VT_GATHER_SCRATCH_BYTES};
     alignas(16) char manifolds[4096];
     VT_ManifoldBuilder builder;
     std::vector<VT_Candidate> candidates;
     VT_Body *bodyA = nullptr, *bodyB = nullptr;
-    TestBox groundBox{0.0f, 0.0f, 0.0f, 20.0f, 20.0f, 2.0f};
+    phys_gjk_geom *groundBox = Box(20.0f, 20.0f, 2.0f);
     TestProxy ground;
     TestProxy upperProxy;
     VT_Transform groundTransform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
@@ -98,8 +102,8 @@ protected:
 
 TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
 {
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
-    VT_Manifold *m = BoxOnGround(&box, -2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Manifold *m = BoxOnGround(box, -2.0f);
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(4, m->pointCount);
     // The normal runs from A down into the ground; the planes sit 0.34 off
@@ -136,8 +140,8 @@ TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
 // its points keep that offset from A's.
 TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
 {
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
-    PlaceOnGround(&box, -2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    PlaceOnGround(box, -2.0f);
     float w[3] = {0.5f, 0.3f, -2.0f}, dB[3] = {0.0f, 0.0f, -4.0f};
     VT_GjkContact g = Contact(w, w, kUp, dB);
     g.relativeSweep[0] = 1.0f;
@@ -152,12 +156,12 @@ TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
 TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
 {
     // A wedge whose lowest feature is an edge along x, on one along y.
-    TestHull upper, lower;
-    upper.vertices = {{-3, 0, 0}, {3, 0, 0}, {-3, -3, 6}, {-3, 3, 6}, {3, -3, 6}, {3, 3, 6}};
-    lower.vertices = {{0, -3, 0}, {0, 3, 0}, {-3, -3, -6}, {3, -3, -6}, {-3, 3, -6}, {3, 3, -6}};
+    const std::vector<Vec3> upperVertices = {{-3, 0, 0}, {3, 0, 0}, {-3, -3, 6}, {-3, 3, 6}, {3, -3, 6}, {3, 3, 6}};
+    const std::vector<Vec3> lowerVertices = {{0, -3, 0}, {0, 3, 0}, {-3, -3, -6}, {3, -3, -6}, {-3, 3, -6}, {3, 3, -6}};
+    phys_gjk_geom *upper = Hull(upperVertices), *lower = Hull(lowerVertices);
     bodyA = MakeBody(1.0f, 0.0f, 0.0f, 0.0f);
     VT_Body *b = MakeBody(1.0f, 0.0f, 0.0f, -0.2f);
-    TestProxy pa(bodyA, &upper), pb(b, &lower);
+    TestProxy pa(bodyA, upper), pb(b, lower);
     float wA[3] = {0, 0, 0}, wB[3] = {0, 0, -0.2f}, dB[3] = {0, 0, -0.2f};
     VT_Manifold *m = Build(&pa.proxy, &pb.proxy, Contact(wA, wB, kUp, dB));
     ASSERT_NE(nullptr, m);
@@ -170,14 +174,14 @@ TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
 
 TEST_F(ManifoldTest, AHexagonalFaceKeepsFiveOfItsSixCorners)
 {
-    TestHull prism;
+    std::vector<Vec3> prismVertices;
     for (int i = 0; i < 6; ++i)
     {
         float angle = (float)i * 3.14159265f / 3.0f;
-        prism.vertices.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), -1.0f});
-        prism.vertices.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), 3.0f});
+        prismVertices.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), -1.0f});
+        prismVertices.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), 3.0f});
     }
-    VT_Manifold *m = BoxOnGround(&prism, -1.0f, 0.0f, 0.0f);
+    VT_Manifold *m = BoxOnGround(Hull(prismVertices), -1.0f, 0.0f, 0.0f);
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(5, m->pointCount);
     const float(*a)[4] = VT_ManifoldPointsA(m);
@@ -239,12 +243,12 @@ TEST_F(ManifoldTest, OverlapWidensTheToleranceUpToItsCap)
         {9.52f, 6.8f, 0.5f},
         {30.0f, 6.8f, 0.5f},
     };
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
     for (const auto &row : table)
     {
         Reset();
         bodyA = MakeBody();
-        TestProxy pa(bodyA, &box);
+        TestProxy pa(bodyA, box);
         float wA[3] = {0, 0, -2}, wB[3] = {0, 0, -2 + row.overlap};
         ASSERT_NE(nullptr, Build(&pa.proxy, &ground.proxy, Contact(wA, wB, kUp)));
         EXPECT_NEAR(row.distance, builder.featuresA.distanceTolerance, 1e-5f) << row.overlap;
@@ -268,12 +272,12 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
         {0.0f, 1.0f, 0.0f},     // the planes already cross
         {1.0f, 0.2f, 1.0f},     // clamped
     };
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
     for (const auto &row : table)
     {
         Reset();
         bodyA = MakeBody();
-        TestProxy pa(bodyA, &box);
+        TestProxy pa(bodyA, box);
         float wA[3] = {0, 0, -2}, wB[3] = {0, 0, -2 - row.gap};
         VT_GjkContact g = Contact(wA, wB, kUp);
         g.relativeSweep[2] = -row.approach;
@@ -285,8 +289,8 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
 
 TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
 {
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
-    PlaceOnGround(&box, -2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    PlaceOnGround(box, -2.0f);
     struct Previous
     {
         VT_Manifold m;
@@ -331,39 +335,91 @@ TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
 }
 
 // The gathered points and the lists made from them stay inside the scratch:
-// a face of many corners that crowds it gives a one-point manifold instead.
+// a face of many corners that crowds it leaves the ground too few points and
+// gives a one-point manifold instead.
 TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
 {
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
     struct
     {
         int corners;
         int points;
+        int groundPoints;   // the ground box's corners that found room and stayed on its top
     } table[] = {
-        {40, 5},    // fits
-        {440, 1},   // no room for the outline
-        {470, 1},   // no room for the point list
-        {520, 1},   // the face alone fills the scratch; the ground gets no points
+        {40, 5, 4},         // fits
+        {kFit - 8, 5, 4},   // fits to the last point: the ground's eight corners, four on its top
+        {kFit - 1, 1, 1},   // room for one of the ground's corners
+        {520, 1, 0},        // the face alone fills the scratch
     };
     for (const auto &row : table)
     {
-        TestHull disc;
+        std::vector<Vec3> disc;
         for (int i = 0; i < row.corners; ++i)
         {
             float angle = 6.2831853f * (float)i / (float)row.corners;
-            disc.vertices.push_back({3.0f * cosf(angle), 3.0f * sinf(angle), -1.0f});
+            // Wide enough for its outline's edges to pass for corners.
+            disc.push_back({18.0f * cosf(angle), 18.0f * sinf(angle), -1.0f});
         }
         Reset();
-        VT_Manifold *m = BoxOnGround(&disc, -1.0f, 0.0f, 0.0f);
+        VT_Manifold *m = BoxOnGround(Hull(disc), -1.0f, 0.0f, 0.0f);
         ASSERT_NE(nullptr, m) << row.corners;
         EXPECT_EQ(row.points, m->pointCount) << row.corners;
+        EXPECT_EQ(row.groundPoints, builder.featuresB.pointCount) << row.corners;
         EXPECT_LE(builder.scratch.current, builder.scratch.end);
     }
 }
 
+// A terrain partition of 4,000 vertices under a box, found by the distance
+// search: the terrain fills the scratch with the points that fit, those
+// nearest the contact, every list made from them still fits behind them, and
+// the box's face is met at its four corners. The scratch ends at a no-access
+// page.
+TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
+{
+    const int kVerts = 4000;
+    std::vector<Vec3> verts(kVerts);
+    std::vector<uint16_t> indices(kVerts);
+    for (int i = 0; i < kVerts; ++i)
+    {
+        // Rows of 64 vertices a unit apart.
+        verts[i] = {(float)(i % 64), (float)(i / 64), 0.0f};
+        indices[i] = (uint16_t)i;
+    }
+    phys_gjk_geom *terrain = Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 0);
+    phys_gjk_geom *box = Box(2.0f, 1.5f, 2.0f);
+    ASSERT_NE(nullptr, terrain);
+    ASSERT_NE(nullptr, box);
+    // The box's bottom 0.5 above the middle of the terrain.
+    bodyA = MakeBody(1.0f, 30.3f, 31.0f, 2.52f);
+    TestProxy upper(bodyA, box), below(VT_GetWorldBody(), terrain);
+    candidates.push_back(VT_Candidate{nullptr, &upper.proxy, &below.proxy, nullptr});
+    VT_GjkContact g;
+    ASSERT_TRUE(VT_GjkCollideCandidate(&candidates.back(), &g));
+    memset(scratch.data, 0xcd, (size_t)scratch.size);
+    VT_Manifold *m = VT_BuildManifold(&builder, &candidates.back(), &g);
+    ASSERT_NE(nullptr, m);
+    EXPECT_LE(builder.scratch.current, builder.scratch.end);
+    // The terrain took what the box left of the points that fit.
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    EXPECT_EQ(4, builder.featuresA.pointCount);
+    EXPECT_EQ(kFit - 4, builder.featuresB.pointCount);
+    ASSERT_EQ(4, m->pointCount);
+    int corners = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float *a = VT_ManifoldPointsA(m)[i];
+        EXPECT_NEAR(2.0f, fabsf(a[0]), 1e-3f);
+        EXPECT_NEAR(1.5f, fabsf(a[1]), 1e-3f);
+        EXPECT_NEAR(-2.34f, a[2], 1e-3f);
+        corners |= 1 << ((a[0] > 0) * 2 + (a[1] > 0));
+    }
+    EXPECT_EQ(15, corners);
+}
+
 TEST_F(ManifoldTest, APairOfTheOtherBodyOrderFlipsTheManifold)
 {
-    TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f);
-    PlaceOnGround(&box, -2.0f);
+    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    PlaceOnGround(box, -2.0f);
     VT_Manifold *m = BuildOnGround(-2.0f);
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(4, m->pointCount);

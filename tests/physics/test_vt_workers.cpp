@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/bench_workers.h"
-#include "tests/physics/vt_contact_shapes.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "tests/physics/vt_test_world.h"
 
 namespace
@@ -52,17 +52,18 @@ class WorkersTest : public vttest::WorldTest
     std::vector<float> Collide()
     {
         MakeWorld(desc);
-        vttest::TestBox box(0.0f, 0.0f, 0.0f, 2.0f, 2.0f, 2.0f), groundBox(0.0f, 0.0f, 0.0f, 200.0f, 200.0f, 2.0f);
+        phystest::ShapePools pools;
+        phys_gjk_geom *box = phystest::Box(2.0f, 2.0f, 2.0f), *groundBox = phystest::Box(200.0f, 200.0f, 2.0f);
         VT_Transform groundTransform;
         Identity(groundTransform, 0.0f, 0.0f, -2.0f);
-        vttest::TestProxy ground(VT_GetWorldBody(), &groundBox);
+        phystest::TestProxy ground(VT_GetWorldBody(), groundBox);
         ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
-        std::vector<vttest::TestProxy> proxies(30);
+        std::vector<phystest::TestProxy> proxies(30);
         std::vector<VT_Candidate> candidates(30);
         VT_CandidateBatches batches = {{}, 0, 3};
         for (int i = 0; i < 30; ++i)
         {
-            proxies[i].Set(MakeBody(1.0f, 6.0f * (i % 6), 6.0f * (i / 6), 2.0f - 0.05f * i), &box);
+            proxies[i].Set(MakeBody(1.0f, 6.0f * (i % 6), 6.0f * (i / 6), 2.0f - 0.05f * i), box);
             candidates[i] = VT_Candidate{nullptr, &proxies[i].proxy, &ground.proxy, nullptr};
             VT_CandidateBucket &bucket = batches.buckets[i % 3];
             (bucket.tail ? bucket.tail->next : bucket.head) = &candidates[i];
@@ -70,7 +71,7 @@ class WorkersTest : public vttest::WorldTest
         }
         VT_DispatchCollideJobs(&batches);
         std::vector<float> out;
-        for (const vttest::TestProxy &p : proxies)
+        for (const phystest::TestProxy &p : proxies)
         {
             VT_ContactPair *pair = VT_FindContactPair(p.proxy.body, VT_GetWorldBody());
             if (!pair || !pair->currentManifolds)
