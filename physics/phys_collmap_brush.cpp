@@ -181,8 +181,11 @@ float Cross2(const FaceCorner &o, const FaceCorner &a, const FaceCorner &b)
     return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u);
 }
 
-// The neighbouring planes of face b in winding order (counter-clockwise seen
-// from in front of the face); 0 when the face is degenerate. The corners are
+// The neighbouring planes of face b in winding order; 0 when the face is
+// degenerate. The winding is that of the plane through the loop's widest
+// corner triple by the sides' own three-point rule, normal (r - p) x (q - p),
+// turned to face along b: clockwise seen from in front of the face, as the
+// zones' brushes are laid out. The corners are
 // the distinct positions of the points that carry b, taken round their convex
 // hull so that points where more than three planes meet count once and
 // collinear ones drop out.
@@ -290,7 +293,9 @@ int BuildFaceEdges(const BrushWork &w, int b, uint8_t *edges, const char *path)
             }
     if (best < 0.001f)
         return 0;
-    const bool reversed = Vec3Dot(turn, normal) < 0.0f;
+    // turn is (q - p) x (r - p): the triple's plane faces against b when
+    // turn faces along it.
+    const bool reversed = Vec3Dot(turn, normal) > 0.0f;
     for (int i = 0; i < h; ++i)
         edges[i] = (uint8_t)loop[reversed ? h - 1 - i : i];
     return h;

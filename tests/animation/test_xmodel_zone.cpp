@@ -3,6 +3,8 @@
 // source values), loads into the same record both ways.
 #include <math.h>
 
+#include <algorithm>
+
 #include "physics/physics.h"
 #include "tests/animation/model_test_support.h"
 #include "tests/support/ff_zone.h"
@@ -485,6 +487,98 @@ TEST_F(ModelZoneTest, ZoneAndFileCollisionMapsGiveTheSameRecords)
         EXPECT_TRUE(SameFloats(&a.geoms[i].axis[0].x, &b.geoms[i].axis[0].x, 15));
     }
     EXPECT_TRUE(SameFloats(&a.centre.x, &b.centre.x, 3));
+}
+
+// A face's neighbours read as a loop: the same planes in the same turning
+// order, wherever the loop starts.
+bool SameLoop(const uint8_t *a, const uint8_t *b, int n)
+{
+    for (int start = 0; start < n; ++start)
+    {
+        int k = 0;
+        while (k < n && a[k] == b[(start + k) % n])
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
+std::string Loop(const uint8_t *a, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += std::to_string(a[i]) + " ";
+    return out;
+}
+
+// The cube laid out by hand above and the same cube read from a file give
+// the same brush: bounds, no non-axial side, the faces' edge counts, their
+// neighbours in the same winding (a face's loop may start anywhere), and
+// the eight corners.
+TEST_F(ModelZoneTest, ZoneAndFileBrushesGiveTheSameRecord)
+{
+    CrateModel crate;
+    crate.AddFiles();
+    g_files["phys_collmaps/crate.map"] = "zqmap\n4\n{\n{\n"
+                                         "( -4 -4 -4 ) ( -4 4 -4 ) ( -4 -4 4 ) m\n"
+                                         "( 4 -4 -4 ) ( 4 -4 4 ) ( 4 4 -4 ) m\n"
+                                         "( -4 -4 -4 ) ( -4 -4 4 ) ( 4 -4 -4 ) m\n"
+                                         "( -4 4 -4 ) ( 4 4 -4 ) ( -4 4 4 ) m\n"
+                                         "( -4 -4 -4 ) ( 4 -4 -4 ) ( -4 4 -4 ) m\n"
+                                         "( -4 -4 4 ) ( -4 4 4 ) ( 4 -4 4 ) m\n"
+                                         "}\n}\n";
+    PhysCollmap_SetFileHooks(ReadFile, FreeFile);
+    XModel *file = Load("crate");
+    PhysCollmap_SetFileHooks(nullptr, nullptr);
+    ASSERT_FALSE(XModelBad(file)) << Console();
+    ASSERT_NE(file->physCollmap, nullptr) << Console();
+
+    testzones::Zone zone;
+    ZwXModelDesc desc = CrateZone(zone);
+    desc.shapeSets[0].present = true;
+    desc.shapeSets[0].shapes = {CubeBrushShape()};
+    ZW_AddXModel(zone, desc);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
+    ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    ASSERT_TRUE(result.loaded) << result.error;
+    const XModel *stored = nullptr;
+    for (const ffzone::AddedAsset &a : harness.added)
+        if (a.type == ASSET_TYPE_XMODEL)
+            stored = (const XModel *)a.header;
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->physCollmap, nullptr);
+
+    ASSERT_EQ(1u, file->physCollmap->count);
+    ASSERT_EQ(1u, stored->physCollmap->count);
+    const PhysCollmapBrush *a = file->physCollmap->geoms[0].brush, *b = stored->physCollmap->geoms[0].brush;
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(SameFloats(&a->brush.mins.x, &b->brush.mins.x, 3));
+    EXPECT_TRUE(SameFloats(&a->brush.maxs.x, &b->brush.maxs.x, 3));
+    EXPECT_EQ(a->brush.numsides, b->brush.numsides);
+    EXPECT_EQ(a->totalEdgeCount, b->totalEdgeCount);
+    for (int face = 0; face < 6; ++face)
+    {
+        SCOPED_TRACE(face);
+        int n = a->brush.edgeCount[face % 2][face / 2];
+        ASSERT_EQ(n, b->brush.edgeCount[face % 2][face / 2]);
+        EXPECT_TRUE(SameLoop(a->brush.baseAdjacentSide + a->brush.firstAdjacentSideOffsets[face % 2][face / 2],
+                             b->brush.baseAdjacentSide + b->brush.firstAdjacentSideOffsets[face % 2][face / 2], n))
+            << Loop(a->brush.baseAdjacentSide + a->brush.firstAdjacentSideOffsets[face % 2][face / 2], n);
+    }
+    ASSERT_EQ(a->brush.numVerts, b->brush.numVerts);
+    std::vector<std::vector<float>> va, vb;
+    for (int v = 0; v < a->brush.numVerts; ++v)
+    {
+        va.push_back({a->brush.verts[v].x, a->brush.verts[v].y, a->brush.verts[v].z});
+        vb.push_back({b->brush.verts[v].x, b->brush.verts[v].y, b->brush.verts[v].z});
+    }
+    std::sort(va.begin(), va.end());
+    std::sort(vb.begin(), vb.end());
+    EXPECT_EQ(va, vb);
 }
 
 // The zone's brushes are checked like the rest of the model: a neighbour

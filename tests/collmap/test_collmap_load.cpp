@@ -183,8 +183,8 @@ TEST_F(CollmapTest, HexagonalPrismWindsEveryFace)
             EXPECT_NE(g, face);
         }
     }
-    // The top face's neighbours run counter-clockwise seen from above: the
-    // sides at 90 and 270 degrees are the y planes 3 and 2.
+    // The top face's neighbours run clockwise seen from above: the sides at
+    // 90 and 270 degrees are the y planes 3 and 2.
     ASSERT_EQ(b.edgeCount[1][2], 6);
     int first = b.firstAdjacentSideOffsets[1][2];
     std::vector<int> angles;
@@ -197,7 +197,7 @@ TEST_F(CollmapTest, HexagonalPrismWindsEveryFace)
     }
     auto start = std::min_element(angles.begin(), angles.end());
     std::rotate(angles.begin(), start, angles.end());
-    EXPECT_EQ(angles, (std::vector<int>{30, 90, 150, 210, 270, 330}));
+    EXPECT_EQ(angles, (std::vector<int>{30, 330, 270, 210, 150, 90}));
 }
 
 TEST_F(CollmapTest, CylinderAndBox)
