@@ -42,6 +42,7 @@ constexpr float kHeightTolerance = 2.0f * Scene::kHalf;
 struct Outcome
 {
     int frames = 0;   // steps until the last box slept (kMaxFrames + 1: never)
+    int steps = 0;    // steps taken
     int awake = 0;    // boxes awake at the end
     float height = 0.0f;
     float lowest = 0.0f;   // the lowest corner at the end
@@ -74,10 +75,11 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
     state.counters["height"] = o.height;
     state.counters["lowest"] = o.lowest;
     state.counters["deepest"] = o.deepest;
-    state.counters["steps_per_s"] = benchmark::Counter(o.frames / o.seconds);
+    state.counters["steps_per_s"] = o.steps / o.seconds;
     std::string failure = Check(o, other);
     if (!failure.empty())
-        failure += " (height " + std::to_string(o.height) + ", lowest " + std::to_string(o.lowest) + ")";
+        failure += " (height " + std::to_string(o.height) + ", lowest " + std::to_string(o.lowest) + ", " +
+                   std::to_string(o.steps) + " steps at " + std::to_string(o.steps / o.seconds) + " steps/s)";
     if (!failure.empty())
         state.SkipWithError(failure.c_str());
 }
@@ -120,6 +122,7 @@ Outcome RunOurs()
             break;
     }
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.steps = o.frames;
     o.awake = scene.AwakeCount();
     if (o.awake)
         o.frames = kMaxFrames + 1;
@@ -246,6 +249,7 @@ Outcome RunPeer()
             break;
     }
     o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.steps = o.frames;
     o.awake = pile.AwakeCount();
     if (o.awake)
         o.frames = kMaxFrames + 1;
