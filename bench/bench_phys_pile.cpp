@@ -1,0 +1,351 @@
+// A pile of 200 boxes (16 units, mass 1) dropped on a floor and stepped at
+// 60 Hz until every box is asleep, by the rigid-body library's world step
+// and by the peer library's discrete dynamics world in the same run: the
+// same boxes, masses, inertia, friction (1), restitution (0), gravity
+// (800 units/s^2), step and iteration count (8). The peer's rest rule is
+// brought to ours: a body may sleep after half a second below a linear
+// and an angular speed of 11.9 (our rest energy, 141.61, sums the squares
+// of both speeds). Steps per second cover the whole run up
+// to the step where the last box fell asleep.
+//
+// The check both sides meet: every box asleep within 15 seconds, none
+// below the floor at the end (a landing corner may dip in on the way), every value finite, and the pile's height (its highest
+// corner) within one box of the other side's.
+//
+// Broad phase on workers: the same pile's bounds and pair jobs (the
+// library's profiling zones 8 and 11) timed over a second of falling on 0,
+// 1, 2, 4 and 8 workers; the job counts per step are reported.
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "bench/bench_workers.h"
+#include "tests/physics/vt_scene.h"
+
+namespace
+{
+using vttest::Scene;
+
+constexpr int kIterations = 8;
+constexpr int kMaxFrames = 15 * 60;
+constexpr float kRestSpeed = 11.9f;
+constexpr float kRestTime = 0.5f;
+constexpr float kHeightTolerance = 2.0f * Scene::kHalf;
+
+struct Outcome
+{
+    int frames = 0;   // steps until the last box slept (kMaxFrames + 1: never)
+    int steps = 0;    // steps taken
+    int awake = 0;    // boxes awake at the end
+    float height = 0.0f;
+    float lowest = 0.0f;   // the lowest corner at the end
+    float deepest = 0.0f;  // the lowest corner seen on the way
+    bool finite = true;
+    double seconds = 0.0;
+};
+
+// Last run of each side, for the cross check.
+Outcome g_ours, g_peer;
+bool g_haveOurs, g_havePeer;
+
+std::string Check(const Outcome &o, const Outcome *other)
+{
+    if (!o.finite)
+        return "a value is not finite";
+    if (o.frames > kMaxFrames)
+        return std::to_string(o.awake) + " boxes still awake after 15 s";
+    if (o.lowest < -1.0f)
+        return "a box is " + std::to_string(-o.lowest) + " into the floor";
+    if (other && fabsf(o.height - other->height) > kHeightTolerance)
+        return "pile height " + std::to_string(o.height) + " against the other side's " +
+               std::to_string(other->height);
+    return std::string();
+}
+
+void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
+{
+    state.counters["frames_to_sleep"] = o.frames;
+    state.counters["height"] = o.height;
+    state.counters["lowest"] = o.lowest;
+    state.counters["deepest"] = o.deepest;
+    state.counters["steps_per_s"] = o.steps / o.seconds;
+    std::string failure = Check(o, other);
+    if (!failure.empty())
+        failure += " (height " + std::to_string(o.height) + ", lowest " + std::to_string(o.lowest) + ", " +
+                   std::to_string(o.steps) + " steps at " + std::to_string(o.steps / o.seconds) + " steps/s)";
+    if (!failure.empty())
+        state.SkipWithError(failure.c_str());
+}
+
+void EnsureWorkers()
+{
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    benchworkers::StartWorkers(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+}
+
+// ---------------------------------------------------------------------------
+// The library's side
+
+Outcome RunOurs()
+{
+    Outcome o;
+    Scene scene;
+    scene.AddPile();
+    if (!scene.ok)
+    {
+        o.finite = false;
+        return o;
+    }
+    VT_SetVelocityIterations(kIterations);
+    o.deepest = 1e30f;
+    auto start = std::chrono::steady_clock::now();
+    for (o.frames = 0; o.frames < kMaxFrames;)
+    {
+        Scene::Step();
+        ++o.frames;
+        o.deepest = fminf(o.deepest, scene.LowestCorner());
+        if (scene.AllAsleep())
+            break;
+    }
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.steps = o.frames;
+    o.awake = scene.AwakeCount();
+    if (o.awake)
+        o.frames = kMaxFrames + 1;
+    o.height = scene.Height();
+    o.lowest = scene.LowestCorner();
+    o.finite = scene.Finite();
+    return o;
+}
+
+void BM_PileOurs(benchmark::State &state)
+{
+    VT_Callbacks callbacks = {};
+    VT_SetCallbacks(&callbacks);
+    for (auto _ : state)
+        g_ours = RunOurs();
+    g_haveOurs = true;
+    Report(state, g_ours, g_havePeer ? &g_peer : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The peer's side
+
+struct PeerPile
+{
+    btDefaultCollisionConfiguration configuration;
+    btCollisionDispatcher dispatcher{&configuration};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    btBoxShape box{btVector3(Scene::kHalf, Scene::kHalf, Scene::kHalf)};
+    btBoxShape floorShape{btVector3(5000.0f, 5000.0f, 8.0f)};
+    btRigidBody *floor = nullptr;
+    std::vector<btRigidBody *> bodies;
+
+    PeerPile()
+    {
+        gDeactivationTime = kRestTime;
+        world.setGravity(btVector3(0, 0, -Scene::kGravity));
+        world.getSolverInfo().m_numIterations = kIterations;
+        btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
+        floorInfo.m_startWorldTransform = btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, -8.0f));
+        floorInfo.m_friction = 1.0f;
+        floorInfo.m_restitution = 0.0f;
+        floor = new btRigidBody(floorInfo);
+        world.addRigidBody(floor);
+        // The same layout as the library's pile.
+        Scene layout;
+        layout.AddPile();
+        const float side = 2.0f * Scene::kHalf;
+        const btVector3 inertia(side * side / 6.0f, side * side / 6.0f, side * side / 6.0f);
+        for (const VT_Body *b : layout.bodies)
+        {
+            const VT_Transform &t = b->transform;
+            // The peer's matrix takes the frame's axes as its columns.
+            btMatrix3x3 basis(t[0][0], t[1][0], t[2][0], t[0][1], t[1][1], t[2][1], t[0][2], t[1][2], t[2][2]);
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &box, inertia);
+            info.m_startWorldTransform = btTransform(basis, btVector3(t[3][0], t[3][1], t[3][2]));
+            info.m_friction = 1.0f;
+            info.m_restitution = 0.0f;
+            info.m_linearSleepingThreshold = kRestSpeed;
+            info.m_angularSleepingThreshold = kRestSpeed;
+            btRigidBody *body = new btRigidBody(info);
+            world.addRigidBody(body);
+            bodies.push_back(body);
+        }
+    }
+
+    ~PeerPile()
+    {
+        for (btRigidBody *b : bodies)
+        {
+            world.removeRigidBody(b);
+            delete b;
+        }
+        world.removeRigidBody(floor);
+        delete floor;
+    }
+
+    void Step() { world.stepSimulation(Scene::kStep, 1, Scene::kStep); }
+
+    int AwakeCount() const
+    {
+        int n = 0;
+        for (const btRigidBody *b : bodies)
+            n += b->getActivationState() != ISLAND_SLEEPING;
+        return n;
+    }
+
+    bool AllAsleep() const { return AwakeCount() == 0; }
+
+    void Measure(float *lowest, float *height, bool *finite) const
+    {
+        *lowest = 1e30f;
+        *height = -1e30f;
+        *finite = true;
+        for (const btRigidBody *b : bodies)
+        {
+            btVector3 mins, maxs;
+            b->getCollisionShape()->getAabb(b->getWorldTransform(), mins, maxs);
+            // The shape's box includes its margin.
+            float margin = (float)b->getCollisionShape()->getMargin();
+            *lowest = fminf(*lowest, (float)mins.z() + margin);
+            *height = fmaxf(*height, (float)maxs.z() - margin);
+            *finite = *finite && isfinite((float)mins.z()) && isfinite((float)maxs.z());
+        }
+    }
+};
+
+Outcome RunPeer()
+{
+    Outcome o;
+    PeerPile pile;
+    o.deepest = 1e30f;
+    auto start = std::chrono::steady_clock::now();
+    float lowest = 0.0f;
+    for (o.frames = 0; o.frames < kMaxFrames;)
+    {
+        pile.Step();
+        ++o.frames;
+        bool finite;
+        pile.Measure(&lowest, &o.height, &finite);
+        o.deepest = fminf(o.deepest, lowest);
+        if (pile.AllAsleep())
+            break;
+    }
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.steps = o.frames;
+    o.awake = pile.AwakeCount();
+    if (o.awake)
+        o.frames = kMaxFrames + 1;
+    pile.Measure(&o.lowest, &o.height, &o.finite);
+    return o;
+}
+
+void BM_PilePeer(benchmark::State &state)
+{
+    VT_Callbacks callbacks = {};
+    VT_SetCallbacks(&callbacks);
+    for (auto _ : state)
+        g_peer = RunPeer();
+    g_havePeer = true;
+    Report(state, g_peer, g_haveOurs ? &g_ours : nullptr);
+}
+
+BENCHMARK(BM_PileOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PilePeer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// The broad phase's jobs on workers
+
+constexpr int kZoneBounds = 8;
+constexpr int kZonePairs = 11;
+std::chrono::steady_clock::time_point g_zoneStart[2];
+double g_zoneSeconds[2];
+volatile LONG g_boundsJobs, g_pairJobs;
+
+int ZoneIndex(int zone) { return zone == kZoneBounds ? 0 : zone == kZonePairs ? 1 : -1; }
+
+// Zone 8 also covers filling the proxy array; its second opening is the
+// bounds jobs, and the time of both is counted (the fill is a list walk).
+void ZoneBegin(int zone)
+{
+    int i = ZoneIndex(zone);
+    if (i >= 0)
+        g_zoneStart[i] = std::chrono::steady_clock::now();
+}
+
+void ZoneEnd(int zone)
+{
+    int i = ZoneIndex(zone);
+    if (i >= 0)
+        g_zoneSeconds[i] += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_zoneStart[i]).count();
+}
+
+void CountingJob(void *record)
+{
+    const VT_JobRecord *job = (const VT_JobRecord *)record;
+    if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module1"))
+        InterlockedIncrement(&g_boundsJobs);
+    if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module2"))
+        InterlockedIncrement(&g_pairJobs);
+    Physics_CallbackJob(record);
+}
+
+void BM_PileBroadPhase(benchmark::State &state)
+{
+    EnsureWorkers();
+    Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingJob);
+    const int workers = (int)state.range(0);
+    benchworkers::SetWorkers(workers);
+    VT_Callbacks callbacks = {};
+    VT_SetCallbacks(&callbacks);
+    double seconds[2] = {};
+    int steps = 0;
+    g_boundsJobs = g_pairJobs = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        {
+            Scene scene;
+            scene.AddPile();
+            state.ResumeTiming();
+            VT_ProfileCallbacks hooks = {ZoneBegin, ZoneEnd, nullptr};
+            VT_SetProfileCallbacks(&hooks);
+            g_zoneSeconds[0] = g_zoneSeconds[1] = 0.0;
+            Scene::Run(60);
+            steps += 60;
+            VT_ProfileCallbacks none = {};
+            VT_SetProfileCallbacks(&none);
+            seconds[0] += g_zoneSeconds[0];
+            seconds[1] += g_zoneSeconds[1];
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    benchworkers::SetWorkers(0);
+    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    state.counters["bounds_us"] = 1e6 * seconds[0] / steps;
+    state.counters["pairs_us"] = 1e6 * seconds[1] / steps;
+    state.counters["broad_us"] = 1e6 * (seconds[0] + seconds[1]) / steps;
+    state.counters["bounds_jobs"] = (double)g_boundsJobs / steps;
+    state.counters["pair_jobs"] = (double)g_pairJobs / steps;
+}
+
+BENCHMARK(BM_PileBroadPhase)->ArgName("workers")->DenseRange(0, 2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
