@@ -209,6 +209,80 @@ TEST_F(NarrowSceneTest, ACandidateWithTheFixedProxyFirstHoldsTheBoxAsWell)
     EXPECT_NEAR(-1.0f, pair->previousManifolds->normal[2], 1e-3f);
 }
 
+// A box set on a fixed box tilted by each slope angle, with the contact's
+// friction from the material step. Where tan(slope) > friction it slides down
+// at g (sin - friction cos) and stays awake. Where tan(slope) < friction it
+// holds but for a creep: each contact point has one friction direction, taken
+// along its sliding before the sub-step's gravity is added, so the share of
+// that gravity across the direction goes unresisted in the sub-step. The
+// creep never exceeds the slope's share of one sub-step's gravity, slow
+// enough for the box to rest and sleep (its host then freezes it).
+float g_friction;
+
+void SlopeMaterial(VT_Manifold *manifold, const VT_Candidate *candidate)
+{
+    VT_DefaultContactMaterial(manifold, candidate);
+    manifold->friction = g_friction;
+}
+
+TEST_F(NarrowSceneTest, ABoxOnASlopeHoldsOrSlidesByItsFriction)
+{
+    const float xAxis[3] = {1, 0, 0};
+    for (float degrees : {10.0f, 20.0f, 30.0f})
+    {
+        for (float friction : {1.0f, 0.2f})
+        {
+            SCOPED_TRACE(::testing::Message() << degrees << " degrees, friction " << friction);
+            MakeWorld(desc);
+            UseEngineIslandBuffer();
+            pools.Bind(1 << 16);
+            cache = VT_GjkCache{};
+            g_friction = friction;
+            VT_SetContactMaterialCallback(SlopeMaterial);
+            float slope = degrees * 0.017453293f;
+            // The slope rises towards +y: its own y axis is the uphill line.
+            Fix(phystest::Box(40.0f, 40.0f, 2.0f), 0.0f);
+            const float tilt[3] = {slope, 0.0f, 0.0f};
+            PhysMat44_FromRotationVector(tilt, 1000.0f, fixedTransform);
+            fixedTransform[3][0] = fixedTransform[3][1] = fixedTransform[3][2] = 0.0f;
+            const float *up = fixedTransform[2];
+            const float *uphill = fixedTransform[1];
+            float start[3];
+            for (int k = 0; k < 3; ++k)
+                start[k] = up[k] * (2.0f + 2.0f + kRestGap + 0.05f) + uphill[k] * 20.0f;
+            VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, slope, 3);
+            ASSERT_NE(nullptr, body);
+            // Settle, then measure the drift along the slope: over two
+            // seconds where it holds, a quarter second (still on the fixed
+            // box) where it slides.
+            bool holds = tanf(slope) < friction;
+            for (int frame = 0; frame < 10; ++frame)
+                VT_StepWorld(kFrame);
+            float settled = VT_Dot3(body->transform[3], uphill);
+            float seconds = holds ? 2.0f : 0.25f;
+            for (int frame = 0; frame < (holds ? 120 : 15); ++frame)
+                VT_StepWorld(kFrame);
+            float drift = settled - VT_Dot3(body->transform[3], uphill);
+            float speed = -VT_Dot3(body->linearVelocity, uphill);
+            if (holds)
+            {
+                float creep = kGravity * kFrame * sinf(slope);
+                EXPECT_LT(fabsf(drift), creep * seconds) << "slid freely";
+                EXPECT_LT(fabsf(speed), creep);
+                EXPECT_TRUE(body->flags & VT_BODY_ASLEEP);
+            }
+            else
+            {
+                // Down the slope at g (sin - friction cos).
+                float accel = kGravity * (sinf(slope) - friction * cosf(slope));
+                EXPECT_GT(drift, 0.5f * accel * seconds * seconds * 0.8f);
+                EXPECT_GT(speed, accel * seconds * 0.8f);
+                EXPECT_FALSE(body->flags & VT_BODY_ASLEEP);
+            }
+        }
+    }
+}
+
 // A box dropped onto a terrain partition of 4,000 vertices, more than the
 // gather scratch holds: far from the partition's first vertices it still
 // meets the terrain under it, and rests on it as on the fixed box.
