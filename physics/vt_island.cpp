@@ -253,9 +253,16 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
                           const float *q, VT_ImpulseSlot *slots, float h, const VT_Manifold *m)
 {
     const float *n = patch->n;
-    // The relative velocity decides the tangent: along the sliding.
+    // The relative velocity decides the tangent: along the sliding, with
+    // the sliding this sub-step's gravity is about to add (the rows are
+    // built before it is applied). From the leftover velocity alone the
+    // one tangent turns 90 degrees each sub-step and the gravity across it
+    // goes unresisted: a box held by its friction crept down a slope at
+    // half a sub-step's share of gravity a sub-step.
     float vrel[3];
     VT_RelativePointVelocity(a, r1, b, q, vrel);
+    for (int i = 0; i < 3; ++i)
+        vrel[i] += h * (a->gravityReference[i] - (b && b->solverRecord ? b->gravityReference[i] : 0.0f));
     float along = VT_Dot3(vrel, n);
     float t[4] = {vrel[0] - along * n[0], vrel[1] - along * n[1], vrel[2] - along * n[2], 0.0f};
     if (VT_Dot3(t, t) < 0.0001f * 0.0001f)

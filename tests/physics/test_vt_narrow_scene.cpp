@@ -212,11 +212,10 @@ TEST_F(NarrowSceneTest, ACandidateWithTheFixedProxyFirstHoldsTheBoxAsWell)
 // A box set on a fixed box tilted by each slope angle, with the contact's
 // friction from the material step. Where tan(slope) > friction it slides down
 // at g (sin - friction cos) and stays awake. Where tan(slope) < friction it
-// holds but for a creep: each contact point has one friction direction, taken
-// along its sliding before the sub-step's gravity is added, so the share of
-// that gravity across the direction goes unresisted in the sub-step. The
-// creep never exceeds the slope's share of one sub-step's gravity, slow
-// enough for the box to rest and sleep (its host then freezes it).
+// holds and sleeps. (Each contact point has one friction direction; taken
+// from the leftover velocity alone, before the sub-step's gravity, it turned
+// 90 degrees each sub-step and the box crept down at half a sub-step's share
+// of gravity.)
 float g_friction;
 
 void SlopeMaterial(VT_Manifold *manifold, const VT_Candidate *candidate)
@@ -266,9 +265,8 @@ TEST_F(NarrowSceneTest, ABoxOnASlopeHoldsOrSlidesByItsFriction)
             float speed = -VT_Dot3(body->linearVelocity, uphill);
             if (holds)
             {
-                float creep = kGravity * kFrame * sinf(slope);
-                EXPECT_LT(fabsf(drift), creep * seconds) << "slid freely";
-                EXPECT_LT(fabsf(speed), creep);
+                EXPECT_LT(fabsf(drift), 0.05f) << "crept over " << seconds << " s";
+                EXPECT_LT(fabsf(speed), 0.05f);
                 EXPECT_TRUE(body->flags & VT_BODY_ASLEEP);
             }
             else
