@@ -10,6 +10,7 @@
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
 #include "physics/phys_preset.h"
+#include "physics/phys_visitors.h"
 
 enum
 {
