@@ -303,6 +303,80 @@ TEST_F(VisitorTest, SweepVisitsWhatItsSphereReaches)
     EXPECT_TRUE(other.brushes.empty());
 }
 
+// One leaf (and the empty half of the root's split) holding a row of eight boxes and a long box beside them that
+// crosses every split of the leaf's brush tree: the tree walks must reach
+// exactly the boxes the query meets, faces on a split plane included.
+class LeafBrushTreeTest : public VisitorTest
+{
+protected:
+    void SetUp() override
+    {
+        VisitorTest::SetUp();
+        mw::WorldLayout layout = BrushRow(8);   // brush i: x 16i .. 16i + 8, y and z 0 .. 8
+        layout.brushes.push_back(Box(0, 20, 0, 120, 28, 8, 0));
+        layout.leafBrushes = 64;
+        Load(layout);
+        ASSERT_LE(cm_clipMap.numLeafs, 2);   // the writer always splits the root once
+        bool crossing = false;
+        for (int i = 0; i < cm_clipMap.leafbrushNodesCount; ++i)
+            crossing = crossing || cm_clipMap.leafbrushNodes[i].leafBrushCount < 0;
+        ASSERT_TRUE(crossing);
+    }
+    template <typename Visitor> static std::set<int> Seen(const Visitor &v)
+    {
+        std::set<int> seen;
+        for (const auto &b : v.brushes)
+            seen.insert((int)(b.first - cm_clipMap.brushes));
+        return seen;
+    }
+};
+
+TEST_F(LeafBrushTreeTest, BoxesMeetingFacesReachTheirBrushes)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE(i);
+        CountingVisitor below, above;
+        CM_VisitBoxGeometry(V(16.0f * i - 4, 0, 0), V(16.0f * i, 8, 8), 1, &below);
+        EXPECT_EQ(std::set<int>({i}), Seen(below));
+        CM_VisitBoxGeometry(V(16.0f * i + 8, 0, 0), V(16.0f * i + 12, 8, 8), 1, &above);
+        EXPECT_EQ(std::set<int>({i}), Seen(above));
+    }
+    CountingVisitor across;
+    CM_VisitBoxGeometry(V(30, 10, 0), V(90, 20, 8), 1, &across);
+    EXPECT_EQ(std::set<int>({8}), Seen(across));
+}
+
+TEST_F(LeafBrushTreeTest, SweepsReachWhatTheyPass)
+{
+    struct Case
+    {
+        const char *name;
+        Vec3 start, end;
+        float radius;
+        std::set<int> expected;
+    };
+    const Case cases[] = {
+        {"along the row", V(-20, 4, 4), V(140, 4, 4), 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"along the row backwards", V(140, 4, 4), V(-20, 4, 4), 2, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"along the long box", V(-20, 24, 4), V(140, 24, 4), 2, {8}},
+        {"from the first box's gap to the last box", V(12, 4, 4), V(116, 4, 4), 1, {1, 2, 3, 4, 5, 6, 7}},
+        {"into the fifth box and back out", V(68, -30, 4), V(68, 4, 4), 1, {4}},
+        {"across row and long box", V(100, -30, 4), V(100, 40, 4), 1, {6, 8}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CountingVisitor v;
+        memcpy(v.sweepStart, &c.start, sizeof(c.start));
+        memcpy(v.sweepEnd, &c.end, sizeof(c.end));
+        v.radius = c.radius;
+        v.contentsMask = 1;
+        CM_VisitCapsuleGeometry(&v);
+        EXPECT_EQ(c.expected, Seen(v));
+    }
+}
+
 // Terrain: each partition the box or sweep reaches, once per query, and
 // only for a mask that shares its material's contents.
 TEST_F(VisitorTest, TerrainPartitionsComeOncePerQuery)
