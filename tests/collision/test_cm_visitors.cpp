@@ -303,9 +303,9 @@ TEST_F(VisitorTest, SweepVisitsWhatItsSphereReaches)
     EXPECT_TRUE(other.brushes.empty());
 }
 
-// One leaf (and the empty half of the root's split) holding a row of eight boxes and a long box beside them that
-// crosses every split of the leaf's brush tree: the tree walks must reach
-// exactly the boxes the query meets, faces on a split plane included.
+// One leaf (and the empty half of the root's split) holding a row of eight
+// boxes and a long box beside them that crosses every split of the leaf's
+// brush tree: the tree walks must reach exactly the boxes the query meets.
 class LeafBrushTreeTest : public VisitorTest
 {
 protected:
@@ -322,6 +322,8 @@ protected:
             crossing = crossing || cm_clipMap.leafbrushNodes[i].leafBrushCount < 0;
         ASSERT_TRUE(crossing);
     }
+
+public:
     template <typename Visitor> static std::set<int> Seen(const Visitor &v)
     {
         std::set<int> seen;
@@ -345,6 +347,27 @@ TEST_F(LeafBrushTreeTest, BoxesMeetingFacesReachTheirBrushes)
     CountingVisitor across;
     CM_VisitBoxGeometry(V(30, 10, 0), V(90, 20, 8), 1, &across);
     EXPECT_EQ(std::set<int>({8}), Seen(across));
+}
+
+// Abutting boxes in one leaf: the brush tree splits on their shared faces,
+// and a box that ends on such a face meets the brushes on both sides.
+TEST_F(VisitorTest, BoxEndingOnASplitFaceMeetsBothSides)
+{
+    mw::WorldLayout layout;
+    layout.materials = {{"floor", 0x10, 1}};
+    for (int i = 0; i < 8; ++i)
+        layout.brushes.push_back(Box(8.0f * i, 0, 0, 8.0f * i + 8, 8, 8, 0));
+    layout.leafBrushes = 64;
+    Load(layout);
+    for (int k = 1; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        CountingVisitor below, above;
+        CM_VisitBoxGeometry(V(8.0f * k - 2, 2, 2), V(8.0f * k, 6, 6), 1, &below);
+        EXPECT_EQ(std::set<int>({k - 1, k}), LeafBrushTreeTest::Seen(below));
+        CM_VisitBoxGeometry(V(8.0f * k, 2, 2), V(8.0f * k + 2, 6, 6), 1, &above);
+        EXPECT_EQ(std::set<int>({k - 1, k}), LeafBrushTreeTest::Seen(above));
+    }
 }
 
 TEST_F(LeafBrushTreeTest, SweepsReachWhatTheyPass)
