@@ -146,10 +146,6 @@ void CM_VisitAabbTreeBox(colgeom_visitor_t *visitor, const CollisionAabbTree *tr
 
 void CM_VisitCapsuleGeometry(colgeom_visitor_t *visitor)
 {
-    ColgeomCheckStamp stamp;
-    if (!TakeCheckStamp(&stamp))
-        return;
-    visitor->checkStamp = &stamp;
     for (int i = 0; i < 4; ++i)
     {
         float s = visitor->sweepStart[i], e = visitor->sweepEnd[i];
@@ -158,6 +154,10 @@ void CM_VisitCapsuleGeometry(colgeom_visitor_t *visitor)
         visitor->sweepDelta[i] = e - s;
         visitor->radius4[i] = visitor->radius;
     }
+    ColgeomCheckStamp stamp;
+    if (!TakeCheckStamp(&stamp))
+        return;
+    visitor->checkStamp = &stamp;
     int mask = visitor->contentsMask;
     // As the box query: every leaf the sweep passes is walked.
     auto visitLeaf = [visitor, mask](int leafnum)
