@@ -2,6 +2,7 @@
 #pragma once
 
 #include "collision/collision.h"
+#include "physics/physics.h"
 
 struct Dvar;
 
@@ -17,7 +18,7 @@ enum
 
 struct Actor
 {
-    colgeom_visitor_inlined_t geomVisitor;  // world geometry around the actor's sweeps
+    colgeom_visitor_inlined_t<200> geomVisitor;   // world geometry around the actor's sweeps
 };
 
 extern Actor g_actors[AI_MAX_ACTORS];

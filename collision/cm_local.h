@@ -362,6 +362,64 @@ inline SweepSplit CM_SplitSweep(float t1, float t2, float offset)
     return split;
 }
 
+// The leaves whose cells a box touches, from node down, each handed to
+// visit (leaf index) in the walk's order, as many as there are.
+template <typename Visit> void CM_WalkBoxLeaves(const Vec3 &mins, const Vec3 &maxs, int node, Visit &visit)
+{
+    while (node >= 0)
+    {
+        const CollisionNode &n = cm_clipMap.nodes[node];
+        int side = BoxOnPlaneSide(mins, maxs, *n.plane);
+        if (side == 1)
+            node = n.children[0];
+        else if (side == 2)
+            node = n.children[1];
+        else
+        {
+            CM_WalkBoxLeaves(mins, maxs, n.children[0], visit);
+            node = n.children[1];
+        }
+    }
+    visit(-1 - node);
+}
+
+// The leaves whose cells a sphere of radius r passes through on its way from
+// start to end, from node down, each handed to visit in the walk's order.
+template <typename Visit> void CM_WalkSphereLeaves(Vec3 start, Vec3 end, float r, int node, Visit &visit)
+{
+    while (node >= 0)
+    {
+        const CollisionNode &n = cm_clipMap.nodes[node];
+        const Plane &plane = *n.plane;
+        float t1, t2;
+        if (plane.type < 3)
+        {
+            t1 = start[plane.type] - plane.dist;
+            t2 = end[plane.type] - plane.dist;
+        }
+        else
+        {
+            t1 = Vec3Dot(plane.normal, start) - plane.dist;
+            t2 = Vec3Dot(plane.normal, end) - plane.dist;
+        }
+        if (t1 >= r && t2 >= r)
+        {
+            node = n.children[0];
+            continue;
+        }
+        if (t1 <= -r && t2 <= -r)
+        {
+            node = n.children[1];
+            continue;
+        }
+        SweepSplit split = CM_SplitSweep(t1, t2, r);
+        CM_WalkSphereLeaves(start, Vec3Lerp(start, end, split.frac2), r, n.children[split.side], visit);
+        start = Vec3Lerp(start, end, split.frac);
+        node = n.children[1 - split.side];
+    }
+    visit(-1 - node);
+}
+
 // Brush and tree walks shared by traces, position tests and sight tests.
 void CM_TraceThroughTree(const TraceWork *tw, int node, const TracePoint &p1, const TracePoint &p2,
                          TraceResult *result);

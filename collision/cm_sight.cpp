@@ -351,38 +351,12 @@ bool SegmentHitsTriangle(const Vec3 &start, const Vec3 &end, const Vec3 *v)
 
 void SphereTraceLeafnums_r(Vec3 start, Vec3 end, float r, int node, SphereLeafList *list)
 {
-    while (node >= 0)
+    auto collect = [list](int leaf)
     {
-        const CollisionNode &n = cm.nodes[node];
-        const Plane &plane = *n.plane;
-        float t1, t2;
-        if (plane.type < 3)
-        {
-            t1 = start[plane.type] - plane.dist;
-            t2 = end[plane.type] - plane.dist;
-        }
-        else
-        {
-            t1 = Vec3Dot(plane.normal, start) - plane.dist;
-            t2 = Vec3Dot(plane.normal, end) - plane.dist;
-        }
-        if (t1 >= r && t2 >= r)
-        {
-            node = n.children[0];
-            continue;
-        }
-        if (t1 <= -r && t2 <= -r)
-        {
-            node = n.children[1];
-            continue;
-        }
-        SweepSplit split = CM_SplitSweep(t1, t2, r);
-        SphereTraceLeafnums_r(start, Vec3Lerp(start, end, split.frac2), r, n.children[split.side], list);
-        start = Vec3Lerp(start, end, split.frac);
-        node = n.children[1 - split.side];
-    }
-    if (list->count < list->maxCount)
-        list->list[list->count++] = -1 - node;
+        if (list->count < list->maxCount)
+            list->list[list->count++] = leaf;
+    };
+    CM_WalkSphereLeaves(start, end, r, node, collect);
 }
 
 bool SetupPointWork(TraceWork *tw, const Vec3 &start, const Vec3 &end, int mask)

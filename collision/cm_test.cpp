@@ -88,27 +88,16 @@ void TestInWorldNode_r(const TraceWork *tw, const Vec3 &mins, const Vec3 &maxs, 
 
 void BoxLeafnums_r(LeafList *leafList, int node)
 {
-    while (node >= 0)
+    auto collect = [leafList](int leaf)
     {
-        const CollisionNode &n = cm.nodes[node];
-        int side = BoxOnPlaneSide(leafList->bounds[0], leafList->bounds[1], *n.plane);
-        if (side == 1)
-            node = n.children[0];
-        else if (side == 2)
-            node = n.children[1];
+        if (cm.leafs[leaf].cluster != -1)
+            leafList->lastLeaf = leaf;
+        if (leafList->count < leafList->maxCount)
+            leafList->list[leafList->count++] = (uint16_t)leaf;
         else
-        {
-            BoxLeafnums_r(leafList, n.children[0]);
-            node = n.children[1];
-        }
-    }
-    int leaf = -1 - node;
-    if (cm.leafs[leaf].cluster != -1)
-        leafList->lastLeaf = leaf;
-    if (leafList->count < leafList->maxCount)
-        leafList->list[leafList->count++] = (uint16_t)leaf;
-    else
-        leafList->overflowed = 1;
+            leafList->overflowed = 1;
+    };
+    CM_WalkBoxLeaves(leafList->bounds[0], leafList->bounds[1], node, collect);
 }
 
 bool BrushHoldsPoint(const CollisionBrush &brush, const Vec3 &point)

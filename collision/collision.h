@@ -18,18 +18,6 @@ struct CollisionTraceRecord
 };
 static_assert(sizeof(CollisionTraceRecord) == 20, "CollisionTraceRecord layout");
 
-// The collision-geometry visitor embedded in records of other subsystems.
-struct colgeom_visitor_inlined_t
-{
-    const void *classTable;
-    float mins[3];
-    float maxs[3];
-    int itemCount;
-    int listCount;
-    void *list;
-};
-void CM_InitGeomVisitor(colgeom_visitor_inlined_t *visitor);
-
 // The loaded map's collision record ("col_map_sp"/"col_map_mp" assets load
 // into it); its second word is non-zero while it is in use.
 struct CollisionMapRecord;

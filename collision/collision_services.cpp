@@ -1,6 +1,6 @@
 // Services that other subsystems use of the collision model: the per-thread
-// trace record type, the geometry visitor's construction and the loaded map's
-// records. No map is loaded until the collision model reads one.
+// trace record type and the loaded map's records. No map is loaded until
+// the collision model reads one.
 #include "collision/collision.h"
 
 #include <string.h>
@@ -18,16 +18,6 @@ namespace
 {
 ComWorldRecord comWorld;
 } // namespace
-
-void CM_InitGeomVisitor(colgeom_visitor_inlined_t *visitor)
-{
-    memset(visitor, 0, sizeof(*visitor));
-    for (int i = 0; i < 3; ++i)
-    {
-        visitor->mins[i] = 1e38f;
-        visitor->maxs[i] = -1e38f;
-    }
-}
 
 CollisionMapRecord *CM_GetCollisionMapRecord()
 {

@@ -9,7 +9,7 @@
 ScriptCamera g_scriptCameras[SCRIPT_CAMERA_COUNT];
 DestructiblePool g_serverDestructibles;
 DestructiblePool g_clientDestructibles;
-colgeom_visitor_inlined_t g_geomVisitors[G_GEOM_VISITOR_COUNT];
+colgeom_visitor_inlined_t<200> g_geomVisitors[G_GEOM_VISITOR_COUNT];
 
 // Referred to by the game's services so that this file is always linked.
 int g_staticInitAnchor;

@@ -9,6 +9,7 @@
 #include "collision/collision.h"
 #include "core/com_types.h"
 #include "gameshared/gameshared.h"
+#include "physics/physics.h"
 
 struct MemoryFile;
 struct DObj;
@@ -161,7 +162,7 @@ enum
 {
     G_GEOM_VISITOR_COUNT = 4,
 };
-extern colgeom_visitor_inlined_t g_geomVisitors[G_GEOM_VISITOR_COUNT];
+extern colgeom_visitor_inlined_t<200> g_geomVisitors[G_GEOM_VISITOR_COUNT];
 
 void Destructible_Frame(int msec);
 

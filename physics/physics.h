@@ -12,6 +12,7 @@
 #include "physics/phys_preset.h"
 #include "physics/vt_pair_response.h"
 #include "physics/phys_world.h"
+#include "physics/phys_visitors.h"
 
 enum
 {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "collision/collision.h"
+#include "physics/physics.h"
 
 // Vehicle-physics parameters of one vehicle kind: the physics block of a
 // vehicle definition, in the order of its vehicle-file keys. A record made
@@ -69,7 +70,7 @@ void VEH_InitAllPhysicsParams();    // the built-in block and the two tables of 
 // Vehicles: the fixed pool of vehicle records.
 struct Vehicle
 {
-    colgeom_visitor_inlined_t geomVisitor;  // world geometry around the vehicle
+    colgeom_visitor_inlined_t<200> geomVisitor;   // world geometry around the vehicle
 };
 
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];

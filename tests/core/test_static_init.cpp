@@ -98,7 +98,7 @@ TEST(StaticInit, GeometryVisitorsStartWithEmptyBounds)
     struct VisitorSet
     {
         const char *owner;
-        const colgeom_visitor_inlined_t *first;
+        const colgeom_visitor_inlined_t<200> *first;
         int count;
         size_t stride;
     };
@@ -112,16 +112,16 @@ TEST(StaticInit, GeometryVisitorsStartWithEmptyBounds)
         SCOPED_TRACE(set.owner);
         for (int i = 0; i < set.count; ++i)
         {
-            const colgeom_visitor_inlined_t *visitor =
-                (const colgeom_visitor_inlined_t *)((const char *)set.first + i * set.stride);
+            const colgeom_visitor_inlined_t<200> *visitor =
+                (const colgeom_visitor_inlined_t<200> *)((const char *)set.first + i * set.stride);
             for (int axis = 0; axis < 3; ++axis)
             {
                 EXPECT_EQ(1e38f, visitor->mins[axis]) << i;
                 EXPECT_EQ(-1e38f, visitor->maxs[axis]) << i;
             }
-            EXPECT_EQ(0, visitor->itemCount) << i;
-            EXPECT_EQ(0, visitor->listCount) << i;
-            EXPECT_EQ(nullptr, visitor->list) << i;
+            EXPECT_EQ(0, visitor->count) << i;
+            EXPECT_EQ(0, visitor->contentsMask) << i;
+            EXPECT_EQ(nullptr, visitor->entries[0].brush) << i;
         }
     }
 }
