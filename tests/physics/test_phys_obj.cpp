@@ -175,13 +175,23 @@ TEST_F(PhysObjTest, InterpolationTakesTheShortWayAndNoStepReturnsTheCurrentPose)
 {
     PhysObj *obj = Make(0, -1);
     ASSERT_NE(nullptr, obj);
-    // Now turned 170 degrees about up; before the step, -170 degrees.
-    float a = 170.0f * 3.14159265f / 180.0f;
-    Quat now = {0.0f, 0.0f, sinf(a * 0.5f), cosf(a * 0.5f)};
+    // Before the step turned -140 degrees about up, now 170: the short way
+    // between them is 50 degrees, through -165, not 310 through 15.
+    const float toRadians = 3.14159265f / 180.0f;
+    Quat before = {0.0f, 0.0f, sinf(-70.0f * toRadians), cosf(-70.0f * toRadians)};
+    Quat now = {0.0f, 0.0f, sinf(85.0f * toRadians), cosf(85.0f * toRadians)};
     Phys_ObjSetPose(now, obj, Vec3{100.0f, 0.0f, 0.0f});
-    Quat before = {0.0f, 0.0f, -now.z, now.w};
     UnitQuatToAxis(before, obj->prevAxis);
     obj->prevOrigin = Vec3{0.0f, 0.0f, 0.0f};
+    Axis3 nowAxis;
+    Vec3 nowOrigin;
+    Phys_ObjGetTransform(obj, nowAxis, nowOrigin);
+    Quat p, c;
+    AxisToQuat(obj->prevAxis, p);
+    AxisToQuat(nowAxis, c);
+    // The two steps' quaternions as the conversion gives them lie on opposite
+    // sides: the case where the current one must be negated.
+    ASSERT_LT(p.x * c.x + p.y * c.y + p.z * c.z + p.w * c.w, 0.0f);
 
     Dvar_SetInt(phys_msecstep, 16, DVAR_SOURCE_INTERNAL);
     physFraction = 0.5f;
@@ -189,10 +199,9 @@ TEST_F(PhysObjTest, InterpolationTakesTheShortWayAndNoStepReturnsTheCurrentPose)
     Quat q;
     Phys_ObjGetInterpolatedState(obj, origin, q);
     EXPECT_NEAR(50.0f, origin.x, 1e-3f);
-    // Half way between -170 and 170 the short way is 180 degrees: about up,
-    // with nothing of the long way's 0 degrees.
-    EXPECT_NEAR(1.0f, fabsf(q.z), 1e-4f);
-    EXPECT_NEAR(0.0f, q.w, 1e-4f);
+    Quat expected = {0.0f, 0.0f, sinf(-82.5f * toRadians), cosf(-82.5f * toRadians)};
+    float along = fabsf(q.x * expected.x + q.y * expected.y + q.z * expected.z + q.w * expected.w);
+    EXPECT_NEAR(1.0f, along, 1e-4f);
 
     Dvar_SetInt(phys_msecstep, 0, DVAR_SOURCE_INTERNAL);
     Phys_ObjGetInterpolatedState(obj, origin, q);
