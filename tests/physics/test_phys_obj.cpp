@@ -236,6 +236,57 @@ TEST_F(PhysObjTest, BulletPushesAlongTheUpBiasedDirection)
     EXPECT_NEAR(1.0f, obj->body->force[1], 1e-5f);
 }
 
+TEST_F(PhysObjTest, PreStepKeepsThePoseAndDragsEveryListedObject)
+{
+    PhysObj *general = Make(0, -1);
+    PhysObj *bone = Make(2, -1);
+    ASSERT_NE(nullptr, general);
+    ASSERT_NE(nullptr, bone);
+    for (PhysObj *obj : {general, bone})
+    {
+        for (int i = 0; i < 3; ++i)
+            obj->body->force[i] = obj->body->torque[i] = 0.0f;
+        obj->body->linearVelocity[0] = 100.0f;
+        obj->body->transform[3][0] += 5.0f;   // moved since its creation
+    }
+    float impactTimer = general->impactTimer;
+    // A step longer than a tenth of a second drags as long as a tenth.
+    Phys_PreStepAll(0.5f);
+    for (PhysObj *obj : {general, bone})
+    {
+        EXPECT_FLOAT_EQ(15.0f, obj->prevOrigin.x);
+        EXPECT_NEAR(100.0f * -(2.0f * 0.03f * 0.1f), obj->body->force[0], 1e-5f);
+    }
+    EXPECT_FLOAT_EQ(impactTimer + 0.1f, general->impactTimer);
+
+    // Angular drag: the spin capped at 8 for the drag alone, through the
+    // principal moments.
+    general->body->angularVelocity[2] = 20.0f;
+    general->body->torque[2] = 0.0f;
+    Phys_ObjPreStep(general, 0.01f);
+    EXPECT_NEAR(-8.0f / general->body->invInertia[2] * 0.5f * 0.01f, general->body->torque[2], 1e-4f);
+
+    // The world's step runs the same work over the lists first.
+    general->body->transform[3][0] += 5.0f;
+    Phys_Step(0.016f);
+    EXPECT_FLOAT_EQ(20.0f, general->prevOrigin.x);
+
+    PhysObj *kinematic = Phys_ObjCreateKinematic(Vec3{1.0f, 2.0f, 3.0f}, -1);
+    ASSERT_NE(nullptr, kinematic);
+    made.push_back(kinematic);
+    bool listed = false;
+    for (PhysObj *slot : physKinematicObjects)
+        listed = listed || slot == kinematic;
+    EXPECT_TRUE(listed);
+    Phys_ObjSetPosition(kinematic, Vec3{7.0f, 8.0f, 9.0f});
+    EXPECT_FLOAT_EQ(7.0f, kinematic->body->kinematic.followedTransform[3][0]);
+    EXPECT_FLOAT_EQ(9.0f + 45.0f, kinematic->body->kinematic.followedTransform[3][2]);
+    Phys_ObjDestroy(0, kinematic);
+    made.pop_back();
+    for (PhysObj *slot : physKinematicObjects)
+        EXPECT_NE(kinematic, slot);
+}
+
 TEST(PhysSurfaceParamsTest, MassFloatAndGravityBySurface)
 {
     struct Case
