@@ -130,3 +130,18 @@ int Phys_InitSurfaceParams(PhysPreset *preset, int surfaceType, const Vec3 &exte
 // it is full), cleared but for its links and put at the head of the live list.
 PhysObj *PhysObjPool_Alloc();
 void PhysObjPool_Free(PhysObj *obj);
+
+// Vector and rigid-transform helpers; outputs may be inputs.
+void PhysVec3_Scale(float *v, float s);
+double PhysVec3_Length(const float *v);
+double PhysVec3_Dot(const float *a, const float *b);
+// Rotation parts: a times the transpose of b (rows dotted with rows).
+void PhysMat44_MultiplyRotationTransposed(const VT_Transform a, const VT_Transform b, VT_Transform out);
+void PhysMat44_Identity(VT_Transform out);
+void PhysMat44_CopyAffine(const VT_Transform in, VT_Transform out);
+void PhysMat44_Transpose(const VT_Transform in, VT_Transform out);
+void PhysMat44_InverseRigid(const VT_Transform in, VT_Transform out);
+// (point - translation) in the rows' frame.
+void PhysMat44_InvTransformPoint(const VT_Transform m, const float *point, float *out);
+// Rotation about a unit axis; translation 0, last column (0, 0, 0, 1).
+void PhysMat44_FromAxisCosSin(const float *axis, float c, float s, VT_Transform out);

@@ -449,3 +449,55 @@ TEST_F(PhysObjTest, NewObjectIsWholeBeforeItIsListed)
     EXPECT_TRUE(InLiveList(obj));
 }
 }   // namespace
+
+namespace
+{
+TEST(PhysMat44Test, RigidInverseUndoesTheTransformAndAxisAngleMatchesTheRotationVector)
+{
+    const float axis[3] = {0.0f, 0.6f, 0.8f};
+    const float angle = 0.7f;
+    VT_Transform m, fromVector;
+    PhysMat44_FromAxisCosSin(axis, cosf(angle), sinf(angle), m);
+    const float rotationVector[3] = {axis[0] * angle, axis[1] * angle, axis[2] * angle};
+    PhysMat44_FromRotationVector(rotationVector, 10.0f, fromVector);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(fromVector[i][j], m[i][j], 1e-5f) << i << j;
+    }
+    EXPECT_EQ(1.0f, m[3][3]);
+    m[3][0] = 5.0f;
+    m[3][1] = -7.0f;
+    m[3][2] = 2.0f;
+
+    VT_Transform inverse, product;
+    PhysMat44_Identity(inverse);
+    PhysMat44_InverseRigid(m, inverse);
+    PhysMat44_Multiply(inverse, m, product);
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(i == j ? 1.0f : 0.0f, product[i][j], 1e-5f) << i << j;
+    }
+
+    // A point taken into m's frame and back.
+    const float local[3] = {1.0f, 2.0f, 3.0f};
+    float world[3], back[3];
+    for (int j = 0; j < 3; ++j)
+        world[j] = local[0] * m[0][j] + local[1] * m[1][j] + local[2] * m[2][j] + m[3][j];
+    PhysMat44_InvTransformPoint(m, world, back);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_NEAR(local[j], back[j], 1e-4f);
+
+    // a times transpose(a) is the identity, also written over its input.
+    PhysMat44_MultiplyRotationTransposed(m, m, m);
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(i == j ? 1.0f : 0.0f, m[i][j], 1e-5f) << i << j;
+    }
+    const float v[3] = {3.0f, 4.0f, 12.0f};
+    EXPECT_DOUBLE_EQ(13.0, PhysVec3_Length(v));
+    EXPECT_DOUBLE_EQ(169.0, PhysVec3_Dot(v, v));
+}
+}   // namespace
