@@ -205,8 +205,8 @@ int Phys_ObjCount(int kind)
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-PhysObj *Phys_ObjCreate(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin,
-                        const Axis3 &axis, phys_gjk_geom *geom, int ownerId)
+PhysObj *Phys_ObjCreate(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin, const Axis3 &axis,
+                        phys_gjk_geom *geom, int ownerId)
 {
     PhysCreateDesc desc = {};
     desc.origin = origin;

@@ -24,7 +24,7 @@ enum
 {
     PHYS_MAX_KINEMATIC_OBJECTS = 16,
     PHYS_MAX_COLLISION_PIECES = 16,
-    PHYS_OBJ_GROUP_BITS = 7,        // world geometry, entities and kinematic bodies, dynamic entities
+    PHYS_OBJ_GROUP_BITS = 7,   // world geometry, entities and kinematic bodies, dynamic entities
     PHYS_OBJ_GROUP_WORLD = 0x1,
     PHYS_PROXY_RECOMPUTE_WORLD = 0x40,
     PHYS_PROXY_COMPOUND_PART = 0x100,
@@ -93,8 +93,8 @@ extern PhysObj *physKinematicObjects[PHYS_MAX_KINEMATIC_OBJECTS];
 // Creation. The shape handed in passes to the object, or is freed when the
 // object is shared or cannot be made. Null when the library has no body or
 // the pool no record left.
-PhysObj *Phys_ObjCreate(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin,
-                        const Axis3 &axis, phys_gjk_geom *geom, int ownerId);
+PhysObj *Phys_ObjCreate(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin, const Axis3 &axis,
+                        phys_gjk_geom *geom, int ownerId);
 PhysObj *Phys_ObjCreateFromDesc(const PhysCreateDesc *desc, int kind, phys_gjk_geom *geom);
 PhysObj *Phys_ObjCreateKinematic(const Vec3 &origin, int ownerId);
 // Drops one reference; the last one frees the body, the shape and the proxy.

@@ -238,17 +238,20 @@ void Phys_PreStepAll(float seconds)
 
 int Phys_InitSurfaceParams(PhysPreset *preset, int surfaceType, const Vec3 &extents)
 {
+    // Light materials weigh less for their size.
     float factor = 1.0f;
-    switch (surfaceType)
-    {
-    case 16: factor = 0.3f; break;    // plaster
-    case 21: factor = 0.5f; break;    // wood
-    case 24: factor = 0.25f; break;   // plastic
-    case 25: factor = 0.6f; break;    // rubber
-    case 26: factor = 0.2f; break;    // cushion
-    case 27: factor = 0.15f; break;   // fruit
-    default: break;
-    }
+    if (surfaceType == 16)
+        factor = 0.3f;   // plaster
+    else if (surfaceType == 21)
+        factor = 0.5f;   // wood
+    else if (surfaceType == 24)
+        factor = 0.25f;   // plastic
+    else if (surfaceType == 25)
+        factor = 0.6f;   // rubber
+    else if (surfaceType == 26)
+        factor = 0.2f;   // cushion
+    else if (surfaceType == 27)
+        factor = 0.15f;   // fruit
     float s = (extents.x + extents.y + extents.z) * factor;
     if (s <= 1.0f)
         s = 1.0f;

@@ -297,12 +297,12 @@ TEST(PhysSurfaceParamsTest, MassFloatAndGravityBySurface)
         int canFloat;
         float gravityScale;
     } cases[] = {
-        {21, {10.0f, 10.0f, 10.0f}, 0.015f, 1, 1.0f},     // wood
-        {0, {0.1f, 0.2f, 0.3f}, 0.001f, 0, 1.0f},        // at least 1
-        {1, {900.0f, 900.0f, 900.0f}, 1.0f, 0, 1.0f},    // at most 1000
-        {8, {10.0f, 10.0f, 10.0f}, 0.03f, 0, 0.3f},      // foliage
-        {27, {100.0f, 0.0f, 0.0f}, 0.015f, 1, 1.0f},     // fruit
-        {16, {10.0f, 10.0f, 10.0f}, 0.009f, 0, 1.0f},    // plaster
+        {21, {10.0f, 10.0f, 10.0f}, 0.015f, 1, 1.0f},   // wood
+        {0, {0.1f, 0.2f, 0.3f}, 0.001f, 0, 1.0f},       // at least 1
+        {1, {900.0f, 900.0f, 900.0f}, 1.0f, 0, 1.0f},   // at most 1000
+        {8, {10.0f, 10.0f, 10.0f}, 0.03f, 0, 0.3f},     // foliage
+        {27, {100.0f, 0.0f, 0.0f}, 0.015f, 1, 1.0f},    // fruit
+        {16, {10.0f, 10.0f, 10.0f}, 0.009f, 0, 1.0f},   // plaster
     };
     for (const Case &c : cases)
     {
@@ -325,7 +325,7 @@ TEST_F(PhysObjTest, FullLibraryAndFullPoolWarnAndFreeTheShape)
         bodies.push_back(body);
     int boxes = phys_pools[PHYS_POOL_GEOM_BOX].liveCount;
     EXPECT_EQ(nullptr, Make(0, -1));
-    EXPECT_EQ(boxes - 0, phys_pools[PHYS_POOL_GEOM_BOX].liveCount);
+    EXPECT_EQ(boxes, phys_pools[PHYS_POOL_GEOM_BOX].liveCount);
     EXPECT_NE(std::string::npos, testconsole::g_console.find("Maximum number of physics bodies exceeded\n"));
     for (VT_Body *body : bodies)
         VT_DestroyBody(body);
