@@ -15,15 +15,6 @@ namespace
 PhysVehicleSeam phys_vehicles;
 bool phys_clockProfileReset;
 
-// Stand-in until the physics objects exist: the objects in each list.
-int ObjectCount(int)
-{
-    return 0;
-}
-
-// Stand-in until the physics objects exist: drag and previous state of every object.
-void PreStepAll(float) {}
-
 // Stand-in until the impact sounds exist: the impacts of the sub-step.
 void PlayImpacts() {}
 
@@ -128,7 +119,7 @@ void Phys_Step(float seconds)
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_LINK);
 
     VT_ProfileBegin(0);
-    PreStepAll(seconds);
+    Phys_PreStepAll(seconds);
     VT_ProfileEnd(0);
 
     // Simulation time past the longest step is lost; the clock is not held.
@@ -158,7 +149,7 @@ void Phys_Step(float seconds)
 void Phys_CollisionCallback()
 {
     // Profile a busy scene from its start: once per run.
-    if (!phys_clockProfileReset && (ObjectCount(0) > 9 || ObjectCount(1) > 3))
+    if (!phys_clockProfileReset && (Phys_ObjCount(0) > 9 || Phys_ObjCount(1) > 3))
     {
         phys_clockProfileReset = true;
         phys_profile.clock = PhysProfileSection{};

@@ -4,14 +4,14 @@
 
 #include "physics/physics.h"
 
-// Record sizes the plan reserves for the engine records that do not exist
-// yet: each record's owner checks its size against its reservation.
+// Record sizes the plan reserves for the engine records: each record's owner
+// checks its size against its reservation (some do not exist yet).
 enum
 {
     PHYS_SPARE_RECORD_BYTES = 64,
     PHYS_VEHICLE_RECORD_BYTES = 1200,
     PHYS_ENTITY_BODY_RECORD_BYTES = 24,
-    PHYS_OBJECT_RECORD_BYTES = 256,
+    PHYS_OBJECT_RECORD_BYTES = (int)sizeof(PhysObj),
 };
 
 struct PhysArenaPool

@@ -27,8 +27,6 @@ void Phys_RunFrame(int msec);
 // Work of job type 19 queued by the rigid-body library.
 void Physics_CallbackJob(void *data);
 
-void Phys_InitSurfaceParams(int surfaceType);
-
 // Object pools: the engine's ten record pools carved from the physics arena.
 // Every pooled record begins with its two pool links; the live list is doubly
 // linked with new records at its head, the free list runs through `next`.
@@ -67,3 +65,5 @@ extern PhysPool phys_pools[PHYS_POOL_COUNT];
 // live list is spliced onto its free list and its live head and count cleared.
 void Phys_InitObjectPools();
 void Phys_ReleaseObjectPools();
+
+#include "physics/phys_obj.h"

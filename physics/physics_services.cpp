@@ -23,8 +23,6 @@ void Physics_CallbackJob(void *record)
         descriptor->run(record);
 }
 
-void Phys_InitSurfaceParams(int) {}
-
 PhysPool phys_pools[PHYS_POOL_COUNT];
 
 void Phys_InitObjectPools()
