@@ -86,15 +86,7 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
 
 void EnsureWorkers()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    if (!Dvar_IsInitialized())
-        Dvar_Init();
-    benchworkers::StartWorkers(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    benchworkers::StartProcessWorkersOnce(JOB_TYPE_CALLBACK, Physics_CallbackJob);
 }
 
 // ---------------------------------------------------------------------------

@@ -246,15 +246,7 @@ void SolverZoneEnd(int zone)
 
 void EnsureWorkers()
 {
-    static bool started = false;
-    if (started)
-        return;
-    started = true;
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    if (!Dvar_IsInitialized())
-        Dvar_Init();
-    benchworkers::StartWorkers(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    benchworkers::StartProcessWorkersOnce(JOB_TYPE_CALLBACK, Physics_CallbackJob);
 }
 
 // range(0): workers (0: every job runs on the stepping thread, the serial

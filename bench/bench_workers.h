@@ -42,6 +42,19 @@ inline void StartWorkersOnce(int jobType, JobHandler handler)
     Jobs_SetHandler(jobType, handler);
 }
 
+// The same for a program whose main thread is not set up yet.
+inline void StartProcessWorkersOnce(int jobType, JobHandler handler)
+{
+    static bool started = false;
+    if (!started)
+    {
+        started = true;
+        Sys_InitCriticalSections();
+        Sys_InitMainThread();
+    }
+    StartWorkersOnce(jobType, handler);
+}
+
 inline void SetWorkers(int enabled)
 {
     for (int i = 0; i < JOB_MAX_WORKERS; ++i)

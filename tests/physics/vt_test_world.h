@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "physics/vt_local.h"
+#include "tests/physics/phys_test_shapes.h"
 
 namespace vttest
 {
@@ -91,12 +92,7 @@ class WorldTest : public ::testing::Test
 
     static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f)
     {
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                t[i][j] = i == j && i < 3 ? 1.0f : 0.0f;
-        t[3][0] = x;
-        t[3][1] = y;
-        t[3][2] = z;
+        phystest::SetIdentity(t, x, y, z);
     }
 
     VT_Body *MakeBody(float mass = 1.0f, float x = 0.0f, float y = 0.0f, float z = 0.0f)
