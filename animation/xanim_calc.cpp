@@ -9,6 +9,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <type_traits>
+
 #include "core/core.h"
 
 namespace
@@ -256,23 +258,44 @@ inline int XAnim_Guess(XAnimSampleTime &at, int count)
 
 // With the frame strictly inside the guessed interval, or the one after it
 // (where a proportional guess over unevenly spaced keys falls short), the
-// fraction is already within 0..1 and needs no clamp.
+// fraction is already within 0..1 and needs no clamp; *searched tells the
+// caller when the interval came from a search and its fraction needs one.
 template <typename T>
-inline int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at, float *phi)
+inline __attribute__((always_inline)) int XAnim_IntervalKeys(const T *index, int count, int guess, const XAnimSampleTime &at, int *from, int *to,
+                              bool *searched)
 {
-    int from = index[guess], to = index[guess + 1];
+    int a = index[guess], b = index[guess + 1];
     int j = guess;
-    if (from > at.frame || at.frame >= to)
+    *searched = false;
+    if (a > at.frame || at.frame >= b)
     {
-        if (from > at.frame || guess + 1 >= count || at.frame >= (int)index[guess + 2])
+        if (a > at.frame || guess + 1 >= count || at.frame >= (int)index[guess + 2])
         {
             j = XAnim_FindInterval(index, count, at.frame, guess);
-            *phi = XAnim_Fraction(index[j], index[j + 1], at.frameTime);
+            *from = index[j];
+            *to = index[j + 1];
+            *searched = true;
             return j;
         }
         j = guess + 1;
-        from = to;
-        to = index[guess + 2];
+        a = b;
+        b = index[guess + 2];
+    }
+    *from = a;
+    *to = b;
+    return j;
+}
+
+template <typename T>
+inline __attribute__((always_inline)) int XAnim_Interval(const T *index, int count, int guess, const XAnimSampleTime &at, float *phi)
+{
+    int from, to;
+    bool searched;
+    int j = XAnim_IntervalKeys(index, count, guess, at, &from, &to, &searched);
+    if (searched)
+    {
+        *phi = XAnim_Fraction(from, to, at.frameTime);
+        return j;
     }
     // Keys on consecutive frames need no division, which pays with u8
     // indices (short animations, mostly a key per frame); u16 indices spread
@@ -302,34 +325,41 @@ struct XAnimStreams
     const float *floats;
 };
 
-// Reads one track's k + 1 frame indices (u8 in byteStream for small
+template <bool Small> using XAnimIndex = typename std::conditional<Small, uint8_t, uint16_t>::type;
+
+// Steps over one track's k + 1 frame indices (u8 in byteStream for small
 // animations; else u16 in shortStream below 64 intervals, or in frameIndices
-// with a coarse table in shortStream) and finds the key interval j
-// and fraction phi at the time.
-template <bool Small> inline int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
+// with a coarse table in shortStream) and returns them.
+template <bool Small> inline __attribute__((always_inline)) const XAnimIndex<Small> *XAnim_TrackIndices(XAnimStreams &s, int k)
 {
+    const XAnimIndex<Small> *index;
     if (Small)
     {
-        const uint8_t *index = s.bytes;
+        index = (const XAnimIndex<Small> *)s.bytes;
         s.bytes += k + 1;
-        if (at.atEnd)
-            return XAnim_LastInterval(k, phi);
-        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
-    if (k < 64)
+    else if (k < 64)
     {
-        const uint16_t *index = (const uint16_t *)s.shorts;
+        index = (const XAnimIndex<Small> *)s.shorts;
         s.shorts += k + 1;
-        if (at.atEnd)
-            return XAnim_LastInterval(k, phi);
-        return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
     }
-    // A long track's coarse table of every 256th index narrows a search
-    // from afar; the guess lands next to the interval, so the search starts
-    // from it in the indices themselves and the table is passed over.
-    s.shorts += ((k - 1) >> 8) + 2;
-    const uint16_t *index = s.frameIndices;
-    s.frameIndices += k + 1;
+    else
+    {
+        // A long track's coarse table of every 256th index narrows a search
+        // from afar; the guess lands next to the interval, so the search
+        // starts from it in the indices themselves and the table is passed
+        // over.
+        s.shorts += ((k - 1) >> 8) + 2;
+        index = (const XAnimIndex<Small> *)s.frameIndices;
+        s.frameIndices += k + 1;
+    }
+    return index;
+}
+
+// One track's key interval j and fraction phi at the time.
+template <bool Small> inline __attribute__((always_inline)) int XAnim_TrackInterval(XAnimStreams &s, XAnimSampleTime &at, int k, float *phi)
+{
+    const XAnimIndex<Small> *index = XAnim_TrackIndices<Small>(s, k);
     if (at.atEnd)
         return XAnim_LastInterval(k, phi);
     return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
@@ -438,8 +468,71 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
         _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
     }
-    // Full rotations: both keys in one load.
-    for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
+    // Full rotations: both keys in one load. With u16 indices four tracks go
+    // side by side: their intervals one after the other, then their four
+    // fractions in one division (each lane the same bits as the scalar
+    // division) and their four pairs of weights, then each track's
+    // interpolation and add in the order of the one-track loop, which takes
+    // the rest. u8 indices keep that loop: their spans of one skip the
+    // division, and side by side they were slower.
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 scales = _mm_set1_ps(scale);
+    auto fullRotation = [&](unsigned m, const int16_t *key, __m128 w0, __m128 w1)
+    {
+        __m128i two = _mm_loadu_si128((const __m128i *)key);
+        __m128 r =
+            _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)), _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
+        float *q = target[m].q;
+        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
+    };
+    int full = 0;
+    if (!Small && !at.atEnd)
+    {
+        for (; full + 4 <= counts[XANIM_ROT_FULL]; full += 4, i += 4)
+        {
+            const int16_t *trackKeys[4];
+            int j[4];
+            alignas(16) int from[4], to[4];
+            unsigned searched = 0;
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+            {
+                int k = *s.shorts++;
+                trackKeys[t] = s.keys;
+                s.keys += 4 * (k + 1);
+                const XAnimIndex<Small> *index = XAnim_TrackIndices<Small>(s, k);
+                bool found;
+                j[t] = XAnim_IntervalKeys(index, k, XAnim_Guess(at, k), at, &from[t], &to[t], &found);
+                searched |= (unsigned)found << t;
+            }
+            // A searched interval takes the clamped fraction instead.
+            __m128i a = _mm_setr_epi32(from[0], from[1], from[2], from[3]);
+            __m128 d = _mm_sub_ps(_mm_set1_ps(at.frameTime), _mm_cvtepi32_ps(a));
+            __m128 phi = _mm_div_ps(d, _mm_cvtepi32_ps(_mm_sub_epi32(_mm_setr_epi32(to[0], to[1], to[2], to[3]), a)));
+            if (searched)
+            {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, phi);
+                for (int t = 0; t < 4; ++t)
+                {
+                    if (searched & (1u << t))
+                        lanes[t] = XAnim_Fraction(from[t], to[t], at.frameTime);
+                }
+                phi = _mm_load_ps(lanes);
+            }
+            __m128 w0 = _mm_mul_ps(_mm_sub_ps(ones, phi), scales), w1 = _mm_mul_ps(phi, scales);
+            unsigned m;
+            if (!skip(m = bone(i)))
+                fullRotation(m, trackKeys[0] + 4 * j[0], _mm_shuffle_ps(w0, w0, 0x00), _mm_shuffle_ps(w1, w1, 0x00));
+            if (!skip(m = bone(i + 1)))
+                fullRotation(m, trackKeys[1] + 4 * j[1], _mm_shuffle_ps(w0, w0, 0x55), _mm_shuffle_ps(w1, w1, 0x55));
+            if (!skip(m = bone(i + 2)))
+                fullRotation(m, trackKeys[2] + 4 * j[2], _mm_shuffle_ps(w0, w0, 0xAA), _mm_shuffle_ps(w1, w1, 0xAA));
+            if (!skip(m = bone(i + 3)))
+                fullRotation(m, trackKeys[3] + 4 * j[3], _mm_shuffle_ps(w0, w0, 0xFF), _mm_shuffle_ps(w1, w1, 0xFF));
+        }
+    }
+    for (; full < counts[XANIM_ROT_FULL]; ++full, ++i)
     {
         int k = *s.shorts++;
         const int16_t *trackKeys = s.keys;
@@ -449,12 +542,7 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         unsigned m = bone(i);
         if (skip(m))
             continue;
-        __m128 w0 = _mm_set1_ps((1.0f - phi) * scale), w1 = _mm_set1_ps(phi * scale);
-        __m128i two = _mm_loadu_si128((const __m128i *)(trackKeys + 4 * j));
-        __m128 r =
-            _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)), _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
-        float *q = target[m].q;
-        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
+        fullRotation(m, trackKeys + 4 * j, _mm_set1_ps((1.0f - phi) * scale), _mm_set1_ps(phi * scale));
     }
     for (int n = 0; n < counts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
     {
@@ -466,7 +554,6 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         target[m].q[2] += key[0] * scale;
         target[m].q[3] += key[1] * scale;
     }
-    const __m128 scales = _mm_set1_ps(scale);
     for (int n = 0; n < counts[XANIM_ROT_FULL_ONE]; ++n, ++i)
     {
         const int16_t *key = s.shorts;
