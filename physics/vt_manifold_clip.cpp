@@ -239,6 +239,29 @@ void Nudge(VT_ManifoldBuilder *builder, VT_FeaturePoint *p, P2 by)
         p->offset[k] += by.x * builder->u[k] + by.y * builder->v[k];
 }
 
+// Points of the clipped polygon closer than an outline edge to the last one
+// kept go, and so does a last point that closes onto the first: a vertex
+// nudged off a parallel edge leaves a crossing right beside it, and a
+// corner held twice would be pushed on twice as hard as the others.
+int DropCrowdedPoints(VT_FeaturePoint **poly, int count)
+{
+    auto crowded = [](VT_FeaturePoint *p, VT_FeaturePoint *q)
+    {
+        P2 d = Sub(Pt(p), Pt(q));
+        return d.x * d.x + d.y * d.y < kOutlineEdgeSq;
+    };
+    int kept = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        if (kept > 0 && crowded(poly[i], poly[kept - 1]))
+            continue;
+        poly[kept++] = poly[i];
+    }
+    while (kept > 1 && crowded(poly[kept - 1], poly[0]))
+        --kept;
+    return kept;
+}
+
 void UseWhole(VT_ManifoldBuilder *builder, VT_FeaturePoint **poly, int count)
 {
     builder->clipped = poly;
@@ -343,11 +366,9 @@ int IntersectPolygons(VT_ManifoldBuilder *builder)
             UseWhole(builder, P, n);
         return builder->clippedCount;
     }
-    if (out.count > 1 && SamePlace(Pt(out.list[0]), Pt(out.list[out.count - 1])))
-        --out.count;
     builder->clipped = out.list;
-    builder->clippedCount = out.count;
-    return out.count;
+    builder->clippedCount = DropCrowdedPoints(out.list, out.count);
+    return builder->clippedCount;
 }
 } // namespace
 

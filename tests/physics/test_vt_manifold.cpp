@@ -136,6 +136,29 @@ TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
         EXPECT_EQ(-1, slots[i].frame);
 }
 
+// Equal faces have parallel edges all round: the clipping nudges vertices
+// off them, and each corner must still be held once, not twice.
+TEST_F(ManifoldTest, TwoEqualBoxesFaceOnFaceTouchAtTheirFourCornersOnce)
+{
+    ground.Set(VT_GetWorldBody(), Box(2.0f, 2.0f, 2.0f));
+    VT_Manifold *m = BoxOnGround(Box(2.0f, 2.0f, 2.0f), -2.0f);
+    ASSERT_NE(nullptr, m);
+    ASSERT_EQ(4, m->pointCount);
+    const float(*a)[4] = VT_ManifoldPointsA(m);
+    const float(*b)[4] = VT_ManifoldPointsB(m);
+    int corners = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        // A nudge moves a corner by at most 0.034 in each direction.
+        EXPECT_NEAR(2.0f, fabsf(a[i][0]), 0.05f);
+        EXPECT_NEAR(2.0f, fabsf(a[i][1]), 0.05f);
+        EXPECT_NEAR(-2.34f, a[i][2], 1e-4f);
+        ExpectPoint(b[i], a[i][0], a[i][1], 0.34f);
+        corners |= 1 << ((a[i][0] > 0) * 2 + (a[i][1] > 0));
+    }
+    EXPECT_EQ(15, corners);
+}
+
 // B's features are met where the sweep brought them at the time of impact;
 // its points keep that offset from A's.
 TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
@@ -481,15 +504,12 @@ protected:
         ASSERT_TRUE(VT_OutlineFeatures(set));
     }
 
-    // Every expected point near a clipped one and every clipped one near an
-    // expected one; exactly as many when the tolerance is tight (nudged
-    // parallel edges may add a point next to a corner).
+    // Exactly as many clipped points as expected, every expected point near
+    // a clipped one and every clipped one near an expected one (nudged
+    // parallel edges move a corner a little, but never hold it twice).
     void ExpectClipped(const std::vector<P2> &expected, float tolerance = 1e-4f)
     {
-        if (tolerance < 0.01f)
-            ASSERT_EQ((int)expected.size(), builder.clippedCount);
-        else
-            ASSERT_GE(builder.clippedCount, (int)expected.size());
+        ASSERT_EQ((int)expected.size(), builder.clippedCount);
         auto close = [&](VT_FeaturePoint *p, const P2 &e)
         { return fabsf(VT_FeatureX(p) - e.x) <= tolerance && fabsf(VT_FeatureY(p) - e.y) <= tolerance; };
         for (const P2 &e : expected)

@@ -99,7 +99,10 @@ TEST_F(SceneTest, AStackOfThreeBoxesStandsStillAndSleeps)
 
 // Fails as things are: from five boxes up the stack sinks into its
 // contacts, walks sideways and falls, and boxes that land on a corner can
-// end up below the floor.
+// end up below the floor. Both solver passes stop after their first sweep
+// (no row changes a velocity by more than 3.4 units/s, or 17 in the second
+// pass), whatever the sweep budget; a stack of five stands when the passes
+// use their whole budget of 8 and 4, one of ten needs about 32 and 16.
 TEST_F(SceneTest, DISABLED_AStackOfTenBoxesStandsStillAndSleeps)
 {
     CheckStackStandsAndSleeps(10);
