@@ -142,11 +142,10 @@ TEST_F(SceneTest, DISABLED_APileOfTwoHundredBoxesSettlesAndSleeps)
 }
 
 // A box dropped from 200 units, turned and tilted so that it lands on a
-// corner, tips onto a face and must come to rest on the floor. Fails as
-// things are: as the box tips over, the contact's normal turns from up to
-// down (the penetration search takes the way out through the floor's
-// underside) and the box falls through the floor.
-TEST_F(SceneTest, DISABLED_ABoxLandingOnACornerFromHighUpStaysOnTheFloor)
+// corner, tips onto a face and must come to rest on the floor: as it tips
+// over, the contact's normal must stay up, not turn to the way out through
+// the floor's underside.
+TEST_F(SceneTest, ABoxLandingOnACornerFromHighUpStaysOnTheFloor)
 {
     Scene scene;
     VT_Body *b = scene.AddBox(0.0f, 0.0f, 200.0f, 0.5f);
