@@ -241,6 +241,25 @@ void StartLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool conti
     s->iterations = 0;
 }
 
+// A plane between the shapes has been found under the current shift: a
+// positive lower bound, or, in the sweep, a separating support seen before
+// an advance (the advance keeps the shapes a skin apart).
+bool SeparationShown(const VT_GjkSolver *s, bool sweep)
+{
+    return s->bestLowerBound > 0.0f || (sweep && (s->flags & VT_GJK_MOVED));
+}
+
+// The loop can make no more progress. With a separating plane found, the
+// simplex holds the closest points. Without one the shapes may overlap: the
+// simplex's closest point may then lie inside the difference, and its
+// direction need not point out of it (a box pivoting into the floor got the
+// floor's underside as its normal). That is overlap, for the penetration
+// search to measure.
+int Stalled(const VT_GjkSolver *s, bool sweep)
+{
+    return SeparationShown(s, sweep) ? VT_GJK_CLOSEST : VT_GJK_OVERLAP;
+}
+
 int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool continueSimplex, bool sweep)
 {
     if (sweep)
@@ -350,7 +369,7 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
                 continue;
             float e[3] = {w.w[0] - s->simplex[i].w[0], w.w[1] - s->simplex[i].w[1], w.w[2] - s->simplex[i].w[2]};
             if (VT_Dot3(e, e) < SAME_VERTEX_SQ)
-                return VT_GJK_CLOSEST;
+                return Stalled(s, sweep);
         }
 
         s->previousBits = s->bits;
@@ -360,12 +379,12 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
         if (!chosen)
         {
             s->bits = s->previousBits;
-            return VT_GJK_CLOSEST;
+            return Stalled(s, sweep);
         }
         s->bits = chosen;
         if (chosen == 15)
         {
-            if (s->bestLowerBound <= 0.0f && !(sweep && (s->flags & VT_GJK_MOVED)))
+            if (!SeparationShown(s, sweep))
                 return VT_GJK_OVERLAP;
             s->bits &= ~(1u << k);
             return VT_GJK_CLOSEST;
@@ -373,7 +392,7 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
         VT_GjkSimplexClosest(s, v);
         s->iterations += 1;
         if (s->iterations > MAX_ITERATIONS)
-            return VT_GJK_CLOSEST;
+            return Stalled(s, sweep);
     }
 }
 }   // namespace

@@ -514,4 +514,51 @@ TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
         }
     }
 }
+
+// A box pivoting on an edge into a wide floor slab, the sweep warm-started
+// from the pair's cache of the sub-step before (its direction straight up,
+// its simplex three far corners of the floor against two corners of the
+// box): the box's lowest corner is now below the floor's top. The loop stalls
+// on that simplex without finding a separating plane; the answer must still
+// be the way out through the floor's top, not through its underside 16 units
+// down, and the next sub-step must start from there.
+TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
+{
+    phystest::ShapePools pools;
+    phys_gjk_geom *box = Box(8.0f, 8.0f, 8.0f);
+    phys_gjk_geom *slab = Box(5000.0f, 5000.0f, 8.0f);
+    const float boxPose[4][3] = {{0x1.c74facp-1f, 0x1.99deb4p-2f, -0x1.c5358cp-3f},
+                                 {-0x1.63e904p-2f, 0x1.cfd548p-1f, 0x1.ef5606p-3f},
+                                 {0x1.306b46p-2f, -0x1.1af88ep-3f, 0x1.e3b4d2p-1f},
+                                 {0x1.0b15fep+2f, 0x1.7485f8p+2f, 0x1.30bd24p+3f}};
+    Pose pa = {}, pb = MakePose(0.0f, 0.0f, -8.0f);
+    for (int i = 0; i < 4; ++i)
+        memcpy(pa.t[i], boxPose[i], sizeof(boxPose[i]));
+    const float moveA[3] = {0x1.a2eeep+0f, 0x1.242abp+1f, -0x1.025f2cp+1f}, still[3] = {};
+
+    VT_GjkCache cache = {};
+    cache.flags = VT_GJK_CACHE_USED | VT_GJK_CACHE_REVERSED | VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX;
+    cache.direction[1] = -0x1.3164p-11f;
+    cache.direction[2] = 1.0f;
+    const float cornersA[3][3] = {{8, 8, -8}, {8, -8, -8}, {8, -8, -8}};
+    const float cornersB[3][3] = {{-5000, -5000, 8}, {-5000, 5000, 8}, {5000, 5000, 8}};
+    cache.pointCount = 3;
+    for (int i = 0; i < 3; ++i)
+    {
+        memcpy(cache.pointsA[i], cornersA[i], sizeof(cornersA[i]));
+        memcpy(cache.pointsB[i], cornersB[i], sizeof(cornersB[i]));
+    }
+
+    SweepPair pair(box, pa, slab, pb, moveA, still, &cache);
+    VT_GjkQuery q;
+    VT_GjkQueryFromCandidate(&q, &pair.candidate);
+    VT_GjkSolver s;
+    ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, true));
+    EXPECT_EQ(0.0f, s.toi);
+    float up[3];
+    VT_RotateVector(pa.t, s.normal, up);
+    EXPECT_GT(up[2], 0.99f) << "normal from the floor into the box, in the world";
+    EXPECT_TRUE(cache.flags & VT_GJK_CACHE_DIRECTION);
+    EXPECT_GT(cache.direction[2], 0.99f);
+}
 }   // namespace

@@ -111,8 +111,8 @@ TEST_F(SceneTest, DISABLED_AStackOfTenBoxesStandsStillAndSleeps)
 // 200 boxes dropped in staggered, slightly turned layers: within 15
 // seconds every box sleeps, none went through the floor, and the pile's
 // height agrees between worker counts.
-// Fails as things are: two boxes of the pile fall through the floor (see
-// the tilted box below).
+// Fails as things are: every box falls asleep, but one comes to rest with
+// its lowest corner about 8.5 units inside the floor.
 TEST_F(SceneTest, DISABLED_APileOfTwoHundredBoxesSettlesAndSleeps)
 {
     float firstHeight = 0.0f;
@@ -145,11 +145,10 @@ TEST_F(SceneTest, DISABLED_APileOfTwoHundredBoxesSettlesAndSleeps)
 }
 
 // A box dropped from 200 units, turned and tilted so that it lands on a
-// corner, tips onto a face and must come to rest on the floor. Fails as
-// things are: as the box tips over, the contact's normal turns from up to
-// down (the penetration search takes the way out through the floor's
-// underside) and the box falls through the floor.
-TEST_F(SceneTest, DISABLED_ABoxLandingOnACornerFromHighUpStaysOnTheFloor)
+// corner, tips onto a face and must come to rest on the floor: as it tips
+// over, the contact's normal must stay up, not turn to the way out through
+// the floor's underside.
+TEST_F(SceneTest, ABoxLandingOnACornerFromHighUpStaysOnTheFloor)
 {
     Scene scene;
     VT_Body *b = scene.AddBox(0.0f, 0.0f, 200.0f, 0.5f);
