@@ -310,6 +310,30 @@ protected:
         ModelTest::TearDown();
     }
 
+    // The zone of this model written and loaded.
+    ffzone::LoadResult LoadZone(testzones::Zone &zone, const ZwXModelDesc &desc)
+    {
+        ZW_AddXModel(zone, desc);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ZW_WriteZone(zone, &bytes, &error))
+        {
+            ADD_FAILURE() << error;
+            return ffzone::LoadResult{};
+        }
+        return ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    }
+
+    // The model the loaded zone added, null when it added none.
+    const XModel *StoredModel() const
+    {
+        const XModel *stored = nullptr;
+        for (const ffzone::AddedAsset &a : harness.added)
+            if (a.type == ASSET_TYPE_XMODEL)
+                stored = (const XModel *)a.header;
+        return stored;
+    }
+
     ffzone::Harness harness;
 };
 
@@ -321,16 +345,9 @@ TEST_F(ModelZoneTest, ZoneAndFilesGiveTheSameRecord)
     ASSERT_FALSE(XModelBad(file)) << Console();
 
     testzones::Zone zone;
-    ZW_AddXModel(zone, CrateZone(zone));
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
-    ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    ffzone::LoadResult result = LoadZone(zone, CrateZone(zone));
     ASSERT_TRUE(result.loaded) << result.error;
-    const XModel *stored = nullptr;
-    for (const ffzone::AddedAsset &a : harness.added)
-        if (a.type == ASSET_TYPE_XMODEL)
-            stored = (const XModel *)a.header;
+    const XModel *stored = StoredModel();
     ASSERT_NE(stored, nullptr);
 
     // The knee's translation sits at the second 16-byte element in both.
@@ -371,11 +388,7 @@ TEST_F(ModelZoneTest, StoredIndexesOutsideTheirArraysRefuseTheZone)
         testzones::Zone zone;
         ZwXModelDesc desc = CrateZone(zone);
         c.damage(&desc);
-        ZW_AddXModel(zone, desc);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
-        ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+        ffzone::LoadResult result = LoadZone(zone, desc);
         if (c.what == cases[0].what)
             EXPECT_TRUE(result.loaded) << result.error;
         else
@@ -462,16 +475,9 @@ TEST_F(ModelZoneTest, ZoneAndFileCollisionMapsGiveTheSameRecords)
     testzones::Zone zone;
     ZwXModelDesc desc = CrateZone(zone);
     desc.shapeSets[1] = CrateShapes();
-    ZW_AddXModel(zone, desc);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
-    ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    ffzone::LoadResult result = LoadZone(zone, desc);
     ASSERT_TRUE(result.loaded) << result.error;
-    const XModel *stored = nullptr;
-    for (const ffzone::AddedAsset &a : harness.added)
-        if (a.type == ASSET_TYPE_XMODEL)
-            stored = (const XModel *)a.header;
+    const XModel *stored = StoredModel();
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->collmap, nullptr);
     EXPECT_EQ(stored->physCollmap, nullptr);
@@ -538,16 +544,9 @@ TEST_F(ModelZoneTest, ZoneAndFileBrushesGiveTheSameRecord)
     ZwXModelDesc desc = CrateZone(zone);
     desc.shapeSets[0].present = true;
     desc.shapeSets[0].shapes = {CubeBrushShape()};
-    ZW_AddXModel(zone, desc);
-    std::vector<uint8_t> bytes;
-    std::string error;
-    ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
-    ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+    ffzone::LoadResult result = LoadZone(zone, desc);
     ASSERT_TRUE(result.loaded) << result.error;
-    const XModel *stored = nullptr;
-    for (const ffzone::AddedAsset &a : harness.added)
-        if (a.type == ASSET_TYPE_XMODEL)
-            stored = (const XModel *)a.header;
+    const XModel *stored = StoredModel();
     ASSERT_NE(stored, nullptr);
     ASSERT_NE(stored->physCollmap, nullptr);
 
@@ -606,11 +605,7 @@ TEST_F(ModelZoneTest, CollisionMapIndexesOutsideTheBrushRefuseTheZone)
         c.damage(&shape);
         desc.shapeSets[0].present = true;
         desc.shapeSets[0].shapes = {shape};
-        ZW_AddXModel(zone, desc);
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(ZW_WriteZone(zone, &bytes, &error)) << error;
-        ffzone::LoadResult result = ffzone::LoadBytes(&harness, std::string(bytes.begin(), bytes.end()), "crate");
+        ffzone::LoadResult result = LoadZone(zone, desc);
         if (c.what == cases[0].what)
             EXPECT_TRUE(result.loaded) << result.error;
         else
