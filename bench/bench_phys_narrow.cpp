@@ -57,14 +57,14 @@ const char *const kCaseNames[CASE_COUNT] = {"box_box", "capsule_brush", "box_par
 // yaw (about z), then pitch (about y), then roll (about x), in degrees, and a
 // position on B's top face whose height is set from the gap wanted between
 // A's lowest point and that face (negative: penetration).
-struct PoseSpec
+struct PoseRow
 {
     float yaw, pitch, roll;
     float x, y;
     float gap;
 };
 
-const PoseSpec kPoses[] = {
+const PoseRow kPoses[] = {
     {0, 0, 0, 0, 0, 0.5f},         // resting a little apart
     {0, 0, 0, 3, -2, -0.2f},       // flat, slightly in
     {0, 0, 0, -4, 5, -0.6f},       //
@@ -86,12 +86,12 @@ struct Pose
     alignas(16) float m[4][4];
 };
 
-void Rotation(const PoseSpec &spec, float out[3][3])
+void Rotation(const PoseRow &row, float out[3][3])
 {
     const float d = 3.14159265f / 180.0f;
-    float cy = cosf(spec.yaw * d), sy = sinf(spec.yaw * d);
-    float cp = cosf(spec.pitch * d), sp = sinf(spec.pitch * d);
-    float cr = cosf(spec.roll * d), sr = sinf(spec.roll * d);
+    float cy = cosf(row.yaw * d), sy = sinf(row.yaw * d);
+    float cp = cosf(row.pitch * d), sp = sinf(row.pitch * d);
+    float cr = cosf(row.roll * d), sr = sinf(row.roll * d);
     // Column-vector matrix Rz(yaw) Ry(pitch) Rx(roll); our rows are its
     // columns (the images of the local axes).
     float c[3][3] = {
@@ -175,20 +175,20 @@ float DepthBelowA(CaseKind kind, const float r[3][3])
     return fabsf(r[0][2]) * kCrateHalf[0] + fabsf(r[1][2]) * kCrateHalf[1] + fabsf(r[2][2]) * kCrateHalf[2];
 }
 
-Pose PoseOf(CaseKind kind, const PoseSpec &spec)
+Pose PoseOf(CaseKind kind, const PoseRow &row)
 {
     Pose p = {};
     float r[3][3];
-    Rotation(spec, r);
+    Rotation(row, r);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             p.m[i][j] = r[i][j];
     // Over the partition, the poses sit above the middle of one of its
     // quads, so that the peer's mesh culling leaves two triangles to test.
     float over = kind == CASE_BOX_PARTITION ? kPatchSpacing / 2 : 0.0f;
-    p.m[3][0] = spec.x + over;
-    p.m[3][1] = spec.y + over;
-    p.m[3][2] = TopOfB(kind) + spec.gap + DepthBelowA(kind, r);
+    p.m[3][0] = row.x + over;
+    p.m[3][1] = row.y + over;
+    p.m[3][2] = TopOfB(kind) + row.gap + DepthBelowA(kind, r);
     p.m[3][3] = 1.0f;
     return p;
 }

@@ -206,9 +206,10 @@ void Phys_ReleaseCapsuleGeom(gjk_double_sphere_t *geom);
 void Phys_ReleaseCylinderGeom(gjk_cylinder_t *geom);
 void Phys_ReleaseGeomList(gjk_geom_list_t *geom);
 
-// The arena temporary shapes are carved from during a collision pass; null
-// when no pass lends one.
-VT_Arena *Phys_GetStepArena();
+// Carves a temporary record: from the running collision pass's candidate
+// arena, else from the arena set for use outside a pass; null when neither
+// has room.
+void *Phys_StepAlloc(uint32_t size, uint32_t alignment);
 void Phys_SetStepArena(VT_Arena *arena);
 
 // Sets a body's inertia from its shape's local bounds, as a box of the

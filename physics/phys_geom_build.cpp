@@ -26,10 +26,7 @@ template <typename Geom> Geom *NewGeom(int temporary, Geom *(*poolAlloc)())
 {
     if (!temporary)
         return poolAlloc();
-    VT_Arena *arena = Phys_GetStepArena();
-    if (!arena)
-        return nullptr;
-    void *carved = LinearArena_Alloc(arena, sizeof(Geom), 16);
+    void *carved = Phys_StepAlloc(sizeof(Geom), 16);
     if (!carved)
         return nullptr;
     return new (carved) Geom();
@@ -348,9 +345,8 @@ phys_gjk_geom *Phys_CreateModelGeom(const XModel *model, uint32_t userData, int 
 // ---------------------------------------------------------------------------
 // Inertia
 
-// The physics object record is not built yet: this takes the parts of it
-// that the inertia needs (its body, its shape, its local and world
-// transforms).
+// Takes the parts of a physics object that the inertia needs (its body, its
+// shape, its local and world transforms).
 void Phys_SetBodyInertiaFromGeom(VT_Body *body, phys_gjk_geom *geom, const VT_Transform localTransform,
                                  VT_Transform worldTransform)
 {

@@ -2,12 +2,14 @@
 // physics arena and recycled through their free lists; the step arena of
 // temporary shapes; freeing a shape.
 #include "physics/phys_geom_local.h"
+#include "physics/vt_collision_local.h"
 
 #include <new>
 
 namespace
 {
-// Stand-in until the collision module lends its candidate arena to each pass.
+// Outside a collision pass (tests, tools) temporaries come from the arena set
+// here.
 VT_Arena *phys_stepArena;
 
 template <typename Geom> Geom *PoolAlloc(PhysPoolIndex index)
@@ -117,9 +119,12 @@ void Phys_ReleaseGeomList(gjk_geom_list_t *geom)
     PoolRelease(PHYS_POOL_GEOM_LIST, geom);
 }
 
-VT_Arena *Phys_GetStepArena()
+void *Phys_StepAlloc(uint32_t size, uint32_t alignment)
 {
-    return phys_stepArena;
+    // A collision pass lends its candidate arena, emptied when the pass ends.
+    if (vt_collision && vt_collision->candidateArena.region.start)
+        return VT_RegionAlloc(&vt_collision->candidateArena.region, size, alignment);
+    return phys_stepArena ? LinearArena_Alloc(phys_stepArena, size, alignment) : nullptr;
 }
 
 void Phys_SetStepArena(VT_Arena *arena)

@@ -90,11 +90,7 @@ void Phys_UpdateCompoundProxyBounds(VT_CompoundProxy *compound)
         return;
     // The rays live as long as the collision pass: in its candidate arena.
     uint32_t bytes = (uint32_t)set->wheelCount * (uint32_t)sizeof(VT_WheelRay);
-    VT_WheelRay *rays = nullptr;
-    if (vt_collision && vt_collision->candidateArena.region.start)
-        rays = (VT_WheelRay *)VT_RegionAlloc(&vt_collision->candidateArena.region, bytes, 16);
-    else if (VT_Arena *arena = Phys_GetStepArena())
-        rays = (VT_WheelRay *)LinearArena_Alloc(arena, bytes, 16);
+    VT_WheelRay *rays = (VT_WheelRay *)Phys_StepAlloc(bytes, 16);
     compound->wheelRays = rays;
     if (!rays)
         return;
