@@ -15,6 +15,7 @@
 
 #include "physics/physics.h"
 #include "physics/vt_broadphase_local.h"
+#include "tests/physics/phys_test_shapes.h"
 #include "physics/vt_collision_local.h"
 
 namespace vttest
@@ -70,31 +71,10 @@ public:
     // Creates the world; ok is false when any part of it failed.
     Scene()
     {
-        Phys_InitObjectPools();
-        geomBytes.assign((1 << 20) + 16, 0);
-        char *start = (char *)(((uintptr_t)geomBytes.data() + 15) & ~(uintptr_t)15);
-        geomArena.block = start;
-        geomArena.totalSize = 1 << 20;
-        geomArena.largestAlignment = 16;
-        geomArena.region.start = geomArena.region.current = start;
-        geomArena.region.end = start + geomArena.totalSize;
-        for (PhysPoolIndex pool : {PHYS_POOL_GEOM_BOX, PHYS_POOL_GEOM_BRUSH, PHYS_POOL_GEOM_PARTITION,
-                                   PHYS_POOL_GEOM_CAPSULE, PHYS_POOL_GEOM_CYLINDER, PHYS_POOL_GEOM_LIST})
-            phys_pools[pool].arena = &geomArena;
+        // The shape pools are bound by the pools member; the engine's counts.
         VT_CollisionDesc cdesc;
-        VT_InitCollisionDesc(&cdesc);
-        cdesc.maxGjkCaches = 2048;
-        cdesc.maxSingleProxies = 468;
-        cdesc.maxCompoundProxies = 36;
-        cdesc.maxForcedPairs = 528;
-        cdesc.maxSapObjects = 468;
-        cdesc.maxSapPairs = 2048;
         VT_WorldDesc wdesc;
-        VT_InitWorldDesc(&wdesc);
-        wdesc.maxBodies = 468;
-        wdesc.maxKinematicBodies = 20;
-        wdesc.frameArenaBytes = 811008;
-        wdesc.maxContactPairs = 2304;
+        Phys_GetWorldLimits(&wdesc, &cdesc);
         VT_MemRequestList list = {};
         VT_GetCollisionMemoryRequirements(&cdesc, &list);
         VT_GetWorldMemoryRequirements(&wdesc, &list);
@@ -250,8 +230,7 @@ private:
     static void Collide() { VT_Collide(s_scratch, kScratchBytes); }
 
     static inline void *s_scratch = nullptr;
-    std::vector<char> geomBytes;
-    VT_Arena geomArena = {};
+    phystest::ShapePools pools{1 << 20};
     VT_Arena arena = {};
     FloorQuery floor;
     std::vector<void *> scratch;

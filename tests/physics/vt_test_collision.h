@@ -16,13 +16,8 @@ namespace vttest
 {
 inline void EngineCollisionCounts(VT_CollisionDesc *desc)
 {
-    VT_InitCollisionDesc(desc);
-    desc->maxGjkCaches = 2048;
-    desc->maxSingleProxies = 468;
-    desc->maxCompoundProxies = 36;
-    desc->maxForcedPairs = 528;
-    desc->maxSapObjects = 468;
-    desc->maxSapPairs = 2048;
+    VT_WorldDesc world;
+    Phys_GetWorldLimits(&world, desc);
 }
 
 // The candidates of the running step, bucket by bucket.

@@ -27,20 +27,8 @@ inline int KeepMessage(const char *text)
 
 inline void EngineCounts(VT_WorldDesc *desc)
 {
-    VT_InitWorldDesc(desc);
-    desc->maxBodies = 468;
-    desc->maxKinematicBodies = 20;
-    desc->frameArenaBytes = 811008;
-    desc->maxPointConstraints = 36;
-    desc->maxHingeConstraints = 32;
-    desc->maxDistanceConstraints = 32;
-    desc->maxJointConstraints = 176;
-    desc->maxWheelConstraints = 120;
-    desc->maxActuatorConstraints = 176;
-    desc->maxAngularConstraints = 0;
-    desc->maxContactPairs = 2304;
-    desc->maxVehicleWorldConstraints = 20;
-    desc->maxVehicleFrameConstraints = 20;
+    VT_CollisionDesc collision;
+    Phys_GetWorldLimits(desc, &collision);
 }
 
 // Library callbacks of the tests: the runtime's allocator, messages kept.
