@@ -266,7 +266,14 @@ void QueryKinematicObjects(VT_QueryResult *result)
     {
         if (!obj || !obj->body || !obj->geom)
             continue;
-        Phys_LinkQueryProxy(result, Phys_FindOrCreateProxy(obj->geom->user_data, [&] { return KinematicProxy(obj); }));
+        VT_Proxy *p = Phys_FindOrCreateProxy(obj->geom->user_data, [&] { return KinematicProxy(obj); });
+        // Objects whose shapes carry the same value (every kinematic capsule
+        // carries 0) cannot share one key: the second would get the first's
+        // proxy, and linking it twice would close the result's list on
+        // itself. Those after the first are keyed by their object.
+        if (p && p->body != obj->body)
+            p = Phys_FindOrCreateProxy((uint32_t)(uintptr_t)obj, [&] { return KinematicProxy(obj); });
+        Phys_LinkQueryProxy(result, p);
     }
 }
 

@@ -242,6 +242,36 @@ TEST_F(PhysQueryTest, DestructibleCarriesItsCallbackOnlyForActivatingQueries)
     }
 }
 
+TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActivate)
+{
+    // Their capsules all carry the same value; each still gets its own proxy.
+    PhysObj *a = Phys_ObjCreateKinematic(Vec3{0.0f, 0.0f, 0.0f}, 901);
+    PhysObj *b = Phys_ObjCreateKinematic(Vec3{40.0f, 0.0f, 0.0f}, 902);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        VT_QueryResult r = Query(-100, -100, 20, 100, 100, 60, 0);
+        std::vector<VT_Proxy *> got = Singles(r);
+        ASSERT_EQ(2u, got.size());
+        std::set<VT_Body *> bodies;
+        for (VT_Proxy *p : got)
+        {
+            bodies.insert(p->body);
+            EXPECT_EQ((uint32_t)VT_GROUP_ENTITIES, p->groupBits);
+            EXPECT_EQ(PHYS_QUERY_PROXY, p->flags);
+            EXPECT_EQ(p->body == a->body ? a->geom : b->geom, p->shape);
+        }
+        EXPECT_EQ((std::set<VT_Body *>{a->body, b->body}), bodies);
+        EXPECT_EQ((uint32_t)VT_GROUP_ENTITIES, r.groupBits);
+    }
+    EXPECT_EQ(2, TreeSize(vt_collision->hostProxyCache));
+    EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ACTIVATING).singleCount);
+    Phys_ObjDestroy(0, a);
+    Phys_ObjDestroy(0, b);
+}
+
 TEST_F(PhysQueryTest, EntitiesInRagdollOrPhysicsMotionOrSimulatingThemselvesAreNotOffered)
 {
     struct Case
