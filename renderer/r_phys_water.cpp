@@ -1,0 +1,49 @@
+// Stand-in for the renderer's water simulation and view test until its scene exists: a flat plane, calls recorded.
+#include "renderer/renderer.h"
+
+float r_waterPlopUnit = 25.0f;
+
+namespace
+{
+RStandInWater s_water = {R_NO_WATER_HEIGHT, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, false, 0, 0, {}, {}, 0, {}};
+}   // namespace
+
+void R_ResetStandInWater()
+{
+    s_water = RStandInWater{};
+    s_water.height = R_NO_WATER_HEIGHT;
+    s_water.normal = Vec3{0.0f, 0.0f, 1.0f};
+}
+
+RStandInWater *R_GetStandInWater()
+{
+    return &s_water;
+}
+
+float R_GetWaterHeight(const Vec3 &)
+{
+    ++s_water.heightQueries;
+    return s_water.height;
+}
+
+void R_GetWaterSurfaceSample(const Vec3 &point, WaterSurfaceSample *out)
+{
+    out->position = Vec3{point.x, point.y, s_water.height};
+    out->normal = s_water.normal;
+    out->motion = s_water.motion;
+}
+
+void R_AddWaterPlop(const Vec3 &point, float size, float strength)
+{
+    if (s_water.plopCount < R_WATER_PLOP_RECORDS)
+        s_water.plops[s_water.plopCount] = RWaterPlop{point, size, strength};
+    ++s_water.plopCount;
+}
+
+bool R_BoxOutsideView(const Vec3 &mins, const Vec3 &maxs)
+{
+    ++s_water.viewQueries;
+    s_water.lastViewMins = mins;
+    s_water.lastViewMaxs = maxs;
+    return s_water.boxOutsideView;
+}
