@@ -1,11 +1,18 @@
-// Stand-in for the renderer's water simulation and view test until its scene exists: a flat plane, calls recorded.
+// Stand-in for the renderer's water simulation and view test until its scene exists: a settable plane, calls recorded.
 #include "renderer/renderer.h"
 
 float r_waterPlopUnit = 25.0f;
 
 namespace
 {
-RStandInWater s_water = {R_NO_WATER_HEIGHT, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, false, 0, 0, {}, {}, 0, {}};
+RStandInWater s_water = {R_NO_WATER_HEIGHT, {0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, false, 0, 0, {}, {}, 0, {}};
+
+float HeightAt(const Vec3 &point)
+{
+    if (s_water.height == R_NO_WATER_HEIGHT)
+        return R_NO_WATER_HEIGHT;
+    return s_water.height + s_water.slope[0] * point.x + s_water.slope[1] * point.y;
+}
 }   // namespace
 
 void R_ResetStandInWater()
@@ -20,15 +27,15 @@ RStandInWater *R_GetStandInWater()
     return &s_water;
 }
 
-float R_GetWaterHeight(const Vec3 &)
+float R_GetWaterHeight(const Vec3 &point)
 {
     ++s_water.heightQueries;
-    return s_water.height;
+    return HeightAt(point);
 }
 
 void R_GetWaterSurfaceSample(const Vec3 &point, WaterSurfaceSample *out)
 {
-    out->position = Vec3{point.x, point.y, s_water.height};
+    out->position = Vec3{point.x, point.y, HeightAt(point)};
     out->normal = s_water.normal;
     out->motion = s_water.motion;
 }

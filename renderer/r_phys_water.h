@@ -37,7 +37,8 @@ struct RWaterPlop
 };
 struct RStandInWater
 {
-    float height;        // R_NO_WATER_HEIGHT: no water
+    float height;        // at x = y = 0; R_NO_WATER_HEIGHT: no water
+    float slope[2];      // height gained per unit of x and of y
     Vec3 normal;
     Vec3 motion;
     bool boxOutsideView;

@@ -244,6 +244,69 @@ TEST_F(BuoyancyTest, LiftSamplesOverTheShape)
     }
 }
 
+TEST_F(BuoyancyTest, EachSampleMeetsTheWaterAtTheCornerOfItsQuadrant)
+{
+    // The surface rises by 8 across the crate: the corners of the low side
+    // see the top samples 6 above the water (half their share), those of the
+    // high side see them 2 below it. The stronger side turns the crate.
+    const float dt = 0.05f;
+    const float share = 110.0f * kMass * dt;
+    struct Case
+    {
+        float slopeX, slopeY;
+        float torqueX, torqueY;
+    } cases[] = {
+        {0.5f, 0.0f, 0.0f, -8 * share},
+        {0.0f, 0.5f, 8 * share, 0.0f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "slope " << c.slopeX << " " << c.slopeY);
+        RStandInWater *water = R_GetStandInWater();
+        water->height = 6.0f;
+        water->slope[0] = c.slopeX;
+        water->slope[1] = c.slopeY;
+        PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, 0.0f});
+        ASSERT_NE(nullptr, crate);
+        ClearAccumulators(crate->body);
+        Phys_ObjBuoyancy(crate, crate->body, dt);
+        EXPECT_NEAR(7 * share, crate->body->force[2], 1e-3f);
+        EXPECT_NEAR(c.torqueX, crate->body->torque[0], 1e-2f);
+        EXPECT_NEAR(c.torqueY, crate->body->torque[1], 1e-2f);
+        Phys_ObjDestroy(0, crate);
+        made.pop_back();
+    }
+}
+
+TEST_F(BuoyancyTest, CapsulesRippleFiveToTenTimesLessOften)
+{
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    PhysPreset preset = {};
+    preset.mass = kMass;
+    preset.canFloat = 1;
+    PhysObj *bone = Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0.0f, 0.0f, 0.0f}, kIdentity,
+                                   Phys_CreateAxialCapsuleGeom(centre, 2, 10.0f, 10.0f, 0), -1);
+    ASSERT_NE(nullptr, bone);
+    made.push_back(bone);
+    R_GetStandInWater()->height = 0.0f;
+
+    // The first floating frame: the float start, then the ripple delay times
+    // 5 + 5 r / 32768.
+    Com_RandomSeed(99);
+    const int r[5] = {Com_RandomInt(), Com_RandomInt(), Com_RandomInt(), Com_RandomInt(), Com_RandomInt()};
+    Com_RandomSeed(99);
+    int now = physTime;
+    Phys_ObjBuoyancy(bone, bone->body, 0.016f);
+    EXPECT_EQ(now + (3000 + ((2000 * r[1]) >> 15)) * (5 + ((5 * r[2]) >> 15)), bone->nextRippleTime);
+    EXPECT_EQ(0, CG_GetStandInEffects()->playCount);
+
+    // Later ripples: ten times the delay.
+    now = physTime = bone->nextRippleTime + 1;
+    Phys_ObjBuoyancy(bone, bone->body, 0.016f);
+    EXPECT_EQ(1, CG_GetStandInEffects()->playCount);
+    EXPECT_EQ(now + (3000 + ((2000 * r[3]) >> 15)) * 10, bone->nextRippleTime);
+}
+
 TEST_F(BuoyancyTest, DragAndSurfacePushNeedSamplesButNoLift)
 {
     RStandInWater *water = R_GetStandInWater();
@@ -416,7 +479,7 @@ TEST_F(BuoyancyTest, WaterBrushesOfAMapHoldACrateUpAndItFloats)
     PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, 40.0f});
     ASSERT_NE(nullptr, crate);
     // It falls 32 units and meets the water at about 226 units a second.
-    while (crate->waterState == 0 && Z(crate) > -100.0f)
+    for (int frame = 0; frame < 100 && crate->waterState == 0; ++frame)
         Run(kFrameMsec);
     EXPECT_EQ(1, crate->waterState) << "held up by brushes, it counts as floating";
     const CgStandInEffects *played = CG_GetStandInEffects();
