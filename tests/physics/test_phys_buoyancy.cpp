@@ -88,6 +88,17 @@ protected:
     }
     static void Run(int msec) { RunUntil(physTime + msec); }
 
+    // A pool of water brush 256 deep whose surface is at height 0; the
+    // renderer has no water here.
+    void LoadPool()
+    {
+        mapwriter::WorldLayout layout;
+        layout.materials = {{"water", 0, PHYS_CONTENTS_WATER}};
+        layout.brushes.push_back(cmtest::Box(-512, -512, -256, 512, 512, 0, 0));
+        Load(layout);
+        ASSERT_TRUE(CM_PointContents(Vec3{0.0f, 0.0f, -1.0f}, 0) & PHYS_CONTENTS_WATER);
+    }
+
     std::vector<PhysObj *> made;
 };
 
@@ -468,13 +479,7 @@ TEST_F(BuoyancyTest, KinematicBodySplashesOnlyAsItEnters)
 
 TEST_F(BuoyancyTest, WaterBrushesOfAMapHoldACrateUpAndItFloats)
 {
-    // A pool of water brush 256 deep whose surface is at height 0; the
-    // renderer has no water here.
-    mapwriter::WorldLayout layout;
-    layout.materials = {{"water", 0, PHYS_CONTENTS_WATER}};
-    layout.brushes.push_back(cmtest::Box(-512, -512, -256, 512, 512, 0, 0));
-    Load(layout);
-    ASSERT_TRUE(CM_PointContents(Vec3{0.0f, 0.0f, -1.0f}, 0) & PHYS_CONTENTS_WATER);
+    LoadPool();
 
     PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, 40.0f});
     ASSERT_NE(nullptr, crate);
@@ -499,6 +504,36 @@ TEST_F(BuoyancyTest, WaterBrushesOfAMapHoldACrateUpAndItFloats)
     EXPECT_NE(-1, crate->floatStartTime);
 }
 
+TEST_F(BuoyancyTest, WaterBrushesAlsoTakeKinematicBodiesAndVehicles)
+{
+    LoadPool();
+    // A kinematic body whose bottom has just gone under the brushes' surface.
+    PhysObj *body = Phys_ObjCreateKinematic(Vec3{0.0f, 0.0f, -30.0f}, -1);
+    ASSERT_NE(nullptr, body);
+    made.push_back(body);
+    body->body->linearVelocity[2] = -250.0f;
+    Phys_ObjPreStep(body, 0.016f);
+    EXPECT_EQ(1, body->waterState);
+    const CgStandInEffects *played = CG_GetStandInEffects();
+    ASSERT_EQ(1, played->playCount);
+    EXPECT_EQ("impacts/fx_water_hit_md", EffectName(played->played[0]));
+    EXPECT_NEAR(0.0f, played->played[0].point.z, 0.5f);
+
+    // A vehicle under the brushes' surface: every sample is in the water.
+    const PhysVehicleWaterDef def = {400.0f, 50.0f, 30.0f, 60.0f, -40.0f};
+    PhysObj *boat = Crate(20, 20, 8, Vec3{100.0f, 0.0f, -20.0f});
+    ASSERT_NE(nullptr, boat);
+    PhysVehicleRecord vehicle = {&def, 0.0f, 1.0f, 0.0f, {-20, -20, -8}, {20, 20, 8}};
+    boat->vehicle = &vehicle;
+    ClearAccumulators(boat->body);
+    const float dt = 0.05f;
+    Phys_ObjPreStep(boat, dt);
+    EXPECT_EQ(1, boat->waterState);
+    EXPECT_NEAR(880.0f * kMass * dt, boat->body->force[2], 1e-3f);
+    EXPECT_NEAR(50.0f, boat->body->force[0], 1e-3f);
+    boat->vehicle = nullptr;
+}
+
 TEST_F(BuoyancyTest, VehicleAfloatIsDrivenForwardAndTurnedByACouple)
 {
     const PhysVehicleWaterDef def = {400.0f, 50.0f, 30.0f, 60.0f, -40.0f};
@@ -511,14 +546,20 @@ TEST_F(BuoyancyTest, VehicleAfloatIsDrivenForwardAndTurnedByACouple)
         float forward;       // expected force along the body's forward axis
         float turnTorque;    // expected torque about z
         int waterState;
+        float liftShare;     // of the whole lift
     } cases[] = {
         // k = 1: throttle 0.8 x 50; couple (60 - (-40)) x 30 x 0.8 x 0.5 x 0.5.
-        {"at rest", 0, 0, 100, 40, 600, 1},
-        {"turned", 90, 0, 100, 40, 600, 1},
+        {"at rest", 0, 0, 100, 40, 600, 1, 1.0f},
+        {"turned", 90, 0, 100, 40, 600, 1, 1.0f},
         // Half the top speed: k = 0.5 (reversing counts the same).
-        {"half speed", 0, -200, 100, 20, 300, 1},
-        {"top speed", 0, 400, 100, 0, 0, 1},
-        {"out of the water", 0, 0, -100, 0, 0, 0},
+        {"half speed", 0, -200, 100, 20, 300, 1, 1.0f},
+        {"top speed", 0, 400, 100, 0, 0, 1, 1.0f},
+        // 3 x 3 samples at the bottom under water, 3 x 3 at the top 8 above
+        // it: 0.5 + 0.5 x (20 - 8) x 0.05.
+        {"half under", 0, 0, 0, 40, 600, 1, (1.0f + 0.8f) / 2},
+        // Bottom 19 above the water: lifted a little, but not afloat.
+        {"just above", 0, 0, -27, 0, 0, 0, (0.525f + 0.5f) / 2},
+        {"out of the water", 0, 0, -28, 0, 0, 0, 0.0f},
     };
     const float dt = 0.05f;
     for (const Case &c : cases)
@@ -538,7 +579,7 @@ TEST_F(BuoyancyTest, VehicleAfloatIsDrivenForwardAndTurnedByACouple)
         const float *forward = boat->body->transform[0];
         EXPECT_NEAR(c.forward, f[0] * forward[0] + f[1] * forward[1], 1e-3f);
         EXPECT_NEAR(c.turnTorque, boat->body->torque[2], 1e-2f);
-        EXPECT_NEAR(c.waterState ? 880.0f * kMass * dt : 0.0f, f[2], 1e-3f) << "the whole lift";
+        EXPECT_NEAR(c.liftShare * 880.0f * kMass * dt, f[2], 1e-3f);
         EXPECT_EQ(c.waterState, boat->waterState);
         boat->vehicle = nullptr;
         Phys_ObjDestroy(0, boat);
