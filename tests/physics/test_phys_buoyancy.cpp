@@ -166,15 +166,58 @@ TEST_F(BuoyancyTest, LiftFadesOnceTheFloatTimeHasPassedAndTheCrateSinks)
     EXPECT_LT(crate->body->linearVelocity[2], -100.0f);
 }
 
+TEST_F(BuoyancyTest, LiftFadesOverTenSecondsAndTheBodyMayRestHalfWay)
+{
+    Dvar_SetInt(phys_maxFloatTime, 2000, DVAR_SOURCE_INTERNAL);
+    R_GetStandInWater()->height = 100.0f;
+    const float dt = 0.05f;
+    // Milliseconds since the fade started, the lift left, and whether it
+    // still floats.
+    struct Case
+    {
+        int sinceFade;
+        float fade;
+        bool floating;
+        bool keepAwake;
+    } cases[] = {
+        {-1, 1.0f, true, true},     {0, 1.0f, true, true},       {2500, 0.75f, true, true},
+        {4999, 0.5001f, true, true}, {5000, 0.5f, true, false},  {9999, 0.0001f, true, false},
+        {10000, 0.0f, false, false}, {25000, 0.0f, false, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.sinceFade);
+        PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, 0.0f});
+        ASSERT_NE(nullptr, crate);
+        crate->floatStartTime = physTime - 2000 - c.sinceFade;
+        crate->waterState = 5;
+        ClearAccumulators(crate->body);
+        Phys_ObjBuoyancy(crate, crate->body, dt);
+        EXPECT_NEAR(c.fade * 880.0f * kMass * dt, crate->body->force[2], 1e-3f);
+        EXPECT_EQ(c.floating ? 6 : 4, crate->waterState);
+        EXPECT_EQ(c.keepAwake, (crate->body->flags & VT_BODY_KEEP_AWAKE) != 0);
+        Phys_ObjDestroy(0, crate);
+        made.pop_back();
+    }
+}
+
 TEST_F(BuoyancyTest, OutOfViewAFloatingCrateHoversDampedAndKeepsItsWaterState)
 {
-    R_GetStandInWater()->height = 0.0f;
-    PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, -6.0f});
+    RStandInWater *water = R_GetStandInWater();
+    water->height = 0.0f;
+    // Unseen but not yet afloat: it falls like anything else.
+    water->boxOutsideView = true;
+    PhysObj *crate = Crate(8, 8, 8, Vec3{0.0f, 0.0f, 40.0f});
     ASSERT_NE(nullptr, crate);
-    Run(500);
+    Run(5 * kFrameMsec);
+    EXPECT_EQ(-800.0f, crate->body->gravityReference[2]);
+    EXPECT_LT(Z(crate), 39.0f);
+    EXPECT_EQ(0, crate->waterState);
+
+    water->boxOutsideView = false;
+    Run(1000);
     ASSERT_EQ(PHYS_WATER_STATE_MAX, crate->waterState);
 
-    RStandInWater *water = R_GetStandInWater();
     water->boxOutsideView = true;
     water->height = -1000.0f;   // not even sampled while unseen
     crate->body->linearVelocity[0] = 50.0f;
@@ -518,6 +561,14 @@ TEST_F(BuoyancyTest, WaterBrushesAlsoTakeKinematicBodiesAndVehicles)
     ASSERT_EQ(1, played->playCount);
     EXPECT_EQ("impacts/fx_water_hit_md", EffectName(played->played[0]));
     EXPECT_NEAR(0.0f, played->played[0].point.z, 0.5f);
+    // One that is wholly under at once splashes no lower than its top.
+    PhysObj *deep = Phys_ObjCreateKinematic(Vec3{200.0f, 0.0f, -100.0f}, -1);
+    ASSERT_NE(nullptr, deep);
+    made.push_back(deep);
+    deep->body->linearVelocity[2] = -250.0f;
+    Phys_ObjPreStep(deep, 0.016f);
+    ASSERT_EQ(2, played->playCount);
+    EXPECT_FLOAT_EQ(-100.0f + 65.0f, played->played[1].point.z);
 
     // A vehicle under the brushes' surface: every sample is in the water.
     const PhysVehicleWaterDef def = {400.0f, 50.0f, 30.0f, 60.0f, -40.0f};
