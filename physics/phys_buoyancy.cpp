@@ -131,10 +131,9 @@ float WaterHeightAt(const Vec3 &point, const phys_gjk_geom *shape)
     CM_ClearTraceResult(&trace);
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     CM_BoxTrace(&trace, top, bottom, zero, zero, 0, PHYS_CONTENTS_WATER);
+    // Starting in the water, the trace stops at once: the shape's top.
     float brushTop = height;
-    if (trace.startsolid)
-        brushTop = top.z;
-    else if (trace.fraction < 1.0f)
+    if (trace.fraction < 1.0f)
         brushTop = top.z + (bottom.z - top.z) * trace.fraction;
     return brushTop > height ? brushTop : height;
 }

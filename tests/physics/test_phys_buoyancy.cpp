@@ -417,7 +417,9 @@ TEST_F(BuoyancyTest, EntrySplashGrowsWithSizeAboveSpeed100)
     } cases[] = {
         {150, {8, 8, 8}, 25},     // size 48
         {90, {8, 8, 8}, 0},
+        {150, {10, 10, 10}, 25},  // size 60
         {150, {10, 10, 12}, 50},  // size 64
+        {150, {15, 15, 15}, 50},  // size 90
         {150, {16, 16, 16}, 75},  // size 96
     };
     RStandInWater *water = R_GetStandInWater();
