@@ -1,4 +1,4 @@
-// Stand-in for the client game's effect registry and effect playing until the client game exists: plays recorded.
+// Stand-in until the client game exists: water effect handles by asset name, effects played recorded.
 #include "clientgame/clientgame.h"
 
 #include <string.h>

@@ -24,7 +24,7 @@ const CgWaterEffects *CG_GetWaterEffects();
 // Plays an effect with its up axis along world z at the current time.
 void CG_PlayEffectAtPoint(const EffectDef *effect, const Vec3 &point);
 
-// Stand-in for the client game's effect registry and playing until the client game exists: handles by asset name, plays recorded.
+// Stand-in until the client game exists: effect handles by asset name, effects played recorded.
 const EffectDef *CG_FindStandInEffect(const char *assetName);   // null for a name never registered
 const char *CG_GetStandInEffectName(const EffectDef *effect);   // null for no handle
 struct CgPlayedEffect

@@ -346,8 +346,9 @@ bool Phys_FloatInDynamicWater(float dt, phys_gjk_geom *shape, PhysObj *obj)
     VT_Body *body = obj->body;
     const float mass = BodyMass(body);
     // Out of sight a floating object is not sampled: it hovers, heavily damped.
-    if (obj->waterState >= 1 && R_BoxOutsideView(Vec3{shape->world_mins[0], shape->world_mins[1], shape->world_mins[2]},
-                                                  Vec3{shape->world_maxs[0], shape->world_maxs[1], shape->world_maxs[2]}))
+    if (obj->waterState >= 1 &&
+        R_BoxOutsideView(Vec3{shape->world_mins[0], shape->world_mins[1], shape->world_mins[2]},
+                         Vec3{shape->world_maxs[0], shape->world_maxs[1], shape->world_maxs[2]}))
     {
         body->gravityReference[0] = body->gravityReference[1] = body->gravityReference[2] = 0.0f;
         AddScaled(body->force, body->linearVelocity, -kHoverDamping * mass * dt);
@@ -405,8 +406,9 @@ void Phys_ObjBuoyancy(PhysObj *obj, VT_Body *body, float dt)
         return;
     // The splash grows with the object's size.
     static const int kSizeThresholds[3] = {0, 60, 90};
-    const int sum = (int)((shape->local_maxs[0] - shape->local_mins[0]) + (shape->local_maxs[1] - shape->local_mins[1]) +
-                          (shape->local_maxs[2] - shape->local_mins[2]));
+    const int sum =
+        (int)((shape->local_maxs[0] - shape->local_mins[0]) + (shape->local_maxs[1] - shape->local_mins[1]) +
+              (shape->local_maxs[2] - shape->local_mins[2]));
     for (int i = 2; i >= 0; --i)
     {
         if (sum > kSizeThresholds[i])

@@ -132,7 +132,7 @@ struct PhysVehicleSeam
 // Null: no vehicles.
 void Phys_SetVehicleSeam(const PhysVehicleSeam *seam);
 
-// Stand-in for the vehicle physics record (PhysObj::vehicle) until the vehicles exist: the fields its water lift reads.
+// Stand-in until the vehicles exist: the vehicle record (PhysObj::vehicle) as far as its water lift reads it.
 struct PhysVehicleWaterDef
 {
     float maxSpeed;

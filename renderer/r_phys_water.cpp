@@ -1,11 +1,12 @@
-// Stand-in for the renderer's water simulation and view test until its scene exists: a settable plane, calls recorded.
+// Stand-in until the renderer's scene exists: water as a settable plane, a settable view test, calls recorded.
 #include "renderer/renderer.h"
 
 float r_waterPlopUnit = 25.0f;
 
 namespace
 {
-RStandInWater s_water = {R_NO_WATER_HEIGHT, {0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, false, 0, 0, {}, {}, 0, {}};
+RStandInWater s_water = {
+    R_NO_WATER_HEIGHT, {0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f}, false, 0, 0, {}, {}, 0, {}};
 
 float HeightAt(const Vec3 &point)
 {

@@ -28,7 +28,7 @@ void R_GetWaterSurfaceSample(const Vec3 &point, WaterSurfaceSample *out);
 void R_AddWaterPlop(const Vec3 &point, float size, float strength);
 bool R_BoxOutsideView(const Vec3 &mins, const Vec3 &maxs);
 
-// Stand-in for the water simulation and the view until the renderer's scene exists: a flat settable plane, a settable view test, calls recorded.
+// Stand-in until the renderer's scene exists: water as a settable plane, a settable view test, calls recorded.
 struct RWaterPlop
 {
     Vec3 point;
@@ -37,8 +37,8 @@ struct RWaterPlop
 };
 struct RStandInWater
 {
-    float height;        // at x = y = 0; R_NO_WATER_HEIGHT: no water
-    float slope[2];      // height gained per unit of x and of y
+    float height;     // at x = y = 0; R_NO_WATER_HEIGHT: no water
+    float slope[2];   // height gained per unit of x and of y
     Vec3 normal;
     Vec3 motion;
     bool boxOutsideView;
@@ -46,7 +46,7 @@ struct RStandInWater
     int heightQueries;
     int viewQueries;
     Vec3 lastViewMins, lastViewMaxs;
-    int plopCount;       // may pass R_WATER_PLOP_RECORDS; the first ones are kept
+    int plopCount;   // may pass R_WATER_PLOP_RECORDS; the first ones are kept
     RWaterPlop plops[R_WATER_PLOP_RECORDS];
 };
 // No water, everything in view, nothing recorded.

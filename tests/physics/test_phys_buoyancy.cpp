@@ -65,8 +65,8 @@ protected:
         preset.friction = 0.5f;
         preset.bounce = 0.1f;
         preset.canFloat = floats ? 1 : 0;
-        PhysObj *obj = Phys_ObjCreate(0, Vec3{}, &preset, origin, kIdentity,
-                                      Phys_CreateBoxGeom(half, centre, 0, 21, 0), -1);
+        PhysObj *obj =
+            Phys_ObjCreate(0, Vec3{}, &preset, origin, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 21, 0), -1);
         if (obj)
             made.push_back(obj);
         return obj;
@@ -180,8 +180,8 @@ TEST_F(BuoyancyTest, LiftFadesOverTenSecondsAndTheBodyMayRestHalfWay)
         bool floating;
         bool keepAwake;
     } cases[] = {
-        {-1, 1.0f, true, true},     {0, 1.0f, true, true},       {2500, 0.75f, true, true},
-        {4999, 0.5001f, true, true}, {5000, 0.5f, true, false},  {9999, 0.0001f, true, false},
+        {-1, 1.0f, true, true},      {0, 1.0f, true, true},       {2500, 0.75f, true, true},
+        {4999, 0.5001f, true, true}, {5000, 0.5f, true, false},   {9999, 0.0001f, true, false},
         {10000, 0.0f, false, false}, {25000, 0.0f, false, false},
     };
     for (const Case &c : cases)
@@ -369,11 +369,11 @@ TEST_F(BuoyancyTest, DragAndSurfacePushNeedSamplesButNoLift)
     struct Case
     {
         const char *what;
-        float hz;        // half height of the crate
+        float hz;   // half height of the crate
         int floatForce;
         Vec3 motion;
         Vec3 normal;
-        Vec3 force;      // per unit of mass and time
+        Vec3 force;   // per unit of mass and time
     } cases[] = {
         // A flat object has no samples: no lift, no drag, no push.
         {"flat", 0, 880, {3, 0, 0}, {0, 0, 1}, {0, 0, 0}},
@@ -415,12 +415,11 @@ TEST_F(BuoyancyTest, EntrySplashGrowsWithSizeAboveSpeed100)
         Vec3 half;
         float plopSize;   // 0: neither ripple nor plop
     } cases[] = {
-        {150, {8, 8, 8}, 25},     // size 48
-        {90, {8, 8, 8}, 0},
-        {150, {10, 10, 10}, 25},  // size 60
-        {150, {10, 10, 12}, 50},  // size 64
-        {150, {15, 15, 15}, 50},  // size 90
-        {150, {16, 16, 16}, 75},  // size 96
+        {150, {8, 8, 8}, 25},                               // size 48
+        {90, {8, 8, 8}, 0},      {150, {10, 10, 10}, 25},   // size 60
+        {150, {10, 10, 12}, 50},                            // size 64
+        {150, {15, 15, 15}, 50},                            // size 90
+        {150, {16, 16, 16}, 75},                            // size 96
     };
     RStandInWater *water = R_GetStandInWater();
     for (const Case &c : cases)
@@ -593,13 +592,13 @@ TEST_F(BuoyancyTest, VehicleAfloatIsDrivenForwardAndTurnedByACouple)
     struct Case
     {
         const char *what;
-        float yaw;           // degrees
+        float yaw;   // degrees
         float speed;
         float waterHeight;
-        float forward;       // expected force along the body's forward axis
-        float turnTorque;    // expected torque about z
+        float forward;      // expected force along the body's forward axis
+        float turnTorque;   // expected torque about z
         int waterState;
-        float liftShare;     // of the whole lift
+        float liftShare;   // of the whole lift
     } cases[] = {
         // k = 1: throttle 0.8 x 50; couple (60 - (-40)) x 30 x 0.8 x 0.5 x 0.5.
         {"at rest", 0, 0, 100, 40, 600, 1, 1.0f},
