@@ -68,3 +68,4 @@ void Phys_InitObjectPools();
 void Phys_ReleaseObjectPools();
 
 #include "physics/phys_obj.h"
+#include "physics/phys_buoyancy.h"
