@@ -39,3 +39,5 @@ ClientBuiltinFunction CScr_GetFunction(const char **name, int *developer);
 ClientBuiltinMethod CScr_GetMethod(const char **name, int *developer);
 int CScr_SetEntityField(int fieldIndex, int entnum, int localClientNum);
 void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
+
+#include "clientgame/cg_phys_impacts.h"

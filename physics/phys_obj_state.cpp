@@ -31,9 +31,6 @@ void AxisOf(const VT_Transform transform, Axis3 &axis, Vec3 &origin)
 // Stand-in until buoyancy exists: the water update of an object before the step.
 void UpdateBuoyancy(PhysObj *, float) {}
 
-// Stand-in until the impact sounds exist: the object's priority for impact effects.
-void UpdateImpactPriority(PhysObj *) {}
-
 // Stand-in until the debug drawing exists: an object's collision geometry.
 void DrawObjectGeometry(const PhysObj *) {}
 
@@ -227,7 +224,7 @@ void Phys_ObjPreStep(PhysObj *obj, float seconds)
     UpdateBuoyancy(obj, seconds);
     obj->impactTimer += seconds;
     obj->priorityTimer += seconds;
-    UpdateImpactPriority(obj);
+    Phys_ObjUpdatePriority(obj);
 }
 
 void Phys_PreStepAll(float seconds)

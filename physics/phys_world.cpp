@@ -126,10 +126,6 @@ void RegisterSettings()
     debug_trace = Dvar_RegisterInt("debug_trace", 0, 0, 2147483647, 0, "Does a trace and draws the hit point");
 }
 
-// Stand-in until the impact sounds exist: their settings and their table.
-void RegisterImpactSettings() {}
-void InitImpactSounds() {}
-
 // Stand-in until the collision world gives the library its static query.
 void GiveWorldQuery() {}
 
@@ -274,11 +270,11 @@ void Phys_Init()
     physPrevTime = 0;
     physTime = 0;
     physStepTime = 0;
-    InitImpactSounds();
+    Phys_InitImpactSounds();
     if (phys_initialized)
         return;
     phys_initialized = true;
     RegisterSettings();
-    RegisterImpactSettings();
+    Phys_RegisterImpactDvars();
     BuildWorld();
 }
