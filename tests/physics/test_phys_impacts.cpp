@@ -633,7 +633,7 @@ TEST_F(PhysImpactsTest, CrateDroppedOnWaterSoundsThroughTheWorldStep)
     crate->impactFlags = 0;
     distant->impactFlags = 0;
     float lowest = 1e9f;
-    for (int t = 16; t <= 640; t += 16)
+    for (int t = 16; t <= 4000; t += 16)
     {
         Phys_RunToTime(t);
         lowest = fminf(lowest, crate->body->transform[3][2]);
@@ -642,15 +642,15 @@ TEST_F(PhysImpactsTest, CrateDroppedOnWaterSoundsThroughTheWorldStep)
 
     EXPECT_LT(lowest, 12.0f);   // it reached the floor
     EXPECT_GT(lowest, 4.0f);    // and did not fall through it
-    ASSERT_GE(Sounds(), 1);
+    // One landing, then rest (and sleep): no more sounds.
+    ASSERT_EQ(1, Sounds());
     EXPECT_EQ("impact_water_wood", SoundName(0));
     EXPECT_NEAR(0.0f, CG_GetImpactRecord()->sounds[0].origin.z, 1.0f);
     EXPECT_EQ(1022, CG_GetImpactRecord()->sounds[0].entityNum);
-    ASSERT_GE(Effects(), 1);
+    ASSERT_EQ(1, Effects());
     EXPECT_EQ(EffectOf(WATER), FX_GetImpactRecord()->calls[0].effect);
+    EXPECT_NEAR(0.0f, CG_GetImpactRecord()->sounds[0].origin.x, 8.0f);
     // The far crate landed too, and stayed silent.
     EXPECT_LT(distant->body->transform[3][2], 12.0f);
-    for (int i = 0; i < Sounds() && i < CG_IMPACT_RECORD_MAX; ++i)
-        EXPECT_LT(fabsf(CG_GetImpactRecord()->sounds[i].origin.x), 100.0f);
 }
 }   // namespace
