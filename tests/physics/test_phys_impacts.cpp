@@ -101,15 +101,18 @@ protected:
     }
 
     // A 16-unit box object of a surface type at rest, near the player and
-    // out of its silence window.
-    PhysObj *Object(int surfaceType, const Vec3 &origin = {0.0f, 0.0f, 8.0f}, int kind = PHYS_OBJ_KIND_GENERAL)
+    // out of its silence window; for flesh a ragdoll bone's capsule.
+    PhysObj *Object(int surfaceType, const Vec3 &origin = {0.0f, 0.0f, 8.0f})
     {
         const float half[3] = {8.0f, 8.0f, 8.0f}, centre[3] = {};
         PhysPreset preset = {};
         preset.mass = 1.0f;
         preset.friction = 1.0f;
-        PhysObj *obj = Phys_ObjCreate(kind, Vec3{}, &preset, origin, kIdentity,
-                                      Phys_CreateBoxGeom(half, centre, 0, surfaceType, 0), -1);
+        bool bone = surfaceType == FLESH;
+        phys_gjk_geom *geom = bone ? Phys_CreateAxialCapsuleGeom(centre, 2, 4.0f, 4.0f, 0)
+                                   : Phys_CreateBoxGeom(half, centre, 0, surfaceType, 0);
+        PhysObj *obj = Phys_ObjCreate(bone ? PHYS_OBJ_KIND_RAGDOLL : PHYS_OBJ_KIND_GENERAL, Vec3{}, &preset, origin,
+                                      kIdentity, geom, -1);
         EXPECT_NE(nullptr, obj);
         if (!obj)
             return nullptr;
@@ -338,12 +341,15 @@ TEST_F(PhysImpactsTest, MaterialsChooseTheSoundAndTheEffect)
         {"flesh on the floor", FLESH, CONCRETE, true, "impact_hard_flesh", FLESH},
         {"crate on the floor", WOOD, CONCRETE, true, "impact_hard_wood", WOOD},
         {"equal preferences take A", FLESH, 29, true, "impact_soft_flesh", FLESH},
+        // A type past the table counts as metal and has no effect.
+        {"unknown world type", 0, 31, true, "impact_soft_metal", -1},
     };
     for (const MaterialCase &c : cases)
     {
         SCOPED_TRACE(c.name);
         Aliases({"impact_metal_metal", "impact_wood_water", "impact_water_wood", "impact_flesh_hard",
-                 "impact_hard_flesh", "impact_wood_hard", "impact_hard_wood", "impact_soft_flesh", "impact_default"});
+                 "impact_hard_flesh", "impact_wood_hard", "impact_hard_wood", "impact_soft_flesh", "impact_soft_metal",
+                 "impact_default"});
         CG_ResetImpactSeam();
         FX_ResetImpactRecord();
         for (int i = 0; i < CG_IMPACT_SURFACE_TYPES; ++i)
