@@ -161,11 +161,15 @@ int GeomSurface(const PhysObj *obj)
     return obj->geom ? obj->geom->surface_type : PHYS_SURFACE_METAL;
 }
 
-void PlayEffect(int surfaceType, const Contact &contact)
+// The client game's impact effect of a surface type; null when it has none.
+const EffectDef *ImpactEffect(int surfaceType)
 {
-    const EffectDef *effect = ValidSurface(surfaceType) ? CG_GetImpactView()->impactEffects[surfaceType] : nullptr;
-    if (!effect)
-        return;
+    return ValidSurface(surfaceType) ? CG_GetImpactView()->impactEffects[surfaceType] : nullptr;
+}
+
+// Forward along the contact normal.
+void PlayEffect(const EffectDef *effect, const Contact &contact)
+{
     Axis3 axis;
     axis[0] = contact.normal;
     Vec3PerpendicularBasis(axis[1], axis[0], axis[2]);
@@ -316,10 +320,10 @@ void Phys_PlayImpacts()
         if (effects < maxEffects)
         {
             int type = Phys_ImpactEffectPreference(b) < Phys_ImpactEffectPreference(a) ? b : a;
-            if (ValidSurface(type) && CG_GetImpactView()->impactEffects[type])
+            if (const EffectDef *effect = ImpactEffect(type))
             {
                 ++effects;
-                PlayEffect(type, contact);
+                PlayEffect(effect, contact);
             }
         }
     }
