@@ -13,7 +13,6 @@
 #include "physics/vt_pair_response.h"
 #include "physics/phys_world.h"
 #include "physics/phys_visitors.h"
-#include "physics/phys_impacts.h"
 
 enum
 {
@@ -68,3 +67,4 @@ void Phys_InitObjectPools();
 void Phys_ReleaseObjectPools();
 
 #include "physics/phys_obj.h"
+#include "physics/phys_impacts.h"
