@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "clientgame/cg_phys_impacts.h"
+
 struct scr_entref_t;
 struct XAnim;
 
@@ -39,5 +41,3 @@ ClientBuiltinFunction CScr_GetFunction(const char **name, int *developer);
 ClientBuiltinMethod CScr_GetMethod(const char **name, int *developer);
 int CScr_SetEntityField(int fieldIndex, int entnum, int localClientNum);
 void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
-
-#include "clientgame/cg_phys_impacts.h"
