@@ -3,7 +3,6 @@
 #pragma once
 
 #include <stdint.h>
-
 #include "clientgame/cg_phys_impacts.h"
 
 struct scr_entref_t;
