@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include "clientgame/cg_phys_impacts.h"
 
 #include "clientgame/cg_phys_query.h"
 

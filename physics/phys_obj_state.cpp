@@ -40,9 +40,6 @@ void UpdateBuoyancy(PhysObj *obj, float seconds)
         Phys_ObjBuoyancy(obj, body, seconds);
 }
 
-// Stand-in until the impact sounds exist: the object's priority for impact effects.
-void UpdateImpactPriority(PhysObj *) {}
-
 // Stand-in until the debug drawing exists: an object's collision geometry.
 void DrawObjectGeometry(const PhysObj *) {}
 
@@ -241,7 +238,7 @@ void Phys_ObjPreStep(PhysObj *obj, float seconds)
     UpdateBuoyancy(obj, seconds);
     obj->impactTimer += seconds;
     obj->priorityTimer += seconds;
-    UpdateImpactPriority(obj);
+    Phys_ObjUpdatePriority(obj);
 }
 
 void Phys_PreStepAll(float seconds)
