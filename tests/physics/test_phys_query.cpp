@@ -13,8 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "animation/animation.h"
 #include "clientgame/clientgame.h"
+#include "core/com_dobj.h"
 #include "physics/phys_query_local.h"
+#include "script/script.h"
 #include "tests/collision/cm_trace_worlds.h"
 
 namespace
@@ -240,6 +243,71 @@ TEST_F(PhysQueryTest, DestructibleCarriesItsCallbackOnlyForActivatingQueries)
         EXPECT_NEAR(200.0f - 0.51f, VT_AsProxy(c)->mins[0], 1e-3f);
         EXPECT_NEAR(236.0f + 0.51f, VT_AsProxy(c)->maxs[0], 1e-3f);
     }
+}
+
+TEST_F(PhysQueryTest, ModelEntityCollidesThroughItsDisplayObjectsFirstModel)
+{
+    if (!mt_arenaBase[0])
+        MT_InitArena(0);   // display objects keep their model lists there
+    Com_InitDObjs();
+    static PhysCollmapGeom boxes[12];
+    for (int i = 0; i < 12; ++i)
+    {
+        boxes[i] = PhysCollmapGeom{};
+        boxes[i].type = PHYS_COLLMAP_BOX;
+        boxes[i].axis[0].x = boxes[i].axis[1].y = boxes[i].axis[2].z = 1.0f;
+        boxes[i].origin = V(10.0f * i, 0, 0);
+        boxes[i].halfLengths = V(2, 2, 2);
+    }
+    static PhysCollmap three = {3, boxes, {}}, one = {1, boxes, {}}, twelve = {12, boxes, {}};
+    static XModel model;
+    static XAnimTree tree;
+    XModel *models[1] = {&model};
+    centity *ent = Entity(40);
+    ent->modelMarker = 0;
+    ent->origin = V(0, 0, 30);
+
+    struct Case
+    {
+        const char *name;
+        PhysCollmap *physMap, *plainMap;
+        bool displayObject;
+        int singles, parts;
+    };
+    const Case cases[] = {
+        {"physics map of three", &three, &one, true, 0, 3},
+        {"plain map of one", nullptr, &one, true, 1, 0},
+        {"plain map of twelve", nullptr, &twelve, true, 0, 0},
+        {"no collision map", nullptr, nullptr, true, 0, 0},
+        {"no display object", &three, nullptr, false, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewPass();
+        Com_InitDObjs();
+        model = XModel{};
+        model.physCollmap = c.physMap;
+        model.collmap = c.plainMap;
+        if (c.displayObject)
+        {
+            ASSERT_NE(nullptr, Com_ClientDObjCreate(ent->number, models, 1, &tree, 0));
+        }
+        VT_QueryResult r = Query(-4, -4, 20, 4, 4, 40, VT_GROUP_ENTITIES);
+        EXPECT_EQ(c.singles, r.singleCount);
+        EXPECT_EQ(c.parts ? 1 : 0, r.compoundCount);
+        if (c.parts && r.compounds)
+        {
+            EXPECT_EQ(c.parts, r.compounds->partCount);
+            // The boxes stand where the entity does.
+            EXPECT_NEAR(28.0f - 0.51f, VT_AsProxy(r.compounds)->mins[2], 1e-3f);
+        }
+        if (c.singles && r.singles)
+        {
+            EXPECT_EQ(PHYS_GEOM_AABB, r.singles->shape->get_type());
+        }
+    }
+    Com_InitDObjs();
 }
 
 TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActivate)
