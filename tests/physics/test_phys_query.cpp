@@ -425,6 +425,42 @@ TEST_F(PhysQueryTest, MovingEntityRidesAKinematicBodyForTwoFramesAfterItsLastQue
     EXPECT_EQ(nullptr, Phys_GetEntityBodies());
 }
 
+TEST_F(PhysQueryTest, MovingEntityWithoutABodyLeftIsOfferedStillWhereItStands)
+{
+    // The library has 20 kinematic bodies; the entities past them stand still.
+    const int count = 30;
+    int kinematicBefore = VT_GetKinematicBodyCount();
+    int offeredStill = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        centity *ent = Entity(100 + i, MODEL_DOOR, 1);
+        ent->origin = V(0, 0, (float)i);
+        VT_QueryResult r = {};
+        Phys_QueryClientEntity(ent, &r, VT_GROUP_ENTITIES);
+        ASSERT_EQ(1, r.singleCount);
+        VT_Proxy *p = r.singles;
+        if (p->body == VT_GetWorldBody())
+        {
+            ++offeredStill;
+            EXPECT_EQ(p->worldTransform, p->localTransform);
+            EXPECT_FLOAT_EQ((float)i, p->worldTransform[3][2]);
+        }
+        else
+        {
+            EXPECT_EQ(p->body->transform, p->worldTransform);
+        }
+    }
+    int made = VT_GetKinematicBodyCount() - kinematicBefore;
+    EXPECT_GT(made, 0);
+    EXPECT_EQ(count - made, offeredStill);
+    // Only the entities with a body hold a node.
+    EXPECT_EQ(made, phys_pools[PHYS_POOL_KINEMATIC_BODY].liveCount);
+    int listed = 0;
+    for (PhysEntityBody *node = Phys_GetEntityBodies(); node; node = node->next)
+        ++listed;
+    EXPECT_EQ(made, listed);
+}
+
 TEST_F(PhysQueryTest, RemovingAMiddleBodyKeepsItsNeighbours)
 {
     centity *ents[3];
