@@ -33,12 +33,14 @@ enum
     ENT_TYPE_MOVER = 6,
 };
 
-// A floor, a block standing on it, a row of eight small boxes, a door and a
-// model of two boxes.
+// A floor, a block standing on it, a row of eight small boxes, a terrain
+// patch of surface type 7 below the floor's far corner, a door and a model
+// of two boxes.
 mw::WorldLayout QueryLayout()
 {
     mw::WorldLayout layout;
-    layout.materials = {{"floor", 0x10, 1}};
+    layout.materials = {{"floor", 0x10, 1}, {"ground", 7u << 20, 1}};
+    layout.patches.push_back(FlatPatch(600, 600, -40, 1));
     layout.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, 0));
     layout.brushes.push_back(Box(100, -32, 0, 164, 32, 64, 0));
     for (int i = 0; i < 8; ++i)
@@ -171,6 +173,28 @@ TEST_F(PhysQueryTest, TwoQueriesOverOneBrushShareItsProxyThroughTheirOwnSlots)
     EXPECT_EQ(block, Phys_FindProxy(block->owner));
     EXPECT_NEAR(100.0f - 0.51f, block->mins[0], 1e-3f);
     EXPECT_NEAR(64.0f + 0.51f, block->maxs[2], 1e-3f);
+}
+
+TEST_F(PhysQueryTest, TerrainIsOneProxyPerPartitionOverTheMapsVertices)
+{
+    VT_QueryResult a = Query(620, 620, -45, 630, 630, -35, VT_GROUP_WORLD, 0);
+    VT_QueryResult b = Query(680, 680, -45, 690, 690, -35, VT_GROUP_WORLD, 1);
+    ASSERT_EQ(1, a.singleCount);
+    ASSERT_EQ(1, b.singleCount);
+    EXPECT_EQ(a.singles, b.singles);
+    VT_Proxy *p = a.singles;
+    ASSERT_NE(nullptr, p->shape);
+    ASSERT_EQ(PHYS_GEOM_PARTITION, p->shape->get_type());
+    const gjk_partition_t *shape = static_cast<const gjk_partition_t *>(p->shape);
+    ASSERT_NE(nullptr, shape->partition);
+    EXPECT_EQ((uint32_t)(uintptr_t)shape->partition, p->callbackOwner);
+    EXPECT_EQ(shape->partition->nuinds, shape->index_count);
+    EXPECT_EQ(cm_clipMap.uinds + shape->partition->fuind, shape->indices);
+    EXPECT_EQ(cm_clipMap.verts, shape->vertices);
+    EXPECT_EQ(7, p->surfaceType);
+    EXPECT_EQ((uint32_t)VT_GROUP_WORLD, p->groupBits);
+    EXPECT_NEAR(-40.0f - 0.51f, p->mins[2], 1e-3f);
+    EXPECT_NEAR(700.0f + 0.51f, p->maxs[0], 1e-3f);
 }
 
 TEST_F(PhysQueryTest, EachFlagOffersItsOwnKindOfGeometry)
@@ -633,36 +657,52 @@ TEST_F(PhysQueryTest, QueryOutOfStepMemoryOffersFewerProxiesAndWritesThroughNoNu
     EXPECT_EQ(1, r.compoundCount);
 }
 
-TEST_F(PhysQueryTest, QueriesAtOnceOverTheSameBrushesBuildOneProxyPerBrush)
+TEST_F(PhysQueryTest, QueriesAtOnceBuildOneProxyPerBrushAndEntityAndOneTemporaryBody)
 {
     // The main thread's trace slot, the two workers', a third and the sound
     // thread's: each thread walks the map with its own stamps.
     const int traceSlots[] = {0, 1, 2, 3, CM_SOUND_TRACE_SLOT};
     const int threads = 5;
+    Entity(60);
+    Entity(61, MODEL_PAIR, 1);
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
         NewPass();
         std::atomic<int> ready{0};
         std::vector<std::vector<VT_Proxy *>> got(threads);
+        std::vector<std::vector<VT_CompoundProxy *>> gotCompounds(threads);
         auto work = [&](int t)
         {
             CM_SetTraceThreadSlot(traceSlots[t]);
             ++ready;
             while (ready.load() < threads)
                 std::this_thread::yield();
-            got[t] = Singles(Query(-310, 195, 1, 240, 210, 12, VT_GROUP_WORLD, t));
+            VT_QueryResult r = Query(-310, 195, 1, 240, 210, 12, VT_GROUP_WORLD | VT_GROUP_ENTITIES, t);
+            got[t] = Singles(r);
+            gotCompounds[t] = Compounds(r);
         };
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back(work, t);
         for (std::thread &w : workers)
             w.join();
-        ASSERT_EQ(8u, got[0].size());
+        // Eight boxes and the still door as singles, the moving pair as the
+        // one compound, riding the one temporary body made for it.
+        ASSERT_EQ(9u, got[0].size());
         std::set<VT_Proxy *> first(got[0].begin(), got[0].end());
         for (int t = 1; t < threads; ++t)
+        {
             EXPECT_EQ(first, std::set<VT_Proxy *>(got[t].begin(), got[t].end()));
-        EXPECT_EQ(8, TreeSize(vt_collision->hostProxyCache));
+            ASSERT_EQ(1u, gotCompounds[t].size());
+            EXPECT_EQ(gotCompounds[0][0], gotCompounds[t][0]);
+        }
+        EXPECT_EQ(9, TreeSize(vt_collision->hostProxyCache));
+        EXPECT_EQ(1, TreeSize(vt_collision->hostCompoundCache));
+        ASSERT_NE(nullptr, Phys_GetEntityBodies());
+        EXPECT_EQ(nullptr, Phys_GetEntityBodies()->next);
+        EXPECT_EQ(&Phys_GetEntityBodies()->body->body, gotCompounds[0][0]->parts->body);
+        Phys_ResetEntityQuery();
     }
 }
 
