@@ -33,13 +33,14 @@ enum
     ENT_TYPE_MOVER = 6,
 };
 
-// A floor, a block standing on it, a row of eight small boxes, a terrain
-// patch of surface type 7 below the floor's far corner, a door and a model
-// of two boxes.
+// A floor, a block standing on it, a row of eight small boxes, terrain
+// patches of surface type 7 beyond two of the floor's corners, a door and a
+// model of two boxes.
 mw::WorldLayout QueryLayout()
 {
     mw::WorldLayout layout;
     layout.materials = {{"floor", 0x10, 1}, {"ground", 7u << 20, 1}};
+    layout.patches.push_back(FlatPatch(-800, -800, -40, 1));
     layout.patches.push_back(FlatPatch(600, 600, -40, 1));
     layout.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, 0));
     layout.brushes.push_back(Box(100, -32, 0, 164, 32, 64, 0));
@@ -451,8 +452,8 @@ TEST_F(PhysQueryTest, MovingEntityRidesAKinematicBodyForTwoFramesAfterItsLastQue
 
 TEST_F(PhysQueryTest, MovingEntityWithoutABodyLeftIsOfferedStillWhereItStands)
 {
-    // The library has 20 kinematic bodies; the entities past them stand still.
-    const int count = 30;
+    // The entities past the 128 temporary bodies stand still.
+    const int count = PHYS_ENTITY_BODY_COUNT + 12;
     int kinematicBefore = VT_GetKinematicBodyCount();
     int offeredStill = 0;
     for (int i = 0; i < count; ++i)
@@ -475,7 +476,7 @@ TEST_F(PhysQueryTest, MovingEntityWithoutABodyLeftIsOfferedStillWhereItStands)
         }
     }
     int made = VT_GetKinematicBodyCount() - kinematicBefore;
-    EXPECT_GT(made, 0);
+    EXPECT_EQ(PHYS_ENTITY_BODY_COUNT, made);
     EXPECT_EQ(count - made, offeredStill);
     // Only the entities with a body hold a node.
     EXPECT_EQ(made, phys_pools[PHYS_POOL_KINEMATIC_BODY].liveCount);
