@@ -97,6 +97,9 @@ void Phys_GetContactMaterial(VT_Manifold *manifold, const VT_Candidate *candidat
 // Entity geometry (temporary shapes come from the step arena).
 int Phys_GetEntityGeomCount(const centity *ent);
 phys_gjk_geom *Phys_GetClientEntityGeom(int localClientNum, const centity *ent, int temporary);
+// A dynamic entity's model collision map, else its inline model's brushes,
+// else a box of its local bounds.
+phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary);
 
 // Adds a client entity's proxy (single or compound) to a query result.
 void Phys_QueryClientEntity(centity *ent, VT_QueryResult *result, uint32_t flags);
