@@ -602,37 +602,32 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
             XAnim_PadTracks(cursors, tracks);
         };
         walkRotations(counts[XANIM_ROT_SIMPLE], 2);
-        auto simpleFour = [&](int n, const int *j, __m128 phi)
+        // First every track's interval and weights, then the keys of every
+        // track, so that the index loads of many tracks are in flight at once.
+        alignas(16) float w0s[256], w1s[256];
+        alignas(16) int js[256];
+        auto weigh = [&](int n, const int *j, __m128 phi)
         {
-            __m128 w0 = _mm_mul_ps(_mm_sub_ps(ones, phi), scales), w1 = _mm_mul_ps(phi, scales);
-            const int16_t *const *keys = (const int16_t *const *)cursors.keys + n;
-            const uint8_t *m = cursors.bone + n;
-            if (!skip(m[0]))
-                simpleRotation(m[0], keys[0] + 2 * j[0], _mm_shuffle_ps(w0, w1, 0x00));
-            if (!skip(m[1]))
-                simpleRotation(m[1], keys[1] + 2 * j[1], _mm_shuffle_ps(w0, w1, 0x55));
-            if (!skip(m[2]))
-                simpleRotation(m[2], keys[2] + 2 * j[2], _mm_shuffle_ps(w0, w1, 0xAA));
-            if (!skip(m[3]))
-                simpleRotation(m[3], keys[3] + 2 * j[3], _mm_shuffle_ps(w0, w1, 0xFF));
+            _mm_store_ps(w0s + n, _mm_mul_ps(_mm_sub_ps(ones, phi), scales));
+            _mm_store_ps(w1s + n, _mm_mul_ps(phi, scales));
+            _mm_store_si128((__m128i *)(js + n), _mm_load_si128((const __m128i *)j));
         };
-        XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, simpleFour);
+        XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, weigh);
+        for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n)
+        {
+            unsigned m = cursors.bone[n];
+            if (!skip(m))
+                simpleRotation(m, (const int16_t *)cursors.keys[n] + 2 * js[n],
+                               _mm_setr_ps(w0s[n], w0s[n], w1s[n], w1s[n]));
+        }
         walkRotations(counts[XANIM_ROT_FULL], 4);
-        auto fullFour = [&](int n, const int *j, __m128 phi)
+        XAnim_FourIntervals(cursors, counts[XANIM_ROT_FULL], at, weigh);
+        for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n)
         {
-            __m128 w0 = _mm_mul_ps(_mm_sub_ps(ones, phi), scales), w1 = _mm_mul_ps(phi, scales);
-            const int16_t *const *keys = (const int16_t *const *)cursors.keys + n;
-            const uint8_t *m = cursors.bone + n;
-            if (!skip(m[0]))
-                fullRotation(m[0], keys[0] + 4 * j[0], _mm_shuffle_ps(w0, w0, 0x00), _mm_shuffle_ps(w1, w1, 0x00));
-            if (!skip(m[1]))
-                fullRotation(m[1], keys[1] + 4 * j[1], _mm_shuffle_ps(w0, w0, 0x55), _mm_shuffle_ps(w1, w1, 0x55));
-            if (!skip(m[2]))
-                fullRotation(m[2], keys[2] + 4 * j[2], _mm_shuffle_ps(w0, w0, 0xAA), _mm_shuffle_ps(w1, w1, 0xAA));
-            if (!skip(m[3]))
-                fullRotation(m[3], keys[3] + 4 * j[3], _mm_shuffle_ps(w0, w0, 0xFF), _mm_shuffle_ps(w1, w1, 0xFF));
-        };
-        XAnim_FourIntervals(cursors, counts[XANIM_ROT_FULL], at, fullFour);
+            unsigned m = cursors.bone[n];
+            if (!skip(m))
+                fullRotation(m, (const int16_t *)cursors.keys[n] + 4 * js[n], _mm_set1_ps(w0s[n]), _mm_set1_ps(w1s[n]));
+        }
     }
     else
     {
