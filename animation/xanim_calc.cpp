@@ -438,7 +438,8 @@ inline __attribute__((always_inline)) void XAnim_FourIntervals(const XAnimTrackC
         g = XAnim_Select(_mm_cmplt_epi32(g, count), g, _mm_sub_epi32(count, one));
         g = _mm_andnot_si128(_mm_cmplt_epi32(g, _mm_setzero_si128()), g);
         // The index pair at the guess and the pair after it, or the same
-        // pair again where the guess is the last interval.
+        // pair again where the guess is the last interval (whose next index
+        // then equals its end, so the frame is never inside the next one).
         alignas(16) uint32_t pairs[8];
         __m128i first = _mm_add_epi32(index, _mm_add_epi32(g, g));
         __m128i more = _mm_cmplt_epi32(_mm_add_epi32(g, one), count);
@@ -449,7 +450,7 @@ inline __attribute__((always_inline)) void XAnim_FourIntervals(const XAnimTrackC
         __m128i aLate = _mm_cmpgt_epi32(a, frame), bLate = _mm_cmpgt_epi32(b, frame);
         __m128i nextLate = _mm_cmpgt_epi32(next, frame);
         __m128i inGuess = _mm_andnot_si128(aLate, bLate);
-        __m128i inNext = _mm_andnot_si128(_mm_or_si128(aLate, bLate), _mm_and_si128(more, nextLate));
+        __m128i inNext = _mm_andnot_si128(_mm_or_si128(aLate, bLate), nextLate);
         __m128i from = XAnim_Select(inGuess, a, b), to = XAnim_Select(inGuess, b, next);
         alignas(16) int j[4];
         _mm_store_si128((__m128i *)j, _mm_sub_epi32(g, inNext));
