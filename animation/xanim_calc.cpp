@@ -375,7 +375,6 @@ struct XAnimTrackCursors
     alignas(16) int count[256];
     alignas(16) const uint16_t *index[256];
     alignas(16) const void *keys[256];
-    const float *minSize[256];   // translations only
     uint8_t bone[256];
 };
 static_assert(sizeof(const uint16_t *) == sizeof(int), "the cursors' pointers go four to a vector");
@@ -390,7 +389,6 @@ inline void XAnim_PadTracks(XAnimTrackCursors &c, int tracks)
         c.count[tracks] = 1;
         c.index[tracks] = kPaddingIndex;
         c.keys[tracks] = nullptr;
-        c.minSize[tracks] = nullptr;
         c.bone[tracks] = XANIM_BONE_NONE;
     }
 }
