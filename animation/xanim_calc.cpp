@@ -585,7 +585,9 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
     if (!Small && !at.atEnd)
     {
         // With u16 indices the tracks' cursors are walked first, then four
-        // tracks at a time take their intervals together.
+        // tracks at a time take their intervals together. u8 indices keep the
+        // one-track loops below: their spans of one skip the division, and
+        // side by side they were slower.
         XAnimTrackCursors cursors;
         auto walkRotations = [&](int tracks, int keySize)
         {
@@ -707,6 +709,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
+    // Translations keep the one-track walk: four at a time, as the
+    // rotations go, they were slower.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);
