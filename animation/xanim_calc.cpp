@@ -367,15 +367,13 @@ template <bool Small> inline __attribute__((always_inline)) int XAnim_TrackInter
 
 // The cursors of one category's tracks with u16 indices, walked ahead of
 // their sampling so that the walk's pointers stay out of the sampling's
-// registers: each track's interval count k, indices, keys and model bone (or
-// XANIM_BONE_NONE), for up to 255 tracks padded to a multiple of four with
-// tracks of one interval that write no bone.
+// registers: each track's interval count k, indices and keys, for up to 255
+// tracks padded to a multiple of four with tracks of one interval.
 struct XAnimTrackCursors
 {
     alignas(16) int count[256];
     alignas(16) const uint16_t *index[256];
     alignas(16) const void *keys[256];
-    uint8_t bone[256];
 };
 static_assert(sizeof(const uint16_t *) == sizeof(int), "the cursors' pointers go four to a vector");
 
@@ -389,7 +387,6 @@ inline void XAnim_PadTracks(XAnimTrackCursors &c, int tracks)
         c.count[tracks] = 1;
         c.index[tracks] = kPaddingIndex;
         c.keys[tracks] = nullptr;
-        c.bone[tracks] = XANIM_BONE_NONE;
     }
 }
 
@@ -591,14 +588,13 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         XAnimTrackCursors cursors;
         auto walkRotations = [&](int tracks, int keySize)
         {
-            for (int n = 0; n < tracks; ++n, ++i)
+            for (int n = 0; n < tracks; ++n)
             {
                 int k = *s.shorts++;
                 cursors.count[n] = k;
                 cursors.keys[n] = s.keys;
                 s.keys += keySize * (k + 1);
                 cursors.index[n] = (const uint16_t *)XAnim_TrackIndices<Small>(s, k);
-                cursors.bone[n] = (uint8_t)bone(i);
             }
             XAnim_PadTracks(cursors, tracks);
         };
@@ -614,18 +610,18 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
             _mm_store_si128((__m128i *)(js + n), _mm_load_si128((const __m128i *)j));
         };
         XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, weigh);
-        for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n)
+        for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
         {
-            unsigned m = cursors.bone[n];
+            unsigned m = bone(i);
             if (!skip(m))
                 simpleRotation(m, (const int16_t *)cursors.keys[n] + 2 * js[n],
                                _mm_setr_ps(w0s[n], w0s[n], w1s[n], w1s[n]));
         }
         walkRotations(counts[XANIM_ROT_FULL], 4);
         XAnim_FourIntervals(cursors, counts[XANIM_ROT_FULL], at, weigh);
-        for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n)
+        for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
         {
-            unsigned m = cursors.bone[n];
+            unsigned m = bone(i);
             if (!skip(m))
                 fullRotation(m, (const int16_t *)cursors.keys[n] + 4 * js[n], _mm_set1_ps(w0s[n]), _mm_set1_ps(w1s[n]));
         }
