@@ -345,7 +345,7 @@ TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActiva
     for (int pass = 0; pass < 2; ++pass)
     {
         SCOPED_TRACE(pass);
-        VT_QueryResult r = Query(-100, -100, 20, 100, 100, 60, 0);
+        VT_QueryResult r = Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ENTITIES);
         std::vector<VT_Proxy *> got = Singles(r);
         ASSERT_EQ(2u, got.size());
         std::set<VT_Body *> bodies;
@@ -360,7 +360,12 @@ TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActiva
         EXPECT_EQ((uint32_t)VT_GROUP_ENTITIES, r.groupBits);
     }
     EXPECT_EQ(2, TreeSize(vt_collision->hostProxyCache));
-    EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ACTIVATING).singleCount);
+    EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ENTITIES | VT_GROUP_ACTIVATING).singleCount);
+    // A query for the world alone gets no kinematic body.
+    VT_QueryResult world = Query(-100, -100, 20, 100, 100, 60, VT_GROUP_WORLD);
+    for (VT_Proxy *p : Singles(world))
+        EXPECT_EQ((uint32_t)VT_GROUP_WORLD, p->groupBits);
+    EXPECT_EQ(0u, world.groupBits & ~(uint32_t)VT_GROUP_WORLD);
     Phys_ObjDestroy(0, a);
     Phys_ObjDestroy(0, b);
 }
