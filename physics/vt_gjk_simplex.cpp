@@ -8,6 +8,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr float START_DISTANCE_SQ = 34.0f;
@@ -357,9 +359,21 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
         {
             if (CONVERGED * s->vSq < s->bestLowerBound)
                 return VT_GJK_CLOSEST;
+            // w - v within 0.15 degrees of perpendicular to v: |v| is then
+            // above the lower bound by at most |w - v| times that sine. In
+            // the penetration rounds (no early exit) |v| less the 17-unit
+            // shift is the depth, and against a wide shape w lands a whole
+            // face away (5,000 units across a floor slab): the angle alone
+            // would leave the depth many units out. There |w - v| counts for
+            // no more than |v|, which keeps the slack within 0.26% of |v|.
+            // Elsewhere the slack over-states a gap that the next sub-step
+            // measures again.
             float e[3] = {w.w[0] - v[0], w.w[1] - v[1], w.w[2] - v[2]};
             float ve = VT_Dot3(v, e);
-            if (ve * ve <= VT_Dot3(e, e) * s->vSq * PERPENDICULAR_SIN_SQ)
+            float reachSq = VT_Dot3(e, e);
+            if (!(s->flags & VT_GJK_EARLY_EXIT))
+                reachSq = std::min(reachSq, s->vSq);
+            if (ve * ve <= reachSq * s->vSq * PERPENDICULAR_SIN_SQ)
                 return VT_GJK_CLOSEST;
         }
 
