@@ -563,15 +563,15 @@ TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
 }
 }   // namespace
 
-// A 16-unit box sunk at a corner into a 10,000-unit floor slab, as boxes of
-// a pile come to rest, the query warm-started from the pair's cache of the
-// sub-step before (its direction straight up, its simplex three far corners
-// of the floor's top against corners of the box) or started cold. The floor's
-// supports lie thousands of units from the origin, so every new support is
-// far from the closest point: the loop may not take that for being stuck.
-// The depth is the box's lowest corner below the floor's top, the normal the
-// floor's top.
-TEST(GjkPenetrationTest, BoxSunkAtACornerIntoAWideFloor)
+// A 16-unit box at a corner on a 10,000-unit floor slab, sunk into it or
+// just above it, as boxes of a pile come to rest, the query warm-started from
+// the pair's cache of the sub-step before (its direction straight up, its
+// simplex three far corners of the floor's top against corners of the box)
+// or started cold. The floor's supports lie thousands of units from the
+// origin, so every new support is far from the closest point: the loop may
+// not take that for being stuck. The gap is the height of the box's lowest
+// corner over the floor's top, the normal the floor's top.
+TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
 {
     phystest::ShapePools pools;
     phys_gjk_geom *box = Box(8.0f, 8.0f, 8.0f);
@@ -603,6 +603,15 @@ TEST(GjkPenetrationTest, BoxSunkAtACornerIntoAWideFloor)
          {-0x1.9d52p-12f, -0x1.21c7p-10f, 0x1.ffffe8p-1f},
          {{8, -8, -8}, {8, 8, -8}, {8, -8, 8}},
          {{5000, 5000, 8}, {-5000, -5000, 8}, {-5000, 5000, 8}}},
+        {"turned onto another corner 0.88 above",
+         {{-0x1.e9f4bcp-2f, 0x1.c12e9ap-1f, -0x1.31d3dap-5f},
+          {0x1.1879ap-1f, 0x1.0f5b6ep-2f, -0x1.964974p-1f},
+          {-0x1.5f5fb2p-1f, -0x1.99bc6cp-2f, -0x1.36fb5p-1f},
+          {-0x1.419bfcp+6f, 0x1.1399b6p+6f, 0x1.8c56c2p+3f}},
+         {-0x1.301f8p+0f, -0x1.c1b4p-3f, 0x1.0e4p-2f},
+         {-0x1p-25f, -0x1p-26f, 0x1.000002p+0f},
+         {{8, 8, -8}, {8, 8, -8}, {8, 8, -8}},
+         {{-5000, 5000, 8}, {-5000, -5000, 8}, {5000, 5000, 8}}},
     };
     const float still[3] = {};
     for (const Case &c : cases)
@@ -610,7 +619,7 @@ TEST(GjkPenetrationTest, BoxSunkAtACornerIntoAWideFloor)
         Pose pa = {}, pb = MakePose(0.0f, 0.0f, -8.0f);
         for (int i = 0; i < 4; ++i)
             memcpy(pa.t[i], c.pose[i], sizeof(c.pose[i]));
-        const float depth = pa.t[3][2] - 8.0f * (fabsf(pa.t[0][2]) + fabsf(pa.t[1][2]) + fabsf(pa.t[2][2]));
+        const float height = pa.t[3][2] - 8.0f * (fabsf(pa.t[0][2]) + fabsf(pa.t[1][2]) + fabsf(pa.t[2][2]));
         for (int warm = 0; warm < 2; ++warm)
         {
             SCOPED_TRACE(testing::Message() << c.name << (warm ? ", warm" : ", cold"));
@@ -631,7 +640,7 @@ TEST(GjkPenetrationTest, BoxSunkAtACornerIntoAWideFloor)
             VT_GjkQueryFromCandidate(&q, &pair.candidate);
             VT_GjkSolver s;
             ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, true));
-            EXPECT_NEAR(depth, Gap(s), kDepthTolerance);
+            EXPECT_NEAR(height, Gap(s), kDepthTolerance);
             float up[3];
             VT_RotateVector(pa.t, s.normal, up);
             EXPECT_GT(up[2], 0.999f) << "normal from the floor into the box, in the world";
