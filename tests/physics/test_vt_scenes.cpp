@@ -163,9 +163,7 @@ TEST_F(SceneTest, AStandingStackCarriesItsContactImpulsesFromStepToStep)
 // 200 boxes dropped in staggered, slightly turned layers: within 15
 // seconds every box sleeps, none went through the floor, and the pile's
 // height agrees between worker counts.
-// Fails as things are: every box falls asleep, but one comes to rest with
-// its lowest corner about 8.5 units inside the floor.
-TEST_F(SceneTest, DISABLED_APileOfTwoHundredBoxesSettlesAndSleeps)
+TEST_F(SceneTest, APileOfTwoHundredBoxesSettlesAndSleeps)
 {
     float firstHeight = 0.0f;
     for (int workers : kWorkerCounts)
