@@ -12,7 +12,9 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/game.h"
 #include "physics/vt_local.h"
+#include "script/script.h"
 
 dynamic_ent_aa phys_dynamicEntActivation;
 destructible_ent_aa phys_destructibleActivation;
@@ -363,6 +365,20 @@ phys_gjk_geom *Phys_GetClientEntityGeom(int localClientNum, const centity *ent, 
         return Phys_CreateBrushModelGeom(ent->inlineModel, userData, temporary);
     const XModel *model = FirstModel(ent);
     return model ? Phys_CreateModelGeom(model, userData, temporary) : nullptr;
+}
+
+phys_gjk_geom *Phys_GetServerEntityGeom(const GameEntity *ent)
+{
+    if (!ent)
+        return nullptr;
+    uint32_t userData = (uint32_t)(uintptr_t)ent;
+    uint16_t classname = G_GetEntityClassName(ent);
+    const char *name = classname ? Scr_StringFromId(classname, SCRIPTINSTANCE_SERVER) : nullptr;
+    if (name && strcmp(name, "script_brushmodel") == 0)
+        return Phys_CreateBrushModelGeom((uint16_t)ent->s.index, userData, 0);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    const XModel *model = obj && obj->numModels ? DObjGetModel(obj, 0) : nullptr;
+    return model ? Phys_CreateModelGeom(model, userData, 0) : nullptr;
 }
 
 phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary)

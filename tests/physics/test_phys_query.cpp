@@ -16,6 +16,7 @@
 #include "animation/animation.h"
 #include "clientgame/clientgame.h"
 #include "core/com_dobj.h"
+#include "game/game.h"
 #include "physics/phys_query_local.h"
 #include "script/script.h"
 #include "tests/collision/cm_trace_worlds.h"
@@ -332,6 +333,70 @@ TEST_F(PhysQueryTest, ModelEntityCollidesThroughItsDisplayObjectsFirstModel)
             EXPECT_EQ(PHYS_GEOM_AABB, r.singles->shape->get_type());
         }
     }
+    Com_InitDObjs();
+}
+
+// A server entity collides with its inline model when it is a
+// "script_brushmodel", else with its server display object's first model;
+// its shapes are pooled and carry the entity.
+TEST_F(PhysQueryTest, ServerEntityCollidesWithItsBrushModelOrItsDisplayObjectsFirstModel)
+{
+    if (!mt_arenaBase[0])
+        MT_InitArena(0);   // display objects keep their model lists there
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Com_InitDObjs();
+    static PhysCollmapGeom box = {};
+    box.type = PHYS_COLLMAP_BOX;
+    box.axis[0].x = box.axis[1].y = box.axis[2].z = 1.0f;
+    box.halfLengths = V(2, 2, 2);
+    static PhysCollmap boxMap = {1, &box, {}};
+    static XModel model;
+    model = XModel{};
+    model.physCollmap = &boxMap;
+    static XAnimTree tree;
+    XModel *models[1] = {&model};
+    uint16_t brushModel = Scr_InternString("script_brushmodel", SCRIPTINSTANCE_SERVER, 1);
+    uint16_t origin = Scr_InternString("script_origin", SCRIPTINSTANCE_SERVER, 1);
+
+    struct Case
+    {
+        const char *name;
+        uint16_t classname;
+        bool displayObject;
+        PhysGeomType type;   // 0: no shape
+        uint32_t userDataOffset;   // a model's parts count from the owner plus one
+    };
+    const Case cases[] = {
+        {"brush model", brushModel, true, PHYS_GEOM_LIST, 0},
+        {"model", origin, true, PHYS_GEOM_AABB, 1},
+        {"no class name", 0, true, PHYS_GEOM_AABB, 1},
+        {"model without a display object", origin, false, (PhysGeomType)0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Com_InitDObjs();
+        GameEntity ent = {};
+        ent.s.number = 77;
+        ent.s.index = MODEL_PAIR;
+        G_SetEntityClassName(ent.s.number, c.classname);
+        if (c.displayObject)
+        {
+            ASSERT_NE(nullptr, Com_ServerDObjCreate(ent.s.number, models, 1, &tree));
+        }
+        phys_gjk_geom *geom = Phys_GetServerEntityGeom(&ent);
+        if (!c.type)
+        {
+            EXPECT_EQ(nullptr, geom);
+            continue;
+        }
+        ASSERT_NE(nullptr, geom);
+        EXPECT_EQ(c.type, geom->get_type());
+        EXPECT_EQ((uint32_t)(uintptr_t)&ent + c.userDataOffset, geom->user_data);
+        Phys_FreeGeom(geom);
+    }
+    G_SetEntityClassName(77, 0);
     Com_InitDObjs();
 }
 
