@@ -670,6 +670,59 @@ TEST_F(JobsTest, WaitForAnEmptyQueueReturnsAtOnceLeavingTheEvent)
     Sys_ResetEvent(EVENT_JOB_AVAILABLE);
 }
 
+// Every set or reset of the job-available event is a round trip to the
+// system, slower under the emulation layer than many jobs last. A thread
+// that waits for a queue and runs its jobs itself, with nobody blocked on
+// the event, needs neither.
+TEST_F(JobsTest, AWaitThatRunsTheJobsItselfLeavesTheEventAlone)
+{
+    SetWorkers(0);
+    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, CountingHandler<JOB_TYPE_DPVS_ENT>);
+    int callsBefore = Jobs_GetJobEventCalls();
+    for (int id = 0; id < 200; ++id)
+    {
+        AddJobWithId(JOB_TYPE_DPVS_ENT, id);
+        Jobs_WaitForQueue(JOB_TYPE_DPVS_ENT);
+    }
+    EXPECT_EQ(g_onMain.load(), 200);
+    EXPECT_EQ(Jobs_GetJobEventCalls() - callsBefore, 0);
+}
+
+// The producer adds its next job a little after the worker ran the last one
+// (a tenth of a millisecond of other work, as a world step between its
+// solver phases): the worker is still looking at the rings and takes it
+// without anyone setting the event for it, or resetting it.
+void BusyMicroseconds(int microseconds)
+{
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    do
+        QueryPerformanceCounter(&now);
+    while ((now.QuadPart - start.QuadPart) * 1000000 < (LONGLONG)microseconds * frequency.QuadPart);
+}
+
+TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
+{
+    SetWorkers(1);
+    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, CountingHandler<JOB_TYPE_DPVS_ENT>);
+    const JobQueue *queue = Jobs_GetQueue(JOB_TYPE_DPVS_ENT);
+    constexpr int kJobs = 200;
+    int callsBefore = Jobs_GetJobEventCalls();
+    for (int id = 0; id < kJobs; ++id)
+    {
+        BusyMicroseconds(100);
+        AddJobWithId(JOB_TYPE_DPVS_ENT, id);
+        while (queue->pendingCount > 0)   // the worker alone runs it
+            YieldProcessor();
+    }
+    EXPECT_EQ(g_onOther.load(), kJobs);
+    // Each job the worker had to be woken for costs a set and a reset; a
+    // busy machine may take the worker's processor away now and then.
+    int calls = Jobs_GetJobEventCalls() - callsBefore;
+    EXPECT_LT(calls, kJobs / 2);
+}
+
 // The per-worker enable dvars start and stop the workers; a disabled worker
 // takes nothing.
 bool TenRan()
