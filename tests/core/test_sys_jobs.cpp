@@ -709,6 +709,7 @@ TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
     const JobQueue *queue = Jobs_GetQueue(JOB_TYPE_DPVS_ENT);
     constexpr int kJobs = 200;
     int callsBefore = Jobs_GetJobEventCalls();
+    int start = Sys_Milliseconds();
     for (int id = 0; id < kJobs; ++id)
     {
         BusyMicroseconds(100);
@@ -716,11 +717,15 @@ TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
         while (queue->pendingCount > 0)   // the worker alone runs it
             YieldProcessor();
     }
+    int elapsed = Sys_Milliseconds() - start;
     EXPECT_EQ(g_onOther.load(), kJobs);
     // Each job the worker had to be woken for costs a set and a reset; a
     // busy machine may take the worker's processor away now and then.
     int calls = Jobs_GetJobEventCalls() - callsBefore;
     EXPECT_LT(calls, kJobs / 2);
+    // A worker that missed the jobs while looking would find each only
+    // after its 1 ms wait.
+    EXPECT_LT(elapsed, kJobs) << "ms for " << kJobs << " jobs";
 }
 
 // The per-worker enable dvars start and stop the workers; a disabled worker
