@@ -184,7 +184,7 @@ volatile LONG s_waitingWorkers;
 // Whether a producer has set the job-available event since the last drain
 // cleared it: spares the system call when it is set already.
 volatile LONG s_jobEventSignalled;
-// The set and reset calls made on the event (each a system call).
+// The set, reset and wait calls made on the event (each a system call).
 volatile LONG s_jobEventCalls;
 // Jobs queued so far (wrapping): a thread that looks for work between two
 // drains waits for this to move, so jobs that are not ready, which stay
@@ -304,6 +304,7 @@ bool Jobs_WaitForJobEvent(bool (*done)(), const LONG *addedBefore)
     bool set = false;
     if (!addedBefore || !(s_jobsAdded != *addedBefore || (done && done())))
     {
+        InterlockedIncrement(&s_jobEventCalls);
         if (Sys_GetEventHandle(EVENT_JOB_AVAILABLE))
             set = Sys_WaitForEvent(EVENT_JOB_AVAILABLE, 1);
         else

@@ -691,7 +691,7 @@ TEST_F(JobsTest, AWaitThatRunsTheJobsItselfLeavesTheEventAlone)
 // The producer adds its next job a little after the worker ran the last one
 // (a tenth of a millisecond of other work, as a world step between its
 // solver phases): the worker is still looking at the rings and takes it
-// without anyone setting the event for it, or resetting it.
+// without waiting on the event, and without anyone setting or resetting it.
 void BusyMicroseconds(int microseconds)
 {
     LARGE_INTEGER frequency, start, now;
@@ -709,7 +709,6 @@ TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
     const JobQueue *queue = Jobs_GetQueue(JOB_TYPE_DPVS_ENT);
     constexpr int kJobs = 200;
     int callsBefore = Jobs_GetJobEventCalls();
-    int start = Sys_Milliseconds();
     for (int id = 0; id < kJobs; ++id)
     {
         BusyMicroseconds(100);
@@ -717,15 +716,10 @@ TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
         while (queue->pendingCount > 0)   // the worker alone runs it
             YieldProcessor();
     }
-    int elapsed = Sys_Milliseconds() - start;
     EXPECT_EQ(g_onOther.load(), kJobs);
-    // Each job the worker had to be woken for costs a set and a reset; a
-    // busy machine may take the worker's processor away now and then.
-    int calls = Jobs_GetJobEventCalls() - callsBefore;
-    EXPECT_LT(calls, kJobs / 2);
-    // A worker that missed the jobs while looking would find each only
-    // after its 1 ms wait.
-    EXPECT_LT(elapsed, kJobs) << "ms for " << kJobs << " jobs";
+    // Each job the worker had to be woken for costs a wait, a set and a
+    // reset; one it missed while looking, a wait that runs out.
+    EXPECT_LT(Jobs_GetJobEventCalls() - callsBefore, kJobs / 2);
 }
 
 // The per-worker enable dvars start and stop the workers; a disabled worker
