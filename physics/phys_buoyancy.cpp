@@ -96,6 +96,28 @@ Vec3 ToWorld(const VT_Transform m, const float *p)
     return out;
 }
 
+// Calls fn with every sample of the grid over the box from mins of the
+// given size, count[axis] + 1 samples an axis from end to end, in world
+// space through the geometry's transform.
+template <typename Fn>
+void ForEachSample(const float *mins, const float *size, const int *count, const VT_Transform geomWorld, Fn fn)
+{
+    for (int kx = 0; kx <= count[0]; ++kx)
+    {
+        for (int ky = 0; ky <= count[1]; ++ky)
+        {
+            for (int kz = 0; kz <= count[2]; ++kz)
+            {
+                const int k[3] = {kx, ky, kz};
+                float local[3];
+                for (int axis = 0; axis < 3; ++axis)
+                    local[axis] = mins[axis] + size[axis] * ((float)k[axis] / (float)count[axis]);
+                fn(ToWorld(geomWorld, local));
+            }
+        }
+    }
+}
+
 // The common start: the geometry placed at the body, and the shape that
 // meets the water (the first member of a list). Its bottom centre is the x
 // and y of its world bounds' centre at their lowest height.
@@ -291,31 +313,19 @@ bool FloatSamples(phys_gjk_geom *shape, float dt, PhysObj *obj, WaterSource sour
                 cornerHeight[i][j] = R_GetWaterHeight(Vec3{i ? wmaxs[0] : wmins[0], j ? wmaxs[1] : wmins[1], wmins[2]});
         }
 
-        for (int kx = 0; kx <= count[0]; ++kx)
-        {
-            for (int ky = 0; ky <= count[1]; ++ky)
+        ForEachSample(shape->local_mins, size, count, obj->geomWorld, [&](const Vec3 &p) {
+            const float q = cornerHeight[p.x < centre[0] ? 0 : 1][p.y < centre[1] ? 0 : 1];
+            float scale = 1.0f;
+            bool submerged = p.z < q || (source == WATER_BRUSHES && InWaterContents(p));
+            if (!submerged)
             {
-                for (int kz = 0; kz <= count[2]; ++kz)
-                {
-                    const int k[3] = {kx, ky, kz};
-                    float local[3];
-                    for (int axis = 0; axis < 3; ++axis)
-                        local[axis] = shape->local_mins[axis] + size[axis] * ((float)k[axis] / (float)count[axis]);
-                    const Vec3 p = ToWorld(obj->geomWorld, local);
-                    const float q = cornerHeight[p.x < centre[0] ? 0 : 1][p.y < centre[1] ? 0 : 1];
-                    float scale = 1.0f;
-                    bool submerged = p.z < q || (source == WATER_BRUSHES && InWaterContents(p));
-                    if (!submerged)
-                    {
-                        float above = (q + kClearance - p.z) * 0.2f;
-                        scale = 0.5f + 0.5f * (above > 0.0f ? above : 0.0f);
-                    }
-                    const float scaled[3] = {force[0] * scale, force[1] * scale, force[2] * scale};
-                    const float at[3] = {p.x, p.y, p.z};
-                    VT_ApplyForceAtPoint(body, scaled, at, 1.0f);
-                }
+                float above = (q + kClearance - p.z) * 0.2f;
+                scale = 0.5f + 0.5f * (above > 0.0f ? above : 0.0f);
             }
-        }
+            const float scaled[3] = {force[0] * scale, force[1] * scale, force[2] * scale};
+            const float at[3] = {p.x, p.y, p.z};
+            VT_ApplyForceAtPoint(body, scaled, at, 1.0f);
+        });
         AddWaterDrag(body, dt, mass);
         AddSurfacePush(body, dt, mass, source == WATER_DYNAMIC ? kPushDynamic : kPushBrushes);
     }
@@ -448,32 +458,20 @@ void Phys_VehicleBuoyancy(VT_Body *body, float dt, const float *boxMins, const f
     {
         const int samples = (count[0] + 1) * (count[1] + 1) * (count[2] + 1);
         const float lift = (float)obj->floatForce / (float)samples * mass * dt;
-        for (int kx = 0; kx <= count[0]; ++kx)
-        {
-            for (int ky = 0; ky <= count[1]; ++ky)
+        ForEachSample(boxMins, size, count, obj->geomWorld, [&](const Vec3 &p) {
+            const float q = R_GetWaterHeight(p);
+            float scale = 1.0f;
+            if (p.z < q || InWaterContents(p))
+                ++counted;
+            else
             {
-                for (int kz = 0; kz <= count[2]; ++kz)
-                {
-                    const int k[3] = {kx, ky, kz};
-                    float local[3];
-                    for (int axis = 0; axis < 3; ++axis)
-                        local[axis] = boxMins[axis] + size[axis] * ((float)k[axis] / (float)count[axis]);
-                    const Vec3 p = ToWorld(obj->geomWorld, local);
-                    const float q = R_GetWaterHeight(p);
-                    float scale = 1.0f;
-                    if (p.z < q || InWaterContents(p))
-                        ++counted;
-                    else
-                    {
-                        float above = (q + kVehicleClearance - p.z) * 0.05f;
-                        scale = 0.5f + 0.5f * (above > 0.0f ? above : 0.0f);
-                    }
-                    const float force[3] = {0.0f, 0.0f, lift * scale};
-                    const float at[3] = {p.x, p.y, p.z};
-                    VT_ApplyForceAtPoint(body, force, at, 1.0f);
-                }
+                float above = (q + kVehicleClearance - p.z) * 0.05f;
+                scale = 0.5f + 0.5f * (above > 0.0f ? above : 0.0f);
             }
-        }
+            const float force[3] = {0.0f, 0.0f, lift * scale};
+            const float at[3] = {p.x, p.y, p.z};
+            VT_ApplyForceAtPoint(body, force, at, 1.0f);
+        });
     }
     if (!counted)
     {

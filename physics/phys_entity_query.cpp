@@ -13,6 +13,8 @@
 #include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/game.h"
+#include "physics/phys_obj_local.h"
+#include "physics/phys_world_local.h"
 #include "physics/vt_local.h"
 #include "script/script.h"
 
@@ -43,28 +45,14 @@ void TransformFromAngles(const Vec3 &angles, const Vec3 &origin, VT_Transform ou
 {
     Axis3 axis;
     AnglesToAxis(angles, axis);
-    for (int r = 0; r < 3; ++r)
-    {
-        for (int c = 0; c < 3; ++c)
-            out[r][c] = axis[r][c];
-        out[r][3] = 0.0f;
-        out[3][r] = origin[r];
-    }
-    out[3][3] = 1.0f;
+    Phys_ObjMakeTransform(axis, origin, out);
 }
 
 void TransformFromQuat(const float *quat, const Vec3 &origin, VT_Transform out)
 {
     Axis3 axis;
     QuatToAxis(Quat{quat[0], quat[1], quat[2], quat[3]}, axis);
-    for (int r = 0; r < 3; ++r)
-    {
-        for (int c = 0; c < 3; ++c)
-            out[r][c] = axis[r][c];
-        out[r][3] = 0.0f;
-        out[3][r] = origin[r];
-    }
-    out[3][3] = 1.0f;
+    Phys_ObjMakeTransform(axis, origin, out);
 }
 
 float (*StepTransform())[4]
@@ -224,28 +212,13 @@ PhysEntityBody *TakeNode()
             return nullptr;
     }
     memset(node, 0, sizeof(*node));
-    node->poolLinks.next = pool->liveHead;
-    if (pool->liveHead)
-        pool->liveHead->prev = &node->poolLinks;
-    pool->liveHead = &node->poolLinks;
-    ++pool->liveCount;
+    PhysPool_LinkLive(pool, &node->poolLinks);
     return node;
 }
 
 void ReturnNode(PhysEntityBody *node)
 {
-    PhysPool *pool = &phys_pools[PHYS_POOL_KINEMATIC_BODY];
-    PhysPoolLinks *links = &node->poolLinks;
-    if (links->prev)
-        links->prev->next = links->next;
-    else if (pool->liveHead == links)
-        pool->liveHead = links->next;
-    if (links->next)
-        links->next->prev = links->prev;
-    --pool->liveCount;
-    links->prev = nullptr;
-    links->next = pool->freeHead;
-    pool->freeHead = links;
+    PhysPool_Release(&phys_pools[PHYS_POOL_KINEMATIC_BODY], &node->poolLinks);
 }
 
 // Unlinks the node after prev (or the head when prev is null) and frees it.

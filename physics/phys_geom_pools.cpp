@@ -2,6 +2,7 @@
 // physics arena and recycled through their free lists; the step arena of
 // temporary shapes; freeing a shape.
 #include "physics/phys_geom_local.h"
+#include "physics/phys_world_local.h"
 #include "physics/vt_collision_local.h"
 
 #include <new>
@@ -31,12 +32,7 @@ template <typename Geom> Geom *PoolAlloc(PhysPoolIndex index)
     pool->freeHead = links->next;
     // Sets the class's operation table; the fields are the builder's.
     Geom *geom = new (PhysPooledGeomOf<Geom>(links)) Geom();
-    links->prev = nullptr;
-    links->next = pool->liveHead;
-    if (pool->liveHead)
-        pool->liveHead->prev = links;
-    pool->liveHead = links;
-    ++pool->liveCount;
+    PhysPool_LinkLive(pool, links);
     return geom;
 }
 
@@ -44,18 +40,7 @@ template <typename Geom> void PoolRelease(PhysPoolIndex index, Geom *geom)
 {
     if (!geom)
         return;
-    PhysPool *pool = &phys_pools[index];
-    PhysPoolLinks *links = PhysPooledGeomLinks(geom);
-    --pool->liveCount;
-    if (links->prev)
-        links->prev->next = links->next;
-    else
-        pool->liveHead = links->next;
-    if (links->next)
-        links->next->prev = links->prev;
-    links->prev = nullptr;
-    links->next = pool->freeHead;
-    pool->freeHead = links;
+    PhysPool_Release(&phys_pools[index], PhysPooledGeomLinks(geom));
 }
 }   // namespace
 

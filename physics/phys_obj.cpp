@@ -158,13 +158,7 @@ PhysObj *PhysObjPool_Take()
 
 void PhysObjPool_Link(PhysObj *obj)
 {
-    PhysPool *pool = ObjectPool();
-    obj->poolLinks.prev = nullptr;
-    obj->poolLinks.next = pool->liveHead;
-    if (pool->liveHead)
-        pool->liveHead->prev = &obj->poolLinks;
-    pool->liveHead = &obj->poolLinks;
-    ++pool->liveCount;
+    PhysPool_LinkLive(ObjectPool(), &obj->poolLinks);
 }
 
 void PhysObjPool_Return(PhysObj *obj)
@@ -185,16 +179,7 @@ PhysObj *PhysObjPool_Alloc()
 
 void PhysObjPool_Free(PhysObj *obj)
 {
-    PhysPool *pool = ObjectPool();
-    PhysPoolLinks *links = &obj->poolLinks;
-    if (links->prev)
-        links->prev->next = links->next;
-    else if (pool->liveHead == links)
-        pool->liveHead = links->next;
-    if (links->next)
-        links->next->prev = links->prev;
-    --pool->liveCount;
-    PhysObjPool_Return(obj);
+    PhysPool_Release(ObjectPool(), &obj->poolLinks);
 }
 
 int Phys_ObjCount(int kind)

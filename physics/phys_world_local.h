@@ -21,6 +21,11 @@ struct PhysArenaPool
     uint32_t count;
 };
 
+// A record handed out goes to the head of its pool's live list; a released
+// one leaves that list for the free list.
+void PhysPool_LinkLive(PhysPool *pool, PhysPoolLinks *links);
+void PhysPool_Release(PhysPool *pool, PhysPoolLinks *links);
+
 // PHYS_POOL_COUNT entries in the order of PhysPoolIndex.
 const PhysArenaPool *Phys_GetEnginePools();
 
