@@ -18,10 +18,13 @@
 #include "physics/phys_world_local.h"
 #include "physics/vt_local.h"
 #include "sound/sound.h"
+#include "tests/support/test_dvars.h"
 #include "tests/physics/vt_scene.h"
 
 namespace
 {
+using testdvars::ExpectSetting;
+using testdvars::SettingCase;
 const Axis3 kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 
 enum Surface
@@ -191,14 +194,7 @@ protected:
 
 TEST_F(PhysImpactsTest, SettingsHaveTheirDefaultsRangesAndTexts)
 {
-    struct Case
-    {
-        const char *name;
-        DvarType type;
-        float value, min, max;
-        const char *description;
-    };
-    const Case cases[] = {
+    const SettingCase cases[] = {
         {"phys_impact_intensity_limit", DVAR_TYPE_FLOAT, 50.0f, 0.0f, FLT_MAX,
          "Lower limit for the intensity of the impact sounds that the engine triggers."},
         {"phys_impact_silence_window", DVAR_TYPE_FLOAT, 0.3f, 0.0f, 10.0f,
@@ -220,31 +216,8 @@ TEST_F(PhysImpactsTest, SettingsHaveTheirDefaultsRangesAndTexts)
     int count = Dvar_GetCount();
     Phys_RegisterImpactDvars();
     EXPECT_EQ(count, Dvar_GetCount());
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const Dvar *dvar = Dvar_FindVar(c.name);
-        ASSERT_NE(nullptr, dvar);
-        EXPECT_EQ(c.type, dvar->type);
-        EXPECT_EQ(0, dvar->flags);
-        EXPECT_STREQ(c.description, dvar->description);
-        if (c.type == DVAR_TYPE_FLOAT)
-        {
-            EXPECT_FLOAT_EQ(c.value, dvar->reset.value);
-            EXPECT_FLOAT_EQ(c.min, dvar->domain.value.min);
-            EXPECT_FLOAT_EQ(c.max, dvar->domain.value.max);
-        }
-        else if (c.type == DVAR_TYPE_INT)
-        {
-            EXPECT_EQ((int)c.value, dvar->reset.integer);
-            EXPECT_EQ((int)c.min, dvar->domain.integer.min);
-            EXPECT_EQ((int)c.max, dvar->domain.integer.max);
-        }
-        else
-        {
-            EXPECT_EQ(c.value != 0.0f, dvar->reset.enabled);
-        }
-    }
+    for (const SettingCase &c : cases)
+        ExpectSetting(c);
     // New objects start just past both windows.
     PhysObj *obj = Object(METAL);
     ASSERT_NE(nullptr, obj);

@@ -13,9 +13,12 @@
 #include "physics/phys_world_local.h"
 #include "physics/vt_collision_local.h"
 #include "physics/vt_local.h"
+#include "tests/support/test_dvars.h"
 
 namespace
 {
+using testdvars::ExpectSetting;
+using testdvars::SettingCase;
 struct Raised
 {
     int code;   // -1 when nothing was raised
@@ -136,16 +139,6 @@ TEST_F(PhysWorldTest, SecondInitOnlyResetsTheClock)
     EXPECT_EQ(0, physStepTime);
 }
 
-struct SettingCase
-{
-    const char *name;
-    DvarType type;
-    double value;   // the default (0 or 1 for a bool)
-    double min;
-    double max;
-    const char *description;
-};
-
 TEST_F(PhysWorldTest, SettingsHaveTheirDefaultsRangesAndTexts)
 {
     const int kMax = 2147483647;
@@ -186,30 +179,7 @@ TEST_F(PhysWorldTest, SettingsHaveTheirDefaultsRangesAndTexts)
         {"debug_trace", DVAR_TYPE_INT, 0, 0, kMax, "Does a trace and draws the hit point"},
     };
     for (const SettingCase &c : cases)
-    {
-        SCOPED_TRACE(c.name);
-        const Dvar *dvar = Dvar_FindVar(c.name);
-        ASSERT_NE(nullptr, dvar);
-        EXPECT_EQ(c.type, dvar->type);
-        EXPECT_EQ(0, dvar->flags);
-        EXPECT_STREQ(c.description, dvar->description);
-        if (c.type == DVAR_TYPE_FLOAT)
-        {
-            EXPECT_FLOAT_EQ((float)c.value, dvar->reset.value);
-            EXPECT_FLOAT_EQ((float)c.min, dvar->domain.value.min);
-            EXPECT_FLOAT_EQ((float)c.max, dvar->domain.value.max);
-        }
-        else if (c.type == DVAR_TYPE_INT)
-        {
-            EXPECT_EQ((int)c.value, dvar->reset.integer);
-            EXPECT_EQ((int)c.min, dvar->domain.integer.min);
-            EXPECT_EQ((int)c.max, dvar->domain.integer.max);
-        }
-        else
-        {
-            EXPECT_EQ(c.value != 0.0, dvar->reset.enabled);
-        }
-    }
+        ExpectSetting(c);
     EXPECT_EQ(Dvar_FindVar("phys_msecstep"), phys_msecstep);
     EXPECT_EQ(Dvar_FindVar("debug_trace"), debug_trace);
 }
