@@ -14,7 +14,8 @@
 // 11.9).
 //
 // The map is written at run time into the working folder and loaded from
-// there through the collision map's loader.
+// there through the collision map's loader. Steps per second count the
+// steps' own time (the checks between them are left out).
 //
 // The check both sides meet before their figure counts: every value
 // finite, no crate's lowest corner under the ground beneath it (the floor,
@@ -60,6 +61,17 @@ struct Outcome
     float deepest = -1e30f;   // deepest seen on the way
     bool finite = true;
     double seconds = 0.0;
+    double zoneSeconds[PHYS_PROFILE_SECTION_COUNT] = {};   // our side: the library's profiling zones
+};
+
+// Where our step spends its time: the library's zones, microseconds a step.
+struct ZoneCounter
+{
+    const char *name;
+    int zone;
+};
+const ZoneCounter kZones[] = {
+    {"broad_us", 6}, {"world_query_us", 1}, {"sap_us", 13}, {"narrow_us", 19}, {"islands_us", 27}, {"solve_us", 30},
 };
 
 Outcome g_ours, g_peer;
@@ -87,6 +99,9 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
     state.counters["resting"] = o.resting;
     state.counters["depth"] = o.depth;
     state.counters["deepest"] = o.deepest;
+    if (&o == &g_ours)
+        for (const ZoneCounter &z : kZones)
+            state.counters[z.name] = 1e6 * o.zoneSeconds[z.zone] / o.steps;
     if (other && other->seconds > 0.0)
         state.counters["ours_over_peer"] =
             &o == &g_ours ? rate / (other->steps / other->seconds) : (other->steps / other->seconds) / rate;
@@ -149,15 +164,21 @@ Outcome RunOurs()
     set.ResetClock();
     for (const Vec4 &p : physlevel::BenchCratePlacements())
         o.crates += set.Add(Vec3{p.x, p.y, p.z}, p.w);
-    auto start = std::chrono::steady_clock::now();
+    for (PhysProfileSection &section : phys_profile.sections)
+        section = PhysProfileSection{};
     for (int i = 0; i < kFrames; ++i)
     {
+        auto start = std::chrono::steady_clock::now();
         set.Frame();
+        o.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const PhysObj *obj : set.crates)
             o.deepest = fmaxf(o.deepest, physlevel::DepthUnderBenchGround(CrateSet::Pose(obj)));
     }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.steps = kFrames;
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (int z = 0; z < PHYS_PROFILE_SECTION_COUNT; ++z)
+        o.zoneSeconds[z] = (double)phys_profile.sections[z].ticks / (double)frequency.QuadPart;
     for (const PhysObj *obj : set.crates)
     {
         o.finite = o.finite && CrateSet::Finite(obj);
@@ -331,14 +352,14 @@ Outcome RunPeer(const float *inertia)
     Outcome o;
     PeerWorld peer(g_source, g_world, inertia);
     o.crates = (int)peer.crates.size();
-    auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kFrames; ++i)
     {
+        auto start = std::chrono::steady_clock::now();
         peer.world.stepSimulation(0.001f * (float)physlevel::kFrameMsec[i % 3], 0);
+        o.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const btRigidBody *b : peer.crates)
             o.deepest = fmaxf(o.deepest, physlevel::DepthUnderBenchGround(PeerWorld::Pose(b)));
     }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     o.steps = kFrames;
     for (const btRigidBody *b : peer.crates)
     {
