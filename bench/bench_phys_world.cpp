@@ -150,7 +150,8 @@ bool EnsureLevel()
     std::atexit(RemoveMapFile);
     g_file.assign(text.begin(), text.end());
     physlevel::LoadLevel(g_file, "bench_phys_world");
-    g_levelLoaded = cm_clipMap.numBrushes == (int)g_source.world.brushes.size();
+    g_levelLoaded = cm_clipMap.numBrushes == (int)g_source.world.brushes.size() &&
+                    cm_clipMap.triCount == (int)g_source.world.terrain[0].triangles.size();
     return g_levelLoaded;
 }
 
