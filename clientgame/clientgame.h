@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "clientgame/cg_phys_query.h"
+
 struct scr_entref_t;
 struct XAnim;
 

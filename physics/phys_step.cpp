@@ -18,12 +18,6 @@ bool phys_clockProfileReset;
 // Stand-in until the impact sounds exist: the impacts of the sub-step.
 void PlayImpacts() {}
 
-// Stand-in until the collision world exists: the client entities' temporary bodies.
-void UpdateEntityBodies() {}
-
-// Stand-in until the collision world exists: damage to destructibles bodies touched.
-void ProcessDestructibleActivations() {}
-
 // Stand-in until the client's traces and debug drawing are reachable from here.
 void DebugTrace() {}
 
@@ -66,7 +60,7 @@ void Phys_RunToTime(int time)
 {
     phys_profile.clock.start = VT_GetTicks();
     ++phys_profile.clock.calls;
-    UpdateEntityBodies();
+    Phys_UpdateEntityBodies();
 
     int increment = SettingInt(phys_msecstep);
     if (increment <= 0)
@@ -141,7 +135,7 @@ void Phys_Step(float seconds)
     VT_ClearIslandBuffer();
 
     VT_AgePairCache();
-    ProcessDestructibleActivations();
+    Phys_ProcessDestructibleActivations();
 
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_LINK);
 }

@@ -124,14 +124,15 @@ void RegisterSettings()
     phys_buoyancyFastComputation =
         Dvar_RegisterBool("phys_buoyancyFastComputation", false, 0, "Simplify the buoyancy calculations");
     debug_trace = Dvar_RegisterInt("debug_trace", 0, 0, 2147483647, 0, "Does a trace and draws the hit point");
+    // The ragdolls' own setting, which the world query reads before they may exist.
+    phys_ragdollEnable = Dvar_FindVar("ragdoll_enable");
+    if (!phys_ragdollEnable)
+        phys_ragdollEnable = Dvar_RegisterBool("ragdoll_enable", true, 0, "Turn on ragdoll death animations");
 }
 
 // Stand-in until the impact sounds exist: their settings and their table.
 void RegisterImpactSettings() {}
 void InitImpactSounds() {}
-
-// Stand-in until the collision world gives the library its static query.
-void GiveWorldQuery() {}
 
 void BuildWorld()
 {
@@ -156,7 +157,7 @@ void BuildWorld()
     VT_SetVelocityIterations(PHYS_VELOCITY_ITERATIONS);
     VT_ProfileCallbacks hooks = {Phys_ProfileBegin, Phys_ProfileEndHook, nullptr};
     VT_SetProfileCallbacks(&hooks);
-    GiveWorldQuery();
+    Phys_InitWorldQuery();
     Phys_InitSurfacePairs();
 }
 }   // namespace

@@ -13,6 +13,7 @@
 #include "physics/vt_pair_response.h"
 #include "physics/phys_world.h"
 #include "physics/phys_visitors.h"
+#include "physics/phys_query.h"
 
 enum
 {
