@@ -251,11 +251,6 @@ inline bool OverTerrain(float x, float y)
     return x < 0.0f && x >= kTerrainMinX && y >= kTerrainMinY && y <= -kTerrainMinY;
 }
 
-inline bool OverField(float x, float y)
-{
-    return x >= 0.0f && x <= kFieldSide && y >= kFieldMinY && y <= -kFieldMinY;
-}
-
 inline mapwriter::SideDesc Side(float nx, float ny, float nz, const float *through, uint32_t material)
 {
     float len = sqrtf(nx * nx + ny * ny + nz * nz);
@@ -400,16 +395,15 @@ inline std::vector<Vec4> BenchCratePlacements()
     return out;
 }
 
-// How far a crate's lowest corner lies under the ground below it (the floor
-// over the brush field, the triangles over the heightfield; nothing else
-// has ground): positive is under.
+// How far a crate's lowest corner lies under the ground below it: the
+// triangles over the heightfield, else the floor's height (off the world
+// there is no ground, and a crate under that height has fallen): positive
+// is under.
 inline float DepthUnderBenchGround(const CratePose &pose)
 {
     const Vec3 &c = pose.lowest;
     if (OverTerrain(c.x, c.y))
         return TerrainHeight(c.x, c.y) - c.z;
-    if (OverField(c.x, c.y))
-        return -c.z;
-    return -c.z;   // off the world: under its floor's height is a fall
+    return -c.z;
 }
 }   // namespace physlevel
