@@ -365,6 +365,114 @@ template <bool Small> inline __attribute__((always_inline)) int XAnim_TrackInter
     return XAnim_Interval(index, k, XAnim_Guess(at, k), at, phi);
 }
 
+// The cursors of one category's tracks with u16 indices, walked ahead of
+// their sampling so that the walk's pointers stay out of the sampling's
+// registers: each track's interval count k, indices and keys, for up to 255
+// tracks padded to a multiple of four with tracks of one interval.
+struct XAnimTrackCursors
+{
+    alignas(16) int count[256];
+    alignas(16) const uint16_t *index[256];
+    alignas(16) const void *keys[256];
+};
+static_assert(sizeof(const uint16_t *) == sizeof(int), "the cursors' pointers go four to a vector");
+
+// Indices of one interval that holds any frame a sampling time gives.
+const uint16_t kPaddingIndex[2] = {0, 0xFFFF};
+
+inline void XAnim_PadTracks(XAnimTrackCursors &c, int tracks)
+{
+    for (; tracks & 3; ++tracks)
+    {
+        c.count[tracks] = 1;
+        c.index[tracks] = kPaddingIndex;
+        c.keys[tracks] = nullptr;
+    }
+}
+
+inline __m128i XAnim_Select(__m128i mask, __m128i yes, __m128i no)
+{
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+inline __m128i XAnim_LoadPair(uint32_t at)
+{
+    int pair;
+    memcpy(&pair, (const void *)(uintptr_t)at, sizeof(pair));
+    return _mm_cvtsi32_si128(pair);
+}
+
+inline __m128i XAnim_LoadPairs(const uint32_t *at)
+{
+    __m128i lo = _mm_unpacklo_epi32(XAnim_LoadPair(at[0]), XAnim_LoadPair(at[1]));
+    __m128i hi = _mm_unpacklo_epi32(XAnim_LoadPair(at[2]), XAnim_LoadPair(at[3]));
+    return _mm_unpacklo_epi64(lo, hi);
+}
+
+// The intervals and fractions of the tracks four at a time, each lane the
+// same as XAnim_Interval of its track: the proportional guess, its interval
+// or the next, else a search; apply(n, j, phi) takes tracks n to n + 3, their
+// intervals j and their fractions. The four guesses' index pairs are loaded
+// side by side and tested in one go, so their loads overlap, and their
+// fractions take one division (each lane the same bits as the scalar one).
+template <typename Apply>
+inline __attribute__((always_inline)) void XAnim_FourIntervals(const XAnimTrackCursors &c, int tracks,
+                                                               const XAnimSampleTime &at, Apply &&apply)
+{
+    const __m128 time = _mm_set1_ps(at.time);
+    const __m128 frameTime = _mm_set1_ps(at.frameTime);
+    const __m128i frame = _mm_set1_epi32(at.frame);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i low = _mm_set1_epi32(0xFFFF);
+    for (int n = 0; n < tracks; n += 4)
+    {
+        __m128i count = _mm_load_si128((const __m128i *)(c.count + n));
+        __m128i index = _mm_load_si128((const __m128i *)(c.index + n));
+        // The guess clamped to 0..count - 1 as XAnim_Guess clamps it.
+        __m128i g = _mm_cvttps_epi32(_mm_mul_ps(_mm_cvtepi32_ps(count), time));
+        g = XAnim_Select(_mm_cmplt_epi32(g, count), g, _mm_sub_epi32(count, one));
+        g = _mm_andnot_si128(_mm_cmplt_epi32(g, _mm_setzero_si128()), g);
+        // The index pair at the guess and the pair after it, or the same
+        // pair again where the guess is the last interval (whose next index
+        // then equals its end, so the frame is never inside the next one).
+        alignas(16) uint32_t pairs[8];
+        __m128i first = _mm_add_epi32(index, _mm_add_epi32(g, g));
+        __m128i more = _mm_cmplt_epi32(_mm_add_epi32(g, one), count);
+        _mm_store_si128((__m128i *)pairs, first);
+        _mm_store_si128((__m128i *)(pairs + 4), _mm_sub_epi32(first, _mm_add_epi32(more, more)));
+        __m128i p = XAnim_LoadPairs(pairs), q = XAnim_LoadPairs(pairs + 4);
+        __m128i a = _mm_and_si128(p, low), b = _mm_srli_epi32(p, 16), next = _mm_srli_epi32(q, 16);
+        __m128i aLate = _mm_cmpgt_epi32(a, frame), bLate = _mm_cmpgt_epi32(b, frame);
+        __m128i nextLate = _mm_cmpgt_epi32(next, frame);
+        __m128i inGuess = _mm_andnot_si128(aLate, bLate);
+        __m128i inNext = _mm_andnot_si128(_mm_or_si128(aLate, bLate), nextLate);
+        __m128i from = XAnim_Select(inGuess, a, b), to = XAnim_Select(inGuess, b, next);
+        alignas(16) int j[4];
+        _mm_store_si128((__m128i *)j, _mm_sub_epi32(g, inNext));
+        __m128 d = _mm_sub_ps(frameTime, _mm_cvtepi32_ps(from));
+        __m128 phi = _mm_div_ps(d, _mm_cvtepi32_ps(_mm_sub_epi32(to, from)));
+        int searched = 15 & ~_mm_movemask_ps(_mm_castsi128_ps(_mm_or_si128(inGuess, inNext)));
+        if (searched)
+        {
+            // A searched interval takes the clamped fraction.
+            alignas(16) int guess[4];
+            alignas(16) float lanes[4];
+            _mm_store_si128((__m128i *)guess, g);
+            _mm_store_ps(lanes, phi);
+            for (int t = 0; t < 4; ++t)
+            {
+                if (!(searched & (1 << t)))
+                    continue;
+                const uint16_t *track = c.index[n + t];
+                j[t] = XAnim_FindInterval(track, c.count[n + t], at.frame, guess[t]);
+                lanes[t] = XAnim_Fraction(track[j[t]], track[j[t] + 1], at.frameTime);
+            }
+            phi = _mm_load_ps(lanes);
+        }
+        apply(n, j, phi);
+    }
+}
+
 inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
 {
     __m128i wide = high ? _mm_unpackhi_epi16(words, words) : _mm_unpacklo_epi16(words, words);
@@ -449,34 +557,20 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         if (!skip(m))
             target[m].q[3] += weight;
     }
-    // Simple rotations: (z0, w0, z1, w1) of the two keys, weighted and paired.
-    for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
+    // Rotations: the weighted keys added, each sum in the order of a
+    // bone-at-a-time walk. A simple rotation's (z0, w0, z1, w1) are weighted
+    // and paired; a full rotation's two keys come in one load.
+    const __m128 ones = _mm_set1_ps(1.0f);
+    const __m128 scales = _mm_set1_ps(scale);
+    auto simpleRotation = [&](unsigned m, const int16_t *key, __m128 weights)
     {
-        int k = *s.shorts++;
-        const int16_t *trackKeys = s.keys;
-        s.keys += 2 * (k + 1);
-        float phi;
-        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
-        unsigned m = bone(i);
-        if (skip(m))
-            continue;
-        float w0 = (1.0f - phi) * scale, w1 = phi * scale;
-        __m128 keys = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)(trackKeys + 2 * j)), false);
-        __m128 p = _mm_mul_ps(keys, _mm_setr_ps(w0, w0, w1, w1));
+        __m128 keys = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)key), false);
+        __m128 p = _mm_mul_ps(keys, weights);
         __m128 sum = _mm_add_ps(p, _mm_movehl_ps(p, p));
         float *q = target[m].q + 2;
         __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
         _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
-    }
-    // Full rotations: both keys in one load. With u16 indices four tracks go
-    // side by side: their intervals one after the other, then their four
-    // fractions in one division (each lane the same bits as the scalar
-    // division) and their four pairs of weights, then each track's
-    // interpolation and add in the order of the one-track loop, which takes
-    // the rest. u8 indices keep that loop: their spans of one skip the
-    // division, and side by side they were slower.
-    const __m128 ones = _mm_set1_ps(1.0f);
-    const __m128 scales = _mm_set1_ps(scale);
+    };
     auto fullRotation = [&](unsigned m, const int16_t *key, __m128 w0, __m128 w1)
     {
         __m128i two = _mm_loadu_si128((const __m128i *)key);
@@ -485,64 +579,80 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         float *q = target[m].q;
         _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
     };
-    int full = 0;
     if (!Small && !at.atEnd)
     {
-        for (; full + 4 <= counts[XANIM_ROT_FULL]; full += 4, i += 4)
+        // With u16 indices the tracks' cursors are walked first, then four
+        // tracks at a time take their intervals together. u8 indices keep the
+        // one-track loops below: their spans of one skip the division, and
+        // side by side they were slower.
+        XAnimTrackCursors cursors;
+        auto walkRotations = [&](int tracks, int keySize)
         {
-            const int16_t *trackKeys[4];
-            int j[4];
-            alignas(16) int from[4], to[4];
-            unsigned searched = 0;
-#pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t)
+            for (int n = 0; n < tracks; ++n)
             {
                 int k = *s.shorts++;
-                trackKeys[t] = s.keys;
-                s.keys += 4 * (k + 1);
-                const XAnimIndex<Small> *index = XAnim_TrackIndices<Small>(s, k);
-                bool found;
-                j[t] = XAnim_IntervalKeys(index, k, XAnim_Guess(at, k), at, &from[t], &to[t], &found);
-                searched |= (unsigned)found << t;
+                cursors.count[n] = k;
+                cursors.keys[n] = s.keys;
+                s.keys += keySize * (k + 1);
+                cursors.index[n] = (const uint16_t *)XAnim_TrackIndices<Small>(s, k);
             }
-            // A searched interval takes the clamped fraction instead.
-            __m128i a = _mm_setr_epi32(from[0], from[1], from[2], from[3]);
-            __m128 d = _mm_sub_ps(_mm_set1_ps(at.frameTime), _mm_cvtepi32_ps(a));
-            __m128 phi = _mm_div_ps(d, _mm_cvtepi32_ps(_mm_sub_epi32(_mm_setr_epi32(to[0], to[1], to[2], to[3]), a)));
-            if (searched)
-            {
-                alignas(16) float lanes[4];
-                _mm_store_ps(lanes, phi);
-                for (int t = 0; t < 4; ++t)
-                {
-                    if (searched & (1u << t))
-                        lanes[t] = XAnim_Fraction(from[t], to[t], at.frameTime);
-                }
-                phi = _mm_load_ps(lanes);
-            }
-            __m128 w0 = _mm_mul_ps(_mm_sub_ps(ones, phi), scales), w1 = _mm_mul_ps(phi, scales);
-            unsigned m;
-            if (!skip(m = bone(i)))
-                fullRotation(m, trackKeys[0] + 4 * j[0], _mm_shuffle_ps(w0, w0, 0x00), _mm_shuffle_ps(w1, w1, 0x00));
-            if (!skip(m = bone(i + 1)))
-                fullRotation(m, trackKeys[1] + 4 * j[1], _mm_shuffle_ps(w0, w0, 0x55), _mm_shuffle_ps(w1, w1, 0x55));
-            if (!skip(m = bone(i + 2)))
-                fullRotation(m, trackKeys[2] + 4 * j[2], _mm_shuffle_ps(w0, w0, 0xAA), _mm_shuffle_ps(w1, w1, 0xAA));
-            if (!skip(m = bone(i + 3)))
-                fullRotation(m, trackKeys[3] + 4 * j[3], _mm_shuffle_ps(w0, w0, 0xFF), _mm_shuffle_ps(w1, w1, 0xFF));
+            XAnim_PadTracks(cursors, tracks);
+        };
+        walkRotations(counts[XANIM_ROT_SIMPLE], 2);
+        // First every track's interval and weights, then the keys of every
+        // track, so that the index loads of many tracks are in flight at once.
+        alignas(16) float w0s[256], w1s[256];
+        alignas(16) int js[256];
+        auto weigh = [&](int n, const int *j, __m128 phi)
+        {
+            _mm_store_ps(w0s + n, _mm_mul_ps(_mm_sub_ps(ones, phi), scales));
+            _mm_store_ps(w1s + n, _mm_mul_ps(phi, scales));
+            _mm_store_si128((__m128i *)(js + n), _mm_load_si128((const __m128i *)j));
+        };
+        XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, weigh);
+        for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
+        {
+            unsigned m = bone(i);
+            if (!skip(m))
+                simpleRotation(m, (const int16_t *)cursors.keys[n] + 2 * js[n],
+                               _mm_setr_ps(w0s[n], w0s[n], w1s[n], w1s[n]));
+        }
+        walkRotations(counts[XANIM_ROT_FULL], 4);
+        XAnim_FourIntervals(cursors, counts[XANIM_ROT_FULL], at, weigh);
+        for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
+        {
+            unsigned m = bone(i);
+            if (!skip(m))
+                fullRotation(m, (const int16_t *)cursors.keys[n] + 4 * js[n], _mm_set1_ps(w0s[n]), _mm_set1_ps(w1s[n]));
         }
     }
-    for (; full < counts[XANIM_ROT_FULL]; ++full, ++i)
+    else
     {
-        int k = *s.shorts++;
-        const int16_t *trackKeys = s.keys;
-        s.keys += 4 * (k + 1);
-        float phi;
-        int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
-        unsigned m = bone(i);
-        if (skip(m))
-            continue;
-        fullRotation(m, trackKeys + 4 * j, _mm_set1_ps((1.0f - phi) * scale), _mm_set1_ps(phi * scale));
+        for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
+        {
+            int k = *s.shorts++;
+            const int16_t *trackKeys = s.keys;
+            s.keys += 2 * (k + 1);
+            float phi;
+            int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+            unsigned m = bone(i);
+            if (skip(m))
+                continue;
+            float w0 = (1.0f - phi) * scale, w1 = phi * scale;
+            simpleRotation(m, trackKeys + 2 * j, _mm_setr_ps(w0, w0, w1, w1));
+        }
+        for (int n = 0; n < counts[XANIM_ROT_FULL]; ++n, ++i)
+        {
+            int k = *s.shorts++;
+            const int16_t *trackKeys = s.keys;
+            s.keys += 4 * (k + 1);
+            float phi;
+            int j = XAnim_TrackInterval<Small>(s, at, k, &phi);
+            unsigned m = bone(i);
+            if (skip(m))
+                continue;
+            fullRotation(m, trackKeys + 4 * j, _mm_set1_ps((1.0f - phi) * scale), _mm_set1_ps(phi * scale));
+        }
     }
     for (int n = 0; n < counts[XANIM_ROT_SIMPLE_ONE]; ++n, ++i)
     {
@@ -595,6 +705,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(a, zero));
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
+    // Translations keep the one-track walk: four at a time, as the
+    // rotations go, they were slower.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include "clientgame/cg_phys_impacts.h"
 
 #include "clientgame/cg_phys_query.h"
 
@@ -41,3 +42,5 @@ ClientBuiltinFunction CScr_GetFunction(const char **name, int *developer);
 ClientBuiltinMethod CScr_GetMethod(const char **name, int *developer);
 int CScr_SetEntityField(int fieldIndex, int entnum, int localClientNum);
 void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
+
+#include "clientgame/cg_phys_water.h"

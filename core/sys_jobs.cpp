@@ -184,6 +184,31 @@ volatile LONG s_waitingWorkers;
 // Whether a producer has set the job-available event since the last drain
 // cleared it: spares the system call when it is set already.
 volatile LONG s_jobEventSignalled;
+// The set, reset and wait calls made on the event (each a system call).
+volatile LONG s_jobEventCalls;
+// Jobs queued so far (wrapping): a thread that looks for work between two
+// drains waits for this to move, so jobs that are not ready, which stay
+// available, do not keep it spinning.
+volatile LONG s_jobsAdded;
+
+// How the calling thread's last wait on the job-available event ended, since
+// its last drain: the drain clears the event when the wait found it set, or
+// ran out while a producer had marked it set.
+enum JobEventSeen
+{
+    JOB_EVENT_NOT_WAITED,
+    JOB_EVENT_SET,
+    JOB_EVENT_TIMED_OUT,
+};
+thread_local JobEventSeen tls_jobEventSeen = JOB_EVENT_NOT_WAITED;
+
+// A thread that has just run jobs, or has just been woken for them, looks
+// for more for this long before it blocks on the event. Every event
+// operation is a round trip to the system (tens to hundreds of microseconds
+// under the emulation layer), longer than many jobs last, so a burst of jobs
+// a little after the last one should find the workers still looking.
+constexpr int kJobSpinMicroseconds = 500;
+LONGLONG s_jobSpinTicks;
 
 // The queue the main thread waits on and the one another thread waits on
 // (-1 when none): the workers drain it first. Each waiting thread also keeps
@@ -231,29 +256,89 @@ bool Jobs_AreQueuesEnabled()
            s_smpWorkerDvar->current.enabled;
 }
 
+void Jobs_SetJobEvent()
+{
+    InterlockedIncrement(&s_jobEventCalls);
+    Sys_SetEvent(EVENT_JOB_AVAILABLE);
+}
+
 void Jobs_WakeWorkers()
 {
     if (s_waitingWorkers > 0 && InterlockedExchange(&s_jobEventSignalled, 1) == 0)
-        Sys_SetEvent(EVENT_JOB_AVAILABLE);
+        Jobs_SetJobEvent();
 }
 
 // The drain clears the event before it scans; the mark is dropped after the
 // event, so a producer that found the mark still up added its job before the
-// scan that follows and the scan sees it.
+// scan that follows and the scan sees it. A thread that has not waited since
+// its last drain, or whose wait ran out while nobody had marked the event
+// set, skips the system call: should the event still be set, its next wait
+// ends at once and the drain after that clears it.
 void Jobs_ClearJobEvent()
 {
+    JobEventSeen seen = tls_jobEventSeen;
+    tls_jobEventSeen = JOB_EVENT_NOT_WAITED;
+    if (seen == JOB_EVENT_NOT_WAITED || (seen == JOB_EVENT_TIMED_OUT && !s_jobEventSignalled))
+        return;
+    InterlockedIncrement(&s_jobEventCalls);
     Sys_ResetEvent(EVENT_JOB_AVAILABLE);
     InterlockedExchange(&s_jobEventSignalled, 0);
 }
 
-void Jobs_WaitForJobEvent()
+LONGLONG Jobs_Ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Blocks on the job-available event for at most 1 ms; true when the event
+// ended the wait. After a spin (addedBefore: the count of jobs added that the
+// spin watched) the thread looks once more after counting itself as waiting:
+// a producer that added a job after the spin's last look either sees this
+// thread waiting, and sets the event, or its job is seen here and the thread
+// does not block.
+bool Jobs_WaitForJobEvent(bool (*done)(), const LONG *addedBefore)
 {
     InterlockedIncrement(&s_waitingWorkers);
-    if (Sys_GetEventHandle(EVENT_JOB_AVAILABLE))
-        Sys_WaitForEvent(EVENT_JOB_AVAILABLE, 1);
-    else
-        Sleep(1);
+    bool set = false;
+    if (!addedBefore || !(s_jobsAdded != *addedBefore || (done && done())))
+    {
+        InterlockedIncrement(&s_jobEventCalls);
+        if (Sys_GetEventHandle(EVENT_JOB_AVAILABLE))
+            set = Sys_WaitForEvent(EVENT_JOB_AVAILABLE, 1);
+        else
+            Sleep(1);
+        tls_jobEventSeen = set ? JOB_EVENT_SET : JOB_EVENT_TIMED_OUT;
+    }
     InterlockedDecrement(&s_waitingWorkers);
+    return set;
+}
+
+// After a drain: watches the count of added jobs (from before the drain),
+// and the predicate, until the deadline; true when a job was added, the
+// predicate holds or the worker was disabled (look again), false when
+// nothing turned up in time (wait on the event). Jobs that the drain left
+// because they were not ready are looked at again after the event or the
+// 1 ms wait, not in the spin.
+bool Jobs_SpinForJobs(bool (*done)(), LONG addedBefore, LONGLONG until, const volatile LONG *enabled)
+{
+    for (int spin = 1;; ++spin)
+    {
+        if (s_jobsAdded != addedBefore || (done && done()) || (enabled && !*enabled))
+            return true;
+        if (spin % 32 == 0)
+        {
+            if (Jobs_Ticks() - until >= 0)
+                return false;
+            // On a machine with more runnable threads than processors, a
+            // looking thread lets the others run (the one that is about to
+            // add the next jobs among them).
+            SwitchToThread();
+            continue;
+        }
+        YieldProcessor();
+    }
 }
 
 // The renderer's limit warning 35 ("r_warningRepeatDelay" seconds between
@@ -362,20 +447,6 @@ int Jobs_Drain(bool (*predicate)(), bool *ranAny = nullptr)
     return 0;
 }
 
-bool Jobs_SpinForAvailableJob()
-{
-    for (int spin = 0; spin < 256; ++spin)
-    {
-        for (const JobQueue &queue : s_queues)
-        {
-            if (queue.availableCount > 0)
-                return true;
-        }
-        YieldProcessor();
-    }
-    return false;
-}
-
 void Jobs_WorkerThread(unsigned threadIndex)
 {
     ComRestartPoint restartPoint;
@@ -384,7 +455,10 @@ void Jobs_WorkerThread(unsigned threadIndex)
     R_ReleaseDeviceLock();
 
     int worker = (int)threadIndex - THREAD_WORKER0;
-    bool ranLastDrain = false;
+    bool lookAgain = false;
+    bool spun = false;
+    LONG added = 0;
+    LONGLONG spinUntil = 0;
     InterlockedExchange(&s_workerParked[worker], 0);
     for (;;)
     {
@@ -393,17 +467,24 @@ void Jobs_WorkerThread(unsigned threadIndex)
             InterlockedExchange(&s_workerParked[worker], 1);
             SuspendThread(GetCurrentThread());
             InterlockedExchange(&s_workerParked[worker], 0);
+            lookAgain = spun = false;
             continue;
         }
-        // A producer that is still adding keeps a worker busy without a
-        // trip through the event: after a drain that ran jobs, look again
-        // for a moment before waiting. A drain that ran nothing found only
-        // jobs that are not ready (they count as available): looking again
-        // at once would spin on them, so the worker waits on its event.
-        if (!ranLastDrain || !Jobs_SpinForAvailableJob())
-            Jobs_WaitForJobEvent();
-        ranLastDrain = false;
-        Jobs_Drain(nullptr, &ranLastDrain);
+        // A producer that adds again soon after keeps the workers busy
+        // without a trip through the event: after a drain that ran jobs, a
+        // wake by the event or a spin that saw a job added (taken by another
+        // thread or not), a worker keeps looking at the rings for a while
+        // before it waits. An idle worker only waits, 1 ms at a time.
+        bool woken = false;
+        if (!lookAgain)
+            woken = Jobs_WaitForJobEvent(nullptr, spun ? &added : nullptr);
+        added = s_jobsAdded;
+        bool ran = false;
+        Jobs_Drain(nullptr, &ran);
+        if (ran || woken || lookAgain)
+            spinUntil = Jobs_Ticks() + s_jobSpinTicks;
+        lookAgain = Jobs_SpinForJobs(nullptr, added, spinUntil, &s_workerEnabled[worker]);
+        spun = true;
     }
 }
 
@@ -425,7 +506,7 @@ void Jobs_SuspendWorker(int worker)
     InterlockedExchange(&s_workerEnabled[worker], 0);
     while (!s_workerParked[worker])
     {
-        Sys_SetEvent(EVENT_JOB_AVAILABLE);
+        Jobs_SetJobEvent();
         Sleep(0);
     }
 }
@@ -448,6 +529,9 @@ void Jobs_Init()
     s_smpAllowedDvar = nullptr;
     s_smpWorkerDvar = nullptr;
     InterlockedExchange(&s_limitWarningPrinted, 0);   // the warning starts over
+    LARGE_INTEGER frequency;
+    if (QueryPerformanceFrequency(&frequency))
+        s_jobSpinTicks = frequency.QuadPart * kJobSpinMicroseconds / 1000000;
     Jobs_Reset();
     InterlockedExchange(&s_queuesReady, 1);
 }
@@ -488,6 +572,7 @@ void Jobs_AddJob(int type, const void *record)
             memcpy(queue->buffer + position, record, (size_t)queue->recordSize);
             Jobs_Publish(queue, position);
             InterlockedIncrement(&queue->availableCount);
+            InterlockedIncrement(&s_jobsAdded);
             Jobs_WakeWorkers();
             return;
         }
@@ -575,11 +660,23 @@ int Jobs_RunUntil(bool (*predicate)())
 void Jobs_WaitUntil(bool (*done)())
 {
     bool released = R_ReleaseDeviceLock() != 0;
+    // Like a worker, the waiting thread keeps looking for a while after it
+    // last ran a job (or was woken) before it blocks: the job it waits for
+    // usually ends on a worker soon, and then no one needs the event.
+    LONGLONG spinUntil = Jobs_Ticks() + s_jobSpinTicks;
+    bool lookAgain = true;
+    LONG added = 0;
     while (!done())
     {
-        if (Jobs_RunUntil(done))
+        if (!lookAgain && Jobs_WaitForJobEvent(done, &added))
+            spinUntil = Jobs_Ticks() + s_jobSpinTicks;
+        added = s_jobsAdded;
+        bool ran = false;
+        if (Jobs_Drain(done, &ran))
             break;
-        Jobs_WaitForJobEvent();
+        if (ran)
+            spinUntil = Jobs_Ticks() + s_jobSpinTicks;
+        lookAgain = Jobs_SpinForJobs(done, added, spinUntil, nullptr);
     }
     if (released)
         R_AcquireDeviceLock();
@@ -721,6 +818,11 @@ const JobQueue *Jobs_GetQueue(int type)
 int Jobs_GetWaterJobCount()
 {
     return (int)s_waterJobCount;
+}
+
+int Jobs_GetJobEventCalls()
+{
+    return (int)s_jobEventCalls;
 }
 
 JobHandler Jobs_SetHandler(int type, JobHandler handler)

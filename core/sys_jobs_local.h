@@ -12,3 +12,6 @@ typedef void (*JobHandler)(void *record);
 typedef bool (*JobReadyCheck)();
 JobHandler Jobs_SetHandler(int type, JobHandler handler);
 JobReadyCheck Jobs_SetReadyCheck(int type, JobReadyCheck check);
+// The set, reset and wait calls the queues have made on the job-available
+// event (each one a system call).
+int Jobs_GetJobEventCalls();

@@ -60,3 +60,5 @@ EffectDef *FX_FindOrLoadEffectDef(const char *name);
 int FX_GetCurrentTime();
 void FX_RewindEffects(int time);
 void FX_RestartMarkedEffects();
+
+#include "effects/fx_phys_impacts.h"

@@ -12,7 +12,9 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/game.h"
 #include "physics/vt_local.h"
+#include "script/script.h"
 
 dynamic_ent_aa phys_dynamicEntActivation;
 destructible_ent_aa phys_destructibleActivation;
@@ -20,7 +22,6 @@ destructible_ent_aa phys_destructibleActivation;
 namespace
 {
 const int kMaxPlainCollmapRecords = 10;
-const int kDefaultSurfaceType = 13;
 
 // Guards the temporary bodies' active list and their pool.
 SpinLock phys_entityBodyLock;
@@ -137,18 +138,6 @@ VT_CompoundProxy *CompoundOf(phys_gjk_geom *geom, VT_Body *body, const float (*b
 // ---------------------------------------------------------------------------
 // Dynamic entities
 
-phys_gjk_geom *DynEntGeom(const DynEntDef *def, uint32_t userData)
-{
-    if (def->xModel && def->xModel->physCollmap)
-        return Phys_CreateModelGeom(def->xModel, userData, 1);
-    if (def->brushModel)
-        return Phys_CreateBrushModelGeom(def->brushModel, userData, 1);
-    int surfaceType = 0;
-    if (def->xModel && def->xModel->numCollSurfs > 0 && def->xModel->collSurfs)
-        surfaceType = (def->xModel->collSurfs[0].surfFlags >> 20) & 31;
-    return Phys_CreateBoxGeomFromBounds(&def->localMaxs.x, &def->localMins.x, userData, surfaceType, 1);
-}
-
 int DynEntShapeCount(const DynEntDef *def)
 {
     if (def->xModel && def->xModel->physCollmap)
@@ -164,7 +153,7 @@ int DynEntShapeCount(const DynEntDef *def)
 VT_Proxy *DynEntProxy(DynEntDef *def, const DynEntPose *pose, uint32_t key)
 {
     float(*t)[4] = StepTransform();
-    phys_gjk_geom *geom = t ? DynEntGeom(def, key) : nullptr;
+    phys_gjk_geom *geom = t ? Phys_GetDynEntGeom(def, 1) : nullptr;
     phys_gjk_geom *shape = geom ? FirstMember(geom) : nullptr;
     VT_Proxy *p = shape ? Phys_AllocProxy() : nullptr;
     if (!p)
@@ -188,7 +177,7 @@ VT_Proxy *DynEntProxy(DynEntDef *def, const DynEntPose *pose, uint32_t key)
 VT_CompoundProxy *DynEntCompound(DynEntDef *def, const DynEntPose *pose, uint32_t key)
 {
     float(*t)[4] = StepTransform();
-    phys_gjk_geom *geom = t ? DynEntGeom(def, key) : nullptr;
+    phys_gjk_geom *geom = t ? Phys_GetDynEntGeom(def, 1) : nullptr;
     if (!geom)
         return nullptr;
     TransformFromQuat(pose->quat, pose->origin, t);
@@ -376,6 +365,42 @@ phys_gjk_geom *Phys_GetClientEntityGeom(int localClientNum, const centity *ent, 
         return Phys_CreateBrushModelGeom(ent->inlineModel, userData, temporary);
     const XModel *model = FirstModel(ent);
     return model ? Phys_CreateModelGeom(model, userData, temporary) : nullptr;
+}
+
+phys_gjk_geom *Phys_GetServerEntityGeom(const GameEntity *ent)
+{
+    if (!ent)
+        return nullptr;
+    uint32_t userData = (uint32_t)(uintptr_t)ent;
+    uint16_t classname = G_GetEntityClassName(ent);
+    const char *name = classname ? Scr_StringFromId(classname, SCRIPTINSTANCE_SERVER) : nullptr;
+    if (name && strcmp(name, "script_brushmodel") == 0)
+        return Phys_CreateBrushModelGeom((uint16_t)ent->s.index, userData, 0);
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    const XModel *model = obj && obj->numModels ? DObjGetModel(obj, 0) : nullptr;
+    return model ? Phys_CreateModelGeom(model, userData, 0) : nullptr;
+}
+
+phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary)
+{
+    if (!def)
+        return nullptr;
+    uint32_t userData = (uint32_t)(uintptr_t)def;
+    if (def->xModel && def->xModel->physCollmap)
+        return Phys_CreateModelGeom(def->xModel, userData, temporary);
+    int surfaceFlags = 0;
+    if (def->brushModel)
+    {
+        if (phys_gjk_geom *geom = Phys_CreateBrushModelGeom(def->brushModel, userData, temporary))
+            return geom;
+        surfaceFlags = CM_GetModelSurfaceFlags(def->brushModel);
+    }
+    else if (def->xModel && def->xModel->numCollSurfs > 0 && def->xModel->collSurfs)
+    {
+        surfaceFlags = def->xModel->collSurfs[0].surfFlags;
+    }
+    return Phys_CreateBoxGeomFromBounds(&def->localMaxs.x, &def->localMins.x, userData, (surfaceFlags >> 20) & 31,
+                                        temporary);
 }
 
 // ---------------------------------------------------------------------------

@@ -120,14 +120,14 @@ void ProxyFor(VT_Proxy *proxy, PhysObj *obj, phys_gjk_geom *piece)
 
 float Phys_ObjFirstImpactTimer()
 {
-    // Stand-in until the impact sounds register "phys_impact_silence_window": its default.
-    return SettingFloat(Dvar_FindVar("phys_impact_silence_window"), 0.3f) + 0.01f;
+    // New objects may sound at their first impact.
+    return SettingFloat(phys_impact_silence_window, 0.3f) + 0.01f;
 }
 
 float Phys_ObjFirstPriorityTimer()
 {
-    // Stand-in until the impact sounds register "phys_reeval_frequency": its default.
-    return SettingFloat(Dvar_FindVar("phys_reeval_frequency"), 5.0f) + 0.01f;
+    // New objects are placed at their first pre-step.
+    return SettingFloat(phys_reeval_frequency, 5.0f) + 0.01f;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,10 @@ void Phys_ObjMakeTransform(const Axis3 &axis, const Vec3 &origin, VT_Transform o
 // The geometry's world transform now: body transform times geomOffset.
 void Phys_ObjCurrentTransform(const PhysObj *obj, VT_Transform out);
 
+// The world inertia of a body times an angular velocity: into body axes,
+// times the principal moments, back to the world.
+void Phys_BodyWorldInertiaTimes(const VT_Body *body, const float *w, float *out);
+
 // A record off the free list or carved from the arena, cleared but for its
 // links and on no list yet (null when the arena is full).
 PhysObj *PhysObjPool_Take();

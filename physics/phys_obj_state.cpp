@@ -28,11 +28,17 @@ void AxisOf(const VT_Transform transform, Axis3 &axis, Vec3 &origin)
     }
 }
 
-// Stand-in until buoyancy exists: the water update of an object before the step.
-void UpdateBuoyancy(PhysObj *, float) {}
-
-// Stand-in until the impact sounds exist: the object's priority for impact effects.
-void UpdateImpactPriority(PhysObj *) {}
+// Water: kinematic bodies only splash; vehicles float on their buoyancy box.
+void UpdateBuoyancy(PhysObj *obj, float seconds)
+{
+    VT_Body *body = obj->body;
+    if (body->flags & VT_BODY_KINEMATIC)
+        Phys_KinematicWaterEntry(body);
+    else if (const PhysVehicleRecord *vehicle = (const PhysVehicleRecord *)obj->vehicle)
+        Phys_VehicleBuoyancy(body, seconds, vehicle->buoyancyMins, vehicle->buoyancyMaxs);
+    else
+        Phys_ObjBuoyancy(obj, body, seconds);
+}
 
 // Stand-in until the debug drawing exists: an object's collision geometry.
 void DrawObjectGeometry(const PhysObj *) {}
@@ -54,6 +60,18 @@ void Phys_ObjMakeTransform(const Axis3 &axis, const Vec3 &origin, VT_Transform o
         out[3][r] = origin[r];
     }
     out[3][3] = 1.0f;
+}
+
+void Phys_BodyWorldInertiaTimes(const VT_Body *body, const float *w, float *out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    for (int r = 0; r < 3; ++r)
+    {
+        float local = w[0] * body->transform[r][0] + w[1] * body->transform[r][1] + w[2] * body->transform[r][2];
+        float moment = body->invInertia[r] > 0.0f ? local / body->invInertia[r] : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            out[c] += moment * body->transform[r][c];
+    }
 }
 
 void Phys_ObjCurrentTransform(const PhysObj *obj, VT_Transform out)
@@ -211,15 +229,8 @@ void Phys_ObjPreStep(PhysObj *obj, float seconds)
         for (float &component : w)
             component *= s;
     }
-    // Into body axes, times the principal moments, back to the world.
-    float momentum[3] = {0.0f, 0.0f, 0.0f};
-    for (int r = 0; r < 3; ++r)
-    {
-        float local = w[0] * body->transform[r][0] + w[1] * body->transform[r][1] + w[2] * body->transform[r][2];
-        float moment = body->invInertia[r] > 0.0f ? local / body->invInertia[r] : 0.0f;
-        for (int c = 0; c < 3; ++c)
-            momentum[c] += moment * body->transform[r][c];
-    }
+    float momentum[3];
+    Phys_BodyWorldInertiaTimes(body, w, momentum);
     float angular = -(SettingFloat(phys_dragAngular, 0.5f) * seconds);
     for (int i = 0; i < 3; ++i)
         body->torque[i] += momentum[i] * angular;
@@ -227,7 +238,7 @@ void Phys_ObjPreStep(PhysObj *obj, float seconds)
     UpdateBuoyancy(obj, seconds);
     obj->impactTimer += seconds;
     obj->priorityTimer += seconds;
-    UpdateImpactPriority(obj);
+    Phys_ObjUpdatePriority(obj);
 }
 
 void Phys_PreStepAll(float seconds)

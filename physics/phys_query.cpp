@@ -397,7 +397,9 @@ void standard_query::query(const float *mins, const float *maxs, uint32_t flags,
         Phys_QueryDynamicEntities(mins, maxs, flags, result);
     if (flags & VT_GROUP_ENTITIES)
         Phys_QueryClientEntities(mins, maxs, flags, mask, result);
-    if (!(flags & VT_GROUP_ACTIVATING))
+    // Kinematic bodies belong to the entities' group: a query that does not
+    // ask for entities gets none, as the library would drop them anyway.
+    if ((flags & VT_GROUP_ENTITIES) && !(flags & VT_GROUP_ACTIVATING))
         QueryKinematicObjects(result);
 }
 

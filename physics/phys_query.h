@@ -14,6 +14,7 @@
 #include "physics/vt_broadphase.h"
 
 struct centity;
+struct GameEntity;
 struct Dvar;
 struct VT_Manifold;
 struct VT_Candidate;
@@ -97,6 +98,12 @@ void Phys_GetContactMaterial(VT_Manifold *manifold, const VT_Candidate *candidat
 // Entity geometry (temporary shapes come from the step arena).
 int Phys_GetEntityGeomCount(const centity *ent);
 phys_gjk_geom *Phys_GetClientEntityGeom(int localClientNum, const centity *ent, int temporary);
+// A server entity's shape, pooled: a "script_brushmodel" collides with its
+// inline model, any other entity with its display object's first model.
+phys_gjk_geom *Phys_GetServerEntityGeom(const GameEntity *ent);
+// A dynamic entity's model collision map, else its inline model's brushes,
+// else a box of its local bounds.
+phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary);
 
 // Adds a client entity's proxy (single or compound) to a query result.
 void Phys_QueryClientEntity(centity *ent, VT_QueryResult *result, uint32_t flags);

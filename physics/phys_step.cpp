@@ -15,9 +15,6 @@ namespace
 PhysVehicleSeam phys_vehicles;
 bool phys_clockProfileReset;
 
-// Stand-in until the impact sounds exist: the impacts of the sub-step.
-void PlayImpacts() {}
-
 // Stand-in until the client's traces and debug drawing are reachable from here.
 void DebugTrace() {}
 
@@ -153,7 +150,7 @@ void Phys_CollisionCallback()
     phys_collidePass(Phys_GetScratch(), PHYS_SCRATCH_BYTES);
     // The wheels trace against the world the pass has just settled.
     Phys_TraceAllWheels();
-    PlayImpacts();
+    Phys_PlayImpacts();
 }
 
 // Stand-in until the physics objects exist: the vehicle records trace their own wheels.

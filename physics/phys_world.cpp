@@ -130,9 +130,6 @@ void RegisterSettings()
         phys_ragdollEnable = Dvar_RegisterBool("ragdoll_enable", true, 0, "Turn on ragdoll death animations");
 }
 
-// Stand-in until the impact sounds exist: their settings and their table.
-void RegisterImpactSettings() {}
-void InitImpactSounds() {}
 
 void BuildWorld()
 {
@@ -275,11 +272,11 @@ void Phys_Init()
     physPrevTime = 0;
     physTime = 0;
     physStepTime = 0;
-    InitImpactSounds();
+    Phys_InitImpactSounds();
     if (phys_initialized)
         return;
     phys_initialized = true;
     RegisterSettings();
-    RegisterImpactSettings();
+    Phys_RegisterImpactDvars();
     BuildWorld();
 }

@@ -131,3 +131,22 @@ struct PhysVehicleSeam
 };
 // Null: no vehicles.
 void Phys_SetVehicleSeam(const PhysVehicleSeam *seam);
+
+// Stand-in until the vehicles exist: the vehicle record (PhysObj::vehicle) as far as its water lift reads it.
+struct PhysVehicleWaterDef
+{
+    float maxSpeed;
+    float waterPropulsion;   // forward force at full throttle
+    float waterTurning;      // turning force at full throttle
+    float frontDistance;     // reference distances along the body
+    float rearDistance;
+};
+struct PhysVehicleRecord
+{
+    const PhysVehicleWaterDef *def;
+    float speed;
+    float throttle;
+    float steering;
+    float buoyancyMins[3];   // the buoyancy box in the vehicle's frame
+    float buoyancyMaxs[3];
+};

@@ -10,6 +10,7 @@
 #include "physics/vt_gjk.h"
 #include "physics/vt_contact.h"
 #include "physics/phys_preset.h"
+#include "physics/phys_impacts.h"
 #include "physics/vt_pair_response.h"
 #include "physics/phys_world.h"
 #include "physics/phys_visitors.h"
@@ -68,3 +69,4 @@ void Phys_InitObjectPools();
 void Phys_ReleaseObjectPools();
 
 #include "physics/phys_obj.h"
+#include "physics/phys_buoyancy.h"

@@ -8,12 +8,15 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
+
 namespace
 {
 constexpr float START_DISTANCE_SQ = 34.0f;
 constexpr int MAX_ITERATIONS = 30;
 constexpr float CONVERGED = 0.998001f;                    // (1 - 0.001)^2
 constexpr float PERPENDICULAR_SIN_SQ = 0.000006853876f;   // sin^2 0.15 degrees
+constexpr float PERPENDICULAR_REACH_SQ = 16900.0f;        // 130^2
 constexpr float SAME_VERTEX_SQ = 1.0e-6f;
 constexpr float SWEEP_SKIN = 0.051f;
 
@@ -357,9 +360,20 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
         {
             if (CONVERGED * s->vSq < s->bestLowerBound)
                 return VT_GJK_CLOSEST;
+            // w - v within 0.15 degrees of perpendicular to v: |v| is then
+            // above the lower bound by at most |w - v| times that sine.
+            // Against a wide shape w lands a whole face away (5,000 units
+            // across a floor slab), where the angle alone would let |v|
+            // stand many units above the distance. So |w - v| counts for at
+            // most 130 units (a slack of 0.34, the contact skin), and in the
+            // penetration rounds (no early exit), where |v| less the 17-unit
+            // shift is the depth, for at most |v| (a slack of 0.26% of it).
             float e[3] = {w.w[0] - v[0], w.w[1] - v[1], w.w[2] - v[2]};
             float ve = VT_Dot3(v, e);
-            if (ve * ve <= VT_Dot3(e, e) * s->vSq * PERPENDICULAR_SIN_SQ)
+            float reachSq = std::min(VT_Dot3(e, e), PERPENDICULAR_REACH_SQ);
+            if (!(s->flags & VT_GJK_EARLY_EXIT))
+                reachSq = std::min(reachSq, s->vSq);
+            if (ve * ve <= reachSq * s->vSq * PERPENDICULAR_SIN_SQ)
                 return VT_GJK_CLOSEST;
         }
 

@@ -111,3 +111,5 @@ void R_ReflectionProbeRegisterDvars();
 bool R_IsReflectionProbeGenerateExit(); // "r_reflectionProbeGenerate" and "...GenerateExit" both set
 GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
 void R_ReleaseStaticModelLighting();
+
+#include "renderer/r_phys_water.h"

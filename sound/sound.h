@@ -28,3 +28,5 @@ void SND_BeginAssetChange();
 void SND_EndAssetChange();
 void SND_AddPackFileIndex(void *packIndex);
 void SND_UnloadPackFileIndex(void *packIndex);
+
+#include "sound/snd_phys_aliases.h"

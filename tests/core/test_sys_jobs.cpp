@@ -670,6 +670,82 @@ TEST_F(JobsTest, WaitForAnEmptyQueueReturnsAtOnceLeavingTheEvent)
     Sys_ResetEvent(EVENT_JOB_AVAILABLE);
 }
 
+// Every set or reset of the job-available event is a round trip to the
+// system, slower under the emulation layer than many jobs last. A thread
+// that waits for a queue and runs its jobs itself, with nobody blocked on
+// the event, needs neither.
+TEST_F(JobsTest, AWaitThatRunsTheJobsItselfLeavesTheEventAlone)
+{
+    SetWorkers(0);
+    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, CountingHandler<JOB_TYPE_DPVS_ENT>);
+    int callsBefore = Jobs_GetJobEventCalls();
+    for (int id = 0; id < 200; ++id)
+    {
+        AddJobWithId(JOB_TYPE_DPVS_ENT, id);
+        Jobs_WaitForQueue(JOB_TYPE_DPVS_ENT);
+    }
+    EXPECT_EQ(g_onMain.load(), 200);
+    EXPECT_EQ(Jobs_GetJobEventCalls() - callsBefore, 0);
+}
+
+// The producer adds its next job a little after the worker ran the last one
+// (a tenth of a millisecond of other work, as a world step between its
+// solver phases): the worker is still looking at the rings and takes it
+// without waiting on the event, and without anyone setting or resetting it.
+// Only jobs added within 0.3 ms of the last one's end count: a busy machine
+// may stop the producer for longer, and a worker that looked in vain for
+// longer than it looks rightly waits.
+LONGLONG Ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+std::atomic<LONGLONG> g_lastJobEnd;
+
+void TimedHandler(void *record)
+{
+    CountingHandler<JOB_TYPE_DPVS_ENT>(record);
+    g_lastJobEnd = Ticks();
+}
+
+TEST_F(JobsTest, AWorkerTakesTheNextJobAddedSoonAfterWithoutTheEvent)
+{
+    SetWorkers(1);
+    Jobs_SetHandler(JOB_TYPE_DPVS_ENT, TimedHandler);
+    const JobQueue *queue = Jobs_GetQueue(JOB_TYPE_DPVS_ENT);
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    const LONGLONG gap = frequency.QuadPart / 10000, soon = 3 * gap;   // 0.1 ms, 0.3 ms
+    constexpr int kJobs = 200;
+    int soonJobs = 0, soonJobsWithCalls = 0;
+    g_lastJobEnd = Ticks();
+    for (int id = 0; id < kJobs; ++id)
+    {
+        while (Ticks() - g_lastJobEnd < gap)
+            YieldProcessor();
+        int callsBefore = Jobs_GetJobEventCalls();
+        LONGLONG lastEnd = g_lastJobEnd;
+        AddJobWithId(JOB_TYPE_DPVS_ENT, id);
+        bool isSoon = Ticks() - lastEnd < soon;
+        while (queue->pendingCount > 0)   // the worker alone runs it
+            YieldProcessor();
+        if (isSoon && id > 0)
+        {
+            ++soonJobs;
+            soonJobsWithCalls += Jobs_GetJobEventCalls() != callsBefore;
+        }
+    }
+    EXPECT_EQ(g_onOther.load(), kJobs);
+    // Each job the worker had to be woken for costs a wait, a set and a
+    // reset; one it missed while looking, a wait that runs out. A worker
+    // that does not keep looking needs them for every job; the scheduler of
+    // a busy machine may make a few jobs need them.
+    EXPECT_GE(soonJobs, kJobs / 4);
+    EXPECT_LE(soonJobsWithCalls, soonJobs / 10) << "of " << soonJobs << " jobs added soon after the last";
+}
+
 // The per-worker enable dvars start and stop the workers; a disabled worker
 // takes nothing.
 bool TenRan()

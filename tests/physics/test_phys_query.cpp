@@ -13,8 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "animation/animation.h"
 #include "clientgame/clientgame.h"
+#include "core/com_dobj.h"
+#include "game/game.h"
 #include "physics/phys_query_local.h"
+#include "script/script.h"
 #include "tests/collision/cm_trace_worlds.h"
 
 namespace
@@ -30,12 +34,15 @@ enum
     ENT_TYPE_MOVER = 6,
 };
 
-// A floor, a block standing on it, a row of eight small boxes, a door and a
+// A floor, a block standing on it, a row of eight small boxes, terrain
+// patches of surface type 7 beyond two of the floor's corners, a door and a
 // model of two boxes.
 mw::WorldLayout QueryLayout()
 {
     mw::WorldLayout layout;
-    layout.materials = {{"floor", 0x10, 1}};
+    layout.materials = {{"floor", 0x10, 1}, {"ground", 7u << 20, 1}};
+    layout.patches.push_back(FlatPatch(-800, -800, -40, 1));
+    layout.patches.push_back(FlatPatch(600, 600, -40, 1));
     layout.brushes.push_back(Box(-512, -512, -16, 512, 512, 0, 0));
     layout.brushes.push_back(Box(100, -32, 0, 164, 32, 64, 0));
     for (int i = 0; i < 8; ++i)
@@ -170,6 +177,28 @@ TEST_F(PhysQueryTest, TwoQueriesOverOneBrushShareItsProxyThroughTheirOwnSlots)
     EXPECT_NEAR(64.0f + 0.51f, block->maxs[2], 1e-3f);
 }
 
+TEST_F(PhysQueryTest, TerrainIsOneProxyPerPartitionOverTheMapsVertices)
+{
+    VT_QueryResult a = Query(620, 620, -45, 630, 630, -35, VT_GROUP_WORLD, 0);
+    VT_QueryResult b = Query(680, 680, -45, 690, 690, -35, VT_GROUP_WORLD, 1);
+    ASSERT_EQ(1, a.singleCount);
+    ASSERT_EQ(1, b.singleCount);
+    EXPECT_EQ(a.singles, b.singles);
+    VT_Proxy *p = a.singles;
+    ASSERT_NE(nullptr, p->shape);
+    ASSERT_EQ(PHYS_GEOM_PARTITION, p->shape->get_type());
+    const gjk_partition_t *shape = static_cast<const gjk_partition_t *>(p->shape);
+    ASSERT_NE(nullptr, shape->partition);
+    EXPECT_EQ((uint32_t)(uintptr_t)shape->partition, p->callbackOwner);
+    EXPECT_EQ(shape->partition->nuinds, shape->index_count);
+    EXPECT_EQ(cm_clipMap.uinds + shape->partition->fuind, shape->indices);
+    EXPECT_EQ(cm_clipMap.verts, shape->vertices);
+    EXPECT_EQ(7, p->surfaceType);
+    EXPECT_EQ((uint32_t)VT_GROUP_WORLD, p->groupBits);
+    EXPECT_NEAR(-40.0f - 0.51f, p->mins[2], 1e-3f);
+    EXPECT_NEAR(700.0f + 0.51f, p->maxs[0], 1e-3f);
+}
+
 TEST_F(PhysQueryTest, EachFlagOffersItsOwnKindOfGeometry)
 {
     Entity(5);   // the door, in every box below
@@ -242,6 +271,135 @@ TEST_F(PhysQueryTest, DestructibleCarriesItsCallbackOnlyForActivatingQueries)
     }
 }
 
+TEST_F(PhysQueryTest, ModelEntityCollidesThroughItsDisplayObjectsFirstModel)
+{
+    if (!mt_arenaBase[0])
+        MT_InitArena(0);   // display objects keep their model lists there
+    Com_InitDObjs();
+    static PhysCollmapGeom boxes[12];
+    for (int i = 0; i < 12; ++i)
+    {
+        boxes[i] = PhysCollmapGeom{};
+        boxes[i].type = PHYS_COLLMAP_BOX;
+        boxes[i].axis[0].x = boxes[i].axis[1].y = boxes[i].axis[2].z = 1.0f;
+        boxes[i].origin = V(10.0f * i, 0, 0);
+        boxes[i].halfLengths = V(2, 2, 2);
+    }
+    static PhysCollmap three = {3, boxes, {}}, one = {1, boxes, {}}, twelve = {12, boxes, {}};
+    static XModel model;
+    static XAnimTree tree;
+    XModel *models[1] = {&model};
+    centity *ent = Entity(40);
+    ent->modelMarker = 0;
+    ent->origin = V(0, 0, 30);
+
+    struct Case
+    {
+        const char *name;
+        PhysCollmap *physMap, *plainMap;
+        bool displayObject;
+        int singles, parts;
+    };
+    const Case cases[] = {
+        {"physics map of three", &three, &one, true, 0, 3},
+        {"plain map of one", nullptr, &one, true, 1, 0},
+        {"plain map of twelve", nullptr, &twelve, true, 0, 0},
+        {"no collision map", nullptr, nullptr, true, 0, 0},
+        {"no display object", &three, nullptr, false, 0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NewPass();
+        Com_InitDObjs();
+        model = XModel{};
+        model.physCollmap = c.physMap;
+        model.collmap = c.plainMap;
+        if (c.displayObject)
+        {
+            ASSERT_NE(nullptr, Com_ClientDObjCreate(ent->number, models, 1, &tree, 0));
+        }
+        VT_QueryResult r = Query(-4, -4, 20, 4, 4, 40, VT_GROUP_ENTITIES);
+        EXPECT_EQ(c.singles, r.singleCount);
+        EXPECT_EQ(c.parts ? 1 : 0, r.compoundCount);
+        if (c.parts && r.compounds)
+        {
+            EXPECT_EQ(c.parts, r.compounds->partCount);
+            // The boxes stand where the entity does.
+            EXPECT_NEAR(28.0f - 0.51f, VT_AsProxy(r.compounds)->mins[2], 1e-3f);
+        }
+        if (c.singles && r.singles)
+        {
+            EXPECT_EQ(PHYS_GEOM_AABB, r.singles->shape->get_type());
+        }
+    }
+    Com_InitDObjs();
+}
+
+// A server entity collides with its inline model when it is a
+// "script_brushmodel", else with its server display object's first model;
+// its shapes are pooled and carry the entity.
+TEST_F(PhysQueryTest, ServerEntityCollidesWithItsBrushModelOrItsDisplayObjectsFirstModel)
+{
+    if (!mt_arenaBase[0])
+        MT_InitArena(0);   // display objects keep their model lists there
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Com_InitDObjs();
+    static PhysCollmapGeom box = {};
+    box.type = PHYS_COLLMAP_BOX;
+    box.axis[0].x = box.axis[1].y = box.axis[2].z = 1.0f;
+    box.halfLengths = V(2, 2, 2);
+    static PhysCollmap boxMap = {1, &box, {}};
+    static XModel model;
+    model = XModel{};
+    model.physCollmap = &boxMap;
+    static XAnimTree tree;
+    XModel *models[1] = {&model};
+    uint16_t brushModel = Scr_InternString("script_brushmodel", SCRIPTINSTANCE_SERVER, 1);
+    uint16_t origin = Scr_InternString("script_origin", SCRIPTINSTANCE_SERVER, 1);
+
+    struct Case
+    {
+        const char *name;
+        uint16_t classname;
+        bool displayObject;
+        PhysGeomType type;   // 0: no shape
+        uint32_t userDataOffset;   // a model's parts count from the owner plus one
+    };
+    const Case cases[] = {
+        {"brush model", brushModel, true, PHYS_GEOM_LIST, 0},
+        {"model", origin, true, PHYS_GEOM_AABB, 1},
+        {"no class name", 0, true, PHYS_GEOM_AABB, 1},
+        {"model without a display object", origin, false, (PhysGeomType)0, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Com_InitDObjs();
+        GameEntity ent = {};
+        ent.s.number = 77;
+        ent.s.index = MODEL_PAIR;
+        G_SetEntityClassName(ent.s.number, c.classname);
+        if (c.displayObject)
+        {
+            ASSERT_NE(nullptr, Com_ServerDObjCreate(ent.s.number, models, 1, &tree));
+        }
+        phys_gjk_geom *geom = Phys_GetServerEntityGeom(&ent);
+        if (!c.type)
+        {
+            EXPECT_EQ(nullptr, geom);
+            continue;
+        }
+        ASSERT_NE(nullptr, geom);
+        EXPECT_EQ(c.type, geom->get_type());
+        EXPECT_EQ((uint32_t)(uintptr_t)&ent + c.userDataOffset, geom->user_data);
+        Phys_FreeGeom(geom);
+    }
+    G_SetEntityClassName(77, 0);
+    Com_InitDObjs();
+}
+
 TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActivate)
 {
     // Their capsules all carry the same value; each still gets its own proxy.
@@ -252,7 +410,7 @@ TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActiva
     for (int pass = 0; pass < 2; ++pass)
     {
         SCOPED_TRACE(pass);
-        VT_QueryResult r = Query(-100, -100, 20, 100, 100, 60, 0);
+        VT_QueryResult r = Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ENTITIES);
         std::vector<VT_Proxy *> got = Singles(r);
         ASSERT_EQ(2u, got.size());
         std::set<VT_Body *> bodies;
@@ -267,7 +425,12 @@ TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActiva
         EXPECT_EQ((uint32_t)VT_GROUP_ENTITIES, r.groupBits);
     }
     EXPECT_EQ(2, TreeSize(vt_collision->hostProxyCache));
-    EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ACTIVATING).singleCount);
+    EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ENTITIES | VT_GROUP_ACTIVATING).singleCount);
+    // A query for the world alone gets no kinematic body.
+    VT_QueryResult world = Query(-100, -100, 20, 100, 100, 60, VT_GROUP_WORLD);
+    for (VT_Proxy *p : Singles(world))
+        EXPECT_EQ((uint32_t)VT_GROUP_WORLD, p->groupBits);
+    EXPECT_EQ(0u, world.groupBits & ~(uint32_t)VT_GROUP_WORLD);
     Phys_ObjDestroy(0, a);
     Phys_ObjDestroy(0, b);
 }
@@ -355,6 +518,42 @@ TEST_F(PhysQueryTest, MovingEntityRidesAKinematicBodyForTwoFramesAfterItsLastQue
     EXPECT_NE(nullptr, Phys_GetEntityBodies());
     Phys_UpdateEntityBodies();
     EXPECT_EQ(nullptr, Phys_GetEntityBodies());
+}
+
+TEST_F(PhysQueryTest, MovingEntityWithoutABodyLeftIsOfferedStillWhereItStands)
+{
+    // The entities past the 128 temporary bodies stand still.
+    const int count = PHYS_ENTITY_BODY_COUNT + 12;
+    int kinematicBefore = VT_GetKinematicBodyCount();
+    int offeredStill = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        centity *ent = Entity(100 + i, MODEL_DOOR, 1);
+        ent->origin = V(0, 0, (float)i);
+        VT_QueryResult r = {};
+        Phys_QueryClientEntity(ent, &r, VT_GROUP_ENTITIES);
+        ASSERT_EQ(1, r.singleCount);
+        VT_Proxy *p = r.singles;
+        if (p->body == VT_GetWorldBody())
+        {
+            ++offeredStill;
+            EXPECT_EQ(p->worldTransform, p->localTransform);
+            EXPECT_FLOAT_EQ((float)i, p->worldTransform[3][2]);
+        }
+        else
+        {
+            EXPECT_EQ(p->body->transform, p->worldTransform);
+        }
+    }
+    int made = VT_GetKinematicBodyCount() - kinematicBefore;
+    EXPECT_EQ(PHYS_ENTITY_BODY_COUNT, made);
+    EXPECT_EQ(count - made, offeredStill);
+    // Only the entities with a body hold a node.
+    EXPECT_EQ(made, phys_pools[PHYS_POOL_KINEMATIC_BODY].liveCount);
+    int listed = 0;
+    for (PhysEntityBody *node = Phys_GetEntityBodies(); node; node = node->next)
+        ++listed;
+    EXPECT_EQ(made, listed);
 }
 
 TEST_F(PhysQueryTest, RemovingAMiddleBodyKeepsItsNeighbours)
@@ -529,36 +728,52 @@ TEST_F(PhysQueryTest, QueryOutOfStepMemoryOffersFewerProxiesAndWritesThroughNoNu
     EXPECT_EQ(1, r.compoundCount);
 }
 
-TEST_F(PhysQueryTest, QueriesAtOnceOverTheSameBrushesBuildOneProxyPerBrush)
+TEST_F(PhysQueryTest, QueriesAtOnceBuildOneProxyPerBrushAndEntityAndOneTemporaryBody)
 {
     // The main thread's trace slot, the two workers', a third and the sound
     // thread's: each thread walks the map with its own stamps.
     const int traceSlots[] = {0, 1, 2, 3, CM_SOUND_TRACE_SLOT};
     const int threads = 5;
+    Entity(60);
+    Entity(61, MODEL_PAIR, 1);
     for (int round = 0; round < 20; ++round)
     {
         SCOPED_TRACE(round);
         NewPass();
         std::atomic<int> ready{0};
         std::vector<std::vector<VT_Proxy *>> got(threads);
+        std::vector<std::vector<VT_CompoundProxy *>> gotCompounds(threads);
         auto work = [&](int t)
         {
             CM_SetTraceThreadSlot(traceSlots[t]);
             ++ready;
             while (ready.load() < threads)
                 std::this_thread::yield();
-            got[t] = Singles(Query(-310, 195, 1, 240, 210, 12, VT_GROUP_WORLD, t));
+            VT_QueryResult r = Query(-310, 195, 1, 240, 210, 12, VT_GROUP_WORLD | VT_GROUP_ENTITIES, t);
+            got[t] = Singles(r);
+            gotCompounds[t] = Compounds(r);
         };
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t)
             workers.emplace_back(work, t);
         for (std::thread &w : workers)
             w.join();
-        ASSERT_EQ(8u, got[0].size());
+        // Eight boxes and the still door as singles, the moving pair as the
+        // one compound, riding the one temporary body made for it.
+        ASSERT_EQ(9u, got[0].size());
         std::set<VT_Proxy *> first(got[0].begin(), got[0].end());
         for (int t = 1; t < threads; ++t)
+        {
             EXPECT_EQ(first, std::set<VT_Proxy *>(got[t].begin(), got[t].end()));
-        EXPECT_EQ(8, TreeSize(vt_collision->hostProxyCache));
+            ASSERT_EQ(1u, gotCompounds[t].size());
+            EXPECT_EQ(gotCompounds[0][0], gotCompounds[t][0]);
+        }
+        EXPECT_EQ(9, TreeSize(vt_collision->hostProxyCache));
+        EXPECT_EQ(1, TreeSize(vt_collision->hostCompoundCache));
+        ASSERT_NE(nullptr, Phys_GetEntityBodies());
+        EXPECT_EQ(nullptr, Phys_GetEntityBodies()->next);
+        EXPECT_EQ(&Phys_GetEntityBodies()->body->body, gotCompounds[0][0]->parts->body);
+        Phys_ResetEntityQuery();
     }
 }
 

@@ -562,3 +562,88 @@ TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
     EXPECT_GT(cache.direction[2], 0.99f);
 }
 }   // namespace
+
+// A 16-unit box at a corner on a 10,000-unit floor slab, sunk into it or
+// just above it, as boxes of a pile come to rest, the query warm-started from
+// the pair's cache of the sub-step before (its direction straight up, its
+// simplex three far corners of the floor's top against corners of the box)
+// or started cold. The floor's supports lie thousands of units from the
+// origin, so every new support is far from the closest point: the loop may
+// not take that for being stuck. The gap is the height of the box's lowest
+// corner over the floor's top, the normal the floor's top.
+TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
+{
+    phystest::ShapePools pools;
+    phys_gjk_geom *box = Box(8.0f, 8.0f, 8.0f);
+    phys_gjk_geom *slab = Box(5000.0f, 5000.0f, 8.0f);
+    struct Case
+    {
+        const char *name;
+        float pose[4][3];
+        float move[3];
+        float cachedDirection[3];
+        float cornersA[3][3];
+        float cornersB[3][3];
+    } cases[] = {
+        {"standing on a corner 8.56 deep",
+         {{0x1.88b44ep-1f, 0x1.1eac1cp-2f, -0x1.279accp-1f},
+          {0x1.407caep-1f, -0x1.0c6bbep-1f, 0x1.279aep-1f},
+          {-0x1.20df2ap-3f, -0x1.9bc368p-1f, -0x1.2799b4p-1f},
+          {-0x1.e9a9acp+2f, 0x1.d5cb98p+6f, 0x1.531aaep+2f}},
+         {-0x1p-20f, -0x1p-17f, 0x1.cp-16f},
+         {0x1p-25f, -0x1p-25f, 0x1.000002p+0f},
+         {{8, -8, -8}, {8, 8, 8}, {8, 8, 8}},
+         {{-5000, -5000, 8}, {-5000, 5000, 8}, {5000, 5000, 8}}},
+        {"tipping onto an edge 3.29 deep",
+         {{0x1.d1fbe8p-1f, 0x1.5559ccp-2f, -0x1.f7f302p-3f},
+          {0x1.172c9p-3f, 0x1.479a0ep-2f, 0x1.e00b3cp-1f},
+          {0x1.90a884p-2f, -0x1.c612f2p-1f, 0x1.f74124p-3f},
+          {0x1.3c5d2cp+5f, 0x1.60f3a8p+6f, 0x1.04b0e6p+3f}},
+         {-0x1.ec78p-4f, -0x1.accp-5f, 0x1.cfacp-6f},
+         {-0x1.9d52p-12f, -0x1.21c7p-10f, 0x1.ffffe8p-1f},
+         {{8, -8, -8}, {8, 8, -8}, {8, -8, 8}},
+         {{5000, 5000, 8}, {-5000, -5000, 8}, {-5000, 5000, 8}}},
+        {"turned onto another corner 0.88 above",
+         {{-0x1.e9f4bcp-2f, 0x1.c12e9ap-1f, -0x1.31d3dap-5f},
+          {0x1.1879ap-1f, 0x1.0f5b6ep-2f, -0x1.964974p-1f},
+          {-0x1.5f5fb2p-1f, -0x1.99bc6cp-2f, -0x1.36fb5p-1f},
+          {-0x1.419bfcp+6f, 0x1.1399b6p+6f, 0x1.8c56c2p+3f}},
+         {-0x1.301f8p+0f, -0x1.c1b4p-3f, 0x1.0e4p-2f},
+         {-0x1p-25f, -0x1p-26f, 0x1.000002p+0f},
+         {{8, 8, -8}, {8, 8, -8}, {8, 8, -8}},
+         {{-5000, 5000, 8}, {-5000, -5000, 8}, {5000, 5000, 8}}},
+    };
+    const float still[3] = {};
+    for (const Case &c : cases)
+    {
+        Pose pa = {}, pb = MakePose(0.0f, 0.0f, -8.0f);
+        for (int i = 0; i < 4; ++i)
+            memcpy(pa.t[i], c.pose[i], sizeof(c.pose[i]));
+        const float height = pa.t[3][2] - 8.0f * (fabsf(pa.t[0][2]) + fabsf(pa.t[1][2]) + fabsf(pa.t[2][2]));
+        for (int warm = 0; warm < 2; ++warm)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << (warm ? ", warm" : ", cold"));
+            VT_GjkCache cache = {};
+            if (warm)
+            {
+                cache.flags = VT_GJK_CACHE_USED | VT_GJK_CACHE_REVERSED | VT_GJK_CACHE_DIRECTION | VT_GJK_CACHE_SIMPLEX;
+                memcpy(cache.direction, c.cachedDirection, sizeof(c.cachedDirection));
+                cache.pointCount = 3;
+                for (int i = 0; i < 3; ++i)
+                {
+                    memcpy(cache.pointsA[i], c.cornersA[i], sizeof(c.cornersA[i]));
+                    memcpy(cache.pointsB[i], c.cornersB[i], sizeof(c.cornersB[i]));
+                }
+            }
+            SweepPair pair(box, pa, slab, pb, c.move, still, warm ? &cache : nullptr);
+            VT_GjkQuery q;
+            VT_GjkQueryFromCandidate(&q, &pair.candidate);
+            VT_GjkSolver s;
+            ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, true));
+            EXPECT_NEAR(height, Gap(s), kDepthTolerance);
+            float up[3];
+            VT_RotateVector(pa.t, s.normal, up);
+            EXPECT_GT(up[2], 0.999f) << "normal from the floor into the box, in the world";
+        }
+    }
+}

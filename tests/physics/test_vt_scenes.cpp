@@ -97,23 +97,73 @@ TEST_F(SceneTest, AStackOfThreeBoxesStandsStillAndSleeps)
     CheckStackStandsAndSleeps(3);
 }
 
-// Fails as things are: from five boxes up the stack sinks into its
-// contacts, walks sideways and falls, and boxes that land on a corner can
-// end up below the floor. Both solver passes stop after their first sweep
-// (no row changes a velocity by more than 3.4 units/s, or 17 in the second
-// pass), whatever the sweep budget; a stack of five stands when the passes
-// use their whole budget of 8 and 4, one of ten needs about 32 and 16.
+// Fails as things are: from five boxes up the stack leans, walks sideways
+// and falls within five seconds. The warm start is not what fails it: every
+// contact point finds its slot in the read frame and, while the stack
+// stands, the normal impulses it brings are within 1 to 2 percent of what
+// the solve ends with. The passes stop early by design: the first once no
+// row changes a velocity by more than 3.4 units/s (two or three sweeps at
+// rest), the second after a single sweep, since pushing out 0.3 of an
+// overlap a step changes no velocity by 17 units/s below an overlap of
+// about 0.9. The 3.4 units/s left over sink a corner by up to 0.06 a step,
+// which one sweep of pushing holds only at overlaps of about 0.2; unequal
+// overlaps along ten contacts tilt the stack, and the tilt grows. Without
+// the thresholds the budgets of 8 and 4 (9 and 5 sweeps) still let it
+// fall; 9 and 33 sweeps hold it.
 TEST_F(SceneTest, DISABLED_AStackOfTenBoxesStandsStillAndSleeps)
 {
     CheckStackStandsAndSleeps(10);
 }
 
+// A resting stack is held by the impulses each contact point carries from
+// one step to the next: the collision matches the new points to the last
+// solve's, the solve reads their slots in the frame they were written for
+// and stores pass 1's impulses again. Each contact's points then hold the
+// weight of the boxes above it every step, to a few percent, though the
+// first pass stops after two or three sweeps; an impulse lost on the way
+// leaves them short.
+TEST_F(SceneTest, AStandingStackCarriesItsContactImpulsesFromStepToStep)
+{
+    constexpr int kBoxes = 3;
+    Scene scene;
+    for (int i = 0; i < kBoxes; ++i)
+        scene.AddBox(0.0f, 0.0f, Scene::kHalf + 1.0f + 17.0f * i);
+    ASSERT_TRUE(scene.ok);
+    scene.Run(60);
+    const VT_World *world = VT_GetWorld();
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        scene.Step();
+        int contacts = 0;
+        for (const VT_ContactPair *pair = (const VT_ContactPair *)world->contactPairs.liveHead; pair;
+             pair = (const VT_ContactPair *)pair->poolLinks.next)
+        {
+            int below = -1;
+            for (int i = 0; i < kBoxes; ++i)
+                below = scene.bodies[i] == pair->bodyA ? i : below;
+            ASSERT_GE(below, 0) << "a pair whose first body is not a box";
+            float force = 0.0f;
+            for (VT_Manifold *m = pair->previousManifolds; m; m = m->next)
+            {
+                VT_ImpulseSlot *slots = VT_ManifoldCaches(m);
+                for (int k = 0; k < m->pointCount; ++k)
+                {
+                    EXPECT_EQ(world->stepCounter, slots[3 * k].frame) << "frame " << frame << ", point " << k;
+                    force -= slots[3 * k].impulse;
+                }
+            }
+            float weight = (float)(kBoxes - below) * Scene::kGravity;
+            EXPECT_NEAR(weight, force, 0.05f * weight) << "frame " << frame << ", contact under box " << below;
+            ++contacts;
+        }
+        ASSERT_EQ(kBoxes, contacts) << "frame " << frame;
+    }
+}
+
 // 200 boxes dropped in staggered, slightly turned layers: within 15
 // seconds every box sleeps, none went through the floor, and the pile's
 // height agrees between worker counts.
-// Fails as things are: every box falls asleep, but one comes to rest with
-// its lowest corner about 8.5 units inside the floor.
-TEST_F(SceneTest, DISABLED_APileOfTwoHundredBoxesSettlesAndSleeps)
+TEST_F(SceneTest, APileOfTwoHundredBoxesSettlesAndSleeps)
 {
     float firstHeight = 0.0f;
     for (int workers : kWorkerCounts)

@@ -132,18 +132,25 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
         benchworkers::SetWorkers(workers);
         for (int contexts = 1; contexts <= VT_SOLVER_CONTEXT_COUNT; ++contexts)
         {
+            // The waiting thread takes the jobs the workers have not taken
+            // yet, so on a busy machine it may run every job of a scene
+            // itself: the scene is run again (each run checked) until a
+            // worker has taken some.
             g_onWorkers = 0;
-            g_jobs = 0;
-            std::vector<float> poses = Run(contexts);
-            // Twelve islands fill every context: one job each per step.
-            EXPECT_EQ(kSteps * contexts, g_jobs) << contexts << " contexts";
+            for (int attempt = 0; attempt < 20 && (attempt == 0 || (contexts > 1 && g_onWorkers == 0)); ++attempt)
+            {
+                g_jobs = 0;
+                std::vector<float> poses = Run(contexts);
+                // Twelve islands fill every context: one job each per step.
+                EXPECT_EQ(kSteps * contexts, g_jobs) << contexts << " contexts";
+                ASSERT_EQ(inline_.size(), poses.size());
+                EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float)))
+                    << workers << " workers, " << contexts << " contexts";
+            }
             if (contexts > 1) // a single job may always be the waiting thread's
             {
                 EXPECT_GT(g_onWorkers, 0) << "no solver job ran on the " << workers << " workers";
             }
-            ASSERT_EQ(inline_.size(), poses.size());
-            EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float)))
-                << workers << " workers, " << contexts << " contexts";
         }
     }
     benchworkers::SetWorkers(0);
