@@ -97,6 +97,34 @@ protected:
         return std::string();
     }
 
+    // The distance from the capsule's segment (vertical, through its
+    // centre at) to a crate's box: the nearest of points along
+    // the segment, each clamped into the box's frame.
+    static float CapsuleDistance(const CratePose &pose, const Vec3 &at)
+    {
+        float nearest = 1e30f;
+        for (int s = -2; s <= 2; ++s)
+        {
+            Vec3 p = {at.x, at.y, at.z + 0.5f * kCapsuleHalfLength * (float)s};
+            float squared = 0.0f;
+            for (int r = 0; r < 3; ++r)
+            {
+                // The box's axis r runs from corner 0 to corner 1 << r.
+                Vec3 axis;
+                for (int k = 0; k < 3; ++k)
+                    axis[k] = (pose.corners[1 << r][k] - pose.corners[0][k]) / (2.0f * physlevel::kCrateHalf);
+                float u = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                    u += (p[k] - pose.centre[k]) * axis[k];
+                float outside = fabsf(u) - physlevel::kCrateHalf;
+                if (outside > 0.0f)
+                    squared += outside * outside;
+            }
+            nearest = fminf(nearest, sqrtf(squared));
+        }
+        return nearest;
+    }
+
     // Runs frames, checking every crate after each; false at the first
     // misplaced crate.
     bool RunChecked(int frames, const char *phase)
@@ -187,7 +215,28 @@ TEST_F(PhysLevelTest, CratesOnTheRampAndSlopeSettleAndAreSwept)
     for (PhysObj *&slot : physKinematicObjects)
         if (slot == capsule)
             slot = nullptr;
-    onFrame = [&](int f) {
+    // Every frame of the sweep the capsule has made room: no crate reaches
+    // into it deeper than a small tolerance.
+    float deepest = 0.0f;
+    int deepestCrate = -1;
+    onFrame = [&](int f)
+    {
+        if (f > 0)
+        {
+            Axis3 unused;
+            Vec3 at;
+            Phys_ObjGetTransform(capsule, unused, at);
+            at.z += kCapsuleCentre;   // the shape's centre in the object's frame
+            for (size_t i = 0; i < crates.crates.size(); ++i)
+            {
+                float depth = kCapsuleRadius - CapsuleDistance(CrateSet::Pose(crates.crates[i]), at);
+                if (depth > deepest)
+                {
+                    deepest = depth;
+                    deepestCrate = (int)i;
+                }
+            }
+        }
         Phys_ObjSetPosition(capsule, Vec3{startX + speed / 60.0f * (float)(f + 1), pathY, originZ});
     };
     const int sweepFrames = (int)((endX - startX) / (speed / 60.0f));
@@ -196,38 +245,17 @@ TEST_F(PhysLevelTest, CratesOnTheRampAndSlopeSettleAndAreSwept)
     bool settled = placed && RunChecked(4 * 60, "after the sweep");
     Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, capsule);
     ASSERT_TRUE(settled);
+    EXPECT_LT(deepest, 4.0f) << "crate " << deepestCrate << " reached into the capsule";
 
-    // Every crate that stood in the path moved, and no crate is left in the
-    // volume the capsule swept (a crate's box against the capsule's segment
-    // at every point of the path, less a small tolerance).
+    // Every crate that stood in the path was pushed aside: it moved, and
+    // away from the path's line.
     for (size_t n = 0; n < inPath.size(); ++n)
     {
         Vec3 now = CrateSet::Pose(crates.crates[inPath[n]]).centre;
         float moved = hypotf(now.x - before[n].x, now.y - before[n].y);
         EXPECT_GT(moved, 8.0f) << "crate " << inPath[n] << " was not pushed";
-    }
-    const float capsuleLow = originZ + kCapsuleCentre - kCapsuleHalfLength - kCapsuleRadius;
-    const float capsuleHigh = originZ + kCapsuleCentre + kCapsuleHalfLength + kCapsuleRadius;
-    for (size_t i = 0; i < crates.crates.size(); ++i)
-    {
-        CratePose pose = CrateSet::Pose(crates.crates[i]);
-        if (pose.centre.x < startX || pose.centre.x > endX)
-            continue;
-        float low = 1e30f, high = -1e30f, nearY = 1e30f, farY = -1e30f;
-        for (const Vec3 &c : pose.corners)
-        {
-            low = fminf(low, c.z);
-            high = fmaxf(high, c.z);
-            nearY = fminf(nearY, c.y);
-            farY = fmaxf(farY, c.y);
-        }
-        if (high < capsuleLow || low > capsuleHigh)
-            continue;
-        // Boxes stand near upright here, so their extent across the path
-        // is what the capsule had to clear.
-        bool clear = nearY > pathY + kCapsuleRadius - 1.0f || farY < pathY - kCapsuleRadius + 1.0f;
-        EXPECT_TRUE(clear) << "crate " << i << " spans y " << nearY << " to " << farY << " across the path at "
-                           << pathY;
+        EXPECT_GT(fabsf(now.y - pathY), fabsf(before[n].y - pathY) + 5.0f)
+            << "crate " << inPath[n] << " was not pushed aside: y " << before[n].y << " to " << now.y;
     }
 }
 }   // namespace
