@@ -20,6 +20,19 @@ bool Near(const VT_Proxy *a, const VT_Proxy *b)
     return SharesBits(a, b) && VT_BoxesOverlap(a, b);
 }
 
+// A body makes no contact with itself (a kinematic object's own proxy meets
+// the host's proxy of the same object), and two bodies that never move
+// (kinematic ones or the world) make none with each other.
+bool Immovable(const VT_Body *body)
+{
+    return !body || (body->flags & (VT_BODY_WORLD | VT_BODY_KINEMATIC));
+}
+
+bool MayTouch(const VT_Proxy *a, const VT_Proxy *b)
+{
+    return a->body != b->body && !(Immovable(a->body) && Immovable(b->body));
+}
+
 bool RayNear(const VT_WheelRay *ray, const VT_Proxy *p)
 {
     for (int i = 0; i < 3; ++i)
@@ -57,7 +70,8 @@ void AgainstSingle(VT_Proxy *part, VT_Proxy *s)
             Activate(s, VT_PROXY_CALLBACK_DONE, s->callbackOwner, s->activationCallback, part);
         return;
     }
-    VT_AddCandidate(part, s);
+    if (MayTouch(part, s))
+        VT_AddCandidate(part, s);
 }
 
 // One part against a compound of the result (whose box it is near).
@@ -77,7 +91,7 @@ void AgainstCompound(VT_Proxy *part, VT_CompoundProxy *c)
             if (VT_ProxiesTouch(part, q))
                 Activate(cp, VT_COMPOUND_CALLBACK_DONE, c->callbackOwner, c->activationCallback, part);
         }
-        else
+        else if (MayTouch(part, q))
         {
             VT_AddCandidate(part, q);
         }

@@ -211,10 +211,6 @@ TEST_F(PhysLevelTest, CratesOnTheRampAndSlopeSettleAndAreSwept)
     const float startX = -120.0f, endX = 340.0f, speed = 120.0f;   // units a second
     PhysObj *capsule = Phys_ObjCreateKinematic(Vec3{startX, pathY, originZ}, -1);
     ASSERT_NE(capsule, nullptr);
-    // Stand-in: kept out of the world query's kinematic slots, where the broad phase pairs its own proxy with itself.
-    for (PhysObj *&slot : physKinematicObjects)
-        if (slot == capsule)
-            slot = nullptr;
     // Every frame of the sweep the capsule has made room: no crate reaches
     // into it deeper than a small tolerance.
     float deepest = 0.0f;

@@ -698,6 +698,27 @@ TEST_F(PhysQueryTest, BodyDroppedOnAMapBrushRestsOnIt)
     Phys_ObjDestroy(0, obj);
 }
 
+// A kinematic object's own proxy asks the query for entities and meets the
+// query's proxy of the same object: no contact comes of it (a body paired
+// with itself once made a pair whose manifold list looped, and the step
+// never returned).
+TEST_F(PhysQueryTest, AKinematicObjectMakesNoContactWithItselfOrAnotherOne)
+{
+    PhysObj *a = Phys_ObjCreateKinematic(Vec3{0.0f, 0.0f, 400.0f}, -1);
+    PhysObj *b = Phys_ObjCreateKinematic(Vec3{10.0f, 0.0f, 400.0f}, -1);
+    ASSERT_NE(nullptr, a);
+    ASSERT_NE(nullptr, b);
+    VT_EndCandidates();
+    int start = physTime;
+    for (int t = 16; t <= 160; t += 16)
+    {
+        Phys_RunToTime(start + t);
+        ASSERT_EQ(0, VT_GetWorld()->contactPairs.liveCount) << "at " << t << " ms";
+    }
+    Phys_ObjDestroy(0, a);
+    Phys_ObjDestroy(0, b);
+}
+
 TEST_F(PhysQueryTest, QueryOutOfStepMemoryOffersFewerProxiesAndWritesThroughNoNull)
 {
     Entity(11, MODEL_PAIR);
