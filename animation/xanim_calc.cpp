@@ -325,6 +325,13 @@ struct XAnimStreams
     const float *floats;
 };
 
+// A call, so that the compiler keeps the test before it a branch (taken
+// seldom, predicted) rather than folding it into the cursor's arithmetic.
+__attribute__((noinline)) int XAnim_OneLess(int n)
+{
+    return n - 1;
+}
+
 template <bool Small> using XAnimIndex = typename std::conditional<Small, uint8_t, uint16_t>::type;
 
 // Steps over one track's k + 1 frame indices (u8 in byteStream for small
@@ -348,8 +355,14 @@ template <bool Small> inline __attribute__((always_inline)) const XAnimIndex<Sma
         // A long track's coarse table of every 256th index narrows a search
         // from afar; the guess lands next to the interval, so the search
         // starts from it in the indices themselves and the table is passed
-        // over.
-        s.shorts += ((k - 1) >> 8) + 2;
+        // over. The table's ((k - 1) >> 8) + 2 entries put the next track's
+        // count one load and one add after this one's: k >> 8 is the high
+        // byte of k, read straight from its entry (just behind the cursor),
+        // one less when k is a multiple of 256, which seldom happens.
+        int coarse = ((const uint8_t *)s.shorts)[-1] + 2;
+        if (__builtin_expect((k & 255) == 0, 0))
+            coarse = XAnim_OneLess(coarse);
+        s.shorts += coarse;
         index = (const XAnimIndex<Small> *)s.frameIndices;
         s.frameIndices += k + 1;
     }
