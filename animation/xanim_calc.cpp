@@ -741,7 +741,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
     // Translations keep the one-track walk: four at a time, as the
-    // rotations go, they were slower.
+    // rotations go, they were slower, in an interval pass of their own and
+    // in the full rotations' pass alike.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);
