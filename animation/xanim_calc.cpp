@@ -325,6 +325,13 @@ struct XAnimStreams
     const float *floats;
 };
 
+// A call, so that the compiler keeps the test before it a branch (taken
+// seldom, predicted) rather than folding it into the cursor's arithmetic.
+__attribute__((noinline)) int XAnim_OneLess(int n)
+{
+    return n - 1;
+}
+
 template <bool Small> using XAnimIndex = typename std::conditional<Small, uint8_t, uint16_t>::type;
 
 // Steps over one track's k + 1 frame indices (u8 in byteStream for small
@@ -348,8 +355,14 @@ template <bool Small> inline __attribute__((always_inline)) const XAnimIndex<Sma
         // A long track's coarse table of every 256th index narrows a search
         // from afar; the guess lands next to the interval, so the search
         // starts from it in the indices themselves and the table is passed
-        // over.
-        s.shorts += ((k - 1) >> 8) + 2;
+        // over. The table's ((k - 1) >> 8) + 2 entries put the next track's
+        // count one load and one add after this one's: k >> 8 is the high
+        // byte of k, read straight from its entry (just behind the cursor),
+        // one less when k is a multiple of 256, which seldom happens.
+        int coarse = ((const uint8_t *)s.shorts)[-1] + 2;
+        if (__builtin_expect((k & 255) == 0, 0))
+            coarse = XAnim_OneLess(coarse);
+        s.shorts += coarse;
         index = (const XAnimIndex<Small> *)s.frameIndices;
         s.frameIndices += k + 1;
     }
@@ -602,20 +615,42 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         // First every track's interval and weights, then the keys of every
         // track, so that the index loads of many tracks are in flight at once.
         alignas(16) float w0s[256], w1s[256];
-        alignas(16) int js[256];
+        // Each track's first key at its interval, found four at a time in the
+        // interval pass rather than one at a time where the keys are added.
+        alignas(16) const int16_t *keyAt[256];
+        auto keysAt = [&](int n, const int *j, int shift)
+        {
+            __m128i keys = _mm_load_si128((const __m128i *)(cursors.keys + n));
+            __m128i offset = _mm_sll_epi32(_mm_load_si128((const __m128i *)j), _mm_cvtsi32_si128(shift));
+            _mm_store_si128((__m128i *)(keyAt + n), _mm_add_epi32(keys, offset));
+        };
         auto weigh = [&](int n, const int *j, __m128 phi)
         {
             _mm_store_ps(w0s + n, _mm_mul_ps(_mm_sub_ps(ones, phi), scales));
             _mm_store_ps(w1s + n, _mm_mul_ps(phi, scales));
-            _mm_store_si128((__m128i *)(js + n), _mm_load_si128((const __m128i *)j));
+            keysAt(n, j, 3);
         };
-        XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, weigh);
+        // A simple rotation's two weights are stored each twice, (a, a, b, b),
+        // one for each component of its two keys (z, w, z', w'), so that the
+        // key adds load them in one go.
+        alignas(16) float pairedWeights[4 * 256];
+        auto weighPairs = [&](int n, const int *j, __m128 phi)
+        {
+            __m128 w0 = _mm_mul_ps(_mm_sub_ps(ones, phi), scales), w1 = _mm_mul_ps(phi, scales);
+            __m128 lo = _mm_unpacklo_ps(w0, w1), hi = _mm_unpackhi_ps(w0, w1);
+            float *to = pairedWeights + 4 * n;
+            _mm_store_ps(to, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 1, 0, 0)));
+            _mm_store_ps(to + 4, _mm_shuffle_ps(lo, lo, _MM_SHUFFLE(3, 3, 2, 2)));
+            _mm_store_ps(to + 8, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 1, 0, 0)));
+            _mm_store_ps(to + 12, _mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 3, 2, 2)));
+            keysAt(n, j, 2);
+        };
+        XAnim_FourIntervals(cursors, counts[XANIM_ROT_SIMPLE], at, weighPairs);
         for (int n = 0; n < counts[XANIM_ROT_SIMPLE]; ++n, ++i)
         {
             unsigned m = bone(i);
             if (!skip(m))
-                simpleRotation(m, (const int16_t *)cursors.keys[n] + 2 * js[n],
-                               _mm_setr_ps(w0s[n], w0s[n], w1s[n], w1s[n]));
+                simpleRotation(m, keyAt[n], _mm_load_ps(pairedWeights + 4 * n));
         }
         walkRotations(counts[XANIM_ROT_FULL], 4);
         XAnim_FourIntervals(cursors, counts[XANIM_ROT_FULL], at, weigh);
@@ -623,7 +658,7 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         {
             unsigned m = bone(i);
             if (!skip(m))
-                fullRotation(m, (const int16_t *)cursors.keys[n] + 4 * js[n], _mm_set1_ps(w0s[n]), _mm_set1_ps(w1s[n]));
+                fullRotation(m, keyAt[n], _mm_set1_ps(w0s[n]), _mm_set1_ps(w1s[n]));
         }
     }
     else
@@ -706,7 +741,8 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
     // Translations keep the one-track walk: four at a time, as the
-    // rotations go, they were slower.
+    // rotations go, they were slower, in an interval pass of their own and
+    // in the full rotations' pass alike.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);

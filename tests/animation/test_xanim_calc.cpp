@@ -581,7 +581,9 @@ TEST_F(CalcTest, SamplingMatchesAPlainWalkBitForBit)
     for (size_t b = 0; b < 8; ++b)
     {
         aw::Bone &bone = wide.bones[b];
-        int keys = b < 4 ? 300 : 65 + 30 * (int)b;
+        // The longest tracks' coarse tables: 300 keys (three entries) and 257
+        // keys, 256 intervals (two: a multiple of 256 takes no third).
+        int keys = b < 4 ? 300 : b == 7 ? 257 : 65 + 30 * (int)b;
         bone.rot.frames.clear();
         bone.rot.keys.clear();
         for (int k = 0; k < keys; ++k)
