@@ -217,8 +217,7 @@ void CM_LoadStaticModels()
 
 void CM_VisitMapEntities(CM_MapEntityVisitor visit, void *context)
 {
-    std::string source(rawEntities ? rawEntities : "",
-                       rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
+    std::string source(rawEntities ? rawEntities : "", rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
     const char *p = source.c_str();
     SpawnVars vars;
     std::vector<const char *> keys, values;

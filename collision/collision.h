@@ -448,7 +448,7 @@ struct CM_DynEntFields
     void **poses;
     void **clients;
     void **servers;
-    void **colls;       // four lists
+    void **colls;   // four lists
     int *constraintCount;
     MapConstraint **constraints;
 };

@@ -1,4 +1,5 @@
-// Stand-in for effect loading until effects exist: names made known here are found, the rest through FX_FindOrLoadEffectDef.
+// Stand-in for effect loading until effects exist: names made known here are found, the rest through
+// FX_FindOrLoadEffectDef.
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace
 {
 std::vector<std::pair<std::string, EffectDef *>> fx_dynEntEffects;
-} // namespace
+}   // namespace
 
 EffectDef *FX_FindDynEntEffect(const char *name)
 {

@@ -188,8 +188,8 @@ int DynEnt_GeneratedPresetCount();
 void DynEntCl_InitEntities();
 void DynEntCl_Shutdown(int localClient);
 // Spawns an extra model entity and pushes it; DYNENT_ID_NONE without a slot.
-DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin, const Vec3 &hitPos,
-                        const Vec3 &push, int hitKind, PhysPreset *fallbackPreset);
+DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin, const Vec3 &hitPos, const Vec3 &push,
+                        int hitKind, PhysPreset *fallbackPreset);
 // The model-list index of a new extra entity, or -1 when none can be had.
 int DynEntCl_AllocSpawned();
 void DynEntCl_FreeSpawned(int index);

@@ -152,7 +152,7 @@ void ApplyPush(PhysObj *obj, const PhysPreset *preset, const Vec3 &hitPos, const
     }
     VT_ApplyForceAtPoint(body, impulse, point, 1.0f);
 }
-} // namespace
+}   // namespace
 
 void DynEntCl_SetViewOrigin(const Vec3 &origin)
 {
@@ -278,8 +278,8 @@ void DynEntCl_FreeSpawned(int index)
     dynent_usedSlots[slot] = 0;
 }
 
-DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin, const Vec3 &hitPos,
-                        const Vec3 &push, int hitKind, PhysPreset *fallbackPreset)
+DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin, const Vec3 &hitPos, const Vec3 &push,
+                        int hitKind, PhysPreset *fallbackPreset)
 {
     int index = DynEntCl_AllocSpawned();
     if (index < 0)
@@ -402,8 +402,8 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
     Axis3 axis;
     UnitQuatToAxis(pose->rotation, axis);
     Vec3 zero = {0, 0, 0};
-    PhysObj *obj = geom ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1)
-                        : nullptr;
+    PhysObj *obj =
+        geom ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1) : nullptr;
     if (!obj)
     {
         Com_PrintWarning(CON_CHANNEL_ERROR, "DynEntCl_CreatePhysObj: Unable to create physics object.\n");

@@ -55,7 +55,8 @@ void CollectOne(void *, const char *const *keys, const char *const *values, int 
         return;
     DynEntMapEntity e;
     e.classname = classname;
-    auto text = [&](const char *key) {
+    auto text = [&](const char *key)
+    {
         const char *v = DynEnt_EntityValue(keys, values, count, key);
         return std::string(v ? v : "");
     };
@@ -219,7 +220,7 @@ Vec3 EndPointOf(int list, const std::string &name, const Vec3 &offset)
     }
     return offset;
 }
-} // namespace
+}   // namespace
 
 ScrStringId DynEnt_InternName(const std::string &name)
 {

@@ -35,7 +35,7 @@ int ClientLength(const DynEntLists &l, int list)
     return list == DYNENT_LIST_MODEL ? l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS
                                      : l.counts[DYNENT_COUNT_BRUSHES];
 }
-} // namespace
+}   // namespace
 
 DynEntLists DynEnt_Lists()
 {
@@ -215,8 +215,9 @@ void DynEnt_CheckLists()
                           list);
             for (uint8_t slot : def.constraints)
                 if (slot != DYNENT_CONSTRAINT_NONE && slot >= constraints)
-                    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Dyn Entity lists: entry %d of list %d names constraint %d\n",
-                              i, list, slot);
+                    Com_Error(ERR_DROP,
+                              ERR_LITERAL_MARKER "Dyn Entity lists: entry %d of list %d names constraint %d\n", i, list,
+                              slot);
             if (def.type < 0 || def.type >= DYNENT_TYPE_COUNT)
                 Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Dyn Entity lists: entry %d of list %d has type %d\n", i, list,
                           def.type);

@@ -186,8 +186,9 @@ PhysPreset *ChoosePreset(const DynEntParse &p, const XModel *model)
                        "ERROR: no physics preset specified for the DynEntity at [%.1f,%.1f,%.1f] with xModel [%s]\n",
                        p.origin.x, p.origin.y, p.origin.z, model->name);
     else
-        Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: no physics preset specified for the DynEntity at [%.1f,%.1f,%.1f]\n",
-                       p.origin.x, p.origin.y, p.origin.z);
+        Com_PrintError(CON_CHANNEL_PHYSICS,
+                       "ERROR: no physics preset specified for the DynEntity at [%.1f,%.1f,%.1f]\n", p.origin.x,
+                       p.origin.y, p.origin.z);
     return preset;
 }
 
@@ -284,12 +285,11 @@ bool SortsBefore(const DynEntDef &a, const DynEntDef &b)
     return strcmp(a.model->name, b.model->name) < 0;
 }
 
-template <typename T>
-T *AllocArray(int count)
+template <typename T> T *AllocArray(int count)
 {
     return count > 0 ? (T *)Hunk_AllocAlign(32, count * (int)sizeof(T)) : nullptr;
 }
-} // namespace
+}   // namespace
 
 bool DynEnt_IsDynEntClass(const char *classname)
 {

@@ -385,8 +385,7 @@ phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary)
     }
     Vec3 mins, maxs;
     DynEnt_GetLocalBounds(def, &mins, &maxs);
-    return Phys_CreateBoxGeomFromBounds(&maxs.x, &mins.x, userData, (surfaceFlags >> 20) & 31,
-                                        temporary);
+    return Phys_CreateBoxGeomFromBounds(&maxs.x, &mins.x, userData, (surfaceFlags >> 20) & 31, temporary);
 }
 
 // ---------------------------------------------------------------------------

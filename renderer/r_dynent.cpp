@@ -4,7 +4,7 @@
 namespace
 {
 RDynEntUnlinkLog r_dynEntUnlinkLog;
-} // namespace
+}   // namespace
 
 void R_UnlinkDynEntFromCells(int index, int list)
 {

@@ -172,13 +172,15 @@ TEST_F(MapMutationTest, MutatedDynamicEntitiesLoadOrAreRefused)
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         Hunk_ShutdownMemory();
         Com_InitHunkMemoryOfSize(32 << 20);
-        Raised raised = RaiseOf([&] {
-            Com_AdoptBsp("maps/mutant.d3dbsp", bytes.data(), (uint32_t)bytes.size(), false);
-            int checksum;
-            CM_LoadMap("mutant", &checksum);
-            DynEntCl_InitEntities();
-            DynEntCl_Shutdown(0);
-        });
+        Raised raised = RaiseOf(
+            [&]
+            {
+                Com_AdoptBsp("maps/mutant.d3dbsp", bytes.data(), (uint32_t)bytes.size(), false);
+                int checksum;
+                CM_LoadMap("mutant", &checksum);
+                DynEntCl_InitEntities();
+                DynEntCl_Shutdown(0);
+            });
         EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
         (raised.code == -1 ? loaded : refused)++;
         Com_FreeBsp();

@@ -93,11 +93,8 @@ protected:
         tree.Stop();
         cmtest::CollisionTest::TearDown();
     }
-    cmtest::Raised Load(const std::string &entities)
-    {
-        return LoadClipMap(MapWith(entities));
-    }
+    cmtest::Raised Load(const std::string &entities) { return LoadClipMap(MapWith(entities)); }
     static DynEntLists Lists() { return DynEnt_Lists(); }
     physfiletest::PhysTree tree;
 };
-} // namespace dynenttest
+}   // namespace dynenttest

@@ -22,10 +22,15 @@ TEST_F(DynEntTest, JointsAndRopesBindToTheProps)
         Crate("0 0 0", "a") + Crate("64 0 0", "b") + Crate("0 128 0", "hung") +
         Entity("dyn_pointconstraint", {{"origin", "32 0 16"}, {"target", "a"}, {"target2", "b"}, {"health", "30"}}) +
         Entity("info_null", {{"targetname", "top"}, {"origin", "0 128 300"}}) +
-        Entity("rope", {{"origin", "0 128 32"}, {"target", "top"}, {"target2", "hung"}, {"distance", "200"},
-                        {"length_scale", "0.5"}, {"width", "2"}, {"spawnflags", "1"}}) +
-        Entity("dyn_hingeconstraint", {{"origin", "0 0 8"}, {"target", "a"}, {"min_angle", "-45"},
-                                       {"max_angle", "90"}, {"damp", "0.5"}}) +
+        Entity("rope", {{"origin", "0 128 32"},
+                        {"target", "top"},
+                        {"target2", "hung"},
+                        {"distance", "200"},
+                        {"length_scale", "0.5"},
+                        {"width", "2"},
+                        {"spawnflags", "1"}}) +
+        Entity("dyn_hingeconstraint",
+               {{"origin", "0 0 8"}, {"target", "a"}, {"min_angle", "-45"}, {"max_angle", "90"}, {"damp", "0.5"}}) +
         Entity("rope", {{"origin", "5 5 5"}});
     cmtest::Raised raised = Load(entities);
     ASSERT_EQ(raised.code, -1) << raised.message;
@@ -48,7 +53,8 @@ TEST_F(DynEntTest, JointsAndRopesBindToTheProps)
         EXPECT_EQ(c[i].ropeIndex, -1);
 
     // Each end bound to a prop carries the prop's id and lies in its frame.
-    auto byName = [&](const char *name) -> DynEntId {
+    auto byName = [&](const char *name) -> DynEntId
+    {
         for (uint16_t i = 0; i < l.counts[DYNENT_COUNT_MAP_MODELS]; ++i)
             if (l.defs[DYNENT_LIST_MODEL][i].targetname == Scr_InternLowercaseString(name))
                 return DynEnt_MakeId(DYNENT_LIST_MODEL, i);
@@ -105,7 +111,11 @@ TEST_F(DynEntTest, ListsAreCheckedBeforeTheClientUsesThem)
         else
         {
             EXPECT_EQ(raised.code, ERR_DROP);
-            EXPECT_EQ(raised.message.rfind("\x15" "Dyn Entity lists: ", 0), 0u) << raised.message;
+            EXPECT_EQ(raised.message.rfind("\x15"
+                                           "Dyn Entity lists: ",
+                                           0),
+                      0u)
+                << raised.message;
         }
         Com_FreeBsp();
     }
@@ -230,4 +240,4 @@ TEST_F(DynEntTest, TheTestLevelLoadsItsProps)
     raised = cmtest::RaiseOf([] { DynEntCl_InitEntities(); });
     EXPECT_EQ(raised.code, -1) << raised.message;
 }
-} // namespace
+}   // namespace

@@ -109,7 +109,8 @@ TEST_F(DynEntTest, AMapHoldsAtMost4095Props)
 
     raised = Load(BrushProps(4096));
     EXPECT_EQ(raised.code, ERR_DROP);
-    EXPECT_EQ(raised.message, "\x15" "Found [4096] Dyn Entities, Max is [4095]\n");
+    EXPECT_EQ(raised.message, "\x15"
+                              "Found [4096] Dyn Entities, Max is [4095]\n");
 }
 
 TEST_F(DynEntTest, BadPropsAbandonTheLoad)
@@ -175,7 +176,9 @@ TEST_F(DynEntTest, UnsafeNamesAreRefused)
                                        : Prop("crate", "0 0 0", {{key, name}});
             cmtest::Raised raised = Load(entities);
             EXPECT_EQ(raised.code, ERR_DROP);
-            EXPECT_EQ(raised.message, std::string("\x15" "Dyn Entity ") + key + " [" + name + "] has a bad name\n");
+            EXPECT_EQ(raised.message, std::string("\x15"
+                                                  "Dyn Entity ") +
+                                          key + " [" + name + "] has a bad name\n");
         }
     }
 }
@@ -200,7 +203,8 @@ TEST_F(DynEntTest, PresetsComeFromTheKeyTheModelGeneratedOrDefault)
     ASSERT_EQ(raised.code, -1) << raised.message;
     std::string console = physfiletest::TakeConsole();
     DynEntLists l = Lists();
-    auto at = [&](float x) -> const DynEntDef & {
+    auto at = [&](float x) -> const DynEntDef &
+    {
         for (int list = 0; list < 2; ++list)
         {
             int n = list == 0 ? l.counts[DYNENT_COUNT_MAP_MODELS] : l.counts[DYNENT_COUNT_BRUSHES];
@@ -231,9 +235,10 @@ TEST_F(DynEntTest, PresetsComeFromTheKeyTheModelGeneratedOrDefault)
     // None at all: "default", with an error naming the model when there is one.
     EXPECT_STREQ(at(6).physPreset->name, "default");
     EXPECT_STREQ(at(7).physPreset->name, "default");
-    EXPECT_NE(console.find("ERROR: no physics preset specified for the DynEntity at [6.0,0.0,0.0] with xModel [plain]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        console.find("ERROR: no physics preset specified for the DynEntity at [6.0,0.0,0.0] with xModel [plain]\n"),
+        std::string::npos);
     EXPECT_NE(console.find("ERROR: no physics preset specified for the DynEntity at [7.0,0.0,0.0]\n"),
               std::string::npos);
 }
-} // namespace
+}   // namespace

@@ -18,12 +18,12 @@ struct ClassKeys
     const char *const *keys;
 };
 
-const char *const PROP_KEYS[] = {"classname", "type", "model", "physicsmodel", "destroyEfx", "destroyPieces",
-                                 "origin", "angles", "centerofmass", "health", "physPreset", "targetname",
-                                 "spawnflags", nullptr};
-const char *const CONSTRAINT_KEYS[] = {"classname", "targetname", "target", "target2", "origin", "angles",
-                                       "health", "min_angle", "max_angle", "damp", "length", "distance",
-                                       "length_scale", "force_scale", "width", "spawnflags", "material", nullptr};
+const char *const PROP_KEYS[] = {"classname",     "type",       "model",      "physicsmodel", "destroyEfx",
+                                 "destroyPieces", "origin",     "angles",     "centerofmass", "health",
+                                 "physPreset",    "targetname", "spawnflags", nullptr};
+const char *const CONSTRAINT_KEYS[] = {"classname",    "targetname",  "target",    "target2",    "origin",   "angles",
+                                       "health",       "min_angle",   "max_angle", "damp",       "length",   "distance",
+                                       "length_scale", "force_scale", "width",     "spawnflags", "material", nullptr};
 const char *const INFO_NULL_KEYS[] = {"classname", "targetname", "target", "target2", "origin", "angles", nullptr};
 
 const ClassKeys CLASSES[] = {
@@ -47,7 +47,7 @@ std::string Quote(const std::string &text)
 {
     return "\"" + text + "\"";
 }
-} // namespace
+}   // namespace
 
 bool IsDynamicEntityClass(const std::string &classname)
 {
@@ -128,4 +128,4 @@ bool ParseDynamicEntityStatement(const std::vector<std::string> &words, std::str
     *ok = DynamicEntityText(entity, entities, error);
     return true;
 }
-} // namespace mapwriter
+}   // namespace mapwriter
