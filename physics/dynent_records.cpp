@@ -200,7 +200,9 @@ void DynEnt_CheckLists()
     {
         int length = ClientLength(l, list);
         int mapLength = list == DYNENT_LIST_MODEL ? c[DYNENT_COUNT_MAP_MODELS] : c[DYNENT_COUNT_BRUSHES];
-        if (length && (!l.defs[list] || !l.poses[list] || !l.clients[list] || !l.colls[list]))
+        // A level without props may bring no lists at all.
+        if ((mapLength || l.defs[list]) && length &&
+            (!l.defs[list] || !l.poses[list] || !l.clients[list] || !l.colls[list]))
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Dyn Entity lists: list %d has no records\n", list);
         if (mapLength && (!l.servers[list] || !l.colls[2 + list]))
             Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Dyn Entity lists: list %d has no server records\n", list);

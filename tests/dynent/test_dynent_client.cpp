@@ -121,6 +121,20 @@ TEST_F(DynEntTest, ListsAreCheckedBeforeTheClientUsesThem)
     }
 }
 
+// A level that brought no lists (a zone without props) resets and spawns nothing.
+TEST_F(DynEntTest, ALevelWithoutListsHasNoProps)
+{
+    CM_SetDynEntLoader(nullptr);
+    cmtest::Raised raised = Load("");
+    CM_SetDynEntLoader(DynEnt_LoadEntities);
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    ASSERT_EQ(Lists().defs[DYNENT_LIST_MODEL], nullptr);
+    raised = cmtest::RaiseOf([] { DynEntCl_InitEntities(); });
+    EXPECT_EQ(raised.code, -1) << raised.message;
+    EXPECT_EQ(DynEntCl_Spawn({0, 0, 0, 1}, nullptr, {5, 0, 0}, {}, {}, 0, nullptr), DYNENT_ID_NONE);
+    EXPECT_EQ(DynEnt_GetDef(0), nullptr);
+}
+
 class SpawnTest : public DynEntTest
 {
 protected:

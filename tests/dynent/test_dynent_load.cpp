@@ -242,3 +242,47 @@ TEST_F(DynEntTest, PresetsComeFromTheKeyTheModelGeneratedOrDefault)
               std::string::npos);
 }
 }   // namespace
+
+namespace
+{
+// The map description's statements write the entities with the keys their classes take, and refuse others.
+TEST(DynEntMapSourceTest, StatementsWriteThePropAndJointEntities)
+{
+    const std::string head = "material concrete 0x100 0x1\nlight 0 0 0 0 0 0 0 0 0 0 1\nlight 1 0 0 0 0 0 0 0 0 0 1\n";
+    mapwriter::MapSource source;
+    std::string error;
+    ASSERT_TRUE(mapwriter::ParseMapSource(head + "dynmodel crate origin \"1 2 3\" physPreset wood\n"
+                                                 "dynbrushmodel 1 type destruct\n"
+                                                 "pointconstraint target a target2 b\n"
+                                                 "hingeconstraint min_angle -10 max_angle 10\n"
+                                                 "rope target top distance 50 length_scale 2\n"
+                                                 "infonull targetname top origin \"0 0 9\"\n",
+                                          &source, &error))
+        << error;
+    const std::string &text = source.world.entities;
+    for (const char *expected :
+         {"{\n\"classname\" \"dyn_model\"\n\"model\" \"xmodel/crate\"\n\"origin\" \"1 2 3\"\n\"physPreset\" \"wood\"\n}\n",
+          "{\n\"classname\" \"dyn_brushmodel\"\n\"model\" \"*1\"\n\"type\" \"destruct\"\n}\n",
+          "\"classname\" \"dyn_pointconstraint\"\n\"target\" \"a\"\n\"target2\" \"b\"\n",
+          "\"classname\" \"dyn_hingeconstraint\"\n", "\"classname\" \"rope\"\n\"target\" \"top\"\n\"distance\" \"50\"\n",
+          "\"classname\" \"info_null\"\n\"targetname\" \"top\"\n"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin\n" << text;
+
+    struct Case
+    {
+        const char *line, *message;
+    } bad[] = {
+        {"dynmodel crate width 3\n", "line 4: 'dyn_model' takes no key 'width'"},
+        {"rope model crate\n", "line 4: 'rope' takes no key 'model'"},
+        {"infonull health 5\n", "line 4: 'info_null' takes no key 'health'"},
+        {"pointconstraint target\n", "line 4: pointconstraint takes keys and values in pairs"},
+        {"dynmodel\n", "line 4: dynmodel takes a model, then keys and values"},
+        {"dynmodel crate classname rope\n", "line 4: 'dyn_model' takes no key 'classname'"},
+    };
+    for (const Case &c : bad)
+    {
+        EXPECT_FALSE(mapwriter::ParseMapSource(head + c.line, &source, &error)) << c.line;
+        EXPECT_EQ(error, c.message);
+    }
+}
+} // namespace
