@@ -34,3 +34,30 @@ void CM_LoadDynEntities()
     if (dynEntLoader)
         dynEntLoader();
 }
+
+CM_DynEntFields CM_GetDynEntFields()
+{
+    CM_DynEntFields f;
+    f.counts = cm_clipMap.dynEntCount;
+    f.defs = cm_clipMap.dynEntDefList;
+    f.poses = cm_clipMap.dynEntPoseList;
+    f.clients = cm_clipMap.dynEntClientList;
+    f.servers = cm_clipMap.dynEntServerList;
+    f.colls = cm_clipMap.dynEntCollList;
+    f.constraintCount = &cm_clipMap.mapConstraintCount;
+    f.constraints = &cm_clipMap.mapConstraints;
+    return f;
+}
+
+int CM_NumInlineModels()
+{
+    return cm_clipMap.cmodels ? cm_clipMap.numSubModels : 0;
+}
+
+int CM_InlineModelContents(unsigned index)
+{
+    if (!cm_clipMap.cmodels || index >= (unsigned)cm_clipMap.numSubModels)
+        return 0;
+    const ClipModel &model = cm_clipMap.cmodels[index];
+    return model.leaf.brushContents | model.leaf.terrainContents;
+}

@@ -215,6 +215,25 @@ void CM_LoadStaticModels()
     }
 }
 
+void CM_VisitMapEntities(CM_MapEntityVisitor visit, void *context)
+{
+    std::string source(rawEntities ? rawEntities : "", rawEntities ? strnlen(rawEntities, (size_t)rawEntityLength) : 0);
+    const char *p = source.c_str();
+    SpawnVars vars;
+    std::vector<const char *> keys, values;
+    while (ParseSpawnVars(p, vars))
+    {
+        keys.clear();
+        values.clear();
+        for (const auto &kv : vars)
+        {
+            keys.push_back(kv.first.c_str());
+            values.push_back(kv.second.c_str());
+        }
+        visit(context, keys.data(), values.data(), (int)vars.size());
+    }
+}
+
 int CMod_CountEntities(const char *const *classnames, int count)
 {
     std::string source(rawEntities ? rawEntities : "",

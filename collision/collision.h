@@ -438,6 +438,28 @@ bool CM_PointOutsideSegmentRadius(const Vec3 &start, const Vec3 &end, const Vec3
 typedef void (*CM_DynEntLoader)();
 void CM_SetDynEntLoader(CM_DynEntLoader loader);
 void CM_LoadDynEntities();
+// The fields of the collision map that hold the dynamic entities' counts,
+// lists and map constraints, for the physics side to fill and read.
+struct MapConstraint;
+struct CM_DynEntFields
+{
+    uint16_t *counts;   // five
+    void **defs;        // two lists
+    void **poses;
+    void **clients;
+    void **servers;
+    void **colls;   // four lists
+    int *constraintCount;
+    MapConstraint **constraints;
+};
+CM_DynEntFields CM_GetDynEntFields();
+int CM_NumInlineModels();
+// The union of an inline model's brush and terrain contents; 0 past the models.
+int CM_InlineModelContents(unsigned index);
+// Each block of the loaded map's entity text (all of it, filtered or not),
+// as keys and values cut to 63 characters; a malformed text is a drop error.
+typedef void (*CM_MapEntityVisitor)(void *context, const char *const *keys, const char *const *values, int count);
+void CM_VisitMapEntities(CM_MapEntityVisitor visit, void *context);
 
 // ---------------------------------------------------------------------------
 // Map constraints: the joints and ropes that a level designer places between

@@ -62,3 +62,4 @@ void FX_RewindEffects(int time);
 void FX_RestartMarkedEffects();
 
 #include "effects/fx_phys_impacts.h"
+#include "effects/fx_dynent.h"

@@ -1,38 +1,8 @@
-// Stand-in for the dynamic entities until they exist: no entity in any box, and a record of the simulations asked for.
+// The sector box query of the dynamic entities.
 #include "physics/physics.h"
 
-namespace
-{
-DynEntCreateLog dynent_createLog;
-}   // namespace
-
+// Stand-in until the dynamic entities' collision sectors exist: no entity lies in any box.
 int DynEnt_SectorBoxQuery(int, const float *, const float *, DynEntId *, int)
 {
     return 0;
-}
-
-DynEntDef *DynEnt_GetEntityDef(DynEntId, int)
-{
-    return nullptr;
-}
-
-DynEntPose *DynEnt_GetClientPose(DynEntId, int)
-{
-    return nullptr;
-}
-
-DynEntClient *DynEnt_GetClientEntity(DynEntId, int)
-{
-    return nullptr;
-}
-
-void DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *, DynEntPose *)
-{
-    ++dynent_createLog.count;
-    dynent_createLog.lastDef = def;
-}
-
-const DynEntCreateLog *DynEntCl_GetCreateLog()
-{
-    return &dynent_createLog;
 }

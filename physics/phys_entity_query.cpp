@@ -128,8 +128,8 @@ VT_CompoundProxy *CompoundOf(phys_gjk_geom *geom, VT_Body *body, const float (*b
 
 int DynEntShapeCount(const DynEntDef *def)
 {
-    if (def->xModel && def->xModel->physCollmap)
-        return (int)def->xModel->physCollmap->count;
+    if (def->model && def->model->physCollmap)
+        return (int)def->model->physCollmap->count;
     if (def->brushModel)
     {
         int n = CM_VisitInlineModelBrushes(def->brushModel, CountBrush, nullptr);
@@ -146,7 +146,7 @@ VT_Proxy *DynEntProxy(DynEntDef *def, const DynEntPose *pose, uint32_t key)
     VT_Proxy *p = shape ? Phys_AllocProxy() : nullptr;
     if (!p)
         return nullptr;
-    TransformFromQuat(pose->quat, pose->origin, t);
+    TransformFromQuat(&pose->rotation.x, pose->origin, t);
     p->flags = PHYS_QUERY_PROXY_CALLBACK;
     p->body = VT_GetWorldBody();
     p->bodyTransform = phys_identityTransform;
@@ -168,7 +168,7 @@ VT_CompoundProxy *DynEntCompound(DynEntDef *def, const DynEntPose *pose, uint32_
     phys_gjk_geom *geom = t ? Phys_GetDynEntGeom(def, 1) : nullptr;
     if (!geom)
         return nullptr;
-    TransformFromQuat(pose->quat, pose->origin, t);
+    TransformFromQuat(&pose->rotation.x, pose->origin, t);
     VT_CompoundProxy *c = CompoundOf(geom, VT_GetWorldBody(), phys_identityTransform, t, t, VT_GROUP_DYNAMIC_ENTITIES);
     if (!c)
         return nullptr;
@@ -359,8 +359,8 @@ phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary)
     if (!def)
         return nullptr;
     uint32_t userData = (uint32_t)(uintptr_t)def;
-    if (def->xModel && def->xModel->physCollmap)
-        return Phys_CreateModelGeom(def->xModel, userData, temporary);
+    if (def->model && def->model->physCollmap)
+        return Phys_CreateModelGeom(def->model, userData, temporary);
     int surfaceFlags = 0;
     if (def->brushModel)
     {
@@ -368,12 +368,13 @@ phys_gjk_geom *Phys_GetDynEntGeom(const DynEntDef *def, int temporary)
             return geom;
         surfaceFlags = CM_GetModelSurfaceFlags(def->brushModel);
     }
-    else if (def->xModel && def->xModel->numCollSurfs > 0 && def->xModel->collSurfs)
+    else if (def->model && def->model->numCollSurfs > 0 && def->model->collSurfs)
     {
-        surfaceFlags = def->xModel->collSurfs[0].surfFlags;
+        surfaceFlags = def->model->collSurfs[0].surfFlags;
     }
-    return Phys_CreateBoxGeomFromBounds(&def->localMaxs.x, &def->localMins.x, userData, (surfaceFlags >> 20) & 31,
-                                        temporary);
+    Vec3 mins, maxs;
+    DynEnt_GetLocalBounds(def, &mins, &maxs);
+    return Phys_CreateBoxGeomFromBounds(&maxs.x, &mins.x, userData, (surfaceFlags >> 20) & 31, temporary);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,9 +557,12 @@ void dynamic_ent_aa::activate(VT_Body *, uint32_t owner)
     DynEntDef *def = (DynEntDef *)(uintptr_t)owner;
     if (!def)
         return;
-    int list = def->xModel ? DYNENT_COLL_CLIENT_MODEL : DYNENT_COLL_CLIENT_BRUSH;
-    DynEntClient *client = DynEnt_GetClientEntity(def->id, list);
-    DynEntPose *pose = DynEnt_GetClientPose(def->id, list);
+    int list;
+    uint16_t index;
+    if (!DynEnt_IndexOfDef(def, &list, &index))
+        return;
+    DynEntClient *client = DynEnt_GetClientEntity(index, list);
+    DynEntPose *pose = DynEnt_GetClientPose(index, list);
     if (client && pose && !client->physObj)
         DynEntCl_CreatePhysObj(def, client, pose);
 }

@@ -70,3 +70,4 @@ void Phys_ReleaseObjectPools();
 
 #include "physics/phys_obj.h"
 #include "physics/phys_buoyancy.h"
+#include "physics/dynent.h"

@@ -183,12 +183,14 @@ TEST_F(ClipMapTest, DynamicEntityCountIsLimited)
     {
         mw::World world = mw::SampleWorld();
         for (int i = 0; i < count; ++i)
-            world.entities += i % 2 ? "{ \"classname\" \"dyn_model\" }\n" : "{ \"CLASSNAME\" \"Dyn_BrushModel\" }\n";
+            world.entities += i % 2 ? "{ \"classname\" \"dyn_brushmodel\" \"model\" \"*1\" \"spawnflags\" \"16\" }\n"
+                                    : "{ \"CLASSNAME\" \"Dyn_BrushModel\" \"model\" \"*1\" \"spawnflags\" \"16\" }\n";
         Raised raised = LoadClipMap(MapOf(world, 31));
         if (count == 4095)
         {
             EXPECT_EQ(raised.code, -1) << raised.message;
-            EXPECT_EQ(cm_clipMap.dynEntCount[0], 0);   // no records until the physics side builds them
+            EXPECT_EQ(cm_clipMap.dynEntCount[0], 0);   // no model props
+            EXPECT_EQ(cm_clipMap.dynEntCount[2], 4095);
         }
         else
         {

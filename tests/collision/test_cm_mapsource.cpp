@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tests/collision/cm_test_support.h"
+#include "physics/physics.h"
 
 using namespace cmtest;
 namespace mapw = mapwriter;
@@ -181,7 +182,11 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     std::stringstream bytes;
     bytes << in.rdbuf();
     std::string data = bytes.str();
+    // Its props need their model files: without the physics side's step the
+    // collision map loads on its own (the dynamic-entity tests load them).
+    CM_SetDynEntLoader(nullptr);
     Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+    CM_SetDynEntLoader(DynEnt_LoadEntities);
     ASSERT_EQ(raised.code, -1) << raised.message;
     EXPECT_EQ(cm_clipMap.numBrushes, 11);
     ASSERT_EQ(cm_clipMap.numSubModels, 2);   // the world and the door

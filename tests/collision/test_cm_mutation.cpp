@@ -3,6 +3,7 @@
 #include "tests/collision/cm_test_support.h"
 #include "tests/collision/cm_trace_probe.h"
 #include "tests/support/test_guard.h"
+#include "physics/physics.h"
 
 using namespace cmtest;
 namespace mw = mapwriter;
@@ -125,6 +126,63 @@ TEST_F(MapMutationTest, MutatedTraceWorldsAnswerQueries)
         }
         else
             ++refused;
+        Com_FreeBsp();
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(loaded, 0);
+}
+
+// A world with dynamic props, their joints, an "info_null" and a rope, all
+// written by the map writer, with its entity text damaged: every map loads
+// or is refused, and what loads resets the client's props without a fault.
+TEST_F(MapMutationTest, MutatedDynamicEntitiesLoadOrAreRefused)
+{
+    std::string entities, error;
+    auto add = [&](const char *classname, const std::vector<std::pair<std::string, std::string>> &keys) {
+        ASSERT_TRUE(mw::DynamicEntityText(mw::EntityDesc{classname, keys}, &entities, &error)) << error;
+    };
+    for (int i = 0; i < 6; ++i)
+        add("dyn_brushmodel", {{"model", "*1"},
+                               {"origin", std::to_string(i * 16) + " 0 0"},
+                               {"angles", "0 " + std::to_string(i * 30) + " 0"},
+                               {"targetname", "prop" + std::to_string(i)},
+                               {"spawnflags", "16"},
+                               {"health", "50"},
+                               {"type", i % 2 ? "destruct" : "clutter"}});
+    add("dyn_pointconstraint", {{"origin", "8 0 8"}, {"target", "prop0"}, {"target2", "prop1"}, {"health", "20"}});
+    add("dyn_hingeconstraint", {{"origin", "40 0 8"}, {"target", "prop2"}, {"min_angle", "-30"}, {"max_angle", "30"}});
+    add("info_null", {{"targetname", "top"}, {"origin", "64 0 200"}});
+    add("rope", {{"origin", "64 0 20"}, {"target", "top"}, {"target2", "prop4"}, {"length_scale", "1.5"}});
+    Mutator mutator;
+    int refused = 0, loaded = 0;
+    for (int round = 0; round < 300; ++round)
+    {
+        mw::World world = mw::SampleWorld();
+        std::string text = entities;
+        int flips = 1 + (int)(mutator.Next() % 6);
+        for (int i = 0; i < flips; ++i)
+        {
+            size_t at = mutator.Next() % text.size();
+            static const char replacements[] = "\"{}*0 9-.:/\\x";
+            text[at] = mutator.Next() % 2 ? replacements[mutator.Next() % (sizeof(replacements) - 1)]
+                                          : (char)(1 + mutator.Next() % 255);
+        }
+        world.entities += text;
+        std::vector<uint8_t> bytes = mw::BuildDirectory(31, mw::WorldLumps(world, 31));
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        Hunk_ShutdownMemory();
+        Com_InitHunkMemoryOfSize(32 << 20);
+        Raised raised = RaiseOf(
+            [&]
+            {
+                Com_AdoptBsp("maps/mutant.d3dbsp", bytes.data(), (uint32_t)bytes.size(), false);
+                int checksum;
+                CM_LoadMap("mutant", &checksum);
+                DynEntCl_InitEntities();
+                DynEntCl_Shutdown(0);
+            });
+        EXPECT_TRUE(raised.code == -1 || raised.code == ERR_DROP) << raised.code << " " << raised.message;
+        (raised.code == -1 ? loaded : refused)++;
         Com_FreeBsp();
     }
     EXPECT_GT(refused, 0);

@@ -303,3 +303,28 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
 // The compiled map file of a description.
 std::vector<uint8_t> BuildMapFile(const MapSource &source);
 } // namespace mapwriter
+
+namespace mapwriter
+{
+// The map entities of dynamic props and their joints, and the keys each class
+// takes: "dyn_model", "dyn_brushmodel", "dyn_pointconstraint",
+// "dyn_hingeconstraint", "rope" and "info_null".
+struct EntityDesc
+{
+    std::string classname;
+    std::vector<std::pair<std::string, std::string>> keys;   // in the order written
+};
+bool IsDynamicEntityClass(const std::string &classname);
+// Whether the class takes the key (keys without case).
+bool DynamicEntityTakesKey(const std::string &classname, const std::string &key);
+// The entity's block of the entity text; false with a message for a class or
+// key the writer does not know.
+bool DynamicEntityText(const EntityDesc &entity, std::string *text, std::string *error);
+// Statements of the map description that add these entities:
+//   dynmodel <model> [key value ...]         "model" "xmodel/<model>"
+//   dynbrushmodel <inline model> [key value ...]  "model" "*<inline model>"
+//   pointconstraint | hingeconstraint | rope | infonull [key value ...]
+// False when words is not such a statement; *ok false with *error for a bad one.
+bool ParseDynamicEntityStatement(const std::vector<std::string> &words, std::string *entities, bool *ok,
+                                 std::string *error);
+} // namespace mapwriter

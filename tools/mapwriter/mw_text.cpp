@@ -130,6 +130,14 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
             out->world.terrain.back().triangles.push_back(tri);
             continue;
         }
+        bool statementOk = true;
+        std::string statementError;
+        if (ParseDynamicEntityStatement(words, &out->world.entities, &statementOk, &statementError))
+        {
+            if (!statementOk)
+                return fail(statementError);
+            continue;
+        }
         if (kind == "version")
         {
             out->version = r.U();
