@@ -107,15 +107,9 @@ VT_CompoundProxy *CompoundOf(phys_gjk_geom *geom, VT_Body *body, const float (*b
     {
         VT_Proxy *p = &parts[i++];
         p->flags = (p->flags & ~VT_PROXY_RECOMPUTE_WORLD) | VT_PROXY_PART;
-        p->body = body;
-        p->bodyTransform = bodyTransform;
-        p->worldTransform = worldTransform;
-        p->localTransform = localTransform;
-        p->shape = m;
-        p->owner = m->user_data;
-        p->surfaceType = geom->surface_type;
+        Phys_PlaceProxy(p, body, bodyTransform, worldTransform, localTransform, m, groupBits);
+        p->surfaceType = geom->surface_type;   // the list's
         p->zero = 0;
-        p->groupBits = groupBits;
         p->next = c->parts;
         c->parts = p;
         ++c->partCount;
@@ -148,14 +142,7 @@ VT_Proxy *DynEntProxy(DynEntDef *def, const DynEntPose *pose, uint32_t key)
         return nullptr;
     TransformFromQuat(&pose->rotation.x, pose->origin, t);
     p->flags = PHYS_QUERY_PROXY_CALLBACK;
-    p->body = VT_GetWorldBody();
-    p->bodyTransform = phys_identityTransform;
-    p->worldTransform = t;
-    p->localTransform = t;
-    p->shape = shape;
-    p->owner = shape->user_data;
-    p->surfaceType = shape->surface_type;
-    p->groupBits = VT_GROUP_DYNAMIC_ENTITIES;
+    Phys_PlaceProxy(p, VT_GetWorldBody(), phys_identityTransform, t, t, shape, VT_GROUP_DYNAMIC_ENTITIES);
     p->callbackOwner = key;
     p->activationCallback = &phys_dynamicEntActivation;
     Phys_UpdateProxyBounds(p);
@@ -261,14 +248,7 @@ VT_Proxy *EntityProxy(centity *ent, const EntityPlacement &at)
     VT_Proxy *p = shape ? Phys_AllocProxy() : nullptr;
     if (!p)
         return nullptr;
-    p->body = at.body;
-    p->bodyTransform = at.bodyTransform;
-    p->worldTransform = at.worldTransform;
-    p->localTransform = at.localTransform;
-    p->shape = shape;
-    p->owner = shape->user_data;
-    p->surfaceType = shape->surface_type;
-    p->groupBits = VT_GROUP_ENTITIES;
+    Phys_PlaceProxy(p, at.body, at.bodyTransform, at.worldTransform, at.localTransform, shape, VT_GROUP_ENTITIES);
     p->callbackOwner = (uint32_t)(uintptr_t)ent;
     p->activationCallback = at.callback ? &phys_destructibleActivation : nullptr;
     p->flags = at.callback ? PHYS_QUERY_PROXY_CALLBACK : PHYS_QUERY_PROXY;

@@ -165,14 +165,7 @@ VT_Proxy *WorldProxy(VT_Body *world, phys_gjk_geom *shape)
     if (!p)
         return nullptr;
     p->flags = PHYS_QUERY_PROXY;
-    p->body = world;
-    p->bodyTransform = phys_identityTransform;
-    p->worldTransform = phys_identityTransform;
-    p->localTransform = nullptr;
-    p->shape = shape;
-    p->owner = shape->user_data;
-    p->surfaceType = shape->surface_type;
-    p->groupBits = VT_GROUP_WORLD;
+    Phys_PlaceProxy(p, world, phys_identityTransform, phys_identityTransform, nullptr, shape, VT_GROUP_WORLD);
     Phys_UpdateProxyBounds(p);
     return p;
 }
@@ -248,14 +241,7 @@ VT_Proxy *KinematicProxy(PhysObj *obj)
     if (!p)
         return nullptr;
     p->flags = PHYS_QUERY_PROXY;
-    p->body = obj->body;
-    p->bodyTransform = obj->body->transform;
-    p->localTransform = obj->geomOffset;
-    p->worldTransform = obj->geomWorld;
-    p->shape = obj->geom;
-    p->owner = obj->geom->user_data;
-    p->surfaceType = obj->geom->surface_type;
-    p->groupBits = VT_GROUP_ENTITIES;
+    Phys_PlaceProxy(p, obj->body, obj->body->transform, obj->geomWorld, obj->geomOffset, obj->geom, VT_GROUP_ENTITIES);
     Phys_UpdateProxyBounds(p);
     return p;
 }

@@ -20,6 +20,22 @@ static_assert(sizeof(PhysEntityBody) == 24, "PhysEntityBody layout");
 // The identity every world proxy's body and world transform point at.
 extern const VT_Transform phys_identityTransform;
 
+// Points a proxy (or a compound's part) at its shape, the body it moves
+// with and its three transforms; its owner value and surface are the shape's.
+inline void Phys_PlaceProxy(VT_Proxy *p, VT_Body *body, const float (*bodyTransform)[4],
+                            const float (*worldTransform)[4], const float (*localTransform)[4], phys_gjk_geom *shape,
+                            uint32_t groupBits)
+{
+    p->body = body;
+    p->bodyTransform = bodyTransform;
+    p->worldTransform = worldTransform;
+    p->localTransform = localTransform;
+    p->shape = shape;
+    p->owner = shape->user_data;
+    p->surfaceType = shape->surface_type;
+    p->groupBits = groupBits;
+}
+
 // The pass's cached proxy of the key, else the one build makes (under the
 // cache's write lock; it may return null, and then nothing is cached).
 template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build build)

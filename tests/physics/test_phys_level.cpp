@@ -45,14 +45,19 @@ protected:
         bytes << in.rdbuf();
         std::string data = bytes.str();
         g_level.assign(data.begin(), data.end());
+        // The level's props name models this test does not serve: their
+        // step of the load is left out.
+        CM_SetDynEntLoader(nullptr);
         ComRestartPoint restartPoint;
         if (Com_SetRestartPoint(restartPoint) == 0)
             physlevel::LoadLevel(g_level, "proving_ground");
         else
         {
             com_errorEntered = 0;
+            CM_SetDynEntLoader(DynEnt_LoadEntities);
             FAIL() << Com_GetErrorMessage();
         }
+        CM_SetDynEntLoader(DynEnt_LoadEntities);
         ASSERT_EQ(cm_clipMap.numBrushes, 11);
     }
 
