@@ -113,3 +113,4 @@ GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
 void R_ReleaseStaticModelLighting();
 
 #include "renderer/r_phys_water.h"
+#include "renderer/r_xdoll_material.h"
