@@ -364,6 +364,24 @@ TEST_F(XDollTest, SixteenRecordsAndOneSharedPerPiece)
     EXPECT_EQ(3, XDoll_Create(0, kEntity, 0, 99, "door", 50));
 }
 
+// An impulse reaches every body as a force a thousandth its size.
+TEST_F(XDollTest, ImpulsesReachEveryBodyScaled)
+{
+    pw::Constraints file;
+    file.groups[0] = Row("point", "j_door", "j_lid");
+    Place({"j_door", "j_lid"}, file);
+    int handle = XDoll_Create(0, kEntity, 0, 0, "door", 50);
+    ASSERT_NE(0, handle);
+    XDoll *xdoll = XDoll_Get(handle);
+    ASSERT_EQ(2, xdoll->bodyCount);
+    XDoll_ApplyImpulse(handle, Vec3{0.0f, 0.0f, 2000.0f}, Vec3{0.0f, 0.0f, 110.0f});
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(nullptr, xdoll->bodies[i].obj);
+        EXPECT_NEAR(2.0f, xdoll->bodies[i].obj->body->force[2], 1e-4f) << i;
+    }
+}
+
 // The bodies' poses go into the skeleton less the world origin base; a
 // wanted bone already set this frame is left alone.
 TEST_F(XDollTest, PosesAreWrittenIntoTheSkeleton)
