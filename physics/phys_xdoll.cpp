@@ -434,7 +434,7 @@ void XDoll_SetSkeleton(int handle, int localClient, const uint32_t *wantedBones)
         int bone = body->boneIndex;
         if (!body->obj || bone == XDOLL_ROOT_BONE || bone >= obj->numBones)
             continue;
-        if (!DObjClaimBone(bone, obj, wantedBones))
+        if (wantedBones && !DObjClaimBone(bone, obj, wantedBones))
             continue;
         BoneMatrix *mat = &obj->skel.mat[bone];
         Quat q = xdoll->poses[i].rotation;

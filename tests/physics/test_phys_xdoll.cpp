@@ -408,6 +408,9 @@ TEST_F(XDollTest, PosesAreWrittenIntoTheSkeleton)
     mats[1].trans.z = -1.0f;
     XDoll_SetSkeleton(handle, 0, wanted);
     EXPECT_EQ(-1.0f, mats[1].trans.z);
+    // Without a mask of wanted bones every bone is written, none marked.
+    XDoll_SetSkeleton(handle, 0, nullptr);
+    EXPECT_NEAR(46.0f, mats[1].trans.z, 1e-3f);
     obj->skel.mat = nullptr;
 }
 
