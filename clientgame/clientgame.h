@@ -44,3 +44,4 @@ int CScr_SetEntityField(int fieldIndex, int entnum, int localClientNum);
 void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 
 #include "clientgame/cg_phys_water.h"
+#include "clientgame/cg_xdoll.h"

@@ -286,7 +286,7 @@ void Com_FrameBody()
     Destructible_Frame(msec);
     Clouds_Frame(msec);
     Ragdoll_Update(msec);
-    Phys_RunFrame(msec);
+    XDoll_UpdateAll(msec);
     SCR_UpdateScreen();
     Com_UpdateCodeWarnings();
     R_SleepUntilFrameTime(com_frameEndTime);

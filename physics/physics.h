@@ -24,7 +24,6 @@ void Physics_ProfileBegin(int zone);
 void Physics_ProfileEnd(int zone);
 
 void Ragdoll_Update(int msec);
-void Phys_RunFrame(int msec);
 
 // Work of job type 19 queued by the rigid-body library.
 void Physics_CallbackJob(void *data);
@@ -71,3 +70,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/phys_obj.h"
 #include "physics/phys_buoyancy.h"
 #include "physics/dynent.h"
+#include "physics/phys_xdoll.h"

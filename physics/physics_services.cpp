@@ -13,8 +13,6 @@ void Physics_ProfileEnd(int) {}
 
 void Ragdoll_Update(int) {}
 
-void Phys_RunFrame(int) {}
-
 // A callback job record's fifteenth word is the descriptor that runs it.
 void Physics_CallbackJob(void *record)
 {
