@@ -19,12 +19,6 @@ using namespace physfiletest;
 
 namespace
 {
-// Contacts play no part in these bodies' joints.
-int NoContacts(void *, uint32_t)
-{
-    return 0;
-}
-
 const Axis3 kIdentity = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 constexpr int kEntity = 5;
 constexpr int kFrameMsec = 50;
@@ -170,10 +164,6 @@ TEST_F(XDollTest, PieceOnParentHangsFromTheAnimatedAnchor)
     EXPECT_EQ(xdoll->anchor->body, joint->header.bodyB);
 
     // One second: the entity moves 40 units along x while gravity pulls.
-    // The library steps without its collision pass: with no map loaded, a
-    // kinematic body beside a dynamic one stalls that pass.
-    PhysCollidePassFn collide = phys_collidePass;
-    phys_collidePass = NoContacts;
     centity *ent = CG_GetEntity(0, kEntity);
     for (int f = 0; f < 20; ++f)
     {
@@ -181,7 +171,6 @@ TEST_F(XDollTest, PieceOnParentHangsFromTheAnimatedAnchor)
         Frame();
     }
     Frame();
-    phys_collidePass = collide;
     EXPECT_NEAR(40.0f, Origin(xdoll->anchor)[0], 1e-3f);
     EXPECT_NEAR(40.0f, Origin(door)[0], 2.0f);
     EXPECT_NEAR(180.0f, Origin(door)[2], 2.0f);
