@@ -76,10 +76,7 @@ std::vector<uint8_t> BuildLargeMap()
         }
     w.terrain.push_back(terrain);
     w.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
-    mapwriter::PrimaryLight base{};
-    base.rotationLimit = 1;
-    source.record.lights = {base, base};
-    source.record.lights[1].type = 1;
+    source.record.lights = mapwriter::DefaultPrimaryLights();
     return mapwriter::BuildMapFile(source);
 }
 

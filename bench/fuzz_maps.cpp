@@ -66,10 +66,7 @@ Material *NoMaterial(const char *, int)
 std::vector<uint8_t> SampleZoneStream()
 {
     mw::WorldRecord record;
-    mw::PrimaryLight base{};
-    base.rotationLimit = 1;
-    record.lights = {base, base};
-    record.lights[1].type = 1;
+    record.lights = mw::DefaultPrimaryLights();
     ZwZone *zone = ZW_CreateZone();
     mw::AddWorldToZone(zone, ZW_TYPE_COL_MAP_MP, mw::CompileClipMap(mw::SampleWorld(), {{"crate", {-8, -8, 0}, {8, 8, 16}}}, "fuzz"),
                        mw::CompileWorldRecord(record, 31), "fuzz");

@@ -368,10 +368,7 @@ inline mapwriter::MapSource BenchWorldSource()
         }
     w.terrain.push_back(terrain);
     w.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
-    mapwriter::PrimaryLight base{};
-    base.rotationLimit = 1;
-    source.record.lights = {base, base};
-    source.record.lights[1].type = 1;
+    source.record.lights = mapwriter::DefaultPrimaryLights();
     return source;
 }
 

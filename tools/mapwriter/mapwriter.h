@@ -75,6 +75,8 @@ struct PrimaryLight
     std::string defName;
 };
 Lump PrimaryLightLump(const std::vector<PrimaryLight> &lights, bool longForm);
+// The two lights every world record starts with: an empty one and a sun.
+std::vector<PrimaryLight> DefaultPrimaryLights();
 // World grid: bounds (lump 52, one 20-byte record) and 8-byte cells (53).
 struct GridCell { uint16_t value; uint8_t a, b; uint32_t word; };
 std::vector<Lump> WorldGridLumps(const int32_t bounds[4], const std::vector<GridCell> &cells);

@@ -254,6 +254,15 @@ World SampleWorld()
 
 namespace mapwriter
 {
+std::vector<PrimaryLight> DefaultPrimaryLights()
+{
+    PrimaryLight base{};
+    base.rotationLimit = 1;
+    std::vector<PrimaryLight> lights = {base, base};
+    lights[1].type = 1;
+    return lights;
+}
+
 Lump PrimaryLightLump(const std::vector<PrimaryLight> &lights, bool longForm)
 {
     Lump lump{43, {}};
