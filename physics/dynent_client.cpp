@@ -422,6 +422,7 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
         obj->body->gravityReference[1] = 0;
         obj->body->gravityReference[2] = g;
     }
+    DynEnt_CreateConstraints(def);
     return obj;
 }
 

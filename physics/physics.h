@@ -71,3 +71,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/phys_buoyancy.h"
 #include "physics/dynent.h"
 #include "physics/phys_xdoll.h"
+#include "physics/dynent_joints.h"
