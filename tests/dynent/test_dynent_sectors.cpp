@@ -95,6 +95,11 @@ TEST_F(SectorTest, APropTouchingASplitStaysInTheParent)
     EXPECT_EQ(world->sectors[1].children[0], colls[1].sector);
     EXPECT_EQ(world->sectors[1].children[1], colls[2].sector);
     EXPECT_TRUE(clients[0].flags & DYNENT_CL_LINKED);
+    // With both children there, props touching the split from either side still stay.
+    Link(4, 0, 5);
+    Link(5, -5, 0);
+    EXPECT_EQ(colls[4].sector, 1);
+    EXPECT_EQ(colls[5].sector, 1);
     // The upper child's region is 4096 by 2048: it splits x at 2048.
     uint16_t upper = colls[1].sector;
     EXPECT_EQ(world->sectors[upper].parent, 1);
