@@ -21,10 +21,11 @@ protected:
     void SetUp() override
     {
         DynEntLists l = DynEnt_Lists();
-        saved = {l.defs[0], l.clients[0], l.colls[0]};
+        saved = {l.defs[0], l.clients[0], l.colls[0], l.poses[0]};
         defs.assign(COUNT, DynEntDef());
         clients.assign(COUNT, DynEntClient());
         colls.assign(COUNT, DynEntColl());
+        poses.assign(COUNT, DynEntPose());
         for (int i = 0; i < COUNT; ++i)
         {
             defs[i].contents = 1;
@@ -33,6 +34,7 @@ protected:
         l.defs[0] = defs.data();
         l.clients[0] = clients.data();
         l.colls[0] = colls.data();
+        l.poses[0] = poses.data();
         // x is the longer axis: the root splits x at 0.
         DynEnt_InitCollWorld(DYNENT_TREE_CLIENT_MODEL, {-4096, -1024, -512}, {4096, 1024, 512});
         world = DynEnt_GetCollWorld(DYNENT_TREE_CLIENT_MODEL);
@@ -43,6 +45,7 @@ protected:
         l.defs[0] = saved.defs;
         l.clients[0] = saved.clients;
         l.colls[0] = saved.colls;
+        l.poses[0] = saved.poses;
     }
     void Link(uint16_t index, float x0, float x1, float y0 = 10, float y1 = 20)
     {
@@ -75,10 +78,12 @@ protected:
         DynEntDef *defs;
         DynEntClient *clients;
         DynEntColl *colls;
+        DynEntPose *poses;
     } saved;
     std::vector<DynEntDef> defs;
     std::vector<DynEntClient> clients;
     std::vector<DynEntColl> colls;
+    std::vector<DynEntPose> poses;
     DynEntCollWorld *world = nullptr;
 };
 
@@ -206,6 +211,59 @@ TEST_F(SectorTest, BoxQueriesFindWhatAScanFinds)
             ASSERT_EQ(Query(lo, hi, mask), scan) << "round " << round << " query " << q;
         }
     }
+}
+
+TEST_F(SectorTest, RaysFindTheNearestHitAScanFinds)
+{
+    // Every prop is one upward triangle over x, y >= 0, x + y <= 64 at its origin.
+    XModelCollTri tri = {{0, 0, 1, 0}, {1 / 64.0f, 0, 0, 0}, {0, 1 / 64.0f, 0, 0}};
+    XModelCollSurf surf;
+    memset(&surf, 0, sizeof(surf));
+    surf.tris = &tri;
+    surf.numTris = 1;
+    surf.mins = {0, 0, -1};
+    surf.maxs = {64, 64, 1};
+    surf.contents = 1;
+    XModel model;
+    memset(&model, 0, sizeof(model));
+    model.collSurfs = &surf;
+    model.numCollSurfs = 1;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> x(-4000, 4000), y(-1000, 1000), z(-200, 200), step(-2000, 2000);
+    const int props = 500;
+    for (int i = 0; i < props; ++i)
+    {
+        defs[i].model = &model;
+        Vec3 o = {x(rng), y(rng), z(rng)};
+        poses[i] = {{0, 0, 0, 1}, o, 91};
+        DynEnt_LinkEntity(DYNENT_TREE_CLIENT_MODEL, (uint16_t)i, {o.x, o.y, o.z - 1}, {o.x + 64, o.y + 64, o.z + 1});
+    }
+    int hits = 0;
+    for (int q = 0; q < 300; ++q)
+    {
+        Vec3 from = {x(rng), y(rng), 300}, to = {from.x + step(rng), from.y + step(rng) / 2, -300};
+        float nearest = 1;
+        int id = -1;
+        for (int i = 0; i < props; ++i)
+        {
+            XModelTraceResult hit = {};
+            hit.fraction = nearest;
+            XModelTraceLine(Vec3Sub(from, poses[i].origin), Vec3Sub(to, poses[i].origin), &model, &hit, 1);
+            if (hit.fraction < nearest)
+                nearest = hit.fraction, id = i;
+        }
+        DynEntTrace trace = DynEnt_MakeTrace(from, to, 1, true);
+        TraceResult result;
+        CM_ClearTraceResult(&result);
+        DynEntCl_Trace(&trace, &result);
+        ASSERT_EQ(result.fraction, nearest) << "ray " << q;
+        if (id >= 0)
+        {
+            ASSERT_EQ(result.hitId, id) << "ray " << q;
+        }
+        hits += id >= 0;
+    }
+    EXPECT_GT(hits, 10);
 }
 
 std::string Prop(const std::string &model, const std::string &origin)
