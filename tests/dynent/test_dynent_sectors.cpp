@@ -215,14 +215,14 @@ TEST_F(SectorTest, BoxQueriesFindWhatAScanFinds)
 
 TEST_F(SectorTest, RaysFindTheNearestHitAScanFinds)
 {
-    // Every prop is one upward triangle over x, y >= 0, x + y <= 64 at its origin.
-    XModelCollTri tri = {{0, 0, 1, 0}, {1 / 64.0f, 0, 0, 0}, {0, 1 / 64.0f, 0, 0}};
+    // Every prop is one upward triangle over x, y >= 0, x + y <= 256 at its origin.
+    XModelCollTri tri = {{0, 0, 1, 0}, {1 / 256.0f, 0, 0, 0}, {0, 1 / 256.0f, 0, 0}};
     XModelCollSurf surf;
     memset(&surf, 0, sizeof(surf));
     surf.tris = &tri;
     surf.numTris = 1;
     surf.mins = {0, 0, -1};
-    surf.maxs = {64, 64, 1};
+    surf.maxs = {256, 256, 1};
     surf.contents = 1;
     XModel model;
     memset(&model, 0, sizeof(model));
@@ -235,8 +235,8 @@ TEST_F(SectorTest, RaysFindTheNearestHitAScanFinds)
     {
         defs[i].model = &model;
         Vec3 o = {x(rng), y(rng), z(rng)};
-        poses[i] = {{0, 0, 0, 1}, o, 91};
-        DynEnt_LinkEntity(DYNENT_TREE_CLIENT_MODEL, (uint16_t)i, {o.x, o.y, o.z - 1}, {o.x + 64, o.y + 64, o.z + 1});
+        poses[i] = {{0, 0, 0, 1}, o, 363};
+        DynEnt_LinkEntity(DYNENT_TREE_CLIENT_MODEL, (uint16_t)i, {o.x, o.y, o.z - 1}, {o.x + 256, o.y + 256, o.z + 1});
     }
     int hits = 0;
     for (int q = 0; q < 300; ++q)
@@ -263,7 +263,7 @@ TEST_F(SectorTest, RaysFindTheNearestHitAScanFinds)
         }
         hits += id >= 0;
     }
-    EXPECT_GT(hits, 10);
+    EXPECT_GT(hits, 100);
 }
 
 std::string Prop(const std::string &model, const std::string &origin)
