@@ -202,3 +202,4 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
 void DynEntCl_DestroyPhysObj(DynEntClient *client, const DynEntDef *def);
 // The view origin the spawned-entity limit measures from (the local client's).
 void DynEntCl_SetViewOrigin(const Vec3 &origin);
+#include "physics/dynent_sectors.h"

@@ -73,6 +73,24 @@ void UnlinkFromRenderer(int list, int index)
     R_UnlinkDynEntFromPrimaryLights(list, index);
 }
 
+// Empties the client trees and forgets every client entity's link into them.
+void ClearClientLinks(const DynEntLists &l)
+{
+    DynEnt_ClearCollWorld(DYNENT_TREE_CLIENT_MODEL);
+    DynEnt_ClearCollWorld(DYNENT_TREE_CLIENT_BRUSH);
+    for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
+    {
+        int length = list == DYNENT_LIST_MODEL ? l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS
+                                               : l.counts[DYNENT_COUNT_BRUSHES];
+        for (int i = 0; i < length && l.colls[list] && l.clients[list]; ++i)
+        {
+            l.colls[list][i].sector = 0;
+            l.colls[list][i].nextEntInSector = 0;
+            l.clients[list][i].flags &= (uint16_t)~DYNENT_CL_LINKED;
+        }
+    }
+}
+
 void ResetEntry(DynEntDef &def, DynEntPose &pose, DynEntClient &client, DynEntColl &coll)
 {
     pose.rotation = def.rotation;
@@ -176,6 +194,7 @@ void DynEntCl_InitEntities()
     DynEnt_CheckLists();
     DynEntLists l = DynEnt_Lists();
     dynent_timedCount = 0;
+    ClearClientLinks(l);
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
     for (int i = mapModels; i < l.counts[DYNENT_COUNT_CLIENT_MODELS] && l.clients[DYNENT_LIST_MODEL]; ++i)
     {
@@ -187,7 +206,10 @@ void DynEntCl_InitEntities()
     {
         int count = list == DYNENT_LIST_MODEL ? mapModels : l.counts[DYNENT_COUNT_BRUSHES];
         for (int i = 0; i < count; ++i)
+        {
             ResetEntry(l.defs[list][i], l.poses[list][i], l.clients[list][i], l.colls[list][i]);
+            DynEntCl_LinkEntity(list, (uint16_t)i);
+        }
     }
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
     {
@@ -225,6 +247,7 @@ void DynEntCl_Shutdown(int localClient)
                 UnlinkFromRenderer(list, i);
         }
     }
+    ClearClientLinks(l);
     dynent_spawnedCount = 0;
     dynent_timedCount = 0;
     memset(dynent_usedSlots, 0, sizeof(dynent_usedSlots));
@@ -272,6 +295,7 @@ void DynEntCl_FreeSpawned(int index)
     client.physObj = nullptr;
     DynEntCl_RemoveFromTimedList((DynEntId)index);
     UnlinkFromRenderer(DYNENT_LIST_MODEL, index);
+    DynEnt_UnlinkEntity(DYNENT_TREE_CLIENT_MODEL, (uint16_t)index);
     if (index + 1 == l.counts[DYNENT_COUNT_CLIENT_MODELS])
         --l.counts[DYNENT_COUNT_CLIENT_MODELS];
     --dynent_spawnedCount;
@@ -311,9 +335,11 @@ DynEntId DynEntCl_Spawn(const Quat &rotation, XModel *model, const Vec3 &origin,
     client.fadeTime = 0;
     client.burnTime = 0;
     client.flags = DYNENT_CL_ACTIVE | DYNENT_CL_SOLID;
+    DynEnt_UnlinkEntity(DYNENT_TREE_CLIENT_MODEL, (uint16_t)index);
     DynEntColl &coll = l.colls[0][index];
     memset(&coll, 0, sizeof(coll));
     coll.contents = def.contents;
+    DynEntCl_LinkModel((uint16_t)index);
 
     DynEntId id = (DynEntId)index;
     if (!DynEnt_TypeHasPhysics(def.type) || !model)

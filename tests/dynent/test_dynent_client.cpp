@@ -105,7 +105,7 @@ TEST_F(DynEntTest, ListsAreCheckedBeforeTheClientUsesThem)
         if (!strcmp(k.what, "none"))
         {
             EXPECT_EQ(raised.code, -1) << raised.message;
-            EXPECT_EQ(l.clients[DYNENT_LIST_MODEL][0].flags, DYNENT_CL_ACTIVE | DYNENT_CL_SOLID);
+            EXPECT_EQ(l.clients[DYNENT_LIST_MODEL][0].flags, DYNENT_CL_ACTIVE | DYNENT_CL_SOLID | DYNENT_CL_LINKED);
             EXPECT_EQ(l.counts[DYNENT_COUNT_CLIENT_MODELS], 2);
         }
         else

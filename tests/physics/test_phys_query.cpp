@@ -798,6 +798,56 @@ TEST_F(PhysQueryTest, QueriesAtOnceBuildOneProxyPerBrushAndEntityAndOneTemporary
     }
 }
 
+TEST_F(PhysQueryTest, ADormantPropTouchedByABodyIsOfferedWithItsCallback)
+{
+    // One brush prop (the door) in a brush list of the test's own.
+    DynEntLists l = DynEnt_Lists();
+    DynEntDef *savedDef = l.defs[DYNENT_LIST_BRUSH];
+    DynEntPose *savedPose = l.poses[DYNENT_LIST_BRUSH];
+    DynEntClient *savedClient = l.clients[DYNENT_LIST_BRUSH];
+    DynEntColl *savedColl = l.colls[DYNENT_LIST_BRUSH];
+    uint16_t savedCount = l.counts[DYNENT_COUNT_BRUSHES];
+    DynEntDef def = {};
+    def.type = DYNENT_TYPE_CLUTTER;
+    def.rotation = {0, 0, 0, 1};
+    def.origin = V(0, 0, 0);
+    def.brushModel = MODEL_DOOR;
+    def.contents = 1;
+    DynEntPose pose = {def.rotation, def.origin, 50};
+    DynEntClient client = {};
+    client.flags = DYNENT_CL_ACTIVE | DYNENT_CL_SOLID;
+    DynEntColl coll = {};
+    l.defs[DYNENT_LIST_BRUSH] = &def;
+    l.poses[DYNENT_LIST_BRUSH] = &pose;
+    l.clients[DYNENT_LIST_BRUSH] = &client;
+    l.colls[DYNENT_LIST_BRUSH] = &coll;
+    l.counts[DYNENT_COUNT_BRUSHES] = 1;
+    DynEnt_InitCollWorld(DYNENT_TREE_CLIENT_BRUSH, V(-8192, -8192, -8192), V(8192, 8192, 8192));
+    DynEntCl_LinkBrush(0);
+    EXPECT_TRUE(client.flags & DYNENT_CL_LINKED);
+
+    VT_QueryResult r = Query(-600, -600, 1, 600, 600, 50, 0x4 | VT_GROUP_ACTIVATING);
+    bool offered = false;
+    for (VT_Proxy *p : Singles(r))
+        if (p->callbackOwner == (uint32_t)(uintptr_t)&def)
+            offered = p->activationCallback == (void *)&phys_dynamicEntActivation;
+    for (VT_CompoundProxy *c : Compounds(r))
+        if (c->callbackOwner == (uint32_t)(uintptr_t)&def)
+            offered = c->activationCallback == (void *)&phys_dynamicEntActivation;
+    EXPECT_TRUE(offered);
+    // A box away from it offers nothing of it.
+    NewPass();
+    r = Query(2000, 2000, 1, 2100, 2100, 50, 0x4 | VT_GROUP_ACTIVATING);
+    EXPECT_EQ(0, r.singleCount + r.compoundCount);
+
+    DynEnt_InitCollWorld(DYNENT_TREE_CLIENT_BRUSH, V(-8192, -8192, -8192), V(8192, 8192, 8192));
+    l.defs[DYNENT_LIST_BRUSH] = savedDef;
+    l.poses[DYNENT_LIST_BRUSH] = savedPose;
+    l.clients[DYNENT_LIST_BRUSH] = savedClient;
+    l.colls[DYNENT_LIST_BRUSH] = savedColl;
+    l.counts[DYNENT_COUNT_BRUSHES] = savedCount;
+}
+
 // The caches' trees stay height-balanced and ordered whatever order the
 // owners come in; equal keys are all kept.
 TEST(PhysTreeTest, InsertKeepsTheTreeBalancedAndOrdered)
