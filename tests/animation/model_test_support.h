@@ -18,6 +18,7 @@
 #include "tests/support/served_files.h"
 #include "tests/support/test_console.h"
 #include "tools/modelwriter/modelwriter.h"
+#include "tests/support/test_errors.h"
 
 namespace modeltest
 {
@@ -123,29 +124,8 @@ inline void AddSimpleModel(const std::string &name)
     AddModel(name, SimpleModel(name, TwoBones()), TwoBones(), surfs);
 }
 
-// What an action raised: the error code (-1 for nothing) and its message.
-struct Raised
-{
-    int code;
-    std::string message;
-};
-
-template <typename Fn> Raised RaiseOf(Fn fn)
-{
-    Raised result{-1, ""};
-    ComRestartPoint restartPoint;
-    if (Com_SetRestartPoint(restartPoint) == 0)
-    {
-        fn();
-    }
-    else
-    {
-        result.code = Com_GetLastErrorCode();
-        result.message = Com_GetErrorMessage();
-        com_errorEntered = 0;   // what the error clean-up would do
-    }
-    return result;
-}
+using testerrors::Raised;
+using testerrors::RaiseOf;
 
 class ModelTest : public ::testing::Test
 {

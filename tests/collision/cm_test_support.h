@@ -18,6 +18,7 @@
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "script/script.h"
+#include "tests/support/test_errors.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace cmtest
@@ -49,26 +50,8 @@ inline Material *RegisterModelMaterial(const char *, int)
     return (Material *)&material;
 }
 
-struct Raised
-{
-    int code = -1;   // -1: nothing raised
-    std::string message;
-};
-
-inline Raised RaiseOf(const std::function<void()> &operation)
-{
-    Raised result;
-    ComRestartPoint restartPoint;
-    if (Com_SetRestartPoint(restartPoint) == 0)
-        operation();
-    else
-    {
-        result.code = Com_GetLastErrorCode();
-        result.message = Com_GetErrorMessage();
-    }
-    com_errorEntered = 0;
-    return result;
-}
+using testerrors::Raised;
+using testerrors::RaiseOf;
 
 class CollisionTest : public ::testing::Test
 {

@@ -16,6 +16,7 @@
 #include "tests/support/served_files.h"
 #include "tests/support/test_console.h"
 #include "tools/collmapwriter/collmapwriter.h"
+#include "tests/support/test_errors.h"
 
 namespace collmaptest
 {
@@ -53,27 +54,8 @@ inline std::string BrushFile(const std::vector<cw::Brush> &brushes)
     return cw::WriteCollmap(file);
 }
 
-// What an action raised: the error code (-1 for nothing) and its message.
-struct Raised
-{
-    int code = -1;
-    std::string message;
-};
-
-template <typename Fn> Raised RaiseOf(Fn fn)
-{
-    Raised result;
-    ComRestartPoint restartPoint;
-    if (Com_SetRestartPoint(restartPoint) == 0)
-        fn();
-    else
-    {
-        result.code = Com_GetLastErrorCode();
-        result.message = Com_GetErrorMessage();
-    }
-    com_errorEntered = 0;
-    return result;
-}
+using testerrors::Raised;
+using testerrors::RaiseOf;
 
 class CollmapTest : public ::testing::Test
 {

@@ -13,33 +13,12 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "script/script.h"
+#include "tests/support/test_errors.h"
 
 namespace
 {
-struct Raised
-{
-    int code;   // -1 when nothing was raised
-    std::string message;
-};
-
-template <typename Fn>
-Raised RaiseOf(Fn fn)
-{
-    Raised result;
-    result.code = -1;
-    ComRestartPoint restartPoint;
-    if (Com_SetRestartPoint(restartPoint) == 0)
-    {
-        fn();
-    }
-    else
-    {
-        result.code = Com_GetLastErrorCode();
-        result.message = Com_GetErrorMessage();
-        com_errorEntered = 0;   // what the error clean-up would do
-    }
-    return result;
-}
+using testerrors::Raised;
+using testerrors::RaiseOf;
 
 XModel **FakeModels()
 {

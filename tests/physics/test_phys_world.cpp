@@ -14,34 +14,14 @@
 #include "physics/vt_collision_local.h"
 #include "physics/vt_local.h"
 #include "tests/support/test_dvars.h"
+#include "tests/support/test_errors.h"
 
 namespace
 {
 using testdvars::ExpectSetting;
 using testdvars::SettingCase;
-struct Raised
-{
-    int code;   // -1 when nothing was raised
-    std::string message;
-};
-
-template <typename Operation> Raised RaiseOf(Operation operation)
-{
-    Raised result;
-    result.code = -1;
-    ComRestartPoint restartPoint;
-    if (Com_SetRestartPoint(restartPoint) == 0)
-    {
-        operation();
-    }
-    else
-    {
-        result.code = Com_GetLastErrorCode();
-        result.message = Com_GetErrorMessage();
-        com_errorEntered = 0;
-    }
-    return result;
-}
+using testerrors::Raised;
+using testerrors::RaiseOf;
 
 // What the step and the callback did, in order.
 std::vector<std::string> &Log()
