@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "physics/physics.h"
 #include "renderer/renderer.h"
 
 int clientConnectionState = 0;
@@ -30,7 +31,12 @@ const ServerZqdList cl_serverZqds = {0, nullptr, nullptr};
 const ServerFastFileList cl_serverFastFiles = {0, nullptr, nullptr};
 } // namespace
 
-void CL_InitOnce() {}
+void CL_InitOnce()
+{
+    Ragdoll_RegisterDvars();
+    Ragdoll_AddCommands();
+    Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
+}
 
 void CL_Init(int) {}
 

@@ -3,6 +3,8 @@
 // script builtin and field tables. No client game runs yet.
 #include "clientgame/clientgame.h"
 
+#include "physics/physics.h"
+
 // The client game's start-up state is prepared in cg_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.
 extern int cg_staticInitAnchor;
@@ -19,7 +21,10 @@ int CG_GetOwnPlayerEntityNumber(int)
     return -1;
 }
 
-void CG_Init(int) {}
+void CG_Init(int)
+{
+    Ragdoll_InitOnce();
+}
 
 void CG_MapRestart(int) {}
 
