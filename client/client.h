@@ -89,3 +89,4 @@ struct ServerFastFileList
 };
 const ServerZqdList *CL_GetServerZqdList();
 const ServerFastFileList *CL_GetServerFastFileList();
+#include "client/cl_phys_debug.h"

@@ -40,9 +40,6 @@ void UpdateBuoyancy(PhysObj *obj, float seconds)
         Phys_ObjBuoyancy(obj, body, seconds);
 }
 
-// Stand-in until the debug drawing exists: an object's collision geometry.
-void DrawObjectGeometry(const PhysObj *) {}
-
 void PreStepList(PhysObjList *list, float seconds)
 {
     for (PhysObj *obj = list->head; obj; obj = obj->nextInKind)
@@ -204,7 +201,7 @@ void Phys_ObjPreStep(PhysObj *obj, float seconds)
     if (seconds > kMaxPreStepSeconds)
         seconds = kMaxPreStepSeconds;
     if (phys_drawCollisionObj && phys_drawCollisionObj->current.enabled)
-        DrawObjectGeometry(obj);
+        Phys_DrawObjGeom(obj);
 
     VT_Transform current;
     Phys_ObjCurrentTransform(obj, current);

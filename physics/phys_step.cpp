@@ -15,8 +15,11 @@ namespace
 PhysVehicleSeam phys_vehicles;
 bool phys_clockProfileReset;
 
-// Stand-in until the client's traces and debug drawing are reachable from here.
-void DebugTrace() {}
+// Stand-in until the client's traces are reachable from here: only the world view (3) is drawn.
+void DebugTrace()
+{
+    Phys_DebugTraceDraw();
+}
 
 int SettingInt(const Dvar *dvar)
 {
@@ -132,6 +135,7 @@ void Phys_Step(float seconds)
     VT_ClearIslandBuffer();
 
     VT_AgePairCache();
+    Phys_DrawMapConstraints();
     Phys_ProcessDestructibleActivations();
 
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_LINK);
@@ -161,4 +165,5 @@ void Phys_TraceAllWheels()
         if (phys_vehicles.traceWheels)
             phys_vehicles.traceWheels(phys_vehicles.records[i]);
     }
+    Phys_DrawAllContacts();
 }

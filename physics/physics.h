@@ -73,3 +73,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/phys_xdoll.h"
 #include "physics/dynent_joints.h"
 #include "physics/ragdoll_def.h"
+#include "physics/phys_debug_draw.h"
