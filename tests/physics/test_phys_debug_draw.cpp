@@ -7,6 +7,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "client/client.h"
@@ -16,6 +18,7 @@
 #include "physics/phys_obj_local.h"
 #include "physics/phys_world_local.h"
 #include "physics/vt_local.h"
+#include "tests/physics/phys_level_scene.h"
 
 namespace
 {
@@ -67,6 +70,8 @@ protected:
         CL_ResetDebugLineStandIn(true, true, CL_DEBUG_LINE_POOL_CAPACITY);
         CG_ResetDebugBoxRecord();
         CG_ResetImpactSeam();
+        // Tests that build their own map pieces give the loaded level back.
+        memcpy(&savedClipMap, &cm_clipMap, sizeof(cm_clipMap));
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
     }
 
@@ -80,8 +85,9 @@ protected:
         Dvar_SetBool(phys_drawCollisionObj, false);
         Dvar_SetBool(phys_drawcontacts, false);
         Dvar_SetInt(debug_trace, 0, DVAR_SOURCE_INTERNAL);
-        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        memcpy(&cm_clipMap, &savedClipMap, sizeof(cm_clipMap));
         CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+        CG_ResetImpactSeam();
     }
 
     static const ClDebugLinePool &Lines() { return *CL_GetClientDebugLinePool(); }
@@ -102,7 +108,9 @@ protected:
     }
 
     std::vector<PhysObj *> made;
+    static ClipMap savedClipMap;
 };
+ClipMap PhysDebugDrawTest::savedClipMap;
 }   // namespace
 
 // ---------------------------------------------------------------------------
@@ -554,4 +562,81 @@ TEST_F(PhysDebugDrawTest, AFullPoolDropsTheLinesThatDoNotFit)
     EXPECT_EQ(5, Lines().count);
     EXPECT_EQ(7, Lines().dropped);
     ExpectNear(Vec3{1.0f, 0.0f, 1.0f}, Lines().lines[4].end);   // edge (1, 5)
+}
+
+// ---------------------------------------------------------------------------
+// The "debug_trace" world view on the test level
+
+namespace
+{
+class PhysDebugWorldViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        physlevel::StartEngine(64 << 20);
+        CL_ResetDebugLineStandIn(true, true, CL_DEBUG_LINE_POOL_CAPACITY);
+        CG_ResetDebugBoxRecord();
+        CG_ResetImpactSeam();
+        if (cm_clipMap.name && strstr(cm_clipMap.name, "proving_ground"))
+            return;
+        static std::vector<uint8_t> level;
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        ASSERT_TRUE(in) << "the build puts the test level in the game folder";
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string data = bytes.str();
+        level.assign(data.begin(), data.end());
+        // The level's props name models this test does not serve.
+        CM_SetDynEntLoader(nullptr);
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) == 0)
+            physlevel::LoadLevel(level, "proving_ground");
+        else
+            com_errorEntered = 0;
+        CM_SetDynEntLoader(DynEnt_LoadEntities);
+        ASSERT_EQ(11, cm_clipMap.numBrushes);
+    }
+
+    void TearDown() override
+    {
+        Dvar_SetInt(debug_trace, 0, DVAR_SOURCE_INTERNAL);
+        CG_GetImpactView()->localPlayerPosition = Vec3{};
+        CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+        CG_ResetDebugBoxRecord();
+    }
+
+    static const ClDebugLinePool &Lines() { return *CL_GetClientDebugLinePool(); }
+};
+}   // namespace
+
+TEST_F(PhysDebugWorldViewTest, ValueThreeDrawsTheBrushesAndTerrainNearThePlayer)
+{
+    // On the ramp: the floor and the ramp's brushes, no terrain.
+    CG_GetImpactView()->localPlayerPosition = Vec3{128.0f, 0.0f, 40.0f};
+    Dvar_SetInt(debug_trace, 2, DVAR_SOURCE_INTERNAL);
+    Phys_DebugTraceDraw();
+    EXPECT_EQ(0, Lines().count);
+    Dvar_SetInt(debug_trace, 3, DVAR_SOURCE_INTERNAL);
+    Phys_DebugTraceDraw();
+    // The floor's six faces and the ramp's wedge (the slope, bottom and high
+    // end, two triangles; its low end and top close to nothing).
+    ASSERT_EQ(24 + 18, Lines().count);
+    for (int i = 0; i < Lines().count; ++i)
+    {
+        ExpectColour(phys_debugBrushGreen, Lines().lines[i].colour);
+        EXPECT_LE(Lines().lines[i].start.z, 272.1f);
+    }
+    EXPECT_EQ(0, CG_GetDebugBoxRecord()->count);
+
+    // In the terrain corner: its triangles in white, each with its red box.
+    CL_ResetDebugLineStandIn(true, true, CL_DEBUG_LINE_POOL_CAPACITY);
+    CG_GetImpactView()->localPlayerPosition = Vec3{-448.0f, -448.0f, 60.0f};
+    Phys_DebugTraceDraw();
+    int white = 0;
+    for (int i = 0; i < Lines().count; ++i)
+        white += Lines().lines[i].colour[1] == 1.0f && Lines().lines[i].colour[0] == 1.0f;
+    EXPECT_GT(white, 0);
+    EXPECT_EQ(0, white % 3);
+    EXPECT_EQ(white / 3, CG_GetDebugBoxRecord()->count);
 }
