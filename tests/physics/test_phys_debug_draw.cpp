@@ -281,17 +281,23 @@ TEST_F(PhysDebugDrawTest, ABrushUnderATransformDrawsMovedFaces)
 
 TEST_F(PhysDebugDrawTest, ClippingKeepsTheFrontAndPutsCrossingsOnAxialPlanes)
 {
-    Vec3 square[8] = {{-1, -1, 0}, {3, -1, 0}, {3, 1, 0}, {-1, 1, 0}};
-    // Keep x >= 1: two crossings on x = 1 exactly.
-    int n = Phys_ClipPolygonToPlane(square, 4, Vec3{1, 0, 0}, 1.0f);
+    // Keep x >= 0.113 (and then y <= -0.3): the crossings lie on the plane
+    // exactly, where interpolating would miss it by a rounding.
+    Vec3 square[8] = {{-0.37f, -1.3f, 0}, {0.91f, -1.3f, 0}, {0.91f, 2.7f, 0}, {-0.37f, 2.7f, 0}};
+    int n = Phys_ClipPolygonToPlane(square, 4, Vec3{1, 0, 0}, 0.113f);
     ASSERT_EQ(4, n);
-    int onPlane = 0;
+    n = Phys_ClipPolygonToPlane(square, n, Vec3{0, -1, 0}, 0.3f);
+    ASSERT_EQ(4, n);
+    int onX = 0, onY = 0;
     for (int i = 0; i < n; ++i)
     {
-        EXPECT_GE(square[i].x, 1.0f);
-        onPlane += square[i].x == 1.0f;
+        EXPECT_GE(square[i].x, 0.113f);
+        EXPECT_LE(square[i].y, -0.3f);
+        onX += square[i].x == 0.113f;
+        onY += square[i].y == -0.3f;
     }
-    EXPECT_EQ(2, onPlane);
+    EXPECT_EQ(2, onX);
+    EXPECT_EQ(2, onY);
     Vec3 tri[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     EXPECT_EQ(0, Phys_ClipPolygonToPlane(tri, 3, Vec3{0, 0, 1}, 0.0f));    // all on the plane: nothing in front
     EXPECT_EQ(3, Phys_ClipPolygonToPlane(tri, 3, Vec3{0, 0, 1}, -1.0f));   // all in front: kept whole
