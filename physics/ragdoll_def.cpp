@@ -366,7 +366,10 @@ bool Ragdoll_ResolveDefinition()
         entry->nameId = Scr_FindStringOfLength(SCRIPTINSTANCE_SERVER, entry->name, (int)strlen(entry->name) + 1);
         if (!entry->nameId)
             return false;
-        if (entry->refBone == 0)
+        // A pinned bone (time 0) keeps the parent it was given: its name is a
+        // bone of the model, not one that starts a body, and searching for it
+        // would keep the definition from ever resolving.
+        if (entry->refBone == 0 && entry->time != 0)
         {
             int found = -1;
             for (int b = 0; b < def->boneCount && found < 0; ++b)

@@ -394,6 +394,21 @@ TEST_F(RagdollDefTest, ResolutionNeedsBonesAndEveryName)
     EXPECT_TRUE(Ragdoll_ResolveDefinition());
 }
 
+TEST_F(RagdollDefTest, APinnedBoneKeepsItsParentWhenTheDefinitionResolves)
+{
+    Intern("rdt_pelvis");
+    Intern("rdt_spine");
+    Intern("rdt_weapon");
+    ASSERT_EQ("", Run(BoneLine(1, "rdt_pelvis", -1)));
+    ASSERT_EQ("", Run(BoneLine(1, "rdt_spine", 0)));
+    ASSERT_EQ("", Run("ragdoll_pin_bone 1 rdt_weapon 0"));
+    ASSERT_EQ("", Run("ragdoll_baselerp_bone 1 rdt_spine"));
+    ASSERT_TRUE(Ragdoll_ResolveDefinition());
+    EXPECT_EQ(0, ragdollDefs[1].lerpBones[0].refBone);
+    EXPECT_EQ(Scr_FindString("rdt_weapon", SCRIPTINSTANCE_SERVER), ragdollDefs[1].lerpBones[0].nameId);
+    EXPECT_EQ(1, ragdollDefs[1].lerpBones[1].refBone);
+}
+
 TEST_F(RagdollDefTest, TheWriterRefusesNamesItCannotTurnIntoIndices)
 {
     rw::Definition def;
