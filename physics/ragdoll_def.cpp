@@ -153,6 +153,8 @@ void Ragdoll_PinBone_f()
         return;
     }
     RagdollLerpBoneDef *entry = &def->lerpBones[def->lerpCount];
+    // The name is kept too: resolution looks every entry's name up again.
+    CopyName(entry->name, Cmd_GetArg(2));
     entry->nameId = Scr_FindString(Cmd_GetArg(2), SCRIPTINSTANCE_SERVER);
     if (!entry->nameId)
     {

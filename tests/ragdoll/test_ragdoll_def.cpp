@@ -405,6 +405,7 @@ TEST_F(RagdollDefTest, APinnedBoneKeepsItsParentWhenTheDefinitionResolves)
     ASSERT_EQ("", Run("ragdoll_baselerp_bone 1 rdt_spine"));
     ASSERT_TRUE(Ragdoll_ResolveDefinition());
     EXPECT_EQ(0, ragdollDefs[1].lerpBones[0].refBone);
+    EXPECT_STREQ("rdt_weapon", ragdollDefs[1].lerpBones[0].name);
     EXPECT_EQ(Scr_FindString("rdt_weapon", SCRIPTINSTANCE_SERVER), ragdollDefs[1].lerpBones[0].nameId);
     EXPECT_EQ(1, ragdollDefs[1].lerpBones[1].refBone);
 }
