@@ -1,4 +1,4 @@
-// Stand-in until the client's debug drawing exists: the lines are kept in one recorded pool, its readiness and the switch are set by tests.
+// Stand-in until the client's debug drawing exists: one recorded pool; tests set its readiness and the switch.
 #include "client/client.h"
 
 #include <string.h>

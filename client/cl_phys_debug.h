@@ -36,5 +36,5 @@ ClDebugLinePool *CL_GetClientDebugLinePool();
 // Set while the client's debug views may draw.
 bool CL_IsDebugDrawActive();
 
-// Stand-in until the client's debug drawing exists: tests choose whether the pools can be made, the switch and the capacity.
+// Stand-in until the client's debug drawing exists: tests set the pools' readiness, the switch and the capacity.
 void CL_ResetDebugLineStandIn(bool poolsAvailable, bool drawActive, int capacity);

@@ -21,8 +21,7 @@ void CopyColour(float *out, const float *colour)
 }
 }   // namespace
 
-void CG_DebugBox(const Vec3 &maxs, const Vec3 &origin, const Vec3 &mins, const float *colour, int depthTest,
-                 int frames)
+void CG_DebugBox(const Vec3 &maxs, const Vec3 &origin, const Vec3 &mins, const float *colour, int depthTest, int frames)
 {
     CgDebugBoxCall call = {};
     call.axis = Axis3{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
@@ -35,8 +34,7 @@ void CG_DebugBox(const Vec3 &maxs, const Vec3 &origin, const Vec3 &mins, const f
     Record(call);
 }
 
-void CG_DebugRotatedBox(const Axis3 &axis, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs,
-                        const float *colour)
+void CG_DebugRotatedBox(const Axis3 &axis, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs, const float *colour)
 {
     CgDebugBoxCall call = {};
     call.rotated = true;

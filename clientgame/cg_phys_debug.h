@@ -9,8 +9,7 @@
 void CG_DebugBox(const Vec3 &maxs, const Vec3 &origin, const Vec3 &mins, const float *colour, int depthTest,
                  int frames);
 // The twelve edges of the box from mins to maxs in the frame (axis rows, origin).
-void CG_DebugRotatedBox(const Axis3 &axis, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs,
-                        const float *colour);
+void CG_DebugRotatedBox(const Axis3 &axis, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs, const float *colour);
 
 // Stand-in until the client game's debug drawing exists: the boxes are recorded.
 enum

@@ -33,8 +33,8 @@ void Ragdoll_RegisterDvars()
                                         "Max lifetime of a ragdoll system in msec");
     ragdoll_max_simulating = Dvar_RegisterInt("ragdoll_max_simulating", 16, 0, 32, DVAR_ARCHIVE,
                                               "Max number of simultaneous active ragdolls");
-    ragdoll_explode_force = Dvar_RegisterFloat("ragdoll_explode_force", 18000.0f, 0.0f, 60000.0f,
-                                               DVAR_CHEAT_PROTECTED, "Explosive force applied to ragdolls");
+    ragdoll_explode_force = Dvar_RegisterFloat("ragdoll_explode_force", 18000.0f, 0.0f, 60000.0f, DVAR_CHEAT_PROTECTED,
+                                               "Explosive force applied to ragdolls");
     ragdoll_explode_upbias = Dvar_RegisterFloat("ragdoll_explode_upbias", 0.8f, 0.0f, 2.0f, DVAR_CHEAT_PROTECTED,
                                                 "Upwards bias applied to ragdoll explosion effects");
     ragdoll_bullet_force = Dvar_RegisterFloat("ragdoll_bullet_force", 500.0f, 0.0f, 10000.0f, DVAR_CHEAT_PROTECTED,

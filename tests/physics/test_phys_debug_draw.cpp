@@ -129,8 +129,8 @@ TEST_F(PhysDebugDrawTest, ABoxDrawsItsTwelveEdgesInOrderAtTheTransformedCorners)
         for (int k = 0; k < 2; ++k)
         {
             int i = kEdges[e][k];
-            corner[k] = Map(t, Vec3{(i & 1) ? maxs[0] : mins[0], (i & 2) ? maxs[1] : mins[1],
-                                    (i & 4) ? maxs[2] : mins[2]});
+            corner[k] =
+                Map(t, Vec3{(i & 1) ? maxs[0] : mins[0], (i & 2) ? maxs[1] : mins[1], (i & 4) ? maxs[2] : mins[2]});
         }
         const ClDebugLine &line = Lines().lines[e];
         ExpectNear(corner[0], line.start);

@@ -80,4 +80,4 @@ inline std::string BoneLine(int index, const std::string &name, int parent, cons
     return "ragdoll_bone " + std::to_string(index) + " " + name + " none 2 0 " + mass + " 0.5 " +
            std::to_string(parent) + " 0 " + geom + " 1";
 }
-} // namespace ragdolltest
+}   // namespace ragdolltest

@@ -48,7 +48,7 @@ std::string Chain(int n)
         out += BoneLine(1, "b" + std::to_string(i), i - 1) + "\n";
     return out;
 }
-} // namespace
+}   // namespace
 
 TEST_F(RagdollDefTest, LinesWithABadIndexOrTooFewArgumentsDoNothingAndSayNothing)
 {
@@ -171,11 +171,20 @@ TEST_F(RagdollDefTest, GeomNamesMatchOverTheirOwnLengthAndJointNamesWhole)
         int geom;
         int joint;
     } cases[] = {
-        {"Capsule", RAGDOLL_GEOM_CAPSULE, -1}, {"cap", RAGDOLL_GEOM_CAPSULE, -1}, {"none", RAGDOLL_GEOM_NONE, 0},
-        {"n", RAGDOLL_GEOM_NONE, -1},          {"BOX", RAGDOLL_GEOM_BOX, -1},     {"brushmodel", 2, -1},
-        {"brush", RAGDOLL_GEOM_BRUSH, -1},     {"cylinder", 4, -1},               {"c", -1, -1},
-        {"", -1, -1},                          {"sphere", -1, -1},                {"HINGE", -1, 1},
-        {"swivel", -1, 2},                     {"swivels", -1, -1},
+        {"Capsule", RAGDOLL_GEOM_CAPSULE, -1},
+        {"cap", RAGDOLL_GEOM_CAPSULE, -1},
+        {"none", RAGDOLL_GEOM_NONE, 0},
+        {"n", RAGDOLL_GEOM_NONE, -1},
+        {"BOX", RAGDOLL_GEOM_BOX, -1},
+        {"brushmodel", 2, -1},
+        {"brush", RAGDOLL_GEOM_BRUSH, -1},
+        {"cylinder", 4, -1},
+        {"c", -1, -1},
+        {"", -1, -1},
+        {"sphere", -1, -1},
+        {"HINGE", -1, 1},
+        {"swivel", -1, 2},
+        {"swivels", -1, -1},
     };
     for (const auto &c : cases)
     {
@@ -332,7 +341,7 @@ rw::Definition HumanDefinition()
     EXPECT_TRUE(rw::ParseDescription(text.str(), &def, &error)) << error;
     return def;
 }
-} // namespace
+}   // namespace
 
 TEST_F(RagdollDefTest, TheWritersHumanLoadsIntoDefinitionOneAndResolves)
 {

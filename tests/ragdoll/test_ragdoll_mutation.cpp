@@ -22,8 +22,8 @@ namespace
 const char *const kGeoms[] = {"cap", "Capsule", "box", "cyl", "brush", "brushmodel", "n", "none", "sphere", "c"};
 const char *const kJointTypes[] = {"hinge", "swivel", "none", "HINGE", "ball", "hing"};
 const char *const kAxes[] = {"x", "y", "z", "n", "-x", "-Z", "w", "--x", "-", "xy"};
-const char *const kJunk[] = {"257", "-2", "-1", "0", "1", "13", "14", "28", "33", "255", "256", "65537",
-                             "2147483647", "-2147483648", "abc", "1e9", "-0", "3.7", "rdm_bone_0"};
+const char *const kJunk[] = {"257", "-2",    "-1",         "0",           "1",   "13",  "14", "28",  "33",        "255",
+                             "256", "65537", "2147483647", "-2147483648", "abc", "1e9", "-0", "3.7", "rdm_bone_0"};
 
 rw::Definition RandomDefinition(testrandom::Random &rng)
 {
@@ -60,8 +60,8 @@ rw::Definition RandomDefinition(testrandom::Random &rng)
     }
     int pairs = (int)rng.Below(RAGDOLL_MAX_SELF_PAIRS + 4);
     for (int p = 0; p < pairs; ++p)
-        def.pairs.push_back({"rdm_bone_" + std::to_string(rng.Below(bones)),
-                             "rdm_bone_" + std::to_string(rng.Below(bones))});
+        def.pairs.push_back(
+            {"rdm_bone_" + std::to_string(rng.Below(bones)), "rdm_bone_" + std::to_string(rng.Below(bones))});
     int lerps = (int)rng.Below(RAGDOLL_MAX_LERP_BONES + 3);
     for (int l = 0; l < lerps; ++l)
     {
@@ -71,8 +71,8 @@ rw::Definition RandomDefinition(testrandom::Random &rng)
             lerp.time = (int)rng.Below(10000);
         def.lerpBones.push_back(lerp);
         if (rng.Below(3) == 0)
-            def.pinBones.push_back({"rdm_bone_" + std::to_string(rng.Below(bones)),
-                                    "rdm_bone_" + std::to_string(rng.Below(bones))});
+            def.pinBones.push_back(
+                {"rdm_bone_" + std::to_string(rng.Below(bones)), "rdm_bone_" + std::to_string(rng.Below(bones))});
     }
     return def;
 }
@@ -230,10 +230,10 @@ void CheckLine(const std::string &line)
         return;
     }
     Counts a = CountsOf(before[index]), b = CountsOf(*def);
-    int grown = (b.bones - a.bones) + (b.lerps - a.lerps) + (b.joints - a.joints) + (b.pairs - a.pairs) +
-                (b.limits - a.limits);
-    bool unchanged = a.bones == b.bones && a.lerps == b.lerps && a.joints == b.joints && a.pairs == b.pairs &&
-                     a.limits == b.limits;
+    int grown =
+        (b.bones - a.bones) + (b.lerps - a.lerps) + (b.joints - a.joints) + (b.pairs - a.pairs) + (b.limits - a.limits);
+    bool unchanged =
+        a.bones == b.bones && a.lerps == b.lerps && a.joints == b.joints && a.pairs == b.pairs && a.limits == b.limits;
     if (printed.empty())
     {
         EXPECT_EQ(1, grown);
@@ -247,7 +247,7 @@ void CheckLine(const std::string &line)
         EXPECT_EQ(printed.size() - 1, printed.find('\n')) << printed;
     }
 }
-} // namespace
+}   // namespace
 
 TEST_F(RagdollDefTest, MutatedDefinitionsApplyOrPrintOneMessageAndStayInRange)
 {

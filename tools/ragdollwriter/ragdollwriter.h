@@ -90,4 +90,4 @@ bool WriteCommands(const Definition &def, int index, std::string *out, std::stri
 
 // Reads a plain-text description; false with "line N: reason".
 bool ParseDescription(const std::string &text, Definition *out, std::string *error);
-} // namespace rw
+}   // namespace rw

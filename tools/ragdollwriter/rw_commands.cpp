@@ -30,7 +30,7 @@ bool IndexOf(const Definition &def, const std::string &name, bool allowNone, int
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 int BoneIndex(const Definition &def, const std::string &name)
 {
@@ -52,9 +52,9 @@ bool WriteCommands(const Definition &def, int index, std::string *out, std::stri
         int parent;
         if (!IndexOf(def, b.parent, true, &parent, error))
             return false;
-        text += "ragdoll_bone" + slot + " " + b.name1 + " " + b.name2 + " " + Number(b.radius) + " " +
-                Number(b.value) + " " + Number(b.mass) + " " + Number(b.friction) + " " + std::to_string(parent) +
-                " " + (b.flip ? "1" : "0") + " " + b.geom + " " + Number(b.buoyancy) + "\n";
+        text += "ragdoll_bone" + slot + " " + b.name1 + " " + b.name2 + " " + Number(b.radius) + " " + Number(b.value) +
+                " " + Number(b.mass) + " " + Number(b.friction) + " " + std::to_string(parent) + " " +
+                (b.flip ? "1" : "0") + " " + b.geom + " " + Number(b.buoyancy) + "\n";
     }
     // A joint's limits name it by its place in the joint list.
     for (size_t j = 0; j < def.joints.size(); ++j)
@@ -104,4 +104,4 @@ bool WriteCommands(const Definition &def, int index, std::string *out, std::stri
     *out = text;
     return true;
 }
-} // namespace rw
+}   // namespace rw

@@ -117,8 +117,9 @@ bool ParseLerp(std::istringstream &in, LerpBone *lerp, std::string *why)
     std::string key;
     while (in >> key)
     {
-        bool ok = key == "time" ? ReadInt(in, &lerp->time) : key == "ref" ? static_cast<bool>(in >> lerp->refBone)
-                                                                           : false;
+        bool ok = key == "time"  ? ReadInt(in, &lerp->time)
+                  : key == "ref" ? static_cast<bool>(in >> lerp->refBone)
+                                 : false;
         if (!ok)
         {
             *why = "bad base-pose key " + key;
@@ -187,7 +188,7 @@ bool ParseLine(std::istringstream &in, const std::string &kind, Definition *def,
     *why = "unknown item " + kind;
     return false;
 }
-} // namespace
+}   // namespace
 
 bool ParseDescription(const std::string &text, Definition *out, std::string *error)
 {
@@ -215,4 +216,4 @@ bool ParseDescription(const std::string &text, Definition *out, std::string *err
     *out = def;
     return true;
 }
-} // namespace rw
+}   // namespace rw
