@@ -102,6 +102,20 @@ TEST_F(RopeTest, FramesOf5And50MsecBothTakeOneFixedStep)
     }
 }
 
+TEST_F(RopeTest, APointTouchingTheWorldKeepsAFifthOfItsSpeedAndAFreeOneNearlyAll)
+{
+    ASSERT_TRUE(Rope_Create(0, Vec3{0, 0, 0}, Vec3{100, 0, 0}, 100, 1, 1, 1, 0));
+    Rope *rope = Rope_Get(0);
+    rope->constraintCount = 0;   // the points alone, unlinked
+    for (int i = 0; i < rope->pointCount; ++i)
+        rope->points[i].prev.x -= 10;   // moving 10 a step along x
+    rope->points[1].flags |= ROPE_POINT_TOUCHED;
+    Rope_Step(0, ROPE_STEP_SECONDS, true);
+    EXPECT_NEAR(rope->points[0].pos.x, 0 + 9.9f, 1e-3f);
+    EXPECT_NEAR(rope->points[1].pos.x, 100.0f / 3 + 2.0f, 1e-3f);
+    EXPECT_NEAR(rope->points[1].pos.z, -kStepDrop, 1e-4f);
+}
+
 TEST_F(RopeTest, FarAndHiddenRopesAreNotStepped)
 {
     const RFrustumPlane behind250 = {{1, 0, 0}, -250};   // x = 0 and x = 100 lie 250 and 150 behind
