@@ -116,6 +116,52 @@ TEST_F(RopeTest, APointTouchingTheWorldKeepsAFifthOfItsSpeedAndAFreeOneNearlyAll
     EXPECT_NEAR(rope->points[1].pos.z, -kStepDrop, 1e-4f);
 }
 
+TEST_F(RopeTest, ThePlayerAndEntitiesPushThePointsAtTheirHeightAside)
+{
+    struct Case
+    {
+        const char *name;
+        Vec3 player;
+        bool entity;
+        Vec3 kick;   // of a point 10 to 60 units above the pusher and 5 (player) or 10 (entity) from it
+    } cases[] = {
+        {"the player", {0, 0, 0}, false, {(1 - 0.05f * 5) * 5, 0, 0}},
+        {"an entity", {0, -1000, 0}, true, {0, -(1 - 0.05f * 10) * 5, 0}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ResetRopeWorld();
+        CG_ResetPhysEntities();
+        CG_GetRopeView()->localPlayerPosition = c.player;
+        if (c.entity)
+        {
+            centity *ent = CG_GetEntity(0, 7);
+            ent->origin = Vec3{5, 10, 0};
+            ent->contents = 0x2000000;
+            ent->absmin = Vec3{-10, 0, 0};
+            ent->absmax = Vec3{20, 20, 70};
+            ent->linked = 1;
+        }
+        // Unlinked points hanging at x 5 from z 100 down to z 0.
+        ASSERT_TRUE(Rope_Create(0, Vec3{5, 0, 100}, Vec3{5, 0, 100}, 100, 1, 1, 1, 0));
+        Rope *rope = Rope_Get(0);
+        ASSERT_EQ(rope->pointCount, 4);
+        rope->constraintCount = 0;
+        time = 0;
+        Frames(1);
+        for (int i = 0; i < 4; ++i)
+        {
+            SCOPED_TRACE(i);
+            float z0 = 100 - 100.0f / 3 * (float)i;
+            bool inBand = z0 > 10 && z0 < 60;
+            EXPECT_NEAR(rope->points[i].pos.x, 5 + (inBand ? c.kick.x : 0), 1e-3f);
+            EXPECT_NEAR(rope->points[i].pos.y, inBand ? c.kick.y : 0, 1e-3f);
+        }
+    }
+    CG_ResetPhysEntities();
+}
+
 TEST_F(RopeTest, FarAndHiddenRopesAreNotStepped)
 {
     const RFrustumPlane behind250 = {{1, 0, 0}, -250};   // x = 0 and x = 100 lie 250 and 150 behind
