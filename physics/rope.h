@@ -18,12 +18,12 @@ enum
     ROPE_MIN_POINTS = 4,
     ROPE_MAX_CONSTRAINTS = 30,
     ROPE_SAMPLES = 50,
-    ROPE_MAX_SEGMENTS = 49,      // a drawn curve has at most this many segments (one sample more)
+    ROPE_MAX_SEGMENTS = 49,   // a drawn curve has at most this many segments (one sample more)
     ROPE_ENTITY_LIST_MAX = 10,
     ROPE_MAX_PLANES = 150,
-    ROPE_MAX_DRAWN = 96,         // ropes drawn in one frame
-    ROPE_SETTLE_STEPS = 200,     // forced steps a map rope settles with
-    ROPE_SLEEP_STEPS = 30,       // settled steps before sleeping
+    ROPE_MAX_DRAWN = 96,       // ropes drawn in one frame
+    ROPE_SETTLE_STEPS = 200,   // forced steps a map rope settles with
+    ROPE_SLEEP_STEPS = 30,     // settled steps before sleeping
     ROPE_WIND_VECTORS = 16,
     ROPE_WORLD_CONTENTS = 0x811,
     ROPE_ENTITY_CONTENTS = 0x200C000,
@@ -127,7 +127,7 @@ void DynEntCl_CreateMapRopes();
 // Releases the physics joint bound to a rope.
 void G_FreeRopeConstraint(int ropeIndex);
 
-// Stand-in for the ragdolls' release of the joint they hold on a rope, until the ragdolls exist: the calls are recorded.
+// Stand-in until the ragdolls exist: their release of the joint they hold on a rope, recorded.
 void Ragdoll_FreeRopeJoint(int linkId);
 int Ragdoll_FreedRopeJointCount();
 int Ragdoll_LastFreedRopeJoint();   // -1 before any

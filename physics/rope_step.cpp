@@ -18,7 +18,7 @@ namespace
 constexpr float ROPE_GRAVITY = 800.0f;
 constexpr float ROPE_CULL_DISTANCE_SQ = 64000000.0f;   // 8000 units
 constexpr float ROPE_BEHIND_PLANE = -100.0f;
-constexpr float ROPE_SETTLED_MOVE_SQ = 0.0625f;        // 0.25 units
+constexpr float ROPE_SETTLED_MOVE_SQ = 0.0625f;   // 0.25 units
 constexpr int ROPE_RELAX_PASSES = 6;
 constexpr float ROPE_BULLET_RADIUS = 5.0f;
 
@@ -177,8 +177,7 @@ void CollideWorld(int index)
     Rope *rope = &rope_glob.ropes[index];
     const Vec3 grow = {50, 50, 50};
     CM_EmptyInlineVisitor(&rope_worldVisitor, &rope_worldVisitor.count);
-    CM_VisitBoxGeometry(Vec3Sub(rope->mins, grow), Vec3Add(rope->maxs, grow), ROPE_WORLD_CONTENTS,
-                        &rope_worldVisitor);
+    CM_VisitBoxGeometry(Vec3Sub(rope->mins, grow), Vec3Add(rope->maxs, grow), ROPE_WORLD_CONTENTS, &rope_worldVisitor);
     for (int i = 0; i < rope->pointCount && rope_glob.planeCount < ROPE_MAX_PLANES; ++i)
     {
         RopePoint &p = rope->points[i];

@@ -420,20 +420,13 @@ TEST_F(RopeTest, AMalformedServerCommandIsRefusedWithADeveloperWarning)
         int token;
         const char *text;
     } cases[] = {
-        {"index -1", 2, "-1"},
-        {"index 75", 2, "75"},
-        {"index not a number", 2, "5x"},
-        {"negative length", 3, "-5"},
-        {"huge length", 3, "1e9"},
-        {"length not a number", 3, "nan"},
-        {"start not finite", 5, "inf"},
-        {"start out of float range", 4, "1e40"},
-        {"end not a number", 9, "nan"},
-        {"entity 2048", 10, "2048"},
-        {"entity -1", 10, "-1"},
-        {"tag past the strings", 11, "70000"},
-        {"negative hits", 12, "-2"},
-        {"unknown operation", 1, "77"},
+        {"index -1", 2, "-1"},           {"index 75", 2, "75"},
+        {"index not a number", 2, "5x"}, {"negative length", 3, "-5"},
+        {"huge length", 3, "1e9"},       {"length not a number", 3, "nan"},
+        {"start not finite", 5, "inf"},  {"start out of float range", 4, "1e40"},
+        {"end not a number", 9, "nan"},  {"entity 2048", 10, "2048"},
+        {"entity -1", 10, "-1"},         {"tag past the strings", 11, "70000"},
+        {"negative hits", 12, "-2"},     {"unknown operation", 1, "77"},
     };
     for (const Case &c : cases)
     {
@@ -447,10 +440,10 @@ TEST_F(RopeTest, AMalformedServerCommandIsRefusedWithADeveloperWarning)
         EXPECT_EQ(rope_glob.ropeCount, 0);
     }
     const std::vector<std::vector<std::string>> others = {
-        {"#", "76", "5"},                                   // too short
-        {"#", "79", "75", "0.0"}, {"#", "79", "5", "nan"},  // cut
-        {"#", "80", "-3"},        {"#", "80", "5", "1"},    // free
-        {"#", "78", "2048"},      {"#", "78"},              // detach
+        {"#", "76", "5"},                                    // too short
+        {"#", "79", "75", "0.0"}, {"#", "79", "5", "nan"},   // cut
+        {"#", "80", "-3"},        {"#", "80", "5", "1"},     // free
+        {"#", "78", "2048"},      {"#", "78"},               // detach
         {"x", "80", "5"},
     };
     for (const auto &tokens : others)
