@@ -335,40 +335,68 @@ TEST_F(RopeTest, BulletsMeetTheNewestCurveOnly)
     EXPECT_FALSE(Vec3Compare(rope->points[3].pos, last));
 }
 
-TEST_F(RopeTest, ABlastWithEqualRadiiGivesEveryPointWithinTheFullForce)
+TEST_F(RopeTest, ABlastPushesWithFullForceWithinItsInnerRadiusAndLessTowardsItsOuter)
 {
-    ASSERT_TRUE(Rope_Create(0, kTop, kTop, 300, 1, 1, 2, 0));   // force scale 2
-    Rope *rope = Rope_Get(0);
-    std::vector<Vec3> before;
-    for (int i = 0; i < rope->pointCount; ++i)
-        before.push_back(rope->points[i].pos);
     const Vec3 origin = {0, -10, 50};
-    const float radius = 40;
-    Rope_ExplosionImpulseAll(origin, radius, radius, 100, 20);
-    const float force = (100 * 0.1f - 20 * 0.1f) * 2 + 20 * 0.1f;
-    int pushed = 0;
-    for (int i = 0; i < rope->pointCount; ++i)
+    struct Case
     {
-        SCOPED_TRACE(i);
-        float dist = Vec3Distance(before[i], origin);
-        float moved = Vec3Distance(before[i], rope->points[i].pos);
-        if (dist < radius)
+        const char *name;
+        float inner, outer;
+    } cases[] = {{"equal radii", 40, 40}, {"falling off", 20, 60}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Rope_Create(0, kTop, kTop, 300, 1, 1, 2, 0));   // force scale 2
+        Rope *rope = Rope_Get(0);
+        std::vector<Vec3> before;
+        for (int i = 0; i < rope->pointCount; ++i)
+            before.push_back(rope->points[i].pos);
+        Rope_ExplosionImpulseAll(origin, c.inner, c.outer, 100, 20);
+        int pushed = 0;
+        for (int i = 0; i < rope->pointCount; ++i)
         {
+            SCOPED_TRACE(i);
+            float dist = Vec3Distance(before[i], origin);
+            float moved = Vec3Distance(before[i], rope->points[i].pos);
+            if (dist >= c.outer)
+            {
+                EXPECT_EQ(moved, 0.0f);
+                continue;
+            }
             ++pushed;
-            EXPECT_NEAR(moved, force, 1e-3f);
+            float scale = dist <= c.inner ? 2.0f : 2.0f * (dist - c.outer) / (c.inner - c.outer);
+            EXPECT_NEAR(moved, (100 * 0.1f - 20 * 0.1f) * scale + 20 * 0.1f, 1e-3f);
             Vec3 away = Vec3Sub(before[i], origin);
             EXPECT_GT(Vec3Dot(away, Vec3Sub(rope->points[i].pos, before[i])), 0.0f);
         }
-        else
-            EXPECT_EQ(moved, 0.0f);
-    }
-    EXPECT_GE(pushed, 2);
+        EXPECT_GE(pushed, 3);
 
-    // A culled rope takes no blast.
-    rope->culled = 1;
-    Vec3 held = rope->points[4].pos;
-    Rope_ExplosionImpulseAll(origin, radius, radius, 100, 20);
-    EXPECT_TRUE(Vec3Compare(rope->points[4].pos, held));
+        // A culled rope takes no blast.
+        rope->culled = 1;
+        Vec3 held = rope->points[3].pos;
+        Rope_ExplosionImpulseAll(origin, c.inner, c.outer, 100, 20);
+        EXPECT_TRUE(Vec3Compare(rope->points[3].pos, held));
+    }
+}
+
+TEST_F(RopeTest, TheWindOfItsEntryBlowsARopeAlongX)
+{
+    CG_GetRopeView()->wind[17 % CG_ROPE_WIND_VECTORS] = Vec3{1000, 0, 0};
+    for (int index : {16, 17})
+        ASSERT_TRUE(Rope_Create(index, Vec3{0, 0, 0}, Vec3{100, 0, 0}, 100, 1, 1, 2, 0));
+    float most = ROPE_STEP_SECONDS * ROPE_STEP_SECONDS * 2 * 1000;
+    float blown = 0;
+    for (int frame = 0; frame < 20; ++frame)
+    {
+        float x0 = Rope_Get(17)->points[0].pos.x, v0 = x0 - Rope_Get(17)->points[0].prev.x;
+        Frames(1);
+        float dx = Rope_Get(17)->points[0].pos.x - x0 - 0.99f * v0;
+        EXPECT_GE(dx, -1e-3f);
+        EXPECT_LE(dx, most + 1e-3f);
+        blown += dx;
+        EXPECT_NEAR(Rope_Get(16)->points[0].pos.x, 0.0f, 0.01f) << "another entry is calm";
+    }
+    EXPECT_GT(blown, most * 2) << "random fractions of the wind, not none";
 }
 
 TEST_F(RopeTest, TheServerCommandsMakeCutDetachAndFreeRopes)
@@ -409,6 +437,12 @@ TEST_F(RopeTest, TheServerCommandsMakeCutDetachAndFreeRopes)
     ASSERT_TRUE(Command({"#", "80", "5"}));
     EXPECT_FALSE(rope->live);
     EXPECT_EQ(Ragdoll_FreedRopeJointCount(), 3);
+
+    // A cut near the far end lets go of the last point.
+    ASSERT_TRUE(Command({"#", "76", "6", "100", "0", "0", "100", "90", "0", "100", "1023", "0", "0"}));
+    ASSERT_TRUE(Command({"#", "79", "6", "0.995"}));
+    EXPECT_NE(AnchorAt(Rope_Get(6), 0), nullptr);
+    EXPECT_EQ(AnchorAt(Rope_Get(6), 3), nullptr);
 }
 
 TEST_F(RopeTest, AMalformedServerCommandIsRefusedWithADeveloperWarning)
