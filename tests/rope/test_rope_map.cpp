@@ -62,12 +62,12 @@ protected:
     {
         return DynEntCl_CreatePhysObj(DynEnt_GetDef(Id(name)), Client(name), DynEnt_GetPose(Id(name)));
     }
-    // The lowest point of the rope.
+    // The lowest point of the rope, where it is or where it was a step ago.
     static float Lowest(const Rope *rope)
     {
         float low = 1e30f;
         for (int i = 0; i < rope->pointCount; ++i)
-            low = fminf(low, rope->points[i].pos.z);
+            low = fminf(low, fminf(rope->points[i].pos.z, rope->points[i].prev.z));
         return low;
     }
     int time = 0;
