@@ -230,3 +230,4 @@ static_assert(offsetof(GameEntity, linked) == 280 && offsetof(GameEntity, mins) 
 // entity handler's pose callback, then the skeleton) unless they are already
 // computed this frame.
 void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
+#include "game/g_rope_curves.h"

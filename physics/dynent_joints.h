@@ -12,8 +12,3 @@ struct DynEntClient;
 void DynEnt_CreateConstraints(DynEntDef *def);
 // Releases the joints whose break health the entity's damage passes.
 void DynEntCl_BreakConstraints(DynEntClient *client, DynEntDef *def);
-
-// Stand-in for the ropes, which do not exist yet: records the last anchor removal.
-void Rope_RemoveAnchorAt(int pointIndex, int index);
-int Rope_RemovedAnchorCount();
-int Rope_LastRemovedAnchorRope();

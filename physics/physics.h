@@ -74,3 +74,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/dynent_joints.h"
 #include "physics/ragdoll_def.h"
 #include "physics/phys_debug_draw.h"
+#include "physics/rope.h"

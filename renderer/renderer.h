@@ -115,3 +115,4 @@ void R_ReleaseStaticModelLighting();
 #include "renderer/r_phys_water.h"
 #include "renderer/r_dynent.h"
 #include "renderer/r_xdoll_material.h"
+#include "renderer/r_rope.h"
