@@ -72,3 +72,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/dynent.h"
 #include "physics/phys_xdoll.h"
 #include "physics/dynent_joints.h"
+#include "physics/dynent_save.h"
