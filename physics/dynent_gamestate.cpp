@@ -150,7 +150,8 @@ void DynEnt_WriteGameState(Msg *msg)
 void DynEnt_ReadGameState(Msg *msg)
 {
     DynEntLists l = DynEnt_Lists();
-    std::vector<uint8_t> seen[DYNENT_LIST_COUNT];
+    // Kept between reads: a refusal unwinds past this frame.
+    static std::vector<uint8_t> seen[DYNENT_LIST_COUNT];
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
         seen[list].assign((size_t)MapLength(l, list), 0);
     for (;;)

@@ -137,6 +137,10 @@ void ReadList(MemoryFile *file, const DynEntLists &l, int list, SavedList *saved
     if (file->hasError)
         Refuse("cut short");
     saved->count = (int)GetU16(bytes);
+    saved->clients.clear();
+    saved->poses.clear();
+    saved->awake.clear();
+    saved->descs.clear();
     int n = MapLength(l, list);
     bool fits = list == DYNENT_LIST_MODEL ? saved->count >= n && saved->count <= n + DYNENT_EXTRA_SLOTS
                                           : saved->count == n;
@@ -309,7 +313,8 @@ void DynEnt_SaveState(MemoryFile *file)
 void DynEnt_LoadState(MemoryFile *file)
 {
     DynEntLists l = DynEnt_Lists();
-    SavedList saved[DYNENT_LIST_COUNT];
+    // Kept between loads: a refusal unwinds past this frame.
+    static SavedList saved[DYNENT_LIST_COUNT];
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
         ReadList(file, l, list, &saved[list]);
 
