@@ -142,8 +142,8 @@ enum
 {
     CASE_LOADED,
     CASE_REFUSED,
-    CASE_WRONG_STATE,   // loaded, but the props are not usable
-    CASE_WRONG_MESSAGE, // refused otherwise than with the reader's message
+    CASE_WRONG_STATE,     // loaded, but the props are not usable
+    CASE_WRONG_MESSAGE,   // refused otherwise than with the reader's message
 };
 
 // One damaged block through its reader.

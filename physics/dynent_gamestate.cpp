@@ -134,8 +134,7 @@ void DynEnt_WriteGameState(Msg *msg)
             const DynEntClient &client = l.clients[list][i];
             if (!(client.flags & DYNENT_CL_ACTIVE) || !Moved(l.defs[list][i], l.poses[list][i]))
                 continue;
-            if (msg->overflowed ||
-                !WriteEntry(msg, DynEnt_MakeId(list, (uint16_t)i), l.poses[list][i], client.physObj))
+            if (msg->overflowed || !WriteEntry(msg, DynEnt_MakeId(list, (uint16_t)i), l.poses[list][i], client.physObj))
                 return;
         }
     }
@@ -188,8 +187,8 @@ void DynEnt_ReadGameState(Msg *msg)
             velocity[k] = Clamp(velocity[k], kMaxLinearSpeed);
             angular[k] = Clamp(angular[k], kMaxAngularSpeed);
         }
-        float lengthSq = rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z +
-                         rotation.w * rotation.w;
+        float lengthSq =
+            rotation.x * rotation.x + rotation.y * rotation.y + rotation.z * rotation.z + rotation.w * rotation.w;
         if (lengthSq <= 0.0f)
             BadSection("rotation", id);
         float scale = 1.0f / sqrtf(lengthSq);

@@ -115,8 +115,8 @@ bool AllFinite(const float *values, int count)
 // A physics state a body can be made from: finite and with mass.
 bool UsableDesc(const PhysCreateDesc &desc)
 {
-    const float *floats[] = {&desc.origin.x,   &desc.axis.row[0].x, &desc.velocity.x, &desc.angularVelocity.x,
-                             &desc.mass,       &desc.friction,     &desc.bounce};
+    const float *floats[] = {&desc.origin.x, &desc.axis.row[0].x, &desc.velocity.x, &desc.angularVelocity.x,
+                             &desc.mass,     &desc.friction,      &desc.bounce};
     const int counts[] = {3, 9, 3, 3, 1, 1, 1};
     for (int k = 0; k < 7; ++k)
         if (!AllFinite(floats[k], counts[k]))
@@ -142,8 +142,8 @@ void ReadList(MemoryFile *file, const DynEntLists &l, int list, SavedList *saved
     saved->awake.clear();
     saved->descs.clear();
     int n = MapLength(l, list);
-    bool fits = list == DYNENT_LIST_MODEL ? saved->count >= n && saved->count <= n + DYNENT_EXTRA_SLOTS
-                                          : saved->count == n;
+    bool fits =
+        list == DYNENT_LIST_MODEL ? saved->count >= n && saved->count <= n + DYNENT_EXTRA_SLOTS : saved->count == n;
     if (!fits)
         Refuse(list == DYNENT_LIST_MODEL ? "model count" : "brush count");
     if (!saved->count)

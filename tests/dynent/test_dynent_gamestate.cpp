@@ -192,7 +192,8 @@ TEST_F(GameStateTest, TheWriterStopsAtTheFirstOverflow)
 TEST_F(GameStateTest, BadSectionsDropTheConnection)
 {
     int models = MapModels();
-    auto entry = [](int id) {
+    auto entry = [](int id)
+    {
         dsw::GameStateEntry e;
         e.id = (uint16_t)id;
         return e;
@@ -228,7 +229,8 @@ TEST_F(GameStateTest, BadSectionsDropTheConnection)
         SCOPED_TRACE(c.name);
         cmtest::Raised raised = ReadSection(dsw::WriteGameState(c.entries, c.terminate));
         EXPECT_EQ(raised.code, ERR_DROP);
-        EXPECT_EQ(raised.message.rfind("\x15" "DynEnt_ReadGameState: bad dynamic entity section (" +
+        EXPECT_EQ(raised.message.rfind("\x15"
+                                       "DynEnt_ReadGameState: bad dynamic entity section (" +
                                            std::string(c.reason),
                                        0),
                   0u)
@@ -239,7 +241,8 @@ TEST_F(GameStateTest, BadSectionsDropTheConnection)
     bytes.pop_back();
     cmtest::Raised raised = ReadSection(bytes);
     EXPECT_EQ(raised.code, ERR_DROP);
-    EXPECT_EQ(raised.message, "\x15" "DynEnt_ReadGameState: bad dynamic entity section (cut short, entity 0)");
+    EXPECT_EQ(raised.message, "\x15"
+                              "DynEnt_ReadGameState: bad dynamic entity section (cut short, entity 0)");
 }
 
 TEST(GameStateGolden, TwoEntriesShareOneBitByte)
@@ -256,16 +259,16 @@ TEST(GameStateGolden, TwoEntriesShareOneBitByte)
     b.rotation[0] = dsw::RotationByte(-1.0f);
     b.rotation[3] = dsw::RotationByte(0.5f);
     const std::vector<uint8_t> golden = {
-        0x05, 0x00,                                                              // id 5
-        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0,  // 1 0 -2
-        0x80, 0x80, 0x80, 0x00,                                                  // w = 1 gives byte 0
-        0x01,                                                                    // the bit byte: a awake
-        0x00, 0x00, 0x00, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,                           // velocity
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                      // angular velocity
-        0x23, 0x01,                                                              // id 0x123
-        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                                      // origin 0
-        0x00, 0x80, 0x80, 0xC0,                                                  // -1 and 0.5; asleep: bit 1 is 0
-        0xFF, 0xFF,                                                              // terminator
+        0x05, 0x00,                                                               // id 5
+        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0,   // 1 0 -2
+        0x80, 0x80, 0x80, 0x00,                                                   // w = 1 gives byte 0
+        0x01,                                                                     // the bit byte: a awake
+        0x00, 0x00, 0x00, 0x3F, 0,    0,    0,    0,    0,    0,    0,    0,      // velocity
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,      // angular velocity
+        0x23, 0x01,                                                               // id 0x123
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,      // origin 0
+        0x00, 0x80, 0x80, 0xC0,                                                   // -1 and 0.5; asleep: bit 1 is 0
+        0xFF, 0xFF,                                                               // terminator
     };
     EXPECT_EQ(dsw::WriteGameState({a, b}), golden);
     std::vector<dsw::GameStateEntry> entries;

@@ -202,12 +202,12 @@ TEST_F(SaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
         void (*damage)(dsw::SavedBlock *block, int mapModels);
         const char *message;
     } cases[] = {
-        {"fewer models", [](dsw::SavedBlock *b, int m) { b->lists[0].count = (uint16_t)(m - 1); },
-         "model count"},
+        {"fewer models", [](dsw::SavedBlock *b, int m) { b->lists[0].count = (uint16_t)(m - 1); }, "model count"},
         {"more than the extra slots", [](dsw::SavedBlock *b, int m) { b->lists[0].count = (uint16_t)(m + 257); },
          "model count"},
         {"brushes the level lacks",
-         [](dsw::SavedBlock *b, int) {
+         [](dsw::SavedBlock *b, int)
+         {
              b->lists[1].count = 1;
              b->lists[1].entries.resize(1);
          },
@@ -226,8 +226,9 @@ TEST_F(SaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
         c.damage(&block, MapModels());
         cmtest::Raised raised = LoadBlock(dsw::WriteSavedBlock(block));
         EXPECT_EQ(raised.code, ERR_DROP);
-        EXPECT_EQ(raised.message,
-                  std::string("\x15" "DynEnt_LoadState: corrupt dynamic entity state (") + c.message + ")");
+        EXPECT_EQ(raised.message, std::string("\x15"
+                                              "DynEnt_LoadState: corrupt dynamic entity state (") +
+                                      c.message + ")");
         EXPECT_EQ(Pose(0, 0).origin.x, 1.0f) << "nothing changes before the block is read whole";
     }
     // Cut short: the memory file refuses it, or the reader when the file only reports.
@@ -237,7 +238,8 @@ TEST_F(SaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
     EXPECT_EQ(raised.code, ERR_DROP);
     EXPECT_EQ(raised.message, "\x15Trying to read corrupted file");
     raised = LoadBlock(bytes, false);
-    EXPECT_EQ(raised.message, "\x15" "DynEnt_LoadState: corrupt dynamic entity state (cut short)");
+    EXPECT_EQ(raised.message, "\x15"
+                              "DynEnt_LoadState: corrupt dynamic entity state (cut short)");
     EXPECT_EQ(Pose(0, 0).origin.x, 1.0f);
 }
 

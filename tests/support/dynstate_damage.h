@@ -18,10 +18,10 @@ namespace dynstatedamage
 {
 enum Kind
 {
-    KIND_FLIP,     // a few bytes changed
-    KIND_CUT,      // cut short
-    KIND_GROW,     // bytes put in
-    KIND_FLOAT,    // an aligned word made a float no reader should take
+    KIND_FLIP,         // a few bytes changed
+    KIND_CUT,          // cut short
+    KIND_GROW,         // bytes put in
+    KIND_FLOAT,        // an aligned word made a float no reader should take
     KIND_COUNT_WORD,   // a 16-bit word made 0, 0xFFFF or near it
     KIND_COUNT,
 };
@@ -88,12 +88,14 @@ inline bool StartsWith(const std::string &text, const char *prefix)
 inline bool IsSaveRefusal(const std::string &message)
 {
     return message == "\x15Trying to read corrupted file" ||
-           StartsWith(message, "\x15" "DynEnt_LoadState: corrupt dynamic entity state (");
+           StartsWith(message, "\x15"
+                               "DynEnt_LoadState: corrupt dynamic entity state (");
 }
 
 inline bool IsGameStateRefusal(const std::string &message)
 {
-    return StartsWith(message, "\x15" "DynEnt_ReadGameState: bad dynamic entity section (");
+    return StartsWith(message, "\x15"
+                               "DynEnt_ReadGameState: bad dynamic entity section (");
 }
 
 // The props after a reader took a block: finite poses, every physics object

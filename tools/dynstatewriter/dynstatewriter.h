@@ -45,7 +45,7 @@ struct SavedEntry
 
 struct SavedList
 {
-    uint16_t count = 0;   // the list's used length (model list: extras in use included)
+    uint16_t count = 0;                // the list's used length (model list: extras in use included)
     std::vector<SavedEntry> entries;   // written only when count is not 0
 };
 
