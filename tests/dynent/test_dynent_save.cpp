@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "net/net.h"
 #include "tests/dynent/dynent_level_support.h"
 #include "tools/dynstatewriter/dynstatewriter.h"
 
@@ -157,6 +158,92 @@ TEST_F(SaveTest, TheEngineBlockIsOurWritersAndDecodesFieldByField)
     EXPECT_NE(text.find(first), std::string::npos) << text;
     EXPECT_NE(text.find("velocity 0 -5 0"), std::string::npos) << text;
     EXPECT_NE(text.find("brushes count 0\n"), std::string::npos) << text;
+}
+
+// The build's folder of test programs, where the dumper's files go.
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof(path));
+    std::string folder(path, n);
+    return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+// Runs the dumper with the arguments; its output, or "" when it could not
+// run. *code receives its exit code.
+std::string RunDumper(const std::string &args, DWORD *code)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
+    std::string outPath = ProgramFolder() + "\\dynstatedump_out.txt";
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+        return "";
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out;
+    si.hStdError = out;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string exe = ProgramFolder() + "\\..\\tools\\dynstatewriter\\dynstatedump.exe";
+    std::string cmd = "\"" + exe + "\" " + args;
+    bool started = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+    CloseHandle(out);
+    if (!started)
+        return "";
+    bool ended = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+    GetExitCodeProcess(pi.hProcess, code);
+    if (!ended)
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    std::ifstream in(outPath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    DeleteFileA(outPath.c_str());
+    return text.str();
+}
+
+TEST_F(SaveTest, TheDumperPrintsTheEngineBlocks)
+{
+    Pose(0, 0).origin = {-1.5f, 2, 8};
+    ASSERT_NE(Wake(0, 1), nullptr);
+    std::vector<uint8_t> block = SaveBlock();
+    std::string blockFile = ProgramFolder() + "\\dynstate_saved.bin";
+    std::ofstream(blockFile, std::ios::binary).write((const char *)block.data(), (long)block.size());
+    dsw::SavedBlock decoded;
+    std::string error;
+    ASSERT_TRUE(dsw::ReadSavedBlock(block, MapModels(), &decoded, &error)) << error;
+    DWORD code = 99;
+    std::string text = RunDumper("save \"" + blockFile + "\" " + std::to_string(MapModels()), &code);
+    EXPECT_EQ(code, 0u) << text;
+    EXPECT_EQ(text, dsw::DumpSavedBlock(decoded));
+    EXPECT_NE(text.find(" entry 1 "), std::string::npos);
+    EXPECT_NE(text.find(" awake 1\n  physOrigin "), std::string::npos) << text;
+
+    // A cut block: the dumper says where it stops.
+    block.resize(block.size() - 5);
+    std::ofstream(blockFile, std::ios::binary).write((const char *)block.data(), (long)block.size());
+    text = RunDumper("save \"" + blockFile + "\" " + std::to_string(MapModels()), &code);
+    EXPECT_EQ(code, 1u);
+    EXPECT_NE(text.find("error: list block stops at awake\n"), std::string::npos) << text;
+
+    // The gamestate section of the same props.
+    std::vector<uint8_t> section(4096);
+    Msg msg;
+    MSG_Init(&msg, section.data(), (int)section.size());
+    DynEnt_WriteGameState(&msg);
+    section.resize((size_t)msg.curSize);
+    std::ofstream(blockFile, std::ios::binary).write((const char *)section.data(), (long)section.size());
+    std::vector<dsw::GameStateEntry> entries;
+    ASSERT_TRUE(dsw::ReadGameState(section, &entries, &error)) << error;
+    ASSERT_EQ(entries.size(), 1u);
+    text = RunDumper("gamestate \"" + blockFile + "\"", &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(text, dsw::DumpGameState(entries));
+    EXPECT_EQ(text.rfind(" id 0 origin -1.5 2 8 rotation 128 128 128 0 awake 0\n", 0), 0u) << text;
+    DeleteFileA(blockFile.c_str());
 }
 
 TEST_F(SaveTest, OurBlocksLoadInTheEngine)

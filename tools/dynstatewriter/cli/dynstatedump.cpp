@@ -7,6 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +19,10 @@
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    // The text is the same on every system: lines end in a newline alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     bool save = argc == 4 && !strcmp(argv[1], "save");
     bool gamestate = argc == 3 && !strcmp(argv[1], "gamestate");
     if (!save && !gamestate)
