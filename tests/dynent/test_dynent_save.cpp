@@ -38,7 +38,7 @@ cmtest::Raised LoadBlock(const std::vector<uint8_t> &block, bool fatal = true)
     return cmtest::RaiseOf([&] { DynEnt_LoadState(file.get()); });
 }
 
-class SaveTest : public LevelTest
+class DynEntSaveTest : public LevelTest
 {
 protected:
     void SetUp() override
@@ -68,7 +68,7 @@ protected:
     }
 };
 
-TEST_F(SaveTest, ARoundTripKeepsMovedAwakeAndDestroyedPropsAndDropsTheExtras)
+TEST_F(DynEntSaveTest, ARoundTripKeepsMovedAwakeAndDestroyedPropsAndDropsTheExtras)
 {
     // 0 moved and asleep, 1 awake and moving, 2 destroyed, 3 as the map put it.
     Pose(0, 0).origin = {10, 20, 30};
@@ -120,7 +120,7 @@ TEST_F(SaveTest, ARoundTripKeepsMovedAwakeAndDestroyedPropsAndDropsTheExtras)
     EXPECT_EQ(Phys_ObjCount(PHYS_OBJ_KIND_GENERAL), 1);
 }
 
-TEST_F(SaveTest, TheEngineBlockIsOurWritersAndDecodesFieldByField)
+TEST_F(DynEntSaveTest, TheEngineBlockIsOurWritersAndDecodesFieldByField)
 {
     // Asleep props only: every byte is known, the physics references are null.
     Pose(0, 0).origin = {-1.5f, 2, 8};
@@ -205,7 +205,7 @@ std::string RunDumper(const std::string &args, DWORD *code)
     return text.str();
 }
 
-TEST_F(SaveTest, TheDumperPrintsTheEngineBlocks)
+TEST_F(DynEntSaveTest, TheDumperPrintsTheEngineBlocks)
 {
     Pose(0, 0).origin = {-1.5f, 2, 8};
     ASSERT_NE(Wake(0, 1), nullptr);
@@ -246,7 +246,7 @@ TEST_F(SaveTest, TheDumperPrintsTheEngineBlocks)
     DeleteFileA(blockFile.c_str());
 }
 
-TEST_F(SaveTest, OurBlocksLoadInTheEngine)
+TEST_F(DynEntSaveTest, OurBlocksLoadInTheEngine)
 {
     dsw::SavedBlock block = MapState();
     block.lists[0].count = (uint16_t)(MapModels() + 3);   // extras in use when it was saved
@@ -281,7 +281,7 @@ TEST_F(SaveTest, OurBlocksLoadInTheEngine)
     EXPECT_EQ(Lists().counts[DYNENT_COUNT_CLIENT_MODELS], MapModels());
 }
 
-TEST_F(SaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
+TEST_F(DynEntSaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
 {
     struct Case
     {
