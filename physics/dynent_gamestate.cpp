@@ -200,6 +200,13 @@ void DynEnt_ReadGameState(Msg *msg)
         DynEntClient &client = l.clients[list][index];
         pose.origin = origin;
         pose.rotation = rotation;
+        // A body already simulated moves with the pose, or the next update
+        // would put the prop back where the body was; a linked prop is
+        // linked where it now stands.
+        if (client.physObj && client.physObj->body)
+            Phys_ObjSetPose(rotation, client.physObj, origin);
+        if (client.flags & DYNENT_CL_LINKED)
+            DynEntCl_LinkEntity(list, (uint16_t)index);
         if (awake != 1)
             continue;
         // Only a prop that can be simulated is woken.

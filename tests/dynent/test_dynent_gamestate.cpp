@@ -136,6 +136,24 @@ TEST_F(GameStateTest, OurSectionsMoveAndWakeTheClientsProps)
     EXPECT_EQ(ReadSection(dsw::WriteGameState({EntryFor(2)}, false)).code, -1);
 }
 
+TEST_F(GameStateTest, ASimulatedPropMovesItsBodyAndItsLink)
+{
+    PhysObj *obj = Wake(0, 0);
+    ASSERT_NE(obj, nullptr);
+    float minX = Lists().colls[0][0].absMins.x;
+    dsw::GameStateEntry moved = EntryFor(0);
+    moved.origin[0] += 30;
+    moved.awake = true;
+    ASSERT_EQ(ReadSection(dsw::WriteGameState({moved})).code, -1);
+    EXPECT_EQ(Client(0, 0).physObj, obj);
+    Axis3 axis;
+    Vec3 origin;
+    Phys_ObjGetTransform(obj, axis, origin);
+    EXPECT_NEAR(origin.x, Def(0, 0).origin.x + 30, 1e-3f);
+    EXPECT_NEAR(Lists().colls[0][0].absMins.x, minX + 30, 1e-3f);
+    EXPECT_TRUE(Client(0, 0).flags & DYNENT_CL_LINKED);
+}
+
 TEST_F(GameStateTest, ARotationComponentOfOneIsByteZeroAndReadsBackMinusOne)
 {
     uint8_t buffer[8];
