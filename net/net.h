@@ -56,3 +56,5 @@ bool NET_GetPacket(NetAdr *from, Msg *msg);
 bool NET_GetLoopPacket(int side, NetAdr *from, Msg *msg);
 
 void Netchan_Init(int port);
+
+#include "net/net_msg.h"

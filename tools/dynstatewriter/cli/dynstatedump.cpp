@@ -1,0 +1,64 @@
+// Prints the fields of a dynamic-entity block:
+//   dynstatedump save <file> <map model count>
+//   dynstatedump gamestate <file>
+// Exits 1 when the block is cut short or malformed (the field it stops at is
+// printed), 2 on a usage or file error.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <fstream>
+#include <iterator>
+
+#include "tools/dynstatewriter/dynstatewriter.h"
+
+int main(int argc, char **argv)
+{
+#ifdef _WIN32
+    // The text is the same on every system: lines end in a newline alone.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    bool save = argc == 4 && !strcmp(argv[1], "save");
+    bool gamestate = argc == 3 && !strcmp(argv[1], "gamestate");
+    if (!save && !gamestate)
+    {
+        fprintf(stderr, "usage: dynstatedump save <file> <map model count> | gamestate <file>\n");
+        return 2;
+    }
+    std::ifstream in(argv[2], std::ios::binary);
+    if (!in)
+    {
+        fprintf(stderr, "dynstatedump: cannot read %s\n", argv[2]);
+        return 2;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string error, text;
+    bool good;
+    if (save)
+    {
+        dsw::SavedBlock block;
+        size_t used = 0;
+        good = dsw::ReadSavedBlock(bytes, atoi(argv[3]), &block, &error, &used);
+        text = dsw::DumpSavedBlock(block);
+        if (good && used != bytes.size())
+            text += "trailing bytes " + std::to_string(bytes.size() - used) + "\n";
+    }
+    else
+    {
+        std::vector<dsw::GameStateEntry> entries;
+        good = dsw::ReadGameState(bytes, &entries, &error);
+        text = dsw::DumpGameState(entries);
+    }
+    fputs(text.c_str(), stdout);
+    if (!good)
+    {
+        fprintf(stdout, "error: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
