@@ -258,13 +258,15 @@ int DynEntCl_AllocSpawned()
     DynEntLists l = DynEnt_Lists();
     if (!l.defs[DYNENT_LIST_MODEL] || !l.clients[DYNENT_LIST_MODEL] || !l.poses[DYNENT_LIST_MODEL])
         return -1;
-    // The limit caps the live extra entities: at the limit the farthest makes room.
-    if (dynent_spawnedCount >= DvarInt("dynEnt_spawnedLimit", 50))
+    // The limit caps the live extra entities: at the limit the farthest makes
+    // room, and when none could (or the limit is 0) nothing is spawned.
+    int limit = DvarInt("dynEnt_spawnedLimit", 50);
+    if (dynent_spawnedCount >= limit)
     {
         int farthest = FarthestSpawned(l);
         if (farthest >= 0)
             DynEntCl_FreeSpawned(farthest);
-        if (dynent_spawnedCount == DYNENT_EXTRA_SLOTS)
+        if (dynent_spawnedCount >= limit || dynent_spawnedCount == DYNENT_EXTRA_SLOTS)
             return -1;
     }
     int slot = 0;

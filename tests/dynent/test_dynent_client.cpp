@@ -179,6 +179,20 @@ TEST_F(SpawnTest, TheLimitCapsTheLiveExtras)
     EXPECT_EQ(DynEntCl_SpawnedCount(), 0);
 }
 
+TEST_F(SpawnTest, ALimitOfZeroAllowsNoLiveExtra)
+{
+    SetLimit(0);
+    EXPECT_EQ(Spawn(10), DYNENT_ID_NONE);
+    EXPECT_EQ(DynEntCl_SpawnedCount(), 0);
+    // One spawned under a larger limit goes at the next spawn, and none comes.
+    SetLimit(1);
+    ASSERT_EQ(Spawn(10), 0);
+    SetLimit(0);
+    EXPECT_EQ(Spawn(20), DYNENT_ID_NONE);
+    EXPECT_EQ(DynEntCl_SpawnedCount(), 0);
+    EXPECT_EQ(Lists().clients[DYNENT_LIST_MODEL][0].flags, 0);
+}
+
 TEST_F(SpawnTest, AllSlotsTakenAndNoneAwayFromTheViewFails)
 {
     SetLimit(256);
