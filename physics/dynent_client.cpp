@@ -80,8 +80,7 @@ void ClearClientLinks(const DynEntLists &l)
     DynEnt_ClearCollWorld(DYNENT_TREE_CLIENT_BRUSH);
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
     {
-        int length = list == DYNENT_LIST_MODEL ? l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS
-                                               : l.counts[DYNENT_COUNT_BRUSHES];
+        int length = DynEnt_ClientCapacity(l, list);
         for (int i = 0; i < length && l.colls[list] && l.clients[list]; ++i)
         {
             l.colls[list][i].sector = 0;
@@ -269,10 +268,12 @@ int DynEntCl_AllocSpawned()
         if (dynent_spawnedCount >= limit || dynent_spawnedCount == DYNENT_EXTRA_SLOTS)
             return -1;
     }
+    // Only the slots the model arrays hold: a zone may store fewer than 256.
+    int slots = DynEnt_ClientCapacity(l, DYNENT_LIST_MODEL) - l.counts[DYNENT_COUNT_MAP_MODELS];
     int slot = 0;
-    while (slot < DYNENT_EXTRA_SLOTS && dynent_usedSlots[slot])
+    while (slot < slots && dynent_usedSlots[slot])
         ++slot;
-    if (slot == DYNENT_EXTRA_SLOTS)
+    if (slot >= slots)
         return -1;
     dynent_usedSlots[slot] = 1;
     ++dynent_spawnedCount;

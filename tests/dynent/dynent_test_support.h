@@ -90,6 +90,8 @@ protected:
     }
     void TearDown() override
     {
+        // No links, extra props or objects of this level reach the next test.
+        DynEntCl_Shutdown(0);
         tree.Stop();
         cmtest::CollisionTest::TearDown();
     }
