@@ -443,4 +443,38 @@ TEST_F(XDollTest, OutOfHingeJointsPrintsThePoolSize)
     Phys_ObjDestroy(0, a);
     Phys_ObjDestroy(0, b);
 }
+
+// The planned count of a constraint pool is its limit: the one past it is
+// refused with the builder's message, though the arena still has room.
+TEST_F(XDollTest, PointConstraintsStopAtThePlannedCount)
+{
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
+    PhysObj *a =
+        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 0}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    PhysObj *b =
+        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 10}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    ASSERT_TRUE(a && b);
+    VT_WorldDesc world;
+    VT_CollisionDesc collision;
+    Phys_GetWorldLimits(&world, &collision);
+    const float pivot[3] = {0, 0, 5};
+    std::vector<VT_PointConstraint *> made;
+    while (VT_GetPointConstraintCount() < (int)world.maxPointConstraints)
+    {
+        made.push_back(Phys_CreatePointConstraint(b->body, a->body, pivot));
+        ASSERT_NE(nullptr, made.back()) << made.size();
+    }
+    TakeConsole();
+    EXPECT_EQ(nullptr, Phys_CreatePointConstraint(b->body, a->body, pivot));
+    EXPECT_EQ("Physics: Out of point constraints\n", TakeConsole());
+    EXPECT_EQ((int)world.maxPointConstraints, VT_GetPointConstraintCount());
+    for (VT_PointConstraint *point : made)
+        VT_DestroyPointConstraint(point);
+    EXPECT_NE(nullptr, made[0] = Phys_CreatePointConstraint(b->body, a->body, pivot)) << "a freed record comes back";
+    VT_DestroyPointConstraint(made[0]);
+    Phys_ObjDestroy(0, a);
+    Phys_ObjDestroy(0, b);
+}
 }   // namespace
