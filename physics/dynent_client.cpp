@@ -225,6 +225,8 @@ void DynEntCl_Shutdown(int localClient)
 {
     if (localClient != 0)
         return;
+    // The jointed pieces of the level's entities go with the level too.
+    XDoll_FreeAll();
     DynEntLists l = DynEnt_Lists();
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
     for (int i = mapModels; i < l.counts[DYNENT_COUNT_CLIENT_MODELS] && l.clients[DYNENT_LIST_MODEL]; ++i)

@@ -183,6 +183,38 @@ TEST_F(XDollTest, PieceOnParentHangsFromTheAnimatedAnchor)
     EXPECT_EQ(nullptr, xdoll->anchor);
 }
 
+// The level's end frees every record in use, shared or anchored, with its
+// bodies and joints, so nothing of the old level is read again.
+TEST_F(XDollTest, TheLevelsEndFreesEveryRecord)
+{
+    pw::Constraints file;
+    file.groups[0] = Row("point", "j_door", "parent");
+    Place({"j_door", "body_animate_jnt"}, file, {0.0f, 0.0f, 100.0f}, kEntity, 80.0f);
+    const int bodiesBefore = VT_GetBodyCount(), kinematicBefore = VT_GetKinematicBodyCount();
+    int anchored = XDoll_Create(0, kEntity, 0, 3, "door", 50);
+    ASSERT_NE(0, anchored) << TakeConsole();
+    ASSERT_EQ(anchored, XDoll_Create(0, kEntity, 0, 3, "door", 50));
+    int other = XDoll_Create(0, kEntity, 0, 4, "door", 50);
+    ASSERT_NE(0, other);
+    XDoll_UpdateJoints(anchored, 50);
+    ASSERT_NE(nullptr, XDoll_Get(anchored)->joints[0].joint);
+    EXPECT_EQ(2, XDoll_Get(anchored)->refCount);
+    EXPECT_LT(bodiesBefore, VT_GetBodyCount());
+
+    DynEntCl_Shutdown(0);
+    for (int h : {anchored, other})
+    {
+        const XDoll *xdoll = XDoll_Get(h);
+        EXPECT_EQ(0, xdoll->refCount) << h;
+        EXPECT_EQ(nullptr, xdoll->anchor) << h;
+        EXPECT_EQ(nullptr, xdoll->bodies[0].obj) << h;
+    }
+    EXPECT_EQ(bodiesBefore, VT_GetBodyCount());
+    EXPECT_EQ(kinematicBefore, VT_GetKinematicBodyCount());
+    XDoll_UpdateAll(kFrameMsec);
+    EXPECT_EQ(1, XDoll_Create(0, kEntity, 0, 3, "door", 50)) << "the first record is free again";
+}
+
 // One half-open window, minHealth < health <= maxHealth, both makes and
 // frees a joint, so repeated updates at maxHealth keep it.
 TEST_F(XDollTest, JointsComeAndGoWithTheHealthWindow)
