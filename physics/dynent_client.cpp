@@ -433,8 +433,10 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
     Axis3 axis;
     UnitQuatToAxis(pose->rotation, axis);
     Vec3 zero = {0, 0, 0};
-    PhysObj *obj =
-        geom ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1) : nullptr;
+    // A prop whose preset could not be had, not even "default", stays static.
+    PhysObj *obj = geom && def->physPreset
+                       ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1)
+                       : nullptr;
     if (!obj)
     {
         Com_PrintWarning(CON_CHANNEL_ERROR, "DynEntCl_CreatePhysObj: Unable to create physics object.\n");
