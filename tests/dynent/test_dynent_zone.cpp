@@ -84,5 +84,11 @@ TEST_F(ZoneDynEntTest, SpawningStaysWithinTheEntriesTheZoneStored)
         EXPECT_EQ(Lists().counts[DYNENT_COUNT_CLIENT_MODELS], stored);
         EXPECT_EQ(DynEnt_GetDef(stored), nullptr);
     }
+    // A used length past the arrays is refused before anything walks them.
+    Lists().counts[DYNENT_COUNT_CLIENT_MODELS] = stored + 1;
+    raised = cmtest::RaiseOf([] { DynEntCl_InitEntities(); });
+    EXPECT_EQ(raised.code, ERR_DROP);
+    EXPECT_NE(raised.message.find("Dyn Entity lists: bad counts"), std::string::npos) << raised.message;
+    Lists().counts[DYNENT_COUNT_CLIENT_MODELS] = stored;
 }
 }   // namespace
