@@ -9,6 +9,9 @@ namespace
 {
 CM_DynEntLoader dynEntLoader;
 const int DYNENT_MAX = 4095;
+// Entries the client model arrays were made with. The used length stored
+// beside them shrinks at every reset, so it cannot tell this afterwards.
+uint16_t dynEntClientModelCapacity;
 
 } // namespace
 
@@ -31,8 +34,15 @@ void CM_LoadDynEntities()
     int count = CMod_CountEntities(dynamic, 2);
     if (count > DYNENT_MAX)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Found [%d] Dyn Entities, Max is [%d]\n", count, DYNENT_MAX);
+    dynEntClientModelCapacity = 0;
     if (dynEntLoader)
         dynEntLoader();
+    CM_NoteDynEntCapacity();
+}
+
+void CM_NoteDynEntCapacity()
+{
+    dynEntClientModelCapacity = cm_clipMap.dynEntCount[1];
 }
 
 CM_DynEntFields CM_GetDynEntFields()
@@ -46,6 +56,7 @@ CM_DynEntFields CM_GetDynEntFields()
     f.colls = cm_clipMap.dynEntCollList;
     f.constraintCount = &cm_clipMap.mapConstraintCount;
     f.constraints = &cm_clipMap.mapConstraints;
+    f.clientModelCapacity = dynEntClientModelCapacity;
     return f;
 }
 

@@ -254,6 +254,7 @@ void CM_LoadMapFromAsset(const char *name)
     assetName = name;
     CheckClipMap();
     ClearConstraintRuntime();
+    CM_NoteDynEntCapacity();
     // The box brush follows the last brush, as in a map loaded from its file,
     // so that the box model's brush index names it.
     CollisionBrush *brushes = (CollisionBrush *)Hunk_AllocAlign(16, (int)sizeof(CollisionBrush) * (cm.numBrushes + 1));

@@ -451,8 +451,12 @@ struct CM_DynEntFields
     void **colls;   // four lists
     int *constraintCount;
     MapConstraint **constraints;
+    uint16_t clientModelCapacity;   // entries of the client model arrays
 };
 CM_DynEntFields CM_GetDynEntFields();
+// Takes the client model arrays' size from the used length, as the lists
+// arrive (built from the map file, or as a zone stored them).
+void CM_NoteDynEntCapacity();
 int CM_NumInlineModels();
 // The union of an inline model's brush and terrain contents; 0 past the models.
 int CM_InlineModelContents(unsigned index);

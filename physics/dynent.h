@@ -152,8 +152,12 @@ struct DynEntLists
     DynEntColl **colls;   // [4]: client models, client brushes, server models, server brushes
     int *constraintCount;
     MapConstraint **constraints;
+    int clientModelCapacity;   // entries the client model arrays hold
 };
 DynEntLists DynEnt_Lists();
+// Entries of a client list that may be used: for the model list the map's
+// models and as many extra slots as its arrays hold, at most 256.
+int DynEnt_ClientCapacity(const DynEntLists &l, int list);
 
 const char *DynEnt_TypeName(int type);
 bool DynEnt_TypeHasPhysics(int type);

@@ -80,8 +80,7 @@ void ClearClientLinks(const DynEntLists &l)
     DynEnt_ClearCollWorld(DYNENT_TREE_CLIENT_BRUSH);
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
     {
-        int length = list == DYNENT_LIST_MODEL ? l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS
-                                               : l.counts[DYNENT_COUNT_BRUSHES];
+        int length = DynEnt_ClientCapacity(l, list);
         for (int i = 0; i < length && l.colls[list] && l.clients[list]; ++i)
         {
             l.colls[list][i].sector = 0;
@@ -226,6 +225,8 @@ void DynEntCl_Shutdown(int localClient)
 {
     if (localClient != 0)
         return;
+    // The jointed pieces of the level's entities go with the level too.
+    XDoll_FreeAll();
     DynEntLists l = DynEnt_Lists();
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
     for (int i = mapModels; i < l.counts[DYNENT_COUNT_CLIENT_MODELS] && l.clients[DYNENT_LIST_MODEL]; ++i)
@@ -258,19 +259,23 @@ int DynEntCl_AllocSpawned()
     DynEntLists l = DynEnt_Lists();
     if (!l.defs[DYNENT_LIST_MODEL] || !l.clients[DYNENT_LIST_MODEL] || !l.poses[DYNENT_LIST_MODEL])
         return -1;
-    // The limit caps the live extra entities: at the limit the farthest makes room.
-    if (dynent_spawnedCount >= DvarInt("dynEnt_spawnedLimit", 50))
+    // The limit caps the live extra entities: at the limit the farthest makes
+    // room, and when none could (or the limit is 0) nothing is spawned.
+    int limit = DvarInt("dynEnt_spawnedLimit", 50);
+    if (dynent_spawnedCount >= limit)
     {
         int farthest = FarthestSpawned(l);
         if (farthest >= 0)
             DynEntCl_FreeSpawned(farthest);
-        if (dynent_spawnedCount == DYNENT_EXTRA_SLOTS)
+        if (dynent_spawnedCount >= limit || dynent_spawnedCount == DYNENT_EXTRA_SLOTS)
             return -1;
     }
+    // Only the slots the model arrays hold: a zone may store fewer than 256.
+    int slots = DynEnt_ClientCapacity(l, DYNENT_LIST_MODEL) - l.counts[DYNENT_COUNT_MAP_MODELS];
     int slot = 0;
-    while (slot < DYNENT_EXTRA_SLOTS && dynent_usedSlots[slot])
+    while (slot < slots && dynent_usedSlots[slot])
         ++slot;
-    if (slot == DYNENT_EXTRA_SLOTS)
+    if (slot >= slots)
         return -1;
     dynent_usedSlots[slot] = 1;
     ++dynent_spawnedCount;
@@ -428,8 +433,10 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
     Axis3 axis;
     UnitQuatToAxis(pose->rotation, axis);
     Vec3 zero = {0, 0, 0};
-    PhysObj *obj =
-        geom ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1) : nullptr;
+    // A prop whose preset could not be had, not even "default", stays static.
+    PhysObj *obj = geom && def->physPreset
+                       ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1)
+                       : nullptr;
     if (!obj)
     {
         Com_PrintWarning(CON_CHANNEL_ERROR, "DynEntCl_CreatePhysObj: Unable to create physics object.\n");

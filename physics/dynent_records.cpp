@@ -29,13 +29,19 @@ struct DynEntLoaderInstall
 };
 DynEntLoaderInstall dynent_loaderInstall;
 
-// The number of entries of a list of the client side.
 int ClientLength(const DynEntLists &l, int list)
 {
-    return list == DYNENT_LIST_MODEL ? l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS
-                                     : l.counts[DYNENT_COUNT_BRUSHES];
+    return DynEnt_ClientCapacity(l, list);
 }
 }   // namespace
+
+int DynEnt_ClientCapacity(const DynEntLists &l, int list)
+{
+    if (list != DYNENT_LIST_MODEL)
+        return l.counts[DYNENT_COUNT_BRUSHES];
+    int planned = l.counts[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS;
+    return l.clientModelCapacity < planned ? l.clientModelCapacity : planned;
+}
 
 DynEntLists DynEnt_Lists()
 {
@@ -49,6 +55,7 @@ DynEntLists DynEnt_Lists()
     l.colls = (DynEntColl **)f.colls;
     l.constraintCount = f.constraintCount;
     l.constraints = f.constraints;
+    l.clientModelCapacity = f.clientModelCapacity;
     return l;
 }
 
@@ -192,6 +199,7 @@ void DynEnt_CheckLists()
         c[DYNENT_COUNT_MAP_MODELS] + c[DYNENT_COUNT_BRUSHES] > DYNENT_MAX_MAP_ENTITIES ||
         c[DYNENT_COUNT_CLIENT_MODELS] < c[DYNENT_COUNT_MAP_MODELS] ||
         c[DYNENT_COUNT_CLIENT_MODELS] > c[DYNENT_COUNT_MAP_MODELS] + DYNENT_EXTRA_SLOTS ||
+        c[DYNENT_COUNT_CLIENT_MODELS] > l.clientModelCapacity ||
         c[DYNENT_COUNT_SERVER_MODELS] != c[DYNENT_COUNT_MAP_MODELS] ||
         c[DYNENT_COUNT_SERVER_BRUSHES] != c[DYNENT_COUNT_BRUSHES])
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Dyn Entity lists: bad counts [%d %d %d %d %d]\n", c[0], c[1], c[2],

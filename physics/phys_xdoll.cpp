@@ -413,6 +413,15 @@ void XDoll_UpdateAll(int msec)
     }
 }
 
+void XDoll_FreeAll()
+{
+    for (XDoll &xdoll : s_xdolls)
+    {
+        if (xdoll.refCount > 0)
+            XDoll_Free(&xdoll);
+    }
+}
+
 void XDoll_SetSkeleton(int handle, int localClient, const uint32_t *wantedBones)
 {
     XDoll *xdoll = XDoll_Get(handle);

@@ -91,6 +91,9 @@ int XDoll_Create(int localClient, int entityNum, int modelIndex, int pieceIndex,
 void XDoll_UpdateJoints(int handle, int health);
 void XDoll_ApplyImpulse(int handle, const Vec3 &impulse, const Vec3 &point);
 void XDoll_Free(XDoll *xdoll);
+// Every record in use, whatever its count: the level's client physics is
+// going away, and with it the entities the pieces belong to.
+void XDoll_FreeAll();
 // Once a frame: poses read back, joints aged, anchors moved to their tags.
 void XDoll_UpdateAll(int msec);
 // Writes the bodies' poses into the display object's skeleton.

@@ -37,9 +37,32 @@ void ClearPool(VT_Pool VT_World::*pool, VT_PoolKindIndex kind)
         VT_PoolSpliceLive(&(vt_lib.world->*pool), &vt_poolKinds[kind]);
 }
 
+// The constraint counts the current world was sized with. The arena is
+// shared by every pool, so a pool that carved on past its own count would
+// take the room another pool was promised: each count is that pool's limit.
+uint32_t vt_constraintLimits[VT_POOL_KIND_COUNT];
+
+void SetConstraintLimits(const VT_WorldDesc *desc)
+{
+    memset(vt_constraintLimits, 0, sizeof(vt_constraintLimits));
+    if (!desc)
+        return;
+    vt_constraintLimits[VT_KIND_POINT] = desc->maxPointConstraints;
+    vt_constraintLimits[VT_KIND_HINGE] = desc->maxHingeConstraints;
+    vt_constraintLimits[VT_KIND_DISTANCE] = desc->maxDistanceConstraints;
+    vt_constraintLimits[VT_KIND_JOINT] = desc->maxJointConstraints;
+    vt_constraintLimits[VT_KIND_WHEEL] = desc->maxWheelConstraints;
+    vt_constraintLimits[VT_KIND_VEHICLE_WORLD] = desc->maxVehicleWorldConstraints;
+    vt_constraintLimits[VT_KIND_VEHICLE_FRAME] = desc->maxVehicleFrameConstraints;
+    vt_constraintLimits[VT_KIND_ACTUATOR] = desc->maxActuatorConstraints;
+    vt_constraintLimits[VT_KIND_ANGULAR] = desc->maxAngularConstraints;
+}
+
 template <typename T> T *CreateConstraint(VT_Pool VT_World::*pool, VT_PoolKindIndex kind, VT_Body *a, VT_Body *b)
 {
     if (!vt_lib.world)
+        return nullptr;
+    if ((vt_lib.world->*pool).liveCount < 0 || (uint32_t)(vt_lib.world->*pool).liveCount >= vt_constraintLimits[kind])
         return nullptr;
     T *c = (T *)VT_PoolAlloc(&(vt_lib.world->*pool), &vt_poolKinds[kind]);
     if (c)
@@ -82,6 +105,7 @@ int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena)
     if (!CarveFrameArena(&world->frameArenaA, arena, desc->frameArenaBytes) ||
         !CarveFrameArena(&world->frameArenaB, arena, desc->frameArenaBytes))
         return -1;
+    SetConstraintLimits(desc);
     vt_lib.world = world;
     return 0;
 }
@@ -106,6 +130,7 @@ void VT_DestroyWorld()
     VT_PoolAbandon(&world->contactPairs, &vt_poolKinds[VT_KIND_CONTACT_PAIR]);
     VT_PoolAbandon(&world->bodies, &vt_poolKinds[VT_KIND_BODY]);
     VT_PoolAbandon(&world->kinematicBodies, &vt_poolKinds[VT_KIND_KINEMATIC_BODY]);
+    SetConstraintLimits(nullptr);
     vt_lib.world = nullptr;
 }
 

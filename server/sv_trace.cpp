@@ -280,7 +280,11 @@ void SV_Trace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Ve
         PointTraceWalk walk = {{start, end, {0, 0, 0}}, ignore, contentMask, locational, priorityMap};
         CM_CalcTraceInvDelta(&walk.segment);
         SV_PointTraceToEntities(&walk, result);
-        // Dynamic entities answer point traces once the physics side links them.
+        // Then the server's copy of the props along the same segment: only a
+        // locational trace (a bullet's) is a ray that model props stop.
+        DynEntTrace props = {walk.segment.start, walk.segment.end, walk.segment.invDelta, 0, contentMask,
+                             locational != 0};
+        DynEntSv_Trace(&props, result);
         return;
     }
     BoxTraceWalk walk;

@@ -12,6 +12,9 @@
 #include "renderer/renderer.h"
 #include "tools/modelwriter/modelwriter.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace dynenttest
 {
 namespace mapw = mapwriter;
@@ -76,6 +79,19 @@ inline std::vector<uint8_t> MapWith(const std::string &entities)
     return mapw::BuildDirectory(31, mapw::WorldLumps(world, 31));
 }
 
+// Model files from the game folder the build filled.
+inline int ReadGameFolderFile(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+    if (!in)
+        return -1;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    cmtest::g_modelFiles[path] = bytes.str();
+    return cmtest::ReadModelFile(path, buffer);
+}
+
 class DynEntTest : public cmtest::CollisionTest
 {
 protected:
@@ -90,10 +106,23 @@ protected:
     }
     void TearDown() override
     {
+        // No links, extra props or objects of this level reach the next test.
+        DynEntCl_Shutdown(0);
         tree.Stop();
         cmtest::CollisionTest::TearDown();
     }
     cmtest::Raised Load(const std::string &entities) { return LoadClipMap(MapWith(entities)); }
+    // The test level of the game folder, its models read from there too.
+    cmtest::Raised LoadTestLevel()
+    {
+        XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        EXPECT_TRUE(in) << "the build puts the test level in the game folder";
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string data = bytes.str();
+        return LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+    }
     static DynEntLists Lists() { return DynEnt_Lists(); }
     physfiletest::PhysTree tree;
 };

@@ -142,3 +142,70 @@ TEST_F(JointTest, AHingeOnTheWorldKeepsTheWorldSecond)
     }
 }
 }   // namespace
+
+namespace
+{
+// Where a joint's anchor is in the world, through its body's transform.
+Vec3 AnchorInWorld(const VT_Body *body, const float *anchor)
+{
+    Vec3 p;
+    for (int k = 0; k < 3; ++k)
+        p[k] = body->transform[3][k] + anchor[0] * body->transform[0][k] + anchor[1] * body->transform[1][k] +
+               anchor[2] * body->transform[2][k];
+    return p;
+}
+
+// Launches b upward and steps the world for 0.3 s: the largest distance the
+// point joint's anchors came apart. The anchors are in their bodies' frames,
+// so they are compared through the bodies' whole transforms: the crates
+// turn toward each other as b lifts a.
+float WorstGapUnderALaunch(PhysObj *b, const VT_PointConstraint *point)
+{
+    b->body->linearVelocity[2] = 400;
+    float worst = 0;
+    for (int t = 0; t < 300; t += 10)
+    {
+        Phys_RunToTime(physTime + 10);
+        Vec3 d = Vec3Sub(AnchorInWorld(point->header.bodyA, point->anchorA),
+                         AnchorInWorld(point->header.bodyB, point->anchorB));
+        float gap = sqrtf(Vec3Dot(d, d));
+        worst = gap > worst ? gap : worst;
+    }
+    return worst;
+}
+
+// The test level's crates name no preset; without a "default" one they
+// stay static when woken, and with it they wake.
+TEST_F(JointTest, APropWithoutAnyPresetStaysStatic)
+{
+    cmtest::Raised raised = LoadTestLevel();
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    ASSERT_EQ(Def("joined_a")->physPreset, nullptr);
+    DynEntCl_InitEntities();
+    fstest::g_console.clear();
+    EXPECT_EQ(Wake("joined_a"), nullptr);
+    EXPECT_NE(fstest::g_console.find("DynEntCl_CreatePhysObj: Unable to create physics object.\n"), std::string::npos)
+        << fstest::g_console;
+    EXPECT_EQ(Client("joined_b")->physObj, nullptr);
+    EXPECT_EQ(Joint().joint, nullptr);
+}
+
+TEST_F(JointTest, TheTestLevelsJoinedCratesHoldUnderALaunch)
+{
+    pw::Preset preset;
+    preset.mass = 50;
+    tree.Write("physic/default", pw::WritePresetFile(preset));
+    cmtest::Raised raised = LoadTestLevel();
+    ASSERT_EQ(raised.code, -1) << raised.message;
+    DynEntCl_InitEntities();
+    ASSERT_NE(Wake("joined_a"), nullptr);
+    auto *point = (VT_PointConstraint *)Joint().joint;
+    ASSERT_NE(point, nullptr);
+    PhysObj *b = Client("joined_b")->physObj;
+    ASSERT_NE(b, nullptr);
+    float startZ = b->body->transform[3][2];
+    EXPECT_LT(WorstGapUnderALaunch(b, point), 0.5f);
+    EXPECT_GT(b->body->transform[3][2], startZ + 40) << "b went up";
+    EXPECT_GT(Client("joined_a")->physObj->body->transform[3][2], 20.0f) << "and took a with it";
+}
+}   // namespace

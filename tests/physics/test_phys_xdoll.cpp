@@ -183,6 +183,38 @@ TEST_F(XDollTest, PieceOnParentHangsFromTheAnimatedAnchor)
     EXPECT_EQ(nullptr, xdoll->anchor);
 }
 
+// The level's end frees every record in use, shared or anchored, with its
+// bodies and joints, so nothing of the old level is read again.
+TEST_F(XDollTest, TheLevelsEndFreesEveryRecord)
+{
+    pw::Constraints file;
+    file.groups[0] = Row("point", "j_door", "parent");
+    Place({"j_door", "body_animate_jnt"}, file, {0.0f, 0.0f, 100.0f}, kEntity, 80.0f);
+    const int bodiesBefore = VT_GetBodyCount(), kinematicBefore = VT_GetKinematicBodyCount();
+    int anchored = XDoll_Create(0, kEntity, 0, 3, "door", 50);
+    ASSERT_NE(0, anchored) << TakeConsole();
+    ASSERT_EQ(anchored, XDoll_Create(0, kEntity, 0, 3, "door", 50));
+    int other = XDoll_Create(0, kEntity, 0, 4, "door", 50);
+    ASSERT_NE(0, other);
+    XDoll_UpdateJoints(anchored, 50);
+    ASSERT_NE(nullptr, XDoll_Get(anchored)->joints[0].joint);
+    EXPECT_EQ(2, XDoll_Get(anchored)->refCount);
+    EXPECT_LT(bodiesBefore, VT_GetBodyCount());
+
+    DynEntCl_Shutdown(0);
+    for (int h : {anchored, other})
+    {
+        const XDoll *xdoll = XDoll_Get(h);
+        EXPECT_EQ(0, xdoll->refCount) << h;
+        EXPECT_EQ(nullptr, xdoll->anchor) << h;
+        EXPECT_EQ(nullptr, xdoll->bodies[0].obj) << h;
+    }
+    EXPECT_EQ(bodiesBefore, VT_GetBodyCount());
+    EXPECT_EQ(kinematicBefore, VT_GetKinematicBodyCount());
+    XDoll_UpdateAll(kFrameMsec);
+    EXPECT_EQ(1, XDoll_Create(0, kEntity, 0, 3, "door", 50)) << "the first record is free again";
+}
+
 // One half-open window, minHealth < health <= maxHealth, both makes and
 // frees a joint, so repeated updates at maxHealth keep it.
 TEST_F(XDollTest, JointsComeAndGoWithTheHealthWindow)
@@ -440,6 +472,40 @@ TEST_F(XDollTest, OutOfHingeJointsPrintsThePoolSize)
     const std::string expected =
         "Physics: Out of hinge joints (" + std::to_string(world.maxJointConstraints) + " max)\n";
     EXPECT_EQ(expected + expected, console);
+    Phys_ObjDestroy(0, a);
+    Phys_ObjDestroy(0, b);
+}
+
+// The planned count of a constraint pool is its limit: the one past it is
+// refused with the builder's message, though the arena still has room.
+TEST_F(XDollTest, PointConstraintsStopAtThePlannedCount)
+{
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
+    PhysObj *a =
+        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 0}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    PhysObj *b =
+        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 10}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    ASSERT_TRUE(a && b);
+    VT_WorldDesc world;
+    VT_CollisionDesc collision;
+    Phys_GetWorldLimits(&world, &collision);
+    const float pivot[3] = {0, 0, 5};
+    std::vector<VT_PointConstraint *> made;
+    while (VT_GetPointConstraintCount() < (int)world.maxPointConstraints)
+    {
+        made.push_back(Phys_CreatePointConstraint(b->body, a->body, pivot));
+        ASSERT_NE(nullptr, made.back()) << made.size();
+    }
+    TakeConsole();
+    EXPECT_EQ(nullptr, Phys_CreatePointConstraint(b->body, a->body, pivot));
+    EXPECT_EQ("Physics: Out of point constraints\n", TakeConsole());
+    EXPECT_EQ((int)world.maxPointConstraints, VT_GetPointConstraintCount());
+    for (VT_PointConstraint *point : made)
+        VT_DestroyPointConstraint(point);
+    EXPECT_NE(nullptr, made[0] = Phys_CreatePointConstraint(b->body, a->body, pivot)) << "a freed record comes back";
+    VT_DestroyPointConstraint(made[0]);
     Phys_ObjDestroy(0, a);
     Phys_ObjDestroy(0, b);
 }

@@ -229,23 +229,29 @@ TEST_F(WorldTest, EveryPoolReachesItsCountInTheSummedArena)
     EXPECT_EQ(20, VT_GetVehicleFrameConstraintCount());
 }
 
-// The counts are a sizing promise: a pool grows past its own count into
-// room that other pools have not taken.
-TEST_F(WorldTest, PoolsCarveLazilyPastTheirCountAndReuseFreedRecords)
+// Each constraint pool stops at its own count, though the shared arena has
+// room left, and hands freed records out again.
+TEST_F(WorldTest, ConstraintPoolsStopAtTheirCountAndReuseFreedRecords)
 {
-    VT_WorldDesc onlyBodies;
-    VT_InitWorldDesc(&onlyBodies);
-    onlyBodies.maxBodies = 10;
-    onlyBodies.frameArenaBytes = 64;
-    MakeWorld(onlyBodies);
+    VT_WorldDesc fewConstraints;
+    VT_InitWorldDesc(&fewConstraints);
+    fewConstraints.maxBodies = 10;
+    fewConstraints.maxHingeConstraints = 1;
+    fewConstraints.maxJointConstraints = 3;
+    fewConstraints.frameArenaBytes = 64;
+    MakeWorld(fewConstraints);
     VT_Body *world = VT_GetWorldBody();
     VT_HingeConstraint *hinge = VT_CreateHingeConstraint(world, world, 0);
     ASSERT_NE(nullptr, hinge);
     EXPECT_EQ(world, hinge->header.bodyA);
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(-1, hinge->caches[i].frame);
-    EXPECT_NE(nullptr, VT_CreatePointConstraint(world, world, 0));
+    char *before = arena.region.current;
+    EXPECT_EQ(nullptr, VT_CreateHingeConstraint(world, world, 0)) << "the count is the limit";
+    EXPECT_EQ(nullptr, VT_CreatePointConstraint(world, world, 0)) << "a count of 0 allows none";
+    EXPECT_EQ(before, arena.region.current);
     EXPECT_EQ(1, VT_GetHingeConstraintCount());
+    EXPECT_EQ(0, VT_GetPointConstraintCount());
 
     // Freed, then allocated again: the same record.
     VT_DestroyHingeConstraint(hinge);
@@ -254,17 +260,16 @@ TEST_F(WorldTest, PoolsCarveLazilyPastTheirCountAndReuseFreedRecords)
     VT_DestroyHingeConstraint(nullptr);
 
     // Cleared pools hand their records out again before carving.
-    char *before = arena.region.current;
     VT_ClearHingeConstraints();
     EXPECT_EQ(0, VT_GetHingeConstraintCount());
     EXPECT_EQ(hinge, VT_CreateHingeConstraint(world, world, 0));
     EXPECT_EQ(before, arena.region.current);
 
-    // Fill the rest; nothing is changed by a refused carve.
+    // Fill the joint pool to its count; nothing is changed by a refusal.
     int made = 0;
-    while (VT_CreateJointConstraint(world, world, 0))
+    while (made < 10 && VT_CreateJointConstraint(world, world, 0))
         ++made;
-    EXPECT_GT(made, 0);
+    EXPECT_EQ(3, made);
     EXPECT_EQ(made, VT_GetJointConstraintCount());
     char *full = arena.region.current;
     EXPECT_EQ(nullptr, VT_CreateJointConstraint(world, world, 0));

@@ -479,6 +479,8 @@ TEST_F(StepTest, EveryContextGetsAnEqualSliceOfTheIslandBuffer)
 // what fits, never written past its slice.
 TEST_F(StepTest, AnIslandTooBigForItsSliceStaysInsideIt)
 {
+    desc.maxPointConstraints = 300;   // each pool stops at its count
+    MakeWorld(desc);
     VT_SetMaxSubStep(1.0f);
     const int slice = 64 * 1024;
     std::vector<char> small(3 * slice + 64, 0);

@@ -89,6 +89,7 @@ class WorkersTest : public vttest::WorldTest
     // Twelve chains of six balls on point constraints, kicked at random.
     std::vector<float> Run(int contexts = VT_DEFAULT_STEP_CONTEXTS)
     {
+        desc.maxPointConstraints = 12 * 6;   // each pool stops at its count
         MakeWorld(desc);
         UseEngineIslandBuffer();
         VT_SetMaxSubStep(1.0f);

@@ -214,6 +214,13 @@ struct ClipRecords
     std::vector<ClipStaticModel> staticModels;
     ClipBrush boxBrush;
     ClipModel boxModel;
+    // Dynamic-entity lists as a zone stores them (none from CompileClipMap):
+    // the five counts at 260 (map models, client models, brushes, server
+    // models, server brushes), the definitions of the two client lists (84
+    // plain bytes each, with no model, effect, pieces or preset) and the
+    // block-1 tables that the counts size.
+    uint16_t dynEntCounts[5] = {0, 0, 0, 0, 0};
+    std::vector<std::vector<uint8_t>> dynEntDefs[2];
 };
 ClipRecords CompileClipMap(const World &world, const std::vector<ModelBox> &modelBoxes, const std::string &name);
 

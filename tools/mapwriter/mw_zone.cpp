@@ -358,6 +358,30 @@ ZwRec BuildColMap(ZwZone *zone, const ClipRecords &clip)
     ZwRec box = ZW_Record(zone, 80);
     SetBrush(box, clip.boxBrush);
     ZW_Shared(rec, 184, box, 16);
+    // 260: the dynamic-entity counts; 272, 276: the two lists of definitions;
+    // 280 to 316: poses (32 bytes), client records (16), server records (8)
+    // and collision links (32) in block 1, as long as their counts say.
+    for (int i = 0; i < 5; ++i)
+        ZW_SetU16(rec, 260 + 2 * i, clip.dynEntCounts[i]);
+    for (int list = 0; list < 2; ++list)
+    {
+        const std::vector<std::vector<uint8_t>> &defs = clip.dynEntDefs[list];
+        if (defs.empty())
+            continue;
+        ZwRec array = ZW_Array(zone, 84, (uint32_t)defs.size());
+        for (size_t i = 0; i < defs.size(); ++i)
+            ZW_SetBytes(ZW_Elem(array, (uint32_t)i, 84), 0, defs[i].data(),
+                        (uint32_t)(defs[i].size() < 84 ? defs[i].size() : 84));
+        ZW_Inline(rec, 272 + 4 * list, array, 4);
+    }
+    static const uint32_t runtime[10][3] = {{280, 32, 1}, {284, 32, 2}, {288, 16, 1}, {292, 16, 2}, {296, 8, 3},
+                                            {300, 8, 4},  {304, 32, 1}, {308, 32, 2}, {312, 32, 3}, {316, 32, 4}};
+    for (const auto &table : runtime)
+    {
+        uint32_t count = clip.dynEntCounts[table[2]];
+        if (count)
+            ZW_Inline(rec, table[0], ZW_Reserve(zone, table[1] * count), 4, ZW_BLOCK_RUNTIME);
+    }
     return rec;
 }
 
