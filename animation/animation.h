@@ -266,6 +266,14 @@ inline bool XAnimHasSmallIndices(const XAnimParts *parts)
     return parts->numframes < XANIM_SMALL_INDEX_FRAMES;
 }
 
+// Whether a record that came whole from outside (a zone) holds together as
+// the blend pass and the root-motion code walk it: the category counts on
+// the bones, every track's key count, frame indices (ascending, inside the
+// animation), coarse table and keys inside their streams, which then hold
+// exactly what the tracks take; translation bones, notetracks and the delta
+// part's tracks present and in range.
+bool XAnimIsWellFormed(const XAnimParts *parts);
+
 // Builds an animation from "xanim/<name>"; null (after an error on the "anim"
 // channel) when the file is missing, out of date or damaged. The record and
 // its arrays come from alloc; the caller names and registers it.

@@ -12,6 +12,7 @@ enum
     XANIM_MAX_BONES = 255,          // numBones is a byte
     XANIM_MAX_FILE_NOTETRACKS = 254, // the appended "end" must still fit the byte count
     XANIM_MAX_STREAM_COUNT = 0xffff,
+    XANIM_MAX_TRACK_KEYS = 0x8000,   // a track's keys - 1 is a signed 16-bit stream entry
 };
 
 // Whole-file reads of the animation files: the file system's by default. The

@@ -248,6 +248,7 @@ struct XAnimStreamSizes
     int shortKeys;
     int byteKeys;
     int frameIndices;
+    int mostKeys;   // of the bones' animated tracks
 };
 
 void XAnim_CountIndices(const XAnimFileLoad &load, int k, XAnimStreamSizes *sizes)
@@ -269,6 +270,10 @@ void XAnim_CountStreams(const XAnimFileLoad &load, XAnimStreamSizes *sizes)
     for (int i = 0; i < load.boneCount; ++i)
     {
         const XAnimRawBone &bone = load.bones[i];
+        if (bone.rot.keys > sizes->mostKeys)
+            sizes->mostKeys = bone.rot.keys;
+        if (bone.trans.keys > sizes->mostKeys)
+            sizes->mostKeys = bone.trans.keys;
         int k = bone.rot.keys - 1;
         switch (bone.rot.category)
         {
@@ -715,7 +720,8 @@ XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc)
     case XANIM_READ_OK:
         XAnim_CountStreams(load, &sizes);
         if (sizes.bytes > XANIM_MAX_STREAM_COUNT || sizes.shorts > XANIM_MAX_STREAM_COUNT ||
-            sizes.floats > XANIM_MAX_STREAM_COUNT || sizes.byteKeys > XANIM_MAX_STREAM_COUNT)
+            sizes.floats > XANIM_MAX_STREAM_COUNT || sizes.byteKeys > XANIM_MAX_STREAM_COUNT ||
+            sizes.mostKeys > XANIM_MAX_TRACK_KEYS)
             Com_PrintError(CON_CHANNEL_ANIM, "ERROR: xanim '%s' has more keys than an animation can hold\n", name);
         else
             parts = XAnim_Pack(&load, sizes, alloc, temp);

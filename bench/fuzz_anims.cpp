@@ -3,13 +3,16 @@
 // animation (small or wide frame indices, a delta part, every storage
 // category, notetracks) or cuts it short, then loads it and walks the
 // record's streams by their counts. Prints the outcome counts; a crash, a
-// hang or a record whose streams do not hold together ends the run.
+// hang or a record whose streams do not hold together ends the run. Each
+// loaded record is also damaged in memory, as a zone could deliver it, and
+// the check of outside records must refuse it or the walk must take it.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "animation/xanim_data_local.h"
 #include "core/core.h"
@@ -146,9 +149,38 @@ int main(int argc, char **argv)
         if (!parts)
             continue;
         ++loaded;
-        if (!Walk(parts))
+        if (!Walk(parts) || !XAnimIsWellFormed(parts))
         {
             printf("seed %u case %ld: the streams do not match their counts\n", seed, i);
+            return 1;
+        }
+        // The same record damaged as a zone could deliver it: the check of
+        // outside records takes only what the walk takes.
+        XAnimParts damaged = *parts;
+        std::vector<int16_t> shorts(parts->shortStream, parts->shortStream + parts->shortStreamCount);
+        std::vector<uint8_t> bytes(parts->byteStream, parts->byteStream + parts->byteStreamCount);
+        switch (rng() % 4)
+        {
+        case 0:
+            damaged.categoryCounts[rng() % 9] += (uint8_t)(rng() % 5 - 2);
+            break;
+        case 1:
+            if (!shorts.empty())
+                shorts[rng() % shorts.size()] = (int16_t)rng();
+            break;
+        case 2:
+            if (!bytes.empty())
+                bytes[rng() % bytes.size()] = (uint8_t)rng();
+            break;
+        default:
+            damaged.numframes = (uint16_t)(rng() % 600);
+            break;
+        }
+        damaged.shortStream = shorts.data();
+        damaged.byteStream = bytes.data();
+        if (XAnimIsWellFormed(&damaged) && !Walk(&damaged))
+        {
+            printf("seed %u case %ld: a damaged record passed the check\n", seed, i);
             return 1;
         }
         XAnimReleaseNames(parts);

@@ -77,7 +77,7 @@ struct XAnimRecord
     XAnimNotetrack *notetracks;     // 80
     XAnimDeltas *deltas;            // 84
 };
-static_assert(sizeof(XAnimRecord) == 88, "XAnimRecord layout");
+static_assert(sizeof(XAnimRecord) == 88 && sizeof(XAnimRecord) == sizeof(XAnimParts), "XAnimRecord layout");
 
 // Bytes of one frame index of the animation being walked.
 uint32_t XAnimIndexSize(const XAnimRecord *anim)
@@ -142,6 +142,9 @@ void Load_XAnim(void *record)
     DB_LoadInline(&anim->randomDataByte, anim->randomDataByteCount, 1, 1, nullptr);
     DB_LoadInline(&anim->randomDataInt, anim->randomDataIntCount, 4, 4, nullptr);
     DB_LoadInline(&anim->indices, anim->indexCount, indexSize, indexSize, nullptr);
+    // The blend pass walks the streams by the counts inside them, unchecked.
+    if (!XAnimIsWellFormed((const XAnimParts *)record))
+        DB_ZoneCorrupt();
 }
 
 // ---- Models ----

@@ -8,8 +8,11 @@
 // agrees to the bit with a plain walk of the streams.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/animation/xanim_tree_test_support.h"
 #include "tests/support/anim_samples.h"
+#include "tests/support/test_guard.h"
 #include "tests/support/test_random.h"
 
 using namespace treetest;
@@ -660,6 +663,121 @@ TEST_F(CalcTest, SamplingMatchesAPlainWalkBitForBit)
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+// Damaged records that the check of outside records takes sample without
+// reading outside their streams, each stream fenced by no-access pages right
+// after its last entry; the zones refuse the others, so they are not sampled.
+TEST_F(CalcTest, RecordsTheCheckTakesSampleInsideTheirStreams)
+{
+    aw::AnimFile wide = RandomAnim(42, 400, false, Names(0, 128, 2));
+    for (size_t b = 0; b < 3; ++b)
+    {
+        // Long tracks, with coarse tables of two and three entries.
+        int keys = b == 0 ? 300 : 65 + 100 * (int)b;
+        wide.bones[b].rot = animtest::SimpleRot(keys, 1);
+    }
+    List list(3);
+    list.Blend(0, 1, 2);
+    list.Anim(1, 0, Parts("byte", RandomAnim(41, 200, false, Names(0, 128))));
+    list.Anim(2, 0, Parts("wide", wide));
+    Build128(list);
+    testrandom::Random rng(9);
+    int sampled = 0, refused = 0;
+    for (int i = 0; i < 600; ++i)
+    {
+        unsigned a = 1 + (i & 1);
+        XAnimParts *good = list.anims->entries[a].u.parts;
+        XAnimParts damaged = *good;
+        std::vector<uint8_t> bytes(good->byteStream, good->byteStream + good->byteStreamCount);
+        std::vector<int16_t> shorts(good->shortStream, good->shortStream + good->shortStreamCount);
+        std::vector<float> floats(good->floatStream, good->floatStream + good->floatStreamCount);
+        std::vector<int16_t> shortKeys(good->shortKeys, good->shortKeys + good->shortKeysCount);
+        std::vector<uint8_t> byteKeys(good->byteKeys, good->byteKeys + good->byteKeysCount);
+        std::vector<uint16_t> frameIndices;
+        if (good->frameIndices)
+            frameIndices.assign(good->frameIndices, good->frameIndices + good->frameIndicesCount);
+        auto shorten = [&](auto &stream)
+        {
+            size_t by = 1 + rng.Below(3);
+            stream.resize(stream.size() > by ? stream.size() - by : 0);
+        };
+        switch (rng.Below(8))
+        {
+        case 0:
+            damaged.categoryCounts[rng.Below(9)] += (uint8_t)(rng.Below(5) - 2);
+            break;
+        case 1:
+        {
+            int16_t &v = shorts[rng.Below((uint32_t)shorts.size())];
+            v = rng.Below(2) ? (int16_t)rng.Next() : (int16_t)(v + (int)rng.Below(5) - 2);
+            break;
+        }
+        case 2:
+            if (!bytes.empty())
+                bytes[rng.Below((uint32_t)bytes.size())] = (uint8_t)rng.Next();
+            break;
+        case 3:
+            if (!frameIndices.empty())
+                frameIndices[rng.Below((uint32_t)frameIndices.size())] = (uint16_t)rng.Below(500);
+            break;
+        case 4:
+            damaged.numframes = (uint16_t)rng.Below(500);
+            break;
+        case 5:
+            shorten(rng.Below(2) ? shorts : shortKeys);
+            break;
+        case 6:
+            shorten(rng.Below(2) ? bytes : byteKeys);
+            break;
+        default:
+            if (rng.Below(2))
+                shorten(floats);
+            else
+                shorten(frameIndices);
+            break;
+        }
+        // Each stream at the end of its own fenced pages.
+        std::vector<std::unique_ptr<testguard::GuardedBuffer>> fences;
+        auto fence = [&](const auto &stream) -> void *
+        {
+            if (stream.empty())
+                return nullptr;
+            fences.emplace_back(new testguard::GuardedBuffer(stream.data(), stream.size() * sizeof(stream[0])));
+            return fences.back()->data;
+        };
+        damaged.byteStream = (uint8_t *)fence(bytes);
+        damaged.shortStream = (int16_t *)fence(shorts);
+        damaged.floatStream = (float *)fence(floats);
+        damaged.shortKeys = (int16_t *)fence(shortKeys);
+        damaged.byteKeys = (uint8_t *)fence(byteKeys);
+        damaged.frameIndices = (uint16_t *)fence(frameIndices);
+        for (const auto &f : fences)
+            ASSERT_TRUE(f->ok);
+        damaged.byteStreamCount = (uint16_t)bytes.size();
+        damaged.shortStreamCount = (uint16_t)shorts.size();
+        damaged.floatStreamCount = (uint16_t)floats.size();
+        damaged.shortKeysCount = (int32_t)shortKeys.size();
+        damaged.byteKeysCount = (uint16_t)byteKeys.size();
+        damaged.frameIndicesCount = (int32_t)frameIndices.size();
+        if (!XAnimIsWellFormed(&damaged))
+        {
+            ++refused;
+            continue;
+        }
+        ++sampled;
+        list.anims->entries[a].u.parts = &damaged;
+        Info(a)->u.parts = &damaged;
+        Set(a, 1);
+        Set(3 - a, 0);
+        static const float times[] = {0.0f, 0.25f, 0.5f, 0.99999994f, 1.0f};
+        XAnimSetTime(obj.tree, a, times[rng.Below(5)]);
+        Calc();
+        list.anims->entries[a].u.parts = good;
+        Info(a)->u.parts = good;
+    }
+    EXPECT_GT(sampled, 100);
+    EXPECT_GT(refused, 100);
 }
 
 TEST_F(CalcTest, BufferDepth)

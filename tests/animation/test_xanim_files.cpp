@@ -472,6 +472,42 @@ TEST_F(XAnimFileTest, RefusesStreamsPastTheirCounts)
     EXPECT_EQ(WalkStreams(p), "");
 }
 
+// A track's key count less one is a signed 16-bit stream entry: past 32768
+// keys it would read as a negative count.
+TEST_F(XAnimFileTest, RefusesTracksWithMoreKeysThanTheirCountHolds)
+{
+    const float mins[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+    for (int keys : {32768, 32769})
+    {
+        for (bool rotation : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(keys) + (rotation ? " rotation keys" : " translation keys"));
+            aw::AnimFile file;
+            file.frameCount = 40000;
+            std::vector<uint16_t> frames;
+            for (int i = 0; i < keys; ++i)
+                frames.push_back((uint16_t)i);
+            if (rotation)
+                file.bones.push_back(Bone("j", true, SimpleRot(keys, 1)));
+            else
+                file.bones.push_back(Bone(
+                    "j", true, {}, aw::Trans(frames, false, mins, size, std::vector<aw::TransKey>(frames.size()))));
+            Add("long", file);
+            testconsole::g_console.clear();
+            XAnimParts *p = LoadFile("long");
+            if (keys > 32768)
+            {
+                EXPECT_EQ(p, nullptr);
+                EXPECT_THAT(Console(), HasSubstr("ERROR: xanim 'long' has more keys than an animation can hold\n"));
+                continue;
+            }
+            ASSERT_NE(p, nullptr) << Console();
+            EXPECT_EQ(WalkStreams(p), "");
+            EXPECT_TRUE(XAnimIsWellFormed(p));
+        }
+    }
+}
+
 TEST_F(XAnimFileTest, SeededMutationsNeverBreakTheLoader)
 {
     const std::string good[] = {aw::WriteAnim(Sample(5)), aw::WriteAnim(Sample(300))};
@@ -493,6 +529,8 @@ TEST_F(XAnimFileTest, SeededMutationsNeverBreakTheLoader)
             continue;
         ++loaded;
         ASSERT_EQ(WalkStreams(p), "") << "case " << i;
+        // What the loader builds, the zones' check of a record takes.
+        ASSERT_TRUE(XAnimIsWellFormed(p)) << "case " << i;
     }
     EXPECT_GT(loaded, 0);
 }
@@ -555,5 +593,6 @@ TEST_F(XAnimFileTest, LoaderAgreesWithTheWritersPacking)
         ASSERT_NE(p, nullptr) << Console();
         EXPECT_EQ(animpacked::Diff(aw::Pack(sample.second), p), "");
         EXPECT_EQ(WalkStreams(p), "");
+        EXPECT_TRUE(XAnimIsWellFormed(p));
     }
 }

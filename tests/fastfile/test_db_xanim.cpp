@@ -10,7 +10,9 @@
 #include "animation/xanim_data_local.h"
 #include "tests/support/anim_packed.h"
 #include "tests/support/anim_samples.h"
+#include "tests/support/anim_walk.h"
 #include "tests/support/ff_layout_test.h"
+#include "tests/support/test_random.h"
 #include "tools/animwriter/animzone.h"
 
 using namespace ffzone;
@@ -86,3 +88,151 @@ TEST_F(AnimZoneTest, ZoneAndFileGiveTheSameRecords)
     }
 }
 } // namespace
+
+namespace
+{
+const char kCorrupt[] = "Fastfile for zone 'layout' is corrupt or unreadable.";
+
+aw::Packed Sample(const char *name)
+{
+    for (const auto &sample : animsamples::Samples())
+        if (sample.first == name)
+            return aw::Pack(sample.second);
+    ADD_FAILURE() << "no sample " << name;
+    return {};
+}
+
+// The first animated rotation track's k leads shortStream.
+const int kFirstTrack = 0;
+
+// A stream one entry longer or shorter, or the same.
+template <typename T> void Resize(testrandom::Random &rng, std::vector<T> *stream)
+{
+    int size = (int)stream->size() + (int)rng.Below(3) - 1;
+    stream->resize((size_t)(size < 0 ? 0 : size));
+}
+
+// Records whose streams do not hold what their counts say are refused, each
+// kind of damage on its own; "mixed" has u8 indices, "wide" u16 ones with
+// coarse tables and a delta part.
+TEST_F(AnimZoneTest, RefusesRecordsWhoseStreamsDoNotHoldTogether)
+{
+    struct Case
+    {
+        const char *what;
+        const char *sample;
+        void (*damage)(aw::Packed *);
+    };
+    const Case cases[] = {
+        {"an animated track of one key", "mixed", [](aw::Packed *p) { p->shortStream[kFirstTrack] = 0; }},
+        {"a negative key count", "mixed", [](aw::Packed *p) { p->shortStream[kFirstTrack] = -2; }},
+        {"a key count past the keys", "wide", [](aw::Packed *p) { p->shortStream[kFirstTrack] += 40; }},
+        {"a category counting a bone more", "mixed", [](aw::Packed *p) { ++p->categoryCounts[XANIM_ROT_FULL]; }},
+        {"categories moved between kinds", "mixed",
+         [](aw::Packed *p) { --p->categoryCounts[XANIM_TRANS_NONE], ++p->categoryCounts[XANIM_TRANS_WIDE]; }},
+        {"a translation of a bone past the bones", "mixed", [](aw::Packed *p) { p->byteStream.back() = 200; }},
+        {"a stream one entry short", "wide", [](aw::Packed *p) { p->shortStream.pop_back(); }},
+        {"a stream one entry long", "mixed", [](aw::Packed *p) { p->floatStream.push_back(0); }},
+        {"long-track indices missing", "wide", [](aw::Packed *p) { p->frameIndices.resize(10); }},
+        {"frame indices out of order", "wide",
+         [](aw::Packed *p) { std::swap(p->frameIndices[3], p->frameIndices[4]); }},
+        {"a frame index past the frames", "mixed", [](aw::Packed *p) { p->byteStream[1] = 11; }},
+        {"a coarse table entry that is not its index", "wide",
+         [](aw::Packed *p)
+         {
+             // k300's coarse table follows k64's count and 64 indices, and its own count.
+             p->shortStream[1 + 64 + 1] ^= 1;
+         }},
+        {"u8 indices read as u16", "mixed", [](aw::Packed *p) { p->numframes = 300; }},
+        {"a delta index past the frames", "wide", [](aw::Packed *p) { p->deltaRotIndices.back() = 400; }},
+        {"delta indices out of order", "wide",
+         [](aw::Packed *p) {
+             p->deltaTransIndices = {5, 5};
+         }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        aw::Packed packed = Sample(c.sample);
+        testzones::Zone zone;
+        ZW_AddXAnim(zone, aw::ZoneDesc("good", packed));
+        LoadResult good = Load(zone);
+        ASSERT_TRUE(good.loaded) << good.error;
+        c.damage(&packed);
+        testzones::Zone damaged;
+        ZW_AddXAnim(damaged, aw::ZoneDesc("bad", packed));
+        LoadResult bad = Load(damaged);
+        EXPECT_FALSE(bad.loaded);
+        EXPECT_EQ(bad.error, kCorrupt);
+    }
+}
+
+// Seeded changes to the counts, stream entries and lengths of packed
+// records: every record the zone hands out walks inside its streams.
+TEST_F(AnimZoneTest, SeededRecordDamageIsRefusedOrHoldsTogether)
+{
+    const aw::Packed good[] = {Sample("mixed"), Sample("wide"), Sample("edge")};
+    testrandom::Random rng(7);
+    int kept = 0, refused = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        aw::Packed p = good[i % 3];
+        for (int n = 1 + (int)rng.Below(2); n > 0; --n)
+        {
+            auto entry = [&](auto &stream) -> auto *
+            {
+                return stream.empty() ? nullptr : &stream[rng.Below((uint32_t)stream.size())];
+            };
+            switch (rng.Below(9))
+            {
+            case 0:
+                p.categoryCounts[rng.Below(9)] += (uint8_t)(rng.Below(5) - 2);
+                break;
+            case 1:
+                if (auto *v = entry(p.shortStream))
+                    *v = rng.Below(2) ? (int16_t)rng.Next() : (int16_t)(*v + (int)rng.Below(5) - 2);
+                break;
+            case 2:
+                if (auto *v = entry(p.byteStream))
+                    *v = (uint8_t)rng.Next();
+                break;
+            case 3:
+                if (auto *v = entry(p.frameIndices))
+                    *v = (uint16_t)rng.Below(500);
+                break;
+            case 4:
+                Resize(rng, &p.shortStream);
+                break;
+            case 5:
+                Resize(rng, &p.byteStream);
+                break;
+            case 6:
+                Resize(rng, &p.frameIndices);
+                break;
+            case 7:
+                p.numframes = (uint16_t)(p.numframes + rng.Below(600) - 300);
+                break;
+            default:
+                if (auto *v = entry(p.deltaRotIndices))
+                    *v = (uint16_t)rng.Below(500);
+                break;
+            }
+        }
+        testzones::Zone zone;
+        ZW_AddXAnim(zone, aw::ZoneDesc("m", p));
+        LoadResult result = Load(zone);
+        if (!result.loaded)
+        {
+            ASSERT_EQ(result.error, kCorrupt) << "case " << i;
+            ++refused;
+            continue;
+        }
+        ++kept;
+        const AddedAsset *added = Find(ASSET_TYPE_XANIM, "m");
+        ASSERT_NE(added, nullptr);
+        ASSERT_EQ(animwalk::WalkStreams((const XAnimParts *)added->header), "") << "case " << i;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(refused, 0);
+}
+}   // namespace
