@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <map>
 #include <string>
@@ -95,6 +96,24 @@ const char kCorrupt[] = "Fastfile for zone 'layout' is corrupt or unreadable.";
 
 aw::Packed Sample(const char *name)
 {
+    if (!strcmp(name, "pair"))
+    {
+        // Two simple tracks, the second's frames after the first's: moving
+        // keys from one to the other keeps every stream's length and every
+        // track's indices in order.
+        aw::AnimFile file;
+        file.frameCount = 11;
+        aw::Bone a, b;
+        a.name = "a";
+        b.name = "b";
+        a.simple = b.simple = true;
+        a.rot.frames = {0, 4, 8};
+        b.rot.frames = {9, 10};
+        a.rot.keys.resize(3);
+        b.rot.keys.resize(2);
+        file.bones = {a, b};
+        return aw::Pack(file);
+    }
     for (const auto &sample : animsamples::Samples())
         if (sample.first == name)
             return aw::Pack(sample.second);
@@ -126,6 +145,8 @@ TEST_F(AnimZoneTest, RefusesRecordsWhoseStreamsDoNotHoldTogether)
     const Case cases[] = {
         {"an animated track of one key", "mixed", [](aw::Packed *p) { p->shortStream[kFirstTrack] = 0; }},
         {"a negative key count", "mixed", [](aw::Packed *p) { p->shortStream[kFirstTrack] = -2; }},
+        {"a track of one key, its other keys given to the next", "pair",
+         [](aw::Packed *p) { p->shortStream[kFirstTrack] = 0, p->shortStream[kFirstTrack + 1] = 3; }},
         {"a key count past the keys", "wide", [](aw::Packed *p) { p->shortStream[kFirstTrack] += 40; }},
         {"a category counting a bone more", "mixed", [](aw::Packed *p) { ++p->categoryCounts[XANIM_ROT_FULL]; }},
         {"categories moved between kinds", "mixed",
