@@ -269,9 +269,9 @@ inline bool XAnimHasSmallIndices(const XAnimParts *parts)
 // Whether a record that came whole from outside (a zone) holds together as
 // the blend pass and the root-motion code walk it: the category counts on
 // the bones, every track's key count, frame indices (ascending, inside the
-// animation), coarse table and keys inside their streams, which then hold
-// exactly what the tracks take; translation bones, notetracks and the delta
-// part's tracks present and in range.
+// animation), coarse table and keys inside their streams; every bone's
+// translation once; notetracks and the delta part's tracks present and in
+// range.
 bool XAnimIsWellFormed(const XAnimParts *parts);
 
 // Builds an animation from "xanim/<name>"; null (after an error on the "anim"

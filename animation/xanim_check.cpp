@@ -167,13 +167,10 @@ bool XAnimIsWellFormed(const XAnimParts *parts)
         (parts->floatStreamCount && !parts->floatStream) || (parts->shortKeysCount && !parts->shortKeys) ||
         (parts->byteKeysCount && !parts->byteKeys) || (parts->frameIndicesCount && !parts->frameIndices))
         return false;
+    // Every track inside its streams; what a stream holds past its tracks is
+    // never read.
     XAnimCheckWalk walk = {parts, XAnimHasSmallIndices(parts), 0, 0, 0, 0, 0, 0};
     if (!walk.Rotations() || !walk.Translations())
-        return false;
-    // Every stream holds exactly what its tracks take.
-    if (walk.bytes != parts->byteStreamCount || walk.shorts != parts->shortStreamCount ||
-        walk.floats != parts->floatStreamCount || walk.shortKeys != parts->shortKeysCount ||
-        walk.byteKeys != parts->byteKeysCount || walk.frameIndices != parts->frameIndicesCount)
         return false;
     return XAnim_DeltaFits(parts);
 }

@@ -201,7 +201,14 @@ void AddAnims(ZwZone *zone, ffzone::Random &rng)
             anim.boneNames.push_back(b.c_str());
         anim.notetracks.resize(1);
         anim.notetracks[0].name = "end";
+        // Bones without keys, each bone's translation index first in the
+        // byte stream, so the streams hold together as zones must give them;
+        // the rest of each stream is content the tracks do not reach.
+        const uint8_t categories[9] = {24, 0, 0, 0, 0, 0, 0, 0, 24};
+        memcpy(anim.plain16 + 2, categories, sizeof(categories));
         anim.dataByte = Content(800 + rng.Below(2400), rng);
+        for (uint8_t b = 0; b < 24; ++b)
+            anim.dataByte[b] = b;
         anim.dataShort.resize(1000 + rng.Below(3000));
         for (uint16_t &v : anim.dataShort)
             v = (uint16_t)rng.Below(65536);

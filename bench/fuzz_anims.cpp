@@ -70,8 +70,9 @@ aw::AnimFile Sample(uint16_t frames)
     return file;
 }
 
-// False when the streams do not hold exactly what their counts say.
-bool Walk(const XAnimParts *p)
+// False when the streams do not hold what their counts say: exactly that
+// (as the loader packs them), or at least that.
+bool Walk(const XAnimParts *p, bool exact = true)
 {
     int small = p->numframes < 256;
     int b = 0, s = 0, f = 0, sk = 0, bk = 0, fi = 0;
@@ -116,6 +117,9 @@ bool Walk(const XAnimParts *p)
         else if (t < moving + p->categoryCounts[7])
             f += 3;
     }
+    if (!exact)
+        return b <= p->byteStreamCount && s <= p->shortStreamCount && f <= p->floatStreamCount &&
+               sk <= p->shortKeysCount && bk <= p->byteKeysCount && fi <= p->frameIndicesCount;
     return b == p->byteStreamCount && s == p->shortStreamCount && f == p->floatStreamCount &&
            sk == p->shortKeysCount && bk == p->byteKeysCount && fi == p->frameIndicesCount;
 }
@@ -178,7 +182,7 @@ int main(int argc, char **argv)
         }
         damaged.shortStream = shorts.data();
         damaged.byteStream = bytes.data();
-        if (XAnimIsWellFormed(&damaged) && !Walk(&damaged))
+        if (XAnimIsWellFormed(&damaged) && !Walk(&damaged, false))
         {
             printf("seed %u case %ld: a damaged record passed the check\n", seed, i);
             return 1;

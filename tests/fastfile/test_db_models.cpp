@@ -50,13 +50,13 @@ TEST_F(ModelLayoutTest, AnimationRebuildsEveryField)
     EXPECT_EQ(Ptr(rot, 4), rot + 12);
     EXPECT_TRUE(Same(Ptr(rot, 4), Pattern(8, 2)));
 
-    EXPECT_TRUE(Same(Ptr(anim, 52), Pattern(3, 3)));
+    EXPECT_TRUE(Same(Ptr(anim, 52), std::vector<uint8_t>{0, 1}));
     EXPECT_EQ(Field<uint16_t>(Ptr(anim, 56), 2), 2);
     EXPECT_EQ(At(4, Ptr(anim, 56)) % 2, 0);
     EXPECT_EQ(Field<uint32_t>(Ptr(anim, 60), 0), 7u);
     EXPECT_EQ(At(4, Ptr(anim, 60)) % 4, 0);
     EXPECT_EQ(Field<uint16_t>(Ptr(anim, 64), 0), 9);
-    EXPECT_TRUE(Same(Ptr(anim, 68), Pattern(1, 4)));
+    EXPECT_TRUE(Same(Ptr(anim, 68), Pattern(6, 4)));
     EXPECT_EQ(Field<uint32_t>(Ptr(anim, 72), 4), 12u);
     const uint8_t *indices = Ptr(anim, 76);
     EXPECT_EQ(At(4, indices) % 2, 0);
@@ -96,7 +96,8 @@ TEST_F(ModelLayoutTest, FrameIndexWidthAndStillTracksSetTheTrackSizes)
         anim.trans.selector = c.selector;
         if (c.transFrames)
         {
-            anim.trans.indices.assign(c.transFrames + 1, 1);
+            for (uint16_t i = 0; i <= c.transFrames; ++i)
+                anim.trans.indices.push_back(i);
             anim.trans.values = Pattern((c.transFrames + 1) * (c.selector ? 3 : 6), 30);
         }
         anim.rot.present = true;

@@ -87,13 +87,23 @@ inline void AddModelSoundAssets(ZwZone *zone)
     anim.rot.frameCount = 1;
     anim.rot.indices = {0, 299};
     anim.rot.values = Pattern(8, 2);
-    anim.dataByte = Pattern(3, 3);
-    anim.dataShort = {1, 2};
-    anim.dataInt = {7};
-    anim.randomDataShort = {9};
-    anim.randomDataByte = Pattern(1, 4);
+    // Streams that hold together, as zones must give them: "tag_origin"
+    // without rotation keys and with an animated 8-bit translation of two
+    // keys, "j_hip" with one simple rotation key and a 16-bit translation of
+    // 65 keys, whose indices go to the index array behind a coarse table.
+    const uint8_t categories[9] = {1, 0, 0, 1, 0, 1, 1, 0, 0};
+    anim.plain16[1] = 1;
+    memcpy(anim.plain16 + 2, categories, sizeof(categories));
+    anim.dataByte = {0, 1};
+    for (uint16_t i = 0; i < 65; ++i)
+        anim.indices.push_back(i < 2 ? i : (uint16_t)(i + 5));
+    anim.dataShort = {1, 2, 1, 0, 299, 64, anim.indices[0], anim.indices[64]};
+    for (uint32_t i = 0; i < 12; ++i)
+        anim.dataInt.push_back(7 + i);
+    anim.randomDataShort.assign(3 * 65, 3);
+    anim.randomDataShort[0] = 9;
+    anim.randomDataByte = Pattern(6, 4);
     anim.randomDataInt = {11, 12};
-    anim.indices = {5, 6, 7};
     ZW_AddXAnim(zone, anim);
 
     ZwImageDesc image;
