@@ -45,3 +45,4 @@ void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 
 #include "clientgame/cg_phys_water.h"
 #include "clientgame/cg_xdoll.h"
+#include "clientgame/cg_dynent.h"

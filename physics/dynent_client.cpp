@@ -193,6 +193,8 @@ void DynEntCl_InitEntities()
         return;
     DynEnt_CheckLists();
     DynEntLists l = DynEnt_Lists();
+    DynEntPieces_RetireAll();
+    DynEntCl_ClearBurning();
     dynent_timedCount = 0;
     ClearClientLinks(l);
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
@@ -226,6 +228,8 @@ void DynEntCl_Shutdown(int localClient)
 {
     if (localClient != 0)
         return;
+    DynEntPieces_RetireAll();
+    DynEntCl_ClearBurning();
     DynEntLists l = DynEnt_Lists();
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
     for (int i = mapModels; i < l.counts[DYNENT_COUNT_CLIENT_MODELS] && l.clients[DYNENT_LIST_MODEL]; ++i)
@@ -424,7 +428,8 @@ void DynEntCl_RemoveFromTimedList(DynEntId id)
 
 PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose *pose)
 {
-    phys_gjk_geom *geom = Phys_GetDynEntGeom(def, 0);
+    // A level without even the default preset leaves the prop without one: it stays static.
+    phys_gjk_geom *geom = def->physPreset ? Phys_GetDynEntGeom(def, 0) : nullptr;
     Axis3 axis;
     UnitQuatToAxis(pose->rotation, axis);
     Vec3 zero = {0, 0, 0};

@@ -7,6 +7,9 @@
 #include "tests/physics/phys_file_test_support.h"
 #include "tests/collision/cm_test_support.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "effects/effects.h"
 #include "physics/dynent_local.h"
 #include "renderer/renderer.h"
@@ -76,6 +79,19 @@ inline std::vector<uint8_t> MapWith(const std::string &entities)
     return mapw::BuildDirectory(31, mapw::WorldLumps(world, 31));
 }
 
+// Model files of the game folder, served through the memory hook.
+inline int ReadGameFolderFile(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+    if (!in)
+        return -1;
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    cmtest::g_modelFiles[path] = bytes.str();
+    return cmtest::ReadModelFile(path, buffer);
+}
+
 class DynEntTest : public cmtest::CollisionTest
 {
 protected:
@@ -94,6 +110,18 @@ protected:
         cmtest::CollisionTest::TearDown();
     }
     cmtest::Raised Load(const std::string &entities) { return LoadClipMap(MapWith(entities)); }
+    // The test level the build writes into the game folder, with its models.
+    cmtest::Raised LoadTestLevel()
+    {
+        XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+        if (!in)
+            return cmtest::Raised{ERR_DROP, "the build puts the test level in the game folder"};
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        std::string data = bytes.str();
+        return LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+    }
     static DynEntLists Lists() { return DynEnt_Lists(); }
     physfiletest::PhysTree tree;
 };

@@ -216,27 +216,9 @@ TEST_F(SpawnTest, TimedExtrasFadeAndTheOldestMakesRoom)
 
 // The test level of the game folder, as the build wrote it with our map
 // writer, loads its props, joints and rope through the collision map.
-int ReadGameFolderFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    cmtest::g_modelFiles[path] = bytes.str();
-    return cmtest::ReadModelFile(path, buffer);
-}
-
 TEST_F(DynEntTest, TheTestLevelLoadsItsProps)
 {
-    XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
-    ASSERT_TRUE(in) << "the build puts the test level in the game folder";
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::string data = bytes.str();
-    cmtest::Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+    cmtest::Raised raised = LoadTestLevel();
     ASSERT_EQ(raised.code, -1) << raised.message;
     DynEntLists l = Lists();
     EXPECT_GE(l.counts[DYNENT_COUNT_MAP_MODELS], 4);
