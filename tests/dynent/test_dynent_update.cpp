@@ -516,6 +516,21 @@ TEST_F(BurnTest, FiresEndPutOutOrFailToStart)
     EXPECT_EQ(DynEntCl_BurningCount(), 0);
 }
 
+TEST_F(BurnTest, AResetPutsEveryFireOut)
+{
+    LoadCrates(2);
+    Burn(At(0));
+    Burn(At(1));
+    DynEntCl_InitEntities();
+    EXPECT_EQ(DynEntCl_BurningCount(), 0);
+    EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
+    Age(2001);
+    EXPECT_EQ(Phys_ObjCount(PHYS_OBJ_KIND_GENERAL), 0) << "no fire of the last level pops a prop";
+    Burn(At(1));
+    DynEntCl_Shutdown(0);
+    EXPECT_EQ(DynEntCl_BurningCount(), 0);
+}
+
 TEST_F(BurnTest, ABurningWreckDoesNotPopAndADamagedBurnerDoes)
 {
     LoadCrates(2);
