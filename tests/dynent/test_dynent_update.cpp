@@ -260,6 +260,40 @@ TEST_F(UpdateTest, OnlyTheFirstActiveClientOrTheSnapshotsPlayerActs)
     CG_ResetDynEntView();
 }
 
+TEST_F(UpdateTest, AnImpulseMovesACrateOfAGeneratedPreset)
+{
+    // Impulses are taken in thousandths, like masses: mass x 30000 is a change of 30 units a second.
+    AddModel("plain", 8, 0);
+    LoadLevel(Entity("dyn_model", {{"model", "xmodel/plain"}, {"origin", "40 -40 100"}, {"spawnflags", "16"}}));
+    ASSERT_NE(Def(0).physPreset, nullptr);
+    ASSERT_GT(Def(0).physPreset->mass, 0.0f) << "the generated preset is filled from the surface";
+    PhysObj *obj = Wake(0);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_FLOAT_EQ(obj->mass, Def(0).physPreset->mass);
+    Vec3 centre = {obj->body->transform[3][0], obj->body->transform[3][1], obj->body->transform[3][2]};
+    Phys_ObjApplyImpulse(Vec3{obj->mass * 30000.0f, 0, 0}, centre, obj);
+    Frame();
+    EXPECT_NEAR(obj->body->linearVelocity[0], 30.0f, 3.0f);
+}
+
+TEST_F(UpdateTest, NothingRunsButForTheFirstActiveClient)
+{
+    LoadLevel(Crate("40 -40 40"));
+    ASSERT_NE(Wake(0), nullptr);
+    CG_GetDynEntView()->firstActiveLocalClient = 1;
+    int ropes = Rope_UpdateCount();
+    CG_GetImpactView()->time = 50;
+    DynEntCl_Update(0);
+    EXPECT_EQ(Rope_UpdateCount(), ropes);
+    EXPECT_EQ(physTime, 0) << "the world did not step";
+    DynEntCl_Damage(DYNENT_LIST_MODEL, 0, 0, Vec3{}, Vec3{}, 500);
+    EXPECT_EQ(Client(0).health, 100);
+    DynEntCl_Update(1);
+    EXPECT_EQ(Rope_UpdateCount(), ropes + 1);
+    EXPECT_GE(physTime, 50);
+    CG_ResetDynEntView();
+}
+
 // Destruction and pieces.
 class PiecesTest : public UpdateTest
 {
@@ -346,6 +380,45 @@ TEST_F(PiecesTest, ADestroyEventTakesThePropOutWhateverItsHealth)
     EXPECT_EQ(R_GetDynEntUnlinkLog()->links, links);
     DynEntCl_DestroyEvent(0, 0, DYNENT_LIST_MODEL, Vec3{-32, -32, 48}, Vec3{0, 0, -1});
     EXPECT_EQ(DynEntPieces_Count(), 1) << "once";
+}
+
+TEST_F(PiecesTest, APieceStartsAtItsOffsetWithTheSettingsVelocities)
+{
+    pw::Preset lively;
+    lively.mass = 10;
+    lively.piecesUpwardVelocity = 50;
+    lively.bulletForceScale = 2;
+    tree.Write("physic/lively", pw::WritePresetFile(lively));
+    AddModel("lively", 4, 0, "lively");
+    modelw::PiecesFile pieces;
+    pieces.pieces = {{"lively", {8, 0, 0}}};
+    cmtest::g_modelFiles["xmodelpieces/lively_pieces"] = modelw::WritePieces(pieces);
+    LoadLevel(Crate("-32 -32 0", {{"health", "1"}, {"angles", "0 90 0"}, {"destroyPieces", "lively_pieces"}}));
+    const Dvar *velocity = Dvar_FindVar("dynEntPieces_velocity");
+    const Dvar *angular = Dvar_FindVar("dynEntPieces_angularVelocity");
+    Dvar_SetVec3(velocity, 10, 0, 0);
+    Dvar_SetVec3(angular, 1, 2, 3);
+    DynEntCl_Damage(DYNENT_LIST_MODEL, 0, 0, Vec3{-32, -32, 8}, Vec3{1, 0, 0}, 1);
+    Dvar_SetVec3(velocity, 0, 0, 0);
+    Dvar_SetVec3(angular, 0, 0, 0);
+    ASSERT_EQ(DynEntPieces_Count(), 1);
+    PhysObj *obj = DynEntPieces_GetPhysObj(0);
+    Axis3 axis;
+    Vec3 at;
+    Phys_ObjGetTransform(obj, axis, at);
+    EXPECT_NEAR(at.x, -32.0f, 0.01f) << "the offset turned by the prop's yaw";
+    EXPECT_NEAR(at.y, -24.0f, 0.01f);
+    const VT_Body *body = obj->body;
+    EXPECT_FLOAT_EQ(body->linearVelocity[0], 10.0f);
+    EXPECT_FLOAT_EQ(body->linearVelocity[2], 50.0f);
+    EXPECT_FLOAT_EQ(body->angularVelocity[0], 3.0f) << "roll turns about x";
+    EXPECT_FLOAT_EQ(body->angularVelocity[1], 1.0f) << "pitch about y";
+    EXPECT_FLOAT_EQ(body->angularVelocity[2], 2.0f) << "yaw about z";
+    // The push: the setting's force times the preset's scale, in thousandths.
+    float f =
+        sqrtf(body->force[0] * body->force[0] + body->force[1] * body->force[1] + body->force[2] * body->force[2]);
+    EXPECT_NEAR(f, 1000.0f * 2.0f * 0.001f, 1e-3f);
+    EXPECT_GT(body->force[0], 0.0f);
 }
 
 TEST_F(PiecesTest, PiecesWithoutAPresetWarnOncePerPieceAndThrowNothing)
