@@ -276,6 +276,20 @@ TEST_F(UpdateTest, AnImpulseMovesACrateOfAGeneratedPreset)
     EXPECT_NEAR(obj->body->linearVelocity[0], 30.0f, 3.0f);
 }
 
+TEST_F(UpdateTest, APropThatFloatsForeverNeverRunsOutOfFloatTime)
+{
+    LoadLevel(Crate("40 -40 40", {{"spawnflags", "32"}}) + Crate("20 40 40"));
+    ASSERT_TRUE(Def(0).flags & DYNENT_DEF_FLOATS_FOREVER);
+    PhysObj *floater = Wake(0), *other = Wake(1);
+    ASSERT_NE(floater, nullptr);
+    ASSERT_NE(other, nullptr);
+    int before = other->floatStartTime;
+    Frame();
+    Frame();
+    EXPECT_EQ(floater->floatStartTime, time);
+    EXPECT_EQ(other->floatStartTime, before);
+}
+
 TEST_F(UpdateTest, NothingRunsButForTheFirstActiveClient)
 {
     LoadLevel(Crate("40 -40 40"));
@@ -587,6 +601,21 @@ TEST_F(BurnTest, FiresEndPutOutOrFailToStart)
     Burn(At(1));
     EXPECT_FALSE(Burning(At(1))) << "a fire that cannot be played";
     EXPECT_EQ(DynEntCl_BurningCount(), 0);
+}
+
+TEST_F(BurnTest, WaterPutsAFireOutAndKeepsOneFromStarting)
+{
+    LoadCrates(2);
+    PhysObj *wet = Wake(At(0));
+    ASSERT_NE(wet, nullptr);
+    Burn(At(0));
+    ASSERT_TRUE(Burning(At(0)));
+    wet->waterState = 1;
+    DynEntCl_Update(0);
+    EXPECT_FALSE(Burning(At(0))) << "in water";
+    Burn(At(0));
+    EXPECT_FALSE(Burning(At(0))) << "does not catch in water";
+    EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
 }
 
 TEST_F(BurnTest, AResetPutsEveryFireOut)
