@@ -210,7 +210,10 @@ void DynEntCl_InitEntities()
         for (int i = 0; i < count; ++i)
         {
             ResetEntry(l.defs[list][i], l.poses[list][i], l.clients[list][i], l.colls[list][i]);
-            DynEntCl_LinkEntity(list, (uint16_t)i);
+            if (list == DYNENT_LIST_MODEL)
+                DynEntCl_LinkModel((uint16_t)i);
+            else
+                DynEntCl_LinkBrush((uint16_t)i);
         }
     }
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
@@ -292,6 +295,8 @@ void DynEntCl_FreeSpawned(int index)
     if (slot < 0 || slot >= DYNENT_EXTRA_SLOTS || !dynent_usedSlots[slot])
         return;
     DynEntClient &client = l.clients[DYNENT_LIST_MODEL][index];
+    if (client.flags & DYNENT_CL_BURNING)
+        DynEntCl_SetBurning(DYNENT_LIST_MODEL, (uint16_t)index, false);
     client.flags = 0;
     client.health = -1;
     if (client.physObj)

@@ -197,6 +197,16 @@ TEST_F(UpdateTest, OnlyMovesPastAHundredthAreRelinked)
     }
 }
 
+TEST_F(UpdateTest, AResetLinksEveryPropIntoTheWorld)
+{
+    LoadLevel(Crate("40 -40 0") + Crate("20 40 0") + Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}}));
+    const RDynEntUnlinkLog *log = R_GetDynEntUnlinkLog();
+    EXPECT_EQ(log->links, 3);
+    EXPECT_EQ(log->lastLinkList, DYNENT_LIST_BRUSH);
+    Vec3 mins, maxs;
+    EXPECT_TRUE(R_GetInlineModelWorldBounds(1, &mins, &maxs));
+}
+
 TEST_F(UpdateTest, ABrushPropStoresItsWorldBoundsInTheInlineModel)
 {
     LoadLevel(Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}}));
@@ -615,6 +625,18 @@ TEST_F(BurnTest, WaterPutsAFireOutAndKeepsOneFromStarting)
     EXPECT_FALSE(Burning(At(0))) << "in water";
     Burn(At(0));
     EXPECT_FALSE(Burning(At(0))) << "does not catch in water";
+    EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
+}
+
+TEST_F(BurnTest, AFreedExtraPropsFireGoesOut)
+{
+    LoadCrates(1);
+    DynEntId id = DynEntCl_Spawn(Def(0).rotation, Def(0).model, Vec3{20, 20, 0}, Vec3{}, Vec3{}, 0, nullptr);
+    ASSERT_NE(id, DYNENT_ID_NONE);
+    Burn(id);
+    ASSERT_TRUE(Burning(id));
+    DynEntCl_FreeSpawned(id);
+    EXPECT_EQ(DynEntCl_BurningCount(), 0);
     EXPECT_EQ(FX_LiveDynEntEffectCount(), 0);
 }
 
