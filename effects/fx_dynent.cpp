@@ -1,4 +1,5 @@
 // Stand-in until effects exist: names tests make known are found first; effects on dynamic entities are recorded.
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@ struct FxEffect
 namespace
 {
 std::vector<std::pair<std::string, EffectDef *>> fx_dynEntEffects;
-std::vector<FxEffect> fx_dynEntPlayed;   // handle h is entry h - 1
+std::deque<FxEffect> fx_dynEntPlayed;   // handle h is entry h - 1; entries stay where they are
 bool fx_dynEntFail;
 int fx_dynEntDestroyed;
 }   // namespace
