@@ -209,7 +209,7 @@ TEST_F(UpdateTest, AResetLinksEveryPropIntoTheWorld)
 
 TEST_F(UpdateTest, ABrushPropStoresItsWorldBoundsInTheInlineModel)
 {
-    LoadLevel(Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}}));
+    LoadLevel(Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}, {"physPreset", "wood"}}));
     DynEntPose &pose = Lists().poses[DYNENT_LIST_BRUSH][0];
     pose.origin = Vec3{10, 0, 0};
     DynEntCl_LinkBrush(0);
@@ -222,6 +222,17 @@ TEST_F(UpdateTest, ABrushPropStoresItsWorldBoundsInTheInlineModel)
     EXPECT_FLOAT_EQ(pose.radius, sqrtf(RadiusSquaredFromBounds(local0, local1)));
     EXPECT_EQ(R_GetDynEntUnlinkLog()->lastLinkList, DYNENT_LIST_BRUSH);
     EXPECT_FLOAT_EQ(Lists().colls[DYNENT_LIST_BRUSH][0].absMins.x, world0.x);
+
+    // Moved by physics, the update relinks it the same way.
+    DynEntDef &def = Lists().defs[DYNENT_LIST_BRUSH][0];
+    DynEntClient &client = Lists().clients[DYNENT_LIST_BRUSH][0];
+    PhysObj *obj = DynEntCl_CreatePhysObj(&def, &client, &pose);
+    ASSERT_NE(obj, nullptr);
+    Phys_ObjSetPose(pose.rotation, obj, Vec3{10, 20, 0});
+    DynEntCl_Update(0);
+    ASSERT_TRUE(R_GetInlineModelWorldBounds(1, &world0, &world1));
+    EXPECT_NEAR(world0.y, local0.y + 20, 0.01f);
+    EXPECT_NEAR(Lists().colls[DYNENT_LIST_BRUSH][0].absMaxs.y, local1.y + 20, 0.01f);
 }
 
 TEST_F(UpdateTest, APointJointOfBreakHealth30HoldsAt30DamageAndBreaksAt31)
