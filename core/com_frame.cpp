@@ -287,6 +287,7 @@ void Com_FrameBody()
     Clouds_Frame(msec);
     Ragdoll_Update(msec);
     XDoll_UpdateAll(msec);
+    R_AddDynEntsToScene();   // stand-in for the renderer's scene preparation, which does not exist yet
     SCR_UpdateScreen();
     Com_UpdateCodeWarnings();
     R_SleepUntilFrameTime(com_frameEndTime);

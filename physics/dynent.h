@@ -207,3 +207,4 @@ void DynEntCl_DestroyPhysObj(DynEntClient *client, const DynEntDef *def);
 // The view origin the spawned-entity limit measures from (the local client's).
 void DynEntCl_SetViewOrigin(const Vec3 &origin);
 #include "physics/dynent_sectors.h"
+#include "physics/dynent_update.h"

@@ -192,6 +192,8 @@ void DynEntCl_InitEntities()
         return;
     DynEnt_CheckLists();
     DynEntLists l = DynEnt_Lists();
+    DynEntPieces_RetireAll();
+    DynEntCl_ClearBurning();
     dynent_timedCount = 0;
     ClearClientLinks(l);
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
@@ -207,7 +209,10 @@ void DynEntCl_InitEntities()
         for (int i = 0; i < count; ++i)
         {
             ResetEntry(l.defs[list][i], l.poses[list][i], l.clients[list][i], l.colls[list][i]);
-            DynEntCl_LinkEntity(list, (uint16_t)i);
+            if (list == DYNENT_LIST_MODEL)
+                DynEntCl_LinkModel((uint16_t)i);
+            else
+                DynEntCl_LinkBrush((uint16_t)i);
         }
     }
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
@@ -227,6 +232,8 @@ void DynEntCl_Shutdown(int localClient)
         return;
     // The jointed pieces of the level's entities go with the level too.
     XDoll_FreeAll();
+    DynEntPieces_RetireAll();
+    DynEntCl_ClearBurning();
     DynEntLists l = DynEnt_Lists();
     int mapModels = l.counts[DYNENT_COUNT_MAP_MODELS];
     for (int i = mapModels; i < l.counts[DYNENT_COUNT_CLIENT_MODELS] && l.clients[DYNENT_LIST_MODEL]; ++i)
@@ -293,6 +300,8 @@ void DynEntCl_FreeSpawned(int index)
     if (slot < 0 || slot >= DYNENT_EXTRA_SLOTS || !dynent_usedSlots[slot])
         return;
     DynEntClient &client = l.clients[DYNENT_LIST_MODEL][index];
+    if (client.flags & DYNENT_CL_BURNING)
+        DynEntCl_SetBurning(DYNENT_LIST_MODEL, (uint16_t)index, false);
     client.flags = 0;
     client.health = -1;
     if (client.physObj)
@@ -429,14 +438,13 @@ void DynEntCl_RemoveFromTimedList(DynEntId id)
 
 PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose *pose)
 {
-    phys_gjk_geom *geom = Phys_GetDynEntGeom(def, 0);
+    // A prop whose preset could not be had, not even "default", stays static.
+    phys_gjk_geom *geom = def->physPreset ? Phys_GetDynEntGeom(def, 0) : nullptr;
     Axis3 axis;
     UnitQuatToAxis(pose->rotation, axis);
     Vec3 zero = {0, 0, 0};
-    // A prop whose preset could not be had, not even "default", stays static.
-    PhysObj *obj = geom && def->physPreset
-                       ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1)
-                       : nullptr;
+    PhysObj *obj =
+        geom ? Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, zero, def->physPreset, pose->origin, axis, geom, -1) : nullptr;
     if (!obj)
     {
         Com_PrintWarning(CON_CHANNEL_ERROR, "DynEntCl_CreatePhysObj: Unable to create physics object.\n");

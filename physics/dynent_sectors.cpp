@@ -4,9 +4,11 @@
 #include <math.h>
 #include <string.h>
 
+#include "animation/animation.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "physics/physics.h"
+#include "renderer/renderer.h"
 
 namespace
 {
@@ -298,11 +300,12 @@ void DynEnt_GetBounds(const DynEntDef *def, Vec3 *mins, Vec3 *maxs)
     DynEnt_GetLocalBounds(def, mins, maxs);
 }
 
-void DynEnt_GetAbsBounds(const DynEntDef *def, const Quat &rotation, const Vec3 &origin, Vec3 *absMins,
-                         Vec3 *absMaxs)
+namespace
 {
-    Vec3 mins, maxs;
-    DynEnt_GetLocalBounds(def, &mins, &maxs);
+// World bounds of local bounds turned by the rotation about the origin.
+void AbsBoundsOf(const Vec3 &mins, const Vec3 &maxs, const Quat &rotation, const Vec3 &origin, Vec3 *absMins,
+                 Vec3 *absMaxs)
+{
     Axis3 axis;
     UnitQuatToAxis(rotation, axis);
     for (int j = 0; j < 3; ++j)
@@ -317,6 +320,15 @@ void DynEnt_GetAbsBounds(const DynEntDef *def, const Quat &rotation, const Vec3 
         (*absMins)[j] = center - extent;
         (*absMaxs)[j] = center + extent;
     }
+}
+}   // namespace
+
+void DynEnt_GetAbsBounds(const DynEntDef *def, const Quat &rotation, const Vec3 &origin, Vec3 *absMins,
+                         Vec3 *absMaxs)
+{
+    Vec3 mins, maxs;
+    DynEnt_GetLocalBounds(def, &mins, &maxs);
+    AbsBoundsOf(mins, maxs, rotation, origin, absMins, absMaxs);
 }
 
 void DynEntCl_LinkEntity(int list, uint16_t index)
@@ -343,12 +355,38 @@ void DynEntSv_LinkEntity(int list, uint16_t index)
 
 void DynEntCl_LinkModel(uint16_t index)
 {
-    DynEntCl_LinkEntity(DYNENT_LIST_MODEL, index);
+    DynEntLists l = DynEnt_Lists();
+    if (!l.defs[DYNENT_LIST_MODEL] || !l.poses[DYNENT_LIST_MODEL] || !l.colls[DYNENT_LIST_MODEL])
+        return;
+    const DynEntDef &def = l.defs[DYNENT_LIST_MODEL][index];
+    DynEntPose &pose = l.poses[DYNENT_LIST_MODEL][index];
+    if (def.model)
+        pose.radius = def.model->radius;
+    Vec3 mins, maxs;
+    DynEnt_GetAbsBounds(&def, pose.rotation, pose.origin, &mins, &maxs);
+    DynEnt_LinkEntity(DYNENT_TREE_CLIENT_MODEL, index, mins, maxs);
+    R_UnlinkDynEntFromCells(index, DYNENT_LIST_MODEL);
+    R_LinkDynEnt(DYNENT_LIST_MODEL, index, mins, maxs);
 }
 
 void DynEntCl_LinkBrush(uint16_t index)
 {
-    DynEntCl_LinkEntity(DYNENT_LIST_BRUSH, index);
+    DynEntLists l = DynEnt_Lists();
+    if (!l.defs[DYNENT_LIST_BRUSH] || !l.poses[DYNENT_LIST_BRUSH] || !l.colls[DYNENT_LIST_BRUSH])
+        return;
+    const DynEntDef &def = l.defs[DYNENT_LIST_BRUSH][index];
+    DynEntPose &pose = l.poses[DYNENT_LIST_BRUSH][index];
+    // The bounds the world draws the inline model with.
+    Vec3 localMins = {0, 0, 0}, localMaxs = {0, 0, 0};
+    if (!R_GetInlineModelBounds(def.brushModel, &localMins, &localMaxs))
+        DynEnt_GetLocalBounds(&def, &localMins, &localMaxs);
+    pose.radius = sqrtf(RadiusSquaredFromBounds(localMins, localMaxs));
+    Vec3 mins, maxs;
+    AbsBoundsOf(localMins, localMaxs, pose.rotation, pose.origin, &mins, &maxs);
+    DynEnt_LinkEntity(DYNENT_TREE_CLIENT_BRUSH, index, mins, maxs);
+    R_SetInlineModelWorldBounds(def.brushModel, mins, maxs);
+    R_UnlinkDynEntFromCells(index, DYNENT_LIST_BRUSH);
+    R_LinkDynEnt(DYNENT_LIST_BRUSH, index, mins, maxs);
 }
 
 int DynEnt_SectorBoxQuery(int list, DynEntSectorQuery *query)

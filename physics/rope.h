@@ -117,6 +117,8 @@ void Rope_RemoveEntityAnchor(int index);
 
 // One step of 0.017 s for every live rope when time is later than the last.
 void Rope_UpdateAll(int time);
+// The client time of the last update that stepped the ropes; 0 after Rope_FreeAll.
+int Rope_LastUpdateTime();
 void Rope_DrawAll(int localClientNum);
 void Rope_ExplosionImpulseAll(const Vec3 &origin, float innerRadius, float outerRadius, int maxDamage, int minDamage);
 // A bullet from start to end kicks, and may break, the ropes it passes.

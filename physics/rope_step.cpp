@@ -370,6 +370,11 @@ void Rope_UpdateAll(int time)
     rope_glob.lastUpdateTime = time;
 }
 
+int Rope_LastUpdateTime()
+{
+    return rope_glob.lastUpdateTime;
+}
+
 void Rope_ExplosionImpulse(int index, const Vec3 &origin, float innerRadius, float outerRadius, int maxDamage,
                            int minDamage)
 {

@@ -7,6 +7,9 @@
 #include "tests/physics/phys_file_test_support.h"
 #include "tests/collision/cm_test_support.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "effects/effects.h"
 #include "physics/dynent_local.h"
 #include "renderer/renderer.h"
@@ -117,7 +120,8 @@ protected:
     {
         XModel_SetFileHooks(ReadGameFolderFile, cmtest::FreeModelFile);
         std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
-        EXPECT_TRUE(in) << "the build puts the test level in the game folder";
+        if (!in)
+            return cmtest::Raised{ERR_DROP, "the build puts the test level in the game folder"};
         std::stringstream bytes;
         bytes << in.rdbuf();
         std::string data = bytes.str();

@@ -391,9 +391,12 @@ TEST_F(DynEntTest, ABrushPropSavedDestroyedStaysUnlinked)
     EXPECT_NE(l.colls[1][1].sector, 0);
     EXPECT_TRUE(l.clients[1][1].flags & DYNENT_CL_LINKED);
     const RDynEntUnlinkLog *log = R_GetDynEntUnlinkLog();
-    EXPECT_GT(log->cellUnlinks, 0);
+    // Both leave the renderer's bits; only the solid one is drawn again.
+    EXPECT_GE(log->cellUnlinks, 2);
     EXPECT_EQ(log->lastList, 1);
-    EXPECT_EQ(log->lastIndex, 0);
+    EXPECT_EQ(log->links, 1);
+    EXPECT_EQ(log->lastLinkList, 1);
+    EXPECT_EQ(log->lastLinkIndex, 1);
     DynEntCl_Shutdown(0);
 }
 }   // namespace
