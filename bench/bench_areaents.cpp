@@ -17,6 +17,7 @@
 #include "script/script.h"
 #include "server/server.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "bench/bench_engine_start.h"
 
 namespace mw = mapwriter;
 
@@ -26,20 +27,13 @@ GameEntity entities[MAX_GENTITIES];
 std::vector<uint8_t> mapFile;
 const float HALF_WORLD = 4096;
 
-void Discard(const char *) {}
-
 void BuildWorld()
 {
     static bool built;
     if (built)
         return;
     built = true;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Sys_SetConsoleCapture(Discard);
-    Dvar_Init();
-    Com_InitDvars();
+    benchstart::StartCore();
     // The world is a map file built here, not a zone.
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(8 << 20);

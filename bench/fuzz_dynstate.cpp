@@ -32,6 +32,7 @@
 #include "tests/support/dynstate_damage.h"
 #include "tests/support/served_files.h"
 #include "tests/support/test_files.h"
+#include "bench/bench_engine_start.h"
 
 namespace
 {
@@ -58,8 +59,6 @@ Material *AnyMaterial(const char *, int)
     return (Material *)&material;
 }
 
-void Discard(const char *) {}
-
 void RemoveTree()
 {
     FS_Shutdown();
@@ -71,12 +70,7 @@ PhysPreset g_preset = {"fuzz_crate", 0, 0.01f, 0.2f, 0.5f, 1, 1, "", 0, 0, 0, 1}
 // The level with its props in the state the good blocks are written from.
 bool StartLevel()
 {
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Sys_SetConsoleCapture(Discard);
-    Dvar_Init();
-    Com_InitDvars();
+    benchstart::StartCore();
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(32 << 20);
     g_root = testfiles::WorkingFolder() + "\\fuzz_dynstate_" + std::to_string(GetCurrentProcessId());

@@ -26,13 +26,12 @@
 #include "tests/support/ff_zone.h"
 #include "tools/mapwriter/mapwriter.h"
 #include "tools/zonewriter/zonewriter.h"
+#include "bench/bench_engine_start.h"
 
 namespace mw = mapwriter;
 
 namespace
 {
-void Discard(const char *) {}
-
 std::vector<uint8_t> SampleFile(uint32_t version)
 {
     std::vector<mw::Lump> lumps = mw::WorldLumps(mw::SampleWorld(), version);
@@ -173,12 +172,7 @@ int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Sys_SetConsoleCapture(Discard);
-    Dvar_Init();
-    Com_InitDvars();
+    benchstart::StartCore();
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     XModel_SetMaterialHook(NoMaterial);
     const std::vector<uint8_t> good[] = {SampleFile(16), SampleFile(31)};
