@@ -3,26 +3,11 @@
 // with the client's props reset and physics running.
 #pragma once
 
-#include <fstream>
-#include <sstream>
-
 #include "tests/dynent/dynent_test_support.h"
 #include "tests/support/test_console.h"
 
 namespace dynenttest
 {
-inline int ReadLevelFile(const char *path, void **buffer)
-{
-    *buffer = nullptr;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
-    if (!in)
-        return -1;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    cmtest::g_modelFiles[path] = bytes.str();
-    return cmtest::ReadModelFile(path, buffer);
-}
-
 // The level's crates name no preset; the tests give them this one so that
 // they can be simulated.
 inline PhysPreset g_cratePreset = {"crate_test", 0, 0.01f, 0.2f, 0.5f, 1, 1, "", 0, 0, 0, 1};
@@ -46,13 +31,7 @@ protected:
     // The test level with its props at their map state.
     void LoadLevel()
     {
-        XModel_SetFileHooks(ReadLevelFile, cmtest::FreeModelFile);
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
-        ASSERT_TRUE(in) << "the build puts the test level in the game folder";
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        std::string data = bytes.str();
-        cmtest::Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
+        cmtest::Raised raised = LoadTestLevel();
         ASSERT_EQ(raised.code, -1) << raised.message;
         ASSERT_GE(MapModels(), 4);
         for (int i = 0; i < MapModels(); ++i)

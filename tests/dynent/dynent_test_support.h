@@ -128,6 +128,15 @@ protected:
         return LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
     }
     static DynEntLists Lists() { return DynEnt_Lists(); }
+    // The map model prop of the targetname; none when no prop has it.
+    static DynEntId Id(const char *name)
+    {
+        DynEntLists l = Lists();
+        for (uint16_t i = 0; i < l.counts[DYNENT_COUNT_MAP_MODELS]; ++i)
+            if (l.defs[DYNENT_LIST_MODEL][i].targetname == Scr_InternLowercaseString(name))
+                return DynEnt_MakeId(DYNENT_LIST_MODEL, i);
+        return DYNENT_ID_NONE;
+    }
     physfiletest::PhysTree tree;
 };
 }   // namespace dynenttest

@@ -38,14 +38,6 @@ protected:
         ASSERT_EQ(*Lists().constraintCount, 1);
         DynEntCl_InitEntities();
     }
-    static DynEntId Id(const char *name)
-    {
-        DynEntLists l = Lists();
-        for (uint16_t i = 0; i < l.counts[DYNENT_COUNT_MAP_MODELS]; ++i)
-            if (l.defs[DYNENT_LIST_MODEL][i].targetname == Scr_InternLowercaseString(name))
-                return DynEnt_MakeId(DYNENT_LIST_MODEL, i);
-        return DYNENT_ID_NONE;
-    }
     static DynEntDef *Def(const char *name) { return DynEnt_GetDef(Id(name)); }
     static DynEntClient *Client(const char *name) { return &Lists().clients[DYNENT_LIST_MODEL][Id(name)]; }
     static PhysObj *Wake(const char *name)

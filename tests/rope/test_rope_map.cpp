@@ -49,14 +49,6 @@ protected:
         DynEntCl_CreateMapRopes();
     }
     static MapConstraint &Constraint(int i) { return (*Lists().constraints)[i]; }
-    static DynEntId Id(const char *name)
-    {
-        DynEntLists l = Lists();
-        for (uint16_t i = 0; i < l.counts[DYNENT_COUNT_MAP_MODELS]; ++i)
-            if (l.defs[DYNENT_LIST_MODEL][i].targetname == Scr_InternLowercaseString(name))
-                return DynEnt_MakeId(DYNENT_LIST_MODEL, i);
-        return DYNENT_ID_NONE;
-    }
     static DynEntClient *Client(const char *name) { return &Lists().clients[DYNENT_LIST_MODEL][Id(name)]; }
     static PhysObj *Wake(const char *name)
     {
