@@ -29,21 +29,9 @@ build="$(cd "$build" && pwd)"
 program="$build/bench/fuzz_dynstate.exe"
 [ -f "$program" ] || { echo "no $program: build first (tools/build.sh)" >&2; exit 2; }
 
-( . "$root/tools/wine-env.sh" "$build" )
-base="$build/wineprefix"
+. "$root/tools/fuzz-jobs.sh"
+fuzz_jobs_init dynstate
 scratch=$(mktemp -d "$build/fuzz-dynstate.XXXXXX")
-prefixes="$build/fuzz-prefixes"
-mkdir -p "$prefixes"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VARNHOLD_UNATTENDED=1
-
-prefix_of() { echo "$prefixes/dynstate$1"; }
-stop_servers() {
-  for ((k = 0; k < jobs; k++)); do
-    WINEPREFIX="$(prefix_of $k)" wineserver -k </dev/null >/dev/null 2>&1 || true
-  done
-  rm -rf "$scratch"
-}
-trap stop_servers EXIT
 
 # One job: seeds [start, start + count). Prints "done loaded refused faults...".
 run_job() {
@@ -77,21 +65,7 @@ run_job() {
   echo "$done_total $loaded $refused$faults"
 }
 
-rm -rf "${prefixes:?}"/dynstate*
-for ((k = 0; k < jobs; k++)); do
-  p="$(prefix_of $k)"
-  cp -al "$base" "$p"
-  for reg in "$p"/*.reg; do cp --remove-destination "$base/$(basename "$reg")" "$reg"; done
-done
-
-began=$(date +%s)
-per=$((cases / jobs))
-for ((k = 0; k < jobs; k++)); do
-  n=$per; [ $k -eq $((jobs - 1)) ] && n=$((cases - per * (jobs - 1)))
-  run_job $k $((first + per * k)) $n >"$scratch/job$k.sum" &
-done
-wait
-took=$(( $(date +%s) - began ))
+fuzz_run_jobs
 
 total=0 loaded=0 refused=0 faults=""
 for ((k = 0; k < jobs; k++)); do

@@ -35,26 +35,12 @@ build="$(cd "$build" && pwd)"
 program="$build/bench/fuzz_fastfile.exe"
 [ -f "$program" ] || { echo "no $program: build first (tools/build.sh)" >&2; exit 2; }
 
-# The build's prefix, booted once; the job prefixes link to its files and
-# copy only the registry, which the Wine servers rewrite.
-( . "$root/tools/wine-env.sh" "$build" )
-base="$build/wineprefix"
+. "$root/tools/fuzz-jobs.sh"
+fuzz_jobs_init job
 # Zone files are written and read once per case: a memory file system when
 # there is one.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/vrn-fuzz.XXXXXX)
 else scratch=$(mktemp -d "$build/fuzz-scratch.XXXXXX"); fi
-prefixes="$build/fuzz-prefixes"
-mkdir -p "$prefixes"
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VARNHOLD_UNATTENDED=1
-
-prefix_of() { echo "$prefixes/job$1"; }
-stop_servers() {
-  for ((k = 0; k < jobs; k++)); do
-    WINEPREFIX="$(prefix_of $k)" wineserver -k </dev/null >/dev/null 2>&1 || true
-  done
-  rm -rf "$scratch"
-}
-trap stop_servers EXIT
 
 # One job: seeds [start, start + count). Prints its totals and faults.
 run_job() {
@@ -102,21 +88,7 @@ run_job() {
   echo "$done_total $loaded $refused $crashed $hung $wrong $answered$faults"
 }
 
-rm -rf "${prefixes:?}"/job*
-for ((k = 0; k < jobs; k++)); do
-  p="$(prefix_of $k)"
-  cp -al "$base" "$p"
-  for reg in "$p"/*.reg; do cp --remove-destination "$base/$(basename "$reg")" "$reg"; done
-done
-
-began=$(date +%s)
-per=$((cases / jobs))
-for ((k = 0; k < jobs; k++)); do
-  n=$per; [ $k -eq $((jobs - 1)) ] && n=$((cases - per * (jobs - 1)))
-  run_job $k $((first + per * k)) $n >"$scratch/job$k.sum" &
-done
-wait
-took=$(( $(date +%s) - began ))
+fuzz_run_jobs
 
 total=0 loaded=0 refused=0 crashed=0 hung=0 wrong=0 answered=0 faults=""
 for ((k = 0; k < jobs; k++)); do
