@@ -47,3 +47,4 @@ void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 #include "clientgame/cg_xdoll.h"
 #include "clientgame/cg_phys_debug.h"
 #include "clientgame/cg_rope.h"
+#include "clientgame/cg_ragdoll.h"
