@@ -160,3 +160,41 @@ TEST_F(RagdollSimTest, TwoPushesAFrameAndTheHitLocationsBone)
         EXPECT_NEAR(expected, r->bones[i].obj->body->force[2], 1e-4f) << "bone " << i;
     }
 }
+
+// Rest finishes a ragdoll once more than three quarters of its bodies have
+// rested for more than 250 ms; a frame with fewer starts the count again.
+TEST_F(RagdollSimTest, MoreThanThreeQuartersAtRestForMoreThanAQuarterSecondFinishes)
+{
+    LoadLevel();
+    Dvar_SetInt(ragdoll_max_life, 60000, DVAR_SOURCE_INTERNAL);
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
+    ASSERT_NE(nullptr, r);
+    auto restFirst = [r](int count)
+    {
+        for (int i = 0; i < r->boneCount; ++i)
+        {
+            VT_Body *body = r->bones[i].obj->body;
+            body->linearVelocity[2] = 0.0f;
+            if (i < count)
+                body->flags |= VT_BODY_AT_REST;
+            else
+                body->flags &= ~(uint32_t)VT_BODY_AT_REST;
+        }
+    };
+    r->restTime = 0;
+    restFirst(10);   // 10 of 14 is not over three quarters
+    for (int f = 0; f < 5; ++f)
+        EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(0, r->restTime);
+    restFirst(11);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(200, r->restTime);
+    restFirst(10);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(0, r->restTime);
+    restFirst(14);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
+    EXPECT_TRUE(Ragdoll_IsFinished(r, 1));
+}
