@@ -576,6 +576,10 @@ void Ragdoll_ApplyPushes(RagdollBody *r)
     {
         const float force[3] = {r->push[p].x * kForceScale, r->push[p].y * kForceScale, r->push[p].z * kForceScale};
         uint16_t boneName = r->pushHitLocation[p] ? DynEnt_BoneForHitLocation(r->pushHitLocation[p]) : 0;
+        // A location without a bone pushes nothing, not the bones without a
+        // second end.
+        if (r->pushHitLocation[p] && !boneName)
+            continue;
         for (int i = 0; i < BoneCountOf(r); ++i)
         {
             PhysObj *obj = r->bones[i].obj;

@@ -137,6 +137,10 @@ void BindBones(RagdollBody *r)
             continue;
         }
         bone->dobjBone1 = index;
+        // A bone without a second end ("none") is bound by its first alone,
+        // as its body is built: unbound, its pose would never be captured.
+        if (!boneDef->name2Id)
+            continue;
         if (!BoneIndexOf(obj, boneDef->name2Id, &index))
             bone->dobjBone1 = bone->dobjBone2 = RAGDOLL_NO_BONE;
         else

@@ -126,13 +126,13 @@ TEST_F(RagdollSimTest, TheSimulatingLimitCountsTheOthers)
 }
 
 // A definition of two bones is checked on those two, not on a third that
-// does not exist.
+// does not exist; its second bone has no second end.
 TEST_F(RagdollSimTest, AShortDefinitionChecksOnlyItsOwnBones)
 {
     LoadLevel();
     ASSERT_EQ("", RunAll("ragdoll_clear 1\n"
                          "ragdoll_bone 1 j_mainroot j_spinelower 6 0 12000 0.6 -1 0 cap 1\n"
-                         "ragdoll_bone 1 j_spinelower j_spineupper 6 0 10000 0.6 0 0 cap 1\n"
+                         "ragdoll_bone 1 j_spinelower none 6 0 10000 0.6 0 0 cap 1\n"
                          "ragdoll_joint 1 1 hinge\n"));
     RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
     ASSERT_NE(nullptr, r);
@@ -141,6 +141,16 @@ TEST_F(RagdollSimTest, AShortDefinitionChecksOnlyItsOwnBones)
     // The hinge without limits was given +-90 degrees about z.
     EXPECT_EQ(1, ragdollDefs[1].joints[0].limitCount);
     EXPECT_NEAR(1.5707964f, ragdollDefs[1].joints[0].maxAngle[0], 1e-6f);
+
+    // A hit location without a bone pushes nothing, not the bone without a
+    // second end either.
+    for (int i = 0; i < 2; ++i)
+        memset(r->bones[i].obj->body->force, 0, sizeof(r->bones[i].obj->body->force));
+    Ragdoll_QueuePush(Ragdoll_HandleOf(r), Vec3{0.0f, 0.0f, 1.0f}, 99);
+    Ragdoll_UpdateAll(kFrameMsec);
+    EXPECT_EQ(0, r->pushCount);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(0.0f, r->bones[i].obj->body->force[2]) << "bone " << i;
 }
 
 // Paused, nothing changes state or time; a definition change while
