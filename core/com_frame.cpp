@@ -285,7 +285,7 @@ void Com_FrameBody()
         Com_ActivateSituationMenu(0);
     Destructible_Frame(msec);
     Clouds_Frame(msec);
-    Ragdoll_Update(msec);
+    Ragdoll_UpdateAll(msec);
     XDoll_UpdateAll(msec);
     R_AddDynEntsToScene();   // stand-in for the renderer's scene preparation, which does not exist yet
     SCR_UpdateScreen();

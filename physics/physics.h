@@ -23,8 +23,6 @@ enum
 void Physics_ProfileBegin(int zone);
 void Physics_ProfileEnd(int zone);
 
-void Ragdoll_Update(int msec);
-
 // Work of job type 19 queued by the rigid-body library.
 void Physics_CallbackJob(void *data);
 
@@ -73,6 +71,7 @@ void Phys_ReleaseObjectPools();
 #include "physics/phys_xdoll.h"
 #include "physics/dynent_joints.h"
 #include "physics/ragdoll_def.h"
+#include "physics/ragdoll.h"
 #include "physics/phys_debug_draw.h"
 #include "physics/rope.h"
 #include "physics/dynent_save.h"

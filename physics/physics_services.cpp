@@ -11,8 +11,6 @@ void Physics_ProfileBegin(int) {}
 
 void Physics_ProfileEnd(int) {}
 
-void Ragdoll_Update(int) {}
-
 // A callback job record's fifteenth word is the descriptor that runs it.
 void Physics_CallbackJob(void *record)
 {

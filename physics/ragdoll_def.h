@@ -128,8 +128,9 @@ bool Ragdoll_ParseAxis(const char *text, Vec3 *out);
 
 // Live ragdolls rebuild from the changed definition.
 void Ragdoll_RestartAll();
-// Stand-in until the ragdoll records exist: restarts are counted for tests.
+// How many restarts there have been since the records were cleared.
 int Ragdoll_GetRestartCount();
+// Every record cleared; the per-frame driver runs from then on.
 void Ragdoll_ClearRecords();
 
 // Settings.

@@ -11,6 +11,7 @@ void Ragdoll_FreeRopeJoint(int linkId)
 {
     ++rope_freedJoints;
     rope_lastFreedJoint = linkId;
+    Ragdoll_ReleaseRopeJoints(linkId);
 }
 
 int Ragdoll_FreedRopeJointCount()

@@ -1,0 +1,200 @@
+// Ragdoll simulation: start speeds from the two captured frames and their
+// limits, explosion weights and an explosion waking a finished ragdoll,
+// floating in water, and the bullet pushes of one frame.
+#include "tests/ragdoll/ragdoll_sim_support.h"
+
+#include <math.h>
+
+using namespace ragdolltest;
+
+namespace
+{
+float Length(const float *v)
+{
+    return sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+}   // namespace
+
+TEST(RagdollStartSpeed, FastStartsAreCappedAndRisingOnesLimited)
+{
+    struct Case
+    {
+        Vec3 moved;   // in 50 ms
+        Vec3 expected;
+    } cases[] = {
+        {{40.0f, 0.0f, 0.0f}, {600.0f, 0.0f, 0.0f}},        // 800 scaled to 600
+        {{0.0f, 0.0f, 5.0f}, {0.0f, 0.0f, 50.0f}},          // 100 up: at most 50
+        {{0.0f, 0.0f, -20.0f}, {0.0f, 0.0f, -400.0f}},      // falling: kept
+        {{10.0f, 0.0f, 10.0f}, {200.0f, 0.0f, 50.0f}},
+        {{24.0f, 0.0f, 32.0f}, {360.0f, 0.0f, 50.0f}},      // 1000 scaled, then z limited
+    };
+    for (const Case &c : cases)
+    {
+        Vec3 v = Ragdoll_StartLinearVelocity(Vec3{1.0f, 2.0f, 3.0f},
+                                             Vec3{1.0f + c.moved.x, 2.0f + c.moved.y, 3.0f + c.moved.z}, 50);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_NEAR(c.expected[j], v[j], 1e-3f) << c.moved.x << " " << c.moved.z << " axis " << j;
+    }
+    Vec3 none = Ragdoll_StartLinearVelocity(Vec3{}, Vec3{10.0f, 0.0f, 0.0f}, 0);
+    EXPECT_EQ(0.0f, none.x);
+}
+
+TEST(RagdollExplosionWeight, FullInsideTheInnerRadiusThenFallingToTheOuter)
+{
+    EXPECT_FLOAT_EQ(0.625f, Ragdoll_ExplosionWeight(200.0f, 100.0f, 300.0f));
+    EXPECT_FLOAT_EQ(1.0f, Ragdoll_ExplosionWeight(50.0f, 100.0f, 300.0f));
+    EXPECT_FLOAT_EQ(1.0f, Ragdoll_ExplosionWeight(100.0f, 100.0f, 300.0f));
+    EXPECT_NEAR(0.0f, Ragdoll_ExplosionWeight(300.0f, 100.0f, 300.0f), 1e-6f);
+}
+
+// The character is carried 40 units between the two captured frames: its
+// bodies start at 600 along x.
+TEST_F(RagdollSimTest, BodiesStartWithTheCappedSpeedOfTheLastFrames)
+{
+    LoadLevel();
+    Spawn(Vec3{0.0f, 0.0f, 20.0f});
+    int handle = Ragdoll_Create(kCharacter);
+    ASSERT_NE(0, handle);
+    RagdollBody *r = Ragdoll_Get(handle);
+    Frame();
+    CG_GetEntity(0, kCharacter)->origin.x += 40.0f;
+    Ragdoll_UpdateAll(kFrameMsec);
+    ASSERT_EQ(RAGDOLL_STATE_SIMULATING, r->state) << testconsole::g_console;
+    for (int i = 0; i < r->boneCount; ++i)
+    {
+        const float *v = r->bones[i].obj->body->linearVelocity;
+        EXPECT_NEAR(600.0f, v[0], 0.5f) << "bone " << i;
+        EXPECT_NEAR(0.0f, v[2], 0.5f) << "bone " << i;
+        EXPECT_NEAR(0.0f, Length(r->bones[i].obj->body->angularVelocity), 1e-2f) << "bone " << i;
+    }
+}
+
+// A finished ragdoll in reach is woken and pushed away and up; its life
+// starts again. One out of reach stays finished, and one simulating 8 seconds
+// into its life starts again at 0.
+TEST_F(RagdollSimTest, AnExplosionWakesAFinishedRagdollAndRestartsItsLife)
+{
+    LoadLevel();
+    Dvar_SetInt(ragdoll_max_life, 100, DVAR_SOURCE_INTERNAL);
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
+    ASSERT_NE(nullptr, r);
+    FramesWhile(r, RAGDOLL_STATE_SIMULATING, 10);
+    ASSERT_EQ(RAGDOLL_STATE_DONE, r->state);
+    Vec3 root = r->poses[r->curPose][0].origin;
+
+    Ragdoll_Explosion(Vec3{root.x + 400.0f, root.y, root.z}, false, Vec3{}, 1.0f, 100.0f, 300.0f);
+    EXPECT_EQ(RAGDOLL_STATE_DONE, r->state);
+    // Out of reach in three dimensions, in reach on the ground plane.
+    Ragdoll_Explosion(Vec3{root.x - 100.0f, root.y, root.z + 1000.0f}, true, Vec3{}, 1.0f, 100.0f, 300.0f);
+    EXPECT_EQ(RAGDOLL_STATE_SIMULATING, r->state);
+    EXPECT_EQ(0, r->stateTime);
+    for (int i = 0; i < r->boneCount; ++i)
+        EXPECT_EQ(0.0f, Length(r->bones[i].obj->body->force)) << "bone " << i;
+
+    r->stateTime = 8000;
+    Ragdoll_Explosion(Vec3{root.x - 100.0f, root.y, root.z}, false, Vec3{}, 1.0f, 100.0f, 300.0f);
+    EXPECT_EQ(0, r->stateTime);
+    for (int i = 0; i < r->boneCount; ++i)
+    {
+        const float *force = r->bones[i].obj->body->force;
+        EXPECT_GT(force[0], 0.0f) << "bone " << i;
+        EXPECT_GT(force[2], 0.0f) << "bone " << i;
+    }
+}
+
+// Afloat, a ragdoll neither rests nor runs out of life, and its joints ease
+// to a hundredth of their damping.
+TEST_F(RagdollSimTest, AFloatingRagdollNeverFinishesAndItsJointsGoSlack)
+{
+    LoadLevel(true);
+    Dvar_SetInt(ragdoll_max_life, 500, DVAR_SOURCE_INTERNAL);
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 0.0f});
+    ASSERT_NE(nullptr, r);
+    FramesWhile(r, RAGDOLL_STATE_SIMULATING, 60);
+    ASSERT_EQ(RAGDOLL_STATE_SIMULATING, r->state);
+    EXPECT_TRUE(r->flags & RAGDOLL_FLAG_FLOATING);
+    const RagdollJointDef &elbow = ragdollDefs[1].joints[4];
+    ASSERT_EQ(RAGDOLL_JOINT_HINGE, elbow.type);
+    ASSERT_NE(nullptr, r->joints[4].joint);
+    EXPECT_NEAR(elbow.friction[0] * 0.01f * phys_ragdoll_joint_damp_scale->current.value,
+                r->joints[4].joint->damping, 1e-7f);
+    Vec3 root;
+    ASSERT_TRUE(Ragdoll_GetRootOrigin(Ragdoll_HandleOf(r), &root));
+    EXPECT_GT(root.z, -40.0f) << "afloat, not on the bottom";
+}
+
+// Two pushes a frame: the third is dropped. A push without a hit location is
+// shared by every bone; one at the head pushes the bone that ends there.
+TEST_F(RagdollSimTest, TwoPushesAFrameAndTheHitLocationsBone)
+{
+    LoadLevel();
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
+    ASSERT_NE(nullptr, r);
+    int handle = Ragdoll_HandleOf(r);
+    for (int i = 0; i < r->boneCount; ++i)
+        memset(r->bones[i].obj->body->force, 0, sizeof(r->bones[i].obj->body->force));
+    Ragdoll_QueuePush(handle, Vec3{0.0f, 1.0f, 0.0f}, 0);
+    Ragdoll_QueuePush(handle, Vec3{0.0f, 0.0f, 0.0f}, 2);
+    Ragdoll_QueuePush(handle, Vec3{0.0f, 0.0f, 1000.0f}, 0);
+    EXPECT_EQ(2, r->pushCount);
+    const float share = ragdoll_bullet_force->current.value / 14.0f;
+    EXPECT_NEAR(share, r->push[0].y, 1e-3f);
+    EXPECT_EQ(2, r->pushHitLocation[1]);
+
+    Ragdoll_UpdateAll(kFrameMsec);
+    EXPECT_EQ(0, r->pushCount);
+    for (int i = 0; i < r->boneCount; ++i)
+    {
+        const float *force = r->bones[i].obj->body->force;
+        EXPECT_NEAR(share * 0.001f, force[1], 1e-5f) << "bone " << i;
+        EXPECT_NEAR(0.0f, force[2], 1e-5f) << "the third push was dropped; bone " << i;
+    }
+
+    for (int i = 0; i < r->boneCount; ++i)
+        memset(r->bones[i].obj->body->force, 0, sizeof(r->bones[i].obj->body->force));
+    Ragdoll_QueuePush(handle, Vec3{0.0f, 0.0f, 2.0f}, 2);
+    Ragdoll_UpdateAll(kFrameMsec);
+    for (int i = 0; i < r->boneCount; ++i)
+    {
+        const float expected = i == 3 ? 2.0f * ragdoll_bullet_force->current.value * 0.001f : 0.0f;
+        EXPECT_NEAR(expected, r->bones[i].obj->body->force[2], 1e-4f) << "bone " << i;
+    }
+}
+
+// Rest finishes a ragdoll once more than three quarters of its bodies have
+// rested for more than 250 ms; a frame with fewer starts the count again.
+TEST_F(RagdollSimTest, MoreThanThreeQuartersAtRestForMoreThanAQuarterSecondFinishes)
+{
+    LoadLevel();
+    Dvar_SetInt(ragdoll_max_life, 60000, DVAR_SOURCE_INTERNAL);
+    RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f});
+    ASSERT_NE(nullptr, r);
+    auto restFirst = [r](int count)
+    {
+        for (int i = 0; i < r->boneCount; ++i)
+        {
+            VT_Body *body = r->bones[i].obj->body;
+            body->linearVelocity[2] = 0.0f;
+            if (i < count)
+                body->flags |= VT_BODY_AT_REST;
+            else
+                body->flags &= ~(uint32_t)VT_BODY_AT_REST;
+        }
+    };
+    r->restTime = 0;
+    restFirst(10);   // 10 of 14 is not over three quarters
+    for (int f = 0; f < 5; ++f)
+        EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(0, r->restTime);
+    restFirst(11);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(200, r->restTime);
+    restFirst(10);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 100));
+    EXPECT_EQ(0, r->restTime);
+    restFirst(14);
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
+    EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
+    EXPECT_TRUE(Ragdoll_IsFinished(r, 1));
+}
