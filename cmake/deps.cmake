@@ -26,6 +26,10 @@ vrn_import(lua ${VARNHOLD_DEPS_PREFIX}/lib/liblua5.4.a)
 # The physics benchmarks' peer; linked by those benchmarks only.
 vrn_import(bullet ${VARNHOLD_DEPS_PREFIX}/lib/libbullet.a)
 set_property(TARGET vrn::bullet APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLD_DEPS_PREFIX}/include/bullet)
+# Its soft-body part, on top of the rigid-body core; linked by the rope benchmark only.
+vrn_import(bulletsoftbody ${VARNHOLD_DEPS_PREFIX}/lib/libbulletsoftbody.a)
+set_property(TARGET vrn::bulletsoftbody APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLD_DEPS_PREFIX}/include/bullet)
+set_property(TARGET vrn::bulletsoftbody APPEND PROPERTY INTERFACE_LINK_LIBRARIES vrn::bullet)
 set_property(TARGET vrn::tomcrypt APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS LTM_DESC USE_LTM)
 set_property(TARGET vrn::tomcrypt APPEND PROPERTY INTERFACE_LINK_LIBRARIES vrn::tommath)
 set_property(TARGET vrn::minizip APPEND PROPERTY INTERFACE_LINK_LIBRARIES vrn::zlib)

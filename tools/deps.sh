@@ -312,6 +312,27 @@ build_bullet() {
     mkdir -p "$PREFIX/include/bullet"
     (cd "$B/src" && find . -maxdepth 1 -name '*.h' -exec cp {} "$PREFIX/include/bullet/" \; &&
         find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
+    # The soft-body part's headers lived in the folder just replaced.
+    rm -f "$PREFIX"/.stamp-bulletsoftbody-*
+}
+
+build_bulletsoftbody() {
+    prepare bulletsoftbody bullet
+    # The soft-body part on top of the rigid-body core above, as a library of
+    # its own (linked after libbullet.a), compiled the same way. Its archive
+    # is written aside and moved in whole, so a build linking the rigid-body
+    # core meanwhile never sees half of it.
+    local o="$B/softbody-obj"
+    mkdir -p "$o"
+    (cd "$B/src" && find BulletSoftBody -name '*.cpp') >"$B/sources.txt"
+    (cd "$B/src" && xargs -P "$JOBS" -I{} sh -c \
+        "$HOST-g++-posix -O2 -DNDEBUG -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
+        <"$B/sources.txt") >>"$STEP_LOG" 2>&1
+    rm -f "$B/libbulletsoftbody.a"
+    log $TAR rcs "$B/libbulletsoftbody.a" "$o"/*.o
+    mv -f "$B/libbulletsoftbody.a" "$PREFIX/lib/libbulletsoftbody.a"
+    rm -rf "$PREFIX/include/bullet/BulletSoftBody"
+    (cd "$B/src" && find BulletSoftBody -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
 }
 
 # ensure NAME SRCPKG KEY: build NAME unless its stamp holds KEY.
@@ -340,6 +361,8 @@ build_all() {
     ensure benchmark benchmark "rev=$RECIPE_REV"
     ensure lua lua5.4 "rev=$RECIPE_REV"
     ensure bullet bullet "rev=$RECIPE_REV"
+    # Built against the rigid-body core's headers: rebuild when that changes.
+    ensure bulletsoftbody bullet "rev=$RECIPE_REV bullet=$(src_version bullet)"
 }
 
 apt_packages
