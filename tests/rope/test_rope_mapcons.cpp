@@ -2,13 +2,14 @@
 // server writes from its entities' targetnames, what our dumper reads of it,
 // what the client takes of it (and of damaged or cut copies) into the rope
 // records and the ropes it then makes.
+#include "tests/dynent/dynent_test_support.h"
+#include "tests/rope/rope_test_support.h"
+
 #include <chrono>
 
 #include "collision/cm_local.h"
 #include "game/game.h"
 #include "net/net.h"
-#include "tests/dynent/dynent_test_support.h"
-#include "tests/rope/rope_test_support.h"
 #include "tests/support/dynstate_damage.h"
 #include "tools/dynstatewriter/dynstatewriter.h"
 
@@ -27,7 +28,7 @@ std::string ScriptModel(const std::string &name, const std::string &origin)
     return Entity("script_model", {{"targetname", name}, {"origin", origin}});
 }
 
-std::string Rope(const std::string &target, const std::string &target2)
+std::string RopeEntity(const std::string &target, const std::string &target2)
 {
     return Entity("rope", {{"origin", "0 0 80"}, {"target", target}, {"target2", target2}, {"distance", "60"}});
 }
@@ -37,8 +38,8 @@ std::string Rope(const std::string &target, const std::string &target2)
 std::string ThreeRopes()
 {
     return Null("hook", "-40 0 80") + Null("floor", "40 0 20") + ScriptModel("lamp", "0 0 100") +
-           ScriptModel("bell", "30 0 100") + ScriptModel("ghost", "-30 0 100") + Rope("hook", "lamp") +
-           Rope("lamp", "bell") + Rope("ghost", "floor") +
+           ScriptModel("bell", "30 0 100") + ScriptModel("ghost", "-30 0 100") + RopeEntity("hook", "lamp") +
+           RopeEntity("lamp", "bell") + RopeEntity("ghost", "floor") +
            Entity("dyn_pointconstraint", {{"origin", "0 0 90"}, {"target", "lamp"}});
 }
 
@@ -62,6 +63,7 @@ protected:
     {
         DynEntTest::SetUp();
         Phys_Init();
+        AddModel("crate");   // the sample world's prop
         ResetRopeWorld();
         G_ResetMapConsEntities();
         CG_ResetPhysEntities();
@@ -139,7 +141,7 @@ TEST_F(MapConstraintSectionTest, MapsWithoutScriptRopeEndsSendAnEmptySection)
 {
     Entities(8, {{2, "lamp"}});
     for (const std::string &map :
-         {std::string(), Null("a", "-40 0 80") + Null("b", "40 0 80") + ScriptModel("lamp", "0 0 100") + Rope("a", "b") +
+         {std::string(), Null("a", "-40 0 80") + Null("b", "40 0 80") + ScriptModel("lamp", "0 0 100") + RopeEntity("a", "b") +
                              Entity("dyn_pointconstraint", {{"origin", "0 0 90"}, {"target", "lamp"}})})
     {
         SCOPED_TRACE(map);
@@ -199,7 +201,9 @@ TEST_F(MapConstraintSectionTest, TheServerSendsTheLowestEntityOfEachNameAndDumpe
         ASSERT_NE(anchor, nullptr);
         EXPECT_EQ(anchor->kind, a.kind);
         if (a.kind == ROPE_ANCHOR_ENTITY)
+        {
             EXPECT_EQ(anchor->id, a.id);
+        }
     }
 }
 
@@ -297,8 +301,12 @@ TEST_F(MapConstraintSectionTest, DamagedSectionsGiveKnownEntitiesOrNone)
             const Rope *rope = Rope_Get(r);
             ASSERT_TRUE(rope->live) << "seed " << seed;
             for (int k = 0; k < rope->constraintCount; ++k)
+            {
                 if (rope->constraints[k].kind == ROPE_ANCHOR_ENTITY)
+                {
                     ASSERT_LT((unsigned)rope->constraints[k].id, (unsigned)MAX_GENTITIES) << "seed " << seed;
+                }
+            }
         }
     }
     EXPECT_GT(attached, 0);
