@@ -108,14 +108,7 @@ protected:
         buffer.resize((size_t)msg.curSize);
         return buffer;
     }
-    static void ReadSection(std::vector<uint8_t> bytes)
-    {
-        Msg msg;
-        memset(&msg, 0, sizeof(msg));
-        MSG_InitReadOnly(&msg, bytes.data(), (int)bytes.size());
-        MSG_BeginReading(&msg);
-        CM_ReadMapConstraintEntities(&msg);
-    }
+    static void ReadSection(const std::vector<uint8_t> &bytes) { dynstatedamage::ReadMapConstraintSection(bytes); }
     static MapConstraint &Constraint(int i) { return cm_clipMap.mapConstraints[i]; }
     // The ids of every rope's script-entity ends, in section order.
     static std::vector<int> EndIds()
@@ -141,7 +134,8 @@ TEST_F(MapConstraintSectionTest, MapsWithoutScriptRopeEndsSendAnEmptySection)
 {
     Entities(8, {{2, "lamp"}});
     for (const std::string &map :
-         {std::string(), Null("a", "-40 0 80") + Null("b", "40 0 80") + ScriptModel("lamp", "0 0 100") + RopeEntity("a", "b") +
+         {std::string(), Null("a", "-40 0 80") + Null("b", "40 0 80") + ScriptModel("lamp", "0 0 100") +
+                             RopeEntity("a", "b") +
                              Entity("dyn_pointconstraint", {{"origin", "0 0 90"}, {"target", "lamp"}})})
     {
         SCOPED_TRACE(map);
@@ -185,8 +179,12 @@ TEST_F(MapConstraintSectionTest, TheServerSendsTheLowestEntityOfEachNameAndDumpe
     struct Anchor
     {
         int rope, last, kind, id;
-    } anchors[] = {{0, 0, ROPE_ANCHOR_WORLD, 0},  {0, 1, ROPE_ANCHOR_ENTITY, 3}, {1, 0, ROPE_ANCHOR_ENTITY, 3},
-                   {1, 1, ROPE_ANCHOR_ENTITY, 5}, {2, 0, -1, 0},                 {2, 1, ROPE_ANCHOR_WORLD, 0}};
+    } anchors[] = {{0, 0, ROPE_ANCHOR_WORLD, 0},
+                   {0, 1, ROPE_ANCHOR_ENTITY, 3},
+                   {1, 0, ROPE_ANCHOR_ENTITY, 3},
+                   {1, 1, ROPE_ANCHOR_ENTITY, 5},
+                   {2, 0, -1, 0},
+                   {2, 1, ROPE_ANCHOR_WORLD, 0}};
     for (const Anchor &a : anchors)
     {
         SCOPED_TRACE(std::to_string(a.rope) + (a.last ? " last" : " first"));
@@ -230,8 +228,8 @@ TEST_F(MapConstraintSectionTest, TheClientTakesOnlyEntitiesItKnows)
     {
         int32_t sent;
         int taken;
-    } cases[] = {{-1, -1},   {0, 0},     {1021, 1021},   {1023, 1023},     {1024, -1},
-                 {2047, -1}, {-2, -1},   {INT32_MIN, -1}, {INT32_MAX, -1}, {0x10000 + 3, -1}};
+    } cases[] = {{-1, -1},   {0, 0},   {1021, 1021},    {1023, 1023},    {1024, -1},
+                 {2047, -1}, {-2, -1}, {INT32_MIN, -1}, {INT32_MAX, -1}, {0x10000 + 3, -1}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.sent);
@@ -280,7 +278,7 @@ TEST_F(MapConstraintSectionTest, DamagedSectionsGiveKnownEntitiesOrNone)
 {
     LoadMap(ThreeRopes());
     Entities(10, {{3, "lamp"}, {5, "bell"}, {9, "ghost"}});
-    const std::vector<uint8_t> good = WriteSection();
+    const std::vector<uint8_t> good = dynstatedamage::EngineMapConstraintSection();
     ASSERT_EQ(good.size(), 16u);
     Dvar_SetInt(Dvar_FindVar("developer"), 0, DVAR_SOURCE_INTERNAL);
     int attached = 0, refused = 0;
@@ -291,23 +289,11 @@ TEST_F(MapConstraintSectionTest, DamagedSectionsGiveKnownEntitiesOrNone)
         std::vector<uint8_t> bytes = dynstatedamage::Mutate(good, rng, nullptr);
         cmtest::Raised raised = cmtest::RaiseOf([&] { ReadSection(bytes); });
         ASSERT_EQ(raised.code, -1) << "seed " << seed << ": " << raised.message;
+        ASSERT_EQ(dynstatedamage::CheckRopeEnds(), "") << "seed " << seed;
         for (int id : EndIds())
-        {
-            ASSERT_TRUE(id == -1 || (id >= 0 && id < MAX_GENTITIES && CG_GetEntity(0, id))) << "seed " << seed;
             (id == -1 ? refused : attached) += 1;
-        }
         for (int r = 0; r < 3; ++r)
-        {
-            const Rope *rope = Rope_Get(r);
-            ASSERT_TRUE(rope->live) << "seed " << seed;
-            for (int k = 0; k < rope->constraintCount; ++k)
-            {
-                if (rope->constraints[k].kind == ROPE_ANCHOR_ENTITY)
-                {
-                    ASSERT_LT((unsigned)rope->constraints[k].id, (unsigned)MAX_GENTITIES) << "seed " << seed;
-                }
-            }
-        }
+            ASSERT_TRUE(Rope_Get(r)->live) << "seed " << seed;
     }
     EXPECT_GT(attached, 0);
     EXPECT_GT(refused, 0);
