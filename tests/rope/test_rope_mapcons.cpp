@@ -217,6 +217,7 @@ TEST_F(MapConstraintSectionTest, TheServerStopsWhereTheMessageIsFull)
     std::string error;
     EXPECT_FALSE(dsw::ReadMapConstraintEntities(section, &ropes, &error)) << "8 bytes of 16";
     EXPECT_EQ(error, "section stops at entity of rope 1 end 2");
+    EXPECT_EQ(ropes[1].entity[1], -1) << "an end past the data stays unattached, as the client takes it";
     std::vector<uint8_t> whole = dsw::WriteMapConstraintEntities(ThreeRopeLayout({3, 3, 5, -1}));
     EXPECT_EQ(section, std::vector<uint8_t>(whole.begin(), whole.begin() + 8));
 }

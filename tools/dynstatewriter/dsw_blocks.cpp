@@ -385,12 +385,13 @@ bool ReadMapConstraintEntities(const std::vector<uint8_t> &bytes, std::vector<Ro
             RopeEnds &r = (*ropes)[i];
             if (!r.scriptEntity[end])
                 continue;
-            r.entity[end] = (int32_t)in.U32("entity");
+            int32_t entity = (int32_t)in.U32("entity");
             if (!in.failed.empty())
             {
                 *error = "section stops at entity of rope " + std::to_string(i) + " end " + std::to_string(end + 1);
                 return false;
             }
+            r.entity[end] = entity;
         }
     }
     if (used)

@@ -97,7 +97,8 @@ struct RopeEnds
 
 std::vector<uint8_t> WriteMapConstraintEntities(const std::vector<RopeEnds> &ropes);
 // Fills the numbers of the script-entity ends of the ropes given; false
-// (with *error naming the rope and end) for data that ends before them.
+// (with *error naming the rope and end) for data that ends before them, the
+// ends past the data keeping -1 as the client takes them.
 // *used receives the bytes the section took.
 bool ReadMapConstraintEntities(const std::vector<uint8_t> &bytes, std::vector<RopeEnds> *ropes, std::string *error,
                                size_t *used = nullptr);
