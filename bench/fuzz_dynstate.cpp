@@ -6,10 +6,14 @@
 // section, then for each case resets the props, damages one of the two
 // blocks (tests/support/dynstate_damage.h) and reads it with
 // DynEnt_LoadState or DynEnt_ReadGameState. A case must load, leaving props
-// the game can use, or be refused with the reader's message. A crash ends
+// the game can use, or be refused with the reader's message. Each seed also
+// damages the map constraint section of the level's rope, hung for it
+// between two script entities, and reads it with
+// CM_ReadMapConstraintEntities: every end must come out -1 or an entity the
+// client knows. A crash ends
 // the run; a case that takes longer than the hang limit is reported as a
 // hang with its seed and ends it. Prints "fuzz first=... done=... loaded=...
-// fault=... seed=..." as the last line.
+// ropes=... fault=... seed=..." as the last line.
 #include <windows.h>
 
 #include <stdio.h>
@@ -27,6 +31,7 @@
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
+#include "game/game.h"
 #include "physics/physics.h"
 #include "script/script.h"
 #include "tests/support/dynstate_damage.h"
@@ -132,6 +137,60 @@ bool StartLevel()
     return true;
 }
 
+// The level's rope, its ends hung from game entities 2 and 3 while a map
+// constraint section is written or read, put back afterwards.
+MapConstraint *g_levelRope;
+MapConstraintEnd g_levelRopeEnds[2];
+
+bool FindLevelRope()
+{
+    DynEntLists l = DynEnt_Lists();
+    for (int i = 0; l.constraints && *l.constraints && i < *l.constraintCount; ++i)
+        if ((*l.constraints)[i].kind == MAP_CONSTRAINT_ROPE)
+            g_levelRope = &(*l.constraints)[i];
+    if (!g_levelRope)
+        return false;
+    g_levelRopeEnds[0] = g_levelRope->ends[0];
+    g_levelRopeEnds[1] = g_levelRope->ends[1];
+    G_SetLevelEntityCount(4);
+    G_SetEntityTargetname(2, Scr_InternLowercaseString("rope_top"));
+    G_SetEntityTargetname(3, Scr_InternLowercaseString("hanging"));
+    return true;
+}
+
+void HangLevelRopeFromEntities(bool hang)
+{
+    for (int end = 0; end < 2; ++end)
+    {
+        g_levelRope->ends[end] = g_levelRopeEnds[end];
+        if (!hang)
+            continue;
+        g_levelRope->ends[end].attachKind = MAP_CONSTRAINT_ATTACH_SCRIPT_ENTITY;
+        g_levelRope->ends[end].name = Scr_InternLowercaseString(end ? "hanging" : "rope_top");
+        g_levelRope->ends[end].id = -1;
+    }
+}
+
+// One damaged map constraint section through its reader; the reader never
+// refuses, so a raised error is a fault too.
+bool RunRopeCase(const std::vector<uint8_t> &bytes, std::string *detail)
+{
+    HangLevelRopeFromEntities(true);
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+        dynstatedamage::ReadMapConstraintSection(bytes);
+    else
+    {
+        com_errorEntered = 0;
+        *detail = Com_GetErrorMessage();
+    }
+    if (detail->empty())
+        *detail = dynstatedamage::CheckRopeEnds();
+    HangLevelRopeFromEntities(false);
+    Rope_FreeAll();
+    return detail->empty();
+}
+
 enum
 {
     CASE_LOADED,
@@ -190,12 +249,20 @@ int main(int argc, char **argv)
     unsigned first = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     long hang = argc > 3 ? strtol(argv[3], nullptr, 0) : 60;
-    if (!StartLevel())
+    if (!StartLevel() || !FindLevelRope())
         return 2;
     const std::vector<uint8_t> saved = dynstatedamage::EngineSavedBlock();
     const std::vector<uint8_t> gamestate = dynstatedamage::EngineGameState();
+    HangLevelRopeFromEntities(true);
+    const std::vector<uint8_t> ropeSection = dynstatedamage::EngineMapConstraintSection();
+    HangLevelRopeFromEntities(false);
+    if (ropeSection.size() != 8)
+    {
+        fprintf(stderr, "the level's rope section is %u bytes, not 8\n", (unsigned)ropeSection.size());
+        return 2;
+    }
     std::thread(Watch, first, hang).detach();
-    long loaded = 0, refused = 0, done = 0;
+    long loaded = 0, refused = 0, done = 0, ropes = 0;
     long kinds[dynstatedamage::KIND_COUNT] = {};
     const char *fault = "none";
     unsigned faultSeed = 0;
@@ -222,14 +289,24 @@ int main(int argc, char **argv)
             faultSeed = seed;
             break;
         }
+        // The rope section's damage from a stream of its own, so that a seed
+        // damages the other blocks as it always did.
+        testrandom::Random ropeRng(seed ^ 0x5EC7104Bu);
+        if (!RunRopeCase(dynstatedamage::Mutate(ropeSection, ropeRng, nullptr), &detail))
+        {
+            fault = "rope";
+            faultSeed = seed;
+            break;
+        }
+        ++ropes;
         g_progress = done + 1;
     }
     if (!detail.empty())
         fprintf(stderr, "seed %u: %s\n", faultSeed, detail.c_str());
     fprintf(stderr,
             "fuzz first=%u done=%ld loaded=%ld refused=%ld mutations=flip:%ld,cut:%ld,grow:%ld,float:%ld,count:%ld "
-            "fault=%s seed=%u\n",
-            first, done, loaded, refused, kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], fault, faultSeed);
+            "ropes=%ld fault=%s seed=%u\n",
+            first, done, loaded, refused, kinds[0], kinds[1], kinds[2], kinds[3], kinds[4], ropes, fault, faultSeed);
     fflush(stderr);
     ExitProcess(strcmp(fault, "none") ? 1 : 0);
 }

@@ -547,3 +547,4 @@ int CM_AddScriptRopeSlot(int entityNumber);
 // The script rope slot range (start, end) and a slot's entity number.
 void CM_GetScriptRopeSlotRange(int *start, int *end);
 int CM_GetScriptRopeSlot(int slot);
+#include "collision/cm_constraint_gamestate.h"

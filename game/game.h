@@ -8,6 +8,7 @@
 
 #include "collision/collision.h"
 #include "core/com_types.h"
+#include "game/g_mapcons.h"
 #include "game/g_phys_entity.h"
 #include "gameshared/gameshared.h"
 #include "physics/physics.h"

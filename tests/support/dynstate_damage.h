@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "clientgame/clientgame.h"
 #include "core/core.h"
+#include "game/game.h"
 #include "net/net.h"
 #include "physics/physics.h"
 #include "tests/support/test_random.h"
@@ -181,5 +183,50 @@ inline void ReadGameState(const std::vector<uint8_t> &bytes)
     MSG_InitReadOnly(&msg, g_image.data(), (int)g_image.size());
     MSG_BeginReading(&msg);
     DynEnt_ReadGameState(&msg);
+}
+
+// The map constraint section the engine writes of the level's rope ends.
+inline std::vector<uint8_t> EngineMapConstraintSection()
+{
+    std::vector<uint8_t> buffer(1 << 12);
+    Msg msg;
+    MSG_Init(&msg, buffer.data(), (int)buffer.size());
+    CM_WriteMapConstraintEntities(&msg);
+    buffer.resize((size_t)msg.curSize);
+    return buffer;
+}
+
+inline void ReadMapConstraintSection(const std::vector<uint8_t> &bytes)
+{
+    g_image = bytes;
+    Msg msg;
+    memset(&msg, 0, sizeof(msg));
+    MSG_InitReadOnly(&msg, g_image.data(), (int)g_image.size());
+    MSG_BeginReading(&msg);
+    CM_ReadMapConstraintEntities(&msg);
+}
+
+// The rope ends after the reader took a section: each script-entity end -1
+// or an entity the client knows, and so each rope's entity anchors. Empty
+// when all is well, else what is wrong.
+inline std::string CheckRopeEnds()
+{
+    DynEntLists l = DynEnt_Lists();
+    for (int i = 0; l.constraintCount && l.constraints && *l.constraints && i < *l.constraintCount; ++i)
+    {
+        const MapConstraint &c = (*l.constraints)[i];
+        if (c.kind != MAP_CONSTRAINT_ROPE)
+            continue;
+        for (const MapConstraintEnd &end : c.ends)
+            if (end.attachKind == MAP_CONSTRAINT_ATTACH_SCRIPT_ENTITY && end.id != -1 &&
+                (end.id < 0 || end.id >= MAX_GENTITIES || !CG_GetEntity(0, end.id)))
+                return "end of constraint " + std::to_string(i) + " on entity " + std::to_string(end.id);
+        const Rope *rope = Rope_Get(c.ropeIndex);
+        for (int k = 0; rope && k < rope->constraintCount; ++k)
+            if (rope->constraints[k].kind == ROPE_ANCHOR_ENTITY &&
+                (rope->constraints[k].id < 0 || rope->constraints[k].id >= MAX_GENTITIES))
+                return "rope " + std::to_string(c.ropeIndex) + " on entity " + std::to_string(rope->constraints[k].id);
+    }
+    return "";
 }
 }   // namespace dynstatedamage

@@ -363,4 +363,86 @@ std::string DumpGameState(const std::vector<GameStateEntry> &entries)
     text += "end\n";
     return text;
 }
+
+std::vector<uint8_t> WriteMapConstraintEntities(const std::vector<RopeEnds> &ropes)
+{
+    std::vector<uint8_t> out;
+    for (const RopeEnds &r : ropes)
+        for (int end = 0; end < 2; ++end)
+            if (r.scriptEntity[end])
+                Put32(&out, (uint32_t)r.entity[end]);
+    return out;
+}
+
+bool ReadMapConstraintEntities(const std::vector<uint8_t> &bytes, std::vector<RopeEnds> *ropes, std::string *error,
+                               size_t *used)
+{
+    In in{bytes, 0, ""};
+    for (size_t i = 0; i < ropes->size(); ++i)
+    {
+        for (int end = 0; end < 2; ++end)
+        {
+            RopeEnds &r = (*ropes)[i];
+            if (!r.scriptEntity[end])
+                continue;
+            int32_t entity = (int32_t)in.U32("entity");
+            if (!in.failed.empty())
+            {
+                *error = "section stops at entity of rope " + std::to_string(i) + " end " + std::to_string(end + 1);
+                return false;
+            }
+            r.entity[end] = entity;
+        }
+    }
+    if (used)
+        *used = in.pos;
+    return true;
+}
+
+bool ParseRopeEnds(const std::string &text, std::vector<RopeEnds> *ropes)
+{
+    ropes->clear();
+    size_t at = 0;
+    for (;;)
+    {
+        while (at < text.size() && (text[at] == ' ' || text[at] == ','))
+            ++at;
+        if (at == text.size())
+            return true;
+        size_t stop = at;
+        while (stop < text.size() && text[stop] != ' ' && text[stop] != ',')
+            ++stop;
+        if (stop - at != 2)
+            return false;
+        RopeEnds r;
+        for (int end = 0; end < 2; ++end)
+        {
+            char c = text[at + (size_t)end];
+            if (c != 's' && c != 'w')
+                return false;
+            r.scriptEntity[end] = c == 's';
+        }
+        ropes->push_back(r);
+        at = stop;
+    }
+}
+
+std::string DumpMapConstraintEntities(const std::vector<RopeEnds> &ropes)
+{
+    std::string text;
+    for (size_t i = 0; i < ropes.size(); ++i)
+    {
+        for (int end = 0; end < 2; ++end)
+        {
+            if (!ropes[i].scriptEntity[end])
+                continue;
+            AddInt(&text, "rope", (int)i);
+            AddInt(&text, "end", end + 1);
+            AddInt(&text, "entity", ropes[i].entity[end]);
+            text += "\n";
+        }
+    }
+    text += "end\n";
+    return text;
+}
 }   // namespace dsw

@@ -7,7 +7,11 @@
 //  - the gamestate section: per entry a 16-bit id, three 32-bit origin
 //    floats, four rotation bytes, one awake bit and, when awake, six 32-bit
 //    velocity floats; a 16-bit -1 ends it. The awake bits share the message's
-//    bit byte as every bit field of a message does.
+//    bit byte as every bit field of a message does;
+//  - the map constraint section: for each rope record in record order, a
+//    signed 32-bit little-endian entity number for end 1 when that end hangs
+//    from a script entity, then one for end 2 the same way; no count, so the
+//    reader is told which ends hang from script entities.
 // The decoders check every length and say where a block goes wrong.
 #pragma once
 
@@ -82,4 +86,25 @@ std::vector<uint8_t> WriteGameState(const std::vector<GameStateEntry> &entries, 
 // before it.
 bool ReadGameState(const std::vector<uint8_t> &bytes, std::vector<GameStateEntry> *entries, std::string *error);
 std::string DumpGameState(const std::vector<GameStateEntry> &entries);
+
+// One rope record's two ends: whether each hangs from a script entity, and
+// the entity number sent for it (-1: none matched).
+struct RopeEnds
+{
+    bool scriptEntity[2] = {false, false};
+    int32_t entity[2] = {-1, -1};
+};
+
+std::vector<uint8_t> WriteMapConstraintEntities(const std::vector<RopeEnds> &ropes);
+// Fills the numbers of the script-entity ends of the ropes given; false
+// (with *error naming the rope and end) for data that ends before them, the
+// ends past the data keeping -1 as the client takes them.
+// *used receives the bytes the section took.
+bool ReadMapConstraintEntities(const std::vector<uint8_t> &bytes, std::vector<RopeEnds> *ropes, std::string *error,
+                               size_t *used = nullptr);
+// The ropes' layout from its text: one word a rope of two letters, 's' for
+// an end on a script entity, 'w' for any other ("ws sw ss"); false for
+// another letter or a word of another length.
+bool ParseRopeEnds(const std::string &text, std::vector<RopeEnds> *ropes);
+std::string DumpMapConstraintEntities(const std::vector<RopeEnds> &ropes);
 }   // namespace dsw

@@ -317,7 +317,8 @@ namespace mapwriter
 {
 // The map entities of dynamic props and their joints, and the keys each class
 // takes: "dyn_model", "dyn_brushmodel", "dyn_pointconstraint",
-// "dyn_hingeconstraint", "rope" and "info_null".
+// "dyn_hingeconstraint", "rope" and "info_null", and the "script_model"
+// entities ropes hang from.
 struct EntityDesc
 {
     std::string classname;
@@ -332,7 +333,7 @@ bool DynamicEntityText(const EntityDesc &entity, std::string *text, std::string 
 // Statements of the map description that add these entities:
 //   dynmodel <model> [key value ...]         "model" "xmodel/<model>"
 //   dynbrushmodel <inline model> [key value ...]  "model" "*<inline model>"
-//   pointconstraint | hingeconstraint | rope | infonull [key value ...]
+//   pointconstraint | hingeconstraint | rope | infonull | scriptmodel [key value ...]
 // False when words is not such a statement; *ok false with *error for a bad one.
 bool ParseDynamicEntityStatement(const std::vector<std::string> &words, std::string *entities, bool *ok,
                                  std::string *error);

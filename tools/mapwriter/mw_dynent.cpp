@@ -25,6 +25,7 @@ const char *const CONSTRAINT_KEYS[] = {"classname",    "targetname",  "target", 
                                        "health",       "min_angle",   "max_angle", "damp",       "length",   "distance",
                                        "length_scale", "force_scale", "width",     "spawnflags", "material", nullptr};
 const char *const INFO_NULL_KEYS[] = {"classname", "targetname", "target", "target2", "origin", "angles", nullptr};
+const char *const SCRIPT_ENTITY_KEYS[] = {"classname", "targetname", "origin", "angles", "model", nullptr};
 
 const ClassKeys CLASSES[] = {
     {"dyn_model", "dynmodel", PROP_KEYS},
@@ -33,6 +34,7 @@ const ClassKeys CLASSES[] = {
     {"dyn_hingeconstraint", "hingeconstraint", CONSTRAINT_KEYS},
     {"rope", "rope", CONSTRAINT_KEYS},
     {"info_null", "infonull", INFO_NULL_KEYS},
+    {"script_model", "scriptmodel", SCRIPT_ENTITY_KEYS},
 };
 
 const ClassKeys *ClassOf(const std::string &classname)

@@ -1,6 +1,7 @@
 // Prints the fields of a dynamic-entity block:
 //   dynstatedump save <file> <map model count>
 //   dynstatedump gamestate <file>
+//   dynstatedump mapcons <file> "<rope ends>"   (one word a rope: "ws sw ss", s = script entity)
 // Exits 1 when the block is cut short or malformed (the field it stops at is
 // printed), 2 on a usage or file error.
 #include <stdio.h>
@@ -25,9 +26,12 @@ int main(int argc, char **argv)
 #endif
     bool save = argc == 4 && !strcmp(argv[1], "save");
     bool gamestate = argc == 3 && !strcmp(argv[1], "gamestate");
-    if (!save && !gamestate)
+    bool mapcons = argc == 4 && !strcmp(argv[1], "mapcons");
+    std::vector<dsw::RopeEnds> ropes;
+    if ((!save && !gamestate && !mapcons) || (mapcons && !dsw::ParseRopeEnds(argv[3], &ropes)))
     {
-        fprintf(stderr, "usage: dynstatedump save <file> <map model count> | gamestate <file>\n");
+        fprintf(stderr, "usage: dynstatedump save <file> <map model count> | gamestate <file> | mapcons <file> "
+                        "\"<rope ends: ws sw ss ...>\"\n");
         return 2;
     }
     std::ifstream in(argv[2], std::ios::binary);
@@ -45,6 +49,14 @@ int main(int argc, char **argv)
         size_t used = 0;
         good = dsw::ReadSavedBlock(bytes, atoi(argv[3]), &block, &error, &used);
         text = dsw::DumpSavedBlock(block);
+        if (good && used != bytes.size())
+            text += "trailing bytes " + std::to_string(bytes.size() - used) + "\n";
+    }
+    else if (mapcons)
+    {
+        size_t used = 0;
+        good = dsw::ReadMapConstraintEntities(bytes, &ropes, &error, &used);
+        text = dsw::DumpMapConstraintEntities(ropes);
         if (good && used != bytes.size())
             text += "trailing bytes " + std::to_string(bytes.size() - used) + "\n";
     }
