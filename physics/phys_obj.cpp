@@ -437,6 +437,28 @@ void Phys_ObjDestroy(int kind, PhysObj *obj)
 // ---------------------------------------------------------------------------
 // Collision registration
 
+VT_CompoundProxy *Phys_CreateCompoundProxy()
+{
+    VT_CompoundProxy *compound = VT_CreateCompoundBodyProxy();
+    if (!compound)
+        return nullptr;
+    compound->flags |= PHYS_PROXY_COMPOUND_FLAGS;
+    compound->parts = nullptr;
+    compound->partCount = 0;
+    compound->groupBits = 0;
+    return compound;
+}
+
+void Phys_AddCompoundPart(VT_CompoundProxy *compound, VT_Proxy *part)
+{
+    VT_RemoveFromProxyList(part);
+    part->flags |= PHYS_PROXY_COMPOUND_PART;
+    part->next = compound->parts;
+    compound->parts = part;
+    ++compound->partCount;
+    compound->groupBits |= part->groupBits;
+}
+
 void Phys_ObjAddCollision(PhysObj *obj)
 {
     if (!obj || !obj->geom || !obj->body)
@@ -458,25 +480,16 @@ void Phys_ObjAddCollision(PhysObj *obj)
         }
         else if (count > 1)
         {
-            VT_CompoundProxy *compound = VT_CreateCompoundBodyProxy();
+            VT_CompoundProxy *compound = Phys_CreateCompoundProxy();
             if (compound)
             {
-                compound->flags |= PHYS_PROXY_COMPOUND_FLAGS;
-                compound->parts = nullptr;
-                compound->partCount = 0;
-                compound->groupBits = 0;
                 for (int i = 0; i < count; ++i)
                 {
                     VT_Proxy *part = VT_CreateBodyProxy();
                     if (!part)
                         break;
                     ProxyFor(part, obj, pieces[i]);
-                    VT_RemoveFromProxyList(part);
-                    part->flags |= PHYS_PROXY_COMPOUND_PART;
-                    part->next = compound->parts;
-                    compound->parts = part;
-                    ++compound->partCount;
-                    compound->groupBits |= part->groupBits;
+                    Phys_AddCompoundPart(compound, part);
                 }
                 proxy = VT_AsProxy(compound);
             }

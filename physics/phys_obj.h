@@ -103,6 +103,10 @@ void Phys_ObjDestroy(int kind, PhysObj *obj);
 // The object's collision proxies (one per piece of a shape list, grouped in
 // a compound unless there is one piece) in the broad phase.
 void Phys_ObjAddCollision(PhysObj *obj);
+// A compound proxy with no parts yet, and a body proxy taken off the proxy
+// list into it; the compound's group bits gather its parts'.
+VT_CompoundProxy *Phys_CreateCompoundProxy();
+void Phys_AddCompoundPart(VT_CompoundProxy *compound, VT_Proxy *part);
 void Phys_ObjRemoveCollision(PhysObj *obj);
 
 // Forces for the next step.

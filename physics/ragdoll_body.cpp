@@ -5,6 +5,7 @@
 // explosion pushes, the test for rest, and the bones written back into the
 // skeleton.
 #include "physics/physics.h"
+#include "physics/ragdoll_local.h"
 
 #include <math.h>
 #include <string.h>
@@ -35,23 +36,6 @@ constexpr float kSnapTolerance = 1e-5f;
 constexpr int kWorldMask = 0x280E491;
 constexpr float kPullIn = 0.8f;
 constexpr float kRootLift = 6.0f;
-
-float SettingFloat(const Dvar *dvar, float fallback)
-{
-    return dvar ? dvar->current.value : fallback;
-}
-
-int SettingInt(const Dvar *dvar, int fallback)
-{
-    return dvar ? dvar->current.integer : fallback;
-}
-
-const RagdollDef *DefOf(const RagdollBody *r)
-{
-    if (r->defIndex < 0 || r->defIndex >= RAGDOLL_DEF_COUNT)
-        return nullptr;
-    return &ragdollDefs[r->defIndex];
-}
 
 int BoneCountOf(const RagdollBody *r)
 {
@@ -146,7 +130,7 @@ bool BoneIndexOf(const DObj *obj, uint16_t name, uint8_t *index)
 
 bool CreateBoneBody(RagdollBody *r, int i)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     DObj *obj = Ragdoll_GetDObj(r);
     Vec3 entityOrigin, entityAngles;
     if (!obj || !def || !Ragdoll_GetEntityPose(r, &entityOrigin, &entityAngles))
@@ -209,13 +193,13 @@ bool CreateBoneBody(RagdollBody *r, int i)
         Com_PrintWarning(CON_CHANNEL_CLIENT, "Ragdoll: Failed to create rigid body\n");
         return false;
     }
-    bone->obj->floatForce = (int)(-(SettingFloat(phys_gravity, -800.0f) * boneDef->buoyancy));
+    bone->obj->floatForce = (int)(-(Ragdoll_SettingFloat(phys_gravity, -800.0f) * boneDef->buoyancy));
     return true;
 }
 
 bool CreateBodies(RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     if (!def)
         return false;
     for (int i = 0; i < BoneCountOf(r); ++i)
@@ -236,13 +220,9 @@ bool CreateBodies(RagdollBody *r)
         pair->chainNext = r->forcedPairs;
         r->forcedPairs = pair;
     }
-    VT_CompoundProxy *compound = VT_CreateCompoundBodyProxy();
+    VT_CompoundProxy *compound = Phys_CreateCompoundProxy();
     if (!compound)
         return false;
-    compound->flags |= PHYS_PROXY_COMPOUND_FLAGS;
-    compound->parts = nullptr;
-    compound->partCount = 0;
-    compound->groupBits = 0;
     for (int i = 0; i < BoneCountOf(r); ++i)
     {
         PhysObj *obj = r->bones[i].obj;
@@ -250,12 +230,7 @@ bool CreateBodies(RagdollBody *r)
             continue;
         VT_Proxy *part = obj->proxy;
         VT_SapRemove(part);
-        VT_RemoveFromProxyList(part);
-        part->flags |= PHYS_PROXY_COMPOUND_PART;
-        part->next = compound->parts;
-        compound->parts = part;
-        ++compound->partCount;
-        compound->groupBits |= part->groupBits;
+        Phys_AddCompoundPart(compound, part);
         obj->proxy = nullptr;
     }
     r->compound = compound;
@@ -404,7 +379,7 @@ void Ragdoll_FreePhysics(RagdollBody *r)
 
 void Ragdoll_SetBodyPoses(const RagdollPose *buffer, RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     for (int i = 0; i < BoneCountOf(r); ++i)
     {
         if (r->bones[i].obj)
@@ -437,7 +412,7 @@ void Ragdoll_SetStartVelocities(RagdollBody *r)
     const float k = 1000.0f / (float)r->poseDeltaTime;
     const RagdollPose *current = r->poses[r->curPose];
     const RagdollPose *previous = r->poses[r->curPose ^ 1];
-    const float spin = SettingFloat(ragdoll_rotvel_scale, 1.0f) * k;
+    const float spin = Ragdoll_SettingFloat(ragdoll_rotvel_scale, 1.0f) * k;
     for (int i = 0; i < BoneCountOf(r); ++i)
     {
         PhysObj *obj = r->bones[i].obj;
@@ -530,7 +505,7 @@ void Ragdoll_ReadPoses(RagdollBody *r, RagdollPose *buffer)
 {
     if (r->state != RAGDOLL_STATE_BUILDING && r->state != RAGDOLL_STATE_SIMULATING)
         return;
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     for (int i = 0; i < BoneCountOf(r); ++i)
     {
         if (!r->bones[i].obj)
@@ -542,7 +517,7 @@ void Ragdoll_ReadPoses(RagdollBody *r, RagdollPose *buffer)
 
 void Ragdoll_UpdateJointDamping(RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     if (!def)
         return;
     float factor;
@@ -552,10 +527,10 @@ void Ragdoll_UpdateJointDamping(RagdollBody *r)
     }
     else
     {
-        float ramp = (float)r->stateTime / (float)SettingInt(ragdoll_jointlerp_time, 3000);
+        float ramp = (float)r->stateTime / (float)Ragdoll_SettingInt(ragdoll_jointlerp_time, 3000);
         factor = 1.0f + (ramp < 0.0f ? 0.0f : (ramp > 1.0f ? 1.0f : ramp));
     }
-    const float scale = SettingFloat(phys_ragdoll_joint_damp_scale, 0.04f);
+    const float scale = Ragdoll_SettingFloat(phys_ragdoll_joint_damp_scale, 0.04f);
     for (int j = 0; j < JointCountOf(r); ++j)
     {
         if (!r->joints[j].joint)
@@ -570,7 +545,7 @@ void Ragdoll_UpdateJointDamping(RagdollBody *r)
 
 void Ragdoll_ApplyPushes(RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     int pushes = r->pushCount > RAGDOLL_MAX_PUSHES ? RAGDOLL_MAX_PUSHES : r->pushCount;
     for (int p = 0; p < pushes && def; ++p)
     {
@@ -600,8 +575,8 @@ void Ragdoll_Explosion(const Vec3 &origin, bool flat, const Vec3 &direction, flo
     if (outerRadius == 0.0f)
         return;
     const float outerSq = outerRadius * outerRadius;
-    const float force = SettingFloat(ragdoll_explode_force, 18000.0f);
-    const float upBias = SettingFloat(ragdoll_explode_upbias, 0.8f);
+    const float force = Ragdoll_SettingFloat(ragdoll_explode_force, 18000.0f);
+    const float upBias = Ragdoll_SettingFloat(ragdoll_explode_upbias, 0.8f);
     const bool given = direction.x != 0.0f || direction.y != 0.0f || direction.z != 0.0f;
     for (int handle = 1; handle <= RAGDOLL_RECORD_COUNT; ++handle)
     {
@@ -678,7 +653,7 @@ bool Ragdoll_IsFinished(RagdollBody *r, int msec)
         return false;
     }
     r->flags &= ~RAGDOLL_FLAG_FLOATING;
-    if (r->stateTime > SettingInt(ragdoll_max_life, 9000))
+    if (r->stateTime > Ragdoll_SettingInt(ragdoll_max_life, 9000))
         return true;
     if ((float)resting > kRestShare * (float)withObjects)
     {

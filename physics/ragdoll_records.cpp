@@ -3,6 +3,7 @@
 // and its handlers, the push queue, the queries and restarts after a
 // definition change.
 #include "physics/physics.h"
+#include "physics/ragdoll_local.h"
 
 #include <string.h>
 
@@ -28,23 +29,6 @@ struct RagdollStateHandlers
     RagdollUpdateFn update;
 };
 
-int SettingInt(const Dvar *dvar, int fallback)
-{
-    return dvar ? dvar->current.integer : fallback;
-}
-
-float SettingFloat(const Dvar *dvar, float fallback)
-{
-    return dvar ? dvar->current.value : fallback;
-}
-
-const RagdollDef *DefOf(const RagdollBody *r)
-{
-    if (r->defIndex < 0 || r->defIndex >= RAGDOLL_DEF_COUNT)
-        return nullptr;
-    return &ragdollDefs[r->defIndex];
-}
-
 // The display-object index of a definition bone name; false when absent.
 bool BoneIndexOf(const DObj *obj, uint16_t name, uint8_t *index)
 {
@@ -66,7 +50,7 @@ int CountActiveBesides(const RagdollBody *self)
 
 int MaxSimulating()
 {
-    return SettingInt(ragdoll_max_simulating, 16);
+    return Ragdoll_SettingInt(ragdoll_max_simulating, 16);
 }
 
 void ClearJointSlots(RagdollBody *r)
@@ -88,7 +72,7 @@ bool ResetRecord(RagdollBody *r, int, int)
 
 bool InitFromDef(RagdollBody *r, int, int)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     r->boneCount = def ? def->boneCount : 0;
     r->jointCount = def ? def->jointCount : 0;
     r->lerpCount = 0;
@@ -121,7 +105,7 @@ bool EnterWaiting(RagdollBody *r, int, int)
 
 void BindBones(RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     const DObj *obj = Ragdoll_GetDObj(r);
     for (int i = 0; i < r->boneCount && def && i < RAGDOLL_MAX_BONES; ++i)
     {
@@ -318,7 +302,7 @@ bool Ragdoll_GetEntityPose(const RagdollBody *r, Vec3 *origin, Vec3 *angles)
 
 bool Ragdoll_HasBones(RagdollBody *r)
 {
-    const RagdollDef *def = DefOf(r);
+    const RagdollDef *def = Ragdoll_DefOf(r);
     const DObj *obj = Ragdoll_GetDObj(r);
     if (!def || !obj)
         return false;
@@ -428,7 +412,7 @@ RagdollBody *Ragdoll_QueuePush(int handle, const Vec3 &vector, int hitLocation)
         return nullptr;
     if (r->pushCount < RAGDOLL_MAX_PUSHES)
     {
-        float scale = SettingFloat(ragdoll_bullet_force, 500.0f);
+        float scale = Ragdoll_SettingFloat(ragdoll_bullet_force, 500.0f);
         if (hitLocation == 0 && r->boneCount > 0)
             scale /= (float)r->boneCount;
         r->pushHitLocation[r->pushCount] = hitLocation;
@@ -453,7 +437,7 @@ PhysObj *Ragdoll_GetBoneObject(int dobjHandle, uint16_t boneNameId)
     {
         if (r.refCount <= 0 || r.dobjHandle != dobjHandle)
             continue;
-        const RagdollDef *def = DefOf(&r);
+        const RagdollDef *def = Ragdoll_DefOf(&r);
         for (int i = 0; def && i < r.boneCount && i < RAGDOLL_MAX_BONES; ++i)
         {
             if (def->bones[i].name2Id == boneNameId)
