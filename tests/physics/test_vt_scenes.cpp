@@ -216,3 +216,37 @@ TEST_F(SceneTest, ABoxLandingOnACornerFromHighUpStaysOnTheFloor)
     EXPECT_NE(0u, b->flags & VT_BODY_ASLEEP);
 }
 }   // namespace
+
+// A box dropped onto another with its centre moved along x: inside the
+// lower box's edge it stands on it; past the edge (the pile's outer
+// columns overhang by one unit) it tips off onto the floor. The contact
+// patch between the two boxes must end at the lower box's edge.
+TEST_F(SceneTest, ABoxOverhangingItsSupportTipsOffAndOneInsideStands)
+{
+    const struct
+    {
+        float offset;
+        bool stands;
+    } cases[] = {{6.0f, true}, {7.5f, true}, {9.0f, false}, {10.0f, false}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset);
+        Scene scene;
+        VT_Body *below = scene.AddBox(0.0f, 0.0f, Scene::kHalf + 0.5f);
+        VT_Body *above = scene.AddBox(c.offset, 0.0f, 3.0f * Scene::kHalf + 1.0f);
+        ASSERT_TRUE(scene.ok);
+        scene.Run(120);
+        EXPECT_NEAR(0.68f, Scene::Bottom(below), 0.1f);
+        if (c.stands)
+        {
+            EXPECT_NEAR(c.offset, above->transform[3][0], 0.5f);
+            EXPECT_NEAR(Scene::Top(below) + 0.68f, Scene::Bottom(above), 0.1f);
+        }
+        else
+        {
+            EXPECT_NEAR(0.68f, Scene::Bottom(above), 0.1f);
+            EXPECT_GT(above->transform[3][0], 2.0f * Scene::kHalf);
+        }
+        EXPECT_EQ(0, scene.AwakeCount());
+    }
+}
