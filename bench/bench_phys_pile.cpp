@@ -73,9 +73,11 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
     state.counters["lowest"] = o.lowest;
     state.counters["deepest"] = o.deepest;
     state.counters["steps_per_s"] = o.steps / o.seconds;
-    // The two sides' piles come to rest at different heights (ours sleeps
-    // sooner and stands taller); the difference is reported, not refused,
-    // until the settling is traced.
+    // The heights are reported, not compared: at the same solver budget the
+    // peer's pile does not hold its upper layers and crumbles to about 80
+    // over seven seconds, while ours stands at about 133 (at 50 iterations
+    // the peer stands at 128; the rest is our 0.68 contact skin over eight
+    // levels).
     if (other)
     {
         state.counters["height_vs_other"] = o.height - other->height;
