@@ -80,4 +80,18 @@ inline std::string BoneLine(int index, const std::string &name, int parent, cons
     return "ragdoll_bone " + std::to_string(index) + " " + name + " none 2 0 " + mass + " 0.5 " +
            std::to_string(parent) + " 0 " + geom + " 1";
 }
+
+// What a definition holds, counted: a refused command changes none of it.
+struct Counts
+{
+    int bones, lerps, joints, pairs, limits;
+};
+
+inline Counts CountsOf(const RagdollDef &def)
+{
+    Counts c = {def.boneCount, def.lerpCount, def.jointCount, def.pairCount, 0};
+    for (int j = 0; j < RAGDOLL_MAX_JOINTS; ++j)
+        c.limits += def.joints[j].limitCount;
+    return c;
+}
 }   // namespace ragdolltest

@@ -13,19 +13,6 @@ using namespace ragdolltest;
 
 namespace
 {
-struct Counts
-{
-    int bones, lerps, joints, pairs, limits;
-};
-
-Counts CountsOf(const RagdollDef &def)
-{
-    Counts c = {def.boneCount, def.lerpCount, def.jointCount, def.pairCount, 0};
-    for (int j = 0; j < RAGDOLL_MAX_JOINTS; ++j)
-        c.limits += def.joints[j].limitCount;
-    return c;
-}
-
 bool SameCounts(const Counts &a, const Counts &b)
 {
     return a.bones == b.bones && a.lerps == b.lerps && a.joints == b.joints && a.pairs == b.pairs &&

@@ -131,19 +131,6 @@ std::string Mutate(const std::string &line, testrandom::Random &rng)
     return Join(words);
 }
 
-struct Counts
-{
-    int bones, lerps, joints, pairs, limits;
-};
-
-Counts CountsOf(const RagdollDef &def)
-{
-    Counts c = {def.boneCount, def.lerpCount, def.jointCount, def.pairCount, 0};
-    for (int j = 0; j < RAGDOLL_MAX_JOINTS; ++j)
-        c.limits += def.joints[j].limitCount;
-    return c;
-}
-
 int Needed(const std::string &command)
 {
     if (command == "ragdoll_clear")
