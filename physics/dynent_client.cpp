@@ -26,18 +26,6 @@ int dynent_timedCount;
 int dynent_clientTime;
 Vec3 dynent_viewOrigin;
 
-float DvarFloat(const char *name, float fallback)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.value : fallback;
-}
-
-int DvarInt(const char *name, int fallback)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.integer : fallback;
-}
-
 float PoseRadius(const DynEntDef &def)
 {
     if (def.model)
@@ -146,7 +134,7 @@ void ApplyPush(PhysObj *obj, const PhysPreset *preset, const Vec3 &hitPos, const
     float scale, lever;
     if (hitKind == 4 || hitKind == 6 || hitKind == 15)
     {
-        scale = DvarFloat("dynEnt_explodeForce", 12500.0f) * (preset ? preset->explosiveForceScale : 1.0f);
+        scale = DynEnt_DvarFloat("dynEnt_explodeForce", 12500.0f) * (preset ? preset->explosiveForceScale : 1.0f);
         lever = 0.15f;
     }
     else if (hitKind == 17)
@@ -158,7 +146,7 @@ void ApplyPush(PhysObj *obj, const PhysPreset *preset, const Vec3 &hitPos, const
     }
     else
     {
-        scale = DvarFloat("dynEnt_bulletForce", 800.0f) * bulletScale;
+        scale = DynEnt_DvarFloat("dynEnt_bulletForce", 800.0f) * bulletScale;
         lever = 0.8f;
     }
     float impulse[3], point[3];
@@ -268,7 +256,7 @@ int DynEntCl_AllocSpawned()
         return -1;
     // The limit caps the live extra entities: at the limit the farthest makes
     // room, and when none could (or the limit is 0) nothing is spawned.
-    int limit = DvarInt("dynEnt_spawnedLimit", 50);
+    int limit = DynEnt_DvarInt("dynEnt_spawnedLimit", 50);
     if (dynent_spawnedCount >= limit)
     {
         int farthest = FarthestSpawned(l);
@@ -409,7 +397,7 @@ void DynEntCl_UpdateTimed(int now)
         }
         DynEntClient &client = l.clients[DYNENT_LIST_MODEL][index];
         if (client.physObj)
-            client.physObj->floatForce = (int)(DvarFloat("phys_gravity", -800.0f) * -0.9f);
+            client.physObj->floatForce = (int)(DynEnt_DvarFloat("phys_gravity", -800.0f) * -0.9f);
         int fade = age - DYNENT_TIMED_LIFE_MSEC;
         client.fadeTime = (uint16_t)(fade > 0xFFFF ? 0xFFFF : fade);
         if (fade > DYNENT_TIMED_FADE_MSEC)
@@ -456,15 +444,18 @@ PhysObj *DynEntCl_CreatePhysObj(DynEntDef *def, DynEntClient *client, DynEntPose
         obj->floatStartTime = 1;
         obj->waterState = 0;
     }
-    if (def->physPreset && def->physPreset->gravityScale != 1.0f && obj->body)
-    {
-        float g = DvarFloat("phys_gravity", -800.0f) * def->physPreset->gravityScale;
-        obj->body->gravityReference[0] = 0;
-        obj->body->gravityReference[1] = 0;
-        obj->body->gravityReference[2] = g;
-    }
+    DynEnt_ApplyPresetGravity(def, obj);
     DynEnt_CreateConstraints(def);
     return obj;
+}
+
+void DynEnt_ApplyPresetGravity(const DynEntDef *def, PhysObj *obj)
+{
+    if (!def->physPreset || def->physPreset->gravityScale == 1.0f || !obj->body)
+        return;
+    obj->body->gravityReference[0] = 0;
+    obj->body->gravityReference[1] = 0;
+    obj->body->gravityReference[2] = DynEnt_DvarFloat("phys_gravity", -800.0f) * def->physPreset->gravityScale;
 }
 
 void DynEntCl_DestroyPhysObj(DynEntClient *client, const DynEntDef *def)
@@ -472,7 +463,7 @@ void DynEntCl_DestroyPhysObj(DynEntClient *client, const DynEntDef *def)
     PhysObj *obj = client->physObj;
     if (!obj)
         return;
-    if (obj->floatStartTime != -1 && obj->floatStartTime + DvarInt("phys_maxFloatTime", 0) < physTime)
+    if (obj->floatStartTime != -1 && obj->floatStartTime + DynEnt_DvarInt("phys_maxFloatTime", 0) < physTime)
         client->flags |= DYNENT_CL_FLOAT_USED_UP;
     Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
     client->physObj = nullptr;

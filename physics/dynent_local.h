@@ -5,8 +5,31 @@
 #include <string>
 #include <vector>
 
+#include "core/dvar.h"
 #include "physics/physics.h"
 #include "script/script.h"
+
+// A setting's value by name, or the fallback while it is not registered.
+inline float DynEnt_DvarFloat(const char *name, float fallback)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar ? dvar->current.value : fallback;
+}
+
+inline int DynEnt_DvarInt(const char *name, int fallback)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar ? dvar->current.integer : fallback;
+}
+
+inline Vec3 DynEnt_DvarVec3(const char *name)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar ? Vec3{dvar->current.vector[0], dvar->current.vector[1], dvar->current.vector[2]} : Vec3{0, 0, 0};
+}
+
+// A prop's body falls as its preset's gravity scale says.
+void DynEnt_ApplyPresetGravity(const DynEntDef *def, PhysObj *obj);
 
 // A map entity that constraint ends may name.
 struct DynEntMapEntity

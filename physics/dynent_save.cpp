@@ -209,17 +209,6 @@ void TearDown(const DynEntLists &l)
     DynEnt_ClearCollWorld(DYNENT_TREE_CLIENT_BRUSH);
 }
 
-// The body of a restored object falls as its preset says, as a new one does.
-void ApplyPresetGravity(const DynEntDef &def, PhysObj *obj)
-{
-    if (!def.physPreset || def.physPreset->gravityScale == 1.0f || !obj->body)
-        return;
-    const Dvar *gravity = Dvar_FindVar("phys_gravity");
-    obj->body->gravityReference[0] = 0;
-    obj->body->gravityReference[1] = 0;
-    obj->body->gravityReference[2] = (gravity ? gravity->current.value : -800.0f) * def.physPreset->gravityScale;
-}
-
 void Restore(const DynEntLists &l, int list, SavedList &saved)
 {
     if (list == DYNENT_LIST_MODEL)
@@ -237,8 +226,9 @@ void Restore(const DynEntLists &l, int list, SavedList &saved)
             desc.ownerId = -1;
             PhysObj *obj = Phys_ObjCreateFromDesc(&desc, PHYS_OBJ_KIND_GENERAL, Phys_GetDynEntGeom(&def, 0));
             client.physObj = obj;
+            // The body of a restored object falls as its preset says, as a new one does.
             if (obj)
-                ApplyPresetGravity(def, obj);
+                DynEnt_ApplyPresetGravity(&def, obj);
         }
         if (!(client.flags & DYNENT_CL_LINKED))
         {

@@ -64,6 +64,14 @@ protected:
         pw::Preset preset;
         preset.mass = 10;
         tree.Write("physic/door", pw::WritePresetFile(preset));
+        boxPreset.mass = 1.0f;
+    }
+
+    // A 4-unit box of mass 1 at the origin given, unrotated.
+    PhysObj *Box(const Vec3 &origin)
+    {
+        const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
+        return Phys_ObjCreate(0, Vec3{}, &boxPreset, origin, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
     }
 
     void TearDown() override
@@ -135,6 +143,7 @@ protected:
 
     PhysTree tree;
     std::vector<int> entities;
+    PhysPreset boxPreset = {};   // the boxes' mass is set in SetUp
 };
 
 // A door hinged on "parent" of a model with "body_animate_jnt" hangs from
@@ -439,13 +448,7 @@ TEST_F(XDollTest, PosesAreWrittenIntoTheSkeleton)
 // with. The pool is emptied by taking its free records and its arena away.
 TEST_F(XDollTest, OutOfHingeJointsPrintsThePoolSize)
 {
-    PhysPreset preset = {};
-    preset.mass = 1.0f;
-    const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
-    PhysObj *a =
-        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 0}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
-    PhysObj *b =
-        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 10}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    PhysObj *a = Box(Vec3{0, 0, 0}), *b = Box(Vec3{0, 0, 10});
     ASSERT_TRUE(a && b);
     const Vec3 axis = {0, 0, 1};
     VT_JointConstraint *joint = Phys_CreateHingeJoint(a, b, Vec3{0, 0, 5}, axis, 0.5f, -1.0f, 1.0f);
@@ -480,13 +483,7 @@ TEST_F(XDollTest, OutOfHingeJointsPrintsThePoolSize)
 // refused with the builder's message, though the arena still has room.
 TEST_F(XDollTest, PointConstraintsStopAtThePlannedCount)
 {
-    PhysPreset preset = {};
-    preset.mass = 1.0f;
-    const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
-    PhysObj *a =
-        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 0}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
-    PhysObj *b =
-        Phys_ObjCreate(0, Vec3{}, &preset, Vec3{0, 0, 10}, kIdentity, Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    PhysObj *a = Box(Vec3{0, 0, 0}), *b = Box(Vec3{0, 0, 10});
     ASSERT_TRUE(a && b);
     VT_WorldDesc world;
     VT_CollisionDesc collision;

@@ -7,6 +7,7 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
+#include "physics/dynent_local.h"
 #include "physics/physics.h"
 #include "renderer/renderer.h"
 
@@ -27,18 +28,6 @@ DynEntPiece dynent_pieces[DYNENT_MAX_PIECES];   // oldest first
 int dynent_pieceCount;
 uint32_t dynent_pieceUserData = DYNENT_PIECES_USER_DATA_BASE;
 int dynent_spawnCall;
-
-Vec3 DvarVec3(const char *name)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? Vec3{dvar->current.vector[0], dvar->current.vector[1], dvar->current.vector[2]} : Vec3{0, 0, 0};
-}
-
-float DvarFloat(const char *name, float fallback)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.value : fallback;
-}
 
 void Retire(int i)
 {
@@ -96,10 +85,10 @@ void DynEntPieces_SpawnPiece(const Axis3 &axis, const Vec3 &origin, const XModel
     for (int k = 0; k < 3; ++k)
         position[k] = origin[k] + offset.x * axis[0][k] + offset.y * axis[1][k] + offset.z * axis[2][k];
     const PhysPreset *preset = (const PhysPreset *)piece->physPreset;
-    Vec3 velocity = DvarVec3("dynEntPieces_velocity");
+    Vec3 velocity = DynEnt_DvarVec3("dynEntPieces_velocity");
     if (preset)
         velocity.z += preset->piecesUpwardVelocity;
-    Vec3 angular = DvarVec3("dynEntPieces_angularVelocity");
+    Vec3 angular = DynEnt_DvarVec3("dynEntPieces_angularVelocity");
 
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_CREATE);
     if (!preset)
@@ -141,7 +130,7 @@ void DynEntPieces_SpawnPiece(const Axis3 &axis, const Vec3 &origin, const XModel
         float r = (float)rand() * 2.0f / 32767.0f - 1.0f;
         push[k] = dir[k] + (r - dir[k]) * spread;
     }
-    Phys_ObjBulletImpact(obj, push, hitPos, DvarFloat("dynEntPieces_impactForce", 1000.0f), preset->bulletForceScale);
+    Phys_ObjBulletImpact(obj, push, hitPos, DynEnt_DvarFloat("dynEntPieces_impactForce", 1000.0f), preset->bulletForceScale);
     dynent_pieces[dynent_pieceCount++] = DynEntPiece{piece, obj, 0, 1, dynent_spawnCall};
 }
 
