@@ -46,10 +46,15 @@ void Com_ServerDObjFree(int entnum);
 // Entity-token position of the spawn code: current and previous.
 void G_SetEntityTokenPosition(const char *start);
 
-void G_InitGame();
+struct SaveGame;
+// restart: the same level again (registration state kept); keepScripts keeps
+// the compiled scripts of the previous start; loadingSave reads the saved game
+// named by saveName, opened into *saveGameOut (null without one).
+void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScripts, bool loadingSave,
+                SaveGame **saveGameOut);
 void G_RunFrame(int levelTime);
 void G_InitScriptLevel();
-void G_ShutdownGame(bool freeGameVariable);
+void G_ShutdownGame(bool freeScripts);
 
 // Server builtin tables.
 BuiltinFunction Scr_GetThreatBiasFunction(const char **name);

@@ -44,7 +44,11 @@ void G_SetEntityTokenPosition(const char *start)
     g_entityTokenPrevious = start;
 }
 
-void G_InitGame() {}
+void G_InitGame(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
+{
+    if (saveGameOut)
+        *saveGameOut = nullptr;
+}
 
 void G_RunFrame(int) {}
 

@@ -44,6 +44,7 @@ int SV_GetState();                  // ServerState
 int SV_GetRestartState();           // SV_MAP_RESTART_IN_PROGRESS while a map restart runs
 int SV_GetFrameTimeMeasure();       // milliseconds of the last server frame
 void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const char *value);
+void SV_SetConfigstring(int index, const char *text);   // a null text counts as empty
 void SV_GetConfigstring(int index, char *buffer, int size);
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count);
 // Queues a server command text for one client, or with none for every client;

@@ -85,6 +85,12 @@ void SV_GetConfigstring(int index, char *buffer, int size)
     snprintf(buffer, (size_t)size, "%s", cs ? cs->text : "");
 }
 
+void SV_SetConfigstring(int index, const char *text)
+{
+    const ConfigStringBundleEntry entry = {index, text};
+    SV_SetConfigstringBundle(&entry, 1);
+}
+
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
 {
     for (int i = 0; i < count; ++i)
