@@ -19,8 +19,8 @@ enum
 // handle that points at it to none.
 struct EntHandle
 {
-    uint16_t number;            // entity number + 1; 0 = none
-    uint16_t infoIndex;         // this handle's link record in the handle pool
+    uint16_t number;      // entity number + 1; 0 = none
+    uint16_t infoIndex;   // this handle's link record in the handle pool
 };
 static_assert(sizeof(EntHandle) == 4, "EntHandle layout");
 
@@ -36,8 +36,8 @@ struct XAnimTree;
 enum
 {
     SVF_NOCLIENT = 0x01,
-    SVF_HITBOXES = 0x02,        // hit-tested by the fixed actor box and the hit boxes
-    SVF_COLLMODELS = 0x04,      // hit-tested by the display object's collision models
+    SVF_HITBOXES = 0x02,     // hit-tested by the fixed actor box and the hit boxes
+    SVF_COLLMODELS = 0x04,   // hit-tested by the display object's collision models
     SVF_BROADCAST = 0x08,
     SVF_NOCLUSTERS = 0x10,
 };
@@ -53,7 +53,7 @@ enum
 enum
 {
     FL_DISCONNECTED_PATHS = 0x100,
-    FL_SUPPORTS_LINKTO = 0x100000,      // other entities stand on it
+    FL_SUPPORTS_LINKTO = 0x100000,   // other entities stand on it
     FL_AI_EVENT_REFERENCE = 0x200000,
     FL_CURSOR_HINT_REFERENCE = 0x400000,
     FL_VEHICLE_REFERENCE = 0x800000,
@@ -65,12 +65,12 @@ enum
 // One trajectory's half of a script mover's plan: position or angles.
 struct MoverTrajectoryState
 {
-    float moverDecelTime;       // seconds
-    float moverSpeed;           // units or degrees per second
-    float moverMidTime;         // seconds of constant speed
-    Vec3 moverPos1;             // where acceleration ends
-    Vec3 moverPos2;             // where deceleration starts
-    Vec3 moverPos3;             // the final point
+    float moverDecelTime;   // seconds
+    float moverSpeed;       // units or degrees per second
+    float moverMidTime;     // seconds of constant speed
+    Vec3 moverPos1;         // where acceleration ends
+    Vec3 moverPos2;         // where deceleration starts
+    Vec3 moverPos3;         // the final point
 };
 
 enum
@@ -90,7 +90,7 @@ union GameEntityKindState
     } mover;
     struct
     {
-        int baselineNum;        // snapshot baseline of an actor spawner
+        int baselineNum;   // snapshot baseline of an actor spawner
     } spawner;
 };
 static_assert(sizeof(GameEntityKindState) == GENTITY_KIND_STATE_SIZE, "GameEntityKindState layout");
@@ -117,7 +117,7 @@ struct GameEntity
     Vec3 absmax;
     Vec3 currentOrigin;
     Vec3 currentAngles;
-    int spareLinkWord;          // unused; keeps the owner where saved games have it
+    int spareLinkWord;   // unused; keeps the owner where saved games have it
     EntHandle ownerNum;
     int eventTime;
     GameClient *client;
@@ -149,7 +149,7 @@ struct GameEntity
     int dmg;
     int nextTimedRadiusDamageTime;
     int count;
-    uint8_t spareGameArea[116]; // unused; keeps the links below where saved games have them
+    uint8_t spareGameArea[116];   // unused; keeps the links below where saved games have them
     GameEntity *chainEnt;
     GameEntity *activator;
     GameEntityKindState kind;
@@ -160,7 +160,7 @@ struct GameEntity
     uint16_t soundAlias;
     uint8_t soundNotifyKeep;
     int soundStartTime;
-    int soundDuration;          // -1 unknown
+    int soundDuration;   // -1 unknown
     TagLinkInfo *tagInfo;
     GameEntity *tagChildren;
     void *scriptedAnim;
@@ -168,8 +168,8 @@ struct GameEntity
     ScrStringId attachTagNames[MAX_ATTACHED_MODELS];
     uint16_t pathLinks;
     int pathDisconnectTime;
-    float anglelerprate;        // degrees per second; 540 on spawn
-    int physObjId;              // 0 or -1 none
+    float anglelerprate;   // degrees per second; 540 on spawn
+    int physObjId;         // 0 or -1 none
     XAnimTree *animTree;
     GameEntity *nextFree;
     uint8_t inUseByScript;
@@ -203,7 +203,7 @@ struct UserCmd
 {
     int serverTime;
     int buttons;
-    int angles[3];              // 16-bit angle values
+    int angles[3];   // 16-bit angle values
     uint8_t weapon;
     uint8_t offHandIndex;
     int8_t forwardmove;
@@ -213,10 +213,10 @@ struct UserCmd
     uint8_t spare27;
     int16_t inputValues[5];
     uint8_t spare38[2];
-    float meleeChargeYaw;       // present with button 0x4
-    uint8_t meleeChargeDist;    // present with button 0x4
+    float meleeChargeYaw;      // present with button 0x4
+    uint8_t meleeChargeDist;   // present with button 0x4
     uint8_t spare45[7];
-    int8_t selectValues[2];     // present with button 0x10000
+    int8_t selectValues[2];   // present with button 0x10000
     uint8_t spare54[2];
 };
 static_assert(sizeof(UserCmd) == 56 && offsetof(UserCmd, weapon) == 20 && offsetof(UserCmd, moveValues) == 25 &&
@@ -234,18 +234,18 @@ enum
 struct GameClient
 {
     PlayerState ps;
-    int sessionState;           // 0 playing, 1 dead, 2 spectator, 3 intermission
-    int spectatorClient;        // -1 none
+    int sessionState;      // 0 playing, 1 dead, 2 spectator, 3 intermission
+    int spectatorClient;   // -1 none
     int statusIcon;
-    int archiveTime;            // ms
+    int archiveTime;   // ms
     int score;
     int kills;
     int assists;
     int downs;
     int revives;
     int headshots;
-    int pers;                   // script object of the per-player script data
-    int connected;              // 0 free, 1 connecting, 2 connected
+    int pers;        // script object of the per-player script data
+    int connected;   // 0 free, 1 connecting, 2 connected
     int spareSessionWords[2];
     UserCmd cmd;
     UserCmd oldcmd;
@@ -259,7 +259,7 @@ struct GameClient
     int spareClientWords[5];
     ClientState clientState;
     int psOffsetTime;
-    int followClient;           // -1 none
+    int followClient;   // -1 none
     int noclip;
     int ufo;
     int freezeControls;

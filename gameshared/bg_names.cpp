@@ -4,16 +4,16 @@
 namespace
 {
 const char *const kEntityTypeNames[ET_EVENTS] = {
-    "General",          "Player",         "Corpse",          "Item",          "Missle",
-    "Invisible entity", "Scriptmover",    "Sound blend",     "FX",            "Loop FX",
-    "Primary Light",    "MG42",           "Plane",           "Vehicle",       "Vehicle collmap",
-    "Vehicle corpse",   "Actor",          "Actor spawner",   "Actor corpse",
+    "General",          "Player",      "Corpse",        "Item",         "Missle",
+    "Invisible entity", "Scriptmover", "Sound blend",   "FX",           "Loop FX",
+    "Primary Light",    "MG42",        "Plane",         "Vehicle",      "Vehicle collmap",
+    "Vehicle corpse",   "Actor",       "Actor spawner", "Actor corpse",
 };
 
 #define VRN_EVENT_NAME(name) #name,
 const char *const kEventNames[EV_MAX_EVENTS] = {VRN_EVENT_LIST(VRN_EVENT_NAME)};
 #undef VRN_EVENT_NAME
-} // namespace
+}   // namespace
 
 const char *BG_GetEntityTypeName(int eType)
 {

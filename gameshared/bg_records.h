@@ -12,33 +12,33 @@
 enum TrajectoryType
 {
     TR_STATIONARY = 0,
-    TR_INTERPOLATE = 1,         // what the player state's copy writes
+    TR_INTERPOLATE = 1,   // what the player state's copy writes
     TR_LINEAR = 2,
     TR_LINEAR_STOP = 3,
     TR_SINE = 4,
     TR_GRAVITY = 5,
     TR_ACCELERATE = 6,
     TR_DECELERATE = 7,
-    TR_PHYSICS = 8,             // positions only: as stationary
-    TR_XY_LINEAR = 9,           // positions only: as linear
-    TR_XY_LINEAR_ALT = 10,      // positions only: as linear
-    TR_LOW_GRAVITY = 11,        // positions only: as gravity
-    TR_RAGDOLL = 12,            // positions only: as stationary
+    TR_PHYSICS = 8,          // positions only: as stationary
+    TR_XY_LINEAR = 9,        // positions only: as linear
+    TR_XY_LINEAR_ALT = 10,   // positions only: as linear
+    TR_LOW_GRAVITY = 11,     // positions only: as gravity
+    TR_RAGDOLL = 12,         // positions only: as stationary
     TR_TYPE_COUNT = 13,
 };
 
 enum
 {
-    TR_GRAVITY_ACCEL = 800,     // units per second squared
+    TR_GRAVITY_ACCEL = 800,   // units per second squared
 };
 
 struct Trajectory
 {
     int trType;
-    int trTime;                 // ms
-    int trDuration;             // ms; the period of a sine
+    int trTime;       // ms
+    int trDuration;   // ms; the period of a sine
     float trBase[3];
-    float trDelta[3];           // units per second, or the sine's amplitude
+    float trDelta[3];   // units per second, or the sine's amplitude
 };
 static_assert(sizeof(Trajectory) == 36, "Trajectory layout");
 
@@ -82,7 +82,7 @@ enum
     EF_TURRET_DUCK = 0x200,     // alone: crouched; both bits: standing
     EF_TURRET_ACTIVE = 0x300,   // the pair as one test: on a turret
     EF_VEHICLE_ACTIVE = 0x4000,
-    EF_MELEE_BUTTON = 0x20000,  // mirrors command button 0x8000000
+    EF_MELEE_BUTTON = 0x20000,   // mirrors command button 0x8000000
     EF_DEAD = 0x400000,
     EF_ADS = 0x800000,
 };
@@ -251,8 +251,8 @@ static_assert(EV_STANCE_FORCE_STAND == 8 && EV_RESET_ADS == 16 && EV_RELOAD_ADDA
                   EV_SWITCH_OFFHAND == 40 && EV_MELEE_BLOOD == 43 && EV_BULLET_HIT == 51 &&
                   EV_BULLET_HIT_CLIENT_LARGE == 53 && EV_NIGHTVISION_REMOVE == 89 && EV_FOOTSTEP_SPRINT == 95 &&
                   EV_JUMP == 99 && EV_LANDING_DEFAULT == 100 && EV_LANDING_TALLGRASS == 130 &&
-                  EV_LANDING_PAIN_DEFAULT == 131 && EV_LANDING_PAIN_TALLGRASS == 161 &&
-                  EV_FIRE_VEHICLE_TURRET == 162 && EV_MANTLE == 174 && EV_CANNOTPLANT == 175 && EV_MAX_EVENTS == 176,
+                  EV_LANDING_PAIN_DEFAULT == 131 && EV_LANDING_PAIN_TALLGRASS == 161 && EV_FIRE_VEHICLE_TURRET == 162 &&
+                  EV_MANTLE == 174 && EV_CANNOTPLANT == 175 && EV_MAX_EVENTS == 176,
               "event numbers");
 
 // "EV_FIRE_WEAPON" for 28; null outside 0 .. 175.
@@ -377,10 +377,10 @@ static_assert(sizeof(LerpEntityStateTypeUnion) == 60, "EntityState lerp words");
 struct LerpEntityState
 {
     int eFlags;
-    Trajectory pos;             // origin
-    Trajectory apos;            // angles
+    Trajectory pos;    // origin
+    Trajectory apos;   // angles
     LerpEntityStateTypeUnion u;
-    int useCount;               // grows with every reuse of the slot
+    int useCount;   // grows with every reuse of the slot
 };
 
 struct EntityStateAnim
@@ -410,20 +410,20 @@ enum
 
 struct EntityState
 {
-    int number;                 // entity number, 0..1023
-    int eType;                  // EntityType; from ET_EVENTS up an event carrier
+    int number;   // entity number, 0..1023
+    int eType;    // EntityType; from ET_EVENTS up an event carrier
     LerpEntityState lerp;
     int time2;
     int otherEntityNum;
-    int groundEntityNum;        // 1022 world, 1023 none
+    int groundEntityNum;   // 1022 world, 1023 none
     int loopSound;
     int surfType;
-    int index;                  // model or item index; a brush model's inline-model index
+    int index;   // model or item index; a brush model's inline-model index
     int clientNum;
     int iHeadIcon;
-    int solid;                  // packed bounding box
+    int solid;   // packed bounding box
     int eventParm;
-    int eventSequence;          // 8-bit counter
+    int eventSequence;   // 8-bit counter
     int events[ENTITY_STATE_EVENT_SLOTS];
     int eventParms[ENTITY_STATE_EVENT_SLOTS];
     int weapon;
@@ -433,7 +433,7 @@ struct EntityState
     EntityStateUnion2 un2;
     int un3;
     int animtreeIndex;
-    uint32_t partBits[4];       // hidden parts of the model
+    uint32_t partBits[4];   // hidden parts of the model
 };
 static_assert(sizeof(EntityState) == 280, "EntityState layout");
 static_assert(offsetof(EntityState, lerp.eFlags) == 8 && offsetof(EntityState, lerp.pos) == 12 &&
@@ -464,13 +464,13 @@ union HudElemColor
 
 struct HudElem
 {
-    int type;                   // 0: slot free
+    int type;   // 0: slot free
     float x;
     float y;
     float z;
-    int targetEntNum;           // 1023 none
+    int targetEntNum;   // 1023 none
     float fontScale;
-    float fromFontScale;        // this and the next two stay on the server
+    float fromFontScale;   // this and the next two stay on the server
     int fontScaleStartTime;
     int fontScaleTime;
     int font;
@@ -536,7 +536,7 @@ struct ObjectiveState
     float origin[3];
     int entNum;
     int teamNum;
-    int spare;                  // not sent
+    int spare;   // not sent
     int icon;
 };
 static_assert(sizeof(ObjectiveState) == 32 && offsetof(ObjectiveState, icon) == 28, "ObjectiveState layout");
@@ -671,13 +671,13 @@ struct PlayerState
     int weapLockedEntnum;
     int forcedViewAnimWeapon;
     int forcedViewAnimWeaponState;
-    int turnAnimWord;           // the first of the two turn-animation words
+    int turnAnimWord;   // the first of the two turn-animation words
     int collectibles;
     int actionSlotType[ACTION_SLOT_COUNT];
     int actionSlotParam[ACTION_SLOT_COUNT];
     int eventParmSequence;
     int weapAnim;
-    float aimSpreadScale;       // 0 .. 255
+    float aimSpreadScale;   // 0 .. 255
     int shellshockIndex;
     int shellshockTime;
     int shellshockDuration;
@@ -690,10 +690,10 @@ struct PlayerState
     float dofViewmodelStart;
     float dofViewmodelEnd;
     int waterLevel;
-    int pulseSoundIdCounter;    // not sent
+    int pulseSoundIdCounter;   // not sent
     ObjectiveState objectives[MAX_OBJECTIVES];
     uint8_t weaponmodels[MAX_WEAPONS];
-    int turnAnimWord2;          // the second turn-animation word
+    int turnAnimWord2;   // the second turn-animation word
     int deltaTime;
     HudElem hud[MAX_HUDELEMS_PLAYER];
     uint32_t perks;
@@ -709,7 +709,7 @@ static_assert(offsetof(PlayerState, stats) == 356 && offsetof(PlayerState, ammo)
 // The record every client receives about every client.
 struct ClientState
 {
-    int clientIndex;            // not sent
+    int clientIndex;   // not sent
     int team;
     int modelindex;
     int attachModelIndex[6];
@@ -724,7 +724,7 @@ struct ClientState
     int rank;
     int prestige;
     char clanAbbrev[8];
-    int attachedEntNum;         // 1023 none
+    int attachedEntNum;   // 1023 none
     int attachedTagIndex;
     int vehAnimState;
     uint32_t perks;
@@ -750,7 +750,7 @@ bool BG_IsPointInSendableRange(const float centre[3], const float point[3]);
 
 // The player state's predictable event ring.
 void BG_AddPredictableEventToPlayerstate(int event, int eventParm, PlayerState *ps);
-void BG_AddPlayerStateEvent(PlayerState *ps, int event);    // parameter 0; event 0 adds nothing
+void BG_AddPlayerStateEvent(PlayerState *ps, int event);   // parameter 0; event 0 adds nothing
 // Refreshes a player's entity state from its player state; snap truncates the
 // origin and angles to whole units. Hands one pending event parameter and the
 // new events (at most four; the owner-only ones stay behind) to the entity.

@@ -407,7 +407,7 @@ template <size_t N> void ExpectRows(const FieldRow (&rows)[N])
     for (const FieldRow &row : rows)
         EXPECT_EQ(row.expected, row.actual) << row.name;
 }
-} // namespace
+}   // namespace
 
 TEST(BgRecordsTest, NetworkTablesFindEveryFieldAtItsOffset)
 {
@@ -441,8 +441,10 @@ TEST(BgRecordsTest, NamesOfEntityTypesAndEvents)
         int value;
         const char *name;
     };
-    const Case types[] = {{ET_GENERAL, "General"},          {ET_MISSILE, "Missle"},
-                          {ET_INVISIBLE, "Invisible entity"}, {ET_PRIMARY_LIGHT, "Primary Light"},
+    const Case types[] = {{ET_GENERAL, "General"},
+                          {ET_MISSILE, "Missle"},
+                          {ET_INVISIBLE, "Invisible entity"},
+                          {ET_PRIMARY_LIGHT, "Primary Light"},
                           {ET_ACTOR_CORPSE, "Actor corpse"}};
     for (const Case &c : types)
         EXPECT_STREQ(c.name, BG_GetEntityTypeName(c.value)) << c.value;
