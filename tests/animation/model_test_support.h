@@ -17,7 +17,7 @@
 #include "script/script.h"
 #include "tests/support/served_files.h"
 #include "tests/support/test_console.h"
-#include "tools/modelwriter/modelwriter.h"
+#include "tests/animation/model_builders.h"
 #include "tests/support/test_errors.h"
 
 namespace modeltest
@@ -49,57 +49,6 @@ inline void *Alloc(int size)
     return Hunk_AllocLow(size);
 }
 
-inline mw::Bone Root(const char *name, uint8_t partClass = 0)
-{
-    mw::Bone bone;
-    bone.name = name;
-    bone.partClass = partClass;
-    return bone;
-}
-
-inline mw::Bone Child(const char *name, uint8_t parent, mw::Vec3f trans, int16_t qx = 0, int16_t qy = 0,
-                      int16_t qz = 0, uint8_t partClass = 0)
-{
-    mw::Bone bone;
-    bone.name = name;
-    bone.parent = parent;
-    bone.trans = trans;
-    bone.quat[0] = qx;
-    bone.quat[1] = qy;
-    bone.quat[2] = qz;
-    bone.partClass = partClass;
-    return bone;
-}
-
-// One surface: a unit square of two triangles skinned to bone 0.
-inline mw::Surface Square(float z = 0.0f, uint8_t deformed = 0)
-{
-    mw::Surface surf;
-    surf.deformed = deformed;
-    surf.partBits[0] = 0x80000000u;
-    surf.verts = {{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}};
-    surf.indices = {0, 1, 2, 0, 2, 3};
-    return surf;
-}
-
-// A model "name" with one LOD "name_lod0" of the given surfaces over the
-// skeleton, every bone with the hit volume -1..1.
-inline mw::ModelFile SimpleModel(const std::string &name, const mw::PartsFile &parts, int surfaceCount = 1)
-{
-    mw::ModelFile model;
-    model.header[3] = 12.5f;
-    model.lods[0].name = name + "_lod0";
-    model.lods[0].dist = 100.0f;
-    for (int i = 0; i < surfaceCount; ++i)
-        model.lods[0].materials.push_back("mat" + std::to_string(i));
-    for (size_t b = 0; b < parts.bones.size(); ++b)
-    {
-        model.boneMins.push_back({-1, -1, -1});
-        model.boneMaxs.push_back({1, 1, 1});
-    }
-    return model;
-}
-
 inline mw::PartsFile TwoBones()
 {
     mw::PartsFile parts;
@@ -112,9 +61,7 @@ inline mw::PartsFile TwoBones()
 inline void AddModel(const std::string &name, const mw::ModelFile &model, const mw::PartsFile &parts,
                      const mw::SurfsFile &surfs)
 {
-    g_files["xmodel/" + name] = mw::WriteModel(model);
-    g_files["xmodelparts/" + model.lods[0].name] = mw::WriteParts(parts);
-    g_files["xmodelsurfs/" + model.lods[0].name] = mw::WriteSurfs(surfs);
+    AddModelFiles(&g_files, name, model, parts, surfs);
 }
 
 inline void AddSimpleModel(const std::string &name)

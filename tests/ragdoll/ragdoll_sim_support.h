@@ -18,6 +18,7 @@
 #include "core/com_main.h"
 #include "renderer/renderer.h"
 #include "tests/animation/model_test_support.h"
+#include "tests/ragdoll/ragdoll_human.h"
 #include "tools/mapwriter/mapwriter.h"
 #include "tools/ragdollwriter/ragdollwriter.h"
 
@@ -25,8 +26,6 @@ namespace ragdolltest
 {
 constexpr int kCharacter = 7;    // the dying character's client entity
 constexpr int kFrameMsec = 50;
-constexpr int16_t kQuarterTurn = 23170;   // sin 45 degrees in 1/32767
-constexpr int16_t kHalfTurn = 32767;
 
 inline std::string HumanCommands()
 {
@@ -38,38 +37,6 @@ inline std::string HumanCommands()
     EXPECT_TRUE(rw::ParseDescription(text.str(), &def, &error)) << error;
     EXPECT_TRUE(rw::WriteCommands(def, 1, &commands, &error)) << error;
     return commands;
-}
-
-// Pelvis at height 10, spine and head along +x, arms out along +-y, legs
-// along -x.
-inline mw::PartsFile HumanParts()
-{
-    using modeltest::Child;
-    mw::PartsFile parts;
-    parts.rootCount = 1;
-    parts.bones = {
-        modeltest::Root("tag_origin"),
-        Child("j_mainroot", 0, {0, 0, 10}),
-        Child("j_spinelower", 1, {8, 0, 0}),
-        Child("j_spineupper", 2, {8, 0, 0}),
-        Child("j_neck", 3, {10, 0, 0}),
-        Child("j_head", 4, {6, 0, 0}),
-        Child("j_shoulder_le", 3, {6, 8, 0}, 0, 0, kQuarterTurn),
-        Child("j_elbow_le", 6, {10, 0, 0}),
-        Child("j_wrist_le", 7, {10, 0, 0}),
-        Child("j_shoulder_ri", 3, {6, -8, 0}, 0, 0, -kQuarterTurn),
-        Child("j_elbow_ri", 9, {10, 0, 0}),
-        Child("j_wrist_ri", 10, {10, 0, 0}),
-        Child("j_hip_le", 1, {0, 5, 0}, 0, 0, kHalfTurn),
-        Child("j_knee_le", 12, {16, 0, 0}),
-        Child("j_ankle_le", 13, {16, 0, 0}),
-        Child("j_ball_le", 14, {5, 0, 0}),
-        Child("j_hip_ri", 1, {0, -5, 0}, 0, 0, kHalfTurn),
-        Child("j_knee_ri", 16, {16, 0, 0}),
-        Child("j_ankle_ri", 17, {16, 0, 0}),
-        Child("j_ball_ri", 18, {5, 0, 0}),
-    };
-    return parts;
 }
 
 class RagdollSimTest : public RagdollDefTest
