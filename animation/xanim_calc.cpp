@@ -365,7 +365,9 @@ template <bool Small> inline __attribute__((always_inline)) const XAnimIndex<Sma
         // over. The table's ((k - 1) >> 8) + 2 entries put the next track's
         // count one load and one add after this one's: k >> 8 is the high
         // byte of k, read straight from its entry (just behind the cursor),
-        // one less when k is a multiple of 256, which seldom happens.
+        // one less when k is a multiple of 256, which seldom happens. (A
+        // constant step behind a branch for tables of two entries, taking
+        // the load off the chain, was slower where track lengths mix.)
         int coarse = ((const uint8_t *)s.shorts)[-1] + 2;
         if (__builtin_expect((k & 255) == 0, 0))
             coarse = XAnim_OneLess(coarse);
@@ -622,9 +624,11 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
     if (!Small && !at.atEnd)
     {
         // With u16 indices the tracks' cursors are walked first, then four
-        // tracks at a time take their intervals together. u8 indices keep the
-        // one-track loops below: their spans of one skip the division, and
-        // side by side they were slower.
+        // tracks at a time take their intervals together (walking each four
+        // just before their intervals was slower by a third: fewer tracks'
+        // index loads are then in flight). u8 indices keep the one-track
+        // loops below: their spans of one skip the division, and side by
+        // side they were slower.
         XAnimTrackCursors cursors;
         auto walkRotations = [&](int tracks, int keySize)
         {
@@ -776,8 +780,9 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
     // Translations keep the one-track walk: four at a time, as the
-    // rotations go, they were slower, in an interval pass of their own and
-    // in the full rotations' pass alike.
+    // rotations go, they were slower, in an interval pass of their own (with
+    // their keys four at a time, or a track at a time after the pass or
+    // inside it) and in the full rotations' pass alike.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);
