@@ -30,8 +30,8 @@ struct XAnimCalcContext
     XAnimCalcBuffer *buffer;
 };
 
-// The runs of bones below numBones that the ignore mask lets through, in
-// ascending order, found a mask word at a time so that the bones of a run
+// The runs of bones below numBones that a mask lets through, in ascending
+// order, found a mask word at a time so that the bones of a run
 // cost no test each (a word holds at most 16 runs).
 struct XAnimBoneRuns
 {
@@ -40,12 +40,12 @@ struct XAnimBoneRuns
     uint8_t end[16 * DOBJ_PART_WORDS];
 };
 
-void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, XAnimBoneRuns *runs)
+void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, const uint32_t *closed, XAnimBoneRuns *runs)
 {
     runs->count = 0;
     for (int w = 0; w < DOBJ_PART_WORDS && 32 * w < ctx.numBones; ++w)
     {
-        uint32_t open = ~ctx.buffer->ignore[w];
+        uint32_t open = ~closed[w];
         int count = ctx.numBones - 32 * w;
         if (count < 32)
             open &= ~(0xFFFFFFFFu >> count);
@@ -62,27 +62,34 @@ void XAnim_FindBoneRuns(const XAnimCalcContext &ctx, XAnimBoneRuns *runs)
     }
 }
 
-// Calls f for every bone the calculation may write, walking the writable
-// bones in runs: the finishers below all work bone by bone over them.
+// Calls f for every bone the calculation may write (or, given closed, every
+// bone below numBones outside it), walking the bones in runs: the finishers
+// below all work bone by bone over them.
 template <typename F>
-inline __attribute__((always_inline)) void XAnim_ForWritableBones(const XAnimCalcContext &ctx, F &&f)
+inline __attribute__((always_inline)) void XAnim_ForWritableBones(const XAnimCalcContext &ctx, F &&f,
+                                                                  const uint32_t *closed = nullptr)
 {
     XAnimBoneRuns runs;
-    XAnim_FindBoneRuns(ctx, &runs);
+    XAnim_FindBoneRuns(ctx, closed ? closed : ctx.buffer->ignore, &runs);
     for (int run = 0; run < runs.count; ++run)
         for (int b = runs.first[run]; b < runs.end[run]; ++b)
             f(b);
 }
 
 // The runs are cleared with plain vector stores: a call to the C library's
-// fill for every run cost more than the stores themselves.
-void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target)
+// fill for every run cost more than the stores themselves. Given closed, the
+// bones in it are left as they are.
+void XAnim_ClearBones(const XAnimCalcContext &ctx, XAnimCalcBone *target, const uint32_t *closed = nullptr)
 {
     const __m128 zero = _mm_setzero_ps();
-    XAnim_ForWritableBones(ctx, [&](int b) {
-        _mm_storeu_ps(target[b].q, zero);
-        _mm_storeu_ps(target[b].t, zero);
-    });
+    XAnim_ForWritableBones(
+        ctx,
+        [&](int b)
+        {
+            _mm_storeu_ps(target[b].q, zero);
+            _mm_storeu_ps(target[b].t, zero);
+        },
+        closed);
 }
 
 inline float XAnim_LengthSq(const float *q)
@@ -358,7 +365,9 @@ template <bool Small> inline __attribute__((always_inline)) const XAnimIndex<Sma
         // over. The table's ((k - 1) >> 8) + 2 entries put the next track's
         // count one load and one add after this one's: k >> 8 is the high
         // byte of k, read straight from its entry (just behind the cursor),
-        // one less when k is a multiple of 256, which seldom happens.
+        // one less when k is a multiple of 256, which seldom happens. (A
+        // constant step behind a branch for tables of two entries, taking
+        // the load off the chain, was slower where track lengths mix.)
         int coarse = ((const uint8_t *)s.shorts)[-1] + 2;
         if (__builtin_expect((k & 255) == 0, 0))
             coarse = XAnim_OneLess(coarse);
@@ -494,7 +503,12 @@ inline __m128 XAnim_WordsToFloats(__m128i words, bool high)
 
 // One animation's contributions, walking its streams category by category.
 // Every sum is formed in the same order as a bone-at-a-time scalar walk.
-template <bool Small>
+// Fresh: the target's bones are taken as cleared, and each bone the walk
+// reaches once in its rotations and once in its translations (no model bone
+// named twice in the map) gets its record written whole, each sum as it
+// would be on a cleared record (0 + v, which turns a -0 into +0), instead of
+// the record loaded and added to.
+template <bool Small, bool Fresh>
 void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, const uint8_t *bones, int mapCount,
                          const uint32_t *driven, const uint32_t *ignoreMask, float weight, XAnimCalcBone *target)
 {
@@ -563,11 +577,21 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
                       parts->shortKeys,  parts->byteKeys,    parts->floatStream};
     const float scale = weight * (1.0f / 32767.0f);
 
+    const __m128 cleared = _mm_setzero_ps();
+    // A record's rotation or translation as it is before this animation adds
+    // to it.
+    auto before = [&](const float *v) { return Fresh ? cleared : _mm_loadu_ps(v); };
+    // Only w (of a rotation) or the weight (of a translation): 0 + weight.
+    const __m128 lastOnly = _mm_add_ps(cleared, _mm_setr_ps(0, 0, 0, weight));
     int i = 0;
     for (int n = 0; n < counts[XANIM_ROT_NONE]; ++n, ++i)
     {
         unsigned m = bone(i);
-        if (!skip(m))
+        if (skip(m))
+            continue;
+        if (Fresh)
+            _mm_storeu_ps(target[m].q, lastOnly);
+        else
             target[m].q[3] += weight;
     }
     // Rotations: the weighted keys added, each sum in the order of a
@@ -581,8 +605,13 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         __m128 p = _mm_mul_ps(keys, weights);
         __m128 sum = _mm_add_ps(p, _mm_movehl_ps(p, p));
         float *q = target[m].q + 2;
-        __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
-        _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
+        if (Fresh)
+            _mm_storeu_ps(q - 2, _mm_movelh_ps(cleared, _mm_add_ps(cleared, sum)));
+        else
+        {
+            __m128 old = _mm_castpd_ps(_mm_load_sd((const double *)q));
+            _mm_storel_pi((__m64 *)q, _mm_add_ps(old, sum));
+        }
     };
     auto fullRotation = [&](unsigned m, const int16_t *key, __m128 w0, __m128 w1)
     {
@@ -590,14 +619,16 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         __m128 r =
             _mm_add_ps(_mm_mul_ps(w0, XAnim_WordsToFloats(two, false)), _mm_mul_ps(w1, XAnim_WordsToFloats(two, true)));
         float *q = target[m].q;
-        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), r));
+        _mm_storeu_ps(q, _mm_add_ps(before(q), r));
     };
     if (!Small && !at.atEnd)
     {
         // With u16 indices the tracks' cursors are walked first, then four
-        // tracks at a time take their intervals together. u8 indices keep the
-        // one-track loops below: their spans of one skip the division, and
-        // side by side they were slower.
+        // tracks at a time take their intervals together (walking each four
+        // just before their intervals was slower by a third: fewer tracks'
+        // index loads are then in flight). u8 indices keep the one-track
+        // loops below: their spans of one skip the division, and side by
+        // side they were slower.
         XAnimTrackCursors cursors;
         auto walkRotations = [&](int tracks, int keySize)
         {
@@ -696,8 +727,16 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         unsigned m = bone(i);
         if (skip(m))
             continue;
-        target[m].q[2] += key[0] * scale;
-        target[m].q[3] += key[1] * scale;
+        if (Fresh)
+        {
+            __m128 v = _mm_setr_ps(0, 0, key[0] * scale, key[1] * scale);
+            _mm_storeu_ps(target[m].q, _mm_add_ps(cleared, v));
+        }
+        else
+        {
+            target[m].q[2] += key[0] * scale;
+            target[m].q[3] += key[1] * scale;
+        }
     }
     for (int n = 0; n < counts[XANIM_ROT_FULL_ONE]; ++n, ++i)
     {
@@ -708,7 +747,7 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
             continue;
         __m128 v = XAnim_WordsToFloats(_mm_loadl_epi64((const __m128i *)key), false);
         float *q = target[m].q;
-        _mm_storeu_ps(q, _mm_add_ps(_mm_loadu_ps(q), _mm_mul_ps(v, scales)));
+        _mm_storeu_ps(q, _mm_add_ps(before(q), _mm_mul_ps(v, scales)));
     }
     // Translations go in three lanes with the weight in the fourth, so that
     // one add updates t and W of the record.
@@ -718,7 +757,7 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
     auto addTranslation = [&](XAnimCalcBone &t, __m128 v)
     {
         v = _mm_or_ps(_mm_and_ps(_mm_mul_ps(v, weights), xyz), lastWeight);
-        _mm_storeu_ps(t.t, _mm_add_ps(_mm_loadu_ps(t.t), v));
+        _mm_storeu_ps(t.t, _mm_add_ps(before(t.t), v));
     };
     // Keys of three components: the first key and the next, as floats.
     auto smallKeys = [](const uint8_t *k0, __m128 *first, __m128 *next)
@@ -741,8 +780,9 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
         *next = _mm_cvtepi32_ps(_mm_unpacklo_epi16(b, zero));
     };
     // Translations keep the one-track walk: four at a time, as the
-    // rotations go, they were slower, in an interval pass of their own and
-    // in the full rotations' pass alike.
+    // rotations go, they were slower, in an interval pass of their own (with
+    // their keys four at a time, or a track at a time after the pass or
+    // inside it) and in the full rotations' pass alike.
     auto translation = [&](auto *keys, auto load)
     {
         unsigned m = bone(*s.bytes++);
@@ -783,22 +823,72 @@ void XAnim_SampleStreams(const XAnimParts *parts, const XAnimSampleTime &start, 
     for (int n = 0; n < counts[XANIM_TRANS_NONE]; ++n)
     {
         unsigned m = bone(*s.bytes++);
-        if (!skip(m))
+        if (skip(m))
+            continue;
+        if (Fresh)
+            _mm_storeu_ps(target[m].t, lastOnly);
+        else
             target[m].weight += weight;
     }
 }
 
-void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, float weight, XAnimCalcBone *target)
+// Whether an animation's bone map names no model bone twice: its mask holds
+// a bit for every model bone it names, so it names one twice exactly when it
+// has more named entries than the mask has bits.
+bool XAnim_MapNamesEachBoneOnce(const uint8_t *bones, int count, const uint32_t *mask)
+{
+    int bits = 0;
+    for (int k = 0; k < DOBJ_PART_WORDS; ++k)
+        bits += __builtin_popcount(mask[k]);
+    const __m128i none = _mm_set1_epi8((char)XANIM_BONE_NONE);
+    __m128i unnamed = _mm_setzero_si128();   // at most 16 in each byte
+    int b = 0;
+    for (; b + 16 <= count; b += 16)
+        unnamed = _mm_sub_epi8(unnamed, _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(bones + b)), none));
+    __m128i sums = _mm_sad_epu8(unnamed, _mm_setzero_si128());
+    int named = b - _mm_cvtsi128_si32(sums) - _mm_extract_epi16(sums, 4);
+    for (; b < count; ++b)
+        named += bones[b] != XANIM_BONE_NONE;
+    return named == bits;
+}
+
+// One animation added into the target, whose writable bones are cleared
+// first when init is set.
+void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, float weight, bool init,
+                         XAnimCalcBone *target)
 {
     const XAnimParts *parts = info->u.parts;
     if (!parts || !info->animToModel)
+    {
+        if (init)
+            XAnim_ClearBones(ctx, target);
         return;
+    }
     XAnimCalcBuffer *buffer = ctx.buffer;
     const uint8_t *map = XAnim_MapBytes(info->animToModel);
     uint32_t mask[DOBJ_PART_WORDS];
     memcpy(mask, map, sizeof(mask));
     for (int k = 0; k < DOBJ_PART_WORDS; ++k)
         buffer->touched[k] |= mask[k] & ~buffer->ignore[k];
+    // Into cleared bones the walk writes each bone the map names whole rather
+    // than adding to it, and only the other writable bones are cleared: when
+    // the map names each model bone once and the categories count every
+    // animation bone once among the rotations and once among the
+    // translations, the walk reaches each such bone exactly once in each.
+    bool fresh = false;
+    if (init)
+    {
+        const uint8_t *c = parts->categoryCounts;
+        int rotations = c[XANIM_ROT_NONE] + c[XANIM_ROT_SIMPLE] + c[XANIM_ROT_FULL] + c[XANIM_ROT_SIMPLE_ONE] +
+                        c[XANIM_ROT_FULL_ONE];
+        int translations = c[XANIM_TRANS_SMALL] + c[XANIM_TRANS_WIDE] + c[XANIM_TRANS_ONE] + c[XANIM_TRANS_NONE];
+        fresh = map[16] == parts->numBones && rotations == parts->numBones && translations == parts->numBones &&
+                XAnim_MapNamesEachBoneOnce(map + XANIM_MAP_HEADER, map[16], mask);
+        uint32_t closed[DOBJ_PART_WORDS];
+        for (int k = 0; k < DOBJ_PART_WORDS; ++k)
+            closed[k] = buffer->ignore[k] | (fresh ? mask[k] : 0);
+        XAnim_ClearBones(ctx, target, closed);
+    }
 
     XAnimSampleTime at;
     at.atEnd = !(info->time != 1.0f && parts->numframes != 0);
@@ -808,10 +898,15 @@ void XAnim_CalcAnimation(const XAnimCalcContext &ctx, const XAnimInfo *info, flo
     at.guessCount = -1;
     at.guess = 0;
     const uint8_t *bones = map + XANIM_MAP_HEADER;
-    if (XAnimHasSmallIndices(parts))
-        XAnim_SampleStreams<true>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
+    const bool small = XAnimHasSmallIndices(parts);
+    if (small && fresh)
+        XAnim_SampleStreams<true, true>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
+    else if (small)
+        XAnim_SampleStreams<true, false>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
+    else if (fresh)
+        XAnim_SampleStreams<false, true>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
     else
-        XAnim_SampleStreams<false>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
+        XAnim_SampleStreams<false, false>(parts, at, bones, map[16], mask, buffer->ignore, weight, target);
 }
 
 bool XAnim_IsAdditive(const XAnimCalcContext &ctx, unsigned node)
@@ -848,9 +943,7 @@ void XAnim_CalcNode(const XAnimCalcContext &ctx, unsigned node, float weight, bo
     const XAnimInfo *info = XAnim_Info(node);
     if (XAnim_IsAnimNode(ctx.tree, info))
     {
-        if (init)
-            XAnim_ClearBones(ctx, target);
-        XAnim_CalcAnimation(ctx, info, weight, target);
+        XAnim_CalcAnimation(ctx, info, weight, init, target);
         return;
     }
     unsigned first = XAnim_NextWeighted(info->firstChild);

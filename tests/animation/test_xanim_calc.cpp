@@ -265,6 +265,64 @@ protected:
         XAnimCalc(&obj, mask);
     }
 
+    // The calculation of a root blend over animations 1 to anims at each of
+    // the times against plain walks of the weighted ones, to the bit (the
+    // last animation at the time, the others at times of their own); the
+    // number of bones compared.
+    int ExpectPlainWalk(const List &list, int anims, const float *weights, const std::vector<float> &times)
+    {
+        int compared = 0;
+        for (size_t at = 0; at < times.size(); ++at)
+        {
+            XAnimCalcBone want[DOBJ_MAX_PARTS];
+            memset(want, 0, sizeof(want));
+            std::vector<bool> touched(DOBJ_MAX_PARTS);
+            int weighted = 0;
+            for (unsigned a = 1; a <= (unsigned)anims; ++a)
+            {
+                float time = a == (unsigned)anims ? times[at] : times[(at * 7 + a) % times.size()];
+                Set(a, weights[a - 1]);
+                XAnimSetTime(obj.tree, a, time);
+                if (weights[a - 1] == 0)
+                    continue;
+                PlainSample(list.anims->entries[a].u.parts, XAnim_MapBytes(Info(a)->animToModel), Info(a)->time,
+                            weights[a - 1], want, touched);
+                ++weighted;
+            }
+            if (weighted > 1)
+            {
+                // Two children at the top: the sums divided by their weight.
+                for (XAnimCalcBone &b : want)
+                {
+                    if (b.weight == 0.0f)
+                        continue;
+                    float inv = 1.0f / b.weight;
+                    for (float &v : b.q)
+                        v *= inv;
+                    for (float &v : b.t)
+                        v *= inv;
+                }
+            }
+            Calc();
+            for (int b = 0; b < DOBJ_MAX_PARTS; ++b)
+            {
+                if (!touched[(size_t)b])
+                    continue;
+                ++compared;
+                if (memcmp(&mats[b], &want[b], sizeof(BoneMatrix)) == 0)
+                    continue;
+                ADD_FAILURE() << "bone " << b << " time " << times[at] << " weights " << weights[0] << " " << weights[1]
+                              << ": " << mats[b].quat.x << " " << mats[b].quat.y << " " << mats[b].quat.z << " "
+                              << mats[b].quat.w << " " << mats[b].trans.x << " " << mats[b].trans.y << " "
+                              << mats[b].trans.z << " / " << want[b].q[0] << " " << want[b].q[1] << " " << want[b].q[2]
+                              << " " << want[b].q[3] << " " << want[b].t[0] << " " << want[b].t[1] << " "
+                              << want[b].t[2];
+                return compared;
+            }
+        }
+        return compared;
+    }
+
     // Every bone matches the reference, or the first that does not.
     std::string CompareWithReference()
     {
@@ -616,53 +674,58 @@ TEST_F(CalcTest, SamplingMatchesAPlainWalkBitForBit)
         times.push_back(fmodf(0.6180339f * (float)n, 1.0f));
     int compared = 0;
     for (const Case &c : cases)
+        compared += ExpectPlainWalk(list, 3, c.weights, times);
+    EXPECT_GT(compared, 10000);
+}
+
+// An animation's first contributions to cleared bones agree with adding
+// them: a bone the animation names twice in one category takes both, a
+// translation of -0 leaves the +0 that adding it to a cleared bone gives,
+// and bones the first animation does not drive are cleared for the second.
+TEST_F(CalcTest, FirstContributionsAgreeWithAddingThemToClearedBones)
+{
+    for (int frames : {30, 400})
     {
-        for (size_t at = 0; at < times.size(); ++at)
+        for (bool twice : {false, true})
         {
-            XAnimCalcBone want[DOBJ_MAX_PARTS];
-            memset(want, 0, sizeof(want));
-            std::vector<bool> touched(DOBJ_MAX_PARTS);
-            int weighted = 0;
-            for (unsigned a = 1; a < 4; ++a)
+            SCOPED_TRACE(std::to_string(frames) + (twice ? " frames, bones named twice" : " frames"));
+            aw::AnimFile first = RandomAnim(51 + (uint32_t)frames, frames, false, Names(0, 128, 3));
+            // Bones of the same categories in each: one animated in both
+            // rotation and translation, one of single keys (a translation of
+            // -0), one without keys; named again when twice is set.
+            aw::Bone &animated = first.bones[2], &single = first.bones[5], &still = first.bones[8];
+            animated.rot = animtest::SimpleRot(frames / 2, 1);
+            const float mins[3] = {-1, 0, 2}, size[3] = {3, 4, 5};
+            animated.trans =
+                aw::Trans({0, (uint16_t)(frames / 3), (uint16_t)(frames - 1)}, frames < 100, mins, size,
+                          {animsamples::TKey(1, 2, 3), animsamples::TKey(200, 100, 0), animsamples::TKey(7, 8, 9)});
+            single.rot = aw::RotTrack();
+            single.rot.frames.push_back(0);
+            single.rot.keys.push_back(RKey(-3000, 2000, 100));
+            single.trans = aw::OneTrans(-0.0f, 1.5f, -0.0f);
+            still.rot = aw::RotTrack();
+            still.trans = aw::TransTrack();
+            first.bones[11].trans = aw::OneTrans(-0.0f, -0.0f, -0.0f);
+            if (twice)
             {
-                float time = a == 3 ? times[at] : times[(at * 7 + a) % times.size()];
-                Set(a, c.weights[a - 1]);
-                XAnimSetTime(obj.tree, a, time);
-                if (c.weights[a - 1] == 0)
-                    continue;
-                PlainSample(list.anims->entries[a].u.parts, XAnim_MapBytes(Info(a)->animToModel), Info(a)->time,
-                            c.weights[a - 1], want, touched);
-                ++weighted;
+                for (int b : {2, 5, 8})
+                    first.bones.push_back(first.bones[(size_t)b]);
             }
-            if (weighted > 1)
-            {
-                // Two children at the top: the sums divided by their weight.
-                for (XAnimCalcBone &b : want)
-                {
-                    if (b.weight == 0.0f)
-                        continue;
-                    float inv = 1.0f / b.weight;
-                    for (float &v : b.q)
-                        v *= inv;
-                    for (float &v : b.t)
-                        v *= inv;
-                }
-            }
-            Calc();
-            for (int b = 0; b < DOBJ_MAX_PARTS; ++b)
-            {
-                if (!touched[(size_t)b])
-                    continue;
-                ++compared;
-                ASSERT_EQ(memcmp(&mats[b], &want[b], sizeof(BoneMatrix)), 0)
-                    << "bone " << b << " time " << times[at] << " weights " << c.weights[0] << " " << c.weights[1]
-                    << " " << c.weights[2] << ": " << mats[b].quat.x << " " << mats[b].quat.y << " "
-                    << mats[b].quat.z << " " << mats[b].quat.w << " / " << want[b].q[0] << " " << want[b].q[1]
-                    << " " << want[b].q[2] << " " << want[b].q[3];
-            }
+
+            std::string name = std::to_string(frames) + (twice ? "twice" : "once");
+            List list(3);
+            list.Blend(0, 1, 2);
+            list.Anim(1, 0, Parts("first" + name, first));
+            list.Anim(2, 0, Parts("all" + name, RandomAnim(61, frames, false, Names(0, 128))));
+            Build128(list);
+            std::vector<float> times = {0.0f, 1.0f, 0.5f};
+            for (int n = 1; n <= 40; ++n)
+                times.push_back(fmodf(0.6180339f * (float)n, 1.0f));
+            const float alone[2] = {1, 0}, blended[2] = {0.4f, 0.6f};
+            EXPECT_GT(ExpectPlainWalk(list, 2, alone, times), 1000);
+            EXPECT_GT(ExpectPlainWalk(list, 2, blended, times), 4000);
         }
     }
-    EXPECT_GT(compared, 10000);
 }
 
 // Damaged records that the check of outside records takes sample without
