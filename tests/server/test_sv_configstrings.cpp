@@ -111,6 +111,12 @@ TEST_F(ConfigStringTest, IndexesOutsideTheStoreAreRefused)
 
 TEST_F(ConfigStringTest, ClearingReleasesEveryIdAndNothingIsStoredUntilTheNextReset)
 {
+    // A reset empties the slots and gives back what they held.
+    SV_SetConfigstring(41, "gone at the reset");
+    SV_ResetConfigstrings();
+    EXPECT_EQ("", Get(41));
+    EXPECT_EQ(0, Scr_FindString("gone at the reset", SCRIPTINSTANCE_SERVER));
+
     SV_SetConfigstring(40, "only in slot forty");
     SV_SetConfigstring(2000, "Only In Slot Two Thousand");
     ASSERT_NE(0, Scr_FindString("only in slot forty", SCRIPTINSTANCE_SERVER));
