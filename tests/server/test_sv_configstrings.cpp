@@ -116,6 +116,10 @@ TEST_F(ConfigStringTest, ClearingReleasesEveryIdAndNothingIsStoredUntilTheNextRe
     SV_ResetConfigstrings();
     EXPECT_EQ("", Get(41));
     EXPECT_EQ(0, Scr_FindString("gone at the reset", SCRIPTINSTANCE_SERVER));
+    // So does a new text.
+    SV_SetConfigstring(42, "replaced text");
+    SV_SetConfigstring(42, "replacing text");
+    EXPECT_EQ(0, Scr_FindString("replaced text", SCRIPTINSTANCE_SERVER));
 
     SV_SetConfigstring(40, "only in slot forty");
     SV_SetConfigstring(2000, "Only In Slot Two Thousand");
@@ -147,8 +151,12 @@ TEST_F(ConfigStringTest, ClearingReleasesEveryIdAndNothingIsStoredUntilTheNextRe
 
 TEST_F(ConfigStringTest, ChangesGoOutOnlyWhileTheLevelRunsAndOnlyWhenTheTextChanges)
 {
-    SV_SetConfigstring(5, "loading");
-    EXPECT_TRUE(Sent().empty()) << "the game state carries texts set while the level loads";
+    for (int state : {SS_DEAD, SS_LOADING})
+    {
+        sv.state = state;
+        SV_SetConfigstring(5, state == SS_DEAD ? "dead" : "loading");
+        EXPECT_TRUE(Sent().empty()) << "the game state carries texts set while the level loads";
+    }
     sv.state = SS_GAME;
     SV_SetConfigstring(5, "loading");
     EXPECT_TRUE(Sent().empty());
