@@ -186,6 +186,24 @@ TEST_F(ServerSpawnTest, ASpawnStartsTheGameOnceAndSettlesItInThreeFramesBeforeIt
     EXPECT_EQ(SV_GetServerId(), Dvar_GetInt("sv_serverid"));
 }
 
+TEST_F(ServerSpawnTest, ServerIdsCountSpawnsInTheirUpperBitsAndSkipZero)
+{
+    Command("map sample");
+    int previous = SV_GetServerId();
+    bool wrapped = false;
+    for (int spawn = 0; spawn < 16; ++spawn)
+    {
+        Command("map sample");
+        const int id = SV_GetServerId();
+        ASSERT_NE(0, id & 0xF0) << spawn;
+        EXPECT_EQ(previous & 0x0F, id & 0x0F);
+        EXPECT_EQ((previous >> 4) == 15 ? 1 : (previous >> 4) + 1, id >> 4) << "after " << previous;
+        wrapped = wrapped || (previous >> 4) == 15;
+        previous = id;
+    }
+    EXPECT_TRUE(wrapped);
+}
+
 TEST_F(ServerSpawnTest, GameFramesRunAtTheRateOfSvFps)
 {
     struct Case
