@@ -103,6 +103,9 @@ void SV_Map_f()
     Dvar_SetBool(Dvar_FindVar("sv_cheats"), devmap || SV_CheatsUnlocked());
     if (com_introPlayed)
         Dvar_SetBool(com_introPlayed, true);
+    // The command ends here without the load error that would open the
+    // interface's error menu: with no interface to open it, that error would
+    // end the level just started.
 }
 
 void SV_AddMapCommands()
