@@ -1,6 +1,8 @@
 # Compiled maps built at build time: the map compiler is built for the build
 # machine (it runs during the build, so it must not need Wine) and turns each
-# description data/maps/<name>.map into build/game/main/maps/<name>.d3dbsp.
+# description data/maps/<name>.map into build/game/main/maps/<name>.d3dbsp and
+# its zone build/game/zone/english/<name>.ff (the level's collision map and
+# world record, which a level loads from its zone when "useFastFile" is set).
 include(ExternalProject)
 
 set(VRN_MAPC_DIR ${CMAKE_BINARY_DIR}/host/mapwriter)
@@ -20,12 +22,14 @@ function(vrn_add_map name source)
   get_filename_component(src ${source} ABSOLUTE BASE_DIR ${CMAKE_SOURCE_DIR})
   set(outdir ${VRN_GAME_DIR}/main/maps)
   set(out ${outdir}/${name}.d3dbsp)
-  add_custom_command(OUTPUT ${out}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir}
-    COMMAND ${VRN_MAPC} ${src} ${out}
+  set(zonedir ${VRN_GAME_DIR}/zone/english)
+  set(zone ${zonedir}/${name}.ff)
+  add_custom_command(OUTPUT ${out} ${zone}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${zonedir}
+    COMMAND ${VRN_MAPC} ${src} ${out} ${zone}
     DEPENDS ${src} ${VRN_MAPC} vrn_mapc_host
     COMMENT "Building map ${name}"
     VERBATIM)
-  add_custom_target(vrn_map_${name} DEPENDS ${out})
+  add_custom_target(vrn_map_${name} DEPENDS ${out} ${zone})
   add_dependencies(vrn_game_folder vrn_map_${name})
 endfunction()

@@ -47,6 +47,26 @@ void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const c
 void SV_SetConfigstring(int index, const char *text);   // a null text counts as empty
 void SV_GetConfigstring(int index, char *buffer, int size);
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count);
+// The script-string id that mirrors a config string (the id of the empty
+// string for an empty one; 0 before the first map spawn). The game's index
+// registries compare these ids, never the texts.
+uint16_t SV_GetConfigstringConst(int index);
+// Every config string becomes the empty string (a map spawn's reset).
+void SV_ResetConfigstrings();
+// Releases every config-string id and clears the per-map record.
+void SV_ClearServer();
+
+// Map spawning, from the map commands and map restarts.
+void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus);
+// The handler of "map", "devmap", "spmap" and "spdevmap", on the server
+// argument stack.
+void SV_Map_f();
+// The map name a map command's argument names: lower case, without a leading
+// "maps/mp/" and a trailing ".d3dbsp", each '%' turned into '_', at most 63
+// characters; out holds 64 bytes.
+void SV_MapNameFromArgument(const char *argument, char *out);
+int SV_GetServerTime();
+uint8_t SV_GetServerId();
 // Queues a server command text for one client, or with none for every client;
 // reliable 1 must arrive, 0 may be dropped.
 struct ServerClient;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -192,6 +193,36 @@ TEST(VarnholdExe, LogfileWritesConsoleLogStartingWithBuildLine)
     ASSERT_FALSE(log.empty()) << r.output;
     EXPECT_EQ(log.rfind(kLogBuildLine, 0), 0u) << log;
     EXPECT_NE(log.find("\nlogfile opened on "), std::string::npos) << log;
+}
+
+TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
+{
+    std::string dir = MakeRunFolder("devmap");
+    // Command-line lines run at once, where a "wait" holds nothing back: the
+    // wait and the quit go through the command buffer, after the spawn.
+    RunResult r = RunVarnhold(
+        dir,
+        "allowdupe +set developer 1 +set logfile 1 +set leave \"wait 100;quit\" +devmap proving_ground +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t init = log.find("------ Server Initialization ------\n");
+    ASSERT_NE(init, std::string::npos) << log;
+    EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // Three settling frames of 100 ms, then one every 50 ms.
+    std::vector<int> times;
+    for (size_t at = log.find("game frame at level time "); at != std::string::npos;
+         at = log.find("game frame at level time ", at + 1))
+        times.push_back(atoi(log.c_str() + at + strlen("game frame at level time ")));
+    ASSERT_GE(times.size(), 6u) << log;
+    EXPECT_EQ(times[1] - times[0], 100);
+    EXPECT_EQ(times[2] - times[1], 100);
+    for (size_t i = 3; i < times.size(); ++i)
+        EXPECT_EQ(times[i] - times[i - 1], 50) << i;
+    const size_t shutdown = log.find("----- Server Shutdown -----\n", init);
+    EXPECT_NE(shutdown, std::string::npos) << log;
+    EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
 }
 
 TEST(VarnholdExe, WithoutLogfileNoConsoleLogIsWritten)

@@ -98,6 +98,8 @@ protected:
         fileSystem.Start(root);
         Com_InitHunkMemoryOfSize(8 << 20);
         ScrCompileTest_Begin(kInst, true, false);
+        // The config strings of a spawned map, over this test's strings.
+        SV_ResetConfigstrings();
         Scr_ForgetAnimTrees(kInst);
         Scr_BeginLoadAnimTrees(0, kInst);
         XAnimSetKeepNames(true);
@@ -115,6 +117,7 @@ protected:
         XAnimSetKeepNames(false);
         scrxanim::UseFileSystem();
         ClearPublishedNames();
+        SV_ClearServer();
         Hunk_ShutdownMemory();
         Com_ReleaseHunkMemory();
         Dvar_SetBool(Dvar_FindVar("useFastFile"), savedFastFile);
