@@ -237,3 +237,4 @@ static_assert(offsetof(GameEntity, linked) == 280 && offsetof(GameEntity, mins) 
 // computed this frame.
 void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_rope_curves.h"
+#include "game/g_dvars.h"

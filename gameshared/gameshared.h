@@ -40,3 +40,4 @@ enum EntityType
     ET_VEHICLE_CORPSE = 15,
     ET_ACTOR = 16,
 };
+#include "gameshared/bg_dvars.h"
