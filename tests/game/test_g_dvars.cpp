@@ -263,6 +263,178 @@ const GameDvarRow kGameDvars[] = {
 };
 // clang-format on
 
+// The shared dvars, in their registration order: movement, view, weapons
+// and shell shock, then jumping, mantling, vehicle animation and perks.
+// clang-format off
+const GameDvarRow kSharedDvars[] = {
+    {"bg_viewKickScale", "float", "0.2", "0", "10", 0x80, "The scale to apply to the damage done to caluclate damage view kick"},
+    {"bg_viewKickMax", "float", "90", "0", "90", 0x1080, "The maximum view kick"},
+    {"bg_viewKickMin", "float", "5", "0", "90", 0x1080, "The minimum view kick"},
+    {"bg_viewKickRandom", "float", "0.4", "0", "1", 0x1080, "The random direction scale view kick"},
+    {"player_view_pitch_up", "float", "85", "-90", "90", 0x6080, "Maximum angle that the player can look up"},
+    {"player_view_pitch_down", "float", "85", "-90", "90", 0x6080, "Maximum angle that the player can look down"},
+    {"player_lean_shift_left", "float", "5", "0", "20", 0x2080, "Amount to shift the player 3rd person model when leaning left"},
+    {"player_lean_shift_right", "float", "2.5", "0", "20", 0x2080, "Amount to shift the player 3rd person model when leaning right"},
+    {"player_lean_shift_crouch_left", "float", "12.5", "0", "20", 0x2080, "Amount to shift the player 3rd person model when crouch leaning left"},
+    {"player_lean_shift_crouch_right", "float", "2.5", "0", "20", 0x2080, "Amount to shift the player 3rd person model when crouch leaning right"},
+    {"player_lean_rotate_left", "float", "1.25", "0", "3", 0x2080, "Amount to rotate the player 3rd person model when leaning left"},
+    {"player_lean_rotate_right", "float", "1.25", "0", "3", 0x2080, "Amount to rotate the player 3rd person model when leaning right"},
+    {"player_lean_rotate_crouch_left", "float", "1", "0", "3", 0x2080, "Amount to rotate the player 3rd person model when crouch leaning left"},
+    {"player_lean_rotate_crouch_right", "float", "1", "0", "3", 0x2080, "Amount to rotate the player 3rd person model when crouch leaning right"},
+    {"bg_ladder_yawcap", "float", "100", "0", "360", 0x2080, "The maximum angle that a player can look around while on a ladder"},
+    {"bg_prone_yawcap", "float", "85", "0", "360", 0x2080, "The maximum angle that a player can look around quickly while prone"},
+    {"bg_foliagesnd_minspeed", "float", "40", "0", "max", 0x2080, "The speed that a player must be going to make minimum noise while moving through foliage"},
+    {"bg_foliagesnd_maxspeed", "float", "180", "0", "max", 0x2080, "The speed that a player must be going to make maximum noise while moving through foliage"},
+    {"bg_foliagesnd_slowinterval", "int", "1500", "0", "max", 0x2080, "The time between each foliage sound when moving slowly"},
+    {"bg_foliagesnd_fastinterval", "int", "500", "0", "max", 0x2080, "The time between each foliage sound when moving quickly"},
+    {"bg_foliagesnd_resetinterval", "int", "500", "0", "max", 0x2080, "The time interval before foliage sounds are reset after the player has stopped moving"},
+    {"scr_friendlyfire", "int", "0", "0", "max", 0x2008, "Friendly fire status"},
+    {"bg_fallDamageMinHeight", "float", "200", "1", "max", 0x2088, "The height that a player will start to take minimum damage if they fall"},
+    {"bg_fallDamageMaxHeight", "float", "350", "1", "max", 0x2088, "The height that a player will take maximum damage when falling"},
+    {"inertiaMax", "float", "50", "0", "1000", 0x2080, "Maximum player inertia"},
+    {"inertiaDebug", "bool", "false", nullptr, nullptr, 0x2080, "Show inertia debug information"},
+    {"inertiaAngle", "float", "-1000", "-1000", "-1000", 0x2080, "The cosine of the angle at which inertia occurs"},
+    {"friction", "float", "5.5", "0", "100", 0x2080, "Player friction"},
+    {"stopspeed", "float", "100", "0", "1000", 0x2080, "The player deceleration"},
+    {"cg_ufo_scaler", "float", "6", "0.001", "1000", 0x2080, "The speed at which ufo camera moves"},
+    {"bg_swingSpeed", "float", "0.2", "0", "1", 0x80, "The rate at which the player's legs swing around when strafing(multi-player only)"},
+    {"bg_legYawTolerance", "float", "20", "0", "180", 0x80, "The amount the player's leg yaw can differ from his torso before moving ta match"},
+    {"bg_bobAmplitudeSprinting", "vec2", "(0.02, 0.014)", "0", "1", 0x2080, "The multiplier to apply to the player's speed to get the bob amplitude while sprinting"},
+    {"bg_bobAmplitudeStanding", "vec2", "(0.007, 0.007)", "0", "1", 0x3080, "The multiplier to apply to the player's speed to get the bob amplitude while standing"},
+    {"bg_bobAmplitudeDucked", "vec2", "(0.0075, 0.0075)", "0", "1", 0x2080, "The multiplier to apply to the player's speed to get the bob amplitude while ducking"},
+    {"bg_bobAmplitudeProne", "vec2", "(0.02, 0.005)", "0", "1", 0x2080, "The multiplier to apply to the player's speed to get the bob amplitude while prone"},
+    {"bg_bobMax", "float", "8", "0", "36", 0x2080, "The maximum allowed bob amplitude"},
+    {"bg_aimSpreadMoveSpeedThreshold", "float", "11", "0", "300", 0x2080, "When player is moving faster than this speed, the aim spread will increase"},
+    {"bg_maxGrenadeIndicatorSpeed", "float", "27", "0", "1000", 0x2080, "Maximum speed of grenade that will show up in indicator and can be thrown back."},
+    {"player_breath_hold_time", "float", "4.5", "0", "30", 0x2080, "The maximum time a player can hold his breath"},
+    {"player_breath_gasp_time", "float", "1", "0", "30", 0x2080, "The amount of time a player will gasp once they can breath again"},
+    {"player_breath_fire_delay", "float", "0", "0", "30", 0x2080, "The amount of time subtracted from the player remaining breath time when a weapon is fired"},
+    {"player_breath_gasp_scale", "float", "4.5", "0", "50", 0x2080, "Scale value to apply to the target waver during a gasp"},
+    {"player_breath_hold_lerp", "float", "4", "0", "50", 0x2080, "The interpolation rate for the target waver amplitude when holding breath"},
+    {"player_breath_gasp_lerp", "float", "6", "0", "50", 0x2080, "The interpolation rate for the target waver amplitude when gasping"},
+    {"player_breath_snd_lerp", "float", "2", "0", "100", 0x2080, "The interpolation rate for the player hold breath sound"},
+    {"player_breath_snd_delay", "float", "1", "0", "2", 0x2080, "The delay before playing the breathe in sound"},
+    {"player_scopeExitOnDamage", "bool", "false", nullptr, nullptr, 0x2080, "Exit the scope if the player takes damage"},
+    {"player_adsExitDelay", "int", "0", "0", "1000", 0x2080, "Delay before exiting aim down sight"},
+    {"player_move_factor_on_torso", "float", "0", "0", "1", 0x80, "The contribution movement direction has on player torso direction(multi-player only)"},
+    {"player_debugHealth", "bool", "false", nullptr, nullptr, 0x2080, "Turn on debugging info for player health"},
+    {"player_sustainAmmo", "bool", "false", nullptr, nullptr, 0x1080, "Firing weapon will not decrease clip ammo."},
+    {"player_clipSizeMultiplier", "float", "1", "0", "max", 0x2080, "Changes the clip size of weapons with more than one bullet in their clip."},
+    {"player_lastStandBleedoutTime", "float", "30", "0", "max", 0x4000, "The time taken by the player to completely bleedout when in last stand."},
+    {"player_lastStandHealthOverlayTime", "float", "8", "0", "max", 0x80, "The time at the end of last stand to apply health (red) overlay"},
+    {"player_reviveTriggerRadius", "float", "64", "0", "256", 0x80, "The radius for the hint string and revive radius"},
+    {"player_reviveXP", "int", "2", "0", "50", 0x80, "Amount of XP to award a player for reviving a team mate."},
+    {"player_revivePlayerListCycleTime", "float", "2", "0", "max", 0x80, "The time for cycling through the list of players who are in last stand."},
+    {"player_runbkThreshhold", "float", "60", "0", "50000", 0x2080, "The speed threshold before a player is considered to be running backwards"},
+    {"player_runThreshhold", "float", "110", "0", "50000", 0x2080, "The speed threshold before a player is considered to be running forwards"},
+    {"player_sprintThreshhold", "float", "185", "0", "50000", 0x2080, "The speed threshhold before a player is considered to be sprinting"},
+    {"player_moveThreshhold", "float", "1", "1e-08", "20", 0x2080, "The speed at which the player is considered to be moving for the purposes of \nview model bob and multiplayer model movement"},
+    {"player_footstepsThreshhold", "float", "60", "0", "50000", 0x2080, "The minimum speed at which the player makes loud footstep noises"},
+    {"player_waterSpeedScale", "float", "0.5", "0", "20", 0x2080, "Water movement speed scalar.  The larger the value, the faster the movement."},
+    {"player_strafeSpeedScale", "float", "0.8", "0", "20", 0x2080, "The scale applied to the player speed when strafing"},
+    {"player_backSpeedScale", "float", "0.7", "0", "20", 0x2080, "The scale applied to the player speed when moving backwards"},
+    {"player_strafeAnimCosAngle", "float", "0.5", "0", "1", 0x2080, "Cosine of the angle which player starts using strafe animations"},
+    {"player_spectateSpeedScale", "float", "1", "0", "20", 0x2080, "The scale applied to the player speed when spectating"},
+    {"player_sprintForwardMinimum", "int", "105", "0", "255", 0x2000, "The minimum forward deflection required to maintain a sprint"},
+    {"player_sprintSpeedScale", "float", "1.5", "0", "5", 0x2080, "The scale applied to the player speed when sprinting"},
+    {"player_sprintUnlimited", "bool", "false", nullptr, nullptr, 0x2080, "Whether players can sprint forever or not"},
+    {"player_sprintTime", "float", "4", "0", "12.8", 0x2080, "The base length of time a player can sprint"},
+    {"player_sprintMinTime", "float", "1", "0", "12.8", 0x2080, "The minimum sprint time needed in order to start sprinting"},
+    {"player_sprintRechargePause", "float", "0", "0", "9000", 0x2080, "The length of time the meter will pause before starting to recharge after a player sprints"},
+    {"player_sprintStrafeSpeedScale", "float", "0.667", "0", "5000", 0x2080, "The speed at which you can strafe while sprinting"},
+    {"player_sprintCameraBob", "float", "0.5", "0", "2", 0x2080, "The speed the camera bobs while you sprint"},
+    {"player_turnAnims", "bool", "false", nullptr, nullptr, 0x2080, "Use animations to turn a player's model in multiplayer"},
+    {"player_bayonetLaunchProof", "bool", "true", nullptr, nullptr, 0x80, "Adds extra code to check for bayonet launching, preventing related exploits."},
+    {"player_bayonetLaunchDebugging", "bool", "false", nullptr, nullptr, 0x80, "Simulates bayonet charge without requiring an enemy to do so."},
+    {"player_bayonetLaunchZCap", "float", "300", "0", "500", 0x80, "Max Z velocity during bayonet charge."},
+    {"player_dmgtimer_timePerPoint", "float", "100", "0", "max", 0x180, "The time in milliseconds that the player is slowed down per point of damage"},
+    {"player_dmgtimer_maxTime", "float", "750", "0", "max", 0x180, "The maximum time that the player is slowed due to damage"},
+    {"player_dmgtimer_minScale", "float", "0", "0", "1", 0x180, "The minimum scale value to slow the player by when damaged"},
+    {"player_dmgtimer_stumbleTime", "int", "500", "0", "2000", 0x180, "Maximum time to play stumble animations"},
+    {"player_dmgtimer_flinchTime", "int", "500", "0", "2000", 0x180, "Maximum time to play flinch animations"},
+    {"bg_shock_soundLoop", "string", "shellshock_loop", nullptr, nullptr, 0x80, "Shellshock loop alias"},
+    {"bg_shock_soundLoopSilent", "string", "shellshock_loop_silent", nullptr, nullptr, 0x80, "The sound that gets blended with the shellshock loop alias"},
+    {"bg_shock_soundEnd", "string", "shellshock_end", nullptr, nullptr, 0x80, "Shellshock end sound alias"},
+    {"bg_shock_soundEndAbort", "string", "shellshock_end_abort", nullptr, nullptr, 0x80, "Shellshock aborted end sound alias"},
+    {"bg_shock_screenType", "enum", "blurred", nullptr, nullptr, 0x80, "Shell shock screen effect type"},
+    {"bg_shock_screenBlurBlendTime", "float", "0.4", "0.001", "10", 0x80, "The amount of time in seconds for the shellshock effect to blend"},
+    {"bg_shock_screenBlurBlendFadeTime", "float", "1", "0.001", "1000", 0x80, "The amount of time in seconds for the shellshock effect to fade"},
+    {"bg_shock_screenFlashWhiteFadeTime", "float", "0", "0", "1000", 0x80, "In seconds, how soon from the end of the effect to start blending out the whiteout layer."},
+    {"bg_shock_screenFlashShotFadeTime", "float", "0", "0", "1000", 0x80, "In seconds, how soon from the end of the effect to start blending out the screengrab layer."},
+    {"bg_shock_viewKickPeriod", "float", "0.75", "0.001", "1000", 0x80, "The period of the shellshock view kick effect"},
+    {"bg_shock_viewKickRadius", "float", "0.05", "0", "1", 0x80, "Shell shock kick radius"},
+    {"bg_shock_viewKickFadeTime", "float", "3", "0.001", "1000", 0x80, "The time for the shellshock kick effect to fade"},
+    {"bg_shock_sound", "bool", "true", nullptr, nullptr, 0x80, "Play shell shock sound"},
+    {"bg_shock_soundFadeInTime", "float", "0.25", "0.001", "1000", 0x80, "Shell shock sound fade in time in seconds"},
+    {"bg_shock_soundFadeOutTime", "float", "2.5", "0.001", "1000", 0x80, "Shell shock sound fade out time in seconds"},
+    {"bg_shock_soundLoopFadeTime", "float", "1.5", "0.001", "1000", 0x80, "Shell shock sound loop fade time in seconds"},
+    {"bg_shock_soundLoopEndDelay", "float", "-3", "-10", "1000", 0x80, "Sound loop end offset time from the end of the shellshock in seconds"},
+    {"bg_shock_soundRoomType", "string", "default", nullptr, nullptr, 0x80, "sound room"},
+    {"bg_shock_soundDryLevel", "float", "1", "0", "1", 0x80, "Shell shock sound dry level"},
+    {"bg_shock_soundWetLevel", "float", "0.5", "0", "1", 0x80, "Shell shock sound wet level"},
+    {"bg_shock_soundModEndDelay", "float", "2", "-1000", "1000", 0x80, "The delay from the end of the shell shock to the end of the sound modification"},
+    {"bg_shock_lookControl", "bool", "true", nullptr, nullptr, 0x80, "Alter player control during shellshock"},
+    {"bg_shock_lookControl_maxpitchspeed", "float", "90", "0", "max", 0x80, "Maximum pitch movement rate while shellshocked in degrees per second"},
+    {"bg_shock_lookControl_maxyawspeed", "float", "90", "0", "max", 0x80, "Maximum yaw movement rate while shell shocked in degrees per second"},
+    {"bg_shock_lookControl_mousesensitivityscale", "float", "0.5", "0", "2", 0x80, "Sensitivity scale to apply to a shellshocked player"},
+    {"bg_shock_lookControl_fadeTime", "float", "2", "0.001", "1000", 0x80, "The time for the shellshock player control to fade in seconds"},
+    {"bg_shock_movement", "bool", "true", nullptr, nullptr, 0x80, "Affect player's movement speed during shellshock"},
+    {"player_meleeRange", "float", "64", "0", "1000", 0x80, "The maximum range of the player's melee attack"},
+    {"player_meleeWidth", "float", "10", "0", "1000", 0x80, "The width of the player's melee attack"},
+    {"player_meleeHeight", "float", "10", "0", "1000", 0x80, "The height of the player's melee attack"},
+    {"player_meleeChargeFriction", "float", "1200", "1", "5000", 0x80, "Friction used during melee charge"},
+    {"player_bayonetRange", "float", "85", "0", "1000", 0x80, "The maximum range of the player's bayonet attack"},
+    {"player_bayonetTargetDist", "int", "65", "0", "1000", 0x80, "The distance to the enemy the player's will stop charging"},
+    {"player_burstFireCooldown", "float", "0.2", "0", "60", 0x80, "Seconds after a burst fire before weapons can be fired again."},
+    {"player_swimTime", "float", "16", "0", "5000", 0x80, "Set the max time the player can swim underwater before taking damage."},
+    {"player_swimDamage", "int", "15", "0", "5000", 0x80, "Damage the player will take each interval while out of breath in deep water."},
+    {"player_swimDamagerInterval", "float", "1", "0", "5000", 0x80, "Interval in which damage will be dealt while out of breath under water."},
+    {"bullet_penetrationMinFxDist", "float", "30", "0", "1024", 0x80, "Min distance a penetrated bullet must travel before it'll trigger the effects"},
+    {"cg_cinematicFullscreen", "bool", "true", nullptr, nullptr, 0x1000, "Draw ingame cinematics full screen"},
+    {"cg_debugMounting", "int", "0", "0", "3", 0x80, "Render debug lines that show where mountable weapons are trying to be placed"},
+    {"player_AimBlend_Back_Low", "vec3", "(0.2, 0.4, 0.5)", "-1", "1", 0x0, "3rd person player view aim blend - lower back"},
+    {"player_AimBlend_Back_Mid", "vec3", "(0.3, 0.4, 0.5)", "-1", "1", 0x0, "3rd person player view aim blend - mid back"},
+    {"player_AimBlend_Back_Up", "vec3", "(0.5, 0.2, -0.6)", "-1", "1", 0x0, "3rd person player view aim blend - upper back"},
+    {"player_AimBlend_Neck", "vec3", "(0.3, 0.3, 0)", "-1", "1", 0x0, "3rd person player view aim blend - neck"},
+    {"player_AimBlend_Head", "vec3", "(0, 0, 0)", "-1", "1", 0x0, "3rd person player view aim blend - head"},
+    {"player_AimBlend_Shoulder", "vec3", "(1, 1, 1)", "-1", "1", 0x0, "3rd person player view aim blend - shoulder"},
+    {"dog_MeleeDamage", "int", "150", "1", "10000", 0x1000, "Controls the damage done when dogs attack."},
+    {"vehControlMode", "int", "1", "0", "1", 0x0, "Changes the vehicle controls and camera mode"},
+    {"vehLockTurretToPlayerView", "bool", "false", nullptr, nullptr, 0x80, "Locks the turret angles to the player angles and sets the players rotation speed to the turrets rotRate"},
+    {"vehicle_perk_boost_duration_seconds", "float", "0.74", "0", "max", 0x0, "Vehicle perk boost duration in seconds."},
+    {"bg_disableWeaponPlantingInWater", "bool", "true", nullptr, nullptr, 0x0, "Disables being able to plant mines in the water."},
+    {"bg_plantInWaterDepth", "float", "5", "0", "1024", 0x0, "Min distance a penetrated bullet must travel before it'll trigger the effects"},
+    {"bg_bugfixStandingButLooksCrouched", "int", "2", "0", "2", 0x0, "Fix for bug where the player could be standing but other players see crouched/prone"},
+    {"vehanim_enable", "bool", "true", nullptr, nullptr, 0x2080, "Enable player vehicle anims"},
+    {"vehanim_debug", "bool", "false", nullptr, nullptr, 0x2080, "Show debug information for vehicle anims"},
+    {"jump_height", "float", "39", "0", "1000", 0x2180, "The maximum height of a player's jump"},
+    {"jump_stepSize", "float", "18", "0", "64", 0x2180, "The maximum step up to the top of a jump arc"},
+    {"jump_slowdownEnable", "bool", "false", nullptr, nullptr, 0x2180, "Slow player movement after jumping"},
+    {"jump_ladderPushVel", "float", "128", "0", "1024", 0x2180, "The velocity of a jump off of a ladder"},
+    {"jump_spreadAdd", "float", "64", "0", "512", 0x2180, "The amount of spread scale to add as a side effect of jumping"},
+    {"player_push_enabled", "bool", "false", nullptr, nullptr, 0x80, "pushes a player 1 inch along the trace normal if startsolid flag is set"},
+    {"mantle_enable", "bool", "true", nullptr, nullptr, 0x2080, "Enable player mantling"},
+    {"mantle_debug", "bool", "false", nullptr, nullptr, 0x2080, "Show debug information for mantling"},
+    {"mantle_check_range", "float", "20", "0", "128", 0x2080, "The minimum distance from a player to a mantle surface to allow a mantle"},
+    {"mantle_check_radius", "float", "0.1", "0", "15", 0x2080, "The player radius to test against while mantling"},
+    {"mantle_check_angle", "float", "60", "0", "180", 0x2080, "The minimum angle from the player to a mantle surface to allow a mantle"},
+    {"mantle_view_yawcap", "float", "60", "0", "180", 0x2080, "The angle at which to restrict a sideways turn while mantling"},
+    {"vehicle_push_during_mantle", "bool", "true", nullptr, nullptr, 0x2080, "Enable player mantling"},
+    {"perk_weapSpreadMultiplier", "float", "0.65", "0", "1", 0x80, "Percentage of weapon spread to use"},
+    {"perk_weapReloadMultiplier", "float", "0.5", "0", "1", 0x80, "Percentage of weapon reload time to use"},
+    {"perk_weapRateMultiplier", "float", "0.75", "0", "1", 0x80, "Percentage of weapon firing rate to use"},
+    {"perk_extraBreath", "float", "5", "0", "max", 0x80, "Number of extra seconds a player can hold his breath"},
+    {"perk_bulletPenetrationMultiplier", "float", "2", "0", "30", 0x80, "Multiplier for extra bullet penetration"},
+    {"perk_grenadeDeath", "string", "frag_grenade_short_mp", nullptr, nullptr, 0x80, "Name of the grenade weapon to drop"},
+    {"perk_sprintMultiplier", "float", "2", "0", "max", 0x80, "Multiplier for player_sprinttime"},
+    {"perk_grenadeTossBackTimer", "int", "2500", "0", "6000", 0x80, "Minimum timer for a grenade.  If the time left is less than this it will be bumped up.  Tossback Perk"},
+    {"perk_turretRotSpeedMultiplier", "float", "1.25", "0", "max", 0x80, "Multipler for greased bearings perk."},
+    {"perk_overheatReduction", "float", "0.7", "0", "max", 0x80, "Multiplier for turret overheat rates (water cooler perk)."},
+    {"perk_vehicleReloadReduction", "float", "0.7", "0", "max", 0x80, "Multiplier for vehicle reload reduction (ordinance perk)."},
+    {"perk_altMeleeLerpTime", "float", "40", "10", "100", 0x4000, "the amount of time to take when lerping to a stab with alt melee"},
+};
+// clang-format on
+
 constexpr int kGameRows = 40, kRulesRows = 32;
 
 double Limit(const char *text, bool isInt)
@@ -314,6 +486,21 @@ void ExpectRow(const GameDvarRow &row)
     {
         EXPECT_EQ(DVAR_TYPE_FLOAT, dvar->type);
         EXPECT_FLOAT_EQ((float)strtod(row.value, nullptr), dvar->reset.value);
+        ASSERT_NE(nullptr, row.min);
+        EXPECT_EQ((float)Limit(row.min, false), dvar->domain.value.min);
+        EXPECT_EQ((float)Limit(row.max, false), dvar->domain.value.max);
+    }
+    else if (type == "vec2" || type == "vec3")
+    {
+        const int count = type == "vec2" ? 2 : 3;
+        EXPECT_EQ(count == 2 ? DVAR_TYPE_VEC2 : DVAR_TYPE_VEC3, dvar->type);
+        const char *p = row.value + 1;   // past "("
+        for (int i = 0; i < count; ++i)
+        {
+            char *end = nullptr;
+            EXPECT_FLOAT_EQ((float)strtod(p, &end), dvar->reset.vector[i]) << "component " << i;
+            p = end + 1;   // past ","
+        }
         ASSERT_NE(nullptr, row.min);
         EXPECT_EQ((float)Limit(row.min, false), dvar->domain.value.min);
         EXPECT_EQ((float)Limit(row.max, false), dvar->domain.value.max);
@@ -398,6 +585,34 @@ TEST_F(GameDvarTest, HandlesAreTheRegisteredRecords)
     EXPECT_EQ(Dvar_FindVar("g_mantleBlockTimeBuffer"), gdvar.g_mantleBlockTimeBuffer);
     EXPECT_EQ(Dvar_FindVar("pickupPrints"), gdvar.pickupPrints);
     EXPECT_EQ(Dvar_FindVar("dedicated"), gdvar.dedicated);
+}
+
+// The game's registration registers the shared dvars too, between
+// "dynEnt_damageRadiusScale" and the rest of the game block.
+TEST_F(GameDvarTest, TheSharedDvarsAreRegisteredAsTheirTablesGiveThem)
+{
+    std::set<std::string> names;
+    const Dvar *previous = Dvar_FindVar("dynEnt_damageRadiusScale");
+    for (const GameDvarRow &row : kSharedDvars)
+    {
+        ExpectRow(row);
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " is listed twice";
+        // vehanim_enable and vehanim_debug come after the mantle dvars.
+        if (strncmp(row.name, "vehanim_", 8))
+        {
+            EXPECT_LT(previous, Dvar_FindVar(row.name)) << row.name;
+            previous = Dvar_FindVar(row.name);
+        }
+    }
+    EXPECT_EQ(165u, names.size());
+    EXPECT_LT(Dvar_FindVar("vehicle_push_during_mantle"), Dvar_FindVar("vehanim_enable"));
+    EXPECT_LT(Dvar_FindVar("vehanim_debug"), Dvar_FindVar("perk_weapSpreadMultiplier"));
+    EXPECT_LT(previous, Dvar_FindVar("quilletCheat"));
+    // The domain of "inertiaAngle" holds one value.
+    Dvar_SetBool(sv_cheats, true);
+    Dvar_SetFloatByName("inertiaAngle", 0.0f);
+    EXPECT_FLOAT_EQ(-1000.0f, Dvar_FindVar("inertiaAngle")->current.value);
+    Dvar_SetBool(sv_cheats, false);
 }
 
 // A later start registers again: a changed value stays unless the dvar is a
