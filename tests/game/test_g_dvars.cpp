@@ -649,16 +649,22 @@ TEST_F(GameDvarTest, ASecondRegistrationKeepsValuesButResetsSavedAndCheatDvars)
 }
 
 // A cheat-protected dvar changed while cheats were on returns to its default
-// when the level starts with them off, even one that keeps no handle.
+// when the level starts with them off: the game's own and those of every
+// other subsystem, which the game does not register.
 TEST_F(GameDvarTest, CheatDvarsResetWhenCheatsAreOff)
 {
+    const Dvar *other = Dvar_RegisterInt("t_other_cheat", 3, 0, 10, DVAR_CHEAT_PROTECTED, "another subsystem's");
     Dvar_SetBool(sv_cheats, true);
     Dvar_SetIntByName("ai_showSuppression", 7);
     Dvar_SetInt(gdvar.g_debugBullets, 4, DVAR_SOURCE_INTERNAL);
+    Dvar_SetInt(other, 9, DVAR_SOURCE_INTERNAL);
+    G_RegisterDvars();
+    EXPECT_EQ(9, other->current.integer) << "cheats on: kept";
     Dvar_SetBool(sv_cheats, false);
     G_RegisterDvars();
     EXPECT_EQ(-1, Dvar_GetInt("ai_showSuppression"));
     EXPECT_EQ(0, gdvar.g_debugBullets->current.integer);
+    EXPECT_EQ(3, other->current.integer);
 }
 
 TEST_F(GameDvarTest, EntInfoTakesItsEightNamesOrTheirNumbers)
