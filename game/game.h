@@ -181,56 +181,7 @@ void G_LoadGameState(MemoryFile *memFile);
 bool G_LoadGame(int checksum);
 void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 
-// ---------------------------------------------------------------------------
-// The server entity. The world links read and write the leading fields named
-// here; the rest of the record is the game's own and keeps the record's size.
-struct EntHandle
-{
-    uint16_t number;            // entity number + 1; 0 = none
-    uint16_t infoIndex;
-};
-
-struct GameClient;
-struct Actor;
-struct Sentient;
-
-enum
-{
-    SVF_NOCLIENT = 0x01,
-    SVF_HITBOXES = 0x02,        // hit-tested by the fixed actor box and the hit boxes
-    SVF_COLLMODELS = 0x04,      // hit-tested by the display object's collision models
-    SVF_BROADCAST = 0x08,
-    SVF_NOCLUSTERS = 0x10,
-};
-
-struct GameEntity
-{
-    EntityState s;
-    uint8_t linked;
-    uint8_t bmodel;
-    uint16_t svFlags;
-    uint8_t eventFlags;
-    uint8_t inUse;
-    uint32_t clientMask[2];
-    Vec3 mins;
-    Vec3 maxs;
-    int contents;
-    Vec3 absmin;
-    Vec3 absmax;
-    Vec3 currentOrigin;
-    Vec3 currentAngles;
-    EntHandle ownerNum;
-    int eventTime;
-    GameClient *client;
-    Actor *actor;
-    Sentient *sentient;
-    uint8_t gameFields[496];
-};
-static_assert(sizeof(GameEntity) == 888, "GameEntity layout");
-static_assert(offsetof(GameEntity, linked) == 280 && offsetof(GameEntity, mins) == 296 &&
-                  offsetof(GameEntity, contents) == 320 && offsetof(GameEntity, ownerNum) == 372 &&
-                  offsetof(GameEntity, sentient) == 388,
-              "GameEntity link fields");
+#include "game/g_records.h"
 
 // Poses the entity's server display object for the bones of the mask (the
 // entity handler's pose callback, then the skeleton) unless they are already
