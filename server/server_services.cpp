@@ -3,6 +3,8 @@
 // runs until the server proper exists.
 #include "server/server.h"
 
+#include "core/core.h"
+
 #include <stdio.h>
 
 void SV_Init() {}
@@ -44,45 +46,24 @@ int SV_GetFrameTimeMeasure()
 
 void SV_SetConfigValueForKey(int, int, const char *, const char *) {}
 
-// Config strings, until the server keeps its own: a fixed pool of the
-// non-empty ones by index, so that what is set reads back.
+// Config strings, until the server keeps its own: every index's text, so
+// that what is set reads back.
 namespace
 {
 enum
 {
-    SV_STANDIN_CONFIGSTRINGS = 64,
+    SV_STANDIN_CONFIGSTRINGS = 3056,
 };
-struct StandInConfigString
-{
-    int index;   // -1 while the entry is free
-    char text[SV_CONFIGSTRING_SIZE];
-};
-StandInConfigString sv_configStrings[SV_STANDIN_CONFIGSTRINGS] = {};
-bool sv_configStringsReady;
-
-StandInConfigString *SV_FindConfigString(int index)
-{
-    if (!sv_configStringsReady)
-    {
-        for (StandInConfigString &cs : sv_configStrings)
-            cs.index = -1;
-        sv_configStringsReady = true;
-    }
-    for (StandInConfigString &cs : sv_configStrings)
-    {
-        if (cs.index == index)
-            return &cs;
-    }
-    return nullptr;
-}
+char sv_configStrings[SV_STANDIN_CONFIGSTRINGS][SV_CONFIGSTRING_SIZE];
 } // namespace
 
 void SV_GetConfigstring(int index, char *buffer, int size)
 {
     if (!buffer || size <= 0)
         return;
-    const StandInConfigString *cs = SV_FindConfigString(index);
-    snprintf(buffer, (size_t)size, "%s", cs ? cs->text : "");
+    if (index < 0 || index >= SV_STANDIN_CONFIGSTRINGS)
+        Com_Error(ERR_DROP, "SV_GetConfigstring: bad index %i", index);
+    snprintf(buffer, (size_t)size, "%s", sv_configStrings[index]);
 }
 
 void SV_SetConfigstring(int index, const char *text)
@@ -95,19 +76,9 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        const char *text = entries[i].text ? entries[i].text : "";
-        StandInConfigString *cs = SV_FindConfigString(entries[i].index);
-        if (!text[0])
-        {
-            if (cs)
-                cs->index = -1;
-            continue;
-        }
-        if (!cs)
-            cs = SV_FindConfigString(-1);
-        if (!cs)
-            continue;   // the stand-in pool is full
-        cs->index = entries[i].index;
-        snprintf(cs->text, sizeof(cs->text), "%s", text);
+        if (entries[i].index < 0 || entries[i].index >= SV_STANDIN_CONFIGSTRINGS)
+            Com_Error(ERR_DROP, "SV_SetConfigstring: bad index %i", entries[i].index);
+        snprintf(sv_configStrings[entries[i].index], SV_CONFIGSTRING_SIZE, "%s",
+                 entries[i].text ? entries[i].text : "");
     }
 }
