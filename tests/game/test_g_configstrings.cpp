@@ -161,7 +161,7 @@ TEST_F(ConfigstringTest, NamesFoldCaseFromIndex1413OnAndCompareExactlyBelow)
     SV_SetConfigstring(1413, "");
     SV_SetConfigstring(1414, "");
     EXPECT_EQ(1, G_FindConfigstringIndex("Upper", 1413, 4, true, nullptr));
-    EXPECT_EQ(1, G_FindConfigstringIndex("upper", 1413, 4, true, nullptr));
+    EXPECT_EQ(1, G_FindConfigstringIndex("UPPER", 1413, 4, true, nullptr));
     // A material name is lowered before it is stored.
     EXPECT_EQ(1, G_MaterialIndex("Mtl/Rust"));
     EXPECT_EQ("mtl/rust", Configstring(CS_MATERIALS + 1));
