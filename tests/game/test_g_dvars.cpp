@@ -463,7 +463,8 @@ void ExpectRow(const GameDvarRow &row)
     ASSERT_NE(nullptr, dvar);
     // "sv_cheats" belongs to the dvar system, which creates it first with
     // protection flags of its own; the game's registration adds its flags.
-    if (!strcmp(row.name, "sv_cheats"))
+    // A dedicated server makes "dedicated" read-only besides.
+    if (!strcmp(row.name, "sv_cheats") || !strcmp(row.name, "dedicated"))
         EXPECT_EQ(row.flags, dvar->flags & row.flags);
     else
         EXPECT_EQ(row.flags, dvar->flags);
@@ -613,6 +614,20 @@ TEST_F(GameDvarTest, TheSharedDvarsAreRegisteredAsTheirTablesGiveThem)
     Dvar_SetFloatByName("inertiaAngle", 0.0f);
     EXPECT_FLOAT_EQ(-1000.0f, Dvar_FindVar("inertiaAngle")->current.value);
     Dvar_SetBool(sv_cheats, false);
+}
+
+TEST_F(GameDvarTest, ADedicatedServerKeepsDedicatedReadOnly)
+{
+    if (gdvar.dedicated->current.integer == 0)
+    {
+        EXPECT_EQ(DVAR_LATCHED, gdvar.dedicated->flags) << "a listen server may change it";
+    }
+    Dvar_SetInt(gdvar.dedicated, 1, DVAR_SOURCE_INTERNAL);
+    ASSERT_EQ(1, gdvar.dedicated->current.integer);
+    G_RegisterServerRulesDvars();
+    EXPECT_EQ(DVAR_READ_ONLY | DVAR_LATCHED, gdvar.dedicated->flags);
+    Dvar_SetFromStringByName("dedicated", "listen server", DVAR_SOURCE_CONSOLE);
+    EXPECT_EQ(1, gdvar.dedicated->current.integer) << "the console cannot change it back";
 }
 
 // A later start registers again: a changed value stays unless the dvar is a
