@@ -12,3 +12,4 @@ struct XAnim;
 XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 
 #include "gameshared/bg_records.h"
+#include "gameshared/bg_dvars.h"

@@ -149,3 +149,4 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
 void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResult *result);
 int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
 int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
+#include "server/sv_game_skill.h"
