@@ -27,18 +27,6 @@ ScrStringId G_FindNameString(const char *name, int first)
                                    : Scr_FindString(name, SCRIPTINSTANCE_SERVER);
 }
 
-// Sets a registry's config string. Stand-in for the server's mirror: the
-// name's script string is interned and keeps that reference as the mirror
-// would, so that later look-ups find it.
-void G_SetRegistryConfigstring(int index, const char *name)
-{
-    if (index >= CS_FIRST_CASE_FOLDED)
-        Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, name, 0, (int)strlen(name) + 1);
-    else
-        Scr_InternString(name, SCRIPTINSTANCE_SERVER, 0);
-    SV_SetConfigstring(index, name);
-}
-
 XModel *G_LoadModel(const char *name)
 {
     if (Dvar_GetBool("useFastFile"))
@@ -54,18 +42,9 @@ int G_SoundRingNext(int slot)
 
 unsigned G_ConfigstringScriptString(int index)
 {
-    char text[SV_CONFIGSTRING_SIZE];
-    SV_GetConfigstring(index, text, sizeof(text));
-    if (!text[0])
-        return 0;
-    // The id stays valid for comparisons while the name it is compared with
-    // holds a reference: a released id that is freed matches no held name.
-    const ScrStringId id =
-        index >= CS_FIRST_CASE_FOLDED
-            ? Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, (int)strlen(text) + 1)
-            : Scr_InternString(text, SCRIPTINSTANCE_SERVER, 0);
-    Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
-    return id;
+    // An empty config string holds the empty string's id: no name matches it.
+    const ScrStringId id = SV_GetConfigstringConst(index);
+    return id == Scr_FindString("", SCRIPTINSTANCE_SERVER) ? 0 : id;
 }
 
 int G_FindConfigstringIndex(const char *name, int first, int max, bool create, const char *kindName)
@@ -90,7 +69,7 @@ int G_FindConfigstringIndex(const char *name, int first, int max, bool create, c
     }
     if (slot == max)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_FindConfigstringIndex: overflow (%d): '%s'", first, name);
-    G_SetRegistryConfigstring(first + slot, name);
+    SV_SetConfigstring(first + slot, name);
     return slot;
 }
 
@@ -130,7 +109,7 @@ int G_ModelIndex(const char *name)
     if (slot == MAX_MODELS)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ModelIndex: overflow");
     s_cachedModels[slot] = G_LoadModel(name);
-    G_SetRegistryConfigstring(CS_MODELS + slot, name);
+    SV_SetConfigstring(CS_MODELS + slot, name);
     return slot;
 }
 
@@ -191,7 +170,7 @@ int G_SoundAliasIndexTransient(const char *name)
     if (ahead == level.soundRingHead)
         level.soundRingHead = (uint16_t)G_SoundRingNext(level.soundRingHead);
     level.soundRingTail = (uint16_t)G_SoundRingNext(slot);
-    G_SetRegistryConfigstring(CS_SOUND_ALIASES + slot, name);
+    SV_SetConfigstring(CS_SOUND_ALIASES + slot, name);
     return slot;
 }
 

@@ -47,7 +47,6 @@ XModel *G_GetModel(int index);
 // Empties the level's model table (a new level).
 void G_ClearModelTable();
 
-// Stand-in until the server keeps a script-string mirror of its config
-// strings: the script string of config string index (its lower-case form from
-// CS_FIRST_CASE_FOLDED on), 0 when the text has none.
+// The script string that mirrors config string index (its lower-case form
+// from CS_FIRST_CASE_FOLDED on), 0 when the config string is empty.
 unsigned G_ConfigstringScriptString(int index);

@@ -56,9 +56,10 @@ protected:
     void SetUp() override
     {
         _putenv("VARNHOLD_UNATTENDED=1");
+        SV_ClearServer();   // gives back the last case's ids before their instance goes
         ScrTest_ResetInstance(kInst);
-        for (int i = CS_LOCALIZED_STRINGS; i < CS_TAGS + MAX_TAGS; ++i)
-            SV_SetConfigstring(i, "");
+        // The config strings of a spawned map, all empty, over this test's strings.
+        SV_ResetConfigstrings();
         G_ClearModelTable();
         level.initializing = true;
         level.soundRingHead = SOUND_RING_FIRST;
@@ -72,6 +73,7 @@ protected:
     {
         Sys_SetConsoleCapture(nullptr);
         scr_errorJump[kInst] = nullptr;
+        SV_ClearServer();
     }
 };
 
@@ -132,7 +134,7 @@ TEST_F(ConfigstringTest, AModelNamedTwiceOrInAnotherCaseHasOneSlotAndOneModel)
     EXPECT_EQ(slot, G_ModelIndex("props/Barrel"));
     EXPECT_EQ(slot, G_ModelIndex("PROPS/barrel"));
     EXPECT_EQ(2, G_ModelIndex("props/crate"));
-    EXPECT_EQ("props/Barrel", Configstring(CS_MODELS + 1));
+    EXPECT_EQ("props/barrel", Configstring(CS_MODELS + 1)) << "kept in lower case from 1413 on";
     ASSERT_NE(nullptr, G_GetModel(slot));
     EXPECT_NE(G_GetModel(1), G_GetModel(2));
     EXPECT_TRUE(G_ModelIndexIsNamed(slot, "props/barrel"));
