@@ -250,20 +250,24 @@ TEST_F(HitsTest, FlamesBurnOnlyFlammableSurfaces)
     struct Case
     {
         const char *model;
+        const char *spawnflags;
         bool burns;
+        int health;
     } cases[] = {
-        {"xmodel/woodcrate", true},
-        {"xmodel/clothcrate", true},
-        {"xmodel/stonecrate", false},
-        {"xmodel/crate", false},
+        {"xmodel/woodcrate", "0", true, 100 - DYNENT_FLAME_DAMAGE},
+        {"xmodel/clothcrate", "0", true, 100 - DYNENT_FLAME_DAMAGE},
+        {"xmodel/stonecrate", "0", false, 100},
+        {"xmodel/crate", "0", false, 100},
+        // Burns, but takes no damage the server's copy would not take.
+        {"xmodel/woodcrate", "4", true, 100},
     };
     for (const Case &c : cases)
     {
-        SCOPED_TRACE(c.model);
-        LoadLevel(Crate("0 0 40", {}, c.model));
+        SCOPED_TRACE(testing::Message() << c.model << " spawnflags " << c.spawnflags);
+        LoadLevel(Crate("0 0 40", {{"spawnflags", c.spawnflags}}, c.model));
         ASSERT_NE(Wake(0), nullptr);
         DynEntCl_FlameHit(DYNENT_LIST_MODEL, Vec3{0, 0, 48}, 0, Vec3{0, 2, 0});
-        EXPECT_EQ(Client(0).health, c.burns ? 100 - DYNENT_FLAME_DAMAGE : 100);
+        EXPECT_EQ(Client(0).health, c.health);
         EXPECT_EQ((Client(0).flags & DYNENT_CL_BURNING) != 0, c.burns);
         EXPECT_EQ(Force(0).y > 0, c.burns) << "a flame pushes a burning prop along its direction";
     }
