@@ -219,6 +219,35 @@ TEST_F(HitsTest, ExplosionsFallOffToNothingAtTheOuterRadius)
     }
 }
 
+TEST_F(HitsTest, AnExplosionPushesAtARandomPointNearTheBodysCentre)
+{
+    LoadLevel(Crate("136 0 40"));
+    PhysObj *obj = Wake(0);
+    ASSERT_NE(obj, nullptr);
+    const float *centre = obj->body->transform[3];
+    Vec3 before = {centre[0], centre[1], centre[2]};
+    // The engine's generator: s = s * 214013 + 2531011, (s >> 17) / 16384 - 1.
+    uint32_t seed = 777;
+    Com_RandomSeed(seed);
+    float draw[3];
+    for (float &d : draw)
+    {
+        seed = seed * 214013u + 2531011u;
+        d = (float)(seed >> 17) / 16384.0f - 1.0f;
+    }
+    DynEntCl_ExplosionEvent(Vec3{0, 0, 48}, 0, false, 0, 256, Vec3{0, 1, 0}, 1.0f, 0, 0);
+    const float spin = 4.0f;   // "dynEnt_explodeSpinScale"
+    Vec3 lever = {spin * draw[0], spin * draw[1], spin * draw[2]};
+    Vec3 force = Force(0);
+    Vec3 torque = Vec3Cross(lever, force);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_NEAR(obj->body->torque[k], torque[k], 1e-5f) << k;
+        EXPECT_EQ(centre[k], before[k]);
+    }
+    EXPECT_GT(Vec3Length(torque), 0.1f);
+}
+
 TEST_F(HitsTest, AnExplosionWakesOnlyTheNearestPastTheLimit)
 {
     // Listed farthest first; all within reach.
