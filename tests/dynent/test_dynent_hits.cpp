@@ -170,6 +170,27 @@ TEST_F(HitsTest, ABulletThatMissesEveryPropIsNoHit)
     EXPECT_EQ(Client(0).health, 100);
 }
 
+TEST_F(HitsTest, BrushPropsAreHitThroughTheirOwnListAndDamagedWithoutABody)
+{
+    // No preset reaches the door: no physics object can be made for it.
+    physfiletest::TakeConsole();
+    LoadLevel(
+        Crate("1000 0 40") +
+        Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "-1000 0 0"}, {"type", "destruct"}, {"health", "100"}}));
+    Vec3 mins, maxs;
+    CM_ModelBounds(1, &mins.x, &maxs.x);
+    Vec3 centre = {-1000 + (mins.x + maxs.x) / 2, (mins.y + maxs.y) / 2, (mins.z + maxs.z) / 2};
+    Vec3 across = {0, maxs.y - mins.y + 100, 0};
+    const DynEntClient &door = Lists().clients[DYNENT_LIST_BRUSH][0];
+    EXPECT_TRUE(DynEntCl_BulletTrace(0, kShooter, Vec3Sub(centre, across), Vec3Add(centre, across), 30, false));
+    EXPECT_EQ(door.health, 70);
+    DynEntCl_ExplosionEvent(centre, 0, false, 0, 256, Vec3{0, 0, 0}, 1.0f, 40, 40);
+    EXPECT_EQ(door.health, 30) << "the push is skipped, the damage is not";
+    EXPECT_EQ(door.physObj, nullptr);
+    EXPECT_EQ(Client(0).health, 100) << "the model prop far away";
+    physfiletest::TakeConsole();
+}
+
 TEST_F(HitsTest, ExplosionsFallOffToNothingAtTheOuterRadius)
 {
     struct Case
