@@ -156,7 +156,7 @@ TEST_F(HitsTest, BulletsPlayTheImpactThenPushAndDamageUnlessThePropIgnoresThem)
             continue;
         }
         ASSERT_NE(Client(prop).physObj, nullptr) << "made for the push";
-        // Straight down: the preset's scale times the bullet force, the up bias only shortening nothing sideways.
+        // Straight down, which the up bias cannot turn: the bullet force times the preset's scale.
         EXPECT_NEAR(Force(prop).z, -800.0f * kBulletScale * 0.001f, 1e-4f);
         EXPECT_NEAR(Force(prop).x, 0.0f, 1e-5f);
     }
