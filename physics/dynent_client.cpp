@@ -46,13 +46,8 @@ void FillPresetFromSurface(const DynEntDef &def)
 {
     Vec3 mins, maxs;
     DynEnt_GetLocalBounds(&def, &mins, &maxs);
-    int surfaceFlags = 0;
-    if (def.model && def.model->numCollSurfs > 0 && def.model->collSurfs)
-        surfaceFlags = def.model->collSurfs[0].surfFlags;
-    else if (def.brushModel)
-        surfaceFlags = CM_GetModelSurfaceFlags(def.brushModel);
     Vec3 extents = {maxs.x - mins.x, maxs.y - mins.y, maxs.z - mins.z};
-    Phys_InitSurfaceParams(def.physPreset, (surfaceFlags >> 20) & 31, extents);
+    Phys_InitSurfaceParams(def.physPreset, DynEnt_GetSurfaceType(&def), extents);
 }
 
 void UnlinkFromRenderer(int list, int index)

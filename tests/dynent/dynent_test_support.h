@@ -24,8 +24,10 @@ namespace mapw = mapwriter;
 namespace modelw = ::mw;
 
 // A cube model of the half size standing on its origin, with a collision
-// level of detail unless collLod is -1, and the preset it names.
-inline void AddModel(const std::string &name, float half = 16, int collLod = 0, const std::string &preset = "")
+// level of detail unless collLod is -1, the preset it names and the surface
+// flags of its collision surface.
+inline void AddModel(const std::string &name, float half = 16, int collLod = 0, const std::string &preset = "",
+                     int surfFlags = 0)
 {
     modelw::ModelFile model;
     model.header[3] = half * 1.75f;
@@ -40,6 +42,7 @@ inline void AddModel(const std::string &name, float half = 16, int collLod = 0, 
     surf.tris.resize(1);
     surf.mins = {-half, -half, 0};
     surf.maxs = {half, half, 2 * half};
+    surf.surfFlags = surfFlags;
     model.collSurfs = {surf};
     modelw::PartsFile parts;
     modelw::Bone root;
