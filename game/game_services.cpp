@@ -44,7 +44,11 @@ void G_SetEntityTokenPosition(const char *start)
     g_entityTokenPrevious = start;
 }
 
-void G_InitGame() {}
+// Stand-in for the game start until the game code exists: it runs once the server has loaded the map.
+void G_InitGame()
+{
+    DynEntSv_InitEntities();
+}
 
 void G_RunFrame(int) {}
 

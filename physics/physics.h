@@ -75,3 +75,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/phys_debug_draw.h"
 #include "physics/rope.h"
 #include "physics/dynent_save.h"
+#include "physics/dynent_server.h"
