@@ -264,9 +264,13 @@ TEST_F(MapRopeTest, ACommandRopeOnAPhysicsEntityHoldsItsBodyByAJoint)
         Phys_RunToTime(frame * 50);
     EXPECT_GT(obj->body->transform[3][2], 90.0f);
 
-    // Remade over the same index: the old joint goes with the old rope.
+    // Remade over the same index, to a world end: the old joint goes with the old rope.
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "100", "1023", "0", "0"}));
+    EXPECT_EQ(Rope_Get(5)->hasJoint, 0);
+    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints);
     ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "0", "40", "0", "0"}));
-    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints + 1);
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "0", "40", "0", "0"}));
+    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints + 1) << "one joint for the rope made twice";
     ASSERT_TRUE(Command({"#", "80", "5"}));
     EXPECT_EQ(Rope_Get(5)->hasJoint, 0);
     EXPECT_EQ(Rope_Get(5)->joint, nullptr);
