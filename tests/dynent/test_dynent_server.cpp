@@ -172,7 +172,7 @@ TEST_F(DynEntServerTest, RadiusDamageFallsOffWithDistanceAndStopsAtTheRadius)
 TEST_F(DynEntServerTest, RadiusDamageSwitchesOffClutterAndSpentDestructibles)
 {
     LoadCrates(Crate(80) + Crate(-80, {{"type", "destruct"}, {"health", "50"}}) +
-               Crate(0, {{"type", "destruct"}, {"health", "128"}}));
+               Crate(0, {{"type", "destruct"}, {"health", "128"}}) + Crate(272));
     DynEntSv_RadiusDamage(Vec3{0, 200, 16}, 256, -1, nullptr, 100, 0);
     EXPECT_FALSE(Blocks(0)) << "clutter goes at once, however small the damage";
     EXPECT_GT(Health(1), 0);
@@ -181,6 +181,7 @@ TEST_F(DynEntServerTest, RadiusDamageSwitchesOffClutterAndSpentDestructibles)
     EXPECT_FALSE(Blocks(1)) << "the destruct crate's health is used up";
     EXPECT_EQ(Health(2), 0);
     EXPECT_FALSE(Blocks(2)) << "health 0 is used up";
+    EXPECT_TRUE(Blocks(3)) << "clutter whose bounds lie at the radius is not reached";
 }
 
 TEST_F(DynEntServerTest, OnlyTheNearestCandidatesOfACrowdedBlastAreDamaged)
