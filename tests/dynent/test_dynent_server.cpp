@@ -129,7 +129,7 @@ TEST_F(DynEntServerTest, RadiusDamageFallsOffWithDistanceAndStopsAtTheRadius)
     noExplosions.push_back({"spawnflags", "8"});
     LoadCrates(Crate(80, destruct) + Crate(144, destruct) + Crate(272, destruct) + Crate(316, destruct) +
                Crate(-80, destruct) + CrateAt("0 80 0", noDamage) + CrateAt("0 -80 0", noExplosions));
-    const Vec3 blast = {0, 0, 16};
+    const Vec3 blast = {0, 0, 0};   // level with the crates' origins: the one at -80 lies straight behind
     const Vec3 forward = {1, 0, 0};
     struct Case
     {
