@@ -10,9 +10,15 @@
 
 namespace
 {
-// Gathered candidates and their distances, by list index; main thread only.
+struct GatherEntry
+{
+    float distSq;
+    uint16_t index;
+};
+
+// Main thread only: the radius damage's candidates and the gather's order.
 uint16_t dynent_gathered[DYNENT_GATHER_MAX];
-float dynent_gatherDistSq[DYNENT_GATHER_MAX];
+GatherEntry dynent_gatherOrder[DYNENT_GATHER_MAX];
 
 int ServerCount(const DynEntLists &l, int list)
 {
@@ -119,9 +125,12 @@ int DynEnt_GatherNearest(int tree, const Vec3 &origin, const Vec3 &mins, const V
     // Only a crowded blast pays for the order.
     const DynEntColl *colls = l.colls[tree];
     for (int i = 0; i < count; ++i)
-        dynent_gatherDistSq[out[i]] =
-            DynEnt_BoundsDistanceSq(origin, colls[out[i]].absMins, colls[out[i]].absMaxs, flat);
-    std::sort(out, out + count, [](uint16_t a, uint16_t b) { return dynent_gatherDistSq[a] < dynent_gatherDistSq[b]; });
+        dynent_gatherOrder[i] = {DynEnt_BoundsDistanceSq(origin, colls[out[i]].absMins, colls[out[i]].absMaxs, flat),
+                                 out[i]};
+    std::sort(dynent_gatherOrder, dynent_gatherOrder + count,
+              [](const GatherEntry &a, const GatherEntry &b) { return a.distSq < b.distSq; });
+    for (int i = 0; i < maxCount; ++i)
+        out[i] = dynent_gatherOrder[i].index;
     return maxCount;
 }
 
