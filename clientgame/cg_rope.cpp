@@ -125,7 +125,12 @@ bool CreateRope(int localClientNum, int argc, const char *const *argv)
     if (entnum == CG_ROPE_NO_ENTITY)
         Rope_AddConstraint(end, ROPE_ANCHOR_WORLD, index, rope->pointCount - 1, 0, 0);
     else
+    {
         Rope_AddConstraint(end, ROPE_ANCHOR_ENTITY, index, rope->pointCount - 1, entnum, tag);
+        // The rope only follows the entity; a body of its own must be held by a joint.
+        if (void *physObj = CG_GetEntity(localClientNum, entnum)->physObj)
+            Rope_MakeEntityJoint(index, (PhysObj *)physObj);
+    }
     return true;
 }
 }   // namespace

@@ -55,12 +55,6 @@ float BulletForceScale(const PhysPreset *preset)
     return preset ? preset->bulletForceScale : 1.0f;
 }
 
-struct GatherEntry
-{
-    float distSq;
-    uint16_t index;
-};
-GatherEntry dynent_gather[DYNENT_EXPLOSION_GATHER_MAX];
 }   // namespace
 
 uint16_t DynEnt_BoneForHitLocation(int hitLocation)
@@ -74,17 +68,6 @@ uint16_t DynEnt_BoneForHitLocation(int hitLocation)
         return 0;
     // Only a name some model or definition already uses can name a body.
     return Scr_FindLowercaseString(kBones[hitLocation], SCRIPTINSTANCE_SERVER);
-}
-
-float DynEnt_BoundsDistanceSq(const Vec3 &point, const Vec3 &mins, const Vec3 &maxs, bool flat)
-{
-    float sq = 0;
-    for (int k = 0; k < (flat ? 2 : 3); ++k)
-    {
-        float d = point[k] < mins[k] ? mins[k] - point[k] : point[k] > maxs[k] ? point[k] - maxs[k] : 0.0f;
-        sq += d * d;
-    }
-    return sq;
 }
 
 int DynEnt_GetSurfaceType(const DynEntDef *def)
@@ -242,24 +225,9 @@ void DynEntCl_EntityHit(const TraceResult &trace, int localClient, int shooter, 
 int DynEntCl_GatherForExplosion(int list, const Vec3 &mins, const Vec3 &maxs, const Vec3 &origin, bool cylinder,
                                 uint16_t *out)
 {
-    DynEntSectorQuery query = {mins, maxs, DYNENT_HIT_CONTENTS, out, DYNENT_EXPLOSION_GATHER_MAX, 0};
-    int count = DynEnt_SectorBoxQuery(list, &query);
-    int limit = DynEnt_DvarInt("dynEnt_explodeMaxEnts", 20);
-    if (limit < 0)
-        limit = 0;
-    if (count <= limit)
-        return count;
-    DynEntLists l = DynEnt_Lists();
-    for (int i = 0; i < count; ++i)
-    {
-        const DynEntColl &coll = l.colls[list][out[i]];
-        dynent_gather[i] = {DynEnt_BoundsDistanceSq(origin, coll.absMins, coll.absMaxs, cylinder), out[i]};
-    }
-    std::partial_sort(dynent_gather, dynent_gather + limit, dynent_gather + count,
-                      [](const GatherEntry &a, const GatherEntry &b) { return a.distSq < b.distSq; });
-    for (int i = 0; i < limit; ++i)
-        out[i] = dynent_gather[i].index;
-    return limit;
+    return DynEnt_GatherNearest(list == DYNENT_LIST_MODEL ? DYNENT_TREE_CLIENT_MODEL : DYNENT_TREE_CLIENT_BRUSH, origin,
+                                mins, maxs, DYNENT_HIT_CONTENTS, cylinder, DynEnt_DvarInt("dynEnt_explodeMaxEnts", 20),
+                                out);
 }
 
 void DynEntCl_ExplosionEvent(const Vec3 &origin, int localClient, bool cylinder, float innerRadius, float outerRadius,
@@ -277,7 +245,7 @@ void DynEntCl_ExplosionEvent(const Vec3 &origin, int localClient, bool cylinder,
     float minForce = DynEnt_DvarFloat("dynEnt_explodeMinForce", 40.0f);
     float upBias = DynEnt_DvarFloat("dynEnt_explodeUpbias", 0.5f);
     float spin = DynEnt_DvarFloat("dynEnt_explodeSpinScale", 4.0f);
-    static uint16_t candidates[DYNENT_EXPLOSION_GATHER_MAX];
+    static uint16_t candidates[DYNENT_GATHER_MAX];
     for (int list = 0; list < DYNENT_LIST_COUNT; ++list)
     {
         int count = DynEntCl_GatherForExplosion(list, mins, maxs, origin, cylinder, candidates);

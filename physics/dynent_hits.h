@@ -14,7 +14,6 @@ struct TraceResult;
 enum
 {
     DYNENT_HIT_CONTENTS = 0x802013,   // what bullets and explosions see of the props
-    DYNENT_EXPLOSION_GATHER_MAX = 4096,
     DYNENT_FLAME_DAMAGE = 5,
 };
 
@@ -38,13 +37,10 @@ void DynEntCl_ExplosionEvent(const Vec3 &origin, int localClient, bool cylinder,
                              const Vec3 &dir, float scale, int maxDamage, int minDamage);
 // The solid props of the list whose bounds touch the box, at most
 // "dynEnt_explodeMaxEnts" of them: the nearest to origin when there are more.
-// Returns the count written to out (room for DYNENT_EXPLOSION_GATHER_MAX).
+// Returns the count written to out (room for DYNENT_GATHER_MAX).
 int DynEntCl_GatherForExplosion(int list, const Vec3 &mins, const Vec3 &maxs, const Vec3 &origin, bool cylinder,
                                 uint16_t *out);
 
-// The squared distance from the point to the box (0 inside); x and y only
-// when flat.
-float DynEnt_BoundsDistanceSq(const Vec3 &point, const Vec3 &mins, const Vec3 &maxs, bool flat);
 // Bits 20 to 24 of the prop's surface flags: its model's collision surface,
 // or its inline model's first brush; 0 when it has neither.
 int DynEnt_GetSurfaceType(const DynEntDef *def);

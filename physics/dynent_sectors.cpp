@@ -1,6 +1,7 @@
 // Dynamic entities' collision sectors: the four trees, linking entities into
 // the deepest sector that holds them, giving emptied sectors back, and box
 // queries.
+#include <algorithm>
 #include <math.h>
 #include <string.h>
 
@@ -397,4 +398,55 @@ int DynEnt_SectorBoxQuery(int list, DynEntSectorQuery *query)
 int DynEntSv_SectorBoxQuery(int list, DynEntSectorQuery *query)
 {
     return list == 0 || list == 1 ? Query(2 + list, query) : query->count;
+}
+
+namespace
+{
+struct GatherEntry
+{
+    float distSq;
+    uint16_t index;
+};
+GatherEntry dynent_gatherOrder[DYNENT_GATHER_MAX];
+}   // namespace
+
+float DynEnt_BoundsDistanceSq(const Vec3 &point, const Vec3 &mins, const Vec3 &maxs, bool flat)
+{
+    float sq = 0;
+    for (int k = 0; k < (flat ? 2 : 3); ++k)
+    {
+        float d = point[k] < mins[k] ? mins[k] - point[k] : point[k] > maxs[k] ? point[k] - maxs[k] : 0.0f;
+        sq += d * d;
+    }
+    return sq;
+}
+
+int DynEnt_GatherNearest(int tree, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs, int contentsMask, bool flat,
+                         int maxCount, uint16_t *out)
+{
+    DynEntLists l = DynEnt_Lists();
+    if (tree < 0 || tree >= DYNENT_TREE_COUNT || maxCount <= 0 || !l.colls[tree])
+        return 0;
+    DynEntSectorQuery query;
+    query.mins = mins;
+    query.maxs = maxs;
+    query.contentsMask = contentsMask;
+    query.list = out;
+    query.capacity = DYNENT_GATHER_MAX;
+    query.count = 0;
+    int list = tree & 1;
+    int count =
+        tree >= DYNENT_TREE_SERVER_MODEL ? DynEntSv_SectorBoxQuery(list, &query) : DynEnt_SectorBoxQuery(list, &query);
+    if (count <= maxCount)
+        return count;
+    // Only a crowded blast pays for the order.
+    const DynEntColl *colls = l.colls[tree];
+    for (int i = 0; i < count; ++i)
+        dynent_gatherOrder[i] = {DynEnt_BoundsDistanceSq(origin, colls[out[i]].absMins, colls[out[i]].absMaxs, flat),
+                                 out[i]};
+    std::sort(dynent_gatherOrder, dynent_gatherOrder + count,
+              [](const GatherEntry &a, const GatherEntry &b) { return a.distSq < b.distSq; });
+    for (int i = 0; i < maxCount; ++i)
+        out[i] = dynent_gatherOrder[i].index;
+    return maxCount;
 }

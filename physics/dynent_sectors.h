@@ -23,6 +23,11 @@ enum DynEntCollTree
 
 enum
 {
+    DYNENT_GATHER_MAX = 4096,   // the most props one box gathers
+};
+
+enum
+{
     DYNENT_SECTOR_COUNT = 1024,   // sector 0 is never used; 1 is the root
     DYNENT_SECTOR_MIN_SPLIT = 512,   // regions this long or shorter are not split
     DYNENT_SV_LINKED = 0x2,
@@ -91,3 +96,12 @@ int DynEntSv_SectorBoxQuery(int list, DynEntSectorQuery *query);
 DynEntTrace DynEnt_MakeTrace(const Vec3 &start, const Vec3 &end, int contents, bool isRay);
 void DynEntCl_Trace(const DynEntTrace *trace, TraceResult *result);
 void DynEntSv_Trace(const DynEntTrace *trace, TraceResult *result);
+
+// The squared distance from a point to a box, 0 inside; flat counts x and y only.
+float DynEnt_BoundsDistanceSq(const Vec3 &point, const Vec3 &mins, const Vec3 &maxs, bool flat);
+// The entities of a sector tree (DYNENT_TREE_*) whose bounds touch the box and
+// whose contents meet the mask, at most DYNENT_GATHER_MAX; when more than
+// maxCount touch it, only the maxCount nearest to origin are kept, nearest
+// first. out holds DYNENT_GATHER_MAX entries; returns the count.
+int DynEnt_GatherNearest(int tree, const Vec3 &origin, const Vec3 &mins, const Vec3 &maxs, int contentsMask, bool flat,
+                         int maxCount, uint16_t *out);

@@ -141,16 +141,27 @@ void Phys_Step(float seconds)
     Sys_LeaveCriticalSection(CRITSECT_PHYSICS_LINK);
 }
 
+// Profile a busy scene from its start: the first busy moment of the run
+// resets the clock's record, later ones keep counting.
+void Phys_ResetClockProfileOnce()
+{
+    if (phys_clockProfileReset)
+        return;
+    phys_clockProfileReset = true;
+    phys_profile.clock = PhysProfileSection{};
+    for (uint64_t &counter : phys_profile.clockCounters)
+        counter = 0;
+}
+
+void Phys_RearmClockProfileReset()
+{
+    phys_clockProfileReset = false;
+}
+
 void Phys_CollisionCallback()
 {
-    // Profile a busy scene from its start: once per run.
-    if (!phys_clockProfileReset && (Phys_ObjCount(0) > 9 || Phys_ObjCount(1) > 3))
-    {
-        phys_clockProfileReset = true;
-        phys_profile.clock = PhysProfileSection{};
-        for (uint64_t &counter : phys_profile.clockCounters)
-            counter = 0;
-    }
+    if (Phys_ObjCount(PHYS_OBJ_KIND_GENERAL) > 9 || Phys_ObjCount(PHYS_OBJ_KIND_PIECES) > 3)
+        Phys_ResetClockProfileOnce();
     phys_collidePass(Phys_GetScratch(), PHYS_SCRATCH_BYTES);
     // The wheels trace against the world the pass has just settled.
     Phys_TraceAllWheels();

@@ -112,6 +112,8 @@ float Phys_SurfaceGripFactor(int surfaceType);
 void Phys_RunToTime(int time);
 void Phys_Step(float seconds);
 void Phys_CollisionCallback();
+// Resets the clock's profile record and its extra counters, once per run.
+void Phys_ResetClockProfileOnce();
 void Phys_TraceAllWheels();
 
 // The library's profiling hooks, sections 0 to 34; other values do nothing.

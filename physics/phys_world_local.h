@@ -36,3 +36,6 @@ void Phys_ProfileEndHook(int section);
 // records the order of the callback's work).
 typedef int (*PhysCollidePassFn)(void *scratch, uint32_t size);
 extern PhysCollidePassFn phys_collidePass;
+
+// Lets the next busy moment reset the clock's profile record again (tests).
+void Phys_RearmClockProfileReset();

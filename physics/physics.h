@@ -76,3 +76,4 @@ void Phys_ReleaseObjectPools();
 #include "physics/rope.h"
 #include "physics/dynent_save.h"
 #include "physics/dynent_hits.h"
+#include "physics/dynent_server.h"

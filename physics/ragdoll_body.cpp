@@ -199,6 +199,8 @@ bool CreateBoneBody(RagdollBody *r, int i)
 
 bool CreateBodies(RagdollBody *r)
 {
+    if (Phys_ObjCount(PHYS_OBJ_KIND_GENERAL) >= 60)
+        Phys_ResetClockProfileOnce();
     const RagdollDef *def = Ragdoll_DefOf(r);
     if (!def)
         return false;

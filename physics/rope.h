@@ -10,6 +10,8 @@
 #include "core/com_types.h"
 
 struct Material;
+struct PhysObj;
+struct VT_DistanceConstraint;
 
 enum
 {
@@ -96,6 +98,7 @@ struct Rope
     int settledCount;
     int mapRope;
     int sampleCount;   // samples of the newest curve (segments + 1); 0 before the first
+    VT_DistanceConstraint *joint;   // what hasJoint stands for on a command rope; null otherwise
 };
 
 // The rope of an index of the pool, or null.
@@ -128,6 +131,12 @@ void Rope_TraceHit(const Vec3 &start, const Vec3 &end);
 void DynEntCl_CreateMapRopes();
 // Releases the physics joint bound to a rope.
 void G_FreeRopeConstraint(int ropeIndex);
+// Hangs the body of an entity's physics object from the rope's start by a
+// distance joint of the rope's length, anchored at the rope's end; false (no
+// joint) without a body or a free joint.
+bool Rope_MakeEntityJoint(int index, PhysObj *obj);
+// Releases that joint; nothing when the rope holds none.
+void Rope_FreeEntityJoint(int index);
 
 // Stand-in until the ragdolls exist: their release of the joint they hold on a rope, recorded.
 void Ragdoll_FreeRopeJoint(int linkId);

@@ -100,6 +100,8 @@ Rope *Rope_Get(int index)
 void Rope_Init(int index, const Vec3 &start, const Vec3 &end, float length, float tension, float width,
                float forceScale, int mapRope)
 {
+    // A new rope of the index does not keep the old one's body hanging.
+    Rope_FreeEntityJoint(index);
     Rope_Free(index);
     Rope *rope = &rope_glob.ropes[index];
     rope->pointCount = PointCountFor(length);
@@ -205,7 +207,10 @@ void Rope_FreeAll()
     // Command ropes end here too: a rope left live past the count would be
     // neither stepped nor drawn, only counted again by the next level.
     for (int i = 0; i < ROPE_COUNT; ++i)
+    {
+        Rope_FreeEntityJoint(i);
         Rope_Free(i);
+    }
     rope_glob.ropeCount = 0;
     rope_glob.entityRopeCount = 0;
     rope_glob.lastUpdateTime = 0;
@@ -302,6 +307,7 @@ void DynEntCl_CreateMapRopes()
 
 void G_FreeRopeConstraint(int ropeIndex)
 {
+    Rope_FreeEntityJoint(ropeIndex);
     DynEntLists l = DynEnt_Lists();
     // Map ropes take the indexes from 0 on; every later index is a rope of
     // the server's commands, whose joint the ragdolls hold.

@@ -3,6 +3,8 @@
 // floating in water, and the bullet pushes of one frame.
 #include "tests/ragdoll/ragdoll_sim_support.h"
 
+#include "physics/phys_world_local.h"
+
 #include <math.h>
 
 using namespace ragdolltest;
@@ -197,4 +199,58 @@ TEST_F(RagdollSimTest, MoreThanThreeQuartersAtRestForMoreThanAQuarterSecondFinis
     EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
     EXPECT_FALSE(Ragdoll_IsFinished(r, 125));
     EXPECT_TRUE(Ragdoll_IsFinished(r, 1));
+}
+
+// Building a ragdoll's bodies beside 60 or more general objects resets the
+// physics clock's profile record, once per run, as a busy collision pass does.
+TEST_F(RagdollSimTest, BuildingBesideSixtyObjectsResetsTheClockProfileOnce)
+{
+    LoadLevel();
+    Spawn(Vec3{0.0f, 0.0f, 20.0f});
+    int handle = Ragdoll_Create(kCharacter);
+    ASSERT_NE(0, handle);
+    RagdollBody *r = Ragdoll_Get(handle);
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    const Axis3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::vector<PhysObj *> crowd;
+    auto growTo = [&](int count)
+    {
+        while ((int)crowd.size() < count)
+        {
+            const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
+            Vec3 at = {200.0f + 8.0f * (float)crowd.size(), 0, 100};
+            PhysObj *obj = Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, Vec3{}, &preset, at, identity,
+                                          Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+            ASSERT_NE(nullptr, obj);
+            crowd.push_back(obj);
+        }
+    };
+    auto markClock = []
+    {
+        phys_profile.clock.calls = 77;
+        phys_profile.clockCounters[3] = 5;
+    };
+    auto build = [&]
+    {
+        ASSERT_TRUE(Ragdoll_BuildPhysics(r));
+        Ragdoll_FreePhysics(r);
+    };
+    Phys_RearmClockProfileReset();
+    growTo(59);
+    markClock();
+    build();
+    EXPECT_EQ(77u, phys_profile.clock.calls) << "59 objects are not a crowd";
+    growTo(60);
+    build();
+    EXPECT_EQ(0u, phys_profile.clock.calls);
+    EXPECT_EQ(0u, phys_profile.clockCounters[3]);
+    markClock();
+    build();
+    Phys_CollisionCallback();
+    EXPECT_EQ(77u, phys_profile.clock.calls) << "the reset runs once per run";
+    EXPECT_EQ(5u, phys_profile.clockCounters[3]);
+    for (PhysObj *obj : crowd)
+        Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
+    Phys_RearmClockProfileReset();
 }

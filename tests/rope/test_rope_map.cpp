@@ -211,4 +211,76 @@ TEST_F(MapRopeTest, DamagePastTheBreakHealthDropsTheRopesFirstAnchor)
     EXPECT_EQ(AnchorAt(made, 0), nullptr) << "the rope lets go of the null";
     EXPECT_NE(AnchorAt(made, made->pointCount - 1), nullptr);
 }
+
+// A rope made by server command on an entity that carries a physics object
+// holds the body by a distance joint of the rope's length; freeing or
+// remaking the rope lets go of it.
+TEST_F(MapRopeTest, ACommandRopeOnAPhysicsEntityHoldsItsBodyByAJoint)
+{
+    LoadRopes("");
+    physTime = physPrevTime = 0;
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    const Axis3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const float half[3] = {2, 2, 2}, centre[3] = {0, 0, 0};
+    PhysObj *obj = Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, Vec3{}, &preset, Vec3{0, 0, 100}, identity,
+                                  Phys_CreateBoxGeom(half, centre, 0, 0, 0), -1);
+    ASSERT_NE(obj, nullptr);
+    centity *hung = CG_GetEntity(0, 40);
+    hung->origin = Vec3{0, 0, 100};
+    hung->angles = Vec3{};
+    hung->physObj = obj;
+    centity *plain = CG_GetEntity(0, 41);
+    plain->origin = Vec3{50, 0, 100};
+    plain->physObj = nullptr;
+    int joints = VT_GetWorld()->distanceConstraints.liveCount;
+
+    ASSERT_TRUE(Command({"#", "76", "7", "80", "0", "0", "180", "0", "0", "0", "41", "0", "0"}));
+    EXPECT_EQ(Rope_Get(7)->hasJoint, 0) << "no body, no joint";
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "0", "40", "0", "0"}));
+    const Rope *rope = Rope_Get(5);
+    ASSERT_EQ(rope->hasJoint, 1);
+    ASSERT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints + 1);
+    const VT_DistanceConstraint *joint = rope->joint;
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->header.bodyA, obj->body);
+    EXPECT_EQ(joint->header.bodyB, VT_GetWorldBody());
+    EXPECT_FLOAT_EQ(joint->maxLength, 80.0f);
+    EXPECT_FLOAT_EQ(joint->minLength, 0.0f);
+    EXPECT_NEAR(joint->anchorB[2], 180.0f, 1e-3f) << "the world end at the rope's start";
+    // The body end, placed by the body's frame, is the rope's end.
+    const VT_Transform &t = obj->body->transform;
+    for (int k = 0; k < 3; ++k)
+    {
+        float placed = t[3][k];
+        for (int r = 0; r < 3; ++r)
+            placed += joint->anchorA[r] * t[r][k];
+        EXPECT_NEAR(placed, rope->end[k], 1e-3f) << k;
+    }
+
+    // A second of falling: the joint keeps the box at the rope's length
+    // below its start, far above the floor it would land on.
+    for (int frame = 1; frame <= 20; ++frame)
+        Phys_RunToTime(frame * 50);
+    EXPECT_GT(obj->body->transform[3][2], 90.0f);
+
+    // Remade over the same index, to a world end: the old joint goes with the old rope.
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "100", "1023", "0", "0"}));
+    EXPECT_EQ(Rope_Get(5)->hasJoint, 0);
+    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints);
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "0", "40", "0", "0"}));
+    ASSERT_TRUE(Command({"#", "76", "5", "80", "0", "0", "180", "0", "0", "0", "40", "0", "0"}));
+    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints + 1) << "one joint for the rope made twice";
+    ASSERT_TRUE(Command({"#", "80", "5"}));
+    EXPECT_EQ(Rope_Get(5)->hasJoint, 0);
+    EXPECT_EQ(Rope_Get(5)->joint, nullptr);
+    EXPECT_EQ(VT_GetWorld()->distanceConstraints.liveCount, joints);
+    EXPECT_EQ(Ragdoll_FreedRopeJointCount(), 1) << "the ragdolls are still asked";
+    for (int frame = 21; frame <= 40; ++frame)
+        Phys_RunToTime(frame * 50);
+    EXPECT_LT(obj->body->transform[3][2], 50.0f) << "let go, the box falls";
+
+    hung->physObj = nullptr;
+    Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
+}
 }   // namespace
