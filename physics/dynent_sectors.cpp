@@ -407,6 +407,7 @@ struct GatherEntry
     float distSq;
     uint16_t index;
 };
+// Main thread only: a crowded gather's distances.
 GatherEntry dynent_gatherOrder[DYNENT_GATHER_MAX];
 }   // namespace
 

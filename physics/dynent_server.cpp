@@ -1,7 +1,6 @@
 // The server's copy of the dynamic entities: no pose and no physics, only a
 // health and a link into the server sector trees, so that server traces and
 // damage see the props until damage switches them off.
-#include <algorithm>
 #include <math.h>
 #include <string.h>
 
@@ -11,7 +10,7 @@
 namespace
 {
 
-// Main thread only: the radius damage's candidates and the gather's order.
+// Main thread only: the radius damage's candidates.
 uint16_t dynent_gathered[DYNENT_GATHER_MAX];
 
 int ServerCount(const DynEntLists &l, int list)
