@@ -80,6 +80,7 @@ struct SvEntity
     int numClusters;
     int clusters[SV_MAX_ENTITY_CLUSTERS];
     int lastCluster;            // when the cluster list filled up, else 0
+    int scriptSpawnerNum;       // spawner of an actor spawned by script; cleared when the entity is freed
 };
 
 // The pass rules of a server trace.
@@ -129,3 +130,4 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
 void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResult *result);
 int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
 int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
+#include "server/sv_temp_entities.h"
