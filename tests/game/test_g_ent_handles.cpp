@@ -13,15 +13,19 @@ using EntHandleTest = PoolTest;
 TEST_F(EntHandleTest, SettingAHandleToItsOwnEntityLeavesThePoolAlone)
 {
     GameEntity *ent = G_Spawn();
-    EntHandle handle = {};
+    EntHandle handle = {}, second = {};
     EntHandle_SetEnt(&handle, ent);
+    EntHandle_SetEnt(&second, ent);
     EXPECT_EQ(ent->s.number + 1, handle.number);
     EXPECT_EQ(ent, EntHandle_GetEnt(&handle));
     const EntHandle before = handle;
     const int freeCount = EntHandle_FreeCount();
+    const uint16_t head = g_entHandleListHeads[ent->s.number];
     EntHandle_SetEnt(&handle, ent);
     EXPECT_EQ(freeCount, EntHandle_FreeCount());
     EXPECT_EQ(before.infoIndex, handle.infoIndex);
+    EXPECT_EQ(head, g_entHandleListHeads[ent->s.number]) << "the list was not touched";
+    EntHandle_SetEnt(&second, nullptr);
     EntHandle_SetEnt(&handle, nullptr);
     EXPECT_EQ(0, handle.number);
     EXPECT_EQ(0, handle.infoIndex);
@@ -97,6 +101,15 @@ TEST_F(EntHandleTest, PoolHoldsExactly4095Handles)
     EXPECT_EQ(ENT_HANDLE_COUNT - 1, EntHandle_FreeCount());
     for (int i = 0; i < ENT_HANDLE_COUNT; ++i)
         ASSERT_EQ(0, handles[i].number) << i;
+    // Every record given back by the frees serves again.
+    GameEntity *again = G_Spawn();
+    raised = RaiseOf([&] {
+        for (int i = 0; i < ENT_HANDLE_COUNT - 1; ++i)
+            EntHandle_SetEnt(&handles[i], again);
+    });
+    EXPECT_EQ(-1, raised.code) << raised.message;
+    EXPECT_EQ(0, EntHandle_FreeCount());
+    G_FreeEntity(again);
 }
 
 TEST_F(EntHandleTest, SentientHandlesFollowTheSentientLists)
