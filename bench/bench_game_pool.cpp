@@ -140,7 +140,7 @@ void BM_HandleSetPlain(benchmark::State &state)
         state.SkipWithError("the pointer does not name the last entity set");
     state.SetItemsProcessed(state.iterations());
 }
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_SpawnFreePair);
 BENCHMARK(BM_SpawnFreePairPlain);

@@ -44,7 +44,7 @@ void SetHandle(uint16_t *number, uint16_t *infoIndex, uint16_t *heads, int slot,
     *infoIndex = EntHandle_AllocInfo(&heads[slot], handle);
     *number = (uint16_t)(slot + 1);
 }
-} // namespace
+}   // namespace
 
 uint16_t g_entHandleListHeads[MAX_GENTITIES];
 uint16_t g_sentientHandleListHeads[MAX_SENTIENTS];
@@ -135,8 +135,8 @@ void EntHandle_SetEnt(EntHandle *handle, GameEntity *ent)
 
 void EntHandle_SetSentient(SentientHandle *handle, Sentient *sentient)
 {
-    SetHandle(&handle->number, &handle->infoIndex, g_sentientHandleListHeads,
-              sentient ? G_SentientSlot(sentient) : -1, handle);
+    SetHandle(&handle->number, &handle->infoIndex, g_sentientHandleListHeads, sentient ? G_SentientSlot(sentient) : -1,
+              handle);
 }
 
 GameEntity *EntHandle_GetEnt(const EntHandle *handle)

@@ -80,7 +80,7 @@ const char *TextOf(ScrStringId id)
 {
     return id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : "(NULL)";
 }
-} // namespace
+}   // namespace
 
 void G_ResetEntityPool()
 {
@@ -282,13 +282,13 @@ void G_PrintEntityList()
         {
             char model[256];
             SV_GetConfigstring(CS_MODELS_FIRST + ent.model, model, sizeof(model));
-            Com_Printf(CON_CHANNEL_SERVER, "%4i: Type: %s, Class: %s, model '%s', origin: %6.1f %6.1f %6.1f\n", i,
-                       type, classname, model, o.x, o.y, o.z);
+            Com_Printf(CON_CHANNEL_SERVER, "%4i: Type: %s, Class: %s, model '%s', origin: %6.1f %6.1f %6.1f\n", i, type,
+                       classname, model, o.x, o.y, o.z);
         }
         else
         {
-            Com_Printf(CON_CHANNEL_SERVER, "%4i: Type: %s, Class: %s, origin: %6.1f %6.1f %6.1f\n", i, type,
-                       classname, o.x, o.y, o.z);
+            Com_Printf(CON_CHANNEL_SERVER, "%4i: Type: %s, Class: %s, origin: %6.1f %6.1f %6.1f\n", i, type, classname,
+                       o.x, o.y, o.z);
         }
     }
 }

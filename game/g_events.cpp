@@ -44,7 +44,7 @@ void AliasName(int aliasIndex, char *out, int size)
 {
     SV_GetConfigstring(CS_SOUND_ALIASES_FIRST + aliasIndex, out, size);
 }
-} // namespace
+}   // namespace
 
 void G_ResetEventCarriers()
 {

@@ -15,10 +15,15 @@ template <typename Handle> void ReleaseHandle(void *field, uint16_t *heads, int 
     handle->number = 0;
     handle->infoIndex = 0;
 }
-} // namespace
+}   // namespace
 
-#define ENT_REF(field, kind) {(int)offsetof(GameEntity, field), kind}
-#define ENT_REF_AT(field, i, kind) {(int)(offsetof(GameEntity, field) + (i) * sizeof(GameEntity::field[0])), kind}
+constexpr RecordRefField EntRef(size_t offset, int kind)
+{
+    return {(int)offset, kind};
+}
+
+#define ENT_REF(field, kind) EntRef(offsetof(GameEntity, field), kind)
+#define ENT_REF_AT(field, i, kind) EntRef(offsetof(GameEntity, field) + (i) * sizeof(GameEntity::field[0]), kind)
 #define ENT_REF_31(field, kind)                                                                                        \
     ENT_REF_AT(field, 0, kind), ENT_REF_AT(field, 1, kind), ENT_REF_AT(field, 2, kind), ENT_REF_AT(field, 3, kind),    \
         ENT_REF_AT(field, 4, kind), ENT_REF_AT(field, 5, kind), ENT_REF_AT(field, 6, kind),                            \

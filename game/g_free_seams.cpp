@@ -1,4 +1,8 @@
-// Stand-ins until the subsystems that hang records off entities exist (path links, AI events, actors, sentients, turrets, vehicles, corpses, physics objects, destructibles, scripted animations, tag links, level scripts, the sound-alias registry): each records its call in order and does only what keeps the entity's own fields consistent.
+// What freeing an entity asks of the subsystems that own records hanging
+// off it (path links, AI events, actors, sentients, turrets, vehicles,
+// corpses, physics objects, destructibles, scripted animations, tag links),
+// of the level scripts and of the sound-alias registry.
+// Stand-ins until those subsystems exist: each records its call in order and keeps the entity's fields consistent.
 #include "game/g_local.h"
 
 #include <string.h>
@@ -30,7 +34,7 @@ void Record(const char *step, GameEntity *ent)
     if (g_freeSeamObserver)
         g_freeSeamObserver(step, ent);
 }
-} // namespace
+}   // namespace
 
 void G_EntRestorePathLinks(GameEntity *ent)
 {

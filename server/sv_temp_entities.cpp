@@ -6,7 +6,7 @@ namespace
 {
 // Stand-in until the server keeps client slots: the count a test sets.
 int sv_remoteClientCount;
-} // namespace
+}   // namespace
 
 int SV_CountRemoteClients()
 {

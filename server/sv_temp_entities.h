@@ -2,6 +2,6 @@
 // through server/server.h.
 #pragma once
 
-// Stand-in until the server keeps client slots: the count of connected clients (state 2 or more) not on the loopback, as a test sets it.
+// Stand-in until the server keeps client slots: connected clients (state 2 up) off the loopback, as a test sets.
 int SV_CountRemoteClients();
 void SV_SetRemoteClientCount(int count);

@@ -5,7 +5,7 @@ namespace
 {
 // Stand-in until the sound system runs its own clock: the time a test sets.
 int snd_soundTime;
-} // namespace
+}   // namespace
 
 int SND_GetSoundTime()
 {

@@ -54,4 +54,4 @@ protected:
     static ScrStringId Str(const char *text) { return Scr_InternString(text, SCRIPTINSTANCE_SERVER, 0); }
     static unsigned Refs(ScrStringId id) { return Scr_GetStringRefCount(id, SCRIPTINSTANCE_SERVER); }
 };
-} // namespace gpooltest
+}   // namespace gpooltest

@@ -103,10 +103,12 @@ TEST_F(EntHandleTest, PoolHoldsExactly4095Handles)
         ASSERT_EQ(0, handles[i].number) << i;
     // Every record given back by the frees serves again.
     GameEntity *again = G_Spawn();
-    raised = RaiseOf([&] {
-        for (int i = 0; i < ENT_HANDLE_COUNT - 1; ++i)
-            EntHandle_SetEnt(&handles[i], again);
-    });
+    raised = RaiseOf(
+        [&]
+        {
+            for (int i = 0; i < ENT_HANDLE_COUNT - 1; ++i)
+                EntHandle_SetEnt(&handles[i], again);
+        });
     EXPECT_EQ(-1, raised.code) << raised.message;
     EXPECT_EQ(0, EntHandle_FreeCount());
     G_FreeEntity(again);
@@ -202,4 +204,4 @@ TEST_F(EntHandleTest, EntityTableNamesEveryReferenceField)
     G_FreeEntity(ent);
     EXPECT_EQ(refs - 2, Refs(tag));
 }
-} // namespace
+}   // namespace

@@ -312,4 +312,4 @@ TEST_F(EntityPoolTest, LookUpsAndPlacement)
     vtos(angles);
     EXPECT_STREQ("(0 90 -45)", first);
 }
-} // namespace
+}   // namespace

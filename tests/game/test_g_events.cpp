@@ -161,4 +161,4 @@ TEST_F(EventCarrierTest, SecondPlaysoundWithANotifyIsAnErrorUnlessBothKeep)
         EXPECT_EQ(secondRefs, Refs(second));
     }
 }
-} // namespace
+}   // namespace
