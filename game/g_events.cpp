@@ -85,6 +85,9 @@ GameEntity *G_TempEntity(const float origin[3], int event)
 
 void G_FreeEventCarrier(GameEntity *ent)
 {
+    // The scratch entity holds no slot: freeing it would free slot 0.
+    if (ent == &g_scratchEntity)
+        return;
     if (ent->s.eType == ET_EVENTS + EV_BULLET_HIT && g_bulletHitCarriers > 0)
         --g_bulletHitCarriers;
     G_FreeEntity(ent);

@@ -55,6 +55,10 @@ TEST_F(EventCarrierTest, BulletHitsBeyondSixWithARemoteClientAreNeverSent)
         if (c.realCarriers == 6)
         {
             EXPECT_EQ(0u, last->clientMask[0]);
+            G_InitGentity(&g_entities[0]);
+            G_FreeEventCarrier(last);
+            EXPECT_EQ(1, g_entities[0].inUse) << "the scratch entity is no slot to free";
+            EXPECT_EQ(6, G_GetBulletHitCarrierCount());
             // A carrier freed after its event makes room for one more.
             G_FreeEventCarrier(&g_entities[MAX_GAME_CLIENTS + 2]);
             EXPECT_EQ(5, G_GetBulletHitCarrierCount());
