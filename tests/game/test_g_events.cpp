@@ -56,8 +56,11 @@ TEST_F(EventCarrierTest, BulletHitsBeyondSixWithARemoteClientAreNeverSent)
         {
             EXPECT_EQ(0u, last->clientMask[0]);
             G_InitGentity(&g_entities[0]);
+            EntHandle toPlayer = {};
+            EntHandle_SetEnt(&toPlayer, &g_entities[0]);
             G_FreeEventCarrier(last);
-            EXPECT_EQ(1, g_entities[0].inUse) << "the scratch entity is no slot to free";
+            EXPECT_EQ(1, toPlayer.number) << "the scratch entity is no slot to free";
+            EntHandle_SetEnt(&toPlayer, nullptr);
             EXPECT_EQ(6, G_GetBulletHitCarrierCount());
             // A carrier freed after its event makes room for one more.
             G_FreeEventCarrier(&g_entities[MAX_GAME_CLIENTS + 2]);
