@@ -100,6 +100,7 @@ struct SvEntity
     int numClusters;
     int clusters[SV_MAX_ENTITY_CLUSTERS];
     int lastCluster;            // when the cluster list filled up, else 0
+    int scriptSpawnerNum;       // spawner of an actor spawned by script; cleared when the entity is freed
 };
 
 // The pass rules of a server trace.
@@ -150,3 +151,4 @@ void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResul
 int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
 int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_game_skill.h"
+#include "server/sv_temp_entities.h"

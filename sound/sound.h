@@ -30,3 +30,4 @@ void SND_AddPackFileIndex(void *packIndex);
 void SND_UnloadPackFileIndex(void *packIndex);
 
 #include "sound/snd_phys_aliases.h"
+#include "sound/snd_entity_sounds.h"

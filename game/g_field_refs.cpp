@@ -1,0 +1,98 @@
+// Reference tables of the game's records and their release: the script
+// strings, entity handles and sentient handles a record holds are given back
+// and cleared when the record goes away. Saved games walk the same tables.
+#include "game/g_local.h"
+
+#include <stddef.h>
+
+namespace
+{
+template <typename Handle> void ReleaseHandle(void *field, uint16_t *heads, int slotCount)
+{
+    Handle *handle = static_cast<Handle *>(field);
+    if (handle->number && handle->number <= slotCount)
+        EntHandle_FreeInfo(handle->infoIndex, &heads[handle->number - 1]);
+    handle->number = 0;
+    handle->infoIndex = 0;
+}
+}   // namespace
+
+constexpr RecordRefField EntRef(size_t offset, int kind)
+{
+    return {(int)offset, kind};
+}
+
+#define ENT_REF(field, kind) EntRef(offsetof(GameEntity, field), kind)
+#define ENT_REF_AT(field, i, kind) EntRef(offsetof(GameEntity, field) + (i) * sizeof(GameEntity::field[0]), kind)
+#define ENT_REF_31(field, kind)                                                                                        \
+    ENT_REF_AT(field, 0, kind), ENT_REF_AT(field, 1, kind), ENT_REF_AT(field, 2, kind), ENT_REF_AT(field, 3, kind),    \
+        ENT_REF_AT(field, 4, kind), ENT_REF_AT(field, 5, kind), ENT_REF_AT(field, 6, kind),                            \
+        ENT_REF_AT(field, 7, kind), ENT_REF_AT(field, 8, kind), ENT_REF_AT(field, 9, kind),                            \
+        ENT_REF_AT(field, 10, kind), ENT_REF_AT(field, 11, kind), ENT_REF_AT(field, 12, kind),                         \
+        ENT_REF_AT(field, 13, kind), ENT_REF_AT(field, 14, kind), ENT_REF_AT(field, 15, kind),                         \
+        ENT_REF_AT(field, 16, kind), ENT_REF_AT(field, 17, kind), ENT_REF_AT(field, 18, kind),                         \
+        ENT_REF_AT(field, 19, kind), ENT_REF_AT(field, 20, kind), ENT_REF_AT(field, 21, kind),                         \
+        ENT_REF_AT(field, 22, kind), ENT_REF_AT(field, 23, kind), ENT_REF_AT(field, 24, kind),                         \
+        ENT_REF_AT(field, 25, kind), ENT_REF_AT(field, 26, kind), ENT_REF_AT(field, 27, kind),                         \
+        ENT_REF_AT(field, 28, kind), ENT_REF_AT(field, 29, kind), ENT_REF_AT(field, 30, kind)
+
+static_assert(MAX_ATTACHED_MODELS == 31, "the entity table lists 31 attached models");
+
+// In field order.
+const RecordRefField g_entityRefFields[] = {
+    ENT_REF(ownerNum, REF_ENTHANDLE),
+    ENT_REF(client, REF_CLIENT),
+    ENT_REF(actor, REF_ACTOR),
+    ENT_REF(sentient, REF_SENTIENT),
+    ENT_REF(vehicle, REF_VEHICLE),
+    ENT_REF(turret, REF_TURRET),
+    ENT_REF(destructible, REF_DESTRUCTIBLE),
+    ENT_REF(model, REF_MODEL),
+    ENT_REF(classname, REF_SCRIPT_STRING),
+    ENT_REF(script_linkname, REF_SCRIPT_STRING),
+    ENT_REF(script_noteworthy, REF_SCRIPT_STRING),
+    ENT_REF(target, REF_SCRIPT_STRING),
+    ENT_REF(targetname, REF_SCRIPT_STRING),
+    ENT_REF(creator, REF_ENTHANDLE),
+    ENT_REF(chainEnt, REF_ENTITY),
+    ENT_REF(activator, REF_ENTITY),
+    ENT_REF(missileTarget, REF_ENTHANDLE),
+    ENT_REF(lookAtName, REF_SCRIPT_STRING),
+    ENT_REF(lookAtText, REF_SCRIPT_STRING),
+    ENT_REF(soundNotify, REF_SCRIPT_STRING),
+    ENT_REF(tagInfo, REF_TAGINFO),
+    ENT_REF(tagChildren, REF_ENTITY),
+    ENT_REF(scriptedAnim, REF_SCRIPTED_ANIM),
+    ENT_REF_31(attachModelNames, REF_MODEL),
+    ENT_REF_31(attachTagNames, REF_SCRIPT_STRING),
+    ENT_REF(animTree, REF_ANIMTREE),
+    {0, REF_END},
+};
+
+void G_FreeFieldReferences(const RecordRefField *fields, void *record)
+{
+    uint8_t *base = static_cast<uint8_t *>(record);
+    for (const RecordRefField *row = fields; row->kind != REF_END; ++row)
+    {
+        void *field = base + row->offset;
+        switch (row->kind)
+        {
+        case REF_SCRIPT_STRING:
+        {
+            ScrStringId *id = static_cast<ScrStringId *>(field);
+            if (*id)
+                Scr_ReleaseString(*id, SCRIPTINSTANCE_SERVER);
+            *id = 0;
+            break;
+        }
+        case REF_ENTHANDLE:
+            ReleaseHandle<EntHandle>(field, g_entHandleListHeads, MAX_GENTITIES);
+            break;
+        case REF_SENTIENTHANDLE:
+            ReleaseHandle<SentientHandle>(field, g_sentientHandleListHeads, MAX_SENTIENTS);
+            break;
+        default:
+            break;
+        }
+    }
+}

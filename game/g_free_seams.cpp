@@ -1,0 +1,202 @@
+// What freeing an entity asks of the subsystems that own records hanging
+// off it (path links, AI events, actors, sentients, turrets, vehicles,
+// corpses, physics objects, destructibles, scripted animations, tag links),
+// of the level scripts and of the sound-alias registry.
+// Stand-ins until those subsystems exist: each records its call in order and keeps the entity's fields consistent.
+#include "game/g_local.h"
+
+#include <string.h>
+
+#include "server/server.h"
+
+namespace
+{
+GFreeSeamCall g_freeSeamLog[G_FREE_SEAM_LOG_SIZE];
+int g_freeSeamCallCount;
+GFreeSeamObserver g_freeSeamObserver;
+unsigned g_deleteScriptHandle;
+const uint8_t *g_sentientPoolFirst;
+int g_sentientRecordSize;
+
+
+void Record(const char *step, GameEntity *ent)
+{
+    if (g_freeSeamCallCount < G_FREE_SEAM_LOG_SIZE)
+        g_freeSeamLog[g_freeSeamCallCount] = {step, ent ? ent->s.number : -1};
+    ++g_freeSeamCallCount;
+    if (g_freeSeamObserver)
+        g_freeSeamObserver(step, ent);
+}
+}   // namespace
+
+void G_EntRestorePathLinks(GameEntity *ent)
+{
+    Record("restore path links", ent);
+}
+
+void G_EntMarkAiEventReferences(GameEntity *ent)
+{
+    Record("mark ai events", ent);
+}
+
+void G_EntFreeScriptedAnim(GameEntity *ent)
+{
+    Record("free scripted anim", ent);
+    ent->scriptedAnim = nullptr;
+}
+
+void G_EntUnlinkFromParent(GameEntity *ent)
+{
+    Record("unlink from parent", ent);
+    ent->tagInfo = nullptr;
+}
+
+void G_EntUnlinkTagChild(GameEntity *parent, GameEntity *child)
+{
+    Record("unlink child", child);
+    child->tagInfo = nullptr;
+    if (parent->tagChildren == child)
+        parent->tagChildren = child->tagChildren;   // tests chain their children through this field
+    child->tagChildren = nullptr;
+}
+
+void G_EntClearLevelEntityNumbers(GameEntity *ent)
+{
+    Record("clear level entity numbers", ent);
+}
+
+void G_EntFreeDObjAnimInfo(GameEntity *ent)
+{
+    Record("free dobj anim info", ent);
+}
+
+void G_EntFreeAnimTree(GameEntity *ent)
+{
+    Record("free anim tree", ent);
+}
+
+void G_EntCancelAnimCommands(GameEntity *ent)
+{
+    Record("cancel anim commands", ent);
+}
+
+void G_EntFreeActor(GameEntity *ent)
+{
+    Record("free actor", ent);
+    ent->actor = nullptr;
+}
+
+void G_EntFreeSentient(GameEntity *ent)
+{
+    Record("free sentient", ent);
+    ent->sentient = nullptr;
+}
+
+void G_EntClearVehicleReferences(GameEntity *ent)
+{
+    Record("clear vehicle references", ent);
+}
+
+void G_EntClearWeaponListReferences(GameEntity *ent)
+{
+    Record("clear weapon list references", ent);
+}
+
+void G_EntClearTargetListReference(GameEntity *ent)
+{
+    Record("clear target list reference", ent);
+}
+
+void G_EntRemoveAiEventListener(GameEntity *ent)
+{
+    Record("remove ai event listener", ent);
+}
+
+void G_EntDropScriptedTargetReferences(GameEntity *ent)
+{
+    Record("drop scripted target references", ent);
+}
+
+void G_EntReleaseCorpseSlot(GameEntity *ent)
+{
+    Record("release corpse slot", ent);
+}
+
+void G_EntFreeTurret(GameEntity *ent)
+{
+    Record("free turret", ent);
+    ent->turret = nullptr;
+}
+
+void G_EntFreeVehicle(GameEntity *ent)
+{
+    Record("free vehicle", ent);
+    ent->vehicle = nullptr;
+}
+
+void G_EntDestroyPhysicsObject(GameEntity *ent)
+{
+    Record("destroy physics object", ent);
+    ent->physObjId = 0;
+}
+
+void G_EntFreeDestructible(GameEntity *ent)
+{
+    Record("free destructible", ent);
+    ent->destructible = nullptr;
+}
+
+void G_ReleaseActorHandles()
+{
+    Record("release actor handles", nullptr);
+}
+
+void G_FreeLevelAnimInfo()
+{
+    Record("free level anim info", nullptr);
+}
+
+unsigned G_GetDeleteScriptHandle()
+{
+    return g_deleteScriptHandle;
+}
+
+int G_SentientSlot(const Sentient *sentient)
+{
+    if (!g_sentientPoolFirst || g_sentientRecordSize <= 0)
+        return -1;
+    const ptrdiff_t bytes = reinterpret_cast<const uint8_t *>(sentient) - g_sentientPoolFirst;
+    const int slot = (int)(bytes / g_sentientRecordSize);
+    return bytes >= 0 && slot < MAX_SENTIENTS ? slot : -1;
+}
+
+void G_ClearFreeSeamLog()
+{
+    g_freeSeamCallCount = 0;
+}
+
+int G_GetFreeSeamCallCount()
+{
+    return g_freeSeamCallCount;
+}
+
+const GFreeSeamCall *G_GetFreeSeamCall(int index)
+{
+    return index >= 0 && index < g_freeSeamCallCount && index < G_FREE_SEAM_LOG_SIZE ? &g_freeSeamLog[index] : nullptr;
+}
+
+void G_SetFreeSeamObserver(GFreeSeamObserver observer)
+{
+    g_freeSeamObserver = observer;
+}
+
+void G_SetDeleteScriptHandle(unsigned handle)
+{
+    g_deleteScriptHandle = handle;
+}
+
+void G_SetSentientPool(const Sentient *first, int recordSize)
+{
+    g_sentientPoolFirst = reinterpret_cast<const uint8_t *>(first);
+    g_sentientRecordSize = recordSize;
+}
