@@ -44,17 +44,7 @@ void G_SetEntityTokenPosition(const char *start)
     g_entityTokenPrevious = start;
 }
 
-void G_InitGame(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
-{
-    if (saveGameOut)
-        *saveGameOut = nullptr;
-}
-
-void G_RunFrame(int) {}
-
 void G_InitScriptLevel() {}
-
-void G_ShutdownGame(bool) {}
 
 BuiltinFunction Scr_GetThreatBiasFunction(const char **)
 {
