@@ -59,7 +59,7 @@ void G_RunThink(GameEntity *ent)
     if (thinktime <= 0 || thinktime > level.time)
         return;
     ent->nextthink = 0;
-    void (*think)(GameEntity *) = entityHandlers[ent->handler].think;
+    void (*think)(GameEntity *) = ent->handler < ENTITY_HANDLER_COUNT ? entityHandlers[ent->handler].think : nullptr;
     if (!think)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "NULL ent think");
     think(ent);

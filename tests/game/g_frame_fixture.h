@@ -45,7 +45,7 @@ protected:
         Dvar_Shutdown();
         Dvar_Init();
         Cbuf_Init();
-        Cmd_Init();
+        Scr_InitStrings(0);
         SV_ClearSentCommands();
         g_scriptLog.clear();
         memset(&g_levelScriptSeamCalls, 0, sizeof(g_levelScriptSeamCalls));

@@ -31,7 +31,6 @@ protected:
         Cmd_AddCommand("loadgame_continue", RecordCommand, &g_continueCmd);
         Cmd_AddCommand("t_inject", RecordCommand, &g_injectCmd);
         g_commands.clear();
-        Scr_InitStrings(0);
         player = &g_entities[0];
         player->inUse = 1;
         player->health = 100;
@@ -42,6 +41,8 @@ protected:
     {
         player->classname = 0;
         player->inUse = 0;
+        for (const char *name : {"spmap", "spdevmap", "cinematic", "disconnect", "loadgame_continue", "t_inject"})
+            Cmd_RemoveCommand(name);
         GameFrameTest::TearDown();
     }
     std::vector<std::string> SentCommands()

@@ -144,8 +144,10 @@ TEST_F(RunItemTest, OnSteepGroundTheItemSlidesAlongThePlane)
 
 TEST_F(RunItemTest, LandingOnACeilingOrInNoDropFreesTheItem)
 {
-    g_traceResults = {Hit(0.0f, {0, 0, -1})};
+    // Too steep to rest on, the item slides first; stuck even so, it is freed.
+    g_traceResults = {Hit(0.0f, {0, 0, -1}), Hit(0.0f, {0, 0, -1})};
     G_RunItem(item);
+    EXPECT_EQ(2u, g_traces.size());
     EXPECT_FALSE(item->inUse);
 
     GameEntity *other = G_Spawn();
