@@ -194,6 +194,26 @@ TEST_F(GameFrameTest, PlayerWeaponAndNightVisionChangesAreNotified)
     player->inUse = 0;
 }
 
+TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
+{
+    const std::string banner = "ShutdownGame:\n" + std::string(60, '-') + "\n";
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    for (int developer = 0; developer < 2; ++developer)
+    {
+        SCOPED_TRACE(developer);
+        Dvar_RegisterInt("developer", 0, 0, 2, 0, "Developer mode");
+        Dvar_SetIntByName("developer", developer);
+        GameEntity *ent = G_Spawn();
+        testconsole::g_console.clear();
+        G_ShutdownGame(true);
+        EXPECT_FALSE(ent->inUse);
+        EXPECT_EQ(0, level.num_entities);
+        EXPECT_EQ(developer == 1, testconsole::g_console.find(banner) != std::string::npos);
+        level.num_entities = MAX_GAME_CLIENTS;
+    }
+}
+
 class ToolModeTest : public GameFrameTest, public ::testing::WithParamInterface<int>
 {
 protected:
