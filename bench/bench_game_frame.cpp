@@ -98,4 +98,4 @@ void BM_GameFrame(benchmark::State &state)
     state.counters["frame_us"] = frames ? seconds / frames * 1e6 : 0.0;
 }
 BENCHMARK(BM_GameFrame)->Unit(benchmark::kMicrosecond);
-} // namespace
+}   // namespace

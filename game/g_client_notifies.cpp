@@ -25,7 +25,7 @@ struct ClientNotifyState
 };
 
 ClientNotifyState g_clientNotifyStates[MAX_GAME_CLIENTS];
-} // namespace
+}   // namespace
 
 void G_ResetClientNotifies()
 {

@@ -117,7 +117,7 @@ void G_ListEntities()
         Com_Printf(CON_CHANNEL_SERVER, "%4i: %s\n", i, name);
     }
 }
-} // namespace
+}   // namespace
 
 GameFrameHooks g_frameHooks = {G_DefaultNotify, G_DefaultRunWaitingThreads, G_DefaultTrace, G_DefaultPointContents};
 

@@ -18,7 +18,7 @@ enum
     ENTITY_HANDLER_SMOKE_GRENADE = 15,
     ENTITY_HANDLER_TRIGGER_USE = 27,
     ENTITY_HANDLER_FREE_AT_THINK = 29,
-    EVENT_CARRIER_LIFETIME = 300,      // ms an event carrier outlives its event
+    EVENT_CARRIER_LIFETIME = 300,   // ms an event carrier outlives its event
     DEFAULT_CLIPMASK = 0x491,
     CONTENTS_NODROP = (int)0x80000000,
     GAME_FRAME_MSEC = 50,
@@ -75,13 +75,13 @@ void G_ResetClientNotifies();
 // once per entity and pass.
 void G_AddTriggerNotify(GameEntity *ent, GameEntity *other);
 void G_ClearTriggerNotifies();
-void G_BeginTriggerNotifies();   // moves the pending queue into the working queue
-bool G_ProcessTriggerNotifies(); // true when records wait for another pass
+void G_BeginTriggerNotifies();     // moves the pending queue into the working queue
+bool G_ProcessTriggerNotifies();   // true when records wait for another pass
 
 // Timed radius damage.
 void G_ClearTimedRadiusDamage();
-void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds,
-                            float durationSeconds, int meansOfDeath);
+void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds, float durationSeconds,
+                            int meansOfDeath);
 void G_ApplyTimedRadiusDamage(GameEntity *ent);
 // Reads the list from a saved game, or writes it into a file in write mode.
 // A bad block (count outside 0 .. 512, short data) keeps the list as it was

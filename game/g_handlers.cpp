@@ -22,7 +22,7 @@ enum
     MOD_PROJECTILE = 5,
     MOD_PROJECTILE_SPLASH = 6,
 };
-} // namespace
+}   // namespace
 
 // Rows: 0 default, 1 actor without think, 2 actor, 3 actor corpse, 4 trigger,
 // 5 friendly chain, 6 and 7 trigger_hurt off and on, 8 trigger_damage, 9 and

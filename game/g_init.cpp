@@ -29,21 +29,15 @@ struct ConfigStringRange
 
 // What a first start clears; models, shell shocks and tags stay registered.
 const ConfigStringRange kFirstStartConfigStrings[] = {
-    {2190, 196},   // effects
-    {2386, 256},   // effects on tags
-    {1934, 256},   // sound aliases
-    {2690, 128},   // materials
-    {381, 1023},   // localized strings
-    {1413, 1},     // ambience
-    {277, 16},     // objectives
-    {293, 8},      // battle-map markers
-    {1404, 8},
-    {6, 1},
-    {7, 1},
-    {8, 1},
-    {1415, 1},
-    {1418, 1},
-    {301, 32},   // targets
+    {2190, 196},                                                            // effects
+    {2386, 256},                                                            // effects on tags
+    {1934, 256},                                                            // sound aliases
+    {2690, 128},                                                            // materials
+    {381, 1023},                                                            // localized strings
+    {1413, 1},                                                              // ambience
+    {277, 16},                                                              // objectives
+    {293, 8},                                                               // battle-map markers
+    {1404, 8},   {6, 1}, {7, 1}, {8, 1}, {1415, 1}, {1418, 1}, {301, 32},   // targets
 };
 
 void G_ClearConfigStrings(int first, int count)
@@ -59,7 +53,7 @@ void G_LoadLevelScripts()
     if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
         G_AllocLevelAnimTrees();
 }
-} // namespace
+}   // namespace
 
 bool G_IsToolMode()
 {

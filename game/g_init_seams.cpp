@@ -199,7 +199,7 @@ void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const
     g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
 }
 
-const char * G_GetWeaponName(int)
+const char *G_GetWeaponName(int)
 {
     return "none";
 }

@@ -37,17 +37,17 @@ extern FrameSeamCalls g_frameSeamCalls;
 
 // Start of a level.
 void G_ResetMapConstraintReferences();
-void Path_ResetLevelState();                 // path data of the level and the 256 bad places
+void Path_ResetLevelState();   // path data of the level and the 256 bad places
 bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
 void G_ClearSavedGameBuffers();
 void G_CreateConstScriptStrings();
 void G_SetupWeaponDef();
-void G_SetupSharedServerCallbacks();         // display objects, models and animation memory for the shared code
+void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
 void G_LinkWorldAndStaticModels();
-bool G_ReadSavedWeaponList(SaveGame *save);  // false when a weapon's index differs
+bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index differs
 void G_FreeWeaponStrings();
 void G_SkipToSavedGameSection(SaveGame *save);
-void GScr_ClearLevelScriptHandles();         // and allocate the level's script scratch block
+void GScr_ClearLevelScriptHandles();   // and allocate the level's script scratch block
 void GScr_ClearLevelScratchBlock();
 void Mantle_CreateAnims();
 void BG_ClearMovementScratch();
@@ -59,32 +59,32 @@ void GScr_LoadLevelScripts();                // the map's, code scripts and call
 void BG_LoadPlayerAnimScript();
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
-void G_ResetLevelPools();                    // sentients, actors, the 1024 animation commands, the handle area
-void G_LoadDamageTables();                   // hit locations and bullet penetration
-void G_ResetWorldObjectsForLevel();          // vehicle nodes, vehicles, turrets, dynamic entities, path nodes
+void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area
+void G_LoadDamageTables();            // hit locations and bullet penetration
+void G_ResetWorldObjectsForLevel();   // vehicle nodes, vehicles, turrets, dynamic entities, path nodes
 void Path_UpdateLinksFromEntities();
 void G_SpawnEntitiesFromString();
 bool G_UsingFastFiles();
 void G_SetupSpawnersAndVehicles();
 void G_MarkRegisteredWeaponsChanged();
-void G_ResetLevelAiValues();                 // compass friendlies 1, the AI's two distances the largest float
+void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances the largest float
 void Target_Init();
 void G_ClearWeaponEntityList();
 void G_ReadSavedConfigStrings(SaveGame *save);
 void GScr_CreateLevelObjects();
 void G_SpawnScriptStructs();
-void Path_PrepareForLevelScripts();          // path data, actors and path nodes
+void Path_PrepareForLevelScripts();   // path data, actors and path nodes
 void GScr_RunLevelMain();
 void G_CopyAimTargetList();
 void G_SetRegisteredWeaponsConfigString();
 void G_SetWeaponNamesConfigString();
-bool G_RestoreSavedGame(SaveGame *save);     // true when the level came from it
+bool G_RestoreSavedGame(SaveGame *save);   // true when the level came from it
 
 // End of a level.
-void G_ResetMovementGatherers();             // the client movement contexts, constraints, map constraints
+void G_ResetMovementGatherers();   // the client movement contexts, constraints, map constraints
 bool G_SavedGameFailedToLoad();
 void G_ResetServerDObjPool();
-void G_FreeLevelObjectsAtShutdown();         // hud elements, path nodes' and vehicles' script objects
+void G_FreeLevelObjectsAtShutdown();   // hud elements, path nodes' and vehicles' script objects
 void G_FreeLevelScriptStateAtShutdown(bool freeScripts);
 
 // The frame.
@@ -92,7 +92,7 @@ void BG_SetServerFrameTime(int time, int frameTime);
 void G_TouchTriggers(GameEntity *ent);
 void G_UpdateFlameStream(GameEntity *ent);
 void G_UpdateWeaponHeat(GameEntity *ent);
-bool G_IsGasWeaponOf(GameEntity *ent);       // the entity's weapon is of type or class "gas"
+bool G_IsGasWeaponOf(GameEntity *ent);   // the entity's weapon is of type or class "gas"
 void FX_RunServerEffects(int time);
 void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing

@@ -46,7 +46,7 @@ void G_AddLevelExitCommand(const char *command, const char *name, const char *ta
     snprintf(text, sizeof(text), "%s %s%s", command, name, tail);
     Cbuf_AddText(0, text);
 }
-} // namespace
+}   // namespace
 
 bool G_IsValidLevelExitName(const char *name)
 {

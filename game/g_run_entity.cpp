@@ -51,7 +51,7 @@ float G_DotProduct(const Vec3 &a, const Vec3 &b)
 {
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
-} // namespace
+}   // namespace
 
 void G_RunThink(GameEntity *ent)
 {

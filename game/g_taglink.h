@@ -16,7 +16,7 @@ struct TagLinkInfo
     int index;          // bone of the tag in the parent's display object; -1 for the origin
     Axis3 axis;         // the child's placement relative to the tag
     Vec3 origin;
-    Axis3 animAxis;     // the placement while the child plays a scripted animation
+    Axis3 animAxis;   // the placement while the child plays a scripted animation
     Vec3 animOrigin;
 };
 static_assert(sizeof(TagLinkInfo) == 112, "TagLinkInfo layout");

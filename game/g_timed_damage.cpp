@@ -39,7 +39,7 @@ bool G_RefuseTimedRadiusDamageBlock(MemoryFile *file, int count)
                    (int)MAX_TIMED_RADIUS_DAMAGE);
     return false;
 }
-} // namespace
+}   // namespace
 
 void G_ClearTimedRadiusDamage()
 {
@@ -47,8 +47,8 @@ void G_ClearTimedRadiusDamage()
     g_timedRadiusDamageCount = 0;
 }
 
-void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds,
-                            float durationSeconds, int meansOfDeath)
+void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds, float durationSeconds,
+                            int meansOfDeath)
 {
     if (!Dvar_GetBool("sv_running"))
         return;
@@ -86,8 +86,8 @@ void G_ApplyTimedRadiusDamage(GameEntity *ent)
         if (dx * dx + dy * dy + dz * dz > record.radiusSquared)
             continue;
         ent->nextTimedRadiusDamageTime = level.time + record.interval;
-        G_Damage(ent, nullptr, nullptr, &zero.x, &zero.x, record.damage, TIMED_RADIUS_DAMAGE_FLAGS,
-                 record.meansOfDeath, -1, 0, 0, 0);
+        G_Damage(ent, nullptr, nullptr, &zero.x, &zero.x, record.damage, TIMED_RADIUS_DAMAGE_FLAGS, record.meansOfDeath,
+                 -1, 0, 0, 0);
         if (!ent->inUse)
             break;
     }

@@ -85,4 +85,4 @@ protected:
         return level.time;
     }
 };
-} // namespace gframetest
+}   // namespace gframetest

@@ -45,12 +45,12 @@ TEST_F(GameFrameTest, ASecondTriggerNotifyArrivesInALaterPassAfterTheWokenThread
     G_FreeEntity(gone);   // its record names a slot that was freed since
 
     RunFrame();
-    const std::string first = "notify " + std::to_string(target->s.number) + " trigger " +
-                              std::to_string(triggerA->s.number);
-    const std::string second = "notify " + std::to_string(target->s.number) + " trigger " +
-                               std::to_string(triggerB->s.number);
-    const std::string others = "notify " + std::to_string(other->s.number) + " trigger " +
-                               std::to_string(triggerA->s.number);
+    const std::string first =
+        "notify " + std::to_string(target->s.number) + " trigger " + std::to_string(triggerA->s.number);
+    const std::string second =
+        "notify " + std::to_string(target->s.number) + " trigger " + std::to_string(triggerB->s.number);
+    const std::string others =
+        "notify " + std::to_string(other->s.number) + " trigger " + std::to_string(triggerA->s.number);
     std::vector<std::string> expected = {first, others, "threads", second, "threads"};
     ASSERT_GE(g_scriptLog.size(), expected.size());
     EXPECT_EQ(expected, std::vector<std::string>(g_scriptLog.begin(), g_scriptLog.begin() + 5));
@@ -242,4 +242,4 @@ TEST_P(ToolModeTest, ConnectPaths2RunsNoLevelScriptAndAllocatesNoAnimTree)
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnectPaths, ToolModeTest, ::testing::Values(0, 1, 2));
-} // namespace
+}   // namespace

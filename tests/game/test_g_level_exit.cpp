@@ -161,7 +161,7 @@ TEST_F(LevelExitTest, ANameThatCouldCarryASecondCommandRunsNothing)
         bool runs;
     };
     const Case names[] = {{"m1;t_inject", false}, {"m1\nt_inject", false}, {"m1\rt_inject", false},
-                          {"m1 t_inject", false}, {"m1\"", false},          {longest, true},
+                          {"m1 t_inject", false}, {"m1\"", false},         {longest, true},
                           {"a-b_c/D9", true}};
     for (int cinematic = 0; cinematic < 2; ++cinematic)
     {
@@ -206,4 +206,4 @@ TEST_F(LevelExitTest, LevelSpawnedResetsTheClientsViews)
     EXPECT_EQ(0, Dvar_GetInt("g_reloading"));
     EXPECT_EQ(0, level.loadType);
 }
-} // namespace
+}   // namespace

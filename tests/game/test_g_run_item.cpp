@@ -170,4 +170,4 @@ TEST_F(RunItemTest, ItemsFallInTheFrame)
     RunFrame();
     EXPECT_EQ(1u, g_traces.size());
 }
-} // namespace
+}   // namespace

@@ -178,4 +178,4 @@ TEST(TimedRadiusDamageSaveTest, DamagedBlocksNeverOverrunTheList)
         }
     }
 }
-} // namespace
+}   // namespace
