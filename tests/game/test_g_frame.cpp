@@ -214,6 +214,38 @@ TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
     }
 }
 
+// A first start clears what the level registers; models stay, and a restart
+// clears only the sun's two strings.
+TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
+{
+    struct Case
+    {
+        int index;
+        bool clearedByStart, clearedByRestart;
+    };
+    const Case cases[] = {{2190, true, false},  {2385, true, false},  {2641, true, false},  {1934, true, false},
+                          {2817, true, false},  {381, true, false},   {1403, true, false},  {1413, true, false},
+                          {277, true, true},    {300, true, false},   {1411, true, false},  {6, true, false},
+                          {7, true, true},      {8, true, true},      {1415, true, false},  {1418, true, false},
+                          {1422, false, false}, {2642, false, false}, {2850, false, false}, {9, false, false}};
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        for (const Case &c : cases)
+            SV_SetConfigstring(c.index, "set");
+        SaveGame *save = nullptr;
+        G_InitGame(1, restart != 0, "", false, false, &save);
+        for (const Case &c : cases)
+        {
+            char text[16];
+            SV_GetConfigstring(c.index, text, sizeof(text));
+            const bool cleared = restart ? c.clearedByRestart : c.clearedByStart;
+            EXPECT_STREQ(cleared ? "" : "set", text) << c.index << (restart ? " restart" : " start");
+        }
+    }
+    for (const Case &c : cases)
+        SV_SetConfigstring(c.index, "");
+}
+
 class ToolModeTest : public GameFrameTest, public ::testing::WithParamInterface<int>
 {
 protected:
