@@ -170,6 +170,45 @@ TEST_F(GameFrameTest, AnEventCarrierIsFreed301MsAfterItsEventNot300)
     EXPECT_EQ(0, unlinked->eventTime);
 }
 
+TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
+{
+    RunFrame();
+    GameEntity *timed = G_Spawn();
+    GameEntity *unknown = G_Spawn();
+    const int start = level.time;
+    timed->soundNotify = Scr_InternString("sounddone", 0, 1);
+    timed->soundStartTime = start;
+    timed->soundDuration = 200;
+    unknown->soundNotify = Scr_InternString("sounddone", 0, 1);
+    unknown->soundStartTime = start;
+    unknown->soundDuration = -1;   // unknown length: 5 s
+    // Sound 7 fading out over 120 ms: the fade word sits above the index.
+    const uint32_t fadingOut = (uint32_t)(uint16_t)-120 << 16 | 7;
+    memcpy(&timed->s.loopSound, &fadingOut, 4);
+
+    std::vector<int> timedAt, unknownAt;
+    while (level.time < start + 5100)
+    {
+        g_scriptLog.clear();
+        RunFrame();
+        for (const std::string &line : g_scriptLog)
+        {
+            if (line == "notify " + std::to_string(timed->s.number) + " sounddone")
+                timedAt.push_back(level.time - start);
+            if (line == "notify " + std::to_string(unknown->s.number) + " sounddone")
+                unknownAt.push_back(level.time - start);
+        }
+        if (level.time - start == 100)
+        {
+            EXPECT_EQ((uint32_t)(uint16_t)-20 << 16 | 7, (uint32_t)timed->s.loopSound);
+        }
+    }
+    EXPECT_EQ(std::vector<int>{200}, timedAt);
+    EXPECT_EQ(std::vector<int>{5000}, unknownAt);
+    EXPECT_EQ(0, timed->soundNotify);
+    EXPECT_EQ(0, timed->s.loopSound);
+}
+
 TEST_F(GameFrameTest, PlayerWeaponAndNightVisionChangesAreNotified)
 {
     GameEntity *player = &g_entities[0];
