@@ -110,3 +110,10 @@ static_assert(sizeof(TimedRadiusDamage) == 36, "TimedRadiusDamage layout");
 
 extern TimedRadiusDamage g_timedRadiusDamage[MAX_TIMED_RADIUS_DAMAGE];
 extern int g_timedRadiusDamageCount;   // one past the highest record that may be live
+
+// The entity pool and handles, and the game dvars.
+GameEntity *G_Spawn();
+void G_FreeEntity(GameEntity *ent);
+void G_FreeEntities();
+void EntHandle_Init();
+void G_RegisterDvars();

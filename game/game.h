@@ -55,6 +55,12 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 void G_RunFrame(int levelTime);
 void G_InitScriptLevel();
 void G_ShutdownGame(bool freeScripts);
+// The level is in place (saveGame: the saved game being loaded, or null).
+void G_LevelSpawned(SaveGame *saveGame);
+// Moves to the next map, or disconnects without one ("nextlevel").
+void G_RestartMap();
+// "g_connectpaths" 2 or reflection probes: no level scripts run.
+bool G_IsToolMode();
 
 // Server builtin tables.
 BuiltinFunction Scr_GetThreatBiasFunction(const char **name);

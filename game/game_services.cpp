@@ -44,19 +44,7 @@ void G_SetEntityTokenPosition(const char *start)
     g_entityTokenPrevious = start;
 }
 
-// Stand-in for the game start until the game code exists: it runs once the server has loaded the map.
-void G_InitGame(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
-{
-    if (saveGameOut)
-        *saveGameOut = nullptr;
-    DynEntSv_InitEntities();
-}
-
-void G_RunFrame(int) {}
-
 void G_InitScriptLevel() {}
-
-void G_ShutdownGame(bool) {}
 
 BuiltinFunction Scr_GetThreatBiasFunction(const char **)
 {

@@ -26,6 +26,7 @@ protected:
         Load(cmtest::SizedWorld(-1024, -1024, 1024, 1024));
         if (!scr_const.noclass)
             Scr_CreateConstStrings();
+        SV_ResetConfigstrings();   // the config strings of a spawned map
         memset(&level, 0, sizeof(level));
         memset(g_clients, 0, sizeof(g_clients));
         G_ResetEntityPool();
@@ -42,6 +43,7 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         G_SetFreeSeamObserver(nullptr);
         SV_SetRemoteClientCount(0);
+        SV_ClearServer();
         cmtest::WorldTest::TearDown();
     }
     static std::vector<std::string> SeamSteps()

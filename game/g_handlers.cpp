@@ -1,0 +1,67 @@
+// The entity-handler table: an entity's handler byte selects the routines
+// that its thinks, moves, touches, uses, damage and displays call. Rows whose
+// routines belong to subsystems not built yet leave those slots empty.
+#include "game/g_frame.h"
+
+namespace
+{
+// A smoke grenade marks the frame its smoke starts in with this bit; the
+// think that follows takes it away again.
+void G_SmokeGrenadeThink(GameEntity *ent)
+{
+    ent->s.lerp.eFlags &= ~0x10;
+}
+
+// Use triggers act through the use notify alone.
+void G_TriggerUseNothing(GameEntity *, GameEntity *, GameEntity *) {}
+
+enum
+{
+    MOD_GRENADE = 3,
+    MOD_GRENADE_SPLASH = 4,
+    MOD_PROJECTILE = 5,
+    MOD_PROJECTILE_SPLASH = 6,
+};
+}   // namespace
+
+// Rows: 0 default, 1 actor without think, 2 actor, 3 actor corpse, 4 trigger,
+// 5 friendly chain, 6 and 7 trigger_hurt off and on, 8 trigger_damage, 9 and
+// 10 vehicle first and later thinks, 11 released vehicle, 12 script brush
+// model or origin, 13 script model, 14 grenade, 15 smoke grenade gone off,
+// 16 projectile, 17 spawn point, 18 living player, 19 player just spawned,
+// 20 dead player, 21 lean hit box, 22 and 23 turret first and later thinks,
+// 24 dropped weapon, 25 item waiting to settle, 26 item at rest, 27 use
+// trigger, 28 light, 29 freed at its next think.
+const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_GRENADE, MOD_GRENADE_SPLASH},
+    {G_SmokeGrenadeThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, MOD_PROJECTILE,
+     MOD_PROJECTILE_SPLASH},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {nullptr, nullptr, nullptr, nullptr, G_TriggerUseNothing, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {},
+    {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+};

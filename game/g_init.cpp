@@ -1,0 +1,239 @@
+// The start and end of a level: G_InitGame clears the level, registers the
+// game's settings, loads the level's scripts and spawns the map's entities;
+// G_LevelScriptsStart runs the level's "main"; G_ShutdownGame frees what the
+// level held.
+#include <string.h>
+
+#include "core/core.h"
+#include "game/g_frame.h"
+#include "game/g_init_seams.h"
+#include "renderer/renderer.h"
+#include "server/server.h"
+
+namespace
+{
+enum
+{
+    CONNECT_PATHS_TOOL = 2,
+    LOAD_TYPE_NEW = 1,
+    LOAD_TYPE_SAVED = 2,
+    ENTITY_FLAG_NONE_SLOT = 0x400,
+    DVAR_FLAG_EXTERNAL = 0x4000,
+};
+
+struct ConfigStringRange
+{
+    int first;
+    int count;
+};
+
+// What a first start clears; models, shell shocks and tags stay registered.
+const ConfigStringRange kFirstStartConfigStrings[] = {
+    {2190, 196},                                                            // effects
+    {2386, 256},                                                            // effects on tags
+    {1934, 256},                                                            // sound aliases
+    {2690, 128},                                                            // materials
+    {381, 1023},                                                            // localized strings
+    {1413, 1},                                                              // ambience
+    {277, 16},                                                              // objectives
+    {293, 8},                                                               // battle-map markers
+    {1404, 8},   {6, 1}, {7, 1}, {8, 1}, {1415, 1}, {1418, 1}, {301, 32},   // targets
+};
+
+void G_ClearConfigStrings(int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        SV_SetConfigstring(i, "");
+}
+
+void G_LoadLevelScripts()
+{
+    GScr_LoadLevelScripts();
+    BG_LoadPlayerAnimScript();
+    if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
+        G_AllocLevelAnimTrees();
+}
+}   // namespace
+
+bool G_IsToolMode()
+{
+    return Dvar_GetInt("g_connectpaths") == CONNECT_PATHS_TOOL || R_IsGeneratingReflectionProbes();
+}
+
+void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScripts, bool loadingSave,
+                SaveGame **saveGameOut)
+{
+    G_ClearTimedRadiusDamage();
+    G_ResetMapConstraintReferences();
+    EntHandle_Init();
+    memset(&level, 0, sizeof(level));
+
+    level.runningEntity = -1;
+    level.initializing = 1;
+    level.nextMap[0] = 0;
+    G_ClearTriggerNotifies();
+    G_ResetClientNotifies();
+
+    if (!restart)
+    {
+        G_RegisterDvars();
+        for (const ConfigStringRange &range : kFirstStartConfigStrings)
+            G_ClearConfigStrings(range.first, range.count);
+    }
+    else
+    {
+        G_ClearConfigStrings(7, 2);
+    }
+
+    Dvar_SetIntByName("g_reloading", 0);
+    Path_ResetLevelState();
+
+    SaveGame *save = nullptr;
+    if (loadingSave)
+        G_OpenSavedGame(saveName, &keepScripts, &save);
+    else
+        G_ClearSavedGameBuffers();
+    if (saveGameOut)
+        *saveGameOut = save;
+
+    G_CreateConstScriptStrings();
+    G_SetupWeaponDef();
+    G_SetupSharedServerCallbacks();
+    G_LinkWorldAndStaticModels();
+
+    Com_RandomSeed((uint32_t)randomSeed);
+    level.loadType = save ? LOAD_TYPE_SAVED : LOAD_TYPE_NEW;
+
+    if (save)
+    {
+        if (!G_ReadSavedWeaponList(save))
+        {
+            G_FreeWeaponStrings();
+            G_SetupWeaponDef();
+            if (!G_ReadSavedWeaponList(save))
+                Com_Error(ERR_DROP, "Failed to load weapons.\n");
+        }
+        G_SkipToSavedGameSection(save);
+    }
+
+    if (!keepScripts)
+        GScr_ClearLevelScriptHandles();
+    GScr_ClearLevelScratchBlock();
+
+    Mantle_CreateAnims();
+    BG_ClearMovementScratch();
+    VEH_InitForLevel(restart);
+
+    level.corpseCount = Dvar_GetInt("ai_corpseCount");
+    G_LoadTurretWeaponsForEntities();
+
+    BG_SetServerAnimScriptData(true);
+    if (!keepScripts)
+    {
+        BG_ClearServerAnimScriptData();
+        G_LoadLevelScripts();
+    }
+
+    if (save && !G_SavedScriptChecksumsMatch(save))
+    {
+        if (!Dvar_FindVar("error_menu_info"))
+            Dvar_RegisterString("error_menu_info", "", DVAR_FLAG_EXTERNAL, "External Dvar");
+        Dvar_SetStringByName("error_menu_info", "PATCH_SCRIPTS_OUT_OF_DATE");
+        Com_Error(ERR_DROP, "PATCH_SCRIPTS_OUT_OF_DATE");
+    }
+
+    G_ResetEntityPool();   // every slot free with use count 1, the player slots taken, the server told
+    g_entities[ENTITYNUM_NONE].flags |= ENTITY_FLAG_NONE_SLOT;
+
+    memset(g_clients, 0, sizeof(g_clients));
+    G_ResetLevelPools();
+    for (int i = 0; i < MAX_GAME_CLIENTS; ++i)
+    {
+        g_entities[i].client = &g_clients[i];
+        g_clients[i].ps.clientNum = i;
+    }
+
+    G_LoadDamageTables();
+    G_ResetWorldObjectsForLevel();
+    DynEntSv_InitEntities();
+    if (!restart)
+        Path_UpdateLinksFromEntities();
+    G_SpawnEntitiesFromString();
+    if (!restart && !G_UsingFastFiles())
+        Path_UpdateLinksFromEntities();
+    G_SetupSpawnersAndVehicles();
+
+    G_MarkRegisteredWeaponsChanged();
+    G_ResetLevelAiValues();
+
+    G_ClearConfigStrings(277, 16);
+    Target_Init();
+    G_ClearWeaponEntityList();
+
+    if (Scr_IsActive())
+        Scr_FreeEntityList(0);
+
+    Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
+
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
+        G_LevelScriptsStart();
+
+    if (save)
+        G_ReadSavedConfigStrings(save);
+
+    BG_SetServerAnimScriptData(false);
+    level.initializing = 0;
+}
+
+void G_LevelScriptsStart()
+{
+    level.initializing = 1;
+    GScr_CreateLevelObjects();
+    if (!R_IsGeneratingReflectionProbes())
+    {
+        G_SpawnScriptStructs();
+        Path_PrepareForLevelScripts();
+        GScr_RunLevelMain();
+    }
+    level.initializing = 0;
+    G_CopyAimTargetList();
+    G_SetRegisteredWeaponsConfigString();
+}
+
+void G_LevelSpawned(SaveGame *saveGame)
+{
+    if (saveGame)
+        G_RestoreSavedGame(saveGame);
+    SV_SendServerCommand(nullptr, 1, "%c 1 0", 'q');
+    SV_SendServerCommand(nullptr, 1, "%c 0 0 0", 'U');
+    SV_SendServerCommand(nullptr, 1, "%c 0 0 0 0", 'A');
+    SV_SendServerCommand(nullptr, 1, "%c 0 1 1", 'X');
+    SV_SendServerCommand(nullptr, 1, "%c 0", 'Y');
+    SV_SendServerCommand(nullptr, 1, "%c 0 0", '4');
+    SV_SendServerCommand(nullptr, 1, "%c 0", '0');
+    level.continueDeadline = 0;
+    Dvar_SetIntByName("g_reloading", 0);
+    level.loadType = 0;
+}
+
+void G_ShutdownGame(bool freeScripts)
+{
+    G_ResetMovementGatherers();
+    Com_DevPrintf(CON_CHANNEL_SERVER, "ShutdownGame:\n");
+    Com_DevPrintf(CON_CHANNEL_SERVER, "------------------------------------------------------------\n");
+    const bool saveFailed = G_SavedGameFailedToLoad();
+    if (saveFailed)
+    {
+        G_ResetServerDObjPool();
+        Com_Printf(CON_CHANNEL_SERVER, "G_ShutdownGame: save game failed to load\n");
+    }
+    else
+    {
+        G_FreeEntities();
+        G_FreeLevelObjectsAtShutdown();
+    }
+    G_FreeLevelScriptStateAtShutdown(freeScripts);
+    if (saveFailed)
+        G_ResetServerDObjPool();
+}

@@ -1,0 +1,215 @@
+// Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
+#include "game/g_init_seams.h"
+
+LevelScriptSeamCalls g_levelScriptSeamCalls;
+FrameSeamCalls g_frameSeamCalls;
+
+void G_ResetMapConstraintReferences() {}
+
+void Path_ResetLevelState() {}
+
+bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
+{
+    *saveGameOut = nullptr;
+    return false;
+}
+
+void G_ClearSavedGameBuffers() {}
+
+void G_CreateConstScriptStrings() {}
+
+void G_SetupWeaponDef() {}
+
+void G_SetupSharedServerCallbacks() {}
+
+void G_LinkWorldAndStaticModels() {}
+
+bool G_ReadSavedWeaponList(SaveGame *)
+{
+    return true;
+}
+
+void G_FreeWeaponStrings() {}
+
+void G_SkipToSavedGameSection(SaveGame *) {}
+
+void GScr_ClearLevelScriptHandles() {}
+
+void GScr_ClearLevelScratchBlock() {}
+
+void Mantle_CreateAnims() {}
+
+void BG_ClearMovementScratch() {}
+
+void VEH_InitForLevel(bool) {}
+
+void G_LoadTurretWeaponsForEntities() {}
+
+void BG_SetServerAnimScriptData(bool) {}
+
+void BG_ClearServerAnimScriptData() {}
+
+void GScr_LoadLevelScripts()
+{
+    ++g_levelScriptSeamCalls.loadLevelScripts;
+}
+
+void BG_LoadPlayerAnimScript() {}
+
+void G_AllocLevelAnimTrees()
+{
+    ++g_levelScriptSeamCalls.allocAnimTrees;
+}
+
+bool G_SavedScriptChecksumsMatch(SaveGame *)
+{
+    return true;
+}
+
+void G_ResetLevelPools() {}
+
+void G_LoadDamageTables() {}
+
+void G_ResetWorldObjectsForLevel() {}
+
+void Path_UpdateLinksFromEntities() {}
+
+void G_SpawnEntitiesFromString() {}
+
+bool G_UsingFastFiles()
+{
+    return false;
+}
+
+void G_SetupSpawnersAndVehicles() {}
+
+void G_MarkRegisteredWeaponsChanged() {}
+
+void G_ResetLevelAiValues() {}
+
+void Target_Init() {}
+
+void G_ClearWeaponEntityList() {}
+
+void G_ReadSavedConfigStrings(SaveGame *) {}
+
+void GScr_CreateLevelObjects() {}
+
+void G_SpawnScriptStructs() {}
+
+void Path_PrepareForLevelScripts() {}
+
+void GScr_RunLevelMain()
+{
+    ++g_levelScriptSeamCalls.runLevelMain;
+}
+
+void G_CopyAimTargetList() {}
+
+void G_SetRegisteredWeaponsConfigString() {}
+
+void G_SetWeaponNamesConfigString() {}
+
+bool G_RestoreSavedGame(SaveGame *)
+{
+    return false;
+}
+
+void G_ResetMovementGatherers() {}
+
+bool G_SavedGameFailedToLoad()
+{
+    return false;
+}
+
+void G_ResetServerDObjPool() {}
+
+void G_FreeLevelObjectsAtShutdown() {}
+
+void G_FreeLevelScriptStateAtShutdown(bool) {}
+
+void BG_SetServerFrameTime(int, int) {}
+
+void G_TouchTriggers(GameEntity *) {}
+
+void G_UpdateFlameStream(GameEntity *) {}
+
+void G_UpdateWeaponHeat(GameEntity *) {}
+
+bool G_IsGasWeaponOf(GameEntity *)
+{
+    return false;
+}
+
+void FX_RunServerEffects(int) {}
+
+void G_AdvanceAnimBlendWeights(float) {}
+
+bool G_AdvanceEntityAnimTree(GameEntity *)
+{
+    return false;
+}
+
+void Path_UpdateBadPlaces() {}
+
+void G_ExpireAnimCommands() {}
+
+void G_StartSkeletonFrame() {}
+
+void G_UpdateHudElemsForPlayers() {}
+
+void G_RunClient(GameEntity *) {}
+
+void ClientEndFrame(GameEntity *) {}
+
+void G_FreeCorpsesForSkinning() {}
+
+void Curve_AdvanceAll(float) {}
+
+void G_RunDebugDisplays() {}
+
+void G_DumpEntityAnims(int) {}
+
+void G_RunMissile(GameEntity *ent)
+{
+    if (g_frameSeamCalls.missileCount < SEAM_ORDER_KEEP)
+        g_frameSeamCalls.missileOrder[g_frameSeamCalls.missileCount] = ent->s.number;
+    ++g_frameSeamCalls.missileCount;
+}
+
+void G_RunScriptMoverEntity(GameEntity *) {}
+
+void G_UpdateTimedEffects(GameEntity *) {}
+
+void G_UpdateTagLinkedEntity(GameEntity *) {}
+
+void G_DrawLocationalDamage(GameEntity *) {}
+
+void G_ItemStopBouncing(GameEntity *) {}
+
+void Actor_CorpseSettle(GameEntity *) {}
+
+void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const float *, int damage, int dflags,
+              int meansOfDeath, int, int, int, ScrStringId)
+{
+    ++g_frameSeamCalls.damageCount;
+    g_frameSeamCalls.lastDamageTarget = targ->s.number;
+    g_frameSeamCalls.lastDamage = damage;
+    g_frameSeamCalls.lastDamageFlags = dflags;
+    g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
+}
+
+const char *G_GetWeaponName(int)
+{
+    return "none";
+}
+
+int G_GetSoundClock()
+{
+    return level.time;
+}
+
+int G_FindShellShockIndex(const char *)
+{
+    return 0;
+}

@@ -1,0 +1,120 @@
+// The parts of the level's start, frame and end that belong to subsystems
+// built later: weapons, level scripts, the player animation script, path
+// nodes, AI, vehicles, turrets, damage tables, sentients, actors, objectives,
+// targets, clients, items and movers. Each does nothing until its subsystem
+// exists; the level-script, damage and missile ones record their calls for
+// the tests.
+#pragma once
+
+#include "game/g_local.h"
+
+struct SaveGame;
+
+struct LevelScriptSeamCalls
+{
+    int loadLevelScripts;   // level scripts compiled and their handles read
+    int allocAnimTrees;     // the level's animation trees allocated
+    int runLevelMain;       // the level's "main" started as a level thread
+};
+extern LevelScriptSeamCalls g_levelScriptSeamCalls;
+
+// What the damage and missile stand-ins were given, for the tests.
+enum
+{
+    SEAM_ORDER_KEEP = 64,
+};
+struct FrameSeamCalls
+{
+    int damageCount;
+    int lastDamageTarget;
+    int lastDamage;
+    int lastDamageFlags;
+    int lastDamageMeansOfDeath;
+    int missileCount;
+    int missileOrder[SEAM_ORDER_KEEP];   // entity numbers, the first SEAM_ORDER_KEEP runs
+};
+extern FrameSeamCalls g_frameSeamCalls;
+
+// Start of a level.
+void G_ResetMapConstraintReferences();
+void Path_ResetLevelState();   // path data of the level and the 256 bad places
+bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
+void G_ClearSavedGameBuffers();
+void G_CreateConstScriptStrings();
+void G_SetupWeaponDef();
+void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
+void G_LinkWorldAndStaticModels();
+bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index differs
+void G_FreeWeaponStrings();
+void G_SkipToSavedGameSection(SaveGame *save);
+void GScr_ClearLevelScriptHandles();   // and allocate the level's script scratch block
+void GScr_ClearLevelScratchBlock();
+void Mantle_CreateAnims();
+void BG_ClearMovementScratch();
+void VEH_InitForLevel(bool restart);
+void G_LoadTurretWeaponsForEntities();
+void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
+void BG_ClearServerAnimScriptData();         // and install its sound callbacks
+void GScr_LoadLevelScripts();                // the map's, code scripts and callbacks; count checked
+void BG_LoadPlayerAnimScript();
+void G_AllocLevelAnimTrees();
+bool G_SavedScriptChecksumsMatch(SaveGame *save);
+void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area
+void G_LoadDamageTables();            // hit locations and bullet penetration
+void G_ResetWorldObjectsForLevel();   // vehicle nodes, vehicles, turrets, dynamic entities, path nodes
+void Path_UpdateLinksFromEntities();
+void G_SpawnEntitiesFromString();
+bool G_UsingFastFiles();
+void G_SetupSpawnersAndVehicles();
+void G_MarkRegisteredWeaponsChanged();
+void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances the largest float
+void Target_Init();
+void G_ClearWeaponEntityList();
+void G_ReadSavedConfigStrings(SaveGame *save);
+void GScr_CreateLevelObjects();
+void G_SpawnScriptStructs();
+void Path_PrepareForLevelScripts();   // path data, actors and path nodes
+void GScr_RunLevelMain();
+void G_CopyAimTargetList();
+void G_SetRegisteredWeaponsConfigString();
+void G_SetWeaponNamesConfigString();
+bool G_RestoreSavedGame(SaveGame *save);   // true when the level came from it
+
+// End of a level.
+void G_ResetMovementGatherers();   // the client movement contexts, constraints, map constraints
+bool G_SavedGameFailedToLoad();
+void G_ResetServerDObjPool();
+void G_FreeLevelObjectsAtShutdown();   // hud elements, path nodes' and vehicles' script objects
+void G_FreeLevelScriptStateAtShutdown(bool freeScripts);
+
+// The frame.
+void BG_SetServerFrameTime(int time, int frameTime);
+void G_TouchTriggers(GameEntity *ent);
+void G_UpdateFlameStream(GameEntity *ent);
+void G_UpdateWeaponHeat(GameEntity *ent);
+bool G_IsGasWeaponOf(GameEntity *ent);   // the entity's weapon is of type or class "gas"
+void FX_RunServerEffects(int time);
+void G_AdvanceAnimBlendWeights(float seconds);
+bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing
+void Path_UpdateBadPlaces();
+void G_ExpireAnimCommands();
+void G_StartSkeletonFrame();
+void G_UpdateHudElemsForPlayers();
+void G_RunClient(GameEntity *ent);
+void ClientEndFrame(GameEntity *ent);
+void G_FreeCorpsesForSkinning();
+void Curve_AdvanceAll(float seconds);
+void G_RunDebugDisplays();
+void G_DumpEntityAnims(int entnum);
+void G_RunMissile(GameEntity *ent);
+void G_RunScriptMoverEntity(GameEntity *ent);
+void G_UpdateTimedEffects(GameEntity *ent);
+void G_UpdateTagLinkedEntity(GameEntity *ent);
+void G_DrawLocationalDamage(GameEntity *ent);
+void G_ItemStopBouncing(GameEntity *ent);
+void Actor_CorpseSettle(GameEntity *ent);
+void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
+              int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
+const char *G_GetWeaponName(int weapon);
+int G_GetSoundClock();
+int G_FindShellShockIndex(const char *name);   // 0 when not registered

@@ -1,0 +1,90 @@
+// A level started through G_InitGame with the frame's script and world calls
+// replaced by recorders, for the tests of the game frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "game/g_frame.h"
+#include "game/g_init_seams.h"
+#include "server/sv_local.h"
+#include "tests/support/test_console.h"
+#include "tests/support/test_errors.h"
+
+namespace gframetest
+{
+// What the frame handed to the script machine, in order: "notify <ent> <name>
+// <param>" and "threads".
+inline std::vector<std::string> g_scriptLog;
+
+inline void RecordNotify(GameEntity *ent, const char *name, GameEntity *param, const char *stringParam)
+{
+    std::string line = "notify " + std::to_string(ent->s.number) + " " + name;
+    if (param)
+        line += " " + std::to_string(param->s.number);
+    else if (stringParam)
+        line += " " + std::string(stringParam);
+    g_scriptLog.push_back(line);
+}
+
+inline void RecordThreads()
+{
+    g_scriptLog.push_back("threads");
+}
+
+class GameFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dvar_Shutdown();
+        Dvar_Init();
+        Cbuf_Init();
+        Scr_InitStrings(0);
+        SV_ResetConfigstrings();   // the config strings of a spawned map
+        SV_ClearSentCommands();
+        g_scriptLog.clear();
+        memset(&g_levelScriptSeamCalls, 0, sizeof(g_levelScriptSeamCalls));
+        memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+        Dvar_RegisterInt("g_reloading", 0, 0, 4, 0x40, "True if the game is reloading");
+        Dvar_RegisterBool("sv_cheats", false, 0, "Turn on cheats");
+        Dvar_RegisterBool("sv_running", true, 0, "Server is running");
+        BeforeInit();
+        SaveGame *save = reinterpret_cast<SaveGame *>(this);
+        G_InitGame(1234, false, "", false, false, &save);
+        EXPECT_EQ(nullptr, save);
+        G_ResetFrameHooks();
+        g_frameHooks.notify = RecordNotify;
+        g_frameHooks.runWaitingThreads = RecordThreads;
+    }
+    void TearDown() override
+    {
+        G_ResetFrameHooks();
+        G_ShutdownGame(true);
+        SV_ClearServer();
+        Sys_SetConsoleCapture(nullptr);
+    }
+    virtual void BeforeInit() {}
+
+    // An entity that the frame runs as a missile: the missile stand-in records
+    // the order the entity pass reached it in.
+    GameEntity *SpawnMissile()
+    {
+        GameEntity *ent = G_Spawn();
+        ent->s.eType = ET_MISSILE;
+        ent->svFlags = SVF_NOCLIENT;
+        return ent;
+    }
+    // The level time of the next 50 ms frame.
+    int RunFrame()
+    {
+        G_RunFrame(level.time + GAME_FRAME_MSEC);
+        return level.time;
+    }
+};
+}   // namespace gframetest

@@ -1,0 +1,316 @@
+// The frame's order: parents before children, each entity once a frame;
+// trigger notifies in passes; timed radius damage; thinks; event carriers;
+// and a level start in tool mode.
+#include "tests/game/g_frame_fixture.h"
+
+using namespace gframetest;
+
+namespace
+{
+TEST_F(GameFrameTest, ParentsRunFirstAndEachEntityOnceAFrame)
+{
+    GameEntity *ents[6];
+    for (GameEntity *&ent : ents)
+        ent = SpawnMissile();
+    ASSERT_EQ(4, ents[0]->s.number);
+    // 4 hangs on 9 (a higher slot), 6 on 4: 9 runs before 4, 4 before 6.
+    TagLinkInfo links[2] = {};
+    links[0].parent = ents[5];
+    links[1].parent = ents[0];
+    ents[0]->tagInfo = &links[0];
+    ents[2]->tagInfo = &links[1];
+
+    RunFrame();
+    RunFrame();
+    const int expected[] = {9, 4, 5, 6, 7, 8, 9, 4, 5, 6, 7, 8};
+    ASSERT_EQ(12, g_frameSeamCalls.missileCount);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(expected[i], g_frameSeamCalls.missileOrder[i]) << "run " << i;
+    EXPECT_EQ(-1, level.runningEntity);
+    for (GameEntity *ent : ents)
+        ent->tagInfo = nullptr;
+}
+
+TEST_F(GameFrameTest, ASecondTriggerNotifyArrivesInALaterPassAfterTheWokenThreads)
+{
+    GameEntity *target = G_Spawn();
+    GameEntity *other = G_Spawn();
+    GameEntity *triggerA = G_Spawn();
+    GameEntity *triggerB = G_Spawn();
+    GameEntity *gone = G_Spawn();
+    G_AddTriggerNotify(target, triggerA);
+    G_AddTriggerNotify(target, triggerB);
+    G_AddTriggerNotify(other, triggerA);
+    G_AddTriggerNotify(gone, triggerA);
+    G_FreeEntity(gone);   // its record names a slot that was freed since
+
+    RunFrame();
+    const std::string first =
+        "notify " + std::to_string(target->s.number) + " trigger " + std::to_string(triggerA->s.number);
+    const std::string second =
+        "notify " + std::to_string(target->s.number) + " trigger " + std::to_string(triggerB->s.number);
+    const std::string others =
+        "notify " + std::to_string(other->s.number) + " trigger " + std::to_string(triggerA->s.number);
+    std::vector<std::string> expected = {first, others, "threads", second, "threads"};
+    ASSERT_GE(g_scriptLog.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(g_scriptLog.begin(), g_scriptLog.begin() + 5));
+    for (size_t i = 5; i < g_scriptLog.size(); ++i)
+        EXPECT_EQ("threads", g_scriptLog[i]);
+
+    // Delivered: the next frame sends nothing again.
+    g_scriptLog.clear();
+    RunFrame();
+    for (const std::string &line : g_scriptLog)
+        EXPECT_EQ("threads", line);
+}
+
+TEST_F(GameFrameTest, TheTriggerNotifyQueueHolds256)
+{
+    GameEntity *trigger = G_Spawn();
+    std::vector<GameEntity *> targets;
+    for (int i = 0; i < 257; ++i)
+        targets.push_back(G_Spawn());
+    for (GameEntity *target : targets)
+        G_AddTriggerNotify(target, trigger);
+    EXPECT_EQ(TRIGGER_NOTIFY_QUEUE_SIZE, level.pendingTriggerNotifies.count);
+    RunFrame();
+    int notifies = 0;
+    for (const std::string &line : g_scriptLog)
+        notifies += line.rfind("notify", 0) == 0;
+    EXPECT_EQ(256, notifies);
+}
+
+TEST_F(GameFrameTest, TimedRadiusDamageHurtsFromTheNextFrameAtItsInterval)
+{
+    GameEntity *inside = G_Spawn();
+    GameEntity *outside = G_Spawn();
+    inside->currentOrigin = {10, 0, 0};
+    outside->currentOrigin = {0, 150, 0};
+    RunFrame();
+    G_AddTimedRadiusDamage({0, 0, 0}, 100.0f, 12, 0.2f, 1.0f, 9);
+    EXPECT_EQ(1, g_timedRadiusDamageCount);
+    EXPECT_EQ(0, g_frameSeamCalls.damageCount);
+
+    const int start = level.time;
+    RunFrame();
+    EXPECT_EQ(1, g_frameSeamCalls.damageCount);
+    EXPECT_EQ(inside->s.number, g_frameSeamCalls.lastDamageTarget);
+    EXPECT_EQ(12, g_frameSeamCalls.lastDamage);
+    EXPECT_EQ(1, g_frameSeamCalls.lastDamageFlags);
+    EXPECT_EQ(9, g_frameSeamCalls.lastDamageMeansOfDeath);
+    EXPECT_EQ(level.time + 200, inside->nextTimedRadiusDamageTime);
+
+    // Every 200 ms until the second is over: at 300, 500, 700 and 900.
+    while (level.time < start + 1000)
+        RunFrame();
+    EXPECT_EQ(5, g_frameSeamCalls.damageCount);
+    RunFrame();
+    EXPECT_EQ(5, g_frameSeamCalls.damageCount);
+    EXPECT_EQ(0, g_timedRadiusDamageCount);
+}
+
+TEST_F(GameFrameTest, TimedRadiusDamageNeedsARunningServerAndAFreeRecord)
+{
+    Dvar_SetBoolByName("sv_running", false);
+    G_AddTimedRadiusDamage({0, 0, 0}, 10.0f, 1, 1.0f, 5.0f, 0);
+    EXPECT_EQ(0, g_timedRadiusDamageCount);
+    Dvar_SetBoolByName("sv_running", true);
+    for (int i = 0; i < MAX_TIMED_RADIUS_DAMAGE + 1; ++i)
+        G_AddTimedRadiusDamage({(float)i, 0, 0}, 10.0f, 1, 1.0f, 5.0f, 0);
+    EXPECT_EQ(MAX_TIMED_RADIUS_DAMAGE, g_timedRadiusDamageCount);
+    EXPECT_EQ(511.0f, g_timedRadiusDamage[511].origin.x);
+}
+
+TEST_F(GameFrameTest, ThinksRunWhenDueAndAnEmptyThinkEndsTheLevel)
+{
+    RunFrame();
+    GameEntity *smoke = G_Spawn();
+    smoke->handler = ENTITY_HANDLER_SMOKE_GRENADE;
+    smoke->s.lerp.eFlags = 0x10 | 0x1;
+    smoke->nextthink = level.time + 100;
+    RunFrame();
+    EXPECT_EQ(0x11, smoke->s.lerp.eFlags);   // not due yet
+    RunFrame();
+    EXPECT_EQ(0x1, smoke->s.lerp.eFlags);
+    EXPECT_EQ(0, smoke->nextthink);
+
+    GameEntity *blocker = G_Spawn();
+    blocker->handler = ENTITY_HANDLER_FREE_AT_THINK;
+    blocker->nextthink = level.time;
+    G_RunThink(blocker);
+    EXPECT_FALSE(blocker->inUse);
+
+    GameEntity *plain = G_Spawn();
+    plain->nextthink = level.time;
+    const testerrors::Raised raised = testerrors::RaiseOf([&] { G_RunThink(plain); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ("\x15NULL ent think", raised.message);
+}
+
+TEST_F(GameFrameTest, AnEventCarrierIsFreed301MsAfterItsEventNot300)
+{
+    RunFrame();
+    GameEntity *carrier = G_Spawn();
+    carrier->eventFlags = EVENTFLAG_FREE_AFTER_EVENT;
+    carrier->eventTime = level.time;
+    GameEntity *unlinked = G_Spawn();
+    unlinked->eventFlags = EVENTFLAG_UNLINK_AFTER_EVENT;
+    unlinked->eventTime = level.time;
+    unlinked->linked = 1;
+    const int eventTime = level.time;
+
+    G_RunFrame(eventTime + 300);
+    EXPECT_TRUE(carrier->inUse);
+    EXPECT_EQ(1, unlinked->linked);
+    G_RunFrame(eventTime + 301);
+    EXPECT_FALSE(carrier->inUse);
+    EXPECT_TRUE(unlinked->inUse);
+    EXPECT_EQ(0, unlinked->linked);
+    EXPECT_EQ(0, unlinked->eventFlags);
+    EXPECT_EQ(0, unlinked->eventTime);
+}
+
+TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
+{
+    RunFrame();
+    GameEntity *timed = G_Spawn();
+    GameEntity *unknown = G_Spawn();
+    const int start = level.time;
+    timed->soundNotify = Scr_InternString("sounddone", 0, 1);
+    timed->soundStartTime = start;
+    timed->soundDuration = 200;
+    unknown->soundNotify = Scr_InternString("sounddone", 0, 1);
+    unknown->soundStartTime = start;
+    unknown->soundDuration = -1;   // unknown length: 5 s
+    // Sound 7 fading out over 120 ms: the fade word sits above the index.
+    const uint32_t fadingOut = (uint32_t)(uint16_t)-120 << 16 | 7;
+    memcpy(&timed->s.loopSound, &fadingOut, 4);
+
+    std::vector<int> timedAt, unknownAt;
+    while (level.time < start + 5100)
+    {
+        g_scriptLog.clear();
+        RunFrame();
+        for (const std::string &line : g_scriptLog)
+        {
+            if (line == "notify " + std::to_string(timed->s.number) + " sounddone")
+                timedAt.push_back(level.time - start);
+            if (line == "notify " + std::to_string(unknown->s.number) + " sounddone")
+                unknownAt.push_back(level.time - start);
+        }
+        if (level.time - start == 100)
+        {
+            EXPECT_EQ((uint32_t)(uint16_t)-20 << 16 | 7, (uint32_t)timed->s.loopSound);
+        }
+    }
+    EXPECT_EQ(std::vector<int>{200}, timedAt);
+    EXPECT_EQ(std::vector<int>{5000}, unknownAt);
+    EXPECT_EQ(0, timed->soundNotify);
+    EXPECT_EQ(0, timed->s.loopSound);
+}
+
+TEST_F(GameFrameTest, PlayerWeaponAndNightVisionChangesAreNotified)
+{
+    GameEntity *player = &g_entities[0];
+    player->inUse = 1;
+    PlayerState &ps = player->client->ps;
+    ps.weapon = 3;
+    ps.weaponstate = 1;
+    RunFrame();
+    ps.weaponstate = 5;
+    RunFrame();
+    ps.weaponstate = 0;
+    ps.weapFlags = 0x40;
+    RunFrame();
+    const std::vector<std::string> expected = {"notify 0 weapon_change none", "notify 0 weapon_change_complete none",
+                                               "notify 0 begin_firing", "notify 0 end_firing",
+                                               "notify 0 night_vision_on"};
+    std::vector<std::string> notifies;
+    for (const std::string &line : g_scriptLog)
+        if (line != "threads")
+            notifies.push_back(line);
+    EXPECT_EQ(expected, notifies);
+    player->inUse = 0;
+}
+
+TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
+{
+    const std::string banner = "ShutdownGame:\n" + std::string(60, '-') + "\n";
+    testconsole::g_console.clear();
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    for (int developer = 0; developer < 2; ++developer)
+    {
+        SCOPED_TRACE(developer);
+        Dvar_RegisterInt("developer", 0, 0, 2, 0, "Developer mode");
+        Dvar_SetIntByName("developer", developer);
+        GameEntity *ent = G_Spawn();
+        testconsole::g_console.clear();
+        G_ShutdownGame(true);
+        EXPECT_FALSE(ent->inUse);
+        EXPECT_EQ(0, level.num_entities);
+        EXPECT_EQ(developer == 1, testconsole::g_console.find(banner) != std::string::npos);
+        level.num_entities = MAX_GAME_CLIENTS;
+    }
+}
+
+// A first start clears what the level registers; models stay, and a restart
+// clears only the sun's two strings.
+TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
+{
+    struct Case
+    {
+        int index;
+        bool clearedByStart, clearedByRestart;
+    };
+    const Case cases[] = {{2190, true, false},  {2385, true, false},  {2641, true, false},  {1934, true, false},
+                          {2817, true, false},  {381, true, false},   {1403, true, false},  {1413, true, false},
+                          {277, true, true},    {300, true, false},   {1411, true, false},  {6, true, false},
+                          {7, true, true},      {8, true, true},      {1415, true, false},  {1418, true, false},
+                          {1422, false, false}, {2642, false, false}, {2850, false, false}, {9, false, false}};
+    for (int restart = 0; restart < 2; ++restart)
+    {
+        for (const Case &c : cases)
+            SV_SetConfigstring(c.index, "set");
+        SaveGame *save = nullptr;
+        G_InitGame(1, restart != 0, "", false, false, &save);
+        for (const Case &c : cases)
+        {
+            char text[16];
+            SV_GetConfigstring(c.index, text, sizeof(text));
+            const bool cleared = restart ? c.clearedByRestart : c.clearedByStart;
+            EXPECT_STREQ(cleared ? "" : "set", text) << c.index << (restart ? " restart" : " start");
+        }
+    }
+    for (const Case &c : cases)
+        SV_SetConfigstring(c.index, "");
+}
+
+class ToolModeTest : public GameFrameTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void BeforeInit() override
+    {
+        Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+        Dvar_SetIntByName("g_connectpaths", GetParam());
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    }
+};
+
+TEST_P(ToolModeTest, ConnectPaths2RunsNoLevelScriptAndAllocatesNoAnimTree)
+{
+    const bool tool = GetParam() == 2;
+    EXPECT_EQ(tool, G_IsToolMode());
+    EXPECT_EQ(1, g_levelScriptSeamCalls.loadLevelScripts);
+    EXPECT_EQ(tool ? 0 : 1, g_levelScriptSeamCalls.allocAnimTrees);
+    EXPECT_EQ(tool ? 0 : 1, g_levelScriptSeamCalls.runLevelMain);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("-----------------------------------\n"));
+    EXPECT_EQ(0, level.initializing);
+    EXPECT_EQ(MAX_GAME_CLIENTS, level.num_entities);
+    EXPECT_EQ(1, g_entities[100].s.lerp.useCount);
+    EXPECT_EQ(&g_clients[2], g_entities[2].client);
+    EXPECT_EQ(2, g_clients[2].ps.clientNum);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConnectPaths, ToolModeTest, ::testing::Values(0, 1, 2));
+}   // namespace

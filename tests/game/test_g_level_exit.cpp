@@ -1,0 +1,209 @@
+// The level exit: the fade and its timers, the victory screen, the next map,
+// continuing from a save, and the names that may reach the command buffer.
+#include "tests/game/g_frame_fixture.h"
+
+using namespace gframetest;
+
+namespace
+{
+std::vector<std::string> g_commands;
+
+void RecordCommand()
+{
+    std::string line = Cmd_Argv(0);
+    for (int i = 1; i < Cmd_Argc(); ++i)
+        line += std::string(" ") + Cmd_Argv(i);
+    g_commands.push_back(line);
+}
+
+ConsoleCommand g_spmapCmd, g_spdevmapCmd, g_cinematicCmd, g_disconnectCmd, g_continueCmd, g_injectCmd;
+
+class LevelExitTest : public GameFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        GameFrameTest::SetUp();
+        Cmd_AddCommand("spmap", RecordCommand, &g_spmapCmd);
+        Cmd_AddCommand("spdevmap", RecordCommand, &g_spdevmapCmd);
+        Cmd_AddCommand("cinematic", RecordCommand, &g_cinematicCmd);
+        Cmd_AddCommand("disconnect", RecordCommand, &g_disconnectCmd);
+        Cmd_AddCommand("loadgame_continue", RecordCommand, &g_continueCmd);
+        Cmd_AddCommand("t_inject", RecordCommand, &g_injectCmd);
+        g_commands.clear();
+        player = &g_entities[0];
+        player->inUse = 1;
+        player->health = 100;
+        player->classname = Scr_InternString("player", 0, 1);
+        SV_ClearSentCommands();
+    }
+    void TearDown() override
+    {
+        player->classname = 0;
+        player->inUse = 0;
+        for (const char *name : {"spmap", "spdevmap", "cinematic", "disconnect", "loadgame_continue", "t_inject"})
+            Cmd_RemoveCommand(name);
+        GameFrameTest::TearDown();
+    }
+    std::vector<std::string> SentCommands()
+    {
+        std::vector<std::string> sent;
+        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
+            sent.push_back(SV_GetSentCommand(i)->text);
+        return sent;
+    }
+    std::vector<std::string> ExecutedCommands()
+    {
+        Cbuf_Execute(0, 0);
+        return g_commands;
+    }
+    // Requests the exit and runs frames until the exit timer has fired.
+    void RunExit()
+    {
+        level.exitRequested = 1;
+        RunFrame();
+        const int exitTime = level.exitTime;
+        ASSERT_NE(0, exitTime);
+        while (level.time < exitTime)
+        {
+            EXPECT_TRUE(ExecutedCommands().empty()) << "at " << level.time;
+            RunFrame();
+        }
+        EXPECT_EQ(0, level.exitTime);
+    }
+    GameEntity *player = nullptr;
+};
+
+TEST_F(LevelExitTest, TheFadeRunsItsTimerAndThenMovesToTheNextMap)
+{
+    level.exitFadeTime = 500;
+    snprintf(level.nextMap, sizeof(level.nextMap), "%s", "maps_b/next-2");
+    level.exitRequested = 1;
+    RunFrame();
+    EXPECT_EQ(0, level.exitRequested);
+    EXPECT_EQ(level.time + 1500, level.exitTime);
+    EXPECT_EQ(4, Dvar_GetInt("g_reloading"));
+    EXPECT_EQ((std::vector<std::string>{"U 1 250 1250", "q 0 1500\n"}), SentCommands());
+    const int exitTime = level.exitTime;
+    G_RunFrame(exitTime - 1);
+    EXPECT_TRUE(ExecutedCommands().empty());
+    G_RunFrame(exitTime);
+    EXPECT_EQ((std::vector<std::string>{"spmap maps_b/next-2"}), ExecutedCommands());
+}
+
+TEST_F(LevelExitTest, WhereTheExitGoes)
+{
+    struct Case
+    {
+        const char *name;
+        int victory, continueFromSave, cheats;
+        const char *nextMap, *cinematic;
+        std::vector<std::string> executed;
+        const char *lastSent;
+    };
+    const Case cases[] = {
+        {"next map with cheats", 0, 0, 1, "m2", "", {"spdevmap m2"}, "q 0 1000\n"},
+        {"no next map", 0, 0, 0, "", "", {"disconnect"}, "q 0 1000\n"},
+        {"continue from save", 0, 1, 0, "m2", "", {"loadgame_continue"}, "q 0 1000\n"},
+        {"victory and cinematic", 1, 0, 0, "m2", "outro_1", {"cinematic outro_1 0"}, "E 1 0 1"},
+        {"victory alone", 1, 0, 0, "m2", "", {}, "1"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SV_ClearSentCommands();
+        g_commands.clear();
+        Dvar_SetIntByName("g_reloading", 0);
+        Dvar_SetBoolByName("sv_cheats", c.cheats != 0);
+        level.victoryScreen = c.victory;
+        level.continueFromSave = c.continueFromSave;
+        snprintf(level.nextMap, sizeof(level.nextMap), "%s", c.nextMap);
+        snprintf(level.cinematicOnExit, sizeof(level.cinematicOnExit), "%s", c.cinematic);
+        RunExit();
+        EXPECT_EQ(c.executed, ExecutedCommands());
+        const std::vector<std::string> sent = SentCommands();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(c.lastSent, sent.back());
+        EXPECT_EQ(0, level.victoryScreen);
+        EXPECT_EQ(0, level.continueFromSave);
+        EXPECT_EQ(0, level.cinematicOnExit[0]);
+    }
+}
+
+TEST_F(LevelExitTest, ADeadPlayerGetsNoFadeButTheLevelStillEnds)
+{
+    player->health = 0;
+    snprintf(level.nextMap, sizeof(level.nextMap), "%s", "m3");
+    RunExit();
+    EXPECT_TRUE(SentCommands().empty());
+    EXPECT_EQ((std::vector<std::string>{"spmap m3"}), ExecutedCommands());
+}
+
+TEST_F(LevelExitTest, TheContinueDeadlineFollowsTheRealTimeClock)
+{
+    level.continueDeadline = Sys_Milliseconds() + 60000;
+    RunFrame();
+    EXPECT_TRUE(ExecutedCommands().empty());
+    level.continueDeadline = Sys_Milliseconds() - 1;
+    RunFrame();
+    EXPECT_EQ(0, level.continueDeadline);
+    EXPECT_EQ((std::vector<std::string>{"loadgame_continue"}), ExecutedCommands());
+}
+
+// Level scripts name the next map and the exit cinematic: a name that
+// carries a command separator must not reach the command buffer.
+TEST_F(LevelExitTest, ANameThatCouldCarryASecondCommandRunsNothing)
+{
+    const std::string longest(63, 'a');
+    struct Case
+    {
+        std::string name;
+        bool runs;
+    };
+    const Case names[] = {{"m1;t_inject", false}, {"m1\nt_inject", false}, {"m1\rt_inject", false},
+                          {"m1 t_inject", false}, {"m1\"", false},         {longest, true},
+                          {"a-b_c/D9", true}};
+    for (int cinematic = 0; cinematic < 2; ++cinematic)
+    {
+        for (const Case &c : names)
+        {
+            SCOPED_TRACE(c.name + (cinematic ? " as cinematic" : " as map"));
+            g_commands.clear();
+            testconsole::g_console.clear();
+            Sys_SetConsoleCapture(testconsole::CaptureConsole);
+            Dvar_SetIntByName("g_reloading", 0);
+            level.victoryScreen = cinematic;
+            snprintf(level.nextMap, sizeof(level.nextMap), "%s", cinematic ? "m2" : c.name.c_str());
+            snprintf(level.cinematicOnExit, sizeof(level.cinematicOnExit), "%s", cinematic ? c.name.c_str() : "");
+            RunExit();
+            const std::vector<std::string> executed = ExecutedCommands();
+            if (c.runs)
+            {
+                ASSERT_EQ(1u, executed.size());
+                EXPECT_EQ(std::string(cinematic ? "cinematic " : "spmap ") + c.name + (cinematic ? " 0" : ""),
+                          executed[0]);
+            }
+            else
+            {
+                EXPECT_TRUE(executed.empty()) << executed.front();
+                EXPECT_NE(std::string::npos, testconsole::g_console.find("is not a plain name"));
+            }
+        }
+    }
+    // 64 characters do not fit the level's name fields: refused as well.
+    EXPECT_FALSE(G_IsValidLevelExitName(std::string(64, 'a').c_str()));
+    EXPECT_FALSE(G_IsValidLevelExitName(""));
+}
+
+TEST_F(LevelExitTest, LevelSpawnedResetsTheClientsViews)
+{
+    level.continueDeadline = 5;
+    Dvar_SetIntByName("g_reloading", 4);
+    G_LevelSpawned(nullptr);
+    EXPECT_EQ((std::vector<std::string>{"q 1 0", "U 0 0 0", "A 0 0 0 0", "X 0 1 1", "Y 0", "4 0 0", "0 0"}),
+              SentCommands());
+    EXPECT_EQ(0, level.continueDeadline);
+    EXPECT_EQ(0, Dvar_GetInt("g_reloading"));
+    EXPECT_EQ(0, level.loadType);
+}
+}   // namespace
