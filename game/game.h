@@ -188,3 +188,4 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 // computed this frame.
 void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_rope_curves.h"
+#include "game/g_fields.h"
