@@ -273,6 +273,25 @@ TEST_F(GFieldsTest, GenericRowsWrite)
     EXPECT_EQ(2.0f, g_entities[5].s.lerp.apos.trBase[1]);
 }
 
+// A value the field takes keeps exactly the field's reference; one it
+// refuses, with an error, is released.
+TEST_F(GFieldsTest, AssignedValuesKeepTheirReferences)
+{
+    EXPECT_EQ(
+        "ERR Tried to set a read only entity field\nERR type string is not an int\n",
+        RunScript("main()\n{\n    e = ent(5);\n    e.target = lower(\"MADE1\");\n    e.classname = lower(\"GONE2\");\n"
+                  "    e.count = lower(\"GONE3\");\n    e.targetname = e.target;\n    e.origin = (1, 2, 3) + (1, 1, "
+                  "1);\n}\n"));
+    const ScrStringId made = g_entities[5].target;
+    ASSERT_NE(0, made);
+    EXPECT_EQ("made1", Text(made));
+    EXPECT_EQ(made, g_entities[5].targetname);
+    EXPECT_EQ(2u, Scr_GetStringRefCount(made, kInst));
+    EXPECT_EQ(0, Scr_FindString("gone2", kInst));
+    EXPECT_EQ(0, Scr_FindString("gone3", kInst));
+    EXPECT_EQ(3.0f, g_entities[5].currentOrigin.y);
+}
+
 // The fields of the records behind an entity: without the record the value
 // becomes a plain script variable; with it the record's table gets the row.
 TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
