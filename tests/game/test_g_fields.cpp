@@ -334,6 +334,21 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
     }
 }
 
+// Indexes that no table has a row for are no field of the entity: the
+// value stays a script variable.
+TEST_F(GFieldsTest, IndexesWithoutARowAreVariables)
+{
+    for (int index : {16, 17, 0x1FFF, 0xA000, 0xC003, 0xE000})
+    {
+        SCOPED_TRACE(index);
+        g_entities[5].spawnflags = 3;
+        EXPECT_EQ("8\n", RunScript("main()\n{\n    e = ent(5);\n    e.extra = 8;\n    print(e.extra);\n}\n",
+                                   [=] { Scr_AddClassField(0, kInst, "extra", index); }));
+        EXPECT_EQ(5, g_entities[5].s.number);
+        EXPECT_EQ(3, g_entities[5].spawnflags);
+    }
+}
+
 // Path nodes and vehicle nodes refuse writes with their own errors and keep
 // no variable; hud elements hand the write to their table.
 TEST_F(GFieldsTest, NodeFieldsAreReadOnly)
