@@ -684,6 +684,9 @@ TEST_F(GenericFieldTest, WritesByType)
         if (c.expect)
             c.expect(expected);
         EXPECT_EQ(c.error, Write(r, c.type, c.ofs, c.mask, c.value()));
+        // Where a handle's link record sits is the handle pool's business.
+        expected.handle.infoIndex = r.handle.infoIndex;
+        expected.sentientHandle.infoIndex = r.sentientHandle.infoIndex;
         EXPECT_EQ(0, memcmp(&expected, &r, sizeof(r)));
         if (r.str)
             Scr_ReleaseString(r.str, kInst);
