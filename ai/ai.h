@@ -22,3 +22,4 @@ struct Actor
 };
 
 extern Actor g_actors[AI_MAX_ACTORS];
+#include "ai/ai_gfields.h"

@@ -197,3 +197,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"
 #include "game/g_entity_pool.h"
+#include "game/g_fields.h"

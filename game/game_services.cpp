@@ -65,13 +65,6 @@ BuiltinMethod Scr_GetMethod(const char **, int *developerOnly)
     return nullptr;
 }
 
-int Scr_SetObjectField(unsigned, int, int)
-{
-    return 0;
-}
-
-void Scr_GetObjectField(unsigned, int, int) {}
-
 void GScr_SetDvar() {}
 
 void GScr_LoadScriptsAndAnimsForEntities(void *) {}

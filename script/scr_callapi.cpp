@@ -367,8 +367,12 @@ void Scr_PushObjectField(int inst, unsigned object, unsigned name)
         Scr_SetEntityFieldValue(inst, value);
 }
 
-bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
-                                 ScrStackValue *value)
+namespace
+{
+// The game's setter with the value slot as its one argument; *pending tells
+// whether the slot still holds the value (the setter did not take it).
+bool Scr_CallGameFieldSetter(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
+                             ScrStackValue *value, bool *pending)
 {
     ScrVm &vm = scr_vm[inst];
     ScrStackValue *savedTop = vm.argTop;
@@ -382,11 +386,46 @@ bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int lo
         accepted = CScr_SetEntityField(fieldIndex, entnum, localClient) != 0;
     else
         accepted = true;   // the client instance has entity fields only: the value goes
-    if (accepted && vm.argCount)
-        Scr_ReleaseStackSlot(inst, value);
+    *pending = vm.argCount != 0;
     vm.argTop = savedTop;
     vm.argCount = savedCount;
     return accepted;
+}
+
+// The field handlers of Scr_UseGameFieldRoutines. The caller of a setter
+// releases the value it took, so the setter leaves the reference alone.
+template <int Inst>
+bool Scr_GameFieldSetter(int classNum, int fieldIndex, int entnum, int localClient, ScrStackValue value)
+{
+    bool pending;
+    return Scr_CallGameFieldSetter(Inst, (unsigned)classNum, entnum, localClient, fieldIndex, &value, &pending);
+}
+
+template <int Inst> ScrStackValue Scr_GameFieldGetter(int classNum, int fieldIndex, int entnum, int localClient)
+{
+    return Scr_GetEntityFieldValue(Inst, (unsigned)classNum, entnum, localClient, fieldIndex);
+}
+}   // namespace
+
+bool Scr_SetEntityFieldFromStack(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex,
+                                 ScrStackValue *value)
+{
+    bool pending;
+    const bool accepted = Scr_CallGameFieldSetter(inst, classNum, entnum, localClient, fieldIndex, value, &pending);
+    if (accepted && pending)
+        Scr_ReleaseStackSlot(inst, value);
+    return accepted;
+}
+
+void Scr_UseGameFieldRoutines(int inst)
+{
+    static_assert(SCRIPTINSTANCE_COUNT == 2, "one pair of handlers per instance");
+    if (inst == SCRIPTINSTANCE_SERVER)
+        Scr_SetFieldHandlers(inst,
+                             {Scr_GameFieldSetter<SCRIPTINSTANCE_SERVER>, Scr_GameFieldGetter<SCRIPTINSTANCE_SERVER>});
+    else
+        Scr_SetFieldHandlers(inst,
+                             {Scr_GameFieldSetter<SCRIPTINSTANCE_CLIENT>, Scr_GameFieldGetter<SCRIPTINSTANCE_CLIENT>});
 }
 
 ScrStackValue Scr_GetEntityFieldValue(int inst, unsigned classNum, int entnum, int localClient, int fieldIndex)

@@ -605,9 +605,7 @@ inline ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name
     return Scr_EvalBuiltinFieldValue(inst, object, name);
 }
 
-// Errors (scr_error.cpp).
-void Scr_ParamError(unsigned index, int inst, const char *message);
-void Scr_ObjectError(int inst, const char *message);
+// Errors (scr_error.cpp; Scr_ParamError and Scr_ObjectError are in script.h).
 void Scr_ThrowError(int inst);
 void Scr_ClearErrorMessage(int inst);
 void Scr_SetErrorMessage(int inst, const char *message);   // pending, without leaving the code

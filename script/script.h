@@ -319,6 +319,9 @@ const char *Scr_GetConstStringText(int slot);                    // the text of 
 // Services of the interpreter that the memory tree and the string table
 // report through.
 void Scr_Error(int inst, const char *message, bool terminal);
+// Scr_Error blaming builtin argument index (from 0), or the calling object.
+void Scr_ParamError(unsigned index, int inst, const char *message);
+void Scr_ObjectError(int inst, const char *message);
 void Scr_DumpScriptThreads(int inst);
 
 // Variables and instance lifecycle.
@@ -485,6 +488,10 @@ void Scr_DecodeEntityObject(int inst, unsigned object, int *entnum, int *classNu
 // Scr_FreeEntityList, which runs at the end of each script frame.
 void Scr_RemoveEntityObject(int classNum, int entnum, int inst, int localClient = 0);
 void Scr_FreeEntityList(int inst);
+// Built-in fields of the instance's classes go to the game's field routines
+// (server: Scr_GetObjectField and Scr_SetObjectField; client: the client
+// game's entity fields), each with the value as its one argument.
+void Scr_UseGameFieldRoutines(int inst);
 
 // Keys files: "string", "int", "float" or "vector" and a field name, pairs
 // of tokens. Errors are drop errors naming the word and the file.

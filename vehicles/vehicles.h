@@ -74,3 +74,4 @@ struct Vehicle
 };
 
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
+#include "vehicles/veh_gfields.h"

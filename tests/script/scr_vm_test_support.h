@@ -275,6 +275,7 @@ protected:
     int objectsFree = 0;
     int childrenFree = 0;
     bool levelUp = false;
+    ScrBuiltinLookup functionLookup = Functions;   // a test may give builtins of its own
 
     void SetUp() override
     {
@@ -305,7 +306,7 @@ protected:
         Scr_ForgetLoadTables(g_inst);
         Scr_ClearCanonicalIds(g_inst);
         Scr_SetDebugFlags(g_inst, developer, false);
-        Scr_SetBuiltinLookups(g_inst, Functions, Methods);
+        Scr_SetBuiltinLookups(g_inst, functionLookup, Methods);
         Scr_InitInstance(g_inst);
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);

@@ -1,0 +1,140 @@
+// Stand-in: until the sentients, player fields, hud elements and entity setters exist.
+#include "game/g_local.h"
+
+#include <stdio.h>
+
+#include "server/server.h"
+
+GFieldSeamCall g_fieldSeamLastCall;
+
+namespace
+{
+const int kInst = SCRIPTINSTANCE_SERVER;
+
+struct SeamPool
+{
+    uint8_t *base;
+    int stride;
+    int count;
+};
+SeamPool g_sentientPool;
+SeamPool g_hudPool;
+
+int G_SeamPoolIndex(const SeamPool &pool, const void *record)
+{
+    const uint8_t *at = static_cast<const uint8_t *>(record);
+    if (!pool.base || !at || at < pool.base || pool.stride <= 0)
+        return -1;
+    const ptrdiff_t offset = at - pool.base;
+    if (offset % pool.stride || offset / pool.stride >= pool.count)
+        return -1;
+    return (int)(offset / pool.stride);
+}
+
+void G_SeamCall(const char *routine, int row, const void *record)
+{
+    g_fieldSeamLastCall = GFieldSeamCall{routine, row, record};
+}
+
+}   // namespace
+
+void Sentient_SetPoolForFields(Sentient *base, int stride, int count)
+{
+    g_sentientPool = SeamPool{reinterpret_cast<uint8_t *>(base), stride, count};
+    G_SetSentientPool(base, stride);   // the same pool for the sentient handles
+}
+
+void HudElem_SetPoolForFields(GameHudElem *base, int stride, int count)
+{
+    g_hudPool = SeamPool{reinterpret_cast<uint8_t *>(base), stride, count};
+}
+
+GameEntity *Sentient_GetEntity(const Sentient *sentient)
+{
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+        if (g_entities[i].sentient == sentient)
+            return &g_entities[i];
+    return nullptr;
+}
+
+Sentient *Sentient_FromHandle(const SentientHandle *handle)
+{
+    if (!handle->number || handle->number > g_sentientPool.count)
+        return nullptr;
+    return reinterpret_cast<Sentient *>(g_sentientPool.base + (handle->number - 1) * g_sentientPool.stride);
+}
+
+void Sentient_RegisterFields() {}
+
+void Sentient_SetField(int row, Sentient *sentient)
+{
+    G_SeamCall("Sentient_SetField", row, sentient);
+}
+
+void Sentient_GetField(int row, Sentient *sentient)
+{
+    G_SeamCall("Sentient_GetField", row, sentient);
+}
+
+void G_RegisterPlayerFields() {}
+
+void G_SetPlayerField(int row, GameClient *client)
+{
+    G_SeamCall("G_SetPlayerField", row, client);
+}
+
+void G_GetPlayerField(int row, GameClient *client)
+{
+    G_SeamCall("G_GetPlayerField", row, client);
+}
+
+void HudElem_GetField(int hudIndex, int fieldIndex)
+{
+    G_SeamCall("HudElem_GetField", fieldIndex, reinterpret_cast<const void *>((intptr_t)hudIndex));
+}
+
+void HudElem_SetField(int hudIndex, int fieldIndex)
+{
+    G_SeamCall("HudElem_SetField", fieldIndex, reinterpret_cast<const void *>((intptr_t)hudIndex));
+}
+
+int HudElem_IndexOf(const GameHudElem *hud)
+{
+    return G_SeamPoolIndex(g_hudPool, hud);
+}
+
+void HudElem_ReleaseStringFields(GameHudElem *hud)
+{
+    G_SeamCall("HudElem_ReleaseStringFields", 0, hud);
+}
+
+void GScr_SetOrigin(GameEntity *ent, int)
+{
+    float origin[3];
+    Scr_GetVector(kInst, 0, origin);
+    G_SetOrigin(ent, origin);
+    if (ent->linked)
+        SV_LinkEntity(ent);
+}
+
+void GScr_SetAngles(GameEntity *ent, int)
+{
+    float angles[3];
+    Scr_GetVector(kInst, 0, angles);
+    G_SetAngle(ent, angles);
+}
+
+void GScr_SetHealth(GameEntity *ent, int)
+{
+    const int health = Scr_GetInt(kInst, 0);
+    if (health <= 0)
+    {
+        char message[256];
+        snprintf(message, sizeof(message), "self.health must be greater than 0 (tried to set %i on ent %i, name %s)",
+                 health, ent->s.number, ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<not set>");
+        Scr_Error(kInst, message, false);
+        return;
+    }
+    ent->health = health;
+    ent->maxhealth = health;
+}

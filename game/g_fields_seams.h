@@ -1,0 +1,52 @@
+// What the field code uses of game parts that are not written yet: the
+// sentient pool and fields, player fields, hud
+// elements, and the entity setters of the origin, health and angles.
+#pragma once
+
+#include <stdint.h>
+
+struct EntHandle;
+struct GameClient;
+struct GameEntity;
+struct GameHudElem;
+struct Sentient;
+struct SentientHandle;
+
+
+// Sentients: the entity of a sentient, the sentient of a handle, and the
+// sentient field table (field indexes 0x2000 + row).
+GameEntity *Sentient_GetEntity(const Sentient *sentient);
+Sentient *Sentient_FromHandle(const SentientHandle *handle);
+void Sentient_RegisterFields();
+void Sentient_SetField(int row, Sentient *sentient);
+void Sentient_GetField(int row, Sentient *sentient);
+
+// The player field table (field indexes 0x6000 + row).
+void G_RegisterPlayerFields();
+void G_SetPlayerField(int row, GameClient *client);
+void G_GetPlayerField(int row, GameClient *client);
+
+// Hud elements: fields of script class 1 by pool index, a record's pool
+// index (-1 when it is none of the pool's), and the release of its strings.
+void HudElem_GetField(int hudIndex, int fieldIndex);
+void HudElem_SetField(int hudIndex, int fieldIndex);
+int HudElem_IndexOf(const GameHudElem *hud);
+void HudElem_ReleaseStringFields(GameHudElem *hud);
+
+// Setters of the generic entity table's origin, health and angles rows.
+void GScr_SetOrigin(GameEntity *ent, int row);
+void GScr_SetHealth(GameEntity *ent, int row);
+void GScr_SetAngles(GameEntity *ent, int row);
+
+// The stand-ins of the record tables note their last call, and take their
+// sentient and hud-element pools from the caller, so that tests can drive
+// and watch them.
+struct GFieldSeamCall
+{
+    const char *routine;   // null before any call
+    int row;
+    const void *record;
+};
+extern GFieldSeamCall g_fieldSeamLastCall;
+void Sentient_SetPoolForFields(Sentient *base, int stride, int count);
+void HudElem_SetPoolForFields(GameHudElem *base, int stride, int count);
