@@ -58,25 +58,6 @@ void G_InitScriptLevel() {}
 
 void G_ShutdownGame(bool) {}
 
-BuiltinFunction Scr_GetThreatBiasFunction(const char **)
-{
-    return nullptr;
-}
-
-BuiltinFunction Scr_GetFunction(const char **, int *developerOnly)
-{
-    if (developerOnly)
-        *developerOnly = 0;
-    return nullptr;
-}
-
-BuiltinMethod Scr_GetMethod(const char **, int *developerOnly)
-{
-    if (developerOnly)
-        *developerOnly = 0;
-    return nullptr;
-}
-
 int Scr_SetObjectField(unsigned, int, int)
 {
     return 0;
