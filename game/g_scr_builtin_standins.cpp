@@ -10,17 +10,17 @@ void GScr_NotAvailable(const char *builtin)
 {
     Scr_Error(SCRIPTINSTANCE_SERVER, va("%s is not available yet", builtin), false);
 }
-} // namespace
+}   // namespace
 
-#define GSCR_STANDIN_FUNCTION(handler, builtin) \
-    void handler()                            \
-    {                                         \
-        GScr_NotAvailable(builtin);           \
+#define GSCR_STANDIN_FUNCTION(handler, builtin)                                                                        \
+    void handler()                                                                                                     \
+    {                                                                                                                  \
+        GScr_NotAvailable(builtin);                                                                                    \
     }
-#define GSCR_STANDIN_METHOD(handler, builtin) \
-    void handler(scr_entref_t)              \
-    {                                       \
-        GScr_NotAvailable(builtin);         \
+#define GSCR_STANDIN_METHOD(handler, builtin)                                                                          \
+    void handler(scr_entref_t)                                                                                         \
+    {                                                                                                                  \
+        GScr_NotAvailable(builtin);                                                                                    \
     }
 
 GSCR_STANDIN_METHOD(ActorCmd_AimAtPos, "aimatpos")

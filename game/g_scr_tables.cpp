@@ -33,7 +33,7 @@ template <typename Row, size_t N> decltype(Row::handler) FindHandler(const Row (
     const Row *row = FindRow(table, name);
     return row ? row->handler : nullptr;
 }
-} // namespace
+}   // namespace
 
 // Names are one name space within the functions and one across every method
 // table, so the order of the rows and of the method tables decides nothing
@@ -1090,8 +1090,8 @@ GameEntity *GScr_PlayerForRef(scr_entref_t entref)
         const char *targetname = ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<undefined>";
         Scr_ObjectError(kInst,
                         va("only valid on players; called on entity %i at %.0f %.0f %.0f classname %s targetname %s\n",
-                           entref.entnum, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z,
-                           classname, targetname));
+                           entref.entnum, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z, classname,
+                           targetname));
         return nullptr;
     }
     return ent;
@@ -1102,9 +1102,10 @@ void GScr_WeaponNameError(const char *weaponName)
     if (!I_stricmp(weaponName, "none"))
         Scr_ParamError(0, kInst, va("Weapon name \"%s\" is not valid.\n", weaponName));
     else
-        Scr_ParamError(0, kInst,
-                       va("Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
-                          weaponName, weaponName));
+        Scr_ParamError(
+            0, kInst,
+            va("Unknown weapon name \"%s\": script may need to call PreCacheItem(\"%s\") during level init.\n",
+               weaponName, weaponName));
 }
 
 int GScr_TeamMaskFromName(const char *teamName, const char *builtinName)
@@ -1138,6 +1139,7 @@ int GScr_SpeciesFromName(ScrStringId species)
         return 1;
     if (species == scr_const.all)
         return 2;
-    Scr_Error(kInst, va("unknown species '%s' (should be human, dog, or all)", Scr_StringFromId(species, kInst)), false);
+    Scr_Error(kInst, va("unknown species '%s' (should be human, dog, or all)", Scr_StringFromId(species, kInst)),
+              false);
     return 0;
 }
