@@ -46,25 +46,6 @@ void G_SetEntityTokenPosition(const char *start)
 
 void G_InitScriptLevel() {}
 
-BuiltinFunction Scr_GetThreatBiasFunction(const char **)
-{
-    return nullptr;
-}
-
-BuiltinFunction Scr_GetFunction(const char **, int *developerOnly)
-{
-    if (developerOnly)
-        *developerOnly = 0;
-    return nullptr;
-}
-
-BuiltinMethod Scr_GetMethod(const char **, int *developerOnly)
-{
-    if (developerOnly)
-        *developerOnly = 0;
-    return nullptr;
-}
-
 void GScr_SetDvar() {}
 
 void GScr_LoadScriptsAndAnimsForEntities(void *) {}

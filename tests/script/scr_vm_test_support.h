@@ -275,7 +275,9 @@ protected:
     int objectsFree = 0;
     int childrenFree = 0;
     bool levelUp = false;
-    ScrBuiltinLookup functionLookup = Functions;   // a test may give builtins of its own
+    // The builtin lookups that Load gives the compiler.
+    ScrBuiltinLookup functionLookup = Functions;
+    ScrBuiltinLookup methodLookup = Methods;
 
     void SetUp() override
     {
@@ -306,7 +308,7 @@ protected:
         Scr_ForgetLoadTables(g_inst);
         Scr_ClearCanonicalIds(g_inst);
         Scr_SetDebugFlags(g_inst, developer, false);
-        Scr_SetBuiltinLookups(g_inst, functionLookup, Methods);
+        Scr_SetBuiltinLookups(g_inst, functionLookup, methodLookup);
         Scr_InitInstance(g_inst);
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);
