@@ -190,3 +190,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_rope_curves.h"
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"
+#include "game/g_debug_draw.h"
