@@ -79,6 +79,20 @@ void G_ConsoleSay()
     SV_SendServerCommand(nullptr, 0, "%c \"GAME_SERVER\x15: %s\"", 101, ConcatArgs(1));
 }
 
+// A word that the tokenizer would split or cut is written in quotes; a plain
+// one as it is, so that a trailing backslash is not read as an escape.
+bool G_WordNeedsQuotes(const char *word)
+{
+    if (!*word)
+        return true;
+    for (const char *c = word; *c; ++c)
+    {
+        if ((unsigned char)*c <= ' ' || *c == '"' || *c == '/')
+            return true;
+    }
+    return false;
+}
+
 // The handlers read their words through the server's argument access, the
 // one client commands use; a line typed at the console is only on the
 // console's stack, so its words are put on the server's stack for the call.
@@ -86,20 +100,23 @@ void G_RunWithServerArgs(void (*handler)())
 {
     static char line[16384];
     int pos = 0;
-    line[0] = 0;
     const int argc = Cmd_Argc();
     for (int i = 0; i < argc && pos < (int)sizeof(line) - 4; ++i)
     {
+        const char *word = Cmd_Argv(i);
+        const bool quoted = G_WordNeedsQuotes(word);
         if (i)
             line[pos++] = ' ';
-        line[pos++] = '"';
-        for (const char *c = Cmd_Argv(i); *c && pos < (int)sizeof(line) - 4; ++c)
+        if (quoted)
+            line[pos++] = '"';
+        for (const char *c = word; *c && pos < (int)sizeof(line) - 4; ++c)
         {
             if (*c == '"')
                 line[pos++] = '\\';
             line[pos++] = *c;
         }
-        line[pos++] = '"';
+        if (quoted)
+            line[pos++] = '"';
     }
     line[pos] = 0;
     Cmd_TokenizeServerString(line);

@@ -206,6 +206,11 @@ TEST_F(ConsoleSayTest, ADedicatedServerSendsEveryClientTheText)
     EXPECT_EQ(nullptr, sent->client);
     EXPECT_EQ(0, sent->reliable);
     EXPECT_STREQ("e \"GAME_SERVER\x15: hello  there friend\"", sent->text);
+
+    // The words reach the server's stack as the console split them.
+    EXPECT_TRUE(Run(R"(say back\ in"side //x)"));
+    ASSERT_EQ(2, SV_GetSentCommandCount());
+    EXPECT_STREQ("e \"GAME_SERVER\x15: back\\ in\"side\"", SV_GetSentCommand(1)->text);
 }
 
 TEST_F(ConsoleSayTest, OtherLinesAreLeftToTheConsole)
