@@ -199,3 +199,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_entity_pool.h"
 #include "game/g_fields.h"
 #include "game/g_scr_tables.h"
+#include "game/g_debug_draw.h"

@@ -28,11 +28,6 @@ int *g_staticInitLink = &g_staticInitAnchor;
 
 void G_ReleaseLevelString() {}
 
-bool G_ConsoleCommand()
-{
-    return false;
-}
-
 void Com_ServerDObjFree(int entnum)
 {
     Com_ServerDObjRelease(entnum);
