@@ -77,6 +77,15 @@ inline std::string Entity(const std::string &classname, const Keys &keys)
     return text;
 }
 
+// A destructible crate prop of health 100, with more keys.
+inline std::string DestructCrate(const std::string &origin, const Keys &more = {},
+                                 const char *model = "xmodel/crate")
+{
+    Keys keys = {{"model", model}, {"origin", origin}, {"type", "destruct"}, {"health", "100"}};
+    keys.insert(keys.end(), more.begin(), more.end());
+    return Entity("dyn_model", keys);
+}
+
 // The sample world (inline model 1 is its door) with the entities.
 inline std::vector<uint8_t> MapWith(const std::string &entities)
 {

@@ -25,13 +25,6 @@ constexpr int kWood = 21 << 20;
 constexpr float kBulletScale = 2.0f;
 constexpr float kExplosiveScale = 0.5f;
 
-// A crate prop of health 100 at the origin with more keys.
-std::string Crate(const std::string &origin, const Keys &more = {}, const char *model = "xmodel/crate")
-{
-    Keys keys = {{"model", model}, {"origin", origin}, {"type", "destruct"}, {"health", "100"}};
-    keys.insert(keys.end(), more.begin(), more.end());
-    return Entity("dyn_model", keys);
-}
 
 class HitsTest : public DynEntTest
 {
@@ -121,7 +114,7 @@ TEST_F(HitsTest, BulletsPlayTheImpactThenPushAndDamageUnlessThePropIgnoresThem)
         {"a bullet", 200, false, true, 1, 1, 0},
         {"a melee blow", 400, true, true, 0, 0, 1},
     };
-    LoadLevel(Crate("0 0 40", {{"spawnflags", "4"}}) + Crate("200 0 40") + Crate("400 0 40"));
+    LoadLevel(DestructCrate("0 0 40", {{"spawnflags", "4"}}) + DestructCrate("200 0 40") + DestructCrate("400 0 40"));
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -164,7 +157,7 @@ TEST_F(HitsTest, BulletsPlayTheImpactThenPushAndDamageUnlessThePropIgnoresThem)
 
 TEST_F(HitsTest, ABulletThatMissesEveryPropIsNoHit)
 {
-    LoadLevel(Crate("0 0 40"));
+    LoadLevel(DestructCrate("0 0 40"));
     EXPECT_FALSE(ShootDown(Vec3{300, 0, 40}, 30, false));
     EXPECT_EQ(FX_GetImpactRecord()->count, 0);
     EXPECT_EQ(Client(0).health, 100);
@@ -175,7 +168,7 @@ TEST_F(HitsTest, BrushPropsAreHitThroughTheirOwnListAndDamagedWithoutABody)
     // No preset reaches the door: no physics object can be made for it.
     physfiletest::TakeConsole();
     LoadLevel(
-        Crate("1000 0 40") +
+        DestructCrate("1000 0 40") +
         Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "-1000 0 0"}, {"type", "destruct"}, {"health", "100"}}));
     Vec3 mins, maxs;
     CM_ModelBounds(1, &mins.x, &maxs.x);
@@ -215,7 +208,7 @@ TEST_F(HitsTest, ExplosionsFallOffToNothingAtTheOuterRadius)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        LoadLevel(Crate(c.origin));
+        LoadLevel(DestructCrate(c.origin));
         Dvar_SetFloat(Dvar_FindVar("dynEnt_explodeMinForce"), c.minForce, DVAR_SOURCE_INTERNAL);
         DynEntCl_ExplosionEvent(Vec3{0, 0, 48}, 0, c.cylinder, 0, 256, c.dir, 1.0f, (int)maxDamage, (int)minDamage);
         if (c.share == 0)
@@ -242,7 +235,7 @@ TEST_F(HitsTest, ExplosionsFallOffToNothingAtTheOuterRadius)
 
 TEST_F(HitsTest, AnExplosionPushesAtARandomPointNearTheBodysCentre)
 {
-    LoadLevel(Crate("136 0 40"));
+    LoadLevel(DestructCrate("136 0 40"));
     PhysObj *obj = Wake(0);
     ASSERT_NE(obj, nullptr);
     const float *centre = obj->body->transform[3];
@@ -272,7 +265,7 @@ TEST_F(HitsTest, AnExplosionPushesAtARandomPointNearTheBodysCentre)
 TEST_F(HitsTest, AnExplosionWakesOnlyTheNearestPastTheLimit)
 {
     // Listed farthest first; all within reach.
-    LoadLevel(Crate("108 0 40") + Crate("68 0 40") + Crate("28 0 40"));
+    LoadLevel(DestructCrate("108 0 40") + DestructCrate("68 0 40") + DestructCrate("28 0 40"));
     Dvar_SetInt(Dvar_FindVar("dynEnt_explodeMaxEnts"), 2, DVAR_SOURCE_INTERNAL);
     DynEntCl_ExplosionEvent(Vec3{0, 0, 48}, 0, false, 0, 256, Vec3{0, 0, 0}, 1.0f, 10, 10);
     EXPECT_EQ(Client(At(108)).physObj, nullptr);
@@ -286,7 +279,7 @@ TEST_F(HitsTest, AnExplosionWakesOnlyTheNearestPastTheLimit)
 
 TEST_F(HitsTest, AnExplosionPushesButCannotDamageAPropThatIgnoresDamage)
 {
-    LoadLevel(Crate("136 0 40", {{"spawnflags", "4"}}) + Crate("0 136 40", {{"spawnflags", "8"}}));
+    LoadLevel(DestructCrate("136 0 40", {{"spawnflags", "4"}}) + DestructCrate("0 136 40", {{"spawnflags", "8"}}));
     DynEntCl_ExplosionEvent(Vec3{0, 0, 48}, 0, false, 0, 256, Vec3{0, 0, 0}, 1.0f, 100, 20);
     int noDamage = At(136), noExplosions = At(0, 136);
     EXPECT_NE(Client(noDamage).physObj, nullptr);
@@ -314,7 +307,7 @@ TEST_F(HitsTest, FlamesBurnOnlyFlammableSurfaces)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.model << " spawnflags " << c.spawnflags);
-        LoadLevel(Crate("0 0 40", {{"spawnflags", c.spawnflags}}, c.model));
+        LoadLevel(DestructCrate("0 0 40", {{"spawnflags", c.spawnflags}}, c.model));
         ASSERT_NE(Wake(0), nullptr);
         DynEntCl_FlameHit(DYNENT_LIST_MODEL, Vec3{0, 0, 48}, 0, Vec3{0, 2, 0});
         EXPECT_EQ(Client(0).health, c.health);
@@ -345,7 +338,7 @@ TEST_F(HitsTest, TheMeleeSwingStopsAtItsFirstHit)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.bayonet ? "bayonet" : "melee");
-        LoadLevel(Crate("9.275 -9.475 40") + Crate("9.275 9.275 40") + Crate("-0.1 -0.1 20"));
+        LoadLevel(DestructCrate("9.275 -9.475 40") + DestructCrate("9.275 9.275 40") + DestructCrate("-0.1 -0.1 20"));
         CG_ResetImpactSeam();
         swinger->weapon = CgHitWeapon{2, 35, c.bayonet};
         EXPECT_TRUE(DynEntCl_MeleeSwing(0, kSwinger));
@@ -361,7 +354,7 @@ TEST_F(HitsTest, TheMeleeSwingStopsAtItsFirstHit)
 
 TEST_F(HitsTest, AnEntityHitPushesItsObjectOnlyThroughItsDisplayObject)
 {
-    LoadLevel(Crate("0 0 40"));
+    LoadLevel(DestructCrate("0 0 40"));
     PhysObj *obj = Wake(0);
     ASSERT_NE(obj, nullptr);
     constexpr int kTarget = 9;
@@ -390,7 +383,7 @@ TEST_F(HitsTest, AnEntityHitPushesItsObjectOnlyThroughItsDisplayObject)
 
 TEST_F(HitsTest, HitsForAnotherThanTheFirstActiveClientChangeNothing)
 {
-    LoadLevel(Crate("0 0 40") + Crate("200 0 40"));
+    LoadLevel(DestructCrate("0 0 40") + DestructCrate("200 0 40"));
     CG_GetDynEntView()->firstActiveLocalClient = 1;
     int shot = At(0), carried = At(200);
     ASSERT_NE(Wake(carried), nullptr);

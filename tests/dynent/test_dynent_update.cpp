@@ -15,12 +15,6 @@ namespace
 const int g_burst = 0;
 const int g_fire = 0;
 
-std::string Crate(const std::string &origin, const Keys &more = {})
-{
-    Keys keys = {{"model", "xmodel/crate"}, {"origin", origin}, {"type", "destruct"}, {"health", "100"}};
-    keys.insert(keys.end(), more.begin(), more.end());
-    return Entity("dyn_model", keys);
-}
 
 class UpdateTest : public DynEntTest
 {
@@ -145,7 +139,7 @@ TEST_F(UpdateTest, APushedCrateFallsSleepsAndStaysWhereItLies)
 
 TEST_F(UpdateTest, ASinkBelowTheWorldKeepsTheLastPose)
 {
-    LoadLevel(Crate("-32 -32 40"));
+    LoadLevel(DestructCrate("-32 -32 40"));
     PhysObj *obj = Wake(0);
     ASSERT_NE(obj, nullptr);
     Frame();
@@ -173,7 +167,7 @@ TEST_F(UpdateTest, OnlyMovesPastAHundredthAreRelinked)
         {"a move of 0.01", 0.01f, 0.0f, false},
         {"a move of 0.0101", 0.0101f, 0.0f, true},
     };
-    LoadLevel(Crate("0 -32 0"));
+    LoadLevel(DestructCrate("0 -32 0"));
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -199,7 +193,7 @@ TEST_F(UpdateTest, OnlyMovesPastAHundredthAreRelinked)
 
 TEST_F(UpdateTest, AResetLinksEveryPropIntoTheWorld)
 {
-    LoadLevel(Crate("40 -40 0") + Crate("20 40 0") + Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}}));
+    LoadLevel(DestructCrate("40 -40 0") + DestructCrate("20 40 0") + Entity("dyn_brushmodel", {{"model", "*1"}, {"origin", "0 0 0"}}));
     const RDynEntUnlinkLog *log = R_GetDynEntUnlinkLog();
     EXPECT_EQ(log->links, 3);
     EXPECT_EQ(log->lastLinkList, DYNENT_LIST_BRUSH);
@@ -237,7 +231,7 @@ TEST_F(UpdateTest, ABrushPropStoresItsWorldBoundsInTheInlineModel)
 
 TEST_F(UpdateTest, APointJointOfBreakHealth30HoldsAt30DamageAndBreaksAt31)
 {
-    auto named = [](const char *origin, const char *name) { return Crate(origin, {{"targetname", name}}); };
+    auto named = [](const char *origin, const char *name) { return DestructCrate(origin, {{"targetname", name}}); };
     LoadLevel(
         named("-40 -40 0", "a") + named("24 -40 0", "b") +
         Entity("dyn_pointconstraint", {{"origin", "-8 -40 8"}, {"target", "a"}, {"target2", "b"}, {"health", "30"}}));
@@ -299,7 +293,7 @@ TEST_F(UpdateTest, AnImpulseMovesACrateOfAGeneratedPreset)
 
 TEST_F(UpdateTest, APropThatFloatsForeverNeverRunsOutOfFloatTime)
 {
-    LoadLevel(Crate("40 -40 40", {{"spawnflags", "32"}}) + Crate("20 40 40"));
+    LoadLevel(DestructCrate("40 -40 40", {{"spawnflags", "32"}}) + DestructCrate("20 40 40"));
     ASSERT_TRUE(Def(0).flags & DYNENT_DEF_FLOATS_FOREVER);
     PhysObj *floater = Wake(0), *other = Wake(1);
     ASSERT_NE(floater, nullptr);
@@ -313,7 +307,7 @@ TEST_F(UpdateTest, APropThatFloatsForeverNeverRunsOutOfFloatTime)
 
 TEST_F(UpdateTest, NothingRunsButForTheFirstActiveClient)
 {
-    LoadLevel(Crate("40 -40 40"));
+    LoadLevel(DestructCrate("40 -40 40"));
     ASSERT_NE(Wake(0), nullptr);
     CG_GetDynEntView()->firstActiveLocalClient = 1;
     Rope_FreeAll();
@@ -349,7 +343,7 @@ protected:
     }
     static std::string Breakable(const std::string &origin, const std::string &pieces)
     {
-        return Crate(origin, {{"health", "50"}, {"destroyEfx", "fx/burst"}, {"destroyPieces", pieces}});
+        return DestructCrate(origin, {{"health", "50"}, {"destroyEfx", "fx/burst"}, {"destroyPieces", pieces}});
     }
     static int Warnings(const std::string &text)
     {
@@ -429,7 +423,7 @@ TEST_F(PiecesTest, APieceStartsAtItsOffsetWithTheSettingsVelocities)
     modelw::PiecesFile pieces;
     pieces.pieces = {{"lively", {8, 0, 0}}};
     cmtest::g_modelFiles["xmodelpieces/lively_pieces"] = modelw::WritePieces(pieces);
-    LoadLevel(Crate("-32 -32 0", {{"health", "1"}, {"angles", "0 90 0"}, {"destroyPieces", "lively_pieces"}}));
+    LoadLevel(DestructCrate("-32 -32 0", {{"health", "1"}, {"angles", "0 90 0"}, {"destroyPieces", "lively_pieces"}}));
     const Dvar *velocity = Dvar_FindVar("dynEntPieces_velocity");
     const Dvar *angular = Dvar_FindVar("dynEntPieces_angularVelocity");
     Dvar_SetVec3(velocity, 10, 0, 0);
@@ -506,7 +500,7 @@ protected:
     {
         std::string entities;
         for (int i = 0; i < count; ++i)
-            entities += Crate(std::to_string(-56 + (i % 8) * 16) + " " + std::to_string(-56 + (i / 8) * 16) + " 0");
+            entities += DestructCrate(std::to_string(-56 + (i % 8) * 16) + " " + std::to_string(-56 + (i / 8) * 16) + " 0");
         LoadLevel(entities);
         ASSERT_EQ(Lists().counts[DYNENT_COUNT_MAP_MODELS], count);
     }
