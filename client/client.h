@@ -90,3 +90,4 @@ struct ServerFastFileList
 const ServerZqdList *CL_GetServerZqdList();
 const ServerFastFileList *CL_GetServerFastFileList();
 #include "client/cl_phys_debug.h"
+#include "client/cl_scr_channels.h"

@@ -84,7 +84,6 @@ int Scr_SetObjectField(unsigned, int, int)
 
 void Scr_GetObjectField(unsigned, int, int) {}
 
-void GScr_SetDvar() {}
 
 void GScr_LoadScriptsAndAnimsForEntities(void *) {}
 

@@ -150,3 +150,4 @@ void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResul
 int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
 int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_game_skill.h"
+#include "server/sv_scr_game_commands.h"

@@ -298,14 +298,16 @@ protected:
     }
 
     // Compiles the text as "maps/test" and starts a level; the named
-    // functions' code positions are kept for Run.
-    bool Load(const std::string &text, std::vector<const char *> functions, bool developer = false)
+    // functions' code positions are kept for Run. Builtin calls resolve
+    // through the lookup given (the test builtins above by default).
+    bool Load(const std::string &text, std::vector<const char *> functions, bool developer = false,
+              ScrBuiltinLookup functionLookup = Functions)
     {
         ScrTest_ResetInstance(g_inst);
         Scr_ForgetLoadTables(g_inst);
         Scr_ClearCanonicalIds(g_inst);
         Scr_SetDebugFlags(g_inst, developer, false);
-        Scr_SetBuiltinLookups(g_inst, Functions, Methods);
+        Scr_SetBuiltinLookups(g_inst, functionLookup, Methods);
         Scr_InitInstance(g_inst);
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);
