@@ -280,7 +280,7 @@ int GScr_GetPrintChannel()
     return g_scrPrintChannel;
 }
 
-bool GScr_OkToSpawn()
+bool G_OkToSpawn()
 {
     return GScr_FrameSpawnCount * 50 + SV_GetMaxSnapshotSize() <= 799 && GScr_FrameSpawnCount <= 3;
 }
@@ -629,9 +629,9 @@ void GScr_GetPlayers()
 // ---------------------------------------------------------------------------
 // Spawning.
 
-void GScr_OkToSpawnBuiltin()
+void GScr_OkToSpawn()
 {
-    PushBool(GScr_OkToSpawn());
+    PushBool(G_OkToSpawn());
 }
 
 void GScr_Spawn()

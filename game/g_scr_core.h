@@ -27,7 +27,7 @@ void GScr_ResetPrintChannel();
 int GScr_GetPrintChannel();
 
 // The spawn budget between two snapshots.
-bool GScr_OkToSpawn();
+bool G_OkToSpawn();
 
 // The shared game random generator: seeded when a level starts and kept in
 // saved games; seed = seed * 214013 + 2531011, a draw is bits 17..31.
@@ -40,8 +40,8 @@ int G_RandomDraw();   // 0 .. 32767
 void G_SetCRandomSeed(uint32_t seed);
 int G_CRandom();   // 0 .. 32767
 
-float GScr_AngleClamp180(float angle);
-float GScr_AbsAngleClamp180(float angle);
+float G_AngleClamp180(float angle);
+float G_AbsAngleClamp180(float angle);
 
 // The name of a surface type (bits 20..24 of a hit's surface flags).
 const char *GScr_SurfaceTypeName(int surfaceFlags);
@@ -81,7 +81,7 @@ void GScr_GetNumRestarts();
 void GScr_GetEntByNum();
 void GScr_GetSpawnerArray();
 void GScr_GetPlayers();
-void GScr_OkToSpawnBuiltin();
+void GScr_OkToSpawn();
 void GScr_Spawn();
 void GScr_SpawnCollision();
 void GScr_GetBrushModelCenter();
@@ -102,10 +102,10 @@ void GScr_RandomFloatRange();
 void GScr_Sin();
 void GScr_Cos();
 void GScr_Tan();
-void GScr_ASin();
-void GScr_ACos();
-void GScr_ATan();
-void GScr_CastInt();
+void GScr_Asin();
+void GScr_Acos();
+void GScr_Atan();
+void GScr_Int();
 void GScr_Abs();
 void GScr_Min();
 void GScr_Max();
@@ -131,8 +131,8 @@ void GScr_AnglesToUp();
 void GScr_AnglesToRight();
 void GScr_AnglesToForward();
 void GScr_CombineAngles();
-void GScr_AngleClamp180Builtin();
-void GScr_AbsAngleClamp180Builtin();
+void GScr_AngleClamp180();
+void GScr_AbsAngleClamp180();
 
 // Strings.
 void GScr_IsSubStr();

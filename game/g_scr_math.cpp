@@ -101,7 +101,7 @@ int G_CRandom()
     return (int)((g_cRandomSeed >> 16) & 0x7fff);
 }
 
-float GScr_AngleClamp180(float angle)
+float G_AngleClamp180(float angle)
 {
     float x = AngleTurnFraction(angle);
     if (x > 180.0f)
@@ -109,7 +109,7 @@ float GScr_AngleClamp180(float angle)
     return x;
 }
 
-float GScr_AbsAngleClamp180(float angle)
+float G_AbsAngleClamp180(float angle)
 {
     float x = AngleTurnFraction(angle);
     if (x > 180.0f)
@@ -192,22 +192,22 @@ static float UnitParam()
     return x;
 }
 
-void GScr_ASin()
+void GScr_Asin()
 {
     Scr_AddFloat(kInst, asinf(UnitParam()) * kRadToDeg);
 }
 
-void GScr_ACos()
+void GScr_Acos()
 {
     Scr_AddFloat(kInst, acosf(UnitParam()) * kRadToDeg);
 }
 
-void GScr_ATan()
+void GScr_Atan()
 {
     Scr_AddFloat(kInst, atanf(FloatParam(0)) * kRadToDeg);
 }
 
-void GScr_CastInt()
+void GScr_Int()
 {
     switch (Scr_GetType(kInst, 0))
     {
@@ -404,12 +404,12 @@ void GScr_CombineAngles()
     PushVector(angles);
 }
 
-void GScr_AngleClamp180Builtin()
+void GScr_AngleClamp180()
 {
-    Scr_AddFloat(kInst, GScr_AngleClamp180(FloatParam(0)));
+    Scr_AddFloat(kInst, G_AngleClamp180(FloatParam(0)));
 }
 
-void GScr_AbsAngleClamp180Builtin()
+void GScr_AbsAngleClamp180()
 {
-    Scr_AddFloat(kInst, GScr_AbsAngleClamp180(FloatParam(0)));
+    Scr_AddFloat(kInst, G_AbsAngleClamp180(FloatParam(0)));
 }

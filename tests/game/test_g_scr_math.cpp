@@ -88,8 +88,8 @@ TEST(GScrAngleTest, AngleClamps)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.angle);
-        EXPECT_NEAR(c.clamped, GScr_AngleClamp180(c.angle), 1e-3);
-        EXPECT_NEAR(c.absClamped, GScr_AbsAngleClamp180(c.angle), 1e-3);
+        EXPECT_NEAR(c.clamped, G_AngleClamp180(c.angle), 1e-3);
+        EXPECT_NEAR(c.absClamped, G_AbsAngleClamp180(c.angle), 1e-3);
     }
 }
 
