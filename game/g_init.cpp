@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "game/g_scr_core.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
 
@@ -73,6 +74,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     level.nextMap[0] = 0;
     G_ClearTriggerNotifies();
     G_ResetClientNotifies();
+    GScr_ResetPrintChannel();
 
     if (!restart)
     {
@@ -101,7 +103,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_SetupSharedServerCallbacks();
     G_LinkWorldAndStaticModels();
 
-    Com_RandomSeed((uint32_t)randomSeed);
+    G_SetRandomSeed((uint32_t)randomSeed);   // the shared game generator; the engine's is the wind's
     level.loadType = save ? LOAD_TYPE_SAVED : LOAD_TYPE_NEW;
 
     if (save)

@@ -41,7 +41,6 @@ void G_SetEntityTokenPosition(const char *start)
 
 void G_InitScriptLevel() {}
 
-void GScr_SetDvar() {}
 
 void GScr_LoadScriptsAndAnimsForEntities(void *) {}
 

@@ -609,7 +609,6 @@ inline ScrStackValue Scr_EvalFieldValue(int inst, unsigned object, unsigned name
 void Scr_ThrowError(int inst);
 void Scr_ClearErrorMessage(int inst);
 void Scr_SetErrorMessage(int inst, const char *message);   // pending, without leaving the code
-const char *Scr_GetTypeName(unsigned type);
 
 // Value operations (scr_value.cpp).
 bool Scr_CastToString(int inst, ScrStackValue *value);

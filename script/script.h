@@ -319,9 +319,10 @@ const char *Scr_GetConstStringText(int slot);                    // the text of 
 // Services of the interpreter that the memory tree and the string table
 // report through.
 void Scr_Error(int inst, const char *message, bool terminal);
-// Scr_Error blaming builtin argument index (from 0), or the calling object.
+// The same error blaming parameter index (0 the first) or the calling object.
 void Scr_ParamError(unsigned index, int inst, const char *message);
 void Scr_ObjectError(int inst, const char *message);
+const char *Scr_GetTypeName(unsigned type);   // "int", "string", ...
 void Scr_DumpScriptThreads(int inst);
 
 // Variables and instance lifecycle.

@@ -152,3 +152,4 @@ int SV_BoxSightTraceToEntity(const BoxSightWalk *walk, int entityNum);
 int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_game_skill.h"
 #include "server/sv_temp_entities.h"
+#include "server/sv_scr_game_commands.h"

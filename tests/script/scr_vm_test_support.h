@@ -301,7 +301,9 @@ protected:
     }
 
     // Compiles the text as "maps/test" and starts a level; the named
-    // functions' code positions are kept for Run.
+    // functions' code positions are kept for Run. Builtin calls resolve
+    // through functionLookup and methodLookup (the test builtins above by
+    // default).
     bool Load(const std::string &text, std::vector<const char *> functions, bool developer = false)
     {
         ScrTest_ResetInstance(g_inst);

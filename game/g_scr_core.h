@@ -1,0 +1,149 @@
+// The general-purpose script builtins (printing, messages, type tests,
+// dvars, time, arrays, spawning) and the stateless ones (traces, random
+// numbers, maths, vectors, strings), with the message builder that every
+// builtin showing text to players shares.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/com_types.h"
+
+struct GameEntity;
+
+// Message texts. Parameters first..last (inclusive) become one text in out:
+// localized references joined by 0x14, player names and plain texts behind
+// 0x15; context names the text in the length error.
+char *GScr_BuildMessageString(int first, int last, const char *context, char *out, int size);
+// The message of all parameters as the server command "<prefix> \"<text>\""
+// to one client, or to every client for -1.
+void GScr_SendGameMessage(int clientNum, const char *prefix);
+// Copies text for a quoted server command: double quotes, backslashes, line
+// breaks and other control bytes are left out, so that the command's words
+// stay as they were meant. out holds size bytes.
+void GScr_CopyQuotedCommandText(const char *text, char *out, int size);
+
+// The script print channel: 24 ("script") whenever a level starts.
+void GScr_ResetPrintChannel();
+int GScr_GetPrintChannel();
+
+// The spawn budget between two snapshots.
+bool G_OkToSpawn();
+
+// The shared game random generator: seeded when a level starts and kept in
+// saved games; seed = seed * 214013 + 2531011, a draw is bits 17..31.
+void G_SetRandomSeed(uint32_t seed);
+uint32_t G_GetRandomSeed();
+int G_RandomDraw();   // 0 .. 32767
+// A private generator of the C library's form (15-bit values: bits 16..30
+// of the seed), for the code that the C library's rand served, without
+// sharing the host's generator with anything else.
+void G_SetCRandomSeed(uint32_t seed);
+int G_CRandom();   // 0 .. 32767
+
+float G_AngleClamp180(float angle);
+float G_AbsAngleClamp180(float angle);
+
+// The name of a surface type (bits 20..24 of a hit's surface flags).
+const char *GScr_SurfaceTypeName(int surfaceFlags);
+
+// Core builtins.
+void GScr_CreatePrintChannel();
+void GScr_SetPrintChannel();
+void GScr_Print();
+void GScr_PrintLn();
+void GScr_IPrintLn();
+void GScr_IPrintLnBold();
+void GScr_CoopInfo();
+void GScr_Print3d();
+void GScr_Line();
+void GScr_Assert();
+void GScr_AssertEx();
+void GScr_AssertMsg();
+void GScr_IsDefined();
+void GScr_IsString();
+void GScr_IsArray();
+void GScr_IsAlive();
+void GScr_IsPlayer();
+void GScr_IsAI();
+void GScr_IsSentient();
+void GScr_IsGodMode();
+void GScr_GetDvar();
+void GScr_GetDvarInt();
+void GScr_GetDvarFloat();
+void GScr_GetDebugDvar();
+void GScr_GetDebugDvarInt();
+void GScr_GetDebugDvarFloat();
+void GScr_SetDvar();
+void GScr_SetSavedDvar();
+void GScr_GetTime();
+void GScr_GetDifficulty();
+void GScr_GetNumRestarts();
+void GScr_GetEntByNum();
+void GScr_GetSpawnerArray();
+void GScr_GetPlayers();
+void GScr_OkToSpawn();
+void GScr_Spawn();
+void GScr_SpawnCollision();
+void GScr_GetBrushModelCenter();
+
+// Traces.
+void GScr_BulletTrace();
+void GScr_BulletTracePassed();
+void GScr_SightTracePassed();
+void GScr_PhysicsTrace();
+void GScr_PlayerPhysicsTrace();
+void GScr_PlayerPositionValid();
+
+// Random numbers and scalar maths.
+void GScr_RandomInt();
+void GScr_RandomFloat();
+void GScr_RandomIntRange();
+void GScr_RandomFloatRange();
+void GScr_Sin();
+void GScr_Cos();
+void GScr_Tan();
+void GScr_Asin();
+void GScr_Acos();
+void GScr_Atan();
+void GScr_Int();
+void GScr_Abs();
+void GScr_Min();
+void GScr_Max();
+void GScr_Floor();
+void GScr_Ceil();
+void GScr_Sqrt();
+
+// Vectors and angles.
+void GScr_VectorFromLineToPoint();
+void GScr_PointOnSegmentNearestToPoint();
+void GScr_Distance();
+void GScr_Distance2D();
+void GScr_DistanceSquared();
+void GScr_Length();
+void GScr_LengthSquared();
+void GScr_Closer();
+void GScr_VectorDot();
+void GScr_VectorCross();
+void GScr_VectorNormalize();
+void GScr_VectorToAngles();
+void GScr_VectorLerp();
+void GScr_AnglesToUp();
+void GScr_AnglesToRight();
+void GScr_AnglesToForward();
+void GScr_CombineAngles();
+void GScr_AngleClamp180();
+void GScr_AbsAngleClamp180();
+
+// Strings.
+void GScr_IsSubStr();
+void GScr_GetSubStr();
+void GScr_ToLower();
+void GScr_StrTok();
+
+// Stand-ins until map entity spawning lands (g_scr_core_seams.cpp): the
+// class spawn of an entity and the map's centre.
+int G_CallSpawnEntity(GameEntity *ent);
+void G_GetMapCenter(Vec3 &out);
+// A line of sight through the world and the entities (hitNum non-zero when
+// blocked), passing one entity (1023 none).
+void G_SightTrace(int *hitNum, const Vec3 &start, const Vec3 &end, int passEntityNum, int contentMask);

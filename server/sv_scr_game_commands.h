@@ -1,0 +1,23 @@
+// What the game's script builtins use of the server: server commands to
+// game clients, the snapshot size that limits spawning, and the restart count.
+#pragma once
+
+// Queues a text command for client clientNum, or for every client with -1;
+// numbers outside the client slots are ignored. Type 1 is always queued.
+void SV_GameSendServerCommand(int clientNum, int type, const char *text);
+// The size in bytes of the largest snapshot message sent so far.
+int SV_GetMaxSnapshotSize();
+// The number of times the current level was restarted.
+int SV_GetLevelRestartCount();
+
+// Recording for tests: the commands queued through SV_GameSendServerCommand.
+struct SvGameCommand
+{
+    int clientNum;
+    int type;
+    char text[1024];
+};
+int SV_GetGameCommandCount();
+const SvGameCommand *SV_GetGameCommand(int index);   // 0 the oldest kept
+void SV_ClearGameCommands();
+void SV_SetMaxSnapshotSizeForTest(int size);
