@@ -109,6 +109,31 @@ void BM_SpawnFreePairPlain(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// The release walk of a freed entity on its own, over the whole reference
+// table and over the entity's stretches of released fields: an entity whose
+// reference fields hold nothing, as most do by the time they are freed.
+void BM_ReleaseWalkTable(benchmark::State &state)
+{
+    GameEntity ent = {};
+    for (auto _ : state)
+    {
+        G_FreeFieldReferences(g_entityRefFields, &ent);
+        benchmark::DoNotOptimize(ent);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ReleaseWalkRuns(benchmark::State &state)
+{
+    GameEntity ent = {};
+    for (auto _ : state)
+    {
+        G_FreeEntityFieldReferences(&ent);
+        benchmark::DoNotOptimize(ent);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_HandleSet(benchmark::State &state)
 {
     StartGame();
@@ -144,5 +169,7 @@ void BM_HandleSetPlain(benchmark::State &state)
 
 BENCHMARK(BM_SpawnFreePair);
 BENCHMARK(BM_SpawnFreePairPlain);
+BENCHMARK(BM_ReleaseWalkTable);
+BENCHMARK(BM_ReleaseWalkRuns);
 BENCHMARK(BM_HandleSet);
 BENCHMARK(BM_HandleSetPlain);

@@ -206,7 +206,7 @@ void G_FreeEntity(GameEntity *ent)
         ReleaseScriptCamera(num);
 
     EntHandle_DissociateList(&g_entHandleListHeads[num]);
-    G_FreeFieldReferences(g_entityRefFields, ent);
+    G_FreeEntityFieldReferences(ent);
     Scr_RemoveEntityObject(0, num, SCRIPTINSTANCE_SERVER);
 
     if (num >= MAX_GAME_CLIENTS)

@@ -110,5 +110,7 @@ extern const RecordRefField g_entityRefFields[];
 // Releases the script strings, entity handles and sentient handles the
 // table names in the record and clears those fields; other kinds are left.
 void G_FreeFieldReferences(const RecordRefField *fields, void *record);
+// The same release over an entity's own table.
+void G_FreeEntityFieldReferences(GameEntity *ent);
 
 #include "game/g_free_seams.h"

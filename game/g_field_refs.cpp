@@ -4,6 +4,7 @@
 #include "game/g_local.h"
 
 #include <stddef.h>
+#include <string.h>
 
 namespace
 {
@@ -69,30 +70,143 @@ const RecordRefField g_entityRefFields[] = {
     {0, REF_END},
 };
 
+namespace
+{
+void ReleaseField(int kind, void *field)
+{
+    switch (kind)
+    {
+    case REF_SCRIPT_STRING:
+    {
+        ScrStringId *id = static_cast<ScrStringId *>(field);
+        if (*id)
+            Scr_ReleaseString(*id, SCRIPTINSTANCE_SERVER);
+        *id = 0;
+        break;
+    }
+    case REF_ENTHANDLE:
+        ReleaseHandle<EntHandle>(field, g_entHandleListHeads, MAX_GENTITIES);
+        break;
+    case REF_SENTIENTHANDLE:
+        ReleaseHandle<SentientHandle>(field, g_sentientHandleListHeads, MAX_SENTIENTS);
+        break;
+    default:
+        break;
+    }
+}
+
+int ReleasedFieldSize(int kind)
+{
+    switch (kind)
+    {
+    case REF_SCRIPT_STRING:
+        return (int)sizeof(ScrStringId);
+    case REF_ENTHANDLE:
+        return (int)sizeof(EntHandle);
+    case REF_SENTIENTHANDLE:
+        return (int)sizeof(SentientHandle);
+    default:
+        return 0;
+    }
+}
+
+// Every entity is freed through the release walk, and most of the table's
+// rows are kinds it skips, while most released fields are already 0. So an
+// entity is walked over runs of adjacent fields of one released kind, built
+// once from its table; a run that is all zero bytes has nothing to release.
+struct ReleaseRun
+{
+    int offset;
+    int count;
+    int kind;
+    int bytes;
+};
+
+const int ENTITY_REF_ROWS = (int)(sizeof(g_entityRefFields) / sizeof(g_entityRefFields[0]));
+
+struct ReleaseRuns
+{
+    ReleaseRun runs[ENTITY_REF_ROWS];
+    int count;
+};
+
+ReleaseRuns BuildReleaseRuns(const RecordRefField *fields)
+{
+    ReleaseRuns built = {};
+    for (const RecordRefField *row = fields; row->kind != REF_END; ++row)
+    {
+        const int size = ReleasedFieldSize(row->kind);
+        if (!size)
+            continue;
+        ReleaseRun *last = built.count ? &built.runs[built.count - 1] : nullptr;
+        if (last && last->kind == row->kind && last->offset + last->bytes == row->offset)
+        {
+            ++last->count;
+            last->bytes += size;
+        }
+        else
+        {
+            built.runs[built.count++] = {row->offset, 1, row->kind, size};
+        }
+    }
+    return built;
+}
+
+// Sizes are whole fields, so at least 2 bytes; a short tail is read again
+// by a last word that overlaps the one before it.
+bool AllZero(const uint8_t *bytes, int size)
+{
+    if (size < 4)
+    {
+        uint16_t half;
+        memcpy(&half, bytes, sizeof(half));
+        return half == 0;
+    }
+    uint32_t any = 0;
+    for (int i = 0; i + 4 <= size; i += 4)
+    {
+        uint32_t word;
+        memcpy(&word, bytes + i, sizeof(word));
+        any |= word;
+    }
+    uint32_t last;
+    memcpy(&last, bytes + size - 4, sizeof(last));
+    return (any | last) == 0;
+}
+}   // namespace
+
 void G_FreeFieldReferences(const RecordRefField *fields, void *record)
 {
     uint8_t *base = static_cast<uint8_t *>(record);
     for (const RecordRefField *row = fields; row->kind != REF_END; ++row)
+        ReleaseField(row->kind, base + row->offset);
+}
+
+void G_FreeEntityFieldReferences(GameEntity *ent)
+{
+    static const ReleaseRuns entityRuns = BuildReleaseRuns(g_entityRefFields);
+    uint8_t *base = reinterpret_cast<uint8_t *>(ent);
+    for (int i = 0; i < entityRuns.count; ++i)
     {
-        void *field = base + row->offset;
-        switch (row->kind)
+        const ReleaseRun &run = entityRuns.runs[i];
+        uint8_t *first = base + run.offset;
+        if (AllZero(first, run.bytes))
+            continue;
+        if (run.kind == REF_SCRIPT_STRING)
         {
-        case REF_SCRIPT_STRING:
-        {
-            ScrStringId *id = static_cast<ScrStringId *>(field);
-            if (*id)
-                Scr_ReleaseString(*id, SCRIPTINSTANCE_SERVER);
-            *id = 0;
-            break;
+            for (int field = 0; field < run.count; ++field)
+            {
+                ScrStringId id;
+                memcpy(&id, first + field * sizeof(id), sizeof(id));
+                if (!id)
+                    continue;
+                Scr_ReleaseString(id, SCRIPTINSTANCE_SERVER);
+                memset(first + field * sizeof(id), 0, sizeof(id));
+            }
+            continue;
         }
-        case REF_ENTHANDLE:
-            ReleaseHandle<EntHandle>(field, g_entHandleListHeads, MAX_GENTITIES);
-            break;
-        case REF_SENTIENTHANDLE:
-            ReleaseHandle<SentientHandle>(field, g_sentientHandleListHeads, MAX_SENTIENTS);
-            break;
-        default:
-            break;
-        }
+        const int size = run.bytes / run.count;
+        for (int field = 0; field < run.count; ++field)
+            ReleaseField(run.kind, first + field * size);
     }
 }

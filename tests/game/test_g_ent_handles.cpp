@@ -204,4 +204,39 @@ TEST_F(EntHandleTest, EntityTableNamesEveryReferenceField)
     G_FreeEntity(ent);
     EXPECT_EQ(refs - 2, Refs(tag));
 }
+
+// Freeing skips stretches of fields that hold nothing, so each string and
+// handle field is tried alone: a reference in any one of them, first, middle
+// or last of its stretch, is still given back.
+TEST_F(EntHandleTest, FreeingAnEntityGivesBackEachReferenceFieldAlone)
+{
+    GameEntity *target = G_Spawn();
+    const ScrStringId probe = Str("ref_probe");
+    for (const RecordRefField *row = g_entityRefFields; row->kind != REF_END; ++row)
+    {
+        if (row->kind != REF_SCRIPT_STRING && row->kind != REF_ENTHANDLE)
+            continue;
+        GameEntity *ent = G_Spawn();
+        ASSERT_NE(target, ent);
+        uint8_t *field = reinterpret_cast<uint8_t *>(ent) + row->offset;
+        const unsigned refs = Refs(probe);
+        if (row->kind == REF_SCRIPT_STRING)
+        {
+            if (row->offset == (int)offsetof(GameEntity, classname))
+                Scr_ReplaceString(SCRIPTINSTANCE_SERVER, probe, &ent->classname);
+            else
+                *reinterpret_cast<ScrStringId *>(field) = Str("ref_probe");
+            ASSERT_EQ(refs + 1, Refs(probe));
+        }
+        else
+        {
+            EntHandle_SetEnt(reinterpret_cast<EntHandle *>(field), target);
+            ASSERT_NE(0, g_entHandleListHeads[target->s.number]);
+        }
+        G_FreeEntity(ent);
+        EXPECT_EQ(refs, Refs(probe)) << "string at " << row->offset;
+        EXPECT_EQ(0, g_entHandleListHeads[target->s.number]) << "handle at " << row->offset;
+        EXPECT_EQ(ENT_HANDLE_COUNT - 1, EntHandle_FreeCount()) << "handle at " << row->offset;
+    }
+}
 }   // namespace
