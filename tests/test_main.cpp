@@ -36,7 +36,37 @@ LONG WINAPI ReportUnhandledFault(EXCEPTION_POINTERS *info)
     TerminateProcess(GetCurrentProcess(), (UINT)info->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
+
+// Counts the threads that have finished starting: the loader calls this in
+// each new thread once the system has set the thread up, before its routine.
+volatile LONG g_startedThreads;
+
+void NTAPI CountStartedThread(PVOID, DWORD reason, PVOID)
+{
+    if (reason == DLL_THREAD_ATTACH)
+        InterlockedIncrement(&g_startedThreads);
+}
+
+// GoogleTest starts a watcher thread for a thread the first time that thread
+// uses one of its thread-local records (a scoped trace, a failure). Left to
+// the first test that does, the watcher may still be starting when a test of
+// a few milliseconds ends the process, and Wine ends a process badly when one
+// of its threads is killed half set up: a segmentation fault, or a process
+// that never exits. Start the main thread's watcher here and wait until it
+// runs, so that it is long settled when the process ends.
+void StartMainThreadWatcher()
+{
+    LONG before = g_startedThreads;
+    {
+        SCOPED_TRACE("start");
+    }
+    for (int waited = 0; g_startedThreads == before && waited < 10000; ++waited)
+        Sleep(1);
+}
 } // namespace
+
+extern "C" __attribute__((used, section(".CRT$XLY"))) const PIMAGE_TLS_CALLBACK vrn_countStartedThread =
+    CountStartedThread;
 
 int main(int argc, char **argv)
 {
@@ -53,6 +83,7 @@ int main(int argc, char **argv)
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     ::testing::InitGoogleTest(&argc, argv);
+    StartMainThreadWatcher();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ErrorStateReset);
     int result = RUN_ALL_TESTS();
 
