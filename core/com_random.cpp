@@ -18,7 +18,7 @@ uint32_t Com_GetRandomSeed()
 
 int Com_RandomInt()
 {
-    s_randomSeed = s_randomSeed * 214013u + 2531011u;
+    s_randomSeed = Com_NextRandomState(s_randomSeed);
     return (int)(s_randomSeed >> 17);
 }
 

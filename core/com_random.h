@@ -4,10 +4,17 @@
 
 #include <stdint.h>
 
+// The step of every generator of this form: the engine's, the shared game
+// generator and the C library's.
+inline uint32_t Com_NextRandomState(uint32_t state)
+{
+    return state * 214013u + 2531011u;
+}
+
 // The engine generator: one 32-bit seed shared by all its users (it starts at
-// 0x89abcdef), advanced as seed * 214013 + 2531011 on every draw; a draw is
-// bits 17 to 31 of the new seed (0 to 32767). The server game seeds it when a
-// level starts and keeps it in saved games.
+// 0x89abcdef), advanced by Com_NextRandomState on every draw; a draw is bits
+// 17 to 31 of the new seed (0 to 32767). The server game has a generator of
+// its own; this one serves the wind gusts and the physics.
 void Com_RandomSeed(uint32_t seed);
 uint32_t Com_GetRandomSeed();
 // One draw, 0 to 32767.

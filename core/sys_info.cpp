@@ -21,6 +21,7 @@
 #include "core/com_error.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
+#include "core/com_random.h"
 #include "core/com_string.h"
 #include "core/dvar.h"
 #include "core/files.h"
@@ -116,9 +117,7 @@ void Sys_BenchmarkWorkload()
         y = y + 2.6f * y * (1.0f - y);
         if (step & 1)
         {
-            seed = seed * 214013u + 2531011u;
-            seed = seed * 214013u + 2531011u;
-            seed = seed * 214013u + 2531011u;
+            seed = Com_NextRandomState(Com_NextRandomState(Com_NextRandomState(seed)));
         }
     }
     sys_benchmarkSink = x + y + ratio;

@@ -86,7 +86,7 @@ uint32_t G_GetRandomSeed()
 
 int G_RandomDraw()
 {
-    g_randomSeed = g_randomSeed * 214013u + 2531011u;
+    g_randomSeed = Com_NextRandomState(g_randomSeed);
     return (int)((g_randomSeed >> 17) & 0x7fff);
 }
 
@@ -97,7 +97,7 @@ void G_SetCRandomSeed(uint32_t seed)
 
 int G_CRandom()
 {
-    g_cRandomSeed = g_cRandomSeed * 214013u + 2531011u;
+    g_cRandomSeed = Com_NextRandomState(g_cRandomSeed);
     return (int)((g_cRandomSeed >> 16) & 0x7fff);
 }
 
