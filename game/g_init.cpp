@@ -65,7 +65,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
                 SaveGame **saveGameOut)
 {
     G_ClearTimedRadiusDamage();
-    G_ResetMapConstraintReferences();
+    CM_ResetMapConstraintRefs();
     EntHandle_Init();
     memset(&level, 0, sizeof(level));
 
@@ -222,6 +222,7 @@ void G_LevelSpawned(SaveGame *saveGame)
 void G_ShutdownGame(bool freeScripts)
 {
     G_ResetMovementGatherers();
+    CM_ClearMapConstraintRefs();
     Com_DevPrintf(CON_CHANNEL_SERVER, "ShutdownGame:\n");
     Com_DevPrintf(CON_CHANNEL_SERVER, "------------------------------------------------------------\n");
     const bool saveFailed = G_SavedGameFailedToLoad();

@@ -4,8 +4,6 @@
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
 
-void G_ResetMapConstraintReferences() {}
-
 void Path_ResetLevelState() {}
 
 bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
@@ -202,11 +200,6 @@ void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const
 const char *G_GetWeaponName(int)
 {
     return "none";
-}
-
-int G_GetSoundClock()
-{
-    return level.time;
 }
 
 int G_FindShellShockIndex(const char *)

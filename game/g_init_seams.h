@@ -35,8 +35,6 @@ struct FrameSeamCalls
 };
 extern FrameSeamCalls g_frameSeamCalls;
 
-// Start of a level.
-void G_ResetMapConstraintReferences();
 void Path_ResetLevelState();   // path data of the level and the 256 bad places
 bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
 void G_ClearSavedGameBuffers();
@@ -81,7 +79,7 @@ void G_SetWeaponNamesConfigString();
 bool G_RestoreSavedGame(SaveGame *save);   // true when the level came from it
 
 // End of a level.
-void G_ResetMovementGatherers();   // the client movement contexts, constraints, map constraints
+void G_ResetMovementGatherers();   // the client movement contexts and the constraints' run-time word
 bool G_SavedGameFailedToLoad();
 void G_ResetServerDObjPool();
 void G_FreeLevelObjectsAtShutdown();   // hud elements, path nodes' and vehicles' script objects
@@ -116,5 +114,4 @@ void Actor_CorpseSettle(GameEntity *ent);
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
 const char *G_GetWeaponName(int weapon);
-int G_GetSoundClock();
 int G_FindShellShockIndex(const char *name);   // 0 when not registered

@@ -7,6 +7,7 @@
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "server/server.h"
+#include "sound/sound.h"
 
 namespace
 {
@@ -243,7 +244,7 @@ void G_RunEntityWithParents(GameEntity *ent)
     if (ent->soundNotify)
     {
         const int duration = ent->soundDuration < 0 ? 5000 : ent->soundDuration;
-        if (G_GetSoundClock() - ent->soundStartTime >= duration)
+        if (SND_GetSoundTime() - ent->soundStartTime >= duration)
         {
             const ScrStringId notify = ent->soundNotify;
             ent->soundNotify = 0;

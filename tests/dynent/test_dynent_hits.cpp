@@ -25,7 +25,6 @@ constexpr int kWood = 21 << 20;
 constexpr float kBulletScale = 2.0f;
 constexpr float kExplosiveScale = 0.5f;
 
-
 class HitsTest : public DynEntTest
 {
 protected:

@@ -15,7 +15,6 @@ namespace
 const int g_burst = 0;
 const int g_fire = 0;
 
-
 class UpdateTest : public DynEntTest
 {
 protected:

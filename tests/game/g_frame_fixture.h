@@ -13,6 +13,7 @@
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "server/sv_local.h"
+#include "sound/sound.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
 
@@ -83,6 +84,7 @@ protected:
     // The level time of the next 50 ms frame.
     int RunFrame()
     {
+        SND_SetSoundTime(level.time + GAME_FRAME_MSEC);   // the sound clock keeps level time here
         G_RunFrame(level.time + GAME_FRAME_MSEC);
         return level.time;
     }
