@@ -104,7 +104,10 @@ void G_SelectEntityUnderCrosshair(const CgLocalView &view, int type)
 void G_ShowSelectedEntity(const CgLocalView &view)
 {
     const int selected = gdvar.ai_debugEntIndex->current.integer;
-    if (selected == -1 || level.time - g_entInfoSelectTime >= ENTINFO_SELECTION_MSEC)
+    // A selection time ahead of the level's clock was made in an earlier
+    // level, whose clock ran further: it has expired too.
+    const int sinceSelection = level.time - g_entInfoSelectTime;
+    if (selected == -1 || sinceSelection < 0 || sinceSelection >= ENTINFO_SELECTION_MSEC)
         return;
     // The index may come from the console, and the entity may have gone
     // since it was picked.

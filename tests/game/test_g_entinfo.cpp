@@ -177,6 +177,13 @@ TEST_F(EntInfoTest, TheSelectionOutlivesTheCrosshairOnTheWorldForThirtySeconds)
     AimAt(model->s.number);
     G_ShowEntityInfo();
     EXPECT_EQ(1, Strings().count) << "aiming again renews the selection";
+
+    // A level started afresh runs its clock from the start again.
+    ClearPools();
+    level.time = 50;
+    AimAt(ENTITYNUM_WORLD);
+    G_ShowEntityInfo();
+    EXPECT_EQ(0, Strings().count) << "a selection made later on an earlier level's clock";
 }
 
 TEST_F(EntInfoTest, ASelectionThatCannotShowAnythingIsSkipped)
