@@ -24,23 +24,6 @@ enum
     YAW = 1,
 };
 
-// Stand-in until the map spawning's G_SpawnString is merged: the first pair of the level's spawn variables whose key
-// matches (case ignored) gives its value; otherwise the default.
-bool SpawnString(const char *key, const char *defaultValue, const char **out)
-{
-    const SpawnVars &vars = level.spawnVars;
-    for (int i = 0; i < vars.numSpawnVars && i < MAX_SPAWN_VARS; ++i)
-    {
-        if (vars.spawnVars[i][0] && !I_stricmp(vars.spawnVars[i][0], key))
-        {
-            *out = vars.spawnVars[i][1];
-            return true;
-        }
-    }
-    *out = defaultValue;
-    return false;
-}
-
 bool ClientSideLightsOff()
 {
     return Dvar_FindVar("g_client_side_lights") && !Dvar_GetBool("g_client_side_lights");
@@ -77,7 +60,8 @@ void SP_info_volume(GameEntity *ent)
 void SP_light(GameEntity *ent)
 {
     const char *number;
-    if (!SpawnString("pl#", "0", &number) || !(ent->spawnflags & LIGHT_SPAWNFLAG_PRIMARY) || ClientSideLightsOff())
+    if (!G_SpawnString(&level.spawnVars, "pl#", "0", &number) || !(ent->spawnflags & LIGHT_SPAWNFLAG_PRIMARY) ||
+        ClientSideLightsOff())
     {
         G_FreeEntity(ent);
         return;
