@@ -130,6 +130,11 @@ int G_DestructibleIndex(const char *name)
         if (!text[0] || !I_stricmp(text, name))
             break;
     }
+    // With every slot taken the next config string belongs to another range.
+    if (slot == MAX_DESTRUCTIBLE_DEFS)
+        Com_Error(ERR_DROP,
+                  ERR_LITERAL_MARKER "destructibledef \"%s\": all %d destructible definition config strings are taken",
+                  name, MAX_DESTRUCTIBLE_DEFS);
     if (!text[0])
         SV_SetConfigstring(CS_DESTRUCTIBLE_DEFS + slot, name);
     return slot;
