@@ -2,6 +2,7 @@
 // string, every further block through the class spawn tables, the classes
 // scripts may spawn, and the destructible definitions' config strings.
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -149,7 +150,11 @@ void SP_worldspawn()
     SV_SetConfigstring(2, "vrn-sp");
 
     if (G_LevelSpawnString("ambienttrack", "", &text) && text[0])
-        SV_SetConfigstring(1413, va("n\\%s", text));
+    {
+        char ambience[ENTITY_TOKEN_SIZE + 2];   // a value of any length the reader keeps
+        snprintf(ambience, sizeof(ambience), "n\\%s", text);
+        SV_SetConfigstring(1413, ambience);
+    }
     else
         SV_SetConfigstring(1413, "");
 

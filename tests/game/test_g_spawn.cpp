@@ -159,6 +159,12 @@ TEST_F(SpawnTest, TheWorldEntitySetsTheLevelsConfigStrings)
     ASSERT_EQ(-1, Spawn(Block({{"classname", "worldspawn"}, {"ambienttrack", ""}, {"northyaw", ""}})).code);
     EXPECT_EQ("", Configstring(1413));
     EXPECT_EQ("0", Configstring(1414));
+
+    // The longest value a token keeps still makes its ambience.
+    const std::string longest(1023, 'a');
+    const Raised raised = Spawn(Block({{"classname", "worldspawn"}, {"ambienttrack", longest}}));
+    ASSERT_EQ(-1, raised.code) << raised.message;
+    EXPECT_EQ(("n\\" + longest).substr(0, SV_CONFIGSTRING_SIZE - 1), Configstring(1413)) << "as far as it is read";
 }
 
 TEST_F(SpawnTest, TheSunComesFromTheWorldsLightKeys)
