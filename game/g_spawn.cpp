@@ -258,8 +258,7 @@ void G_CallSpawn()
     {
         return;
     }
-    if (!strcmp(classname, "occlusion_override") || !strcmp(classname, "undertow_volume") ||
-        !strcmp(classname, "rope"))
+    if (!strcmp(classname, "occlusion_override") || !strcmp(classname, "undertow_volume") || !strcmp(classname, "rope"))
         return;
 
     SpawnRoutine spawn = FindSpawn(kScriptSpawns, classname);
