@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,18 +31,31 @@
 #include "script/script.h"
 #include "server/sv_local.h"
 #include "tests/support/entity_string_damage.h"
+#include "tests/support/served_files.h"
 #include "bench/bench_engine_start.h"
 
 namespace
 {
-// No model files: every model is a default model of its own.
-int NoModelFile(const char *, void **buffer)
-{
-    *buffer = nullptr;
-    return -1;
-}
+// The level's model files from the game folder, read once; a missing one
+// loads as a default model.
+std::map<std::string, std::string> g_files;
 
-void NoFileToFree(void *) {}
+int ReadGameFile(const char *path, void **buffer)
+{
+    if (!g_files.count(path))
+    {
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+        if (!in)
+        {
+            *buffer = nullptr;
+            return -1;
+        }
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        g_files[path] = bytes.str();
+    }
+    return servedfiles::Read(g_files, path, buffer);
+}
 
 Material *AnyMaterial(const char *, int)
 {
@@ -57,7 +71,7 @@ bool LoadTestLevel()
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(32 << 20);
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    XModel_SetFileHooks(NoModelFile, NoFileToFree);
+    XModel_SetFileHooks(ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(AnyMaterial);
     std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
     if (!in)
@@ -88,6 +102,35 @@ enum
     CASE_WRONG_MESSAGE,   // refused otherwise than with the spawn code's message
 };
 
+// The server's start of the game module on the collision map's entity
+// text: -1 when the level started, else the error's code and its message.
+int StartGame(std::string *message)
+{
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        G_SetEntityTokenPosition(CM_GetMapEntityString());
+        SV_GameInit(1, false, nullptr, false, false, nullptr);
+        return -1;
+    }
+    com_errorEntered = 0;
+    *message = Com_GetErrorMessage();
+    return Com_GetLastErrorCode();
+}
+
+bool ShutdownGame(std::string *message)
+{
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        SV_GameShutdown(true);
+        return true;
+    }
+    com_errorEntered = 0;
+    *message = std::string("the level's end: ") + Com_GetErrorMessage();
+    return false;
+}
+
 // One level start on the damaged text, then the level's end.
 int RunCase(const std::string &text, std::string *detail)
 {
@@ -97,33 +140,19 @@ int RunCase(const std::string &text, std::string *detail)
     memcpy(copy, text.c_str(), text.size() + 1);
     char *const mapText = cm_clipMap.mapEnts->entityString;
     cm_clipMap.mapEnts->entityString = copy;
-    volatile int outcome = CASE_LOADED;   // read after a longjmp back to the restart point
-    ComRestartPoint point;
-    if (Com_SetRestartPoint(point) == 0)
+    std::string message;
+    const int code = StartGame(&message);
+    int outcome = CASE_LOADED;
+    if (code != -1)
     {
-        G_SetEntityTokenPosition(CM_GetMapEntityString());
-        SV_GameInit(1, false, nullptr, false, false, nullptr);
-    }
-    else
-    {
-        com_errorEntered = 0;
-        const std::string message = Com_GetErrorMessage();
-        if (Com_GetLastErrorCode() == ERR_DROP && entstringdamage::IsRefusal(message))
-            outcome = CASE_REFUSED;
-        else
-        {
-            outcome = CASE_WRONG_MESSAGE;
+        outcome = code == ERR_DROP && entstringdamage::IsRefusal(message) ? CASE_REFUSED : CASE_WRONG_MESSAGE;
+        if (outcome == CASE_WRONG_MESSAGE)
             *detail = message;
-        }
     }
-    ComRestartPoint endPoint;
-    if (Com_SetRestartPoint(endPoint) == 0)
-        SV_GameShutdown(true);
-    else
+    if (!ShutdownGame(&message))
     {
-        com_errorEntered = 0;
         outcome = CASE_WRONG_MESSAGE;
-        *detail = std::string("the level's end: ") + Com_GetErrorMessage();
+        *detail = message;
     }
     G_SetEntityTokenPosition(nullptr);
     cm_clipMap.mapEnts->entityString = mapText;

@@ -2,6 +2,7 @@
 // string, every further block through the class spawn tables, the classes
 // scripts may spawn, and the destructible definitions' config strings.
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -130,6 +131,11 @@ int G_DestructibleIndex(const char *name)
         if (!text[0] || !I_stricmp(text, name))
             break;
     }
+    // With every slot taken the next config string belongs to another range.
+    if (slot == MAX_DESTRUCTIBLE_DEFS)
+        Com_Error(ERR_DROP,
+                  ERR_LITERAL_MARKER "destructibledef \"%s\": all %d destructible definition config strings are taken",
+                  name, MAX_DESTRUCTIBLE_DEFS);
     if (!text[0])
         SV_SetConfigstring(CS_DESTRUCTIBLE_DEFS + slot, name);
     return slot;
@@ -144,7 +150,11 @@ void SP_worldspawn()
     SV_SetConfigstring(2, "vrn-sp");
 
     if (G_LevelSpawnString("ambienttrack", "", &text) && text[0])
-        SV_SetConfigstring(1413, va("n\\%s", text));
+    {
+        char ambience[ENTITY_TOKEN_SIZE + 2];   // a value of any length the reader keeps
+        snprintf(ambience, sizeof(ambience), "n\\%s", text);
+        SV_SetConfigstring(1413, ambience);
+    }
     else
         SV_SetConfigstring(1413, "");
 
@@ -248,8 +258,7 @@ void G_CallSpawn()
     {
         return;
     }
-    if (!strcmp(classname, "occlusion_override") || !strcmp(classname, "undertow_volume") ||
-        !strcmp(classname, "rope"))
+    if (!strcmp(classname, "occlusion_override") || !strcmp(classname, "undertow_volume") || !strcmp(classname, "rope"))
         return;
 
     SpawnRoutine spawn = FindSpawn(kScriptSpawns, classname);

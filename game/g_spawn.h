@@ -15,8 +15,8 @@ enum
     ENTITY_TOKEN_SIZE = 1024,   // a token keeps at most 1023 characters
     G_NEW_STRING_MAX = 16384,   // with the terminating zero
     CS_DESTRUCTIBLE_DEFS = 2915,
-    MAX_DESTRUCTIBLE_DEFS = 64,   // slots 0 .. 63
-    EF_DESTRUCTIBLE = 0x20000,   // lerp.eFlags of an entity with a destructible definition
+    MAX_DESTRUCTIBLE_DEFS = 64,    // slots 0 .. 63
+    EF_DESTRUCTIBLE = 0x20000,     // lerp.eFlags of an entity with a destructible definition
     SPAWNFLAG_CLIENT_SIDE = 0x2,   // "script_model" and "script_origin" that only clients have
 };
 

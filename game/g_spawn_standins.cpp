@@ -1,4 +1,4 @@
-// Stand-ins: the spawn routines and the path, vehicle, actor, item, turret, destructible, model and struct-script services that later work owns; each records its call and places its entity.
+// Stand-ins: spawn routines and services of later work; each records its call and places its entity.
 #include <string.h>
 
 #include "collision/collision.h"

@@ -38,7 +38,7 @@ inline std::string Block(const std::vector<std::pair<std::string, std::string>> 
 
 inline const std::string kWorld = Block({{"classname", "worldspawn"}});
 
-class SpawnTest : public gpooltest::PoolTest
+class MapSpawnTest : public gpooltest::PoolTest
 {
 protected:
     void SetUp() override

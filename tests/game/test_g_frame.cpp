@@ -82,12 +82,13 @@ TEST_F(GameFrameTest, TheTriggerNotifyQueueHolds256)
 
 TEST_F(GameFrameTest, TimedRadiusDamageHurtsFromTheNextFrameAtItsInterval)
 {
+    // Away from the world entity, which stands at the map's origin.
     GameEntity *inside = G_Spawn();
     GameEntity *outside = G_Spawn();
-    inside->currentOrigin = {10, 0, 0};
-    outside->currentOrigin = {0, 150, 0};
+    inside->currentOrigin = {1010, 0, 0};
+    outside->currentOrigin = {1000, 150, 0};
     RunFrame();
-    G_AddTimedRadiusDamage({0, 0, 0}, 100.0f, 12, 0.2f, 1.0f, 9);
+    G_AddTimedRadiusDamage({1000, 0, 0}, 100.0f, 12, 0.2f, 1.0f, 9);
     EXPECT_EQ(1, g_timedRadiusDamageCount);
     EXPECT_EQ(0, g_frameSeamCalls.damageCount);
 
@@ -176,10 +177,10 @@ TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
     GameEntity *timed = G_Spawn();
     GameEntity *unknown = G_Spawn();
     const int start = level.time;
-    timed->soundNotify = Scr_InternString("sounddone", 0, 1);
+    timed->soundNotify = Scr_InternString("sounddone", 0, 0);
     timed->soundStartTime = start;
     timed->soundDuration = 200;
-    unknown->soundNotify = Scr_InternString("sounddone", 0, 1);
+    unknown->soundNotify = Scr_InternString("sounddone", 0, 0);
     unknown->soundStartTime = start;
     unknown->soundDuration = -1;   // unknown length: 5 s
     // Sound 7 fading out over 120 ms: the fade word sits above the index.
@@ -254,7 +255,9 @@ TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
 }
 
 // A first start clears what the level registers; models stay, and a restart
-// clears only the sun's two strings.
+// clears only the sun's two strings. (The ambience, 1413, is the world
+// entity's: every start writes it.) (The ambience, 1413, is the world
+// entity's: every start writes it.)
 TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
 {
     struct Case
@@ -263,7 +266,7 @@ TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
         bool clearedByStart, clearedByRestart;
     };
     const Case cases[] = {{2190, true, false},  {2385, true, false},  {2641, true, false},  {1934, true, false},
-                          {2817, true, false},  {381, true, false},   {1403, true, false},  {1413, true, false},
+                          {2817, true, false},  {381, true, false},   {1403, true, false},  {1413, true, true},
                           {277, true, true},    {300, true, false},   {1411, true, false},  {6, true, false},
                           {7, true, true},      {8, true, true},      {1415, true, false},  {1418, true, false},
                           {1422, false, false}, {2642, false, false}, {2850, false, false}, {9, false, false}};

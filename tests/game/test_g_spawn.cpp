@@ -34,7 +34,7 @@ std::string BlockOfBytes(int bytes)
     return text + "}\n";
 }
 
-TEST_F(SpawnTest, TheReaderTakes64PairsAnd2048BytesAndRefusesMore)
+TEST_F(MapSpawnTest, TheReaderTakes64PairsAnd2048BytesAndRefusesMore)
 {
     struct Case
     {
@@ -64,22 +64,19 @@ TEST_F(SpawnTest, TheReaderTakes64PairsAnd2048BytesAndRefusesMore)
         EXPECT_FALSE(G_ParseSpawnVars(&vars)) << "one block";
         EXPECT_EQ(0, vars.spawnVarsValid);
     }
-    EXPECT_EQ(64, [&] {
-        entityString = Pairs(64);
-        G_SetEntityTokenPosition(entityString.c_str());
-        SpawnVars vars;
-        G_ParseSpawnVars(&vars);
-        return vars.numSpawnVars;
-    }());
-    entityString = BlockOfBytes(2048);
+    entityString = Pairs(64);
     G_SetEntityTokenPosition(entityString.c_str());
     SpawnVars vars;
+    ASSERT_TRUE(G_ParseSpawnVars(&vars));
+    EXPECT_EQ(64, vars.numSpawnVars);
+    entityString = BlockOfBytes(2048);
+    G_SetEntityTokenPosition(entityString.c_str());
     ASSERT_TRUE(G_ParseSpawnVars(&vars));
     EXPECT_EQ(2048, vars.numSpawnVarChars);
     EXPECT_EQ(1000u, strlen(vars.spawnVars[0][1]));
 }
 
-TEST_F(SpawnTest, MalformedEntityStringsAreErrorsOfCode1)
+TEST_F(MapSpawnTest, MalformedEntityStringsAreErrorsOfCode1)
 {
     struct Case
     {
@@ -106,7 +103,7 @@ TEST_F(SpawnTest, MalformedEntityStringsAreErrorsOfCode1)
     }
 }
 
-TEST_F(SpawnTest, KeysMatchWithoutCaseAndTheReaderRewindsAfterTheLevel)
+TEST_F(MapSpawnTest, KeysMatchWithoutCaseAndTheReaderRewindsAfterTheLevel)
 {
     ASSERT_EQ(-1, Spawn("{ ClassName WORLDSPAWN Message \"a b\" }\n{ classname info_notnull }").code);
     EXPECT_EQ("a b", Configstring(3)) << "key case ignored, class case ignored for the world";
@@ -127,7 +124,7 @@ TEST_F(SpawnTest, KeysMatchWithoutCaseAndTheReaderRewindsAfterTheLevel)
     EXPECT_EQ(2, vars.numSpawnVars);
 }
 
-TEST_F(SpawnTest, TheWorldEntitySetsTheLevelsConfigStrings)
+TEST_F(MapSpawnTest, TheWorldEntitySetsTheLevelsConfigStrings)
 {
     SV_SetConfigstring(1413, "stale");
     ASSERT_EQ(-1, Spawn(kWorld).code);
@@ -159,9 +156,15 @@ TEST_F(SpawnTest, TheWorldEntitySetsTheLevelsConfigStrings)
     ASSERT_EQ(-1, Spawn(Block({{"classname", "worldspawn"}, {"ambienttrack", ""}, {"northyaw", ""}})).code);
     EXPECT_EQ("", Configstring(1413));
     EXPECT_EQ("0", Configstring(1414));
+
+    // The longest value a token keeps still makes its ambience.
+    const std::string longest(1023, 'a');
+    const Raised raised = Spawn(Block({{"classname", "worldspawn"}, {"ambienttrack", longest}}));
+    ASSERT_EQ(-1, raised.code) << raised.message;
+    EXPECT_EQ(("n\\" + longest).substr(0, SV_CONFIGSTRING_SIZE - 1), Configstring(1413)) << "as far as it is read";
 }
 
-TEST_F(SpawnTest, TheSunComesFromTheWorldsLightKeys)
+TEST_F(MapSpawnTest, TheSunComesFromTheWorldsLightKeys)
 {
     struct Case
     {
@@ -193,7 +196,7 @@ TEST_F(SpawnTest, TheSunComesFromTheWorldsLightKeys)
     }
 }
 
-TEST_F(SpawnTest, NewStringsTurnBackslashNIntoALineBreak)
+TEST_F(MapSpawnTest, NewStringsTurnBackslashNIntoALineBreak)
 {
     struct Case
     {
@@ -217,7 +220,7 @@ TEST_F(SpawnTest, NewStringsTurnBackslashNIntoALineBreak)
 
 // Client-side script models register their model and spawn nothing; a
 // "clientside" of 2 is no client-side mark.
-TEST_F(SpawnTest, ClientSideScriptModelsAndOriginsStayOffTheServer)
+TEST_F(MapSpawnTest, ClientSideScriptModelsAndOriginsStayOffTheServer)
 {
     struct Case
     {
@@ -247,7 +250,7 @@ TEST_F(SpawnTest, ClientSideScriptModelsAndOriginsStayOffTheServer)
     }
 }
 
-TEST_F(SpawnTest, ClassesGoToTheirSpawnCode)
+TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
 {
     struct Case
     {
@@ -297,22 +300,23 @@ TEST_F(SpawnTest, ClassesGoToTheirSpawnCode)
     EXPECT_EQ(std::string(kMarker) + "no weaponinfo specified for turret", raised.message);
 }
 
-TEST_F(SpawnTest, ABlocksKeysBecomeTheEntitysFields)
+TEST_F(MapSpawnTest, ABlocksKeysBecomeTheEntitysFields)
 {
-    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_notnull"},
-                                        {"targetname", "door\\nway"},
-                                        {"TARGET", "hinge"},
-                                        {"origin", "1 2.5"},
-                                        {"angles", "0 90 0"},
-                                        {"spawnflags", "5"},
-                                        {"count", "-3"},
-                                        {"anglelerprate", "22.5"},
-                                        {"model", "xmodel\\props/crate"},
-                                        {"birthtime", "99"},
-                                        {"unknownkey", "x"}}) +
+    ASSERT_EQ(-1, Spawn(kWorld +
+                        Block({{"classname", "info_notnull"},
+                               {"targetname", "door\\nway"},
+                               {"TARGET", "hinge"},
+                               {"origin", "1 2.5"},
+                               {"angles", "0 90 0"},
+                               {"spawnflags", "5"},
+                               {"count", "-3"},
+                               {"anglelerprate", "22.5"},
+                               {"model", "xmodel\\props/crate"},
+                               {"birthtime", "99"},
+                               {"unknownkey", "x"}}) +
                         Block({{"classname", "actor_axis"}, {"model", "props/barrel"}}) +
                         Block({{"classname", "script_brushmodel"}, {"model", "*1"}}))
-                  .code);
+                      .code);
     std::vector<GameEntity *> ents = Spawned();
     ASSERT_EQ(3u, ents.size());
     const GameEntity &e = *ents[0];
@@ -338,7 +342,7 @@ TEST_F(SpawnTest, ABlocksKeysBecomeTheEntitysFields)
 
 // Every destructible definition takes one of the 64 config strings; a name
 // that differs only in case shares its slot.
-TEST_F(SpawnTest, DestructibleDefinitionsShareTheirSlots)
+TEST_F(MapSpawnTest, DestructibleDefinitionsShareTheirSlots)
 {
     std::string text = kWorld;
     for (const char *def : {"barrel", "crate", "BARREL"})
@@ -355,7 +359,7 @@ TEST_F(SpawnTest, DestructibleDefinitionsShareTheirSlots)
     EXPECT_EQ("crate", Configstring(CS_DESTRUCTIBLE_DEFS + 1));
 }
 
-TEST_F(SpawnTest, A65thDestructibleDefinitionIsRefusedByName)
+TEST_F(MapSpawnTest, A65thDestructibleDefinitionIsRefusedByName)
 {
     std::string text = kWorld;
     for (int i = 0; i < 64; ++i)

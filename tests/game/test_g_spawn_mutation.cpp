@@ -9,9 +9,9 @@ using namespace gspawntest;
 
 namespace
 {
-typedef SpawnTest SpawnMutationTest;
+typedef MapSpawnTest MapSpawnMutationTest;
 
-TEST_F(SpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
+TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
 {
     testrandom::Random rng(0x5eed0104u);
     int spawned = 0, refused = 0;

@@ -52,7 +52,7 @@ ScrBuiltinFunc SpawnFunctions(const char **name, int *developer)
     return gscrtest::Lookup(name, developer);
 }
 
-class SpawnScriptTest : public gscrtest::GScrTest
+class MapSpawnScriptTest : public gscrtest::GScrTest
 {
 protected:
     void TearDown() override
@@ -132,7 +132,7 @@ protected:
 
 const char kKeys[] = "string script_label\nfloat radius\nint height\nvector offset\nstring note\n";
 
-TEST_F(SpawnScriptTest, ScriptFieldsOfAMapEntityBecomeVariablesOfItsObject)
+TEST_F(MapSpawnScriptTest, ScriptFieldsOfAMapEntityBecomeVariablesOfItsObject)
 {
     const std::string log = RunScript(R"(
 main()
@@ -155,9 +155,10 @@ createstruct() {}
     EXPECT_EQ("2.5 7 (1, 2, 0) a b 0\n", log);
 }
 
-TEST_F(SpawnScriptTest, ScriptStructBlocksBecomeStructsOfTheLevel)
+TEST_F(MapSpawnScriptTest, ScriptStructBlocksBecomeStructsOfTheLevel)
 {
-    const std::string log = RunScript(R"(
+    const std::string log =
+        RunScript(R"(
 main()
 {
     log(level.struct.size);
@@ -175,29 +176,27 @@ createstruct()
     return s;
 }
 )",
-                                      kKeys,
-                                      [this]
-                                      {
-                                          entityString =
-                                              "{ classname worldspawn }\n"
-                                              "{ classname script_struct note first radius 4 offset \"0 0 8\" }\n"
-                                              "{ classname script_struct note skipped script_label RANDOM }\n"
-                                              "{ classname script_struct note skipped script_label looper }\n"
-                                              "{ classname script_struct note skipped script_label line_emitter }\n"
-                                              "{ classname info_notnull note notastruct }\n"
-                                              "{ classname script_struct note second script_label other }\n";
-                                          G_SetEntityTokenPosition(entityString.c_str());
-                                          GScr_SetStructHandles((int)HandleOf("initstructs"),
-                                                                (int)HandleOf("createstruct"));
-                                          G_SpawnScriptStructs();
-                                          SpawnVars vars;
-                                          EXPECT_TRUE(G_ParseSpawnVars(&vars)) << "rewound";
-                                          EXPECT_STREQ("worldspawn", vars.spawnVars[0][1]);
-                                      });
+                  kKeys,
+                  [this]
+                  {
+                      entityString = "{ classname worldspawn }\n"
+                                     "{ classname script_struct note first radius 4 offset \"0 0 8\" }\n"
+                                     "{ classname script_struct note skipped script_label RANDOM }\n"
+                                     "{ classname script_struct note skipped script_label looper }\n"
+                                     "{ classname script_struct note skipped script_label line_emitter }\n"
+                                     "{ classname info_notnull note notastruct }\n"
+                                     "{ classname script_struct note second script_label other }\n";
+                      G_SetEntityTokenPosition(entityString.c_str());
+                      GScr_SetStructHandles((int)HandleOf("initstructs"), (int)HandleOf("createstruct"));
+                      G_SpawnScriptStructs();
+                      SpawnVars vars;
+                      EXPECT_TRUE(G_ParseSpawnVars(&vars)) << "rewound";
+                      EXPECT_STREQ("worldspawn", vars.spawnVars[0][1]);
+                  });
     EXPECT_EQ("2\nfirst 4 (0, 0, 8) 0\nsecond undefined undefined 0\n", log);
 }
 
-TEST_F(SpawnScriptTest, GetEntFindsOneEntityByAStringField)
+TEST_F(MapSpawnScriptTest, GetEntFindsOneEntityByAStringField)
 {
     const std::string log = RunScript(R"(
 main()
@@ -244,7 +243,7 @@ createstruct() {}
               log);
 }
 
-TEST_F(SpawnScriptTest, GetEntArrayFindsEveryEntityByAStringFieldOrAll)
+TEST_F(MapSpawnScriptTest, GetEntArrayFindsEveryEntityByAStringFieldOrAll)
 {
     const std::string log = RunScript(R"(
 main()

@@ -37,11 +37,15 @@ inline const std::string &SampleEntities()
 
 inline std::string DamagedEntities(const std::string &base, Random &rng)
 {
-    static const char *const pieces[] = {"{",     "}",          "\"",           " ",     "\n",        "\\",
-                                         "\\n",   "//",         "/*",           "\xff",  "classname", "worldspawn",
-                                         "*",     "*99",        "*0",           "model", "misc_mg42", "script_model",
-                                         "2",     "spawnflags", "destructibledef",      "clientside", "actor_",
-                                         "dyn_",  "weapon_",    "\"}\""};
+    static const char *const pieces[] = {"{",          "}",          "\"",
+                                         " ",          "\n",         "\\",
+                                         "\\n",        "//",         "/*",
+                                         "\xff",       "classname",  "worldspawn",
+                                         "*",          "*99",        "*0",
+                                         "model",      "misc_mg42",  "script_model",
+                                         "2",          "spawnflags", "destructibledef",
+                                         "clientside", "actor_",     "dyn_",
+                                         "weapon_",    "\"}\""};
     std::string s = base;
     const int edits = 1 + (int)rng.Below(5);
     for (int e = 0; e < edits && !s.empty(); ++e)
