@@ -256,7 +256,6 @@ TEST_F(GameFrameTest, ShutdownFreesTheEntitiesAndSaysSoInDeveloperMode)
 
 // A first start clears what the level registers; models stay, and a restart
 // clears only the sun's two strings. (The ambience, 1413, is the world
-// entity's: every start writes it.) (The ambience, 1413, is the world
 // entity's: every start writes it.)
 TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
 {
