@@ -270,9 +270,9 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"undertow_volume", {}, 0, ""},
         {"rope", {}, 0, ""},
         {"info_player_start", {"SP_info_player_start"}, 1, ""},
-        {"info_notnull_big", {"SP_info_notnull"}, 1, ""},
+        {"info_notnull_big", {}, 1, ""},   // the named point stays
         {"trigger_use_touch", {"SP_trigger_use"}, 1, ""},
-        {"light", {"SP_light"}, 1, ""},
+        {"light", {}, 0, ""},   // freed: no "pl#"
         {"misc_turret", {"G_SpawnTurret"}, 1, ""},
         {"script_struct", {}, 0, ""},
         {"script_vehicle", {"SP_script_vehicle"}, 1, ""},
