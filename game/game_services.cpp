@@ -16,6 +16,7 @@ namespace
 {
 const char *g_entityTokenCurrent;
 const char *g_entityTokenPrevious;
+const char *g_entityStringStart;
 PendingSavedGame *g_pendingSavedGame;
 } // namespace
 
@@ -37,14 +38,17 @@ void G_SetEntityTokenPosition(const char *start)
 {
     g_entityTokenCurrent = start;
     g_entityTokenPrevious = start;
+    g_entityStringStart = start;
+}
+
+// For the level scripts' stand-in entity-string reader.
+const char *G_GetEntityStringStart()
+{
+    return g_entityStringStart;
 }
 
 void G_InitScriptLevel() {}
 
-
-void GScr_LoadScriptsAndAnimsForEntities(void *) {}
-
-void GScr_LoadScriptAndLabel(const char *, const char *, bool) {}
 
 ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
 
