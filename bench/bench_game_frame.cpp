@@ -40,6 +40,10 @@ void StartLevel()
     benchstart::StartCore();
     Scr_InitStrings(0);
     SaveGame *save = nullptr;
+    // No level scripts: the path-connecting mode compiles none.
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_SetIntByName("g_connectpaths", 2);
+    G_SetEntityTokenPosition("{\n\"classname\" \"worldspawn\"\n}\n");   // a map of its world entity alone
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

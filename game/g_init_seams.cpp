@@ -63,8 +63,6 @@ void G_ResetWorldObjectsForLevel() {}
 
 void Path_UpdateLinksFromEntities() {}
 
-void G_SpawnEntitiesFromString() {}
-
 bool G_UsingFastFiles()
 {
     return false;
@@ -82,7 +80,6 @@ void G_ClearWeaponEntityList() {}
 
 void G_ReadSavedConfigStrings(SaveGame *) {}
 
-void G_SpawnScriptStructs() {}
 
 void Path_PrepareForLevelScripts() {}
 

@@ -169,6 +169,18 @@ void GScr_ClearLevelScriptHandles()
     g_curveNotifyHandle = 0;
 }
 
+void GScr_GetStructHandles(int *initStructs, int *createStruct)
+{
+    *initStructs = g_scr_data.initStructs;
+    *createStruct = g_scr_data.createStruct;
+}
+
+void GScr_SetStructHandles(int initStructs, int createStruct)
+{
+    g_scr_data.initStructs = initStructs;
+    g_scr_data.createStruct = createStruct;
+}
+
 int GScr_GetCurveNotifyHandle()
 {
     return g_curveNotifyHandle;

@@ -1,7 +1,6 @@
 // What the level-script loading files share, and the parts of later
-// subsystems they use: the map's entity-string reader, the weapons that
-// turrets name, the means-of-death and hit-location names and the
-// sentients' path-node cache.
+// subsystems they use: the weapons that turrets name, the means-of-death and
+// hit-location names and the sentients' path-node cache.
 #pragma once
 
 #include "game/g_local.h"
@@ -17,13 +16,6 @@ enum
 // The load pass's step: lists the label's handle (0 with a message when the
 // file or label is missing); lists nothing while scripts are skipped.
 bool GScr_LoadLevelScriptAndLabel(ScrFunctionList *list, const char *file, const char *label);
-
-// The map's entity string, block by block from its start; false at its end.
-bool G_ParseSpawnVars(SpawnVars *spawnVars);
-// The value of the block's key (case ignored), else the default; true when
-// the key is present.
-bool G_SpawnString(const SpawnVars *spawnVars, const char *key, const char *defaultString, const char **out);
-void G_ResetEntityParsePoint();
 
 // Weapons named by turrets: the index of the weapon (registered while the
 // level still allows registration, else only looked up), 0 when unknown; its

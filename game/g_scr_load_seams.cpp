@@ -1,16 +1,12 @@
-// Stand-in: the entity-string reader, turret weapons, damage names and sentients, until their own code lands.
+// Stand-in: turret weapons, damage names and sentients, until their own code lands.
 #include "game/g_scr_load_local.h"
 
 #include <string.h>
 
 #include "core/core.h"
 
-const char *G_GetEntityStringStart();   // game_services.cpp: where the server's entity string begins
-
 namespace
 {
-const char *g_entityParsePoint;
-
 const char *const kMeansOfDeathNames[MEANS_OF_DEATH_COUNT] = {
     "MOD_UNKNOWN",      "MOD_PISTOL_BULLET", "MOD_RIFLE_BULLET", "MOD_GRENADE", "MOD_GRENADE_SPLASH",
     "MOD_PROJECTILE",   "MOD_PROJECTILE_SPLASH", "MOD_MELEE",     "MOD_BAYONET", "MOD_HEAD_SHOT",
@@ -42,78 +38,7 @@ struct StandinWeapon
 // Index 0 is "none"; the files the stand-in knows fill 1 onwards.
 StandinWeapon g_standinWeapons[STANDIN_WEAPON_COUNT];
 int g_standinWeaponCount = 1;
-
-bool G_AddSpawnVarToken(SpawnVars *vars, const char *token, char **out)
-{
-    const int length = (int)strlen(token) + 1;
-    if (vars->numSpawnVarChars + length > MAX_SPAWN_VARS_CHARS)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_AddSpawnVarToken: MAX_SPAWN_VARS");
-    *out = vars->spawnVarChars + vars->numSpawnVarChars;
-    memcpy(*out, token, (size_t)length);
-    vars->numSpawnVarChars += length;
-    return true;
-}
 }   // namespace
-
-void G_ResetEntityParsePoint()
-{
-    g_entityParsePoint = G_GetEntityStringStart();
-}
-
-bool G_ParseSpawnVars(SpawnVars *vars)
-{
-    vars->spawnVarsValid = 0;
-    vars->numSpawnVars = 0;
-    vars->numSpawnVarChars = 0;
-    if (!g_entityParsePoint)
-        return false;
-    Com_BeginParseSession("G_ParseSpawnVars");
-    char token[1024];
-    I_strncpyz(token, Com_Parse(&g_entityParsePoint), sizeof(token));
-    if (!g_entityParsePoint)
-    {
-        Com_EndParseSession();
-        return false;
-    }
-    if (token[0] != '{')
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ParseSpawnVars: found %s when expecting {", token);
-    for (;;)
-    {
-        char key[1024];
-        I_strncpyz(key, Com_Parse(&g_entityParsePoint), sizeof(key));
-        if (!g_entityParsePoint)
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ParseSpawnVars: EOF without closing brace");
-        if (key[0] == '}')
-            break;
-        I_strncpyz(token, Com_Parse(&g_entityParsePoint), sizeof(token));
-        if (!g_entityParsePoint)
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ParseSpawnVars: EOF without closing brace");
-        if (token[0] == '}')
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ParseSpawnVars: closing brace without data");
-        if (vars->numSpawnVars == MAX_SPAWN_VARS)
-            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "G_ParseSpawnVars: MAX_SPAWN_VARS");
-        G_AddSpawnVarToken(vars, key, &vars->spawnVars[vars->numSpawnVars][0]);
-        G_AddSpawnVarToken(vars, token, &vars->spawnVars[vars->numSpawnVars][1]);
-        ++vars->numSpawnVars;
-    }
-    Com_EndParseSession();
-    vars->spawnVarsValid = 1;
-    return true;
-}
-
-bool G_SpawnString(const SpawnVars *vars, const char *key, const char *defaultString, const char **out)
-{
-    for (int i = 0; i < vars->numSpawnVars; ++i)
-    {
-        if (!I_stricmp(key, vars->spawnVars[i][0]))
-        {
-            *out = vars->spawnVars[i][1];
-            return true;
-        }
-    }
-    *out = defaultString;
-    return false;
-}
 
 int G_GetTurretWeaponIndex(const char *name)
 {

@@ -1,5 +1,5 @@
 // Services that other subsystems use of the server game: console commands,
-// the entity-token position, the script builtin tables, script curves,
+// the script builtin tables, script curves,
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
@@ -14,9 +14,6 @@ struct PendingSavedGame
 
 namespace
 {
-const char *g_entityTokenCurrent;
-const char *g_entityTokenPrevious;
-const char *g_entityStringStart;
 PendingSavedGame *g_pendingSavedGame;
 } // namespace
 
@@ -34,21 +31,7 @@ void Com_ServerDObjFree(int entnum)
     Com_ServerDObjRelease(entnum);
 }
 
-void G_SetEntityTokenPosition(const char *start)
-{
-    g_entityTokenCurrent = start;
-    g_entityTokenPrevious = start;
-    g_entityStringStart = start;
-}
-
-// For the level scripts' stand-in entity-string reader.
-const char *G_GetEntityStringStart()
-{
-    return g_entityStringStart;
-}
-
 void G_InitScriptLevel() {}
-
 
 ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
 

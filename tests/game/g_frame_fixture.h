@@ -41,6 +41,9 @@ inline void RecordThreads()
     g_scriptLog.push_back("threads");
 }
 
+// The map of a level that has nothing but its world entity.
+inline const char kWorldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+
 class GameFrameTest : public ::testing::Test
 {
 protected:
@@ -51,7 +54,6 @@ protected:
         Cbuf_Init();
         levelFiles.Start();
         levelFiles.Write(gloadtest::MinimalLevel());
-        G_SetEntityTokenPosition(kEntities);
         SV_ClearServer();
         SV_ResetConfigstrings();   // the config strings of a spawned map
         SV_ClearSentCommands();
@@ -61,6 +63,7 @@ protected:
         Dvar_RegisterInt("g_reloading", 0, 0, 4, 0x40, "True if the game is reloading");
         Dvar_RegisterBool("sv_cheats", false, 0, "Turn on cheats");
         Dvar_RegisterBool("sv_running", true, 0, "Server is running");
+        G_SetEntityTokenPosition(kWorldOnly);
         BeforeInit();
         SaveGame *save = reinterpret_cast<SaveGame *>(this);
         G_InitGame(1234, false, "", false, false, &save);
@@ -79,7 +82,6 @@ protected:
     }
     virtual void BeforeInit() {}
 
-    static constexpr const char *kEntities = "{\n\"classname\" \"worldspawn\"\n}\n";
     gloadtest::LevelScriptFiles levelFiles;
 
     // An entity that the frame runs as a missile: the missile stand-in records
