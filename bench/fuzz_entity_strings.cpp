@@ -57,10 +57,6 @@ bool LoadTestLevel()
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(32 << 20);
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    // The game folder has no loose level scripts: the level starts in the
-    // path-connecting mode, which compiles none but still walks the entities.
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
-    Dvar_SetIntByName("g_connectpaths", 2);
     XModel_SetFileHooks(NoModelFile, NoFileToFree);
     XModel_SetMaterialHook(AnyMaterial);
     std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
@@ -101,7 +97,7 @@ int RunCase(const std::string &text, std::string *detail)
     memcpy(copy, text.c_str(), text.size() + 1);
     char *const mapText = cm_clipMap.mapEnts->entityString;
     cm_clipMap.mapEnts->entityString = copy;
-    int outcome = CASE_LOADED;
+    volatile int outcome = CASE_LOADED;   // set again after the restart point
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) == 0)
     {
@@ -164,6 +160,10 @@ int main(int argc, char **argv)
     long hang = argc > 3 ? strtol(argv[3], nullptr, 0) : 60;
     if (!LoadTestLevel())
         return 2;
+    // The game folder has no loose level scripts: the level starts in the
+    // path-connecting mode, which compiles none but still walks the entities.
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_SetIntByName("g_connectpaths", 2);
     const std::string mapEntities = CM_GetMapEntityString();
     std::thread(Watch, first, hang).detach();
     long loaded = 0, refused = 0, done = 0;
