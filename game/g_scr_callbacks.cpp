@@ -171,8 +171,9 @@ void GScr_SetHealth(GameEntity *ent, int)
     }
     if (!ent->client && ent->health < 1 && ent->maxhealth)
     {
-        Com_DevPrintf(CON_CHANNEL_PARSERSCRIPT, "^2Cannot set health on dead entities (health %i, max %i, ent %i, name %s)\n",
-                      ent->health, ent->maxhealth, ent->s.number, name);
+        Com_DevPrintf(CON_CHANNEL_PARSERSCRIPT,
+                      "^2Cannot set health on dead entities (health %i, max %i, ent %i, name %s)\n", ent->health,
+                      ent->maxhealth, ent->s.number, name);
         return;
     }
     ent->health = health;

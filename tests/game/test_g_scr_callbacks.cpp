@@ -74,10 +74,12 @@ const char *const kOtherCallbacks[] = {
 const char kFieldScripts[] = "CodeCallback_LevelNotify(name)\n{\n\tif (name == \"far\")\n\t\tfar();\n"
                              "\tif (name == \"near\")\n\t\tnear();\n\tif (name == \"nan\")\n\t\tnan();\n"
                              "\tif (name == \"zero\")\n\t\tzero();\n\tif (name == \"fifty\")\n\t\tfifty();\n}\n"
-                             "far()\n{\n\t/#\n\te = getentbynum(5);\n\te.origin = (1000000000, -1000000000, 1000000000);\n\t#/\n}\n"
-                             "near()\n{\n\t/#\n\te = getentbynum(5);\n\te.origin = (10, -20, 30);\n\te.angles = (0, 90, "
-                             "5);\n\t#/\n}\n"
-                             "nan()\n{\n\tv = 1000000.0;\n\tv = v * v * v * v * v * v * v;\n\t/#\n\te = getentbynum(5);\n\te.origin = (0, v, 0);\n\t#/\n}\n"
+                             "far()\n{\n\t/#\n\te = getentbynum(5);\n"
+                             "\te.origin = (1000000000, -1000000000, 1000000000);\n\t#/\n}\n"
+                             "near()\n{\n\t/#\n\te = getentbynum(5);\n\te.origin = (10, -20, 30);\n"
+                             "\te.angles = (0, 90, 5);\n\t#/\n}\n"
+                             "nan()\n{\n\tv = 1000000.0;\n\tv = v * v * v * v * v * v * v;\n"
+                             "\t/#\n\te = getentbynum(5);\n\te.origin = (0, v, 0);\n\t#/\n}\n"
                              "zero()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 0;\n\t#/\n}\n"
                              "fifty()\n{\n\t/#\n\te = getentbynum(5);\n\te.health = 50;\n\t#/\n}\n";
 

@@ -263,8 +263,9 @@ protected:
     void WriteAiType(const char *type)
     {
         const std::string t = type;
-        Write({{"aitype/" + t + ".gsc",
-                Marker("main", t + " main") + Marker("precache", t + " precache") + Marker("spawner", t + " spawner")}});
+        const std::string text =
+            Marker("main", t + " main") + Marker("precache", t + " precache") + Marker("spawner", t + " spawner");
+        Write({{"aitype/" + t + ".gsc", text}});
     }
 
     void WriteDogAnimScripts()
