@@ -39,7 +39,16 @@ void StartLevel()
     started = true;
     benchstart::StartCore();
     Scr_InitStrings(0);
+    // The level start gives the script classes their arrays.
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, 0);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, 0);
+    Scr_InitInstance(0);
     SaveGame *save = nullptr;
+    // No level scripts: the path-connecting mode compiles none, and with loose
+    // files and no file system there are no map key lists to read either.
+    Dvar_SetBool(useFastFile, false);
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_SetIntByName("g_connectpaths", 2);
     G_SetEntityTokenPosition("{\n\"classname\" \"worldspawn\"\n}\n");   // a map of its world entity alone
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;

@@ -189,6 +189,10 @@ int main(int argc, char **argv)
     long hang = argc > 3 ? strtol(argv[3], nullptr, 0) : 60;
     if (!LoadTestLevel())
         return 2;
+    // The game folder has no loose level scripts: the level starts in the
+    // path-connecting mode, which compiles none but still walks the entities.
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_SetIntByName("g_connectpaths", 2);
     const std::string mapEntities = CM_GetMapEntityString();
     std::thread(Watch, first, hang).detach();
     long loaded = 0, refused = 0, done = 0;

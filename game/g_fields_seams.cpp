@@ -1,16 +1,10 @@
-// Stand-in: until the sentients, player fields, hud elements and entity setters exist.
+// Stand-in: until the sentients, player fields and hud elements exist.
 #include "game/g_local.h"
-
-#include <stdio.h>
-
-#include "server/server.h"
 
 GFieldSeamCall g_fieldSeamLastCall;
 
 namespace
 {
-const int kInst = SCRIPTINSTANCE_SERVER;
-
 struct SeamPool
 {
     uint8_t *base;
@@ -106,35 +100,4 @@ int HudElem_IndexOf(const GameHudElem *hud)
 void HudElem_ReleaseStringFields(GameHudElem *hud)
 {
     G_SeamCall("HudElem_ReleaseStringFields", 0, hud);
-}
-
-void GScr_SetOrigin(GameEntity *ent, int)
-{
-    float origin[3];
-    Scr_GetVector(kInst, 0, origin);
-    G_SetOrigin(ent, origin);
-    if (ent->linked)
-        SV_LinkEntity(ent);
-}
-
-void GScr_SetAngles(GameEntity *ent, int)
-{
-    float angles[3];
-    Scr_GetVector(kInst, 0, angles);
-    G_SetAngle(ent, angles);
-}
-
-void GScr_SetHealth(GameEntity *ent, int)
-{
-    const int health = Scr_GetInt(kInst, 0);
-    if (health <= 0)
-    {
-        char message[256];
-        snprintf(message, sizeof(message), "self.health must be greater than 0 (tried to set %i on ent %i, name %s)",
-                 health, ent->s.number, ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<not set>");
-        Scr_Error(kInst, message, false);
-        return;
-    }
-    ent->health = health;
-    ent->maxhealth = health;
 }

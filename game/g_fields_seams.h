@@ -1,6 +1,5 @@
 // What the field code uses of game parts that are not written yet: the
-// sentient pool and fields, player fields, hud
-// elements, and the entity setters of the origin, health and angles.
+// sentient pool and fields, player fields and hud elements.
 #pragma once
 
 #include <stdint.h>
@@ -32,11 +31,6 @@ void HudElem_GetField(int hudIndex, int fieldIndex);
 void HudElem_SetField(int hudIndex, int fieldIndex);
 int HudElem_IndexOf(const GameHudElem *hud);
 void HudElem_ReleaseStringFields(GameHudElem *hud);
-
-// Setters of the generic entity table's origin, health and angles rows.
-void GScr_SetOrigin(GameEntity *ent, int row);
-void GScr_SetHealth(GameEntity *ent, int row);
-void GScr_SetAngles(GameEntity *ent, int row);
 
 // The stand-ins of the record tables note their last call, and take their
 // sentient and hud-element pools from the caller, so that tests can drive

@@ -127,7 +127,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     VEH_InitForLevel(restart);
 
     level.corpseCount = Dvar_GetInt("ai_corpseCount");
-    G_LoadTurretWeaponsForEntities();
+    GScr_LoadEntityTurretWeapons();
 
     BG_SetServerAnimScriptData(true);
     if (!keepScripts)

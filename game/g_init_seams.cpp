@@ -31,8 +31,6 @@ void G_FreeWeaponStrings() {}
 
 void G_SkipToSavedGameSection(SaveGame *) {}
 
-void GScr_ClearLevelScriptHandles() {}
-
 void GScr_ClearLevelScratchBlock() {}
 
 void Mantle_CreateAnims() {}
@@ -41,16 +39,9 @@ void BG_ClearMovementScratch() {}
 
 void VEH_InitForLevel(bool) {}
 
-void G_LoadTurretWeaponsForEntities() {}
-
 void BG_SetServerAnimScriptData(bool) {}
 
 void BG_ClearServerAnimScriptData() {}
-
-void GScr_LoadLevelScripts()
-{
-    ++g_levelScriptSeamCalls.loadLevelScripts;
-}
 
 void BG_LoadPlayerAnimScript() {}
 
@@ -89,14 +80,8 @@ void G_ClearWeaponEntityList() {}
 
 void G_ReadSavedConfigStrings(SaveGame *) {}
 
-void GScr_CreateLevelObjects() {}
 
 void Path_PrepareForLevelScripts() {}
-
-void GScr_RunLevelMain()
-{
-    ++g_levelScriptSeamCalls.runLevelMain;
-}
 
 void G_CopyAimTargetList() {}
 
@@ -119,8 +104,6 @@ bool G_SavedGameFailedToLoad()
 void G_ResetServerDObjPool() {}
 
 void G_FreeLevelObjectsAtShutdown() {}
-
-void G_FreeLevelScriptStateAtShutdown(bool) {}
 
 void BG_SetServerFrameTime(int, int) {}
 

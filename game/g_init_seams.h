@@ -12,9 +12,7 @@ struct SaveGame;
 
 struct LevelScriptSeamCalls
 {
-    int loadLevelScripts;   // level scripts compiled and their handles read
-    int allocAnimTrees;     // the level's animation trees allocated
-    int runLevelMain;       // the level's "main" started as a level thread
+    int allocAnimTrees;   // the level's animation trees allocated
 };
 extern LevelScriptSeamCalls g_levelScriptSeamCalls;
 
@@ -45,15 +43,12 @@ void G_LinkWorldAndStaticModels();
 bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index differs
 void G_FreeWeaponStrings();
 void G_SkipToSavedGameSection(SaveGame *save);
-void GScr_ClearLevelScriptHandles();   // and allocate the level's script scratch block
 void GScr_ClearLevelScratchBlock();
 void Mantle_CreateAnims();
 void BG_ClearMovementScratch();
 void VEH_InitForLevel(bool restart);
-void G_LoadTurretWeaponsForEntities();
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
 void BG_ClearServerAnimScriptData();         // and install its sound callbacks
-void GScr_LoadLevelScripts();                // the map's, code scripts and callbacks; count checked
 void BG_LoadPlayerAnimScript();
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
@@ -69,10 +64,9 @@ void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances t
 void Target_Init();
 void G_ClearWeaponEntityList();
 void G_ReadSavedConfigStrings(SaveGame *save);
-void GScr_CreateLevelObjects();
+void GScr_CreateLevelObjects();   // the script instance's objects of the level
 void G_SpawnScriptStructs();
 void Path_PrepareForLevelScripts();   // path data, actors and path nodes
-void GScr_RunLevelMain();
 void G_CopyAimTargetList();
 void G_SetRegisteredWeaponsConfigString();
 void G_SetWeaponNamesConfigString();

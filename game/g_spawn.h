@@ -98,7 +98,8 @@ void G_SpawnItem(GameEntity *ent, int weaponIndex);
 bool G_DestructibleDefSpawnsElsewhere(const char *name);
 void G_SetModel(GameEntity *ent, const char *name);
 // The level scripts' "initstructs" and "createstruct" of "codescripts/struct"
-// (0 for none); the setter serves the tests until the level scripts keep them.
+// (0 for none), kept with the level's script handles; the setter serves the
+// tests.
 void GScr_GetStructHandles(int *initStructs, int *createStruct);
 void GScr_SetStructHandles(int initStructs, int createStruct);
 void G_DObjUpdate(GameEntity *ent);

@@ -11,7 +11,6 @@ namespace
 {
 SpawnStandinCall g_standinCalls[SPAWN_STANDIN_CALLS_KEPT];
 int g_standinCallCount;
-int g_structHandles[2];
 
 void Record(const char *routine, const GameEntity *ent)
 {
@@ -76,6 +75,4 @@ void G_SpawnItem(GameEntity *ent, int) { Place("G_SpawnItem", ent, ET_ITEM, true
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 void G_SetModel(GameEntity *ent, const char *name) { ent->model = (uint16_t)(name[0] ? G_ModelIndex(name) : 0); }
 void G_DObjUpdate(GameEntity *) {}
-void GScr_GetStructHandles(int *initStructs, int *createStruct) { *initStructs = g_structHandles[0]; *createStruct = g_structHandles[1]; }
-void GScr_SetStructHandles(int initStructs, int createStruct) { g_structHandles[0] = initStructs; g_structHandles[1] = createStruct; }
 // clang-format on

@@ -70,8 +70,6 @@ int Scr_SetObjectField(unsigned classnum, int entnum, int fieldIndex);
 void Scr_GetObjectField(unsigned classnum, int entnum, int fieldIndex);
 extern int GScr_FrameSpawnCount;
 void GScr_SetDvar();
-void GScr_LoadScriptsAndAnimsForEntities(void *functionList);
-void GScr_LoadScriptAndLabel(const char *filename, const char *label, bool errorIfMissing);
 
 // Script curves: a pool of 32 paths of up to 100 nodes.
 enum
@@ -201,3 +199,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_scr_tables.h"
 #include "game/g_debug_draw.h"
 #include "game/g_simple_spawns.h"
+#include "game/g_scr_load.h"

@@ -33,11 +33,6 @@ void Com_ServerDObjFree(int entnum)
 
 void G_InitScriptLevel() {}
 
-
-void GScr_LoadScriptsAndAnimsForEntities(void *) {}
-
-void GScr_LoadScriptAndLabel(const char *, const char *, bool) {}
-
 ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
 
 void Curve_Init(int index)

@@ -4,6 +4,7 @@
 #include "script/scr_compiler_local.h"
 
 #include <stdio.h>
+#include <string.h>
 
 namespace
 {
@@ -59,6 +60,22 @@ const ScrLabel scr_clientLabels[SCR_CLIENT_LABEL_COUNT - 1] = {
 };
 } // namespace
 
+bool Scr_IsSafeScriptName(const char *fileName)
+{
+    if (fileName[0] == '/' || fileName[0] == '\\')
+        return false;
+    if (strstr(fileName, "..") || strchr(fileName, ':'))
+        return false;
+    return strlen(fileName) < SCR_MAX_FILENAME_LENGTH;
+}
+
+const char *Scr_GetAnimScriptName(int index)
+{
+    if (index < 0 || index >= SCR_ANIMSCRIPT_LABEL_COUNT - 1)
+        return "";
+    return scr_animScriptLabels[index].file;
+}
+
 bool GScr_LoadScriptAndLabel(ScrFunctionList *list, const char *fileName, int inst, const char *label)
 {
     if (list->count >= list->maxSize)
@@ -66,7 +83,9 @@ bool GScr_LoadScriptAndLabel(ScrFunctionList *list, const char *fileName, int in
         Com_PrintError(CON_CHANNEL_SERVER, "CODE ERROR: GScr_LoadScriptAndLabel: functions->maxSize exceeded\n");
         return false;
     }
-    if (!Scr_LoadScriptByName(fileName, inst))
+    // Names that come from content (AI types, traversals, weapons) are
+    // refused as missing files when they would leave the script folders.
+    if (!Scr_IsSafeScriptName(fileName) || !Scr_LoadScriptByName(fileName, inst))
     {
         list->handles[list->count++] = 0;
         Com_PrintError(CON_CHANNEL_SERVER, "Could not find script '%s'\n", fileName);

@@ -757,7 +757,6 @@ void Scr_ForgetAnimTrees(int inst);   // the variables were started over
 // The built lists. (Kept out of script.h: a file of the asset database has
 // a record of its own named XAnim.)
 struct XAnim;
-XAnim *Scr_FindAnimTree(const char *name);              // server instance; null when unknown or not built
 int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
 XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
 // The server instance's tree of a slot of script animation values (the user

@@ -468,6 +468,7 @@ unsigned Scr_UsingAnimTree(const char *name, int userSet, int inst, int *slot);
 // A reference from outside compiled code (the player animation script) to
 // an animation of the tree "multiplayer"; the placeholder gets its value.
 void Scr_AddPlayerAnimReference(const char *name, uint32_t *placeholder, int userSet);
+XAnim *Scr_FindAnimTree(const char *name);   // server instance; null when unknown or not built
 
 // ---------------------------------------------------------------------------
 // Game records as script objects: per entity class (0 entities, 1 hud
@@ -543,8 +544,12 @@ struct ScrFunctionList
 };
 static_assert(sizeof(ScrFunctionList) == 12, "ScrFunctionList layout");
 // Appends the label's handle (0 when the file or label is missing, with a
-// message) unless the list is full; true when the label was found.
+// message) unless the list is full; true when the label was found. A name
+// that is not safe counts as a missing file.
 bool GScr_LoadScriptAndLabel(ScrFunctionList *list, const char *fileName, int inst, const char *label);
+// False for a name that could leave the script folders: one with "..", a
+// drive or stream colon or a leading separator, or one too long to be a name.
+bool Scr_IsSafeScriptName(const char *fileName);
 enum
 {
     SCR_ANIMSCRIPT_LABEL_COUNT = 22,
@@ -552,6 +557,9 @@ enum
     SCR_CLIENT_FUNCTION_LIST_SIZE = 128,
 };
 void Scr_LoadAnimScriptLabels(ScrFunctionList *list);   // server instance
+// The file under "animscripts/" of the index-th (0 .. 20) label "main"; ""
+// outside.
+const char *Scr_GetAnimScriptName(int index);
 // The client instance's labels, the last one the map's "main".
 void Scr_LoadClientScriptLabels(ScrFunctionList *list, const char *mapName);
 // Saved script state (scr_savestate.cpp, scr_loadstate.cpp). Saving:

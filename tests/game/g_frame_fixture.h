@@ -1,8 +1,11 @@
-// A level started through G_InitGame with the frame's script and world calls
+// A level started through G_InitGame over the least level scripts and an
+// entity string of the world alone, with the frame's script and world calls
 // replaced by recorders, for the tests of the game frame.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "tests/game/g_scr_load_fixture.h"   // first: it brings the system headers
 
 #include <string.h>
 
@@ -49,7 +52,9 @@ protected:
         Dvar_Shutdown();
         Dvar_Init();
         Cbuf_Init();
-        Scr_InitStrings(0);
+        levelFiles.Start();
+        levelFiles.Write(gloadtest::MinimalLevel());
+        SV_ClearServer();
         SV_ResetConfigstrings();   // the config strings of a spawned map
         SV_ClearSentCommands();
         g_scriptLog.clear();
@@ -72,9 +77,12 @@ protected:
         G_ResetFrameHooks();
         G_ShutdownGame(true);
         SV_ClearServer();
+        levelFiles.Stop();
         Sys_SetConsoleCapture(nullptr);
     }
     virtual void BeforeInit() {}
+
+    gloadtest::LevelScriptFiles levelFiles;
 
     // An entity that the frame runs as a missile: the missile stand-in records
     // the order the entity pass reached it in.

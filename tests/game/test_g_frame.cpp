@@ -271,6 +271,7 @@ TEST_F(GameFrameTest, AStartClearsTheLevelsConfigStrings)
                           {1422, false, false}, {2642, false, false}, {2850, false, false}, {9, false, false}};
     for (int restart = 0; restart < 2; ++restart)
     {
+        G_ShutdownGame(true);   // as the server ends a level before it starts the next
         for (const Case &c : cases)
             SV_SetConfigstring(c.index, "set");
         SaveGame *save = nullptr;
@@ -299,13 +300,14 @@ protected:
     }
 };
 
+// The level's main of the least level scripts names the map in "ran".
 TEST_P(ToolModeTest, ConnectPaths2RunsNoLevelScriptAndAllocatesNoAnimTree)
 {
     const bool tool = GetParam() == 2;
     EXPECT_EQ(tool, G_IsToolMode());
-    EXPECT_EQ(1, g_levelScriptSeamCalls.loadLevelScripts);
     EXPECT_EQ(tool ? 0 : 1, g_levelScriptSeamCalls.allocAnimTrees);
-    EXPECT_EQ(tool ? 0 : 1, g_levelScriptSeamCalls.runLevelMain);
+    EXPECT_STREQ(tool ? "" : "testmap", Dvar_GetString("ran"));
+    EXPECT_EQ(tool, g_scr_data.playerDamage == 0);
     EXPECT_NE(std::string::npos, testconsole::g_console.find("-----------------------------------\n"));
     EXPECT_EQ(0, level.initializing);
     EXPECT_EQ(MAX_GAME_CLIENTS, level.num_entities);

@@ -558,3 +558,26 @@ TEST(VarnholdExe, CraftedModZonesAreRefusedWithTheirOwnMessageOrLoad)
         }
     }
 }
+
+// The test level's main reports its steps in the order of its waits; the
+// entity list that follows shows the door and the spawn point.
+TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
+{
+    std::string dir = MakeRunFolder("levelmain");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 +set leave "
+                                   "\"wait 400;entitylist;quit\" +devmap proving_ground +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const size_t main = log.find("proving_ground: main\n");
+    ASSERT_NE(main, std::string::npos) << log;
+    const size_t door = log.find("proving_ground: door\n", main);
+    ASSERT_NE(door, std::string::npos) << log;
+    const size_t found = log.find("proving_ground: door found\n", door);
+    ASSERT_NE(found, std::string::npos) << log;
+    const size_t loaded = log.find("proving_ground: loaded\n", found);
+    ASSERT_NE(loaded, std::string::npos) << log;
+    EXPECT_NE(log.find(", 'info_player_start'\n", loaded), std::string::npos) << log;
+    EXPECT_NE(log.find(", 'script_brushmodel'\n", loaded), std::string::npos) << log;
+}

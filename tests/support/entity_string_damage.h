@@ -85,7 +85,11 @@ inline bool IsRefusal(const std::string &message)
                                         "SP_script_brushmodel: bad brush model",
                                         "destructible definition",
                                         "G_NewString: len",
-                                        "G_Spawn: no free entities"};
+                                        "G_Spawn: no free entities",
+                                        "GScr_LoadScriptsAndAnimsForEntities: no entities",
+                                        "GScr_SetScriptsAndAnimsForEntities: no entities",
+                                        "could not find weapon info",
+                                        "weapClass in weapon info"};
     return !message.empty() && message[0] == '\x15' && scrdamagecommon::NamesOneOf(message, known);
 }
 }   // namespace entstringdamage

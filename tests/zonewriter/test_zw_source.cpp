@@ -6,6 +6,7 @@
 
 #include "tests/support/test_files.h"
 #include "tests/support/test_zones.h"
+#include "tools/animwriter/animzone.h"
 
 using testzones::ReadU32;
 using testzones::Stream;
@@ -140,4 +141,53 @@ TEST(ZoneWriterSource, BuildMakesThePatchZone)
     EXPECT_EQ(ReadU32(stream, 36 + 8), 1u);              // one asset
     EXPECT_EQ(ReadU32(stream, 36 + 16), ZW_TYPE_RAWFILE); // a raw file
     EXPECT_TRUE(Contains(stream, "patch.cfg"));
+}
+
+// Animations described in text go through the animation writer's hook; a
+// bad description names its line, and without the hook the line is refused.
+TEST(ZoneWriterSource, DescribedAnimationsArePackedByTheAnimationWriter)
+{
+    std::string folder = DataFolder();
+    testfiles::WriteWholeFile(folder + "\\walk.anim", "# a walk\nframes 30\nrate 30\nlooping\nnotetrack step 15\n");
+    testfiles::WriteWholeFile(folder + "\\late.anim", "frames 10\nnotetrack step 10\n");
+    testfiles::WriteWholeFile(folder + "\\bad.anim", "frames 10\nspeed 3\n");
+    const std::string source = folder + "\\anims.zone";
+    ZW_SetXAnimDescriptionHook(nullptr);
+    {
+        Zone zone;
+        std::string error;
+        EXPECT_FALSE(ZW_ReadSourceText(zone, source.c_str(), "xanim walk walk.anim\n", nullptr, &error));
+        EXPECT_NE(error.find("needs the animation writer"), std::string::npos) << error;
+    }
+    ZW_SetXAnimDescriptionHook(aw::AddDescribedXAnim);
+    {
+        Zone zone;
+        std::vector<std::string> deps;
+        std::string error;
+        ASSERT_TRUE(ZW_ReadSourceText(zone, source.c_str(), "xanim walk walk.anim\nxanim void\n", &deps, &error))
+            << error;
+        EXPECT_EQ(ZW_AssetCount(zone), 2u);
+        ASSERT_EQ(deps.size(), 1u);
+        const std::vector<uint8_t> stream = Stream(zone);
+        EXPECT_TRUE(Contains(stream, "walk"));
+        EXPECT_TRUE(Contains(stream, "step"));
+    }
+    struct Case
+    {
+        const char *line;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"xanim late late.anim\n", "late.anim: notetrack 'step' lies past the last frame"},
+        {"xanim bad bad.anim\n", "bad.anim: line 2: unknown statement 'speed'"},
+        {"xanim walk walk.anim\nxanim walk walk.anim\n", "a xanim named 'walk' is already in this zone"},
+    };
+    for (const Case &c : cases)
+    {
+        Zone zone;
+        std::string error;
+        EXPECT_FALSE(ZW_ReadSourceText(zone, source.c_str(), c.line, nullptr, &error)) << c.line;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    }
+    ZW_SetXAnimDescriptionHook(nullptr);
 }

@@ -100,6 +100,11 @@ int Frames(const AnimFile &file);
 
 std::string WriteAnim(const AnimFile &file);
 
+// A plain-text description (frames, rate, looping, notetracks; see
+// aw_desc.cpp) as an animation without bones. False with the line and a
+// message on a bad description.
+bool ParseAnimDescription(const std::string &text, AnimFile *out, std::string *error);
+
 // The animation as the engine packs it, worked out here from the file
 // layout alone (for zones and to check the loader against): bones in
 // rotation order (category, then file index), translations by category then

@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include <deque>
+
 namespace aw
 {
 namespace
@@ -99,5 +101,18 @@ ZwXAnimDesc ZoneDesc(const char *name, const Packed &packed)
         }
     }
     return desc;
+}
+
+bool AddDescribedXAnim(ZwZone *zone, const char *name, const std::string &text, std::string *error)
+{
+    static std::deque<std::string> names;
+    static std::deque<Packed> packed;
+    AnimFile file;
+    if (!ParseAnimDescription(text, &file, error))
+        return false;
+    names.push_back(name);
+    packed.push_back(Pack(file));
+    ZW_AddXAnim(zone, ZoneDesc(names.back().c_str(), packed.back()));
+    return true;
 }
 } // namespace aw

@@ -1109,6 +1109,12 @@ bool ZW_AddDefaultAsset(ZwZone *zone, int type, const char *name);
 
 // --- text descriptions -------------------------------------------------------
 
+// Turns an animation description into the zone's "xanim" record; the zone
+// writer program gives it the animation writer. Without one, described
+// animations are refused.
+typedef bool (*ZwXAnimDescriptionHook)(ZwZone *zone, const char *name, const std::string &text, std::string *error);
+void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
+
 // Reads a zone source file and adds its assets to `zone`. Lines:
 //   # comment
 //   rawfile <name> <data file>
@@ -1118,6 +1124,7 @@ bool ZW_AddDefaultAsset(ZwZone *zone, int type, const char *name);
 //   snddriverglobals <name> <data file>     (the record's bytes after the name)
 //   xanim|xmodel|material|techset|image|sound|loaded_sound <name>
 //                                           (a record holding only its name)
+//   xanim <name> <description file>         (through the animation hook below)
 //   lightdef <name>                         (no image)
 //   map_ents <name> <text file>             (the text and its NUL)
 //   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>

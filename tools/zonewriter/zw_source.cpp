@@ -233,10 +233,30 @@ bool DefaultAssetLine(SourceContext &c, int type, const std::vector<std::string>
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
+ZwXAnimDescriptionHook zw_xanimDescriptionHook;
+
+// "xanim <name> <description file>": an animation written from its text.
+bool DescribedXAnimLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_XANIM, words[1]))
+        return false;
+    if (!zw_xanimDescriptionHook)
+        return Fail(c, "'xanim' with a description file needs the animation writer");
+    std::string text;
+    if (!ReadDataFile(c, words[2], &text))
+        return false;
+    std::string error;
+    if (!zw_xanimDescriptionHook(c.zone, words[1].c_str(), text, &error))
+        return Fail(c, words[2] + ": " + error);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
+    if (type == ZW_TYPE_XANIM && words.size() == 3)
+        return DescribedXAnimLine(c, words);
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
         type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
         type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||
@@ -321,6 +341,11 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
 }
 
 } // namespace
+
+void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook)
+{
+    zw_xanimDescriptionHook = hook;
+}
 
 bool ZW_ReadSourceText(ZwZone *zone, const char *sourcePath, const std::string &text,
                        std::vector<std::string> *dependencies, std::string *error)

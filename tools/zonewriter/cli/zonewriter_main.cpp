@@ -2,6 +2,8 @@
 //   --depfile <path>  also writes a make-style list of the files read
 #include "tools/zonewriter/zonewriter.h"
 
+#include "tools/animwriter/animzone.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -69,6 +71,7 @@ int main(int argc, char **argv)
     const char *source = positional[0];
     const char *output = positional[1];
 
+    ZW_SetXAnimDescriptionHook(aw::AddDescribedXAnim);
     ZwZone *zone = ZW_CreateZone();
     std::vector<std::string> deps;
     std::string error;

@@ -1,0 +1,97 @@
+// Plain-text animation descriptions, for the content of the default game:
+// one statement a line, '#' starting a comment.
+//   frames <1..65535>          the frame count (default 1)
+//   rate <1..1000>             frames per second (default 30)
+//   looping                    the animation loops
+//   notetrack <name> <frame>   a note at a frame below the frame count
+// An animation so described has no bones: it gives a tree its timing and
+// its notes.
+#include "tools/animwriter/animwriter.h"
+
+#include <stdlib.h>
+
+#include <sstream>
+
+namespace aw
+{
+namespace
+{
+bool Number(const std::string &word, long low, long high, long *out)
+{
+    if (word.empty())
+        return false;
+    char *end = nullptr;
+    const long value = strtol(word.c_str(), &end, 10);
+    if (*end || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+} // namespace
+
+bool ParseAnimDescription(const std::string &text, AnimFile *out, std::string *error)
+{
+    AnimFile file;
+    std::istringstream lines(text);
+    std::string line;
+    int lineNumber = 0;
+    auto fail = [&](const std::string &message) {
+        *error = "line " + std::to_string(lineNumber) + ": " + message;
+        return false;
+    };
+    while (std::getline(lines, line))
+    {
+        ++lineNumber;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream in(line);
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        if (words.empty())
+            continue;
+        long value = 0;
+        if (words[0] == "frames")
+        {
+            if (words.size() != 2 || !Number(words[1], 1, 65535, &value))
+                return fail("'frames' takes a count from 1 to 65535");
+            file.frameCount = (uint16_t)value;
+        }
+        else if (words[0] == "rate")
+        {
+            if (words.size() != 2 || !Number(words[1], 1, 1000, &value))
+                return fail("'rate' takes frames per second from 1 to 1000");
+            file.frameRate = (int16_t)value;
+        }
+        else if (words[0] == "looping")
+        {
+            if (words.size() != 1)
+                return fail("'looping' takes no argument");
+            file.looping = true;
+        }
+        else if (words[0] == "notetrack")
+        {
+            if (words.size() != 3 || !Number(words[2], 0, 65535, &value))
+                return fail("'notetrack' takes a name and a frame");
+            if (file.notetracks.size() == 255)
+                return fail("more than 255 notetracks");
+            file.notetracks.push_back(Notetrack{words[1], (uint16_t)value});
+        }
+        else
+        {
+            return fail("unknown statement '" + words[0] + "'");
+        }
+    }
+    for (const Notetrack &note : file.notetracks)
+    {
+        if (note.frame >= file.frameCount)
+        {
+            *error = "notetrack '" + note.name + "' lies past the last frame";
+            return false;
+        }
+    }
+    *out = file;
+    return true;
+}
+} // namespace aw
