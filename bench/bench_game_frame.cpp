@@ -40,6 +40,7 @@ void StartLevel()
     benchstart::StartCore();
     Scr_InitStrings(0);
     SaveGame *save = nullptr;
+    G_SetEntityTokenPosition("{\n\"classname\" \"worldspawn\"\n}\n");   // a map of its world entity alone
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

@@ -72,8 +72,6 @@ void G_ResetWorldObjectsForLevel() {}
 
 void Path_UpdateLinksFromEntities() {}
 
-void G_SpawnEntitiesFromString() {}
-
 bool G_UsingFastFiles()
 {
     return false;
@@ -92,8 +90,6 @@ void G_ClearWeaponEntityList() {}
 void G_ReadSavedConfigStrings(SaveGame *) {}
 
 void GScr_CreateLevelObjects() {}
-
-void G_SpawnScriptStructs() {}
 
 void Path_PrepareForLevelScripts() {}
 

@@ -117,3 +117,4 @@ void G_FreeEntity(GameEntity *ent);
 void G_FreeEntities();
 void EntHandle_Init();
 void G_RegisterDvars();
+#include "game/g_spawn.h"

@@ -1,13 +1,8 @@
-// Stand-in: the class spawn, the map centre and the game's sight trace, until map entity spawning lands.
+// Stand-in: the map centre and the game's sight trace.
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/g_scr_core.h"
 #include "server/server.h"
-
-int G_CallSpawnEntity(GameEntity *ent)
-{
-    return ent->classname != 0;
-}
 
 void G_GetMapCenter(Vec3 &out)
 {

@@ -1,5 +1,5 @@
 // Services that other subsystems use of the server game: console commands,
-// the entity-token position, the script builtin tables, script curves,
+// the script builtin tables, script curves,
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
@@ -14,8 +14,6 @@ struct PendingSavedGame
 
 namespace
 {
-const char *g_entityTokenCurrent;
-const char *g_entityTokenPrevious;
 PendingSavedGame *g_pendingSavedGame;
 } // namespace
 
@@ -31,12 +29,6 @@ void G_ReleaseLevelString() {}
 void Com_ServerDObjFree(int entnum)
 {
     Com_ServerDObjRelease(entnum);
-}
-
-void G_SetEntityTokenPosition(const char *start)
-{
-    g_entityTokenCurrent = start;
-    g_entityTokenPrevious = start;
 }
 
 void G_InitScriptLevel() {}

@@ -645,7 +645,6 @@ void Scr_MakeArrayVariable(int inst, unsigned record);
 void Scr_CopyArray(int inst, unsigned source, unsigned target);   // target: a new, empty array
 unsigned Scr_MakeArrayOfKeys(int inst, unsigned array);
 unsigned Scr_FailFieldObject(int inst, ScrStackValue *value);   // raises; 0
-void Scr_CopyFields(unsigned source, unsigned target);
 
 // The element of a container for a read: the key slot gets the value (with
 // a reference), both operands' references are given up. An integer key into

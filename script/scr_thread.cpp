@@ -1001,7 +1001,10 @@ const uint8_t *Scr_HandleCodePos(int inst, unsigned handle)
     return start + handle;
 }
 
-unsigned Scr_StartThread(int inst, unsigned self, unsigned handle, unsigned paramCount)
+// returnedObject, when given, receives the object the thread returned (with
+// a reference) or 0.
+unsigned Scr_StartThread(int inst, unsigned self, unsigned handle, unsigned paramCount,
+                         unsigned *returnedObject = nullptr)
 {
     ScrVm &vm = scr_vm[inst];
     const uint8_t *codePos = Scr_HandleCodePos(inst, handle);
@@ -1010,6 +1013,12 @@ unsigned Scr_StartThread(int inst, unsigned self, unsigned handle, unsigned para
     Scr_AddRefToObject(inst, self);
     unsigned thread = Scr_AllocThread(inst, self);
     Scr_ExecuteThread(inst, thread, codePos, paramCount);
+    if (returnedObject)
+    {
+        *returnedObject = vm.argTop->type == SCR_TYPE_OBJECT ? vm.argTop->value : 0;
+        if (*returnedObject)
+            Scr_AddRefToObject(inst, *returnedObject);
+    }
     Scr_ReleaseStackSlot(inst, vm.argTop);
     --vm.argTop;
     --vm.pushedCount;
@@ -1055,6 +1064,18 @@ void Scr_NotifyObject(int inst, unsigned object, ScrStringId name, unsigned para
 unsigned Scr_ExecLevelThread(int inst, unsigned handle, unsigned paramCount)
 {
     return Scr_StartThread(inst, scr_varPub[inst].levelId, handle, paramCount);
+}
+
+unsigned Scr_ExecLevelThreadReturningObject(int inst, unsigned handle, unsigned paramCount)
+{
+    unsigned object = 0;
+    Scr_ReleaseObject(Scr_StartThread(inst, scr_varPub[inst].levelId, handle, paramCount, &object), inst);
+    return object;
+}
+
+void Scr_ReleaseObjectRef(int inst, unsigned object)
+{
+    Scr_ReleaseObject(object, inst);
 }
 
 unsigned Scr_ExecEntityThread(int inst, int entnum, unsigned handle, unsigned paramCount, int localClient)

@@ -140,3 +140,17 @@ void Scr_RuntimeError(int inst, const uint8_t *codePos, int index, const char *m
     Com_ErrorMayReturn(ERR_POPUP, ERR_LITERAL_MARKER "script runtime error\n(see console for details)\n%s%s%s",
                        message, sep, extra);
 }
+
+void Scr_ReportError(int inst, const char *message)
+{
+    ScrVarPub &pub = scr_varPub[inst];
+    // Where every error is terminal, this one is too.
+    if (pub.inNotify || (Scr_IsDeveloper(inst) && pub.levelStart))
+    {
+        Scr_Error(inst, message, false);
+        return;
+    }
+    const ScrVm &vm = scr_vm[inst];
+    const uint8_t *pos = vm.frameCount > 0 ? vm.frames[vm.frameCount].pos : nullptr;
+    Scr_RuntimeError(inst, pos && Scr_IsProgramPos(inst, pos - 1) ? pos - 1 : pos, 0, message, nullptr);
+}

@@ -234,9 +234,6 @@ inline ScrStackValue *Scr_StackLimit(int inst)
 extern unsigned long long scr_vmOpCount;
 #endif
 
-// Assigns the value that game code pushed last to a field of the object
-// (a script variable, or a built-in entity field through the game).
-void Scr_PushObjectField(int inst, unsigned object, unsigned name);
 // The game's field setter with the value slot as its one argument: true
 // when the game took the field (a value it did not take is released), false
 // when it refused it (the value stays with the caller).

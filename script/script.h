@@ -583,3 +583,4 @@ void Scr_WriteSourceTexts(int fileHandle, int *byteCount);
 // is a drop error and leaves nothing pending.
 void Scr_ReadSourceTexts(MemoryFile *file, int fileHandle);
 void Scr_SkipSourceTexts(MemoryFile *file, int fileHandle);
+#include "script/scr_object_services.h"

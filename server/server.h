@@ -153,3 +153,4 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_game_skill.h"
 #include "server/sv_temp_entities.h"
 #include "server/sv_scr_game_commands.h"
+#include "server/sv_spawner_baselines.h"

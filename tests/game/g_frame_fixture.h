@@ -38,6 +38,9 @@ inline void RecordThreads()
     g_scriptLog.push_back("threads");
 }
 
+// The map of a level that has nothing but its world entity.
+inline const char kWorldOnly[] = "{\n\"classname\" \"worldspawn\"\n}\n";
+
 class GameFrameTest : public ::testing::Test
 {
 protected:
@@ -55,6 +58,7 @@ protected:
         Dvar_RegisterInt("g_reloading", 0, 0, 4, 0x40, "True if the game is reloading");
         Dvar_RegisterBool("sv_cheats", false, 0, "Turn on cheats");
         Dvar_RegisterBool("sv_running", true, 0, "Server is running");
+        G_SetEntityTokenPosition(kWorldOnly);
         BeforeInit();
         SaveGame *save = reinterpret_cast<SaveGame *>(this);
         G_InitGame(1234, false, "", false, false, &save);

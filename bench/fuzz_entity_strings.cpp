@@ -1,0 +1,194 @@
+// Long runs of damaged map entity strings through the level start:
+//   fuzz_entity_strings [seed [count [hang-seconds]]]
+// Loads the game folder's test level through the collision map; each case
+// damages either that map's entity string or a sample of every class rule
+// (tests/support/entity_string_damage.h), makes it the collision map's
+// entity text, and starts the game module on it the way the server's map
+// spawn does (the entity-token position from the collision map, then the
+// game's start, then its shutdown). A case must start the level or be refused
+// with one of the spawn code's errors of code 1. A crash ends the run; a case
+// that takes longer than the hang limit is reported as a hang with its seed
+// and ends it. Prints "fuzz first=... done=... loaded=... refused=...
+// fault=... seed=..." as the last line.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "animation/xmodel_local.h"
+#include "collision/cm_local.h"
+#include "core/core.h"
+#include "core/universal/com_memory.h"
+#include "game/game.h"
+#include "script/script.h"
+#include "server/sv_local.h"
+#include "tests/support/entity_string_damage.h"
+#include "bench/bench_engine_start.h"
+
+namespace
+{
+// No model files: every model is a default model of its own.
+int NoModelFile(const char *, void **buffer)
+{
+    *buffer = nullptr;
+    return -1;
+}
+
+void NoFileToFree(void *) {}
+
+Material *AnyMaterial(const char *, int)
+{
+    static int material;
+    return (Material *)&material;
+}
+
+std::string g_bsp;
+
+bool LoadTestLevel()
+{
+    benchstart::StartCore();
+    Dvar_SetBool(useFastFile, false);
+    Com_InitHunkMemoryOfSize(32 << 20);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    XModel_SetFileHooks(NoModelFile, NoFileToFree);
+    XModel_SetMaterialHook(AnyMaterial);
+    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
+    if (!in)
+    {
+        fprintf(stderr, "no test level in %s: build first\n", VRN_GAME_DIR);
+        return false;
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    g_bsp = bytes.str();
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        fprintf(stderr, "the test level did not load: %s\n", Com_GetErrorMessage());
+        return false;
+    }
+    Com_AdoptBsp("maps/proving_ground.d3dbsp", (uint8_t *)&g_bsp[0], (uint32_t)g_bsp.size(), false);
+    int checksum;
+    CM_LoadMap("proving_ground", &checksum);
+    CM_LinkWorld();
+    return CM_GetMapEntityString() != nullptr;
+}
+
+enum
+{
+    CASE_LOADED,
+    CASE_REFUSED,
+    CASE_WRONG_MESSAGE,   // refused otherwise than with the spawn code's message
+};
+
+// One level start on the damaged text, then the level's end.
+int RunCase(const std::string &text, std::string *detail)
+{
+    // Exactly the text's bytes on the heap, so a read past its end touches
+    // memory the allocator can flag.
+    char *copy = (char *)malloc(text.size() + 1);
+    memcpy(copy, text.c_str(), text.size() + 1);
+    char *const mapText = cm_clipMap.mapEnts->entityString;
+    cm_clipMap.mapEnts->entityString = copy;
+    int outcome = CASE_LOADED;
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) == 0)
+    {
+        G_SetEntityTokenPosition(CM_GetMapEntityString());
+        SV_GameInit(1, false, nullptr, false, false, nullptr);
+    }
+    else
+    {
+        com_errorEntered = 0;
+        const std::string message = Com_GetErrorMessage();
+        if (Com_GetLastErrorCode() == ERR_DROP && entstringdamage::IsRefusal(message))
+            outcome = CASE_REFUSED;
+        else
+        {
+            outcome = CASE_WRONG_MESSAGE;
+            *detail = message;
+        }
+    }
+    ComRestartPoint endPoint;
+    if (Com_SetRestartPoint(endPoint) == 0)
+        SV_GameShutdown(true);
+    else
+    {
+        com_errorEntered = 0;
+        outcome = CASE_WRONG_MESSAGE;
+        *detail = std::string("the level's end: ") + Com_GetErrorMessage();
+    }
+    G_SetEntityTokenPosition(nullptr);
+    cm_clipMap.mapEnts->entityString = mapText;
+    free(copy);
+    return outcome;
+}
+
+std::atomic<long> g_progress;
+std::atomic<unsigned> g_currentSeed;
+
+// Ends the process with the hang's report when a case stops making progress.
+void Watch(unsigned first, long hangSeconds)
+{
+    long last = -1;
+    for (;;)
+    {
+        Sleep((DWORD)(hangSeconds * 1000));
+        long now = g_progress.load();
+        if (now == last)
+        {
+            fprintf(stderr, "fuzz first=%u done=%ld loaded=0 fault=hang seed=%u\n", first, now, g_currentSeed.load());
+            fflush(stderr);
+            ExitProcess(3);
+        }
+        last = now;
+    }
+}
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    unsigned first = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    long hang = argc > 3 ? strtol(argv[3], nullptr, 0) : 60;
+    if (!LoadTestLevel())
+        return 2;
+    const std::string mapEntities = CM_GetMapEntityString();
+    std::thread(Watch, first, hang).detach();
+    long loaded = 0, refused = 0, done = 0;
+    const char *fault = "none";
+    unsigned faultSeed = 0;
+    std::string detail;
+    for (long i = 0; i < count; ++i, ++done)
+    {
+        unsigned seed = first + (unsigned)i;
+        g_currentSeed = seed;
+        testrandom::Random rng(seed);
+        const std::string &base = rng.Below(2) ? mapEntities : entstringdamage::SampleEntities();
+        const int outcome = RunCase(entstringdamage::DamagedEntities(base, rng), &detail);
+        if (outcome == CASE_LOADED)
+            ++loaded;
+        else if (outcome == CASE_REFUSED)
+            ++refused;
+        else
+        {
+            fault = "message";
+            faultSeed = seed;
+            break;
+        }
+        g_progress = done + 1;
+    }
+    if (!detail.empty())
+        fprintf(stderr, "seed %u: %s\n", faultSeed, detail.c_str());
+    fprintf(stderr, "fuzz first=%u done=%ld loaded=%ld refused=%ld fault=%s seed=%u\n", first, done, loaded, refused,
+            fault, faultSeed);
+    fflush(stderr);
+    ExitProcess(strcmp(fault, "none") ? 1 : 0);
+}

@@ -1,0 +1,87 @@
+// Stand-ins: the spawn routines and the path, vehicle, actor, item, turret, destructible, model and struct-script services that later work owns; each records its call and places its entity.
+#include <string.h>
+
+#include "collision/collision.h"
+#include "core/core.h"
+#include "game/g_local.h"
+#include "game/g_spawn_standins.h"
+#include "server/server.h"
+
+namespace
+{
+SpawnStandinCall g_standinCalls[SPAWN_STANDIN_CALLS_KEPT];
+int g_standinCallCount;
+int g_structHandles[2];
+
+void Record(const char *routine, const GameEntity *ent)
+{
+    if (g_standinCallCount < SPAWN_STANDIN_CALLS_KEPT)
+        g_standinCalls[g_standinCallCount] = SpawnStandinCall{routine, ent ? ent->s.number : -1};
+    ++g_standinCallCount;
+}
+
+// The entity of the class, as its routine would leave it: of its type and,
+// unless the clients never see it, linked where the block placed it.
+void Place(const char *routine, GameEntity *ent, int eType, bool link)
+{
+    Record(routine, ent);
+    ent->s.eType = eType;
+    if (link)
+        SV_LinkEntity(ent);
+}
+
+void PlaceBrushModel(const char *routine, GameEntity *ent, int eType)
+{
+    const int index = ent->s.index;
+    if (index < 1 || index >= CM_NumInlineModels())
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s: bad brush model *%d", routine, index);
+    ent->bmodel = 1;
+    ent->contents = CM_InlineModelContents(index);
+    CM_ModelBounds((unsigned)index, &ent->mins.x, &ent->maxs.x);
+    Place(routine, ent, eType, true);
+}
+}   // namespace
+
+// clang-format off
+int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
+const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
+void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
+
+void SP_info_player_start(GameEntity *ent) { Place("SP_info_player_start", ent, ET_GENERAL, false); }
+void SP_info_player_respawn(GameEntity *ent) { Place("SP_info_player_respawn", ent, ET_GENERAL, false); }
+void SP_trigger_radius(GameEntity *ent) { Place("SP_trigger_radius", ent, ET_GENERAL, true); }
+void SP_script_model(GameEntity *ent) { Place("SP_script_model", ent, ET_SCRIPTMOVER, true); }
+void SP_script_origin(GameEntity *ent) { Place("SP_script_origin", ent, ET_SCRIPTMOVER, true); }
+void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
+void SP_script_camera(GameEntity *ent) { Place("SP_script_camera", ent, ET_GENERAL, false); }
+void SP_info_grenade_hint(GameEntity *ent) { Record("SP_info_grenade_hint", ent); G_FreeEntity(ent); }
+void SP_trigger_use(GameEntity *ent) { Place("SP_trigger_use", ent, ET_GENERAL, true); }
+void SP_trigger_multiple(GameEntity *ent) { Place("SP_trigger_multiple", ent, ET_GENERAL, true); }
+void SP_trigger_disk(GameEntity *ent) { Place("SP_trigger_disk", ent, ET_GENERAL, true); }
+void SP_trigger_friendlychain(GameEntity *ent) { Place("SP_trigger_friendlychain", ent, ET_GENERAL, true); }
+void SP_trigger_hurt(GameEntity *ent) { Place("SP_trigger_hurt", ent, ET_GENERAL, true); }
+void SP_trigger_once(GameEntity *ent) { Place("SP_trigger_once", ent, ET_GENERAL, true); }
+void SP_trigger_damage(GameEntity *ent) { Place("SP_trigger_damage", ent, ET_GENERAL, true); }
+void SP_trigger_lookat(GameEntity *ent) { Place("SP_trigger_lookat", ent, ET_GENERAL, true); }
+void SP_script_brushmodel(GameEntity *ent) { PlaceBrushModel("SP_script_brushmodel", ent, ET_SCRIPTMOVER); }
+void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
+void G_SpawnTurret(GameEntity *ent, const char *) { Place("G_SpawnTurret", ent, ET_MG42, true); }
+void SP_spawn_node(const SpawnVars *, const char *) { Record("SP_spawn_node", nullptr); }
+void Path_NodeSpawnStep(const SpawnVars *) { Record("Path_NodeSpawnStep", nullptr); }
+void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
+void Actor_SetupSpawner(GameEntity *ent) { Place("Actor_SetupSpawner", ent, ET_ACTOR_SPAWNER, false); }
+void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
+int G_WeaponIndexForSpawn(const char *, bool registerIt) { Record(registerIt ? "G_WeaponIndexForSpawn register" : "G_WeaponIndexForSpawn", nullptr); return 0; }
+void G_SpawnItem(GameEntity *ent, int) { Place("G_SpawnItem", ent, ET_ITEM, true); }
+bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
+void G_SetModel(GameEntity *ent, const char *name) { ent->model = (uint16_t)(name[0] ? G_ModelIndex(name) : 0); }
+void G_DObjUpdate(GameEntity *) {}
+void GScr_GetStructHandles(int *initStructs, int *createStruct) { *initStructs = g_structHandles[0]; *createStruct = g_structHandles[1]; }
+void GScr_SetStructHandles(int initStructs, int createStruct) { g_structHandles[0] = initStructs; g_structHandles[1] = createStruct; }
+
+// Stand-ins of entity debug information and simple spawns, until game/g_simple_spawns.cpp joins.
+void SP_info_notnull(GameEntity *ent) { Place("SP_info_notnull", ent, ET_GENERAL, false); }
+void SP_info_volume(GameEntity *ent) { Place("SP_info_volume", ent, ET_GENERAL, false); }
+void SP_light(GameEntity *ent) { Place("SP_light", ent, ET_PRIMARY_LIGHT, true); }
+void SP_sound_blend(GameEntity *ent) { Place("SP_sound_blend", ent, ET_SOUND_BLEND, true); }
+// clang-format on
