@@ -28,15 +28,20 @@ void GScr_SpawnVehicle()
     Vec3 origin, angles;
     Scr_GetVector(kInst, 3, &origin.x);
     Scr_GetVector(kInst, 4, &angles.x);
+    const bool destructible = Scr_GetNumParam(kInst) > 5;
+    char destructibleDef[SPAWN_NAME_SIZE] = "";
+    if (destructible)
+        I_strncpyz(destructibleDef, Scr_GetString(kInst, 5), sizeof(destructibleDef));
     GScr_CheckSpawnRange("vehicle", origin);
     ++GScr_FrameSpawnCount;
     GameEntity *ent = G_Spawn();
     Scr_SetStringFromText("script_vehicle", &ent->classname);
-    if (model[0])
-        ent->model = (uint16_t)G_ModelIndex(model);
+    G_SetModel(ent, model);
     Scr_ReplaceString(kInst, targetname, &ent->targetname);
     ent->currentOrigin = origin;
     ent->currentAngles = angles;
+    if (destructible)
+        G_DestructibleIndex(destructibleDef);
     G_SpawnVehicle(ent, vehicleType);
     Scr_AddEntity(ent);
 }

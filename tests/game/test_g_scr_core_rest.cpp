@@ -6,6 +6,7 @@
 #include "animation/xanim_data_local.h"
 #include "core/core.h"
 #include "game/g_scr_handlers.h"
+#include "game/g_spawn_standins.h"
 #include "tests/game/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
 #include "tools/animwriter/animwriter.h"
@@ -64,7 +65,7 @@ protected:
         Key_ClearBindingsForTest();
         G_SetLoadableWeapons(nullptr, 0);
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
-        g_turretSpawnCalls = TurretSpawnCalls{};
+        G_ClearSpawnStandinCalls();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -74,7 +75,8 @@ protected:
         GScrTest::TearDown();
     }
 
-    // As RunBody, with the helper nums(a) and the game's constant strings;
+    // As RunBody, with the helper nums(a), the game's constant strings and empty
+    // config strings;
     // the head goes in front of the script.
     std::string Run2(const std::string &body, const std::string &head = "")
     {
@@ -84,6 +86,7 @@ protected:
         if (!Load(head + kNums + "f()\n{\n" + body + "\n}\n", {"f"}, true))
             return "compile failed";
         Scr_CreateConstStrings();
+        SV_ResetConfigstrings();
         ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
         if (!rec.entArrayId)
             rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
@@ -112,6 +115,17 @@ protected:
         GameEntity &ent = g_entities[10 + slot];
         ent.inUse = 1;
         ent.actor = &g_actors[slot];
+    }
+
+    // The entity of the last turret set up, -1 for none.
+    static int LastTurret()
+    {
+        int last = -1;
+        for (int i = 0; i < G_GetSpawnStandinCallCount(); ++i)
+            if (const SpawnStandinCall *call = G_GetSpawnStandinCall(i))
+                if (!strcmp(call->routine, "G_SpawnTurret"))
+                    last = call->entnum;
+        return last;
     }
 
     GameEntity &AddSpawner(int number, int team)
@@ -288,6 +302,11 @@ TEST_F(GScrRestTest, SpawnVehicle)
     EXPECT_EQ(90.0f, ent.currentAngles.y);
     // Vehicles count toward the spawn budget.
     EXPECT_EQ(1, GScr_FrameSpawnCount);
+    // A destructible definition is registered.
+    EXPECT_EQ("", Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0), \"dest_truck\");"));
+    char text[64];
+    SV_GetConfigstring(CS_DESTRUCTIBLE_DEFS, text, sizeof(text));
+    EXPECT_STREQ("dest_truck", text);
     EXPECT_EQ("1\n0\n", Run2("for (i = 0; i < 3; i++) spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));\n"
                              "log(oktospawn());\n"
                              "spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));\n"
@@ -302,7 +321,7 @@ TEST_F(GScrRestTest, SpawnsOutsideTheSendableRangeFail)
     const std::string turret = Run2("spawnturret(\"misc_turret\", (-140000, 0, 0), \"mg42\");");
     EXPECT_EQ(0u, turret.find("ERR Trying to spawn entity at position (-140000.00, 0.00, 0.00)")) << turret;
     EXPECT_EQ(0, g_vehicleSpawnCalls.count);
-    EXPECT_EQ(0, g_turretSpawnCalls.count);
+    EXPECT_EQ(-1, LastTurret());
     EXPECT_EQ(0, GScr_FrameSpawnCount);
 }
 
@@ -330,11 +349,10 @@ TEST_F(GScrRestTest, RefusedSpawnsKeepNoNameReference)
 TEST_F(GScrRestTest, SpawnTurretAndTheFreeRecordTest)
 {
     EXPECT_EQ("1\n", Run2("log(canspawnturret()); spawnturret(\"misc_turret\", (1, 2, 3), \"mg42_bipod\");"));
-    ASSERT_EQ(1, g_turretSpawnCalls.count);
-    const GameEntity &first = g_entities[g_turretSpawnCalls.lastEntity];
+    ASSERT_NE(-1, LastTurret());
+    const GameEntity &first = g_entities[LastTurret()];
     EXPECT_STREQ("misc_turret", Scr_StringFromId(first.classname, scrvm::g_inst));
-    EXPECT_STREQ("mg42_bipod", g_turretSpawnCalls.lastWeaponInfo);
-    EXPECT_NE(nullptr, first.turret);
+    EXPECT_EQ(ET_MG42, first.s.eType);
     EXPECT_EQ(3.0f, first.currentOrigin.z);
     EXPECT_EQ(1, GScr_FrameSpawnCount);
     // A "script_origin" does not count toward the spawn budget.
@@ -349,7 +367,7 @@ TEST_F(GScrRestTest, SpawnTurretAndTheFreeRecordTest)
                              "t = spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
                              "log(canspawnturret());\n"
                              "freeent(num(t));\n"));
-    EXPECT_EQ(96, g_turretSpawnCalls.count);
+    EXPECT_EQ(96, G_GetSpawnStandinCallCount());
     EXPECT_EQ("1\n", Run2("log(canspawnturret());"));
 }
 
