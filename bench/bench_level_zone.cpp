@@ -353,7 +353,10 @@ void BM_LevelZoneLoad(benchmark::State &state)
         PROCESS_MEMORY_COUNTERS memory = {};
         memory.cb = sizeof(memory);
         GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+        // The peak is the process's, reached while the zone was written;
+        // the working set now is that with the zone loaded.
         state.counters["peak_working_set_MB"] = (double)memory.PeakWorkingSetSize / 1e6;
+        state.counters["working_set_MB"] = (double)memory.WorkingSetSize / 1e6;
         state.counters["peak_committed_MB"] = (double)memory.PeakPagefileUsage / 1e6;
         DB_UnloadAllZones();
         state.ResumeTiming();

@@ -97,7 +97,7 @@ int RunCase(const std::string &text, std::string *detail)
     memcpy(copy, text.c_str(), text.size() + 1);
     char *const mapText = cm_clipMap.mapEnts->entityString;
     cm_clipMap.mapEnts->entityString = copy;
-    int outcome = CASE_LOADED;
+    volatile int outcome = CASE_LOADED;   // read after a longjmp back to the restart point
     ComRestartPoint point;
     if (Com_SetRestartPoint(point) == 0)
     {

@@ -91,5 +91,6 @@ const ServerZqdList *CL_GetServerZqdList();
 const ServerFastFileList *CL_GetServerFastFileList();
 #include "client/cl_phys_debug.h"
 #include "client/cl_game_debug.h"
+#include "client/cl_entinfo_strings.h"
 #include "client/cl_scr_channels.h"
 #include "client/cl_key_bindings.h"

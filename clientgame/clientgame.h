@@ -50,3 +50,4 @@ void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 #include "clientgame/cg_dynent.h"
 #include "clientgame/cg_ragdoll.h"
 #include "clientgame/cg_dynent_hits.h"
+#include "clientgame/cg_entinfo_view.h"

@@ -509,6 +509,19 @@ void MemFile_AppendInt(MemoryFile *file, int32_t value)
     file->stagedCount += 4;
 }
 
+void MemFile_WriteByte(MemoryFile *file, uint8_t value)
+{
+    if (file->hasError)
+        return;
+    if (file->stagedCount + 1 > MEMFILE_STAGING_LIMIT)
+    {
+        MemFile_FlushBuffer(file);
+        if (file->hasError)
+            return;
+    }
+    file->staging[file->stagedCount++] = (char)value;
+}
+
 void MemFile_WriteCString(MemoryFile *file, const char *text)
 {
     MemFile_AppendBytes(file, (int)strlen(text) + 1, text);
@@ -583,6 +596,13 @@ int32_t MemFile_ReadInt(MemoryFile *file)
     uint8_t bytes[4];
     MemFile_ReadData(file, 4, bytes);
     return MemFile_GetInt32At(bytes);
+}
+
+uint8_t MemFile_ReadByte(MemoryFile *file)
+{
+    uint8_t value;
+    MemFile_ReadData(file, 1, &value);
+    return value;
 }
 
 const char *MemFile_ReadString(MemoryFile *file)

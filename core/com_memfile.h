@@ -62,6 +62,7 @@ void MemFile_MoveToSegment(MemoryFile *file, int index);
 // Writing.
 void MemFile_AppendBytes(MemoryFile *file, int count, const void *bytes);
 void MemFile_AppendInt(MemoryFile *file, int32_t value);
+void MemFile_WriteByte(MemoryFile *file, uint8_t value);
 void MemFile_WriteCString(MemoryFile *file, const char *text);
 void MemFile_FlushBuffer(MemoryFile *file);
 void MemFile_WriteData(MemoryFile *file, int count, const void *bytes);
@@ -72,4 +73,5 @@ void MemFile_WriteData(MemoryFile *file, int count, const void *bytes);
 // read after a failure.
 void MemFile_ReadData(MemoryFile *file, int count, void *destination);
 int32_t MemFile_ReadInt(MemoryFile *file);
+uint8_t MemFile_ReadByte(MemoryFile *file);
 const char *MemFile_ReadString(MemoryFile *file);

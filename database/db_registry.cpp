@@ -415,6 +415,14 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
     {
         int ca = (unsigned char)*a;
         int cb = (unsigned char)*b;
+        // Names found are mostly written as they were asked for: characters
+        // that agree as they are need no folding.
+        if (ca == cb)
+        {
+            if (!ca)
+                return true;
+            continue;
+        }
         if (ca >= 'A' && ca <= 'Z')
             ca += 'a' - 'A';
         if (cb >= 'A' && cb <= 'Z')
@@ -425,8 +433,6 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
             cb = '/';
         if (ca != cb)
             return false;
-        if (!ca)
-            return true;
     }
 }
 

@@ -210,6 +210,8 @@ void G_RunFrame(int levelTime)
     G_FreeCorpsesForSkinning();
     Curve_AdvanceAll(level.frameTime * 0.001f);
     G_RunDebugDisplays();
+    G_DrawEntityBBoxes();
+    G_ShowEntityInfo();
 
     if (Dvar_FindVar("g_dumpAnims"))
     {

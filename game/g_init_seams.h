@@ -102,7 +102,7 @@ void G_RunClient(GameEntity *ent);
 void ClientEndFrame(GameEntity *ent);
 void G_FreeCorpsesForSkinning();
 void Curve_AdvanceAll(float seconds);
-void G_RunDebugDisplays();
+void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);
 void G_RunMissile(GameEntity *ent);
 void G_RunScriptMoverEntity(GameEntity *ent);

@@ -78,10 +78,4 @@ void G_SetModel(GameEntity *ent, const char *name) { ent->model = (uint16_t)(nam
 void G_DObjUpdate(GameEntity *) {}
 void GScr_GetStructHandles(int *initStructs, int *createStruct) { *initStructs = g_structHandles[0]; *createStruct = g_structHandles[1]; }
 void GScr_SetStructHandles(int initStructs, int createStruct) { g_structHandles[0] = initStructs; g_structHandles[1] = createStruct; }
-
-// Stand-ins of entity debug information and simple spawns, until game/g_simple_spawns.cpp joins.
-void SP_info_notnull(GameEntity *ent) { Place("SP_info_notnull", ent, ET_GENERAL, false); }
-void SP_info_volume(GameEntity *ent) { Place("SP_info_volume", ent, ET_GENERAL, false); }
-void SP_light(GameEntity *ent) { Place("SP_light", ent, ET_PRIMARY_LIGHT, true); }
-void SP_sound_blend(GameEntity *ent) { Place("SP_sound_blend", ent, ET_SOUND_BLEND, true); }
 // clang-format on

@@ -202,3 +202,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_debug_draw.h"
 #include "game/g_weapon_models.h"
 #include "game/g_turret_spawn.h"
+#include "game/g_simple_spawns.h"

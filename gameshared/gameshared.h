@@ -13,3 +13,4 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 
 #include "gameshared/bg_records.h"
 #include "gameshared/bg_dvars.h"
+#include "gameshared/bg_color_pack.h"

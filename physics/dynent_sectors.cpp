@@ -158,10 +158,15 @@ bool QuerySector(int tree, uint16_t s, DynEntSectorQuery *q)
         for (uint16_t e = sector.entries; e; e = colls[e - 1].nextEntInSector)
         {
             uint16_t index = (uint16_t)(e - 1);
+            // The bounds first: they share the record the walk reads anyway,
+            // and most entries of a sector lie outside the box, so their
+            // client and definition records are never fetched.
+            if (!Overlaps(colls[index], *q))
+                continue;
             if (clients && (clients[index].flags & (DYNENT_CL_ACTIVE | DYNENT_CL_SOLID)) !=
                                (DYNENT_CL_ACTIVE | DYNENT_CL_SOLID))
                 continue;
-            if (!(defs[index].contents & q->contentsMask) || !Overlaps(colls[index], *q))
+            if (!(defs[index].contents & q->contentsMask))
                 continue;
             if (q->count >= q->capacity)
                 return false;

@@ -116,3 +116,4 @@ void R_ReleaseStaticModelLighting();
 #include "renderer/r_dynent.h"
 #include "renderer/r_xdoll_material.h"
 #include "renderer/r_rope.h"
+#include "renderer/r_spawn_lights.h"

@@ -129,6 +129,10 @@ void SV_LinkEntity(GameEntity *ent);
 void SV_UnlinkEntity(GameEntity *ent);
 void SV_SnapAngles(Vec3 &angles);
 unsigned SV_ClipHandleForEntity(const GameEntity *ent);
+// Gives the entity the map's inline model its index names: bounds, contents,
+// brush-model mark, linked. False, with the entity untouched, for index 0
+// (the world) or one past the map's models.
+bool SV_SetBrushModel(GameEntity *ent);
 
 void SV_InitTraceIgnore(TraceIgnoreParams *ignore, int entityNum);
 // geometryList and its count go to the world trace; the game passes none.
