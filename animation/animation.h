@@ -648,6 +648,12 @@ bool XAnimHasChildren(const XAnimTree *tree, unsigned animIndex);
 bool XAnimIsAncestorOf(const XAnimTree *tree, unsigned ancestor, unsigned animIndex);
 bool XAnimIsLooped(const XAnim *anims, unsigned animIndex);
 bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name);
+// A leaf animation (not a blend node); its frame count (the frame intervals)
+// and its length in seconds, frame count / frame rate: 0 for an animation
+// without data or without a positive frame rate.
+bool XAnimIsPrimitive(const XAnim *anims, unsigned animIndex);
+int XAnimGetNumFrames(const XAnim *anims, unsigned animIndex);
+float XAnimGetLength(const XAnim *anims, unsigned animIndex);
 
 // An animation entry checked against its sync group's looping: the missing
 // default of the wrong kind becomes "void_loop"; any other mismatch is a

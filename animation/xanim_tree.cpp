@@ -556,6 +556,27 @@ bool XAnimIsLooped(const XAnim *anims, unsigned animIndex)
     return (entry.u.blend.flags & XANIM_FLAG_SYNC_LOOP) != 0;
 }
 
+bool XAnimIsPrimitive(const XAnim *anims, unsigned animIndex)
+{
+    return anims->entries[animIndex].isAnim != 0;
+}
+
+int XAnimGetNumFrames(const XAnim *anims, unsigned animIndex)
+{
+    const XAnimEntry &entry = anims->entries[animIndex];
+    return entry.isAnim && entry.u.parts ? entry.u.parts->numframes : 0;
+}
+
+float XAnimGetLength(const XAnim *anims, unsigned animIndex)
+{
+    const XAnimEntry &entry = anims->entries[animIndex];
+    if (!entry.isAnim || !entry.u.parts)
+        return 0.0f;
+    // The frame rate comes from the file unchecked: no rate has no length.
+    const XAnimParts *parts = entry.u.parts;
+    return parts->framerate > 0.0f ? (float)parts->numframes / parts->framerate : 0.0f;
+}
+
 bool XAnimHasNotetrack(const XAnim *anims, unsigned animIndex, uint16_t name)
 {
     const XAnimEntry &entry = anims->entries[animIndex];

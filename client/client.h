@@ -93,3 +93,4 @@ const ServerFastFileList *CL_GetServerFastFileList();
 #include "client/cl_game_debug.h"
 #include "client/cl_entinfo_strings.h"
 #include "client/cl_scr_channels.h"
+#include "client/cl_key_bindings.h"

@@ -91,6 +91,7 @@ union GameEntityKindState
     struct
     {
         int baselineNum;   // snapshot baseline of an actor spawner
+        int team;          // of the actors it makes: 1 axis, 2 allies, 3 neutral
     } spawner;
 };
 static_assert(sizeof(GameEntityKindState) == GENTITY_KIND_STATE_SIZE, "GameEntityKindState layout");

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "client/client.h"
 #include "core/core.h"
 #include "game/g_local.h"
@@ -165,7 +166,9 @@ void PushDvarText(const char *name)
     Scr_AddString(kInst, Dvar_GetVariantString(name));
 }
 
-void CheckSpawnRange(const char *kind, const Vec3 &origin)
+} // namespace
+
+void GScr_CheckSpawnRange(const char *kind, const Vec3 &origin)
 {
     Vec3 centre;
     G_GetMapCenter(centre);
@@ -183,6 +186,8 @@ void CheckSpawnRange(const char *kind, const Vec3 &origin)
     }
 }
 
+namespace
+{
 void SetEntityString(ScrStringId *slot, ScrStringId id)
 {
     Scr_ReplaceString(kInst, id, slot);
@@ -460,8 +465,7 @@ static const GameEntity *EntityParamOrNull()
 void GScr_IsAlive()
 {
     const GameEntity *ent = EntityParamOrNull();
-    // Until actors keep their own state, an actor is alive by its health too.
-    PushBool(ent && ent->health > 0);
+    PushBool(ent && (ent->actor ? Actor_IsAlive(ent->actor) : ent->health > 0));
 }
 
 void GScr_IsPlayer()
@@ -637,12 +641,13 @@ void GScr_OkToSpawn()
 void GScr_Spawn()
 {
     const ScrStringId classname = Scr_GetConstString(kInst, 0);
-    Scr_AddRefToStringId(classname, kInst);
     Vec3 origin;
     Scr_GetVector(kInst, 1, &origin.x);
     const int spawnflags = Scr_GetNumParam(kInst) > 2 ? Scr_GetInt(kInst, 2) : 0;
     const char *name = Scr_StringFromId(classname, kInst);
-    CheckSpawnRange("entity", origin);
+    GScr_CheckSpawnRange("entity", origin);
+    // Held only once no error can leave the builtin without its release.
+    Scr_AddRefToStringId(classname, kInst);
     if (strcmp(name, "script_origin") != 0)
         ++GScr_FrameSpawnCount;
     GameEntity *ent = G_Spawn();
@@ -663,13 +668,14 @@ void GScr_SpawnCollision()
     char modelName[256];
     I_strncpyz(modelName, model, sizeof(modelName));
     const ScrStringId targetname = Scr_GetConstString(kInst, 1);
-    Scr_AddRefToStringId(targetname, kInst);
     Vec3 origin, angles;
     Scr_GetVector(kInst, 2, &origin.x);
     Scr_GetVector(kInst, 3, &angles.x);
     GameEntity *ent = G_Spawn();
     Scr_SetStringFromText("script_model", &ent->classname);
     ent->model = (uint16_t)G_ModelIndex(modelName);
+    // Held only once no error can leave the builtin without its release.
+    Scr_AddRefToStringId(targetname, kInst);
     SetEntityString(&ent->targetname, targetname);
     Scr_ReleaseString(targetname, kInst);
     ent->currentOrigin = origin;

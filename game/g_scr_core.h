@@ -28,6 +28,9 @@ int GScr_GetPrintChannel();
 
 // The spawn budget between two snapshots.
 bool G_OkToSpawn();
+// The script error of a spawn (kind "entity" or "vehicle") whose origin
+// lies outside what entity states can send around the map centre.
+void GScr_CheckSpawnRange(const char *kind, const Vec3 &origin);
 
 // The shared game random generator: seeded when a level starts and kept in
 // saved games; seed = seed * 214013 + 2531011, a draw is bits 17..31.

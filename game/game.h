@@ -198,5 +198,7 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_fields.h"
 #include "game/g_scr_tables.h"
 #include "game/g_debug_draw.h"
+#include "game/g_weapon_models.h"
+#include "game/g_turret_spawn.h"
 #include "game/g_simple_spawns.h"
 #include "game/g_scr_load.h"

@@ -759,10 +759,6 @@ void Scr_ForgetAnimTrees(int inst);   // the variables were started over
 struct XAnim;
 int Scr_FindAnimTreeSlot(const XAnim *anims);            // server instance, user set 1; 0 when none
 XAnim *Scr_GetAnimTreeOfSlot(int inst, int userSet, int slot);
-// The server instance's tree of a slot of script animation values (the user
-// set last built) and its name; null (name "") for a slot past the trees or
-// a tree that was never built.
-XAnim *Scr_GetScriptAnimTree(int slot, const char **name);
 // The same for the animation values of either instance.
 XAnim *Scr_GetInstanceAnimTree(int inst, int slot, const char **name);
 // Where tree files come from instead of the zones or the file system (tests

@@ -429,6 +429,10 @@ uint32_t Scr_GetAnim(unsigned index, const XAnimTree *tree);
 // The first parameter as an anim tree ("#animtree"): its animation list.
 struct XAnim;
 XAnim *Scr_GetAnimTree();
+// The server instance's tree of a slot of script animation values (the user
+// set last built) and its name; null (name "") for a slot past the trees or
+// a tree that was never built.
+XAnim *Scr_GetScriptAnimTree(int slot, const char **name);
 void Scr_GetEntityRef(int inst, unsigned index, ScrEntRef *out);
 unsigned Scr_GetObject(int inst);
 unsigned Scr_GetType(int inst, unsigned index);

@@ -278,6 +278,10 @@ protected:
     // The builtin lookups that Load gives the compiler.
     ScrBuiltinLookup functionLookup = Functions;
     ScrBuiltinLookup methodLookup = Methods;
+    // Run by Load just after the compile begins and just after it ends (null:
+    // nothing), so that a fixture can build the anim trees the scripts use.
+    void (*beforeCompile)() = nullptr;
+    void (*afterCompile)() = nullptr;
 
     void SetUp() override
     {
@@ -315,6 +319,8 @@ protected:
         objectsFree = Scr_FreeObjectCount(g_inst);
         childrenFree = Scr_FreeChildCount(g_inst);
         Scr_BeginCompile(g_inst);
+        if (beforeCompile)
+            beforeCompile();
         static std::string source;
         source = text;
         Scr_FreeSourceBuffers(g_inst);
@@ -324,6 +330,8 @@ protected:
             ADD_FAILURE() << r.error;
             return false;
         }
+        if (afterCompile)
+            afterCompile();
         g_functionCount = 0;
         for (const char *f : functions)
         {
