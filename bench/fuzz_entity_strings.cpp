@@ -71,6 +71,10 @@ bool LoadTestLevel()
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(32 << 20);
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    // The level start gives the script classes their arrays and the level its object.
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
     XModel_SetFileHooks(ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(AnyMaterial);
     std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);

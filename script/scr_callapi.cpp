@@ -333,6 +333,13 @@ void Scr_MakeArray(int inst)
     *slot = ScrStackValue{Scr_AllocArray(inst), SCR_TYPE_OBJECT};
 }
 
+void Scr_AddStruct(int inst)
+{
+    const unsigned object = Scr_AllocStruct(inst);
+    Scr_AddObject(inst, object);
+    Scr_ReleaseObject(object, inst);   // the stack's reference is the only one
+}
+
 void Scr_AddArrayElement(int inst)
 {
     ScrVm &vm = scr_vm[inst];

@@ -450,6 +450,7 @@ void Scr_AddLocalizedString(const char *text);
 void Scr_AddAnimation(uint32_t value);
 void Scr_AddVector(int inst, float x, float y, float z);
 void Scr_MakeArray(int inst);
+void Scr_AddStruct(int inst);   // a new empty struct object
 void Scr_AddArrayElement(int inst);
 void Scr_AddArrayKeyedElement(int inst, ScrStringId key);
 void Scr_ClearReturnValues(int inst);

@@ -26,16 +26,10 @@ const char *Keys(const char *)
     return g_keys.c_str();
 }
 
-// num(e): the number of an entity argument; spawnstruct(): a new struct.
+// num(e): the number of an entity argument.
 void Bi_Num()
 {
     Scr_AddInt(kInst, Scr_GetEntity(0)->s.number);
-}
-void Bi_SpawnStruct()
-{
-    const unsigned object = Scr_AllocStruct(kInst);
-    Scr_AddObject(kInst, object);
-    Scr_ReleaseObject(object, kInst);
 }
 
 ScrBuiltinFunc SpawnFunctions(const char **name, int *developer)
@@ -48,7 +42,7 @@ ScrBuiltinFunc SpawnFunctions(const char **name, int *developer)
     if (n == "num")
         return Bi_Num;
     if (n == "spawnstruct")
-        return Bi_SpawnStruct;
+        return GScr_SpawnStruct;
     return gscrtest::Lookup(name, developer);
 }
 

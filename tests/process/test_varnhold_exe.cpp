@@ -576,7 +576,9 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     ASSERT_NE(door, std::string::npos) << log;
     const size_t found = log.find("proving_ground: door found\n", door);
     ASSERT_NE(found, std::string::npos) << log;
-    const size_t loaded = log.find("proving_ground: loaded\n", found);
+    const size_t lookout = log.find("proving_ground: lookout at (0", found);   // the map's script struct
+    ASSERT_NE(lookout, std::string::npos) << log;
+    const size_t loaded = log.find("proving_ground: loaded\n", lookout);
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_NE(log.find(", 'info_player_start'\n", loaded), std::string::npos) << log;
     EXPECT_NE(log.find(", 'script_brushmodel'\n", loaded), std::string::npos) << log;

@@ -7,7 +7,7 @@ initstructs()
 
 createstruct()
 {
-	s = [];
+	s = spawnstruct();
 	level.struct[level.struct.size] = s;
 	return s;
 }

@@ -12,6 +12,11 @@ main()
 	wait 0.05;
 	if (isdefined(level.door))
 		println("proving_ground: door found");
+	for (i = 0; i < level.struct.size; i++)
+	{
+		if (isdefined(level.struct[i].targetname) && level.struct[i].targetname == "lookout")
+			println("proving_ground: lookout at " + level.struct[i].origin);
+	}
 	flag_wait("load_done");
 	println("proving_ground: loaded");
 }
