@@ -376,3 +376,41 @@ TEST_F(MapSpawnTest, A65thDestructibleDefinitionIsRefusedByName)
     EXPECT_EQ("", Configstring(CS_DESTRUCTIBLE_DEFS + 64)) << "the config string after the range is not touched";
 }
 }   // namespace
+
+// A spawner's baseline is a temporary entity of its fields, standing at its
+// place with the standing actor's box; the numbers count from 1 and end at
+// the list's 350.
+TEST_F(MapSpawnTest, SpawnerBaselinesStandAtTheSpawnerAndEndAtTheListsSize)
+{
+    SV_ClearSpawnerBaselines();
+    G_ResetEntityPool();
+    GameEntity *spawner = G_Spawn();
+    spawner->spawnflags = 0x1 | 0x4;
+    spawner->currentOrigin = {100, 200, 8};
+    spawner->currentAngles = {0, 90, 0};
+    const size_t before = Spawned().size();
+    G_CreateSpawnerBaseline(spawner);
+    EXPECT_EQ(1, spawner->kind.spawner.baselineNum);
+    G_CreateSpawnerBaseline(spawner);
+    EXPECT_EQ(2, spawner->kind.spawner.baselineNum);
+    EXPECT_EQ(before, Spawned().size()) << "the temporary entity is freed";
+    EXPECT_EQ(0x5, spawner->spawnflags) << "the spawner keeps its own flags";
+    const EntityState *b = SV_GetSpawnerBaseline(2);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(2, b->number);
+    EXPECT_EQ(0x240000, b->lerp.eFlags);
+    EXPECT_EQ(TR_INTERPOLATE, b->lerp.pos.trType);
+    EXPECT_EQ(TR_INTERPOLATE, b->lerp.apos.trType);
+    EXPECT_EQ(0x68010F, (int)b->solid);
+    EXPECT_EQ(ENTITYNUM_WORLD, (int)b->groundEntityNum);
+    EXPECT_EQ(100.0f, b->lerp.pos.trBase[0]);
+    EXPECT_EQ(200.0f, b->lerp.pos.trBase[1]);
+    EXPECT_EQ(90.0f, b->lerp.apos.trBase[1]);
+    while (SV_GetSpawnerBaselineCount() < SV_MAX_SPAWNER_BASELINES)
+        G_CreateSpawnerBaseline(spawner);
+    EXPECT_EQ(SV_MAX_SPAWNER_BASELINES, spawner->kind.spawner.baselineNum);
+    G_CreateSpawnerBaseline(spawner);
+    EXPECT_EQ(0, spawner->kind.spawner.baselineNum) << "a full list stores nothing";
+    EXPECT_EQ(nullptr, SV_GetSpawnerBaseline(SV_MAX_SPAWNER_BASELINES + 1));
+    SV_ClearSpawnerBaselines();
+}
