@@ -803,6 +803,25 @@ TEST_F(StringTableTest, ReleasingAReferenceNeverOwnedIsReportedBeforeTheTreeIsWr
         },
         ::testing::ExitedWithCode(1), "Scr_ReleaseString: string \\d+ of script instance 1 has no reference to release");
 
+    // A freed string whose block merged into its free buddy's: its first
+    // word is left as the last release made it, with no count.
+    EXPECT_EXIT(
+        {
+            ScrStringId ids[3];
+            for (int i = 0; i < 3; ++i)
+                ids[i] = Scr_InternString(("m" + std::to_string(i)).c_str(), kInst, 0);
+            if (ids[2] != ids[1] + 1 || (ids[1] & 1))
+                exit(2);
+            Scr_ReleaseString(ids[1], kInst);
+            Scr_ReleaseString(ids[2], kInst);
+            if (MT_IsFreeStart(kInst, ids[2]))
+                exit(2);
+            Sys_SetConsoleCapture(ReportToStderr);
+            Scr_ReleaseString(ids[2], kInst);
+            exit(3);
+        },
+        ::testing::ExitedWithCode(1), "has no reference to release");
+
     // A freed string whose block became a free block with a child in the
     // tree: its first word is a nonzero link, no count.
     EXPECT_EXIT(
