@@ -74,6 +74,18 @@ inline uint16_t *MT_StepDown(MemoryNode *nodes, unsigned node, unsigned a, int &
     return &nodes[node].link[right];
 }
 
+// A walk down a trie takes one step below the root per address bit and one
+// more: a longer walk follows links that no free block wrote (a cycle, as
+// when a freed block is written through a stale pointer), and would never
+// end. The arena cannot be trusted after that: the process ends.
+const int MT_MAX_WALK_STEPS = MT_NODE_BITS + 1;
+
+[[noreturn]] void MT_ReportCorruptTree(const MemoryTree *tree, int k)
+{
+    Sys_Error("memory tree: the free blocks of class %d in script instance %d are corrupt", k,
+              (int)(tree - mt_trees));
+}
+
 // Adds block b to the trie of class k.
 void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
 {
@@ -83,6 +95,7 @@ void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
     int priority = MT_Priority(b);
     int h = 0;
     int span = MT_NODE_COUNT;
+    int steps = 0;
     unsigned e;
     for (;;)
     {
@@ -96,6 +109,8 @@ void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
         }
         if (MT_Priority(e) < priority)
             break;
+        if (++steps > MT_MAX_WALK_STEPS)
+            MT_ReportCorruptTree(tree, k);
         span >>= 1;
         link = MT_StepDown(nodes, e, b, h, span);
     }
@@ -109,6 +124,8 @@ void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
     unsigned moving = e;
     for (;;)
     {
+        if (++steps > MT_MAX_WALK_STEPS)
+            MT_ReportCorruptTree(tree, k);
         span >>= 1;
         uint16_t *child = MT_StepDown(nodes, current, moving, h, span);
         unsigned t = *child;
@@ -128,11 +145,13 @@ void MT_InsertFreeBlock(MemoryTree *tree, unsigned b, int k)
 
 // Removes the node that *link points to: the child of higher priority (the
 // left one on a tie) takes its place and links, down to an empty link.
-void MT_RemoveAtLink(MemoryNode *nodes, uint16_t *link)
+void MT_RemoveAtLink(MemoryTree *tree, int k, uint16_t *link)
 {
+    MemoryNode *nodes = tree->nodes;
     unsigned removed = *link;
     unsigned left = nodes[removed].link[MT_LEFT];
     unsigned right = nodes[removed].link[MT_RIGHT];
+    int steps = 0;
     for (;;)
     {
         int side;
@@ -146,6 +165,8 @@ void MT_RemoveAtLink(MemoryNode *nodes, uint16_t *link)
         *link = (uint16_t)promoted;
         if (!promoted)
             return;
+        if (++steps > MT_MAX_WALK_STEPS)
+            MT_ReportCorruptTree(tree, k);
         unsigned childLeft = nodes[promoted].link[MT_LEFT];
         unsigned childRight = nodes[promoted].link[MT_RIGHT];
         nodes[promoted].link[MT_LEFT] = (uint16_t)left;
@@ -159,7 +180,7 @@ void MT_RemoveAtLink(MemoryNode *nodes, uint16_t *link)
 void MT_TakeRootBlock(MemoryTree *tree, int k)
 {
     MT_FreeStarts(tree)[tree->heads[k]] = 0;
-    MT_RemoveAtLink(tree->nodes, &tree->heads[k]);
+    MT_RemoveAtLink(tree, k, &tree->heads[k]);
 }
 
 // The link that points at free block a in the trie of class k, null when a
@@ -176,6 +197,7 @@ uint16_t *MT_FindFreeLink(MemoryTree *tree, unsigned a, int k)
     uint16_t *link = &tree->heads[k];
     int h = 0;
     int span = MT_NODE_COUNT;
+    int steps = 0;
     for (;;)
     {
         unsigned e = *link;
@@ -188,6 +210,8 @@ uint16_t *MT_FindFreeLink(MemoryTree *tree, unsigned a, int k)
             link = &nodes[e].link[MT_RIGHT];
             return *link == a ? link : nullptr;
         }
+        if (++steps > MT_MAX_WALK_STEPS)
+            MT_ReportCorruptTree(tree, k);
         span >>= 1;
         link = MT_StepDown(nodes, e, a, h, span);
     }
@@ -203,7 +227,7 @@ bool MT_TakeFreeBlock(MemoryTree *tree, unsigned a, int k)
     if (!link)
         return false;
     freeStarts[a] = 0;
-    MT_RemoveAtLink(tree->nodes, link);
+    MT_RemoveAtLink(tree, k, link);
     return true;
 }
 
@@ -227,11 +251,14 @@ bool MT_IsFreeBlock(const MemoryTree *tree, unsigned c, int k)
     }
 }
 
-int MT_CountNodes(const MemoryNode *nodes, unsigned node)
+// Counts no deeper than a walk may go, so that a corrupt trie still gives a
+// dump.
+int MT_CountNodes(const MemoryNode *nodes, unsigned node, int depth = 0)
 {
-    if (!node)
+    if (!node || depth > MT_MAX_WALK_STEPS)
         return 0;
-    return 1 + MT_CountNodes(nodes, nodes[node].link[MT_LEFT]) + MT_CountNodes(nodes, nodes[node].link[MT_RIGHT]);
+    return 1 + MT_CountNodes(nodes, nodes[node].link[MT_LEFT], depth + 1) +
+           MT_CountNodes(nodes, nodes[node].link[MT_RIGHT], depth + 1);
 }
 
 // Size class without the oversize check.
@@ -270,6 +297,11 @@ int MT_GetPriority(unsigned nodeNum)
 const MemoryTree *MT_GetTree(int inst)
 {
     return &mt_trees[inst];
+}
+
+bool MT_IsFreeStart(int inst, unsigned nodeNum)
+{
+    return nodeNum < MT_NODE_COUNT && mt_freeStarts[inst][nodeNum];
 }
 
 void MT_DumpFreeBuckets(int inst)

@@ -887,14 +887,28 @@ void Scr_TransferRefToUser(ScrStringId id, unsigned userFlags, int inst)
     }
 }
 
+// A release that finds no reference, or the block freed (the memory tree
+// keeps its links where the count was), was made by a caller that never
+// owned one; going on would write into the tree's links. The string may be
+// in use elsewhere under a stale id: the process ends.
+[[noreturn]] static void Scr_ReportReleaseWithoutReference(ScrStringId id, int inst)
+{
+    Sys_Error("Scr_ReleaseString: string %u of script instance %d has no reference to release", (unsigned)id, inst);
+}
+
 void Scr_ReleaseString(ScrStringId id, int inst)
 {
     RefString *block = Scr_Block(inst, id);
+    if (MT_IsFreeStart(inst, id))
+        Scr_ReportReleaseWithoutReference(id, inst);
     uint32_t old = Scr_LoadWord(block);
     uint32_t word;
     do
+    {
+        if (!(old & REFSTRING_COUNT_MASK))
+            Scr_ReportReleaseWithoutReference(id, inst);
         word = Scr_WordMinusOne(old);
-    while (!__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
+    } while (!__atomic_compare_exchange_n(&block->data, &old, word, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE));
     // The freeing step finds the length again under the lock.
     if (!(word & REFSTRING_COUNT_MASK))
         Scr_FreeString(inst, id, block, 0);

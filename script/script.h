@@ -122,6 +122,7 @@ unsigned MT_TryAllocIndex(int inst, int numBytes);
 [[noreturn]] void MT_ReportAllocFailure(const char *name, int numBytes, int inst);
 int MT_GetPriority(unsigned nodeNum);
 const MemoryTree *MT_GetTree(int inst);                  // read-only view for diagnostics
+bool MT_IsFreeStart(int inst, unsigned nodeNum);         // a free block starts at the node
 
 inline void *MT_NodeAddress(int inst, unsigned nodeNum)
 {

@@ -13,6 +13,7 @@
 #include "ai/ai.h"
 #include "game/g_local.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "vehicles/vehicles.h"
 
 namespace
@@ -129,6 +130,11 @@ protected:
         g_log.clear();
         if (!Load(text, {"main", "second"}, true))
             return "(compile error)";
+        // The load made the string table anew: the config strings' ids
+        // belonged to the old one and are forgotten, not released.
+        memset(sv.configstrings, 0, sizeof(sv.configstrings));
+        sv.emptyConfigString = 0;
+        SV_ResetConfigstrings();
         for (int c = 0; c < SCR_CLASS_COUNT; ++c)
             Scr_AllocClassArrays(kInst, c);
         G_RegisterScriptFields();

@@ -177,6 +177,9 @@ TEST_F(GameFrameTest, SoundNotifiesAndLoopFadesEndInTheEntityPass)
     GameEntity *timed = G_Spawn();
     GameEntity *unknown = G_Spawn();
     const int start = level.time;
+    // Each entity holds a reference of its own, which the entity pass
+    // releases: no user flag, whose single reference would belong to the
+    // user and not to either entity.
     timed->soundNotify = Scr_InternString("sounddone", 0, 0);
     timed->soundStartTime = start;
     timed->soundDuration = 200;

@@ -195,6 +195,9 @@ protected:
     bool LoadWithTrees(const std::string &text, std::vector<const char *> functions,
                        ScrBuiltinLookup lookup = AnimFunctions)
     {
+        // The last load's animations give their names back while the string
+        // table they took them from is still the one in use.
+        Hunk_ResetLowToMark(0);
         ScrTest_ResetInstance(g_inst);
         Scr_ForgetLoadTables(g_inst);
         Scr_ClearCanonicalIds(g_inst);

@@ -13,6 +13,7 @@
 
 #include "animation/animation.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_fs.h"
 
@@ -500,8 +501,13 @@ TEST_F(AnimTreeTest, UsingDirectiveChecksTheTreeName)
     ScrCompileResult r = ScrCompileTest_Add(kInst, "#using_animtree(\"bad name\");\nf() { a = %x; }\n");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ("#using_animtree was not specified", r.error);
-    ScrCompileTest_Begin(kInst, true, false);
+    // The trees and the config strings let go of their names before and
+    // after the string table is made anew.
     Scr_ForgetAnimTrees(kInst);
+    ScrCompileTest_Begin(kInst, true, false);
+    memset(sv.configstrings, 0, sizeof(sv.configstrings));
+    sv.emptyConfigString = 0;
+    SV_ResetConfigstrings();
     Dvar_SetBool(Dvar_FindVar("sv_running"), true);
     Scr_BeginLoadAnimTrees(1, kInst);
     r = ScrCompileTest_Add(kInst, "#using_animtree(\"bad name\");\n");

@@ -409,3 +409,41 @@ TEST_F(MemoryTreeTest, FreeRefusesEveryBlockWithinAFreeOne)
         EXPECT_TRUE(ArenaIsConsistent(kInst, {}));
     }
 }
+
+// Links written over in a free block (as through a stale pointer to a freed
+// string) that make a trie loop end the process with a message instead of
+// sending a walk round for ever: a walk that inserts below the looping node
+// and one that takes the root.
+// Nodes 1 to 5 taken and node 3 given back (its buddy 2 stays): the only free
+// block of class 0, whose links then lead back to itself.
+void LoopTheOnlyFreeBlockOfClass0()
+{
+    for (int i = 0; i < 5; ++i)
+        MT_AllocIndex(kInst, 12);
+    MT_FreeIndex(12, kInst, 3);
+    MemoryNode &node = const_cast<MemoryTree *>(MT_GetTree(kInst))->nodes[3];
+    node.link[MT_LEFT] = 3;
+    node.link[MT_RIGHT] = 3;
+    Sys_SetConsoleCapture(TextToStderr);
+}
+
+TEST_F(MemoryTreeTest, ALoopingTrieIsReportedNotWalkedForEver)
+{
+    const char *report = "memory tree: the free blocks of class 0 in script instance 1 are corrupt";
+    // Node 5 ranks below node 3: its insertion walks below it.
+    EXPECT_EXIT(
+        {
+            LoopTheOnlyFreeBlockOfClass0();
+            MT_FreeIndex(12, kInst, 5);
+            exit(2);
+        },
+        ::testing::ExitedWithCode(1), report);
+    // Taking the root promotes along the loop.
+    EXPECT_EXIT(
+        {
+            LoopTheOnlyFreeBlockOfClass0();
+            MT_AllocIndex(kInst, 12);
+            exit(2);
+        },
+        ::testing::ExitedWithCode(1), report);
+}

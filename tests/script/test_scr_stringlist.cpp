@@ -768,3 +768,81 @@ TEST_F(StringTableTest, ReferenceCountSaturatesBelowTheUserFlags)
     EXPECT_EQ(id, Scr_FindString("many", kInst)) << "a saturated string is never freed";
     EXPECT_TRUE(TableIsConsistent(kInst));
 }
+
+namespace
+{
+// Death-test regexes do not cross lines: the child writes its report as one.
+void ReportToStderr(const char *text)
+{
+    for (; *text; ++text)
+        fputc(*text == '\n' ? '|' : *text, stderr);
+}
+} // namespace
+
+// Interning with a user flag gives the reference to the user, once however
+// often the text is interned so: callers that release it as their own
+// release one they never owned. The release that finds the string gone ends
+// the process naming it, before it writes into the block, which the memory
+// tree has taken back: whether its first word is left zero or now holds the
+// tree's links.
+TEST_F(StringTableTest, ReleasingAReferenceNeverOwnedIsReportedBeforeTheTreeIsWritten)
+{
+    _putenv("VARNHOLD_UNATTENDED=1");
+    // Two holders of a user's single reference, as two entities with one
+    // notify text: the second release finds the block freed.
+    EXPECT_EXIT(
+        {
+            ScrStringId first = Scr_InternString("sounddone", kInst, SCR_STRING_USER_CONST);
+            ScrStringId second = Scr_InternString("sounddone", kInst, SCR_STRING_USER_CONST);
+            if (first != second || Scr_GetStringRefCount(first, kInst) != 1)
+                exit(2);
+            Scr_ReleaseString(first, kInst);
+            Sys_SetConsoleCapture(ReportToStderr);
+            Scr_ReleaseString(second, kInst);
+            exit(3);
+        },
+        ::testing::ExitedWithCode(1), "Scr_ReleaseString: string \\d+ of script instance 1 has no reference to release");
+
+    // A freed string whose block merged into its free buddy's: its first
+    // word is left as the last release made it, with no count.
+    EXPECT_EXIT(
+        {
+            ScrStringId ids[3];
+            for (int i = 0; i < 3; ++i)
+                ids[i] = Scr_InternString(("m" + std::to_string(i)).c_str(), kInst, 0);
+            if (ids[2] != ids[1] + 1 || (ids[1] & 1))
+                exit(2);
+            Scr_ReleaseString(ids[1], kInst);
+            Scr_ReleaseString(ids[2], kInst);
+            if (MT_IsFreeStart(kInst, ids[2]))
+                exit(2);
+            Sys_SetConsoleCapture(ReportToStderr);
+            Scr_ReleaseString(ids[2], kInst);
+            exit(3);
+        },
+        ::testing::ExitedWithCode(1), "has no reference to release");
+
+    // A freed string whose block became a free block with a child in the
+    // tree: its first word is a nonzero link, no count.
+    EXPECT_EXIT(
+        {
+            std::vector<ScrStringId> ids;
+            for (int i = 0; i < 16; ++i)
+                ids.push_back(Scr_InternString(("s" + std::to_string(i)).c_str(), kInst, 0));
+            // Every odd one goes while its buddy stays: free blocks of one
+            // class that cannot merge, linked to each other in the tree.
+            ScrStringId linked = 0;
+            for (ScrStringId id : ids)
+                if (id & 1)
+                    Scr_ReleaseString(id, kInst);
+            for (ScrStringId id : ids)
+                if ((id & 1) && MT_IsFreeStart(kInst, id) && (Scr_GetRefString(id, kInst)->data & 0xFFFF))
+                    linked = id;
+            if (!linked)
+                exit(2);
+            Sys_SetConsoleCapture(ReportToStderr);
+            Scr_ReleaseString(linked, kInst);
+            exit(3);
+        },
+        ::testing::ExitedWithCode(1), "has no reference to release");
+}
