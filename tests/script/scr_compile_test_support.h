@@ -14,6 +14,7 @@ inline void ScrCompileTest_Print2() {}
 inline void ScrCompileTest_DevPrint() {}
 inline void ScrCompileTest_SetModel() {}
 inline void ScrCompileTest_DevMethod() {}
+inline void ScrCompileTest_SpawnStruct() {}   // the default game's struct code calls it
 
 inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developerOnly)
 {
@@ -22,6 +23,8 @@ inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developer
         return ScrCompileTest_Print;
     if (n == "print2")
         return ScrCompileTest_Print2;
+    if (n == "spawnstruct")
+        return ScrCompileTest_SpawnStruct;
     if (n == "devprint")
     {
         *developerOnly = 1;
