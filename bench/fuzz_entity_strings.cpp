@@ -33,6 +33,7 @@
 #include "tests/support/entity_string_damage.h"
 #include "tests/support/served_files.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz_watch.h"
 
 namespace
 {
@@ -164,26 +165,7 @@ int RunCase(const std::string &text, std::string *detail)
     return outcome;
 }
 
-std::atomic<long> g_progress;
-std::atomic<unsigned> g_currentSeed;
-
-// Ends the process with the hang's report when a case stops making progress.
-void Watch(unsigned first, long hangSeconds)
-{
-    long last = -1;
-    for (;;)
-    {
-        Sleep((DWORD)(hangSeconds * 1000));
-        long now = g_progress.load();
-        if (now == last)
-        {
-            fprintf(stderr, "fuzz first=%u done=%ld loaded=0 fault=hang seed=%u\n", first, now, g_currentSeed.load());
-            fflush(stderr);
-            ExitProcess(3);
-        }
-        last = now;
-    }
-}
+using namespace fuzzwatch;
 }   // namespace
 
 int main(int argc, char **argv)

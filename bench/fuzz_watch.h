@@ -1,0 +1,34 @@
+// The hang watch of the fuzz programs: the loop counts its cases and names
+// the seed it is on; a watch thread ends the process with the fuzz report's
+// hang line when the count stops moving.
+#pragma once
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <atomic>
+
+namespace fuzzwatch
+{
+inline std::atomic<long> g_progress;
+inline std::atomic<unsigned> g_currentSeed;
+
+// Ends the process with the hang's report when a case stops making progress.
+inline void Watch(unsigned first, long hangSeconds)
+{
+    long last = -1;
+    for (;;)
+    {
+        Sleep((DWORD)(hangSeconds * 1000));
+        long now = g_progress.load();
+        if (now == last)
+        {
+            fprintf(stderr, "fuzz first=%u done=%ld loaded=0 fault=hang seed=%u\n", first, now, g_currentSeed.load());
+            fflush(stderr);
+            ExitProcess(3);
+        }
+        last = now;
+    }
+}
+}   // namespace fuzzwatch
