@@ -38,6 +38,7 @@
 #include "tests/support/served_files.h"
 #include "tests/support/test_files.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz_test_level.h"
 #include "bench/fuzz_watch.h"
 
 namespace
@@ -57,12 +58,6 @@ int ReadLevelFile(const char *path, void **buffer)
         g_files[path] = bytes.str();
     }
     return servedfiles::Read(g_files, path, buffer);
-}
-
-Material *AnyMaterial(const char *, int)
-{
-    static int material;
-    return (Material *)&material;
 }
 
 void RemoveTree()
@@ -92,28 +87,18 @@ bool StartLevel()
     FS_InitFilesystem();
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
     XModel_SetFileHooks(ReadLevelFile, servedfiles::Free);
-    XModel_SetMaterialHook(AnyMaterial);
+    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
     DynEnt_RegisterDvars();
 
     static std::string bsp;
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
-    if (!in)
-    {
-        fprintf(stderr, "no test level in %s: build first\n", VRN_GAME_DIR);
+    if (!fuzzlevel::LoadTestLevelMap(&bsp))
         return false;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    bsp = bytes.str();
-    ComRestartPoint point;
+    ComRestartPoint point;   // the level's props are part of its load
     if (Com_SetRestartPoint(point) != 0)
     {
         fprintf(stderr, "the test level did not load: %s\n", Com_GetErrorMessage());
         return false;
     }
-    Com_AdoptBsp("maps/proving_ground.d3dbsp", (uint8_t *)&bsp[0], (uint32_t)bsp.size(), false);
-    int checksum;
-    CM_LoadMap("proving_ground", &checksum);
     Phys_Init();
     DynEntLists l = DynEnt_Lists();
     int models = l.counts[DYNENT_COUNT_MAP_MODELS];

@@ -33,6 +33,7 @@
 #include "tests/support/entity_string_damage.h"
 #include "tests/support/served_files.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz_test_level.h"
 #include "bench/fuzz_watch.h"
 
 namespace
@@ -58,12 +59,6 @@ int ReadGameFile(const char *path, void **buffer)
     return servedfiles::Read(g_files, path, buffer);
 }
 
-Material *AnyMaterial(const char *, int)
-{
-    static int material;
-    return (Material *)&material;
-}
-
 std::string g_bsp;
 
 bool LoadTestLevel()
@@ -77,25 +72,9 @@ bool LoadTestLevel()
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
     XModel_SetFileHooks(ReadGameFile, servedfiles::Free);
-    XModel_SetMaterialHook(AnyMaterial);
-    std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
-    if (!in)
-    {
-        fprintf(stderr, "no test level in %s: build first\n", VRN_GAME_DIR);
+    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
+    if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    g_bsp = bytes.str();
-    ComRestartPoint point;
-    if (Com_SetRestartPoint(point) != 0)
-    {
-        fprintf(stderr, "the test level did not load: %s\n", Com_GetErrorMessage());
-        return false;
-    }
-    Com_AdoptBsp("maps/proving_ground.d3dbsp", (uint8_t *)&g_bsp[0], (uint32_t)g_bsp.size(), false);
-    int checksum;
-    CM_LoadMap("proving_ground", &checksum);
     CM_LinkWorld();
     return CM_GetMapEntityString() != nullptr;
 }
