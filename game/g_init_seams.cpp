@@ -33,8 +33,6 @@ void G_SkipToSavedGameSection(SaveGame *) {}
 
 void GScr_ClearLevelScratchBlock() {}
 
-void Mantle_CreateAnims() {}
-
 void BG_ClearMovementScratch() {}
 
 void VEH_InitForLevel(bool) {}

@@ -44,7 +44,6 @@ bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index dif
 void G_FreeWeaponStrings();
 void G_SkipToSavedGameSection(SaveGame *save);
 void GScr_ClearLevelScratchBlock();
-void Mantle_CreateAnims();
 void BG_ClearMovementScratch();
 void VEH_InitForLevel(bool restart);
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer

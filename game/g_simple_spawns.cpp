@@ -18,7 +18,6 @@ enum
     ENTITY_HANDLER_LIGHT = 28,
     EF_NONSOLID_BMODEL = 0x1,
     EF_TELEPORT_BIT = 0x2,
-    PMF_PRONE = 0x1,
     PRONE_PITCH_CAP = 45,
     PITCH = 0,
     YAW = 1,

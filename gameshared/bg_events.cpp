@@ -12,8 +12,7 @@ enum
     VIEWHEIGHT_PRONE = 11,
     VIEWHEIGHT_PRONE_SHALLOW = 22,   // prone out of the water
     VIEWHEIGHT_CROUCH = 40,
-    PM_DEAD = 8,   // pm_type from here up: dead
-    PMF_ADS = 0x10,
+    PMF_ADS = PMF_SIGHT_AIMING,
     OTHERFLAG_DRAWN = 0x6,   // either bit: the player is drawn for others
 };
 

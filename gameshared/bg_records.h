@@ -706,6 +706,33 @@ static_assert(offsetof(PlayerState, stats) == 356 && offsetof(PlayerState, ammo)
               "PlayerState arrays");
 
 // ---------------------------------------------------------------------------
+// A user command as the client sends it (the coding addresses its bytes).
+struct UserCmd
+{
+    int serverTime;
+    int buttons;
+    int angles[3];   // 16-bit angle values
+    uint8_t weapon;
+    uint8_t offHandIndex;
+    int8_t forwardmove;
+    int8_t rightmove;
+    uint8_t spare24;
+    int8_t moveValues[2];
+    uint8_t spare27;
+    int16_t inputValues[5];
+    uint8_t spare38[2];
+    float meleeChargeYaw;      // present with button 0x4
+    uint8_t meleeChargeDist;   // present with button 0x4
+    uint8_t spare45[7];
+    int8_t selectValues[2];   // present with button 0x10000
+    uint8_t spare54[2];
+};
+static_assert(sizeof(UserCmd) == 56 && offsetof(UserCmd, weapon) == 20 && offsetof(UserCmd, moveValues) == 25 &&
+                  offsetof(UserCmd, inputValues) == 28 && offsetof(UserCmd, meleeChargeYaw) == 40 &&
+                  offsetof(UserCmd, meleeChargeDist) == 44 && offsetof(UserCmd, selectValues) == 52,
+              "UserCmd layout");
+
+// ---------------------------------------------------------------------------
 // The record every client receives about every client.
 struct ClientState
 {

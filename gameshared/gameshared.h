@@ -14,3 +14,7 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_records.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/bg_color_pack.h"
+#include "gameshared/bg_misc.h"
+#include "gameshared/bg_animscript.h"
+#include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_pmove.h"
