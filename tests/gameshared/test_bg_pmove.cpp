@@ -323,3 +323,46 @@ TEST_F(PmCoreTest, TheSameCommandsGiveTheSameState)
     EXPECT_GT(results[0].origin[0], 100.0f);
 }
 }   // namespace
+
+namespace
+{
+// Frozen, locked or firing a weapon that freezes movement: the player does
+// not move and loses its speed; the lock ends once attack and prone are up.
+TEST_F(PmCoreTest, FrozenLockedOrFreezingWeaponStopsTheMove)
+{
+    LoadFloor();
+    bgWeaponDefs[1].freezeMovementWhenFiring = true;
+    struct
+    {
+        int flags, weaponstate, weapon, buttons;
+        bool moves;
+        int flagsAfter;
+    } cases[] = {
+        {PMF_FROZEN, 0, 0, 0, false, PMF_FROZEN},
+        {PMF_MOVE_LOCKED, 0, 0, BUTTON_ATTACK, false, PMF_MOVE_LOCKED},
+        {PMF_MOVE_LOCKED, 0, 0, BUTTON_PRONE, false, PMF_MOVE_LOCKED},
+        {PMF_MOVE_LOCKED, 0, 0, 0, false, 0},
+        {0, 5, 1, 0, false, 0},
+        {0, 5, 2, 0, true, 0},
+        {0, 0, 1, 0, true, 0},
+    };
+    for (const auto &c : cases)
+    {
+        PmVec(ps.origin) = Vec3{0, 0, 0.125f};
+        PmVec(ps.velocity) = Vec3{100, 0, 0};
+        ps.groundEntityNum = CM_ENTITYNUM_WORLD;
+        ps.pm_flags = c.flags;
+        ps.weaponstate = c.weaponstate;
+        ps.weapon = c.weapon;
+        Run(50, c.buttons, 127);
+        if (c.moves)
+            EXPECT_GT(ps.origin[0], 1.0f) << c.flags << " " << c.weaponstate << " " << c.weapon;
+        else
+        {
+            EXPECT_EQ(0.0f, ps.origin[0]) << c.flags << " " << c.weaponstate << " " << c.weapon;
+            EXPECT_EQ(0.0f, ps.velocity[0]) << c.flags << " " << c.weaponstate << " " << c.weapon;
+        }
+        EXPECT_EQ(c.flagsAfter, ps.pm_flags & (PMF_FROZEN | PMF_MOVE_LOCKED)) << c.flags << " " << c.buttons;
+    }
+}
+} // namespace
