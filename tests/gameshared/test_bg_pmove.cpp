@@ -192,25 +192,45 @@ TEST_F(PmCoreTest, StartingInsideAPlayerPassesThroughItForTheCommand)
     EXPECT_GT(ps.origin[0], 20.0f);
 }
 
-// Stuck in the floor and a wall on +x: the first free offset of the fixed
-// order is up and toward -x, and the player is put back on the floor.
+// Stuck in the floor and in walls: the first free offset of the fixed order
+// (up, up and level, level, down, then the diagonals) is taken and the player
+// is put back on the floor.
 TEST_F(PmCoreTest, AllSolidTakesTheFirstFreeOffset)
 {
-    mapwriter::WorldLayout layout = EmptyLayout();
-    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
-    layout.brushes.push_back(Box(14.5f, -100, 0, 40, 100, 100));
-    LoadLayout(layout);
-    PmVec(ps.origin) = Vec3{0, 0, -0.5f};
-    PmoveContext *ctx = Context();
-    ctx->mins = playerMins;
-    ctx->maxs = playerStandMaxs;
-    PmoveLocals pml = {};
-    PM_GroundTrace(ctx, &pml);
-    EXPECT_FLOAT_EQ(-1.0f, ps.origin[0]);
-    EXPECT_FLOAT_EQ(0.0f, ps.origin[1]);
-    EXPECT_NEAR(0.0f, ps.origin[2], 0.2f);
-    EXPECT_EQ(1, pml.walking);
-    EXPECT_EQ(CM_ENTITYNUM_WORLD, ps.groundEntityNum);
+    struct
+    {
+        bool wallPlusX, wallMinusX, wallMinusY;
+        float x, y;
+    } cases[] = {
+        {false, false, false, 0, 0},
+        {true, false, false, -1, 0},
+        {false, true, false, 1, 0},
+        {false, true, true, 1, 1},
+    };
+    for (const auto &c : cases)
+    {
+        mapwriter::WorldLayout layout = EmptyLayout();
+        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+        if (c.wallPlusX)
+            layout.brushes.push_back(Box(14.5f, -100, 0, 40, 100, 100));
+        if (c.wallMinusX)
+            layout.brushes.push_back(Box(-40, -100, 0, -14.5f, 100, 100));
+        if (c.wallMinusY)
+            layout.brushes.push_back(Box(-100, -40, 0, 100, -14.5f, 100));
+        LoadLayout(layout);
+        PmVec(ps.origin) = Vec3{0, 0, -0.5f};
+        ps.groundEntityNum = CM_ENTITYNUM_WORLD;
+        PmoveContext *ctx = Context();
+        ctx->mins = playerMins;
+        ctx->maxs = playerStandMaxs;
+        PmoveLocals pml = {};
+        PM_GroundTrace(ctx, &pml);
+        EXPECT_FLOAT_EQ(c.x, ps.origin[0]) << c.wallPlusX << c.wallMinusX << c.wallMinusY;
+        EXPECT_FLOAT_EQ(c.y, ps.origin[1]) << c.wallPlusX << c.wallMinusX << c.wallMinusY;
+        EXPECT_NEAR(0.0f, ps.origin[2], 0.2f);
+        EXPECT_EQ(1, pml.walking);
+        EXPECT_EQ(CM_ENTITYNUM_WORLD, ps.groundEntityNum);
+    }
 }
 
 TEST_F(PmCoreTest, AllSolidWithNoFreeOffsetLeavesNoGround)
