@@ -118,6 +118,10 @@ void PM_FilterCommand(PmoveContext *pm)
 void PM_UpdateProneHold(PmoveContext *pm)
 {
     PlayerState *ps = pm->ps;
+    // Only a player held still has aiming to give up: a prone player who
+    // starts to crawl without it keeps aiming as it was.
+    if (!(ps->pm_flags & PMF_PRONE_HELD_STILL))
+        return;
     const WeaponDef *def = BG_GetWeaponDef(ps->weapon);
     if (PM_GetEffectiveStance(ps) != PM_EFF_STANCE_PRONE || (def->adsOverlayReticle && ps->fWeaponPosFrac > 0.0f) ||
         PM_OnTurret(ps))

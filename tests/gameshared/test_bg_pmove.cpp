@@ -386,3 +386,33 @@ TEST_F(PmCoreTest, FrozenLockedOrFreezingWeaponStopsTheMove)
     }
 }
 } // namespace
+
+namespace
+{
+bool HasEvent(const PlayerState &state, int event)
+{
+    for (int e : state.events)
+        if (e == event)
+            return true;
+    return false;
+}
+
+// A prone aimer held still gives up aiming when it starts to crawl; one not
+// held still keeps aiming and raises no reset.
+TEST_F(PmCoreTest, CrawlingEndsAimingOnlyWhenHeldStill)
+{
+    LoadFloor();
+    for (bool heldStill : {true, false})
+    {
+        memset(ps.events, 0, sizeof(ps.events));
+        ps.viewHeightTarget = PM_VIEWHEIGHT_PRONE;
+        ps.pm_flags = PMF_PRONE | PMF_SIGHT_AIMING | (heldStill ? PMF_PRONE_HELD_STILL : 0);
+        pm.reset();
+        Run(50);
+        Run(50, 0, 127);
+        EXPECT_EQ(heldStill, HasEvent(ps, EV_RESET_ADS)) << heldStill;
+        EXPECT_EQ(!heldStill, (ps.pm_flags & PMF_SIGHT_AIMING) != 0) << heldStill;
+        EXPECT_EQ(0, ps.pm_flags & PMF_PRONE_HELD_STILL);
+    }
+}
+} // namespace
