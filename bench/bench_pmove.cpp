@@ -7,12 +7,16 @@
 // gathered for it) is recorded once; the replay case runs that list through
 // G_TraceCapsule with the same gathered geometry and checks that each result
 // is the one the movement saw. Both cases count commands, so their
-// items_per_second compare directly.
+// items_per_second compare directly; the replay case also gives the ratio
+// of the movement's wall time to its traces' ("pmove/traces", from the
+// movement case run before it).
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,15 @@ struct RecordedTrace
     int geometryCount;
     TraceResult result;
 };
+
+// Wall time of one run of commands by box count, from the movement case for
+// the replay case's ratio.
+std::map<int, double> g_pmoveRunSeconds;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::vector<RecordedTrace> g_traces;
 std::vector<TraceGeometryEntry> g_geometry;
@@ -211,11 +224,13 @@ void BM_Pmove(benchmark::State &state)
     Record((int)state.range(0));
     PmoveContext *pm = Context();
     PlayerState ps;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         RunCommands(pm, &ps);
-        benchmark::DoNotOptimize(ps.origin[0]);
+        benchmark::DoNotOptimize(ps.commandTime);
     }
+    g_pmoveRunSeconds[(int)state.range(0)] = SecondsSince(start) / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
     state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
     state.counters["end_x"] = ps.origin[0];
@@ -242,6 +257,7 @@ void BM_PmoveTracesAlone(benchmark::State &state)
         }
     }
     float sum = 0;
+    auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (const RecordedTrace &t : g_traces)
@@ -253,10 +269,15 @@ void BM_PmoveTracesAlone(benchmark::State &state)
         }
         benchmark::DoNotOptimize(sum);
     }
+    double replaySeconds = SecondsSince(start) / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
     state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
+    // The movement case of the same count ran first in this program.
+    auto pmove = g_pmoveRunSeconds.find((int)state.range(0));
+    if (pmove != g_pmoveRunSeconds.end() && replaySeconds > 0)
+        state.counters["pmove/traces"] = pmove->second / replaySeconds;
 }
 }   // namespace
 
-BENCHMARK(BM_Pmove)->Arg(0)->Arg(50)->Arg(200);
-BENCHMARK(BM_PmoveTracesAlone)->Arg(0)->Arg(50)->Arg(200);
+BENCHMARK(BM_Pmove)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
+BENCHMARK(BM_PmoveTracesAlone)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
