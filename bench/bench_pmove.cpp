@@ -9,7 +9,8 @@
 // is the one the movement saw. Both cases count commands, so their
 // items_per_second compare directly; the replay case also gives the ratio
 // of the movement's wall time to its traces' ("pmove/traces", from the
-// movement case run before it).
+// movement case run before it). The paired case runs both in each iteration
+// under the same load, the gather case the collision gathering alone.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -159,8 +160,9 @@ void ResetPlayer(PlayerState *ps)
     ps->origin[2] = kPlayerStart.z;
 }
 
-// The run: the context is cleared once per command, as the client think
-// does.
+// The run: one context for all commands, with the fields a caller fills set
+// for each. The view yaw is also written into the state, so the player turns
+// the same way whether or not the view update is in the build.
 void RunCommands(PmoveContext *pm, PlayerState *ps)
 {
     ResetPlayer(ps);
@@ -178,6 +180,7 @@ void RunCommands(PmoveContext *pm, PlayerState *ps)
         pm->cmd.forwardmove = 127;
         pm->cmd.buttons = (k % JUMP_EVERY) == JUMP_EVERY - 1 ? BUTTON_JUMP : 0;
         pm->cmd.angles[1] = (k * 3 * 65536 / 360) & 0xffff;
+        ps->viewangles[1] = (float)pm->cmd.angles[1] * (360.0f / 65536.0f);
         Pmove(pm);
         old = pm->cmd;
     }
@@ -277,7 +280,72 @@ void BM_PmoveTracesAlone(benchmark::State &state)
     if (pmove != g_pmoveRunSeconds.end() && replaySeconds > 0)
         state.counters["pmove/traces"] = pmove->second / replaySeconds;
 }
+// The collision gathering the movement does before each trace, over the
+// same boxes: what the movement spends around its traces.
+void BM_PmoveGatherAlone(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return;
+    }
+    Record((int)state.range(0));
+    PmoveContext *pm = Context();
+    long entries = 0;
+    for (auto _ : state)
+    {
+        for (const RecordedTrace &t : g_traces)
+        {
+            PM_GatherEntityCollision(t.start, t.end, t.mins, t.maxs, &pm->collision);
+            entries += pm->collision.count;
+        }
+        benchmark::DoNotOptimize(entries);
+    }
+    state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
+    state.counters["entries/trace"] =
+        g_traces.empty() ? 0.0 : (double)entries / (double)state.iterations() / (double)g_traces.size();
+}
+
+// Movement and its traces replayed, one after the other in each iteration,
+// so that both meet the same load of the machine: the ratio of their summed
+// times.
+void BM_PmoveOverTraces(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return;
+    }
+    Record((int)state.range(0));
+    PmoveContext *pm = Context();
+    PlayerState ps;
+    double pmoveSeconds = 0, traceSeconds = 0;
+    float sum = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        RunCommands(pm, &ps);
+        pmoveSeconds += SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        for (const RecordedTrace &t : g_traces)
+        {
+            TraceResult tr;
+            G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
+                           g_geometry.data() + t.geometryFirst, t.geometryCount);
+            sum += tr.fraction;
+        }
+        traceSeconds += SecondsSince(start);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
+    double perCommand = 1e6 / ((double)state.iterations() * RUN_COMMANDS);
+    state.counters["pmove_us/command"] = pmoveSeconds * perCommand;
+    state.counters["traces_us/command"] = traceSeconds * perCommand;
+    state.counters["pmove/traces"] = traceSeconds > 0 ? pmoveSeconds / traceSeconds : 0.0;
+}
 }   // namespace
 
 BENCHMARK(BM_Pmove)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
 BENCHMARK(BM_PmoveTracesAlone)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
+BENCHMARK(BM_PmoveOverTraces)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
+BENCHMARK(BM_PmoveGatherAlone)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
