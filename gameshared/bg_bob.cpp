@@ -46,7 +46,7 @@ const Dvar *HorizontalAmplitude(const PlayerState *ps)
         return bgdvar.bg_bobAmplitudeSprinting;
     return bgdvar.bg_bobAmplitudeStanding;
 }
-} // namespace
+}   // namespace
 
 float BG_GetVerticalBob(const PlayerState *ps, int bobCycle, float speed, float maximum)
 {

@@ -1,14 +1,14 @@
-// Stand-in until the weapon table and its ammunition rules land: the weapon count, the name lookup, the room for ammunition and for a new weapon, all settable by tests.
+// Stand-in until the weapon table and its ammunition rules land: weapon count, name lookup, room for ammunition and a new weapon, settable.
 #pragma once
 
 #include "gameshared/bg_records.h"
 
 struct BgItemStandin
 {
-    int weaponCount;              // weapons 1 .. weaponCount are registered
-    int ammoRoom[MAX_WEAPONS];    // what BG_GetAmmoRoomLeft answers, by weapon
-    bool hasFreeWeaponPlace;      // what BG_PlayerHasFreeWeaponPlace answers
-    int nameLookups;              // calls of BG_GetWeaponIndexForName
+    int weaponCount;             // weapons 1 .. weaponCount are registered
+    int ammoRoom[MAX_WEAPONS];   // what BG_GetAmmoRoomLeft answers, by weapon
+    bool hasFreeWeaponPlace;     // what BG_PlayerHasFreeWeaponPlace answers
+    int nameLookups;             // calls of BG_GetWeaponIndexForName
 };
 extern BgItemStandin bgItemStandin;
 // No weapons registered, no room, no lookups.

@@ -32,7 +32,7 @@ int WeaponOfItem(const EntityState *item, const char *caller)
         Com_Error(ERR_DROP, "%s: index out of range (index is %i, eType is %i)", caller, item->index, item->eType);
     return item->index % MAX_WEAPONS;
 }
-} // namespace
+}   // namespace
 
 bool BG_PlayerHasWeapon(int weapon, const PlayerState *ps)
 {

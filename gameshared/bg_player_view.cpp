@@ -13,7 +13,7 @@ namespace
 {
 constexpr int LADDER_BOB_DELAY_MS = 500;   // no ladder bob right after a jump
 constexpr float MIN_EYE_HEIGHT = 8.0f;
-} // namespace
+}   // namespace
 
 void BG_GetPlayerViewDirection(const PlayerState *ps, Vec3 *forward, Vec3 *right, Vec3 *up)
 {

@@ -122,7 +122,7 @@ int MillisecondsOf(const Dvar *dvar)
 {
     return FloatRoundToInt(dvar->current.value * 1000.0f);
 }
-} // namespace
+}   // namespace
 
 void BG_RegisterShellShockVolumeDvars()
 {

@@ -25,7 +25,7 @@ template <size_t N> int FindName(const char *const (&names)[N], const char *text
     }
     return -1;
 }
-} // namespace
+}   // namespace
 
 bool BG_ParseVehicleField(unsigned char *record, const char *text, int type, int offset)
 {

@@ -13,7 +13,7 @@ constexpr int CONTENTS_WATER = 0x20;
 constexpr int MASK_WATER_BLOCKERS = 0x811;   // solid, clip and the like: what hides a water surface
 constexpr float WATER_SEARCH_RANGE = 200.0f;
 constexpr float WATER_SIGHT_LIFT = 5.0f;
-} // namespace
+}   // namespace
 
 float BG_GetWaterHeight(const Vec3 &point)
 {

@@ -25,8 +25,8 @@ float Lerp(float from, float to, float frac)
 
 SwaySettings SwayFor(const WeaponDef *def, float adsFrac)
 {
-    SwaySettings s = {def->swayMaxAngle,   def->swayLerpSpeed,  def->swayPitchScale,
-                      def->swayYawScale,   def->swayHorizScale, def->swayVertScale};
+    SwaySettings s = {def->swayMaxAngle, def->swayLerpSpeed,  def->swayPitchScale,
+                      def->swayYawScale, def->swayHorizScale, def->swayVertScale};
     if (!def->aimDownSight)
         return s;
     s.maxAngle = Lerp(s.maxAngle, def->adsSwayMaxAngle, adsFrac);
@@ -46,7 +46,7 @@ float Clamp(float value, float limit)
         return -limit;
     return value;
 }
-} // namespace
+}   // namespace
 
 void BG_ComputeWeaponSway(const PlayerState *ps, int frameTimeMs, float swayScale, Vec3 &previousViewAngles,
                           Vec3 &swayOffsets, Vec3 &swayAngles)

@@ -7,7 +7,7 @@ namespace
 {
 char s_busNames[SND_MAX_BUSSES][SND_BUS_NAME_MAX];
 int s_busCount;
-} // namespace
+}   // namespace
 
 int SND_GetBusCount()
 {

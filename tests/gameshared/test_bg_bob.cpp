@@ -24,8 +24,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"bg_bobAmplitudeStanding", "bg_bobAmplitudeDucked", "bg_bobAmplitudeSprinting",
-                                 "bg_bobAmplitudeProne"})
+        for (const char *name :
+             {"bg_bobAmplitudeStanding", "bg_bobAmplitudeDucked", "bg_bobAmplitudeSprinting", "bg_bobAmplitudeProne"})
             Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
     }
     PlayerState ps;
@@ -52,8 +52,11 @@ TEST_F(BgBobTest, EachStanceBobsWithItsOwnAmplitude)
         float horizontal;
         float vertical;
     } cases[] = {
-        {60, false, 0.01f, 0.02f}, {40, false, 0.03f, 0.04f}, {60, true, 0.05f, 0.06f},
-        {11, false, 0.07f, 0.08f}, {11, true, 0.07f, 0.08f},
+        {60, false, 0.01f, 0.02f},
+        {40, false, 0.03f, 0.04f},
+        {60, true, 0.05f, 0.06f},
+        {11, false, 0.07f, 0.08f},
+        {11, true, 0.07f, 0.08f},
         // A crouched sprinter: sprint amplitude up and down, ducked sideways.
         {40, true, 0.03f, 0.06f},
     };
@@ -177,4 +180,4 @@ TEST(BgTurretAnimTest, WithoutATreeNothingMoves)
     EXPECT_FLOAT_EQ(3.0f, origin.z);
     EXPECT_NEAR(45.0f, angles.y, 1e-3f);
 }
-} // namespace
+}   // namespace

@@ -169,9 +169,9 @@ TEST(BgVehicleFieldTest, NamedTypesSpeedsAndScalesAreStored)
         int type;
         const char *message;
     } errors[] = {
-        {"hovercraft", 12, "\x15Unknown vehicle type [hovercraft]\n"},
-        {"TRACTION_TYPE_NONE", 13, "\x15Unknown traction type [TRACTION_TYPE_NONE]\n"},
-        {"1", 17, "\x15" "Bad vehicle field type 17\n"},
+        {"hovercraft", 12, ERR_LITERAL_MARKER "Unknown vehicle type [hovercraft]\n"},
+        {"TRACTION_TYPE_NONE", 13, ERR_LITERAL_MARKER "Unknown traction type [TRACTION_TYPE_NONE]\n"},
+        {"1", 17, ERR_LITERAL_MARKER "Bad vehicle field type 17\n"},
     };
     for (const auto &e : errors)
     {
@@ -292,8 +292,8 @@ TEST_F(BgItemTest, TouchAndSlots)
         int time;
         bool touches;
     } cases[] = {
-        {36, 0, 1000, true},  {37, 0, 1000, false}, {136, 0, 2000, true}, {36, 0, 2000, false},
-        {0, 18, 1000, true},  {0, 19, 1000, false}, {0, -88, 1000, true}, {0, -89, 1000, false},
+        {36, 0, 1000, true}, {37, 0, 1000, false}, {136, 0, 2000, true}, {36, 0, 2000, false},
+        {0, 18, 1000, true}, {0, 19, 1000, false}, {0, -88, 1000, true}, {0, -89, 1000, false},
     };
     for (const auto &c : cases)
     {
@@ -410,4 +410,4 @@ TEST_F(BgWaterHeightTest, TheTopOfAWaterBrushIsTheHeightUnlessSomethingSolidHide
     R_GetStandInWater()->height = 40;
     EXPECT_NEAR(64.0f, BG_GetWaterHeight({128, 128, 30}), 0.25f);
 }
-} // namespace
+}   // namespace

@@ -172,7 +172,8 @@ TEST_F(ShockFileTest, EachBusHasAVolumeDvarThatFollowsTheBusList)
     SND_SetStandInBusNames(others, 3);
     BG_RegisterShellShockVolumeDvars();
     const char *names[SHELLSHOCK_DVAR_COUNT + SHELLSHOCK_MAX_BUSSES];
-    ASSERT_EQ(SHELLSHOCK_DVAR_COUNT + 3, BG_GetShellShockDvarNames(names, SHELLSHOCK_DVAR_COUNT + SHELLSHOCK_MAX_BUSSES));
+    ASSERT_EQ(SHELLSHOCK_DVAR_COUNT + 3,
+              BG_GetShellShockDvarNames(names, SHELLSHOCK_DVAR_COUNT + SHELLSHOCK_MAX_BUSSES));
     EXPECT_STREQ("bg_shock_screenType", names[0]);
     EXPECT_STREQ("bg_shock_movement", names[SHELLSHOCK_DVAR_COUNT - 1]);
     EXPECT_STREQ("bg_shock_volume_ambient", names[SHELLSHOCK_DVAR_COUNT]);
@@ -209,7 +210,8 @@ TEST_F(ShockFileTest, TheParameterRecordRoundsTimesAndTakesTheVolumesByBus)
 
 TEST_F(ShockFileTest, TheDefaultGameShipsTheDefaultShockFileAtTheDefaults)
 {
-    const std::string shipped = testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/shock/default.shock");
+    const std::string shipped =
+        testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/shock/default.shock");
     ASSERT_FALSE(shipped.empty());
     WriteShock("default", shipped);
     Dvar_SetFromStringByName("bg_shock_viewKickRadius", "0.9", DVAR_SOURCE_INTERNAL);
@@ -243,4 +245,4 @@ TEST_F(ShockFileTest, SeededDamagedFilesLoadSoundly)
         ASSERT_EQ("", problem) << "case " << i;
     }
 }
-} // namespace
+}   // namespace

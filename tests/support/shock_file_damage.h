@@ -52,12 +52,31 @@ inline std::string SampleFile()
 
 // Texts that make a file interesting where they land.
 inline const char *const kInserts[] = {
-    "\"", "\n", "//", "/*", "*/", "\\", ";", "\r", "\t", " ",
-    "bg_shock_screenType", "bg_shock_screenType \"sideways\"", "bg_shock_screenType \"7\"",
-    "bg_shock_viewKickPeriod \"0\"", "bg_shock_viewKickPeriod \"-1e30\"", "bg_shock_viewKickRadius \"1e39\"",
-    "bg_shock_soundLoopEndDelay \"nan\"", "bg_shock_lookControl_maxyawspeed \"inf\"", "bg_shock_sound \"x\"",
-    "bg_shock_volume_music \"7\"", "bg_shock_volume_voice \"-3\"", "bg_shock_volume_nothing \"1\"",
-    "unknown_dvar \"1\"", "bg_shock_soundLoop", "bg_shock_soundRoomType \"\"",
+    "\"",
+    "\n",
+    "//",
+    "/*",
+    "*/",
+    "\\",
+    ";",
+    "\r",
+    "\t",
+    " ",
+    "bg_shock_screenType",
+    "bg_shock_screenType \"sideways\"",
+    "bg_shock_screenType \"7\"",
+    "bg_shock_viewKickPeriod \"0\"",
+    "bg_shock_viewKickPeriod \"-1e30\"",
+    "bg_shock_viewKickRadius \"1e39\"",
+    "bg_shock_soundLoopEndDelay \"nan\"",
+    "bg_shock_lookControl_maxyawspeed \"inf\"",
+    "bg_shock_sound \"x\"",
+    "bg_shock_volume_music \"7\"",
+    "bg_shock_volume_voice \"-3\"",
+    "bg_shock_volume_nothing \"1\"",
+    "unknown_dvar \"1\"",
+    "bg_shock_soundLoop",
+    "bg_shock_soundRoomType \"\"",
 };
 
 // One damaged copy of good.
@@ -140,4 +159,4 @@ inline std::string Check()
     }
     return "";
 }
-} // namespace shockdamage
+}   // namespace shockdamage
