@@ -83,7 +83,12 @@ TEST(BgFloatTest, RoundClampAndSine)
     {
         float x;
         int rounded;
-    } cases[] = {{0.0f, 0}, {1.4f, 1}, {1.6f, 2}, {-1.6f, -2}, {2.5f, 2}, {3.5f, 4}, {-0.4f, 0}, {1000.5f, 1000}};
+    } cases[] = {
+        {0.0f, 0},  {1.4f, 1}, {1.6f, 2},        {-1.6f, -2},       {-0.4f, 0},
+        // Halves go up, large or small.
+        {0.5f, 1},  {2.5f, 3}, {3.5f, 4},        {-2.5f, -2},       {1000.5f, 1001},
+        {-0.5f, 0}, {1.5f, 2}, {4194304.5f, 4194305},
+    };
     for (const auto &c : cases)
         EXPECT_EQ(c.rounded, FloatRoundToInt(c.x)) << c.x;
     EXPECT_EQ(0.0f, ClampFloat(-1.0f, 0.0f, 1.0f));
