@@ -8,6 +8,7 @@
 
 #include "tests/support/test_fs.h"
 
+#include "database/database.h"
 #include "gameshared/bg_shock_local.h"
 #include "gameshared/gameshared.h"
 #include "sound/sound.h"
@@ -103,6 +104,27 @@ TEST_F(ShockFileTest, AMissingFileFallsBackToTheDefaultWithItsMessages)
                                          "should have.\n") != std::string::npos)
             << fstest::g_console;
     }
+}
+
+TEST_F(ShockFileTest, WithFastFilesTheZoneCopyIsReadAndNotTheDisk)
+{
+    const Dvar *useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "");
+    const bool wasOn = useFastFile->current.enabled;
+    Dvar_SetBool(useFastFile, true);
+    static const char text[] = "bg_shock_viewKickRadius \"0.3\"\n";
+    static RawFile raw = {"shock/zoned.shock", (int)sizeof(text) - 1, text};
+    XAssetHeader header;
+    header.rawfile = &raw;
+    DB_AddAsset(ASSET_TYPE_RAWFILE, header);
+    WriteShock("ondisk", "bg_shock_viewKickRadius \"0.9\"\n");
+
+    EXPECT_TRUE(BG_LoadShellShockDvars("zoned"));
+    EXPECT_FLOAT_EQ(0.3f, Value("bg_shock_viewKickRadius"));
+    fstest::g_console.clear();
+    EXPECT_FALSE(BG_LoadShellShockDvars("ondisk")) << "no zone holds it nor the default";
+    EXPECT_FLOAT_EQ(0.3f, Value("bg_shock_viewKickRadius"));
+    EXPECT_NE(std::string::npos, fstest::g_console.find("This is a default shock file")) << fstest::g_console;
+    Dvar_SetBool(useFastFile, wasOn);
 }
 
 TEST_F(ShockFileTest, ANameThatCouldLeaveTheShockFolderIsRefused)
