@@ -133,7 +133,9 @@ TEST_F(ShockFileTest, ANameThatCouldLeaveTheShockFolderIsRefused)
     fstest::WriteEveryByte(base + "\\main_shared\\outside.shock", "bg_shock_viewKickRadius \"0.5\"\n");
     fstest::WriteEveryByte(base + "\\main_shared\\shock\\sub\\inner.shock", "bg_shock_viewKickRadius \"0.5\"\n");
     WriteShock("default", "bg_shock_viewKickRadius \"0.75\"\n");
-    const char *const names[] = {"../outside", "..\\outside", "sub/inner", "sub\\inner", "c:outside", "..", nullptr};
+    const std::string tooLong(300, 'a');   // the path would be cut
+    const char *const names[] = {"../outside", "..\\outside", "sub/inner",     "sub\\inner",
+                                 "c:outside",  "..",           tooLong.c_str(), nullptr};
     for (const char *name : names)
     {
         SCOPED_TRACE(name ? name : "(null)");
