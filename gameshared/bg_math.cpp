@@ -10,7 +10,9 @@ float FloatSin(float x)
 
 int FloatRoundToInt(float x)
 {
-    return (int)lrintf(x + 9.3132257e-10f);
+    // The nudge of 2^-30 makes a half round up; in float it would vanish
+    // against any value above 2^-6, so the sum is formed in double.
+    return (int)lrint((double)x + 9.31322574615478515625e-10);
 }
 
 float ClampFloat(float value, float min, float max)

@@ -6,7 +6,6 @@
 struct BgState;
 extern BgState *BG_CurrentState;
 
-void BG_LoadShellShockDvars(const char *name);
 void BG_RebuildWeaponTables();      // after every asset change
 struct XAnim;
 XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null

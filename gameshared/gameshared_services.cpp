@@ -3,8 +3,6 @@
 
 BgState *BG_CurrentState = nullptr;
 
-void BG_LoadShellShockDvars(const char *) {}
-
 void BG_RebuildWeaponTables() {}
 
 XAnim *BG_GetPlayerAnimList()
