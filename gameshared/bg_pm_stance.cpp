@@ -97,6 +97,14 @@ void SetStance(PlayerState *ps, int stanceFlag)
     ps->pm_flags = (ps->pm_flags & ~(PMF_PRONE | PMF_DUCKED)) | stanceFlag;
 }
 
+// A stance change shows only once a running eye-height transition is over:
+// until then the target, and with it the stance, stays.
+void StanceAnimation(PlayerState *ps, int event)
+{
+    if (ps->viewHeightLerpTime == 0)
+        BG_AnimScriptEvent(ps, event, false, false);
+}
+
 void SetButtonStance(PmoveContext *pm, int button)
 {
     pm->cmd.buttons = (pm->cmd.buttons & ~kStanceButtons) | button;
@@ -199,7 +207,7 @@ void ButtonStance(PmoveContext *pm, PmoveLocals *pml)
             if (BoxFits(pm, playerCrouchMaxs.z))
             {
                 SetStance(ps, PMF_DUCKED);
-                BG_AnimScriptEvent(ps, ANIM_ET_PRONE_TO_CROUCH, false, true);
+                StanceAnimation(ps, ANIM_ET_PRONE_TO_CROUCH);
             }
             else
                 RefusalEvent(pm, EV_STANCE_FORCE_PRONE, 2);
@@ -207,7 +215,7 @@ void ButtonStance(PmoveContext *pm, PmoveLocals *pml)
         else if (!(ps->pm_flags & PMF_DUCKED) && !(ps->eFlags & EF_VEHICLE_ACTIVE))
         {
             SetStance(ps, PMF_DUCKED);
-            BG_AnimScriptEvent(ps, ANIM_ET_STAND_TO_CROUCH, false, true);
+            StanceAnimation(ps, ANIM_ET_STAND_TO_CROUCH);
         }
     }
     else if (!(buttons & BUTTON_PRONE))
@@ -217,7 +225,7 @@ void ButtonStance(PmoveContext *pm, PmoveLocals *pml)
             if (BoxFits(pm, playerStandMaxs.z))
             {
                 SetStance(ps, 0);
-                BG_AnimScriptEvent(ps, ANIM_ET_PRONE_TO_STAND, false, true);
+                StanceAnimation(ps, ANIM_ET_PRONE_TO_STAND);
             }
             else if (BoxFits(pm, playerCrouchMaxs.z))
                 SetStance(ps, PMF_DUCKED);
@@ -229,7 +237,7 @@ void ButtonStance(PmoveContext *pm, PmoveLocals *pml)
             if (BoxFits(pm, playerStandMaxs.z))
             {
                 SetStance(ps, 0);
-                BG_AnimScriptEvent(ps, ANIM_ET_CROUCH_TO_STAND, false, true);
+                StanceAnimation(ps, ANIM_ET_CROUCH_TO_STAND);
             }
             else
                 RefusalEvent(pm, EV_STANCE_FORCE_CROUCH, 1);

@@ -189,9 +189,16 @@ TEST_F(StanceTest, CrouchAndStandFollowTheButtonsWithTheirBoxesAndAnimations)
     EXPECT_EQ(EF_CROUCHING, ps.eFlags & (EF_CROUCHING | EF_PRONE));
     EXPECT_FLOAT_EQ(50.0f, pm->maxs.z);
     EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_STAND_TO_CROUCH]);
+    // Let go at once: the crouch completes first, and the animation of
+    // getting up plays when the player really gets up.
     for (int i = 0; i < 4; ++i)
-        Duck(BUTTON_CROUCH);
+    {
+        Duck();
+        EXPECT_EQ(PM_VIEWHEIGHT_CROUCH, ps.viewHeightTarget);
+        EXPECT_FLOAT_EQ(50.0f, pm->maxs.z);
+    }
     EXPECT_FLOAT_EQ(40.0f, ps.viewHeightCurrent);
+    EXPECT_EQ(0, bgAnimScriptStandin.eventCalls[ANIM_ET_CROUCH_TO_STAND]);
     Duck();
     EXPECT_EQ(0, ps.pm_flags & (PMF_DUCKED | PMF_PRONE));
     EXPECT_EQ(0, ps.eFlags & (EF_CROUCHING | EF_PRONE));
