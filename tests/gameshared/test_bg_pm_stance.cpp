@@ -266,6 +266,7 @@ TEST_F(StanceTest, WaterForcesAProneSwimmerUp)
         const EventList events = Duck(c.from == 11 ? BUTTON_PRONE : BUTTON_CROUCH);
         EXPECT_EQ(c.target, ps.viewHeightTarget) << c.what;
         EXPECT_EQ(c.events, events) << c.what;
+        EXPECT_EQ(c.from == 11 && c.waterLevel >= 1, (ps.pm_flags & PMF_STANCE_REFUSED) != 0) << c.what;
     }
 }
 
