@@ -391,7 +391,7 @@ void StartProne(PmoveContext *pm)
     else
         ps->proneTorsoPitch = ps->proneDirectionPitch;
 }
-} // namespace
+}   // namespace
 
 void PM_CheckDuck(PmoveContext *pm, PmoveLocals *pml)
 {
@@ -415,8 +415,7 @@ void PM_CheckDuck(PmoveContext *pm, PmoveLocals *pml)
             BG_AddPredictableEventToPlayerstate(EV_STANCE_FORCE_STAND, 0, ps);
         }
     }
-    else if ((ps->pm_flags & (PMF_PRONE | PMF_DUCKED)) &&
-             ((ps->eFlags & EF_VEHICLE_ACTIVE) || ps->waterLevel > 1))
+    else if ((ps->pm_flags & (PMF_PRONE | PMF_DUCKED)) && ((ps->eFlags & EF_VEHICLE_ACTIVE) || ps->waterLevel > 1))
     {
         SetStance(ps, 0);
         ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;

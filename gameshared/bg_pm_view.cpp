@@ -54,7 +54,7 @@ float MoveToward(float value, float goal, float step)
         return fminf(value + step, goal);
     return fmaxf(value - step, goal);
 }
-} // namespace
+}   // namespace
 
 void PM_UpdateViewAngles(PmoveContext *pm, PmoveLocals *pml)
 {

@@ -67,4 +67,4 @@ protected:
 
     PmoveLocals pml{};
 };
-} // namespace pmtest
+}   // namespace pmtest

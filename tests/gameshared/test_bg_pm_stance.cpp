@@ -29,14 +29,22 @@ struct Curve
 const std::vector<Curve> &Curves()
 {
     static const std::vector<Curve> curves = {
-        {"standing to crouched", 40, true, 200,
+        {"standing to crouched",
+         40,
+         true,
+         200,
          {{0, 60}, {1, 59.5f}, {4, 58.5f}, {30, 56}, {80, 44}, {90, 41.5f}, {95, 40.5f}, {100, 40}}},
-        {"crouched to standing", 60, false, 200,
+        {"crouched to standing",
+         60,
+         false,
+         200,
          {{0, 40}, {5, 40.5f}, {10, 41.5f}, {20, 44}, {70, 56}, {96, 58.5f}, {99, 59.5f}, {100, 60}}},
-        {"crouched to prone", 11, true, 400,
+        {"crouched to prone",
+         11,
+         true,
+         400,
          {{0, 40}, {11, 38}, {22, 33}, {34, 25}, {45, 16}, {50, 15}, {55, 16}, {70, 18}, {90, 17}, {100, 11}}},
-        {"prone to crouched", 40, false, 400,
-         {{0, 11}, {5, 10}, {30, 21}, {50, 25}, {67, 31}, {83, 34}, {100, 40}}},
+        {"prone to crouched", 40, false, 400, {{0, 11}, {5, 10}, {30, 21}, {50, 25}, {67, 31}, {83, 34}, {100, 40}}},
     };
     return curves;
 }
@@ -58,7 +66,8 @@ TEST_F(StanceTest, EyeHeightFollowsEveryKeyOfTheFourCurvesAndIsLinearBetween)
         for (size_t i = 0; i < curve.keys.size(); ++i)
         {
             const Key &key = curve.keys[i];
-            StartTransition(ps, curve.lerpTarget, curve.down, (int)(key.percent * curve.duration / 100), curve.lerpTarget);
+            StartTransition(ps, curve.lerpTarget, curve.down, (int)(key.percent * curve.duration / 100),
+                            curve.lerpTarget);
             Call(PM_ViewHeightAdjust);
             EXPECT_FLOAT_EQ(key.height, ps.viewHeightCurrent) << curve.what << " at " << key.percent << " %";
             if (key.percent == 100)
@@ -224,8 +233,7 @@ TEST_F(StanceTest, TheRoomAboveDecidesWhetherAStanceChangeHappens)
         {"getting up while prone under 60 crouches", 60, 11, 0, 40, {}, false},
         {"getting up while crouched under 60 keeps crouched", 60, 40, 0, 40, {{EV_STANCE_FORCE_CROUCH, 1}}, false},
         {"prone under 40 is refused", 40, 40, BUTTON_PRONE, 40, {{EV_STANCE_FORCE_CROUCH, 0}}, true},
-        {"prone under 40 is refused quietly with 0x1000", 40, 40, BUTTON_PRONE | BUTTON_NO_STANCE_EVENTS, 40, {},
-         true},
+        {"prone under 40 is refused quietly with 0x1000", 40, 40, BUTTON_PRONE | BUTTON_NO_STANCE_EVENTS, 40, {}, true},
         {"prone with room", 200, 40, BUTTON_PRONE, 11, {}, false},
         {"crouch from prone with room", 200, 11, BUTTON_CROUCH, 40, {}, false},
     };
@@ -279,7 +287,8 @@ TEST_F(StanceTest, BarringEveryStanceIsAnError)
         int flags;
         const char *message;
     } const cases[] = {
-        {PM_NORMAL_LINKED, PMF_NO_STAND | PMF_NO_CROUCH, "All stances (standing & crouching) disallowed for linked player"},
+        {PM_NORMAL_LINKED, PMF_NO_STAND | PMF_NO_CROUCH,
+         "All stances (standing & crouching) disallowed for linked player"},
         {PM_NORMAL, PMF_NO_STAND | PMF_NO_CROUCH | PMF_NO_PRONE, "All stances disallowed for player"},
     };
     for (const Case &c : cases)
@@ -315,8 +324,7 @@ TEST_F(StanceTest, ABarredWishBecomesTheNearestAllowedStance)
         {"prone barred while crouched crouches", 40, BUTTON_PRONE, PMF_NO_PRONE, EV_STANCE_FORCE_CROUCH, BUTTON_CROUCH},
         {"prone and standing barred crouches", 60, BUTTON_PRONE, PMF_NO_PRONE | PMF_NO_STAND, EV_STANCE_FORCE_CROUCH,
          BUTTON_CROUCH},
-        {"prone and crouching barred stands", 40, BUTTON_PRONE, PMF_NO_PRONE | PMF_NO_CROUCH, EV_STANCE_FORCE_STAND,
-         0},
+        {"prone and crouching barred stands", 40, BUTTON_PRONE, PMF_NO_PRONE | PMF_NO_CROUCH, EV_STANCE_FORCE_STAND, 0},
         {"crouch barred while crouched stands", 40, BUTTON_CROUCH, PMF_NO_CROUCH, EV_STANCE_FORCE_STAND, 0},
         {"crouch barred while standing goes prone", 60, BUTTON_CROUCH, PMF_NO_CROUCH, EV_STANCE_FORCE_PRONE,
          BUTTON_PRONE},
@@ -475,4 +483,4 @@ TEST_F(StanceTest, ATurretSetsTheStanceFromItsFlags)
         EXPECT_EQ(c.target, ps.viewHeightTarget) << c.eFlags;
     }
 }
-} // namespace
+}   // namespace

@@ -62,4 +62,4 @@ TEST_F(StanceRunTest, CommandsClampThePitchAndLean)
     EXPECT_NEAR(85.0f, AngleNormalize180(ps.viewangles[0]), 0.01f);
     EXPECT_FLOAT_EQ(0.5f, ps.leanf);
 }
-} // namespace
+}   // namespace

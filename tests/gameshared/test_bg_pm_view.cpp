@@ -268,4 +268,4 @@ TEST_F(ViewTest, TheViewUpdateLeansExceptWhenFlying)
         EXPECT_FLOAT_EQ(0.0f, ps.leanf) << type;
     }
 }
-} // namespace
+}   // namespace
