@@ -46,6 +46,18 @@ TEST_F(FlyTest, NoclipFliesThreeTimesAsFastThroughWalls)
     EXPECT_FLOAT_EQ(0.0f, ps.velocity[2]);
 }
 
+TEST_F(FlyTest, NoclipThroughPmove)
+{
+    LoadWall();
+    ps.pm_type = PM_NOCLIP;
+    SetOrigin(0, 0, 100);
+    for (int i = 0; i < 40; ++i)
+        Run(50, 0, 127);
+    EXPECT_NEAR(570.0f, ps.velocity[0], 2.0f);
+    EXPECT_GT(ps.origin[0], 200.0f);
+    EXPECT_FLOAT_EQ(100.0f, ps.origin[2]);
+}
+
 TEST_F(FlyTest, NoclipFollowsTheViewPitch)
 {
     ps.pm_type = PM_NOCLIP;

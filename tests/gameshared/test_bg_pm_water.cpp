@@ -133,6 +133,17 @@ TEST_F(WaterTest, UndertowPullsTheSwimmerDown)
     EXPECT_GT(ps.velocity[2], 0.0f);
 }
 
+TEST_F(WaterTest, DeepSwimmerFloatsUpThroughPmove)
+{
+    LoadDeepWater();
+    swimWaterSurface = 200.0f;
+    for (int i = 0; i < 10; ++i)
+        Run(50);
+    EXPECT_EQ(5, ps.waterLevel);
+    EXPECT_FLOAT_EQ(5.0f, ps.velocity[2]);
+    EXPECT_GT(ps.origin[2], 0.0f);
+}
+
 TEST_F(WaterTest, SwimmingLeavesTheGround)
 {
     LoadFloor();
