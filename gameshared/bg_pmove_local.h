@@ -105,6 +105,8 @@ void PM_DeadMove(PlayerState *ps, PmoveLocals *pml);
 void PM_UpdateSprint(PmoveContext *pm, const PmoveLocals *pml);
 int PM_GetSprintLeft(const PlayerState *ps, int now);
 void PM_CheckMeleeCharge(PmoveContext *pm, PmoveLocals *pml);
+// The charge's velocity (z kept) and duration from its yaw and distance.
+void PM_GetMeleeChargeVelocity(const PlayerState *ps, Vec3 *velocity, int *chargeTime);
 void PM_FoliageSounds(PmoveContext *pm);
 
 // Stance and eye height (bg_pm_stance.cpp).

@@ -1,0 +1,219 @@
+// Ladders: grabbing one ahead, leaving it, climbing it and pushing off.
+#include "tests/gameshared/pm_swim_support.h"
+
+#include <math.h>
+
+namespace
+{
+using namespace pmtest;
+
+class LadderTest : public PmoveSwimTest
+{
+protected:
+    // A ladder wall facing -x with its face at x 16, a plain wall facing +y
+    // with its face at y -216, on the default floor.
+    void LoadLadder()
+    {
+        mw::WorldLayout layout = EmptyLayout();
+        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+        layout.brushes.push_back(Box(16, -128, 0, 48, 128, 512, MAT_LADDER));
+        layout.brushes.push_back(Box(-300, -248, 0, -100, -216, 512));
+        LoadLayout(layout);
+    }
+    // The ladder check with the player walking or in the air.
+    void Check(bool walking, int forward = 127, int buttons = 0)
+    {
+        PmoveLocals pml = Locals();
+        pml.walking = walking;
+        PM_CheckLadderMove(Command(buttons, forward), &pml);
+    }
+    // Climbing steps of 50 ms on the ladder, in the air.
+    void Climb(int steps, int forward, int right = 0, int buttons = 0)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            ps.commandTime += 50;
+            PmoveLocals pml = Locals(50);
+            PM_LadderMove(Command(buttons, forward, right), &pml);
+        }
+    }
+    void StartOnLadder(float z = 100.0f)
+    {
+        SetOrigin(0, 0, z);
+        SetView(0, 0);
+        ps.groundEntityNum = 1023;
+        Check(false);
+        ASSERT_TRUE(ps.pm_flags & PMF_LADDER);
+    }
+    bool OnLadder() const { return (ps.pm_flags & PMF_LADDER) != 0; }
+};
+
+TEST_F(LadderTest, WalkingIntoALadderGrabsIt)
+{
+    LoadLadder();
+    SetOrigin(0, 0, 0.125f);
+    SetView(0, 0);
+    Check(true, 0);   // standing in front without pushing forward
+    EXPECT_FALSE(OnLadder());
+    Check(true, 127);
+    ASSERT_TRUE(OnLadder());
+    EXPECT_FLOAT_EQ(-1.0f, ps.vLadderVec[0]);
+    EXPECT_FLOAT_EQ(0.0f, ps.vLadderVec[2]);
+
+    // A plain wall is no ladder; a ladder out of reach is not found.
+    ps.pm_flags = 0;
+    SetOrigin(-200, -200, 0.125f);
+    SetView(0, -90);
+    Check(true, 127);
+    EXPECT_FALSE(OnLadder());
+    SetOrigin(-10, 0, 0.125f);
+    SetView(0, 0);
+    Check(true, 127);
+    EXPECT_FALSE(OnLadder());
+    // In the air the reach is longer and no push is needed.
+    Check(false, 0);
+    EXPECT_TRUE(OnLadder());
+}
+
+TEST_F(LadderTest, NoGrabWhileProneJustAfterAJumpOrDead)
+{
+    LoadLadder();
+    struct Case
+    {
+        const char *what;
+        int flags, pmType, jumpTime;
+    };
+    const Case cases[] = {
+        {"prone", PMF_PRONE, PM_NORMAL, 0},
+        {"299 ms after a jump", 0, PM_NORMAL, 10000 - 299},
+        {"has left a ladder", PMF_LADDER_LEFT, PM_NORMAL, 0},
+        {"dead", 0, PM_DEAD, 0},
+    };
+    for (const Case &c : cases)
+    {
+        ps.pm_flags = c.flags;
+        ps.pm_type = c.pmType;
+        ps.jumpTime = c.jumpTime;
+        SetOrigin(0, 0, 100);
+        SetView(0, 0);
+        Check(false);
+        EXPECT_FALSE(OnLadder()) << c.what;
+    }
+    ps.pm_flags = 0;
+    ps.pm_type = PM_NORMAL;
+    ps.jumpTime = 10000 - 300;
+    Check(false);
+    EXPECT_TRUE(OnLadder());
+}
+
+TEST_F(LadderTest, LeavingMarksTheLadderLeftUntilWalking)
+{
+    LoadLadder();
+    StartOnLadder();
+    const int jumpsBefore = bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP];
+    SetOrigin(-40, 0, 100);   // drifted off, out of reach
+    Check(false);
+    EXPECT_FALSE(OnLadder());
+    EXPECT_TRUE(ps.pm_flags & PMF_LADDER_LEFT);
+    EXPECT_EQ(jumpsBefore + 1, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
+
+    // Back in reach in the air: still refused; walking clears the mark.
+    SetOrigin(0, 0, 100);
+    Check(false);
+    EXPECT_FALSE(OnLadder());
+    SetOrigin(0, 0, 0.125f);
+    Check(true, 127);
+    EXPECT_FALSE(ps.pm_flags & PMF_LADDER_LEFT);
+    EXPECT_TRUE(OnLadder());
+}
+
+TEST_F(LadderTest, HardLandingOrKnockbackOffALadderSkipsTheCheck)
+{
+    LoadLadder();
+    for (int flag : {PMF_TIME_HARDLANDING, PMF_TIME_KNOCKBACK})
+    {
+        SetOrigin(0, 0, 0.125f);
+        SetView(0, 0);
+        ps.pm_time = 200;
+        ps.pm_flags = flag;
+        Check(true, 127);
+        EXPECT_FALSE(OnLadder()) << flag;
+        ps.pm_time = 0;
+        Check(true, 127);
+        EXPECT_TRUE(OnLadder()) << flag;
+    }
+}
+
+TEST_F(LadderTest, ADeadPlayerLeavesTheLadderAndTheGround)
+{
+    LoadLadder();
+    StartOnLadder();
+    ps.pm_type = PM_DEAD;
+    ps.groundEntityNum = 1022;
+    PmoveLocals pml = Locals();
+    pml.walking = 1;
+    PM_CheckLadderMove(Command(0, 127), &pml);
+    EXPECT_FALSE(OnLadder());
+    EXPECT_EQ(1023, ps.groundEntityNum);
+    EXPECT_EQ(0, pml.walking);
+}
+
+TEST_F(LadderTest, ClimbsAtTheClimbFactorOfTheView)
+{
+    LoadLadder();
+    // Level view: factor 0.625 of half the speed.
+    StartOnLadder();
+    Climb(40, 127);
+    EXPECT_NEAR(190.0f * 0.625f * 0.5f, ps.velocity[2], 1.0f);
+    EXPECT_GT(ps.origin[2], 100.0f);
+    EXPECT_TRUE(OnLadder());
+    EXPECT_EQ(0, ps.movementDir);
+
+    // Looking well down descends at the full factor.
+    StartOnLadder(300.0f);
+    SetVelocity(0, 0, 0);
+    SetView(60, 0);
+    Climb(40, 127);
+    EXPECT_NEAR(-190.0f * 0.5f, ps.velocity[2], 1.0f);
+    EXPECT_LT(ps.origin[2], 300.0f);
+
+    // Letting go of forward: the climb decays by gravity.
+    SetView(0, 0);
+    SetVelocity(0, 0, 60);
+    Climb(1, 0);
+    EXPECT_NEAR(20.0f, ps.velocity[2], 0.5f);
+    Climb(1, 0);
+    EXPECT_FLOAT_EQ(0.0f, ps.velocity[2]);
+}
+
+TEST_F(LadderTest, SidewaysSpeedDecaysWithoutAStrafe)
+{
+    LoadLadder();
+    StartOnLadder();
+    SetVelocity(0, 100, 0);
+    Climb(1, 0);
+    // 100 less 16 x 0.05 x 100.
+    EXPECT_NEAR(20.0f, ps.velocity[1], 0.5f);
+    // Strafing moves along the ladder.
+    SetVelocity(0, 0, 0);
+    Climb(20, 0, 127);
+    EXPECT_LT(ps.velocity[1], -10.0f);
+    EXPECT_NEAR(0.0f, ps.velocity[0], 0.01f);
+}
+
+TEST_F(LadderTest, JumpPushesOffTheLadder)
+{
+    LoadLadder();
+    StartOnLadder();
+    ps.jumpTime = 0;
+    ps.commandTime += 50;
+    PmoveLocals pml = Locals(50);
+    PmoveContext *c = Command(BUTTON_JUMP, 0);
+    c->oldcmd.buttons = 0;
+    PM_LadderMove(c, &pml);
+    EXPECT_FALSE(OnLadder());
+    EXPECT_NEAR(-128.0f, ps.velocity[0], 1.0f);
+    EXPECT_GT(ps.velocity[2], 0.0f);
+    EXPECT_LT(ps.origin[0], 0.0f);
+}
+}   // namespace
