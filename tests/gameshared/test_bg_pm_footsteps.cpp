@@ -163,6 +163,7 @@ TEST_F(LandingTest, LandingEventsCarryTheSurfaceAndTheStrength)
         {10, 0, EV_FOOTSTEP_RUN, SURFACE_CONCRETE},
         {20, 0, EV_LANDING_DEFAULT + SURFACE_CONCRETE, 5},   // ((20 - 12) / 26 + 1) * 4
         {64, 0, EV_LANDING_DEFAULT + SURFACE_CONCRETE, 12},
+        {100, 0, EV_LANDING_DEFAULT + SURFACE_CONCRETE, 17},
         {150, 0, EV_LANDING_DEFAULT + SURFACE_CONCRETE, 24},   // the strongest
         {64, 1, EV_LANDING_WATER, 12},
         {275, 1, EV_LANDING_PAIN_WATER, 50},
@@ -277,7 +278,8 @@ TEST_F(FootstepsTest, BobCycleAdvancesByTheFactorOfTheStanceAndDirection)
 
 TEST_F(FootstepsTest, ReferenceSpeedFollowsStrafingAndTheWeapon)
 {
-    // Running at half the reference speed halves the advance.
+    // The speed is chosen to advance the cycle by 20.1 at the reference:
+    // a reference off by a little shows as 19.
     struct Case
     {
         const char *name;
@@ -293,9 +295,10 @@ TEST_F(FootstepsTest, ReferenceSpeedFollowsStrafingAndTheWeapon)
         SCOPED_TRACE(c.name);
         ps.pm_flags = c.forward < 0 ? PMF_BACKWARDS : 0;
         ps.bobCycle = 0;
-        Step(100, c.forward, c.right, 190.0f * c.refScale * 0.5f * PM_GetStanceSpeedScale(&ps));
         const float factor = c.forward < 0 ? 0.36f : 0.335f;
-        EXPECT_EQ((int)(0.5f * factor * 100.0f + 0.001f), ps.bobCycle);
+        const float share = 20.1f / (factor * 100.0f);
+        Step(100, c.forward, c.right, 190.0f * c.refScale * share * PM_GetStanceSpeedScale(&ps));
+        EXPECT_EQ(20, ps.bobCycle);
     }
     // The weapon's movement scale slows the reference, so the cycle runs
     // faster at the same speed.

@@ -109,7 +109,9 @@ TEST_F(ProneTest, AWallStopsTheLegsSwingingIntoIt)
     ps.proneDirection = 0;
     for (int i = 0; i < 30; ++i)
         Turn(170, 100);
-    EXPECT_GT(ps.proneDirection, 5.0f);
+    // The legs keep enough length up to about 15 degrees; backing off a
+    // degree at a time from a refused step brings them close to the wall.
+    EXPECT_GT(ps.proneDirection, 13.0f);
     EXPECT_LT(ps.proneDirection, 20.0f);
     EXPECT_TRUE(ps.pm_flags & PMF_STANCE_REFUSED);
     // The view is held within the cap of the body.
@@ -163,6 +165,22 @@ TEST_F(ProneTest, CheckProneOnFlatGroundASlopeAndAgainstAWall)
         // No ground under the waist: over the edge of a drop.
         EXPECT_FALSE(BG_CheckProne(0, {-1040, 0, 0}, 0, &torso, &waist, true));
     }
+    {
+        // The waist over a 50-degree bank down to a lower floor where the
+        // feet would rest: the bank cannot carry it.
+        mapwriter::WorldLayout layout = EmptyLayout();
+        layout.brushes.push_back(Box(-6, -300, -100, 300, 300, 0));
+        mapwriter::Brush bank = Box(-30, -300, -100, -6, 300, 0);
+        const float s = sinf(50 * COM_DEG2RAD), c = cosf(50 * COM_DEG2RAD);
+        const float n[3] = {-s, 0, c};
+        mapwriter::AddSide(layout, bank, n, 6 * s, 0);
+        layout.brushes.push_back(bank);
+        layout.brushes.push_back(Box(-300, -300, -100, -30, 300, -24 * tanf(50 * COM_DEG2RAD)));
+        LoadLayout(layout);
+        float torso = 0, waist = 0;
+        EXPECT_FALSE(BG_CheckProne(0, {0, 0, 0}, 0, &torso, &waist, false));
+        EXPECT_TRUE(BG_CheckProne(0, {0, 0, 0}, 180, &torso, &waist, false));
+    }
 }
 
 TEST_F(ProneTest, BodyPitchesFollowTheGroundAndAlwaysAnswer)
@@ -180,6 +198,17 @@ TEST_F(ProneTest, BodyPitchesFollowTheGroundAndAlwaysAnswer)
     BG_GetProneBodyPitches(PMOVE_SIDE_SERVER, &ps, 0, 50, &torso, &waist);
     EXPECT_LT(torso, -50.0f);
     EXPECT_NEAR(-50.0f, AngleNormalize180(torso - waist), 0.01f);
+
+    // Over a ridge under the waist the body bends the other way, no more
+    // than 70 degrees.
+    mapwriter::WorldLayout layout = EmptyLayout();
+    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+    layout.brushes.push_back(Box(-24, -100, 0, -12, 100, 20));
+    LoadLayout(layout);
+    ps.origin[0] = 0;
+    BG_GetProneBodyPitches(PMOVE_SIDE_SERVER, &ps, 0, 50, &torso, &waist);
+    EXPECT_GT(torso, 40.0f);
+    EXPECT_NEAR(70.0f, AngleNormalize180(torso - waist), 0.01f);
 }
 
 TEST_F(ProneTest, GroundCheckForcesCrouchInWaterOnSteepGroundAndInTheAir)
