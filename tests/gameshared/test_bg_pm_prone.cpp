@@ -303,3 +303,35 @@ TEST_F(ProneTest, AMoveThatPutsTheLegsIntoAWallIsUndone)
     EXPECT_FLOAT_EQ(-20.0f, ps.origin[0]);
 }
 }   // namespace
+
+namespace
+{
+TEST_F(ProneTest, CrawlingBackwardStopsWhereTheLegsMeetAWall)
+{
+    for (bool wall : {false, true})
+    {
+        SCOPED_TRACE(wall);
+        mapwriter::WorldLayout layout = EmptyLayout();
+        layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+        if (wall)
+            layout.brushes.push_back(Box(-200, -100, 0, -56, 100, 200));
+        LoadLayout(layout);
+        memset(ps.origin, 0, sizeof(ps.origin));
+        memset(ps.velocity, 0, sizeof(ps.velocity));
+        ps.commandTime = 1000;
+        ps.proneDirection = 0;
+        MakeProne();
+        pm.reset();
+        for (int i = 0; i < 60; ++i)
+            Run(50, 0, -127, 0);
+        if (wall)
+        {
+            // The legs lie 50 units behind the origin.
+            EXPECT_GT(ps.origin[0], -12.0f);
+            EXPECT_LT(ps.origin[0], -2.0f);
+        }
+        else
+            EXPECT_LT(ps.origin[0], -20.0f);
+    }
+}
+}   // namespace
