@@ -38,27 +38,6 @@
 
 namespace
 {
-// The level's model files from the game folder, read once; a missing one
-// loads as a default model.
-std::map<std::string, std::string> g_files;
-
-int ReadGameFile(const char *path, void **buffer)
-{
-    if (!g_files.count(path))
-    {
-        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
-        if (!in)
-        {
-            *buffer = nullptr;
-            return -1;
-        }
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        g_files[path] = bytes.str();
-    }
-    return servedfiles::Read(g_files, path, buffer);
-}
-
 std::string g_bsp;
 
 bool LoadTestLevel()
@@ -71,7 +50,7 @@ bool LoadTestLevel()
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    XModel_SetFileHooks(ReadGameFile, servedfiles::Free);
+    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;

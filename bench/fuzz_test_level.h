@@ -6,11 +6,13 @@
 #include <stdio.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
 #include "collision/collision.h"
 #include "core/core.h"
+#include "tests/support/served_files.h"
 
 struct Material;
 
@@ -20,6 +22,26 @@ inline Material *AnyMaterial(const char *, int)
 {
     static int material;
     return (Material *)&material;
+}
+
+// The level's model files from the game folder, read once, for the model
+// loader's read hook; a missing one loads as a default model.
+inline int ReadGameFile(const char *path, void **buffer)
+{
+    static std::map<std::string, std::string> files;
+    if (!files.count(path))
+    {
+        std::ifstream in(std::string(VRN_GAME_DIR) + "/main/" + path, std::ios::binary);
+        if (!in)
+        {
+            *buffer = nullptr;
+            return -1;
+        }
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        files[path] = bytes.str();
+    }
+    return servedfiles::Read(files, path, buffer);
 }
 
 // The map's bytes stay in *bsp, which the collision map keeps using; false

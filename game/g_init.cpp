@@ -101,6 +101,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_CreateConstScriptStrings();
     G_SetupWeaponDef();
     G_SetupSharedServerCallbacks();
+    G_InstallPmoveCallbacks();
     G_LinkWorldAndStaticModels();
 
     G_SetRandomSeed((uint32_t)randomSeed);   // the shared game generator; the engine's is the wind's

@@ -147,6 +147,3 @@ void GScr_StrTok();
 // class spawn of an entity and the map's centre.
 int G_CallSpawnEntity(GameEntity *ent);
 void G_GetMapCenter(Vec3 &out);
-// A line of sight through the world and the entities (hitNum non-zero when
-// blocked), passing one entity (1023 none).
-void G_SightTrace(int *hitNum, const Vec3 &start, const Vec3 &end, int passEntityNum, int contentMask);

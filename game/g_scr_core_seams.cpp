@@ -1,4 +1,4 @@
-// Stand-in: the map centre and the game's sight trace.
+// Stand-in: the map centre.
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/g_scr_core.h"
@@ -7,9 +7,4 @@
 void G_GetMapCenter(Vec3 &out)
 {
     out = Vec3{0.0f, 0.0f, 0.0f};
-}
-
-void G_SightTrace(int *hitNum, const Vec3 &start, const Vec3 &end, int passEntityNum, int contentMask)
-{
-    SV_SightTrace(hitNum, start, end, passEntityNum, ENTITYNUM_NONE, contentMask);
 }

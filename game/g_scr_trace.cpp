@@ -121,9 +121,7 @@ void GScr_BulletTracePassed()
     const Vec3 end = VectorParam(1);
     const int mask = Scr_GetInt(kInst, 2) ? MASK_BULLET_CHARACTERS : MASK_BULLET;
     const int ignoreEntity = IgnoredEntityParam();
-    int hit = 0;
-    G_SightTrace(&hit, start, end, ignoreEntity, mask);
-    Scr_AddInt(kInst, hit ? 0 : 1);
+    Scr_AddInt(kInst, G_SightTrace(start, end, ignoreEntity, ENTITYNUM_NONE, mask));
 }
 
 void GScr_SightTracePassed()

@@ -202,3 +202,5 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_turret_spawn.h"
 #include "game/g_simple_spawns.h"
 #include "game/g_scr_load.h"
+#include "game/g_trace.h"
+#include "game/g_pmove_callbacks.h"

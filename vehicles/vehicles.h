@@ -76,3 +76,4 @@ struct Vehicle
 extern Vehicle g_vehicles[VEH_MAX_VEHICLES];
 #include "vehicles/veh_gfields.h"
 #include "vehicles/veh_spawn.h"
+#include "vehicles/veh_pmove_standins.h"

@@ -1,0 +1,262 @@
+// Player movement on the test level through the server's row of callbacks,
+// against the same traces replayed alone: the share of a command's time that
+// is not tracing. A fixed run of 200 commands of 50 ms (running forward in a
+// circle, a jump every 40 commands) starts from the level's player start,
+// with 0, 50 or 200 small boxes linked around it. Every trace of the row
+// during one run (its start, box, end, pass entity, mask and the collision
+// gathered for it) is recorded once; the replay case runs that list through
+// G_TraceCapsule with the same gathered geometry and checks that each result
+// is the one the movement saw. Both cases count commands, so their
+// items_per_second compare directly.
+#include <benchmark/benchmark.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "collision/collision.h"
+#include "core/core.h"
+#include "animation/xmodel_local.h"
+#include "game/g_local.h"
+#include "gameshared/bg_animscript_standins.h"
+#include "gameshared/gameshared.h"
+#include "script/script.h"
+#include "server/server.h"
+#include "bench/bench_engine_start.h"
+#include "bench/fuzz_test_level.h"
+
+namespace
+{
+enum
+{
+    RUN_COMMANDS = 200,
+    COMMAND_MSEC = 50,
+    JUMP_EVERY = 40,
+    FIRST_BOX = 64,
+    MAX_BOXES = 200,
+    PLAYER_MASK = 0x2810011,
+};
+
+const Vec3 kPlayerStart = {0, -200, 16};
+
+struct RecordedTrace
+{
+    Vec3 start, mins, maxs, end;
+    int passEntityNum;
+    int contentMask;
+    size_t geometryFirst;
+    int geometryCount;
+    TraceResult result;
+};
+
+std::vector<RecordedTrace> g_traces;
+std::vector<TraceGeometryEntry> g_geometry;
+int g_linkedBoxes = -1;
+
+void RecordingTrace(TraceResult *results, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
+                    int passEntityNum, int contentMask, const TraceGeometryEntry *list, int count)
+{
+    G_TraceCapsule(results, start, mins, maxs, end, passEntityNum, contentMask, list, count);
+    RecordedTrace t = {start, mins, maxs, end, passEntityNum, contentMask, g_geometry.size(), count, *results};
+    g_geometry.insert(g_geometry.end(), list, list + count);
+    g_traces.push_back(t);
+}
+
+bool StartLevel()
+{
+    static int started;
+    if (started)
+        return started > 0;
+    started = -1;
+    benchstart::StartCore();
+    Dvar_SetBool(useFastFile, false);
+    Com_InitHunkMemoryOfSize(32 << 20);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    if (!scr_const.noclass)
+        Scr_CreateConstStrings();
+    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
+    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
+    static std::string bsp;
+    if (!fuzzlevel::LoadTestLevelMap(&bsp))
+        return false;
+    CM_LinkWorld();
+    CM_LinkAllStaticModels();
+    memset(g_entities, 0, sizeof(g_entities));
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+        g_entities[i].s.number = i;
+    SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+    SV_ClearWorld();
+    g_entities[0].inUse = 1;
+    g_entities[0].client = &g_clients[0];
+    BG_RegisterDvars();
+    BG_ResetWeaponDefStandins();
+    bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+    G_InstallPmoveCallbacks();
+    CM_SetTraceThreadSlot(0);
+    started = 1;
+    return true;
+}
+
+// Boxes of 16 units on the floor and floating at head height, spread over
+// the circle the player runs; the same boxes for every count.
+void LinkBoxes(int count)
+{
+    if (count == g_linkedBoxes)
+        return;
+    for (int i = 0; i < MAX_BOXES; ++i)
+    {
+        GameEntity &e = g_entities[FIRST_BOX + i];
+        if (e.linked)
+            SV_UnlinkEntity(&e);
+        e.inUse = 0;
+    }
+    for (int i = 0; i < count; ++i)
+    {
+        GameEntity &e = g_entities[FIRST_BOX + i];
+        float angle = (float)i * 2.39996323f;
+        float radius = 40.0f + (float)((i * 37) % 280);
+        e.inUse = 1;
+        e.mins = {-8, -8, 0};
+        e.maxs = {8, 8, 16};
+        e.contents = 1;
+        e.currentOrigin = {kPlayerStart.x + radius * cosf(angle), kPlayerStart.y + 150 + radius * sinf(angle),
+                           (i % 3) ? 0.0f : 80.0f};
+        SV_LinkEntity(&e);
+    }
+    g_linkedBoxes = count;
+    g_traces.clear();
+    g_geometry.clear();
+}
+
+void ResetPlayer(PlayerState *ps)
+{
+    memset(ps, 0, sizeof(*ps));
+    ps->pm_type = PM_NORMAL;
+    ps->gravity = 800;
+    ps->speed = 190;
+    ps->groundEntityNum = ENTITYNUM_NONE;
+    ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;
+    ps->viewHeightCurrent = PM_VIEWHEIGHT_STAND;
+    ps->moveSpeedScaleMultiplier = 1.0f;
+    ps->clientNum = 0;
+    ps->origin[0] = kPlayerStart.x;
+    ps->origin[1] = kPlayerStart.y;
+    ps->origin[2] = kPlayerStart.z;
+}
+
+// The run: the context is cleared once per command, as the client think
+// does.
+void RunCommands(PmoveContext *pm, PlayerState *ps)
+{
+    ResetPlayer(ps);
+    UserCmd old = {};
+    for (int k = 0; k < RUN_COMMANDS; ++k)
+    {
+        pm->ps = ps;
+        pm->tracemask = PLAYER_MASK;
+        pm->side = PMOVE_SIDE_SERVER;
+        pm->localClientNum = 0;
+        pm->mantleBlockerRequested = 0;
+        pm->oldcmd = old;
+        pm->cmd = UserCmd{};
+        pm->cmd.serverTime = ps->commandTime + COMMAND_MSEC;
+        pm->cmd.forwardmove = 127;
+        pm->cmd.buttons = (k % JUMP_EVERY) == JUMP_EVERY - 1 ? BUTTON_JUMP : 0;
+        pm->cmd.angles[1] = (k * 3 * 65536 / 360) & 0xffff;
+        Pmove(pm);
+        old = pm->cmd;
+    }
+}
+
+PmoveContext *Context()
+{
+    static PmoveContext *pm;
+    if (!pm)
+    {
+        pm = new PmoveContext();
+        CM_InitGeomVisitor(&pm->collision);
+    }
+    return pm;
+}
+
+void Record(int boxes)
+{
+    LinkBoxes(boxes);
+    if (!g_traces.empty())
+        return;
+    PlayerState ps;
+    PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
+    pmoveCallbacks[PMOVE_SIDE_SERVER].trace = RecordingTrace;
+    RunCommands(Context(), &ps);
+    pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
+}
+
+bool SameResult(const TraceResult &a, const TraceResult &b)
+{
+    return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
+           a.normal.z == b.normal.z && a.surfaceFlags == b.surfaceFlags && a.contents == b.contents &&
+           a.material == b.material && a.hitType == b.hitType && a.hitId == b.hitId && a.allsolid == b.allsolid &&
+           a.startsolid == b.startsolid && a.walkable == b.walkable && a.partGroup == b.partGroup;
+}
+
+void BM_Pmove(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return;
+    }
+    Record((int)state.range(0));
+    PmoveContext *pm = Context();
+    PlayerState ps;
+    for (auto _ : state)
+    {
+        RunCommands(pm, &ps);
+        benchmark::DoNotOptimize(ps.origin[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
+    state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
+    state.counters["end_x"] = ps.origin[0];
+    state.counters["end_y"] = ps.origin[1];
+}
+
+void BM_PmoveTracesAlone(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return;
+    }
+    Record((int)state.range(0));
+    for (const RecordedTrace &t : g_traces)
+    {
+        TraceResult tr;
+        G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
+                       g_geometry.data() + t.geometryFirst, t.geometryCount);
+        if (!SameResult(tr, t.result))
+        {
+            state.SkipWithError("a replayed trace differs from the one the movement saw");
+            return;
+        }
+    }
+    float sum = 0;
+    for (auto _ : state)
+    {
+        for (const RecordedTrace &t : g_traces)
+        {
+            TraceResult tr;
+            G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
+                           g_geometry.data() + t.geometryFirst, t.geometryCount);
+            sum += tr.fraction;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
+    state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
+}
+}   // namespace
+
+BENCHMARK(BM_Pmove)->Arg(0)->Arg(50)->Arg(200);
+BENCHMARK(BM_PmoveTracesAlone)->Arg(0)->Arg(50)->Arg(200);
