@@ -278,34 +278,6 @@ bool FindSpawnPoint(Vec3 *origin, Vec3 *angles)
     return found;
 }
 
-// The server's row of movement callbacks, as far as a player alone in the
-// world calls it: traces through the server's trace over the world (and
-// the entities linked into it, none here), the water height, and standing
-// on anything but another player.
-void Runner_Trace(TraceResult *results, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
-                  int passEntityNum, int contentMask, const TraceGeometryEntry *list, int count)
-{
-    TraceIgnoreParams ignore;
-    SV_InitTraceIgnore(&ignore, passEntityNum);
-    CM_ClearTraceResult(results);
-    SV_Trace(results, start, mins, maxs, end, &ignore, contentMask, 0, nullptr, 0, list, count);
-}
-
-// Entities 0 to 3 are the players.
-int Runner_MayStandOn(int, int entityNum)
-{
-    return entityNum >= 4;
-}
-
-void InstallServerRow()
-{
-    PmoveCallbacks row = {};
-    row.trace = Runner_Trace;
-    row.waterHeight = BG_GetWaterHeight;
-    row.mayStandOn = Runner_MayStandOn;
-    pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
-}
-
 // A player standing ready, as the game's spawn leaves one.
 void InitPlayer(PlayerState *ps, const Vec3 &origin, const Vec3 &angles)
 {
@@ -449,7 +421,7 @@ int main(int argc, char **argv)
 
     BG_RegisterDvars();
     BG_ResetWeaponDefStandins();
-    InstallServerRow();
+    G_InstallPmoveCallbacks();
     CM_SetTraceThreadSlot(0);
     static PlayerState ps;
     InitPlayer(&ps, origin, angles);
