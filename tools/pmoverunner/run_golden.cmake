@@ -6,6 +6,8 @@
 # without -DRUNS every run is written. From the source tree, after a build:
 #   . tools/wine-env.sh build && cmake -DUPDATE=1 -DBUILD=build -P tools/pmoverunner/run_golden.cmake
 get_filename_component(here ${CMAKE_CURRENT_LIST_FILE} DIRECTORY)
+# No message boxes: an error ends the run with its text.
+set(ENV{VARNHOLD_UNATTENDED} 1)
 if(DEFINED BUILD)
   get_filename_component(BUILD ${BUILD} ABSOLUTE)
   if(NOT DEFINED RUNNER)
