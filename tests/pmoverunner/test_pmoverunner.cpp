@@ -156,8 +156,11 @@ TEST_F(PmoveRunsTest, EighteenUnitStairsClimbNineteenUnitStairsRefuse)
     EXPECT_EQ(top.ground, kWorld);
 
     std::vector<State> refused = RunOf("stairs19");
-    ASSERT_FALSE(refused.empty());
-    EXPECT_LT(MaxZ(refused), 1.0f);
+    // From the landing on the floor below the spawn point on, the player
+    // stays on the floor.
+    auto landed = std::find_if(refused.begin(), refused.end(), [](const State &s) { return s.ground == kWorld; });
+    ASSERT_NE(landed, refused.end());
+    EXPECT_LT(MaxZ(std::vector<State>(landed, refused.end())), 1.0f);
     const State &blocked = refused.back();
     EXPECT_GT(blocked.origin[1], -300 + 15 - 1);   // the box's front at the step's face
     EXPECT_LT(blocked.origin[1], -270);            // having walked up to it
@@ -256,10 +259,9 @@ TEST_F(PmoveRunsTest, SwimmingStaysAtWaterLevelThreeOrMore)
     ASSERT_FALSE(states.empty());
     float farthest = 0;
     for (const State &s : states)
-    {
-        EXPECT_GE(s.water, 3) << "at " << s.time;
         farthest = std::max(farthest, fabsf(s.origin[0] + 400));
-    }
+    auto shallow = std::find_if(states.begin(), states.end(), [](const State &s) { return s.water < 3; });
+    EXPECT_EQ(shallow, states.end()) << "water level " << shallow->water << " at " << shallow->time;
     EXPECT_GT(farthest, 40);
 }
 
