@@ -261,7 +261,7 @@ TEST_F(PmoveRunsTest, SwimmingStaysAtWaterLevelThreeOrMore)
     for (const State &s : states)
         farthest = std::max(farthest, fabsf(s.origin[0] + 400));
     auto shallow = std::find_if(states.begin(), states.end(), [](const State &s) { return s.water < 3; });
-    EXPECT_EQ(shallow, states.end()) << "water level " << shallow->water << " at " << shallow->time;
+    EXPECT_TRUE(shallow == states.end()) << "water level " << shallow->water << " at " << shallow->time;
     EXPECT_GT(farthest, 40);
 }
 
