@@ -270,7 +270,8 @@ TEST_F(PmoveRunsTest, SwimmingStaysAtWaterLevelThreeOrMore)
 TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
 {
     CreateDirectoryA("pmoverunner_files", nullptr);
-    auto write = [](const std::string &name, const std::string &text) {
+    auto write = [](const std::string &name, const std::string &text)
+    {
         std::string path = "pmoverunner_files/" + name;
         std::ofstream(path, std::ios::binary) << text;
         return Quoted(path);
@@ -331,4 +332,4 @@ TEST(PmoveRunnerStartTest, StartsAtTheSpawnPointOrTheGivenOrigin)
     EXPECT_NEAR(s[0].origin[0], 300, 0.01f);
     EXPECT_NEAR(s[0].origin[1], 100, 0.01f);
 }
-} // namespace
+}   // namespace

@@ -315,10 +315,10 @@ void SeparateResults()
 
 void PrintState(int time, const PlayerState &ps)
 {
-    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d\n", time,
-           Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]),
-           Clean(ps.velocity[1]), Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum,
-           PM_GetEffectiveStance(&ps), ps.waterLevel);
+    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d\n",
+            time, Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]),
+            Clean(ps.velocity[1]), Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum,
+            PM_GetEffectiveStance(&ps), ps.waterLevel);
 }
 
 // The Database thread and the common zone through it.
@@ -332,7 +332,7 @@ bool LoadCommonZone(const std::string &gameFolder)
     DB_WaitForLoader();
     return DB_IsZoneLoaded("common");
 }
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -396,16 +396,16 @@ int main(int argc, char **argv)
         CM_LinkWorld();
         if (!FindSpawnPoint(&origin, &angles) && !commands.hasOrigin)
         {
-            fprintf(stderr, "pmoverunner: %s has no \"info_player_start\" and the command file no origin\n",
-                    mapPath);
+            fprintf(stderr, "pmoverunner: %s has no \"info_player_start\" and the command file no origin\n", mapPath);
             return 2;
         }
     }
     std::string gameFolder;
     if (!GameFolderOf(mapPath, &gameFolder) || !FileExists(gameFolder + "\\zone\\english\\common.ff"))
     {
-        fprintf(stderr, "pmoverunner: no common zone for %s (a map lies in <game folder>\\main\\maps, the zone in "
-                        "<game folder>\\zone\\english\\common.ff)\n",
+        fprintf(stderr,
+                "pmoverunner: no common zone for %s (a map lies in <game folder>\\main\\maps, the zone in "
+                "<game folder>\\zone\\english\\common.ff)\n",
                 mapPath);
         return 2;
     }
