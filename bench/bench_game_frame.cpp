@@ -10,6 +10,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "script/script.h"
+#include "tests/support/scr_xanim_void.h"
 
 namespace
 {
@@ -50,6 +51,7 @@ void StartLevel()
     Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
     Dvar_SetIntByName("g_connectpaths", 2);
     G_SetEntityTokenPosition("{\n\"classname\" \"worldspawn\"\n}\n");   // a map of its world entity alone
+    scrxanim::UseVoidOnly();   // the mantle animations of the level start, without a file system
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;
