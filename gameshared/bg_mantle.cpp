@@ -44,8 +44,8 @@ enum
 };
 
 const char *const mantleAnimNames[MANTLE_ANIM_COUNT] = {
-    "player_mantle_root",    "player_mantle_up_57",   "player_mantle_up_51",     "player_mantle_up_45",
-    "player_mantle_up_39",   "player_mantle_up_33",   "player_mantle_up_27",     "player_mantle_up_21",
+    "player_mantle_root",      "player_mantle_up_57",    "player_mantle_up_51",    "player_mantle_up_45",
+    "player_mantle_up_39",     "player_mantle_up_33",    "player_mantle_up_27",    "player_mantle_up_21",
     "player_mantle_over_high", "player_mantle_over_mid", "player_mantle_over_low",
 };
 
@@ -79,7 +79,7 @@ struct MantleResults
     Vec3 dir;        // flattened, toward the surface
     Vec3 startPos;   // the player's origin at the check
     Vec3 ledgePos;
-    Vec3 endPos;     // the ledge, or the over end
+    Vec3 endPos;   // the ledge, or the over end
     int flags;
 };
 

@@ -279,7 +279,9 @@ TEST_F(MantleTest, EveryRefusalIsPrintedUnderMantleDebug)
     mw::AddSide(slopeLayout, slope, n, -0.8f * 16 + 0.6f * 30, MAT_MANTLE_ON);
     const auto none = [](PlayerState &) {};
     const FailCase cases[] = {
-        {"Mantle Failed: Not enabled", {Block(40)}, [](PlayerState &) { Dvar_SetBoolByName("mantle_enable", false); },
+        {"Mantle Failed: Not enabled",
+         {Block(40)},
+         [](PlayerState &) { Dvar_SetBoolByName("mantle_enable", false); },
          0},
         {"Mantle Failed: Player is dead", {Block(40)}, [](PlayerState &p) { p.pm_type = PM_DEAD; }, 0},
         {"Mantle Failed: Player already mantling", {Block(40)}, [](PlayerState &p) { p.pm_flags = PMF_MANTLE; }, 0},
@@ -289,8 +291,10 @@ TEST_F(MantleTest, EveryRefusalIsPrintedUnderMantleDebug)
         {"Mantle Failed: No mantle surface found", {}, none, 0},
         {"Mantle Failed: No mantle surface found", {Block(40, MAT_FLOOR)}, none, 0},
         {"Mantle Failed: No mantle surface found", {Box(40, -64, 0, 80, 64, 40, MAT_MANTLE_ON)}, none, 0},
-        {"Mantle Failed: No mantle surface with MANTLE_ON, MANTLE_OVER or MOUNT found", {Block(40, MAT_MANTLE_PLAIN)},
-         none, 0},
+        {"Mantle Failed: No mantle surface with MANTLE_ON, MANTLE_OVER or MOUNT found",
+         {Block(40, MAT_MANTLE_PLAIN)},
+         none,
+         0},
         {"Mantle Failed: Player is not facing mantle surface", {Block(40)}, none, 62},
         {"Mantle Failed: Player is not facing mantle surface", {Block(40)}, none, -62},
         {"Mantle Failed: Forward movement is blocked", {Block(200)}, none, 0},
@@ -344,12 +348,16 @@ TEST_F(MantleTest, AnAnimationMoreThanAUnitOffStopsTheLevelStart)
         float x, y, z;
         const char *message;   // null: accepted
     } cases[] = {
-        {"player_mantle_up_45", 25, 16, 0, 43.5f, "Mantle anim [player_mantle_up_45] has Z translation 43.500000, should be 45.000000\n"},
+        {"player_mantle_up_45", 25, 16, 0, 43.5f,
+         "Mantle anim [player_mantle_up_45] has Z translation 43.500000, should be 45.000000\n"},
         {"player_mantle_up_45", 25, 16, 0, 45.9f, nullptr},
-        {"player_mantle_up_21", 25, 14.5f, 0, 21, "Mantle anim [player_mantle_up_21] has X translation 14.500000, should be 16.000000\n"},
-        {"player_mantle_over_mid", 16, 31, 1.5f, -18, "Mantle anim [player_mantle_over_mid] has Y translation 1.500000, should be 0.000000\n"},
+        {"player_mantle_up_21", 25, 14.5f, 0, 21,
+         "Mantle anim [player_mantle_up_21] has X translation 14.500000, should be 16.000000\n"},
+        {"player_mantle_over_mid", 16, 31, 1.5f, -18,
+         "Mantle anim [player_mantle_over_mid] has Y translation 1.500000, should be 0.000000\n"},
         {"player_mantle_over_low", 16, 31, -0.9f, -17.1f, nullptr},
-        {"player_mantle_over_high", 16, 31, 0, -16.5f, "Mantle anim [player_mantle_over_high] has Z translation -16.500000, should be -18.000000\n"},
+        {"player_mantle_over_high", 16, 31, 0, -16.5f,
+         "Mantle anim [player_mantle_over_high] has Z translation -16.500000, should be -18.000000\n"},
     };
     for (const Case &k : cases)
     {
