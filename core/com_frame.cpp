@@ -174,6 +174,16 @@ void Com_SetCodeWarning(int durationMs, int index, const char *materialName)
     Sys_LeaveCriticalSection(CRITSECT_CODE_WARNING);
 }
 
+bool Com_IsCodeWarningActive(int index)
+{
+    if (index < 0 || index >= CODE_WARNING_COUNT)
+        return false;
+    Sys_EnterCriticalSection(CRITSECT_CODE_WARNING);
+    bool active = codeWarnings[index].expiryTime > Sys_Milliseconds();
+    Sys_LeaveCriticalSection(CRITSECT_CODE_WARNING);
+    return active;
+}
+
 void Com_UpdateCodeWarnings()
 {
     if (!com_statmon->current.enabled)

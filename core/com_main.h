@@ -90,6 +90,8 @@ void Com_CheckDedicatedChange();
 void Com_UpdateCodeWarnings();
 void Com_SetCodeWarning(int durationMs, int index, const char *materialName);
 void Com_ClearCodeWarnings();
+// Whether the code warning of the index is still being shown.
+bool Com_IsCodeWarningActive(int index);
 void Com_LoadMapLoadZone(const char *mapName);
 void Com_LoadMapZones(const char *mapName);
 void Com_LoadUiFastFile();

@@ -52,6 +52,18 @@ bool PM_CorrectAllSolid(PmoveContext *pm, PmoveLocals *pml, TraceResult *trace);
 void PM_GroundTraceMissed(PmoveContext *pm, PmoveLocals *pml);
 
 // Slide moves (bg_pm_slide.cpp).
+enum
+{
+    PM_MAX_CLIP_PLANES = 8,
+};
+// The planes one slide move has met: a full list stops the player.
+struct PmClipPlanes
+{
+    int count;
+    Vec3 normals[PM_MAX_CLIP_PLANES];
+};
+bool PM_AddClipPlane(PmClipPlanes *planes, const Vec3 &normal);   // false when full
+void PM_SortPlanes(PmClipPlanes *planes, const Vec3 &velocity);   // most opposed to the velocity first
 void PM_ClipVelocity(const Vec3 &in, const Vec3 &normal, Vec3 &out);
 void PM_ProjectVelocity(const Vec3 &velIn, const Vec3 &normal, Vec3 &velOut);
 bool PM_SlideMove(PmoveContext *pm, PmoveLocals *pml, bool gravity);   // true when blocked
