@@ -442,3 +442,46 @@ TEST_F(MantleTest, TheWeaponIsPutAwayExceptOverTheLowestObstacles)
     EXPECT_FALSE(Mantle_IsWeaponInactive(&ps));
 }
 } // namespace
+
+namespace
+{
+TEST_F(MantleTest, PmoveClimbsOntoTheLedgeAndWalksOnFromIt)
+{
+    LoadWith({Box(16, -64, 0, 400, 64, 40, MAT_MANTLE_ON)});
+    Run(50);   // settles on the floor
+    ASSERT_EQ(CM_ENTITYNUM_WORLD, ps.groundEntityNum);
+    // Nothing happens until the jump button goes down.
+    EXPECT_FALSE(ps.pm_flags & PMF_MANTLE);
+    EXPECT_TRUE(ps.mantleState.flags & 0x10);
+
+    PmoveContext *c = Run(50, BUTTON_JUMP);
+    ASSERT_TRUE(ps.pm_flags & PMF_MANTLE);
+    EXPECT_EQ(1, c->mantleBlockerRequested);
+    EXPECT_EQ(kUpMsec, c->mantleBlockerDuration);
+    const Vec3 end = c->mantleBlockerPoint;
+    EXPECT_EQ(ENTITYNUM_NONE, ps.groundEntityNum);
+    int commands = 1;
+    while ((ps.pm_flags & PMF_MANTLE) && commands < 40)
+    {
+        c = Run(50, BUTTON_JUMP);
+        ++commands;
+    }
+    EXPECT_EQ(kUpMsec / 50, commands);
+    EXPECT_EQ(0, c->mantleBlockerRequested);
+    EXPECT_NEAR(end.x, ps.origin[0], 0.01f);
+    EXPECT_NEAR(end.z, ps.origin[2], 0.01f);
+    EXPECT_TRUE(ps.mantleState.flags & 0x80);
+
+    // The climb's last speed carries the player a unit or two on up (the
+    // straight root motion of these animations ends at full speed); he comes
+    // down on the ledge and walks on.
+    for (int i = 0; i < 10 && ps.groundEntityNum != CM_ENTITYNUM_WORLD; ++i)
+        Run(50);
+    EXPECT_EQ(CM_ENTITYNUM_WORLD, ps.groundEntityNum);
+    EXPECT_NEAR(end.z, ps.origin[2], 0.25f);
+    for (int i = 0; i < 10; ++i)
+        Run(50, 0, 127);
+    EXPECT_GT(ps.origin[0], end.x + 10);
+    EXPECT_NEAR(end.z, ps.origin[2], 0.25f);
+}
+} // namespace
