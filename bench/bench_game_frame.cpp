@@ -8,8 +8,10 @@
 
 #include "bench/bench_engine_start.h"
 #include "core/core.h"
+#include "core/universal/com_memory.h"
 #include "game/g_frame.h"
 #include "script/script.h"
+#include "tests/support/scr_xanim_void.h"
 
 namespace
 {
@@ -50,6 +52,10 @@ void StartLevel()
     Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
     Dvar_SetIntByName("g_connectpaths", 2);
     G_SetEntityTokenPosition("{\n\"classname\" \"worldspawn\"\n}\n");   // a map of its world entity alone
+    // The level start builds the mantle animations on the hunk, read here
+    // without a file system.
+    Com_InitHunkMemoryOfSize(8 << 20);
+    scrxanim::UseVoidOnly();
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

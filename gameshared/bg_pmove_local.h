@@ -135,3 +135,5 @@ int PM_SurfaceParameter(const PmoveContext *pm, const PmoveLocals *pml);
 void Mantle_Check(PmoveContext *pm, PmoveLocals *pml);
 void Mantle_Move(PmoveContext *pm, PmoveLocals *pml);
 void Mantle_CapView(PlayerState *ps);
+Vec3 Mantle_GetAnimDelta(const MantleState &ms, int time);   // time in ms since the start, turned to ms.yaw
+bool Mantle_CanMountWeapon(const PlayerState *ps);

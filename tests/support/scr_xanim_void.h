@@ -1,7 +1,7 @@
 // The two animation files the script tree tests give the animation loader:
 // "xanim/void", the stand-in of every animation a tree names but that has no
 // file of its own, and "xanim/void_loop", its looping form for sync-looping
-// groups.
+// groups; besides them the mantle animations that every level start builds.
 #pragma once
 
 #include <string.h>
@@ -9,25 +9,29 @@
 #include <string>
 
 #include "animation/xanim_data_local.h"
+#include "tests/support/anim_mantle.h"
 #include "tools/animwriter/animwriter.h"
 
 namespace scrxanim
 {
 inline int ReadVoidOnly(const char *path, void **buffer)
 {
-    const bool loop = strcmp(path, "xanim/void_loop") == 0;
-    if (!loop && strcmp(path, "xanim/void") != 0)
-    {
-        *buffer = nullptr;
-        return -1;
-    }
     static const std::string once = aw::WriteAnim(aw::AnimFile());
     static const std::string looped = [] {
         aw::AnimFile file;
         file.looping = true;
         return aw::WriteAnim(file);
     }();
-    const std::string &bytes = loop ? looped : once;
+    std::string bytes;
+    if (strcmp(path, "xanim/void_loop") == 0)
+        bytes = looped;
+    else if (strcmp(path, "xanim/void") == 0)
+        bytes = once;
+    else if (!animmantle::FileFor(path, &bytes))
+    {
+        *buffer = nullptr;
+        return -1;
+    }
     char *copy = new char[bytes.size() + 1];
     memcpy(copy, bytes.data(), bytes.size());
     copy[bytes.size()] = 0;

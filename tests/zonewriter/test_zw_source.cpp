@@ -151,6 +151,8 @@ TEST(ZoneWriterSource, DescribedAnimationsArePackedByTheAnimationWriter)
     testfiles::WriteWholeFile(folder + "\\walk.anim", "# a walk\nframes 30\nrate 30\nlooping\nnotetrack step 15\n");
     testfiles::WriteWholeFile(folder + "\\late.anim", "frames 10\nnotetrack step 10\n");
     testfiles::WriteWholeFile(folder + "\\bad.anim", "frames 10\nspeed 3\n");
+    testfiles::WriteWholeFile(folder + "\\flat.anim", "frames 10\ndelta 16 0\n");
+    testfiles::WriteWholeFile(folder + "\\still.anim", "delta 16 0 57\n");
     const std::string source = folder + "\\anims.zone";
     ZW_SetXAnimDescriptionHook(nullptr);
     {
@@ -180,6 +182,8 @@ TEST(ZoneWriterSource, DescribedAnimationsArePackedByTheAnimationWriter)
     const Case cases[] = {
         {"xanim late late.anim\n", "late.anim: notetrack 'step' lies past the last frame"},
         {"xanim bad bad.anim\n", "bad.anim: line 2: unknown statement 'speed'"},
+        {"xanim flat flat.anim\n", "flat.anim: line 2: 'delta' takes three numbers from -65535 to 65535"},
+        {"xanim still still.anim\n", "still.anim: 'delta' needs at least two frames"},
         {"xanim walk walk.anim\nxanim walk walk.anim\n", "a xanim named 'walk' is already in this zone"},
     };
     for (const Case &c : cases)
