@@ -435,6 +435,9 @@ int main(int argc, char **argv)
             fprintf(stderr, "pmoverunner: the movement stopped: %s\n", ErrorText());
             return 1;
         }
+        // The mantle animations live in the common zone; the map came from
+        // its file, so assets are looked up in the zones from here on.
+        Dvar_SetBool(useFastFile, true);
         Mantle_CreateAnims();
         for (const Command &c : commands.commands)
         {
