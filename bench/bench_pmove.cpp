@@ -31,6 +31,7 @@
 #include "server/server.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
+#include "tests/support/pm_player.h"
 
 namespace
 {
@@ -146,18 +147,7 @@ void LinkBoxes(int count)
 
 void ResetPlayer(PlayerState *ps)
 {
-    memset(ps, 0, sizeof(*ps));
-    ps->pm_type = PM_NORMAL;
-    ps->gravity = 800;
-    ps->speed = 190;
-    ps->groundEntityNum = ENTITYNUM_NONE;
-    ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;
-    ps->viewHeightCurrent = PM_VIEWHEIGHT_STAND;
-    ps->moveSpeedScaleMultiplier = 1.0f;
-    ps->clientNum = 0;
-    ps->origin[0] = kPlayerStart.x;
-    ps->origin[1] = kPlayerStart.y;
-    ps->origin[2] = kPlayerStart.z;
+    pmsupport::ReadyPlayer(ps, kPlayerStart);
 }
 
 // The run: one context for all commands, with the fields a caller fills set

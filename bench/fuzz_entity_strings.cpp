@@ -35,6 +35,7 @@
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
 #include "bench/fuzz_watch.h"
+#include "tests/support/scr_xanim_void.h"
 
 namespace
 {
@@ -52,6 +53,9 @@ bool LoadTestLevel()
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
     XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
+    // Every level start builds the mantle animations; the tests' loose
+    // copies stand in for the common zone's.
+    scrxanim::UseVoidOnly();
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
     CM_LinkWorld();

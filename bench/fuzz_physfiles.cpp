@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "bench/fuzz_file_system.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "tests/support/phys_file_damage.h"
@@ -20,7 +21,6 @@
 
 namespace
 {
-std::string g_root;
 std::string g_console;
 
 void Capture(const char *text)
@@ -43,29 +43,6 @@ std::string TakeConsole()
     return text;
 }
 
-void RemoveTree()
-{
-    FS_Shutdown();
-    testfiles::RemoveTree(g_root);
-}
-
-// Loose files of main_shared are read; those of main itself are refused.
-void StartFileSystem()
-{
-    g_root = testfiles::WorkingFolder() + "\\fuzz_physfiles_" + std::to_string(GetCurrentProcessId());
-    testfiles::RemoveTree(g_root);
-    testfiles::MakeFolders(g_root + "\\base\\main");
-    testfiles::MakeFolders(g_root + "\\base\\main_shared\\physic");
-    testfiles::MakeFolders(g_root + "\\base\\main_shared\\physconstraints");
-    testfiles::MakeFolders(g_root + "\\appdata");
-    if (!testfiles::WriteWholeFile(g_root + "\\base\\main\\fileSysCheck.cfg", "// fuzz\n"))
-        abort();
-    std::atexit(RemoveTree);
-    Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("fs_homepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("fs_localAppData", (g_root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
-    FS_InitFilesystem();
-}
 }   // namespace
 
 int main(int argc, char **argv)
@@ -77,7 +54,7 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     Dvar_Init();
     Sys_SetConsoleCapture(Capture);
-    StartFileSystem();
+    fuzzfs::StartFileSystem("fuzz_physfiles", {"physic", "physconstraints"});
     Com_InitHunkMemoryOfSize(8 << 20);
     const std::string samples[2] = {physdamage::SamplePreset(), physdamage::SampleConstraints()};
     const size_t headers[2] = {strlen("PHYSIC"), strlen("PHYSCONSTRAINTS")};
@@ -92,7 +69,7 @@ int main(int argc, char **argv)
         const std::string name = "f" + std::to_string(i % 64);
         const std::string bytes = physdamage::Damage(rng, samples[constraints], headers[constraints]);
         const std::string path =
-            g_root + "\\base\\main_shared\\" + (constraints ? "physconstraints\\" : "physic\\") + name;
+            fuzzfs::Root() + "\\base\\main_shared\\" + (constraints ? "physconstraints\\" : "physic\\") + name;
         if (!testfiles::WriteWholeFile(path, bytes))
         {
             printf("seed %u case %ld: cannot write %s\n", seed, i, path.c_str());

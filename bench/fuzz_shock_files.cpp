@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/fuzz_file_system.h"
 #include "bench/fuzz_watch.h"
 #include "core/core.h"
 #include "gameshared/gameshared.h"
@@ -22,32 +23,7 @@
 
 namespace
 {
-std::string g_root;
-
 void Discard(const char *) {}
-
-void RemoveTree()
-{
-    FS_Shutdown();
-    testfiles::RemoveTree(g_root);
-}
-
-// Loose files of main_shared are read; those of main itself are refused.
-void StartFileSystem()
-{
-    g_root = testfiles::WorkingFolder() + "\\fuzz_shock_files_" + std::to_string(GetCurrentProcessId());
-    testfiles::RemoveTree(g_root);
-    testfiles::MakeFolders(g_root + "\\base\\main");
-    testfiles::MakeFolders(g_root + "\\base\\main_shared\\shock");
-    testfiles::MakeFolders(g_root + "\\appdata");
-    if (!testfiles::WriteWholeFile(g_root + "\\base\\main\\fileSysCheck.cfg", "// fuzz\n"))
-        abort();
-    std::atexit(RemoveTree);
-    Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("fs_homepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("fs_localAppData", (g_root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
-    FS_InitFilesystem();
-}
 }   // namespace
 
 int main(int argc, char **argv)
@@ -59,7 +35,7 @@ int main(int argc, char **argv)
     Sys_InitMainThread();
     Dvar_Init();
     Sys_SetConsoleCapture(Discard);
-    StartFileSystem();
+    fuzzfs::StartFileSystem("fuzz_shock_files", {"shock"});
     BG_RegisterDvars();
     const char *const busses[] = {"music", "voice"};
     SND_SetStandInBusNames(busses, 2);
@@ -67,7 +43,7 @@ int main(int argc, char **argv)
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const std::string good = shockdamage::SampleFile();
-    const std::string path = g_root + "\\base\\main_shared\\shock\\damaged.shock";
+    const std::string path = fuzzfs::Root() + "\\base\\main_shared\\shock\\damaged.shock";
     for (long i = 0; i < count; ++i)
     {
         std::mt19937 rng(seed + (unsigned)i);

@@ -6,6 +6,7 @@
 
 #include "game/g_local.h"
 #include "gameshared/bg_animscript_standins.h"
+#include "tests/support/pm_player.h"
 
 namespace
 {
@@ -62,17 +63,7 @@ protected:
     PlayerState Stand()
     {
         PlayerState ps;
-        memset(&ps, 0, sizeof(ps));
-        ps.pm_type = PM_NORMAL;
-        ps.gravity = 800;
-        ps.speed = 190;
-        ps.groundEntityNum = ENTITYNUM_NONE;
-        ps.viewHeightTarget = PM_VIEWHEIGHT_STAND;
-        ps.viewHeightCurrent = PM_VIEWHEIGHT_STAND;
-        ps.moveSpeedScaleMultiplier = 1.0f;
-        ps.origin[0] = -1500;
-        ps.origin[1] = 300;
-        ps.origin[2] = 132.125f;
+        pmsupport::ReadyPlayer(&ps, {-1500, 300, 132.125f});
         std::unique_ptr<PmoveContext> pm(new PmoveContext());
         pm->ps = &ps;
         pm->tracemask = 0x2810011;

@@ -15,6 +15,7 @@
 #include "gameshared/bg_animscript_standins.h"
 #include "gameshared/gameshared.h"
 #include "gameshared/bg_pmove_local.h"
+#include "tests/support/pm_player.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace pmtest
@@ -95,16 +96,7 @@ protected:
         row.mayStandOn = TestMayStandOn;
         pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
         CM_SetTraceThreadSlot(0);
-        memset(&ps, 0, sizeof(ps));
-        ps.pm_type = PM_NORMAL;
-        ps.gravity = 800;
-        ps.speed = 190;
-        ps.groundEntityNum = ENTITYNUM_NONE;
-        ps.viewHeightTarget = PM_VIEWHEIGHT_STAND;
-        ps.viewHeightCurrent = PM_VIEWHEIGHT_STAND;
-        ps.moveSpeedScaleMultiplier = 1.0f;
-        ps.clientNum = 0;
-        ps.eFlags = 0;
+        pmsupport::ReadyPlayer(&ps, {0, 0, 0});
     }
     void TearDown() override
     {

@@ -323,7 +323,7 @@ TEST_F(ProneTest, CrawlingBackwardStopsWhereTheLegsMeetAWall)
         MakeProne();
         pm.reset();
         for (int i = 0; i < 60; ++i)
-            Run(50, 0, -127, 0);
+            Run(50, BUTTON_PRONE, -127, 0);   // the prone button keeps the player down
         if (wall)
         {
             // The legs lie 50 units behind the origin.

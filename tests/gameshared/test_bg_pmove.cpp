@@ -408,8 +408,9 @@ TEST_F(PmCoreTest, CrawlingEndsAimingOnlyWhenHeldStill)
         ps.viewHeightTarget = PM_VIEWHEIGHT_PRONE;
         ps.pm_flags = PMF_PRONE | PMF_SIGHT_AIMING | (heldStill ? PMF_PRONE_HELD_STILL : 0);
         pm.reset();
-        Run(50);
-        Run(50, 0, 127);
+        // The prone button keeps the player down.
+        Run(50, BUTTON_PRONE);
+        Run(50, BUTTON_PRONE, 127);
         EXPECT_EQ(heldStill, HasEvent(ps, EV_RESET_ADS)) << heldStill;
         EXPECT_EQ(!heldStill, (ps.pm_flags & PMF_SIGHT_AIMING) != 0) << heldStill;
         EXPECT_EQ(0, ps.pm_flags & PMF_PRONE_HELD_STILL);

@@ -49,6 +49,7 @@
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "tests/support/pm_player.h"
 
 namespace
 {
@@ -281,21 +282,7 @@ bool FindSpawnPoint(Vec3 *origin, Vec3 *angles)
 // A player standing ready, as the game's spawn leaves one.
 void InitPlayer(PlayerState *ps, const Vec3 &origin, const Vec3 &angles)
 {
-    memset(ps, 0, sizeof(*ps));
-    ps->pm_type = PM_NORMAL;
-    ps->gravity = 800;
-    ps->speed = 190;
-    ps->groundEntityNum = ENTITYNUM_NONE;
-    ps->viewHeightTarget = PM_VIEWHEIGHT_STAND;
-    ps->viewHeightCurrent = PM_VIEWHEIGHT_STAND;
-    ps->moveSpeedScaleMultiplier = 1.0f;
-    ps->clientNum = 0;
-    ps->origin[0] = origin.x;
-    ps->origin[1] = origin.y;
-    ps->origin[2] = origin.z;
-    ps->viewangles[0] = angles.x;
-    ps->viewangles[1] = angles.y;
-    ps->viewangles[2] = angles.z;
+    pmsupport::ReadyPlayer(ps, origin, angles);
 }
 
 // The runner's lines go to standard output; whatever the engine prints
