@@ -68,6 +68,7 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 
 std::vector<RecordedTrace> g_traces;
 std::vector<TraceGeometryEntry> g_geometry;
+std::vector<Vec3> g_waterPoints;   // the water-height queries, two rays each
 int g_linkedBoxes = -1;
 
 void RecordingTrace(TraceResult *results, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
@@ -77,6 +78,30 @@ void RecordingTrace(TraceResult *results, const Vec3 &start, const Vec3 &mins, c
     RecordedTrace t = {start, mins, maxs, end, passEntityNum, contentMask, g_geometry.size(), count, *results};
     g_geometry.insert(g_geometry.end(), list, list + count);
     g_traces.push_back(t);
+}
+
+float RecordingWaterHeight(const Vec3 &point)
+{
+    g_waterPoints.push_back(point);
+    return BG_GetWaterHeight(point);
+}
+
+// Answers the movement's traces with the recorded results, in order, without
+// tracing: what the movement costs around its traces.
+size_t g_cannedNext;
+void CannedTrace(TraceResult *results, const Vec3 &, const Vec3 &, const Vec3 &, const Vec3 &, int, int,
+                 const TraceGeometryEntry *, int)
+{
+    *results = g_traces[g_cannedNext++ % g_traces.size()].result;
+}
+
+// The water-height queries replayed: the two surface rays of each.
+float ReplayWater()
+{
+    float sum = 0;
+    for (const Vec3 &p : g_waterPoints)
+        sum += BG_GetWaterHeight(p);
+    return sum;
 }
 
 bool StartLevel()
@@ -143,6 +168,7 @@ void LinkBoxes(int count)
     g_linkedBoxes = count;
     g_traces.clear();
     g_geometry.clear();
+    g_waterPoints.clear();
 }
 
 void ResetPlayer(PlayerState *ps)
@@ -195,6 +221,7 @@ void Record(int boxes)
     PlayerState ps;
     PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
     pmoveCallbacks[PMOVE_SIDE_SERVER].trace = RecordingTrace;
+    pmoveCallbacks[PMOVE_SIDE_SERVER].waterHeight = RecordingWaterHeight;
     RunCommands(Context(), &ps);
     pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
 }
@@ -296,6 +323,33 @@ void BM_PmoveGatherAlone(benchmark::State &state)
         g_traces.empty() ? 0.0 : (double)entries / (double)state.iterations() / (double)g_traces.size();
 }
 
+// The movement with every trace answered from the recording (the same
+// results, so the same path): the movement's own cost, its gathering
+// included; against the paired case this shows what the traces cost inside
+// the movement, among its other work, against the same traces run alone.
+void BM_PmoveCannedTraces(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return;
+    }
+    Record((int)state.range(0));
+    PmoveContext *pm = Context();
+    PlayerState ps;
+    PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
+    pmoveCallbacks[PMOVE_SIDE_SERVER].trace = CannedTrace;
+    for (auto _ : state)
+    {
+        g_cannedNext = 0;
+        RunCommands(pm, &ps);
+        benchmark::DoNotOptimize(ps.commandTime);
+    }
+    pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
+    state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
+    state.counters["end_x"] = ps.origin[0];
+}
+
 // Movement and its traces replayed, one after the other in each iteration,
 // so that both meet the same load of the machine: the ratio of their summed
 // times.
@@ -309,7 +363,7 @@ void BM_PmoveOverTraces(benchmark::State &state)
     Record((int)state.range(0));
     PmoveContext *pm = Context();
     PlayerState ps;
-    double pmoveSeconds = 0, traceSeconds = 0;
+    double pmoveSeconds = 0, traceSeconds = 0, waterSeconds = 0;
     float sum = 0;
     for (auto _ : state)
     {
@@ -325,17 +379,27 @@ void BM_PmoveOverTraces(benchmark::State &state)
             sum += tr.fraction;
         }
         traceSeconds += SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        sum += ReplayWater();
+        waterSeconds += SecondsSince(start);
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
     double perCommand = 1e6 / ((double)state.iterations() * RUN_COMMANDS);
     state.counters["pmove_us/command"] = pmoveSeconds * perCommand;
     state.counters["traces_us/command"] = traceSeconds * perCommand;
+    state.counters["water_us/command"] = waterSeconds * perCommand;
+    state.counters["water/command"] = (double)g_waterPoints.size() / RUN_COMMANDS;
     state.counters["pmove/traces"] = traceSeconds > 0 ? pmoveSeconds / traceSeconds : 0.0;
+    // The water height is asked of the world by rays as well: the ratio
+    // against every world query of the run.
+    state.counters["pmove/(traces+water)"] =
+        traceSeconds + waterSeconds > 0 ? pmoveSeconds / (traceSeconds + waterSeconds) : 0.0;
 }
 }   // namespace
 
 BENCHMARK(BM_Pmove)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
 BENCHMARK(BM_PmoveTracesAlone)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
 BENCHMARK(BM_PmoveOverTraces)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
+BENCHMARK(BM_PmoveCannedTraces)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();
 BENCHMARK(BM_PmoveGatherAlone)->Arg(0)->Arg(50)->Arg(200)->UseRealTime();

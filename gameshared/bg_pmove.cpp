@@ -440,10 +440,14 @@ void PM_GatherEntityCollision(const Vec3 &start, const Vec3 &end, const Vec3 &mi
                               colgeom_visitor_inlined_t<PMOVE_COLLISION_RESULTS> *visitor)
 {
     Vec3 boxMins, boxMaxs;
+    // Plain comparisons: fminf and fmaxf are library calls on this target,
+    // and this runs before every trace.
     for (int i = 0; i < 3; ++i)
     {
-        boxMins[i] = fminf(start[i], end[i]) + mins[i] - 1.0f;
-        boxMaxs[i] = fmaxf(start[i], end[i]) + maxs[i] + 1.0f;
+        const float low = start[i] < end[i] ? start[i] : end[i];
+        const float high = start[i] < end[i] ? end[i] : start[i];
+        boxMins[i] = low + mins[i] - 1.0f;
+        boxMaxs[i] = high + maxs[i] + 1.0f;
     }
     visitor->query_box(boxMins, boxMaxs, gatherMask, gatherExtent);
     if (visitor->count >= PMOVE_COLLISION_RESULTS)
