@@ -70,18 +70,6 @@ void Sentient_GetField(int row, Sentient *sentient)
     G_SeamCall("Sentient_GetField", row, sentient);
 }
 
-void G_RegisterPlayerFields() {}
-
-void G_SetPlayerField(int row, GameClient *client)
-{
-    G_SeamCall("G_SetPlayerField", row, client);
-}
-
-void G_GetPlayerField(int row, GameClient *client)
-{
-    G_SeamCall("G_GetPlayerField", row, client);
-}
-
 void HudElem_GetField(int hudIndex, int fieldIndex)
 {
     G_SeamCall("HudElem_GetField", fieldIndex, reinterpret_cast<const void *>((intptr_t)hudIndex));

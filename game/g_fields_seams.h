@@ -20,11 +20,6 @@ void Sentient_RegisterFields();
 void Sentient_SetField(int row, Sentient *sentient);
 void Sentient_GetField(int row, Sentient *sentient);
 
-// The player field table (field indexes 0x6000 + row).
-void G_RegisterPlayerFields();
-void G_SetPlayerField(int row, GameClient *client);
-void G_GetPlayerField(int row, GameClient *client);
-
 // Hud elements: fields of script class 1 by pool index, a record's pool
 // index (-1 when it is none of the pool's), and the release of its strings.
 void HudElem_GetField(int hudIndex, int fieldIndex);

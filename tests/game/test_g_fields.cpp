@@ -316,7 +316,6 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
     const Case cases[] = {
         {0x2000, "Sentient_SetField", "Sentient_GetField", [](GameEntity &e) { e.sentient = SentientAt(1); }},
         {0x4000, "Actor_SetField", "Actor_GetField", [](GameEntity &e) { e.actor = &g_actors[2]; }},
-        {0x6000, "G_SetPlayerField", "G_GetPlayerField", [](GameEntity &e) { e.client = &g_clients[1]; }},
         {0x8000, "VEH_SetVehicleField", "VEH_GetVehicleField", [](GameEntity &e) { e.vehicle = &g_vehicles[3]; }},
     };
     const std::string text = "main()\n{\n    e = ent(5);\n    e.score = 7;\n    print(e.score);\n}\n";
