@@ -20,9 +20,9 @@ typedef void (*PlayerFieldRoutine)(GameClient *client, int row);
 struct PlayerFieldDef
 {
     const char *name;
-    int ofs;   // position in GameClient
-    int type;  // GameFieldType
-    int mask;  // bit-flag rows
+    int ofs;                     // position in GameClient
+    int type;                    // GameFieldType
+    int mask;                    // bit-flag rows
     PlayerFieldRoutine setter;   // null: the typed store
     PlayerFieldRoutine getter;   // null: the typed read
 };
@@ -101,8 +101,8 @@ void G_GetPlayerName(GameClient *client, int)
     const ClientState &cs = client->clientState;
     char name[PLAYER_NAME_SIZE];
     if (cs.clanAbbrev[0])
-        Com_sprintf(name, sizeof(name), "[%.*s]%.*s", (int)sizeof(cs.clanAbbrev), cs.clanAbbrev,
-                    (int)sizeof(cs.name), cs.name);
+        Com_sprintf(name, sizeof(name), "[%.*s]%.*s", (int)sizeof(cs.clanAbbrev), cs.clanAbbrev, (int)sizeof(cs.name),
+                    cs.name);
     else
         Com_sprintf(name, sizeof(name), "%.*s", (int)sizeof(cs.name), cs.name);
     Scr_AddString(kInst, name);
