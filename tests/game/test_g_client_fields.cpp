@@ -63,7 +63,7 @@ protected:
     // Compiles main() with the body, registers the fields as the level start
     // does, precaches two status icons and two head icons, and runs it; the
     // log with each runtime error cut down to "ERR <message>".
-    std::string RunMain(const std::string &body)
+    std::string RunMain(const std::string &body, const std::function<void()> &beforeRun = nullptr)
     {
         EndScripts();
         g_log.clear();
@@ -81,6 +81,8 @@ protected:
         for (int c = 0; c < SCR_CLASS_COUNT; ++c)
             Scr_AllocClassArrays(kInst, c);
         G_RegisterScriptFields();
+        if (beforeRun)
+            beforeRun();
         Run("main");
         return Summarize(g_log);
     }
@@ -284,6 +286,17 @@ TEST_F(GClientFieldsTest, EntityWithoutClientKeepsVariables)
         EXPECT_EQ(0, c.score);
         EXPECT_EQ(0, c.sessionState);
     }
+}
+
+// Player indexes past the table's last row reach no record: nothing is
+// written and nothing reads back.
+TEST_F(GClientFieldsTest, RowsPastTheTableDoNothing)
+{
+    const GameClient before = client;
+    EXPECT_EQ("undefined\n",
+              RunMain("    p.extra = 5;\n    print(typeof(p.extra));\n",
+                      [] { Scr_AddClassField(0, kInst, "extra", GFIELD_CLASS_PLAYER + PLAYER_FIELD_COUNT); }));
+    EXPECT_EQ(0, memcmp(&before, &client, sizeof(client)));
 }
 
 }   // namespace
