@@ -6,6 +6,11 @@
 
 #include "game/g_configstrings.h"
 
+void G_SetModel(GameEntity *ent, const char *name)
+{
+    ent->model = (uint16_t)(name[0] ? G_ModelIndex(name) : 0);
+}
+
 int G_EntAttach(GameEntity *ent, const char *modelName, ScrStringId tagName, bool ignoreCollision)
 {
     int slot = 0;

@@ -218,6 +218,19 @@ void G_CopyLinkedEntityAngles(PlayerState *ps, int groundRefEnt)
         ps->groundTiltAngles[i] = ref->currentAngles[i];
 }
 
+void G_EntityBoundsCenter(const GameEntity *ent, const Vec3 &mins, const Vec3 &maxs, Vec3 *out)
+{
+    const Vec3 mid = Vec3Scale(Vec3Add(mins, maxs), 0.5f);
+    Axis3 axis;
+    AnglesToAxis(ent->currentAngles, axis);
+    *out = Vec3Add(ent->currentOrigin, MatrixTransformVector(mid, axis));
+}
+
+void G_EntityCentroid(const GameEntity *ent, Vec3 *out)
+{
+    G_EntityBoundsCenter(ent, ent->mins, ent->maxs, out);
+}
+
 void G_ReportMissingTag(GameEntity *ent, const char *tagName)
 {
     const DObj *obj = Com_GetServerDObj(ent->s.number);

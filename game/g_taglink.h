@@ -40,6 +40,10 @@ void G_UpdateLinkBoneIndexes(GameEntity *parent, bool lookUp);
 void G_SetViewAngleClampFromLink(PlayerState *ps, const float arcs[4], const Vec3 &angles);
 // The ground tilt of a player from its reference entity (1023: none).
 void G_CopyLinkedEntityAngles(PlayerState *ps, int groundRefEnt);
+// World position of the centre of the entity's bounds (or of the given
+// bounds), turned by its current angles.
+void G_EntityBoundsCenter(const GameEntity *ent, const Vec3 &mins, const Vec3 &maxs, Vec3 *out);
+void G_EntityCentroid(const GameEntity *ent, Vec3 *out);
 // Drop error naming the tag, the entity and its first model when it has one.
 [[noreturn]] void G_ReportMissingTag(GameEntity *ent, const char *tagName);
 

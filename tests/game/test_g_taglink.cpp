@@ -14,6 +14,7 @@
 #include "gameshared/bg_pmove.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "tests/script/scr_test_support.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
 
@@ -41,8 +42,8 @@ protected:
     void SetUp() override
     {
         CollisionTest::SetUp();
-        SV_ClearServer();
-        ScrTest();
+        SV_ClearServer();   // gives back the last case's ids before their instance goes
+        ScrTest_ResetInstance(kInst);
         MT_InitArena(kInst);
         Com_InitDObjs();
         SV_ResetConfigstrings();
@@ -63,11 +64,6 @@ protected:
         memset(g_entities, 0, sizeof(g_entities));
         SV_ClearServer();
         CollisionTest::TearDown();
-    }
-    static void ScrTest()
-    {
-        if (!scr_const.noclass)
-            Scr_CreateConstStrings();
     }
     static ScrStringId Tag(const char *name) { return Scr_InternString(name, kInst, 0); }
     GameEntity &Ent(int n) { return g_entities[n]; }
@@ -297,6 +293,23 @@ TEST_F(TagLinkTest, TheGroundTiltFollowsTheReferenceEntityInUse)
     G_CopyLinkedEntityAngles(&ps, ENTITYNUM_NONE);
     EXPECT_EQ(ps.groundTiltAngles[0], 0);
     EXPECT_EQ(ps.groundTiltAngles[2], 0);
+}
+
+TEST_F(TagLinkTest, TheCentroidTurnsTheBoundsCentreWithTheEntity)
+{
+    GameEntity &ent = Ent(OTHER);
+    ent.mins = {0, -2, 0};
+    ent.maxs = {20, 2, 10};
+    ent.currentOrigin = {100, 50, 0};
+    ent.currentAngles = {0, 90, 0};
+    Vec3 centre;
+    G_EntityCentroid(&ent, &centre);
+    EXPECT_NEAR(centre.x, 100, 1e-4f);
+    EXPECT_NEAR(centre.y, 60, 1e-4f);
+    EXPECT_NEAR(centre.z, 5, 1e-4f);
+    G_EntityBoundsCenter(&ent, Vec3{-4, 0, 0}, Vec3{0, 0, 0}, &centre);
+    EXPECT_NEAR(centre.x, 100, 1e-4f);
+    EXPECT_NEAR(centre.y, 48, 1e-4f);
 }
 
 TEST_F(TagLinkTest, AMissingTagNamesTheEntityAndItsFirstModel)
