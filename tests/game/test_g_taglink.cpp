@@ -239,7 +239,9 @@ TEST_F(TagLinkTest, StateOffsetsGoToMoversAndActorsWithoutAScriptedAnimation)
         int eType;
         bool scripted;
         bool written;
-    } cases[] = {{ET_SCRIPTMOVER, false, true}, {ET_ACTOR, false, true}, {ET_SCRIPTMOVER, true, false},
+    } cases[] = {{ET_SCRIPTMOVER, false, true},
+                 {ET_ACTOR, false, true},
+                 {ET_SCRIPTMOVER, true, false},
                  {ET_GENERAL, false, false}};
     int marker = 0;
     for (const auto &c : cases)
