@@ -73,6 +73,5 @@ void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawner
 int G_WeaponIndexForSpawn(const char *, bool registerIt) { Record(registerIt ? "G_WeaponIndexForSpawn register" : "G_WeaponIndexForSpawn", nullptr); return 0; }
 void G_SpawnItem(GameEntity *ent, int) { Place("G_SpawnItem", ent, ET_ITEM, true); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
-void G_SetModel(GameEntity *ent, const char *name) { ent->model = (uint16_t)(name[0] ? G_ModelIndex(name) : 0); }
 void G_DObjUpdate(GameEntity *) {}
 // clang-format on

@@ -20,3 +20,35 @@ struct TagLinkInfo
     Vec3 animOrigin;
 };
 static_assert(sizeof(TagLinkInfo) == 112, "TagLinkInfo layout");
+
+struct PlayerState;
+
+// Links a child to a parent's tag (0: the parent's origin), first unlinking it
+// from any parent. 0, leaving the child unlinked, when the parent has no
+// display object or no such bone, or when the link would close a cycle.
+int G_EntLinkTo(GameEntity *child, GameEntity *parent, ScrStringId tagName);
+// Undoes a link keeping the entity's current world placement; nothing without one.
+void G_EntUnlink(GameEntity *ent);
+// For script movers and actors without a scripted animation: the link origin
+// and axis (as angles) go into the trajectory deltas the clients read.
+void G_SetLinkedEntityStateOffsets(GameEntity *ent);
+// After the parent's display object changed: children linked to the origin
+// get bone -1; with lookUp the others find their tag again or are unlinked.
+void G_UpdateLinkBoneIndexes(GameEntity *parent, bool lookUp);
+// The view-angle clamp of a linked player around the link angles; arcs are
+// the lower and upper pitch limits, then the lower and upper yaw limits.
+void G_SetViewAngleClampFromLink(PlayerState *ps, const float arcs[4], const Vec3 &angles);
+// The ground tilt of a player from its reference entity (1023: none).
+void G_CopyLinkedEntityAngles(PlayerState *ps, int groundRefEnt);
+// World position of the centre of the entity's bounds (or of the given
+// bounds), turned by its current angles.
+void G_EntityBoundsCenter(const GameEntity *ent, const Vec3 &mins, const Vec3 &maxs, Vec3 *out);
+void G_EntityCentroid(const GameEntity *ent, Vec3 *out);
+// Drop error naming the tag, the entity and its first model when it has one.
+[[noreturn]] void G_ReportMissingTag(GameEntity *ent, const char *tagName);
+
+// Attached models: 1 when the model was attached at the tag (0: the list is full or the model has no slot).
+int G_EntAttach(GameEntity *ent, const char *modelName, ScrStringId tagName, bool ignoreCollision);
+// 1 when that model was found at that tag and removed; later slots move down.
+int G_EntDetach(GameEntity *ent, const char *modelName, ScrStringId tagName);
+void G_EntDetachAll(GameEntity *ent);

@@ -5,6 +5,7 @@
 
 #include "game/g_local.h"
 #include "game/g_taglink.h"
+#include "gameshared/bg_pmove.h"
 #include "script/script.h"
 #include "vehicles/vehicles.h"
 
@@ -159,7 +160,7 @@ TEST_F(PmoveCallbacksTest, LinkingIntoAVehicleTakesTheSeatOfThePlayerState)
         EXPECT_EQ(ps.eFlags, 0x4 | 0x10000);
         EXPECT_EQ(ps.vehicleAnimStage, stage ? stage : 1);
     }
-    EXPECT_EQ(g_pmoveStandins.linkCalls, 0);
+    EXPECT_EQ(g_entities[PLAYER].tagInfo, nullptr);
 }
 
 TEST_F(PmoveCallbacksTest, LinkingToAnotherEntityZeroesTheOffset)
@@ -167,36 +168,36 @@ TEST_F(PmoveCallbacksTest, LinkingToAnotherEntityZeroesTheOffset)
     GameEntity &player = g_entities[PLAYER];
     GameEntity &crate = g_entities[CRATE];
     crate.classname = scr_const.script_model;
-    const unsigned tag = 77;
-    // A refused link leaves the player as it was.
-    g_pmoveStandins.linkAnswer = 0;
-    Row().linkTo(&player, &crate, tag);
-    EXPECT_EQ(g_pmoveStandins.linkCalls, 1);
+    // A tag on a parent without a display object is refused: the player stays as it was.
+    Row().linkTo(&player, &crate, scr_const.tag_origin);
     EXPECT_EQ(player.tagInfo, nullptr);
-    EXPECT_EQ(g_pmoveStandins.stateOffsetCalls, 0);
+    EXPECT_EQ(crate.tagChildren, nullptr);
+    EXPECT_EQ(player.client->ps.pm_type, PM_NORMAL);
 
     // A link made before leaves an offset behind; the new one starts from none.
-    g_pmoveStandins.linkAnswer = 1;
-    Row().linkTo(&player, &crate, tag);
+    Row().linkTo(&player, &crate, 0);
     ASSERT_NE(player.tagInfo, nullptr);
     player.tagInfo->origin = {5, 6, 7};
     player.tagInfo->axis[0] = {0, 1, 0};
     player.tagInfo->axis[1] = {-1, 0, 0};
     player.tagInfo->axis[2] = {0, 0, 2};
-    Row().linkTo(&player, &crate, tag);
-    EXPECT_EQ(g_pmoveStandins.lastLinkChild, PLAYER);
-    EXPECT_EQ(g_pmoveStandins.lastLinkParent, CRATE);
-    EXPECT_EQ(g_pmoveStandins.lastLinkTag, tag);
+    Row().linkTo(&player, &crate, 0);
+    ASSERT_NE(player.tagInfo, nullptr);
     const TagLinkInfo &link = *player.tagInfo;
+    EXPECT_EQ(link.parent, &crate);
+    EXPECT_EQ(link.index, -1);
+    EXPECT_EQ(crate.tagChildren, &player);
+    EXPECT_EQ(link.next, nullptr);
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ(link.origin[i], 0);
         for (int j = 0; j < 3; ++j)
             EXPECT_EQ(link.axis[i][j], i == j ? 1 : 0) << i << " " << j;
     }
-    EXPECT_EQ(g_pmoveStandins.stateOffsetCalls, 2);
-    EXPECT_EQ(g_pmoveStandins.lastStateOffsetEnt, PLAYER);
+    EXPECT_EQ(player.client->ps.pm_type, PM_NORMAL_LINKED);
     EXPECT_EQ(g_vehiclePmoveStandin.linkCalls, 0);
     EXPECT_EQ(player.client->ps.eFlags & 0x10000, 0);
+    G_EntUnlink(&player);
+    EXPECT_EQ(player.client->ps.pm_type, PM_NORMAL);
 }
 }   // namespace

@@ -1,0 +1,241 @@
+// Links of entities to a parent's tag or origin: making and undoing them,
+// the offsets the clients read, keeping bone indexes in step with the
+// parent's display object, the view clamp and ground tilt of linked players,
+// and the missing-tag error.
+#include "game/g_local.h"
+#include "game/g_taglink.h"
+
+#include <string.h>
+
+#include "animation/animation.h"
+#include "core/core.h"
+#include "game/g_simple_spawns.h"
+#include "gameshared/bg_pmove.h"
+
+namespace
+{
+enum
+{
+    EF_LINKED = 0x80000,   // lerp.eFlags of a linked entity that is not a player
+};
+
+// The bone of the tag in the entity's display object, or -1.
+int TagBoneIndex(GameEntity *ent, ScrStringId tagName)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    if (!obj || !tagName)
+        return -1;
+    uint8_t bone = DOBJ_BONE_UNKNOWN;
+    if (!DObjGetBoneIndex(obj, tagName, &bone))
+        return -1;
+    return bone;
+}
+
+void MakeStationary(GameEntity *ent)
+{
+    ent->s.lerp.pos.trType = TR_STATIONARY;
+    ent->s.lerp.pos.trTime = 0;
+    ent->s.lerp.pos.trDuration = 0;
+    ent->s.lerp.apos.trType = TR_STATIONARY;
+    ent->s.lerp.apos.trTime = 0;
+    ent->s.lerp.apos.trDuration = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        ent->s.lerp.pos.trBase[i] = ent->currentOrigin[i];
+        ent->s.lerp.pos.trDelta[i] = 0.0f;
+        ent->s.lerp.apos.trBase[i] = ent->currentAngles[i];
+        ent->s.lerp.apos.trDelta[i] = 0.0f;
+    }
+}
+
+void SetLinkedPlayerType(PlayerState *ps, bool linked)
+{
+    if (linked)
+    {
+        if (ps->pm_type == PM_NORMAL)
+            ps->pm_type = PM_NORMAL_LINKED;
+        else if (ps->pm_type == PM_DEAD)
+            ps->pm_type = PM_DEAD_LINKED;
+    }
+    else
+    {
+        if (ps->pm_type == PM_NORMAL_LINKED)
+            ps->pm_type = PM_NORMAL;
+        else if (ps->pm_type == PM_DEAD_LINKED)
+            ps->pm_type = PM_DEAD;
+    }
+}
+
+bool IsScriptMoverModel(const GameEntity *ent)
+{
+    return ent->s.eType == ET_SCRIPTMOVER && !ent->s.index;
+}
+}   // namespace
+
+int G_EntLinkTo(GameEntity *child, GameEntity *parent, ScrStringId tagName)
+{
+    G_EntUnlink(child);
+
+    int bone = -1;
+    if (tagName)
+    {
+        bone = TagBoneIndex(parent, tagName);
+        if (bone < 0)
+            return 0;
+    }
+    // A parent chain that reaches the child would make every one of them
+    // follow itself.
+    for (GameEntity *up = parent; up; up = up->tagInfo ? up->tagInfo->parent : nullptr)
+    {
+        if (up == child)
+            return 0;
+    }
+
+    TagLinkInfo *link = (TagLinkInfo *)MT_AllocBlock(sizeof(TagLinkInfo), SCRIPTINSTANCE_SERVER);
+    memset(link, 0, sizeof(*link));
+    link->parent = parent;
+    link->name = tagName;
+    if (tagName)
+        Scr_AddRefToStringId(tagName, SCRIPTINSTANCE_SERVER);
+    link->next = parent->tagChildren;
+    link->index = bone;
+    parent->tagChildren = child;
+    child->tagInfo = link;
+
+    if (child->client)
+        SetLinkedPlayerType(&child->client->ps, true);
+    else
+        child->s.lerp.eFlags |= EF_LINKED;
+
+    if (IsScriptMoverModel(child))
+    {
+        child->s.lerp.u.scriptMover.attachedEntNum = parent->s.number;
+        child->s.lerp.u.scriptMover.attachedTagIndex = tagName ? G_TagIndex(Scr_StringFromId(tagName, 0)) : 0;
+    }
+    return 1;
+}
+
+void G_EntUnlink(GameEntity *ent)
+{
+    TagLinkInfo *link = ent->tagInfo;
+    if (!link)
+        return;
+    MakeStationary(ent);
+    if (ent->client)
+    {
+        float view[3] = {ent->client->ps.viewangles[0], ent->client->ps.viewangles[1], 0.0f};
+        G_SetClientViewAngles(ent, view);
+    }
+    else
+    {
+        ent->s.lerp.eFlags &= ~EF_LINKED;
+    }
+
+    GameEntity *parent = link->parent;
+    for (GameEntity **slot = &parent->tagChildren; *slot; slot = &(*slot)->tagInfo->next)
+    {
+        if (*slot == ent)
+        {
+            *slot = link->next;
+            break;
+        }
+    }
+    if (ent->client)
+        SetLinkedPlayerType(&ent->client->ps, false);
+    if (link->name)
+        Scr_ReleaseString(link->name, SCRIPTINSTANCE_SERVER);
+    ent->tagInfo = nullptr;
+    MT_Free(link, sizeof(TagLinkInfo), SCRIPTINSTANCE_SERVER);
+
+    if (IsScriptMoverModel(ent))
+    {
+        ent->s.lerp.u.scriptMover.attachedEntNum = ENTITYNUM_NONE;
+        ent->s.lerp.u.scriptMover.attachedTagIndex = 0;
+    }
+}
+
+void G_SetLinkedEntityStateOffsets(GameEntity *ent)
+{
+    const TagLinkInfo *link = ent->tagInfo;
+    if (!link || ent->scriptedAnim || (ent->s.eType != ET_SCRIPTMOVER && ent->s.eType != ET_ACTOR))
+        return;
+    Vec3 angles;
+    AxisToAngles(link->axis, angles);
+    for (int i = 0; i < 3; ++i)
+    {
+        ent->s.lerp.pos.trDelta[i] = link->origin[i];
+        ent->s.lerp.apos.trDelta[i] = angles[i];
+    }
+}
+
+void G_UpdateLinkBoneIndexes(GameEntity *parent, bool lookUp)
+{
+    GameEntity *child = parent->tagChildren;
+    while (child)
+    {
+        TagLinkInfo *link = child->tagInfo;
+        GameEntity *next = link->next;   // read first: an unlink frees the record
+        if (!link->name)
+        {
+            link->index = -1;
+        }
+        else if (lookUp)
+        {
+            link->index = TagBoneIndex(parent, link->name);
+            if (link->index < 0)
+                G_EntUnlink(child);
+        }
+        child = next;
+    }
+}
+
+void G_SetViewAngleClampFromLink(PlayerState *ps, const float arcs[4], const Vec3 &angles)
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        const float lower = arcs[i * 2];
+        const float upper = arcs[i * 2 + 1];
+        const float range = (upper - lower) * 0.5f;
+        ps->viewAngleClampBase[i] = AngleNormalize360(angles[i] + upper - range);
+        ps->viewAngleClampRange[i] = range;
+    }
+}
+
+void G_CopyLinkedEntityAngles(PlayerState *ps, int groundRefEnt)
+{
+    if (groundRefEnt == ENTITYNUM_NONE)
+    {
+        for (int i = 0; i < 3; ++i)
+            ps->groundTiltAngles[i] = 0.0f;
+        return;
+    }
+    if ((unsigned)groundRefEnt >= MAX_GENTITIES)
+        return;
+    const GameEntity *ref = &g_entities[groundRefEnt];
+    if (!ref->inUse)
+        return;
+    for (int i = 0; i < 3; ++i)
+        ps->groundTiltAngles[i] = ref->currentAngles[i];
+}
+
+void G_EntityBoundsCenter(const GameEntity *ent, const Vec3 &mins, const Vec3 &maxs, Vec3 *out)
+{
+    const Vec3 mid = Vec3Scale(Vec3Add(mins, maxs), 0.5f);
+    Axis3 axis;
+    AnglesToAxis(ent->currentAngles, axis);
+    *out = Vec3Add(ent->currentOrigin, MatrixTransformVector(mid, axis));
+}
+
+void G_EntityCentroid(const GameEntity *ent, Vec3 *out)
+{
+    G_EntityBoundsCenter(ent, ent->mins, ent->maxs, out);
+}
+
+void G_ReportMissingTag(GameEntity *ent, const char *tagName)
+{
+    const DObj *obj = Com_GetServerDObj(ent->s.number);
+    const XModel *model = obj && obj->numModels ? DObjGetModel(obj, 0) : nullptr;
+    if (model)
+        Com_Error(ERR_DROP, "Missing tag [%s] on entity [%d] (%s)\n", tagName, ent->s.number, model->name);
+    Com_Error(ERR_DROP, "Missing tag [%s] on entity [%d]\n", tagName, ent->s.number);
+}
