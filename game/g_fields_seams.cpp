@@ -58,18 +58,6 @@ Sentient *Sentient_FromHandle(const SentientHandle *handle)
     return reinterpret_cast<Sentient *>(g_sentientPool.base + (handle->number - 1) * g_sentientPool.stride);
 }
 
-void Sentient_RegisterFields() {}
-
-void Sentient_SetField(int row, Sentient *sentient)
-{
-    G_SeamCall("Sentient_SetField", row, sentient);
-}
-
-void Sentient_GetField(int row, Sentient *sentient)
-{
-    G_SeamCall("Sentient_GetField", row, sentient);
-}
-
 void G_RegisterPlayerFields() {}
 
 void G_SetPlayerField(int row, GameClient *client)

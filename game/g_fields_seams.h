@@ -12,13 +12,9 @@ struct Sentient;
 struct SentientHandle;
 
 
-// Sentients: the entity of a sentient, the sentient of a handle, and the
-// sentient field table (field indexes 0x2000 + row).
+// Sentients: the entity of a sentient and the sentient of a handle.
 GameEntity *Sentient_GetEntity(const Sentient *sentient);
 Sentient *Sentient_FromHandle(const SentientHandle *handle);
-void Sentient_RegisterFields();
-void Sentient_SetField(int row, Sentient *sentient);
-void Sentient_GetField(int row, Sentient *sentient);
 
 // The player field table (field indexes 0x6000 + row).
 void G_RegisterPlayerFields();
