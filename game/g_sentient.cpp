@@ -77,6 +77,13 @@ void Sentient_Free(Sentient *sentient)
     sentient->inUse = 0;
 }
 
+void G_EntFreeSentient(GameEntity *ent)
+{
+    ent->sentient->ent = ent;
+    Sentient_Free(ent->sentient);
+    ent->sentient = nullptr;
+}
+
 void Sentient_Dissociate(Sentient *sentient)
 {
     if (Sentient *enemy = SentientOf(EntHandle_GetEnt(&sentient->enemy)))

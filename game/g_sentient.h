@@ -73,6 +73,8 @@ void Sentient_InitPool();
 Sentient *Sentient_Alloc();   // null when the pool is full
 void Sentient_Free(Sentient *sentient);
 void Sentient_Dissociate(Sentient *sentient);
+// Freeing an entity frees its sentient.
+void G_EntFreeSentient(GameEntity *ent);
 void Sentient_ClearReferencesTo(Sentient *sentient, Sentient *gone);
 
 // Pool-order iteration over the sentients in use whose team bit (1 << team)
