@@ -7,6 +7,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
+#include "game/g_scr_load_local.h"
 
 Sentient g_sentients[SENTIENT_POOL_SIZE];
 uint8_t g_sentientSaveBlock[SENTIENT_SAVE_BLOCK_SIZE];
@@ -148,6 +149,12 @@ void Sentient_SetEnemy(Sentient *sentient, GameEntity *enemy, bool notify)
     EntHandle_SetEnt(&sentient->enemy, enemy);
     if (notify && sentient->ent && Scr_IsActive())
         Scr_NotifyEntity(kInst, sentient->ent->s.number, 0, scr_const.enemy, 0);
+}
+
+// A moved owner's cached node is searched for again.
+void Sentient_InvalidateNearestNode(Sentient *sentient)
+{
+    sentient->nearestNodeValid = 0;
 }
 
 bool Sentient_ShouldRepath(Sentient *sentient, bool force)

@@ -9,6 +9,7 @@
 
 #include "ai/ai.h"
 #include "tests/game/g_scr_builtin_test_support.h"
+#include "game/g_scr_load_local.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -319,5 +320,25 @@ TEST_F(SentientTest, ClosestEnemyOfAPlayer)
     Owner(2, SENTIENT_TEAM_AXIS, {30, 40, 0}, true);
     Owner(3, SENTIENT_TEAM_AXIS, {0, 0, 60}, true);
     EXPECT_EQ("2500\n", Run("log(getent(1) getclosestenemysqdist());"));
+}
+// Repaths come once a second, staggered by entity number; a forced request
+// waits for its turn and is used up by it.
+TEST_F(SentientTest, RepathingIsAskedOnceASecond)
+{
+    Sentient *s = Owner(2, SENTIENT_TEAM_AXIS, {0, 0, 0});
+    s->nearestNode = reinterpret_cast<PathNode *>(&g_entities[0]);   // only compared against null
+    level.time = 850;   // 2 * 50 + 850 = 950: not its turn
+    EXPECT_FALSE(Sentient_ShouldRepath(s, true));
+    EXPECT_EQ(1, s->repathRequested);
+    level.time = 900;
+    EXPECT_TRUE(Sentient_ShouldRepath(s, false));
+    EXPECT_EQ(0, s->repathRequested);
+    EXPECT_FALSE(Sentient_ShouldRepath(s, false));
+    s->nearestNode = nullptr;
+    EXPECT_TRUE(Sentient_ShouldRepath(s, false));
+
+    s->nearestNodeValid = 1;
+    Sentient_InvalidateNearestNode(s);
+    EXPECT_EQ(0, s->nearestNodeValid);
 }
 }   // namespace
