@@ -11,7 +11,6 @@ struct GameHudElem;
 struct Sentient;
 struct SentientHandle;
 
-
 // Sentients: the entity of a sentient and the sentient of a handle.
 GameEntity *Sentient_GetEntity(const Sentient *sentient);
 Sentient *Sentient_FromHandle(const SentientHandle *handle);

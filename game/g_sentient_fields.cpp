@@ -15,7 +15,7 @@ struct SentientFieldDef
 {
     const char *name;
     int ofs;
-    int type;   // GameFieldType
+    int type;                      // GameFieldType
     SentientFieldRoutine setter;   // null: the typed store
     SentientFieldRoutine getter;   // null: the typed read
 };

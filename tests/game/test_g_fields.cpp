@@ -367,9 +367,9 @@ TEST_F(GFieldsTest, SentientFields)
     for (const char *row : {"threatbiasgroup", "attacker", "node", "prevnode", "enemy"})
     {
         SCOPED_TRACE(row);
-        EXPECT_EQ(std::string("ERR sentient property '") + row + "' is read-only\nafter\n",
-                  RunScript(std::string("main()\n{\n    e = ent(5);\n    e.") + row +
-                            " = 1;\n    print(\"after\");\n}\n"));
+        EXPECT_EQ(
+            std::string("ERR sentient property '") + row + "' is read-only\nafter\n",
+            RunScript(std::string("main()\n{\n    e = ent(5);\n    e.") + row + " = 1;\n    print(\"after\");\n}\n"));
     }
     sentient->team = SENTIENT_TEAM_DEAD;
     EXPECT_EQ("dead\n", RunScript("main()\n{\n    print(ent(5).team);\n}\n"));

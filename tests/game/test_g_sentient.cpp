@@ -118,7 +118,8 @@ TEST_F(SentientTest, ThePoolHoldsThirtySixAndSaysWhenFull)
 
 TEST_F(SentientTest, IterationVisitsTheMaskedTeamsInPoolOrder)
 {
-    const int teams[] = {SENTIENT_TEAM_AXIS, SENTIENT_TEAM_ALLIES, SENTIENT_TEAM_AXIS, SENTIENT_TEAM_NEUTRAL, SENTIENT_TEAM_AXIS};
+    const int teams[] = {SENTIENT_TEAM_AXIS, SENTIENT_TEAM_ALLIES, SENTIENT_TEAM_AXIS, SENTIENT_TEAM_NEUTRAL,
+                         SENTIENT_TEAM_AXIS};
     for (int team : teams)
         Sentient_Alloc()->team = team;
     g_sentients[2].inUse = 0;   // a free slot between is passed over
@@ -271,11 +272,12 @@ TEST_F(SentientTest, MethodsNeedASentient)
 {
     Owner(1, SENTIENT_TEAM_AXIS, {0, 0, 0});
     g_entities[5].inUse = 1;
-    for (const char *method : {"getenemysqdist", "getclosestenemysqdist", "setthreatbiasgroup", "getthreatbiasgroup",
-                               "isnotarget"})
+    for (const char *method :
+         {"getenemysqdist", "getclosestenemysqdist", "setthreatbiasgroup", "getthreatbiasgroup", "isnotarget"})
     {
         SCOPED_TRACE(method);
-        EXPECT_EQ("ERR not a sentient\nafter\n", Run(std::string("e = getent(5);\ne ") + method + "();\nlog(\"after\");"));
+        EXPECT_EQ("ERR not a sentient\nafter\n",
+                  Run(std::string("e = getent(5);\ne ") + method + "();\nlog(\"after\");"));
     }
     EXPECT_EQ("ERR GetEnemySqDist is depricated, use GetClosestEnemySqDist.\nafter\n",
               Run("e = getent(1);\ne getenemysqdist();\nlog(\"after\");"));
@@ -289,9 +291,9 @@ TEST_F(SentientTest, MethodsNeedASentient)
 TEST_F(SentientTest, ClosestEnemyOfAnActor)
 {
     Sentient *self = Owner(4, SENTIENT_TEAM_AXIS, {0, 0, 0}, true);
-    Owner(5, SENTIENT_TEAM_ALLIES, {30, 40, 0}, true);        // 2500
-    Owner(6, SENTIENT_TEAM_ALLIES, {10, 0, 0}, true);         // 100, unknown to the actor
-    Owner(7, SENTIENT_TEAM_AXIS, {1, 0, 0}, true);            // a friend
+    Owner(5, SENTIENT_TEAM_ALLIES, {30, 40, 0}, true);             // 2500
+    Owner(6, SENTIENT_TEAM_ALLIES, {10, 0, 0}, true);              // 100, unknown to the actor
+    Owner(7, SENTIENT_TEAM_AXIS, {1, 0, 0}, true);                 // a friend
     Sentient *far = Owner(2, SENTIENT_TEAM_ALLIES, {0, 0, 100});   // 10000, a player
     g_actorSentientAwareness[4][1] = 1;
     g_actorSentientAwareness[4][3] = 1;
@@ -327,7 +329,7 @@ TEST_F(SentientTest, RepathingIsAskedOnceASecond)
 {
     Sentient *s = Owner(2, SENTIENT_TEAM_AXIS, {0, 0, 0});
     s->nearestNode = reinterpret_cast<PathNode *>(&g_entities[0]);   // only compared against null
-    level.time = 850;   // 2 * 50 + 850 = 950: not its turn
+    level.time = 850;                                                // 2 * 50 + 850 = 950: not its turn
     EXPECT_FALSE(Sentient_ShouldRepath(s, true));
     EXPECT_EQ(1, s->repathRequested);
     level.time = 900;
