@@ -24,3 +24,4 @@ struct Actor
 extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_gfields.h"
 #include "ai/ai_actor_roster.h"
+#include "ai/ai_sentient_awareness.h"

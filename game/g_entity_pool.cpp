@@ -82,6 +82,12 @@ const char *TextOf(ScrStringId id)
 }
 }   // namespace
 
+// What freeing an entity without a sentient does; a sentient going away does the same.
+void G_ClearReferencesToEntity(GameEntity *ent)
+{
+    ClearReferencesWithoutSentient(ent, ent->s.number);
+}
+
 void G_ResetEntityPool()
 {
     memset(g_entities, 0, sizeof(g_entities));

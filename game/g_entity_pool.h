@@ -34,6 +34,9 @@ GameEntity *G_Spawn();   // never null: a full pool is an error of code 1
 void G_InitGentity(GameEntity *ent);
 void G_FreeEntity(GameEntity *ent);
 void G_FreeEntities();
+// Drops the ground, cursor-hint, vehicle, weapon-list and target references
+// that name the entity (by the reference bits of its flags).
+void G_ClearReferencesToEntity(GameEntity *ent);
 // Empties the pool for a new level: no entity handed out past the players'
 // slots, an empty free list, every use count 1, the handle pool fresh.
 void G_ResetEntityPool();

@@ -1,4 +1,4 @@
-// Stand-in: until the sentients, player fields and hud elements exist.
+// Stand-in: until the hud elements exist, and the sentient lookups the field tests drive.
 #include "game/g_local.h"
 
 GFieldSeamCall g_fieldSeamLastCall;
@@ -56,18 +56,6 @@ Sentient *Sentient_FromHandle(const SentientHandle *handle)
     if (!handle->number || handle->number > g_sentientPool.count)
         return nullptr;
     return reinterpret_cast<Sentient *>(g_sentientPool.base + (handle->number - 1) * g_sentientPool.stride);
-}
-
-void Sentient_RegisterFields() {}
-
-void Sentient_SetField(int row, Sentient *sentient)
-{
-    G_SeamCall("Sentient_SetField", row, sentient);
-}
-
-void Sentient_GetField(int row, Sentient *sentient)
-{
-    G_SeamCall("Sentient_GetField", row, sentient);
 }
 
 void HudElem_GetField(int hudIndex, int fieldIndex)

@@ -1,5 +1,5 @@
 // What the field code uses of game parts that are not written yet: the
-// sentient pool and fields, player fields and hud elements.
+// sentient lookups the field tests drive, and hud elements.
 #pragma once
 
 #include <stdint.h>
@@ -11,14 +11,9 @@ struct GameHudElem;
 struct Sentient;
 struct SentientHandle;
 
-
-// Sentients: the entity of a sentient, the sentient of a handle, and the
-// sentient field table (field indexes 0x2000 + row).
+// Sentients: the entity of a sentient and the sentient of a handle.
 GameEntity *Sentient_GetEntity(const Sentient *sentient);
 Sentient *Sentient_FromHandle(const SentientHandle *handle);
-void Sentient_RegisterFields();
-void Sentient_SetField(int row, Sentient *sentient);
-void Sentient_GetField(int row, Sentient *sentient);
 
 // Hud elements: fields of script class 1 by pool index, a record's pool
 // index (-1 when it is none of the pool's), and the release of its strings.

@@ -86,12 +86,6 @@ void G_EntFreeActor(GameEntity *ent)
     ent->actor = nullptr;
 }
 
-void G_EntFreeSentient(GameEntity *ent)
-{
-    Record("free sentient", ent);
-    ent->sentient = nullptr;
-}
-
 void G_EntClearVehicleReferences(GameEntity *ent)
 {
     Record("clear vehicle references", ent);

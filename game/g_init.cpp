@@ -149,6 +149,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     g_entities[ENTITYNUM_NONE].flags |= ENTITY_FLAG_NONE_SLOT;
 
     memset(g_clients, 0, sizeof(g_clients));
+    Sentient_InitPool();
     G_ResetLevelPools();
     for (int i = 0; i < MAX_GAME_CLIENTS; ++i)
     {

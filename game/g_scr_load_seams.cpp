@@ -90,5 +90,3 @@ const char *G_GetHitLocationName(int hitLoc)
 {
     return hitLoc >= 0 && hitLoc < HIT_LOCATION_COUNT ? kHitLocationNames[hitLoc] : kHitLocationNames[0];
 }
-
-void Sentient_InvalidateNearestNode(Sentient *) {}

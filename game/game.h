@@ -195,6 +195,7 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"
 #include "game/g_entity_pool.h"
+#include "game/g_sentient.h"
 #include "game/g_fields.h"
 #include "game/g_scr_tables.h"
 #include "game/g_debug_draw.h"

@@ -208,18 +208,25 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     EXPECT_EQ(2, ent->s.lerp.useCount);
 }
 
-TEST_F(EntityPoolTest, SentientOwnersLeaveTheirReferencesToTheSentient)
+TEST_F(EntityPoolTest, SentientOwnersDropTheirReferencesWithTheSentient)
 {
     GameEntity *ent = G_Spawn();
     GameEntity *standing = G_Spawn();
     standing->s.groundEntityNum = ent->s.number;
-    static uint8_t sentient[16];
-    ent->sentient = reinterpret_cast<Sentient *>(sentient);
+    Sentient_InitPool();
+    Sentient *sentient = Sentient_Alloc();
+    sentient->ent = ent;
+    ent->sentient = sentient;
     ent->flags = FL_SUPPORTS_LINKTO | FL_VEHICLE_REFERENCE;
     G_FreeEntity(ent);
-    EXPECT_EQ((std::vector<std::string>{"clear level entity numbers", "free sentient", "remove ai event listener"}),
+    // The sentient drops them on its way out.
+    EXPECT_EQ((std::vector<std::string>{"clear level entity numbers", "clear vehicle references",
+                                        "remove ai event listener"}),
               SeamSteps());
-    EXPECT_EQ(4, standing->s.groundEntityNum);
+    EXPECT_EQ(ENTITYNUM_NONE, standing->s.groundEntityNum);
+    EXPECT_EQ(nullptr, ent->sentient);
+    EXPECT_EQ(0, sentient->inUse);
+    G_SetSentientPool(nullptr, 0);
 }
 
 TEST_F(EntityPoolTest, BadSlotNumberIsRefusedBeforeAnythingIsTouched)

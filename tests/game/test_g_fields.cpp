@@ -314,7 +314,6 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
         std::function<void(GameEntity &)> give;
     };
     const Case cases[] = {
-        {0x2000, "Sentient_SetField", "Sentient_GetField", [](GameEntity &e) { e.sentient = SentientAt(1); }},
         {0x4000, "Actor_SetField", "Actor_GetField", [](GameEntity &e) { e.actor = &g_actors[2]; }},
         {0x8000, "VEH_SetVehicleField", "VEH_GetVehicleField", [](GameEntity &e) { e.vehicle = &g_vehicles[3]; }},
     };
@@ -341,6 +340,40 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
         EXPECT_STREQ(c.getter, g_fieldSeamLastCall.routine);
         EXPECT_EQ("undefined\n", Summarize(g_log));
     }
+}
+
+// The sentient table: the team by name in any case, read-only rows and the
+// typed rows; an entity without a sentient keeps a plain variable.
+TEST_F(GFieldsTest, SentientFields)
+{
+    Sentient_InitPool();
+    GameEntity &ent = g_entities[5];
+    EXPECT_EQ("7\n", RunScript("main()\n{\n    e = ent(5);\n    e.team = 7;\n    print(e.team);\n}\n"));
+    Sentient *sentient = Sentient_Alloc();
+    sentient->ent = &ent;
+    ent.sentient = sentient;
+    EXPECT_EQ("undefined\naxis\nallies\nneutral\n5 1\n",
+              RunScript("main()\n{\n    e = ent(5);\n    print(typeof(e.team));\n    e.team = \"AXIS\";\n"
+                        "    print(e.team);\n    e.team = \"Allies\";\n    print(e.team);\n"
+                        "    e.team = \"neutral\";\n    print(e.team);\n    e.threatbias = 5;\n    e.ignoreme = 1;\n"
+                        "    print(e.threatbias, e.ignoreme);\n}\n"));
+    EXPECT_EQ(SENTIENT_TEAM_NEUTRAL, sentient->team);
+    EXPECT_EQ(5, sentient->threatbias);
+    EXPECT_EQ(1, sentient->ignoreme);
+    EXPECT_EQ("ERR unknown team 'red', should be axis, allies, or neutral\nafter\n",
+              RunScript("main()\n{\n    e = ent(5);\n    e.team = \"red\";\n    print(\"after\");\n}\n"));
+    EXPECT_EQ(SENTIENT_TEAM_NEUTRAL, sentient->team);
+    for (const char *row : {"threatbiasgroup", "attacker", "node", "prevnode", "enemy"})
+    {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(
+            std::string("ERR sentient property '") + row + "' is read-only\nafter\n",
+            RunScript(std::string("main()\n{\n    e = ent(5);\n    e.") + row + " = 1;\n    print(\"after\");\n}\n"));
+    }
+    sentient->team = SENTIENT_TEAM_DEAD;
+    EXPECT_EQ("dead\n", RunScript("main()\n{\n    print(ent(5).team);\n}\n"));
+    ent.sentient = nullptr;
+    G_SetSentientPool(nullptr, 0);
 }
 
 // Indexes that no table has a row for are no field of the entity: the

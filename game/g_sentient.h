@@ -1,0 +1,103 @@
+// Sentients: what the AI needs to know of every fighting being (players and
+// actors), their pool of 36, iteration by team, and the threat biases
+// between up to 16 named groups. Included through game/game.h.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/com_types.h"
+#include "game/g_records.h"
+
+struct GameEntity;
+struct PathNode;
+
+enum
+{
+    SENTIENT_POOL_SIZE = 36,
+    THREAT_BIAS_GROUP_COUNT = 16,
+    SENTIENT_RECENT_ENTS = 4,
+    SENTIENT_SAVE_BLOCK_SIZE = 40,
+    SENTIENT_ALL_TEAMS = -1,
+};
+
+enum SentientTeam
+{
+    SENTIENT_TEAM_FREE = 0,
+    SENTIENT_TEAM_AXIS = 1,
+    SENTIENT_TEAM_ALLIES = 2,
+    SENTIENT_TEAM_NEUTRAL = 3,
+    SENTIENT_TEAM_DEAD = 4,
+};
+
+// A threat-bias entry of this value makes one group ignore the other.
+const int32_t THREAT_BIAS_IGNORE = INT32_MIN;
+
+struct Sentient
+{
+    GameEntity *ent;   // the owner (player or actor)
+    int team;          // SentientTeam
+    int threatbias;
+    int threatbiasgroup;   // 0 the unnamed default group
+    uint8_t ignoreme;
+    uint8_t ignoreall;
+    uint8_t repathRequested;
+    Vec3 lastPosition;
+    float maxvisibledist;
+    int enemyAcquiredTime;   // ms; 0 none
+    int attackerCount;       // sentients whose enemy this one is
+    GameEntity *attacker;
+    EntHandle syncedmeleetarget;
+    EntHandle enemy;
+    int aiWords[2];   // kept for the AI code
+    int recentEnts[SENTIENT_RECENT_ENTS];
+    float attackeraccuracy;
+    uint8_t ignorerandombulletdamage;
+    uint8_t turretinvulnerability;
+    PathNode *node;
+    PathNode *prevnode;
+    PathNode *trackedNode;
+    int trackedNodeTime;
+    PathNode *nearestNode;
+    uint8_t nearestNodeValid;
+    uint8_t nearestNodeFallback;
+    Vec3 nearestNodePos;
+    uint8_t inUse;
+    int nextNodeCheckTime;   // ms
+    uint8_t inmeleecharge;
+};
+
+extern Sentient g_sentients[SENTIENT_POOL_SIZE];
+extern uint8_t g_sentientSaveBlock[SENTIENT_SAVE_BLOCK_SIZE];
+
+void Sentient_InitPool();
+Sentient *Sentient_Alloc();   // null when the pool is full
+void Sentient_Free(Sentient *sentient);
+void Sentient_Dissociate(Sentient *sentient);
+// Freeing an entity frees its sentient.
+void G_EntFreeSentient(GameEntity *ent);
+void Sentient_ClearReferencesTo(Sentient *sentient, Sentient *gone);
+
+// Pool-order iteration over the sentients in use whose team bit (1 << team)
+// is in the mask; SENTIENT_ALL_TEAMS takes every team.
+Sentient *Sentient_FirstSentient(int teamMask);
+Sentient *Sentient_NextSentient(Sentient *sentient, int teamMask);
+
+// The sentient field table (entity field indexes 0x2000 + row): a write
+// takes the value from the script stack, a read pushes it.
+void Sentient_RegisterFields();
+void Sentient_SetField(int row, Sentient *sentient);
+void Sentient_GetField(int row, Sentient *sentient);
+
+void Sentient_SetEnemy(Sentient *sentient, GameEntity *enemy, bool notify);
+bool Sentient_ShouldRepath(Sentient *sentient, bool force);
+
+// Threat-bias groups: group 0 is the unnamed default group.
+int Actor_FindThreatBiasGroup(ScrStringId name);   // -1 when unknown
+void Actor_CreateThreatBiasGroup(ScrStringId name);
+void Actor_ClearThreatBiasGroups();
+// A new level: the names of the last one are gone with its strings.
+void Actor_ForgetThreatBiasGroups();
+int Actor_GetThreatBiasGroupCount();
+ScrStringId Actor_GetThreatBiasGroupName(int group);   // 0 for group 0 and unknown groups
+int32_t Actor_GetThreatBias(int groupFor, int groupAgainst);
+void Actor_SetThreatBias(int groupFor, int groupAgainst, int32_t threat);
