@@ -154,19 +154,7 @@ protected:
         if (!levelUp)
             return;
         ReleaseEntityStrings();
-        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
-        {
-            ScrClassRecord &rec = scr_varPub[kInst].classes[c];
-            if (rec.entArrayId)
-            {
-                Scr_ClearObjectChildren(kInst, rec.entArrayId);
-                Scr_ReleaseObject(rec.entArrayId, kInst);
-            }
-            if (rec.fieldArrayId)
-                Scr_ReleaseObject(rec.fieldArrayId, kInst);
-            rec.entArrayId = 0;
-            rec.fieldArrayId = 0;
-        }
+        ReleaseClassArrays();
         EndLevel();
     }
 

@@ -361,6 +361,24 @@ protected:
         }
     }
 
+    // What the game's level end does with the class arrays of every class.
+    void ReleaseClassArrays()
+    {
+        for (int c = 0; c < SCR_CLASS_COUNT; ++c)
+        {
+            ScrClassRecord &rec = scr_varPub[g_inst].classes[c];
+            if (rec.entArrayId)
+            {
+                Scr_ClearObjectChildren(g_inst, rec.entArrayId);
+                Scr_ReleaseObject(rec.entArrayId, g_inst);
+            }
+            if (rec.fieldArrayId)
+                Scr_ReleaseObject(rec.fieldArrayId, g_inst);
+            rec.entArrayId = 0;
+            rec.fieldArrayId = 0;
+        }
+    }
+
     // Ends the level and checks that every object and child came back.
     void EndLevel()
     {
