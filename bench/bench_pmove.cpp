@@ -226,6 +226,33 @@ void Record(int boxes)
     pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
 }
 
+// Loads the level and records the run over the case's box count; false,
+// with the case skipped, when the level does not load.
+bool Prepare(benchmark::State &state)
+{
+    if (!StartLevel())
+    {
+        state.SkipWithError("the test level did not load");
+        return false;
+    }
+    Record((int)state.range(0));
+    return true;
+}
+
+// The recorded traces replayed alone, with the gathered collision each had.
+float ReplayTraces()
+{
+    float sum = 0;
+    for (const RecordedTrace &t : g_traces)
+    {
+        TraceResult tr;
+        G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
+                       g_geometry.data() + t.geometryFirst, t.geometryCount);
+        sum += tr.fraction;
+    }
+    return sum;
+}
+
 bool SameResult(const TraceResult &a, const TraceResult &b)
 {
     return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
@@ -236,12 +263,8 @@ bool SameResult(const TraceResult &a, const TraceResult &b)
 
 void BM_Pmove(benchmark::State &state)
 {
-    if (!StartLevel())
-    {
-        state.SkipWithError("the test level did not load");
+    if (!Prepare(state))
         return;
-    }
-    Record((int)state.range(0));
     PmoveContext *pm = Context();
     PlayerState ps;
     auto start = std::chrono::steady_clock::now();
@@ -259,12 +282,8 @@ void BM_Pmove(benchmark::State &state)
 
 void BM_PmoveTracesAlone(benchmark::State &state)
 {
-    if (!StartLevel())
-    {
-        state.SkipWithError("the test level did not load");
+    if (!Prepare(state))
         return;
-    }
-    Record((int)state.range(0));
     for (const RecordedTrace &t : g_traces)
     {
         TraceResult tr;
@@ -280,13 +299,7 @@ void BM_PmoveTracesAlone(benchmark::State &state)
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
-        for (const RecordedTrace &t : g_traces)
-        {
-            TraceResult tr;
-            G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
-                           g_geometry.data() + t.geometryFirst, t.geometryCount);
-            sum += tr.fraction;
-        }
+        sum += ReplayTraces();
         benchmark::DoNotOptimize(sum);
     }
     double replaySeconds = SecondsSince(start) / (double)state.iterations();
@@ -301,12 +314,8 @@ void BM_PmoveTracesAlone(benchmark::State &state)
 // same boxes: what the movement spends around its traces.
 void BM_PmoveGatherAlone(benchmark::State &state)
 {
-    if (!StartLevel())
-    {
-        state.SkipWithError("the test level did not load");
+    if (!Prepare(state))
         return;
-    }
-    Record((int)state.range(0));
     PmoveContext *pm = Context();
     long entries = 0;
     for (auto _ : state)
@@ -329,12 +338,8 @@ void BM_PmoveGatherAlone(benchmark::State &state)
 // the movement, among its other work, against the same traces run alone.
 void BM_PmoveCannedTraces(benchmark::State &state)
 {
-    if (!StartLevel())
-    {
-        state.SkipWithError("the test level did not load");
+    if (!Prepare(state))
         return;
-    }
-    Record((int)state.range(0));
     PmoveContext *pm = Context();
     PlayerState ps;
     PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
@@ -355,12 +360,8 @@ void BM_PmoveCannedTraces(benchmark::State &state)
 // times.
 void BM_PmoveOverTraces(benchmark::State &state)
 {
-    if (!StartLevel())
-    {
-        state.SkipWithError("the test level did not load");
+    if (!Prepare(state))
         return;
-    }
-    Record((int)state.range(0));
     PmoveContext *pm = Context();
     PlayerState ps;
     double pmoveSeconds = 0, traceSeconds = 0, waterSeconds = 0;
@@ -371,13 +372,7 @@ void BM_PmoveOverTraces(benchmark::State &state)
         RunCommands(pm, &ps);
         pmoveSeconds += SecondsSince(start);
         start = std::chrono::steady_clock::now();
-        for (const RecordedTrace &t : g_traces)
-        {
-            TraceResult tr;
-            G_TraceCapsule(&tr, t.start, t.mins, t.maxs, t.end, t.passEntityNum, t.contentMask,
-                           g_geometry.data() + t.geometryFirst, t.geometryCount);
-            sum += tr.fraction;
-        }
+        sum += ReplayTraces();
         traceSeconds += SecondsSince(start);
         start = std::chrono::steady_clock::now();
         sum += ReplayWater();
