@@ -105,7 +105,6 @@ void G_FreeLevelObjectsAtShutdown() {}
 
 void BG_SetServerFrameTime(int, int) {}
 
-void G_TouchTriggers(GameEntity *) {}
 
 void G_UpdateFlameStream(GameEntity *) {}
 
@@ -133,9 +132,7 @@ void G_StartSkeletonFrame() {}
 
 void G_UpdateHudElemsForPlayers() {}
 
-void G_RunClient(GameEntity *) {}
 
-void ClientEndFrame(GameEntity *) {}
 
 void G_FreeCorpsesForSkinning() {}
 
@@ -156,7 +153,6 @@ void G_RunScriptMoverEntity(GameEntity *) {}
 
 void G_UpdateTimedEffects(GameEntity *) {}
 
-void G_UpdateTagLinkedEntity(GameEntity *) {}
 
 void G_DrawLocationalDamage(GameEntity *) {}
 

@@ -80,7 +80,6 @@ void G_FreeLevelScriptStateAtShutdown(bool freeScripts);
 
 // The frame.
 void BG_SetServerFrameTime(int time, int frameTime);
-void G_TouchTriggers(GameEntity *ent);
 void G_UpdateFlameStream(GameEntity *ent);
 void G_UpdateWeaponHeat(GameEntity *ent);
 bool G_IsGasWeaponOf(GameEntity *ent);   // the entity's weapon is of type or class "gas"
@@ -91,8 +90,6 @@ void Path_UpdateBadPlaces();
 void G_ExpireAnimCommands();
 void G_StartSkeletonFrame();
 void G_UpdateHudElemsForPlayers();
-void G_RunClient(GameEntity *ent);
-void ClientEndFrame(GameEntity *ent);
 void G_FreeCorpsesForSkinning();
 void Curve_AdvanceAll(float seconds);
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
@@ -100,7 +97,6 @@ void G_DumpEntityAnims(int entnum);
 void G_RunMissile(GameEntity *ent);
 void G_RunScriptMoverEntity(GameEntity *ent);
 void G_UpdateTimedEffects(GameEntity *ent);
-void G_UpdateTagLinkedEntity(GameEntity *ent);
 void G_DrawLocationalDamage(GameEntity *ent);
 void G_ItemStopBouncing(GameEntity *ent);
 void Actor_CorpseSettle(GameEntity *ent);

@@ -90,6 +90,11 @@ struct LevelLocals
     Vec3 sunColor;
     Vec3 sunDirection;
     int frameTime;   // ms
+    // Clients.
+    int clientSpawning;             // set while a client spawn runs its first frame
+    float compassMapUpperLeft[2];   // the compass map's upper-left corner
+    float compassMapAxes[2][2];     // its two axes, scaled to the map's size
+    int logFile;                    // the open game log's file handle; 0 none
 };
 
 extern LevelLocals level;
@@ -118,3 +123,4 @@ void G_FreeEntities();
 void EntHandle_Init();
 void G_RegisterDvars();
 #include "game/g_spawn.h"
+#include "game/g_client.h"

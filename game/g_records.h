@@ -201,7 +201,7 @@ extern GameEntity g_entities[1024];
 
 enum
 {
-    GCLIENT_TAIL_SIZE = 124,
+    GCLIENT_TAIL_SIZE = 40,
 };
 
 // One client slot of the game. A respawn clears the record except the fields
@@ -253,8 +253,36 @@ struct GameClient
     int spareDamageWords[4];
     GameEntity *leanHitbox;
     EntHandle useHoldEnt;
-    uint8_t movementArea[48];   // link and movement state of the client think
+    // Link and movement state of the client think.
+    int linkFrozen;
+    int bumpStartTime;   // start of the current run of touches with actors
+    int lastBumpTime;
+    float linkArcs[4];   // lower and upper pitch, lower and upper yaw a linked player may look away
+    Quat linkTagRotation;   // the tag's rotation last frame (free view of a linked player)
+    uint8_t linkLevelView;   // the link keeps the view level: the roll does not follow the tag
+    uint8_t linkTagRotationValid;
+    uint8_t spareLinkBytes[2];
     EntHandle lookAtEnt;
+    int useButtonConsumed;
+    int debugHealthUntil;   // ms
+    uint8_t debugHealth;
+    uint8_t justSpawned;
+    uint8_t firing;
+    uint8_t nightVision;
+    int lastWeapon;
+    int groundRefEnt;   // 1023 none
+    int lastStand;
+    int beingRevived;
+    uint8_t lastStandArea[24];   // the rest of the last-stand state
+    int inactivityTime;
+    int inactivityWarning;
+    int lastTalkTime;   // ms
+    int antilagTime;    // ms
+    int spawnTime;      // ms
+    int damageFeedbackTime;
+    uint8_t weaponChanging;
+    uint8_t spareFlagBytes[3];
+    int lastCommandTime;   // level time the last user command arrived
     uint8_t tail[GCLIENT_TAIL_SIZE];   // the rest of the client's state
 };
 static_assert(sizeof(GameClient) == 9032, "GameClient layout");
@@ -263,5 +291,6 @@ static_assert(offsetof(GameClient, sessionState) == 8364 && offsetof(GameClient,
                   offsetof(GameClient, cmd.weapon) == 8440 && offsetof(GameClient, cmd.offHandIndex) == 8441 &&
                   offsetof(GameClient, clientState) == 8608 && offsetof(GameClient, psOffsetTime) == 8756 &&
                   offsetof(GameClient, followClient) == 8760 && offsetof(GameClient, leanHitbox) == 8848 &&
-                  offsetof(GameClient, useHoldEnt) == 8852 && offsetof(GameClient, lookAtEnt) == 8904,
+                  offsetof(GameClient, useHoldEnt) == 8852 && offsetof(GameClient, lookAtEnt) == 8904 &&
+                  offsetof(GameClient, tail) == 8992,
               "GameClient field offsets");

@@ -46,8 +46,6 @@ int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
 const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
-void SP_info_player_start(GameEntity *ent) { Place("SP_info_player_start", ent, ET_GENERAL, false); }
-void SP_info_player_respawn(GameEntity *ent) { Place("SP_info_player_respawn", ent, ET_GENERAL, false); }
 void SP_trigger_radius(GameEntity *ent) { Place("SP_trigger_radius", ent, ET_GENERAL, true); }
 void SP_script_model(GameEntity *ent) { Place("SP_script_model", ent, ET_SCRIPTMOVER, true); }
 void SP_script_origin(GameEntity *ent) { Place("SP_script_origin", ent, ET_SCRIPTMOVER, true); }
@@ -73,5 +71,4 @@ void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawner
 int G_WeaponIndexForSpawn(const char *, bool registerIt) { Record(registerIt ? "G_WeaponIndexForSpawn register" : "G_WeaponIndexForSpawn", nullptr); return 0; }
 void G_SpawnItem(GameEntity *ent, int) { Place("G_SpawnItem", ent, ET_ITEM, true); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
-void G_DObjUpdate(GameEntity *) {}
 // clang-format on

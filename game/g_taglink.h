@@ -52,3 +52,32 @@ int G_EntAttach(GameEntity *ent, const char *modelName, ScrStringId tagName, boo
 // 1 when that model was found at that tag and removed; later slots move down.
 int G_EntDetach(GameEntity *ent, const char *modelName, ScrStringId tagName);
 void G_EntDetachAll(GameEntity *ent);
+
+// ---------------------------------------------------------------------------
+// Display objects of entities and the placement of linked entities
+// (g_dobj.cpp, g_taglink_update.cpp). G_DObjUpdate is in g_spawn.h.
+
+struct XAnimTree;
+struct BoneMatrix;
+void G_DObjFree(GameEntity *ent);
+XAnimTree *G_GetEntAnimTree(GameEntity *ent);
+XAnimTree *G_GetAnimTreeByType(int entityNumber, int eType);
+// The skeleton of the entity's display object for the parts of the mask,
+// the entity's bone controllers first; once a skeleton frame.
+void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
+void G_DObjCalcBone(GameEntity *ent, int bone);
+const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone);
+void G_DObjGetWorldBoneMatrix(GameEntity *ent, int bone, Matrix43 *out);
+void G_DObjGetWorldBonePos(GameEntity *ent, int bone, Vec3 *out);
+// 0 when the entity has no such tag.
+int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
+int G_GetVehicleSeatTagPoint(GameEntity *ent, int seat, Vec3 *out);
+// The world matrix of the tag (or origin) a linked entity hangs at.
+void G_GetTagLinkMatrix(GameEntity *ent, Matrix43 *out);
+int G_EntLinkToWithOffset(GameEntity *child, GameEntity *parent, ScrStringId tagName, const Vec3 &originOffset,
+                          const Vec3 &anglesOffset);
+void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation);
+void G_UpdateTagLinkedEntity(GameEntity *ent);
+void G_UpdateTagLinkedPlayer(GameEntity *ent);
+// mode 0: origin and angles; 1: origin and the yaw only; 2: origin only.
+void G_PlaceLinkedEntity(GameEntity *ent, int mode);

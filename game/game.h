@@ -62,6 +62,22 @@ void G_RestartMap();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();
 
+// Clients, called by the server. ClientConnect returns null when the client
+// is admitted, else the reason key it is refused with; persObject becomes the
+// client's "pers" script object. ClientThink runs for each new user command.
+struct PlayerState;
+struct VoicePacket;
+struct GameEntity;
+const char *ClientConnect(int clientNum, unsigned persObject);
+void ClientBegin(int clientNum);
+void ClientUserinfoChanged(int clientNum);
+void ClientDisconnect(int clientNum);
+void ClientThink(int clientNum);
+void G_SetClientCommandTime(int clientNum, int serverTime);
+// 1 with the state copied for a snapshot; 0 (out zeroed) when it has none.
+int G_GetClientPlayerState(int clientNum, PlayerState *out);
+void G_SendVoiceToClients(GameEntity *speaker, const VoicePacket *packet);
+
 // Server builtin tables.
 BuiltinFunction Scr_GetThreatBiasFunction(const char **name);
 BuiltinFunction Scr_GetFunction(const char **name, int *developer);

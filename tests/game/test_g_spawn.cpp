@@ -269,7 +269,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"occlusion_override", {}, 0, ""},
         {"undertow_volume", {}, 0, ""},
         {"rope", {}, 0, ""},
-        {"info_player_start", {"SP_info_player_start"}, 1, ""},
+        {"info_player_start", {}, 1, ""},
         {"info_notnull_big", {}, 1, ""},   // the named point stays
         {"trigger_use_touch", {"SP_trigger_use"}, 1, ""},
         {"light", {}, 0, ""},   // freed: no "pl#"

@@ -1,0 +1,72 @@
+// The server's client slots as the game sees them: user info, the latest
+// user command, the connection state, dropping, per-client server commands,
+// voice and the skeleton memory of server display objects. Until the network
+// side exists, slot 0 is the in-process loopback client that a map spawn
+// connects and feeds from a command file, and further slots can be marked
+// remote for tests.
+#pragma once
+
+#include <stdint.h>
+
+#include "gameshared/bg_records.h"
+
+enum
+{
+    SV_MAX_CLIENTS = 4,
+    SV_USERINFO_SIZE = 1536,
+    SV_VOICE_DATA_SIZE = 256,
+    // ServerClient states.
+    SV_CS_FREE = 0,
+    SV_CS_CONNECTING = 1,
+    SV_CS_CONNECTED = 2,
+    SV_CS_LOADING = 3,
+    SV_CS_ACTIVE = 4,
+};
+
+struct VoicePacket
+{
+    int dataSize;
+    uint8_t data[SV_VOICE_DATA_SIZE];
+};
+
+// "sv_maxclients": how many client slots the server has (1 .. 4).
+int SV_GetMaxClients();
+// The client's user info; "SV_GetUserinfo: bad index %i\n" (drop error) for
+// a number outside the slots.
+void SV_GetUserinfo(int clientNum, char *buffer, int size);
+// The slot's state (SV_CS_*); 0 outside the slots.
+int SV_GetClientState(int clientNum);
+// The loopback client or a test client.
+bool SV_IsClientLocal(int clientNum);
+// The peer's IPv4 address; false for a local client or a free slot.
+bool SV_GetClientAddress(int clientNum, uint8_t out[4]);
+int SV_GetClientPing(int clientNum);
+// The latest user command the client sent.
+void SV_GetUsercmd(int clientNum, UserCmd *out);
+// Disconnects the client with a reason key.
+void SV_DropClient(int clientNum, const char *reasonKey);
+// The per-slot value game-log lines start with; 0 outside the slots.
+int SV_GetClientLogId(int clientNum);
+// Whether the listener takes voice at all and has not muted the speaker.
+bool SV_ClientHearsVoiceFrom(int listener, int speaker);
+void SV_QueueVoicePacket(int listener, const VoicePacket *packet, int speakerEntnum);
+
+// The loopback seam: after each map spawn slot 0 connects and begins; every
+// server frame takes the next command of the command file that
+// "sv_localCommandFile" names (the movement runner's format) and runs it.
+void SV_ConnectLocalClient();
+void SV_RunLocalClientCommands();
+// Tests: a slot as a remote peer with an address and user info (connected
+// through ClientConnect; a refusal is returned), or freed again.
+const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], const char *userinfo);
+void SV_FreeClientSlot(int clientNum);
+// Tests and the fuzz program: the slot's next user command and user info.
+void SV_SetUsercmd(int clientNum, const UserCmd *cmd);
+void SV_SetUserinfo(int clientNum, const char *userinfo);
+
+// Skeleton memory of server display objects: a frame counter (never 0) that
+// the game frame advances, and per-frame memory emptied at each advance.
+void SV_AdvanceSkeletonFrame();
+uint32_t SV_GetSkeletonFrame();
+// 16-byte aligned memory for this frame; null when the frame's memory is used up.
+void *SV_AllocSkeletonMemory(int size);
