@@ -17,3 +17,4 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_animscript.h"
 #include "gameshared/bg_weapon_standins.h"
 #include "gameshared/bg_pmove.h"
+#include "gameshared/bg_clientinfo.h"
