@@ -87,17 +87,17 @@ int Cmd_FollowCycle_f(GameEntity *ent, int dir)
         return 0;
 
     const int start = client->followClient < 0 || client->followClient >= MAX_GAME_CLIENTS ? 0 : client->followClient;
-    int candidate = start;
-    do
+    // Back at the start the cycle ends: the start itself is not tried again.
+    for (int candidate = (start + dir + MAX_GAME_CLIENTS) % MAX_GAME_CLIENTS; candidate != start;
+         candidate = (candidate + dir + MAX_GAME_CLIENTS) % MAX_GAME_CLIENTS)
     {
-        candidate = (candidate + dir + MAX_GAME_CLIENTS) % MAX_GAME_CLIENTS;
         if (SV_GetClientState(candidate) == SV_CS_ACTIVE && HasStateToShow(candidate))
         {
             client->followClient = candidate;
             client->sessionState = SESSION_SPECTATOR;
             return 1;
         }
-    } while (candidate != start);
+    }
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "core/core.h"
 #include "game/g_local.h"
 #include "server/server.h"
+#include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
 
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         memset(&g_clientConnectStandinCalls, 0, sizeof(g_clientConnectStandinCalls));
+        SV_ClearClientSlots();
         GameFrameTest::SetUp();
         SV_ClearGameCommands();
         player = &g_entities[0];
@@ -39,23 +41,18 @@ protected:
     }
     void TearDown() override
     {
-        for (int i = 1; i < MAX_GAME_CLIENTS; ++i)
-            SV_FreeClientSlot(i);
         GameFrameTest::TearDown();
+        SV_ClearClientSlots();
     }
 
     // Slot 0 as the server connects it after a map spawn (the loopback
-    // client); a server without client slots leaves the calls to the fixture.
+    // client, connected and begun), then given the user info.
     void ConnectLocalPlayer(const char *userinfo = kPlayerUserinfo)
     {
-        SV_SetUserinfo(0, userinfo);
         SV_ConnectLocalClient();
-        if (client->connected != CLIENT_CONNECTED)
-        {
-            ASSERT_EQ(nullptr, ClientConnect(0, 0));
-            ClientBegin(0);
-        }
         ASSERT_EQ(CLIENT_CONNECTED, client->connected);
+        ASSERT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
+        SV_SetUserinfo(0, userinfo);
     }
 
     // A remote partner in the slot: "" when it was admitted (and begun), else
