@@ -98,6 +98,8 @@ TEST_F(ClientAdmissionTest, BannedAddressIsRefused)
     EXPECT_EQ("GAME_BANNED", ConnectRemote(1, kPlayerUserinfo, 2));
     ExpectSlotUntouched(1);
     EXPECT_EQ("", Ran());
+    fstest::SetDvar("g_banIPs", "");   // the list itself still bans
+    EXPECT_EQ("GAME_BANNED", ConnectRemote(1, kPlayerUserinfo, 2));
     EXPECT_EQ("", ConnectRemote(1, kPlayerUserinfo, 3));   // another address
 }
 
