@@ -80,3 +80,196 @@ TEST_F(ActiveTest, PressesSendTheirNotifiesUseReloadOnlyWhenNothingWasHeld)
     EXPECT_EQ(Notified("notify 0 action_notify_use_reload"), 1);
 }
 }   // namespace
+
+namespace
+{
+TEST_F(ActiveTest, AQuietRemoteClientIsWarnedThenDroppedButTheLocalOneNever)
+{
+    Dvar_SetInt(gdvar.g_inactivity, 30, DVAR_SOURCE_INTERNAL);
+    GameClient *remote = Begin(1)->client;
+    GameClient *local = player->client;
+    const int start = level.time;
+    // A move forward sets the deadline.
+    remote->cmd.forwardmove = 127;
+    local->cmd.forwardmove = 127;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+    EXPECT_EQ(G_CheckClientInactivity(local), 1);
+    EXPECT_EQ(remote->inactivityTime, start + 30000);
+    remote->cmd.forwardmove = 0;
+    local->cmd.forwardmove = 0;
+
+    level.time = start + 20000;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+    EXPECT_EQ(SV_GetGameCommandCount(), 0);
+    level.time = start + 20050;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+    ASSERT_EQ(SV_GetGameCommandCount(), 1);
+    EXPECT_EQ(SV_GetGameCommand(0)->clientNum, 1);
+    EXPECT_STREQ(SV_GetGameCommand(0)->text, "c \"GAME_INACTIVEDROPWARNING\"");
+    level.time = start + 25000;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+    EXPECT_EQ(SV_GetGameCommandCount(), 1) << "warned once";
+    level.time = start + 30050;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 0);
+
+    for (int t : {20050, 30050, 90000})
+    {
+        level.time = start + t;
+        EXPECT_EQ(G_CheckClientInactivity(local), 1) << t;
+    }
+    EXPECT_EQ(SV_GetGameCommandCount(), 1);
+    EXPECT_EQ(local->inactivityWarning, 0);
+}
+
+TEST_F(ActiveTest, AttackOrJumpKeepsAClientActiveAndZeroSwitchesTheCheckOff)
+{
+    GameClient *remote = Begin(1)->client;
+    Dvar_SetInt(gdvar.g_inactivity, 0, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ(G_CheckClientInactivity(remote), 1);
+    EXPECT_EQ(remote->inactivityTime, level.time + 60000);
+
+    Dvar_SetInt(gdvar.g_inactivity, 30, DVAR_SOURCE_INTERNAL);
+    remote->inactivityTime = level.time - 1;
+    for (int buttons : {BUTTON_ATTACK, BUTTON_JUMP})
+    {
+        remote->cmd.buttons = buttons;
+        EXPECT_EQ(G_CheckClientInactivity(remote), 1) << buttons;
+        EXPECT_EQ(remote->inactivityTime, level.time + 30000);
+    }
+    remote->cmd.buttons = BUTTON_MELEE;   // not a sign of life
+    level.time += 30001;
+    EXPECT_EQ(G_CheckClientInactivity(remote), 0);
+}
+
+TEST_F(ActiveTest, ALocationSelectionKeepsOnlyTheStanceButtons)
+{
+    GameClient *client = player->client;
+    client->ps.locationSelectionInfo = 1;
+    level.compassMapUpperLeft[0] = -1000;
+    level.compassMapUpperLeft[1] = 2000;
+    level.compassMapAxes[0][0] = 510;
+    level.compassMapAxes[0][1] = 0;
+    level.compassMapAxes[1][0] = 0;
+    level.compassMapAxes[1][1] = -1020;
+
+    UserCmd cmd = {};
+    cmd.serverTime = client->ps.commandTime + 50;
+    cmd.buttons = 0x10000 | BUTTON_ATTACK | BUTTON_PRONE | BUTTON_CROUCH | 0x1000 | 0x8;
+    cmd.selectValues[0] = 127;    // u = 1
+    cmd.selectValues[1] = -128;   // v = 0
+    RunCmd(cmd);
+    ASSERT_EQ(g_pointNotifies.size(), 1u);
+    EXPECT_EQ(g_pointNotifies[0].name, "confirm_location");
+    EXPECT_FLOAT_EQ(g_pointNotifies[0].point[0], -490.0f);
+    EXPECT_FLOAT_EQ(g_pointNotifies[0].point[1], 2000.0f);
+    EXPECT_FLOAT_EQ(g_pointNotifies[0].point[2], 0.0f);
+    EXPECT_EQ(client->buttons, BUTTON_PRONE | BUTTON_CROUCH | 0x1000);
+    EXPECT_EQ(client->buttonsPressed, BUTTON_PRONE | BUTTON_CROUCH | 0x1000);
+    EXPECT_EQ(client->latchedButtons, BUTTON_PRONE | BUTTON_CROUCH | 0x1000);
+
+    client->latchedButtons = 0;
+    client->buttons = 0;
+    cmd.serverTime += 50;
+    cmd.buttons = 0x20000 | BUTTON_ATTACK;
+    RunCmd(cmd);
+    EXPECT_EQ(Notified("notify 0 cancel_location"), 1);
+    EXPECT_EQ(client->buttons, 0);
+
+    cmd.serverTime += 50;
+    cmd.buttons = BUTTON_ATTACK | BUTTON_JUMP | BUTTON_PRONE;
+    RunCmd(cmd);
+    EXPECT_EQ(client->buttons, BUTTON_PRONE);
+    EXPECT_EQ(client->latchedButtons, BUTTON_PRONE);
+    EXPECT_EQ(g_pointNotifies.size(), 1u);
+}
+
+TEST_F(ActiveTest, APlayerUnderWaterTooLongDrowns)
+{
+    GameClient *client = player->client;
+    Run(0);
+    EXPECT_EQ(client->drownTime, level.time) << "dry: the clock restarts";
+
+    g_waterHeight = 100000.0f;   // head under
+    client->drownTime = level.time - 16000;   // "player_swimTime" 16 s, not yet past
+    Run(0);
+    ASSERT_EQ(client->ps.waterLevel, 5);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 0);
+    client->drownTime = level.time - 16001;
+    Run(0);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 1);
+    EXPECT_EQ(g_frameSeamCalls.lastDamageTarget, 0);
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 15);
+    EXPECT_EQ(g_frameSeamCalls.lastDamageFlags, 6);
+    EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 19);
+    EXPECT_EQ(client->drownTime, level.time - 15001) << "advanced by one damage interval";
+}
+
+TEST_F(ActiveTest, ALeaningPlayerHasAHitBoxThatPassesItsDamageOn)
+{
+    GameClient *client = player->client;
+    ClientThink(0);
+    EXPECT_EQ(client->leanHitbox, nullptr);
+
+    client->ps.leanf = 0.5f;
+    ClientThink(0);
+    GameEntity *box = client->leanHitbox;
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->inUse);
+    EXPECT_EQ(box->handler, 21);
+    EXPECT_EQ(box->contents, 0x2080);
+    EXPECT_EQ(box->health, 99999);
+    EXPECT_EQ(box->takedamage, 1);
+    EXPECT_EQ(box->maxs.x - box->mins.x, 16.0f);
+    EXPECT_EQ(box->maxs.z - box->mins.z, 16.0f);
+    EXPECT_EQ(EntHandle_GetEnt(&box->ownerNum), player);
+    ClientThink(0);
+    EXPECT_EQ(client->leanHitbox, box) << "one box while leaning";
+
+    const float point[3] = {1, 2, 3};
+    entityHandlers[box->handler].pain(box, nullptr, 30, point, 1, nullptr, 2, 5);
+    EXPECT_EQ(box->health, 99999);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 1);
+    EXPECT_EQ(g_frameSeamCalls.lastDamageTarget, 0);
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 30);
+    box->health = -5;
+    entityHandlers[box->handler].die(box, nullptr, nullptr, 40, 1, 5, nullptr, 2);
+    EXPECT_EQ(box->health, 99999);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 2);
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 40);
+    player->takedamage = 0;
+    entityHandlers[box->handler].pain(box, nullptr, 30, point, 1, nullptr, 2, 5);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 2) << "an owner that takes no damage";
+
+    client->ps.leanf = 0.0f;
+    ClientThink(0);
+    EXPECT_EQ(client->leanHitbox, nullptr);
+    EXPECT_FALSE(box->inUse);
+}
+
+TEST_F(ActiveTest, AMantleBlockerFreesItselfAfterTheMantle)
+{
+    const float point[3] = {10, 20, 30};
+    G_SpawnMantleBlocker(player, point, 700);
+    GameEntity *blocker = nullptr;
+    for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
+    {
+        if (g_entities[i].inUse && g_entities[i].handler == ENTITY_HANDLER_FREE_AT_THINK)
+            blocker = &g_entities[i];
+    }
+    ASSERT_NE(blocker, nullptr);
+    EXPECT_EQ(blocker->handler, ENTITY_HANDLER_FREE_AT_THINK);
+    EXPECT_EQ(blocker->s.eType, ET_INVISIBLE);
+    EXPECT_EQ(blocker->svFlags, 0x21);
+    EXPECT_EQ(blocker->contents, 0x10000);
+    EXPECT_EQ(blocker->clipmask, 0x10000);
+    EXPECT_EQ(blocker->currentOrigin.z, 30.0f);
+    EXPECT_EQ(blocker->maxs.z, 70.0f);
+    EXPECT_EQ(EntHandle_GetEnt(&blocker->ownerNum), player);
+    EXPECT_EQ(blocker->nextthink, level.time + 500 + 700);
+    G_RunThink(blocker);
+    EXPECT_TRUE(blocker->inUse) << "not yet";
+    level.time = blocker->nextthink;
+    G_RunThink(blocker);
+    EXPECT_FALSE(blocker->inUse);
+}
+}   // namespace
