@@ -260,7 +260,10 @@ void G_SpectatorClientEndFrame(GameEntity *ent)
                 client->followClient = -1;
                 break;
             }
+            // Never below 0: a time that is no multiple of a frame ends there.
             client->archiveTime -= GAME_FRAME_MSEC;
+            if (client->archiveTime < 0)
+                client->archiveTime = 0;
         }
     }
     const bool freeFlyForbidden = (client->spectatePermissions & SPECTATE_NO_FREE_FLY) != 0;

@@ -70,10 +70,9 @@ bool PlayerReachesItem(const GameEntity *player, const GameEntity *item)
     return origin[2] - itemOrigin[2] <= ITEM_REACH_ABOVE && itemOrigin[2] - origin[2] <= ITEM_REACH_BELOW;
 }
 
+// The notify goes nowhere while no level script runs.
 void NotifyTouch(GameEntity *a, GameEntity *b)
 {
-    if (!Scr_IsActive())
-        return;
     g_frameHooks.notify(b, "touch", a, nullptr);
     g_frameHooks.notify(a, "touch", b, nullptr);
 }
