@@ -525,8 +525,8 @@ void Actor_BeginProneBlend(Actor *actor, int blendTime)
     info->prone = 1;
     info->blendTime = blendTime;
     GameEntity *ent = EntityOfActor(actor);
-    info->checkResult = ent ? BG_CheckProne(ent->s.number, ent->currentOrigin, ent->currentAngles.y,
-                                            &info->torsoPitch, &info->waistPitch, false)
+    info->checkResult = ent ? BG_CheckProne(ent->s.number, ent->currentOrigin, ent->currentAngles.y, &info->torsoPitch,
+                                            &info->waistPitch, false)
                             : 0;
 }
 

@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, weapon firing, use hints, hud copies, the AI and physics objects as the client think calls them, recorded until they exist.
+// Stand-in: turrets, vehicles, weapon fire, use hints, hud copies, AI and physics objects, recorded until built.
 #include "game/g_local.h"
 
 #include <string.h>
@@ -63,15 +63,30 @@ int G_CountClientThinkStandinCalls(const char *name)
     return count;
 }
 
-void G_FireWeapon(GameEntity *player, int fireTime) { Record("G_FireWeapon", player, fireTime); }
-void G_MeleeAttack(GameEntity *player, int fireTime) { Record("G_MeleeAttack", player, fireTime); }
-void G_FinishDeployingWeapon(GameEntity *player) { Record("G_FinishDeployingWeapon", player); }
-void G_ClientStopUsingTurret(GameEntity *turret) { Record("G_ClientStopUsingTurret", turret); }
+void G_FireWeapon(GameEntity *player, int fireTime)
+{
+    Record("G_FireWeapon", player, fireTime);
+}
+void G_MeleeAttack(GameEntity *player, int fireTime)
+{
+    Record("G_MeleeAttack", player, fireTime);
+}
+void G_FinishDeployingWeapon(GameEntity *player)
+{
+    Record("G_FinishDeployingWeapon", player);
+}
+void G_ClientStopUsingTurret(GameEntity *turret)
+{
+    Record("G_ClientStopUsingTurret", turret);
+}
 void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
 {
     Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
 }
-void G_UseOffhandWeapon(GameEntity *player) { Record("G_UseOffhandWeapon", player); }
+void G_UseOffhandWeapon(GameEntity *player)
+{
+    Record("G_UseOffhandWeapon", player);
+}
 
 void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
                         int fuseTime)
@@ -85,9 +100,18 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
     call->extra[1] = fuseTime;
 }
 
-void G_PlayerUseForCommand(GameEntity *player) { Record("G_PlayerUseForCommand", player); }
-void G_UpdatePlayerLookAt(GameEntity *player) { Record("G_UpdatePlayerLookAt", player); }
-void G_UpdateCursorHints(GameEntity *player) { Record("G_UpdateCursorHints", player); }
+void G_PlayerUseForCommand(GameEntity *player)
+{
+    Record("G_PlayerUseForCommand", player);
+}
+void G_UpdatePlayerLookAt(GameEntity *player)
+{
+    Record("G_UpdatePlayerLookAt", player);
+}
+void G_UpdateCursorHints(GameEntity *player)
+{
+    Record("G_UpdateCursorHints", player);
+}
 void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient)
 {
     ClientThinkStandinCall *call = Record("HudElem_CopyForClient", spectator, followedClient);
@@ -115,7 +139,10 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
     call->extra[0] = teamMask;
 }
 
-void G_UpdatePlayerTrackedNode(GameEntity *player) { Record("G_UpdatePlayerTrackedNode", player); }
+void G_UpdatePlayerTrackedNode(GameEntity *player)
+{
+    Record("G_UpdatePlayerTrackedNode", player);
+}
 
 void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
 {

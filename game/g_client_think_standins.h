@@ -1,4 +1,4 @@
-// Stand-in until turrets, vehicles, weapon firing, use hints, hud copies, the AI and physics objects exist: what the client think asks of them, recorded.
+// Stand-in: what the client think asks of turrets, vehicles, weapons, use hints, hud copies, AI and physics.
 #pragma once
 
 #include <stdint.h>
@@ -29,7 +29,7 @@ struct ClientThinkStandins
     int callCount;
     ClientThinkStandinCall calls[CLIENT_THINK_STANDIN_CALLS_KEPT];
     // Answers the stand-ins give.
-    int grenadeSuicideDisabled;   // "disablegrenadesuicide" was called
+    int grenadeSuicideDisabled;       // "disablegrenadesuicide" was called
     uint8_t hasPhysicsObject[1024];   // the entity has a moving physics object
     Vec3 physicsVelocity[1024];       // its velocity (units/s)
 };
@@ -69,7 +69,7 @@ bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity);
 struct ActorProneInfo
 {
     int active;
-    int prone;   // both "prone" flags
+    int prone;       // both "prone" flags
     int blendTime;   // ms; negative while blending out
     int startTime;
     int checkResult;   // what BG_CheckProne answered when the blend began

@@ -61,7 +61,7 @@ int SV_EntityContact(const float *mins, const float *maxs, const GameEntity *ent
     const Vec3 zero = {0, 0, 0};
     TraceResult trace;
     CM_ClearTraceResult(&trace);
-    CM_TransformedBoxTrace(&trace, centre, centre, negHalf, half, SV_ClipHandleForEntity(ent), -1,
-                           ent->currentOrigin, ent->bmodel ? ent->currentAngles : zero);
+    CM_TransformedBoxTrace(&trace, centre, centre, negHalf, half, SV_ClipHandleForEntity(ent), -1, ent->currentOrigin,
+                           ent->bmodel ? ent->currentAngles : zero);
     return trace.startsolid ? 1 : 0;
 }

@@ -12,8 +12,8 @@ TEST_F(ActiveTest, CommandTimesAreHeldNearTheLevelTime)
 {
     struct Case
     {
-        int stampOffset;     // of the command against the level time
-        int expectedOffset;  // of the command time it runs to
+        int stampOffset;      // of the command against the level time
+        int expectedOffset;   // of the command time it runs to
     };
     const Case cases[] = {{5000, 200}, {-5000, -1000}, {120, 120}};
     for (const Case &c : cases)
@@ -189,7 +189,7 @@ TEST_F(ActiveTest, APlayerUnderWaterTooLongDrowns)
     Run(0);
     EXPECT_EQ(client->drownTime, level.time) << "dry: the clock restarts";
 
-    g_waterHeight = 100000.0f;   // head under
+    g_waterHeight = 100000.0f;                // head under
     client->drownTime = level.time - 16000;   // "player_swimTime" 16 s, not yet past
     Run(0);
     ASSERT_EQ(client->ps.waterLevel, 5);

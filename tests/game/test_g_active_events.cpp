@@ -35,7 +35,7 @@ TEST_F(ClientEventsTest, PainfulLandingsHurtByTheirParameterUpToOnePointOneTimes
         int damage;   // 0: none
     };
     const Case cases[] = {{100, 50, 50}, {100, 99, 99}, {100, 100, 110}, {100, 250, 110},
-                          {75, 100, 82}, {75, 40, 30}, {100, 0, 0}};
+                          {75, 100, 82}, {75, 40, 30},  {100, 0, 0}};
     for (const Case &c : cases)
     {
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
@@ -70,8 +70,12 @@ TEST_F(ClientEventsTest, EventsAcrossTheWrapOfTheSequenceAreHandedOn)
 
     // More than the ring holds: the last four.
     memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
-    Hand(252, {{EV_LANDING_PAIN_DEFAULT, 1}, {EV_LANDING_PAIN_DEFAULT, 2}, {EV_LANDING_PAIN_DEFAULT, 3},
-               {EV_LANDING_PAIN_DEFAULT, 4}, {EV_LANDING_PAIN_DEFAULT, 5}, {EV_LANDING_PAIN_DEFAULT, 6}});
+    Hand(252, {{EV_LANDING_PAIN_DEFAULT, 1},
+               {EV_LANDING_PAIN_DEFAULT, 2},
+               {EV_LANDING_PAIN_DEFAULT, 3},
+               {EV_LANDING_PAIN_DEFAULT, 4},
+               {EV_LANDING_PAIN_DEFAULT, 5},
+               {EV_LANDING_PAIN_DEFAULT, 6}});
     EXPECT_EQ(g_frameSeamCalls.damageCount, 4);
     EXPECT_EQ(g_frameSeamCalls.lastDamage, 6);
 

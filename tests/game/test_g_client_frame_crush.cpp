@@ -20,8 +20,8 @@ TEST_F(CrushTest, AFastPhysicsObjectCrushesAPlayerItWillBeInside)
     // Its box reaches x 30 to 50; 0.15 s ahead it must reach into x 26 (the
     // crush box's 25 and the trace's 1): -89 units/s is fast enough and gets
     // there, -87 would but is too slow, 200 moves away.
-    const Case cases[] = {{{-200, 0, 0}, true}, {{-89, 0, 0}, true}, {{-87, 0, 0}, false}, {{200, 0, 0}, false},
-                          {{-20, 0, 100}, false}, {{-150, 0, 30}, true}};
+    const Case cases[] = {{{-200, 0, 0}, true}, {{-89, 0, 0}, true},    {{-87, 0, 0}, false},
+                          {{200, 0, 0}, false}, {{-20, 0, 100}, false}, {{-150, 0, 30}, true}};
     for (const Case &c : cases)
     {
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));

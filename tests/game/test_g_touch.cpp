@@ -11,7 +11,7 @@ namespace
 {
 enum
 {
-    HANDLER_ACTOR = 2,   // touch: the recording actor stand-in
+    HANDLER_ACTOR = 2,          // touch: the recording actor stand-in
     HANDLER_TRIGGER_USE = 27,   // no touch routine
 };
 
@@ -42,9 +42,9 @@ TEST_F(TouchTest, APlayerReachesAnItemFromAShortWayAboveToFarBelow)
         Vec3 offset;   // of the player from the item
         bool touches;
     };
-    const Case cases[] = {{{36, 0, 0}, true},   {{37, 0, 0}, false},  {{0, -36, 0}, true}, {{0, -36.5f, 0}, false},
-                          {{0, 0, 18}, true},   {{0, 0, 19}, false},  {{0, 0, -88}, true}, {{0, 0, -89}, false},
-                          {{30, 30, -50}, true}};
+    const Case cases[] = {{{36, 0, 0}, true},      {{37, 0, 0}, false},  {{0, -36, 0}, true},
+                          {{0, -36.5f, 0}, false}, {{0, 0, 18}, true},   {{0, 0, 19}, false},
+                          {{0, 0, -88}, true},     {{0, 0, -89}, false}, {{30, 30, -50}, true}};
     for (const Case &c : cases)
     {
         g_notifies.clear();
@@ -81,7 +81,7 @@ TEST_F(TouchTest, TheQueryContentsFollowTheToucherAndItsTeam)
     GameEntity *toucher = Thing(46, 0, 0, At(0, 200, 0));
     struct Case
     {
-        int team;   // -1 no sentient, -2 a vehicle
+        int team;      // -1 no sentient, -2 a vehicle
         int touched;   // -1 none
     };
     const Case cases[] = {{1, axis}, {2, allies}, {3, neutral}, {-1, other}, {-2, vehicles}, {4, -1}, {0, -1}};
