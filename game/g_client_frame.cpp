@@ -88,11 +88,14 @@ void ShowFollowed(GameEntity *ent, const PlayerState &followed)
 bool KeepName(char *kept, int size, const char *name)
 {
     char fresh[CLIENTINFO_MODEL_SIZE];
-    strncpy(fresh, name ? name : "", sizeof(fresh) - 1);
-    fresh[size - 1 < (int)sizeof(fresh) - 1 ? size - 1 : (int)sizeof(fresh) - 1] = 0;
+    const int limit = size < (int)sizeof(fresh) ? size - 1 : (int)sizeof(fresh) - 1;
+    int length = 0;
+    for (; name && name[length] && length < limit; ++length)
+        fresh[length] = name[length];
+    fresh[length] = 0;
     if (!strcmp(kept, fresh))
         return false;
-    strcpy(kept, fresh);
+    memcpy(kept, fresh, (size_t)length + 1);
     return true;
 }
 

@@ -78,6 +78,22 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_GE(IndexOf("G_UpdatePlayerTrackedNode"), 0);
 }
 
+TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
+{
+    Dvar_SetBool(gdvar.g_synchronousClients, true);
+    player->client->cmd = UserCmd{};
+    player->handler = 19;
+    const int time = RunFrame();
+    Dvar_SetBool(gdvar.g_synchronousClients, false);
+    EXPECT_EQ(player->client->ps.commandTime, time) << "the kept command ran at the frame's time";
+    EXPECT_EQ(player->handler, 18);
+    const int endOfFrame = IndexOf("G_PlayerUseForCommand");
+    const int update = IndexOf("G_UpdatePlayerTrackedNode");
+    ASSERT_GE(endOfFrame, 0);
+    EXPECT_LT(endOfFrame, update);
+    EXPECT_EQ(bgClientInfoStandin.runAnimationCalls, 1);
+}
+
 TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)
 {
     GameClient *client = player->client;
