@@ -273,3 +273,77 @@ TEST_F(ActiveTest, AMantleBlockerFreesItselfAfterTheMantle)
     EXPECT_FALSE(blocker->inUse);
 }
 }   // namespace
+
+namespace
+{
+TEST_F(ActiveTest, TheCommandsLastStepsEndScriptedAnimsShellShockAndBumpRuns)
+{
+    GameClient *client = player->client;
+    PlayerState &ps = client->ps;
+    ps.scriptedAnim = 3;
+    ps.scriptedAnimEndTime = level.time + 100;
+    ps.pm_flags |= PMF_SHELLSHOCKED;
+    ps.shellshockTime = level.time - 1000;
+    ps.shellshockDuration = 999;
+    client->lastBumpTime = level.time - 499;
+    client->bumpStartTime = 5;
+    UserCmd cmd = {};
+    cmd.serverTime = ps.commandTime + 50;
+    cmd.inputValues[0] = 16384;
+    cmd.inputValues[1] = -8192;
+    RunCmd(cmd);
+    EXPECT_EQ(Notified("notify 0 done"), 1);
+    EXPECT_EQ(ps.scriptedAnim, 0);
+    EXPECT_EQ(ps.scriptedAnimEndTime, 0);
+    EXPECT_EQ(ps.pm_flags & PMF_SHELLSHOCKED, 0);
+    EXPECT_EQ(client->bumpStartTime, 5) << "touches 499 ms apart are one run";
+    EXPECT_FLOAT_EQ(client->commandAngle1, 90.0f);
+    EXPECT_FLOAT_EQ(client->commandAngle2, -45.0f);
+    EXPECT_GE(G_FindClientThinkStandinCall("G_PlayerUseForCommand") ? 1 : 0, 1);
+
+    // Shell shock still running; a new run of touches; a weapon change on a turret.
+    ps.pm_flags |= PMF_SHELLSHOCKED;
+    ps.shellshockDuration = 5000;
+    client->lastBumpTime = level.time - 500;
+    ps.eFlags |= EF_TURRET_ACTIVE;
+    cmd.serverTime += 50;
+    cmd.weapon = 2;
+    RunCmd(cmd);
+    EXPECT_EQ(ps.pm_flags & PMF_SHELLSHOCKED, PMF_SHELLSHOCKED);
+    EXPECT_EQ(client->bumpStartTime, level.time);
+    EXPECT_EQ(Notified("notify 0 weapon_change_on_turret none"), 1);
+    cmd.serverTime += 50;
+    RunCmd(cmd);
+    EXPECT_EQ(Notified("notify 0 weapon_change_on_turret none"), 1) << "the same weapon again";
+}
+
+TEST_F(ActiveTest, TheMoveTypeFollowsCheatsLastStandHealthAndLinks)
+{
+    GameClient *client = player->client;
+    TagLinkInfo link = {};
+    struct Case
+    {
+        int noclip, ufo, revived, lastStand, health;
+        bool linked;
+        int type;
+    };
+    const Case cases[] = {{1, 1, 1, 1, 0, true, PM_NOCLIP},     {0, 1, 1, 1, 0, true, PM_UFO},
+                          {0, 0, 1, 1, 0, true, PM_LASTSTAND_LINKED}, {0, 0, 0, 1, 0, true, PM_LASTSTAND},
+                          {0, 0, 0, 0, 0, true, PM_DEAD_LINKED},  {0, 0, 0, 0, -5, false, PM_DEAD},
+                          {0, 0, 0, 0, 1, true, PM_NORMAL_LINKED}, {0, 0, 0, 0, 1, false, PM_NORMAL}};
+    for (const Case &c : cases)
+    {
+        client->noclip = c.noclip;
+        client->ufo = c.ufo;
+        client->beingRevived = c.revived;
+        client->lastStand = c.lastStand;
+        client->ps.stats[PLAYER_STAT_HEALTH] = c.health;
+        player->tagInfo = c.linked ? &link : nullptr;
+        client->respawnTime = level.time + 100000;
+        client->ps.commandTime = level.time - 50;
+        Run(0);
+        EXPECT_EQ(client->ps.pm_type, c.type) << c.noclip << c.ufo << c.revived << c.lastStand << c.health;
+    }
+    player->tagInfo = nullptr;
+}
+}   // namespace
