@@ -5,6 +5,7 @@
 #include "tests/game/g_client_think_fixture.h"
 
 #include "ai/ai.h"
+#include "game/g_configstrings.h"
 #include "game/g_taglink.h"
 
 using namespace gthinktest;
@@ -245,6 +246,28 @@ TEST_F(ClientFrameTest, TheClientStateTellsTheLinkAndNameChanges)
     client->clientState.team = 2;
     G_UpdateClientInfo(player);
     EXPECT_EQ(BG_GetServerClientInfo(0)->team, 2);
+
+    // A model and an attachment: their names are kept, a change is told once.
+    SV_SetConfigstring(CS_MODELS + 5, "body_a");
+    SV_SetConfigstring(CS_MODELS + 6, "head_b");
+    player->model = 5;
+    EXPECT_EQ(G_UpdateClientInfo(player), 1);
+    EXPECT_STREQ(BG_GetServerClientInfo(0)->model, "body_a");
+    EXPECT_EQ(client->clientState.modelindex, 5);
+    EXPECT_EQ(G_UpdateClientInfo(player), 0);
+    player->attachModelNames[0] = 6;
+    Scr_SetStringFromText("j_head", &player->attachTagNames[0]);
+    EXPECT_EQ(G_UpdateClientInfo(player), 1);
+    EXPECT_STREQ(BG_GetServerClientInfo(0)->attachModelNames[0], "head_b");
+    EXPECT_STREQ(BG_GetServerClientInfo(0)->attachTagNames[0], "j_head");
+    EXPECT_EQ(client->clientState.attachModelIndex[0], 6);
+    EXPECT_EQ(client->clientState.attachTagIndex[0], G_TagIndex("j_head"));
+    EXPECT_NE(client->clientState.attachTagIndex[0], 0);
+    EXPECT_EQ(G_UpdateClientInfo(player), 0);
+    player->attachModelNames[0] = 0;
+    EXPECT_EQ(G_UpdateClientInfo(player), 1) << "an emptied slot";
+    EXPECT_STREQ(BG_GetServerClientInfo(0)->attachTagNames[0], "");
+    EXPECT_EQ(client->clientState.attachTagIndex[0], 0);
 }
 
 TEST_F(ClientFrameTest, SlotZeroConnectingOrConnectedIsTheFirstClient)
