@@ -431,10 +431,12 @@ void G_ClientEvents(GameEntity *ent, int oldEventSequence)
     PlayerState &ps = client->ps;
     // The sequence is an 8-bit counter: the events since the old number are
     // counted across its wrap, and only the ring's last four still exist.
-    int count = (ps.eventSequence - oldEventSequence) & 0xff;
+    // Events that the handling raises wait for the next command.
+    const int end = ps.eventSequence;
+    int count = (end - oldEventSequence) & 0xff;
     if (count > PLAYER_STATE_EVENT_SLOTS)
         count = PLAYER_STATE_EVENT_SLOTS;
-    for (int n = ps.eventSequence - count; n != ps.eventSequence; ++n)
+    for (int n = end - count; n != end; ++n)
     {
         const int event = ps.events[n & 3];
         const int eventParm = (int)ps.eventParms[n & 3];

@@ -177,3 +177,39 @@ TEST_F(ClientEventsTest, FootstepsAreHeardByTheEnemyTeamWalkingQuietly)
     EXPECT_EQ(g_clientThinkStandins.callCount, 0);
 }
 }   // namespace
+
+namespace
+{
+TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
+{
+    const WeaponDef savedFrag = bgWeaponDefs[5];
+    bgWeaponDefs[5].offhandClass = 1;
+    GameEntity *missile = G_Spawn();
+    missile->s.eType = ET_MISSILE;
+    missile->s.weapon = 5;
+    missile->handler = 2;   // a row with a touch routine
+    PlayerState &ps = player->client->ps;
+    ps.cursorHintEntIndex = missile->s.number;
+    ps.offHandIndex = 3;
+    ps.throwBackGrenadeTimeLeft = 900;
+
+    Hand(20, {{EV_SWITCH_OFFHAND, 5}});
+    EXPECT_EQ(ps.throwBackGrenadeOwner, ENTITYNUM_WORLD) << "a missile without an owner";
+    EXPECT_EQ(ps.grenadeTimeLeft, 900);
+    EXPECT_EQ(ps.offHandIndex, 5);
+    ASSERT_EQ(ps.eventSequence, 22) << "the switch to the missile's weapon is raised";
+    EXPECT_EQ(ps.events[21 & 3], EV_SWITCH_OFFHAND);
+    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1);
+    EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, missile->s.number);
+
+    // Nothing to throw back: no time left, or not a frag.
+    G_ResetClientThinkStandins();
+    ps.throwBackGrenadeTimeLeft = 0;
+    Hand(30, {{EV_SWITCH_OFFHAND, 5}});
+    bgWeaponDefs[5].offhandClass = 2;
+    ps.throwBackGrenadeTimeLeft = 900;
+    Hand(31, {{EV_SWITCH_OFFHAND, 5}});
+    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    bgWeaponDefs[5] = savedFrag;
+}
+}   // namespace
