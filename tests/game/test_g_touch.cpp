@@ -78,7 +78,8 @@ TEST_F(TouchTest, TheQueryContentsFollowTheToucherAndItsTeam)
     const int vehicles = Thing(44, HANDLER_ACTOR, 0x8, At(0, 200, 0), 30)->s.number;
     Thing(45, HANDLER_ACTOR, 0x1, At(0, 200, 0), 30);   // solid only: never
     Sentient sentient = {};
-    GameEntity *toucher = Thing(46, 0, 0, At(0, 200, 0));
+    // Its own touch runs only for actors.
+    GameEntity *toucher = Thing(46, HANDLER_ACTOR, 0, At(0, 200, 0));
     struct Case
     {
         int team;      // -1 no sentient, -2 a vehicle
