@@ -94,6 +94,8 @@ void Sentient_Dissociate(Sentient *sentient)
         sentient->enemyAcquiredTime = 0;
         EntHandle_SetEnt(&sentient->enemy, nullptr);
     }
+    if (sentient->node)
+        Path_RelinquishNode(sentient, 0);
     sentient->node = nullptr;
     sentient->team = SENTIENT_TEAM_DEAD;
     for (Sentient &other : g_sentients)
@@ -169,5 +171,5 @@ bool Sentient_ShouldRepath(Sentient *sentient, bool force)
         sentient->repathRequested = 0;
         return true;
     }
-    return !sentient->nearestNode;
+    return !sentient->nearestNode || !Path_NodeClaimWord(sentient->nearestNode);
 }
