@@ -230,8 +230,9 @@ TEST_F(SentientNodeTest, NodesFacingTheClaimedOneFromBehindAreBlockedForTheTeam)
     Node({40, -10, 0}, true, 0x8000, 180);   // no team time
     PathNode *notCover = Node({40, 5, 0}, true, 0, 180);
     PathNode *turnedAway = Node({40, 10, 0}, true, 0x8000, 0);
+    PathNode *beside = Node({0, 40, 0}, true, 0x8000, 270);   // faces it, but not from behind
     PathNode *far = Node({90, 0, 0}, true, 0x8000, 180);
-    for (PathNode *n : {claimed, facing, notCover, turnedAway, far})
+    for (PathNode *n : {claimed, facing, notCover, turnedAway, beside, far})
         Path_GetStandinNode(n)->teamTime = 1;
     Sentient_ClaimNode(claimed, s);
 
