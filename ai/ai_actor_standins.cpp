@@ -1,4 +1,4 @@
-// Stand-in: the actor record's push handle, flags, AI state, node, eye and velocity until the actor code keeps its own; tests set them.
+// Stand-in: an actor's push handle, flags, AI state, node, eye and velocity until the actor records hold them.
 #include "ai/ai.h"
 
 #include <math.h>

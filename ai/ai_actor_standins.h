@@ -40,8 +40,8 @@ struct ActorStandin
     uint32_t flags;
     int aiState;
     PathNode *node;
-    Vec3 eye;          // what a refresh of the eye finds
-    Vec3 cachedEye;    // the eye of the last refresh
+    Vec3 eye;         // what a refresh of the eye finds
+    Vec3 cachedEye;   // the eye of the last refresh
     int eyeUpdates;
     Vec3 velocity;
 };

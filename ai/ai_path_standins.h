@@ -9,10 +9,10 @@ struct Sentient;
 
 enum
 {
-    PATH_MAX_CANDIDATES = 64,    // candidates a nearest-node search hands back
+    PATH_MAX_CANDIDATES = 64,   // candidates a nearest-node search hands back
     PATH_STANDIN_MAX_NODES = 64,
     PATH_STANDIN_MAX_BLOCKS = 16,
-    PATH_ANY_NODE_TYPE = -2,     // a type filter that takes every node
+    PATH_ANY_NODE_TYPE = -2,   // a type filter that takes every node
 };
 
 // The best node for the point within radius (horizontally) and height
@@ -41,7 +41,7 @@ void Path_BlockNodeForTeam(PathNode *node, int team, int milliseconds);
 Vec3 Path_NodeOrigin(const PathNode *node);
 int Path_NodeType(const PathNode *node);
 int Path_NodeFlags(const PathNode *node);
-Vec2 Path_NodeFacing(const PathNode *node);   // unit vector of the node's yaw
+Vec2 Path_NodeFacing(const PathNode *node);     // unit vector of the node's yaw
 int Path_NodeClaimWord(const PathNode *node);   // non-zero while the node is claimed
 int Path_NodeHoldTime(const PathNode *node);    // level time the node is held until
 int Path_NodeTeamTime(const PathNode *node);    // non-zero: a team time is set
@@ -83,6 +83,6 @@ struct PathStandinCalls
     PathBlockCall blocks[PATH_STANDIN_MAX_BLOCKS];
 };
 extern PathStandinCalls g_pathStandinCalls;
-void Path_ClearStandinNodes();   // also clears the recorded calls
+void Path_ClearStandinNodes();                                // also clears the recorded calls
 PathNode *Path_AddStandinNode(const PathNodeStandin &node);   // null when full
 PathNodeStandin *Path_GetStandinNode(PathNode *node);

@@ -16,7 +16,7 @@ enum
     SPAWN_POINT_MASK = 0x281c011,
     FL_SUPPORTS_SPAWN_POINT = 0x100000,   // a spawn point stands on this entity
     CONTENTS_LIVING_BODIES = 0x200c000,
-    PM_DEAD_TYPES = 8,                    // pm_type from here on: not alive
+    PM_DEAD_TYPES = 8,   // pm_type from here on: not alive
 };
 const Vec3 kPlayerMins = {-15, -15, 0};
 const Vec3 kPlayerMaxs = {15, 15, 70};
@@ -40,7 +40,7 @@ int GroundEntityOf(const TraceResult &tr)
 
 void SP_info_player_start(GameEntity *ent)
 {
-    Scr_ReplaceString(SCRIPTINSTANCE_SERVER, scr_const.info_player_deathmatch, &ent->classname);
+    Scr_SetStringFromText("info_player_deathmatch", &ent->classname);
     ent->nextthink = level.time + SPAWN_POINT_DROP_DELAY;
     ent->handler = ENTITY_HANDLER_SPAWN_POINT;
 }

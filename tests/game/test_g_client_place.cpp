@@ -288,10 +288,10 @@ TEST_F(PushAwayTest, AFriendlyActorThatAvoidsPlayersTakesThePlayerAsItsPush)
         {"already pushed", 0, ACTOR_FLAG_AVOID_PLAYER, 0, true, SENTIENT_TEAM_ALLIES, SENTIENT_TEAM_ALLIES, false},
         {"an enemy", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_ALLIES, SENTIENT_TEAM_AXIS, false},
         {"axis with axis", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_AXIS, SENTIENT_TEAM_AXIS, true},
-        {"neutral player, free actor", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_NEUTRAL,
-         SENTIENT_TEAM_FREE, false},
-        {"neutral player, axis actor", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_NEUTRAL,
-         SENTIENT_TEAM_AXIS, true},
+        {"neutral player, free actor", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_NEUTRAL, SENTIENT_TEAM_FREE,
+         false},
+        {"neutral player, axis actor", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_NEUTRAL, SENTIENT_TEAM_AXIS,
+         true},
     };
     GameEntity other = {};
     for (const auto &c : cases)

@@ -98,7 +98,7 @@ TEST_F(MissionFailedTest, AQuoteLosesTheBytesThatWouldEndOrAddCommands)
         {"a new line", "first\nquit", "Y 1 firstquit "},
         {"a carriage return", "x\ry", "Y 1 xy "},
         {"a semicolon stays", "a; b", "Y 1 a; b "},
-        {"control bytes", "a\x01\x1f\x7f" "b", "Y 1 ab "},
+        {"control bytes", "a\001\037\177b", "Y 1 ab "},
         {"colour codes stay", "^1red", "Y 1 ^1red "},
     };
     for (const auto &c : cases)
