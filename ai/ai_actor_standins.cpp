@@ -7,6 +7,8 @@
 #include "game/g_local.h"
 
 ActorStandin g_actorStandins[AI_MAX_ACTORS];
+ActorSentientEventCall g_actorSentientEvents[8];
+int g_actorSentientEventCount;
 
 namespace
 {
@@ -20,6 +22,8 @@ ActorStandin *StandinOf(const Actor *actor)
 void Actor_ClearStandins()
 {
     memset(g_actorStandins, 0, sizeof(g_actorStandins));
+    memset(g_actorSentientEvents, 0, sizeof(g_actorSentientEvents));
+    g_actorSentientEventCount = 0;
 }
 
 GameEntity *Actor_GetPushEntity(const Actor *actor)
@@ -92,4 +96,41 @@ Vec3 Actor_GetVelocity(const Actor *actor)
 {
     const ActorStandin *s = StandinOf(actor);
     return s ? s->velocity : Vec3{0, 0, 0};
+}
+
+void Actor_ResetEnemyState(Actor *actor)
+{
+    if (ActorStandin *s = StandinOf(actor))
+        ++s->enemyResets;
+}
+
+bool Actor_TracksEnemyEye(const Actor *actor)
+{
+    const ActorStandin *s = StandinOf(actor);
+    return s && s->tracksEnemyEye;
+}
+
+void Actor_SetEnemyEyeTarget(Actor *actor, const Vec3 &eye)
+{
+    if (ActorStandin *s = StandinOf(actor))
+        s->enemyEyeTarget = eye;
+}
+
+void Actor_StopTrackingEnemyEye(Actor *actor)
+{
+    if (ActorStandin *s = StandinOf(actor))
+        s->tracksEnemyEye = false;
+}
+
+void Actor_ForgetSentient(Actor *actor, const Sentient *gone)
+{
+    if (ActorStandin *s = StandinOf(actor))
+        s->forgotten = gone;
+}
+
+void Actor_SentientEvent(const Sentient *sentient, int kind)
+{
+    const int keep = (int)(sizeof(g_actorSentientEvents) / sizeof(g_actorSentientEvents[0]));
+    if (g_actorSentientEventCount < keep)
+        g_actorSentientEvents[g_actorSentientEventCount++] = ActorSentientEventCall{sentient, kind};
 }

@@ -10,6 +10,7 @@
 struct Actor;
 struct GameEntity;
 struct PathNode;
+struct Sentient;
 
 enum
 {
@@ -30,6 +31,16 @@ bool Actor_IsAtClaimedNode(const Actor *actor);
 void Actor_UpdateEyeInformation(Actor *actor);
 Vec3 Actor_GetEyePosition(const Actor *actor);   // the cached eye
 Vec3 Actor_GetVelocity(const Actor *actor);
+// The enemy side: the actor's enemy state starts over when its sentient's
+// enemy changes; an actor that tracks its enemy's eye aims at a stored point.
+void Actor_ResetEnemyState(Actor *actor);
+bool Actor_TracksEnemyEye(const Actor *actor);
+void Actor_SetEnemyEyeTarget(Actor *actor, const Vec3 &eye);
+void Actor_StopTrackingEnemyEye(Actor *actor);
+// The actor drops what it knew of a sentient that went away.
+void Actor_ForgetSentient(Actor *actor, const Sentient *gone);
+// The AI event of a kind for a sentient (4: it has had its enemy a while).
+void Actor_SentientEvent(const Sentient *sentient, int kind);
 
 // Stand-in records by actor slot; tests set them and read what was done.
 struct ActorStandin
@@ -44,6 +55,18 @@ struct ActorStandin
     Vec3 cachedEye;   // the eye of the last refresh
     int eyeUpdates;
     Vec3 velocity;
+    int enemyResets;
+    bool tracksEnemyEye;
+    Vec3 enemyEyeTarget;
+    const Sentient *forgotten;   // the last sentient forgotten
 };
 extern ActorStandin g_actorStandins[];
-void Actor_ClearStandins();
+// The AI events sent for sentients, oldest first, up to 8 kept.
+struct ActorSentientEventCall
+{
+    const Sentient *sentient;
+    int kind;
+};
+extern ActorSentientEventCall g_actorSentientEvents[8];
+extern int g_actorSentientEventCount;
+void Actor_ClearStandins();   // also the events

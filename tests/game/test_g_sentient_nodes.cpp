@@ -1,6 +1,7 @@
 // The path nodes of sentients: the cached nearest node and its "zombiemode"
 // rules, the tracked node, claims, the blocking of nodes facing a claimed
-// one, repaths of unclaimed nodes, and the eye, head and velocity of owners.
+// one, repaths of unclaimed nodes, the eye, head and velocity of owners, and
+// what an actor owner's enemy state hears of its sentient's enemy.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -322,5 +323,75 @@ TEST_F(SentientNodeTest, EyeHeadAndVelocityOfActorsAndPlayers)
     EXPECT_FLOAT_EQ(80.0f, out.z);
     Sentient_GetVelocity(player, &out);
     EXPECT_FLOAT_EQ(-30.0f, out.y);
+}
+// An actor's enemy state starts over with each new enemy; one that tracks
+// its enemy's eye aims at the new enemy's eye; the AI hears once that an
+// enemy was held for a second.
+TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
+{
+    EntHandle_Init();
+    EntHandle_ClearSentientLists();
+    Sentient *self = Owner(ACTOR, {0, 0, 0}, SENTIENT_TEAM_AXIS);
+    Sentient *player = Owner(PLAYER, {0, 0, 0});
+    g_clients[PLAYER].ps.origin[2] = 5;
+    g_clients[PLAYER].ps.viewHeightCurrent = 60;
+    GameEntity *crate = &g_entities[30];
+    crate->inUse = 1;
+    ActorStandin &a = g_actorStandins[ACTOR];
+    a.tracksEnemyEye = true;
+
+    Sentient_SetEnemy(self, player->ent, false);
+    EXPECT_EQ(1, a.enemyResets);
+    EXPECT_FLOAT_EQ(65.0f, a.enemyEyeTarget.z) << "the player's eye";
+    EXPECT_TRUE(a.tracksEnemyEye);
+    level.time += 1000;
+    Sentient_SetEnemy(self, player->ent, true);
+    ASSERT_EQ(1, g_actorSentientEventCount) << "held for a second";
+    EXPECT_EQ(self, g_actorSentientEvents[0].sentient);
+    EXPECT_EQ(4, g_actorSentientEvents[0].kind);
+    EXPECT_EQ(1, a.enemyResets) << "the same enemy: nothing starts over";
+    Sentient_SetEnemy(self, crate, true);
+    EXPECT_EQ(1, g_actorSentientEventCount) << "already told";
+    EXPECT_EQ(2, a.enemyResets);
+    EXPECT_FALSE(a.tracksEnemyEye) << "an enemy without a sentient has no eye";
+
+    Sentient_SetEnemy(self, player->ent, false);
+    Sentient_SetEnemy(self, crate, true);
+    EXPECT_EQ(2, g_actorSentientEventCount) << "an enemy dropped before its second is told too";
+    EntHandle_SetEnt(&self->enemy, nullptr);
+}
+
+TEST_F(SentientNodeTest, ADissociatedSentientLeavesTheActorsThatFacedIt)
+{
+    EntHandle_Init();
+    EntHandle_ClearSentientLists();
+    Sentient_InitPool();
+    Sentient *self = Sentient_Alloc();
+    Sentient *player = Sentient_Alloc();
+    ASSERT_TRUE(self && player);
+    GameEntity *actorEnt = &g_entities[ACTOR];
+    actorEnt->inUse = 1;
+    actorEnt->actor = &g_actors[ACTOR];
+    actorEnt->sentient = self;
+    self->ent = actorEnt;
+    GameEntity *playerEnt = &g_entities[PLAYER];
+    playerEnt->inUse = 1;
+    playerEnt->client = &g_clients[PLAYER];
+    playerEnt->sentient = player;
+    player->ent = playerEnt;
+    ActorStandin &a = g_actorStandins[ACTOR];
+    a.tracksEnemyEye = true;
+    Sentient_SetEnemy(self, playerEnt, false);
+    ASSERT_TRUE(a.tracksEnemyEye);
+
+    Sentient_Dissociate(player);
+    EXPECT_EQ(player, a.forgotten);
+    EXPECT_FALSE(a.tracksEnemyEye) << "its enemy went away";
+    const int resets = a.enemyResets;
+    Sentient_Dissociate(self);
+    EXPECT_EQ(resets + 1, a.enemyResets);
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&self->enemy));
+    self->inUse = player->inUse = 0;
+    G_SetSentientPool(nullptr, 0);
 }
 }   // namespace
