@@ -25,3 +25,5 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_gfields.h"
 #include "ai/ai_actor_roster.h"
 #include "ai/ai_sentient_awareness.h"
+#include "ai/ai_path_standins.h"
+#include "ai/ai_actor_standins.h"

@@ -52,7 +52,7 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {G_SmokeGrenadeThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_PROJECTILE,
      MOD_PROJECTILE_SPLASH},
-    {},
+    {G_DropSpawnPointToFloor, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, G_PlayerTouch, nullptr, nullptr, G_PlayerDie, nullptr, G_PlayerController, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_PlayerDie, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, G_PlayerTouch, nullptr, nullptr, nullptr, nullptr, G_PlayerController, 0, 0},

@@ -15,6 +15,7 @@ uint8_t g_sentientSaveBlock[SENTIENT_SAVE_BLOCK_SIZE];
 namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
+const int AI_EVENT_ENEMY_HELD = 4;   // the sentient has had its enemy for a second
 
 int SlotOf(const Sentient *sentient)
 {
@@ -93,7 +94,11 @@ void Sentient_Dissociate(Sentient *sentient)
     {
         sentient->enemyAcquiredTime = 0;
         EntHandle_SetEnt(&sentient->enemy, nullptr);
+        if (sentient->ent && sentient->ent->actor)
+            Actor_ResetEnemyState(sentient->ent->actor);
     }
+    if (sentient->node)
+        Path_RelinquishNode(sentient, 0);
     sentient->node = nullptr;
     sentient->team = SENTIENT_TEAM_DEAD;
     for (Sentient &other : g_sentients)
@@ -105,6 +110,12 @@ void Sentient_ClearReferencesTo(Sentient *sentient, Sentient *gone)
 {
     GameEntity *owner = sentient->ent;
     GameEntity *goneEnt = gone->ent;
+    if (owner && owner->actor)
+    {
+        Actor_ForgetSentient(owner->actor, gone);
+        if (goneEnt && EntHandle_GetEnt(&sentient->enemy) == goneEnt)
+            Actor_StopTrackingEnemyEye(owner->actor);
+    }
     if (owner && owner->client && goneEnt && owner->client->ps.throwBackGrenadeOwner == goneEnt->s.number)
         owner->client->ps.throwBackGrenadeOwner = ENTITYNUM_WORLD;
     if (!goneEnt)
@@ -128,11 +139,16 @@ void Sentient_SetEnemy(Sentient *sentient, GameEntity *enemy, bool notify)
 {
     GameEntity *old = EntHandle_GetEnt(&sentient->enemy);
     if (notify && old && sentient->enemyAcquiredTime && sentient->enemyAcquiredTime <= level.time)
+    {
+        Actor_SentientEvent(sentient, AI_EVENT_ENEMY_HELD);
         sentient->enemyAcquiredTime = 0;
+    }
     if (old == enemy)
         return;
     if (old)
     {
+        if (notify && sentient->enemyAcquiredTime)
+            Actor_SentientEvent(sentient, AI_EVENT_ENEMY_HELD);
         sentient->enemyAcquiredTime = 0;
         if (Sentient *oldSentient = SentientOf(old))
             oldSentient->attackerCount -= 1;
@@ -149,6 +165,20 @@ void Sentient_SetEnemy(Sentient *sentient, GameEntity *enemy, bool notify)
     EntHandle_SetEnt(&sentient->enemy, enemy);
     if (notify && sentient->ent && Scr_IsActive())
         Scr_NotifyEntity(kInst, sentient->ent->s.number, 0, scr_const.enemy, 0);
+    Actor *actor = sentient->ent ? sentient->ent->actor : nullptr;
+    if (!actor)
+        return;
+    Actor_ResetEnemyState(actor);
+    if (Actor_TracksEnemyEye(actor) && SentientOf(enemy))
+    {
+        Vec3 eye;
+        Sentient_GetEyePosition(SentientOf(enemy), &eye);
+        Actor_SetEnemyEyeTarget(actor, eye);
+    }
+    else
+    {
+        Actor_StopTrackingEnemyEye(actor);
+    }
 }
 
 // A moved owner's cached node is searched for again.
@@ -169,5 +199,5 @@ bool Sentient_ShouldRepath(Sentient *sentient, bool force)
         sentient->repathRequested = 0;
         return true;
     }
-    return !sentient->nearestNode;
+    return !sentient->nearestNode || !Path_NodeClaimWord(sentient->nearestNode);
 }

@@ -101,3 +101,20 @@ int Actor_GetThreatBiasGroupCount();
 ScrStringId Actor_GetThreatBiasGroupName(int group);   // 0 for group 0 and unknown groups
 int32_t Actor_GetThreatBias(int groupFor, int groupAgainst);
 void Actor_SetThreatBias(int groupFor, int groupAgainst, int32_t threat);
+
+// Path nodes of sentients (g_sentient_nodes.cpp).
+// The nearest path node to the owner, cached until the owner moves on
+// ("zombiemode": a player's cache lasts 50 units); null when none is near.
+PathNode *Sentient_NearestNode(Sentient *sentient);
+// The same search with the caller's type filter, height and radius, and no
+// cache: the best node, else the nearest candidate, else null.
+PathNode *Sentient_NearestNodeFiltered(Sentient *sentient, int typeFilter, float height, float radius);
+// Once a level time: the node the owner stands at, searched from the last one.
+void Sentient_UpdateTrackedNode(Sentient *sentient);
+void Sentient_ClaimNode(PathNode *node, Sentient *sentient);
+// Every 4950 ms: keeps the sentient's team off the nodes that face the
+// sentient's claimed node from behind it.
+void Sentient_UpdateNodeBlocking(Sentient *sentient);
+void Sentient_GetEyePosition(const Sentient *sentient, Vec3 *out);
+void Sentient_GetHeadPosition(const Sentient *sentient, Vec3 *out);
+void Sentient_GetVelocity(const Sentient *sentient, Vec3 *out);

@@ -37,6 +37,8 @@ struct WeaponDef
     float swayMaxAngle, swayLerpSpeed, swayPitchScale, swayYawScale, swayHorizScale, swayVertScale;
     float adsSwayMaxAngle, adsSwayLerpSpeed, adsSwayPitchScale, adsSwayYawScale, adsSwayHorizScale,
         adsSwayVertScale;
+    float proneOfsF, proneOfsR, proneOfsU;      // view offset of a vehicle weapon, fully prone
+    float duckedOfsF, duckedOfsR, duckedOfsU;   // and fully ducked
 };
 
 // The weapon of an index; index 0 and any unset index are the "none" weapon.

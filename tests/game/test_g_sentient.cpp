@@ -328,8 +328,11 @@ TEST_F(SentientTest, ClosestEnemyOfAPlayer)
 TEST_F(SentientTest, RepathingIsAskedOnceASecond)
 {
     Sentient *s = Owner(2, SENTIENT_TEAM_AXIS, {0, 0, 0});
-    s->nearestNode = reinterpret_cast<PathNode *>(&g_entities[0]);   // only compared against null
-    level.time = 850;                                                // 2 * 50 + 850 = 950: not its turn
+    Path_ClearStandinNodes();
+    s->nearestNode = Path_AddStandinNode(PathNodeStandin{});
+    Sentient claimer = {};
+    Path_ClaimNode(s->nearestNode, &claimer);   // a claimed node asks for nothing
+    level.time = 850;                           // 2 * 50 + 850 = 950: not its turn
     EXPECT_FALSE(Sentient_ShouldRepath(s, true));
     EXPECT_EQ(1, s->repathRequested);
     level.time = 900;
@@ -342,5 +345,6 @@ TEST_F(SentientTest, RepathingIsAskedOnceASecond)
     s->nearestNodeValid = 1;
     Sentient_InvalidateNearestNode(s);
     EXPECT_EQ(0, s->nearestNodeValid);
+    Path_ClearStandinNodes();
 }
 }   // namespace

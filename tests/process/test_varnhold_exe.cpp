@@ -580,6 +580,7 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     ASSERT_NE(lookout, std::string::npos) << log;
     const size_t loaded = log.find("proving_ground: loaded\n", lookout);
     ASSERT_NE(loaded, std::string::npos) << log;
-    EXPECT_NE(log.find(", 'info_player_start'\n", loaded), std::string::npos) << log;
+    // The start point goes by the name its spawn gives it.
+    EXPECT_NE(log.find(", 'info_player_deathmatch'\n", loaded), std::string::npos) << log;
     EXPECT_NE(log.find(", 'script_brushmodel'\n", loaded), std::string::npos) << log;
 }
