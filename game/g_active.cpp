@@ -90,7 +90,7 @@ int ChooseMoveType(const GameEntity *ent)
         return PM_LASTSTAND_LINKED;
     if (client->lastStand)
         return PM_LASTSTAND;
-    if (client->ps.stats[PLAYER_STAT_HEALTH] <= 0)
+    if (client->ps.stats[PS_STAT_HEALTH] <= 0)
         return ent->tagInfo ? PM_DEAD_LINKED : PM_DEAD;
     return ent->tagInfo ? PM_NORMAL_LINKED : PM_NORMAL;
 }
@@ -207,7 +207,7 @@ void GrenadeSuicide(GameEntity *ent, int eventParm)
         return;
     }
     ent->health = 0;
-    client->ps.stats[PLAYER_STAT_HEALTH] = 0;
+    client->ps.stats[PS_STAT_HEALTH] = 0;
     G_PlayerDie(ent, ent, ent, 100000, MOD_SUICIDE, eventParm, nullptr, 0);
 }
 
@@ -447,7 +447,7 @@ void G_ClientEvents(GameEntity *ent, int oldEventSequence)
             const float fraction = eventParm < 100 ? (float)eventParm / 100.0f : 1.1f;
             if (fraction == 0.0f)
                 continue;
-            const int damage = (int)((float)ps.stats[PLAYER_STAT_MAX_HEALTH] * fraction);
+            const int damage = (int)((float)ps.stats[PS_STAT_MAX_HEALTH] * fraction);
             G_Damage(ent, nullptr, nullptr, nullptr, nullptr, damage, 0, MOD_FALLING, -1, 0, 0, 0);
             continue;
         }

@@ -98,13 +98,6 @@ extern void (*g_clientPointNotify)(GameEntity *ent, const char *name, const floa
 void G_DefaultClientPointNotify(GameEntity *ent, const char *name, const float *point);
 
 // The player state's stats.
-enum
-{
-    PLAYER_STAT_HEALTH = 0,
-    PLAYER_STAT_DEAD_YAW = 1,
-    PLAYER_STAT_MAX_HEALTH = 2,
-};
-
 // ---------------------------------------------------------------------------
 // g_client_frame.cpp: the per-frame update of a player.
 

@@ -174,7 +174,7 @@ void G_RunClient(GameEntity *ent)
     {
         if (ent->tagInfo)
         {
-            ps.pm_type = ps.stats[PLAYER_STAT_HEALTH] <= 0 ? PM_DEAD_LINKED : PM_NORMAL_LINKED;
+            ps.pm_type = ps.stats[PS_STAT_HEALTH] <= 0 ? PM_DEAD_LINKED : PM_NORMAL_LINKED;
             G_UpdateTagLinkedPlayer(ent);
             ps.origin[0] = ent->currentOrigin.x;
             ps.origin[1] = ent->currentOrigin.y;
@@ -191,14 +191,15 @@ void G_RunClient(GameEntity *ent)
         G_CopyLinkedEntityAngles(&ps, client->groundRefEnt);
     }
 
-    G_UpdatePlayerTrackedNode(ent);
+    if (ent->sentient)
+        Sentient_UpdateTrackedNode(ent->sentient);
     if (ps.commandTime && level.time > LOOK_AT_START_MSEC)
     {
         G_UpdatePlayerLookAt(ent);
         G_UpdateCursorHints(ent);
     }
     G_DamageFeedback(ent);
-    ps.stats[PLAYER_STAT_HEALTH] = ent->health;
+    ps.stats[PS_STAT_HEALTH] = ent->health;
     ps.loopSound = ent->s.loopSound;
     G_UpdatePlayerEntityState(ent, ps.commandTime);
     ent->handler = ent->health <= 0 ? ENTITY_HANDLER_DEAD_PLAYER : ENTITY_HANDLER_LIVING_PLAYER;

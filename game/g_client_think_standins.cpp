@@ -75,10 +75,6 @@ void G_FinishDeployingWeapon(GameEntity *player)
 {
     Record("G_FinishDeployingWeapon", player);
 }
-void G_ClientStopUsingTurret(GameEntity *turret)
-{
-    Record("G_ClientStopUsingTurret", turret);
-}
 void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
 {
     Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
@@ -139,10 +135,6 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
     call->extra[0] = teamMask;
 }
 
-void G_UpdatePlayerTrackedNode(GameEntity *player)
-{
-    Record("G_UpdatePlayerTrackedNode", player);
-}
 
 void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
 {

@@ -43,7 +43,6 @@ int G_CountClientThinkStandinCalls(const char *name);
 void G_FireWeapon(GameEntity *player, int fireTime);
 void G_MeleeAttack(GameEntity *player, int fireTime);
 void G_FinishDeployingWeapon(GameEntity *player);
-void G_ClientStopUsingTurret(GameEntity *turret);
 void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
 void G_UseOffhandWeapon(GameEntity *player);
 void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
@@ -60,7 +59,6 @@ void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, 
 // AI: point events, the player sentient's tracked node (the sentients' node
 // routines hand it on once they exist), the actor touch and prone state.
 void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
-void G_UpdatePlayerTrackedNode(GameEntity *player);
 void Actor_Touch(GameEntity *self, GameEntity *other, int touched);
 // Physics objects: false when the entity has none, else its velocity.
 bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity);

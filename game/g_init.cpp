@@ -99,7 +99,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     if (saveGameOut)
         *saveGameOut = save;
 
-    G_CreateConstScriptStrings();
+    Scr_CreateConstStrings();
     G_SetupWeaponDef();
     G_SetupSharedServerCallbacks();
     G_InstallPmoveCallbacks();

@@ -36,7 +36,6 @@ extern FrameSeamCalls g_frameSeamCalls;
 void Path_ResetLevelState();   // path data of the level and the 256 bad places
 bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
 void G_ClearSavedGameBuffers();
-void G_CreateConstScriptStrings();
 void G_SetupWeaponDef();
 void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
 void G_LinkWorldAndStaticModels();

@@ -84,8 +84,8 @@ protected:
         pmsupport::ReadyPlayer(&client->ps, {0, 0, 0});
         client->ps.clientNum = n;
         client->ps.commandTime = level.time - 50;
-        client->ps.stats[PLAYER_STAT_HEALTH] = 100;
-        client->ps.stats[PLAYER_STAT_MAX_HEALTH] = 100;
+        client->ps.stats[PS_STAT_HEALTH] = 100;
+        client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
         client->connected = CLIENT_CONNECTED;
         client->sessionState = SESSION_PLAYING;
         client->spectatorClient = -1;

@@ -337,7 +337,7 @@ TEST_F(ActiveTest, TheMoveTypeFollowsCheatsLastStandHealthAndLinks)
         client->ufo = c.ufo;
         client->beingRevived = c.revived;
         client->lastStand = c.lastStand;
-        client->ps.stats[PLAYER_STAT_HEALTH] = c.health;
+        client->ps.stats[PS_STAT_HEALTH] = c.health;
         player->tagInfo = c.linked ? &link : nullptr;
         client->respawnTime = level.time + 100000;
         client->ps.commandTime = level.time - 50;

@@ -39,7 +39,7 @@ TEST_F(ClientEventsTest, PainfulLandingsHurtByTheirParameterUpToOnePointOneTimes
     for (const Case &c : cases)
     {
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
-        player->client->ps.stats[PLAYER_STAT_MAX_HEALTH] = c.maxHealth;
+        player->client->ps.stats[PS_STAT_MAX_HEALTH] = c.maxHealth;
         Hand(10, {{EV_LANDING_PAIN_DEFAULT + 3, c.parm}});
         EXPECT_EQ(g_frameSeamCalls.damageCount, c.damage ? 1 : 0) << c.parm;
         if (c.damage)
@@ -51,7 +51,7 @@ TEST_F(ClientEventsTest, PainfulLandingsHurtByTheirParameterUpToOnePointOneTimes
     }
     // The last of the range, and only players are hurt: another type ends the pass.
     memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
-    player->client->ps.stats[PLAYER_STAT_MAX_HEALTH] = 100;
+    player->client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
     Hand(10, {{EV_LANDING_PAIN_TALLGRASS, 20}});
     EXPECT_EQ(g_frameSeamCalls.lastDamage, 20);
     player->s.eType = ET_GENERAL;
@@ -118,7 +118,7 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
     EXPECT_EQ(die->extra[0], 100000);
     EXPECT_EQ(die->extra[1], 7);
     EXPECT_EQ(player->health, 0);
-    EXPECT_EQ(player->client->ps.stats[PLAYER_STAT_HEALTH], 0);
+    EXPECT_EQ(player->client->ps.stats[PS_STAT_HEALTH], 0);
 
     G_ResetClientThinkStandins();
     player->health = 100;

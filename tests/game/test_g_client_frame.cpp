@@ -46,18 +46,16 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_EQ(client->ps.gravity, 800);
     EXPECT_EQ(client->ps.moveSpeedScaleMultiplier, 0.5f);
     EXPECT_EQ(client->ps.pm_flags & PMF_FROZEN, PMF_FROZEN);
-    EXPECT_EQ(client->ps.stats[PLAYER_STAT_HEALTH], 80);
+    EXPECT_EQ(client->ps.stats[PS_STAT_HEALTH], 80);
     EXPECT_EQ(client->latchedButtons, 0);
     EXPECT_EQ(player->s.lerp.pos.trType, TR_LINEAR_STOP);
 
     const int turret = IndexOf("G_PlayerTurretThink");
-    const int node = IndexOf("G_UpdatePlayerTrackedNode");
     const int lookAt = IndexOf("G_UpdatePlayerLookAt");
     const int hints = IndexOf("G_UpdateCursorHints");
     ASSERT_GE(turret, 0);
     EXPECT_EQ(g_clientThinkStandins.calls[turret].arg, client->ps.viewlocked_entNum);
-    EXPECT_LT(turret, node);
-    EXPECT_LT(node, lookAt);
+    EXPECT_LT(turret, lookAt);
     EXPECT_LT(lookAt, hints);
     EXPECT_EQ(bgClientInfoStandin.updateDObjCalls, 1);
     EXPECT_EQ(bgClientInfoStandin.runAnimationCalls, 1);
@@ -76,7 +74,6 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_EQ(player->contents, 0);
     EXPECT_EQ(client->ps.pm_flags & PMF_FROZEN, 0);
     EXPECT_EQ(IndexOf("G_UpdatePlayerLookAt"), -1);
-    EXPECT_GE(IndexOf("G_UpdatePlayerTrackedNode"), 0);
 }
 
 TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
@@ -89,7 +86,7 @@ TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
     EXPECT_EQ(player->client->ps.commandTime, time) << "the kept command ran at the frame's time";
     EXPECT_EQ(player->handler, 18);
     const int endOfFrame = IndexOf("G_PlayerUseForCommand");
-    const int update = IndexOf("G_UpdatePlayerTrackedNode");
+    const int update = IndexOf("G_UpdatePlayerLookAt");
     ASSERT_GE(endOfFrame, 0);
     EXPECT_LT(endOfFrame, update);
     EXPECT_EQ(bgClientInfoStandin.runAnimationCalls, 1);
