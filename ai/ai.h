@@ -25,3 +25,4 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_gfields.h"
 #include "ai/ai_actor_roster.h"
 #include "ai/ai_sentient_awareness.h"
+#include "ai/ai_anim_tree_standin.h"

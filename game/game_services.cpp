@@ -92,5 +92,3 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount)
     }
 }
 
-// No entity handlers exist before the game code: nothing to pose.
-void G_DObjCalcPose(GameEntity *, const uint32_t *) {}
