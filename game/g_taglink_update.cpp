@@ -282,11 +282,12 @@ void G_UpdateTagLinkedPlayer(GameEntity *ent)
     Vec3 tagAngles;
     AxisToAngles(tagAxis, tagAngles);
 
+    // Kept in both views, so that a view set free later turns from here.
+    Quat rotation;
+    AxisToQuat(tagAxis, rotation);
     if (!(ps->pm_flags & PMF_LINKED_FREE_LOOK))
     {
         // Free view: the view keeps its place relative to the turning tag.
-        Quat rotation;
-        AxisToQuat(tagAxis, rotation);
         if (client->linkTagRotationValid)
         {
             Axis3 lastAxis;
@@ -306,8 +307,6 @@ void G_UpdateTagLinkedPlayer(GameEntity *ent)
             const float newView[3] = {angles[0], angles[1], angles[2]};
             G_SetClientViewAngles(ent, newView);
         }
-        client->linkTagRotation = rotation;
-        client->linkTagRotationValid = 1;
         G_SetViewAngleClampFromLink(ps, client->linkArcs, tagAngles);
     }
     else
@@ -315,6 +314,8 @@ void G_UpdateTagLinkedPlayer(GameEntity *ent)
         const float locked[3] = {tagAngles[0], tagAngles[1], tagAngles[2]};
         G_SetClientViewAngles(ent, locked);
     }
+    client->linkTagRotation = rotation;
+    client->linkTagRotationValid = 1;
 
     Vec3 origin = {ps->origin[0], ps->origin[1], ps->origin[2]};
     const Vec3 target = MatrixTransformVector43(link->origin, tag);

@@ -26,6 +26,8 @@ const Vec3 kMaxs = {4, 4, 8};
 
 int g_traces;
 TraceResult g_fakeTrace;
+int g_fakeBlockedTraces;   // the fake reports g_fakeTrace this many times, then an open move
+std::vector<Vec3> g_fakeNormals;   // when given, the normal of each blocked trace in turn
 
 void CountingTrace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
                    int passEntityNum, int contentMask)
@@ -40,7 +42,11 @@ void CountingTrace(TraceResult *result, const Vec3 &start, const Vec3 &mins, con
 void FakeTrace(TraceResult *result, const Vec3 &, const Vec3 &, const Vec3 &, const Vec3 &, int, int)
 {
     ++g_traces;
-    *result = g_fakeTrace;
+    CM_ClearTraceResult(result);
+    if (g_traces <= g_fakeBlockedTraces)
+        *result = g_fakeTrace;
+    if (g_traces <= (int)g_fakeNormals.size())
+        result->normal = g_fakeNormals[(size_t)g_traces - 1];
 }
 
 mapw::BrushDesc Solid(float x0, float y0, float z0, float x1, float y1, float z1, std::vector<mapw::SideDesc> sides = {})
@@ -66,6 +72,8 @@ protected:
     {
         DObjEntityTest::SetUp();
         g_traces = 0;
+        g_fakeBlockedTraces = 0;
+        g_fakeNormals.clear();
         g_frameHooks.trace = CountingTrace;
     }
     void LoadBrushes(std::vector<mapw::BrushDesc> brushes)
@@ -202,6 +210,7 @@ TEST_F(TagLinkUpdateTest, AnOpenSlideTakesOneTraceAndFiveBlockedOnesStopIt)
     CM_ClearTraceResult(&g_fakeTrace);
     g_fakeTrace.fraction = 0.5f;
     g_fakeTrace.normal = {0, 0, 1};
+    g_fakeBlockedTraces = 100;
     g_traces = 0;
     origin = {0, 0, 100};
     velocity = {16, 0, -4};
@@ -209,9 +218,26 @@ TEST_F(TagLinkUpdateTest, AnOpenSlideTakesOneTraceAndFiveBlockedOnesStopIt)
     EXPECT_EQ(g_traces, 5);
     EXPECT_TRUE(Near(velocity, {0, 0, 0}));
 
+    // Clipped once with the overbounce (4 * 1.001 back), nudged off the same
+    // plane the second time, then free.
+    g_fakeBlockedTraces = 2;
+    g_traces = 0;
+    origin = {0, 0, 100};
+    velocity = {16, 0, -4};
+    EXPECT_TRUE(Slide(&origin, &velocity));
+    EXPECT_EQ(g_traces, 3);
+    EXPECT_NEAR(velocity.x, 16, 1e-4f);
+    EXPECT_NEAR(velocity.z, 1.004f, 1e-4f);
+    g_fakeBlockedTraces = 1;
+    g_traces = 0;
+    velocity = {16, 0, -4};
+    EXPECT_TRUE(Slide(&origin, &velocity));
+    EXPECT_NEAR(velocity.z, 0.004f, 1e-4f);
+
     // A start in solid drops the vertical speed and goes nowhere.
     g_fakeTrace.startsolid = 1;
     g_fakeTrace.fraction = 0;
+    g_fakeBlockedTraces = 100;
     g_traces = 0;
     origin = {0, 0, 100};
     velocity = {16, 3, -4};
@@ -241,9 +267,23 @@ TEST_F(TagLinkUpdateTest, TwoPlanesLeaveTheirCreaseAndAThirdStops)
     LoadBrushes(closed);
     origin = {0, 0, 40};
     velocity = {0, 60, -100};
+    g_traces = 0;
     EXPECT_TRUE(Slide(&origin, &velocity));
     EXPECT_TRUE(Near(velocity, {0, 0, 0}, 0.05f)) << velocity.x << " " << velocity.y << " " << velocity.z;
     EXPECT_LE(origin.y, 16.0f);
+
+    // One groove wall, the end wall, the other groove wall: the crease of
+    // the groove runs into the end wall, and the move stops there at once.
+    g_frameHooks.trace = FakeTrace;
+    CM_ClearTraceResult(&g_fakeTrace);
+    g_fakeTrace.fraction = 0.5f;
+    g_fakeBlockedTraces = 3;
+    g_fakeNormals = {{0.8660254f, 0, 0.5f}, {0, -1, 0}, {-0.8660254f, 0, 0.5f}};
+    g_traces = 0;
+    velocity = {0, 30, -100};
+    EXPECT_TRUE(Slide(&origin, &velocity));
+    EXPECT_EQ(g_traces, 3);
+    EXPECT_TRUE(Near(velocity, {0, 0, 0}));
 }
 
 TEST_F(TagLinkUpdateTest, TheStepMoveClimbsEighteenUnitsAtMost)
@@ -309,10 +349,11 @@ protected:
 TEST_F(LinkedPlayerTest, ALockedViewFollowsTheTagAndThePlayerIsMovedToIt)
 {
     GameEntity &parent = Modelled(PARENT, "turret", {0, 0, 100}, {0, 30, 0});
-    ps().pm_flags |= PMF_LINKED_FREE_LOOK;
     ASSERT_EQ(G_EntLinkTo(&player, &parent, Tag("tag_pivot")), 1);
     player.tagInfo->origin = {0, 0, 0};
     ps().origin[2] = 200;
+    G_UpdateTagLinkedPlayer(&player);   // a free view first
+    ps().pm_flags |= PMF_LINKED_FREE_LOOK;
     G_UpdateTagLinkedPlayer(&player);
     // The pivot's forward turned a quarter more than the parent.
     EXPECT_NEAR(AngleNormalize360(ps().viewangles[1]), 120, 0.01f);
@@ -328,6 +369,13 @@ TEST_F(LinkedPlayerTest, ALockedViewFollowsTheTagAndThePlayerIsMovedToIt)
     G_GetTagLinkMatrix(&player, &tagMat);
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(Near(view[i], tagMat.row[i], 1e-3f)) << "row " << i;
+
+    // Set free, the view turns from where the locked view left it.
+    ps().pm_flags &= ~PMF_LINKED_FREE_LOOK;
+    const float yaw = ps().viewangles[1];
+    G_StartSkeletonFrame();
+    G_UpdateTagLinkedPlayer(&player);
+    EXPECT_NEAR(AngleDelta(ps().viewangles[1], yaw), 0, 0.01f);
 }
 
 TEST_F(LinkedPlayerTest, AFreeViewTurnsWithTheTag)
