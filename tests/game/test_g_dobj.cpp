@@ -111,10 +111,17 @@ TEST_F(DObjEntityTest, LosingTheModelUnlinksTheChildrenAtTagsOnly)
     ASSERT_NE(atTag.tagInfo, nullptr);
     EXPECT_EQ(atTag.tagInfo->index, 2);
 
+    // A model without the tag: the child there goes.
+    parent.model = (uint16_t)G_ModelIndex("crate");
+    G_DObjUpdate(&parent);
+    EXPECT_EQ(atTag.tagInfo, nullptr);
+    ASSERT_NE(atOrigin.tagInfo, nullptr);
+    ASSERT_EQ(G_EntLinkTo(&atTag, &parent, Tag("tag_lid")), 1);
+
     parent.model = 0;
     G_DObjUpdate(&parent);
     EXPECT_EQ(Com_GetServerDObj(PARENT), nullptr);
-    EXPECT_EQ(g_vehicleDObjStandin.refreshCalls, 2);
+    EXPECT_EQ(g_vehicleDObjStandin.refreshCalls, 3);
     EXPECT_EQ(g_vehicleDObjStandin.lastRefreshEntity, PARENT);
     EXPECT_EQ(atTag.tagInfo, nullptr);
     ASSERT_NE(atOrigin.tagInfo, nullptr);
