@@ -128,7 +128,6 @@ void Path_UpdateBadPlaces() {}
 
 void G_ExpireAnimCommands() {}
 
-
 void G_UpdateHudElemsForPlayers() {}
 
 

@@ -91,4 +91,3 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount)
         byteCount -= part;
     }
 }
-

@@ -74,9 +74,9 @@ protected:
         Actor_ResetAnimTreeStandin();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
-        AddModel("turret", {modeltest::Root("tag_origin"),
-                            modeltest::Child("tag_pivot", 0, {0, 0, 20}, 0, 0, kQuarterTurnZ),
-                            modeltest::Child("tag_barrel", 1, {10, 0, 0})});
+        AddModel("turret",
+                 {modeltest::Root("tag_origin"), modeltest::Child("tag_pivot", 0, {0, 0, 20}, 0, 0, kQuarterTurnZ),
+                  modeltest::Child("tag_barrel", 1, {10, 0, 0})});
         AddModel("gun", {modeltest::Root("tag_origin"), modeltest::Child("tag_flash", 0, {5, 0, 0})});
         AddModel("crate", {modeltest::Root("tag_origin"), modeltest::Child("tag_lid", 0, {0, 0, 10})});
     }
@@ -96,7 +96,8 @@ protected:
     static ScrStringId Tag(const char *name) { return Scr_InternString(name, kInst, 0); }
     static GameEntity &Ent(int n) { return g_entities[n]; }
     // An entity in use at a place with the model's display object.
-    static GameEntity &Modelled(int n, const char *model, const Vec3 &origin = {0, 0, 0}, const Vec3 &angles = {0, 0, 0})
+    static GameEntity &Modelled(int n, const char *model, const Vec3 &origin = {0, 0, 0},
+                                const Vec3 &angles = {0, 0, 0})
     {
         GameEntity &ent = g_entities[n];
         ent.inUse = 1;

@@ -64,9 +64,9 @@ TEST_F(DObjEntityTest, TheModelIndexGoesIntoTheStateFieldOfTheType)
     {
         int eType;
         bool index, un3;
-    } cases[] = {{ET_GENERAL, true, false},  {ET_SCRIPTMOVER, true, false}, {ET_MG42, true, false},
-                 {ET_ACTOR, true, false},    {ET_PLANE, false, true},       {ET_VEHICLE, false, true},
-                 {ET_VEHICLE_CORPSE, false, true}, {ET_ITEM, false, false},  {ET_PLAYER_CORPSE, false, false}};
+    } cases[] = {{ET_GENERAL, true, false},        {ET_SCRIPTMOVER, true, false}, {ET_MG42, true, false},
+                 {ET_ACTOR, true, false},          {ET_PLANE, false, true},       {ET_VEHICLE, false, true},
+                 {ET_VEHICLE_CORPSE, false, true}, {ET_ITEM, false, false},       {ET_PLAYER_CORPSE, false, false}};
     const int crate = G_ModelIndex("crate");
     for (const auto &c : cases)
     {
@@ -163,7 +163,7 @@ TEST_F(DObjEntityTest, BonesAndTagsAreCarriedByTheEntityPlacement)
 TEST_F(DObjEntityTest, TheSkeletonIsPosedOnceASkeletonFrame)
 {
     GameEntity &ent = Modelled(PARENT, "turret");
-    ent.handler = 10;   // a vehicle's row: its controllers turn bones
+    ent.handler = 10;                                       // a vehicle's row: its controllers turn bones
     const uint32_t barrelOnly[4] = {0x20000000, 0, 0, 0};   // bone 0 is the top bit
     G_DObjControllers(&ent, barrelOnly);
     EXPECT_EQ(g_vehicleDObjStandin.controllerCalls, 1);
@@ -230,16 +230,11 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
         bool withClient;
         XAnimTree *entTree, *byType;
     } cases[] = {
-        {ET_GENERAL, false, false, &own, nullptr},
-        {ET_SCRIPTMOVER, false, false, &own, &own},
-        {ET_PLAYER, false, true, &player, nullptr},
-        {ET_PLAYER_CORPSE, false, false, &player, nullptr},
-        {ET_INVISIBLE, false, false, &player, nullptr},
-        {ET_ACTOR, false, false, &actor, &actor},
-        {ET_ACTOR, true, false, &own, nullptr},
-        {ET_ACTOR_CORPSE, false, false, &corpse, &corpse},
-        {ET_ACTOR_CORPSE, true, false, &own, nullptr},
-        {ET_VEHICLE, false, false, &own, nullptr},
+        {ET_GENERAL, false, false, &own, nullptr},      {ET_SCRIPTMOVER, false, false, &own, &own},
+        {ET_PLAYER, false, true, &player, nullptr},     {ET_PLAYER_CORPSE, false, false, &player, nullptr},
+        {ET_INVISIBLE, false, false, &player, nullptr}, {ET_ACTOR, false, false, &actor, &actor},
+        {ET_ACTOR, true, false, &own, nullptr},         {ET_ACTOR_CORPSE, false, false, &corpse, &corpse},
+        {ET_ACTOR_CORPSE, true, false, &own, nullptr},  {ET_VEHICLE, false, false, &own, nullptr},
     };
     for (const auto &c : cases)
     {

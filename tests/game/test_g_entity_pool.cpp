@@ -134,7 +134,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     GameEntity *ent = G_Spawn();      // 5
     GameEntity *child = G_Spawn();    // 6
     GameEntity *other = G_Spawn();    // 7
-    GameEntity *carrier = G_Spawn();  // 8
+    GameEntity *carrier = G_Spawn();   // 8
     G_InitGentity(&g_entities[0]);
     g_entities[0].client = &g_clients[0];
     g_clients[0].ps.cursorHintEntIndex = ent->s.number;

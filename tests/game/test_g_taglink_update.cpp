@@ -26,7 +26,7 @@ const Vec3 kMaxs = {4, 4, 8};
 
 int g_traces;
 TraceResult g_fakeTrace;
-int g_fakeBlockedTraces;   // the fake reports g_fakeTrace this many times, then an open move
+int g_fakeBlockedTraces;           // the fake reports g_fakeTrace this many times, then an open move
 std::vector<Vec3> g_fakeNormals;   // when given, the normal of each blocked trace in turn
 
 void CountingTrace(TraceResult *result, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end,
@@ -49,7 +49,8 @@ void FakeTrace(TraceResult *result, const Vec3 &, const Vec3 &, const Vec3 &, co
         result->normal = g_fakeNormals[(size_t)g_traces - 1];
 }
 
-mapw::BrushDesc Solid(float x0, float y0, float z0, float x1, float y1, float z1, std::vector<mapw::SideDesc> sides = {})
+mapw::BrushDesc Solid(float x0, float y0, float z0, float x1, float y1, float z1,
+                      std::vector<mapw::SideDesc> sides = {})
 {
     mapw::BrushDesc brush;
     brush.material = 0;
