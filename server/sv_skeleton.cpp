@@ -12,7 +12,7 @@ namespace
 {
 enum
 {
-    SV_SKELETON_MEMORY_SIZE = 262144,
+    SV_SKELETON_MEMORY_SIZE = 1 << 20,   // room for a few hundred posed objects a frame
     SV_SKELETON_ALIGN = 16,
 };
 
