@@ -121,6 +121,15 @@ int Com_AllocDObjSlot()
     return slot;
 }
 
+DObj *Com_ServerDObjCreate(int entnum, const DObjModel *list, uint16_t numModels, XAnimTree *tree)
+{
+    DObj *obj = Com_NewDObjRecord("Com_ServerDObjCreate", com_serverDObjHandles, DOBJ_SERVER_HANDLE_COUNT, entnum);
+    DObjCreate(obj, tree, list, numModels, (uint16_t)(entnum + 1));
+    obj->flags |= DOBJ_FLAG_SERVER;
+    obj->ownerClient = DOBJ_SERVER_OWNER;
+    return obj;
+}
+
 DObj *Com_ServerDObjCreate(int entnum, XModel **models, uint16_t numModels, XAnimTree *tree)
 {
     DObj *obj = Com_NewDObjRecord("Com_ServerDObjCreate", com_serverDObjHandles, DOBJ_SERVER_HANDLE_COUNT, entnum);

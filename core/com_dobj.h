@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 struct DObj;
+struct DObjModel;
 struct XAnim;
 struct XAnimTree;
 struct XModel;
@@ -29,7 +30,10 @@ void Com_InitDObjs();
 int Com_AllocDObjSlot();
 
 // Build the object of an entity in a new pool slot. A creation that finds no
-// free slot raises the drop error "No free DObjs" and builds nothing.
+// free slot raises the drop error "No free DObjs" and builds nothing. The
+// list form hangs each model after the first at its parent tag; the
+// model-array form melds them.
+DObj *Com_ServerDObjCreate(int entnum, const DObjModel *list, uint16_t numModels, XAnimTree *tree);
 DObj *Com_ServerDObjCreate(int entnum, XModel **models, uint16_t numModels, XAnimTree *tree);
 DObj *Com_ClientDObjCreate(int entnum, XModel **models, uint16_t numModels, XAnimTree *tree,
                            uint8_t localClientNum);

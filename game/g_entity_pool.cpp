@@ -9,6 +9,7 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/g_taglink.h"
 #include "server/server.h"
 
 namespace
@@ -163,13 +164,12 @@ void G_FreeEntity(GameEntity *ent)
 
     if (ent->scriptedAnim)
         G_EntFreeScriptedAnim(ent);
-    if (ent->tagInfo)
-        G_EntUnlinkFromParent(ent);
+    G_EntUnlink(ent);
     while (GameEntity *child = ent->tagChildren)
     {
         if (child->scriptedAnim)
             G_EntFreeScriptedAnim(child);
-        G_EntUnlinkTagChild(ent, child);
+        G_EntUnlink(child);
     }
 
     ent->linked = 0;

@@ -1,6 +1,6 @@
 // What freeing an entity asks of the subsystems that own records hanging
 // off it (path links, AI events, actors, sentients, turrets, vehicles,
-// corpses, physics objects, destructibles, scripted animations, tag links),
+// corpses, physics objects, destructibles, scripted animations),
 // of the level scripts and of the sound-alias registry.
 // Stand-ins until those subsystems exist: each records its call in order and keeps the entity's fields consistent.
 #include "game/g_local.h"
@@ -43,21 +43,6 @@ void G_EntFreeScriptedAnim(GameEntity *ent)
 {
     Record("free scripted anim", ent);
     ent->scriptedAnim = nullptr;
-}
-
-void G_EntUnlinkFromParent(GameEntity *ent)
-{
-    Record("unlink from parent", ent);
-    ent->tagInfo = nullptr;
-}
-
-void G_EntUnlinkTagChild(GameEntity *parent, GameEntity *child)
-{
-    Record("unlink child", child);
-    child->tagInfo = nullptr;
-    if (parent->tagChildren == child)
-        parent->tagChildren = child->tagChildren;   // tests chain their children through this field
-    child->tagChildren = nullptr;
 }
 
 void G_EntClearLevelEntityNumbers(GameEntity *ent)

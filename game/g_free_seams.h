@@ -1,6 +1,6 @@
 // What freeing an entity asks of the subsystems that hang records off it
 // (path links, AI events, actors, sentients, turrets, vehicles, corpses,
-// physics, destructibles, scripted animations, tag links), of the client
+// physics, destructibles, scripted animations), of the client
 // slots and of the level scripts. Included through game/g_entity_pool.h.
 #pragma once
 
@@ -13,8 +13,6 @@ struct Sentient;
 void G_EntRestorePathLinks(GameEntity *ent);
 void G_EntMarkAiEventReferences(GameEntity *ent);
 void G_EntFreeScriptedAnim(GameEntity *ent);
-void G_EntUnlinkFromParent(GameEntity *ent);
-void G_EntUnlinkTagChild(GameEntity *parent, GameEntity *child);   // leaves parent->tagChildren past the child
 void G_EntClearLevelEntityNumbers(GameEntity *ent);
 void G_EntFreeDObjAnimInfo(GameEntity *ent);
 void G_EntFreeAnimTree(GameEntity *ent);

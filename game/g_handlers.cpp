@@ -3,6 +3,8 @@
 // routines belong to subsystems not built yet leave those slots empty.
 #include "game/g_frame.h"
 
+#include "vehicles/vehicles.h"
+
 namespace
 {
 // A smoke grenade marks the frame its smoke starts in with this bit; the
@@ -42,8 +44,8 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {},
     {},
     {},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, VEH_BoneControllers, 0, 0},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},

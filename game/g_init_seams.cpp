@@ -125,8 +125,6 @@ void Path_UpdateBadPlaces() {}
 
 void G_ExpireAnimCommands() {}
 
-void G_StartSkeletonFrame() {}
-
 void G_UpdateHudElemsForPlayers() {}
 
 

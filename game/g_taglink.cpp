@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "game/g_simple_spawns.h"
 #include "gameshared/bg_pmove.h"
+#include "server/server.h"
 
 namespace
 {
@@ -18,18 +19,6 @@ enum
 {
     EF_LINKED = 0x80000,   // lerp.eFlags of a linked entity that is not a player
 };
-
-// The bone of the tag in the entity's display object, or -1.
-int TagBoneIndex(GameEntity *ent, ScrStringId tagName)
-{
-    const DObj *obj = Com_GetServerDObj(ent->s.number);
-    if (!obj || !tagName)
-        return -1;
-    uint8_t bone = DOBJ_BONE_UNKNOWN;
-    if (!DObjGetBoneIndex(obj, tagName, &bone))
-        return -1;
-    return bone;
-}
 
 void MakeStationary(GameEntity *ent)
 {
@@ -79,7 +68,7 @@ int G_EntLinkTo(GameEntity *child, GameEntity *parent, ScrStringId tagName)
     int bone = -1;
     if (tagName)
     {
-        bone = TagBoneIndex(parent, tagName);
+        bone = SV_DObjGetBoneIndex(parent, tagName);
         if (bone < 0)
             return 0;
     }
@@ -181,7 +170,7 @@ void G_UpdateLinkBoneIndexes(GameEntity *parent, bool lookUp)
         }
         else if (lookUp)
         {
-            link->index = TagBoneIndex(parent, link->name);
+            link->index = SV_DObjGetBoneIndex(parent, link->name);
             if (link->index < 0)
                 G_EntUnlink(child);
         }

@@ -62,9 +62,9 @@ struct BoneMatrix;
 void G_DObjFree(GameEntity *ent);
 XAnimTree *G_GetEntAnimTree(GameEntity *ent);
 XAnimTree *G_GetAnimTreeByType(int entityNumber, int eType);
-// The skeleton of the entity's display object for the parts of the mask,
-// the entity's bone controllers first; once a skeleton frame.
-void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
+// G_DObjControllers (the skeleton for a part mask) is in game.h.
+// The next skeleton frame: every display object is posed afresh.
+void G_StartSkeletonFrame();
 void G_DObjCalcBone(GameEntity *ent, int bone);
 const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone);
 void G_DObjGetWorldBoneMatrix(GameEntity *ent, int bone, Matrix43 *out);
@@ -79,5 +79,13 @@ int G_EntLinkToWithOffset(GameEntity *child, GameEntity *parent, ScrStringId tag
 void G_CalcTagLinkOffset(GameEntity *ent, bool onlyRotation);
 void G_UpdateTagLinkedEntity(GameEntity *ent);
 void G_UpdateTagLinkedPlayer(GameEntity *ent);
-// mode 0: origin and angles; 1: origin and the yaw only; 2: origin only.
+// The linked entity's placement from its tag and offset. mode 0: origin and
+// angles; 1: origin and the yaw only; 2: origin only.
 void G_PlaceLinkedEntity(GameEntity *ent, int mode);
+// Moves a box by the whole of velocity (the displacement of one call),
+// sliding along what it hits: at most 5 traces, passing the entity given.
+// True when something was hit; the velocity is what is left of it.
+bool G_SlideMoveLinked(Vec3 *origin, Vec3 *velocity, const Vec3 &mins, const Vec3 &maxs, int passEntityNum, int mask);
+// The same, stepping up at most 18 units onto walkable ground.
+void G_StepSlideMoveLinked(Vec3 *origin, Vec3 *velocity, const Vec3 &mins, const Vec3 &maxs, int passEntityNum,
+                           int mask);

@@ -203,10 +203,11 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 
 #include "game/g_records.h"
 
-// Poses the entity's server display object for the bones of the mask (the
-// entity handler's pose callback, then the skeleton) unless they are already
-// computed this frame.
-void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
+// Poses the entity's server display object for the bones of the mask (and
+// the bones they hang from): the controller routine of the entity's handler
+// row, then the skeleton; nothing when they are already finished this
+// skeleton frame.
+void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_rope_curves.h"
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"

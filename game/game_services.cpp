@@ -91,6 +91,3 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount)
         byteCount -= part;
     }
 }
-
-// No entity handlers exist before the game code: nothing to pose.
-void G_DObjCalcPose(GameEntity *, const uint32_t *) {}

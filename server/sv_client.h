@@ -70,3 +70,13 @@ void SV_AdvanceSkeletonFrame();
 uint32_t SV_GetSkeletonFrame();
 // 16-byte aligned memory for this frame; null when the frame's memory is used up.
 void *SV_AllocSkeletonMemory(int size);
+int SV_GetSkeletonMemoryUsed();
+// Readies the object's skeleton for the bones of the mask: an object posed in
+// an older frame (or never) is cleared and given fresh memory of this frame.
+// True when there is nothing to calculate: every bone of the mask is already
+// finished this frame, or the frame's memory is used up (skel.mat stays null).
+struct DObj;
+struct GameEntity;
+bool SV_DObjCreateSkelForBones(DObj *obj, const uint32_t *partBits);
+// The bone of the tag in the entity's display object; -1 without an object or such a bone.
+int SV_DObjGetBoneIndex(const GameEntity *ent, uint16_t tagName);

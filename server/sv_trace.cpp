@@ -199,13 +199,13 @@ void SV_PointTraceToEntity(const PointTraceWalk *walk, int entityNum, TraceResul
         if (hitBoxes)
         {
             DObjGetHitBoneMask(obj, bones);
-            G_DObjCalcPose(ent, bones);
+            G_DObjControllers(ent, bones);
             DObjTraceHitBoxes(obj, localStart, localEnd, walk->priorityMap, &hit);
         }
         else
         {
             DObjGetCollisionBoneMask(obj, walk->contentMask, bones);
-            G_DObjCalcPose(ent, bones);
+            G_DObjControllers(ent, bones);
             DObjTraceModels(&hit, obj, localStart, localEnd, walk->contentMask);
         }
         if (hit.fraction < result->fraction)
@@ -338,7 +338,7 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum)
         AnglesToAxis(ent->currentAngles, axis);
         uint32_t bones[4];
         DObjGetCollisionBoneMask(obj, walk->contentMask, bones);
-        G_DObjCalcPose(ent, bones);
+        G_DObjControllers(ent, bones);
         DObjTrace hit;
         memset(&hit, 0, sizeof(hit));
         hit.fraction = 1.0f;

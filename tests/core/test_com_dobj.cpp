@@ -180,6 +180,30 @@ TEST_F(DObjTest, FillingThePoolUsesEverySlotButZeroThenRaises)
     EXPECT_EQ(Com_GetFreeDObjCount(), 0);
 }
 
+// The list form keeps each entry's ignore-collision flag and goes through
+// the same slot and error handling.
+TEST_F(DObjTest, TheListFormBuildsAServerObjectWithItsFlags)
+{
+    const DObjModel list[2] = {{FakeModels()[0], 0, 0}, {FakeModels()[1], 0, 1}};
+    DObj *server = Com_ServerDObjCreate(9, list, 2, FakeTree());
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(Com_GetServerDObj(9), server);
+    EXPECT_EQ(server->entnum, 10);
+    EXPECT_EQ(server->numModels, 2);
+    EXPECT_EQ(server->ignoreCollision, 0x2u);
+    EXPECT_EQ(server->flags, DOBJ_FLAG_SERVER);
+    EXPECT_EQ(server->ownerClient, 255);
+    EXPECT_EQ(server->tree, FakeTree());
+    Raised bad = RaiseOf([&] { Com_ServerDObjCreate(-1, list, 2, FakeTree()); });
+    EXPECT_EQ(bad.message, ERR_LITERAL_MARKER "Com_ServerDObjCreate: bad entity number -1");
+    while (Com_AllocDObjSlot())
+        ;
+    Raised full = RaiseOf([&] { Com_ServerDObjCreate(11, list, 2, FakeTree()); });
+    EXPECT_EQ(full.code, ERR_DROP);
+    EXPECT_EQ(full.message, ERR_LITERAL_MARKER "No free DObjs");
+    EXPECT_EQ(Com_GetServerDObj(11), nullptr);
+}
+
 TEST_F(DObjTest, CreationOutsideTheTableIsRefused)
 {
     Raised server = RaiseOf([] { Server(DOBJ_SERVER_HANDLE_COUNT); });

@@ -3,6 +3,8 @@
 // what hangs off it, and freeing a whole level.
 #include "tests/game/g_pool_test_support.h"
 
+#include "game/g_taglink.h"
+
 using namespace gpooltest;
 
 namespace
@@ -111,13 +113,18 @@ EntHandle *g_watchedHandle;
 
 GameEntity *g_freed;
 
-// The freed entity's link and a handle to it, as each step finds them.
+// The freed entity's link, a handle to it and its tag links, as each step
+// finds them.
 void Observe(const char *step, GameEntity *)
 {
     std::string note = step;
     note += g_freed->linked ? " linked" : " unlinked";
     if (g_watchedHandle)
         note += g_watchedHandle->number ? " held" : " released";
+    if (g_freed->tagInfo)
+        note += " on parent";
+    if (g_freed->tagChildren)
+        note += " with child";
     g_observed.push_back(note);
 }
 
@@ -127,6 +134,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     GameEntity *ent = G_Spawn();      // 5
     GameEntity *child = G_Spawn();    // 6
     GameEntity *other = G_Spawn();    // 7
+    GameEntity *carrier = G_Spawn();   // 8
     G_InitGentity(&g_entities[0]);
     g_entities[0].client = &g_clients[0];
     g_clients[0].ps.cursorHintEntIndex = ent->s.number;
@@ -138,8 +146,8 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
                  FL_VEHICLE_REFERENCE | FL_WEAPON_LIST_REFERENCE | FL_TARGET_LIST_REFERENCE |
                  FL_SCRIPTED_TARGET_REFERENCE;
     ent->scriptedAnim = records[0];
-    ent->tagInfo = reinterpret_cast<TagLinkInfo *>(records[1]);
-    ent->tagChildren = child;
+    ASSERT_EQ(1, G_EntLinkTo(ent, carrier, 0));
+    ASSERT_EQ(1, G_EntLinkTo(child, ent, 0));
     child->scriptedAnim = records[2];
     ent->animTree = reinterpret_cast<XAnimTree *>(records[3]);
     ent->actor = reinterpret_cast<Actor *>(records[4]);
@@ -169,15 +177,14 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     G_SetFreeSeamObserver(nullptr);
     g_watchedHandle = nullptr;
 
-    // The spawner word goes first, the area link after the tag links, the
+    // The spawner word goes first, the area link after the tag links (the
+    // entity's own, then each child's after its scripted animation), the
     // handles after every owned record.
     const std::vector<std::string> expected = {
-        "restore path links linked held",
-        "mark ai events linked held",
-        "free scripted anim linked held",
-        "unlink from parent linked held",
-        "free scripted anim linked held",   // the child's
-        "unlink child linked held",
+        "restore path links linked held on parent with child",
+        "mark ai events linked held on parent with child",
+        "free scripted anim linked held on parent with child",
+        "free scripted anim linked held with child",   // the child's
         "clear level entity numbers unlinked held",
         "free anim tree unlinked held",
         "cancel anim commands unlinked held",
@@ -197,6 +204,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     EXPECT_EQ(0, SV_SvEntityForNum(5)->scriptSpawnerNum);
     EXPECT_EQ(0, SV_SvEntityForNum(5)->sector) << "out of the area sectors";
     EXPECT_EQ(nullptr, child->tagInfo);
+    EXPECT_EQ(nullptr, carrier->tagChildren);
     EXPECT_EQ(ENTITYNUM_NONE, ground->s.groundEntityNum);
     EXPECT_EQ(4, other->s.groundEntityNum) << "only what stood on the freed entity";
     EXPECT_EQ(ENTITYNUM_NONE, g_clients[0].ps.cursorHintEntIndex);
