@@ -410,7 +410,7 @@ int G_CheckClientInactivity(GameClient *client)
         return 1;
     }
     const int clientNum = (int)(client - g_clients);
-    if (clientNum < 0 || clientNum >= MAX_GAME_CLIENTS || SV_IsClientLocal(clientNum))
+    if (clientNum < 0 || clientNum >= MAX_GAME_CLIENTS || client->isLocal)
         return 1;
     if (level.time > client->inactivityTime)
     {

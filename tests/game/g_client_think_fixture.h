@@ -87,6 +87,7 @@ protected:
         client->ps.stats[PS_STAT_HEALTH] = 100;
         client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
         client->connected = CLIENT_CONNECTED;
+        client->isLocal = n == 0;   // slot 0 is the loopback client
         client->sessionState = SESSION_PLAYING;
         client->spectatorClient = -1;
         client->followClient = -1;

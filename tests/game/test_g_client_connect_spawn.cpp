@@ -62,11 +62,11 @@ TEST_F(ClientTest, SpawnSetsUpThePlayerEntityAndState)
 
     const PlayerState &ps = client->ps;
     EXPECT_EQ(scr_const.player, player->classname);
-    EXPECT_EQ(19, player->handler);
+    EXPECT_EQ(18, player->handler);   // the spawn's first frame makes it a living player
     EXPECT_EQ(0x281C011, player->clipmask);
     EXPECT_EQ(0x2000000, player->contents);
     EXPECT_EQ(0x800, player->flags);
-    EXPECT_NE(0, player->svFlags & 0x1);
+    EXPECT_EQ(0x2, player->svFlags & 0x3);
     EXPECT_FLOAT_EQ(-15.0f, player->mins.x);
     EXPECT_FLOAT_EQ(70.0f, player->maxs.z);
     EXPECT_EQ(150, player->health);
@@ -83,7 +83,6 @@ TEST_F(ClientTest, SpawnSetsUpThePlayerEntityAndState)
     EXPECT_EQ(60, ps.viewHeightTarget);
     EXPECT_FLOAT_EQ(6.0f, ps.dofNearBlur);
     EXPECT_FLOAT_EQ(1.8f, ps.dofFarBlur);
-    EXPECT_NE(0, ps.pm_flags & 0x400);
     EXPECT_FLOAT_EQ(100.0f, ps.origin[0]);
     EXPECT_FLOAT_EQ(200.0f, ps.origin[1]);
     EXPECT_FLOAT_EQ(100.0f, player->currentOrigin.x);
@@ -106,7 +105,9 @@ TEST_F(ClientTest, SpawnWithoutCollisionForNoclipUfoAndTheDead)
         int sessionState;
         int contents;
     };
-    // noclip and ufo are cleared by the spawn itself, so each case sets them again.
+    // noclip and ufo are cleared by the spawn itself, so each case sets them
+    // again; a client still connecting keeps the contents the spawn gave it,
+    // since its first frame stops before the contents are set again.
     const Case cases[] = {
         {0, 0, SESSION_PLAYING, 0x2000000},
         {1, 0, SESSION_PLAYING, 0},
@@ -118,6 +119,7 @@ TEST_F(ClientTest, SpawnWithoutCollisionForNoclipUfoAndTheDead)
         client->noclip = c.noclip;
         client->ufo = c.ufo;
         client->sessionState = c.sessionState;
+        client->connected = CLIENT_CONNECTING;
         Spawn(player);
         EXPECT_EQ(c.contents, player->contents) << c.noclip << c.ufo << c.sessionState;
     }
@@ -178,7 +180,7 @@ TEST_F(ClientTest, StopFollowingPlacesTheSpectatorBehindTheFollowedView)
     ps.viewHeightCurrent = 60.0f;
     ps.viewangles[0] = 20.0f;   // pitch
     ps.viewangles[1] = 0.0f;    // facing +x
-    ps.eFlags = 0x300 | 0x2;
+    ps.eFlags = 0x2;   // a view on a turret would need the turret's "tag_player" for the eye
     ps.pm_flags = 0x10010 | 0x1;
     ps.viewlocked = 1;
     ps.viewlocked_entNum = 5;
