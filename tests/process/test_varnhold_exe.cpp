@@ -593,7 +593,7 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
 TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
 {
     std::string dir = MakeRunFolder("loopwalk");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 "
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                                    "+set sv_localCommandFile commands/proving_ground_walk.cmds "
                                    "+set leave \"wait 400;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
