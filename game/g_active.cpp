@@ -45,8 +45,6 @@ enum
     OFFHAND_FRAG = 1,
     AI_EVENT_FOOTSTEP = 2,
     AI_EVENT_FOOTSTEP_QUIET = 3,
-    SENTIENT_TEAM_AXIS = 1,
-    SENTIENT_TEAM_ALLIES = 2,
 };
 
 constexpr float GRENADE_DROP_HEIGHT = 40.0f;
@@ -241,11 +239,8 @@ void BroadcastFootstep(GameEntity *ent, int event)
     GameClient *client = ent->client;
     if ((client->ps.otherFlags & OTHERFLAG_FOLLOWING) || (client->cmd.buttons & BUTTON_ADS) || !ent->sentient)
         return;
-    int enemyTeams = 0;
-    if (ent->sentient->team == SENTIENT_TEAM_AXIS)
-        enemyTeams = 1 << SENTIENT_TEAM_ALLIES;
-    else if (ent->sentient->team == SENTIENT_TEAM_ALLIES)
-        enemyTeams = 1 << SENTIENT_TEAM_AXIS;
+    const int enemyTeam = Sentient_EnemyTeam(ent->sentient->team);
+    const int enemyTeams = enemyTeam < 0 ? 0 : 1 << enemyTeam;
     const int kind = event == EV_FOOTSTEP_WALK ? AI_EVENT_FOOTSTEP_QUIET : AI_EVENT_FOOTSTEP;
     Actor_BroadcastPointEvent(ent, kind, enemyTeams, &ent->currentOrigin.x);
 }

@@ -22,16 +22,6 @@ constexpr float kPushDistance = 30.0f;
 constexpr float kPushSpeedScale = 20.0f;
 constexpr float kStillPlayerRange = 0.1f;
 
-// The enemy team of a team: axis and allies face each other, the rest none.
-int EnemyTeamOf(int team)
-{
-    if (team == SENTIENT_TEAM_AXIS)
-        return SENTIENT_TEAM_ALLIES;
-    if (team == SENTIENT_TEAM_ALLIES)
-        return SENTIENT_TEAM_AXIS;
-    return SENTIENT_TEAM_FREE;
-}
-
 void VehicleViewOrigin(const PlayerState *ps, float *out)
 {
     GameEntity *vehicle = &g_entities[ps->viewlocked_entNum];
@@ -129,6 +119,8 @@ void G_PlayerTouch(GameEntity *self, GameEntity *other, int)
     }
     const int playerTeam = playerSentient ? playerSentient->team : SENTIENT_TEAM_FREE;
     const int actorTeam = other->sentient ? other->sentient->team : SENTIENT_TEAM_FREE;
-    if (actorTeam != EnemyTeamOf(playerTeam))
+    const int enemyTeam = Sentient_EnemyTeam(playerTeam);
+    // A team without an enemy counts the free team as its enemy here.
+    if (actorTeam != (enemyTeam < 0 ? SENTIENT_TEAM_FREE : enemyTeam))
         Actor_SetPushEntity(actor, self);
 }

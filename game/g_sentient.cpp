@@ -201,3 +201,12 @@ bool Sentient_ShouldRepath(Sentient *sentient, bool force)
     }
     return !sentient->nearestNode || !Path_NodeClaimWord(sentient->nearestNode);
 }
+
+int Sentient_EnemyTeam(int team)
+{
+    if (team == SENTIENT_TEAM_AXIS)
+        return SENTIENT_TEAM_ALLIES;
+    if (team == SENTIENT_TEAM_ALLIES)
+        return SENTIENT_TEAM_AXIS;
+    return -1;
+}

@@ -80,6 +80,8 @@ void Sentient_ClearReferencesTo(Sentient *sentient, Sentient *gone);
 // Pool-order iteration over the sentients in use whose team bit (1 << team)
 // is in the mask; SENTIENT_ALL_TEAMS takes every team.
 Sentient *Sentient_FirstSentient(int teamMask);
+// Axis and allies face each other; any other team has no enemy team (-1).
+int Sentient_EnemyTeam(int team);
 Sentient *Sentient_NextSentient(Sentient *sentient, int teamMask);
 
 // The sentient field table (entity field indexes 0x2000 + row): a write

@@ -21,14 +21,6 @@ Sentient *SentientForRef(scr_entref_t entref)
     return nullptr;
 }
 
-int EnemyTeamOf(int team)
-{
-    if (team == SENTIENT_TEAM_AXIS)
-        return SENTIENT_TEAM_ALLIES;
-    if (team == SENTIENT_TEAM_ALLIES)
-        return SENTIENT_TEAM_AXIS;
-    return -1;
-}
 
 float SquaredDistance(const Vec3 &a, const Vec3 &b)
 {
@@ -48,7 +40,7 @@ void SentientCmd_GetClosestEnemySqDist(scr_entref_t entref)
     Sentient *self = SentientForRef(entref);
     if (!self)
         return;
-    const int enemyTeam = EnemyTeamOf(self->team);
+    const int enemyTeam = Sentient_EnemyTeam(self->team);
     if (enemyTeam < 0)
         return;
     GameEntity *owner = &g_entities[entref.entnum];
