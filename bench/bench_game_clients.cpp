@@ -16,7 +16,6 @@
 // command ran.
 #include <benchmark/benchmark.h>
 
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -52,11 +51,18 @@ enum
     kModelColumns = 40,                    // the models' grid over the room
     kModelRows = kModels / kModelColumns,
     kTurnPerCommand = 3 * 65536 / 360,     // 3 degrees: each player runs a circle
+    kLeastRun = 50,                        // units a player covers in the set-up's frames, at least
 };
 
 // The level's script: every model carries two threads; the first wait of
-// each is 1 to 10 frames, so that each frame wakes the same number.
-const char kScript[] = "start(count)\n"
+// each is 1 to 10 frames, so that each frame wakes the same number. A
+// player is put in play as a level's connect callback would, before it is
+// spawned.
+const char kScript[] = "playing()\n"
+                       "{\n"
+                       "    self.sessionstate = \"playing\";\n"
+                       "}\n"
+                       "start(count)\n"
                        "{\n"
                        "    level.wakes = 0;\n"
                        "    models = getentarray(\"bench_model\", \"targetname\");\n"
@@ -84,8 +90,10 @@ struct World
     std::string error;        // why the set-up is wrong, empty when right
     std::string bsp;          // the map's bytes, which the collision map keeps using
     int clients = 0;          // connected and playing
+    bool slotsStubbed = false;   // the server's client slots took nobody at all
     int yaw[kClients] = {};   // each player's view yaw, 16-bit
     unsigned wakesField = 0;
+    unsigned playingHandle = 0;   // the script function that puts a player in play
 };
 
 World g_world;
@@ -204,9 +212,11 @@ bool StartLevel()
     Scr_BeginCompile(kInst);
     Scr_CompileScriptText(kInst, "maps/bench_clients", kScript, (int)strlen(kScript));
     const uint8_t *start = Scr_GetFunctionCodePos(kInst, "maps/bench_clients", "start");
+    const uint8_t *playing = Scr_GetFunctionCodePos(kInst, "maps/bench_clients", "playing");
     const unsigned handle = start ? (unsigned)(start - Scr_GetProgramStart(kInst)) : 0;
+    g_world.playingHandle = playing ? (unsigned)(playing - Scr_GetProgramStart(kInst)) : 0;
     Scr_EndCompile(kInst);
-    if (!handle)
+    if (!handle || !g_world.playingHandle)
     {
         Fail("the benchmark's script did not compile");
         return false;
@@ -218,8 +228,8 @@ bool StartLevel()
     return true;
 }
 
-// Four remote peers in the server's slots, each connected, begun and
-// spawned at its start.
+// Four remote peers in the server's slots, each connected and begun by the
+// server, put in play and spawned at its start.
 void ConnectClients()
 {
     for (int i = 0; i < kClients; ++i)
@@ -233,16 +243,19 @@ void ConnectClients()
             Fail(std::string("client ") + std::to_string(i) + " was refused: " + refusal);
             return;
         }
-        ClientBegin(i);
+        Scr_FreeThread(Scr_ExecEntityThread(kInst, i, g_world.playingHandle, 0, 0), kInst);
         g_world.yaw[i] = (i * 65536 / kClients) & 0xffff;
         const float angles[3] = {0, (float)g_world.yaw[i] * (360.0f / 65536.0f), 0};
         ClientSpawn(&g_entities[i], kPlayerStarts[i], angles);
     }
+    g_world.slotsStubbed = true;
     for (int i = 0; i < kClients; ++i)
     {
         const GameClient &client = g_clients[i];
-        if (g_entities[i].inUse && client.connected == CLIENT_CONNECTED && client.sessionState == SESSION_PLAYING &&
-            SV_GetClientState(i) != SV_CS_FREE)
+        const bool inSlot = SV_GetClientState(i) != SV_CS_FREE;
+        g_world.slotsStubbed = g_world.slotsStubbed && !inSlot;
+        if (inSlot && g_entities[i].inUse && client.connected == CLIENT_CONNECTED &&
+            client.sessionState == SESSION_PLAYING)
             ++g_world.clients;
     }
 }
@@ -309,10 +322,10 @@ void SetUp()
     ConnectClients();
     if (!g_world.error.empty())
         return;
-    // A client side of stubs connects nobody: the frame is then timed
-    // without players, and the case says so.
-    if (g_world.clients != 0 && g_world.clients != kClients)
-        Fail(std::to_string(g_world.clients) + " of " + std::to_string(kClients) + " clients connected");
+    // Server slots of stubs take nobody: the frame is then timed without
+    // players, and the case says so. Any slot taken asks for all four.
+    if (!g_world.slotsStubbed && g_world.clients != kClients)
+        Fail(std::to_string(g_world.clients) + " of " + std::to_string(kClients) + " clients connected and playing");
     const int models = LinkedModels();
     if (models != kModels)
         Fail(std::to_string(models) + " script models in use and linked, not " + std::to_string(kModels));
@@ -332,6 +345,14 @@ void SetUp()
     const int woken = LevelWakes();
     if (g_world.error.empty() && woken != kThreads)
         Fail(std::to_string(woken) + " wakes in ten frames, not one for each of " + std::to_string(kThreads));
+    // Eleven commands at full speed carry a player about 100 units.
+    for (int i = 0; i < kClients && g_world.clients; ++i)
+    {
+        const float *at = g_clients[i].ps.origin;
+        const float dx = at[0] - kPlayerStarts[i][0], dy = at[1] - kPlayerStarts[i][1];
+        if (dx * dx + dy * dy < kLeastRun * kLeastRun)
+            Fail("client " + std::to_string(i) + " did not run from its start");
+    }
 }
 
 World &Prepare()
@@ -373,8 +394,8 @@ void BM_GameFrameClients(benchmark::State &state)
         return;
     }
     const double frames = (double)state.iterations();
-    if (!world.clients)
-        state.SetLabel("client side stubbed: no client connected");
+    if (world.slotsStubbed)
+        state.SetLabel("server client slots stubbed: no client connected");
     state.counters["clients"] = world.clients;
     state.counters["entities"] = kModels;
     state.counters["threads"] = kThreads;
