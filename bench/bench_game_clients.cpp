@@ -94,6 +94,7 @@ struct World
     int yaw[kClients] = {};   // each player's view yaw, 16-bit
     unsigned wakesField = 0;
     unsigned playingHandle = 0;   // the script function that puts a player in play
+    double commandSeconds = 0;    // of the timed frames: the players' commands
 };
 
 World g_world;
@@ -284,8 +285,11 @@ double RunFrame()
     const int frameTime = level.time + GAME_FRAME_MSEC;
     const auto start = std::chrono::steady_clock::now();
     SendCommands(frameTime);
+    const auto commandsEnd = std::chrono::steady_clock::now();
     G_RunFrame(frameTime);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - start).count();
+    g_world.commandSeconds += std::chrono::duration<double>(commandsEnd - start).count();
     const int woken = LevelWakes() - wakesBefore;
     if (woken != kWakesPerFrame)
         Fail(std::to_string(woken) + " threads woke in a frame, not " + std::to_string(kWakesPerFrame));
@@ -380,6 +384,7 @@ void BM_GameFrameClients(benchmark::State &state)
         return;
     }
     double seconds = 0;
+    world.commandSeconds = 0;
     for (auto _ : state)
     {
         const double frame = GuardedFrame();
@@ -400,6 +405,8 @@ void BM_GameFrameClients(benchmark::State &state)
     state.counters["entities"] = kModels;
     state.counters["threads"] = kThreads;
     state.counters["frame_us"] = frames ? seconds / frames * 1e6 : 0.0;
+    // The four commands apart from the game frame.
+    state.counters["commands_us"] = frames ? world.commandSeconds / frames * 1e6 : 0.0;
     state.counters["budget_fraction"] = frames ? seconds / frames / (GAME_FRAME_MSEC * 0.001) : 0.0;
 }
 BENCHMARK(BM_GameFrameClients)->UseManualTime()->Unit(benchmark::kMicrosecond);
