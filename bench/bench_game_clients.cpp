@@ -46,12 +46,12 @@ enum
     kClients = 4,
     kModels = 1000,
     kThreads = 2000,
-    kWakeFrames = 10,                      // a thread's wait between wakes, in frames
+    kWakeFrames = 10,   // a thread's wait between wakes, in frames
     kWakesPerFrame = kThreads / kWakeFrames,
-    kModelColumns = 40,                    // the models' grid over the room
+    kModelColumns = 40,   // the models' grid over the room
     kModelRows = kModels / kModelColumns,
-    kTurnPerCommand = 3 * 65536 / 360,     // 3 degrees: each player runs a circle
-    kLeastRun = 50,                        // units a player covers in the set-up's frames, at least
+    kTurnPerCommand = 3 * 65536 / 360,   // 3 degrees: each player runs a circle
+    kLeastRun = 50,                      // units a player covers in the set-up's frames, at least
 };
 
 // The level's script: every model carries two threads; the first wait of
@@ -87,11 +87,11 @@ const float kPlayerStarts[kClients][3] = {{-300, 100, 1}, {-300, -150, 1}, {300,
 struct World
 {
     bool started = false;
-    std::string error;        // why the set-up is wrong, empty when right
-    std::string bsp;          // the map's bytes, which the collision map keeps using
-    int clients = 0;          // connected and playing
+    std::string error;           // why the set-up is wrong, empty when right
+    std::string bsp;             // the map's bytes, which the collision map keeps using
+    int clients = 0;             // connected and playing
     bool slotsStubbed = false;   // the server's client slots took nobody at all
-    int yaw[kClients] = {};   // each player's view yaw, 16-bit
+    int yaw[kClients] = {};      // each player's view yaw, 16-bit
     unsigned wakesField = 0;
     unsigned playingHandle = 0;   // the script function that puts a player in play
     double commandSeconds = 0;    // of the timed frames: the players' commands
@@ -111,7 +111,8 @@ std::string EntityString()
         const float x = -480.0f + 960.0f * (float)column / (kModelColumns - 1);
         const float y = -480.0f + 760.0f * (float)row / (kModelRows - 1);
         snprintf(block, sizeof(block),
-                 "{\n\"classname\" \"script_model\"\n\"targetname\" \"bench_model\"\n\"origin\" \"%g %g 0\"\n}\n", x, y);
+                 "{\n\"classname\" \"script_model\"\n\"targetname\" \"bench_model\"\n\"origin\" \"%g %g 0\"\n}\n", x,
+                 y);
         text += block;
     }
     return text;
