@@ -34,8 +34,19 @@ enum
 // nothing is left.
 void ClientCleanName(const char *in, char *out, int outSize);
 // Whether a remote client's user info and address may join: null when
-// admitted, else the reason key. Local clients are always admitted.
+// admitted, else the reason key ("GAME_BANNED" for an address the IP filter
+// or "g_banIPs" names, "GAME_INVALIDPASSWORD" for a wrong "password" while
+// "g_password" is set). Local clients are always admitted.
 const char *G_CheckClientAdmission(int clientNum, const char *userinfo);
+
+// The player-state stats the server game keeps.
+enum
+{
+    PS_STAT_HEALTH = 0,
+    PS_STAT_DEAD_YAW = 1,
+    PS_STAT_MAX_HEALTH = 2,
+    PS_STAT_SPAWN_COUNT = 3,   // the respawn counter: each client spawn adds one
+};
 
 // ---------------------------------------------------------------------------
 // g_client_spawn.cpp: the client spawn.

@@ -88,6 +88,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     }
 
     Dvar_SetIntByName("g_reloading", 0);
+    G_OpenGameLog();
     Path_ResetLevelState();
 
     SaveGame *save = nullptr;
@@ -241,4 +242,5 @@ void G_ShutdownGame(bool freeScripts)
     G_FreeLevelScriptStateAtShutdown(freeScripts);
     if (saveFailed)
         G_ResetServerDObjPool();
+    G_CloseGameLog();
 }

@@ -221,3 +221,4 @@ void G_DObjCalcPose(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_scr_load.h"
 #include "game/g_trace.h"
 #include "game/g_pmove_callbacks.h"
+#include "game/g_client_connect_standins.h"

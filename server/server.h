@@ -159,3 +159,4 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_scr_game_commands.h"
 #include "server/sv_spawner_baselines.h"
 #include "server/sv_client.h"
+#include "server/sv_command_file.h"

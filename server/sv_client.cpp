@@ -1,27 +1,263 @@
 // The server's client slots: user info, commands, states, drops and voice.
+// Every entry point checks its client number against the slots first: a
+// number from a packet, a script or a test never indexes past them.
 #include "server/sv_local.h"
 
 #include <string.h>
 
-// SV_CLIENT_STUB: every body below is filled by the client-slot work.
-int SV_GetMaxClients() { return 1; }
-void SV_GetUserinfo(int, char *buffer, int size)
+#include "game/g_client.h"
+#include "server/sv_client_local.h"
+#include "server/sv_local_client.h"
+
+namespace
 {
-    if (size > 0)
-        buffer[0] = 0;
+ServerClient sv_clients[SV_MAX_CLIENTS];
+char sv_dropReasons[SV_MAX_CLIENTS][SV_DROP_REASON_SIZE];
+char sv_connectRefusal[SV_DROP_REASON_SIZE];
+int sv_nextLogId = 1;
+
+const SvClientGameCalls sv_clientGameModule = {
+    ClientConnect,          ClientBegin, ClientUserinfoChanged,     ClientDisconnect, ClientThink,
+    G_SetClientCommandTime, ClientSpawn, SV_FindGroundedSpawnPoint,
+};
+
+// While a test replaces the game module, nothing of the game runs for the
+// slots either: the game has no level to put a player in.
+const char *SV_AdmitWithoutGame(int, unsigned)
+{
+    return nullptr;
 }
-int SV_GetClientState(int) { return 0; }
-bool SV_IsClientLocal(int clientNum) { return clientNum == 0; }
-bool SV_GetClientAddress(int, uint8_t *) { return false; }
-int SV_GetClientPing(int) { return 0; }
-void SV_GetUsercmd(int, UserCmd *out) { memset(out, 0, sizeof(*out)); }
-void SV_DropClient(int, const char *) {}
-int SV_GetClientLogId(int) { return 0; }
-bool SV_ClientHearsVoiceFrom(int, int) { return false; }
-void SV_QueueVoicePacket(int, const VoicePacket *, int) {}
-void SV_ConnectLocalClient() {}
-void SV_RunLocalClientCommands() {}
-const char *SV_ConnectRemoteClient(int, const uint8_t *, const char *) { return nullptr; }
-void SV_FreeClientSlot(int) {}
-void SV_SetUsercmd(int, const UserCmd *) {}
-void SV_SetUserinfo(int, const char *) {}
+void SV_NoClientCall(int) {}
+void SV_NoCommandTime(int, int) {}
+void SV_NoSpawn(GameEntity *, const float *, const float *) {}
+bool SV_NoSpawnPoint(Vec3 *, Vec3 *)
+{
+    return false;
+}
+const SvClientGameCalls sv_noClientGame = {
+    SV_AdmitWithoutGame, SV_NoClientCall,  SV_NoClientCall, SV_NoClientCall,
+    SV_NoClientCall,     SV_NoCommandTime, SV_NoSpawn,      SV_NoSpawnPoint,
+};
+const SvClientGameCalls *sv_clientGameCalls;
+
+// The slot of a number below SV_MAX_CLIENTS, whatever "sv_maxclients" says.
+ServerClient *SV_AnySlot(int clientNum)
+{
+    return (unsigned)clientNum < (unsigned)SV_MAX_CLIENTS ? &sv_clients[clientNum] : nullptr;
+}
+
+// A slot with a client in it.
+ServerClient *SV_UsedSlot(int clientNum)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    return cl && cl->state != SV_CS_FREE ? cl : nullptr;
+}
+
+void SV_ClearSlot(ServerClient *cl)
+{
+    memset(cl, 0, sizeof(*cl));
+}
+
+void SV_NextLogId(ServerClient *cl)
+{
+    cl->logId = sv_nextLogId++;
+    if (sv_nextLogId <= 0)
+        sv_nextLogId = 1;
+}
+}   // namespace
+
+void SV_SetClientGameCalls(const SvClientGameCalls *calls)
+{
+    sv_clientGameCalls = calls;
+}
+
+const SvClientGameCalls *SV_ClientGame()
+{
+    if (sv_clientGameCalls)
+        return sv_clientGameCalls;
+    return SV_IsGameModuleReplaced() ? &sv_noClientGame : &sv_clientGameModule;
+}
+
+int SV_GetMaxClients()
+{
+    // The game registers the dvar at its start; until then every slot counts.
+    if (!Dvar_FindVar("sv_maxclients"))
+        return SV_MAX_CLIENTS;
+    const int count = Dvar_GetInt("sv_maxclients");
+    if (count < 1)
+        return 1;
+    return count > SV_MAX_CLIENTS ? SV_MAX_CLIENTS : count;
+}
+
+ServerClient *SV_ClientSlot(int clientNum)
+{
+    if (clientNum < 0 || clientNum >= SV_GetMaxClients())
+        return nullptr;
+    return SV_AnySlot(clientNum);
+}
+
+void SV_GetUserinfo(int clientNum, char *buffer, int size)
+{
+    const ServerClient *cl = SV_ClientSlot(clientNum);
+    if (!cl)
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "SV_GetUserinfo: bad index %i\n", clientNum);
+    if (buffer && size > 0)
+        I_strncpyz(buffer, cl->userinfo, size);
+}
+
+int SV_GetClientState(int clientNum)
+{
+    const ServerClient *cl = SV_ClientSlot(clientNum);
+    return cl ? cl->state : SV_CS_FREE;
+}
+
+bool SV_IsClientLocal(int clientNum)
+{
+    const ServerClient *cl = SV_UsedSlot(clientNum);
+    return cl && cl->local;
+}
+
+bool SV_GetClientAddress(int clientNum, uint8_t out[4])
+{
+    const ServerClient *cl = SV_UsedSlot(clientNum);
+    if (!cl || cl->local)
+        return false;
+    memcpy(out, cl->address, sizeof(cl->address));
+    return true;
+}
+
+int SV_GetClientPing(int clientNum)
+{
+    const ServerClient *cl = SV_UsedSlot(clientNum);
+    return cl ? cl->ping : 0;
+}
+
+void SV_GetUsercmd(int clientNum, UserCmd *out)
+{
+    const ServerClient *cl = SV_ClientSlot(clientNum);
+    if (cl)
+        *out = cl->lastUsercmd;
+    else
+        memset(out, 0, sizeof(*out));
+}
+
+void SV_SetUsercmd(int clientNum, const UserCmd *cmd)
+{
+    ServerClient *cl = SV_UsedSlot(clientNum);
+    if (cl && cmd)
+        cl->lastUsercmd = *cmd;
+}
+
+void SV_SetUserinfo(int clientNum, const char *userinfo)
+{
+    ServerClient *cl = SV_UsedSlot(clientNum);
+    if (!cl)
+        return;
+    I_strncpyz(cl->userinfo, userinfo ? userinfo : "", sizeof(cl->userinfo));
+    SV_ClientGame()->userinfoChanged(clientNum);
+}
+
+void SV_DropClient(int clientNum, const char *reasonKey)
+{
+    ServerClient *cl = SV_UsedSlot(clientNum);
+    if (!cl || cl->dropping)
+        return;
+    I_strncpyz(sv_dropReasons[clientNum], reasonKey ? reasonKey : "", sizeof(sv_dropReasons[clientNum]));
+    Com_Printf(CON_CHANNEL_SERVER, "client %i dropped: %s\n", clientNum, sv_dropReasons[clientNum]);
+    // The disconnect callback's scripts may ask to drop the client again.
+    cl->dropping = 1;
+    SV_ClientGame()->disconnect(clientNum);
+    SV_ClearSlot(cl);
+}
+
+const char *SV_GetDropReason(int clientNum)
+{
+    return SV_AnySlot(clientNum) ? sv_dropReasons[clientNum] : "";
+}
+
+int SV_GetClientLogId(int clientNum)
+{
+    const ServerClient *cl = SV_UsedSlot(clientNum);
+    return cl ? cl->logId : 0;
+}
+
+bool SV_ClientHearsVoiceFrom(int listener, int speaker)
+{
+    const ServerClient *cl = SV_UsedSlot(listener);
+    if (!cl || !SV_ClientSlot(speaker))
+        return false;
+    return cl->acceptsVoice && !cl->mutedSpeakers[speaker];
+}
+
+void SV_SetClientVoiceFlags(int listener, int speaker, bool muted, bool acceptsVoice)
+{
+    ServerClient *cl = SV_UsedSlot(listener);
+    if (!cl)
+        return;
+    cl->acceptsVoice = acceptsVoice;
+    if (SV_ClientSlot(speaker))
+        cl->mutedSpeakers[speaker] = muted;
+}
+
+void SV_QueueVoicePacket(int listener, const VoicePacket *packet, int speakerEntnum)
+{
+    ServerClient *cl = SV_UsedSlot(listener);
+    if (!cl || !packet || packet->dataSize < 0 || packet->dataSize > SV_VOICE_DATA_SIZE)
+        return;
+    ++cl->voicePacketCount;
+    cl->lastVoicePacket.dataSize = packet->dataSize;
+    memcpy(cl->lastVoicePacket.data, packet->data, (size_t)packet->dataSize);
+    cl->lastVoiceSpeaker = speakerEntnum;
+}
+
+const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], const char *userinfo)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    if (!cl)
+    {
+        Com_sprintf(sv_connectRefusal, sizeof(sv_connectRefusal), ERR_LITERAL_MARKER "bad client slot %i", clientNum);
+        return sv_connectRefusal;
+    }
+    if (cl->state != SV_CS_FREE)
+    {
+        Com_sprintf(sv_connectRefusal, sizeof(sv_connectRefusal), ERR_LITERAL_MARKER "client slot %i is in use",
+                    clientNum);
+        return sv_connectRefusal;
+    }
+    SV_OccupySlot(cl, false, address, userinfo);
+    const char *refusal = SV_ClientGame()->connect(clientNum, 0);
+    if (refusal)
+    {
+        I_strncpyz(sv_connectRefusal, refusal, sizeof(sv_connectRefusal));
+        SV_ClearSlot(cl);
+        return sv_connectRefusal;
+    }
+    SV_ClientGame()->begin(clientNum);
+    cl->state = SV_CS_ACTIVE;
+    return nullptr;
+}
+
+void SV_OccupySlot(ServerClient *cl, bool local, const uint8_t address[4], const char *userinfo)
+{
+    SV_ClearSlot(cl);
+    cl->state = SV_CS_CONNECTED;
+    cl->local = local;
+    if (address && !local)
+        memcpy(cl->address, address, sizeof(cl->address));
+    I_strncpyz(cl->userinfo, userinfo ? userinfo : "", sizeof(cl->userinfo));
+    cl->acceptsVoice = 1;
+    SV_NextLogId(cl);
+}
+
+void SV_FreeClientSlot(int clientNum)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    if (cl)
+        SV_ClearSlot(cl);
+}
+
+void SV_ClearClientSlots()
+{
+    memset(sv_clients, 0, sizeof(sv_clients));
+    memset(sv_dropReasons, 0, sizeof(sv_dropReasons));
+}

@@ -79,6 +79,7 @@ void SV_RunGameFrame()
     // each game frame's level time.
     Com_DevPrintf(CON_CHANNEL_SERVER, "game frame at level time %d\n", svs.time);
     SV_GameRunFrame(svs.time);
+    SV_RunLocalClientCommands();
     SV_NoteFrameTime(Sys_Milliseconds() - start);
 }
 

@@ -28,3 +28,8 @@ void SV_GameShutdown(bool freeScripts)
 {
     sv_gameCalls->shutdownGame(freeScripts);
 }
+
+bool SV_IsGameModuleReplaced()
+{
+    return sv_gameCalls != &sv_gameModule;
+}

@@ -89,3 +89,5 @@ void SV_GameInit(int randomSeed, bool restart, const char *saveName, bool keepSc
                  SaveGame **saveGameOut);
 void SV_GameRunFrame(int levelTime);
 void SV_GameShutdown(bool freeScripts);
+// True while a test's table stands in for the game module.
+bool SV_IsGameModuleReplaced();

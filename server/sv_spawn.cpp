@@ -12,7 +12,9 @@
 #include "collision/collision.h"
 #include "database/database.h"
 #include "renderer/renderer.h"
+#include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "server/sv_local_client.h"
 
 ServerStatic svs;
 ServerInstance sv;
@@ -47,10 +49,14 @@ void SV_ShutdownGameModule()
     R_WaitForBackEnd();
     Jobs_WaitUntil(Jobs_AreAllJobsDone);
     sv.state = SS_DEAD;
-    if (!sv_gameRunning)
-        return;
-    sv_gameRunning = false;
-    SV_GameShutdown(true);
+    if (sv_gameRunning)
+    {
+        sv_gameRunning = false;
+        SV_GameShutdown(true);
+    }
+    // The level's players go with it; the next spawn connects the loopback client again.
+    SV_ResetLocalClientFeed();
+    SV_ClearClientSlots();
 }
 
 // The compiled map "maps/<name>.d3dbsp": from the map's zone with fast files,
@@ -79,6 +85,7 @@ void SV_Init()
     sv_mapnameDvar = Dvar_RegisterString("mapname", "", DVAR_SERVERINFO | DVAR_READ_ONLY, "The current map name");
     sv_fpsDvar = Dvar_RegisterInt("sv_fps", 20, 10, 1000, 0, "Server frames per second");
     sv_nextmapDvar = Dvar_RegisterString("nextmap", "", 0, "The map that follows this one");
+    SV_RegisterLocalClientDvars();
 }
 
 int SV_GetFrameMsec()
@@ -152,6 +159,7 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
         SV_RunGameFrame();
     }
     (void)fromSavedGame;
+    SV_ConnectLocalClient();
 
     sv.state = SS_GAME;
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");

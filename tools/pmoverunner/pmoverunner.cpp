@@ -30,16 +30,13 @@
 // prints goes to standard error.
 #include <windows.h>
 
-#include <errno.h>
 #include <io.h>
-#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "collision/collision.h"
 #include "core/core.h"
@@ -57,19 +54,6 @@ const char kUsage[] = "usage: pmoverunner <map file> <command file>\n";
 // What the player collides with: solid, player clip, bodies and the like,
 // the mask the game's client think moves players with.
 const int kPlayerMask = 0x2810011;
-
-struct Command
-{
-    int line;
-    UserCmd cmd;
-};
-
-struct CommandFile
-{
-    bool hasOrigin = false, hasAngles = false;
-    Vec3 origin = {0, 0, 0}, angles = {0, 0, 0};
-    std::vector<Command> commands;
-};
 
 // Negative zero prints as zero.
 float Clean(float v)
@@ -90,134 +74,6 @@ bool ReadFile(const char *path, std::string *out)
     bool ok = !ferror(f);
     fclose(f);
     return ok;
-}
-
-std::vector<std::string> Words(const std::string &line)
-{
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size())
-    {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start)
-            words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
-// A finite number within the range the world's coordinates can take.
-bool Number(const std::string &word, float *out)
-{
-    char *end = nullptr;
-    errno = 0;
-    double v = strtod(word.c_str(), &end);
-    if (end == word.c_str() || *end || errno || !(v >= -1e6 && v <= 1e6))
-        return false;
-    *out = (float)v;
-    return true;
-}
-
-// A whole number in [low, high], decimal or with 0x hexadecimal.
-bool Whole(const std::string &word, long long low, long long high, long long *out)
-{
-    char *end = nullptr;
-    errno = 0;
-    long long v = strtoll(word.c_str(), &end, 0);
-    if (end == word.c_str() || *end || errno || v < low || v > high)
-        return false;
-    *out = v;
-    return true;
-}
-
-// The command file's statements; false with the line's number and the fault.
-bool ParseCommands(const std::string &text, CommandFile *out, int *badLine, std::string *fault)
-{
-    size_t at = 0;
-    int number = 0;
-    while (at < text.size())
-    {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
-        at = end + 1;
-        ++number;
-        *badLine = number;
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
-        std::vector<std::string> w = Words(line);
-        if (w.empty())
-            continue;
-        if (w[0] == "origin" || w[0] == "angles")
-        {
-            Vec3 v;
-            if (w.size() != 4 || !Number(w[1], &v.x) || !Number(w[2], &v.y) || !Number(w[3], &v.z))
-            {
-                *fault = w[0] + " takes three numbers";
-                return false;
-            }
-            if (!out->commands.empty())
-            {
-                *fault = w[0] + " comes before the first command";
-                return false;
-            }
-            if (w[0] == "origin")
-            {
-                out->hasOrigin = true;
-                out->origin = v;
-            }
-            else
-            {
-                out->hasAngles = true;
-                out->angles = v;
-            }
-            continue;
-        }
-        if (w.size() != 7)
-        {
-            *fault = "a command is: time buttons forward right pitch yaw roll";
-            return false;
-        }
-        long long time, buttons, forward, right;
-        Vec3 angles;
-        if (!Whole(w[0], 0, 0x7fffffff, &time))
-        {
-            *fault = "the time is a whole number of ms from 0, not '" + w[0] + "'";
-            return false;
-        }
-        if (!Whole(w[1], 0, 0xffffffffLL, &buttons))
-        {
-            *fault = "the buttons are a whole number of 32 bits, not '" + w[1] + "'";
-            return false;
-        }
-        if (!Whole(w[2], -127, 127, &forward) || !Whole(w[3], -127, 127, &right))
-        {
-            *fault = "the forward and right moves are whole numbers from -127 to 127";
-            return false;
-        }
-        if (!Number(w[4], &angles.x) || !Number(w[5], &angles.y) || !Number(w[6], &angles.z))
-        {
-            *fault = "the view angles are three numbers of degrees";
-            return false;
-        }
-        Command c;
-        c.line = number;
-        c.cmd = UserCmd{};
-        c.cmd.serverTime = (int)time;
-        c.cmd.buttons = (int)(uint32_t)buttons;
-        c.cmd.forwardmove = (int8_t)forward;
-        c.cmd.rightmove = (int8_t)right;
-        const float a[3] = {angles.x, angles.y, angles.z};
-        for (int i = 0; i < 3; ++i)
-            c.cmd.angles[i] = (int)lrintf(a[i] * 65536.0f / 360.0f) & 0xffff;
-        out->commands.push_back(c);
-    }
-    return true;
 }
 
 // The folder three levels above the map file (<game>/main/maps/<map>).
@@ -341,12 +197,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "pmoverunner: cannot read the command file %s\n", commandPath);
         return 2;
     }
-    CommandFile commands;
-    int badLine = 0;
-    std::string fault;
-    if (!ParseCommands(commandText, &commands, &badLine, &fault))
+    static SvCommandFile commands;
+    if (!SV_ParseCommandFile(commandText.data(), (int)commandText.size(), &commands))
     {
-        fprintf(stderr, "pmoverunner: %s:%d: %s\n", commandPath, badLine, fault.c_str());
+        fprintf(stderr, "pmoverunner: %s:%d: %s\n", commandPath, commands.badLine, commands.fault);
         return 1;
     }
 
@@ -426,8 +280,9 @@ int main(int argc, char **argv)
         // its file, so assets are looked up in the zones from here on.
         Dvar_SetBool(useFastFile, true);
         Mantle_CreateAnims();
-        for (const Command &c : commands.commands)
+        for (int i = 0; i < commands.commandCount; ++i)
         {
+            const SvFileCommand &c = commands.commands[i];
             *pm = PmoveContext();
             pm->ps = &ps;
             pm->cmd = c.cmd;

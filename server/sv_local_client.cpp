@@ -1,0 +1,158 @@
+// The loopback client: the in-process player that each map spawn connects in
+// slot 0 and that every server frame moves by the next command of the file
+// "sv_localCommandFile" names (the command-file format of sv_command_file.h).
+//
+// A command's time is an offset from the frame the player spawned in: it runs
+// in the first frame at least that much later, one command a frame, stamped
+// with that frame's level time. The file's "origin" and "angles" lines are
+// the movement runner's and are ignored here, with a message: the player
+// starts where the level places it. A file with a bad line is refused with
+// the line's number and the fault, and nothing of it runs.
+#include "server/sv_local.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "game/g_local.h"
+#include "server/sv_client_local.h"
+#include "server/sv_local_client.h"
+
+namespace
+{
+const Dvar *sv_localCommandFile;
+SvLocalClientFeed sv_feed;
+SvCommandFile sv_commands;
+
+void SV_LoadLocalCommandFile()
+{
+    SV_FreeCommandFile(&sv_commands);
+    const char *name = Dvar_FindVar("sv_localCommandFile") ? Dvar_GetString("sv_localCommandFile") : "";
+    if (!name[0])
+        return;
+    void *buffer = nullptr;
+    const int size = FS_ReadFile(name, &buffer);
+    if (size < 0 || !buffer)
+    {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "sv_localCommandFile: cannot read %s\n", name);
+        sv_feed.fileRefused = true;
+        return;
+    }
+    const bool good = SV_ParseCommandFile((const char *)buffer, size, &sv_commands);
+    FS_FreeFile(buffer);
+    if (!good)
+    {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: %s; no command of it runs\n", name,
+                         sv_commands.badLine, sv_commands.fault);
+        SV_FreeCommandFile(&sv_commands);
+        sv_feed.fileRefused = true;
+        return;
+    }
+    if (sv_commands.hasOrigin)
+        Com_Printf(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: origin ignored: the level places the player\n",
+                   name, sv_commands.originLine);
+    if (sv_commands.hasAngles)
+        Com_Printf(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: angles ignored: the level places the player\n",
+                   name, sv_commands.anglesLine);
+    sv_feed.commandCount = sv_commands.commandCount;
+}
+
+void SV_PrintPlayerOrigin(int levelTime)
+{
+    const int second = levelTime / 1000;
+    if (second == sv_feed.lastOriginSecond)
+        return;
+    sv_feed.lastOriginSecond = second;
+    const GameEntity *ent = SV_GentityNum(0);
+    if (!ent->client)
+        return;
+    const PlayerState &ps = ent->client->ps;
+    Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 origin %.1f %.1f %.1f\n", ps.origin[0], ps.origin[1], ps.origin[2]);
+}
+}   // namespace
+
+// Stand-in until the level scripts' spawn builtin places players.
+bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
+{
+    for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
+    {
+        const GameEntity *ent = &g_entities[i];
+        if (!ent->inUse || ent->classname != scr_const.info_player_deathmatch)
+            continue;
+        if (ent->nextthink)
+            return false;
+        *origin = ent->currentOrigin;
+        *angles = ent->currentAngles;
+        return true;
+    }
+    return false;
+}
+
+void SV_RegisterLocalClientDvars()
+{
+    sv_localCommandFile = Dvar_RegisterString("sv_localCommandFile", "", 0,
+                                              "The command file that moves the loopback client, from the game folder");
+}
+
+const SvLocalClientFeed *SV_GetLocalClientFeed()
+{
+    return &sv_feed;
+}
+
+void SV_ResetLocalClientFeed()
+{
+    SV_FreeCommandFile(&sv_commands);
+    memset(&sv_feed, 0, sizeof(sv_feed));
+}
+
+void SV_ConnectLocalClient()
+{
+    SV_ResetLocalClientFeed();
+    ServerClient *cl = SV_ClientSlot(0);
+    if (!cl)
+        return;
+    SV_OccupySlot(cl, true, nullptr, "\\name\\Player");
+    const char *refusal = SV_ClientGame()->connect(0, 0);
+    if (refusal)
+    {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "the local client was refused: %s\n", refusal);
+        SV_FreeClientSlot(0);
+        return;
+    }
+    SV_ClientGame()->begin(0);
+    cl->state = SV_CS_ACTIVE;
+    sv_feed.connected = true;
+    sv_feed.lastOriginSecond = -1;
+    SV_LoadLocalCommandFile();
+}
+
+void SV_RunLocalClientCommands()
+{
+    ServerClient *cl = SV_ClientSlot(0);
+    if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !cl->local)
+        return;
+    const SvClientGameCalls *game = SV_ClientGame();
+    const int levelTime = SV_GetServerTime();
+    if (!sv_feed.spawned)
+    {
+        Vec3 origin, angles;
+        if (!game->findSpawnPoint(&origin, &angles))
+            return;
+        game->spawn(SV_GentityNum(0), &origin.x, &angles.x);
+        sv_feed.spawned = true;
+        sv_feed.spawnTime = levelTime;
+    }
+    if (sv_feed.commandsRun < sv_commands.commandCount)
+    {
+        const SvFileCommand &next = sv_commands.commands[sv_feed.commandsRun];
+        if ((long long)levelTime - sv_feed.spawnTime >= next.cmd.serverTime)
+        {
+            UserCmd cmd = next.cmd;
+            cmd.serverTime = levelTime;
+            cl->lastUsercmd = cmd;
+            ++sv_feed.commandsRun;
+            game->setCommandTime(0, cmd.serverTime);
+            game->think(0);
+        }
+    }
+    SV_PrintPlayerOrigin(levelTime);
+}

@@ -1,0 +1,78 @@
+// A level started through G_InitGame over the least level scripts and a map
+// of the world alone, with client 0 connected and begun as the local player
+// (not yet spawned). Remote partners join slots 1 to 3 through the server's
+// test connect; ClientSpawn places a player.
+#pragma once
+
+#include "tests/game/g_frame_fixture.h"   // first: it brings the system headers
+
+#include <string.h>
+
+#include <string>
+
+#include "core/core.h"
+#include "game/g_local.h"
+#include "server/server.h"
+#include "server/sv_client_local.h"
+#include "tests/support/test_console.h"
+#include "tests/support/test_errors.h"
+
+namespace gclienttest
+{
+inline const char kPlayerUserinfo[] = "\\name\\Player\\cg_predictItems\\1";
+
+class ClientTest : public gframetest::GameFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        memset(&g_clientConnectStandinCalls, 0, sizeof(g_clientConnectStandinCalls));
+        SV_ClearClientSlots();
+        GameFrameTest::SetUp();
+        SV_ClearGameCommands();
+        player = &g_entities[0];
+        client = &g_clients[0];
+        ConnectLocalPlayer();
+    }
+    // Before the level starts; a test's own override calls this one first.
+    void BeforeInit() override
+    {
+        Scr_CreateConstStrings();   // the player's notifies and classname
+    }
+    void TearDown() override
+    {
+        GameFrameTest::TearDown();
+        SV_ClearClientSlots();
+    }
+
+    // Slot 0 as the server connects it after a map spawn (the loopback
+    // client, connected and begun), then given the user info.
+    void ConnectLocalPlayer(const char *userinfo = kPlayerUserinfo)
+    {
+        SV_ConnectLocalClient();
+        ASSERT_EQ(CLIENT_CONNECTED, client->connected);
+        ASSERT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
+        SV_SetUserinfo(0, userinfo);
+    }
+
+    // A remote partner in the slot: "" when it was admitted (and begun), else
+    // the key it was refused with.
+    std::string ConnectRemote(int clientNum, const char *userinfo = kPlayerUserinfo, uint8_t lastOctet = 0)
+    {
+        const uint8_t address[4] = {10, 0, 0, lastOctet ? lastOctet : (uint8_t)(clientNum + 1)};
+        const char *refusal = SV_ConnectRemoteClient(clientNum, address, userinfo);
+        return refusal ? refusal : "";
+    }
+
+    // Places a player through the client spawn.
+    void Spawn(GameEntity *ent, float x = 0.0f, float y = 0.0f, float z = 0.0f, float yaw = 0.0f)
+    {
+        const float origin[3] = {x, y, z};
+        const float angles[3] = {0.0f, yaw, 0.0f};
+        ClientSpawn(ent, origin, angles);
+    }
+
+    GameEntity *player = nullptr;
+    GameClient *client = nullptr;
+};
+}   // namespace gclienttest

@@ -1,0 +1,489 @@
+// The server's client slots and the loopback client: index checks, user info,
+// remote connects and refusals, drops, voice, the command-file reader and the
+// loopback client's connect after a map spawn and its one command a frame.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <limits.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/mapwriter/mapwriter.h"
+
+#include "collision/collision.h"
+#include "server/sv_client_local.h"
+#include "server/sv_local.h"
+#include "server/sv_local_client.h"
+#include "tests/support/test_errors.h"
+#include "tests/support/test_fs.h"
+
+namespace
+{
+using testerrors::RaiseOf;
+
+// What the slots asked of the game, in order, with what the game would have
+// read back of the slot at that moment.
+std::vector<std::string> g_gameLog;
+const char *g_refusal;
+bool g_spawnPointReady;
+bool g_dropAgainOnDisconnect;
+
+std::string Userinfo(int clientNum)
+{
+    char info[SV_USERINFO_SIZE];
+    SV_GetUserinfo(clientNum, info, sizeof(info));
+    return info;
+}
+
+const char *RecordConnect(int clientNum, unsigned)
+{
+    g_gameLog.push_back("connect " + std::to_string(clientNum) + " " + Userinfo(clientNum));
+    return g_refusal;
+}
+void RecordBegin(int clientNum)
+{
+    g_gameLog.push_back("begin " + std::to_string(clientNum));
+}
+void RecordUserinfo(int clientNum)
+{
+    g_gameLog.push_back("userinfo " + std::to_string(clientNum) + " " + std::to_string(Userinfo(clientNum).size()));
+}
+void RecordDisconnect(int clientNum)
+{
+    g_gameLog.push_back("disconnect " + std::to_string(clientNum) + " state " +
+                        std::to_string(SV_GetClientState(clientNum)));
+    if (g_dropAgainOnDisconnect)
+        SV_DropClient(clientNum, "AGAIN");
+}
+void RecordThink(int clientNum)
+{
+    UserCmd cmd;
+    SV_GetUsercmd(clientNum, &cmd);
+    g_gameLog.push_back("think " + std::to_string(clientNum) + " " + std::to_string(cmd.serverTime) + " " +
+                        std::to_string(cmd.forwardmove) + " " + std::to_string(cmd.buttons));
+}
+void RecordCommandTime(int clientNum, int serverTime)
+{
+    g_gameLog.push_back("time " + std::to_string(clientNum) + " " + std::to_string(serverTime));
+}
+void RecordSpawn(GameEntity *, const float *origin, const float *angles)
+{
+    g_gameLog.push_back("spawn " + std::to_string((int)origin[2]) + " yaw " + std::to_string((int)angles[1]) + " at " +
+                        std::to_string(SV_GetServerTime()));
+}
+bool ReadySpawnPoint(Vec3 *origin, Vec3 *angles)
+{
+    *origin = {0, -200, 16};
+    *angles = {0, 90, 0};
+    return g_spawnPointReady;
+}
+const SvClientGameCalls kClientRecorder = {RecordConnect, RecordBegin,       RecordUserinfo, RecordDisconnect,
+                                           RecordThink,   RecordCommandTime, RecordSpawn,    ReadySpawnPoint};
+
+const uint8_t kAddress[4] = {10, 0, 0, 7};
+
+class ClientSlotTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        if (!Dvar_FindVar("sv_maxclients"))
+            Dvar_RegisterInt("sv_maxclients", 4, 1, 4, 0, "The maximum number of clients that can connect");
+        Dvar_SetIntByName("sv_maxclients", 4);
+        SV_ClearClientSlots();
+        SV_SetClientGameCalls(&kClientRecorder);
+        g_gameLog.clear();
+        g_refusal = nullptr;
+        g_dropAgainOnDisconnect = false;
+    }
+    void TearDown() override
+    {
+        SV_ClearClientSlots();
+        SV_SetClientGameCalls(nullptr);
+        Dvar_SetIntByName("sv_maxclients", 4);
+    }
+};
+
+TEST_F(ClientSlotTest, NumbersOutsideTheSlotsAreRefusedAndIndexNothing)
+{
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\one"));
+    g_gameLog.clear();
+    Dvar_SetIntByName("sv_maxclients", 2);
+    EXPECT_EQ(2, SV_GetMaxClients());
+    for (int bad : {-1, 2, 3, 4, 1023, INT_MIN, INT_MAX})
+    {
+        testerrors::Raised raised = RaiseOf([bad] { Userinfo(bad); });
+        EXPECT_EQ(ERR_DROP, raised.code) << bad;
+        EXPECT_EQ(ERR_LITERAL_MARKER "SV_GetUserinfo: bad index " + std::to_string(bad) + "\n", raised.message);
+        EXPECT_EQ(SV_CS_FREE, SV_GetClientState(bad));
+        EXPECT_FALSE(SV_IsClientLocal(bad));
+        uint8_t address[4] = {};
+        EXPECT_FALSE(SV_GetClientAddress(bad, address));
+        EXPECT_EQ(0, SV_GetClientPing(bad));
+        EXPECT_EQ(0, SV_GetClientLogId(bad));
+        EXPECT_FALSE(SV_ClientHearsVoiceFrom(bad, 1));
+        EXPECT_FALSE(SV_ClientHearsVoiceFrom(1, bad));
+        UserCmd cmd;
+        memset(&cmd, 0x5a, sizeof(cmd));
+        SV_GetUsercmd(bad, &cmd);
+        EXPECT_EQ(0, cmd.serverTime);
+        SV_SetUsercmd(bad, &cmd);
+        SV_SetUserinfo(bad, "\\name\\x");
+        SV_DropClient(bad, "GAME_X");
+        SV_FreeClientSlot(bad);
+        VoicePacket packet = {};
+        SV_QueueVoicePacket(bad, &packet, 0);
+        const char *refusal = SV_ConnectRemoteClient(bad, kAddress, "");
+        ASSERT_NE(nullptr, refusal);
+        EXPECT_EQ(ERR_LITERAL_MARKER "bad client slot " + std::to_string(bad), refusal);
+    }
+    EXPECT_TRUE(g_gameLog.empty()) << g_gameLog[0];
+    // The slot below the count is still there.
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(1));
+    Dvar_SetIntByName("sv_maxclients", 1);
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1)) << "a slot past a smaller count is out of reach";
+}
+
+TEST_F(ClientSlotTest, ARemoteConnectStoresTheCutUserinfoAndBeginsOrIsRefusedAndFreed)
+{
+    const std::string longInfo = "\\name\\" + std::string(2000, 'n');
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(2, kAddress, longInfo.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"connect 2 " + longInfo.substr(0, SV_USERINFO_SIZE - 1), "begin 2"}),
+              g_gameLog);
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(2));
+    EXPECT_FALSE(SV_IsClientLocal(2));
+    uint8_t address[4] = {};
+    ASSERT_TRUE(SV_GetClientAddress(2, address));
+    EXPECT_EQ(0, memcmp(address, kAddress, 4));
+    EXPECT_NE(0, SV_GetClientLogId(2));
+    char small[8];
+    SV_GetUserinfo(2, small, sizeof(small));
+    EXPECT_STREQ("\\name\\n", small);
+
+    // New user info replaces the old and tells the game.
+    g_gameLog.clear();
+    SV_SetUserinfo(2, "\\name\\two");
+    EXPECT_EQ((std::vector<std::string>{"userinfo 2 9"}), g_gameLog);
+    EXPECT_EQ("\\name\\two", Userinfo(2));
+    // A taken slot is not connected over.
+    EXPECT_NE(nullptr, SV_ConnectRemoteClient(2, kAddress, "\\name\\three"));
+    EXPECT_EQ("\\name\\two", Userinfo(2));
+
+    // A refusal frees the slot and is handed back; the game never begins the client.
+    g_gameLog.clear();
+    g_refusal = "EXE_BANNED";
+    const char *refusal = SV_ConnectRemoteClient(3, kAddress, "\\name\\banned");
+    ASSERT_NE(nullptr, refusal);
+    EXPECT_STREQ("EXE_BANNED", refusal);
+    EXPECT_EQ((std::vector<std::string>{"connect 3 \\name\\banned"}), g_gameLog);
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(3));
+    EXPECT_EQ("", Userinfo(3));
+    EXPECT_FALSE(SV_GetClientAddress(3, address));
+}
+
+TEST_F(ClientSlotTest, ADropDisconnectsOnceFreesTheSlotAndKeepsItsReason)
+{
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\one"));
+    UserCmd cmd = {};
+    cmd.serverTime = 1234;
+    SV_SetUsercmd(1, &cmd);
+    g_gameLog.clear();
+    g_dropAgainOnDisconnect = true;   // the disconnect's scripts ask again
+    SV_DropClient(1, "GAME_DROPPEDFORINACTIVITY");
+    EXPECT_EQ((std::vector<std::string>{"disconnect 1 state 4"}), g_gameLog);
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
+    EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
+    SV_GetUsercmd(1, &cmd);
+    EXPECT_EQ(0, cmd.serverTime);
+    // A free slot has nothing to drop; a freed slot connects anew.
+    SV_DropClient(1, "GAME_OTHER");
+    EXPECT_EQ(1u, g_gameLog.size());
+    EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
+    EXPECT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\again"));
+    SV_FreeClientSlot(1);
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
+    EXPECT_EQ(3u, g_gameLog.size()) << "freeing a slot does not disconnect through the game";
+}
+
+TEST_F(ClientSlotTest, VoiceIsRecordedForAListenerThatTakesItAndBadSizesAreNot)
+{
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\one"));
+    EXPECT_TRUE(SV_ClientHearsVoiceFrom(1, 0));
+    SV_SetClientVoiceFlags(1, 0, true, true);
+    EXPECT_FALSE(SV_ClientHearsVoiceFrom(1, 0));
+    EXPECT_TRUE(SV_ClientHearsVoiceFrom(1, 2));
+    SV_SetClientVoiceFlags(1, 0, false, false);
+    EXPECT_FALSE(SV_ClientHearsVoiceFrom(1, 2)) << "a listener that takes no voice hears no one";
+    EXPECT_FALSE(SV_ClientHearsVoiceFrom(2, 1)) << "a free slot hears nothing";
+
+    VoicePacket packet = {};
+    packet.dataSize = SV_VOICE_DATA_SIZE;
+    for (int i = 0; i < SV_VOICE_DATA_SIZE; ++i)
+        packet.data[i] = (uint8_t)i;
+    SV_QueueVoicePacket(1, &packet, 3);
+    const ServerClient *cl = SV_ClientSlot(1);
+    ASSERT_NE(nullptr, cl);
+    EXPECT_EQ(1, cl->voicePacketCount);
+    EXPECT_EQ(3, cl->lastVoiceSpeaker);
+    EXPECT_EQ(0, memcmp(packet.data, cl->lastVoicePacket.data, SV_VOICE_DATA_SIZE));
+    for (int size : {-1, SV_VOICE_DATA_SIZE + 1, INT_MIN, INT_MAX})
+    {
+        packet.dataSize = size;
+        SV_QueueVoicePacket(1, &packet, 2);
+    }
+    SV_QueueVoicePacket(1, nullptr, 2);
+    SV_QueueVoicePacket(2, &packet, 2);
+    EXPECT_EQ(1, cl->voicePacketCount);
+    EXPECT_EQ(3, cl->lastVoiceSpeaker);
+}
+
+// ---------------------------------------------------------------------------
+// The command-file reader.
+
+SvCommandFile Parse(const std::string &text)
+{
+    SvCommandFile file;
+    SV_ParseCommandFile(text.data(), (int)text.size(), &file);
+    return file;
+}
+
+TEST(CommandFileTest, AGoodFileGivesItsCommandsWithTheirLines)
+{
+    SvCommandFile file = Parse("# a walk\norigin 1 2.5 -3\r\nangles 0 90 0 # facing north\n\n"
+                               "50 0 127 -127 0 90 0\n\t100  0x400 0 0 -45 360 180\n150 4294967295 1 -1 1e2 0 0");
+    EXPECT_TRUE(file.hasOrigin);
+    EXPECT_EQ(2, file.originLine);
+    EXPECT_FLOAT_EQ(2.5f, file.origin.y);
+    EXPECT_FLOAT_EQ(-3, file.origin.z);
+    EXPECT_TRUE(file.hasAngles);
+    EXPECT_EQ(3, file.anglesLine);
+    EXPECT_FLOAT_EQ(90, file.angles.y);
+    ASSERT_EQ(3, file.commandCount) << file.badLine << ": " << file.fault;
+    const UserCmd &a = file.commands[0].cmd;
+    EXPECT_EQ(5, file.commands[0].line);
+    EXPECT_EQ(50, a.serverTime);
+    EXPECT_EQ(127, a.forwardmove);
+    EXPECT_EQ(-127, a.rightmove);
+    EXPECT_EQ(16384, a.angles[1]);
+    const UserCmd &b = file.commands[1].cmd;
+    EXPECT_EQ(0x400, b.buttons);
+    EXPECT_EQ(65536 - 8192, b.angles[0]) << "angles are 16 bits";
+    EXPECT_EQ(0, b.angles[1]) << "a full turn is no turn";
+    EXPECT_EQ(32768, b.angles[2]);
+    const UserCmd &c = file.commands[2].cmd;
+    EXPECT_EQ(7, file.commands[2].line);
+    EXPECT_EQ(-1, c.buttons) << "all 32 button bits";
+    EXPECT_EQ(18204, c.angles[0]);
+    SV_FreeCommandFile(&file);
+    EXPECT_EQ(nullptr, file.commands);
+
+    SvCommandFile empty = Parse("");
+    EXPECT_EQ(0, empty.commandCount);
+    EXPECT_FALSE(empty.hasOrigin);
+    EXPECT_TRUE(SV_ParseCommandFile(nullptr, 10, &empty));
+}
+
+TEST(CommandFileTest, EachBadLineIsRefusedWithItsNumberAndFault)
+{
+    struct Case
+    {
+        std::string text;
+        int line;
+        const char *fault;
+    };
+    const std::string zero("50 0 0 0 0 9\0 0\n", 16);
+    const Case cases[] = {
+        {"# a\n50 0 0 0 0 90 0\n100 0 0 0\n", 3, "a command is: time buttons forward right pitch yaw roll"},
+        {"50 0 0 0 0 90 0 7\n", 1, "a command is: time buttons forward right pitch yaw roll"},
+        {"50 0 0 0 0 90 0 7 8 9 10 11\n", 1, "a command is: time buttons forward right pitch yaw roll"},
+        {"50 0 128 0 0 0 0\n", 1, "the forward and right moves are whole numbers from -127 to 127"},
+        {"50 0 0 -128 0 0 0\n", 1, "the forward and right moves are whole numbers from -127 to 127"},
+        {"\n\n-5 0 0 0 0 0 0\n", 3, "the time is a whole number of ms from 0, not '-5'"},
+        {"2147483648 0 0 0 0 0 0\n", 1, "the time is a whole number of ms from 0, not '2147483648'"},
+        {"99999999999999999999999 0 0 0 0 0 0\n", 1,
+         "the time is a whole number of ms from 0, not '99999999999999999999999'"},
+        {"5x 0 0 0 0 0 0\n", 1, "the time is a whole number of ms from 0, not '5x'"},
+        {"50 jump 0 0 0 0 0\n", 1, "the buttons are a whole number of 32 bits, not 'jump'"},
+        {"50 0x100000000 0 0 0 0 0\n", 1, "the buttons are a whole number of 32 bits, not '0x100000000'"},
+        {"50 0 0 0 0 nan 0\n", 1, "the view angles are three numbers of degrees"},
+        {"50 0 0 0 inf 0 0\n", 1, "the view angles are three numbers of degrees"},
+        {"50 0 0 0 0 0 1000001\n", 1, "the view angles are three numbers of degrees"},
+        {"50 0 0 0 0 0 " + std::string(300, '1') + "\n", 1, "the view angles are three numbers of degrees"},
+        {zero, 1, "the view angles are three numbers of degrees"},
+        {"50 0 0 0 0 0 0\norigin 0 0 0\n", 2, "origin comes before the first command"},
+        {"50 0 0 0 0 0 0\nangles 0 0 0\n", 2, "angles comes before the first command"},
+        {"origin 1 2\n", 1, "origin takes three numbers"},
+        {"angles 1 2 x\n", 1, "angles takes three numbers"},
+        {"walk 1 2 3\n", 1, "a command is: time buttons forward right pitch yaw roll"},
+    };
+    for (const Case &c : cases)
+    {
+        SvCommandFile file;
+        EXPECT_FALSE(SV_ParseCommandFile(c.text.data(), (int)c.text.size(), &file)) << c.text;
+        EXPECT_EQ(c.line, file.badLine) << c.text;
+        EXPECT_STREQ(c.fault, file.fault) << c.text;
+        EXPECT_EQ(0, file.commandCount) << "a refused file keeps no command";
+        EXPECT_EQ(nullptr, file.commands);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The loopback client over a real map spawn, the game module replaced by
+// recorders.
+
+void NoInit(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
+{
+    if (saveGameOut)
+        *saveGameOut = nullptr;
+}
+void NoFrame(int) {}
+void NoShutdown(bool) {}
+const SvGameModuleCalls kNoGame = {NoInit, NoFrame, NoShutdown};
+
+class LoopbackClientTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        _putenv("VARNHOLD_UNATTENDED=1");
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
+            Com_InitDvars();
+        if (!Dvar_FindVar("sv_fps"))
+            SV_Init();
+        if (!Dvar_FindVar("sv_localCommandFile"))
+            SV_RegisterLocalClientDvars();
+    }
+    void SetUp() override
+    {
+        com_errorEntered = 0;
+        Dvar_SetBool(useFastFile, false);
+        Com_InitHunkMemoryOfSize(32 << 20);
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        root = fstest::MakeRoot("svclient");
+        fileSystem.Start(root);
+        mapwriter::World world = mapwriter::SampleWorld();
+        world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+        map = mapwriter::BuildDirectory(31, mapwriter::WorldLumps(world, 31));
+        fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
+        SV_SetGameModuleCalls(&kNoGame);
+        SV_SetClientGameCalls(&kClientRecorder);
+        SV_SetGameEntityPools(entities, 1, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+        memset(entities, 0, sizeof(entities));
+        g_gameLog.clear();
+        g_refusal = nullptr;
+        g_spawnPointReady = false;
+        fstest::g_console.clear();
+        Sys_SetConsoleCapture(fstest::CaptureConsole);
+        Dvar_SetIntByName("sv_fps", 20);
+        Dvar_SetIntByName("developer", 1);
+    }
+    void TearDown() override
+    {
+        SV_Shutdown("EXE_SERVERQUIT");
+        Sys_SetConsoleCapture(nullptr);
+        SV_SetGameModuleCalls(nullptr);
+        SV_SetClientGameCalls(nullptr);
+        Dvar_SetStringByName("sv_localCommandFile", "");
+        Dvar_SetIntByName("developer", 0);
+        Com_FreeBsp();
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        fileSystem.Stop();
+        fstest::RemoveTree(root);
+    }
+    void Spawn(const std::string &commandFile)
+    {
+        fstest::WriteEveryByte(root + "\\base\\main_shared\\walk.cmds", commandFile);
+        Dvar_SetStringByName("sv_localCommandFile", "walk.cmds");
+        testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map sample"); });
+        ASSERT_EQ(-1, raised.code) << raised.message;
+    }
+    std::string root;
+    fstest::OwnFileSystem fileSystem;
+    std::vector<uint8_t> map;
+    GameEntity entities[1];
+};
+
+TEST_F(LoopbackClientTest, AMapSpawnConnectsSlotZeroThenEachFrameRunsOneDueCommand)
+{
+    Spawn("angles 0 270 0\n50 0 10 0 0 0 0\n100 0x400 20 0 0 0 0\n250 0 30 0 0 0 0\n");
+    EXPECT_EQ((std::vector<std::string>{"connect 0 \\name\\Player", "begin 0"}), g_gameLog);
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
+    EXPECT_TRUE(SV_IsClientLocal(0));
+    EXPECT_NE(std::string::npos, fstest::g_console.find("walk.cmds:1: angles ignored")) << fstest::g_console;
+    const SvLocalClientFeed *feed = SV_GetLocalClientFeed();
+    EXPECT_EQ(3, feed->commandCount);
+
+    // No command runs before the spawn point is on the floor.
+    g_gameLog.clear();
+    SV_RunGameFrame();
+    EXPECT_TRUE(g_gameLog.empty());
+    g_spawnPointReady = true;
+    svs.time += 50;
+    SV_RunGameFrame();
+    const int spawnTime = SV_GetServerTime();
+    ASSERT_EQ((std::vector<std::string>{"spawn 16 yaw 90 at " + std::to_string(spawnTime)}), g_gameLog);
+    std::vector<std::string> expected = g_gameLog;
+    for (int frame = 1; frame <= 6; ++frame)
+    {
+        svs.time += 50;
+        SV_RunGameFrame();
+    }
+    // Offsets 50 and 100 run in the two frames after the spawn; 250 waits for its frame.
+    const std::string t1 = std::to_string(spawnTime + 50), t2 = std::to_string(spawnTime + 100),
+                      t3 = std::to_string(spawnTime + 250);
+    expected.insert(expected.end(), {"time 0 " + t1, "think 0 " + t1 + " 10 0", "time 0 " + t2,
+                                     "think 0 " + t2 + " 20 1024", "time 0 " + t3, "think 0 " + t3 + " 30 0"});
+    EXPECT_EQ(expected, g_gameLog);
+    EXPECT_EQ(3, feed->commandsRun);
+}
+
+TEST_F(LoopbackClientTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
+{
+    Spawn("50 0 0 0 0 0 0\n100 0 200 0 0 0 0\n");
+    const SvLocalClientFeed *feed = SV_GetLocalClientFeed();
+    EXPECT_TRUE(feed->fileRefused);
+    EXPECT_EQ(0, feed->commandCount);
+    const std::string message = "sv_localCommandFile: walk.cmds:2: the forward and right moves are whole numbers "
+                                "from -127 to 127; no command of it runs\n";
+    const size_t at = fstest::g_console.find(message);
+    ASSERT_NE(std::string::npos, at) << fstest::g_console;
+    g_spawnPointReady = true;
+    g_gameLog.clear();
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        svs.time += 50;
+        SV_RunGameFrame();
+    }
+    ASSERT_EQ(1u, g_gameLog.size()) << "only the spawn";
+    EXPECT_EQ(std::string::npos, fstest::g_console.find(message, at + 1));
+
+    // A file that is not there is said so; an empty name runs nothing and says nothing.
+    Dvar_SetStringByName("sv_localCommandFile", "missing.cmds");
+    testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map sample"); });
+    ASSERT_EQ(-1, raised.code) << raised.message;
+    EXPECT_NE(std::string::npos, fstest::g_console.find("sv_localCommandFile: cannot read missing.cmds"));
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
+}
+
+TEST_F(LoopbackClientTest, ARefusedLoopbackClientLeavesTheSlotFree)
+{
+    g_refusal = "EXE_REFUSED";
+    Spawn("");
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(0));
+    EXPECT_NE(std::string::npos, fstest::g_console.find("the local client was refused: EXE_REFUSED"));
+    g_spawnPointReady = true;
+    g_gameLog.clear();
+    svs.time += 50;
+    SV_RunGameFrame();
+    EXPECT_TRUE(g_gameLog.empty());
+}
+}   // namespace
