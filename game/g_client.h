@@ -79,18 +79,43 @@ void G_RegisterServerRulesDvars();   // in g_dvars.cpp
 // One movement context per client slot, filled before every move.
 extern PmoveContext g_clientPmove[MAX_GAME_CLIENTS];
 void ClientRunUsercmd(GameEntity *ent, UserCmd *ucmd);
+void G_SpectatorThink(GameEntity *ent, UserCmd *ucmd);
 // 0 when the client was dropped.
 int G_CheckClientInactivity(GameClient *client);
+// Hands on the player state's events from oldEventSequence on: the count is
+// taken across the 8-bit wrap of the sequence, at most the last four.
 void G_ClientEvents(GameEntity *ent, int oldEventSequence);
 void G_UpdateLeanHitbox(GameEntity *ent);
 void G_SpawnMantleBlocker(GameEntity *player, const float *point, int duration);
+// The lean hit box (handler row 21) hands its damage on to its owner.
+void G_LeanHitboxPain(GameEntity *ent, GameEntity *attacker, int damage, const float *point, int meansOfDeath,
+                      const float *dir, int hitLoc, int weapon);
+void G_LeanHitboxDie(GameEntity *ent, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
+                     int weapon, const float *dir, int hitLoc);
+// The notify with a point parameter ("confirm_location"); the default sends
+// it to the entity's script object, tests put a recorder in its place.
+extern void (*g_clientPointNotify)(GameEntity *ent, const char *name, const float *point);
+void G_DefaultClientPointNotify(GameEntity *ent, const char *name, const float *point);
+
+// The player state's stats.
+enum
+{
+    PLAYER_STAT_HEALTH = 0,
+    PLAYER_STAT_DEAD_YAW = 1,
+    PLAYER_STAT_MAX_HEALTH = 2,
+};
 
 // ---------------------------------------------------------------------------
 // g_client_frame.cpp: the per-frame update of a player.
 
 void G_RunClient(GameEntity *ent);
+void G_SpectatorClientEndFrame(GameEntity *ent);
+void G_ClientIntermissionFrame(GameEntity *ent);
 void ClientEndFrame(GameEntity *ent);
 void G_DamageFeedback(GameEntity *ent);
+// The entity state from the player state: a linear trajectory to a stop from
+// the command time over 50 ms, the rest copied with snapping.
+void G_UpdatePlayerEntityState(GameEntity *ent, int commandTime);
 // 1 when a model or tag name of the player changed.
 int G_UpdateClientInfo(GameEntity *ent);
 void G_PlayerController(GameEntity *ent, const uint32_t *partBits);
@@ -105,6 +130,8 @@ void Actor_EndProneBlend(Actor *actor, int blendTime);
 
 void G_TouchTriggers(GameEntity *ent);
 void G_ClientImpacts(GameEntity *ent, int count, const int *entityNumbers);
+
+#include "game/g_client_think_standins.h"
 
 // ---------------------------------------------------------------------------
 // g_spawn_points.cpp: player spawn points (SP_info_player_* are in g_spawn.h).

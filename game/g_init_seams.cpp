@@ -92,8 +92,6 @@ bool G_RestoreSavedGame(SaveGame *)
     return false;
 }
 
-void G_ResetMovementGatherers() {}
-
 bool G_SavedGameFailedToLoad()
 {
     return false;

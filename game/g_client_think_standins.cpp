@@ -1,0 +1,189 @@
+// Stand-in: turrets, vehicles, weapon fire, use hints, hud copies, AI and physics objects, recorded until built.
+#include "game/g_local.h"
+
+#include <string.h>
+
+#include "ai/ai.h"
+
+ClientThinkStandins g_clientThinkStandins;
+
+namespace
+{
+ActorProneInfo g_actorProne[AI_MAX_ACTORS];
+
+ClientThinkStandinCall *Record(const char *name, GameEntity *ent, int arg = 0)
+{
+    const int index = g_clientThinkStandins.callCount++;
+    if (index >= CLIENT_THINK_STANDIN_CALLS_KEPT)
+        return nullptr;
+    ClientThinkStandinCall *call = &g_clientThinkStandins.calls[index];
+    memset(call, 0, sizeof(*call));
+    call->name = name;
+    call->entnum = ent ? ent->s.number : -1;
+    call->arg = arg;
+    return call;
+}
+
+void Copy3(float *out, const float *in)
+{
+    if (in)
+    {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+    }
+}
+}   // namespace
+
+void G_ResetClientThinkStandins()
+{
+    memset(&g_clientThinkStandins, 0, sizeof(g_clientThinkStandins));
+    memset(g_actorProne, 0, sizeof(g_actorProne));
+}
+
+const ClientThinkStandinCall *G_FindClientThinkStandinCall(const char *name, int start)
+{
+    const int kept = g_clientThinkStandins.callCount < CLIENT_THINK_STANDIN_CALLS_KEPT
+                         ? g_clientThinkStandins.callCount
+                         : CLIENT_THINK_STANDIN_CALLS_KEPT;
+    for (int i = start < 0 ? 0 : start; i < kept; ++i)
+    {
+        if (!strcmp(g_clientThinkStandins.calls[i].name, name))
+            return &g_clientThinkStandins.calls[i];
+    }
+    return nullptr;
+}
+
+int G_CountClientThinkStandinCalls(const char *name)
+{
+    int count = 0;
+    for (const ClientThinkStandinCall *call = G_FindClientThinkStandinCall(name); call;
+         call = G_FindClientThinkStandinCall(name, (int)(call - g_clientThinkStandins.calls) + 1))
+        ++count;
+    return count;
+}
+
+void G_FireWeapon(GameEntity *player, int fireTime)
+{
+    Record("G_FireWeapon", player, fireTime);
+}
+void G_MeleeAttack(GameEntity *player, int fireTime)
+{
+    Record("G_MeleeAttack", player, fireTime);
+}
+void G_FinishDeployingWeapon(GameEntity *player)
+{
+    Record("G_FinishDeployingWeapon", player);
+}
+void G_ClientStopUsingTurret(GameEntity *turret)
+{
+    Record("G_ClientStopUsingTurret", turret);
+}
+void G_PlayerTurretThink(GameEntity *player, GameEntity *turret)
+{
+    Record("G_PlayerTurretThink", player, turret ? turret->s.number : -1);
+}
+void G_UseOffhandWeapon(GameEntity *player)
+{
+    Record("G_UseOffhandWeapon", player);
+}
+
+void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
+                        int fuseTime)
+{
+    ClientThinkStandinCall *call = Record("G_ThrowHeldGrenade", player, weapon);
+    if (!call)
+        return;
+    Copy3(call->point, origin);
+    Copy3(call->vec, velocity);
+    call->extra[0] = model;
+    call->extra[1] = fuseTime;
+}
+
+void G_PlayerUseForCommand(GameEntity *player)
+{
+    Record("G_PlayerUseForCommand", player);
+}
+void G_UpdatePlayerLookAt(GameEntity *player)
+{
+    Record("G_UpdatePlayerLookAt", player);
+}
+void G_UpdateCursorHints(GameEntity *player)
+{
+    Record("G_UpdateCursorHints", player);
+}
+void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient)
+{
+    ClientThinkStandinCall *call = Record("HudElem_CopyForClient", spectator, followedClient);
+    if (call)
+        call->extra[0] = kind;
+}
+
+void G_PlayerDie(GameEntity *self, GameEntity *, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
+                 const float *, int)
+{
+    ClientThinkStandinCall *call = Record("G_PlayerDie", self, meansOfDeath);
+    if (!call)
+        return;
+    call->extra[0] = damage;
+    call->extra[1] = weapon;
+    call->extra[2] = attacker ? attacker->s.number : -1;
+}
+
+void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point)
+{
+    ClientThinkStandinCall *call = Record("Actor_BroadcastPointEvent", originator, eventKind);
+    if (!call)
+        return;
+    Copy3(call->point, point);
+    call->extra[0] = teamMask;
+}
+
+void G_UpdatePlayerTrackedNode(GameEntity *player)
+{
+    Record("G_UpdatePlayerTrackedNode", player);
+}
+
+void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
+{
+    ClientThinkStandinCall *call = Record("Actor_Touch", self, other ? other->s.number : -1);
+    if (call)
+        call->extra[0] = touched;
+}
+
+bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity)
+{
+    if (!ent || ent->s.number < 0 || ent->s.number >= MAX_GENTITIES ||
+        !g_clientThinkStandins.hasPhysicsObject[ent->s.number])
+        return false;
+    *velocity = g_clientThinkStandins.physicsVelocity[ent->s.number];
+    return true;
+}
+
+ActorProneInfo *Actor_GetProneInfo(Actor *actor)
+{
+    const int index = (int)(actor - g_actors);
+    if (index < 0 || index >= AI_MAX_ACTORS)
+        return nullptr;
+    return &g_actorProne[index];
+}
+
+bool BG_ActorIsProne(Actor *actor, int time)
+{
+    const ActorProneInfo *info = Actor_GetProneInfo(actor);
+    return info && info->active && info->prone && time >= info->startTime;
+}
+
+float BG_ActorGetProneFraction(Actor *actor, int time)
+{
+    const ActorProneInfo *info = Actor_GetProneInfo(actor);
+    if (!info || !info->active)
+        return 0.0f;
+    const int blend = info->blendTime < 0 ? -info->blendTime : info->blendTime;
+    float fraction = blend > 0 ? (float)(time - info->startTime) / (float)blend : 1.0f;
+    if (fraction < 0.0f)
+        fraction = 0.0f;
+    if (fraction > 1.0f)
+        fraction = 1.0f;
+    return fraction;
+}

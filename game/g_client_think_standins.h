@@ -1,0 +1,81 @@
+// Stand-in: what the client think asks of turrets, vehicles, weapons, use hints, hud copies, AI and physics.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/com_types.h"
+
+struct Actor;
+struct GameEntity;
+
+// One recorded call: the stand-in's name, the entity it was made for (-1
+// none), one integer argument and the points and further integers the call
+// has.
+enum
+{
+    CLIENT_THINK_STANDIN_CALLS_KEPT = 64,
+};
+struct ClientThinkStandinCall
+{
+    const char *name;
+    int entnum;
+    int arg;
+    float point[3];
+    float vec[3];
+    int extra[3];
+};
+struct ClientThinkStandins
+{
+    int callCount;
+    ClientThinkStandinCall calls[CLIENT_THINK_STANDIN_CALLS_KEPT];
+    // Answers the stand-ins give.
+    int grenadeSuicideDisabled;       // "disablegrenadesuicide" was called
+    uint8_t hasPhysicsObject[1024];   // the entity has a moving physics object
+    Vec3 physicsVelocity[1024];       // its velocity (units/s)
+};
+extern ClientThinkStandins g_clientThinkStandins;
+void G_ResetClientThinkStandins();
+// The first recorded call of that name from index start on, or null.
+const ClientThinkStandinCall *G_FindClientThinkStandinCall(const char *name, int start = 0);
+int G_CountClientThinkStandinCalls(const char *name);
+
+// Weapons, turrets and grenades.
+void G_FireWeapon(GameEntity *player, int fireTime);
+void G_MeleeAttack(GameEntity *player, int fireTime);
+void G_FinishDeployingWeapon(GameEntity *player);
+void G_ClientStopUsingTurret(GameEntity *turret);
+void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
+void G_UseOffhandWeapon(GameEntity *player);
+void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
+                        int fuseTime);
+// Use and cursor hints.
+void G_PlayerUseForCommand(GameEntity *player);
+void G_UpdatePlayerLookAt(GameEntity *player);
+void G_UpdateCursorHints(GameEntity *player);
+// Hud elements of a followed player for the spectator (kind 2).
+void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient);
+// The death of a player.
+void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
+                 int weapon, const float *dir, int hitLoc);
+// AI: point events, the player sentient's tracked node (the sentients' node
+// routines hand it on once they exist), the actor touch and prone state.
+void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
+void G_UpdatePlayerTrackedNode(GameEntity *player);
+void Actor_Touch(GameEntity *self, GameEntity *other, int touched);
+// Physics objects: false when the entity has none, else its velocity.
+bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity);
+
+// The prone blend of an actor, kept beside the actor record until it has one.
+struct ActorProneInfo
+{
+    int active;
+    int prone;       // both "prone" flags
+    int blendTime;   // ms; negative while blending out
+    int startTime;
+    int checkResult;   // what BG_CheckProne answered when the blend began
+    float torsoPitch;
+    float waistPitch;
+};
+ActorProneInfo *Actor_GetProneInfo(Actor *actor);
+bool BG_ActorIsProne(Actor *actor, int time);
+float BG_ActorGetProneFraction(Actor *actor, int time);
