@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-#include "game/g_client.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
 
@@ -17,8 +16,8 @@ char sv_connectRefusal[SV_DROP_REASON_SIZE];
 int sv_nextLogId = 1;
 
 const SvClientGameCalls sv_clientGameModule = {
-    ClientConnect,          ClientBegin, ClientUserinfoChanged,     ClientDisconnect, ClientThink,
-    G_SetClientCommandTime, ClientSpawn, SV_FindGroundedSpawnPoint,
+    ClientConnect,          ClientBegin,         ClientUserinfoChanged,     ClientDisconnect, ClientThink,
+    G_SetClientCommandTime, SV_SpawnLocalPlayer, SV_FindGroundedSpawnPoint,
 };
 
 // While a test replaces the game module, nothing of the game runs for the

@@ -76,7 +76,8 @@ bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
     for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
     {
         const GameEntity *ent = &g_entities[i];
-        if (!ent->inUse || ent->classname != scr_const.info_player_deathmatch)
+        // A player entity has no class name until it spawns.
+        if (!ent->inUse || ent->client || !ent->classname || ent->classname != scr_const.info_player_deathmatch)
             continue;
         if (ent->nextthink)
             return false;
@@ -85,6 +86,15 @@ bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
         return true;
     }
     return false;
+}
+
+// Stand-in until the level scripts' spawn builtin places players: the player
+// leaves the spectators that a connect makes it one of, then spawns.
+void SV_SpawnLocalPlayer(GameEntity *ent, const float *origin, const float *angles)
+{
+    if (ent->client)
+        ent->client->sessionState = SESSION_PLAYING;
+    ClientSpawn(ent, origin, angles);
 }
 
 void SV_RegisterLocalClientDvars()
@@ -137,6 +147,8 @@ void SV_RunLocalClientCommands()
         Vec3 origin, angles;
         if (!game->findSpawnPoint(&origin, &angles))
             return;
+        Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 spawns at %.1f %.1f %.1f yaw %.1f\n", origin.x, origin.y, origin.z,
+                      angles.y);
         game->spawn(SV_GentityNum(0), &origin.x, &angles.x);
         sv_feed.spawned = true;
         sv_feed.spawnTime = levelTime;

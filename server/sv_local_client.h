@@ -11,6 +11,9 @@ void SV_RegisterLocalClientDvars();
 // that and on a level without one.
 bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles);
 
+// How the loopback player spawns there: playing, not as a spectator.
+void SV_SpawnLocalPlayer(GameEntity *ent, const float *origin, const float *angles);
+
 struct SvLocalClientFeed
 {
     bool connected;         // this level connected the loopback client

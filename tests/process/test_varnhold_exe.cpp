@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -582,4 +583,40 @@ TEST(VarnholdExe, TheTestLevelsMainRunsAndItsEntitiesAreListed)
     ASSERT_NE(loaded, std::string::npos) << log;
     EXPECT_NE(log.find(", 'info_player_start'\n", loaded), std::string::npos) << log;
     EXPECT_NE(log.find(", 'script_brushmodel'\n", loaded), std::string::npos) << log;
+}
+
+// The loopback player connects after the map spawn, spawns at the spawn point
+// and walks the command file up the ramp and the stairs: the connect
+// callback's print, then the origin each second, the last at the top of the
+// 18-unit stairs. Fixed 50 ms frames ("fixedtime", a cheat dvar: after the
+// devmap) make the walk's level time independent of the machine's speed.
+TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
+{
+    std::string dir = MakeRunFolder("loopwalk");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_walk.cmds "
+                                   "+set leave \"wait 400;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    const size_t connected = log.find("player connected\n");
+    ASSERT_NE(connected, std::string::npos) << log;
+    int lines = 0;
+    bool onTheRamp = false;
+    float x = 0, y = 0, z = 0;
+    for (size_t at = log.find("player 0 origin ", connected); at != std::string::npos;
+         at = log.find("player 0 origin ", at + 1))
+    {
+        ASSERT_EQ(3, sscanf(log.c_str() + at, "player 0 origin %f %f %f", &x, &y, &z)) << log.substr(at, 80);
+        ++lines;
+        onTheRamp = onTheRamp || (x > 64 && x < 192 && z > 10);
+    }
+    // Nine seconds of walking and a rest at the top.
+    EXPECT_GE(lines, 9) << log;
+    EXPECT_TRUE(onTheRamp) << log;
+    EXPECT_NEAR(z, 90.125f, 0.5f) << "the top of the stairs: " << log;
+    EXPECT_NEAR(y, -497, 2) << "against the south wall";
+    EXPECT_GT(x, -112 + 15);
+    EXPECT_LT(x, -16 - 15);
 }

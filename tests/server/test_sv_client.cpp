@@ -14,6 +14,7 @@
 #include "tools/mapwriter/mapwriter.h"
 
 #include "collision/collision.h"
+#include "game/g_local.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
@@ -414,7 +415,10 @@ protected:
 
 TEST_F(LoopbackClientTest, AMapSpawnConnectsSlotZeroThenEachFrameRunsOneDueCommand)
 {
+    scr_const.info_player_deathmatch = 0;   // the spawn makes the game's constant names
     Spawn("angles 0 270 0\n50 0 10 0 0 0 0\n100 0x400 20 0 0 0 0\n250 0 30 0 0 0 0\n");
+    EXPECT_EQ(Scr_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER), scr_const.info_player_deathmatch);
+    EXPECT_NE(0, scr_const.info_player_deathmatch);
     EXPECT_EQ((std::vector<std::string>{"connect 0 \\name\\Player", "begin 0"}), g_gameLog);
     EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
     EXPECT_TRUE(SV_IsClientLocal(0));
@@ -487,3 +491,43 @@ TEST_F(LoopbackClientTest, ARefusedLoopbackClientLeavesTheSlotFree)
     EXPECT_TRUE(g_gameLog.empty());
 }
 }   // namespace
+
+// The stand-in's spawn point: the first in-use "info_player_deathmatch" once
+// its think has run, never the player entity, whose class name is still none.
+TEST(LoopbackSpawnPointTest, TheFirstGroundedDeathmatchPointAndNoPlayer)
+{
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Scr_CreateConstStrings();
+    memset(g_entities, 0, sizeof(g_entities));
+    const int savedCount = level.num_entities;
+    level.num_entities = 8;
+    Vec3 origin = {1, 2, 3}, angles = {4, 5, 6};
+    EXPECT_FALSE(SV_FindGroundedSpawnPoint(&origin, &angles)) << "no point";
+    g_entities[0].inUse = 1;   // the connected player, not spawned yet
+    g_entities[0].client = &g_clients[0];
+    const ScrStringId deathmatch = scr_const.info_player_deathmatch;
+    scr_const.info_player_deathmatch = 0;   // names not made: nothing is a spawn point
+    EXPECT_FALSE(SV_FindGroundedSpawnPoint(&origin, &angles));
+    scr_const.info_player_deathmatch = deathmatch;
+    g_entities[3].inUse = 1;
+    g_entities[3].classname = scr_const.info_player_deathmatch;
+    g_entities[3].currentOrigin = {10, -200, 0.125f};
+    g_entities[3].currentAngles = {0, 90, 0};
+    g_entities[3].nextthink = 100;
+    g_entities[5] = g_entities[3];
+    g_entities[5].currentOrigin = {50, 50, 0};
+    g_entities[5].nextthink = 0;
+    EXPECT_FALSE(SV_FindGroundedSpawnPoint(&origin, &angles)) << "the first point is not on the floor yet";
+    g_entities[3].nextthink = 0;
+    ASSERT_TRUE(SV_FindGroundedSpawnPoint(&origin, &angles));
+    EXPECT_FLOAT_EQ(-200, origin.y);
+    EXPECT_FLOAT_EQ(90, angles.y);
+    g_entities[3].inUse = 0;
+    ASSERT_TRUE(SV_FindGroundedSpawnPoint(&origin, &angles));
+    EXPECT_FLOAT_EQ(50, origin.x);
+    memset(g_entities, 0, sizeof(g_entities));
+    level.num_entities = savedCount;
+}

@@ -12,6 +12,7 @@ CodeCallback_StartGameType()
 
 CodeCallback_PlayerConnect()
 {
+	println("player connected");
 	self waittill("begin");
 	level notify("connected", self);
 }
