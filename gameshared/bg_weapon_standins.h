@@ -39,6 +39,7 @@ struct WeaponDef
         adsSwayVertScale;
     float proneOfsF, proneOfsR, proneOfsU;      // view offset of a vehicle weapon, fully prone
     float duckedOfsF, duckedOfsR, duckedOfsU;   // and fully ducked
+    int penetrateType;                          // 0 none, 1 small, 2 medium, 3 large
 };
 
 // The weapon of an index; index 0 and any unset index are the "none" weapon.

@@ -16,5 +16,6 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_misc.h"
 #include "gameshared/bg_animscript.h"
 #include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_bullet_pen.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_clientinfo.h"
