@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_engine_start.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
@@ -56,6 +57,7 @@ void StartLevel()
     // without a file system.
     Com_InitHunkMemoryOfSize(8 << 20);
     scrxanim::UseVoidOnly();
+    benchpen::LoadDefaultTableWithoutGameFolder("bench_game_frame");
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

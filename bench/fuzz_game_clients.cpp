@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "animation/xmodel_local.h"
+#include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_file_system.h"
 #include "bench/fuzz_test_level.h"
@@ -83,7 +84,8 @@ bool StartLevel(std::string *message)
     fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees"});
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
     if (!CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
-        !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees"))
+        !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
+        !benchpen::WriteDefaultTable(shared))
     {
         *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
         return false;

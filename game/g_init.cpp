@@ -158,6 +158,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         g_clients[i].ps.clientNum = i;
     }
 
+    BG_LoadBulletPenetrationTable();
     G_LoadDamageTables();
     G_ResetWorldObjectsForLevel();
     DynEntSv_InitEntities();

@@ -51,7 +51,7 @@ void BG_LoadPlayerAnimScript();
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
 void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area
-void G_LoadDamageTables();            // hit locations and bullet penetration
+void G_LoadDamageTables();            // hit locations
 void G_ResetWorldObjectsForLevel();   // vehicle nodes, vehicles, turrets, dynamic entities, path nodes
 void Path_UpdateLinksFromEntities();
 void G_SpawnEntitiesFromString();

@@ -20,6 +20,7 @@
 #include "tests/script/scr_load_test_support.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/scr_xanim_void.h"
+#include "tools/bulletpenwriter/bulletpenwriter.h"
 
 namespace gloadtest
 {
@@ -58,6 +59,7 @@ inline Files MinimalLevel(const std::string &map = "testmap")
         {"maps/_callbacksetup.gsc", CallbackSetup()},
         {"maps/" + map + ".gsc", Marker("main", map)},
         {"animtrees/generic_human.atr", "stand_idle\nmove : loopsync\n{\n\twalk_forward\n}\n"},
+        {"info/bullet_penetration_sp", bpw::WriteTableFile(bpw::DefaultTable())},   // the level start reads it
     };
     for (int i = 0; i < ANIMSCRIPT_NAMED_COUNT; ++i)
     {

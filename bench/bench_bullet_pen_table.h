@@ -1,0 +1,37 @@
+// The bullet penetration table that a level start reads, for the programs
+// that start levels over a game folder of their own or over none: the
+// writer's default table, written as a loose file and read through the file
+// system.
+#pragma once
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "bench/fuzz_file_system.h"
+#include "core/core.h"
+#include "gameshared/gameshared.h"
+#include "tests/support/test_files.h"
+#include "tools/bulletpenwriter/bulletpenwriter.h"
+
+namespace benchpen
+{
+// Writes the table into a game folder's main_shared folder.
+inline bool WriteDefaultTable(const std::string &mainShared)
+{
+    return testfiles::WriteWholeFile(mainShared + "\\info\\bullet_penetration_sp",
+                                     bpw::WriteTableFile(bpw::DefaultTable()));
+}
+
+// For a program that runs without a file system: loads the table (once a
+// process, so the level start keeps it) through a file system started for it
+// and shut down again. Loose files must be in use.
+inline void LoadDefaultTableWithoutGameFolder(const char *name)
+{
+    fuzzfs::StartFileSystem(name, {"info"});
+    if (!WriteDefaultTable(fuzzfs::Root() + "\\base\\main_shared"))
+        abort();
+    BG_LoadBulletPenetrationTable();
+    fuzzfs::RemoveTree();
+}
+}   // namespace benchpen
