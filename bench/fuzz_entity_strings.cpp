@@ -32,6 +32,7 @@
 #include "server/sv_local.h"
 #include "tests/support/entity_string_damage.h"
 #include "tests/support/served_files.h"
+#include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
 #include "bench/fuzz_watch.h"
@@ -56,6 +57,7 @@ bool LoadTestLevel()
     // Every level start builds the mantle animations; the tests' loose
     // copies stand in for the common zone's.
     scrxanim::UseVoidOnly();
+    benchpen::LoadDefaultTableWithoutGameFolder("fuzz_entity_strings");
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
     CM_LinkWorld();
