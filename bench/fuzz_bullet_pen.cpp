@@ -20,21 +20,11 @@
 #include "tests/support/bullet_pen_file_damage.h"
 #include "tests/support/test_files.h"
 
-namespace
-{
-void Discard(const char *) {}
-}   // namespace
-
 int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    Sys_SetConsoleCapture(Discard);
-    fuzzfs::StartFileSystem("fuzz_bullet_pen", {"info"});
+    fuzzfs::StartQuietFileReader("fuzz_bullet_pen", {"info"});
 
     std::thread(fuzzwatch::Watch, seed, 30L).detach();
     const std::string good = bulletpendamage::SampleFile();

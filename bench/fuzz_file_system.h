@@ -46,4 +46,17 @@ inline void StartFileSystem(const char *name, std::initializer_list<const char *
     Dvar_SetFromStringByName("fs_localAppData", (root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
     FS_InitFilesystem();
 }
+inline void DiscardConsole(const char *) {}
+
+// The start of a file reader's fuzz program: unattended, the engine's
+// threads known, dvars, the console silenced and the file system started.
+inline void StartQuietFileReader(const char *name, std::initializer_list<const char *> sharedFolders)
+{
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    Dvar_Init();
+    Sys_SetConsoleCapture(DiscardConsole);
+    StartFileSystem(name, sharedFolders);
+}
 } // namespace fuzzfs

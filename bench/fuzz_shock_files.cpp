@@ -21,21 +21,11 @@
 #include "tests/support/shock_file_damage.h"
 #include "tests/support/test_files.h"
 
-namespace
-{
-void Discard(const char *) {}
-}   // namespace
-
 int main(int argc, char **argv)
 {
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    Dvar_Init();
-    Sys_SetConsoleCapture(Discard);
-    fuzzfs::StartFileSystem("fuzz_shock_files", {"shock"});
+    fuzzfs::StartQuietFileReader("fuzz_shock_files", {"shock"});
     BG_RegisterDvars();
     const char *const busses[] = {"music", "voice"};
     SND_SetStandInBusNames(busses, 2);

@@ -148,9 +148,6 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     Dvar_SetInt(sv_serveridDvar, sv_serverId, DVAR_SOURCE_INTERNAL);
 
     sv.state = SS_LOADING;
-    // The game compares class names and notifies by these names' ids; once
-    // made, they stay as long as the string table.
-    Scr_CreateConstStrings();
     SV_InitGameModule(sv.checksumFeed, false);
     Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
 

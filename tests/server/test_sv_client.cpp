@@ -337,8 +337,10 @@ TEST(CommandFileTest, EachBadLineIsRefusedWithItsNumberAndFault)
 // The loopback client over a real map spawn, the game module replaced by
 // recorders.
 
+// The game's start makes the constant names the spawn-point search compares.
 void NoInit(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
 {
+    Scr_CreateConstStrings();
     if (saveGameOut)
         *saveGameOut = nullptr;
 }
