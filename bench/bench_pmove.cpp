@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/weapon_table.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "animation/xmodel_local.h"
@@ -131,7 +132,7 @@ bool StartLevel()
     g_entities[0].inUse = 1;
     g_entities[0].client = &g_clients[0];
     BG_RegisterDvars();
-    BG_ResetWeaponDefStandins();
+    weapontest::ResetTestWeaponTable();
     bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
     G_InstallPmoveCallbacks();
     CM_SetTraceThreadSlot(0);

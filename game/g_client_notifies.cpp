@@ -9,9 +9,6 @@ namespace
 {
 enum
 {
-    WEAPON_RAISING = 1,
-    WEAPON_DROPPING = 2,
-    WEAPON_FIRING = 5,
     PM_FIRST_NO_FIRE_TYPE = 8,
     WEAPFLAG_NIGHT_VISION = 0x40,
 };
@@ -44,7 +41,7 @@ void G_ClientNotifies(GameEntity *ent)
         state.lastWeapon = ps.weapon;
         g_frameHooks.notify(ent, "weapon_change", nullptr, G_GetWeaponName(ps.weapon));
     }
-    const bool changing = ps.weaponstate == WEAPON_RAISING || ps.weaponstate == WEAPON_DROPPING;
+    const bool changing = ps.weaponstate == WEAPON_RAISING || ps.weaponstate == WEAPON_RAISING_ALTSWITCH;
     if (changing)
         state.changing = true;
     else if (state.changing)

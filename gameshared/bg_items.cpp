@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "gameshared/bg_item_standins.h"
-#include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_weapons.h"
 
 namespace
 {
@@ -58,7 +58,7 @@ bool BG_PlayerCanTakeAmmoForWeapon(const PlayerState *ps, int weapon)
 bool BG_CanWeaponBeGrabbed(int weapon, const EntityState *item, const PlayerState *ps, bool checkAmmo)
 {
     const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_LASTSTAND_DEAD) && def->weaponClass != WEAPON_CLASS_GRENADE)
+    if ((ps->pm_type == PM_LASTSTAND || ps->pm_type == PM_LASTSTAND_DEAD) && def->weaponClass != WEAPCLASS_GRENADE)
         return false;
     if (def->offhandClass == OFFHAND_CLASS_SMOKE && ps->offhandSecondary != 0)
         return false;
@@ -112,7 +112,7 @@ int BG_FindItemSlotForWeaponName(const char *name, int variant)
 {
     if (variant < 0 || variant >= ITEM_WEAPON_MODELS)
         return 0;
-    const int weapon = BG_GetWeaponIndexForName(name);
+    const int weapon = BG_GetWeaponIndexForName(name, nullptr);
     if (weapon <= 0)
         return 0;
     return weapon + MAX_WEAPONS * variant;

@@ -6,7 +6,7 @@
 #include "gameshared/bg_dvars.h"
 #include "gameshared/bg_misc.h"
 #include "gameshared/bg_pmove.h"
-#include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_weapons.h"
 
 // The player state keeps its vectors as float arrays.
 inline Vec3 &PmVec(float *v)

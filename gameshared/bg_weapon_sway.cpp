@@ -4,7 +4,7 @@
 
 #include "core/com_geometry.h"
 #include "core/com_math.h"
-#include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_weapons.h"
 
 namespace
 {

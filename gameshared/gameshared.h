@@ -15,7 +15,7 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_color_pack.h"
 #include "gameshared/bg_misc.h"
 #include "gameshared/bg_animscript.h"
-#include "gameshared/bg_weapon_standins.h"
+#include "gameshared/bg_weapons.h"
 #include "gameshared/bg_bullet_pen.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_clientinfo.h"

@@ -1,5 +1,6 @@
 // The events a move raised: landing damage, the count across the wrap of the
 // 8-bit sequence, weapon and grenade events and the footsteps the AI hears.
+#include "tests/support/weapon_table.h"
 #include "tests/game/g_client_think_fixture.h"
 
 #include "game/g_sentient.h"
@@ -182,8 +183,8 @@ namespace
 {
 TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
 {
-    const WeaponDef savedFrag = bgWeaponDefs[5];
-    bgWeaponDefs[5].offhandClass = 1;
+    const WeaponDef savedFrag = weapontest::testWeaponDefs[5];
+    weapontest::testWeaponDefs[5].offhandClass = 1;
     GameEntity *missile = G_Spawn();
     missile->s.eType = ET_MISSILE;
     missile->s.weapon = 5;
@@ -206,10 +207,10 @@ TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
     G_ResetClientThinkStandins();
     ps.throwBackGrenadeTimeLeft = 0;
     Hand(30, {{EV_SWITCH_OFFHAND, 5}});
-    bgWeaponDefs[5].offhandClass = 2;
+    weapontest::testWeaponDefs[5].offhandClass = 2;
     ps.throwBackGrenadeTimeLeft = 900;
     Hand(31, {{EV_SWITCH_OFFHAND, 5}});
     EXPECT_EQ(g_clientThinkStandins.callCount, 0);
-    bgWeaponDefs[5] = savedFrag;
+    weapontest::testWeaponDefs[5] = savedFrag;
 }
 }   // namespace

@@ -1,6 +1,7 @@
 // A player's eye on foot, on a turret and in a vehicle, and keeping players
 // and friendly actors apart: the push, the 20-second rule, the actor's push
 // handle and the node an actor gives up to a player standing still.
+#include "tests/support/weapon_table.h"
 #include "tests/animation/dobj_test_support.h"
 #include "tests/collision/cm_test_support.h"
 
@@ -43,7 +44,7 @@ protected:
         MT_InitArena(SCRIPTINSTANCE_SERVER);
         Com_InitDObjs();
         XModel_SetFileHooks(NoModelFile, NoFileToFree);
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         memset(g_entities, 0, sizeof(g_entities));
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
@@ -54,7 +55,7 @@ protected:
         Com_InitDObjs();
         DObjShutdown();
         XModel_SetFileHooks(nullptr, nullptr);
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         memset(g_entities, 0, sizeof(g_entities));
         CollisionTest::TearDown();
     }
@@ -123,7 +124,7 @@ TEST_F(PlayerViewOriginTest, AVehicleGivesItsPlayerTagAndTheWeaponsViewOffset)
     ASSERT_NE(nullptr, Com_ServerDObjCreate(VEHICLE, &model, 1, nullptr));
     GameEntity *vehicle = &g_entities[VEHICLE];
     vehicle->s.weapon = VEHICLE_WEAPON;
-    WeaponDef &weapon = bgWeaponDefs[VEHICLE_WEAPON];
+    WeaponDef &weapon = weapontest::testWeaponDefs[VEHICLE_WEAPON];
     weapon.proneOfsF = 1;
     weapon.proneOfsR = 2;
     weapon.proneOfsU = 3;

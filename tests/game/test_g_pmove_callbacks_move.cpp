@@ -1,5 +1,6 @@
 // Movement through the server's row: a player lands on a crate but not on
 // another player, over a generated world and the game's own entity pool.
+#include "tests/support/weapon_table.h"
 #include "tests/collision/cm_world_support.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ protected:
         SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
         SV_ClearWorld();
         BG_RegisterDvars();
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
         saved = pmoveCallbacks[PMOVE_SIDE_SERVER];
         G_InstallPmoveCallbacks();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/weapon_table.h"
 #include "tests/collision/cm_world_support.h"
 
 #include "gameshared/bg_animscript_standins.h"
@@ -86,7 +87,7 @@ protected:
     {
         cmtest::WorldTest::SetUp();
         BG_RegisterDvars();
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
         saved[0] = pmoveCallbacks[0];
         saved[1] = pmoveCallbacks[1];

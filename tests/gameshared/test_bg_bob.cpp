@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "tests/support/weapon_table.h"
 #include "gameshared/gameshared.h"
 
 namespace
@@ -87,8 +88,8 @@ class BgSwayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BG_ResetWeaponDefStandins();
-        WeaponDef &def = bgWeaponDefs[1];
+        weapontest::ResetTestWeaponTable();
+        WeaponDef &def = weapontest::testWeaponDefs[1];
         def.swayMaxAngle = 4;
         def.swayLerpSpeed = 5;
         def.swayPitchScale = 1;
@@ -104,7 +105,7 @@ protected:
         memset(&ps, 0, sizeof(ps));
         ps.weapon = 1;
     }
-    void TearDown() override { BG_ResetWeaponDefStandins(); }
+    void TearDown() override { weapontest::ResetTestWeaponTable(); }
 
     // One 50 ms frame after the view turned by yaw degrees.
     void Turn(float yaw)
@@ -142,11 +143,11 @@ TEST_F(BgSwayTest, ATurnFasterThanTheMaximumSwaysNoMore)
 
 TEST_F(BgSwayTest, AimingUsesTheAdsSettingsAndAScopeHoldsStill)
 {
-    bgWeaponDefs[1].aimDownSight = true;
+    weapontest::testWeaponDefs[1].aimDownSight = true;
     ps.fWeaponPosFrac = 1.0f;
     Turn(3.0f);
     EXPECT_NEAR(0.5f * 0.25f, angles.y, 1e-4f);
-    bgWeaponDefs[1].adsOverlayReticle = 1;
+    weapontest::testWeaponDefs[1].adsOverlayReticle = 1;
     Turn(3.0f);
     EXPECT_FLOAT_EQ(0.0f, angles.y);
     EXPECT_FLOAT_EQ(0.0f, previous.y) << "nothing is updated";

@@ -1,6 +1,7 @@
 // Mantling on box worlds: the surface and ledge checks with their debug
 // lines, the climb along the mantle animations to its exact end, the
 // animation root-motion check of the level start and the view yaw cap.
+#include "tests/support/weapon_table.h"
 #include "tests/gameshared/pm_test_world.h"
 
 #include <math.h>
@@ -399,8 +400,8 @@ TEST_F(MantleTest, TheViewYawStaysWithinTheCapOfTheMantleYaw)
 TEST_F(MantleTest, AMountSpotOnALowLedgeIsOfferedToAMountableWeapon)
 {
     LoadWith({Block(40, MAT_MOUNT)});
-    bgWeaponDefs[3].mountableWeapon = true;
-    bgWeaponDefs[3].clipIndex = 2;
+    weapontest::testWeaponDefs[3].mountableWeapon = true;
+    weapontest::testWeaponDefs[3].clipIndex = 2;
     ps.weapon = 3;
     ps.ammoclip[2] = 10;
     Check(false);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/weapon_table.h"
 #include "gameshared/bg_item_standins.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
@@ -192,31 +193,31 @@ class BgItemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         BG_ResetItemStandins();
-        bgItemStandin.weaponCount = 4;
-        bgWeaponDefs[1].internalName = "rifle";
-        bgWeaponDefs[1].ammoName = "rifle_ammo";
-        bgWeaponDefs[1].ammoIndex = 1;
-        bgWeaponDefs[2].internalName = "frag";
-        bgWeaponDefs[2].ammoName = "frag";
-        bgWeaponDefs[2].ammoIndex = 2;
-        bgWeaponDefs[2].weaponClass = WEAPON_CLASS_GRENADE;
-        bgWeaponDefs[2].offhandClass = 1;
-        bgWeaponDefs[3].internalName = "smoke";
-        bgWeaponDefs[3].weaponClass = WEAPON_CLASS_GRENADE;
-        bgWeaponDefs[3].offhandClass = 2;
-        bgWeaponDefs[4].internalName = "rifle_gl";
-        bgWeaponDefs[4].ammoName = "gl_ammo";
-        bgWeaponDefs[4].ammoIndex = 4;
-        bgWeaponDefs[1].altWeaponIndex = 4;
+        bg_weaponTable.count = 4;
+        weapontest::testWeaponDefs[1].internalName = "rifle";
+        weapontest::testWeaponDefs[1].ammoName = "rifle_ammo";
+        weapontest::testWeaponDefs[1].ammoIndex = 1;
+        weapontest::testWeaponDefs[2].internalName = "frag";
+        weapontest::testWeaponDefs[2].ammoName = "frag";
+        weapontest::testWeaponDefs[2].ammoIndex = 2;
+        weapontest::testWeaponDefs[2].weaponClass = WEAPCLASS_GRENADE;
+        weapontest::testWeaponDefs[2].offhandClass = 1;
+        weapontest::testWeaponDefs[3].internalName = "smoke";
+        weapontest::testWeaponDefs[3].weaponClass = WEAPCLASS_GRENADE;
+        weapontest::testWeaponDefs[3].offhandClass = 2;
+        weapontest::testWeaponDefs[4].internalName = "rifle_gl";
+        weapontest::testWeaponDefs[4].ammoName = "gl_ammo";
+        weapontest::testWeaponDefs[4].ammoIndex = 4;
+        weapontest::testWeaponDefs[1].altWeaponIndex = 4;
         memset(&ps, 0, sizeof(ps));
         memset(&item, 0, sizeof(item));
         item.eType = ET_ITEM;
     }
     void TearDown() override
     {
-        BG_ResetWeaponDefStandins();
+        weapontest::ResetTestWeaponTable();
         BG_ResetItemStandins();
     }
     void Give(int weapon) { ps.weapons[weapon >> 5] |= 1u << (weapon & 31); }
@@ -253,14 +254,14 @@ TEST_F(BgItemTest, WhoMayGrabAWeapon)
     Give(4);
     EXPECT_FALSE(BG_CanItemBeGrabbed(&item, &ps, false)) << "both held already, no ammo check";
     EXPECT_FALSE(BG_CanItemBeGrabbed(&item, &ps, true)) << "no room for either ammunition";
-    bgItemStandin.ammoRoom[4] = 5;
+    weapontest::testWeaponDefs[4].maxAmmo = 5;
     EXPECT_TRUE(BG_CanItemBeGrabbed(&item, &ps, true)) << "the alternate weapon's ammunition fits";
     ps.weapFlags = 0x80;
     EXPECT_FALSE(BG_CanItemBeGrabbed(&item, &ps, true)) << "pick-ups blocked";
     ps.weapFlags = 0;
 
     memset(ps.weapons, 0, sizeof(ps.weapons));
-    bgItemStandin.ammoRoom[1] = 10;
+    weapontest::testWeaponDefs[1].maxAmmo = 10;
     EXPECT_FALSE(BG_CanWeaponBeGrabbed(1, &item, &ps, true)) << "not held and no free place";
     bgItemStandin.hasFreeWeaponPlace = true;
     EXPECT_TRUE(BG_CanWeaponBeGrabbed(1, &item, &ps, true));
@@ -280,9 +281,9 @@ TEST_F(BgItemTest, RoomForAllAmmoTypesCountsTheAlternateWeapon)
     item.index = 128;   // weapon 0
     EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
     item.index = 1;
-    bgItemStandin.ammoRoom[1] = 10;
+    weapontest::testWeaponDefs[1].maxAmmo = 10;
     EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
-    bgItemStandin.ammoRoom[4] = 1;
+    weapontest::testWeaponDefs[4].maxAmmo = 1;
     EXPECT_TRUE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/support/weapon_table.h"
 #include "tests/gameshared/pm_prone_support.h"
 #include "tests/gameshared/pm_test_world.h"
 #include "tests/support/test_console.h"
@@ -302,7 +303,7 @@ TEST_F(FootstepsTest, ReferenceSpeedFollowsStrafingAndTheWeapon)
     }
     // The weapon's movement scale slows the reference, so the cycle runs
     // faster at the same speed.
-    bgWeaponDefs[3].moveSpeedScale = 0.5f;
+    weapontest::testWeaponDefs[3].moveSpeedScale = 0.5f;
     ps.weapon = 3;
     ps.pm_flags = 0;
     ps.bobCycle = 0;

@@ -1,5 +1,6 @@
 // Sprinting: the meter's length for every configuration, starting,
 // continuing and recharging; the bayonet charge; foliage sounds.
+#include "tests/support/weapon_table.h"
 #include "tests/gameshared/pm_swim_support.h"
 
 #include <math.h>
@@ -46,7 +47,7 @@ TEST_F(SprintTest, MaxSprintTimeOfEachConfiguration)
     {
         SetDvar("player_sprintTime", c.sprintTime);
         SetDvar("perk_sprintMultiplier", c.multiplier);
-        bgWeaponDefs[3].sprintDurationScale = c.weaponScale;
+        weapontest::testWeaponDefs[3].sprintDurationScale = c.weaponScale;
         ps.weapon = 3;
         ps.perks = c.perk ? 1u << PERK_LONGERSPRINT : 0u;
         ps.eFlags = c.riding ? EF_VEHICLE_ACTIVE : 0;
@@ -234,7 +235,7 @@ TEST_F(MeleeChargeTest, SpeedStopsThePlayerAtTheDistanceUnderFriction)
     EXPECT_EQ((int)(speed / 1200.0f * 1000.0f), time);
 
     // A bayonet stops short of the target.
-    bgWeaponDefs[2].bayonet = true;
+    weapontest::testWeaponDefs[2].bayonet = true;
     ps.weapon = 2;
     ps.meleeChargeYaw = 0.0f;
     PM_GetMeleeChargeVelocity(&ps, &velocity, &time);
@@ -268,7 +269,7 @@ TEST_F(MeleeChargeTest, ChargeRunsItsTimeThenEnds)
 
     // A bayonet charge follows the command's target each step and ends
     // when it is inside the stop distance.
-    bgWeaponDefs[2].bayonet = true;
+    weapontest::testWeaponDefs[2].bayonet = true;
     ps.weapon = 2;
     PM_StartMeleeCharge(&ps, 0.0f, 200);
     pm->cmd.meleeChargeYaw = 180.0f;

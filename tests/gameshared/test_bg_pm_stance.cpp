@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tests/support/weapon_table.h"
 #include "gameshared/bg_dvars.h"
 #include "tests/gameshared/pm_stance_support.h"
 #include "tests/support/test_errors.h"
@@ -455,7 +456,7 @@ TEST_F(StanceTest, GoingProneNeedsGroundDryFeetAndAWeaponThatAllowsIt)
     ps.waterLevel = 1;
     EXPECT_FALSE(PM_CanGoProne(c, &pml)) << "in water";
     ps.waterLevel = 0;
-    bgWeaponDefs[3].blocksProne = true;
+    weapontest::testWeaponDefs[3].blocksProne = true;
     ps.weapon = 3;
     EXPECT_FALSE(PM_CanGoProne(c, &pml)) << "weapon blocks prone";
     Settle(11);

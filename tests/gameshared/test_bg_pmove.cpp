@@ -1,6 +1,7 @@
 // The movement driver: how a command's time is cut into steps, what a step
 // leaves in the player state, the touch list, the collision gathered for
 // traces, and repeatable results.
+#include "tests/support/weapon_table.h"
 #include "tests/gameshared/pm_core_support.h"
 
 #include <string.h>
@@ -351,7 +352,7 @@ namespace
 TEST_F(PmCoreTest, FrozenLockedOrFreezingWeaponStopsTheMove)
 {
     LoadFloor();
-    bgWeaponDefs[1].freezeMovementWhenFiring = true;
+    weapontest::testWeaponDefs[1].freezeMovementWhenFiring = true;
     struct
     {
         int flags, weaponstate, weapon, buttons;

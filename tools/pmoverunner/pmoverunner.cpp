@@ -38,6 +38,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/weapon_table.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "database/db_local.h"
@@ -261,7 +262,7 @@ int main(int argc, char **argv)
         angles = commands.angles;
 
     BG_RegisterDvars();
-    BG_ResetWeaponDefStandins();
+    weapontest::ResetTestWeaponTable();
     G_InstallPmoveCallbacks();
     CM_SetTraceThreadSlot(0);
     static PlayerState ps;
