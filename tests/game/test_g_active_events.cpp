@@ -183,6 +183,7 @@ namespace
 {
 TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
 {
+    weapontest::ResetTestWeaponTable();
     const WeaponDef savedFrag = weapontest::testWeaponDefs[5];
     weapontest::testWeaponDefs[5].offhandClass = 1;
     GameEntity *missile = G_Spawn();
