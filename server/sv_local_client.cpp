@@ -114,6 +114,18 @@ void SV_ResetLocalClientFeed()
     memset(&sv_feed, 0, sizeof(sv_feed));
 }
 
+// Stand-in until the client game exists: the loopback client keeps the weapon that the game's "a <index>" commands select and asks for it in every command, as a client's weapon selection does.
+void SV_LocalClientServerCommand(const char *text)
+{
+    if (!sv_feed.connected || !text || text[0] != 'a' || text[1] != ' ')
+        return;
+    char *end = nullptr;
+    const long weapon = strtol(text + 2, &end, 10);
+    if (end == text + 2 || *end || weapon < 0 || weapon >= MAX_WEAPONS)
+        return;
+    sv_feed.selectedWeapon = (int)weapon;
+}
+
 void SV_ConnectLocalClient()
 {
     SV_ResetLocalClientFeed();
@@ -160,6 +172,7 @@ void SV_RunLocalClientCommands()
         {
             UserCmd cmd = next.cmd;
             cmd.serverTime = levelTime;
+            cmd.weapon = (uint8_t)sv_feed.selectedWeapon;
             cl->lastUsercmd = cmd;
             ++sv_feed.commandsRun;
             game->setCommandTime(0, cmd.serverTime);

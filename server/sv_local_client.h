@@ -23,7 +23,10 @@ struct SvLocalClientFeed
     int commandCount;       // commands the file holds; 0 for none or a refused file
     bool fileRefused;       // a bad line, or a file that cannot be read
     int lastOriginSecond;   // the second of level time the origin was last printed for
+    int selectedWeapon;     // the weapon its commands ask for (the game's "a" commands choose it)
 };
 const SvLocalClientFeed *SV_GetLocalClientFeed();
+// A server command the game sent the loopback client (or every client).
+void SV_LocalClientServerCommand(const char *text);
 // The loopback client's feed forgets its level and its file.
 void SV_ResetLocalClientFeed();

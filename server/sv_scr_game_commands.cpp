@@ -3,6 +3,7 @@
 
 #include "core/core.h"
 #include "server/server.h"
+#include "server/sv_local_client.h"
 
 namespace
 {
@@ -25,6 +26,8 @@ void SV_GameSendServerCommand(int clientNum, int type, const char *text)
     c.type = type;
     I_strncpyz(c.text, text, (int)sizeof(c.text));
     ++sv_gameCommandTotal;
+    if (clientNum <= 0)
+        SV_LocalClientServerCommand(text);
 }
 
 int SV_GetMaxSnapshotSize()

@@ -59,10 +59,12 @@ void RecordDisconnect(int clientNum)
     if (g_dropAgainOnDisconnect)
         SV_DropClient(clientNum, "AGAIN");
 }
+std::vector<int> g_thinkWeapons;   // the weapon of each command thought
 void RecordThink(int clientNum)
 {
     UserCmd cmd;
     SV_GetUsercmd(clientNum, &cmd);
+    g_thinkWeapons.push_back(cmd.weapon);
     g_gameLog.push_back("think " + std::to_string(clientNum) + " " + std::to_string(cmd.serverTime) + " " +
                         std::to_string(cmd.forwardmove) + " " + std::to_string(cmd.buttons));
 }
@@ -478,6 +480,29 @@ TEST_F(LoopbackClientTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
     ASSERT_EQ(-1, raised.code) << raised.message;
     EXPECT_NE(std::string::npos, fstest::g_console.find("sv_localCommandFile: cannot read missing.cmds"));
     EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
+}
+
+TEST_F(LoopbackClientTest, TheGamesWeaponSelectionGoesIntoEveryLaterCommand)
+{
+    Spawn("50 0 0 0 0 0 0\n100 0 0 0 0 0 0\n150 0 0 0 0 0 0\n200 0 0 0 0 0 0\n250 0 0 0 0 0 0\n");
+    g_spawnPointReady = true;
+    g_thinkWeapons.clear();
+    const auto frame = [] {
+        svs.time += 50;
+        SV_RunGameFrame();
+    };
+    frame();   // the spawn
+    frame();
+    SV_GameSendServerCommand(0, 1, "a 3");
+    frame();
+    SV_GameSendServerCommand(1, 1, "a 5");   // another client's
+    SV_GameSendServerCommand(0, 1, "a 128");   // no such weapon
+    SV_GameSendServerCommand(0, 1, "a 4x");
+    frame();
+    SV_GameSendServerCommand(-1, 1, "a 0");   // every client
+    frame();
+    frame();
+    EXPECT_EQ((std::vector<int>{0, 3, 3, 0, 0}), g_thinkWeapons);
 }
 
 TEST_F(LoopbackClientTest, ARefusedLoopbackClientLeavesTheSlotFree)
