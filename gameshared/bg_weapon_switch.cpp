@@ -263,7 +263,7 @@ void PM_Weapon_FinishWeaponChange(WeaponStep *ws)
 
     const bool firstRaise = !(ps->weaponold[newWeapon >> 5] & (1u << (newWeapon & 31)));
     ps->weaponold[newWeapon >> 5] |= 1u << (newWeapon & 31);
-    const bool altRaise = oldWeapon != 0 && newWeapon == oldDef->altWeaponIndex;
+    const bool altRaise = oldWeapon != 0 && newWeapon != 0 && newWeapon == oldDef->altWeaponIndex;
     int nextState = WEAPON_RAISING;
     if (altRaise)
     {
