@@ -28,7 +28,12 @@ public:
         other.altRaiseTime = 350;
         Hold(1);
         Give(2);
+        // The player animation types are not loaded: the briefcase type is
+        // one that no test weapon has.
+        bg_playerAnimTypes.briefcase = 9;
     }
+    void TearDown() override { bg_playerAnimTypes = savedAnimTypes; }
+    PlayerAnimTypes savedAnimTypes = bg_playerAnimTypes;
 };
 
 TEST_F(BgWeaponSwitchTest, ASwitchDropsTheHeldWeaponWithTheTimeOfItsKind)
