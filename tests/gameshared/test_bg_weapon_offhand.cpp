@@ -373,3 +373,29 @@ TEST_F(BgWeaponOffhandTest, HeldGrenades)
     EXPECT_EQ(WEAPON_FIRING, ps.weaponstate);
 }
 }   // namespace
+
+namespace
+{
+// A clip index below 1 means the weapon has no clip; the word before the
+// clip slots is the last reserve slot.
+TEST_F(BgWeaponOffhandTest, AGrenadeWithoutAClipUsesItsReserve)
+{
+    for (int clipIndex : {0, -1})
+    {
+        SetUp();
+        Def(FRAG).clipIndex = clipIndex;
+        ps.ammo[FRAG] = 2;
+        ps.ammo[MAX_AMMO_INDEXES - 1] = 7;
+        PrepareAndHold(BUTTON_FRAG);
+        PM_Weapon_OffhandThrow(Step(true));
+        EXPECT_EQ(1, ps.ammo[FRAG]) << clipIndex;
+
+        ps.grenadeTimeLeft = 10;
+        ps.weapFlags |= WEAPFLAG_OFFHAND_IN_USE;
+        EXPECT_TRUE(PM_Weapon_CookGrenade(Step())) << clipIndex;
+        EXPECT_EQ(0, ps.ammo[FRAG]) << clipIndex;
+        EXPECT_EQ(7, ps.ammo[MAX_AMMO_INDEXES - 1]) << clipIndex;
+        EXPECT_EQ(0, ps.ammoclip[0]) << clipIndex;
+    }
+}
+}   // namespace

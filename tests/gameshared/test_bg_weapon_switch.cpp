@@ -388,3 +388,29 @@ TEST_F(BgWeaponSwitchTest, ACommandWeaponBeyondTheTableIsRefused)
     }
 }
 }   // namespace
+
+namespace
+{
+// A launcher without a clip (index below 1) has nothing to chamber, and the
+// word before the clip slots, the last reserve slot, stays as it is.
+TEST_F(BgWeaponSwitchTest, ALauncherWithoutAClipIsNotChambered)
+{
+    WAIT_FOR(OwnershipAnswers(), "the weapon table's ownership rule");
+    for (int clipIndex : {0, -1})
+    {
+        SetUp();
+        Def(1).weaponType = WEAPTYPE_PROJECTILE;
+        Def(1).altWeaponIndex = 2;
+        Def(1).clipIndex = clipIndex;
+        ps.ammo[MAX_AMMO_INDEXES - 1] = 0;
+        ps.ammo[1] = 3;
+        pm.cmd.weapon = 2;
+        MarkEvents();
+        PM_Weapon_CheckForChangeWeapon(Step());
+        EXPECT_EQ(std::vector<int>{EV_WEAPON_ALT}, Events()) << clipIndex;
+        EXPECT_EQ(3, ps.ammo[1]) << clipIndex;
+        EXPECT_EQ(0, ps.ammo[MAX_AMMO_INDEXES - 1]) << clipIndex;
+        EXPECT_EQ(250, ps.weaponTime) << clipIndex;
+    }
+}
+}   // namespace
