@@ -6,8 +6,8 @@ namespace
 {
 enum
 {
-    MELEE_CHARGE_MIN_TIME = 200,      // ms of charge below which the swing starts at once
-    MELEE_CHARGE_SWING_LEAD = 180,    // ms before the target is reached that the swing starts
+    MELEE_CHARGE_MIN_TIME = 200,     // ms of charge below which the swing starts at once
+    MELEE_CHARGE_SWING_LEAD = 180,   // ms before the target is reached that the swing starts
     BAYONET_RECOVERY_TIME = 300,
 };
 

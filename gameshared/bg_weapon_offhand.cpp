@@ -141,8 +141,8 @@ void PM_Weapon_CheckOffhand(WeaponStep *ws)
     const WeaponDef *def = OffhandDef(ps);
     const char *name = def->internalName ? def->internalName : "";
     if (!IsGrenadeOrMine(def))
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "[%s] Only grenades and mines are currently supported for off hand use\n",
-                  name);
+        Com_Error(ERR_DROP,
+                  ERR_LITERAL_MARKER "[%s] Only grenades and mines are currently supported for off hand use\n", name);
     if (def->offhandClass == OFFHAND_CLASS_NONE)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "[%s] No offhand class set\n", name);
 
@@ -266,8 +266,7 @@ void PM_Weapon_OffhandStart(WeaponStep *ws)
 {
     PmoveContext *pm = ws->pm;
     PlayerState *ps = ws->ps;
-    if (!OffhandDef(ps)->holdButtonToThrow && (pm->cmd.buttons & THROW_BUTTONS) &&
-        (pm->oldcmd.buttons & THROW_BUTTONS))
+    if (!OffhandDef(ps)->holdButtonToThrow && (pm->cmd.buttons & THROW_BUTTONS) && (pm->oldcmd.buttons & THROW_BUTTONS))
     {
         ps->weaponDelay = 1;   // still held: asked again next step
         return;

@@ -75,14 +75,20 @@ TEST_F(BgWeaponMeleeTest, NoSwingWhenRefused)
         {"under water", [](BgWeaponMeleeTest *t) { t->ps.waterLevel = 3; }, false},
         {"melee blocked", [](BgWeaponMeleeTest *t) { t->ps.pm_flags |= 0x8000000; }, false},
         {"melee refused", [](BgWeaponMeleeTest *t) { t->ps.otherFlags |= 0x20; }, false},
-        {"a scope up", [](BgWeaponMeleeTest *t) {
+        {"a scope up",
+         [](BgWeaponMeleeTest *t)
+         {
              t->Def(1).adsOverlayReticle = 1;
              t->ps.fWeaponPosFrac = 0.5f;
-         }, false},
-        {"a shot's delay running", [](BgWeaponMeleeTest *t) {
+         },
+         false},
+        {"a shot's delay running",
+         [](BgWeaponMeleeTest *t)
+         {
              t->ps.weaponstate = WEAPON_FIRING;
              t->ps.weaponDelay = 40;
-         }, false},
+         },
+         false},
         {"the delay just ran out", [](BgWeaponMeleeTest *) {}, true},
     };
     for (const Case &c : cases)

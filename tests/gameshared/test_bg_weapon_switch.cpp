@@ -323,10 +323,8 @@ TEST_F(BgWeaponSwitchTest, AnEmptyClipOnlyWeaponIsTakenAwayWhenLeft)
         bool keeps;
     };
     const Case cases[] = {
-        {"empty clip-only weapon", 1, 0, 0, 0, false},
-        {"rounds in the clip", 1, 1, 0, 0, true},
-        {"rounds in reserve", 1, 0, 4, 0, true},
-        {"with a detonator", 1, 0, 0, 1, true},
+        {"empty clip-only weapon", 1, 0, 0, 0, false}, {"rounds in the clip", 1, 1, 0, 0, true},
+        {"rounds in reserve", 1, 0, 4, 0, true},       {"with a detonator", 1, 0, 0, 1, true},
         {"not clip-only", 0, 0, 0, 0, true},
     };
     for (const Case &c : cases)
