@@ -280,6 +280,34 @@ protected:
     bool wasOn = false;
 };
 
+TEST_F(WeaponAssetTest, ClearingTheTableStartsEverySlotTableAfterTheNoneAsset)
+{
+    static WeaponDef noneRecord = Blank("none");
+    XAssetHeader header;
+    header.data = &noneRecord;
+    const WeaponDef *noneAsset = static_cast<const WeaponDef *>(DB_AddAsset(ASSET_TYPE_WEAPON, header).data);
+    static const char animTypes[] = "none\npistol\nsmg\n";
+    static RawFile raw = {"mp/playeranimtypes.txt", (int)sizeof(animTypes) - 1, animTypes};
+    header.rawfile = &raw;
+    DB_AddAsset(ASSET_TYPE_RAWFILE, header);
+
+    Register(Def("kar98k", "kar98k", 60, 5));
+    Register(Def("colt", "colt", 21, 7));
+    ASSERT_EQ(3, bg_weaponTable.ammoTypeCount);
+    BG_ClearWeaponDefs();
+    ASSERT_NE(&none, noneAsset);
+    EXPECT_EQ(noneAsset, bg_weaponTable.defs[0]);
+    for (WeaponDef *entry : {bg_weaponTable.ammoTypes[0], bg_weaponTable.clips[0], bg_weaponTable.sharedAmmoCaps[0],
+                             bg_weaponTable.overheats[0]})
+        EXPECT_EQ(noneAsset, entry);
+    for (int count : {bg_weaponTable.ammoTypeCount, bg_weaponTable.clipCount, bg_weaponTable.sharedAmmoCapCount,
+                      bg_weaponTable.overheatCount})
+        EXPECT_EQ(1, count);
+    for (int row = 0; row < WEAPON_FLAG_ROWS; ++row)
+        EXPECT_EQ(0, bg_weaponTable.flagRows[row][1]) << row;
+    EXPECT_EQ(noneAsset, BG_GetWeaponDef(1000));
+}
+
 TEST_F(WeaponAssetTest, AWeaponOnlyTheDefaultAnswersIsNotRegistered)
 {
     EXPECT_EQ(0, BG_GetWeaponIndexForName("wt_not_in_any_zone", &Remember));
