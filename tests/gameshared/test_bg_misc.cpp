@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/weapon_table.h"
+#include "database/database.h"
 #include "gameshared/bg_item_standins.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
@@ -320,7 +321,22 @@ TEST_F(BgItemTest, TouchAndSlots)
     }
 
     EXPECT_EQ(1 + 128 * 2, BG_FindItemSlotForWeaponName("RIFLE", 2));
-    EXPECT_EQ(0, BG_FindItemSlotForWeaponName("cannon", 0));
+    {
+        // A name no zone holds: with fast files only the default weapon answers it, and it is not registered.
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        const Dvar *useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "");
+        const bool wasOn = useFastFile->current.enabled;
+        Dvar_SetBool(useFastFile, true);
+        static WeaponDef defaultWeapon = weapontest::testWeaponDefs[0];
+        defaultWeapon.internalName = "defaultweapon";
+        XAssetHeader header;
+        header.data = &defaultWeapon;
+        DB_AddAsset(ASSET_TYPE_WEAPON, header);
+        EXPECT_EQ(0, BG_FindItemSlotForWeaponName("cannon", 0));
+        EXPECT_EQ(5, BG_GetNumWeapons());
+        Dvar_SetBool(useFastFile, wasOn);
+    }
     EXPECT_EQ(0, BG_FindItemSlotForWeaponName("rifle", 16));
     EXPECT_FALSE(BG_PlayerHasWeapon(1, &ps));
     Give(127);

@@ -459,7 +459,8 @@ TEST_F(WeaponTableTest, AWeaponWithoutAClipNeverReadsBeforeTheClips)
     const int w = Register(flamer);
     ASSERT_EQ(-1, flamer->clipIndex);
     Give(w);
-    ps.ammo[MAX_AMMO_INDEXES - 1] = 55;   // the int just before ammoclip[0]
+    ps.ammo[MAX_AMMO_INDEXES - 1] = 55;          // the int just before ammoclip[0]
+    ps.stats[MAX_PLAYER_STATS - 1] = 33;         // and the one before ammo[0]
     ps.ammo[flamer->ammoIndex] = 7;
     EXPECT_EQ(0, BG_GetClipAmmo(&ps, flamer));
     EXPECT_EQ(7, BG_GetTotalAmmo(w, &ps));
