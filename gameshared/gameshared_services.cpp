@@ -3,7 +3,10 @@
 
 BgState *BG_CurrentState = nullptr;
 
-void BG_RebuildWeaponTables() {}
+void BG_RebuildWeaponTables()
+{
+    BG_SetupWeaponIndexes();
+}
 
 XAnim *BG_GetPlayerAnimList()
 {

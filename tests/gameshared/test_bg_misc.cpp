@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/weapon_table.h"
+#include "database/database.h"
 #include "gameshared/bg_item_standins.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
@@ -187,7 +188,8 @@ TEST(BgVehicleFieldTest, NamedTypesSpeedsAndScalesAreStored)
     }
 }
 
-// Items: the weapon table's answers come from the stand-in.
+// Items over hand-built weapons: the room for ammunition comes from the real
+// rules, so each test gives the player the weapons whose maximum makes room.
 class BgItemTest : public ::testing::Test
 {
 protected:
@@ -195,7 +197,7 @@ protected:
     {
         weapontest::ResetTestWeaponTable();
         BG_ResetItemStandins();
-        bg_weaponTable.count = 4;
+        bg_weaponTable.count = 5;
         weapontest::testWeaponDefs[1].internalName = "rifle";
         weapontest::testWeaponDefs[1].ammoName = "rifle_ammo";
         weapontest::testWeaponDefs[1].ammoIndex = 1;
@@ -211,6 +213,9 @@ protected:
         weapontest::testWeaponDefs[4].ammoName = "gl_ammo";
         weapontest::testWeaponDefs[4].ammoIndex = 4;
         weapontest::testWeaponDefs[1].altWeaponIndex = 4;
+        weapontest::testWeaponDefs[5].internalName = "rifle_scoped";   // shares the rifle's reserve
+        weapontest::testWeaponDefs[5].ammoName = "rifle_ammo";
+        weapontest::testWeaponDefs[5].ammoIndex = 1;
         memset(&ps, 0, sizeof(ps));
         memset(&item, 0, sizeof(item));
         item.eType = ET_ITEM;
@@ -262,6 +267,9 @@ TEST_F(BgItemTest, WhoMayGrabAWeapon)
 
     memset(ps.weapons, 0, sizeof(ps.weapons));
     weapontest::testWeaponDefs[1].maxAmmo = 10;
+    EXPECT_FALSE(BG_CanWeaponBeGrabbed(1, &item, &ps, true)) << "no weapon held makes room for rifle ammunition";
+    weapontest::testWeaponDefs[5].maxAmmo = 10;
+    Give(5);
     EXPECT_FALSE(BG_CanWeaponBeGrabbed(1, &item, &ps, true)) << "not held and no free place";
     bgItemStandin.hasFreeWeaponPlace = true;
     EXPECT_TRUE(BG_CanWeaponBeGrabbed(1, &item, &ps, true));
@@ -281,10 +289,14 @@ TEST_F(BgItemTest, RoomForAllAmmoTypesCountsTheAlternateWeapon)
     item.index = 128;   // weapon 0
     EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
     item.index = 1;
+    Give(1);
+    Give(4);
     weapontest::testWeaponDefs[1].maxAmmo = 10;
-    EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
+    EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item)) << "no room for the alternate's ammunition";
     weapontest::testWeaponDefs[4].maxAmmo = 1;
     EXPECT_TRUE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item));
+    ps.ammo[4] = 1;
+    EXPECT_FALSE(BG_PlayerHasRoomForAllAmmoTypesOfEnt(&ps, &item)) << "the alternate's reserve is full";
 }
 
 TEST_F(BgItemTest, TouchAndSlots)
@@ -309,7 +321,22 @@ TEST_F(BgItemTest, TouchAndSlots)
     }
 
     EXPECT_EQ(1 + 128 * 2, BG_FindItemSlotForWeaponName("RIFLE", 2));
-    EXPECT_EQ(0, BG_FindItemSlotForWeaponName("cannon", 0));
+    {
+        // A name no zone holds: with fast files only the default weapon answers it, and it is not registered.
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        const Dvar *useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "");
+        const bool wasOn = useFastFile->current.enabled;
+        Dvar_SetBool(useFastFile, true);
+        static WeaponDef defaultWeapon = weapontest::testWeaponDefs[0];
+        defaultWeapon.internalName = "defaultweapon";
+        XAssetHeader header;
+        header.data = &defaultWeapon;
+        DB_AddAsset(ASSET_TYPE_WEAPON, header);
+        EXPECT_EQ(0, BG_FindItemSlotForWeaponName("cannon", 0));
+        EXPECT_EQ(5, BG_GetNumWeapons());
+        Dvar_SetBool(useFastFile, wasOn);
+    }
     EXPECT_EQ(0, BG_FindItemSlotForWeaponName("rifle", 16));
     EXPECT_FALSE(BG_PlayerHasWeapon(1, &ps));
     Give(127);
