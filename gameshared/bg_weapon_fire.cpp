@@ -124,7 +124,8 @@ bool CheckFiringAmmo(PmoveContext *pm, const WeaponDef *def, int weapon)
         return true;
     if (!(def->noADSAutoReload && ps->fWeaponPosFrac == 1.0f))
     {
-        if (ReserveAmmo(ps, def) > 0)
+        // Without a clip there is nothing to reload into.
+        if (ReserveAmmo(ps, def) > 0 && PM_Weapon_HasClip(def))
         {
             WeaponStep ws = {pm, ps, 0, 0.0f, false};
             PM_Weapon_StartReload(&ws);

@@ -309,7 +309,11 @@ TEST_F(BgWeaponStep, NoClipWeaponNeverTouchesTheSlotBeforeTheClips)
     ps.ammo[0] = 3;
     Step(50, BUTTON_RELOAD);
     EXPECT_NE(WEAPON_RELOADING, ps.weaponstate) << "nothing to reload into";
+    std::vector<int> events = Step(50, BUTTON_ATTACK);
+    EXPECT_EQ(0, Count(events, EV_FIRE_WEAPON)) << "no clip and no unlimited ammunition: nothing to fire";
+    EXPECT_NE(WEAPON_RELOADING, ps.weaponstate);
     EXPECT_EQ(7, ps.ammo[MAX_AMMO_INDEXES - 1]);
+    EXPECT_EQ(3, ps.ammo[0]);
 }
 
 TEST_F(BgWeaponStep, WeaponIndexesOutsideTheTableNeverIndexTheSets)
