@@ -175,8 +175,8 @@ void BG_FireWeapon(PmoveContext *pm, bool delayedAction)
                 SetRechamberBit(ps, weapon, true);
             if (ps->weaponstate != WEAPON_FIRING)
             {
-                const int bullets = ps->fWeaponPosFrac >= 1.0f ? def->adsGunKickReducedKickBullets
-                                                               : def->hipGunKickReducedKickBullets;
+                const int bullets =
+                    ps->fWeaponPosFrac >= 1.0f ? def->adsGunKickReducedKickBullets : def->hipGunKickReducedKickBullets;
                 ps->weaponRestrictKickTime = def->fireDelay + bullets * def->fireTime;
             }
             BG_AnimScriptEvent(ps, ANIM_ET_FIREWEAPON, false, true);
@@ -257,8 +257,8 @@ void BG_FireWeapon(PmoveContext *pm, bool delayedAction)
         if (ps->aimSpreadScale > 255.0f)
             ps->aimSpreadScale = 255.0f;
     }
-    if (!def->unlimitedAmmo && !(ps->weapFlags & WEAPFLAG_NO_AMMO_EVENT_SUPPRESSED) &&
-        BG_GetClipAmmo(ps, def) <= 0 && ReserveAmmo(ps, def) <= 0 && !def->hasDetonator)
+    if (!def->unlimitedAmmo && !(ps->weapFlags & WEAPFLAG_NO_AMMO_EVENT_SUPPRESSED) && BG_GetClipAmmo(ps, def) <= 0 &&
+        ReserveAmmo(ps, def) <= 0 && !def->hasDetonator)
         BG_AddPlayerStateEvent(ps, EV_NOAMMO);
 }
 

@@ -187,8 +187,8 @@ void PM_Weapon_CheckReload(WeaponStep *ws)
         return;
     const bool aimedNoAuto = def->noADSAutoReload && ps->fWeaponPosFrac == 1.0f;
     if (PM_Weapon_HasClip(def) && clip <= 0 && ReserveAmmo(ps, def) > 0 && ps->weaponstate != WEAPON_FIRING &&
-        !InStates(ps->weaponstate, WEAPON_SPRINT_RAISE, WEAPON_BREAKING_DOWN) &&
-        !(ps->eFlags & EF_TURRET_ACTIVE) && !aimedNoAuto)
+        !InStates(ps->weaponstate, WEAPON_SPRINT_RAISE, WEAPON_BREAKING_DOWN) && !(ps->eFlags & EF_TURRET_ACTIVE) &&
+        !aimedNoAuto)
     {
         PM_Weapon_StartReload(ws);
         return;

@@ -81,7 +81,8 @@ bool PM_Weapon_ForcedAnimation(PlayerState *ps, int msec)
     }
     else
     {
-        Com_PrintWarning(CON_CHANNEL_ANIM, "Trying to force viewmodel to play an animation not supported by code: %u.\n",
+        Com_PrintWarning(CON_CHANNEL_ANIM,
+                         "Trying to force viewmodel to play an animation not supported by code: %u.\n",
                          (unsigned)ps->forcedViewAnimWeaponState);
         ps->weapFlags &= ~WEAPFLAG_FORCED_VIEW_ANIM;
         return false;
@@ -436,7 +437,8 @@ void BG_SetWeaponReady(PlayerState *ps)
 
 bool BG_ReleaseWeaponForMovement(PlayerState *ps)
 {
-    if (ps->weaponstate == WEAPON_FIRING || (ps->weaponstate >= WEAPON_MELEE_INIT && ps->weaponstate <= WEAPON_OFFHAND_END))
+    if (ps->weaponstate == WEAPON_FIRING ||
+        (ps->weaponstate >= WEAPON_MELEE_INIT && ps->weaponstate <= WEAPON_OFFHAND_END))
         return false;
     if (ps->weaponstate == WEAPON_MELEE_CHARGE || ps->weaponstate > WEAPON_OFFHAND_END)
         BG_SetWeaponReady(ps);

@@ -232,8 +232,8 @@ TEST_F(BgWeaponMine, MineNeedsSoftGroundBelow)
         int surface;
         bool fires;
     } cases[] = {
-        {SURF_TYPE_DIRT, true},  {SURF_TYPE_FOLIAGE, true}, {SURF_TYPE_GRASS, true},  {SURF_TYPE_MUD, true},
-        {SURF_TYPE_SAND, true},  {SURF_TYPE_SNOW, true},    {SURF_TYPE_CONCRETE, false}, {SURF_TYPE_METAL, false},
+        {SURF_TYPE_DIRT, true}, {SURF_TYPE_FOLIAGE, true}, {SURF_TYPE_GRASS, true},     {SURF_TYPE_MUD, true},
+        {SURF_TYPE_SAND, true}, {SURF_TYPE_SNOW, true},    {SURF_TYPE_CONCRETE, false}, {SURF_TYPE_METAL, false},
     };
     WeaponDef &mine = weapontest::testWeaponDefs[1];
     mine.weaponType = WEAPTYPE_MINE;

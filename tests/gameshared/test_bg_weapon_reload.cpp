@@ -95,8 +95,8 @@ TEST_F(BgWeaponReload, ReloadStartsOnlyWhenTheClipCanTakeRounds)
         int ammoAdd;
         bool starts;
     } cases[] = {
-        {0, 29, 90, 0, true},  {0, 30, 90, 0, false}, {0, 10, 0, 0, false}, {1, 10, 90, 0, false},
-        {1, 25, 90, 5, true},  {1, 26, 90, 5, false}, {1, 0, 90, 0, true},  {1, 10, 90, 30, false},
+        {0, 29, 90, 0, true}, {0, 30, 90, 0, false}, {0, 10, 0, 0, false}, {1, 10, 90, 0, false},
+        {1, 25, 90, 5, true}, {1, 26, 90, 5, false}, {1, 0, 90, 0, true},  {1, 10, 90, 30, false},
     };
     for (const auto &c : cases)
     {

@@ -55,14 +55,12 @@ TEST_F(BgWeaponStep, PressingAgainDuringABurstStartsANewBurst)
 {
     Def().fireType = WEAPON_FIRETYPE_BURSTFIRE3;
     std::vector<int> shotSteps;
-    const int buttons[] = {BUTTON_ATTACK, 0, 0, BUTTON_ATTACK, BUTTON_ATTACK, BUTTON_ATTACK, BUTTON_ATTACK,
-                           BUTTON_ATTACK, BUTTON_ATTACK, BUTTON_ATTACK, BUTTON_ATTACK};
-    int step = 0;
-    for (int b : buttons)
+    // One letter per 50 ms step: A attack held, - released.
+    const std::string pattern = "A--AAAAAAAA";
+    for (size_t i = 0; i < pattern.size(); ++i)
     {
-        ++step;
-        if (Count(Step(50, b), EV_FIRE_WEAPON))
-            shotSteps.push_back(step);
+        if (Count(Step(50, pattern[i] == 'A' ? BUTTON_ATTACK : 0), EV_FIRE_WEAPON))
+            shotSteps.push_back((int)i + 1);
     }
     // The released burst completes its second shot; the new press counts
     // three shots of its own before the cooldown.
@@ -140,11 +138,11 @@ TEST_F(BgWeaponStep, UnderWaterTheWeaponLowersOutsideMeleeAndOffhandAndItsTimers
         int state;
         bool lowers;
     } cases[] = {
-        {WEAPON_READY, true},          {WEAPON_FIRING, true},          {WEAPON_RELOADING, true},
-        {WEAPON_MELEE_INIT, false},    {WEAPON_MELEE_FIRE, false},     {WEAPON_MELEE_END, true},
-        {WEAPON_OFFHAND_INIT, false},  {WEAPON_OFFHAND_PREPARE, false}, {WEAPON_OFFHAND_START, false},
-        {WEAPON_OFFHAND_HOLD, false},  {WEAPON_OFFHAND, false},        {WEAPON_OFFHAND_END, true},
-        {WEAPON_SPRINT_LOOP, true},    {WEAPON_DEPLOYED, true},
+        {WEAPON_READY, true},         {WEAPON_FIRING, true},           {WEAPON_RELOADING, true},
+        {WEAPON_MELEE_INIT, false},   {WEAPON_MELEE_FIRE, false},      {WEAPON_MELEE_END, true},
+        {WEAPON_OFFHAND_INIT, false}, {WEAPON_OFFHAND_PREPARE, false}, {WEAPON_OFFHAND_START, false},
+        {WEAPON_OFFHAND_HOLD, false}, {WEAPON_OFFHAND, false},         {WEAPON_OFFHAND_END, true},
+        {WEAPON_SPRINT_LOOP, true},   {WEAPON_DEPLOYED, true},
     };
     for (const auto &c : cases)
     {
