@@ -262,3 +262,36 @@ TEST_F(BgWeaponMine, MineNeedsSoftGroundBelow)
     }
 }
 }   // namespace
+
+namespace
+{
+// The whole movement command: its steps each end with the weapon step.
+class BgWeaponPmove : public pmtest::PmoveWorldTest
+{
+};
+
+TEST_F(BgWeaponPmove, HeldAttackFiresInEveryStepOfACommandThatAllowsIt)
+{
+    LoadFloor();
+    WeaponDef &rifle = weapontest::testWeaponDefs[1];
+    rifle.clipIndex = 2;
+    rifle.ammoIndex = 2;
+    rifle.clipSize = 30;
+    rifle.fireTime = 100;
+    ps.weapon = 1;
+    ps.ammoclip[2] = 30;
+    ps.ammo[2] = 10;
+    PmoveContext *c = Context();
+    c->cmd.serverTime = ps.commandTime + 300;   // steps of 66, 66, 66, 66 and 36 ms
+    c->cmd.buttons = BUTTON_ATTACK;
+    c->cmd.weapon = 1;
+    const int before = ps.eventSequence;
+    Pmove(c);
+    EXPECT_EQ(27, ps.ammoclip[2]);
+    int fired = 0;
+    for (int seq = before; seq != ps.eventSequence; seq = (seq + 1) & 0xff)
+        fired += ps.events[seq & 3] == EV_FIRE_WEAPON;
+    EXPECT_EQ(3, fired);
+    EXPECT_EQ(WEAPON_FIRING, ps.weaponstate);
+}
+}   // namespace
