@@ -1,6 +1,6 @@
 // Melee: what starts a swing, the bayonet charge that delays it, and the
 // recovery of each kind of weapon.
-#include "tests/gameshared/weapon_step_support.h"
+#include "tests/gameshared/weapon_unit_support.h"
 
 #include "gameshared/bg_pmove_local.h"
 

@@ -1,6 +1,6 @@
 // Offhand throws from the button to the weapon coming back up, cooking and
 // the grenade going off in hand, detonators and held grenades.
-#include "tests/gameshared/weapon_step_support.h"
+#include "tests/gameshared/weapon_unit_support.h"
 
 #include <string>
 

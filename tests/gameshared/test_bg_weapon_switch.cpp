@@ -1,6 +1,6 @@
 // Changing weapons: which drop a switch starts, how the new weapon comes up,
 // the alternate modes, and the requests that must not switch anything.
-#include "tests/gameshared/weapon_step_support.h"
+#include "tests/gameshared/weapon_unit_support.h"
 
 #include "gameshared/bg_clientinfo.h"
 

@@ -1,133 +1,104 @@
-// Tests of the weapon step's parts: a player with weapons of the plain test
-// table, one movement context and the events the parts raise.
+// Weapon step tests' fixture: a player holding weapon 1 of the plain test
+// table, driven step by step through BG_RunWeaponStep with the events each
+// step raised collected in order.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string.h>
-
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/support/weapon_table.h"
 
-#include "game/game.h"   // the entity numbers the player helper uses
+#include "core/dvar.h"
 #include "gameshared/bg_animscript_standins.h"
+#include "gameshared/bg_dvars.h"
 #include "gameshared/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
+#include "game/game.h"
 #include "tests/support/pm_player.h"
 
-namespace weaponsteptest
+namespace weapstep
 {
-using weapontest::testWeaponDefs;
-
-// Some parts answer through the weapon table's ownership rules and the
-// step's animation setter; while those are still stand-ins, the checks that
-// need their answers wait (they say so) instead of failing.
-inline bool OwnershipAnswers()
+enum
 {
-    PlayerState probe{};
-    probe.weapons[0] = 1u << 3;
-    return BG_PlayerHasValidWeapon(3, &probe) && !BG_PlayerHasValidWeapon(4, &probe);
-}
-inline bool AnimationAnswers()
-{
-    PlayerState probe{};
-    BG_SetWeaponAnim(&probe, WEAP_RELOAD);
-    return (probe.weapAnim & WEAP_ANIM_NUMBER_MASK) == WEAP_RELOAD;
-}
-inline bool OffhandChoiceAnswers()
-{
-    if (!OwnershipAnswers())
-        return false;
-    PlayerState probe{};
-    probe.weapons[0] = 1u << 5;
-    WeaponDef saved = testWeaponDefs[5];
-    testWeaponDefs[5].offhandClass = OFFHAND_CLASS_SMOKE_GRENADE;
-    const int found = BG_GetFirstOffhandOfClass(&probe, OFFHAND_CLASS_SMOKE_GRENADE);
-    testWeaponDefs[5] = saved;
-    return found == 5;
-}
-inline bool FireButtonAnswers()
-{
-    PmoveContext probe{};
-    probe.cmd.buttons = BUTTON_ATTACK;
-    WeaponDef def{};
-    return PM_Weapon_FireButtonPressed(&probe, &def);
-}
-
-#define WAIT_FOR(answers, what)                                                                                        \
-    do                                                                                                                 \
-    {                                                                                                                  \
-        if (!(answers))                                                                                                \
-            GTEST_SKIP() << "needs " what;                                                                             \
-    } while (0)
+    RIFLE = 1,
+    CLIP_SLOT = 5,
+    AMMO_SLOT = 6,
+};
 
 class WeaponStepTest : public ::testing::Test
 {
-public:
+protected:
     void SetUp() override
     {
         BG_RegisterDvars();
         weapontest::ResetTestWeaponTable();
         bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
         pmsupport::ReadyPlayer(&ps, {0, 0, 0});
-        ps.throwBackGrenadeOwner = 1023;
-        ps.cursorHintEntIndex = 1023;
         ps.groundEntityNum = 1022;
-        pm = PmoveContext{};
-        pm.ps = &ps;
-        pm.side = PMOVE_SIDE_SERVER;
+        pm.reset(new PmoveContext());
+        pm->ps = &ps;
+        pm->tracemask = 0x2810011;
+        pm->side = PMOVE_SIDE_SERVER;
+        GiveWeapon(RIFLE);
+        ps.weapon = RIFLE;
+        Def().clipIndex = CLIP_SLOT;
+        Def().ammoIndex = AMMO_SLOT;
+        Def().clipSize = 30;
+        Def().fireTime = 100;
+        ps.ammoclip[CLIP_SLOT] = 30;
+        ps.ammo[AMMO_SLOT] = 90;
     }
+    void TearDown() override
+    {
+        for (const std::string &name : changedDvars)
+            Dvar_Reset(Dvar_FindVar(name.c_str()), DVAR_SOURCE_INTERNAL);
+    }
+    void SetDvar(const char *name, const char *value)
+    {
+        changedDvars.push_back(name);
+        Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL);
+    }
+    WeaponDef &Def(int index = RIFLE) { return weapontest::testWeaponDefs[index]; }
+    void GiveWeapon(int index) { ps.weapons[index >> 5] |= 1u << (index & 31); }
 
-    WeaponDef &Def(int index) { return testWeaponDefs[index]; }
-    void Give(int index) { ps.weapons[index >> 5] |= 1u << (index & 31); }
-    bool Has(int index) const { return (ps.weapons[index >> 5] >> (index & 31)) & 1; }
-    // A weapon with its own clip and reserve slots (the index serves as both).
-    WeaponDef &Loaded(int index, int clip, int reserve)
+    // One weapon step of msec with these buttons held; the previous step's
+    // command becomes the old one. Returns the events the step raised.
+    std::vector<int> Step(int msec, int buttons = 0)
     {
-        WeaponDef &def = Def(index);
-        def.clipIndex = index;
-        def.ammoIndex = index;
-        def.clipSize = 10;
-        ps.ammoclip[index] = clip;
-        ps.ammo[index] = reserve;
-        return def;
+        pm->oldcmd = pm->cmd;
+        pm->cmd.serverTime += msec;
+        pm->cmd.buttons = buttons;
+        pm->cmd.weapon = (uint8_t)ps.weapon;
+        const int before = ps.eventSequence;
+        BG_RunWeaponStep(pm.get(), msec, (float)msec * 0.001f);
+        std::vector<int> raised;
+        for (int seq = before; seq != ps.eventSequence; seq = (seq + 1) & 0xff)
+            raised.push_back(ps.events[seq & 3]);
+        EXPECT_LE(raised.size(), 4u) << "more events in one step than the ring holds";
+        return raised;
     }
-    void Hold(int index)
+    static int Count(const std::vector<int> &events, int event)
     {
-        Give(index);
-        ps.weapon = index;
-        ps.weaponold[index >> 5] |= 1u << (index & 31);
-        pm.cmd.weapon = (uint8_t)index;
+        int n = 0;
+        for (int e : events)
+            n += e == event;
+        return n;
     }
-    WeaponStep *Step(bool delayRanOut = false)
+    // Steps of msec for a total time; the count of one event over them.
+    int Run(int totalMs, int msec, int buttons, int event)
     {
-        step = WeaponStep{&pm, &ps, 50, 0.05f, delayRanOut};
-        return &step;
+        int n = 0;
+        for (int t = 0; t < totalMs; t += msec)
+            n += Count(Step(msec, buttons), event);
+        return n;
     }
     int Anim() const { return ps.weapAnim & WEAP_ANIM_NUMBER_MASK; }
 
-    // The events raised since the mark (the ring keeps the last four).
-    void MarkEvents() { mark = ps.eventSequence; }
-    std::vector<int> Events() const
-    {
-        std::vector<int> events;
-        for (int seq = mark; seq != ps.eventSequence; seq = (seq + 1) & 0xff)
-            events.push_back(ps.events[seq & (PLAYER_STATE_EVENT_SLOTS - 1)]);
-        return events;
-    }
-    std::vector<unsigned> EventParms() const
-    {
-        std::vector<unsigned> parms;
-        for (int seq = mark; seq != ps.eventSequence; seq = (seq + 1) & 0xff)
-            parms.push_back(ps.eventParms[seq & (PLAYER_STATE_EVENT_SLOTS - 1)]);
-        return parms;
-    }
-    int AnimEvents(int event) const { return bgAnimScriptStandin.eventCalls[event]; }
-
     PlayerState ps;
-    PmoveContext pm;
-    WeaponStep step;
-    int mark = 0;
+    std::unique_ptr<PmoveContext> pm;
+    std::vector<std::string> changedDvars;
 };
-}   // namespace weaponsteptest
+}   // namespace weapstep
