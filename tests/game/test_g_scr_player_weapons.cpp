@@ -359,11 +359,14 @@ TEST_F(PlayerWeaponsTest, GiveWeaponGivesStartAmmoOnce)
     EXPECT_FALSE(g_itemStandinCalls.addAmmoFillClip);
     EXPECT_EQ(2, ps->ammoclip[def->clipIndex]);
 
-    // Nothing missing: a weapon had before gets nothing.
+    // Nothing missing: givestartammo still fills the clip from the reserve.
     ps->ammo[def->ammoIndex] = 60;
+    const int fills = g_itemStandinCalls.fillClipCount;
     EXPECT_EQ("", Script("p givestartammo(\"gun\");"));
     EXPECT_EQ(2, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(0, g_itemStandinCalls.fillClipCount - 1);   // only the first give filled the clip
+    EXPECT_EQ(fills + 1, g_itemStandinCalls.fillClipCount);
+    EXPECT_EQ(30, ps->ammoclip[def->clipIndex]);
+    EXPECT_EQ(32, ps->ammo[def->ammoIndex]);
 }
 
 TEST_F(PlayerWeaponsTest, StartAmmoMissingCountsOtherClipsOfTheSameAmmo)
@@ -394,13 +397,14 @@ TEST_F(PlayerWeaponsTest, StartAmmoMissingCountsOtherClipsOfTheSameAmmo)
 
 TEST_F(PlayerWeaponsTest, StartAmmoFollowsTheOwnedAlternateChain)
 {
+    // The grenade launcher registers first; its way back to the rifle is
+    // set once both are in the table.
+    Def(1, "gl", "grenade", 1, 5, 3).inventoryType = WEAPINVENTORY_ALTMODE;
+    const int gl = Register(1);
     Def(0, "gl_rifle", "762", 10, 100, 30).altWeapon = "gl";
-    Def(1, "gl", "grenade", 1, 5, 3).altWeapon = "gl_rifle";
-    defs[1].inventoryType = WEAPINVENTORY_ALTMODE;
     const int rifle = Register(0);
-    const int gl = BG_FindWeaponIndexForName("gl");
-    ASSERT_NE(0, gl);
     ASSERT_EQ(gl, BG_GetWeaponDef(rifle)->altWeaponIndex);
+    defs[1].altWeaponIndex = rifle;
     EXPECT_EQ("", Script("p giveweapon(\"gl_rifle\");"));
     EXPECT_TRUE(Owns(gl));
     // The chain back to the first weapon ends the walk: each weapon once.
@@ -409,7 +413,7 @@ TEST_F(PlayerWeaponsTest, StartAmmoFollowsTheOwnedAlternateChain)
     EXPECT_EQ(3, g_itemStandinCalls.addAmmoAmount);
     EXPECT_EQ("gl_rifle\n", Script("p switchtoweapon(\"gl_rifle\"); list = p getweaponslistprimaries(); "
                                 "for (i = 0; i < list.size; i++) log(list[i]);"));
-    EXPECT_EQ("gl_rifle\ngl\n", Script("list = p getweaponslist(); for (i = 0; i < list.size; i++) log(list[i]);"));
+    EXPECT_EQ("gl\ngl_rifle\n", Script("list = p getweaponslist(); for (i = 0; i < list.size; i++) log(list[i]);"));
 }
 
 TEST_F(PlayerWeaponsTest, AmmunitionSettersAndGetters)
@@ -500,7 +504,7 @@ TEST_F(PlayerWeaponsTest, CurrentWeaponOffhandAndSwitching)
     EXPECT_EQ(0, SV_GetGameCommandCount());
     Give(gun);
     Give(smoke);
-    EXPECT_EQ("1 1\n", Script("log(p switchtoweapon(\"gun\"), p switchtooffhand(\"smoke\"));"));
+    EXPECT_EQ("1\n1\n", Script("log(p switchtoweapon(\"gun\")); log(p switchtooffhand(\"smoke\"));"));
     ASSERT_EQ(2, SV_GetGameCommandCount());
     EXPECT_EQ("a " + std::to_string(gun), SV_GetGameCommand(0)->text);
     EXPECT_EQ("C " + std::to_string(smoke), SV_GetGameCommand(1)->text);
