@@ -14,7 +14,6 @@ bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
 
 void G_ClearSavedGameBuffers() {}
 
-
 void G_SetupSharedServerCallbacks() {}
 
 void G_LinkWorldAndStaticModels() {}

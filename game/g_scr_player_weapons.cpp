@@ -576,7 +576,8 @@ void PlayerCmd_WeaponLockFree(scr_entref_t entref)
 {
     if (PlayerState *ps = PlayerStateOf(entref))
     {
-        ps->weapLockFlags &= ~(WEAPLOCK_LOCKING | WEAPLOCK_LOCKED | WEAPLOCK_ATTACK_MODE_TARGET | WEAPLOCK_OTHER_TARGET);
+        ps->weapLockFlags &=
+            ~(WEAPLOCK_LOCKING | WEAPLOCK_LOCKED | WEAPLOCK_ATTACK_MODE_TARGET | WEAPLOCK_OTHER_TARGET);
         ps->weapLockedEntnum = ENTITYNUM_NONE;
     }
 }
@@ -714,8 +715,8 @@ void PlayerCmd_IsFiring(scr_entref_t entref)
 
 void PlayerCmd_IsThrowingGrenade(scr_entref_t entref)
 {
-    const int states[] = {WEAPON_OFFHAND_INIT,  WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_START,
-                          WEAPON_OFFHAND_HOLD,  WEAPON_OFFHAND,         WEAPON_OFFHAND_END};
+    const int states[] = {WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_PREPARE, WEAPON_OFFHAND_START,
+                          WEAPON_OFFHAND_HOLD, WEAPON_OFFHAND,         WEAPON_OFFHAND_END};
     WeaponStateIn(entref, states, 6);
 }
 

@@ -21,6 +21,7 @@ namespace
 const int kInst = SCRIPTINSTANCE_SERVER;
 
 // The table's rows in their order.
+// clang-format off
 const char *const kPlayerMethods[PLAYER_METHOD_COUNT] = {
     "giveweapon", "takeweapon", "takeallweapons", "getcurrentweapon", "getcurrentweaponclipammo",
     "getcurrentoffhand", "hasweapon", "switchtoweapon", "switchtooffhand", "givestartammo", "givemaxammo",
@@ -44,6 +45,7 @@ const char *const kPlayerMethods[PLAYER_METHOD_COUNT] = {
     "getcurrentarcadehighscore", "getscoremultiplier", "setscoremultiplier", "enableberserker", "disableberserker",
     "hasperk", "setperk", "unsetperk", "setrank", "startrevive", "stoprevive", "allowspectateteam",
 };
+// clang-format on
 
 TEST(PlayerMethodLookupTest, RowsInOrderAndHitsHandOverTheTablesName)
 {
@@ -141,18 +143,9 @@ protected:
         def.sprintScale = 1.0f;
         return def;
     }
-    int Register(int slot)
-    {
-        return BG_RegisterWeapon(&defs[slot], G_RegisterWeaponAssets);
-    }
-    void Give(int weapon)
-    {
-        ps->weapons[weapon >> 5] |= 1u << (weapon & 31);
-    }
-    bool Owns(int weapon) const
-    {
-        return (ps->weapons[weapon >> 5] >> (weapon & 31)) & 1u;
-    }
+    int Register(int slot) { return BG_RegisterWeapon(&defs[slot], G_RegisterWeaponAssets); }
+    void Give(int weapon) { ps->weapons[weapon >> 5] |= 1u << (weapon & 31); }
+    bool Owns(int weapon) const { return (ps->weapons[weapon >> 5] >> (weapon & 31)) & 1u; }
     // The body runs with p the player.
     std::string Script(const std::string &body)
     {
@@ -182,9 +175,9 @@ TEST_F(PlayerWeaponsTest, EveryMethodNeedsAPlayerEntity)
               "undefined\n"
               "ERR not an entity\n",
               Script("thread a(); thread b(); onhudelem();\n"
-                  "}\n"
-                  "a() { getent(5) disableweapons(); }\n"
-                  "b() { log(getent(5) getcurrentweapon()); "));
+                     "}\n"
+                     "a() { getent(5) disableweapons(); }\n"
+                     "b() { log(getent(5) getcurrentweapon()); "));
 }
 
 TEST_F(PlayerWeaponsTest, WeaponNamesThatAreNotLoaded)
@@ -215,10 +208,10 @@ TEST_F(PlayerWeaponsTest, WeaponFlagsLockOnAndQueries)
 {
     ps->weapFlags = 0x40 | 0x1;
     EXPECT_EQ("", Script("p disableweapons(); p disableoffhandweapons(); p disableweaponcycling();\n"
-                      "p disableturretdismount(); p nightvisionforceoff();"));
+                         "p disableturretdismount(); p nightvisionforceoff();"));
     EXPECT_EQ(0x1 | 0x80 | 0x100 | 0x200 | 0x10000, ps->weapFlags);
     EXPECT_EQ("", Script("p enableweapons(); p enableoffhandweapons(); p enableweaponcycling();\n"
-                      "p enableturretdismount();"));
+                         "p enableturretdismount();"));
     EXPECT_EQ(0x1, ps->weapFlags);
 
     g_entities[7].inUse = 1;
@@ -226,7 +219,8 @@ TEST_F(PlayerWeaponsTest, WeaponFlagsLockOnAndQueries)
     EXPECT_EQ("", Script("p weaponlockstart(getent(7));"));
     EXPECT_EQ(0x1 | 0x10, ps->weapLockFlags);
     EXPECT_EQ(7, ps->weapLockedEntnum);
-    EXPECT_EQ("", Script("p weaponlockfinalize(getent(7)); p weaponlocknoclearance(1); p weaponlocktargettooclose(0);"));
+    EXPECT_EQ("",
+              Script("p weaponlockfinalize(getent(7)); p weaponlocknoclearance(1); p weaponlocktargettooclose(0);"));
     EXPECT_EQ(0x1 | 0x2 | 0x8 | 0x20, ps->weapLockFlags);
     EXPECT_EQ("", Script("p weaponlockfree();"));
     EXPECT_EQ(0x20, ps->weapLockFlags);
@@ -291,12 +285,13 @@ TEST_F(PlayerWeaponsTest, SpreadAdsOffhandClassAndActionSlots)
     EXPECT_EQ("", Script("p allowads(1);"));
     EXPECT_EQ(0, ps->weapFlags & 0x20);
 
-    EXPECT_EQ("smoke\nflash\nsmoke\n", Script("log(p getoffhandsecondaryclass()); p setoffhandsecondaryclass(\"flash\");"
-                                           "log(p getoffhandsecondaryclass()); p setoffhandsecondaryclass(\"smoke\");"
-                                           "log(p getoffhandsecondaryclass());"));
+    EXPECT_EQ("smoke\nflash\nsmoke\n",
+              Script("log(p getoffhandsecondaryclass()); p setoffhandsecondaryclass(\"flash\");"
+                     "log(p getoffhandsecondaryclass()); p setoffhandsecondaryclass(\"smoke\");"
+                     "log(p getoffhandsecondaryclass());"));
 
     EXPECT_EQ("", Script("p setactionslot(1, \"AltMode\"); p setactionslot(3, \"nightvision\"); "
-                      "p setactionslot(4, \"\");"));
+                         "p setactionslot(4, \"\");"));
     ps->actionSlotType[3] = 9;
     EXPECT_EQ("", Script("p setactionslot(4, \"\");"));
     EXPECT_EQ(2, ps->actionSlotType[0]);
@@ -320,9 +315,8 @@ TEST_F(PlayerWeaponsTest, GiveWeaponModelVariants)
         const char *body;
         int variant;
     } cases[] = {
-        {"p giveweapon(\"gun\", 3);", 3},   {"p giveweapon(\"GUN\", 15);", 15},
-        {"p giveweapon(\"gun\", 16);", 0},  {"p giveweapon(\"gun\", 5);", 0},
-        {"p giveweapon(\"gun\", -1);", 0},  {"p giveweapon(\"gun\", 3, 1);", 0},
+        {"p giveweapon(\"gun\", 3);", 3}, {"p giveweapon(\"GUN\", 15);", 15}, {"p giveweapon(\"gun\", 16);", 0},
+        {"p giveweapon(\"gun\", 5);", 0}, {"p giveweapon(\"gun\", -1);", 0},  {"p giveweapon(\"gun\", 3, 1);", 0},
         {"p giveweapon(\"gun\");", 0},
     };
     for (const Case &c : cases)
@@ -387,10 +381,10 @@ TEST_F(PlayerWeaponsTest, StartAmmoMissingCountsOtherClipsOfTheSameAmmo)
     Give(carbine);
     Give(pistol);
     ps->ammo[r->ammoIndex] = 15;
-    ps->ammoclip[c->clipIndex] = 45;     // 5 beyond the carbine's own start
-    ps->ammoclip[p->clipIndex] = 100;    // another ammunition: not counted
+    ps->ammoclip[c->clipIndex] = 45;    // 5 beyond the carbine's own start
+    ps->ammoclip[p->clipIndex] = 100;   // another ammunition: not counted
     EXPECT_EQ(50 - (15 + 5), G_StartAmmoMissing(rifle, ps));
-    ps->ammoclip[c->clipIndex] = 0;      // 40 short of the carbine's start
+    ps->ammoclip[c->clipIndex] = 0;   // 40 short of the carbine's start
     EXPECT_EQ(50, G_StartAmmoMissing(rifle, ps));
     EXPECT_EQ(16, G_StartAmmoMissing(pistol, ps));
 }
@@ -412,7 +406,7 @@ TEST_F(PlayerWeaponsTest, StartAmmoFollowsTheOwnedAlternateChain)
     EXPECT_EQ(gl, g_itemStandinCalls.addAmmoWeapon);
     EXPECT_EQ(3, g_itemStandinCalls.addAmmoAmount);
     EXPECT_EQ("gl_rifle\n", Script("p switchtoweapon(\"gl_rifle\"); list = p getweaponslistprimaries(); "
-                                "for (i = 0; i < list.size; i++) log(list[i]);"));
+                                   "for (i = 0; i < list.size; i++) log(list[i]);"));
     EXPECT_EQ("gl\ngl_rifle\n", Script("list = p getweaponslist(); for (i = 0; i < list.size; i++) log(list[i]);"));
 }
 
@@ -434,12 +428,12 @@ TEST_F(PlayerWeaponsTest, AmmunitionSettersAndGetters)
     EXPECT_EQ("0 0\n", Script("log(p getfractionmaxammo(\"gun\"), p getfractionstartammo(\"gun\"));"));
 
     EXPECT_EQ("30 30\n0 0\n", Script("p setweaponammoclip(\"gun\", 45); log(p getweaponammoclip(\"gun\"), "
-                                  "p getweaponammoclip(\"gun\"));"
-                                  "p setweaponammoclip(\"gun\", -3); log(p getweaponammoclip(\"gun\"), "
-                                  "p getweaponammostock(\"gun\"));"));
+                                     "p getweaponammoclip(\"gun\"));"
+                                     "p setweaponammoclip(\"gun\", -3); log(p getweaponammoclip(\"gun\"), "
+                                     "p getweaponammostock(\"gun\"));"));
     EXPECT_EQ("120 0.5 1\n", Script("p setweaponammostock(\"gun\", 500); p setweaponammostock(\"gun\", 120);"
-                                 "log(p getweaponammostock(\"gun\"), p getfractionmaxammo(\"gun\") - 0.5, "
-                                 "p anyammoforweaponmodes(\"gun\"));"));
+                                    "log(p getweaponammostock(\"gun\"), p getfractionmaxammo(\"gun\") - 0.5, "
+                                    "p anyammoforweaponmodes(\"gun\"));"));
     EXPECT_EQ(120, ps->ammo[g->ammoIndex]);
     EXPECT_EQ("", Script("p setweaponammostock(\"gun\", -5);"));
     EXPECT_EQ(0, ps->ammo[g->ammoIndex]);
@@ -447,7 +441,7 @@ TEST_F(PlayerWeaponsTest, AmmunitionSettersAndGetters)
 
     // A clip-only weapon keeps its stock in the clip, up to the room left.
     EXPECT_EQ("1 1 0.25\n", Script("p setweaponammostock(\"frag\", 1); log(p getweaponammostock(\"frag\"), "
-                                "p getweaponammoclip(\"frag\"), p getfractionmaxammo(\"frag\") / 4);"));
+                                   "p getweaponammoclip(\"frag\"), p getfractionmaxammo(\"frag\") / 4);"));
     EXPECT_EQ(1, ps->ammoclip[f->clipIndex]);
 
     // givemaxammo fills the reserve to the maximum without the clip.
@@ -469,7 +463,7 @@ TEST_F(PlayerWeaponsTest, NoClipMeansNoClipSlotInEveryMethod)
     // The slots just before the clips are the last reserves.
     ps->ammo[MAX_AMMO_INDEXES - 1] = 77;
     EXPECT_EQ("0 0\n", Script("p setweaponammoclip(\"knife\", 5); log(p getweaponammoclip(\"knife\"), "
-                           "p getcurrentweaponclipammo());"));
+                              "p getcurrentweaponclipammo());"));
     EXPECT_EQ(77, ps->ammo[MAX_AMMO_INDEXES - 1]);
 
     // A record whose slots lie outside the arrays is read as empty.
@@ -481,7 +475,7 @@ TEST_F(PlayerWeaponsTest, NoClipMeansNoClipSlotInEveryMethod)
     (void)odd;
     Give(oddWeapon);
     EXPECT_EQ("0 0 0\n", Script("p setweaponammostock(\"odd\", 4); log(p getweaponammoclip(\"odd\"), "
-                             "p getweaponammostock(\"odd\"), p anyammoforweaponmodes(\"odd\"));"));
+                                "p getweaponammostock(\"odd\"), p anyammoforweaponmodes(\"odd\"));"));
     EXPECT_EQ(77, ps->ammo[MAX_AMMO_INDEXES - 1]);
     EXPECT_EQ(3, G_StartAmmoMissing(oddWeapon, ps));
 }
@@ -493,7 +487,7 @@ TEST_F(PlayerWeaponsTest, CurrentWeaponOffhandAndSwitching)
     const int gun = Register(0);
     const int smoke = Register(1);
     EXPECT_EQ("none none 0\n", Script("log(p getcurrentweapon(), p getcurrentoffhand(), "
-                                   "p getcurrentweaponclipammo());"));
+                                      "p getcurrentweaponclipammo());"));
     player->client->cmd.weapon = (uint8_t)gun;
     EXPECT_EQ("gun\n", Script("log(p getcurrentweapon());"));
     ps->weapon = smoke;
