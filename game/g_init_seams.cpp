@@ -14,9 +14,6 @@ bool G_OpenSavedGame(const char *, bool *, SaveGame **saveGameOut)
 
 void G_ClearSavedGameBuffers() {}
 
-
-void G_SetupWeaponDef() {}
-
 void G_SetupSharedServerCallbacks() {}
 
 void G_LinkWorldAndStaticModels() {}
@@ -163,11 +160,6 @@ void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const
     g_frameSeamCalls.lastDamage = damage;
     g_frameSeamCalls.lastDamageFlags = dflags;
     g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
-}
-
-const char *G_GetWeaponName(int)
-{
-    return "none";
 }
 
 int G_FindShellShockIndex(const char *)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game/g_local.h"
+#include "game/g_weapons.h"
 
 struct SaveGame;
 
@@ -36,7 +37,6 @@ extern FrameSeamCalls g_frameSeamCalls;
 void Path_ResetLevelState();   // path data of the level and the 256 bad places
 bool G_OpenSavedGame(const char *saveName, bool *keepScripts, SaveGame **saveGameOut);
 void G_ClearSavedGameBuffers();
-void G_SetupWeaponDef();
 void G_SetupSharedServerCallbacks();   // display objects, models and animation memory for the shared code
 void G_LinkWorldAndStaticModels();
 bool G_ReadSavedWeaponList(SaveGame *save);   // false when a weapon's index differs
@@ -100,5 +100,4 @@ void G_ItemStopBouncing(GameEntity *ent);
 void Actor_CorpseSettle(GameEntity *ent);
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
-const char *G_GetWeaponName(int weapon);
 int G_FindShellShockIndex(const char *name);   // 0 when not registered

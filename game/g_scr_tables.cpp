@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "game/g_items.h"
 #include "game/g_local.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables_seams.h"
+#include "gameshared/bg_weapons.h"
 #include "script/script.h"
 
 namespace
@@ -511,9 +513,6 @@ const BuiltinMethodDef sentientMethodTable[5] = {
 };
 
 const BuiltinMethodDef playerMethodTable[114] = {
-    {"uploadscore", PlayerCmd_UploadScore, 0},
-    {"uploadtime", PlayerCmd_UploadTime, 0},
-    {"getcurrentarcadehighscore", PlayerCmd_GetCurrentArcadeHighScore, 0},
     {"giveweapon", PlayerCmd_GiveWeapon, 0},
     {"takeweapon", PlayerCmd_TakeWeapon, 0},
     {"takeallweapons", PlayerCmd_TakeAllWeapons, 0},
@@ -527,40 +526,6 @@ const BuiltinMethodDef playerMethodTable[114] = {
     {"givemaxammo", PlayerCmd_GiveMaxAmmo, 0},
     {"getfractionstartammo", PlayerCmd_GetFractionStartAmmo, 0},
     {"getfractionmaxammo", PlayerCmd_GetFractionMaxAmmo, 0},
-    {"playerads", PlayerCmd_PlayerADS, 0},
-    {"isthrowinggrenade", PlayerCmd_IsThrowingGrenade, 0},
-    {"isfiring", PlayerCmd_IsFiring, 0},
-    {"ismeleeing", PlayerCmd_IsMeleeing, 0},
-    {"isswitchingweapons", PlayerCmd_IsSwitchingWeapons, 0},
-    {"setweaponammoclip", PlayerCmd_SetWeaponAmmoClip, 0},
-    {"setweaponammostock", PlayerCmd_SetWeaponAmmoStock, 0},
-    {"getweaponammoclip", PlayerCmd_GetWeaponAmmoClip, 0},
-    {"getweaponammostock", PlayerCmd_GetWeaponAmmoStock, 0},
-    {"anyammoforweaponmodes", PlayerCmd_AnyAmmoForWeaponModes, 0},
-    {"setoffhandsecondaryclass", PlayerCmd_SetOffhandSecondaryClass, 0},
-    {"getoffhandsecondaryclass", PlayerCmd_GetOffhandSecondaryClass, 0},
-    {"weaponlockstart", PlayerCmd_WeaponLockStart, 0},
-    {"weaponlockfinalize", PlayerCmd_WeaponLockFinalize, 0},
-    {"weaponlockfree", PlayerCmd_WeaponLockFree, 0},
-    {"weaponlocktargettooclose", PlayerCmd_WeaponLockTargetTooClose, 0},
-    {"weaponlocknoclearance", PlayerCmd_WeaponLockNoClearance, 0},
-    {"allowads", PlayerCmd_AllowADS, 0},
-    {"setspreadoverride", PlayerCmd_SetSpreadOverride, 0},
-    {"resetspreadoverride", PlayerCmd_ResetSpreadOverride, 0},
-    {"setactionslot", PlayerCmd_SetActionSlot, 0},
-    {"disableweapons", PlayerCmd_DisableWeapons, 0},
-    {"enableweapons", PlayerCmd_EnableWeapons, 0},
-    {"disableoffhandweapons", PlayerCmd_DisableOffhandWeapons, 0},
-    {"enableoffhandweapons", PlayerCmd_EnableOffhandWeapons, 0},
-    {"disableweaponcycling", PlayerCmd_DisableWeaponCycling, 0},
-    {"enableweaponcycling", PlayerCmd_EnableWeaponCycling, 0},
-    {"nightvisionforceoff", PlayerCmd_NightVisionForceOff, 0},
-    {"getweaponslist", PlayerCmd_GetWeaponsList, 0},
-    {"getweaponslistprimaries", PlayerCmd_GetWeaponsListPrimaries, 0},
-    {"forceviewmodelanimation", PlayerCmd_ForceViewModelAnimation, 0},
-    {"disableturretdismount", PlayerCmd_DisableTurretDismount, 0},
-    {"enableturretdismount", PlayerCmd_EnableTurretDismount, 0},
-    {"throwdownweapon", PlayerCmd_ThrowDownWeapon, 0},
     {"setorigin", PlayerCmd_SetOrigin, 0},
     {"setvelocity", PlayerCmd_SetVelocity, 0},
     {"getvelocity", PlayerCmd_GetVelocity, 0},
@@ -576,6 +541,7 @@ const BuiltinMethodDef playerMethodTable[114] = {
     {"meleebuttonpressed", PlayerCmd_MeleeButtonPressed, 0},
     {"buttonpressed", PlayerCmd_ButtonPressed, 0},
     {"notifyoncommand", PlayerCmd_NotifyOnCommand, 0},
+    {"playerads", PlayerCmd_PlayerADS, 0},
     {"isonground", PlayerCmd_IsOnGround, 0},
     {"setviewmodel", PlayerCmd_SetViewModel, 0},
     {"showviewmodel", PlayerCmd_ShowViewModel, 0},
@@ -584,21 +550,72 @@ const BuiltinMethodDef playerMethodTable[114] = {
     {"allowcrouch", PlayerCmd_AllowCrouch, 0},
     {"allowprone", PlayerCmd_AllowProne, 0},
     {"allowlean", PlayerCmd_AllowLean, 0},
+    {"openmenu", PlayerCmd_OpenMenu, 0},
+    {"openmenunomouse", PlayerCmd_OpenMenuNoMouse, 0},
+    {"closemenu", PlayerCmd_CloseMenu, 0},
+    {"closeingamemenu", PlayerCmd_CloseInGameMenu, 0},
     {"freezecontrols", PlayerCmd_FreezeControls, 0},
+    {"setreverb", PlayerCmd_SetReverb, 0},
+    {"deactivatereverb", PlayerCmd_DeactivateReverb, 0},
+    {"setchannelvolumes", PlayerCmd_SetChannelVolumes, 0},
+    {"deactivatechannelvolumes", PlayerCmd_DeactivateChannelVolumes, 0},
     {"islookingat", PlayerCmd_IsLookingAt, 0},
+    {"isthrowinggrenade", PlayerCmd_IsThrowingGrenade, 0},
+    {"isfiring", PlayerCmd_IsFiring, 0},
+    {"ismeleeing", PlayerCmd_IsMeleeing, 0},
+    {"isswitchingweapons", PlayerCmd_IsSwitchingWeapons, 0},
+    {"playlocalsound", PlayerCmd_PlayLocalSound, 0},
+    {"stoplocalsound", PlayerCmd_StopLocalSound, 0},
+    {"setautopickup", PlayerCmd_SetAutoPickup, 0},
+    {"setweaponammoclip", PlayerCmd_SetWeaponAmmoClip, 0},
+    {"setweaponammostock", PlayerCmd_SetWeaponAmmoStock, 0},
+    {"getweaponammoclip", PlayerCmd_GetWeaponAmmoClip, 0},
+    {"getweaponammostock", PlayerCmd_GetWeaponAmmoStock, 0},
+    {"anyammoforweaponmodes", PlayerCmd_AnyAmmoForWeaponModes, 0},
+    {"enablehealthshield", PlayerCmd_EnableHealthShield, 0},
+    {"setclientdvar", PlayerCmd_SetClientDvar, 0},
+    {"setclientdvars", PlayerCmd_SetClientDvars, 0},
+    {"setoffhandsecondaryclass", PlayerCmd_SetOffhandSecondaryClass, 0},
+    {"getoffhandsecondaryclass", PlayerCmd_GetOffhandSecondaryClass, 0},
     {"beginlocationselection", PlayerCmd_BeginLocationSelection, 0},
     {"endlocationselection", PlayerCmd_EndLocationSelection, 0},
+    {"weaponlockstart", PlayerCmd_WeaponLockStart, 0},
+    {"weaponlockfinalize", PlayerCmd_WeaponLockFinalize, 0},
+    {"weaponlockfree", PlayerCmd_WeaponLockFree, 0},
+    {"weaponlocktargettooclose", PlayerCmd_WeaponLockTargetTooClose, 0},
+    {"weaponlocknoclearance", PlayerCmd_WeaponLockNoClearance, 0},
+    {"allowads", PlayerCmd_AllowADS, 0},
     {"allowjump", PlayerCmd_AllowJump, 0},
     {"allowsprint", PlayerCmd_AllowSprint, 0},
     {"allowmelee", PlayerCmd_AllowMelee, 0},
-    {"spawn", PlayerCmd_Spawn, 0},
-    {"setautopickup", PlayerCmd_SetAutoPickup, 0},
-    {"enablehealthshield", PlayerCmd_EnableHealthShield, 0},
+    {"setspreadoverride", PlayerCmd_SetSpreadOverride, 0},
+    {"resetspreadoverride", PlayerCmd_ResetSpreadOverride, 0},
+    {"setactionslot", PlayerCmd_SetActionSlot, 0},
+    {"disableweapons", PlayerCmd_DisableWeapons, 0},
+    {"enableweapons", PlayerCmd_EnableWeapons, 0},
+    {"disableoffhandweapons", PlayerCmd_DisableOffhandWeapons, 0},
+    {"enableoffhandweapons", PlayerCmd_EnableOffhandWeapons, 0},
+    {"disableweaponcycling", PlayerCmd_DisableWeaponCycling, 0},
+    {"enableweaponcycling", PlayerCmd_EnableWeaponCycling, 0},
+    {"nightvisionforceoff", PlayerCmd_NightVisionForceOff, 0},
+    {"getweaponslist", PlayerCmd_GetWeaponsList, 0},
+    {"getweaponslistprimaries", PlayerCmd_GetWeaponsListPrimaries, 0},
     {"enableinvulnerability", PlayerCmd_EnableInvulnerability, 0},
     {"disableinvulnerability", PlayerCmd_DisableInvulnerability, 0},
+    {"forceviewmodelanimation", PlayerCmd_ForceViewModelAnimation, 0},
+    {"disableturretdismount", PlayerCmd_DisableTurretDismount, 0},
+    {"enableturretdismount", PlayerCmd_EnableTurretDismount, 0},
+    {"spawn", PlayerCmd_Spawn, 0},
+    {"uploadscore", PlayerCmd_UploadScore, 0},
+    {"uploadtime", PlayerCmd_UploadTime, 0},
     {"suicide", PlayerCmd_Suicide, 0},
+    {"throwdownweapon", PlayerCmd_ThrowDownWeapon, 0},
     {"finishplayerdamage", PlayerCmd_FinishPlayerDamage, 0},
     {"reviveplayer", PlayerCmd_RevivePlayer, 0},
+    {"iprintln", PlayerCmd_IPrintLn, 0},
+    {"iprintlnbold", PlayerCmd_IPrintLnBold, 0},
+    {"clientsyssetstate", PlayerCmd_ClientSysSetState, 0},
+    {"getcurrentarcadehighscore", PlayerCmd_GetCurrentArcadeHighScore, 0},
     {"getscoremultiplier", PlayerCmd_GetScoreMultiplier, 0},
     {"setscoremultiplier", PlayerCmd_SetScoreMultiplier, 0},
     {"enableberserker", PlayerCmd_EnableBerserker, 0},
@@ -610,21 +627,6 @@ const BuiltinMethodDef playerMethodTable[114] = {
     {"startrevive", PlayerCmd_StartRevive, 0},
     {"stoprevive", PlayerCmd_StopRevive, 0},
     {"allowspectateteam", PlayerCmd_AllowSpectateTeam, 0},
-    {"openmenu", PlayerCmd_OpenMenu, 0},
-    {"openmenunomouse", PlayerCmd_OpenMenuNoMouse, 0},
-    {"closemenu", PlayerCmd_CloseMenu, 0},
-    {"closeingamemenu", PlayerCmd_CloseInGameMenu, 0},
-    {"setreverb", PlayerCmd_SetReverb, 0},
-    {"deactivatereverb", PlayerCmd_DeactivateReverb, 0},
-    {"setchannelvolumes", PlayerCmd_SetChannelVolumes, 0},
-    {"deactivatechannelvolumes", PlayerCmd_DeactivateChannelVolumes, 0},
-    {"playlocalsound", PlayerCmd_PlayLocalSound, 0},
-    {"stoplocalsound", PlayerCmd_StopLocalSound, 0},
-    {"setclientdvar", PlayerCmd_SetClientDvar, 0},
-    {"setclientdvars", PlayerCmd_SetClientDvars, 0},
-    {"iprintln", PlayerCmd_IPrintLn, 0},
-    {"iprintlnbold", PlayerCmd_IPrintLnBold, 0},
-    {"clientsyssetstate", PlayerCmd_ClientSysSetState, 0},
 };
 
 const BuiltinMethodDef scriptMoverMethodTable[18] = {
@@ -983,9 +985,14 @@ BuiltinMethod GScr_GetSentientMethod(const char *name)
     return FindHandler(sentientMethodTable, name);
 }
 
-BuiltinMethod GScr_GetPlayerMethod(const char *name)
+BuiltinMethod GScr_GetPlayerMethod(const char **name)
 {
-    return FindHandler(playerMethodTable, name);
+    const BuiltinMethodDef *row = FindRow(playerMethodTable, *name);
+    if (!row)
+        return nullptr;
+    // The compiler keeps the name it was given: hand it the table's own copy.
+    *name = row->name;
+    return row->handler;
 }
 
 BuiltinMethod GScr_GetScriptMoverMethod(const char *name)
@@ -1045,7 +1052,7 @@ BuiltinMethod Scr_GetMethod(const char **name, int *developerOnly)
     if (!handler)
         handler = GScr_GetSentientMethod(text);
     if (!handler)
-        handler = GScr_GetPlayerMethod(text);
+        handler = GScr_GetPlayerMethod(name);
     if (!handler)
         handler = GScr_GetScriptMoverMethod(text);
     if (!handler)
@@ -1095,6 +1102,34 @@ GameEntity *GScr_PlayerForRef(scr_entref_t entref)
         return nullptr;
     }
     return ent;
+}
+
+GameEntity *GScr_PlayerMethodEntity(scr_entref_t entref)
+{
+    if (entref.classnum != 0 || entref.entnum >= MAX_GENTITIES)
+    {
+        Scr_ObjectError(kInst, "not an entity");
+        return nullptr;
+    }
+    GameEntity *ent = &g_entities[entref.entnum];
+    if (!ent->client)
+    {
+        Scr_ObjectError(kInst, va("entity %i is not a player", entref.entnum));
+        return nullptr;
+    }
+    return ent;
+}
+
+int GScr_WeaponIndexParam(unsigned index)
+{
+    const char *name = Scr_GetString(kInst, index);
+    // While the level starts an unknown weapon is loaded; afterwards only the
+    // weapons already loaded are known.
+    const int weapon =
+        level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets) : BG_FindWeaponIndexForName(name);
+    if (!weapon)
+        GScr_WeaponNameError(name);
+    return weapon;
 }
 
 void GScr_WeaponNameError(const char *weaponName)

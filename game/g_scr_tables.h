@@ -53,7 +53,9 @@ extern const BuiltinMethodDef entityMethodTable[ENTITY_METHOD_COUNT];
 BuiltinFunction GScr_GetSentientFunction(const char *name);
 BuiltinMethod GScr_GetActorMethod(const char *name);
 BuiltinMethod GScr_GetSentientMethod(const char *name);
-BuiltinMethod GScr_GetPlayerMethod(const char *name);
+// The player lookup takes the name in and out: on a match the name becomes the
+// table's own copy.
+BuiltinMethod GScr_GetPlayerMethod(const char **name);
 BuiltinMethod GScr_GetScriptMoverMethod(const char *name);
 BuiltinMethod GScr_GetVehicleMethod(const char *name);
 BuiltinMethod GScr_GetHudElemMethod(const char *name);
@@ -68,6 +70,16 @@ void GScr_AddFieldsForClasses();
 // object when it is not an entity (or, for the player form, not a player).
 GameEntity *GScr_EntityForRef(scr_entref_t entref);
 GameEntity *GScr_PlayerForRef(scr_entref_t entref);
+
+// The entity every player method is called on: an object error when it is
+// not an entity ("not an entity") or not a player ("entity %i is not a
+// player"); null after the error.
+GameEntity *GScr_PlayerMethodEntity(scr_entref_t entref);
+
+// The weapon index named by a script parameter: while the level starts an
+// unknown weapon is loaded and registered, afterwards only loaded weapons are
+// found. 0 after the weapon-name error.
+int GScr_WeaponIndexParam(unsigned index);
 
 // Raises the script error for a weapon name that is not loaded, blaming the
 // first parameter.

@@ -977,7 +977,7 @@ BuiltinMethod MethodOfTable(const std::string &table, const char *name, int *mar
     if (table == "sentientMethodTable")
         return GScr_GetSentientMethod(name);
     if (table == "playerMethodTable")
-        return GScr_GetPlayerMethod(name);
+        return GScr_GetPlayerMethod(&name);
     if (table == "scriptMoverMethodTable")
         return GScr_GetScriptMoverMethod(name);
     if (table == "vehicleMethodTable")

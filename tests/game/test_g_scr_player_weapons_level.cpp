@@ -1,0 +1,51 @@
+// The weapon methods in a level's main script while the level starts: an
+// unknown weapon is loaded from its file by giveweapon, never by hasweapon.
+#include "tests/game/g_client_fixture.h"
+
+#include "game/g_item_standins.h"
+#include "gameshared/bg_weapons.h"
+
+namespace
+{
+using gclienttest::ClientTest;
+
+class LevelWeaponsTest : public ClientTest
+{
+protected:
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        BG_ClearWeaponDefs();
+        bg_weaponTable.count = 0;
+        levelFiles.Write({
+            {"weapons/sp/loadme", "WEAPONFILE\\clipSize\\7\\maxAmmo\\20\\startAmmo\\12\\ammoName\\loadme"},
+            {"maps/testmap.gsc", "main()\n{\n"
+                                 "\tthread asks();\n"
+                                 "\tp = getplayers()[0];\n"
+                                 "\tp giveweapon(\"loadme\");\n"
+                                 "\tsetdvar(\"given\", p hasweapon(\"loadme\"));\n"
+                                 "}\n"
+                                 "asks()\n{\n"
+                                 "\tsetdvar(\"asked\", getplayers()[0] hasweapon(\"unloaded\"));\n"
+                                 "}\n"},
+        });
+    }
+};
+
+TEST_F(LevelWeaponsTest, GiveWeaponLoadsAnUnknownWeaponWhileTheLevelStarts)
+{
+    Dvar_RegisterString("given", "", 0, "test");
+    Dvar_RegisterString("asked", "", 0, "test");
+    G_LevelScriptsStart();
+    // Asking ended its thread at the error and loaded nothing.
+    EXPECT_STREQ("", Dvar_GetString("asked"));
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("unloaded"));
+    const int weapon = BG_FindWeaponIndexForName("loadme");
+    ASSERT_NE(0, weapon);
+    EXPECT_STREQ("1", Dvar_GetString("given"));
+    EXPECT_TRUE((client->ps.weapons[weapon >> 5] >> (weapon & 31)) & 1u);
+    EXPECT_TRUE(G_IsWeaponItemRegistered(weapon));
+    EXPECT_EQ(12, client->ps.ammo[BG_GetWeaponDef(weapon)->ammoIndex] +
+                      client->ps.ammoclip[BG_GetWeaponDef(weapon)->clipIndex]);
+}
+}   // namespace
