@@ -275,7 +275,7 @@ void BG_UpdateAimSpreadScale(PmoveContext *pm, int, float frametime)
         const float range = maxSpread - minSpread;
         if (range > 0.0f)
             share = ((float)ps->spreadOverride - minSpread) / range;
-        if (!(range > 0.0f) || !(share >= kMinOverrideShare))
+        if (!(share >= kMinOverrideShare))
             ps->spreadOverrideState = 0;
     }
 
