@@ -348,6 +348,30 @@ TEST(PmoveRunnerSidesTest, ClientRowGivesTheServerRowsOutput)
     EXPECT_EQ(server.out, client.out);
 }
 
+// A dvar statement is in force from the first command: a lower jump height
+// gives a lower jump.
+TEST(PmoveRunnerSettingsTest, DvarStatementSetsTheDvarForTheRun)
+{
+    CreateDirectoryA("pmoverunner_files", nullptr);
+    const std::string jump = ReadText(std::string(VRN_PMOVE_RUNS) + "/jump.cmds");
+    std::ofstream("pmoverunner_files/lowjump.cmds", std::ios::binary) << "dvar jump_height 10\n" << jump;
+    RunResult normal = RunRunner(Quoted(kMap) + " " + Quoted(std::string(VRN_PMOVE_RUNS) + "/jump.cmds"));
+    RunResult low = RunRunner(Quoted(kMap) + " pmoverunner_files/lowjump.cmds");
+    ASSERT_EQ(normal.status, 0u) << normal.err;
+    ASSERT_EQ(low.status, 0u) << low.err;
+    std::vector<State> normalStates = ParseStates(normal.out), lowStates = ParseStates(low.out);
+    ASSERT_EQ(normalStates.size(), lowStates.size());
+    // The jump is pressed at 550 ms, after the fall from the spawn point.
+    ASSERT_GT(lowStates.size(), 12u);
+    const float floor = lowStates[9].origin[2];
+    EXPECT_EQ(lowStates[9].ground, kWorld);
+    auto highest = [](const std::vector<State> &states)
+    { return MaxZ(std::vector<State>(states.begin() + 10, states.end())); };
+    EXPECT_GT(highest(normalStates), floor + 30.0f);
+    EXPECT_LT(highest(lowStates), floor + 12.0f);
+    EXPECT_GT(highest(lowStates), floor + 5.0f);
+}
+
 // The start: the level's spawn point unless the file gives an origin.
 TEST(PmoveRunnerStartTest, StartsAtTheSpawnPointOrTheGivenOrigin)
 {
