@@ -44,7 +44,8 @@ void PM_Weapon_CheckDeploy(WeaponStep *ws)
     if (!def->mountableWeapon)
         return;
     const int state = ps->weaponstate;
-    if (StateIn(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) || StateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END))
+    if (StateIn(state, WEAPON_RAISING, WEAPON_DROPPING_QUICK) ||
+        StateIn(state, WEAPON_OFFHAND_INIT, WEAPON_OFFHAND_END))
         return;
     if ((ps->weapFlags & WEAPFLAG_DEPLOY_REQUESTED) && !StateIn(state, WEAPON_RELOADING, WEAPON_RELOAD_END) &&
         BG_GetClipAmmo(ps, def) > 0)

@@ -44,9 +44,9 @@ protected:
     }
     void TearDown() override
     {
-        for (const char *name : {"player_adsExitDelay", "player_scopeExitOnDamage", "player_breath_hold_time",
-                                 "player_breath_gasp_time", "perk_weapSpreadMultiplier",
-                                 "bg_aimSpreadMoveSpeedThreshold"})
+        for (const char *name :
+             {"player_adsExitDelay", "player_scopeExitOnDamage", "player_breath_hold_time", "player_breath_gasp_time",
+              "perk_weapSpreadMultiplier", "bg_aimSpreadMoveSpeedThreshold"})
             Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
     }
     int CountEvents(int event) const

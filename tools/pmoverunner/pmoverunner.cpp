@@ -180,10 +180,10 @@ void SeparateResults()
 
 void PrintState(int time, const PlayerState &ps)
 {
-    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d",
-            time, Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]),
-            Clean(ps.velocity[1]), Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum,
-            PM_GetEffectiveStance(&ps), ps.waterLevel);
+    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d", time,
+            Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]), Clean(ps.velocity[1]),
+            Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum, PM_GetEffectiveStance(&ps),
+            ps.waterLevel);
 }
 
 // The Database thread and the common zone through it.
@@ -433,9 +433,15 @@ bool StartWeaponFileSystem(const std::string &gameFolder, const char *folder)
         const char *name;
         const char *value;
     } settings[] = {
-        {"fs_basepath", gameFolder.c_str()}, {"fs_homepath", gameFolder.c_str()}, {"fs_basegame", ""},
-        {"fs_localAppData", ""},             {"fs_cdpath", ""},                   {"fs_game", ""},
-        {"fs_usedevdir", "0"},               {"fs_restrict", "0"},                {"fs_copyfiles", "0"},
+        {"fs_basepath", gameFolder.c_str()},
+        {"fs_homepath", gameFolder.c_str()},
+        {"fs_basegame", ""},
+        {"fs_localAppData", ""},
+        {"fs_cdpath", ""},
+        {"fs_game", ""},
+        {"fs_usedevdir", "0"},
+        {"fs_restrict", "0"},
+        {"fs_copyfiles", "0"},
     };
     for (const auto &setting : settings)
         Dvar_SetFromStringByName(setting.name, setting.value, DVAR_SOURCE_INTERNAL);
@@ -474,8 +480,8 @@ int SelectedWeapon(const RunSetup &setup, int commandLine)
 void PrintWeaponState(const PlayerState &ps, int firstEvent)
 {
     const WeaponDef *def = BG_GetWeaponDef(ps.weapon);
-    fprintf(g_results, " weapon %d state %d time %d delay %d clip %d reserve %d anim 0x%x spread %.3f events", ps.weapon,
-            ps.weaponstate, ps.weaponTime, ps.weaponDelay, BG_GetClipAmmo(&ps, def),
+    fprintf(g_results, " weapon %d state %d time %d delay %d clip %d reserve %d anim 0x%x spread %.3f events",
+            ps.weapon, ps.weaponstate, ps.weaponTime, ps.weaponDelay, BG_GetClipAmmo(&ps, def),
             BG_GetReserveAmmo(ps.weapon, &ps), (unsigned)ps.weapAnim, Clean(ps.aimSpreadScale));
     // The ring holds the last four; older ones of the same command are lost.
     int raised = (ps.eventSequence - firstEvent) & 0xff;
