@@ -403,11 +403,10 @@ bool HasEvent(const PlayerState &state, int event)
 TEST_F(PmCoreTest, CrawlingEndsAimingOnlyWhenHeldStill)
 {
     LoadFloor();
-    // A scoped weapon: with its scope up a prone player aims without being
-    // held still.
-    weapontest::testWeaponDefs[1].aimDownSight = 1;
-    weapontest::testWeaponDefs[1].adsOverlayReticle = 1;
-    ps.weapon = 1;
+    // The weapon in hand (the command's too) has a scope: with the scope up
+    // a prone player aims without being held still.
+    weapontest::testWeaponDefs[0].aimDownSight = 1;
+    weapontest::testWeaponDefs[0].adsOverlayReticle = 1;
     for (bool heldStill : {true, false})
     {
         memset(ps.events, 0, sizeof(ps.events));
