@@ -403,15 +403,20 @@ bool HasEvent(const PlayerState &state, int event)
 TEST_F(PmCoreTest, CrawlingEndsAimingOnlyWhenHeldStill)
 {
     LoadFloor();
+    // The weapon in hand (the command's too) has a scope: with the scope up
+    // a prone player aims without being held still.
+    weapontest::testWeaponDefs[0].aimDownSight = 1;
+    weapontest::testWeaponDefs[0].adsOverlayReticle = 1;
     for (bool heldStill : {true, false})
     {
         memset(ps.events, 0, sizeof(ps.events));
         ps.viewHeightTarget = PM_VIEWHEIGHT_PRONE;
         ps.pm_flags = PMF_PRONE | PMF_SIGHT_AIMING | (heldStill ? PMF_PRONE_HELD_STILL : 0);
+        ps.fWeaponPosFrac = heldStill ? 0.0f : 1.0f;
         pm.reset();
-        // The prone button keeps the player down.
-        Run(50, BUTTON_PRONE);
-        Run(50, BUTTON_PRONE, 127);
+        // The prone button keeps the player down; the sight button is held.
+        Run(50, BUTTON_PRONE | BUTTON_ADS);
+        Run(50, BUTTON_PRONE | BUTTON_ADS, 127);
         EXPECT_EQ(heldStill, HasEvent(ps, EV_RESET_ADS)) << heldStill;
         EXPECT_EQ(!heldStill, (ps.pm_flags & PMF_SIGHT_AIMING) != 0) << heldStill;
         EXPECT_EQ(0, ps.pm_flags & PMF_PRONE_HELD_STILL);

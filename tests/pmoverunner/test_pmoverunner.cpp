@@ -284,7 +284,9 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         DWORD status;
         std::string message;
     } cases[] = {
-        {Quoted(kMap), 2, "usage: pmoverunner <map file> <command file>"},
+        {Quoted(kMap), 2, "usage: pmoverunner [--client] [--weapons <folder>] <map file> <command file>"},
+        {"--server " + Quoted(kMap) + " " + good, 2, "usage:"},
+        {"--weapons", 2, "usage:"},
         {Quoted(kMap) + " " + good + " extra", 2, "usage:"},
         {"pmoverunner_files/none.d3dbsp " + good, 2, "cannot read the map pmoverunner_files/none.d3dbsp"},
         {Quoted(kMap) + " pmoverunner_files/none.cmds", 2, "cannot read the command file"},
@@ -299,6 +301,30 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         {Quoted(kMap) + " " + write("late.cmds", "50 0 0 0 0 0 0\norigin 0 0 0\n"), 1,
          "late.cmds:2: origin comes before the first command"},
         {Quoted(kMap) + " " + write("origin.cmds", "origin 1 2\n"), 1, "origin.cmds:1: origin takes three numbers"},
+        // The runner's own statements.
+        {Quoted(kMap) + " " + write("given.cmds", "weapon smg 30 90\n50 0 0 0 0 0 0\n"), 2,
+         "given.cmds gives weapons: name their folder with --weapons <folder>"},
+        {"--weapons pmoverunner_files/nofolder " + Quoted(kMap) + " " + write("given2.cmds", "weapon smg 30 90\n"), 2,
+         "pmoverunner_files/nofolder is not a folder of weapon files"},
+        {"--weapons " + Quoted(VRN_PMOVE_WEAPONS) + " " + Quoted(kMap) + " " +
+             write("nofile.cmds", "weapon no_such_gun 1 1\n50 0 0 0 0 0 0\n"),
+         2, "no weapon file weapons/sp/no_such_gun in "},
+        {Quoted(kMap) + " " + write("weapon.cmds", "\nweapon smg 30\n"), 1,
+         "weapon.cmds:2: weapon needs a name, a clip and a reserve"},
+        {Quoted(kMap) + " " + write("path.cmds", "weapon ../smg 30 90\n"), 1,
+         "path.cmds:1: the weapon name is not a plain file name"},
+        {Quoted(kMap) + " " + write("clip.cmds", "weapon smg 1000 90\n"), 1,
+         "clip.cmds:1: clip and reserve are whole numbers from 0 to 999"},
+        {Quoted(kMap) + " " + write("perk.cmds", "perk specialty_nothing\n"), 1,
+         "perk.cmds:1: unknown perk \"specialty_nothing\""},
+        {Quoted(kMap) + " " + write("lateperk.cmds", "50 0 0 0 0 0 0\nperk specialty_rof\n"), 1,
+         "lateperk.cmds:2: \"perk\" comes before the first command"},
+        {Quoted(kMap) + " " + write("select.cmds", "select smg\n"), 1,
+         "select.cmds:1: select names a weapon not given before it"},
+        {Quoted(kMap) + " " + write("dvar.cmds", "dvar no_such_dvar 1\n50 0 0 0 0 0 0\n"), 1,
+         "dvar.cmds:1: unknown dvar \"no_such_dvar\""},
+        // A line after a runner statement keeps its number.
+        {Quoted(kMap) + " " + write("after.cmds", "perk specialty_rof\n50 0 0 0\n"), 1, "after.cmds:2: a command is"},
     };
     for (const Case &c : cases)
     {
@@ -308,6 +334,42 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+}
+
+// The client's row of callbacks moves the player exactly as the server's.
+TEST(PmoveRunnerSidesTest, ClientRowGivesTheServerRowsOutput)
+{
+    const std::string commands = Quoted(std::string(VRN_PMOVE_RUNS) + "/mantle_on.cmds");
+    RunResult server = RunRunner(Quoted(kMap) + " " + commands);
+    RunResult client = RunRunner("--client " + Quoted(kMap) + " " + commands);
+    ASSERT_EQ(server.status, 0u) << server.err;
+    ASSERT_EQ(client.status, 0u) << client.err;
+    EXPECT_FALSE(server.out.empty());
+    EXPECT_EQ(server.out, client.out);
+}
+
+// A dvar statement is in force from the first command: a lower jump height
+// gives a lower jump.
+TEST(PmoveRunnerSettingsTest, DvarStatementSetsTheDvarForTheRun)
+{
+    CreateDirectoryA("pmoverunner_files", nullptr);
+    const std::string jump = ReadText(std::string(VRN_PMOVE_RUNS) + "/jump.cmds");
+    std::ofstream("pmoverunner_files/lowjump.cmds", std::ios::binary) << "dvar jump_height 10\n" << jump;
+    RunResult normal = RunRunner(Quoted(kMap) + " " + Quoted(std::string(VRN_PMOVE_RUNS) + "/jump.cmds"));
+    RunResult low = RunRunner(Quoted(kMap) + " pmoverunner_files/lowjump.cmds");
+    ASSERT_EQ(normal.status, 0u) << normal.err;
+    ASSERT_EQ(low.status, 0u) << low.err;
+    std::vector<State> normalStates = ParseStates(normal.out), lowStates = ParseStates(low.out);
+    ASSERT_EQ(normalStates.size(), lowStates.size());
+    // The jump is pressed at 550 ms, after the fall from the spawn point.
+    ASSERT_GT(lowStates.size(), 12u);
+    const float floor = lowStates[9].origin[2];
+    EXPECT_EQ(lowStates[9].ground, kWorld);
+    auto highest = [](const std::vector<State> &states)
+    { return MaxZ(std::vector<State>(states.begin() + 10, states.end())); };
+    EXPECT_GT(highest(normalStates), floor + 30.0f);
+    EXPECT_LT(highest(lowStates), floor + 12.0f);
+    EXPECT_GT(highest(lowStates), floor + 5.0f);
 }
 
 // The start: the level's spawn point unless the file gives an origin.

@@ -1,9 +1,9 @@
 // The movement runner: loads a compiled map's collision map, puts one player
 // in it and moves it by the commands of a command file through Pmove with
-// the server's row of movement callbacks, one output line per command, in a
-// fixed form that tests compare with golden text.
+// one row of movement callbacks, one output line per command, in a fixed
+// form that tests compare with golden text.
 //
-//   pmoverunner <map file> <command file>
+//   pmoverunner [--client] [--weapons <folder>] <map file> <command file>
 //
 // The map is a compiled map file lying in <game folder>/main/maps; the
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
@@ -11,23 +11,40 @@
 // model file is read: the player moves against the world's brushes and
 // terrain alone (the level's static models are left out).
 //
+// --client moves the player with the client's row of callbacks (a stand-in
+// over the same collision world) instead of the server's; both give the same
+// output. --weapons names a folder holding weapon files as
+// weapons/sp/<name>, read by the game's own weapon loader.
+//
 // Command file, one statement a line ('#' starts a comment):
 //   origin x y z                 where the player starts (default: the map's
 //   angles pitch yaw roll        "info_player_start"); both before any command
+//   weapon name clip reserve     a weapon the player owns from the start, with
+//                                its clip and reserve (0 to 999); the first
+//                                is in hand (needs --weapons)
+//   dvar name value              a registered dvar set before the first command
+//   perk name                    a perk the player has ("specialty_rof", ...)
+//   select name                  the weapon the following commands ask for (a
+//                                weapon given above; by default the first)
 //   time buttons forward right pitch yaw roll
 //                                one command: its server time in ms, the
 //                                button bits (decimal or 0x hexadecimal), the
 //                                forward and right moves (-127 to 127) and the
 //                                view angles in degrees
+// weapon, dvar and perk come before the first command.
 // Output, one line per command:
 //   <time> origin x y z velocity x y z flags 0x<pm_flags> ground <entity>
 //   stance <effective stance> water <water level>
+// and, in a run that gives weapons, on the same line:
+//   weapon <index> state <weaponstate> time <weaponTime> delay <weaponDelay>
+//   clip <clip> reserve <reserve> anim <weapAnim> spread <aimSpreadScale>
+//   events <names of the events raised by the command, comma-separated, or ->
 // Exit status: 0 when every command ran; 1 when the command file has a bad
 // line (its number and the fault on standard error, nothing run) or the
 // movement stopped on an error; 2 on bad use, a file that cannot be read, a
-// map the loader refuses, a game folder without the common zone, or a map
-// without a spawn point when the file gives no origin. What the engine
-// prints goes to standard error.
+// map the loader refuses, a game folder without the common zone, a map
+// without a spawn point when the file gives no origin, or a weapon that does
+// not load. What the engine prints goes to standard error.
 #include <windows.h>
 
 #include <io.h>
@@ -37,13 +54,17 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/weapon_table.h"
 #include "collision/collision.h"
 #include "core/core.h"
+#include "core/fs_searchpath.h"
 #include "database/db_local.h"
 #include "game/g_local.h"
 #include "gameshared/bg_animscript_standins.h"
+#include "gameshared/bg_misc.h"
+#include "gameshared/bg_weapons.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -51,7 +72,7 @@
 
 namespace
 {
-const char kUsage[] = "usage: pmoverunner <map file> <command file>\n";
+const char kUsage[] = "usage: pmoverunner [--client] [--weapons <folder>] <map file> <command file>\n";
 // What the player collides with: solid, player clip, bodies and the like,
 // the mask the game's client think moves players with.
 const int kPlayerMask = 0x2810011;
@@ -159,10 +180,10 @@ void SeparateResults()
 
 void PrintState(int time, const PlayerState &ps)
 {
-    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d\n",
-            time, Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]),
-            Clean(ps.velocity[1]), Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum,
-            PM_GetEffectiveStance(&ps), ps.waterLevel);
+    fprintf(g_results, "%d origin %.3f %.3f %.3f velocity %.3f %.3f %.3f flags 0x%x ground %d stance %d water %d", time,
+            Clean(ps.origin[0]), Clean(ps.origin[1]), Clean(ps.origin[2]), Clean(ps.velocity[0]), Clean(ps.velocity[1]),
+            Clean(ps.velocity[2]), (unsigned)ps.pm_flags, ps.groundEntityNum, PM_GetEffectiveStance(&ps),
+            ps.waterLevel);
 }
 
 // The Database thread and the common zone through it.
@@ -176,17 +197,335 @@ bool LoadCommonZone(const std::string &gameFolder)
     DB_WaitForLoader();
     return DB_IsZoneLoaded("common");
 }
+
+// The runner's own statements of a command file.
+struct GivenWeapon
+{
+    std::string name;
+    int clip;
+    int reserve;
+    int index;
+};
+struct DvarSetting
+{
+    int line;
+    std::string name, value;
+};
+struct WeaponSelection
+{
+    int line;
+    std::string name;
+};
+struct RunSetup
+{
+    std::vector<GivenWeapon> weapons;
+    std::vector<DvarSetting> dvars;
+    std::vector<WeaponSelection> selections;
+    uint32_t perks = 0;
+    // A refused line: its 1-based number and what is wrong.
+    int badLine = 0;
+    std::string fault;
+};
+
+enum
+{
+    kMaxGivenWeapons = 16,
+    kMaxAmmoGiven = 999,
+    kMaxWords = 8,
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::vector<std::string> SplitLine(const std::string &line)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size() && words.size() <= kMaxWords)
+    {
+        while (at < line.size() && IsBlank(line[at]))
+            ++at;
+        size_t start = at;
+        while (at < line.size() && !IsBlank(line[at]))
+            ++at;
+        if (at > start)
+            words.push_back(line.substr(start, at - start));
+    }
+    return words;
+}
+
+// A whole decimal number from 0 to max.
+bool ParseCount(const std::string &word, int max, int *value)
+{
+    if (word.empty() || word.size() > 9)
+        return false;
+    long v = 0;
+    for (char c : word)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    if (v > max)
+        return false;
+    *value = (int)v;
+    return true;
+}
+
+bool Refuse(RunSetup *setup, int line, const std::string &fault)
+{
+    setup->badLine = line;
+    setup->fault = fault;
+    return false;
+}
+
+// Takes the runner's statements out of the text (each line becomes blank, so
+// that the command reader's line numbers still match) into the setup.
+bool TakeRunnerStatements(std::string *text, RunSetup *setup)
+{
+    bool commandSeen = false;
+    size_t at = 0;
+    for (int line = 1; at <= text->size(); ++line)
+    {
+        size_t end = text->find('\n', at);
+        if (end == std::string::npos)
+            end = text->size();
+        std::string body = text->substr(at, end - at);
+        size_t hash = body.find('#');
+        if (hash != std::string::npos)
+            body.resize(hash);
+        std::vector<std::string> words = SplitLine(body);
+        if (!words.empty())
+        {
+            const std::string &word = words[0];
+            const bool mine = word == "weapon" || word == "dvar" || word == "perk" || word == "select";
+            if (!mine && word != "origin" && word != "angles")
+                commandSeen = true;
+            if (mine)
+            {
+                if (commandSeen && word != "select")
+                    return Refuse(setup, line, "\"" + word + "\" comes before the first command");
+                if (word == "weapon")
+                {
+                    GivenWeapon given = {};
+                    if (words.size() != 4)
+                        return Refuse(setup, line, "weapon needs a name, a clip and a reserve");
+                    if (!FS_IsSafeFileName(words[1].c_str()) || words[1].size() >= 64)
+                        return Refuse(setup, line, "the weapon name is not a plain file name");
+                    if (!ParseCount(words[2], kMaxAmmoGiven, &given.clip) ||
+                        !ParseCount(words[3], kMaxAmmoGiven, &given.reserve))
+                        return Refuse(setup, line, "clip and reserve are whole numbers from 0 to 999");
+                    if ((int)setup->weapons.size() >= kMaxGivenWeapons)
+                        return Refuse(setup, line, "more than 16 weapons");
+                    given.name = words[1];
+                    setup->weapons.push_back(given);
+                }
+                else if (word == "dvar")
+                {
+                    if (words.size() != 3)
+                        return Refuse(setup, line, "dvar needs a name and one value");
+                    setup->dvars.push_back({line, words[1], words[2]});
+                }
+                else if (word == "perk")
+                {
+                    if (words.size() != 2)
+                        return Refuse(setup, line, "perk needs one name");
+                    int index = BG_GetPerkIndexForName(words[1].c_str());
+                    if (index < 0 || index >= PERK_COUNT)
+                        return Refuse(setup, line, "unknown perk \"" + words[1] + "\"");
+                    setup->perks |= 1u << index;
+                }
+                else
+                {
+                    if (words.size() != 2)
+                        return Refuse(setup, line, "select needs one weapon name");
+                    bool given = false;
+                    for (const GivenWeapon &w : setup->weapons)
+                        given = given || w.name == words[1];
+                    if (!given)
+                        return Refuse(setup, line, "select names a weapon not given before it");
+                    setup->selections.push_back({line, words[1]});
+                }
+                for (size_t i = at; i < end; ++i)
+                    (*text)[i] = ' ';
+            }
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// Stand-in for the client game's row of callbacks: no entities here, so traces see the collision world alone.
+void ClientTrace(TraceResult *results, const Vec3 &start, const Vec3 &mins, const Vec3 &maxs, const Vec3 &end, int,
+                 int contentMask, const TraceGeometryEntry *collisionList, int collisionCount)
+{
+    CM_ClearTraceResult(results);
+    CM_BoxTrace(results, start, end, mins, maxs, 0, contentMask, collisionList, collisionCount);
+    if (results->fraction != 1.0f)
+    {
+        results->hitType = CM_TRACE_HIT_ENTITY;
+        results->hitId = CM_ENTITYNUM_WORLD;
+    }
+    else
+    {
+        results->hitType = CM_TRACE_HIT_NONE;
+        results->hitId = 0;
+    }
+}
+
+int ClientEntityAngles(int, int, Vec3 *)
+{
+    return 0;   // no entity is in use
+}
+
+unsigned ClientEntityModelName(int, int)
+{
+    return 0;
+}
+
+int ClientWeaponInUse(const PlayerState *ps, int)
+{
+    return (ps->weapFlags & WEAPFLAG_OFFHAND_IN_USE) ? ps->offHandIndex : ps->weapon;
+}
+
+int ClientMayStandOn(int, int)
+{
+    return 1;   // only the world is there to stand on
+}
+
+void InstallClientRow()
+{
+    PmoveCallbacks row = {};
+    row.trace = ClientTrace;
+    row.waterHeight = BG_GetWaterHeight;
+    row.entityAngles = ClientEntityAngles;
+    row.entityModelName = ClientEntityModelName;
+    row.weaponInUse = ClientWeaponInUse;
+    row.mayStandOn = ClientMayStandOn;
+    pmoveCallbacks[PMOVE_SIDE_CLIENT] = row;
+}
+
+// The file system over the map's game folder, with the weapon folder in
+// front of it: weapon files are found as weapons/sp/<name> below that folder
+// first, then in the game's own content.
+bool StartWeaponFileSystem(const std::string &gameFolder, const char *folder)
+{
+    char full[MAX_PATH];
+    DWORD length = GetFullPathNameA(folder, sizeof(full), full, nullptr);
+    if (!length || length >= sizeof(full))
+        return false;
+    DWORD attributes = GetFileAttributesA(full);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    std::string path(full);
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
+    size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return false;
+    std::string parent = path.substr(0, slash), leaf = path.substr(slash + 1);
+    if (!FS_IsSafeFolderName(leaf.c_str()))
+        return false;
+    const struct
+    {
+        const char *name;
+        const char *value;
+    } settings[] = {
+        {"fs_basepath", gameFolder.c_str()},
+        {"fs_homepath", gameFolder.c_str()},
+        {"fs_basegame", ""},
+        {"fs_localAppData", ""},
+        {"fs_cdpath", ""},
+        {"fs_game", ""},
+        {"fs_usedevdir", "0"},
+        {"fs_restrict", "0"},
+        {"fs_copyfiles", "0"},
+    };
+    for (const auto &setting : settings)
+        Dvar_SetFromStringByName(setting.name, setting.value, DVAR_SOURCE_INTERNAL);
+    FS_InitFilesystem();
+    if (!FS_Initialized())
+        return false;
+    FS_AddSearchFolder(parent.c_str(), leaf.c_str(), 0, 0);
+    return true;
+}
+
+void GiveWeapon(PlayerState *ps, const GivenWeapon &given)
+{
+    const int index = given.index;
+    ps->weapons[index >> 5] |= 1u << (index & 31);
+    ps->weaponold[index >> 5] |= 1u << (index & 31);
+    const WeaponDef *def = BG_GetWeaponDef(index);
+    if (def->clipIndex >= 1 && def->clipIndex < MAX_CLIP_INDEXES)
+        ps->ammoclip[def->clipIndex] = given.clip;
+    if (def->ammoIndex >= 1 && def->ammoIndex < MAX_AMMO_INDEXES)
+        ps->ammo[def->ammoIndex] = given.reserve;
+}
+
+// The weapon the command asks for: the last selection before its line.
+int SelectedWeapon(const RunSetup &setup, int commandLine)
+{
+    const std::string *name = &setup.weapons[0].name;
+    for (const WeaponSelection &selection : setup.selections)
+        if (selection.line < commandLine)
+            name = &selection.name;
+    for (const GivenWeapon &given : setup.weapons)
+        if (given.name == *name)
+            return given.index;
+    return setup.weapons[0].index;
+}
+
+void PrintWeaponState(const PlayerState &ps, int firstEvent)
+{
+    const WeaponDef *def = BG_GetWeaponDef(ps.weapon);
+    fprintf(g_results, " weapon %d state %d time %d delay %d clip %d reserve %d anim 0x%x spread %.3f events",
+            ps.weapon, ps.weaponstate, ps.weaponTime, ps.weaponDelay, BG_GetClipAmmo(&ps, def),
+            BG_GetReserveAmmo(ps.weapon, &ps), (unsigned)ps.weapAnim, Clean(ps.aimSpreadScale));
+    // The ring holds the last four; older ones of the same command are lost.
+    int raised = (ps.eventSequence - firstEvent) & 0xff;
+    if (raised > 4)
+    {
+        fprintf(g_results, " (%d lost)", raised - 4);
+        firstEvent = ps.eventSequence - 4;
+        raised = 4;
+    }
+    if (!raised)
+        fputs(" -", g_results);
+    for (int i = 0; i < raised; ++i)
+    {
+        const int event = ps.events[(firstEvent + i) & 3];
+        const char *name = BG_GetEventName(event);
+        fprintf(g_results, "%c%s", i ? ',' : ' ', name ? name : "?");
+    }
+}
 }   // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    static bool clientSide = false;
+    static const char *weaponFolder = nullptr;
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; ++arg)
+    {
+        if (!strcmp(argv[arg], "--client"))
+            clientSide = true;
+        else if (!strcmp(argv[arg], "--weapons") && arg + 1 < argc && !weaponFolder)
+            weaponFolder = argv[++arg];
+        else
+        {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (argc - arg != 2)
     {
         fputs(kUsage, stderr);
         return 2;
     }
-    const char *mapPath = argv[1];
-    const char *commandPath = argv[2];
+    const char *mapPath = argv[arg];
+    const char *commandPath = argv[arg + 1];
     std::string mapBytes, commandText;
     if (!ReadFile(mapPath, &mapBytes) || mapBytes.empty())
     {
@@ -196,6 +535,17 @@ int main(int argc, char **argv)
     if (!ReadFile(commandPath, &commandText))
     {
         fprintf(stderr, "pmoverunner: cannot read the command file %s\n", commandPath);
+        return 2;
+    }
+    static RunSetup setup;
+    if (!TakeRunnerStatements(&commandText, &setup))
+    {
+        fprintf(stderr, "pmoverunner: %s:%d: %s\n", commandPath, setup.badLine, setup.fault.c_str());
+        return 1;
+    }
+    if (!setup.weapons.empty() && !weaponFolder)
+    {
+        fprintf(stderr, "pmoverunner: %s gives weapons: name their folder with --weapons <folder>\n", commandPath);
         return 2;
     }
     static SvCommandFile commands;
@@ -262,11 +612,61 @@ int main(int argc, char **argv)
         angles = commands.angles;
 
     BG_RegisterDvars();
-    weapontest::ResetTestWeaponTable();
-    G_InstallPmoveCallbacks();
-    CM_SetTraceThreadSlot(0);
+    for (const DvarSetting &setting : setup.dvars)
+    {
+        const Dvar *dvar = Dvar_FindVar(setting.name.c_str());
+        if (!dvar)
+        {
+            fprintf(stderr, "pmoverunner: %s:%d: unknown dvar \"%s\"\n", commandPath, setting.line,
+                    setting.name.c_str());
+            return 1;
+        }
+        Dvar_SetFromString(dvar, setting.value.c_str(), DVAR_SOURCE_INTERNAL);
+    }
     static PlayerState ps;
     InitPlayer(&ps, origin, angles);
+    if (setup.weapons.empty())
+        weapontest::ResetTestWeaponTable();
+    else
+    {
+        ComRestartPoint restartPoint;
+        if (Com_SetRestartPoint(restartPoint) != 0)
+        {
+            fprintf(stderr, "pmoverunner: the weapons did not load: %s\n", ErrorText());
+            return 2;
+        }
+        if (!StartWeaponFileSystem(gameFolder, weaponFolder))
+        {
+            fprintf(stderr, "pmoverunner: %s is not a folder of weapon files\n", weaponFolder);
+            return 2;
+        }
+        BG_ClearWeaponDefs();
+        for (GivenWeapon &given : setup.weapons)
+        {
+            const std::string file = "weapons/sp/" + given.name;
+            FileHandle handle = 0;
+            if (FS_FOpenFileRead(file.c_str(), &handle) < 0)
+            {
+                fprintf(stderr, "pmoverunner: no weapon file %s in %s or the game folder\n", file.c_str(),
+                        weaponFolder);
+                return 2;
+            }
+            FS_FCloseFile(handle);
+            given.index = BG_GetWeaponIndexForName(given.name.c_str(), nullptr);
+            if (given.index <= 0 || given.index >= MAX_WEAPONS)
+            {
+                fprintf(stderr, "pmoverunner: the weapon %s did not load from %s\n", given.name.c_str(), weaponFolder);
+                return 2;
+            }
+            GiveWeapon(&ps, given);
+        }
+        ps.weapon = setup.weapons[0].index;
+        ps.weaponstate = WEAPON_READY;
+    }
+    ps.perks |= setup.perks;
+    G_InstallPmoveCallbacks();
+    InstallClientRow();
+    CM_SetTraceThreadSlot(0);
     std::unique_ptr<PmoveContext> pm(new PmoveContext());
     UserCmd previous = {};
     {
@@ -287,14 +687,20 @@ int main(int argc, char **argv)
             *pm = PmoveContext();
             pm->ps = &ps;
             pm->cmd = c.cmd;
+            if (!setup.weapons.empty())
+                pm->cmd.weapon = (uint8_t)SelectedWeapon(setup, c.line);
             pm->oldcmd = previous;
             pm->tracemask = kPlayerMask;
-            pm->side = PMOVE_SIDE_SERVER;
+            pm->side = clientSide ? PMOVE_SIDE_CLIENT : PMOVE_SIDE_SERVER;
             pm->localClientNum = 0;
             CM_InitGeomVisitor(&pm->collision);
+            const int firstEvent = ps.eventSequence;
             Pmove(pm.get());
             previous = pm->cmd;
             PrintState(c.cmd.serverTime, ps);
+            if (!setup.weapons.empty())
+                PrintWeaponState(ps, firstEvent);
+            fputc('\n', g_results);
         }
     }
     fflush(g_results);

@@ -1,6 +1,11 @@
 # Runs the movement runner on runs/<name>.cmds over the test level and
 # compares its output with runs/<name>.txt (line endings aside).
 #   -DRUNNER=<pmoverunner.exe> -DMAP=<proving_ground.d3dbsp> -DRUNS=<names> -DWORK=<folder> [-DEMULATOR=<wine>]
+#   [-DSIDE=client] [-DWEAPONS=<folder>]
+# A run named weapon_<what> holds weapons: the runner reads them from
+# WEAPONS (by default tests/pmoverunner_data, its weapons/sp/<name> files).
+# SIDE=client moves the player with the client's row of callbacks; its
+# output must be the same golden file, byte for byte, as the server's.
 # With -DUPDATE=1 it writes the golden files instead; -DBUILD=<build folder>
 # then stands for the runner, the map and the work folder of that build, and
 # without -DRUNS every run is written. From the source tree, after a build:
@@ -31,6 +36,20 @@ if(NOT DEFINED RUNS)
     list(APPEND RUNS ${name})
   endforeach()
 endif()
+if(NOT DEFINED WEAPONS)
+  get_filename_component(WEAPONS ${here}/../../tests/pmoverunner_data ABSOLUTE)
+endif()
+set(side_args)
+set(side_suffix "")
+if(SIDE STREQUAL "client")
+  set(side_args --client)
+  set(side_suffix ".client")
+elseif(DEFINED SIDE AND NOT SIDE STREQUAL "server")
+  message(FATAL_ERROR "SIDE is server or client, not ${SIDE}")
+endif()
+if(UPDATE AND side_args)
+  message(FATAL_ERROR "golden files are written from the server's row; the client's must match them")
+endif()
 foreach(var RUNNER MAP WORK)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_golden.cmake needs -D${var}=... (or -DBUILD=<build folder>)")
@@ -40,12 +59,17 @@ file(MAKE_DIRECTORY ${WORK})
 foreach(run IN LISTS RUNS)
   set(commands ${here}/runs/${run}.cmds)
   set(golden ${here}/runs/${run}.txt)
-  execute_process(COMMAND ${EMULATOR} ${RUNNER} ${MAP} ${commands}
-    OUTPUT_FILE ${WORK}/${run}.txt ERROR_VARIABLE errors RESULT_VARIABLE status)
+  set(run_args ${side_args})
+  if(run MATCHES "^weapon_")
+    list(APPEND run_args --weapons ${WEAPONS})
+  endif()
+  set(out ${WORK}/${run}${side_suffix}.txt)
+  execute_process(COMMAND ${EMULATOR} ${RUNNER} ${run_args} ${MAP} ${commands}
+    OUTPUT_FILE ${out} ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "the movement runner ended with ${status} on ${commands}:\n${errors}")
   endif()
-  file(READ ${WORK}/${run}.txt output)
+  file(READ ${out} output)
   string(REPLACE "\r\n" "\n" output "${output}")
   if(UPDATE)
     file(WRITE ${golden} "${output}")
@@ -58,7 +82,7 @@ foreach(run IN LISTS RUNS)
   file(READ ${golden} expected)
   string(REPLACE "\r\n" "\n" expected "${expected}")
   if(NOT output STREQUAL expected)
-    message(FATAL_ERROR "the run ${run} differs from ${golden} (regenerate with -DUPDATE=1 after a change of the "
-                        "movement code):\n--- got\n${output}--- expected\n${expected}")
+    message(FATAL_ERROR "the run ${run}${side_suffix} differs from ${golden} (regenerate with -DUPDATE=1 after a "
+                        "change of the movement or weapon code):\n--- got\n${output}--- expected\n${expected}")
   endif()
 endforeach()
