@@ -11,6 +11,15 @@ using namespace weapstep;
 
 class BgWeaponFire : public WeaponStepTest
 {
+protected:
+    // The weapon has a sight that the player holds at frac; without
+    // transition rates it neither rises nor falls during the steps.
+    void AimedThroughTheSight(float frac)
+    {
+        Def().aimDownSight = 1;
+        ps.pm_flags |= PMF_SIGHT_AIMING;
+        ps.fWeaponPosFrac = frac;
+    }
 };
 
 TEST_F(BgWeaponFire, EmptyWeaponWithoutReserveSaysNoAmmoAndPauses)
@@ -46,7 +55,7 @@ TEST_F(BgWeaponFire, EmptyClipWithReserveReloadsInsteadOfFiring)
 TEST_F(BgWeaponFire, AimedWithoutAutoReloadOnlyPauses)
 {
     Def().noADSAutoReload = 1;
-    ps.fWeaponPosFrac = 1.0f;
+    AimedThroughTheSight(1.0f);
     ps.ammoclip[CLIP_SLOT] = 0;
     std::vector<int> events = Step(50, BUTTON_ATTACK);
     EXPECT_TRUE(events.empty());
@@ -86,7 +95,7 @@ TEST_F(BgWeaponFire, LastShotAnimationsAndTheFinalNoAmmo)
     for (const auto &c : cases)
     {
         BG_SetWeaponReady(&ps);
-        ps.fWeaponPosFrac = c.frac;
+        AimedThroughTheSight(c.frac);
         ps.ammoclip[CLIP_SLOT] = c.clip;
         ps.ammo[AMMO_SLOT] = c.reserve;
         pm->cmd.buttons = 0;
@@ -123,6 +132,7 @@ TEST_F(BgWeaponFire, SustainedAmmoSparesAllButTheListedWeapons)
     {
         ps = PlayerState{};
         pmsupport::ReadyPlayer(&ps, {0, 0, 0});
+        GiveWeapon(RIFLE);
         ps.weapon = RIFLE;
         ps.ammoclip[CLIP_SLOT] = 5;
         ps.ammo[AMMO_SLOT] = 5;
@@ -188,15 +198,22 @@ TEST_F(BgWeaponFire, HipShotsSpreadAndScopedShotsCostBreath)
     Def().adsOverlayReticle = 1;
     SetDvar("player_breath_hold_time", "2");
     SetDvar("player_breath_fire_delay", "1.5");
-    ps.fWeaponPosFrac = 1.0f;
+    AimedThroughTheSight(1.0f);
     ps.aimSpreadScale = 10.0f;
+    // Held breath counts up by the step before the shot: 100 + 50, then the
+    // shot's 1500 and the breath is let go.
+    BG_SetWeaponReady(&ps);
     ps.weapFlags |= WEAPFLAG_HOLDING_BREATH;
     ps.holdBreathTimer = 100;
-    Run(100, 50, BUTTON_ATTACK, EV_NONE);
-    EXPECT_EQ(1600, ps.holdBreathTimer);
+    EXPECT_EQ(1, Count(Step(50, BUTTON_ATTACK | BUTTON_HOLD_BREATH), EV_FIRE_WEAPON));
+    EXPECT_EQ(1650, ps.holdBreathTimer);
     EXPECT_EQ(0, ps.weapFlags & WEAPFLAG_HOLDING_BREATH);
     EXPECT_FLOAT_EQ(10.0f, ps.aimSpreadScale) << "an aimed shot adds no hip spread";
-    Run(100, 50, BUTTON_ATTACK, EV_NONE);
+    // Not held, it counts down first: 1000 - 50 + 1500 is capped.
+    BG_SetWeaponReady(&ps);
+    pm->cmd.buttons = 0;
+    ps.holdBreathTimer = 1000;
+    EXPECT_EQ(1, Count(Step(50, BUTTON_ATTACK), EV_FIRE_WEAPON));
     EXPECT_EQ(2000, ps.holdBreathTimer) << "capped at the hold time";
 }
 
@@ -278,6 +295,7 @@ TEST_F(BgWeaponPmove, HeldAttackFiresInEveryStepOfACommandThatAllowsIt)
     rifle.ammoIndex = 2;
     rifle.clipSize = 30;
     rifle.fireTime = 100;
+    ps.weapons[0] |= 1u << 1;
     ps.weapon = 1;
     ps.ammoclip[2] = 30;
     ps.ammo[2] = 10;

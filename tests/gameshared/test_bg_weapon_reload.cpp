@@ -237,12 +237,20 @@ TEST_F(BgWeaponReload, BoltWeaponEjectsBeforeTheRoundsGoIn)
 TEST_F(BgWeaponReload, NoReloadWhileBusyOrUnderWater)
 {
     ps.ammoclip[CLIP_SLOT] = 10;
+    // Each state with time left; the drop is towards another weapon, since
+    // reselecting the weapon being put away would cancel the drop.
+    GiveWeapon(2);
     for (int state : {WEAPON_RAISING, WEAPON_DROPPING, WEAPON_MELEE_INIT, WEAPON_OFFHAND_HOLD, WEAPON_SWIM_IN})
     {
+        BG_SetWeaponReady(&ps);
         ps.weaponstate = state;
+        ps.weaponTime = 500;
+        commandWeapon = state == WEAPON_DROPPING ? 2 : -1;
         Step(50, BUTTON_RELOAD);
         EXPECT_NE(WEAPON_RELOADING, ps.weaponstate) << state;
+        EXPECT_EQ(RIFLE, ps.weapon) << state;
     }
+    commandWeapon = -1;
     BG_SetWeaponReady(&ps);
     ps.waterLevel = 3;
     Step(50, BUTTON_RELOAD);

@@ -65,13 +65,15 @@ protected:
     void GiveWeapon(int index) { ps.weapons[index >> 5] |= 1u << (index & 31); }
 
     // One weapon step of msec with these buttons held; the previous step's
-    // command becomes the old one. Returns the events the step raised.
+    // command becomes the old one. The command asks for commandWeapon, or
+    // for the weapon in hand while that is -1. Returns the events the step
+    // raised.
     std::vector<int> Step(int msec, int buttons = 0)
     {
         pm->oldcmd = pm->cmd;
         pm->cmd.serverTime += msec;
         pm->cmd.buttons = buttons;
-        pm->cmd.weapon = (uint8_t)ps.weapon;
+        pm->cmd.weapon = (uint8_t)(commandWeapon >= 0 ? commandWeapon : ps.weapon);
         const int before = ps.eventSequence;
         BG_RunWeaponStep(pm.get(), msec, (float)msec * 0.001f);
         std::vector<int> raised;
@@ -100,5 +102,6 @@ protected:
     PlayerState ps;
     std::unique_ptr<PmoveContext> pm;
     std::vector<std::string> changedDvars;
+    int commandWeapon = -1;
 };
 }   // namespace weapstep
