@@ -27,7 +27,14 @@ enum
 {
     MAX_WEAPON_FLAME_TABLES = 2
 };
-FlameTable *s_weaponFlameTables[MAX_WEAPON_FLAME_TABLES];
+// Each is kept with the file name it was loaded from: the table's own
+// "name" key may say otherwise.
+struct WeaponFlameTable
+{
+    const char *fileName;
+    FlameTable *table;
+};
+WeaponFlameTable s_weaponFlameTables[MAX_WEAPON_FLAME_TABLES];
 int s_weaponFlameTableCount;
 
 const char *HunkCopyString(const char *text)
@@ -375,10 +382,11 @@ FlameTable *BG_LoadFlameTable(const char *name)
     if (!ReadDefinitionText(path, kFlameTableHeader, "flametable", text))
         return nullptr;
     table->name = HunkCopyString(name);
+    const char *fileName = table->name;
     Info_ParseFieldTable(table, flameTableFields, FLAME_TABLE_FIELD_COUNT, text, FIELD_TYPE_CUSTOM, nullptr,
                          HunkCopyString);
     if (s_weaponFlameTableCount < MAX_WEAPON_FLAME_TABLES)
-        s_weaponFlameTables[s_weaponFlameTableCount++] = table;
+        s_weaponFlameTables[s_weaponFlameTableCount++] = {fileName, table};
     return table;
 }
 
@@ -386,8 +394,8 @@ FlameTable *BG_FindOrLoadFlameTable(const char *name)
 {
     for (int i = 0; i < s_weaponFlameTableCount; ++i)
     {
-        if (!I_stricmp(s_weaponFlameTables[i]->name, name))
-            return s_weaponFlameTables[i];
+        if (!I_stricmp(s_weaponFlameTables[i].fileName, name))
+            return s_weaponFlameTables[i].table;
     }
     return BG_LoadFlameTable(name);
 }
