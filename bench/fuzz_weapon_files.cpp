@@ -77,7 +77,7 @@ int main(int argc, char **argv)
         }
         ++fuzzwatch::g_progress;
     }
-    printf("seed %u: %ld cases, %ld weapons refused with the loader's messages, the rest loaded soundly\n", seed,
-           count, refused);
+    printf("seed %u: %ld cases, %ld weapons refused with the loader's messages, the rest loaded soundly\n", seed, count,
+           refused);
     return 0;
 }

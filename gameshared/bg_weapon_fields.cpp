@@ -710,13 +710,13 @@ const FieldDef flameTableFields[FLAME_TABLE_FIELD_COUNT] = {
 namespace
 {
 const char *const kWeaponTypeNames[] = {"bullet", "grenade", "projectile", "binoculars", "gas", "bomb", "mine"};
-const char *const kWeaponClassNames[] = {"rifle",   "mg",     "smg",        "spread", "pistol", "grenade",
+const char *const kWeaponClassNames[] = {"rifle",          "mg",     "smg",        "spread", "pistol", "grenade",
                                          "rocketlauncher", "turret", "non-player", "gas",    "item"};
 const char *const kOverlayReticleNames[] = {"none", "crosshair"};
 const char *const kPenetrateTypeNames[] = {"none", "small", "medium", "large"};
-const char *const kImpactTypeNames[] = {"none",           "bullet_small",    "bullet_large",  "bullet_ap",
-                                        "shotgun",        "grenade_bounce",  "grenade_explode", "rifle_grenade",
-                                        "rocket_explode", "projectile_dud", "mortar_shell",  "tank_shell"};
+const char *const kImpactTypeNames[] = {"none",           "bullet_small",   "bullet_large",    "bullet_ap",
+                                        "shotgun",        "grenade_bounce", "grenade_explode", "rifle_grenade",
+                                        "rocket_explode", "projectile_dud", "mortar_shell",    "tank_shell"};
 const char *const kStanceNames[] = {"stand", "duck", "prone"};
 const char *const kProjExplosionNames[] = {"grenade", "rocket",          "flashbang", "none",      "dud",
                                            "smoke",   "heavy explosive", "fire",      "napalmblob"};
@@ -733,34 +733,45 @@ const char *const kAmmoCounterClipNames[] = {"None",   "Magazine", "ShortMagazin
                                              "Rocket", "Beltfed",  "AltWeapon"};
 const char *const kIconRatioNames[] = {"1:1", "2:1", "4:1"};
 
-#define VRN_ENUM(type, names, message) {type, names, (int)(sizeof(names) / sizeof(names[0])), message}
+template <size_t N> constexpr WeaponEnumNames EnumNames(int type, const char *const (&names)[N], const char *message)
+{
+    return {type, names, (int)N, message};
+}
+
 // The messages are shown as they are: each begins with the error marker.
 const WeaponEnumNames kEnums[] = {
-    VRN_ENUM(WFT_WEAPONTYPE, kWeaponTypeNames, ERR_LITERAL_MARKER "Unknown weapon type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_WEAPONCLASS, kWeaponClassNames, ERR_LITERAL_MARKER "Unknown weapon class \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_OVERLAYRETICLE, kOverlayReticleNames, ERR_LITERAL_MARKER "Unknown weapon overlay reticle \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_PENETRATE_TYPE, kPenetrateTypeNames, ERR_LITERAL_MARKER "Unknown penetration type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_IMPACT_TYPE, kImpactTypeNames, ERR_LITERAL_MARKER "Unknown impact type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_STANCE, kStanceNames, ERR_LITERAL_MARKER "Unknown weapon stance \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_PROJ_EXPLOSION, kProjExplosionNames, ERR_LITERAL_MARKER "Unknown projectile explosion \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_OFFHAND_CLASS, kOffhandClassNames, ERR_LITERAL_MARKER "Unknown offhand class \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_WEAPONTYPE, kWeaponTypeNames, ERR_LITERAL_MARKER "Unknown weapon type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_WEAPONCLASS, kWeaponClassNames, ERR_LITERAL_MARKER "Unknown weapon class \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_OVERLAYRETICLE, kOverlayReticleNames,
+              ERR_LITERAL_MARKER "Unknown weapon overlay reticle \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_PENETRATE_TYPE, kPenetrateTypeNames,
+              ERR_LITERAL_MARKER "Unknown penetration type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_IMPACT_TYPE, kImpactTypeNames, ERR_LITERAL_MARKER "Unknown impact type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_STANCE, kStanceNames, ERR_LITERAL_MARKER "Unknown weapon stance \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_PROJ_EXPLOSION, kProjExplosionNames,
+              ERR_LITERAL_MARKER "Unknown projectile explosion \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_OFFHAND_CLASS, kOffhandClassNames, ERR_LITERAL_MARKER "Unknown offhand class \"%s\" in \"%s\"\n"),
     {WFT_ANIMTYPE, nullptr, 0, nullptr},
-    VRN_ENUM(WFT_ACTIVE_RETICLE_TYPE, kActiveReticleNames, ERR_LITERAL_MARKER "Unknown activeReticleType \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_GUIDED_MISSILE_TYPE, kGuidedMissileNames, ERR_LITERAL_MARKER "Unknown guided missile type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_ACTIVE_RETICLE_TYPE, kActiveReticleNames,
+              ERR_LITERAL_MARKER "Unknown activeReticleType \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_GUIDED_MISSILE_TYPE, kGuidedMissileNames,
+              ERR_LITERAL_MARKER "Unknown guided missile type \"%s\" in \"%s\"\n"),
     {WFT_BOUNCE_SOUND, nullptr, 0, nullptr},
-    VRN_ENUM(WFT_STICKINESS, kStickinessNames, ERR_LITERAL_MARKER "Unknown weapon stickiness \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_OVERLAYINTERFACE, kOverlayInterfaceNames,
-             ERR_LITERAL_MARKER "Unknown weapon ads overlay interface \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_INVENTORYTYPE, kInventoryTypeNames, ERR_LITERAL_MARKER "Unknown weapon inventory type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_FIRETYPE, kFireTypeNames, ERR_LITERAL_MARKER "Unknown weapon fire type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_CLIPTYPE, kClipTypeNames, ERR_LITERAL_MARKER "Unknown weapon clip type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_AMMOCOUNTER_CLIPTYPE, kAmmoCounterClipNames, ERR_LITERAL_MARKER "Unknown ammoCounter clip type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_ICONRATIO_HUD, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_ICONRATIO_AMMOCOUNTER, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_ICONRATIO_KILL, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
-    VRN_ENUM(WFT_ICONRATIO_DPAD, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_STICKINESS, kStickinessNames, ERR_LITERAL_MARKER "Unknown weapon stickiness \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_OVERLAYINTERFACE, kOverlayInterfaceNames,
+              ERR_LITERAL_MARKER "Unknown weapon ads overlay interface \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_INVENTORYTYPE, kInventoryTypeNames,
+              ERR_LITERAL_MARKER "Unknown weapon inventory type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_FIRETYPE, kFireTypeNames, ERR_LITERAL_MARKER "Unknown weapon fire type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_CLIPTYPE, kClipTypeNames, ERR_LITERAL_MARKER "Unknown weapon clip type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_AMMOCOUNTER_CLIPTYPE, kAmmoCounterClipNames,
+              ERR_LITERAL_MARKER "Unknown ammoCounter clip type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_ICONRATIO_HUD, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_ICONRATIO_AMMOCOUNTER, kIconRatioNames,
+              ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_ICONRATIO_KILL, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
+    EnumNames(WFT_ICONRATIO_DPAD, kIconRatioNames, ERR_LITERAL_MARKER "Unknown icon ratio type \"%s\" in \"%s\"\n"),
 };
-#undef VRN_ENUM
 static_assert(sizeof(kEnums) / sizeof(kEnums[0]) == WFT_ICONRATIO_DPAD - WFT_WEAPONTYPE + 1, "one row per type");
 }   // namespace
 

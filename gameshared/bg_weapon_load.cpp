@@ -45,8 +45,7 @@ const char *HunkCopyString(const char *text)
     return copy;
 }
 
-template <typename T>
-void StoreAt(unsigned char *record, int offset, T value)
+template <typename T> void StoreAt(unsigned char *record, int offset, T value)
 {
     memcpy(record + offset, &value, sizeof(value));
 }
@@ -91,8 +90,7 @@ bool WeaponFilePath(const char *name, const char *kind, char (&path)[WEAPON_NAME
 // Reads the body of a weapon or flame-table file (the text behind its header
 // word) into buffer; false with the kind's warning when the file is missing,
 // has another header, is too long or holds a quote or a semicolon.
-bool ReadDefinitionText(const char *path, const char *header, const char *kind,
-                        char (&buffer)[WEAPON_FILE_BODY_BUFFER])
+bool ReadDefinitionText(const char *path, const char *header, const char *kind, char (&buffer)[WEAPON_FILE_BODY_BUFFER])
 {
     FileHandle f;
     const int fileLength = FS_FOpenFileRead(path, &f);
@@ -287,8 +285,8 @@ WeaponDef *BG_ParseWeaponFile(const char *name)
     if (!ReadDefinitionText(path, kWeaponHeader, "weapon", text))
         return nullptr;
     def->internalName = HunkCopyString(name);
-    if (!Info_ParseFieldTable(def, weaponDefFields, WEAPON_FIELD_COUNT, text, WFT_NUM_FIELD_TYPES,
-                              ParseWeaponFieldType, HunkCopyString))
+    if (!Info_ParseFieldTable(def, weaponDefFields, WEAPON_FIELD_COUNT, text, WFT_NUM_FIELD_TYPES, ParseWeaponFieldType,
+                              HunkCopyString))
         return nullptr;
 
     LoadWeaponFlameTables(def);
@@ -326,8 +324,7 @@ WeaponDef *BG_ParseWeaponFile(const char *name)
                       ERR_LITERAL_MARKER "Destabilization angle for for WeapType %s must be between 0 and 45 degrees",
                       def->displayName);
         if (def->destabilizationRateTime < 0.0f)
-            Com_Error(ERR_DROP,
-                      ERR_LITERAL_MARKER "Destabilization rate time for for WeapType %s must be non-negative",
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Destabilization rate time for for WeapType %s must be non-negative",
                       def->displayName);
     }
 

@@ -97,14 +97,17 @@ TEST(BgWeaponFieldTable, RowsNameTheirFieldsAndOnlyTheKnownKeysStandTwice)
         ASSERT_NE(nullptr, row.name);
         EXPECT_GE(row.offset, 4) << row.name << ": internalName has no key";
         EXPECT_LE(row.offset + 4, (int)sizeof(WeaponDef)) << row.name;
-        EXPECT_TRUE(row.type >= FIELD_TYPE_STRING && row.type < WFT_NUM_FIELD_TYPES && row.type != FIELD_TYPE_STRING_1024 &&
-                    row.type != FIELD_TYPE_STRING_64 && row.type != FIELD_TYPE_STRING_256)
+        EXPECT_TRUE(row.type >= FIELD_TYPE_STRING && row.type < WFT_NUM_FIELD_TYPES &&
+                    row.type != FIELD_TYPE_STRING_1024 && row.type != FIELD_TYPE_STRING_64 &&
+                    row.type != FIELD_TYPE_STRING_256)
             << row.name;
         if (!seen.insert(row.name).second)
             twice.insert(row.name);
         // No key reaches the fields that the loader and the weapon table fill.
-        const int noKey[] = {(int)offsetof(WeaponDef, reservedSound), (int)offsetof(WeaponDef, ammoIndex),
-                             (int)offsetof(WeaponDef, clipIndex), (int)offsetof(WeaponDef, altWeaponIndex),
+        const int noKey[] = {(int)offsetof(WeaponDef, reservedSound),
+                             (int)offsetof(WeaponDef, ammoIndex),
+                             (int)offsetof(WeaponDef, clipIndex),
+                             (int)offsetof(WeaponDef, altWeaponIndex),
                              (int)offsetof(WeaponDef, adsTransInTimeScale),
                              (int)offsetof(WeaponDef, flameTableFirstPersonPtr),
                              (int)offsetof(WeaponDef, animNames[WEAP_ANIM_NAME_ROOT])};
@@ -308,16 +311,20 @@ TEST_F(BgWeaponFileTest, ProjectileValuesAndTheCrosshairRangeAreChecked)
     };
     const Case cases[] = {
         {"\\enemyCrosshairRange\\15000", nullptr},
-        {"\\enemyCrosshairRange\\15000.5", "\x15" "Enemy crosshair ranges should be less than 15000.000000 "},
+        {"\\enemyCrosshairRange\\15000.5", "\x15"
+                                           "Enemy crosshair ranges should be less than 15000.000000 "},
         {"\\weaponType\\projectile\\projectileSpeed\\600\\displayName\\ROCKET", nullptr},
         {"\\weaponType\\projectile\\projectileSpeed\\0\\displayName\\ROCKET",
          "\x15Projectile speed for WeapType ROCKET must be greater than 0.0"},
         {"\\weaponType\\projectile\\projectileSpeed\\1\\destabilizationCurvatureMax\\-1\\displayName\\ROCKET",
-         "\x15" "Destabilization angle for for WeapType ROCKET must be between 0 and 45 degrees"},
+         "\x15"
+         "Destabilization angle for for WeapType ROCKET must be between 0 and 45 degrees"},
         {"\\weaponType\\projectile\\projectileSpeed\\1\\destabilizationCurvatureMax\\1e9\\displayName\\ROCKET",
-         "\x15" "Destabilization angle for for WeapType ROCKET must be between 0 and 45 degrees"},
+         "\x15"
+         "Destabilization angle for for WeapType ROCKET must be between 0 and 45 degrees"},
         {"\\weaponType\\projectile\\projectileSpeed\\1\\destabilizationRateTime\\-0.5\\displayName\\ROCKET",
-         "\x15" "Destabilization rate time for for WeapType ROCKET must be non-negative"},
+         "\x15"
+         "Destabilization rate time for for WeapType ROCKET must be non-negative"},
         {"\\weaponType\\bullet\\projectileSpeed\\0\\destabilizationRateTime\\-0.5", nullptr},
     };
     for (const Case &c : cases)
@@ -361,7 +368,8 @@ TEST_F(BgWeaponFileTest, ARefusedFileWarnsAndTheLoadFallsBackToTheDefaultWeaponU
     };
     const Case cases[] = {
         {"missing", false, "", "WARNING: Could not load weapon file 'weapons/sp/gun'\n"},
-        {"header", true, "WEAPONFILX\\clipSize\\3", "WARNING: \"weapons/sp/gun\" does not appear to be a weapon file\n"},
+        {"header", true, "WEAPONFILX\\clipSize\\3",
+         "WARNING: \"weapons/sp/gun\" does not appear to be a weapon file\n"},
         {"short", true, "WEAPON", "WARNING: \"weapons/sp/gun\" does not appear to be a weapon file\n"},
         {"fits", true, "WEAPONFILE" + fits, ""},
         {"long", true, "WEAPONFILE" + tooLong,
@@ -396,7 +404,9 @@ TEST_F(BgWeaponFileTest, ARefusedFileWarnsAndTheLoadFallsBackToTheDefaultWeaponU
     RemoveShared("weapons/sp/defaultweapon");
     testerrors::Raised raised = testerrors::RaiseOf([] { BG_LoadWeaponDef("gun"); });
     EXPECT_EQ(ERR_DROP, raised.code);
-    EXPECT_EQ("\x15" "BG_LoadWeaponDef: Could not find default weapon", raised.message);
+    EXPECT_EQ("\x15"
+              "BG_LoadWeaponDef: Could not find default weapon",
+              raised.message);
     EXPECT_EQ(nullptr, BG_LoadWeaponDef(""));
     EXPECT_EQ(nullptr, BG_LoadWeaponDef(nullptr));
 }
@@ -411,7 +421,7 @@ TEST_F(BgWeaponFileTest, ANameThatCouldLeaveTheWeaponFolderIsRefusedWithoutAFall
     const std::string tooLong(60, 'a');   // "weapons/sp/" and 60 characters pass 64 bytes
     const std::string fitsLength(52, 'b');
     WriteWeapon(fitsLength, "WEAPONFILE\\clipSize\\9");
-    const char *const names[] = {"../outside", "..\\outside", "sub/inner",    "sub\\inner",
+    const char *const names[] = {"../outside", "..\\outside", "sub/inner",     "sub\\inner",
                                  "c:outside",  "..",          "../../outside", tooLong.c_str()};
     for (const char *name : names)
     {
@@ -591,7 +601,9 @@ TEST_F(BgWeaponFileTest, BounceListsFallBackToTheDefaultAliasAndAreSharedByPrefi
     EXPECT_EQ(lists, BG_RegisterSurfaceTypeSounds("grenade_bounce")) << "a known prefix when full";
     testerrors::Raised raised = testerrors::RaiseOf([] { BG_RegisterSurfaceTypeSounds("seventeenth"); });
     EXPECT_EQ(ERR_DROP, raised.code);
-    EXPECT_EQ("\x15" "Exceeded MAX_SURFACE_TYPE_SOUND_LISTS (16)", raised.message);
+    EXPECT_EQ("\x15"
+              "Exceeded MAX_SURFACE_TYPE_SOUND_LISTS (16)",
+              raised.message);
 
     BG_ClearSurfaceTypeSounds();
     EXPECT_NE(nullptr, BG_RegisterSurfaceTypeSounds("seventeenth"));
@@ -637,7 +649,9 @@ TEST_F(BgWeaponFileTest, AnimationTypesAreReadInOrderWithTheirKeywords)
     fstest::RemoveTree(SharedPath("mp"));
     raised = testerrors::RaiseOf([] { BG_LoadPlayerAnimTypes(); });
     EXPECT_EQ(ERR_DROP, raised.code);
-    EXPECT_EQ("\x15" "Couldn't load file 'mp/playeranimtypes.txt'", raised.message);
+    EXPECT_EQ("\x15"
+              "Couldn't load file 'mp/playeranimtypes.txt'",
+              raised.message);
     EXPECT_EQ(0, bg_playerAnimTypes.count);
 }
 

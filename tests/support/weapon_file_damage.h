@@ -238,11 +238,15 @@ inline bool KnownWeaponError(const std::string &message)
         "\x15maximum hide tags (",
         "\x15Notetrack-to-sound: keyname \"",
         "\x15Max notetrack-to-sound mappings (20) exceeded with entry \"",
-        "\x15" "Enemy crosshair ranges should be less than 15000.000000 ",
+        "\x15"
+        "Enemy crosshair ranges should be less than 15000.000000 ",
         "\x15Projectile speed for WeapType ",
-        "\x15" "Destabilization angle for for WeapType ",
-        "\x15" "Destabilization rate time for for WeapType ",
-        "\x15" "Exceeded MAX_SURFACE_TYPE_SOUND_LISTS (16)",
+        "\x15"
+        "Destabilization angle for for WeapType ",
+        "\x15"
+        "Destabilization rate time for for WeapType ",
+        "\x15"
+        "Exceeded MAX_SURFACE_TYPE_SOUND_LISTS (16)",
         // A single value longer than info strings allow.
         "Info_ValueForKey: oversize key ",
     };
@@ -309,8 +313,9 @@ inline Outcome LoadFlame()
 inline std::string CheckFlame(const Outcome &outcome)
 {
     if (!outcome.message.empty())
-        return StartsWith(outcome.message, "Info_ValueForKey: oversize key ") ? ""
-                                                                              : "a flame table raised " + outcome.message;
+        return StartsWith(outcome.message, "Info_ValueForKey: oversize key ")
+                   ? ""
+                   : "a flame table raised " + outcome.message;
     const FlameTable *table = (const FlameTable *)outcome.record;
     if (!table)
         return "";   // refused with a warning
@@ -322,18 +327,19 @@ inline std::string CheckFlame(const Outcome &outcome)
 inline Outcome LoadAnimTypes()
 {
     FreshLevel();
-    return Run([] {
-        BG_LoadPlayerAnimTypes();
-        BG_InitPlayerAnimTypeKeywords();
-        return (const void *)&bg_playerAnimTypes;
-    });
+    return Run(
+        []
+        {
+            BG_LoadPlayerAnimTypes();
+            BG_InitPlayerAnimTypeKeywords();
+            return (const void *)&bg_playerAnimTypes;
+        });
 }
 
 inline std::string CheckAnimTypes(const Outcome &outcome)
 {
     if (!outcome.message.empty())
-        return outcome.message == "\x15Player anim type array size exceeded" ? ""
-                                                                               : "refused with " + outcome.message;
+        return outcome.message == "\x15Player anim type array size exceeded" ? "" : "refused with " + outcome.message;
     const PlayerAnimTypes &types = bg_playerAnimTypes;
     if (types.count < 0 || types.count > MAX_PLAYER_ANIM_TYPES)
         return "a count out of range";
