@@ -22,6 +22,7 @@
 #include "script/script.h"
 #include "sound/sound.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_guard.h"
 #include "tests/support/weapon_file_damage.h"
 
 namespace
@@ -41,6 +42,20 @@ template <typename T> T FieldAt(const WeaponDef *def, const FieldDef *row)
     T value;
     memcpy(&value, (const unsigned char *)def + row->offset, sizeof(value));
     return value;
+}
+
+// The zones' "mp/playeranimtypes.txt", added once; tests set the text of
+// the record that the asset database holds.
+RawFile &ZonedAnimTypes()
+{
+    static RawFile *held = [] {
+        static RawFile raw = {"mp/playeranimtypes.txt", 0, ""};
+        XAssetHeader header;
+        header.rawfile = &raw;
+        DB_AddAsset(ASSET_TYPE_RAWFILE, header);
+        return DB_FindAssetHeader(ASSET_TYPE_RAWFILE, raw.name).rawfile;
+    }();
+    return *held;
 }
 
 // A file system over a tree of the test's own, a fresh hunk, the server's
@@ -660,10 +675,9 @@ TEST_F(BgWeaponFileTest, WithFastFilesTheAnimationTypesComeFromTheRawFile)
     const Dvar *useFastFile = Dvar_FindVar("useFastFile");
     Dvar_SetBool(useFastFile, true);
     static const char text[] = "zoned_a zoned_b briefcase";
-    static RawFile raw = {"mp/playeranimtypes.txt", (int)sizeof(text) - 1, text};
-    XAssetHeader header;
-    header.rawfile = &raw;
-    DB_AddAsset(ASSET_TYPE_RAWFILE, header);
+    RawFile &raw = ZonedAnimTypes();
+    raw.buffer = text;
+    raw.len = (int)sizeof(text) - 1;
     fstest::WriteEveryByte(SharedPath("mp/playeranimtypes.txt"), "on_disk");
     BG_LoadPlayerAnimTypes();
     Dvar_SetBool(useFastFile, false);
@@ -718,5 +732,33 @@ TEST_F(BgWeaponFileTest, SeededDamageIsRefusedWithTheLoadersMessagesOrLoadsSound
         ASSERT_EQ("", weapondamage::CheckAnimTypes(weapondamage::LoadAnimTypes()));
     }
     EXPECT_GT(refused, 0) << "the damage reaches the drop errors";
+}
+
+TEST_F(BgWeaponFileTest, DamagedAnimationTypeRawFilesAreReadInsideTheirBuffers)
+{
+    // With fast files the list is the raw file's own text: each damaged copy
+    // ends (with its terminator) where a no-access page begins.
+    RawFile &raw = ZonedAnimTypes();
+    const Dvar *useFastFile = Dvar_FindVar("useFastFile");
+    Dvar_SetBool(useFastFile, true);
+    const std::string good = weapondamage::SampleAnimTypes();
+    int read = 0;
+    for (unsigned seed = 1; seed <= 100; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::string text = weapondamage::Damage(rng, good, 0);
+        text = text.substr(0, strlen(text.c_str()));   // the text ends at its first zero byte
+        testguard::GuardedBuffer buffer(text.c_str(), text.size() + 1);
+        raw.len = (int)text.size();
+        raw.buffer = (const char *)buffer.data;
+        const std::string problem = weapondamage::CheckAnimTypes(weapondamage::LoadAnimTypes());
+        raw.buffer = "";
+        raw.len = 0;
+        ASSERT_EQ("", problem);
+        read += bg_playerAnimTypes.count > 0 ? 1 : 0;
+    }
+    Dvar_SetBool(useFastFile, false);
+    EXPECT_GT(read, 50) << "most damaged lists still name types";
 }
 }   // namespace
