@@ -256,9 +256,12 @@ bool DedicatedServer()
     return Dvar_GetInt("dedicated") != 0;
 }
 
-bool ConnectingPaths()
+// Sound aliases are looked up only by a game whose "g_connectpaths" is
+// registered and off: a path-connecting run loads no sounds, and neither
+// does code that runs before the game has registered its dvars.
+bool SoundsLookedUp()
 {
-    return Dvar_FindVar("g_connectpaths") && Dvar_GetInt("g_connectpaths") != 0;
+    return Dvar_FindVar("g_connectpaths") && Dvar_GetInt("g_connectpaths") == 0;
 }
 } // namespace
 
@@ -322,7 +325,7 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
                 StoreField(record, field.offset, Material_Register(value, 0));
             break;
         case FIELD_TYPE_SOUND:
-            if (!ConnectingPaths())
+            if (SoundsLookedUp())
                 StoreField(record, field.offset, Com_FindSoundAliasList(value));
             break;
         default:

@@ -505,6 +505,25 @@ TEST(ComInfo, ParseFieldTableAssetReferences)
     Dvar_SetInt(connectPaths, 0, DVAR_SOURCE_INTERNAL);
 }
 
+TEST(ComInfo, ParseFieldTableLooksUpSoundsOnlyWhileConnectPathsIsRegisteredAndOff)
+{
+    // Dvars afresh, so that "g_connectpaths" is not registered.
+    Dvar_Shutdown();
+    Dvar_Init();
+    const FieldDef soundOnly[] = {{"sound", (int32_t)offsetof(ParsedRecord, sound), FIELD_TYPE_SOUND}};
+    ParsedRecord r;
+    ClearRecord(r);
+    EXPECT_TRUE(Info_ParseFieldTable(&r, soundOnly, 1, "\\sound\\step_dirt", FIELD_TYPE_CUSTOM, nullptr, CopyString));
+    EXPECT_EQ(kSentinel, (void *)r.sound) << "looked up before the dvar exists";
+
+    const Dvar *connectPaths = RegisterIntDvar("g_connectpaths");
+    Dvar_SetInt(connectPaths, 0, DVAR_SOURCE_INTERNAL);
+    ClearRecord(r);
+    EXPECT_TRUE(Info_ParseFieldTable(&r, soundOnly, 1, "\\sound\\step_dirt", FIELD_TYPE_CUSTOM, nullptr, CopyString));
+    EXPECT_EQ(Com_FindSoundAliasList("step_dirt"), r.sound);
+    EXPECT_NE(kSentinel, (void *)r.sound);
+}
+
 TEST(ComInfo, ParseFieldTableReportsAMissingModelAfterFillingTheRest)
 {
     const FieldDef fields[] = {
