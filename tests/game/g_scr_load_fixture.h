@@ -20,7 +20,7 @@
 #include "tests/script/scr_load_test_support.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/scr_xanim_void.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace gloadtest
 {
