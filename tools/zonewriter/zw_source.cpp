@@ -262,17 +262,20 @@ bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
     if (!ReadDataFile(c, words[2], &text))
         return false;
     const std::string folder = FolderOf(words[2]);
-    ZwFlameTableReader readFlameTable = [&c, &folder](const std::string &name, std::string *data, std::string *) {
-        return ReadDataFile(c, folder + name, data);
+    ZwFlameTableReader readFlameTable = [&c, &folder](const std::string &name, std::string *data,
+                                                      std::string *readError) {
+        if (ReadDataFile(c, folder + name, data))
+            return true;
+        // The message without its place: the weapon line adds it again.
+        const std::string place = c.path + ":" + std::to_string(c.line) + ": ";
+        *readError = c.error.compare(0, place.size(), place) == 0 ? c.error.substr(place.size()) : c.error;
+        c.error.clear();
+        return false;
     };
     ZwWeaponFile weapon;
     std::string error;
     if (!ZW_ReadWeaponFile(words[1].c_str(), text, c.animTypes, readFlameTable, &weapon, &error))
-    {
-        // A flame table that cannot be read has its own message already.
-        c.error.clear();
         return Fail(c, error);
-    }
     ZW_AddWeaponDef(c.zone, weapon.def);
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
