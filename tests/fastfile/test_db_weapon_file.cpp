@@ -193,3 +193,55 @@ TEST_F(WeaponFileZoneTest, LineRefusesWhatTheLoaderWouldDrop)
     EXPECT_NE(error.find("mp/playeranimtypes.txt must come before the weapon"), std::string::npos) << error;
 }
 } // namespace
+
+namespace
+{
+// Damaged weapon files and flame tables, readable and built: each is refused
+// with a message or written as a zone that loads; none crashes the writer.
+TEST_F(WeaponFileZoneTest, SeededDamagedFilesAreRefusedOrLoad)
+{
+    const std::string sources[] = {
+        "WEAPONFILE\nplayerAnimType rifle\nfireType Full Auto\nhideTags a b\nnotetrackSoundMap n s\n"
+        "bounceSound brass\nfireTime 0.1\nclipSize 5\nflameTableFirstPerson fire\n",
+        "WEAPONFILE\\playerAnimType\\rifle\\fireType\\Full Auto\\hideTags\\a b\\notetrackSoundMap\\n s x\\"
+        "bounceSound\\brass\\fireTime\\0.1\\clipSize\\5\\flameTableThirdPerson\\fire",
+    };
+    const std::string flame = "FLAMETABLEFILE\\flameVar_fireLife\\0.5\\flameIgniteSound\\ignite";
+    const char pokes[] = {'\\', '\n', ' ', '"', ';', '#', '0', 'x', '\0', '/', '.', '-'};
+    uint32_t seed = 0x5eed1234;
+    auto next = [&seed]() {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (int i = 0; i < 300; ++i)
+    {
+        std::string weapon = sources[i % 2];
+        std::string table = flame;
+        std::string &target = (i % 5 == 0) ? table : weapon;
+        for (uint32_t n = 1 + next() % 3; n > 0; --n)
+        {
+            size_t at = next() % target.size();
+            switch (next() % 3)
+            {
+            case 0: target[at] = pokes[next() % sizeof(pokes)]; break;
+            case 1: target.erase(at, 1 + next() % 4); break;
+            default: target.insert(at, 1, pokes[next() % sizeof(pokes)]); break;
+            }
+            if (target.empty())
+                target = "W";
+        }
+        Write("hurt", weapon);
+        Write("fire", table);
+        testzones::Zone zone;
+        std::string error;
+        if (!Read(zone, "weapon hurt sp/hurt\n", &error))
+        {
+            EXPECT_NE(error.find("test.zone:2: "), std::string::npos) << "case " << i << ": " << error;
+            continue;
+        }
+        ffzone::LoadResult result = Load(zone);
+        EXPECT_TRUE(result.loaded) << "case " << i << ": " << result.error;
+        FreeZone(&harness);
+    }
+}
+} // namespace

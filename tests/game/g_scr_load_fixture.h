@@ -60,6 +60,7 @@ inline Files MinimalLevel(const std::string &map = "testmap")
         {"maps/" + map + ".gsc", Marker("main", map)},
         {"animtrees/generic_human.atr", "stand_idle\nmove : loopsync\n{\n\twalk_forward\n}\n"},
         {"info/bullet_penetration_sp", bpw::WriteTableFile(bpw::DefaultTable())},   // the level start reads it
+        {"mp/playeranimtypes.txt", "none rifle pistol grenade revivee sniper briefcase\n"},   // and this
     };
     for (int i = 0; i < ANIMSCRIPT_NAMED_COUNT; ++i)
     {
