@@ -69,7 +69,7 @@ TEST_F(WeaponFileZoneTest, ValuesLandOnTheirPlaces)
 
     EXPECT_STREQ(TextAt(h, 0), "rifle");
     EXPECT_STREQ(TextAt(h, 4), "Rifle");
-    EXPECT_STREQ(TextAt(h, 8), "");     // every text field holds at least ""
+    EXPECT_STREQ(TextAt(h, 8), "");   // every text field holds at least ""
     EXPECT_STREQ(TextAt(h, 80), "");
     EXPECT_STREQ(TextAt(h, 2456), "");
     EXPECT_STREQ(TextAt(h, 1008), "rifleammo");
@@ -192,7 +192,7 @@ TEST_F(WeaponFileZoneTest, LineRefusesWhatTheLoaderWouldDrop)
     EXPECT_FALSE(ZW_ReadSourceText(zone, (folder + "\\test.zone").c_str(), "weapon typed sp/typed\n", nullptr, &error));
     EXPECT_NE(error.find("mp/playeranimtypes.txt must come before the weapon"), std::string::npos) << error;
 }
-} // namespace
+}   // namespace
 
 namespace
 {
@@ -209,7 +209,8 @@ TEST_F(WeaponFileZoneTest, SeededDamagedFilesAreRefusedOrLoad)
     const std::string flame = "FLAMETABLEFILE\\flameVar_fireLife\\0.5\\flameIgniteSound\\ignite";
     const char pokes[] = {'\\', '\n', ' ', '"', ';', '#', '0', 'x', '\0', '/', '.', '-'};
     uint32_t seed = 0x5eed1234;
-    auto next = [&seed]() {
+    auto next = [&seed]()
+    {
         seed = seed * 214013u + 2531011u;
         return (seed >> 16) & 0x7fff;
     };
@@ -223,9 +224,15 @@ TEST_F(WeaponFileZoneTest, SeededDamagedFilesAreRefusedOrLoad)
             size_t at = next() % target.size();
             switch (next() % 3)
             {
-            case 0: target[at] = pokes[next() % sizeof(pokes)]; break;
-            case 1: target.erase(at, 1 + next() % 4); break;
-            default: target.insert(at, 1, pokes[next() % sizeof(pokes)]); break;
+            case 0:
+                target[at] = pokes[next() % sizeof(pokes)];
+                break;
+            case 1:
+                target.erase(at, 1 + next() % 4);
+                break;
+            default:
+                target.insert(at, 1, pokes[next() % sizeof(pokes)]);
+                break;
             }
             if (target.empty())
                 target = "W";
@@ -244,4 +251,4 @@ TEST_F(WeaponFileZoneTest, SeededDamagedFilesAreRefusedOrLoad)
         FreeZone(&harness);
     }
 }
-} // namespace
+}   // namespace

@@ -31,8 +31,7 @@ XAssetHeader NamedLookup(XAssetType type, const char *name)
     header.data = records.back().get();
     return header;
 }
-const DbLoaderHooks g_namedHooks = {ffzone::GuardAlloc, ffzone::KeepAsset, NamedLookup, ffzone::KeepPackIndex,
-                                    nullptr};
+const DbLoaderHooks g_namedHooks = {ffzone::GuardAlloc, ffzone::KeepAsset, NamedLookup, ffzone::KeepPackIndex, nullptr};
 
 std::string NameOf(const void *record)
 {
@@ -93,12 +92,12 @@ protected:
         testzones::Zone zone;
         std::string error;
         std::string source = "rawfile mp/playeranimtypes.txt playeranimtypes.txt\nweapon " + name + " " + name + "\n";
-        EXPECT_TRUE(ZW_ReadSourceText(zone, (root + "\\zonesrc\\test.zone").c_str(), source, nullptr, &error))
-            << error;
+        EXPECT_TRUE(ZW_ReadSourceText(zone, (root + "\\zonesrc\\test.zone").c_str(), source, nullptr, &error)) << error;
         std::vector<uint8_t> file;
         EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
         ffzone::WriteFile("equal.ff", std::string(file.begin(), file.end()));
-        ffzone::LoadResult result = ffzone::LoadFile(&harness, "equal.ff", "equal", INVALID_HANDLE_VALUE, &g_namedHooks);
+        ffzone::LoadResult result =
+            ffzone::LoadFile(&harness, "equal.ff", "equal", INVALID_HANDLE_VALUE, &g_namedHooks);
         EXPECT_TRUE(result.loaded) << result.error;
         const ffzone::AddedAsset *asset = Find(ASSET_TYPE_WEAPON, name.c_str());
         return asset ? asset->header : nullptr;

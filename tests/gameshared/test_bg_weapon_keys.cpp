@@ -462,7 +462,8 @@ const Place kFlamePlaces[] = {
     {"flameVar_streamChunkDurationVelScalar", (int)offsetof(FlameTable, flameVar_streamChunkDurationVelScalar)},
     {"flameVar_streamChunkSizeSpeedScale", (int)offsetof(FlameTable, flameVar_streamChunkSizeSpeedScale)},
     {"flameVar_streamChunkSizeAgeScale", (int)offsetof(FlameTable, flameVar_streamChunkSizeAgeScale)},
-    {"flameVar_streamChunkSpawnFireIntervalStart", (int)offsetof(FlameTable, flameVar_streamChunkSpawnFireIntervalStart)},
+    {"flameVar_streamChunkSpawnFireIntervalStart",
+     (int)offsetof(FlameTable, flameVar_streamChunkSpawnFireIntervalStart)},
     {"flameVar_streamChunkSpawnFireIntervalEnd", (int)offsetof(FlameTable, flameVar_streamChunkSpawnFireIntervalEnd)},
     {"flameVar_streamChunkSpawnFireMinLifeFrac", (int)offsetof(FlameTable, flameVar_streamChunkSpawnFireMinLifeFrac)},
     {"flameVar_streamChunkSpawnFireMaxLifeFrac", (int)offsetof(FlameTable, flameVar_streamChunkSpawnFireMaxLifeFrac)},
@@ -567,12 +568,12 @@ const Place kFlamePlaces[] = {
 
 typedef std::map<std::tuple<std::string, int, int>, int> RowCounts;
 
-template <typename Row>
-RowCounts Count(const Row *rows, int count)
+template <typename Row> RowCounts Count(const Row *rows, int count)
 {
     RowCounts counts;
     for (int i = 0; i < count; ++i)
-        ++counts[std::make_tuple(std::string(rows[i].name ? rows[i].name : ""), (int)rows[i].offset, (int)rows[i].type)];
+        ++counts[std::make_tuple(std::string(rows[i].name ? rows[i].name : ""), (int)rows[i].offset,
+                                 (int)rows[i].type)];
     return counts;
 }
 

@@ -22,11 +22,10 @@ bool IsPointerType(int type)
 // strings (224..319).
 std::set<int> PointerPlaces()
 {
-    std::set<int> places = {0,    4,    8,    76,   220,  380,  384,  624,  628,  632,  636,  652,  656,
-                            660,  664,  668,  672,  964,  968,  972,  976,  980,  984,  992,  1008, 1016,
-                            1040, 1308, 1312, 1552, 1564, 1592, 1664, 1672, 1680, 1684, 1688, 1692, 1696,
-                            1980, 2008, 2012, 2176, 2180, 2184, 2188, 2192, 2196, 2288, 2292, 2312, 2428,
-                            2432, 2452, 2456, 2460, 2464, 2468, 2472};
+    std::set<int> places = {0,    4,    8,    76,   220,  380,  384,  624,  628,  632,  636,  652,  656,  660,  664,
+                            668,  672,  964,  968,  972,  976,  980,  984,  992,  1008, 1016, 1040, 1308, 1312, 1552,
+                            1564, 1592, 1664, 1672, 1680, 1684, 1688, 1692, 1696, 1980, 2008, 2012, 2176, 2180, 2184,
+                            2188, 2192, 2196, 2288, 2292, 2312, 2428, 2432, 2452, 2456, 2460, 2464, 2468, 2472};
     for (int i = 0; i < 16; ++i)
     {
         places.insert(12 + 4 * i);
@@ -107,23 +106,40 @@ TEST(DefWriterKeys, HandDerivedPlaces)
         int offset;
         int type;
     } cases[] = {
-        {"idleAnim", 84, dfw::T_STRING},           {"adsDownAnim", 216, dfw::T_STRING},
-        {"playerAnimType", 320, dfw::T_ANIMTYPE},  {"fireType", 344, dfw::T_FIRETYPE},
-        {"stance", 376, dfw::T_STANCE},            {"emptyFireSoundPlayer", 452, dfw::T_SOUND},
-        {"whizbySound", 460, dfw::T_SOUND},        {"reloadEmptySoundPlayer", 500, dfw::T_SOUND},
-        {"overheatSoundPlayer", 620, dfw::T_SOUND}, {"activeReticleType", 688, dfw::T_ACTIVERETICLE},
-        {"proneRotMinSpeed", 896, dfw::T_FLOAT},   {"startAmmo", 1004, dfw::T_INT},
-        {"clipSize", 1032, dfw::T_INT},            {"unlimitedAmmo", 1052, dfw::T_INT},
-        {"fireTime", 1092, dfw::T_TIME},           {"aifuseTime", 1236, dfw::T_TIME},
-        {"adsZoomOutFrac", 1300, dfw::T_FLOAT},    {"adsTransInTime", 1392, dfw::T_TIME},
-        {"boltAction", 1492, dfw::T_BOOL},         {"cookOffHold", 1512, dfw::T_BOOL},
-        {"segmentedReload", 1576, dfw::T_BOOL},    {"reloadAmmoAdd", 1584, dfw::T_INT},
-        {"parallelDefaultBounce", 1732, dfw::T_FLOAT}, {"perpendicularDefaultBounce", 1856, dfw::T_FLOAT},
-        {"perpendicularPaintedMetalBounce", 1968, dfw::T_FLOAT}, {"guidedMissileType", 1996, dfw::T_GUIDEDMISSILE},
-        {"hipViewKickCenterSpeed", 2148, dfw::T_FLOAT}, {"maxDist", 2156, dfw::T_FLOAT},
-        {"adsReloadTransTime", 2216, dfw::T_TIME}, {"playerPositionDist", 2284, dfw::T_FLOAT},
-        {"minDamage", 2324, dfw::T_INT},           {"maxDamageRange", 2332, dfw::T_FLOAT},
-        {"locNone", 2352, dfw::T_FLOAT},           {"locGun", 2424, dfw::T_FLOAT},
+        {"idleAnim", 84, dfw::T_STRING},
+        {"adsDownAnim", 216, dfw::T_STRING},
+        {"playerAnimType", 320, dfw::T_ANIMTYPE},
+        {"fireType", 344, dfw::T_FIRETYPE},
+        {"stance", 376, dfw::T_STANCE},
+        {"emptyFireSoundPlayer", 452, dfw::T_SOUND},
+        {"whizbySound", 460, dfw::T_SOUND},
+        {"reloadEmptySoundPlayer", 500, dfw::T_SOUND},
+        {"overheatSoundPlayer", 620, dfw::T_SOUND},
+        {"activeReticleType", 688, dfw::T_ACTIVERETICLE},
+        {"proneRotMinSpeed", 896, dfw::T_FLOAT},
+        {"startAmmo", 1004, dfw::T_INT},
+        {"clipSize", 1032, dfw::T_INT},
+        {"unlimitedAmmo", 1052, dfw::T_INT},
+        {"fireTime", 1092, dfw::T_TIME},
+        {"aifuseTime", 1236, dfw::T_TIME},
+        {"adsZoomOutFrac", 1300, dfw::T_FLOAT},
+        {"adsTransInTime", 1392, dfw::T_TIME},
+        {"boltAction", 1492, dfw::T_BOOL},
+        {"cookOffHold", 1512, dfw::T_BOOL},
+        {"segmentedReload", 1576, dfw::T_BOOL},
+        {"reloadAmmoAdd", 1584, dfw::T_INT},
+        {"parallelDefaultBounce", 1732, dfw::T_FLOAT},
+        {"perpendicularDefaultBounce", 1856, dfw::T_FLOAT},
+        {"perpendicularPaintedMetalBounce", 1968, dfw::T_FLOAT},
+        {"guidedMissileType", 1996, dfw::T_GUIDEDMISSILE},
+        {"hipViewKickCenterSpeed", 2148, dfw::T_FLOAT},
+        {"maxDist", 2156, dfw::T_FLOAT},
+        {"adsReloadTransTime", 2216, dfw::T_TIME},
+        {"playerPositionDist", 2284, dfw::T_FLOAT},
+        {"minDamage", 2324, dfw::T_INT},
+        {"maxDamageRange", 2332, dfw::T_FLOAT},
+        {"locNone", 2352, dfw::T_FLOAT},
+        {"locGun", 2424, dfw::T_FLOAT},
         {"adsDofEnd", 2440, dfw::T_FLOAT},
     };
     for (const auto &c : cases)
@@ -142,9 +158,10 @@ TEST(DefWriterKeys, FlameKeysFillTheVariantRecord)
     for (const dfw::Field &f : dfw::flameFields)
     {
         EXPECT_TRUE(offsets.insert(f.offset).second) << f.key;
-        int want = f.offset < 424 ? dfw::T_FLOAT : f.offset == 424 ? dfw::T_STRING
-                                              : f.offset < 460    ? dfw::T_MATERIAL
-                                                                  : dfw::T_SOUND;
+        int want = f.offset < 424    ? dfw::T_FLOAT
+                   : f.offset == 424 ? dfw::T_STRING
+                   : f.offset < 460  ? dfw::T_MATERIAL
+                                     : dfw::T_SOUND;
         EXPECT_EQ(want, f.type) << f.key;
     }
     EXPECT_EQ(0, *offsets.begin());
@@ -262,8 +279,8 @@ TEST(DefWriterText, NumbersReadAsTheLoaderStoresThem)
 // name under main_shared/weapons/sp of the game folder.
 TEST(DefWriterContent, GameFolderHoldsTheBuiltWeaponFiles)
 {
-    const char *names[] = {"boltrifle", "burstrifle", "shotgun", "fraggrenade", "flamer", "flamer_table",
-                           "defaultweapon"};
+    const char *names[] = {"boltrifle", "burstrifle",   "shotgun",      "fraggrenade",
+                           "flamer",    "flamer_table", "defaultweapon"};
     for (const char *name : names)
     {
         SCOPED_TRACE(name);

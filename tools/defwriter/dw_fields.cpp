@@ -698,22 +698,22 @@ const Field flameFields[FLAME_KEY_COUNT] = {
 };
 
 const char *const surfaceNames[SURFACE_COUNT] = {
-    "default", "bark",    "brick",   "carpet",  "cloth",   "concrete", "dirt",    "flesh",
-    "foliage", "glass",   "grass",   "gravel",  "ice",     "metal",    "mud",     "paper",
-    "plaster", "rock",    "sand",    "snow",    "water",   "wood",     "asphalt", "ceramic",
-    "plastic", "rubber",  "cushion", "fruit",   "paintedmetal", "player", "tallgrass",
+    "default", "bark",   "brick",   "carpet", "cloth",        "concrete", "dirt",      "flesh",
+    "foliage", "glass",  "grass",   "gravel", "ice",          "metal",    "mud",       "paper",
+    "plaster", "rock",   "sand",    "snow",   "water",        "wood",     "asphalt",   "ceramic",
+    "plastic", "rubber", "cushion", "fruit",  "paintedmetal", "player",   "tallgrass",
 };
 
 namespace
 {
 const char *const weaponTypes[] = {"bullet", "grenade", "projectile", "binoculars", "gas", "bomb", "mine"};
-const char *const weaponClasses[] = {"rifle",   "mg",     "smg",        "spread", "pistol", "grenade",
+const char *const weaponClasses[] = {"rifle",          "mg",     "smg",        "spread", "pistol", "grenade",
                                      "rocketlauncher", "turret", "non-player", "gas",    "item"};
 const char *const overlayReticles[] = {"none", "crosshair"};
 const char *const penetrateTypes[] = {"none", "small", "medium", "large"};
-const char *const impactTypes[] = {"none",           "bullet_small",    "bullet_large",  "bullet_ap",
-                                   "shotgun",        "grenade_bounce",  "grenade_explode", "rifle_grenade",
-                                   "rocket_explode", "projectile_dud",  "mortar_shell",  "tank_shell"};
+const char *const impactTypes[] = {"none",           "bullet_small",   "bullet_large",    "bullet_ap",
+                                   "shotgun",        "grenade_bounce", "grenade_explode", "rifle_grenade",
+                                   "rocket_explode", "projectile_dud", "mortar_shell",    "tank_shell"};
 const char *const stances[] = {"stand", "duck", "prone"};
 const char *const projExplosions[] = {"grenade", "rocket",          "flashbang", "none",      "dud",
                                       "smoke",   "heavy explosive", "fire",      "napalmblob"};
@@ -725,33 +725,37 @@ const char *const overlayInterfaces[] = {"None", "Javelin", "Turret Scope"};
 const char *const inventoryTypes[] = {"primary", "offhand", "item", "altmode"};
 const char *const fireTypes[] = {"Full Auto", "Single Shot", "2-Round Burst", "3-Round Burst", "4-Round Burst"};
 const char *const clipTypes[] = {"bottom", "top", "left", "dp28", "ptrs", "lmg"};
-const char *const ammoCounterClips[] = {"None", "Magazine", "ShortMagazine", "Shotgun", "Rocket", "Beltfed", "AltWeapon"};
+const char *const ammoCounterClips[] = {"None",   "Magazine", "ShortMagazine", "Shotgun",
+                                        "Rocket", "Beltfed",  "AltWeapon"};
 const char *const iconRatios[] = {"1:1", "2:1", "4:1"};
 
-#define DFW_NAMES(list) {list, (int)(sizeof(list) / sizeof(list[0]))}
+#define DFW_NAMES(list)                                                                                                \
+    {                                                                                                                  \
+        list, (int)(sizeof(list) / sizeof(list[0]))                                                                    \
+    }
 const EnumNames enumNames[] = {
-    DFW_NAMES(weaponTypes),       // 12
-    DFW_NAMES(weaponClasses),     // 13
-    DFW_NAMES(overlayReticles),   // 14
-    DFW_NAMES(penetrateTypes),    // 15
-    DFW_NAMES(impactTypes),       // 16
-    DFW_NAMES(stances),           // 17
-    DFW_NAMES(projExplosions),    // 18
-    DFW_NAMES(offhandClasses),    // 19
-    {nullptr, 0},                 // 20 player animation types
-    DFW_NAMES(activeReticles),    // 21
-    DFW_NAMES(guidedMissiles),    // 22
-    {nullptr, 0},                 // 23 bounce sounds
-    DFW_NAMES(stickiness),        // 24
-    DFW_NAMES(overlayInterfaces), // 25
-    DFW_NAMES(inventoryTypes),    // 26
-    DFW_NAMES(fireTypes),         // 27
-    DFW_NAMES(clipTypes),         // 28
-    DFW_NAMES(ammoCounterClips),  // 29
-    DFW_NAMES(iconRatios),        // 30
-    DFW_NAMES(iconRatios),        // 31
-    DFW_NAMES(iconRatios),        // 32
-    DFW_NAMES(iconRatios),        // 33
+    DFW_NAMES(weaponTypes),         // 12
+    DFW_NAMES(weaponClasses),       // 13
+    DFW_NAMES(overlayReticles),     // 14
+    DFW_NAMES(penetrateTypes),      // 15
+    DFW_NAMES(impactTypes),         // 16
+    DFW_NAMES(stances),             // 17
+    DFW_NAMES(projExplosions),      // 18
+    DFW_NAMES(offhandClasses),      // 19
+    {nullptr, 0},                   // 20 player animation types
+    DFW_NAMES(activeReticles),      // 21
+    DFW_NAMES(guidedMissiles),      // 22
+    {nullptr, 0},                   // 23 bounce sounds
+    DFW_NAMES(stickiness),          // 24
+    DFW_NAMES(overlayInterfaces),   // 25
+    DFW_NAMES(inventoryTypes),      // 26
+    DFW_NAMES(fireTypes),           // 27
+    DFW_NAMES(clipTypes),           // 28
+    DFW_NAMES(ammoCounterClips),    // 29
+    DFW_NAMES(iconRatios),          // 30
+    DFW_NAMES(iconRatios),          // 31
+    DFW_NAMES(iconRatios),          // 32
+    DFW_NAMES(iconRatios),          // 33
 };
 #undef DFW_NAMES
 static_assert(sizeof(enumNames) / sizeof(enumNames[0]) == T_ICONRATIO_DPAD - T_WEAPONTYPE + 1, "enumerations");

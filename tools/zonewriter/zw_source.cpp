@@ -262,8 +262,9 @@ bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
     if (!ReadDataFile(c, words[2], &text))
         return false;
     const std::string folder = FolderOf(words[2]);
-    ZwFlameTableReader readFlameTable = [&c, &folder](const std::string &name, std::string *data,
-                                                      std::string *readError) {
+    ZwFlameTableReader readFlameTable =
+        [&c, &folder](const std::string &name, std::string *data, std::string *readError)
+    {
         if (ReadDataFile(c, folder + name, data))
             return true;
         // The message without its place: the weapon line adds it again.

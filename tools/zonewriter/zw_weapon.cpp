@@ -480,8 +480,8 @@ bool ZW_ReadWeaponFile(const char *name, const std::string &fileText, const std:
         {
             std::vector<std::string> tags = Tokens(value);
             if (tags.size() > dfw::HIDE_TAG_COUNT)
-                return r.Fail("maximum hide tags (" + tags[dfw::HIDE_TAG_COUNT] + ") exceeded: " +
-                              std::to_string(tags.size()) + " > 8");
+                return r.Fail("maximum hide tags (" + tags[dfw::HIDE_TAG_COUNT] +
+                              ") exceeded: " + std::to_string(tags.size()) + " > 8");
             for (size_t n = 0; n < tags.size(); ++n)
                 out->def.scriptStrings.push_back({kHideTags + 2 * (uint32_t)n, r.Keep(tags[n])});
             break;
