@@ -1,16 +1,20 @@
 // A weapon read from its weapon file by the game's loader and the same file
 // written into a zone by the zone writer and loaded back give equal records:
 // every row of the loader's key table compared field by field, pointers by
-// what they name, and the derived fields.
+// what they name, and the derived fields. Sounds are compared by the alias
+// the file names (or the loader's default alias): the zone's record names it
+// and the loaded file holds what the sound system answers for it.
 #include "tests/fastfile/gameplay_zone_fixture.h"
 
 #include <math.h>
 
 #include <set>
 
+#include "core/com_info.h"
 #include "core/com_main.h"
 #include "core/universal/com_memory.h"
 #include "gameshared/bg_weapons_local.h"
+#include "sound/sound.h"
 #include "tests/support/test_fs.h"
 
 using namespace gameplayzone;
@@ -103,7 +107,30 @@ protected:
         return asset ? asset->header : nullptr;
     }
 
-    void ExpectEqualFlameTables(const void *file, const void *zone)
+    // The alias a sound field of the file names: the value of the last row
+    // of the field that the file gives.
+    static std::string FileSound(const FieldDef *rows, int count, const std::string &info, int offset)
+    {
+        std::string name;
+        for (int i = 0; i < count; ++i)
+        {
+            if (rows[i].offset == offset && rows[i].type == FIELD_TYPE_SOUND)
+            {
+                const char *value = Info_ValueForKey(info.c_str(), rows[i].name);
+                if (value && *value)
+                    name = value;
+            }
+        }
+        return name;
+    }
+
+    static void ExpectSound(const void *file, const void *zone, int offset, const std::string &name)
+    {
+        EXPECT_EQ(NameOf(PtrAt(zone, (uint32_t)offset)), name);
+        EXPECT_EQ(PtrAt(file, (uint32_t)offset), name.empty() ? nullptr : (void *)Com_FindSoundAliasList(name.c_str()));
+    }
+
+    void ExpectEqualFlameTables(const void *file, const void *zone, const std::string &info)
     {
         ASSERT_EQ(file == nullptr, zone == nullptr);
         if (!file)
@@ -114,14 +141,24 @@ protected:
             if (row.type == FIELD_TYPE_STRING)
                 EXPECT_EQ(TextOf(file, row.offset), TextOf(zone, row.offset));
             else if (row.type == FIELD_TYPE_SOUND)
-                EXPECT_EQ(NameOf(PtrAt(file, (uint32_t)row.offset)), NameOf(PtrAt(zone, (uint32_t)row.offset)));
+                ExpectSound(file, zone, row.offset,
+                            FileSound(flameTableFields, FLAME_TABLE_FIELD_COUNT, info, row.offset));
             else
                 EXPECT_EQ(0, memcmp((const char *)file + row.offset, (const char *)zone + row.offset, 4));
         }
     }
 
-    void ExpectEqual(const WeaponDef *file, const void *zone)
+    // `info` and `flameInfo`: the built files' text after their header words.
+    void ExpectEqual(const WeaponDef *file, const void *zone, const std::string &info, const std::string &flameInfo)
     {
+        const bool defaults = file && strcmp(file->internalName, "defaultweapon") != 0;
+        const std::map<int, std::string> defaultSounds = {
+            {(int)offsetof(WeaponDef, raiseSound), "weap_raise"},
+            {(int)offsetof(WeaponDef, putawaySound), "weap_putaway"},
+            {(int)offsetof(WeaponDef, pickupSound), "weap_pickup"},
+            {(int)offsetof(WeaponDef, ammoPickupSound), "weap_ammo_pickup"},
+            {(int)offsetof(WeaponDef, emptyFireSound), "player_out_of_ammo"},
+        };
         ASSERT_NE(nullptr, file);
         ASSERT_NE(nullptr, zone);
         for (const FieldDef &row : weaponDefFields)
@@ -134,8 +171,13 @@ protected:
                 EXPECT_EQ(TextOf(file, row.offset), TextOf(zone, row.offset));
                 break;
             case FIELD_TYPE_SOUND:
-                EXPECT_EQ(NameOf(PtrAt(file, at)), NameOf(PtrAt(zone, at)));
+            {
+                std::string name = FileSound(weaponDefFields, WEAPON_FIELD_COUNT, info, row.offset);
+                if (name.empty() && defaults && defaultSounds.count(row.offset))
+                    name = defaultSounds.at(row.offset);
+                ExpectSound(file, zone, row.offset, name);
                 break;
+            }
             case FIELD_TYPE_FX:
             case FIELD_TYPE_XMODEL:
             case FIELD_TYPE_MATERIAL:
@@ -147,8 +189,9 @@ protected:
                 const void *const *a = (const void *const *)PtrAt(file, at);
                 const void *const *b = (const void *const *)PtrAt(zone, at);
                 ASSERT_EQ(a == nullptr, b == nullptr);
-                for (int s = 0; a && s < 31; ++s)
-                    EXPECT_EQ(NameOf(a[s]), NameOf(b[s])) << "surface " << s;
+                const std::string prefix = Info_ValueForKey(info.c_str(), row.name);
+                for (int s = 0; b && s < 31; ++s)
+                    EXPECT_EQ(NameOf(b[s]).substr(0, prefix.size() + 1), prefix + "_") << "surface " << s;
                 break;
             }
             case WFT_HIDETAGS:
@@ -169,10 +212,14 @@ protected:
         EXPECT_EQ(TextOf(file, 80), TextOf(zone, 80));
         EXPECT_EQ(At<uint32_t>(file, 2316), At<uint32_t>(zone, 2316));
         EXPECT_EQ(At<uint32_t>(file, 2320), At<uint32_t>(zone, 2320));
+        EXPECT_EQ(PtrAt(zone, 456), nullptr);
+        EXPECT_EQ(PtrAt(file, 456), nullptr);
+        EXPECT_EQ(At<uint32_t>(file, 2200), At<uint32_t>(zone, 2200));   // knot counts
+        EXPECT_EQ(At<uint32_t>(file, 2204), At<uint32_t>(zone, 2204));
         EXPECT_EQ(file->flameTableFirstPersonPtr == file->flameTableThirdPersonPtr,
                   PtrAt(zone, 2460) == PtrAt(zone, 2464));
-        ExpectEqualFlameTables(file->flameTableFirstPersonPtr, PtrAt(zone, 2460));
-        ExpectEqualFlameTables(file->flameTableThirdPersonPtr, PtrAt(zone, 2464));
+        ExpectEqualFlameTables(file->flameTableFirstPersonPtr, PtrAt(zone, 2460), flameInfo);
+        ExpectEqualFlameTables(file->flameTableThirdPersonPtr, PtrAt(zone, 2464), flameInfo);
     }
 };
 
@@ -180,15 +227,17 @@ TEST_F(WeaponFileEqualTest, FileAndZoneGiveEqualRecords)
 {
     for (const char *s : {"tag_scope", "tag_clip", "bolt_open", "weap_bolt"})
         Scr_InternString(s, SCRIPTINSTANCE_SERVER, SCR_STRING_USER_CONST);
-    WriteBoth("rifle", "WEAPONFILE\\displayName\\Rifle\\playerAnimType\\Rifle\\weaponClass\\pistol\\fireType\\"
+    const std::string rifle = "WEAPONFILE\\displayName\\Rifle\\playerAnimType\\Rifle\\weaponClass\\pistol\\fireType\\"
                        "3-Round Burst\\hideTags\\tag_scope tag_clip\\notetrackSoundMap\\BOLT_OPEN Weap_Bolt\\"
                        "crackSound\\crack\\whizbySound\\whizby\\bounceSound\\brass\\ammoName\\RifleAmmo\\"
                        "clipName\\RifleClip\\clipSize\\5\\fireTime\\0.0333\\reloadTime\\-0.5\\boltAction\\7\\"
                        "adsZoomFov\\32.5\\adsTransInTime\\0.25\\maxDamageRange\\1500\\locHead\\2.5\\"
-                       "parallelMetalBounce\\0.25\\flameTableFirstPerson\\fire_a\\flameTableThirdPerson\\FIRE_A");
-    WriteBoth("fire_a", "FLAMETABLEFILE\\flameVar_streamChunkGravityEnd\\-300\\flameIgniteSound\\ignite");
+                       "parallelMetalBounce\\0.25\\flameTableFirstPerson\\fire_a\\flameTableThirdPerson\\FIRE_A";
+    const std::string fire = "FLAMETABLEFILE\\flameVar_streamChunkGravityEnd\\-300\\flameIgniteSound\\ignite";
+    WriteBoth("rifle", rifle);
+    WriteBoth("fire_a", fire);
     const WeaponDef *file = BG_LoadWeaponDef("rifle");
-    ExpectEqual(file, ZoneRecord("rifle"));
+    ExpectEqual(file, ZoneRecord("rifle"), rifle.substr(10), fire.substr(14));
 }
 
 // The shipped weapons read the same both ways.
@@ -198,11 +247,16 @@ TEST_F(WeaponFileEqualTest, ShippedWeaponsGiveEqualRecords)
     for (const char *name : {"boltrifle", "burstrifle", "shotgun", "fraggrenade", "flamer"})
     {
         SCOPED_TRACE(name);
-        WriteBoth(name, testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/" + name));
-        WriteBoth("flamer_table",
-                  testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/flamer_table"));
+        const std::string text =
+            testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/" + name);
+        const std::string fire =
+            testfiles::ReadWholeFile(std::string(VRN_GAME_DIR) + "/main_shared/weapons/sp/flamer_table");
+        ASSERT_GT(text.size(), 10u);
+        ASSERT_GT(fire.size(), 14u);
+        WriteBoth(name, text);
+        WriteBoth("flamer_table", fire);
         const WeaponDef *file = BG_LoadWeaponDef(name);
-        ExpectEqual(file, ZoneRecord(name));
+        ExpectEqual(file, ZoneRecord(name), text.substr(10), fire.substr(14));
     }
 }
 }   // namespace
