@@ -60,7 +60,8 @@ protected:
         GameplayZoneTest::SetUp();
         root = fstest::MakeRoot("weapeq");
         base = root + "\\base";
-        fstest::StartFileSystem(root, "", "mymod");   // a game folder set: weapons come from files
+        testfiles::MakeFolders(root + "\\appdata\\mods\\mymod\\weapons\\sp");   // the mod folder exists at start
+        fstest::StartFileSystem(root, "", "mods/mymod");   // a game folder set: weapons come from files
         if (!Dvar_FindVar("g_connectpaths"))
             Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
         fstest::SetDvar("g_connectpaths", "0");
@@ -87,7 +88,7 @@ protected:
     // The built file in the game tree and in the zone's source folder.
     void WriteBoth(const std::string &name, const std::string &text)
     {
-        fstest::WriteText(base + "\\mymod\\weapons\\sp\\" + name, text);
+        fstest::WriteText(root + "\\appdata\\mods\\mymod\\weapons\\sp\\" + name, text);
         fstest::WriteText(root + "\\zonesrc\\" + name, text);
     }
 

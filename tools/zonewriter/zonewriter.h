@@ -1039,6 +1039,7 @@ void ZW_AddWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
 // sight scales and damage ranges, lower-cased ammo and clip names, and the
 // flame tables it names (read through `readFlameTable`, one shared record
 // when both name the same file). Models, materials and effects are refused.
+// `def` points into the record that holds it: use it where it was filled.
 struct ZwWeaponFile
 {
     ZwWeaponDef def;
