@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/test_files.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace benchpen
 {

@@ -256,9 +256,109 @@ bool DedicatedServer()
     return Dvar_GetInt("dedicated") != 0;
 }
 
-bool ConnectingPaths()
+// Sound aliases are looked up only by a game whose "g_connectpaths" is
+// registered and off: a path-connecting run loads no sounds, and neither
+// does code that runs before the game has registered its dvars.
+bool SoundsLookedUp()
 {
-    return Dvar_FindVar("g_connectpaths") && Dvar_GetInt("g_connectpaths") != 0;
+    return Dvar_FindVar("g_connectpaths") && Dvar_GetInt("g_connectpaths") == 0;
+}
+
+// The pairs of one info string, found once so that a table of many keys is
+// not a scan of the whole string per key. Lookups answer what
+// Info_ValueForKey answers: the first pair whose key matches without regard
+// to case.
+enum
+{
+    INFO_INDEX_PAIRS = 1024,
+    INFO_INDEX_BUCKETS = 256,
+};
+
+struct InfoIndex
+{
+    struct Pair
+    {
+        const char *key;
+        const char *value;
+        int keyLen;
+        int valueLen;
+        int next;   // the next pair of its bucket, in string order; -1 ends
+    };
+    Pair pairs[INFO_INDEX_PAIRS];
+    int head[INFO_INDEX_BUCKETS];
+    int tail[INFO_INDEX_BUCKETS];
+    int count;
+};
+
+unsigned InfoKeyHash(const char *key, int len)
+{
+    unsigned hash = (unsigned)len;
+    for (int i = 0; i < len; ++i)
+    {
+        unsigned c = (unsigned char)key[i];
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+        hash = hash * 31 + c;
+    }
+    return hash % INFO_INDEX_BUCKETS;
+}
+
+// False when the string has more pairs than the index holds or a text too
+// long for the lookup's buffers: the caller then looks each key up itself,
+// which reports the long text as Info_ValueForKey does.
+bool InfoIndexBuild(InfoIndex *index, const char *s)
+{
+    index->count = 0;
+    for (int b = 0; b < INFO_INDEX_BUCKETS; ++b)
+        index->head[b] = index->tail[b] = -1;
+    if (*s == '\\')
+        ++s;
+    for (;;)
+    {
+        int len = 0;
+        while (s[len] && s[len] != '\\')
+            ++len;
+        if (len >= BIG_INFO_KEY)
+            return false;
+        if (!s[len])
+            return true;
+        const char *key = s;
+        s += len + 1;
+        int valueLen = 0;
+        while (s[valueLen] && s[valueLen] != '\\')
+            ++valueLen;
+        if (valueLen >= BIG_INFO_VALUE || index->count == INFO_INDEX_PAIRS)
+            return false;
+        const int n = index->count++;
+        index->pairs[n] = {key, s, len, valueLen, -1};
+        const unsigned b = InfoKeyHash(key, len);
+        if (index->tail[b] < 0)
+            index->head[b] = n;
+        else
+            index->pairs[index->tail[b]].next = n;
+        index->tail[b] = n;
+        s += valueLen;
+        if (!*s)
+            return true;
+        ++s;
+    }
+}
+
+// The value of key in value (BIG_INFO_VALUE bytes), "" when absent.
+void InfoIndexValue(const InfoIndex *index, const char *key, char *value)
+{
+    const int keyLen = (int)strlen(key);
+    for (int n = index->head[InfoKeyHash(key, keyLen)]; n >= 0; n = index->pairs[n].next)
+    {
+        const InfoIndex::Pair &p = index->pairs[n];
+        if (p.keyLen == keyLen && !I_strnicmp(p.key, key, keyLen))
+        {
+            memcpy(value, p.value, (size_t)p.valueLen);
+            value[p.valueLen] = 0;
+            return;
+        }
+    }
+    value[0] = 0;
 }
 } // namespace
 
@@ -268,10 +368,22 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
 {
     unsigned char *record = (unsigned char *)recordPtr;
     bool success = true;
+    InfoIndex index;   // on the stack: the custom handlers may parse another table
+    char indexedValue[BIG_INFO_VALUE];
+    const bool indexed = info && InfoIndexBuild(&index, info);
     for (int i = 0; i < fieldCount; ++i)
     {
         const FieldDef &field = fields[i];
-        const char *value = Info_ValueForKey(info, field.name);
+        const char *value;
+        if (indexed)
+        {
+            InfoIndexValue(&index, field.name, indexedValue);
+            value = indexedValue;
+        }
+        else
+        {
+            value = Info_ValueForKey(info, field.name);
+        }
         if (!value[0])
             continue;
         unsigned char *dest = record + field.offset;
@@ -322,7 +434,7 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
                 StoreField(record, field.offset, Material_Register(value, 0));
             break;
         case FIELD_TYPE_SOUND:
-            if (!ConnectingPaths())
+            if (SoundsLookedUp())
                 StoreField(record, field.offset, Com_FindSoundAliasList(value));
             break;
         default:

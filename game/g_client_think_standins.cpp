@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "game/g_weapons.h"
 
 ClientThinkStandins g_clientThinkStandins;
 
@@ -66,6 +67,12 @@ int G_CountClientThinkStandinCalls(const char *name)
 void G_FireWeapon(GameEntity *player, int fireTime)
 {
     Record("G_FireWeapon", player, fireTime);
+    if (!player->client)
+        return;
+    const PlayerState &ps = player->client->ps;
+    const int weapon = BG_GetPlayerWeaponIndex(&ps);
+    Com_DevPrintf(CON_CHANNEL_PLAYERWEAP, "player %d fires %s at %d, clip %d\n", player->s.number,
+                  G_GetWeaponName(weapon), fireTime, BG_GetClipAmmo(&ps, BG_GetWeaponDef(weapon)));
 }
 void G_MeleeAttack(GameEntity *player, int fireTime)
 {

@@ -223,3 +223,8 @@ void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_trace.h"
 #include "game/g_pmove_callbacks.h"
 #include "game/g_client_connect_standins.h"
+
+// Loads the two AI accuracy graphs that the weapon names
+// (aiVsAiAccuracyGraph, aiVsPlayerAccuracyGraph); false on failure.
+struct WeaponDef;
+bool G_LoadWeaponAccuracyGraphs(WeaponDef *weapDef);

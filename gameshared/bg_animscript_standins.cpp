@@ -3,6 +3,7 @@
 #include "gameshared/bg_animscript_standins.h"
 
 BgAnimScriptStandin bgAnimScriptStandin = {500, {}, {}, 0, {}};
+AnimScriptKeyword animPlayerAnimTypeKeywords[ANIM_PLAYER_ANIM_TYPE_KEYWORDS];
 
 int BG_AnimScriptAnimation(PlayerState *ps, int moveType, bool)
 {

@@ -16,6 +16,11 @@ float ClampFloat(float value, float min, float max);
 
 int BG_KeywordHash(const char *text);
 
+// True when a name that becomes part of a file path (it comes from files,
+// config strings or scripts) stays a plain name inside its folder: it holds
+// no "..", no '/' or '\\' separator and no ':' (a drive). Null is refused.
+bool BG_IsPlainFileName(const char *name);
+
 // Perks: the index is the bit in the player state's perks; 32 for a null or
 // unknown name.
 enum

@@ -87,7 +87,7 @@ bool ShockPathForName(const char *name, const char *action, char *path, int path
         Com_PrintError(CON_CHANNEL_PLAYERWEAP, "can't %s a shell shock without a name\n", action);
         return false;
     }
-    if (strstr(name, "..") || strchr(name, '/') || strchr(name, '\\') || strchr(name, ':'))
+    if (!BG_IsPlainFileName(name))
     {
         Com_PrintError(CON_CHANNEL_PLAYERWEAP,
                        "can't %s shell shock '%s': a name may not hold \"..\", '/', '\\' or ':'\n", action, name);

@@ -505,6 +505,25 @@ TEST(ComInfo, ParseFieldTableAssetReferences)
     Dvar_SetInt(connectPaths, 0, DVAR_SOURCE_INTERNAL);
 }
 
+TEST(ComInfo, ParseFieldTableLooksUpSoundsOnlyWhileConnectPathsIsRegisteredAndOff)
+{
+    // Dvars afresh, so that "g_connectpaths" is not registered.
+    Dvar_Shutdown();
+    Dvar_Init();
+    const FieldDef soundOnly[] = {{"sound", (int32_t)offsetof(ParsedRecord, sound), FIELD_TYPE_SOUND}};
+    ParsedRecord r;
+    ClearRecord(r);
+    EXPECT_TRUE(Info_ParseFieldTable(&r, soundOnly, 1, "\\sound\\step_dirt", FIELD_TYPE_CUSTOM, nullptr, CopyString));
+    EXPECT_EQ(kSentinel, (void *)r.sound) << "looked up before the dvar exists";
+
+    const Dvar *connectPaths = RegisterIntDvar("g_connectpaths");
+    Dvar_SetInt(connectPaths, 0, DVAR_SOURCE_INTERNAL);
+    ClearRecord(r);
+    EXPECT_TRUE(Info_ParseFieldTable(&r, soundOnly, 1, "\\sound\\step_dirt", FIELD_TYPE_CUSTOM, nullptr, CopyString));
+    EXPECT_EQ(Com_FindSoundAliasList("step_dirt"), r.sound);
+    EXPECT_NE(kSentinel, (void *)r.sound);
+}
+
 TEST(ComInfo, ParseFieldTableReportsAMissingModelAfterFillingTheRest)
 {
     const FieldDef fields[] = {
@@ -520,4 +539,46 @@ TEST(ComInfo, ParseFieldTableReportsAMissingModelAfterFillingTheRest)
     EXPECT_FALSE(Info_ParseFieldTable(&r, fields, 2, info.c_str(), FIELD_TYPE_CUSTOM, nullptr, CopyString));
     EXPECT_EQ(nullptr, r.model);
     EXPECT_EQ(9, r.number);
+}
+
+// A table of many keys finds in each field what Info_ValueForKey finds: the
+// first pair of the key without regard to case, over strings with repeated
+// keys, empty values, a key left without a value, with and without the
+// leading backslash, and beyond the pairs the parse indexes at once.
+TEST(ComInfo, ParseFieldTableAgreesWithValueForKeyOnEveryKey)
+{
+    const char *const names[] = {"fireTime", "FIRETIME", "ammo", "a", "b", "clipName", "x", "longerKeyName"};
+    enum
+    {
+        KEYS = sizeof(names) / sizeof(names[0]),
+    };
+    FieldDef fields[KEYS];
+    static char record[KEYS][256];
+    for (int i = 0; i < KEYS; ++i)
+        fields[i] = {names[i], i * 256, FIELD_TYPE_STRING_256};
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 300; ++round)
+    {
+        std::string info = next(2) ? "\\" : "";
+        const int pairs = round == 299 ? 1500 : (int)next(12);
+        for (int p = 0; p < pairs; ++p)
+        {
+            std::string key = names[next(KEYS)];
+            if (next(3) == 0)
+                key[0] = (char)(key[0] ^ 0x20);   // the other case
+            info += key + "\\" + (next(4) ? std::to_string(next(1000)) : std::string());
+            if (p + 1 < pairs)
+                info += "\\";
+        }
+        if (next(4) == 0)
+            info += (pairs ? "\\" : "") + std::string("b");   // a key without a value
+        memset(record, 0, sizeof(record));
+        ASSERT_TRUE(Info_ParseFieldTable(record, fields, KEYS, info.c_str(), FIELD_TYPE_CUSTOM, nullptr, nullptr));
+        for (int i = 0; i < KEYS; ++i)
+            EXPECT_STREQ(Info_ValueForKey(info.c_str(), names[i]), record[i]) << info << " key " << names[i];
+    }
 }

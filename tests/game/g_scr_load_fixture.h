@@ -20,7 +20,7 @@
 #include "tests/script/scr_load_test_support.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/scr_xanim_void.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace gloadtest
 {
@@ -61,6 +61,7 @@ inline Files MinimalLevel(const std::string &map = "testmap")
         {"animtrees/generic_human.atr", "stand_idle\nmove : loopsync\n{\n\twalk_forward\n}\n"},
         {"info/bullet_penetration_sp", bpw::WriteTableFile(bpw::DefaultTable())},   // the level start reads it
         {"weapons/sp/defaultweapon", "WEAPONFILE"},                                 // and loads the default weapon
+        {"mp/playeranimtypes.txt", "none rifle pistol grenade revivee sniper briefcase\n"},   // and this
     };
     for (int i = 0; i < ANIMSCRIPT_NAMED_COUNT; ++i)
     {

@@ -2,7 +2,7 @@
 #include "tests/game/g_frame_fixture.h"
 
 #include "gameshared/gameshared.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace
 {

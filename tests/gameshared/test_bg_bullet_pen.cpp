@@ -11,7 +11,7 @@
 #include "gameshared/bg_bullet_pen_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/bullet_pen_file_damage.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "core/core.h"
 #include "gameshared/bg_bullet_pen_local.h"
 #include "gameshared/gameshared.h"
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+#include "tools/defwriter/defwriter.h"
 
 namespace bulletpendamage
 {

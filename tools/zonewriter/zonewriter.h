@@ -77,6 +77,8 @@
 #pragma once
 
 #include <stdint.h>
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1001,6 +1003,7 @@ struct ZwWeaponVariant
     const char *text424 = nullptr;
     ZwLinkedAsset materials[8];
     const char *sounds[4] = {};
+    std::vector<std::pair<uint32_t, uint32_t>> words;   // plain 4-byte fields (0..420)
 };
 // WeaponDef (2476), its pointer fields by offset: texts (rule 3), assets
 // (models, materials, effects: rule 4), sounds (by name through a stub) and
@@ -1019,9 +1022,36 @@ struct ZwWeaponDef
     // empty one is null. Two that share a count must agree.
     std::vector<float> graphs[4];                // 2184, 2192, 2188, 2196
     const ZwWeaponVariant *variants[2] = {};     // 2460, 2464
+    bool variantShared = false;                  // 2464 refers to the record of 2460
+    // Plain 4-byte fields (numbers, booleans, times, enumeration indexes);
+    // an offset of a pointer field fails the build.
+    std::vector<std::pair<uint32_t, uint32_t>> words;
 };
 ZwRec ZW_BuildWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
 void ZW_AddWeaponDef(ZwZone *zone, const ZwWeaponDef &weapon);
+
+// A whole weapon from its weapon file's text (the built "WEAPONFILE" text or
+// its readable source), as the weapon loader derives it: every text field
+// (empty when not given), numbers, booleans, times in ms, enumeration
+// indexes, the player animation type's index in `animTypes`, hide tags and
+// the notetrack map (lower-cased) as script strings, sounds by name with the
+// loader's default sounds, the 31 bounce sounds of the prefix, the derived
+// sight scales and damage ranges, lower-cased ammo and clip names, and the
+// flame tables it names (read through `readFlameTable`, one shared record
+// when both name the same file). Models, materials and effects are refused.
+// `def` points into the record that holds it: use it where it was filled.
+struct ZwWeaponFile
+{
+    ZwWeaponDef def;
+    ZwWeaponVariant variants[2];
+    std::vector<std::unique_ptr<std::string>> texts;   // what def's pointers name
+};
+typedef std::function<bool(const std::string &name, std::string *text, std::string *error)> ZwFlameTableReader;
+bool ZW_ReadWeaponFile(const char *name, const std::string &fileText, const std::vector<std::string> &animTypes,
+                       const ZwFlameTableReader &readFlameTable, ZwWeaponFile *out, std::string *error);
+// The names of a player animation type list ("mp/playeranimtypes.txt":
+// white-space separated, // and /* */ comments skipped).
+std::vector<std::string> ZW_PlayerAnimTypeNames(const std::string &text);
 
 // --- fonts, menu files, menus ----------------------------------------------------
 
@@ -1129,6 +1159,11 @@ void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
 //   map_ents <name> <text file>             (the text and its NUL)
 //   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>
 //                                           (the least record of a default asset)
+//   weapon <name> <weapon file>             (the whole weapon, ZW_ReadWeaponFile;
+//                                           flame tables from the weapon file's
+//                                           folder; player animation types from
+//                                           the rawfile "mp/playeranimtypes.txt"
+//                                           given earlier in the source)
 // Names and paths may be quoted ("..." with \" \\ \n \t); data paths are
 // relative to the source file. Errors read "<file>:<line>: <message>".
 // `dependencies` receives every data file read (may be null).

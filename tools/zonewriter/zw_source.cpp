@@ -20,6 +20,7 @@ struct SourceContext
     std::vector<std::string> *dependencies;
     std::set<std::pair<int, std::string>> names;
     std::string error;
+    std::vector<std::string> animTypes;   // of the rawfile "mp/playeranimtypes.txt", once given
 };
 
 bool Fail(SourceContext &c, const std::string &message)
@@ -251,12 +252,43 @@ bool DescribedXAnimLine(SourceContext &c, const std::vector<std::string> &words)
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
+// "weapon <name> <weapon file>": the whole weapon from its file; the flame
+// tables it names are files of the weapon file's folder.
+bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_WEAPON, words[1]))
+        return false;
+    std::string text;
+    if (!ReadDataFile(c, words[2], &text))
+        return false;
+    const std::string folder = FolderOf(words[2]);
+    ZwFlameTableReader readFlameTable =
+        [&c, &folder](const std::string &name, std::string *data, std::string *readError)
+    {
+        if (ReadDataFile(c, folder + name, data))
+            return true;
+        // The message without its place: the weapon line adds it again.
+        const std::string place = c.path + ":" + std::to_string(c.line) + ": ";
+        *readError = c.error.compare(0, place.size(), place) == 0 ? c.error.substr(place.size()) : c.error;
+        c.error.clear();
+        return false;
+    };
+    ZwWeaponFile weapon;
+    std::string error;
+    if (!ZW_ReadWeaponFile(words[1].c_str(), text, c.animTypes, readFlameTable, &weapon, &error))
+        return Fail(c, error);
+    ZW_AddWeaponDef(c.zone, weapon.def);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
     if (type == ZW_TYPE_XANIM && words.size() == 3)
         return DescribedXAnimLine(c, words);
+    if (type == ZW_TYPE_WEAPON && words.size() == 3)
+        return WeaponFileLine(c, words);
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
         type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
         type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||
@@ -300,6 +332,9 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
     {
     case ZW_TYPE_RAWFILE:
         ZW_AddRawFile(zone, name.c_str(), data.data(), static_cast<uint32_t>(data.size()));
+        // Weapon lines after it read their player animation types from it.
+        if (name == "mp/playeranimtypes.txt")
+            c.animTypes = ZW_PlayerAnimTypeNames(data);
         return true;
     case ZW_TYPE_STRINGTABLE:
     {

@@ -6,6 +6,7 @@ main()
 {
 	maps\_load::main();
 	println("proving_ground: main");
+	level thread arm_player();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -19,4 +20,30 @@ main()
 	}
 	flag_wait("load_done");
 	println("proving_ground: loaded");
+}
+
+// The player gets the test rifle once he stands in the level; the log then
+// tells each change of weapon, each burst of fire and each reload.
+arm_player()
+{
+	level waittill("connected", player);
+	wait 0.5;
+	player giveweapon("boltrifle");
+	player switchtoweapon("boltrifle");
+	println("proving_ground: gave boltrifle, clip " + player getweaponammoclip("boltrifle") + " reserve " + player getweaponammostock("boltrifle"));
+	player thread report("weapon_change");
+	player thread report("begin_firing");
+	player thread report("end_firing");
+	player thread report("reload_start");
+	player thread report("reload");
+}
+
+report(note)
+{
+	self endon("disconnect");
+	for (;;)
+	{
+		self waittill(note);
+		println("proving_ground: " + note + ", clip " + self getweaponammoclip("boltrifle") + " reserve " + self getweaponammostock("boltrifle"));
+	}
 }

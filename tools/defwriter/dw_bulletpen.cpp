@@ -1,5 +1,5 @@
-// Bullet penetration table writer: the key list and the file text.
-#include "tools/bulletpenwriter/bulletpenwriter.h"
+// Bullet penetration table: the key list and the file text.
+#include "tools/defwriter/defwriter.h"
 
 #include <stdio.h>
 

@@ -1,0 +1,188 @@
+// Definition-file writer: the game's definition files (a header word, then an
+// info string "\key\value...") from readable sources, and the bullet
+// penetration table from its list of depths.
+//
+// Readable sources (data/weapons/sp/<name>): the first line that is not blank
+// or a comment is the file's header word, "WEAPONFILE" or "FLAMETABLEFILE";
+// every other such line is "key value": the key is the first word, the value
+// the rest of the line with the spaces around it removed (so "fireType
+// 3-Round Burst" sets fireType to "3-Round Burst"). A line whose first
+// non-blank character is '#' is a comment. Times are written in seconds, as in
+// the built file. The writer refuses a key that is not in the file's key
+// table or that is given twice, a key without a value, a value holding a
+// double quote, a semicolon or a backslash, a value that does not read as its
+// field's type (integers, numbers, the names of an enumeration compared
+// without regard to case), and a built file whose text after the header word
+// is 10240 bytes or more. Keys are written in the order of the key table.
+//
+// The key tables are the layout of the weapon definition record (2476 bytes)
+// and of the flame table (476 bytes) that zones carry; every field takes 4
+// bytes (booleans are 32-bit 0 or 1, enumerations their value's index, times
+// int milliseconds), in the order of the weapon file's fields, except:
+//   80     the 35 view animation names as one array (slot 0 has no key)
+//   224    the 8 hide tags, 16-bit script strings
+//   240    the notetrack map's 20 notetracks, then at 280 its 20 sounds
+//   388    the sounds, to 620, with one slot kept null at 456 right before
+//          whizbySound (460), which crackSound also sets
+//   1304   4 reserved bytes, 2160 16 reserved bytes, 2444 8 reserved bytes
+//   2184   after aiVsPlayerAccuracyGraph (2180): the knot pointers of the two
+//          accuracy graphs (2184, 2188), their original knots (2192, 2196),
+//          the knot counts (2200, 2204) and the original counts (2208, 2212)
+//   2460   after flameTableThirdPerson (2456): the two flame-table pointers
+//          (2460 first person, 2464 third person)
+// Three keys stand twice in the weapon table, each time naming the same
+// field: deployAnim, breakdownAnim and guidedMissileType.
+//
+// Bullet penetration table ("info/bullet_penetration_sp"): the word
+// "BULLET_PEN_TABLE" and then an info string: one key per penetration size
+// and surface type, "<size>_<surface>", with the depth in world units as its
+// decimal value. Sizes, in order: "small", "medium", "large". Surfaces, in
+// surface-type order from 0: "default", "bark", "brick", "carpet", "cloth",
+// "concrete", "dirt", "flesh", "foliage", "glass", "grass", "gravel", "ice",
+// "metal", "mud", "paper", "plaster", "rock", "sand", "snow", "water", "wood",
+// "asphalt", "ceramic", "plastic", "rubber", "cushion", "fruit",
+// "paintedmetal", "player", "tallgrass". A key left out reads as 0.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dfw
+{
+// Field types of the key tables (the type numbers of the files' field tables).
+enum FieldType
+{
+    T_STRING = 0,
+    T_INT = 4,
+    T_BOOL = 5,
+    T_FLOAT = 6,
+    T_TIME = 7,
+    T_EFFECT = 8,
+    T_MODEL = 9,
+    T_MATERIAL = 10,
+    T_SOUND = 11,
+    T_WEAPONTYPE = 12,
+    T_WEAPONCLASS,
+    T_OVERLAYRETICLE,
+    T_PENETRATETYPE,
+    T_IMPACTTYPE,
+    T_STANCE,
+    T_PROJEXPLOSION,
+    T_OFFHANDCLASS,
+    T_ANIMTYPE,   // 20: a name of "mp/playeranimtypes.txt"
+    T_ACTIVERETICLE,
+    T_GUIDEDMISSILE,
+    T_BOUNCESOUND,   // 23: a sound alias prefix
+    T_STICKINESS,
+    T_OVERLAYINTERFACE,
+    T_INVENTORYTYPE,
+    T_FIRETYPE,
+    T_CLIPTYPE,
+    T_AMMOCOUNTERCLIP,
+    T_ICONRATIO_HUD,
+    T_ICONRATIO_AMMOCOUNTER,
+    T_ICONRATIO_KILL,
+    T_ICONRATIO_DPAD,   // 33
+    T_HIDETAGS,         // 34: tag names separated by white space
+    T_NOTETRACKMAP,     // 35: notetrack and sound names in pairs
+};
+
+enum
+{
+    WEAPON_RECORD_SIZE = 2476,
+    FLAME_RECORD_SIZE = 476,
+    WEAPON_KEY_COUNT = 565,
+    FLAME_KEY_COUNT = 119,
+    MAX_FILE_TEXT = 10240,   // the text after the header word stays below this
+    SURFACE_COUNT = 31,
+    ANIM_NAME_COUNT = 35,
+    HIDE_TAG_COUNT = 8,
+    NOTETRACK_COUNT = 20,
+};
+
+struct Field
+{
+    const char *key;
+    int offset;
+    int type;
+};
+extern const Field weaponFields[WEAPON_KEY_COUNT];
+extern const Field flameFields[FLAME_KEY_COUNT];
+
+// The value names of an enumeration type, by index; null for types that are
+// not enumerations (and for the player animation type and bounce sounds).
+struct EnumNames
+{
+    const char *const *names;
+    int count;
+};
+const EnumNames *EnumNamesFor(int type);
+// The surface names in surface-type order ("default" .. "tallgrass").
+extern const char *const surfaceNames[SURFACE_COUNT];
+
+enum FileKind
+{
+    FILE_WEAPON,
+    FILE_FLAME,
+};
+const char *HeaderWord(FileKind kind);   // "WEAPONFILE", "FLAMETABLEFILE"
+const Field *KeyTable(FileKind kind, int *count);
+// The first row of the table with that key (exact case), or null.
+const Field *FindField(FileKind kind, const std::string &key);
+
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+// A readable source into the built file's text; false with `error` (the
+// source line first, "<name>:<line>: ") on anything the format refuses.
+bool ConvertSource(const std::string &name, const std::string &source, FileKind *kind, std::string *text,
+                   std::string *error);
+// The same for pairs already split: the built file's text in key-table order.
+bool WriteFile(FileKind kind, const Pairs &pairs, std::string *text, std::string *error);
+// Reads a built file's text back into its pairs (in file order), with the
+// checks a reader makes: the header word, the length, no double quote or
+// semicolon, keys of the table only.
+bool ReadFile(FileKind kind, const std::string &text, Pairs *pairs, std::string *error);
+// The value a lookup finds first, empty when the key is absent.
+std::string Value(const Pairs &pairs, const std::string &key);
+// Reads a value as a field's type; false when it does not.
+bool ParseInt(const std::string &value, int *out);
+bool ParseFloat(const std::string &value, float *out);
+// Seconds into int milliseconds, truncated toward zero.
+bool ParseTime(const std::string &value, int *out);
+// The index of the value among the enumeration's names (no regard to case),
+// -1 when none.
+int EnumIndex(int type, const std::string &value);
+}   // namespace dfw
+
+namespace bpw
+{
+enum
+{
+    SIZE_COUNT = 3,
+    SURFACE_COUNT = 31,
+};
+
+extern const char *const sizeNames[SIZE_COUNT];
+extern const char *const surfaceNames[SURFACE_COUNT];
+
+// Raw key and value pairs written after the table's keys, as they are:
+// unknown keys, or damaged values for tests.
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+// depth[size][surface]; an absent depth leaves its key out of the file.
+struct Table
+{
+    std::optional<float> depth[SIZE_COUNT][SURFACE_COUNT];
+    Pairs extra;
+};
+
+// Every key of a file in the order the writer writes them.
+std::vector<std::string> KeyNames();
+// The file's text; depths are written so that they read back exactly.
+std::string WriteTableFile(const Table &table);
+// The depths the default game folder ships: every key set, deeper for each
+// larger size; thin and soft surfaces deep, metal and stone shallow.
+Table DefaultTable();
+}   // namespace bpw
