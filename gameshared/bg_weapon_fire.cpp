@@ -277,6 +277,10 @@ bool PM_Weapon_CheckRechamber(WeaponStep *ws)
         BG_AddPlayerStateEvent(ps, EV_EJECT_BRASS);
         if (ps->weaponTime > 0)
             return true;
+        // The delay was the bolt's, used up here: when the rechamber's time
+        // ends with it, the ready weapon must not take it for a shot waiting
+        // to leave.
+        ws->delayRanOut = false;
     }
     if (ps->weaponTime > 0)
     {

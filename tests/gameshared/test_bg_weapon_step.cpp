@@ -94,7 +94,12 @@ TEST_F(BgWeaponStep, RatePerkWithMultiplierZeroEndsFiringAndRechamberInOneStep)
     EXPECT_EQ(WEAPON_READY, ps.weaponstate);
     EXPECT_EQ(1, Count(Step(10), EV_RECHAMBER_WEAPON));
     EXPECT_EQ(WEAPON_RECHAMBERING, ps.weaponstate);
-    EXPECT_EQ(1, Count(Step(10), EV_EJECT_BRASS));
+    // The bolt's delay runs out with the rechamber's time: that is no shot
+    // waiting to leave.
+    std::vector<int> events = Step(10);
+    EXPECT_EQ(1, Count(events, EV_EJECT_BRASS));
+    EXPECT_EQ(0, Count(events, EV_FIRE_WEAPON));
+    EXPECT_EQ(29, ps.ammoclip[CLIP_SLOT]);
     EXPECT_EQ(WEAPON_READY, ps.weaponstate);
     EXPECT_EQ(0u, ps.weaponrechamber[0]);
 }
