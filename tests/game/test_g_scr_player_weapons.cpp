@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tests/support/test_fs.h"
+
 #include "game/g_item_standins.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables.h"
@@ -103,6 +105,14 @@ protected:
         GScrTest::SetUp();
         Scr_CreateConstStrings();
         methodLookup = Methods;
+        // Clearing the table builds its "none" weapon on the hunk and reads
+        // the player animation types from the game folder.
+        Com_InitHunkMemoryOfSize(8 << 20);
+        fsRoot = fstest::MakeRoot("plweap");
+        fstest::WriteText(fsRoot + "\\base\\main_shared\\mp\\playeranimtypes.txt", "none rifle pistol grenade\n");
+        // A name no file gives is answered by the default weapon, as in a level.
+        fstest::WriteText(fsRoot + "\\base\\main_shared\\weapons\\sp\\defaultweapon", "WEAPONFILE");
+        fileSystem.Start(fsRoot);
         BG_ClearWeaponDefs();
         memset(&g_itemStandinCalls, 0, sizeof(g_itemStandinCalls));
         memset(&g_weaponGiveStandinCalls, 0, sizeof(g_weaponGiveStandinCalls));
@@ -115,6 +125,10 @@ protected:
     {
         level.initializing = 0;
         BG_ClearWeaponDefs();
+        fileSystem.Stop();
+        testfiles::RemoveTree(fsRoot);
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
         GScrTest::TearDown();
     }
 
@@ -165,6 +179,8 @@ protected:
     GameEntity *player = nullptr;
     PlayerState *ps = nullptr;
     WeaponDef defs[8];
+    std::string fsRoot;
+    fstest::OwnFileSystem fileSystem;
 };
 
 TEST_F(PlayerWeaponsTest, EveryMethodNeedsAPlayerEntity)
@@ -297,8 +313,10 @@ TEST_F(PlayerWeaponsTest, SpreadAdsOffhandClassAndActionSlots)
     EXPECT_EQ(2, ps->actionSlotType[0]);
     EXPECT_EQ(3, ps->actionSlotType[2]);
     EXPECT_EQ(0, ps->actionSlotType[3]);
-    EXPECT_EQ("ERR Unknown weapon name \"mp40\": script may need to call PreCacheItem(\"mp40\") during level init.\n",
-              Script("p setactionslot(2, \"weapon\", \"mp40\");"));
+    // A name without a file is answered by the default weapon; "none" is
+    // weapon 0, which the slot refuses.
+    EXPECT_EQ("ERR Weapon name \"none\" is not valid.\n",
+              Script("p setactionslot(2, \"weapon\", \"none\");"));
 }
 
 // The tests below register weapons in the weapon table.
