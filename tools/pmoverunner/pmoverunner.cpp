@@ -186,16 +186,17 @@ void PrintState(int time, const PlayerState &ps)
             ps.waterLevel);
 }
 
-// The Database thread and the common zone through it.
+// The Database thread and the common zone through it, after the zone of
+// the default assets (the weapon loader's default sounds fall back on them).
 bool LoadCommonZone(const std::string &gameFolder)
 {
     DB_SetZoneBaseFolder(gameFolder.c_str());
     if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
         return false;
-    XZoneRequest request = {"common", ZONE_FLAG_COMMON, 0};
-    DB_LoadZoneList(&request, 1, false);
+    XZoneRequest requests[] = {{"code_post_gfx", ZONE_FLAG_CODE_POST_GFX, 0}, {"common", ZONE_FLAG_COMMON, 0}};
+    DB_LoadZoneList(requests, 2, false);
     DB_WaitForLoader();
-    return DB_IsZoneLoaded("common");
+    return DB_IsZoneLoaded("code_post_gfx") && DB_IsZoneLoaded("common");
 }
 
 // The runner's own statements of a command file.
@@ -662,6 +663,8 @@ int main(int argc, char **argv)
         }
         ps.weapon = setup.weapons[0].index;
         ps.weaponstate = WEAPON_READY;
+        // As a spawned player: no grenade thrown back is in hand.
+        ps.throwBackGrenadeOwner = ENTITYNUM_NONE;
     }
     ps.perks |= setup.perks;
     G_InstallPmoveCallbacks();
