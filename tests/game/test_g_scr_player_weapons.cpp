@@ -315,8 +315,7 @@ TEST_F(PlayerWeaponsTest, SpreadAdsOffhandClassAndActionSlots)
     EXPECT_EQ(0, ps->actionSlotType[3]);
     // A name without a file is answered by the default weapon; "none" is
     // weapon 0, which the slot refuses.
-    EXPECT_EQ("ERR Weapon name \"none\" is not valid.\n",
-              Script("p setactionslot(2, \"weapon\", \"none\");"));
+    EXPECT_EQ("ERR Weapon name \"none\" is not valid.\n", Script("p setactionslot(2, \"weapon\", \"none\");"));
 }
 
 // The tests below register weapons in the weapon table.
