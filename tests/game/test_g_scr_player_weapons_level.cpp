@@ -34,8 +34,9 @@ protected:
 
 TEST_F(LevelWeaponsTest, GiveWeaponLoadsAnUnknownWeaponWhileTheLevelStarts)
 {
-    Dvar_RegisterString("given", "", 0, "test");
-    Dvar_RegisterString("asked", "", 0, "test");
+    // Dvars a script may set.
+    Dvar_RegisterString("given", "", DVAR_EXTERNAL, "test");
+    Dvar_RegisterString("asked", "", DVAR_EXTERNAL, "test");
     G_LevelScriptsStart();
     // Asking ended its thread at the error and loaded nothing.
     EXPECT_STREQ("", Dvar_GetString("asked"));
