@@ -7,7 +7,8 @@
 //
 // The map is a compiled map file lying in <game folder>/main/maps; the
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
-// mantling finds its animations. No game entity is spawned or linked and no
+// mantling finds its animations, after the default assets' zone
+// (zone/english/code_post_gfx.ff). No game entity is spawned or linked and no
 // model file is read: the player moves against the world's brushes and
 // terrain alone (the level's static models are left out).
 //
