@@ -33,6 +33,7 @@
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
 #include "tests/support/pm_player.h"
+#include "bench/bench_pmove_level.h"
 
 namespace
 {
@@ -43,10 +44,12 @@ enum
     JUMP_EVERY = 40,
     FIRST_BOX = 64,
     MAX_BOXES = 200,
-    PLAYER_MASK = 0x2810011,
 };
 
-const Vec3 kPlayerStart = {0, -200, 16};
+using pmovelevel::Context;
+using pmovelevel::kPlayerStart;
+using pmovelevel::PLAYER_MASK;
+using pmovelevel::StartLevel;
 
 struct RecordedTrace
 {
@@ -105,40 +108,6 @@ float ReplayWater()
     return sum;
 }
 
-bool StartLevel()
-{
-    static int started;
-    if (started)
-        return started > 0;
-    started = -1;
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    if (!scr_const.noclass)
-        Scr_CreateConstStrings();
-    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
-    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
-    static std::string bsp;
-    if (!fuzzlevel::LoadTestLevelMap(&bsp))
-        return false;
-    CM_LinkWorld();
-    CM_LinkAllStaticModels();
-    memset(g_entities, 0, sizeof(g_entities));
-    for (int i = 0; i < MAX_GENTITIES; ++i)
-        g_entities[i].s.number = i;
-    SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-    SV_ClearWorld();
-    g_entities[0].inUse = 1;
-    g_entities[0].client = &g_clients[0];
-    BG_RegisterDvars();
-    weapontest::ResetTestWeaponTable();
-    bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
-    G_InstallPmoveCallbacks();
-    CM_SetTraceThreadSlot(0);
-    started = 1;
-    return true;
-}
 
 // Boxes of 16 units on the floor and floating at head height, spread over
 // the circle the player runs; the same boxes for every count.
@@ -203,16 +172,6 @@ void RunCommands(PmoveContext *pm, PlayerState *ps)
     }
 }
 
-PmoveContext *Context()
-{
-    static PmoveContext *pm;
-    if (!pm)
-    {
-        pm = new PmoveContext();
-        CM_InitGeomVisitor(&pm->collision);
-    }
-    return pm;
-}
 
 void Record(int boxes)
 {

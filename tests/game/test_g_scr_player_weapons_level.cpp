@@ -49,4 +49,45 @@ TEST_F(LevelWeaponsTest, GiveWeaponLoadsAnUnknownWeaponWhileTheLevelStarts)
     EXPECT_EQ(12, client->ps.ammo[BG_GetWeaponDef(weapon)->ammoIndex] +
                       client->ps.ammoclip[BG_GetWeaponDef(weapon)->clipIndex]);
 }
+
+class PrecacheTest : public ClientTest
+{
+protected:
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        BG_ClearWeaponDefs();
+        bg_weaponTable.count = 0;
+        levelFiles.Write({
+            {"weapons/sp/early", "WEAPONFILE\\clipSize\\3"},
+            {"weapons/sp/late", "WEAPONFILE\\clipSize\\4"},
+            {"maps/testmap.gsc", "main()\n{\n"
+                                 "\tprecacheitem(\"early\");\n"
+                                 "\tthread unknown();\n"
+                                 "\twait 0.05;\n"
+                                 "\tprecacheitem(\"late\");\n"
+                                 "}\n"
+                                 "unknown()\n{\n"
+                                 "\tprecacheitem(\"none\");\n"
+                                 "}\n"},
+        });
+    }
+};
+
+// Before the first wait a weapon is loaded and registered; "none" is no
+// item; after a wait nothing is looked up.
+TEST_F(PrecacheTest, ItemsArePrecachedOnlyBeforeTheFirstWait)
+{
+    G_LevelScriptsStart();
+    const int early = BG_FindWeaponIndexForName("early");
+    ASSERT_NE(0, early);
+    EXPECT_EQ(3, BG_GetWeaponDef(early)->clipSize);
+    EXPECT_TRUE(G_IsWeaponItemRegistered(early));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("unknown item 'none'")) << testconsole::g_console;
+    for (int frame = 0; frame < 3; ++frame)
+        RunFrame();
+    EXPECT_EQ(0, BG_FindWeaponIndexForName("late"));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("precacheItem must be called before any wait statements"))
+        << testconsole::g_console;
+}
 }   // namespace

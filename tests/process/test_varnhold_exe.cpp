@@ -621,3 +621,48 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
     EXPECT_GT(x, -112 + 15);
     EXPECT_LT(x, -16 - 15);
 }
+
+// The README's rifle practice: the level script gives the player the
+// bolt-action rifle, the command file pulls the trigger five times and the
+// rifle reloads from empty; the log shows each shot with the clip going
+// down, the script's notifies and the reload.
+TEST(VarnholdExe, TheLoopbackPlayerFiresTheTestRifleAndReloads)
+{
+    std::string dir = MakeRunFolder("loopfire");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_fire.cmds "
+                                   "+set leave \"wait 700;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    const size_t gave = log.find("proving_ground: gave boltrifle, clip 5 reserve 25\n");
+    ASSERT_NE(gave, std::string::npos) << log;
+    const size_t raised = log.find("proving_ground: weapon_change, clip 5 reserve 25\n", gave);
+    ASSERT_NE(raised, std::string::npos) << log;
+    size_t at = raised;
+    int lastTime = 0;
+    for (int clip = 4; clip >= 0; --clip)
+    {
+        at = log.find("player 0 fires boltrifle at ", at);
+        ASSERT_NE(at, std::string::npos) << "shot " << 5 - clip << ": " << log;
+        int time = 0, left = -1;
+        ASSERT_EQ(2, sscanf(log.c_str() + at, "player 0 fires boltrifle at %d, clip %d", &time, &left));
+        EXPECT_EQ(clip, left);
+        // One pull each time the bolt has been worked: never sooner than
+        // the fire time and the rechamber time after the last shot.
+        if (lastTime)
+        {
+            EXPECT_GE(time - lastTime, 250 + 1100);
+        }
+        lastTime = time;
+        const size_t begin = log.find("proving_ground: begin_firing, clip " + std::to_string(clip) + " ", at);
+        const size_t end = log.find("proving_ground: end_firing, clip " + std::to_string(clip) + " ", at);
+        EXPECT_NE(begin, std::string::npos) << log;
+        EXPECT_NE(end, std::string::npos) << log;
+        ++at;
+    }
+    const size_t reloadStart = log.find("proving_ground: reload_start, clip 0 reserve 25\n", at);
+    ASSERT_NE(reloadStart, std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: reload, clip 5 reserve 20\n", reloadStart), std::string::npos) << log;
+}

@@ -6,6 +6,7 @@ main()
 {
 	maps\_load::main();
 	println("proving_ground: main");
+	precacheitem("boltrifle");
 	level thread arm_player();
 	wait 0.05;
 	println("proving_ground: door");

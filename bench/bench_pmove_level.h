@@ -1,0 +1,79 @@
+// The test level for benchmarks of player movement: the proving ground's
+// collision world with a player entity, the server row of movement
+// callbacks, the shared dvars and a plain weapon table, started once; and
+// one movement context for every run.
+#pragma once
+
+#include <string.h>
+
+#include <string>
+
+#include "animation/xmodel_local.h"
+#include "bench/bench_engine_start.h"
+#include "bench/fuzz_test_level.h"
+#include "collision/collision.h"
+#include "core/core.h"
+#include "game/g_local.h"
+#include "gameshared/bg_animscript_standins.h"
+#include "gameshared/gameshared.h"
+#include "script/script.h"
+#include "server/server.h"
+#include "tests/support/weapon_table.h"
+
+namespace pmovelevel
+{
+enum
+{
+    PLAYER_MASK = 0x2810011,
+};
+
+// The level's player start, on flat floor.
+inline const Vec3 kPlayerStart = {0, -200, 16};
+
+// False when the test level does not load.
+inline bool StartLevel()
+{
+    static int started;
+    if (started)
+        return started > 0;
+    started = -1;
+    benchstart::StartCore();
+    Dvar_SetBool(useFastFile, false);
+    Com_InitHunkMemoryOfSize(32 << 20);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    if (!scr_const.noclass)
+        Scr_CreateConstStrings();
+    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
+    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
+    static std::string bsp;
+    if (!fuzzlevel::LoadTestLevelMap(&bsp))
+        return false;
+    CM_LinkWorld();
+    CM_LinkAllStaticModels();
+    memset(g_entities, 0, sizeof(g_entities));
+    for (int i = 0; i < MAX_GENTITIES; ++i)
+        g_entities[i].s.number = i;
+    SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+    SV_ClearWorld();
+    g_entities[0].inUse = 1;
+    g_entities[0].client = &g_clients[0];
+    BG_RegisterDvars();
+    weapontest::ResetTestWeaponTable();
+    bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+    G_InstallPmoveCallbacks();
+    CM_SetTraceThreadSlot(0);
+    started = 1;
+    return true;
+}
+
+inline PmoveContext *Context()
+{
+    static PmoveContext *pm;
+    if (!pm)
+    {
+        pm = new PmoveContext();
+        CM_InitGeomVisitor(&pm->collision);
+    }
+    return pm;
+}
+}   // namespace pmovelevel
