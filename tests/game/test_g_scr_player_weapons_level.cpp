@@ -75,7 +75,7 @@ protected:
 };
 
 // Before the first wait a weapon is loaded and registered; "none" is no
-// item; after a wait nothing is looked up.
+// item and loads nothing; after a wait nothing is looked up.
 TEST_F(PrecacheTest, ItemsArePrecachedOnlyBeforeTheFirstWait)
 {
     G_LevelScriptsStart();
@@ -83,11 +83,10 @@ TEST_F(PrecacheTest, ItemsArePrecachedOnlyBeforeTheFirstWait)
     ASSERT_NE(0, early);
     EXPECT_EQ(3, BG_GetWeaponDef(early)->clipSize);
     EXPECT_TRUE(G_IsWeaponItemRegistered(early));
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("unknown item 'none'")) << testconsole::g_console;
+    EXPECT_EQ(early, BG_GetNumWeapons()) << "the refused \"none\" registered nothing";
     for (int frame = 0; frame < 3; ++frame)
         RunFrame();
     EXPECT_EQ(0, BG_FindWeaponIndexForName("late"));
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("precacheItem must be called before any wait statements"))
-        << testconsole::g_console;
+    EXPECT_EQ(early, BG_GetNumWeapons());
 }
 }   // namespace
