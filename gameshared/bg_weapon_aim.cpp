@@ -314,10 +314,9 @@ void BG_UpdateAimSpreadScale(PmoveContext *pm, int, float frametime)
     ps->aimSpreadScale = scale >= 0.0f ? (scale <= 255.0f ? scale : 255.0f) : 0.0f;
 }
 
-void BG_UpdateNightVision(PmoveContext *)
-{
-    // WEAPON_STUB
-}
+// Night vision is worn and taken off through the view model's animations
+// on the client; the movement step has nothing of it to change.
+void BG_UpdateNightVision(PmoveContext *) {}
 
 void BG_GetSpreadForWeapon(const PlayerState *ps, const WeaponDef *def, float *minSpread, float *maxSpread)
 {
