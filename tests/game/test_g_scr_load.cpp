@@ -43,6 +43,8 @@ protected:
                 continue;
             Write({{name, ReadSourceFile("data/zones/" + data)}});
         }
+        // The weapons the level precaches load as the default weapon here.
+        Write({{"weapons/sp/defaultweapon", "WEAPONFILE"}});
     }
 };
 
