@@ -222,7 +222,13 @@ void PM_Weapon_StartReload(WeaponStep *ws)
     BeginReloadCycle(ws, def);
 }
 
-void PM_Weapon_FinishReload(WeaponStep *ws)
+namespace
+{
+// What the end of a reload phase always does: the ammunition of a delay that
+// ran out, a segmented weapon's stop on attack (the phase's interrupted
+// state), the rechamber bit. Null when the weapon is ready after it (not
+// segmented); the segmented weapon's definition otherwise.
+const WeaponDef *EndReloadPhase(WeaponStep *ws, int interruptedState)
 {
     PlayerState *ps = ws->ps;
     const int weapon = BG_GetPlayerWeaponIndex(ps);
@@ -230,31 +236,30 @@ void PM_Weapon_FinishReload(WeaponStep *ws)
     if (ws->delayRanOut)
         AddReloadAmmo(ws, def);
     if (def->segmentedReload && (ws->pm->cmd.buttons & BUTTON_ATTACK))
-        ps->weaponstate = WEAPON_RELOADING_INTERUPT;
+        ps->weaponstate = interruptedState;
     ClearRechamberBit(ps, weapon);
     if (!def->segmentedReload)
     {
         BG_SetWeaponReady(ps);
-        return;
+        return nullptr;
     }
-    EndSegmentedCycle(ws, def, ps->weaponstate != WEAPON_RELOADING_INTERUPT && ClipNeedsAmmo(ps, def));
+    return def;
+}
+}   // namespace
+
+void PM_Weapon_FinishReload(WeaponStep *ws)
+{
+    const WeaponDef *def = EndReloadPhase(ws, WEAPON_RELOADING_INTERUPT);
+    if (def)
+        EndSegmentedCycle(ws, def, ws->ps->weaponstate != WEAPON_RELOADING_INTERUPT && ClipNeedsAmmo(ws->ps, def));
 }
 
 void PM_Weapon_FinishReloadStart(WeaponStep *ws)
 {
-    PlayerState *ps = ws->ps;
-    const int weapon = BG_GetPlayerWeaponIndex(ps);
-    const WeaponDef *def = BG_GetWeaponDef(weapon);
-    if (ws->delayRanOut)
-        AddReloadAmmo(ws, def);
-    if (def->segmentedReload && (ws->pm->cmd.buttons & BUTTON_ATTACK))
-        ps->weaponstate = WEAPON_RELOAD_START_INTERUPT;
-    ClearRechamberBit(ps, weapon);
-    if (!def->segmentedReload)
-    {
-        BG_SetWeaponReady(ps);
+    const WeaponDef *def = EndReloadPhase(ws, WEAPON_RELOAD_START_INTERUPT);
+    if (!def)
         return;
-    }
+    PlayerState *ps = ws->ps;
     const bool stopped = ps->weaponstate == WEAPON_RELOAD_START_INTERUPT && BG_GetClipAmmo(ps, def) > 0;
     EndSegmentedCycle(ws, def, !stopped && ClipNeedsAmmo(ps, def));
 }
