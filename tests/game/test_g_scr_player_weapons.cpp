@@ -4,6 +4,8 @@
 // ammunition and the weapon table's set-up at level start.
 #include <gtest/gtest.h>
 
+#include "tests/support/test_fs.h"   // first: it brings the system headers
+
 #include <string.h>
 
 #include <string>
@@ -103,6 +105,14 @@ protected:
         GScrTest::SetUp();
         Scr_CreateConstStrings();
         methodLookup = Methods;
+        // Clearing the table builds the "none" weapon on the hunk and reads
+        // the player animation types from the game folder; weapons without a
+        // file load the default weapon.
+        root = fstest::MakeRoot("gweapons");
+        fstest::WriteText(root + "\\base\\main_shared\\mp\\playeranimtypes.txt", "none rifle pistol\n");
+        fstest::WriteText(root + "\\base\\main_shared\\weapons\\sp\\defaultweapon", "WEAPONFILE");
+        fstest::StartFileSystem(root);
+        Com_InitHunkMemoryOfSize(1 << 20);
         BG_ClearWeaponDefs();
         memset(&g_itemStandinCalls, 0, sizeof(g_itemStandinCalls));
         memset(&g_weaponGiveStandinCalls, 0, sizeof(g_weaponGiveStandinCalls));
@@ -115,6 +125,11 @@ protected:
     {
         level.initializing = 0;
         BG_ClearWeaponDefs();
+        bg_weaponTable.defs[0] = nullptr;   // it lies in the hunk that goes now
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        FS_Shutdown();
+        testfiles::RemoveTree(root);
         GScrTest::TearDown();
     }
 
@@ -162,6 +177,7 @@ protected:
         return scrvm::Summarize(scrvm::g_log);
     }
 
+    std::string root;
     GameEntity *player = nullptr;
     PlayerState *ps = nullptr;
     WeaponDef defs[8];
@@ -297,8 +313,13 @@ TEST_F(PlayerWeaponsTest, SpreadAdsOffhandClassAndActionSlots)
     EXPECT_EQ(2, ps->actionSlotType[0]);
     EXPECT_EQ(3, ps->actionSlotType[2]);
     EXPECT_EQ(0, ps->actionSlotType[3]);
-    EXPECT_EQ("ERR Unknown weapon name \"mp40\": script may need to call PreCacheItem(\"mp40\") during level init.\n",
-              Script("p setactionslot(2, \"weapon\", \"mp40\");"));
+    EXPECT_EQ("ERR Unknown weapon name \"\": script may need to call PreCacheItem(\"\") during level init.\n",
+              Script("p setactionslot(2, \"weapon\", \"\");"));
+    // A weapon without a file of its own is loaded as the default weapon.
+    EXPECT_EQ("", Script("p setactionslot(2, \"weapon\", \"mp40\");"));
+    EXPECT_EQ(1, ps->actionSlotType[1]);
+    EXPECT_NE(0, ps->actionSlotParam[1]);
+    EXPECT_EQ(BG_FindWeaponIndexForName("mp40"), ps->actionSlotParam[1]);
 }
 
 // The tests below register weapons in the weapon table.

@@ -2,8 +2,10 @@
 // unknown weapon is loaded from its file by giveweapon, never by hasweapon.
 #include "tests/game/g_client_fixture.h"
 
+#include "game/g_frame.h"
 #include "game/g_item_standins.h"
 #include "gameshared/bg_weapons.h"
+#include "script/scr_vm_local.h"
 
 namespace
 {
@@ -34,8 +36,9 @@ protected:
 
 TEST_F(LevelWeaponsTest, GiveWeaponLoadsAnUnknownWeaponWhileTheLevelStarts)
 {
-    Dvar_RegisterString("given", "", 0, "test");
-    Dvar_RegisterString("asked", "", 0, "test");
+    // Scripts may set only dvars that are not the engine's own.
+    Dvar_RegisterString("given", "", DVAR_EXTERNAL, "test");
+    Dvar_RegisterString("asked", "", DVAR_EXTERNAL, "test");
     G_LevelScriptsStart();
     // Asking ended its thread at the error and loaded nothing.
     EXPECT_STREQ("", Dvar_GetString("asked"));
@@ -49,12 +52,22 @@ TEST_F(LevelWeaponsTest, GiveWeaponLoadsAnUnknownWeaponWhileTheLevelStarts)
                       client->ps.ammoclip[BG_GetWeaponDef(weapon)->clipIndex]);
 }
 
+// What the script machine reported (its runtime errors).
+std::string g_reports;
+
+void CaptureReport(int, const char *text)
+{
+    g_reports += text;
+}
+
 class PrecacheTest : public ClientTest
 {
 protected:
     void BeforeInit() override
     {
         ClientTest::BeforeInit();
+        g_reports.clear();
+        Scr_SetReportCapture(CaptureReport);   // the level start runs main too
         BG_ClearWeaponDefs();
         bg_weaponTable.count = 0;
         levelFiles.Write({
@@ -71,6 +84,11 @@ protected:
                                  "}\n"},
         });
     }
+    void TearDown() override
+    {
+        ClientTest::TearDown();
+        Scr_SetReportCapture(nullptr);
+    }
 };
 
 // Before the first wait a weapon is loaded and registered; "none" is no
@@ -82,11 +100,11 @@ TEST_F(PrecacheTest, ItemsArePrecachedOnlyBeforeTheFirstWait)
     ASSERT_NE(0, early);
     EXPECT_EQ(3, BG_GetWeaponDef(early)->clipSize);
     EXPECT_TRUE(G_IsWeaponItemRegistered(early));
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("unknown item 'none'")) << testconsole::g_console;
+    EXPECT_NE(std::string::npos, g_reports.find("unknown item 'none'")) << g_reports;
+    G_ResetFrameHooks();   // the frames wake the threads that waited
     for (int frame = 0; frame < 3; ++frame)
         RunFrame();
     EXPECT_EQ(0, BG_FindWeaponIndexForName("late"));
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("precacheItem must be called before any wait statements"))
-        << testconsole::g_console;
+    EXPECT_NE(std::string::npos, g_reports.find("precacheItem must be called before any wait statements")) << g_reports;
 }
 }   // namespace

@@ -294,7 +294,11 @@ TEST_F(WeaponAssetTest, ClearingTheTableStartsEverySlotTableAfterTheNoneAsset)
     Register(Def("kar98k", "kar98k", 60, 5));
     Register(Def("colt", "colt", 21, 7));
     ASSERT_EQ(3, bg_weaponTable.ammoTypeCount);
+    // The animation types' names are copied into the level's hunk.
+    Com_InitHunkMemoryOfSize(1 << 20);
     BG_ClearWeaponDefs();
+    Hunk_ShutdownMemory();
+    Com_ReleaseHunkMemory();
     ASSERT_NE(&none, noneAsset);
     EXPECT_EQ(noneAsset, bg_weaponTable.defs[0]);
     for (WeaponDef *entry : {bg_weaponTable.ammoTypes[0], bg_weaponTable.clips[0], bg_weaponTable.sharedAmmoCaps[0],
