@@ -6,8 +6,9 @@
 //   pmoverunner [--client] [--weapons <folder>] <map file> <command file>
 //
 // The map is a compiled map file lying in <game folder>/main/maps; the
-// game folder's common zone (zone/english/common.ff) is loaded too, so that
-// mantling finds its animations. No game entity is spawned or linked and no
+// game folder's common zone (zone/english/common.ff) is loaded too, after
+// its "code_post_gfx" zone as in the game, so that mantling finds its
+// animations. No game entity is spawned or linked and no
 // model file is read: the player moves against the world's brushes and
 // terrain alone (the level's static models are left out).
 //
@@ -192,10 +193,12 @@ bool LoadCommonZone(const std::string &gameFolder)
     DB_SetZoneBaseFolder(gameFolder.c_str());
     if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
         return false;
-    XZoneRequest request = {"common", ZONE_FLAG_COMMON, 0};
-    DB_LoadZoneList(&request, 1, false);
+    // "code_post_gfx" first, as the game's start loads it: the common zone's
+    // weapons fall back to its "null" sound.
+    XZoneRequest requests[2] = {{"code_post_gfx", ZONE_FLAG_CODE_POST_GFX, 0}, {"common", ZONE_FLAG_COMMON, 0}};
+    DB_LoadZoneList(requests, 2, false);
     DB_WaitForLoader();
-    return DB_IsZoneLoaded("common");
+    return DB_IsZoneLoaded("code_post_gfx") && DB_IsZoneLoaded("common");
 }
 
 // The runner's own statements of a command file.
