@@ -24,6 +24,7 @@
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_bullet_pen_table.h"
+#include "bench/bench_level_weapons.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
 #include "collision/collision.h"
@@ -208,6 +209,7 @@ bool StartLevel()
     G_SetEntityTokenPosition(entities.c_str());
     SaveGame *save = nullptr;
     benchpen::LoadDefaultTableWithoutGameFolder("bench_game_clients");
+    benchweapons::LoadLevelWeaponsWithoutGameFolder("bench_game_clients");
     G_InitGame(1, false, "", false, false, &save);
     G_SetEntityTokenPosition(nullptr);
     // The frames run as in a level with scripts.

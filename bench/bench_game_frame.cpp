@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "bench/bench_bullet_pen_table.h"
+#include "bench/bench_level_weapons.h"
 #include "bench/bench_engine_start.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
@@ -58,6 +59,7 @@ void StartLevel()
     Com_InitHunkMemoryOfSize(8 << 20);
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("bench_game_frame");
+    benchweapons::LoadLevelWeaponsWithoutGameFolder("bench_game_frame");
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

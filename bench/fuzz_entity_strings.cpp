@@ -33,6 +33,7 @@
 #include "tests/support/entity_string_damage.h"
 #include "tests/support/served_files.h"
 #include "bench/bench_bullet_pen_table.h"
+#include "bench/bench_level_weapons.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_test_level.h"
 #include "bench/fuzz_watch.h"
@@ -58,6 +59,7 @@ bool LoadTestLevel()
     // copies stand in for the common zone's.
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("fuzz_entity_strings");
+    benchweapons::LoadLevelWeaponsWithoutGameFolder("fuzz_entity_strings");
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
     CM_LinkWorld();

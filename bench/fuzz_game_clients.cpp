@@ -23,6 +23,7 @@
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_bullet_pen_table.h"
+#include "bench/bench_level_weapons.h"
 #include "bench/bench_engine_start.h"
 #include "bench/fuzz_file_system.h"
 #include "bench/fuzz_test_level.h"
@@ -85,7 +86,7 @@ bool StartLevel(std::string *message)
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
     if (!CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
         !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
-        !benchpen::WriteDefaultTable(shared))
+        !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))
     {
         *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
         return false;

@@ -161,7 +161,9 @@ protected:
     {
         ScrSourceTest::SetUp();
         DB_SetZoneBaseFolder(VRN_GAME_DIR);
-        Load("common", ZONE_FLAG_COMMON);
+        // As the game's start: the common zone's weapons fall back to the
+        // "null" sound of "code_post_gfx".
+        Load({{"code_post_gfx", ZONE_FLAG_CODE_POST_GFX, 0}, {"common", ZONE_FLAG_COMMON, 0}});
     }
 };
 
