@@ -198,10 +198,8 @@ void GScr_WeaponAltWeaponName()
     const WeaponDef *def = DefOrError();
     if (!def)
         return;
-    // Only a registered weapon counts as an alternate; anything else has none.
-    const int alt = def->altWeaponIndex;
-    const bool hasAlt = alt >= 1 && alt <= BG_GetNumWeapons() && alt < MAX_WEAPONS;
-    Scr_AddString(kInst, hasAlt ? BG_GetWeaponDef(alt)->internalName : "none");
+    // An index outside the table reads weapon 0, whose name is "none" as well.
+    Scr_AddString(kInst, def->altWeaponIndex ? BG_GetWeaponDef(def->altWeaponIndex)->internalName : "none");
 }
 
 void GScr_WeaponFightDist()

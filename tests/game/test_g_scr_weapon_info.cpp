@@ -27,9 +27,17 @@ ScrBuiltinFunc Methods(const char **name, int *developer)
     return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
 }
 
+// The fuse reset called on a hud element.
+void Bi_ResetOnHudElem()
+{
+    ScrCmd_ResetMissileDetonationTime(scr_entref_t{0, 1, 0});
+}
+
 // The test helpers first, then the game's own builtins.
 ScrBuiltinFunc Functions(const char **name, int *developer)
 {
+    if (!strcmp(*name, "resetonhudelem"))
+        return Bi_ResetOnHudElem;
     if (ScrBuiltinFunc helper = gscrtest::Lookup(name, developer))
         return helper;
     return reinterpret_cast<ScrBuiltinFunc>(Scr_GetFunction(name, developer));
@@ -358,5 +366,16 @@ TEST_F(WeaponInfoTest, ResetMissileDetonationTime)
         EXPECT_EQ(c.nextthink, missile.nextthink);
     }
     EntHandle_SetEnt(&missile.ownerNum, nullptr);
+    // Only what is not an entity at all is an error.
+    EXPECT_EQ("ERR not an entity\non\n", Script("resetonhudelem(); log(\"on\");"));
+}
+
+// While the level starts a name without a file is loaded (as the default
+// weapon) and registered, so even the quiet builtins answer for it.
+TEST_F(WeaponInfoTest, WhileTheLevelStartsAnUnknownNameIsLoaded)
+{
+    level.initializing = 1;
+    EXPECT_EQ("bullet rifle\n", Script("log(weapontype(\"mp44\"), weaponclass(\"mp44\"));"));
+    EXPECT_NE(0, BG_FindWeaponIndexForName("mp44"));
 }
 }   // namespace
