@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/g_cmds.h"
+#include "game/g_item_standins.h"
+#include "gameshared/bg_weapons.h"
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
 
@@ -93,6 +95,9 @@ TEST_F(ClientCommandTest, GiveAndTakeHealth)
     Dvar_SetBoolByName("sv_cheats", true);
     Run("take health 500");
     EXPECT_EQ(1, player->health);
+    player->health = 100;
+    Run("take health 100");   // never down to 0 either
+    EXPECT_EQ(1, player->health);
     Run("give health 40");
     EXPECT_EQ(41, player->health);
     Run("take health");
@@ -101,6 +106,38 @@ TEST_F(ClientCommandTest, GiveAndTakeHealth)
     EXPECT_EQ(gdvar.g_player_maxhealth->current.integer, player->health);
     Run("take health 99999999999999999999");   // held to a sum that cannot overflow
     EXPECT_EQ(1, player->health);
+}
+
+TEST_F(ClientCommandTest, GiveAndTakeAmmoWorkOnTheCurrentWeaponOnly)
+{
+    Dvar_SetBoolByName("sv_cheats", true);
+    ASSERT_GE(BG_GetNumWeapons(), 1);
+    memset(&g_itemStandinCalls, 0, sizeof(g_itemStandinCalls));
+    client->ps.weapon = 0;
+    Run("give ammo 5");
+    EXPECT_EQ(0, g_itemStandinCalls.addAmmoCount);
+    client->ps.weapon = 1;
+    Run("give ammo 5");
+    EXPECT_EQ(1, g_itemStandinCalls.addAmmoCount);
+    EXPECT_EQ(1, g_itemStandinCalls.addAmmoWeapon);
+    EXPECT_EQ(5, g_itemStandinCalls.addAmmoAmount);
+
+    // What the reserve cannot cover comes out of the clip, down to empty.
+    const WeaponDef *def = BG_GetWeaponDef(1);
+    ASSERT_TRUE(def->ammoIndex >= 0 && def->ammoIndex < MAX_AMMO_INDEXES);
+    client->ps.ammo[def->ammoIndex] = 3;
+    if (def->clipIndex >= 1 && def->clipIndex < MAX_CLIP_INDEXES)
+    {
+        client->ps.ammoclip[def->clipIndex] = 10;
+        Run("take ammo 5");
+        EXPECT_EQ(0, client->ps.ammo[def->ammoIndex]);
+        EXPECT_EQ(8, client->ps.ammoclip[def->clipIndex]);
+        Run("take ammo 50");
+        EXPECT_EQ(0, client->ps.ammoclip[def->clipIndex]);
+    }
+    client->ps.ammo[def->ammoIndex] = 7;
+    Run("take ammo");
+    EXPECT_EQ(0, client->ps.ammo[def->ammoIndex]);
 }
 
 TEST_F(ClientCommandTest, GiveAndTakeRefuseNamesThatAreNotPlainWords)
@@ -148,6 +185,8 @@ TEST_F(ClientCommandTest, AnUnknownWordIsEchoedAndALongOneCut)
     EXPECT_EQ("...", text.substr(60));
     EXPECT_EQ(0u, text.find("GAME_UNKNOWNCLIENTCOMMAND\x15qqq"));
     EXPECT_EQ("", Reply(""));   // no word: nothing
+    EXPECT_EQ("", Reply("frobnicate", 2));   // a free slot: nothing
+    EXPECT_EQ(-1, Run("frobnicate", 7));     // outside the slots
 }
 
 TEST_F(ClientCommandTest, KillWhileSpectatingDoesNothing)
