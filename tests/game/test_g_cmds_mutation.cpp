@@ -9,45 +9,11 @@
 #include "game/g_cmds.h"
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
-#include "tests/support/test_random.h"
+#include "tests/game/g_client_commands_damage.h"
 
 namespace
 {
 using gclienttest::ClientTest;
-
-const char *const kWords[] = {
-    "say",  "score", "follownext", "followprev", "fogswitch",       "mr",         "sl",         "give",
-    "take", "god",   "demigod",    "notarget",   "noclip",          "ufo",        "kill",       "where",
-    "cameraInterrupt", "setviewpos", "jumptonode", "ai", "echo", "printentities", "dropweapon", "GIVE",
-};
-const char *const kArgs[] = {
-    "0",   "1",    "-1",   "1023", "1024", "99999999999", "-2147483648", "nan", "inf", "1e39", "all", "health",
-    "ammo", "allammo", "weapons", "../x", "a\\b", "\"", "\x01\x02", "%s%n%x", "^8", "\x15", "\x14", "",
-};
-
-std::string RandomWord(testrandom::Random &rng, int maxLength)
-{
-    std::string word;
-    const int length = (int)rng.Below((uint32_t)maxLength + 1);
-    for (int i = 0; i < length; ++i)
-        word += (char)(1 + rng.Below(255));
-    return word;
-}
-
-std::string RandomCommand(testrandom::Random &rng)
-{
-    std::string text = rng.Below(5) ? kWords[rng.Below(sizeof(kWords) / sizeof(kWords[0]))] : RandomWord(rng, 90);
-    const int argCount = (int)rng.Below(9);
-    for (int i = 0; i < argCount; ++i)
-    {
-        text += ' ';
-        if (rng.Below(4))
-            text += kArgs[rng.Below(sizeof(kArgs) / sizeof(kArgs[0]))];
-        else
-            text += RandomWord(rng, rng.Below(10) ? 12 : 700);
-    }
-    return text;
-}
 
 class ClientCommandMutationTest : public ClientTest
 {
@@ -64,7 +30,7 @@ TEST_F(ClientCommandMutationTest, RandomCommandsFromARemoteSlotNeverRaiseAnError
         Dvar_SetBoolByName("sv_cheats", (round / 100) % 2 == 1);
         if (remote->health <= 0 || round % 50 == 0)
             remote->health = 100;
-        const std::string text = RandomCommand(rng);
+        const std::string text = gcmddamage::RandomCommand(rng);
         SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
         SV_ClearGameCommands();
         const testerrors::Raised raised = testerrors::RaiseOf([&] { SV_ExecuteClientCommand(1, text.c_str()); });
