@@ -12,13 +12,15 @@
 namespace gcmddamage
 {
 inline const char *const kWords[] = {
-    "say",        "score",      "follownext", "followprev", "fogswitch",     "mr",         "sl",   "give",
-    "take",       "god",        "demigod",    "notarget",   "noclip",        "ufo",        "kill", "where",
-    "cameraInterrupt", "setviewpos", "jumptonode", "ai",   "echo", "printentities", "dropweapon", "GIVE",
+    "say",        "score", "follownext", "followprev",    "fogswitch",       "mr",
+    "sl",         "give",  "take",       "god",           "demigod",         "notarget",
+    "noclip",     "ufo",   "kill",       "where",         "cameraInterrupt", "setviewpos",
+    "jumptonode", "ai",    "echo",       "printentities", "dropweapon",      "GIVE",
 };
 inline const char *const kArgs[] = {
-    "0",    "1",       "-1",      "1023", "1024", "99999999999", "-2147483648", "nan", "inf", "1e39", "all", "health",
-    "ammo", "allammo", "weapons", "../x", "a\\b", "\"",          "\x01\x02",    "%s%n%x", "^8", "\x15", "\x14", "",
+    "0",    "1",    "-1",       "1023",   "1024", "99999999999", "-2147483648", "nan",
+    "inf",  "1e39", "all",      "health", "ammo", "allammo",     "weapons",     "../x",
+    "a\\b", "\"",   "\x01\x02", "%s%n%x", "^8",   "\x15",        "\x14",        "",
 };
 
 inline std::string RandomWord(testrandom::Random &rng, int maxLength)

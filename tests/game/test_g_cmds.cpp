@@ -177,14 +177,16 @@ TEST_F(ClientCommandTest, JumptonodeWithoutNodesAnswersTheRange)
 
 TEST_F(ClientCommandTest, AnUnknownWordIsEchoedAndALongOneCut)
 {
-    EXPECT_EQ("e \"GAME_UNKNOWNCLIENTCOMMAND\x15" "frobnicate\"", Reply("frobnicate"));
+    EXPECT_EQ("e \"GAME_UNKNOWNCLIENTCOMMAND\x15"
+              "frobnicate\"",
+              Reply("frobnicate"));
     const std::string reply = Reply(std::string(70, 'q').c_str());
     ASSERT_GT(reply.size(), 4u);
     const std::string text = reply.substr(3, reply.size() - 4);
     EXPECT_EQ(63u, text.size());
     EXPECT_EQ("...", text.substr(60));
     EXPECT_EQ(0u, text.find("GAME_UNKNOWNCLIENTCOMMAND\x15qqq"));
-    EXPECT_EQ("", Reply(""));   // no word: nothing
+    EXPECT_EQ("", Reply(""));                // no word: nothing
     EXPECT_EQ("", Reply("frobnicate", 2));   // a free slot: nothing
     EXPECT_EQ(-1, Run("frobnicate", 7));     // outside the slots
 }
@@ -228,7 +230,9 @@ TEST_F(ClientCommandTest, SayColoursByTeamAndLosesWhatCouldBreakTheLine)
     EXPECT_EQ("h \"\x15\x15^8(\x14GAME_DEAD\x15)Alice^7: ^7boo\"", SentTo(0)[0]);
 
     char cleaned[32];
-    G_CleanChatText("a\"b\\c\nd\re\x1b" "f", cleaned, sizeof(cleaned));
+    G_CleanChatText("a\"b\\c\nd\re\x1b"
+                    "f",
+                    cleaned, sizeof(cleaned));
     EXPECT_STREQ("abcdef", cleaned);
 }
 
