@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/g_client_think_standins.h"
 #include "game/g_cmds.h"
 #include "game/g_item_standins.h"
 #include "gameshared/bg_weapons.h"
@@ -191,12 +192,23 @@ TEST_F(ClientCommandTest, AnUnknownWordIsEchoedAndALongOneCut)
     EXPECT_EQ(-1, Run("frobnicate", 7));     // outside the slots
 }
 
-TEST_F(ClientCommandTest, KillWhileSpectatingDoesNothing)
+TEST_F(ClientCommandTest, KillOnlyWhilePlaying)
 {
     Dvar_SetBoolByName("sv_cheats", true);
+    const int deaths = G_CountClientThinkStandinCalls("G_PlayerDie");
     client->sessionState = SESSION_SPECTATOR;
     EXPECT_EQ("", Reply("kill"));
     EXPECT_EQ(100, player->health);
+    EXPECT_EQ(deaths, G_CountClientThinkStandinCalls("G_PlayerDie"));
+
+    // Playing: the god modes go and the player dies by his own hand.
+    client->sessionState = SESSION_PLAYING;
+    player->flags |= 3;
+    Run("kill");
+    EXPECT_EQ(0, player->flags & 3);
+    EXPECT_EQ(0, player->health);
+    EXPECT_EQ(0, client->ps.stats[PS_STAT_HEALTH]);
+    EXPECT_EQ(deaths + 1, G_CountClientThinkStandinCalls("G_PlayerDie"));
 }
 
 TEST_F(ClientCommandTest, WhereAnswersTheOrigin)
