@@ -144,7 +144,8 @@ TEST_F(ClientCommandTest, GiveAndTakeAmmoWorkOnTheCurrentWeaponOnly)
 TEST_F(ClientCommandTest, GiveAndTakeRefuseNamesThatAreNotPlainWords)
 {
     Dvar_SetBoolByName("sv_cheats", true);
-    for (const char *name : {"../../weapons/sp/m1", "a\\b", "x/y", "c:evil", "..", std::string(64, 'w').c_str()})
+    const std::string longName(64, 'w');
+    for (const char *name : {"../../weapons/sp/m1", "health/../x", "a\\b", "x/y", "c:evil", "..", longName.c_str()})
     {
         Run((std::string("give ") + name).c_str());
         Run((std::string("take ") + name).c_str());
