@@ -6,7 +6,8 @@
 // then settling frames. Slot 1 connects as a remote peer through the server's
 // client slots and its player spawns on the floor. Each case (one seed) runs
 // twenty rounds of tests/game/g_client_damage.h through the real user-info,
-// command-time and client-think code, with a game frame now and then. An
+// command-time and client-think code, each with one random client command
+// (tests/game/g_client_commands_damage.h), with a game frame now and then. An
 // error, a broken invariant (the command time within the last 400 ms of the
 // level, a name of at most 31 characters) or a crash ends the run; a case
 // that takes longer than the hang limit is reported as a hang with its seed.
@@ -33,6 +34,7 @@
 #include "script/script.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "tests/game/g_client_commands_damage.h"
 #include "tests/game/g_client_damage.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_files.h"
@@ -141,6 +143,10 @@ std::string RunCase(unsigned seed)
     for (int round = 0; round < ROUNDS_PER_CASE && failure.empty(); ++round)
     {
         failure = gclientdamage::RunRound(1, rng);
+        Dvar_SetBoolByName("sv_cheats", rng.Below(2) != 0);
+        if (g_entities[1].health <= 0)
+            g_entities[1].health = 100;
+        SV_ExecuteClientCommand(1, gcmddamage::RandomCommand(rng).c_str());
         if (round % FRAME_EVERY == FRAME_EVERY - 1)
         {
             G_RunFrame(level.time + 50);

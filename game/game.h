@@ -73,6 +73,8 @@ void ClientBegin(int clientNum);
 void ClientUserinfoChanged(int clientNum);
 void ClientDisconnect(int clientNum);
 void ClientThink(int clientNum);
+// A text command of the client, read through the server's argument words.
+void ClientCommand(int clientNum);
 void G_SetClientCommandTime(int clientNum, int serverTime);
 // 1 with the state copied for a snapshot; 0 (out zeroed) when it has none.
 int G_GetClientPlayerState(int clientNum, PlayerState *out);

@@ -156,6 +156,16 @@ void SV_SetUserinfo(int clientNum, const char *userinfo)
     SV_ClientGame()->userinfoChanged(clientNum);
 }
 
+void SV_ExecuteClientCommand(int clientNum, const char *text)
+{
+    const ServerClient *cl = SV_UsedSlot(clientNum);
+    if (!cl || cl->state < SV_CS_CONNECTED || !text || SV_IsGameModuleReplaced())
+        return;
+    Cmd_TokenizeServerString(text);
+    ClientCommand(clientNum);
+    Cmd_EndTokenizedServerString();
+}
+
 void SV_DropClient(int clientNum, const char *reasonKey)
 {
     ServerClient *cl = SV_UsedSlot(clientNum);

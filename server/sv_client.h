@@ -63,6 +63,10 @@ void SV_FreeClientSlot(int clientNum);
 // Tests and the fuzz program: the slot's next user command and user info.
 void SV_SetUsercmd(int clientNum, const UserCmd *cmd);
 void SV_SetUserinfo(int clientNum, const char *userinfo);
+// A text command the client sent that the server does not handle itself:
+// split into words and handed to the game. Ignored for a slot without a
+// connected client.
+void SV_ExecuteClientCommand(int clientNum, const char *text);
 
 // Skeleton memory of server display objects: a frame counter (never 0) that
 // the game frame advances, and per-frame memory emptied at each advance.
