@@ -243,6 +243,8 @@ void SP_trigger_radius(GameEntity *ent)
     {
         if (Scr_GetNumParam(kInst) < 5)
         {
+            // The error leaves the spawn builtin: the slot would stay taken.
+            G_FreeEntity(ent);
             Scr_Error(kInst, "USAGE: spawn( \"trigger_radius\", <origin>, <spawnflags>, <radius>, <height> )", false);
             return;
         }

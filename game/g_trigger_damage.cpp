@@ -48,9 +48,10 @@ int DamageTaken(const GameEntity *trigger)
     return TRIGGER_DAMAGE_HEALTH - trigger->health;
 }
 
+// Not on a trigger that its reaction deleted.
 void ResetUnlessAccumulating(GameEntity *trigger)
 {
-    if (!trigger->kind.trigger.accumulate)
+    if (trigger->inUse && !trigger->kind.trigger.accumulate)
         trigger->health = TRIGGER_DAMAGE_HEALTH;
 }
 
