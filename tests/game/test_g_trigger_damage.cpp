@@ -336,6 +336,7 @@ TEST_F(DamageLineTest, ALineThroughTheBrushHitsTriggerDamageOnly)
     G_DamageTriggersAlongLine(nullptr, before, after, 30, MOD_RIFLE_BULLET);
     EXPECT_EQ(TRIGGER_DAMAGE_HEALTH, damage->health);
     EXPECT_EQ(TRIGGER_DAMAGE_HEALTH - 500, other->health);
+    EXPECT_EQ(0, level.pendingTriggerNotifies.count) << "no notify is queued while no scripts run";
 
     // Fire does not count on a trigger that ignores burning.
     damage->health = TRIGGER_DAMAGE_HEALTH - 500;
