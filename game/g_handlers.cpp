@@ -2,6 +2,7 @@
 // that its thinks, moves, touches, uses, damage and displays call. Rows whose
 // routines belong to subsystems not built yet leave those slots empty.
 #include "game/g_frame.h"
+#include "game/g_trigger.h"
 
 #include "vehicles/vehicles.h"
 
@@ -39,11 +40,12 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {},
-    {},
-    {},
-    {},
-    {},
+    {nullptr, nullptr, nullptr, Trigger_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, Trigger_FriendlyChainTouch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, nullptr, Trigger_HurtUse, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, Trigger_HurtTouch, Trigger_HurtUse, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, nullptr, Trigger_DamageUse, Trigger_DamagePain, Trigger_DamageDie, nullptr, nullptr, 0,
+     0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},

@@ -166,3 +166,12 @@ int G_FindShellShockIndex(const char *)
 {
     return 0;
 }
+
+FriendlyChainSeamCalls g_friendlyChainSeamCalls;
+
+void Sentient_SetFriendlyChainByName(Sentient *sentient, ScrStringId targetname)
+{
+    ++g_friendlyChainSeamCalls.count;
+    g_friendlyChainSeamCalls.sentientEntnum = sentient->ent ? sentient->ent->s.number : -1;
+    g_friendlyChainSeamCalls.targetname = targetname;
+}

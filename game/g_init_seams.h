@@ -101,3 +101,13 @@ void Actor_CorpseSettle(GameEntity *ent);
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
 int G_FindShellShockIndex(const char *name);   // 0 when not registered
+
+// Stand-in: the AI's friendly chains record what a friendly-chain trigger asked of them.
+struct FriendlyChainSeamCalls
+{
+    int count;
+    int sentientEntnum;
+    ScrStringId targetname;
+};
+extern FriendlyChainSeamCalls g_friendlyChainSeamCalls;
+void Sentient_SetFriendlyChainByName(Sentient *sentient, ScrStringId targetname);

@@ -93,6 +93,14 @@ union GameEntityKindState
         int baselineNum;   // snapshot baseline of an actor spawner
         int team;          // of the actors it makes: 1 axis, 2 allies, 3 neutral
     } spawner;
+    struct
+    {
+        int nextHurtTime;     // ms; a trigger_hurt does not hurt again before it
+        int threshold;        // trigger_damage: least damage of a hit that counts
+        int accumulate;       // trigger_damage: damage taken before it reacts
+        int cursorHint;       // use triggers: hint type, -1 inherit
+        uint8_t hintString;   // use triggers: hint-string slot, 255 none
+    } trigger;
 };
 static_assert(sizeof(GameEntityKindState) == GENTITY_KIND_STATE_SIZE, "GameEntityKindState layout");
 

@@ -46,20 +46,11 @@ int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
 const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
-void SP_trigger_radius(GameEntity *ent) { Place("SP_trigger_radius", ent, ET_GENERAL, true); }
 void SP_script_model(GameEntity *ent) { Place("SP_script_model", ent, ET_SCRIPTMOVER, true); }
 void SP_script_origin(GameEntity *ent) { Place("SP_script_origin", ent, ET_SCRIPTMOVER, true); }
 void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
 void SP_script_camera(GameEntity *ent) { Place("SP_script_camera", ent, ET_GENERAL, false); }
 void SP_info_grenade_hint(GameEntity *ent) { Record("SP_info_grenade_hint", ent); G_FreeEntity(ent); }
-void SP_trigger_use(GameEntity *ent) { Place("SP_trigger_use", ent, ET_GENERAL, true); }
-void SP_trigger_multiple(GameEntity *ent) { Place("SP_trigger_multiple", ent, ET_GENERAL, true); }
-void SP_trigger_disk(GameEntity *ent) { Place("SP_trigger_disk", ent, ET_GENERAL, true); }
-void SP_trigger_friendlychain(GameEntity *ent) { Place("SP_trigger_friendlychain", ent, ET_GENERAL, true); }
-void SP_trigger_hurt(GameEntity *ent) { Place("SP_trigger_hurt", ent, ET_GENERAL, true); }
-void SP_trigger_once(GameEntity *ent) { Place("SP_trigger_once", ent, ET_GENERAL, true); }
-void SP_trigger_damage(GameEntity *ent) { Place("SP_trigger_damage", ent, ET_GENERAL, true); }
-void SP_trigger_lookat(GameEntity *ent) { Place("SP_trigger_lookat", ent, ET_GENERAL, true); }
 void SP_script_brushmodel(GameEntity *ent) { PlaceBrushModel("SP_script_brushmodel", ent, ET_SCRIPTMOVER); }
 void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
 void G_SpawnTurret(GameEntity *ent, const char *) { Place("G_SpawnTurret", ent, ET_MG42, true); }

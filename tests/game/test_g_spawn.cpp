@@ -271,7 +271,10 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"rope", {}, 0, ""},
         {"info_player_start", {}, 1, ""},
         {"info_notnull_big", {}, 1, ""},   // the named point stays
-        {"trigger_use_touch", {"SP_trigger_use"}, 1, ""},
+        {"trigger_use_touch",
+         {},
+         0,
+         "Error: Killing trigger_use_shared at (0.000000 0.000000 0.000000) because the brush model is invalid.\n"},
         {"light", {}, 0, ""},   // freed: no "pl#"
         {"misc_turret", {"G_SpawnTurret"}, 1, ""},
         {"script_struct", {}, 0, ""},
