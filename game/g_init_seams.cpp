@@ -152,16 +152,6 @@ void G_ItemStopBouncing(GameEntity *) {}
 
 void Actor_CorpseSettle(GameEntity *) {}
 
-void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const float *, int damage, int dflags,
-              int meansOfDeath, int, int, int, ScrStringId)
-{
-    ++g_frameSeamCalls.damageCount;
-    g_frameSeamCalls.lastDamageTarget = targ->s.number;
-    g_frameSeamCalls.lastDamage = damage;
-    g_frameSeamCalls.lastDamageFlags = dflags;
-    g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
-}
-
 int G_FindShellShockIndex(const char *)
 {
     return 0;
