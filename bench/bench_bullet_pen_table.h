@@ -20,7 +20,9 @@ namespace benchpen
 inline bool WriteDefaultTable(const std::string &mainShared)
 {
     return testfiles::WriteWholeFile(mainShared + "\\info\\bullet_penetration_sp",
-                                     bpw::WriteTableFile(bpw::DefaultTable()));
+                                     bpw::WriteTableFile(bpw::DefaultTable())) &&
+           testfiles::WriteWholeFile(mainShared + "\\info\\ai_lochit_dmgtable",
+                                     ldw::WriteTableFile(ldw::DefaultTable()));
 }
 
 // For a program that runs without a file system: loads the table (once a

@@ -7,9 +7,12 @@
 #include <math.h>
 #include <stdio.h>
 
+#include "animation/animation.h"
 #include "core/core.h"
+#include "game/g_client_think_standins.h"
 #include "game/g_combat_standins.h"
 #include "game/g_configstrings.h"
+#include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
 #include "game/g_fields.h"
 #include "game/g_frame.h"
@@ -17,6 +20,8 @@
 #include "game/g_scr_load.h"
 #include "game/g_scr_load_local.h"
 #include "game/g_sentient.h"
+#include "game/g_taglink.h"
+#include "game/g_trace.h"
 #include "game/g_weapons.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
@@ -494,4 +499,210 @@ void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, 
     if (self->s.number >= 0 && self->s.number < MAX_GAME_CLIENTS)
         ++g_combatTallies[self->s.number].deaths;
     SV_LinkEntity(self);
+}
+
+// Radius damage -----------------------------------------------------------
+
+namespace
+{
+const float SQRT2 = 1.41421356f;
+const int RADIUS_DAMAGE_ENTITY_LIMIT = 1024;
+const int RADIUS_DAMAGE_CONTENTS = 0x802013;
+const int RADIUS_REACHABLE_CONTENTS = 0x405c0008;
+const int RADIUS_DEBUG_FRAMES = 200;
+const float SENTIENT_HALF_WIDTH = 15.0f;
+const float PLAYER_HALF_WIDTH = 8.0f;
+const int AI_EVENT_EXPLOSION = 7;
+const int AI_TEAM_MASK_ALL = 0xe;
+const float kSigns[2] = {1.0f, -1.0f};
+
+Vec3 V(const float *v)
+{
+    return {v[0], v[1], v[2]};
+}
+
+bool IsBrushModel(const GameEntity *ent)
+{
+    return ent->bmodel != 0;
+}
+
+int EntitiesInCube(const float *point, float halfSize, int *list)
+{
+    const float mins[3] = {point[0] - halfSize, point[1] - halfSize, point[2] - halfSize};
+    const float maxs[3] = {point[0] + halfSize, point[1] + halfSize, point[2] + halfSize};
+    AreaParms parms = {mins, maxs, list, 0, RADIUS_DAMAGE_ENTITY_LIMIT, -1};
+    CM_AreaEntities(1, &parms);
+    return parms.count;
+}
+
+// Five points where the target can be seen from the point of explosion.
+void RadiusTestPoints(const GameEntity *target, const Vec3 &origin, const Vec3 &point, float heightOffset,
+                      int useMidpoint, Vec3 *points)
+{
+    if (target->sentient)
+    {
+        const float width = target->client ? PLAYER_HALF_WIDTH : SENTIENT_HALF_WIDTH;
+        Vec3 d = {point.x - origin.x, point.y - origin.y, 0.0f};
+        Vec3Normalize(d);
+        const Vec3 side = {-d.y, d.x, 0.0f};
+        Vec3 eye;
+        Sentient_GetEyePosition(target->sentient, &eye);
+        const float h = heightOffset != 0.0f ? heightOffset : eye.z - target->currentOrigin.z;
+        Vec3 centre = origin;
+        if (useMidpoint)
+            centre = {(origin.x + eye.x) * 0.5f, (origin.y + eye.y) * 0.5f, (origin.z + eye.z) * 0.5f};
+        else
+            centre.z += h * 0.5f;
+        points[0] = centre;
+        int n = 1;
+        for (const float s : kSigns)
+        {
+            for (const float up : kSigns)
+                points[n++] = {centre.x + side.x * width * s, centre.y + side.y * width * s, centre.z + up * h * 0.5f};
+        }
+        return;
+    }
+    Vec3 centre;
+    const XModel *model = target->classname == scr_const.script_model && target->model ? G_GetModel(target->model)
+                                                                                         : nullptr;
+    if (model)
+    {
+        Vec3 mins, maxs;
+        XModelGetBounds(model, &mins, &maxs);
+        const Vec3 mid = {(mins.x + maxs.x) * 0.5f, (mins.y + maxs.y) * 0.5f, (mins.z + maxs.z) * 0.5f};
+        Axis3 axis;
+        AnglesToAxis(target->currentAngles, axis);
+        const Vec3 turned = MatrixTransformVector(mid, axis);
+        centre = {target->currentOrigin.x + turned.x, target->currentOrigin.y + turned.y,
+                  target->currentOrigin.z + turned.z};
+    }
+    else
+        G_EntityCentroid(target, &centre);
+    Vec3 toward = {point.x - centre.x, point.y - centre.y, point.z - centre.z};
+    Vec3Normalize(toward);
+    // The box's horizontal and vertical half extents across the line of sight.
+    Vec3 across = {-toward.y, toward.x, 0.0f};
+    if (Vec3Normalize(across) == 0.0f)
+        across = {1.0f, 0.0f, 0.0f};
+    const Vec3 half = {(target->absmax.x - target->absmin.x) * 0.5f, (target->absmax.y - target->absmin.y) * 0.5f,
+                       (target->absmax.z - target->absmin.z) * 0.5f};
+    const float horizontal = fabsf(across.x) * half.x + fabsf(across.y) * half.y;
+    const float vertical = half.z;
+    points[0] = centre;
+    int n = 1;
+    for (const float s : kSigns)
+    {
+        for (const float up : kSigns)
+            points[n++] = {centre.x + across.x * horizontal * s, centre.y + across.y * horizontal * s,
+                           centre.z + up * vertical};
+    }
+}
+}   // namespace
+
+float G_EntityDistanceSquared(const GameEntity *ent, const float *point)
+{
+    if (!IsBrushModel(ent))
+    {
+        const Vec3 d = {point[0] - ent->currentOrigin.x, point[1] - ent->currentOrigin.y,
+                        point[2] - ent->currentOrigin.z};
+        return Vec3LengthSq(d);
+    }
+    const float *mins = &ent->absmin.x;
+    const float *maxs = &ent->absmax.x;
+    float total = 0.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        float d = 0.0f;
+        if (point[i] < mins[i])
+            d = mins[i] - point[i];
+        else if (point[i] > maxs[i])
+            d = point[i] - maxs[i];
+        total += d * d;
+    }
+    return total;
+}
+
+float G_EntityDistance(const GameEntity *ent, const float *point)
+{
+    return sqrtf(G_EntityDistanceSquared(ent, point));
+}
+
+int G_CanRadiusDamage(GameEntity *inflictor, GameEntity *target, const float *targetOrigin, const float *point,
+                      float radius, float coneCos, const float *coneDir, float heightOffset, int useMidpoint,
+                      int contentsMask)
+{
+    const Vec3 origin = V(targetOrigin);
+    const Vec3 from = V(point);
+    if (!(target->contents & RADIUS_REACHABLE_CONTENTS))
+    {
+        const Vec3 d = {origin.x - from.x, origin.y - from.y, origin.z - from.z};
+        if (Vec3LengthSq(d) >= radius * radius)
+            return 0;
+    }
+    Vec3 points[5];
+    RadiusTestPoints(target, origin, from, heightOffset, useMidpoint, points);
+    const bool debug = gdvar.radius_damage_debug->current.enabled;
+    const int inflictorNum = inflictor ? inflictor->s.number : ENTITYNUM_NONE;
+    int result = 0;
+    for (const Vec3 &test : points)
+    {
+        bool outsideCone = false;
+        if (coneCos != -1.0f && coneDir)
+        {
+            Vec3 d = {test.x - from.x, test.y - from.y, test.z - from.z};
+            Vec3Normalize(d);
+            outsideCone = Vec3Dot(d, V(coneDir)) < coneCos;
+        }
+        int clear = 0;
+        if (!outsideCone)
+            clear = G_SightTrace(test, from, target->s.number, inflictorNum, contentsMask);
+        if (debug)
+        {
+            static const float kWhite[4] = {1, 1, 1, 1};
+            static const float kRed[4] = {1, 0, 0, 1};
+            static const float kOrange[4] = {1, 0.7f, 0, 1};
+            G_DebugLineWithDuration(from, test, outsideCone ? kOrange : (clear ? kWhite : kRed), 1,
+                                    RADIUS_DEBUG_FRAMES);
+        }
+        else if (clear)
+            return 1;
+        if (clear)
+            result = 1;
+    }
+    return result;
+}
+
+int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attacker, float fullDamage,
+                   float edgeDamage, float radius, float coneCos, const float *coneDir, GameEntity *ignore,
+                   int meansOfDeath, int weapon)
+{
+    Actor_BroadcastPointEvent(attacker, AI_EVENT_EXPLOSION, AI_TEAM_MASK_ALL, origin);
+    if (radius < 1.0f)
+        radius = 1.0f;
+    int list[RADIUS_DAMAGE_ENTITY_LIMIT];
+    const int count = EntitiesInCube(origin, radius * SQRT2, list);
+    int hurtPlayer = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        GameEntity *ent = &g_entities[list[i]];
+        if (ent == ignore || !ent->takedamage || (ent->client && G_IgnorePlayerRadiusDamage()))
+            continue;
+        const float distanceSquared = G_EntityDistanceSquared(ent, origin);
+        if (distanceSquared >= radius * radius)
+            continue;
+        float damage = edgeDamage + (fullDamage - edgeDamage) * (1.0f - sqrtf(distanceSquared) / radius);
+        if (!G_CanRadiusDamage(inflictor, ent, &ent->currentOrigin.x, origin, radius, coneCos, coneDir, 0.0f, 1,
+                               RADIUS_DAMAGE_CONTENTS))
+            continue;
+        if (attacker && attacker->client && ent->client && ent != attacker && ent->health > 0 && ent->takedamage)
+            hurtPlayer = 1;
+        const float dir[3] = {ent->currentOrigin.x - origin[0], ent->currentOrigin.y - origin[1],
+                              ent->currentOrigin.z - origin[2] + 24.0f};
+        if (ent->destructible)
+            damage = G_DestructibleRadiusDamage(ent, origin, fullDamage, edgeDamage, radius, meansOfDeath, attacker);
+        G_Damage(ent, inflictor, attacker, dir, origin, (int)damage, DAMAGE_RADIUS | DAMAGE_NO_KNOCKBACK, meansOfDeath,
+                 weapon, 0, 0, 0);
+    }
+    DynEnt_RadiusDamage(origin, radius, fullDamage, edgeDamage);
+    return hurtPlayer;
 }

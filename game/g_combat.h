@@ -65,6 +65,9 @@ extern const char *const g_meansOfDeathNames[MOD_COUNT];
 extern ScrStringId g_hitLocNameIds[HITLOC_COUNT];   // interned by the table load, kept for the level
 extern float g_hitLocDamageTable[HITLOC_COUNT];
 
+// The level start: interns the hit-location names for the level, then loads
+// the table.
+void G_LoadDamageTables();
 // The table "info/ai_lochit_dmgtable": every multiplier 1 but "gun" 0, then
 // the file's values. A file that does not parse is a drop error.
 void G_LoadHitLocDamageTable();

@@ -72,10 +72,15 @@ bool G_ParseHitLocDamageTable(const char *info, float *table)
     return true;
 }
 
-void G_LoadHitLocDamageTable()
+void G_LoadDamageTables()
 {
     for (int loc = 0; loc < HITLOC_COUNT; ++loc)
         g_hitLocNameIds[loc] = Scr_InternConstString(g_hitLocNames[loc], kInst);
+    G_LoadHitLocDamageTable();
+}
+
+void G_LoadHitLocDamageTable()
+{
     DefaultTable(g_hitLocDamageTable);
     char buffer[MAX_DEFFILE_BODY_BUFFER];
     const char *info = Com_LoadDefFile(DEFFILE_LOCDMG_TABLE, nullptr, 0, buffer);
@@ -83,7 +88,7 @@ void G_LoadHitLocDamageTable()
     float loaded[HITLOC_COUNT];
     DefaultTable(loaded);
     if (!G_ParseHitLocDamageTable(info, loaded))
-        Com_Error(ERR_DROP, "Error parsing hitloc damage table %s\n", com_defFileTypes[DEFFILE_LOCDMG_TABLE].pathFormat);
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Error parsing hitloc damage table %s\n", com_defFileTypes[DEFFILE_LOCDMG_TABLE].pathFormat);
     memcpy(g_hitLocDamageTable, loaded, sizeof(g_hitLocDamageTable));
 }
 

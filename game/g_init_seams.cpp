@@ -51,7 +51,6 @@ bool G_SavedScriptChecksumsMatch(SaveGame *)
 
 void G_ResetLevelPools() {}
 
-void G_LoadDamageTables() {}
 
 void G_ResetWorldObjectsForLevel() {}
 
