@@ -36,4 +36,16 @@ inline void LoadDefaultTableWithoutGameFolder(const char *name)
     BG_LoadBulletPenetrationTable();
     fuzzfs::RemoveTree();
 }
+
+// For the same programs: every level start reads the hit-location damage
+// table, so a file system holding it stays up until the program ends (call
+// it last before the first level start).
+inline void KeepHitLocTableFolder(const char *name)
+{
+    fuzzfs::StartFileSystem(name, {"info"});
+    if (!testfiles::WriteWholeFile(fuzzfs::Root() + "\\base\\main_shared\\info\\ai_lochit_dmgtable",
+                                   ldw::WriteTableFile(ldw::DefaultTable())))
+        abort();
+    atexit([] { fuzzfs::RemoveTree(); });
+}
 }   // namespace benchpen
