@@ -20,7 +20,9 @@ namespace benchpen
 inline bool WriteDefaultTable(const std::string &mainShared)
 {
     return testfiles::WriteWholeFile(mainShared + "\\info\\bullet_penetration_sp",
-                                     bpw::WriteTableFile(bpw::DefaultTable()));
+                                     bpw::WriteTableFile(bpw::DefaultTable())) &&
+           testfiles::WriteWholeFile(mainShared + "\\info\\ai_lochit_dmgtable",
+                                     ldw::WriteTableFile(ldw::DefaultTable()));
 }
 
 // For a program that runs without a file system: loads the table (once a
@@ -33,5 +35,17 @@ inline void LoadDefaultTableWithoutGameFolder(const char *name)
         abort();
     BG_LoadBulletPenetrationTable();
     fuzzfs::RemoveTree();
+}
+
+// For the same programs: every level start reads the hit-location damage
+// table, so a file system holding it stays up until the program ends (call
+// it last before the first level start).
+inline void KeepHitLocTableFolder(const char *name)
+{
+    fuzzfs::StartFileSystem(name, {"info"});
+    if (!testfiles::WriteWholeFile(fuzzfs::Root() + "\\base\\main_shared\\info\\ai_lochit_dmgtable",
+                                   ldw::WriteTableFile(ldw::DefaultTable())))
+        abort();
+    atexit([] { fuzzfs::RemoveTree(); });
 }
 }   // namespace benchpen

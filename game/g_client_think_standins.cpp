@@ -122,17 +122,6 @@ void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient)
         call->extra[0] = kind;
 }
 
-void G_PlayerDie(GameEntity *self, GameEntity *, GameEntity *attacker, int damage, int meansOfDeath, int weapon,
-                 const float *, int)
-{
-    ClientThinkStandinCall *call = Record("G_PlayerDie", self, meansOfDeath);
-    if (!call)
-        return;
-    call->extra[0] = damage;
-    call->extra[1] = weapon;
-    call->extra[2] = attacker ? attacker->s.number : -1;
-}
-
 void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point)
 {
     ClientThinkStandinCall *call = Record("Actor_BroadcastPointEvent", originator, eventKind);

@@ -51,7 +51,6 @@ bool G_SavedScriptChecksumsMatch(SaveGame *)
 
 void G_ResetLevelPools() {}
 
-void G_LoadDamageTables() {}
 
 void G_ResetWorldObjectsForLevel() {}
 
@@ -151,16 +150,6 @@ void G_DrawLocationalDamage(GameEntity *) {}
 void G_ItemStopBouncing(GameEntity *) {}
 
 void Actor_CorpseSettle(GameEntity *) {}
-
-void G_Damage(GameEntity *targ, GameEntity *, GameEntity *, const float *, const float *, int damage, int dflags,
-              int meansOfDeath, int, int, int, ScrStringId)
-{
-    ++g_frameSeamCalls.damageCount;
-    g_frameSeamCalls.lastDamageTarget = targ->s.number;
-    g_frameSeamCalls.lastDamage = damage;
-    g_frameSeamCalls.lastDamageFlags = dflags;
-    g_frameSeamCalls.lastDamageMeansOfDeath = meansOfDeath;
-}
 
 int G_FindShellShockIndex(const char *)
 {

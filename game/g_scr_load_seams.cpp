@@ -1,4 +1,4 @@
-// Stand-in: turret weapons, damage names and sentients, until their own code lands.
+// Stand-in: turret weapons and sentients, until their own code lands.
 #include "game/g_scr_load_local.h"
 
 #include <string.h>
@@ -7,20 +7,6 @@
 
 namespace
 {
-const char *const kMeansOfDeathNames[MEANS_OF_DEATH_COUNT] = {
-    "MOD_UNKNOWN",      "MOD_PISTOL_BULLET", "MOD_RIFLE_BULLET", "MOD_GRENADE", "MOD_GRENADE_SPLASH",
-    "MOD_PROJECTILE",   "MOD_PROJECTILE_SPLASH", "MOD_MELEE",     "MOD_BAYONET", "MOD_HEAD_SHOT",
-    "MOD_CRUSH",        "MOD_TELEFRAG",      "MOD_FALLING",      "MOD_SUICIDE", "MOD_TRIGGER_HURT",
-    "MOD_EXPLOSIVE",    "MOD_IMPACT",        "MOD_BURNED",       "MOD_HIT_BY_OBJECT", "MOD_DROWN",
-};
-
-const char *const kHitLocationNames[HIT_LOCATION_COUNT] = {
-    "none",           "helmet",          "head",           "neck",           "torso_upper",
-    "torso_lower",    "right_arm_upper", "left_arm_upper", "right_arm_lower", "left_arm_lower",
-    "right_hand",     "left_hand",       "right_leg_upper", "left_leg_upper", "right_leg_lower",
-    "left_leg_lower", "right_foot",      "left_foot",      "gun",
-};
-
 enum
 {
     STANDIN_WEAPON_COUNT = 128,
@@ -79,14 +65,4 @@ void G_ClearStandinWeapons()
 {
     memset(g_standinWeapons, 0, sizeof(g_standinWeapons));
     g_standinWeaponCount = 1;
-}
-
-const char *G_GetMeansOfDeathName(int meansOfDeath)
-{
-    return meansOfDeath >= 0 && meansOfDeath < MEANS_OF_DEATH_COUNT ? kMeansOfDeathNames[meansOfDeath] : "badMOD";
-}
-
-const char *G_GetHitLocationName(int hitLoc)
-{
-    return hitLoc >= 0 && hitLoc < HIT_LOCATION_COUNT ? kHitLocationNames[hitLoc] : kHitLocationNames[0];
 }

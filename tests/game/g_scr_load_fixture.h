@@ -60,6 +60,7 @@ inline Files MinimalLevel(const std::string &map = "testmap")
         {"maps/" + map + ".gsc", Marker("main", map)},
         {"animtrees/generic_human.atr", "stand_idle\nmove : loopsync\n{\n\twalk_forward\n}\n"},
         {"info/bullet_penetration_sp", bpw::WriteTableFile(bpw::DefaultTable())},   // the level start reads it
+        {"info/ai_lochit_dmgtable", ldw::WriteTableFile(ldw::DefaultTable())},      // and this
         {"weapons/sp/defaultweapon", "WEAPONFILE"},                                 // and loads the default weapon
         {"mp/playeranimtypes.txt", "none rifle pistol grenade revivee sniper briefcase\n"},   // and this
     };

@@ -3,6 +3,7 @@
 #include "tests/support/weapon_table.h"
 #include "tests/game/g_client_think_fixture.h"
 
+#include "game/g_combat.h"
 #include "game/g_sentient.h"
 
 using namespace gthinktest;
@@ -112,17 +113,16 @@ TEST_F(ClientEventsTest, WeaponEventsGoToTheWeaponCodeAtTheAntilagTime)
 
 TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDropsAndHurts)
 {
+    const int deathsBefore = g_combatTallies[player->s.number].deaths;
     Hand(0, {{EV_GRENADE_SUICIDE, 7}});
-    const ClientThinkStandinCall *die = G_FindClientThinkStandinCall("G_PlayerDie");
-    ASSERT_NE(die, nullptr);
-    EXPECT_EQ(die->arg, 13);
-    EXPECT_EQ(die->extra[0], 100000);
-    EXPECT_EQ(die->extra[1], 7);
+    EXPECT_EQ(player->client->ps.pm_type, PM_DEAD);
+    EXPECT_EQ(g_combatTallies[player->s.number].deaths, deathsBefore + 1);
     EXPECT_EQ(player->health, 0);
     EXPECT_EQ(player->client->ps.stats[PS_STAT_HEALTH], 0);
 
     G_ResetClientThinkStandins();
     player->health = 100;
+    player->client->ps.pm_type = PM_NORMAL;
     player->flags = 0x2;   // demi-god
     Hand(1, {{EV_GRENADE_SUICIDE, 7}});
     EXPECT_EQ(g_clientThinkStandins.callCount, 0);
@@ -143,7 +143,7 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
         EXPECT_TRUE(v >= -160.0f && v < 160.0f) << v;
     EXPECT_EQ(g_frameSeamCalls.lastDamage, 10000);
     EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 15);
-    EXPECT_EQ(G_FindClientThinkStandinCall("G_PlayerDie"), nullptr);
+    EXPECT_EQ(g_combatTallies[player->s.number].deaths, deathsBefore + 1);
     EXPECT_EQ(player->health, 100);
 }
 

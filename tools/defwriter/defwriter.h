@@ -186,3 +186,37 @@ std::string WriteTableFile(const Table &table);
 // larger size; thin and soft surfaces deep, metal and stone shallow.
 Table DefaultTable();
 }   // namespace bpw
+
+// Hit-location damage table ("info/ai_lochit_dmgtable"): the word
+// "LOCDMGTABLE" and then an info string: one key per hit location, in
+// hit-location order from 0: "none", "helmet", "head", "neck", "torso_upper",
+// "torso_lower", "right_arm_upper", "left_arm_upper", "right_arm_lower",
+// "left_arm_lower", "right_hand", "left_hand", "right_leg_upper",
+// "left_leg_upper", "right_leg_lower", "left_leg_lower", "right_foot",
+// "left_foot", "gun", with the damage multiplier of hits there as its
+// decimal value. A key left out keeps the game's default: 1, and 0 for "gun".
+namespace ldw
+{
+enum
+{
+    LOCATION_COUNT = 19,
+};
+
+extern const char *const locationNames[LOCATION_COUNT];
+
+typedef std::vector<std::pair<std::string, std::string>> Pairs;
+
+// multiplier[location]; an absent one leaves its key out of the file.
+struct Table
+{
+    std::optional<float> multiplier[LOCATION_COUNT];
+    Pairs extra;   // written after the table's keys, as they are
+};
+
+std::vector<std::string> KeyNames();
+// The file's text; multipliers are written so that they read back exactly.
+std::string WriteTableFile(const Table &table);
+// The multipliers the default game folder ships: the head hurts most, the
+// limbs least, the gun not at all.
+Table DefaultTable();
+}   // namespace ldw
