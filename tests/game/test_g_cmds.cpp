@@ -9,6 +9,7 @@
 
 #include "game/g_client_think_standins.h"
 #include "game/g_cmds.h"
+#include "game/g_combat.h"
 #include "game/g_item_standins.h"
 #include "gameshared/bg_weapons.h"
 #include "server/sv_client.h"
@@ -196,11 +197,11 @@ TEST_F(ClientCommandTest, AnUnknownWordIsEchoedAndALongOneCut)
 TEST_F(ClientCommandTest, KillOnlyWhilePlaying)
 {
     Dvar_SetBoolByName("sv_cheats", true);
-    const int deaths = G_CountClientThinkStandinCalls("G_PlayerDie");
+    const int deaths = g_combatTallies[player->s.number].deaths;
     client->sessionState = SESSION_SPECTATOR;
     EXPECT_EQ("", Reply("kill"));
     EXPECT_EQ(100, player->health);
-    EXPECT_EQ(deaths, G_CountClientThinkStandinCalls("G_PlayerDie"));
+    EXPECT_EQ(deaths, g_combatTallies[player->s.number].deaths);
 
     // Playing: the god modes go and the player dies by his own hand.
     client->sessionState = SESSION_PLAYING;
@@ -209,7 +210,8 @@ TEST_F(ClientCommandTest, KillOnlyWhilePlaying)
     EXPECT_EQ(0, player->flags & 3);
     EXPECT_EQ(0, player->health);
     EXPECT_EQ(0, client->ps.stats[PS_STAT_HEALTH]);
-    EXPECT_EQ(deaths + 1, G_CountClientThinkStandinCalls("G_PlayerDie"));
+    EXPECT_EQ(PM_DEAD, client->ps.pm_type);
+    EXPECT_EQ(deaths + 1, g_combatTallies[player->s.number].deaths);
 }
 
 TEST_F(ClientCommandTest, WhereAnswersTheOrigin)
