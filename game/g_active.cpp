@@ -1,4 +1,5 @@
 // The client think: one user command moves a player and hands on its buttons and events.
+#include "game/g_combat.h"
 #include "game/g_local.h"
 
 #include <math.h>
@@ -37,10 +38,6 @@ enum
     CONTENTS_MANTLE_BLOCKER = 0x10000,
     LEAN_HITBOX_HEALTH = 99999,
     ENTITY_HANDLER_LEAN_HITBOX = 21,
-    MOD_FALLING = 12,
-    MOD_SUICIDE = 13,
-    MOD_GRENADE_SUICIDE = 15,
-    MOD_DROWN = 19,
     DAMAGE_FLAGS_DROWN = 6,
     OFFHAND_FRAG = 1,
     AI_EVENT_FOOTSTEP = 2,
@@ -201,7 +198,7 @@ void GrenadeSuicide(GameEntity *ent, int eventParm)
         Vec3 dir = {ent->currentOrigin.x - throwPoint[0], ent->currentOrigin.y - throwPoint[1],
                     ent->currentOrigin.z - throwPoint[2]};
         Vec3Normalize(dir);
-        G_Damage(ent, nullptr, nullptr, &dir.x, throwPoint, 10000, 0, MOD_GRENADE_SUICIDE, weapon, 0, 0, 0);
+        G_Damage(ent, nullptr, nullptr, &dir.x, throwPoint, 10000, 0, MOD_EXPLOSIVE, weapon, 0, 0, 0);
         return;
     }
     ent->health = 0;

@@ -1,4 +1,5 @@
 // The per-frame update of a player and its end of frame.
+#include "game/g_combat.h"
 #include "game/g_local.h"
 
 #include <math.h>
@@ -36,7 +37,6 @@ enum
     CURSOR_HINT_FOLLOWING = 6,
     DAMAGE_FEEDBACK_MSEC = 500,
     LOOK_AT_START_MSEC = 500,
-    MOD_CRUSH = 18,
     CRUSH_DAMAGE = 500,
     SCRIPT_MOVER_LOOP_TOGGLE = 0x10000,
 };
@@ -370,7 +370,7 @@ void G_CheckPhysicsCrush(GameEntity *ent)
             continue;
         const float dir[3] = {origin.x - other->currentOrigin.x, origin.y - other->currentOrigin.y,
                               origin.z - other->currentOrigin.z};
-        G_Damage(ent, other, other, dir, &other->currentOrigin.x, CRUSH_DAMAGE, 0, MOD_CRUSH, -1, 0, 0, 0);
+        G_Damage(ent, other, other, dir, &other->currentOrigin.x, CRUSH_DAMAGE, 0, MOD_HIT_BY_OBJECT, -1, 0, 0, 0);
         if (!ent->client)
         {
             ent->s.lerp.pos.trType = TR_XY_LINEAR_ALT;

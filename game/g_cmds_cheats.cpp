@@ -6,6 +6,7 @@
 
 #include "core/cmd.h"
 #include "core/core.h"
+#include "game/g_combat.h"
 #include "game/g_client_think_standins.h"
 #include "game/g_cmds.h"
 #include "game/g_dvars.h"
@@ -25,7 +26,6 @@ enum
     FL_GODMODE = 0x1,
     FL_DEMI_GODMODE = 0x2,
     FL_NOTARGET = 0x4,
-    MOD_SUICIDE = 13,
     GIVE_ALL_AMMO = 998,
     // Amounts beyond this are held to it, so no sum of health or ammunition
     // can overflow.

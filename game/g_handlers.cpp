@@ -1,6 +1,7 @@
 // The entity-handler table: an entity's handler byte selects the routines
 // that its thinks, moves, touches, uses, damage and displays call. Rows whose
 // routines belong to subsystems not built yet leave those slots empty.
+#include "game/g_combat.h"
 #include "game/g_frame.h"
 #include "game/g_trigger.h"
 
@@ -18,13 +19,6 @@ void G_SmokeGrenadeThink(GameEntity *ent)
 // Use triggers act through the use notify alone.
 void G_TriggerUseNothing(GameEntity *, GameEntity *, GameEntity *) {}
 
-enum
-{
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
-};
 }   // namespace
 
 // Rows: 0 default, 1 actor without think, 2 actor, 3 actor corpse, 4 trigger,

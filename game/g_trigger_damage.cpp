@@ -2,6 +2,7 @@
 // paths by which bullets, missiles, grenades and fire reach it without a
 // trace that stops at it.
 #include "core/core.h"
+#include "game/g_combat.h"
 #include "game/g_fields.h"
 #include "game/g_frame.h"
 #include "game/g_scr_load_local.h"
@@ -14,21 +15,6 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 
 enum
 {
-    MOD_UNKNOWN = 0,
-    MOD_PISTOL_BULLET = 1,
-    MOD_RIFLE_BULLET = 2,
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
-    MOD_MELEE = 7,
-    MOD_CRUSH = 10,
-    MOD_TELEFRAG = 11,
-    MOD_FALLING = 12,
-    MOD_SUICIDE = 13,
-    MOD_TRIGGER_HURT = 14,
-    MOD_EXPLOSIVE = 15,
-    MOD_BURNED = 17,
 
     SPAWNFLAG_NO_PISTOL = 0x1,
     SPAWNFLAG_NO_RIFLE = 0x2,

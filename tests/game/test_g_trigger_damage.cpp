@@ -5,6 +5,7 @@
 #include "tests/game/g_pool_test_support.h"
 
 #include "ai/ai.h"
+#include "game/g_combat.h"
 #include "game/g_free_seams.h"
 #include "game/g_scr_load.h"
 #include "game/g_trigger.h"
@@ -14,20 +15,6 @@ using namespace gframetest;
 
 namespace
 {
-enum
-{
-    MOD_PISTOL_BULLET = 1,
-    MOD_RIFLE_BULLET = 2,
-    MOD_GRENADE = 3,
-    MOD_GRENADE_SPLASH = 4,
-    MOD_PROJECTILE = 5,
-    MOD_PROJECTILE_SPLASH = 6,
-    MOD_MELEE = 7,
-    MOD_CRUSH = 10,
-    MOD_TRIGGER_HURT = 14,
-    MOD_EXPLOSIVE = 15,
-    MOD_BURNED = 17,
-};
 
 class TriggerTest : public GameFrameTest
 {
