@@ -1,7 +1,6 @@
 // Client commands: the word list, the replies, chat, menu responses, sound
 // lengths and the fog switch.
 #include "game/g_cmds.h"
-#include "game/g_debug_seams.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_debug_seams.h"
+#include "game/g_cmds.h"
 #include "game/g_ip_filter.h"
 #include "game/g_local.h"
 #include "server/server.h"

@@ -110,12 +110,14 @@ protected:
     // Runs the body as the function f of a level script with debug
     // information, so that errors are reported and the thread goes on; gives
     // the log with each error report cut to "ERR <message>".
-    std::string RunBody(const std::string &body)
+    std::string RunBody(const std::string &body) { return RunBodyWith(body, Lookup); }
+    // The same with the builtin functions found through lookup.
+    std::string RunBodyWith(const std::string &body, ScrBuiltinLookup lookup)
     {
         if (levelUp)
             EndLevel();
         scrvm::g_log.clear();
-        functionLookup = Lookup;
+        functionLookup = lookup;
         if (!Load("f()\n{\n" + body + "\n}\n", {"f"}, true))
             return "compile failed";
         ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];

@@ -101,20 +101,7 @@ protected:
         return def;
     }
     int Register(int slot) { return BG_RegisterWeapon(&defs[slot], G_RegisterWeaponAssets); }
-    std::string Script(const std::string &body)
-    {
-        if (levelUp)
-            EndLevel();
-        scrvm::g_log.clear();
-        functionLookup = Functions;
-        if (!Load("f()\n{\np = getent(0);\n" + body + "\n}\n", {"f"}, true))
-            return "compile failed";
-        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
-        if (!rec.entArrayId)
-            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
-        Run("f");
-        return scrvm::Summarize(scrvm::g_log);
-    }
+    std::string Script(const std::string &body) { return RunBodyWith("p = getent(0);\n" + body, Functions); }
 
     GameEntity *player = nullptr;
     PlayerState *ps = nullptr;

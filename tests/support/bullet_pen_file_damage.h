@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "gameshared/bg_bullet_pen_local.h"
 #include "gameshared/gameshared.h"
+#include "tests/support/info_table_damage.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace bulletpendamage
@@ -42,34 +43,7 @@ inline const char *const kInserts[] = {
 // One damaged copy of good.
 inline std::string Damage(std::mt19937 &rng, const std::string &good)
 {
-    std::string bytes = good;
-    switch (rng() % 6)
-    {
-    case 0:   // cut short, perhaps inside the header word
-        bytes.resize(rng() % (bytes.size() + 1));
-        break;
-    case 1:   // odd bytes, a zero among them
-        for (int n = 1 + (int)(rng() % 8); n > 0; --n)
-            bytes[rng() % bytes.size()] = (char)(rng() % 256);
-        break;
-    case 2:   // an interesting text somewhere
-        bytes.insert(rng() % (bytes.size() + 1), kInserts[rng() % (sizeof(kInserts) / sizeof(kInserts[0]))]);
-        break;
-    case 3:   // a long value or key
-        bytes.insert(rng() % (bytes.size() + 1), std::string(100 + rng() % 4000, (char)('0' + rng() % 10)));
-        break;
-    case 4:   // a text near or past the loader's limit
-        bytes += std::string(7000 + rng() % 4000, (rng() % 2) ? '9' : 'a');
-        break;
-    default:   // the pairs repeated
-    {
-        std::string body = bytes.substr(sizeof("BULLET_PEN_TABLE") - 1);
-        for (int n = 1 + (int)(rng() % 4); n > 0; --n)
-            bytes += body;
-        break;
-    }
-    }
-    return bytes;
+    return infotabledamage::Damage(rng, good, kInserts, sizeof("BULLET_PEN_TABLE") - 1);
 }
 
 // Loads the table afresh; "" when it loaded, else the drop error's text
