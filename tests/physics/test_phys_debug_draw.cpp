@@ -601,7 +601,7 @@ protected:
         else
             com_errorEntered = 0;
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(40, cm_clipMap.numBrushes);   // 39 of the world, the door
+        ASSERT_EQ(45, cm_clipMap.numBrushes);   // 40 of the world, the door, four triggers
     }
 
     void TearDown() override

@@ -58,7 +58,7 @@ protected:
             FAIL() << Com_GetErrorMessage();
         }
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(cm_clipMap.numBrushes, 40);   // 39 of the world, the door
+        ASSERT_EQ(cm_clipMap.numBrushes, 45);   // 40 of the world, the door, four triggers
     }
 
     // The ground under a point of the terrain slope: a point trace down.

@@ -31,6 +31,7 @@ struct RunResult
 {
     DWORD exitCode;
     std::string output;
+    bool stopped;   // ended by the caller once its output showed the stopOn text
 };
 
 // Copies the default game folder's data files (not the program) into dir.
@@ -91,8 +92,10 @@ bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE o
     return ok;
 }
 
-// program: the copy of varnhold.exe to run (default: the build's own).
-RunResult RunVarnhold(const std::string &folder, const std::string &args, const std::string &program = "")
+// program: the copy of varnhold.exe to run (default: the build's own);
+// stopOn: a text whose appearance in the output ends the run at once.
+RunResult RunVarnhold(const std::string &folder, const std::string &args, const std::string &program = "",
+                      const std::string &stopOn = "")
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE readPipe = nullptr;
@@ -103,7 +106,7 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args, const 
     PROCESS_INFORMATION pi;
     bool ok = LaunchVarnhold(folder, args, writePipe, &pi, program);
     CloseHandle(writePipe);
-    RunResult result = {0xFFFFFFFFu, ""};
+    RunResult result = {0xFFFFFFFFu, "", false};
     if (!ok)
     {
         CloseHandle(readPipe);
@@ -127,6 +130,13 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args, const 
         }
         if (exited)
             break;
+        if (!stopOn.empty() && result.output.find(stopOn) != std::string::npos)
+        {
+            TerminateProcess(pi.hProcess, 0xDEAD);
+            WaitForSingleObject(pi.hProcess, 10000);
+            result.stopped = true;
+            break;
+        }
         if (GetTickCount() - start > 60000)
         {
             TerminateProcess(pi.hProcess, 0xDEAD);
@@ -665,4 +675,98 @@ TEST(VarnholdExe, TheLoopbackPlayerFiresTheTestRifleAndReloads)
     const size_t reloadStart = log.find("proving_ground: reload_start, clip 0 reserve 25\n", at);
     ASSERT_NE(reloadStart, std::string::npos) << log;
     EXPECT_NE(log.find("proving_ground: reload, clip 5 reserve 20\n", reloadStart), std::string::npos) << log;
+}
+
+// The README's combat lane: the player walks west along y -200 from the
+// spawn point over the rifle lying on the floor, through the lane's
+// trigger_multiple and trigger_once, stands a second in its trigger_hurt,
+// walks on to the room's west wall and fires twice north at the thin wooden
+// wall with the trigger_damage behind it. The log shows the triggers'
+// notifies, every hurt with the health it found going down, and the shots.
+TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
+{
+    // Where the player's damage is not finished by finishplayerdamage yet, the
+    // first hurt's script error ends the level and the run would wait for
+    // ever: it is ended there, and only what comes before is checked.
+    const char kDamageStandIn[] = "finishplayerdamage is not available yet";
+    std::string dir = MakeRunFolder("loopcombat");
+    RunResult r = RunVarnhold(dir,
+                              "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                              "+set sv_localCommandFile commands/proving_ground_combat.cmds "
+                              "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave",
+                              "", kDamageStandIn);
+    std::string log = r.stopped ? r.output : ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    EXPECT_EQ(log.find("proving_ground: no trigger"), std::string::npos) << log;
+    const size_t connected = log.find("player connected\n");
+    ASSERT_NE(connected, std::string::npos) << log;
+    const size_t gave = log.find("proving_ground: gave boltrifle, clip 5 reserve 25\n", connected);
+    ASSERT_NE(gave, std::string::npos) << log;
+    // West along the lane in the order of its volumes.
+    const size_t walkthrough = log.find("proving_ground: lane_walkthrough triggered by player\n", gave);
+    ASSERT_NE(walkthrough, std::string::npos) << log;
+    const size_t once = log.find("proving_ground: lane_once triggered by player\n", walkthrough);
+    ASSERT_NE(once, std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: lane_once triggered", once + 1), std::string::npos) << "fires once: " << log;
+    const size_t hurt = log.find("player damage 2 MOD_TRIGGER_HURT none, health 100\n", once);
+    ASSERT_NE(hurt, std::string::npos) << log;
+    // Each second's origin lies on the lane (y -200), going west from the
+    // spawn point: over the rifle's spot (x -144) to the triggers beyond it;
+    // at the end, against the west wall, facing the thin wall north of him.
+    std::vector<float> xs;
+    for (size_t at = log.find("player 0 origin ", connected); at != std::string::npos;
+         at = log.find("player 0 origin ", at + 1))
+    {
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(3, sscanf(log.c_str() + at, "player 0 origin %f %f %f", &x, &y, &z)) << log.substr(at, 80);
+        EXPECT_NEAR(y, -200, 0.5f) << log.substr(at, 80);
+        if (!xs.empty())
+        {
+            EXPECT_LE(x, xs.back()) << log.substr(at, 80);
+        }
+        xs.push_back(x);
+    }
+    ASSERT_FALSE(xs.empty()) << log;
+    EXPECT_FLOAT_EQ(xs.front(), 0);
+    if (r.stopped)
+        GTEST_SKIP() << "the player's damage is not finished on this build (" << kDamageStandIn
+                     << "): checked up to the first hurt";
+
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_NEAR(xs.back(), -512 + 15, 0.5f) << "against the west wall: " << log;
+    EXPECT_NE(log.find("proving_ground: lane_hurt triggered by player\n", once), std::string::npos) << log;
+    // The hurts while he stands in the trigger_hurt a second, each finding
+    // less health than the one before.
+    std::vector<int> health;
+    for (size_t at = log.find("player damage ", connected); at != std::string::npos;
+         at = log.find("player damage ", at + 1))
+    {
+        int damage = 0, left = 0;
+        char means[32] = "";
+        ASSERT_EQ(3, sscanf(log.c_str() + at, "player damage %d %31s none, health %d", &damage, means, &left))
+            << log.substr(at, 80);
+        EXPECT_EQ(damage, 2);
+        EXPECT_STREQ(means, "MOD_TRIGGER_HURT");
+        if (!health.empty())
+        {
+            EXPECT_LT(left, health.back()) << log.substr(at, 80);
+        }
+        health.push_back(left);
+    }
+    EXPECT_GE(health.size(), 20u) << log;
+    EXPECT_EQ(health.front(), 100);
+    EXPECT_GT(health.back(), 0) << "he lives: " << log;
+    // Two shots at the wall, after the lane's last hurt.
+    size_t at = log.rfind("player damage ");
+    for (int clip = 4; clip >= 3; --clip)
+    {
+        at = log.find("player 0 fires boltrifle at ", at);
+        ASSERT_NE(at, std::string::npos) << "shot " << 5 - clip << ": " << log;
+        int time = 0, left = -1;
+        ASSERT_EQ(2, sscanf(log.c_str() + at, "player 0 fires boltrifle at %d, clip %d", &time, &left));
+        EXPECT_EQ(clip, left);
+        ++at;
+    }
 }

@@ -24,6 +24,8 @@ CodeCallback_PlayerDisconnect()
 
 CodeCallback_PlayerDamage(eInflictor, eAttacker, iDamage, iDFlags, sMeansOfDeath, sWeapon, vPoint, vDir, sHitLoc, iModelIndex, iTimeOffset)
 {
+	// Each hit with the health it finds (developer builds: println).
+	println("player damage " + iDamage + " " + sMeansOfDeath + " " + sHitLoc + ", health " + self.health);
 	self finishplayerdamage(eInflictor, eAttacker, iDamage, iDFlags, sMeansOfDeath, sWeapon, vPoint, vDir, sHitLoc, iTimeOffset);
 }
 

@@ -8,6 +8,11 @@ main()
 	println("proving_ground: main");
 	precacheitem("boltrifle");
 	level thread arm_player();
+	level thread watch_trigger("lane_walkthrough", false);
+	level thread watch_trigger("lane_once", true);
+	level thread watch_trigger("lane_hurt", false);
+	level thread watch_trigger("lane_target", false);
+	level thread watch_damage("lane_target");
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -37,6 +42,7 @@ arm_player()
 	player thread report("end_firing");
 	player thread report("reload_start");
 	player thread report("reload");
+	player thread report("pickup");
 }
 
 report(note)
@@ -46,5 +52,44 @@ report(note)
 	{
 		self waittill(note);
 		println("proving_ground: " + note + ", clip " + self getweaponammoclip("boltrifle") + " reserve " + self getweaponammostock("boltrifle"));
+	}
+}
+
+// The combat lane's triggers: a line for each "trigger" notify, at most one
+// a second while something stays inside (a trigger_hurt notifies with every
+// hurt). A trigger_once removes itself after its notify, so its watch ends.
+watch_trigger(name, once)
+{
+	trigger = getent(name, "targetname");
+	if (!isdefined(trigger))
+	{
+		println("proving_ground: no trigger " + name);
+		return;
+	}
+	trigger endon("death");
+	for (;;)
+	{
+		trigger waittill("trigger", who);
+		println("proving_ground: " + name + " triggered by " + who.classname);
+		if (once)
+			return;
+		wait 1;
+	}
+}
+
+// The damage trigger behind the thin wall: a line for each hit that reaches it.
+watch_damage(name)
+{
+	trigger = getent(name, "targetname");
+	if (!isdefined(trigger))
+	{
+		println("proving_ground: no trigger " + name);
+		return;
+	}
+	trigger endon("death");
+	for (;;)
+	{
+		trigger waittill("damage", amount, attacker, direction, point, mod);
+		println("proving_ground: " + name + " damage " + amount + " " + mod + " from " + attacker.classname);
 	}
 }
