@@ -188,7 +188,7 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     Raised raised = LoadClipMap(std::vector<uint8_t>(data.begin(), data.end()), "proving_ground");
     CM_SetDynEntLoader(DynEnt_LoadEntities);
     ASSERT_EQ(raised.code, -1) << raised.message;
-    EXPECT_EQ(cm_clipMap.numBrushes, 45);   // 40 of the world, the door, four triggers
+    EXPECT_EQ(cm_clipMap.numBrushes, 45);    // 40 of the world, the door, four triggers
     ASSERT_EQ(cm_clipMap.numSubModels, 6);   // the world, the door and four triggers
     EXPECT_FLOAT_EQ(cm_clipMap.cmodels[1].maxs[2], 113);
     EXPECT_EQ(cm_clipMap.triCount, 32);
@@ -209,6 +209,25 @@ TEST_F(MapSourceTest, GameFolderTestLevelLoads)
     };
     EXPECT_GT(side(above), 0);
     EXPECT_LT(side(below), 0);
+    // The combat lane's line of fire, from the eye at its west end 12 degrees
+    // east of north: 4 units of wood (surface type 21, through which a rifle
+    // bullet goes), then the trigger_damage's brush (model 5) right behind it.
+    const float yaw = 78.0f * 3.14159265f / 180.0f;
+    const Vec3 eye = {-496.875f, -200, 60}, zero = {0, 0, 0};
+    const Vec3 far = {eye.x + 200 * cosf(yaw), eye.y + 200 * sinf(yaw), eye.z};
+    auto hitY = [&](const Vec3 &from, const Vec3 &to, ClipHandle model, int mask, int *surface)
+    {
+        TraceResult r;
+        CM_ClearTraceResult(&r);
+        CM_BoxTrace(&r, from, to, zero, zero, model, mask);
+        *surface = (r.surfaceFlags >> 20) & 31;
+        return r.fraction < 1 ? from.y + r.fraction * (to.y - from.y) : 1e9f;
+    };
+    int surface = -1;
+    EXPECT_NEAR(hitY(eye, far, 0, 1, &surface), -104, 0.2f);
+    EXPECT_EQ(surface, 21);
+    EXPECT_NEAR(hitY(far, eye, 0, 1, &surface), -100, 0.2f);   // its far face
+    EXPECT_NEAR(hitY(eye, far, 5, -1, &surface), -100, 0.2f);
 
     ASSERT_EQ(RaiseOf([] { Com_LoadComMapFromBsp("proving_ground"); }).code, -1);
     const ComWorldRecord &world = *CM_GetWorldRecord();
