@@ -2,6 +2,7 @@
 // hit, the damage it deals, the hit's processing, the impact event the
 // clients draw and the AI events of the shot.
 #include "game/g_bullet.h"
+#include "game/g_bullet_local.h"
 
 #include <string.h>
 
@@ -65,6 +66,8 @@ bool SameTeamSentients(const GameEntity *a, const GameEntity *b)
 }
 }   // namespace
 
+BulletTraceHook g_bulletTraceHook;
+
 bool Bullet_ShouldPassThrough(const GameEntity *attacker, const BulletFireParams *bp, const BulletTraceResult *br)
 {
     const GameEntity *hit = br->hitEnt;
@@ -90,12 +93,19 @@ bool Bullet_ShouldPassThrough(const GameEntity *attacker, const BulletFireParams
     return across > PLAYER_PASS_HALF_WIDTH || across < -PLAYER_PASS_HALF_WIDTH;
 }
 
+const uint8_t *Bullet_HitLocationPriorities(const WeaponDef *weapDef)
+{
+    return weapDef->rifleBullet ? kRiflePriorities : kOtherPriorities;
+}
+
 bool Bullet_Trace(const BulletFireParams *bp, const WeaponDef *weapDef, const GameEntity *attacker,
                   BulletTraceResult *br, int defaultSurfaceType)
 {
     memset(br, 0, sizeof(*br));
     G_LocationalTrace(&br->trace, bp->start, bp->end, bp->ignoreEntIndex, BULLET_TRACE_CONTENTS,
-                      weapDef->rifleBullet ? kRiflePriorities : kOtherPriorities);
+                      Bullet_HitLocationPriorities(weapDef));
+    if (g_bulletTraceHook)
+        g_bulletTraceHook(bp, &br->trace);
     if (br->trace.hitType == CM_TRACE_HIT_NONE)
         return false;
 
