@@ -6,6 +6,7 @@
 
 #include "tests/game/g_client_think_fixture.h"
 
+#include <string>
 #include <vector>
 
 #include "collision/cm_bspfile.h"
@@ -126,10 +127,13 @@ protected:
         }
         layout.brushes.push_back(Box(300, LANE_PLAIN - 50, 0, 302, LANE_PLAIN + 50, 100, MAT_PLAIN));
         layout.brushes.push_back(Box(300, LANE_NO_TYPE - 50, 0, 302, LANE_NO_TYPE + 50, 100, MAT_NO_TYPE));
+        layout.brushes.push_back(Box(-100, -1100, -32, 1000, -900, -16, MAT_WOOD));   // a floor under the prop lane
         layout.brushes.push_back(Box(900, LANE_SPREAD - 400, -400, 902, LANE_SPREAD + 400, 500, MAT_WOOD));
         // The far wall of every lane, 10000 units out.
         layout.brushes.push_back(Box(10000, -2500, 0, 10064, 3500, 100, MAT_WOOD));
-        map = mw::WorldMapFile(mw::BuildWorld(layout));
+        mw::World world = mw::BuildWorld(layout);
+        world.entities += ExtraEntities();
+        map = mw::BuildDirectory(31, mw::WorldLumps(world, 31));
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         Com_AdoptBsp("maps/bullets.d3dbsp", map.data(), (uint32_t)map.size(), false);
         int checksum = 0;
@@ -144,6 +148,9 @@ protected:
                 SV_LinkEntity(&g_entities[i]);
             }
     }
+
+    // Entity blocks the map holds besides its world.
+    virtual std::string ExtraEntities() { return ""; }
 
     static WeaponDef &Weapon(int index) { return weapontest::testWeaponDefs[index]; }
 
