@@ -11,6 +11,7 @@
 
 #include "core/com_geometry.h"
 #include "core/com_math.h"
+#include "game/g_taglink.h"
 
 using namespace gbullettest;
 
@@ -320,5 +321,126 @@ TEST_F(BulletTest, ASurfaceOfTypeZeroTakesTheDefaultUnlessFlaggedTypeless)
     bp.end = {5000, LANE_OPEN, LANE_Z};
     BulletTraceResult br;
     EXPECT_FALSE(Bullet_Trace(&bp, &Weapon(RIFLE), player, &br, 0));
+}
+TEST_F(BulletTest, ARifleBulletGoesOnThroughASentientAtHalfDamage)
+{
+    Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
+    GameEntity *front = Target({100, LANE_OPEN, 0}, 1000, 8);
+    Sentient frontSentient = {};
+    frontSentient.team = SENTIENT_TEAM_AXIS;
+    front->sentient = &frontSentient;
+    GameEntity *back = Target({300, LANE_OPEN, 0}, 1000, 8);
+    Shoot(LANE_OPEN, RIFLE);
+    EXPECT_EQ(1000 - 60, front->health);
+    EXPECT_EQ(1000 - 30, back->health);
+    // A pistol's bullet stays in the first body.
+    front->health = back->health = 1000;
+    Shoot(LANE_OPEN, PISTOL);
+    EXPECT_EQ(1000 - 30, front->health);
+    EXPECT_EQ(1000, back->health);
+    // Nor does a rifle pass what is no sentient.
+    front->sentient = nullptr;
+    front->health = 1000;
+    Shoot(LANE_OPEN, RIFLE);
+    EXPECT_EQ(1000 - 60, front->health);
+    EXPECT_EQ(1000, back->health);
+}
+
+// An actor's bullets pass its own parent and its team mates, and draw no
+// impact on them; the shooter itself is always passed.
+TEST_F(BulletTest, WhatABulletPassesThrough)
+{
+    alignas(8) static unsigned char fakeActor[64];
+    GameEntity *shooter = Target({-100, LANE_OPEN, 0}, 100, 8);
+    Sentient shooterSentient = {};
+    shooterSentient.team = SENTIENT_TEAM_AXIS;
+    shooter->sentient = &shooterSentient;
+    GameEntity *hit = Target({100, LANE_OPEN, 0}, 100, 8);
+    Sentient hitSentient = {};
+    TagLinkInfo link = {};
+    struct Case
+    {
+        const char *what;
+        bool actorShooter, hitIsShooter, hitIsParent, hitSentient;
+        int hitTeam;
+        bool passed;
+    } cases[] = {
+        {"a box", true, false, false, false, 0, false},
+        {"the shooter itself", false, true, false, false, 0, true},
+        {"an actor's team mate", true, false, false, true, SENTIENT_TEAM_AXIS, true},
+        {"an actor's enemy", true, false, false, true, SENTIENT_TEAM_ALLIES, false},
+        {"a player's team mate is hit", false, false, false, true, SENTIENT_TEAM_AXIS, false},
+        {"the actor's parent", true, false, true, false, 0, true},
+        {"a player's parent is hit", false, false, true, false, 0, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        shooter->actor = c.actorShooter ? reinterpret_cast<Actor *>(fakeActor) : nullptr;
+        link.parent = hit;
+        shooter->tagInfo = c.hitIsParent ? &link : nullptr;
+        hitSentient.team = c.hitTeam;
+        hit->sentient = c.hitSentient ? &hitSentient : nullptr;
+        BulletFireParams bp = {};
+        bp.ignoreEntIndex = player->s.number;   // standing at the start
+        bp.start = {0, LANE_OPEN, LANE_Z};
+        bp.end = {1000, LANE_OPEN, LANE_Z};
+        bp.dir = {1, 0, 0};
+        BulletTraceResult br;
+        ASSERT_TRUE(Bullet_Trace(&bp, &Weapon(PISTOL), shooter, &br, 0));
+        ASSERT_EQ(hit, br.hitEnt);
+        if (c.hitIsShooter)
+            br.hitEnt = shooter;
+        EXPECT_EQ(c.passed, Bullet_ShouldPassThrough(shooter, &bp, &br));
+        br.ignoreHitEnt = Bullet_ShouldPassThrough(shooter, &bp, &br);
+        const bool sameTeamActor = c.actorShooter && c.hitSentient && c.hitTeam == SENTIENT_TEAM_AXIS;
+        EXPECT_EQ(!c.passed && !sameTeamActor, Bullet_ImpactEvent(shooter, &br, &bp, &Weapon(PISTOL), 0) != nullptr);
+        FreeEvents();
+    }
+    shooter->actor = nullptr;
+    shooter->tagInfo = nullptr;
+    shooter->sentient = nullptr;
+    hit->sentient = nullptr;
+}
+
+TEST_F(BulletTest, TheShootersLeanBoxIsOutOfTheWayForTheShotOnly)
+{
+    GameEntity *lean = Target({20, LANE_OPEN, 0}, 1000, 8);
+    lean->takedamage = 0;
+    player->client->leanHitbox = lean;
+    GameEntity *target = Target({300, LANE_OPEN, 0}, 1000, 8);
+    Shoot(LANE_OPEN, PISTOL);
+    EXPECT_EQ(1000 - 30, target->health);
+    EXPECT_EQ(1, lean->contents);
+    player->client->leanHitbox = nullptr;
+    Shoot(LANE_OPEN, PISTOL);
+    EXPECT_EQ(1000 - 30, target->health) << "without its lean box the shooter's bullet stops at it";
+}
+
+// The player's weapon fire: a bullet weapon fires from the eye along the
+// view; the record of the call stays.
+TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
+{
+    Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
+    PlayerState &ps = player->client->ps;
+    ps.weapon = RIFLE;
+    ps.origin[1] = LANE_WALLS;
+    ps.viewangles[0] = ps.viewangles[1] = ps.viewangles[2] = 0;
+    G_FireWeapon(player, 4321);
+    EXPECT_EQ(1, G_CountClientThinkStandinCalls("G_FireWeapon"));
+    EXPECT_EQ(4321, G_FindClientThinkStandinCall("G_AntiLagRewindClientPositions")->arg);
+    const std::vector<GameEntity *> impacts = Events(EV_BULLET_HIT);
+    ASSERT_EQ(1u, impacts.size());
+    EXPECT_EQ(199.0f, impacts[0]->currentOrigin.x);
+    const float *start = reinterpret_cast<const float *>(impacts[0]->s.lerp.u.anonymous.data);
+    EXPECT_EQ(LANE_WALLS, start[1]);
+    EXPECT_EQ((float)ps.viewHeightCurrent, start[2]) << "from the eye";
+    EXPECT_EQ(RIFLE, impacts[0]->s.weapon);
+    FreeEvents();
+
+    Weapon(RIFLE).weaponType = WEAPTYPE_GRENADE;
+    G_FireWeapon(player, 4400);
+    EXPECT_TRUE(Events(EV_BULLET_HIT).empty()) << "other weapons stay with the weapons code";
+    EXPECT_EQ(2, G_CountClientThinkStandinCalls("G_FireWeapon"));
 }
 }   // namespace
