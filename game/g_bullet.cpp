@@ -155,8 +155,8 @@ void Bullet_FirePenetrate(BulletFireParams *bp, const WeaponDef *weapDef, GameEn
     }
 }
 
-void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponParams *wp,
-                 const GameEntity *weaponOwner, int gameTime)
+void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponParams *wp, const GameEntity *weaponOwner,
+                 int gameTime)
 {
     const WeaponDef *weapDef = wp->weapDef;
     G_AntiLagRewindClientPositions(gameTime);

@@ -51,8 +51,8 @@ struct BulletWeaponParams
 // One shot: shotCount pellets over minDamageRange for a "spread" weapon,
 // else one bullet over 8192 units; the clients are rewound to gameTime for
 // the call. weaponOwner null gives 1022 as the weapon's entity.
-void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponParams *wp,
-                 const GameEntity *weaponOwner, int gameTime);
+void Bullet_Fire(GameEntity *attacker, float spreadDegrees, const BulletWeaponParams *wp, const GameEntity *weaponOwner,
+                 int gameTime);
 
 // The damage of the hit: falloff from origStart unless the attacker is an
 // actor, player damage against a player, times the damage multiplier.

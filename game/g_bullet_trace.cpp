@@ -208,8 +208,8 @@ GameEntity *Bullet_ImpactEvent(const GameEntity *attacker, const BulletTraceResu
     GameEntity *tempEnt;
     if (hit && hit->client)
     {
-        tempEnt = G_TempEntity(&br->hitPos.x,
-                               weapDef->rifleBullet ? EV_BULLET_HIT_CLIENT_LARGE : EV_BULLET_HIT_CLIENT_SMALL);
+        tempEnt =
+            G_TempEntity(&br->hitPos.x, weapDef->rifleBullet ? EV_BULLET_HIT_CLIENT_LARGE : EV_BULLET_HIT_CLIENT_SMALL);
     }
     else
     {
@@ -247,8 +247,8 @@ void Bullet_Process(const BulletFireParams *bp, const WeaponDef *weapDef, GameEn
 
     const int hitType = br->trace.hitType;
     if (hitType == CM_TRACE_HIT_DYNENT_MODEL || hitType == CM_TRACE_HIT_DYNENT_BRUSH)
-        DynEntSv_Damage(hitType == CM_TRACE_HIT_DYNENT_MODEL ? DYNENT_LIST_MODEL : DYNENT_LIST_BRUSH,
-                        br->trace.hitId, damage, false);
+        DynEntSv_Damage(hitType == CM_TRACE_HIT_DYNENT_MODEL ? DYNENT_LIST_MODEL : DYNENT_LIST_BRUSH, br->trace.hitId,
+                        damage, false);
 
     GameEntity *hit = br->hitEnt;
     if (hit && hit->takedamage && !br->ignoreHitEnt)
@@ -271,8 +271,8 @@ void Bullet_Process(const BulletFireParams *bp, const WeaponDef *weapDef, GameEn
         GameEntity *inflictor = attacker;
         int weapon = WeaponIndexOf(weapDef);
         if (attacker->client && (attacker->s.lerp.eFlags & EF_TURRET_OR_VEHICLE) &&
-            attacker->client->ps.viewlocked_entNum != ENTITYNUM_NONE &&
-            attacker->client->ps.viewlocked_entNum >= 0 && attacker->client->ps.viewlocked_entNum < MAX_GENTITIES)
+            attacker->client->ps.viewlocked_entNum != ENTITYNUM_NONE && attacker->client->ps.viewlocked_entNum >= 0 &&
+            attacker->client->ps.viewlocked_entNum < MAX_GENTITIES)
         {
             inflictor = &g_entities[attacker->client->ps.viewlocked_entNum];
             weapon = -1;

@@ -148,8 +148,7 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
 }
 
 // Stand-in: the AI's line event, recorded until the AI hears it.
-void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start,
-                              const float *end)
+void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start, const float *end)
 {
     ClientThinkStandinCall *call = Record("Actor_BroadcastLineEvent", originator, eventKind);
     if (!call)

@@ -35,12 +35,12 @@ enum
 };
 
 // The lanes, at z 50.
-const float LANE_WALLS = 0;       // wood 2 thick at x 200, 400, 600
-const float LANE_SHEETS = 1000;   // pass-through sheets 1 thick from x 100, 50 apart
-const float LANE_OPEN = 2000;     // nothing but the back wall
-const float LANE_PLAIN = 3000;    // a wall of surface type 0 at x 300
-const float LANE_NO_TYPE = 3200;  // a wall with surface flag 0x100 at x 300
-const float LANE_SPREAD = -2000;  // a wide wall at x 900
+const float LANE_WALLS = 0;        // wood 2 thick at x 200, 400, 600
+const float LANE_SHEETS = 1000;    // pass-through sheets 1 thick from x 100, 50 apart
+const float LANE_OPEN = 2000;      // nothing but the back wall
+const float LANE_PLAIN = 3000;     // a wall of surface type 0 at x 300
+const float LANE_NO_TYPE = 3200;   // a wall with surface flag 0x100 at x 300
+const float LANE_SPREAD = -2000;   // a wide wall at x 900
 const float LANE_Z = 50;
 const int SHEET_COUNT = 12;
 

@@ -62,7 +62,8 @@ TEST_F(BulletTest, PelletsFollowTheSeedOfGameTimeAndIndex)
     fstest::SetDvar("ai_friendlySuppression", "0");
 
     std::vector<float> hitX;
-    auto hits = [&](int gameTime) {
+    auto hits = [&](int gameTime)
+    {
         G_ResetClientThinkStandins();
         Shoot(LANE_SPREAD, SHOTGUN, 10.0f, gameTime);
         std::vector<std::pair<float, float>> points;

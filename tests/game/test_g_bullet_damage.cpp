@@ -30,14 +30,14 @@ TEST(BulletDamage, FalloffPlayerDamageAndTheMultiplier)
         {"the far range gives the least", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, false, false, 500, 1, 20},
         {"beyond it too", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, false, false, 5000, 1, 20},
         {"an actor's bullet has no falloff", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, false, true, 5000, 1, 100},
-        {"a bullet weapon against a player: player damage near", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, true, false, 10,
-         1, 50},
+        {"a bullet weapon against a player: player damage near", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, true, false, 10, 1,
+         50},
         {"and far", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, true, false, 5000, 0.5f, 25},
         {"a turret against a player falls off to its least", WEAPTYPE_BULLET, WEAPCLASS_TURRET, true, false, 500, 1,
          10},
         {"a turret's half way", WEAPTYPE_BULLET, WEAPCLASS_TURRET, true, false, 300, 1, 25},
-        {"another type against a player keeps the plain damage", WEAPTYPE_PROJECTILE, WEAPCLASS_RIFLE, true, false,
-         200, 1, 80},
+        {"another type against a player keeps the plain damage", WEAPTYPE_PROJECTILE, WEAPCLASS_RIFLE, true, false, 200,
+         1, 80},
         {"the multiplier truncates", WEAPTYPE_BULLET, WEAPCLASS_RIFLE, false, false, 10, 0.333f, 33},
     };
     static GameClient client;
