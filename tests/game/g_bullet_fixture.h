@@ -29,7 +29,8 @@ enum
     MAT_GLASS_PASS = 1,   // simple bullets pass it
     MAT_NO_TYPE = 2,      // surface flag 0x100
     MAT_PLAIN = 3,        // surface type 0
-    RIFLE = 5,            // weapon indexes of the tests
+    MAT_WATER = 4,
+    RIFLE = 5,   // weapon indexes of the tests
     PISTOL = 6,
     SHOTGUN = 7,
 };
@@ -41,6 +42,7 @@ const float LANE_OPEN = 2000;      // nothing but the back wall
 const float LANE_PLAIN = 3000;     // a wall of surface type 0 at x 300
 const float LANE_NO_TYPE = 3200;   // a wall with surface flag 0x100 at x 300
 const float LANE_SPREAD = -2000;   // a wide wall at x 900
+const float LANE_WATER = 3400;     // water at x 300
 const float LANE_Z = 50;
 const int SHEET_COUNT = 12;
 
@@ -117,7 +119,8 @@ protected:
         layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1},
                             {"glass", ((uint32_t)SURF_TYPE_GLASS << 20) | BULLET_SURF_PASS_SIMPLE, 1},
                             {"notype", ((uint32_t)SURF_TYPE_METAL << 20) | BULLET_SURF_NO_TYPE, 1},
-                            {"plain", 0, 1}};
+                            {"plain", 0, 1},
+                            {"water", (uint32_t)SURF_TYPE_WATER << 20, 1}};
         for (float x : {200.0f, 400.0f, 600.0f})
             layout.brushes.push_back(Box(x, LANE_WALLS - 100, 0, x + 2, LANE_WALLS + 100, 100, MAT_WOOD));
         for (int k = 0; k < SHEET_COUNT; ++k)
@@ -129,8 +132,9 @@ protected:
         layout.brushes.push_back(Box(300, LANE_NO_TYPE - 50, 0, 302, LANE_NO_TYPE + 50, 100, MAT_NO_TYPE));
         layout.brushes.push_back(Box(-100, -1100, -32, 1000, -900, -16, MAT_WOOD));   // a floor under the prop lane
         layout.brushes.push_back(Box(900, LANE_SPREAD - 400, -400, 902, LANE_SPREAD + 400, 500, MAT_WOOD));
+        layout.brushes.push_back(Box(300, LANE_WATER - 50, 0, 302, LANE_WATER + 50, 100, MAT_WATER));
         // The far wall of every lane, 10000 units out.
-        layout.brushes.push_back(Box(10000, -2500, 0, 10064, 3500, 100, MAT_WOOD));
+        layout.brushes.push_back(Box(10000, -2500, 0, 10064, 3600, 100, MAT_WOOD));
         mw::World world = mw::BuildWorld(layout);
         world.entities += ExtraEntities();
         map = mw::BuildDirectory(31, mw::WorldLumps(world, 31));

@@ -47,6 +47,16 @@ TEST_F(BulletTest, AShotWithoutSpreadGoesExactlyAlongForwardTo8192)
     EXPECT_EQ(AI_EVENT_GUNSHOT, shot->arg);
     EXPECT_EQ(1 << SENTIENT_TEAM_AXIS, shot->extra[0]) << "the enemy hears it";
     EXPECT_EQ(1u << PISTOL, bg_weaponTable.firedWeapons[0][0] & (1u << PISTOL)) << "the weapon counts as fired";
+    EXPECT_EQ(0, g_frameSeamCalls.lastDamageFlags);
+    EXPECT_EQ(MOD_PISTOL_BULLET, g_frameSeamCalls.lastDamageMeansOfDeath);
+
+    // A silenced, armour-piercing weapon.
+    Weapon(PISTOL).silenced = 1;
+    Weapon(PISTOL).armorPiercing = 1;
+    G_ResetClientThinkStandins();
+    Shoot(LANE_OPEN, PISTOL);
+    EXPECT_EQ(AI_EVENT_SILENCED_SHOT, G_FindClientThinkStandinCall("Actor_BroadcastPointEvent")->arg);
+    EXPECT_EQ(BULLET_DAMAGE_ARMOR_PIERCING, g_frameSeamCalls.lastDamageFlags);
 }
 
 TEST_F(BulletTest, PelletsFollowTheSeedOfGameTimeAndIndex)
@@ -127,6 +137,27 @@ TEST_F(BulletTest, APenetratingBulletCrossesAThinWallWithItsDamageLowered)
     EXPECT_EQ(BULLET_IMPACT_EXIT, impacts[1]->s.un1);
     EXPECT_EQ(DirToByte({1, 0, 0}), impacts[1]->s.eventParm) << "the exit faces along the bullet";
     EXPECT_EQ(target->s.number, impacts[2]->s.groundEntityNum);
+
+    // The penetration perk doubles the depth ("perk_bulletPenetrationMultiplier" 2): 1 - 2.25 / 24.
+    player->client->ps.perks |= 0x40;
+    target->health = 1000;
+    Shoot(LANE_WALLS, RIFLE);
+    EXPECT_EQ(1000 - 54, target->health);
+    player->client->ps.perks = 0;
+    FreeEvents();
+
+    // Nor does a penetrating bullet reach a player behind the wall.
+    GameEntity *other = Begin(1);
+    other->client->ps.origin[0] = 260;
+    other->client->ps.origin[1] = LANE_WALLS;
+    other->currentOrigin = {260, LANE_WALLS, 0};
+    SV_LinkEntity(other);
+    memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+    Shoot(LANE_WALLS, RIFLE);
+    EXPECT_EQ(0, g_frameSeamCalls.damageCount);
+    SV_UnlinkEntity(other);
+    other->client = nullptr;
+    FreeEvents();
 
     // A simple bullet stops at the wall.
     Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
@@ -251,6 +282,20 @@ TEST_F(BulletTest, WorldImpactsCarryTheShotAndClientSideBulletsLeaveThemToTheCli
     box->actor = nullptr;
     ASSERT_EQ(1u, Events(EV_BULLET_HIT).size());
     EXPECT_EQ(box->s.number, Events(EV_BULLET_HIT)[0]->s.groundEntityNum);
+}
+
+TEST_F(BulletTest, AHitOnWaterMakesARippleWhileTheWaterDebugIsOn)
+{
+    Weapon(RIFLE).penetrateType = PENETRATE_TYPE_NONE;
+    Shoot(LANE_WATER, RIFLE);
+    EXPECT_EQ(0, G_CountClientThinkStandinCalls("R_WaterSimAddRipple"));
+    fstest::SetDvar("r_watersim_debug", "1");
+    Shoot(LANE_WATER, RIFLE);
+    Shoot(LANE_WALLS, RIFLE);
+    ASSERT_EQ(1, G_CountClientThinkStandinCalls("R_WaterSimAddRipple")) << "wood makes none";
+    EXPECT_NEAR(300.0f, G_FindClientThinkStandinCall("R_WaterSimAddRipple")->point[0], 0.2f);
+    ASSERT_EQ(3u, Events(EV_BULLET_HIT).size());
+    EXPECT_EQ(SURF_TYPE_WATER, Events(EV_BULLET_HIT)[0]->s.surfType);
 }
 
 TEST_F(BulletTest, HitFlagsMarkHeadHitsAndKills)
