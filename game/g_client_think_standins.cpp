@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "core/com_math.h"
+#include "game/g_bullet.h"
 #include "game/g_weapons.h"
 
 ClientThinkStandins g_clientThinkStandins;
@@ -71,8 +73,22 @@ void G_FireWeapon(GameEntity *player, int fireTime)
         return;
     const PlayerState &ps = player->client->ps;
     const int weapon = BG_GetPlayerWeaponIndex(&ps);
+    const WeaponDef *weapDef = BG_GetWeaponDef(weapon);
     Com_DevPrintf(CON_CHANNEL_PLAYERWEAP, "player %d fires %s at %d, clip %d\n", player->s.number,
-                  G_GetWeaponName(weapon), fireTime, BG_GetClipAmmo(&ps, BG_GetWeaponDef(weapon)));
+                  G_GetWeaponName(weapon), fireTime, BG_GetClipAmmo(&ps, weapDef));
+    if (weapon <= 0 || weapDef->weaponType != WEAPTYPE_BULLET)
+        return;
+    // The weapons code will aim from the weapon's tag; until then from the eye, the spread the aim spread's share
+    // of the stance's, drawn toward the sight's as the weapon comes up.
+    BulletWeaponParams wp;
+    wp.weapDef = weapDef;
+    G_GetPlayerViewOrigin(&ps, &wp.muzzleTrace.x);
+    AngleVectors(Vec3{ps.viewangles[0], ps.viewangles[1], ps.viewangles[2]}, &wp.forward, &wp.right, &wp.up);
+    float minSpread, maxSpread;
+    BG_GetSpreadForWeapon(&ps, weapDef, &minSpread, &maxSpread);
+    const float hipSpread = minSpread + (maxSpread - minSpread) * (ps.aimSpreadScale / 255.0f);
+    const float spread = hipSpread + (weapDef->adsSpread - hipSpread) * ps.fWeaponPosFrac;
+    Bullet_Fire(player, spread, &wp, player, fireTime);
 }
 void G_MeleeAttack(GameEntity *player, int fireTime)
 {
@@ -129,6 +145,36 @@ void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMa
         return;
     Copy3(call->point, point);
     call->extra[0] = teamMask;
+}
+
+// Stand-in: the AI's line event, recorded until the AI hears it.
+void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start, const float *end)
+{
+    ClientThinkStandinCall *call = Record("Actor_BroadcastLineEvent", originator, eventKind);
+    if (!call)
+        return;
+    Copy3(call->point, start);
+    Copy3(call->vec, end);
+    call->extra[0] = teamMask;
+}
+
+// Stand-in: the weapons code's anti-lag; the calls are recorded, no client moves.
+void G_AntiLagRewindClientPositions(int gameTime)
+{
+    Record("G_AntiLagRewindClientPositions", nullptr, gameTime);
+}
+
+void G_AntiLagRestoreClientPositions()
+{
+    Record("G_AntiLagRestoreClientPositions", nullptr);
+}
+
+// Stand-in: the renderer's water ripple, recorded.
+void R_WaterSimAddRipple(const float *point)
+{
+    ClientThinkStandinCall *call = Record("R_WaterSimAddRipple", nullptr);
+    if (call)
+        Copy3(call->point, point);
 }
 
 

@@ -61,3 +61,12 @@ bool BG_AdvanceTrace(BulletFireParams *bp, BulletTraceResult *br, float dist);
 // of info; drop errors for a key name that does not fit and for a depth that
 // does not parse as a finite number.
 void BG_ParseBulletPenetrationRow(const char *info, const char *sizeName, float *row);
+
+// The seeded generator that server and client share, so that both make the
+// same bullet spread: seed = seed * 214013 + 2531011, a draw is bits 17..31
+// of the new seed, the value draw / 32768 (0 to just under 1).
+float BG_RandomFloatSeeded(uint32_t *seed);
+// A point of the unit disc from the seed, advancing it twice (angle, then
+// radius); the radius is not square-rooted, so points crowd toward the
+// centre.
+void Bullet_RandomSpread(uint32_t *seed, float *outRight, float *outUp);

@@ -157,6 +157,8 @@ void R_ReflectionProbeRegisterDvars()
                       "Regenerate cube maps for all reflection probes.");
     r_reflectionProbeGenerateExit = Dvar_RegisterBool("r_reflectionProbeGenerateExit", false, 0,
                                                       "Exit when done generating reflection cubes.");
+    // Stand-in: the water simulation's debug switch, until the water simulation registers it.
+    Dvar_RegisterBool("r_watersim_debug", false, 0, "Enables bullet debug markers");
 }
 
 bool R_IsReflectionProbeGenerateExit()

@@ -85,6 +85,9 @@ void SV_Init()
     sv_mapnameDvar = Dvar_RegisterString("mapname", "", DVAR_SERVERINFO | DVAR_READ_ONLY, "The current map name");
     sv_fpsDvar = Dvar_RegisterInt("sv_fps", 20, 10, 1000, 0, "Server frames per second");
     sv_nextmapDvar = Dvar_RegisterString("nextmap", "", 0, "The map that follows this one");
+    Dvar_RegisterBool("sv_clientSideBullets", true, DVAR_SYSTEMINFO,
+                      "If true, clients will synthesize tracers and bullet impacts");
+    Dvar_RegisterInt("penetrationCount", 2, 0, 5, DVAR_SERVERINFO, "Maximum number penetrations");
     SV_RegisterLocalClientDvars();
 }
 
