@@ -18,7 +18,7 @@
 namespace
 {
 const int kTorso = 4;                  // "torso_upper"
-const int kLivingPlayerHandler = 18;   // its die routine is the player's death
+const int kLivingPlayerHandler = 19;   // a spawned player's: its die routine is the player's death
 
 // The default game's callbacks, with the last-stand one recording what it was
 // given and, when "keepalive" is set, giving the player 1 health as a
