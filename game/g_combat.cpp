@@ -732,8 +732,7 @@ void EyeAndForward(const GameEntity *ent, Vec3 *eye, Vec3 *forward)
     if (ent->client)
     {
         G_GetPlayerViewOrigin(&ent->client->ps, &eye->x);
-        const Vec3 view = {ent->client->ps.viewangles[0], ent->client->ps.viewangles[1],
-                           ent->client->ps.viewangles[2]};
+        const Vec3 view = {ent->client->ps.viewangles[0], ent->client->ps.viewangles[1], ent->client->ps.viewangles[2]};
         AngleVectors(view, forward, nullptr, nullptr);
         return;
     }

@@ -106,8 +106,7 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
 // Sends "flashbang" (strength, facing, attacker, team name) to every entity
 // that takes damage and sees the point within the outer radius: full strength
 // within the inner radius, fading to 0 at the outer one.
-void G_RadiusDamageAwareness(const float *point, float outerRadius, float innerRadius, GameEntity *attacker,
-                             int team);
+void G_RadiusDamageAwareness(const float *point, float outerRadius, float innerRadius, GameEntity *attacker, int team);
 
 // Per-client tallies of the level: deaths of the player, kills by the player.
 struct CombatTally

@@ -34,7 +34,7 @@ struct CombatStandinState
     bool enemy;
     int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
     int vehicleTakes;
-    int leaveVehicleCalls;      // G_PlayerLeaveVehicle
+    int leaveVehicleCalls;   // G_PlayerLeaveVehicle
     int ignorePlayerRadiusDamage;
     int deathAnimEntries;       // entries of the death event
     int droppedGrenadeWeapon;   // -1 none

@@ -128,8 +128,7 @@ GameEntity *AddHitEvents(GameEntity *self, GameEntity *attacker, int weapon, con
     seen->s.un1 = hitLoc == HITLOC_HEAD ? HIT_EVENT_HEAD : 0;
     HideFromClient(seen, self->s.number);
 
-    GameEntity *felt =
-        G_TempEntity(point, def->rifleBullet ? EV_BULLET_HIT_CLIENT_LARGE : EV_BULLET_HIT_CLIENT_SMALL);
+    GameEntity *felt = G_TempEntity(point, def->rifleBullet ? EV_BULLET_HIT_CLIENT_LARGE : EV_BULLET_HIT_CLIENT_SMALL);
     felt->s.weapon = weapon;
     felt->s.surfType = HIT_SURFACE_FLESH;
     felt->s.index = HIT_EFFECT_INDEX;
@@ -498,8 +497,7 @@ void PlayerCmd_SetRank(scr_entref_t entref)
     const int prestige = Scr_GetInt(kInst, 1);
     if ((unsigned)prestige >= (unsigned)MAX_RANK)
     {
-        Scr_Error(kInst, va("'%i' is an illegal prestige value.  Must be less than %i.\n", prestige, MAX_RANK),
-                  false);
+        Scr_Error(kInst, va("'%i' is an illegal prestige value.  Must be less than %i.\n", prestige, MAX_RANK), false);
         return;
     }
     self->client->clientState.prestige = prestige;

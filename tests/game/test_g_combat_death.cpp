@@ -120,9 +120,12 @@ TEST_F(PlayerDeathTest, TheKillerYawLooksAtTheInflictorElseTheAttackerElseAhead)
         int yaw;
     };
     const Case cases[] = {
-        {"inflictor", other, behind, 90},   {"self inflicted: the attacker", player, behind, 180},
-        {"world: the attacker", world, behind, 180}, {"none: the attacker", nullptr, behind, 180},
-        {"nobody else: ahead", player, world, 247},  {"nobody at all: ahead", nullptr, nullptr, 247},
+        {"inflictor", other, behind, 90},
+        {"self inflicted: the attacker", player, behind, 180},
+        {"world: the attacker", world, behind, 180},
+        {"none: the attacker", nullptr, behind, 180},
+        {"nobody else: ahead", player, world, 247},
+        {"nobody at all: ahead", nullptr, nullptr, 247},
     };
     for (const Case &c : cases)
     {

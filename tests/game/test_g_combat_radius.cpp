@@ -63,10 +63,9 @@ TEST_F(RadiusDamageTest, DamageFallsOffToTheEdgeAndStopsAtTheRadius)
         int dealt;
     };
     const Case cases[] = {
-        {0.0f, 100.0f, 100},  {50.0f, 100.0f, 60},  {-75.0f, 100.0f, 40}, {99.0f, 100.0f, 20},
-        {100.0f, 100.0f, 0},  // exactly at the radius: untouched
-        {150.0f, 100.0f, 0},
-        {0.5f, 0.5f, 60},     // a radius below 1 acts as 1: 20 + 80 x 0.5
+        {0.0f, 100.0f, 100}, {50.0f, 100.0f, 60}, {-75.0f, 100.0f, 40},
+        {99.0f, 100.0f, 20}, {100.0f, 100.0f, 0},   // exactly at the radius: untouched
+        {150.0f, 100.0f, 0}, {0.5f, 0.5f, 60},      // a radius below 1 acts as 1: 20 + 80 x 0.5
         {1.0f, 0.5f, 0},
     };
     for (const Case &c : cases)
@@ -108,13 +107,13 @@ TEST_F(RadiusDamageTest, AWallShieldsWhatIsBehindIt)
     Blast(100.0f);
     EXPECT_GT(open->client->damageBlood, 0);
     EXPECT_EQ(0, target->client->damageBlood);
-    EXPECT_EQ(0, G_CanRadiusDamage(nullptr, target, &target->currentOrigin.x, &blast.x, 100.0f, -1.0f, nullptr, 0.0f,
-                                   1, kRadiusMask));
+    EXPECT_EQ(0, G_CanRadiusDamage(nullptr, target, &target->currentOrigin.x, &blast.x, 100.0f, -1.0f, nullptr, 0.0f, 1,
+                                   kRadiusMask));
     EXPECT_EQ(1, G_CanRadiusDamage(nullptr, open, &open->currentOrigin.x, &blast.x, 100.0f, -1.0f, nullptr, 0.0f, 1,
                                    kRadiusMask));
     // A wall of contents outside the mask does not shield.
-    EXPECT_EQ(1, G_CanRadiusDamage(nullptr, target, &target->currentOrigin.x, &blast.x, 100.0f, -1.0f, nullptr, 0.0f,
-                                   1, 0x2));
+    EXPECT_EQ(1, G_CanRadiusDamage(nullptr, target, &target->currentOrigin.x, &blast.x, 100.0f, -1.0f, nullptr, 0.0f, 1,
+                                   0x2));
     // A cone that looks away sees nothing; one that looks at it does.
     const float away[3] = {0.0f, 1.0f, 0.0f};
     const float toward[3] = {-1.0f, 0.0f, 0.0f};

@@ -199,9 +199,8 @@ TEST_F(FinishPlayerDamageTest, FlinchFollowsTheSideTheHitCameFrom)
         int flinch;
     };
     const Case cases[] = {
-        {0, 0, 0},   {0, 44, 0},    {0, 46, 2},    {0, 90, 2},  {0, 134, 2}, {0, 136, 1}, {0, 180, 1},
-        {0, 224, 1}, {0, 226, 3},   {0, 270, 3},   {0, 314, 3}, {0, 316, 0}, {90, 90, 0}, {-90, 0, 2},
-        {90.7f, 0, 3}, {450, 180, 2},
+        {0, 0, 0},   {0, 44, 0},  {0, 46, 2},  {0, 90, 2},  {0, 134, 2}, {0, 136, 1}, {0, 180, 1},   {0, 224, 1},
+        {0, 226, 3}, {0, 270, 3}, {0, 314, 3}, {0, 316, 0}, {90, 90, 0}, {-90, 0, 2}, {90.7f, 0, 3}, {450, 180, 2},
     };
     player->health = 100000;
     for (const Case &c : cases)
@@ -260,7 +259,8 @@ TEST_F(FinishPlayerDamageTest, BulletHitsShowTheImpactToOthersAndTheHitToThePlay
     {
         GameEntity *seen = nullptr, *felt = nullptr;
     };
-    auto find = [](int feltEvent) {
+    auto find = [](int feltEvent)
+    {
         Found f;
         for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
         {
@@ -274,7 +274,8 @@ TEST_F(FinishPlayerDamageTest, BulletHitsShowTheImpactToOthersAndTheHitToThePlay
         }
         return f;
     };
-    auto clear = []() {
+    auto clear = []()
+    {
         for (int i = MAX_GAME_CLIENTS; i < level.num_entities; ++i)
         {
             GameEntity &e = g_entities[i];
@@ -408,8 +409,8 @@ TEST_F(FinishPlayerDamageTest, OnlySomeMeansOfDeathPutAPlayerIntoLastStand)
     GameEntity *other = Partner();
     for (int mod = 0; mod < MOD_COUNT; ++mod)
     {
-        const bool downs = (mod >= MOD_PISTOL_BULLET && mod <= MOD_HEAD_SHOT) || mod == MOD_EXPLOSIVE ||
-                           mod == MOD_BURNED;
+        const bool downs =
+            (mod >= MOD_PISTOL_BULLET && mod <= MOD_HEAD_SHOT) || mod == MOD_EXPLOSIVE || mod == MOD_BURNED;
         EXPECT_EQ(downs, G_LastStandAllowed(mod)) << mod;
     }
     // In a vehicle and not on a turret: taken out of it.
