@@ -258,7 +258,9 @@ void PlayerCmd_FinishPlayerDamage(scr_entref_t entref)
     // scale); this push comes on top of it by design: a script that never
     // finishes the damage still leaves the first push, one that does gives
     // both. Only the first sets the knockback time while pm_time is free.
-    if (!(self->flags & FL_NO_KNOCKBACK) && !(dflags & DAMAGE_NO_KNOCKBACK))
+    // Without a direction there is no push, and no knockback time either: the
+    // time alone would take the player's ground friction for nothing.
+    if (dirGiven && !(self->flags & FL_NO_KNOCKBACK) && !(dflags & DAMAGE_NO_KNOCKBACK))
     {
         const float factor = (ps.pm_flags & PMF_PRONE) ? 0.02f : (ps.pm_flags & PMF_DUCKED) ? 0.15f : 0.3f;
         int knockback = (int)((float)damage * factor);

@@ -116,15 +116,19 @@ TEST_F(FinishPlayerDamageTest, KnockbackByStanceAndWhatStopsIt)
         int pmFlags, eFlags, entFlags, dflags, damage;
         float knockback;
         int pmTime;
+        bool undirected;
     };
     const Case cases[] = {
-        {"prone 100: 2", PMF_PRONE, 0, 0, 0, 100, 2.0f, 50},
-        {"crouched 100: 15", PMF_DUCKED, 0, 0, 0, 100, 15.0f, 50},
-        {"standing 100: 30", 0, 0, 0, 0, 100, 30.0f, 60},
-        {"standing 300: at most 60", 0, 0, 0, 0, 300, 60.0f, 120},
-        {"no knockback entity", 0, 0, 0x20, 0, 300, 0.0f, 0},
-        {"no knockback damage", 0, 0, 0, DAMAGE_NO_KNOCKBACK, 300, 0.0f, 0},
-        {"on a turret", 0, EF_TURRET_ACTIVE, 0, 0, 300, 0.0f, 0},
+        {"prone 100: 2", PMF_PRONE, 0, 0, 0, 100, 2.0f, 50, false},
+        {"crouched 100: 15", PMF_DUCKED, 0, 0, 0, 100, 15.0f, 50, false},
+        {"standing 100: 30", 0, 0, 0, 0, 100, 30.0f, 60, false},
+        {"standing 300: at most 60", 0, 0, 0, 0, 300, 60.0f, 120, false},
+        {"no knockback entity", 0, 0, 0x20, 0, 300, 0.0f, 0, false},
+        {"no knockback damage", 0, 0, 0, DAMAGE_NO_KNOCKBACK, 300, 0.0f, 0, false},
+        {"on a turret", 0, EF_TURRET_ACTIVE, 0, 0, 300, 0.0f, 0, false},
+        // No direction, no push: and no knockback time that would take the
+        // ground friction without one.
+        {"no direction", 0, 0, 0, 0, 300, 0.0f, 0, true},
     };
     const float scale = gdvar.g_knockback->current.value * 0.004f;
     for (const Case &c : cases)
@@ -135,7 +139,7 @@ TEST_F(FinishPlayerDamageTest, KnockbackByStanceAndWhatStopsIt)
         ps->eFlags = c.eFlags;
         // God mode: the push comes before it, the health stays.
         player->flags = 0x1 | c.entFlags;
-        Hit(c.damage, MOD_RIFLE_BULLET, kAhead, c.dflags);
+        Hit(c.damage, MOD_RIFLE_BULLET, c.undirected ? nullptr : kAhead, c.dflags);
         EXPECT_FLOAT_EQ(c.knockback * scale, ps->velocity[1]) << c.what;
         EXPECT_EQ(0.0f, ps->velocity[0]) << c.what;
         EXPECT_EQ(c.pmTime, ps->pm_time) << c.what;
