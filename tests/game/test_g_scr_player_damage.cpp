@@ -39,6 +39,16 @@ std::string LevelCallbacks()
                       "\tsetdvar(\"laststand\", sMeansOfDeath + \" \" + sWeapon + \" \" + sHitLoc + \" \" + iDamage + "
                       "\" \" + iTimeOffset);\n"
                       "\tif (getdvarint(\"keepalive\"))\n\t\tself.health = 1;\n");
+    // The connecting player listens for "damage".
+    const std::string connected = "\tprintln(\"player connected\");\n";
+    const size_t connectAt = setup.find(connected);
+    EXPECT_NE(std::string::npos, connectAt);
+    if (connectAt != std::string::npos)
+        setup.insert(connectAt, "\tself thread heardamage();\n");
+    setup += "heardamage()\n{\n\tfor (;;)\n\t{\n"
+             "\t\tself waittill(\"damage\", amount, attacker, dir, point, mod, model, tag, part);\n"
+             "\t\tsetdvar(\"hurt\", getdvar(\"hurt\") + amount + \" \" + mod + \" \" + part + \" \" + dir + \";\");\n"
+             "\t}\n}\n";
     return setup;
 }
 
@@ -57,6 +67,7 @@ protected:
         Dvar_RegisterString("laststands", "0", DVAR_EXTERNAL, "test");
         Dvar_RegisterString("laststand", "", DVAR_EXTERNAL, "test");
         Dvar_RegisterString("keepalive", "0", DVAR_EXTERNAL, "test");
+        Dvar_RegisterString("hurt", "", DVAR_EXTERNAL, "test");
         Dvar_SetFloat(gdvar.player_damageMultiplier, 1.0f, DVAR_SOURCE_INTERNAL);
         Spawn(player);
         Up(player);
@@ -193,6 +204,15 @@ TEST_F(FinishPlayerDamageTest, TheFeedbackRemembersWhereTheHitCameFrom)
     EXPECT_EQ(20, client->damageBlood);
     EXPECT_EQ(80, player->health);
     EXPECT_EQ(80, ps->stats[PS_STAT_HEALTH]);
+}
+
+TEST_F(FinishPlayerDamageTest, TheScriptHearsTheDamageDone)
+{
+    ps->eFlags = EF_VEHICLE_ACTIVE;
+    ps->vehiclePos = 1;
+    Hit(55, MOD_GRENADE_SPLASH, kAhead, 0, 0, 2);
+    Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);
+    EXPECT_STREQ("5 MOD_GRENADE_SPLASH head (0, 1, 0);", Dvar_GetString("hurt"));
 }
 
 TEST_F(FinishPlayerDamageTest, FlinchFollowsTheSideTheHitCameFrom)
