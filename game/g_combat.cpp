@@ -5,7 +5,9 @@
 #include "game/g_combat.h"
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "animation/animation.h"
 #include "core/core.h"
@@ -25,6 +27,7 @@
 #include "game/g_weapons.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
+#include "physics/physics.h"
 #include "server/server.h"
 
 CombatTally g_combatTallies[MAX_GAME_CLIENTS];
@@ -703,6 +706,82 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
         G_Damage(ent, inflictor, attacker, dir, origin, (int)damage, DAMAGE_RADIUS | DAMAGE_NO_KNOCKBACK, meansOfDeath,
                  weapon, 0, 0, 0);
     }
-    DynEnt_RadiusDamage(origin, radius, fullDamage, edgeDamage);
+    const Vec3 centre = V(origin);
+    DynEntSv_RadiusDamage(centre, radius, -1.0f, nullptr, fullDamage, edgeDamage);
     return hurtPlayer;
+}
+
+namespace
+{
+const int AWARENESS_CONTENTS = 0x2801;
+
+// 1/sqrt(x) by the bit-level first guess and one Newton step.
+float FastInvSqrt(float x)
+{
+    uint32_t bits;
+    memcpy(&bits, &x, sizeof(bits));
+    bits = 0x5f3759dfu - (bits >> 1);
+    float y;
+    memcpy(&y, &bits, sizeof(y));
+    return y * (1.5f - 0.5f * x * y * y);
+}
+
+// Where the entity looks from and towards.
+void EyeAndForward(const GameEntity *ent, Vec3 *eye, Vec3 *forward)
+{
+    if (ent->client)
+    {
+        G_GetPlayerViewOrigin(&ent->client->ps, &eye->x);
+        const Vec3 view = {ent->client->ps.viewangles[0], ent->client->ps.viewangles[1], ent->client->ps.viewangles[2]};
+        AngleVectors(view, forward, nullptr, nullptr);
+        return;
+    }
+    if (ent->actor)
+    {
+        Actor_GetEyeAndDirection(ent, eye, forward);
+        return;
+    }
+    G_EntityCentroid(ent, eye);
+    AngleVectors(ent->currentAngles, forward, nullptr, nullptr);
+}
+}   // namespace
+
+void G_RadiusDamageAwareness(const float *point, float outerRadius, float innerRadius, GameEntity *attacker, int team)
+{
+    if (innerRadius < 1.0f)
+        innerRadius = 1.0f;
+    const float radius = outerRadius > innerRadius ? outerRadius : innerRadius;
+    int list[RADIUS_DAMAGE_ENTITY_LIMIT];
+    const int count = EntitiesInCube(point, radius * SQRT2, list);
+    const Vec3 at = V(point);
+    for (int i = 0; i < count; ++i)
+    {
+        GameEntity *ent = &g_entities[list[i]];
+        if (!ent->takedamage)
+            continue;
+        const float distance = G_EntityDistance(ent, point);
+        if (distance > radius)
+            continue;
+        if (!G_CanRadiusDamage(nullptr, ent, &ent->currentOrigin.x, point, radius, 1.0f, nullptr, 0.0f, 1,
+                               AWARENESS_CONTENTS))
+            continue;
+        // Equal radii leave no band to fade across: all of it is the inner one.
+        const float strength =
+            distance <= innerRadius ? 1.0f : 1.0f - (distance - innerRadius) / (radius - innerRadius);
+        Vec3 eye, forward;
+        EyeAndForward(ent, &eye, &forward);
+        Vec3 toward = {at.x - eye.x, at.y - eye.y, at.z - eye.z};
+        const float lengthSq = Vec3LengthSq(toward);
+        if (lengthSq > 0.0f)
+        {
+            const float scale = FastInvSqrt(lengthSq);
+            toward = {toward.x * scale, toward.y * scale, toward.z * scale};
+        }
+        const float facing = (1.0f + Vec3Dot(forward, toward)) * 0.5f;
+        AddScrTeamName(team);
+        PushEntityOrUndefined(attacker);
+        Scr_AddFloat(kInst, facing);
+        Scr_AddFloat(kInst, strength);
+        Scr_Notify(ent, scr_const.flashbang, 4);
+    }
 }

@@ -103,6 +103,11 @@ int G_RadiusDamage(const float *origin, GameEntity *inflictor, GameEntity *attac
                    float edgeDamage, float radius, float coneCos, const float *coneDir, GameEntity *ignore,
                    int meansOfDeath, int weapon);
 
+// Sends "flashbang" (strength, facing, attacker, team name) to every entity
+// that takes damage and sees the point within the outer radius: full strength
+// within the inner radius, fading to 0 at the outer one.
+void G_RadiusDamageAwareness(const float *point, float outerRadius, float innerRadius, GameEntity *attacker, int team);
+
 // Per-client tallies of the level: deaths of the player, kills by the player.
 struct CombatTally
 {
@@ -113,5 +118,9 @@ extern CombatTally g_combatTallies[MAX_GAME_CLIENTS];
 
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
+// Whether a killing hit of that means puts the player into last stand: only
+// bullets, grenades, projectiles, melee, explosives and fire, and only while
+// at least two active players (the hit one among them) are not in last stand.
+bool G_LastStandAllowed(int meansOfDeath);
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);

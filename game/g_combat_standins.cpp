@@ -1,8 +1,10 @@
-// Stand-in: vehicles, actors, destructibles, dynamic entities and the death animation answer for damage until built.
+// Stand-in: vehicles, actors, destructibles and the death animation answer for damage until built.
 #include "game/g_combat_standins.h"
 
 #include <string.h>
 
+#include "ai/ai_actor_standins.h"
+#include "core/core.h"
 #include "game/g_scr_core.h"
 
 CombatStandinState g_combatStandins = {0, 0, false, false, -1, 0, 0, 0, 0, -1};
@@ -26,7 +28,10 @@ bool G_IsPlayerInVehicle(const GameEntity *)
     return false;
 }
 
-void G_PlayerLeaveVehicle(GameEntity *) {}
+void G_PlayerLeaveVehicle(GameEntity *)
+{
+    ++g_combatStandins.leaveVehicleCalls;
+}
 
 int Actor_ArmorAbsorbs(GameEntity *, int damage, int, int)
 {
@@ -36,6 +41,12 @@ int Actor_ArmorAbsorbs(GameEntity *, int damage, int, int)
 int Actor_GetSpecies(const GameEntity *)
 {
     return g_combatStandins.species;
+}
+
+void Actor_GetEyeAndDirection(const GameEntity *actor, Vec3 *eye, Vec3 *forward)
+{
+    *eye = Actor_GetEyePosition(actor->actor);
+    AngleVectors(actor->currentAngles, forward, nullptr, nullptr);
 }
 
 bool Actor_IsAnimScripted(const GameEntity *)
@@ -57,11 +68,6 @@ int G_DestructibleDamage(GameEntity *, GameEntity *, GameEntity *, const float *
 float G_DestructibleRadiusDamage(GameEntity *, const float *, float fullDamage, float, float, int, GameEntity *)
 {
     return fullDamage;
-}
-
-void DynEnt_RadiusDamage(const float *, float, float, float)
-{
-    ++g_combatStandins.dynEntRadiusCalls;
 }
 
 int G_IgnorePlayerRadiusDamage()

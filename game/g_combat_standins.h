@@ -1,5 +1,5 @@
-// What damage asks of the vehicles, the actors, the destructibles and the
-// dynamic entities, until their own code answers.
+// What damage asks of the vehicles, the actors and the destructibles, until
+// their own code answers.
 #pragma once
 
 #include "game/g_local.h"
@@ -11,13 +11,14 @@ bool G_IsPlayerInVehicle(const GameEntity *player);
 void G_PlayerLeaveVehicle(GameEntity *player);
 int Actor_ArmorAbsorbs(GameEntity *actor, int damage, int meansOfDeath, int hitLoc);
 int Actor_GetSpecies(const GameEntity *actor);         // 0 human, 1 dog
+// Where the actor looks from and towards (unit length).
+void Actor_GetEyeAndDirection(const GameEntity *actor, Vec3 *eye, Vec3 *forward);
 bool Actor_IsAnimScripted(const GameEntity *actor);     // in the animscripted state
 bool Actor_IsEnemyOf(const GameEntity *actor, const GameEntity *target);
 int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
                          const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
 float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
                                  float radius, int meansOfDeath, GameEntity *attacker);
-void DynEnt_RadiusDamage(const float *origin, float radius, float fullDamage, float edgeDamage);
 int G_IgnorePlayerRadiusDamage();   // the level's value set by script
 // The death animation's result for the player, or -1 when the death event
 // has no entries.
@@ -33,7 +34,7 @@ struct CombatStandinState
     bool enemy;
     int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
     int vehicleTakes;
-    int dynEntRadiusCalls;
+    int leaveVehicleCalls;   // G_PlayerLeaveVehicle
     int ignorePlayerRadiusDamage;
     int deathAnimEntries;       // entries of the death event
     int droppedGrenadeWeapon;   // -1 none

@@ -281,7 +281,11 @@ struct GameClient
     int groundRefEnt;   // 1023 none
     int lastStand;
     int beingRevived;
-    uint8_t lastStandArea[24];   // the rest of the last-stand state
+    int lastStandProtectedUntil;           // ms; hits before it leave a player in last stand at 1 health
+    uint8_t deathInvulnerabilityEnabled;   // the health shield: a killing hit may hold the player at 1
+    uint8_t autoPickupDisabled;            // items are picked up on use only
+    uint8_t spareLastStandBytes[2];
+    uint8_t lastStandArea[16];   // the rest of the last-stand state
     int inactivityTime;
     int inactivityWarning;
     int lastTalkTime;   // ms
