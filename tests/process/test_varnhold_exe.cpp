@@ -31,7 +31,6 @@ struct RunResult
 {
     DWORD exitCode;
     std::string output;
-    bool stopped;   // ended by the caller once its output showed the stopOn text
 };
 
 // Copies the default game folder's data files (not the program) into dir.
@@ -92,10 +91,8 @@ bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE o
     return ok;
 }
 
-// program: the copy of varnhold.exe to run (default: the build's own);
-// stopOn: a text whose appearance in the output ends the run at once.
-RunResult RunVarnhold(const std::string &folder, const std::string &args, const std::string &program = "",
-                      const std::string &stopOn = "")
+// program: the copy of varnhold.exe to run (default: the build's own).
+RunResult RunVarnhold(const std::string &folder, const std::string &args, const std::string &program = "")
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE readPipe = nullptr;
@@ -106,7 +103,7 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args, const 
     PROCESS_INFORMATION pi;
     bool ok = LaunchVarnhold(folder, args, writePipe, &pi, program);
     CloseHandle(writePipe);
-    RunResult result = {0xFFFFFFFFu, "", false};
+    RunResult result = {0xFFFFFFFFu, ""};
     if (!ok)
     {
         CloseHandle(readPipe);
@@ -130,13 +127,6 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args, const 
         }
         if (exited)
             break;
-        if (!stopOn.empty() && result.output.find(stopOn) != std::string::npos)
-        {
-            TerminateProcess(pi.hProcess, 0xDEAD);
-            WaitForSingleObject(pi.hProcess, 10000);
-            result.stopped = true;
-            break;
-        }
         if (GetTickCount() - start > 60000)
         {
             TerminateProcess(pi.hProcess, 0xDEAD);
@@ -685,17 +675,12 @@ TEST(VarnholdExe, TheLoopbackPlayerFiresTheTestRifleAndReloads)
 // notifies, every hurt with the health it found going down, and the shots.
 TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
 {
-    // Where the player's damage is not finished by finishplayerdamage yet, the
-    // first hurt's script error ends the level and the run would wait for
-    // ever: it is ended there, and only what comes before is checked.
-    const char kDamageStandIn[] = "finishplayerdamage is not available yet";
     std::string dir = MakeRunFolder("loopcombat");
     RunResult r = RunVarnhold(dir,
                               "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                               "+set sv_localCommandFile commands/proving_ground_combat.cmds "
-                              "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave",
-                              "", kDamageStandIn);
-    std::string log = r.stopped ? r.output : ReadFile(dir + "\\main\\console.log");
+                              "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    std::string log = ReadFile(dir + "\\main\\console.log");
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("proving_ground: no trigger"), std::string::npos) << log;
@@ -729,10 +714,6 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
     }
     ASSERT_FALSE(xs.empty()) << log;
     EXPECT_FLOAT_EQ(xs.front(), 0);
-    if (r.stopped)
-        GTEST_SKIP() << "the player's damage is not finished on this build (" << kDamageStandIn
-                     << "): checked up to the first hurt";
-
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_NEAR(xs.back(), -512 + 15, 0.5f) << "against the west wall: " << log;
