@@ -166,8 +166,8 @@ GameEntity *Item_Launch(int itemIndex, const Vec3 &origin, const Vec3 &angles, c
     const int weapon = itemIndex % MAX_WEAPONS;
     Item_SetWeaponClassname(item, weapon);
     Item_SetupWeaponEntity(item, itemIndex);
-    if (dropper < level.maxclients)
-        item->s.clientNum = dropper;
+    // Only a player is spared the refusal of his own fresh drop.
+    item->s.clientNum = dropper >= 0 && dropper < level.maxclients ? dropper : ITEM_NOBODY;
     G_DObjUpdate(item);
     item->handler = ENTITY_HANDLER_DROPPED_WEAPON;
 

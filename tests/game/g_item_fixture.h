@@ -69,9 +69,11 @@ protected:
         ps->weapon = 0;
         SV_ClearGameCommands();
         testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
     void TearDown() override
     {
+        Sys_SetConsoleCapture(nullptr);
         G_ResetFrameHooks();
         ClientTest::TearDown();
     }
