@@ -95,8 +95,7 @@ int FreeDroppedWeaponSlot()
 
 Vec3 LaunchOrigin(const GameEntity *ent)
 {
-    return {ent->currentOrigin.x, ent->currentOrigin.y,
-            ent->currentOrigin.z + (ent->maxs.z - ent->mins.z) * 0.5f};
+    return {ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z + (ent->maxs.z - ent->mins.z) * 0.5f};
 }
 
 GameEntity *LaunchFromEntity(GameEntity *ent, int itemIndex)
@@ -218,10 +217,11 @@ GameEntity *Drop_Weapon(GameEntity *ent, int weapon, int modelVariant, ScrString
         const int base = def->altWeaponIndex;
         if (base <= 0 || base >= MAX_WEAPONS)
         {
-            Com_PrintError(CON_CHANNEL_SERVER,
-                           "Drop_Weapon(): Trying to drop alt-type weapon, \"%s\", but it has no corresponding altWeapon "
-                           "set.\n",
-                           def->internalName);
+            Com_PrintError(
+                CON_CHANNEL_SERVER,
+                "Drop_Weapon(): Trying to drop alt-type weapon, \"%s\", but it has no corresponding altWeapon "
+                "set.\n",
+                def->internalName);
             return nullptr;
         }
         weapon = base;
@@ -239,7 +239,7 @@ GameEntity *Drop_Weapon(GameEntity *ent, int weapon, int modelVariant, ScrString
     }
     const int itemIndex = weapon + MAX_WEAPONS * modelVariant;
     GameEntity *item = forwardSpeed != 0.0f || upSpeed != 0.0f ? LaunchWithSpeed(ent, itemIndex, forwardSpeed, upSpeed)
-                                                                : LaunchFromEntity(ent, itemIndex);
+                                                               : LaunchFromEntity(ent, itemIndex);
     if (!item)
         return nullptr;
     if (ps)

@@ -110,10 +110,10 @@ void NotifyPickup(GameEntity *player, GameEntity *item, GameEntity *dropped, boo
             Scr_Notify(player, scr_const.pickup, 2);
         }
     }
-    SV_GameSendServerCommand(player->s.number, SERVER_COMMAND_PLAIN,
-                             va("%c \"%i\"", 'J',
-                                Def(weapon)->offhandClass != OFFHAND_CLASS_NONE ? WEAPON_INFO_OFFHAND
-                                                                                : WEAPON_INFO_WEAPON));
+    SV_GameSendServerCommand(
+        player->s.number, SERVER_COMMAND_PLAIN,
+        va("%c \"%i\"", 'J',
+           Def(weapon)->offhandClass != OFFHAND_CLASS_NONE ? WEAPON_INFO_OFFHAND : WEAPON_INFO_WEAPON));
 }
 
 // Takes what the player can carry of the item's slots; whether the item is
@@ -194,8 +194,8 @@ void PlaceSwappedWeapon(GameEntity *dropped, GameEntity *item)
     else
     {
         const int mask = dropped->clipmask ? dropped->clipmask : DEFAULT_CLIPMASK;
-        const int pass = EntHandle_GetEnt(&dropped->ownerNum) ? EntHandle_GetEnt(&dropped->ownerNum)->s.number
-                                                               : ENTITYNUM_NONE;
+        const int pass =
+            EntHandle_GetEnt(&dropped->ownerNum) ? EntHandle_GetEnt(&dropped->ownerNum)->s.number : ENTITYNUM_NONE;
         const Vec3 start = item->currentOrigin;
         const Vec3 up = {start.x, start.y, start.z + SWAP_TRACE_RISE};
         Vec3 point = start;

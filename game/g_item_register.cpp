@@ -26,7 +26,8 @@ int RegisterHintString(const char *text)
     const int index = G_GetHintStringIndex(text);
     if (index < 0)
         Com_Error(ERR_DROP,
-                  ERR_LITERAL_MARKER "Too many different hintstring values on weapons. Max allowed is %i different strings",
+                  ERR_LITERAL_MARKER
+                  "Too many different hintstring values on weapons. Max allowed is %i different strings",
                   ITEM_HINT_STRING_SLOTS);
     return index;
 }

@@ -200,8 +200,7 @@ void FinishSpawningItem(GameEntity *ent)
         if (tr.startsolid)
         {
             Com_Printf(CON_CHANNEL_SERVER, "FinishSpawningItem: %s startsolid at %s\n",
-                       ent->classname ? Scr_StringFromId(ent->classname, SCRIPTINSTANCE_SERVER) : "",
-                       vtos(&start.x));
+                       ent->classname ? Scr_StringFromId(ent->classname, SCRIPTINSTANCE_SERVER) : "", vtos(&start.x));
             G_FreeEntity(ent);
             return;
         }

@@ -19,15 +19,15 @@ enum
     ENTITY_HANDLER_ITEM = 26,
 
     ITEM_CONTENTS = 0x407C0108,
-    ITEM_NOBODY = 4,                      // s.clientNum of an item nobody dropped lately
-    ITEM_DROPPER_MEMORY_MSEC = 1000,      // how long the dropper is spared the refusal message
-    ITEM_SETTLE_DELAY_MSEC = 100,         // a map item drops to the floor this long after the level starts
-    MAX_DROPPED_WEAPONS = 32,             // LEVEL_ENTITY_HANDLES
+    ITEM_NOBODY = 4,                   // s.clientNum of an item nobody dropped lately
+    ITEM_DROPPER_MEMORY_MSEC = 1000,   // how long the dropper is spared the refusal message
+    ITEM_SETTLE_DELAY_MSEC = 100,      // a map item drops to the floor this long after the level starts
+    MAX_DROPPED_WEAPONS = 32,          // LEVEL_ENTITY_HANDLES
     ITEM_HINT_STRING_SLOTS = 48,
 
     FL_DROPPED_ITEM = 0x40,
-    FL_PLACED_ITEM = 0x800,               // map and script items
-    FL_ITEM_BEING_TAKEN = 0x8000000,      // the dropped-weapon clean-up leaves it alone
+    FL_PLACED_ITEM = 0x800,            // map and script items
+    FL_ITEM_BEING_TAKEN = 0x8000000,   // the dropped-weapon clean-up leaves it alone
 
     SPAWNFLAG_ITEM_SUSPENDED = 0x1,
 

@@ -75,9 +75,10 @@ TEST_F(ItemTest, AnAlternateModeDropsItsBaseWeaponOrNothing)
     gl.altWeaponIndex = 0;
     Own(2);
     EXPECT_EQ(nullptr, Drop_Weapon(player, 2, 0, 0, 0.0f, 0.0f));
-    EXPECT_NE(std::string::npos,
-              testconsole::g_console.find(
-                  "Drop_Weapon(): Trying to drop alt-type weapon, \"gl\", but it has no corresponding altWeapon set.\n"))
+    EXPECT_NE(
+        std::string::npos,
+        testconsole::g_console.find(
+            "Drop_Weapon(): Trying to drop alt-type weapon, \"gl\", but it has no corresponding altWeapon set.\n"))
         << testconsole::g_console;
 }
 

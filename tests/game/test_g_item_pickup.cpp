@@ -147,7 +147,7 @@ TEST_F(ItemTest, LastStandAndTheSecondaryOffhandLimitWhatMayBeTaken)
         int pmType, offhandSecondary, weapon;
         bool taken;
     } cases[] = {
-        {6, 0, 1, false}, {7, 0, 1, false}, {6, 0, 2, true}, {0, 0, 1, true},
+        {6, 0, 1, false}, {7, 0, 1, false}, {6, 0, 2, true},  {0, 0, 1, true},
         {0, 1, 3, false}, {0, 0, 3, true},  {0, 0, 4, false}, {0, 1, 4, true},
     };
     for (const Case &c : cases)

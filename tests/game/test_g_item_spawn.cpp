@@ -119,7 +119,8 @@ TEST_F(SettlingItemTest, StartingInSolidTriesLowerThenFreesTheItem)
     g_traceResults = {Hit(0.0f, {0, 0, 1}, ENTITYNUM_WORLD, true), Hit(0.0f, {0, 0, 1}, ENTITYNUM_WORLD, true)};
     Settle(item);
     EXPECT_FALSE(item->inUse);
-    EXPECT_NE(std::string::npos, testconsole::g_console.find("FinishSpawningItem: weapon_rifle startsolid at (1 2 3)\n"))
+    EXPECT_NE(std::string::npos,
+              testconsole::g_console.find("FinishSpawningItem: weapon_rifle startsolid at (1 2 3)\n"))
         << testconsole::g_console;
 }
 
