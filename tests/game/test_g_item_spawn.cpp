@@ -181,7 +181,9 @@ TEST_F(ItemTest, AWeaponNameListThatCannotFitEndsTheLevel)
     names[MAX_WEAPONS - 1] += 'x';
     weapontest::testWeaponDefs[MAX_WEAPONS - 1].internalName = names[MAX_WEAPONS - 1].c_str();
     G_MarkRegisteredWeaponsChanged();
-    EXPECT_EQ(ERR_DROP, testerrors::RaiseOf([] { G_SetWeaponNamesConfigString(); }).code);
+    raised = testerrors::RaiseOf([] { G_SetWeaponNamesConfigString(); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ("\x15I_strncat: already overflowed", raised.message);
 }
 
 TEST_F(ItemTest, WeaponHintStringsShareTheFortyEightSlots)
