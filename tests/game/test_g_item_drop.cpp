@@ -2,6 +2,10 @@
 // launch, actors' random ammunition, and the 32 dropped-weapon slots.
 #include "tests/game/g_item_fixture.h"
 
+#include <math.h>
+
+#include "game/g_scr_core.h"
+
 using namespace gitemtest;
 
 namespace
@@ -110,6 +114,33 @@ TEST_F(ItemTest, AnActorsDropCarriesRandomAmmunitionWithinItsRange)
     EXPECT_EQ(1, slot.clipAmmo);
     EXPECT_GE(slot.reserveAmmo, 1);
     EXPECT_LE(slot.reserveAmmo, 4);
+}
+
+TEST_F(ItemTest, TheLaunchDrawsTheUpSpeedFirstThenTheTwoSideways)
+{
+    Weapon(1, "rifle", 10, 60);
+    GameEntity *actor = G_Spawn();
+    actor->currentOrigin = {0, 0, 0};
+    actor->currentAngles = {0, 90, 0};
+    Dvar_SetFloatByName("g_dropForwardSpeed", 100.0f);
+    Dvar_SetFloatByName("g_dropHorzSpeedRand", 50.0f);
+    Dvar_SetFloatByName("g_dropUpSpeedBase", 10.0f);
+    Dvar_SetFloatByName("g_dropUpSpeedRand", 5.0f);
+    G_SetRandomSeed(12345u);
+    uint32_t seed = 12345u;
+    float draws[3];
+    for (float &draw : draws)
+    {
+        seed = seed * 214013u + 2531011u;
+        draw = (float)((seed >> 17) & 0x7fff) / 16384.0f - 1.0f;
+    }
+    GameEntity *item = Drop_Weapon(actor, 1, 0, 0, 0.0f, 0.0f);
+    ASSERT_NE(nullptr, item);
+    const float *v = item->s.lerp.pos.trDelta;
+    EXPECT_NEAR(10.0f + draws[0] * 5.0f, v[2], 1e-3f);
+    EXPECT_NEAR(cosf(90.0f * COM_DEG2RAD) * 100.0f + draws[1] * 50.0f, v[0], 1e-3f);
+    EXPECT_NEAR(100.0f + draws[2] * 50.0f, v[1], 1e-3f);
+    EXPECT_NEAR(90.0f, item->currentAngles.y, 1e-3f);
 }
 
 class DroppedSlotsTest : public ItemTest

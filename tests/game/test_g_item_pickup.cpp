@@ -258,3 +258,58 @@ TEST_F(ItemTest, AddAmmoClampsClipsAndSharedCaps)
     (void)gun;
 }
 }   // namespace
+
+namespace
+{
+// A level whose script spawns a weapon item and waits for it to be taken.
+class ItemNotifyTest : public gclienttest::ClientTest
+{
+protected:
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        BG_ClearWeaponDefs();
+        bg_weaponTable.count = 0;
+        levelFiles.Write({
+            {"weapons/sp/rifle", "WEAPONFILE\\clipSize\\7\\maxAmmo\\20\\ammoName\\rifle\\displayName\\RIFLE"},
+            {"maps/testmap.gsc", "main()\n{\n"
+                                 "\tlevel.item = spawn(\"weapon_rifle\", (0, 0, 0));\n"
+                                 "\tthread watchitem();\n"
+                                 "\tthread watchplayer(getent(\"player\", \"classname\"));\n"
+                                 "}\n"
+                                 "watchitem()\n{\n"
+                                 "\tlevel.item waittill(\"trigger\", who, dropped);\n"
+                                 "\tsetdvar(\"taker\", isdefined(who) + \" \" + (who == getent(\"player\", \"classname\")));\n"
+                                 "\tsetdvar(\"dropped\", isdefined(dropped));\n"
+                                 "}\n"
+                                 "watchplayer(p)\n{\n"
+                                 "\tp waittill(\"pickup\", item, dropped);\n"
+                                 "\tsetdvar(\"picked\", item == level.item);\n"
+                                 "}\n"},
+        });
+        for (const char *name : {"taker", "dropped", "picked"})
+            Dvar_RegisterString(name, "", DVAR_EXTERNAL, "What the item watchers saw");
+    }
+};
+
+TEST_F(ItemNotifyTest, TakingAWeaponNotifiesTheItemAndThePlayer)
+{
+    Spawn(player);
+    player->health = 100;
+    G_LevelScriptsStart();
+    GameEntity *item = nullptr;
+    for (GameEntity &ent : g_entities)
+        if (ent.inUse && ent.s.eType == ET_ITEM)
+            item = &ent;
+    ASSERT_NE(nullptr, item);
+    EXPECT_EQ(ENTITY_HANDLER_ITEM, item->handler);
+    EXPECT_STREQ("weapon_rifle", Scr_StringFromId(item->classname, SCRIPTINSTANCE_SERVER));
+    item->active = 1;
+    Item_TryPickup(item, player, 0);
+    EXPECT_FALSE(item->inUse);
+    Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);   // the frame's recorder does not
+    EXPECT_STREQ("1 1", Dvar_GetString("taker"));
+    EXPECT_STREQ("0", Dvar_GetString("dropped"));
+    EXPECT_STREQ("1", Dvar_GetString("picked"));
+}
+}   // namespace
