@@ -240,6 +240,13 @@ bool GiveWeaponWithSwap(GameEntity *item, GameEntity *player, int weapon, int va
         *dropped = Drop_Weapon(player, drop, ps.weaponmodels[drop], 0, 0.0f, 0.0f);
         if (*dropped)
             PlaceSwappedWeapon(*dropped, item);
+        else if (BG_PlayerHasWeapon(drop, &ps))
+        {
+            // No room in the world for the current weapon: taking the new
+            // one would leave the player a third primary.
+            SendText(player, "GAME_CANT_GET_PRIMARY_WEAP_MESSAGE", nullptr);
+            return false;
+        }
     }
     G_GivePlayerWeapon(&ps, weapon, variant);
     return true;

@@ -193,6 +193,22 @@ TEST_F(DroppedSlotsTest, WithNothingThatMayGoTheDropIsNotMade)
     EXPECT_TRUE(Owns(2));
     EXPECT_EQ(8, Clip(2));
 
+    // Nor is a third primary swapped in for it.
+    Weapon(3, "smg", 30, 100);
+    Own(3);
+    ps->weapon = 2;
+    ps->weaponmodels[2] = 0;
+    weapontest::testWeaponDefs[1].avoidDropCleanup = 1;
+    slots[0]->kind.item.slots[0] = {10, 5, 1};
+    SV_ClearGameCommands();
+    slots[0]->active = 1;
+    Item_TryPickup(slots[0], player, 0);
+    EXPECT_TRUE(slots[0]->inUse);
+    EXPECT_FALSE(Owns(1));
+    EXPECT_TRUE(Owns(2));
+    EXPECT_TRUE(Owns(3));
+    EXPECT_EQ(std::vector<std::string>{"f \"GAME_CANT_GET_PRIMARY_WEAP_MESSAGE\""}, Sent());
+
     // Every candidate being picked up is the same.
     weapontest::testWeaponDefs[1].avoidDropCleanup = 0;
     for (GameEntity *slot : slots)
