@@ -56,12 +56,10 @@ bool G_IsSafeItemName(const char *name);
 int G_CmdPathNodeCount();
 bool G_CmdPathNodePlacement(int nodeNum, float *origin, float *yaw);
 void G_CmdAIConsoleCommand(GameEntity *ent);
-// Spawns the weapon item at the player and lets him pick it up.
-void G_CmdGiveWeaponItem(GameEntity *ent, int itemIndex);
 struct CmdStandinCalls
 {
     int aiCommands;
-    int weaponItemsGiven;
-    int lastWeaponItem;
 };
+// Spawns the weapon item at the player and lets him pick it up (g_item_spawn.cpp).
+void G_CmdGiveWeaponItem(GameEntity *ent, int itemIndex);
 extern CmdStandinCalls g_cmdStandinCalls;

@@ -1,5 +1,5 @@
-// What the client commands use of the path graph, the AI console and the
-// weapon items until those parts exist.
+// What the client commands use of the path graph and the AI console until
+// those parts exist.
 #include "game/g_cmds.h"
 
 CmdStandinCalls g_cmdStandinCalls;
@@ -19,11 +19,4 @@ bool G_CmdPathNodePlacement(int, float *, float *)
 void G_CmdAIConsoleCommand(GameEntity *)
 {
     ++g_cmdStandinCalls.aiCommands;
-}
-
-// Stand-in: spawning a weapon item for the player to pick up is recorded until items spawn.
-void G_CmdGiveWeaponItem(GameEntity *, int itemIndex)
-{
-    ++g_cmdStandinCalls.weaponItemsGiven;
-    g_cmdStandinCalls.lastWeaponItem = itemIndex;
 }

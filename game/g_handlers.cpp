@@ -3,6 +3,7 @@
 // routines belong to subsystems not built yet leave those slots empty.
 #include "game/g_combat.h"
 #include "game/g_frame.h"
+#include "game/g_items.h"
 #include "game/g_trigger.h"
 
 #include "vehicles/vehicles.h"
@@ -57,9 +58,9 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, G_LeanHitboxPain, G_LeanHitboxDie, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {},
-    {},
-    {},
+    {Item_ClearDropper, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
+    {FinishSpawningItem, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, G_TriggerUseNothing, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {},
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},

@@ -63,8 +63,6 @@ bool G_UsingFastFiles()
 
 void G_SetupSpawnersAndVehicles() {}
 
-void G_MarkRegisteredWeaponsChanged() {}
-
 void G_ResetLevelAiValues() {}
 
 void Target_Init() {}
@@ -77,10 +75,6 @@ void G_ReadSavedConfigStrings(SaveGame *) {}
 void Path_PrepareForLevelScripts() {}
 
 void G_CopyAimTargetList() {}
-
-void G_SetRegisteredWeaponsConfigString() {}
-
-void G_SetWeaponNamesConfigString() {}
 
 bool G_RestoreSavedGame(SaveGame *)
 {
@@ -146,8 +140,6 @@ void G_UpdateTimedEffects(GameEntity *) {}
 
 
 void G_DrawLocationalDamage(GameEntity *) {}
-
-void G_ItemStopBouncing(GameEntity *) {}
 
 void Actor_CorpseSettle(GameEntity *) {}
 

@@ -96,7 +96,6 @@ void G_RunMissile(GameEntity *ent);
 void G_RunScriptMoverEntity(GameEntity *ent);
 void G_UpdateTimedEffects(GameEntity *ent);
 void G_DrawLocationalDamage(GameEntity *ent);
-void G_ItemStopBouncing(GameEntity *ent);
 void Actor_CorpseSettle(GameEntity *ent);
 void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
               int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);

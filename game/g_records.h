@@ -78,6 +78,19 @@ enum
     GENTITY_KIND_STATE_SIZE = 96,
 };
 
+// One ammunition slot of a weapon item.
+struct ItemAmmoSlot
+{
+    int reserveAmmo;
+    int clipAmmo;    // -1 leaves the player's clip as it is
+    int itemIndex;   // weapon + 128 x model variant; 0 empty
+};
+
+enum
+{
+    ITEM_AMMO_SLOTS = 2,   // the weapon's and its alternate weapon's
+};
+
 // State that each kind of entity reads its own way; an entity uses only the
 // view of its kind.
 union GameEntityKindState
@@ -101,6 +114,10 @@ union GameEntityKindState
         int cursorHint;       // use triggers: hint type, -1 inherit
         uint8_t hintString;   // use triggers: hint-string slot, 255 none
     } trigger;
+    struct
+    {
+        ItemAmmoSlot slots[ITEM_AMMO_SLOTS];
+    } item;
 };
 static_assert(sizeof(GameEntityKindState) == GENTITY_KIND_STATE_SIZE, "GameEntityKindState layout");
 

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "game/g_items.h"
 #include "server/server.h"
 #include "sound/sound.h"
 
@@ -143,7 +144,7 @@ void G_RunItem(GameEntity *ent)
     if (ent->s.eType == ET_ACTOR_CORPSE)
         Actor_CorpseSettle(ent);
     else
-        G_ItemStopBouncing(ent);
+        Item_OrientToGround(tr.normal, ent);
     pos.trType = TR_STATIONARY;
     pos.trTime = 0;
     pos.trDuration = 0;

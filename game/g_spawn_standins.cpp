@@ -59,7 +59,5 @@ void Path_NodeSpawnStep(const SpawnVars *) { Record("Path_NodeSpawnStep", nullpt
 void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
 void Actor_SetupSpawner(GameEntity *ent) { Place("Actor_SetupSpawner", ent, ET_ACTOR_SPAWNER, false); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
-int G_WeaponIndexForSpawn(const char *, bool registerIt) { Record(registerIt ? "G_WeaponIndexForSpawn register" : "G_WeaponIndexForSpawn", nullptr); return 0; }
-void G_SpawnItem(GameEntity *ent, int) { Place("G_SpawnItem", ent, ET_ITEM, true); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 // clang-format on

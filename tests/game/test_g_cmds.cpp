@@ -10,7 +10,7 @@
 #include "game/g_client_think_standins.h"
 #include "game/g_cmds.h"
 #include "game/g_combat.h"
-#include "game/g_item_standins.h"
+#include "game/g_items.h"
 #include "gameshared/bg_weapons.h"
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
@@ -114,19 +114,19 @@ TEST_F(ClientCommandTest, GiveAndTakeAmmoWorkOnTheCurrentWeaponOnly)
 {
     Dvar_SetBoolByName("sv_cheats", true);
     ASSERT_GE(BG_GetNumWeapons(), 1);
-    memset(&g_itemStandinCalls, 0, sizeof(g_itemStandinCalls));
+    WeaponDef *def = bg_weaponTable.defs[1];
+    ASSERT_TRUE(def->ammoIndex >= 0 && def->ammoIndex < MAX_AMMO_INDEXES);
+    def->maxAmmo = 100;
+    client->ps.weapons[0] |= 1u << 1;
+    client->ps.ammo[def->ammoIndex] = 0;
     client->ps.weapon = 0;
     Run("give ammo 5");
-    EXPECT_EQ(0, g_itemStandinCalls.addAmmoCount);
+    EXPECT_EQ(0, client->ps.ammo[def->ammoIndex]);
     client->ps.weapon = 1;
     Run("give ammo 5");
-    EXPECT_EQ(1, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(1, g_itemStandinCalls.addAmmoWeapon);
-    EXPECT_EQ(5, g_itemStandinCalls.addAmmoAmount);
+    EXPECT_EQ(5, client->ps.ammo[def->ammoIndex]);
 
     // What the reserve cannot cover comes out of the clip, down to empty.
-    const WeaponDef *def = BG_GetWeaponDef(1);
-    ASSERT_TRUE(def->ammoIndex >= 0 && def->ammoIndex < MAX_AMMO_INDEXES);
     client->ps.ammo[def->ammoIndex] = 3;
     if (def->clipIndex >= 1 && def->clipIndex < MAX_CLIP_INDEXES)
     {
@@ -151,7 +151,8 @@ TEST_F(ClientCommandTest, GiveAndTakeRefuseNamesThatAreNotPlainWords)
         Run((std::string("give ") + name).c_str());
         Run((std::string("take ") + name).c_str());
     }
-    EXPECT_EQ(0, g_cmdStandinCalls.weaponItemsGiven);
+    for (const GameEntity &ent : g_entities)
+        EXPECT_FALSE(ent.inUse && ent.s.eType == ET_ITEM);
     EXPECT_EQ(100, player->health);
     EXPECT_FALSE(G_IsSafeItemName("a/b"));
     EXPECT_TRUE(G_IsSafeItemName("m1garand_mp"));

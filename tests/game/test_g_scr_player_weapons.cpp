@@ -7,10 +7,11 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/test_fs.h"
 
-#include "game/g_item_standins.h"
+#include "game/g_items.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables.h"
 #include "game/g_weapon_give_standins.h"
@@ -114,7 +115,6 @@ protected:
         fstest::WriteText(fsRoot + "\\base\\main_shared\\weapons\\sp\\defaultweapon", "WEAPONFILE");
         fileSystem.Start(fsRoot);
         BG_ClearWeaponDefs();
-        memset(&g_itemStandinCalls, 0, sizeof(g_itemStandinCalls));
         memset(&g_weaponGiveStandinCalls, 0, sizeof(g_weaponGiveStandinCalls));
         level.initializing = 0;
         player = &Player(0, "Ann");
@@ -160,6 +160,15 @@ protected:
     int Register(int slot) { return BG_RegisterWeapon(&defs[slot], G_RegisterWeaponAssets); }
     void Give(int weapon) { ps->weapons[weapon >> 5] |= 1u << (weapon & 31); }
     bool Owns(int weapon) const { return (ps->weapons[weapon >> 5] >> (weapon & 31)) & 1u; }
+    // The weapon items lying in the world.
+    std::vector<GameEntity *> Items() const
+    {
+        std::vector<GameEntity *> items;
+        for (GameEntity &ent : g_entities)
+            if (ent.inUse && ent.s.eType == ET_ITEM)
+                items.push_back(&ent);
+        return items;
+    }
     // The body runs with p the player.
     std::string Script(const std::string &body) { return RunBodyWith("p = getent(0);\n" + body, Functions); }
 
@@ -204,7 +213,7 @@ TEST_F(PlayerWeaponsTest, WeaponNamesThatAreNotLoaded)
         SCOPED_TRACE(c.body);
         EXPECT_EQ(c.log, Script(c.body));
     }
-    EXPECT_EQ(0, g_itemStandinCalls.dropCount);
+    EXPECT_TRUE(Items().empty());
 }
 
 TEST_F(PlayerWeaponsTest, WeaponFlagsLockOnAndQueries)
@@ -342,9 +351,6 @@ TEST_F(PlayerWeaponsTest, GiveWeaponGivesStartAmmoOnce)
     const WeaponDef *def = BG_GetWeaponDef(weapon);
     EXPECT_EQ("", Script("p giveweapon(\"gun\");"));
     // A weapon new to the player gets its start ammunition with a full clip.
-    EXPECT_EQ(1, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(60, g_itemStandinCalls.addAmmoAmount);
-    EXPECT_TRUE(g_itemStandinCalls.addAmmoFillClip);
     EXPECT_EQ(30, ps->ammoclip[def->clipIndex]);
     EXPECT_EQ(30, ps->ammo[def->ammoIndex]);
 
@@ -352,17 +358,12 @@ TEST_F(PlayerWeaponsTest, GiveWeaponGivesStartAmmoOnce)
     ps->ammo[def->ammoIndex] = 10;
     ps->ammoclip[def->clipIndex] = 2;
     EXPECT_EQ("", Script("p giveweapon(\"gun\");"));
-    EXPECT_EQ(2, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(50, g_itemStandinCalls.addAmmoAmount);
-    EXPECT_FALSE(g_itemStandinCalls.addAmmoFillClip);
+    EXPECT_EQ(60, ps->ammo[def->ammoIndex]);
     EXPECT_EQ(2, ps->ammoclip[def->clipIndex]);
 
     // Nothing missing: givestartammo still fills the clip from the reserve.
     ps->ammo[def->ammoIndex] = 60;
-    const int fills = g_itemStandinCalls.fillClipCount;
     EXPECT_EQ("", Script("p givestartammo(\"gun\");"));
-    EXPECT_EQ(2, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(fills + 1, g_itemStandinCalls.fillClipCount);
     EXPECT_EQ(30, ps->ammoclip[def->clipIndex]);
     EXPECT_EQ(32, ps->ammo[def->ammoIndex]);
 }
@@ -406,9 +407,8 @@ TEST_F(PlayerWeaponsTest, StartAmmoFollowsTheOwnedAlternateChain)
     EXPECT_EQ("", Script("p giveweapon(\"gl_rifle\");"));
     EXPECT_TRUE(Owns(gl));
     // The chain back to the first weapon ends the walk: each weapon once.
-    EXPECT_EQ(2, g_itemStandinCalls.addAmmoCount);
-    EXPECT_EQ(gl, g_itemStandinCalls.addAmmoWeapon);
-    EXPECT_EQ(3, g_itemStandinCalls.addAmmoAmount);
+    EXPECT_EQ(3, BG_GetTotalAmmo(gl, ps));
+    EXPECT_EQ(30, BG_GetTotalAmmo(rifle, ps));
     EXPECT_EQ("gl_rifle\n", Script("p switchtoweapon(\"gl_rifle\"); list = p getweaponslistprimaries(); "
                                    "for (i = 0; i < list.size; i++) log(list[i]);"));
     EXPECT_EQ("gl\ngl_rifle\n", Script("list = p getweaponslist(); for (i = 0; i < list.size; i++) log(list[i]);"));
@@ -451,9 +451,8 @@ TEST_F(PlayerWeaponsTest, AmmunitionSettersAndGetters)
     // givemaxammo fills the reserve to the maximum without the clip.
     ps->ammo[g->ammoIndex] = 20;
     EXPECT_EQ("", Script("p givemaxammo(\"gun\");"));
-    EXPECT_EQ(100, g_itemStandinCalls.addAmmoAmount);
-    EXPECT_FALSE(g_itemStandinCalls.addAmmoFillClip);
     EXPECT_EQ(120, ps->ammo[g->ammoIndex]);
+    EXPECT_EQ(0, ps->ammoclip[g->clipIndex]);
 }
 
 TEST_F(PlayerWeaponsTest, NoClipMeansNoClipSlotInEveryMethod)
@@ -522,15 +521,23 @@ TEST_F(PlayerWeaponsTest, TakingThrowingAndForcingAnimations)
     Give(pistol);
     ps->weapon = gun;
     ps->weaponmodels[pistol] = 4;
+    ps->ammoclip[BG_GetWeaponDef(pistol)->clipIndex] = 5;
+    EntHandle_Init();   // the dropped-weapon slots
+    memset(level.entityHandles, 0, sizeof(level.entityHandles));
+    // The pistol leaves with its clip and model: the first speed up, the
+    // second along the view.
     EXPECT_EQ("", Script("p throwdownweapon(\"pistol\", 10.5, 20, \"TAG_Flash\");"));
-    EXPECT_EQ(1, g_itemStandinCalls.dropCount);
-    EXPECT_EQ(pistol, g_itemStandinCalls.dropWeapon);
-    EXPECT_EQ(4, g_itemStandinCalls.dropVariant);
-    EXPECT_EQ(10.5f, g_itemStandinCalls.dropForwardSpeed);
-    EXPECT_EQ(20.0f, g_itemStandinCalls.dropUpSpeed);
-    EXPECT_STREQ("tag_flash", Scr_StringFromId(g_itemStandinCalls.dropTag, kInst));
+    std::vector<GameEntity *> items = Items();
+    ASSERT_EQ(1u, items.size());
+    EXPECT_EQ(pistol + 128 * 4, items[0]->s.index);
+    EXPECT_EQ(5, items[0]->kind.item.slots[0].clipAmmo);
+    EXPECT_FLOAT_EQ(21.0f, items[0]->s.lerp.pos.trDelta[0]);
+    EXPECT_FLOAT_EQ(10.5f, items[0]->s.lerp.pos.trDelta[2]);
+    EXPECT_FALSE(Owns(pistol));
+    // Not held any more: nothing to throw.
     EXPECT_EQ("", Script("p throwdownweapon(\"pistol\", 0, 0);"));
-    EXPECT_STREQ("tag_weapon_right", Scr_StringFromId(g_itemStandinCalls.dropTag, kInst));
+    EXPECT_EQ(1u, Items().size());
+    Give(pistol);
 
     EXPECT_EQ("ERR Animation name \"idle\" is not supported by this function.\n",
               Script("p forceviewmodelanimation(\"gun\", \"idle\");"));
@@ -561,8 +568,7 @@ TEST_F(PlayerWeaponsTest, WhileTheLevelStartsUnknownWeaponsAreLookedForButHasWea
               Script("p hasweapon(\"gun\");"));
     Def(0, "gun", "gunammo", 30, 120, 60);
     const int gun = Register(0);
-    EXPECT_EQ(1, g_itemStandinCalls.registerCount);
-    EXPECT_EQ(gun, g_itemStandinCalls.lastRegistered);
+    EXPECT_TRUE(G_IsWeaponItemRegistered(gun));
     EXPECT_EQ("0\n", Script("log(p hasweapon(\"gun\")); p giveweapon(\"gun\");"));
     EXPECT_TRUE(Owns(gun));
 }
@@ -576,13 +582,12 @@ TEST_F(PlayerWeaponsTest, LevelStartResetsAnEmptyWeaponTableAndNamesWeapons)
     EXPECT_STREQ("none", G_GetWeaponName(gun + 1));
     // Weapons loaded (by the client game of the process) are kept.
     G_SetupWeaponDef();
-    EXPECT_EQ(0, g_itemStandinCalls.resetCount);
+    EXPECT_TRUE(G_IsWeaponItemRegistered(gun));
     EXPECT_EQ(gun, BG_FindWeaponIndexForName("gun"));
 
     bg_weaponTable.count = 0;
     level.initializing = 0;
     G_SetupWeaponDef();
-    EXPECT_EQ(1, g_itemStandinCalls.resetCount);
     EXPECT_TRUE(G_OwnsWeaponTable());
     EXPECT_TRUE(G_IsWeaponItemRegistered(0));
     EXPECT_FALSE(G_IsWeaponItemRegistered(gun));

@@ -2,7 +2,7 @@
 // unknown weapon is loaded from its file by giveweapon, never by hasweapon.
 #include "tests/game/g_client_fixture.h"
 
-#include "game/g_item_standins.h"
+#include "game/g_items.h"
 #include "gameshared/bg_weapons.h"
 
 namespace

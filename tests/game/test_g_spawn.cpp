@@ -265,7 +265,6 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"info_vehicle_node_rotate", {"SP_info_vehicle_node_rotate"}, 0, ""},
         {"info_intermission", {}, 1, ""},
         {"actor_ally_rifleman", {"Actor_SetupSpawner"}, 1, ""},
-        {"weapon_rifle", {"G_WeaponIndexForSpawn register"}, 0, "weapon_rifle doesn't have a spawn function\n"},
         {"occlusion_override", {}, 0, ""},
         {"undertow_volume", {}, 0, ""},
         {"rope", {}, 0, ""},

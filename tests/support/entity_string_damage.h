@@ -89,7 +89,8 @@ inline bool IsRefusal(const std::string &message)
                                         "GScr_LoadScriptsAndAnimsForEntities: no entities",
                                         "GScr_SetScriptsAndAnimsForEntities: no entities",
                                         "could not find weapon info",
-                                        "weapClass in weapon info"};
+                                        "weapClass in weapon info",
+                                        "BG_LoadWeaponDef: Could not find default weapon"};
     return !message.empty() && message[0] == '\x15' && scrdamagecommon::NamesOneOf(message, known);
 }
 }   // namespace entstringdamage
