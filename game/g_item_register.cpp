@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "database/database.h"
 #include "animation/animation.h"
 #include "game/g_configstrings.h"
 #include "game/g_init_seams.h"
@@ -32,10 +33,15 @@ int RegisterHintString(const char *text)
     return index;
 }
 
-void RegisterModel(const XModel *model)
+// A world model the zones lack would show the database's default model;
+// later look-ups of its name answer with the default weapon's model instead.
+void RegisterModel(const XModel *model, bool worldModel)
 {
-    if (model && model->name && model->name[0])
-        G_ModelIndex(model->name);
+    if (!model || !model->name || !model->name[0])
+        return;
+    G_ModelIndex(model->name);
+    if (worldModel && strcmp(model->name, "defaultweapon") && DB_IsDefaultAsset(ASSET_TYPE_XMODEL, model->name))
+        DB_ReplaceModel(model->name, "defaultweapon");
 }
 }   // namespace
 
@@ -53,8 +59,8 @@ void G_RegisterWeaponAssets(int weapon)
     if (def->dropHintString && def->dropHintString[0])
         def->dropHintStringIndex = RegisterHintString(def->dropHintString);
     for (int variant = 0; variant < ITEM_WEAPON_MODELS; ++variant)
-        RegisterModel(def->worldModel[variant]);
-    RegisterModel(def->projectileModel);
+        RegisterModel(def->worldModel[variant], true);
+    RegisterModel(def->projectileModel, false);
 }
 
 void G_ResetRegisteredWeapons()

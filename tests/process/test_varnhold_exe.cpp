@@ -676,6 +676,7 @@ TEST(VarnholdExe, TheLoopbackPlayerFiresTheTestRifleAndReloads)
 TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
 {
     std::string dir = MakeRunFolder("loopcombat");
+    DeleteFileA((dir + "\\main\\games_mp.log").c_str());
     RunResult r = RunVarnhold(dir,
                               "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                               "+set sv_localCommandFile commands/proving_ground_combat.cmds "
@@ -688,8 +689,17 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
     ASSERT_NE(connected, std::string::npos) << log;
     const size_t gave = log.find("proving_ground: gave boltrifle, clip 5 reserve 25\n", connected);
     ASSERT_NE(gave, std::string::npos) << log;
-    // West along the lane in the order of its volumes.
-    const size_t walkthrough = log.find("proving_ground: lane_walkthrough triggered by player\n", gave);
+    EXPECT_EQ(log.find("doesn't have a spawn function"), std::string::npos) << log;
+    // West along the lane in the order of its volumes: first over the rifle
+    // on the floor, whose ten rounds he carries as reserve.
+    const size_t pickup = log.find("proving_ground: pickup, clip 5 reserve 35\n", gave);
+    ASSERT_NE(pickup, std::string::npos) << log;
+    std::string gameLog = ReadFile(dir + "\\main\\games_mp.log");
+    gameLog.erase(std::remove(gameLog.begin(), gameLog.end(), '\r'), gameLog.end());
+    const size_t weaponLine = gameLog.find("Weapon;");
+    ASSERT_NE(weaponLine, std::string::npos) << gameLog;
+    EXPECT_EQ(gameLog.compare(gameLog.find('\n', weaponLine) - 19, 20, ";0;Player;boltrifle\n"), 0) << gameLog;
+    const size_t walkthrough = log.find("proving_ground: lane_walkthrough triggered by player\n", pickup);
     ASSERT_NE(walkthrough, std::string::npos) << log;
     const size_t once = log.find("proving_ground: lane_once triggered by player\n", walkthrough);
     ASSERT_NE(once, std::string::npos) << log;
@@ -748,6 +758,11 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
         int time = 0, left = -1;
         ASSERT_EQ(2, sscanf(log.c_str() + at, "player 0 fires boltrifle at %d, clip %d", &time, &left));
         EXPECT_EQ(clip, left);
-        ++at;
+        // Through the thin wall into the trigger_damage behind it.
+        const size_t hit = log.find("proving_ground: lane_target damage ", at);
+        ASSERT_NE(hit, std::string::npos) << "shot " << 5 - clip << ": " << log;
+        EXPECT_EQ(log.compare(log.find('\n', hit) - 29, 30, " MOD_RIFLE_BULLET from player\n"), 0)
+            << log.substr(hit, 80);
+        at = hit + 1;
     }
 }
