@@ -4,6 +4,8 @@
 // edge of its box, the impact events and the hit flags.
 #include "tests/game/g_bullet_fixture.h"
 
+#include "server/sv_temp_entities.h"
+
 #include <math.h>
 
 #include <set>
@@ -490,3 +492,23 @@ TEST_F(BulletTest, ThePlayersWeaponFireShootsBulletsFromTheEye)
     EXPECT_EQ(2, G_CountClientThinkStandinCalls("G_FireWeapon"));
 }
 }   // namespace
+
+// With a remote client connected only six bullet impacts of one moment are
+// sent; the pellets beyond them still hit, their events go nowhere.
+TEST_F(BulletTest, AShotgunBlastSendsSixImpactsWhileARemoteClientIsConnected)
+{
+    WeaponDef &shotgun = Weapon(SHOTGUN);
+    shotgun.weaponClass = WEAPCLASS_SPREAD;
+    shotgun.shotCount = 8;
+    shotgun.minDamageRange = 1000;
+    shotgun.maxDamageRange = 100;
+    shotgun.penetrateType = PENETRATE_TYPE_NONE;
+    for (int remote = 0; remote <= 1; ++remote)
+    {
+        SV_SetRemoteClientCount(remote);
+        Shoot(LANE_SPREAD, SHOTGUN, 5.0f);
+        EXPECT_EQ(remote ? 6u : 8u, Events(EV_BULLET_HIT).size()) << remote << " remote clients";
+        FreeEvents();
+    }
+    SV_SetRemoteClientCount(0);
+}
