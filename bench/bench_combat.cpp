@@ -24,6 +24,7 @@
 
 #include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_engine_start.h"
+#include "bench/bench_game_level.h"
 #include "collision/cm_bspfile.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -104,13 +105,8 @@ bool StartCombatLevel()
     if (started)
         return started > 0;
     started = -1;
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
+    benchgame::StartCoreWithScriptStrings();
     benchpen::LoadDefaultTableWithoutGameFolder("bench_combat");
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    if (!scr_const.noclass)
-        Scr_CreateConstStrings();
 
     mw::WorldLayout layout;
     layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1}};
@@ -129,11 +125,7 @@ bool StartCombatLevel()
     int checksum;
     CM_LoadMap("combat", &checksum);
     CM_LinkWorld();
-    memset(g_entities, 0, sizeof(g_entities));
-    for (int i = 0; i < MAX_GENTITIES; ++i)
-        g_entities[i].s.number = i;
-    SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-    SV_ClearWorld();
+    benchgame::ResetEntityPool();
     G_RegisterDvars();
     Dvar_RegisterInt("penetrationCount", 2, 0, 5, DVAR_SERVERINFO, "Maximum number penetrations");
     Dvar_RegisterBool("sv_clientSideBullets", true, DVAR_SYSTEMINFO,

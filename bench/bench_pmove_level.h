@@ -10,6 +10,7 @@
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_engine_start.h"
+#include "bench/bench_game_level.h"
 #include "bench/fuzz_test_level.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -37,12 +38,7 @@ inline bool StartLevel()
     if (started)
         return started > 0;
     started = -1;
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(32 << 20);
-    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
-    if (!scr_const.noclass)
-        Scr_CreateConstStrings();
+    benchgame::StartCoreWithScriptStrings();
     XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
     XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
     static std::string bsp;
@@ -50,11 +46,7 @@ inline bool StartLevel()
         return false;
     CM_LinkWorld();
     CM_LinkAllStaticModels();
-    memset(g_entities, 0, sizeof(g_entities));
-    for (int i = 0; i < MAX_GENTITIES; ++i)
-        g_entities[i].s.number = i;
-    SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-    SV_ClearWorld();
+    benchgame::ResetEntityPool();
     g_entities[0].inUse = 1;
     g_entities[0].client = &g_clients[0];
     BG_RegisterDvars();

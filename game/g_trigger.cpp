@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "game/g_items.h"
 #include "game/g_sentient.h"
 #include "game/g_trigger.h"
 #include "server/server.h"
@@ -141,18 +142,9 @@ int HintStringFromSpawn()
     const char *text;
     if (!G_LevelSpawnString("hintstring", "", &text))
         return TRIGGER_HINT_STRING_NONE;
-    for (int i = 0; i < TRIGGER_MAX_HINT_STRINGS; ++i)
-    {
-        char held[1024];
-        SV_GetConfigstring(CS_HINT_STRINGS + i, held, sizeof(held));
-        if (!held[0])
-        {
-            SV_SetConfigstring(CS_HINT_STRINGS + i, text);
-            return i;
-        }
-        if (!strcmp(held, text))
-            return i;
-    }
+    const int index = G_GetHintStringIndex(text);
+    if (index >= 0)
+        return index;
     Com_Error(ERR_DROP,
               ERR_LITERAL_MARKER
               "Too many different hintstring key values on trigger_use entities. Max allowed is %i different strings",
