@@ -40,7 +40,8 @@ void RegisterModel(const XModel *model, bool worldModel)
     if (!model || !model->name || !model->name[0])
         return;
     G_ModelIndex(model->name);
-    if (worldModel && strcmp(model->name, "defaultweapon") && DB_IsDefaultAsset(ASSET_TYPE_XMODEL, model->name))
+    if (worldModel && useFastFile && useFastFile->current.enabled && strcmp(model->name, "defaultweapon") &&
+        DB_IsDefaultAsset(ASSET_TYPE_XMODEL, model->name))
         DB_ReplaceModel(model->name, "defaultweapon");
 }
 }   // namespace
