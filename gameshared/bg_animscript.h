@@ -2,7 +2,14 @@
 // move types and events it maps to animations.
 #pragma once
 
+#include <stdint.h>
+
+#include "gameshared/bg_clientinfo.h"
 #include "gameshared/bg_records.h"
+
+struct XAnimTree;
+struct SoundAliasList;
+typedef uint16_t ScrStringId;
 
 // Move types, in the script's keyword order.
 enum PlayerAnimMoveType
@@ -100,3 +107,177 @@ int BG_AnimScriptEvent(PlayerState *ps, int event, bool isContinue, bool force);
 void BG_UpdateConditionsFromPlayerState(PmoveContext *pm);
 // The duration in ms of an entry of the animation table (entry 0 the root).
 int BG_AnimationDuration(int animIndex);
+
+// ---------------------------------------------------------------------------
+// The parsed script "mp/playeranim.script".
+
+enum
+{
+    ANIM_MAX_ANIMATIONS = 512,
+    ANIM_MAX_ITEMS_PER_SCRIPT = 128,
+    ANIM_MAX_ITEMS = 2048,
+    ANIM_MAX_CONDITIONS_PER_ITEM = 4,
+    ANIM_MAX_COMMANDS_PER_ITEM = 8,
+    ANIM_MAX_DEFINES_PER_CONDITION = 16,
+    ANIM_MAX_VEHICLES = 16,
+    ANIM_VEHICLE_NAME_CHARS = 24,   // 23 characters and the terminator
+    ANIM_STRING_BUFFER_SIZE = 10000,
+    ANIM_NAME_CHARS = 64,
+    ANIM_STATE_COUNT = 1,   // "COMBAT"
+    ANIM_CLIENT_COUNT = 4,
+};
+
+// Script conditions, in the script's numbering.
+enum PlayerAnimCondition
+{
+    ANIM_COND_PLAYERANIMTYPE,
+    ANIM_COND_WEAPONCLASS,
+    ANIM_COND_MOUNTED,
+    ANIM_COND_MOVETYPE,
+    ANIM_COND_UNDERHAND,
+    ANIM_COND_CROUCHING,
+    ANIM_COND_FIRING,
+    ANIM_COND_WEAPON_POSITION,
+    ANIM_COND_STRAFING,
+    ANIM_COND_PERK,
+    ANIM_COND_ATTACHMENT,
+    ANIM_COND_VEHICLE_NAME,
+    ANIM_COND_VEHICLE_SEAT_TO,
+    ANIM_COND_VEHICLE_SEAT_FROM,
+    ANIM_COND_VEHICLE_ANIM_STAGE,
+    ANIM_COND_VEHICLE_ENTRY_POS,
+    ANIM_COND_EVENT,
+    ANIM_COND_COUNT,
+};
+static_assert(ANIM_COND_COUNT == 17, "conditions");
+
+enum PlayerAnimBodyPart
+{
+    ANIM_BP_UNUSED,
+    ANIM_BP_LEGS,
+    ANIM_BP_TORSO,
+    ANIM_BP_BOTH,
+};
+
+// PlayerAnimEntry::flags.
+enum
+{
+    ANIMFL_EXISTS = 0x1,
+    ANIMFL_CLIMBING = 0x2,
+    ANIMFL_TURRET = 0x4,
+    ANIMFL_FIRINGANIM = 0x8,
+    ANIMFL_STRAFE_LEFT = 0x10,
+    ANIMFL_STRAFE_RIGHT = 0x20,
+    ANIMFL_DEATH = 0x40,
+    ANIMFL_LOOPING = 0x80,
+    ANIMFL_KNIFE_MELEE = 0x100,
+    ANIMFL_SCRIPTEVENT = 0x200,
+    ANIMFL_DURATION_OVERFLOW = 0x400,
+    ANIMFL_NONE = 0x800,
+};
+
+// PlayerAnimItemCommand::flags.
+enum
+{
+    ANIMCMD_THROW_GRENADE = 0x1,
+    ANIMCMD_TURN_TO_TURRET = 0x2,
+};
+
+// The toggle bit of an animation number in the player state.
+enum
+{
+    ANIM_TOGGLEBIT = 0x200,
+};
+
+struct PlayerAnimEntry
+{
+    char name[ANIM_NAME_CHARS];
+    int blendTime;   // ms; -1 when the tree gives none
+    float moveSpeed;   // units per second
+    int duration;      // ms, at least 500
+    int nameHash;
+    int flags;
+    uint64_t moveTypes;   // bit n: used for move type n on legs or both
+    int used;
+};
+
+struct PlayerAnimItemCondition
+{
+    int index;
+    uint32_t value[2];   // a 64-bit set, or a single value in value[0]
+};
+
+struct PlayerAnimItemCommand
+{
+    int16_t bodyPart[2];
+    int16_t animIndex[2];
+    int16_t animDuration[2];
+    SoundAliasList *soundAlias;
+    ScrStringId tagName;
+    int16_t flags;
+};
+
+struct PlayerAnimItem
+{
+    int numConditions;
+    PlayerAnimItemCondition conditions[ANIM_MAX_CONDITIONS_PER_ITEM];
+    int numCommands;
+    PlayerAnimItemCommand commands[ANIM_MAX_COMMANDS_PER_ITEM];
+};
+
+struct PlayerAnimItemList
+{
+    int count;
+    PlayerAnimItem *items[ANIM_MAX_ITEMS_PER_SCRIPT];
+};
+
+// What the game side that owns the record gives it.
+struct PlayerAnimCallbacks
+{
+    SoundAliasList *(*soundAlias)(const char *name);
+    void (*playSoundAlias)(int clientNum, SoundAliasList *alias);
+    void *(*findModel)(const char *name);
+    void (*createDObj)(void *models, int count, XAnimTree *tree, int handle);
+    void (*freeDObj)(int handle);
+    int (*weaponModels)(int weapon, int weaponModel, void *models);   // adds the weapon's models, their count
+};
+
+struct PlayerAnimScriptData
+{
+    PlayerAnimEntry animations[ANIM_MAX_ANIMATIONS];
+    int numAnimations;
+    PlayerAnimItemList scriptAnims[ANIM_STATE_COUNT][ANIM_MT_COUNT];
+    PlayerAnimItemList scriptCannedAnims[ANIM_STATE_COUNT][ANIM_MT_COUNT];
+    PlayerAnimItemList scriptStateChange[ANIM_STATE_COUNT][ANIM_STATE_COUNT];
+    PlayerAnimItemList scriptEvents[ANIM_ET_COUNT];
+    PlayerAnimItem scriptItems[ANIM_MAX_ITEMS];
+    int numScriptItems;
+    PlayerAnimCallbacks callbacks;
+    XAnimTree *animTree;
+    ScrStringId torsoAnim;
+    ScrStringId legsAnim;
+    ScrStringId turningAnim;
+    ClientInfo clientinfo[ANIM_CLIENT_COUNT];
+    int frametime;   // ms of the current frame
+    int time;        // ms
+};
+
+// The record the game or the client game set before use.
+extern PlayerAnimScriptData *globalScriptData;
+
+// Builds the whole record for the level: two passes over the script and the
+// "multiplayer" tree's animations between them. Parse errors are drop errors.
+void BG_LoadPlayerAnimScript(const char *levelName);
+// The keyword hash: the sum of (lower-case character) x (position + 119).
+// int BG_KeywordHash(const char *text) is in bg_misc.h.
+int BG_GetVehicleIndexForScriptString(ScrStringId name);
+// The chosen command of the event's first matching item, or null.
+const PlayerAnimItemCommand *BG_AnimScriptItemForEvent(int event, const PlayerState *ps);
+void BG_SetConditionValue(int client, int condition, uint64_t index);
+int BG_GetMoveTypeCondition(int client);
+void BG_UpdateConditionsFromEntityState(const EntityState *es, ClientInfo *ci);
+bool BG_IsCrouchingAnim(int animNum);
+bool BG_IsWalkingAnim(int animNum);
+bool BG_IsProneAnim(int animNum);
+bool BG_IsKnifeMeleeAnim(int animNum);
+int BG_GetCollectibleIndex(const char *name);   // 13 when unknown
