@@ -144,7 +144,9 @@ TEST_F(LevelExitTest, TheContinueDeadlineFollowsTheRealTimeClock)
     level.continueDeadline = Sys_Milliseconds() + 60000;
     RunFrame();
     EXPECT_TRUE(ExecutedCommands().empty());
-    level.continueDeadline = Sys_Milliseconds() - 1;
+    // A deadline of 0 means none: the clock may still read 1 this early.
+    const int now = Sys_Milliseconds();
+    level.continueDeadline = now > 1 ? now - 1 : -1;
     RunFrame();
     EXPECT_EQ(0, level.continueDeadline);
     EXPECT_EQ((std::vector<std::string>{"loadgame_continue"}), ExecutedCommands());
