@@ -35,7 +35,7 @@ struct ShadowHint
     int bits;
 };
 const ShadowHint kShadowHints[] = {
-    {"normal", 0x0},      {"never", 0x2000},  {"low_priority", 0x4000},
+    {"normal", 0x0},           {"never", 0x2000},  {"low_priority", 0x4000},
     {"high_priority", 0x6000}, {"always", 0x8000}, {"receiver", 0xA000},
 };
 
@@ -395,9 +395,9 @@ void ScrCmd_SetShadowHint(scr_entref_t entref)
             return;
         }
     }
-    Scr_ParamError(0, kInst,
-                   va("unknown shadow hint '%s' (normal, never, low_priority, high_priority, always or receiver)",
-                      name));
+    Scr_ParamError(
+        0, kInst,
+        va("unknown shadow hint '%s' (normal, never, low_priority, high_priority, always or receiver)", name));
 }
 
 void ScrCmd_SetModel(scr_entref_t entref)

@@ -48,8 +48,8 @@ struct TagCache
     ScrStringId name;
     Matrix43 transform;
 };
-TagCache s_tagCache = {0, -1, 0, {}};         // gettagorigin and gettagangles
-TagCache s_shootAtCache = {0, -1, 0, {}};     // getshootatpos
+TagCache s_tagCache = {0, -1, 0, {}};       // gettagorigin and gettagangles
+TagCache s_shootAtCache = {0, -1, 0, {}};   // getshootatpos
 
 void ForgetCache(TagCache *cache)
 {

@@ -82,8 +82,9 @@ protected:
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
         using modeltest::Child;
         using modeltest::Root;
-        gdobjtest::AddModel("turret", {Root("tag_origin"), Child("tag_pivot", 0, {0, 0, 20}, 0, 0, gdobjtest::kQuarterTurnZ),
-                                       Child("tag_barrel", 1, {10, 0, 0})});
+        gdobjtest::AddModel("turret",
+                            {Root("tag_origin"), Child("tag_pivot", 0, {0, 0, 20}, 0, 0, gdobjtest::kQuarterTurnZ),
+                             Child("tag_barrel", 1, {10, 0, 0})});
         gdobjtest::AddModel("gun", {Root("tag_origin"), Child("tag_flash", 0, {5, 0, 0})});
         gdobjtest::AddModel("crate", {Root("tag_origin"), Child("tag_lid", 0, {0, 0, 10})});
         gdobjtest::AddModel("head", {Root("tag_origin"), Child("tag_eye", 0, {4, 0, 8})});

@@ -14,13 +14,15 @@ protected:
     // Entity 5: a turret with its display object; "gun" and "crate" registered.
     std::string Turret(const std::string &body, const std::function<void(GameEntity &)> &more = nullptr)
     {
-        return Level("e = getent(5);\n" + body, [&] {
-            GameEntity &ent = Modelled(5, "turret");
-            G_ModelIndex("gun");
-            G_ModelIndex("crate");
-            if (more)
-                more(ent);
-        });
+        return Level("e = getent(5);\n" + body,
+                     [&]
+                     {
+                         GameEntity &ent = Modelled(5, "turret");
+                         G_ModelIndex("gun");
+                         G_ModelIndex("crate");
+                         if (more)
+                             more(ent);
+                     });
     }
     static GameEntity &Ent() { return g_entities[5]; }
 };
@@ -70,10 +72,12 @@ TEST_F(EntityAttachTest, AttachingAnAttachedPairAgainFailsAndKeepsIt)
 TEST_F(EntityAttachTest, AFullListAndUnknownModelsFail)
 {
     EXPECT_EQ("31\nERR failed to attach model 'crate' to tag 'tag_lid'\n",
-              Turret("log(e getattachsize());\ne attach(\"crate\", \"tag_lid\");", [](GameEntity &ent) {
-                  for (int i = 0; i < MAX_ATTACHED_MODELS; ++i)
-                      ent.attachModelNames[i] = (uint16_t)G_ModelIndex("gun");
-              }));
+              Turret("log(e getattachsize());\ne attach(\"crate\", \"tag_lid\");",
+                     [](GameEntity &ent)
+                     {
+                         for (int i = 0; i < MAX_ATTACHED_MODELS; ++i)
+                             ent.attachModelNames[i] = (uint16_t)G_ModelIndex("gun");
+                     }));
     EXPECT_EQ("ERR model 'barrel' not precached\n", Turret("e attach(\"barrel\");"));
     EXPECT_EQ(0, Ent().attachModelNames[0]);
 }
@@ -120,11 +124,13 @@ TEST_F(EntityAttachTest, HiddenPartBits)
     };
     for (const Case &c : cases)
     {
-        EXPECT_EQ("", Level(std::string("e = getent(5);\ne ") + c.call + ";", [] {
-                      Modelled(5, "rig");
-                      G_ModelIndex("gun");
-                      G_EntAttach(&g_entities[5], "gun", 0, false);
-                  }))
+        EXPECT_EQ("", Level(std::string("e = getent(5);\ne ") + c.call + ";",
+                            []
+                            {
+                                Modelled(5, "rig");
+                                G_ModelIndex("gun");
+                                G_EntAttach(&g_entities[5], "gun", 0, false);
+                            }))
             << c.call;
         const DObj *obj = Com_GetServerDObj(5);
         ASSERT_NE(nullptr, obj);
@@ -183,11 +189,13 @@ TEST_F(EntityAttachTest, VisibilityToPlayers)
     };
     for (const Case &c : cases)
     {
-        EXPECT_EQ("", Level(std::string("e = getent(5); p0 = getent(0); p1 = getent(1);\n") + c.body, [this] {
-                      Plain(5);
-                      Player(0, "A");
-                      Player(1, "B");
-                  }))
+        EXPECT_EQ("", Level(std::string("e = getent(5); p0 = getent(0); p1 = getent(1);\n") + c.body,
+                            [this]
+                            {
+                                Plain(5);
+                                Player(0, "A");
+                                Player(1, "B");
+                            }))
             << c.body;
         EXPECT_EQ(c.mask0, g_entities[5].clientMask[0]) << c.body;
         EXPECT_EQ(c.mask1, g_entities[5].clientMask[1]) << c.body;
@@ -199,10 +207,12 @@ TEST_F(EntityAttachTest, VisibilityRefusesEntitiesThatAreNoPlayers)
 {
     for (const char *call : {"setvisibletoplayer(getent(40))", "setinvisibletoplayer(getent(40))"})
     {
-        EXPECT_EQ("ERR entity 40 is not a player\n", Level(std::string("getent(5) ") + call + ";", [] {
-                      Plain(5).clientMask[0] = 0x4;
-                      Plain(40);
-                  }))
+        EXPECT_EQ("ERR entity 40 is not a player\n", Level(std::string("getent(5) ") + call + ";",
+                                                           []
+                                                           {
+                                                               Plain(5).clientMask[0] = 0x4;
+                                                               Plain(40);
+                                                           }))
             << call;
         EXPECT_EQ(0x4u, g_entities[5].clientMask[0]) << call;
         EXPECT_EQ(0u, g_entities[5].clientMask[1]) << call;
@@ -218,8 +228,8 @@ TEST_F(EntityAttachTest, ShadowHints)
         int bits;
     };
     const Case cases[] = {
-        {"\"never\"", 0x2000},         {"\"low_priority\"", 0x4000}, {"\"high_priority\"", 0x6000},
-        {"\"always\"", 0x8000},        {"\"receiver\"", 0xA000},     {"\"receiver\", \"always\"", 0x8000},
+        {"\"never\"", 0x2000},          {"\"low_priority\"", 0x4000}, {"\"high_priority\"", 0x6000},
+        {"\"always\"", 0x8000},         {"\"receiver\"", 0xA000},     {"\"receiver\", \"always\"", 0x8000},
         {"\"never\", \"normal\"", 0x0},
     };
     for (const Case &c : cases)
@@ -251,7 +261,8 @@ TEST_F(EntityAttachTest, StateFlagsOfPlayersAndOtherEntities)
                                  "p hide(); e hide(); p dontinterpolate(); p dontinterpolate(); e dontinterpolate();\n"
                                  "log(p haseq()); p eqoff(); log(p haseq()); log(e haseq());\n"
                                  "e startignoringspotlight(); p startignoringspotlight(); p stopignoringspotlight();",
-                                 [this] {
+                                 [this]
+                                 {
                                      Player(0, "A");
                                      Plain(5);
                                  }));
@@ -260,11 +271,13 @@ TEST_F(EntityAttachTest, StateFlagsOfPlayersAndOtherEntities)
     EXPECT_EQ(0x20, p.s.lerp.eFlags);
     EXPECT_EQ(0x20 | 0x200000, p.client->ps.eFlags);
     EXPECT_EQ(0x20 | 0x2 | 0x80, e.s.lerp.eFlags);
-    EXPECT_EQ("", Level("p = getent(0); e = getent(5); p show(); e show(); p eqon();", [this] {
-                  Player(0, "A").s.lerp.eFlags = 0x20;
-                  g_clients[0].ps.eFlags = 0x200020;
-                  Plain(5).s.lerp.eFlags = 0x22;
-              }));
+    EXPECT_EQ("", Level("p = getent(0); e = getent(5); p show(); e show(); p eqon();",
+                        [this]
+                        {
+                            Player(0, "A").s.lerp.eFlags = 0x20;
+                            g_clients[0].ps.eFlags = 0x200020;
+                            Plain(5).s.lerp.eFlags = 0x22;
+                        }));
     EXPECT_EQ(0, g_entities[0].s.lerp.eFlags);
     EXPECT_EQ(0, g_clients[0].ps.eFlags);
     EXPECT_EQ(0x2, g_entities[5].s.lerp.eFlags);
@@ -280,16 +293,16 @@ TEST_F(EntityAttachTest, NetUpdateOwnsOneServerFlag)
 
 TEST_F(EntityAttachTest, SetModelRebuildsTheDisplayObject)
 {
-    EXPECT_EQ("", Level("getent(5) setmodel(\"crate\");", [] {
-                  Plain(5).svFlags = SVF_BROADCAST;
-                  G_ModelIndex("crate");
-              }));
+    EXPECT_EQ("", Level("getent(5) setmodel(\"crate\");",
+                        []
+                        {
+                            Plain(5).svFlags = SVF_BROADCAST;
+                            G_ModelIndex("crate");
+                        }));
     EXPECT_EQ(G_ModelIndex("crate"), g_entities[5].model);
     ASSERT_NE(nullptr, Com_GetServerDObj(5));
     EXPECT_STREQ("crate", DObjGetModel(Com_GetServerDObj(5), 0)->name);
-    EXPECT_EQ("", Level("getent(5) setmodel(\"\");", [] {
-                  Modelled(5, "crate").svFlags = SVF_BROADCAST;
-              }));
+    EXPECT_EQ("", Level("getent(5) setmodel(\"\");", [] { Modelled(5, "crate").svFlags = SVF_BROADCAST; }));
     EXPECT_EQ(0, g_entities[5].model);
     EXPECT_EQ(nullptr, Com_GetServerDObj(5));
     EXPECT_EQ("ERR model 'gun' not precached\n", Level("getent(5) setmodel(\"gun\");", [] { Plain(5); }));
@@ -312,13 +325,15 @@ TEST_F(EntityAttachTest, SetModelWarnsOfMissingActorAndPlayerModels)
     {
         testconsole::g_console.clear();
         const std::string who = c.who;
-        EXPECT_EQ("", Level("getent(2) setmodel(\"lost\");", [this, who] {
-                      GameEntity &ent = who == "player" ? Player(2, "C") : Plain(2);
-                      ent.svFlags = SVF_BROADCAST;
-                      if (who == "actor")
-                          ent.actor = &g_actors[0];
-                      G_ModelIndex("lost");
-                  }))
+        EXPECT_EQ("", Level("getent(2) setmodel(\"lost\");",
+                            [this, who]
+                            {
+                                GameEntity &ent = who == "player" ? Player(2, "C") : Plain(2);
+                                ent.svFlags = SVF_BROADCAST;
+                                if (who == "actor")
+                                    ent.actor = &g_actors[0];
+                                G_ModelIndex("lost");
+                            }))
             << c.who;
         EXPECT_NE(0, g_entities[2].model) << c.who;
         if (c.warning)
@@ -330,11 +345,13 @@ TEST_F(EntityAttachTest, SetModelWarnsOfMissingActorAndPlayerModels)
 
 TEST_F(EntityAttachTest, SetContentsGivesThePreviousMaskAndRelinks)
 {
-    EXPECT_EQ("1\n0\n", Level("e = getent(5);\nlog(e setcontents(0));\nlog(e setcontents(8));", [] {
-                  GameEntity &ent = Plain(5);
-                  ent.svFlags = SVF_BROADCAST;
-                  ent.contents = 1;
-              }));
+    EXPECT_EQ("1\n0\n", Level("e = getent(5);\nlog(e setcontents(0));\nlog(e setcontents(8));",
+                              []
+                              {
+                                  GameEntity &ent = Plain(5);
+                                  ent.svFlags = SVF_BROADCAST;
+                                  ent.contents = 1;
+                              }));
     EXPECT_EQ(8, g_entities[5].contents);
     EXPECT_EQ(1, g_entities[5].linked);
 }

@@ -27,7 +27,8 @@ TEST_F(EntityPositionTest, ABrushModelsOriginIsItsBoundsCentre)
     EXPECT_EQ("(15, 30, 5)\n(15, 30, 5)\n(10, 20, 0)\n(15, 30, 5)\n",
               Level("d = getent(5); s = getent(6);\n"
                     "log(d getorigin()); log(d getcentroid()); log(s getorigin()); log(s getcentroid());",
-                    [] {
+                    []
+                    {
                         for (int n : {5, 6})
                         {
                             GameEntity &ent = Plain(n, {10, 20, 0});
@@ -43,11 +44,13 @@ TEST_F(EntityPositionTest, ABrushModelsOriginIsItsBoundsCentre)
 TEST_F(EntityPositionTest, TagOriginsAndAngles)
 {
     EXPECT_EQ("(100, 0, 20)\n90 1\n(100, 10, 20)\n", Level("e = getent(5);\n"
-                                                             "log(e gettagorigin(\"tag_pivot\"));\n"
-                                                             "a = e gettagangles(\"TAG_PIVOT\");\n"
-                                                             "log(a[1], a[0] == 0 && a[2] == 0);\n"
-                                                             "log(e gettagorigin(\"tag_barrel\"));",
-                                                             [] { Modelled(5, "turret", {100, 0, 0}); }));
+                                                           "log(e gettagorigin(\"tag_pivot\"));\n"
+                                                           "a = e gettagangles(\"TAG_PIVOT\");\n"
+                                                           "log(a[1], a[0] == 0 && a[2] == 0);\n"
+                                                           "log(e gettagorigin(\"tag_barrel\"));",
+                                                           [] {
+                                                               Modelled(5, "turret", {100, 0, 0});
+                                                           }));
 }
 
 // The placement asked for is kept for the rest of the level time: a move in
@@ -63,7 +66,8 @@ TEST_F(EntityPositionTest, TagPlacementsAreKeptForAFrame)
                     "log(e gettagorigin(\"tag_pivot\"));\n"
                     "nextframe();\n"
                     "log(e gettagorigin(\"tag_pivot\"));",
-                    [] {
+                    []
+                    {
                         Modelled(5, "turret");
                         Modelled(6, "crate", {0, 0, 20});
                     }));
@@ -83,17 +87,23 @@ TEST_F(EntityPositionTest, TagErrors)
         const char *log;
     };
     const Case cases[] = {
-        {"getent(6) gettagorigin(\"tag_lid\")", "ERR entity has no model defined (classname 'script_origin') (1 2 3)\n"},
-        {"getent(6) gettagangles(\"tag_lid\")", "ERR entity has no model defined (classname 'script_origin') (1 2 3)\n"},
+        {"getent(6) gettagorigin(\"tag_lid\")",
+         "ERR entity has no model defined (classname 'script_origin') (1 2 3)\n"},
+        {"getent(6) gettagangles(\"tag_lid\")",
+         "ERR entity has no model defined (classname 'script_origin') (1 2 3)\n"},
         {"getent(5) gettagorigin(\"tag_eye\")",
          "ERR tag 'tag_eye' does not exist in model 'turret' (or any attached submodels)\n"},
-        {"getent(5) gettagangles(\"Nope\")", "ERR tag 'nope' does not exist in model 'turret' (or any attached submodels)\n"},
+        {"getent(5) gettagangles(\"Nope\")",
+         "ERR tag 'nope' does not exist in model 'turret' (or any attached submodels)\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.log, Level(std::string(c.call) + ";", [] {
-                      Modelled(5, "turret");
-                      Plain(6, {1, 2, 3}).classname = Scr_InternString("script_origin", gdobjtest::kInst, 0);
-                  }))
+        EXPECT_EQ(c.log,
+                  Level(std::string(c.call) + ";",
+                        []
+                        {
+                            Modelled(5, "turret");
+                            Plain(6, {1, 2, 3}).classname = Scr_InternString("script_origin", gdobjtest::kInst, 0);
+                        }))
             << c.call;
 }
 
@@ -102,7 +112,8 @@ TEST_F(EntityPositionTest, ShootAtPositions)
     EXPECT_EQ("(14, 0, 8)\n(5, 5, 5)\n(7, 0, 0)\n(10, 0, 0)\n",
               Level("log(getent(5) getshootatpos()); log(getent(6) getshootatpos()); log(getent(7) getshootatpos());\n"
                     "log(getent(0) getshootatpos());",
-                    [this] {
+                    [this]
+                    {
                         // A head with "tag_eye"; a turret without it, and no model at all: their centres.
                         Modelled(5, "head", {10, 0, 0});
                         GameEntity &turret = Modelled(6, "turret", {0, 0, 0});
@@ -124,7 +135,8 @@ TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
     EXPECT_EQ("(1, 2, 3)\n(4, 5, 66)\n(7, 8, 9)\n",
               Level("p = getent(0); a = getent(1);\n"
                     "log(a geteye()); log(a geteyeapprox()); log(a getaivelocity());",
-                    [&] {
+                    [&]
+                    {
                         GameEntity &actor = Plain(1, {4, 5, 12});
                         actor.actor = &g_actors[1];
                         sentients[1].ent = &actor;
@@ -135,17 +147,20 @@ TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
                         s.eyeHeight = 60;
                     }));
     EXPECT_EQ(1, g_actorStandins[1].eyeUpdates) << "only geteye refreshes the eye";
-    EXPECT_EQ("(0, 0, 11)\n", Level("log(getent(1) geteyeapprox());", [this] {
-                  GameEntity &actor = Plain(1);
-                  actor.actor = &g_actors[1];
-                  sentients[1].ent = &actor;
-                  actor.sentient = &sentients[1];
-                  g_actorStandins[1].lowEye = true;
-                  g_actorStandins[1].eyeHeight = 60;
-              }));
+    EXPECT_EQ("(0, 0, 11)\n", Level("log(getent(1) geteyeapprox());",
+                                    [this]
+                                    {
+                                        GameEntity &actor = Plain(1);
+                                        actor.actor = &g_actors[1];
+                                        sentients[1].ent = &actor;
+                                        actor.sentient = &sentients[1];
+                                        g_actorStandins[1].lowEye = true;
+                                        g_actorStandins[1].eyeHeight = 60;
+                                    }));
     const std::string log = Level("p = getent(0);\n"
                                   "log(p geteye()); log(p geteyeapprox()); log(p getaivelocity());",
-                                  [&] {
+                                  [&]
+                                  {
                                       GameEntity &p = SentientPlayer(0);
                                       p.currentOrigin = {100, 0, 0};
                                       PlayerState &ps = p.client->ps;
@@ -172,9 +187,8 @@ TEST_F(EntityPositionTest, EyesNeedASentient)
         {"getaivelocity", "ERR entity type 'script_model' is not a sentient\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.log, Level(std::string("getent(5) ") + c.method + "();", [] {
-                      Plain(5).classname = Scr_InternString("script_model", gdobjtest::kInst, 0);
-                  }))
+        EXPECT_EQ(c.log, Level(std::string("getent(5) ") + c.method + "();",
+                               [] { Plain(5).classname = Scr_InternString("script_model", gdobjtest::kInst, 0); }))
             << c.method;
 }
 
@@ -195,13 +209,14 @@ TEST_F(EntityPositionTest, StancesAreForcedWithTheirEvents)
     };
     for (const Case &c : cases)
     {
-        const std::string log = Level(std::string("p = getent(0);\np setstance(\"") + c.stance +
-                                          "\");\nlog(p getstance());",
-                                      [&] {
-                                          Player(0, "A");
-                                          g_clients[0].ps.pm_flags = c.flagsBefore;
-                                          g_clients[0].ps.viewHeightTarget = 1;
-                                      });
+        const std::string log =
+            Level(std::string("p = getent(0);\np setstance(\"") + c.stance + "\");\nlog(p getstance());",
+                  [&]
+                  {
+                      Player(0, "A");
+                      g_clients[0].ps.pm_flags = c.flagsBefore;
+                      g_clients[0].ps.viewHeightTarget = 1;
+                  });
         EXPECT_EQ(std::string(c.stance) + "\n", log);
         const PlayerState &ps = g_clients[0].ps;
         EXPECT_EQ(c.flagsAfter, ps.pm_flags) << c.stance;
@@ -210,7 +225,8 @@ TEST_F(EntityPositionTest, StancesAreForcedWithTheirEvents)
     }
     // Unknown names change nothing.
     EXPECT_EQ("crouch\n", Level("p = getent(0); p setstance(\"Prone\"); p setstance(\"sit\"); log(p getstance());",
-                                [this] {
+                                [this]
+                                {
                                     Player(0, "A");
                                     g_clients[0].ps.pm_flags = PMF_DUCKED;
                                 }));
@@ -221,10 +237,12 @@ TEST_F(EntityPositionTest, StancesAreForcedWithTheirEvents)
 // Going prone takes the view yaw; a player already prone keeps its direction.
 TEST_F(EntityPositionTest, ProneTwiceKeepsTheFirstDirection)
 {
-    EXPECT_EQ("", Level("p = getent(0); p setstance(\"prone\"); setview(0, 0, 90); p setstance(\"prone\");", [this] {
-                  Player(0, "A");
-                  g_clients[0].ps.viewangles[1] = 30;
-              }));
+    EXPECT_EQ("", Level("p = getent(0); p setstance(\"prone\"); setview(0, 0, 90); p setstance(\"prone\");",
+                        [this]
+                        {
+                            Player(0, "A");
+                            g_clients[0].ps.viewangles[1] = 30;
+                        }));
     EXPECT_EQ(30.0f, g_clients[0].ps.proneDirection);
     EXPECT_EQ(PMF_PRONE, g_clients[0].ps.pm_flags);
 }
@@ -255,22 +273,26 @@ TEST_F(EntityPositionTest, TouchingWorksFromEitherSide)
         {{0, 0, 130}, {-8, -8, 0}, {8, 8, 4}, "0\n0\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.log, Level("t = getent(5); p = getent(0);\nlog(t istouching(p)); log(p istouching(t));", [&] {
-                      GameEntity &trigger = Plain(5);
-                      trigger.svFlags = 0x20;
-                      trigger.mins = {-64, -64, 0};
-                      trigger.maxs = {64, 64, 100};
-                      GameEntity &p = Player(0, "A");
-                      p.currentOrigin = c.player;
-                      p.mins = c.mins;
-                      p.maxs = c.maxs;
-                  }))
+        EXPECT_EQ(c.log, Level("t = getent(5); p = getent(0);\nlog(t istouching(p)); log(p istouching(t));",
+                               [&]
+                               {
+                                   GameEntity &trigger = Plain(5);
+                                   trigger.svFlags = 0x20;
+                                   trigger.mins = {-64, -64, 0};
+                                   trigger.maxs = {64, 64, 100};
+                                   GameEntity &p = Player(0, "A");
+                                   p.currentOrigin = c.player;
+                                   p.mins = c.mins;
+                                   p.maxs = c.maxs;
+                               }))
             << c.player.x << " " << c.player.z;
     EXPECT_EQ("ERR istouching cannot be called on 2 brush/cylinder entities\n",
-              Level("getent(5) istouching(getent(6));", [] {
-                  Plain(5).svFlags = 0x20;
-                  Plain(6).bmodel = 1;
-              }));
+              Level("getent(5) istouching(getent(6));",
+                    []
+                    {
+                        Plain(5).svFlags = 0x20;
+                        Plain(6).bmodel = 1;
+                    }));
     EXPECT_EQ("ERR not an entity\n", Level("getent(5) istouching(1);", [] { Plain(5).svFlags = 0x20; }));
 }
 
@@ -286,27 +308,28 @@ TEST_F(EntityPositionTest, BeingWatched)
         int watched;
     };
     const Case cases[] = {
-        {{150, 0, 0}, 0, 180, SV_CS_ACTIVE, 1},       // near, looking away
-        {{500, 0, 0}, 0, 40, SV_CS_ACTIVE, 1},        // inside the cone
-        {{500, 0, 0}, 0, 50, SV_CS_ACTIVE, 0},        // outside it
-        {{0, 0, 500}, -80, 0, SV_CS_ACTIVE, 1},       // looking up at it
-        {{0, 0, 500}, 80, 0, SV_CS_ACTIVE, 0},        // looking down
-        {{999, 0, 0}, 0, 0, SV_CS_ACTIVE, 1},
-        {{1000, 0, 0}, 0, 0, SV_CS_ACTIVE, 0},        // too far
-        {{150, 0, 0}, 0, 0, SV_CS_CONNECTED, 1},      // connected is enough
+        {{150, 0, 0}, 0, 180, SV_CS_ACTIVE, 1},                                            // near, looking away
+        {{500, 0, 0}, 0, 40, SV_CS_ACTIVE, 1},                                             // inside the cone
+        {{500, 0, 0}, 0, 50, SV_CS_ACTIVE, 0},                                             // outside it
+        {{0, 0, 500}, -80, 0, SV_CS_ACTIVE, 1},                                            // looking up at it
+        {{0, 0, 500}, 80, 0, SV_CS_ACTIVE, 0},                                             // looking down
+        {{999, 0, 0}, 0, 0, SV_CS_ACTIVE, 1},     {{1000, 0, 0}, 0, 0, SV_CS_ACTIVE, 0},   // too far
+        {{150, 0, 0}, 0, 0, SV_CS_CONNECTED, 1},                                           // connected is enough
         {{150, 0, 0}, 0, 0, SV_CS_CONNECTING, 0},
     };
     Dvar_RegisterInt("sv_maxclients", 4, 1, 4, 0, "test");
     for (const Case &c : cases)
     {
         SV_ClearClientSlots();
-        EXPECT_EQ(std::to_string(c.watched) + "\n", Level("log(getent(5) isbeingwatched());", [&] {
-                      Plain(5, c.target);
-                      // The slot is what counts, not the game entity.
-                      SV_ClientSlot(2)->state = c.state;
-                      g_clients[2].ps.viewangles[0] = c.pitch;
-                      g_clients[2].ps.viewangles[1] = c.yaw;
-                  }))
+        EXPECT_EQ(std::to_string(c.watched) + "\n", Level("log(getent(5) isbeingwatched());",
+                                                          [&]
+                                                          {
+                                                              Plain(5, c.target);
+                                                              // The slot is what counts, not the game entity.
+                                                              SV_ClientSlot(2)->state = c.state;
+                                                              g_clients[2].ps.viewangles[0] = c.pitch;
+                                                              g_clients[2].ps.viewangles[1] = c.yaw;
+                                                          }))
             << c.target.x << " " << c.target.z << " " << c.pitch << " " << c.yaw << " " << c.state;
     }
 }
