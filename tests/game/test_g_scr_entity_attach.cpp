@@ -343,17 +343,57 @@ TEST_F(EntityAttachTest, SetModelWarnsOfMissingActorAndPlayerModels)
     }
 }
 
+// A box of contents 1 across the trace from (-100, 0, 32) to (100, 0, 32)
+// over a floor: setcontents gives the old mask, and after its relink the box
+// blocks the trace only while its new mask does.
 TEST_F(EntityAttachTest, SetContentsGivesThePreviousMaskAndRelinks)
 {
-    EXPECT_EQ("1\n0\n", Level("e = getent(5);\nlog(e setcontents(0));\nlog(e setcontents(8));",
-                              []
-                              {
-                                  GameEntity &ent = Plain(5);
-                                  ent.svFlags = SVF_BROADCAST;
-                                  ent.contents = 1;
-                              }));
-    EXPECT_EQ(8, g_entities[5].contents);
-    EXPECT_EQ(1, g_entities[5].linked);
+    struct Case
+    {
+        const char *contents;
+        const char *log;
+        float fraction;
+    };
+    const Case cases[] = {{"0", "1\n", 1.0f}, {"9", "1\n", 0.46f}, {"8", "1\n", 1.0f}};
+    static std::vector<uint8_t> bsp;
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(c.log,
+                  Level(std::string("log(getent(5) setcontents(") + c.contents + "));",
+                        []
+                        {
+                            mapwriter::WorldDesc desc;
+                            desc.materials = {{"floor", 0x100, 0x1}};
+                            mapwriter::BrushDesc floor;
+                            floor.material = 0;
+                            const float mins[3] = {-1024, -1024, -16}, maxs[3] = {1024, 1024, 0};
+                            memcpy(floor.mins, mins, sizeof(mins));
+                            memcpy(floor.maxs, maxs, sizeof(maxs));
+                            desc.brushes = {floor};
+                            bsp = mapwriter::BuildDirectory(22, mapwriter::WorldLumps(mapwriter::BuildWorld(desc), 22));
+                            memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+                            Com_AdoptBsp("maps/test.d3dbsp", bsp.data(), (uint32_t)bsp.size(), false);
+                            int checksum = 0;
+                            CM_LoadMap("test", &checksum);
+                            CM_LinkWorld();
+                            SV_ClearWorld();
+                            GameEntity &box = Plain(5, {0, 0, 32});
+                            box.mins = {-8, -8, -8};
+                            box.maxs = {8, 8, 8};
+                            box.contents = 1;
+                            SV_LinkEntity(&box);
+                        }))
+            << c.contents;
+        TraceIgnoreParams ignore;
+        SV_InitTraceIgnore(&ignore, ENTITYNUM_NONE);
+        TraceResult trace;
+        CM_ClearTraceResult(&trace);
+        SV_Trace(&trace, {-100, 0, 32}, {0, 0, 0}, {0, 0, 0}, {100, 0, 32}, &ignore, 1, 0, nullptr, 0);
+        EXPECT_NEAR(c.fraction, trace.fraction, 0.01f) << c.contents;
+        EXPECT_EQ(1, g_entities[5].linked) << c.contents;
+        Com_FreeBsp();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+    }
 }
 
 }   // namespace
