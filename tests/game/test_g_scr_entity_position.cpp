@@ -79,6 +79,33 @@ TEST_F(EntityPositionTest, TagPlacementsAreKeptForAFrame)
                                                  [] { Modelled(5, "turret"); }));
 }
 
+// Each cache holds its tag name with one reference, handed on to the next
+// tag it keeps, and gives it back when the level's caches are freed.
+TEST_F(EntityPositionTest, TheCachesHoldOneReferenceToTheirTags)
+{
+    unsigned pivotRefs = 0, eyeRefs = 0;
+    EXPECT_EQ("", Level("e = getent(5);\n"
+                        "for (i = 0; i < 3; i++)\n{\n\te gettagorigin(\"tag_pivot\");\n\tnextframe();\n}\n"
+                        "e getshootatpos();\ne getshootatpos();",
+                        [&]
+                        {
+                            GameEntity &turret = Modelled(5, "turret");
+                            G_ModelIndex("head");
+                            G_EntAttach(&turret, "head", 0, false);
+                            pivotRefs =
+                                Scr_GetStringRefCount(Scr_FindString("tag_pivot", gdobjtest::kInst), gdobjtest::kInst);
+                            eyeRefs =
+                                Scr_GetStringRefCount(Scr_FindString("tag_eye", gdobjtest::kInst), gdobjtest::kInst);
+                        }));
+    const ScrStringId pivot = Scr_FindString("tag_pivot", gdobjtest::kInst);
+    const ScrStringId eye = Scr_FindString("tag_eye", gdobjtest::kInst);
+    EXPECT_EQ(pivotRefs + 1, Scr_GetStringRefCount(pivot, gdobjtest::kInst));
+    EXPECT_EQ(eyeRefs + 1, Scr_GetStringRefCount(eye, gdobjtest::kInst));
+    GScr_FreeEntityTagCaches();
+    EXPECT_EQ(pivotRefs, Scr_GetStringRefCount(pivot, gdobjtest::kInst));
+    EXPECT_EQ(eyeRefs, Scr_GetStringRefCount(eye, gdobjtest::kInst));
+}
+
 TEST_F(EntityPositionTest, TagErrors)
 {
     struct Case
