@@ -98,6 +98,18 @@ Vec3 Actor_GetVelocity(const Actor *actor)
     return s ? s->velocity : Vec3{0, 0, 0};
 }
 
+bool Actor_HasLowEye(const Actor *actor)
+{
+    const ActorStandin *s = StandinOf(actor);
+    return s && s->lowEye;
+}
+
+float Actor_GetEyeHeight(const Actor *actor)
+{
+    const ActorStandin *s = StandinOf(actor);
+    return s ? s->eyeHeight : 0.0f;
+}
+
 void Actor_ResetEnemyState(Actor *actor)
 {
     if (ActorStandin *s = StandinOf(actor))

@@ -31,6 +31,10 @@ bool Actor_IsAtClaimedNode(const Actor *actor);
 void Actor_UpdateEyeInformation(Actor *actor);
 Vec3 Actor_GetEyePosition(const Actor *actor);   // the cached eye
 Vec3 Actor_GetVelocity(const Actor *actor);
+// The approximate eye: an actor with the low-eye flag has its eye 11 up,
+// else at 0.9 of its eye height.
+bool Actor_HasLowEye(const Actor *actor);
+float Actor_GetEyeHeight(const Actor *actor);
 // The enemy side: the actor's enemy state starts over when its sentient's
 // enemy changes; an actor that tracks its enemy's eye aims at a stored point.
 void Actor_ResetEnemyState(Actor *actor);
@@ -55,6 +59,8 @@ struct ActorStandin
     Vec3 cachedEye;   // the eye of the last refresh
     int eyeUpdates;
     Vec3 velocity;
+    bool lowEye;
+    float eyeHeight;
     int enemyResets;
     bool tracksEnemyEye;
     Vec3 enemyEyeTarget;

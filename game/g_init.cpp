@@ -8,6 +8,7 @@
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
+#include "game/g_scr_handlers.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
 
@@ -240,6 +241,7 @@ void G_ShutdownGame(bool freeScripts)
         G_FreeEntities();
         G_FreeLevelObjectsAtShutdown();
     }
+    GScr_FreeEntityTagCaches();
     G_FreeLevelScriptStateAtShutdown(freeScripts);
     if (saveFailed)
         G_ResetServerDObjPool();

@@ -906,3 +906,8 @@ void VehicleCmd_StopEngineSound(scr_entref_t entref);
 void VehicleCmd_StopFireWeapon(scr_entref_t entref);
 void VehicleCmd_UseVehicle(scr_entref_t entref);
 void VehicleCmd_VehForceMaterialSpeed(scr_entref_t entref);
+
+// The tag placements that gettagorigin, gettagangles and getshootatpos keep
+// for the rest of a frame give back their tag names; before the level's
+// script strings go.
+void GScr_FreeEntityTagCaches();
