@@ -57,7 +57,8 @@ void MeasureAnimation(const XAnim *anims, int index, PlayerAnimEntry *entry)
 void FillAnimationsFromTree(PlayerAnimScriptData *data, const XAnim *anims)
 {
     if (anims->size > ANIM_MAX_ANIMATIONS)
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Animation tree '%s' has %i entries, more than the %i of the player animations",
+        Com_Error(ERR_DROP,
+                  ERR_LITERAL_MARKER "Animation tree '%s' has %i entries, more than the %i of the player animations",
                   kTreeName, anims->size, (int)ANIM_MAX_ANIMATIONS);
     memset(data->animations, 0, sizeof(data->animations));
     data->numAnimations = anims->size;
@@ -234,8 +235,7 @@ void BG_AddVehicleToAnimScript(const char *name, int vehicleType, int drivers, i
                           ANIM_VEHICLE_NAME_CHARS - 1);
     if (vehicleType < 0 || vehicleType >= ANIM_VEHICLE_TYPE_COUNT)
         BG_AnimParseError("BG_AnimParseAnimScript: unknown vehicle type for %s", name);
-    if (drivers < 0 || gunners < 0 || gunners > ANIM_MAX_GUNNERS || passengers < 0 ||
-        passengers > ANIM_MAX_PASSENGERS)
+    if (drivers < 0 || gunners < 0 || gunners > ANIM_MAX_GUNNERS || passengers < 0 || passengers > ANIM_MAX_PASSENGERS)
         BG_AnimParseError("BG_AnimParseAnimScript: seat count out of range in #ADD_VEHICLE %s (at most %i gunners and "
                           "%i passengers)",
                           name, (int)ANIM_MAX_GUNNERS, (int)ANIM_MAX_PASSENGERS);

@@ -61,8 +61,8 @@ struct AnimScriptVehicle
 struct AnimScriptCondition
 {
     const char *name;
-    int kind;                        // PlayerAnimConditionKind
-    AnimScriptKeyword *values;       // the value names, or null
+    int kind;                    // PlayerAnimConditionKind
+    AnimScriptKeyword *values;   // the value names, or null
 };
 
 // What one pass keeps besides the record it fills.

@@ -103,17 +103,29 @@ AnimScriptKeyword animBodyPartKeywords[4 + 1] = {
 AnimScriptKeyword animVehicleTypeKeywords[ANIM_VEHICLE_TYPE_COUNT + 1] = {{"DEFAULT", 0}, {"TANK", 0}, {nullptr, 0}};
 
 AnimScriptKeyword animConditionKeywords[ANIM_COND_COUNT + 1] = {
-    {"PLAYERANIMTYPE", 0},    {"WEAPONCLASS", 0},       {"MOUNTED", 0},
-    {"MOVETYPE", 0},          {"UNDERHAND", 0},         {"CROUCHING", 0},
-    {"FIRING", 0},            {"WEAPON_POSITION", 0},   {"STRAFING", 0},
-    {"PERK", 0},              {"ATTACHMENT", 0},        {"VEHICLE_NAME", 0},
-    {"VEHICLE_SEAT_TO", 0},   {"VEHICLE_SEAT_FROM", 0}, {"VEHICLE_ANIM_STAGE", 0},
-    {"VEHICLE_ENTRY_POS", 0}, {"EVENT", 0},             {nullptr, 0},
+    {"PLAYERANIMTYPE", 0},
+    {"WEAPONCLASS", 0},
+    {"MOUNTED", 0},
+    {"MOVETYPE", 0},
+    {"UNDERHAND", 0},
+    {"CROUCHING", 0},
+    {"FIRING", 0},
+    {"WEAPON_POSITION", 0},
+    {"STRAFING", 0},
+    {"PERK", 0},
+    {"ATTACHMENT", 0},
+    {"VEHICLE_NAME", 0},
+    {"VEHICLE_SEAT_TO", 0},
+    {"VEHICLE_SEAT_FROM", 0},
+    {"VEHICLE_ANIM_STAGE", 0},
+    {"VEHICLE_ENTRY_POS", 0},
+    {"EVENT", 0},
+    {nullptr, 0},
 };
 
 AnimScriptKeyword animWeaponClassKeywords[WEAPCLASS_COUNT + 1] = {
-    {"RIFLE", 0},   {"MG", 0},         {"SMG", 0},  {"SPREAD", 0}, {"PISTOL", 0}, {"GRENADE", 0},
-    {"ROCKETLAUNCHER", 0}, {"TURRET", 0}, {"NON-PLAYER", 0}, {"GAS", 0}, {"ITEM", 0}, {nullptr, 0},
+    {"RIFLE", 0},          {"MG", 0},     {"SMG", 0},        {"SPREAD", 0}, {"PISTOL", 0}, {"GRENADE", 0},
+    {"ROCKETLAUNCHER", 0}, {"TURRET", 0}, {"NON-PLAYER", 0}, {"GAS", 0},    {"ITEM", 0},   {nullptr, 0},
 };
 
 AnimScriptKeyword animSeatKeywords[ANIM_SEAT_COUNT + 1] = {
@@ -575,7 +587,8 @@ uint64_t BG_ParseConditionBits(const char **text, int condition)
     char name[MAX_TOKEN_CHARS];
     name[0] = 0;
 
-    auto apply = [&]() {
+    auto apply = [&]()
+    {
         uint64_t set;
         const int define = BG_IndexForString(bg_animParse.defineNames[condition], name, true);
         if (define >= 0)

@@ -155,10 +155,7 @@ protected:
         return i >= 0 ? record.animations[i] : none;
     }
 
-    static uint64_t SetOf(const PlayerAnimItemCondition &c)
-    {
-        return c.value[0] | ((uint64_t)c.value[1] << 32);
-    }
+    static uint64_t SetOf(const PlayerAnimItemCondition &c) { return c.value[0] | ((uint64_t)c.value[1] << 32); }
 
     gloadtest::LevelScriptFiles levelFiles;
     static PlayerAnimScriptData record;

@@ -135,8 +135,9 @@ PAIN
 }
 )";
 
-const char kTree[] = "pb_idle\npb_idle_legs\npb_idle_torso\nmoves\n{\n\tpb_walk\n}\npb_fire\npb_death\npb_reload\n"
-                     "pb_script\npb_knife\npb_raise\npb_enter_halftrack\npb_tank_halftrack\npb_pain\npb_pain2\npb_loop\n";
+const char kTree[] =
+    "pb_idle\npb_idle_legs\npb_idle_torso\nmoves\n{\n\tpb_walk\n}\npb_fire\npb_death\npb_reload\n"
+    "pb_script\npb_knife\npb_raise\npb_enter_halftrack\npb_tank_halftrack\npb_pain\npb_pain2\npb_loop\n";
 }   // namespace
 
 TEST_F(AnimScriptTest, AScriptFillsItsScriptsItemsAndCommands)

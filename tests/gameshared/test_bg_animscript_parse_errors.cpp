@@ -121,8 +121,7 @@ TEST_F(AnimScriptTest, EveryParseErrorNamesTheScriptAndTheLine)
          "BG_ParseCommands: %vehicle_name variable used outside #FOR_ALL_VEHICLES loop", 6},
         {Item(cmd, Repeat("both a\n", 9)), "BG_ParseCommands: exceeded maximum number of animations (8)", 14},
         {Item(cmd, "both " + std::string(64, 'x')),
-         "BG_AnimationIndexForString: animation name '" + std::string(64, 'x') + "' is longer than 63 characters",
-         6},
+         "BG_AnimationIndexForString: animation name '" + std::string(64, 'x') + "' is longer than 63 characters", 6},
     };
 #undef M
     for (const Case &c : cases)
