@@ -9,6 +9,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
+#include "gameshared/bg_animscript.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
 
@@ -51,7 +52,10 @@ void G_ClearConfigStrings(int first, int count)
 void G_LoadLevelScripts()
 {
     GScr_LoadLevelScripts();
-    BG_LoadPlayerAnimScript();
+    // The player animation script adds the tree "multiplayer" to the level's
+    // trees, so the load of the trees ends after it.
+    BG_LoadPlayerAnimScript(Dvar_GetString("mapname"));
+    Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
     if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
         G_AllocLevelAnimTrees();
 }

@@ -33,12 +33,6 @@ void BG_ClearMovementScratch() {}
 
 void VEH_InitForLevel(bool) {}
 
-void BG_SetServerAnimScriptData(bool) {}
-
-void BG_ClearServerAnimScriptData() {}
-
-void BG_LoadPlayerAnimScript() {}
-
 void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;

@@ -47,7 +47,6 @@ void BG_ClearMovementScratch();
 void VEH_InitForLevel(bool restart);
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
 void BG_ClearServerAnimScriptData();         // and install its sound callbacks
-void BG_LoadPlayerAnimScript();
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
 void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area

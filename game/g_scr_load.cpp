@@ -126,8 +126,8 @@ void GScr_SetLevelScript(ScrFunctionList *list)
 
 void GScr_PrecacheLevelAnimTrees()
 {
+    // The load of the trees stays open for the player animation script.
     Scr_PrecacheAnimTrees(kInst, Scr_AllocAnimTreeMemory, SCR_ANIM_TREE_USER_LEVEL, true);
-    Scr_EndLoadAnimTrees(kInst);
     g_scr_data.genericHumanTree = Scr_FindAnimTree("generic_human");
     if (!g_scr_data.genericHumanTree)
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Could not find animation tree '%s'", "generic_human");

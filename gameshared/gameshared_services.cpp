@@ -7,8 +7,3 @@ void BG_RebuildWeaponTables()
 {
     BG_SetupWeaponIndexes();
 }
-
-XAnim *BG_GetPlayerAnimList()
-{
-    return nullptr;
-}

@@ -63,6 +63,8 @@ inline Files MinimalLevel(const std::string &map = "testmap")
         {"info/ai_lochit_dmgtable", ldw::WriteTableFile(ldw::DefaultTable())},      // and this
         {"weapons/sp/defaultweapon", "WEAPONFILE"},                                 // and loads the default weapon
         {"mp/playeranimtypes.txt", "none rifle pistol grenade revivee sniper briefcase\n"},   // and this
+        {"mp/playeranim.script", "events\nRELOAD\n{\n\tdefault\n\t{\n\t\ttorso pb_reload\n\t}\n}\n"},   // and this
+        {"animtrees/multiplayer.atr", "pb_reload\n"},                                                   // with its tree
     };
     for (int i = 0; i < ANIMSCRIPT_NAMED_COUNT; ++i)
     {

@@ -1,0 +1,31 @@
+// The server's record of the player animation script: the shared code's
+// global pointer names it while the server game runs, and a level start
+// that compiles its scripts clears it and gives it the sound callbacks.
+#include <string.h>
+
+#include "game/g_init_seams.h"
+#include "game/g_entity_pool.h"
+#include "gameshared/bg_animscript.h"
+#include "sound/sound.h"
+
+namespace
+{
+PlayerAnimScriptData g_serverAnimScriptData;
+
+void G_PlayAnimScriptSound(int clientNum, SoundAliasList *alias)
+{
+    G_PlaySoundAliasByName(clientNum, alias);
+}
+}   // namespace
+
+void BG_SetServerAnimScriptData(bool set)
+{
+    globalScriptData = set ? &g_serverAnimScriptData : nullptr;
+}
+
+void BG_ClearServerAnimScriptData()
+{
+    memset(&g_serverAnimScriptData, 0, sizeof(g_serverAnimScriptData));
+    g_serverAnimScriptData.callbacks.soundAlias = Com_FindSoundAliasList;
+    g_serverAnimScriptData.callbacks.playSoundAlias = G_PlayAnimScriptSound;
+}
