@@ -68,7 +68,7 @@ TEST(AnimScriptWriterTest, SectionsDefinesItemsAndCommandsAsWrittenByHand)
     combat.moveTypes = {{"IDLE", {plain, loop}}};
     script.animations = {combat};
     asw::StateBlock canned;
-    canned.moveTypes = {{"WALK", {{false, "", {asw::DefaultItem({asw::Play("LEGS", "pb_walk")})}}}}};
+    canned.moveTypes = {{"WALK", {{false, "", {asw::DefaultItem({asw::Play("LEGS", "PB_Walk")})}}}}};
     script.cannedAnimations = {canned};
     asw::StateChange change;
     change.groups = {{false, "", {asw::DefaultItem({asw::Play("TORSO", "pt_stand_ready")})}}};
@@ -129,7 +129,7 @@ TEST(AnimScriptWriterTest, SectionsDefinesItemsAndCommandsAsWrittenByHand)
                                  "\t{\n"
                                  "\t\tdefault\n"
                                  "\t\t{\n"
-                                 "\t\t\tLEGS pb_walk\n"
+                                 "\t\t\tLEGS PB_Walk\n"
                                  "\t\t}\n"
                                  "\t}\n"
                                  "}\n"
@@ -243,5 +243,12 @@ TEST(AnimScriptWriterTest, GeneratedScriptsHaveTheAskedSizeWithinTheLimits)
     EXPECT_EQ(16u * 128u, items);
     EXPECT_EQ(8u, big.animations[0].moveTypes[0].groups[0].items[0].commands.size());
     EXPECT_EQ(511u, asw::AnimationNames(big).size());
+
+    // Event scripts go first: 20 move types of 64 items leave room for 12.
+    params.moveTypes = 20;
+    params.items = 64;
+    const asw::Script some = asw::Generate(params);
+    EXPECT_EQ(20u, some.animations[0].moveTypes.size());
+    EXPECT_EQ(12u, some.events.size());
 }
 }   // namespace
