@@ -6,8 +6,8 @@
 // last case. The tree's build (references, animation loads) costs the same
 // whatever the parser does, so that case also reports "parseRatio": the load
 // less the build of the same tree alone, over the tokenizer (aim: 4 or
-// below). Included by a benchmark program; the script's environment
-// (tests/support/anim_script_load.h) starts on first use.
+// below). Included by a benchmark program; each case starts and stops the
+// script's environment (tests/support/anim_script_load.h) around its loop.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -49,23 +49,29 @@ inline const std::set<std::string> &Names()
     return names;
 }
 
-// The environment with the script written, started once for the program
-// (after the engine's threads and critical sections are known).
-inline animscriptload::Env &Env()
+// The environment of one case with the script written: each case starts it
+// and stops it again (its file system, hunk and server script instance), so
+// that the cases of the program that includes this leave one another alone
+// as long as they also start what they use.
+struct Session
 {
-    static animscriptload::Env *env = []
+    animscriptload::Env env;
+    Session()
     {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        Sys_InitCriticalSections();
-        Sys_InitMainThread();
-        Sys_SetConsoleCapture(animscriptload::DiscardConsole);
-        animscriptload::Env *e = new animscriptload::Env();
-        e->Start();
-        e->Write(ScriptText(), Names());
-        return e;
-    }();
-    return *env;
-}
+        static const bool once = []
+        {
+            _putenv("VARNHOLD_UNATTENDED=1");
+            Sys_InitCriticalSections();
+            Sys_InitMainThread();
+            Sys_SetConsoleCapture(animscriptload::DiscardConsole);
+            return true;
+        }();
+        (void)once;
+        env.Start();
+        env.Write(ScriptText(), Names());
+    }
+    ~Session() { env.Stop(); }
+};
 
 // One pass of the shared tokenizer over the text; the count of its tokens.
 inline int TokenizeOnce(const std::string &text)
@@ -87,7 +93,8 @@ inline int TokenizeOnce(const std::string &text)
 
 static void BM_AnimScriptLoad(benchmark::State &state)
 {
-    animscriptload::Env &env = benchanimscript::Env();
+    benchanimscript::Session session;
+    animscriptload::Env &env = session.env;
     for (auto _ : state)
     {
         const std::string message = env.Load();
@@ -105,7 +112,8 @@ BENCHMARK(BM_AnimScriptLoad)->UseManualTime()->Unit(benchmark::kMicrosecond);
 // The tree's part of a load alone.
 static void BM_AnimScriptTreeBuild(benchmark::State &state)
 {
-    animscriptload::Env &env = benchanimscript::Env();
+    benchanimscript::Session session;
+    animscriptload::Env &env = session.env;
     for (auto _ : state)
     {
         const double seconds = env.TreeOnly(benchanimscript::Names());
@@ -121,7 +129,7 @@ BENCHMARK(BM_AnimScriptTreeBuild)->UseManualTime()->Unit(benchmark::kMicrosecond
 
 static void BM_AnimScriptTokenize(benchmark::State &state)
 {
-    benchanimscript::Env();   // the same start as the load's: parse sessions and memory
+    benchanimscript::Session session;   // the same start as the load's: parse sessions and memory
     const std::string &text = benchanimscript::ScriptText();
     for (auto _ : state)
         benchmark::DoNotOptimize(benchanimscript::TokenizeOnce(text));
@@ -133,7 +141,8 @@ BENCHMARK(BM_AnimScriptTokenize)->Unit(benchmark::kMicrosecond);
 // "parseRatio" the load's less the tree's over the tokenizer's.
 static void BM_AnimScriptLoadOverTokenize(benchmark::State &state)
 {
-    animscriptload::Env &env = benchanimscript::Env();
+    benchanimscript::Session session;
+    animscriptload::Env &env = session.env;
     const std::string &text = benchanimscript::ScriptText();
     double load = 0, tokenize = 0, tree = 0;
     for (auto _ : state)
