@@ -229,11 +229,12 @@ inline std::string DamageOnce(std::mt19937 &rng, std::string text)
     return text;
 }
 
-// One damaged copy of good: one to three damages.
+// One damaged copy of good: mostly one damage, a third of the time two, so
+// that a fair share of the copies still loads and has its record checked.
 inline std::string Damage(std::mt19937 &rng, const std::string &good)
 {
     std::string text = good;
-    for (int n = 1 + (int)(rng() % 3); n > 0; --n)
+    for (int n = rng() % 3 == 0 ? 2 : 1; n > 0; --n)
         text = DamageOnce(rng, text);
     return text;
 }

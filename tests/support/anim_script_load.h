@@ -16,7 +16,6 @@
 #include <chrono>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -302,17 +301,26 @@ inline std::string CheckRefusal(const std::string &message, int lines)
     std::string text = message;
     if (!text.empty() && text[0] == '\x15')
         text.erase(0, 1);
-    static const std::regex parseError("^BG_[A-Za-z]+: .*: \\(mp/playeranim\\.script, line ([0-9]+)\\)$");
-    static const std::regex treeError("^animation '.*' not defined in anim tree 'multiplayer'$");
-    std::smatch match;
-    if (std::regex_match(text, match, parseError))
+    // The text of a parse error may hold any byte (the token it quotes may be
+    // a quoted string over several lines), so only its ends are read.
+    static const char kWhere[] = ": (mp/playeranim.script, line ";
+    const size_t where = text.rfind(kWhere);
+    if (text.rfind("BG_", 0) == 0 && where != std::string::npos && text.find(": ") < where && text.back() == ')')
     {
-        const long line = strtol(match[1].str().c_str(), nullptr, 10);
+        const std::string digits =
+            text.substr(where + sizeof(kWhere) - 1, text.size() - 1 - (where + sizeof(kWhere) - 1));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+            return "a parse error without its line: " + message;
+        const long line = strtol(digits.c_str(), nullptr, 10);
         if (line < 1 || line > lines + 1)
-            return "a parse error at line " + match[1].str() + " of a text of " + std::to_string(lines) + " lines";
+            return "a parse error at line " + digits + " of a text of " + std::to_string(lines) + " lines";
         return "";
     }
-    if (std::regex_match(text, treeError) || text == "Could not find animation tree 'multiplayer'")
+    static const std::string kTreeStart = "animation '", kTreeEnd = "' not defined in anim tree 'multiplayer'";
+    if (text.size() > kTreeStart.size() + kTreeEnd.size() && text.rfind(kTreeStart, 0) == 0 &&
+        text.compare(text.size() - kTreeEnd.size(), kTreeEnd.size(), kTreeEnd) == 0)
+        return "";
+    if (text == "Could not find animation tree 'multiplayer'")
         return "";
     return "refused with an unknown message: " + message;
 }

@@ -35,8 +35,8 @@ TEST(AnimScriptWriterTest, SectionsDefinesItemsAndCommandsAsWrittenByHand)
     script.vehicles = {jeep, tank};
 
     asw::Item idle;
-    idle.conditions = {asw::SetCondition("WEAPONCLASS", {"rifles"}), asw::FlagCondition("CROUCHING"),
-                       asw::ValueCondition("WEAPON_POSITION", "ADS")};
+    idle.conditions = {asw::FlagCondition("CROUCHING"), asw::ValueCondition("WEAPON_POSITION", "ADS"),
+                       asw::SetCondition("WEAPONCLASS", {"rifles"})};
     asw::Command both = asw::Play("BOTH", "pb_stand_idle");
     both.parts[0].duration = 400;
     both.parts[0].blendTime = 120;
@@ -103,7 +103,7 @@ TEST(AnimScriptWriterTest, SectionsDefinesItemsAndCommandsAsWrittenByHand)
                                  "{\n"
                                  "\tIDLE\n"
                                  "\t{\n"
-                                 "\t\tWEAPONCLASS rifles CROUCHING WEAPON_POSITION ADS\n"
+                                 "\t\tCROUCHING WEAPON_POSITION ADS WEAPONCLASS rifles\n"
                                  "\t\t{\n"
                                  "\t\t\tBOTH pb_stand_idle duration 400 blendtime 120 turretanim sound player_breath\n"
                                  "\t\t\tLEGS pb_stand_idle TORSO pt_stand_ready attach tag_weapon_left turn_to_turret "

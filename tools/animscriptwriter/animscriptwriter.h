@@ -26,7 +26,8 @@
 // Conditions line: condition names, each followed by its value: a value list
 // for a condition of kind set, one word for a value or "EVENT", nothing for a
 // flag. Value list: names (a name may be several words) joined by ", " or
-// " AND "; " MINUS " before a name removes it. Command: up to two body parts
+// " AND "; " MINUS " before a name removes it. A value list runs to the end
+// of the line, so a valid item has at most one set condition, written last. Command: up to two body parts
 // ("LEGS", "TORSO", "BOTH"), each with an animation (words joined by " + ")
 // and its options, then "sound <alias>".
 //

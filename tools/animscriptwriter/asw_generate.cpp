@@ -1,6 +1,7 @@
 // Animation-script writer: generated scripts of a chosen size for tests and
 // benchmarks. Every kind of condition and option appears, so that a parser
-// run over a generated script walks all of its paths but the errors.
+// run over a generated script walks all of its paths but the errors. A value
+// list runs to the end of its line, so an item's one set condition is last.
 #include "tools/animscriptwriter/animscriptwriter.h"
 
 #include <stdio.h>
@@ -73,8 +74,8 @@ struct Builder
             }
             if (types.terms.empty())
                 types.terms = Values({"all"});
-            conditions.push_back(types);
             conditions.push_back(ValueCondition("WEAPON_POSITION", rng.Below(2) ? "ADS" : "HIP"));
+            conditions.push_back(types);
             break;
         }
         case 2:
@@ -84,9 +85,9 @@ struct Builder
             pistol.name = "PISTOL";
             pistol.minus = true;
             classes.terms.push_back(pistol);
-            conditions.push_back(classes);
             conditions.push_back(FlagCondition("CROUCHING"));
             conditions.push_back(FlagCondition("FIRING"));
+            conditions.push_back(classes);
             break;
         }
         case 3:
@@ -97,8 +98,8 @@ struct Builder
         case 4:
             conditions.push_back(ValueCondition("PERK", "LASTSTAND"));
             conditions.push_back(ValueCondition("ATTACHMENT", "BAYONET"));
-            conditions.push_back(SetCondition("VEHICLE_SEAT_TO", {"DRIVER", "GUNNER1"}));
             conditions.push_back(ValueCondition("VEHICLE_ANIM_STAGE", std::to_string(rng.Below(4))));
+            conditions.push_back(SetCondition("VEHICLE_SEAT_TO", {"DRIVER", "GUNNER1"}));
             break;
         default:
             conditions.push_back(ValueCondition("EVENT", "gen_event_" + std::to_string(itemIndex)));
