@@ -38,13 +38,16 @@ inline void LoadDefaultTableWithoutGameFolder(const char *name)
 }
 
 // For the same programs: every level start reads the hit-location damage
-// table, so a file system holding it stays up until the program ends (call
-// it last before the first level start).
-inline void KeepHitLocTableFolder(const char *name)
+// table and the player animation script with its tree, so a file system
+// holding them (a script without animations) stays up until the program ends
+// (call it last before the first level start).
+inline void KeepLevelStartFolder(const char *name)
 {
-    fuzzfs::StartFileSystem(name, {"info"});
-    if (!testfiles::WriteWholeFile(fuzzfs::Root() + "\\base\\main_shared\\info\\ai_lochit_dmgtable",
-                                   ldw::WriteTableFile(ldw::DefaultTable())))
+    fuzzfs::StartFileSystem(name, {"info", "mp", "animtrees"});
+    const std::string shared = fuzzfs::Root() + "\\base\\main_shared\\";
+    if (!testfiles::WriteWholeFile(shared + "info\\ai_lochit_dmgtable", ldw::WriteTableFile(ldw::DefaultTable())) ||
+        !testfiles::WriteWholeFile(shared + "mp\\playeranim.script", "// no animations\n") ||
+        !testfiles::WriteWholeFile(shared + "animtrees\\multiplayer.atr", "player_stand_idle\n"))
         abort();
     atexit([] { fuzzfs::RemoveTree(); });
 }

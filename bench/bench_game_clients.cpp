@@ -210,7 +210,7 @@ bool StartLevel()
     SaveGame *save = nullptr;
     benchpen::LoadDefaultTableWithoutGameFolder("bench_game_clients");
     benchweapons::LoadLevelWeaponsWithoutGameFolder("bench_game_clients");
-    benchpen::KeepHitLocTableFolder("bench_game_clients");
+    benchpen::KeepLevelStartFolder("bench_game_clients");
     G_InitGame(1, false, "", false, false, &save);
     G_SetEntityTokenPosition(nullptr);
     // The frames run as in a level with scripts.

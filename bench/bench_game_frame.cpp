@@ -60,7 +60,7 @@ void StartLevel()
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("bench_game_frame");
     benchweapons::LoadLevelWeaponsWithoutGameFolder("bench_game_frame");
-    benchpen::KeepHitLocTableFolder("bench_game_frame");
+    benchpen::KeepLevelStartFolder("bench_game_frame");
     G_InitGame(1, false, "", false, false, &save);
     g_frameHooks.notify = CountNotify;
     g_frameHooks.runWaitingThreads = NoThreads;

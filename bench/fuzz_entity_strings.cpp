@@ -60,7 +60,7 @@ bool LoadTestLevel()
     scrxanim::UseVoidOnly();
     benchpen::LoadDefaultTableWithoutGameFolder("fuzz_entity_strings");
     benchweapons::LoadLevelWeaponsWithoutGameFolder("fuzz_entity_strings");
-    benchpen::KeepHitLocTableFolder("fuzz_entity_strings");
+    benchpen::KeepLevelStartFolder("fuzz_entity_strings");
     if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
         return false;
     CM_LinkWorld();

@@ -84,10 +84,13 @@ bool StartLevel(std::string *message)
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees"});
+    fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees", "mp"});
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
+    std::string playerAnims;
     if (!CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
         !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
+        !testfiles::ReadWholeFile(std::string(VRN_DATA_DIR) + "/main_shared/mp/playeranim.script", &playerAnims) ||
+        !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
         !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))
     {
         *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
