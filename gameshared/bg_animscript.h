@@ -241,7 +241,7 @@ struct PlayerAnimCallbacks
     void (*createDObj)(void *models, int count, XAnimTree *tree, int handle);
     void (*freeDObj)(int handle);
     int (*weaponModels)(int weapon, int weaponModel, void *models);   // adds the weapon's models, their count
-    DObj *(*getDObj)(int handle);   // the player's display object, null when none
+    DObj *(*getDObj)(int handle);                                     // the player's display object, null when none
 };
 
 struct PlayerAnimScriptData
@@ -287,4 +287,4 @@ enum
     BG_COLLECTIBLE_COUNT = 13,
 };
 int BG_GetCollectibleIndex(const char *name);   // 13 when unknown, any case
-const char *BG_GetCollectibleName(int index);    // null outside 0 .. 12
+const char *BG_GetCollectibleName(int index);   // null outside 0 .. 12

@@ -23,9 +23,9 @@ enum ConditionKind
 // The kind of each condition, in the script's numbering; "EVENT" compares
 // its keyword hash as a value.
 const ConditionKind kConditionKinds[ANIM_COND_COUNT] = {
-    COND_KIND_SET,   COND_KIND_SET,   COND_KIND_VALUE, COND_KIND_SET,   COND_KIND_FLAG,  COND_KIND_FLAG,
-    COND_KIND_FLAG,  COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE,
-    COND_KIND_SET,   COND_KIND_SET,   COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE,
+    COND_KIND_SET,  COND_KIND_SET,   COND_KIND_VALUE, COND_KIND_SET,   COND_KIND_FLAG,  COND_KIND_FLAG,
+    COND_KIND_FLAG, COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE,
+    COND_KIND_SET,  COND_KIND_SET,   COND_KIND_VALUE, COND_KIND_VALUE, COND_KIND_VALUE,
 };
 
 // Values of the value conditions the playback sets.
@@ -63,8 +63,8 @@ ClientInfo *ScriptClient(int client)
 
 bool ItemMatches(const PlayerAnimItem &item, const ClientInfo &ci)
 {
-    const int count = item.numConditions < ANIM_MAX_CONDITIONS_PER_ITEM ? item.numConditions
-                                                                        : ANIM_MAX_CONDITIONS_PER_ITEM;
+    const int count =
+        item.numConditions < ANIM_MAX_CONDITIONS_PER_ITEM ? item.numConditions : ANIM_MAX_CONDITIONS_PER_ITEM;
     for (int i = 0; i < count; ++i)
     {
         const PlayerAnimItemCondition &c = item.conditions[i];
@@ -130,10 +130,15 @@ void SetClientCondition(ClientInfo *ci, int condition, uint64_t value)
         ci->clientConditions[condition] = value;
 }
 
+// Without a script every animation is the empty root: no move type, no
+// flags, no duration.
 const PlayerAnimEntry &AnimEntry(int animNum)
 {
+    static const PlayerAnimEntry none = {};
+    if (!ScriptLoaded())
+        return none;
     const int anim = animNum & ~ANIM_TOGGLEBIT;
-    if (!globalScriptData || anim < 0 || anim >= globalScriptData->numAnimations)
+    if (anim < 0 || anim >= globalScriptData->numAnimations)
         Com_Error(ERR_DROP, "BG_GetAnimationForIndex: index out of bounds");
     return globalScriptData->animations[anim];
 }
@@ -194,8 +199,7 @@ int BG_AnimScriptSetAnim(PlayerState *ps, int bodyPart, int anim, int duration, 
     return started ? duration : -1;
 }
 
-int BG_ExecuteCommand(PlayerState *ps, const PlayerAnimItemCommand *command, bool setTimer, bool isContinue,
-                      bool force)
+int BG_ExecuteCommand(PlayerState *ps, const PlayerAnimItemCommand *command, bool setTimer, bool isContinue, bool force)
 {
     int result = -1;
     for (int part = 0; part < 2; ++part)
@@ -334,7 +338,7 @@ void BG_UpdateConditionsFromEntityState(const EntityState *es, ClientInfo *ci)
     SetClientCondition(ci, ANIM_COND_UNDERHAND, ci->playerAngles.x > 0.0f ? 1 : 0);
     SetClientCondition(ci, ANIM_COND_CROUCHING, (es->lerp.eFlags & EF_CROUCHING) ? 1 : 0);
     SetClientCondition(ci, ANIM_COND_FIRING, (es->lerp.eFlags & EF_FIRING) ? 1 : 0);
-    if (!globalScriptData)
+    if (!ScriptLoaded())
         return;
     const int legs = es->un2.anim.legsAnim & ~ANIM_TOGGLEBIT;
     const PlayerAnimEntry &entry = AnimEntry(legs);

@@ -127,8 +127,7 @@ void BG_PlayerAngles(const EntityState *es, ClientInfo *ci)
     else
     {
         const float tolerance = ci->legs.yawing ? 0.0f : DvarValueOr(bgdvar.bg_legYawTolerance, 20.0f);
-        BG_SwingAngles(headYaw + ci->lerpMoveDir, tolerance, 150.0f, swingSpeed, &ci->legs.yawAngle,
-                       &ci->legs.yawing);
+        BG_SwingAngles(headYaw + ci->lerpMoveDir, tolerance, 150.0f, swingSpeed, &ci->legs.yawAngle, &ci->legs.yawing);
     }
     if (mounted)
     {

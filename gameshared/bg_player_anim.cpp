@@ -106,8 +106,7 @@ float StartPhase(const ClientInfo *ci, const PlayerAnimEntry *oldEntry, int anim
     return phase;
 }
 
-void SetLerpFrameAnimation(ClientInfo *ci, ClientLerpFrame *lf, int newAnimation, bool isLegs,
-                           const EntityState *es)
+void SetLerpFrameAnimation(ClientInfo *ci, ClientLerpFrame *lf, int newAnimation, bool isLegs, const EntityState *es)
 {
     const int anim = newAnimation & ~ANIM_TOGGLEBIT;
     if (anim < 0 || anim >= globalScriptData->numAnimations)
@@ -118,8 +117,7 @@ void SetLerpFrameAnimation(ClientInfo *ci, ClientLerpFrame *lf, int newAnimation
     if (isLegs && oldEntry != nullptr)
     {
         const int oldAnim = AnimIndexOf(oldEntry);
-        if (BG_IsCrouchingAnim(anim) != BG_IsCrouchingAnim(oldAnim) ||
-            BG_IsProneAnim(anim) != BG_IsProneAnim(oldAnim))
+        if (BG_IsCrouchingAnim(anim) != BG_IsCrouchingAnim(oldAnim) || BG_IsProneAnim(anim) != BG_IsProneAnim(oldAnim))
             ci->stanceTransitionTime = now + STANCE_TRANSITION_MS;
     }
     lf->animationNumber = newAnimation;

@@ -51,4 +51,3 @@ struct BgPlayerAnimTreeOps
 };
 extern BgPlayerAnimTreeOps bgPlayerAnimTree;
 extern const BgPlayerAnimTreeOps bgPlayerAnimTreeDefault;
-

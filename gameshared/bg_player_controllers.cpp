@@ -59,11 +59,10 @@ void BG_GetPlayerControllerTargets(const EntityState *es, const ClientInfo *ci, 
     head.z = lean * 46.25f;
     float shiftScale;
     if (lean > 0.0f)
-        shiftScale = DvarValueOr(crouched ? bgdvar.player_lean_shift_crouch_right : bgdvar.player_lean_shift_right,
-                                 0.0f);
+        shiftScale =
+            DvarValueOr(crouched ? bgdvar.player_lean_shift_crouch_right : bgdvar.player_lean_shift_right, 0.0f);
     else
-        shiftScale = DvarValueOr(crouched ? bgdvar.player_lean_shift_crouch_left : bgdvar.player_lean_shift_left,
-                                 0.0f);
+        shiftScale = DvarValueOr(crouched ? bgdvar.player_lean_shift_crouch_left : bgdvar.player_lean_shift_left, 0.0f);
     const float shift = -(lean * shiftScale);
     const float legsYaw = AngleNormalize180(ci->legs.yawAngle - ci->playerAngles.y);
     const float torsoPitch = es->un2.anim.fTorsoPitch;
@@ -90,8 +89,8 @@ void BG_GetPlayerControllerTargets(const EntityState *es, const ClientInfo *ci, 
         {
             float rotate;
             if (lean > 0.0f)
-                rotate = DvarValueOr(crouched ? bgdvar.player_lean_rotate_crouch_right : bgdvar.player_lean_rotate_right,
-                                     1.0f);
+                rotate = DvarValueOr(
+                    crouched ? bgdvar.player_lean_rotate_crouch_right : bgdvar.player_lean_rotate_right, 1.0f);
             else
                 rotate = DvarValueOr(crouched ? bgdvar.player_lean_rotate_crouch_left : bgdvar.player_lean_rotate_left,
                                      1.0f);

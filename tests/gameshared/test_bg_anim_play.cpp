@@ -239,6 +239,9 @@ TEST_F(AnimPlayTest, WithoutAScriptNothingPlays)
     EXPECT_EQ(nullptr, BG_AnimScriptItemForEvent(ANIM_ET_JUMP, &ps));
     EXPECT_EQ(0, ps.legsAnim);
     EXPECT_EQ(0, BG_GetMoveTypeCondition(0));
+    // Every animation is the empty root then, with no class and no length.
+    EXPECT_EQ(0, BG_AnimationDuration(0));
+    EXPECT_FALSE(BG_IsCrouchingAnim(100));
     PmoveContext pm{};
     pm.ps = &ps;
     BG_UpdateConditionsFromPlayerState(&pm);   // nothing to update

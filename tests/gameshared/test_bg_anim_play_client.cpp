@@ -36,11 +36,14 @@ BgPlayerAnimTreeOps RecordingTree()
 {
     BgPlayerAnimTreeOps ops = {};
     ops.isPlaying = [](const XAnimTree *, unsigned) { return g_playing; };
-    ops.setGoalWeight = [](DObj *, unsigned anim, float goal, float blend, float, bool restart) {
+    ops.setGoalWeight = [](DObj *, unsigned anim, float goal, float blend, float, bool restart)
+    {
         g_treeCalls.push_back({"goal", anim, goal, blend, restart});
         return 0;
     };
-    ops.setRate = [](DObj *, unsigned anim, float rate, float) { g_treeCalls.push_back({"rate", anim, rate, 0, false}); };
+    ops.setRate = [](DObj *, unsigned anim, float rate, float) {
+        g_treeCalls.push_back({"rate", anim, rate, 0, false});
+    };
     ops.setTime = [](XAnimTree *, unsigned anim, float time) { g_treeCalls.push_back({"time", anim, time, 0, false}); };
     ops.getTime = [](const XAnimTree *, unsigned) { return 0.75f; };
     ops.synchronized = [](const XAnimTree *, unsigned, unsigned) { return false; };
@@ -74,13 +77,15 @@ protected:
         d.time = 1000;
         d.callbacks.getDObj = [](int) { return (DObj *)&g_fakeObj; };
         d.callbacks.findModel = [](const char *name) -> void * { return !strcmp(name, "body") ? kBody : kHead; };
-        d.callbacks.createDObj = [](void *models, int count, XAnimTree *, int) {
+        d.callbacks.createDObj = [](void *models, int count, XAnimTree *, int)
+        {
             ++g_dobj.created;
             const DObjModel *list = (const DObjModel *)models;
             g_dobj.models.assign(list, list + count);
         };
         d.callbacks.freeDObj = [](int) { ++g_dobj.freed; };
-        d.callbacks.weaponModels = [](int weapon, int, void *models) {
+        d.callbacks.weaponModels = [](int weapon, int, void *models)
+        {
             if (!weapon)
                 return 0;
             ((DObjModel *)models)[0] = DObjModel{kGun, 0, 0};
@@ -133,13 +138,13 @@ TEST_F(AnimClientTest, SwingAnglesStartLandAndClamp)
         float expectAngle;
         int expectSwinging;
     } const cases[] = {
-        {15, 20, 90, 0.2f, 10, 0, 10, 0},        // within the tolerance: nothing moves
-        {40, 20, 90, 0.2f, 0, 0, 20, 1},         // off by 40: scale 2, 50 ms x 2 x 0.2
-        {5, 0, 90, 0.2f, 0, 1, 5, 0},            // scale at least 0.5: 5 degrees lands
-        {-40, 20, 90, 0.2f, 0, 0, 340, 1},       // the other way, wrapped
-        {170, 0, 90, 0.001f, 0, 1, 80, 1},       // trails by more than the clamp
-        {-170, 0, 90, 0.001f, 0, 1, 280, 1},     // on the other side
-        {10, 0, 90, 0.2f, 350, 1, 0, 1},         // across 360
+        {15, 20, 90, 0.2f, 10, 0, 10, 0},      // within the tolerance: nothing moves
+        {40, 20, 90, 0.2f, 0, 0, 20, 1},       // off by 40: scale 2, 50 ms x 2 x 0.2
+        {5, 0, 90, 0.2f, 0, 1, 5, 0},          // scale at least 0.5: 5 degrees lands
+        {-40, 20, 90, 0.2f, 0, 0, 340, 1},     // the other way, wrapped
+        {170, 0, 90, 0.001f, 0, 1, 80, 1},     // trails by more than the clamp
+        {-170, 0, 90, 0.001f, 0, 1, 280, 1},   // on the other side
+        {10, 0, 90, 0.2f, 350, 1, 0, 1},       // across 360
     };
     for (const Case &c : cases)
     {
@@ -209,9 +214,19 @@ TEST_F(AnimClientTest, ControllerTargetsTurnTheBodyTowardTheView)
     const float s = sinf(10.0f * COM_DEG2RAD);
     const float roll = 0.75f * 46.25f * 1.25f;   // lean 0.5 x (2 - 0.5)
     const TargetCase cases[] = {
-        {"standing", 0, 4, 0, 0, 0,
+        {"standing",
+         0,
+         4,
+         0,
+         0,
+         0,
          {{0.8f, 4, 0}, {1.2f, 4, 0}, {2, 2, 0}, {1.8f, 3, 0}, {0, 0, 0}, {0, 0, 0}, {0, -20, 0}, {0, 0, 0}}},
-        {"leaning right", 0, 4, 0.5f, 0, 0,
+        {"leaning right",
+         0,
+         4,
+         0.5f,
+         0,
+         0,
          {{0.8f, 4, 0.5f * roll},
           {1.2f, 4, 0.5f * roll},
           {2, 2, -0.6f * roll},
@@ -220,11 +235,33 @@ TEST_F(AnimClientTest, ControllerTargetsTurnTheBodyTowardTheView)
           {0, 0, 0},
           {0, -20, 0.75f * 3.7500002f},
           {0, -1.875f, 0}}},
-        {"prone", EF_PRONE, 8, 0, 0, 0,
-         {{0, 0, 0}, {0, 1, 0}, {4, 8, 0}, {1.8f, 3, 0}, {0, 0, 0}, {0, 0, 0}, {0, -20, 0},
+        {"prone",
+         EF_PRONE,
+         8,
+         0,
+         0,
+         0,
+         {{0, 0, 0},
+          {0, 1, 0},
+          {4, 8, 0},
+          {1.8f, 3, 0},
+          {0, 0, 0},
+          {0, 0, 0},
+          {0, -20, 0},
           {(1 - c) * -24, -s * 12, 0}}},
-        {"prone looking down", EF_PRONE, -8, 0, 5, 2,
-         {{3, 0, 0}, {0, 1, 0}, {-2, 8, 0}, {3.6f, 3, 0}, {0, 0, 0}, {-3, 0, 0}, {5, -20, 0},
+        {"prone looking down",
+         EF_PRONE,
+         -8,
+         0,
+         5,
+         2,
+         {{3, 0, 0},
+          {0, 1, 0},
+          {-2, 8, 0},
+          {3.6f, 3, 0},
+          {0, 0, 0},
+          {-3, 0, 0},
+          {5, -20, 0},
           {(1 - c) * -24, -s * 12, 0}}},
     };
     for (const TargetCase &t : cases)

@@ -126,4 +126,4 @@ inline int LegsMoveType(int legsAnim)
 {
     return legsAnim & ~ANIM_TOGGLEBIT;
 }
-} // namespace animfixture
+}   // namespace animfixture
