@@ -10,3 +10,6 @@ int BG_GetVehicleIndexForScriptString(ScrStringId)
 {
     return -1;
 }
+
+// Stand-in until the script loader exists: the record stays without animations, so nothing plays.
+void BG_LoadPlayerAnimScript(const char *) {}
