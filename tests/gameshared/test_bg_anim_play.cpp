@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include "gameshared/bg_animscript_play.h"
+#include "gameshared/bg_dvars.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
 #include "tests/support/anim_script_fixture.h"
+#include "tests/support/test_dvars.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/weapon_table.h"
 
@@ -388,5 +390,21 @@ TEST(Collectibles, NamesCompareWithoutCaseAndUnknownIsThirteen)
     EXPECT_EQ(13, BG_GetCollectibleIndex(nullptr));
     EXPECT_STREQ("collectible_card10", BG_GetCollectibleName(11));
     EXPECT_EQ(nullptr, BG_GetCollectibleName(13));
+}
+TEST(Collectibles, SettingsAreRegisteredWithTheirRanges)
+{
+    BG_RegisterCollectibleDvars();
+    const testdvars::SettingCase cases[] = {
+        {"ui_hostOptions", DVAR_TYPE_INT, 0, 0, 2147483647, "Collectible host options as set from the menus"},
+        {"ui_hostOptionsEnabled", DVAR_TYPE_BOOL, 0, 0, 0,
+         "Enabling/Disabling toggle for the collectibles in the menu"},
+        {"collectible_stoneScaleSpeed", DVAR_TYPE_FLOAT, 2, 0, 10, "Stone scale speed"},
+        {"collectible_stoneScaleUp", DVAR_TYPE_FLOAT, 1, 0, 10, "Stone scale up"},
+        {"collectible_hardHeaded", DVAR_TYPE_INT, 50, 0, 100, "Damage is this % of original"},
+        {"collectible_flakJacket", DVAR_TYPE_INT, 10, 0, 100, "Explosive damage is this % of original"},
+        {"collectible_flakJacketMaxDamage", DVAR_TYPE_INT, 25, 0, 100, "Max damage caused by grenade in %"},
+    };
+    for (const testdvars::SettingCase &c : cases)
+        testdvars::ExpectSetting(c);
 }
 }   // namespace
