@@ -20,6 +20,7 @@
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/support/weapon_table.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace pmovelevel
 {
@@ -51,7 +52,7 @@ inline bool StartLevel()
     g_entities[0].client = &g_clients[0];
     BG_RegisterDvars();
     weapontest::ResetTestWeaponTable();
-    bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+    animfixture::Install();
     G_InstallPmoveCallbacks();
     CM_SetTraceThreadSlot(0);
     started = 1;

@@ -74,12 +74,6 @@ bool IsDown(const GameEntity *player)
            (player->client->ps.pm_type == PM_LASTSTAND || player->client->ps.pm_type == PM_LASTSTAND_LINKED);
 }
 
-float DvarFloat(const char *name)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar ? dvar->current.value : 0.0f;
-}
-
 void PushWeaponName(int weapon)
 {
     if (weapon)
@@ -343,11 +337,11 @@ void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, con
             Scr_Notify(attacker, scr_const.vampire_health_regen, 1);
         }
         if (axis && (FirstClientCollectibles() & COLLECTIBLE_HARD_HEADED))
-            damage = (int)(DvarFloat("collectible_hardHeaded") * 0.01f * (float)damage);
+            damage = (int)((float)Dvar_GetInt("collectible_hardHeaded") * 0.01f * (float)damage);
         if (axis && (FirstClientCollectibles() & COLLECTIBLE_FLAK_JACKET) &&
             ((meansOfDeath >= MOD_GRENADE && meansOfDeath <= MOD_PROJECTILE_SPLASH) || meansOfDeath == MOD_EXPLOSIVE))
         {
-            const int reduced = (int)(DvarFloat("collectible_flakJacket") * 0.01f * (float)damage);
+            const int reduced = (int)((float)Dvar_GetInt("collectible_flakJacket") * 0.01f * (float)damage);
             const int most = Dvar_GetInt("collectible_flakJacketMaxDamage");
             damage = reduced < most ? reduced : most;
         }

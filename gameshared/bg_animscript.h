@@ -8,6 +8,7 @@
 #include "gameshared/bg_records.h"
 
 struct XAnimTree;
+struct DObj;
 struct SoundAliasList;
 typedef uint16_t ScrStringId;
 
@@ -240,6 +241,7 @@ struct PlayerAnimCallbacks
     void (*createDObj)(void *models, int count, XAnimTree *tree, int handle);
     void (*freeDObj)(int handle);
     int (*weaponModels)(int weapon, int weaponModel, void *models);   // adds the weapon's models, their count
+    DObj *(*getDObj)(int handle);                                     // the player's display object, null when none
 };
 
 struct PlayerAnimScriptData
@@ -280,4 +282,9 @@ bool BG_IsCrouchingAnim(int animNum);
 bool BG_IsWalkingAnim(int animNum);
 bool BG_IsProneAnim(int animNum);
 bool BG_IsKnifeMeleeAnim(int animNum);
-int BG_GetCollectibleIndex(const char *name);   // 13 when unknown
+enum
+{
+    BG_COLLECTIBLE_COUNT = 13,
+};
+int BG_GetCollectibleIndex(const char *name);   // 13 when unknown, any case
+const char *BG_GetCollectibleName(int index);   // null outside 0 .. 12

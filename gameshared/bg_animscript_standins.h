@@ -1,22 +1,9 @@
-// Stand-in until the player animation script is read: what tests set and observe of it.
-#pragma once
-
-#include "gameshared/bg_animscript.h"
-
-struct BgAnimScriptStandin
-{
-    int duration;                          // every answer's duration, ms
-    int moveTypeCalls[ANIM_MT_COUNT];      // plays asked per move type
-    int eventCalls[ANIM_ET_COUNT];         // plays asked per event
-    int conditionUpdates;
-    bool refusedMoveTypes[ANIM_MT_COUNT];  // move types that cannot play
-};
-extern BgAnimScriptStandin bgAnimScriptStandin;
-
 // The keyword table of the animation-script condition "playerAnimType": a
 // name and its keyword hash per player animation type, ended by the first
 // entry without a name. The script's parser reads it; the weapon files'
 // loader fills it.
+#pragma once
+
 struct AnimScriptKeyword
 {
     const char *name;

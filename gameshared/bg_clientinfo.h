@@ -66,15 +66,8 @@ struct ClientInfo
 // The server game's four records.
 ClientInfo *BG_GetServerClientInfo(int clientNum);
 
-// Stand-ins until the player animation playback exists: each counts its calls
-// for the tests (bgClientInfoStandin) and changes nothing else.
-struct BgClientInfoStandin
-{
-    int updateDObjCalls;
-    int runAnimationCalls;
-    int updateControllerCalls;
-};
-extern BgClientInfoStandin bgClientInfoStandin;
+// The client's per-frame update of a player's display object, animation
+// layers and bone controllers.
 void BG_UpdatePlayerDObj(DObj *obj, EntityState *es, ClientInfo *ci, uint32_t ignoreCollision);
 void BG_RunPlayerAnimation(ClientInfo *ci, int frameTime, EntityState *es);
 void BG_UpdatePlayerControllers(const EntityState *es, ClientInfo *ci, int frameTime);

@@ -1,9 +1,6 @@
 // Dvars that the shared dvar registration asks their owners to register.
 #include "gameshared/gameshared.h"
 
-// Stand-in: the collectibles code registers its host-option dvars once it exists.
-void BG_RegisterCollectibleDvars() {}
-
 // Stand-in: the fire manager registers its dvars once it exists.
 void FireMgr_RegisterDvars() {}
 

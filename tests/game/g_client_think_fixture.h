@@ -9,7 +9,9 @@
 
 #include "game/g_dvars.h"
 #include "gameshared/bg_clientinfo.h"
+#include "gameshared/bg_player_anim.h"
 #include "server/server.h"
+#include "tests/support/anim_script_fixture.h"
 #include "tests/support/pm_player.h"
 
 namespace gthinktest
@@ -38,6 +40,38 @@ struct PointNotify
     float point[3];
 };
 inline std::vector<PointNotify> g_pointNotifies;
+// What the player animation asked of its record and tree: display objects
+// built and trees cleared (each a run of the display-object update).
+struct PlayerAnimCalls
+{
+    int dobjsCreated;
+    int treesCleared;
+};
+inline PlayerAnimCalls g_playerAnimCalls;
+inline XAnimTree g_playerTree;
+inline void CountCreateDObj(void *, int, XAnimTree *, int)
+{
+    ++g_playerAnimCalls.dobjsCreated;
+}
+inline void CountTreeClear(XAnimTree *)
+{
+    ++g_playerAnimCalls.treesCleared;
+}
+// The player's tree stays untouched: nothing plays in it.
+inline BgPlayerAnimTreeOps QuietPlayerTree()
+{
+    BgPlayerAnimTreeOps ops = {};
+    ops.isPlaying = [](const XAnimTree *, unsigned) { return true; };
+    ops.setGoalWeight = [](DObj *, unsigned, float, float, float, bool) { return 0; };
+    ops.setRate = [](DObj *, unsigned, float, float) {};
+    ops.setTime = [](XAnimTree *, unsigned, float) {};
+    ops.getTime = [](const XAnimTree *, unsigned) { return 0.0f; };
+    ops.synchronized = [](const XAnimTree *, unsigned, unsigned) { return false; };
+    ops.length = [](const XAnimTree *, unsigned) { return 0.0f; };
+    ops.clear = CountTreeClear;
+    return ops;
+}
+
 inline void RecordPointNotify(GameEntity *ent, const char *name, const float *point)
 {
     g_pointNotifies.push_back({ent->s.number, name, {point[0], point[1], point[2]}});
@@ -52,7 +86,12 @@ protected:
         GameFrameTest::SetUp();
         G_ResetClientThinkStandins();
         SV_ClearGameCommands();
-        bgClientInfoStandin = BgClientInfoStandin{};
+        animfixture::Install();
+        globalScriptData->callbacks.createDObj = CountCreateDObj;
+        globalScriptData->frametime = -1;
+        g_playerAnimCalls = PlayerAnimCalls{};
+        bgPlayerAnimTree = QuietPlayerTree();
+        BG_GetServerClientInfo(0)->pXAnimTree = &g_playerTree;
         g_pointNotifies.clear();
         g_clientPointNotify = RecordPointNotify;
         g_waterHeight = -100000.0f;
@@ -65,6 +104,8 @@ protected:
     void TearDown() override
     {
         pmoveCallbacks[PMOVE_SIDE_SERVER] = savedRow;
+        bgPlayerAnimTree = bgPlayerAnimTreeDefault;
+        *BG_GetServerClientInfo(0) = ClientInfo{};
         g_clientPointNotify = G_DefaultClientPointNotify;
         for (int i = 0; i < MAX_GAME_CLIENTS; ++i)
         {

@@ -57,8 +57,8 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_EQ(g_clientThinkStandins.calls[turret].arg, client->ps.viewlocked_entNum);
     EXPECT_LT(turret, lookAt);
     EXPECT_LT(lookAt, hints);
-    EXPECT_EQ(bgClientInfoStandin.updateDObjCalls, 1);
-    EXPECT_EQ(bgClientInfoStandin.runAnimationCalls, 1);
+    EXPECT_EQ(g_playerAnimCalls.dobjsCreated + g_playerAnimCalls.treesCleared, 1);
+    EXPECT_EQ(globalScriptData->frametime, level.frameTime) << "the player's animation ran";
     const ClientInfo *ci = BG_GetServerClientInfo(0);
     EXPECT_EQ(ci->lerpMoveDir, 45.0f);
     EXPECT_EQ(ci->lerpLean, 0.25f);
@@ -89,7 +89,7 @@ TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
     const int update = IndexOf("G_UpdatePlayerLookAt");
     ASSERT_GE(endOfFrame, 0);
     EXPECT_LT(endOfFrame, update);
-    EXPECT_EQ(bgClientInfoStandin.runAnimationCalls, 1);
+    EXPECT_EQ(globalScriptData->frametime, level.frameTime) << "the player's animation ran";
 }
 
 TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)
@@ -100,7 +100,7 @@ TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)
     G_RunClient(player);
     EXPECT_EQ(player->handler, 19);
     EXPECT_EQ(client->latchedButtons, 0);
-    EXPECT_EQ(bgClientInfoStandin.updateDObjCalls, 0);
+    EXPECT_EQ(g_playerAnimCalls.dobjsCreated + g_playerAnimCalls.treesCleared, 0);
 
     client->connected = CLIENT_CONNECTED;
     client->sessionState = SESSION_INTERMISSION;
@@ -132,7 +132,7 @@ TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)
     client->spectatePermissions = 0x7;
     G_RunClient(player);
     EXPECT_EQ(client->ps.otherFlags, 0) << "every team closed";
-    EXPECT_EQ(bgClientInfoStandin.updateDObjCalls, 0);
+    EXPECT_EQ(g_playerAnimCalls.dobjsCreated + g_playerAnimCalls.treesCleared, 0);
 }
 
 TEST_F(ClientFrameTest, TheEndOfFrameRunsSynchronousCommandsAndPlacesALinkedPlayer)
@@ -318,7 +318,10 @@ TEST_F(ClientFrameTest, ThePlayerRowsControlTheBones)
 {
     EXPECT_EQ(entityHandlers[18].controller, G_PlayerController);
     EXPECT_EQ(entityHandlers[20].controller, G_PlayerController);
+    // The view turned right of the body: the neck turns toward it.
+    ClientInfo *ci = BG_GetServerClientInfo(0);
+    ci->playerAngles = {0.0f, 90.0f, 0.0f};
     entityHandlers[18].controller(player, nullptr);
-    EXPECT_EQ(bgClientInfoStandin.updateControllerCalls, 1);
+    EXPECT_GT(ci->controllers[PLAYER_CONTROLLER_NECK].y, 0.0f);
 }
 }   // namespace

@@ -5,6 +5,7 @@
 
 #include "game/g_combat.h"
 #include "game/g_combat_standins.h"
+#include "game/g_sentient.h"
 #include "gameshared/bg_pmove.h"
 
 namespace
@@ -152,6 +153,24 @@ TEST_F(CombatTest, AnActorsHitLocationWeighsTheDamageAndTheGunTakesNothing)
     g_combatStandins.armor = 3;
     G_Damage(actor, nullptr, nullptr, nullptr, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
     EXPECT_EQ(actor->health, 42);
+}
+
+TEST_F(CombatTest, TheFirstPlayersCollectiblesCutTheAxisDamageByTheirSettings)
+{
+    // Hard headed: 50 % of the damage; flak jacket: explosives 10 %, at most 25.
+    GameEntity *axis = Target(1000, true);
+    Sentient sentient = {};
+    sentient.team = SENTIENT_TEAM_AXIS;
+    axis->sentient = &sentient;
+    player->client->ps.collectibles = COLLECTIBLE_HARD_HEADED;
+    G_Damage(axis, nullptr, nullptr, nullptr, nullptr, 40, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
+    EXPECT_EQ(980, axis->health);
+    player->client->ps.collectibles = COLLECTIBLE_FLAK_JACKET;
+    G_Damage(axis, nullptr, nullptr, nullptr, nullptr, 400, 0, MOD_GRENADE_SPLASH, 0, HITLOC_NONE, 0, 0);
+    EXPECT_EQ(955, axis->health) << "10 % is 40, capped at 25";
+    G_Damage(axis, nullptr, nullptr, nullptr, nullptr, 100, 0, MOD_GRENADE_SPLASH, 0, HITLOC_NONE, 0, 0);
+    EXPECT_EQ(946, axis->health) << "10 % of 100 in single precision falls just short of 10";
+    axis->sentient = nullptr;
 }
 
 TEST_F(CombatTest, GodModesAndHealthOfOtherEntities)

@@ -8,6 +8,7 @@
 #include "game/g_local.h"
 #include "gameshared/bg_animscript_standins.h"
 #include "tests/support/pm_player.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ protected:
         SV_ClearWorld();
         BG_RegisterDvars();
         weapontest::ResetTestWeaponTable();
-        bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+        animfixture::Install();
         saved = pmoveCallbacks[PMOVE_SIDE_SERVER];
         G_InstallPmoveCallbacks();
         CM_SetTraceThreadSlot(0);

@@ -18,6 +18,7 @@
 #include "gameshared/bg_pmove_local.h"
 #include "tests/support/pm_player.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace pmtest
 {
@@ -88,7 +89,7 @@ protected:
         cmtest::WorldTest::SetUp();
         BG_RegisterDvars();
         weapontest::ResetTestWeaponTable();
-        bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+        animfixture::Install();
         saved[0] = pmoveCallbacks[0];
         saved[1] = pmoveCallbacks[1];
         PmoveCallbacks row = {};

@@ -3,6 +3,7 @@
 #include "tests/gameshared/pm_core_support.h"
 
 #include <math.h>
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -39,7 +40,7 @@ TEST_F(JumpTest, TheTakeOffSpeedReachesTheJumpHeight)
     EXPECT_TRUE(ps.pm_flags & PMF_JUMPING);
     // One step of gravity after the take-off at sqrt(2 x 800 x 39).
     EXPECT_EQ((float)FloatRoundToInt(sqrtf(2.0f * 800.0f * 39.0f) - 40.0f), ps.velocity[2]);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_JUMP));
     float top = 0.0f;
     for (int i = 0; i < 80; ++i)
     {
@@ -104,7 +105,7 @@ TEST_F(JumpTest, AHeldButtonNeverJumpsAgain)
     LoadFloor();
     RunSent(50);
     RunSent(50, BUTTON_JUMP);
-    ASSERT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
+    ASSERT_EQ(1, animfixture::EventPlays(ANIM_ET_JUMP));
     const int firstJump = ps.jumpTime;
     for (int i = 0; i < 60; ++i)
         RunSent(50, BUTTON_JUMP);

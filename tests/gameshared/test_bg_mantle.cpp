@@ -13,6 +13,7 @@
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -156,7 +157,7 @@ TEST_F(MantleTest, LedgesAtEachHeightEndExactlyOnTheLedge)
         EXPECT_GE(ps.origin[2], k.height);
         EXPECT_LT(ps.origin[2], k.height + 0.25f);
         EXPECT_TRUE(StandingBoxFree(Origin()));
-        EXPECT_EQ(kUpMsec / 50, bgAnimScriptStandin.moveTypeCalls[ANIM_MT_MANTLE_ROOT + 1 + k.transIndex]);
+        EXPECT_EQ(kUpMsec / 50, animfixture::MoveTypePlays(ANIM_MT_MANTLE_ROOT + 1 + k.transIndex));
     }
 }
 
@@ -197,8 +198,8 @@ TEST_F(MantleTest, OverAMantleOverWallEndsThirtyOneOnAndEighteenDown)
     EXPECT_NEAR(pm->mantleBlockerPoint.z, ps.origin[2], 0.01f);
     EXPECT_EQ(0, pm->mantleBlockerRequested);
     EXPECT_TRUE(HasEvent(EV_STANCE_FORCE_STAND));
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
-    EXPECT_GT(bgAnimScriptStandin.moveTypeCalls[ANIM_MT_MANTLE_OVER_MID], 0);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_JUMP));
+    EXPECT_GT(animfixture::MoveTypePlays(ANIM_MT_MANTLE_OVER_MID), 0);
 }
 
 TEST_F(MantleTest, AnOverMantleWithNoRoomBeyondGoesUpOnly)
@@ -212,7 +213,7 @@ TEST_F(MantleTest, AnOverMantleWithNoRoomBeyondGoesUpOnly)
     RunMantle(50);
     EXPECT_NEAR(16.0f, ps.origin[0], 0.01f);
     EXPECT_NEAR(40.0f, ps.origin[2], 0.25f);
-    EXPECT_EQ(0, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
+    EXPECT_EQ(0, animfixture::EventPlays(ANIM_ET_JUMP));
 }
 
 TEST_F(MantleTest, TheLastStepStopsAtTheAnimationsEnd)

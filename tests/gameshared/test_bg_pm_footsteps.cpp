@@ -12,6 +12,7 @@
 
 #include "core/sys_console.h"
 #include "gameshared/bg_footsteps_standins.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -114,10 +115,10 @@ TEST_F(LandingTest, WaterHalvesTheDamageAndSafeSurfacesOrDeathPreventIt)
     EXPECT_EQ(-1, Damage());
 
     ps.pm_type = PM_DEAD;
-    const int landAnims = bgAnimScriptStandin.eventCalls[ANIM_ET_LAND];
+    const int landAnims = animfixture::EventPlays(ANIM_ET_LAND);
     Land(275);
     EXPECT_EQ(-1, Damage());
-    EXPECT_EQ(landAnims, bgAnimScriptStandin.eventCalls[ANIM_ET_LAND]);
+    EXPECT_EQ(landAnims, animfixture::EventPlays(ANIM_ET_LAND));
 }
 
 TEST_F(LandingTest, APainfulLandingSlowsThePlayerByItsDamage)
@@ -190,10 +191,10 @@ TEST_F(LandingTest, LandingEventsCarryTheSurfaceAndTheStrength)
     // the landing animation.
     ps.waterLevel = 0;
     ps.velocity[0] = 100;
-    const int landAnims = bgAnimScriptStandin.eventCalls[ANIM_ET_LAND];
+    const int landAnims = animfixture::EventPlays(ANIM_ET_LAND);
     Land(64);
     EXPECT_NEAR(67.0f, ps.velocity[0], 0.01f);
-    EXPECT_EQ(landAnims + 1, bgAnimScriptStandin.eventCalls[ANIM_ET_LAND]);
+    EXPECT_EQ(landAnims + 1, animfixture::EventPlays(ANIM_ET_LAND));
 }
 
 TEST_F(LandingTest, DamageOnASilentSurfaceIsStillDelivered)
@@ -273,7 +274,7 @@ TEST_F(FootstepsTest, BobCycleAdvancesByTheFactorOfTheStanceAndDirection)
         const float reference = 190.0f * c.dirScale * c.slowScale * PM_GetStanceSpeedScale(&ps);
         Step(61, c.forward, 0, reference);
         EXPECT_EQ(c.bob, ps.bobCycle);
-        EXPECT_EQ(c.anim, ps.legsAnim);
+        EXPECT_EQ(c.anim, animfixture::LegsMoveType(ps.legsAnim));
     }
 }
 
@@ -406,7 +407,7 @@ TEST_F(FootstepsTest, StillPlayersIdleFlinchAndResetTheCycle)
         ps.bobCycle = 77;
         ps.legsAnim = 0;
         Step(50, 0, 0, 0);
-        EXPECT_EQ(c.anim, ps.legsAnim);
+        EXPECT_EQ(c.anim, animfixture::LegsMoveType(ps.legsAnim));
         EXPECT_EQ(0, ps.bobCycle);
     }
     // A refused flinch falls back to forward.
@@ -414,19 +415,19 @@ TEST_F(FootstepsTest, StillPlayersIdleFlinchAndResetTheCycle)
     ps.viewHeightTarget = PM_VIEWHEIGHT_STAND;
     ps.damageTimer = 900;
     ps.waterLevel = 0;
-    bgAnimScriptStandin.refusedMoveTypes[ANIM_MT_FLINCH_LEFT] = true;
+    animfixture::Refuse(ANIM_MT_FLINCH_LEFT);
     Step(50, 0, 0, 0);
-    EXPECT_EQ(ANIM_MT_FLINCH_FORWARD, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_FLINCH_FORWARD, animfixture::LegsMoveType(ps.legsAnim));
     // A bad flinch direction from the game is not an animation number.
     ps.flinchYawAnim = 1000;
     Step(50, 0, 0, 0);
-    EXPECT_EQ(ANIM_MT_FLINCH_FORWARD, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_FLINCH_FORWARD, animfixture::LegsMoveType(ps.legsAnim));
 
     // Coasting without input shows the idle set; the cycle keeps its place.
     ps.damageTimer = 0;
     ps.bobCycle = 40;
     Step(50, 0, 0, 100);
-    EXPECT_EQ(ANIM_MT_IDLE, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_IDLE, animfixture::LegsMoveType(ps.legsAnim));
     EXPECT_EQ(40, ps.bobCycle);
 }
 
@@ -439,11 +440,11 @@ TEST_F(FootstepsTest, TurningInPlacePlaysTurnAnimationsWhenEnabled)
     ps.viewangles[1] = 0;
     ps.turnAnimWord = 0;
     Step(50, 0, 0, 0);
-    EXPECT_EQ(ANIM_MT_IDLE, ps.legsAnim);   // within the tolerance: no turn
+    EXPECT_EQ(ANIM_MT_IDLE, animfixture::LegsMoveType(ps.legsAnim));   // within the tolerance: no turn
 
     ps.viewangles[1] = 40;
     Step(50, 0, 0, 0);
-    EXPECT_EQ(ANIM_MT_TURNLEFT, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_TURNLEFT, animfixture::LegsMoveType(ps.legsAnim));
     EXPECT_EQ(1500, ps.turnAnimWord2);   // the clock + the animation's 500 ms
 
     // While it runs the legs keep turning and the end time is reported.
@@ -454,7 +455,7 @@ TEST_F(FootstepsTest, TurningInPlacePlaysTurnAnimationsWhenEnabled)
     Step(50, 0, 0, 0);
     Sys_SetConsoleCapture(nullptr);
     Dvar_SetIntByName("developer", 0);
-    EXPECT_EQ(ANIM_MT_TURNLEFT, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_TURNLEFT, animfixture::LegsMoveType(ps.legsAnim));
     EXPECT_NE(std::string::npos, testconsole::g_console.find("turn anim end time is 1500, time is 1200\n"));
 
     // Once over, turning back is to the right; crouched players use theirs.
@@ -462,7 +463,7 @@ TEST_F(FootstepsTest, TurningInPlacePlaysTurnAnimationsWhenEnabled)
     ps.pm_flags = PMF_DUCKED;
     ps.viewHeightTarget = PM_VIEWHEIGHT_CROUCH;
     Step(50, 0, 0, 0);
-    EXPECT_EQ(ANIM_MT_TURNRIGHTCR, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_TURNRIGHTCR, animfixture::LegsMoveType(ps.legsAnim));
 }
 
 TEST_F(FootstepsTest, ClimbingAndTurretsAndTheDead)
@@ -471,7 +472,7 @@ TEST_F(FootstepsTest, ClimbingAndTurretsAndTheDead)
     ps.eFlags = EF_TURRET_PRONE;
     ps.pm_flags = PMF_PRONE;
     Step(50, 127, 0, 100);
-    EXPECT_EQ(ANIM_MT_IDLEPRONE, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_IDLEPRONE, animfixture::LegsMoveType(ps.legsAnim));
     ps.eFlags = 0;
 
     // The dead keep their cycle and their legs.
@@ -481,7 +482,7 @@ TEST_F(FootstepsTest, ClimbingAndTurretsAndTheDead)
     ps.legsAnim = 0;
     Step(50, 127, 0, 190);
     EXPECT_EQ(33, ps.bobCycle);
-    EXPECT_EQ(0, ps.legsAnim);
+    EXPECT_EQ(0, animfixture::LegsMoveType(ps.legsAnim));
     ps.pm_type = PM_NORMAL;
 
     // On a ladder the cycle follows the climbing speed.
@@ -491,16 +492,16 @@ TEST_F(FootstepsTest, ClimbingAndTurretsAndTheDead)
     ps.bobCycle = 0;
     ps.velocity[2] = 100;
     Step(50, 127, 0, 0);
-    EXPECT_EQ(ANIM_MT_CLIMBUP, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_CLIMBUP, animfixture::LegsMoveType(ps.legsAnim));
     EXPECT_EQ((int)(100 * 0.0105f * 0.45f * 50), ps.bobCycle);
     ps.velocity[2] = -100;
     Step(50, 127, 0, 0);
-    EXPECT_EQ(ANIM_MT_CLIMBDOWN, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_CLIMBDOWN, animfixture::LegsMoveType(ps.legsAnim));
     // Just after a jump nothing changes.
     ps.jumpTime = ps.commandTime - 100;
     ps.legsAnim = 0;
     Step(50, 127, 0, 0);
-    EXPECT_EQ(0, ps.legsAnim);
+    EXPECT_EQ(0, animfixture::LegsMoveType(ps.legsAnim));
 }
 
 TEST_F(FootstepsTest, AScriptedAnimationPlaysOutThenHandsBackTheLegs)
@@ -510,19 +511,21 @@ TEST_F(FootstepsTest, AScriptedAnimationPlaysOutThenHandsBackTheLegs)
     ps.scriptedAnimEndTime = 0;
     ps.legsTimer = 300;
     ps.torsoTimer = 300;
+    // A scripted animation plays on the whole body: its length is the play's.
+    animfixture::SetEventBodyPart(ANIM_ET_SCRIPTEVENT, ANIM_BP_BOTH);
     bgFootstepsStandin = BgFootstepsStandin{0, -1, 0};
     PmoveContext *ctx = Context();
     ctx->side = PMOVE_SIDE_CLIENT;
     PM_UpdateScriptedAnim(ctx);
     EXPECT_EQ(1500, ps.scriptedAnimEndTime);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_SCRIPTEVENT]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_SCRIPTEVENT));
     EXPECT_EQ(7, bgFootstepsStandin.lastScriptedAnim);
     EXPECT_TRUE(ps.pm_flags & PMF_SCRIPTED_ANIM);
 
     ps.commandTime = 1499;
     PM_UpdateScriptedAnim(ctx);
     EXPECT_TRUE(ps.pm_flags & PMF_SCRIPTED_ANIM);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_SCRIPTEVENT]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_SCRIPTEVENT));
 
     ps.commandTime = 1500;
     PM_UpdateScriptedAnim(ctx);
@@ -540,7 +543,7 @@ TEST_F(FootstepsTest, AScriptedAnimationPlaysOutThenHandsBackTheLegs)
     PM_UpdateScriptedAnim(ctx);
     EXPECT_FALSE(ps.pm_flags & PMF_SCRIPTED_ANIM);
     EXPECT_EQ(7, ps.scriptedAnim);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_SCRIPTEVENT]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_SCRIPTEVENT));
 }
 
 TEST_F(FootstepsTest, LegsInTheAirAreMadeToFitTheStance)
@@ -579,7 +582,7 @@ TEST_F(FootstepsTest, LegsInTheAirAreMadeToFitTheStance)
         locals.almostGround = c.almostGround;
         locals.msec = 50;
         PM_CheckLegsFitStance(ctx, &locals);
-        EXPECT_EQ(c.anim, ps.legsAnim);
+        EXPECT_EQ(c.anim, animfixture::LegsMoveType(ps.legsAnim));
     }
 }
 }   // namespace

@@ -2,6 +2,7 @@
 // and running along one.
 #include "tests/gameshared/pm_prone_support.h"
 #include "tests/gameshared/pm_test_world.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ TEST_F(FootstepsDriverTest, RunningRaisesFootstepsOnTheFloorsSurface)
     // Two seconds at running speed: a footstep every quarter cycle.
     EXPECT_GE(steps, 6);
     EXPECT_LE(steps, 12);
-    EXPECT_EQ(ANIM_MT_RUN, ps.legsAnim);
+    EXPECT_EQ(ANIM_MT_RUN, animfixture::LegsMoveType(ps.legsAnim));
     EXPECT_GT(pm->xyspeed, 150.0f);
 }
 }   // namespace

@@ -2,6 +2,7 @@
 #include "tests/gameshared/pm_swim_support.h"
 
 #include <math.h>
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -110,12 +111,12 @@ TEST_F(LadderTest, LeavingMarksTheLadderLeftUntilWalking)
 {
     LoadLadder();
     StartOnLadder();
-    const int jumpsBefore = bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP];
+    const int jumpsBefore = animfixture::EventPlays(ANIM_ET_JUMP);
     SetOrigin(-40, 0, 100);   // drifted off, out of reach
     Check(false);
     EXPECT_FALSE(OnLadder());
     EXPECT_TRUE(ps.pm_flags & PMF_LADDER_LEFT);
-    EXPECT_EQ(jumpsBefore + 1, bgAnimScriptStandin.eventCalls[ANIM_ET_JUMP]);
+    EXPECT_EQ(jumpsBefore + 1, animfixture::EventPlays(ANIM_ET_JUMP));
 
     // Back in reach in the air: still refused; walking clears the mark.
     SetOrigin(0, 0, 100);

@@ -8,6 +8,7 @@
 #include "gameshared/bg_dvars.h"
 #include "tests/gameshared/pm_stance_support.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -198,7 +199,7 @@ TEST_F(StanceTest, CrouchAndStandFollowTheButtonsWithTheirBoxesAndAnimations)
     EXPECT_EQ(PMF_DUCKED, ps.pm_flags & (PMF_DUCKED | PMF_PRONE));
     EXPECT_EQ(EF_CROUCHING, ps.eFlags & (EF_CROUCHING | EF_PRONE));
     EXPECT_FLOAT_EQ(50.0f, pm->maxs.z);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_STAND_TO_CROUCH]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_STAND_TO_CROUCH));
     // Let go at once: the crouch completes first, and the animation of
     // getting up plays when the player really gets up.
     for (int i = 0; i < 4; ++i)
@@ -208,13 +209,13 @@ TEST_F(StanceTest, CrouchAndStandFollowTheButtonsWithTheirBoxesAndAnimations)
         EXPECT_FLOAT_EQ(50.0f, pm->maxs.z);
     }
     EXPECT_FLOAT_EQ(40.0f, ps.viewHeightCurrent);
-    EXPECT_EQ(0, bgAnimScriptStandin.eventCalls[ANIM_ET_CROUCH_TO_STAND]);
+    EXPECT_EQ(0, animfixture::EventPlays(ANIM_ET_CROUCH_TO_STAND));
     Duck();
     EXPECT_EQ(0, ps.pm_flags & (PMF_DUCKED | PMF_PRONE));
     EXPECT_EQ(0, ps.eFlags & (EF_CROUCHING | EF_PRONE));
     EXPECT_FLOAT_EQ(70.0f, pm->maxs.z);
     EXPECT_EQ(PM_VIEWHEIGHT_STAND, ps.viewHeightTarget);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_CROUCH_TO_STAND]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_CROUCH_TO_STAND));
 }
 
 TEST_F(StanceTest, TheRoomAboveDecidesWhetherAStanceChangeHappens)
@@ -402,7 +403,7 @@ TEST_F(StanceTest, LyingDownSettlesOnTheGroundAndFacesTheView)
         EXPECT_FLOAT_EQ(30.0f, pm->maxs.z);
         EXPECT_EQ(1, pm->proneChange);
         EXPECT_EQ(0x200, ps.torsoAnim);
-        EXPECT_EQ(bgAnimScriptStandin.duration + 50, ps.torsoAnimDuration);
+        EXPECT_EQ(animfixture::PLAY_MS + 50, ps.torsoAnimDuration);
         EXPECT_EQ(1800, ps.pm_time);
         EXPECT_NE(0, ps.pm_flags & PMF_JUMPING);
         EXPECT_FLOAT_EQ(30.0f, ps.proneDirection);

@@ -30,12 +30,15 @@ TEST_P(PmoveStepTest, CutsTheCommandIntoSteps)
     LoadFloor();
     RecordTraceTimes();
     const int start = ps.commandTime;
+    // Every step refreshes the player's animation conditions.
+    uint64_t &vehicleName = globalScriptData->clientinfo[ps.clientNum].clientConditions[ANIM_COND_VEHICLE_NAME];
+    vehicleName = 7;
     Run(c.ahead, 0, 127);
     std::vector<int> expected;
     for (int end : c.stepEnds)
         expected.push_back(start + end);
     EXPECT_EQ(expected, traceTimes);
-    EXPECT_EQ((int)c.stepEnds.size(), bgAnimScriptStandin.conditionUpdates);
+    EXPECT_EQ(c.stepEnds.empty() ? 7u : 255u, vehicleName);
     EXPECT_EQ(c.ahead < 0 ? start : start + c.ahead, ps.commandTime);
 }
 

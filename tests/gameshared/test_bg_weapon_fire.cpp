@@ -4,6 +4,7 @@
 // soft ground.
 #include "tests/gameshared/weapon_step_support.h"
 #include "tests/gameshared/pm_test_world.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -73,7 +74,7 @@ TEST_F(BgWeaponFire, FireDelayHoldsTheShotUntilItRunsOut)
     // Released, the pending shot still leaves.
     EXPECT_EQ((std::vector<int>{EV_FIRE_WEAPON}), Step(50));
     EXPECT_EQ(29, ps.ammoclip[CLIP_SLOT]);
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_FIREWEAPON]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_FIREWEAPON));
 }
 
 TEST_F(BgWeaponFire, LastShotAnimationsAndTheFinalNoAmmo)

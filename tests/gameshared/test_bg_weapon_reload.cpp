@@ -2,6 +2,7 @@
 // needed, segmented reloads cycle by cycle, the 40 % rule of the reload
 // start, and the bolt of a weapon that still has to rechamber.
 #include "tests/gameshared/weapon_step_support.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ TEST_F(BgWeaponReload, WholeReloadAddsTheRoundsAtTheAddDelay)
     EXPECT_EQ((std::vector<int>{EV_RESET_ADS, EV_RELOAD_START_NOTIFY, EV_RELOAD}), Step(50, BUTTON_RELOAD));
     EXPECT_EQ(WEAPON_RELOADING, ps.weaponstate);
     EXPECT_EQ(WEAP_RELOAD, Anim());
-    EXPECT_EQ(1, bgAnimScriptStandin.eventCalls[ANIM_ET_RELOAD]);
+    EXPECT_EQ(1, animfixture::EventPlays(ANIM_ET_RELOAD));
     EXPECT_EQ(0, Run(550, 50, 0, EV_RELOAD_ADDAMMO));
     EXPECT_EQ(1, Count(Step(50), EV_RELOAD_ADDAMMO));
     EXPECT_EQ(30, ps.ammoclip[CLIP_SLOT]);

@@ -18,6 +18,7 @@
 #include "gameshared/gameshared.h"
 #include "game/game.h"
 #include "tests/support/pm_player.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace weapstep
 {
@@ -35,7 +36,7 @@ protected:
     {
         BG_RegisterDvars();
         weapontest::ResetTestWeaponTable();
-        bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+        animfixture::Install();
         pmsupport::ReadyPlayer(&ps, {0, 0, 0});
         ps.groundEntityNum = 1022;
         pm.reset(new PmoveContext());

@@ -15,6 +15,7 @@
 #include "gameshared/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/pm_player.h"
+#include "tests/support/anim_script_fixture.h"
 
 namespace weaponsteptest
 {
@@ -69,7 +70,7 @@ public:
     {
         BG_RegisterDvars();
         weapontest::ResetTestWeaponTable();
-        bgAnimScriptStandin = BgAnimScriptStandin{500, {}, {}, 0, {}};
+        animfixture::Install();
         pmsupport::ReadyPlayer(&ps, {0, 0, 0});
         ps.throwBackGrenadeOwner = 1023;
         ps.cursorHintEntIndex = 1023;
@@ -123,7 +124,7 @@ public:
             parms.push_back(ps.eventParms[seq & (PLAYER_STATE_EVENT_SLOTS - 1)]);
         return parms;
     }
-    int AnimEvents(int event) const { return bgAnimScriptStandin.eventCalls[event]; }
+    int AnimEvents(int event) const { return animfixture::EventPlays(event); }
 
     PlayerState ps;
     PmoveContext pm;

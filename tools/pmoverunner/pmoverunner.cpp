@@ -63,6 +63,7 @@
 #include "core/fs_searchpath.h"
 #include "database/db_local.h"
 #include "game/g_local.h"
+#include "gameshared/bg_animscript.h"
 #include "gameshared/bg_animscript_standins.h"
 #include "gameshared/bg_misc.h"
 #include "gameshared/bg_weapons.h"
@@ -397,6 +398,28 @@ int ClientMayStandOn(int, int)
     return 1;   // only the world is there to stand on
 }
 
+// The player animation script, when the zone holds one: the movement and
+// weapon code then play its animations into the player state. Without it
+// nothing plays.
+std::unique_ptr<PlayerAnimScriptData> g_animScript;
+
+void LoadPlayerAnimScript(const char *mapPath)
+{
+    if (!DB_FindAssetHeader(ASSET_TYPE_RAWFILE, "mp/playeranim.script", false).rawfile)
+        return;
+    std::string level = mapPath;
+    const size_t slash = level.find_last_of("\\/");
+    if (slash != std::string::npos)
+        level = level.substr(slash + 1);
+    const size_t dot = level.find_last_of('.');
+    if (dot != std::string::npos)
+        level = level.substr(0, dot);
+    g_animScript.reset(new PlayerAnimScriptData());
+    g_animScript->callbacks.soundAlias = [](const char *) -> SoundAliasList * { return nullptr; };
+    globalScriptData = g_animScript.get();
+    BG_LoadPlayerAnimScript(level.c_str());
+}
+
 void InstallClientRow()
 {
     PmoveCallbacks row = {};
@@ -685,6 +708,7 @@ int main(int argc, char **argv)
         // its file, so assets are looked up in the zones from here on.
         Dvar_SetBool(useFastFile, true);
         Mantle_CreateAnims();
+        LoadPlayerAnimScript(mapPath);
         for (int i = 0; i < commands.commandCount; ++i)
         {
             const SvFileCommand &c = commands.commands[i];
