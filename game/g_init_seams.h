@@ -9,6 +9,8 @@
 #include "game/g_local.h"
 #include "game/g_weapons.h"
 
+struct PlayerAnimScriptData;
+
 struct SaveGame;
 
 struct LevelScriptSeamCalls
@@ -47,6 +49,7 @@ void BG_ClearMovementScratch();
 void VEH_InitForLevel(bool restart);
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
 void BG_ClearServerAnimScriptData();         // and install its sound callbacks
+PlayerAnimScriptData *G_GetServerAnimScriptData();   // the server's record itself
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
 void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area

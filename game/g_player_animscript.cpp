@@ -18,6 +18,11 @@ void G_PlayAnimScriptSound(int clientNum, SoundAliasList *alias)
 }
 }   // namespace
 
+PlayerAnimScriptData *G_GetServerAnimScriptData()
+{
+    return &g_serverAnimScriptData;
+}
+
 void BG_SetServerAnimScriptData(bool set)
 {
     globalScriptData = set ? &g_serverAnimScriptData : nullptr;

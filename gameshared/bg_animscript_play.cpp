@@ -9,8 +9,6 @@
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
 
-PlayerAnimScriptData *globalScriptData;
-
 namespace
 {
 enum ConditionKind

@@ -6,6 +6,7 @@
 
 #include "ai/ai.h"
 #include "game/g_configstrings.h"
+#include "game/g_init_seams.h"
 #include "game/g_taglink.h"
 
 using namespace gthinktest;
@@ -58,7 +59,7 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_LT(turret, lookAt);
     EXPECT_LT(lookAt, hints);
     EXPECT_EQ(g_playerAnimCalls.dobjsCreated + g_playerAnimCalls.treesCleared, 1);
-    EXPECT_EQ(globalScriptData->frametime, level.frameTime) << "the player's animation ran";
+    EXPECT_EQ(G_GetServerAnimScriptData()->frametime, level.frameTime) << "the player's animation ran";
     const ClientInfo *ci = BG_GetServerClientInfo(0);
     EXPECT_EQ(ci->lerpMoveDir, 45.0f);
     EXPECT_EQ(ci->lerpLean, 0.25f);
@@ -89,7 +90,7 @@ TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
     const int update = IndexOf("G_UpdatePlayerLookAt");
     ASSERT_GE(endOfFrame, 0);
     EXPECT_LT(endOfFrame, update);
-    EXPECT_EQ(globalScriptData->frametime, level.frameTime) << "the player's animation ran";
+    EXPECT_EQ(G_GetServerAnimScriptData()->frametime, level.frameTime) << "the player's animation ran";
 }
 
 TEST_F(ClientFrameTest, OtherSessionsStopEarlyWithTheirOwnState)

@@ -417,7 +417,13 @@ void LoadPlayerAnimScript(const char *mapPath)
     g_animScript.reset(new PlayerAnimScriptData());
     g_animScript->callbacks.soundAlias = [](const char *) -> SoundAliasList * { return nullptr; };
     globalScriptData = g_animScript.get();
+    // The script names its animations into the "multiplayer" tree while the
+    // server instance loads its trees, as a level start does.
+    Scr_BeginCompile(SCRIPTINSTANCE_SERVER);
+    Scr_BeginLoadAnimTrees(0, SCRIPTINSTANCE_SERVER);
     BG_LoadPlayerAnimScript(level.c_str());
+    Scr_EndCompile(SCRIPTINSTANCE_SERVER);
+    Scr_EndLoadAnimTrees(SCRIPTINSTANCE_SERVER);
 }
 
 void InstallClientRow()
@@ -591,6 +597,11 @@ int main(int argc, char **argv)
     // the map's models and the zone's assets are named by.
     PMem_InitWithSize(64 << 20);
     Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    // The player animation script's tree is built by the server's script
+    // instance.
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
     SeparateResults();
     for (int i = 0; i < MAX_GENTITIES; ++i)
         g_entities[i].s.number = i;
