@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "game/g_anim_cmds.h"
 #include "server/server.h"
 
 namespace
@@ -42,7 +43,7 @@ void G_EntMarkAiEventReferences(GameEntity *ent)
 void G_EntFreeScriptedAnim(GameEntity *ent)
 {
     Record("free scripted anim", ent);
-    ent->scriptedAnim = nullptr;
+    G_FreeAnimScripted(ent);
 }
 
 void G_EntClearLevelEntityNumbers(GameEntity *ent)
@@ -63,6 +64,7 @@ void G_EntFreeAnimTree(GameEntity *ent)
 void G_EntCancelAnimCommands(GameEntity *ent)
 {
     Record("cancel anim commands", ent);
+    G_ClearEntityAnimCommands(ent);
 }
 
 void G_EntFreeActor(GameEntity *ent)

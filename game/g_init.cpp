@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "game/g_anim_cmds.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
@@ -68,6 +69,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     CM_ResetMapConstraintRefs();
     EntHandle_Init();
     memset(&level, 0, sizeof(level));
+    G_InitAnimCommands();
 
     level.runningEntity = -1;
     level.initializing = 1;

@@ -1,6 +1,10 @@
 // Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
 #include "game/g_init_seams.h"
 
+#include "animation/animation.h"
+#include "core/com_dobj.h"
+#include "game/g_anim_cmds.h"
+
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
 
@@ -106,14 +110,13 @@ void FX_RunServerEffects(int) {}
 
 void G_AdvanceAnimBlendWeights(float) {}
 
-bool G_AdvanceEntityAnimTree(GameEntity *)
+bool G_AdvanceEntityAnimTree(GameEntity *ent)
 {
-    return false;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    return obj && obj->tree && XAnimUpdateServerFrame(obj, true) != 0;
 }
 
 void Path_UpdateBadPlaces() {}
-
-void G_ExpireAnimCommands() {}
 
 void G_UpdateHudElemsForPlayers() {}
 
@@ -134,7 +137,11 @@ void G_RunMissile(GameEntity *ent)
     ++g_frameSeamCalls.missileCount;
 }
 
-void G_RunScriptMoverEntity(GameEntity *) {}
+void G_RunScriptMoverEntity(GameEntity *ent)
+{
+    if (ent->scriptedAnim)
+        G_RunAnimScriptedMove(ent);
+}
 
 void G_UpdateTimedEffects(GameEntity *) {}
 
