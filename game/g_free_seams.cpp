@@ -43,7 +43,7 @@ void G_EntMarkAiEventReferences(GameEntity *ent)
 void G_EntFreeScriptedAnim(GameEntity *ent)
 {
     Record("free scripted anim", ent);
-    G_FreeAnimScripted(ent);
+    ent->scriptedAnim = nullptr;
 }
 
 void G_EntClearLevelEntityNumbers(GameEntity *ent)
