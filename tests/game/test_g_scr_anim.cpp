@@ -22,7 +22,7 @@ using scrvm::g_inst;
 using scrvm::g_log;
 
 // lid: a blend node over the two lid animations; spin: synchronized and looping.
-const char kTree[] = "lid\n{\n  lid_open\n  lid_shake\n}\nspin : loopsync\n{\n  spin_fast\n}\n";
+const char kTree[] = "lid\n{\n  lid_open\n  lid_shake\n}\nspin : loopsync\n{\n  spin_fast\n}\nslide\n";
 
 const char *TreeFile(const char *path, int *length)
 {
@@ -40,6 +40,15 @@ int ReadAnim(const char *path, void **buffer)
     {
         file.frameCount = 11;   // 10 intervals at 20 a second: half a second
         file.frameRate = 20;
+    }
+    else if (!strcmp(path, "xanim/slide"))
+    {
+        // Half a second, 20 units ahead.
+        file.frameCount = 11;
+        file.frameRate = 20;
+        file.hasDelta = true;
+        const float mins[3] = {0, 0, 0}, size[3] = {20, 0, 0};
+        file.deltaTrans = aw::Trans({0, 10}, true, mins, size, {aw::TransKey{{0, 0, 0}}, aw::TransKey{{255, 0, 0}}});
     }
     else if (!strcmp(path, "xanim/lid_shake") || !strcmp(path, "xanim/spin_fast") || !strcmp(path, "xanim/void_loop"))
     {
@@ -125,6 +134,14 @@ ScrBuiltinFunc Functions(const char **name, int *developer)
     if (ScrBuiltinFunc f = gscrtest::Lookup(name, developer))
         return f;
     return scrvm::Functions(name, developer);
+}
+
+int Find(int entNum, int anim, int type)
+{
+    for (const AnimCommand &c : g_animCommands)
+        if (c.cmdTime && c.entNum == entNum && c.animIndex == anim && c.cmdType == type)
+            return 1;
+    return 0;
 }
 
 ScrBuiltinFunc Methods(const char **name, int *developer)
@@ -289,5 +306,61 @@ TEST_F(ScrAnimTest, UseAnimTreeWithTheSameTreeChangesNothingButEndsPlayback)
     EXPECT_EQ(Run("e animscripted(\"s\", (0,0,0), (0,0,0), %lid_open);\nmarktree();\n"
                   "e useanimtree(#animtree);\nmarktree();\ncommands();"),
               "tree 1 playing 1\ntree 1 playing 0\n2:0:0:0 3:2:0:0 \n");
+}
+
+// One server frame of the crate: its playback moves, then its tree steps and
+// the script threads hear the marks.
+void Frame(GameEntity *crate)
+{
+    level.time += 50;
+    G_RunAnimScriptedMove(crate);
+    DObj *obj = Com_GetServerDObj(crate->s.number);
+    XAnimUpdateWeightsOnly(obj, 0.05f);
+    for (int stops = 0; XAnimUpdateServerFrame(obj, true) && stops < 10; ++stops)
+    {
+    }
+    Scr_RunFrame(g_inst);
+}
+
+TEST_F(ScrAnimTest, PlaybackFollowsTheRootMotionBlendsOutTheStartAndEndsAtTheEnd)
+{
+    GameEntity &crate = g_entities[kCrate];
+    crate.currentOrigin = {101, 0, 0};
+    crate.currentAngles = {0, 80, 0};
+    crate.anglelerprate = 100;   // 5 degrees a frame
+    EXPECT_EQ(Run("e thread waitend();\ne animscripted(\"slid\", (100,0,0), (0,90,0), %slide);\n}\n"
+                  "waitend()\n{\nself waittill(\"slid\", note);\nlog(\"heard\", note);"),
+              "");
+    const AnimScriptedState *state = static_cast<const AnimScriptedState *>(crate.scriptedAnim);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(state->originOffset.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(state->angleOffset.y, -10.0f, 1e-3f);
+    EXPECT_EQ(crate.s.lerp.u.scriptMover.animScriptedAnim, state->anim);
+    EXPECT_NE(Find(kCrate, state->anim, ANIMCMD_SET), 0) << "the clients play it too";
+
+    std::vector<Vec3> origins, angles;
+    for (int i = 0; i < 20 && crate.scriptedAnim; ++i)
+    {
+        Frame(&crate);
+        origins.push_back(crate.currentOrigin);
+        angles.push_back(crate.currentAngles);
+    }
+    // The animation runs along the start's yaw (+y); each frame the pose
+    // takes a step of the start's offset (a quarter unit, 5 degrees) until
+    // the offset is used up.
+    ASSERT_GE(origins.size(), 11u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(origins[i].x, 100.25f, 5e-3f) << i;   // the fast length is a little long
+    EXPECT_NEAR(origins[4].x, 100.0f, 1e-3f);
+    EXPECT_NEAR(origins[0].y, 0.0f, 1e-3f);
+    EXPECT_NEAR(origins[1].y, 2.0f, 0.2f);
+    EXPECT_NEAR(angles[0].y, 85.0f, 1e-3f);
+    EXPECT_NEAR(angles[1].y, 85.0f, 1e-3f);
+    EXPECT_NEAR(angles[2].y, 90.0f, 1e-3f);
+    EXPECT_EQ(crate.scriptedAnim, nullptr);
+    EXPECT_NEAR(origins.back().y, 20.0f, 0.5f);
+    EXPECT_NE(scrvm::Summarize(g_log).find("heard end"), std::string::npos) << scrvm::Summarize(g_log);
+    // The end leaves the mover standing where the playback put it.
+    EXPECT_EQ(crate.s.lerp.u.scriptMover.animScriptedAnim, 0);
 }
 }   // namespace
