@@ -4,6 +4,7 @@
 #include "animation/animation.h"
 #include "core/com_dobj.h"
 #include "game/g_anim_cmds.h"
+#include "game/g_local.h"
 
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
@@ -108,10 +109,23 @@ bool G_IsGasWeaponOf(GameEntity *)
 
 void FX_RunServerEffects(int) {}
 
-void G_AdvanceAnimBlendWeights(float) {}
+void G_AdvanceAnimBlendWeights(float seconds)
+{
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        // Players' trees are left to the player animation code until it steps them itself.
+        if (!g_entities[i].inUse || g_entities[i].client)
+            continue;
+        DObj *obj = Com_GetServerDObj(i);
+        if (obj && obj->tree && (obj->tree->infoIndex & 0xFFFF))
+            XAnimUpdateWeightsOnly(obj, seconds);
+    }
+}
 
 bool G_AdvanceEntityAnimTree(GameEntity *ent)
 {
+    if (ent->client)
+        return false;
     DObj *obj = Com_GetServerDObj(ent->s.number);
     return obj && obj->tree && XAnimUpdateServerFrame(obj, true) != 0;
 }
