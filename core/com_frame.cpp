@@ -411,6 +411,5 @@ void Com_ResetLevel()
     Com_ClearConsoleLineMark();
     XAnim_ResetNameTable();
     Com_InitDObjs();
-    XAnimInit();   // every object of the last level is gone: the node pool starts whole
     Flame_ResetAll();
 }

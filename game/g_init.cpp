@@ -4,6 +4,7 @@
 // level held.
 #include <string.h>
 
+#include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_frame.h"
@@ -102,6 +103,11 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         *saveGameOut = save;
 
     Scr_CreateConstStrings();
+    // A new level: every display object of the last one is gone, so the
+    // anim-tree node pool starts whole (and the end mark's name is taken
+    // from this level's strings).
+    if (!restart)
+        XAnimInit();
     G_SetupWeaponDef();
     G_SetupSharedServerCallbacks();
     G_InstallPmoveCallbacks();
