@@ -114,11 +114,11 @@ void BM_AnimCommandFrame(benchmark::State &state)
     }
     benchmark::DoNotOptimize(g_animCommands[0].cmdSequence);
     state.SetItemsProcessed(state.iterations() * ENTITIES * COMMANDS_PER_ENTITY);
-    state.counters["budget_ratio"] = benchmark::Counter(
-        (double)state.iterations() * FRAME_BUDGET_SECONDS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["budget_ratio"] = benchmark::Counter((double)state.iterations() * FRAME_BUDGET_SECONDS,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AnimCommandFrame);
+}   // namespace
 
 // The animation script parser's comparison joins this program here:
 // #include "bench/bench_anim_script_parse.h"
-}   // namespace

@@ -106,8 +106,8 @@ void G_InitAnimCommands()
     level.animCommands = g_animCommands;
 }
 
-void G_StoreAnimCommand(unsigned animIndex, int cmdType, GameEntity *ent, const XAnimTree *tree,
-                        unsigned rootAnimIndex, float weight, float time, float rate, int flags)
+void G_StoreAnimCommand(unsigned animIndex, int cmdType, GameEntity *ent, const XAnimTree *tree, unsigned rootAnimIndex,
+                        float weight, float time, float rate, int flags)
 {
     AnimCommand cmd{};
     cmd.cmdType = cmdType;
@@ -180,13 +180,11 @@ XAnimTree *GScr_GetEntAnimTree(GameEntity *ent)
     if (tree)
         return tree;
     const char *classname = ent->classname ? Scr_StringFromId(ent->classname, kInst) : "";
-    const char *typeName = (ent->classname && ent->classname == scr_const.tempEntity)
-                               ? "TEMP_ENTITY"
-                               : BG_GetEntityTypeName(ent->s.eType);
+    const char *typeName =
+        (ent->classname && ent->classname == scr_const.tempEntity) ? "TEMP_ENTITY" : BG_GetEntityTypeName(ent->s.eType);
     Scr_Error(kInst,
               va("entity of type '%s', classname '%s', origin (%f, %f, %f) does not have an animation tree",
-                 typeName ? typeName : "", classname, ent->currentOrigin.x, ent->currentOrigin.y,
-                 ent->currentOrigin.z),
+                 typeName ? typeName : "", classname, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z),
               false);
     return nullptr;
 }
@@ -206,6 +204,6 @@ void G_DumpAnimCommand(const char *op, const GameEntity *ent, const XAnimTree *t
     const char *treeName = anims && anims->debugName ? anims->debugName : "";
     const char *animName = anims ? XAnimGetAnimDebugName(anim, anims) : "";
     const char *rootName = root >= 0 && anims ? XAnimGetAnimDebugName((unsigned)root, anims) : "none";
-    Com_Printf(CON_CHANNEL_ANIM, "%s (tree=%s anim=%s root=%s weight=%f time=%f rate=%f level time=%d)\n", op,
-               treeName, animName, rootName, weight, time, rate, level.time);
+    Com_Printf(CON_CHANNEL_ANIM, "%s (tree=%s anim=%s root=%s weight=%f time=%f rate=%f level time=%d)\n", op, treeName,
+               animName, rootName, weight, time, rate, level.time);
 }

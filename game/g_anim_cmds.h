@@ -53,8 +53,8 @@ extern int g_animCommandSequence[1024];   // per entity number
 
 // Level start: every slot free, every entity's counter 0, the level's pointer set.
 void G_InitAnimCommands();
-void G_StoreAnimCommand(unsigned animIndex, int cmdType, GameEntity *ent, const XAnimTree *tree,
-                        unsigned rootAnimIndex, float weight, float time, float rate, int flags);
+void G_StoreAnimCommand(unsigned animIndex, int cmdType, GameEntity *ent, const XAnimTree *tree, unsigned rootAnimIndex,
+                        float weight, float time, float rate, int flags);
 void G_ClearEntityAnimCommands(const GameEntity *ent);
 void G_ExpireAnimCommands();
 

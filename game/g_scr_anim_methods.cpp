@@ -139,8 +139,8 @@ void RunSetAnim(scr_entref_t entref, const SetVariant &v)
 
     if (!gdvar.g_dumpAnimsReduceSpam || !gdvar.g_dumpAnimsReduceSpam->current.enabled ||
         fabsf(weight - XAnimGetWeight(tree, anim)) > kWeightEpsilon)
-        G_DumpAnimCommand(v.debugName, ent, tree, anim, v.family == FAMILY_KNOB_ALL ? (int)root : -1, weight,
-                          blendTime, rate);
+        G_DumpAnimCommand(v.debugName, ent, tree, anim, v.family == FAMILY_KNOB_ALL ? (int)root : -1, weight, blendTime,
+                          rate);
 
     static const int kCmdTypes[] = {ANIMCMD_SET, ANIMCMD_SET_KNOB, ANIMCMD_SET_KNOB_ALL};
     G_StoreAnimCommand(anim, kCmdTypes[v.family], ent, tree, root, weight, blendTime, rate, v.mode);
@@ -162,15 +162,15 @@ void RunSetAnim(scr_entref_t entref, const SetVariant &v)
                       : XAnimSetGoalWeightLimited(obj, anim, weight, blendTime, rate, notifyName, notifyType, restart);
         break;
     case FAMILY_KNOB:
-        result = full ? XAnimSetGoalWeightKnob(obj, anim, weight, blendTime, rate, notifyName, restart)
-                      : XAnimSetGoalWeightKnobLimited(obj, anim, weight, blendTime, rate, notifyName, notifyType,
-                                                      restart);
+        result =
+            full ? XAnimSetGoalWeightKnob(obj, anim, weight, blendTime, rate, notifyName, restart)
+                 : XAnimSetGoalWeightKnobLimited(obj, anim, weight, blendTime, rate, notifyName, notifyType, restart);
         break;
     default:
-        result = full ? XAnimSetGoalWeightKnobAll(obj, anim, root, weight, blendTime, rate, notifyName, notifyType,
-                                                  restart)
-                      : XAnimSetGoalWeightKnobAllLimited(obj, anim, root, weight, blendTime, rate, notifyName,
-                                                         notifyType, restart);
+        result =
+            full ? XAnimSetGoalWeightKnobAll(obj, anim, root, weight, blendTime, rate, notifyName, notifyType, restart)
+                 : XAnimSetGoalWeightKnobAllLimited(obj, anim, root, weight, blendTime, rate, notifyName, notifyType,
+                                                    restart);
         break;
     }
     if (result == 1)
@@ -242,11 +242,11 @@ int ScriptedAnimHash(const char *name)
 }
 }   // namespace
 
-#define SET_ANIM_METHOD(func, family, flagged, mode, debugName, countError)                                           \
-    void func(scr_entref_t entref)                                                                                    \
-    {                                                                                                                 \
-        static const SetVariant v = {family, flagged, mode, debugName, countError};                                   \
-        RunSetAnim(entref, v);                                                                                        \
+#define SET_ANIM_METHOD(func, family, flagged, mode, debugName, countError)                                            \
+    void func(scr_entref_t entref)                                                                                     \
+    {                                                                                                                  \
+        static const SetVariant v = {family, flagged, mode, debugName, countError};                                    \
+        RunSetAnim(entref, v);                                                                                         \
     }
 
 // clang-format off

@@ -327,8 +327,8 @@ void G_StartAnimScripted(GameEntity *ent, const Vec3 &origin, const Vec3 &angles
                                  delta.z, state->axis[2]);
         const float reach = 128.0f + Vec3Length(delta);
         Vec3 normal;
-        if (TraceDown(Vec3Make(end.x, end.y, end.z + reach), Vec3Make(end.x, end.y, end.z - reach), ent->s.number,
-                      &hit, &normal))
+        if (TraceDown(Vec3Make(end.x, end.y, end.z + reach), Vec3Make(end.x, end.y, end.z - reach), ent->s.number, &hit,
+                      &normal))
             GroundSlope(normal, angles.y, &state->groundPitch, &state->groundRoll);
         else
             state->groundPitch = state->groundRoll = 0.0f;
@@ -371,8 +371,8 @@ void G_RunAnimScriptedMove(GameEntity *ent)
     {
         const float z = origin.z + state->groundOffset;
         Vec3 hit;
-        if (TraceDown(Vec3Make(origin.x, origin.y, z + 18.0f), Vec3Make(origin.x, origin.y, z - 18.0f),
-                      ent->s.number, &hit, nullptr))
+        if (TraceDown(Vec3Make(origin.x, origin.y, z + 18.0f), Vec3Make(origin.x, origin.y, z - 18.0f), ent->s.number,
+                      &hit, nullptr))
         {
             state->groundOffset = hit.z - origin.z;
             origin = hit;
@@ -429,7 +429,8 @@ void G_StopAnimScripted(GameEntity *ent)
     G_FreeAnimScripted(ent);
 }
 
-// Stand-in: actors play scripted animations as other entities do until the AI's hand-off to its animation scripts exists.
+// Stand-in: actors play scripted animations as other entities do until the AI's hand-off to its animation scripts
+// exists.
 void ScrCmd_AnimScripted(scr_entref_t entref)
 {
     ScriptedArgs args;

@@ -268,8 +268,16 @@ struct SentCommand
 
 SentCommand Send(const AnimCommand &c)
 {
-    return {c.cmdTime,           c.cmdSequence & 0x7F, c.animIndex & 0x7FF, c.entNum & 0x3FF, c.flags & 0x3,
-            c.cmdType & 0xF,     c.rootAnimIndex & 0x7FF, c.weight, c.time, c.rate};
+    return {c.cmdTime,
+            c.cmdSequence & 0x7F,
+            c.animIndex & 0x7FF,
+            c.entNum & 0x3FF,
+            c.flags & 0x3,
+            c.cmdType & 0xF,
+            c.rootAnimIndex & 0x7FF,
+            c.weight,
+            c.time,
+            c.rate};
 }
 
 TEST_F(AnimCommandTest, StoredCommandsSurviveTheSnapshotFieldWidths)

@@ -113,7 +113,8 @@ void Bi_MarkTree()
     const GameEntity &crate = g_entities[30];
     if (!first || g_log.empty())
         first = crate.animTree;
-    g_log += "tree " + std::to_string(crate.animTree == first) + " playing " + std::to_string(crate.scriptedAnim != nullptr) + "\n";
+    g_log += "tree " + std::to_string(crate.animTree == first) + " playing " +
+             std::to_string(crate.scriptedAnim != nullptr) + "\n";
 }
 
 ScrBuiltinFunc Functions(const char **name, int *developer)
@@ -279,8 +280,7 @@ TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
 TEST_F(ScrAnimTest, WithoutAModelTheCommandIsStoredBeforeTheError)
 {
     EXPECT_EQ(Run("e setanim(%lid_open);\ncommands();", false), "ERR No model exists.\n3:2:100:1 \n");
-    EXPECT_EQ(Run("e animscripted(\"s\", (0,0,0), (0,0,0), %lid_open);\ncommands();", false),
-              "ERR No model exists.\n");
+    EXPECT_EQ(Run("e animscripted(\"s\", (0,0,0), (0,0,0), %lid_open);\ncommands();", false), "ERR No model exists.\n");
 }
 
 TEST_F(ScrAnimTest, TheSetFamilyStoresItsCommandAndChangesTheTree)

@@ -125,7 +125,9 @@ TEST_F(DeathplantTest, TheStartClearsTheTreeAndTheFirstMoveNeverEndsPlayback)
     testconsole::g_console.clear();
     // Without the allowing flag nothing starts (outside a script the error drops the level).
     const testerrors::Raised refused = testerrors::RaiseOf(
-        [&] { G_StartAnimScripted(ent, {-150, 0, 60}, {0, 0, 0}, SHORT_ANIM, 0, 0, false); });
+        [&] {
+            G_StartAnimScripted(ent, {-150, 0, 60}, {0, 0, 0}, SHORT_ANIM, 0, 0, false);
+        });
     EXPECT_NE(refused.message.find("entity (classname: '') does not currently support animscripted"), std::string::npos)
         << refused.message;
     EXPECT_EQ(ent->scriptedAnim, nullptr);
