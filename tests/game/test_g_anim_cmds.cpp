@@ -107,7 +107,7 @@ TEST_F(AnimCommandTest, ARepeatedSetIsDroppedUnlessItRestartsOrTheAnimationFaded
     // The tree faded it out meanwhile: the same command is news again.
     XAnimClearGoalWeight(g_entities[ENT].animTree, XAnimFindInfo(g_entities[ENT].animTree, IDLE, 0), 0.2f, false);
     G_StoreAnimCommand(IDLE, ANIMCMD_SET, &g_entities[ENT], g_entities[ENT].animTree, 0, 1.0f, 0.2f, 1.0f,
-                       ANIMCMD_FLAG_FULL | ANIMCMD_FLAG_RESTART);
+                       ANIMCMD_FLAG_FULL);
     EXPECT_EQ(g_animCommandSequence[ENT], 3);
 
     // A different weight is a different command, in the same slot.
