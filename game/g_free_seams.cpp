@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "game/g_anim_cmds.h"
 #include "server/server.h"
 
 namespace
@@ -63,6 +64,7 @@ void G_EntFreeAnimTree(GameEntity *ent)
 void G_EntCancelAnimCommands(GameEntity *ent)
 {
     Record("cancel anim commands", ent);
+    G_ClearEntityAnimCommands(ent);
 }
 
 void G_EntFreeActor(GameEntity *ent)

@@ -4,7 +4,9 @@
 // level held.
 #include <string.h>
 
+#include "animation/animation.h"
 #include "core/core.h"
+#include "game/g_anim_cmds.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
@@ -73,6 +75,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     CM_ResetMapConstraintRefs();
     EntHandle_Init();
     memset(&level, 0, sizeof(level));
+    G_InitAnimCommands();
 
     level.runningEntity = -1;
     level.initializing = 1;
@@ -105,6 +108,11 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
         *saveGameOut = save;
 
     Scr_CreateConstStrings();
+    // A new level: every display object of the last one is gone, so the
+    // anim-tree node pool starts whole (and the end mark's name is taken
+    // from this level's strings).
+    if (!restart)
+        XAnimInit();
     G_SetupWeaponDef();
     G_SetupSharedServerCallbacks();
     G_InstallPmoveCallbacks();

@@ -1,6 +1,11 @@
 // Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
 #include "game/g_init_seams.h"
 
+#include "animation/animation.h"
+#include "core/com_dobj.h"
+#include "game/g_anim_cmds.h"
+#include "game/g_local.h"
+
 LevelScriptSeamCalls g_levelScriptSeamCalls;
 FrameSeamCalls g_frameSeamCalls;
 
@@ -98,16 +103,28 @@ bool G_IsGasWeaponOf(GameEntity *)
 
 void FX_RunServerEffects(int) {}
 
-void G_AdvanceAnimBlendWeights(float) {}
-
-bool G_AdvanceEntityAnimTree(GameEntity *)
+void G_AdvanceAnimBlendWeights(float seconds)
 {
-    return false;
+    for (int i = 0; i < level.num_entities; ++i)
+    {
+        // Players' trees are left to the player animation code until it steps them itself.
+        if (!g_entities[i].inUse || g_entities[i].client)
+            continue;
+        DObj *obj = Com_GetServerDObj(i);
+        if (obj && obj->tree && (obj->tree->infoIndex & 0xFFFF))
+            XAnimUpdateWeightsOnly(obj, seconds);
+    }
+}
+
+bool G_AdvanceEntityAnimTree(GameEntity *ent)
+{
+    if (ent->client)
+        return false;
+    DObj *obj = Com_GetServerDObj(ent->s.number);
+    return obj && obj->tree && XAnimUpdateServerFrame(obj, true) != 0;
 }
 
 void Path_UpdateBadPlaces() {}
-
-void G_ExpireAnimCommands() {}
 
 void G_UpdateHudElemsForPlayers() {}
 
@@ -128,7 +145,11 @@ void G_RunMissile(GameEntity *ent)
     ++g_frameSeamCalls.missileCount;
 }
 
-void G_RunScriptMoverEntity(GameEntity *) {}
+void G_RunScriptMoverEntity(GameEntity *ent)
+{
+    if (ent->scriptedAnim)
+        G_RunAnimScriptedMove(ent);
+}
 
 void G_UpdateTimedEffects(GameEntity *) {}
 

@@ -620,6 +620,9 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
     EXPECT_NEAR(y, -497, 2) << "against the south wall";
     EXPECT_GT(x, -112 + 15);
     EXPECT_LT(x, -16 - 15);
+    // Meanwhile the level script opened the script-model crate's lid and heard its end.
+    EXPECT_EQ(log.find("proving_ground: no lid crate"), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: crate lid open\n"), std::string::npos) << log;
 }
 
 // The README's rifle practice: the level script gives the player the

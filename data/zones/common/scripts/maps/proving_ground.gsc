@@ -1,6 +1,7 @@
 // The proving ground: the default game's test level. Its main reports each
 // step, so that a run's log shows the level script going.
 #include maps\_utility;
+#using_animtree("crate");
 
 main()
 {
@@ -13,6 +14,7 @@ main()
 	level thread watch_trigger("lane_hurt", false);
 	level thread watch_trigger("lane_target", false);
 	level thread watch_damage("lane_target");
+	level thread open_crate();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -92,4 +94,20 @@ watch_damage(name)
 		trigger waittill("damage", amount, attacker, direction, point, mod);
 		println("proving_ground: " + name + " damage " + amount + " " + mod + " from " + attacker.classname);
 	}
+}
+
+// The script-model crate opens its lid once the level runs; the log tells
+// when the animation's end is heard.
+open_crate()
+{
+	crate = getent("lid_crate", "targetname");
+	if (!isdefined(crate))
+	{
+		println("proving_ground: no lid crate");
+		return;
+	}
+	crate useanimtree(#animtree);
+	crate setflaggedanimknob("lid", %crate_lid_open, 1, 0.2, 1);
+	crate waittillmatch("lid", "end");
+	println("proving_ground: crate lid open");
 }
