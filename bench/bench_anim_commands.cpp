@@ -120,5 +120,5 @@ void BM_AnimCommandFrame(benchmark::State &state)
 BENCHMARK(BM_AnimCommandFrame);
 }   // namespace
 
-// The animation script parser's comparison joins this program here:
-// #include "bench/bench_anim_script_parse.h"
+// The player animation script's two passes against one plain tokenizer pass.
+#include "bench/bench_anim_script_parse.h"
