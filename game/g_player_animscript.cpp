@@ -18,6 +18,15 @@ void G_PlayAnimScriptSound(int clientNum, SoundAliasList *alias)
 }
 }   // namespace
 
+// The server's player records are those of its script record, where the
+// script's conditions for each player are kept too.
+ClientInfo *BG_GetServerClientInfo(int clientNum)
+{
+    if (clientNum < 0 || clientNum >= ANIM_CLIENT_COUNT)
+        return nullptr;
+    return &g_serverAnimScriptData.clientinfo[clientNum];
+}
+
 PlayerAnimScriptData *G_GetServerAnimScriptData()
 {
     return &g_serverAnimScriptData;

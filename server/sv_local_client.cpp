@@ -13,7 +13,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "game/g_init_seams.h"
 #include "game/g_local.h"
+#include "gameshared/bg_animscript.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
 
@@ -67,6 +69,18 @@ void SV_PrintPlayerOrigin(int levelTime)
         return;
     const PlayerState &ps = ent->client->ps;
     Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 origin %.1f %.1f %.1f\n", ps.origin[0], ps.origin[1], ps.origin[2]);
+    // What the player animation script plays on the legs, and for which
+    // move type.
+    const PlayerAnimScriptData *anims = G_GetServerAnimScriptData();
+    const int legs = ps.legsAnim & ~ANIM_TOGGLEBIT;
+    if (legs <= 0 || legs >= anims->numAnimations)
+        return;
+    const uint64_t moveTypes = anims->clientinfo[0].clientConditions[ANIM_COND_MOVETYPE];
+    int moveType = 0;
+    while (moveType < 64 && !(moveTypes & ((uint64_t)1 << moveType)))
+        ++moveType;
+    Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 legs %s, move type %d\n", anims->animations[legs].name,
+                  moveType < 64 ? moveType : 0);
 }
 }   // namespace
 

@@ -623,6 +623,12 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
     // Meanwhile the level script opened the script-model crate's lid and heard its end.
     EXPECT_EQ(log.find("proving_ground: no lid crate"), std::string::npos) << log;
     EXPECT_NE(log.find("proving_ground: crate lid open\n"), std::string::npos) << log;
+    // The player animation script plays the run on his legs while he walks,
+    // and the idle once he rests at the top.
+    EXPECT_NE(log.find("player 0 legs player_run_forward, move type 10\n", connected), std::string::npos) << log;
+    const size_t lastLegs = log.rfind("player 0 legs ");
+    ASSERT_NE(lastLegs, std::string::npos) << log;
+    EXPECT_EQ(log.compare(lastLegs, 45, "player 0 legs player_stand_idle, move type 1\n"), 0) << log.substr(lastLegs, 60);
 }
 
 // The README's rifle practice: the level script gives the player the
