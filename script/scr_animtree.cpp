@@ -545,9 +545,17 @@ void Scr_BeginLoadAnimTrees(int set, int inst)
     if (st.loading)
         Scr_FreeAnimTreeTable(inst);
     st.loading = true;
-    ScrAnimUserSet &us = st.sets[set];
-    us.count = 0;
-    us.slots[0] = ScrAnimTreeSlot();
+    // Every set starts over, not only the one named: the trees of all sets
+    // lived in the table of the last load, which is gone, and their lists in
+    // that level's memory. A set the load then adds to (the player's tree
+    // goes to set 0 when no server runs) would otherwise keep the last load's
+    // slots ahead of its new ones, found first by name and never built again.
+    (void)set;
+    for (ScrAnimUserSet &us : st.sets)
+    {
+        us.count = 0;
+        us.slots[0] = ScrAnimTreeSlot();
+    }
     st.treeTable = Scr_AllocArray(inst);
 }
 

@@ -463,6 +463,8 @@ void Scr_ErrorWithThreadDump(int inst, const char *message);
 // compiled code is (tree slot << 16) | index. User set 1 serves a running
 // server's level scripts, 0 the rest.
 
+// Starts a load of trees; every user set starts empty (userSet names the
+// load's own set).
 void Scr_BeginLoadAnimTrees(int userSet, int inst);
 // Builds every tree of the user set (alloc gives the lists' memory); the
 // script checksum takes the numbering in when checksum is set.

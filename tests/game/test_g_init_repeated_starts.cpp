@@ -1,0 +1,54 @@
+// Level starts one after another in one process: each start loads the player
+// animation script and builds its tree "multiplayer" anew, whatever the last
+// start left behind, with or without a running server.
+#include "tests/game/g_frame_fixture.h"
+
+#include "gameshared/gameshared.h"
+#include "script/scr_local.h"
+#include "tests/script/scr_load_test_support.h"
+
+namespace
+{
+// The first start in the path-connecting mode without a running server, as
+// the long runs over damaged entity strings start the level; no level
+// script is compiled, but the player animation script is loaded.
+class GInitRepeatedStartTest : public gframetest::GameFrameTest
+{
+protected:
+    void BeforeInit() override
+    {
+        Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+        Dvar_SetIntByName("g_connectpaths", 2);
+        fstest::SetDvar("sv_running", "0");
+    }
+};
+
+TEST_F(GInitRepeatedStartTest, EveryStartBuildsThePlayersTreeOfItsOwnLoad)
+{
+    ASSERT_NE(nullptr, BG_GetPlayerAnimList()) << "the first start";
+    // Without a server the tree goes to user set 0, which the level's load
+    // of set 1 must not leave holding the last start's slot; then a server's
+    // start must not find that set's slot ahead of its own.
+    const struct
+    {
+        bool serverRunning;
+        int userSet;
+    } starts[] = {{false, 0}, {false, 0}, {true, 1}, {false, 0}};
+    for (const auto &start : starts)
+    {
+        SCOPED_TRACE(start.serverRunning ? "server running" : "no server");
+        G_ShutdownGame(true);   // as the server ends a level before it starts the next
+        fstest::SetDvar("sv_running", start.serverRunning ? "1" : "0");
+        const std::string error = scrload::Guarded([] {
+            SaveGame *save = nullptr;
+            G_InitGame(1, false, "", false, false, &save);
+        });
+        ASSERT_EQ("", gloadtest::StripMarker(error));
+        XAnim *anims = BG_GetPlayerAnimList();
+        ASSERT_NE(nullptr, anims);
+        EXPECT_EQ(anims, Scr_GetAnimTreeOfSlot(SCRIPTINSTANCE_SERVER, start.userSet, 1)) << "the load's first tree";
+        EXPECT_EQ(nullptr, Scr_GetAnimTreeOfSlot(SCRIPTINSTANCE_SERVER, 1 - start.userSet, 1))
+            << "no slot of an earlier load";
+    }
+}
+}   // namespace
