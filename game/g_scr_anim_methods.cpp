@@ -307,6 +307,24 @@ void ScrCmd_GetAnimTime(scr_entref_t entref)
     Scr_AddFloat(kInst, XAnimGetTime(tree, anim));
 }
 
+void ScrCmd_GetAnimAssetType(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    XAnimTree *tree = GScr_GetEntAnimTree(ent);
+    if (!tree)
+        return;
+    const unsigned anim = Scr_GetAnim(0, tree) & 0xFFFF;
+    if (!XAnimIsPrimitive(tree->anims, anim))
+    {
+        Scr_ParamError(0, kInst, "non-primitive animation has no asset type");
+        return;
+    }
+    const XAnimParts *parts = tree->anims->entries[anim].u.parts;
+    Scr_AddInt(kInst, parts ? parts->assetType : 0);
+}
+
 void ScrCmd_GetAnimCurrFrameCount(scr_entref_t entref)
 {
     GameEntity *ent = GScr_EntityForRef(entref);
@@ -422,22 +440,34 @@ void ScrCmd_DumpAnims(scr_entref_t entref)
         XAnimDisplayToConsole(obj->tree, "");
 }
 
+void GScr_GetATRLoaded()
+{
+    Scr_MakeArray(kInst);
+    const int trees = Scr_GetScriptAnimTreeCount();
+    for (int slot = 1; slot <= trees; ++slot)
+    {
+        const char *name;
+        const XAnim *anims = Scr_GetScriptAnimTree(slot, &name);
+        if (!anims || anims->size <= 1 || !name || !name[0])
+            continue;
+        Scr_AddString(kInst, name);
+        Scr_AddArrayElement(kInst);
+    }
+}
+
 void GScr_FindAnimByName()
 {
     const char *treeName = Scr_GetString(kInst, 0);
     const char *animName = Scr_GetString(kInst, 1);
     if (!treeName[0] || !animName[0])
         return;
-    for (int slot = 1; slot < 0x10000; ++slot)
+    const int trees = Scr_GetScriptAnimTreeCount();
+    for (int slot = 1; slot <= trees; ++slot)
     {
         const char *name;
         const XAnim *anims = Scr_GetScriptAnimTree(slot, &name);
         if (!anims)
-        {
-            if (slot > 256)
-                break;
             continue;
-        }
         if (strcmp(name, treeName))
             continue;
         for (int i = 1; i < anims->size; ++i)

@@ -765,6 +765,12 @@ XAnim *Scr_GetScriptAnimTree(int slot, const char **name)
     return Scr_GetInstanceAnimTree(SCRIPTINSTANCE_SERVER, slot, name);
 }
 
+int Scr_GetScriptAnimTreeCount()
+{
+    const ScrAnimTreeState &st = scr_anim[SCRIPTINSTANCE_SERVER];
+    return st.sets[st.builtSet].count;
+}
+
 XAnim *Scr_GetInstanceAnimTree(int inst, int slot, const char **name)
 {
     const ScrAnimTreeState &st = scr_anim[inst];

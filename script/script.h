@@ -434,6 +434,8 @@ XAnim *Scr_GetAnimTree();
 // set last built) and its name; null (name "") for a slot past the trees or
 // a tree that was never built.
 XAnim *Scr_GetScriptAnimTree(int slot, const char **name);
+// The number of slots of the user set last built (slots 1 .. count).
+int Scr_GetScriptAnimTreeCount();
 void Scr_GetEntityRef(int inst, unsigned index, ScrEntRef *out);
 unsigned Scr_GetObject(int inst);
 unsigned Scr_GetType(int inst, unsigned index);

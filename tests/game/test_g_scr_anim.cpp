@@ -132,6 +132,8 @@ ScrBuiltinFunc Functions(const char **name, int *developer)
         return GScr_GetStartOrigin;
     if (n == "getcycleoriginoffset")
         return GScr_GetCycleOriginOffset;
+    if (n == "getatrloaded")
+        return GScr_GetATRLoaded;
     if (ScrBuiltinFunc f = gscrtest::Lookup(name, developer))
         return f;
     return scrvm::Functions(name, developer);
@@ -364,3 +366,8 @@ TEST_F(ScrAnimTest, PlaybackFollowsTheRootMotionBlendsOutTheStartAndEndsAtTheEnd
     EXPECT_EQ(crate.s.lerp.u.scriptMover.animScriptedAnim, 0);
 }
 }   // namespace
+
+TEST_F(ScrAnimTest, TheLoadedTreesAreListedByName)
+{
+    EXPECT_EQ(Run("t = getatrloaded();\nlog(t.size);\nlog(t[0]);"), "1\ncrate\n");
+}
