@@ -2,7 +2,6 @@
 // set family, clearanim, the time queries, setanimtime and the tree switch.
 // Every change goes to the server's tree at once and is stored as an
 // animation command so that the clients follow.
-#include <ctype.h>
 #include <math.h>
 #include <string.h>
 
@@ -16,11 +15,23 @@
 #include "game/g_scr_tables.h"
 #include "game/g_spawn.h"
 #include "game/g_taglink.h"
+#include "gameshared/bg_misc.h"
 #include "gameshared/bg_pmove.h"
 #include "script/script.h"
 
 namespace
 {
+// The entity of a method call and its animation tree; false (with the
+// script error raised) when either is missing.
+bool EntityWithTree(scr_entref_t entref, GameEntity **ent, XAnimTree **tree)
+{
+    *ent = GScr_EntityForRef(entref);
+    if (!*ent)
+        return false;
+    *tree = GScr_GetEntAnimTree(*ent);
+    return *tree != nullptr;
+}
+
 const int kInst = SCRIPTINSTANCE_SERVER;
 const float kWeightEpsilon = 0.001f;
 const int kPmfScriptedAnim = 0x100000;
@@ -58,11 +69,9 @@ bool HasConceptOfTime(const XAnim *anims, unsigned anim)
 
 void RunSetAnim(scr_entref_t entref, const SetVariant &v)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return;
-    XAnimTree *tree = GScr_GetEntAnimTree(ent);
-    if (!tree)
+    GameEntity *ent;
+    XAnimTree *tree;
+    if (!EntityWithTree(entref, &ent, &tree))
         return;
 
     // Argument positions: [notify,] anim, [root,] weight, blend time, rate.
@@ -233,13 +242,7 @@ void ReplaceAnimTree(GameEntity *ent, XAnimTree *tree)
     ent->s.animtreeIndex = AnimTreeIndexOf(tree ? tree->anims : nullptr);
 }
 
-int ScriptedAnimHash(const char *name)
-{
-    int sum = 0;
-    for (int i = 0; name[i]; ++i)
-        sum += (int)(unsigned char)tolower((unsigned char)name[i]) * (i + 119);
-    return sum == -1 ? 0 : sum;
-}
+
 }   // namespace
 
 #define SET_ANIM_METHOD(func, family, flagged, mode, debugName, countError)                                            \
@@ -276,11 +279,9 @@ SET_ANIM_METHOD(ScrCmd_SetFlaggedAnimKnobAllRestart, FAMILY_KNOB_ALL, true, MODE
 
 void ScrCmd_ClearAnim(scr_entref_t entref)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return;
-    XAnimTree *tree = GScr_GetEntAnimTree(ent);
-    if (!tree)
+    GameEntity *ent;
+    XAnimTree *tree;
+    if (!EntityWithTree(entref, &ent, &tree))
         return;
     const unsigned anim = Scr_GetAnim(0, tree) & 0xFFFF;
     const float blendTime = Scr_GetFloat(kInst, 1);
@@ -292,11 +293,9 @@ void ScrCmd_ClearAnim(scr_entref_t entref)
 
 void ScrCmd_GetAnimTime(scr_entref_t entref)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return;
-    XAnimTree *tree = GScr_GetEntAnimTree(ent);
-    if (!tree)
+    GameEntity *ent;
+    XAnimTree *tree;
+    if (!EntityWithTree(entref, &ent, &tree))
         return;
     const unsigned anim = Scr_GetAnim(0, tree) & 0xFFFF;
     if (!HasConceptOfTime(tree->anims, anim))
@@ -309,11 +308,9 @@ void ScrCmd_GetAnimTime(scr_entref_t entref)
 
 void ScrCmd_GetAnimAssetType(scr_entref_t entref)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return;
-    XAnimTree *tree = GScr_GetEntAnimTree(ent);
-    if (!tree)
+    GameEntity *ent;
+    XAnimTree *tree;
+    if (!EntityWithTree(entref, &ent, &tree))
         return;
     const unsigned anim = Scr_GetAnim(0, tree) & 0xFFFF;
     if (!XAnimIsPrimitive(tree->anims, anim))
@@ -348,11 +345,9 @@ void ScrCmd_GetAnimCurrFrameCount(scr_entref_t entref)
 
 void ScrCmd_SetAnimTime(scr_entref_t entref)
 {
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return;
-    XAnimTree *tree = GScr_GetEntAnimTree(ent);
-    if (!tree)
+    GameEntity *ent;
+    XAnimTree *tree;
+    if (!EntityWithTree(entref, &ent, &tree))
         return;
     const unsigned count = Scr_GetNumParam(kInst);
     float time = 0.0f;
@@ -418,7 +413,7 @@ void ScrCmd_PlayerAnimScriptEvent(scr_entref_t entref)
         return;
     const char *name = Scr_GetString(kInst, 0);
     ent->client->ps.pm_flags |= kPmfScriptedAnim;
-    ent->client->ps.scriptedAnim = ScriptedAnimHash(name);
+    ent->client->ps.scriptedAnim = BG_KeywordHash(name);
 }
 
 void ScrCmd_PlayerAnimScriptEventEnd(scr_entref_t entref)

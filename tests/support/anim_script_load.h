@@ -163,9 +163,9 @@ public:
         testfiles::WriteWholeFile(root + "\\base\\main_shared\\animtrees\\multiplayer.atr", tree);
     }
 
-    // A fresh record and server script instance, compiling and loading its
-    // trees as in a level start, then the load of the level's script.
-    std::string Load(const char *levelName = "test_level")
+    // A fresh server script instance that compiles and loads its trees, as
+    // a level start begins.
+    void BeginFreshLoad()
     {
         EndLoad();
         Hunk_ClearTempMemoryHigh();
@@ -178,6 +178,13 @@ public:
         Scr_ForgetAnimTrees(kInst);
         Scr_BeginLoadAnimTrees(0, kInst);
         loading = true;
+    }
+
+    // A fresh record and server script instance, compiling and loading its
+    // trees as in a level start, then the load of the level's script.
+    std::string Load(const char *levelName = "test_level")
+    {
+        BeginFreshLoad();
         *data = PlayerAnimScriptData();
         data->callbacks.soundAlias = FakeSoundAlias;
         globalScriptData = data.get();
@@ -204,17 +211,7 @@ public:
     // The seconds of the references and the build; -1 when the build failed.
     double TreeOnly(const std::set<std::string> &names)
     {
-        EndLoad();
-        Hunk_ClearTempMemoryHigh();
-        Hunk_ResetLowToMark(lowMark);
-        scrdamagecommon::ResetInstance(kInst);
-        scr_errorJump[kInst] = nullptr;
-        Scr_ForgetLoadTables(kInst);
-        Scr_ClearCanonicalIds(kInst);
-        Scr_BeginCompile(kInst);
-        Scr_ForgetAnimTrees(kInst);
-        Scr_BeginLoadAnimTrees(0, kInst);
-        loading = true;
+        BeginFreshLoad();
         std::vector<uint32_t> placeholders(names.size());
         double seconds = -1;
         ComRestartPoint restartPoint;
