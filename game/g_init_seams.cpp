@@ -107,8 +107,7 @@ void G_AdvanceAnimBlendWeights(float seconds)
 {
     for (int i = 0; i < level.num_entities; ++i)
     {
-        // Players' trees are left to the player animation code until it steps them itself.
-        if (!g_entities[i].inUse || g_entities[i].client)
+        if (!g_entities[i].inUse)
             continue;
         DObj *obj = Com_GetServerDObj(i);
         if (obj && obj->tree && (obj->tree->infoIndex & 0xFFFF))
@@ -116,6 +115,8 @@ void G_AdvanceAnimBlendWeights(float seconds)
     }
 }
 
+// The frame's animation passes start past the client slots: the players'
+// trees are stepped by the player animation code.
 bool G_AdvanceEntityAnimTree(GameEntity *ent)
 {
     if (ent->client)
