@@ -43,7 +43,7 @@ void G_EntMarkAiEventReferences(GameEntity *ent)
 void G_EntFreeScriptedAnim(GameEntity *ent)
 {
     Record("free scripted anim", ent);
-    ent->scriptedAnim = nullptr;
+    G_FreeAnimScripted(ent);
 }
 
 void G_EntClearLevelEntityNumbers(GameEntity *ent)

@@ -3,6 +3,7 @@
 // what hangs off it, and freeing a whole level.
 #include "tests/game/g_pool_test_support.h"
 
+#include "game/g_anim_cmds.h"
 #include "game/g_taglink.h"
 
 using namespace gpooltest;
@@ -145,10 +146,11 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     ent->flags = FL_DISCONNECTED_PATHS | FL_AI_EVENT_REFERENCE | FL_SUPPORTS_LINKTO | FL_CURSOR_HINT_REFERENCE |
                  FL_VEHICLE_REFERENCE | FL_WEAPON_LIST_REFERENCE | FL_TARGET_LIST_REFERENCE |
                  FL_SCRIPTED_TARGET_REFERENCE;
-    ent->scriptedAnim = records[0];
+    // The scripted-animation blocks come from the script memory they go back to.
+    ent->scriptedAnim = MT_AllocBlock(sizeof(AnimScriptedState), SCRIPTINSTANCE_SERVER);
     ASSERT_EQ(1, G_EntLinkTo(ent, carrier, 0));
     ASSERT_EQ(1, G_EntLinkTo(child, ent, 0));
-    child->scriptedAnim = records[2];
+    child->scriptedAnim = MT_AllocBlock(sizeof(AnimScriptedState), SCRIPTINSTANCE_SERVER);
     ent->animTree = reinterpret_cast<XAnimTree *>(records[3]);
     ent->actor = reinterpret_cast<Actor *>(records[4]);
     ent->s.eType = ET_ACTOR_CORPSE;
