@@ -212,7 +212,7 @@ protected:
             EndLevel();
         g_log.clear();
         functionLookup = lookup;
-        if (!Load("#using_animtree(\"crate\");\nf()\n{\n" + body + "\n}\n", {"f"}, true))
+        if (!Load("#using_animtree(\"crate\");\nf()\n{\n" + body + "\n}\n", {"f"}, true, developerScript))
             return "compile failed";
         ScrClassRecord &rec = scr_varPub[g_inst].classes[SCR_CLASS_ENTITY];
         if (!rec.entArrayId)
@@ -221,6 +221,7 @@ protected:
         return scrvm::Summarize(g_log);
     }
     static constexpr int kCrate = 30;
+    bool developerScript = false;   // the developer's /# ... #/ blocks are compiled
 };
 
 TEST_F(ScrAnimTest, MethodErrorsCarryTheirMessages)
@@ -370,4 +371,11 @@ TEST_F(ScrAnimTest, PlaybackFollowsTheRootMotionBlendsOutTheStartAndEndsAtTheEnd
 TEST_F(ScrAnimTest, TheLoadedTreesAreListedByName)
 {
     EXPECT_EQ(Run("t = getatrloaded();\nlog(t.size);\nlog(t[0]);"), "1\ncrate\n");
+}
+
+TEST_F(ScrAnimTest, AnAnimationsAssetTypeIsADevelopersQuestion)
+{
+    developerScript = true;
+    EXPECT_EQ(Run("/#\nlog(e getanimassettype(%lid_open));\ne getanimassettype(%lid);\n#/"),
+              "0\nERR non-primitive animation has no asset type\n");
 }

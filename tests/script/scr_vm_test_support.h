@@ -307,13 +307,14 @@ protected:
     // Compiles the text as "maps/test" and starts a level; the named
     // functions' code positions are kept for Run. Builtin calls resolve
     // through functionLookup and methodLookup (the test builtins above by
-    // default).
-    bool Load(const std::string &text, std::vector<const char *> functions, bool developer = false)
+    // default). developerScript also compiles the /# ... #/ blocks.
+    bool Load(const std::string &text, std::vector<const char *> functions, bool developer = false,
+              bool developerScript = false)
     {
         ScrTest_ResetInstance(g_inst);
         Scr_ForgetLoadTables(g_inst);
         Scr_ClearCanonicalIds(g_inst);
-        Scr_SetDebugFlags(g_inst, developer, false);
+        Scr_SetDebugFlags(g_inst, developer, developerScript);
         Scr_SetBuiltinLookups(g_inst, functionLookup, methodLookup);
         Scr_InitInstance(g_inst);
         objectsFree = Scr_FreeObjectCount(g_inst);
