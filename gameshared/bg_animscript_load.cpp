@@ -150,10 +150,22 @@ void FillAnimationsFromTree(PlayerAnimScriptData *data, const XAnim *anims)
     root.blendTime = -1;
     root.duration = 500;
     root.flags = ANIMFL_EXISTS | ANIMFL_NONE;
+    // The first entry of the list that the tree placed at each index, found
+    // in one walk of the list rather than one per index.
+    int16_t tempForIndex[ANIM_MAX_ANIMATIONS];
+    for (int16_t &temp : tempForIndex)
+        temp = -1;
+    for (int i = 0; bg_animTempActive && i < bg_animTempCount; ++i)
+    {
+        const uint32_t placeholder = bg_animTempList[i].index;
+        const int index = (int)(placeholder & 0xffff);
+        if (placeholder && index < data->numAnimations && tempForIndex[index] < 0)
+            tempForIndex[index] = (int16_t)i;
+    }
     for (int i = 1; i < data->numAnimations; ++i)
     {
         PlayerAnimEntry &entry = data->animations[i];
-        const AnimScriptTempEntry *temp = BG_GetAnimEntryForIndex(i);
+        const AnimScriptTempEntry *temp = tempForIndex[i] >= 0 ? &bg_animTempList[tempForIndex[i]] : nullptr;
         if (!temp)
         {
             I_strncpyz(entry.name, "unused", sizeof(entry.name));
