@@ -6,6 +6,7 @@
 #include <math.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "animation/animation.h"
@@ -27,8 +28,89 @@ const char kTreeName[] = "multiplayer";
 AnimScriptTempEntry bg_animTempList[ANIM_MAX_ANIMATIONS];
 int bg_animTempCount;
 bool bg_animTempActive;
+
+// The animation names of the current pass by their hash: the first pass's
+// list, or the record's animations in the second. A slot holds an index plus
+// one; only the lowest index of names that compare equal is kept, the one a
+// walk of the list in order would find.
+enum
+{
+    ANIM_NAME_SLOTS = 2 * ANIM_MAX_ANIMATIONS,   // a power of two with room to spare
+};
+int16_t bg_animNameSlots[ANIM_NAME_SLOTS];
+
+void AnimationNameAt(int index, int *hash, const char **name)
+{
+    if (bg_animParse.tempList)
+    {
+        *hash = bg_animParse.tempList[index].hash;
+        *name = bg_animParse.tempList[index].name;
+        return;
+    }
+    *hash = globalScriptData->animations[index].nameHash;
+    *name = globalScriptData->animations[index].name;
+}
+
+// The slot holding the name, or the empty slot where it would go.
+int AnimationNameSlot(int hash, const char *name)
+{
+    for (int slot = (int)((uint32_t)hash & (ANIM_NAME_SLOTS - 1));; slot = (slot + 1) & (ANIM_NAME_SLOTS - 1))
+    {
+        const int held = bg_animNameSlots[slot] - 1;
+        if (held < 0)
+            return slot;
+        int heldHash;
+        const char *heldName;
+        AnimationNameAt(held, &heldHash, &heldName);
+        if (heldHash == hash && !I_stricmp(heldName, name))
+            return slot;
+    }
+}
+
+int FindAnimationName(int hash, const char *name)
+{
+    return bg_animNameSlots[AnimationNameSlot(hash, name)] - 1;
+}
+
+void AddAnimationName(int index)
+{
+    int hash;
+    const char *name;
+    AnimationNameAt(index, &hash, &name);
+    const int slot = AnimationNameSlot(hash, name);
+    if (!bg_animNameSlots[slot])
+        bg_animNameSlots[slot] = (int16_t)(index + 1);
+}
+
 int bg_animTreeUserSet;
 XAnim *bg_playerAnims;
+
+// The script's text while a load runs, so that the second pass does not read
+// the file again. It is a copy: the file's buffer lives in temporary hunk
+// memory, which the tree's build between the passes needs. Kept for the next
+// load; a load that failed leaves bg_animLoadText set, the next one resets it.
+char *bg_animLoadCopy;
+size_t bg_animLoadCopySize;
+const char *bg_animLoadText;
+
+const char *HoldScriptText()
+{
+    void *fsBuffer;
+    const char *text = BG_LoadAnimScriptText(&fsBuffer);
+    const size_t size = strlen(text) + 1;
+    if (size > bg_animLoadCopySize)
+    {
+        char *grown = (char *)realloc(bg_animLoadCopy, size);
+        if (!grown)
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load player animation script %s\n", kScriptName);
+        bg_animLoadCopy = grown;
+        bg_animLoadCopySize = size;
+    }
+    memcpy(bg_animLoadCopy, text, size);
+    if (fsBuffer)
+        FS_FreeFile(fsBuffer);
+    return bg_animLoadCopy;
+}
 
 // Duration (ms, at least 500), speed (units per second) and looping of an
 // animation of the tree.
@@ -68,10 +150,22 @@ void FillAnimationsFromTree(PlayerAnimScriptData *data, const XAnim *anims)
     root.blendTime = -1;
     root.duration = 500;
     root.flags = ANIMFL_EXISTS | ANIMFL_NONE;
+    // The first entry of the list that the tree placed at each index, found
+    // in one walk of the list rather than one per index.
+    int16_t tempForIndex[ANIM_MAX_ANIMATIONS];
+    for (int16_t &temp : tempForIndex)
+        temp = -1;
+    for (int i = 0; bg_animTempActive && i < bg_animTempCount; ++i)
+    {
+        const uint32_t placeholder = bg_animTempList[i].index;
+        const int index = (int)(placeholder & 0xffff);
+        if (placeholder && index < data->numAnimations && tempForIndex[index] < 0)
+            tempForIndex[index] = (int16_t)i;
+    }
     for (int i = 1; i < data->numAnimations; ++i)
     {
         PlayerAnimEntry &entry = data->animations[i];
-        const AnimScriptTempEntry *temp = BG_GetAnimEntryForIndex(i);
+        const AnimScriptTempEntry *temp = tempForIndex[i] >= 0 ? &bg_animTempList[tempForIndex[i]] : nullptr;
         if (!temp)
         {
             I_strncpyz(entry.name, "unused", sizeof(entry.name));
@@ -171,17 +265,30 @@ char *BG_CopyStringIntoBuffer(const char *text)
     return copy;
 }
 
+void BG_ResetAnimationNameLookup()
+{
+    memset(bg_animNameSlots, 0, sizeof(bg_animNameSlots));
+    const AnimScriptParseState &p = bg_animParse;
+    if (p.tempList)
+    {
+        for (int i = 0; i < *p.tempCount && i < ANIM_MAX_ANIMATIONS; ++i)
+            AddAnimationName(i);
+        return;
+    }
+    const PlayerAnimScriptData *data = globalScriptData;
+    for (int i = 0; data && i < ANIM_MAX_ANIMATIONS && i < data->numAnimations; ++i)
+        AddAnimationName(i);
+}
+
 int BG_AnimationIndexForString(const char *name)
 {
     const int hash = BG_KeywordHash(name);
     AnimScriptParseState &p = bg_animParse;
+    const int found = FindAnimationName(hash, name);
     if (p.tempList)
     {
-        for (int i = 0; i < *p.tempCount; ++i)
-        {
-            if (p.tempList[i].hash == hash && !I_stricmp(p.tempList[i].name, name))
-                return i;
-        }
+        if (found >= 0)
+            return found;
         if (strlen(name) >= ANIM_NAME_CHARS)
             BG_AnimParseError("BG_AnimationIndexForString: animation name '%s' is longer than %i characters", name,
                               ANIM_NAME_CHARS - 1);
@@ -193,15 +300,12 @@ int BG_AnimationIndexForString(const char *name)
         entry.index = 0;
         entry.hash = hash;
         I_strncpyz(entry.name, name, sizeof(entry.name));
+        AddAnimationName(index);
         Scr_AddPlayerAnimReference(entry.name, &entry.index, bg_animTreeUserSet);
         return index;
     }
-    const PlayerAnimScriptData *data = globalScriptData;
-    for (int i = 0; i < ANIM_MAX_ANIMATIONS && i < data->numAnimations; ++i)
-    {
-        if (data->animations[i].nameHash == hash && !I_stricmp(data->animations[i].name, name))
-            return i;
-    }
+    if (found >= 0)
+        return found;
     BG_AnimParseError("BG_AnimationIndexForString: unknown player animation '%s'", name);
 }
 
@@ -268,6 +372,8 @@ int BG_GetVehicleIndexForScriptString(ScrStringId name)
 const char *BG_LoadAnimScriptText(void **fsBuffer)
 {
     *fsBuffer = nullptr;
+    if (bg_animLoadText)
+        return bg_animLoadText;
     if (Dvar_GetBool("useFastFile"))
     {
         const RawFile *raw = DB_FindAssetHeader(ASSET_TYPE_RAWFILE, kScriptName).rawfile;
@@ -309,6 +415,8 @@ void BG_LoadPlayerAnimScript(const char *levelName)
     Scr_UsingAnimTree(kTreeName, bg_animTreeUserSet, inst, &slot);
 
     data->numAnimations = 0;
+    bg_animLoadText = nullptr;
+    bg_animLoadText = HoldScriptText();
     BG_AnimParseAnimScript(bg_animTempList, &bg_animTempCount, levelName);
 
     Scr_PrecacheAnimTrees(inst, Scr_AllocAnimTreeMemory, bg_animTreeUserSet, false);
@@ -320,6 +428,8 @@ void BG_LoadPlayerAnimScript(const char *levelName)
 
     ClearScripts(data);
     BG_AnimParseAnimScript(nullptr, nullptr, levelName);
+
+    bg_animLoadText = nullptr;
 
     MarkReloadAnimations(data);
 

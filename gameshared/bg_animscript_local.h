@@ -107,6 +107,9 @@ extern const AnimScriptCondition animConditions[ANIM_COND_COUNT];
 int BG_IndexForString(AnimScriptKeyword *table, const char *token, bool allowFail);
 const char *BG_StringForIndex(AnimScriptKeyword *table, int index);
 char *BG_CopyStringIntoBuffer(const char *text);
+// Fills the name lookup of BG_AnimationIndexForString for the pass that
+// starts: the first pass's list, or the record's animations.
+void BG_ResetAnimationNameLookup();
 int BG_AnimationIndexForString(const char *name);
 const AnimScriptTempEntry *BG_GetAnimEntryForIndex(int index);
 void BG_AddVehicleToAnimScript(const char *name, int vehicleType, int drivers, int gunners, int passengers);

@@ -566,6 +566,7 @@ void ResetPassState(AnimScriptTempEntry *tempList, int *tempCount, const char *l
     p.inVehicleLoop = false;
     p.loopVehicle = 0;
     memset(&p.loopStart, 0, sizeof(p.loopStart));
+    BG_ResetAnimationNameLookup();
     if (!tempList)
     {
         for (PlayerAnimItemList &list : globalScriptData->scriptEvents)
