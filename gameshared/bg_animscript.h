@@ -277,6 +277,8 @@ int BG_GetVehicleIndexForScriptString(ScrStringId name);
 const PlayerAnimItemCommand *BG_AnimScriptItemForEvent(int event, const PlayerState *ps);
 void BG_SetConditionValue(int client, int condition, uint64_t index);
 int BG_GetMoveTypeCondition(int client);
+// The same of one player record (0 for none).
+int BG_GetMoveTypeConditionOf(const ClientInfo *ci);
 void BG_UpdateConditionsFromEntityState(const EntityState *es, ClientInfo *ci);
 bool BG_IsCrouchingAnim(int animNum);
 bool BG_IsWalkingAnim(int animNum);

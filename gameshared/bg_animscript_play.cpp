@@ -278,7 +278,11 @@ void BG_SetConditionValue(int client, int condition, uint64_t index)
 
 int BG_GetMoveTypeCondition(int client)
 {
-    const ClientInfo *ci = ScriptClient(client);
+    return BG_GetMoveTypeConditionOf(ScriptClient(client));
+}
+
+int BG_GetMoveTypeConditionOf(const ClientInfo *ci)
+{
     if (!ci)
         return 0;
     const uint64_t bits = ci->clientConditions[ANIM_COND_MOVETYPE];

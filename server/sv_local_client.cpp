@@ -75,12 +75,8 @@ void SV_PrintPlayerOrigin(int levelTime)
     const int legs = ps.legsAnim & ~ANIM_TOGGLEBIT;
     if (legs <= 0 || legs >= anims->numAnimations)
         return;
-    const uint64_t moveTypes = anims->clientinfo[0].clientConditions[ANIM_COND_MOVETYPE];
-    int moveType = 0;
-    while (moveType < 64 && !(moveTypes & ((uint64_t)1 << moveType)))
-        ++moveType;
     Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 legs %s, move type %d\n", anims->animations[legs].name,
-                  moveType < 64 ? moveType : 0);
+                  BG_GetMoveTypeConditionOf(&anims->clientinfo[0]));
 }
 }   // namespace
 
