@@ -3,10 +3,11 @@
 // types and 25 events of 8 items of 2 commands, 300 animations). The load
 // reads the file, parses it twice and builds the "multiplayer" tree between
 // the passes; its time over the tokenizer's is the "ratio" counter of the
-// last case. The tree's build (references, animation loads) costs the same
-// whatever the parser does, so that case also reports "parseRatio": the load
-// less the build of the same tree alone, over the tokenizer (aim: 4 or
-// below). Included by a benchmark program; each case starts and stops the
+// last case. The tree's build (references, animation loads) and the file's
+// read cost the same whatever the parser does, so that case also reports
+// "parseRatio": the two passes, i.e. the load less the build of the same
+// tree alone and less a read of the same file, over the tokenizer (aim: 4
+// or below). Included by a benchmark program; each case starts and stops the
 // script's environment (tests/support/anim_script_load.h) around its loop.
 #pragma once
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "tests/support/anim_script_load.h"
@@ -89,6 +91,15 @@ inline int TokenizeOnce(const std::string &text)
     Com_EndParseSession();
     return tokens;
 }
+// The middle value of the samples (0 for none).
+inline double Median(std::vector<double> samples)
+{
+    if (samples.empty())
+        return 0;
+    const size_t middle = samples.size() / 2;
+    std::nth_element(samples.begin(), samples.begin() + (ptrdiff_t)middle, samples.end());
+    return samples[middle];
+}
 }   // namespace benchanimscript
 
 static void BM_AnimScriptLoad(benchmark::State &state)
@@ -137,14 +148,16 @@ static void BM_AnimScriptTokenize(benchmark::State &state)
 }
 BENCHMARK(BM_AnimScriptTokenize)->Unit(benchmark::kMicrosecond);
 
-// All three in turn; "ratio" is the load's time over the tokenizer's,
-// "parseRatio" the load's less the tree's over the tokenizer's.
+// All four in turn; "ratio" is the load's time over the tokenizer's,
+// "parseRatio" the load's less the tree's and the read's over the
+// tokenizer's. Each is the median of its iterations: a file read under
+// load varies by more than the difference the ratio is to show.
 static void BM_AnimScriptLoadOverTokenize(benchmark::State &state)
 {
     benchanimscript::Session session;
     animscriptload::Env &env = session.env;
     const std::string &text = benchanimscript::ScriptText();
-    double load = 0, tokenize = 0, tree = 0;
+    std::vector<double> load, tokenize, tree, read;
     for (auto _ : state)
     {
         const std::string message = env.Load();
@@ -153,13 +166,20 @@ static void BM_AnimScriptLoadOverTokenize(benchmark::State &state)
             state.SkipWithError(message.c_str());
             break;
         }
-        load += env.lastLoadSeconds;
-        tree += std::max(0.0, env.TreeOnly(benchanimscript::Names()));
+        load.push_back(env.lastLoadSeconds);
+        tree.push_back(std::max(0.0, env.TreeOnly(benchanimscript::Names())));
+        read.push_back(std::max(0.0, env.ReadOnly()));
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(benchanimscript::TokenizeOnce(text));
-        tokenize += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        tokenize.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    state.counters["ratio"] = tokenize > 0 ? load / tokenize : 0;
-    state.counters["parseRatio"] = tokenize > 0 ? (load - tree) / tokenize : 0;
+    const double tokenizeMedian = benchanimscript::Median(tokenize);
+    const double loadMedian = benchanimscript::Median(load);
+    state.counters["ratio"] = tokenizeMedian > 0 ? loadMedian / tokenizeMedian : 0;
+    state.counters["parseRatio"] =
+        tokenizeMedian > 0
+            ? (loadMedian - benchanimscript::Median(tree) - benchanimscript::Median(read)) / tokenizeMedian
+            : 0;
+    state.counters["readUs"] = 1e6 * benchanimscript::Median(read);
 }
 BENCHMARK(BM_AnimScriptLoadOverTokenize)->Unit(benchmark::kMicrosecond);

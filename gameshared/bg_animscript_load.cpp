@@ -229,7 +229,11 @@ void BG_AnimParseError(const char *fmt, ...)
 
 int BG_IndexForString(AnimScriptKeyword *table, const char *token, bool allowFail)
 {
-    const int hash = BG_KeywordHash(token);
+    return BG_IndexForHashedString(table, token, BG_KeywordHash(token), allowFail);
+}
+
+int BG_IndexForHashedString(AnimScriptKeyword *table, const char *token, int hash, bool allowFail)
+{
     for (int i = 0; table[i].name && table[i].name[0]; ++i)
     {
         if (!table[i].hash)

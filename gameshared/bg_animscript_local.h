@@ -105,6 +105,8 @@ extern const AnimScriptCondition animConditions[ANIM_COND_COUNT];
 // Parse errors: a drop error naming the script and the current line.
 [[noreturn]] void BG_AnimParseError(const char *fmt, ...) VRN_PRINTF(1, 2);
 int BG_IndexForString(AnimScriptKeyword *table, const char *token, bool allowFail);
+// The same for a token whose BG_KeywordHash the caller has.
+int BG_IndexForHashedString(AnimScriptKeyword *table, const char *token, int hash, bool allowFail);
 const char *BG_StringForIndex(AnimScriptKeyword *table, int index);
 char *BG_CopyStringIntoBuffer(const char *text);
 // Fills the name lookup of BG_AnimationIndexForString for the pass that
@@ -117,9 +119,9 @@ void BG_AddVehicleToAnimScript(const char *name, int vehicleType, int drivers, i
 // One pass over the script: with a temporary list the animation names are
 // registered, without one the record's scripts are stored.
 void BG_AnimParseAnimScript(AnimScriptTempEntry *tempList, int *tempCount, const char *levelName);
-// The conditions line of an item; false when the item is dropped for the
+// The conditions line of an item, its first word already read; false when the item is dropped for the
 // current vehicle of a vehicle loop.
-bool BG_ParseConditions(const char **text, PlayerAnimItem *item);
+bool BG_ParseConditions(const char **text, const char *firstWord, PlayerAnimItem *item);
 uint64_t BG_ParseConditionBits(const char **text, int condition);
 
 // Where the commands of an item stand, for the flags of their animations.

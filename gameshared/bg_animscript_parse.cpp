@@ -178,9 +178,49 @@ bool FirstPass()
     return bg_animParse.tempList != nullptr;
 }
 
+int FoldCase(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Most words are compared with keywords they are not: the first letters
+// tell those apart without the full comparison.
 bool Is(const char *token, const char *word)
 {
-    return !I_stricmp(token, word);
+    return FoldCase((unsigned char)token[0]) == FoldCase((unsigned char)word[0]) && !I_stricmp(token, word);
+}
+
+// The index of the word in a short keyword table, -1 when it is none of
+// them: the same answer as BG_IndexForString's, without hashing a word that
+// is mostly no keyword at all.
+int IndexOfWord(const AnimScriptKeyword *table, const char *token)
+{
+    for (int i = 0; table[i].name && table[i].name[0]; ++i)
+    {
+        if (Is(token, table[i].name))
+            return i;
+    }
+    return -1;
+}
+
+// The parser's read of the next word on the line. Nearly every line ends with
+// a read that finds nothing; when only blanks stand before the line break that
+// answer needs no tokenizer call. Comments, the text's end and a word put back
+// are left to the tokenizer.
+bool bg_wordPutBack;
+
+const char *ParseOnLine(const char **text)
+{
+    const char *look = *text;
+    if (look && !bg_wordPutBack)
+    {
+        while (*look != '\n' && *look && (unsigned char)*look <= ' ')
+            ++look;
+        if (*look == '\n')
+            return "";
+    }
+    bg_wordPutBack = false;
+    return Com_ParseOnLine(text);
 }
 
 // Drops one trailing comma in place; true when there was one.
@@ -242,7 +282,7 @@ void SkipItemBlock(const char **text)
 void ParseIf(const char **text)
 {
     char conditional[MAX_TOKEN_CHARS];
-    CopyToken(conditional, Com_ParseOnLine(text));
+    CopyToken(conditional, ParseOnLine(text));
     if (!conditional[0])
         BG_AnimParseError("BG_AnimParseAnimScript: expected #IF <conditional> <value>");
     bool matched = false;
@@ -254,7 +294,7 @@ void ParseIf(const char **text)
         bool any = false;
         for (;;)
         {
-            const char *name = Com_ParseOnLine(text);
+            const char *name = ParseOnLine(text);
             if (!name[0])
                 break;
             any = true;
@@ -266,7 +306,7 @@ void ParseIf(const char **text)
     }
     else if (Is(conditional, "vehicle_anim_type"))
     {
-        const char *type = Com_ParseOnLine(text);
+        const char *type = ParseOnLine(text);
         if (!type[0])
             BG_AnimParseError("BG_AnimParseAnimScript: expected #IF <conditional> <value>");
         if (!bg_animParse.inVehicleLoop)
@@ -287,8 +327,8 @@ void ParseIf(const char **text)
 void ParseAddVehicle(const char **text)
 {
     char name[MAX_TOKEN_CHARS];
-    CopyToken(name, Com_ParseOnLine(text));
-    const char *typeName = name[0] ? Com_ParseOnLine(text) : "";
+    CopyToken(name, ParseOnLine(text));
+    const char *typeName = name[0] ? ParseOnLine(text) : "";
     if (!name[0] || !typeName[0])
         BG_AnimParseError("BG_AnimParseAnimScript: expected #ADD_VEHICLE <vehicle_name> <default/tank>");
     const int type = BG_IndexForString(animVehicleTypeKeywords, typeName, false);
@@ -296,7 +336,7 @@ void ParseAddVehicle(const char **text)
     const char *const seatWords[3] = {"drivers", "gunners", "passengers"};
     for (;;)
     {
-        const char *word = Com_ParseOnLine(text);
+        const char *word = ParseOnLine(text);
         if (!word[0])
             break;
         int seat = -1;
@@ -307,7 +347,7 @@ void ParseAddVehicle(const char **text)
         }
         if (seat < 0)
             BG_AnimParseError("BG_AnimParseAnimScript: unknown token (%s) in #ADD_VEHICLE command", word);
-        const char *count = Com_ParseOnLine(text);
+        const char *count = ParseOnLine(text);
         if (!count[0])
             BG_AnimParseError("BG_AnimParseAnimScript: missing index for seat type");
         counts[seat] = atoi(count);
@@ -317,17 +357,17 @@ void ParseAddVehicle(const char **text)
 
 void ParseDefine(const char **text)
 {
-    const char *token = Com_ParseOnLine(text);
+    const char *token = ParseOnLine(text);
     if (!token[0])
         BG_AnimParseError("BG_AnimParseAnimScript: expected condition type string");
     const int condition = BG_IndexForString(animConditionKeywords, token, false);
     if (animConditions[condition].kind != ANIM_CONDTYPE_SET)
         BG_AnimParseError("BG_AnimParseAnimScript: can not make a define of type '%s'", animConditions[condition].name);
     char defineName[MAX_TOKEN_CHARS];
-    CopyToken(defineName, Com_ParseOnLine(text));
+    CopyToken(defineName, ParseOnLine(text));
     if (!defineName[0])
         BG_AnimParseError("BG_AnimParseAnimScript: expected condition define string");
-    token = Com_ParseOnLine(text);
+    token = ParseOnLine(text);
     if (!token[0])
         BG_AnimParseError("BG_AnimParseAnimScript: expected '=', found end of line");
     if (strcmp(token, "="))
@@ -420,12 +460,13 @@ PlayerAnimItem *NewItem(PlayerAnimItemList *list)
     return item;
 }
 
-// An item: its conditions line (the first word already read and put back),
-// "{", its commands and "}".
-void ParseItem(const char **text, PlayerAnimItemList *list, const AnimScriptCommandContext &context)
+// An item: its conditions line (its first word already read), "{", its
+// commands and "}".
+void ParseItem(const char **text, const char *firstWord, PlayerAnimItemList *list,
+               const AnimScriptCommandContext &context)
 {
     PlayerAnimItem *item = NewItem(list);
-    if (!BG_ParseConditions(text, item))
+    if (!BG_ParseConditions(text, firstWord, item))
     {
         SkipItemBlock(text);
         return;
@@ -494,8 +535,7 @@ void ParseAnimationsToken(const char **text, const char *token, SectionState &s)
         s.depth = 2;
         return;
     }
-    Com_UngetToken();
-    ParseItem(text, s.list, s.context);
+    ParseItem(text, token, s.list, s.context);
 }
 
 void ParseStateChangesToken(const char **text, const char *token, SectionState &s)
@@ -507,7 +547,7 @@ void ParseStateChangesToken(const char **text, const char *token, SectionState &
         int states[2];
         for (int &state : states)
         {
-            const char *name = Com_ParseOnLine(text);
+            const char *name = ParseOnLine(text);
             if (!name[0])
                 BG_AnimParseError("BG_AnimParseAnimScript: expected <state type>");
             state = BG_IndexForString(animStateKeywords, name, false);
@@ -518,8 +558,7 @@ void ParseStateChangesToken(const char **text, const char *token, SectionState &
         s.depth = 1;
         return;
     }
-    Com_UngetToken();
-    ParseItem(text, s.list, s.context);
+    ParseItem(text, token, s.list, s.context);
 }
 
 void ParseEventsToken(const char **text, const char *token, SectionState &s)
@@ -533,8 +572,7 @@ void ParseEventsToken(const char **text, const char *token, SectionState &s)
         s.depth = 1;
         return;
     }
-    Com_UngetToken();
-    ParseItem(text, s.list, s.context);
+    ParseItem(text, token, s.list, s.context);
 }
 
 void ParseDefinesToken(const char **text, const char *token)
@@ -565,6 +603,7 @@ void ResetPassState(AnimScriptTempEntry *tempList, int *tempCount, const char *l
     p.stringUsed = 0;
     p.inVehicleLoop = false;
     p.loopVehicle = 0;
+    bg_wordPutBack = false;
     memset(&p.loopStart, 0, sizeof(p.loopStart));
     BG_ResetAnimationNameLookup();
     if (!tempList)
@@ -591,14 +630,15 @@ uint64_t BG_ParseConditionBits(const char **text, int condition)
     auto apply = [&]()
     {
         uint64_t set;
-        const int define = BG_IndexForString(bg_animParse.defineNames[condition], name, true);
+        const int hash = BG_KeywordHash(name);
+        const int define = BG_IndexForHashedString(bg_animParse.defineNames[condition], name, hash, true);
         if (define >= 0)
             set = bg_animParse.defineSets[condition][define];
         else if (Is(name, "all"))
             set = ~0ull;
         else
         {
-            const int index = BG_IndexForString(cond.values, name, false);
+            const int index = BG_IndexForHashedString(cond.values, name, hash, false);
             if (index >= 64)
                 BG_AnimParseError("BG_ParseConditionBits: index out of range (%i, max is %i)", index, 63);
             set = 1ull << index;
@@ -620,7 +660,7 @@ uint64_t BG_ParseConditionBits(const char **text, int condition)
     for (;;)
     {
         char word[MAX_TOKEN_CHARS];
-        CopyToken(word, Com_ParseOnLine(text));
+        CopyToken(word, ParseOnLine(text));
         if (!word[0])
             break;
         if (!name[0] && (Is(word, "none") || Is(word, "none,")))
@@ -675,21 +715,21 @@ uint64_t BG_ParseConditionBits(const char **text, int condition)
     return result;
 }
 
-bool BG_ParseConditions(const char **text, PlayerAnimItem *item)
+bool BG_ParseConditions(const char **text, const char *firstWord, PlayerAnimItem *item)
 {
     item->numConditions = 0;
     bool first = true;
     for (;;)
     {
-        // The first word may have been put back by the caller, with the line
-        // break before it: only later words must stand on its line.
+        // The first word was read by the caller, with the line break before
+        // it: only later words must stand on its line.
         char word[MAX_TOKEN_CHARS];
-        CopyToken(word, first ? Com_Parse(text) : Com_ParseOnLine(text));
+        CopyToken(word, first ? firstWord : ParseOnLine(text));
         if (!word[0])
             break;
         if (first && Is(word, "default"))
         {
-            const char *more = Com_ParseOnLine(text);
+            const char *more = ParseOnLine(text);
             if (more[0])
                 BG_AnimParseError("BG_ParseConditions: unexpected '%s'", more);
             return true;
@@ -716,7 +756,7 @@ bool BG_ParseConditions(const char **text, PlayerAnimItem *item)
         case ANIM_CONDTYPE_VALUE:
         {
             char value[MAX_TOKEN_CHARS];
-            CopyToken(value, Com_ParseOnLine(text));
+            CopyToken(value, ParseOnLine(text));
             if (!value[0])
                 BG_AnimParseError("BG_ParseConditions: expected condition value, found end of line");
             DropComma(value);
@@ -742,7 +782,7 @@ bool BG_ParseConditions(const char **text, PlayerAnimItem *item)
         default:
         {
             char value[MAX_TOKEN_CHARS];
-            CopyToken(value, Com_ParseOnLine(text));
+            CopyToken(value, ParseOnLine(text));
             if (!value[0])
                 BG_AnimParseError("BG_ParseConditions: expected condition value, found end of line");
             DropComma(value);
@@ -781,7 +821,7 @@ void ParseAnimationName(const char **text, char *name)
     name[0] = 0;
     for (;;)
     {
-        const char *word = Com_ParseOnLine(text);
+        const char *word = ParseOnLine(text);
         if (!word[0] || !strcmp(word, "+"))
             BG_AnimParseError("BG_ParseCommands: expected animation");
         if (!strcmp(word, kVehicleNameVariable))
@@ -791,13 +831,27 @@ void ParseAnimationName(const char **text, char *name)
             word = CurrentVehicle().name;
         }
         I_strncat(name, MAX_TOKEN_CHARS, word);
-        const char *next = Com_ParseOnLine(text);
-        if (strcmp(next, "+"))
+        // A "+" goes on with the name. Space-delimited words are told from a
+        // look at the text; past a comment the tokenizer reads the next word
+        // and puts it back.
+        const char *look = *text;
+        while (*look != '\n' && *look && (unsigned char)*look <= ' ')
+            ++look;
+        if (look[0] == '/' && (look[1] == '/' || look[1] == '*'))
         {
+            const char *next = ParseOnLine(text);
+            if (!strcmp(next, "+"))
+                continue;
             if (next[0])
+            {
                 Com_UngetToken();
+                bg_wordPutBack = true;
+            }
             return;
         }
+        if (look[0] != '+' || ((unsigned char)look[1] > ' ' && (unsigned char)look[1] < 128))
+            return;
+        ParseOnLine(text);
     }
 }
 
@@ -869,7 +923,7 @@ int16_t ToInt16(int value)
 
 void ParseSound(const char **text, PlayerAnimItemCommand *cmd)
 {
-    const char *alias = Com_ParseOnLine(text);
+    const char *alias = ParseOnLine(text);
     if (!alias[0])
         BG_AnimParseError("BG_ParseCommands: expected sound");
     if (strstr(alias, ".wav"))
@@ -884,8 +938,9 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
     const bool store = !FirstPass();
     for (;;)
     {
-        char token[MAX_TOKEN_CHARS];
-        CopyToken(token, Com_Parse(text));
+        // The tokenizer's word, read in place: each is done with before the
+        // next read.
+        const char *token = Com_Parse(text);
         if (!*text)
             BG_AnimParseError("BG_AnimParseAnimScript: unexpected end of file: %s", "commands");
         if (!strcmp(token, "}"))
@@ -901,7 +956,7 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
         bool endOfItem = false;
         for (;;)
         {
-            const int bodyPart = BG_IndexForString(animBodyPartKeywords, token, true);
+            const int bodyPart = IndexOfWord(animBodyPartKeywords, token);
             if (bodyPart > 0 && part < 1 && (part < 0 || cmd->bodyPart[0] != ANIM_BP_BOTH))
             {
                 ++part;
@@ -918,7 +973,7 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
             }
             else if (part >= 0 && Is(token, "duration"))
             {
-                const char *value = Com_ParseOnLine(text);
+                const char *value = ParseOnLine(text);
                 if (!value[0])
                     BG_AnimParseError("BG_ParseCommands: expected duration value");
                 durations[part] = atoi(value);
@@ -932,7 +987,7 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
             }
             else if (part >= 0 && Is(token, "blendtime"))
             {
-                const char *value = Com_ParseOnLine(text);
+                const char *value = ParseOnLine(text);
                 if (!value[0])
                     BG_AnimParseError("BG_ParseCommands: expected blendtime value");
                 if (store)
@@ -940,7 +995,7 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
             }
             else if (part >= 0 && Is(token, "attach"))
             {
-                const char *tag = Com_ParseOnLine(text);
+                const char *tag = ParseOnLine(text);
                 if (!tag[0])
                     BG_AnimParseError("BG_ParseCommands: expected attach tag name");
                 if (store)
@@ -968,7 +1023,7 @@ void BG_ParseCommands(const char **text, PlayerAnimItem *item, const AnimScriptC
             {
                 BG_AnimParseError("BG_ParseCommands: unknown parameter '%s'", token);
             }
-            CopyToken(token, Com_ParseOnLine(text));
+            token = ParseOnLine(text);
             if (!token[0])
                 break;
         }
@@ -994,8 +1049,8 @@ void BG_AnimParseAnimScript(AnimScriptTempEntry *tempList, int *tempCount, const
     SectionState s = {-1, 0, 0, nullptr, {-1, -1, -1}};
     for (;;)
     {
-        char token[MAX_TOKEN_CHARS];
-        CopyToken(token, Com_Parse(&text));
+        // Read in place: every use of the word comes before the next read.
+        const char *token = Com_Parse(&text);
         if (!text)
             break;
         if (!token[0])
@@ -1006,7 +1061,7 @@ void BG_AnimParseAnimScript(AnimScriptTempEntry *tempList, int *tempCount, const
                 break;
             continue;
         }
-        const int section = BG_IndexForString(animSectionKeywords, token, true);
+        const int section = IndexOfWord(animSectionKeywords, token);
         if (section >= 0)
         {
             if (s.depth > 0)

@@ -320,3 +320,47 @@ TEST(BgAnimScriptKeywordTest, HashesAreTheWeightedSumOfFoldedCharacters)
     EXPECT_EQ(-1, BG_IndexForString(animMoveTypeKeywords, "fly", true));
 }
 }   // namespace animscripttest
+
+namespace animscripttest
+{
+// A command's line ends at blanks or a comment; a "+" on
+// the line joins the words of a name even past a comment, and a word that
+// only starts with "+" is not a join.
+TEST_F(AnimScriptTest, CommandLinesEndAndJoinPastBlanksAndComments)
+{
+    struct Case
+    {
+        const char *command;
+        const char *error;   // "" when the item loads
+        int duration;        // of the command's one animation, pb_idle
+    };
+    const Case cases[] = {
+        {"both pb_idle \t \r", "", 500},
+        {"both pb_ + idle", "", 500},
+        {"both pb_ \t+\t idle duration 900", "", 900},
+        {"both pb_ /* a comment */ + idle", "", 500},
+        {"both pb_ // a comment\n+ idle", "BG_ParseCommands: unknown parameter '+'", 0},
+        {"both pb_idle /* a comment */ duration 700", "", 700},
+        {"both pb_idle // a comment", "", 500},
+        {"both pb_idle +idle", "BG_ParseCommands: unknown parameter '+idle'", 0},
+        {"both pb_ + /* a comment */ idle", "", 500},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string script = std::string("events\nPAIN\n{\n\tdefault // the only item\n\t{\n\t\t") + c.command +
+                                   "\n\t}\n}\n";
+        const Outcome outcome = Load(script, "pb_idle\n");
+        if (c.error[0])
+        {
+            EXPECT_EQ(c.error, outcome.error.substr(0, strlen(c.error))) << c.command;
+            continue;
+        }
+        ASSERT_EQ("", outcome.error) << c.command;
+        ASSERT_EQ(1, record.scriptEvents[ANIM_ET_PAIN].count) << c.command;
+        const PlayerAnimItem &item = *record.scriptEvents[ANIM_ET_PAIN].items[0];
+        ASSERT_EQ(1, item.numCommands) << c.command;
+        EXPECT_EQ(Anim("pb_idle"), item.commands[0].animIndex[0]) << c.command;
+        EXPECT_EQ(c.duration, item.commands[0].animDuration[0]) << c.command;
+    }
+}
+}   // namespace animscripttest

@@ -233,6 +233,19 @@ public:
         return seconds;
     }
 
+    // What a load's read of the script's file costs: the seconds of reading
+    // it as the load does; -1 when it could not be read.
+    double ReadOnly()
+    {
+        void *buffer = nullptr;
+        const auto start = std::chrono::steady_clock::now();
+        const int size = FS_ReadFile(kScriptPath, &buffer);
+        if (buffer)
+            FS_FreeFile(buffer);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return size < 0 ? -1 : seconds;
+    }
+
     // The time the last Load spent in the loader alone.
     double lastLoadSeconds = 0;
 
