@@ -15,6 +15,7 @@
 
 #include "game/g_init_seams.h"
 #include "game/g_local.h"
+#include "game/g_trigger.h"
 #include "gameshared/bg_animscript.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
@@ -24,6 +25,11 @@ namespace
 const Dvar *sv_localCommandFile;
 SvLocalClientFeed sv_feed;
 SvCommandFile sv_commands;
+// The cursor hint last printed.
+struct
+{
+    int hint, string, entnum;
+} sv_lastHint;
 
 void SV_LoadLocalCommandFile()
 {
@@ -78,6 +84,30 @@ void SV_PrintPlayerOrigin(int levelTime)
     Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 legs %s, move type %d\n", anims->animations[legs].name,
                   BG_GetMoveTypeConditionOf(&anims->clientinfo[0]));
 }
+// The hint the HUD would show the player, each time it changes: its type,
+// its text (the hint-string config string) and the entity it names.
+void SV_PrintPlayerCursorHint()
+{
+    const GameEntity *ent = SV_GentityNum(0);
+    if (!ent->client)
+        return;
+    const PlayerState &ps = ent->client->ps;
+    // Without a hint the string and entity say nothing.
+    const int string = ps.cursorHint ? ps.cursorHintString : -1;
+    const int entnum = ps.cursorHint ? ps.cursorHintEntIndex : ENTITYNUM_NONE;
+    if (ps.cursorHint == sv_lastHint.hint && string == sv_lastHint.string && entnum == sv_lastHint.entnum)
+        return;
+    sv_lastHint = {ps.cursorHint, string, entnum};
+    if (!ps.cursorHint)
+    {
+        Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 cursor hint none\n");
+        return;
+    }
+    char text[256] = "";
+    if (string >= 0 && string < TRIGGER_MAX_HINT_STRINGS)
+        SV_GetConfigstring(CS_HINT_STRINGS + string, text, sizeof(text));
+    Com_DevPrintf(CON_CHANNEL_SERVER, "player 0 cursor hint %d \"%s\" on entity %d\n", ps.cursorHint, text, entnum);
+}
 }   // namespace
 
 // Stand-in until the level scripts' spawn builtin places players.
@@ -122,6 +152,7 @@ void SV_ResetLocalClientFeed()
 {
     SV_FreeCommandFile(&sv_commands);
     memset(&sv_feed, 0, sizeof(sv_feed));
+    sv_lastHint = {0, -1, ENTITYNUM_NONE};
 }
 
 // Stand-in until the client game exists: the loopback client keeps the weapon that the game's "a <index>" commands select and asks for it in every command, as a client's weapon selection does.
@@ -190,4 +221,5 @@ void SV_RunLocalClientCommands()
         }
     }
     SV_PrintPlayerOrigin(levelTime);
+    SV_PrintPlayerCursorHint();
 }

@@ -601,7 +601,7 @@ protected:
         else
             com_errorEntered = 0;
         CM_SetDynEntLoader(DynEnt_LoadEntities);
-        ASSERT_EQ(45, cm_clipMap.numBrushes);   // 40 of the world, the door, four triggers
+        ASSERT_EQ(46, cm_clipMap.numBrushes);   // 40 of the world, the door, five triggers
     }
 
     void TearDown() override

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -774,4 +775,52 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
             << log.substr(hit, 80);
         at = hit + 1;
     }
+}
+
+// The README's door run: the player walks north from the spawn point up to
+// the shut door, which stops him, and holds the use button at its switch.
+TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
+{
+    std::string dir = MakeRunFolder("loopdoor");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_door.cmds "
+                                   "+set leave \"wait 600;quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: no door switch"), std::string::npos) << log;
+    const size_t connected = log.find("player connected\n");
+    ASSERT_NE(connected, std::string::npos) << log;
+    // Each second's origin lies on his way north along x 0; the shut door
+    // (its face at y 298) holds him a box's half width in front of it.
+    struct Origin
+    {
+        size_t at;
+        float x, y, z;
+    };
+    std::vector<Origin> origins;
+    for (size_t at = log.find("player 0 origin ", connected); at != std::string::npos;
+         at = log.find("player 0 origin ", at + 1))
+    {
+        Origin o = {at, 0, 0, 0};
+        ASSERT_EQ(3, sscanf(log.c_str() + at, "player 0 origin %f %f %f", &o.x, &o.y, &o.z)) << log.substr(at, 80);
+        EXPECT_NEAR(o.x, 0, 0.5f) << log.substr(at, 80);
+        if (!origins.empty())
+        {
+            EXPECT_GE(o.y, origins.back().y - 0.05f) << log.substr(at, 80);
+        }
+        origins.push_back(o);
+    }
+    ASSERT_GE(origins.size(), 6u) << log;
+    EXPECT_FLOAT_EQ(origins.front().y, -200);
+    // He pushes against the shut door for seconds without getting through.
+    int atTheDoor = 0;
+    for (const Origin &o : origins)
+    {
+        EXPECT_LT(o.y, 298 - 15 + 0.5f) << "through the shut door: " << log.substr(o.at, 80);
+        atTheDoor += fabsf(o.y - (298 - 15)) < 0.5f;
+    }
+    EXPECT_GE(atTheDoor, 3) << log;
 }

@@ -15,6 +15,7 @@ main()
 	level thread watch_trigger("lane_target", false);
 	level thread watch_damage("lane_target");
 	level thread open_crate();
+	level thread door_switch();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -110,4 +111,53 @@ open_crate()
 	crate setflaggedanimknob("lid", %crate_lid_open, 1, 0.2, 1);
 	crate waittillmatch("lid", "end");
 	println("proving_ground: crate lid open");
+}
+
+// The door's switch: a player's use of the trigger_use beside the doorway
+// raises the door out of it, and once it is up a crate is thrown down behind
+// it. The log tells each step.
+door_switch()
+{
+	trigger = getent("door_switch", "targetname");
+	door = getent("door", "targetname");
+	if (!isdefined(trigger) || !isdefined(door))
+	{
+		println("proving_ground: no door switch");
+		return;
+	}
+	trigger waittill("trigger", who);
+	println("proving_ground: door_switch used by " + who.classname);
+	door movez(108, 2, 0.5, 0.5);
+	door waittill("movedone");
+	println("proving_ground: door open at " + door.origin);
+	level thread drop_crate();
+}
+
+// The crate hanging behind the door falls to the floor as a physics body,
+// pushed a little at its top so that it tips; it is at rest once its origin
+// has not changed for half a second.
+drop_crate()
+{
+	crate = getent("drop_crate", "targetname");
+	if (!isdefined(crate))
+	{
+		println("proving_ground: no drop crate");
+		return;
+	}
+	println("proving_ground: crate launched from " + crate.origin);
+	crate physicslaunch(crate.origin + (0, 0, 32), (0, -10, 0));
+	last = crate.origin;
+	still = 0;
+	while (still < 10)
+	{
+		wait 0.05;
+		if (crate.origin == last)
+		{
+			still++;
+			continue;
+		}
+		last = crate.origin;
+		still = 0;
+	}
+	println("proving_ground: crate at rest at " + crate.origin);
 }
