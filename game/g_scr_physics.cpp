@@ -219,11 +219,12 @@ void GScr_CreateRope()
     if (index < 0)
     {
         // Every rope slot is taken: nothing is made and no index is handed out.
-        if (tag)
-            Scr_ReleaseString(tag, kInst);
         Scr_AddInt(kInst, -1);
         return;
     }
+    // The clients know the tag by its number for as long as the rope hangs.
+    if (tag)
+        Scr_AddRefToStringId(tag, kInst);
     SendToAll(va("%c %d %d %d %1.1f %1.1f %1.1f %1.1f %1.1f %1.1f %d %d %d", ROPE_COMMAND, ROPE_COMMAND_CREATE, index,
                  (int)length, start.x, start.y, start.z, end.x, end.y, end.z, entnum, (int)tag, hits));
     Scr_AddInt(kInst, index);
