@@ -121,7 +121,7 @@ bool ChoosePreset(const GameEntity *ent, PhysPreset *scratch, const PhysPreset *
         return true;
     }
     const int surfaceType = model->numCollSurfs > 0 && model->collSurfs ? SurfaceTypeOf(model->collSurfs[0].surfFlags)
-                                                                         : kNoCollisionMaterialSurface;
+                                                                        : kNoCollisionMaterialSurface;
     Phys_InitSurfaceParams(scratch, surfaceType, BoundsSize(model->mins, model->maxs));
     *preset = scratch;
     return true;

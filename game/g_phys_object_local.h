@@ -10,8 +10,8 @@ struct phys_gjk_geom;
 
 struct GPhysObjectCalls
 {
-    PhysObj *(*create)(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin,
-                       const Axis3 &axis, phys_gjk_geom *geom, int ownerId);
+    PhysObj *(*create)(int kind, const Vec3 &velocity, const PhysPreset *preset, const Vec3 &origin, const Axis3 &axis,
+                       phys_gjk_geom *geom, int ownerId);
     void (*destroy)(int kind, PhysObj *obj);
     void (*getInterpolatedState)(const PhysObj *obj, Vec3 &origin, Quat &rotation);
 };

@@ -338,8 +338,8 @@ TEST_F(ScrPhysicsTest, PlayersAreSparedOnlyWhileTheLevelSaysSoAndOnlyForTheCall)
     };
     for (int ignore : {1, 0})
     {
-        const std::string body = "setplayerignoreradiusdamage(" + std::to_string(ignore) +
-                                 ");\nradiusdamage(" + kAt + ", 100, 50, 50);";
+        const std::string body =
+            "setplayerignoreradiusdamage(" + std::to_string(ignore) + ");\nradiusdamage(" + kAt + ", 100, 50, 50);";
         EXPECT_EQ("", Script(body, build));
         EXPECT_EQ(ignore, level.ignorePlayerRadiusDamage);
         EXPECT_EQ(0, g_combatStandins.ignorePlayerRadiusDamage) << "cleared once the call is over";
