@@ -2,7 +2,6 @@
 // clients' physics objects travel as event entities, rope changes as server
 // commands to every client; damage is dealt here by the combat code; models
 // are asked for their bones and physics presets.
-#include <ctype.h>
 #include <float.h>
 #include <math.h>
 #include <string.h>
@@ -46,6 +45,7 @@ static_assert((int)EV_CREATE_ROPE == (int)ROPE_COMMAND_CREATE && (int)EV_BREAK_R
 // Far enough that no distance reaches it, small enough that its square is
 // still a number.
 const float kUnlimitedRadius = 1.0e18f;
+const float kMaxRopeUnits = 1.0e9f;
 
 Vec3 VectorParam(unsigned index)
 {
@@ -205,7 +205,8 @@ void GScr_CreateRope()
     const Vec3 start = VectorParam(0);
     const Vec3 end = VectorParam(1);
     const float length = Scr_GetFloat(kInst, 2);
-    if (length < 0.0f)
+    // Not a number is no length either.
+    if (!(length >= 0.0f))
     {
         Scr_ParamError(2, kInst, "length is negative");
         return;
@@ -225,8 +226,10 @@ void GScr_CreateRope()
     // The clients know the tag by its number for as long as the rope hangs.
     if (tag)
         Scr_AddRefToStringId(tag, kInst);
+    // The clients cap the length far below this; the cap keeps the whole units a number.
+    const int units = length < kMaxRopeUnits ? (int)length : (int)kMaxRopeUnits;
     SendToAll(va("%c %d %d %d %1.1f %1.1f %1.1f %1.1f %1.1f %1.1f %d %d %d", ROPE_COMMAND, ROPE_COMMAND_CREATE, index,
-                 (int)length, start.x, start.y, start.z, end.x, end.y, end.z, entnum, (int)tag, hits));
+                 units, start.x, start.y, start.z, end.x, end.y, end.z, entnum, (int)tag, hits));
     Scr_AddInt(kInst, index);
 }
 
@@ -237,13 +240,8 @@ void GScr_GetRope()
         Scr_Error(kInst, "Incorrect number of parameters.", false);
         return;
     }
-    char lower[256];
-    I_strncpyz(lower, Scr_GetString(kInst, 0), sizeof(lower));
-    for (char *p = lower; *p; ++p)
-        *p = (char)tolower((unsigned char)*p);
-    // A name no string holds names no rope.
-    const ScrStringId name = lower[0] ? Scr_FindString(lower, kInst) : 0;
-    Scr_AddInt(kInst, name ? G_GetRopeConstraintIndex(name) : -1);
+    // The map's rope names are kept in lower case.
+    Scr_AddInt(kInst, G_GetRopeConstraintIndex(Scr_GetConstLowercaseString(kInst, 0)));
 }
 
 void GScr_BreakRope()

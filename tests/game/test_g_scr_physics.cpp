@@ -199,6 +199,9 @@ TEST_F(ScrPhysicsTest, ARopeOnAnEntityNamesItAndItsLowerCasedTag)
     ASSERT_EQ(1, SV_GetGameCommandCount());
     EXPECT_EQ(std::string("# 76 0 12 1.0 2.0 3.0 4.0 5.0 6.0 5 ") + std::to_string(tag) + " 3", Commands()[0]);
     EXPECT_EQ(5, CM_GetScriptRopeSlot(0)) << "the server keeps the entity the rope hangs on";
+    // A length past any whole number of units goes out capped.
+    EXPECT_EQ("1", Script("log(createrope((0, 0, 0), (0, 0, -1), 1000000.0 * 1000000.0 * 1000000.0));"));
+    EXPECT_EQ(std::vector<std::string>{"# 76 1 1000000000 0.0 0.0 0.0 0.0 0.0 -1.0 1023 0 0"}, Commands());
     EXPECT_EQ("ERR Incorrect number of parameters", Script("createrope((1, 2, 3), (4, 5, 6));"));
     EXPECT_EQ("ERR length is negative", Script("createrope((1, 2, 3), (4, 5, 6), -1);"));
     EXPECT_EQ(0, SV_GetGameCommandCount());
@@ -420,6 +423,8 @@ TEST_F(ScrPhysicsTest, ConeTracesReachAnEntityInTheOpen)
     world = true;
     EXPECT_EQ("1 1", Script(At("log(getent(10) damageconetrace(@), getent(10) sightconetrace(@, getent(11)));"),
                             BuildTargets));
+    // No radius limits the test: only what lies between.
+    EXPECT_EQ("1", Script("log(getent(10) damageconetrace((1400, 300, 100)));", BuildTargets));
 }
 
 TEST_F(ScrPhysicsTest, ModelsTellTheirBonesAndPresets)
