@@ -203,6 +203,8 @@ void G_CreatePhysicsObject(GameEntity *ent)
 
 void G_UpdatePhysicsObjectPose(GameEntity *ent)
 {
+    if (!HasBody(ent))
+        return;
     Vec3 origin;
     Quat q;
     Sys_EnterCriticalSection(CRITSECT_PHYSICS_LINK);
