@@ -128,6 +128,22 @@ TEST_F(PhysObjectTest, TheLaunchForceIsTheOnlyPushBeyondGravity)
     }
 }
 
+TEST_F(PhysObjectTest, ABodyTheEntityAlreadyOwnsIsSharedWithoutASecondPush)
+{
+    GameEntity &ent = Launched({0, 0, 100}, {4, 0, 104}, {0, 0, 5000});
+    PhysPreset preset = {};
+    preset.mass = 1.0f;
+    const Axis3 identity = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    PhysObj *owned = Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, Vec3{}, &preset, {0, 0, 100}, identity,
+                                    Phys_GetServerEntityGeom(&ent), ent.s.number);
+    ASSERT_NE(nullptr, owned);
+    G_RunPhysicsObject(&ent);
+    EXPECT_EQ(owned, Body(ent));
+    EXPECT_EQ(2, owned->refCount);
+    EXPECT_EQ(0.0f, owned->body->force[2]) << "only a new body takes the launch";
+    Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, owned);
+}
+
 TEST_F(PhysObjectTest, TheEntityFollowsTheBodysPose)
 {
     GameEntity &ent = Launched({0, 0, 0});
@@ -183,6 +199,33 @@ TEST_F(PhysObjectTest, ABodyAtRestOrBelowTheWorldGoesAndTheEntityStaysThere)
         EXPECT_TRUE(Near(where, {pos.trBase[0], pos.trBase[1], pos.trBase[2]}, 1e-2f));
         EXPECT_EQ(ENTITYNUM_WORLD, ent.s.groundEntityNum);
     }
+}
+
+TEST_F(PhysObjectTest, TheModelsPresetWinsOverItsSurface)
+{
+    GameEntity &plain = Launched({0, 0, 0});
+    G_RunPhysicsObject(&plain);
+    ASSERT_NE(nullptr, Body(plain));
+    // Without a preset the mass follows the model's size and its surface.
+    PhysPreset surface = {};
+    const XModel *model = G_GetModel(plain.model);
+    Phys_InitSurfaceParams(&surface, 13, Vec3Sub(model->maxs, model->mins));
+    EXPECT_FLOAT_EQ(surface.mass, Body(plain)->mass);
+    EXPECT_FLOAT_EQ(surface.friction, Body(plain)->friction);
+    G_EntDestroyPhysicsObject(&plain);
+
+    static PhysPreset preset = {};
+    preset.mass = 7.0f;
+    preset.friction = 0.3f;
+    preset.bounce = 0.6f;
+    GameEntity &ent = Launched({0, 0, 0});
+    G_GetModel(ent.model)->physPreset = &preset;
+    G_RunPhysicsObject(&ent);
+    G_GetModel(ent.model)->physPreset = nullptr;
+    ASSERT_NE(nullptr, Body(ent));
+    EXPECT_FLOAT_EQ(7.0f, Body(ent)->mass);
+    EXPECT_FLOAT_EQ(0.3f, Body(ent)->friction);
+    EXPECT_FLOAT_EQ(0.6f, Body(ent)->bounce);
 }
 
 TEST_F(PhysObjectTest, AnEntityWithoutAModelWarnsAndStops)
