@@ -115,12 +115,6 @@ void G_EntFreeVehicle(GameEntity *ent)
     ent->vehicle = nullptr;
 }
 
-void G_EntDestroyPhysicsObject(GameEntity *ent)
-{
-    Record("destroy physics object", ent);
-    ent->physObjId = 0;
-}
-
 void G_EntFreeDestructible(GameEntity *ent)
 {
     Record("free destructible", ent);

@@ -26,8 +26,9 @@ void G_EntDropScriptedTargetReferences(GameEntity *ent);
 void G_EntReleaseCorpseSlot(GameEntity *ent);
 void G_EntFreeTurret(GameEntity *ent);
 void G_EntFreeVehicle(GameEntity *ent);
-void G_EntDestroyPhysicsObject(GameEntity *ent);
 void G_EntFreeDestructible(GameEntity *ent);
+// Drops the entity's rigid body (game/g_phys_object.cpp); physObjId 0 after.
+void G_EntDestroyPhysicsObject(GameEntity *ent);
 void G_ReleaseActorHandles();
 void G_FreeLevelAnimInfo();
 unsigned G_GetDeleteScriptHandle();   // "codescripts/delete" "main"; 0 when not loaded

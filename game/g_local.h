@@ -95,6 +95,7 @@ struct LevelLocals
     float compassMapUpperLeft[2];   // the compass map's upper-left corner
     float compassMapAxes[2][2];     // its two axes, scaled to the map's size
     int logFile;                    // the open game log's file handle; 0 none
+    int ignorePlayerRadiusDamage;   // set by script; players take no radius damage from script while not 0
 };
 
 extern LevelLocals level;

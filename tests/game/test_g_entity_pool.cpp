@@ -4,6 +4,7 @@
 #include "tests/game/g_pool_test_support.h"
 
 #include "game/g_anim_cmds.h"
+#include "game/g_phys_object_local.h"
 #include "game/g_taglink.h"
 
 using namespace gpooltest;
@@ -129,6 +130,12 @@ void Observe(const char *step, GameEntity *)
     g_observed.push_back(note);
 }
 
+// The physics library's release of the freed entity's body, as a step.
+void ObserveBodyDestroyed(int, PhysObj *)
+{
+    Observe("destroy physics object", g_freed);
+}
+
 TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
 {
     GameEntity *ground = G_Spawn();   // 4
@@ -156,7 +163,8 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     ent->s.eType = ET_ACTOR_CORPSE;
     ent->turret = reinterpret_cast<TurretInfo *>(records[5]);
     ent->vehicle = reinterpret_cast<Vehicle *>(records[6]);
-    ent->physObjId = 12;
+    ent->physObjId = 12;   // a body only the observer below sees
+    g_physObjectCalls.destroy = ObserveBodyDestroyed;
     ent->destructible = reinterpret_cast<Destructible *>(records[7]);
     Scr_ReplaceString(SCRIPTINSTANCE_SERVER, scr_const.script_camera, &ent->classname);
     g_scriptCameras[9].entityNum = ent->s.number;
@@ -177,6 +185,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
 
     G_FreeEntity(ent);
     G_SetFreeSeamObserver(nullptr);
+    G_ResetPhysObjectCalls();
     g_watchedHandle = nullptr;
 
     // The spawner word goes first, the area link after the tag links (the
