@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "animation/animation.h"
 #include "database/database.h"
 #include "database/db_local.h"
 #include "tests/collision/cm_test_support.h"
@@ -487,6 +488,23 @@ TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
     ASSERT_EQ(raised.code, -1) << raised.message;
     EXPECT_EQ(DumpClipMap(cm_clipMap), fromFile);
     EXPECT_EQ(DumpWorldRecord(*CM_GetWorldRecord()), worldFromFile);
+    // The zone's model assets are as large as the models' collision boxes
+    // (the level's entities of those models are sized by them).
+    for (int i = 0; i < cm_clipMap.numStaticModels; ++i)
+    {
+        const XModel *model = cm_clipMap.staticModelList[i].xmodel;
+        ASSERT_NE(model, nullptr);
+        SCOPED_TRACE(model->name);
+        const mapw::ModelBox *box = nullptr;
+        for (const mapw::ModelBox &b : source.modelBoxes)
+            box = b.name == model->name ? &b : box;
+        ASSERT_NE(box, nullptr);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_EQ(model->mins[k], box->mins[k]) << k;
+            EXPECT_EQ(model->maxs[k], box->maxs[k]) << k;
+        }
+    }
 }
 
 // The sample world with its trees out of order, in a zone as a map file

@@ -186,6 +186,7 @@ struct ClipStaticModel
     float origin[3];
     float invScaledAxis[3][3];
     float absmin[3], absmax[3];
+    float mins[3], maxs[3];   // the model's own collision box, the bounds of its zone asset
 };
 struct ClipRecords
 {

@@ -308,6 +308,8 @@ void StaticModels(ClipRecords &clip, const std::vector<Block> &blocks, const std
                 m.invScaledAxis[i][j] = axis[j][i] / scale;
         for (int k = 0; k < 3; ++k)
         {
+            m.mins[k] = box->mins[k];
+            m.maxs[k] = box->maxs[k];
             m.absmin[k] = FLT_MAX;
             m.absmax[k] = -FLT_MAX;
         }

@@ -17,6 +17,15 @@ namespace mapwriter
 {
 namespace
 {
+// A float of a record's plain bytes, little-endian.
+void PutF32(uint8_t *at, float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    for (int i = 0; i < 4; ++i)
+        at[i] = (uint8_t)(bits >> (8 * i));
+}
+
 void SetVec(ZwRec rec, uint32_t offset, const float *v)
 {
     for (int k = 0; k < 3; ++k)
@@ -169,8 +178,15 @@ ZwRec BuildColMap(ZwZone *zone, const ClipRecords &clip)
                 }
             if (!earlier)
             {
+                // The model's bounds (172 mins, 184 maxs) are its collision box: what
+                // the game sizes the model's entities by (mover pushes, physics bodies).
                 ZwXModelDesc desc;
                 desc.name = m.model.c_str();
+                for (int k = 0; k < 3; ++k)
+                {
+                    PutF32(desc.plain + 172 + 4 * k, m.mins[k]);
+                    PutF32(desc.plain + 184 + 4 * k, m.maxs[k]);
+                }
                 ZwRec model = ZW_BuildXModel(zone, desc);
                 ZW_AssetRef(e, 4, model, true);
                 written.emplace_back(m.model, model);
