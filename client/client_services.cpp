@@ -7,9 +7,11 @@
 
 #include <string.h>
 
+#include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "physics/physics.h"
 #include "renderer/renderer.h"
+#include "server/server.h"
 
 int clientConnectionState = 0;
 
@@ -33,6 +35,7 @@ const ServerFastFileList cl_serverFastFiles = {0, nullptr, nullptr};
 
 void CL_InitOnce()
 {
+    Phys_Init();
     Ragdoll_RegisterDvars();
     Ragdoll_AddCommands();
     Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
@@ -121,7 +124,11 @@ void CL_ExpireDebugLines() {}
 
 void CL_CopyServerDebugPools() {}
 
-void CL_Frame(int) {}
+// Stand-in until the client game takes the local server's snapshots: its time is the server's, so that the physics world, which the dynamic-entity update runs to the client game's time, keeps pace with the level.
+void CL_Frame(int)
+{
+    CG_GetImpactView()->time = SV_GetServerTime();
+}
 
 void CL_InputFrame() {}
 
