@@ -147,6 +147,21 @@ TEST_F(ScriptCameraTest, CameraMethodsFillTheRecord)
     EXPECT_EQ(1, Record(7).lookMode) << "an empty tag is no tag";
 }
 
+// The record keeps its tag alive while it looks at it, and lets it go with the camera.
+TEST_F(ScriptCameraTest, TheRecordHoldsItsTagUntilTheCameraIsFreed)
+{
+    EXPECT_EQ("", Scene(""));
+    const ScrStringId tag = Scr_InternString("tag_eye", gdobjtest::kInst, 0);
+    const unsigned refs = Scr_GetStringRefCount(tag, gdobjtest::kInst);
+    ScriptCamera_SetLookAtEntityTag(&g_entities[7], 6, tag);
+    ScriptCamera_SetLookAtEntityTag(&g_entities[7], 6, tag);
+    EXPECT_EQ(refs + 1, Scr_GetStringRefCount(tag, gdobjtest::kInst));
+    G_FreeEntity(&g_entities[7]);
+    EXPECT_EQ(refs, Scr_GetStringRefCount(tag, gdobjtest::kInst));
+    EXPECT_EQ(0, g_scriptCameras[0].lookTag);
+    EXPECT_EQ(ENTITYNUM_NONE, g_scriptCameras[0].entityNum);
+}
+
 TEST_F(ScriptCameraTest, CameraMethodsRefuseOtherEntities)
 {
     struct Case
