@@ -25,8 +25,8 @@ const int kEntityClass = 0;   // the script object class of entities
 enum
 {
     FL_LINKTO_ENABLED = 0x800,
-    LINKFLAG_DELTA = 0x1,       // the link keeps the player's view relative to where it was
-    LINKFLAG_TAG_ANGLES = 0x2,  // the view follows the tag's angles
+    LINKFLAG_DELTA = 0x1,        // the link keeps the player's view relative to where it was
+    LINKFLAG_TAG_ANGLES = 0x2,   // the view follows the tag's angles
 };
 
 constexpr float kDefaultArc = 180.0f;

@@ -75,7 +75,10 @@ TEST_F(EntityLinkTest, AnEmptyTagLinksToTheParentsOrigin)
 {
     for (const char *call : {"e linkto(t);", "e linkto(t, \"\");"})
     {
-        EXPECT_EQ("", Rig(std::string("e enablelinkto();\n") + call, [] { Ent(5).currentAngles = {0, 90, 0}; }))
+        EXPECT_EQ("", Rig(std::string("e enablelinkto();\n") + call,
+                          [] {
+                              Ent(5).currentAngles = {0, 90, 0};
+                          }))
             << call;
         ASSERT_NE(nullptr, Ent(6).tagInfo) << call;
         EXPECT_EQ(0, Ent(6).tagInfo->name) << call;
@@ -185,8 +188,7 @@ TEST_F(EntityLinkTest, PlayerLinkVariantsSetTheirFlags)
     EXPECT_EQ(0, Client().ps.linkFlags);
     EXPECT_EQ(0.0f, Client().ps.linkAngles[1]);
 
-    EXPECT_EQ("", PlayerRig("p playerlinktoabsolute(t, \"tag_barrel\");",
-                            [] { Client().ps.linkAngles[1] = 12.0f; }));
+    EXPECT_EQ("", PlayerRig("p playerlinktoabsolute(t, \"tag_barrel\");", [] { Client().ps.linkAngles[1] = 12.0f; }));
     EXPECT_EQ("tag_barrel", TagName(Ent(0)));
     EXPECT_FLOAT_EQ(1.0f, Client().linkViewFraction);
     EXPECT_EQ(1, Client().linkState[1]);

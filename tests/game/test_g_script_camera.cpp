@@ -95,10 +95,12 @@ void ExpectNear(const Vec3 &expected, const Vec3 &actual, const char *what)
 
 TEST_F(ScriptCameraTest, SixteenCamerasAndTheSeventeenthEndsTheLevel)
 {
-    EXPECT_EQ("", Scene("", [] {
-                  for (int n = 8; n < 23; ++n)
-                      Camera(n, {0, 0, 0});
-              }));
+    EXPECT_EQ("", Scene("",
+                        []
+                        {
+                            for (int n = 8; n < 23; ++n)
+                                Camera(n, {0, 0, 0});
+                        }));
     EXPECT_EQ(7, g_scriptCameras[0].entityNum);
     EXPECT_EQ(22, g_scriptCameras[15].entityNum);
     EXPECT_EQ(0x800, g_entities[22].flags & 0x800) << "cameras may be linked";
@@ -210,8 +212,8 @@ TEST_F(ScriptCameraTest, PlayerLinkToCameraTakesTheHold)
     for (const Case &c : cases)
     {
         Dvar_SetBool(drawHud, c.hud[0] == '0');
-        EXPECT_EQ("", Scene(std::string("p playerlinktocamera(") + c.args + ");",
-                            [] { g_clients[0].scriptCameraView = 7; }))
+        EXPECT_EQ(
+            "", Scene(std::string("p playerlinktocamera(") + c.args + ");", [] { g_clients[0].scriptCameraView = 7; }))
             << c.args;
         EXPECT_EQ(c.hud, HudDvar()) << c.args;
         EXPECT_EQ(c.heldBit, g_clients[0].ps.otherFlags & 0x1) << c.args;
