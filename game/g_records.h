@@ -256,7 +256,9 @@ struct GameClient
     float moveSpeedScale;
     int viewModel;
     int spectatePermissions;
-    int spareClientWords[5];
+    float linkViewFraction;   // how far a linked player's view follows the tag; 0 after an unlink
+    int scriptCameraView;     // the camera-view flag of a script camera's hold
+    int spareClientWords[3];
     ClientState clientState;
     int psOffsetTime;
     int followClient;   // -1 none
@@ -286,7 +288,7 @@ struct GameClient
     Quat linkTagRotation;   // the tag's rotation last frame (free view of a linked player)
     uint8_t linkLevelView;   // the link keeps the view level: the roll does not follow the tag
     uint8_t linkTagRotationValid;
-    uint8_t spareLinkBytes[2];
+    uint8_t linkState[2];   // both cleared by a relative link; [1] set by an absolute link, cleared by an unlink
     EntHandle lookAtEnt;
     int useButtonConsumed;
     int debugHealthUntil;   // ms
