@@ -112,6 +112,18 @@ TEST_F(PlayerViewTest, VelocityAnglesViewHeightGroundAndFreezing)
     EXPECT_EQ(0, player->client->freezeControls);
 }
 
+TEST_F(PlayerViewTest, SetOriginRaisesThePlayerAndMarksATeleport)
+{
+    const int teleport = ps->eFlags & 0x2;
+    EXPECT_EQ("", Script("p setorigin((10, -20, 30)); p setplayerangles((0, 90, 0));"));
+    EXPECT_EQ(10.0f, ps->origin[0]);
+    EXPECT_EQ(31.0f, ps->origin[2]);
+    EXPECT_EQ(31.0f, player->currentOrigin.z);
+    EXPECT_NE(teleport, ps->eFlags & 0x2);
+    EXPECT_EQ(90.0f, ps->viewangles[1]);
+    EXPECT_EQ("(0, 90, 0)\n", Script("log(p getplayerangles());"));
+}
+
 TEST_F(PlayerViewTest, LookingAtComparesTheCrosshairEntity)
 {
     Ent(40);
