@@ -46,6 +46,17 @@ int SavedInt(const char *text, int fallback)
     return (int)value;
 }
 
+// A component truncated to a whole number; the int range's end past it (a
+// restored offset may be as large as a float goes).
+int WholeUnits(float value)
+{
+    if (!(value > (float)INT_MIN))
+        return value < 0.0f ? INT_MIN : 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    return (int)value;
+}
+
 // The entity a saved "ent" value names: a whole number of the pool's range
 // whose entity is in use, else null.
 GameEntity *RestoredEntity(const char *text)
@@ -68,7 +79,8 @@ void Target_WriteConfigString(int slot)
     SetInfoInt(info, "ent", target.entity->s.number);
     // Whole numbers: the client only needs the marker's rough place.
     char offset[48];
-    snprintf(offset, sizeof(offset), "%i %i %i", (int)target.offset.x, (int)target.offset.y, (int)target.offset.z);
+    snprintf(offset, sizeof(offset), "%i %i %i", WholeUnits(target.offset.x), WholeUnits(target.offset.y),
+             WholeUnits(target.offset.z));
     Info_SetValueForKey(info, "offs", offset);
     SetInfoInt(info, "mat", target.materialIndex);
     SetInfoInt(info, "offmat", target.offscreenMaterialIndex);
