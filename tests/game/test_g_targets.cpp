@@ -151,8 +151,7 @@ TEST_F(TargetTest, ARestoredTargetIsEditedLikeAnyOther)
     EXPECT_EQ("1 1\n", Script("target_setjavelinonly(getent(12), 1);\n"
                               "log(target_istarget(getent(12)), target_getarray().size);"));
     // Whole numbers as far as an int goes.
-    EXPECT_EQ("\\ent\\12\\offs\\2147483647 -2147483648 2\\mat\\4\\offmat\\-1\\flags\\3",
-              Configstring(CS_TARGETS + 3));
+    EXPECT_EQ("\\ent\\12\\offs\\2147483647 -2147483648 2\\mat\\4\\offmat\\-1\\flags\\3", Configstring(CS_TARGETS + 3));
     EXPECT_EQ(1, Target_GetAttackModeFlag(&g_entities[12]));
 }
 
