@@ -237,7 +237,7 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
         const Vec3 end = Vec3Mad(eye, losRange, forward);
         Actor_BroadcastLineEvent(ent, AI_EVENT_LINE_OF_SIGHT, 1 << TeamOf(ent), &eye.x, &end.x);
     }
-    if (hit && hit->classname == scr_const.trigger_lookat)
+    if (hit && hit->classname && hit->classname == scr_const.trigger_lookat)
     {
         EntHandle_SetEnt(&client->lookAtEnt, hit);
         G_AddTriggerNotify(hit, ent);

@@ -39,6 +39,7 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     // crosshair pass forgets it before the hints write the look-at strings.
     GameEntity *named = G_Spawn();
     named->lookAtName = scr_const.touch;
+    Scr_AddRefToStringId(named->lookAtName, 0);   // the entity's own reference
     EntHandle_SetEnt(&client->lookAtEnt, named);
     G_RunClient(player);
 

@@ -1,0 +1,197 @@
+// The use candidates around a player and their order, and the crosshair's
+// flags for friendlies and enemies, in a generated world.
+#include "tests/game/g_touch_world_fixture.h"
+
+#include <algorithm>
+
+#include "ai/ai.h"
+#include "game/g_dvars.h"
+#include "game/g_entity_pool.h"
+#include "game/g_use.h"
+#include "game/g_use_standins.h"
+#include "gameshared/bg_dvars.h"
+#include "gameshared/bg_weapons.h"
+#include "tests/support/weapon_table.h"
+
+namespace
+{
+using gtouchtest::TouchWorldTest;
+
+class UseCandidateTest : public TouchWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchWorldTest::SetUp();
+        G_RegisterDvars();
+        G_ResetUseStandins();
+        Actor_ClearStandins();
+        savedWeapons = bg_weaponTable;
+        weapontest::ResetTestWeaponTable();
+        PlayerState &ps = player->client->ps;
+        ps.viewHeightCurrent = 60.0f;
+        ps.cursorHintEntIndex = ENTITYNUM_NONE;
+        eye = At(0, 0, 60);
+    }
+    void TearDown() override
+    {
+        bg_weaponTable = savedWeapons;
+        G_ResetUseStandins();
+        Actor_ClearStandins();
+        TouchWorldTest::TearDown();
+    }
+    // A usable box centred at the point ahead of the eye.
+    GameEntity *Usable(int n, float ahead, float side = 0.0f, float up = 0.0f, int contents = 0x200000)
+    {
+        GameEntity *ent = Thing(n, 0, contents, At(ahead, side, 60 + up - 1.0f), 1.0f);
+        return ent;
+    }
+    int Find(GameEntity **out, int previous = ENTITYNUM_NONE)
+    {
+        return G_FindUseCandidates(player, out, previous);
+    }
+    WeaponTable savedWeapons;
+    Vec3 eye;
+    GameEntity *list[USE_CANDIDATES_MAX];
+};
+
+// A live grenade within the inner radius is offered only while it is slow;
+// the one the last hint named stays offered.
+TEST_F(UseCandidateTest, AGrenadeFasterThanTheIndicatorSpeedIsNotOffered)
+{
+    const float limit = bgdvar.bg_maxGrenadeIndicatorSpeed->current.value;
+    GameEntity *grenade = Usable(5, 30.0f, 0.0f, -20.0f);
+    grenade->s.eType = ET_MISSILE;
+    struct Case
+    {
+        float speed;
+        int previous;
+        int count;
+    };
+    const Case cases[] = {
+        {limit - 1.0f, ENTITYNUM_NONE, 1},
+        {limit + 1.0f, ENTITYNUM_NONE, 0},
+        {limit + 1.0f, 5, 1},
+    };
+    for (const Case &c : cases)
+    {
+        grenade->s.lerp.pos.trDelta[1] = c.speed;
+        const int count = Find(list, c.previous);
+        EXPECT_EQ(count, c.count) << c.speed << " " << c.previous;
+        if (count)
+        {
+            EXPECT_EQ(list[0], grenade);
+        }
+    }
+}
+
+// Scores 0.5 apart keep their order by value whatever the entity numbers;
+// equal scores go by entity number.
+TEST_F(UseCandidateTest, CandidatesAreOrderedByScoreThenEntityNumber)
+{
+    GameEntity a = {}, b = {};
+    a.s.number = 3;
+    b.s.number = 7;
+    UseCandidateScore scores[] = {{&a, 10.5f}, {&b, 10.0f}};
+    std::sort(scores, scores + 2, G_UseCandidateBefore);
+    EXPECT_EQ(scores[0].ent, &b);
+    UseCandidateScore ties[] = {{&b, 4.0f}, {&a, 4.0f}};
+    std::sort(ties, ties + 2, G_UseCandidateBefore);
+    EXPECT_EQ(ties[0].ent, &a);
+
+    // Through the search: two boxes straight ahead half a unit apart, the
+    // nearer the lower or the higher entity number.
+    for (bool nearerFirst : {true, false})
+    {
+        GameEntity *low = Usable(5, nearerFirst ? 40.0f : 40.5f);
+        GameEntity *high = Usable(6, nearerFirst ? 40.5f : 40.0f);
+        ASSERT_EQ(Find(list), 2);
+        EXPECT_EQ(list[0], nearerFirst ? low : high) << nearerFirst;
+        SV_UnlinkEntity(low);
+        SV_UnlinkEntity(high);
+    }
+    // Mirrored about the view: equal scores, the lower number first.
+    Usable(7, 40.0f, -10.0f);
+    Usable(6, 40.0f, 10.0f);
+    ASSERT_EQ(Find(list), 2);
+    EXPECT_EQ(list[0]->s.number, 6);
+}
+
+TEST_F(UseCandidateTest, OutOfReachHiddenAndUnseenCandidatesAreLeftOut)
+{
+    Usable(5, 80.0f);   // beyond 72
+    GameEntity *hidden = Usable(6, 30.0f, 5.0f);
+    hidden->clientMask[0] = 1;   // hidden from client 0
+    ASSERT_EQ(Find(list), 0);
+    GameEntity *behindWall = Usable(7, 30.0f, -5.0f);
+    Thing(8, 0, 0x1, At(15, -2.5f, 55), 6.0f);   // solid between the eye and it
+    EXPECT_EQ(Find(list), 0) << "the sight test rejects it";
+    EXPECT_EQ(list[0], behindWall) << "rejected candidates come last";
+}
+
+class CrosshairTest : public UseCandidateTest
+{
+protected:
+    void SetUp() override
+    {
+        UseCandidateTest::SetUp();
+        EntHandle_Init();   // the look-at handle
+        weapontest::testWeaponDefs[0].enemyCrosshairRange = 500.0f;
+    }
+    void TearDown() override
+    {
+        EntHandle_SetEnt(&player->client->lookAtEnt, nullptr);
+        UseCandidateTest::TearDown();
+    }
+    // A soldier of the team straight ahead at that distance from the eye.
+    GameEntity *Soldier(float distance, int team)
+    {
+        GameEntity *ent = Thing(5, 0, 0x2000000, At(distance, 0, 30), 15.0f);
+        ent->s.eType = ET_ACTOR;
+        soldier = Sentient{};
+        soldier.ent = ent;
+        soldier.team = team;
+        ent->sentient = &soldier;
+        ent->actor = &g_actors[1];
+        return ent;
+    }
+    int LookFlags()
+    {
+        G_UpdatePlayerLookAt(player);
+        return player->client->ps.weapFlags &
+               (WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_TARGET_IN_RANGE | WEAPFLAG_FRIENDLY_REACTS);
+    }
+    GameEntity *LookAt() { return EntHandle_GetEnt(&player->client->lookAtEnt); }
+    Sentient soldier;
+};
+
+TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
+{
+    GameEntity *friendly = Soldier(100.0f, SENTIENT_TEAM_ALLIES);
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS) << "it does not step aside";
+    EXPECT_EQ(LookAt(), friendly);
+    g_actorStandins[1].flags = ACTOR_FLAG_AVOID_PLAYER;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE);
+    g_actorStandins[1].dontAvoidPlayer = 1;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS);
+
+    soldier.team = SENTIENT_TEAM_AXIS;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
+    EXPECT_EQ(LookAt(), friendly);
+
+    // Beyond both ranges an enemy sets nothing and a friendly is only named;
+    // the flags of the last frame do not stay.
+    Place(friendly, At(600, 0, 30));
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), nullptr);
+    soldier.team = SENTIENT_TEAM_ALLIES;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), friendly);
+
+    // A soldier that keeps the crosshair quiet.
+    Place(friendly, At(100, 0, 30));
+    g_useStandins.actorActivateCrosshair[1] = 0;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), nullptr);
+}
+}   // namespace
