@@ -86,8 +86,7 @@ int CrosshairWeapon(const GameEntity *ent)
     return BG_GetPlayerWeaponIndex(&ps);
 }
 
-void SentientUnderCrosshair(GameEntity *ent, GameEntity *hit, const TraceResult &trace, float d,
-                            const WeaponDef *def)
+void SentientUnderCrosshair(GameEntity *ent, GameEntity *hit, const TraceResult &trace, float d, const WeaponDef *def)
 {
     GameClient *client = ent->client;
     PlayerState &ps = client->ps;
@@ -113,8 +112,8 @@ void SentientUnderCrosshair(GameEntity *ent, GameEntity *hit, const TraceResult 
         if (d < gdvar.g_friendlyfireDist->current.value)
         {
             ps.weapFlags |= WEAPFLAG_FRIENDLY_IN_FIRE;
-            if (hit->actor && (Actor_GetDontAvoidPlayer(hit->actor) ||
-                               !(Actor_GetFlags(hit->actor) & ACTOR_FLAG_AVOID_PLAYER)))
+            if (hit->actor &&
+                (Actor_GetDontAvoidPlayer(hit->actor) || !(Actor_GetFlags(hit->actor) & ACTOR_FLAG_AVOID_PLAYER)))
                 ps.weapFlags |= WEAPFLAG_FRIENDLY_REACTS;
         }
     }
@@ -191,8 +190,8 @@ void G_ClearPlayerLOSNodes(const GameEntity *ent, const Vec3 &eye, const Vec3 &d
     const Vec2 dir{hx / horizontal, hy / horizontal};
     const float halfWidth = DvarFloat("ai_playerLOSHalfWidth", 15.0f);
     PathNode *nodes[LOS_NODES_MAX];
-    const int count = Path_NodesInRadius(middle, horizontal * 0.5f, kLOSHeight, PATH_ANY_NODE_TYPE, nodes,
-                                         LOS_NODES_MAX);
+    const int count =
+        Path_NodesInRadius(middle, horizontal * 0.5f, kLOSHeight, PATH_ANY_NODE_TYPE, nodes, LOS_NODES_MAX);
     const int team = TeamOf(ent);
     for (int i = 0; i < count; ++i)
     {
@@ -224,8 +223,8 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
     const uint8_t *priorities = Bullet_HitLocationPriorities(def);
 
     TraceResult trace;
-    GameEntity *hit = G_TraceCrosshair(ent->s.number, &trace, eye, CROSSHAIR_CONTENTS | TRIGGER_CONTENTS_LOOKAT,
-                                       priorities, forward);
+    GameEntity *hit =
+        G_TraceCrosshair(ent->s.number, &trace, eye, CROSSHAIR_CONTENTS | TRIGGER_CONTENTS_LOOKAT, priorities, forward);
     const float losRange = DvarFloat("ai_playerLOSRange", 150.0f);
     if (G_PlayerLOSStable(forward, ent))
     {
@@ -259,7 +258,7 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
             EntHandle_SetEnt(&client->lookAtEnt, hit);
         if (d < def->enemyCrosshairRange && VEH_GetPlayerVehicle(ent))
             ps.weapFlags |= VEH_GetTeam(hit) == Sentient_EnemyTeam(TeamOf(ent)) ? WEAPFLAG_TARGET_IN_RANGE
-                                                                                 : WEAPFLAG_FRIENDLY_IN_FIRE;
+                                                                                : WEAPFLAG_FRIENDLY_IN_FIRE;
         return;
     }
     if (hit->lookAtName && d < gdvar.g_friendlyNameDist->current.value)

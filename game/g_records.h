@@ -313,10 +313,10 @@ struct GameClient
     uint8_t weaponChanging;
     uint8_t spareFlagBytes[3];
     int lastCommandTime;   // level time the last user command arrived
-    int useHoldTime;        // level time the use hold began
-    Vec2 losLastPosition;   // the player's line of sight as last seen: horizontal position,
-    Vec2 losLastDirection;  // horizontal view direction
-    int losLastTime;        // and the level time the friendly actors last cleared it
+    int useHoldTime;       // level time the use hold began
+    Vec2 losLastPosition;              // the player's line of sight as last seen: horizontal position,
+    Vec2 losLastDirection;             // horizontal view direction
+    int losLastTime;                   // and the level time the friendly actors last cleared it
     uint8_t tail[GCLIENT_TAIL_SIZE];   // the rest of the client's state
 };
 static_assert(sizeof(GameClient) == 9032, "GameClient layout");

@@ -35,13 +35,13 @@ enum
     SERVER_COMMAND_DROPPABLE = 0,
 };
 
-const char *const kHintNames[CURSOR_HINT_NAMED_COUNT] = {"HINT_NOICON",  "HINT_SEAT",     "HINT_ACTIVATE",
+const char *const kHintNames[CURSOR_HINT_NAMED_COUNT] = {"HINT_NOICON", "HINT_SEAT",     "HINT_ACTIVATE",
                                                          "HINT_HEALTH", "HINT_FRIENDLY", "HINT_SPECTATOR"};
 
 const char *const kMeansOfDeathNames[] = {
-    "unknown",    "pistolbullet", "riflebullet", "grenade",     "grenadesplash", "projectile", "projectilesplash",
-    "melee",      "bayonet",      "headshot",    "crush",       "telefrag",      "falling",    "suicide",
-    "triggerhurt", "explosive",   "impact",      "burned",      "hitbyobject",   "drowned"};
+    "unknown",     "pistolbullet", "riflebullet", "grenade", "grenadesplash", "projectile", "projectilesplash",
+    "melee",       "bayonet",      "headshot",    "crush",   "telefrag",      "falling",    "suicide",
+    "triggerhurt", "explosive",    "impact",      "burned",  "hitbyobject",   "drowned"};
 
 const char *Text(ScrStringId id)
 {
@@ -177,10 +177,10 @@ void ScrCmd_SetHintString(scr_entref_t entref)
         index = G_GetHintStringIndex(text);
         if (index < 0)
         {
-            Scr_Error(kInst,
-                      va("Too many different hintstring values. Max allowed is %i different strings",
-                         ITEM_HINT_STRING_SLOTS),
-                      false);
+            Scr_Error(
+                kInst,
+                va("Too many different hintstring values. Max allowed is %i different strings", ITEM_HINT_STRING_SLOTS),
+                false);
             return;
         }
     }
@@ -299,10 +299,10 @@ void ScrCmd_DoDamage(scr_entref_t entref)
     }
     if (!isfinite(source[0]) || !isfinite(source[1]) || !isfinite(source[2]))
     {
-        Scr_Error(kInst,
-                  va("Source Damage vector is invalid : %f %f %f", (double)source[0], (double)source[1],
-                     (double)source[2]),
-                  false);
+        Scr_Error(
+            kInst,
+            va("Source Damage vector is invalid : %f %f %f", (double)source[0], (double)source[1], (double)source[2]),
+            false);
         return;
     }
     float at[3];

@@ -105,7 +105,8 @@ void G_UseHeld(GameEntity *ent)
     GameEntity *target = EntHandle_GetEnt(&client->useHoldEnt);
     if (!target && !ps.mountAvailable)
         return;
-    if ((client->buttons & BUTTON_USE_OR_RELOAD) && level.time - client->useHoldTime < gdvar.g_useholdtime->current.integer)
+    if ((client->buttons & BUTTON_USE_OR_RELOAD) &&
+        level.time - client->useHoldTime < gdvar.g_useholdtime->current.integer)
         return;
     if (ps.weaponstate == WEAPONSTATE_NO_USE)
         return;

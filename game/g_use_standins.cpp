@@ -1,4 +1,5 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' use fields and dynamic paths, recorded with the tests' answers.
+// Stand-in: turrets, vehicles, destructible pieces, actors' use fields and dynamic paths, recorded with the tests'
+// answers.
 #include "game/g_use_standins.h"
 
 #include <string.h>
@@ -110,7 +111,7 @@ int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side)
 const char *VEH_GetLookAtString(const GameEntity *vehicle, int which)
 {
     return ValidEnt(vehicle) && (which == 0 || which == 1) ? g_useStandins.vehicleLookAt[vehicle->s.number][which]
-                                                          : nullptr;
+                                                           : nullptr;
 }
 
 int VEH_GetTeam(const GameEntity *vehicle)

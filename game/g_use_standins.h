@@ -1,4 +1,5 @@
-// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and the path graph, recorded until built.
+// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and the path
+// graph, recorded until built.
 #pragma once
 
 #include <stdint.h>

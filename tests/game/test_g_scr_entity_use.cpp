@@ -58,14 +58,14 @@ protected:
 TEST_F(EntityUseTest, UseByOnTheTurretItsUserIsOnMakesHimLeaveIt)
 {
     EXPECT_EQ("", Run("getent(5) useby(getent(0));",
-                            [this]
-                            {
-                                Plain(5).handler = 6;   // a hurt trigger: its use turns it on
-                                GameEntity &p = Player(0, "P");
-                                p.active = 1;
-                                p.client->ps.viewlocked_entNum = 5;
-                                p.client->ps.eFlags = EF_TURRET_ACTIVE;
-                            }));
+                      [this]
+                      {
+                          Plain(5).handler = 6;   // a hurt trigger: its use turns it on
+                          GameEntity &p = Player(0, "P");
+                          p.active = 1;
+                          p.client->ps.viewlocked_entNum = 5;
+                          p.client->ps.eFlags = EF_TURRET_ACTIVE;
+                      }));
     EXPECT_EQ(g_entities[0].active, 2) << "mounted turrets are left with active 2";
     EXPECT_EQ(g_entities[5].handler, 6) << "the use routine did not run";
 
@@ -80,11 +80,11 @@ TEST_F(EntityUseTest, UseByOnTheTurretItsUserIsOnMakesHimLeaveIt)
     EXPECT_EQ(g_entities[0].active, 0);
 
     EXPECT_EQ("", Run("getent(5) useby(getent(0));",
-                                       [this]
-                                       {
-                                           Plain(5).handler = 6;
-                                           Player(0, "P").client->ps.viewlocked_entNum = 5;   // not active
-                                       }));
+                      [this]
+                      {
+                          Plain(5).handler = 6;
+                          Player(0, "P").client->ps.viewlocked_entNum = 5;   // not active
+                      }));
     EXPECT_EQ(g_entities[5].handler, 7) << "the use routine ran";
     EXPECT_EQ(g_entities[5].inUseByScript, 0);
 }
@@ -98,7 +98,7 @@ TEST_F(EntityUseTest, CursorHintNamesAreMatchedWithoutCase)
         int hint;   // -2: the error
     };
     const Case cases[] = {
-        {"hint_activate", true, 3}, {"HINT_NOICON", false, 1}, {"Hint_Spectator", false, 6},
+        {"hint_activate", true, 3}, {"HINT_NOICON", false, 1},   {"Hint_Spectator", false, 6},
         {"hint_inherit", true, -1}, {"HINT_INHERIT", false, -2}, {"HINT_BOGUS", true, -2},
     };
     for (const Case &c : cases)
@@ -108,7 +108,8 @@ TEST_F(EntityUseTest, CursorHintNamesAreMatchedWithoutCase)
                                     [&] { Classed(5, c.trigger ? scr_const.trigger_use : scr_const.script_model); });
         if (c.hint == -2)
         {
-            EXPECT_EQ("ERR " + std::string(c.name) + " is not a valid hint type. See above for list of valid hint types\n",
+            EXPECT_EQ("ERR " + std::string(c.name) +
+                          " is not a valid hint type. See above for list of valid hint types\n",
                       log);
             EXPECT_NE(testconsole::g_console.find("List of valid hint type strings\nHINT"), std::string::npos);
             EXPECT_EQ(testconsole::g_console.find("HINT_INHERIT (for") != std::string::npos, c.trigger) << c.name;
@@ -172,18 +173,17 @@ TEST_F(EntityUseTest, RequireLookAtOnlyOnUseTriggers)
 TEST_F(EntityUseTest, NormalHealthOfPlayersAndOtherEntities)
 {
     testconsole::g_console.clear();
-    EXPECT_EQ("0.5\n0.25\n0\n",
-              Run("log(getent(0) getnormalhealth()); log(getent(5) getnormalhealth());"
-                  "log(getent(6) getnormalhealth());",
-                  [this]
-                  {
-                      GameEntity &p = Player(0, "P");
-                      p.health = 50;
-                      p.client->maxHealth = 100;
-                      Plain(5).health = 10;
-                      g_entities[5].maxhealth = 40;
-                      Plain(6).health = 10;
-                  }));
+    EXPECT_EQ("0.5\n0.25\n0\n", Run("log(getent(0) getnormalhealth()); log(getent(5) getnormalhealth());"
+                                    "log(getent(6) getnormalhealth());",
+                                    [this]
+                                    {
+                                        GameEntity &p = Player(0, "P");
+                                        p.health = 50;
+                                        p.client->maxHealth = 100;
+                                        Plain(5).health = 10;
+                                        g_entities[5].maxhealth = 40;
+                                        Plain(6).health = 10;
+                                    }));
     EXPECT_NE(testconsole::g_console.find("WARNING: GetNormalHealth called on entity with 0 maxHealth.\n"),
               std::string::npos);
 

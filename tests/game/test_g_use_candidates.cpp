@@ -10,6 +10,7 @@
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
 #include "gameshared/bg_dvars.h"
+#include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
 #include "tests/support/weapon_table.h"
 
@@ -23,6 +24,8 @@ protected:
     void SetUp() override
     {
         TouchWorldTest::SetUp();
+        if (!scr_const.noclass)
+            Scr_CreateConstStrings();   // classnames of the hint triggers
         G_RegisterDvars();
         G_ResetUseStandins();
         Actor_ClearStandins();
@@ -46,10 +49,7 @@ protected:
         GameEntity *ent = Thing(n, 0, contents, At(ahead, side, 60 + up - 1.0f), 1.0f);
         return ent;
     }
-    int Find(GameEntity **out, int previous = ENTITYNUM_NONE)
-    {
-        return G_FindUseCandidates(player, out, previous);
-    }
+    int Find(GameEntity **out, int previous = ENTITYNUM_NONE) { return G_FindUseCandidates(player, out, previous); }
     WeaponTable savedWeapons;
     Vec3 eye;
     GameEntity *list[USE_CANDIDATES_MAX];
@@ -127,6 +127,47 @@ TEST_F(UseCandidateTest, OutOfReachHiddenAndUnseenCandidatesAreLeftOut)
     Thing(8, 0, 0x1, At(15, -2.5f, 55), 6.0f);   // solid between the eye and it
     EXPECT_EQ(Find(list), 0) << "the sight test rejects it";
     EXPECT_EQ(list[0], behindWall) << "rejected candidates come last";
+}
+
+// The first candidate that decides sets the hint: a use trigger its own
+// type and string, an actor the activate hint and its string; a general
+// entity that is no hint trigger ends the pass with no hint.
+TEST_F(UseCandidateTest, TheBestCandidateGivesTheCursorHint)
+{
+    PlayerState &ps = player->client->ps;
+    player->health = 100;
+    GameEntity *trigger = Usable(5, 30.0f);
+    trigger->classname = scr_const.trigger_use;
+    trigger->kind.trigger.cursorHint = 3;
+    trigger->kind.trigger.hintString = 5;
+    GameEntity *actor = Usable(6, 50.0f, 0.0f, 0.0f, 0x4000);
+    actor->s.eType = ET_ACTOR;
+    actor->actor = &g_actors[2];
+    g_useStandins.actorUseable[2] = 1;
+    g_useStandins.actorHintString[2] = 7;
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 3);
+    EXPECT_EQ(ps.cursorHintString, 5);
+    EXPECT_EQ(ps.cursorHintEntIndex, 5);
+    EXPECT_EQ(trigger->flags & FL_CURSOR_HINT_REFERENCE, FL_CURSOR_HINT_REFERENCE);
+
+    SV_UnlinkEntity(trigger);
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 1);
+    EXPECT_EQ(ps.cursorHintString, 7);
+    EXPECT_EQ(ps.cursorHintEntIndex, 6);
+
+    GameEntity *plain = Usable(7, 30.0f);   // usable contents, no hint of its own
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 0);
+    EXPECT_EQ(ps.cursorHintString, -1);
+    EXPECT_EQ(ps.cursorHintEntIndex, ENTITYNUM_NONE);
+    SV_UnlinkEntity(plain);
+
+    // Nothing while sprinting.
+    ps.pm_flags |= PMF_SPRINTING;
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHintEntIndex, ENTITYNUM_NONE);
 }
 
 class CrosshairTest : public UseCandidateTest
