@@ -134,7 +134,11 @@ void ScrCmd_SetCursorHint(scr_entref_t entref)
     {
         if (!I_stricmp(name, kHintNames[i]))
         {
-            ent->kind.trigger.cursorHint = i + 1;
+            // Only the hint triggers keep a hint type; on any other entity
+            // the same bytes hold its own state (a mover's path, an item's
+            // ammunition), which a hint must not overwrite.
+            if (hintTrigger)
+                ent->kind.trigger.cursorHint = i + 1;
             return;
         }
     }

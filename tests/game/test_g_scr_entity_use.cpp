@@ -118,9 +118,19 @@ TEST_F(EntityUseTest, CursorHintNamesAreMatchedWithoutCase)
         else
         {
             EXPECT_EQ("", log) << c.name;
-            EXPECT_EQ(g_entities[5].kind.trigger.cursorHint, c.hint) << c.name;
+            EXPECT_EQ(g_entities[5].kind.trigger.cursorHint, c.trigger ? c.hint : 0) << c.name;
         }
     }
+
+    // A mover keeps its path: the hint is accepted but not stored over it.
+    EXPECT_EQ("", Run("getent(5) setcursorhint(\"HINT_ACTIVATE\");",
+                      []
+                      {
+                          GameEntity &mover = Classed(5, scr_const.script_model);
+                          mover.s.eType = ET_SCRIPTMOVER;
+                          mover.kind.mover.pos.moverPos1 = {1, 2, 3};
+                      }));
+    EXPECT_EQ(g_entities[5].kind.mover.pos.moverPos1.x, 1.0f);
 }
 
 // 48 different texts fill the table; the 49th fails, a repeat does not; the
