@@ -2,9 +2,12 @@
 // flags for friendlies and enemies, in a generated world.
 #include "tests/game/g_touch_world_fixture.h"
 
+#include <math.h>
+
 #include <algorithm>
 
 #include "ai/ai.h"
+#include "game/g_combat_standins.h"
 #include "game/g_dvars.h"
 #include "game/g_entity_pool.h"
 #include "game/g_use.h"
@@ -234,5 +237,99 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
     g_useStandins.actorActivateCrosshair[1] = 0;
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
+}
+}   // namespace
+
+namespace
+{
+class LineOfSightTest : public UseCandidateTest
+{
+protected:
+    void SetUp() override
+    {
+        UseCandidateTest::SetUp();
+        Sentient_InitPool();
+        Path_ClearStandinNodes();
+        G_ResetCombatStandins();
+    }
+    void TearDown() override
+    {
+        Path_ClearStandinNodes();
+        Sentient_InitPool();
+        UseCandidateTest::TearDown();
+    }
+    bool Stable(float yaw)
+    {
+        const float radians = yaw * 0.017453292f;
+        return G_PlayerLOSStable({cosf(radians), sinf(radians), 0.0f}, player);
+    }
+};
+
+// A steady view counts once "ai_playerLOSMinTime" has passed since the last
+// time it counted; moving or turning starts over.
+TEST_F(LineOfSightTest, AViewIsStableWhenHeldStillLongEnough)
+{
+    const int minTime = Dvar_GetInt("ai_playerLOSMinTime");
+    EXPECT_FALSE(Stable(0.0f)) << "the first view is only stored";
+    level.time += minTime - 50;
+    EXPECT_FALSE(Stable(5.0f));
+    level.time += 50;
+    EXPECT_TRUE(Stable(5.0f));
+    EXPECT_FALSE(Stable(5.0f)) << "counted again only after another wait";
+    level.time += minTime;
+    EXPECT_FALSE(Stable(30.0f)) << "a turn of more than 10 degrees starts over";
+    level.time += minTime;
+    Place(player, At(40, 0, 0));
+    EXPECT_FALSE(Stable(30.0f)) << "so does a step wider than the half width";
+    level.time += minTime;
+    EXPECT_TRUE(Stable(30.0f));
+}
+
+// A friendly actor that has used its node twice and does not stand on it
+// gives the node up when it lies on the player's line of sight.
+TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
+{
+    PathNodeStandin onLine = {};
+    onLine.origin = At(60, 5, 0);
+    PathNode *node = Path_AddStandinNode(onLine);
+    PathNodeStandin aside = {};
+    aside.origin = At(60, 40, 0);
+    PathNode *other = Path_AddStandinNode(aside);
+    struct Case
+    {
+        PathNode *node;
+        int team;
+        int uses;
+        bool standsOnIt;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {node, SENTIENT_TEAM_ALLIES, 2, false, true},  {node, SENTIENT_TEAM_ALLIES, 1, false, false},
+        {node, SENTIENT_TEAM_AXIS, 2, false, false},   {node, SENTIENT_TEAM_ALLIES, 2, true, false},
+        {other, SENTIENT_TEAM_ALLIES, 2, false, false},
+    };
+    playerSentient.team = SENTIENT_TEAM_ALLIES;
+    for (const Case &c : cases)
+    {
+        Sentient *s = Sentient_Alloc();
+        GameEntity *ent = Thing(5, 0, 0x4000, c.standsOnIt ? Path_NodeOrigin(c.node) : At(200, 100, 0));
+        ent->actor = &g_actors[3];
+        ent->sentient = s;
+        s->ent = ent;
+        s->team = c.team;
+        Path_ClaimNode(c.node, s);
+        g_actorStandins[3].node = c.node;
+        g_useStandins.actorNodeUseCount[3] = c.uses;
+        G_ClearPlayerLOSNodes(player, eye, {1, 0, 0}, 150.0f);
+        EXPECT_EQ(s->node == nullptr, c.leaves) << c.team << " " << c.uses << " " << c.standsOnIt;
+        if (c.leaves)
+        {
+            EXPECT_EQ(g_pathStandinCalls.relinquishMilliseconds, 5000);
+        }
+        Sentient_Free(s);
+        ent->sentient = nullptr;
+        ent->actor = nullptr;
+        Path_GetStandinNode(c.node)->claimedBy = nullptr;
+    }
 }
 }   // namespace
