@@ -11,6 +11,7 @@
 #include "core/com_math.h"
 #include "core/core.h"
 #include "game/g_bullet_local.h"
+#include "game/g_debug_draw.h"
 #include "game/g_combat_standins.h"
 #include "game/g_dvars.h"
 #include "game/g_entity_pool.h"
@@ -193,10 +194,25 @@ void G_ClearPlayerLOSNodes(const GameEntity *ent, const Vec3 &eye, const Vec3 &d
     const int count =
         Path_NodesInRadius(middle, horizontal * 0.5f, kLOSHeight, PATH_ANY_NODE_TYPE, nodes, LOS_NODES_MAX);
     const int team = TeamOf(ent);
+    const bool debug = Dvar_GetBool("ai_debugPlayerLOS");
+    if (debug)
+    {
+        static const float kOrange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+        const float yaw = atan2f(direction.y, direction.x) * (180.0f / 3.14159265f);
+        G_DebugBox(middle, {-0.5f * range, -halfWidth, -20.0f}, {0.5f * range, halfWidth, 20.0f}, yaw, kOrange, 0,
+                   DvarInt("ai_playerLOSMinTime", 1500) / GAME_FRAME_MSEC);
+    }
     for (int i = 0; i < count; ++i)
     {
-        if (DistanceFromLine(Path_NodeOrigin(nodes[i]), eye, dir) > halfWidth)
+        const Vec3 at = Path_NodeOrigin(nodes[i]);
+        if (DistanceFromLine(at, eye, dir) > halfWidth)
             continue;
+        if (debug)
+        {
+            static const float kMarked[4] = {1.0f, 1.0f, 0.0f, 1.0f};
+            G_DebugLineWithDuration(at, Vec3{at.x, at.y, at.z + 40.0f}, kMarked, 0,
+                                    DvarInt("ai_playerLOSMinTime", 1500) / GAME_FRAME_MSEC);
+        }
         for (Sentient *s = Sentient_FirstSentient(1 << team); s; s = Sentient_NextSentient(s, 1 << team))
         {
             if (s->node != nodes[i] || !s->ent || !s->ent->actor)

@@ -304,8 +304,8 @@ TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
         bool leaves;
     };
     const Case cases[] = {
-        {node, SENTIENT_TEAM_ALLIES, 2, false, true},  {node, SENTIENT_TEAM_ALLIES, 1, false, false},
-        {node, SENTIENT_TEAM_AXIS, 2, false, false},   {node, SENTIENT_TEAM_ALLIES, 2, true, false},
+        {node, SENTIENT_TEAM_ALLIES, 2, false, true},   {node, SENTIENT_TEAM_ALLIES, 1, false, false},
+        {node, SENTIENT_TEAM_AXIS, 2, false, false},    {node, SENTIENT_TEAM_ALLIES, 2, true, false},
         {other, SENTIENT_TEAM_ALLIES, 2, false, false},
     };
     playerSentient.team = SENTIENT_TEAM_ALLIES;
