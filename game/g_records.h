@@ -113,6 +113,7 @@ union GameEntityKindState
         int accumulate;       // trigger_damage: damage taken before it reacts
         int cursorHint;       // use triggers: hint type, -1 inherit
         uint8_t hintString;   // use triggers: hint-string slot, 255 none
+        uint8_t requireLookAt;   // trigger_use: used only while looked at
     } trigger;
     struct
     {
@@ -226,7 +227,7 @@ extern GameEntity g_entities[1024];
 
 enum
 {
-    GCLIENT_TAIL_SIZE = 40,
+    GCLIENT_TAIL_SIZE = 16,
 };
 
 // One client slot of the game. A respawn clears the record except the fields
@@ -314,6 +315,10 @@ struct GameClient
     uint8_t weaponChanging;
     uint8_t spareFlagBytes[3];
     int lastCommandTime;   // level time the last user command arrived
+    int useHoldTime;       // level time the use hold began
+    Vec2 losLastPosition;              // the player's line of sight as last seen: horizontal position,
+    Vec2 losLastDirection;             // horizontal view direction
+    int losLastTime;                   // and the level time the friendly actors last cleared it
     uint8_t tail[GCLIENT_TAIL_SIZE];   // the rest of the client's state
 };
 static_assert(sizeof(GameClient) == 9032, "GameClient layout");
@@ -323,5 +328,5 @@ static_assert(offsetof(GameClient, sessionState) == 8364 && offsetof(GameClient,
                   offsetof(GameClient, clientState) == 8608 && offsetof(GameClient, psOffsetTime) == 8756 &&
                   offsetof(GameClient, followClient) == 8760 && offsetof(GameClient, leanHitbox) == 8848 &&
                   offsetof(GameClient, useHoldEnt) == 8852 && offsetof(GameClient, lookAtEnt) == 8904 &&
-                  offsetof(GameClient, tail) == 8992,
+                  offsetof(GameClient, useHoldTime) == 8992 && offsetof(GameClient, tail) == 9016,
               "GameClient field offsets");
