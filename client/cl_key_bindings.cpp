@@ -1,4 +1,4 @@
-// Stand-in: the key-name table and bindings until the client keeps its own; tests set names and bindings.
+// Stand-in: the key-name table, bindings and key-down state until the client keeps its own; tests set them.
 #include "client/client.h"
 
 #include <ctype.h>
@@ -10,6 +10,7 @@ namespace
 {
 char g_keyNames[KEY_COUNT][KEY_NAME_SIZE];
 char g_bindings[KEY_COUNT][KEY_NAME_SIZE];
+bool g_keyDown[KEY_COUNT];
 
 int HexDigit(char c)
 {
@@ -72,6 +73,11 @@ int Key_GetBindingKeyNames(const char *command, char (*names)[KEY_NAME_SIZE])
     return count;
 }
 
+bool Key_IsDown(int localClientNum, int keynum)
+{
+    return localClientNum == 0 && ValidKey(keynum) && g_keyDown[keynum];
+}
+
 void Key_SetKeyNameForTest(int keynum, const char *name)
 {
     if (ValidKey(keynum))
@@ -90,5 +96,12 @@ void Key_ClearBindingsForTest()
     {
         g_keyNames[i][0] = 0;
         g_bindings[i][0] = 0;
+        g_keyDown[i] = false;
     }
+}
+
+void Key_SetDownForTest(int keynum, bool down)
+{
+    if (ValidKey(keynum))
+        g_keyDown[keynum] = down;
 }

@@ -16,8 +16,11 @@ const char *Key_GetBinding(int localClientNum, int keynum);
 // The names of the first two keys bound to the command (case ignored), the
 // slots without a key "KEY_UNBOUND"; gives how many of the two are bound.
 int Key_GetBindingKeyNames(const char *command, char (*names)[KEY_NAME_SIZE]);
+// Whether the key of a local client is held down now.
+bool Key_IsDown(int localClientNum, int keynum);
 
 // The stand-in's key-name table and bindings (local client 0), for tests.
 void Key_SetKeyNameForTest(int keynum, const char *name);
 void Key_SetBindingForTest(int keynum, const char *command);
-void Key_ClearBindingsForTest();
+void Key_ClearBindingsForTest();   // and releases every key
+void Key_SetDownForTest(int keynum, bool down);

@@ -10,6 +10,7 @@
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
+#include "game/g_use.h"
 #include "gameshared/bg_dvars.h"
 #include "server/server.h"
 
@@ -352,7 +353,7 @@ void ClientRunUsercmd(GameEntity *ent, UserCmd *ucmd)
         Notify(ent, "weapon_change_on_turret", nullptr, G_GetWeaponName(ucmd->weapon));
     client->commandAngle1 = (float)ucmd->inputValues[0] * ANGLE_WORD_TO_DEGREES;
     client->commandAngle2 = (float)ucmd->inputValues[1] * ANGLE_WORD_TO_DEGREES;
-    G_PlayerUseForCommand(ent);
+    G_PlayerUse(ent);
     if (ps.shellshockTime + ps.shellshockDuration < level.time)
         ps.pm_flags &= ~PMF_SHELLSHOCKED;
     if (ps.pm_type >= PM_DEAD && level.time > client->respawnTime)

@@ -1,7 +1,8 @@
-// Stand-in: until the precache builtins exist; looks the name up in the icon config strings.
+// Stand-in: until the precache builtins exist; looks the name up in the icon and location-selector config strings.
 #include "game/g_local.h"
 
 #include "core/core.h"
+#include "game/g_client_fields_seams.h"
 #include "server/server.h"
 
 namespace
@@ -40,6 +41,17 @@ int GScr_GetHeadIconIndex(const char *name)
         return index;
     char message[1100];
     Com_sprintf(message, sizeof(message), "Head icon '%s' was not precached\n", name);
+    Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
+    return -1;
+}
+
+int GScr_GetLocationSelectorIndex(const char *name)
+{
+    const int index = G_FindIconSlot(name, CS_LOCATION_SELECTORS, MAX_LOCATION_SELECTORS);
+    if (index >= 0)
+        return index;
+    char message[1100];
+    Com_sprintf(message, sizeof(message), "Location selector '%s' was not precached\n", name);
     Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
     return -1;
 }

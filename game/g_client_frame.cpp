@@ -16,6 +16,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_sentient.h"
 #include "game/g_taglink.h"
+#include "game/g_use.h"
 #include "gameshared/bg_clientinfo.h"
 #include "gameshared/bg_dvars.h"
 #include "server/server.h"

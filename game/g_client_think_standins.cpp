@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, weapon fire, use hints, hud copies, AI and physics objects, recorded until built.
+// Stand-in: turrets, vehicles, weapon fire, hud copies, AI and physics objects, recorded until built.
 #include "game/g_local.h"
 
 #include <string.h>
@@ -119,18 +119,6 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
     call->extra[1] = fuseTime;
 }
 
-void G_PlayerUseForCommand(GameEntity *player)
-{
-    Record("G_PlayerUseForCommand", player);
-}
-void G_UpdatePlayerLookAt(GameEntity *player)
-{
-    Record("G_UpdatePlayerLookAt", player);
-}
-void G_UpdateCursorHints(GameEntity *player)
-{
-    Record("G_UpdateCursorHints", player);
-}
 void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient)
 {
     ClientThinkStandinCall *call = Record("HudElem_CopyForClient", spectator, followedClient);

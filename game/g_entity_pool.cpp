@@ -9,6 +9,7 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
+#include "game/g_script_camera.h"
 #include "game/g_taglink.h"
 #include "server/server.h"
 
@@ -62,19 +63,6 @@ void ClearReferencesWithoutSentient(GameEntity *ent, int num)
         G_EntClearWeaponListReferences(ent);
     if (ent->flags & FL_TARGET_LIST_REFERENCE)
         G_EntClearTargetListReference(ent);
-}
-
-void ReleaseScriptCamera(int num)
-{
-    for (ScriptCamera &camera : g_scriptCameras)
-    {
-        if (camera.entityNum == num)
-        {
-            camera.entityNum = ENTITYNUM_NONE;
-            return;
-        }
-    }
-    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to find camera associated with entity number: %d\n", num);
 }
 
 const char *TextOf(ScrStringId id)
@@ -209,7 +197,7 @@ void G_FreeEntity(GameEntity *ent)
     if (ent->destructible)
         G_EntFreeDestructible(ent);
     if (ent->classname && ent->classname == scr_const.script_camera)
-        ReleaseScriptCamera(num);
+        ScriptCamera_ReleaseRecord(num);
 
     EntHandle_DissociateList(&g_entHandleListHeads[num]);
     G_FreeEntityFieldReferences(ent);

@@ -83,11 +83,6 @@ void G_EntClearWeaponListReferences(GameEntity *ent)
     Record("clear weapon list references", ent);
 }
 
-void G_EntClearTargetListReference(GameEntity *ent)
-{
-    Record("clear target list reference", ent);
-}
-
 void G_EntRemoveAiEventListener(GameEntity *ent)
 {
     Record("remove ai event listener", ent);

@@ -9,6 +9,9 @@
 struct GameEntity;
 struct Sentient;
 
+// Takes the entity out of the target list (game/g_targets.cpp).
+void G_EntClearTargetListReference(GameEntity *ent);
+
 // Stand-ins until their subsystems exist: each records its call (the step name and the entity number) in order.
 void G_EntRestorePathLinks(GameEntity *ent);
 void G_EntMarkAiEventReferences(GameEntity *ent);
@@ -20,7 +23,6 @@ void G_EntCancelAnimCommands(GameEntity *ent);
 void G_EntFreeActor(GameEntity *ent);
 void G_EntClearVehicleReferences(GameEntity *ent);
 void G_EntClearWeaponListReferences(GameEntity *ent);
-void G_EntClearTargetListReference(GameEntity *ent);
 void G_EntRemoveAiEventListener(GameEntity *ent);
 void G_EntDropScriptedTargetReferences(GameEntity *ent);
 void G_EntReleaseCorpseSlot(GameEntity *ent);

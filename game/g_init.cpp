@@ -11,6 +11,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
+#include "game/g_targets.h"
 #include "gameshared/bg_animscript.h"
 #include "renderer/renderer.h"
 #include "server/server.h"

@@ -64,8 +64,6 @@ void G_SetupSpawnersAndVehicles() {}
 
 void G_ResetLevelAiValues() {}
 
-void Target_Init() {}
-
 void G_ClearWeaponEntityList() {}
 
 void G_ReadSavedConfigStrings(SaveGame *) {}

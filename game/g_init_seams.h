@@ -61,7 +61,6 @@ bool G_UsingFastFiles();
 void G_SetupSpawnersAndVehicles();
 void G_MarkRegisteredWeaponsChanged();
 void G_ResetLevelAiValues();   // compass friendlies 1, the AI's two distances the largest float
-void Target_Init();
 void G_ClearWeaponEntityList();
 void G_ReadSavedConfigStrings(SaveGame *save);
 void GScr_CreateLevelObjects();   // the script instance's objects of the level

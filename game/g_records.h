@@ -113,6 +113,7 @@ union GameEntityKindState
         int accumulate;       // trigger_damage: damage taken before it reacts
         int cursorHint;       // use triggers: hint type, -1 inherit
         uint8_t hintString;   // use triggers: hint-string slot, 255 none
+        uint8_t requireLookAt;   // trigger_use: used only while looked at
     } trigger;
     struct
     {
@@ -226,7 +227,7 @@ extern GameEntity g_entities[1024];
 
 enum
 {
-    GCLIENT_TAIL_SIZE = 40,
+    GCLIENT_TAIL_SIZE = 16,
 };
 
 // One client slot of the game. A respawn clears the record except the fields
@@ -256,7 +257,9 @@ struct GameClient
     float moveSpeedScale;
     int viewModel;
     int spectatePermissions;
-    int spareClientWords[5];
+    float linkViewFraction;   // how far a linked player's view follows the tag; 0 after an unlink
+    int scriptCameraView;     // the camera-view flag of a script camera's hold
+    int spareClientWords[3];
     ClientState clientState;
     int psOffsetTime;
     int followClient;   // -1 none
@@ -286,7 +289,7 @@ struct GameClient
     Quat linkTagRotation;   // the tag's rotation last frame (free view of a linked player)
     uint8_t linkLevelView;   // the link keeps the view level: the roll does not follow the tag
     uint8_t linkTagRotationValid;
-    uint8_t spareLinkBytes[2];
+    uint8_t linkState[2];   // both cleared by a relative link; [1] set by an absolute link, cleared by an unlink
     EntHandle lookAtEnt;
     int useButtonConsumed;
     int debugHealthUntil;   // ms
@@ -312,6 +315,10 @@ struct GameClient
     uint8_t weaponChanging;
     uint8_t spareFlagBytes[3];
     int lastCommandTime;   // level time the last user command arrived
+    int useHoldTime;       // level time the use hold began
+    Vec2 losLastPosition;              // the player's line of sight as last seen: horizontal position,
+    Vec2 losLastDirection;             // horizontal view direction
+    int losLastTime;                   // and the level time the friendly actors last cleared it
     uint8_t tail[GCLIENT_TAIL_SIZE];   // the rest of the client's state
 };
 static_assert(sizeof(GameClient) == 9032, "GameClient layout");
@@ -321,5 +328,5 @@ static_assert(offsetof(GameClient, sessionState) == 8364 && offsetof(GameClient,
                   offsetof(GameClient, clientState) == 8608 && offsetof(GameClient, psOffsetTime) == 8756 &&
                   offsetof(GameClient, followClient) == 8760 && offsetof(GameClient, leanHitbox) == 8848 &&
                   offsetof(GameClient, useHoldEnt) == 8852 && offsetof(GameClient, lookAtEnt) == 8904 &&
-                  offsetof(GameClient, tail) == 8992,
+                  offsetof(GameClient, useHoldTime) == 8992 && offsetof(GameClient, tail) == 9016,
               "GameClient field offsets");

@@ -49,7 +49,6 @@ void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 void SP_script_model(GameEntity *ent) { Place("SP_script_model", ent, ET_SCRIPTMOVER, true); }
 void SP_script_origin(GameEntity *ent) { Place("SP_script_origin", ent, ET_SCRIPTMOVER, true); }
 void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
-void SP_script_camera(GameEntity *ent) { Place("SP_script_camera", ent, ET_GENERAL, false); }
 void SP_info_grenade_hint(GameEntity *ent) { Record("SP_info_grenade_hint", ent); G_FreeEntity(ent); }
 void SP_script_brushmodel(GameEntity *ent) { PlaceBrushModel("SP_script_brushmodel", ent, ET_SCRIPTMOVER); }
 void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }

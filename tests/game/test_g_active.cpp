@@ -299,7 +299,6 @@ TEST_F(ActiveTest, TheCommandsLastStepsEndScriptedAnimsShellShockAndBumpRuns)
     EXPECT_EQ(client->bumpStartTime, 5) << "touches 499 ms apart are one run";
     EXPECT_FLOAT_EQ(client->commandAngle1, 90.0f);
     EXPECT_FLOAT_EQ(client->commandAngle2, -45.0f);
-    EXPECT_GE(G_FindClientThinkStandinCall("G_PlayerUseForCommand") ? 1 : 0, 1);
 
     // Shell shock still running; a new run of touches; a weapon change on a turret.
     ps.pm_flags |= PMF_SHELLSHOCKED;

@@ -26,7 +26,6 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     GameClient *client = player->client;
     player->svFlags = SVF_NOCLIENT;
     client->ps.otherFlags = 0x18;
-    client->ps.eFlags = EF_TURRET_ACTIVE;
     client->ps.viewlocked_entNum = G_Spawn()->s.number;
     client->viewModel = 7;
     client->moveSpeedScale = 0.5f;
@@ -36,6 +35,12 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     client->ps.movementDir = 45;
     player->health = 80;
     Dvar_SetFloat(gdvar.g_gravity, 800.75f, DVAR_SOURCE_INTERNAL);
+    // A named entity left under the crosshair from the last frame: the
+    // crosshair pass forgets it before the hints write the look-at strings.
+    GameEntity *named = G_Spawn();
+    named->lookAtName = scr_const.touch;
+    Scr_AddRefToStringId(named->lookAtName, 0);   // the entity's own reference
+    EntHandle_SetEnt(&client->lookAtEnt, named);
     G_RunClient(player);
 
     EXPECT_EQ(player->handler, 18);
@@ -51,18 +56,28 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     EXPECT_EQ(client->latchedButtons, 0);
     EXPECT_EQ(player->s.lerp.pos.trType, TR_LINEAR_STOP);
 
-    const int turret = IndexOf("G_PlayerTurretThink");
-    const int lookAt = IndexOf("G_UpdatePlayerLookAt");
-    const int hints = IndexOf("G_UpdateCursorHints");
-    ASSERT_GE(turret, 0);
-    EXPECT_EQ(g_clientThinkStandins.calls[turret].arg, client->ps.viewlocked_entNum);
-    EXPECT_LT(turret, lookAt);
-    EXPECT_LT(lookAt, hints);
+    EXPECT_EQ(EntHandle_GetEnt(&client->lookAtEnt), nullptr);
+    char lookAt[64];
+    SV_GetConfigstring(269, lookAt, sizeof(lookAt));
+    EXPECT_STREQ(lookAt, "none") << "the hints came after the crosshair pass";
     EXPECT_EQ(g_playerAnimCalls.dobjsCreated + g_playerAnimCalls.treesCleared, 1);
     EXPECT_EQ(G_GetServerAnimScriptData()->frametime, level.frameTime) << "the player's animation ran";
     const ClientInfo *ci = BG_GetServerClientInfo(0);
     EXPECT_EQ(ci->lerpMoveDir, 45.0f);
     EXPECT_EQ(ci->lerpLean, 0.25f);
+
+    // On a turret (before the first command: the eye on the turret's tag is
+    // not asked for).
+    G_ResetClientThinkStandins();
+    client->ps.eFlags = EF_TURRET_ACTIVE;
+    const int commandTime = client->ps.commandTime;
+    client->ps.commandTime = 0;
+    G_RunClient(player);
+    client->ps.commandTime = commandTime;
+    client->ps.eFlags = 0;
+    const int turret = IndexOf("G_PlayerTurretThink");
+    ASSERT_GE(turret, 0);
+    EXPECT_EQ(g_clientThinkStandins.calls[turret].arg, client->ps.viewlocked_entNum);
 
     // Dead; and before the first command no look-at or hints.
     G_ResetClientThinkStandins();
@@ -70,11 +85,12 @@ TEST_F(ClientFrameTest, APlayingClientIsUpdatedInOrderAndEndsWithItsHandlerByHea
     client->ps.commandTime = 0;
     client->ps.pm_type = PM_DEAD;
     player->health = 0;
+    EntHandle_SetEnt(&client->lookAtEnt, named);
     G_RunClient(player);
     EXPECT_EQ(player->handler, 20);
     EXPECT_EQ(player->contents, 0);
     EXPECT_EQ(client->ps.pm_flags & PMF_FROZEN, 0);
-    EXPECT_EQ(IndexOf("G_UpdatePlayerLookAt"), -1);
+    EXPECT_EQ(EntHandle_GetEnt(&client->lookAtEnt), named) << "no crosshair pass";
 }
 
 TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
@@ -86,10 +102,6 @@ TEST_F(ClientFrameTest, AGameFrameEndsThePlayersFrameBeforeItsUpdate)
     Dvar_SetBool(gdvar.g_synchronousClients, false);
     EXPECT_EQ(player->client->ps.commandTime, time) << "the kept command ran at the frame's time";
     EXPECT_EQ(player->handler, 18);
-    const int endOfFrame = IndexOf("G_PlayerUseForCommand");
-    const int update = IndexOf("G_UpdatePlayerLookAt");
-    ASSERT_GE(endOfFrame, 0);
-    EXPECT_LT(endOfFrame, update);
     EXPECT_EQ(G_GetServerAnimScriptData()->frametime, level.frameTime) << "the player's animation ran";
 }
 

@@ -202,7 +202,6 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
         "free actor unlinked held",
         "clear vehicle references unlinked held",
         "clear weapon list references unlinked held",
-        "clear target list reference unlinked held",
         "remove ai event listener unlinked held",
         "drop scripted target references unlinked held",
         "release corpse slot unlinked held",

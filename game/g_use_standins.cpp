@@ -1,0 +1,185 @@
+// Stand-in: turrets, vehicles, destructible pieces, actors' use fields and dynamic paths, recorded with the tests'
+// answers.
+#include "game/g_use_standins.h"
+
+#include <string.h>
+
+#include "ai/ai.h"
+#include "game/g_local.h"
+#include "game/g_sentient.h"
+
+UseStandins g_useStandins;
+
+namespace
+{
+void Record(const char *name, const GameEntity *ent, int other = -1)
+{
+    const int index = g_useStandins.callCount++;
+    if (index >= USE_STANDIN_CALLS_KEPT)
+        return;
+    g_useStandins.calls[index] = UseStandinCall{name, ent ? ent->s.number : -1, other};
+}
+
+int ActorSlot(const Actor *actor)
+{
+    const int slot = (int)(actor - g_actors);
+    return actor && slot >= 0 && slot < USE_STANDIN_ACTORS ? slot : -1;
+}
+
+int SentientSlot(const Sentient *sentient)
+{
+    const int slot = (int)(sentient - g_sentients);
+    return sentient && slot >= 0 && slot < USE_STANDIN_SENTIENTS ? slot : -1;
+}
+
+bool ValidEnt(const GameEntity *ent)
+{
+    return ent && ent->s.number >= 0 && ent->s.number < MAX_GENTITIES;
+}
+}   // namespace
+
+void G_ResetUseStandins()
+{
+    memset(&g_useStandins, 0, sizeof(g_useStandins));
+    for (int &hint : g_useStandins.vehicleUseHint)
+        hint = -1;
+    for (int &hint : g_useStandins.actorHintString)
+        hint = -1;
+    memset(g_useStandins.actorActivateCrosshair, 1, sizeof(g_useStandins.actorActivateCrosshair));
+    g_useStandins.destructiblePieceLeft = -1;
+}
+
+const UseStandinCall *G_FindUseStandinCall(const char *name, int start)
+{
+    const int kept =
+        g_useStandins.callCount < USE_STANDIN_CALLS_KEPT ? g_useStandins.callCount : USE_STANDIN_CALLS_KEPT;
+    for (int i = start < 0 ? 0 : start; i < kept; ++i)
+        if (!strcmp(g_useStandins.calls[i].name, name))
+            return &g_useStandins.calls[i];
+    return nullptr;
+}
+
+int G_CountUseStandinCalls(const char *name)
+{
+    int count = 0;
+    for (const UseStandinCall *call = G_FindUseStandinCall(name); call;
+         call = G_FindUseStandinCall(name, (int)(call - g_useStandins.calls) + 1))
+        ++count;
+    return count;
+}
+
+bool G_IsTurretUsable(GameEntity *turret, GameEntity *player)
+{
+    Record("G_IsTurretUsable", turret, player ? player->s.number : -1);
+    return ValidEnt(turret) && g_useStandins.turretUsable[turret->s.number];
+}
+
+int G_GetTurretWeapon(const GameEntity *turret)
+{
+    return ValidEnt(turret) ? g_useStandins.turretWeapon[turret->s.number] : 0;
+}
+
+GameEntity *VEH_GetPlayerVehicle(const GameEntity *player)
+{
+    if (!player || !player->client || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)
+        return nullptr;
+    const int vehicle = g_useStandins.playerVehicle[player->s.number];
+    return vehicle > 0 && vehicle <= MAX_GENTITIES ? &g_entities[vehicle - 1] : nullptr;
+}
+
+int VEH_GetDefFlags(const GameEntity *vehicle)
+{
+    return ValidEnt(vehicle) ? g_useStandins.vehicleDefFlags[vehicle->s.number] : 0;
+}
+
+int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side)
+{
+    static const char *const kSides[] = {"front", "back", "left", "right"};
+    Record("VEH_GetUseHint", vehicle, player ? player->s.number : -1);
+    if (!ValidEnt(vehicle))
+    {
+        if (side)
+            *side = "invalid";
+        return -1;
+    }
+    const int seat = g_useStandins.vehicleSeatSide[vehicle->s.number];
+    if (side)
+        *side = seat >= 0 && seat < 4 ? kSides[seat] : "invalid";
+    return g_useStandins.vehicleUseHint[vehicle->s.number];
+}
+
+const char *VEH_GetLookAtString(const GameEntity *vehicle, int which)
+{
+    return ValidEnt(vehicle) && (which == 0 || which == 1) ? g_useStandins.vehicleLookAt[vehicle->s.number][which]
+                                                           : nullptr;
+}
+
+int VEH_GetTeam(const GameEntity *vehicle)
+{
+    return ValidEnt(vehicle) ? g_useStandins.vehicleTeam[vehicle->s.number] : 0;
+}
+
+float G_DestructiblePieceDamage(int piece, int, const float *, GameEntity *ent, const float *, float damage, int)
+{
+    Record("G_DestructiblePieceDamage", ent, piece);
+    return g_useStandins.destructiblePieceLeft < 0 ? damage : (float)g_useStandins.destructiblePieceLeft;
+}
+
+int Actor_GetHintString(const Actor *actor)
+{
+    const int slot = ActorSlot(actor);
+    return slot < 0 ? -1 : g_useStandins.actorHintString[slot];
+}
+
+void Actor_SetHintString(Actor *actor, int index)
+{
+    const int slot = ActorSlot(actor);
+    if (slot >= 0)
+        g_useStandins.actorHintString[slot] = index;
+}
+
+bool Actor_IsUseable(const Actor *actor)
+{
+    const int slot = ActorSlot(actor);
+    return slot >= 0 && g_useStandins.actorUseable[slot];
+}
+
+bool Actor_ActivatesCrosshair(const Actor *actor)
+{
+    const int slot = ActorSlot(actor);
+    return slot < 0 || g_useStandins.actorActivateCrosshair[slot];
+}
+
+int Actor_GetNodeUseCount(const Actor *actor)
+{
+    const int slot = ActorSlot(actor);
+    return slot < 0 ? 0 : g_useStandins.actorNodeUseCount[slot];
+}
+
+void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node)
+{
+    const int slot = SentientSlot(sentient);
+    if (slot >= 0)
+        g_useStandins.friendlyChain[slot] = node;
+}
+
+PathNode *Sentient_GetFriendlyChain(const Sentient *sentient)
+{
+    const int slot = SentientSlot(sentient);
+    return slot < 0 ? nullptr : g_useStandins.friendlyChain[slot];
+}
+
+void Path_DisconnectPathsForEntity(GameEntity *ent)
+{
+    Record("Path_DisconnectPathsForEntity", ent);
+}
+
+void Path_ConnectPathsForEntity(GameEntity *ent)
+{
+    Record("Path_ConnectPathsForEntity", ent);
+}
+
+float FX_GetBlockerVisibility(const Vec3 &, const Vec3 &)
+{
+    return 1.0f;
+}

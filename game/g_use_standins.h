@@ -1,0 +1,83 @@
+// Stand-in: what player use and the use methods ask of turrets, vehicles, destructible pieces, actors and the path
+// graph, recorded until built.
+#pragma once
+
+#include <stdint.h>
+
+#include "game/g_records.h"
+
+struct PathNode;
+
+enum
+{
+    USE_STANDIN_CALLS_KEPT = 32,
+    USE_STANDIN_ACTORS = 32,   // AI_MAX_ACTORS
+    USE_STANDIN_SENTIENTS = 36,
+    VEHICLE_DEF_SEAT_SELECTION = 0x8,
+};
+
+// One recorded call: the stand-in's name, the entity it was made for (-1
+// none) and a second entity or value.
+struct UseStandinCall
+{
+    const char *name;
+    int entnum;
+    int other;
+};
+struct UseStandins
+{
+    int callCount;
+    UseStandinCall calls[USE_STANDIN_CALLS_KEPT];
+    // Turrets by entity number.
+    uint8_t turretUsable[1024];   // what G_IsTurretUsable answers
+    int turretWeapon[1024];       // the turret's weapon index
+    // Vehicles by entity number; players by client number.
+    int playerVehicle[MAX_GAME_CLIENTS];   // entity number + 1 of the vehicle the player uses, 0 none
+    int vehicleDefFlags[1024];             // VEHICLE_DEF_SEAT_SELECTION
+    int vehicleSeatSide[1024];             // 0 front, 1 back, 2 left, 3 right, other invalid
+    int vehicleUseHint[1024];              // hint-string index for the player, -1 none
+    const char *vehicleLookAt[1024][2];    // the definition's two look-at strings (null none)
+    int vehicleTeam[1024];
+    // Actors by actor slot: their hint-string index (-1 none) and script fields.
+    int actorHintString[USE_STANDIN_ACTORS];
+    uint8_t actorUseable[USE_STANDIN_ACTORS];
+    uint8_t actorActivateCrosshair[USE_STANDIN_ACTORS];   // 1 unless a script cleared it
+    int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
+    // Friendly-chain nodes by sentient slot.
+    PathNode *friendlyChain[USE_STANDIN_SENTIENTS];
+    // What a damaged destructible piece leaves (-1: all of it).
+    int destructiblePieceLeft;
+};
+extern UseStandins g_useStandins;
+void G_ResetUseStandins();   // the defaults above and no calls
+const UseStandinCall *G_FindUseStandinCall(const char *name, int start = 0);
+int G_CountUseStandinCalls(const char *name);
+
+// Turrets.
+bool G_IsTurretUsable(GameEntity *turret, GameEntity *player);
+int G_GetTurretWeapon(const GameEntity *turret);
+// Vehicles.
+GameEntity *VEH_GetPlayerVehicle(const GameEntity *player);
+int VEH_GetDefFlags(const GameEntity *vehicle);
+// The side of the vehicle the player stands at (out, a name) and the hint
+// string index the vehicle offers him, -1 none.
+int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side);
+const char *VEH_GetLookAtString(const GameEntity *vehicle, int which);
+int VEH_GetTeam(const GameEntity *vehicle);
+// Destructibles.
+float G_DestructiblePieceDamage(int piece, int flags, const float *dir, GameEntity *ent, const float *point,
+                                float damage, int meansOfDeath);
+// Actors' use fields.
+int Actor_GetHintString(const Actor *actor);
+void Actor_SetHintString(Actor *actor, int index);
+bool Actor_IsUseable(const Actor *actor);
+bool Actor_ActivatesCrosshair(const Actor *actor);
+int Actor_GetNodeUseCount(const Actor *actor);
+// Sentients' friendly chains.
+void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node);
+PathNode *Sentient_GetFriendlyChain(const Sentient *sentient);
+// The path graph's links through entities with dynamic paths.
+void Path_DisconnectPathsForEntity(GameEntity *ent);
+void Path_ConnectPathsForEntity(GameEntity *ent);
+// The smoke between two points: the share of visibility left (1 clear).
+float FX_GetBlockerVisibility(const Vec3 &start, const Vec3 &end);

@@ -1,0 +1,335 @@
+// The use candidates around a player and their order, and the crosshair's
+// flags for friendlies and enemies, in a generated world.
+#include "tests/game/g_touch_world_fixture.h"
+
+#include <math.h>
+
+#include <algorithm>
+
+#include "ai/ai.h"
+#include "game/g_combat_standins.h"
+#include "game/g_dvars.h"
+#include "game/g_entity_pool.h"
+#include "game/g_use.h"
+#include "game/g_use_standins.h"
+#include "gameshared/bg_dvars.h"
+#include "gameshared/bg_pmove.h"
+#include "gameshared/bg_weapons.h"
+#include "tests/support/weapon_table.h"
+
+namespace
+{
+using gtouchtest::TouchWorldTest;
+
+class UseCandidateTest : public TouchWorldTest
+{
+protected:
+    void SetUp() override
+    {
+        TouchWorldTest::SetUp();
+        if (!scr_const.noclass)
+            Scr_CreateConstStrings();   // classnames of the hint triggers
+        G_RegisterDvars();
+        G_ResetUseStandins();
+        Actor_ClearStandins();
+        savedWeapons = bg_weaponTable;
+        weapontest::ResetTestWeaponTable();
+        PlayerState &ps = player->client->ps;
+        ps.viewHeightCurrent = 60.0f;
+        ps.cursorHintEntIndex = ENTITYNUM_NONE;
+        eye = At(0, 0, 60);
+    }
+    void TearDown() override
+    {
+        bg_weaponTable = savedWeapons;
+        G_ResetUseStandins();
+        Actor_ClearStandins();
+        TouchWorldTest::TearDown();
+    }
+    // A usable box centred at the point ahead of the eye.
+    GameEntity *Usable(int n, float ahead, float side = 0.0f, float up = 0.0f, int contents = 0x200000)
+    {
+        GameEntity *ent = Thing(n, 0, contents, At(ahead, side, 60 + up - 1.0f), 1.0f);
+        return ent;
+    }
+    int Find(GameEntity **out, int previous = ENTITYNUM_NONE) { return G_FindUseCandidates(player, out, previous); }
+    WeaponTable savedWeapons;
+    Vec3 eye;
+    GameEntity *list[USE_CANDIDATES_MAX];
+};
+
+// A live grenade within the inner radius is offered only while it is slow;
+// the one the last hint named stays offered.
+TEST_F(UseCandidateTest, AGrenadeFasterThanTheIndicatorSpeedIsNotOffered)
+{
+    const float limit = bgdvar.bg_maxGrenadeIndicatorSpeed->current.value;
+    GameEntity *grenade = Usable(5, 30.0f, 0.0f, -20.0f);
+    grenade->s.eType = ET_MISSILE;
+    struct Case
+    {
+        float speed;
+        int previous;
+        int count;
+    };
+    const Case cases[] = {
+        {limit - 1.0f, ENTITYNUM_NONE, 1},
+        {limit + 1.0f, ENTITYNUM_NONE, 0},
+        {limit + 1.0f, 5, 1},
+    };
+    for (const Case &c : cases)
+    {
+        grenade->s.lerp.pos.trDelta[1] = c.speed;
+        const int count = Find(list, c.previous);
+        EXPECT_EQ(count, c.count) << c.speed << " " << c.previous;
+        if (count)
+        {
+            EXPECT_EQ(list[0], grenade);
+        }
+    }
+}
+
+// Scores 0.5 apart keep their order by value whatever the entity numbers;
+// equal scores go by entity number.
+TEST_F(UseCandidateTest, CandidatesAreOrderedByScoreThenEntityNumber)
+{
+    GameEntity a = {}, b = {};
+    a.s.number = 3;
+    b.s.number = 7;
+    UseCandidateScore scores[] = {{&a, 10.5f}, {&b, 10.0f}};
+    std::sort(scores, scores + 2, G_UseCandidateBefore);
+    EXPECT_EQ(scores[0].ent, &b);
+    UseCandidateScore ties[] = {{&b, 4.0f}, {&a, 4.0f}};
+    std::sort(ties, ties + 2, G_UseCandidateBefore);
+    EXPECT_EQ(ties[0].ent, &a);
+
+    // Through the search: two boxes straight ahead half a unit apart, the
+    // nearer the lower or the higher entity number.
+    for (bool nearerFirst : {true, false})
+    {
+        GameEntity *low = Usable(5, nearerFirst ? 40.0f : 40.5f);
+        GameEntity *high = Usable(6, nearerFirst ? 40.5f : 40.0f);
+        ASSERT_EQ(Find(list), 2);
+        EXPECT_EQ(list[0], nearerFirst ? low : high) << nearerFirst;
+        SV_UnlinkEntity(low);
+        SV_UnlinkEntity(high);
+    }
+    // Mirrored about the view: equal scores, the lower number first.
+    Usable(7, 40.0f, -10.0f);
+    Usable(6, 40.0f, 10.0f);
+    ASSERT_EQ(Find(list), 2);
+    EXPECT_EQ(list[0]->s.number, 6);
+}
+
+TEST_F(UseCandidateTest, OutOfReachHiddenAndUnseenCandidatesAreLeftOut)
+{
+    Usable(5, 80.0f);   // beyond 72
+    GameEntity *hidden = Usable(6, 30.0f, 5.0f);
+    hidden->clientMask[0] = 1;   // hidden from client 0
+    ASSERT_EQ(Find(list), 0);
+    GameEntity *behindWall = Usable(7, 30.0f, -5.0f);
+    Thing(8, 0, 0x1, At(15, -2.5f, 55), 6.0f);   // solid between the eye and it
+    EXPECT_EQ(Find(list), 0) << "the sight test rejects it";
+    EXPECT_EQ(list[0], behindWall) << "rejected candidates come last";
+}
+
+// The first candidate that decides sets the hint: a use trigger its own
+// type and string, an actor the activate hint and its string; a general
+// entity that is no hint trigger ends the pass with no hint.
+TEST_F(UseCandidateTest, TheBestCandidateGivesTheCursorHint)
+{
+    PlayerState &ps = player->client->ps;
+    player->health = 100;
+    GameEntity *trigger = Usable(5, 30.0f);
+    trigger->classname = scr_const.trigger_use;
+    trigger->kind.trigger.cursorHint = 3;
+    trigger->kind.trigger.hintString = 5;
+    GameEntity *actor = Usable(6, 50.0f, 0.0f, 0.0f, 0x4000);
+    actor->s.eType = ET_ACTOR;
+    actor->actor = &g_actors[2];
+    g_useStandins.actorUseable[2] = 1;
+    g_useStandins.actorHintString[2] = 7;
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 3);
+    EXPECT_EQ(ps.cursorHintString, 5);
+    EXPECT_EQ(ps.cursorHintEntIndex, 5);
+    EXPECT_EQ(trigger->flags & FL_CURSOR_HINT_REFERENCE, FL_CURSOR_HINT_REFERENCE);
+
+    SV_UnlinkEntity(trigger);
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 1);
+    EXPECT_EQ(ps.cursorHintString, 7);
+    EXPECT_EQ(ps.cursorHintEntIndex, 6);
+
+    GameEntity *plain = Usable(7, 30.0f);   // usable contents, no hint of its own
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHint, 0);
+    EXPECT_EQ(ps.cursorHintString, -1);
+    EXPECT_EQ(ps.cursorHintEntIndex, ENTITYNUM_NONE);
+    SV_UnlinkEntity(plain);
+
+    // Nothing while sprinting.
+    ps.pm_flags |= PMF_SPRINTING;
+    G_UpdateCursorHints(player);
+    EXPECT_EQ(ps.cursorHintEntIndex, ENTITYNUM_NONE);
+}
+
+class CrosshairTest : public UseCandidateTest
+{
+protected:
+    void SetUp() override
+    {
+        UseCandidateTest::SetUp();
+        EntHandle_Init();   // the look-at handle
+        weapontest::testWeaponDefs[0].enemyCrosshairRange = 500.0f;
+    }
+    void TearDown() override
+    {
+        EntHandle_SetEnt(&player->client->lookAtEnt, nullptr);
+        UseCandidateTest::TearDown();
+    }
+    // A soldier of the team straight ahead at that distance from the eye.
+    GameEntity *Soldier(float distance, int team)
+    {
+        GameEntity *ent = Thing(5, 0, 0x2000000, At(distance, 0, 30), 15.0f);
+        ent->s.eType = ET_ACTOR;
+        soldier = Sentient{};
+        soldier.ent = ent;
+        soldier.team = team;
+        ent->sentient = &soldier;
+        ent->actor = &g_actors[1];
+        return ent;
+    }
+    int LookFlags()
+    {
+        G_UpdatePlayerLookAt(player);
+        return player->client->ps.weapFlags &
+               (WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_TARGET_IN_RANGE | WEAPFLAG_FRIENDLY_REACTS);
+    }
+    GameEntity *LookAt() { return EntHandle_GetEnt(&player->client->lookAtEnt); }
+    Sentient soldier;
+};
+
+TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
+{
+    GameEntity *friendly = Soldier(100.0f, SENTIENT_TEAM_ALLIES);
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS) << "it does not step aside";
+    EXPECT_EQ(LookAt(), friendly);
+    g_actorStandins[1].flags = ACTOR_FLAG_AVOID_PLAYER;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE);
+    g_actorStandins[1].dontAvoidPlayer = 1;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS);
+
+    soldier.team = SENTIENT_TEAM_AXIS;
+    EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
+    EXPECT_EQ(LookAt(), friendly);
+
+    // Beyond both ranges an enemy sets nothing and a friendly is only named;
+    // the flags of the last frame do not stay.
+    Place(friendly, At(600, 0, 30));
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), nullptr);
+    soldier.team = SENTIENT_TEAM_ALLIES;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), friendly);
+
+    // A soldier that keeps the crosshair quiet.
+    Place(friendly, At(100, 0, 30));
+    g_useStandins.actorActivateCrosshair[1] = 0;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), nullptr);
+}
+}   // namespace
+
+namespace
+{
+class LineOfSightTest : public UseCandidateTest
+{
+protected:
+    void SetUp() override
+    {
+        UseCandidateTest::SetUp();
+        Sentient_InitPool();
+        Path_ClearStandinNodes();
+        G_ResetCombatStandins();
+    }
+    void TearDown() override
+    {
+        Path_ClearStandinNodes();
+        Sentient_InitPool();
+        UseCandidateTest::TearDown();
+    }
+    bool Stable(float yaw)
+    {
+        const float radians = yaw * 0.017453292f;
+        return G_PlayerLOSStable({cosf(radians), sinf(radians), 0.0f}, player);
+    }
+};
+
+// A steady view counts once "ai_playerLOSMinTime" has passed since the last
+// time it counted; moving or turning starts over.
+TEST_F(LineOfSightTest, AViewIsStableWhenHeldStillLongEnough)
+{
+    const int minTime = Dvar_GetInt("ai_playerLOSMinTime");
+    EXPECT_FALSE(Stable(0.0f)) << "the first view is only stored";
+    level.time += minTime - 50;
+    EXPECT_FALSE(Stable(5.0f));
+    level.time += 50;
+    EXPECT_TRUE(Stable(5.0f));
+    EXPECT_FALSE(Stable(5.0f)) << "counted again only after another wait";
+    level.time += minTime;
+    EXPECT_FALSE(Stable(30.0f)) << "a turn of more than 10 degrees starts over";
+    level.time += minTime;
+    Place(player, At(40, 0, 0));
+    EXPECT_FALSE(Stable(30.0f)) << "so does a step wider than the half width";
+    level.time += minTime;
+    EXPECT_TRUE(Stable(30.0f));
+}
+
+// A friendly actor that has used its node twice and does not stand on it
+// gives the node up when it lies on the player's line of sight.
+TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
+{
+    PathNodeStandin onLine = {};
+    onLine.origin = At(60, 5, 0);
+    PathNode *node = Path_AddStandinNode(onLine);
+    PathNodeStandin aside = {};
+    aside.origin = At(60, 40, 0);
+    PathNode *other = Path_AddStandinNode(aside);
+    struct Case
+    {
+        PathNode *node;
+        int team;
+        int uses;
+        bool standsOnIt;
+        bool leaves;
+    };
+    const Case cases[] = {
+        {node, SENTIENT_TEAM_ALLIES, 2, false, true},   {node, SENTIENT_TEAM_ALLIES, 1, false, false},
+        {node, SENTIENT_TEAM_AXIS, 2, false, false},    {node, SENTIENT_TEAM_ALLIES, 2, true, false},
+        {other, SENTIENT_TEAM_ALLIES, 2, false, false},
+    };
+    playerSentient.team = SENTIENT_TEAM_ALLIES;
+    for (const Case &c : cases)
+    {
+        Sentient *s = Sentient_Alloc();
+        GameEntity *ent = Thing(5, 0, 0x4000, c.standsOnIt ? Path_NodeOrigin(c.node) : At(200, 100, 0));
+        ent->actor = &g_actors[3];
+        ent->sentient = s;
+        s->ent = ent;
+        s->team = c.team;
+        Path_ClaimNode(c.node, s);
+        g_actorStandins[3].node = c.node;
+        g_useStandins.actorNodeUseCount[3] = c.uses;
+        G_ClearPlayerLOSNodes(player, eye, {1, 0, 0}, 150.0f);
+        EXPECT_EQ(s->node == nullptr, c.leaves) << c.team << " " << c.uses << " " << c.standsOnIt;
+        if (c.leaves)
+        {
+            EXPECT_EQ(g_pathStandinCalls.relinquishMilliseconds, 5000);
+        }
+        Sentient_Free(s);
+        ent->sentient = nullptr;
+        ent->actor = nullptr;
+        Path_GetStandinNode(c.node)->claimedBy = nullptr;
+    }
+}
+}   // namespace
