@@ -1,0 +1,113 @@
+// A door slab closing on a player: the player is pushed ahead of it, a player
+// pinned against a wall stops the door until the player steps away, a
+// vibrating door crushes instead, and items in the way are passed through.
+#include "tests/game/g_mover_fixture.h"
+
+using gmovertest::MoverTest;
+
+namespace
+{
+// The slab's front face starts at y 264; the player's box reaches back to
+// y 275 and forward to 305; the wall stands from y 305.5.
+const Vec3 kDoorAt = {-1500, 200, 100};
+const Vec3 kPlayerAt = {-1500, 290, 100};
+const char kClose[] = "getent(12) movey(100, 1);";
+
+class MoverPushTest : public MoverTest
+{
+protected:
+    GameEntity *door = nullptr;
+    GameEntity *player = nullptr;
+
+    std::string Close(bool wall, const char *also = "")
+    {
+        return Body(std::string(kClose) + also, [&] {
+            door = &Door(12, kDoorAt);
+            player = &Walker(0, kPlayerAt);
+            if (wall)
+                Wall(20, -1500, 305.5f, 100);
+        });
+    }
+};
+
+TEST_F(MoverPushTest, APlayerInTheWayIsPushedAhead)
+{
+    EXPECT_EQ("", Close(false));
+    Frames(20);
+    EXPECT_EQ(std::vector<std::string>{"11000 12 movedone"}, gmovertest::g_notifies) << "never held up";
+    EXPECT_NEAR(300.0f, door->currentOrigin.y, 0.01f);
+    EXPECT_GE(player->currentOrigin.y - 15.0f, 364.0f - 0.01f) << "in front of the slab";
+    EXPECT_LT(player->currentOrigin.y - 15.0f, 364.0f + 6.0f) << "no further than one frame's step";
+    EXPECT_EQ(player->currentOrigin.y, player->client->ps.origin[1]);
+    EXPECT_EQ(player->currentOrigin.y, player->s.lerp.pos.trBase[1]);
+    EXPECT_EQ(nullptr, G_TestEntityPosition(player, player->currentOrigin, player->currentOrigin));
+}
+
+TEST_F(MoverPushTest, APinnedPlayerStopsTheDoorUntilThePlayerMovesAway)
+{
+    EXPECT_EQ("", Close(true));
+    Frames(20);
+    EXPECT_TRUE(gmovertest::g_notifies.empty());
+    const float stoppedAt = door->currentOrigin.y;
+    EXPECT_NEAR(210.0f, stoppedAt, 0.01f) << "the last step before the slab met the player";
+    EXPECT_EQ(kPlayerAt.y, player->currentOrigin.y) << "the undone push put the player back";
+    EXPECT_EQ(kPlayerAt.y, player->client->ps.origin[1]);
+    EXPECT_EQ(0, g_frameSeamCalls.damageCount);
+
+    Place(player, {-1200, 290, 100});   // out of the slab's way
+    Frames(17);
+    EXPECT_TRUE(gmovertest::g_notifies.empty()) << "the plan was paused, not shortened";
+    Frames(1);
+    EXPECT_NEAR(300.0f, door->currentOrigin.y, 0.01f);
+    EXPECT_EQ(std::vector<std::string>{std::to_string(level.time) + " 12 movedone"}, gmovertest::g_notifies);
+}
+
+TEST_F(MoverPushTest, AVibratingDoorCrushesWhatItCannotPush)
+{
+    EXPECT_EQ("", Close(true, "getent(12) vibrate((0, 1, 0), 0.01, 0.5, 5);"));
+    Frames(20);
+    EXPECT_EQ(std::vector<std::string>{"11000 12 movedone"}, gmovertest::g_notifies) << "never held up";
+    EXPECT_GT(g_frameSeamCalls.damageCount, 0);
+    EXPECT_EQ(0, g_frameSeamCalls.lastDamageTarget);
+    EXPECT_EQ(99999, g_frameSeamCalls.lastDamage);
+    EXPECT_EQ(MOD_CRUSH, g_frameSeamCalls.lastDamageMeansOfDeath);
+}
+
+TEST_F(MoverPushTest, AnItemThatCannotMoveIsLeftBehind)
+{
+    GameEntity *item = nullptr;
+    EXPECT_EQ("", Body(kClose, [&] {
+        door = &Door(12, kDoorAt);
+        Wall(20, -1500, 305.5f, 100);
+        item = &g_entities[30];
+        item->inUse = 1;
+        item->s.eType = ET_ITEM;
+        item->contents = 0x100;
+        item->mins = {-10, -10, 0};
+        item->maxs = {10, 10, 20};
+        item->s.groundEntityNum = ENTITYNUM_NONE;
+        Place(item, {-1500, 295, 100});
+    }));
+    Frames(20);
+    EXPECT_EQ(std::vector<std::string>{"11000 12 movedone"}, gmovertest::g_notifies);
+    EXPECT_EQ(295.0f, item->currentOrigin.y) << "never moved: the slab passes it";
+    EXPECT_EQ(1, item->linked);
+}
+
+TEST_F(MoverPushTest, AnEntityStandingOnATurningMoverIsCarriedRound)
+{
+    GameEntity *rider = nullptr;
+    EXPECT_EQ("", Body("getent(12) rotateyaw(90, 1);", [&] {
+        door = &Door(12, kDoorAt);
+        rider = &Walker(0, {-1500, 262, 196});
+        rider->s.groundEntityNum = 12;
+    }));
+    Frames(20);
+    EXPECT_EQ(std::vector<std::string>{"11000 12 rotatedone"}, gmovertest::g_notifies);
+    // A quarter turn about the door's origin: 62 along +y becomes 62 along -x.
+    EXPECT_NEAR(kDoorAt.x - 62.0f, rider->currentOrigin.x, 0.5f);
+    EXPECT_NEAR(kDoorAt.y, rider->currentOrigin.y, 0.5f);
+    EXPECT_NEAR(90.0f, rider->client->ps.delta_angles[1], 0.01f) << "the view turns with it";
+    EXPECT_EQ(12, rider->s.groundEntityNum);
+}
+}   // namespace
