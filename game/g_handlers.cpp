@@ -63,6 +63,6 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {FinishSpawningItem, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, G_TriggerUseNothing, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {},
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };

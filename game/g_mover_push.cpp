@@ -94,6 +94,76 @@ bool BoxesMeet(const GameEntity *ent, const float mins[3], const float maxs[3])
     return true;
 }
 
+// A box in world space that holds all of the pusher's collision at its
+// current placement: its bounds both turned by its angles and unturned (a
+// model's box is traced unturned), widened by a unit for the trace epsilons.
+void PusherReach(const GameEntity *pusher, const Vec3 &mins, const Vec3 &maxs, Vec3 *lo, Vec3 *hi)
+{
+    Axis3 axis;
+    AnglesToAxis(pusher->currentAngles, axis);
+    *lo = Vec3Add(mins, pusher->currentOrigin);
+    *hi = Vec3Add(maxs, pusher->currentOrigin);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const Vec3 local = {corner & 1 ? maxs.x : mins.x, corner & 2 ? maxs.y : mins.y, corner & 4 ? maxs.z : mins.z};
+        const Vec3 world = Vec3Add(pusher->currentOrigin, MatrixTransformVector(local, axis));
+        for (int i = 0; i < 3; ++i)
+        {
+            (*lo)[i] = fminf((*lo)[i], world[i]);
+            (*hi)[i] = fmaxf((*hi)[i], world[i]);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        (*lo)[i] -= 1.0f;
+        (*hi)[i] += 1.0f;
+    }
+}
+
+// Whether the entity's box where it stands can reach the pusher at all: the
+// trace that would tell is spared for the many that cannot.
+bool MayTouch(const GameEntity *ent, const Vec3 &lo, const Vec3 &hi)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        if (ent->currentOrigin[i] + ent->mins[i] > hi[i] || ent->currentOrigin[i] + ent->maxs[i] < lo[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the entity's box where it stands meets a brush-model pusher's
+// brushes, traced the way the server traces a box against that entity. When
+// it does not, no trace of that box can name the pusher.
+bool MeetsBrushPusher(const GameEntity *ent, const GameEntity *pusher)
+{
+    const int mask = ent->clipmask ? ent->clipmask : MOVER_TEST_DEFAULT_MASK;
+    if (!(pusher->contents & mask))
+        return false;
+    Vec3 half, start;
+    for (int i = 0; i < 3; ++i)
+    {
+        half[i] = (ent->maxs[i] - ent->mins[i]) * 0.5f;
+        start[i] = ent->currentOrigin[i] + (ent->maxs[i] + ent->mins[i]) * 0.5f;
+    }
+    TraceResult trace;
+    CM_ClearTraceResult(&trace);
+    CM_TransformedBoxTrace(&trace, start, start, Vec3Negate(half), half, SV_ClipHandleForEntity(pusher), mask,
+                           pusher->currentOrigin, pusher->currentAngles);
+    return trace.startsolid || trace.allsolid || trace.fraction < 1.0f;
+}
+
+// Whether the pusher moves the entity that is not standing on it: its box
+// where it stands is blocked by the pusher.
+bool IsInPusher(GameEntity *ent, GameEntity *pusher, const Vec3 &reachLo, const Vec3 &reachHi)
+{
+    if (!MayTouch(ent, reachLo, reachHi))
+        return false;
+    if (pusher->bmodel && !MeetsBrushPusher(ent, pusher))
+        return false;
+    return G_TestEntityPosition(ent, ent->currentOrigin, ent->currentOrigin) == pusher;
+}
+
 // What blocks the entity's box at the point. A trace names one obstacle
 // only, so a box in the pusher is tested again without it: a wall hidden
 // behind the pusher still blocks.
@@ -282,13 +352,18 @@ bool G_MoverPush(GameEntity *pusher, const Vec3 &move, const Vec3 &amove, GameEn
             boxMins[i] += move[i];
     }
 
-    SV_UnlinkEntity(pusher);
+    // The pusher stays linked while the box is listed (it is passed over
+    // below): taking it out of its sector's list and putting it back would
+    // cost more than the whole listing.
     int list[MOVER_PUSH_MAX];
     AreaParms parms = {boxMins, boxMaxs, list, 0, MOVER_PUSH_MAX, MOVER_PUSH_CONTENTS};
     CM_AreaEntities(1, &parms);
     pusher->currentOrigin = Vec3Add(pusher->currentOrigin, move);
     pusher->currentAngles = Vec3Add(pusher->currentAngles, amove);
     SV_LinkEntity(pusher);
+
+    Vec3 reachLo, reachHi;
+    PusherReach(pusher, mins, maxs, &reachLo, &reachHi);
 
     // Choose first, then move: an entity pushed into another's box must not
     // make that one a candidate of this push.
@@ -301,8 +376,7 @@ bool G_MoverPush(GameEntity *pusher, const Vec3 &move, const Vec3 &amove, GameEn
             continue;
         if (check->s.groundEntityNum != pusher->s.number)
         {
-            if (!BoxesMeet(check, boxMins, boxMaxs) ||
-                G_TestEntityPosition(check, check->currentOrigin, check->currentOrigin) != pusher)
+            if (!BoxesMeet(check, boxMins, boxMaxs) || !IsInPusher(check, pusher, reachLo, reachHi))
                 continue;
         }
         pushed[pushedCount++] = check;

@@ -125,7 +125,7 @@ protected:
         level.time += GAME_FRAME_MSEC;
         for (GameEntity &ent : g_entities)
         {
-            if (ent.inUse && ent.s.eType == ET_SCRIPTMOVER)
+            if (ent.inUse && (ent.s.eType == ET_SCRIPTMOVER || ent.s.eType == ET_PRIMARY_LIGHT))
                 G_RunScriptMoverEntity(&ent);
         }
     }

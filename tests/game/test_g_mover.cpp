@@ -35,6 +35,23 @@ TEST_F(MoverTest, MoveToRunsItsAccelerateConstantAndDecelerateThirds)
     EXPECT_EQ(1u, gmovertest::g_notifies.size()) << "one notify per plan";
 }
 
+TEST_F(MoverTest, ALightTakesTheMoverMethodsAndTheirNotifies)
+{
+    GameEntity *light = nullptr;
+    EXPECT_EQ("", Body("getent(10) movez(-20, 0.5); getent(10) rotateyaw(45, 1);", [&] {
+        light = &g_entities[10];
+        light->inUse = 1;
+        light->classname = scr_const.light;
+        light->s.eType = ET_PRIMARY_LIGHT;
+        light->handler = 28;
+        G_SetOrigin(light, &kBase.x);
+    }));
+    Frames(20);
+    EXPECT_NEAR(-20.0f, light->currentOrigin.z - kBase.z, 0.01f);
+    EXPECT_NEAR(45.0f, light->currentAngles.y, 0.01f);
+    EXPECT_EQ((std::vector<std::string>{"10500 10 movedone", "11000 10 rotatedone"}), gmovertest::g_notifies);
+}
+
 TEST_F(MoverTest, MoveTimesAreChecked)
 {
     struct Case

@@ -110,4 +110,25 @@ TEST_F(MoverPushTest, AnEntityStandingOnATurningMoverIsCarriedRound)
     EXPECT_NEAR(90.0f, rider->client->ps.delta_angles[1], 0.01f) << "the view turns with it";
     EXPECT_EQ(12, rider->s.groundEntityNum);
 }
+
+TEST_F(MoverPushTest, ACarriedActorTurnsWithTheMoverAndIsRefreshed)
+{
+    GameEntity *actor = nullptr;
+    EXPECT_EQ("", Body("getent(12) rotateyaw(90, 1);", [&] {
+        door = &Door(12, kDoorAt);
+        actor = &g_entities[40];
+        actor->inUse = 1;
+        actor->s.eType = ET_ACTOR;
+        actor->actor = &g_actors[3];
+        actor->contents = 0x2000000;
+        actor->mins = {-15, -15, 0};
+        actor->maxs = {15, 15, 72};
+        actor->s.groundEntityNum = 12;
+        Place(actor, {-1500, 262, 196});
+    }));
+    Frames(20);
+    EXPECT_NEAR(90.0f, g_actorPushStandins[3].pushedYaw, 0.01f);
+    EXPECT_EQ(20, g_actorPushStandins[3].refreshes) << "once after every push that stood";
+    EXPECT_NEAR(kDoorAt.x - 62.0f, actor->currentOrigin.x, 0.5f);
+}
 }   // namespace
