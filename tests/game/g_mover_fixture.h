@@ -20,6 +20,7 @@
 #include "game/g_mover_local.h"
 #include "game/g_movers.h"
 #include "game/g_scr_tables.h"
+#include "gameshared/bg_pmove.h"
 #include "tests/support/test_console.h"
 
 namespace gmovertest

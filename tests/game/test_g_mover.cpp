@@ -3,6 +3,8 @@
 // the errors of a method on the wrong entity.
 #include "tests/game/g_mover_fixture.h"
 
+#include <math.h>
+
 using gmovertest::kBase;
 using gmovertest::MoverTest;
 
@@ -61,6 +63,7 @@ TEST_F(MoverTest, MoveTimesAreChecked)
     };
     const Case cases[] = {
         {"moveto((-1400, 300, 100), 1, 0.6, 0.4)", ""},
+        {"moveto((-1400, 300, 100), 0.7, 0.3, 0.4)", ""},   // 0.3 + 0.4 is just above 0.7 in floats
         {"moveto((-1400, 300, 100), 1, 0.6, 0.5)", "ERR accel time plus decel time is greater than total time\n"},
         {"movex(10, 0)", "ERR total time must be positive\n"},
         {"movey(10, -1)", "ERR total time must be positive\n"},
@@ -96,15 +99,17 @@ TEST_F(MoverTest, AccelAndDecelFillingTheTotalLeaveNoConstantPhase)
 TEST_F(MoverTest, ANewMoveStartsWhereTheMoverIs)
 {
     GameEntity *ent = nullptr;
-    EXPECT_EQ("", Level("f()\n{\ngetent(10) movex(100, 1);\n}\ng()\n{\ngetent(10) movey(40, 1);\n}\n", {"f", "g"},
+    EXPECT_EQ("", Level("f()\n{\ngetent(10) movex(100, 1);\n}\ng()\n{\ngetent(10) moveto((-1500, 340, 100), 1);\n}\n", {"f", "g"},
                         [&] { ent = &Origin(10); }));
     Frames(10);
+    // The script runs in the next frame before the movers take their step.
+    level.time += GAME_FRAME_MSEC;
     EXPECT_EQ("", Call("g"));
-    EXPECT_NEAR(50.0f, ent->s.lerp.pos.trBase[0] - kBase.x, 0.01f) << "from the current point, not the old target";
+    EXPECT_NEAR(55.0f, ent->s.lerp.pos.trBase[0] - kBase.x, 0.01f) << "from the current point, not the old target";
     Frames(20);
-    EXPECT_NEAR(50.0f, OffsetX(*ent), 0.01f);
+    EXPECT_NEAR(0.0f, OffsetX(*ent), 0.01f);
     EXPECT_NEAR(40.0f, ent->currentOrigin.y - kBase.y, 0.01f);
-    EXPECT_EQ(std::vector<std::string>{"11500 10 movedone"}, gmovertest::g_notifies) << "the replaced plan never ends";
+    EXPECT_EQ(std::vector<std::string>{"11550 10 movedone"}, gmovertest::g_notifies) << "the replaced plan never ends";
 }
 
 // Each row: start angles, the call, the angles once "rotatedone" came, and
@@ -269,5 +274,24 @@ TEST_F(MoverTest, PhysicsLaunchOfABrushModelWithoutBrushesOnlyWarns)
     testconsole::g_console.clear();
     EXPECT_EQ("", Body("getent(12) physicslaunch();", [&] { door = &Door(12, kBase, 1); }));
     EXPECT_EQ(std::string::npos, testconsole::g_console.find("without brushes")) << testconsole::g_console;
+}
+
+// Phases given less than a millisecond would divide by a zero duration.
+TEST_F(MoverTest, PhasesShorterThanAMillisecondStayFinite)
+{
+    GameEntity *ent = nullptr;
+    EXPECT_EQ("", Body("e = getent(10); e movex(50, 1, 0, 0.9995); e vibrate((1, 0, 0), 5, 0, 0.2);",
+                       [&] { ent = &Origin(10); }));
+    for (int frame = 0; frame < 25; ++frame)
+    {
+        Frame();
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_TRUE(isfinite(ent->currentOrigin[i])) << "frame " << frame;
+            ASSERT_TRUE(isfinite(ent->currentAngles[i])) << "frame " << frame;
+        }
+    }
+    EXPECT_NEAR(50.0f, OffsetX(*ent), 0.01f);
+    EXPECT_EQ(2u, gmovertest::g_notifies.size());
 }
 }   // namespace

@@ -131,4 +131,16 @@ TEST_F(MoverPushTest, ACarriedActorTurnsWithTheMoverAndIsRefreshed)
     EXPECT_EQ(20, g_actorPushStandins[3].refreshes) << "once after every push that stood";
     EXPECT_NEAR(kDoorAt.x - 62.0f, actor->currentOrigin.x, 0.5f);
 }
+
+TEST_F(MoverPushTest, ASweepOutOfTheDoorNamesTheDoor)
+{
+    EXPECT_EQ("", Close(false, "getent(12) notsolid(); getent(12) solid();"));
+    // From inside the slab (y 260..264) out to open space: the sweep starts
+    // in the door and leaves it.
+    EXPECT_EQ(door, G_TestEntityPosition(player, {-1500, 270, 100}, {-1500, 330, 100}));
+    EXPECT_EQ(door, G_TestEntityPosition(player, {-1500, 270, 100}, {-1500, 270, 100}));
+    EXPECT_EQ(nullptr, G_TestEntityPosition(player, {-1500, 290, 100}, {-1500, 330, 100}));
+    player->client->ps.pm_type = PM_DEAD;
+    EXPECT_EQ(nullptr, G_TestEntityPosition(player, {-1500, 270, 100}, {-1500, 270, 100})) << "the dead pass";
+}
 }   // namespace
