@@ -65,6 +65,8 @@ TEST_F(MoverPushTest, APinnedPlayerStopsTheDoorUntilThePlayerMovesAway)
 TEST_F(MoverPushTest, AVibratingDoorCrushesWhatItCannotPush)
 {
     EXPECT_EQ("", Close(true, "getent(12) vibrate((0, 1, 0), 0.01, 0.5, 5);"));
+    EXPECT_NEAR(-0.01f, door->s.lerp.apos.trDelta[2], 1e-6f) << "along left: against the roll";
+    EXPECT_NEAR(0.0f, door->s.lerp.apos.trDelta[0], 1e-6f);
     Frames(20);
     EXPECT_EQ(std::vector<std::string>{"11000 12 movedone"}, gmovertest::g_notifies) << "never held up";
     EXPECT_GT(g_frameSeamCalls.damageCount, 0);
