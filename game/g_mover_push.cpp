@@ -381,8 +381,18 @@ bool G_MoverPush(GameEntity *pusher, const Vec3 &move, const Vec3 &amove, GameEn
         }
         pushed[pushedCount++] = check;
     }
+    // Pushed entities are out of the world while they move, so that they do
+    // not block one another. One whose contents no test of this push looks
+    // for is invisible to those tests already: it stays linked, sparing the
+    // walk of its sector's list twice over.
+    int testMasks = 0;
     for (int i = 0; i < pushedCount; ++i)
-        SV_UnlinkEntity(pushed[i]);
+        testMasks |= pushed[i]->clipmask ? pushed[i]->clipmask : MOVER_TEST_DEFAULT_MASK;
+    for (int i = 0; i < pushedCount; ++i)
+    {
+        if (pushed[i]->contents & testMasks)
+            SV_UnlinkEntity(pushed[i]);
+    }
 
     const bool sine = pusher->s.lerp.pos.trType == TR_SINE || pusher->s.lerp.apos.trType == TR_SINE;
     bool blocked = false;
