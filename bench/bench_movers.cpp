@@ -147,8 +147,8 @@ void Rearm(bool turn, bool clear)
         if (turn)
             ScriptMover_SetupMoveTo(ent, &ent->s.lerp.apos, &ent->currentAngles, {0, 90, 0}, 1.0f, 0, 0);
         else
-            ScriptMover_SetupMoveTo(ent, &ent->s.lerp.pos, &ent->currentOrigin,
-                                    Vec3{home.x, home.y + 40.0f, home.z}, 1.0f, 0, 0);
+            ScriptMover_SetupMoveTo(ent, &ent->s.lerp.pos, &ent->currentOrigin, Vec3{home.x, home.y + 40.0f, home.z},
+                                    1.0f, 0, 0);
     }
     for (int i = 0; i < MAX_GENTITIES; ++i)
     {

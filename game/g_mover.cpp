@@ -123,8 +123,7 @@ void SetSolid(scr_entref_t entref, bool solid)
     if (ent->classname == scr_const.script_origin)
     {
         Com_DevPrintf(CON_CHANNEL_PARSERSCRIPT,
-                      "cannot use the solid/notsolid commands on a script_origin entity( number %i )\n",
-                      ent->s.number);
+                      "cannot use the solid/notsolid commands on a script_origin entity( number %i )\n", ent->s.number);
         return;
     }
     if (solid)
@@ -552,8 +551,8 @@ void ScriptEntCmd_PhysicsLaunch(scr_entref_t entref)
     if (ent->classname == scr_const.script_brushmodel && !BrushModelHasBrushes(ent))
     {
         const char *targetname = ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "";
-        Com_PrintWarning(CON_CHANNEL_PHYSICS, "WARNING: Brushmodel without brushes '%s' (%.1f %.1f %.1f)\n",
-                         targetname, ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z);
+        Com_PrintWarning(CON_CHANNEL_PHYSICS, "WARNING: Brushmodel without brushes '%s' (%.1f %.1f %.1f)\n", targetname,
+                         ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z);
         return;
     }
     ScriptMover_SetupPhysicsLaunch(ent, contactPoint, force);

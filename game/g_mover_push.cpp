@@ -403,8 +403,8 @@ bool G_MoverPush(GameEntity *pusher, const Vec3 &move, const Vec3 &amove, GameEn
         MoverPushRecord &record = g_moverPushed[g_moverPushedCount++];
         record.ent = check;
         record.origin = check->currentOrigin;
-        record.missileVelocity = Vec3{check->s.lerp.pos.trDelta[0], check->s.lerp.pos.trDelta[1],
-                                      check->s.lerp.pos.trDelta[2]};
+        record.missileVelocity =
+            Vec3{check->s.lerp.pos.trDelta[0], check->s.lerp.pos.trDelta[1], check->s.lerp.pos.trDelta[2]};
         record.pushedYaw = 0.0f;
         if (!G_TryPushingEntity(check, pusher, move, amove))
         {
@@ -499,7 +499,8 @@ void G_RunMover(GameEntity *ent)
         if (check->inUse && check->actor)
             Actor_RefreshAfterPush(check->actor);
     }
-    void (*reached)(GameEntity *) = ent->handler < ENTITY_HANDLER_COUNT ? entityHandlers[ent->handler].reached : nullptr;
+    void (*reached)(GameEntity *) =
+        ent->handler < ENTITY_HANDLER_COUNT ? entityHandlers[ent->handler].reached : nullptr;
     if (!reached)
         return;
     if (IsMoving(pos) && pos.trType != TR_PHYSICS && TimeIsUp(pos))

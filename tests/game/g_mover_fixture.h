@@ -191,7 +191,8 @@ protected:
     {
         int count = 0;
         for (const std::string &line : g_notifies)
-            count += line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+            count +=
+                line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
         return count;
     }
 };
