@@ -206,6 +206,11 @@ TEST_F(MoverTest, MethodsRefuseOtherEntitiesAndBadCalls)
     EXPECT_EQ("ERR illegal call to setcandamage()\n", Body("getent(20) setcandamage(1, 2);", build));
     EXPECT_EQ("ERR illegal call to vibrate()\n", Body("getent(10) vibrate((1, 0, 0), 1, 1);", build));
     EXPECT_EQ("", Body("getent(20) devaddyaw();", build)) << "the developer rows check nothing";
+    const std::string huge = "v = (100000, 0, 0) * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * 100000 * "
+                             "100000 * 100000; ";
+    EXPECT_EQ("ERR invalid velocity parameter in movegravity command: inf 0.000000 0.000000\n",
+              Body(huge + "getent(10) movegravity(v, 1);", build));
+    EXPECT_EQ(TR_STATIONARY, g_entities[10].s.lerp.pos.trType);
 }
 
 TEST_F(MoverTest, SpawnsSetTheirClassFields)

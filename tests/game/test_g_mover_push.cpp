@@ -145,4 +145,26 @@ TEST_F(MoverPushTest, ASweepOutOfTheDoorNamesTheDoor)
     player->client->ps.pm_type = PM_DEAD;
     EXPECT_EQ(nullptr, G_TestEntityPosition(player, {-1500, 270, 100}, {-1500, 270, 100})) << "the dead pass";
 }
+
+TEST_F(MoverPushTest, AMissileOnATurningMoverTurnsItsFlight)
+{
+    GameEntity *missile = nullptr;
+    EXPECT_EQ("", Body("getent(12) rotateyaw(90, 1);", [&] {
+        door = &Door(12, kDoorAt);
+        missile = &g_entities[41];
+        missile->inUse = 1;
+        missile->s.eType = ET_MISSILE;
+        missile->contents = 0x80;
+        missile->mins = {-2, -2, 0};
+        missile->maxs = {2, 2, 4};
+        missile->s.groundEntityNum = 12;
+        Place(missile, {-1500, 262, 196});
+        missile->s.lerp.pos.trDelta[0] = 100;
+    }));
+    Frames(20);
+    EXPECT_NEAR(0.0f, missile->s.lerp.pos.trDelta[0], 0.01f);
+    EXPECT_NEAR(100.0f, missile->s.lerp.pos.trDelta[1], 0.01f);
+    EXPECT_NEAR(90.0f, missile->currentAngles.y, 0.01f);
+    EXPECT_NEAR(90.0f, missile->s.lerp.apos.trBase[1], 0.01f);
+}
 }   // namespace
