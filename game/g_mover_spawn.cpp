@@ -40,9 +40,11 @@ bool IsPhysicsDriven(int trType)
 // clients play the animation from its placement.
 void RunScriptedAnimation(GameEntity *ent)
 {
-    G_RunAnimScriptedMove(ent);
     Trajectory *trajectories[2] = {&ent->s.lerp.pos, &ent->s.lerp.apos};
-    int types[2] = {trajectories[0]->trType, trajectories[1]->trType};
+    // The playback's end makes the trajectories stationary: what they were
+    // is read first.
+    const int types[2] = {trajectories[0]->trType, trajectories[1]->trType};
+    G_RunAnimScriptedMove(ent);
     SetStationaryAt(trajectories[0], ent->currentOrigin);
     SetStationaryAt(trajectories[1], ent->currentAngles);
     SV_LinkEntity(ent);
