@@ -27,4 +27,5 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_sentient_awareness.h"
 #include "ai/ai_path_standins.h"
 #include "ai/ai_actor_standins.h"
+#include "ai/ai_push_standins.h"
 #include "ai/ai_anim_tree_standin.h"

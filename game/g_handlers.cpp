@@ -4,6 +4,7 @@
 #include "game/g_combat.h"
 #include "game/g_frame.h"
 #include "game/g_items.h"
+#include "game/g_mover_local.h"
 #include "game/g_trigger.h"
 
 #include "vehicles/vehicles.h"
@@ -44,8 +45,8 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, VEH_BoneControllers, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
-    {},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, MOD_GRENADE,
      MOD_GRENADE_SPLASH},
     {G_SmokeGrenadeThink, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
@@ -62,6 +63,6 @@ const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {FinishSpawningItem, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Item_Touch, nullptr, nullptr, nullptr, Item_EntInfo, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, G_TriggerUseNothing, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {},
+    {nullptr, ScriptMover_Reached, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {G_FreeEntity, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };

@@ -144,12 +144,6 @@ void G_RunMissile(GameEntity *ent)
     ++g_frameSeamCalls.missileCount;
 }
 
-void G_RunScriptMoverEntity(GameEntity *ent)
-{
-    if (ent->scriptedAnim)
-        G_RunAnimScriptedMove(ent);
-}
-
 void G_UpdateTimedEffects(GameEntity *) {}
 
 

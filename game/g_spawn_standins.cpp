@@ -28,17 +28,6 @@ void Place(const char *routine, GameEntity *ent, int eType, bool link)
     if (link)
         SV_LinkEntity(ent);
 }
-
-void PlaceBrushModel(const char *routine, GameEntity *ent, int eType)
-{
-    const int index = ent->s.index;
-    if (index < 1 || index >= CM_NumInlineModels())
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "%s: bad brush model *%d", routine, index);
-    ent->bmodel = 1;
-    ent->contents = CM_InlineModelContents(index);
-    CM_ModelBounds((unsigned)index, &ent->mins.x, &ent->maxs.x);
-    Place(routine, ent, eType, true);
-}
 }   // namespace
 
 // clang-format off
@@ -46,11 +35,8 @@ int G_GetSpawnStandinCallCount() { return g_standinCallCount; }
 const SpawnStandinCall *G_GetSpawnStandinCall(int index) { return index >= 0 && index < g_standinCallCount && index < SPAWN_STANDIN_CALLS_KEPT ? &g_standinCalls[index] : nullptr; }
 void G_ClearSpawnStandinCalls() { g_standinCallCount = 0; }
 
-void SP_script_model(GameEntity *ent) { Place("SP_script_model", ent, ET_SCRIPTMOVER, true); }
-void SP_script_origin(GameEntity *ent) { Place("SP_script_origin", ent, ET_SCRIPTMOVER, true); }
 void SP_script_vehicle_collmap(GameEntity *ent) { Place("SP_script_vehicle_collmap", ent, ET_VEHICLE_COLLMAP, true); }
 void SP_info_grenade_hint(GameEntity *ent) { Record("SP_info_grenade_hint", ent); G_FreeEntity(ent); }
-void SP_script_brushmodel(GameEntity *ent) { PlaceBrushModel("SP_script_brushmodel", ent, ET_SCRIPTMOVER); }
 void SP_script_vehicle(GameEntity *ent) { Place("SP_script_vehicle", ent, ET_VEHICLE, true); }
 void G_SpawnTurret(GameEntity *ent, const char *) { Place("G_SpawnTurret", ent, ET_MG42, true); }
 void SP_spawn_node(const SpawnVars *, const char *) { Record("SP_spawn_node", nullptr); }
