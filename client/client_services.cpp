@@ -124,7 +124,7 @@ void CL_ExpireDebugLines() {}
 
 void CL_CopyServerDebugPools() {}
 
-// Stand-in until the client game takes the local server's snapshots: its time is the server's, so that the physics world, which the dynamic-entity update runs to the client game's time, keeps pace with the level.
+// Stand-in until the client game takes snapshots: its time is the local server's, so the physics world keeps pace.
 void CL_Frame(int)
 {
     CG_GetImpactView()->time = SV_GetServerTime();

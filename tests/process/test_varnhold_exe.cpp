@@ -778,7 +778,10 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
 }
 
 // The README's door run: the player walks north from the spawn point up to
-// the shut door, which stops him, and holds the use button at its switch.
+// the shut door, which stops him; the switch beside it offers its hint, he
+// holds the use button there and the level script raises the door; he walks
+// on through the doorway while the crate thrown down behind it settles on
+// the floor.
 TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
 {
     std::string dir = MakeRunFolder("loopdoor");
@@ -791,10 +794,22 @@ TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
     EXPECT_EQ(log.find("sv_localCommandFile:"), std::string::npos) << "the file is good: " << log;
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: no door switch"), std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: no drop crate"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Failed to create physics object"), std::string::npos) << log;
     const size_t connected = log.find("player connected\n");
     ASSERT_NE(connected, std::string::npos) << log;
-    // Each second's origin lies on his way north along x 0; the shut door
-    // (its face at y 298) holds him a box's half width in front of it.
+    // At the door the switch's trigger_use offers its hint ("HINT_ACTIVATE",
+    // 3, with the map's hint string); he uses it, and the door rises.
+    const size_t hint = log.find("player 0 cursor hint 3 \"Hold to open the door\" on entity ", connected);
+    ASSERT_NE(hint, std::string::npos) << log;
+    const size_t used = log.find("proving_ground: door_switch used by player\n", hint);
+    ASSERT_NE(used, std::string::npos) << log;
+    const size_t open = log.find("proving_ground: door open at (0, 0, 108)\n", used);
+    ASSERT_NE(open, std::string::npos) << log;
+    // Each second's origin lies on his way north along x 0. Until the door
+    // is up it holds him a box's half width in front of its face (y 298);
+    // then he walks through the doorway (the wall ends at y 304) to the
+    // north wall.
     struct Origin
     {
         size_t at;
@@ -815,12 +830,29 @@ TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
     }
     ASSERT_GE(origins.size(), 6u) << log;
     EXPECT_FLOAT_EQ(origins.front().y, -200);
-    // He pushes against the shut door for seconds without getting through.
     int atTheDoor = 0;
     for (const Origin &o : origins)
     {
+        if (o.at > open)
+            break;
         EXPECT_LT(o.y, 298 - 15 + 0.5f) << "through the shut door: " << log.substr(o.at, 80);
         atTheDoor += fabsf(o.y - (298 - 15)) < 0.5f;
     }
-    EXPECT_GE(atTheDoor, 3) << log;
+    EXPECT_GE(atTheDoor, 2) << "pushing against the shut door: " << log;
+    EXPECT_NEAR(origins.back().y, 512 - 15, 0.5f) << "through the doorway to the north wall: " << log;
+    // Once he no longer stands at the switch its hint goes.
+    EXPECT_NE(log.find("player 0 cursor hint none\n", used), std::string::npos) << log;
+    // The crate, thrown from where it hung (-80 440 64), lies on the floor
+    // near the spot below (the physics contact gap keeps it within a unit).
+    const size_t launched = log.find("proving_ground: crate launched from (-80, 440, 64)\n", open);
+    ASSERT_NE(launched, std::string::npos) << log;
+    const size_t rest = log.find("proving_ground: crate at rest at (", launched);
+    ASSERT_NE(rest, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(3, sscanf(log.c_str() + rest, "proving_ground: crate at rest at (%f, %f, %f)", &x, &y, &z))
+        << log.substr(rest, 80);
+    EXPECT_NEAR(x, -80, 8) << log.substr(rest, 80);
+    EXPECT_NEAR(y, 440, 8) << log.substr(rest, 80);
+    EXPECT_GE(z, 0) << log.substr(rest, 80);
+    EXPECT_LT(z, 1) << "on the floor: " << log.substr(rest, 80);
 }

@@ -134,8 +134,8 @@ door_switch()
 }
 
 // The crate hanging behind the door falls to the floor as a physics body,
-// pushed a little at its top so that it tips; it is at rest once its origin
-// has not changed for half a second.
+// given a light push at its top; it is at rest once its origin has not
+// changed for half a second.
 drop_crate()
 {
 	crate = getent("drop_crate", "targetname");
