@@ -41,6 +41,14 @@ int PhaseMsec(float seconds)
     return (int)(seconds * 1000.0f);
 }
 
+// A phase that runs at all lasts at least a millisecond: a shorter one would
+// divide its distance by a zero duration.
+int RunningPhaseMsec(float seconds)
+{
+    const int msec = PhaseMsec(seconds);
+    return msec > 0 ? msec : 1;
+}
+
 // The entity a mover method may act on, or null after the object error.
 GameEntity *MoverEntity(scr_entref_t entref)
 {
@@ -215,7 +223,7 @@ void ScriptMover_SetupMoveTo(GameEntity *ent, Trajectory *tr, Vec3 *current, con
             if (midMsec <= 0)
             {
                 tr->trType = TR_DECELERATE;
-                tr->trDuration = PhaseMsec(decel) > 0 ? PhaseMsec(decel) : 1;
+                tr->trDuration = RunningPhaseMsec(decel);
             }
             else
             {
@@ -227,7 +235,7 @@ void ScriptMover_SetupMoveTo(GameEntity *ent, Trajectory *tr, Vec3 *current, con
         else
         {
             tr->trType = TR_ACCELERATE;
-            tr->trDuration = PhaseMsec(accel) > 0 ? PhaseMsec(accel) : 1;
+            tr->trDuration = RunningPhaseMsec(accel);
             mover->moverPos1 = Evaluate(*tr, level.time + tr->trDuration);
         }
         mover->moverPos2 = Vec3Mad(mover->moverPos1, mover->moverMidTime, velocity);
@@ -267,7 +275,7 @@ void ScriptMover_SetupVelocity(GameEntity *ent, const Vec3 &velocity, float tota
             if (midMsec <= 0)
             {
                 tr->trType = TR_DECELERATE;
-                tr->trDuration = PhaseMsec(decel) > 0 ? PhaseMsec(decel) : 1;
+                tr->trDuration = RunningPhaseMsec(decel);
             }
             else
             {
@@ -278,7 +286,7 @@ void ScriptMover_SetupVelocity(GameEntity *ent, const Vec3 &velocity, float tota
         else
         {
             tr->trType = TR_ACCELERATE;
-            tr->trDuration = PhaseMsec(accel) > 0 ? PhaseMsec(accel) : 1;
+            tr->trDuration = RunningPhaseMsec(accel);
             mover->moverPos1 = Evaluate(*tr, level.time + tr->trDuration);
         }
         mover->moverPos2 = Vec3Mad(mover->moverPos1, mover->moverMidTime, velocity);
@@ -290,7 +298,7 @@ void ScriptMover_SetupVelocity(GameEntity *ent, const Vec3 &velocity, float tota
         {
             Trajectory slowing = {};
             slowing.trType = TR_DECELERATE;
-            slowing.trDuration = PhaseMsec(decel) > 0 ? PhaseMsec(decel) : 1;
+            slowing.trDuration = RunningPhaseMsec(decel);
             SetTrBase(&slowing, mover->moverPos2);
             SetTrDelta(&slowing, velocity);
             mover->moverPos3 = Evaluate(slowing, slowing.trDuration);
@@ -323,7 +331,7 @@ void ScriptMover_Vibrate(GameEntity *ent, const Vec3 &direction, float amplitude
     SetTrBase(tr, ent->currentAngles);
     SetTrDelta(tr, Vec3{Vec3Dot(v, axis[0]), 0.0f, -Vec3Dot(v, axis[1])});
     // A period of no milliseconds would put a division by zero into the sine.
-    tr->trDuration = PhaseMsec(period) > 0 ? PhaseMsec(period) : 1;
+    tr->trDuration = RunningPhaseMsec(period);
     tr->trTime = level.time + PhaseMsec(total);
     ent->kind.mover.angle.moverPos3 = ent->currentAngles;
     SV_LinkEntity(ent);
@@ -352,7 +360,7 @@ bool ScriptMover_AdvancePhase(GameEntity *ent, Trajectory *tr)
         Vec3NormalizeTo(Vec3Sub(mover->moverPos3, mover->moverPos2), direction);
         tr->trType = TR_DECELERATE;
         tr->trTime = level.time;
-        tr->trDuration = PhaseMsec(mover->moverDecelTime) > 0 ? PhaseMsec(mover->moverDecelTime) : 1;
+        tr->trDuration = RunningPhaseMsec(mover->moverDecelTime);
         SetTrBase(tr, mover->moverPos2);
         SetTrDelta(tr, Vec3Scale(direction, mover->moverSpeed));
         return false;
