@@ -643,9 +643,32 @@ void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result)
                  (uint32_t)walk->contentMask, false, &result->fraction, visit);
 }
 
+namespace
+{
+// The server's first refusals of an entity for a box trace, made here so
+// that the many entities of a crowded sector cost no call: contents that the
+// trace does not look for, or a segment wholly to one side of the entity's
+// bounds grown by the box on some axis.
+bool SweepPassesEntity(const BoxTraceWalk *walk, const GameEntity *ent)
+{
+    if (!(ent->contents & walk->contentMask))
+        return true;
+    const Vec3 boxMins = Vec3Add(ent->absmin, walk->mins), boxMaxs = Vec3Add(ent->absmax, walk->maxs);
+    const Vec3 &start = walk->segment.start, &end = walk->segment.end;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if ((start[axis] < boxMins[axis] && end[axis] < boxMins[axis]) ||
+            (start[axis] > boxMaxs[axis] && end[axis] > boxMaxs[axis]))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const Vec4 &start, const Vec4 &end,
                                     TraceResult *result)
 {
+    const GamePool ents = CurrentGamePool();
     Vec4 p1 = start;
     while (index)
     {
@@ -653,7 +676,7 @@ void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const V
         if (!(sector.entityContents & (uint32_t)walk->contentMask))
             return;
         for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
-            if (linkShadows[at - 1].linkContents & walk->contentMask)
+            if ((linkShadows[at - 1].linkContents & walk->contentMask) && !SweepPassesEntity(walk, ents[at - 1]))
                 SV_ClipMoveToEntity(walk, at - 1, result);
         int axis = sector.splitAxis;
         float ext = walk->extents[axis];
