@@ -46,10 +46,7 @@ struct GamePool
 {
     uint8_t *base;
     size_t stride;
-    const GameEntity *operator[](int number) const
-    {
-        return (const GameEntity *)(base + (size_t)number * stride);
-    }
+    const GameEntity *operator[](int number) const { return (const GameEntity *)(base + (size_t)number * stride); }
 };
 
 GamePool CurrentGamePool()
@@ -214,8 +211,8 @@ void SplitAreaSector(uint16_t index, const Region &region)
     const AreaSector &split = areaWorld.sectors[index];
     bool mayMove = false;
     for (int child = 0; child < 2 && !mayMove; ++child)
-        mayMove = split.children[child] ||
-                  RegionCanBeSector(ChildRegion(region, split.splitAxis, split.splitDist, child));
+        mayMove =
+            split.children[child] || RegionCanBeSector(ChildRegion(region, split.splitAxis, split.splitDist, child));
     if (!mayMove)
         return;
     uint16_t next;
