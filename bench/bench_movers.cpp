@@ -13,6 +13,7 @@
 #include "collision/cm_bspfile.h"
 #include "collision/cm_local.h"
 #include "core/core.h"
+#include "game/g_dvars.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/g_mover_local.h"
@@ -71,6 +72,8 @@ void BuildLevel()
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(8 << 20);
     Scr_InitStrings(0);
+    Scr_CreateConstStrings();   // the classnames the use candidates are told apart by
+    G_RegisterDvars();          // the use candidates' reach
     mw::World world = mw::SampleWorld();
     world.models[0] = {{-2047, -2047, -511}, {2047, 2047, 511}, 0, 0, 0, 2};
     g_mapFile = mw::BuildDirectory(22, mw::WorldLumps(world, 22));

@@ -13,6 +13,48 @@ namespace
 {
 AreaWorld areaWorld;
 
+// A compact copy of each link's list pointer and contents, written wherever
+// those fields of the server's link records are: the walks read this copy,
+// since in a crowded sector the cache lines of the large link records cost
+// most of a walk.
+struct LinkShadow
+{
+    uint16_t nextInSector;
+    int linkContents;
+};
+LinkShadow linkShadows[MAX_GENTITIES];
+
+uint16_t NextInSector(uint16_t at)
+{
+    return linkShadows[at - 1].nextInSector;
+}
+
+void SetNextInSector(uint16_t number, uint16_t next)
+{
+    SV_SvEntityForNum(number)->nextInSector = next;
+    linkShadows[number].nextInSector = next;
+}
+
+void SetLinkContents(SvEntity *link, uint16_t number, int contents)
+{
+    link->linkContents = contents;
+    linkShadows[number].linkContents = contents;
+}
+
+// The game's entities by number, without a call for each one.
+struct GamePool
+{
+    uint8_t *base;
+    size_t stride;
+    const GameEntity *operator[](int number) const { return (const GameEntity *)(base + (size_t)number * stride); }
+};
+
+GamePool CurrentGamePool()
+{
+    uint8_t *base = (uint8_t *)SV_GentityNum(0);
+    return GamePool{base, (size_t)((uint8_t *)SV_GentityNum(1) - base)};
+}
+
 struct Region
 {
     float mins[2];
@@ -44,14 +86,26 @@ int LinkNumber(const SvEntity *link)
     return SV_SvEntityNum(link);
 }
 
+int LongerAxis(const Region &region)
+{
+    return region.maxs[1] - region.mins[1] >= region.maxs[0] - region.mins[0] ? 1 : 0;
+}
+
+// Whether a sector may be made for the region at all.
+bool RegionCanBeSector(const Region &region)
+{
+    int axis = LongerAxis(region);
+    return region.maxs[axis] - region.mins[axis] > (float)CM_AREA_MIN_SPLIT_SIZE;
+}
+
 // A child sector for the region, or 0 when none can be made.
 uint16_t AllocAreaSector(const Region &region)
 {
     uint16_t index = areaWorld.freeHead;
     if (!index)
         return 0;
-    int axis = region.maxs[1] - region.mins[1] >= region.maxs[0] - region.mins[0] ? 1 : 0;
-    if (region.maxs[axis] - region.mins[axis] <= (float)CM_AREA_MIN_SPLIT_SIZE)
+    int axis = LongerAxis(region);
+    if (!RegionCanBeSector(region))
         return 0;
     AreaSector &sector = areaWorld.sectors[index];
     areaWorld.freeHead = sector.parentOrNextFree;
@@ -64,23 +118,37 @@ uint16_t AllocAreaSector(const Region &region)
 // Entity lists are kept in ascending entity order.
 void InsertEntity(AreaSector &sector, uint16_t number)
 {
-    SvEntity *link = SV_SvEntityForNum(number);
-    uint16_t *at = &sector.firstEntity;
-    while (*at && *at - 1 < number)
-        at = &SV_SvEntityForNum(*at - 1)->nextInSector;
-    link->nextInSector = *at;
-    *at = (uint16_t)(number + 1);
+    uint16_t prev = 0, cur = sector.firstEntity;
+    while (cur && cur - 1 < number)
+    {
+        prev = cur;
+        cur = NextInSector(cur);
+    }
+    SetNextInSector(number, cur);
+    if (prev)
+        SetNextInSector((uint16_t)(prev - 1), (uint16_t)(number + 1));
+    else
+        sector.firstEntity = (uint16_t)(number + 1);
 }
 
 bool RemoveEntity(AreaSector &sector, uint16_t number)
 {
-    uint16_t *at = &sector.firstEntity;
-    while (*at && *at - 1 != number)
-        at = &SV_SvEntityForNum(*at - 1)->nextInSector;
-    bool found = *at != 0;
+    uint16_t prev = 0, cur = sector.firstEntity;
+    while (cur && cur - 1 != number)
+    {
+        prev = cur;
+        cur = NextInSector(cur);
+    }
+    bool found = cur != 0;
     if (found)
-        *at = SV_SvEntityForNum(number)->nextInSector;
-    SV_SvEntityForNum(number)->nextInSector = 0;
+    {
+        uint16_t after = linkShadows[number].nextInSector;
+        if (prev)
+            SetNextInSector((uint16_t)(prev - 1), after);
+        else
+            sector.firstEntity = after;
+    }
+    SetNextInSector(number, 0);
     return found;
 }
 
@@ -137,12 +205,22 @@ uint16_t ChildFor(uint16_t index, const Region &region, int child)
 // Moves what lies wholly on one side of the sector's plane one level down.
 void SplitAreaSector(uint16_t index, const Region &region)
 {
+    // A sector with no children whose halves are too small to be sectors
+    // keeps all it holds: its lists need no walk. Sectors that small are
+    // where crowds are listed, so this is most links.
+    const AreaSector &split = areaWorld.sectors[index];
+    bool mayMove = false;
+    for (int child = 0; child < 2 && !mayMove; ++child)
+        mayMove =
+            split.children[child] || RegionCanBeSector(ChildRegion(region, split.splitAxis, split.splitDist, child));
+    if (!mayMove)
+        return;
     uint16_t next;
     for (uint16_t at = areaWorld.sectors[index].firstEntity; at; at = next)
     {
         uint16_t number = (uint16_t)(at - 1);
         SvEntity *link = SV_SvEntityForNum(number);
-        next = link->nextInSector;
+        next = linkShadows[number].nextInSector;
         int side = SideOfBox(areaWorld.sectors[index], &link->linkMins.x, &link->linkMaxs.x);
         if (side < 0)
             continue;
@@ -152,7 +230,8 @@ void SplitAreaSector(uint16_t index, const Region &region)
         RemoveEntity(areaWorld.sectors[index], number);
         InsertEntity(areaWorld.sectors[child], number);
         link->sector = child;
-        areaWorld.sectors[child].entityContents |= (uint32_t)(EntityOfLink(link)->contents | link->linkContents);
+        areaWorld.sectors[child].entityContents |=
+            (uint32_t)(EntityOfLink(link)->contents | linkShadows[number].linkContents);
     }
     StaticModel *models = cm_clipMap.staticModelList;
     uint16_t prev = 0;
@@ -180,6 +259,7 @@ void SplitAreaSector(uint16_t index, const Region &region)
 // they still hold.
 void RecomputeEntityContents(uint16_t index)
 {
+    const GamePool ents = CurrentGamePool();
     while (index)
     {
         AreaSector &sector = areaWorld.sectors[index];
@@ -187,11 +267,8 @@ void RecomputeEntityContents(uint16_t index)
         for (int c = 0; c < 2; ++c)
             if (sector.children[c])
                 contents |= areaWorld.sectors[sector.children[c]].entityContents;
-        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
-        {
-            const SvEntity *link = SV_SvEntityForNum(at - 1);
-            contents |= (uint32_t)(EntityOfLink(link)->contents | link->linkContents);
-        }
+        for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
+            contents |= (uint32_t)(ents[at - 1]->contents | linkShadows[at - 1].linkContents);
         sector.entityContents = contents;
         index = index == 1 ? 0 : sector.parentOrNextFree;
     }
@@ -205,6 +282,11 @@ bool BoxesTouch(const Vec3 &mins, const Vec3 &maxs, const float *boxMins, const 
     return true;
 }
 } // namespace
+
+void CM_ClearEntityLinkShadows()
+{
+    memset(linkShadows, 0, sizeof(linkShadows));
+}
 
 const AreaWorld *CM_GetAreaWorld()
 {
@@ -221,6 +303,7 @@ void CM_LinkWorld()
         SvEntity *link = SV_SvEntityForNum(i);
         link->sector = 0;
         link->nextInSector = 0;
+        linkShadows[i].nextInSector = 0;
     }
     CM_ModelBounds(0, areaWorld.mins, areaWorld.maxs);
     areaWorld.freeHead = 2;
@@ -257,7 +340,7 @@ void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const
             {
                 if (link->sector == index && !(link->linkContents & ~contents))
                 {
-                    link->linkContents = contents;
+                    SetLinkContents(link, number, contents);
                     memcpy(&link->linkMins, mins, sizeof(Vec3));
                     memcpy(&link->linkMaxs, maxs, sizeof(Vec3));
                     return;
@@ -279,7 +362,7 @@ void CM_LinkEntity(unsigned clipHandle, SvEntity *link, const float *mins, const
             InsertEntity(areaWorld.sectors[index], number);
             link->sector = index;
         }
-        link->linkContents = contents;
+        SetLinkContents(link, number, contents);
         memcpy(&link->linkMins, mins, sizeof(Vec3));
         memcpy(&link->linkMaxs, maxs, sizeof(Vec3));
         SplitAreaSector(index, region);
@@ -344,14 +427,15 @@ void CM_LinkAllStaticModels()
 
 void CM_AreaEntities(int index, AreaParms *parms)
 {
+    const GamePool ents = CurrentGamePool();
     while (index)
     {
         const AreaSector &sector = areaWorld.sectors[index];
         if (!(sector.entityContents & (uint32_t)parms->contentMask))
             return;
-        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
         {
-            const GameEntity *ent = SV_GentityNum(at - 1);
+            const GameEntity *ent = ents[at - 1];
             if (!(ent->contents & parms->contentMask) || !BoxesTouch(ent->absmin, ent->absmax, parms->mins, parms->maxs))
                 continue;
             if (parms->count == parms->maxCount)
@@ -548,7 +632,7 @@ int CM_SightTraceStaticModels(const Vec3 &start, const Vec3 &end, int mask)
 void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result)
 {
     auto visit = [&](const AreaSector &sector) {
-        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
             SV_PointTraceToEntity(walk, at - 1, result);
         return true;
     };
@@ -556,17 +640,40 @@ void SV_PointTraceToEntities(const PointTraceWalk *walk, TraceResult *result)
                  (uint32_t)walk->contentMask, false, &result->fraction, visit);
 }
 
+namespace
+{
+// The server's first refusals of an entity for a box trace, made here so
+// that the many entities of a crowded sector cost no call: contents that the
+// trace does not look for, or a segment wholly to one side of the entity's
+// bounds grown by the box on some axis.
+bool SweepPassesEntity(const BoxTraceWalk *walk, const GameEntity *ent)
+{
+    if (!(ent->contents & walk->contentMask))
+        return true;
+    const Vec3 boxMins = Vec3Add(ent->absmin, walk->mins), boxMaxs = Vec3Add(ent->absmax, walk->maxs);
+    const Vec3 &start = walk->segment.start, &end = walk->segment.end;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if ((start[axis] < boxMins[axis] && end[axis] < boxMins[axis]) ||
+            (start[axis] > boxMaxs[axis] && end[axis] > boxMaxs[axis]))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
 void SV_ClipMoveToEntitiesInSectors(const BoxTraceWalk *walk, int index, const Vec4 &start, const Vec4 &end,
                                     TraceResult *result)
 {
+    const GamePool ents = CurrentGamePool();
     Vec4 p1 = start;
     while (index)
     {
         const AreaSector &sector = areaWorld.sectors[index];
         if (!(sector.entityContents & (uint32_t)walk->contentMask))
             return;
-        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
-            if (SV_SvEntityForNum(at - 1)->linkContents & walk->contentMask)
+        for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
+            if ((linkShadows[at - 1].linkContents & walk->contentMask) && !SweepPassesEntity(walk, ents[at - 1]))
                 SV_ClipMoveToEntity(walk, at - 1, result);
         int axis = sector.splitAxis;
         float ext = walk->extents[axis];
@@ -598,7 +705,7 @@ int SV_BoxSightTraceEntitiesInSectors(const BoxSightWalk *walk, int index, const
         const AreaSector &sector = areaWorld.sectors[index];
         if (!(sector.entityContents & (uint32_t)walk->contentMask))
             return 0;
-        for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+        for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
             if (int blocked = SV_BoxSightTraceToEntity(walk, at - 1))
                 return blocked;
         int axis = sector.splitAxis;
@@ -646,7 +753,7 @@ int SV_SightTraceEntitiesInSectors(const PointSightWalk *walk, int index, const 
     }
     if (blocked)
         return blocked;
-    for (uint16_t at = sector.firstEntity; at; at = SV_SvEntityForNum(at - 1)->nextInSector)
+    for (uint16_t at = sector.firstEntity; at; at = NextInSector(at))
         if ((blocked = SV_SightTraceToEntityInSector(walk, at - 1)) != 0)
             return blocked;
     return 0;

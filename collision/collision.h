@@ -370,6 +370,9 @@ struct SvEntity;
 struct StaticModel;
 const AreaWorld *CM_GetAreaWorld();
 void CM_LinkWorld();
+// Forgets the collision model's copy of the link fields, when the server
+// clears its link records.
+void CM_ClearEntityLinkShadows();
 void CM_LinkAllStaticModels();
 void CM_LinkStaticModel(StaticModel *model);
 void CM_LinkEntity(unsigned clipHandle, SvEntity *ent, const float *mins, const float *maxs);

@@ -111,6 +111,19 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
     const GameEntity *ent = SV_GentityNum(entityNum);
     if (!(ent->contents & walk->contentMask))
         return;
+    // The bounds first: in a crowd they turn away nearly everything, and
+    // they lie next to the contents. A segment wholly to one side of the box
+    // on an axis is the sweep test's own first refusal, made without it.
+    Vec3 boxMins = Vec3Add(ent->absmin, walk->mins), boxMaxs = Vec3Add(ent->absmax, walk->maxs);
+    const Vec3 &start = walk->segment.start, &end = walk->segment.end;
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if ((start[axis] < boxMins[axis] && end[axis] < boxMins[axis]) ||
+            (start[axis] > boxMaxs[axis] && end[axis] > boxMaxs[axis]))
+            return;
+    }
+    if (CM_TraceMissesBox(&walk->segment, boxMins, boxMaxs, result->fraction))
+        return;
     if (walk->passEntityNum != ENTITYNUM_NONE)
     {
         int owner = OwnerOf(ent);
@@ -120,9 +133,6 @@ void SV_ClipMoveToEntity(const BoxTraceWalk *walk, int entityNum, TraceResult *r
         if (owner != -1 && walk->passOwnerNum != -1 && owner == walk->passOwnerNum)
             return;
     }
-    Vec3 boxMins = Vec3Add(ent->absmin, walk->mins), boxMaxs = Vec3Add(ent->absmax, walk->maxs);
-    if (CM_TraceMissesBox(&walk->segment, boxMins, boxMaxs, result->fraction))
-        return;
     float before = result->fraction;
     int type = ent->s.eType;
     bool collmapKind = type == ET_VEHICLE || type == ET_VEHICLE_CORPSE ||

@@ -137,6 +137,7 @@ SvEntity *SV_SvEntityForGentity(const GameEntity *ent)
 void SV_ClearWorld()
 {
     memset(svEntities, 0, sizeof(svEntities));
+    CM_ClearEntityLinkShadows();
 }
 
 void SV_SnapAngles(Vec3 &angles)

@@ -152,6 +152,23 @@ TEST_F(AreaSectorTest, EntityListsStayInEntityOrder)
     EXPECT_EQ(Sector(1).entityContents, 1u);
 }
 
+// The walks go by the server's link records: once the server clears them,
+// a sector's old list ends at its first entity, for the walks as for a link.
+TEST_F(AreaSectorTest, WalksFollowTheLinkRecordsTheServerClears)
+{
+    Load(SizedWorld(-1024, -256, 1024, 256));
+    LinkBox(8, {300, -10, 0}, {400, 10, 10});
+    LinkBox(2, {100, -10, 0}, {200, 10, 10});
+    LinkBox(6, {150, -10, 0}, {250, 10, 10});
+    const uint16_t above = Sector(1).children[0];
+    ASSERT_EQ(EntitiesIn(above), (std::vector<int>{2, 6, 8}));
+    SV_ClearWorld();
+    EXPECT_EQ(Query({-1024, -256, -100}, {1024, 256, 100}), (std::vector<int>{2}));
+    LinkBox(4, {120, -10, 0}, {220, 10, 10});
+    EXPECT_EQ(EntitiesIn(above), (std::vector<int>{2, 4}));
+    EXPECT_EQ(Query({-1024, -256, -100}, {1024, 256, 100}), (std::vector<int>{2, 4}));
+}
+
 TEST_F(AreaSectorTest, RelinkTouchesOnlyBoundsUnlessContentsLoseBits)
 {
     Load(SizedWorld(-2048, -512, 2048, 512));
