@@ -20,6 +20,8 @@
 #include "game/g_use.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "game/g_items.h"
+#include "tests/support/weapon_table.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace mw = mapwriter;
@@ -104,7 +106,11 @@ void BuildLevel()
         SP_script_brushmodel(ent);
         g_home[ent->s.number] = ent->currentOrigin;
     }
-    // The items fill the slabs' box: 34 by 24 of them, 8 units square.
+    // The items fill the slabs' box: 34 by 24 of them, 8 units square, each a
+    // weapon a player could pick up, so that the players' use candidates
+    // score, sort and trace them as they would a level's weapons.
+    weapontest::ResetTestWeaponTable();
+    weapontest::testWeaponDefs[1].internalName = "bench_rifle";
     const float spanX = kMoverSpacingX * kColumns;
     const float spanY = kMoverSpacingY * (kMovers / kColumns);
     const int itemRows = kItems / kItemColumns;
@@ -113,7 +119,8 @@ void BuildLevel()
         GameEntity *ent = &g_entities[kFirstItem + k];
         ent->inUse = 1;
         ent->s.eType = ET_ITEM;
-        ent->contents = 0x100;
+        ent->s.index = 1;
+        ent->contents = ITEM_CONTENTS;
         ent->mins = {-4, -4, 0};
         ent->maxs = {4, 4, 8};
         ent->s.groundEntityNum = ENTITYNUM_NONE;

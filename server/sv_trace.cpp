@@ -27,6 +27,17 @@ const Vec3 &ModelAngles(const GameEntity *ent)
     return ent->bmodel ? ent->currentAngles : zeroVec;
 }
 
+// A segment that misses a brush model's linked bounds (which hold it
+// whatever its angles, and by which the sector walk found it) cannot reach
+// the model: a sight test against it is answered before its trace is set up
+// and, for a turned model, before its rotation is computed.
+bool SegmentMissesLinkedBounds(const Vec3 &start, const Vec3 &end, const GameEntity *ent)
+{
+    TraceSegment segment = {start, end, {0, 0, 0}};
+    CM_CalcTraceInvDelta(&segment);
+    return CM_TraceMissesBox(&segment, ent->absmin, ent->absmax, 1.0f) != 0;
+}
+
 bool IsPointBox(const Vec3 &mins, const Vec3 &maxs)
 {
     return (maxs.x - mins.x) + (maxs.y - mins.y) + (maxs.z - mins.z) == 0;
@@ -358,6 +369,8 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum)
         return hit.fraction < 1.0f ? -1 : 0;
     }
     if (!ent->bmodel && ent->s.eType == ET_SCRIPTMOVER)
+        return 0;
+    if (ent->bmodel && SegmentMissesLinkedBounds(walk->start, walk->end, ent))
         return 0;
     return CM_TransformedBoxSightTrace(walk->start, walk->end, zeroVec, zeroVec, SV_ClipHandleForEntity(ent),
                                        walk->contentMask, ent->currentOrigin, ModelAngles(ent))
