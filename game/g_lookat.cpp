@@ -84,6 +84,12 @@ int CrosshairWeapon(const GameEntity *ent)
         if (weapon > 0)
             return weapon;
     }
+    if (ps.eFlags & EF_VEHICLE_ACTIVE)
+    {
+        const int weapon = VEH_GetWeapon(VEH_GetPlayerVehicle(ent));
+        if (weapon > 0)
+            return weapon;
+    }
     return BG_GetPlayerWeaponIndex(&ps);
 }
 
@@ -237,6 +243,16 @@ void G_UpdatePlayerLookAt(GameEntity *ent)
     BG_GetPlayerViewDirection(&ps, &forward, &right, &up);
     const WeaponDef *def = BG_GetWeaponDef(CrosshairWeapon(ent));
     const uint8_t *priorities = Bullet_HitLocationPriorities(def);
+    // A gunner looks along his gun's bone; without it he sees his vehicle.
+    if (GameEntity *vehicle = VEH_GetPlayerVehicle(ent))
+    {
+        const int seat = VEH_GetPlayerSeat(vehicle, ent);
+        if (seat >= 1 && seat <= 4 && !VEH_GetGunnerBone(vehicle, seat, &eye, &forward))
+        {
+            EntHandle_SetEnt(&client->lookAtEnt, vehicle);
+            return;
+        }
+    }
 
     TraceResult trace;
     GameEntity *hit =

@@ -45,6 +45,8 @@ void G_ResetUseStandins()
         hint = -1;
     for (int &hint : g_useStandins.actorHintString)
         hint = -1;
+    for (int &seat : g_useStandins.playerSeat)
+        seat = -1;
     memset(g_useStandins.actorActivateCrosshair, 1, sizeof(g_useStandins.actorActivateCrosshair));
     g_useStandins.destructiblePieceLeft = -1;
 }
@@ -117,6 +119,28 @@ const char *VEH_GetLookAtString(const GameEntity *vehicle, int which)
 int VEH_GetTeam(const GameEntity *vehicle)
 {
     return ValidEnt(vehicle) ? g_useStandins.vehicleTeam[vehicle->s.number] : 0;
+}
+
+int VEH_GetWeapon(const GameEntity *vehicle)
+{
+    return ValidEnt(vehicle) ? g_useStandins.vehicleWeapon[vehicle->s.number] : 0;
+}
+
+int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player)
+{
+    if (!ValidEnt(vehicle) || !player || player->s.number < 0 || player->s.number >= MAX_GAME_CLIENTS)
+        return -1;
+    return g_useStandins.playerSeat[player->s.number];
+}
+
+bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward)
+{
+    Record("VEH_GetGunnerBone", vehicle, seat);
+    if (!ValidEnt(vehicle) || !g_useStandins.gunnerTagReported[vehicle->s.number])
+        return false;
+    *origin = g_useStandins.gunnerTagOrigin[vehicle->s.number];
+    *forward = g_useStandins.gunnerTagForward[vehicle->s.number];
+    return true;
 }
 
 float G_DestructiblePieceDamage(int piece, int, const float *, GameEntity *ent, const float *, float damage, int)

@@ -38,6 +38,11 @@ struct UseStandins
     int vehicleUseHint[1024];              // hint-string index for the player, -1 none
     const char *vehicleLookAt[1024][2];    // the definition's two look-at strings (null none)
     int vehicleTeam[1024];
+    int vehicleWeapon[1024];               // the vehicle's weapon index, 0 none
+    int playerSeat[MAX_GAME_CLIENTS];      // the seat the player takes: 0 driver, 1..4 gunners, -1 none
+    uint8_t gunnerTagReported[1024];       // the vehicle reports its gunner seats' tags
+    Vec3 gunnerTagOrigin[1024];            // where a reported gunner bone stands
+    Vec3 gunnerTagForward[1024];           // and where it points
     // Actors by actor slot: their hint-string index (-1 none) and script fields.
     int actorHintString[USE_STANDIN_ACTORS];
     uint8_t actorUseable[USE_STANDIN_ACTORS];
@@ -64,6 +69,11 @@ int VEH_GetDefFlags(const GameEntity *vehicle);
 int VEH_GetUseHint(GameEntity *vehicle, GameEntity *player, const char **side);
 const char *VEH_GetLookAtString(const GameEntity *vehicle, int which);
 int VEH_GetTeam(const GameEntity *vehicle);
+int VEH_GetWeapon(const GameEntity *vehicle);   // 0 none
+int VEH_GetPlayerSeat(const GameEntity *vehicle, const GameEntity *player);   // 0 driver, 1..4 gunners, -1 none
+// The world placement of the gunner bone of the seat; false when the vehicle
+// does not report the seat's tag.
+bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *forward);
 // Destructibles.
 float G_DestructiblePieceDamage(int piece, int flags, const float *dir, GameEntity *ent, const float *point,
                                 float damage, int meansOfDeath);

@@ -238,6 +238,35 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
 }
+
+// A gunner looks along his gun's bone, and sees his vehicle when the vehicle
+// does not tell where the bone is.
+TEST_F(CrosshairTest, AGunnerLooksAlongHisBoneOrSeesHisVehicle)
+{
+    GameEntity *vehicle = Thing(7, 0, 0, At(-300, 0, 0));
+    GameEntity *enemy = Soldier(100.0f, SENTIENT_TEAM_AXIS);
+    g_useStandins.playerVehicle[player->s.number] = vehicle->s.number + 1;
+    g_useStandins.playerSeat[player->s.number] = 1;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), vehicle) << "no bone: the vehicle";
+
+    // The bone points left, at the enemy moved there.
+    Place(enemy, At(0, 100, 0));
+    g_useStandins.gunnerTagReported[vehicle->s.number] = 1;
+    g_useStandins.gunnerTagOrigin[vehicle->s.number] = At(0, 0, 15);
+    g_useStandins.gunnerTagForward[vehicle->s.number] = {0, 1, 0};
+    EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
+    EXPECT_EQ(LookAt(), enemy);
+
+    // The driver looks with his own eyes.
+    g_useStandins.playerSeat[player->s.number] = 0;
+    EXPECT_EQ(LookFlags(), 0);
+    EXPECT_EQ(LookAt(), nullptr);
+    Place(enemy, At(100, 0, 30));
+    EXPECT_EQ(LookFlags(), WEAPFLAG_TARGET_IN_RANGE);
+    EXPECT_EQ(LookAt(), enemy);
+    EXPECT_EQ(2, G_CountUseStandinCalls("VEH_GetGunnerBone")) << "asked for gunners only";
+}
 }   // namespace
 
 namespace
