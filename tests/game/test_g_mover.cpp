@@ -3,6 +3,8 @@
 // the errors of a method on the wrong entity.
 #include "tests/game/g_mover_fixture.h"
 
+#include "physics/physics.h"
+
 #include <math.h>
 
 using gmovertest::kBase;
@@ -279,6 +281,26 @@ TEST_F(MoverTest, PhysicsLaunchOfABrushModelWithoutBrushesOnlyWarns)
     testconsole::g_console.clear();
     EXPECT_EQ("", Body("getent(12) physicslaunch();", [&] { door = &Door(12, kBase, 1); }));
     EXPECT_EQ(std::string::npos, testconsole::g_console.find("without brushes")) << testconsole::g_console;
+}
+
+// A brush model thrown by a script becomes a body of its own brushes' box on
+// the next mover step and follows it from then on.
+TEST_F(MoverTest, AThrownBrushModelBecomesABodyOnTheNextStep)
+{
+    Phys_Init();
+    GameEntity *door = nullptr;
+    EXPECT_EQ("", Body("getent(12) physicslaunch();", [&] { door = &Door(12, kBase, 1); }));
+    EXPECT_EQ(TR_PHYSICS, door->s.lerp.pos.trType);
+    EXPECT_EQ(0, door->physObjId);
+    const int before = Phys_ObjCount(PHYS_OBJ_KIND_GENERAL);
+    Frame();
+    EXPECT_NE(0, door->physObjId);
+    EXPECT_NE(-1, door->physObjId);
+    EXPECT_EQ(before + 1, Phys_ObjCount(PHYS_OBJ_KIND_GENERAL));
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("Failed to create physics object"))
+        << testconsole::g_console;
+    G_EntDestroyPhysicsObject(door);
+    EXPECT_EQ(before, Phys_ObjCount(PHYS_OBJ_KIND_GENERAL));
 }
 
 // Phases given less than a millisecond would divide by a zero duration.
