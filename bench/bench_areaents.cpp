@@ -10,16 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "collision/cm_bspfile.h"
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "tools/mapwriter/mapwriter.h"
 #include "bench/bench_engine_start.h"
-
-namespace mw = mapwriter;
+#include "bench/bench_sample_world.h"
 
 namespace
 {
@@ -39,13 +36,7 @@ void BuildWorld()
     Com_InitHunkMemoryOfSize(8 << 20);
     // Static-model names become script strings as the models load.
     Scr_InitStrings(0);
-    mw::World world = mw::SampleWorld();
-    world.models[0] = {{-HALF_WORLD + 1, -HALF_WORLD + 1, -511}, {HALF_WORLD - 1, HALF_WORLD - 1, 511}, 0, 0, 0, 2};
-    mapFile = mw::BuildDirectory(22, mw::WorldLumps(world, 22));
-    Com_AdoptBsp("maps/bench.d3dbsp", mapFile.data(), (uint32_t)mapFile.size(), false);
-    int checksum;
-    CM_LoadMap("bench", &checksum);
-    CM_LinkWorld();
+    benchworld::LoadSampleWorld(HALF_WORLD, &mapFile);
     SV_ClearWorld();
     SV_SetGameEntityPools(entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
     std::mt19937 rng(7);

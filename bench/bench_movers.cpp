@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/bench_engine_start.h"
-#include "collision/cm_bspfile.h"
+#include "bench/bench_sample_world.h"
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "game/g_dvars.h"
@@ -22,9 +22,6 @@
 #include "server/server.h"
 #include "game/g_items.h"
 #include "tests/support/weapon_table.h"
-#include "tools/mapwriter/mapwriter.h"
-
-namespace mw = mapwriter;
 
 namespace
 {
@@ -76,13 +73,7 @@ void BuildLevel()
     Scr_InitStrings(0);
     Scr_CreateConstStrings();   // the classnames the use candidates are told apart by
     G_RegisterDvars();          // the use candidates' reach
-    mw::World world = mw::SampleWorld();
-    world.models[0] = {{-2047, -2047, -511}, {2047, 2047, 511}, 0, 0, 0, 2};
-    g_mapFile = mw::BuildDirectory(22, mw::WorldLumps(world, 22));
-    Com_AdoptBsp("maps/bench.d3dbsp", g_mapFile.data(), (uint32_t)g_mapFile.size(), false);
-    int checksum;
-    CM_LoadMap("bench", &checksum);
-    CM_LinkWorld();
+    benchworld::LoadSampleWorld(2048, &g_mapFile);
     SV_ClearWorld();
     SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), g_clients, (int)sizeof(GameClient),
                           nullptr, 0, nullptr, 0);

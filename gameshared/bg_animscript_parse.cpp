@@ -203,6 +203,14 @@ int IndexOfWord(const AnimScriptKeyword *table, const char *token)
     return -1;
 }
 
+// The text past the blanks before the line's next word or its break.
+const char *PastLineBlanks(const char *text)
+{
+    while (*text != '\n' && *text && (unsigned char)*text <= ' ')
+        ++text;
+    return text;
+}
+
 // The parser's read of the next word on the line. Nearly every line ends with
 // a read that finds nothing; when only blanks stand before the line break that
 // answer needs no tokenizer call. Comments, the text's end and a word put back
@@ -211,14 +219,8 @@ bool bg_wordPutBack;
 
 const char *ParseOnLine(const char **text)
 {
-    const char *look = *text;
-    if (look && !bg_wordPutBack)
-    {
-        while (*look != '\n' && *look && (unsigned char)*look <= ' ')
-            ++look;
-        if (*look == '\n')
-            return "";
-    }
+    if (*text && !bg_wordPutBack && *PastLineBlanks(*text) == '\n')
+        return "";
     bg_wordPutBack = false;
     return Com_ParseOnLine(text);
 }
@@ -834,9 +836,7 @@ void ParseAnimationName(const char **text, char *name)
         // A "+" goes on with the name. Space-delimited words are told from a
         // look at the text; past a comment the tokenizer reads the next word
         // and puts it back.
-        const char *look = *text;
-        while (*look != '\n' && *look && (unsigned char)*look <= ' ')
-            ++look;
+        const char *look = PastLineBlanks(*text);
         if (look[0] == '/' && (look[1] == '/' || look[1] == '*'))
         {
             const char *next = ParseOnLine(text);
