@@ -911,3 +911,8 @@ void VehicleCmd_VehForceMaterialSpeed(scr_entref_t entref);
 // for the rest of a frame give back their tag names; before the level's
 // script strings go.
 void GScr_FreeEntityTagCaches();
+
+// The menus precachemenu registered: a menu's index among the precached ones
+// (names compared without case); the script error "Menu '%s' was not
+// precached\n" for one that is not.
+int GScr_GetMenuIndex(const char *name);
