@@ -32,8 +32,10 @@ GameEntity *G_FindFirstPlayer()
     return nullptr;
 }
 
-// Adds "<command> <name><tail>" to the command buffer unless the name could
-// carry a second command.
+// Puts "<command> <name><tail>" at the head of the command buffer unless the
+// name could carry a second command. At the head, the level's end runs before
+// commands queued earlier: a console script's pending "wait; quit" would
+// otherwise end the program before the next level starts.
 void G_AddLevelExitCommand(const char *command, const char *name, const char *tail, const char *what)
 {
     if (!G_IsValidLevelExitName(name))
@@ -44,7 +46,7 @@ void G_AddLevelExitCommand(const char *command, const char *name, const char *ta
     }
     char text[LEVEL_EXIT_TEXT_SIZE + 32];
     snprintf(text, sizeof(text), "%s %s%s", command, name, tail);
-    Cbuf_AddText(0, text);
+    Cbuf_InsertText(0, text);
 }
 }   // namespace
 
@@ -83,13 +85,13 @@ void G_RestartMap()
 {
     if (!level.nextMap[0])
     {
-        Cbuf_AddText(0, "disconnect\n");
+        Cbuf_InsertText(0, "disconnect");
         return;
     }
     if (Dvar_GetBool("sv_cheats"))
-        G_AddLevelExitCommand("spdevmap", level.nextMap, "\n", "map");
+        G_AddLevelExitCommand("spdevmap", level.nextMap, "", "map");
     else
-        G_AddLevelExitCommand("spmap", level.nextMap, "\n", "map");
+        G_AddLevelExitCommand("spmap", level.nextMap, "", "map");
 }
 
 void G_CheckLevelExit()
@@ -107,7 +109,7 @@ void G_CheckLevelExit()
             level.victoryScreen = 0;
             if (level.cinematicOnExit[0])
             {
-                G_AddLevelExitCommand("cinematic", level.cinematicOnExit, " 0\n", "cinematic");
+                G_AddLevelExitCommand("cinematic", level.cinematicOnExit, " 0", "cinematic");
                 level.cinematicOnExit[0] = 0;
             }
             else
