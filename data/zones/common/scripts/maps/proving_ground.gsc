@@ -16,6 +16,7 @@ main()
 	level thread watch_damage("lane_target");
 	level thread open_crate();
 	level thread door_switch();
+	level thread tour();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -160,4 +161,79 @@ drop_crate()
 		still = 0;
 	}
 	println("proving_ground: crate at rest at " + crate.origin);
+}
+
+// The tour, only when the dvar "scr_proving_ground_tour" is 1 (on the command
+// line: +set scr_proving_ground_tour 1): once the player is in, a hud text and
+// an objective, the tour origin moved along a curve through three nodes, a
+// save at the level's start and a change of level to the proving ground
+// again. The dvar goes back to 0 first, so the next start has no tour.
+tour()
+{
+	if (getdvarint("scr_proving_ground_tour") != 1)
+		return;
+	mover = getent("tour_origin", "targetname");
+	if (!isdefined(mover))
+	{
+		println("proving_ground: no tour origin");
+		return;
+	}
+	level waittill("connected", player);
+	println("proving_ground: tour");
+
+	hud = newhudelem();
+	hud.x = 320;
+	hud.y = 40;
+	hud settext("Proving ground tour");
+	println("proving_ground: hud text at (" + hud.x + ", " + hud.y + ")");
+	objective_add(0, "current", "Follow the tour", mover.origin);
+	println("proving_ground: objective 0 current");
+
+	start = mover.origin;
+	curve = getcurve();
+	addnodetocurve(curve, start);
+	addnodetocurve(curve, start + (64, 0, 0));
+	addnodetocurve(curve, start + (64, 64, 0));
+	setcurvespeed(curve, 64);
+	buildcurve(curve);
+	setcurvenotifyent(curve, mover);
+	mover thread tour_nodes(curve, 2);
+	mover thread tour_follow(curve);
+	startcurve(curve);
+	mover waittill("tour_curve_done");
+	println("proving_ground: tour origin at " + mover.origin);
+
+	savegame("levelstart");
+	println("proving_ground: saved levelstart");
+	setdvar("scr_proving_ground_tour", "0");
+	changelevel("proving_ground");
+	println("proving_ground: changelevel proving_ground");
+}
+
+// A line for each node the curve's travelling point passes; after the last
+// one the origin stands at its end.
+tour_nodes(curve, last)
+{
+	for (;;)
+	{
+		self waittill("curve_nodehit", index, node);
+		println("proving_ground: curve_nodehit " + node + ", origin at " + self.origin);
+		if (node == last)
+		{
+			self.origin = getcurveserverpos(curve);
+			self notify("tour_curve_done");
+			return;
+		}
+	}
+}
+
+// The origin follows the curve's travelling point each frame.
+tour_follow(curve)
+{
+	self endon("tour_curve_done");
+	for (;;)
+	{
+		wait 0.05;
+		self.origin = getcurveserverpos(curve);
+	}
 }
