@@ -12,6 +12,7 @@
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "renderer/renderer.h"
 #include "server/server.h"
 #include "server/sv_local.h"
 #include "server/sv_scr_game_commands.h"
@@ -205,6 +206,17 @@ TEST_F(ScrVisualsTest, TanningAndWetnessEventsNameTheEntity)
     EXPECT_EQ(0.0f, events[0]->currentOrigin.z);
 }
 
+TEST_F(ScrVisualsTest, DepthInWaterIsTheSurfaceAboveTheOriginOrNothing)
+{
+    R_ResetStandInWater();
+    R_GetStandInWater()->height = 80.0f;
+    Ent(40, 10, 20, 30);
+    Ent(41, 10, 20, 100);
+    EXPECT_EQ("50 0\n", Run("log(getent(40) depthinwater(), getent(41) depthinwater());"));
+    R_ResetStandInWater();
+    EXPECT_EQ("0\n", Run("log(getent(40) depthinwater());")) << "no water";
+}
+
 TEST_F(ScrVisualsTest, EarthquakeCarriesScaleRadiusAndDuration)
 {
     Player(1, "Bob");
@@ -225,6 +237,12 @@ TEST_F(ScrVisualsTest, EarthquakeCarriesScaleRadiusAndDuration)
     EXPECT_EQ(0xfffffffdu, events[0]->clientMask[0]) << "hidden from all but player 1";
     EXPECT_EQ(0xffffffffu, events[0]->clientMask[1]);
     G_FreeEntity(events[0]);
+
+    Ent(40);
+    EXPECT_EQ("", Run("earthquake(0.3, 1, (0, 0, 0), 500, getent(40));"));
+    events = Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0u, events[0]->clientMask[0]) << "an entity that is no player hides it from nobody";
 }
 
 TEST_F(ScrVisualsTest, EarthquakeValidatesEvenWhenShakesAreOff)
