@@ -254,7 +254,9 @@ void GScr_Earthquake()
     }
     if (!gdvar.g_earthquakeEnable->current.enabled)
         return;
-    const GameEntity *player = Scr_GetNumParam(kInst) > 4 ? Scr_GetEntity(4) : nullptr;
+    // An undefined player is no player: the shake is felt by everyone.
+    const bool toPlayer = Scr_GetNumParam(kInst) > 4 && Scr_GetType(kInst, 4) != SCR_TYPE_UNDEFINED;
+    const GameEntity *player = toPlayer ? Scr_GetEntity(4) : nullptr;
     GameEntity *tempEnt = G_TempEntity(source, EV_EARTHQUAKE);
     SetDataWord(tempEnt, 0, scale);
     SetDataWord(tempEnt, 1, radius);

@@ -243,6 +243,12 @@ TEST_F(ScrVisualsTest, EarthquakeCarriesScaleRadiusAndDuration)
     events = Events();
     ASSERT_EQ(1u, events.size());
     EXPECT_EQ(0u, events[0]->clientMask[0]) << "an entity that is no player hides it from nobody";
+    G_FreeEntity(events[0]);
+
+    EXPECT_EQ("", Run("earthquake(0.3, 1, (0, 0, 0), 500, undefined);"));
+    events = Events();
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0u, events[0]->clientMask[0]);
 }
 
 TEST_F(ScrVisualsTest, EarthquakeValidatesEvenWhenShakesAreOff)
