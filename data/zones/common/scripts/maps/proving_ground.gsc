@@ -191,9 +191,11 @@ tour()
 
 	start = mover.origin;
 	curve = getcurve();
+	// Every leg climbs and turns on all three axes: a tangent with a zero
+	// component keeps its length, which would throw the path wide.
 	addnodetocurve(curve, start);
-	addnodetocurve(curve, start + (64, 0, 0));
-	addnodetocurve(curve, start + (64, 64, 0));
+	addnodetocurve(curve, start + (64, 32, 16));
+	addnodetocurve(curve, start + (96, 96, 32));
 	setcurvespeed(curve, 64);
 	buildcurve(curve);
 	setcurvenotifyent(curve, mover);
