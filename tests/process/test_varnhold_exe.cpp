@@ -856,3 +856,75 @@ TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
     EXPECT_GE(z, 0) << log.substr(rest, 80);
     EXPECT_LT(z, 1) << "on the floor: " << log.substr(rest, 80);
 }
+
+// The README's tour of the test level (the dvar "scr_proving_ground_tour"
+// turns it on): once the player is in, the level script shows a hud text and
+// an objective, moves the tour origin along a three-node curve whose node
+// notifies it prints, saves the level start and changes level to the proving
+// ground again. The game's map command runs when the console script's first
+// wait ends, ahead of the rest of it: the second level starts, its player
+// connects, and the second wait runs out in it before the quit.
+TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChangesLevel)
+{
+    std::string dir = MakeRunFolder("leveltour");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_tour 1 +set leave \"wait 200;wait 400;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: no tour origin"), std::string::npos) << log;
+    const size_t connected = log.find("player connected\n");
+    ASSERT_NE(connected, std::string::npos) << log;
+    const size_t tour = log.find("proving_ground: tour\n", connected);
+    ASSERT_NE(tour, std::string::npos) << log;
+    const size_t hud = log.find("proving_ground: hud text at (320, 40)\n", tour);
+    ASSERT_NE(hud, std::string::npos) << log;
+    const size_t objective = log.find("proving_ground: objective 0 current\n", hud);
+    ASSERT_NE(objective, std::string::npos) << log;
+    // The curve runs from the tour origin (-256 -64 32) through two nodes
+    // that climb and turn, at 64 units a second; each node is notified in the
+    // frame the travelling point passes it, and the origin that follows the
+    // point each frame is then within two frames' travel of the node.
+    const float nodes[3][3] = {{-256, -64, 32}, {-192, -32, 48}, {-160, 32, 64}};
+    size_t at = objective;
+    for (int node = 0; node < 3; ++node)
+    {
+        at = log.find("proving_ground: curve_nodehit " + std::to_string(node) + ", origin at (", at);
+        ASSERT_NE(at, std::string::npos) << "node " << node << ": " << log;
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(3, sscanf(log.c_str() + log.find('(', at), "(%f, %f, %f)", &x, &y, &z)) << log.substr(at, 80);
+        EXPECT_NEAR(x, nodes[node][0], 8) << log.substr(at, 80);
+        EXPECT_NEAR(y, nodes[node][1], 8) << log.substr(at, 80);
+        EXPECT_NEAR(z, nodes[node][2], 8) << log.substr(at, 80);
+    }
+    EXPECT_EQ(log.find("proving_ground: curve_nodehit 3"), std::string::npos) << log;
+    const size_t end = log.find("proving_ground: tour origin at (", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    float x = 0, y = 0, z = 0;
+    ASSERT_EQ(3, sscanf(log.c_str() + log.find('(', end), "(%f, %f, %f)", &x, &y, &z)) << log.substr(end, 80);
+    EXPECT_NEAR(x, -160, 0.5f) << "at the curve's end: " << log.substr(end, 80);
+    EXPECT_NEAR(y, 32, 0.5f) << log.substr(end, 80);
+    EXPECT_NEAR(z, 64, 0.5f) << log.substr(end, 80);
+    const size_t saved = log.find("proving_ground: saved levelstart\n", end);
+    ASSERT_NE(saved, std::string::npos) << log;
+    const size_t change = log.find("proving_ground: changelevel proving_ground\n", saved);
+    ASSERT_NE(change, std::string::npos) << log;
+    // After the fade the game's "spdevmap proving_ground" (cheats were on)
+    // starts the level again, with cheats off; the tour does not run twice.
+    const size_t second = log.find("------ Server Initialization ------\nServer: proving_ground\n", change);
+    ASSERT_NE(second, std::string::npos) << log;
+    const size_t main2 = log.find("proving_ground: main\n", second);
+    ASSERT_NE(main2, std::string::npos) << log;
+    const size_t connected2 = log.find("player connected\n", main2);
+    ASSERT_NE(connected2, std::string::npos) << log;
+    EXPECT_NE(log.find("dvar set sv_cheats 0\n", connected2), std::string::npos) << log;
+    EXPECT_EQ(log.find("proving_ground: tour\n", second), std::string::npos) << log;
+    // The second level runs out the console script's second wait: its player
+    // spawns and gets his rifle before the quit.
+    const size_t armed = log.find("proving_ground: gave boltrifle", connected2);
+    ASSERT_NE(armed, std::string::npos) << log;
+    EXPECT_NE(log.find("quitting...\n", armed), std::string::npos) << log;
+}
