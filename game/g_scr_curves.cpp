@@ -229,6 +229,8 @@ void SendEvent(ScriptCurve *c, const char *event, bool withNode, int node)
     GameEntity *notifyEnt = Curve_GetNotifyEnt(c->curveIndex);
     GameEntity *cameraEnt = Curve_GetCameraEnt(c->curveIndex);
     const bool toLevel = !notifyEnt && c->notifyEntNum == ENTITYNUM_NONE && c->notifyLevel && g_curveNotify;
+    if (!notifyEnt && !toLevel && !cameraEnt)
+        return;
     // Only a string some script knows can be waited for.
     const ScrStringId id = Scr_FindString(event, kInst);
     if (notifyEnt && id)
