@@ -20,7 +20,7 @@ ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
 namespace
 {
 const int kInst = SCRIPTINSTANCE_SERVER;
-const int kDrawSteps = 32;        // lines per drawn segment, chords per measured timed segment
+const int kDrawSteps = 32;   // lines per drawn segment, chords per measured timed segment
 const float kMarkerHalfSize = 3.0f;
 const float kBSplineEpsilon = 0.000001f;
 
@@ -246,8 +246,7 @@ void SendEvent(ScriptCurve *c, const char *event, bool withNode, int node)
             Scr_AddInt(kInst, node);
         Scr_AddInt(kInst, c->curveIndex);
         Scr_AddString(kInst, event);
-        Scr_FreeThread(Scr_ExecEntityThread(kInst, ENTITYNUM_WORLD, (unsigned)g_curveNotify, paramCount + 1, 0),
-                       kInst);
+        Scr_FreeThread(Scr_ExecEntityThread(kInst, ENTITYNUM_WORLD, (unsigned)g_curveNotify, paramCount + 1, 0), kInst);
     }
     if (cameraEnt && id)
     {
@@ -604,10 +603,12 @@ void Curve_SortNodesByDistance(int curve, const Vec3 &point)
     ScriptCurve *c = CurveOf(curve);
     if (!c || c->nodeCount < 2 || c->nodeCount > CURVE_MAX_NODES)
         return;
-    std::stable_sort(c->nodes, c->nodes + c->nodeCount, [&point](const CurveNode &a, const CurveNode &b) {
-        return LengthSquared(Sub(Vec3{a.pos[0], a.pos[1], a.pos[2]}, point)) <
-               LengthSquared(Sub(Vec3{b.pos[0], b.pos[1], b.pos[2]}, point));
-    });
+    std::stable_sort(c->nodes, c->nodes + c->nodeCount,
+                     [&point](const CurveNode &a, const CurveNode &b)
+                     {
+                         return LengthSquared(Sub(Vec3{a.pos[0], a.pos[1], a.pos[2]}, point)) <
+                                LengthSquared(Sub(Vec3{b.pos[0], b.pos[1], b.pos[2]}, point));
+                     });
     Remeasure(c);
 }
 

@@ -316,8 +316,9 @@ TEST_F(CurveScriptTest, FreeCurveLetsGoOfItsEntities)
 
 TEST_F(CurveScriptTest, The33rdGetCurveIsMinusOne)
 {
-    EXPECT_EQ("31\n-1\n", RunBodyWith("c = -2;\nfor (i = 0; i < 32; i++)\n    c = getcurve();\nlog(c);\nlog(getcurve());",
-                                      CurveLookup));
+    EXPECT_EQ(
+        "31\n-1\n",
+        RunBodyWith("c = -2;\nfor (i = 0; i < 32; i++)\n    c = getcurve();\nlog(c);\nlog(getcurve());", CurveLookup));
     for (const ScriptCurve &c : g_scriptCurves)
         EXPECT_TRUE(c.inUse);
 }
@@ -326,11 +327,20 @@ TEST_F(CurveScriptTest, CurveIndexOutsideThePoolIsAnErrorOfEveryBuiltin)
 {
     // "@" stands for the curve index.
     const char *calls[] = {
-        "freecurve(@);",       "addnodetocurve(@, (0, 0, 0));", "buildcurve(@);",
-        "setcurvesmooth(@);",  "setcurverounded(@);",           "setcurvebspline(@);",
-        "drawcurve(@);",       "stopcurve(@);",                 "startcurve(@);",
-        "resetcurve(@);",      "setcurvenotifyent(@, getent(5));",
-        "setcurvecameraent(@, getent(5));", "setcurvespeed(@, 5);", "getcurvecurpos(@);",
+        "freecurve(@);",
+        "addnodetocurve(@, (0, 0, 0));",
+        "buildcurve(@);",
+        "setcurvesmooth(@);",
+        "setcurverounded(@);",
+        "setcurvebspline(@);",
+        "drawcurve(@);",
+        "stopcurve(@);",
+        "startcurve(@);",
+        "resetcurve(@);",
+        "setcurvenotifyent(@, getent(5));",
+        "setcurvecameraent(@, getent(5));",
+        "setcurvespeed(@, 5);",
+        "getcurvecurpos(@);",
         "getcurveserverpos(@);",
     };
     for (const char *call : calls)

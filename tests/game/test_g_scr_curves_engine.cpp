@@ -164,6 +164,24 @@ TEST_F(CurveEngineTest, AllocationTakesTheFirstFreeCurve)
     EXPECT_EQ(-1, Curve_Alloc());
 }
 
+TEST_F(CurveEngineTest, ClientFrameMovesTheCurvesOnByTheClientTimeSinceTheLastFrame)
+{
+    const int curve = Make({{0, 0, 0}, {100, 0, 0}});
+    Curve_Build(curve);
+    g_scriptCurves[curve].stopped = false;
+    CG_GetImpactView()->time = 1000;
+    CG_DrawFrame(0);
+    g_scriptCurves[curve].clientPosition = 0.0f;
+    CG_GetImpactView()->time = 1050;
+    CG_DrawFrame(0);
+    EXPECT_FLOAT_EQ(0.6f, g_scriptCurves[curve].clientPosition);
+    EXPECT_EQ(0.0f, g_scriptCurves[curve].serverPosition);
+    CG_GetImpactView()->time = 500;   // a new level's clock
+    CG_DrawFrame(0);
+    EXPECT_FLOAT_EQ(0.6f, g_scriptCurves[curve].clientPosition);
+    CG_ResetImpactSeam();
+}
+
 class CurveDrawTest : public CurveEngineTest
 {
 protected:
