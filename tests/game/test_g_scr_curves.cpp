@@ -314,6 +314,16 @@ TEST_F(CurveScriptTest, FreeCurveLetsGoOfItsEntities)
     EXPECT_EQ(nullptr, Curve_GetNotifyEnt(0));
 }
 
+TEST_F(CurveScriptTest, NotifyTargetThatIsNeitherEntityNorStructChangesNothing)
+{
+    RunBodyWith("c = getcurve();\nsetcurvenotifyent(c, getent(5));\nsetcurvenotifyent(c, 7);\n"
+                "setcurvenotifyent(c, \"level\");",
+                CurveLookup);
+    EXPECT_EQ(5, g_scriptCurves[0].notifyEntNum);
+    EXPECT_FALSE(g_scriptCurves[0].notifyLevel);
+    EXPECT_EQ(&g_entities[5], Curve_GetNotifyEnt(0));
+}
+
 TEST_F(CurveScriptTest, The33rdGetCurveIsMinusOne)
 {
     EXPECT_EQ(
