@@ -149,8 +149,8 @@ void GScr_PlayFX()
     if (!IsValidEffectId(id))
         Scr_Error(kInst, va("Scr_PlayFX: invalid effect id %d", id), false);
     const Vec3 origin = VectorParam(1);
-    const Vec3 angles =
-        EffectAngles(2, id, {"playFx called with (0 0 0) forward direction", "playFx called with (0 0 0) up direction"});
+    const Vec3 angles = EffectAngles(
+        2, id, {"playFx called with (0 0 0) forward direction", "playFx called with (0 0 0) up direction"});
     const float position[3] = {origin.x, origin.y, origin.z};
     GameEntity *carrier = G_TempEntity(position, EV_PLAY_FX);
     carrier->s.eventParm = id;

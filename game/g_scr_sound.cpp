@@ -267,8 +267,7 @@ void GScr_Amplify()
     if (!(minVolume >= 0.0f))
         Scr_Error(kInst, va("amplify: min_vol parameter must be >= 0: %f\n", minVolume), false);
     if (!(maxVolume >= minVolume))
-        Scr_Error(kInst, va("amplify: max_vol parameter must be >= min_vol: %f >= %f\n", maxVolume, minVolume),
-                  false);
+        Scr_Error(kInst, va("amplify: max_vol parameter must be >= min_vol: %f >= %f\n", maxVolume, minVolume), false);
     SV_SendServerCommand(nullptr, kReliable, "%c %f %f %f %i %i %f %f %f\n", 'Q', origin[0], origin[1], origin[2],
                          minRange, maxRange, minVolume, maxVolume, falloff);
 }
