@@ -61,8 +61,6 @@ TEST_F(ScrFxTest, PlayFxSendsAnEventCarrierPointingTheEffect)
         {"playfx(2, (10.5, 20, 30));", "", {270, 0, 0}},
         {"playfx(2, (10.5, 20, 30), (0, 1, 0));", "", {0, 90, 0}},
         {"playfx(2, (10.5, 20, 30), (1, 0, 0), (0, 0, 1));", "", {0, 0, 0}},
-        // The up is made perpendicular to the unit forward, however long
-        // the forward given.
         {"playfx(2, (10.5, 20, 30), (2, 0, 0), (1, 0, 1));", "", {0, 0, 0}},
         {"playfx(2, (10.5, 20, 30), (1, 0, 0), (0, 1, 0));", "", {0, 0, -90}},
         {"playfx(196, (0, 0, 0));", "ERR Scr_PlayFX: invalid effect id 196", {}},
@@ -72,7 +70,10 @@ TEST_F(ScrFxTest, PlayFxSendsAnEventCarrierPointingTheEffect)
         {"playfx(2, (0, 0, 0), (0, 0, 0));", "ERR playFx called with (0 0 0) forward direction (effect = fire)", {}},
         {"playfx(2, (0, 0, 0), (1, 0, 0), (0, 0, 0));", "ERR playFx called with (0 0 0) up direction (effect = fire)",
          {}},
-        {"playfx(2, (0, 0, 0), (1, 0, 0), (-3, 0, 0));",
+        // Parallel however long the forward given.
+        {"playfx(2, (0, 0, 0), (2, 0, 0), (-3, 0, 0));",
+         "ERR forward and up vectors are the same direction or exact opposite directions", {}},
+        {"playfx(2, (0, 0, 0), (0, 0, 0.5), (0, 0, 4));",
          "ERR forward and up vectors are the same direction or exact opposite directions", {}},
     };
     for (const Case &c : cases)
