@@ -106,7 +106,7 @@ TEST_F(ScrFxTest, EffectsOnTagsShareOneSlotPerEffectAndTag)
                                             Modelled(5, "gun");
                                             Modelled(6, "gun");
                                             // A model without the bone still plays on its origin.
-                                            Modelled(7, "crate");
+                                            Modelled(7, "rig");
                                         });
     EXPECT_EQ("", log);
     EXPECT_EQ("001tag_flash", Configstring(kFirstTagSlot));
