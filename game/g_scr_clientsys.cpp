@@ -48,8 +48,8 @@ void SetState(int clientNum)
     SV_GetConfigstring(CS_CLIENT_SYSTEMS + slot, info, sizeof(info));
     if (!info[0])
     {
-        Scr_Error(kInst,
-                  va("ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.", slot), true);
+        Scr_Error(kInst, va("ClientSysSetState - state index (%i) unregistered.  Use ClientSysRegister first.", slot),
+                  true);
         return;
     }
     char value[CLIENT_SYSTEM_STATE_SIZE];
@@ -59,7 +59,7 @@ void SetState(int clientNum)
             *p = '!';
     SV_GameSendServerCommand(clientNum, 1, va("%c %i %s", '9', slot, value));
 }
-} // namespace
+}   // namespace
 
 void GScr_ClientSysRegister()
 {

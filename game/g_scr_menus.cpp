@@ -22,7 +22,7 @@ void MenuSlot(int slot, char *name, int size)
 {
     SV_GetConfigstring(CS_SCRIPT_MENUS + slot, name, size);
 }
-} // namespace
+}   // namespace
 
 void GScr_PrecacheMenu()
 {

@@ -37,7 +37,7 @@ enum
     DISABLED_PIECE_LABEL_SIZE = 64,
 };
 
-// Stand-in until destructibles exist: the labels of the pieces the level script disabled, for the destructibles to read.
+// Stand-in until destructibles exist: the labels of the pieces the level script disabled.
 struct DisabledPieceLabels
 {
     int count;
@@ -174,7 +174,7 @@ void SendHudRefresh(int what)
 {
     SV_GameSendServerCommand(-1, 0, va("%c \"%i\"", 'J', what));
 }
-} // namespace
+}   // namespace
 
 void G_GetMapCenter(Vec3 &out)
 {
@@ -455,10 +455,11 @@ void GScr_CrunchArray()
     if (state.failed)
     {
         if (state.badType)
-            Scr_Error(kInst,
-                      va("Array passed to CrunchArray contained member [%i] of type %s - valid types are string and int.",
-                         state.badKey, Scr_GetTypeName(state.type)),
-                      false);
+            Scr_Error(
+                kInst,
+                va("Array passed to CrunchArray contained member [%i] of type %s - valid types are string and int.",
+                   state.badKey, Scr_GetTypeName(state.type)),
+                false);
         else
             Scr_Error(kInst,
                       va("Array passed to CrunchArray contained member [%i] with the value %i - valid values are 0 "
@@ -498,7 +499,7 @@ bool FreeMoveOn()
     const Dvar *freeMove = Dvar_FindVar("cl_freemove");
     return freeMove && freeMove->current.integer;
 }
-} // namespace
+}   // namespace
 
 void GScr_SetDebugOrigin()
 {

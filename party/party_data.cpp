@@ -6,7 +6,7 @@
 namespace
 {
 PartyData partyData[PARTY_INSTANCE_COUNT];
-} // namespace
+}   // namespace
 
 PartyData *Party_GetData(int instance)
 {

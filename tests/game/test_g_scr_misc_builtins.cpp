@@ -30,6 +30,8 @@ ScrBuiltinFunc MiscFunctions(const char **name, int *developer)
 {
     if (!strcmp(*name, "menuindex"))
         return Bi_MenuIndex;
+    if (!strcmp(*name, "tick"))
+        return scrvm::Bi_Tick;   // the loop guard's test clock
     return gtargettest::Functions(name, developer);
 }
 
@@ -119,12 +121,12 @@ TEST_F(MiscBuiltinsTest, CrunchArrayPacksSixBitGroups)
         const char *values;
         const char *log;
     } cases[] = {
-        {"0, 7", "[\"#]\n"},              // group 0 = 1 (34), group 1 = 2 (35)
-        {"\"0\", \"7\"", "[\"#]\n"},      // strings are read as numbers
-        {"6", "[]\n"},                    // group 0 is empty: nothing follows it
-        {"", "[]\n"},                     // nothing set
-        {"0, 1, 2, 3, 4, 5", "[`]\n"},    // a full group: 33 + 63
-        {"0, 95", "[\"]\n"},              // the last group never shows past the empty ones
+        {"0, 7", "[\"#]\n"},             // group 0 = 1 (34), group 1 = 2 (35)
+        {"\"0\", \"7\"", "[\"#]\n"},     // strings are read as numbers
+        {"6", "[]\n"},                   // group 0 is empty: nothing follows it
+        {"", "[]\n"},                    // nothing set
+        {"0, 1, 2, 3, 4, 5", "[`]\n"},   // a full group: 33 + 63
+        {"0, 95", "[\"]\n"},             // the last group never shows past the empty ones
         {"95, 0, 6, 12, 18, 24, 30, 36, 42, 48, 54, 60, 66, 72, 78, 84, 90", "[\"\"\"\"\"\"\"\"\"\"\"\"\"\"\"B]\n"},
         {"96", "ERR Array passed to CrunchArray contained member [0] with the value 96 - valid values are 0 to 95.\n"},
         {"3, -1",
@@ -227,6 +229,14 @@ TEST_F(MiscBuiltinsTest, ClientSysSetStateRefusesSlotsPastTheEighthAndEmptySlots
     }
 }
 
+// The infinite-loop guard measures from the last resettimeout.
+TEST_F(MiscBuiltinsTest, ResetTimeoutRestartsTheLoopBudget)
+{
+    EXPECT_EQ("done\n", Script("for (i = 0; i < 5; i++) { tick(2000); resettimeout(); } log(\"done\");"));
+    EXPECT_NE(std::string::npos,
+              Script("for (i = 0; i < 5; i++) tick(2000); log(\"done\");").find("potential infinite loop"));
+}
+
 TEST_F(MiscBuiltinsTest, MiniMapCornerOrderFollowsTheNorthYaw)
 {
     level.compassNorth[0] = 1.0f;   // north along +x: east is -y, south -x
@@ -297,10 +307,10 @@ TEST_F(TableLookupTest, TheResultColumnOfTheRowHoldingTheValue)
     } cases[] = {
         {"tablelookup(\"sp/weapons.csv\", 0, \"1\", 1)", "[rifle]\n"},
         {"tablelookup(\"sp/weapons.csv\", 1, \"pistol\", 0)", "[2]\n"},
-        {"tablelookup(\"sp/weapons.csv\", 0, 2, 1)", "[pistol]\n"},     // the value as text
-        {"tablelookup(\"sp/weapons.csv\", 0, \"3\", 1)", "[]\n"},       // no row holds it
-        {"tablelookup(\"sp/weapons.csv\", 0, \"2\", 2)", "[]\n"},       // an empty cell
-        {"tablelookup(\"sp/weapons.csv\", 0, \"1\", 7)", "[]\n"},       // no such column
+        {"tablelookup(\"sp/weapons.csv\", 0, 2, 1)", "[pistol]\n"},   // the value as text
+        {"tablelookup(\"sp/weapons.csv\", 0, \"3\", 1)", "[]\n"},     // no row holds it
+        {"tablelookup(\"sp/weapons.csv\", 0, \"2\", 2)", "[]\n"},     // an empty cell
+        {"tablelookup(\"sp/weapons.csv\", 0, \"1\", 7)", "[]\n"},     // no such column
         {"isstring(tablelookup(\"sp/weapons.csv\", 0, \"3\", 1))", "[1]\n"},
         {"tablelookup(\"sp/weapons.csv\", 0, \"1\")", "ERR parameter 4 does not exist\n"},
     };
@@ -308,7 +318,8 @@ TEST_F(TableLookupTest, TheResultColumnOfTheRowHoldingTheValue)
     {
         SCOPED_TRACE(c.call);
         const bool error = !strncmp(c.log, "ERR", 3);
-        EXPECT_EQ(c.log, Script(error ? std::string(c.call) + ";" : std::string("log(\"[\" + ") + c.call + " + \"]\");"));
+        EXPECT_EQ(c.log,
+                  Script(error ? std::string(c.call) + ";" : std::string("log(\"[\" + ") + c.call + " + \"]\");"));
     }
     EXPECT_EQ("ERR USAGE: tableLookup( filename, searchColumnNum, searchValue, returnValueColumnNum )\n",
               Script("tablelookup(\"sp/weapons.csv\", 0);"));
@@ -439,7 +450,10 @@ TEST_F(MiscBuiltinsTest, HudRefreshesAndTheLeavingMessageGoToEveryClient)
 {
     EXPECT_EQ("", Script("refreshhudcompass(); refreshhudammocounter(); reportclientdisconnected(\"Bob \\\"x\\\"\");"));
     ASSERT_EQ(3, CommandCount());
-    const char *expected[] = {"J \"3\"", "J \"1\"", "e \"\x15" "Bob x^7 \x14" "EXE_LEFTGAME\""};
+    const char *expected[] = {"J \"3\"", "J \"1\"",
+                              "e \"\x15"
+                              "Bob x^7 \x14"
+                              "EXE_LEFTGAME\""};
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
@@ -468,7 +482,8 @@ TEST_F(MiscBuiltinsTest, DestructiblePiecesAndDynamicEntitiesAreEvents)
     EXPECT_STREQ("door", Scr_StringFromId((ScrStringId)g_entities[first].s.eventParm, scrvm::g_inst));
     EXPECT_STREQ("wheel", Scr_StringFromId((ScrStringId)g_entities[third].s.eventParm, scrvm::g_inst));
 
-    beforeRun = [] {
+    beforeRun = []
+    {
         FreshEntityPool();
         SV_SetConfigstring(1423, "crate");   // model slot 1
     };
@@ -513,4 +528,4 @@ TEST_F(MiscBuiltinsTest, NoEffectRowsTakeAnyParameters)
                                "log(\"done\");"));
     EXPECT_EQ(0, CommandCount());
 }
-} // namespace
+}   // namespace
