@@ -374,6 +374,8 @@ TEST_F(MiscBuiltinsTest, ExpectedPlayersCountServerSlotsOrPartyMembers)
     party->members[2].state = 1;
     party->members[3].state = 0;
     EXPECT_EQ("1 0\n", Script("log(getnumexpectedplayers(), numremoteclients());")) << "one member present";
+    party->members[0].state = 0;
+    EXPECT_EQ("1 0\n", Script("log(getnumexpectedplayers(), numremoteclients());")) << "none present yet";
 }
 
 TEST_F(MiscBuiltinsTest, ConnectedPlayersAreActiveSlotsThatReportActive)
