@@ -32,6 +32,13 @@ ScrBuiltinFunc MiscFunctions(const char **name, int *developer)
         return Bi_MenuIndex;
     if (!strcmp(*name, "tick"))
         return scrvm::Bi_Tick;   // the loop guard's test clock
+    // The developer-only rows under names that run outside developer scripts.
+    if (!strcmp(*name, "t_getdate"))
+        return GScr_GetDate;
+    if (!strcmp(*name, "t_setdebugorigin"))
+        return GScr_SetDebugOrigin;
+    if (!strcmp(*name, "t_setdebugangles"))
+        return GScr_SetDebugAngles;
     return gtargettest::Functions(name, developer);
 }
 
@@ -529,5 +536,39 @@ TEST_F(MiscBuiltinsTest, NoEffectRowsTakeAnyParameters)
                                "p laseron(); p laseroff(); p logstring(\"x\"); p giveachievement(\"a\");"
                                "log(\"done\");"));
     EXPECT_EQ(0, CommandCount());
+}
+}   // namespace
+
+namespace
+{
+TEST_F(MiscBuiltinsTest, DeveloperDateAndDebugCamera)
+{
+    const std::string date = Script("log(t_getdate());");
+    static const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    bool month = false;
+    for (const char *m : kMonths)
+        month = month || date.compare(0, 4, std::string(m) + " ") == 0;
+    EXPECT_TRUE(month) << date;
+    int day = 0, year = 0;
+    EXPECT_EQ(2, sscanf(date.c_str() + 4, "%d %d", &day, &year)) << date;
+    EXPECT_TRUE(day >= 1 && day <= 31 && year >= 2000) << date;
+
+    g_debugCamera = GDebugCamera{};
+    const Dvar *freeMove = Dvar_FindVar("cl_freemove");
+    if (!freeMove)
+        freeMove = Dvar_RegisterInt("cl_freemove", 0, 0, 2, 0, "test setting");
+    Dvar_SetInt(freeMove, 0, DVAR_SOURCE_INTERNAL);
+    EXPECT_EQ("", Script("t_setdebugorigin((1, 2, 3)); t_setdebugangles((10, 20, 0));"));
+    EXPECT_EQ(0.0f, g_debugCamera.origin.x) << "only while free moving";
+    Dvar_SetInt(freeMove, 1, DVAR_SOURCE_INTERNAL);
+    g_debugCamera.angles = Vec3{5, 5, 5};
+    g_debugCamera.viewAngles = Vec3{0, 15, 0};
+    EXPECT_EQ("", Script("t_setdebugorigin((1, 2, 3)); t_setdebugangles((10, 20, 0));"));
+    EXPECT_EQ(3.0f, g_debugCamera.origin.z);
+    EXPECT_EQ(15.0f, g_debugCamera.angles.x);   // turned by the angles less the client's view
+    EXPECT_EQ(10.0f, g_debugCamera.angles.y);
+    EXPECT_EQ(5.0f, g_debugCamera.angles.z);
+    Dvar_SetInt(freeMove, 0, DVAR_SOURCE_INTERNAL);
 }
 }   // namespace
