@@ -128,6 +128,7 @@ void CL_CopyServerDebugPools() {}
 void CL_Frame(int)
 {
     CG_GetImpactView()->time = SV_GetServerTime();
+    CG_DrawFrame(0);
 }
 
 void CL_InputFrame() {}

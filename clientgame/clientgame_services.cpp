@@ -3,6 +3,7 @@
 // script builtin and field tables. No client game runs yet.
 #include "clientgame/clientgame.h"
 
+#include "game/game.h"
 #include "physics/physics.h"
 
 // The client game's start-up state is prepared in cg_static_init.cpp, which
@@ -28,7 +29,19 @@ void CG_Init(int)
 
 void CG_MapRestart(int) {}
 
-void CG_DrawFrame(int) {}
+namespace
+{
+int cg_lastFrameTime = -1;   // the client time of the last frame drawn, -1 before the first
+}   // namespace
+
+// Stand-in until the client game draws: a frame moves the script curves on by the client time since the last one.
+void CG_DrawFrame(int)
+{
+    const int time = CG_GetImpactView()->time;
+    const int msec = cg_lastFrameTime >= 0 && time > cg_lastFrameTime ? time - cg_lastFrameTime : 0;
+    cg_lastFrameTime = time;
+    Curve_AdvanceClient((float)msec * 0.001f);
+}
 
 void CG_AllocAnimTrees(int) {}
 

@@ -191,7 +191,7 @@ void GrenadeSuicide(GameEntity *ent, int eventParm)
     GameClient *client = ent->client;
     if (ent->flags & 0x3)
         return;
-    if (g_clientThinkStandins.grenadeSuicideDisabled)
+    if (level.grenadeSuicideDisabled)
     {
         const int weapon = (client->ps.weapFlags & 0x2) ? client->ps.offHandIndex : client->ps.weapon;
         float throwPoint[3];

@@ -29,7 +29,6 @@ struct ClientThinkStandins
     int callCount;
     ClientThinkStandinCall calls[CLIENT_THINK_STANDIN_CALLS_KEPT];
     // Answers the stand-ins give.
-    int grenadeSuicideDisabled;       // "disablegrenadesuicide" was called
     uint8_t hasPhysicsObject[1024];   // the entity has a moving physics object
     Vec3 physicsVelocity[1024];       // its velocity (units/s)
 };

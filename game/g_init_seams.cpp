@@ -131,8 +131,6 @@ void G_UpdateHudElemsForPlayers() {}
 
 void G_FreeCorpsesForSkinning() {}
 
-void Curve_AdvanceAll(float) {}
-
 void G_RunDebugDisplays() {}
 
 void G_DumpEntityAnims(int) {}

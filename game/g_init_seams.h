@@ -90,7 +90,6 @@ void Path_UpdateBadPlaces();
 void G_ExpireAnimCommands();
 void G_UpdateHudElemsForPlayers();
 void G_FreeCorpsesForSkinning();
-void Curve_AdvanceAll(float seconds);
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);
 void G_RunMissile(GameEntity *ent);

@@ -96,6 +96,10 @@ struct LevelLocals
     float compassMapAxes[2][2];     // its two axes, scaled to the map's size
     int logFile;                    // the open game log's file handle; 0 none
     int ignorePlayerRadiusDamage;   // set by script; players take no radius damage from script while not 0
+    // Switches of the level script.
+    Vec3 mapCenter;               // what entity positions are sent relative to
+    int aiLimit;                  // the most actors that spawning allows; 0 no limit
+    int grenadeSuicideDisabled;   // a held grenade is thrown down instead of killing the player
 };
 
 extern LevelLocals level;

@@ -143,7 +143,6 @@ void GScr_GetSubStr();
 void GScr_ToLower();
 void GScr_StrTok();
 
-// Stand-ins until map entity spawning lands (g_scr_core_seams.cpp): the
-// class spawn of an entity and the map's centre.
+// The class spawn of an entity, and the map's centre that setmapcenter sets.
 int G_CallSpawnEntity(GameEntity *ent);
 void G_GetMapCenter(Vec3 &out);

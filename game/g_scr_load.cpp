@@ -22,8 +22,6 @@ const int CONNECT_PATHS_ONLY = 2;
 const char kCallbackFile[] = "maps/_callbacksetup";
 const char kCurveNotifyFile[] = "maps/_callbackglobal";
 
-int g_curveNotifyHandle;   // kept here until the curve system takes it
-
 struct CodeCallback
 {
     const char *label;
@@ -166,7 +164,7 @@ void GScr_ClearLevelScriptHandles()
 {
     memset(&g_scr_data, 0, sizeof(g_scr_data));
     memset(g_animScriptsBySpecies, 0, sizeof(g_animScriptsBySpecies));
-    g_curveNotifyHandle = 0;
+    Curve_SetNotifyHandle(0);
 }
 
 void GScr_GetStructHandles(int *initStructs, int *createStruct)
@@ -183,7 +181,7 @@ void GScr_SetStructHandles(int initStructs, int createStruct)
 
 int GScr_GetCurveNotifyHandle()
 {
-    return g_curveNotifyHandle;
+    return Curve_GetNotifyHandle();
 }
 
 void GScr_LoadScripts(const char *mapName, ScrFunctionList *list)
@@ -211,7 +209,7 @@ void GScr_SetScripts(ScrFunctionList *list)
     GScr_SetLevelScript(list);
     GScr_SetScriptsAndAnimsForEntities(list);
     if (!Dvar_GetInt("g_connectpaths"))
-        g_curveNotifyHandle = Scr_FindFunctionHandle(kInst, kCurveNotifyFile, "Callback_CurveNotify");
+        Curve_SetNotifyHandle(Scr_FindFunctionHandle(kInst, kCurveNotifyFile, "Callback_CurveNotify"));
     GScr_AddFieldsForClasses();
     Scr_EndLoadScripts(kInst);
     if (!GScr_IsSkippingScripts())

@@ -1,4 +1,4 @@
-// Stand-in: the client game's camera choice and entities (from the server's entities) and the curves' running test.
+// Stand-in: the client game's camera choice and entities (from the server's entities).
 #include "game/g_script_camera.h"
 
 #include "core/com_dobj.h"
@@ -34,9 +34,4 @@ bool CG_GetScriptCameraEntityTagPos(int, int entityNum, ScrStringId tag, Vec3 *o
     if (entityNum < 0 || entityNum >= MAX_GENTITIES || !g_entities[entityNum].inUse || !Com_GetServerDObj(entityNum))
         return false;
     return G_DObjGetWorldTagPos(&g_entities[entityNum], tag, out) != 0;
-}
-
-bool Curve_IsRunning(int curve)
-{
-    return curve >= 0 && curve < SCRIPT_CURVE_COUNT && g_scriptCurves[curve].inUse && !g_scriptCurves[curve].stopped;
 }

@@ -210,7 +210,7 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 // row, then the skeleton; nothing when they are already finished this
 // skeleton frame.
 void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
-#include "game/g_rope_curves.h"
+#include "game/g_scr_curves.h"
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"
 #include "game/g_entity_pool.h"

@@ -1,5 +1,5 @@
 // Services that other subsystems use of the server game: console commands,
-// the script builtin tables, script curves,
+// the script builtin tables,
 // destructibles and saved games. No level runs until the game code exists.
 #include "game/game.h"
 
@@ -32,27 +32,6 @@ void Com_ServerDObjFree(int entnum)
 }
 
 void G_InitScriptLevel() {}
-
-ScriptCurve g_scriptCurves[SCRIPT_CURVE_COUNT];
-
-void Curve_Init(int index)
-{
-    if (index < 0 || index >= SCRIPT_CURVE_COUNT)
-        return;
-    ScriptCurve *curve = &g_scriptCurves[index];
-    memset(curve, 0, sizeof(*curve));
-    curve->notifyEntNum = ENTITYNUM_NONE;
-    curve->cameraEntNum = ENTITYNUM_NONE;
-    curve->stopped = true;
-    curve->speed = CURVE_DEFAULT_SPEED;
-    curve->curveIndex = index;
-}
-
-void Curve_InitAll()
-{
-    for (int i = 0; i < SCRIPT_CURVE_COUNT; ++i)
-        Curve_Init(i);
-}
 
 void Destructible_Frame(int) {}
 

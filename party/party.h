@@ -9,9 +9,31 @@ enum PartyInstance
     PARTY_INSTANCE_COUNT = 2,
 };
 
-struct PartyData;
+enum
+{
+    PARTY_MAX_MEMBERS = 4,
+    PARTY_MEMBER_PRESENT_STATE = 2,   // a member whose state is above this is present
+};
+
+struct PartyMember
+{
+    int state;
+};
+
+// A party or lobby: whether it runs, and its member slots.
+struct PartyData
+{
+    bool active;
+    bool inGame;
+    bool isHost;
+    PartyMember members[PARTY_MAX_MEMBERS];
+};
+
+// Null for an instance outside PARTY_INSTANCE_COUNT.
 PartyData *Party_GetData(int instance);
 void Party_InitData(PartyData *party);
+// The number of present members of the party instance; 0 for a bad instance.
+int Party_GetPresentMemberCount(int instance);
 
 void LiveStorage_RegisterCommands();
 void ImpCount_Reset();

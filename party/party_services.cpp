@@ -8,38 +8,12 @@
 
 #include "core/core.h"
 
-struct PartyData
-{
-    bool active;
-    bool inGame;
-    bool isHost;
-};
-
-namespace
-{
-PartyData partyData[PARTY_INSTANCE_COUNT];
-} // namespace
-
 bool liveLocalPlay = false;
 
 // The party's start-up state is prepared in party_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.
 extern int party_staticInitAnchor;
 int *party_staticInitLink = &party_staticInitAnchor;
-
-PartyData *Party_GetData(int instance)
-{
-    if (instance < 0 || instance >= PARTY_INSTANCE_COUNT)
-        return nullptr;
-    return &partyData[instance];
-}
-
-void Party_InitData(PartyData *party)
-{
-    party->active = false;
-    party->inGame = false;
-    party->isHost = false;
-}
 
 void LiveStorage_RegisterCommands() {}
 

@@ -351,6 +351,39 @@ void Scr_AddArrayElement(int inst)
     Scr_SetVariableValue(inst, value, Scr_ChildEntry(inst, id)->index);
 }
 
+// Children run from the last (the oldest) towards the first.
+void Scr_AddArrayKeys(int inst, unsigned array)
+{
+    // The argument that the first push drops may hold the array's only
+    // reference.
+    Scr_AddRefToObject(inst, array);
+    Scr_MakeArray(inst);
+    for (unsigned id = Scr_GetLastChildId(array, inst); id; id = Scr_ChildEntry(inst, id)->prev)
+    {
+        const unsigned name = Scr_EntryName(Scr_ChildEntry(inst, Scr_ChildEntry(inst, id)->index));
+        if (Scr_IsIntKeyName(name))
+            Scr_AddInt(inst, Scr_NameIntKey(name));
+        else if (name > VAR_OBJECT_KEY_BASE)
+            Scr_AddObject(inst, name - VAR_OBJECT_KEY_BASE);
+        else
+            Scr_AddConstString(inst, (ScrStringId)name);
+        Scr_AddArrayElement(inst);
+    }
+    Scr_ReleaseObject(array, inst);
+}
+
+void Scr_ForEachArrayElement(int inst, unsigned array, ScrArrayElementVisit visit, void *context)
+{
+    for (unsigned id = Scr_GetLastChildId(array, inst); id; id = Scr_ChildEntry(inst, id)->prev)
+    {
+        const ScrVariable *c = Scr_ChildEntry(inst, Scr_ChildEntry(inst, id)->index);
+        const unsigned name = Scr_EntryName(c);
+        const int key = Scr_IsIntKeyName(name) ? Scr_NameIntKey(name) : -1;
+        if (!visit(context, key, Scr_EntryType(c), c->u.value))
+            return;
+    }
+}
+
 void Scr_AddArrayKeyedElement(int inst, ScrStringId key)
 {
     ScrVm &vm = scr_vm[inst];

@@ -405,6 +405,8 @@ unsigned Scr_GetRunMilliseconds(int inst);
 // system clock. For tests.
 typedef unsigned (*ScrLoopClock)();
 void Scr_SetLoopClock(ScrLoopClock clock);
+// Restarts the running thread's infinite-loop budget from the clock's now.
+void Scr_ResetLoopTimer(int inst);
 
 // Where error reports find a file's text: the loader records each file (a
 // copy of its text) with the program position at which its code begins.
@@ -456,6 +458,14 @@ void Scr_MakeArray(int inst);
 void Scr_AddStruct(int inst);   // a new empty struct object
 void Scr_AddArrayElement(int inst);
 void Scr_AddArrayKeyedElement(int inst, ScrStringId key);
+// Pushes a new array of the keys of an array (ints, strings or objects).
+void Scr_AddArrayKeys(int inst, unsigned array);
+// Visits the elements of an array: the element's int key (-1 for a string or
+// object key), its type (SCR_TYPE_*) and its value word (an int's value, a
+// string's id). A visit that returns false ends the walk. The visit must not
+// change the array.
+typedef bool (*ScrArrayElementVisit)(void *context, int key, unsigned type, uint32_t value);
+void Scr_ForEachArrayElement(int inst, unsigned array, ScrArrayElementVisit visit, void *context);
 void Scr_ClearReturnValues(int inst);
 void Scr_ErrorWithThreadDump(int inst, const char *message);
 

@@ -110,6 +110,19 @@ int SV_GetClientState(int clientNum)
     return cl ? cl->state : SV_CS_FREE;
 }
 
+int SV_GetClientConnectionState(int clientNum)
+{
+    const ServerClient *cl = SV_ClientSlot(clientNum);
+    return cl ? cl->reportedConnectionState : 0;
+}
+
+void SV_SetClientConnectionState(int clientNum, int state)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    if (cl)
+        cl->reportedConnectionState = state;
+}
+
 bool SV_IsClientLocal(int clientNum)
 {
     const ServerClient *cl = SV_UsedSlot(clientNum);

@@ -36,6 +36,11 @@ int SV_GetMaxClients();
 void SV_GetUserinfo(int clientNum, char *buffer, int size);
 // The slot's state (SV_CS_*); 0 outside the slots.
 int SV_GetClientState(int clientNum);
+// The connection state the client last reported (0 disconnected .. 10
+// active, 11 map restart); 0 outside the slots. The setter is the client
+// packets' side.
+int SV_GetClientConnectionState(int clientNum);
+void SV_SetClientConnectionState(int clientNum, int state);
 // The loopback client or a test client.
 bool SV_IsClientLocal(int clientNum);
 // The peer's IPv4 address; false for a local client or a free slot.

@@ -28,6 +28,7 @@ struct ServerClient
     VoicePacket lastVoicePacket;
     int lastVoiceSpeaker;
     uint8_t dropping;   // ClientDisconnect runs; a second drop waits for it
+    int reportedConnectionState;   // the connection state (0 .. 11) the client last reported
 };
 
 // The slot of a client number below "sv_maxclients"; null for any other.

@@ -44,6 +44,7 @@ struct ServerStatic
     bool initialized;
     int time;                // game time; grows by one frame length per game frame
     int snapFlagServerBit;   // toggled by 4 at every spawn
+    bool levelEndForced;     // set by the level script; read when the server moves to the next map
 };
 
 struct ServerInstance

@@ -3,6 +3,7 @@
 
 #include "core/core.h"
 #include "server/server.h"
+#include "server/sv_local.h"
 #include "server/sv_local_client.h"
 
 namespace
@@ -38,6 +39,16 @@ int SV_GetMaxSnapshotSize()
 int SV_GetLevelRestartCount()
 {
     return 0;
+}
+
+void SV_ForceLevelEnd()
+{
+    svs.levelEndForced = true;
+}
+
+bool SV_IsLevelEndForced()
+{
+    return svs.levelEndForced;
 }
 
 int SV_GetGameCommandCount()

@@ -9,6 +9,10 @@ void SV_GameSendServerCommand(int clientNum, int type, const char *text);
 int SV_GetMaxSnapshotSize();
 // The number of times the current level was restarted.
 int SV_GetLevelRestartCount();
+// The level script's request that the level end when the server next moves
+// on to a map.
+void SV_ForceLevelEnd();
+bool SV_IsLevelEndForced();
 
 // Recording for tests: the commands queued through SV_GameSendServerCommand.
 struct SvGameCommand

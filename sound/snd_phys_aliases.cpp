@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "core/core.h"
+
 struct SoundAliasList
 {
     char aliasName[SND_PHYS_ALIAS_NAME_MAX];
@@ -35,6 +37,18 @@ SoundAliasList *SND_FindAliasListNoDefault(const char *name)
     for (int i = 0; i < snd_physAliasCount; ++i)
     {
         if (!strcmp(snd_physAliases[i].aliasName, name))
+            return &snd_physAliases[i];
+    }
+    return nullptr;
+}
+
+SoundAliasList *SND_FindAddedAliasList(const char *name)
+{
+    if (!name)
+        return nullptr;
+    for (int i = 0; i < snd_physAliasCount; ++i)
+    {
+        if (!I_stricmp(snd_physAliases[i].aliasName, name))
             return &snd_physAliases[i];
     }
     return nullptr;

@@ -17,6 +17,9 @@ enum
 SoundAliasList *SND_FindAliasListNoDefault(const char *name);
 // The name a list was found by.
 const char *SND_AliasListName(const SoundAliasList *list);
+// The added list of that name compared without case, not logged as a lookup;
+// null when there is none.
+SoundAliasList *SND_FindAddedAliasList(const char *name);
 
 // Stand-in until the sound system loads alias tables: the lists that exist are the names a test adds.
 void SND_ClearPhysAliases();

@@ -10,6 +10,11 @@ void SND_OcclusionThread(unsigned threadIndex);
 void CIN_Thread(unsigned threadIndex);
 
 SoundAliasList *Com_FindSoundAliasList(const char *name);
+// Whether an alias of that name exists: a sound asset of the asset database
+// that is not the default one, or an alias of the loaded alias tables
+// (names compared without case).
+bool Com_FindSoundAliasAsset(const char *name);
+bool Com_FindSoundAliasLoaded(const char *name);
 
 // The platform name that the sound alias tables are read for ("pc").
 extern const char *snd_aliasPlatformName;

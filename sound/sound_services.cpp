@@ -3,6 +3,9 @@
 // No sound plays until the sound core exists.
 #include "sound/sound.h"
 
+#include "core/core.h"
+#include "database/database.h"
+
 // The sound start-up state is prepared in snd_static_init.cpp, which nothing
 // else refers to; this reference keeps it linked.
 extern int snd_staticInitAnchor;
@@ -13,7 +16,10 @@ namespace
 const char *snd_speakerConfigNames[] = {"Windows default", nullptr};
 } // namespace
 
-void SND_Init() {}
+void SND_Init()
+{
+    Dvar_RegisterBool("snd_errorOnMissing", false, 0, "Cause a Com_Error if a sound file is missing.");
+}
 
 void SND_StreamThread(unsigned) {}
 
@@ -21,9 +27,20 @@ void SND_OcclusionThread(unsigned) {}
 
 void CIN_Thread(unsigned) {}
 
-SoundAliasList *Com_FindSoundAliasList(const char *)
+// Stand-in until the sound system loads alias tables: the loaded aliases are the names tests add.
+SoundAliasList *Com_FindSoundAliasList(const char *name)
 {
-    return nullptr;
+    return SND_FindAddedAliasList(name);
+}
+
+bool Com_FindSoundAliasAsset(const char *name)
+{
+    return !DB_IsDefaultAsset(ASSET_TYPE_SOUND, name);
+}
+
+bool Com_FindSoundAliasLoaded(const char *name)
+{
+    return SND_FindAddedAliasList(name) != nullptr;
 }
 
 const char **SND_GetSpeakerConfigNames()

@@ -129,7 +129,7 @@ TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDrop
     EXPECT_EQ(player->health, 100);
 
     player->flags = 0;
-    g_clientThinkStandins.grenadeSuicideDisabled = 1;
+    level.grenadeSuicideDisabled = 1;
     player->currentOrigin = {100, 200, 300};
     player->client->ps.weapon = 4;
     player->client->ps.grenadeTimeLeft = 1500;
