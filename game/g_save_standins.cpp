@@ -1,4 +1,4 @@
-// Stand-in: the pending save, the last save and the last load are plain values that tests set, until the saved-game system writes them.
+// Stand-in: the pending save, the last save and the last load are plain values that tests set.
 #include "game/g_save_standins.h"
 
 namespace
@@ -20,7 +20,7 @@ struct SaveGameState
     int commits;
 };
 SaveGameState g_saveState;
-} // namespace
+}   // namespace
 
 int SaveGame_GetPendingState()
 {

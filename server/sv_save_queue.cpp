@@ -1,4 +1,4 @@
-// Stand-in: save requests are numbered and kept for tests, and round results only counted, until the server's save processing and the party's member records exist.
+// Stand-in: save requests are numbered and kept for tests, round results only counted.
 #include <string.h>
 
 #include "core/core.h"
@@ -18,7 +18,7 @@ int sv_nextSaveId = 1;
 bool sv_autosaveQueued;
 int sv_autosaveServerTime;   // the server frame of the last autosave
 int sv_roundResultsRecords;
-} // namespace
+}   // namespace
 
 int SV_QueueSave(int autosave, const char *fileName, const char *description, const char *screenShotName, int kind,
                  int suppressNotify)
