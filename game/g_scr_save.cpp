@@ -44,8 +44,8 @@ bool IsPlainSaveName(const char *name)
 {
     for (const char *c = name; *c; ++c)
     {
-        const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') ||
-                           *c == '_' || *c == '-';
+        const bool plain =
+            (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
         if (!plain)
             return false;
     }
@@ -87,7 +87,7 @@ int QueueScriptSave(int kind)
         Error("Attempting to save during a restart.\n");
     return saveId;
 }
-} // namespace
+}   // namespace
 
 void GScr_SaveGame()
 {
@@ -115,8 +115,7 @@ void GScr_CommitSave()
         Error("Save Commit attempted with no valid committable save available");
     }
     if (SaveGame_GetPendingSaveId() != saveId)
-        Error("Save Commit attempted on incorrect save currentsave:%i, commit:%i", saveId,
-              SaveGame_GetPendingSaveId());
+        Error("Save Commit attempted on incorrect save currentsave:%i, commit:%i", saveId, SaveGame_GetPendingSaveId());
     if (!SaveGame_Commit())
         Error("Attempting to commit an invalid save");
 }

@@ -66,10 +66,10 @@ TEST_F(ScriptSaveTest, TheRequestNamesTheMapAndCarriesTheScriptsFields)
         {"savegame(\"LevelStart\");", "", "proving_ground", "", "$default", 2, 0},
         {"savegame(\"bridge\");", "", "proving_ground-bridge", "", "$default", 2, 0},
         {"savegame(\"\");", "", "proving_ground-auto", "", "$default", 2, 0},
-        {"savegame(\"cp_2-b\", &\"GAME_CHECKPOINT\", \"shot_cp2\", 7);", "", "proving_ground-cp_2-b",
-         "GAME_CHECKPOINT", "shot_cp2", 2, 1},
-        {"log(savegamenocommit(\"tower\", &\"GAME_TOWER\", \"shot\", 0));", "1\n", "proving_ground-tower",
-         "GAME_TOWER", "shot", 1, 0},
+        {"savegame(\"cp_2-b\", &\"GAME_CHECKPOINT\", \"shot_cp2\", 7);", "", "proving_ground-cp_2-b", "GAME_CHECKPOINT",
+         "shot_cp2", 2, 1},
+        {"log(savegamenocommit(\"tower\", &\"GAME_TOWER\", \"shot\", 0));", "1\n", "proving_ground-tower", "GAME_TOWER",
+         "shot", 1, 0},
     };
     for (const QueuedCase &c : cases)
     {
@@ -104,10 +104,11 @@ struct RefusedCase
 // folder, a device or a stream is refused before the request is queued.
 TEST_F(ScriptSaveTest, RefusedSavesQueueNothing)
 {
-    const char *const badName = "ERR Illegal save name \"%s\": a save name may hold only letters, digits, '_' and '-'\n";
+    const char *const badName =
+        "ERR Illegal save name \"%s\": a save name may hold only letters, digits, '_' and '-'\n";
     const RefusedCase names[] = {
-        {"..", ".."}, {"../cfg", "../cfg"}, {"a/b", "a/b"}, {"a\\\\b", "a\\b"}, {"c:", "c:"},
-        {"con:x", "con:x"}, {"a b", "a b"}, {"a.b", "a.b"}, {"save%s", "save%s"},
+        {"..", ".."},       {"../cfg", "../cfg"}, {"a/b", "a/b"}, {"a\\\\b", "a\\b"},   {"c:", "c:"},
+        {"con:x", "con:x"}, {"a b", "a b"},       {"a.b", "a.b"}, {"save%s", "save%s"},
     };
     for (const RefusedCase &c : names)
     {
