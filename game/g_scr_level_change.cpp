@@ -96,11 +96,13 @@ int ChangeLevelTimeOverride(int exitTime)
     return exitTime;
 }
 
-// A name that goes to the command buffer when the level ends.
+// A name that goes to the command buffer when the level ends. An empty one
+// is kept: without a next map the game returns to the menu, without a
+// cinematic the victory screen stands alone.
 const char *LevelExitNameParam(unsigned index, const char *what)
 {
     const char *name = Scr_GetString(kInst, index);
-    if (!G_IsValidLevelExitName(name))
+    if (name[0] && !G_IsValidLevelExitName(name))
         ParamError(index,
                    "Illegal %s name \"%.64s\": a %s name holds only letters, digits, '_', '-' and '/', at most "
                    "63 of them",

@@ -182,7 +182,7 @@ TEST_F(LevelChangeTest, ChangeLevelWithoutALivingPlayerOrWhileReloadingDoesNothi
 TEST_F(LevelChangeTest, RefusedNamesAreScriptErrorsAndStoreNothing)
 {
     const std::string tooLong(64, 'm');
-    const char *const names[] = {"", "next;quit", "next map", "next\\\"x", "../etc", "a.b", "a\\\\b", "c:x"};
+    const char *const names[] = {"next;quit", "next map", "next\\\"x", "../etc", "a.b", "a\\\\b", "c:x"};
     for (const char *name : names)
     {
         SCOPED_TRACE(name);
@@ -200,6 +200,16 @@ TEST_F(LevelChangeTest, RefusedNamesAreScriptErrorsAndStoreNothing)
             EXPECT_STREQ("", level.cinematicOnExit);
         }
     }
+    // No next map ends the game to the menu; no cinematic leaves the victory screen alone.
+    ResetLevelExit();
+    EXPECT_EQ("", Run("changelevel(\"\");"));
+    EXPECT_EQ(1, level.exitRequested);
+    EXPECT_STREQ("", level.nextMap);
+    ResetLevelExit();
+    EXPECT_EQ("", Run("cinematic(\"\");"));
+    EXPECT_EQ(1, level.victoryScreen);
+    EXPECT_STREQ("", level.cinematicOnExit);
+
     ResetLevelExit();
     EXPECT_NE("", Run("changelevel(\"" + tooLong + "\");"));
     EXPECT_STREQ("", level.nextMap);
