@@ -150,12 +150,16 @@ inline Expected Read(const std::vector<uint8_t> &image)
     return out;
 }
 
-// Reads the image through the game's reader (non-fatal file).
-inline bool Load(const std::vector<uint8_t> &image)
+// Reads an image through the game's reader (non-fatal file).
+inline bool Load(const uint8_t *image, int size)
 {
     static MemoryFile file;
-    MemFile_InitForReading(&file, image.data(), (int)image.size(), false, MEMFILE_PLAIN);
+    MemFile_InitForReading(&file, image, size, false, MEMFILE_PLAIN);
     return HudElem_ReadSaved(&file);
+}
+inline bool Load(const std::vector<uint8_t> &image)
+{
+    return Load(image.data(), (int)image.size());
 }
 
 // "" when the game's pool and result agree with the sound read, else what
