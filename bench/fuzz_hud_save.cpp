@@ -37,8 +37,8 @@ int main(int argc, char **argv)
         }
         std::mt19937 rng(seed + (unsigned)i);
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::vector<uint8_t> image = hudsavedamage::Damage(
-            rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));
+        const std::vector<uint8_t> image =
+            hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));
         testguard::GuardedBuffer fenced(image);
         if (!fenced.ok || !fenced.MakeReadOnly())
         {

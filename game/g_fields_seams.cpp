@@ -34,4 +34,3 @@ Sentient *Sentient_FromHandle(const SentientHandle *handle)
         return nullptr;
     return reinterpret_cast<Sentient *>(g_sentientPool.base + (handle->number - 1) * g_sentientPool.stride);
 }
-

@@ -23,9 +23,9 @@ typedef void (*HudElemFieldRoutine)(GameHudElem *hud, const HudElemFieldDef &def
 struct HudElemFieldDef
 {
     const char *name;
-    int ofs;   // in HudElem
-    int type;  // GameFieldType
-    int mask;  // of the enumerated and flag rows
+    int ofs;    // in HudElem
+    int type;   // GameFieldType
+    int mask;   // of the enumerated and flag rows
     int shift;
     HudElemFieldRoutine setter;
     HudElemFieldRoutine getter;
@@ -69,8 +69,8 @@ void SetEnumerated(GameHudElem *hud, const HudElemFieldDef &def)
         return;
     }
     char message[2048];
-    int length = snprintf(message, sizeof(message), "\"%s\" is not a valid value for hudelem field \"%s\"\nShould be one of:",
-                          value, def.name);
+    int length = snprintf(message, sizeof(message),
+                          "\"%s\" is not a valid value for hudelem field \"%s\"\nShould be one of:", value, def.name);
     for (int index = 0; index < def.nameCount && length >= 0 && length < (int)sizeof(message); ++index)
         length += snprintf(message + length, sizeof(message) - (size_t)length, " %s", def.names[index]);
     Scr_Error(kInst, message, false);

@@ -128,9 +128,6 @@ bool G_AdvanceEntityAnimTree(GameEntity *ent)
 
 void Path_UpdateBadPlaces() {}
 
-
-
-
 void G_FreeCorpsesForSkinning() {}
 
 void Curve_AdvanceAll(float) {}

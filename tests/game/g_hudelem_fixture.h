@@ -109,4 +109,4 @@ protected:
         return scrvm::Summarize(scrvm::g_log);
     }
 };
-} // namespace hudtest
+}   // namespace hudtest

@@ -129,8 +129,8 @@ TEST_F(HudElemTest, TimersAndClocks)
         EXPECT_EQ(c.type, h.type);
         EXPECT_EQ(level.time + c.time, h.time);
         EXPECT_EQ(c.duration, h.duration);
-        EXPECT_EQ(0.0f, h.value);   // the content is cleared
-        EXPECT_EQ(128, h.color.a);  // the rest is kept
+        EXPECT_EQ(0.0f, h.value);    // the content is cleared
+        EXPECT_EQ(128, h.color.a);   // the rest is kept
         if (c.duration)
         {
             EXPECT_EQ(1, h.materialIndex);

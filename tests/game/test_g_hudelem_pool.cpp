@@ -179,8 +179,8 @@ TEST_F(HudElemPoolTest, ABadBlockIsRefusedAndLoadsNothing)
     }
     Sys_SetConsoleCapture(nullptr);
     // Type 0 and the last index are within the block's bounds.
-    const std::vector<uint8_t> edges =
-        hudsavedamage::BlockImage({{1023, hudsavedamage::SampleRecord(1023, 0)}, {0, hudsavedamage::SampleRecord(0, 11)}});
+    const std::vector<uint8_t> edges = hudsavedamage::BlockImage(
+        {{1023, hudsavedamage::SampleRecord(1023, 0)}, {0, hudsavedamage::SampleRecord(0, 11)}});
     EXPECT_TRUE(hudsavedamage::Load(edges));
     EXPECT_EQ(HE_TYPE_WAYPOINT, g_hudelems[0].elem.type);
     EXPECT_EQ(3, g_hudelems[1023].ownerNum);   // in use or not, the record is kept as written
@@ -195,8 +195,8 @@ TEST_F(HudElemPoolTest, DamagedBlocksLoadSoundlyOrNotAtAll)
     for (int round = 0; round < 400; ++round)
     {
         SCOPED_TRACE(round);
-        const std::vector<uint8_t> image = hudsavedamage::Damage(
-            rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 30))));
+        const std::vector<uint8_t> image =
+            hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 30))));
         Use(1, 0);
         const bool loaded = hudsavedamage::Load(image);
         refused += loaded ? 0 : 1;

@@ -176,4 +176,4 @@ inline std::string Check(const std::vector<uint8_t> &image, bool loaded)
     }
     return "";
 }
-} // namespace hudsavedamage
+}   // namespace hudsavedamage
