@@ -64,8 +64,10 @@ void SetEnumerated(GameHudElem *hud, const HudElemFieldDef &def)
     {
         if (I_stricmp(value, def.names[index]))
             continue;
+        // In unsigned arithmetic: the font row's mask is every bit.
         int *word = FieldAt<int>(hud, def.ofs);
-        *word = (*word & ~(def.mask << def.shift)) | (index << def.shift);
+        const unsigned bits = (unsigned)def.mask << def.shift;
+        *word = (int)(((unsigned)*word & ~bits) | ((unsigned)index << def.shift));
         return;
     }
     char message[2048];
@@ -78,9 +80,9 @@ void SetEnumerated(GameHudElem *hud, const HudElemFieldDef &def)
 
 void GetEnumerated(GameHudElem *hud, const HudElemFieldDef &def)
 {
-    const int index = (*FieldAt<int>(hud, def.ofs) >> def.shift) & def.mask;
-    // A value no name stands for (an element written by hand) reads as nothing.
-    if (index >= 0 && index < def.nameCount)
+    const unsigned index = ((unsigned)*FieldAt<int>(hud, def.ofs) >> def.shift) & (unsigned)def.mask;
+    // A value no name stands for (a saved game's, say) reads as nothing.
+    if (index < (unsigned)def.nameCount)
         Scr_AddString(kInst, def.names[index]);
 }
 

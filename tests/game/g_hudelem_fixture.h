@@ -26,6 +26,16 @@ inline void Bi_SetLevelTime()
     level.time = Scr_GetInt(scrvm::g_inst, 0);
 }
 
+// breakfont(h): stored values that no name stands for, as a saved game may
+// bring them.
+inline void Bi_BreakFont()
+{
+    ScrEntRef ref;
+    Scr_GetEntityRef(scrvm::g_inst, 0, &ref);
+    g_hudelems[ref.entnum].elem.font = 99;
+    g_hudelems[ref.entnum].elem.alignOrg = -1;
+}
+
 inline ScrBuiltinFunc Functions(const char **name, int *developer)
 {
     struct Row
@@ -40,6 +50,7 @@ inline ScrBuiltinFunc Functions(const char **name, int *developer)
         {"newdebughudelem", GScr_NewDebugHudElem},
         {"hudnum", Bi_HudNum},
         {"setleveltime", Bi_SetLevelTime},
+        {"breakfont", Bi_BreakFont},
     };
     for (const Row &row : rows)
         if (!strcmp(*name, row.name))

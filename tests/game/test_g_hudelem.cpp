@@ -92,6 +92,10 @@ TEST_F(HudElemTest, TimersAndClocks)
         {"settimer(0.0004)", "", HE_TYPE_TIMER_DOWN, 1, 0},
         {"settimer(2)", "", HE_TYPE_TIMER_DOWN, 2000, 0},
         {"settimer(0.0015)", "", HE_TYPE_TIMER_DOWN, 2, 0},
+        // Times far past any level's length stop at a billion milliseconds,
+        // so that the level time added cannot overflow.
+        {"settimer(2000000000)", "", HE_TYPE_TIMER_DOWN, 1000000000, 0},
+        {"setclockup(2000000000, 2000000000, \"white\")", "", HE_TYPE_CLOCK_UP, 1000000000, 1000000000},
         {"settimer(0)", "ERR time 0 should be > 0\n", -1, 0, 0},
         {"settimer(-1.5)", "ERR time -1.5 should be > 0\n", -1, 0, 0},
         {"settimer()", "ERR USAGE: <hudelem> setTimer(time_in_seconds);\n", -1, 0, 0},
@@ -323,7 +327,8 @@ TEST_F(HudElemTest, Fields)
               "ERR \"middle\" is not a valid value for hudelem field \"alignx\"\n"
               "ERR font scale was 0; should be > 0\n"
               "ERR unknown text style 'Shadowed', should be normal, shadowed, or shadowedmore\n"
-              "ERR \"tiny\" is not a valid value for hudelem field \"font\"\n",
+              "ERR \"tiny\" is not a valid value for hudelem field \"font\"\n"
+              "0 0 undefined\n",
               Run("    h = newhudelem();\n"
                   "    h.alignx = \"CENTER\"; h.aligny = \"Middle\";\n"
                   "    h.horzalign = \"fullscreen\"; h.vertalign = \"alignto480\"; h.font = \"objective\";\n"
@@ -341,7 +346,12 @@ TEST_F(HudElemTest, Fields)
                   "e1(h) { h.alignx = \"middle\"; }\n"
                   "e2(h) { h.fontscale = 0; }\n"
                   "e3(h) { h.fontstyle3d = \"Shadowed\"; }\n"
-                  "e4(h) { h.font = \"tiny\";"));
+                  "e4(h) { h.font = \"tiny\"; thread broken(); }\n"
+                  "broken()\n"
+                  "{\n"
+                  "    b = newhudelem();\n"
+                  "    breakfont(b);\n"
+                  "    log(isdefined(b.font), isdefined(b.alignx), typeof(b.aligny));"));
     // The refusals list the names (the summary keeps each report's first line).
     EXPECT_NE(std::string::npos, scrvm::g_log.find("alignx\"\nShould be one of: left center right:"));
     EXPECT_NE(std::string::npos,
