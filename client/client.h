@@ -14,6 +14,7 @@ enum
 
 // Start-up and shutdown.
 void CL_InitOnce();
+void CL_RegisterMissionGlobalDvars();   // "mg0" .. "mg29", by CL_InitOnce
 void CL_Init(int localClientNum);
 void CL_InitRenderer();
 void CL_ShutdownRenderer();                 // marks the client's renderer stopped

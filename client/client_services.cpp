@@ -38,6 +38,7 @@ void CL_InitOnce()
     Phys_Init();
     Ragdoll_RegisterDvars();
     Ragdoll_AddCommands();
+    CL_RegisterMissionGlobalDvars();
     Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
 }
 

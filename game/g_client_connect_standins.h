@@ -1,6 +1,6 @@
 // What the client connection and spawn use of subsystems built later: the
-// hud elements a disconnecting client owned, the turret a spawning player
-// leaves and the path data a path-connecting run builds. Each records its
+// turret a spawning player leaves and the path data a path-connecting run
+// builds. Each records its
 // calls for the tests and changes nothing else.
 #pragma once
 
@@ -8,16 +8,12 @@ struct GameEntity;
 
 struct ClientConnectStandinCalls
 {
-    int freeHudElemsCalls;   // HudElem_FreeForClient
-    int freeHudElemsOwner;   // the entity number it was given last
     int stopTurretCalls;     // G_ClientStopUsingTurret
     int stopTurretEntity;    // the turret entity number it was given last
     int buildPathsCalls;     // Path_BuildPathData
 };
 extern ClientConnectStandinCalls g_clientConnectStandinCalls;
 
-// Stand-in until the hud elements exist: frees the records the entity owns.
-void HudElem_FreeForClient(GameEntity *ent);
 // Stand-in until the turrets exist: detaches the player using the turret.
 void G_ClientStopUsingTurret(GameEntity *turret);
 // Stand-in until the path graph exists: builds the path data ("g_connectpaths" 2).

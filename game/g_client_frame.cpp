@@ -71,7 +71,7 @@ void ShowFollowed(GameEntity *ent, const PlayerState &followed)
     GameClient *client = ent->client;
     const int otherFlags = client->ps.otherFlags;
     client->ps = followed;
-    HudElem_CopyForClient(2, ent, client->followClient);
+    HudElem_CopyForClient(client, client->followClient, HUDELEM_UPDATE_CURRENT);
     client->ps.otherFlags = (otherFlags & ~OTHERFLAG_PLAYING) | OTHERFLAG_FOLLOWING;
     if (client->spectatorClient >= 0)
         client->ps.otherFlags &= ~(OTHERFLAG_SPECTATING | OTHERFLAG_FREE_FLYING);

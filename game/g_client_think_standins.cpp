@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, weapon fire, hud copies, AI and physics objects, recorded until built.
+// Stand-in: turrets, vehicles, weapon fire, AI and physics objects, recorded until built.
 #include "game/g_local.h"
 
 #include <string.h>
@@ -117,13 +117,6 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
     Copy3(call->vec, velocity);
     call->extra[0] = model;
     call->extra[1] = fuseTime;
-}
-
-void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient)
-{
-    ClientThinkStandinCall *call = Record("HudElem_CopyForClient", spectator, followedClient);
-    if (call)
-        call->extra[0] = kind;
 }
 
 void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point)

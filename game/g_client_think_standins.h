@@ -1,4 +1,4 @@
-// Stand-in: what the client think asks of turrets, vehicles, weapons, hud copies, AI and physics.
+// Stand-in: what the client think asks of turrets, vehicles, weapons, AI and physics.
 #pragma once
 
 #include <stdint.h>
@@ -46,8 +46,6 @@ void G_PlayerTurretThink(GameEntity *player, GameEntity *turret);
 void G_UseOffhandWeapon(GameEntity *player);
 void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *velocity, int weapon, int model,
                         int fuseTime);
-// Hud elements of a followed player for the spectator (kind 2).
-void HudElem_CopyForClient(int kind, GameEntity *spectator, int followedClient);
 // The death of a player.
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);

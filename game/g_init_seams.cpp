@@ -85,7 +85,10 @@ bool G_SavedGameFailedToLoad()
 
 void G_ResetServerDObjPool() {}
 
-void G_FreeLevelObjectsAtShutdown() {}
+void G_FreeLevelObjectsAtShutdown()
+{
+    HudElem_FreeAll();   // the path nodes' and vehicles' script objects are not built yet
+}
 
 void BG_SetServerFrameTime(int, int) {}
 
@@ -124,10 +127,6 @@ bool G_AdvanceEntityAnimTree(GameEntity *ent)
 }
 
 void Path_UpdateBadPlaces() {}
-
-void G_UpdateHudElemsForPlayers() {}
-
-
 
 void G_FreeCorpsesForSkinning() {}
 

@@ -88,7 +88,6 @@ void G_AdvanceAnimBlendWeights(float seconds);
 bool G_AdvanceEntityAnimTree(GameEntity *ent);   // false when the tree reports nothing
 void Path_UpdateBadPlaces();
 void G_ExpireAnimCommands();
-void G_UpdateHudElemsForPlayers();
 void G_FreeCorpsesForSkinning();
 void G_RunDebugDisplays();   // AI paths, expired bad places and vehicle paths
 void G_DumpEntityAnims(int entnum);

@@ -76,6 +76,9 @@ struct LevelLocals
     char nextMap[LEVEL_EXIT_TEXT_SIZE];
     int exitTime;           // level time; 0 none
     int continueDeadline;   // real-time clock in ms; 0 none
+    int exitLevelState;     // 1 a map restart was asked, 3 exitlevel ran; 0 neither
+    int keepPersistent;     // set by the scripts' level change: the clients keep their script objects
+    int missionFailed;
     int loadType;           // 1 new level, 2 from a saved game, 0 once spawned
     int triggerNotifyPass;
     int runningEntity;   // -1 outside the entity pass

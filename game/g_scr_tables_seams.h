@@ -1,7 +1,6 @@
-// Field-name registration of the four script classes, as the class set-up
-// calls it.
+// Field-name registration of the path-node and vehicle-node script classes,
+// as the class set-up calls it.
 #pragma once
 
-void HudElem_AddClassFields();
 void Path_AddNodeFields();
 void VEH_AddVehicleNodeFields();

@@ -216,6 +216,7 @@ void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
 #include "game/g_entity_pool.h"
 #include "game/g_sentient.h"
 #include "game/g_fields.h"
+#include "game/g_hudelem.h"
 #include "game/g_scr_tables.h"
 #include "game/g_debug_draw.h"
 #include "game/g_weapon_models.h"

@@ -63,3 +63,24 @@ void Party_StopParty(int instance);
 void PartyClient_OnGameHostLost(int instance);
 
 void GamerProfile_Frame();
+
+// The gamer profile of each controller: whether it is loaded, and the copies
+// of its settings (among them the mission globals "mg%d") into dvars and back.
+enum
+{
+    GAMER_PROFILE_CONTROLLERS = 4,
+    MISSION_GLOBAL_MAX_DVARS = 30,
+};
+bool GamerProfile_IsLoaded(int controllerIndex);
+void GamerProfile_UpdateDvarsFromProfile(int controllerIndex);
+void GamerProfile_UpdateProfileFromDvars(int controllerIndex, int writeWhenChanged);
+// For tests.
+struct GamerProfileCopyCounts
+{
+    int toDvars;
+    int fromDvars;
+};
+void GamerProfile_SetLoadedForTest(int controllerIndex, bool loaded);
+int GamerProfile_GetMissionGlobalForTest(int controllerIndex, int index);
+GamerProfileCopyCounts GamerProfile_GetCopyCountsForTest();
+void GamerProfile_ResetForTest();

@@ -42,6 +42,7 @@ void SV_RunGameFrame();
 bool SV_IsGameFramePending();
 int SV_GetState();                  // ServerState
 int SV_GetRestartState();           // SV_MAP_RESTART_IN_PROGRESS while a map restart runs
+void SV_SetRestartStateForTest(int state);
 int SV_GetFrameTimeMeasure();       // milliseconds of the last server frame
 void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const char *value);
 void SV_SetConfigstring(int index, const char *text);   // a null text counts as empty
@@ -55,6 +56,36 @@ uint16_t SV_GetConfigstringConst(int index);
 void SV_ResetConfigstrings();
 // Releases every config-string id and clears the per-map record.
 void SV_ClearServer();
+
+// Save requests of the level scripts and the menus, carried out by the
+// server frame's save processing. The request id (counting up from 1), -1
+// while a map restart runs, -2 for a second autosave in one server frame.
+int SV_QueueSave(int autosave, const char *fileName, const char *description, const char *screenShotName, int kind,
+                 int suppressNotify);
+// Hands each active client's round result to the co-operative party's
+// member records.
+void SV_RecordRoundResults();
+
+// Recording for tests: the requests queued (the last SV_SAVE_QUEUE_KEEP) and
+// the hand-overs of round results.
+enum
+{
+    SV_SAVE_QUEUE_KEEP = 8,
+};
+struct SvSaveRequest
+{
+    char name[64];
+    char description[256];
+    char screenShotName[64];
+    int saveId;
+    int type;
+    int autosave;
+    int suppressNotify;
+};
+int SV_GetQueuedSaveCount();
+const SvSaveRequest *SV_GetQueuedSave(int index);   // 0 the oldest kept
+int SV_GetRoundResultsRecordCount();
+void SV_ClearSaveQueue();   // no requests, ids from 1 again
 
 // Map spawning, from the map commands and map restarts.
 void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus);

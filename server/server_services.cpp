@@ -14,7 +14,17 @@ bool SV_IsGameFramePending()
     return false;
 }
 
+namespace
+{
+int sv_restartStateForTest;
+} // namespace
+
 int SV_GetRestartState()
 {
-    return 0;
+    return sv_restartStateForTest;
+}
+
+void SV_SetRestartStateForTest(int state)
+{
+    sv_restartStateForTest = state;
 }

@@ -37,3 +37,4 @@ void SND_UnloadPackFileIndex(void *packIndex);
 #include "sound/snd_phys_aliases.h"
 #include "sound/snd_entity_sounds.h"
 #include "sound/snd_shock_busses.h"
+#include "sound/snd_cinematic_queue.h"

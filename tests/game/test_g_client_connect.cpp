@@ -148,13 +148,19 @@ TEST_F(ClientScriptTest, DisconnectSendsTheMenuResponseThenRunsTheCallbackAndFre
 {
     Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);   // the begin of the set-up
     fstest::SetDvar("ran", "");
+    // The player's own hud element goes; another client's and the shared one stay.
+    GameHudElem *own = HudElem_Alloc(0);
+    GameHudElem *other = HudElem_Alloc(1);
+    GameHudElem *shared = HudElem_Alloc(HUDELEM_OWNER_ALL);
     ClientDisconnect(0);
     EXPECT_EQ("CodeCallback_PlayerDisconnect", Ran());
+    EXPECT_EQ(HE_TYPE_FREE, own->elem.type);
+    EXPECT_EQ(HE_TYPE_TEXT, other->elem.type);
+    EXPECT_EQ(HE_TYPE_TEXT, shared->elem.type);
+    memset(g_hudelems, 0, sizeof(g_hudelems));
     Scr_RunWaitingThreads(SCRIPTINSTANCE_SERVER);
     EXPECT_EQ("-1 disconnect", std::string(Dvar_GetString("menu")));
     EXPECT_EQ("CodeCallback_PlayerDisconnect", Ran());
-    EXPECT_EQ(1, g_clientConnectStandinCalls.freeHudElemsCalls);
-    EXPECT_EQ(0, g_clientConnectStandinCalls.freeHudElemsOwner);
     EXPECT_EQ(0, player->inUse);
     EXPECT_EQ(nullptr, player->sentient);
     EXPECT_EQ(client, player->client);

@@ -72,11 +72,6 @@ struct TestSentient
     int spare[2];
 };
 TestSentient g_sentients[3];
-struct TestHud
-{
-    int spare[5];
-};
-TestHud g_huds[4];
 const char *const kNodeFieldNames[] = {"type", "targetname"};
 
 Sentient *SentientAt(int i)
@@ -106,7 +101,7 @@ protected:
         Path_SetNodesForFields(NodeAt(0), sizeof(TestNode), 4);
         Path_SetFieldNamesForFields(kNodeFieldNames, 2);
         Sentient_SetPoolForFields(SentientAt(0), sizeof(TestSentient), 3);
-        HudElem_SetPoolForFields(reinterpret_cast<GameHudElem *>(&g_huds[0]), sizeof(TestHud), 4);
+        memset(g_hudelems, 0, sizeof(g_hudelems));
     }
 
     void TearDown() override
@@ -116,7 +111,6 @@ protected:
         Path_SetNodesForFields(nullptr, 0, 0);
         Path_SetFieldNamesForFields(nullptr, 0);
         Sentient_SetPoolForFields(nullptr, 0, 0);
-        HudElem_SetPoolForFields(nullptr, 0, 0);
         SV_ClearServer();
         VmTest::TearDown();
     }
@@ -141,7 +135,7 @@ protected:
         Scr_AddClassField(2, kInst, "type", 0);
         Scr_AddClassField(2, kInst, "targetname", 1);
         Scr_AddClassField(3, kInst, "targetname", 0);
-        Scr_AddClassField(1, kInst, "alpha", 3);
+        HudElem_AddClassFields();
         if (beforeRun)
             beforeRun();
         Run("main");
@@ -392,10 +386,9 @@ TEST_F(GFieldsTest, NodeFieldsAreReadOnly)
         "ERR vehicle node is read-only\nundefined\n",
         RunScript("main()\n{\n    n = vnode(2);\n    n.targetname = \"x\";\n    print(typeof(n.targetname));\n}\n"));
     EXPECT_STREQ("VEH_GetNodeField", g_fieldSeamLastCall.routine);
-    EXPECT_EQ("undefined\n",
-              RunScript("main()\n{\n    h = hud(2);\n    h.alpha = 1;\n    print(typeof(h.alpha));\n}\n"));
-    EXPECT_STREQ("HudElem_GetField", g_fieldSeamLastCall.routine);
-    EXPECT_EQ(3, g_fieldSeamLastCall.row);
+    g_hudelems[2].elem.color.rgba = 0;
+    EXPECT_EQ("float\n", RunScript("main()\n{\n    h = hud(2);\n    h.alpha = 1;\n    print(typeof(h.alpha));\n}\n"));
+    EXPECT_EQ(255, g_hudelems[2].elem.color.a);
     // Other names stay plain variables of the node.
     EXPECT_EQ("5\n", RunScript("main()\n{\n    n = node(1);\n    n.mine = 5;\n    print(n.mine);\n}\n"));
 }
@@ -452,8 +445,7 @@ waitdeath(h) { h waittill("death"); print("death"); wait 0.05; print(typeof(h));
     EXPECT_EQ("-- frame 0\ngo 9\n", Summarize(g_log));
     g_log.clear();
     Scr_CreateConstStrings();
-    HudElem_Free(reinterpret_cast<GameHudElem *>(&g_huds[2]));
-    EXPECT_EQ(reinterpret_cast<const void *>(&g_huds[2]), g_fieldSeamLastCall.record);
+    HudElem_Free(&g_hudelems[2]);
     Frames(2);
     EXPECT_EQ("-- frame 1\ndeath\n-- frame 2\nobject/removed entity\n", Summarize(g_log));
 }
