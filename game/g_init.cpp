@@ -11,6 +11,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
+#include "game/g_scr_objectives.h"
 #include "game/g_targets.h"
 #include "gameshared/bg_animscript.h"
 #include "renderer/renderer.h"
@@ -95,6 +96,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     {
         G_ClearConfigStrings(7, 2);
     }
+    GScr_ClearObjectives();
 
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
