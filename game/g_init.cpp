@@ -96,7 +96,6 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     {
         G_ClearConfigStrings(7, 2);
     }
-    GScr_ClearObjectives();
 
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
@@ -188,7 +187,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_MarkRegisteredWeaponsChanged();
     G_ResetLevelAiValues();
 
-    G_ClearConfigStrings(277, 16);
+    GScr_ClearObjectives();
     Target_Init();
     G_ClearWeaponEntityList();
 

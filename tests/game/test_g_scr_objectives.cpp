@@ -1,6 +1,8 @@
 // The objective and battle-map marker builtins through level scripts: the
 // info strings they leave in the config strings, the notices they send to
 // the clients, the checks of objective texts and icons, and their errors.
+#include "tests/game/g_frame_fixture.h"   // first: it brings the system headers
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 #include "game/g_scr_objectives.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/g_scr_builtin_test_support.h"
+#include "tests/script/scr_load_test_support.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -369,6 +372,25 @@ TEST_F(ObjectiveTest, ClearingEmptiesTheSixteenObjectivesOnly)
     for (int i = 0; i < OBJECTIVE_SLOTS; ++i)
         EXPECT_EQ("", Objective(i)) << i;
     EXPECT_EQ("\\state\\1", Configstring(CS_OBJECTIVES + OBJECTIVE_SLOTS));
+}
+
+// A level started again (a restart keeps most config strings) still starts
+// without the objectives of the last one.
+class ObjectiveLevelStartTest : public gframetest::GameFrameTest
+{
+};
+
+TEST_F(ObjectiveLevelStartTest, ARestartedLevelHasNoObjectives)
+{
+    G_ShutdownGame(false);
+    SV_SetConfigstring(CS_OBJECTIVES + 3, "\\state\\1");
+    SV_SetConfigstring(CS_OBJECTIVES + OBJECTIVE_SLOTS - 1, "\\state\\4");
+    ASSERT_EQ("\\state\\1", Objective(3));
+    SaveGame *save = nullptr;
+    const std::string error = scrload::Guarded([&] { G_InitGame(1234, true, "", true, false, &save); });
+    ASSERT_EQ("", gloadtest::StripMarker(error));
+    EXPECT_EQ("", Objective(3));
+    EXPECT_EQ("", Objective(OBJECTIVE_SLOTS - 1));
 }
 
 TEST_F(ObjectiveTest, MarkersFollowAnEntityOrStandAtAPosition)
