@@ -192,7 +192,13 @@ TEST_F(PrecacheBuiltinTest, HeadIconsAndLocationSelectorsFillTheirSlots)
 {
     std::string body = "for (i = 0; i < 15; i++) precacheheadicon(\"head\" + i);"
                        "precacheheadicon(\"HEAD3\"); log(\"duplicate\"); precacheheadicon(\"head15\");";
-    EXPECT_EQ("duplicate\nERR Too many player head icons precached. Max allowed is 15\n", Run2(body, false));
+    Dvar_RegisterInt("developer", 0, 0, 2, 0, "test");
+    Dvar_SetIntByName("developer", 1);
+    const std::string log = Run2(body, false);
+    Dvar_SetIntByName("developer", 0);
+    EXPECT_EQ("duplicate\nERR Too many player head icons precached. Max allowed is 15\n", log);
+    EXPECT_NE(std::string::npos,
+              testconsole::g_console.find("Script tried to precache the player head icon 'HEAD3' more than once\n"));
     EXPECT_EQ("head0", Configstring(CS_HEAD_ICONS));
     EXPECT_EQ("head3", Configstring(CS_HEAD_ICONS + 3));
     EXPECT_EQ("head14", Configstring(CS_HEAD_ICONS + 14));
