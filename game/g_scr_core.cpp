@@ -199,6 +199,11 @@ void PushBool(bool value)
 }
 } // namespace
 
+bool GScr_CheckPlainText(unsigned index, const char *text, const char *context)
+{
+    return CheckPlainText(index, text, context);
+}
+
 char *GScr_BuildMessageString(int first, int last, const char *context, char *out, int size)
 {
     int written = 0;

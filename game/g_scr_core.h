@@ -14,6 +14,10 @@ struct GameEntity;
 // localized references joined by 0x14, player names and plain texts behind
 // 0x15; context names the text in the length error.
 char *GScr_BuildMessageString(int first, int last, const char *context, char *out, int size);
+// The check of a plain (not localized) text parameter: the message separator
+// bytes are an error; true when the text has letters and "loc_warnings" is on
+// (a warning or, with "loc_warningsAsErrors", a popup error was raised).
+bool GScr_CheckPlainText(unsigned index, const char *text, const char *context);
 // The message of all parameters as the server command "<prefix> \"<text>\""
 // to one client, or to every client for -1.
 void GScr_SendGameMessage(int clientNum, const char *prefix);
