@@ -31,7 +31,6 @@ enum
     OBJECTIVE_TEXT_MAX = 1023,
     UNLOCALIZED_TEXT_LIMIT = 1010,   // room left for "UNLOCALIZED: " in front
     OBJECTIVE_ICON_MAX = 63,
-    MESSAGE_CHARS = 2048,
 };
 
 const char kUpdatedText[] = "GAME_OBJECTIVESUPDATED";
@@ -46,31 +45,6 @@ struct InfoText
     char text[MAX_INFO_STRING];
 };
 
-void Error(const char *fmt, ...) VRN_PRINTF(1, 2);
-void ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
-
-// Script texts of any length go into the messages: they are cut to what the
-// error keeps.
-void Error(const char *fmt, ...)
-{
-    char message[MESSAGE_CHARS];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_Error(kInst, message, false);
-}
-
-void ParamError(unsigned index, const char *fmt, ...)
-{
-    char message[MESSAGE_CHARS];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_ParamError(index, kInst, message);
-}
-
 void ReadConfigstring(int index, InfoText *info)
 {
     SV_GetConfigstring(index, info->text, CONFIGSTRING_CHARS);
@@ -83,8 +57,8 @@ bool StoreConfigstring(int index, const InfoText &info, const char *kind, int nu
 {
     if (strlen(info.text) >= CONFIGSTRING_CHARS)
     {
-        Error("%s %i does not fit in its configuration string (more than %i characters): %s\n", kind, number,
-              CONFIGSTRING_CHARS - 1, info.text);
+        GScr_Error("%s %i does not fit in its configuration string (more than %i characters): %s\n", kind, number,
+                   CONFIGSTRING_CHARS - 1, info.text);
         return false;
     }
     SV_SetConfigstring(index, info.text);
@@ -120,8 +94,8 @@ int ObjectiveIndexParam(unsigned index)
     const int number = Scr_GetInt(kInst, index);
     if (number >= 0 && number < OBJECTIVE_SLOTS)
         return number;
-    ParamError(index, "index %i is an illegal objective index. Valid indexes are 0 to %i\n", number,
-               OBJECTIVE_SLOTS - 1);
+    GScr_ParamError(index, "index %i is an illegal objective index. Valid indexes are 0 to %i\n", number,
+                    OBJECTIVE_SLOTS - 1);
     return -1;
 }
 
@@ -134,10 +108,10 @@ int ObjectiveStateParam(unsigned index)
         if (!strcmp(name, kStateNames[state]))
             return state;
     }
-    ParamError(index,
-               "Illegal objective state \"%s\". Valid states are \"empty\", \"active\", \"invisible\", \"done\", "
-               "\"current\", \"failed\"\n",
-               name);
+    GScr_ParamError(index,
+                    "Illegal objective state \"%s\". Valid states are \"empty\", \"active\", \"invisible\", \"done\", "
+                    "\"current\", \"failed\"\n",
+                    name);
     return -1;
 }
 
@@ -154,13 +128,13 @@ bool CheckObjectiveText(unsigned index, const char *text, bool separatorsAllowed
 {
     if (strlen(text) > OBJECTIVE_TEXT_MAX)
     {
-        ParamError(index, "Objective strings is too long (> %i): %s\n", OBJECTIVE_TEXT_MAX, text);
+        GScr_ParamError(index, "Objective strings is too long (> %i): %s\n", OBJECTIVE_TEXT_MAX, text);
         return false;
     }
     if (strchr(text, '"') || strchr(text, ';') || strchr(text, '\\'))
     {
-        ParamError(index, "Objective strings can not have a \", a ;, or a \\ in them. Illegal objective string: %s\n",
-                   text);
+        GScr_ParamError(
+            index, "Objective strings can not have a \", a ;, or a \\ in them. Illegal objective string: %s\n", text);
         return false;
     }
     for (const char *p = text; *p; ++p)
@@ -170,7 +144,7 @@ bool CheckObjectiveText(unsigned index, const char *text, bool separatorsAllowed
             continue;
         if (c < 32 || c > 126)
         {
-            ParamError(index, "Illegal character '%c'(ascii %i) in objective string: %s\n", c, c, text);
+            GScr_ParamError(index, "Illegal character '%c'(ascii %i) in objective string: %s\n", c, c, text);
             return false;
         }
     }
@@ -191,10 +165,11 @@ bool SingleObjectiveText(unsigned index, char *out, int size)
             {
                 if (!isalnum((unsigned char)*p) && *p != '_')
                 {
-                    ParamError(index,
-                               "Illegal localized string reference: %s (must contain only alpha-numeric characters "
-                               "and underscores",
-                               reference);
+                    GScr_ParamError(
+                        index,
+                        "Illegal localized string reference: %s (must contain only alpha-numeric characters "
+                        "and underscores",
+                        reference);
                     return false;
                 }
             }
@@ -214,7 +189,7 @@ bool SingleObjectiveText(unsigned index, char *out, int size)
     }
     if (strlen(text) >= UNLOCALIZED_TEXT_LIMIT)
     {
-        ParamError(index, "%s is too long. Max length is %i\n", "Objective String", CONFIGSTRING_CHARS);
+        GScr_ParamError(index, "%s is too long. Max length is %i\n", "Objective String", CONFIGSTRING_CHARS);
         return false;
     }
     Com_sprintf(out, size, "%s%s", kUnlocalizedMark, text);
@@ -233,13 +208,13 @@ bool SetObjectiveIcon(InfoText *info, unsigned index)
             const unsigned char c = (unsigned char)*p;
             if (c < 32 || c > 126)
             {
-                ParamError(index, "Illegal character '%c'(ascii %i) in objective icon name: %s\n", c, c, name);
+                GScr_ParamError(index, "Illegal character '%c'(ascii %i) in objective icon name: %s\n", c, c, name);
                 return false;
             }
         }
         if (strlen(name) > OBJECTIVE_ICON_MAX)
         {
-            ParamError(index, "Objective icon name is too long (> %i): %s\n", OBJECTIVE_ICON_MAX, name);
+            GScr_ParamError(index, "Objective icon name is too long (> %i): %s\n", OBJECTIVE_ICON_MAX, name);
             return false;
         }
     }
@@ -309,11 +284,11 @@ int MarkerIndexParam(unsigned index, bool addMarker)
     if (number >= 0 && number < MAX_BATTLEMAP_MARKERS)
         return number;
     if (addMarker)
-        ParamError(index, "Index %i is an illegal configString index. Valid indexes are 0 to %i\n", number,
-                   MAX_BATTLEMAP_MARKERS - 1);
+        GScr_ParamError(index, "Index %i is an illegal configString index. Valid indexes are 0 to %i\n", number,
+                        MAX_BATTLEMAP_MARKERS - 1);
     else
-        ParamError(index, "index %i is an illegal configString index. Valid indexes are 0 to %i\n", number,
-                   MAX_BATTLEMAP_MARKERS - 1);
+        GScr_ParamError(index, "index %i is an illegal configString index. Valid indexes are 0 to %i\n", number,
+                        MAX_BATTLEMAP_MARKERS - 1);
     return -1;
 }
 }   // namespace
@@ -348,8 +323,8 @@ void GScr_Objective_Add()
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 2)
     {
-        Error("objective_add needs at least the first two parameters out of its parameter list of: index state "
-              "[string] [position]\n");
+        GScr_Error("objective_add needs at least the first two parameters out of its parameter list of: index state "
+                   "[string] [position]\n");
         return;
     }
     const int number = ObjectiveIndexParam(0);
@@ -458,13 +433,13 @@ void GScr_Objective_AdditionalPosition()
     const int slot = Scr_GetInt(kInst, 1);
     if (slot < 0 || slot >= OBJECTIVE_POSITION_SLOTS)
     {
-        ParamError(1, "index %i is an illegal position index. Valid indexes are 0 to %i\n", slot,
-                   OBJECTIVE_POSITION_SLOTS - 1);
+        GScr_ParamError(1, "index %i is an illegal position index. Valid indexes are 0 to %i\n", slot,
+                        OBJECTIVE_POSITION_SLOTS - 1);
         return;
     }
     if (Scr_GetNumParam(kInst) < 3)
     {
-        Error("parameter %d does not exist", 3);
+        GScr_Error("parameter %d does not exist", 3);
         return;
     }
     char orgKey[8];
@@ -519,8 +494,8 @@ void GScr_BattleMap_AddMarker()
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 3)
     {
-        Error("battlemap_addmarker needs at least three parameters out of its parameter list of: index shader "
-              "{entity or vector} [scale]\n");
+        GScr_Error("battlemap_addmarker needs at least three parameters out of its parameter list of: index shader "
+                   "{entity or vector} [scale]\n");
         return;
     }
     const int number = MarkerIndexParam(0, true);
@@ -549,7 +524,7 @@ void GScr_BattleMap_AddMarker()
     }
     else
     {
-        ParamError(2, "Marker is neither an entity nor a vector.\n");
+        GScr_ParamError(2, "Marker is neither an entity nor a vector.\n");
         return;
     }
     if (count > 3)
@@ -557,7 +532,7 @@ void GScr_BattleMap_AddMarker()
         const float scale = Scr_GetFloat(kInst, 3);
         if (scale < 0.0f)
         {
-            ParamError(3, "Negative scale.\n");
+            GScr_ParamError(3, "Negative scale.\n");
             return;
         }
         char text[64];
@@ -571,7 +546,7 @@ void GScr_BattleMap_RemoveMarker()
 {
     if (Scr_GetNumParam(kInst) < 1)
     {
-        Error("battlemap_removemarker needs one parameter: index\n");
+        GScr_Error("battlemap_removemarker needs one parameter: index\n");
         return;
     }
     const int number = MarkerIndexParam(0, false);

@@ -25,28 +25,16 @@ enum
 {
     CONFIGSTRING_CHARS = 1024,
     PRECACHE_STRING_CHARS = 1024,
-    MESSAGE_CHARS = 1100,
 };
 
 ShellShockParams g_shellShockParams[MAX_SHELLSHOCKS];
-
-void Error(const char *fmt, ...) VRN_PRINTF(1, 2);
-void Error(const char *fmt, ...)
-{
-    char message[MESSAGE_CHARS];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_Error(kInst, message, false);
-}
 
 // Registration is open only until the level's scripts first wait.
 bool RegistrationOpen(const char *message)
 {
     if (level.initializing)
         return true;
-    Error("%s", message);
+    GScr_Error("%s", message);
     return false;
 }
 
@@ -101,9 +89,9 @@ void PrecacheNamedSlot(NamedSlotKind kind, const char *name)
     if (freeSlot < 0)
     {
         if (headIcons)
-            Error("Too many player head icons precached. Max allowed is %i", count);
+            GScr_Error("Too many player head icons precached. Max allowed is %i", count);
         else
-            Error("Too many location selectors precached. Max allowed is %i", count);
+            GScr_Error("Too many location selectors precached. Max allowed is %i", count);
         return;
     }
     const ConfigStringBundleEntry entry = {first + freeSlot, name};
@@ -115,7 +103,7 @@ int GScr_GetStatusIconIndex(const char *name)
 {
     const int index = FindNamedSlot(name, CS_STATUS_ICONS, MAX_STATUS_ICONS);
     if (index < 0)
-        Error("Status icon '%s' was not precached\n", name);
+        GScr_Error("Status icon '%s' was not precached\n", name);
     return index;
 }
 
@@ -123,7 +111,7 @@ int GScr_GetHeadIconIndex(const char *name)
 {
     const int index = FindNamedSlot(name, CS_HEAD_ICONS, MAX_HEAD_ICONS);
     if (index < 0)
-        Error("Head icon '%s' was not precached\n", name);
+        GScr_Error("Head icon '%s' was not precached\n", name);
     return index;
 }
 
@@ -131,7 +119,7 @@ int GScr_GetLocationSelectorIndex(const char *name)
 {
     const int index = FindNamedSlot(name, CS_LOCATION_SELECTORS, MAX_LOCATION_SELECTORS);
     if (index < 0)
-        Error("Location selector '%s' was not precached\n", name);
+        GScr_Error("Location selector '%s' was not precached\n", name);
     return index;
 }
 
