@@ -23,4 +23,4 @@ void G_RegisterPlayerFields();
 void G_SetPlayerField(int row, GameClient *client);
 void G_GetPlayerField(int row, GameClient *client);
 
-#include "game/g_client_fields_seams.h"
+#include "game/g_scr_precache.h"

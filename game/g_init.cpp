@@ -11,6 +11,7 @@
 #include "game/g_init_seams.h"
 #include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
+#include "game/g_scr_objectives.h"
 #include "game/g_targets.h"
 #include "gameshared/bg_animscript.h"
 #include "renderer/renderer.h"
@@ -186,7 +187,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_MarkRegisteredWeaponsChanged();
     G_ResetLevelAiValues();
 
-    G_ClearConfigStrings(277, 16);
+    GScr_ClearObjectives();
     Target_Init();
     G_ClearWeaponEntityList();
 

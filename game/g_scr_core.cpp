@@ -29,32 +29,6 @@ enum
 
 int g_scrPrintChannel = CON_CHANNEL_SCRIPT;
 
-[[noreturn]] void ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
-[[noreturn]] void Error(const char *fmt, ...) VRN_PRINTF(1, 2);
-
-// Messages carry script texts of any length: they are cut to the kept size.
-[[noreturn]] void ParamError(unsigned index, const char *fmt, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_ParamError(index, kInst, message);
-    abort();   // Scr_ParamError leaves the builtin
-}
-
-[[noreturn]] void Error(const char *fmt, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_Error(kInst, message, false);
-    abort();
-}
-
 void SendCommand(int clientNum, int type, const char *fmt, ...) VRN_PRINTF(3, 4);
 void SendCommand(int clientNum, int type, const char *fmt, ...)
 {
@@ -77,9 +51,10 @@ void CheckLocalizedReference(unsigned index, const char *text)
     for (const char *p = text; *p; ++p)
     {
         if (!isalnum((unsigned char)*p) && *p != '_')
-            ParamError(index, "Illegal localized string reference: %s must contain only alpha-numeric characters "
-                                 "and underscores",
-                                 text);
+            GScr_ParamError(index,
+                            "Illegal localized string reference: %s must contain only alpha-numeric characters "
+                            "and underscores",
+                            text);
     }
 }
 
@@ -92,7 +67,7 @@ bool CheckPlainText(unsigned index, const char *text, const char *context)
     {
         const unsigned char c = (unsigned char)*p;
         if (c == 20 || c == 21 || c == 22)
-            ParamError(index, "bad escape character (%i) present in string", c);
+            GScr_ParamError(index, "bad escape character (%i) present in string", c);
         if (isalpha(c))
             letters = true;
     }
@@ -112,7 +87,7 @@ bool CheckPlainText(unsigned index, const char *text, const char *context)
 void CheckLength(unsigned index, int written, int length, int extra, const char *context, int size)
 {
     if (written + length + extra >= size)
-        ParamError(index, "%s is too long. Max length is %i\n", context, size);
+        GScr_ParamError(index, "%s is too long. Max length is %i\n", context, size);
 }
 
 // Bytes a message may carry; the rest show as '.'.
@@ -154,10 +129,10 @@ void DvarValueText(char *out, int keep)
 const char *DvarNameParam()
 {
     if (Scr_GetNumParam(kInst) < 2)
-        Error("parameter %d does not exist", 2);
+        GScr_Error("parameter %d does not exist", 2);
     const char *name = Scr_GetString(kInst, 0);
     if (!Dvar_IsValidName(name))
-        Error("Dvar %s has an invalid dvar name", name);
+        GScr_Error("Dvar %s has an invalid dvar name", name);
     return name;
 }
 
@@ -167,6 +142,30 @@ void PushDvarText(const char *name)
 }
 
 } // namespace
+
+// Messages carry script texts of any length: they are cut to what the error
+// keeps.
+void GScr_ParamError(unsigned index, const char *fmt, ...)
+{
+    char message[SCRIPT_ERROR_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+    Scr_ParamError(index, SCRIPTINSTANCE_SERVER, message);
+    abort();   // Scr_ParamError leaves the builtin
+}
+
+void GScr_Error(const char *fmt, ...)
+{
+    char message[SCRIPT_ERROR_MESSAGE_SIZE];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof(message), fmt, args);
+    va_end(args);
+    Scr_Error(SCRIPTINSTANCE_SERVER, message, false);
+    abort();   // Scr_Error leaves the builtin
+}
 
 void GScr_CheckSpawnRange(const char *kind, const Vec3 &origin)
 {
@@ -178,11 +177,11 @@ void GScr_CheckSpawnRange(const char *kind, const Vec3 &origin)
     {
         if (origin[i] >= lo[i] && origin[i] <= hi[i])
             continue;
-        Error("Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can be "
-                 "sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between (%0.2f, "
-                 "%0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
-                 kind, origin.x, origin.y, origin.z, centre.x, centre.y, centre.z, lo.x, lo.y, lo.z, hi.x, hi.y,
-                 hi.z);
+        GScr_Error(
+            "Trying to spawn %s at position (%0.2f, %0.2f, %0.2f) will place it outside of map ranges that can be "
+            "sent across the network.\n Which given a map center (%0.2f, %0.2f, %0.2f) should be between (%0.2f, "
+            "%0.2f, %0.2f) to (%0.2f, %0.2f, %0.2f)\n",
+            kind, origin.x, origin.y, origin.z, centre.x, centre.y, centre.z, lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     }
 }
 
@@ -199,6 +198,11 @@ void PushBool(bool value)
 }
 } // namespace
 
+bool GScr_CheckPlainText(unsigned index, const char *text, const char *context)
+{
+    return CheckPlainText(index, text, context);
+}
+
 char *GScr_BuildMessageString(int first, int last, const char *context, char *out, int size)
 {
     int written = 0;
@@ -207,7 +211,7 @@ char *GScr_BuildMessageString(int first, int last, const char *context, char *ou
     {
         const unsigned index = (unsigned)i;
         if (i >= count)
-            Error("parameter %d does not exist", i + 1);
+            GScr_Error("parameter %d does not exist", i + 1);
         char nameText[64];
         const char *text;
         bool unlocalized = false;
@@ -225,7 +229,7 @@ char *GScr_BuildMessageString(int first, int last, const char *context, char *ou
         {
             const GameEntity *ent = Scr_GetEntity(index);
             if (!ent->client)
-                ParamError(index, "Entity is not a player");
+                GScr_ParamError(index, "Entity is not a player");
             PlayerMessageName(ent, nameText, sizeof(nameText));
             text = nameText;
             CheckLength(index, written, (int)strlen(text), 1, context, size);
@@ -296,15 +300,15 @@ bool G_OkToSpawn()
 void GScr_CreatePrintChannel()
 {
     if (Scr_GetNumParam(kInst) != 1)
-        Error("illegal call to createprintchannel()");
+        GScr_Error("illegal call to createprintchannel()");
     if (!Con_OpenChannel(Scr_GetString(kInst, 0), true))
-        Error("Unable to create new channel.  Maximum number of channels exeeded.");
+        GScr_Error("Unable to create new channel.  Maximum number of channels exeeded.");
 }
 
 void GScr_SetPrintChannel()
 {
     if (Scr_GetNumParam(kInst) != 1)
-        Error("illegal call to setprintchannel()");
+        GScr_Error("illegal call to setprintchannel()");
     int channel = -1;
     const unsigned type = Scr_GetType(kInst, 0);
     if (type == SCR_TYPE_STRING)
@@ -317,9 +321,9 @@ void GScr_SetPrintChannel()
         channel = Scr_GetInt(kInst, 0);
     }
     if (channel < 0 || channel > 255 || !Con_IsChannelOpen(channel))
-        ParamError(0, "Invalid Print Channel");
+        GScr_ParamError(0, "Invalid Print Channel");
     if (!Con_ScriptHasPermission(channel))
-        Error("Script does not have permission to print to this channel");
+        GScr_Error("Script does not have permission to print to this channel");
     const int previous = g_scrPrintChannel;
     g_scrPrintChannel = channel;
     Scr_AddInt(kInst, previous);
@@ -360,21 +364,21 @@ void GScr_CoopInfo()
 {
     const unsigned count = Scr_GetNumParam(kInst);
     if (count != 2 && count != 3)
-        Error("Incorrect number of parameters");
+        GScr_Error("Incorrect number of parameters");
     static const char *const kKinds[] = {
         "msgcoop_1stplace",       "msgcoop_playerdown",     "msgcoop_killstreakwon", "msgcoop_killstreaklost",
         "msgcoop_message_player", "msgcoop_message_all",    "msgcoop_collectible",
     };
     const int player = IsEntityParam(1) ? Scr_GetEntity(1)->s.number : -1;
     if (player < 0 || player >= MAX_GAME_CLIENTS)
-        Error("Parameter 2 (player) is either invalid or not a player");
+        GScr_Error("Parameter 2 (player) is either invalid or not a player");
     const char *kindName = Scr_GetString(kInst, 0);
     int kind = -1;
     for (int i = 0; i < (int)(sizeof(kKinds) / sizeof(kKinds[0])); ++i)
         if (!I_stricmp(kindName, kKinds[i]))
             kind = i;
     if (kind < 0)
-        Error("Parameter 1 (msgcoop_*) is invalid");
+        GScr_Error("Parameter 1 (msgcoop_*) is invalid");
     // The text is the command's last word: quotes, backslashes and control
     // bytes would end it or start another command on the client.
     char text[GAME_MESSAGE_SIZE];
@@ -405,14 +409,14 @@ void GScr_Print3d()
 {
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 2 || count > 6)
-        Error("illegal call to print3d()");
+        GScr_Error("illegal call to print3d()");
 }
 
 void GScr_Line()
 {
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 2 || count > 6)
-        Error("illegal call to line()");
+        GScr_Error("illegal call to line()");
 }
 
 // ---------------------------------------------------------------------------
@@ -421,18 +425,18 @@ void GScr_Line()
 void GScr_Assert()
 {
     if (!Scr_GetInt(kInst, 0))
-        Error("assert fail");
+        GScr_Error("assert fail");
 }
 
 void GScr_AssertEx()
 {
     if (!Scr_GetInt(kInst, 0))
-        Error("assert fail: %s", Scr_GetString(kInst, 1));
+        GScr_Error("assert fail: %s", Scr_GetString(kInst, 1));
 }
 
 void GScr_AssertMsg()
 {
-    Error("assert fail: %s", Scr_GetString(kInst, 0));
+    GScr_Error("assert fail: %s", Scr_GetString(kInst, 0));
 }
 
 void GScr_IsDefined()
@@ -549,13 +553,14 @@ void GScr_SetDvar()
             Dvar_SetFromString(dvar, value, DVAR_SOURCE_SCRIPT);
             return;
         }
-        Error("Invalid Dvar set: %s - Menu-Writable Dvars can be changed by script, but only from levels that start "
-                 "with '%s'.\n",
-                 name, "menu_");
+        GScr_Error(
+            "Invalid Dvar set: %s - Menu-Writable Dvars can be changed by script, but only from levels that start "
+            "with '%s'.\n",
+            name, "menu_");
     }
-    Error("Invalid Dvar set: %s - Internal Dvars cannot be changed by script. Use 'setsaveddvar' to alter SAVED "
-             "internal dvars\n",
-             name);
+    GScr_Error("Invalid Dvar set: %s - Internal Dvars cannot be changed by script. Use 'setsaveddvar' to alter SAVED "
+               "internal dvars\n",
+               name);
 }
 
 void GScr_SetSavedDvar()
@@ -566,9 +571,9 @@ void GScr_SetSavedDvar()
     DvarValueText(value, DVAR_VALUE_SIZE);
     const Dvar *dvar = Dvar_FindVar(name);
     if (!dvar)
-        Error("SetSavedDvar(): The dvar \"%s\" does not exist.", name);
+        GScr_Error("SetSavedDvar(): The dvar \"%s\" does not exist.", name);
     if (!(dvar->flags & DVAR_SAVED))
-        Error("SetSavedDvar can only be called on dvars with the SAVED flag set");
+        GScr_Error("SetSavedDvar can only be called on dvars with the SAVED flag set");
     Dvar_SetFromString(dvar, value, DVAR_SOURCE_SCRIPT);
 }
 
@@ -606,7 +611,7 @@ void GScr_GetEntByNum()
 void GScr_GetSpawnerArray()
 {
     if (Scr_GetNumParam(kInst))
-        Error("cannot call getspawnerarray with parameters");
+        GScr_Error("cannot call getspawnerarray with parameters");
     Scr_MakeArray(kInst);
     for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
     {
@@ -656,7 +661,7 @@ void GScr_Spawn()
     ent->currentOrigin = origin;
     ent->spawnflags = spawnflags;
     if (!G_CallSpawnEntity(ent))
-        Error("unable to spawn \"%s\" entity", Scr_StringFromId(ent->classname, kInst));
+        GScr_Error("unable to spawn \"%s\" entity", Scr_StringFromId(ent->classname, kInst));
     Scr_AddEntity(ent);
 }
 
@@ -664,7 +669,7 @@ void GScr_SpawnCollision()
 {
     const char *model = Scr_GetString(kInst, 0);
     if (!model[0])
-        ParamError(0, "SpawnCollision: Collision model name %s is not valid.", model);
+        GScr_ParamError(0, "SpawnCollision: Collision model name %s is not valid.", model);
     char modelName[256];
     I_strncpyz(modelName, model, sizeof(modelName));
     const ScrStringId targetname = Scr_GetConstString(kInst, 1);
@@ -687,5 +692,5 @@ void GScr_SpawnCollision()
 
 void GScr_GetBrushModelCenter()
 {
-    Error("Depricated - use GetOrigin.\n");
+    GScr_Error("Depricated - use GetOrigin.\n");
 }

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "core/com_print.h"
 #include "core/com_types.h"
 
 struct GameEntity;
@@ -14,9 +15,23 @@ struct GameEntity;
 // localized references joined by 0x14, player names and plain texts behind
 // 0x15; context names the text in the length error.
 char *GScr_BuildMessageString(int first, int last, const char *context, char *out, int size);
+// The check of a plain (not localized) text parameter: the message separator
+// bytes are an error; true when the text has letters and "loc_warnings" is on
+// (a warning or, with "loc_warningsAsErrors", a popup error was raised).
+bool GScr_CheckPlainText(unsigned index, const char *text, const char *context);
 // The message of all parameters as the server command "<prefix> \"<text>\""
 // to one client, or to every client for -1.
 void GScr_SendGameMessage(int clientNum, const char *prefix);
+// Script errors of the server instance with a formatted text, cut at
+// SCRIPT_ERROR_MESSAGE_SIZE - 1 characters so that a long script text still
+// shows with its message; the parameter error blames parameter index.
+// Neither returns to the builtin.
+enum
+{
+    SCRIPT_ERROR_MESSAGE_SIZE = 2048,
+};
+[[noreturn]] void GScr_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
+[[noreturn]] void GScr_ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
 // Copies text for a quoted server command: double quotes, backslashes, line
 // breaks and other control bytes are left out, so that the command's words
 // stay as they were meant. out holds size bytes.

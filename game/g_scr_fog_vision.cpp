@@ -44,19 +44,6 @@ int RoundedMs(float seconds)
     return (int)floorf(seconds * 1000.0f + 0.5f);
 }
 
-GameEntity *ClientEntity(scr_entref_t entref, const char *invalidText)
-{
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return nullptr;
-    if (!ent->inUse || !ent->client)
-    {
-        Scr_Error(kInst, invalidText, false);
-        return nullptr;
-    }
-    return ent;
-}
-
 // Sets value under the key of one client number, or of each client with
 // EVERY_CLIENT, in the info string of config string index.
 void SetClientKeyedValue(int index, int clientNum, const char *value)
@@ -155,7 +142,7 @@ void VisionSetFunction(const VisionSetKind &kind)
 
 void VisionSetMethod(scr_entref_t entref, const VisionSetKind &kind)
 {
-    if (const GameEntity *ent = ClientEntity(entref, kind.invalidClient))
+    if (const GameEntity *ent = GScr_ClientEntityForRef(entref, kind.invalidClient))
         SetVisionSet(kind, ent->s.number, kind.methodUsage);
 }
 
@@ -304,7 +291,8 @@ void ScrCmd_VisionSetLastStand(scr_entref_t entref)
 
 void ScrCmd_GetVisionSetNaked(scr_entref_t entref)
 {
-    const GameEntity *ent = ClientEntity(entref, "getvisionsetnaked() called on an invalid client entity.\n");
+    const GameEntity *ent =
+        GScr_ClientEntityForRef(entref, "getvisionsetnaked() called on an invalid client entity.\n");
     if (!ent)
         return;
     char text[SV_CONFIGSTRING_SIZE];
@@ -329,7 +317,8 @@ void GScr_SetExpFog()
 
 void ScrCmd_SetExpFog(scr_entref_t entref)
 {
-    if (const GameEntity *ent = ClientEntity(entref, "setexponentialfog() called on an invalid client entity.\n"))
+    if (const GameEntity *ent =
+            GScr_ClientEntityForRef(entref, "setexponentialfog() called on an invalid client entity.\n"))
         SetFog(false, ent->s.number);
 }
 
@@ -340,7 +329,8 @@ void GScr_SetVolFog()
 
 void ScrCmd_SetVolFog(scr_entref_t entref)
 {
-    if (const GameEntity *ent = ClientEntity(entref, "setvolumetricfog() called on an invalid client entity.\n"))
+    if (const GameEntity *ent =
+            GScr_ClientEntityForRef(entref, "setvolumetricfog() called on an invalid client entity.\n"))
         SetFog(true, ent->s.number);
 }
 

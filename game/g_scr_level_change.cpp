@@ -37,30 +37,6 @@ enum
     SERVER_INFO_DVAR_FLAGS = DVAR_EXTERNAL | DVAR_SERVER_EXTRA,
 };
 
-[[noreturn]] void Error(const char *fmt, ...) VRN_PRINTF(1, 2);
-[[noreturn]] void Error(const char *fmt, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_Error(kInst, message, false);
-    abort();   // Scr_Error leaves the builtin
-}
-
-[[noreturn]] void ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
-[[noreturn]] void ParamError(unsigned index, const char *fmt, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_ParamError(index, kInst, message);
-    abort();
-}
-
 bool IsPlayer(const GameEntity &ent, ScrStringId player)
 {
     return ent.inUse && player && ent.classname == player;
@@ -82,7 +58,7 @@ int ExitTimeParam(unsigned index)
 {
     const int exitTime = (int)lroundf(Scr_GetFloat(kInst, index) * 1000.0f);
     if (exitTime < 0)
-        ParamError(index, "exitTime cannot be negative");
+        GScr_ParamError(index, "exitTime cannot be negative");
     return exitTime;
 }
 
@@ -103,10 +79,10 @@ const char *LevelExitNameParam(unsigned index, const char *what)
 {
     const char *name = Scr_GetString(kInst, index);
     if (name[0] && !G_IsValidLevelExitName(name))
-        ParamError(index,
-                   "Illegal %s name \"%.64s\": a %s name holds only letters, digits, '_', '-' and '/', at most "
-                   "63 of them",
-                   what, name, what);
+        GScr_ParamError(index,
+                        "Illegal %s name \"%.64s\": a %s name holds only letters, digits, '_', '-' and '/', at most "
+                        "63 of them",
+                        what, name, what);
     return name;
 }
 
@@ -133,7 +109,7 @@ bool ChangeLevel()
 void QueueInGameCinematic(int flags, const char *usage)
 {
     if (Scr_GetNumParam(kInst) != 1)
-        Error("%s", usage);
+        GScr_Error("%s", usage);
     const char *name = Scr_GetString(kInst, 0);
     Sys_EnterCriticalSection(CRITSECT_CINEMATIC);
     I_strncpyz(cinematicQueue.queuedName, name, sizeof(cinematicQueue.queuedName));
@@ -152,8 +128,8 @@ const Dvar *MissionGlobalDvar(int index)
 void GScr_ExitLevel()
 {
     if (level.exitLevelState)
-        Error("%s", level.exitLevelState == EXIT_STATE_MAP_RESTART ? "map_restart already called"
-                                                                   : "exitlevel already called");
+        GScr_Error("%s", level.exitLevelState == EXIT_STATE_MAP_RESTART ? "map_restart already called"
+                                                                        : "exitlevel already called");
     const int keepPersistent = Scr_GetNumParam(kInst) ? Scr_GetInt(kInst, 0) : 0;
     level.exitLevelState = EXIT_STATE_EXIT_LEVEL;
     level.keepPersistent = keepPersistent;
@@ -169,7 +145,7 @@ void GScr_ChangeLevel()
 void GScr_MissionSuccess()
 {
     if (Scr_GetNumParam(kInst) > 2)
-        Error("missionSuccess only takes two parameters: missionSuccess(nextMap, persistent)\n");
+        GScr_Error("missionSuccess only takes two parameters: missionSuccess(nextMap, persistent)\n");
     ChangeLevel();
     level.victoryScreen = 1;
 }
@@ -233,7 +209,7 @@ void GScr_CinematicInGameLoopFromFastFile()
 void GScr_StopCinematicInGame()
 {
     if (Scr_GetNumParam(kInst))
-        Error("stopcinematicingame takes no parameters: stopcinematicingame()\n");
+        GScr_Error("stopcinematicingame takes no parameters: stopcinematicingame()\n");
     R_Cinematic_ClearQueued();
     Sys_EnterCriticalSection(CRITSECT_CINEMATIC);
     Sys_EnterCriticalSection(CRITSECT_CINEMATIC_TARGET);
@@ -247,12 +223,12 @@ void GScr_SetMissionDvar()
 {
     const char *name = Scr_GetString(kInst, 0);
     if (strcmp(name, "mis_01") && strcmp(name, "mis_difficulty"))
-        Error("Invalid mission dvar name: %s\n", name);
+        GScr_Error("Invalid mission dvar name: %s\n", name);
     const Dvar *dvar = Dvar_FindVar(name);
     if (!dvar)
-        Error("Mission dvar has valid name, but was not found: %s\n", name);
+        GScr_Error("Mission dvar has valid name, but was not found: %s\n", name);
     if (dvar->type != DVAR_TYPE_INT && dvar->type != DVAR_TYPE_STRING)
-        Error("Mission dvar has valid name, but invalid type: %s is of type %i\n", name, (int)dvar->type);
+        GScr_Error("Mission dvar has valid name, but invalid type: %s is of type %i\n", name, (int)dvar->type);
     if (dvar->type == DVAR_TYPE_INT)
         Dvar_SetInt(dvar, Scr_GetInt(kInst, 1), DVAR_SOURCE_SCRIPT);
     else
@@ -264,14 +240,14 @@ void GScr_SetMissionDvar()
 void GScr_SetPersistentProfileVar()
 {
     if (Scr_GetNumParam(kInst) != 2)
-        Error("SetPersistentProfileVar() called with wrong params.\n");
+        GScr_Error("SetPersistentProfileVar() called with wrong params.\n");
     const int index = Scr_GetInt(kInst, 0);
     const int value = Scr_GetInt(kInst, 1);
     if (index < 0 || index >= MISSION_GLOBAL_MAX_DVARS)
-        Error("SetPersistentProfileVar() called with wrong param range. Index must be 0 to "
-              "MISSION_GLOBAL_MAX_DVARS.\n");
+        GScr_Error("SetPersistentProfileVar() called with wrong param range. Index must be 0 to "
+                   "MISSION_GLOBAL_MAX_DVARS.\n");
     if (value < 0 || value > MISSION_GLOBAL_MAX_VALUE)
-        Error("SetPersistentProfileVar() called with wrong param range. Value must be 0 to 255.\n");
+        GScr_Error("SetPersistentProfileVar() called with wrong param range. Value must be 0 to 255.\n");
     char name[16];
     snprintf(name, sizeof(name), "mg%d", index);
     Dvar_SetIntByName(name, value);
@@ -280,7 +256,7 @@ void GScr_SetPersistentProfileVar()
 void GScr_GetPersistentProfileVar()
 {
     if (Scr_GetNumParam(kInst) != 2)
-        Error("GetPersistentProfileVar() called with wrong params.\n");
+        GScr_Error("GetPersistentProfileVar() called with wrong params.\n");
     const int index = Scr_GetInt(kInst, 0);
     const int defaultValue = Scr_GetInt(kInst, 1);
     // A script error would end the thread: the call reports the error and

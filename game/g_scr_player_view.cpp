@@ -5,7 +5,7 @@
 
 #include "client/client.h"
 #include "core/core.h"
-#include "game/g_client_fields_seams.h"
+#include "game/g_scr_precache.h"
 #include "game/g_local.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables.h"

@@ -8,6 +8,7 @@
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/g_save_standins.h"
+#include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
 #include "server/server.h"
 
@@ -24,18 +25,6 @@ enum
     SAVE_ID_SECOND_IN_FRAME = -2,
     RECENT_LOAD_MSEC = 2000,
 };
-
-[[noreturn]] void Error(const char *fmt, ...) VRN_PRINTF(1, 2);
-[[noreturn]] void Error(const char *fmt, ...)
-{
-    char message[1024];
-    va_list args;
-    va_start(args, fmt);
-    vsnprintf(message, sizeof(message), fmt, args);
-    va_end(args);
-    Scr_Error(kInst, message, false);
-    abort();   // Scr_Error leaves the builtin
-}
 
 // The save name becomes part of a file name under the player's save folder:
 // only letters, digits, '_' and '-', so that it can name no other folder or
@@ -56,7 +45,7 @@ bool IsPlainSaveName(const char *name)
 int QueueScriptSave(int kind)
 {
     if (g_entities[0].health <= 0)
-        Error("Attempting to save while dead\n");
+        GScr_Error("Attempting to save while dead\n");
     const unsigned numParams = Scr_GetNumParam(kInst);
     const char *saveName = Scr_GetString(kInst, 0);
     if (!saveName[0])
@@ -82,9 +71,9 @@ int QueueScriptSave(int kind)
     SaveGame_SetCommittedByCode(false);
     const int saveId = SV_QueueSave(1, fileName, description, screenShot, kind, suppressNotify);
     if (saveId == SAVE_ID_SECOND_IN_FRAME)
-        Error("Attempting to save multiple times in a single frame.\n");
+        GScr_Error("Attempting to save multiple times in a single frame.\n");
     if (saveId == SAVE_ID_DURING_RESTART)
-        Error("Attempting to save during a restart.\n");
+        GScr_Error("Attempting to save during a restart.\n");
     return saveId;
 }
 }   // namespace
@@ -112,12 +101,13 @@ void GScr_CommitSave()
         const int lastId = SaveGame_GetLastSaveId();
         if (lastId == saveId || !lastId)
             return;
-        Error("Save Commit attempted with no valid committable save available");
+        GScr_Error("Save Commit attempted with no valid committable save available");
     }
     if (SaveGame_GetPendingSaveId() != saveId)
-        Error("Save Commit attempted on incorrect save currentsave:%i, commit:%i", saveId, SaveGame_GetPendingSaveId());
+        GScr_Error("Save Commit attempted on incorrect save currentsave:%i, commit:%i", saveId,
+                   SaveGame_GetPendingSaveId());
     if (!SaveGame_Commit())
-        Error("Attempting to commit an invalid save");
+        GScr_Error("Attempting to commit an invalid save");
 }
 
 void GScr_IsSaveSuccessful()

@@ -1088,6 +1088,19 @@ GameEntity *GScr_EntityForRef(scr_entref_t entref)
     return &g_entities[entref.entnum];
 }
 
+GameEntity *GScr_ClientEntityForRef(scr_entref_t entref, const char *invalidText)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return nullptr;
+    if (!ent->inUse || !ent->client)
+    {
+        Scr_Error(SCRIPTINSTANCE_SERVER, invalidText, false);
+        return nullptr;
+    }
+    return ent;
+}
+
 GameEntity *GScr_PlayerForRef(scr_entref_t entref)
 {
     GameEntity *ent = GScr_EntityForRef(entref);

@@ -75,6 +75,10 @@ GameEntity *GScr_PlayerForRef(scr_entref_t entref);
 // not an entity ("not an entity") or not a player ("entity %i is not a
 // player"); null after the error.
 GameEntity *GScr_PlayerMethodEntity(scr_entref_t entref);
+// The player a method that changes one client's view runs on: an entity in
+// use with a client, else the script error invalidText that names the
+// method; null after an error.
+GameEntity *GScr_ClientEntityForRef(scr_entref_t entref, const char *invalidText);
 
 // The weapon index named by a script parameter: while the level starts an
 // unknown weapon is loaded and registered, afterwards only loaded weapons are

@@ -37,21 +37,6 @@ enum
     COMMAND_PHYSICS_GRAVITY_DIR = '2',
 };
 
-// The player a method runs on: an entity in use with a client, else the
-// error that names the method.
-GameEntity *ClientEntity(scr_entref_t entref, const char *invalidText)
-{
-    GameEntity *ent = GScr_EntityForRef(entref);
-    if (!ent)
-        return nullptr;
-    if (!ent->inUse || !ent->client)
-    {
-        Scr_Error(kInst, invalidText, false);
-        return nullptr;
-    }
-    return ent;
-}
-
 // Script seconds as the whole milliseconds the overlays count, cut toward 0.
 int TruncatedMs(float seconds)
 {
@@ -66,7 +51,7 @@ void SendToPlayer(const GameEntity *ent, const char *text)
 // setblur and startfadingblur: a blur amount and its time.
 void Blur(scr_entref_t entref, char command)
 {
-    const GameEntity *ent = ClientEntity(entref, "setblur() called on an invalid client entity.\n");
+    const GameEntity *ent = GScr_ClientEntityForRef(entref, "setblur() called on an invalid client entity.\n");
     if (!ent)
         return;
     const float blur = Scr_GetFloat(kInst, 0);
@@ -90,7 +75,7 @@ void Blur(scr_entref_t entref, char command)
 // The overlays that only last a while: one time in seconds.
 void TimedOverlay(scr_entref_t entref, char command, const char *invalidText)
 {
-    const GameEntity *ent = ClientEntity(entref, invalidText);
+    const GameEntity *ent = GScr_ClientEntityForRef(entref, invalidText);
     if (!ent)
         return;
     const float seconds = Scr_GetFloat(kInst, 0);
@@ -128,7 +113,7 @@ void ScrCmd_StartFadingBlur(scr_entref_t entref)
 
 void ScrCmd_SetDoubleVision(scr_entref_t entref)
 {
-    const GameEntity *ent = ClientEntity(entref, "setdoublevision() called on an invalid client entity.\n");
+    const GameEntity *ent = GScr_ClientEntityForRef(entref, "setdoublevision() called on an invalid client entity.\n");
     if (!ent)
         return;
     const float amount = Scr_GetFloat(kInst, 0);
@@ -148,7 +133,7 @@ void ScrCmd_SetDoubleVision(scr_entref_t entref)
 
 void ScrCmd_SetWaterDrops(scr_entref_t entref)
 {
-    const GameEntity *ent = ClientEntity(entref, "setwaterdrops() called on an invalid client entity.\n");
+    const GameEntity *ent = GScr_ClientEntityForRef(entref, "setwaterdrops() called on an invalid client entity.\n");
     if (!ent)
         return;
     const int count = Scr_GetInt(kInst, 0);

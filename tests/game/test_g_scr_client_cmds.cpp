@@ -42,6 +42,16 @@ TEST_F(ScrClientCmdsTest, MenusOpenOnlyForAConnectedPlayer)
     // No menu is precached here: a connected player's menu must be.
     EXPECT_EQ("ERR Menu 'pause' was not precached", OnPlayer("p openmenu(\"pause\");"));
     EXPECT_EQ(Strings{}, ClientCommands());
+    // A precached menu goes by its slot among the precached ones, its name
+    // compared without case.
+    const auto precached = [] {
+        SV_SetConfigstring(2658, "main");
+        SV_SetConfigstring(2659, "pause");
+    };
+    EXPECT_EQ("1", OnPlayer("log(p openmenu(\"Pause\"));", 2, precached));
+    EXPECT_EQ(Strings{To("t 1")}, ClientCommands());
+    EXPECT_EQ("1", OnPlayer("log(p openmenunomouse(\"main\"));", 2, precached));
+    EXPECT_EQ(Strings{To("t 0 1")}, ClientCommands());
 
     EXPECT_EQ("", OnPlayer("p closemenu(); p closeingamemenu();"));
     EXPECT_EQ((Strings{To("u"), To("L")}), ClientCommands());
