@@ -32,10 +32,8 @@ GameEntity *G_FindFirstPlayer()
     return nullptr;
 }
 
-// Puts "<command> <name><tail>" at the head of the command buffer unless the
-// name could carry a second command. At the head, the level's end runs before
-// commands queued earlier: a console script's pending "wait; quit" would
-// otherwise end the program before the next level starts.
+// Adds "<command> <name><tail>" to the command buffer unless the name could
+// carry a second command.
 void G_AddLevelExitCommand(const char *command, const char *name, const char *tail, const char *what)
 {
     if (!G_IsValidLevelExitName(name))
@@ -46,7 +44,7 @@ void G_AddLevelExitCommand(const char *command, const char *name, const char *ta
     }
     char text[LEVEL_EXIT_TEXT_SIZE + 32];
     snprintf(text, sizeof(text), "%s %s%s", command, name, tail);
-    Cbuf_InsertText(0, text);
+    Cbuf_AddText(0, text);
 }
 }   // namespace
 
@@ -85,13 +83,13 @@ void G_RestartMap()
 {
     if (!level.nextMap[0])
     {
-        Cbuf_InsertText(0, "disconnect");
+        Cbuf_AddText(0, "disconnect\n");
         return;
     }
     if (Dvar_GetBool("sv_cheats"))
-        G_AddLevelExitCommand("spdevmap", level.nextMap, "", "map");
+        G_AddLevelExitCommand("spdevmap", level.nextMap, "\n", "map");
     else
-        G_AddLevelExitCommand("spmap", level.nextMap, "", "map");
+        G_AddLevelExitCommand("spmap", level.nextMap, "\n", "map");
 }
 
 void G_CheckLevelExit()
@@ -109,7 +107,7 @@ void G_CheckLevelExit()
             level.victoryScreen = 0;
             if (level.cinematicOnExit[0])
             {
-                G_AddLevelExitCommand("cinematic", level.cinematicOnExit, " 0", "cinematic");
+                G_AddLevelExitCommand("cinematic", level.cinematicOnExit, " 0\n", "cinematic");
                 level.cinematicOnExit[0] = 0;
             }
             else

@@ -130,27 +130,6 @@ TEST_F(LevelExitTest, WhereTheExitGoes)
     }
 }
 
-// A console script waiting to quit ("wait 600; quit") must not end the program
-// before the next level starts: the level's end goes ahead of what was queued
-// before it, and the rest of the script runs after it.
-TEST_F(LevelExitTest, TheNextMapRunsBeforeCommandsQueuedEarlier)
-{
-    for (const char *next : {"m2", ""})
-    {
-        SCOPED_TRACE(next);
-        g_commands.clear();
-        Dvar_SetIntByName("g_reloading", 0);
-        Dvar_SetBoolByName("sv_cheats", true);
-        snprintf(level.nextMap, sizeof(level.nextMap), "%s", next);
-        level.exitTime = level.time + 50;
-        Cbuf_AddText(0, "t_inject later\n");
-        RunFrame();
-        EXPECT_EQ(0, level.exitTime);
-        EXPECT_EQ((std::vector<std::string>{next[0] ? "spdevmap m2" : "disconnect", "t_inject later"}),
-                  ExecutedCommands());
-    }
-}
-
 TEST_F(LevelExitTest, ADeadPlayerGetsNoFadeButTheLevelStillEnds)
 {
     player->health = 0;

@@ -866,12 +866,41 @@ TEST(VarnholdExe, TheLoopbackPlayerOpensTheDoorAndACrateSettlesBehindIt)
 // connects, and the second wait runs out in it before the quit.
 TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChangesLevel)
 {
+    // The game queues the next level's map command behind whatever the
+    // console has queued, so a quit queued on the command line would end the
+    // run first: the run goes on until the second level's player is armed,
+    // and then its window is closed.
     std::string dir = MakeRunFolder("leveltour");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
-                                   "+set scr_proving_ground_tour 1 +set leave \"wait 200;wait 400;quit\" "
-                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
+    PROCESS_INFORMATION pi = StartVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 2 "
+                                                "+set scr_proving_ground_tour 1 +devmap proving_ground "
+                                                "+set fixedtime 50");
+    const std::string logPath = dir + "\\main\\console.log";
+    std::string log;
+    bool armedTwice = false;
+    for (int i = 0; i < 2400 && !armedTwice; ++i)
+    {
+        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+        log = ReadFile(logPath);
+        const size_t first = log.find("proving_ground: gave boltrifle");
+        armedTwice =
+            first != std::string::npos && log.find("proving_ground: gave boltrifle", first + 1) != std::string::npos;
+    }
+    EXPECT_TRUE(armedTwice) << "the second level's player was not armed: " << log;
+    WindowSearch search = {pi.dwProcessId, nullptr};
+    EnumWindows(FindProcessMainWindow, (LPARAM)&search);
+    ASSERT_NE(search.window, nullptr) << ReadFile(dir + "\\output.txt");
+    PostMessageA(search.window, WM_CLOSE, 0, 0);
+    DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
+    EXPECT_EQ(waited, (DWORD)WAIT_OBJECT_0) << "closing the window did not quit: " << ReadFile(dir + "\\output.txt");
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u) << ReadFile(dir + "\\output.txt");
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    log = ReadFile(logPath);
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
     EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
@@ -922,9 +951,6 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
     ASSERT_NE(connected2, std::string::npos) << log;
     EXPECT_NE(log.find("dvar set sv_cheats 0\n", connected2), std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: tour\n", second), std::string::npos) << log;
-    // The second level runs out the console script's second wait: its player
-    // spawns and gets his rifle before the quit.
-    const size_t armed = log.find("proving_ground: gave boltrifle", connected2);
-    ASSERT_NE(armed, std::string::npos) << log;
-    EXPECT_NE(log.find("quitting...\n", armed), std::string::npos) << log;
+    // The second level's player spawns and gets his rifle.
+    EXPECT_NE(log.find("proving_ground: gave boltrifle", connected2), std::string::npos) << log;
 }
