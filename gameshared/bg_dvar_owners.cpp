@@ -3,6 +3,3 @@
 
 // Stand-in: the fire manager registers its dvars once it exists.
 void FireMgr_RegisterDvars() {}
-
-// Stand-in: the wind code registers its dvars once it exists.
-void Wind_RegisterDvars() {}
