@@ -248,6 +248,27 @@ TEST_F(WindTest, GrassWithoutTensionGrowsByEveryImpulse)
     EXPECT_TRUE(fell);
 }
 
+// Between gusts a channel's spring takes its impulse and the tension pulls the impulse back;
+// a channel takes a new vector when its retarget time is reached, not later.
+TEST_F(WindTest, SpringStepsAndChannelsRetargetOnTime)
+{
+    Set("wind_global_vector", "80 0 0");
+    Set("wind_grass_tension", "0.25");
+    Wind_Init(0);
+    Wind_Update(0);
+    Wind_Update(10);
+    const WindChannel before = Wind_GetChannels()[4];
+    ASSERT_LT(20, before.lastGustTime + before.gustInterval);   // no gust falls due at 20
+    Wind_Update(20);
+    const WindChannel &after = Wind_GetChannels()[4];
+    EXPECT_FLOAT_EQ(after.spring, before.spring + before.impulse);
+    EXPECT_FLOAT_EQ(after.impulse, before.impulse - 0.25f * (before.spring + before.impulse));
+
+    EXPECT_EQ(after.nextRetargetTime, 30000);
+    Wind_Update(30000);
+    EXPECT_EQ(Wind_GetChannels()[4].nextRetargetTime, 60000);
+}
+
 TEST_F(WindTest, PausedClientLeavesTheWindAlone)
 {
     Wind_Init(0);
@@ -336,6 +357,12 @@ TEST_F(WindTest, ZeroDivisorsLeaveTheRendererInputsFinite)
             EXPECT_GT(Wind_GetChannels()[b].gustInterval, 0) << c.dvar;
         Dvar_Reset(Dvar_FindVar(c.dvar), DVAR_SOURCE_INTERNAL);
     }
+    // A first frame at time 0: the cleared effectors have no duration to divide by and are placed.
+    Wind_Init(0);
+    Wind_Update(0);
+    EXPECT_TRUE(AllInputsFinite(In()));
+    for (int i = 0; i < WIND_GUST_COUNT; ++i)
+        EXPECT_GE(Wind_GetGusts()[i].duration, 5000) << i;
 }
 
 TEST_F(WindTest, DebugDisplayDrawsFromThePointFixedWhenSwitchedOn)
