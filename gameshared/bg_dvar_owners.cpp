@@ -1,8 +1,5 @@
 // Dvars that the shared dvar registration asks their owners to register.
 #include "gameshared/gameshared.h"
 
-// Stand-in: the fire manager registers its dvars once it exists.
-void FireMgr_RegisterDvars() {}
-
 // Stand-in: the wind code registers its dvars once it exists.
 void Wind_RegisterDvars() {}
