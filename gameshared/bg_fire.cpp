@@ -262,8 +262,9 @@ void FireMgr_PlayFlameThrowerEffect(const Vec3 &position)
     if (now - fireMgr.lastFlameEffectTime < FIRE_FLAME_EFFECT_PERIOD)
         return;
     fireMgr.lastFlameEffectTime = now;
-    // A 15-bit draw shifted into the bit a full-width value would test.
-    int which = ((FireMgr_Random() << 3) & 0x20000) ? 1 : 0;
+    // Both handles hold the same effect; the draw keeps the generator's
+    // sequence whichever is played.
+    int which = (FireMgr_Random() & 0x20000) ? 1 : 0;
     if (fireMgr.flameEffects[which])
         FireMgr_PlayEffect(fireMgr.flameEffects[which], position, now);
 }

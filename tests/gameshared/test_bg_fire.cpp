@@ -132,6 +132,48 @@ TEST_F(FireTest, ASecondFireOnABurnedPatchWaitsUntilItsMarkIsCleared)
     EXPECT_EQ(60.0f, fireStandIns.calls[fireStandIns.callCount - 3].value);
 }
 
+TEST_F(FireTest, WhileAServerRunsAFireHurtsAndMarksABadPlaceAndZombieModesLeaveTheWorldUnmarked)
+{
+    Dvar_RegisterBool("sv_running", false, 0, "test");
+    Dvar_RegisterBool("zombiemode", false, 0, "test");
+    struct Case
+    {
+        const char *dvar;
+        int damage, badPlaces, scorches, chars;
+    };
+    const Case cases[] = {
+        {nullptr, 0, 0, 1, 1},
+        {"sv_running", 1, 1, 1, 1},
+        {"zombiemode", 0, 0, 0, 0},
+    };
+    float x = 12;
+    for (const Case &c : cases)
+    {
+        SetDvar("sv_running", "0");
+        SetDvar("zombiemode", "0");
+        if (c.dvar)
+            SetDvar(c.dvar, "1");
+        FireMgr_ClearStandIns();
+        fireStandIns.hasGround = true;
+        fireStandIns.groundZ = -40;
+        ASSERT_TRUE(FireMgr_StartFire(0, Vec3{x, 12, 0}, 0.5f, false));
+        x += 24;
+        EXPECT_EQ(c.damage, FireMgr_CountCalls(FIRE_CALL_DAMAGE)) << (c.dvar ? c.dvar : "none");
+        EXPECT_EQ(c.badPlaces, FireMgr_CountCalls(FIRE_CALL_BADPLACE)) << (c.dvar ? c.dvar : "none");
+        EXPECT_EQ(c.scorches, FireMgr_CountCalls(FIRE_CALL_SCORCH)) << (c.dvar ? c.dvar : "none");
+        EXPECT_EQ(c.chars, FireMgr_CountCalls(FIRE_CALL_CHAR)) << (c.dvar ? c.dvar : "none");
+        for (int i = 0; i < fireStandIns.callCount; ++i)
+        {
+            if (fireStandIns.calls[i].kind == FIRE_CALL_BADPLACE)
+            {
+                EXPECT_EQ(-40.0f, fireStandIns.calls[i].origin.z);   // on the ground found below
+            }
+        }
+    }
+    SetDvar("sv_running", "0");
+    SetDvar("zombiemode", "0");
+}
+
 TEST_F(FireTest, AFireDrawsTwiceFromTheSharedGameGeneratorForItsDelayAndEffect)
 {
     SetDvar("fire_stage2_burn_time", "1000");
