@@ -114,9 +114,8 @@ void FireMgr_RegisterDvars()
                                              "the duration in ms that the active burn phase will last");
     fire_stage3_burn_time = Dvar_RegisterInt("fire_stage3_burn_time", 0, 0, 60000, saved,
                                              "the duration in ms that the smoldering post burn phase will last");
-    fire_spread_probability =
-        Dvar_RegisterFloat("fire_spread_probability", 0.2f, 0.0f, 1.0f, saved,
-                           "the probability that the fire will spread (rerolled each time tick)");
+    fire_spread_probability = Dvar_RegisterFloat("fire_spread_probability", 0.2f, 0.0f, 1.0f, saved,
+                                                 "the probability that the fire will spread (rerolled each time tick)");
     Dvar_RegisterInt("fire_world_damage", 5, 0, 10000, saved,
                      "the amount of damage to apply from a damage volume caused by world fire");
     Dvar_RegisterFloat("fire_world_damage_rate", 1.0f, 0.0f, 100.0f, saved,
@@ -342,8 +341,8 @@ void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind)
     int roll = FireMgr_Random() % 101;
     if (!(fire->spreadProbability > 0.0f) || (float)roll > fire->spreadProbability * 100.0f)
         return;
-    static const float offsets[8][2] = {{-24, -24}, {0, -24}, {24, -24}, {-24, 0},
-                                        {24, 0},    {-24, 24}, {0, 24},  {24, 24}};
+    static const float offsets[8][2] = {{-24, -24}, {0, -24},  {24, -24}, {-24, 0},
+                                        {24, 0},    {-24, 24}, {0, 24},   {24, 24}};
     int neighbours = FireMgr_SpreadNeighbours(wind);
     float probability = fire->spreadProbability * 0.85f;
     for (int i = 0; i < 8; ++i)

@@ -45,8 +45,8 @@ struct FireManager
     float originX, originY;   // lower corner, on the 384-unit grid
     int cellsAcross, cellsDown;
     int cellCount;
-    uint8_t *burnMap;          // cellCount x 32 bytes
-    int32_t *burnableIndex;    // per cell: the world's burnable cell, -1 for none
+    uint8_t *burnMap;         // cellCount x 32 bytes
+    int32_t *burnableIndex;   // per cell: the world's burnable cell, -1 for none
     const ComWorldRecord *world;
     FireRecord fires[FIRE_RECORD_COUNT];
     int lastUpdateTime;

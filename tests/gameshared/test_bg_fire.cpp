@@ -80,7 +80,7 @@ TEST_F(FireTest, TheBurnMapCoversTheLevelAndShrinksItsLongerSideToFit)
     };
     const Case cases[] = {
         {{0, 0}, {1151, 767}, 3, 2, 0},
-        {{-10, -400}, {10, 0}, 2, 3, 0},               // the corner goes down onto the 384-unit grid
+        {{-10, -400}, {10, 0}, 2, 3, 0},   // the corner goes down onto the 384-unit grid
         {{0, 0}, {383999, 383}, 1000, 1, 0},
         {{0, 0}, {384 * 4000 - 1, 384 * 10 - 1}, 3276, 10, 724},   // 4000 x 10 cells do not fit
         {{0, 0}, {384 * 200 - 1, 384 * 200 - 1}, 181, 181, 38},    // both sides give up cells in turn
@@ -106,10 +106,10 @@ TEST_F(FireTest, BurnableGroundFollowsTheCompiledMasks)
 {
     EXPECT_TRUE(FireMgr_IsBurnable(Vec3{10, 10, 0}));
     EXPECT_TRUE(FireMgr_IsBurnable(Vec3{700, 300, 0}));
-    EXPECT_FALSE(FireMgr_IsBurnable(Vec3{10, 500, 0}));            // cell (0, 1) has no mask
+    EXPECT_FALSE(FireMgr_IsBurnable(Vec3{10, 500, 0}));              // cell (0, 1) has no mask
     EXPECT_FALSE(FireMgr_IsBurnable(Vec3{768 + 10, 384 + 10, 0}));   // left half of cell (2, 1)
     EXPECT_TRUE(FireMgr_IsBurnable(Vec3{768 + 300, 384 + 10, 0}));
-    EXPECT_FALSE(FireMgr_IsBurnable(Vec3{-5, 10, 0}));               // outside the map
+    EXPECT_FALSE(FireMgr_IsBurnable(Vec3{-5, 10, 0}));   // outside the map
     EXPECT_FALSE(FireMgr_IsBurnable(Vec3{10, 5000, 0}));
 }
 
@@ -121,7 +121,7 @@ TEST_F(FireTest, ASecondFireOnABurnedPatchWaitsUntilItsMarkIsCleared)
     EXPECT_EQ(1, FireMgr_CountCalls(FIRE_CALL_EFFECT));
     EXPECT_FALSE(FireMgr_StartFire(0, Vec3{101, 101, 0}, 0.5f, false));   // same sub-cell
     EXPECT_FALSE(FireMgr_StartFire(1, Vec3{300, 300, 0}, 0.5f, false));   // only local client 0
-    FireMgr_ClearExpiredBurnMark(at);   // the fire still holds it
+    FireMgr_ClearExpiredBurnMark(at);                                     // the fire still holds it
     EXPECT_FALSE(FireMgr_StartFire(0, at, 0.5f, false));
     fireMgr.fires[0].cell = -1;
     FireMgr_ClearExpiredBurnMark(at);
@@ -180,7 +180,8 @@ TEST_F(FireTest, AFireDrawsTwiceFromTheSharedGameGeneratorForItsDelayAndEffect)
     SetDvar("fire_stage3_burn_time", "2000");
     uint32_t seed = 0x89abcdef;
     G_SetRandomSeed(seed);
-    auto draw = [&seed]() {
+    auto draw = [&seed]()
+    {
         seed = seed * 214013u + 2531011u;
         return (int)((seed >> 17) & 0x7fff);
     };
@@ -267,9 +268,17 @@ TEST_F(FireTest, TheWindChoosesTheNeighbours)
         int bits;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 0xff},       {{1, 1, 1}, 0xff},     {{0, 10, 0}, 1 | 2 | 4},   {{5, 5, 0}, 1 | 2 | 4},
-        {{10, 5, 0}, 2 | 4 | 16},  {{-10, 5, 0}, 1 | 2 | 8},  {{10, 0, 0}, 4 | 16 | 128}, {{-10, 0, 0}, 1 | 8 | 32},
-        {{10, -5, 0}, 16 | 64 | 128}, {{-10, -5, 0}, 8 | 32 | 64}, {{0, -10, 0}, 32 | 64 | 128},
+        {{0, 0, 0}, 0xff},
+        {{1, 1, 1}, 0xff},
+        {{0, 10, 0}, 1 | 2 | 4},
+        {{5, 5, 0}, 1 | 2 | 4},
+        {{10, 5, 0}, 2 | 4 | 16},
+        {{-10, 5, 0}, 1 | 2 | 8},
+        {{10, 0, 0}, 4 | 16 | 128},
+        {{-10, 0, 0}, 1 | 8 | 32},
+        {{10, -5, 0}, 16 | 64 | 128},
+        {{-10, -5, 0}, 8 | 32 | 64},
+        {{0, -10, 0}, 32 | 64 | 128},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.bits, FireMgr_SpreadNeighbours(c.wind)) << c.wind.x << " " << c.wind.y;
@@ -332,10 +341,10 @@ TEST_F(FireTest, TheAmbientSoundFacesTheFireWithItsWeight)
     ASSERT_EQ(3, FireMgr_CountCalls(FIRE_CALL_SOUND));   // +x and its two diagonals
     const FireStandInCall &east = fireStandIns.calls[0];
     ASSERT_EQ(FIRE_CALL_SOUND, east.kind);
-    EXPECT_FLOAT_EQ(0.25f * 0.25f, east.value);        // (1 - 250 x 0.002)^2 x 0.25
+    EXPECT_FLOAT_EQ(0.25f * 0.25f, east.value);   // (1 - 250 x 0.002)^2 x 0.25
     EXPECT_FLOAT_EQ(228.0f, east.origin.x);
     EXPECT_FLOAT_EQ(16.0f, east.origin.z);
-    EXPECT_EQ(900 * 4 + 0, east.number);               // slot 0 plays "fire_manager_0"
+    EXPECT_EQ(900 * 4 + 0, east.number);   // slot 0 plays "fire_manager_0"
     EXPECT_EQ(5, FireMgr_CountCalls(FIRE_CALL_SOUND_STOP));
 }
 
@@ -371,11 +380,11 @@ TEST_F(FireTest, ABlockThatDoesNotFitTheLevelIsRefusedBeforeAnyWrite)
     };
     const Case cases[] = {
         {-1, 7, "Fire manager:  Load Game cell count doesn't match level cell count"},
-        {16, 6, "Fire manager:  Load Game fire record 0 is damaged"},    // cell past the count
+        {16, 6, "Fire manager:  Load Game fire record 0 is damaged"},   // cell past the count
         {16, -2, "Fire manager:  Load Game fire record 0 is damaged"},
-        {24, 16, "Fire manager:  Load Game fire record 0 is damaged"},   // sub-cell x
-        {25, 200, "Fire manager:  Load Game fire record 0 is damaged"},  // sub-cell y
-        {26, 4, "Fire manager:  Load Game fire record 0 is damaged"},    // stage
+        {24, 16, "Fire manager:  Load Game fire record 0 is damaged"},    // sub-cell x
+        {25, 200, "Fire manager:  Load Game fire record 0 is damaged"},   // sub-cell y
+        {26, 4, "Fire manager:  Load Game fire record 0 is damaged"},     // stage
     };
     for (const Case &c : cases)
     {
@@ -422,5 +431,46 @@ TEST_F(FireTest, SoundEntitiesOutsideTheEntityRangeAreForgottenOnLoad)
     const int expected[8] = {5, -1, 1023, -1, -1, 0, 600, -1};
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ(expected[k], fireMgr.soundEntities[k]) << k;
+}
+}   // namespace
+
+namespace
+{
+TEST_F(FireTest, TheDebugDvarLogsTheStagesAndDrawsTheCellsNearTheViewer)
+{
+    SetDvar("fire_stage1_burn_time", "0");
+    SetDvar("DebugFireManager", "1");
+    fireStandIns.hasView = true;
+    fireStandIns.view = Vec3{40, 40, 30};
+    Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    ASSERT_TRUE(FireMgr_StartFire(0, Vec3{50, 50, 0}, 0.0f, false));
+    RunUntil(1050);
+    fireStandIns.callCount = 0;
+    RunUntil(1100);
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("fire 0 at (50 50 0): stage 1\n"));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("fire 0 at (50 50 0): stage 2\n"));
+    // Only cell (0, 0) has its corner within 200 units: 256 crosses in the
+    // pass, the fire's own sub-cell lit.
+    int lit = 0;
+    for (int i = 0; i < fireStandIns.callCount; ++i)
+        lit += fireStandIns.calls[i].kind == FIRE_CALL_DEBUG_DRAW && fireStandIns.calls[i].number;
+    EXPECT_EQ(256, FireMgr_CountCalls(FIRE_CALL_DEBUG_DRAW));
+    EXPECT_EQ(1, lit);
+}
+
+TEST_F(FireTest, AResetFreesTheFiresAndClearsTheMapAndAClientResetForgetsItsSounds)
+{
+    ASSERT_TRUE(FireMgr_StartFire(0, Vec3{50, 50, 0}, 0.5f, false));
+    fireStandIns.hasView = true;
+    FireMgr_UpdateSounds(0);
+    EXPECT_NE(-1, fireMgr.soundEntities[0]);
+    fireStandIns.callCount = 0;
+    FireMgr_ResetClient(0);
+    EXPECT_EQ(-1, fireMgr.soundEntities[0]);
+    EXPECT_EQ(1, FireMgr_CountCalls(FIRE_CALL_CHAR));   // the burned sub-cell is charred again
+    EXPECT_EQ(1, ActiveFires());
+    FireMgr_Reset();
+    EXPECT_EQ(0, ActiveFires());
+    EXPECT_TRUE(FireMgr_StartFire(0, Vec3{50, 50, 0}, 0.5f, false));
 }
 }   // namespace

@@ -101,9 +101,8 @@ inline std::vector<uint8_t> Image(const std::vector<uint8_t> &block)
 inline std::vector<uint8_t> Damage(std::mt19937 &rng, std::vector<uint8_t> image)
 {
     const int flips = 1 + (int)(rng() % 4);
-    const size_t recordsAt = image.size() >= 4 + (size_t)kRecords * kRecordBytes
-                                 ? image.size() - (size_t)kRecords * kRecordBytes
-                                 : 8;
+    const size_t recordsAt =
+        image.size() >= 4 + (size_t)kRecords * kRecordBytes ? image.size() - (size_t)kRecords * kRecordBytes : 8;
     for (int f = 0; f < flips && image.size() > 8; ++f)
     {
         size_t at;
