@@ -20,3 +20,4 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_clientinfo.h"
 #include "gameshared/bg_wind.h"
+#include "gameshared/bg_fire.h"
