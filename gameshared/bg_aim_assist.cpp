@@ -152,8 +152,7 @@ GraphFloat *AimAssist_GetInputGraph(int index)
 
 void AimAssist_RegisterDvars()
 {
-    for (const BgDvarDef &def : s_aimDvars)
-        BG_RegisterDvarDef(def, def.flags);
+    BG_RegisterDvarDefs(s_aimDvars, (int)(sizeof(s_aimDvars) / sizeof(s_aimDvars[0])));
 }
 
 void AimAssist_Init(int localClientNum)
@@ -575,8 +574,9 @@ void ApplyLockOn(AimAssistState *state, const AimInput *input, AimOutput *output
     Vec3 relVel = {target->velocity[0] - ps->velocity[0], target->velocity[1] - ps->velocity[1],
                    target->velocity[2] - ps->velocity[2]};
     float scale = 180.0f / (3.14159265f * d) * DvarFloat(s_aim.lockOnStrength, 0.6f) * input->deltaTime;
-    // The axis's second row points left; right is its negation.
-    output->yaw += -Vec3Dot(state->viewAxis[1], relVel) * scale;
+    // Yaw grows to the left (the axis's second row), so the view follows a
+    // target that crosses the screen.
+    output->yaw += Vec3Dot(state->viewAxis[1], relVel) * scale;
     output->pitch -= Vec3Dot(state->viewAxis[2], relVel) * scale;
 }
 
