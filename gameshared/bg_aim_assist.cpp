@@ -93,6 +93,17 @@ bool DvarBool(const Dvar *dvar)
     return dvar && dvar->current.enabled;
 }
 
+// Plain comparisons: the C library's fminf and fmaxf are calls on this target.
+inline float MinOf(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+inline float MaxOf(float a, float b)
+{
+    return b > a ? b : a;
+}
+
 bool ValidClient(int localClientNum)
 {
     return localClientNum >= 0 && localClientNum < AIM_LOCAL_CLIENT_COUNT;
@@ -208,9 +219,10 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
     // In front of the near plane (one unit out) only.
     if (!(forward > 1.0f) || !(state->tanHalfFovX > 0.0f) || !(state->tanHalfFovY > 0.0f))
         return false;
-    *x = -Vec3Dot(rel, state->viewAxis[1]) / (forward * state->tanHalfFovX);
-    *y = Vec3Dot(rel, state->viewAxis[2]) / (forward * state->tanHalfFovY);
-    *depth = NEAR_PLANE_FACTOR * (1.0f - 1.0f / forward);
+    float inv = 1.0f / forward;
+    *x = -Vec3Dot(rel, state->viewAxis[1]) * inv / state->tanHalfFovX;
+    *y = Vec3Dot(rel, state->viewAxis[2]) * inv / state->tanHalfFovY;
+    *depth = NEAR_PLANE_FACTOR * (1.0f - inv);
     return true;
 }
 
@@ -243,21 +255,32 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
             continue;
         float mins[3] = {1e30f, 1e30f, 1e30f}, maxs[3] = {-1e30f, -1e30f, -1e30f};
         bool inFront = false;
-        for (int corner = 0; corner < 8; ++corner)
+        // The entity's origin and axes in view space (forward, left, up), so
+        // that each corner costs three multiply-adds and one division.
+        Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
+        Vec3 origin = {Vec3Dot(rel, state->viewAxis[0]), Vec3Dot(rel, state->viewAxis[1]),
+                       Vec3Dot(rel, state->viewAxis[2])};
+        Vec3 axes[3];
+        for (int k = 0; k < 3; ++k)
+            axes[k] = {Vec3Dot(ent.axis[k], state->viewAxis[0]), Vec3Dot(ent.axis[k], state->viewAxis[1]),
+                       Vec3Dot(ent.axis[k], state->viewAxis[2])};
+        const bool projectable = tanHalfFovX > 0.0f && tanHalfFovY > 0.0f;
+        for (int corner = 0; corner < 8 && projectable; ++corner)
         {
-            Vec3 local = {(corner & 1) ? target.maxs[0] : target.mins[0], (corner & 2) ? target.maxs[1] : target.mins[1],
-                          (corner & 4) ? target.maxs[2] : target.mins[2]};
-            Vec3 world = ent.origin;
-            for (int axis = 0; axis < 3; ++axis)
-                world = Vec3Mad(world, local[axis], ent.axis[axis]);
-            float p[3];
-            if (!AimAssist_Project(state, world, &p[0], &p[1], &p[2]))
+            Vec3 v = origin;
+            v = Vec3Mad(v, (corner & 1) ? target.maxs[0] : target.mins[0], axes[0]);
+            v = Vec3Mad(v, (corner & 2) ? target.maxs[1] : target.mins[1], axes[1]);
+            v = Vec3Mad(v, (corner & 4) ? target.maxs[2] : target.mins[2], axes[2]);
+            // In front of the near plane (one unit out) only, as AimAssist_Project.
+            if (!(v.x > 1.0f))
                 continue;
             inFront = true;
+            float inv = 1.0f / v.x;
+            float p[3] = {-v.y * inv / tanHalfFovX, v.z * inv / tanHalfFovY, NEAR_PLANE_FACTOR * (1.0f - inv)};
             for (int k = 0; k < 3; ++k)
             {
-                mins[k] = fminf(mins[k], p[k]);
-                maxs[k] = fmaxf(maxs[k], p[k]);
+                mins[k] = MinOf(mins[k], p[k]);
+                maxs[k] = MaxOf(maxs[k], p[k]);
             }
         }
         if (!inFront || !(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
@@ -267,10 +290,10 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
 
         AimScreenTarget screen = {};
         screen.entIndex = target.entIndex;
-        screen.clipMins[0] = fmaxf(mins[0], -1.0f);
-        screen.clipMins[1] = fmaxf(mins[1], -1.0f);
-        screen.clipMaxs[0] = fminf(maxs[0], 1.0f);
-        screen.clipMaxs[1] = fminf(maxs[1], 1.0f);
+        screen.clipMins[0] = MaxOf(mins[0], -1.0f);
+        screen.clipMins[1] = MaxOf(mins[1], -1.0f);
+        screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
+        screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
         Vec3 aim = ent.origin;
         Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
                        (target.mins[2] + target.maxs[2]) * 0.5f};
@@ -375,7 +398,7 @@ void ApplyInputGraph(float *pitchAxis, float *yawAxis)
         int index = s_aim.inputGraphIndex ? s_aim.inputGraphIndex->current.integer : 3;
         const GraphFloat *graph = AimAssist_GetInputGraph(index);
         float m = sqrtf(*pitchAxis * *pitchAxis + *yawAxis * *yawAxis);
-        m = fminf(fmaxf(m, 0.0f), 1.0f);
+        m = MinOf(MaxOf(m, 0.0f), 1.0f);
         float value = graph ? GraphFloat_GetValue(graph, m) : 1.0f;
         if (DvarBool(s_aim.inputGraphDebug))
         {
@@ -458,17 +481,17 @@ void ApplyTurnRates(AimAssistState *state, const AimInput *input, AimOutput *out
     float yawTarget = Lerp(DvarFloat(s_aim.turnRateYaw, 260), DvarFloat(s_aim.turnRateYawAds, 90), state->adsLerp) *
                       state->fovTurnRateScale * yawScale * s;
     if (input->pitchMax > 0.0f)
-        pitchTarget = fminf(pitchTarget, input->pitchMax);
+        pitchTarget = MinOf(pitchTarget, input->pitchMax);
     if (input->yawMax > 0.0f)
-        yawTarget = fminf(yawTarget, input->yawMax);
+        yawTarget = MinOf(yawTarget, input->yawMax);
     pitchTarget *= fabsf(pitchAxis);
     yawTarget *= fabsf(yawAxis);
 
     if (DvarBool(s_aim.accelEnabled))
     {
         float step = DvarFloat(s_aim.accelLerp, 1200) * s * input->deltaTime;
-        state->pitchDelta = pitchTarget > state->pitchDelta ? fminf(state->pitchDelta + step, pitchTarget) : pitchTarget;
-        state->yawDelta = yawTarget > state->yawDelta ? fminf(state->yawDelta + step, yawTarget) : yawTarget;
+        state->pitchDelta = pitchTarget > state->pitchDelta ? MinOf(state->pitchDelta + step, pitchTarget) : pitchTarget;
+        state->yawDelta = yawTarget > state->yawDelta ? MinOf(state->yawDelta + step, yawTarget) : yawTarget;
         if (DvarBool(s_aim.accelDebug))
         {
             Com_Printf(CON_CHANNEL_DONT_FILTER, "Target Pit = %f, Current Pit = %f\n", (double)pitchTarget,
@@ -532,15 +555,15 @@ void ApplyAutoMelee(AimAssistState *state, const AimInput *input, AimOutput *out
     Vec3ToAngles(Vec3Sub(aim, state->viewOrigin), wanted);
     float maxPitch = DvarFloat(s_aim.autoMeleeMaxPitch, 30);
     float wantedPitch = AngleNormalize180(wanted.x);
-    wantedPitch = fminf(wantedPitch, maxPitch);
+    wantedPitch = MinOf(wantedPitch, maxPitch);
     float rate = DvarFloat(s_aim.autoMeleeLerp, 40);
     if (BG_HasPerk(ps->perks, 31) && bgdvar.perk_altMeleeLerpTime)
         rate = bgdvar.perk_altMeleeLerpTime->current.value;
     float step = rate * input->deltaTime;
     float pitchDiff = AngleNormalize180(wantedPitch - state->viewAngles.x);
     float yawDiff = AngleNormalize180(wanted.y - state->viewAngles.y);
-    pitchDiff = fmaxf(-step, fminf(step, pitchDiff));
-    yawDiff = fmaxf(-step, fminf(step, yawDiff));
+    pitchDiff = MaxOf(-step, MinOf(step, pitchDiff));
+    yawDiff = MaxOf(-step, MinOf(step, yawDiff));
     output->pitch += pitchDiff;
     output->yaw += yawDiff;
     state->autoMeleeProgress += step;
@@ -605,7 +628,7 @@ void SetMeleeChargeTarget(AimAssistState *state, const AimInput *input, AimOutpu
     Vec3ToAngles(Vec3Sub(aim, state->viewOrigin), angles);
     output->meleeChargeYaw = angles.y;
     float rounded = floorf(dist + 0.5f);
-    output->meleeChargeDist = (uint8_t)fminf(fmaxf(rounded, 0.0f), 255.0f);
+    output->meleeChargeDist = (uint8_t)MinOf(MaxOf(rounded, 0.0f), 255.0f);
 }
 
 float AdsFraction(const AimInput *input)
