@@ -10,6 +10,7 @@
 
 #include "tests/support/test_fs.h"
 
+#include "gameshared/bg_aim_assist_local.h"
 #include "gameshared/bg_graph.h"
 #include "tests/support/graph_file_damage.h"
 #include "tests/support/test_files.h"
@@ -205,6 +206,27 @@ TEST_F(GraphFileTest, TheDefaultGameShipsTheWritersGraphs)
         EXPECT_LT(quarter, previousQuarter);
         previousQuarter = quarter;
     }
+}
+
+// Aim assist starts with the four input graphs at a scale of 1; a graph the
+// loader refuses (a double quote) ends the start with the loader's message.
+TEST_F(GraphFileTest, AimAssistLoadsItsFourInputGraphsAtScaleOne)
+{
+    for (int number = 0; number < gfw::VIEW_INPUT_GRAPH_COUNT; ++number)
+        WriteGraph(number, gfw::WriteGraphFile(gfw::DefaultViewInputGraph(number)));
+    ASSERT_EQ("<no error>", fstest::DropErrorOf([] { AimAssist_Init(0); }));
+    for (int number = 0; number < AIM_INPUT_GRAPH_COUNT; ++number)
+    {
+        const GraphFloat *graph = AimAssist_GetInputGraph(number);
+        EXPECT_EQ("aim_assist/view_input_" + std::to_string(number) + ".graph", std::string(graph->name));
+        EXPECT_EQ(17, graph->knotCount);
+        EXPECT_EQ(1.0f, graph->scale);
+    }
+    EXPECT_NE(nullptr, Dvar_FindVar("aim_input_graph_index"));
+    EXPECT_NE(nullptr, Dvar_FindVar("aim_target_sentient_radius"));
+    WriteGraph(2, "GRAPH_FLOAT_FILE\n2 0 0 \"1\" 1");
+    EXPECT_EQ("\x15" "File [aim_assist/view_input_2.graph] is not a valid graph\n",
+              fstest::DropErrorOf([] { AimAssist_Init(0); }));
 }
 
 // Damaged files (mod folders supply them) never crash or hang the reader:
