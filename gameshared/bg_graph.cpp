@@ -16,9 +16,13 @@ bool ParseNumber(const char *token, float *out)
         return false;
     char *end = nullptr;
     double value = strtod(token, &end);
-    if (*end || !isfinite(value) || !isfinite((float)value))
+    // Rounded to a float through memory: kept in a wider register, a number
+    // could pass the order test below and then store equal to its neighbour.
+    volatile float rounded = (float)value;
+    float stored = rounded;
+    if (*end || !isfinite(value) || !isfinite(stored))
         return false;
-    *out = (float)value;
+    *out = stored;
     return true;
 }
 }   // namespace

@@ -116,6 +116,7 @@ TEST(GraphFloatParseTest, ABadFileIsRefusedAndLeavesTheGraphAlone)
         {"not finite", "2 0 0 1 1e39", parseError},
         {"nan", "2 nan 0 1 1", parseError},
         {"same x twice", "2 0.5 0 0.5 1", parseError},
+        {"same x once stored as floats", "2 0.1 0 0.1000000016 1", parseError},
         {"x falling", "3 0 0 1 1 0.5 2", parseError},
     };
     for (const Case &c : cases)
