@@ -220,3 +220,34 @@ std::string WriteTableFile(const Table &table);
 // limbs least, the gun not at all.
 Table DefaultTable();
 }   // namespace ldw
+
+// Float graph files ("aim_assist/view_input_<number>.graph"): the word
+// "GRAPH_FLOAT_FILE", then white-space separated tokens: the knot count as an
+// integer, then each knot as its x and y, in increasing x; at most 32 knots.
+namespace gfw
+{
+enum
+{
+    MAX_KNOTS = 32,
+    VIEW_INPUT_GRAPH_COUNT = 4,
+};
+
+struct Knot
+{
+    float x, y;
+};
+
+struct Graph
+{
+    std::vector<Knot> knots;
+    std::optional<int> count;   // the count written; the number of knots when unset
+    std::string extra;          // written after the knots, as it is
+};
+
+// The file's text; numbers are written so that they read back exactly.
+std::string WriteGraphFile(const Graph &graph);
+// The stick-response curve of "aim_assist/view_input_<index>.graph" that the
+// default game folder ships (index 0 to 3): from (0, 0) to (1, 1), steeper at
+// the high end for higher indexes.
+Graph DefaultViewInputGraph(int index);
+}   // namespace gfw

@@ -1,7 +1,9 @@
 // Writes a definition file of the game folder:
 //   defwrite <readable source> <out file>   a weapon file or a flame table
 //   defwrite --bullet-pen <out file>        the default bullet penetration table
+//   defwrite --view-input-graph <0-3> <out file>   a default aim-assist input graph
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -27,13 +29,22 @@ bool ReadWhole(const char *path, std::string *text)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    bool graph = argc == 4 && strcmp(argv[1], "--view-input-graph") == 0;
+    int graphIndex = graph ? atoi(argv[2]) : -1;
+    if ((argc != 3 && !graph) || (graph && (graphIndex < 0 || graphIndex >= gfw::VIEW_INPUT_GRAPH_COUNT ||
+                                            strlen(argv[2]) != 1)))
     {
-        fprintf(stderr, "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file>\n");
+        fprintf(stderr, "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
+                        "       defwrite --view-input-graph <0-3> <out file>\n");
         return 2;
     }
+    const char *outPath = argv[argc - 1];
     std::string text;
-    if (strcmp(argv[1], "--bullet-pen") == 0)
+    if (graph)
+    {
+        text = gfw::WriteGraphFile(gfw::DefaultViewInputGraph(graphIndex));
+    }
+    else if (strcmp(argv[1], "--bullet-pen") == 0)
     {
         text = bpw::WriteTableFile(bpw::DefaultTable());
     }
@@ -52,13 +63,13 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    FILE *f = fopen(argv[2], "wb");
+    FILE *f = fopen(outPath, "wb");
     if (!f || fwrite(text.data(), 1, text.size(), f) != text.size())
     {
-        fprintf(stderr, "defwrite: cannot write %s\n", argv[2]);
+        fprintf(stderr, "defwrite: cannot write %s\n", outPath);
         if (f)
             fclose(f);
-        remove(argv[2]);
+        remove(outPath);
         return 1;
     }
     return fclose(f) == 0 ? 0 : 1;

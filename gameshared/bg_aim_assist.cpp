@@ -1,0 +1,677 @@
+// Aim assist: dvars, the per-client state, the screen targets of a frame and
+// the adjustment of gamepad and mouse input.
+#include "gameshared/bg_aim_assist.h"
+
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/core.h"
+#include "gameshared/bg_aim_assist_local.h"
+#include "gameshared/gameshared.h"
+
+namespace
+{
+AimAssistState s_aaGlob[AIM_LOCAL_CLIENT_COUNT];
+GraphFloat s_inputGraphs[AIM_INPUT_GRAPH_COUNT];
+
+struct AimDvars
+{
+    const Dvar *inputGraphEnabled, *inputGraphDebug, *inputGraphIndex;
+    const Dvar *turnRatePitch, *turnRatePitchAds, *turnRateYaw, *turnRateYawAds;
+    const Dvar *accelEnabled, *accelDebug, *accelLerp;
+    const Dvar *slowdownEnabled, *slowdownDebug, *slowdownWidth, *slowdownHeight, *slowdownExtWidth,
+        *slowdownExtHeight, *slowdownPitch, *slowdownPitchAds, *slowdownYaw, *slowdownYawAds;
+    const Dvar *autoAimLerp, *autoAimEnabled, *autoAimDebug, *autoAimWidth, *autoAimHeight;
+    const Dvar *autoMeleeEnabled, *autoMeleeDebug, *autoMeleeLerp, *autoMeleeWidth, *autoMeleeHeight,
+        *autoMeleeRange, *autoBayonetRange, *autoMeleeMaxPitch;
+    const Dvar *lockOnEnabled, *lockOnDebug, *lockOnDeflection, *lockOnStrength, *lockOnWidth, *lockOnHeight;
+    const Dvar *scaleViewAxis, *sentientRadius;
+};
+AimDvars s_aim;
+
+// clang-format off
+const BgDvarDef s_aimDvars[] = {
+    {"aim_input_graph_enabled", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Use graph for adjusting view input", &s_aim.inputGraphEnabled},
+    {"aim_input_graph_debug", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Debug the view input graphs", &s_aim.inputGraphDebug},
+    {"aim_input_graph_index", DVAR_TYPE_INT, 0x80, {3}, 0, 3, nullptr, nullptr, "Which input graph to use", &s_aim.inputGraphIndex},
+    {"aim_turnrate_pitch", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 1080, nullptr, nullptr, "The vertical turn rate for aim assist when firing from the hip", &s_aim.turnRatePitch},
+    {"aim_turnrate_pitch_ads", DVAR_TYPE_FLOAT, 0x80, {55}, 0, 1080, nullptr, nullptr, "The turn rate up and down for aim assist when aiming down the sight", &s_aim.turnRatePitchAds},
+    {"aim_turnrate_yaw", DVAR_TYPE_FLOAT, 0x80, {260}, 0, 1080, nullptr, nullptr, "The horizontal turn rate for aim assist when firing from the hip", &s_aim.turnRateYaw},
+    {"aim_turnrate_yaw_ads", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 1080, nullptr, nullptr, "The horizontal turn rate for aim assist when aiming down the sight", &s_aim.turnRateYawAds},
+    {"aim_accel_turnrate_enabled", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Enable/disable acceleration of the turnrates", &s_aim.accelEnabled},
+    {"aim_accel_turnrate_debug", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Turn on debugging info for the acceleration", &s_aim.accelDebug},
+    {"aim_accel_turnrate_lerp", DVAR_TYPE_FLOAT, 0x80, {1200}, 0, 4000, nullptr, nullptr, "The acceleration of the turnrates", &s_aim.accelLerp},
+    {"aim_slowdown_enabled", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Slowdown the turn rate when the cross hair passes over a target", &s_aim.slowdownEnabled},
+    {"aim_slowdown_debug", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Turn on debugging info for aim slowdown", &s_aim.slowdownDebug},
+    {"aim_slowdown_region_width", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 640, nullptr, nullptr, "The screen width of the aim slowdown region", &s_aim.slowdownWidth},
+    {"aim_slowdown_region_height", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 480, nullptr, nullptr, "The screen height of the aim assist slowdown region", &s_aim.slowdownHeight},
+    {"aim_slowdown_region_extended_width", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 640, nullptr, nullptr, "The screen width of the extended aim slowdown region", &s_aim.slowdownExtWidth},
+    {"aim_slowdown_region_extended_height", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 480, nullptr, nullptr, "The screen height of the extended aim assist slowdown region", &s_aim.slowdownExtHeight},
+    {"aim_slowdown_pitch_scale", DVAR_TYPE_FLOAT, 0x80, {0.4f}, 0, 1, nullptr, nullptr, "The vertical aim assist slowdown ratio from the hip", &s_aim.slowdownPitch},
+    {"aim_slowdown_pitch_scale_ads", DVAR_TYPE_FLOAT, 0x80, {0.5f}, 0, 1, nullptr, nullptr, "The vertical aim assist slowdown ratio when aiming down the sight", &s_aim.slowdownPitchAds},
+    {"aim_slowdown_yaw_scale", DVAR_TYPE_FLOAT, 0x80, {0.4f}, 0, 1, nullptr, nullptr, "The horizontal aim assist slowdown ratio from the hip", &s_aim.slowdownYaw},
+    {"aim_slowdown_yaw_scale_ads", DVAR_TYPE_FLOAT, 0x80, {0.5f}, 0, 1, nullptr, nullptr, "The horizontal aim assist slowdown ratio when aiming down the sight", &s_aim.slowdownYawAds},
+    {"aim_autoaim_lerp", DVAR_TYPE_FLOAT, 0x80, {40}, 0, 100, nullptr, nullptr, "The rate in degrees per second that the auto aim will converge to its target", &s_aim.autoAimLerp},
+    {"aim_autoaim_enabled", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Turn on auto aim", &s_aim.autoAimEnabled},
+    {"aim_autoaim_debug", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Turn on auto aim debugging", &s_aim.autoAimDebug},
+    {"aim_autoaim_region_width", DVAR_TYPE_FLOAT, 0x80, {160}, 0, 640, nullptr, nullptr, "The width of the auto aim region in virtual screen coordinates (0 - 640)", &s_aim.autoAimWidth},
+    {"aim_autoaim_region_height", DVAR_TYPE_FLOAT, 0x80, {120}, 0, 480, nullptr, nullptr, "The height of the auto aim region in virtual screen coordinates (0 - 480)", &s_aim.autoAimHeight},
+    {"aim_automelee_enabled", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Turn on auto melee", &s_aim.autoMeleeEnabled},
+    {"aim_automelee_debug", DVAR_TYPE_BOOL, 0x4080, {0}, 0, 0, nullptr, nullptr, "Turn on auto melee debugging", &s_aim.autoMeleeDebug},
+    {"aim_automelee_lerp", DVAR_TYPE_FLOAT, 0x80, {40}, 0, 100, nullptr, nullptr, "The rate in degrees per second that the auto melee will converge to its target", &s_aim.autoMeleeLerp},
+    {"aim_automelee_region_width", DVAR_TYPE_FLOAT, 0x80, {320}, 0, 640, nullptr, nullptr, "The width of the auto melee region in virtual screen coordinates (0 - 640)", &s_aim.autoMeleeWidth},
+    {"aim_automelee_region_height", DVAR_TYPE_FLOAT, 0x80, {240}, 0, 480, nullptr, nullptr, "The height of the auto melee region in virtual screen coordinates (0 - 480)", &s_aim.autoMeleeHeight},
+    {"aim_automelee_range", DVAR_TYPE_FLOAT, 0x80, {128}, 0, 255, nullptr, nullptr, "The range of the auto melee", &s_aim.autoMeleeRange},
+    {"aim_autobayonet_range", DVAR_TYPE_FLOAT, 0x80, {200}, 0, 255, nullptr, nullptr, "The range of the auto bayonet", &s_aim.autoBayonetRange},
+    {"aim_automelee_maxpitch", DVAR_TYPE_FLOAT, 0x80, {30}, 0, 80, nullptr, nullptr, "The max pitch that the auto melee will pull the camera down", &s_aim.autoMeleeMaxPitch},
+    {"aim_lockon_enabled", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Aim lock on helps the player to stay on target", &s_aim.lockOnEnabled},
+    {"aim_lockon_debug", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Turn on debugging info for aim lock on", &s_aim.lockOnDebug},
+    {"aim_lockon_deflection", DVAR_TYPE_FLOAT, 0x80, {0.05f}, 0, 1, nullptr, nullptr, "The amount of stick deflection for the lockon to activate", &s_aim.lockOnDeflection},
+    {"aim_lockon_strength", DVAR_TYPE_FLOAT, 0x80, {0.6f}, 0, 1, nullptr, nullptr, "The amount of aim assistance given by the target lock on", &s_aim.lockOnStrength},
+    {"aim_lockon_region_width", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 640, nullptr, nullptr, "The width of the auto aim region in virtual screen coordinates(0-640)", &s_aim.lockOnWidth},
+    {"aim_lockon_region_height", DVAR_TYPE_FLOAT, 0x80, {90}, 0, 480, nullptr, nullptr, "The height of the auto aim region in virtual screen coordinates(0-480)", &s_aim.lockOnHeight},
+    {"aim_scale_view_axis", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Scale the influence of each input axis so that the major axis has more influence on the control", &s_aim.scaleViewAxis},
+};
+// clang-format on
+
+const float NEAR_PLANE_FACTOR = 0.9995117f;
+const float DEFAULT_FOV_SCALE = 2.0929139f;
+
+float Lerp(float from, float to, float frac)
+{
+    return from + (to - from) * frac;
+}
+
+float DvarFloat(const Dvar *dvar, float fallback)
+{
+    return dvar ? dvar->current.value : fallback;
+}
+
+bool DvarBool(const Dvar *dvar)
+{
+    return dvar && dvar->current.enabled;
+}
+
+// Plain comparisons: the C library's fminf and fmaxf are calls on this target.
+inline float MinOf(float a, float b)
+{
+    return b < a ? b : a;
+}
+
+inline float MaxOf(float a, float b)
+{
+    return b > a ? b : a;
+}
+
+bool ValidClient(int localClientNum)
+{
+    return localClientNum >= 0 && localClientNum < AIM_LOCAL_CLIENT_COUNT;
+}
+
+// The view sensitivity the input code keeps; 1 when missing or tiny.
+float ViewSensitivity()
+{
+    const Dvar *dvar = Dvar_FindVar("input_viewSensitivity");
+    if (!dvar)
+        return 1.0f;
+    float s = dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : (float)atof(Dvar_GetString("input_viewSensitivity"));
+    return (s < 0.001f || !isfinite(s)) ? 1.0f : s;
+}
+
+bool OnTurret(const PlayerState *ps)
+{
+    return (ps->eFlags & EF_TURRET_ACTIVE) != 0;
+}
+
+bool InVehicle(const PlayerState *ps)
+{
+    return (ps->eFlags & EF_VEHICLE_ACTIVE) != 0;
+}
+
+bool OffhandInHand(const PlayerState *ps)
+{
+    return (ps->weapFlags & 0x2) != 0;
+}
+
+const WeaponDef *PlayerWeapon(const PlayerState *ps)
+{
+    return BG_GetWeaponDef(BG_GetPlayerWeaponIndex(ps));
+}
+
+float AssistRange(const AimAssistState *state, const WeaponDef *weapon)
+{
+    return Lerp(weapon->aimAssistRange, weapon->aimAssistRangeAds, state->adsLerp);
+}
+
+bool InsideRegion(const AimScreenTarget &t, float halfWidth, float halfHeight)
+{
+    return t.clipMins[0] <= halfWidth && t.clipMaxs[0] >= -halfWidth && t.clipMins[1] <= halfHeight &&
+           t.clipMaxs[1] >= -halfHeight;
+}
+}   // namespace
+
+AimAssistState *AimAssist_GetState(int localClientNum)
+{
+    return ValidClient(localClientNum) ? &s_aaGlob[localClientNum] : nullptr;
+}
+
+GraphFloat *AimAssist_GetInputGraph(int index)
+{
+    return index >= 0 && index < AIM_INPUT_GRAPH_COUNT ? &s_inputGraphs[index] : nullptr;
+}
+
+void AimAssist_RegisterDvars()
+{
+    BG_RegisterDvarDefs(s_aimDvars, (int)(sizeof(s_aimDvars) / sizeof(s_aimDvars[0])));
+}
+
+void AimAssist_Init(int localClientNum)
+{
+    AimAssistState *state = AimAssist_GetState(localClientNum);
+    if (!state)
+        return;
+    memset(state, 0, sizeof(*state));
+    AimAssist_RegisterDvars();
+    AimTarget_Init(localClientNum);
+    for (int i = 0; i < AIM_INPUT_GRAPH_COUNT; ++i)
+    {
+        GraphFloat_LoadViewInput(&s_inputGraphs[i], i);
+        s_inputGraphs[i].scale = 1.0f;
+    }
+}
+
+void AimAssist_Reset(int localClientNum)
+{
+    AimAssistState *state = AimAssist_GetState(localClientNum);
+    if (!state)
+        return;
+    memset(state, 0, sizeof(*state));
+    float scaleX = 1.0f, scaleY = 1.0f, width = 640.0f, height = 480.0f;
+    AimAssist_GetClient()->screenPlacement(localClientNum, &scaleX, &scaleY, &width, &height);
+    state->realWidth = width;
+    state->realHeight = height;
+    state->enabled = true;
+    state->fovTurnRateScale = 1.0f;
+    state->fovScaleInv = 1.0f;
+    state->slowdownEnt = AIM_ENTITY_NONE;
+    state->lockOnEnt = AIM_ENTITY_NONE;
+    state->autoMeleeEnt = AIM_ENTITY_NONE;
+}
+
+void AimAssist_ClearEntity(int localClientNum, int entIndex)
+{
+    AimAssistState *state = AimAssist_GetState(localClientNum);
+    if (!state)
+        return;
+    if (state->slowdownEnt == entIndex)
+        state->slowdownEnt = AIM_ENTITY_NONE;
+    if (state->lockOnEnt == entIndex)
+        state->lockOnEnt = AIM_ENTITY_NONE;
+    if (state->autoMeleeEnt == entIndex)
+        state->autoMeleeEnt = AIM_ENTITY_NONE;
+}
+
+bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x, float *y, float *depth)
+{
+    Vec3 rel = Vec3Sub(world, state->viewOrigin);
+    float forward = Vec3Dot(rel, state->viewAxis[0]);
+    // In front of the near plane (one unit out) only.
+    if (!(forward > 1.0f) || !(state->tanHalfFovX > 0.0f) || !(state->tanHalfFovY > 0.0f))
+        return false;
+    float inv = 1.0f / forward;
+    *x = -Vec3Dot(rel, state->viewAxis[1]) * inv / state->tanHalfFovX;
+    *y = Vec3Dot(rel, state->viewAxis[2]) * inv / state->tanHalfFovY;
+    *depth = NEAR_PLANE_FACTOR * (1.0f - inv);
+    return true;
+}
+
+void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
+                                   float tanHalfFovY)
+{
+    AimAssistState *state = AimAssist_GetState(localClientNum);
+    if (!state || !state->enabled)
+        return;
+    const AimAssistClient *client = AimAssist_GetClient();
+    state->viewOrigin = viewOrigin;
+    state->viewAngles = viewAngles;
+    AnglesToAxis(viewAngles, state->viewAxis);
+    state->tanHalfFovX = tanHalfFovX;
+    state->tanHalfFovY = tanHalfFovY;
+    const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
+    state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
+    const Dvar *fov = Dvar_FindVar("cg_fov");
+    float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
+    state->fovScaleInv = tanHalfFovY > 0.0f ? tanf(fovDegrees * 0.5f * COM_DEG2RAD) * 0.75f / tanHalfFovY : 1.0f;
+
+    state->screenTargetCount = 0;
+    const AimTarget *targets = nullptr;
+    int count = AimTarget_GetList(localClientNum, &targets);
+    for (int i = 0; i < count; ++i)
+    {
+        const AimTarget &target = targets[i];
+        AimEntity ent = {};
+        if (!client->getEntity(localClientNum, target.entIndex, &ent))
+            continue;
+        float mins[3] = {1e30f, 1e30f, 1e30f}, maxs[3] = {-1e30f, -1e30f, -1e30f};
+        bool inFront = false;
+        // The entity's origin and axes in view space (forward, left, up), so
+        // that each corner costs three multiply-adds and one division.
+        Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
+        Vec3 origin = {Vec3Dot(rel, state->viewAxis[0]), Vec3Dot(rel, state->viewAxis[1]),
+                       Vec3Dot(rel, state->viewAxis[2])};
+        Vec3 axes[3];
+        for (int k = 0; k < 3; ++k)
+            axes[k] = {Vec3Dot(ent.axis[k], state->viewAxis[0]), Vec3Dot(ent.axis[k], state->viewAxis[1]),
+                       Vec3Dot(ent.axis[k], state->viewAxis[2])};
+        const bool projectable = tanHalfFovX > 0.0f && tanHalfFovY > 0.0f;
+        for (int corner = 0; corner < 8 && projectable; ++corner)
+        {
+            Vec3 v = origin;
+            v = Vec3Mad(v, (corner & 1) ? target.maxs[0] : target.mins[0], axes[0]);
+            v = Vec3Mad(v, (corner & 2) ? target.maxs[1] : target.mins[1], axes[1]);
+            v = Vec3Mad(v, (corner & 4) ? target.maxs[2] : target.mins[2], axes[2]);
+            // In front of the near plane (one unit out) only, as AimAssist_Project.
+            if (!(v.x > 1.0f))
+                continue;
+            inFront = true;
+            float inv = 1.0f / v.x;
+            float p[3] = {-v.y * inv / tanHalfFovX, v.z * inv / tanHalfFovY, NEAR_PLANE_FACTOR * (1.0f - inv)};
+            for (int k = 0; k < 3; ++k)
+            {
+                mins[k] = MinOf(mins[k], p[k]);
+                maxs[k] = MaxOf(maxs[k], p[k]);
+            }
+        }
+        if (!inFront || !(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
+            continue;
+        if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f || maxs[2] < 0.0f || mins[2] > 1.0f)
+            continue;
+
+        AimScreenTarget screen = {};
+        screen.entIndex = target.entIndex;
+        screen.clipMins[0] = MaxOf(mins[0], -1.0f);
+        screen.clipMins[1] = MaxOf(mins[1], -1.0f);
+        screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
+        screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
+        Vec3 aim = ent.origin;
+        Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
+                       (target.mins[2] + target.maxs[2]) * 0.5f};
+        for (int axis = 0; axis < 3; ++axis)
+            aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
+        if (ent.kind == AIM_ENT_ACTOR)
+        {
+            if (!client->aimTag || !client->getTagPos(localClientNum, target.entIndex, client->aimTag, &aim))
+                continue;
+        }
+        screen.aimPos[0] = aim.x;
+        screen.aimPos[1] = aim.y;
+        screen.aimPos[2] = aim.z;
+        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
+        screen.distSqr = target.worldDistSqr;
+        float cx = (screen.clipMins[0] + screen.clipMaxs[0]) * 0.5f;
+        float cy = (screen.clipMins[1] + screen.clipMaxs[1]) * 0.5f;
+        screen.crosshairDistSqr = cx * cx + cy * cy;
+
+        // Binary search for the first entry farther from the centre.
+        int low = 0, high = state->screenTargetCount;
+        while (low < high)
+        {
+            int mid = (low + high) / 2;
+            if (state->screenTargets[mid].crosshairDistSqr <= screen.crosshairDistSqr)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low >= AIM_SCREEN_TARGET_MAX)
+            continue;
+        int moved = state->screenTargetCount - low;
+        if (state->screenTargetCount == AIM_SCREEN_TARGET_MAX)
+            --moved;   // the last entry drops out
+        else
+            ++state->screenTargetCount;
+        memmove(&state->screenTargets[low + 1], &state->screenTargets[low], (size_t)moved * sizeof(AimScreenTarget));
+        state->screenTargets[low] = screen;
+    }
+}
+
+const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
+                                                  float range)
+{
+    for (int i = 0; i < state->screenTargetCount; ++i)
+    {
+        const AimScreenTarget &t = state->screenTargets[i];
+        if (t.distSqr <= range * range && InsideRegion(t, halfWidth, halfHeight))
+            return &t;
+    }
+    return nullptr;
+}
+
+const AimScreenTarget *AimAssist_FindScreenTargetPreferring(const AimAssistState *state, int entIndex,
+                                                            float halfWidth, float halfHeight, float range)
+{
+    for (int i = 0; i < state->screenTargetCount; ++i)
+    {
+        const AimScreenTarget &t = state->screenTargets[i];
+        if (t.entIndex == entIndex && t.distSqr <= range * range && InsideRegion(t, halfWidth, halfHeight))
+            return &t;
+    }
+    return AimAssist_FindScreenTarget(state, halfWidth, halfHeight, range);
+}
+
+void AimAssist_UpdateRegions(AimAssistState *state)
+{
+    float scaleX = 1.0f, scaleY = 1.0f, width = 640.0f, height = 480.0f;
+    AimAssist_GetClient()->screenPlacement((int)(state - s_aaGlob), &scaleX, &scaleY, &width, &height);
+    if (width > 0.0f)
+        state->realWidth = width;
+    if (height > 0.0f)
+        state->realHeight = height;
+    // A viewport not yet known has no regions rather than infinite ones.
+    const float toX = state->realWidth > 0.0f ? scaleX / state->realWidth : 0.0f;
+    const float toY = state->realHeight > 0.0f ? scaleY / state->realHeight : 0.0f;
+    AimRegions &r = state->regions;
+    if (state->slowdownFound)
+    {
+        r.slowdownHalfWidth = DvarFloat(s_aim.slowdownExtWidth, 90) * toX;
+        r.slowdownHalfHeight = DvarFloat(s_aim.slowdownExtHeight, 90) * toY;
+    }
+    else
+    {
+        r.slowdownHalfWidth = DvarFloat(s_aim.slowdownWidth, 90) * toX;
+        r.slowdownHalfHeight = DvarFloat(s_aim.slowdownHeight, 90) * toY;
+    }
+    r.autoAimHalfWidth = DvarFloat(s_aim.autoAimWidth, 160) * toX * state->fovScaleInv;
+    r.autoAimHalfHeight = DvarFloat(s_aim.autoAimHeight, 120) * toY * state->fovScaleInv;
+    r.autoMeleeHalfWidth = DvarFloat(s_aim.autoMeleeWidth, 320) * toX * state->fovScaleInv;
+    r.autoMeleeHalfHeight = DvarFloat(s_aim.autoMeleeHeight, 240) * toY * state->fovScaleInv;
+    r.lockOnHalfWidth = DvarFloat(s_aim.lockOnWidth, 90) * toX;
+    r.lockOnHalfHeight = DvarFloat(s_aim.lockOnHeight, 90) * toY;
+}
+
+namespace
+{
+void ApplyInputGraph(float *pitchAxis, float *yawAxis)
+{
+    if (DvarBool(s_aim.inputGraphEnabled))
+    {
+        int index = s_aim.inputGraphIndex ? s_aim.inputGraphIndex->current.integer : 3;
+        const GraphFloat *graph = AimAssist_GetInputGraph(index);
+        float m = sqrtf(*pitchAxis * *pitchAxis + *yawAxis * *yawAxis);
+        m = MinOf(MaxOf(m, 0.0f), 1.0f);
+        float value = graph ? GraphFloat_GetValue(graph, m) : 1.0f;
+        if (DvarBool(s_aim.inputGraphDebug))
+        {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Input Pit = %f, Output Pit = %f\n", (double)*pitchAxis,
+                       (double)(*pitchAxis * value));
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Input Yaw = %f, Output Yaw = %f\n", (double)*yawAxis,
+                       (double)(*yawAxis * value));
+        }
+        *pitchAxis *= value;
+        *yawAxis *= value;
+    }
+    if (DvarBool(s_aim.scaleViewAxis))
+    {
+        float p = fabsf(*pitchAxis), y = fabsf(*yawAxis);
+        if (p < y)
+            *pitchAxis *= 1.0f - (y - p);
+        else
+            *yawAxis *= 1.0f - (p - y);
+    }
+}
+
+bool SlowdownAllowed(const PlayerState *ps)
+{
+    if (!DvarBool(s_aim.slowdownEnabled))
+        return false;
+    if (OnTurret(ps) || InVehicle(ps))
+        return true;
+    int weaponIndex = BG_GetPlayerWeaponIndex(ps);
+    const WeaponDef *weapon = BG_GetWeaponDef(weaponIndex);
+    return weaponIndex > 0 && BG_GetClipAmmo(ps, weapon) + BG_GetReserveAmmo(weaponIndex, ps) > 0;
+}
+
+void UpdateSlowdown(AimAssistState *state, const PlayerState *ps, float *pitchScale, float *yawScale)
+{
+    *pitchScale = 1.0f;
+    *yawScale = 1.0f;
+    state->slowdownFound = false;
+    if (!SlowdownAllowed(ps))
+    {
+        state->slowdownEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    const AimScreenTarget *target = AimAssist_FindScreenTarget(
+        state, state->regions.slowdownHalfWidth, state->regions.slowdownHalfHeight, AssistRange(state, PlayerWeapon(ps)));
+    if (!target)
+    {
+        state->slowdownEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    state->slowdownEnt = target->entIndex;
+    state->slowdownFound = true;
+    *pitchScale = Lerp(DvarFloat(s_aim.slowdownPitch, 0.4f), DvarFloat(s_aim.slowdownPitchAds, 0.5f), state->adsLerp);
+    *yawScale = Lerp(DvarFloat(s_aim.slowdownYaw, 0.4f), DvarFloat(s_aim.slowdownYawAds, 0.5f), state->adsLerp);
+    if (OffhandInHand(ps))
+        *pitchScale = 1.0f;
+    if (DvarBool(s_aim.slowdownDebug))
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Target slowdown pitch scale = %f\n", (double)*pitchScale);
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "Target slowdown yaw scale = %f\n", (double)*yawScale);
+    }
+}
+
+float Sign(float v)
+{
+    return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f);
+}
+
+void ApplyTurnRates(AimAssistState *state, const AimInput *input, AimOutput *output)
+{
+    const PlayerState *ps = input->ps;
+    float s = ViewSensitivity();
+    float pitchAxis = input->pitchAxis;
+    float yawAxis = input->yawAxis;
+    ApplyInputGraph(&pitchAxis, &yawAxis);
+    float pitchScale, yawScale;
+    UpdateSlowdown(state, ps, &pitchScale, &yawScale);
+
+    float pitchTarget = Lerp(DvarFloat(s_aim.turnRatePitch, 90), DvarFloat(s_aim.turnRatePitchAds, 55), state->adsLerp) *
+                        state->fovTurnRateScale * pitchScale * s;
+    float yawTarget = Lerp(DvarFloat(s_aim.turnRateYaw, 260), DvarFloat(s_aim.turnRateYawAds, 90), state->adsLerp) *
+                      state->fovTurnRateScale * yawScale * s;
+    if (input->pitchMax > 0.0f)
+        pitchTarget = MinOf(pitchTarget, input->pitchMax);
+    if (input->yawMax > 0.0f)
+        yawTarget = MinOf(yawTarget, input->yawMax);
+    pitchTarget *= fabsf(pitchAxis);
+    yawTarget *= fabsf(yawAxis);
+
+    if (DvarBool(s_aim.accelEnabled))
+    {
+        float step = DvarFloat(s_aim.accelLerp, 1200) * s * input->deltaTime;
+        state->pitchDelta = pitchTarget > state->pitchDelta ? MinOf(state->pitchDelta + step, pitchTarget) : pitchTarget;
+        state->yawDelta = yawTarget > state->yawDelta ? MinOf(state->yawDelta + step, yawTarget) : yawTarget;
+        if (DvarBool(s_aim.accelDebug))
+        {
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Target Pit = %f, Current Pit = %f\n", (double)pitchTarget,
+                       (double)state->pitchDelta);
+            Com_Printf(CON_CHANNEL_DONT_FILTER, "Target Yaw = %f, Current Yaw = %f\n", (double)yawTarget,
+                       (double)state->yawDelta);
+        }
+    }
+    else
+    {
+        state->pitchDelta = pitchTarget;
+        state->yawDelta = yawTarget;
+    }
+    output->pitch += input->deltaTime * state->pitchDelta * Sign(pitchAxis);
+    output->yaw += input->deltaTime * state->yawDelta * Sign(yawAxis);
+}
+
+bool IsMeleeState(const PlayerState *ps, const WeaponDef *weapon)
+{
+    if (weapon->bayonet)
+        return ps->weaponstate >= WEAPON_MELEE_CHARGE && ps->weaponstate <= WEAPON_MELEE_END;
+    return ps->weaponstate == WEAPON_MELEE_INIT;
+}
+
+void ApplyAutoMelee(AimAssistState *state, const AimInput *input, AimOutput *output)
+{
+    const PlayerState *ps = input->ps;
+    const WeaponDef *weapon = PlayerWeapon(ps);
+    if (!DvarBool(s_aim.autoMeleeEnabled) || !IsMeleeState(ps, weapon))
+    {
+        state->autoMeleeEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    float range = weapon->bayonet ? DvarFloat(s_aim.autoBayonetRange, 200) : DvarFloat(s_aim.autoMeleeRange, 128);
+    const AimScreenTarget *target = nullptr;
+    if (state->autoMeleeEnt == AIM_ENTITY_NONE)
+    {
+        target = AimAssist_FindScreenTarget(state, state->regions.autoMeleeHalfWidth,
+                                            state->regions.autoMeleeHalfHeight, range);
+        if (!target)
+            return;
+        state->autoMeleeEnt = target->entIndex;
+        state->autoMeleeStartAngles = state->viewAngles;
+        state->autoMeleeProgress = 0.0f;
+    }
+    else
+    {
+        for (int i = 0; i < state->screenTargetCount && !target; ++i)
+        {
+            if (state->screenTargets[i].entIndex == state->autoMeleeEnt)
+                target = &state->screenTargets[i];
+        }
+        if (!target)
+        {
+            state->autoMeleeEnt = AIM_ENTITY_NONE;
+            return;
+        }
+    }
+    Vec3 aim = {target->aimPos[0], target->aimPos[1], target->aimPos[2]};
+    Vec3 wanted;
+    Vec3ToAngles(Vec3Sub(aim, state->viewOrigin), wanted);
+    float maxPitch = DvarFloat(s_aim.autoMeleeMaxPitch, 30);
+    float wantedPitch = AngleNormalize180(wanted.x);
+    wantedPitch = MinOf(wantedPitch, maxPitch);
+    float rate = DvarFloat(s_aim.autoMeleeLerp, 40);
+    if (BG_HasPerk(ps->perks, 31) && bgdvar.perk_altMeleeLerpTime)
+        rate = bgdvar.perk_altMeleeLerpTime->current.value;
+    float step = rate * input->deltaTime;
+    float pitchDiff = AngleNormalize180(wantedPitch - state->viewAngles.x);
+    float yawDiff = AngleNormalize180(wanted.y - state->viewAngles.y);
+    pitchDiff = MaxOf(-step, MinOf(step, pitchDiff));
+    yawDiff = MaxOf(-step, MinOf(step, yawDiff));
+    output->pitch += pitchDiff;
+    output->yaw += yawDiff;
+    state->autoMeleeProgress += step;
+}
+
+void ApplyLockOn(AimAssistState *state, const AimInput *input, AimOutput *output)
+{
+    const PlayerState *ps = input->ps;
+    if (!DvarBool(s_aim.lockOnEnabled) || OffhandInHand(ps) || state->slowdownFound ||
+        state->autoMeleeEnt != AIM_ENTITY_NONE)
+    {
+        state->lockOnEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    float deflection = DvarFloat(s_aim.lockOnDeflection, 0.05f);
+    if (fabsf(input->pitchAxis) < deflection && fabsf(input->yawAxis) < deflection)
+    {
+        state->lockOnEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    const AimScreenTarget *target =
+        AimAssist_FindScreenTargetPreferring(state, state->lockOnEnt, state->regions.lockOnHalfWidth,
+                                             state->regions.lockOnHalfHeight, AssistRange(state, PlayerWeapon(ps)));
+    float d = target ? sqrtf(target->distSqr) : 0.0f;
+    if (!target || !(d > 0.0f))
+    {
+        state->lockOnEnt = AIM_ENTITY_NONE;
+        return;
+    }
+    state->lockOnEnt = target->entIndex;
+    Vec3 relVel = {target->velocity[0] - ps->velocity[0], target->velocity[1] - ps->velocity[1],
+                   target->velocity[2] - ps->velocity[2]};
+    float scale = 180.0f / (3.14159265f * d) * DvarFloat(s_aim.lockOnStrength, 0.6f) * input->deltaTime;
+    // Yaw grows to the left (the axis's second row), so the view follows a
+    // target that crosses the screen.
+    output->yaw += Vec3Dot(state->viewAxis[1], relVel) * scale;
+    output->pitch -= Vec3Dot(state->viewAxis[2], relVel) * scale;
+}
+
+void SetMeleeChargeTarget(AimAssistState *state, const AimInput *input, AimOutput *output)
+{
+    const PlayerState *ps = input->ps;
+    if (ps->eFlags & EF_PRONE)
+        return;
+    const WeaponDef *weapon = PlayerWeapon(ps);
+    float range;
+    if (weapon->bayonet)
+        range = DvarFloat(s_aim.autoBayonetRange, 200);
+    else if (input->buttons & 0x4)
+        range = DvarFloat(s_aim.autoMeleeRange, 128);
+    else
+        return;
+    const AimScreenTarget *target =
+        AimAssist_FindScreenTarget(state, state->regions.autoMeleeHalfWidth, state->regions.autoMeleeHalfHeight, range);
+    if (!target)
+        return;
+    float dist = sqrtf(target->distSqr);
+    if (!weapon->bayonet && dist <= DvarFloat(bgdvar.player_meleeRange, 64))
+        return;
+    Vec3 aim = {target->aimPos[0], target->aimPos[1], target->aimPos[2]};
+    Vec3 angles;
+    Vec3ToAngles(Vec3Sub(aim, state->viewOrigin), angles);
+    output->meleeChargeYaw = angles.y;
+    float rounded = floorf(dist + 0.5f);
+    output->meleeChargeDist = (uint8_t)MinOf(MaxOf(rounded, 0.0f), 255.0f);
+}
+
+float AdsFraction(const AimInput *input)
+{
+    if (OnTurret(input->ps) && (input->buttons & 0x800))
+        return 1.0f;
+    return input->ps->fWeaponPosFrac;
+}
+}   // namespace
+
+void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output)
+{
+    output->pitch = input->pitch;
+    output->yaw = input->yaw;
+    AimAssistState *state = AimAssist_GetState(input->localClientNum);
+    if (!state || !input->ps)
+        return;
+    AimAssist_UpdateRegions(state);
+    state->adsLerp = AdsFraction(input);
+    if (input->localClientNum == 0)
+        ApplyTurnRates(state, input, output);
+    state->autoAimActive = false;
+    ApplyAutoMelee(state, input, output);
+    ApplyLockOn(state, input, output);
+    SetMeleeChargeTarget(state, input, output);
+}
+
+void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output)
+{
+    output->pitch = input->pitch;
+    output->yaw = input->yaw;
+    AimAssistState *state = AimAssist_GetState(input->localClientNum);
+    if (!state || !state->enabled || !input->ps || input->localClientNum != 0)
+        return;
+    if (AimAssist_GetClient()->gamepadInUse(input->localClientNum))
+        return;
+    AimAssist_UpdateRegions(state);
+    state->adsLerp = AdsFraction(input);
+    ApplyAutoMelee(state, input, output);
+    SetMeleeChargeTarget(state, input, output);
+}
+
+void AimAssist_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)
+{
+    AimTarget_GetTagPos(localClientNum, entIndex, tag, out);
+}

@@ -1,0 +1,145 @@
+// Aim assist: stick input reshaped by a response graph, the turn rate slowed
+// over a target, lock-on, the pull toward a melee target and the melee-charge
+// fields of the command. Client side only, per local client: the client game
+// collects aim targets while it adds entities and projects them once a frame;
+// the input code asks for the adjusted view deltas while it builds a command.
+#pragma once
+
+#include <stdint.h>
+
+#include "core/com_types.h"
+#include "gameshared/bg_graph.h"
+
+struct PlayerState;
+struct UserCmd;
+
+enum
+{
+    AIM_LOCAL_CLIENT_COUNT = 1,
+    AIM_TARGET_MAX = 64,
+    AIM_SCREEN_TARGET_MAX = 64,
+    AIM_INPUT_GRAPH_COUNT = 4,
+    AIM_ENTITY_NONE = 1023,
+};
+
+struct AimTarget
+{
+    int32_t entIndex;
+    float worldDistSqr;
+    float mins[3];   // relative to the entity's origin
+    float maxs[3];
+    float velocity[3];   // units per second
+};
+static_assert(sizeof(AimTarget) == 44, "AimTarget layout");
+
+struct AimScreenTarget
+{
+    int32_t entIndex;
+    float clipMins[2];   // projected, -1 to 1, the screen centre at 0
+    float clipMaxs[2];
+    float aimPos[3];
+    float velocity[3];
+    float distSqr;
+    float crosshairDistSqr;
+};
+static_assert(sizeof(AimScreenTarget) == 52, "AimScreenTarget layout");
+
+// What the client game tells of one of its entities.
+enum AimEntityKind
+{
+    AIM_ENT_OTHER,
+    AIM_ENT_PLAYER,
+    AIM_ENT_ACTOR,
+    AIM_ENT_BRUSHMODEL,
+    AIM_ENT_VEHICLE,
+};
+
+struct AimEntity
+{
+    int entIndex;
+    int kind;   // AimEntityKind
+    int eFlags;
+    bool validClientInfo;   // players
+    int team;               // players
+    bool hostile;           // actors
+    Vec3 origin;
+    Axis3 axis;
+    Vec3 prevOrigin;   // at the previous snapshot
+    int prevSnapTime;  // ms
+    int snapTime;      // ms
+    Vec3 mins, maxs;   // model bounds, relative to the origin
+};
+
+// The trace the client game answers (the world and its entities).
+struct AimTraceResult
+{
+    float fraction;
+    int hitEntIndex;   // AIM_ENTITY_NONE when nothing was hit
+};
+
+// The client game's row of services for aim assist.
+struct AimAssistClient
+{
+    // The entity when the client game has it this frame.
+    bool (*getEntity)(int localClientNum, int entIndex, AimEntity *out);
+    // The world position of a tag of the entity's display object.
+    bool (*getTagPos)(int localClientNum, int entIndex, const char *tag, Vec3 *out);
+    void (*trace)(int localClientNum, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out);
+    // Whether the segment meets the entity's own brush model.
+    bool (*traceEntityModel)(int localClientNum, int entIndex, const Vec3 &start, const Vec3 &end);
+    // The fraction of sight that effect blockers (smoke) leave along a segment.
+    float (*visibility)(int localClientNum, const Vec3 &start, const Vec3 &end);
+    // The local player's state (the predicted one).
+    const PlayerState *(*playerState)(int localClientNum);
+    // The screen placement: real pixels per virtual unit and the real viewport.
+    void (*screenPlacement)(int localClientNum, float *scaleX, float *scaleY, float *realWidth, float *realHeight);
+    // Whether the local client's gamepad is in use.
+    bool (*gamepadInUse)(int localClientNum);
+    // The tag that marks the aim point of players and actors.
+    const char *aimTag;
+};
+
+// The row the client game gives; null restores the stand-in row.
+void AimAssist_SetClient(const AimAssistClient *client);
+const AimAssistClient *AimAssist_GetClient();
+
+// The input record of one command.
+struct AimInput
+{
+    float deltaTime;   // seconds
+    float pitchAxis;   // -1 to 1
+    float pitchMax;    // degrees per second; 0 for none
+    float yawAxis;
+    float yawMax;
+    float pitch;   // the view deltas, degrees
+    float yaw;
+    int buttons;
+    int localClientNum;
+    const PlayerState *ps;
+};
+
+struct AimOutput
+{
+    float pitch;
+    float yaw;
+    float meleeChargeYaw;
+    uint8_t meleeChargeDist;
+};
+
+void AimAssist_Init(int localClientNum);
+void AimAssist_Reset(int localClientNum);
+void AimAssist_RegisterDvars();
+void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
+                                   float tanHalfFovY);
+void AimAssist_UpdateGamepadInput(const AimInput *input, AimOutput *output);
+void AimAssist_UpdateMouseInput(const AimInput *input, AimOutput *output);
+void AimAssist_ClearEntity(int localClientNum, int entIndex);
+
+void AimTarget_Init(int localClientNum);
+// Considers one client-game entity as an aim target for this frame, seen from
+// the view origin along the view forward.
+void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewOrigin, const Vec3 &viewForward);
+void AimTarget_UpdateClientList(int localClientNum);
+// The tag's world position; a missing tag is a drop error.
+void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out);
+void AimAssist_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out);

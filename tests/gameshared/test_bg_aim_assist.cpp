@@ -1,0 +1,495 @@
+// Aim assist over a client game of the test's own: the aim-target list, the
+// screen targets and regions, and the view deltas that gamepad and mouse
+// input come out with.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_fs.h"
+
+#include "core/core.h"
+#include "gameshared/bg_aim_assist_local.h"
+#include "gameshared/gameshared.h"
+#include "tests/support/weapon_table.h"
+
+namespace
+{
+// The client game's side: entities by number, tags, traces that a wall
+// blocks, smoke, the player state and a 4:3 screen of 1280 x 960 pixels.
+struct FakeClientGame
+{
+    std::map<int, AimEntity> ents;
+    std::map<int, Vec3> tags;
+    std::set<int> walledOff;   // entities behind a wall
+    std::set<int> smoked;      // entities behind smoke
+    PlayerState ps = {};
+    bool gamepad = false;
+    int traces = 0;
+};
+FakeClientGame *g_cg;
+
+bool GetEntity(int, int entIndex, AimEntity *out)
+{
+    auto it = g_cg->ents.find(entIndex);
+    if (it == g_cg->ents.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+bool GetTagPos(int, int entIndex, const char *tag, Vec3 *out)
+{
+    auto it = g_cg->tags.find(entIndex);
+    if (strcmp(tag, "j_spine4") != 0 || it == g_cg->tags.end())
+        return false;
+    *out = it->second;
+    return true;
+}
+// A trace toward a walled-off entity stops half way at the world.
+void Trace(int, const Vec3 &, const Vec3 &end, int, AimTraceResult *out)
+{
+    ++g_cg->traces;
+    out->fraction = 1.0f;
+    out->hitEntIndex = AIM_ENTITY_NONE;
+    for (int n : g_cg->walledOff)
+    {
+        const AimEntity &e = g_cg->ents[n];
+        if (Vec3DistanceSq(end, e.origin) < 100.0f * 100.0f)
+        {
+            out->fraction = 0.5f;
+            out->hitEntIndex = 1022;
+        }
+    }
+}
+bool TraceEntityModel(int, int, const Vec3 &, const Vec3 &)
+{
+    return false;
+}
+float Visibility(int, const Vec3 &, const Vec3 &end)
+{
+    for (int n : g_cg->smoked)
+    {
+        if (Vec3DistanceSq(end, g_cg->ents[n].origin) < 100.0f * 100.0f)
+            return 0.0001f;
+    }
+    return 1.0f;
+}
+const PlayerState *GetPlayerState(int)
+{
+    return &g_cg->ps;
+}
+void ScreenPlacement(int, float *scaleX, float *scaleY, float *realWidth, float *realHeight)
+{
+    *scaleX = 2.0f;
+    *scaleY = 2.0f;
+    *realWidth = 1280.0f;
+    *realHeight = 960.0f;
+}
+bool GamepadInUse(int)
+{
+    return g_cg->gamepad;
+}
+const AimAssistClient kRow = {GetEntity, GetTagPos, Trace, TraceEntityModel, Visibility,
+                              GetPlayerState, ScreenPlacement, GamepadInUse, "j_spine4"};
+
+const float kTanY = tanf(32.5f * COM_DEG2RAD) * 0.75f;
+const float kTanX = kTanY * 4.0f / 3.0f;
+
+class AimAssistTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_cg = &cg;
+        AimAssist_SetClient(&kRow);
+        weapontest::ResetTestWeaponTable();
+        WeaponDef &rifle = weapontest::testWeaponDefs[1];
+        rifle.aimAssistRange = 3000.0f;
+        rifle.aimAssistRangeAds = 3000.0f;
+        rifle.clipIndex = 1;
+        rifle.ammoIndex = 1;
+        cg.ps.weapon = 1;
+        cg.ps.ammoclip[1] = 10;
+        cg.ps.ammo[1] = 30;
+        cg.ps.pm_type = PM_NORMAL;
+        AimAssist_RegisterDvars();
+        AimTarget_Init(0);
+        AimAssist_Reset(0);
+        // A straight response curve, so that tests see the turn rates alone.
+        for (int i = 0; i < AIM_INPUT_GRAPH_COUNT; ++i)
+        {
+            GraphFloat *graph = AimAssist_GetInputGraph(i);
+            *graph = GraphFloat{};
+            graph->knotCount = 2;
+            graph->knots[1][0] = 1.0f;
+            graph->knots[1][1] = 1.0f;
+            graph->scale = 1.0f;
+        }
+        Set("aim_accel_turnrate_enabled", "0");
+        Set("aim_scale_view_axis", "0");
+        Set("aim_lockon_enabled", "0");
+    }
+
+    void TearDown() override
+    {
+        AimAssist_SetClient(nullptr);
+        g_cg = nullptr;
+    }
+
+    static void Set(const char *name, const char *value)
+    {
+        ASSERT_NE(nullptr, Dvar_SetFromStringByName(name, value, DVAR_SOURCE_INTERNAL)) << name;
+    }
+
+    // A box of 32 units on a side, marked as an aim target.
+    AimEntity &Add(int entIndex, Vec3 origin, int kind = AIM_ENT_OTHER)
+    {
+        AimEntity &e = cg.ents[entIndex];
+        e = AimEntity{};
+        e.entIndex = entIndex;
+        e.kind = kind;
+        e.eFlags = 0x800;
+        e.origin = origin;
+        e.prevOrigin = origin;
+        AnglesToAxis(Vec3{0, 0, 0}, e.axis);
+        e.mins = {-16, -16, -16};
+        e.maxs = {16, 16, 16};
+        return e;
+    }
+
+    // One client-game frame from the origin looking along +x.
+    void Frame(Vec3 angles = {0, 0, 0})
+    {
+        Vec3 forward, right, up;
+        AngleVectors(angles, &forward, &right, &up);
+        for (const auto &pair : cg.ents)
+            AimTarget_ProcessEntity(0, pair.first, Vec3{0, 0, 0}, forward);
+        AimTarget_UpdateClientList(0);
+        AimAssist_UpdateScreenTargets(0, Vec3{0, 0, 0}, angles, kTanX, kTanY);
+    }
+
+    AimOutput Gamepad(float pitchAxis, float yawAxis, int buttons = 0, float dt = 0.05f)
+    {
+        AimInput in = {};
+        in.deltaTime = dt;
+        in.pitchAxis = pitchAxis;
+        in.yawAxis = yawAxis;
+        in.buttons = buttons;
+        in.ps = &cg.ps;
+        AimOutput out = {};
+        AimAssist_UpdateGamepadInput(&in, &out);
+        return out;
+    }
+
+    static AimAssistState &State() { return *AimAssist_GetState(0); }
+
+    static std::vector<int> Targets()
+    {
+        const AimTarget *list = nullptr;
+        int count = AimTarget_GetList(0, &list);
+        std::vector<int> ents;
+        for (int i = 0; i < count; ++i)
+            ents.push_back(list[i].entIndex);
+        return ents;
+    }
+
+    FakeClientGame cg;
+};
+
+TEST_F(AimAssistTest, SixtyFourTargetsKeepTheNearestAndANearerOneReplacesTheFarthest)
+{
+    for (int i = 0; i < 64; ++i)
+        Add(i, Vec3{100.0f + 10.0f * (float)i, 0, 0});
+    Frame();
+    std::vector<int> list = Targets();
+    ASSERT_EQ(64u, list.size());
+    EXPECT_EQ(0, list.front());
+    EXPECT_EQ(63, list.back());
+
+    Add(100, Vec3{50, 0, 0});     // nearer than all
+    Add(101, Vec3{2000, 0, 0});   // farther than all
+    Frame();
+    list = Targets();
+    ASSERT_EQ(64u, list.size());
+    EXPECT_EQ(100, list.front());
+    EXPECT_EQ(62, list.back());   // 63 dropped out
+    for (int ent : list)
+        EXPECT_NE(101, ent);
+    // Distances ascend.
+    const AimTarget *targets = nullptr;
+    AimTarget_GetList(0, &targets);
+    for (int i = 1; i < 64; ++i)
+        EXPECT_LE(targets[i - 1].worldDistSqr, targets[i].worldDistSqr);
+}
+
+// Which entities become targets: the facing cone narrows beyond 300 units;
+// players of the local team, friendly actors and unmarked entities never
+// count; a wall or thick smoke hides a target, the target itself does not.
+TEST_F(AimAssistTest, OnlyValidFacingVisibleEntitiesBecomeTargets)
+{
+    auto at = [](float dist, float cosine) {
+        float s = sqrtf(1.0f - cosine * cosine);
+        return Vec3{dist * cosine, dist * s, 0};
+    };
+    Add(1, at(200, 0.81f));
+    Add(2, at(200, 0.79f));
+    Add(3, at(1000, 0.992f));
+    Add(4, at(1000, 0.985f));
+    Add(5, Vec3{1000, 0, 0});                  // straight ahead, far
+    Add(6, Vec3{-200, 0, 0});                  // behind
+    Add(7, Vec3{300, 0, 0}).eFlags = 0;        // not marked
+    AimEntity &friendActor = Add(8, Vec3{250, 0, 0}, AIM_ENT_ACTOR);
+    friendActor.hostile = false;
+    AimEntity &enemyActor = Add(9, Vec3{260, 0, 0}, AIM_ENT_ACTOR);
+    enemyActor.hostile = true;
+    cg.tags[9] = Vec3{260, 0, 50};
+    AimEntity &self = Add(0, Vec3{-50, 0, 0}, AIM_ENT_PLAYER);   // the local player, behind the view
+    self.validClientInfo = true;
+    self.team = 2;
+    AimEntity &ally = Add(10, Vec3{270, 0, 0}, AIM_ENT_PLAYER);
+    ally.validClientInfo = true;
+    ally.team = 2;
+    cg.tags[10] = Vec3{270, 0, 50};
+    AimEntity &enemy = Add(11, Vec3{280, 0, 0}, AIM_ENT_PLAYER);
+    enemy.validClientInfo = true;
+    enemy.team = 1;
+    cg.tags[11] = Vec3{280, 0, 50};
+    Add(12, Vec3{600, 0, 0});
+    cg.walledOff.insert(12);
+    Add(13, Vec3{700, 0, 0});
+    cg.smoked.insert(13);
+    AimEntity &noTag = Add(14, Vec3{290, 0, 0}, AIM_ENT_ACTOR);   // an actor without the aim tag
+    noTag.hostile = true;
+    Frame();
+    std::vector<int> list = Targets();
+    std::set<int> got(list.begin(), list.end());
+    EXPECT_EQ((std::set<int>{1, 3, 5, 9, 11}), got);
+
+    // A sentient's bounds: the sentient radius about it, up to its aim tag.
+    const AimTarget *targets = nullptr;
+    int count = AimTarget_GetList(0, &targets);
+    for (int i = 0; i < count; ++i)
+    {
+        if (targets[i].entIndex != 9)
+            continue;
+        EXPECT_EQ(-10.0f, targets[i].mins[0]);
+        EXPECT_EQ(0.0f, targets[i].mins[2]);
+        EXPECT_EQ(10.0f, targets[i].maxs[1]);
+        EXPECT_EQ(50.0f, targets[i].maxs[2]);
+    }
+    // Not for a player who is in the air flying (no-clip) or while the flag
+    // 0x2 of otherFlags is set.
+    cg.ps.pm_type = PM_NOCLIP;
+    Frame();
+    EXPECT_TRUE(Targets().empty());
+    cg.ps.pm_type = PM_LASTSTAND;
+    cg.ps.otherFlags = 0x2;
+    Frame();
+    EXPECT_TRUE(Targets().empty());
+}
+
+TEST_F(AimAssistTest, RegionsAreVirtualScreenUnitsInProjectedCoordinates)
+{
+    Gamepad(0, 0);
+    const AimRegions &r = State().regions;
+    EXPECT_FLOAT_EQ(0.140625f, r.slowdownHalfWidth);   // 90 of 640
+    EXPECT_FLOAT_EQ(0.1875f, r.slowdownHalfHeight);    // 90 of 480
+    EXPECT_FLOAT_EQ(0.140625f, r.lockOnHalfWidth);
+    EXPECT_FLOAT_EQ(0.5f, r.autoMeleeHalfHeight);      // 240 of 480
+    // The extended slowdown pair while the slowdown has a target.
+    Set("aim_slowdown_region_extended_width", "180");
+    State().slowdownFound = true;
+    AimAssist_UpdateRegions(&State());
+    EXPECT_FLOAT_EQ(0.28125f, r.slowdownHalfWidth);
+}
+
+// Of two targets inside the slowdown region the one nearer the screen centre
+// wins, though the other is nearer in the world.
+TEST_F(AimAssistTest, SlowdownTakesTheTargetNearestTheScreenCentre)
+{
+    Add(1, Vec3{200, 20, 0});    // near, off centre
+    Add(2, Vec3{1000, 0, 0});    // far, dead centre
+    Frame();
+    ASSERT_EQ(2, State().screenTargetCount);
+    EXPECT_EQ(2, State().screenTargets[0].entIndex);
+    EXPECT_EQ(1, State().screenTargets[1].entIndex);
+    EXPECT_FLOAT_EQ(0.0f, State().screenTargets[0].crosshairDistSqr);
+    Gamepad(0, 1);
+    EXPECT_TRUE(State().slowdownFound);
+    EXPECT_EQ(2, State().slowdownEnt);
+    // Out of the weapon's assist range the far one no longer counts.
+    weapontest::testWeaponDefs[1].aimAssistRange = 500.0f;
+    weapontest::testWeaponDefs[1].aimAssistRangeAds = 500.0f;
+    Gamepad(0, 1);
+    EXPECT_EQ(1, State().slowdownEnt);
+}
+
+// Yaw at full stick for 50 ms: 260 degrees a second from the hip, 0.4 of it
+// over a target. An empty weapon gets no slowdown, unless on a turret or in a
+// vehicle; an offhand keeps the pitch at its full rate.
+TEST_F(AimAssistTest, SlowdownNeedsAmmunitionExceptOnATurretOrInAVehicle)
+{
+    Add(1, Vec3{500, 0, 0});
+    Frame();
+    struct Case
+    {
+        const char *name;
+        int clip, reserve, eFlags;
+        float yaw;
+    };
+    const Case cases[] = {
+        {"loaded", 10, 30, 0, 0.05f * 260.0f * 0.4f},
+        {"reserve only", 0, 30, 0, 0.05f * 260.0f * 0.4f},
+        {"empty", 0, 0, 0, 0.05f * 260.0f},
+        {"empty on a turret", 0, 0, EF_TURRET_ACTIVE, 0.05f * 260.0f * 0.4f},
+        {"empty in a vehicle", 0, 0, EF_VEHICLE_ACTIVE, 0.05f * 260.0f * 0.4f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        cg.ps.ammoclip[1] = c.clip;
+        cg.ps.ammo[1] = c.reserve;
+        cg.ps.eFlags = c.eFlags;
+        AimOutput out = Gamepad(0, 1);
+        EXPECT_FLOAT_EQ(c.yaw, out.yaw);
+        EXPECT_EQ(0.0f, out.pitch);
+    }
+    cg.ps.ammoclip[1] = 10;
+    cg.ps.eFlags = 0;
+    AimOutput out = Gamepad(-1, -1);
+    EXPECT_FLOAT_EQ(-0.05f * 90.0f * 0.4f, out.pitch);
+    EXPECT_FLOAT_EQ(-0.05f * 260.0f * 0.4f, out.yaw);
+    cg.ps.weapFlags = 0x2;   // an offhand in hand: its index answers the weapon
+    cg.ps.offHandIndex = 1;
+    out = Gamepad(-1, -1);
+    EXPECT_FLOAT_EQ(-0.05f * 90.0f, out.pitch);
+}
+
+TEST_F(AimAssistTest, AccelerationRisesStepByStepAndDropsAtOnceOnRelease)
+{
+    Set("aim_accel_turnrate_enabled", "1");
+    Set("aim_slowdown_enabled", "0");
+    struct Step
+    {
+        float yawAxis;
+        float yaw;   // degrees this 50 ms frame: 1200 deg/s^2 at most up, at once down
+    };
+    const Step steps[] = {{1, 3}, {1, 6}, {1, 9}, {0.1f, 0.05f * 2.6f}, {0, 0}, {1, 3}};
+    // (0.1 through the straight graph is 0.1 x 0.1 of the full rate.)
+    for (const Step &s : steps)
+        EXPECT_FLOAT_EQ(s.yaw, Gamepad(0, s.yawAxis).yaw) << s.yawAxis;
+    EXPECT_FLOAT_EQ(60.0f, State().yawDelta);
+}
+
+TEST_F(AimAssistTest, TheInputGraphAndAxisScalingShapeTheStick)
+{
+    Set("aim_slowdown_enabled", "0");
+    // Graph 3 halves everything.
+    AimAssist_GetInputGraph(3)->scale = 0.5f;
+    EXPECT_FLOAT_EQ(0.05f * 260.0f * 0.5f, Gamepad(0, 1).yaw);
+    Set("aim_input_graph_enabled", "0");
+    EXPECT_FLOAT_EQ(0.05f * 260.0f, Gamepad(0, 1).yaw);
+    // The minor axis loses the difference of the two.
+    Set("aim_scale_view_axis", "1");
+    AimOutput out = Gamepad(0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(0.05f * 260.0f, out.yaw);
+    EXPECT_FLOAT_EQ(0.05f * 90.0f * 0.25f * 0.25f, out.pitch);
+}
+
+// Lock-on follows a target that crosses the screen, at its angular speed
+// times the strength, once the stick is deflected.
+TEST_F(AimAssistTest, LockOnFollowsAMovingTarget)
+{
+    Set("aim_lockon_enabled", "1");
+    Set("aim_slowdown_enabled", "0");
+    Set("aim_input_graph_enabled", "0");
+    AimEntity &e = Add(1, Vec3{500, 0, 0});
+    e.prevOrigin = Vec3{500, -5, 0};   // 5 units left in 50 ms: 100 units a second
+    e.prevSnapTime = 1000;
+    e.snapTime = 1050;
+    Frame();
+    const float expected = 100.0f / (3.14159265f * 500.0f) * 180.0f * 0.6f * 0.05f;
+    AimOutput out = Gamepad(0, 0.5f);
+    EXPECT_FLOAT_EQ(0.05f * 260.0f * 0.5f + expected, out.yaw);
+    EXPECT_EQ(1, State().lockOnEnt);
+    // Below the deflection nothing locks.
+    out = Gamepad(0, 0.01f);
+    EXPECT_FLOAT_EQ(0.05f * 260.0f * 0.01f, out.yaw);
+    EXPECT_EQ(AIM_ENTITY_NONE, State().lockOnEnt);
+    // Rising targets pull the pitch up (negative).
+    e.prevOrigin = Vec3{500, 0, -5};
+    Frame();
+    out = Gamepad(0, 0.5f);
+    EXPECT_FLOAT_EQ(-expected, out.pitch);
+}
+
+// A melee swing turns the view toward a target in range at the lerp rate,
+// and the melee button fills the charge fields for a target beyond the
+// player's own melee range.
+TEST_F(AimAssistTest, AutoMeleeTurnsTowardTheTargetAndTheChargeNamesIt)
+{
+    Set("aim_slowdown_enabled", "0");
+    Add(1, Vec3{100, 10, 0});   // yaw 5.71 degrees, 100.5 units
+    Frame();
+    cg.ps.weaponstate = WEAPON_MELEE_INIT;
+    AimOutput out = Gamepad(0, 0);
+    EXPECT_FLOAT_EQ(2.0f, out.yaw);   // 40 degrees a second for 50 ms
+    EXPECT_EQ(1, State().autoMeleeEnt);
+    EXPECT_EQ(0, out.meleeChargeDist);   // no melee button
+    // A lost target ends the pull.
+    cg.ents.clear();
+    Frame();
+    out = Gamepad(0, 0);
+    EXPECT_EQ(0.0f, out.yaw);
+    EXPECT_EQ(AIM_ENTITY_NONE, State().autoMeleeEnt);
+
+    cg.ps.weaponstate = WEAPON_READY;
+    Add(1, Vec3{100, 10, 0});
+    Frame();
+    out = Gamepad(0, 0, 0x4);
+    EXPECT_NEAR(5.7106f, out.meleeChargeYaw, 0.001f);
+    EXPECT_EQ(100, out.meleeChargeDist);
+    // Within the player's own melee range (64) a plain melee needs no charge.
+    Add(1, Vec3{50, 5, 0});
+    Frame();
+    out = Gamepad(0, 0, 0x4);
+    EXPECT_EQ(0, out.meleeChargeDist);
+    // The mouse gets the same only while the gamepad is idle.
+    AimInput in = {};
+    in.deltaTime = 0.05f;
+    in.buttons = 0x4;
+    in.ps = &cg.ps;
+    Add(1, Vec3{100, 10, 0});
+    Frame();
+    AimOutput mouse = {};
+    AimAssist_UpdateMouseInput(&in, &mouse);
+    EXPECT_EQ(100, mouse.meleeChargeDist);
+    cg.gamepad = true;
+    mouse = AimOutput{};
+    AimAssist_UpdateMouseInput(&in, &mouse);
+    EXPECT_EQ(0, mouse.meleeChargeDist);
+}
+
+TEST_F(AimAssistTest, AMissingTagIsADropErrorAndClearEntityForgetsATarget)
+{
+    Vec3 pos = {};
+    EXPECT_EQ("\x15" "AimTarget_GetTagPos: Cannot find tag [tag_eye] on entity\n",
+              fstest::DropErrorOf([&] { AimTarget_GetTagPos(0, 3, "tag_eye", &pos); }));
+    cg.tags[3] = Vec3{1, 2, 3};
+    EXPECT_EQ("<no error>", fstest::DropErrorOf([&] { AimAssist_GetTagPos(0, 3, "j_spine4", &pos); }));
+    EXPECT_EQ(2.0f, pos.y);
+
+    State().slowdownEnt = 7;
+    State().lockOnEnt = 7;
+    State().autoMeleeEnt = 8;
+    AimAssist_ClearEntity(0, 7);
+    EXPECT_EQ(AIM_ENTITY_NONE, State().slowdownEnt);
+    EXPECT_EQ(AIM_ENTITY_NONE, State().lockOnEnt);
+    EXPECT_EQ(8, State().autoMeleeEnt);
+}
+}   // namespace
