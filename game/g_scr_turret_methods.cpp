@@ -234,7 +234,7 @@ void GScr_IsTurretFiring()
         Scr_Error(kInst, va("entity type '%s' is not a turret", ClassnameOf(ent)), false);
         return;
     }
-    const bool firing = (ent->s.lerp.eFlags & EF_FIRING) || ent->turret->firingState ||
-                        (ent->turret->flags & TURRET_SCRIPT_FIRING);
+    const bool firing =
+        (ent->s.lerp.eFlags & EF_FIRING) || ent->turret->firingState || (ent->turret->flags & TURRET_SCRIPT_FIRING);
     Scr_AddInt(kInst, firing ? 1 : 0);
 }

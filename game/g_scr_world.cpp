@@ -21,7 +21,7 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 enum
 {
     NORTH_YAW_CONFIGSTRING = 1414,
-    SNAPSHOT_MARK_CLIENTS = 4,     // the client slots 0 .. 3; the fifth mark is the deadline
+    SNAPSHOT_MARK_CLIENTS = 4,   // the client slots 0 .. 3; the fifth mark is the deadline
     SNAPSHOT_MARK_WAIT_MS = 1000,
 };
 
@@ -224,8 +224,7 @@ void GScr_SnapshotAcknowledged()
     bool acknowledged = true;
     for (int i = 0; i < SNAPSHOT_MARK_CLIENTS; ++i)
     {
-        if (marks.isInt[i] && SV_GetClientState(i) == SV_CS_ACTIVE &&
-            SV_GetClientLastAcknowledged(i) < marks.value[i])
+        if (marks.isInt[i] && SV_GetClientState(i) == SV_CS_ACTIVE && SV_GetClientLastAcknowledged(i) < marks.value[i])
             acknowledged = false;
     }
     if (marks.isInt[SNAPSHOT_MARK_CLIENTS] && level.time >= marks.value[SNAPSHOT_MARK_CLIENTS])

@@ -52,10 +52,7 @@ protected:
     }
 
     // The body runs with t the turret and o an entity without a turret record.
-    std::string Turret(const std::string &body)
-    {
-        return Script("t = getent(10); o = getent(11);" + body);
-    }
+    std::string Turret(const std::string &body) { return Script("t = getent(10); o = getent(11);" + body); }
 
     TurretInfo record;
     GameEntity *turret = nullptr;
@@ -114,8 +111,7 @@ TEST_F(TurretMethodsTest, TimesAreWholeMillisecondsAndTheAxisDefaultsToYaw)
     EXPECT_EQ(1, record.convergencePitchTime);
     EXPECT_EQ(2999, record.suppressionTime);
     EXPECT_EQ(1500, record.convergenceYawTime);
-    EXPECT_EQ("ERR Convergence type should be either 'pitch' or 'yaw'\n",
-              Turret("t setconvergencetime(3, \"Yaw\");"));
+    EXPECT_EQ("ERR Convergence type should be either 'pitch' or 'yaw'\n", Turret("t setconvergencetime(3, \"Yaw\");"));
     EXPECT_EQ(1500, record.convergenceYawTime);
 
     EXPECT_EQ("", Turret("t setaispread(2.5); t setplayerspread(4);"));
@@ -172,9 +168,9 @@ TEST_F(TurretMethodsTest, ShootingAndFiringState)
 
 TEST_F(TurretMethodsTest, EntitiesWithoutATurretAreRefused)
 {
-    const char *calls[] = {"o startfiring();", "o setmode(\"manual\");", "o getturretowner();",
+    const char *calls[] = {"o startfiring();",         "o setmode(\"manual\");",     "o getturretowner();",
                            "o setconvergencetime(1);", "o setturretteam(\"axis\");", "o shootturret();",
-                           "o maketurretusable();", "isturretfiring(o);"};
+                           "o maketurretusable();",    "isturretfiring(o);"};
     for (const char *call : calls)
     {
         SCOPED_TRACE(call);

@@ -204,11 +204,9 @@ TEST_F(WorldBuiltinsTest, SnapshotMarksWaitForActiveClientsOrASecond)
         int ack0, ack2, time;
         const char *result;
     } cases[] = {
-        {40, 8, 5000, "undefined"},   // client 0 is behind
-        {41, 7, 5000, "undefined"},   // client 2 is behind
-        {41, 8, 5000, "1"},
-        {50, 9, 5999, "1"},
-        {0, 0, 6000, "1"},   // a second has passed
+        {40, 8, 5000, "undefined"},                                          // client 0 is behind
+        {41, 7, 5000, "undefined"},                                          // client 2 is behind
+        {41, 8, 5000, "1"},         {50, 9, 5999, "1"}, {0, 0, 6000, "1"},   // a second has passed
     };
     for (const Case &c : cases)
     {
