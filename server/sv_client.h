@@ -48,6 +48,12 @@ bool SV_GetClientAddress(int clientNum, uint8_t out[4]);
 int SV_GetClientPing(int clientNum);
 // The latest user command the client sent.
 void SV_GetUsercmd(int clientNum, UserCmd *out);
+// The number of the last message the server sent to the client (its
+// channel's outgoing sequence) and of the last one the client acknowledged;
+// 0 outside the slots. The setter is for tests until the channel keeps them.
+int SV_GetClientOutgoingSequence(int clientNum);
+int SV_GetClientLastAcknowledged(int clientNum);
+void SV_SetClientSequences(int clientNum, int outgoing, int acknowledged);
 // Disconnects the client with a reason key.
 void SV_DropClient(int clientNum, const char *reasonKey);
 // The per-slot value game-log lines start with; 0 outside the slots.

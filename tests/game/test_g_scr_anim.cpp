@@ -22,7 +22,7 @@ using scrvm::g_inst;
 using scrvm::g_log;
 
 // lid: a blend node over the two lid animations; spin: synchronized and looping.
-const char kTree[] = "lid\n{\n  lid_open\n  lid_shake\n}\nspin : loopsync\n{\n  spin_fast\n}\nslide\n";
+const char kTree[] = "lid\n{\n  lid_open\n  lid_shake\n}\nspin : loopsync\n{\n  spin_fast\n}\nslide\nturn\n";
 
 const char *TreeFile(const char *path, int *length)
 {
@@ -48,6 +48,17 @@ int ReadAnim(const char *path, void **buffer)
         file.frameRate = 20;
         file.hasDelta = true;
         const float mins[3] = {0, 0, 0}, size[3] = {20, 0, 0};
+        file.deltaTrans = aw::Trans({0, 10}, true, mins, size, {aw::TransKey{{0, 0, 0}}, aw::TransKey{{255, 0, 0}}});
+    }
+    else if (!strcmp(path, "xanim/turn"))
+    {
+        // A quarter turn to the left over 10 frames (z = sin 45 degrees), 8 units ahead.
+        file.frameCount = 11;
+        file.frameRate = 20;
+        file.hasDelta = true;
+        file.deltaRot.frames = {0, 10};
+        file.deltaRot.z = {0, 23170};
+        const float mins[3] = {0, 0, 0}, size[3] = {8, 0, 0};
         file.deltaTrans = aw::Trans({0, 10}, true, mins, size, {aw::TransKey{{0, 0, 0}}, aw::TransKey{{255, 0, 0}}});
     }
     else if (!strcmp(path, "xanim/lid_shake") || !strcmp(path, "xanim/spin_fast") || !strcmp(path, "xanim/void_loop"))
@@ -134,6 +145,10 @@ ScrBuiltinFunc Functions(const char **name, int *developer)
         return GScr_GetCycleOriginOffset;
     if (n == "getatrloaded")
         return GScr_GetATRLoaded;
+    if (n == "getmovedelta")
+        return GScr_GetMoveDelta;
+    if (n == "getangledelta")
+        return GScr_GetAngleDelta;
     if (ScrBuiltinFunc f = gscrtest::Lookup(name, developer))
         return f;
     return scrvm::Functions(name, developer);
@@ -378,4 +393,25 @@ TEST_F(ScrAnimTest, AnAnimationsAssetTypeIsADevelopersQuestion)
     developerScript = true;
     EXPECT_EQ(Run("/#\nlog(e getanimassettype(%lid_open));\ne getanimassettype(%lid);\n#/"),
               "0\nERR non-primitive animation has no asset type\n");
+}
+
+// The root motion between two points of an animation: the translation and
+// the yaw in degrees, both times within 0 .. 1.
+TEST_F(ScrAnimTest, MoveAndAngleDeltasBetweenTwoTimes)
+{
+    EXPECT_EQ("(8, 0, 0) 90\n", Run("d = getmovedelta(%turn); log(d, getangledelta(%turn));"));
+    EXPECT_EQ("(4, 0, 0) 45\n", Run("log(getmovedelta(%turn, 0, 0.5), int(getangledelta(%turn, 0, 0.5) + 0.5));"));
+    EXPECT_EQ("(0, 0, 0) 0\n", Run("log(getmovedelta(%turn, 0.5, 0.5), getangledelta(%lid_open));"));
+    struct Case
+    {
+        const char *call;
+        const char *error;
+    } cases[] = {
+        {"getmovedelta(%turn, -0.1);", "start time must be between 0 and 1"},
+        {"getmovedelta(%turn, 0, 1.5);", "end time must be between 0 and 1"},
+        {"getangledelta(%turn, 1.01, 1);", "start time must be between 0 and 1"},
+        {"getangledelta(%turn, 0, -1);", "end time must be between 0 and 1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(std::string("ERR ") + c.error + "\n", Run(c.call)) << c.call;
 }

@@ -1250,14 +1250,14 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "}\n"
                      "other()\n"
                      "{\n"
-                     "    badplace_delete(\"g\");\n"
+                     "    unsetturretnode(\"g\");\n"
                      "    testprint(\"other goes on\");\n"
                      "}\n",
                      {"main"}, true));
     Run("main");
     // The builtin is left at the error; the caller goes on without a value.
     EXPECT_EQ("before\n"
-              "ERR badplace_delete is not available yet\n"
+              "ERR unsetturretnode is not available yet\n"
               "other goes on\n"
               "ERR magicbullet is not available yet\n"
               "after undefined\n",
