@@ -9,12 +9,18 @@
 #include "game/g_combat.h"
 #include "game/g_local.h"
 #include "game/g_entity_pool.h"
+#include "game/g_client_connect_standins.h"
 #include "game/g_scr_core.h"
+#include "game/g_scr_entity_misc_seams.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables.h"
+#include "game/g_items.h"
 #include "gameshared/bg_pmove.h"
+#include "gameshared/bg_weapons.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "server/sv_client.h"
+#include "server/sv_scr_game_commands.h"
 
 namespace
 {
@@ -38,7 +44,29 @@ enum
     TR_RAGDOLL_LAST = 12,
     SHELLSHOCK_MAX_MS = 60000,
     MAX_VIEWKICK_FORCE = 127,
+    MAX_USED_WEAPON_NAMES = 32,
+    MAX_WEAPON_NAME_CHARS = 128,
+    SERVER_COMMAND_RELIABLE = 1,
 };
+
+const char *Text(ScrStringId id)
+{
+    return id ? Scr_StringFromId(id, kInst) : "";
+}
+
+Vec3 ScrVector(unsigned index)
+{
+    float v[3];
+    Scr_GetVector(kInst, index, v);
+    return {v[0], v[1], v[2]};
+}
+
+// The weapon of a name: loaded while registration is open, otherwise only
+// found; 0 when unknown.
+int WeaponForName(const char *name)
+{
+    return level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets) : BG_FindWeaponIndexForName(name);
+}
 
 bool IsRagdollType(int trType)
 {
@@ -437,4 +465,329 @@ void ScrCmd_BloodImpact(scr_entref_t entref)
     event->s.lerp.pos.trTime = ent->s.number;
     event->s.eventParm = value;
     Scr_AddInt(kInst, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Sound blends, look-at texts, missiles, water sheeting, used weapons and the
+// connection state.
+
+void ScrCmd_SetSoundBlend(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (ent->s.eType != ET_SOUND_BLEND)
+        GScr_Error("Entity is not a sound_blend\n");
+    const int first = G_SoundAliasIndexPermanent(Scr_GetString(kInst, 0));
+    const int second = G_SoundAliasIndexPermanent(Scr_GetString(kInst, 1));
+    const float lerp = Scr_GetFloat(kInst, 2);
+    if (!(lerp >= 0.0f && lerp <= 1.0f))
+        GScr_Error("Lerp must be between 0.0f and 1.0f\n");
+    ent->s.eventParms[0] = first;
+    ent->s.eventParms[1] = second;
+    ent->s.lerp.u.soundBlend.lerp = lerp;
+    SV_LinkEntity(ent);
+}
+
+void ScrCmd_SetLookAtText(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    const ScrStringId name = Scr_GetConstString(kInst, 0);
+    const ScrStringId text = Scr_GetNumParam(kInst) > 1 ? Scr_GetLocalizedString(1) : 0;
+    Scr_ReplaceString(kInst, name, &ent->lookAtName);
+    if (text)
+        Scr_ReplaceString(kInst, text, &ent->lookAtText);
+}
+
+void ScrCmd_Missile_SetTarget(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    const unsigned count = Scr_GetNumParam(kInst);
+    if (!count)
+        GScr_Error("parameter %d does not exist", 1);
+    if (ent->classname != scr_const.rocket)
+        GScr_Error("Entity %i is not a rocket\n", ent->s.number);
+    GameEntity *target = Scr_GetType(kInst, 0) == SCR_TYPE_UNDEFINED ? nullptr : Scr_GetEntity(0);
+    Vec3 offset = {0, 0, 0};
+    if (count > 1)
+        offset = ScrVector(1);
+    EntHandle_SetEnt(&ent->missileTarget, target);
+    G_SetMissileTargetOffset(ent, offset);
+}
+
+void ScrCmd_SetWaterSheeting(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (ent->s.eType != ET_PLAYER)
+        GScr_Error("SetWaterSheeting called on an ent that's not a player.");
+    const int on = Scr_GetInt(kInst, 0);
+    int ms = 0;
+    if (Scr_GetNumParam(kInst) > 1)
+    {
+        const float value = Scr_GetFloat(kInst, 1) * 1000.0f;
+        // Cut to an int only what an int holds.
+        ms = value >= 2147483520.0f ? 0x7fffffff : value > -2147483520.0f ? (int)value : (int)0x80000000;
+    }
+    SV_GameSendServerCommand(ent->s.number, SERVER_COMMAND_RELIABLE, va("%c %i %i", '!', on, ms));
+}
+
+namespace
+{
+struct UsedWeaponNames
+{
+    int weapons[MAX_USED_WEAPON_NAMES];
+    int count;
+    int badKey;   // the element that is not a string, -1 none
+};
+
+bool CollectWeaponName(void *context, int key, unsigned type, uint32_t value)
+{
+    UsedWeaponNames &names = *static_cast<UsedWeaponNames *>(context);
+    if (type != SCR_TYPE_STRING)
+    {
+        names.badKey = key;
+        return false;
+    }
+    if (names.count == MAX_USED_WEAPON_NAMES)
+        return true;
+    char name[MAX_WEAPON_NAME_CHARS];
+    I_strncpyz(name, Scr_StringFromId((ScrStringId)value, kInst), (int)sizeof(name));
+    const bool none = names.count == 0 && !I_stricmp(name, "none");
+    names.weapons[names.count] = none ? -1 : WeaponForName(name);
+    ++names.count;
+    return true;
+}
+
+bool UsedSetIsEmpty(const uint32_t *used)
+{
+    for (int i = 0; i < USED_WEAPON_WORDS; ++i)
+        if (used[i])
+            return false;
+    return true;
+}
+}   // namespace
+
+void ScrCmd_HasUsedWeapon(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->client)
+        GScr_Error("hasusedweapon: entity must be a player entity");
+    if (Scr_GetNumParam(kInst) != 2)
+        GScr_Error("Requires 2 params.  Params are weaponname and bool for exclusive check.\n");
+    unsigned array = 0;
+    if (Scr_GetType(kInst, 0) == SCR_TYPE_OBJECT && Scr_GetObjectTypeOfParam(kInst, 0) == SCR_TYPE_ARRAY)
+        array = Scr_GetObject(kInst);
+    else
+        GScr_ParamError(0, "Parameter (%s) must be an array",
+                        Scr_GetTypeName(Scr_GetType(kInst, 0) == SCR_TYPE_OBJECT ? Scr_GetObjectTypeOfParam(kInst, 0)
+                                                                                  : Scr_GetType(kInst, 0)));
+    const bool exclusive = Scr_GetInt(kInst, 1) != 0;
+    UsedWeaponNames names = {};
+    names.badKey = -1;
+    Scr_ForEachArrayElement(kInst, array, CollectWeaponName, &names);
+    if (names.badKey >= 0)
+        GScr_Error("Array passed to hasusedweapon contained member [%i] - valid types are string.", names.badKey);
+    const uint32_t *used = G_GetUsedWeaponSet(ent->s.number);
+    if (names.count && names.weapons[0] < 0)
+    {
+        Scr_AddInt(kInst, UsedSetIsEmpty(used));
+        return;
+    }
+    uint32_t collected[USED_WEAPON_WORDS] = {};
+    int lastUsed = -1;
+    for (int i = 0; i < names.count; ++i)
+    {
+        const int weapon = names.weapons[i];
+        if (weapon <= 0 || weapon >= USED_WEAPON_WORDS * 32)
+            continue;
+        const uint32_t bit = 1u << (weapon & 31);
+        if (used[weapon >> 5] & bit)
+        {
+            collected[weapon >> 5] |= bit;
+            lastUsed = i;
+        }
+    }
+    if (lastUsed < 0)
+    {
+        Scr_AddInt(kInst, 0);
+        return;
+    }
+    if (exclusive)
+    {
+        bool only = true;
+        for (int i = 0; i < USED_WEAPON_WORDS; ++i)
+            if (used[i] && used[i] != collected[i])
+                only = false;
+        Scr_AddInt(kInst, only);
+        return;
+    }
+    // Positions past 31 have no bit of their own: the int keeps what it can.
+    Scr_AddInt(kInst, lastUsed < 31 ? 1 << lastUsed : 0x40000000);
+}
+
+void ScrCmd_GetPlayerConnectionState(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->client)
+        GScr_Error("GetPlayerConnectionState: entity must be a player entity");
+    static const char *const kStates[] = {"disconnected", "cinematic", "uicinematic", "logo",
+                                          "connecting",   "challenging", "connected", "sendingstats",
+                                          "loading",      "primed",      "active",    "map_restart"};
+    const int state = SV_GetClientConnectionState(ent->s.number);
+    Scr_AddString(kInst, state >= 0 && state < (int)(sizeof(kStates) / sizeof(kStates[0])) ? kStates[state] : "unknown");
+}
+
+// ---------------------------------------------------------------------------
+// Actors' look-at, hud warnings and event listeners; leaving a turret.
+
+void ScrCmd_AddAIEventListener(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (ent)
+        Actor_AddEventListener(ent->s.number, Scr_GetConstString(kInst, 0));
+}
+
+void ScrCmd_RemoveAIEventListener(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (Scr_GetNumParam(kInst))
+        Actor_RemoveEventListenerForEvent(ent->s.number, Scr_GetConstString(kInst, 0));
+    else
+        Actor_RemoveEventListener(ent->s.number);
+}
+
+void ScrCmd_SetHudWarningType(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->actor)
+        GScr_Error("sethudwarningtype must be called on an AI, not on a '%s'", Text(ent->classname));
+    const char *name = Scr_GetString(kInst, 0);
+    int type = 0;
+    if (!I_stricmp(name, "banzai"))
+        type = 1;
+    else if (!I_stricmp(name, "banzai_grenadesuicide"))
+        type = 2;
+    Actor_SetHudWarningType(ent->actor, type);
+}
+
+void ScrCmd_LookAtEntity(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->actor)
+        GScr_Error("lookatentity must be called on an AI, not on a '%s'", Text(ent->classname));
+    if (!Scr_GetNumParam(kInst))
+    {
+        Actor_SetLookAtEntity(ent->actor, ENTITYNUM_NONE);
+        return;
+    }
+    if (Scr_GetType(kInst, 0) == SCR_TYPE_OBJECT && Scr_GetObjectTypeOfParam(kInst, 0) == SCR_TYPE_ENTITY)
+        Actor_SetLookAtEntity(ent->actor, Scr_GetEntity(0)->s.number);
+}
+
+void ScrCmd_StopUsingTurret(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent || !ent->client)
+        return;
+    const PlayerState &ps = ent->client->ps;
+    if (!(ps.eFlags & (EF_TURRET_PRONE | EF_TURRET_DUCK)))
+        return;
+    const int locked = ps.viewlocked_entNum;
+    if (locked < 0 || locked >= MAX_GENTITIES)
+        return;
+    GameEntity *turret = &g_entities[locked];
+    if (turret->s.eType == ET_MG42)
+        G_ClientStopUsingTurret(turret);
+}
+
+// ---------------------------------------------------------------------------
+// Player statistics.
+
+namespace
+{
+// The player for a stat method, or the error naming the method.
+GameEntity *StatPlayer(scr_entref_t entref, const char *method)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (ent && !ent->client)
+        GScr_Error("%s: entity must be a player entity", method);
+    return ent;
+}
+}   // namespace
+
+void ScrCmd_GetStat(scr_entref_t entref)
+{
+    GameEntity *ent = StatPlayer(entref, "getstat");
+    if (!ent)
+        return;
+    const int index = Scr_GetInt(kInst, 0);
+    if (index < 0 || index >= MAX_CLIENT_STATS)
+        GScr_Error("getstat: invalid index %i", index);
+    if (ent->client->connected < 1)
+        GScr_Error("getstat: called on a disconnected player");
+    Scr_AddInt(kInst, index > CLIENT_STATS_LAST_INT ? 0 : SV_GetClientStat(ent->s.number, index));
+}
+
+void ScrCmd_SetStat(scr_entref_t entref)
+{
+    GameEntity *ent = StatPlayer(entref, "setstat");
+    if (!ent)
+        return;
+    const unsigned count = Scr_GetNumParam(kInst);
+    if (count != 2)
+        GScr_Error("setstat: takes 2 arguments, got %i.\n", (int)count);
+    const int index = Scr_GetInt(kInst, 0);
+    if (index < 0 || index >= MAX_CLIENT_STATS)
+        GScr_ParamError(0, "setstat: invalid index %i", index);
+    const int value = Scr_GetInt(kInst, 1);
+    if (index < CLIENT_STATS_FIRST_INT && (value < 0 || value > 255))
+        GScr_ParamError(1, "setstat: index %i is a byte value, and you're trying to set it to %i", index, value);
+    SV_SetClientStat(ent->s.number, index, value);
+}
+
+void ScrCmd_SetStatBit(scr_entref_t entref)
+{
+    GameEntity *ent = StatPlayer(entref, "setstat");
+    if (!ent)
+        return;
+    const unsigned count = Scr_GetNumParam(kInst);
+    if (count != 3)
+        GScr_Error("setstatbit: takes 3 arguments, got %i.\n", (int)count);
+    const int index = Scr_GetInt(kInst, 0);
+    if (index < 0 || index >= MAX_CLIENT_STATS)
+        GScr_ParamError(0, "setstatbit: invalid index %i", index);
+    const int bit = Scr_GetInt(kInst, 1);
+    const bool on = Scr_GetInt(kInst, 2) != 0;
+    const uint32_t mask = 1u << ((unsigned)bit & 31);
+    const uint32_t old = (uint32_t)SV_GetClientStat(ent->s.number, index);
+    const int value = (int)(on ? old | mask : old & ~mask);
+    if (index < CLIENT_STATS_FIRST_INT && (value < 0 || value > 255))
+        GScr_ParamError(1, "setstatbit: index %i is a byte value, and you're trying to set it to %i", index, value);
+    SV_SetClientStat(ent->s.number, index, value);
+}
+
+void ScrCmd_RemovePlayerFromStatsLB(scr_entref_t entref)
+{
+    StatPlayer(entref, "RemovePlayerFromStatsLB");
+}
+
+void ScrCmd_SetStatLBByName(scr_entref_t entref)
+{
+    StatPlayer(entref, "SetStatLBByName");
 }

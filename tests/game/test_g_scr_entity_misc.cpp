@@ -7,14 +7,29 @@
 #include <string>
 
 #include "game/g_combat.h"
+#include "ai/ai.h"
+#include "game/g_client_connect_standins.h"
 #include "game/g_configstrings.h"
+#include "game/g_scr_entity_misc_seams.h"
 #include "gameshared/bg_pmove.h"
+#include "server/sv_client.h"
+#include "tests/support/weapon_table.h"
 
 namespace
 {
 class EntityMiscTest : public gsoundfxtest::SoundFxScriptTest
 {
 protected:
+    void SetUp() override
+    {
+        SoundFxScriptTest::SetUp();
+        G_ResetEntityMiscSeams();
+    }
+    void TearDown() override
+    {
+        G_ResetEntityMiscSeams();
+        SoundFxScriptTest::TearDown();
+    }
     // The body with p the player in slot 0, who has shell shock "Blast" in
     // slot 3 precached.
     std::string OnPlayer(const std::string &body, const std::function<void()> &build = [] {})
@@ -332,5 +347,226 @@ TEST_F(EntityMiscTest, EntityKindChecks)
                          }));
     EXPECT_EQ(-15, g_entities[7].mins.x);
     EXPECT_TRUE(g_entities[7].contents & 0x8000);
+}
+TEST_F(EntityMiscTest, StatsKeepBytesAndIntsInRange)
+{
+    EXPECT_EQ("", OnPlayer("p setstat(12, 255); p setstat(2000, -70000); p setstat(3497, 9);"));
+    EXPECT_EQ(255, g_entityMiscSeams.stats[0][12]);
+    EXPECT_EQ(-70000, g_entityMiscSeams.stats[0][2000]);
+    EXPECT_EQ("255 -70000 9 0 0", OnPlayer("log(p getstat(12), p getstat(2000), p getstat(3497), p getstat(3498), "
+                                           "p getstat(3499));",
+                                           []
+                                           {
+                                               g_entityMiscSeams.stats[0][12] = 255;
+                                               g_entityMiscSeams.stats[0][2000] = -70000;
+                                               g_entityMiscSeams.stats[0][3497] = 9;
+                                           }));
+    EXPECT_EQ("", OnPlayer("p setstatbit(5, 33, 1); p setstatbit(2100, 31, 1); p setstatbit(2100, 0, 0);",
+                           [] { g_entityMiscSeams.stats[0][2100] = 1; }));
+    EXPECT_EQ(2, g_entityMiscSeams.stats[0][5]) << "bit 33 is bit 1";
+    EXPECT_EQ((int)0x80000000, g_entityMiscSeams.stats[0][2100]);
+
+    struct Case
+    {
+        const char *call;
+        const char *error;
+    } cases[] = {
+        {"p getstat(3500);", "ERR getstat: invalid index 3500"},
+        {"p getstat(-1);", "ERR getstat: invalid index -1"},
+        {"p setstat(3500, 1);", "ERR setstat: invalid index 3500"},
+        {"p setstat(1);", "ERR setstat: takes 2 arguments, got 1."},
+        {"p setstat(1999, 256);", "ERR setstat: index 1999 is a byte value, and you're trying to set it to 256"},
+        {"p setstat(0, -1);", "ERR setstat: index 0 is a byte value, and you're trying to set it to -1"},
+        {"p setstatbit(3, 8, 1);", "ERR setstatbit: index 3 is a byte value, and you're trying to set it to 256"},
+        {"p setstatbit(3, 8);", "ERR setstatbit: takes 3 arguments, got 2."},
+        {"p setstatbit(4000, 1, 1);", "ERR setstatbit: invalid index 4000"},
+        {"getent(7) getstat(1);", "ERR getstat: entity must be a player entity"},
+        {"getent(7) setstat(1, 1);", "ERR setstat: entity must be a player entity"},
+        {"getent(7) setstatbit(1, 1, 1);", "ERR setstat: entity must be a player entity"},
+        {"getent(7) removeplayerfromstatslb();", "ERR RemovePlayerFromStatsLB: entity must be a player entity"},
+        {"getent(7) setstatlbbyname(\"x\", 1);", "ERR SetStatLBByName: entity must be a player entity"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        G_ResetEntityMiscSeams();
+        const std::string log = OnPlayer(c.call, [] { Thing(7); });
+        EXPECT_EQ(0u, log.find(c.error)) << log;
+        EXPECT_EQ(0, g_entityMiscSeams.statWrites);
+    }
+    const std::string log = OnPlayer("p getstat(1);", [] { g_clients[0].connected = 0; });
+    EXPECT_EQ(0u, log.find("ERR getstat: called on a disconnected player")) << log;
+}
+
+TEST_F(EntityMiscTest, ConnectionStateNames)
+{
+    const char *names[] = {"disconnected", "cinematic", "uicinematic", "logo",   "connecting", "challenging",
+                           "connected",    "sendingstats", "loading",  "primed", "active",     "map_restart"};
+    for (int state = -1; state <= 12; ++state)
+    {
+        SCOPED_TRACE(state);
+        const std::string expected = state >= 0 && state < 12 ? names[state] : "unknown";
+        EXPECT_EQ(expected, OnPlayer("log(p getplayerconnectionstate());",
+                                     [state] { SV_SetClientConnectionState(0, state); }));
+    }
+    EXPECT_EQ(0u, Script("getent(7) getplayerconnectionstate();", [] { Thing(7); })
+                      .find("ERR GetPlayerConnectionState: entity must be a player entity"));
+}
+
+TEST_F(EntityMiscTest, HasUsedWeaponReadsTheUsedSet)
+{
+    weapontest::ResetTestWeaponTable();
+    const char *names[] = {"", "kar98", "mp40", "frag", "colt"};
+    for (int i = 1; i <= 4; ++i)
+        weapontest::testWeaponDefs[i].internalName = names[i];
+    weapontest::testWeaponDefs[40].internalName = "panzer";
+    auto used = [](std::initializer_list<int> weapons)
+    {
+        return [weapons]
+        {
+            for (int w : weapons)
+                g_entityMiscSeams.usedWeapons[0][w >> 5] |= 1u << (w & 31);
+        };
+    };
+    // The names as the script array a, then the call.
+    auto call = [](std::initializer_list<const char *> weaponNames, const char *rest)
+    {
+        std::string body = "a = [];";
+        int i = 0;
+        for (const char *n : weaponNames)
+            body += " a[" + std::to_string(i++) + "] = " + n + ";";
+        return body + " log(p hasusedweapon(a" + rest + "));";
+    };
+    struct Case
+    {
+        std::initializer_list<const char *> names;
+        const char *exclusive;
+        std::initializer_list<int> used;
+        const char *result;
+    } cases[] = {
+        {{"\"none\""}, ", 0", {}, "1"},
+        {{"\"NONE\""}, ", 0", {2}, "0"},
+        {{"\"kar98\"", "\"mp40\""}, ", 0", {}, "0"},
+        {{"\"kar98\"", "\"mp40\"", "\"frag\""}, ", 0", {1, 2}, "2"},   // the last listed one used: position 1
+        {{"\"kar98\"", "\"mp40\"", "\"frag\""}, ", 0", {3}, "4"},
+        {{"\"kar98\"", "\"panzer\""}, ", 1", {1, 40}, "1"},
+        {{"\"kar98\""}, ", 1", {1, 40}, "0"},   // another weapon was used too
+        {{"\"unknown\"", "\"colt\""}, ", 0", {4}, "2"},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string body = call(c.names, c.exclusive);
+        SCOPED_TRACE(body);
+        G_ResetEntityMiscSeams();
+        EXPECT_EQ(c.result, OnPlayer(body, used(c.used)));
+    }
+    EXPECT_EQ(0u, OnPlayer("p hasusedweapon(\"kar98\", 0);").find("ERR Parameter (string) must be an array"));
+    EXPECT_EQ(0u, OnPlayer(call({"\"kar98\""}, ""))
+                      .find("ERR Requires 2 params.  Params are weaponname and bool for exclusive check."));
+    EXPECT_EQ(0u, OnPlayer(call({"\"kar98\"", "3"}, ", 0"))
+                      .find("ERR Array passed to hasusedweapon contained member [1] - valid types are string."));
+}
+
+TEST_F(EntityMiscTest, WaterSheetingSoundBlendAndLookAtText)
+{
+    EXPECT_EQ("", OnPlayer("p setwatersheeting(1, 2.5);", [] { g_entities[0].s.eType = ET_PLAYER; }));
+    ASSERT_EQ(1u, ClientCommands().size());
+    EXPECT_EQ("0 1 ! 1 2500", ClientCommands()[0]);
+    EXPECT_EQ("", OnPlayer("p setwatersheeting(0);", [] { g_entities[0].s.eType = ET_PLAYER; }));
+    EXPECT_EQ("0 1 ! 0 0", ClientCommands().back());
+    EXPECT_EQ(0u, Script("getent(7) setwatersheeting(1);", [] { Thing(7); })
+                      .find("ERR SetWaterSheeting called on an ent that's not a player."));
+
+    EXPECT_EQ("", Script("getent(7) setsoundblend(\"wind_low\", \"wind_high\", 0.25);",
+                         [] { Thing(7).s.eType = ET_SOUND_BLEND; }));
+    EXPECT_EQ(1, g_entities[7].s.eventParms[0]);
+    EXPECT_EQ(2, g_entities[7].s.eventParms[1]);
+    EXPECT_EQ(0.25f, g_entities[7].s.lerp.u.soundBlend.lerp);
+    EXPECT_EQ(0u, Script("getent(7) setsoundblend(\"a\", \"b\", 1.5);", [] { Thing(7).s.eType = ET_SOUND_BLEND; })
+                      .find("ERR Lerp must be between 0.0f and 1.0f"));
+    EXPECT_EQ(0u, Script("getent(7) setsoundblend(\"a\", \"b\", 0.5);", [] { Thing(7); })
+                      .find("ERR Entity is not a sound_blend"));
+
+    EXPECT_EQ("", Script("e = getent(7); e setlookattext(\"Sgt. Roe\"); e setlookattext(\"Cpl. Ash\");",
+                         [] { Thing(7); }));
+    EXPECT_STREQ("Cpl. Ash", Scr_StringFromId(g_entities[7].lookAtName, SCRIPTINSTANCE_SERVER));
+    EXPECT_EQ(0, g_entities[7].lookAtText);
+}
+
+TEST_F(EntityMiscTest, ActorHelpersNeedAnActor)
+{
+    auto soldier = []
+    {
+        Thing(7).actor = &g_actors[0];
+        g_entities[7].classname = scr_const.script_model;
+        Thing(8);
+    };
+    EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"Banzai\");", soldier));
+    EXPECT_EQ(1, g_entityMiscSeams.hudWarningType);
+    EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"banzai_grenadesuicide\");", soldier));
+    EXPECT_EQ(2, g_entityMiscSeams.hudWarningType);
+    EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"other\");", soldier));
+    EXPECT_EQ(0, g_entityMiscSeams.hudWarningType);
+
+    EXPECT_EQ("", Script("getent(7) lookatentity(getent(8));", soldier));
+    EXPECT_EQ(8, g_entityMiscSeams.lookAtEntity);
+    EXPECT_EQ("", Script("getent(7) lookatentity(5);", soldier));
+    EXPECT_EQ(8, g_entityMiscSeams.lookAtEntity) << "other values leave it";
+    EXPECT_EQ("", Script("getent(7) lookatentity();", soldier));
+    EXPECT_EQ(1023, g_entityMiscSeams.lookAtEntity);
+
+    const std::string hud = Script("getent(8) sethudwarningtype(\"banzai\");",
+                                   [] { Thing(8).classname = scr_const.script_model; });
+    EXPECT_EQ("ERR sethudwarningtype must be called on an AI, not on a 'script_model'", hud);
+    EXPECT_EQ(0u, Script("getent(8) lookatentity();", [] { Thing(8).classname = scr_const.script_model; })
+                      .find("ERR lookatentity must be called on an AI, not on a 'script_model'"));
+
+    EXPECT_EQ("", Script("e = getent(8); e addaieventlistener(\"grenade danger\"); e removeaieventlistener();",
+                         [] { Thing(8); }));
+    EXPECT_EQ(1, g_entityMiscSeams.listenerAdds);
+    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoveAlls);
+    EXPECT_EQ(8, g_entityMiscSeams.lastListener);
+    EXPECT_EQ("", Script("getent(8) removeaieventlistener(\"gunshot\");", [] { Thing(8); }));
+    EXPECT_EQ(1, g_entityMiscSeams.listenerRemoves);
+    EXPECT_STREQ("gunshot", Scr_StringFromId(g_entityMiscSeams.lastListenerEvent, SCRIPTINSTANCE_SERVER));
+}
+
+TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
+{
+    EXPECT_EQ("", Script("getent(7) missile_settarget(getent(8), (0, 0, 40));",
+                         []
+                         {
+                             Thing(7).classname = scr_const.rocket;
+                             Thing(8);
+                         }));
+    EXPECT_EQ(&g_entities[8], EntHandle_GetEnt(&g_entities[7].missileTarget));
+    EXPECT_EQ(40, g_entityMiscSeams.missileOffset.z);
+    EXPECT_EQ("", Script("getent(7) missile_settarget(undefined);",
+                         [] { Thing(7).classname = scr_const.rocket; }));
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&g_entities[7].missileTarget));
+    EXPECT_EQ(0, g_entityMiscSeams.missileOffset.z);
+    EXPECT_EQ(0u, Script("getent(7) missile_settarget(undefined);", [] { Thing(7); })
+                      .find("ERR Entity 7 is not a rocket"));
+    EXPECT_EQ(0u, Script("getent(7) missile_settarget();", [] { Thing(7).classname = scr_const.rocket; })
+                      .find("ERR parameter 1 does not exist"));
+
+    struct Case
+    {
+        int eFlags;
+        int turretType;
+        int stops;
+    } cases[] = {{0x100, ET_MG42, 1}, {0x300, ET_MG42, 1}, {0, ET_MG42, 0}, {0x200, ET_GENERAL, 0}};
+    for (const Case &c : cases)
+    {
+        g_clientConnectStandinCalls = {};
+        EXPECT_EQ("", OnPlayer("p stopusingturret();",
+                               [&]
+                               {
+                                   g_clients[0].ps.eFlags = c.eFlags;
+                                   g_clients[0].ps.viewlocked_entNum = 9;
+                                   Thing(9).s.eType = c.turretType;
+                               }));
+        EXPECT_EQ(c.stops, g_clientConnectStandinCalls.stopTurretCalls) << c.eFlags << " " << c.turretType;
+    }
 }
 }   // namespace
