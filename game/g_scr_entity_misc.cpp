@@ -17,6 +17,7 @@
 #include "game/g_items.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "server/sv_client.h"
@@ -48,6 +49,7 @@ enum
     MAX_WEAPON_NAME_CHARS = 128,
     SERVER_COMMAND_RELIABLE = 1,
 };
+const float kPiMisc = 3.14159265358979f;
 
 const char *Text(ScrStringId id)
 {
@@ -790,4 +792,172 @@ void ScrCmd_RemovePlayerFromStatsLB(scr_entref_t entref)
 void ScrCmd_SetStatLBByName(scr_entref_t entref)
 {
     StatPlayer(entref, "SetStatLBByName");
+}
+
+// ---------------------------------------------------------------------------
+// Primary lights: the entity state's light within the limits of the map's
+// compiled light.
+
+namespace
+{
+GameEntity *LightForRef(scr_entref_t entref, const CompiledPrimaryLight **compiled)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return nullptr;
+    if (ent->s.eType != ET_PRIMARY_LIGHT)
+        GScr_Error("Function can only be called on a 'light' entity; actual classname is '%s'\n",
+                   Text(ent->classname));
+    *compiled = R_GetCompiledPrimaryLight(ent->s.index);
+    // The index was checked when the light spawned; a map changed under it
+    // must not be read past its lights.
+    if (!*compiled)
+        GScr_Error("primary light %i does not exist", ent->s.index);
+    return ent;
+}
+
+uint8_t ColourByte(float component)
+{
+    const float scaled = floorf(component * 255.0f + 0.5f);
+    if (!(scaled > 0.0f))
+        return 0;
+    return scaled >= 255.0f ? 255 : (uint8_t)scaled;
+}
+
+float HalfAngleCosine(float degrees)
+{
+    return cosf(degrees * 0.5f * (kPiMisc / 180.0f));
+}
+}   // namespace
+
+void ScrCmd_GetLightColor(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const uint8_t *c = ent->s.lerp.u.primaryLight.colorAndExp;
+    Scr_AddVector(kInst, c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f);
+}
+
+void ScrCmd_SetLightColor(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const Vec3 colour = ScrVector(0);
+    uint8_t *c = ent->s.lerp.u.primaryLight.colorAndExp;
+    c[0] = ColourByte(colour.x);
+    c[1] = ColourByte(colour.y);
+    c[2] = ColourByte(colour.z);
+}
+
+void ScrCmd_GetLightIntensity(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (ent)
+        Scr_AddFloat(kInst, ent->s.lerp.u.primaryLight.intensity);
+}
+
+void ScrCmd_SetLightIntensity(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const float intensity = Scr_GetFloat(kInst, 0);
+    if (!(intensity >= -0.001f))
+        GScr_ParamError(0, "intensity must be >= 0");
+    ent->s.lerp.u.primaryLight.intensity = intensity < 0.0f ? 0.0f : intensity;
+}
+
+void ScrCmd_GetLightRadius(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (ent)
+        Scr_AddFloat(kInst, ent->s.lerp.u.primaryLight.radius);
+}
+
+void ScrCmd_SetLightRadius(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const float radius = Scr_GetFloat(kInst, 0);
+    if (!(radius >= -0.001f))
+        GScr_ParamError(0, "radius must be >= 0");
+    if (radius > compiled->radius + 0.001f)
+        GScr_ParamError(0, "radius must be less than the bsp radius (%g)", (double)compiled->radius);
+    ent->s.lerp.u.primaryLight.radius = radius <= 0.0f ? 0.0f : radius < compiled->radius ? radius : compiled->radius;
+}
+
+void ScrCmd_GetLightFovInner(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (ent)
+        Scr_AddFloat(kInst, 2.0f * acosf(ent->s.lerp.u.primaryLight.cosHalfFovInner));
+}
+
+void ScrCmd_GetLightFovOuter(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (ent)
+        Scr_AddFloat(kInst, 2.0f * acosf(ent->s.lerp.u.primaryLight.cosHalfFovOuter));
+}
+
+void ScrCmd_SetLightFovRange(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const float outer = Scr_GetFloat(kInst, 0);
+    if (!(outer >= 0.999f && outer < 120.001f))
+        GScr_ParamError(0, "outer fov must be in the range of 1 to 120");
+    const float c = HalfAngleCosine(outer);
+    if (compiled->cosHalfFovOuter - 0.001f > c)
+        GScr_ParamError(0, "outer fov cannot be larger than the fov when the map was compiled");
+    const float stored = compiled->cosHalfFovOuter >= c ? compiled->cosHalfFovOuter : (c < 1.0f ? c : 1.0f);
+    float inner;
+    if (Scr_GetNumParam(kInst) > 1)
+    {
+        const float innerDegrees = Scr_GetFloat(kInst, 1);
+        if (!(innerDegrees >= -0.001f && innerDegrees < outer + 0.001f))
+            GScr_ParamError(1, "inner fov must be in the range of 0 to outer fov");
+        const float ci = HalfAngleCosine(innerDegrees);
+        inner = stored + 0.001f >= ci ? stored + 0.001f : (ci < 1.0f ? ci : 1.0f);
+    }
+    else
+    {
+        inner = compiled->cosHalfFovInner < stored + 0.001f ? compiled->cosHalfFovInner : stored + 0.001f;
+    }
+    LerpEntityStatePrimaryLight &light = ent->s.lerp.u.primaryLight;
+    light.cosHalfFovOuter = stored;
+    light.cosHalfFovInner = inner;
+}
+
+void ScrCmd_GetLightExponent(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (ent)
+        Scr_AddInt(kInst, ent->s.lerp.u.primaryLight.colorAndExp[3]);
+}
+
+void ScrCmd_SetLightExponent(scr_entref_t entref)
+{
+    const CompiledPrimaryLight *compiled;
+    GameEntity *ent = LightForRef(entref, &compiled);
+    if (!ent)
+        return;
+    const int exponent = Scr_GetInt(kInst, 0);
+    if (exponent < 0 || exponent > 100)
+        GScr_ParamError(0, "exponent must be in the range from 0 to 100");
+    ent->s.lerp.u.primaryLight.colorAndExp[3] = (uint8_t)exponent;
 }

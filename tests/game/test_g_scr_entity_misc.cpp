@@ -12,6 +12,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_scr_entity_misc_seams.h"
 #include "gameshared/bg_pmove.h"
+#include "renderer/renderer.h"
 #include "server/sv_client.h"
 #include "tests/support/weapon_table.h"
 
@@ -568,5 +569,122 @@ TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
                                }));
         EXPECT_EQ(c.stops, g_clientConnectStandinCalls.stopTurretCalls) << c.eFlags << " " << c.turretType;
     }
+}
+// Light 2 of the map: radius 300, a 90 degree outer and 60 degree inner cone.
+class LightMethodTest : public EntityMiscTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityMiscTest::SetUp();
+        CompiledPrimaryLight lights[3] = {};
+        lights[2].radius = 300;
+        lights[2].cosHalfFovOuter = cosf(45 * 3.14159265f / 180);
+        lights[2].cosHalfFovInner = cosf(30 * 3.14159265f / 180);
+        R_SetStandInPrimaryLights(lights, 3);
+    }
+    void TearDown() override
+    {
+        R_SetStandInPrimaryLights(nullptr, 0);
+        EntityMiscTest::TearDown();
+    }
+    std::string OnLight(const std::string &body, const std::function<void()> &build = [] {})
+    {
+        return Script("l = getent(7);\n" + body,
+                      [&]
+                      {
+                          GameEntity &light = Thing(7);
+                          light.s.eType = ET_PRIMARY_LIGHT;
+                          light.s.index = 2;
+                          LerpEntityStatePrimaryLight &state = light.s.lerp.u.primaryLight;
+                          state.colorAndExp[3] = 9;
+                          state.cosHalfFovOuter = cosf(45 * 3.14159265f / 180);
+                          state.cosHalfFovInner = cosf(30 * 3.14159265f / 180);
+                          build();
+                      });
+    }
+    static const LerpEntityStatePrimaryLight &State() { return g_entities[7].s.lerp.u.primaryLight; }
+};
+
+TEST_F(LightMethodTest, FieldOfViewIsSetInDegreesAndReadInRadians)
+{
+    const std::string log = OnLight("log(l getlightfovouter(), l getlightfovinner());");
+    float outer = 0, inner = 0;
+    ASSERT_EQ(2, sscanf(log.c_str(), "%f %f", &outer, &inner)) << log;
+    EXPECT_NEAR(1.5708f, outer, 0.001f);
+    EXPECT_NEAR(1.0472f, inner, 0.001f);
+
+    EXPECT_EQ("", OnLight("l setlightfovrange(60, 20);"));
+    EXPECT_NEAR(cosf(30 * 3.14159265f / 180), State().cosHalfFovOuter, 1e-5f);
+    EXPECT_NEAR(cosf(10 * 3.14159265f / 180), State().cosHalfFovInner, 1e-5f);
+    EXPECT_EQ("", OnLight("l setlightfovrange(60, 59.99);"));
+    EXPECT_NEAR(State().cosHalfFovOuter + 0.001f, State().cosHalfFovInner, 1e-6f) << "inner at least just inside";
+    // Without an inner angle: the smaller cosine of the compiled inner cone
+    // and just inside the outer one.
+    EXPECT_EQ("", OnLight("l setlightfovrange(80);"));
+    EXPECT_NEAR(State().cosHalfFovOuter + 0.001f, State().cosHalfFovInner, 1e-6f);
+    EXPECT_EQ("", OnLight("l setlightfovrange(50);"));
+    EXPECT_NEAR(cosf(30 * 3.14159265f / 180), State().cosHalfFovInner, 1e-6f);
+    EXPECT_EQ("", OnLight("l setlightfovrange(20);"));
+    EXPECT_NEAR(cosf(30 * 3.14159265f / 180), State().cosHalfFovInner, 1e-5f);
+
+    struct Case
+    {
+        const char *call;
+        const char *error;
+    } cases[] = {
+        {"l setlightfovrange(0.5);", "ERR outer fov must be in the range of 1 to 120"},
+        {"l setlightfovrange(120.01);", "ERR outer fov must be in the range of 1 to 120"},
+        {"l setlightfovrange(100);", "ERR outer fov cannot be larger than the fov when the map was compiled"},
+        {"l setlightfovrange(60, 61);", "ERR inner fov must be in the range of 0 to outer fov"},
+        {"l setlightfovrange(60, -1);", "ERR inner fov must be in the range of 0 to outer fov"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        const std::string out = OnLight(c.call);
+        EXPECT_EQ(0u, out.find(c.error)) << out;
+        EXPECT_NEAR(cosf(45 * 3.14159265f / 180), State().cosHalfFovOuter, 1e-6f);
+    }
+}
+
+TEST_F(LightMethodTest, ColourIntensityRadiusAndExponentKeepTheirLimits)
+{
+    EXPECT_EQ("", OnLight("l setlightcolor((1, 0.5, 2)); l setlightintensity(-0.0005); l setlightradius(120);"));
+    EXPECT_EQ(255, State().colorAndExp[0]);
+    EXPECT_EQ(128, State().colorAndExp[1]);
+    EXPECT_EQ(255, State().colorAndExp[2]) << "clamped";
+    EXPECT_EQ(9, State().colorAndExp[3]) << "the exponent stays";
+    EXPECT_EQ(0, State().intensity);
+    EXPECT_EQ(120, State().radius);
+    EXPECT_EQ("(1, 0.501961, 1) 9", OnLight("l setlightcolor((1, 0.5, 2)); log(l getlightcolor(), l getlightexponent());"));
+    EXPECT_EQ("", OnLight("l setlightradius(300.0005);"));
+    EXPECT_EQ(300, State().radius);
+    EXPECT_EQ("", OnLight("l setlightradius(-0.0005); l setlightexponent(100);"));
+    EXPECT_EQ(0, State().radius);
+    EXPECT_EQ(100, State().colorAndExp[3]);
+
+    struct Case
+    {
+        const char *call;
+        const char *error;
+    } cases[] = {
+        {"l setlightintensity(-0.01);", "ERR intensity must be >= 0"},
+        {"l setlightradius(-0.01);", "ERR radius must be >= 0"},
+        {"l setlightradius(301);", "ERR radius must be less than the bsp radius (300)"},
+        {"l setlightexponent(101);", "ERR exponent must be in the range from 0 to 100"},
+        {"l setlightexponent(-1);", "ERR exponent must be in the range from 0 to 100"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        const std::string out = OnLight(c.call);
+        EXPECT_EQ(0u, out.find(c.error)) << out;
+    }
+    const std::string notLight = Script("getent(7) getlightradius();",
+                                        [] { Thing(7).classname = scr_const.script_model; });
+    EXPECT_EQ("ERR Function can only be called on a 'light' entity; actual classname is 'script_model'", notLight);
+    EXPECT_EQ(0u, OnLight("l getlightradius();", [] { g_entities[7].s.index = 40; })
+                      .find("ERR primary light 40 does not exist"));
 }
 }   // namespace
