@@ -444,6 +444,28 @@ void ScrCmd_LaunchRagdoll(scr_entref_t entref)
     event->s.eventParm = hitLoc;
 }
 
+void ScrCmd_LaunchVehicle(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    float at[3];
+    Scr_GetVector(kInst, 0, at);
+    if (!ent->vehicle || !VEH_HasPhysicsState(ent->vehicle))
+        return;
+    Vec3 velocity = {0, 0, 0};
+    if (Scr_GetNumParam(kInst) > 1)
+    {
+        const Vec3 point = ScrVector(1);
+        velocity = {point.x - ent->currentOrigin.x, point.y - ent->currentOrigin.y, point.z - ent->currentOrigin.z};
+    }
+    GameEntity *event = G_TempEntity(at, EV_PHYS_LAUNCH);
+    event->s.otherEntityNum = ent->s.number;
+    event->s.lerp.pos.trDelta[0] = velocity.x;
+    event->s.lerp.pos.trDelta[1] = velocity.y;
+    event->s.lerp.pos.trDelta[2] = velocity.z;
+}
+
 void ScrCmd_ToggleIK(scr_entref_t entref)
 {
     GameEntity *ent = GScr_EntityForRef(entref);
@@ -631,8 +653,8 @@ void ScrCmd_HasUsedWeapon(scr_entref_t entref)
         Scr_AddInt(kInst, only);
         return;
     }
-    // Positions past 31 have no bit of their own: the int keeps what it can.
-    Scr_AddInt(kInst, lastUsed < 31 ? 1 << lastUsed : 0x40000000);
+    // At most 32 names: position 31 is the sign bit, still non-zero.
+    Scr_AddInt(kInst, (int)(1u << lastUsed));
 }
 
 void ScrCmd_GetPlayerConnectionState(scr_entref_t entref)

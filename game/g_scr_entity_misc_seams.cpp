@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-EntityMiscSeamState g_entityMiscSeams = {{{0}}, 0, {{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0};
+EntityMiscSeamState g_entityMiscSeams = {{{0}}, 0, {{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0, false};
 
 void G_ResetEntityMiscSeams()
 {
@@ -45,6 +45,11 @@ void G_SetMissileTargetOffset(GameEntity *, const Vec3 &offset)
 {
     g_entityMiscSeams.missileOffset = offset;
     ++g_entityMiscSeams.missileOffsetWrites;
+}
+
+bool VEH_HasPhysicsState(const Vehicle *)
+{
+    return g_entityMiscSeams.vehiclePhysics;
 }
 
 void Actor_SetHudWarningType(Actor *, int type)

@@ -7,6 +7,7 @@
 
 struct Actor;
 struct GameEntity;
+struct Vehicle;
 
 enum
 {
@@ -23,6 +24,8 @@ void SV_SetClientStat(int clientNum, int index, int value);
 const uint32_t *G_GetUsedWeaponSet(int clientNum);
 // Weapons code: the target offset of a missile.
 void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset);
+// Vehicles: whether the vehicle's physics state is set up.
+bool VEH_HasPhysicsState(const Vehicle *vehicle);
 // AI: the actor fields and event listeners the methods reach.
 void Actor_SetHudWarningType(Actor *actor, int type);
 void Actor_SetLookAtEntity(Actor *actor, int entityNum);
@@ -46,6 +49,7 @@ struct EntityMiscSeamState
     int listenerRemoveAlls;
     int lastListener;
     unsigned lastListenerEvent;
+    bool vehiclePhysics;   // what VEH_HasPhysicsState answers
 };
 extern EntityMiscSeamState g_entityMiscSeams;
 void G_ResetEntityMiscSeams();

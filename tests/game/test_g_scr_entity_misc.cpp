@@ -307,6 +307,23 @@ TEST_F(EntityMiscTest, LaunchRagdollSendsAnEventOnlyForRagdolls)
     ASSERT_NE(nullptr, Carrier(EV_PHYS_LAUNCH));
     EXPECT_EQ(0, Carrier(EV_PHYS_LAUNCH)->s.eventParm);
 
+    EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));",
+                         [] { Thing(7).vehicle = reinterpret_cast<Vehicle *>(&g_entities[7]); }));
+    EXPECT_EQ(nullptr, Carrier(EV_PHYS_LAUNCH)) << "a vehicle without its physics state: nothing";
+    g_entityMiscSeams.vehiclePhysics = true;
+    EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));",
+                         []
+                         {
+                             Thing(7).vehicle = reinterpret_cast<Vehicle *>(&g_entities[7]);
+                             g_entities[7].currentOrigin = {0, 0, 40};
+                         }));
+    event = Carrier(EV_PHYS_LAUNCH);
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(7, event->s.otherEntityNum);
+    EXPECT_EQ(60, event->s.lerp.pos.trDelta[2]);
+    EXPECT_EQ("", Script("getent(7) launchvehicle((1, 2, 3), (0, 0, 100));", [] { Thing(7); }));
+    EXPECT_EQ(nullptr, Carrier(EV_PHYS_LAUNCH)) << "no vehicle: nothing";
+
     EXPECT_EQ("1", Script("log(getent(7) bloodimpact(4));", [] { Thing(7); }));
     event = Carrier(EV_BLOOD_IMPACTS);
     ASSERT_NE(nullptr, event);
@@ -453,6 +470,14 @@ TEST_F(EntityMiscTest, HasUsedWeaponReadsTheUsedSet)
         {{"\"kar98\"", "\"panzer\""}, ", 1", {1, 40}, "1"},
         {{"\"kar98\""}, ", 1", {1, 40}, "0"},   // another weapon was used too
         {{"\"unknown\"", "\"colt\""}, ", 0", {4}, "2"},
+        {{"\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"kar98\""},
+         ", 0",
+         {2},
+         "-2147483648"},   // the 33rd name is left out; the 32nd is the sign bit
     };
     for (const Case &c : cases)
     {
