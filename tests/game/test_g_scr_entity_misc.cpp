@@ -115,6 +115,7 @@ TEST_F(EntityMiscTest, DepthOfFieldRangesAndErrors)
         float expected[6];
     } cases[] = {
         {"1, 20, 100, 400, 5, 2", nullptr, {1, 20, 100, 400, 5, 2}},
+        {"1, 20, 20, 400, 5, 2", nullptr, {1, 20, 20, 400, 5, 2}},   // far may start where near ends
         {"10, 5, 100, 400, 5, 2", nullptr, {0, 0, 100, 400, 5, 2}},   // near range off, no error
         {"1, 20, 400, 100, 5, 2", nullptr, {1, 20, 0, 0, 5, 2}},
         {"1, 20, 10, 400, 5, 0", nullptr, {1, 20, 0, 0, 5, 0}},   // far blur 0 turns the far range off
