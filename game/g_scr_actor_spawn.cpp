@@ -59,7 +59,8 @@ int FuseMs(unsigned index)
 // otherwise only found; 0 when unknown.
 int WeaponForName(const char *name)
 {
-    return level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets) : BG_FindWeaponIndexForName(name);
+    return level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
+                              : BG_FindWeaponIndexForName(name);
 }
 
 // The grenade belongs to nobody once thrown by magic.
@@ -77,10 +78,11 @@ void Spawn(scr_entref_t entref, bool skipChecks)
     if (!spawner)
         return;
     if (spawner->s.eType != ET_ACTOR_SPAWNER)
-        GScr_Error("dospawn can only be called on actor spawners\nattempted to call dospawn on entity with name '%s' of "
-                   "type '%s' at (%.0f %.0f %.0f)\n",
-                   spawner->targetname ? Text(spawner->targetname) : "<unnamed>", Text(spawner->classname),
-                   spawner->currentOrigin.x, spawner->currentOrigin.y, spawner->currentOrigin.z);
+        GScr_Error(
+            "dospawn can only be called on actor spawners\nattempted to call dospawn on entity with name '%s' of "
+            "type '%s' at (%.0f %.0f %.0f)\n",
+            spawner->targetname ? Text(spawner->targetname) : "<unnamed>", Text(spawner->classname),
+            spawner->currentOrigin.x, spawner->currentOrigin.y, spawner->currentOrigin.z);
     if (spawner->kind.spawner.spawned && spawner->kind.spawner.lastSpawnTime >= level.time)
         return;
     if (spawner->classname != scr_const.script_origin)

@@ -1,4 +1,4 @@
-// Stand-in until the AI and the weapons code exist: the spawner, throw solvers and launchers record and answer as tests set them.
+// Stand-in until the AI and the weapons code exist: the spawner, solvers and launchers record and answer.
 #include "game/g_scr_actor_spawn_seams.h"
 
 #include <string.h>

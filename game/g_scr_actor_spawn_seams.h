@@ -26,11 +26,10 @@ bool Actor_Grenade_HintVelocity(Actor *actor, const Vec3 &start, const Vec3 &tar
 bool Actor_Grenade_CheckThrow(Actor *actor, const Vec3 &start, const Vec3 &velocity, int weapon);
 
 // The weapons code's launchers.
-GameEntity *G_FireGrenade(GameEntity *thrower, const Vec3 &start, const Vec3 &velocity, int weapon,
-                          GameEntity *target, int flag, int fuseMs);
+GameEntity *G_FireGrenade(GameEntity *thrower, const Vec3 &start, const Vec3 &velocity, int weapon, GameEntity *target,
+                          int flag, int fuseMs);
 GameEntity *G_FireGrenadeLauncher(const Vec3 &start, const Vec3 &dir, int weapon, GameEntity *owner, int flag);
-GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *target, GameEntity *owner,
-                                 int weapon);
+GameEntity *G_FireRocketLauncher(const Vec3 &start, const Vec3 &dir, GameEntity *target, GameEntity *owner, int weapon);
 
 // What the stand-ins were asked and answer, for tests.
 enum

@@ -67,7 +67,8 @@ Vec3 ScrVector(unsigned index)
 // found; 0 when unknown.
 int WeaponForName(const char *name)
 {
-    return level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets) : BG_FindWeaponIndexForName(name);
+    return level.initializing ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
+                              : BG_FindWeaponIndexForName(name);
 }
 
 bool IsRagdollType(int trType)
@@ -312,8 +313,7 @@ void ScrCmd_Launch(scr_entref_t entref)
     for (float v : velocity)
     {
         if (!isfinite(v))
-            GScr_Error("invalid velocity parameter in launch command: %f %f %f", velocity[0], velocity[1],
-                       velocity[2]);
+            GScr_Error("invalid velocity parameter in launch command: %f %f %f", velocity[0], velocity[1], velocity[2]);
     }
     Trajectory &pos = ent->s.lerp.pos;
     pos.trType = TR_GRAVITY;
@@ -612,7 +612,7 @@ void ScrCmd_HasUsedWeapon(scr_entref_t entref)
     else
         GScr_ParamError(0, "Parameter (%s) must be an array",
                         Scr_GetTypeName(Scr_GetType(kInst, 0) == SCR_TYPE_OBJECT ? Scr_GetObjectTypeOfParam(kInst, 0)
-                                                                                  : Scr_GetType(kInst, 0)));
+                                                                                 : Scr_GetType(kInst, 0)));
     const bool exclusive = Scr_GetInt(kInst, 1) != 0;
     UsedWeaponNames names = {};
     names.badKey = -1;
@@ -664,11 +664,12 @@ void ScrCmd_GetPlayerConnectionState(scr_entref_t entref)
         return;
     if (!ent->client)
         GScr_Error("GetPlayerConnectionState: entity must be a player entity");
-    static const char *const kStates[] = {"disconnected", "cinematic", "uicinematic", "logo",
-                                          "connecting",   "challenging", "connected", "sendingstats",
-                                          "loading",      "primed",      "active",    "map_restart"};
+    static const char *const kStates[] = {"disconnected", "cinematic",   "uicinematic", "logo",
+                                          "connecting",   "challenging", "connected",   "sendingstats",
+                                          "loading",      "primed",      "active",      "map_restart"};
     const int state = SV_GetClientConnectionState(ent->s.number);
-    Scr_AddString(kInst, state >= 0 && state < (int)(sizeof(kStates) / sizeof(kStates[0])) ? kStates[state] : "unknown");
+    Scr_AddString(kInst,
+                  state >= 0 && state < (int)(sizeof(kStates) / sizeof(kStates[0])) ? kStates[state] : "unknown");
 }
 
 // ---------------------------------------------------------------------------
@@ -828,8 +829,7 @@ GameEntity *LightForRef(scr_entref_t entref, const CompiledPrimaryLight **compil
     if (!ent)
         return nullptr;
     if (ent->s.eType != ET_PRIMARY_LIGHT)
-        GScr_Error("Function can only be called on a 'light' entity; actual classname is '%s'\n",
-                   Text(ent->classname));
+        GScr_Error("Function can only be called on a 'light' entity; actual classname is '%s'\n", Text(ent->classname));
     *compiled = R_GetCompiledPrimaryLight(ent->s.index);
     // The index was checked when the light spawned; a map changed under it
     // must not be read past its lights.

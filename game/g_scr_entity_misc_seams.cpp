@@ -1,4 +1,4 @@
-// Stand-in until the server's client stats, the weapons code and the AI exist: plain records that tests set and read.
+// Stand-in until the server stats, the weapons code and the AI exist: plain records that tests set and read.
 #include "game/g_scr_entity_misc_seams.h"
 
 #include <string.h>

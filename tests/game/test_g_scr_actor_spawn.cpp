@@ -114,9 +114,8 @@ TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
                                        g_entities[7].currentOrigin = {12.4f, -3, 700};
                                    });
     EXPECT_EQ("ERR dospawn can only be called on actor spawners", log);
-    EXPECT_NE(std::string::npos,
-              scrvm::g_log.find("attempted to call dospawn on entity with name '<unnamed>' of type "
-                                         "'trigger_damage' at (12 -3 700)"))
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("attempted to call dospawn on entity with name '<unnamed>' of type "
+                                                   "'trigger_damage' at (12 -3 700)"))
         << scrvm::g_log;
     EXPECT_EQ(0, Calls().spawnCount);
 }
@@ -193,8 +192,7 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
         {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR MagicGrenade only supports actors.", false, 6},
         {"magicgrenade((0, 0, 0));", "ERR <actor> MagicGrenade <origin> <target position> [time to blow (seconds)].",
          true, 6},
-        {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR Actor [script_model] doesn't have a grenade weapon set.", true,
-         0},
+        {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR Actor [script_model] doesn't have a grenade weapon set.", true, 0},
         {"magicgrenademanual((0, 0, 0), (1, 0, 0));", "ERR MagicGrenadeManual only supports actors.", false, 6},
         {"magicgrenademanual((0, 0, 0), (1, 0, 0), 1, 2);",
          "ERR <actor> MagicGrenadeManual <origin> <velocity> [time To Blow (seconds)].", true, 6},
@@ -293,8 +291,7 @@ TEST_F(ActorSpawnTest, MagicBulletLaunchesProjectilesAndShowsTheMuzzle)
     EXPECT_EQ(90, event->s.lerp.apos.trBase[1]);
 
     G_ResetActorSpawnSeamCalls();
-    EXPECT_EQ("", Script("magicbullet(\"rifle_grenade\", (0, 0, 10), (0, 100, 10), getent(12));",
-                         [] { Thing(12); }));
+    EXPECT_EQ("", Script("magicbullet(\"rifle_grenade\", (0, 0, 10), (0, 100, 10), getent(12));", [] { Thing(12); }));
     EXPECT_EQ(1, Calls().launcherCount);
     EXPECT_EQ(12, Calls().projectileOwner);
 

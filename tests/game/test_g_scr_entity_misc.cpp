@@ -33,7 +33,8 @@ protected:
     }
     // The body with p the player in slot 0, who has shell shock "Blast" in
     // slot 3 precached.
-    std::string OnPlayer(const std::string &body, const std::function<void()> &build = [] {})
+    std::string OnPlayer(
+        const std::string &body, const std::function<void()> &build = [] {})
     {
         return Script("p = getent(0);\n" + body,
                       [&]
@@ -115,7 +116,7 @@ TEST_F(EntityMiscTest, DepthOfFieldRangesAndErrors)
         float expected[6];
     } cases[] = {
         {"1, 20, 100, 400, 5, 2", nullptr, {1, 20, 100, 400, 5, 2}},
-        {"1, 20, 20, 400, 5, 2", nullptr, {1, 20, 20, 400, 5, 2}},   // far may start where near ends
+        {"1, 20, 20, 400, 5, 2", nullptr, {1, 20, 20, 400, 5, 2}},    // far may start where near ends
         {"10, 5, 100, 400, 5, 2", nullptr, {0, 0, 100, 400, 5, 2}},   // near range off, no error
         {"1, 20, 400, 100, 5, 2", nullptr, {1, 20, 0, 0, 5, 2}},
         {"1, 20, 10, 400, 5, 0", nullptr, {1, 20, 0, 0, 5, 0}},   // far blur 0 turns the far range off
@@ -134,8 +135,8 @@ TEST_F(EntityMiscTest, DepthOfFieldRangesAndErrors)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.args);
-        const std::string log = OnPlayer(std::string("p setdepthoffield(") + c.args + ");",
-                                         [] { g_clients[0].ps.dofNearStart = -7; });
+        const std::string log =
+            OnPlayer(std::string("p setdepthoffield(") + c.args + ");", [] { g_clients[0].ps.dofNearStart = -7; });
         const PlayerState &ps = Ps();
         if (c.error)
         {
@@ -144,7 +145,7 @@ TEST_F(EntityMiscTest, DepthOfFieldRangesAndErrors)
             continue;
         }
         EXPECT_EQ("", log);
-        const float got[6] = {ps.dofNearStart, ps.dofNearEnd, ps.dofFarStart,
+        const float got[6] = {ps.dofNearStart, ps.dofNearEnd,  ps.dofFarStart,
                               ps.dofFarEnd,    ps.dofNearBlur, ps.dofFarBlur};
         for (int i = 0; i < 6; ++i)
             EXPECT_EQ(c.expected[i], got[i]) << i;
@@ -153,8 +154,7 @@ TEST_F(EntityMiscTest, DepthOfFieldRangesAndErrors)
     EXPECT_EQ("", OnPlayer("p setviewmodeldepthoffield(2, 8);"));
     EXPECT_EQ(2, Ps().dofViewmodelStart);
     EXPECT_EQ(8, Ps().dofViewmodelEnd);
-    EXPECT_EQ("", OnPlayer("p setviewmodeldepthoffield(8, 8);",
-                           [] { g_clients[0].ps.dofViewmodelEnd = 3; }));
+    EXPECT_EQ("", OnPlayer("p setviewmodeldepthoffield(8, 8);", [] { g_clients[0].ps.dofViewmodelEnd = 3; }));
     EXPECT_EQ(0, Ps().dofViewmodelStart);
     EXPECT_EQ(0, Ps().dofViewmodelEnd);
     EXPECT_EQ(0u, OnPlayer("p setviewmodeldepthoffield(-1, 8);").find("ERR start must be >= 0"));
@@ -233,7 +233,8 @@ TEST_F(EntityMiscTest, LaunchThrowsTheEntityUnderGravity)
     EXPECT_EQ(0, g_entities[7].contents);
 
     EXPECT_EQ(0u, Script("getent(7) launch();", [] { Thing(7); }).find("ERR Incorrect number of parameters"));
-    const std::string log = Script("getent(7) launch((100000000000000000000.0 * 100000000000000000000.0, 0, 0));", [] { Thing(7); });
+    const std::string log =
+        Script("getent(7) launch((100000000000000000000.0 * 100000000000000000000.0, 0, 0));", [] { Thing(7); });
     EXPECT_EQ(0u, log.find("ERR invalid velocity parameter in launch command: inf")) << log;
     EXPECT_EQ(TR_STATIONARY, g_entities[7].s.lerp.pos.trType);
 }
@@ -262,15 +263,15 @@ TEST_F(EntityMiscTest, RagdollsStartFromTheEntitysMotion)
         levelTime = 2000;
         const std::string before = c.before >= 10 ? "1" : "0";
         EXPECT_EQ(before + " 1", Script("e = getent(7); a = e isragdoll(); e startragdoll(); log(a, e isragdoll());",
-                                [&]
-                                {
-                                    Trajectory &pos = Thing(7).s.lerp.pos;
-                                    pos.trType = c.before;
-                                    pos.trTime = 1000;
-                                    pos.trBase[0] = 10;
-                                    pos.trDelta[0] = 5;
-                                    g_entities[7].s.lerp.apos.trType = c.before;
-                                }));
+                                        [&]
+                                        {
+                                            Trajectory &pos = Thing(7).s.lerp.pos;
+                                            pos.trType = c.before;
+                                            pos.trTime = 1000;
+                                            pos.trBase[0] = 10;
+                                            pos.trDelta[0] = 5;
+                                            g_entities[7].s.lerp.apos.trType = c.before;
+                                        }));
         EXPECT_EQ(c.after, g_entities[7].s.lerp.pos.trType);
         EXPECT_EQ(c.after, g_entities[7].s.lerp.apos.trType);
         if (c.before == TR_LINEAR)
@@ -296,15 +297,13 @@ TEST_F(EntityMiscTest, LaunchRagdollSendsAnEventOnlyForRagdolls)
     EXPECT_EQ("", Script("getent(7) launchragdoll((1, 2, 3), \"head\");", [] { Thing(7); }));
     EXPECT_EQ(nullptr, Carrier(EV_PHYS_LAUNCH)) << "not a ragdoll: nothing";
 
-    EXPECT_EQ("", Script("getent(7) launchragdoll((1, 2, 3), \"HEAD\");",
-                         [] { Thing(7).s.lerp.pos.trType = 12; }));
+    EXPECT_EQ("", Script("getent(7) launchragdoll((1, 2, 3), \"HEAD\");", [] { Thing(7).s.lerp.pos.trType = 12; }));
     GameEntity *event = Carrier(EV_PHYS_LAUNCH);
     ASSERT_NE(nullptr, event);
     EXPECT_EQ(7, event->s.otherEntityNum);
     EXPECT_STREQ("head", g_hitLocNames[event->s.eventParm]);
 
-    EXPECT_EQ("", Script("getent(7) launchragdoll((1, 2, 3), \"elbow\");",
-                         [] { Thing(7).s.lerp.pos.trType = 10; }));
+    EXPECT_EQ("", Script("getent(7) launchragdoll((1, 2, 3), \"elbow\");", [] { Thing(7).s.lerp.pos.trType = 10; }));
     ASSERT_NE(nullptr, Carrier(EV_PHYS_LAUNCH));
     EXPECT_EQ(0, Carrier(EV_PHYS_LAUNCH)->s.eventParm);
 
@@ -350,8 +349,8 @@ TEST_F(EntityMiscTest, EntityKindChecks)
     EXPECT_EQ(0u, Script("getent(7) setspawnerteam(\"red\");", [] { Thing(7).s.eType = ET_ACTOR_SPAWNER; })
                       .find("ERR unknown team 'red', should be axis, allies, or neutral"));
 
-    EXPECT_EQ("", Script("getent(7) enablegrenadetouchdamage();",
-                         [] { Thing(7).classname = scr_const.trigger_damage; }));
+    EXPECT_EQ("",
+              Script("getent(7) enablegrenadetouchdamage();", [] { Thing(7).classname = scr_const.trigger_damage; }));
     EXPECT_EQ(0x4000, g_entities[7].flags);
     EXPECT_EQ(0u, Script("getent(7) enablegrenadetouchdamage();", [] { Thing(7); })
                       .find("ERR Currently on supported on damage triggers"));
@@ -419,14 +418,14 @@ TEST_F(EntityMiscTest, StatsKeepBytesAndIntsInRange)
 
 TEST_F(EntityMiscTest, ConnectionStateNames)
 {
-    const char *names[] = {"disconnected", "cinematic", "uicinematic", "logo",   "connecting", "challenging",
-                           "connected",    "sendingstats", "loading",  "primed", "active",     "map_restart"};
+    const char *names[] = {"disconnected", "cinematic",    "uicinematic", "logo",   "connecting", "challenging",
+                           "connected",    "sendingstats", "loading",     "primed", "active",     "map_restart"};
     for (int state = -1; state <= 12; ++state)
     {
         SCOPED_TRACE(state);
         const std::string expected = state >= 0 && state < 12 ? names[state] : "unknown";
-        EXPECT_EQ(expected, OnPlayer("log(p getplayerconnectionstate());",
-                                     [state] { SV_SetClientConnectionState(0, state); }));
+        EXPECT_EQ(expected,
+                  OnPlayer("log(p getplayerconnectionstate());", [state] { SV_SetClientConnectionState(0, state); }));
     }
     EXPECT_EQ(0u, Script("getent(7) getplayerconnectionstate();", [] { Thing(7); })
                       .find("ERR GetPlayerConnectionState: entity must be a player entity"));
@@ -471,11 +470,10 @@ TEST_F(EntityMiscTest, HasUsedWeaponReadsTheUsedSet)
         {{"\"kar98\"", "\"panzer\""}, ", 1", {1, 40}, "1"},
         {{"\"kar98\""}, ", 1", {1, 40}, "0"},   // another weapon was used too
         {{"\"unknown\"", "\"colt\""}, ", 0", {4}, "2"},
-        {{"\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
-          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
-          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
-          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
-          "\"kar98\""},
+        {{"\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"",
+          "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"mp40\"", "\"kar98\""},
          ", 0",
          {2},
          "-2147483648"},   // the 33rd name is left out; the 32nd is the sign bit
@@ -514,8 +512,8 @@ TEST_F(EntityMiscTest, WaterSheetingSoundBlendAndLookAtText)
     EXPECT_EQ(0u, Script("getent(7) setsoundblend(\"a\", \"b\", 0.5);", [] { Thing(7); })
                       .find("ERR Entity is not a sound_blend"));
 
-    EXPECT_EQ("", Script("e = getent(7); e setlookattext(\"Sgt. Roe\"); e setlookattext(\"Cpl. Ash\");",
-                         [] { Thing(7); }));
+    EXPECT_EQ("",
+              Script("e = getent(7); e setlookattext(\"Sgt. Roe\"); e setlookattext(\"Cpl. Ash\");", [] { Thing(7); }));
     EXPECT_STREQ("Cpl. Ash", Scr_StringFromId(g_entities[7].lookAtName, SCRIPTINSTANCE_SERVER));
     EXPECT_EQ(0, g_entities[7].lookAtText);
 }
@@ -542,8 +540,8 @@ TEST_F(EntityMiscTest, ActorHelpersNeedAnActor)
     EXPECT_EQ("", Script("getent(7) lookatentity();", soldier));
     EXPECT_EQ(1023, g_entityMiscSeams.lookAtEntity);
 
-    const std::string hud = Script("getent(8) sethudwarningtype(\"banzai\");",
-                                   [] { Thing(8).classname = scr_const.script_model; });
+    const std::string hud =
+        Script("getent(8) sethudwarningtype(\"banzai\");", [] { Thing(8).classname = scr_const.script_model; });
     EXPECT_EQ("ERR sethudwarningtype must be called on an AI, not on a 'script_model'", hud);
     EXPECT_EQ(0u, Script("getent(8) lookatentity();", [] { Thing(8).classname = scr_const.script_model; })
                       .find("ERR lookatentity must be called on an AI, not on a 'script_model'"));
@@ -568,12 +566,11 @@ TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
                          }));
     EXPECT_EQ(&g_entities[8], EntHandle_GetEnt(&g_entities[7].missileTarget));
     EXPECT_EQ(40, g_entityMiscSeams.missileOffset.z);
-    EXPECT_EQ("", Script("getent(7) missile_settarget(undefined);",
-                         [] { Thing(7).classname = scr_const.rocket; }));
+    EXPECT_EQ("", Script("getent(7) missile_settarget(undefined);", [] { Thing(7).classname = scr_const.rocket; }));
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&g_entities[7].missileTarget));
     EXPECT_EQ(0, g_entityMiscSeams.missileOffset.z);
-    EXPECT_EQ(0u, Script("getent(7) missile_settarget(undefined);", [] { Thing(7); })
-                      .find("ERR Entity 7 is not a rocket"));
+    EXPECT_EQ(0u,
+              Script("getent(7) missile_settarget(undefined);", [] { Thing(7); }).find("ERR Entity 7 is not a rocket"));
     EXPECT_EQ(0u, Script("getent(7) missile_settarget();", [] { Thing(7).classname = scr_const.rocket; })
                       .find("ERR parameter 1 does not exist"));
 
@@ -614,7 +611,8 @@ protected:
         R_SetStandInPrimaryLights(nullptr, 0);
         EntityMiscTest::TearDown();
     }
-    std::string OnLight(const std::string &body, const std::function<void()> &build = [] {})
+    std::string OnLight(
+        const std::string &body, const std::function<void()> &build = [] {})
     {
         return Script("l = getent(7);\n" + body,
                       [&]
@@ -683,7 +681,8 @@ TEST_F(LightMethodTest, ColourIntensityRadiusAndExponentKeepTheirLimits)
     EXPECT_EQ(9, State().colorAndExp[3]) << "the exponent stays";
     EXPECT_EQ(0, State().intensity);
     EXPECT_EQ(120, State().radius);
-    EXPECT_EQ("(1, 0.501961, 1) 9", OnLight("l setlightcolor((1, 0.5, 2)); log(l getlightcolor(), l getlightexponent());"));
+    EXPECT_EQ("(1, 0.501961, 1) 9",
+              OnLight("l setlightcolor((1, 0.5, 2)); log(l getlightcolor(), l getlightexponent());"));
     EXPECT_EQ("", OnLight("l setlightradius(300.0005);"));
     EXPECT_EQ(300, State().radius);
     EXPECT_EQ("", OnLight("l setlightradius(-0.0005); l setlightexponent(100);"));
@@ -707,10 +706,11 @@ TEST_F(LightMethodTest, ColourIntensityRadiusAndExponentKeepTheirLimits)
         const std::string out = OnLight(c.call);
         EXPECT_EQ(0u, out.find(c.error)) << out;
     }
-    const std::string notLight = Script("getent(7) getlightradius();",
-                                        [] { Thing(7).classname = scr_const.script_model; });
+    const std::string notLight =
+        Script("getent(7) getlightradius();", [] { Thing(7).classname = scr_const.script_model; });
     EXPECT_EQ("ERR Function can only be called on a 'light' entity; actual classname is 'script_model'", notLight);
-    EXPECT_EQ(0u, OnLight("l getlightradius();", [] { g_entities[7].s.index = 40; })
-                      .find("ERR primary light 40 does not exist"));
+    EXPECT_EQ(
+        0u,
+        OnLight("l getlightradius();", [] { g_entities[7].s.index = 40; }).find("ERR primary light 40 does not exist"));
 }
 }   // namespace
