@@ -202,6 +202,7 @@ TEST_F(ActorSpawnTest, MagicGrenadeErrors)
          false, 0},
         {"magicgrenadetype(\"nothing\", (0, 0, 0), (1, 0, 0));",
          "ERR MagicGrenadeManual invalid weapon type specified.", false, 0},
+        {"magicgrenademanual((0, 0, 0), (1, 0, 0), 100000000000.0);", "ERR fuse 1e+11 is out of range", true, 6},
         {"magicgrenadetype(\"frag\", (0, 0, 0));",
          "ERR <ent> MagicGrenadeManual <weaponname> <origin> <velocity> [time To Blow (seconds)].", false, 0},
     };

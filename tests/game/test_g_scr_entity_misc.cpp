@@ -499,6 +499,8 @@ TEST_F(EntityMiscTest, WaterSheetingSoundBlendAndLookAtText)
     EXPECT_EQ("0 1 ! 1 2500", ClientCommands()[0]);
     EXPECT_EQ("", OnPlayer("p setwatersheeting(0);", [] { g_entities[0].s.eType = ET_PLAYER; }));
     EXPECT_EQ("0 1 ! 0 0", ClientCommands().back());
+    EXPECT_EQ("", OnPlayer("p setwatersheeting(1, 100000000000.0);", [] { g_entities[0].s.eType = ET_PLAYER; }));
+    EXPECT_EQ("0 1 ! 1 2147483647", ClientCommands().back()) << "a time past an int is held at the largest";
     EXPECT_EQ(0u, Script("getent(7) setwatersheeting(1);", [] { Thing(7); })
                       .find("ERR SetWaterSheeting called on an ent that's not a player."));
 
