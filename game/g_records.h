@@ -105,6 +105,9 @@ union GameEntityKindState
     {
         int baselineNum;   // snapshot baseline of an actor spawner
         int team;          // of the actors it makes: 1 axis, 2 allies, 3 neutral
+        int spawnerNum;    // serial number the AI's spawner set-up gives it
+        int lastSpawnTime;   // level time of its last script spawn, once spawned is set
+        int spawned;
     } spawner;
     struct
     {

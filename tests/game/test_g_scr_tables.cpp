@@ -1245,7 +1245,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
                      "{\n"
                      "    testprint(\"before\");\n"
                      "    thread other();\n"
-                     "    x = magicbullet(\"gun\", (0, 0, 0), (1, 1, 1));\n"
+                     "    x = getnumvehicles();\n"
                      "    testprint(\"after\", x);\n"
                      "}\n"
                      "other()\n"
@@ -1259,7 +1259,7 @@ TEST_F(ScrTablesVmTest, StandInRaisesItsScriptError)
     EXPECT_EQ("before\n"
               "ERR unsetturretnode is not available yet\n"
               "other goes on\n"
-              "ERR magicbullet is not available yet\n"
+              "ERR getnumvehicles is not available yet\n"
               "after undefined\n",
               scrvm::Summarize(scrvm::g_log));
 }

@@ -1,0 +1,55 @@
+// What the miscellaneous entity methods ask of the server's per-client
+// records, the weapons code and the AI: stats, the used-weapon sets, missile target offsets and the
+// actor fields the methods set.
+#pragma once
+
+#include "core/com_types.h"
+
+struct Actor;
+struct GameEntity;
+struct Vehicle;
+
+enum
+{
+    MAX_CLIENT_STATS = 3500,
+    CLIENT_STATS_FIRST_INT = 2000,   // indexes below are bytes
+    CLIENT_STATS_LAST_INT = 3497,    // indexes above read as 0
+    USED_WEAPON_WORDS = 4,           // 128 bits, one per weapon index
+};
+
+// Server: one per-client stat; byte stats hold 0..255.
+int SV_GetClientStat(int clientNum, int index);
+void SV_SetClientStat(int clientNum, int index, int value);
+// Weapons code: the set of weapons the client has used.
+const uint32_t *G_GetUsedWeaponSet(int clientNum);
+// Weapons code: the target offset of a missile.
+void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset);
+// Vehicles: whether the vehicle's physics state is set up.
+bool VEH_HasPhysicsState(const Vehicle *vehicle);
+// AI: the actor fields and event listeners the methods reach.
+void Actor_SetHudWarningType(Actor *actor, int type);
+void Actor_SetLookAtEntity(Actor *actor, int entityNum);
+int Actor_GetLookAtEntity(const Actor *actor);
+void Actor_AddEventListener(int entityNum, unsigned eventName);
+void Actor_RemoveEventListenerForEvent(int entityNum, unsigned eventName);
+void Actor_RemoveEventListener(int entityNum);
+
+// What the stand-ins keep, for tests.
+struct EntityMiscSeamState
+{
+    int stats[4][MAX_CLIENT_STATS];
+    int statWrites;
+    uint32_t usedWeapons[4][USED_WEAPON_WORDS];
+    Vec3 missileOffset;
+    int missileOffsetWrites;
+    int hudWarningType;
+    int lookAtEntity;
+    int listenerAdds;
+    int listenerRemoves;
+    int listenerRemoveAlls;
+    int lastListener;
+    unsigned lastListenerEvent;
+    bool vehiclePhysics;   // what VEH_HasPhysicsState answers
+};
+extern EntityMiscSeamState g_entityMiscSeams;
+void G_ResetEntityMiscSeams();
