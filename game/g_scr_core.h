@@ -32,6 +32,9 @@ enum
 };
 [[noreturn]] void GScr_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
 [[noreturn]] void GScr_ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
+// The first parameter as an array object; the script error "Parameter (%s)
+// must be an array" with its type blaming it otherwise (0 after it).
+unsigned GScr_ArrayParam();
 // Copies text for a quoted server command: double quotes, backslashes, line
 // breaks and other control bytes are left out, so that the command's words
 // stay as they were meant. out holds size bytes.

@@ -64,26 +64,6 @@ bool NetworkGame()
     return Dvar_GetBool("onlinegame") || Dvar_GetBool("systemlink");
 }
 
-// The first parameter as an array; the script error blaming it otherwise.
-unsigned ArrayParam()
-{
-    const unsigned type = Scr_GetType(kInst, 0);
-    const char *typeName;
-    if (type == SCR_TYPE_OBJECT)
-    {
-        const unsigned objectType = Scr_GetObjectTypeOfParam(kInst, 0);
-        if (objectType == SCR_TYPE_ARRAY)
-            return Scr_GetObject(kInst);
-        typeName = Scr_GetTypeName(objectType);
-    }
-    else
-    {
-        typeName = Scr_GetTypeName(type);
-    }
-    Scr_ParamError(0, kInst, va("Parameter (%s) must be an array", typeName));
-    return 0;
-}
-
 // The bit field of cruncharray and the first element it could not take.
 struct CrunchState
 {
@@ -437,7 +417,7 @@ void GScr_ResetTimeout()
 
 void GScr_GetArrayKeys()
 {
-    Scr_AddArrayKeys(kInst, ArrayParam());
+    Scr_AddArrayKeys(kInst, GScr_ArrayParam());
 }
 
 void GScr_ClearLocalizedStrings()
@@ -449,7 +429,7 @@ void GScr_ClearLocalizedStrings()
 // text holds one character 33 + group per group up to the first empty one.
 void GScr_CrunchArray()
 {
-    const unsigned array = ArrayParam();
+    const unsigned array = GScr_ArrayParam();
     CrunchState state = {};
     Scr_ForEachArrayElement(kInst, array, CrunchElement, &state);
     if (state.failed)
@@ -564,3 +544,22 @@ void ScrCmd_LaserOn(scr_entref_t) {}
 void ScrCmd_LaserOff(scr_entref_t) {}
 void ScrCmd_LogString(scr_entref_t) {}
 void ScrCmd_GiveAchievement(scr_entref_t) {}
+
+unsigned GScr_ArrayParam()
+{
+    const unsigned type = Scr_GetType(SCRIPTINSTANCE_SERVER, 0);
+    const char *typeName;
+    if (type == SCR_TYPE_OBJECT)
+    {
+        const unsigned objectType = Scr_GetObjectTypeOfParam(SCRIPTINSTANCE_SERVER, 0);
+        if (objectType == SCR_TYPE_ARRAY)
+            return Scr_GetObject(SCRIPTINSTANCE_SERVER);
+        typeName = Scr_GetTypeName(objectType);
+    }
+    else
+    {
+        typeName = Scr_GetTypeName(type);
+    }
+    Scr_ParamError(0, SCRIPTINSTANCE_SERVER, va("Parameter (%s) must be an array", typeName));
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/g_scr_core.h"
 #include "game/g_scr_handlers.h"
 #include "game/game.h"
 #include "script/script.h"
@@ -69,26 +70,6 @@ bool AnimDeltaParams(const XAnim **anims, unsigned *animIndex, float *time1, flo
         return false;
     }
     return true;
-}
-
-// The first parameter as an array; the script error blaming it otherwise.
-unsigned ArrayParam()
-{
-    const unsigned type = Scr_GetType(kInst, 0);
-    const char *typeName;
-    if (type == SCR_TYPE_OBJECT)
-    {
-        const unsigned objectType = Scr_GetObjectTypeOfParam(kInst, 0);
-        if (objectType == SCR_TYPE_ARRAY)
-            return Scr_GetObject(kInst);
-        typeName = Scr_GetTypeName(objectType);
-    }
-    else
-    {
-        typeName = Scr_GetTypeName(type);
-    }
-    Scr_ParamError(0, kInst, va("Parameter (%s) must be an array", typeName));
-    return 0;
 }
 
 struct SnapshotMarks
@@ -216,7 +197,7 @@ void GScr_GetSnapshotIndexArray()
 
 void GScr_SnapshotAcknowledged()
 {
-    const unsigned array = ArrayParam();
+    const unsigned array = GScr_ArrayParam();
     if (!array)
         return;
     SnapshotMarks marks = {};
