@@ -398,11 +398,12 @@ int Curve_Alloc()
     return found;
 }
 
-void Curve_AddNode(int curve, const Vec3 &position)
+namespace
 {
-    ScriptCurve *c = CurveOf(curve);
-    if (!c || c->nodeCount < 0 || c->nodeCount >= CURVE_MAX_NODES)
-        return;
+// Appends a node; the segment from the node before it (none for the first)
+// measures previousSegment: its chord length, or its time for a timed node.
+void AppendNode(ScriptCurve *c, const Vec3 &position, float previousSegment)
+{
     CurveNode &node = c->nodes[c->nodeCount];
     Store(node.pos, position);
     node.segmentLength = 0.0f;
@@ -413,35 +414,33 @@ void Curve_AddNode(int curve, const Vec3 &position)
     }
     else
     {
-        CurveNode &last = c->nodes[c->nodeCount - 1];
-        last.segmentLength = Length(Sub(position, Pos(c, c->nodeCount - 1)));
-        c->totalLength += last.segmentLength;
+        c->nodes[c->nodeCount - 1].segmentLength = previousSegment;
+        c->totalLength += previousSegment;
         node.distance = c->totalLength;
     }
     ++c->nodeCount;
 }
 
-void Curve_AddTimedNode(int curve, const Vec3 &position, float seconds)
+ScriptCurve *CurveWithRoom(int curve)
 {
     ScriptCurve *c = CurveOf(curve);
-    if (!c || c->nodeCount < 0 || c->nodeCount >= CURVE_MAX_NODES)
-        return;
-    CurveNode &node = c->nodes[c->nodeCount];
-    Store(node.pos, position);
-    node.segmentLength = 0.0f;
-    if (c->nodeCount == 0)
+    return c && c->nodeCount >= 0 && c->nodeCount < CURVE_MAX_NODES ? c : nullptr;
+}
+}   // namespace
+
+void Curve_AddNode(int curve, const Vec3 &position)
+{
+    if (ScriptCurve *c = CurveWithRoom(curve))
+        AppendNode(c, position, c->nodeCount ? Length(Sub(position, Pos(c, c->nodeCount - 1))) : 0.0f);
+}
+
+void Curve_AddTimedNode(int curve, const Vec3 &position, float seconds)
+{
+    if (ScriptCurve *c = CurveWithRoom(curve))
     {
-        c->totalLength = 0.0f;
-        node.distance = 0.0f;
+        AppendNode(c, position, seconds);
+        c->curveType = CURVE_TYPE_TIMED;
     }
-    else
-    {
-        c->nodes[c->nodeCount - 1].segmentLength = seconds;
-        c->totalLength += seconds;
-        node.distance = c->totalLength;
-    }
-    ++c->nodeCount;
-    c->curveType = CURVE_TYPE_TIMED;
 }
 
 void Curve_SetBSpline(int curve)
