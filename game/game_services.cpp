@@ -4,6 +4,8 @@
 #include "game/game.h"
 
 #include "core/core.h"
+#include "game/g_hudelem.h"
+#include "gameshared/gameshared.h"
 
 #include <string.h>
 
@@ -42,9 +44,33 @@ void SaveGame_ForgetPending()
     g_pendingSavedGame = nullptr;
 }
 
-void G_WriteGame(MemoryFile *) {}
+// Stand-in: the saved-game code adds the rest (radius damage, sentients, restart count, seed) before these blocks.
+void G_WriteGame(MemoryFile *memFile)
+{
+    HudElem_WriteSaved(memFile);
+    FireMgr_SaveGame(memFile);
+}
 
-void G_LoadGameState(MemoryFile *) {}
+// Each reader refuses a bad block: the hud reader marks the file as failed
+// (or raises a drop error on a fatal file), the fire reader raises a drop
+// error. A refused load leaves the live elements and fires as they were: the
+// saved elements wait aside until the fire block is taken, and only then are
+// the live ones freed. The fire block is not read after a refused hud block,
+// whose end is unknown.
+void G_LoadGameState(MemoryFile *memFile)
+{
+    static GameHudElem live[MAX_HUDELEMS];
+    static GameHudElem saved[MAX_HUDELEMS];
+    memcpy(live, g_hudelems, sizeof(live));
+    const bool hudRead = HudElem_ReadSaved(memFile);
+    memcpy(saved, g_hudelems, sizeof(saved));
+    memcpy(g_hudelems, live, sizeof(live));
+    if (!hudRead)
+        return;
+    FireMgr_LoadGame(memFile);
+    HudElem_FreeAll();
+    memcpy(g_hudelems, saved, sizeof(saved));
+}
 
 bool G_LoadGame(int)
 {
