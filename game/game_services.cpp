@@ -52,24 +52,15 @@ void G_WriteGame(MemoryFile *memFile)
 }
 
 // Each reader refuses a bad block: the hud reader marks the file as failed
-// (or raises a drop error on a fatal file), the fire reader raises a drop
-// error. A refused load leaves the live elements and fires as they were: the
-// saved elements wait aside until the fire block is taken, and only then are
-// the live ones freed. The fire block is not read after a refused hud block,
-// whose end is unknown.
+// (or raises a drop error on a fatal file) and leaves the pool empty, the
+// fire reader raises a drop error before it changes anything. The fire block
+// is not read after a refused hud block, whose end is unknown.
 void G_LoadGameState(MemoryFile *memFile)
 {
-    static GameHudElem live[MAX_HUDELEMS];
-    static GameHudElem saved[MAX_HUDELEMS];
-    memcpy(live, g_hudelems, sizeof(live));
-    const bool hudRead = HudElem_ReadSaved(memFile);
-    memcpy(saved, g_hudelems, sizeof(saved));
-    memcpy(g_hudelems, live, sizeof(live));
-    if (!hudRead)
+    HudElem_FreeAll();
+    if (!HudElem_ReadSaved(memFile))
         return;
     FireMgr_LoadGame(memFile);
-    HudElem_FreeAll();
-    memcpy(g_hudelems, saved, sizeof(saved));
 }
 
 bool G_LoadGame(int)

@@ -1,6 +1,6 @@
 // The game state's blocks of a saved game: the hud elements and then the
-// fire manager's block, written into one memory file and read back; a block
-// that is refused leaves the live elements and fires as they were.
+// fire manager's block, written into one memory file and read back; a
+// refused block is reported and a damaged fire block changes no fire.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -122,9 +122,10 @@ TEST_F(SavedGameBlocksTest, TheHudElementsAndTheFiresComeBack)
 }
 
 // What the level holds when the damaged save is loaded: another element and
-// another fire. Neither a damaged fire block after a good hud block nor a
-// damaged hud block changes them.
-TEST_F(SavedGameBlocksTest, ARefusedBlockLeavesTheLiveElementsAndFires)
+// another fire. A damaged hud block fails the file with the pool empty and
+// the fires untouched; a damaged fire block after a good hud block raises the
+// drop error (which ends the level) and changes no fire.
+TEST_F(SavedGameBlocksTest, ARefusedBlockIsReportedAndChangesNoFire)
 {
     struct Case
     {
@@ -150,7 +151,6 @@ TEST_F(SavedGameBlocksTest, ARefusedBlockLeavesTheLiveElementsAndFires)
         UseElement(9, 3.0f);
         FireMgr_Reset();
         PutFire(0, 2, 1);
-        const std::vector<uint8_t> livePool = PoolBytes();
         const std::vector<uint8_t> liveFires = firesavedamage::Snapshot();
         testconsole::g_console.clear();
 
@@ -166,7 +166,10 @@ TEST_F(SavedGameBlocksTest, ARefusedBlockLeavesTheLiveElementsAndFires)
         {
             EXPECT_EQ(std::string(ERR_LITERAL_MARKER) + c.message, raised.message);
         }
-        EXPECT_EQ(livePool, PoolBytes());
+        if (c.code == -1)
+            EXPECT_EQ(std::vector<uint8_t>(sizeof(g_hudelems), 0), PoolBytes()) << "the reader leaves no element";
+        else
+            EXPECT_EQ(HE_TYPE_TEXT, g_hudelems[5].elem.type) << "the hud block before it was read";
         EXPECT_EQ(liveFires, firesavedamage::Snapshot());
     }
 }
