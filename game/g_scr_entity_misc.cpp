@@ -1,6 +1,7 @@
 // Entity methods outside the larger families: a player's view effects (shell
 // shock, depth of field, view kick), small switches on an entity's flags,
-// launching and ragdolls, script movers' exploder ids and spawner teams.
+// launching and ragdolls, script movers' exploder ids and spawner teams,
+// turret arcs.
 #include <math.h>
 #include <string.h>
 
@@ -14,6 +15,7 @@
 #include "game/g_scr_entity_misc_seams.h"
 #include "game/g_scr_handlers.h"
 #include "game/g_scr_tables.h"
+#include "game/g_turret_standins.h"
 #include "game/g_items.h"
 #include "gameshared/bg_pmove.h"
 #include "gameshared/bg_weapons.h"
@@ -982,4 +984,107 @@ void ScrCmd_SetLightExponent(scr_entref_t entref)
     if (exponent < 0 || exponent > 100)
         GScr_ParamError(0, "exponent must be in the range from 0 to 100");
     ent->s.lerp.u.primaryLight.colorAndExp[3] = (uint8_t)exponent;
+}
+
+// ---------------------------------------------------------------------------
+// Turret arcs, drop pitch and the fire switch: fields of the turret record
+// that the turret's own think reads.
+
+namespace
+{
+// The entity of a turret method; it must have a turret record.
+GameEntity *TurretForRef(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (ent && !ent->turret)
+        GScr_Error("entity is not a turret");
+    return ent;
+}
+
+// A number of degrees for an arc or a pitch; one that is not finite would
+// leave the gun's limits undefined, so it is refused.
+float TurretDegrees(const char *what, const char *method)
+{
+    const float degrees = Scr_GetFloat(kInst, 0);
+    if (!isfinite(degrees))
+        GScr_ParamError(0, "invalid %s parameter in %s command: %f", what, method, (double)degrees);
+    return degrees;
+}
+
+// The right arc and the top arc are lower limits, never above 0; the left
+// arc and the bottom arc upper limits, never below 0.
+void SetArc(scr_entref_t entref, const char *method, float TurretInfo::*limit, bool lower)
+{
+    GameEntity *ent = TurretForRef(entref);
+    if (!ent)
+        return;
+    const float degrees = TurretDegrees("arc", method);
+    if (lower)
+        ent->turret->*limit = -degrees < 0.0f ? -degrees : 0.0f;
+    else
+        ent->turret->*limit = degrees > 0.0f ? degrees : 0.0f;
+}
+
+void SetTurretFireDisabled(scr_entref_t entref, bool disabled)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->turret)
+        GScr_Error("entity type '%s' is not a turret", Text(ent->classname));
+    if (disabled)
+        ent->turret->flags |= TURRET_FIRING_DISABLED;
+    else
+        ent->turret->flags &= ~(uint32_t)TURRET_FIRING_DISABLED;
+}
+}   // namespace
+
+void ScrCmd_SetRightArc(scr_entref_t entref)
+{
+    SetArc(entref, "setrightarc", &TurretInfo::yawMin, true);
+}
+
+void ScrCmd_SetLeftArc(scr_entref_t entref)
+{
+    SetArc(entref, "setleftarc", &TurretInfo::yawMax, false);
+}
+
+void ScrCmd_SetTopArc(scr_entref_t entref)
+{
+    SetArc(entref, "settoparc", &TurretInfo::pitchMin, true);
+}
+
+void ScrCmd_SetBottomArc(scr_entref_t entref)
+{
+    SetArc(entref, "setbottomarc", &TurretInfo::pitchMax, false);
+}
+
+void ScrCmd_SetDefaultDropPitch(scr_entref_t entref)
+{
+    GameEntity *ent = TurretForRef(entref);
+    if (!ent)
+        return;
+    if (Scr_GetNumParam(kInst) != 1)
+        GScr_Error("illegal call to setdefaultdroppitch()\n");
+    ent->turret->dropPitch = TurretDegrees("pitch", "setdefaultdroppitch");
+}
+
+void ScrCmd_RestoreDefaultDropPitch(scr_entref_t entref)
+{
+    GameEntity *ent = TurretForRef(entref);
+    if (!ent)
+        return;
+    if (Scr_GetNumParam(kInst))
+        GScr_Error("illegal call to restoredefaultdroppitch()\n");
+    G_RestoreDefaultDropPitch(ent);
+}
+
+void ScrCmd_TurretFireDisable(scr_entref_t entref)
+{
+    SetTurretFireDisabled(entref, true);
+}
+
+void ScrCmd_TurretFireEnable(scr_entref_t entref)
+{
+    SetTurretFireDisabled(entref, false);
 }

@@ -36,6 +36,13 @@ struct TurretInfo
 // Fires one turret shot for the owner; nothing while the turret is disabled.
 void Turret_ShootOnce(GameEntity *owner, GameEntity *turretEnt);
 
+// Measures the drop pitch again from the gun, as the first think does; a
+// gun whose model lacks the bones for it keeps the drop pitch it has.
+void G_RestoreDefaultDropPitch(GameEntity *turretEnt);
+// The turrets whose drop pitch was asked for again, up to 8 kept; tests read and clear it.
+extern int g_turretDropPitchRestores[8];
+extern int g_turretDropPitchRestoreCount;
+
 // Stand-in record of the shots asked for, oldest first, up to 8 kept; tests read and clear it.
 struct TurretShotCall
 {
@@ -44,4 +51,4 @@ struct TurretShotCall
 };
 extern TurretShotCall g_turretShotCalls[8];
 extern int g_turretShotCallCount;
-void Turret_ClearShotCalls();
+void Turret_ClearShotCalls();   // also the drop-pitch record

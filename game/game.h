@@ -199,7 +199,7 @@ void Destructible_Frame(int msec);
 struct PendingSavedGame;
 void SaveGame_ForgetPending();      // a pending load in state 4 returns to 0 first
 void G_WriteGame(MemoryFile *memFile);
-void G_LoadGameState(MemoryFile *memFile);
+void G_LoadGameState(MemoryFile *memFile);   // a refused block leaves memFile->hasError set or raises a drop error
 bool G_LoadGame(int checksum);
 void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 

@@ -11,6 +11,7 @@
 #include "game/g_client_connect_standins.h"
 #include "game/g_configstrings.h"
 #include "game/g_scr_entity_misc_seams.h"
+#include "game/g_turret_standins.h"
 #include "gameshared/bg_pmove.h"
 #include "renderer/renderer.h"
 #include "server/sv_client.h"
@@ -595,6 +596,108 @@ TEST_F(EntityMiscTest, MissileTargetAndLeavingATurret)
         EXPECT_EQ(c.stops, g_clientConnectStandinCalls.stopTurretCalls) << c.eFlags << " " << c.turretType;
     }
 }
+// Entity 7 is a turret with every limit and the drop pitch at 55 and its fire
+// enabled; entity 8 has no turret record.
+class TurretArcTest : public EntityMiscTest
+{
+protected:
+    void SetUp() override
+    {
+        EntityMiscTest::SetUp();
+        Turret_ClearShotCalls();
+        memset(&record, 0, sizeof(record));
+        record.pitchMin = record.pitchMax = record.yawMin = record.yawMax = record.dropPitch = 55.0f;
+        record.flags = 0x1003;
+    }
+    std::string OnTurret(const std::string &body)
+    {
+        return Script("t = getent(7); o = getent(8);\n" + body,
+                      [this]
+                      {
+                          Thing(7).turret = &record;
+                          Thing(7).classname = Scr_InternString("misc_turret", SCRIPTINSTANCE_SERVER, 0);
+                          Thing(8).classname = Scr_InternString("script_model", SCRIPTINSTANCE_SERVER, 0);
+                      });
+    }
+    TurretInfo record;
+};
+
+TEST_F(TurretArcTest, ArcsTakeTheirSignAndStopAtZero)
+{
+    struct Case
+    {
+        const char *call;
+        float TurretInfo::*limit;
+        float expected;
+    } cases[] = {
+        {"t setrightarc(30);", &TurretInfo::yawMin, -30},   {"t setrightarc(-10);", &TurretInfo::yawMin, 0},
+        {"t setleftarc(40.5);", &TurretInfo::yawMax, 40.5}, {"t setleftarc(-5);", &TurretInfo::yawMax, 0},
+        {"t settoparc(15);", &TurretInfo::pitchMin, -15},   {"t settoparc(-1);", &TurretInfo::pitchMin, 0},
+        {"t setbottomarc(20);", &TurretInfo::pitchMax, 20}, {"t setbottomarc(-3);", &TurretInfo::pitchMax, 0},
+        {"t setbottomarc(0);", &TurretInfo::pitchMax, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        record.pitchMin = record.pitchMax = record.yawMin = record.yawMax = 55.0f;
+        EXPECT_EQ("", OnTurret(c.call));
+        for (float TurretInfo::*limit :
+             {&TurretInfo::pitchMin, &TurretInfo::pitchMax, &TurretInfo::yawMin, &TurretInfo::yawMax})
+            EXPECT_EQ(limit == c.limit ? c.expected : 55.0f, record.*limit);
+    }
+}
+
+TEST_F(TurretArcTest, DropPitchAndFireSwitch)
+{
+    EXPECT_EQ("", OnTurret("t setdefaultdroppitch(-12.5);"));
+    EXPECT_EQ(-12.5f, record.dropPitch);
+    EXPECT_EQ("", OnTurret("t restoredefaultdroppitch();"));
+    ASSERT_EQ(1, g_turretDropPitchRestoreCount);
+    EXPECT_EQ(7, g_turretDropPitchRestores[0]);
+
+    EXPECT_EQ("", OnTurret("t turretfiredisable();"));
+    EXPECT_EQ(0x5003u, record.flags);
+    EXPECT_EQ("", OnTurret("t turretfiredisable(); t turretfireenable();"));
+    EXPECT_EQ(0x1003u, record.flags);
+}
+
+// Each refused call leaves the record as it was and the drop pitch is not
+// measured again.
+TEST_F(TurretArcTest, ErrorsOfTheTurretMethods)
+{
+    const std::string inf = "(100000000000000000000.0 * 100000000000000000000.0)";
+    struct Case
+    {
+        std::string call;
+        const char *error;
+    } cases[] = {
+        {"o setrightarc(10);", "ERR entity is not a turret"},
+        {"o setbottomarc(10);", "ERR entity is not a turret"},
+        {"o setdefaultdroppitch(10);", "ERR entity is not a turret"},
+        {"o restoredefaultdroppitch();", "ERR entity is not a turret"},
+        {"o turretfiredisable();", "ERR entity type 'script_model' is not a turret"},
+        {"o turretfireenable();", "ERR entity type 'script_model' is not a turret"},
+        {"t setdefaultdroppitch();", "ERR illegal call to setdefaultdroppitch()"},
+        {"t setdefaultdroppitch(1, 2);", "ERR illegal call to setdefaultdroppitch()"},
+        {"t restoredefaultdroppitch(1);", "ERR illegal call to restoredefaultdroppitch()"},
+        {"t setleftarc(" + inf + ");", "ERR invalid arc parameter in setleftarc command: inf"},
+        {"t settoparc(0 - " + inf + ");", "ERR invalid arc parameter in settoparc command: -inf"},
+        {"t setdefaultdroppitch(" + inf + " - " + inf + ");",
+         "ERR invalid pitch parameter in setdefaultdroppitch command: "},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        const std::string log = OnTurret(c.call);
+        EXPECT_EQ(0u, log.find(c.error)) << log;
+        for (float TurretInfo::*field : {&TurretInfo::pitchMin, &TurretInfo::pitchMax, &TurretInfo::yawMin,
+                                         &TurretInfo::yawMax, &TurretInfo::dropPitch})
+            EXPECT_EQ(55.0f, record.*field);
+        EXPECT_EQ(0x1003u, record.flags);
+    }
+    EXPECT_EQ(0, g_turretDropPitchRestoreCount);
+}
+
 // Light 2 of the map: radius 300, a 90 degree outer and 60 degree inner cone.
 class LightMethodTest : public EntityMiscTest
 {
