@@ -299,6 +299,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // the list is written out in order once at the end.
     AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
     uint8_t order[AIM_SCREEN_TARGET_MAX];
+    float keys[AIM_SCREEN_TARGET_MAX];
+    AimSorted_ClearKeys(keys);
     int count = 0;
     const Axis3 &view = state->viewAxis;
     const AimTarget *targets = nullptr;
@@ -345,14 +347,17 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
         screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
         Vec3 aim = ent.origin;
-        Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
-                       (target.mins[2] + target.maxs[2]) * 0.5f};
-        for (int axis = 0; axis < 3; ++axis)
-            aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
         if (ent.kind == AIM_ENT_ACTOR)
         {
             if (!client->aimTag || !client->getTagPos(localClientNum, target.entIndex, client->aimTag, &aim))
                 continue;
+        }
+        else
+        {
+            Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
+                           (target.mins[2] + target.maxs[2]) * 0.5f};
+            for (int axis = 0; axis < 3; ++axis)
+                aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
         }
         screen.aimPos[0] = aim.x;
         screen.aimPos[1] = aim.y;
@@ -363,20 +368,17 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         float cy = (screen.clipMins[1] + screen.clipMaxs[1]) * 0.5f;
         screen.crosshairDistSqr = cx * cx + cy * cy;
 
-        // The first entry farther from the centre.
-        int low = AimAssist_UpperBound(slots, order, count, screen.crosshairDistSqr,
-                                       [](const AimScreenTarget &t) { return t.crosshairDistSqr; });
-        if (low >= AIM_SCREEN_TARGET_MAX)
+        // Before the first entry farther from the centre.
+        int position = AimSorted_Position(keys, count, screen.crosshairDistSqr);
+        if (position >= AIM_SCREEN_TARGET_MAX)
             continue;
-        int last = count;
         int slot;
         if (count == AIM_SCREEN_TARGET_MAX)
-            slot = order[--last];   // the last entry drops out and leaves its slot
+            slot = order[AIM_SCREEN_TARGET_MAX - 1];   // the last entry drops out and leaves its slot
         else
             slot = count++;
-        for (int k = last; k > low; --k)
-            order[k] = order[k - 1];
-        order[low] = (uint8_t)slot;
+        AimSorted_Insert(order, position, slot);
+        keys[slot] = screen.crosshairDistSqr;
         slots[slot] = screen;
     }
     for (int i = 0; i < count; ++i)

@@ -18,6 +18,7 @@ struct AimTargetGlob
     int targetCount;
     AimTarget targets[AIM_TARGET_MAX];
     uint8_t order[AIM_TARGET_MAX];
+    float keys[AIM_TARGET_MAX];   // the squared distances by slot
     AimTarget pendingSorted[AIM_TARGET_MAX];   // for the tests' look at the list being gathered
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
@@ -154,20 +155,17 @@ void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, fl
 void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, const Vec3 &viewOrigin, const Vec3 &aimPoint)
 {
     const float distSqr = Vec3DistanceSq(ent.origin, viewOrigin);
-    // The first entry farther away.
-    int low = AimAssist_UpperBound(glob.targets, glob.order, glob.targetCount, distSqr,
-                                   [](const AimTarget &t) { return t.worldDistSqr; });
-    if (low >= AIM_TARGET_MAX)
+    // Before the first entry farther away.
+    int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
+    if (position >= AIM_TARGET_MAX)
         return;
-    int last = glob.targetCount;
     int slot;
     if (glob.targetCount == AIM_TARGET_MAX)
-        slot = glob.order[--last];   // the farthest drops out and leaves its slot
+        slot = glob.order[AIM_TARGET_MAX - 1];   // the farthest drops out and leaves its slot
     else
         slot = glob.targetCount++;
-    for (int k = last; k > low; --k)
-        glob.order[k] = glob.order[k - 1];
-    glob.order[low] = (uint8_t)slot;
+    AimSorted_Insert(glob.order, position, slot);
+    glob.keys[slot] = distSqr;
 
     AimTarget &target = glob.targets[slot];
     target = AimTarget{};
@@ -242,7 +240,10 @@ void AimTarget_Init(int localClientNum)
     s_sentientRadius = Dvar_RegisterFloat("aim_target_sentient_radius", 10.0f, 0.0f, 128.0f, 0x80,
                                           "The radius used to calculate target bounds for a sentient(actor or player)");
     if (ValidClient(localClientNum))
+    {
         memset(&s_atGlob[localClientNum], 0, sizeof(s_atGlob[localClientNum]));
+        AimSorted_ClearKeys(s_atGlob[localClientNum].keys);
+    }
 }
 
 void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewOrigin, const Vec3 &viewForward)
@@ -280,6 +281,7 @@ void AimTarget_UpdateClientList(int localClientNum)
         glob.clientTargets[i] = glob.targets[glob.order[i]];
     glob.clientTargetCount = glob.targetCount;
     glob.targetCount = 0;
+    AimSorted_ClearKeys(glob.keys);
 }
 
 int AimTarget_GetList(int localClientNum, const AimTarget **targets)
