@@ -242,7 +242,24 @@ struct ProjectedCorners
     int inFront;   // one bit per corner: in front of the near plane (one unit out)
 };
 
-void ProjectCorners(const Vec3 &origin, const Vec3 axes[3], const float *mins, const float *maxs, float tanHalfFovX,
+// The view-space coordinates come as three rows (forward, left, up), each
+// holding the entity's three axes and then its origin along that view axis.
+inline __m128 Lane(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+}
+
+void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX,
                     float tanHalfFovY, ProjectedCorners *out)
 {
     const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
@@ -253,15 +270,16 @@ void ProjectCorners(const Vec3 &origin, const Vec3 axes[3], const float *mins, c
     __m128 edge[3];
     for (int c = 0; c < 3; ++c)
     {
-        edge[c] = _mm_add_ps(_mm_set1_ps(origin[c]), _mm_mul_ps(s0, _mm_set1_ps(axes[0][c])));
-        edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, _mm_set1_ps(axes[1][c])));
+        edge[c] = _mm_add_ps(Lane(inView[c], 3), _mm_mul_ps(s0, Lane(inView[c], 0)));
+        edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, Lane(inView[c], 1)));
     }
+    const __m128 axis2[3] = {Lane(inView[0], 2), Lane(inView[1], 2), Lane(inView[2], 2)};
     out->inFront = 0;
     for (int half = 0; half < 2; ++half)
     {
-        __m128 fwd = _mm_add_ps(edge[0], _mm_mul_ps(s2[half], _mm_set1_ps(axes[2][0])));
-        __m128 left = _mm_add_ps(edge[1], _mm_mul_ps(s2[half], _mm_set1_ps(axes[2][1])));
-        __m128 up = _mm_add_ps(edge[2], _mm_mul_ps(s2[half], _mm_set1_ps(axes[2][2])));
+        __m128 fwd = _mm_add_ps(edge[0], _mm_mul_ps(s2[half], axis2[0]));
+        __m128 left = _mm_add_ps(edge[1], _mm_mul_ps(s2[half], axis2[1]));
+        __m128 up = _mm_add_ps(edge[2], _mm_mul_ps(s2[half], axis2[2]));
         __m128 front = _mm_cmpgt_ps(fwd, one);
         // Corners behind the near plane divide by one instead; they are left out.
         fwd = _mm_or_ps(_mm_and_ps(front, fwd), _mm_andnot_ps(front, one));
@@ -302,7 +320,13 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     float keys[AIM_SCREEN_TARGET_MAX];
     AimSorted_ClearKeys(keys);
     int count = 0;
-    const Axis3 &view = state->viewAxis;
+    // The view axes' components, for four dot products at a time.
+    __m128 viewAxes[3][3];
+    for (int j = 0; j < 3; ++j)
+    {
+        for (int c = 0; c < 3; ++c)
+            viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
+    }
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
     for (int i = 0; i < targetCount; ++i)
@@ -312,15 +336,19 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         AimEntity_Clear(&ent);
         if (!client->getEntity(localClientNum, target.entIndex, &ent))
             continue;
-        // The entity's origin and axes in view space, so that each corner
-        // costs three multiply-adds and one division.
+        // The entity's axes and origin in view space, so that each corner
+        // costs three multiply-adds and one division: each lane is the dot
+        // product Vec3Dot forms, in its order.
         Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
-        Vec3 origin = {Vec3Dot(rel, view[0]), Vec3Dot(rel, view[1]), Vec3Dot(rel, view[2])};
-        Vec3 axes[3];
-        for (int k = 0; k < 3; ++k)
-            axes[k] = {Vec3Dot(ent.axis[k], view[0]), Vec3Dot(ent.axis[k], view[1]), Vec3Dot(ent.axis[k], view[2])};
+        const __m128 xs = _mm_setr_ps(ent.axis[0].x, ent.axis[1].x, ent.axis[2].x, rel.x);
+        const __m128 ys = _mm_setr_ps(ent.axis[0].y, ent.axis[1].y, ent.axis[2].y, rel.y);
+        const __m128 zs = _mm_setr_ps(ent.axis[0].z, ent.axis[1].z, ent.axis[2].z, rel.z);
+        __m128 inView[3];
+        for (int j = 0; j < 3; ++j)
+            inView[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, viewAxes[j][0]), _mm_mul_ps(ys, viewAxes[j][1])),
+                                   _mm_mul_ps(zs, viewAxes[j][2]));
         ProjectedCorners corners;
-        ProjectCorners(origin, axes, target.mins, target.maxs, tanHalfFovX, tanHalfFovY, &corners);
+        ProjectCorners(inView, target.mins, target.maxs, tanHalfFovX, tanHalfFovY, &corners);
         if (!corners.inFront)
             continue;
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
