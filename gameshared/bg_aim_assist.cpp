@@ -313,8 +313,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Nothing projects without a field of view.
     if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
         return;
-    // The targets are made in slots of their own and sorted by slot number;
-    // the list is written out in order once at the end.
+    // The targets are made in slots of their own, listed by slot in order of
+    // their key; the list is written out in that order once at the end.
     AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
     uint8_t order[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];
