@@ -177,8 +177,7 @@ bool RecordFrameTraces(benchmark::State &state)
     g_tracedFractions.clear();
     AimFrame();
     g_recording = false;
-    if (g_traced.size() != first.size() ||
-        memcmp(g_traced.data(), first.data(), first.size() * sizeof(first[0])) != 0)
+    if (g_traced.size() != first.size() || memcmp(g_traced.data(), first.data(), first.size() * sizeof(first[0])) != 0)
     {
         state.SkipWithError("the frame's traces change from frame to frame");
         return false;

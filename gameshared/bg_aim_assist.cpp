@@ -259,8 +259,8 @@ inline __m128 Lane(__m128 v, int lane)
     }
 }
 
-void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX,
-                    float tanHalfFovY, ProjectedCorners *out)
+void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
+                    ProjectedCorners *out)
 {
     const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
     const __m128 s1 = _mm_setr_ps(mins[1], mins[1], maxs[1], maxs[1]);

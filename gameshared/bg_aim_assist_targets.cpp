@@ -18,7 +18,7 @@ struct AimTargetGlob
     int targetCount;
     AimTarget targets[AIM_TARGET_MAX];
     uint8_t order[AIM_TARGET_MAX];
-    float keys[AIM_TARGET_MAX];   // the squared distances by slot
+    float keys[AIM_TARGET_MAX];                // the squared distances by slot
     AimTarget pendingSorted[AIM_TARGET_MAX];   // for the tests' look at the list being gathered
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
