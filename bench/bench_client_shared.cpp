@@ -2,6 +2,10 @@
 // client with 64 targets (the aim-target pass with its sight traces through
 // the sample world, the screen targets and one gamepad command), beside the
 // same sight traces replayed alone; the aim is at most 1.3 times the traces.
+// The client trace is answered by the server's trace (a point against the
+// world and the server's entities, as the client game's row does until it has
+// traces of its own), so both sides trace the sample world through it. The
+// fire manager's frame update is in bench_fire_manager.h.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -12,10 +16,13 @@
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
+#include "game/g_trace.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 
 #include "bench/bench_engine_start.h"
+#include "bench/bench_fire_manager.h"
+#include "bench/bench_game_level.h"
 #include "bench/bench_sample_world.h"
 
 namespace
@@ -26,8 +33,21 @@ const int TARGETS = 64;
 
 AimEntity g_ents[TARGETS + 1];   // the last one is the local player
 PlayerState g_ps;
-std::vector<std::pair<Vec3, Vec3>> g_traced;   // the sight traces of a frame
+struct TracedSegment
+{
+    Vec3 start, end;
+    int passEntIndex;
+};
+std::vector<TracedSegment> g_traced;    // the sight traces of a frame
+std::vector<float> g_tracedFractions;   // and what each of them gave
 bool g_recording;
+
+// The client trace as the client game's row answers it.
+void ServerTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, TraceResult *tr)
+{
+    const Vec3 point = {0, 0, 0};
+    G_TraceCapsule(tr, start, point, point, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
+}
 
 bool GetEntity(int, int entIndex, AimEntity *out)
 {
@@ -41,15 +61,17 @@ bool GetTagPos(int, int entIndex, const char *, Vec3 *out)
     *out = Vec3Add(g_ents[entIndex].origin, Vec3{0, 0, 60});
     return true;
 }
-void Trace(int, const Vec3 &start, const Vec3 &end, int, AimTraceResult *out)
+void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out)
 {
-    if (g_recording)
-        g_traced.push_back({start, end});
     TraceResult tr;
-    CM_ClearTraceResult(&tr);
-    CM_BoxTrace(&tr, start, end, Vec3{0, 0, 0}, Vec3{0, 0, 0}, 0, 1);
+    ServerTrace(start, end, passEntIndex, &tr);
     out->fraction = tr.fraction;
-    out->hitEntIndex = 1022;
+    out->hitEntIndex = tr.hitType == CM_TRACE_HIT_ENTITY ? (int)tr.hitId : (int)AIM_ENTITY_NONE;
+    if (g_recording)
+    {
+        g_traced.push_back({start, end, passEntIndex});
+        g_tracedFractions.push_back(tr.fraction);
+    }
 }
 bool TraceEntityModel(int, int, const Vec3 &, const Vec3 &)
 {
@@ -86,11 +108,10 @@ void Setup()
     if (built)
         return;
     built = true;
-    benchstart::StartCore();
-    Dvar_SetBool(useFastFile, false);
-    Com_InitHunkMemoryOfSize(8 << 20);
-    Scr_InitStrings(0);
+    benchgame::StartCoreWithScriptStrings();
     benchworld::LoadSampleWorld(HALF_WORLD, &mapFile);
+    benchgame::ResetEntityPool();
+    CM_SetTraceThreadSlot(0);
 
     AimAssist_SetClient(&kRow);
     AimAssist_RegisterDvars();
@@ -142,13 +163,37 @@ void AimFrame()
     benchmark::DoNotOptimize(out);
 }
 
-void BM_AimAssistFrame(benchmark::State &state)
+// Records the sight traces one frame makes, and checks that every frame
+// makes those same traces and that they are not all trivially clear.
+bool RecordFrameTraces(benchmark::State &state)
 {
     Setup();
     g_recording = true;
     g_traced.clear();
+    g_tracedFractions.clear();
+    AimFrame();
+    std::vector<TracedSegment> first = g_traced;
+    g_traced.clear();
+    g_tracedFractions.clear();
     AimFrame();
     g_recording = false;
+    if (g_traced.size() != first.size() || memcmp(g_traced.data(), first.data(), first.size() * sizeof(first[0])) != 0)
+    {
+        state.SkipWithError("the frame's traces change from frame to frame");
+        return false;
+    }
+    if (g_traced.size() < (size_t)TARGETS / 2)
+    {
+        state.SkipWithError("the frame makes fewer traces than it has targets");
+        return false;
+    }
+    return true;
+}
+
+void BM_AimAssistFrame(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
     state.counters["traces"] = (double)g_traced.size();
     state.counters["targets"] = (double)AimAssist_GetState(0)->screenTargetCount;
     for (auto _ : state)
@@ -156,20 +201,28 @@ void BM_AimAssistFrame(benchmark::State &state)
 }
 BENCHMARK(BM_AimAssistFrame);
 
+// The same segments through the same world, each result read as the frame's
+// trace reads it. Before timing, one replay must give the frame's results.
 void BM_AimAssistTracesAlone(benchmark::State &state)
 {
-    Setup();
-    g_recording = true;
-    g_traced.clear();
-    AimFrame();
-    g_recording = false;
+    if (!RecordFrameTraces(state))
+        return;
+    for (size_t i = 0; i < g_traced.size(); ++i)
+    {
+        TraceResult tr;
+        ServerTrace(g_traced[i].start, g_traced[i].end, g_traced[i].passEntIndex, &tr);
+        if (tr.fraction != g_tracedFractions[i])
+        {
+            state.SkipWithError("a replayed trace differs from the frame's");
+            return;
+        }
+    }
     for (auto _ : state)
     {
-        for (const auto &seg : g_traced)
+        for (const TracedSegment &seg : g_traced)
         {
             TraceResult tr;
-            CM_ClearTraceResult(&tr);
-            CM_BoxTrace(&tr, seg.first, seg.second, Vec3{0, 0, 0}, Vec3{0, 0, 0}, 0, 1);
+            ServerTrace(seg.start, seg.end, seg.passEntIndex, &tr);
             benchmark::DoNotOptimize(tr.fraction);
         }
     }
@@ -197,4 +250,17 @@ void BM_AimPartScreen(benchmark::State &state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }
 BENCHMARK(BM_AimPartScreen);
+}
+
+// The engine, the sample world and aim assist start before any case runs: the
+// fire manager's case expects the core services started by its host program.
+int main(int argc, char **argv)
+{
+    Setup();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 #include "core/core.h"
 #include "gameshared/bg_aim_assist_local.h"
 #include "gameshared/gameshared.h"
@@ -226,6 +228,69 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
     return true;
 }
 
+namespace
+{
+// The 8 corners of a target's bounds projected from view space (forward,
+// left, up). Four corners go through at a time: lanes 0-3 are corners 0-3 (bit
+// 0 picks the x extent, bit 1 the y extent) at the minimum z, lanes 4-7 the
+// same at the maximum z. Each lane does the operations of the scalar sum
+// origin + x * axis0 + y * axis1 + z * axis2 in that order and then those of
+// AimAssist_Project, so every corner comes out the same to the bit.
+struct ProjectedCorners
+{
+    float x[8], y[8];
+    int inFront;   // one bit per corner: in front of the near plane (one unit out)
+};
+
+// The view-space coordinates come as three rows (forward, left, up), each
+// holding the entity's three axes and then its origin along that view axis.
+inline __m128 Lane(__m128 v, int lane)
+{
+    switch (lane)
+    {
+    case 0:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
+    case 2:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
+    default:
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+    }
+}
+
+void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
+                    ProjectedCorners *out)
+{
+    const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
+    const __m128 s1 = _mm_setr_ps(mins[1], mins[1], maxs[1], maxs[1]);
+    const __m128 s2[2] = {_mm_set1_ps(mins[2]), _mm_set1_ps(maxs[2])};
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 edge[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        edge[c] = _mm_add_ps(Lane(inView[c], 3), _mm_mul_ps(s0, Lane(inView[c], 0)));
+        edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, Lane(inView[c], 1)));
+    }
+    const __m128 axis2[3] = {Lane(inView[0], 2), Lane(inView[1], 2), Lane(inView[2], 2)};
+    out->inFront = 0;
+    for (int half = 0; half < 2; ++half)
+    {
+        __m128 fwd = _mm_add_ps(edge[0], _mm_mul_ps(s2[half], axis2[0]));
+        __m128 left = _mm_add_ps(edge[1], _mm_mul_ps(s2[half], axis2[1]));
+        __m128 up = _mm_add_ps(edge[2], _mm_mul_ps(s2[half], axis2[2]));
+        __m128 front = _mm_cmpgt_ps(fwd, one);
+        // Corners behind the near plane divide by one instead; they are left out.
+        fwd = _mm_or_ps(_mm_and_ps(front, fwd), _mm_andnot_ps(front, one));
+        __m128 inv = _mm_div_ps(one, fwd);
+        _mm_storeu_ps(out->x + 4 * half, _mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), _mm_set1_ps(tanHalfFovX)));
+        _mm_storeu_ps(out->y + 4 * half, _mm_div_ps(_mm_mul_ps(up, inv), _mm_set1_ps(tanHalfFovY)));
+        out->inFront |= _mm_movemask_ps(front) << (4 * half);
+    }
+}
+}   // namespace
+
 void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, const Vec3 &viewAngles, float tanHalfFovX,
                                    float tanHalfFovY)
 {
@@ -238,54 +303,69 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     AnglesToAxis(viewAngles, state->viewAxis);
     state->tanHalfFovX = tanHalfFovX;
     state->tanHalfFovY = tanHalfFovY;
-    const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
+    static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
     const Dvar *fov = Dvar_FindVar("cg_fov");
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
     state->fovScaleInv = tanHalfFovY > 0.0f ? tanf(fovDegrees * 0.5f * COM_DEG2RAD) * 0.75f / tanHalfFovY : 1.0f;
 
     state->screenTargetCount = 0;
+    // Nothing projects without a field of view.
+    if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
+        return;
+    // The targets are made in slots of their own, listed by slot in order of
+    // their key; the list is written out in that order once at the end.
+    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
+    uint8_t order[AIM_SCREEN_TARGET_MAX];
+    float keys[AIM_SCREEN_TARGET_MAX];
+    AimSorted_ClearKeys(keys);
+    int count = 0;
+    // The view axes' components, for four dot products at a time.
+    __m128 viewAxes[3][3];
+    for (int j = 0; j < 3; ++j)
+    {
+        for (int c = 0; c < 3; ++c)
+            viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
+    }
     const AimTarget *targets = nullptr;
-    int count = AimTarget_GetList(localClientNum, &targets);
-    for (int i = 0; i < count; ++i)
+    int targetCount = AimTarget_GetList(localClientNum, &targets);
+    for (int i = 0; i < targetCount; ++i)
     {
         const AimTarget &target = targets[i];
-        AimEntity ent = {};
+        AimEntity ent;
+        AimEntity_Clear(&ent);
         if (!client->getEntity(localClientNum, target.entIndex, &ent))
             continue;
-        float mins[3] = {1e30f, 1e30f, 1e30f}, maxs[3] = {-1e30f, -1e30f, -1e30f};
-        bool inFront = false;
-        // The entity's origin and axes in view space (forward, left, up), so
-        // that each corner costs three multiply-adds and one division.
+        // The entity's axes and origin in view space, so that each corner
+        // costs three multiply-adds and one division: each lane is the dot
+        // product Vec3Dot forms, in its order.
         Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
-        Vec3 origin = {Vec3Dot(rel, state->viewAxis[0]), Vec3Dot(rel, state->viewAxis[1]),
-                       Vec3Dot(rel, state->viewAxis[2])};
-        Vec3 axes[3];
-        for (int k = 0; k < 3; ++k)
-            axes[k] = {Vec3Dot(ent.axis[k], state->viewAxis[0]), Vec3Dot(ent.axis[k], state->viewAxis[1]),
-                       Vec3Dot(ent.axis[k], state->viewAxis[2])};
-        const bool projectable = tanHalfFovX > 0.0f && tanHalfFovY > 0.0f;
-        for (int corner = 0; corner < 8 && projectable; ++corner)
-        {
-            Vec3 v = origin;
-            v = Vec3Mad(v, (corner & 1) ? target.maxs[0] : target.mins[0], axes[0]);
-            v = Vec3Mad(v, (corner & 2) ? target.maxs[1] : target.mins[1], axes[1]);
-            v = Vec3Mad(v, (corner & 4) ? target.maxs[2] : target.mins[2], axes[2]);
-            // In front of the near plane (one unit out) only, as AimAssist_Project.
-            if (!(v.x > 1.0f))
-                continue;
-            inFront = true;
-            float inv = 1.0f / v.x;
-            float p[3] = {-v.y * inv / tanHalfFovX, v.z * inv / tanHalfFovY, NEAR_PLANE_FACTOR * (1.0f - inv)};
-            for (int k = 0; k < 3; ++k)
-            {
-                mins[k] = MinOf(mins[k], p[k]);
-                maxs[k] = MaxOf(maxs[k], p[k]);
-            }
-        }
-        if (!inFront || !(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
+        const __m128 xs = _mm_setr_ps(ent.axis[0].x, ent.axis[1].x, ent.axis[2].x, rel.x);
+        const __m128 ys = _mm_setr_ps(ent.axis[0].y, ent.axis[1].y, ent.axis[2].y, rel.y);
+        const __m128 zs = _mm_setr_ps(ent.axis[0].z, ent.axis[1].z, ent.axis[2].z, rel.z);
+        __m128 inView[3];
+        for (int j = 0; j < 3; ++j)
+            inView[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, viewAxes[j][0]), _mm_mul_ps(ys, viewAxes[j][1])),
+                                   _mm_mul_ps(zs, viewAxes[j][2]));
+        ProjectedCorners corners;
+        ProjectCorners(inView, target.mins, target.maxs, tanHalfFovX, tanHalfFovY, &corners);
+        if (!corners.inFront)
             continue;
-        if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f || maxs[2] < 0.0f || mins[2] > 1.0f)
+        // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
+        // always lies within 0..1, so only x and y can put the box off screen.
+        float mins[2] = {1e30f, 1e30f}, maxs[2] = {-1e30f, -1e30f};
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            if (!(corners.inFront & (1 << corner)))
+                continue;
+            mins[0] = MinOf(mins[0], corners.x[corner]);
+            maxs[0] = MaxOf(maxs[0], corners.x[corner]);
+            mins[1] = MinOf(mins[1], corners.y[corner]);
+            maxs[1] = MaxOf(maxs[1], corners.y[corner]);
+        }
+        if (!(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
+            continue;
+        if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f)
             continue;
 
         AimScreenTarget screen = {};
@@ -295,14 +375,17 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
         screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
         Vec3 aim = ent.origin;
-        Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
-                       (target.mins[2] + target.maxs[2]) * 0.5f};
-        for (int axis = 0; axis < 3; ++axis)
-            aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
         if (ent.kind == AIM_ENT_ACTOR)
         {
             if (!client->aimTag || !client->getTagPos(localClientNum, target.entIndex, client->aimTag, &aim))
                 continue;
+        }
+        else
+        {
+            Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
+                           (target.mins[2] + target.maxs[2]) * 0.5f};
+            for (int axis = 0; axis < 3; ++axis)
+                aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
         }
         screen.aimPos[0] = aim.x;
         screen.aimPos[1] = aim.y;
@@ -313,26 +396,22 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         float cy = (screen.clipMins[1] + screen.clipMaxs[1]) * 0.5f;
         screen.crosshairDistSqr = cx * cx + cy * cy;
 
-        // Binary search for the first entry farther from the centre.
-        int low = 0, high = state->screenTargetCount;
-        while (low < high)
-        {
-            int mid = (low + high) / 2;
-            if (state->screenTargets[mid].crosshairDistSqr <= screen.crosshairDistSqr)
-                low = mid + 1;
-            else
-                high = mid;
-        }
-        if (low >= AIM_SCREEN_TARGET_MAX)
+        // Before the first entry farther from the centre.
+        int position = AimSorted_Position(keys, count, screen.crosshairDistSqr);
+        if (position >= AIM_SCREEN_TARGET_MAX)
             continue;
-        int moved = state->screenTargetCount - low;
-        if (state->screenTargetCount == AIM_SCREEN_TARGET_MAX)
-            --moved;   // the last entry drops out
+        int slot;
+        if (count == AIM_SCREEN_TARGET_MAX)
+            slot = order[AIM_SCREEN_TARGET_MAX - 1];   // the last entry drops out and leaves its slot
         else
-            ++state->screenTargetCount;
-        memmove(&state->screenTargets[low + 1], &state->screenTargets[low], (size_t)moved * sizeof(AimScreenTarget));
-        state->screenTargets[low] = screen;
+            slot = count++;
+        AimSorted_Insert(order, position, slot);
+        keys[slot] = screen.crosshairDistSqr;
+        slots[slot] = screen;
     }
+    for (int i = 0; i < count; ++i)
+        state->screenTargets[i] = slots[order[i]];
+    state->screenTargetCount = count;
 }
 
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,

@@ -13,10 +13,20 @@ namespace
 {
 struct AimTargetGlob
 {
+    // The frame's targets stay in the slot they arrive in; the order lists
+    // the slots nearest first, so that an insertion moves bytes, not records.
     int targetCount;
     AimTarget targets[AIM_TARGET_MAX];
+    uint8_t order[AIM_TARGET_MAX];
+    float keys[AIM_TARGET_MAX];                // the squared distances by slot
+    AimTarget pendingSorted[AIM_TARGET_MAX];   // for the tests' look at the list being gathered
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
+    // The view forward of the last call and its unit vector: the same for
+    // every entity of a frame.
+    Vec3 forwardIn;
+    Vec3 forwardUnit;
+    bool forwardKnown;
 };
 AimTargetGlob s_atGlob[AIM_LOCAL_CLIENT_COUNT];
 
@@ -43,13 +53,26 @@ bool IsSentient(const AimEntity &ent)
     return ent.kind == AIM_ENT_PLAYER || ent.kind == AIM_ENT_ACTOR;
 }
 
+// The unit view forward, normalised once for all the entities of a frame.
+const Vec3 &UnitForward(AimTargetGlob &glob, const Vec3 &viewForward)
+{
+    if (!glob.forwardKnown || memcmp(&glob.forwardIn, &viewForward, sizeof(Vec3)) != 0)
+    {
+        glob.forwardIn = viewForward;
+        Vec3NormalizeTo(viewForward, glob.forwardUnit);
+        glob.forwardKnown = true;
+    }
+    return glob.forwardUnit;
+}
+
 bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &ent, const Vec3 &viewOrigin,
-                   const Vec3 &viewForward)
+                   const Vec3 &unitForward)
 {
     const AimAssistClient *client = AimAssist_GetClient();
     if (ent.kind == AIM_ENT_PLAYER)
     {
-        AimEntity self = {};
+        AimEntity self;
+        AimEntity_Clear(&self);
         if (!ent.validClientInfo)
             return false;
         if (client->getEntity(localClientNum, ps->clientNum, &self) && self.validClientInfo && self.team == ent.team)
@@ -66,10 +89,15 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     }
     Vec3 toViewer = Vec3Sub(viewOrigin, ent.origin);
     float distSqr = Vec3LengthSq(toViewer);
-    Vec3 d, f;
-    Vec3NormalizeTo(toViewer, d);
-    Vec3NormalizeTo(viewForward, f);
-    float dot = Vec3Dot(f, d);
+    // Normalised as Vec3NormalizeTo does, from the squared length already at hand.
+    float len = sqrtf(distSqr);
+    Vec3 d = toViewer;
+    if (len != 0.0f)
+    {
+        const float inv = 1.0f / len;
+        d = Vec3{d.x * inv, d.y * inv, d.z * inv};
+    }
+    float dot = Vec3Dot(unitForward, d);
     return distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f;
 }
 
@@ -84,10 +112,12 @@ bool AimPoint(int localClientNum, const AimEntity &ent, Vec3 *out)
     return true;
 }
 
-bool IsTargetVisible(int localClientNum, const PlayerState *ps, const AimEntity &ent, const Vec3 &viewOrigin)
+// The aim point comes back in *aim for the target's bounds.
+bool IsTargetVisible(int localClientNum, const PlayerState *ps, const AimEntity &ent, const Vec3 &viewOrigin,
+                     Vec3 *aimOut)
 {
     const AimAssistClient *client = AimAssist_GetClient();
-    Vec3 aim;
+    Vec3 &aim = *aimOut;
     if (!AimPoint(localClientNum, ent, &aim))
         return false;
     AimTraceResult trace = {1.0f, AIM_ENTITY_NONE};
@@ -100,13 +130,13 @@ bool IsTargetVisible(int localClientNum, const PlayerState *ps, const AimEntity 
     return client->visibility(localClientNum, viewOrigin, aim) > 0.0001f;
 }
 
-void GetTargetBounds(int localClientNum, const AimEntity &ent, float *mins, float *maxs)
+// A sentient's aim point is its aim tag, which the visibility test has just read.
+void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, float *maxs)
 {
     if (IsSentient(ent))
     {
         float r = s_sentientRadius ? s_sentientRadius->current.value : 10.0f;
-        Vec3 tag = ent.origin;
-        TagPos(localClientNum, ent.entIndex, AimAssist_GetClient()->aimTag, &tag);
+        const Vec3 &tag = aimPoint;
         mins[0] = -r;
         mins[1] = -r;
         mins[2] = 0.0f;
@@ -122,13 +152,26 @@ void GetTargetBounds(int localClientNum, const AimEntity &ent, float *mins, floa
     }
 }
 
-void CreateTarget(int localClientNum, const AimEntity &ent, const Vec3 &viewOrigin)
+void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, const Vec3 &viewOrigin, const Vec3 &aimPoint)
 {
-    AimTargetGlob &glob = s_atGlob[localClientNum];
-    AimTarget target = {};
+    const float distSqr = Vec3DistanceSq(ent.origin, viewOrigin);
+    // Before the first entry farther away.
+    int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
+    if (position >= AIM_TARGET_MAX)
+        return;
+    int slot;
+    if (glob.targetCount == AIM_TARGET_MAX)
+        slot = glob.order[AIM_TARGET_MAX - 1];   // the farthest drops out and leaves its slot
+    else
+        slot = glob.targetCount++;
+    AimSorted_Insert(glob.order, position, slot);
+    glob.keys[slot] = distSqr;
+
+    AimTarget &target = glob.targets[slot];
+    target = AimTarget{};
     target.entIndex = ent.entIndex;
-    target.worldDistSqr = Vec3DistanceSq(ent.origin, viewOrigin);
-    GetTargetBounds(localClientNum, ent, target.mins, target.maxs);
+    target.worldDistSqr = distSqr;
+    GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
     int dt = ent.snapTime - ent.prevSnapTime;
     if (dt > 0)
     {
@@ -137,25 +180,6 @@ void CreateTarget(int localClientNum, const AimEntity &ent, const Vec3 &viewOrig
         target.velocity[1] = v.y;
         target.velocity[2] = v.z;
     }
-    // Binary search for the first entry farther away.
-    int low = 0, high = glob.targetCount;
-    while (low < high)
-    {
-        int mid = (low + high) / 2;
-        if (glob.targets[mid].worldDistSqr <= target.worldDistSqr)
-            low = mid + 1;
-        else
-            high = mid;
-    }
-    if (low >= AIM_TARGET_MAX)
-        return;
-    int moved = glob.targetCount - low;
-    if (glob.targetCount == AIM_TARGET_MAX)
-        --moved;   // the farthest drops out
-    else
-        ++glob.targetCount;
-    memmove(&glob.targets[low + 1], &glob.targets[low], (size_t)moved * sizeof(AimTarget));
-    glob.targets[low] = target;
 }
 
 // Stand-in until the client game gives its row: no entities, clear traces, no smoke, a 640 x 480 screen.
@@ -216,7 +240,10 @@ void AimTarget_Init(int localClientNum)
     s_sentientRadius = Dvar_RegisterFloat("aim_target_sentient_radius", 10.0f, 0.0f, 128.0f, 0x80,
                                           "The radius used to calculate target bounds for a sentient(actor or player)");
     if (ValidClient(localClientNum))
+    {
         memset(&s_atGlob[localClientNum], 0, sizeof(s_atGlob[localClientNum]));
+        AimSorted_ClearKeys(s_atGlob[localClientNum].keys);
+    }
 }
 
 void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewOrigin, const Vec3 &viewForward)
@@ -231,15 +258,18 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
     if (!(type == PM_NORMAL || type == PM_NORMAL_LINKED || type == PM_LASTSTAND || type == PM_LASTSTAND_LINKED ||
           type > PM_DEAD_LINKED))
         return;
-    AimEntity ent = {};
+    AimEntity ent;
+    AimEntity_Clear(&ent);
     if (!client->getEntity(localClientNum, entIndex, &ent))
         return;
     ent.entIndex = entIndex;
-    if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, viewForward))
+    AimTargetGlob &glob = s_atGlob[localClientNum];
+    if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward)))
         return;
-    if (!IsTargetVisible(localClientNum, ps, ent, viewOrigin))
+    Vec3 aimPoint;
+    if (!IsTargetVisible(localClientNum, ps, ent, viewOrigin, &aimPoint))
         return;
-    CreateTarget(localClientNum, ent, viewOrigin);
+    CreateTarget(glob, ent, viewOrigin, aimPoint);
 }
 
 void AimTarget_UpdateClientList(int localClientNum)
@@ -247,9 +277,11 @@ void AimTarget_UpdateClientList(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
-    memcpy(glob.clientTargets, glob.targets, (size_t)glob.targetCount * sizeof(AimTarget));
+    for (int i = 0; i < glob.targetCount; ++i)
+        glob.clientTargets[i] = glob.targets[glob.order[i]];
     glob.clientTargetCount = glob.targetCount;
     glob.targetCount = 0;
+    AimSorted_ClearKeys(glob.keys);
 }
 
 int AimTarget_GetList(int localClientNum, const AimTarget **targets)
@@ -270,8 +302,11 @@ int AimTarget_GetPendingList(int localClientNum, const AimTarget **targets)
         *targets = nullptr;
         return 0;
     }
-    *targets = s_atGlob[localClientNum].targets;
-    return s_atGlob[localClientNum].targetCount;
+    AimTargetGlob &glob = s_atGlob[localClientNum];
+    for (int i = 0; i < glob.targetCount; ++i)
+        glob.pendingSorted[i] = glob.targets[glob.order[i]];
+    *targets = glob.pendingSorted;
+    return glob.targetCount;
 }
 
 void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)
