@@ -18,6 +18,7 @@ int clientConnectionState = 0;
 namespace
 {
 bool cl_rendererStarted;
+bool cl_cgameStarted;
 int cl_controllerForLocalClient[1];
 int cl_loadProgressTotal;
 
@@ -39,6 +40,7 @@ void CL_InitOnce()
     Ragdoll_RegisterDvars();
     Ragdoll_AddCommands();
     CL_RegisterMissionGlobalDvars();
+    CG_AddSharedFrameCommands();
     Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
 }
 
@@ -85,7 +87,7 @@ bool CL_IsUIStarted()
 
 bool CL_IsCGameRunning()
 {
-    return false;
+    return cl_cgameStarted;
 }
 
 void CL_DedicatedStart() {}
@@ -94,11 +96,21 @@ void CL_Shutdown(int) {}
 
 void CL_Disconnect(int) {}
 
-void CL_ShutdownCGame() {}
+void CL_ShutdownCGame()
+{
+    if (!cl_cgameStarted)
+        return;
+    cl_cgameStarted = false;
+    CG_Shutdown(0);
+}
 
 void CL_ShutdownUI() {}
 
-void CL_LevelShutdown() {}
+// The client game's level state lives in the level's hunk, which goes next.
+void CL_LevelShutdown()
+{
+    CL_ShutdownCGame();
+}
 
 void CL_ClearMediaMarks() {}
 
@@ -125,10 +137,15 @@ void CL_ExpireDebugLines() {}
 
 void CL_CopyServerDebugPools() {}
 
-// Stand-in until the client game takes snapshots: its time is the local server's, so the physics world keeps pace.
+// Stand-in until the client game takes snapshots: its time is the server's; it starts with a level's first frame.
 void CL_Frame(int)
 {
     CG_GetImpactView()->time = SV_GetServerTime();
+    if (!cl_cgameStarted && SV_GetState() == SS_GAME)
+    {
+        cl_cgameStarted = true;
+        CG_Init(0);
+    }
     CG_DrawFrame(0);
 }
 

@@ -30,6 +30,7 @@ void Clouds_Frame(int msec);
 int CG_GetOwnPlayerEntityNumber(int localClientNum);   // -1 when no client game runs
 
 void CG_Init(int localClientNum);
+void CG_Shutdown(int localClientNum);   // the level's end
 void CG_MapRestart(int localClientNum);
 void CG_DrawFrame(int localClientNum);
 void CG_AllocAnimTrees(int localClientNum);
@@ -51,3 +52,4 @@ void CScr_GetEntityField(int fieldIndex, int entnum, int localClientNum);
 #include "clientgame/cg_ragdoll.h"
 #include "clientgame/cg_dynent_hits.h"
 #include "clientgame/cg_entinfo_view.h"
+#include "clientgame/cg_shared_frame.h"

@@ -22,9 +22,15 @@ int CG_GetOwnPlayerEntityNumber(int)
     return -1;
 }
 
-void CG_Init(int)
+void CG_Init(int localClientNum)
 {
     Ragdoll_InitOnce();
+    CG_SharedFrameInit(localClientNum, CG_GetImpactView()->time);
+}
+
+void CG_Shutdown(int localClientNum)
+{
+    CG_SharedFrameShutdown(localClientNum);
 }
 
 void CG_MapRestart(int) {}
@@ -34,13 +40,14 @@ namespace
 int cg_lastFrameTime = -1;   // the client time of the last frame drawn, -1 before the first
 }   // namespace
 
-// Stand-in until the client game draws: a frame moves the script curves on by the client time since the last one.
-void CG_DrawFrame(int)
+// Stand-in until the client game draws: a frame moves the script curves on and runs the shared game logic.
+void CG_DrawFrame(int localClientNum)
 {
     const int time = CG_GetImpactView()->time;
     const int msec = cg_lastFrameTime >= 0 && time > cg_lastFrameTime ? time - cg_lastFrameTime : 0;
     cg_lastFrameTime = time;
     Curve_AdvanceClient((float)msec * 0.001f);
+    CG_SharedFrame(localClientNum, time);
 }
 
 void CG_AllocAnimTrees(int) {}

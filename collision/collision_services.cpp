@@ -25,12 +25,14 @@ CollisionMapRecord *CM_GetCollisionMapRecord()
 }
 
 // The level shutdown paths clear the loaded collision map itself, so that
-// the next load of any name builds it again.
+// the next load of any name builds it again. The world record goes with it:
+// its arrays live in the same level memory or zone.
 void CM_ClearCollisionMapRecord()
 {
     const char *name = cm_clipMap.name;
     memset(&cm_clipMap, 0, sizeof(cm_clipMap));
     cm_clipMap.name = name;
+    memset(&comWorld, 0, sizeof(comWorld));
 }
 
 bool CM_IsCollisionMapInUse()

@@ -345,14 +345,19 @@ void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind)
                                         {24, 0},    {-24, 24}, {0, 24},   {24, 24}};
     int neighbours = FireMgr_SpreadNeighbours(wind);
     float probability = fire->spreadProbability * 0.85f;
+    // The parent's record number for the debug print; -1 for a record outside the table.
+    const uintptr_t offset = (uintptr_t)fire - (uintptr_t)fireMgr.fires;
+    const int parent = offset < sizeof(fireMgr.fires) ? (int)(offset / sizeof(FireRecord)) : -1;
     for (int i = 0; i < 8; ++i)
     {
         if (!(neighbours & (1 << i)))
             continue;
         Vec3 point = {fire->position[0] + offsets[i][0], fire->position[1] + offsets[i][1], fire->position[2]};
         Vec3 ground;
-        if (FireMgr_IsBurnable(point) && FireMgr_GroundNear(point, &ground))
-            FireMgr_StartFire(0, ground, probability, false);
+        if (FireMgr_IsBurnable(point) && FireMgr_GroundNear(point, &ground) &&
+            FireMgr_StartFire(0, ground, probability, false) && DebugFireManager && DebugFireManager->current.enabled)
+            Com_Printf(CON_CHANNEL_FX, "fire %d at (%.0f %.0f %.0f) spreads to (%.0f %.0f %.0f)\n", parent,
+                       fire->position[0], fire->position[1], fire->position[2], ground.x, ground.y, ground.z);
     }
 }
 

@@ -1,7 +1,7 @@
 // What the fire manager asks of its neighbours. The shared game generator,
-// the timed radius damage and the world's collision are real; the client
-// game, renderer, effects, sound and AI answer through recording stand-ins
-// until those subsystems are built.
+// the timed radius damage, the wind and the world's collision are real; the
+// client game, renderer, effects, sound and AI answer through recording
+// stand-ins until those subsystems are built.
 #include <string.h>
 
 #include "collision/collision.h"
@@ -10,6 +10,7 @@
 #include "game/g_frame.h"
 #include "game/g_scr_core.h"
 #include "gameshared/bg_fire_local.h"
+#include "gameshared/bg_wind.h"
 
 FireStandIns fireStandIns;
 
@@ -68,7 +69,9 @@ bool FireMgr_TraceGround(const Vec3 &start, const Vec3 &end, Vec3 *hit)
     }
     if (!CM_IsCollisionMapInUse())
         return false;
+    // The trace only lowers the fraction it is given: it starts clear.
     TraceResult result;
+    CM_ClearTraceResult(&result);
     const Vec3 zero = {0.0f, 0.0f, 0.0f};
     CM_BoxTrace(&result, start, end, zero, zero, 0, 1);   // solid world
     if (result.fraction >= 1.0f)
@@ -78,7 +81,7 @@ bool FireMgr_TraceGround(const Vec3 &start, const Vec3 &end, Vec3 *hit)
     return true;
 }
 
-// Stand-in: the client game's time, view and wind channels, set by its frame (and tests).
+// Stand-in: the client game's time and view, handed over by its frame (and set by tests).
 int FireMgr_Time()
 {
     return fireStandIns.time;
@@ -92,7 +95,7 @@ bool FireMgr_ViewOrigin(int, Vec3 *origin)
 
 Vec3 FireMgr_WindVector(int channel)
 {
-    return fireStandIns.wind[channel & 15];
+    return Wind_GetChannelVector(channel & 15);
 }
 
 // Stand-in: effect definitions by name, present unless a test marks them missing.

@@ -47,6 +47,8 @@ protected:
         FireMgr_ClearStandIns();
         fireStandIns.hasGround = true;
         fireStandIns.time = 1000;
+        Dvar_SetFromStringByName("wind_global_vector", "0 0 0", DVAR_SOURCE_INTERNAL);
+        Wind_Init(0);   // the spread reads the wind's channels
         G_SetRandomSeed(0x89abcdef);
         firesavedamage::SetUpLevel(&level);
         testconsole::g_console.clear();

@@ -954,3 +954,56 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
     // The second level's player spawns and gets his rifle.
     EXPECT_NE(log.find("proving_ground: gave boltrifle", connected2), std::string::npos) << log;
 }
+
+// The README's fire range: a fire started from the console on the test
+// level's burnable ground (the cell north-east of the spawn point) passes its
+// three stages, and with a strong wind toward +x every spread goes to the
+// three neighbours on the +x side, on the floor. Meanwhile the level script's
+// fire range (its dvar "scr_proving_ground_fire") fires a magic bullet at the
+// lid crate and lays a bad place, each with its line.
+TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWithTheWind)
+{
+    std::string dir = MakeRunFolder("firerange");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_fire 1 "
+                                   "+set leave \"wait 20;firemgr_startfire 204 204 0;wait 100;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 +set DebugFireManager 1 "
+                                   "+set fire_stage1_burn_time 500 +set fire_stage2_burn_time 500 "
+                                   "+set fire_stage3_burn_time 500 +set fire_spread_probability 1 "
+                                   "+set wind_global_vector 100 0 0 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("script runtime error"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const size_t started = log.find("firemgr_startfire: fire started at (204 204 0)\n");
+    ASSERT_NE(started, std::string::npos) << log;
+    size_t at = started;
+    for (const char *stage : {"stage 1", "stage 2", "stage 3", "out"})
+    {
+        at = log.find(std::string("fire 0 at (204 204 0): ") + stage + "\n", at);
+        ASSERT_NE(at, std::string::npos) << stage << ": " << log;
+    }
+    // Every spread goes one sub-cell (24 units) toward +x, straight or to a
+    // diagonal, and lands on the floor; the first fire's children spread on.
+    int spreads = 0, laterGenerations = 0;
+    for (size_t line = log.find(" spreads to (", started); line != std::string::npos;
+         line = log.find(" spreads to (", line + 1))
+    {
+        const size_t begin = log.rfind('\n', line) + 1;
+        int parent = -1;
+        float px = 0, py = 0, pz = 0, x = 0, y = 0, z = 0;
+        ASSERT_EQ(7, sscanf(log.c_str() + begin, "fire %d at (%f %f %f) spreads to (%f %f %f)", &parent, &px, &py, &pz,
+                            &x, &y, &z))
+            << log.substr(begin, 80);
+        EXPECT_EQ(x, px + 24) << log.substr(begin, 80);
+        EXPECT_TRUE(y == py - 24 || y == py || y == py + 24) << log.substr(begin, 80);
+        EXPECT_EQ(z, 0.0f) << log.substr(begin, 80);
+        ++spreads;
+        laterGenerations += px > 204;
+    }
+    EXPECT_GE(spreads, 6) << log;
+    EXPECT_GT(laterGenerations, 0) << log;
+    EXPECT_NE(log.find("proving_ground: magicbullet at the lid crate, health "), std::string::npos) << log;
+    EXPECT_NE(log.find("proving_ground: badplace_cylinder fire_range at (192, 192, 0)\n"), std::string::npos) << log;
+}

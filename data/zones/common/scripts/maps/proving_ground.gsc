@@ -17,6 +17,7 @@ main()
 	level thread open_crate();
 	level thread door_switch();
 	level thread tour();
+	level thread fire_range();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -238,4 +239,37 @@ tour_follow(curve)
 		wait 0.05;
 		self.origin = getcurveserverpos(curve);
 	}
+}
+
+// The fire range, only when the dvar "scr_proving_ground_fire" is 1 (on the
+// command line: +set scr_proving_ground_fire 1): once the player is in, a
+// magic bullet from the world at the lid crate (the log tells any damage it
+// takes, then its health) and a bad place over the burnable ground north-east
+// of the spawn point, where the fire manager's test fires burn.
+fire_range()
+{
+	if (getdvarint("scr_proving_ground_fire") != 1)
+		return;
+	crate = getent("lid_crate", "targetname");
+	if (!isdefined(crate))
+	{
+		println("proving_ground: no lid crate");
+		return;
+	}
+	level waittill("connected", player);
+	wait 0.5;
+	crate.health = 1000;
+	crate setcandamage(true);
+	crate thread watch_magic_bullet();
+	magicbullet("boltrifle", crate.origin + (-128, 0, 16), crate.origin + (0, 0, 16));
+	wait 0.25;
+	println("proving_ground: magicbullet at the lid crate, health " + crate.health);
+	badplace_cylinder("fire_range", 5, (192, 192, 0), 96, 72, "axis");
+	println("proving_ground: badplace_cylinder fire_range at (192, 192, 0)");
+}
+
+watch_magic_bullet()
+{
+	self waittill("damage", amount, attacker, direction, point, mod);
+	println("proving_ground: lid crate damage " + amount + " " + mod + " from " + attacker.classname);
 }
