@@ -14,7 +14,7 @@
 #include "game/g_trace.h"
 #include "game/game.h"
 #include "gameshared/bg_aim_assist.h"
-#include "gameshared/bg_fire_local.h"
+#include "gameshared/bg_fire.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -223,8 +223,7 @@ void CG_SharedFrameInit(int localClientNum, int time)
     // the hunk of the level before: set up afresh.
     FireMgr_Shutdown();
     memset(&cg_shared, 0, sizeof(cg_shared));
-    fireStandIns.time = time;
-    fireStandIns.hasView = false;
+    FireMgr_SetClientFrame(time, false, Vec3{0.0f, 0.0f, 0.0f});
     CG_LoadWorldRecord();
     AimAssist_SetClient(&cg_aimClient);
     AimAssist_Init(localClientNum);
@@ -243,7 +242,7 @@ void CG_SharedFrameShutdown(int localClientNum)
     cg_shared.running = false;
     cg_shared.view.valid = false;
     cg_shared.havePlayerState = false;
-    fireStandIns.hasView = false;
+    FireMgr_SetClientFrame(0, false, Vec3{0.0f, 0.0f, 0.0f});
 }
 
 void CG_SharedFrame(int localClientNum, int time)
@@ -254,9 +253,7 @@ void CG_SharedFrame(int localClientNum, int time)
     CG_UpdateAimTargets(localClientNum);
     Wind_Update(time);
     // Stand-in: the fire manager's clock and viewer are the client game's, handed over each frame.
-    fireStandIns.time = time;
-    fireStandIns.hasView = cg_shared.view.valid;
-    fireStandIns.view = cg_shared.view.origin;
+    FireMgr_SetClientFrame(time, cg_shared.view.valid, cg_shared.view.origin);
     FireMgr_Update(localClientNum);
     FireMgr_UpdateSounds(localClientNum);
 }

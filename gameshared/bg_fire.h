@@ -18,6 +18,8 @@ bool FireMgr_StartFire(int localClient, const Vec3 &position, float spreadProbab
 bool FireMgr_IsBurnable(const Vec3 &position);
 void FireMgr_ClearExpiredBurnMark(const Vec3 &position);
 void FireMgr_PlayFlameThrowerEffect(const Vec3 &position);
+// The client game's clock and viewer of the frame, handed over before the update.
+void FireMgr_SetClientFrame(int time, bool hasView, const Vec3 &view);
 void FireMgr_Update(int localClient);
 void FireMgr_UpdateSounds(int localClient);
 // The saved-game block: the cell count, then (with a burn map) the map and the

@@ -114,7 +114,6 @@ struct FireStandIns
     int time;
     bool hasView;
     Vec3 view;
-    Vec3 wind[16];
     bool hasGround;   // a flat ground at groundZ answers every trace
     float groundZ;
     unsigned missingEffects;   // bit n: "misc/fx_fire_manager<n+1>" is missing

@@ -87,6 +87,13 @@ int FireMgr_Time()
     return fireStandIns.time;
 }
 
+void FireMgr_SetClientFrame(int time, bool hasView, const Vec3 &view)
+{
+    fireStandIns.time = time;
+    fireStandIns.hasView = hasView;
+    fireStandIns.view = view;
+}
+
 bool FireMgr_ViewOrigin(int, Vec3 *origin)
 {
     *origin = fireStandIns.view;
