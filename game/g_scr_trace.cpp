@@ -83,12 +83,8 @@ void GScr_BulletTrace()
     const int ignoreEntity = IgnoredEntityParam();
     if (Scr_GetNumParam(kInst) == 5 && Scr_GetInt(kInst, 4))
         mask &= ~CONTENTS_WATER;
-    // Locational, as the bullets it stands for: entities that are hit by the
-    // collision surfaces of their display objects (script models) are met
-    // there, not passed. Without a hit-location table characters keep their
-    // boxes.
     TraceResult tr;
-    G_LocationalTrace(&tr, start, end, ignoreEntity, mask, nullptr);
+    PointTrace(&tr, start, kZero, kZero, end, ignoreEntity, mask);
 
     Scr_MakeArray(kInst);
     Scr_AddFloat(kInst, tr.fraction);

@@ -3,11 +3,8 @@
 // space.
 #include <gtest/gtest.h>
 
-#include "tests/animation/dobj_test_support.h"
 #include "tests/collision/cm_world_support.h"
 #include "tests/game/g_scr_builtin_test_support.h"
-
-#include "core/com_dobj.h"
 
 using gscrtest::GScrTest;
 
@@ -67,50 +64,6 @@ TEST_F(GScrTraceTest, BulletTraceHitsAndPasses)
                       "log(t[\"fraction\"], isdefined(t[\"entity\"]), distance(t[\"normal\"], (1, 0, 0)) < 0.001, "
                       "t[\"surfacetype\"], t[\"position\"] == (1000, 0, 50));"));
     EXPECT_EQ("ERR parameter 4 does not exist\n", RunBody("bullettrace((0, 0, 50), (1000, 0, 50), 0);"));
-}
-
-// A script model is hit by the collision surface of its display object
-// (one triangle facing -x, 10 units in front of its origin at x 700), not by
-// its box; the box entity at x 500 is passed.
-XModel *g_crateModel = nullptr;
-BoneMatrix g_crateMats[DOBJ_MAX_PARTS];
-
-// Made once the script's memory is set up, as a level makes it.
-void SpawnCrate()
-{
-    Com_InitDObjs();
-    GameEntity &crate = g_entities[20];
-    crate.inUse = 1;
-    crate.s.eType = ET_SCRIPTMOVER;
-    crate.svFlags = SVF_COLLMODELS;
-    crate.contents = 0x2081;
-    crate.mins = {-40, -40, -40};
-    crate.maxs = {40, 40, 40};
-    crate.currentOrigin = {700, 0, 50};
-    DObj *obj = Com_ServerDObjCreate(20, &g_crateModel, 1, nullptr);
-    ASSERT_NE(obj, nullptr);
-    obj->skel.mat = g_crateMats;
-    DObjCalcSkeleton(obj, modeltest::kAllBones);
-    SV_LinkEntity(&crate);
-}
-
-TEST_F(GScrTraceTest, BulletTraceMeetsAScriptModelsCollisionSurface)
-{
-    modeltest::ModelStore store;
-    g_crateModel = store.Make("crate", {{"tag_origin", -1, {}, 0}}, 40);
-    XModelCollTri tri = {{-1, 0, 0, 10}, {0, 0, 0, -0.25f}, {0, 0, 0, -0.25f}};
-    XModelCollSurf surf = {&tri, 1, {-11, -20, -20}, {-9, 20, 20}, 0, 1, 0};
-    g_crateModel->collSurfs = &surf;
-    g_crateModel->numCollSurfs = 1;
-    g_crateModel->contents = 1;
-    afterCompile = SpawnCrate;
-    EXPECT_EQ("1 1 1\n", RunBody("t = bullettrace((0, 0, 50), (1000, 0, 50), 0, getent(10));\n"
-                                 "log(t[\"entity\"] == getent(20), abs(t[\"position\"][0] - 690) < 0.2, "
-                                 "distance(t[\"normal\"], (-1, 0, 0)) < 0.001);"));
-    afterCompile = nullptr;
-    SV_UnlinkEntity(&g_entities[20]);
-    Com_InitDObjs();
-    DObjShutdown();
 }
 
 TEST_F(GScrTraceTest, SightAndPhysicsTraces)

@@ -960,8 +960,7 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
 // three stages, and with a strong wind toward +x every spread goes to the
 // three neighbours on the +x side, on the floor. Meanwhile the level script's
 // fire range (its dvar "scr_proving_ground_fire") fires a magic bullet at the
-// lid crate, which takes its damage, traces a bullet along the same line,
-// which stops on the crate, and lays a bad place, each with its line.
+// lid crate, which takes its damage, and lays a bad place, each with its line.
 TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWithTheWind)
 {
     std::string dir = MakeRunFolder("firerange");
@@ -1021,11 +1020,5 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
         << log.substr(after, 80);
     EXPECT_LT(health, 1000);
     EXPECT_EQ(health, 1000 - amount);
-    // A bullet trace along the same line stops on the crate's face (x 336,
-    // backed off by an eighth of a unit), facing the shot.
-    EXPECT_NE(
-        log.find("proving_ground: bullettrace hits the lid crate at (335.875, -320, 16), normal (-1, 0, 0)\n", after),
-        std::string::npos)
-        << log;
     EXPECT_NE(log.find("proving_ground: badplace_cylinder fire_range at (192, 192, 0)\n"), std::string::npos) << log;
 }

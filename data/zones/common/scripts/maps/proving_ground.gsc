@@ -244,9 +244,8 @@ tour_follow(curve)
 // The fire range, only when the dvar "scr_proving_ground_fire" is 1 (on the
 // command line: +set scr_proving_ground_fire 1): once the player is in, a
 // magic bullet from the world at the lid crate (the log tells any damage it
-// takes, then its health), a bullet trace along the same line (the log tells
-// whether it stops on the crate) and a bad place over the burnable ground
-// north-east of the spawn point, where the fire manager's test fires burn.
+// takes, then its health) and a bad place over the burnable ground north-east
+// of the spawn point, where the fire manager's test fires burn.
 fire_range()
 {
 	if (getdvarint("scr_proving_ground_fire") != 1)
@@ -265,11 +264,6 @@ fire_range()
 	magicbullet("boltrifle", crate.origin + (-128, 0, 16), crate.origin + (0, 0, 16));
 	wait 0.25;
 	println("proving_ground: magicbullet at the lid crate, health " + crate.health);
-	trace = bullettrace(crate.origin + (-128, 0, 16), crate.origin + (0, 0, 16), false, undefined);
-	if (isdefined(trace["entity"]) && trace["entity"] == crate)
-		println("proving_ground: bullettrace hits the lid crate at " + trace["position"] + ", normal " + trace["normal"]);
-	else
-		println("proving_ground: bullettrace misses the lid crate, fraction " + trace["fraction"]);
 	badplace_cylinder("fire_range", 5, (192, 192, 0), 96, 72, "axis");
 	println("proving_ground: badplace_cylinder fire_range at (192, 192, 0)");
 }
