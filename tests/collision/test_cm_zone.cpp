@@ -504,6 +504,53 @@ TEST_F(ZoneWorldTest, TestLevelGivesTheSameRecordsBothWays)
             EXPECT_EQ(model->mins[k], box->mins[k]) << k;
             EXPECT_EQ(model->maxs[k], box->maxs[k]) << k;
         }
+        // And the box is solid: a line from outside along each axis, from
+        // either side, stops on the face it meets (on either of its two
+        // triangles), whose normal points back at it; a line just beside the
+        // box passes. The script models of these models (whose display
+        // objects trace it through the model's one bone) and the static
+        // models are hit by bullets that way.
+        EXPECT_NE(model->contents & 1, 0);
+        ASSERT_EQ(model->numCollSurfs, 1);
+        ASSERT_EQ(model->numBones, 1);
+        EXPECT_EQ(model->collSurfs[0].boneIdx, 0);
+        // Where the line crosses the face, as parts of the face's two other
+        // extents; 1.05 lies beside the box.
+        const float across[][2] = {{0.2f, 0.7f}, {0.7f, 0.2f},  {0.8f, 0.3f},
+                                   {0.3f, 0.8f}, {1.05f, 0.5f}, {0.5f, -0.05f}};
+        for (int k = 0; k < 3; ++k)
+        {
+            for (float side : {-1.0f, 1.0f})
+            {
+                for (const auto &at : across)
+                {
+                    SCOPED_TRACE(testing::Message()
+                                 << "axis " << k << " side " << side << " at " << at[0] << " " << at[1]);
+                    Vec3 start, end;
+                    for (int j = 0; j < 2; ++j)
+                    {
+                        const int other = (k + 1 + j) % 3;
+                        start[other] = end[other] = box->mins[other] + (box->maxs[other] - box->mins[other]) * at[j];
+                    }
+                    const float face = side < 0 ? box->mins[k] : box->maxs[k];
+                    start[k] = face + side * 10.0f;
+                    end[k] = (box->mins[k] + box->maxs[k]) * 0.5f;
+                    XModelTraceResult trace = {};
+                    trace.fraction = 1.0f;
+                    const int bone = XModelTraceLine(start, end, model, &trace, 1);
+                    const bool inside = at[0] > 0 && at[0] < 1 && at[1] > 0 && at[1] < 1;
+                    if (!inside)
+                    {
+                        EXPECT_EQ(bone, -1);
+                        continue;
+                    }
+                    ASSERT_EQ(bone, 0);
+                    EXPECT_NEAR(start[k] + (end[k] - start[k]) * trace.fraction, face, 0.2f);
+                    EXPECT_NEAR(trace.normal[k], side, 1e-5f);
+                    EXPECT_NE(trace.contents & 1, 0);
+                }
+            }
+        }
     }
 }
 

@@ -960,7 +960,7 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
 // three stages, and with a strong wind toward +x every spread goes to the
 // three neighbours on the +x side, on the floor. Meanwhile the level script's
 // fire range (its dvar "scr_proving_ground_fire") fires a magic bullet at the
-// lid crate and lays a bad place, each with its line.
+// lid crate, which takes its damage, and lays a bad place, each with its line.
 TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWithTheWind)
 {
     std::string dir = MakeRunFolder("firerange");
@@ -1004,6 +1004,21 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
     }
     EXPECT_GE(spreads, 6) << log;
     EXPECT_GT(laterGenerations, 0) << log;
-    EXPECT_NE(log.find("proving_ground: magicbullet at the lid crate, health "), std::string::npos) << log;
+    // The magic bullet hits the crate's collision box: the crate hears the
+    // damage of a rifle bullet from the world and its health drops by it.
+    const size_t damaged = log.find("proving_ground: lid crate damage ");
+    ASSERT_NE(damaged, std::string::npos) << log;
+    int amount = 0, health = 0;
+    ASSERT_EQ(1, sscanf(log.c_str() + damaged, "proving_ground: lid crate damage %d", &amount))
+        << log.substr(damaged, 80);
+    EXPECT_GT(amount, 0);
+    EXPECT_EQ(log.substr(damaged, log.find('\n', damaged) - damaged),
+              "proving_ground: lid crate damage " + std::to_string(amount) + " MOD_RIFLE_BULLET from worldspawn");
+    const size_t after = log.find("proving_ground: magicbullet at the lid crate, health ", damaged);
+    ASSERT_NE(after, std::string::npos) << log;
+    ASSERT_EQ(1, sscanf(log.c_str() + after, "proving_ground: magicbullet at the lid crate, health %d", &health))
+        << log.substr(after, 80);
+    EXPECT_LT(health, 1000);
+    EXPECT_EQ(health, 1000 - amount);
     EXPECT_NE(log.find("proving_ground: badplace_cylinder fire_range at (192, 192, 0)\n"), std::string::npos) << log;
 }

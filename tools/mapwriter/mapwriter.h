@@ -297,6 +297,7 @@ World BuildWorld(const WorldDesc &desc);
 //   entity ... end                          with lines: "key" "value"
 //   static <model> <x y z> <pitch yaw roll> <scale> <minx miny minz> <maxx maxy maxz>
 //                                           a "misc_model" entity and its model's collision box
+//                                           (solid; the zone's asset of the model carries it)
 //   light <type> <x y z> <dx dy dz> <radius> <cos outer> <cos inner> <rotation limit> [name]
 //   grid <minx miny maxx maxy>; gridcell <value> <a> <b> <word>
 //   burn <minx miny maxx maxy>; burncell <column> <row> <64 hexadecimal digits>

@@ -6,9 +6,12 @@
 // references into the arrays written before them.
 #include "tools/mapwriter/mapwriter.h"
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <utility>
 
 #include "tools/zonewriter/zonewriter.h"
@@ -17,19 +20,112 @@ namespace mapwriter
 {
 namespace
 {
-// A float of a record's plain bytes, little-endian.
+// A word of a record's plain bytes, little-endian.
+void PutU32(uint8_t *at, uint32_t bits)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (uint8_t)(bits >> (8 * i));
+}
+
 void PutF32(uint8_t *at, float value)
 {
     uint32_t bits;
     memcpy(&bits, &value, sizeof(bits));
-    for (int i = 0; i < 4; ++i)
-        at[i] = (uint8_t)(bits >> (8 * i));
+    PutU32(at, bits);
 }
 
 void SetVec(ZwRec rec, uint32_t offset, const float *v)
 {
     for (int k = 0; k < 3; ++k)
         ZW_SetF32(rec, offset + 4 * (uint32_t)k, v[k]);
+}
+
+// Little-endian floats appended to a run of bytes.
+void AppendF32(std::vector<uint8_t> *out, std::initializer_list<float> values)
+{
+    for (float value : values)
+    {
+        out->resize(out->size() + 4);
+        PutF32(out->data() + out->size() - 4, value);
+    }
+}
+
+// XModelCollTri (48): the triangle's plane, then the two edge planes whose
+// values at a point are its barycentric coordinates.
+void AppendCollTri(std::vector<uint8_t> *out, const float *a, const float *b, const float *c)
+{
+    auto sub = [](const float *p, const float *q) {
+        return std::array<float, 3>{p[0] - q[0], p[1] - q[1], p[2] - q[2]};
+    };
+    auto cross = [](const std::array<float, 3> &p, const std::array<float, 3> &q) {
+        return std::array<float, 3>{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+    };
+    auto dot = [](const std::array<float, 3> &p, const float *q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+    std::array<float, 3> e1 = sub(b, a), e2 = sub(c, a), n = cross(e1, e2);
+    const float length = sqrtf(dot(n, n.data()));
+    for (float &v : n)
+        v /= length;
+    std::array<float, 3> s = cross(e2, n), t = cross(n, e1);
+    const float ds = dot(s, e1.data()), dt = dot(t, e2.data());
+    for (int k = 0; k < 3; ++k)
+    {
+        s[k] /= ds;
+        t[k] /= dt;
+    }
+    AppendF32(out, {n[0], n[1], n[2], dot(n, a), s[0], s[1], s[2], dot(s, a), t[0], t[1], t[2], dot(t, a)});
+}
+
+// A static model's asset carries what the map knows of the model: its
+// collision box, as the bounds and as one solid collision surface (twelve
+// triangles facing out) on a single root bone, so that bullets and sight
+// lines meet the level's static models and script models of that model.
+void StaticModelAsset(ZwXModelDesc *desc, const float *mins, const float *maxs)
+{
+    float radiusSquared = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        PutF32(desc->plain + 172 + 4 * k, mins[k]);
+        PutF32(desc->plain + 184 + 4 * k, maxs[k]);
+        const float extent = std::max(fabsf(mins[k]), fabsf(maxs[k]));
+        radiusSquared += extent * extent;
+    }
+    PutF32(desc->plain + 168, sqrtf(radiusSquared));
+    if (!(mins[0] < maxs[0] && mins[1] < maxs[1] && mins[2] < maxs[2]))
+        return;                    // a flat box has no surface to trace
+    const uint32_t contents = 1;   // solid
+    PutU32(desc->plain + 160, contents);
+    desc->boneNames = {"tag_origin"};
+    desc->rootBoneCount = 1;
+    desc->partClassification = {0};
+    AppendF32(&desc->baseMats, {0, 0, 0, 1, 0, 0, 0, 2});
+    desc->boneInfo.assign(40, 0);
+    auto corner = [&](int i, float *p)
+    {
+        for (int k = 0; k < 3; ++k)
+            p[k] = (i >> k) & 1 ? maxs[k] : mins[k];
+    };
+    // Each face as four corners going round it counter-clockwise seen from
+    // outside, split into two triangles.
+    static const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    std::vector<uint8_t> tris;
+    for (const auto &face : faces)
+    {
+        float p[4][3];
+        for (int i = 0; i < 4; ++i)
+            corner(face[i], p[i]);
+        AppendCollTri(&tris, p[0], p[1], p[2]);
+        AppendCollTri(&tris, p[0], p[2], p[3]);
+    }
+    desc->collVolumes = {tris};
+    // XModelCollSurf (44): 0 triangles, 4 count, 8 mins, 20 maxs, 32 bone,
+    // 36 contents, 40 surface flags; the bounds a little wider, as a model
+    // file's are when loaded.
+    std::vector<uint8_t> plain(8, 0);
+    AppendF32(&plain, {mins[0] - 0.001f, mins[1] - 0.001f, mins[2] - 0.001f, maxs[0] + 0.001f, maxs[1] + 0.001f,
+                       maxs[2] + 0.001f});
+    plain.resize(44, 0);
+    PutU32(plain.data() + 36, contents);
+    desc->collVolumePlain = {plain};
 }
 
 ZwRec FloatArray(ZwZone *zone, const std::vector<float> &values, uint32_t elemSize)
@@ -182,11 +278,7 @@ ZwRec BuildColMap(ZwZone *zone, const ClipRecords &clip)
                 // the game sizes the model's entities by (mover pushes, physics bodies).
                 ZwXModelDesc desc;
                 desc.name = m.model.c_str();
-                for (int k = 0; k < 3; ++k)
-                {
-                    PutF32(desc.plain + 172 + 4 * k, m.mins[k]);
-                    PutF32(desc.plain + 184 + 4 * k, m.maxs[k]);
-                }
+                StaticModelAsset(&desc, m.mins, m.maxs);
                 ZwRec model = ZW_BuildXModel(zone, desc);
                 ZW_AssetRef(e, 4, model, true);
                 written.emplace_back(m.model, model);
