@@ -42,6 +42,19 @@ Vec3 VectorParam(unsigned index)
     Scr_GetVector(kInst, index, v);
     return {v[0], v[1], v[2]};
 }
+
+// The name, duration, origin, radius and height that the cylinder and the
+// arc begin with.
+BadPlaceArc CylinderParams(uint16_t *name, int *duration)
+{
+    *name = NameParam();
+    *duration = DurationParam();
+    BadPlaceArc arc = {};
+    arc.origin = VectorParam(2);
+    arc.radius = Scr_GetFloat(kInst, 3);
+    arc.halfHeight = Scr_GetFloat(kInst, 4) * 0.5f;
+    return arc;
+}
 }   // namespace
 
 void GScr_BadPlace_Cylinder()
@@ -51,12 +64,9 @@ void GScr_BadPlace_Cylinder()
         Scr_Error(kInst, "Incorrect badplace_cylinder() call.\n", false);
         return;
     }
-    const uint16_t name = NameParam();
-    const int duration = DurationParam();
-    BadPlaceArc arc = {};
-    arc.origin = VectorParam(2);
-    arc.radius = Scr_GetFloat(kInst, 3);
-    arc.halfHeight = Scr_GetFloat(kInst, 4) * 0.5f;
+    uint16_t name;
+    int duration;
+    BadPlaceArc arc = CylinderParams(&name, &duration);
     arc.angle0 = 0.0f;
     arc.angle1 = 360.0f;
     const int teamMask = TeamMaskParams(5, "badplace_cylinder");
@@ -70,12 +80,9 @@ void GScr_BadPlace_Arc()
         Scr_Error(kInst, "Incorrect usage for badplace_arc()\n", false);
         return;
     }
-    const uint16_t name = NameParam();
-    const int duration = DurationParam();
-    BadPlaceArc arc = {};
-    arc.origin = VectorParam(2);
-    arc.radius = Scr_GetFloat(kInst, 3);
-    arc.halfHeight = Scr_GetFloat(kInst, 4) * 0.5f;
+    uint16_t name;
+    int duration;
+    BadPlaceArc arc = CylinderParams(&name, &duration);
     const Vec3 dir = VectorParam(5);
     const float left = Scr_GetFloat(kInst, 6);
     const float right = Scr_GetFloat(kInst, 7);

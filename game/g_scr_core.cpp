@@ -109,23 +109,6 @@ void PlayerMessageName(const GameEntity *ent, char *out, int size)
     Com_sprintf(out, size, "%s^7", name);
 }
 
-// The dvar value of setdvar and setsaveddvar: a message when the second
-// parameter is a localized string, else its text; double quotes become
-// single quotes.
-void DvarValueText(char *out, int keep)
-{
-    char built[DVAR_VALUE_SIZE];
-    const char *text;
-    if (Scr_GetType(kInst, 1) == SCR_TYPE_ISTRING)
-        text = GScr_BuildMessageString(1, (int)Scr_GetNumParam(kInst) - 1, "Dvar Value", built, sizeof(built));
-    else
-        text = Scr_GetString(kInst, 1);
-    int i = 0;
-    for (; text[i] && i < keep; ++i)
-        out[i] = text[i] == '"' ? '\'' : text[i];
-    out[i] = 0;
-}
-
 const char *DvarNameParam()
 {
     if (Scr_GetNumParam(kInst) < 2)
@@ -142,6 +125,20 @@ void PushDvarText(const char *name)
 }
 
 } // namespace
+
+void GScr_DvarValueText(char *out, int keep)
+{
+    char built[DVAR_VALUE_SIZE];
+    const char *text;
+    if (Scr_GetType(kInst, 1) == SCR_TYPE_ISTRING)
+        text = GScr_BuildMessageString(1, (int)Scr_GetNumParam(kInst) - 1, "Dvar Value", built, sizeof(built));
+    else
+        text = Scr_GetString(kInst, 1);
+    int i = 0;
+    for (; text[i] && i < keep; ++i)
+        out[i] = text[i] == '"' ? '\'' : text[i];
+    out[i] = 0;
+}
 
 // Messages carry script texts of any length: they are cut to what the error
 // keeps.
@@ -534,7 +531,7 @@ void GScr_SetDvar()
     char name[256];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE];
-    DvarValueText(value, DVAR_VALUE_SIZE - 1);
+    GScr_DvarValueText(value, DVAR_VALUE_SIZE - 1);
     const Dvar *dvar = Dvar_FindVar(name);
     if (!dvar)
     {
@@ -568,7 +565,7 @@ void GScr_SetSavedDvar()
     char name[256];
     I_strncpyz(name, DvarNameParam(), sizeof(name));
     char value[DVAR_VALUE_SIZE + 1];
-    DvarValueText(value, DVAR_VALUE_SIZE);
+    GScr_DvarValueText(value, DVAR_VALUE_SIZE);
     const Dvar *dvar = Dvar_FindVar(name);
     if (!dvar)
         GScr_Error("SetSavedDvar(): The dvar \"%s\" does not exist.", name);

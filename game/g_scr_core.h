@@ -39,6 +39,10 @@ unsigned GScr_ArrayParam();
 // breaks and other control bytes are left out, so that the command's words
 // stay as they were meant. out holds size bytes.
 void GScr_CopyQuotedCommandText(const char *text, char *out, int size);
+// The dvar value of the second parameter: a message when it is a localized
+// string, else its text; double quotes become single quotes. At most keep
+// characters and the terminator go into out.
+void GScr_DvarValueText(char *out, int keep);
 
 // The script print channel: 24 ("script") whenever a level starts.
 void GScr_ResetPrintChannel();

@@ -283,16 +283,7 @@ void GScr_MakeDvarServerInfo()
         const_cast<Dvar *>(dvar)->flags |= DVAR_SERVER_EXTRA;
         return;
     }
-    char built[DVAR_VALUE_SIZE];
-    const char *text;
-    if (Scr_GetType(kInst, 1) == SCR_TYPE_ISTRING)
-        text = GScr_BuildMessageString(1, (int)Scr_GetNumParam(kInst) - 1, "Dvar Value", built, sizeof(built));
-    else
-        text = Scr_GetString(kInst, 1);
     char value[DVAR_VALUE_SIZE];
-    int i = 0;
-    for (; text[i] && i < DVAR_VALUE_SIZE - 1; ++i)
-        value[i] = text[i] == '"' ? '\'' : text[i];
-    value[i] = 0;
+    GScr_DvarValueText(value, DVAR_VALUE_SIZE - 1);
     Dvar_RegisterString(name, value, SERVER_INFO_DVAR_FLAGS, "Script defined user info dvar");
 }

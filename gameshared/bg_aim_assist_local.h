@@ -44,8 +44,6 @@ AimAssistState *AimAssist_GetState(int localClientNum);
 GraphFloat *AimAssist_GetInputGraph(int index);
 // The published aim-target list.
 int AimTarget_GetList(int localClientNum, const AimTarget **targets);
-// The frame's list still being gathered.
-int AimTarget_GetPendingList(int localClientNum, const AimTarget **targets);
 void AimAssist_UpdateRegions(AimAssistState *state);
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
                                                   float range);

@@ -19,7 +19,6 @@ struct AimTargetGlob
     AimTarget targets[AIM_TARGET_MAX];
     uint8_t order[AIM_TARGET_MAX];
     float keys[AIM_TARGET_MAX];                // the squared distances by slot
-    AimTarget pendingSorted[AIM_TARGET_MAX];   // for the tests' look at the list being gathered
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
     // The view forward of the last call and its unit vector: the same for
@@ -293,20 +292,6 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets)
     }
     *targets = s_atGlob[localClientNum].clientTargets;
     return s_atGlob[localClientNum].clientTargetCount;
-}
-
-int AimTarget_GetPendingList(int localClientNum, const AimTarget **targets)
-{
-    if (!ValidClient(localClientNum))
-    {
-        *targets = nullptr;
-        return 0;
-    }
-    AimTargetGlob &glob = s_atGlob[localClientNum];
-    for (int i = 0; i < glob.targetCount; ++i)
-        glob.pendingSorted[i] = glob.targets[glob.order[i]];
-    *targets = glob.pendingSorted;
-    return glob.targetCount;
 }
 
 void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)

@@ -335,7 +335,7 @@ int FireMgr_SpreadNeighbours(const Vec3 &wind)
     return 32 | 64 | 128;
 }
 
-void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind)
+void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind, int parent)
 {
     // Probability 0 never spreads and 1 always does: the draw runs 0 .. 100.
     int roll = FireMgr_Random() % 101;
@@ -345,9 +345,6 @@ void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind)
                                         {24, 0},    {-24, 24}, {0, 24},   {24, 24}};
     int neighbours = FireMgr_SpreadNeighbours(wind);
     float probability = fire->spreadProbability * 0.85f;
-    // The parent's record number for the debug print; -1 for a record outside the table.
-    const uintptr_t offset = (uintptr_t)fire - (uintptr_t)fireMgr.fires;
-    const int parent = offset < sizeof(fireMgr.fires) ? (int)(offset / sizeof(FireRecord)) : -1;
     for (int i = 0; i < 8; ++i)
     {
         if (!(neighbours & (1 << i)))
@@ -413,7 +410,7 @@ void FireMgr_Update(int localClient)
         case 1:
             fire->stage = 2;
             fire->nextTime += fire_stage2_burn_time->current.integer;
-            FireMgr_Spread(fire, FireMgr_WindVector(n % 16));
+            FireMgr_Spread(fire, FireMgr_WindVector(n % 16), n);
             break;
         case 2:
             fire->stage = 3;

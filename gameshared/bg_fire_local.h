@@ -62,7 +62,8 @@ extern FireManager fireMgr;
 void FireMgr_SetUpMap(const float mins[2], const float maxs[2], const ComWorldRecord *world);
 void FireMgr_GetCell(const Vec3 &position, int *cell, int *subX, int *subY);
 // The spread of a record in its second stage with a wind vector.
-void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind);
+// parent: the fire's record number for the debug log, -1 for a record outside the table.
+void FireMgr_Spread(const FireRecord *fire, const Vec3 &wind, int parent = -1);
 // The neighbour bits a wind vector chooses (1 .. 128, see the spread).
 int FireMgr_SpreadNeighbours(const Vec3 &wind);
 // Whether a saved block's record may be taken for a level of this cell count.

@@ -149,6 +149,8 @@ std::string Value(const Pairs &pairs, const std::string &key);
 // Reads a value as a field's type; false when it does not.
 bool ParseInt(const std::string &value, int *out);
 bool ParseFloat(const std::string &value, float *out);
+// A float as text that reads back to the same value ("%.9g").
+std::string FloatText(float value);
 // Seconds into int milliseconds, truncated toward zero.
 bool ParseTime(const std::string &value, int *out);
 // The index of the value among the enumeration's names (no regard to case),

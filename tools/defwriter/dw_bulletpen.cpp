@@ -25,15 +25,7 @@ std::vector<std::string> KeyNames()
     return keys;
 }
 
-namespace
-{
-std::string FloatText(float value)
-{
-    char text[64];
-    snprintf(text, sizeof(text), "%.9g", (double)value);
-    return text;
-}
-}   // namespace
+using dfw::FloatText;
 
 std::string WriteTableFile(const Table &table)
 {

@@ -6,15 +6,7 @@
 
 namespace gfw
 {
-namespace
-{
-std::string FloatText(float value)
-{
-    char text[64];
-    snprintf(text, sizeof(text), "%.9g", (double)value);
-    return text;
-}
-}   // namespace
+using dfw::FloatText;
 
 std::string WriteGraphFile(const Graph &graph)
 {

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -142,6 +143,13 @@ bool ParseInt(const std::string &value, int *out)
         return false;
     *out = (int)n;
     return true;
+}
+
+std::string FloatText(float value)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "%.9g", (double)value);
+    return text;
 }
 
 bool ParseFloat(const std::string &value, float *out)
