@@ -283,7 +283,7 @@ XAnimParts *XAnimLoadFile(const char *name, XAnimAllocFn alloc);
 // Models: the shared, read-only description of a skinned or rigid mesh.
 
 struct Material;
-struct PhysCollmap;                 // a physics collision map (physics/phys_collmap.h)
+struct PhysCollmap;                 // a physics collision map (physics/phys/phys_collmap.h)
 typedef uint16_t XModelBoneName;    // a script string of instance 0
 
 struct XModelCollTri

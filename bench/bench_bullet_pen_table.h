@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "bench/fuzz_file_system.h"
+#include "bench/fuzz/fuzz_file_system.h"
 #include "core/core.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/test_files.h"

@@ -10,9 +10,9 @@
 
 #include <string>
 
-#include "bench/fuzz_file_system.h"
+#include "bench/fuzz/fuzz_file_system.h"
 #include "core/core.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "tests/support/test_files.h"
 
 namespace benchweapons

@@ -16,11 +16,11 @@
 #include "game/g_dvars.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
-#include "game/g_mover_local.h"
+#include "game/mover/g_mover_local.h"
 #include "game/g_use.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "game/g_items.h"
+#include "game/item/g_items.h"
 #include "tests/support/weapon_table.h"
 
 namespace

@@ -31,7 +31,7 @@
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
 #include "core/core.h"
-#include "physics/rope_local.h"
+#include "physics/rope/rope_local.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace mw = mapwriter;

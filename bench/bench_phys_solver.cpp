@@ -38,7 +38,7 @@
 
 #include "bench/bench_workers.h"
 #include "physics/physics.h"
-#include "physics/vt_local.h"
+#include "physics/vt/vt_local.h"
 
 namespace
 {

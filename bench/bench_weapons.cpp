@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench/bench_pmove_level.h"
-#include "bench/fuzz_file_system.h"
-#include "gameshared/bg_weapons_local.h"
+#include "bench/fuzz/fuzz_file_system.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "tests/support/pm_player.h"
 #include "tests/support/test_files.h"
 

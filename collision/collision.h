@@ -227,7 +227,7 @@ struct TraceGeometryEntry
 static_assert(sizeof(TraceGeometryEntry) == 8, "TraceGeometryEntry layout");
 
 // A physics collision map as the temporary collision-map model traces it:
-// the map's own records (physics/phys_collmap.h), each primitive beginning
+// the map's own records (physics/phys/phys_collmap.h), each primitive beginning
 // with its brush. Boxes and cylinders carry no brush and are not traced.
 struct CollmapBrushEntry
 {

@@ -153,7 +153,7 @@ void Load_XAnim(void *record)
 // physics shape sets below are described here.
 
 // A model's two shape sets are physics collision maps: the zone holds the
-// records of physics/phys_collmap.h as they are in memory.
+// records of physics/phys/phys_collmap.h as they are in memory.
 DB_DEFINE_RECORD_KIND(PhysCollmapBrush);
 DB_DEFINE_RECORD_KIND(PhysCollmap);
 

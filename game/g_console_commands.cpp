@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_cmds.h"
-#include "game/g_ip_filter.h"
+#include "game/client/g_cmds.h"
+#include "game/client/g_ip_filter.h"
 #include "game/g_local.h"
 #include "server/server.h"
 

@@ -9,7 +9,7 @@
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
-#include "game/g_script_camera.h"
+#include "game/scr/g_script_camera.h"
 #include "game/g_taglink.h"
 #include "server/server.h"
 

@@ -89,5 +89,5 @@ GameEntity *Scr_GetEntityOrNull();
 void Scr_Notify(GameEntity *ent, uint16_t notify, unsigned paramCount);
 void HudElem_Free(GameHudElem *hud);
 
-#include "game/g_client_fields.h"
+#include "game/client/g_client_fields.h"
 #include "game/g_fields_seams.h"

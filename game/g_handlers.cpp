@@ -1,11 +1,11 @@
 // The entity-handler table: an entity's handler byte selects the routines
 // that its thinks, moves, touches, uses, damage and displays call. Rows whose
 // routines belong to subsystems not built yet leave those slots empty.
-#include "game/g_combat.h"
+#include "game/weapon/g_combat.h"
 #include "game/g_frame.h"
-#include "game/g_items.h"
-#include "game/g_mover_local.h"
-#include "game/g_trigger.h"
+#include "game/item/g_items.h"
+#include "game/mover/g_mover_local.h"
+#include "game/trigger/g_trigger.h"
 
 #include "vehicles/vehicles.h"
 

@@ -2,8 +2,8 @@
 // string 333 .. 380, found or added by text.
 #include <string.h>
 
-#include "game/g_items.h"
-#include "game/g_trigger.h"
+#include "game/item/g_items.h"
+#include "game/trigger/g_trigger.h"
 #include "server/server.h"
 
 int G_GetHintStringIndex(const char *text)

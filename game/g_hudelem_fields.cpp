@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_scr_core.h"
+#include "game/scr/g_scr_core.h"
 
 namespace
 {

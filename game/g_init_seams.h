@@ -7,7 +7,7 @@
 #pragma once
 
 #include "game/g_local.h"
-#include "game/g_weapons.h"
+#include "game/weapon/g_weapons.h"
 
 struct PlayerAnimScriptData;
 

@@ -130,5 +130,5 @@ void G_FreeEntity(GameEntity *ent);
 void G_FreeEntities();
 void EntHandle_Init();
 void G_RegisterDvars();
-#include "game/g_spawn.h"
-#include "game/g_client.h"
+#include "game/spawn/g_spawn.h"
+#include "game/client/g_client.h"

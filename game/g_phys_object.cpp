@@ -12,7 +12,7 @@
 #include "core/com_math.h"
 #include "core/core.h"
 #include "game/g_local.h"
-#include "game/g_movers.h"
+#include "game/mover/g_movers.h"
 #include "game/g_phys_object.h"
 #include "game/g_phys_object_local.h"
 #include "gameshared/bg_records.h"

@@ -1,4 +1,4 @@
-// Physics-simulated entities beyond the mover step's calls (game/g_movers.h):
+// Physics-simulated entities beyond the mover step's calls (game/mover/g_movers.h):
 // making a body, following its pose, and the map's ropes by name.
 #pragma once
 

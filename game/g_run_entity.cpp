@@ -6,7 +6,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
-#include "game/g_items.h"
+#include "game/item/g_items.h"
 #include "server/server.h"
 #include "sound/sound.h"
 

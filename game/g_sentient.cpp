@@ -7,7 +7,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
-#include "game/g_scr_load_local.h"
+#include "game/scr/g_scr_load_local.h"
 
 Sentient g_sentients[SENTIENT_POOL_SIZE];
 uint8_t g_sentientSaveBlock[SENTIENT_SAVE_BLOCK_SIZE];

@@ -4,7 +4,7 @@
 
 #include "ai/ai.h"
 #include "core/core.h"
-#include "game/g_scr_handlers.h"
+#include "game/scr/g_scr_handlers.h"
 
 namespace
 {

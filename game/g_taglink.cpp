@@ -9,8 +9,8 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
-#include "game/g_simple_spawns.h"
-#include "gameshared/bg_pmove.h"
+#include "game/spawn/g_simple_spawns.h"
+#include "gameshared/pmove/bg_pmove.h"
 #include "server/server.h"
 
 namespace

@@ -7,9 +7,9 @@
 
 #include "core/core.h"
 #include "game/g_frame.h"
-#include "game/g_simple_spawns.h"
+#include "game/spawn/g_simple_spawns.h"
 #include "game/g_taglink.h"
-#include "gameshared/bg_pmove.h"
+#include "gameshared/pmove/bg_pmove.h"
 #include "server/server.h"
 
 namespace

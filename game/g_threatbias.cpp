@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_scr_handlers.h"
+#include "game/scr/g_scr_handlers.h"
 
 namespace
 {

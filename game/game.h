@@ -210,22 +210,22 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 // row, then the skeleton; nothing when they are already finished this
 // skeleton frame.
 void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
-#include "game/g_scr_curves.h"
+#include "game/scr/g_scr_curves.h"
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"
 #include "game/g_entity_pool.h"
 #include "game/g_sentient.h"
 #include "game/g_fields.h"
 #include "game/g_hudelem.h"
-#include "game/g_scr_tables.h"
+#include "game/scr/g_scr_tables.h"
 #include "game/g_debug_draw.h"
-#include "game/g_weapon_models.h"
-#include "game/g_turret_spawn.h"
-#include "game/g_simple_spawns.h"
-#include "game/g_scr_load.h"
+#include "game/weapon/g_weapon_models.h"
+#include "game/weapon/g_turret_spawn.h"
+#include "game/spawn/g_simple_spawns.h"
+#include "game/scr/g_scr_load.h"
 #include "game/g_trace.h"
-#include "game/g_pmove_callbacks.h"
-#include "game/g_client_connect_standins.h"
+#include "game/client/g_pmove_callbacks.h"
+#include "game/client/g_client_connect_standins.h"
 
 // Loads the two AI accuracy graphs that the weapon names
 // (aiVsAiAccuracyGraph, aiVsPlayerAccuracyGraph); false on failure.

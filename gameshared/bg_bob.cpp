@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_pmove.h"
+#include "gameshared/pmove/bg_pmove.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "core/core.h"
 #include "gameshared/bg_bullet_pen_local.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/weapon/bg_weapons.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The collectibles: their names in index order (the player state's
 // collectible bits follow it) and the settings the menus give them.
 #include "core/core.h"
-#include "gameshared/bg_animscript.h"
+#include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/bg_dvars.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "gameshared/bg_item_standins.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/weapon/bg_weapons.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
-#include "gameshared/bg_animscript_play.h"
+#include "gameshared/animscript/bg_animscript_play.h"
 #include "gameshared/bg_player_anim.h"
 
 namespace

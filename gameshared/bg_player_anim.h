@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/com_types.h"
-#include "gameshared/bg_animscript.h"
+#include "gameshared/animscript/bg_animscript.h"
 
 struct DObj;
 struct XAnim;

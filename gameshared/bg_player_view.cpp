@@ -7,7 +7,7 @@
 #include "core/com_math.h"
 #include "core/com_string.h"
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_pmove.h"
+#include "gameshared/pmove/bg_pmove.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // Services that other subsystems use of physics: the rigid-body library's
 // profile zones, the per-frame updates and the job entry.
-#include "physics/vt_local.h"
+#include "physics/vt/vt_local.h"
 
 // The physics start-up state is prepared in phys_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.

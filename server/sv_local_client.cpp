@@ -15,8 +15,8 @@
 
 #include "game/g_init_seams.h"
 #include "game/g_local.h"
-#include "game/g_trigger.h"
-#include "gameshared/bg_animscript.h"
+#include "game/trigger/g_trigger.h"
+#include "gameshared/animscript/bg_animscript.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
 

@@ -4,7 +4,7 @@
 #   tools/fuzz-fastfile.sh [-m layout|load] [-j jobs] [-n cases] [-s first-seed] [-t hang-seconds] [build-dir]
 # Defaults: the layout mode, one job per core (at most 8), 1000000 cases from
 # seed 1, 60 s. The load mode runs each case through the Database thread's
-# real load path (see bench/fuzz_fastfile.cpp) and adds the refusals by
+# real load path (see bench/fuzz/fuzz_fastfile.cpp) and adds the refusals by
 # message, the depth the refused zones were read to and the damage kinds.
 # Every job has a Wine prefix of its own (hard links to the build's prefix),
 # so each has its own Wine server and the jobs do not queue on one. A job

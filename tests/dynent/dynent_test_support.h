@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "effects/effects.h"
-#include "physics/dynent_local.h"
+#include "physics/dynent/dynent_local.h"
 #include "renderer/renderer.h"
 #include "tools/modelwriter/modelwriter.h"
 

@@ -13,7 +13,7 @@
 #include "core/com_info.h"
 #include "core/com_main.h"
 #include "core/universal/com_memory.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "sound/sound.h"
 #include "tests/support/test_fs.h"
 

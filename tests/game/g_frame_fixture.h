@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/game/g_scr_load_fixture.h"   // first: it brings the system headers
+#include "tests/game/scr/g_scr_load_fixture.h"   // first: it brings the system headers
 
 #include <string.h>
 

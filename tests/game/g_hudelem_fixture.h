@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "game/g_scr_handlers.h"
+#include "game/scr/g_scr_handlers.h"
 #include "server/sv_local.h"
-#include "tests/game/g_scr_builtin_test_support.h"
+#include "tests/game/scr/g_scr_builtin_test_support.h"
 
 namespace hudtest
 {

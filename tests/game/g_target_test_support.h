@@ -11,7 +11,7 @@
 #include "game/g_local.h"
 #include "game/g_targets.h"
 #include "server/server.h"
-#include "tests/game/g_scr_builtin_test_support.h"
+#include "tests/game/scr/g_scr_builtin_test_support.h"
 
 namespace gtargettest
 {

@@ -8,7 +8,7 @@
 #include "tests/game/g_dobj_test_support.h"
 
 #include "game/g_anim_cmds.h"
-#include "game/g_spawn.h"
+#include "game/spawn/g_spawn.h"
 
 namespace
 {

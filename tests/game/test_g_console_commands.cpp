@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "game/g_ip_filter.h"
+#include "game/client/g_ip_filter.h"
 #include "game/g_local.h"
 #include "server/sv_local.h"
 #include "tests/script/scr_test_support.h"

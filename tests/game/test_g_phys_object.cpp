@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/sys_thread_local.h"
-#include "game/g_movers.h"
+#include "game/mover/g_movers.h"
 #include "game/g_phys_object.h"
 #include "game/g_phys_object_local.h"
 #include "physics/physics.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "ai/ai.h"
-#include "tests/game/g_scr_builtin_test_support.h"
-#include "game/g_scr_load_local.h"
+#include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "game/scr/g_scr_load_local.h"
 #include "tests/support/test_console.h"
 
 namespace

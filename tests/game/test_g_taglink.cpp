@@ -11,7 +11,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
-#include "gameshared/bg_pmove.h"
+#include "gameshared/pmove/bg_pmove.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/script/scr_test_support.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "gameshared/bg_pmove.h"
+#include "gameshared/pmove/bg_pmove.h"
 #include "tools/mapwriter/mapwriter.h"
 
 using namespace gdobjtest;

@@ -1,5 +1,5 @@
 // Player use: taps and holds of the use buttons, and the look-at strings.
-#include "tests/game/g_client_think_fixture.h"
+#include "tests/game/client/g_client_think_fixture.h"
 
 #include "ai/ai.h"
 #include "game/g_dvars.h"
@@ -7,7 +7,7 @@
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/weapon/bg_weapons.h"
 
 using namespace gthinktest;
 

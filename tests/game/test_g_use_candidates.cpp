@@ -1,20 +1,20 @@
 // The use candidates around a player and their order, and the crosshair's
 // flags for friendlies and enemies, in a generated world.
-#include "tests/game/g_touch_world_fixture.h"
+#include "tests/game/trigger/g_touch_world_fixture.h"
 
 #include <math.h>
 
 #include <algorithm>
 
 #include "ai/ai.h"
-#include "game/g_combat_standins.h"
+#include "game/weapon/g_combat_standins.h"
 #include "game/g_dvars.h"
 #include "game/g_entity_pool.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_pmove.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "tests/support/weapon_table.h"
 
 namespace

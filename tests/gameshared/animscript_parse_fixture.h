@@ -13,9 +13,9 @@
 #include <string>
 
 #include "animation/xanim_data_local.h"
-#include "gameshared/bg_animscript_local.h"
-#include "gameshared/bg_weapons.h"
-#include "tests/game/g_scr_load_fixture.h"
+#include "gameshared/animscript/bg_animscript_local.h"
+#include "gameshared/weapon/bg_weapons.h"
+#include "tests/game/scr/g_scr_load_fixture.h"
 #include "tests/support/anim_samples.h"
 
 namespace animscripttest

@@ -13,9 +13,9 @@
 #include "tests/support/weapon_table.h"
 #include "tests/collision/cm_world_support.h"
 
-#include "gameshared/bg_animscript_standins.h"
+#include "gameshared/animscript/bg_animscript_standins.h"
 #include "gameshared/gameshared.h"
-#include "gameshared/bg_pmove_local.h"
+#include "gameshared/pmove/bg_pmove_local.h"
 #include "tests/support/pm_player.h"
 #include "tools/mapwriter/mapwriter.h"
 #include "tests/support/anim_script_fixture.h"

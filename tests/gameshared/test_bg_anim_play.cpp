@@ -5,10 +5,10 @@
 
 #include <string.h>
 
-#include "gameshared/bg_animscript_play.h"
+#include "gameshared/animscript/bg_animscript_play.h"
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_pmove.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "tests/support/anim_script_fixture.h"
 #include "tests/support/test_dvars.h"
 #include "tests/support/test_errors.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "game/g_scr_core.h"
+#include "game/scr/g_scr_core.h"
 #include "gameshared/bg_fire_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/fire_save_damage.h"

@@ -11,7 +11,7 @@
 #include "tests/support/test_console.h"
 
 #include "core/sys_console.h"
-#include "gameshared/bg_footsteps_standins.h"
+#include "gameshared/pmove/bg_footsteps_standins.h"
 #include "tests/support/anim_script_fixture.h"
 
 namespace

@@ -11,7 +11,7 @@
 
 #include "tests/support/weapon_table.h"
 #include "core/core.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
 
 namespace

@@ -16,9 +16,9 @@
 #include "tests/support/test_fs.h"
 
 #include "database/database.h"
-#include "gameshared/bg_animscript_standins.h"
+#include "gameshared/animscript/bg_animscript_standins.h"
 #include "gameshared/bg_misc.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "script/script.h"
 #include "sound/sound.h"
 #include "tests/support/test_errors.h"

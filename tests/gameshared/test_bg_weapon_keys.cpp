@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace

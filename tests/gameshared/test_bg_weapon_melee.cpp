@@ -2,7 +2,7 @@
 // recovery of each kind of weapon.
 #include "tests/gameshared/weapon_unit_support.h"
 
-#include "gameshared/bg_pmove_local.h"
+#include "gameshared/pmove/bg_pmove_local.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "tests/support/weapon_table.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
 
 namespace

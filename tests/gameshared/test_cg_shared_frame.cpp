@@ -14,7 +14,7 @@
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
 #include "core/core.h"
-#include "game/g_scr_core.h"
+#include "game/scr/g_scr_core.h"
 #include "gameshared/bg_fire_local.h"
 #include "gameshared/gameshared.h"
 #include "server/sv_local.h"

@@ -12,9 +12,9 @@
 #include "tests/support/weapon_table.h"
 
 #include "core/dvar.h"
-#include "gameshared/bg_animscript_standins.h"
+#include "gameshared/animscript/bg_animscript_standins.h"
 #include "gameshared/bg_dvars.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
 #include "game/game.h"
 #include "tests/support/pm_player.h"

@@ -11,8 +11,8 @@
 #include "tests/support/weapon_table.h"
 
 #include "game/game.h"   // the entity numbers the player helper uses
-#include "gameshared/bg_animscript_standins.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/animscript/bg_animscript_standins.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/pm_player.h"
 #include "tests/support/anim_script_fixture.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "clientgame/clientgame.h"
-#include "physics/phys_obj_local.h"
+#include "physics/phys/phys_obj_local.h"
 #include "renderer/renderer.h"
 #include "tests/collision/cm_trace_worlds.h"
 

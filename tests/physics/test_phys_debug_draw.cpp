@@ -15,9 +15,9 @@
 #include "clientgame/clientgame.h"
 #include "collision/cm_local.h"
 #include "core/core.h"
-#include "physics/phys_obj_local.h"
-#include "physics/phys_world_local.h"
-#include "physics/vt_local.h"
+#include "physics/phys/phys_obj_local.h"
+#include "physics/phys/phys_world_local.h"
+#include "physics/vt/vt_local.h"
 #include "tests/physics/phys_level_scene.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/phys_geom_local.h"
+#include "physics/phys/phys_geom_local.h"
 #include "animation/animation.h"
 #include "tests/collision/cm_trace_worlds.h"
 #include "tests/physics/phys_test_shapes.h"

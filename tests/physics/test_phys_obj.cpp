@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "physics/phys_obj_local.h"
-#include "physics/phys_world_local.h"
+#include "physics/phys/phys_obj_local.h"
+#include "physics/phys/phys_world_local.h"
 #include "tests/support/test_console.h"
 
 namespace

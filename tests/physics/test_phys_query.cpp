@@ -17,7 +17,7 @@
 #include "clientgame/clientgame.h"
 #include "core/com_dobj.h"
 #include "game/game.h"
-#include "physics/phys_query_local.h"
+#include "physics/phys/phys_query_local.h"
 #include "script/script.h"
 #include "tests/collision/cm_trace_worlds.h"
 

@@ -10,9 +10,9 @@
 
 #include "core/com_main.h"
 #include "core/core.h"
-#include "physics/phys_world_local.h"
-#include "physics/vt_collision_local.h"
-#include "physics/vt_local.h"
+#include "physics/phys/phys_world_local.h"
+#include "physics/vt/vt_collision_local.h"
+#include "physics/vt/vt_local.h"
 #include "tests/support/test_dvars.h"
 #include "tests/support/test_errors.h"
 

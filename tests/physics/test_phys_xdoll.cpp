@@ -12,7 +12,7 @@
 
 #include "clientgame/clientgame.h"
 #include "core/com_dobj.h"
-#include "physics/phys_world_local.h"
+#include "physics/phys/phys_world_local.h"
 #include "tests/animation/model_test_support.h"
 
 using namespace physfiletest;

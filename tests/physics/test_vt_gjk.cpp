@@ -7,7 +7,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "physics/vt_gjk_local.h"
+#include "physics/vt/vt_gjk_local.h"
 #include "tests/physics/phys_test_shapes.h"
 
 namespace

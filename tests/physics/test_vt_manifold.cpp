@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "physics/phys_geom_local.h"
-#include "physics/vt_manifold_clip.h"
+#include "physics/phys/phys_geom_local.h"
+#include "physics/vt/vt_manifold_clip.h"
 #include "tests/physics/phys_test_shapes.h"
 #include "tests/physics/vt_test_world.h"
 #include "tests/support/test_guard.h"

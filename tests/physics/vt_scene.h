@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "physics/physics.h"
-#include "physics/vt_broadphase_local.h"
+#include "physics/vt/vt_broadphase_local.h"
 #include "tests/physics/phys_test_shapes.h"
-#include "physics/vt_collision_local.h"
+#include "physics/vt/vt_collision_local.h"
 
 namespace vttest
 {

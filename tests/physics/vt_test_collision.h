@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "physics/vt_collision_local.h"
+#include "physics/vt/vt_collision_local.h"
 #include "tests/physics/vt_test_world.h"
 
 namespace vttest

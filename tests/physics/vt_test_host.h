@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "physics/vt_broadphase_local.h"
+#include "physics/vt/vt_broadphase_local.h"
 #include "tests/physics/vt_test_collision.h"
 #include "tests/physics/vt_test_world.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "physics/vt_local.h"
+#include "physics/vt/vt_local.h"
 #include "tests/physics/phys_test_shapes.h"
 
 namespace vttest

@@ -3,7 +3,7 @@
 // floating in water, and the bullet pushes of one frame.
 #include "tests/ragdoll/ragdoll_sim_support.h"
 
-#include "physics/phys_world_local.h"
+#include "physics/phys/phys_world_local.h"
 
 #include <math.h>
 

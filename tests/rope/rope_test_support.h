@@ -11,7 +11,7 @@
 
 #include "clientgame/clientgame.h"
 #include "core/core.h"
-#include "physics/rope_local.h"
+#include "physics/rope/rope_local.h"
 #include "renderer/renderer.h"
 #include "tests/support/test_console.h"
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "gameshared/bg_animscript.h"
+#include "gameshared/animscript/bg_animscript.h"
 
 namespace animfixture
 {

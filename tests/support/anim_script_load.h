@@ -23,8 +23,8 @@
 
 #include "animation/animation.h"
 #include "core/core.h"
-#include "gameshared/bg_animscript.h"
-#include "gameshared/bg_weapons.h"
+#include "gameshared/animscript/bg_animscript.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "script/scr_compiler_local.h"
 #include "server/server.h"
 #include "tests/support/scr_damage_common.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/core.h"
-#include "game/g_combat.h"
+#include "game/weapon/g_combat.h"
 #include "tests/support/info_table_damage.h"
 #include "tools/defwriter/defwriter.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/core.h"
-#include "gameshared/bg_animscript_standins.h"
-#include "gameshared/bg_weapons_local.h"
+#include "gameshared/animscript/bg_animscript_standins.h"
+#include "gameshared/weapon/bg_weapons_local.h"
 #include "script/script.h"
 #include "sound/sound.h"
 

@@ -3,7 +3,7 @@
 // and all 127 indexes count as registered. Tests set the fields they need.
 #pragma once
 
-#include "gameshared/bg_weapons.h"
+#include "gameshared/weapon/bg_weapons.h"
 
 namespace weapontest
 {

@@ -1,0 +1,197 @@
+// Long runs of damaged user info and user commands from a remote client:
+//   fuzz_game_clients [seed [count [hang-seconds]]]
+// Starts the test level the way the server's map spawn does: its compiled map
+// from the built game folder, the game folder's own level scripts as loose
+// files, the game module's start through G_InitGame and its script machine,
+// then settling frames. Slot 1 connects as a remote peer through the server's
+// client slots and its player spawns on the floor. Each case (one seed) runs
+// twenty rounds of tests/game/client/g_client_damage.h through the real user-info,
+// command-time and client-think code, each with one random client command
+// (tests/game/client/g_client_commands_damage.h), with a game frame now and then. An
+// error, a broken invariant (the command time within the last 400 ms of the
+// level, a name of at most 31 characters) or a crash ends the run; a case
+// that takes longer than the hang limit is reported as a hang with its seed.
+// Prints "fuzz first=... done=... frames=... fault=... seed=..." as the last
+// line.
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <thread>
+
+#include "animation/xmodel_local.h"
+#include "bench/bench_bullet_pen_table.h"
+#include "bench/bench_level_weapons.h"
+#include "bench/bench_engine_start.h"
+#include "bench/fuzz/fuzz_file_system.h"
+#include "bench/fuzz/fuzz_test_level.h"
+#include "bench/fuzz/fuzz_watch.h"
+#include "core/core.h"
+#include "game/g_local.h"
+#include "script/script.h"
+#include "server/sv_client_local.h"
+#include "server/sv_local.h"
+#include "tests/game/client/g_client_commands_damage.h"
+#include "tests/game/client/g_client_damage.h"
+#include "tests/support/scr_xanim_void.h"
+#include "tests/support/test_files.h"
+
+namespace
+{
+enum
+{
+    ROUNDS_PER_CASE = 20,
+    FRAME_EVERY = 7,
+};
+
+std::string g_bsp;
+
+// The level scripts of the game folder's common zone, as loose files below
+// main_shared.
+bool CopyLevelScripts(const std::string &from, const std::string &to)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do
+    {
+        const std::string name = fd.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            testfiles::MakeFolders(to + "\\" + name);
+            ok = CopyLevelScripts(from + "\\" + name, to + "\\" + name) && ok;
+        }
+        else
+            ok = CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return ok;
+}
+
+bool StartLevel(std::string *message)
+{
+    benchstart::StartCore();
+    Dvar_SetBool(useFastFile, false);
+    Com_InitHunkMemoryOfSize(32 << 20);
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees", "mp"});
+    const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
+    std::string playerAnims;
+    if (!CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
+        !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
+        !testfiles::ReadWholeFile(std::string(VRN_DATA_DIR) + "/main_shared/mp/playeranim.script", &playerAnims) ||
+        !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
+        !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))
+    {
+        *message = "the level scripts could not be copied from " + std::string(VRN_DATA_DIR);
+        return false;
+    }
+    XModel_SetFileHooks(fuzzlevel::ReadGameFile, servedfiles::Free);
+    XModel_SetMaterialHook(fuzzlevel::AnyMaterial);
+    scrxanim::UseVoidOnly();
+    if (!fuzzlevel::LoadTestLevelMap(&g_bsp))
+        return false;
+    CM_LinkWorld();
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_RegisterString("mapname", "proving_ground", 0, "The current map name");
+    Dvar_SetStringByName("mapname", "proving_ground");
+    Dvar_RegisterBool("r_reflectionProbeGenerate", false, 0, "");
+    Dvar_RegisterBool("sv_running", true, 0, "Server is running");
+    Dvar_SetBoolByName("sv_running", true);
+    SV_ResetConfigstrings();
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        com_errorEntered = 0;
+        *message = std::string("the level did not start: ") + Com_GetErrorMessage();
+        return false;
+    }
+    G_SetEntityTokenPosition(CM_GetMapEntityString());
+    SV_GameInit(1, false, nullptr, false, false, nullptr);
+    for (int i = 0; i < 3; ++i)
+        G_RunFrame(level.time + 100);   // the spawn's settling frames
+    CM_SetTraceThreadSlot(0);
+    gclientdamage::Connect(1);
+    if (SV_GetClientState(1) != SV_CS_ACTIVE)
+    {
+        *message = "the remote client did not connect";
+        return false;
+    }
+    return true;
+}
+
+long g_frames;
+
+// One seed's rounds: "" when all held, else what failed.
+std::string RunCase(unsigned seed)
+{
+    testrandom::Random rng(seed);
+    std::string failure;
+    ComRestartPoint point;
+    if (Com_SetRestartPoint(point) != 0)
+    {
+        com_errorEntered = 0;
+        return std::string("error ") + std::to_string(Com_GetLastErrorCode()) + ": " + Com_GetErrorMessage();
+    }
+    for (int round = 0; round < ROUNDS_PER_CASE && failure.empty(); ++round)
+    {
+        failure = gclientdamage::RunRound(1, rng);
+        Dvar_SetBoolByName("sv_cheats", rng.Below(2) != 0);
+        if (g_entities[1].health <= 0)
+            g_entities[1].health = 100;
+        SV_ExecuteClientCommand(1, gcmddamage::RandomCommand(rng).c_str());
+        if (round % FRAME_EVERY == FRAME_EVERY - 1)
+        {
+            G_RunFrame(level.time + 50);
+            ++g_frames;
+        }
+    }
+    return failure;
+}
+
+using namespace fuzzwatch;
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    unsigned first = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    long hang = argc > 3 ? strtol(argv[3], nullptr, 0) : 60;
+    std::string failure;
+    if (!StartLevel(&failure))
+    {
+        fprintf(stderr, "fuzz_game_clients: %s\n", failure.c_str());
+        return 2;
+    }
+    std::thread(Watch, first, hang).detach();
+    long done = 0;
+    unsigned faultSeed = 0;
+    for (long i = 0; i < count; ++i, ++done)
+    {
+        const unsigned seed = first + (unsigned)i;
+        g_currentSeed = seed;
+        failure = RunCase(seed);
+        if (!failure.empty())
+        {
+            faultSeed = seed;
+            break;
+        }
+        g_progress = done + 1;
+    }
+    if (!failure.empty())
+        fprintf(stderr, "seed %u: %s\n", faultSeed, failure.c_str());
+    fprintf(stderr, "fuzz first=%u done=%ld frames=%ld fault=%s seed=%u\n", first, done, g_frames,
+            failure.empty() ? "none" : "invariant", faultSeed);
+    fflush(stderr);
+    ExitProcess(failure.empty() ? 0 : 1);
+}

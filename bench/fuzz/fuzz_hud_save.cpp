@@ -1,0 +1,60 @@
+// Long runs of damaged hud-element blocks of saved games through the real
+// read path (a memory file over the image, HudElem_ReadSaved):
+//   fuzz_hud_save [seed [count]]. Each case writes a sound block of up to 60
+// elements from the layout, damages it once (see
+// tests/support/hud_save_damage.h) and reads it from a buffer fenced by
+// no-access pages. A read that differs from a sound read of the layout (a bad
+// block accepted, a sound one refused, a pool that is not the block's) ends
+// the run; so does a crash or a hang. VRN_FUZZ_VERBOSE set: each case number
+// is printed before it runs.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <random>
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
+#include "core/core.h"
+#include "tests/support/hud_save_damage.h"
+#include "tests/support/test_guard.h"
+
+int main(int argc, char **argv)
+{
+    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
+    long refused = 0;
+    for (long i = 0; i < count; ++i)
+    {
+        if (verbose)
+        {
+            printf("case %ld\n", i);
+            fflush(stdout);
+        }
+        std::mt19937 rng(seed + (unsigned)i);
+        fuzzwatch::g_currentSeed = seed + (unsigned)i;
+        const std::vector<uint8_t> image =
+            hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));
+        testguard::GuardedBuffer fenced(image);
+        if (!fenced.ok || !fenced.MakeReadOnly())
+        {
+            printf("seed %u case %ld: no fenced buffer\n", seed, i);
+            return 1;
+        }
+        const bool loaded = hudsavedamage::Load(fenced.data, fenced.size);
+        const std::string problem = hudsavedamage::Check(image, loaded);
+        if (!problem.empty())
+        {
+            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
+            return 1;
+        }
+        refused += loaded ? 0 : 1;
+        ++fuzzwatch::g_progress;
+    }
+    printf("seed %u: %ld cases, %ld refused, the rest loaded as the layout reads\n", seed, count, refused);
+    return 0;
+}

@@ -1,5 +1,0 @@
-// Stand-in: until the path-node and vehicle-node field tables exist; they register nothing.
-#include "game/g_scr_tables_seams.h"
-
-void Path_AddNodeFields() {}
-void VEH_AddVehicleNodeFields() {}

@@ -1,0 +1,88 @@
+// Stand-in until the server stats, the weapons code and the AI exist: plain records that tests set and read.
+#include "game/scr/g_scr_entity_misc_seams.h"
+
+#include <string.h>
+
+EntityMiscSeamState g_entityMiscSeams = {{{0}}, 0, {{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0, false};
+
+void G_ResetEntityMiscSeams()
+{
+    memset(&g_entityMiscSeams, 0, sizeof(g_entityMiscSeams));
+    g_entityMiscSeams.lookAtEntity = 1023;
+    g_entityMiscSeams.lastListener = -1;
+}
+
+namespace
+{
+bool ValidClient(int clientNum)
+{
+    return clientNum >= 0 && clientNum < 4;
+}
+}   // namespace
+
+int SV_GetClientStat(int clientNum, int index)
+{
+    if (!ValidClient(clientNum) || index < 0 || index > CLIENT_STATS_LAST_INT)
+        return 0;
+    return g_entityMiscSeams.stats[clientNum][index];
+}
+
+void SV_SetClientStat(int clientNum, int index, int value)
+{
+    if (!ValidClient(clientNum) || index < 0 || index > CLIENT_STATS_LAST_INT)
+        return;
+    g_entityMiscSeams.stats[clientNum][index] = index < CLIENT_STATS_FIRST_INT ? (value & 0xff) : value;
+    ++g_entityMiscSeams.statWrites;
+}
+
+const uint32_t *G_GetUsedWeaponSet(int clientNum)
+{
+    static const uint32_t kNone[USED_WEAPON_WORDS] = {};
+    return ValidClient(clientNum) ? g_entityMiscSeams.usedWeapons[clientNum] : kNone;
+}
+
+void G_SetMissileTargetOffset(GameEntity *, const Vec3 &offset)
+{
+    g_entityMiscSeams.missileOffset = offset;
+    ++g_entityMiscSeams.missileOffsetWrites;
+}
+
+bool VEH_HasPhysicsState(const Vehicle *)
+{
+    return g_entityMiscSeams.vehiclePhysics;
+}
+
+void Actor_SetHudWarningType(Actor *, int type)
+{
+    g_entityMiscSeams.hudWarningType = type;
+}
+
+void Actor_SetLookAtEntity(Actor *, int entityNum)
+{
+    g_entityMiscSeams.lookAtEntity = entityNum;
+}
+
+int Actor_GetLookAtEntity(const Actor *)
+{
+    return g_entityMiscSeams.lookAtEntity;
+}
+
+void Actor_AddEventListener(int entityNum, unsigned eventName)
+{
+    ++g_entityMiscSeams.listenerAdds;
+    g_entityMiscSeams.lastListener = entityNum;
+    g_entityMiscSeams.lastListenerEvent = eventName;
+}
+
+void Actor_RemoveEventListenerForEvent(int entityNum, unsigned eventName)
+{
+    ++g_entityMiscSeams.listenerRemoves;
+    g_entityMiscSeams.lastListener = entityNum;
+    g_entityMiscSeams.lastListenerEvent = eventName;
+}
+
+void Actor_RemoveEventListener(int entityNum)
+{
+    ++g_entityMiscSeams.listenerRemoveAlls;
+    g_entityMiscSeams.lastListener = entityNum;
+}

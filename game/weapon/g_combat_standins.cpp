@@ -1,0 +1,88 @@
+// Stand-in: vehicles, actors, destructibles and the death animation answer for damage until built.
+#include "game/weapon/g_combat_standins.h"
+
+#include <string.h>
+
+#include "ai/ai_actor_standins.h"
+#include "core/core.h"
+#include "game/scr/g_scr_core.h"
+
+CombatStandinState g_combatStandins = {0, 0, false, false, -1, 0, 0, 0, 0, -1};
+
+void G_ResetCombatStandins()
+{
+    memset(&g_combatStandins, 0, sizeof(g_combatStandins));
+    g_combatStandins.destructibleLeft = -1;
+    g_combatStandins.droppedGrenadeWeapon = -1;
+}
+
+bool G_VehicleTakesDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int, int, int, int,
+                          int)
+{
+    ++g_combatStandins.vehicleTakes;
+    return true;
+}
+
+bool G_IsPlayerInVehicle(const GameEntity *)
+{
+    return false;
+}
+
+void G_PlayerLeaveVehicle(GameEntity *)
+{
+    ++g_combatStandins.leaveVehicleCalls;
+}
+
+int Actor_ArmorAbsorbs(GameEntity *, int damage, int, int)
+{
+    return g_combatStandins.armor < damage ? g_combatStandins.armor : damage;
+}
+
+int Actor_GetSpecies(const GameEntity *)
+{
+    return g_combatStandins.species;
+}
+
+void Actor_GetEyeAndDirection(const GameEntity *actor, Vec3 *eye, Vec3 *forward)
+{
+    *eye = Actor_GetEyePosition(actor->actor);
+    AngleVectors(actor->currentAngles, forward, nullptr, nullptr);
+}
+
+bool Actor_IsAnimScripted(const GameEntity *)
+{
+    return g_combatStandins.animScripted;
+}
+
+bool Actor_IsEnemyOf(const GameEntity *, const GameEntity *)
+{
+    return g_combatStandins.enemy;
+}
+
+int G_DestructibleDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int damage, int, int,
+                         int)
+{
+    return g_combatStandins.destructibleLeft < 0 ? damage : g_combatStandins.destructibleLeft;
+}
+
+float G_DestructibleRadiusDamage(GameEntity *, const float *, float fullDamage, float, float, int, GameEntity *)
+{
+    return fullDamage;
+}
+
+int G_IgnorePlayerRadiusDamage()
+{
+    return g_combatStandins.ignorePlayerRadiusDamage;
+}
+
+int G_PickPlayerDeathAnim(GameEntity *)
+{
+    if (g_combatStandins.deathAnimEntries <= 0)
+        return -1;
+    return G_CRandom() % g_combatStandins.deathAnimEntries;
+}
+
+void G_DropHeldGrenade(GameEntity *, int weapon)
+{
+    g_combatStandins.droppedGrenadeWeapon = weapon;
+}

@@ -1,6 +1,0 @@
-// The keyword table of player animation types that the weapon loader fills
-// and the script's parser reads.
-#include "gameshared/bg_animscript.h"
-#include "gameshared/bg_animscript_standins.h"
-
-AnimScriptKeyword animPlayerAnimTypeKeywords[ANIM_PLAYER_ANIM_TYPE_KEYWORDS];

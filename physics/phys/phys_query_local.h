@@ -1,0 +1,110 @@
+// Internals of the collision world's query shared by its files (and its
+// tests): find-or-create over the pass's caches, linking into a result, the
+// temporary entity bodies and the destructible queue.
+#pragma once
+
+#include "physics/physics.h"
+#include "physics/vt/vt_broadphase_local.h"
+
+// One temporary kinematic body of a moving client entity.
+struct PhysEntityBody
+{
+    VT_KinematicBody *body;
+    centity *entity;
+    int framesToLive;
+    PhysEntityBody *next;   // of the active list, newest first
+    PhysPoolLinks poolLinks;
+};
+static_assert(sizeof(PhysEntityBody) == 24, "PhysEntityBody layout");
+
+// The identity every world proxy's body and world transform point at.
+extern const VT_Transform phys_identityTransform;
+
+// Points a proxy (or a compound's part) at its shape, the body it moves
+// with and its three transforms; its owner value and surface are the shape's.
+inline void Phys_PlaceProxy(VT_Proxy *p, VT_Body *body, const float (*bodyTransform)[4],
+                            const float (*worldTransform)[4], const float (*localTransform)[4], phys_gjk_geom *shape,
+                            uint32_t groupBits)
+{
+    p->body = body;
+    p->bodyTransform = bodyTransform;
+    p->worldTransform = worldTransform;
+    p->localTransform = localTransform;
+    p->shape = shape;
+    p->owner = shape->user_data;
+    p->surfaceType = shape->surface_type;
+    p->groupBits = groupBits;
+}
+
+// The pass's cached proxy of the key, else the one build makes (under the
+// cache's write lock; it may return null, and then nothing is cached).
+template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build build)
+{
+    VT_Collision *c = vt_collision;
+    if (!c)
+        return nullptr;
+    RwSpinLock *lock = &c->cacheLocks[VT_LOCK_HOST_PROXIES];
+    RwSpinLock_LockRead(lock);
+    VT_Proxy *found = Phys_FindProxy(key);
+    RwSpinLock_UnlockRead(lock);
+    if (found)
+        return found;
+    RwSpinLock_LockWrite(lock);
+    found = Phys_FindProxy(key);
+    if (!found)
+    {
+        found = build();
+        if (found)
+        {
+            found->callbackOwner = key;
+            PhysTree_Insert(&c->hostProxyCache, found);
+        }
+    }
+    RwSpinLock_UnlockWrite(lock);
+    return found;
+}
+
+template <typename Build> VT_CompoundProxy *Phys_FindOrCreateCompound(uint32_t key, Build build)
+{
+    VT_Collision *c = vt_collision;
+    if (!c)
+        return nullptr;
+    RwSpinLock *lock = &c->cacheLocks[VT_LOCK_HOST_COMPOUNDS];
+    RwSpinLock_LockRead(lock);
+    VT_CompoundProxy *found = Phys_FindCompoundProxy(key);
+    RwSpinLock_UnlockRead(lock);
+    if (found)
+        return found;
+    RwSpinLock_LockWrite(lock);
+    found = Phys_FindCompoundProxy(key);
+    if (!found)
+    {
+        found = build();
+        if (found)
+        {
+            found->callbackOwner = key;
+            PhysTree_Insert(&c->hostCompoundCache, found);
+        }
+    }
+    RwSpinLock_UnlockWrite(lock);
+    return found;
+}
+
+// Puts a proxy at the head of the result's list of its kind through the
+// link of the result's slot; null is left out.
+void Phys_LinkQueryProxy(VT_QueryResult *result, VT_Proxy *proxy);
+void Phys_LinkQueryCompound(VT_QueryResult *result, VT_CompoundProxy *compound);
+
+// The entity parts of a query (phys_entity_query.cpp).
+void Phys_QueryDynamicEntities(const float *mins, const float *maxs, uint32_t flags, VT_QueryResult *result);
+void Phys_QueryClientEntities(const float *mins, const float *maxs, uint32_t flags, int contentsMask,
+                              VT_QueryResult *result);
+
+// The temporary bodies' active list (under the entity-body lock) and the
+// lock itself; the destructible queue's count.
+PhysEntityBody *Phys_GetEntityBodies();
+const SpinLock *Phys_GetEntityBodyLock();
+int Phys_GetDestructibleQueueCount();
+// Drops every temporary body and empties the destructible queue (a new
+// world, or a test's start).
+void Phys_ResetEntityQuery();

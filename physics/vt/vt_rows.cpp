@@ -1,0 +1,1022 @@
+// Sequential-impulse solver rows: set-up, warm starting, the sweeps, the
+// store for the next step and the island sub-step driver.
+#include "physics/vt/vt_local.h"
+
+#include <math.h>
+#include <string.h>
+
+namespace
+{
+constexpr float VT_BIG = 10000000.0f;
+
+inline void Set(float *out, const float *v)
+{
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    out[3] = 0.0f;
+}
+
+inline void Neg(float *out, const float *v)
+{
+    out[0] = -v[0];
+    out[1] = -v[1];
+    out[2] = -v[2];
+    out[3] = 0.0f;
+}
+
+inline void MulInertia(const VT_SolverBody *sb, const float *v, float *out)
+{
+    float x = VT_Dot3(sb->invInertiaWorld[0], v);
+    float y = VT_Dot3(sb->invInertiaWorld[1], v);
+    float z = VT_Dot3(sb->invInertiaWorld[2], v);
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+    out[3] = 0.0f;
+}
+
+inline const float *Position(const VT_Body *body)
+{
+    return body->transform[3];
+}
+
+// The part of a row that ties one point of two bodies: body 1 is the one
+// with a solver body; an external body 2 gives its world point and point
+// velocity instead. Returns false when neither body has a solver body.
+struct PointPair
+{
+    VT_Body *body1;
+    VT_Body *body2;
+    float r1[4];
+    float r2[4]; // offset, or the world point when body 2 is external
+    float v2[4]; // body 2's point velocity when it is external
+    bool swapped;
+};
+
+bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB, PointPair *out)
+{
+    out->swapped = !(bodyA && bodyA->solverRecord);
+    out->body1 = out->swapped ? bodyB : bodyA;
+    out->body2 = out->swapped ? bodyA : bodyB;
+    const float *p1 = out->swapped ? pB : pA;
+    const float *p2 = out->swapped ? pA : pB;
+    if (!out->body1 || !out->body1->solverRecord)
+        return false;
+    Set(out->r1, p1);
+    if (out->body2 && out->body2->solverRecord)
+    {
+        Set(out->r2, p2);
+        out->v2[0] = out->v2[1] = out->v2[2] = out->v2[3] = 0.0f;
+    }
+    else
+    {
+        float world[4] = {p2[0], p2[1], p2[2], 0.0f};
+        float velocity[4] = {};
+        if (out->body2)
+        {
+            for (int i = 0; i < 3; ++i)
+                world[i] += Position(out->body2)[i];
+            VT_PointVelocity(out->body2->linearVelocity, out->body2->angularVelocity, p2, velocity);
+        }
+        Set(out->r2, world);
+        Set(out->v2, velocity);
+    }
+    return true;
+}
+
+inline bool External(const VT_SolverBody *sb)
+{
+    return sb == nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Row solves
+
+inline void ApplyLinear(VT_LinearRow *row, float delta)
+{
+    VT_SolverBody *b1 = row->body1;
+    for (int i = 0; i < 3; ++i)
+    {
+        b1->dv[i] += b1->invMass * delta * row->n[i];
+        b1->dw[i] += delta * row->w1[i];
+    }
+    if (VT_SolverBody *b2 = row->body2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b2->dv[i] -= b2->invMass * delta * row->n[i];
+            b2->dw[i] -= delta * row->w2[i];
+        }
+    }
+}
+
+inline float ClampLinear(VT_LinearRow *row, float value)
+{
+    if (row->flags & VT_ROW_FRICTION_BOUNDS)
+    {
+        float normal = row->normalRow ? fabsf(row->normalRow->lambda) : 0.0f;
+        row->upper = normal * row->mu;
+        row->lower = -row->upper;
+    }
+    if (value < row->lower)
+    {
+        row->flags |= VT_ROW_CLAMPED;
+        return row->lower;
+    }
+    if (value > row->upper)
+    {
+        row->flags |= VT_ROW_CLAMPED;
+        return row->upper;
+    }
+    row->flags &= ~VT_ROW_CLAMPED;
+    return value;
+}
+
+inline float RelativeCorrection(const VT_LinearRow *row)
+{
+    float p1[4];
+    VT_PointVelocity(row->body1->dv, row->body1->dw, row->r1, p1);
+    float j = VT_Dot3(row->n, p1);
+    if (const VT_SolverBody *b2 = row->body2)
+    {
+        float p2[4];
+        VT_PointVelocity(b2->dv, b2->dw, row->r2, p2);
+        j -= VT_Dot3(row->n, p2);
+    }
+    return j;
+}
+
+float SolveLinear(VT_LinearRow *row, float *largest)
+{
+    float j = RelativeCorrection(row);
+    float residual = j + row->softness * row->lambda - row->target;
+    float next = ClampLinear(row, row->lambda - residual / row->K);
+    float delta = next - row->lambda;
+    row->lambda = next;
+    ApplyLinear(row, delta);
+    if (largest)
+    {
+        float e = delta * row->K;
+        if (e * e > *largest)
+            *largest = e * e;
+    }
+    return delta;
+}
+
+inline void ApplyAngular(VT_AngularRow *row, float delta)
+{
+    for (int i = 0; i < 3; ++i)
+        row->body1->dw[i] += delta * row->i1a[i];
+    if (VT_SolverBody *b2 = row->body2)
+    {
+        for (int i = 0; i < 3; ++i)
+            b2->dw[i] -= delta * row->i2a[i];
+    }
+}
+
+inline float ClampPlain(float value, float lower, float upper)
+{
+    return value < lower ? lower : (value > upper ? upper : value);
+}
+
+void SolveAngular(VT_AngularRow *row, float *largest)
+{
+    float j = VT_Dot3(row->a, row->body1->dw);
+    if (row->body2)
+        j -= VT_Dot3(row->a, row->body2->dw);
+    float residual = j + row->softness * row->lambda - row->target;
+    float next = ClampPlain(row->lambda - residual / row->K, row->lower, row->upper);
+    float delta = next - row->lambda;
+    row->lambda = next;
+    ApplyAngular(row, delta);
+    float e = delta * row->K;
+    if (e * e > *largest)
+        *largest = e * e;
+}
+
+inline void ApplyBlock(VT_PointBlock *block, const float *delta)
+{
+    VT_SolverBody *b1 = block->body1;
+    for (int i = 0; i < 3; ++i)
+    {
+        b1->dv[i] += b1->invMass * delta[i];
+        for (int k = 0; k < 3; ++k)
+            b1->dw[i] += delta[k] * block->w[2 * k][i];
+    }
+    if (VT_SolverBody *b2 = block->body2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b2->dv[i] -= b2->invMass * delta[i];
+            for (int k = 0; k < 3; ++k)
+                b2->dw[i] -= delta[k] * block->w[2 * k + 1][i];
+        }
+    }
+}
+
+void SolveBlock(VT_PointBlock *block, float *largest)
+{
+    float j[4];
+    VT_PointVelocity(block->body1->dv, block->body1->dw, block->r1, j);
+    if (const VT_SolverBody *b2 = block->body2)
+    {
+        float p2[4];
+        VT_PointVelocity(b2->dv, b2->dw, block->r2, p2);
+        for (int i = 0; i < 3; ++i)
+            j[i] -= p2[i];
+    }
+    float residual[3];
+    for (int i = 0; i < 3; ++i)
+        residual[i] = j[i] + block->softness * block->P[i] - block->target[i];
+    float delta[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        delta[i] = -(block->invK[i][0] * residual[0] + block->invK[i][1] * residual[1] +
+                     block->invK[i][2] * residual[2]);
+        block->P[i] += delta[i];
+    }
+    ApplyBlock(block, delta);
+    for (int i = 0; i < 3; ++i)
+    {
+        float e = block->diagK[i] * delta[i];
+        if (e * e > *largest)
+            *largest = e * e;
+    }
+}
+
+// Keeps (l1 / (mu1 N))^2 + (l2 / (mu2 N))^2 <= 1 by scaling the pair.
+void ProjectCone(VT_FrictionRowSet *set)
+{
+    VT_LinearRow *r1 = set->friction1;
+    VT_LinearRow *r2 = set->friction2;
+    float N = set->normal.lambda;
+    float A = (r2->mu * N) * (r2->mu * N);
+    float B = (r1->mu * N) * (r1->mu * N);
+    float E = r1->lambda * r1->lambda * A + r2->lambda * r2->lambda * B;
+    float C = A * B;
+    if (E >= C || C < 0.00001f)
+    {
+        r2->flags |= VT_ROW_CONE_SCALED;
+        float scale = E > 0.00001f ? sqrtf(C / E) : 0.0f;
+        float n1 = r1->lambda * scale;
+        float n2 = r2->lambda * scale;
+        ApplyLinear(r1, n1 - r1->lambda);
+        ApplyLinear(r2, n2 - r2->lambda);
+        r1->lambda = n1;
+        r2->lambda = n2;
+    }
+    else
+    {
+        r2->flags &= ~VT_ROW_CONE_SCALED;
+    }
+}
+
+void SolveFrictionSet(VT_FrictionRowSet *set, float *largest)
+{
+    SolveLinear(&set->normal, largest);
+    VT_LinearRow *r1 = set->friction1;
+    if (!r1)
+        return;
+    float kept1 = r1->lambda;
+    VT_LinearRow *r2 = set->friction2;
+    SolveLinear(r1, r2 ? nullptr : largest);
+    if (!r2)
+        return;
+    float kept2 = r2->lambda;
+    SolveLinear(r2, nullptr);
+    ProjectCone(set);
+    float e1 = (r1->lambda - kept1) * r1->K;
+    float e2 = (r2->lambda - kept2) * r2->K;
+    if (e1 * e1 > *largest)
+        *largest = e1 * e1;
+    if (e2 * e2 > *largest)
+        *largest = e2 * e2;
+}
+
+void ApplyPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, float dn, float dt)
+{
+    VT_SolverBody *b1 = patch->body1;
+    for (int i = 0; i < 3; ++i)
+    {
+        b1->dv[i] += b1->invMass * (dn * patch->n[i] + dt * p->t[i]);
+        b1->dw[i] += dn * p->i1n[i] + dt * p->i1t[i];
+    }
+    if (VT_SolverBody *b2 = patch->body2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b2->dv[i] -= b2->invMass * (dn * patch->n[i] + dt * p->t[i]);
+            b2->dw[i] -= dn * p->i2n[i] + dt * p->i2t[i];
+        }
+    }
+}
+
+void SolvePatch(VT_ContactPatch *patch, float *largest)
+{
+    for (int k = 0; k < patch->count; ++k)
+    {
+        VT_PatchPoint *p = &patch->points[k];
+        float p1[4];
+        VT_PointVelocity(patch->body1->dv, patch->body1->dw, p->r1, p1);
+        float jn = VT_Dot3(patch->n, p1);
+        float jt = VT_Dot3(p->t, p1);
+        if (const VT_SolverBody *b2 = patch->body2)
+        {
+            float p2[4];
+            VT_PointVelocity(b2->dv, b2->dw, p->r2, p2);
+            jn -= VT_Dot3(patch->n, p2);
+            jt -= VT_Dot3(p->t, p2);
+        }
+        float ln = p->lambdaN - (jn - p->targetN) / p->Kn;
+        if (ln > 0.0f)
+            ln = 0.0f;
+        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) / p->Kt;
+        float limit = -ln * patch->mu;
+        lt = ClampPlain(lt, -limit, limit);
+        float dn = ln - p->lambdaN;
+        float dt = lt - p->lambdaT;
+        p->lambdaN = ln;
+        p->lambdaT = lt;
+        ApplyPatchPoint(patch, p, dn, dt);
+        float en = p->Kn * dn, et = p->Kt * dt;
+        if (en * en > *largest)
+            *largest = en * en;
+        if (et * et > *largest)
+            *largest = et * et;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Velocity errors from the bodies' integrated velocities
+
+void BodyPointVelocity(const VT_SolverBody *sb, const float *r, float *out)
+{
+    VT_PointVelocity(sb->body->linearVelocity, sb->body->angularVelocity, r, out);
+}
+
+float PatchVelocityError(const VT_ContactPatch *patch, const VT_PatchPoint *p, const float *d)
+{
+    float v1[4];
+    BodyPointVelocity(patch->body1, p->r1, v1);
+    float e = VT_Dot3(d, v1);
+    if (patch->body2)
+    {
+        float v2[4];
+        BodyPointVelocity(patch->body2, p->r2, v2);
+        e -= VT_Dot3(d, v2);
+    }
+    else
+    {
+        e -= VT_Dot3(d, p->i2n); // the external body's point velocity
+    }
+    return e;
+}
+
+float SlotImpulse(VT_ImpulseSlot *slot, int readFrame)
+{
+    if (!slot)
+        return 0.0f;
+    if (slot->frame != readFrame)
+        slot->impulse = 0.0f;
+    return slot->impulse;
+}
+
+void StoreSlot(VT_ImpulseSlot *slot, int writeFrame, float lambda, float h)
+{
+    if (!slot)
+        return;
+    slot->frame = writeFrame;
+    slot->impulse = lambda / h;
+}
+
+void WarmStartLinear(VT_LinearRow *row, int readFrame, float h)
+{
+    row->target -= VT_LinearRowVelocityError(row);
+    float lambda = ClampLinear(row, h * SlotImpulse(row->slot, readFrame));
+    row->lambda = lambda;
+    ApplyLinear(row, lambda);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Context records
+
+void *VT_ContextAlloc(VT_SolverContext *context, uint32_t size)
+{
+    uintptr_t start = ((uintptr_t)context->arenaCursor + 15) & ~(uintptr_t)15;
+    if (!context->arenaCursor || start > (uintptr_t)context->arenaEnd ||
+        size > (uintptr_t)context->arenaEnd - start)
+        return nullptr;
+    context->arenaCursor = (char *)(start + size);
+    memset((void *)start, 0, size);
+    return (void *)start;
+}
+
+void VT_ResetContextRows(VT_SolverContext *context)
+{
+    context->arenaCursor = context->arenaMark;
+    context->solverBodyHead = context->solverBodyTail = nullptr;
+    context->linearRows = {};
+    context->pointBlocks = {};
+    context->angularRows = {};
+    context->frictionSets = {};
+    context->contactPatches = {};
+}
+
+VT_SolverBody *VT_AddSolverBody(VT_SolverContext *context, VT_Body *body)
+{
+    VT_SolverBody *sb = (VT_SolverBody *)VT_ContextAlloc(context, sizeof(VT_SolverBody));
+    if (!sb)
+        return nullptr;
+    for (int i = 0; i < 3; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+        {
+            float sum = 0.0f;
+            for (int k = 0; k < 3; ++k)
+                sum += body->invInertia[k] * body->transform[k][i] * body->transform[k][j];
+            sb->invInertiaWorld[i][j] = sum;
+        }
+    }
+    sb->invMass = body->invMass;
+    sb->body = body;
+    body->solverRecord = sb;
+    if (context->solverBodyTail)
+        context->solverBodyTail->next = sb;
+    else
+        context->solverBodyHead = sb;
+    context->solverBodyTail = sb;
+    return sb;
+}
+
+void VT_ReleaseSolverBodies(VT_SolverContext *context)
+{
+    for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
+        sb->body->solverRecord = nullptr;
+}
+
+template <typename Row> static void Append(VT_RowList<Row> *list, Row *row)
+{
+    if (list->tail)
+        list->tail->next = row;
+    else
+        list->head = row;
+    list->tail = row;
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void VT_SetupLinearRow(VT_LinearRow *row, VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB,
+                       const float *n, VT_ImpulseSlot *slot, const float *lever)
+{
+    PointPair pair;
+    if (!PairPoints(bodyA, pA, bodyB, pB, &pair))
+    {
+        // Two external bodies: a row that moves nothing.
+        memset(row, 0, sizeof(*row));
+        row->K = 1.0f;
+        return;
+    }
+    VT_SolverBody *b1 = pair.body1->solverRecord;
+    VT_SolverBody *b2 = pair.body2 ? pair.body2->solverRecord : nullptr;
+    row->body1 = b1;
+    row->body2 = b2;
+    if (pair.swapped)
+        Neg(row->n, n);
+    else
+        Set(row->n, n);
+    Set(row->r1, pair.r1);
+    Set(row->r2, pair.r2);
+    row->flags = 0;
+    row->slot = slot;
+    row->lambda = 0.0f;
+    float arm[4] = {row->r1[0], row->r1[1], row->r1[2], 0.0f};
+    if (lever)
+    {
+        for (int i = 0; i < 3; ++i)
+            arm[i] += lever[i];
+    }
+    float c[4];
+    VT_Cross3(arm, row->n, c);
+    MulInertia(b1, c, row->w1);
+    float t[4];
+    VT_Cross3(row->w1, row->r1, t);
+    float K = b1->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
+    if (b2)
+    {
+        VT_Cross3(row->r2, row->n, c);
+        MulInertia(b2, c, row->w2);
+        VT_Cross3(row->w2, row->r2, t);
+        K += b2->invMass * VT_Dot3(row->n, row->n) + VT_Dot3(row->n, t);
+    }
+    else
+    {
+        Set(row->w2, pair.v2);
+    }
+    // A zero direction or two massless bodies: no division by zero later.
+    row->K = K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+}
+
+void VT_SetupAngularRow(VT_AngularRow *row, VT_Body *bodyA, const float *uA, VT_Body *bodyB, const float *uB,
+                        const float *axis, VT_ImpulseSlot *slot)
+{
+    bool swapped = !(bodyA && bodyA->solverRecord);
+    VT_Body *body1 = swapped ? bodyB : bodyA;
+    VT_Body *body2 = swapped ? bodyA : bodyB;
+    memset(row, 0, sizeof(*row));
+    row->K = 1.0e30f;
+    if (!body1 || !body1->solverRecord)
+        return;
+    VT_SolverBody *b1 = body1->solverRecord;
+    VT_SolverBody *b2 = body2 ? body2->solverRecord : nullptr;
+    row->body1 = b1;
+    row->body2 = b2;
+    Set(row->u1, swapped ? uB : uA);
+    Set(row->u2, swapped ? uA : uB);
+    if (swapped)
+        Neg(row->a, axis);
+    else
+        Set(row->a, axis);
+    row->slot = slot;
+    MulInertia(b1, row->a, row->i1a);
+    float K = VT_Dot3(row->a, row->i1a);
+    if (b2)
+    {
+        MulInertia(b2, row->a, row->i2a);
+        K += VT_Dot3(row->a, row->i2a);
+    }
+    else if (body2)
+    {
+        Set(row->i2a, body2->angularVelocity);
+    }
+    row->K = K > 1.0e-12f && isfinite(K) ? K : 1.0e30f;
+}
+
+void VT_SetupPointBlock(VT_PointBlock *block, VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB,
+                        VT_ImpulseSlot *slots, float h, bool soft, float stiffness, float damping)
+{
+    memset(block, 0, sizeof(*block));
+    PointPair pair;
+    if (!PairPoints(bodyA, pA, bodyB, pB, &pair))
+        return;
+    VT_SolverBody *b1 = pair.body1->solverRecord;
+    VT_SolverBody *b2 = pair.body2 ? pair.body2->solverRecord : nullptr;
+    block->body1 = b1;
+    block->body2 = b2;
+    block->slots = slots;
+    Set(block->r1, pair.r1);
+    Set(block->r2, pair.r2);
+    float K[3][3] = {};
+    for (int k = 0; k < 3; ++k)
+    {
+        float e[4] = {0, 0, 0, 0};
+        e[k] = 1.0f;
+        float c[4], t[4];
+        VT_Cross3(block->r1, e, c);
+        MulInertia(b1, c, block->w[2 * k]);
+        VT_Cross3(block->w[2 * k], block->r1, t);
+        for (int i = 0; i < 3; ++i)
+            K[i][k] = b1->invMass * e[i] + t[i];
+        if (b2)
+        {
+            VT_Cross3(block->r2, e, c);
+            MulInertia(b2, c, block->w[2 * k + 1]);
+            VT_Cross3(block->w[2 * k + 1], block->r2, t);
+            for (int i = 0; i < 3; ++i)
+                K[i][k] += b2->invMass * e[i] + t[i];
+        }
+    }
+    if (!b2)
+        Set(block->w[1], pair.v2);
+
+    // Position error: (x1 + r1) - (x2 + r2), or the stored world point.
+    float error[3];
+    const float *x1 = Position(pair.body1);
+    for (int i = 0; i < 3; ++i)
+    {
+        float p2 = b2 ? Position(pair.body2)[i] + block->r2[i] : block->r2[i];
+        error[i] = x1[i] + block->r1[i] - p2;
+    }
+    if (soft)
+    {
+        float denominator = h * (h * stiffness) + h * damping;
+        float s = denominator > 0.0f ? 1.0f / denominator : 0.0f;
+        block->softness = s;
+        for (int i = 0; i < 3; ++i)
+        {
+            K[i][i] += s;
+            block->target[i] = -(h * h * stiffness * s / h) * error[i];
+        }
+    }
+    else
+    {
+        float scale = -0.5f / (h > 1.0f / 240.0f ? h : 1.0f / 240.0f);
+        for (int i = 0; i < 3; ++i)
+            block->bias[i] = scale * error[i];
+    }
+    for (int i = 0; i < 3; ++i)
+        block->diagK[i] = K[i][i];
+    // Cofactors over the determinant; a singular block moves nothing rather
+    // than spreading infinities.
+    float c00 = K[1][1] * K[2][2] - K[1][2] * K[2][1];
+    float c01 = K[1][2] * K[2][0] - K[1][0] * K[2][2];
+    float c02 = K[1][0] * K[2][1] - K[1][1] * K[2][0];
+    float det = K[0][0] * c00 + K[0][1] * c01 + K[0][2] * c02;
+    if (!(fabsf(det) > 1.0e-30f) || !isfinite(det))
+        return;
+    float inv = 1.0f / det;
+    block->invK[0][0] = c00 * inv;
+    block->invK[1][0] = c01 * inv;
+    block->invK[2][0] = c02 * inv;
+    block->invK[0][1] = (K[0][2] * K[2][1] - K[0][1] * K[2][2]) * inv;
+    block->invK[1][1] = (K[0][0] * K[2][2] - K[0][2] * K[2][0]) * inv;
+    block->invK[2][1] = (K[0][1] * K[2][0] - K[0][0] * K[2][1]) * inv;
+    block->invK[0][2] = (K[0][1] * K[1][2] - K[0][2] * K[1][1]) * inv;
+    block->invK[1][2] = (K[0][2] * K[1][0] - K[0][0] * K[1][2]) * inv;
+    block->invK[2][2] = (K[0][0] * K[1][1] - K[0][1] * K[1][0]) * inv;
+}
+
+float VT_LinearRowPositionError(const VT_LinearRow *row)
+{
+    if (!row->body1)
+        return 0.0f;
+    const float *x1 = Position(row->body1->body);
+    float p[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        float p2 = row->body2 ? Position(row->body2->body)[i] + row->r2[i] : row->r2[i];
+        p[i] = x1[i] + row->r1[i] - p2;
+    }
+    return VT_Dot3(row->n, p);
+}
+
+float VT_LinearRowVelocityError(const VT_LinearRow *row)
+{
+    if (!row->body1)
+        return 0.0f;
+    float v1[4];
+    BodyPointVelocity(row->body1, row->r1, v1);
+    float e = VT_Dot3(row->n, v1);
+    if (row->body2)
+    {
+        float v2[4];
+        BodyPointVelocity(row->body2, row->r2, v2);
+        e -= VT_Dot3(row->n, v2);
+    }
+    else
+    {
+        e -= VT_Dot3(row->n, row->w2);
+    }
+    return e;
+}
+
+void VT_LinearRowResponse(const VT_LinearRow *row, float *out)
+{
+    float t[4];
+    VT_Cross3(row->w1, row->r1, t);
+    for (int i = 0; i < 3; ++i)
+        out[i] = row->body1->invMass * row->n[i] + t[i];
+    if (row->body2)
+    {
+        VT_Cross3(row->w2, row->r2, t);
+        for (int i = 0; i < 3; ++i)
+            out[i] += row->body2->invMass * row->n[i] + t[i];
+    }
+}
+
+float VT_LinearRowTrialImpulse(VT_LinearRow *row)
+{
+    if (!row->body1)
+        return 0.0f;
+    float j = RelativeCorrection(row);
+    uint32_t flags = row->flags;
+    float trial = ClampLinear(row, row->lambda + (row->target - j - row->softness * row->lambda) / row->K);
+    row->flags = flags;
+    return trial;
+}
+
+VT_LinearRow *VT_AddLinearRow(VT_SolverContext *context)
+{
+    VT_LinearRow *row = (VT_LinearRow *)VT_ContextAlloc(context, sizeof(VT_LinearRow));
+    if (row)
+    {
+        row->K = 1.0e30f;
+        Append(&context->linearRows, row);
+    }
+    return row;
+}
+
+VT_AngularRow *VT_AddAngularRow(VT_SolverContext *context, VT_Body *bodyA, const float *vectorA, VT_Body *bodyB,
+                                const float *vectorB, const float *axis, VT_ImpulseSlot *slot)
+{
+    if (!(bodyA && bodyA->solverRecord) && !(bodyB && bodyB->solverRecord))
+        return nullptr;
+    VT_AngularRow *row = (VT_AngularRow *)VT_ContextAlloc(context, sizeof(VT_AngularRow));
+    if (!row)
+        return nullptr;
+    VT_SetupAngularRow(row, bodyA, vectorA, bodyB, vectorB, axis, slot);
+    Append(&context->angularRows, row);
+    return row;
+}
+
+VT_PointBlock *VT_AddPointRows(VT_SolverContext *context, VT_Body *bodyA, const float *worldAnchorA, VT_Body *bodyB,
+                               const float *worldAnchorB, VT_ImpulseSlot *slots, float dt, bool soft, float stiffness,
+                               float damping)
+{
+    if (!(bodyA && bodyA->solverRecord) && !(bodyB && bodyB->solverRecord))
+        return nullptr;
+    VT_PointBlock *block = (VT_PointBlock *)VT_ContextAlloc(context, sizeof(VT_PointBlock));
+    if (!block)
+        return nullptr;
+    float pA[3], pB[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        pA[i] = worldAnchorA[i] - (bodyA ? Position(bodyA)[i] : 0.0f);
+        pB[i] = worldAnchorB[i] - (bodyB ? Position(bodyB)[i] : 0.0f);
+    }
+    VT_SetupPointBlock(block, bodyA, pA, bodyB, pB, slots, dt, soft, stiffness, damping);
+    Append(&context->pointBlocks, block);
+    return block;
+}
+
+VT_FrictionRowSet *VT_AddFrictionRowSet(VT_SolverContext *context)
+{
+    VT_FrictionRowSet *set = (VT_FrictionRowSet *)VT_ContextAlloc(context, sizeof(VT_FrictionRowSet));
+    if (set)
+    {
+        set->normal.K = 1.0e30f;
+        Append(&context->frictionSets, set);
+    }
+    return set;
+}
+
+VT_ContactPatch *VT_AddContactPatch(VT_SolverContext *context, int pointCount)
+{
+    if (pointCount < 0 || pointCount > 5)
+        return nullptr;
+    VT_ContactPatch *patch = (VT_ContactPatch *)VT_ContextAlloc(context, sizeof(VT_ContactPatch));
+    if (!patch)
+        return nullptr;
+    patch->points = (VT_PatchPoint *)VT_ContextAlloc(context, sizeof(VT_PatchPoint) * (uint32_t)pointCount);
+    if (pointCount && !patch->points)
+        return nullptr;
+    patch->count = pointCount;
+    Append(&context->contactPatches, patch);
+    return patch;
+}
+
+void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA, const float *pA, VT_Body *bodyB,
+                        const float *pB, const float *tangent, VT_ImpulseSlot *slots)
+{
+    memset(p, 0, sizeof(*p));
+    p->slots = slots;
+    VT_LinearRow normal, along;
+    VT_SetupLinearRow(&normal, bodyA, pA, bodyB, pB, patch->n, nullptr, nullptr);
+    VT_SetupLinearRow(&along, bodyA, pA, bodyB, pB, tangent, nullptr, nullptr);
+    if (!normal.body1)
+        return;
+    // The patch's normal is already body 1's: a swap would turn it round.
+    patch->body1 = normal.body1;
+    patch->body2 = normal.body2;
+    Set(p->r1, normal.r1);
+    Set(p->r2, normal.r2);
+    Set(p->t, along.n);
+    Set(p->i1n, normal.w1);
+    Set(p->i2n, normal.w2);
+    Set(p->i1t, along.w1);
+    Set(p->i2t, along.w2);
+    p->Kn = normal.K;
+    p->Kt = along.K;
+    float cn[4];
+    VT_Cross3(p->r1, normal.n, cn);
+    float knt = VT_Dot3(cn, p->i1t);
+    if (patch->body2)
+    {
+        VT_Cross3(p->r2, normal.n, cn);
+        knt += VT_Dot3(cn, p->i2t);
+    }
+    p->Knt = knt;
+}
+
+// ---------------------------------------------------------------------------
+// The sweeps and the sub-step
+
+int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
+{
+    float largest = 2.0f * threshold;
+    int count = 0;
+    while (count <= sweeps && threshold < largest)
+    {
+        ++count;
+        largest = 0.0f;
+        for (VT_LinearRow *row = context->linearRows.head; row; row = row->next)
+        {
+            if (row->body1)
+                SolveLinear(row, &largest);
+        }
+        for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
+        {
+            if (block->body1)
+                SolveBlock(block, &largest);
+        }
+        for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
+        {
+            if (row->body1)
+                SolveAngular(row, &largest);
+        }
+        for (VT_FrictionRowSet *set = context->frictionSets.head; set; set = set->next)
+        {
+            if (set->normal.body1)
+                SolveFrictionSet(set, &largest);
+        }
+        for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+        {
+            if (patch->body1)
+                SolvePatch(patch, &largest);
+        }
+    }
+    return count;
+}
+
+// Each row loses its current velocity error from its target and starts from
+// its slot's impulse when the slot was written in the read frame.
+void VT_WarmStartRows(VT_SolverContext *context)
+{
+    float h = context->subStepLength;
+    int fr = context->readFrame;
+    for (VT_LinearRow *row = context->linearRows.head; row; row = row->next)
+    {
+        if (row->body1)
+            WarmStartLinear(row, fr, h);
+    }
+    for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
+    {
+        if (!block->body1)
+            continue;
+        float v[4];
+        BodyPointVelocity(block->body1, block->r1, v);
+        float v2[4];
+        if (block->body2)
+            BodyPointVelocity(block->body2, block->r2, v2);
+        else
+            Set(v2, block->w[1]);
+        float lambda[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            block->target[i] -= v[i] - v2[i];
+            lambda[i] = h * SlotImpulse(block->slots ? &block->slots[i] : nullptr, fr);
+            block->P[i] = lambda[i];
+        }
+        ApplyBlock(block, lambda);
+    }
+    for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
+    {
+        if (!row->body1)
+            continue;
+        float e = VT_Dot3(row->a, row->body1->body->angularVelocity);
+        e -= row->body2 ? VT_Dot3(row->a, row->body2->body->angularVelocity) : VT_Dot3(row->a, row->i2a);
+        row->target -= e;
+        float lambda = ClampPlain(h * SlotImpulse(row->slot, fr), row->lower, row->upper);
+        row->lambda = lambda;
+        ApplyAngular(row, lambda);
+    }
+    for (VT_FrictionRowSet *set = context->frictionSets.head; set; set = set->next)
+    {
+        if (!set->normal.body1)
+            continue;
+        WarmStartLinear(&set->normal, fr, h);
+        if (set->friction1)
+            WarmStartLinear(set->friction1, fr, h);
+        if (set->friction1 && set->friction2)
+        {
+            WarmStartLinear(set->friction2, fr, h);
+            ProjectCone(set);
+        }
+    }
+    for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+    {
+        if (!patch->body1)
+            continue;
+        for (int k = 0; k < patch->count; ++k)
+        {
+            VT_PatchPoint *p = &patch->points[k];
+            p->targetN -= PatchVelocityError(patch, p, patch->n);
+            p->targetT -= PatchVelocityError(patch, p, p->t);
+            float ln = h * SlotImpulse(p->slots ? &p->slots[0] : nullptr, fr);
+            if (ln > 0.0f)
+                ln = 0.0f;
+            float limit = -ln * patch->mu;
+            float lt = ClampPlain(h * SlotImpulse(p->slots ? &p->slots[1] : nullptr, fr), -limit, limit);
+            p->lambdaN = ln;
+            p->lambdaT = lt;
+            ApplyPatchPoint(patch, p, ln, lt);
+        }
+    }
+}
+
+// Slots take the impulses of pass 1; then position biases join the targets.
+void VT_StoreRowImpulses(VT_SolverContext *context)
+{
+    float h = context->subStepLength;
+    int fw = context->writeFrame;
+    for (VT_LinearRow *row = context->linearRows.head; row; row = row->next)
+    {
+        StoreSlot(row->slot, fw, row->lambda, h);
+        row->target += row->bias;
+    }
+    for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            if (block->slots)
+                StoreSlot(&block->slots[i], fw, block->P[i], h);
+            block->target[i] += block->bias[i];
+        }
+    }
+    for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
+    {
+        StoreSlot(row->slot, fw, row->lambda, h);
+        row->target += row->bias;
+    }
+    for (VT_FrictionRowSet *set = context->frictionSets.head; set; set = set->next)
+    {
+        VT_LinearRow *rows[3] = {&set->normal, set->friction1, set->friction1 ? set->friction2 : nullptr};
+        for (VT_LinearRow *row : rows)
+        {
+            if (!row)
+                continue;
+            StoreSlot(row->slot, fw, row->lambda, h);
+            row->target += row->bias;
+        }
+    }
+    for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+    {
+        for (int k = 0; k < patch->count; ++k)
+        {
+            VT_PatchPoint *p = &patch->points[k];
+            if (p->slots)
+            {
+                StoreSlot(&p->slots[0], fw, p->lambdaN, h);
+                StoreSlot(&p->slots[1], fw, p->lambdaT, h);
+            }
+            p->targetN += p->biasN;
+        }
+    }
+}
+
+void VT_SolveRows(VT_SolverContext *context)
+{
+    float h = context->subStepLength;
+    if (!(h > 0.0f))
+        return;
+    // 1. Velocities.
+    for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
+    {
+        VT_IntegrateVelocity(sb->body, h);
+        for (int i = 0; i < 4; ++i)
+            sb->dv[i] = sb->dw[i] = 0.0f;
+    }
+
+    // 2. Warm start, kind by kind.
+    VT_WarmStartRows(context);
+
+    // 3. Pass 1.
+    VT_IterateRows(context, context->firstSweepBudget, context->firstThreshold);
+
+    // 4. Store for warm starting, then the position biases join the targets.
+    VT_StoreRowImpulses(context);
+
+    // 5. Pass 2: its impulses never reach the slots.
+    VT_IterateRows(context, context->secondSweepBudget, context->secondThreshold);
+
+    // 6. Write back and advance.
+    for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
+    {
+        VT_Body *body = sb->body;
+        for (int i = 0; i < 3; ++i)
+        {
+            body->linearVelocity[i] += sb->dv[i];
+            body->angularVelocity[i] += sb->dw[i];
+        }
+        VT_IntegratePosition(body, h);
+        VT_UpdateRest(body, h);
+    }
+
+    // 7. The island sleeps only when every body rests and none is kept awake.
+    bool asleep = context->solverBodyHead != nullptr;
+    for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
+    {
+        uint32_t flags = sb->body->flags;
+        if (!(flags & VT_BODY_AT_REST) || (flags & VT_BODY_KEEP_AWAKE))
+            asleep = false;
+    }
+    for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
+    {
+        if (asleep)
+            sb->body->flags |= VT_BODY_ASLEEP;
+        else
+            sb->body->flags &= ~VT_BODY_ASLEEP;
+    }
+}

@@ -1,0 +1,217 @@
+// The events a move raised: landing damage, the count across the wrap of the
+// 8-bit sequence, weapon and grenade events and the footsteps the AI hears.
+#include "tests/support/weapon_table.h"
+#include "tests/game/client/g_client_think_fixture.h"
+
+#include "game/weapon/g_combat.h"
+#include "game/g_sentient.h"
+
+using namespace gthinktest;
+
+namespace
+{
+class ClientEventsTest : public ClientThinkTest
+{
+protected:
+    // The events raised since old, with the sequence started at first.
+    void Raise(int first, std::initializer_list<std::pair<int, int>> events)
+    {
+        PlayerState &ps = player->client->ps;
+        ps.eventSequence = first;
+        for (const auto &e : events)
+            BG_AddPredictableEventToPlayerstate(e.first, e.second, &ps);
+    }
+    void Hand(int first, std::initializer_list<std::pair<int, int>> events)
+    {
+        Raise(first, events);
+        G_ClientEvents(player, first);
+    }
+};
+
+TEST_F(ClientEventsTest, PainfulLandingsHurtByTheirParameterUpToOnePointOneTimesTheMaximum)
+{
+    struct Case
+    {
+        int maxHealth;
+        int parm;
+        int damage;   // 0: none
+    };
+    const Case cases[] = {{100, 50, 50}, {100, 99, 99}, {100, 100, 110}, {100, 250, 110},
+                          {75, 100, 82}, {75, 40, 30},  {100, 0, 0}};
+    for (const Case &c : cases)
+    {
+        memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+        player->client->ps.stats[PS_STAT_MAX_HEALTH] = c.maxHealth;
+        Hand(10, {{EV_LANDING_PAIN_DEFAULT + 3, c.parm}});
+        EXPECT_EQ(g_frameSeamCalls.damageCount, c.damage ? 1 : 0) << c.parm;
+        if (c.damage)
+        {
+            EXPECT_EQ(g_frameSeamCalls.lastDamage, c.damage) << c.maxHealth << " " << c.parm;
+            EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 12);
+            EXPECT_EQ(g_frameSeamCalls.lastDamageFlags, 0);
+        }
+    }
+    // The last of the range, and only players are hurt: another type ends the pass.
+    memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+    player->client->ps.stats[PS_STAT_MAX_HEALTH] = 100;
+    Hand(10, {{EV_LANDING_PAIN_TALLGRASS, 20}});
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 20);
+    player->s.eType = ET_GENERAL;
+    Hand(10, {{EV_LANDING_PAIN_DEFAULT, 20}, {EV_RELOAD_START_NOTIFY, 0}});
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 1);
+    EXPECT_EQ(Notified("notify 0 reload_start"), 0);
+}
+
+TEST_F(ClientEventsTest, EventsAcrossTheWrapOfTheSequenceAreHandedOn)
+{
+    // 254, 255 and 0 were raised: the sequence now reads 1.
+    Hand(254, {{EV_LANDING_PAIN_DEFAULT, 10}, {EV_LANDING_PAIN_DEFAULT, 20}, {EV_LANDING_PAIN_DEFAULT, 30}});
+    ASSERT_EQ(player->client->ps.eventSequence, 1);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 3);
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 30);
+
+    // More than the ring holds: the last four.
+    memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+    Hand(252, {{EV_LANDING_PAIN_DEFAULT, 1},
+               {EV_LANDING_PAIN_DEFAULT, 2},
+               {EV_LANDING_PAIN_DEFAULT, 3},
+               {EV_LANDING_PAIN_DEFAULT, 4},
+               {EV_LANDING_PAIN_DEFAULT, 5},
+               {EV_LANDING_PAIN_DEFAULT, 6}});
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 4);
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 6);
+
+    memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+    Raise(7, {});
+    G_ClientEvents(player, 7);
+    EXPECT_EQ(g_frameSeamCalls.damageCount, 0) << "nothing new";
+}
+
+TEST_F(ClientEventsTest, WeaponEventsGoToTheWeaponCodeAtTheAntilagTime)
+{
+    player->client->antilagTime = level.time - 80;
+    Hand(0, {{EV_FIRE_WEAPON, 0}, {EV_FIRE_WEAPON_LASTSHOT, 0}, {EV_FIRE_MELEE, 0}, {EV_WEAPON_FINISH_DEPLOYING, 0}});
+    EXPECT_EQ(G_CountClientThinkStandinCalls("G_FireWeapon"), 2);
+    ASSERT_NE(G_FindClientThinkStandinCall("G_MeleeAttack"), nullptr);
+    EXPECT_EQ(G_FindClientThinkStandinCall("G_MeleeAttack")->arg, level.time - 80);
+    EXPECT_EQ(G_FindClientThinkStandinCall("G_FireWeapon")->arg, level.time - 80);
+    EXPECT_EQ(G_CountClientThinkStandinCalls("G_FinishDeployingWeapon"), 1);
+
+    Dvar_SetBool(gdvar.g_antilag, false);
+    G_ResetClientThinkStandins();
+    Hand(4, {{EV_FIRE_QUADBARREL_2, 0}, {EV_USE_OFFHAND, 0}});
+    ASSERT_NE(G_FindClientThinkStandinCall("G_FireWeapon"), nullptr);
+    EXPECT_EQ(G_FindClientThinkStandinCall("G_FireWeapon")->arg, level.time);
+    EXPECT_EQ(G_CountClientThinkStandinCalls("G_UseOffhandWeapon"), 1);
+
+    Hand(8, {{EV_RELOAD_START_NOTIFY, 0}, {EV_RELOAD_ADDAMMO, 0}, {EV_DETONATE, 0}, {EV_PREP_OFFHAND, 3}});
+    EXPECT_EQ(Notified("notify 0 reload_start"), 1);
+    EXPECT_EQ(Notified("notify 0 reload"), 1);
+    EXPECT_EQ(Notified("notify 0 detonate"), 1);
+    EXPECT_EQ(Notified("notify 0 grenade_pullback none"), 1);
+}
+
+TEST_F(ClientEventsTest, AGrenadeSuicideKillsUnlessSwitchedOffThenTheGrenadeDropsAndHurts)
+{
+    const int deathsBefore = g_combatTallies[player->s.number].deaths;
+    Hand(0, {{EV_GRENADE_SUICIDE, 7}});
+    EXPECT_EQ(player->client->ps.pm_type, PM_DEAD);
+    EXPECT_EQ(g_combatTallies[player->s.number].deaths, deathsBefore + 1);
+    EXPECT_EQ(player->health, 0);
+    EXPECT_EQ(player->client->ps.stats[PS_STAT_HEALTH], 0);
+
+    G_ResetClientThinkStandins();
+    player->health = 100;
+    player->client->ps.pm_type = PM_NORMAL;
+    player->flags = 0x2;   // demi-god
+    Hand(1, {{EV_GRENADE_SUICIDE, 7}});
+    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    EXPECT_EQ(player->health, 100);
+
+    player->flags = 0;
+    level.grenadeSuicideDisabled = 1;
+    player->currentOrigin = {100, 200, 300};
+    player->client->ps.weapon = 4;
+    player->client->ps.grenadeTimeLeft = 1500;
+    Hand(2, {{EV_GRENADE_SUICIDE, 7}});
+    const ClientThinkStandinCall *thrown = G_FindClientThinkStandinCall("G_ThrowHeldGrenade");
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(thrown->arg, 4);
+    EXPECT_EQ(thrown->extra[1], 1500);
+    EXPECT_EQ(thrown->point[2], 340.0f);
+    for (float v : thrown->vec)
+        EXPECT_TRUE(v >= -160.0f && v < 160.0f) << v;
+    EXPECT_EQ(g_frameSeamCalls.lastDamage, 10000);
+    EXPECT_EQ(g_frameSeamCalls.lastDamageMeansOfDeath, 15);
+    EXPECT_EQ(g_combatTallies[player->s.number].deaths, deathsBefore + 1);
+    EXPECT_EQ(player->health, 100);
+}
+
+TEST_F(ClientEventsTest, FootstepsAreHeardByTheEnemyTeamWalkingQuietly)
+{
+    Sentient sentient = {};
+    sentient.team = 2;   // allies
+    player->sentient = &sentient;
+    player->currentOrigin = {5, 6, 7};
+    Hand(0, {{EV_FOOTSTEP_RUN, 0}, {EV_FOOTSTEP_WALK, 0}, {EV_FOOTSTEP_PRONE, 0}, {EV_LANDING_DEFAULT + 2, 0}});
+    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent"), 3);
+    const ClientThinkStandinCall *calls = g_clientThinkStandins.calls;
+    EXPECT_EQ(calls[0].arg, 2);
+    EXPECT_EQ(calls[1].arg, 3);
+    EXPECT_EQ(calls[2].arg, 2);
+    EXPECT_EQ(calls[0].extra[0], 1 << 1) << "heard by axis";
+    EXPECT_EQ(calls[0].point[2], 7.0f);
+
+    G_ResetClientThinkStandins();
+    sentient.team = 1;
+    Hand(4, {{EV_JUMP, 0}});
+    ASSERT_EQ(g_clientThinkStandins.callCount, 1);
+    EXPECT_EQ(calls[0].extra[0], 1 << 2) << "heard by allies";
+
+    // Following someone or holding 0x800: silent.
+    G_ResetClientThinkStandins();
+    player->client->cmd.buttons = 0x800;
+    Hand(5, {{EV_FOOTSTEP_SPRINT, 0}});
+    player->client->cmd.buttons = 0;
+    player->client->ps.otherFlags = 0x2;
+    Hand(6, {{EV_FOOTSTEP_SPRINT, 0}});
+    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+}
+}   // namespace
+
+namespace
+{
+TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
+{
+    weapontest::ResetTestWeaponTable();
+    const WeaponDef savedFrag = weapontest::testWeaponDefs[5];
+    weapontest::testWeaponDefs[5].offhandClass = 1;
+    GameEntity *missile = G_Spawn();
+    missile->s.eType = ET_MISSILE;
+    missile->s.weapon = 5;
+    missile->handler = 2;   // a row with a touch routine
+    PlayerState &ps = player->client->ps;
+    ps.cursorHintEntIndex = missile->s.number;
+    ps.offHandIndex = 3;
+    ps.throwBackGrenadeTimeLeft = 900;
+
+    Hand(20, {{EV_SWITCH_OFFHAND, 5}});
+    EXPECT_EQ(ps.throwBackGrenadeOwner, ENTITYNUM_WORLD) << "a missile without an owner";
+    EXPECT_EQ(ps.grenadeTimeLeft, 900);
+    EXPECT_EQ(ps.offHandIndex, 5);
+    ASSERT_EQ(ps.eventSequence, 22) << "the switch to the missile's weapon is raised";
+    EXPECT_EQ(ps.events[21 & 3], EV_SWITCH_OFFHAND);
+    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1);
+    EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, missile->s.number);
+
+    // Nothing to throw back: no time left, or not a frag.
+    G_ResetClientThinkStandins();
+    ps.throwBackGrenadeTimeLeft = 0;
+    Hand(30, {{EV_SWITCH_OFFHAND, 5}});
+    weapontest::testWeaponDefs[5].offhandClass = 2;
+    ps.throwBackGrenadeTimeLeft = 900;
+    Hand(31, {{EV_SWITCH_OFFHAND, 5}});
+    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    weapontest::testWeaponDefs[5] = savedFrag;
+}
+}   // namespace

@@ -1,0 +1,43 @@
+// Seeded rounds of random client commands from a remote slot, with cheats on
+// and off: known words with random arguments, random words, quotes, control
+// bytes and long runs. No error is raised (no round may end the level), and
+// the checked build traps any undefined behaviour in the commands.
+#include "tests/game/client/g_client_fixture.h"   // first: it brings the system headers
+
+#include <string>
+
+#include "game/client/g_cmds.h"
+#include "server/sv_client.h"
+#include "server/sv_scr_game_commands.h"
+#include "tests/game/client/g_client_commands_damage.h"
+
+namespace
+{
+using gclienttest::ClientTest;
+
+class ClientCommandMutationTest : public ClientTest
+{
+};
+
+TEST_F(ClientCommandMutationTest, RandomCommandsFromARemoteSlotNeverRaiseAnError)
+{
+    ASSERT_EQ("", ConnectRemote(1));
+    GameEntity *remote = &g_entities[1];
+    Spawn(remote);
+    testrandom::Random rng(0xc0de);
+    for (int round = 0; round < 1500; ++round)
+    {
+        Dvar_SetBoolByName("sv_cheats", (round / 100) % 2 == 1);
+        if (remote->health <= 0 || round % 50 == 0)
+            remote->health = 100;
+        const std::string text = gcmddamage::RandomCommand(rng);
+        SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
+        SV_ClearGameCommands();
+        const testerrors::Raised raised = testerrors::RaiseOf([&] { SV_ExecuteClientCommand(1, text.c_str()); });
+        ASSERT_EQ(-1, raised.code) << raised.message;
+        ASSERT_EQ(0, level.exitRequested);
+        ASSERT_TRUE(g_entities[0].inUse && g_entities[1].inUse);
+    }
+    Dvar_SetBoolByName("sv_cheats", false);
+}
+}   // namespace

@@ -1,0 +1,321 @@
+// Actor spawning, magic grenades, bullet spread and tracers and magic bullets
+// through level scripts, against the recording stand-ins of the actor
+// spawner, the throw solvers and the launchers.
+#include "tests/game/scr/g_scr_sound_fx_test_support.h"
+
+#include <math.h>
+
+#include <string>
+
+#include "ai/ai.h"
+#include "game/scr/g_scr_actor_spawn_seams.h"
+#include "gameshared/bg_bullet_pen.h"
+#include "tests/support/weapon_table.h"
+
+namespace
+{
+class ActorSpawnTest : public gsoundfxtest::SoundFxScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundFxScriptTest::SetUp();
+        G_ResetActorSpawnSeamCalls();
+        weapontest::ResetTestWeaponTable();
+        Weapon(5, "kar98", WEAPTYPE_BULLET, WEAPCLASS_RIFLE);
+        Weapon(6, "frag", WEAPTYPE_GRENADE, WEAPCLASS_GRENADE);
+        Weapon(7, "bazooka", WEAPTYPE_PROJECTILE, WEAPCLASS_ROCKETLAUNCHER);
+        Weapon(8, "rifle_grenade", WEAPTYPE_PROJECTILE, WEAPCLASS_GRENADE);
+        Weapon(9, "binocs", WEAPTYPE_BINOCULARS, WEAPCLASS_ITEM);
+        Weapon(10, "flare", WEAPTYPE_PROJECTILE, WEAPCLASS_PISTOL);
+        Weapon(11, "tripwire", WEAPTYPE_MINE, WEAPCLASS_ITEM);
+    }
+    void TearDown() override
+    {
+        G_ResetActorSpawnSeamCalls();
+        SoundFxScriptTest::TearDown();
+    }
+    static void Weapon(int index, const char *name, int type, int weaponClass)
+    {
+        WeaponDef &def = weapontest::testWeaponDefs[index];
+        def.internalName = name;
+        def.weaponType = type;
+        def.weaponClass = weaponClass;
+    }
+    // A spawner in slot 7 named "reinforcement", an actor in slot 9.
+    static void Spawner()
+    {
+        GameEntity &spawner = Thing(7);
+        spawner.s.eType = ET_ACTOR_SPAWNER;
+        spawner.classname = scr_const.script_model;
+        spawner.kind.spawner.spawnerNum = 42;
+        Thing(20);
+        g_actorSpawnSeamCalls.spawnResult = &g_entities[20];
+    }
+    static void Soldier()
+    {
+        Thing(9).actor = &g_actors[0];
+        g_entities[9].classname = scr_const.script_model;
+    }
+    static ActorSpawnSeamCalls &Calls() { return g_actorSpawnSeamCalls; }
+};
+
+TEST_F(ActorSpawnTest, DoSpawnSpawnsOncePerLevelTime)
+{
+    levelTime = 500;
+    EXPECT_EQ("1 0", Script("s = getent(7); a = s dospawn(); b = s dospawn(); log(a == getent(20), isdefined(b));",
+                            [] { Spawner(); }));
+    EXPECT_EQ(1, Calls().spawnCount) << "the second call of the frame does not reach the spawner";
+    EXPECT_EQ(500, g_entities[7].kind.spawner.lastSpawnTime);
+    EXPECT_EQ(42, SV_SvEntityForGentity(&g_entities[20])->scriptSpawnerNum);
+    EXPECT_EQ(1, GScr_FrameSpawnCount);
+    EXPECT_TRUE(Calls().lastShareKnowledge);
+    EXPECT_FALSE(Calls().lastSkipChecks);
+
+    EXPECT_EQ("1", Script("a = getent(7) dospawn(); nextframe(); b = getent(7) dospawn(); log(isdefined(b));",
+                          [] { Spawner(); }));
+    EXPECT_EQ(3, Calls().spawnCount) << "a later level time spawns again";
+
+    levelTime = 0;
+    EXPECT_EQ("1", Script("log(isdefined(getent(7) dospawn()));", [] { Spawner(); }))
+        << "a spawner that never spawned is not held back at level time 0";
+}
+
+TEST_F(ActorSpawnTest, ForceSpawnSkipsTheChecksAndArgumentsPass)
+{
+    EXPECT_EQ("", Script("getent(7) forcespawn(1, \"squad\");", [] { Spawner(); }));
+    EXPECT_TRUE(Calls().lastSkipChecks);
+    EXPECT_FALSE(Calls().lastShareKnowledge);
+    EXPECT_STREQ("squad", Scr_StringFromId(Calls().lastTargetname, SCRIPTINSTANCE_SERVER));
+
+    EXPECT_EQ("0", Script("log(isdefined(getent(7) dospawn()));",
+                          []
+                          {
+                              Spawner();
+                              g_actorSpawnSeamCalls.spawnResult = nullptr;
+                          }));
+    EXPECT_EQ(0, g_entities[7].kind.spawner.spawned) << "a refused spawn leaves the spawner free";
+
+    EXPECT_EQ("", Script("getent(7) dospawn();",
+                         []
+                         {
+                             Spawner();
+                             g_entities[7].classname = scr_const.script_origin;
+                         }));
+    EXPECT_EQ(0, GScr_FrameSpawnCount) << "script origins do not count against the spawn budget";
+}
+
+TEST_F(ActorSpawnTest, DoSpawnOnAnotherEntityNamesIt)
+{
+    const std::string log = Script("getent(7) dospawn();",
+                                   []
+                                   {
+                                       Thing(7).classname = scr_const.trigger_damage;
+                                       g_entities[7].currentOrigin = {12.4f, -3, 700};
+                                   });
+    EXPECT_EQ("ERR dospawn can only be called on actor spawners", log);
+    EXPECT_NE(std::string::npos, scrvm::g_log.find("attempted to call dospawn on entity with name '<unnamed>' of type "
+                                                   "'trigger_damage' at (12 -3 700)"))
+        << scrvm::g_log;
+    EXPECT_EQ(0, Calls().spawnCount);
+}
+
+TEST_F(ActorSpawnTest, MagicGrenadeTriesTheSolversInTurnAndBelongsToNobody)
+{
+    auto build = [](int clearFrom)
+    {
+        return [clearFrom]
+        {
+            Soldier();
+            Thing(30);
+            EntHandle_SetEnt(&g_entities[30].ownerNum, &g_entities[9]);
+            ActorSpawnSeamCalls &c = g_actorSpawnSeamCalls;
+            c.grenadeWeapon = 6;
+            c.grenadeResult = &g_entities[30];
+            c.startPoint = {1, 2, 60};
+            c.throwClear = true;
+            for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
+            {
+                c.solverFinds[s] = s >= clearFrom;
+                c.solverVelocity[s] = {(float)s, 0, 100};
+            }
+        };
+    };
+    for (int first = 0; first < ACTOR_GRENADE_SOLVER_COUNT; ++first)
+    {
+        SCOPED_TRACE(first);
+        G_ResetActorSpawnSeamCalls();
+        EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(first)));
+        ASSERT_EQ(1, Calls().grenadeCount);
+        EXPECT_EQ((float)first, Calls().grenadeVelocity.x) << "the first solver that finds a throw";
+        EXPECT_EQ(60, Calls().grenadeStart.z) << "from the actor's start point";
+        EXPECT_EQ(5000, Calls().grenadeFuseMs);
+        EXPECT_EQ(1, Calls().grenadeFlag);
+        EXPECT_EQ(6, Calls().grenadeWeaponFired);
+        EXPECT_EQ(9, Calls().grenadeThrower);
+        EXPECT_EQ(0, Calls().solverCalls[ACTOR_GRENADE_SOLVER_COUNT - 1] && first < 3 ? 1 : 0);
+        EXPECT_EQ(nullptr, EntHandle_GetEnt(&g_entities[30].ownerNum));
+    }
+
+    G_ResetActorSpawnSeamCalls();
+    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0), 2.5);", build(0)));
+    EXPECT_EQ(2500, Calls().grenadeFuseMs);
+
+    G_ResetActorSpawnSeamCalls();
+    testconsole::g_console.clear();
+    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));", build(ACTOR_GRENADE_SOLVER_COUNT)));
+    EXPECT_EQ(0, Calls().grenadeCount) << "no throw found: nothing thrown";
+    for (int s = 0; s < ACTOR_GRENADE_SOLVER_COUNT; ++s)
+        EXPECT_EQ(1, Calls().solverCalls[s]) << s;
+
+    G_ResetActorSpawnSeamCalls();
+    auto blocked = build(0);
+    EXPECT_EQ("", Script("getent(9) magicgrenade((0, 0, 0), (300, 0, 0));",
+                         [&]
+                         {
+                             blocked();
+                             g_actorSpawnSeamCalls.throwClear = false;
+                         }));
+    EXPECT_EQ(0, Calls().grenadeCount) << "a throw whose flight is blocked is refused";
+    EXPECT_EQ(4, Calls().checkThrowCount);
+}
+
+TEST_F(ActorSpawnTest, MagicGrenadeErrors)
+{
+    struct Case
+    {
+        const char *call;
+        const char *error;
+        bool actor;
+        int grenadeWeapon;
+    } cases[] = {
+        {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR MagicGrenade only supports actors.", false, 6},
+        {"magicgrenade((0, 0, 0));", "ERR <actor> MagicGrenade <origin> <target position> [time to blow (seconds)].",
+         true, 6},
+        {"magicgrenade((0, 0, 0), (1, 0, 0));", "ERR Actor [script_model] doesn't have a grenade weapon set.", true, 0},
+        {"magicgrenademanual((0, 0, 0), (1, 0, 0));", "ERR MagicGrenadeManual only supports actors.", false, 6},
+        {"magicgrenademanual((0, 0, 0), (1, 0, 0), 1, 2);",
+         "ERR <actor> MagicGrenadeManual <origin> <velocity> [time To Blow (seconds)].", true, 6},
+        {"magicgrenademanual((0, 0, 0), (1, 0, 0));", "ERR Actor [script_model] doesn't have a grenade weapon set.",
+         true, 0},
+        {"magicgrenadetype(\"kar98\", (0, 0, 0), (1, 0, 0));", "ERR MagicGrenadeManual invalid weapon type specified.",
+         false, 0},
+        {"magicgrenadetype(\"nothing\", (0, 0, 0), (1, 0, 0));",
+         "ERR MagicGrenadeManual invalid weapon type specified.", false, 0},
+        {"magicgrenademanual((0, 0, 0), (1, 0, 0), 100000000000.0);", "ERR fuse 1e+11 is out of range", true, 6},
+        {"magicgrenadetype(\"frag\", (0, 0, 0));",
+         "ERR <ent> MagicGrenadeManual <weaponname> <origin> <velocity> [time To Blow (seconds)].", false, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        G_ResetActorSpawnSeamCalls();
+        const std::string log = Script(std::string("getent(9) ") + c.call,
+                                       [&]
+                                       {
+                                           Soldier();
+                                           if (!c.actor)
+                                               g_entities[9].actor = nullptr;
+                                           g_actorSpawnSeamCalls.grenadeWeapon = c.grenadeWeapon;
+                                           g_actorSpawnSeamCalls.solverFinds[0] = true;
+                                           g_actorSpawnSeamCalls.throwClear = true;
+                                       });
+        EXPECT_EQ(0u, log.find(c.error)) << log;
+        EXPECT_EQ(0, Calls().grenadeCount);
+    }
+
+    G_ResetActorSpawnSeamCalls();
+    EXPECT_EQ("", Script("getent(9) magicgrenademanual((0, 0, 5), (1, 0, 0), 0.25);",
+                         []
+                         {
+                             Soldier();
+                             g_actorSpawnSeamCalls.grenadeWeapon = 6;
+                         }));
+    EXPECT_EQ(250, Calls().grenadeFuseMs);
+    EXPECT_EQ(5, Calls().grenadeStart.z);
+
+    G_ResetActorSpawnSeamCalls();
+    EXPECT_EQ("", Script("getent(12) magicgrenadetype(\"FRAG\", (0, 0, 5), (1, 0, 0));", [] { Thing(12); }));
+    EXPECT_EQ(6, Calls().grenadeWeaponFired);
+    EXPECT_EQ(12, Calls().grenadeThrower) << "any entity may throw a typed grenade";
+    EXPECT_EQ(5000, Calls().grenadeFuseMs);
+}
+
+TEST_F(ActorSpawnTest, BulletSpreadLandsAtTheRangeAroundTheLine)
+{
+    EXPECT_EQ("(8202, 20, 30)", Script("log(bulletspread((10, 20, 30), (50, 20, 30), 0));"))
+        << "no spread: exactly the start plus 8192 along the line";
+
+    levelTime = 1234;
+    const std::string log = Script("v = bulletspread((0, 0, 0), (0, 0, -10), 2); log(v[0], v[1], v[2]);");
+    uint32_t seed = 1234;
+    float a, b;
+    Bullet_RandomSpread(&seed, &a, &b);
+    // Straight down: x is the smallest axis (x and y tie), v = +x, u = d x v = -y.
+    const float r = 8192.0f * tanf(2.0f * 3.14159265f / 180.0f);
+    char expected[96];
+    snprintf(expected, sizeof(expected), "%g %g -8192", (double)(r * b), (double)(-r * a));
+    float x, y, z;
+    ASSERT_EQ(3, sscanf(log.c_str(), "%f %f %f", &x, &y, &z)) << log;
+    EXPECT_NEAR(r * b, x, 0.01f);
+    EXPECT_NEAR(-r * a, y, 0.01f);
+    EXPECT_NEAR(-8192, z, 0.01f);
+    EXPECT_GT(fabsf(x) + fabsf(y), 0.0f) << expected;
+}
+
+TEST_F(ActorSpawnTest, BulletTracerCarriesItsEndPoint)
+{
+    EXPECT_EQ("", Script("bullettracer((1, 2, 3), (40, 50, 60), 7);"));
+    GameEntity *event = Carrier(EV_BULLET_TRACER);
+    ASSERT_NE(nullptr, event);
+    const float *words = reinterpret_cast<const float *>(event->s.lerp.u.anonymous.data);
+    EXPECT_EQ(40, words[0]);
+    EXPECT_EQ(60, words[2]);
+    EXPECT_EQ(1, event->s.eventParm);
+    EXPECT_EQ(1, event->s.lerp.pos.trBase[0]);
+
+    EXPECT_EQ("", Script("bullettracer((1, 2, 3), (40, 50, 60));"));
+    ASSERT_NE(nullptr, Carrier(EV_BULLET_TRACER));
+    EXPECT_EQ(0, Carrier(EV_BULLET_TRACER)->s.eventParm);
+}
+
+TEST_F(ActorSpawnTest, MagicBulletLaunchesProjectilesAndShowsTheMuzzle)
+{
+    EXPECT_EQ("", Script("magicbullet(\"bazooka\", (0, 0, 10), (0, 100, 10));"));
+    EXPECT_EQ(1, Calls().rocketCount);
+    EXPECT_EQ(ENTITYNUM_WORLD, Calls().projectileOwner) << "owned by the world without an owner";
+    EXPECT_EQ(7, Calls().projectileWeapon);
+    EXPECT_EQ(1, Calls().projectileDir.y);
+    GameEntity *event = Carrier(EV_FIRE_WEAPON);
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(7, event->s.eventParm);
+    EXPECT_EQ(90, event->s.lerp.apos.trBase[1]);
+
+    G_ResetActorSpawnSeamCalls();
+    EXPECT_EQ("", Script("magicbullet(\"rifle_grenade\", (0, 0, 10), (0, 100, 10), getent(12));", [] { Thing(12); }));
+    EXPECT_EQ(1, Calls().launcherCount);
+    EXPECT_EQ(12, Calls().projectileOwner);
+
+    struct Case
+    {
+        const char *args;
+        const char *error;
+    } cases[] = {
+        {"\"nothing\", (0, 0, 0), (1, 0, 0)", "ERR MagicBullet called with unknown weapon name nothing"},
+        {"\"kar98\", (0, 0, 0)", "ERR MagicBullet weaponName sourceLoc destLoc."},
+        {"\"frag\", (0, 0, 0), (1, 0, 0)", "ERR MagicBullet() does not work with grenade-type weapons."},
+        {"\"tripwire\", (0, 0, 0), (1, 0, 0)", "ERR MagicBullet() does not work with grenade-type weapons."},
+        {"\"flare\", (0, 0, 0), (1, 0, 0)", "ERR MagicBullet(): Unhandled projectile weapClass."},
+        {"\"binocs\", (0, 0, 0), (1, 0, 0)", "ERR MagicBullet(): Unhandled weapType \"binoculars\"."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.args);
+        G_ResetActorSpawnSeamCalls();
+        const std::string log = Script(std::string("magicbullet(") + c.args + ");");
+        EXPECT_EQ(0u, log.find(c.error)) << log;
+        EXPECT_EQ(nullptr, Carrier(EV_FIRE_WEAPON));
+        EXPECT_EQ(0, Calls().rocketCount + Calls().launcherCount);
+    }
+}
+}   // namespace

@@ -1,0 +1,505 @@
+// The core builtins over actors, spawners, weapons, animations, key bindings
+// and run-time vehicles and turrets, through level scripts.
+#include <gtest/gtest.h>
+
+#include "ai/ai.h"
+#include "animation/xanim_data_local.h"
+#include "core/core.h"
+#include "game/scr/g_scr_handlers.h"
+#include "game/spawn/g_spawn_standins.h"
+#include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/support/test_console.h"
+#include "tools/animwriter/animwriter.h"
+#include "vehicles/vehicles.h"
+
+namespace
+{
+using gscrtest::GScrTest;
+
+// num(entity): the entity's number.
+void Bi_Num()
+{
+    Scr_AddInt(scrvm::g_inst, Scr_GetEntity(0)->s.number);
+}
+
+// clang-format off
+const gscrtest::Row kRest[] = {
+    {"num", Bi_Num},
+    {"getaiarray", GScr_GetAIArray}, {"getaispeciesarray", GScr_GetAISpeciesArray},
+    {"getspawnerteamarray", GScr_GetSpawnerTeamArray}, {"getweaponmodel", GScr_GetWeaponModel},
+    {"getweaponclipmodel", GScr_GetWeaponClipModel}, {"precacheturret", GScr_PrecacheTurret},
+    {"getanimlength", GScr_GetAnimLength}, {"getanimframecount", GScr_GetAnimFrameCount},
+    {"animhasnotetrack", GScr_AnimHasNotetrack}, {"getnotetracktimes", GScr_GetNotetrackTimes},
+    {"getkeybinding", GScr_GetKeyBinding}, {"getcommandfromkey", GScr_GetCommandFromKey},
+    {"spawnvehicle", GScr_SpawnVehicle}, {"spawnturret", GScr_SpawnTurret},
+    {"canspawnturret", GScr_CanSpawnTurret}, {"spawncollision", GScr_SpawnCollision},
+};
+// clang-format on
+
+ScrBuiltinFunc RestLookup(const char **name, int *developer)
+{
+    for (const gscrtest::Row &r : kRest)
+        if (!strcmp(*name, r.name))
+            return r.func;
+    return gscrtest::Lookup(name, developer);
+}
+
+// The numbers of an array's entities, each followed by a blank.
+const char kNums[] = "nums(a)\n"
+                     "{\n"
+                     "    s = \"\";\n"
+                     "    for (i = 0; i < a.size; i++)\n"
+                     "        s = s + num(a[i]) + \" \";\n"
+                     "    return s;\n"
+                     "}\n";
+
+class GScrRestTest : public GScrTest
+{
+protected:
+    void SetUp() override
+    {
+        GScrTest::SetUp();
+        functionLookup = RestLookup;
+        level.initializing = 0;
+        Actor_ClearRoster();
+        Key_ClearBindingsForTest();
+        G_SetLoadableWeapons(nullptr, 0);
+        g_vehicleSpawnCalls = VehicleSpawnCalls{};
+        G_ClearSpawnStandinCalls();
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        GScrTest::TearDown();
+    }
+
+    // As RunBody, with the helper nums(a), the game's constant strings and empty
+    // config strings;
+    // the head goes in front of the script.
+    std::string Run2(const std::string &body, const std::string &head = "")
+    {
+        if (levelUp)
+            EndLevel();
+        scrvm::g_log.clear();
+        if (!Load(head + kNums + "f()\n{\n" + body + "\n}\n", {"f"}, true))
+            return "compile failed";
+        Scr_CreateConstStrings();
+        SV_ResetConfigstrings();
+        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
+        if (!rec.entArrayId)
+            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+        Run("f");
+        return scrvm::Summarize(scrvm::g_log);
+    }
+
+    struct CaseRow
+    {
+        const char *body;
+        const char *log;
+    };
+    template <size_t N> void RunCases(const CaseRow (&cases)[N])
+    {
+        for (const CaseRow &c : cases)
+        {
+            SCOPED_TRACE(c.body);
+            EXPECT_EQ(c.log, Run2(c.body));
+        }
+    }
+
+    // Actor slot i stands on entity 10 + i.
+    void AddActor(int slot, int team, int species, bool alive = true, bool delayedDeath = false)
+    {
+        g_actorRoster[slot] = ActorRosterEntry{true, alive, delayedDeath, species, team};
+        GameEntity &ent = g_entities[10 + slot];
+        ent.inUse = 1;
+        ent.actor = &g_actors[slot];
+    }
+
+    // The entity of the last turret set up, -1 for none.
+    static int LastTurret()
+    {
+        int last = -1;
+        for (int i = 0; i < G_GetSpawnStandinCallCount(); ++i)
+            if (const SpawnStandinCall *call = G_GetSpawnStandinCall(i))
+                if (!strcmp(call->routine, "G_SpawnTurret"))
+                    last = call->entnum;
+        return last;
+    }
+
+    GameEntity &AddSpawner(int number, int team)
+    {
+        GameEntity &ent = g_entities[number];
+        ent.inUse = 1;
+        ent.s.eType = ET_ACTOR_SPAWNER;
+        ent.kind.spawner.team = team;
+        if (level.num_entities <= number)
+            level.num_entities = number + 1;
+        return ent;
+    }
+};
+
+TEST_F(GScrRestTest, ActorArraysByTeamAndSpecies)
+{
+    AddActor(0, 1, ACTOR_SPECIES_HUMAN);
+    AddActor(1, 1, ACTOR_SPECIES_DOG);
+    AddActor(2, 2, ACTOR_SPECIES_HUMAN);
+    AddActor(3, 1, ACTOR_SPECIES_HUMAN, false);
+    AddActor(4, 2, ACTOR_SPECIES_HUMAN, true, true);
+    AddActor(5, 3, ACTOR_SPECIES_HUMAN);
+    AddActor(6, 3, ACTOR_SPECIES_DOG, true, true);
+    const CaseRow cases[] = {
+        // Without parameters: every team, but no dogs, dead or dying actors.
+        {"log(nums(getaiarray()));", "10 12 15 \n"},
+        {"log(nums(getaiarray(\"axis\")));", "10 \n"},
+        {"log(nums(getaiarray(\"allies\", \"NEUTRAL\")));", "12 15 \n"},
+        {"log(nums(getaispeciesarray()));", "10 11 12 15 \n"},
+        {"log(nums(getaispeciesarray(\"all\", \"dog\")));", "11 \n"},
+        {"log(nums(getaispeciesarray(\"axis\", \"human\")));", "10 \n"},
+        {"log(getaispeciesarray(\"allies\", \"dog\").size);", "0\n"},
+        {"getaiarray(\"axis\", \"bogus\");",
+         "ERR unknown team 'bogus' in getaiarray (should be axis, allies, or neutral)\n"},
+        {"getaispeciesarray(\"bogus\");",
+         "ERR unknown team 'bogus' in getaispeciesarray (should be axis, allies, or neutral)\n"},
+        {"getaispeciesarray(\"axis\", \"cat\");", "ERR unknown species 'cat' (should be human, dog, or all)\n"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(GScrRestTest, ActorsAreAliveByTheirRecordOthersByHealth)
+{
+    AddActor(0, 1, ACTOR_SPECIES_HUMAN, true);
+    AddActor(1, 1, ACTOR_SPECIES_HUMAN, false);
+    g_entities[10].health = 0;
+    g_entities[11].health = 100;
+    g_entities[20].inUse = 1;
+    g_entities[20].health = 5;
+    EXPECT_EQ("1 0 1\n", Run2("log(isalive(getent(10)), isalive(getent(11)), isalive(getent(20)));"));
+}
+
+TEST_F(GScrRestTest, SpawnerTeamArrays)
+{
+    AddSpawner(20, 1);
+    AddSpawner(21, 2);
+    AddSpawner(22, 3);
+    AddSpawner(23, 1).s.eType = ET_GENERAL;
+    AddSpawner(24, 1).inUse = 0;
+    AddSpawner(25, 0);
+    const CaseRow cases[] = {
+        {"log(nums(getspawnerteamarray(\"axis\")));", "20 \n"},
+        {"log(nums(getspawnerteamarray(\"allies\", \"neutral\")));", "21 22 \n"},
+        {"log(nums(getspawnerteamarray(\"all\")));", "20 21 22 \n"},
+        {"getspawnerteamarray();", "ERR no team was specified - use getspawnerarray instead\n"},
+        {"getspawnerteamarray(\"axis\", \"x\");",
+         "ERR unknown team 'x' in getspawnerteamarray (should be axis, allies, or neutral)\n"},
+    };
+    RunCases(cases);
+}
+
+const WeaponModelNames kWeapons[] = {
+    {"mp40", {"w_mp40", nullptr, "w_mp40_b"}, {"v_mp40", nullptr, "v_mp40_b"}, "clip_mp40"},
+    {"knife", {}, {}, nullptr},
+};
+
+TEST_F(GScrRestTest, WeaponModelsBySlot)
+{
+    G_SetLoadableWeapons(kWeapons, 2);
+    level.initializing = 1;
+    const CaseRow cases[] = {
+        {"log(getweaponmodel(\"mp40\"), getweaponmodel(\"MP40\", 2), getweaponmodel(\"mp40\", 2, 1));",
+         "w_mp40 w_mp40_b v_mp40_b\n"},
+        // A slot without a world model, or outside 0..15, is slot 0.
+        {"log(getweaponmodel(\"mp40\", 1), getweaponmodel(\"mp40\", 16), getweaponmodel(\"mp40\", -1));",
+         "w_mp40 w_mp40 w_mp40\n"},
+        {"log(getweaponmodel(\"mp40\", 1, 1), getweaponmodel(\"mp40\", 0, 0));", "v_mp40 w_mp40\n"},
+        {"log(getweaponclipmodel(\"mp40\") + \"|\" + getweaponclipmodel(\"knife\") + \"|\" + "
+         "getweaponmodel(\"knife\") + \"|\");",
+         "clip_mp40|||\n"},
+    };
+    RunCases(cases);
+    EXPECT_EQ("", testconsole::g_console);
+}
+
+TEST_F(GScrRestTest, UnknownWeaponsGiveEmptyNamesAndAMessageUnlessNone)
+{
+    G_SetLoadableWeapons(kWeapons, 2);
+    const struct
+    {
+        const char *body;
+        const char *console;
+    } cases[] = {
+        {"getweaponmodel(\"bogus\")", "unknown weapon 'bogus' in getWeaponModel\n"},
+        {"getweaponclipmodel(\"bogus\")", "unknown weapon 'bogus' in getWeaponClipModel\n"},
+        {"getweaponmodel(\"none\")", ""},
+        {"getweaponmodel(\"NONE\", 3, 1)", ""},
+        {"getweaponmodel(\"\")", ""},
+        {"getweaponclipmodel(\"none\")", ""},
+        // Registration is closed: a weapon not registered yet is unknown.
+        {"getweaponmodel(\"mp40\")", "unknown weapon 'mp40' in getWeaponModel\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        testconsole::g_console.clear();
+        EXPECT_EQ("|\n", Run2(std::string("log(") + c.body + " + \"|\");"));
+        EXPECT_EQ(c.console, testconsole::g_console);
+    }
+}
+
+TEST_F(GScrRestTest, WeaponsRegisterOnlyWhileTheLevelStarts)
+{
+    G_SetLoadableWeapons(kWeapons, 2);
+    level.initializing = 1;
+    EXPECT_EQ("w_mp40\n", Run2("log(getweaponmodel(\"mp40\"));"));
+    EXPECT_EQ("", Run2("precacheturret(\"knife\"); precacheturret(\"bogus\");"));
+    EXPECT_EQ(2, G_GetRegisteredWeaponCount());
+    level.initializing = 0;
+    EXPECT_EQ("w_mp40\n", Run2("log(getweaponmodel(\"mp40\"));"));
+    EXPECT_EQ("ERR precacheTurret must be called before any wait statements in the level script\n",
+              Run2("precacheturret(\"mp40\");"));
+    EXPECT_EQ(2, G_FindWeaponIndexForName("KNIFE"));
+}
+
+TEST_F(GScrRestTest, KeyBindings)
+{
+    Key_SetKeyNameForTest(200, "MOUSE1");
+    Key_SetBindingForTest('w', "+forward");
+    Key_SetBindingForTest('k', "+attack");
+    Key_SetBindingForTest('x', "+attack");
+    Key_SetBindingForTest(200, "+attack");
+    Key_SetBindingForTest(13, "+gostand");
+    const CaseRow cases[] = {
+        // The first two keys in key order; their names are localized strings.
+        {"b = getkeybinding(\"+ATTACK\"); log(b[\"key1\"], b[\"key2\"], b[\"count\"], isstring(b[\"key1\"]));",
+         "k x 2 0\n"},
+        {"b = getkeybinding(\"+forward\"); log(b[\"key1\"], b[\"key2\"], b[\"count\"]);", "w KEY_UNBOUND 1\n"},
+        {"b = getkeybinding(\"+gostand\"); log(b[\"key1\"], b[\"count\"]);", "0x0d 1\n"},
+        {"b = getkeybinding(\"+nothing\"); log(b[\"key1\"], b[\"key2\"], b[\"count\"], b.size);",
+         "KEY_UNBOUND KEY_UNBOUND 0 3\n"},
+        {"log(getcommandfromkey(\"w\"), getcommandfromkey(\"mouse1\"), getcommandfromkey(\"0x77\"), "
+         "getcommandfromkey(\"0x0d\"));",
+         "+forward +attack +forward +gostand\n"},
+        {"log(getcommandfromkey(\"q\") + \"|\" + getcommandfromkey(\"0xZZ\") + \"|\" + getcommandfromkey(\"nosuch\") + "
+         "\"|\" + getcommandfromkey(\"\") + \"|\");",
+         "||||\n"},
+    };
+    RunCases(cases);
+}
+
+TEST_F(GScrRestTest, SpawnVehicle)
+{
+    const std::string log = Run2("log(num(spawnvehicle(\"\", \"tank1\", \"tiger\", (1, 2, 3), (0, 90, 0))));");
+    ASSERT_EQ(1, g_vehicleSpawnCalls.count);
+    const GameEntity &ent = g_entities[g_vehicleSpawnCalls.lastEntity];
+    EXPECT_EQ(std::to_string(ent.s.number) + "\n", log);
+    EXPECT_STREQ("script_vehicle", Scr_StringFromId(ent.classname, scrvm::g_inst));
+    EXPECT_STREQ("tank1", Scr_StringFromId(ent.targetname, scrvm::g_inst));
+    EXPECT_STREQ("tiger", g_vehicleSpawnCalls.lastType);
+    EXPECT_NE(nullptr, ent.vehicle);
+    EXPECT_EQ(0, ent.model);
+    EXPECT_EQ(2.0f, ent.currentOrigin.y);
+    EXPECT_EQ(90.0f, ent.currentAngles.y);
+    // Vehicles count toward the spawn budget.
+    EXPECT_EQ(1, GScr_FrameSpawnCount);
+    // A destructible definition is registered.
+    EXPECT_EQ("", Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0), \"dest_truck\");"));
+    char text[64];
+    SV_GetConfigstring(CS_DESTRUCTIBLE_DEFS, text, sizeof(text));
+    EXPECT_STREQ("dest_truck", text);
+    EXPECT_EQ("1\n0\n", Run2("for (i = 0; i < 3; i++) spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));\n"
+                             "log(oktospawn());\n"
+                             "spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 0), (0, 0, 0));\n"
+                             "log(oktospawn());"));
+}
+
+TEST_F(GScrRestTest, SpawnsOutsideTheSendableRangeFail)
+{
+    const std::string vehicle = Run2("spawnvehicle(\"\", \"t\", \"tiger\", (0, 0, 70000), (0, 0, 0));");
+    EXPECT_EQ(0u, vehicle.find("ERR Trying to spawn vehicle at position (0.00, 0.00, 70000.00) will place it"))
+        << vehicle;
+    const std::string turret = Run2("spawnturret(\"misc_turret\", (-140000, 0, 0), \"mg42\");");
+    EXPECT_EQ(0u, turret.find("ERR Trying to spawn entity at position (-140000.00, 0.00, 0.00)")) << turret;
+    EXPECT_EQ(0, g_vehicleSpawnCalls.count);
+    EXPECT_EQ(-1, LastTurret());
+    EXPECT_EQ(0, GScr_FrameSpawnCount);
+}
+
+// A spawn refused for its parameters leaves the references of its name
+// parameter as a script that only names it does.
+TEST_F(GScrRestTest, RefusedSpawnsKeepNoNameReference)
+{
+    const char *const bodies[] = {
+        "spawn(\"gscr_name\", (0, 0, 70000));",
+        "spawn(\"gscr_name\", 5);",
+        "spawncollision(\"collmap\", \"gscr_name\", 5, (0, 0, 0));",
+        "spawnturret(\"gscr_name\", (0, 0, 70000), \"mg42\");",
+        "spawnvehicle(\"\", \"gscr_name\", \"tiger\", (0, 0, 70000), (0, 0, 0));",
+    };
+    EXPECT_EQ("", Run2("x = \"gscr_name\";"));
+    const unsigned named = Scr_GetStringRefCount(Scr_FindString("gscr_name", scrvm::g_inst), scrvm::g_inst);
+    for (const char *body : bodies)
+    {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(0u, Run2(body).find("ERR "));
+        EXPECT_EQ(named, Scr_GetStringRefCount(Scr_FindString("gscr_name", scrvm::g_inst), scrvm::g_inst));
+    }
+}
+
+TEST_F(GScrRestTest, SpawnTurretAndTheFreeRecordTest)
+{
+    EXPECT_EQ("1\n", Run2("log(canspawnturret()); spawnturret(\"misc_turret\", (1, 2, 3), \"mg42_bipod\");"));
+    ASSERT_NE(-1, LastTurret());
+    const GameEntity &first = g_entities[LastTurret()];
+    EXPECT_STREQ("misc_turret", Scr_StringFromId(first.classname, scrvm::g_inst));
+    EXPECT_EQ(ET_MG42, first.s.eType);
+    EXPECT_EQ(3.0f, first.currentOrigin.z);
+    EXPECT_EQ(1, GScr_FrameSpawnCount);
+    // A "script_origin" does not count toward the spawn budget.
+    EXPECT_EQ("1\n0\n", Run2("spawnturret(\"script_origin\", (0, 0, 0), \"mg42_bipod\");\n"
+                             "for (i = 0; i < 3; i++) spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
+                             "log(oktospawn());\n"
+                             "spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
+                             "log(oktospawn());"));
+    // 96 records: the last free one taken, none is left until one is freed.
+    EXPECT_EQ("1\n0\n", Run2("for (i = 0; i < 89; i++) spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
+                             "log(canspawnturret());\n"
+                             "t = spawnturret(\"misc_turret\", (0, 0, 0), \"mg42\");\n"
+                             "log(canspawnturret());\n"
+                             "freeent(num(t));\n"));
+    EXPECT_EQ(96, G_GetSpawnStandinCallCount());
+    EXPECT_EQ("1\n", Run2("log(canspawnturret());"));
+}
+
+// Animations of the tree "human": "walk" (20 frame intervals at 30 a second,
+// marks "left" and "right" at 0.25), "steps" (two "step" marks, at 0.75 and
+// 0.25 in the file's order), "still" (a frame rate of 0) and the blend node
+// "group" over "idle".
+const char *TreeFile(const char *path, int *length)
+{
+    static const std::string human = "walk\nsteps\nstill\ngroup\n{\nidle\n}\n";
+    if (strcmp(path, "animtrees/human.atr"))
+        return nullptr;
+    *length = (int)human.size();
+    return human.c_str();
+}
+
+int ReadAnim(const char *path, void **buffer)
+{
+    *buffer = nullptr;
+    aw::AnimFile file;
+    if (!strcmp(path, "xanim/walk"))
+    {
+        file.frameCount = 21;
+        file.notetracks = {{"left", 5}, {"right", 5}};
+    }
+    else if (!strcmp(path, "xanim/steps"))
+    {
+        file.frameCount = 21;
+        file.notetracks = {{"step", 15}, {"step", 5}};
+    }
+    else if (!strcmp(path, "xanim/still"))
+    {
+        file.frameCount = 5;
+        file.frameRate = 0;
+    }
+    else if (strcmp(path, "xanim/idle") && strcmp(path, "xanim/void"))
+    {
+        return -1;
+    }
+    const std::string bytes = aw::WriteAnim(file);
+    char *copy = new char[bytes.size() + 1];
+    memcpy(copy, bytes.data(), bytes.size());
+    copy[bytes.size()] = 0;
+    *buffer = copy;
+    return (int)bytes.size();
+}
+
+void FreeAnim(void *buffer)
+{
+    delete[] static_cast<char *>(buffer);
+}
+
+void *AllocLow(int size)
+{
+    return Hunk_AllocLowAlign(32, size);
+}
+
+void BeginTrees()
+{
+    XAnimInit();
+    Scr_BeginLoadAnimTrees(0, scrvm::g_inst);
+}
+
+void BuildTrees()
+{
+    Scr_PrecacheAnimTrees(scrvm::g_inst, AllocLow, 0, false);
+    Scr_EndLoadAnimTrees(scrvm::g_inst);
+}
+
+class GScrAnimTest : public GScrRestTest
+{
+protected:
+    void SetUp() override
+    {
+        GScrRestTest::SetUp();
+        if (!Dvar_FindVar("useFastFile"))
+            Dvar_RegisterBool("useFastFile", false, DVAR_WRITE_PROTECTED, "Enables loading data from fast files.");
+        Com_InitHunkMemoryOfSize(8 << 20);
+        XAnimSetKeepNames(true);
+        XAnim_SetFileHooks(ReadAnim, FreeAnim);
+        Scr_SetAnimTreeFileHook(TreeFile);
+        beforeCompile = BeginTrees;
+        afterCompile = BuildTrees;
+    }
+    void TearDown() override
+    {
+        if (levelUp)
+            EndLevel();
+        Scr_EndLoadAnimTrees(scrvm::g_inst);
+        Scr_ForgetAnimTrees(scrvm::g_inst);
+        Scr_SetAnimTreeFileHook(nullptr);
+        XAnim_SetFileHooks(nullptr, nullptr);
+        XAnimSetKeepNames(false);
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        GScrRestTest::TearDown();
+    }
+    // Each case on a fresh hunk: the loaded animations keep the ids of their
+    // note-track names, which the next load's string table hands out anew.
+    std::string RunAnims(const std::string &body)
+    {
+        if (levelUp)
+            EndLevel();
+        Scr_EndLoadAnimTrees(scrvm::g_inst);
+        Scr_ForgetAnimTrees(scrvm::g_inst);
+        Hunk_ShutdownMemory();
+        Com_ReleaseHunkMemory();
+        Com_InitHunkMemoryOfSize(8 << 20);
+        return Run2(body, "#using_animtree(\"human\");\n");
+    }
+};
+
+TEST_F(GScrAnimTest, LengthsFrameCountsAndNotetracks)
+{
+    const CaseRow cases[] = {
+        {"log(getanimlength(%walk), getanimframecount(%walk));", "0.666667 20\n"},
+        // Without a frame rate an animation has no length, not an endless one.
+        {"log(getanimlength(%still), getanimframecount(%still));", "0 4\n"},
+        {"log(animhasnotetrack(%walk, \"left\"), animhasnotetrack(%walk, \"end\"), animhasnotetrack(%walk, "
+         "\"step\"), animhasnotetrack(%group, \"left\"));",
+         "1 1 0 0\n"},
+        // Times in the stored order.
+        {"t = getnotetracktimes(%steps, \"step\"); log(t.size, t[0], t[1]);", "2 0.75 0.25\n"},
+        {"log(getnotetracktimes(%walk, \"step\").size, getnotetracktimes(%group, \"left\").size);", "0 0\n"},
+        {"getanimlength(%group);", "ERR non-primitive animation has no concept of length\n"},
+        {"getanimframecount(%group);", "ERR non-primitive animation has no concept of length\n"},
+        {"getanimlength(5);", "ERR type int is not an anim\n"},
+    };
+    for (const CaseRow &c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(c.log, RunAnims(c.body));
+    }
+}
+}   // namespace

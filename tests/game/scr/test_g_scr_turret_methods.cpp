@@ -1,0 +1,192 @@
+// The turret methods and functions through level scripts: what each leaves in
+// the turret record and the entity, and the errors of a non-turret.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/core.h"
+#include "game/g_local.h"
+#include "game/weapon/g_turret_standins.h"
+#include "tests/game/g_target_test_support.h"
+#include "tests/support/test_console.h"
+
+namespace
+{
+enum
+{
+    TURRET_NUM = 10,
+    OTHER_NUM = 11,
+};
+
+class TurretMethodsTest : public gtargettest::TargetScriptTest
+{
+protected:
+    void SetUp() override
+    {
+        TargetScriptTest::SetUp();
+        EntHandle_Init();
+        memset(&record, 0, sizeof(record));
+        GameEntity &turretEnt = Ent(TURRET_NUM);
+        turretEnt.s.number = TURRET_NUM;
+        turretEnt.turret = &record;
+        Ent(OTHER_NUM).s.number = OTHER_NUM;
+        turret = &turretEnt;
+        // Names live in the script instance that each run makes afresh.
+        beforeRun = []
+        {
+            g_entities[TURRET_NUM].classname = Scr_InternString("misc_turret", SCRIPTINSTANCE_SERVER, 0);
+            g_entities[OTHER_NUM].classname = Scr_InternString("script_model", SCRIPTINSTANCE_SERVER, 0);
+        };
+        Turret_ClearShotCalls();
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        EntHandle_SetEnt(&turret->ownerNum, nullptr);
+        EntHandle_SetEnt(&record.scriptTarget, nullptr);
+        EntHandle_SetEnt(&record.target, nullptr);
+        turret->turret = nullptr;
+        TargetScriptTest::TearDown();
+    }
+
+    // The body runs with t the turret and o an entity without a turret record.
+    std::string Turret(const std::string &body) { return Script("t = getent(10); o = getent(11);" + body); }
+
+    TurretInfo record;
+    GameEntity *turret = nullptr;
+};
+
+TEST_F(TurretMethodsTest, FlagMethodsSetAndClearTheirBits)
+{
+    struct Case
+    {
+        const char *call;
+        uint32_t before;
+        uint32_t after;
+    } cases[] = {
+        {"t startfiring();", 0x1, 0x5},
+        {"t stopfiring();", 0x7, 0x3},
+        {"t maketurretusable();", 0x2000, 0x3000},
+        {"t maketurretunusable();", 0x1004, 0x4},
+        {"t setturretignoregoals(1);", 0x1, 0x2001},
+        {"t setturretignoregoals(0);", 0x3001, 0x1001},
+        {"t setmode(\"manual\");", 0x1007, 0x1004},
+        {"t setmode(\"manual_ai\");", 0x2, 0x1},
+        {"t setmode(\"auto_nonai\");", 0x41, 0x42},
+        {"t setmode(\"auto_ai\");", 0x0, 0x3},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.call);
+        record.flags = c.before;
+        EXPECT_EQ("", Turret(c.call));
+        EXPECT_EQ(c.after, record.flags);
+    }
+}
+
+TEST_F(TurretMethodsTest, ModeNamesMustMatchTheirCaseAndTeamNamesNeedNot)
+{
+    record.flags = 0x1;
+    EXPECT_EQ("ERR Error setting the mode of a turret.\n", Turret("t setmode(\"AUTO_AI\");"));
+    EXPECT_EQ("ERR Error setting the mode of a turret.\n", Turret("t setmode(\"auto\");"));
+    EXPECT_EQ(0x1u, record.flags);
+
+    EXPECT_EQ("", Turret("t setturretteam(\"Allies\");"));
+    EXPECT_EQ(2, record.team);
+    EXPECT_EQ("", Turret("t setturretteam(\"AXIS\");"));
+    EXPECT_EQ(1, record.team);
+    EXPECT_EQ("ERR unknown team 'neutral', should be 'axis' or 'allies'\n", Turret("t setturretteam(\"neutral\");"));
+    EXPECT_EQ(1, record.team);
+}
+
+TEST_F(TurretMethodsTest, TimesAreWholeMillisecondsAndTheAxisDefaultsToYaw)
+{
+    record.convergencePitchTime = 77;
+    EXPECT_EQ("", Turret("t setconvergencetime(1.5);"));
+    EXPECT_EQ(1500, record.convergenceYawTime);
+    EXPECT_EQ(77, record.convergencePitchTime) << "one argument leaves the pitch time";
+    EXPECT_EQ("", Turret("t setconvergencetime(0.0019, \"pitch\"); t setsuppressiontime(2.9999);"));
+    EXPECT_EQ(1, record.convergencePitchTime);
+    EXPECT_EQ(2999, record.suppressionTime);
+    EXPECT_EQ(1500, record.convergenceYawTime);
+    EXPECT_EQ("ERR Convergence type should be either 'pitch' or 'yaw'\n", Turret("t setconvergencetime(3, \"Yaw\");"));
+    EXPECT_EQ(1500, record.convergenceYawTime);
+
+    EXPECT_EQ("", Turret("t setaispread(2.5); t setplayerspread(4);"));
+    EXPECT_EQ(2.5f, record.aiSpread);
+    EXPECT_EQ(4.0f, record.playerSpread);
+}
+
+TEST_F(TurretMethodsTest, OwnerAndTargetsAreGivenOnlyWhileTheyCount)
+{
+    EntHandle_SetEnt(&turret->ownerNum, player);
+    turret->active = 0;
+    EXPECT_EQ("0\n", Turret("log(isdefined(t getturretowner()));")) << "an unused turret has no owner";
+    turret->active = 1;
+    EXPECT_EQ("1\n", Turret("log(t getturretowner() == p);"));
+
+    EXPECT_EQ("", Turret("t settargetentity(o);"));
+    EXPECT_EQ(OTHER_NUM, EntHandle_GetEnt(&record.scriptTarget)->s.number);
+    EXPECT_EQ("", Turret("t cleartargetentity();"));
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&record.scriptTarget));
+
+    EntHandle_SetEnt(&record.target, &g_entities[OTHER_NUM]);
+    EXPECT_EQ("0\n", Turret("log(isdefined(t getturrettarget()));")) << "no target without flag 0x40";
+    record.flags = TURRET_HAS_TARGET;
+    EXPECT_EQ("1\n", Turret("log(t getturrettarget() == o);"));
+    EntHandle_SetEnt(&record.target, nullptr);
+    EXPECT_EQ("0\n", Turret("log(isdefined(t getturrettarget()));"));
+}
+
+TEST_F(TurretMethodsTest, ShootingAndFiringState)
+{
+    EXPECT_EQ("", Turret("t shootturret();"));
+    EntHandle_SetEnt(&turret->ownerNum, player);
+    EXPECT_EQ("", Turret("t shootturret();"));
+    ASSERT_EQ(2, g_turretShotCallCount);
+    EXPECT_EQ(ENTITYNUM_NONE, g_turretShotCalls[0].ownerNum) << "no owner: the reserved entity shoots";
+    EXPECT_EQ(TURRET_NUM, g_turretShotCalls[0].turretNum);
+    EXPECT_EQ(0, g_turretShotCalls[1].ownerNum);
+
+    turret->s.lerp.eFlags = EF_FIRING | EF_PRONE;
+    EXPECT_EQ("1 0\n", Turret("log(isturretfiring(t), t isfiringturret());"));
+    EXPECT_EQ("0\n", Turret("t stopshootturret(); log(isturretfiring(t));"));
+    EXPECT_EQ(EF_PRONE, turret->s.lerp.eFlags);
+    record.flags = TURRET_SCRIPT_FIRING;
+    EXPECT_EQ("1 0\n", Turret("log(isturretfiring(t), t isfiringturret());"));
+    record.flags = 0;
+    record.firingState = 3;
+    EXPECT_EQ("1 1\n", Turret("log(isturretfiring(t), t isfiringturret());"));
+
+    turret->active = 7;
+    EXPECT_EQ("7 0\n", Turret("log(isturretactive(t), isturretactive(o));"));
+    EXPECT_EQ("ERR illegal call to isturretactive()\n", Turret("isturretactive(t, o);"));
+    EXPECT_EQ("ERR illegal call to isturretactive()\n", Turret("isturretactive();"));
+}
+
+TEST_F(TurretMethodsTest, EntitiesWithoutATurretAreRefused)
+{
+    const char *calls[] = {"o startfiring();",         "o setmode(\"manual\");",     "o getturretowner();",
+                           "o setconvergencetime(1);", "o setturretteam(\"axis\");", "o shootturret();",
+                           "o maketurretusable();",    "isturretfiring(o);"};
+    for (const char *call : calls)
+    {
+        SCOPED_TRACE(call);
+        EXPECT_EQ("ERR entity type 'script_model' is not a turret\n", Turret(call));
+    }
+    EXPECT_EQ(0, g_turretShotCallCount);
+    EXPECT_EQ(0, g_entities[OTHER_NUM].s.lerp.eFlags);
+}
+
+TEST_F(TurretMethodsTest, AccuracyOnlyWarnsOnAnyEntity)
+{
+    record.flags = 0x3;
+    EXPECT_EQ("", Turret("o setturretaccuracy(5); t setturretaccuracy(1);"));
+    EXPECT_EQ(0x3u, record.flags);
+    const std::string warning = "WARNING: Turret Accuracy no longer has any effect\n";
+    const std::string console = testconsole::g_console;
+    EXPECT_EQ(warning + warning, console);
+}
+}   // namespace

@@ -1,0 +1,46 @@
+// Seeded mutations of a map entity string spawned as the level start does,
+// from buffers that end where a no-access page begins: every string spawns
+// or is refused with an error of code 1, none faults or hangs.
+#include "tests/game/spawn/g_spawn_test_support.h"
+#include "tests/support/entity_string_damage.h"
+#include "tests/support/test_guard.h"
+#include "tests/support/weapon_table.h"
+
+using namespace gspawntest;
+
+namespace
+{
+typedef MapSpawnTest MapSpawnMutationTest;
+
+TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
+{
+    testrandom::Random rng(0x5eed0104u);
+    // The sample's weapon item names a loaded weapon.
+    weapontest::ResetTestWeaponTable();
+    weapontest::testWeaponDefs[1].internalName = "rifle";
+    int spawned = 0, refused = 0;
+    for (int round = 0; round < 500; ++round)
+    {
+        const std::string text = entstringdamage::DamagedEntities(entstringdamage::SampleEntities(), rng);
+        testguard::GuardedBuffer guarded(text.c_str(), text.size() + 1);
+        ASSERT_TRUE(guarded.ok);
+        ASSERT_TRUE(guarded.MakeReadOnly());
+        G_FreeEntities();
+        G_ResetEntityPool();
+        SV_ResetConfigstrings();
+        G_SetEntityTokenPosition(reinterpret_cast<const char *>(guarded.data));
+        Raised raised = RaiseOf([] { G_SpawnEntitiesFromString(); });
+        G_SetEntityTokenPosition(nullptr);
+        if (raised.code == -1)
+        {
+            ++spawned;
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(ERR_DROP, raised.code) << raised.message;
+        EXPECT_TRUE(entstringdamage::IsRefusal(raised.message)) << raised.message << "\nin:\n" << text;
+    }
+    EXPECT_GT(spawned, 50);
+    EXPECT_GT(refused, 50);
+}
+}   // namespace

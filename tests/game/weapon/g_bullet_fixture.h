@@ -1,0 +1,210 @@
+// Bullets in a started level with player 0 as the shooter, over a generated
+// world of thin walls: lanes along +x at z 50, the level's bullet
+// penetration table (medium wood 12 units deep), impact events sent for
+// world hits, and a plain weapon table whose weapons the tests fill.
+#pragma once
+
+#include "tests/game/client/g_client_think_fixture.h"
+
+#include <string>
+#include <vector>
+
+#include "collision/cm_bspfile.h"
+#include "collision/cm_local.h"
+#include "collision/collision.h"
+#include "game/weapon/g_bullet.h"
+#include "game/client/g_client_think_standins.h"
+#include "game/weapon/g_combat.h"
+#include "gameshared/bg_bullet_pen.h"
+#include "tests/support/weapon_table.h"
+#include "tools/mapwriter/mapwriter.h"
+
+namespace gbullettest
+{
+namespace mw = mapwriter;
+
+enum
+{
+    MAT_WOOD = 0,
+    MAT_GLASS_PASS = 1,   // simple bullets pass it
+    MAT_NO_TYPE = 2,      // surface flag 0x100
+    MAT_PLAIN = 3,        // surface type 0
+    MAT_WATER = 4,
+    RIFLE = 5,   // weapon indexes of the tests
+    PISTOL = 6,
+    SHOTGUN = 7,
+};
+
+// The lanes, at z 50.
+const float LANE_WALLS = 0;        // wood 2 thick at x 200, 400, 600
+const float LANE_SHEETS = 1000;    // pass-through sheets 1 thick from x 100, 50 apart
+const float LANE_OPEN = 2000;      // nothing but the back wall
+const float LANE_PLAIN = 3000;     // a wall of surface type 0 at x 300
+const float LANE_NO_TYPE = 3200;   // a wall with surface flag 0x100 at x 300
+const float LANE_SPREAD = -2000;   // a wide wall at x 900
+const float LANE_WATER = 3400;     // water at x 300
+const float LANE_Z = 50;
+const int SHEET_COUNT = 12;
+
+inline mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
+{
+    const float mins[3] = {x0, y0, z0};
+    const float maxs[3] = {x1, y1, z1};
+    return mw::BoxBrush(mins, maxs, material);
+}
+
+class BulletTest : public gthinktest::ClientThinkTest
+{
+protected:
+    void SetUp() override
+    {
+        ClientThinkTest::SetUp();
+        LoadWorld();
+        savedTable = bg_weaponTable;
+        weapontest::ResetTestWeaponTable();
+        Dvar_RegisterInt("penetrationCount", 2, 0, 5, DVAR_SERVERINFO, "Maximum number penetrations");
+        Dvar_RegisterBool("sv_clientSideBullets", true, DVAR_SYSTEMINFO, "");
+        Dvar_RegisterBool("r_watersim_debug", false, 0, "");
+        fstest::SetDvar("penetrationCount", "2");
+        fstest::SetDvar("sv_clientSideBullets", "0");
+        fstest::SetDvar("bullet_penetrationEnabled", "1");
+        fstest::SetDvar("ai_friendlySuppression", "1");
+        for (int loc = 0; loc < HITLOC_COUNT; ++loc)
+            g_hitLocDamageTable[loc] = 1.0f;
+        Dvar_SetFloat(gdvar.player_damageMultiplier, 1.0f, DVAR_SOURCE_INTERNAL);
+
+        WeaponDef &rifle = Weapon(RIFLE);
+        rifle.rifleBullet = 1;
+        rifle.penetrateType = PENETRATE_TYPE_MEDIUM;
+        rifle.damage = 60;
+        rifle.minDamage = 60;
+        rifle.playerDamage = 60;
+        rifle.maxDamageRange = 8192;
+        rifle.minDamageRange = 8192;
+        WeaponDef &pistol = Weapon(PISTOL);
+        pistol.damage = 30;
+        pistol.minDamage = 30;
+        pistol.playerDamage = 30;
+
+        player->client->ps.origin[0] = 0;
+        player->client->ps.origin[1] = LANE_OPEN;
+        player->client->ps.origin[2] = 0;
+        player->currentOrigin = {0, LANE_OPEN, 0};
+        SV_LinkEntity(player);
+        G_ResetClientThinkStandins();
+        memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
+    }
+    // The shooter's sentient for the shots that tell the AI.
+    void GiveShooterSentient(int team = SENTIENT_TEAM_ALLIES)
+    {
+        playerSentient.team = team;
+        player->sentient = &playerSentient;
+    }
+    void TearDown() override
+    {
+        player->sentient = nullptr;
+        bg_weaponTable = savedTable;
+        SV_ClearWorld();
+        Com_FreeBsp();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        CM_SetTraceThreadSlot(-1);
+        ClientThinkTest::TearDown();
+    }
+
+    // The world after the level start (which sets up the hunk the map lives
+    // in); the entities linked so far are linked again.
+    void LoadWorld()
+    {
+        mw::WorldLayout layout;
+        layout.materials = {{"wood", (uint32_t)SURF_TYPE_WOOD << 20, 1},
+                            {"glass", ((uint32_t)SURF_TYPE_GLASS << 20) | BULLET_SURF_PASS_SIMPLE, 1},
+                            {"notype", ((uint32_t)SURF_TYPE_METAL << 20) | BULLET_SURF_NO_TYPE, 1},
+                            {"plain", 0, 1},
+                            {"water", (uint32_t)SURF_TYPE_WATER << 20, 1}};
+        for (float x : {200.0f, 400.0f, 600.0f})
+            layout.brushes.push_back(Box(x, LANE_WALLS - 100, 0, x + 2, LANE_WALLS + 100, 100, MAT_WOOD));
+        for (int k = 0; k < SHEET_COUNT; ++k)
+        {
+            const float x = 100.0f + 50.0f * (float)k;
+            layout.brushes.push_back(Box(x, LANE_SHEETS - 100, 0, x + 1, LANE_SHEETS + 100, 100, MAT_GLASS_PASS));
+        }
+        layout.brushes.push_back(Box(300, LANE_PLAIN - 50, 0, 302, LANE_PLAIN + 50, 100, MAT_PLAIN));
+        layout.brushes.push_back(Box(300, LANE_NO_TYPE - 50, 0, 302, LANE_NO_TYPE + 50, 100, MAT_NO_TYPE));
+        layout.brushes.push_back(Box(-100, -1100, -32, 1000, -900, -16, MAT_WOOD));   // a floor under the prop lane
+        layout.brushes.push_back(Box(900, LANE_SPREAD - 400, -400, 902, LANE_SPREAD + 400, 500, MAT_WOOD));
+        layout.brushes.push_back(Box(300, LANE_WATER - 50, 0, 302, LANE_WATER + 50, 100, MAT_WATER));
+        // The far wall of every lane, 10000 units out.
+        layout.brushes.push_back(Box(10000, -2500, 0, 10064, 3600, 100, MAT_WOOD));
+        mw::World world = mw::BuildWorld(layout);
+        world.entities += ExtraEntities();
+        map = mw::BuildDirectory(31, mw::WorldLumps(world, 31));
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        Com_AdoptBsp("maps/bullets.d3dbsp", map.data(), (uint32_t)map.size(), false);
+        int checksum = 0;
+        CM_LoadMap("maps/bullets.d3dbsp", &checksum);
+        CM_LinkWorld();
+        SV_ClearWorld();
+        CM_SetTraceThreadSlot(0);
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].inUse && g_entities[i].linked)
+            {
+                g_entities[i].linked = 0;
+                SV_LinkEntity(&g_entities[i]);
+            }
+    }
+
+    // Entity blocks the map holds besides its world.
+    virtual std::string ExtraEntities() { return ""; }
+
+    static WeaponDef &Weapon(int index) { return weapontest::testWeaponDefs[index]; }
+
+    // A box that takes damage, 2 * half on each side, standing on z 0.
+    GameEntity *Target(const Vec3 &origin, int health = 1000, float half = 16)
+    {
+        GameEntity *ent = G_Spawn();
+        ent->takedamage = 1;
+        ent->health = health;
+        ent->handler = ENTITY_HANDLER_DEFAULT;
+        ent->contents = 1;
+        ent->mins = {-half, -half, 0};
+        ent->maxs = {half, half, 100};
+        G_SetOrigin(ent, &origin.x);
+        SV_LinkEntity(ent);
+        return ent;
+    }
+
+    // Player 0 shoots along +x from x 0 in the lane, at z 50.
+    void Shoot(float lane, int weapon, float spread = 0, int gameTime = 5000)
+    {
+        BulletWeaponParams wp;
+        wp.weapDef = &Weapon(weapon);
+        wp.muzzleTrace = {0, lane, LANE_Z};
+        wp.forward = {1, 0, 0};
+        wp.right = {0, -1, 0};
+        wp.up = {0, 0, 1};
+        Bullet_Fire(player, spread, &wp, player, gameTime);
+    }
+
+    // The event carriers of kind event, in spawn order.
+    static std::vector<GameEntity *> Events(int event)
+    {
+        std::vector<GameEntity *> found;
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].inUse && g_entities[i].s.eType == ET_EVENTS + event)
+                found.push_back(&g_entities[i]);
+        return found;
+    }
+
+    // Frees the event carriers the shots made.
+    static void FreeEvents()
+    {
+        for (int i = 0; i < level.num_entities; ++i)
+            if (g_entities[i].inUse && g_entities[i].s.eType >= ET_EVENTS)
+                G_FreeEventCarrier(&g_entities[i]);
+    }
+
+    std::vector<uint8_t> map;
+    WeaponTable savedTable;
+    Sentient playerSentient = {};
+};
+}   // namespace gbullettest

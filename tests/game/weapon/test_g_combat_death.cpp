@@ -1,0 +1,190 @@
+// The death of a player over a started level: what the level script hears
+// ("death", the killed callback), the corpse, the killer's yaw, the respawn
+// time, the death animation's draw and suicide.
+#include "tests/game/client/g_client_fixture.h"
+
+#include "game/weapon/g_combat.h"
+#include "game/weapon/g_combat_standins.h"
+#include "game/scr/g_scr_core.h"
+#include "game/scr/g_scr_handlers.h"
+#include "gameshared/pmove/bg_pmove.h"
+
+namespace
+{
+const int kLivingPlayerHandler = 19;   // a spawned player's
+const int kDeadPlayerHandler = 20;
+
+class PlayerDeathTest : public gclienttest::ClientTest
+{
+protected:
+    void BeforeInit() override
+    {
+        ClientTest::BeforeInit();
+        std::string setup;
+        for (const char *label : gloadtest::kCallbackLabels)
+        {
+            if (strcmp(label, "CodeCallback_PlayerKilled") && strcmp(label, "CodeCallback_PlayerConnect"))
+                setup += gloadtest::Marker(label, label);
+        }
+        // The connecting player listens for its death from then on.
+        setup += "CodeCallback_PlayerConnect()\n{\n\tself thread watch();\n}\n"
+                 "watch()\n{\n\tfor (;;)\n\t{\n"
+                 "\t\tself waittill(\"death\", attacker, mod, weapon);\n"
+                 "\t\tif (!isdefined(weapon))\n\t\t\tweapon = \"undefined\";\n"
+                 "\t\twho = \"other\";\n"
+                 "\t\tif (attacker == self)\n\t\t\twho = \"self\";\n"
+                 "\t\tsetdvar(\"death\", getdvar(\"death\") + who + \" \" + mod + \" \" + weapon + \";\");\n"
+                 "\t}\n}\n"
+                 "CodeCallback_PlayerKilled(eInflictor, eAttacker, iDamage, sMeansOfDeath, sWeapon, vDir, sHitLoc, "
+                 "iTimeOffset, iDeathAnim)\n{\n"
+                 "\tsetdvar(\"killed\", iDamage + \" \" + sMeansOfDeath + \" \" + sWeapon + \" \" + sHitLoc + "
+                 "\" \" + iDeathAnim);\n}\n";
+        levelFiles.Write({{"maps/_callbacksetup.gsc", setup}});
+    }
+    void SetUp() override
+    {
+        ClientTest::SetUp();
+        G_ResetCombatStandins();
+        for (const char *name : {"killed", "death"})
+            Dvar_RegisterString(name, "", DVAR_EXTERNAL, "test");
+        Spawn(player);
+        client->sessionState = SESSION_PLAYING;
+        client->ps.pm_type = PM_NORMAL;
+        player->takedamage = 1;
+        other = G_Spawn();
+        other->currentOrigin = {0.0f, 100.0f, 0.0f};
+    }
+    void Die(GameEntity *inflictor, GameEntity *attacker, int mod = MOD_RIFLE_BULLET, int weapon = 0)
+    {
+        G_PlayerDie(player, inflictor, attacker, 40, mod, weapon, nullptr, 2);
+    }
+    GameEntity *other = nullptr;
+};
+
+TEST_F(PlayerDeathTest, APlayerAlreadyDeadDoesNotDieAgain)
+{
+    for (int pmType : {PM_DEAD, PM_DEAD_LINKED})
+    {
+        client->ps.pm_type = pmType;
+        const int deaths = g_combatTallies[0].deaths;
+        const int contents = player->contents;
+        Die(other, other);
+        EXPECT_EQ(kLivingPlayerHandler, player->handler) << pmType;
+        EXPECT_EQ(contents, player->contents) << pmType;
+        EXPECT_EQ(deaths, g_combatTallies[0].deaths) << pmType;
+        EXPECT_STREQ("", Dvar_GetString("death")) << pmType;
+        EXPECT_STREQ("", Dvar_GetString("killed")) << pmType;
+    }
+}
+
+TEST_F(PlayerDeathTest, TheDeadPlayerIsACorpseThatRespawnsLater)
+{
+    PlayerState &ps = client->ps;
+    player->s.weapon = 3;
+    player->s.loopSound = 4;
+    player->currentAngles = {10.0f, 33.7f, 5.0f};
+    const int deaths = g_combatTallies[0].deaths;
+    Die(other, other);
+    EXPECT_EQ(PM_DEAD, ps.pm_type);
+    EXPECT_EQ(0, ps.stats[PS_STAT_HEALTH]);
+    EXPECT_EQ(1, player->takedamage);
+    EXPECT_EQ(0x4000000, player->contents);
+    EXPECT_EQ(0, player->s.weapon);
+    EXPECT_EQ(0, player->s.loopSound);
+    EXPECT_EQ(16.0f, player->maxs.z);
+    EXPECT_EQ(level.time + gdvar.g_playerRespawnTime->current.integer, client->respawnTime);
+    EXPECT_EQ(kDeadPlayerHandler, player->handler);
+    EXPECT_EQ(deaths + 1, g_combatTallies[0].deaths);
+    // Pitch and roll go; the view follows the body.
+    EXPECT_EQ(0.0f, player->currentAngles.x);
+    EXPECT_EQ(0.0f, player->currentAngles.z);
+    EXPECT_EQ(33.7f, ps.viewangles[1]);
+    EXPECT_EQ(0.0f, ps.viewangles[0]);
+    EXPECT_EQ(90, ps.stats[PS_STAT_DEAD_YAW]);   // towards the inflictor
+    // The script hears of it: the killed callback at once, "death" when the
+    // waiting threads run; no death animation entries: -1.
+    Scr_RunWaitingThreads(0);
+    EXPECT_STREQ("other MOD_RIFLE_BULLET undefined;", Dvar_GetString("death"));
+    EXPECT_STREQ("40 MOD_RIFLE_BULLET none head -1", Dvar_GetString("killed"));
+}
+
+TEST_F(PlayerDeathTest, TheKillerYawLooksAtTheInflictorElseTheAttackerElseAhead)
+{
+    GameEntity *world = &g_entities[ENTITYNUM_WORLD];
+    GameEntity *behind = G_Spawn();
+    behind->currentOrigin = {-100.0f, 0.0f, 0.0f};
+    struct Case
+    {
+        const char *what;
+        GameEntity *inflictor, *attacker;
+        int yaw;
+    };
+    const Case cases[] = {
+        {"inflictor", other, behind, 90},
+        {"self inflicted: the attacker", player, behind, 180},
+        {"world: the attacker", world, behind, 180},
+        {"none: the attacker", nullptr, behind, 180},
+        {"nobody else: ahead", player, world, 247},
+        {"nobody at all: ahead", nullptr, nullptr, 247},
+    };
+    for (const Case &c : cases)
+    {
+        client->ps.pm_type = PM_NORMAL;
+        player->currentAngles = {0.0f, 247.9f, 0.0f};
+        G_PlayerDie(player, c.inflictor, c.attacker, 40, MOD_RIFLE_BULLET, 0, nullptr, 0);
+        EXPECT_EQ(c.yaw, client->ps.stats[PS_STAT_DEAD_YAW]) << c.what;
+    }
+}
+
+TEST_F(PlayerDeathTest, ALinkedPlayerStaysAsItIsLinked)
+{
+    PlayerState &ps = client->ps;
+    ps.pm_type = PM_NORMAL_LINKED;
+    ps.stats[PS_STAT_DEAD_YAW] = 77;
+    ps.viewangles[0] = 12.0f;
+    player->currentAngles = {10.0f, 33.0f, 5.0f};
+    Die(other, other);
+    EXPECT_EQ(PM_DEAD_LINKED, ps.pm_type);
+    EXPECT_EQ(10.0f, player->currentAngles.x);
+    EXPECT_EQ(12.0f, ps.viewangles[0]);
+    EXPECT_EQ(77, ps.stats[PS_STAT_DEAD_YAW]);
+    EXPECT_EQ(kDeadPlayerHandler, player->handler);
+}
+
+TEST_F(PlayerDeathTest, TheDeathAnimationIsDrawnFromTheCLibrarysGenerator)
+{
+    g_combatStandins.deathAnimEntries = 5;
+    G_SetCRandomSeed(12345);
+    const int expected = G_CRandom() % 5;
+    G_SetCRandomSeed(12345);
+    Die(other, other, MOD_EXPLOSIVE, 0);
+    EXPECT_EQ("40 MOD_EXPLOSIVE none head " + std::to_string(expected), std::string(Dvar_GetString("killed")));
+}
+
+TEST_F(PlayerDeathTest, AHeldGrenadeIsDropped)
+{
+    PlayerState &ps = client->ps;
+    ps.grenadeTimeLeft = 800;
+    ps.weapon = 4;
+    ps.offHandIndex = 6;
+    ps.weapFlags = 0x2;
+    Die(other, other);
+    EXPECT_EQ(6, g_combatStandins.droppedGrenadeWeapon);
+    ps.pm_type = PM_NORMAL;
+    ps.weapFlags = 0;
+    Die(other, other);
+    EXPECT_EQ(4, g_combatStandins.droppedGrenadeWeapon);
+}
+
+TEST_F(PlayerDeathTest, SuicideKillsEvenAGod)
+{
+    player->flags = 0x1 | 0x2 | 0x20;
+    PlayerCmd_Suicide(scr_entref_t{0, 0, 0});
+    EXPECT_EQ(0x20, player->flags);
+    EXPECT_EQ(0, player->health);
+    EXPECT_EQ(PM_DEAD, client->ps.pm_type);
+    Scr_RunWaitingThreads(0);
+    EXPECT_STREQ("self MOD_SUICIDE undefined;", Dvar_GetString("death"));
+    EXPECT_STREQ("100000 MOD_SUICIDE none none -1", Dvar_GetString("killed"));
+}
+}   // namespace
