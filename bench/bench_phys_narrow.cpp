@@ -30,10 +30,13 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
-#include "physics/physics.h"
+#include "physics/vt/vt_library.h"
+#include "tests/vt/vt_test_shapes.h"
 
 namespace
 {
+using vttest::Vec3;
+
 // What the collision jobs ask of the distance search: contact within this
 // distance of the (margin-inflated) shapes.
 constexpr float kContactDistance = 1.02f;
@@ -204,15 +207,14 @@ struct Answer
 };
 
 // ---------------------------------------------------------------------------
-// Our side: the engine's shape classes, proxies on bodies of their own, one
-// candidate and one cache per pose.
+// Our side: shapes with the engine's geometry, proxies on bodies of their
+// own, one candidate and one cache per pose.
 
 struct OurCase
 {
-    std::vector<char> stepStorage, poolStorage;
-    VT_Arena stepArena = {}, poolArena = {};
-    phys_gjk_geom *shapeA = nullptr;
-    phys_gjk_geom *shapeB = nullptr;
+    vttest::ShapePools pools;
+    VT_Shape *shapeA = nullptr;
+    VT_Shape *shapeB = nullptr;
     Pose posesA[kPoseCount];
     Pose poseB = {};
     VT_Body *bodies = nullptr;   // A's per pose, then B's
@@ -226,40 +228,23 @@ struct OurCase
     std::vector<char> manifoldStorage;
     VT_ManifoldBuilder builder = {};
 
-    static void Bind(VT_Arena *arena, std::vector<char> &storage, size_t bytes)
-    {
-        storage.assign(bytes + 16, 0);
-        char *start = (char *)(((uintptr_t)storage.data() + 15) & ~(uintptr_t)15);
-        arena->block = start;
-        arena->totalSize = (uint32_t)bytes;
-        arena->largestAlignment = 16;
-        arena->region.start = arena->region.current = start;
-        arena->region.end = start + bytes;
-    }
-
     explicit OurCase(CaseKind kind)
     {
         const World &world = TheWorld();
-        Bind(&stepArena, stepStorage, 1 << 14);
-        Bind(&poolArena, poolStorage, 1 << 14);
-        Phys_SetStepArena(&stepArena);
-        phys_pools[PHYS_POOL_GEOM_CAPSULE].arena = &poolArena;
         const float origin[3] = {0.0f, 0.0f, 0.0f};
         if (kind == CASE_CAPSULE_BRUSH)
         {
-            shapeA = Phys_CreateAxialCapsuleGeom(origin, 0, kCapsuleRadius, kCapsuleHalfLength, 1);
-            shapeB = Phys_CreateBrushGeom(world.brush, 2 * kBrushSides, 2, 13, 1);
+            shapeA = vttest::AxialCapsule(origin, 0, kCapsuleRadius, kCapsuleHalfLength);
+            shapeB = vttest::Hull(world.brush, 2 * kBrushSides);
         }
         else
         {
-            shapeA = Phys_CreateBoxGeom(kCrateHalf, origin, 1, 13, 1);
+            shapeA = vttest::Box(kCrateHalf, origin);
             if (kind == CASE_BOX_BOX)
-                shapeB = Phys_CreateBoxGeom(kSlabHalf, origin, 2, 13, 1);
+                shapeB = vttest::Box(kSlabHalf, origin);
             else
-                shapeB =
-                    Phys_CreatePartitionGeom(world.patch, world.patchIndices, world.patchIndexCount, nullptr, 2, 13, 1);
+                shapeB = vttest::Partition(world.patch, world.patchIndices, world.patchIndexCount);
         }
-        Phys_SetStepArena(nullptr);
 
         bodyStorage.assign(sizeof(VT_Body) * (kPoseCount + 1) + 16, 0);
         bodies = (VT_Body *)(((uintptr_t)bodyStorage.data() + 15) & ~(uintptr_t)15);
@@ -277,7 +262,7 @@ struct OurCase
         manifoldStorage.assign(kPoseCount * 1024 + 16, 0);
     }
 
-    static void SetProxy(VT_Proxy *proxy, VT_Body *body, phys_gjk_geom *shape, const Pose &pose)
+    static void SetProxy(VT_Proxy *proxy, VT_Body *body, VT_Shape *shape, const Pose &pose)
     {
         (void)pose;
         proxy->flags = 1;

@@ -20,14 +20,15 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
-#include "bench/bench_workers.h"
-#include "tests/physics/vt_scene.h"
+#include "tests/vt/vt_scene.h"
+#include "tests/vt/vt_test_jobs.h"
 
 namespace
 {
@@ -91,9 +92,10 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
         state.SkipWithError(failure.c_str());
 }
 
+// The library's jobs go to the tests' job threads.
 void EnsureWorkers()
 {
-    benchworkers::StartProcessWorkersOnce(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    vttest::JobRunner::Install();
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +278,7 @@ constexpr int kZoneBounds = 8;
 constexpr int kZonePairs = 11;
 std::chrono::steady_clock::time_point g_zoneStart[2];
 double g_zoneSeconds[2];
-volatile LONG g_boundsJobs, g_pairJobs;
+std::atomic<int> g_boundsJobs, g_pairJobs;
 
 int ZoneIndex(int zone) { return zone == kZoneBounds ? 0 : zone == kZonePairs ? 1 : -1; }
 
@@ -300,18 +302,18 @@ void CountingJob(void *record)
 {
     const VT_JobRecord *job = (const VT_JobRecord *)record;
     if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module1"))
-        InterlockedIncrement(&g_boundsJobs);
+        ++g_boundsJobs;
     if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module2"))
-        InterlockedIncrement(&g_pairJobs);
-    Physics_CallbackJob(record);
+        ++g_pairJobs;
+    vttest::RunJobRecord(record);
 }
 
 void BM_PileBroadPhase(benchmark::State &state)
 {
     EnsureWorkers();
-    Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingJob);
+    vttest::JobRunner::Get().SetHandler(CountingJob);
     const int workers = (int)state.range(0);
-    benchworkers::SetWorkers(workers);
+    vttest::JobRunner::Get().SetWorkers(workers);
     VT_Callbacks callbacks = {};
     VT_SetCallbacks(&callbacks);
     double seconds[2] = {};
@@ -337,13 +339,13 @@ void BM_PileBroadPhase(benchmark::State &state)
         }
         state.ResumeTiming();
     }
-    benchworkers::SetWorkers(0);
-    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    vttest::JobRunner::Get().SetWorkers(0);
+    vttest::JobRunner::Get().SetHandler(nullptr);
     state.counters["bounds_us"] = 1e6 * seconds[0] / steps;
     state.counters["pairs_us"] = 1e6 * seconds[1] / steps;
     state.counters["broad_us"] = 1e6 * (seconds[0] + seconds[1]) / steps;
-    state.counters["bounds_jobs"] = (double)g_boundsJobs / steps;
-    state.counters["pair_jobs"] = (double)g_pairJobs / steps;
+    state.counters["bounds_jobs"] = (double)g_boundsJobs.load() / steps;
+    state.counters["pair_jobs"] = (double)g_pairJobs.load() / steps;
 }
 
 BENCHMARK(BM_PileBroadPhase)->ArgName("workers")->DenseRange(0, 2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

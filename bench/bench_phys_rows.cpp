@@ -21,7 +21,7 @@
 #include <BulletDynamics/ConstraintSolver/btSolverBody.h>
 #include <BulletDynamics/ConstraintSolver/btSolverConstraint.h>
 
-#include "physics/physics.h"
+#include "physics/vt/vt_library.h"
 
 namespace
 {

@@ -36,9 +36,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "bench/bench_workers.h"
-#include "physics/physics.h"
-#include "physics/vt/vt_local.h"
+#include "physics/vt/vt_library.h"
+#include "tests/vt/vt_test_jobs.h"
 
 namespace
 {
@@ -244,9 +243,10 @@ void SolverZoneEnd(int zone)
         g_solverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - g_solverStart).count();
 }
 
+// The library's jobs go to the tests' job threads.
 void EnsureWorkers()
 {
-    benchworkers::StartProcessWorkersOnce(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    vttest::JobRunner::Install();
 }
 
 // range(0): workers (0: every job runs on the stepping thread, the serial
@@ -256,7 +256,7 @@ void BM_ChainsOnWorkers(benchmark::State &state)
 {
     EnsureWorkers();
     const int workers = (int)state.range(0);
-    benchworkers::SetWorkers(workers);
+    vttest::JobRunner::Get().SetWorkers(workers);
     OurWorld world(kChains, kChainLinks, ChainStart(kStartAngle));
     int contexts = VT_GetSolverContexts();
     if (state.range(1))
@@ -274,7 +274,7 @@ void BM_ChainsOnWorkers(benchmark::State &state)
         VT_StepWorld(kStep);
     VT_ProfileCallbacks none = {};
     VT_SetProfileCallbacks(&none);
-    benchworkers::SetWorkers(0);
+    vttest::JobRunner::Get().SetWorkers(0);
     state.counters["contexts"] = contexts;
     state.counters["solver_us"] = benchmark::Counter(1e6 * g_solverSeconds / (double)state.iterations());
     ReportChain(state, failure, worstSeen, worstNow);

@@ -5,13 +5,8 @@
 #include "physics/vt/vt_library.h"
 #include "physics/phys/phys_collmap.h"
 #include "physics/phys/phys_geom.h"
-#include "physics/vt/vt_collision.h"
-#include "physics/vt/vt_broadphase.h"
-#include "physics/vt/vt_gjk.h"
-#include "physics/vt/vt_contact.h"
 #include "physics/phys/phys_preset.h"
 #include "physics/phys/phys_impacts.h"
-#include "physics/vt/vt_pair_response.h"
 #include "physics/phys/phys_world.h"
 #include "physics/phys/phys_visitors.h"
 #include "physics/phys/phys_query.h"
@@ -25,6 +20,9 @@ void Physics_ProfileEnd(int zone);
 
 // Work of job type 19 queued by the rigid-body library.
 void Physics_CallbackJob(void *data);
+// Gives the rigid-body library the engine's job queues (type 19) and the
+// engine's proxy bounds; done before the program starts.
+void Physics_SetLibraryHost();
 
 // Object pools: the engine's ten record pools carved from the physics arena.
 // Every pooled record begins with its two pool links; the live list is doubly

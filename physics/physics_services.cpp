@@ -1,6 +1,8 @@
 // Services that other subsystems use of physics: the rigid-body library's
-// profile zones, the per-frame updates and the job entry.
-#include "physics/vt/vt_local.h"
+// profile zones, the per-frame updates, the job entry and the library's host.
+#include "physics/physics.h"
+
+#include "core/core.h"
 
 // The physics start-up state is prepared in phys_static_init.cpp, which
 // nothing else refers to; this reference keeps it linked.
@@ -17,6 +19,34 @@ void Physics_CallbackJob(void *record)
     const VT_JobDescriptor *descriptor = ((const VT_JobRecord *)record)->descriptor;
     if (descriptor && descriptor->run)
         descriptor->run(record);
+}
+
+namespace
+{
+void QueueLibraryJob(const VT_JobRecord *record)
+{
+    Jobs_AddCallbackJob(record);
+}
+
+int RunningWorkers()
+{
+    int running = 0;
+    for (int i = 0; i < Jobs_GetWorkerCount(); ++i)
+    {
+        if (Jobs_IsWorkerRunning(i))
+            ++running;
+    }
+    return running;
+}
+}   // namespace
+
+void Physics_SetLibraryHost()
+{
+    const VT_JobCallbacks jobs = {QueueLibraryJob, Jobs_WaitForCallbackJobs, RunningWorkers};
+    VT_SetJobCallbacks(&jobs);
+    const VT_ProxyBoundsCallbacks bounds = {Phys_UpdateProxyBounds, Phys_UpdateCompoundProxyBounds,
+                                            Phys_ExpandBoundsBySweep};
+    VT_SetProxyBoundsCallbacks(&bounds);
 }
 
 PhysPool phys_pools[PHYS_POOL_COUNT];

@@ -11,7 +11,6 @@
 #include "collision/cm_local.h"
 #include "core/core.h"
 #include "physics/phys/phys_obj_local.h"
-#include "physics/vt/vt_local.h"
 
 const float phys_debugRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 const float phys_debugGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};

@@ -15,7 +15,6 @@
 #include "game/game.h"
 #include "physics/phys/phys_obj_local.h"
 #include "physics/phys/phys_world_local.h"
-#include "physics/vt/vt_local.h"
 #include "script/script.h"
 
 dynamic_ent_aa phys_dynamicEntActivation;

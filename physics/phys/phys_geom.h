@@ -1,6 +1,7 @@
 // Collision shapes: what a body collides through. One class tree with one
-// table of ten operations, asked by the library's distance and contact code
-// and its broad phase.
+// table of ten operations: the seven of the rigid-body library's shape
+// (VT_Shape), asked by its distance and contact code and its broad phase,
+// and three of the engine's own.
 #pragma once
 
 #include "core/com_types.h"
@@ -25,18 +26,10 @@ enum PhysGeomType
 // Transforms handed to a shape: rotation rows (local x, y, z) then the
 // translation row; p maps to p.x row0 + p.y row1 + p.z row2 + row3.
 // Vectors are kept as 16-byte groups of four floats (the fourth unused).
-struct alignas(16) phys_gjk_geom
+struct alignas(16) phys_gjk_geom : VT_Shape
 {
-    // Slot order is fixed: the distance and contact code and the broad phase
-    // call them by their place in the table.
-    virtual void support(const float *direction, float *out) const = 0;         // 0
-    virtual void center(float *out) const = 0;                                   // 1
-    virtual void gather_contact_points(VT_FeatureSet *set) const = 0;            // 2
-    virtual float get_margin() const = 0;                                        // 3
-    virtual void set_margin(float margin) = 0;                                   // 4
-    virtual void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) = 0; // 5
-    virtual bool raycast(const float *start, const float *direction, float fraction, float *outFraction,
-                         float *outNormal) const = 0;                            // 6
+    // Slots 0 to 6 are the library's (support, center, gather_contact_points,
+    // get_margin, set_margin, get_world_bounds, raycast); these follow them.
     virtual void update_world_bounds(const Matrix44 &transform) = 0;             // 7
     virtual void update_local_bounds() = 0;                                      // 8
     virtual PhysGeomType get_type() const = 0;                                   // 9
@@ -62,7 +55,7 @@ protected:
     void gather_contact_points(VT_FeatureSet *set) const override;                                            \
     float get_margin() const override;                                                                        \
     void set_margin(float margin) override;                                                                   \
-    void get_world_bounds(const Matrix44 &transform, float *mins, float *maxs) override;                      \
+    void get_world_bounds(const float (*transform)[4], float *mins, float *maxs) override;                     \
     bool raycast(const float *start, const float *direction, float fraction, float *outFraction,              \
                  float *outNormal) const override;                                                            \
     void update_world_bounds(const Matrix44 &transform) override;                                             \

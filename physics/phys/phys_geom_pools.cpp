@@ -3,7 +3,6 @@
 // temporary shapes; freeing a shape.
 #include "physics/phys/phys_geom_local.h"
 #include "physics/phys/phys_world_local.h"
-#include "physics/vt/vt_collision_local.h"
 
 #include <new>
 
@@ -107,8 +106,8 @@ void Phys_ReleaseGeomList(gjk_geom_list_t *geom)
 void *Phys_StepAlloc(uint32_t size, uint32_t alignment)
 {
     // A collision pass lends its candidate arena, emptied when the pass ends.
-    if (vt_collision && vt_collision->candidateArena.region.start)
-        return VT_RegionAlloc(&vt_collision->candidateArena.region, size, alignment);
+    if (VT_CandidateArenaOpen())
+        return VT_CandidateArenaAlloc(size, alignment);
     return phys_stepArena ? LinearArena_Alloc(phys_stepArena, size, alignment) : nullptr;
 }
 

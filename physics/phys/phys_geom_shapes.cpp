@@ -369,12 +369,12 @@ PHYS_GEOM_NO_MARGIN(gjk_cylinder_t)
 PHYS_GEOM_NO_MARGIN(gjk_geom_list_t)
 
 // The bounds operations of a class whose bounds come from one function of an
-// optional transform.
+// optional transform (the library's transforms are laid out as Matrix44).
 #define PHYS_GEOM_BOUNDS(Class, boundsOf)                                                                              \
-    void Class::get_world_bounds(const Matrix44 &toWorld, float *mins, float *maxs)                                    \
+    void Class::get_world_bounds(const float (*toWorld)[4], float *mins, float *maxs)                                  \
     {                                                                                                                  \
         Bounds b;                                                                                                      \
-        boundsOf(*this, &toWorld, &b);                                                                                 \
+        boundsOf(*this, (const Matrix44 *)toWorld, &b);                                                                \
         StoreBounds(b, world_mins, world_maxs, mins, maxs);                                                            \
     }                                                                                                                  \
     void Class::update_world_bounds(const Matrix44 &toWorld)                                                           \
@@ -569,7 +569,7 @@ void gjk_geom_list_t::gather_contact_points(VT_FeatureSet *set) const
         first->gather_contact_points(set);
 }
 
-void gjk_geom_list_t::get_world_bounds(const Matrix44 &, float *, float *) {}
+void gjk_geom_list_t::get_world_bounds(const float (*)[4], float *, float *) {}
 
 void gjk_geom_list_t::update_world_bounds(const Matrix44 &transform)
 {

@@ -9,7 +9,6 @@
 #include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "effects/effects.h"
-#include "physics/vt/vt_local.h"
 #include "sound/sound.h"
 
 const char *const physImpactClassNames[PHYS_IMPACT_CLASS_COUNT] = {"hard",  "soft", "metal",   "glass",

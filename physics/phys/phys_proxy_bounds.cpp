@@ -1,7 +1,7 @@
 // Proxy bounds as the broad phase asks for them: the shape's world bounds
 // over the whole motion of the step, widened so that one proxy serves the
 // whole collision pass; a vehicle's compound also covers its wheel rays.
-#include "physics/vt/vt_broadphase_local.h"
+#include "physics/physics.h"
 
 namespace
 {
@@ -35,7 +35,7 @@ void Phys_UpdateProxyBounds(VT_Proxy *proxy)
         return;
     if ((proxy->flags & VT_PROXY_RECOMPUTE_WORLD) && proxy->bodyTransform && proxy->localTransform)
         PhysMat44_Multiply(proxy->bodyTransform, proxy->localTransform, (float(*)[4])proxy->worldTransform);
-    proxy->shape->get_world_bounds(*(const Matrix44 *)proxy->worldTransform, proxy->mins, proxy->maxs);
+    proxy->shape->get_world_bounds(proxy->worldTransform, proxy->mins, proxy->maxs);
     if (proxy->body)
         Phys_ExpandBoundsBySweep(proxy->body->displacement, proxy->mins, proxy->maxs);
     for (int i = 0; i < 3; ++i)

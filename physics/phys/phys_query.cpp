@@ -9,7 +9,6 @@
 
 #include "collision/cm_local.h"
 #include "core/core.h"
-#include "physics/vt/vt_local.h"
 
 standard_query phys_standardQuery;
 const Dvar *phys_ragdollEnable;
@@ -303,12 +302,14 @@ VT_CompoundProxy *Phys_AllocCompoundProxy(int partCount, VT_Proxy **parts)
 
 VT_Proxy *Phys_FindProxy(uint32_t owner)
 {
-    return vt_collision ? TreeFind(vt_collision->hostProxyCache, owner) : nullptr;
+    VT_Proxy **cache = VT_GetHostProxyCache();
+    return cache ? TreeFind(*cache, owner) : nullptr;
 }
 
 VT_CompoundProxy *Phys_FindCompoundProxy(uint32_t owner)
 {
-    return vt_collision ? TreeFind(vt_collision->hostCompoundCache, owner) : nullptr;
+    VT_CompoundProxy **cache = VT_GetHostCompoundCache();
+    return cache ? TreeFind(*cache, owner) : nullptr;
 }
 
 bool PhysTree_Insert(VT_Proxy **root, VT_Proxy *node)
@@ -369,9 +370,10 @@ void standard_query::query(const float *mins, const float *maxs, uint32_t flags,
     result->singleCount = 0;
     result->compoundCount = 0;
     result->groupBits = 0;
-    // A slot outside the links a proxy has gets nothing rather than a write
+    // Without a collision module there are no pass caches to build into. A
+    // slot outside the links a proxy has gets nothing rather than a write
     // past them.
-    if (!vt_collision || result->slot < 0 || result->slot >= VT_QUERY_SLOTS)
+    if (!VT_GetHostProxyCache() || result->slot < 0 || result->slot >= VT_QUERY_SLOTS)
         return;
     VT_Body *world = VT_GetWorldBody();
     int mask = (flags & VT_GROUP_ACTIVATING) ? PHYS_QUERY_CONTENTS_ACTIVATING : PHYS_QUERY_CONTENTS;

@@ -11,7 +11,7 @@
 
 #include "physics/dynent/dynent_phys_query.h"
 #include "physics/phys/phys_geom.h"
-#include "physics/vt/vt_broadphase.h"
+#include "physics/vt/vt_library.h"
 
 struct centity;
 struct GameEntity;
@@ -84,6 +84,16 @@ VT_CompoundProxy *Phys_FindCompoundProxy(uint32_t owner);
 // right); false when the tree is too deep to take it (it is left out).
 bool PhysTree_Insert(VT_Proxy **root, VT_Proxy *node);
 bool PhysTree_Insert(VT_CompoundProxy **root, VT_CompoundProxy *node);
+
+// The proxies' bounds as the library's broad phase asks for them
+// (VT_ProxyBoundsCallbacks): the shape's world bounds widened by the body's
+// motion of the step and by VT_PROXY_WIDENING on every side (a compound: the
+// union of its parts and of its wheel rays, carved from the step arena).
+void Phys_UpdateProxyBounds(VT_Proxy *proxy);
+void Phys_UpdateCompoundProxyBounds(VT_CompoundProxy *compound);
+// mins = min(mins, mins + sweep), maxs = max(maxs, maxs + sweep).
+void Phys_ExpandBoundsBySweep(const float *sweep, float *mins, float *maxs);
+void Phys_SetupWheelRay(VT_WheelRay *ray, const VT_WheelConstraint *wheel, const VT_Transform bodyTransform);
 
 // Component-wise minimum and maximum; a -= b.
 void Vec3_Min(const float *a, const float *b, float *out);

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "physics/physics.h"
-#include "physics/vt/vt_broadphase_local.h"
+
+#include "core/core.h"
 
 // One temporary kinematic body of a moving client entity.
 struct PhysEntityBody
@@ -40,16 +41,16 @@ inline void Phys_PlaceProxy(VT_Proxy *p, VT_Body *body, const float (*bodyTransf
 // cache's write lock; it may return null, and then nothing is cached).
 template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build build)
 {
-    VT_Collision *c = vt_collision;
-    if (!c)
+    VT_RwSpinLock *lock = VT_GetCacheLock(VT_LOCK_HOST_PROXIES);
+    VT_Proxy **cache = VT_GetHostProxyCache();
+    if (!lock || !cache)
         return nullptr;
-    RwSpinLock *lock = &c->cacheLocks[VT_LOCK_HOST_PROXIES];
-    RwSpinLock_LockRead(lock);
+    VT_RwLockRead(lock);
     VT_Proxy *found = Phys_FindProxy(key);
-    RwSpinLock_UnlockRead(lock);
+    VT_RwUnlockRead(lock);
     if (found)
         return found;
-    RwSpinLock_LockWrite(lock);
+    VT_RwLockWrite(lock);
     found = Phys_FindProxy(key);
     if (!found)
     {
@@ -57,25 +58,25 @@ template <typename Build> VT_Proxy *Phys_FindOrCreateProxy(uint32_t key, Build b
         if (found)
         {
             found->callbackOwner = key;
-            PhysTree_Insert(&c->hostProxyCache, found);
+            PhysTree_Insert(cache, found);
         }
     }
-    RwSpinLock_UnlockWrite(lock);
+    VT_RwUnlockWrite(lock);
     return found;
 }
 
 template <typename Build> VT_CompoundProxy *Phys_FindOrCreateCompound(uint32_t key, Build build)
 {
-    VT_Collision *c = vt_collision;
-    if (!c)
+    VT_RwSpinLock *lock = VT_GetCacheLock(VT_LOCK_HOST_COMPOUNDS);
+    VT_CompoundProxy **cache = VT_GetHostCompoundCache();
+    if (!lock || !cache)
         return nullptr;
-    RwSpinLock *lock = &c->cacheLocks[VT_LOCK_HOST_COMPOUNDS];
-    RwSpinLock_LockRead(lock);
+    VT_RwLockRead(lock);
     VT_CompoundProxy *found = Phys_FindCompoundProxy(key);
-    RwSpinLock_UnlockRead(lock);
+    VT_RwUnlockRead(lock);
     if (found)
         return found;
-    RwSpinLock_LockWrite(lock);
+    VT_RwLockWrite(lock);
     found = Phys_FindCompoundProxy(key);
     if (!found)
     {
@@ -83,10 +84,10 @@ template <typename Build> VT_CompoundProxy *Phys_FindOrCreateCompound(uint32_t k
         if (found)
         {
             found->callbackOwner = key;
-            PhysTree_Insert(&c->hostCompoundCache, found);
+            PhysTree_Insert(cache, found);
         }
     }
-    RwSpinLock_UnlockWrite(lock);
+    VT_RwUnlockWrite(lock);
     return found;
 }
 

@@ -1,6 +1,6 @@
 // Start-up state of the physics module, given before WinMain: the object
-// pools start with empty lists, and at process exit their live lists are
-// emptied again.
+// pools start with empty lists, the rigid-body library has its host, and at
+// process exit the pools' live lists are emptied again.
 #include "physics/physics.h"
 
 // Referred to by the physics services so that this file is always linked.
@@ -10,7 +10,11 @@ namespace
 {
 struct PhysStaticInit
 {
-    PhysStaticInit() { Phys_InitObjectPools(); }
+    PhysStaticInit()
+    {
+        Phys_InitObjectPools();
+        Physics_SetLibraryHost();
+    }
     ~PhysStaticInit() { Phys_ReleaseObjectPools(); }
 };
 

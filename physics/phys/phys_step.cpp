@@ -4,7 +4,6 @@
 #include "physics/phys/phys_world_local.h"
 
 #include "core/core.h"
-#include "physics/vt/vt_local.h"
 
 PhysProfile phys_profile;
 

@@ -6,7 +6,6 @@
 
 #include <stdint.h>
 
-#include "physics/vt/vt_collision.h"
 #include "physics/vt/vt_library.h"
 
 struct Dvar;

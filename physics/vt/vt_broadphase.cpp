@@ -54,10 +54,16 @@ void Widen(float *mins, float *maxs, const VT_Proxy *proxy)
 
 void RefreshProxy(VT_Proxy *proxy, BoundsAccumulator *accumulator)
 {
+    const VT_ProxyBoundsCallbacks &host = vt_lib.proxyBounds;
     if (proxy->flags & VT_PROXY_SINGLE)
-        Phys_UpdateProxyBounds(proxy);
-    else
-        Phys_UpdateCompoundProxyBounds((VT_CompoundProxy *)proxy);
+    {
+        if (host.updateProxyBounds)
+            host.updateProxyBounds(proxy);
+    }
+    else if (host.updateCompoundProxyBounds)
+    {
+        host.updateCompoundProxyBounds((VT_CompoundProxy *)proxy);
+    }
     proxy->flags &= ~VT_PROXY_GROUPED;
     proxy->groupLink = nullptr;
     Widen(accumulator->mins, accumulator->maxs, proxy);
@@ -261,13 +267,40 @@ int VT_GroupProxies(VT_Proxy **sorted, int n, int axis, VT_FrameArena *arena, VT
 int VT_BroadPhaseJobCount(int count)
 {
     int threads = 1;
-    for (int i = 0; i < Jobs_GetWorkerCount(); ++i)
-    {
-        if (Jobs_IsWorkerRunning(i))
-            ++threads;
-    }
+    if (vt_lib.jobs.runningWorkers)
+        threads += vt_lib.jobs.runningWorkers();
     int limit = threads < VT_BROADPHASE_MAX_JOBS ? threads : VT_BROADPHASE_MAX_JOBS;
     return count < limit ? count : limit;
+}
+
+void VT_SetProxyBoundsCallbacks(const VT_ProxyBoundsCallbacks *callbacks)
+{
+    if (callbacks)
+        vt_lib.proxyBounds = *callbacks;
+    else
+        vt_lib.proxyBounds = VT_ProxyBoundsCallbacks{};
+}
+
+const VT_ProxyBoundsCallbacks *VT_GetProxyBoundsCallbacks()
+{
+    return &vt_lib.proxyBounds;
+}
+
+VT_RwSpinLock *VT_GetCacheLock(VT_CacheLock lock)
+{
+    if (!vt_collision || lock < 0 || lock >= VT_CACHE_LOCK_COUNT)
+        return nullptr;
+    return &vt_collision->cacheLocks[lock];
+}
+
+VT_Proxy **VT_GetHostProxyCache()
+{
+    return vt_collision ? &vt_collision->hostProxyCache : nullptr;
+}
+
+VT_CompoundProxy **VT_GetHostCompoundCache()
+{
+    return vt_collision ? &vt_collision->hostCompoundCache : nullptr;
 }
 
 void VT_SetQueryObject(broad_phase_terrain_query_callback *query)

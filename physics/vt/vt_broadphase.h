@@ -1,10 +1,20 @@
 // The broad phase of the rigid-body library and the host's side of it: the
 // query object the host answers with everything near a box, the activation
-// callbacks it hangs on its proxies, and the proxy bounds updates the
-// library asks of it. Included through physics/physics.h.
+// callbacks it hangs on its proxies, the proxy bounds updates the library
+// asks of it, and the caches and locks of a pass the host shares with it.
+// Included through physics/vt/vt_library.h.
 #pragma once
 
 #include "physics/vt/vt_collision.h"
+
+enum
+{
+    VT_QUERY_SLOTS = 6,   // per-query links of a proxy (VT_Proxy::host.queryNext)
+};
+
+// How far the host widens its proxies' boxes on every side, and the library
+// a group's box before it asks about it.
+constexpr float VT_PROXY_WIDENING = 0.51f;
 
 // What one host query returns: its proxies linked through the per-query link
 // of the caller's slot (0 to 5), so that several queries can hold the same
@@ -76,11 +86,40 @@ broad_phase_terrain_query_callback *VT_GetQueryObject();
 // host about each group; candidates go to the running step's batches.
 void VT_BroadPhase();
 
-// The host's bounds of a proxy: the shape's world bounds widened by the
-// body's motion of the step and by 0.51 on every side (a compound: the
-// union of its parts and of its wheel rays).
-void Phys_UpdateProxyBounds(VT_Proxy *proxy);
-void Phys_UpdateCompoundProxyBounds(VT_CompoundProxy *compound);
-// mins = min(mins, mins + sweep), maxs = max(maxs, maxs + sweep).
-void Phys_ExpandBoundsBySweep(const float *sweep, float *mins, float *maxs);
-void Phys_SetupWheelRay(VT_WheelRay *ray, const VT_WheelConstraint *wheel, const VT_Transform bodyTransform);
+// The host's bounds of its proxies, asked at the start of every pass for each
+// listed proxy (on the bounds jobs, several at once): a proxy's box is the
+// shape's world bounds over the body's motion of the step, widened by
+// VT_PROXY_WIDENING (a compound: the union of its parts and of its wheel
+// rays). expandBoundsBySweep grows a part's shape bounds by its body's
+// remaining motion once a compound's sweep has moved the body. A null entry
+// leaves the bounds as they are.
+struct VT_ProxyBoundsCallbacks
+{
+    void (*updateProxyBounds)(VT_Proxy *proxy);
+    void (*updateCompoundProxyBounds)(VT_CompoundProxy *compound);
+    void (*expandBoundsBySweep)(const float *sweep, float *mins, float *maxs);
+};
+
+// Null restores the library's own behaviour (no entries).
+void VT_SetProxyBoundsCallbacks(const VT_ProxyBoundsCallbacks *callbacks);
+const VT_ProxyBoundsCallbacks *VT_GetProxyBoundsCallbacks();
+
+// The collision module's reader-writer locks: the store of GJK caches (the
+// library's), and the host's caches of one broad-phase pass, which its
+// queries fill from the pair jobs (looked up under the read side, inserted
+// under the write side).
+enum VT_CacheLock
+{
+    VT_LOCK_GJK_CACHES,
+    VT_LOCK_HOST_PROXIES,
+    VT_LOCK_HOST_COMPOUNDS,
+    VT_CACHE_LOCK_COUNT,
+};
+
+// Null without a collision module (or for a lock outside the enum).
+VT_RwSpinLock *VT_GetCacheLock(VT_CacheLock lock);
+// The roots of the host's caches of the pass under way: trees of the host's
+// own making through its proxies' cache links, emptied by the library at the
+// start of every broad phase. Null without a collision module.
+VT_Proxy **VT_GetHostProxyCache();
+VT_CompoundProxy **VT_GetHostCompoundCache();

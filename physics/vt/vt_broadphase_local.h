@@ -7,13 +7,10 @@
 enum
 {
     VT_BROADPHASE_MAX_JOBS = 3,   // per phase; each pair job owns one query slot
-    VT_QUERY_SLOTS = 6,
 };
 
-// The largest extent a group may reach on any axis, and how far the host's
-// boxes are widened.
+// The largest extent a group may reach on any axis.
 constexpr float VT_GROUP_EXTENT = 170.0f;
-constexpr float VT_PROXY_WIDENING = 0.51f;
 
 // Neighbouring proxies asked about with one host query.
 struct alignas(16) VT_ProxyGroup

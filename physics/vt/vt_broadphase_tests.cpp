@@ -48,14 +48,14 @@ bool RayNear(const VT_WheelRay *ray, const VT_Proxy *p)
 void Activate(VT_Proxy *target, uint32_t doneFlag, uint32_t owner, void *callback, VT_Proxy *by)
 {
     VT_Collision *c = vt_collision;
-    Sys_EnterSpinLock(&c->callbackLock);
+    VT_EnterSpinLock(&c->callbackLock);
     if (!(target->flags & doneFlag))
     {
         target->flags |= doneFlag;
         if (callback)
             ((phys_auto_activate_callback *)callback)->activate(by->body, owner);
     }
-    Sys_LeaveSpinLock(&c->callbackLock);
+    VT_LeaveSpinLock(&c->callbackLock);
 }
 
 // One part (or a single proxy standing for its only part) against the
@@ -299,8 +299,9 @@ void VT_SweepParts(VT_CompoundProxy *compound, VT_QueryResult *result)
             PhysMat44_Multiply(part->bodyTransform, part->localTransform, (float(*)[4])part->worldTransform);
         if (!part->worldTransform)
             continue;
-        part->shape->get_world_bounds(*(const Matrix44 *)part->worldTransform, part->mins, part->maxs);
-        Phys_ExpandBoundsBySweep(part->body->displacement, part->mins, part->maxs);
+        part->shape->get_world_bounds(part->worldTransform, part->mins, part->maxs);
+        if (vt_lib.proxyBounds.expandBoundsBySweep)
+            vt_lib.proxyBounds.expandBoundsBySweep(part->body->displacement, part->mins, part->maxs);
         for (int i = 0; i < 3; ++i)
         {
             part->mins[i] -= VT_PROXY_WIDENING;

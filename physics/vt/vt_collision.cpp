@@ -284,6 +284,18 @@ void VT_EndCandidates()
     memset(&c->candidateArena, 0, sizeof(c->candidateArena));
 }
 
+bool VT_CandidateArenaOpen()
+{
+    return vt_collision && vt_collision->candidateArena.region.start;
+}
+
+void *VT_CandidateArenaAlloc(uint32_t size, uint32_t alignment)
+{
+    if (!VT_CandidateArenaOpen())
+        return nullptr;
+    return VT_RegionAlloc(&vt_collision->candidateArena.region, size, alignment);
+}
+
 VT_CandidateBatches *VT_GetCandidateBatches()
 {
     return vt_collision ? vt_collision->batches : nullptr;
@@ -300,9 +312,9 @@ void VT_AddCandidate(VT_Proxy *p, VT_Proxy *q)
     candidate->proxyA = p;
     candidate->proxyB = q;
     candidate->cache = nullptr;
-    Sys_EnterSpinLock(&c->batchLock);
+    VT_EnterSpinLock(&c->batchLock);
     Deal(c->batches, candidate);
-    Sys_LeaveSpinLock(&c->batchLock);
+    VT_LeaveSpinLock(&c->batchLock);
 }
 
 void VT_AddCandidateDirect(VT_Proxy *p, VT_Proxy *q, VT_GjkCache *cache)

@@ -1,7 +1,7 @@
 // The rigid-body library's collision module: body proxies and the proxy list,
 // candidate pairs dealt into the batches of a collision step, the
 // sweep-and-prune structure, forced pairs and the store of GJK caches kept
-// across frames. Included through physics/physics.h.
+// across frames. Included through physics/vt/vt_library.h.
 #pragma once
 
 #include "physics/vt/vt_library.h"
@@ -118,6 +118,13 @@ int VT_GetProxyCount();
 void VT_BeginCandidates(void *scratch, uint32_t size);
 void VT_EndCandidates();
 VT_CandidateBatches *VT_GetCandidateBatches();
+// Whether candidates are being gathered (from VT_BeginCandidates to
+// VT_EndCandidates with a scratch block).
+bool VT_CandidateArenaOpen();
+// Carves from the rest of the candidates' scratch block, without locks, for
+// the host's records that live as long as the step (a compound's wheel
+// rays); null when the block is full or no step gathers candidates.
+void *VT_CandidateArenaAlloc(uint32_t size, uint32_t alignment);
 // From the pair jobs: no cache; the batch lock serialises the appends.
 void VT_AddCandidate(VT_Proxy *p, VT_Proxy *q);
 // From the physics thread: a pair of two kinematic bodies is dropped, and

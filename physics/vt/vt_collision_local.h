@@ -5,20 +5,6 @@
 
 #include "physics/vt/vt_local.h"
 
-#include "core/core.h"
-#include "core/rw_lock.h"
-
-// What the host's contact-material callback reads for a pair of surface
-// types (filled by the host).
-struct VT_PairResponse
-{
-    float friction;
-    float bounce;
-    int value;
-    uint8_t flag;
-};
-static_assert(sizeof(VT_PairResponse) == 16, "VT_PairResponse layout");
-
 enum
 {
     VT_PAIR_RESPONSE_COUNT = 630,
@@ -33,22 +19,12 @@ struct VT_CandidateArena
     char *mark;
 };
 
-struct broad_phase_terrain_query_callback;
-
-enum VT_CacheLock
-{
-    VT_LOCK_GJK_CACHES,
-    VT_LOCK_HOST_PROXIES,
-    VT_LOCK_HOST_COMPOUNDS,
-    VT_CACHE_LOCK_COUNT,
-};
-
 struct VT_Collision
 {
-    SpinLock callbackLock;   // serialises the host's activation callbacks
+    VT_SpinLock callbackLock;   // serialises the host's activation callbacks
     VT_Collision *self;
-    SpinLock batchLock;   // serialises appends to the candidate batches
-    RwSpinLock cacheLocks[VT_CACHE_LOCK_COUNT];
+    VT_SpinLock batchLock;   // serialises appends to the candidate batches
+    VT_RwSpinLock cacheLocks[VT_CACHE_LOCK_COUNT];
     VT_Pool gjkCachePool;
     VT_TreeNode *gjkCacheRoot;
     int gjkCacheLimit;
@@ -152,7 +128,7 @@ bool VT_PairCacheInsert(VT_TreeNode **root, const uint32_t key[2], VT_GjkCache *
 bool VT_PairCacheRemove(VT_TreeNode **root, const uint32_t key[2]);
 // The store for jobs running at once: looked up under the read side of the
 // lock, created under its write side.
-VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, RwSpinLock *lock, uint32_t flags);
+VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, VT_RwSpinLock *lock, uint32_t flags);
 // Turns a cache to the order asked for (reversed: the owners come in the
 // reverse of the key's order).
 void VT_PairCacheOrient(VT_GjkCache *cache, bool reversed);

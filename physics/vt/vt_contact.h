@@ -1,6 +1,7 @@
 // Contact manifolds and the collision jobs that make them: every candidate
 // pair whose shapes touch becomes a manifold of up to five points, linked to
-// its contact pair for the island solve. Included through physics/physics.h.
+// its contact pair for the island solve. Included through
+// physics/vt/vt_library.h.
 #pragma once
 
 #include "physics/vt/vt_library.h"

@@ -5,8 +5,6 @@
 // last direction and simplex over to the next sub-step.
 #include "physics/vt/vt_gjk_local.h"
 
-#include "physics/phys/phys_geom.h"
-
 #include <math.h>
 #include <string.h>
 

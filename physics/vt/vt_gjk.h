@@ -3,12 +3,10 @@
 // normal, time of impact along the pair's relative motion and, for
 // overlapping shapes, the penetration. Everything is worked in shape A's
 // frame; B is reached through its pose relative to A. Included through
-// physics/physics.h.
+// physics/vt/vt_library.h.
 #pragma once
 
 #include "physics/vt/vt_library.h"
-
-struct phys_gjk_geom;
 
 // What one pair's query reads: the bodies' predicted motion of the sub-step
 // (world), the two shapes, the shapes' world transforms and the pair's cache
@@ -17,8 +15,8 @@ struct VT_GjkQuery
 {
     float displacementA[4];
     float displacementB[4];
-    const phys_gjk_geom *shapeA;
-    const phys_gjk_geom *shapeB;
+    const VT_Shape *shapeA;
+    const VT_Shape *shapeB;
     const float (*transformA)[4];
     const float (*transformB)[4];
     VT_GjkCache *cache;

@@ -3,8 +3,6 @@
 // itself with and without advancing along the pair's relative motion.
 #include "physics/vt/vt_gjk_local.h"
 
-#include "physics/phys/phys_geom.h"
-
 #include <math.h>
 #include <string.h>
 

@@ -1,14 +1,21 @@
 // The rigid-body library (names VT_): its records and operations. It knows
 // nothing of the engine: the host gives it callbacks, one memory block sized
-// by the library's own requests, and drives one world in it. Included through
-// physics/physics.h.
+// by the library's own requests, and drives one world in it. This is the
+// library's public header, the one a host includes: it brings the public
+// headers of the library's parts, its locks and the shape interface the
+// host's shapes implement first, and at its end the collision module, the
+// broad phase, the distance search, contacts and the pair responses.
 //
 // Conventions: times in seconds, angles in radians; transforms are four rows
 // of four floats (three rotation rows and the translation row, applied to row
 // vectors: p times R plus T), the fourth word of each row unused.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
+
+#include "physics/vt/vt_lock.h"
+#include "physics/vt/vt_shape.h"
 
 // ---------------------------------------------------------------------------
 // Host callbacks and memory
@@ -67,7 +74,57 @@ int VT_GetVersion();
 uint32_t VT_GetFreePhysicalMemory();
 void VT_ResetStatistics();
 void VT_SetProfileCallbacks(const VT_ProfileCallbacks *hooks);
+// The zone hooks of VT_SetProfileCallbacks, for host code that runs inside
+// the library's zones (its queries and callbacks) and marks zones of its own.
+void VT_ProfileBegin(int zone);
+void VT_ProfileEnd(int zone);
 bool VT_InCollision();
+
+// ---------------------------------------------------------------------------
+// Jobs
+
+// A job as the library hands it to the host: a module {function, name, data,
+// size} copied into a callback job record whose fifteenth word points to the
+// descriptor that runs it. The host queues a copy of the record and runs it
+// on any thread with descriptor->run(record).
+struct VT_JobModule
+{
+    void (*function)(void *data);
+    const char *name;
+    void *data;
+    int dataSize;
+};
+
+struct VT_JobDescriptor
+{
+    void (*run)(void *record);
+};
+
+struct VT_JobRecord
+{
+    VT_JobModule module;
+    int spare[10];
+    const VT_JobDescriptor *descriptor;
+    int spare2[2];
+};
+static_assert(sizeof(VT_JobRecord) == 68, "VT_JobRecord fills a callback job record");
+static_assert(offsetof(VT_JobRecord, descriptor) == 14 * 4, "the descriptor is the record's fifteenth word");
+
+// The host's job threads: the library spreads a phase's work over as many
+// jobs as there are threads to run them (the waiting one and the running
+// workers), queues them and waits. Any entry may be null: a job then runs at
+// once on the thread that queues it, waiting does nothing, and no worker is
+// counted.
+struct VT_JobCallbacks
+{
+    void (*queue)(const VT_JobRecord *record);   // queues a copy of the record
+    void (*wait)();                              // returns once every queued job has run
+    int (*runningWorkers)();                     // worker threads that take jobs now
+};
+
+// Null restores the library's own behaviour.
+void VT_SetJobCallbacks(const VT_JobCallbacks *callbacks);
+const VT_JobCallbacks *VT_GetJobCallbacks();
 
 // Records carved with 16-byte alignment are padded to a multiple of it, so
 // that a pool filled to its count takes exactly its request's bytes.
@@ -287,6 +344,44 @@ void PhysMat44_Multiply(const VT_Transform a, const VT_Transform b, VT_Transform
 // The rotation that takes one direction onto another (identity when they
 // are almost parallel or opposite).
 void PhysMat44_FromTwoVectors(const float *from, const float *to, VT_Transform out);
+
+// Three-component vector products (the fourth word of a stored vector is
+// left alone).
+inline float VT_Dot3(const float *a, const float *b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+inline void VT_Cross3(const float *a, const float *b, float *out)
+{
+    float x = a[1] * b[2] - a[2] * b[1];
+    float y = a[2] * b[0] - a[0] * b[2];
+    float z = a[0] * b[1] - a[1] * b[0];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
+
+// v + w x r: the velocity of a point at offset r of a body moving with v, w.
+inline void VT_PointVelocity(const float *v, const float *w, const float *r, float *out)
+{
+    float c[3];
+    VT_Cross3(w, r, c);
+    out[0] = v[0] + c[0];
+    out[1] = v[1] + c[1];
+    out[2] = v[2] + c[2];
+}
+
+// A body-local direction turned into the world by a pose's rotation rows.
+inline void VT_RotateVector(const VT_Transform t, const float *v, float *out)
+{
+    float x = v[0] * t[0][0] + v[1] * t[1][0] + v[2] * t[2][0];
+    float y = v[0] * t[0][1] + v[1] * t[1][1] + v[2] * t[2][1];
+    float z = v[0] * t[0][2] + v[1] * t[1][2] + v[2] * t[2][2];
+    out[0] = x;
+    out[1] = y;
+    out[2] = z;
+}
 
 // ---------------------------------------------------------------------------
 // Constraints
@@ -510,6 +605,20 @@ struct VT_Manifold
 };
 static_assert(sizeof(VT_Manifold) == 56, "VT_Manifold layout");
 
+// A manifold's point arrays and warm-start records follow its header.
+inline const float (*VT_ManifoldPointsA(const VT_Manifold *m))[4]
+{
+    return (const float(*)[4])(m + 1);
+}
+inline const float (*VT_ManifoldPointsB(const VT_Manifold *m))[4]
+{
+    return VT_ManifoldPointsA(m) + m->pointCount;
+}
+inline VT_ImpulseSlot *VT_ManifoldCaches(VT_Manifold *m)
+{
+    return (VT_ImpulseSlot *)(VT_ManifoldPointsB(m) + m->pointCount);
+}
+
 struct VT_ContactPair
 {
     VT_Body *bodyA;
@@ -572,8 +681,6 @@ void VT_WheelClearContact(VT_WheelConstraint *c);
 
 // ---------------------------------------------------------------------------
 // Narrow phase: candidate pairs, GJK queries and contact features
-
-struct phys_gjk_geom;
 
 // Where the gathered contact features go: a bump region whose current
 // position is the write cursor.
@@ -652,7 +759,7 @@ struct VT_Proxy
     const float (*bodyTransform)[4];
     const float (*worldTransform)[4];
     const float (*localTransform)[4];
-    phys_gjk_geom *shape;
+    VT_Shape *shape;
     uint32_t owner;
     int surfaceType;
     int zero;
@@ -1016,3 +1123,10 @@ void VT_ClearVehicleFrameConstraints();
 // running total rounded up to its alignment, the block aligned to the
 // largest. Allocates the block (only while the arena has none).
 void Phys_InitArena(VT_Arena *arena, const VT_MemRequestList *list);
+
+// The public headers of the library's parts.
+#include "physics/vt/vt_collision.h"
+#include "physics/vt/vt_broadphase.h"
+#include "physics/vt/vt_gjk.h"
+#include "physics/vt/vt_contact.h"
+#include "physics/vt/vt_pair_response.h"

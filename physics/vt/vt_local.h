@@ -1,47 +1,11 @@
 // Internals of the rigid-body library shared by its files (and its tests).
 #pragma once
 
-#include "physics/physics.h"
+#include "physics/vt/vt_library.h"
 
 #include <stddef.h>
 
-// Three-component vector products (the fourth word of a stored vector is
-// left alone).
-inline float VT_Dot3(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
-
-inline void VT_Cross3(const float *a, const float *b, float *out)
-{
-    float x = a[1] * b[2] - a[2] * b[1];
-    float y = a[2] * b[0] - a[0] * b[2];
-    float z = a[0] * b[1] - a[1] * b[0];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
-
-// v + w x r: the velocity of a point at offset r of a body moving with v, w.
-inline void VT_PointVelocity(const float *v, const float *w, const float *r, float *out)
-{
-    float c[3];
-    VT_Cross3(w, r, c);
-    out[0] = v[0] + c[0];
-    out[1] = v[1] + c[1];
-    out[2] = v[2] + c[2];
-}
-
-// A body-local direction turned into the world by a pose's rotation rows.
-inline void VT_RotateVector(const VT_Transform t, const float *v, float *out)
-{
-    float x = v[0] * t[0][0] + v[1] * t[1][0] + v[2] * t[2][0];
-    float y = v[0] * t[0][1] + v[1] * t[1][1] + v[2] * t[2][1];
-    float z = v[0] * t[0][2] + v[1] * t[1][2] + v[2] * t[2][2];
-    out[0] = x;
-    out[1] = y;
-    out[2] = z;
-}
+#include <atomic>
 
 // The twelve floats of a pose (rotation rows and translation).
 inline void VT_CopyTransform(VT_Transform out, const float (*in)[4])
@@ -53,18 +17,25 @@ inline void VT_CopyTransform(VT_Transform out, const float (*in)[4])
     }
 }
 
+enum
+{
+    VT_PATH_BYTES = 260,   // a file path with its terminating zero
+};
+
 // Library-wide state: one current world.
 struct VT_Library
 {
     VT_Callbacks callbacks;
-    volatile long allocationCount;
-    char dataPath[260];
+    std::atomic<long> allocationCount;
+    char dataPath[VT_PATH_BYTES];
     void *scratch;
     int scratchHolders;
     int statistics[2];
     volatile char inCollision;
     VT_ProfileCallbacks profile;
     VT_World *world;
+    VT_JobCallbacks jobs;
+    VT_ProxyBoundsCallbacks proxyBounds;
 };
 
 extern VT_Library vt_lib;
@@ -168,48 +139,11 @@ void VT_InitWorldBody(VT_Body *body);
 // Contact points over a list of manifolds chained through their next links.
 int VT_ManifoldListPointCount(const VT_Manifold *list);
 
-// A manifold's point arrays and warm-start records follow its header.
-inline const float (*VT_ManifoldPointsA(const VT_Manifold *m))[4]
-{
-    return (const float(*)[4])(m + 1);
-}
-inline const float (*VT_ManifoldPointsB(const VT_Manifold *m))[4]
-{
-    return VT_ManifoldPointsA(m) + m->pointCount;
-}
-inline VT_ImpulseSlot *VT_ManifoldCaches(VT_Manifold *m)
-{
-    return (VT_ImpulseSlot *)(VT_ManifoldPointsB(m) + m->pointCount);
-}
 // Turns a manifold to the other body order: normal negated, the point
 // arrays exchanged.
 void VT_FlipManifold(VT_Manifold *m);
 
-// Jobs: a module {function, name, data, size} is copied into a callback job
-// record whose fifteenth word points to the descriptor that runs it.
-struct VT_JobModule
-{
-    void (*function)(void *data);
-    const char *name;
-    void *data;
-    int dataSize;
-};
-
-struct VT_JobDescriptor
-{
-    void (*run)(void *record);
-};
-
-struct VT_JobRecord
-{
-    VT_JobModule module;
-    int spare[10];
-    const VT_JobDescriptor *descriptor;
-    int spare2[2];
-};
-static_assert(sizeof(VT_JobRecord) == 68, "VT_JobRecord fills a callback job record");
-static_assert(offsetof(VT_JobRecord, descriptor) == 14 * 4, "the descriptor is the record's fifteenth word");
-
+// Jobs: through the host's job callbacks, or at once without them.
 void VT_QueueJob(const VT_JobModule *module);
 void VT_WaitForJobs();
 // The collision jobs' records, one per candidate bucket.
@@ -254,15 +188,3 @@ constexpr float VT_SECOND_THRESHOLD = 289.0f;
 // The two steps of a solver sub-step around pass 1 (VT_SolveRows).
 void VT_WarmStartRows(VT_SolverContext *context);
 void VT_StoreRowImpulses(VT_SolverContext *context);
-
-inline void VT_ProfileBegin(int zone)
-{
-    if (vt_lib.profile.zoneBegin)
-        vt_lib.profile.zoneBegin(zone);
-}
-
-inline void VT_ProfileEnd(int zone)
-{
-    if (vt_lib.profile.zoneEnd)
-        vt_lib.profile.zoneEnd(zone);
-}

@@ -86,7 +86,7 @@ void StartGather(VT_FeatureSet *set, VT_ScratchArena *scratch, const float *refe
     set->firstPoint = first;
 }
 
-void Gather(const phys_gjk_geom *shape, VT_FeatureSet *set)
+void Gather(const VT_Shape *shape, VT_FeatureSet *set)
 {
     if (!shape || !set->firstPoint)
         return;

@@ -2,13 +2,11 @@
 // loading, the shared scratch block, the timer and the memory queries.
 #include "physics/vt/vt_local.h"
 
-#include <malloc.h>
+#include "physics/vt/vt_platform.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
-
-#include <windows.h>
-#include <psapi.h>
 
 VT_Library vt_lib;
 
@@ -49,12 +47,12 @@ void VT_SetDataPath(const char *path)
 
 void *VT_MemAlloc(int size, int alignment, int flags)
 {
-    InterlockedIncrement(&vt_lib.allocationCount);
+    vt_lib.allocationCount.fetch_add(1);
     void *block;
     if (vt_lib.callbacks.allocate)
         block = vt_lib.callbacks.allocate(size, alignment, flags);
     else
-        block = _aligned_malloc(size > 0 ? size : 1, alignment > 0 ? alignment : 1);
+        block = VT_PlatformAlignedAlloc(size > 0 ? size : 1, alignment > 0 ? alignment : 1);
     if (!block && size != 0 && !(flags & VT_ALLOC_QUIET))
         VT_Printf("Memory allocation failed. %d bytes, %d align", size, alignment);
     return block;
@@ -66,7 +64,7 @@ void *VT_MemRealloc(void *block, int size, int alignment, int flags)
     if (vt_lib.callbacks.reallocate)
         result = vt_lib.callbacks.reallocate(block, size, alignment, flags);
     else
-        result = _aligned_realloc(block, size, alignment > 0 ? alignment : 1);
+        result = VT_PlatformAlignedRealloc(block, size, alignment > 0 ? alignment : 1);
     if (!result && size != 0 && !(flags & VT_ALLOC_QUIET))
         VT_Print("Memory reallocation failed.");
     return result;
@@ -74,16 +72,16 @@ void *VT_MemRealloc(void *block, int size, int alignment, int flags)
 
 void VT_MemFree(void *block)
 {
-    InterlockedDecrement(&vt_lib.allocationCount);
+    vt_lib.allocationCount.fetch_sub(1);
     if (vt_lib.callbacks.free)
         vt_lib.callbacks.free(block);
     else if (block)
-        _aligned_free(block);
+        VT_PlatformAlignedFree(block);
 }
 
 int VT_GetAllocationCount()
 {
-    return vt_lib.allocationCount;
+    return vt_lib.allocationCount.load();
 }
 
 bool VT_LoadFile(const char *name, VT_FileBuffer *out, int alignment, int flags)
@@ -91,7 +89,7 @@ bool VT_LoadFile(const char *name, VT_FileBuffer *out, int alignment, int flags)
     if (vt_lib.callbacks.fileLoad)
         return vt_lib.callbacks.fileLoad(name, out, alignment, flags);
 
-    char path[MAX_PATH];
+    char path[VT_PATH_BYTES];
     size_t prefix = strlen(vt_lib.dataPath);
     if (prefix && strncmp(name, vt_lib.dataPath, prefix) != 0)
         snprintf(path, sizeof(path), "%s%s", vt_lib.dataPath, name);
@@ -102,28 +100,7 @@ bool VT_LoadFile(const char *name, VT_FileBuffer *out, int alignment, int flags)
         if (*c == '/')
             *c = '\\';
     }
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD size = GetFileSize(file, nullptr);
-    // A file the buffer's signed size cannot describe is not loaded.
-    if (size == INVALID_FILE_SIZE || size > 0x7fffffffu)
-    {
-        CloseHandle(file);
-        return false;
-    }
-    out->size = (int)size;
-    out->data = VT_MemAlloc((int)size, alignment, flags);
-    DWORD read = 0;
-    bool ok = out->data && (size == 0 || (ReadFile(file, out->data, size, &read, nullptr) && read == size));
-    CloseHandle(file);
-    if (!ok && out->data)
-    {
-        VT_MemFree(out->data);
-        out->data = nullptr;
-    }
-    return ok;
+    return VT_PlatformLoadFile(path, out, alignment, flags);
 }
 
 void VT_FreeFileBuffer(VT_FileBuffer *buffer)
@@ -133,11 +110,11 @@ void VT_FreeFileBuffer(VT_FileBuffer *buffer)
         vt_lib.callbacks.fileRelease(buffer);
         return;
     }
-    InterlockedDecrement(&vt_lib.allocationCount);
+    vt_lib.allocationCount.fetch_sub(1);
     if (vt_lib.callbacks.free)
         vt_lib.callbacks.free(buffer->data);
     else if (buffer->data)
-        _aligned_free(buffer->data);
+        VT_PlatformAlignedFree(buffer->data);
     buffer->data = nullptr;
     buffer->size = 0;
     buffer->extra = 0;
@@ -168,9 +145,7 @@ int VT_ReleaseScratch()
 
 uint64_t VT_GetTicks()
 {
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return (uint64_t)counter.QuadPart;
+    return VT_PlatformGetTicks();
 }
 
 int VT_GetVersion()
@@ -180,21 +155,7 @@ int VT_GetVersion()
 
 uint32_t VT_GetFreePhysicalMemory()
 {
-    MEMORYSTATUS status;
-    status.dwLength = sizeof(status);
-    GlobalMemoryStatus(&status);
-    (void)GetCurrentProcess();
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
-    if (!process)
-        return 0;
-    PROCESS_MEMORY_COUNTERS counters;
-    BOOL ok = GetProcessMemoryInfo(process, &counters, sizeof(counters));
-    CloseHandle(process);
-    if (!ok)
-        return 0;
-    if (counters.PeakWorkingSetSize >= status.dwTotalPhys)
-        return 0;
-    return (uint32_t)(status.dwTotalPhys - counters.PeakWorkingSetSize);
+    return VT_PlatformGetFreePhysicalMemory();
 }
 
 void VT_ResetStatistics()
@@ -209,6 +170,18 @@ void VT_SetProfileCallbacks(const VT_ProfileCallbacks *hooks)
         vt_lib.profile = *hooks;
     else
         vt_lib.profile = VT_ProfileCallbacks{};
+}
+
+void VT_ProfileBegin(int zone)
+{
+    if (vt_lib.profile.zoneBegin)
+        vt_lib.profile.zoneBegin(zone);
+}
+
+void VT_ProfileEnd(int zone)
+{
+    if (vt_lib.profile.zoneEnd)
+        vt_lib.profile.zoneEnd(zone);
 }
 
 bool VT_InCollision()

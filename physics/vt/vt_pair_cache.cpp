@@ -99,7 +99,7 @@ VT_GjkCache *VT_PairCacheGet(uint32_t ownerA, uint32_t ownerB, uint32_t flags)
     return CreateEntry(c, key, reversed);
 }
 
-VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, RwSpinLock *lock, uint32_t flags)
+VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, VT_RwSpinLock *lock, uint32_t flags)
 {
     VT_Collision *c = vt_collision;
     if (!c)
@@ -110,10 +110,10 @@ VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, RwSpinLock 
 
     // Readers only look: an entry already in the order asked for is used as
     // it is. Turning one changes it, so that waits for the write side.
-    RwSpinLock_LockRead(lock);
+    VT_RwLockRead(lock);
     VT_GjkCache *found = VT_PairCacheFind(c->gjkCacheRoot, key);
     bool ready = found && IsOriented(found, reversed);
-    RwSpinLock_UnlockRead(lock);
+    VT_RwUnlockRead(lock);
     if (ready)
         return found;
     if (!found && !(flags & VT_PAIR_CACHE_CREATE))
@@ -122,13 +122,13 @@ VT_GjkCache *VT_PairCacheGetShared(uint32_t ownerA, uint32_t ownerB, RwSpinLock 
     // Another job may have made the entry between the two sides, so look
     // again before making one: two entries of one key would leave one of
     // them out of the tree and the pair's two users on different caches.
-    RwSpinLock_LockWrite(lock);
+    VT_RwLockWrite(lock);
     found = VT_PairCacheFind(c->gjkCacheRoot, key);
     if (found)
         VT_PairCacheOrient(found, reversed);
     else if (flags & VT_PAIR_CACHE_CREATE)
         found = CreateEntry(c, key, reversed);
-    RwSpinLock_UnlockWrite(lock);
+    VT_RwUnlockWrite(lock);
     return found;
 }
 

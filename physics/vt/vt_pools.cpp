@@ -3,9 +3,9 @@
 // comes from.
 #include "physics/vt/vt_local.h"
 
-#include <string.h>
+#include "physics/vt/vt_platform.h"
 
-#include <windows.h>
+#include <string.h>
 
 bool VT_AddMemRequest(VT_MemRequestList *list, uint32_t size, uint32_t alignment, uint32_t count, bool isArray)
 {
@@ -37,7 +37,7 @@ void *VT_RegionAlloc(VT_BumpRegion *region, uint32_t size, uint32_t alignment)
             size > (uintptr_t)region->end - start)
             return nullptr;
         char *next = (char *)(start + size);
-        if (InterlockedCompareExchangePointer((void *volatile *)&region->current, next, current) == current)
+        if (VT_PlatformCompareExchangePointer((void *volatile *)&region->current, next, current) == current)
             return (void *)start;
     }
 }

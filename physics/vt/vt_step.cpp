@@ -3,8 +3,6 @@
 // bodies into islands and solves the islands on solver jobs.
 #include "physics/vt/vt_local.h"
 
-#include "core/core.h"
-
 #include <string.h>
 
 namespace
@@ -250,17 +248,34 @@ void VT_RunJobRecord(void *record)
 const VT_JobDescriptor vt_jobDescriptor = {VT_RunJobRecord};
 } // namespace
 
+void VT_SetJobCallbacks(const VT_JobCallbacks *callbacks)
+{
+    if (callbacks)
+        vt_lib.jobs = *callbacks;
+    else
+        vt_lib.jobs = VT_JobCallbacks{};
+}
+
+const VT_JobCallbacks *VT_GetJobCallbacks()
+{
+    return &vt_lib.jobs;
+}
+
 void VT_QueueJob(const VT_JobModule *module)
 {
     VT_JobRecord record = {};
     record.module = *module;
     record.descriptor = &vt_jobDescriptor;
-    Jobs_AddCallbackJob(&record);
+    if (vt_lib.jobs.queue)
+        vt_lib.jobs.queue(&record);
+    else
+        VT_RunJobRecord(&record);
 }
 
 void VT_WaitForJobs()
 {
-    Jobs_WaitForCallbackJobs();
+    if (vt_lib.jobs.wait)
+        vt_lib.jobs.wait();
 }
 
 void VT_DispatchSolverJobs(VT_World *world, VT_SolverContext *contexts, int frameBase, int nextFrameBase)

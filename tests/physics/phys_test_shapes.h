@@ -1,7 +1,5 @@
-// The engine's collision shapes for the library's tests: the shape pools
-// bound to an arena of the test's, a step arena for temporary shapes,
-// proxies that carry shapes at their bodies' poses, and a distance-search
-// result made by hand.
+// The engine's collision shapes for the physics tests: the shape pools bound
+// to an arena of the test's, and a step arena for temporary shapes.
 #pragma once
 
 #include <stdint.h>
@@ -60,66 +58,4 @@ struct ShapePools
     std::unique_ptr<TestArena> physArena;
     TestArena stepArena;
 };
-
-// Pooled shapes in a few words.
-inline phys_gjk_geom *Box(float hx, float hy, float hz, float cx = 0.0f, float cy = 0.0f, float cz = 0.0f)
-{
-    const float half[3] = {hx, hy, hz}, centre[3] = {cx, cy, cz};
-    return Phys_CreateBoxGeom(half, centre, 0, 0, 0);
-}
-
-// A brush over the caller's vertices, which must outlive it.
-inline phys_gjk_geom *Hull(const std::vector<Vec3> &vertices)
-{
-    return Phys_CreateBrushGeom(vertices.data(), (int)vertices.size(), 0, 0, 0);
-}
-phys_gjk_geom *Hull(std::vector<Vec3> &&vertices) = delete;
-
-inline void SetIdentity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f)
-{
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            t[i][j] = i == j && i < 3 ? 1.0f : 0.0f;
-    t[3][0] = x;
-    t[3][1] = y;
-    t[3][2] = z;
-}
-
-// A proxy of a shape placed at its body's pose (no local transform).
-struct TestProxy
-{
-    VT_Proxy proxy = {};
-
-    TestProxy() = default;
-    TestProxy(VT_Body *body, phys_gjk_geom *shape) { Set(body, shape); }
-    void Set(VT_Body *body, phys_gjk_geom *shape)
-    {
-        proxy.flags = 1;
-        proxy.body = body;
-        proxy.bodyTransform = body->transform;
-        proxy.worldTransform = body->transform;
-        proxy.shape = shape;
-    }
-};
-
-// The distance search's result for two shapes whose frames differ by a
-// translation: witnesses, the normal from B to A and B's pose in A's frame.
-inline VT_GjkContact Contact(const float *witnessA, const float *witnessB, const float *normal,
-                             const float *translationB = nullptr)
-{
-    VT_GjkContact g = {};
-    for (int k = 0; k < 3; ++k)
-    {
-        g.witnessA[k] = witnessA[k];
-        g.witnessB[k] = witnessB[k];
-        g.normal[k] = normal[k];
-    }
-    SetIdentity(g.relativePose);
-    if (translationB)
-    {
-        for (int k = 0; k < 3; ++k)
-            g.relativePose[3][k] = translationB[k];
-    }
-    return g;
-}
 }   // namespace phystest

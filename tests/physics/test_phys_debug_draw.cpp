@@ -17,7 +17,6 @@
 #include "core/core.h"
 #include "physics/phys/phys_obj_local.h"
 #include "physics/phys/phys_world_local.h"
-#include "physics/vt/vt_local.h"
 #include "tests/physics/phys_level_scene.h"
 
 namespace

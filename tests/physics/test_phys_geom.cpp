@@ -290,7 +290,7 @@ TEST_F(ShapeTest, BoundsOfEveryClass)
         ExpectPoint(k.geom->local_mins, k.localMins[0], k.localMins[1], k.localMins[2], k.name);
         ExpectPoint(k.geom->local_maxs, k.localMaxs[0], k.localMaxs[1], k.localMaxs[2], k.name);
         float mins[3], maxs[3];
-        k.geom->get_world_bounds(turn, mins, maxs);
+        k.geom->get_world_bounds(reinterpret_cast<const float(*)[4]>(&turn), mins, maxs);
         ExpectPoint(mins, k.worldMins[0], k.worldMins[1], k.worldMins[2], k.name);
         ExpectPoint(maxs, k.worldMaxs[0], k.worldMaxs[1], k.worldMaxs[2], k.name);
         ExpectPoint(k.geom->world_maxs, k.worldMaxs[0], k.worldMaxs[1], k.worldMaxs[2], k.name);
@@ -308,7 +308,8 @@ TEST_F(ShapeTest, BoundsOfEveryClass)
     ExpectPoint(box->world_mins, 0, -2, 97, "member world mins");
     // The list's own slot 5 leaves its outputs alone.
     float untouched[3] = {7, 7, 7};
-    list->get_world_bounds(Identity(), untouched, untouched);
+    const Matrix44 identity = Identity();
+    list->get_world_bounds(reinterpret_cast<const float(*)[4]>(&identity), untouched, untouched);
     ExpectPoint(untouched, 7, 7, 7, "list get_world_bounds");
 }
 

@@ -16,10 +16,8 @@
 #include "core/core.h"
 #include "effects/effects.h"
 #include "physics/phys/phys_world_local.h"
-#include "physics/vt/vt_local.h"
 #include "sound/sound.h"
 #include "tests/support/test_dvars.h"
-#include "tests/physics/vt_scene.h"
 
 namespace
 {
@@ -44,6 +42,47 @@ const EffectDef *EffectOf(int surfaceType)
 {
     return (const EffectDef *)&effectStore[surfaceType];
 }
+
+// The floor: a static box of the engine's on the world body, its top at
+// height 0, answered by a query object.
+struct FloorQuery : broad_phase_terrain_query_callback
+{
+    VT_Transform transform = {};
+    VT_Proxy proxy = {};
+
+    void Make()
+    {
+        for (int i = 0; i < 3; ++i)
+            transform[i][i] = 1.0f;
+        transform[3][2] = -8.0f;
+        const float half[3] = {5000.0f, 5000.0f, 8.0f}, zero[3] = {};
+        proxy = VT_Proxy{};
+        proxy.flags = 4;
+        proxy.body = VT_GetWorldBody();
+        proxy.bodyTransform = VT_GetWorldBody()->transform;
+        proxy.worldTransform = proxy.localTransform = transform;
+        proxy.owner = 0x101;
+        proxy.shape = Phys_CreateBoxGeom(half, zero, proxy.owner, 0, 0);
+        proxy.groupBits = VT_GROUP_WORLD;
+        Phys_UpdateProxyBounds(&proxy);
+    }
+
+    void query(const float *mins, const float *maxs, uint32_t groupBits, VT_QueryResult *result) override
+    {
+        int slot = result->slot;
+        *result = VT_QueryResult{};
+        result->slot = slot;
+        if (!(proxy.groupBits & groupBits))
+            return;
+        for (int i = 0; i < 3; ++i)
+            if (proxy.mins[i] > maxs[i] || mins[i] > proxy.maxs[i])
+                return;
+        proxy.host.queryNext[slot] = nullptr;
+        result->singles = &proxy;
+        result->singleCount = 1;
+        result->groupBits = proxy.groupBits;
+    }
+};
 
 // A manifold of up to four points with its warm-start records behind it.
 struct alignas(16) ManifoldBlock
@@ -599,7 +638,7 @@ TEST_F(PhysImpactsTest, ApproachSpeedUsesTheAngularVelocityAtTheContact)
 TEST_F(PhysImpactsTest, CrateDroppedOnWaterSoundsThroughTheWorldStep)
 {
     Aliases({"impact_wood_water", "impact_water_wood"});
-    vttest::FloorQuery floor;
+    FloorQuery floor;
     floor.Make();
     floor.proxy.surfaceType = WATER;
     VT_SetQueryObject(&floor);

@@ -400,7 +400,7 @@ float WatchingShape::get_margin() const
     return 0.0f;
 }
 void WatchingShape::set_margin(float) {}
-void WatchingShape::get_world_bounds(const Matrix44 &, float *mins, float *maxs)
+void WatchingShape::get_world_bounds(const float (*)[4], float *mins, float *maxs)
 {
     for (int i = 0; i < 3; ++i)
     {

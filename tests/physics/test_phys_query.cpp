@@ -27,6 +27,23 @@ using namespace cmtest;
 
 const Axis3 kIdentityAxis = {{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 
+// The query's proxies carry the engine's shapes.
+const phys_gjk_geom *Geom(const VT_Proxy *p)
+{
+    return static_cast<const phys_gjk_geom *>(p->shape);
+}
+
+// The pass's caches of host proxies (the collision module exists).
+VT_Proxy *&ProxyCache()
+{
+    return *VT_GetHostProxyCache();
+}
+
+VT_CompoundProxy *&CompoundCache()
+{
+    return *VT_GetHostCompoundCache();
+}
+
 enum
 {
     MODEL_DOOR = 1,   // one brush
@@ -81,7 +98,7 @@ protected:
     {
         TraceTest::SetUp();
         Phys_Init();
-        ASSERT_NE(nullptr, vt_collision);
+        ASSERT_NE(nullptr, VT_GetHostProxyCache());
         CG_ResetPhysEntities();
         Phys_ResetEntityQuery();
         Load(QueryLayout());
@@ -102,8 +119,8 @@ protected:
 
     static void ClearCaches()
     {
-        vt_collision->hostProxyCache = nullptr;
-        vt_collision->hostCompoundCache = nullptr;
+        ProxyCache() = nullptr;
+        CompoundCache() = nullptr;
     }
 
     // A collision pass: empty caches and a fresh step arena of the given size.
@@ -150,7 +167,7 @@ TEST_F(PhysQueryTest, TwoQueriesOverOneBrushShareItsProxyThroughTheirOwnSlots)
     ASSERT_EQ(1, b.singleCount);
     VT_Proxy *block = a.singles;
     EXPECT_EQ(block, b.singles);
-    EXPECT_EQ(1, TreeSize(vt_collision->hostProxyCache));
+    EXPECT_EQ(1, TreeSize(ProxyCache()));
     EXPECT_EQ(nullptr, block->host.queryNext[0]);
     EXPECT_EQ(nullptr, block->host.queryNext[1]);
 
@@ -160,7 +177,7 @@ TEST_F(PhysQueryTest, TwoQueriesOverOneBrushShareItsProxyThroughTheirOwnSlots)
     std::vector<VT_Proxy *> got = Singles(c);
     ASSERT_EQ(2u, got.size());
     EXPECT_NE(got.end(), std::find(got.begin(), got.end(), block));
-    EXPECT_EQ(2, TreeSize(vt_collision->hostProxyCache));
+    EXPECT_EQ(2, TreeSize(ProxyCache()));
     EXPECT_EQ(nullptr, block->host.queryNext[0]);
 
     // The block's proxy: the world body, identity transforms, a brush shape
@@ -170,8 +187,8 @@ TEST_F(PhysQueryTest, TwoQueriesOverOneBrushShareItsProxyThroughTheirOwnSlots)
     EXPECT_EQ(nullptr, block->activationCallback);
     EXPECT_EQ(block->owner, block->callbackOwner);
     ASSERT_NE(nullptr, block->shape);
-    EXPECT_EQ(block->owner, (uint32_t)(uintptr_t)block->shape->source_brush);
-    EXPECT_TRUE(block->shape->is_temporary);
+    EXPECT_EQ(block->owner, (uint32_t)(uintptr_t)Geom(block)->source_brush);
+    EXPECT_TRUE(Geom(block)->is_temporary);
     EXPECT_EQ(block, Phys_FindProxy(block->owner));
     EXPECT_NEAR(100.0f - 0.51f, block->mins[0], 1e-3f);
     EXPECT_NEAR(64.0f + 0.51f, block->maxs[2], 1e-3f);
@@ -186,7 +203,7 @@ TEST_F(PhysQueryTest, TerrainIsOneProxyPerPartitionOverTheMapsVertices)
     EXPECT_EQ(a.singles, b.singles);
     VT_Proxy *p = a.singles;
     ASSERT_NE(nullptr, p->shape);
-    ASSERT_EQ(PHYS_GEOM_PARTITION, p->shape->get_type());
+    ASSERT_EQ(PHYS_GEOM_PARTITION, Geom(p)->get_type());
     const gjk_partition_t *shape = static_cast<const gjk_partition_t *>(p->shape);
     ASSERT_NE(nullptr, shape->partition);
     EXPECT_EQ((uint32_t)(uintptr_t)shape->partition, p->callbackOwner);
@@ -330,7 +347,7 @@ TEST_F(PhysQueryTest, ModelEntityCollidesThroughItsDisplayObjectsFirstModel)
         }
         if (c.singles && r.singles)
         {
-            EXPECT_EQ(PHYS_GEOM_AABB, r.singles->shape->get_type());
+            EXPECT_EQ(PHYS_GEOM_AABB, Geom(r.singles)->get_type());
         }
     }
     Com_InitDObjs();
@@ -424,7 +441,7 @@ TEST_F(PhysQueryTest, KinematicObjectsAreEachOfferedOnceToQueriesThatDoNotActiva
         EXPECT_EQ((std::set<VT_Body *>{a->body, b->body}), bodies);
         EXPECT_EQ((uint32_t)VT_GROUP_ENTITIES, r.groupBits);
     }
-    EXPECT_EQ(2, TreeSize(vt_collision->hostProxyCache));
+    EXPECT_EQ(2, TreeSize(ProxyCache()));
     EXPECT_EQ(0, Query(-100, -100, 20, 100, 100, 60, VT_GROUP_ENTITIES | VT_GROUP_ACTIVATING).singleCount);
     // A query for the world alone gets no kinematic body.
     VT_QueryResult world = Query(-100, -100, 20, 100, 100, 60, VT_GROUP_WORLD);
@@ -732,7 +749,7 @@ TEST_F(PhysQueryTest, QueryOutOfStepMemoryOffersFewerProxiesAndWritesThroughNoNu
         std::vector<VT_Proxy *> singles = Singles(r);
         EXPECT_EQ((size_t)r.singleCount, singles.size());
         EXPECT_LE(r.singleCount, 8);
-        EXPECT_EQ(r.singleCount, TreeSize(vt_collision->hostProxyCache));
+        EXPECT_EQ(r.singleCount, TreeSize(ProxyCache()));
         for (VT_Proxy *p : singles)
         {
             ASSERT_NE(nullptr, p->shape);
@@ -789,8 +806,8 @@ TEST_F(PhysQueryTest, QueriesAtOnceBuildOneProxyPerBrushAndEntityAndOneTemporary
             ASSERT_EQ(1u, gotCompounds[t].size());
             EXPECT_EQ(gotCompounds[0][0], gotCompounds[t][0]);
         }
-        EXPECT_EQ(9, TreeSize(vt_collision->hostProxyCache));
-        EXPECT_EQ(1, TreeSize(vt_collision->hostCompoundCache));
+        EXPECT_EQ(9, TreeSize(ProxyCache()));
+        EXPECT_EQ(1, TreeSize(CompoundCache()));
         ASSERT_NE(nullptr, Phys_GetEntityBodies());
         EXPECT_EQ(nullptr, Phys_GetEntityBodies()->next);
         EXPECT_EQ(&Phys_GetEntityBodies()->body->body, gotCompounds[0][0]->parts->body);

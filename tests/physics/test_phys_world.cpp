@@ -11,8 +11,6 @@
 #include "core/com_main.h"
 #include "core/core.h"
 #include "physics/phys/phys_world_local.h"
-#include "physics/vt/vt_collision_local.h"
-#include "physics/vt/vt_local.h"
 #include "tests/support/test_dvars.h"
 #include "tests/support/test_errors.h"
 
@@ -304,13 +302,15 @@ TEST_F(PhysWorldTest, SurfacePairTable)
         {31, 19, 0.5f, 0.2f, 1, 0}, {32, 19, 0.5f, 0.2f, 1, 0}, {31, 0, 1.0f, 1.0f, 1, 0},  {32, 13, 1.0f, 1.0f, 1, 0},
         {31, 30, 1.0f, 1.0f, 1, 0}, {32, 30, 1.0f, 1.0f, 1, 0}, {20, 31, 1.0f, 1.0f, 1, 0},
     };
-    ASSERT_NE(nullptr, vt_collision);
+    // The table's first entry is the pair (0, 0).
+    const VT_PairResponse *table = VT_GetPairResponse(0, 0);
+    ASSERT_NE(nullptr, table);
     for (const PairCase &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.a << "," << c.b);
         int hi = c.a > c.b ? c.a : c.b;
         int lo = c.a > c.b ? c.b : c.a;
-        const VT_PairResponse *entry = &vt_collision->pairResponse[hi * (hi + 1) / 2 + lo];
+        const VT_PairResponse *entry = &table[hi * (hi + 1) / 2 + lo];
         EXPECT_EQ(entry, VT_GetPairResponse(c.a, c.b));
         EXPECT_FLOAT_EQ(c.friction, entry->friction);
         EXPECT_FLOAT_EQ(c.bounce, entry->bounce);

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {

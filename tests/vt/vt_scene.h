@@ -4,7 +4,8 @@
 // scratch block as candidate block and island buffer, a floor on the world
 // body answered by a query object, and 16-unit boxes of mass 1 as bodies
 // with box proxies registered with the sweep-and-prune, stepped at 60 Hz
-// with the engine's gravity of 800 units/s^2.
+// with the engine's gravity of 800 units/s^2. A scene gives the library the
+// tests' host: their proxy bounds and job threads.
 #pragma once
 
 #include <math.h>
@@ -13,10 +14,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "physics/physics.h"
-#include "physics/vt/vt_broadphase_local.h"
-#include "tests/physics/phys_test_shapes.h"
-#include "physics/vt/vt_collision_local.h"
+#include "physics/vt/vt_library.h"
+#include "tests/vt/vt_test_bounds.h"
+#include "tests/vt/vt_test_jobs.h"
+#include "tests/vt/vt_test_limits.h"
+#include "tests/vt/vt_test_shapes.h"
 
 namespace vttest
 {
@@ -38,9 +40,9 @@ struct FloorQuery : broad_phase_terrain_query_callback
         proxy.bodyTransform = VT_GetWorldBody()->transform;
         proxy.worldTransform = proxy.localTransform = transform;
         proxy.owner = 0x101;
-        proxy.shape = Phys_CreateBoxGeom(half, zero, proxy.owner, 0, 0);
+        proxy.shape = Box(half, zero);
         proxy.groupBits = VT_GROUP_WORLD;
-        Phys_UpdateProxyBounds(&proxy);
+        UpdateProxyBounds(&proxy);
     }
 
     void query(const float *mins, const float *maxs, uint32_t groupBits, VT_QueryResult *result) override
@@ -71,10 +73,12 @@ public:
     // Creates the world; ok is false when any part of it failed.
     Scene()
     {
-        // The shape pools are bound by the pools member; the engine's counts.
+        InstallProxyBounds();
+        JobRunner::Install();
+        // The shapes go to the pools member; the engine's counts.
         VT_CollisionDesc cdesc;
         VT_WorldDesc wdesc;
-        Phys_GetWorldLimits(&wdesc, &cdesc);
+        EngineLimits(&wdesc, &cdesc);
         VT_MemRequestList list = {};
         VT_GetCollisionMemoryRequirements(&cdesc, &list);
         VT_GetWorldMemoryRequirements(&wdesc, &list);
@@ -106,7 +110,6 @@ public:
         VT_DestroyCollision();
         if (arena.block)
             VT_MemFree(arena.block);
-        Phys_InitObjectPools();
     }
 
     Scene(const Scene &) = delete;
@@ -137,12 +140,11 @@ public:
         VT_InitBody(body, 1.0f, inertia, t, zero, zero, 1);
         body->gravityReference[0] = body->gravityReference[1] = 0.0f;
         body->gravityReference[2] = -kGravity;
-        const float half[3] = {kHalf, kHalf, kHalf};
         p->body = body;
         p->bodyTransform = p->worldTransform = body->transform;
         p->localTransform = nullptr;
         p->owner = 0x1000u + (uint32_t)bodies.size();
-        p->shape = Phys_CreateBoxGeom(half, zero, p->owner, 0, 0);
+        p->shape = Box(kHalf, kHalf, kHalf);
         p->groupBits = VT_GROUP_WORLD;
         if (!p->shape || !VT_SapAdd(p))
             ok = false;
@@ -230,7 +232,7 @@ private:
     static void Collide() { VT_Collide(s_scratch, kScratchBytes); }
 
     static inline void *s_scratch = nullptr;
-    phystest::ShapePools pools{1 << 20};
+    ShapePools pools;
     VT_Arena arena = {};
     FloorQuery floor;
     std::vector<void *> scratch;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "physics/vt/vt_local.h"
-#include "tests/physics/phys_test_shapes.h"
+#include "tests/vt/vt_test_limits.h"
+#include "tests/vt/vt_test_shapes.h"
 
 namespace vttest
 {
@@ -28,7 +29,7 @@ inline int KeepMessage(const char *text)
 inline void EngineCounts(VT_WorldDesc *desc)
 {
     VT_CollisionDesc collision;
-    Phys_GetWorldLimits(desc, &collision);
+    EngineLimits(desc, &collision);
 }
 
 // Library callbacks of the tests: the runtime's allocator, messages kept.
@@ -78,10 +79,7 @@ class WorldTest : public ::testing::Test
         VT_SetCallbacks(&saved);
     }
 
-    static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f)
-    {
-        phystest::SetIdentity(t, x, y, z);
-    }
+    static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f) { SetIdentity(t, x, y, z); }
 
     VT_Body *MakeBody(float mass = 1.0f, float x = 0.0f, float y = 0.0f, float z = 0.0f)
     {

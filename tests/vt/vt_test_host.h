@@ -1,8 +1,8 @@
 // A host for the broad phase's tests: a query object that answers with a
-// floor box and a few static boxes on the world body (real box shapes, with
-// the host's bounds update), and may hang activation callbacks on them;
-// a fixture with the engine's world and collision counts, the shape pools
-// over an arena of the test's and the engine's scratch block.
+// floor box and a few static boxes on the world body (box shapes with the
+// engine's geometry, with the host's bounds update), and may hang activation
+// callbacks on them; a fixture with the engine's world and collision counts,
+// the test shapes' pools and the engine's scratch block.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,8 +15,9 @@
 #include <vector>
 
 #include "physics/vt/vt_broadphase_local.h"
-#include "tests/physics/vt_test_collision.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_bounds.h"
+#include "tests/vt/vt_test_collision.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace vttest
 {
@@ -49,7 +50,7 @@ struct TestHost : broad_phase_terrain_query_callback
                 s.transform[i][j] = i == j && i < 3 ? 1.0f : 0.0f;
         for (int i = 0; i < 3; ++i)
             s.transform[3][i] = c[i];
-        float zero[3] = {};
+        const float zero[3] = {};
         uint32_t owner = 0x100u + (uint32_t)statics.size();
         s.proxy = VT_Proxy{};
         s.proxy.flags = 4;
@@ -58,11 +59,11 @@ struct TestHost : broad_phase_terrain_query_callback
         // identity.
         s.proxy.bodyTransform = VT_GetWorldBody()->transform;
         s.proxy.worldTransform = s.proxy.localTransform = s.transform;
-        s.proxy.shape = Phys_CreateBoxGeom(h, zero, owner, 0, 0);
+        s.proxy.shape = Box(h, zero);
         EXPECT_NE(nullptr, s.proxy.shape);
         s.proxy.owner = owner;
         s.proxy.groupBits = groupBits;
-        Phys_UpdateProxyBounds(&s.proxy);
+        UpdateProxyBounds(&s.proxy);
         return &s.proxy;
     }
 
@@ -100,7 +101,7 @@ struct TestHost : broad_phase_terrain_query_callback
             c.compound.parts = parts[i];
             ++c.compound.partCount;
         }
-        Phys_UpdateCompoundProxyBounds(&c.compound);
+        UpdateCompoundProxyBounds(&c.compound);
         return &c.compound;
     }
 
@@ -185,19 +186,6 @@ protected:
     {
         saved = *VT_GetCallbacks();
         UseTestCallbacks();
-        Phys_InitObjectPools();
-        physArena.assign(1 << 20, 0);
-        char *start = (char *)(((uintptr_t)physArena.data() + 15) & ~(uintptr_t)15);
-        geomArena = VT_Arena{};
-        geomArena.block = start;
-        geomArena.totalSize = (1 << 20) - 16;
-        geomArena.largestAlignment = 16;
-        geomArena.region.start = start;
-        geomArena.region.end = start + geomArena.totalSize;
-        geomArena.region.current = start;
-        for (PhysPoolIndex pool : {PHYS_POOL_GEOM_BOX, PHYS_POOL_GEOM_BRUSH, PHYS_POOL_GEOM_PARTITION,
-                                   PHYS_POOL_GEOM_CAPSULE, PHYS_POOL_GEOM_CYLINDER, PHYS_POOL_GEOM_LIST})
-            phys_pools[pool].arena = &geomArena;
         EngineCollisionCounts(&cdesc);
         EngineCounts(&wdesc);
         VT_MemRequestList list = {};
@@ -221,14 +209,10 @@ protected:
         if (arena.block)
             VT_MemFree(arena.block);
         arena = VT_Arena{};
-        Phys_InitObjectPools();
         VT_SetCallbacks(&saved);
     }
 
-    static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f)
-    {
-        phystest::SetIdentity(t, x, y, z);
-    }
+    static void Identity(VT_Transform t, float x = 0.0f, float y = 0.0f, float z = 0.0f) { SetIdentity(t, x, y, z); }
 
     VT_Body *MakeBody(float x, float y, float z, float mass = 1.0f)
     {
@@ -252,12 +236,11 @@ protected:
         EXPECT_NE(nullptr, p);
         if (!p)
             return nullptr;
-        float half[3] = {h, h, h}, zero[3] = {};
         p->body = body;
         p->bodyTransform = p->worldTransform = body->transform;
         p->localTransform = nullptr;
         p->owner = nextOwner++;
-        p->shape = Phys_CreateBoxGeom(half, zero, p->owner, 0, 0);
+        p->shape = Box(h, h, h);
         p->groupBits = groupBits;
         return p;
     }
@@ -281,14 +264,13 @@ protected:
             Identity(part.local, o[0], o[1], o[2]);
             Identity(part.world);
             part.proxy = VT_Proxy{};
-            float half[3] = {h, h, h}, zero[3] = {};
             part.proxy.flags = 0x141;   // a part whose world transform follows its body
             part.proxy.body = body;
             part.proxy.bodyTransform = body->transform;
             part.proxy.localTransform = part.local;
             part.proxy.worldTransform = part.world;
             part.proxy.owner = nextOwner++;
-            part.proxy.shape = Phys_CreateBoxGeom(half, zero, part.proxy.owner, 0, 0);
+            part.proxy.shape = Box(h, h, h);
             part.proxy.groupBits = VT_GROUP_WORLD;
             part.proxy.next = c->parts;
             c->parts = &part.proxy;
@@ -308,11 +290,10 @@ protected:
     };
 
     static constexpr uint32_t kScratchBytes = 1924608;
+    ShapePools pools;
     std::unique_ptr<TestHost> host{new TestHost};
     std::deque<Part> parts;
     uint32_t nextOwner = 0x1000;
-    std::vector<char> physArena;
-    VT_Arena geomArena = {};
     std::vector<void *> scratch;
     VT_Callbacks saved = {};
     VT_CollisionDesc cdesc = {};

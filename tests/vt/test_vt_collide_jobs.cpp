@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "tests/physics/phys_test_shapes.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_shapes.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {
-using phystest::TestProxy;
+using vttest::TestProxy;
 
 class CollideJobsTest : public vttest::WorldTest
 {
@@ -59,9 +59,9 @@ protected:
         return VT_BuildManifold(builder, c, &g);
     }
 
-    phystest::ShapePools pools;
-    phys_gjk_geom *box = phystest::Box(2.0f, 2.0f, 2.0f);
-    phys_gjk_geom *groundBox = phystest::Box(200.0f, 200.0f, 2.0f);
+    vttest::ShapePools pools;
+    VT_Shape *box = vttest::Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *groundBox = vttest::Box(200.0f, 200.0f, 2.0f);
     VT_Transform groundTransform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
     TestProxy ground;
     std::vector<TestProxy> boxes;

@@ -6,7 +6,7 @@
 #include <set>
 #include <thread>
 
-#include "tests/physics/vt_test_collision.h"
+#include "tests/vt/vt_test_collision.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/physics/vt_test_collision.h"
+#include "tests/vt/vt_test_collision.h"
 
 namespace
 {
@@ -254,7 +254,7 @@ TEST(VtPairCacheTreeTest, RandomInsertsAndRemovesStayBalancedAndSorted)
 TEST_F(VtCollisionTest, SharedLookupsFromEightThreadsMakeOneEntryPerKey)
 {
     const int keys = 256;
-    RwSpinLock *lock = &vt_collision->cacheLocks[VT_LOCK_GJK_CACHES];
+    VT_RwSpinLock *lock = &vt_collision->cacheLocks[VT_LOCK_GJK_CACHES];
     for (int round = 0; round < 12; ++round)
     {
         std::vector<VT_GjkCache *> seen[8];

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "tests/physics/vt_test_collision.h"
+#include "tests/vt/vt_test_collision.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
-// The narrow phase on the engine's shapes, end to end: a host collide
-// callback hands one candidate (a dropped body's proxy against a fixed
+// The narrow phase on shapes of the engine's geometry, end to end: a host
+// collide callback hands one candidate (a dropped body's proxy against a fixed
 // shape's proxy on the world body) to the collision jobs, whose distance
 // search and manifolds feed the island solve. Boxes come to rest where the
 // two contact planes meet and fall asleep; a capsule comes to rest on its
@@ -10,12 +10,13 @@
 
 #include <vector>
 
-#include "tests/physics/phys_test_shapes.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_shapes.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {
-using phystest::TestProxy;
+using vttest::TestProxy;
+using vttest::Vec3;
 
 // Each witness point is moved 0.34 into its shape, so bodies rest this far
 // apart.
@@ -55,7 +56,7 @@ protected:
 
     // The fixed shape on the world body, its frame at the given height and
     // turned by `turn` about the vertical.
-    void Fix(phys_gjk_geom *shape, float z, float turn = 0.0f)
+    void Fix(VT_Shape *shape, float z, float turn = 0.0f)
     {
         ASSERT_NE(nullptr, shape);
         const float rotation[3] = {0.0f, 0.0f, turn};
@@ -69,7 +70,7 @@ protected:
     // A body of the shape at the pose (turned by `angle` about the axis),
     // its inertia a box of its mass over the shape's bounds, falling under
     // the engine's gravity, and its candidate handed to the callback.
-    VT_Body *Drop(phys_gjk_geom *shape, const float *position, const float *axis, float angle, int sleepRows)
+    VT_Body *Drop(vttest::TestShape *shape, const float *position, const float *axis, float angle, int sleepRows)
     {
         EXPECT_NE(nullptr, shape);
         VT_Body *body = VT_CreateBody();
@@ -84,8 +85,8 @@ protected:
         const float unit[3] = {1.0f, 1.0f, 1.0f}, zero[3] = {};
         VT_InitBody(body, 1.0f, unit, t, zero, zero, sleepRows);
         VT_Transform local, world;
-        phystest::SetIdentity(local);
-        Phys_SetBodyInertiaFromGeom(body, shape, local, world);
+        vttest::SetIdentity(local);
+        vttest::SetBodyInertiaFromShape(body, shape, local, world);
         body->gravityReference[0] = body->gravityReference[1] = 0.0f;
         body->gravityReference[2] = -kGravity;
         dropped.Set(body, shape);
@@ -114,7 +115,7 @@ protected:
                sqrtf(VT_Dot3(body->angularVelocity, body->angularVelocity));
     }
 
-    phystest::ShapePools pools;
+    vttest::ShapePools pools;
     VT_Transform fixedTransform;
     TestProxy fixed, dropped;
     VT_GjkCache cache = {};
@@ -150,11 +151,11 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
         SCOPED_TRACE(row.name);
         MakeWorld(desc);
         UseEngineIslandBuffer();
-        pools.Bind(1 << 16);
+        pools.Clear();
         cache = VT_GjkCache{};
-        Fix(phystest::Box(10.0f, 10.0f, 2.0f), -2.0f, row.turn);
+        Fix(vttest::Box(10.0f, 10.0f, 2.0f), -2.0f, row.turn);
         const float start[3] = {0.5f, -0.3f, 14.0f};
-        VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f, 0.0f, 0.0f, row.shapeZ), start, row.axis, row.angle, 3);
+        VT_Body *body = Drop(vttest::Box(2.0f, 2.0f, 2.0f, 0.0f, 0.0f, row.shapeZ), start, row.axis, row.angle, 3);
         ASSERT_NE(nullptr, body);
         int frames = StepUntilAsleep(body, 600);
         ASSERT_GT(frames, 0) << "never fell asleep; at height " << body->transform[3][2];
@@ -194,9 +195,9 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnAFixedBoxRestsThenSleeps)
 // on the fixed box instead of falling through it.
 TEST_F(NarrowSceneTest, ACandidateWithTheFixedProxyFirstHoldsTheBoxAsWell)
 {
-    Fix(phystest::Box(10.0f, 10.0f, 2.0f), -2.0f);
+    Fix(vttest::Box(10.0f, 10.0f, 2.0f), -2.0f);
     const float start[3] = {0.5f, -0.3f, 14.0f}, xAxis[3] = {1, 0, 0};
-    VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.0f, 3);
+    VT_Body *body = Drop(vttest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.0f, 3);
     ASSERT_NE(nullptr, body);
     candidate = VT_Candidate{nullptr, &fixed.proxy, &dropped.proxy, &cache};
     ASSERT_GT(StepUntilAsleep(body, 600), 0) << "never fell asleep; at height " << body->transform[3][2];
@@ -234,13 +235,13 @@ TEST_F(NarrowSceneTest, ABoxOnASlopeHoldsOrSlidesByItsFriction)
             SCOPED_TRACE(::testing::Message() << degrees << " degrees, friction " << friction);
             MakeWorld(desc);
             UseEngineIslandBuffer();
-            pools.Bind(1 << 16);
+            pools.Clear();
             cache = VT_GjkCache{};
             g_friction = friction;
             VT_SetContactMaterialCallback(SlopeMaterial);
             float slope = degrees * 0.017453293f;
             // The slope rises towards +y: its own y axis is the uphill line.
-            Fix(phystest::Box(40.0f, 40.0f, 2.0f), 0.0f);
+            Fix(vttest::Box(40.0f, 40.0f, 2.0f), 0.0f);
             const float tilt[3] = {slope, 0.0f, 0.0f};
             PhysMat44_FromRotationVector(tilt, 1000.0f, fixedTransform);
             fixedTransform[3][0] = fixedTransform[3][1] = fixedTransform[3][2] = 0.0f;
@@ -249,7 +250,7 @@ TEST_F(NarrowSceneTest, ABoxOnASlopeHoldsOrSlidesByItsFriction)
             float start[3];
             for (int k = 0; k < 3; ++k)
                 start[k] = up[k] * (2.0f + 2.0f + kRestGap + 0.05f) + uphill[k] * 20.0f;
-            VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, slope, 3);
+            VT_Body *body = Drop(vttest::Box(2.0f, 2.0f, 2.0f), start, xAxis, slope, 3);
             ASSERT_NE(nullptr, body);
             // Settle, then measure the drift along the slope: over two
             // seconds where it holds, a quarter second (still on the fixed
@@ -300,11 +301,11 @@ TEST_F(NarrowSceneTest, ABoxDroppedOnALargeTerrainPartitionRestsOnIt)
         SCOPED_TRACE(y);
         MakeWorld(desc);
         UseEngineIslandBuffer();
-        pools.Bind(1 << 16);
+        pools.Clear();
         cache = VT_GjkCache{};
-        Fix(Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 0), 0.0f);
+        Fix(vttest::Partition(verts.data(), indices.data(), kVerts), 0.0f);
         const float start[3] = {0.5f, y, 10.0f}, xAxis[3] = {1, 0, 0};
-        VT_Body *body = Drop(phystest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.2f, 3);
+        VT_Body *body = Drop(vttest::Box(2.0f, 2.0f, 2.0f), start, xAxis, 0.2f, 3);
         ASSERT_NE(nullptr, body);
         ASSERT_GT(StepUntilAsleep(body, 600), 0) << "never fell asleep; at height " << body->transform[3][2];
         EXPECT_NEAR(1.0f, fabsf(body->transform[2][2]), 1e-3f);
@@ -319,10 +320,10 @@ TEST_F(NarrowSceneTest, ACapsuleDroppedOnABrushBoxRestsOnItsSide)
 {
     const std::vector<Vec3> corners = {{-10, -10, -4}, {10, -10, -4}, {-10, 10, -4}, {10, 10, -4},
                                        {-10, -10, 0},  {10, -10, 0},  {-10, 10, 0},  {10, 10, 0}};
-    Fix(phystest::Hull(corners), 0.0f);
+    Fix(vttest::Hull(corners), 0.0f);
     const float first[3] = {-3, 0, 0}, second[3] = {3, 0, 0};
     const float start[3] = {1.0f, 0.5f, 8.0f}, yAxis[3] = {0, 1, 0};
-    VT_Body *body = Drop(Phys_CreateCapsuleGeom(first, second, 1.0f, 0), start, yAxis, 0.26179939f, 1);
+    VT_Body *body = Drop(vttest::Capsule(first, second, 1.0f), start, yAxis, 0.26179939f, 1);
     ASSERT_NE(nullptr, body);
     for (int frame = 0; frame < 300; ++frame)
         VT_StepWorld(kFrame);

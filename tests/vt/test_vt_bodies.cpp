@@ -9,7 +9,7 @@
 #include <random>
 #include <set>
 
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {

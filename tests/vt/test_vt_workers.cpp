@@ -3,48 +3,48 @@
 // contexts, gives the same poses to the bit.
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include <string.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
-#include "bench/bench_workers.h"
-#include "tests/physics/phys_test_shapes.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_jobs.h"
+#include "tests/vt/vt_test_shapes.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {
-volatile LONG g_onWorkers;
-volatile LONG g_jobs;
-DWORD g_mainThread;
+std::atomic<int> g_onWorkers;
+std::atomic<int> g_jobs;
+std::thread::id g_mainThread;
 
 // Counts the solver jobs, and those that a worker ran, then runs them as the
 // engine does.
 void CountingCallbackJob(void *record)
 {
-    InterlockedIncrement(&g_jobs);
-    if (GetCurrentThreadId() != g_mainThread)
-        InterlockedIncrement(&g_onWorkers);
-    Physics_CallbackJob(record);
+    ++g_jobs;
+    if (std::this_thread::get_id() != g_mainThread)
+        ++g_onWorkers;
+    vttest::RunJobRecord(record);
+}
+
+void SetWorkers(int n)
+{
+    vttest::JobRunner::Get().SetWorkers(n);
 }
 
 class WorkersTest : public vttest::WorldTest
 {
   protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        WorldTest::SetUp();
-    }
-
     static constexpr int kSteps = 90;
 
-    // The workers are started once per process; their calls counted.
+    // The workers' calls are counted.
     static void StartWorkersOnce()
     {
-        g_mainThread = GetCurrentThreadId();
-        benchworkers::StartWorkersOnce(JOB_TYPE_CALLBACK, CountingCallbackJob);
+        g_mainThread = std::this_thread::get_id();
+        vttest::JobRunner::Get().SetHandler(CountingCallbackJob);
     }
 
     // Thirty boxes resting on a ground box, dealt to three buckets in turn:
@@ -52,13 +52,13 @@ class WorkersTest : public vttest::WorldTest
     std::vector<float> Collide()
     {
         MakeWorld(desc);
-        phystest::ShapePools pools;
-        phys_gjk_geom *box = phystest::Box(2.0f, 2.0f, 2.0f), *groundBox = phystest::Box(200.0f, 200.0f, 2.0f);
+        vttest::ShapePools pools;
+        VT_Shape *box = vttest::Box(2.0f, 2.0f, 2.0f), *groundBox = vttest::Box(200.0f, 200.0f, 2.0f);
         VT_Transform groundTransform;
         Identity(groundTransform, 0.0f, 0.0f, -2.0f);
-        phystest::TestProxy ground(VT_GetWorldBody(), groundBox);
+        vttest::TestProxy ground(VT_GetWorldBody(), groundBox);
         ground.proxy.worldTransform = ground.proxy.localTransform = groundTransform;
-        std::vector<phystest::TestProxy> proxies(30);
+        std::vector<vttest::TestProxy> proxies(30);
         std::vector<VT_Candidate> candidates(30);
         VT_CandidateBatches batches = {{}, 0, 3};
         for (int i = 0; i < 30; ++i)
@@ -71,7 +71,7 @@ class WorkersTest : public vttest::WorldTest
         }
         VT_DispatchCollideJobs(&batches);
         std::vector<float> out;
-        for (const phystest::TestProxy &p : proxies)
+        for (const vttest::TestProxy &p : proxies)
         {
             VT_ContactPair *pair = VT_FindContactPair(p.proxy.body, VT_GetWorldBody());
             if (!pair || !pair->currentManifolds)
@@ -130,7 +130,7 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
     StartWorkersOnce();
     for (int workers : {1, 2, 4, 8})
     {
-        benchworkers::SetWorkers(workers);
+        SetWorkers(workers);
         for (int contexts = 1; contexts <= VT_SOLVER_CONTEXT_COUNT; ++contexts)
         {
             // The waiting thread takes the jobs the workers have not taken
@@ -143,19 +143,19 @@ TEST_F(WorkersTest, TheSameSceneGivesTheSamePosesOnAnyNumberOfWorkers)
                 g_jobs = 0;
                 std::vector<float> poses = Run(contexts);
                 // Twelve islands fill every context: one job each per step.
-                EXPECT_EQ(kSteps * contexts, g_jobs) << contexts << " contexts";
+                EXPECT_EQ(kSteps * contexts, g_jobs.load()) << contexts << " contexts";
                 ASSERT_EQ(inline_.size(), poses.size());
                 EXPECT_EQ(0, memcmp(inline_.data(), poses.data(), poses.size() * sizeof(float)))
                     << workers << " workers, " << contexts << " contexts";
             }
             if (contexts > 1) // a single job may always be the waiting thread's
             {
-                EXPECT_GT(g_onWorkers, 0) << "no solver job ran on the " << workers << " workers";
+                EXPECT_GT(g_onWorkers.load(), 0) << "no solver job ran on the " << workers << " workers";
             }
         }
     }
-    benchworkers::SetWorkers(0);
-    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    SetWorkers(0);
+    vttest::JobRunner::Get().SetHandler(nullptr);
 }
 
 // Collision jobs share nothing but the arena they split up front.
@@ -166,7 +166,7 @@ TEST_F(WorkersTest, CollisionJobsMakeTheSameManifoldsOnAnyNumberOfWorkers)
     StartWorkersOnce();
     for (int workers : {1, 2, 4})
     {
-        benchworkers::SetWorkers(workers);
+        SetWorkers(workers);
         g_onWorkers = 0;
         for (int round = 0; round < 30; ++round)
         {
@@ -175,9 +175,9 @@ TEST_F(WorkersTest, CollisionJobsMakeTheSameManifoldsOnAnyNumberOfWorkers)
             EXPECT_EQ(0, memcmp(inline_.data(), manifolds.data(), manifolds.size() * sizeof(float)))
                 << workers << " workers";
         }
-        EXPECT_GT(g_onWorkers, 0) << "no collision job ran on the " << workers << " workers";
+        EXPECT_GT(g_onWorkers.load(), 0) << "no collision job ran on the " << workers << " workers";
     }
-    benchworkers::SetWorkers(0);
-    Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+    SetWorkers(0);
+    vttest::JobRunner::Get().SetHandler(nullptr);
 }
 } // namespace

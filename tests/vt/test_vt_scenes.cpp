@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench/bench_workers.h"
-#include "tests/physics/vt_scene.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_scene.h"
+#include "tests/vt/vt_test_jobs.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {
@@ -33,13 +33,7 @@ public:
         VT_SetCallbacks(&saved);
     }
 
-    static void SetWorkers(int n)
-    {
-        if (n > 0)
-            benchworkers::StartWorkersOnce(JOB_TYPE_CALLBACK, Physics_CallbackJob);
-        if (Jobs_GetWorkerCount() > 0)
-            benchworkers::SetWorkers(n);
-    }
+    static void SetWorkers(int n) { vttest::JobRunner::Get().SetWorkers(n); }
 
     VT_Callbacks saved = {};
 };

@@ -8,55 +8,41 @@
 #include <string.h>
 
 #include "physics/vt/vt_gjk_local.h"
-#include "tests/physics/phys_test_shapes.h"
+#include "tests/vt/vt_test_shapes.h"
 
 namespace
 {
-using phystest::Box;
-using phystest::Hull;
+using vttest::Box;
+using vttest::Hull;
+using vttest::Vec3;
 
 // A sphere: a capsule whose two centres coincide.
-phys_gjk_geom *Ball(float radius)
+VT_Shape *Ball(float radius)
 {
     const float origin[3] = {0, 0, 0};
-    return Phys_CreateCapsuleGeom(origin, origin, radius, 0);
+    return vttest::Capsule(origin, origin, radius);
 }
 
 // A shape of the test's own: the operations the distance search never asks
 // answer nothing.
-struct LocalShape : phys_gjk_geom
+struct LocalShape : VT_Shape
 {
-    LocalShape()
-    {
-        memset(world_mins, 0, sizeof(world_mins));
-        memset(world_maxs, 0, sizeof(world_maxs));
-        memset(local_mins, 0, sizeof(local_mins));
-        memset(local_maxs, 0, sizeof(local_maxs));
-        user_data = 0;
-        next = nullptr;
-        is_temporary = 0;
-        surface_type = 0;
-        source_brush = nullptr;
-    }
     void gather_contact_points(VT_FeatureSet *) const override {}
     float get_margin() const override { return 0.0f; }
     void set_margin(float) override {}
-    void get_world_bounds(const Matrix44 &, float *, float *) override {}
+    void get_world_bounds(const float (*)[4], float *, float *) override {}
     bool raycast(const float *, const float *, float, float *, float *) const override { return false; }
-    void update_world_bounds(const Matrix44 &) override {}
-    void update_local_bounds() override {}
-    PhysGeomType get_type() const override { return PHYS_GEOM_BRUSH; }
 };
 
 // A real shape seen through a spy that keeps the first direction asked of
 // it.
 struct FirstDirectionSpy : LocalShape
 {
-    const phys_gjk_geom *shape;
+    const VT_Shape *shape;
     mutable int supportCalls = 0;
     mutable float firstDirection[3] = {};
 
-    explicit FirstDirectionSpy(const phys_gjk_geom *real) : shape(real) {}
+    explicit FirstDirectionSpy(const VT_Shape *real) : shape(real) {}
     void support(const float *d, float *out) const override
     {
         if (supportCalls++ == 0)
@@ -98,8 +84,7 @@ Pose InWorld(const Pose &p, const Pose &w)
 // No turn, and a turn about a skew axis with a move.
 const Pose kWorlds[2] = {MakePose(0, 0, 0), MakePose(3.0f, -7.0f, 11.0f, 0.4f, -0.9f, 0.7f)};
 
-VT_GjkQuery MakeQuery(const phys_gjk_geom &a, const Pose &pa, const phys_gjk_geom &b, const Pose &pb,
-                      VT_GjkCache *cache)
+VT_GjkQuery MakeQuery(const VT_Shape &a, const Pose &pa, const VT_Shape &b, const Pose &pb, VT_GjkCache *cache)
 {
     VT_GjkQuery q = {};
     q.shapeA = &a;
@@ -131,7 +116,7 @@ void ExpectVec(const float *expected, const float *actual, float tolerance, cons
 // A 64-sided prism about z, radius 2, half height 0.5, a vertex on +x: its
 // neighbouring vertices lie close together, so the loop must tell a new
 // vertex from an old one finely.
-phys_gjk_geom *MakePrism(std::vector<Vec3> *vertices)
+VT_Shape *MakePrism(std::vector<Vec3> *vertices)
 {
     for (int k = 0; k < 64; ++k)
     {
@@ -144,16 +129,16 @@ phys_gjk_geom *MakePrism(std::vector<Vec3> *vertices)
 
 TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *unit = Box(0.5f, 0.5f, 0.5f);
+    vttest::ShapePools pools;
+    VT_Shape *unit = Box(0.5f, 0.5f, 0.5f);
     std::vector<Vec3> prismVertices;
-    phys_gjk_geom *prism = MakePrism(&prismVertices);
-    phys_gjk_geom *ball = Ball(0.25f);
+    VT_Shape *prism = MakePrism(&prismVertices);
+    VT_Shape *ball = Ball(0.25f);
     struct Case
     {
         const char *name;
-        const phys_gjk_geom *a;
-        const phys_gjk_geom *b;
+        const VT_Shape *a;
+        const VT_Shape *b;
         Pose poseB;
         bool contact;
         float gap;         // of the inflated shapes
@@ -221,9 +206,9 @@ TEST(GjkDistanceTest, SeparatedAndCloseShapesTable)
 
 TEST(GjkDistanceTest, EqualCentresStartAlongX)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *a = Box(2.0f, 2.0f, 2.0f);
-    phys_gjk_geom *b = Box(0.5f, 1.0f, 1.5f);
+    vttest::ShapePools pools;
+    VT_Shape *a = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *b = Box(0.5f, 1.0f, 1.5f);
     struct Case
     {
         float turn;
@@ -253,19 +238,19 @@ constexpr float kNormalTolerance = 0.05f;
 
 TEST(GjkPenetrationTest, LeastSeparatingTranslationTable)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *big = Box(2.0f, 2.0f, 2.0f);
-    phys_gjk_geom *unit = Box(0.5f, 0.5f, 0.5f);
-    phys_gjk_geom *slab = Box(0.5f, 1.0f, 1.5f);
+    vttest::ShapePools pools;
+    VT_Shape *big = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *unit = Box(0.5f, 0.5f, 0.5f);
+    VT_Shape *slab = Box(0.5f, 1.0f, 1.5f);
     const std::vector<Vec3> corners = {{0.5f, 0, 0},  {-0.5f, 0, 0}, {0, 0.5f, 0},
                                        {0, -0.5f, 0}, {0, 0, 0.5f},  {0, 0, -0.5f}};
-    phys_gjk_geom *octahedron = Hull(corners);
+    VT_Shape *octahedron = Hull(corners);
     const float top[3] = {0, 0, 1}, bottom[3] = {0, 0, -1};
-    phys_gjk_geom *upright = Phys_CreateCapsuleGeom(bottom, top, 0.3f, 0);
+    VT_Shape *upright = vttest::Capsule(bottom, top, 0.3f);
     struct Case
     {
         const char *name;
-        const phys_gjk_geom *b;
+        const VT_Shape *b;
         Pose poseB;
         float depth;       // of the inflated shapes
         float normal[3];   // A's frame, from B to A; x alone is compared by size when the sign is open
@@ -317,14 +302,14 @@ struct NanShape : LocalShape
 
 TEST(GjkPenetrationTest, NoUsableDirectionIsNoContact)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *a = Box(1.0f, 1.0f, 1.0f);
-    phys_gjk_geom *b = Box(0.5f, 0.5f, 0.5f);
+    vttest::ShapePools pools;
+    VT_Shape *a = Box(1.0f, 1.0f, 1.0f);
+    VT_Shape *b = Box(0.5f, 0.5f, 0.5f);
     NanShape broken;
     struct Case
     {
         const char *name;
-        const phys_gjk_geom *b;
+        const VT_Shape *b;
         float cachedDirection[3];
     } cases[] = {
         {"overlap with a vanishing cached direction", b, {1e-5f, 0, 0}},
@@ -363,15 +348,15 @@ struct SweepPair
     VT_Proxy proxyA = {}, proxyB = {};
     VT_Candidate candidate = {};
 
-    SweepPair(const phys_gjk_geom *a, const Pose &pa, const phys_gjk_geom *b, const Pose &pb, const float *moveA,
+    SweepPair(const VT_Shape *a, const Pose &pa, const VT_Shape *b, const Pose &pb, const float *moveA,
               const float *moveB, VT_GjkCache *cache)
     {
         memcpy(bodyA.displacement, moveA, 3 * sizeof(float));
         memcpy(bodyB.displacement, moveB, 3 * sizeof(float));
         proxyA.body = &bodyA;
         proxyB.body = &bodyB;
-        proxyA.shape = const_cast<phys_gjk_geom *>(a);
-        proxyB.shape = const_cast<phys_gjk_geom *>(b);
+        proxyA.shape = const_cast<VT_Shape *>(a);
+        proxyB.shape = const_cast<VT_Shape *>(b);
         proxyA.worldTransform = pa.t;
         proxyB.worldTransform = pb.t;
         candidate.proxyA = &proxyA;
@@ -382,14 +367,14 @@ struct SweepPair
 
 TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *small = Box(0.25f, 0.25f, 0.25f);
-    phys_gjk_geom *ball = Ball(0.25f);
-    phys_gjk_geom *wall = Box(0.5f, 10.0f, 10.0f);
+    vttest::ShapePools pools;
+    VT_Shape *small = Box(0.25f, 0.25f, 0.25f);
+    VT_Shape *ball = Ball(0.25f);
+    VT_Shape *wall = Box(0.5f, 10.0f, 10.0f);
     struct Case
     {
         const char *name;
-        const phys_gjk_geom *a;
+        const VT_Shape *a;
         float startX;   // A's centre; the wall's face is at x = 9.5
         float wallY;    // off the centre line, the first direction is not the wall's normal
         float moveA[3];
@@ -449,8 +434,8 @@ TEST(GjkSweepTest, FirstContactAlongTheMotionTable)
 // points of the difference under the new shift, not the old one.
 TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *a = Box(0.5f, 0.5f, 0.5f), *b = Box(0.5f, 0.5f, 0.5f);
+    vttest::ShapePools pools;
+    VT_Shape *a = Box(0.5f, 0.5f, 0.5f), *b = Box(0.5f, 0.5f, 0.5f);
     Pose pa = MakePose(0, 0, 0), pb = MakePose(2.0f, 0.2f, -0.1f);
     VT_GjkQuery q = MakeQuery(*a, pa, *b, pb, nullptr);
     VT_GjkSolver s;
@@ -477,9 +462,9 @@ TEST(GjkSimplexTest, ContinuedSimplexFollowsTheShift)
 
 TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *floorBox = Box(5.0f, 5.0f, 0.5f);
-    phys_gjk_geom *crate = Box(0.5f, 0.5f, 0.5f);
+    vttest::ShapePools pools;
+    VT_Shape *floorBox = Box(5.0f, 5.0f, 0.5f);
+    VT_Shape *crate = Box(0.5f, 0.5f, 0.5f);
     const float settle[3] = {0, 0, -0.02f}, still[3] = {0, 0, 0};
     struct Case
     {
@@ -524,9 +509,9 @@ TEST(GjkWarmStartTest, RestingPairEndsInOneOrTwoIterations)
 // down, and the next sub-step must start from there.
 TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *box = Box(8.0f, 8.0f, 8.0f);
-    phys_gjk_geom *slab = Box(5000.0f, 5000.0f, 8.0f);
+    vttest::ShapePools pools;
+    VT_Shape *box = Box(8.0f, 8.0f, 8.0f);
+    VT_Shape *slab = Box(5000.0f, 5000.0f, 8.0f);
     const float boxPose[4][3] = {{0x1.c74facp-1f, 0x1.99deb4p-2f, -0x1.c5358cp-3f},
                                  {-0x1.63e904p-2f, 0x1.cfd548p-1f, 0x1.ef5606p-3f},
                                  {0x1.306b46p-2f, -0x1.1af88ep-3f, 0x1.e3b4d2p-1f},
@@ -573,9 +558,9 @@ TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
 // corner over the floor's top, the normal the floor's top.
 TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
 {
-    phystest::ShapePools pools;
-    phys_gjk_geom *box = Box(8.0f, 8.0f, 8.0f);
-    phys_gjk_geom *slab = Box(5000.0f, 5000.0f, 8.0f);
+    vttest::ShapePools pools;
+    VT_Shape *box = Box(8.0f, 8.0f, 8.0f);
+    VT_Shape *slab = Box(5000.0f, 5000.0f, 8.0f);
     struct Case
     {
         const char *name;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace
 {

@@ -8,18 +8,18 @@
 
 #include <vector>
 
-#include "physics/phys/phys_geom_local.h"
 #include "physics/vt/vt_manifold_clip.h"
-#include "tests/physics/phys_test_shapes.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_shapes.h"
+#include "tests/vt/vt_test_world.h"
 #include "tests/support/test_guard.h"
 
 namespace
 {
-using phystest::Box;
-using phystest::Contact;
-using phystest::Hull;
-using phystest::TestProxy;
+using vttest::Box;
+using vttest::Contact;
+using vttest::Hull;
+using vttest::TestProxy;
+using vttest::Vec3;
 
 const float kUp[3] = {0.0f, 0.0f, 1.0f};
 
@@ -58,7 +58,7 @@ protected:
 
     // A body of the given shape, its bottom face at height `bottom` of its
     // own frame, resting on the ground box (top at z = 0, centre at z = -2).
-    void PlaceOnGround(phys_gjk_geom *upper, float bottom)
+    void PlaceOnGround(VT_Shape *upper, float bottom)
     {
         bodyA = MakeBody(1.0f, 0.0f, 0.0f, -bottom);
         bodyB = VT_GetWorldBody();
@@ -75,7 +75,7 @@ protected:
         return Build(&upperProxy.proxy, &ground.proxy, Contact(w, w, kUp, dB));
     }
 
-    VT_Manifold *BoxOnGround(phys_gjk_geom *upper, float bottom, float wx = 0.5f, float wy = 0.3f)
+    VT_Manifold *BoxOnGround(VT_Shape *upper, float bottom, float wx = 0.5f, float wy = 0.3f)
     {
         PlaceOnGround(upper, bottom);
         return BuildOnGround(bottom, wx, wy);
@@ -88,13 +88,13 @@ protected:
         EXPECT_NEAR(z, p[2], 1e-4f);
     }
 
-    phystest::ShapePools pools;
+    vttest::ShapePools pools;
     testguard::GuardedBuffer scratch{VT_GATHER_SCRATCH_BYTES};
     alignas(16) char manifolds[4096];
     VT_ManifoldBuilder builder;
     std::vector<VT_Candidate> candidates;
     VT_Body *bodyA = nullptr, *bodyB = nullptr;
-    phys_gjk_geom *groundBox = Box(20.0f, 20.0f, 2.0f);
+    VT_Shape *groundBox = Box(20.0f, 20.0f, 2.0f);
     TestProxy ground;
     TestProxy upperProxy;
     VT_Transform groundTransform = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 0}};
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(ManifoldTest, ABoxFlatOnALargerBoxTouchesAtItsFourFaceCorners)
 {
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     VT_Manifold *m = BoxOnGround(box, -2.0f);
     ASSERT_NE(nullptr, m);
     ASSERT_EQ(4, m->pointCount);
@@ -163,7 +163,7 @@ TEST_F(ManifoldTest, TwoEqualBoxesFaceOnFaceTouchAtTheirFourCornersOnce)
 // its points keep that offset from A's.
 TEST_F(ManifoldTest, ASweptContactOffsetsThePointsOnB)
 {
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     PlaceOnGround(box, -2.0f);
     float w[3] = {0.5f, 0.3f, -2.0f}, dB[3] = {0.0f, 0.0f, -4.0f};
     VT_GjkContact g = Contact(w, w, kUp, dB);
@@ -181,7 +181,7 @@ TEST_F(ManifoldTest, CrossedEdgesTouchAtOnePointOnTheShrunkWitnesses)
     // A wedge whose lowest feature is an edge along x, on one along y.
     const std::vector<Vec3> upperVertices = {{-3, 0, 0}, {3, 0, 0}, {-3, -3, 6}, {-3, 3, 6}, {3, -3, 6}, {3, 3, 6}};
     const std::vector<Vec3> lowerVertices = {{0, -3, 0}, {0, 3, 0}, {-3, -3, -6}, {3, -3, -6}, {-3, 3, -6}, {3, 3, -6}};
-    phys_gjk_geom *upper = Hull(upperVertices), *lower = Hull(lowerVertices);
+    VT_Shape *upper = Hull(upperVertices), *lower = Hull(lowerVertices);
     bodyA = MakeBody(1.0f, 0.0f, 0.0f, 0.0f);
     VT_Body *b = MakeBody(1.0f, 0.0f, 0.0f, -0.2f);
     TestProxy pa(bodyA, upper), pb(b, lower);
@@ -266,7 +266,7 @@ TEST_F(ManifoldTest, OverlapWidensTheToleranceUpToItsCap)
         {9.52f, 6.8f, 0.5f},
         {30.0f, 6.8f, 0.5f},
     };
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     for (const auto &row : table)
     {
         Reset();
@@ -295,7 +295,7 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
         {0.0f, 1.0f, 0.0f},     // the planes already cross
         {1.0f, 0.2f, 1.0f},     // clamped
     };
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     for (const auto &row : table)
     {
         Reset();
@@ -312,7 +312,7 @@ TEST_F(ManifoldTest, TimeOfImpactFollowsTheClosingSpeed)
 
 TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
 {
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     PlaceOnGround(box, -2.0f);
     struct Previous
     {
@@ -362,7 +362,7 @@ TEST_F(ManifoldTest, EachPointTakesTheRecordOfTheNearestPreviousPoint)
 // gives a one-point manifold instead.
 TEST_F(ManifoldTest, AFaceOfManyCornersStaysInsideTheScratch)
 {
-    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / vttest::kGatherBytesPerPoint;
     struct
     {
         int corners;
@@ -408,8 +408,8 @@ TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
         verts[i] = {(float)(i % 64), (float)(i / 64), 0.0f};
         indices[i] = (uint16_t)i;
     }
-    phys_gjk_geom *terrain = Phys_CreatePartitionGeom(verts.data(), indices.data(), kVerts, nullptr, 0, 0, 0);
-    phys_gjk_geom *box = Box(2.0f, 1.5f, 2.0f);
+    VT_Shape *terrain = vttest::Partition(verts.data(), indices.data(), kVerts);
+    VT_Shape *box = Box(2.0f, 1.5f, 2.0f);
     ASSERT_NE(nullptr, terrain);
     ASSERT_NE(nullptr, box);
     // The box's bottom 0.5 above the middle of the terrain.
@@ -423,7 +423,7 @@ TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
     ASSERT_NE(nullptr, m);
     EXPECT_LE(builder.scratch.current, builder.scratch.end);
     // The terrain took what the box left of the points that fit.
-    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / PHYS_GATHER_BYTES_PER_POINT;
+    const int kFit = (VT_GATHER_SCRATCH_BYTES - VT_GATHER_RESERVED_BYTES) / vttest::kGatherBytesPerPoint;
     EXPECT_EQ(4, builder.featuresA.pointCount);
     EXPECT_EQ(kFit - 4, builder.featuresB.pointCount);
     ASSERT_EQ(4, m->pointCount);
@@ -441,7 +441,7 @@ TEST_F(ManifoldTest, ATerrainPartitionUnderABoxKeepsThePointsThatFit)
 
 TEST_F(ManifoldTest, APairOfTheOtherBodyOrderFlipsTheManifold)
 {
-    phys_gjk_geom *box = Box(2.0f, 2.0f, 2.0f);
+    VT_Shape *box = Box(2.0f, 2.0f, 2.0f);
     PlaceOnGround(box, -2.0f);
     VT_Manifold *m = BuildOnGround(-2.0f);
     ASSERT_NE(nullptr, m);

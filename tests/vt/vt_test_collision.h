@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "physics/vt/vt_collision_local.h"
-#include "tests/physics/vt_test_world.h"
+#include "tests/vt/vt_test_world.h"
 
 namespace vttest
 {
 inline void EngineCollisionCounts(VT_CollisionDesc *desc)
 {
     VT_WorldDesc world;
-    Phys_GetWorldLimits(&world, desc);
+    EngineLimits(&world, desc);
 }
 
 // The candidates of the running step, bucket by bucket.

@@ -5,15 +5,14 @@
 // dropped on the host's floor through the whole world step.
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <math.h>
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 
-#include "bench/bench_workers.h"
-#include "tests/physics/vt_test_host.h"
+#include "tests/vt/vt_test_host.h"
+#include "tests/vt/vt_test_jobs.h"
 
 namespace
 {
@@ -21,7 +20,7 @@ using vttest::CountingCallback;
 
 // What the narrow phase is about to receive, captured when its zone begins.
 std::vector<VT_Candidate> g_handedOn;
-volatile LONG g_boundsJobs, g_pairJobs;
+std::atomic<int> g_boundsJobs, g_pairJobs;
 
 void CaptureCandidates(int zone)
 {
@@ -37,10 +36,10 @@ void CountingCallbackJob(void *record)
 {
     const VT_JobRecord *job = (const VT_JobRecord *)record;
     if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module1"))
-        InterlockedIncrement(&g_boundsJobs);
+        ++g_boundsJobs;
     if (job->module.name && !strcmp(job->module.name, "bp_env_jq_module2"))
-        InterlockedIncrement(&g_pairJobs);
-    Physics_CallbackJob(record);
+        ++g_pairJobs;
+    vttest::RunJobRecord(record);
 }
 
 class BroadPhaseTest : public vttest::HostTest
@@ -53,26 +52,19 @@ protected:
         VT_SetProfileCallbacks(&hooks);
         g_handedOn.clear();
         g_boundsJobs = g_pairJobs = 0;
-        Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingCallbackJob);
+        vttest::JobRunner::Get().SetHandler(CountingCallbackJob);
     }
 
     void TearDown() override
     {
         SetWorkers(0);
-        Jobs_SetHandler(JOB_TYPE_CALLBACK, Physics_CallbackJob);
+        vttest::JobRunner::Get().SetHandler(nullptr);
         VT_ProfileCallbacks none = {};
         VT_SetProfileCallbacks(&none);
         HostTest::TearDown();
     }
 
-    static void SetWorkers(int n)
-    {
-        if (n > 0)
-            benchworkers::StartWorkersOnce(JOB_TYPE_CALLBACK, CountingCallbackJob);
-        if (Jobs_GetWorkerCount() > 0)
-            benchworkers::SetWorkers(n);
-        Jobs_SetHandler(JOB_TYPE_CALLBACK, CountingCallbackJob);
-    }
+    static void SetWorkers(int n) { vttest::JobRunner::Get().SetWorkers(n); }
 
     // As a sub-step does: frame arena A starts empty (the narrow phase
     // takes all that is left of it).
@@ -111,8 +103,8 @@ TEST_F(BroadPhaseTest, JobsFollowTheProxiesAndTheWorkersUpToThree)
             made.push_back(BodyBox(MakeBody(300.0f * i, 0.0f, 8.0f), 8.0f));
         host->queries = 0;
         Collide();
-        EXPECT_EQ(c.jobs, g_boundsJobs);
-        EXPECT_EQ(c.jobs, g_pairJobs);
+        EXPECT_EQ(c.jobs, g_boundsJobs.load());
+        EXPECT_EQ(c.jobs, g_pairJobs.load());
         EXPECT_EQ(c.jobs, vt_broadPhaseStats.boundsJobs);
         EXPECT_EQ(c.jobs, vt_broadPhaseStats.pairJobs);
         EXPECT_EQ(c.bodies, vt_broadPhaseStats.groups);
@@ -408,7 +400,7 @@ TEST_F(BroadPhaseTest, WithoutProxiesForcedPairsAndTheSweepStillGiveCandidates)
     for (VT_Proxy *x : {p, q, kp, kq})
     {
         VT_RemoveFromProxyList(x);
-        Phys_UpdateProxyBounds(x);
+        vttest::UpdateProxyBounds(x);
     }
     ASSERT_EQ(0, VT_GetProxyCount());
     // Forced: two kinematic bodies (dropped), kinematic first (swapped).
