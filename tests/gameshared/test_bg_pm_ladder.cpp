@@ -187,6 +187,59 @@ TEST_F(LadderTest, ClimbsAtTheClimbFactorOfTheView)
     EXPECT_FLOAT_EQ(0.0f, ps.velocity[2]);
 }
 
+// Whole moves of 50 ms: from the floor at the ladder's foot, from the air
+// against it, and from a jump onto it. The climb is half the speed (190) times
+// the view's climb factor: 1 looking 45 degrees up, 0.625 looking level.
+TEST_F(LadderTest, ClimbsFromTheFloorTheAirAndAJump)
+{
+    LoadLadder();
+    struct Case
+    {
+        const char *what;
+        float startX, startZ, pitch;
+        bool jump;
+        float climbSpeed;
+    };
+    const Case cases[] = {
+        {"from the floor, looking up", 0.0f, 0.0f, -45.0f, false, 95.0f},
+        {"from the floor, looking level", 0.0f, 0.0f, 0.0f, false, 59.375f},
+        {"from the air", 0.0f, 100.0f, -45.0f, false, 95.0f},
+        {"from a jump a step away", -40.0f, 0.0f, -45.0f, true, 95.0f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pmsupport::ReadyPlayer(&ps, {c.startX, 0, c.startZ});
+        ps.commandTime = 10000;
+        pm.reset();
+        const Vec3 view = {c.pitch, 0, 0};
+        Run(50, 0, 0, 0, view);   // settles on the floor, or hangs on
+        // In the air against it the player holds on without a move.
+        for (int i = 0; i < 10 && c.startZ > 0.0f; ++i)
+            Run(50, 0, 0, 0, view);
+        if (c.startZ > 0.0f)
+        {
+            EXPECT_TRUE(OnLadder());
+            EXPECT_NEAR(c.startZ, ps.origin[2], 1.0f);
+        }
+        if (c.jump)
+        {
+            Run(50, BUTTON_JUMP, 127, 0, view);
+            EXPECT_GT(ps.origin[2], 1.0f);
+        }
+        // Up to speed (the jump's 300 ms first), then a second of climbing.
+        for (int i = 0; i < 16; ++i)
+            Run(50, 0, 127, 0, view);
+        ASSERT_TRUE(OnLadder());
+        const float z0 = ps.origin[2];
+        for (int i = 0; i < 20; ++i)
+            Run(50, 0, 127, 0, view);
+        EXPECT_TRUE(OnLadder());
+        EXPECT_NEAR(c.climbSpeed, ps.origin[2] - z0, 1.0f);
+        EXPECT_NEAR(c.climbSpeed, ps.velocity[2], 1.0f);
+    }
+}
+
 TEST_F(LadderTest, SidewaysSpeedDecaysWithoutAStrafe)
 {
     LoadLadder();
