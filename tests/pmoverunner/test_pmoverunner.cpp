@@ -241,6 +241,23 @@ TEST_F(PmoveRunsTest, JumpRisesAndLands)
     EXPECT_LT(states.back().origin[2], 1.0f);
 }
 
+// Jump held from 550 to 2,500 ms takes off once, as in the game: the runner
+// hands each step the previous command as it came, not as Pmove left it with
+// the held jump taken out. Let go and pressed again at 2,700, it jumps again.
+TEST_F(PmoveRunsTest, HeldJumpTakesOffOnce)
+{
+    std::vector<State> states = RunOf("jump_held");
+    std::vector<int> takeOffs;
+    for (size_t i = 1; i < states.size(); ++i)
+        if (states[i - 1].ground == kWorld && states[i].ground == kNone)
+            takeOffs.push_back(states[i].time);
+    ASSERT_EQ(takeOffs.size(), 2u) << ::testing::PrintToString(takeOffs);
+    EXPECT_EQ(takeOffs[0], 550);
+    EXPECT_EQ(takeOffs[1], 2700);
+    EXPECT_GT(MaxZ(states), 30.0f);
+    EXPECT_EQ(states.back().ground, kWorld);
+}
+
 // Mantling onto the MANTLE_ON ledge (top 57, face at y 400) ends standing on
 // it; over the MANTLE_OVER wall (y 440 to 456) ends on the floor behind it.
 TEST_F(PmoveRunsTest, MantlesEndOnTheLedgeAndBehindTheWall)

@@ -725,9 +725,10 @@ int main(int argc, char **argv)
             const SvFileCommand &c = commands.commands[i];
             *pm = PmoveContext();
             pm->ps = &ps;
-            pm->cmd = c.cmd;
+            UserCmd cmd = c.cmd;
             if (!setup.weapons.empty())
-                pm->cmd.weapon = (uint8_t)SelectedWeapon(setup, c.line);
+                cmd.weapon = (uint8_t)SelectedWeapon(setup, c.line);
+            pm->cmd = cmd;
             pm->oldcmd = previous;
             pm->tracemask = kPlayerMask;
             pm->side = clientSide ? PMOVE_SIDE_CLIENT : PMOVE_SIDE_SERVER;
@@ -735,7 +736,9 @@ int main(int argc, char **argv)
             CM_InitGeomVisitor(&pm->collision);
             const int firstEvent = ps.eventSequence;
             Pmove(pm.get());
-            previous = pm->cmd;
+            // As the game keeps it: the command as it came, not as Pmove
+            // filtered it (a held jump Pmove drops must still count as held).
+            previous = cmd;
             PrintState(c.cmd.serverTime, ps);
             if (!setup.weapons.empty())
                 PrintWeaponState(ps, firstEvent);
