@@ -359,6 +359,30 @@ TEST_F(PmoveRunsTest, LadderIsClimbedAtTheViewsSpeedAndHeldOnTo)
     EXPECT_EQ(grab->ground, kNone);
 }
 
+// Lying down before the crawl space facing it (north), the player crawls in
+// under its slab (from y 400 on, 40 above the floor) at the prone speed,
+// 0.15 of 190, staying prone on the floor all the way.
+TEST_F(PmoveRunsTest, CrawlGoesUnderTheSlabAtTheProneSpeed)
+{
+    const int kProne = 1;
+    std::vector<State> states = RunOf("crawl");
+    ASSERT_FALSE(states.empty());
+    const State &start = At(states, 1500), &from = At(states, 2000), &end = states.back();
+    EXPECT_EQ(start.stance, kProne);
+    EXPECT_NEAR((end.origin[1] - from.origin[1]) / ((end.time - from.time) * 0.001f), 190 * 0.15f, 0.5f);
+    EXPECT_GT(end.origin[1] - start.origin[1], 80.0f);   // about 3 s of crawling
+    EXPECT_GT(end.origin[1], 400 + 40);
+    EXPECT_NEAR(end.origin[0], start.origin[0], 0.01f);
+    for (const State &s : states)
+    {
+        if (s.time < start.time)
+            continue;
+        EXPECT_EQ(s.stance, kProne) << s.time;
+        EXPECT_EQ(s.ground, kWorld) << s.time;
+        EXPECT_LT(s.origin[2], 1.0f) << s.time;
+    }
+}
+
 // Bad use and unreadable files end with 2, a bad command line with 1 and its
 // number; nothing runs then.
 TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
