@@ -32,7 +32,10 @@
 //                                button bits (decimal or 0x hexadecimal), the
 //                                forward and right moves (-127 to 127) and the
 //                                view angles in degrees
-// weapon, dvar and perk come before the first command.
+// weapon, dvar and perk come before the first command. Each command is
+// handed to Pmove with the one before it as the previous command, as it was
+// written (and given its weapon), the way the game keeps a client's last
+// command: a held button stays held whatever Pmove took out of its copy.
 // Output, one line per command:
 //   <time> origin x y z velocity x y z flags 0x<pm_flags> ground <entity>
 //   stance <effective stance> water <water level>
