@@ -232,8 +232,8 @@ void GScr_TriggerFX()
     GameEntity *ent = Scr_GetEntity(0);
     if (ent->s.eType != ET_FX)
         Scr_ParamError(0, kInst, "entity wasn't created with 'newFx'");
-    ent->s.time2 = count == 2 ? (int)floorf(GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") + 0.5f)
-                              : level.time;
+    ent->s.time2 =
+        count == 2 ? (int)floorf(GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") + 0.5f) : level.time;
 }
 
 void GScr_GetFXVisibility()

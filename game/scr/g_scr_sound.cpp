@@ -241,7 +241,8 @@ void GScr_MusicStop()
 void GScr_SoundFade()
 {
     const float volume = Scr_GetFloat(kInst, 0);
-    const int timeMs = Scr_GetNumParam(kInst) > 1 ? (int)GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") : 0;
+    const int timeMs =
+        Scr_GetNumParam(kInst) > 1 ? (int)GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") : 0;
     SV_SendServerCommand(nullptr, kReliable, "%c %f %i\n", 'q', volume, timeMs);
 }
 

@@ -285,14 +285,14 @@ TEST_F(EntityUseTest, DoDamagePastTheIntRangeIsRefusedBeforeItBecomesPoints)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.damage);
-        const std::string errors = Run(std::string("big = 100000000000000000000.0; getent(5) dodamage(") + c.damage +
-                                           ", (0, 0, 0));",
-                                       []
-                                       {
-                                           GameEntity &ent = Plain(5, {100, 0, 0});
-                                           ent.health = 100;
-                                           ent.takedamage = 1;
-                                       });
+        const std::string errors =
+            Run(std::string("big = 100000000000000000000.0; getent(5) dodamage(") + c.damage + ", (0, 0, 0));",
+                []
+                {
+                    GameEntity &ent = Plain(5, {100, 0, 0});
+                    ent.health = 100;
+                    ent.takedamage = 1;
+                });
         EXPECT_EQ(c.error ? c.error : "", errors);
         if (c.error)
             EXPECT_EQ(100, g_entities[5].health) << "a refused damage deals nothing";
