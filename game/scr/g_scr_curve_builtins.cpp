@@ -51,8 +51,7 @@ bool NodeParamsUsable(int curve, const Vec3 &position, bool timed, float seconds
         {
             Scr_ParamError(1, kInst,
                            va("curve %d node %d: position (%g %g %g) is not within %g of the origin", curve, node,
-                              (double)position.x, (double)position.y, (double)position.z,
-                              (double)kCurveMaxCoordinate));
+                              (double)position.x, (double)position.y, (double)position.z, (double)kCurveMaxCoordinate));
             return false;
         }
     }

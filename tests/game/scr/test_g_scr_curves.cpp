@@ -414,8 +414,8 @@ TEST_F(CurveScriptTest, NodesAndTimesThatWouldOverflowAreRefusedAndEveryPosition
     {
         SCOPED_TRACE(c.nodes);
         Curve_InitAll();
-        EXPECT_EQ(c.error, RunBodyWith(far + "c = getcurve();" + c.nodes + "setcurvesmooth(c); buildcurve(c);",
-                                       CurveLookup));
+        EXPECT_EQ(c.error,
+                  RunBodyWith(far + "c = getcurve();" + c.nodes + "setcurvesmooth(c); buildcurve(c);", CurveLookup));
         EXPECT_EQ(c.kept, g_scriptCurves[0].nodeCount);
         for (int step = 0; step <= 64; ++step)
         {
