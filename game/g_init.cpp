@@ -180,6 +180,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     if (!restart)
         Path_UpdateLinksFromEntities();
     G_SpawnEntitiesFromString();
+    G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
         Path_UpdateLinksFromEntities();
     G_SetupSpawnersAndVehicles();
