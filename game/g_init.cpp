@@ -208,6 +208,30 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     level.initializing = 0;
 }
 
+void G_BeginScriptOnlyLevel()
+{
+    EntHandle_Init();
+    memset(&level, 0, sizeof(level));
+    level.runningEntity = -1;
+    G_ClearTriggerNotifies();
+    G_ResetClientNotifies();
+    GScr_ResetPrintChannel();
+    G_RegisterDvars();
+    Scr_CreateConstStrings();
+    G_ResetEntityPool();
+    g_entities[ENTITYNUM_NONE].flags |= ENTITY_FLAG_NONE_SLOT;
+    memset(g_clients, 0, sizeof(g_clients));
+    Sentient_InitPool();
+    GScr_AddFieldsForClasses();
+}
+
+void G_AdvanceScriptOnlyLevel(int msec)
+{
+    level.previousTime = level.time;
+    level.time += msec;
+    level.frameTime = msec;
+}
+
 void G_LevelScriptsStart()
 {
     level.initializing = 1;
