@@ -4,7 +4,9 @@
 // circle, a jump every 40 commands) starts from the level's player start,
 // with 0, 50 or 200 small boxes linked around it. Every trace of the row
 // during one run (its start, box, end, pass entity, mask and the collision
-// gathered for it) is recorded once; the replay case runs that list through
+// gathered for it) is recorded once, from a run that a second recorded run
+// repeats call for call, so the list is the one each timed run makes; the
+// replay case runs that list through
 // G_TraceCapsule with the same gathered geometry and checks that each result
 // is the one the movement saw. Both cases count commands, so their
 // items_per_second compare directly; the replay case also gives the ratio
@@ -172,12 +174,20 @@ void RunCommands(PmoveContext *pm, PlayerState *ps)
     }
 }
 
-
-void Record(int boxes)
+bool SameResult(const TraceResult &a, const TraceResult &b)
 {
-    LinkBoxes(boxes);
-    if (!g_traces.empty())
-        return;
+    return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
+           a.normal.z == b.normal.z && a.surfaceFlags == b.surfaceFlags && a.contents == b.contents &&
+           a.material == b.material && a.hitType == b.hitType && a.hitId == b.hitId && a.allsolid == b.allsolid &&
+           a.startsolid == b.startsolid && a.walkable == b.walkable && a.partGroup == b.partGroup;
+}
+
+// One run with every trace and water query of the row recorded.
+void RecordRun()
+{
+    g_traces.clear();
+    g_geometry.clear();
+    g_waterPoints.clear();
     PlayerState ps;
     PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
     pmoveCallbacks[PMOVE_SIDE_SERVER].trace = RecordingTrace;
@@ -186,8 +196,56 @@ void Record(int boxes)
     pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
 }
 
+bool SameVec(const Vec3 &a, const Vec3 &b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Whether two recordings hold the same calls: the same segments, boxes,
+// pass entities, masks, gathered collision and results, in the same order.
+bool SameRecording(const std::vector<RecordedTrace> &traces, const std::vector<TraceGeometryEntry> &geometry)
+{
+    if (traces.size() != g_traces.size() || geometry.size() != g_geometry.size())
+        return false;
+    for (size_t i = 0; i < traces.size(); ++i)
+    {
+        const RecordedTrace &a = traces[i], &b = g_traces[i];
+        if (!SameVec(a.start, b.start) || !SameVec(a.mins, b.mins) || !SameVec(a.maxs, b.maxs) ||
+            !SameVec(a.end, b.end) || a.passEntityNum != b.passEntityNum || a.contentMask != b.contentMask ||
+            a.geometryFirst != b.geometryFirst || a.geometryCount != b.geometryCount || !SameResult(a.result, b.result))
+            return false;
+    }
+    for (size_t i = 0; i < geometry.size(); ++i)
+    {
+        if (geometry[i].isBrush != g_geometry[i].isBrush || geometry[i].brush != g_geometry[i].brush)
+            return false;
+    }
+    return true;
+}
+
+// Records the traces of a run as every timed run makes them: after a first
+// run that settles whatever the level keeps between runs, two recorded runs
+// must make the very same calls, or the replay would not be the movement's.
+bool Record(int boxes)
+{
+    LinkBoxes(boxes);
+    if (!g_traces.empty())
+        return true;
+    PlayerState ps;
+    RunCommands(Context(), &ps);
+    RecordRun();
+    const std::vector<RecordedTrace> traces = g_traces;
+    const std::vector<TraceGeometryEntry> geometry = g_geometry;
+    RecordRun();
+    if (SameRecording(traces, geometry))
+        return true;
+    g_traces.clear();
+    return false;
+}
+
 // Loads the level and records the run over the case's box count; false,
-// with the case skipped, when the level does not load.
+// with the case skipped, when the level does not load or the movement's
+// traces change from run to run.
 bool Prepare(benchmark::State &state)
 {
     if (!StartLevel())
@@ -195,7 +253,11 @@ bool Prepare(benchmark::State &state)
         state.SkipWithError("the test level did not load");
         return false;
     }
-    Record((int)state.range(0));
+    if (!Record((int)state.range(0)))
+    {
+        state.SkipWithError("the movement's traces change from run to run");
+        return false;
+    }
     return true;
 }
 
@@ -211,14 +273,6 @@ float ReplayTraces()
         sum += tr.fraction;
     }
     return sum;
-}
-
-bool SameResult(const TraceResult &a, const TraceResult &b)
-{
-    return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
-           a.normal.z == b.normal.z && a.surfaceFlags == b.surfaceFlags && a.contents == b.contents &&
-           a.material == b.material && a.hitType == b.hitType && a.hitId == b.hitId && a.allsolid == b.allsolid &&
-           a.startsolid == b.startsolid && a.walkable == b.walkable && a.partGroup == b.partGroup;
 }
 
 void BM_Pmove(benchmark::State &state)
