@@ -6,18 +6,21 @@
 // during one run (its start, box, end, pass entity, mask and the collision
 // gathered for it) is recorded once, from a run that a second recorded run
 // repeats call for call, so the list is the one each timed run makes; the
-// replay case runs that list through
-// G_TraceCapsule with the same gathered geometry and checks that each result
-// is the one the movement saw. Both cases count commands, so their
-// items_per_second compare directly; the replay case also gives the ratio
-// of the movement's wall time to its traces' ("pmove/traces", from the
-// movement case run before it). The paired case runs both in each iteration
-// under the same load, the gather case the collision gathering alone.
+// replay case runs that list through G_TraceCapsule with the same gathered
+// geometry and checks that each result is the one the movement saw. Both
+// cases count commands, so their items_per_second compare directly; the
+// replay case also gives the ratio of the movement's wall time to its
+// traces' ("pmove/traces", the median over movement runs and replays paired
+// back to back; "pmove/traces_apart", against the movement case run before
+// it, under another moment's load). The paired case runs both in each
+// iteration under the same load, the gather case the collision gathering
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -294,6 +297,33 @@ void BM_Pmove(benchmark::State &state)
     state.counters["end_y"] = ps.origin[1];
 }
 
+// The median of the ratios of a movement run to the replay of its traces,
+// each pair run back to back.
+double PairedRatio()
+{
+    const int PAIRS = 11;
+    PmoveContext *pm = Context();
+    PlayerState ps;
+    std::vector<double> ratios;
+    float sum = 0;
+    for (int i = 0; i < PAIRS; ++i)
+    {
+        auto start = std::chrono::steady_clock::now();
+        RunCommands(pm, &ps);
+        const double pmoveSeconds = SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        sum += ReplayTraces();
+        const double traceSeconds = SecondsSince(start);
+        if (traceSeconds > 0)
+            ratios.push_back(pmoveSeconds / traceSeconds);
+    }
+    benchmark::DoNotOptimize(sum);
+    if (ratios.empty())
+        return 0.0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 void BM_PmoveTracesAlone(benchmark::State &state)
 {
     if (!Prepare(state))
@@ -319,10 +349,15 @@ void BM_PmoveTracesAlone(benchmark::State &state)
     double replaySeconds = SecondsSince(start) / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
     state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
-    // The movement case of the same count ran first in this program.
+    // Against the movement case of the same count, which ran first in this
+    // program, at another moment of the machine's load.
     auto pmove = g_pmoveRunSeconds.find((int)state.range(0));
     if (pmove != g_pmoveRunSeconds.end() && replaySeconds > 0)
-        state.counters["pmove/traces"] = pmove->second / replaySeconds;
+        state.counters["pmove/traces_apart"] = pmove->second / replaySeconds;
+    // Against the movement timed beside each replay: the median over pairs
+    // of a movement run and the replay of its traces, back to back under the
+    // same load, so a change of load between the cases does not enter it.
+    state.counters["pmove/traces"] = PairedRatio();
 }
 // The collision gathering the movement does before each trace, over the
 // same boxes: what the movement spends around its traces.
