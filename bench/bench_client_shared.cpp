@@ -1,6 +1,7 @@
 // The client side's shared per-frame work. Aim assist: one frame of a local
-// client with 64 targets (the aim-target pass with its sight traces through
-// the sample world, the screen targets and one gamepad command), beside the
+// client with 64 targets and a rifle's assist range (the aim-target pass with
+// its sight traces through the sample world, the screen targets and one
+// gamepad command that finds a target to slow down on or lock on to), beside the
 // same sight traces replayed alone; the aim is at most 1.3 times the traces.
 // The client trace is answered by the server's trace (a point against the
 // world and the server's entities, as the client game's row does until it has
@@ -143,7 +144,18 @@ void Setup()
     }
     g_ents[TARGETS].entIndex = TARGETS;
     g_ps.clientNum = TARGETS;
-    g_ps.weapon = 0;
+    // The local player holds a rifle whose assist reaches 3,000 units, past
+    // the farthest target: the "none" weapon's range of 0 would leave the
+    // frame without a target to slow down on or lock on to.
+    static WeaponDef none, rifle;
+    none.internalName = "none";
+    rifle.internalName = "rifle";
+    rifle.aimAssistRange = 3000.0f;
+    rifle.aimAssistRangeAds = 3000.0f;
+    bg_weaponTable.defs[0] = &none;
+    bg_weaponTable.defs[1] = &rifle;
+    bg_weaponTable.count = 1;
+    g_ps.weapon = 1;
     g_ps.eFlags = 0x300;   // on a turret: slowdown applies without ammunition
 }
 
@@ -187,6 +199,12 @@ bool RecordFrameTraces(benchmark::State &state)
         state.SkipWithError("the frame makes fewer traces than it has targets");
         return false;
     }
+    const AimAssistState *aim = AimAssist_GetState(0);
+    if (!aim->slowdownFound && aim->lockOnEnt == AIM_ENTITY_NONE)
+    {
+        state.SkipWithError("the frame finds no target to slow down on or lock on to");
+        return false;
+    }
     return true;
 }
 
@@ -196,6 +214,8 @@ void BM_AimAssistFrame(benchmark::State &state)
         return;
     state.counters["traces"] = (double)g_traced.size();
     state.counters["targets"] = (double)AimAssist_GetState(0)->screenTargetCount;
+    state.counters["slowdown_ent"] = (double)AimAssist_GetState(0)->slowdownEnt;
+    state.counters["lockon_ent"] = (double)AimAssist_GetState(0)->lockOnEnt;
     for (auto _ : state)
         AimFrame();
 }

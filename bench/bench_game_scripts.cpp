@@ -2,7 +2,8 @@
 // a loop calling the builtin isdefined against the same loop calling an
 // empty script function (the builtin call should cost no more than the
 // script call), and getentarray over 1,000 entities against a plain loop
-// over the same entities' targetnames collecting the same ones. Each script
+// over the same entities' targetnames collecting the same ones into a script
+// array of its own. Each script
 // case runs one level thread from game code and checks what it left in
 // level.result.
 #include <benchmark/benchmark.h>
@@ -140,26 +141,43 @@ void BM_GetEntArrayNoMatch(benchmark::State &state)
     RunEntArray(state, CASE_ENTARRAY_EMPTY, 0);
 }
 
+// Releases the value on top of the stack that game code pushed outside any
+// call, as a thread's return value is released.
+void DropPushedValue()
+{
+    ScrVm &vm = scr_vm[kInst];
+    Scr_ReleaseStackSlot(kInst, vm.argTop);
+    --vm.argTop;
+    --vm.pushedCount;
+}
+
 // The peer: the same entities, the same field compared with the same id, the
-// matches collected in order.
+// matches collected in order into the same kind of array the builtin gives
+// back: a new script array on the stack, one entity element per match, whose
+// size is read and which is then released, as the script's local is when
+// its thread ends.
 void BM_GetEntArrayPlain(benchmark::State &state)
 {
     World();
     const ScrStringId crate = Scr_FindString("crate", kInst);
-    static GameEntity *matches[MAX_GENTITIES];
     bool found = true;
     for (auto _ : state)
     {
-        int count = 0;
+        Scr_MakeArray(kInst);
+        GameEntity *last = nullptr;
         for (int i = 0; i < level.num_entities; ++i)
         {
             GameEntity *ent = &g_entities[i];
             if (ent->inUse && ent->targetname == crate)
-                matches[count++] = ent;
+            {
+                Scr_AddEntity(ent);
+                Scr_AddArrayElement(kInst);
+                last = ent;
+            }
         }
-        benchmark::DoNotOptimize(matches);
-        benchmark::ClobberMemory();
-        found = found && count == kCrates && matches[count - 1] == &g_entities[kEntities - 2];
+        const unsigned array = scr_vm[kInst].argTop->value;
+        found = found && Scr_GetArraySize(kInst, array) == (unsigned)kCrates && last == &g_entities[kEntities - 2];
+        DropPushedValue();
     }
     if (!found)
         state.SkipWithError("the plain loop did not find every crate");

@@ -4,18 +4,23 @@
 // circle, a jump every 40 commands) starts from the level's player start,
 // with 0, 50 or 200 small boxes linked around it. Every trace of the row
 // during one run (its start, box, end, pass entity, mask and the collision
-// gathered for it) is recorded once; the replay case runs that list through
-// G_TraceCapsule with the same gathered geometry and checks that each result
-// is the one the movement saw. Both cases count commands, so their
-// items_per_second compare directly; the replay case also gives the ratio
-// of the movement's wall time to its traces' ("pmove/traces", from the
-// movement case run before it). The paired case runs both in each iteration
-// under the same load, the gather case the collision gathering alone.
+// gathered for it) is recorded once, from a run that a second recorded run
+// repeats call for call, so the list is the one each timed run makes; the
+// replay case runs that list through G_TraceCapsule with the same gathered
+// geometry and checks that each result is the one the movement saw. Both
+// cases count commands, so their items_per_second compare directly; the
+// replay case also gives the ratio of the movement's wall time to its
+// traces' ("pmove/traces", the median over movement runs and replays paired
+// back to back; "pmove/traces_apart", against the movement case run before
+// it, under another moment's load). The paired case runs both in each
+// iteration under the same load, the gather case the collision gathering
+// alone.
 #include <benchmark/benchmark.h>
 
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -172,12 +177,20 @@ void RunCommands(PmoveContext *pm, PlayerState *ps)
     }
 }
 
-
-void Record(int boxes)
+bool SameResult(const TraceResult &a, const TraceResult &b)
 {
-    LinkBoxes(boxes);
-    if (!g_traces.empty())
-        return;
+    return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
+           a.normal.z == b.normal.z && a.surfaceFlags == b.surfaceFlags && a.contents == b.contents &&
+           a.material == b.material && a.hitType == b.hitType && a.hitId == b.hitId && a.allsolid == b.allsolid &&
+           a.startsolid == b.startsolid && a.walkable == b.walkable && a.partGroup == b.partGroup;
+}
+
+// One run with every trace and water query of the row recorded.
+void RecordRun()
+{
+    g_traces.clear();
+    g_geometry.clear();
+    g_waterPoints.clear();
     PlayerState ps;
     PmoveCallbacks row = pmoveCallbacks[PMOVE_SIDE_SERVER];
     pmoveCallbacks[PMOVE_SIDE_SERVER].trace = RecordingTrace;
@@ -186,8 +199,56 @@ void Record(int boxes)
     pmoveCallbacks[PMOVE_SIDE_SERVER] = row;
 }
 
+bool SameVec(const Vec3 &a, const Vec3 &b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+// Whether two recordings hold the same calls: the same segments, boxes,
+// pass entities, masks, gathered collision and results, in the same order.
+bool SameRecording(const std::vector<RecordedTrace> &traces, const std::vector<TraceGeometryEntry> &geometry)
+{
+    if (traces.size() != g_traces.size() || geometry.size() != g_geometry.size())
+        return false;
+    for (size_t i = 0; i < traces.size(); ++i)
+    {
+        const RecordedTrace &a = traces[i], &b = g_traces[i];
+        if (!SameVec(a.start, b.start) || !SameVec(a.mins, b.mins) || !SameVec(a.maxs, b.maxs) ||
+            !SameVec(a.end, b.end) || a.passEntityNum != b.passEntityNum || a.contentMask != b.contentMask ||
+            a.geometryFirst != b.geometryFirst || a.geometryCount != b.geometryCount || !SameResult(a.result, b.result))
+            return false;
+    }
+    for (size_t i = 0; i < geometry.size(); ++i)
+    {
+        if (geometry[i].isBrush != g_geometry[i].isBrush || geometry[i].brush != g_geometry[i].brush)
+            return false;
+    }
+    return true;
+}
+
+// Records the traces of a run as every timed run makes them: after a first
+// run that settles whatever the level keeps between runs, two recorded runs
+// must make the very same calls, or the replay would not be the movement's.
+bool Record(int boxes)
+{
+    LinkBoxes(boxes);
+    if (!g_traces.empty())
+        return true;
+    PlayerState ps;
+    RunCommands(Context(), &ps);
+    RecordRun();
+    const std::vector<RecordedTrace> traces = g_traces;
+    const std::vector<TraceGeometryEntry> geometry = g_geometry;
+    RecordRun();
+    if (SameRecording(traces, geometry))
+        return true;
+    g_traces.clear();
+    return false;
+}
+
 // Loads the level and records the run over the case's box count; false,
-// with the case skipped, when the level does not load.
+// with the case skipped, when the level does not load or the movement's
+// traces change from run to run.
 bool Prepare(benchmark::State &state)
 {
     if (!StartLevel())
@@ -195,7 +256,11 @@ bool Prepare(benchmark::State &state)
         state.SkipWithError("the test level did not load");
         return false;
     }
-    Record((int)state.range(0));
+    if (!Record((int)state.range(0)))
+    {
+        state.SkipWithError("the movement's traces change from run to run");
+        return false;
+    }
     return true;
 }
 
@@ -211,14 +276,6 @@ float ReplayTraces()
         sum += tr.fraction;
     }
     return sum;
-}
-
-bool SameResult(const TraceResult &a, const TraceResult &b)
-{
-    return a.fraction == b.fraction && a.normal.x == b.normal.x && a.normal.y == b.normal.y &&
-           a.normal.z == b.normal.z && a.surfaceFlags == b.surfaceFlags && a.contents == b.contents &&
-           a.material == b.material && a.hitType == b.hitType && a.hitId == b.hitId && a.allsolid == b.allsolid &&
-           a.startsolid == b.startsolid && a.walkable == b.walkable && a.partGroup == b.partGroup;
 }
 
 void BM_Pmove(benchmark::State &state)
@@ -238,6 +295,33 @@ void BM_Pmove(benchmark::State &state)
     state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
     state.counters["end_x"] = ps.origin[0];
     state.counters["end_y"] = ps.origin[1];
+}
+
+// The median of the ratios of a movement run to the replay of its traces,
+// each pair run back to back.
+double PairedRatio()
+{
+    const int PAIRS = 11;
+    PmoveContext *pm = Context();
+    PlayerState ps;
+    std::vector<double> ratios;
+    float sum = 0;
+    for (int i = 0; i < PAIRS; ++i)
+    {
+        auto start = std::chrono::steady_clock::now();
+        RunCommands(pm, &ps);
+        const double pmoveSeconds = SecondsSince(start);
+        start = std::chrono::steady_clock::now();
+        sum += ReplayTraces();
+        const double traceSeconds = SecondsSince(start);
+        if (traceSeconds > 0)
+            ratios.push_back(pmoveSeconds / traceSeconds);
+    }
+    benchmark::DoNotOptimize(sum);
+    if (ratios.empty())
+        return 0.0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
 }
 
 void BM_PmoveTracesAlone(benchmark::State &state)
@@ -265,10 +349,15 @@ void BM_PmoveTracesAlone(benchmark::State &state)
     double replaySeconds = SecondsSince(start) / (double)state.iterations();
     state.SetItemsProcessed(state.iterations() * RUN_COMMANDS);
     state.counters["traces/command"] = (double)g_traces.size() / RUN_COMMANDS;
-    // The movement case of the same count ran first in this program.
+    // Against the movement case of the same count, which ran first in this
+    // program, at another moment of the machine's load.
     auto pmove = g_pmoveRunSeconds.find((int)state.range(0));
     if (pmove != g_pmoveRunSeconds.end() && replaySeconds > 0)
-        state.counters["pmove/traces"] = pmove->second / replaySeconds;
+        state.counters["pmove/traces_apart"] = pmove->second / replaySeconds;
+    // Against the movement timed beside each replay: the median over pairs
+    // of a movement run and the replay of its traces, back to back under the
+    // same load, so a change of load between the cases does not enter it.
+    state.counters["pmove/traces"] = PairedRatio();
 }
 // The collision gathering the movement does before each trace, over the
 // same boxes: what the movement spends around its traces.

@@ -54,6 +54,9 @@ int lastErrorTime;
 bool haveLastErrorTime;
 int errorCount;
 bool com_quitOnError;
+// What Sys_Quit hands back to the system: 1 once an unattended run ends on a
+// drop.
+UINT sys_quitExitCode;
 char sys_restartCmdLine[RESTART_CMDLINE_SIZE];
 ComUIStartedQuery com_uiStartedQuery;
 
@@ -591,7 +594,19 @@ void Sys_Quit()
     Con_ClearChannels();
     OpenAutomate_ResumeCommandLoop();
     fflush(nullptr);
-    ExitProcess(0);
+    ExitProcess(sys_quitExitCode);
+}
+
+void Com_QuitUnattendedAfterDrop()
+{
+    if (errorcode != ERR_DROP || !Sys_IsUnattended())
+        return;
+    // Nobody is there to start another level, and the drop emptied the
+    // command buffer with any quit queued in it: the run would idle for good.
+    // Its message is printed already; the process ends, failed.
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "unattended run: the level was dropped, quitting\n");
+    sys_quitExitCode = 1;
+    Com_Quit_f();
 }
 
 void Com_ShouldQuitOnError()

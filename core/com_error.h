@@ -73,6 +73,9 @@ void Com_Quit_f();
 [[noreturn]] void Sys_Quit();
 void Sys_RestoreDesktop();
 void Com_ShouldQuitOnError();
+// After the clean-up of a drop on the main thread: in an unattended run the
+// process ends with exit code 1 instead of waiting at the menus.
+void Com_QuitUnattendedAfterDrop();
 bool Com_GetQuitOnErrorFlag();
 void Sys_QueueProcessAndQuit(const char *programFile);
 void Sys_StartQueuedProcess();

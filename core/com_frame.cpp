@@ -322,6 +322,7 @@ void Com_Frame()
     {
         Com_ErrorCleanup();
         Sys_LeaveCriticalSection(CRITSECT_COM_ERROR);
+        Com_QuitUnattendedAfterDrop();
         if (!CL_IsRendererStarted())
             CL_InitRenderer();
         Com_RestartAfterError();

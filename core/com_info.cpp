@@ -360,6 +360,21 @@ void InfoIndexValue(const InfoIndex *index, const char *key, char *value)
     }
     value[0] = 0;
 }
+// Seconds in whole milliseconds. A time past what an int holds (or not a
+// number) would be undefined as an int: it becomes the nearer end of the
+// range (0 for not a number); readers that must refuse such times check the
+// text first.
+int32_t MillisecondsOf(const char *value)
+{
+    const double ms = atof(value) * 1000.0;
+    if (ms != ms)
+        return 0;
+    if (ms >= 2147483647.0)
+        return INT32_MAX;
+    if (ms <= -2147483648.0)
+        return INT32_MIN;
+    return (int32_t)ms;
+}
 } // namespace
 
 bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCount, const char *info,
@@ -413,7 +428,7 @@ bool Info_ParseFieldTable(void *recordPtr, const FieldDef *fields, int fieldCoun
             StoreField<float>(record, field.offset, (float)atof(value));
             break;
         case FIELD_TYPE_MILLISECONDS:
-            StoreField<int32_t>(record, field.offset, (int32_t)(atof(value) * 1000.0));
+            StoreField<int32_t>(record, field.offset, MillisecondsOf(value));
             break;
         case FIELD_TYPE_FX:
             if (!DedicatedServer())

@@ -433,7 +433,10 @@ void Com_InitGuarded()
     if (Com_SetRestartPoint(restartPoint) == 0)
         Com_AddStartupCommands();
     if (com_errorEntered)
+    {
         Com_ErrorCleanup();
+        Com_QuitUnattendedAfterDrop();
+    }
 
     if (!sv_running->current.enabled)
     {

@@ -3,6 +3,7 @@
 // that hangs off it, freeing the whole level, look-ups and the entity list.
 #include "game/g_local.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -293,6 +294,11 @@ const char *vtos(const float v[3])
     static int next;
     char *s = buffers[next];
     next = (next + 1) & 7;
-    snprintf(s, sizeof(buffers[0]), "(%i %i %i)", (int)v[0], (int)v[1], (int)v[2]);
+    // Past the int range a component prints as the range's end (0 for not a
+    // number): the truncation would be undefined.
+    int whole[3];
+    for (int i = 0; i < 3; ++i)
+        whole[i] = v[i] >= 2147483520.0f ? INT_MAX : v[i] <= -2147483520.0f ? INT_MIN : v[i] == v[i] ? (int)v[i] : 0;
+    snprintf(s, sizeof(buffers[0]), "(%i %i %i)", whole[0], whole[1], whole[2]);
     return s;
 }

@@ -3,6 +3,7 @@
 // and players, sounds and their script notifies, and placing an entity.
 #include "game/g_local.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -77,7 +78,11 @@ GameEntity *G_TempEntity(const float origin[3], int event)
     Scr_ReplaceString(SCRIPTINSTANCE_SERVER, scr_const.tempEntity, &ent->classname);
     ent->eventFlags = EVENTFLAG_FREE_AFTER_EVENT;
     ent->eventTime = level.time;
-    const float snapped[3] = {(float)(int)origin[0], (float)(int)origin[1], (float)(int)origin[2]};
+    // A float of 2^23 or more is whole already; only smaller ones go through
+    // an int, so a script's huge or undefined position never converts.
+    float snapped[3];
+    for (int i = 0; i < 3; ++i)
+        snapped[i] = fabsf(origin[i]) < 8388608.0f ? (float)(int)origin[i] : origin[i];
     G_SetOrigin(ent, snapped);
     SV_LinkEntity(ent);
     return ent;

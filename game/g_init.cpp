@@ -180,6 +180,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     if (!restart)
         Path_UpdateLinksFromEntities();
     G_SpawnEntitiesFromString();
+    G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
         Path_UpdateLinksFromEntities();
     G_SetupSpawnersAndVehicles();
@@ -205,6 +206,30 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     BG_SetServerAnimScriptData(false);
     level.initializing = 0;
+}
+
+void G_BeginScriptOnlyLevel()
+{
+    EntHandle_Init();
+    memset(&level, 0, sizeof(level));
+    level.runningEntity = -1;
+    G_ClearTriggerNotifies();
+    G_ResetClientNotifies();
+    GScr_ResetPrintChannel();
+    G_RegisterDvars();
+    Scr_CreateConstStrings();
+    G_ResetEntityPool();
+    g_entities[ENTITYNUM_NONE].flags |= ENTITY_FLAG_NONE_SLOT;
+    memset(g_clients, 0, sizeof(g_clients));
+    Sentient_InitPool();
+    GScr_AddFieldsForClasses();
+}
+
+void G_AdvanceScriptOnlyLevel(int msec)
+{
+    level.previousTime = level.time;
+    level.time += msec;
+    level.frameTime = msec;
 }
 
 void G_LevelScriptsStart()

@@ -61,6 +61,13 @@ void G_LevelSpawned(SaveGame *saveGame);
 void G_RestartMap();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();
+// A level without a map or a server, for running level scripts on the game's
+// builtins alone (the script runner): the game's dvars, an empty level at
+// time 0, the entity pool and the script fields. Call it while the level's
+// scripts load (before Scr_EndLoadScripts); each frame then advances the
+// level time before the script frame runs.
+void G_BeginScriptOnlyLevel();
+void G_AdvanceScriptOnlyLevel(int msec);
 
 // Clients, called by the server. ClientConnect returns null when the client
 // is admitted, else the reason key it is refused with; persObject becomes the

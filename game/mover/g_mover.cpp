@@ -8,6 +8,7 @@
 #include "game/g_frame.h"
 #include "game/mover/g_mover_local.h"
 #include "game/mover/g_movers.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -156,7 +157,9 @@ MoverTrajectoryState *ScriptMover_StateOf(GameEntity *ent, const Trajectory *tr)
 void ScriptMover_GetMoveTimes(unsigned first, float *total, float *accel, float *decel)
 {
     const unsigned count = Scr_GetNumParam(kInst);
+    // Each time becomes whole milliseconds of the move's phases.
     *total = Scr_GetFloat(kInst, first);
+    GScr_IntRangeFloat(first, *total, 1000.0f, "total time");
     if (*total <= 0.0f)
         Scr_ParamError(first, kInst, "total time must be positive");
     if (*total < 0.001f)
@@ -166,11 +169,13 @@ void ScriptMover_GetMoveTimes(unsigned first, float *total, float *accel, float 
     if (count > first + 1)
     {
         *accel = Scr_GetFloat(kInst, first + 1);
+        GScr_IntRangeFloat(first + 1, *accel, 1000.0f, "accel time");
         if (*accel < 0.0f)
             Scr_ParamError(first + 1, kInst, "accel time must be nonnegative");
         if (count > first + 2)
         {
             *decel = Scr_GetFloat(kInst, first + 2);
+            GScr_IntRangeFloat(first + 2, *decel, 1000.0f, "decel time");
             if (*decel < 0.0f)
                 Scr_ParamError(first + 2, kInst, "decel time must be nonnegative");
         }
@@ -504,6 +509,8 @@ void ScriptEntCmd_Vibrate(scr_entref_t entref)
     const float amplitude = Scr_GetFloat(kInst, 1);
     const float period = Scr_GetFloat(kInst, 2);
     const float total = Scr_GetFloat(kInst, 3);
+    GScr_IntRangeFloat(2, period, 1000.0f, "period");
+    GScr_IntRangeFloat(3, total, 1000.0f, "time");
     ScriptMover_Vibrate(ent, direction, amplitude, period, total);
 }
 

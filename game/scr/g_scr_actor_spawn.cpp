@@ -48,11 +48,7 @@ int FuseMs(unsigned index)
 {
     if (Scr_GetNumParam(kInst) <= index)
         return DEFAULT_FUSE_MS;
-    const float ms = Scr_GetFloat(kInst, index) * 1000.0f;
-    // A not-a-number or out-of-range fuse would be undefined as an int.
-    if (!(ms > -2147483520.0f && ms < 2147483520.0f))
-        GScr_ParamError(index, "fuse %g is out of range", (double)Scr_GetFloat(kInst, index));
-    return (int)ms;
+    return (int)GScr_IntRangeFloat(index, Scr_GetFloat(kInst, index), 1000.0f, "fuse");
 }
 
 // The weapon named by the parameter: loaded while registration is open,

@@ -5,6 +5,7 @@
 #include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/game.h"
 #include "script/script.h"
@@ -25,7 +26,7 @@ uint16_t NameParam()
 // Seconds as milliseconds, rounded up: a bad place never ends early.
 int DurationParam()
 {
-    return (int)ceilf(Scr_GetFloat(kInst, 1) * 1000.0f);
+    return (int)ceilf(GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "duration"));
 }
 
 // The teams named from firstParam on; every team when there are none.

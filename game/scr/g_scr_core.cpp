@@ -153,6 +153,17 @@ void GScr_ParamError(unsigned index, const char *fmt, ...)
     abort();   // Scr_ParamError leaves the builtin
 }
 
+float GScr_IntRangeFloat(unsigned index, float value, float scale, const char *what)
+{
+    // The largest float below 2^31: a product strictly inside stays inside
+    // the int range after any rounding of the caller's.
+    const float kIntRangeEnd = 2147483520.0f;
+    const float scaled = value * scale;
+    if (!(scaled > -kIntRangeEnd && scaled < kIntRangeEnd))
+        GScr_ParamError(index, "%s %g is out of range", what, (double)value);
+    return scaled;
+}
+
 void GScr_Error(const char *fmt, ...)
 {
     char message[SCRIPT_ERROR_MESSAGE_SIZE];

@@ -32,6 +32,11 @@ enum
 };
 [[noreturn]] void GScr_Error(const char *fmt, ...) VRN_PRINTF(1, 2);
 [[noreturn]] void GScr_ParamError(unsigned index, const char *fmt, ...) VRN_PRINTF(2, 3);
+// Parameter index's value (already read) times scale, for a caller that
+// makes an int of it: not a number, an infinity or a product past what an
+// int holds is the parameter error "<what> %g is out of range", raised
+// before any conversion, whatever rounding the caller then applies.
+float GScr_IntRangeFloat(unsigned index, float value, float scale, const char *what);
 // The first parameter as an array object; the script error "Parameter (%s)
 // must be an array" with its type blaming it otherwise (0 after it).
 unsigned GScr_ArrayParam();

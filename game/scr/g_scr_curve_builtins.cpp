@@ -3,6 +3,8 @@
 // nodes are script errors.
 #include "game/g_local.h"
 
+#include <math.h>
+
 #include "core/core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "script/script.h"
@@ -28,6 +30,39 @@ Vec3 VectorParam(unsigned index)
     float v[3];
     Scr_GetVector(kInst, index, v);
     return Vec3{v[0], v[1], v[2]};
+}
+
+// A node farther out than this (thousands of times any map) would let the
+// tangents' squares overflow to infinities, and the positions to NaN.
+const float kCurveMaxCoordinate = 1.0e9f;
+// A timed segment lasts no time or at least a millisecond of the game
+// clock; a shorter one would make its tangents' slopes overflow.
+const float kCurveLeastSegmentSeconds = 0.001f;
+const float kCurveMostSegmentSeconds = 1.0e9f;
+
+// False after the script error naming the curve, the node and the value.
+bool NodeParamsUsable(int curve, const Vec3 &position, bool timed, float seconds)
+{
+    const int node = g_scriptCurves[curve].nodeCount;
+    const float components[3] = {position.x, position.y, position.z};
+    for (float v : components)
+    {
+        if (!(fabsf(v) <= kCurveMaxCoordinate))
+        {
+            Scr_ParamError(1, kInst,
+                           va("curve %d node %d: position (%g %g %g) is not within %g of the origin", curve, node,
+                              (double)position.x, (double)position.y, (double)position.z, (double)kCurveMaxCoordinate));
+            return false;
+        }
+    }
+    if (timed && seconds != 0.0f && !(seconds >= kCurveLeastSegmentSeconds && seconds <= kCurveMostSegmentSeconds))
+    {
+        Scr_ParamError(2, kInst,
+                       va("curve %d node %d: time %g is neither 0 nor between %g and %g seconds", curve, node,
+                          (double)seconds, (double)kCurveLeastSegmentSeconds, (double)kCurveMostSegmentSeconds));
+        return false;
+    }
+    return true;
 }
 
 // The entity of a parameter, or null when it is not an entity of the pool.
@@ -73,6 +108,8 @@ void GScr_AddNodeToCurve()
         Scr_Error(kInst, va("curve %d already has %d nodes", curve, CURVE_MAX_NODES), false);
         return;
     }
+    if (!NodeParamsUsable(curve, position, timed, seconds))
+        return;
     if (timed)
         Curve_AddTimedNode(curve, position, seconds);
     else
@@ -117,8 +154,16 @@ void GScr_SetCurveBSpline()
 void GScr_SetCurveSpeed()
 {
     const int curve = CurveParam();
-    if (curve >= 0)
-        g_scriptCurves[curve].speed = Scr_GetFloat(kInst, 1);
+    if (curve < 0)
+        return;
+    const float speed = Scr_GetFloat(kInst, 1);
+    // A position moved by an infinite or undefined speed has no point.
+    if (!isfinite(speed))
+    {
+        Scr_ParamError(1, kInst, va("curve %d: speed %g is not a finite number", curve, (double)speed));
+        return;
+    }
+    g_scriptCurves[curve].speed = speed;
 }
 
 // An entity receives the notifies; a struct sends them to the level

@@ -281,7 +281,9 @@ void ScrCmd_DoDamage(scr_entref_t entref)
                   false);
         return;
     }
-    float damage = Scr_GetFloat(kInst, 0);
+    // Past the int range the conversion below would be undefined (in practice
+    // a damage of INT_MIN, which deals 1 point).
+    float damage = GScr_IntRangeFloat(0, Scr_GetFloat(kInst, 0), 1.0f, "damage");
     float source[3];
     Scr_GetVector(kInst, 1, source);
     GameEntity *attacker = nullptr;

@@ -2,11 +2,13 @@
 // them: config strings, most of them info strings with one key per client
 // number so that each player can be given his own.
 #include <ctype.h>
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "script/script.h"
@@ -39,9 +41,10 @@ const char *const kIncorrectParams = "Incorrect number of parameters\n";
 // name and time repeat; odd, so never the terminating zero.
 uint8_t g_visionSetChangeMarker = 1;
 
-int RoundedMs(float seconds)
+// Parameter index's seconds in milliseconds, rounded to the nearest.
+int RoundedMsParam(unsigned index)
 {
-    return (int)floorf(seconds * 1000.0f + 0.5f);
+    return (int)floorf(GScr_IntRangeFloat(index, Scr_GetFloat(kInst, index), 1000.0f, "time") + 0.5f);
 }
 
 // Sets value under the key of one client number, or of each client with
@@ -117,7 +120,7 @@ void SetVisionSet(const VisionSetKind &kind, int clientNum, const char *usage)
         Scr_Error(kInst, usage, false);
         return;
     }
-    const int ms = count > 1 ? RoundedMs(Scr_GetFloat(kInst, 1)) : DEFAULT_TRANSITION_MS;
+    const int ms = count > 1 ? RoundedMsParam(1) : DEFAULT_TRANSITION_MS;
     char value[SV_CONFIGSTRING_SIZE];
     if (kind.mode)
         Com_sprintf(value, sizeof(value), "%i %i", Scr_GetInt(kInst, 0), ms);
@@ -392,8 +395,11 @@ void GScr_LerpSunDirection()
         Scr_Error(kInst, "Lerp time must be greater than 1 ms\n", false);
         return;
     }
-    SV_SetConfigstring(CS_SUN_DIRECTION, va("%g %g %g %g %g %g %d %d", from.x, from.y, from.z, to.x, to.y, to.z,
-                                            level.time, level.time + (int)(seconds * 1000.0f)));
+    // The end time stops at the clock's end rather than wrapping past it.
+    const int ms = (int)GScr_IntRangeFloat(2, seconds, 1000.0f, "lerp time");
+    const int end = ms > INT_MAX - level.time ? INT_MAX : level.time + ms;
+    SV_SetConfigstring(CS_SUN_DIRECTION,
+                       va("%g %g %g %g %g %g %d %d", from.x, from.y, from.z, to.x, to.y, to.z, level.time, end));
 }
 
 void GScr_ResetSunDirection()

@@ -9,6 +9,7 @@
 #include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/g_use_standins.h"
 #include "gameshared/bg_records.h"
@@ -202,7 +203,7 @@ void GScr_PlayLoopedFX()
     const float period = Scr_GetFloat(kInst, 1);
     const Vec3 origin = VectorParam(2);
     const float cullDist = Scr_GetNumParam(kInst) > 3 ? Scr_GetFloat(kInst, 3) : 0.0f;
-    const int periodMs = (int)floorf(period * 1000.0f + 0.5f);
+    const int periodMs = (int)floorf(GScr_IntRangeFloat(1, period, 1000.0f, "repeat") + 0.5f);
     if (!(periodMs >= 1))
         Scr_Error(kInst, "playLoopedFx called with repeat < 0.001 seconds", false);
     const Vec3 angles = EffectAngles(
@@ -231,7 +232,8 @@ void GScr_TriggerFX()
     GameEntity *ent = Scr_GetEntity(0);
     if (ent->s.eType != ET_FX)
         Scr_ParamError(0, kInst, "entity wasn't created with 'newFx'");
-    ent->s.time2 = count == 2 ? (int)floorf(Scr_GetFloat(kInst, 1) * 1000.0f + 0.5f) : level.time;
+    ent->s.time2 =
+        count == 2 ? (int)floorf(GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") + 0.5f) : level.time;
 }
 
 void GScr_GetFXVisibility()

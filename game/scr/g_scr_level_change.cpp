@@ -56,7 +56,7 @@ GameEntity *FindPlayer(bool living)
 // Seconds of a script argument as milliseconds, rounded to the nearest.
 int ExitTimeParam(unsigned index)
 {
-    const int exitTime = (int)lroundf(Scr_GetFloat(kInst, index) * 1000.0f);
+    const int exitTime = (int)lroundf(GScr_IntRangeFloat(index, Scr_GetFloat(kInst, index), 1000.0f, "exitTime"));
     if (exitTime < 0)
         GScr_ParamError(index, "exitTime cannot be negative");
     return exitTime;
@@ -67,8 +67,10 @@ int ExitTimeParam(unsigned index)
 int ChangeLevelTimeOverride(int exitTime)
 {
     const Dvar *changeTime = Dvar_FindVar("g_changelevel_time");
+    // The dvar goes up to the largest float; past 10^9 ms (11 days) the
+    // fade stops growing rather than leaving the int range.
     if (changeTime && changeTime->current.value > 0.0f)
-        return (int)(changeTime->current.value * 1000.0f);
+        return changeTime->current.value < 1.0e6f ? (int)(changeTime->current.value * 1000.0f) : 1000000000;
     return exitTime;
 }
 

@@ -215,7 +215,7 @@ void GScr_Int()
         Scr_AddInt(kInst, Scr_GetInt(kInst, 0));
         return;
     case SCR_TYPE_FLOAT:
-        Scr_AddInt(kInst, (int)FloatParam(0));
+        Scr_AddInt(kInst, (int)GScr_IntRangeFloat(0, FloatParam(0), 1.0f, "value"));
         return;
     case SCR_TYPE_STRING:
         Scr_AddInt(kInst, atoi(Scr_GetString(kInst, 0)));

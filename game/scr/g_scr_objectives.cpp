@@ -222,11 +222,15 @@ bool SetObjectiveIcon(InfoText *info, unsigned index)
     return true;
 }
 
-// A position key: each coordinate cut towards zero.
-void SetPositionKey(InfoText *info, const char *key, const float *position)
+// A position key from parameter index: each coordinate cut towards zero,
+// once it is known to fit an int.
+void SetPositionKey(InfoText *info, const char *key, const float *position, unsigned index)
 {
+    int whole[3];
+    for (int i = 0; i < 3; ++i)
+        whole[i] = (int)GScr_IntRangeFloat(index, position[i], 1.0f, "position coordinate");
     char text[64];
-    Com_sprintf(text, sizeof(text), "%i %i %i", (int)position[0], (int)position[1], (int)position[2]);
+    Com_sprintf(text, sizeof(text), "%i %i %i", whole[0], whole[1], whole[2]);
     Info_SetValueForKey(info->text, key, text);
 }
 
@@ -350,7 +354,7 @@ void GScr_Objective_Add()
     {
         float position[3];
         Scr_GetVector(kInst, 3, position);
-        SetPositionKey(&info, "org0", position);
+        SetPositionKey(&info, "org0", position, 3);
     }
     if (count > 4 && !SetObjectiveIcon(&info, 4))
         return;
@@ -421,7 +425,7 @@ void GScr_Objective_Position()
     Scr_GetVector(kInst, 1, position);
     InfoText info;
     ReadConfigstring(CS_OBJECTIVES + number, &info);
-    SetPositionKey(&info, "org0", position);
+    SetPositionKey(&info, "org0", position, 1);
     StoreConfigstring(CS_OBJECTIVES + number, info, "objective", number);
 }
 
@@ -460,7 +464,7 @@ void GScr_Objective_AdditionalPosition()
     {
         float position[3];
         Scr_GetVector(kInst, 2, position);
-        SetPositionKey(&info, orgKey, position);
+        SetPositionKey(&info, orgKey, position, 2);
         Info_RemoveKey(info.text, entKey);
     }
     StoreConfigstring(CS_OBJECTIVES + number, info, "objective", number);

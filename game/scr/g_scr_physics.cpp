@@ -16,6 +16,7 @@
 #include "game/g_frame.h"
 #include "game/item/g_items.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/weapon/g_missile_seams.h"
 #include "game/g_phys_object.h"
 #include "game/scr/g_scr_handlers.h"
@@ -136,8 +137,9 @@ void RadiusDamage(GameEntity *self)
 {
     const Vec3 origin = VectorParam(0);
     const float range = Scr_GetFloat(kInst, 1);
-    const float maxDamage = Scr_GetFloat(kInst, 2);
-    const float minDamage = Scr_GetFloat(kInst, 3);
+    // Each entity's share between the two becomes whole points.
+    const float maxDamage = GScr_IntRangeFloat(2, Scr_GetFloat(kInst, 2), 1.0f, "max damage");
+    const float minDamage = GScr_IntRangeFloat(3, Scr_GetFloat(kInst, 3), 1.0f, "min damage");
     GameEntity *attacker = Defined(4) ? Scr_GetEntity(4) : &g_entities[ENTITYNUM_WORLD];
     const int meansOfDeath = Defined(5) ? G_MeansOfDeathFromName(5) : MOD_EXPLOSIVE;
     const int weapon = Defined(6) ? WeaponParam(6) : -1;
@@ -290,8 +292,13 @@ void GScr_TimedRadiusDamage()
         return;
     }
     const Vec3 origin = VectorParam(0);
-    G_AddTimedRadiusDamage(origin, Scr_GetFloat(kInst, 1), Scr_GetInt(kInst, 2), Scr_GetFloat(kInst, 3),
-                           Scr_GetFloat(kInst, 4), Scr_GetInt(kInst, 5));
+    // The interval and the duration become whole milliseconds.
+    const float interval = Scr_GetFloat(kInst, 3);
+    const float duration = Scr_GetFloat(kInst, 4);
+    GScr_IntRangeFloat(3, interval, 1000.0f, "interval");
+    GScr_IntRangeFloat(4, duration, 1000.0f, "duration");
+    G_AddTimedRadiusDamage(origin, Scr_GetFloat(kInst, 1), Scr_GetInt(kInst, 2), interval, duration,
+                           Scr_GetInt(kInst, 5));
 }
 
 void GScr_SetPlayerIgnoreRadiusDamage()

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_precache.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
 #include "gameshared/pmove/bg_pmove.h"
@@ -168,7 +169,7 @@ void PlayerCmd_StartCameraTween(scr_entref_t entref)
     const float seconds = Scr_GetFloat(kInst, 0);
     const float origin[3] = {ent->currentOrigin.x, ent->currentOrigin.y, ent->currentOrigin.z};
     GameEntity *tween = G_TempEntity(origin, EV_START_CAMERA_TWEEN);
-    tween->s.eventParm = (int)(seconds * 1000.0f);
+    tween->s.eventParm = (int)GScr_IntRangeFloat(0, seconds, 1000.0f, "time");
     // Only this player's view tweens.
     const int clientNum = ent->s.number;
     tween->clientMask[0] = tween->clientMask[1] = 0xffffffffu;

@@ -26,10 +26,10 @@ enum
     MUSIC_COMMAND_SIZE = 256,
 };
 
-// Seconds to milliseconds, rounded to the nearest.
-int RoundedMs(float seconds)
+// Parameter index's seconds in milliseconds, rounded to the nearest.
+int RoundedMsParam(unsigned index)
 {
-    return (int)floorf(seconds * 1000.0f + 0.5f);
+    return (int)floorf(GScr_IntRangeFloat(index, Scr_GetFloat(kInst, index), 1000.0f, "fade") + 0.5f);
 }
 
 // A name that is not a loaded alias is an error only while sounds must
@@ -101,7 +101,7 @@ int NonNegativeFadeParam(unsigned index, const char *negativeError)
 {
     if (Scr_GetNumParam(kInst) <= index)
         return 0;
-    const int fadeMs = RoundedMs(Scr_GetFloat(kInst, index));
+    const int fadeMs = RoundedMsParam(index);
     if (fadeMs < 0)
         Scr_Error(kInst, negativeError, false);
     return fadeMs;
@@ -241,7 +241,8 @@ void GScr_MusicStop()
 void GScr_SoundFade()
 {
     const float volume = Scr_GetFloat(kInst, 0);
-    const int timeMs = Scr_GetNumParam(kInst) > 1 ? (int)(Scr_GetFloat(kInst, 1) * 1000.0f) : 0;
+    const int timeMs =
+        Scr_GetNumParam(kInst) > 1 ? (int)GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time") : 0;
     SV_SendServerCommand(nullptr, kReliable, "%c %f %i\n", 'q', volume, timeMs);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/g_targets.h"
 #include "script/script.h"
@@ -271,7 +272,7 @@ void GScr_Target_StartReticleLockOn()
     if (!ent)
         return;
     // Truncated to whole milliseconds.
-    SendReticleLockOn(ent->s.number, (int)(Scr_GetFloat(kInst, 1) * 1000.0f));
+    SendReticleLockOn(ent->s.number, (int)GScr_IntRangeFloat(1, Scr_GetFloat(kInst, 1), 1000.0f, "time"));
 }
 
 void GScr_Target_ClearReticleLockOn()

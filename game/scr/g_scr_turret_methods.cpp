@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/weapon/g_turret_standins.h"
 #include "game/game.h"
@@ -49,10 +50,10 @@ void SetFlag(scr_entref_t entref, uint32_t flag, bool on)
     }
 }
 
-// Seconds of script time as whole milliseconds, the fraction dropped.
-int Milliseconds(float seconds)
+// The first parameter's seconds as whole milliseconds, the fraction dropped.
+int MillisecondsParam()
 {
-    return (int)(seconds * 1000.0f);
+    return (int)GScr_IntRangeFloat(0, Scr_GetFloat(kInst, 0), 1000.0f, "time");
 }
 }   // namespace
 
@@ -156,7 +157,7 @@ void ScrCmd_SetConvergenceTime(scr_entref_t entref)
     TurretInfo *turret = Turret(entref);
     if (!turret)
         return;
-    const int ms = Milliseconds(Scr_GetFloat(kInst, 0));
+    const int ms = MillisecondsParam();
     const char *axis = Scr_GetNumParam(kInst) > 1 ? Scr_GetString(kInst, 1) : "yaw";
     if (!strcmp(axis, "yaw"))
         turret->convergenceYawTime = ms;
@@ -169,7 +170,7 @@ void ScrCmd_SetConvergenceTime(scr_entref_t entref)
 void ScrCmd_SetSuppressionTime(scr_entref_t entref)
 {
     if (TurretInfo *turret = Turret(entref))
-        turret->suppressionTime = Milliseconds(Scr_GetFloat(kInst, 0));
+        turret->suppressionTime = MillisecondsParam();
 }
 
 void ScrCmd_SetTurretTeam(scr_entref_t entref)

@@ -9,6 +9,7 @@
 #include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
+#include "game/scr/g_scr_core.h"
 #include "game/g_entity_pool.h"
 #include "game/g_fields.h"
 #include "game/scr/g_scr_handlers.h"
@@ -37,10 +38,11 @@ enum
     COMMAND_PHYSICS_GRAVITY_DIR = '2',
 };
 
-// Script seconds as the whole milliseconds the overlays count, cut toward 0.
-int TruncatedMs(float seconds)
+// Parameter index's seconds (already read) as the whole milliseconds the
+// overlays count, cut toward 0.
+int TruncatedMs(unsigned index, float seconds)
 {
-    return (int)(seconds * 1000.0f);
+    return (int)GScr_IntRangeFloat(index, seconds, 1000.0f, "time");
 }
 
 void SendToPlayer(const GameEntity *ent, const char *text)
@@ -67,9 +69,9 @@ void Blur(scr_entref_t entref, char command)
         return;
     }
     if (command == COMMAND_BLUR)
-        SendToPlayer(ent, va("%c %i %f %i %i", command, TruncatedMs(seconds), blur, 0, 1));
+        SendToPlayer(ent, va("%c %i %f %i %i", command, TruncatedMs(1, seconds), blur, 0, 1));
     else
-        SendToPlayer(ent, va("%c %i %f", command, TruncatedMs(seconds), blur));
+        SendToPlayer(ent, va("%c %i %f", command, TruncatedMs(1, seconds), blur));
 }
 
 // The overlays that only last a while: one time in seconds.
@@ -84,7 +86,7 @@ void TimedOverlay(scr_entref_t entref, char command, const char *invalidText)
         Scr_Error(kInst, "Time must be positive", false);
         return;
     }
-    SendToPlayer(ent, va("%c %i", command, TruncatedMs(seconds)));
+    SendToPlayer(ent, va("%c %i", command, TruncatedMs(0, seconds)));
 }
 
 void SetDataWord(GameEntity *ent, int word, float value)
@@ -128,7 +130,7 @@ void ScrCmd_SetDoubleVision(scr_entref_t entref)
         Scr_Error(kInst, "Double vision value must be greater than 0", false);
         return;
     }
-    SendToPlayer(ent, va("%c %i %f", COMMAND_DOUBLE_VISION, TruncatedMs(seconds), amount));
+    SendToPlayer(ent, va("%c %i %f", COMMAND_DOUBLE_VISION, TruncatedMs(1, seconds), amount));
 }
 
 void ScrCmd_SetWaterDrops(scr_entref_t entref)
@@ -205,7 +207,7 @@ void ScrCmd_SetWetness(scr_entref_t entref)
     if (!ent)
         return;
     float amount = Scr_GetFloat(kInst, 0);
-    if (amount < 0.0f)
+    if (!(amount >= 0.0f))   // not a number too: it has no byte
         amount = 0.0f;
     else if (amount > 1.0f)
         amount = 1.0f;
@@ -221,7 +223,7 @@ void GScr_Earthquake()
     float source[3];
     Scr_GetVector(kInst, 2, source);
     const float radius = Scr_GetFloat(kInst, 3);
-    const int durationMs = (int)floorf(seconds * 1000.0f + 0.5f);
+    const int durationMs = (int)floorf(GScr_IntRangeFloat(1, seconds, 1000.0f, "duration") + 0.5f);
     if (scale <= 0.0f)
     {
         Scr_Error(kInst, "Scale must be greater than 0", false);

@@ -221,6 +221,9 @@ void G_CallSpawn()
         SP_info_vehicle_node(&level.spawnVars, !strcmp(classname, "info_vehicle_node_rotate"));
         return;
     }
+    // Script structs are checked where they are made (G_SpawnScriptStructs).
+    if (strcmp(classname, "script_struct") != 0 && !G_CheckSpawnVectors())
+        return;
     if (!strcmp(classname, "info_intermission"))
     {
         G_ParseSpawnFields(G_Spawn(), 0);
@@ -295,6 +298,23 @@ int G_CallSpawnEntity(GameEntity *ent)
     }
     Com_Printf(CON_CHANNEL_SERVER, "%s cannot be spawned dynamically\n", classname);
     return 0;
+}
+
+bool G_CheckPlayerStart()
+{
+    // A spawned player start is an "info_player_deathmatch" (SP_info_player_start).
+    for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
+    {
+        const GameEntity &ent = g_entities[i];
+        if (ent.inUse && !ent.client && ent.classname &&
+            !strcmp(Scr_StringFromId(ent.classname, kInst), "info_player_deathmatch"))
+            return true;
+    }
+    // Without one the player never appears, and nothing else would say why.
+    Com_PrintWarning(CON_CHANNEL_SERVER,
+                     "WARNING: map \"%s\" has no info_player_start: the player has nowhere to spawn\n",
+                     Dvar_GetString("mapname"));
+    return false;
 }
 
 void SpawnEntities()

@@ -34,7 +34,22 @@ bool G_SpawnString(const SpawnVars *spawnVars, const char *key, const char *defa
 bool G_LevelSpawnString(const char *key, const char *defaultValue, const char **out);
 bool G_SpawnInt(const char *key, const char *defaultValue, int *out);
 bool G_SpawnFloat(const char *key, const char *defaultValue, float *out);
+// A value that is not a vector (G_ParseSpawnVector) gives the default, with
+// a developer message naming the key and the value.
 bool G_SpawnVector(const char *key, const char *defaultValue, float *out);
+// A map vector: one to three numbers apart by white space (missing ones are
+// 0), each finite and within MAP_VECTOR_LIMIT of 0; false for any other text,
+// *out then (0 0 0).
+enum
+{
+    MAP_VECTOR_LIMIT = 1000000,   // past every map's reach, far inside a float's
+};
+bool G_ParseSpawnVector(const char *text, float *out);
+// False, after a developer message naming the block's class, the key and the
+// value, when a vector key of the block in level.spawnVars (an entity field
+// or a script field of vector type) does not hold a map vector: such a block
+// is not spawned, and the level goes on.
+bool G_CheckSpawnVectors();
 // A new script string (one reference) of the text, "\n" turned into a line
 // break.
 ScrStringId G_NewString(const char *text);
@@ -42,8 +57,12 @@ ScrStringId G_NewString(const char *text);
 // The level start's spawn of the map's entities.
 void SpawnEntities();
 void G_SpawnEntitiesFromString();
+// False, after a warning naming the map, when the spawned level has no
+// player start.
+bool G_CheckPlayerStart();
 void SP_worldspawn();
-// Spawns the block in level.spawnVars.
+// Spawns the block in level.spawnVars; one whose vectors are refused
+// (G_CheckSpawnVectors) spawns nothing.
 void G_CallSpawn();
 // A script's spawn of a class: 1 when spawned.
 int G_CallSpawnEntity(GameEntity *ent);

@@ -26,10 +26,24 @@ template <typename T> T *FieldAt(void *record, int ofs)
     return reinterpret_cast<T *>(static_cast<uint8_t *>(record) + ofs);
 }
 
+// What is not a map vector reads as (0 0 0); the spawn refuses such blocks
+// before it gets here (G_CheckSpawnVectors).
 void ParseVector(const char *value, float *out)
 {
-    out[0] = out[1] = out[2] = 0.0f;
-    sscanf(value, "%f %f %f", &out[0], &out[1], &out[2]);
+    G_ParseSpawnVector(value, out);
+}
+
+// Whether the key is stored as a vector: an entity field of that type, or a
+// script field of that type.
+bool IsVectorKey(const char *key)
+{
+    for (const GameFieldDef *f = g_entityFields; f->name; ++f)
+    {
+        if (!I_stricmp(f->name, key))
+            return f->type == GFT_VECTOR;
+    }
+    int type = 0;
+    return Scr_FindField(kInst, key, &type) && type == SCR_TYPE_VECTOR;
 }
 
 // Pushes the value of a script field of that type; false for a type that is
@@ -127,6 +141,29 @@ void G_ParseField(const char *key, const char *value, GameEntity *ent, int noMod
         SetScriptField(Scr_GetEntityObject(ent->s.number, kInst, 0, 0), key, value);
 }
 
+bool G_CheckSpawnVectors()
+{
+    const SpawnVars &vars = level.spawnVars;
+    for (int i = 0; i < vars.numSpawnVars; ++i)
+    {
+        const char *key = vars.spawnVars[i][0];
+        const char *value = vars.spawnVars[i][1];
+        float v[3];
+        if (!IsVectorKey(key) || G_ParseSpawnVector(value, v))
+            continue;
+        const char *classname, *targetname;
+        G_LevelSpawnString("classname", "", &classname);
+        G_LevelSpawnString("targetname", "", &targetname);
+        Com_DevPrintf(CON_CHANNEL_SERVER,
+                      "Map entity \"%s\"%s%s%s not spawned: key \"%s\" value \"%s\" is not a vector of finite numbers "
+                      "within %d\n",
+                      classname, targetname[0] ? " (targetname \"" : "", targetname, targetname[0] ? "\")" : "", key,
+                      value, (int)MAP_VECTOR_LIMIT);
+        return false;
+    }
+    return true;
+}
+
 void G_ParseSpawnFields(GameEntity *ent, int noModel)
 {
     const SpawnVars &vars = level.spawnVars;
@@ -188,6 +225,8 @@ void G_SpawnScriptStructs()
             continue;
         G_LevelSpawnString("script_label", "", &label);
         if (!I_stricmp(label, "random") || !I_stricmp(label, "looper") || !I_stricmp(label, "line_emitter"))
+            continue;
+        if (!G_CheckSpawnVectors())
             continue;
         const unsigned object = Scr_ExecLevelThreadReturningObject(kInst, (unsigned)createStruct, 0);
         if (!object)

@@ -1,6 +1,8 @@
 // The reader of the map's entity string: blocks of key and value tokens into
 // spawn variables, the look-ups of a block's keys, and the script strings made
 // from its values.
+#include <ctype.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -115,12 +117,45 @@ bool G_SpawnFloat(const char *key, const char *defaultValue, float *out)
     return present;
 }
 
+bool G_ParseSpawnVector(const char *text, float *out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    const char *at = text;
+    int count = 0;
+    for (; count < 3; ++count)
+    {
+        while (isspace((unsigned char)*at))
+            ++at;
+        if (!*at)
+            break;
+        char *end = nullptr;
+        const double value = strtod(at, &end);
+        if (end == at || !(fabs(value) <= MAP_VECTOR_LIMIT))   // not a number, not finite or too far
+            break;
+        out[count] = (float)value;
+        at = end;
+    }
+    while (isspace((unsigned char)*at))
+        ++at;
+    if (count == 0 || *at)
+    {
+        out[0] = out[1] = out[2] = 0.0f;
+        return false;
+    }
+    return true;
+}
+
 bool G_SpawnVector(const char *key, const char *defaultValue, float *out)
 {
     const char *text;
     const bool present = G_LevelSpawnString(key, defaultValue, &text);
-    out[0] = out[1] = out[2] = 0.0f;
-    sscanf(text, "%f %f %f", &out[0], &out[1], &out[2]);
+    if (!G_ParseSpawnVector(text, out))
+    {
+        Com_DevPrintf(CON_CHANNEL_SERVER,
+                      "Map key \"%s\" value \"%s\" is not a vector of finite numbers within %d; \"%s\" is used\n", key,
+                      text, (int)MAP_VECTOR_LIMIT, defaultValue);
+        G_ParseSpawnVector(defaultValue, out);
+    }
     return present;
 }
 

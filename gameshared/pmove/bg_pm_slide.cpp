@@ -218,16 +218,14 @@ void PM_StepSlideMove(PmoveContext *pm, PmoveLocals *pml, bool gravity)
     Vec3 &origin = PmVec(ps->origin);
     Vec3 &velocity = PmVec(ps->velocity);
 
-    if (ps->pm_flags & PMF_LADDER)
+    // A climber is never on the ground here, even with his feet on the
+    // floor: he steps up the ladder, not back down onto the floor.
+    const bool onLadder = (ps->pm_flags & PMF_LADDER) != 0;
+    const bool grounded = !onLadder && pml->groundPlane != 0;
+    if (onLadder || (!grounded && (ps->pm_flags & PMF_JUMPING) && ps->pm_time))
     {
         ps->jumpOriginZ = 0.0f;
         ps->pm_flags &= ~PMF_JUMPING;
-    }
-    const bool grounded = pml->groundPlane != 0;
-    if (!grounded && (ps->pm_flags & PMF_JUMPING) && ps->pm_time)
-    {
-        ps->pm_flags &= ~PMF_JUMPING;
-        ps->jumpOriginZ = 0.0f;
     }
 
     const Vec3 startOrigin = origin;

@@ -4,6 +4,8 @@
 #include "gameshared/weapon/bg_weapons_local.h"
 
 #include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -260,6 +262,63 @@ bool ParseWeaponFieldType(unsigned char *record, const char *value, int type, in
     }
 }
 
+// The whole-number fields that the weapon code counts with, and the values it
+// can use: a clip holds at least one round, ammunition is never negative, and
+// a shot's pellets are each a bullet trace. Checked only where the file gives
+// the key; a key left out keeps the record's 0.
+struct WeaponIntLimit
+{
+    const char *key;
+    int least;
+    int most;
+};
+const WeaponIntLimit kWeaponIntLimits[] = {
+    {"clipSize", 1, WEAPON_MAX_AMMO_COUNT},
+    {"maxAmmo", 0, WEAPON_MAX_AMMO_COUNT},
+    {"startAmmo", 0, WEAPON_MAX_AMMO_COUNT},
+    {"sharedAmmoCap", 0, WEAPON_MAX_AMMO_COUNT},
+    {"shotCount", 1, WEAPON_MAX_SHOT_COUNT},
+};
+
+[[noreturn]] void RefuseWeaponValue(const char *key, const char *value, const char *path, const char *allowed)
+{
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Weapon value out of range: %s \"%s\" in \"%s\" (%s)\n", key, value, path,
+              allowed);
+}
+
+// Refuses, before anything is stored, a time whose milliseconds do not fit an
+// int (the conversion would be undefined, and a wrapped timer runs for weeks)
+// and a count outside kWeaponIntLimits.
+void CheckWeaponNumbers(const char *text, const char *path)
+{
+    for (int i = 0; i < WEAPON_FIELD_COUNT; ++i)
+    {
+        const FieldDef &row = weaponDefFields[i];
+        if (row.type != FIELD_TYPE_MILLISECONDS)
+            continue;
+        const char *value = Info_ValueForKey(text, row.name);
+        if (!value[0])
+            continue;
+        const double ms = atof(value) * 1000.0;
+        // Truncation toward zero keeps everything strictly inside these.
+        if (!(ms > -2147483649.0 && ms < 2147483648.0))
+            RefuseWeaponValue(row.name, value, path, "seconds whose milliseconds fit a 32-bit int");
+    }
+    for (const WeaponIntLimit &limit : kWeaponIntLimits)
+    {
+        const char *value = Info_ValueForKey(text, limit.key);
+        if (!value[0])
+            continue;
+        const long long number = strtoll(value, nullptr, 10);   // what the store's atoi reads
+        if (number < limit.least || number > limit.most)
+        {
+            char allowed[64];
+            snprintf(allowed, sizeof(allowed), "%d to %d", limit.least, limit.most);
+            RefuseWeaponValue(limit.key, value, path, allowed);
+        }
+    }
+}
+
 SoundAliasList *DefaultSound(SoundAliasList *current, const char *alias)
 {
     return current ? current : Com_FindSoundAliasList(alias);
@@ -285,6 +344,7 @@ WeaponDef *BG_ParseWeaponFile(const char *name)
     if (!ReadDefinitionText(path, kWeaponHeader, "weapon", text))
         return nullptr;
     def->internalName = HunkCopyString(name);
+    CheckWeaponNumbers(text, path);
     if (!Info_ParseFieldTable(def, weaponDefFields, WEAPON_FIELD_COUNT, text, WFT_NUM_FIELD_TYPES, ParseWeaponFieldType,
                               HunkCopyString))
         return nullptr;

@@ -33,6 +33,8 @@ enum
     WEAPON_FLAG_ROWS = 16,
     WEAPON_FILE_BODY_BUFFER = 10240,    // a weapon or flame-table file's text after its header word
     WEAPON_NAME_PATH_CHARS = 64,        // "weapons/sp/<name>"
+    WEAPON_MAX_AMMO_COUNT = 999999,     // most rounds a weapon file may give a clip, a reserve or a cap
+    WEAPON_MAX_SHOT_COUNT = 64,         // most pellets a weapon file may give one shot
 };
 
 // Enumerations of the weapon file (each value is its name's index).

@@ -51,6 +51,19 @@ TEST_F(JumpTest, TheTakeOffSpeedReachesTheJumpHeight)
     EXPECT_EQ(CM_ENTITYNUM_WORLD, ps.groundEntityNum);
 }
 
+// The held button is taken out of the command, so that what runs after the
+// check in the same command (sprinting, mantling) sees no jump.
+TEST_F(JumpTest, AHeldButtonIsTakenOutOfTheCommand)
+{
+    PmoveLocals pml;
+    PmoveContext *c = Direct(pml, true);
+    c->cmd.serverTime = ps.commandTime;
+    c->cmd.buttons = BUTTON_JUMP | BUTTON_SPRINT;
+    c->oldcmd.buttons = BUTTON_JUMP;
+    EXPECT_FALSE(Jump_Check(c, &pml));
+    EXPECT_EQ(BUTTON_SPRINT, c->cmd.buttons);
+}
+
 TEST_F(JumpTest, TheTakeOffSpeedSquaredIsTwiceGravityTimesHeight)
 {
     PmoveLocals pml;

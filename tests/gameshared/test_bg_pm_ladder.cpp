@@ -187,6 +187,59 @@ TEST_F(LadderTest, ClimbsAtTheClimbFactorOfTheView)
     EXPECT_FLOAT_EQ(0.0f, ps.velocity[2]);
 }
 
+// Whole moves of 50 ms: from the floor at the ladder's foot, from the air
+// against it, and from a jump onto it. The climb is half the speed (190) times
+// the view's climb factor: 1 looking 45 degrees up, 0.625 looking level.
+TEST_F(LadderTest, ClimbsFromTheFloorTheAirAndAJump)
+{
+    LoadLadder();
+    struct Case
+    {
+        const char *what;
+        float startX, startZ, pitch;
+        bool jump;
+        float climbSpeed;
+    };
+    const Case cases[] = {
+        {"from the floor, looking up", 0.0f, 0.0f, -45.0f, false, 95.0f},
+        {"from the floor, looking level", 0.0f, 0.0f, 0.0f, false, 59.375f},
+        {"from the air", 0.0f, 100.0f, -45.0f, false, 95.0f},
+        {"from a jump a step away", -40.0f, 0.0f, -45.0f, true, 95.0f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        pmsupport::ReadyPlayer(&ps, {c.startX, 0, c.startZ});
+        ps.commandTime = 10000;
+        pm.reset();
+        const Vec3 view = {c.pitch, 0, 0};
+        Run(50, 0, 0, 0, view);   // settles on the floor, or hangs on
+        // In the air against it the player holds on without a move.
+        for (int i = 0; i < 10 && c.startZ > 0.0f; ++i)
+            Run(50, 0, 0, 0, view);
+        if (c.startZ > 0.0f)
+        {
+            EXPECT_TRUE(OnLadder());
+            EXPECT_NEAR(c.startZ, ps.origin[2], 1.0f);
+        }
+        if (c.jump)
+        {
+            Run(50, BUTTON_JUMP, 127, 0, view);
+            EXPECT_GT(ps.origin[2], 1.0f);
+        }
+        // Up to speed (the jump's 300 ms first), then a second of climbing.
+        for (int i = 0; i < 16; ++i)
+            Run(50, 0, 127, 0, view);
+        ASSERT_TRUE(OnLadder());
+        const float z0 = ps.origin[2];
+        for (int i = 0; i < 20; ++i)
+            Run(50, 0, 127, 0, view);
+        EXPECT_TRUE(OnLadder());
+        EXPECT_NEAR(c.climbSpeed, ps.origin[2] - z0, 1.0f);
+        EXPECT_NEAR(c.climbSpeed, ps.velocity[2], 1.0f);
+    }
+}
+
 TEST_F(LadderTest, SidewaysSpeedDecaysWithoutAStrafe)
 {
     LoadLadder();
@@ -195,11 +248,72 @@ TEST_F(LadderTest, SidewaysSpeedDecaysWithoutAStrafe)
     Climb(1, 0);
     // 100 less 16 x 0.05 x 100.
     EXPECT_NEAR(20.0f, ps.velocity[1], 0.5f);
-    // Strafing moves along the ladder.
+    // Strafing moves along the ladder at a fifth of the speed (190).
     SetVelocity(0, 0, 0);
     Climb(20, 0, 127);
-    EXPECT_LT(ps.velocity[1], -10.0f);
+    EXPECT_NEAR(-190.0f * 0.2f, ps.velocity[1], 0.5f);
     EXPECT_NEAR(0.0f, ps.velocity[0], 0.01f);
+}
+
+// The movement direction is the view's yaw from facing the ladder, no more
+// than 75 degrees either way.
+TEST_F(LadderTest, MovementDirectionIsTheViewFromTheLadderWithinSeventyFive)
+{
+    LoadLadder();
+    const struct
+    {
+        float viewYaw;
+        int movementDir;
+    } cases[] = {{0, 0}, {50, -50}, {-70, 70}, {80, -75}, {-120, 75}, {170, -75}};
+    for (const auto &c : cases)
+    {
+        StartOnLadder();
+        SetView(0, c.viewYaw);
+        Climb(1, 127);
+        EXPECT_NEAR(c.movementDir, ps.movementDir, 1) << c.viewYaw;
+    }
+}
+
+// Climbing up to a ladder's top steps over it; hanging still just below the
+// top does not: only a rising climber steps in the air.
+TEST_F(LadderTest, OnlyARisingClimberStepsOverTheTop)
+{
+    mw::WorldLayout layout = EmptyLayout();
+    layout.brushes.push_back(Box(-1024, -1024, -16, 1024, 1024, 0));
+    layout.brushes.push_back(Box(16, -128, 0, 48, 128, 110, MAT_LADDER));
+    LoadLayout(layout);
+    StartOnLadder(100.0f);
+    SetVelocity(0, 0, 0);
+    Climb(10, 0);
+    EXPECT_NEAR(100.0f, ps.origin[2], 0.01f);
+    EXPECT_LT(ps.origin[0], 1.0f);
+
+    SetView(-45, 0);
+    for (int i = 0; i < 20 && ps.origin[0] < 1.0f; ++i)
+        Climb(1, 127);
+    EXPECT_GT(ps.origin[0], 1.0f);
+    EXPECT_GE(ps.origin[2], 110.0f);
+}
+
+// The ground trace of a climber at the ladder's foot keeps the floor under him
+// though he moves up: on a ladder, rising is not leaving the ground (which
+// would play the jump animation).
+TEST_F(LadderTest, RisingOnTheLadderIsNotLeavingTheGround)
+{
+    LoadLadder();
+    for (bool ladder : {true, false})
+    {
+        SetOrigin(0, 0, 0.125f);
+        SetVelocity(0, 0, 95);
+        ps.pm_flags = ladder ? PMF_LADDER : 0;
+        ps.groundEntityNum = CM_ENTITYNUM_WORLD;
+        const int jumpsBefore = animfixture::EventPlays(ANIM_ET_JUMP);
+        PmoveLocals pml = Locals();
+        PM_GroundTrace(Command(0, 127), &pml);
+        EXPECT_EQ(ladder ? CM_ENTITYNUM_WORLD : CM_ENTITYNUM_NONE, ps.groundEntityNum) << ladder;
+        EXPECT_EQ(ladder ? 1 : 0, pml.walking) << ladder;
+        EXPECT_EQ(jumpsBefore + (ladder ? 0 : 1), animfixture::EventPlays(ANIM_ET_JUMP)) << ladder;
+    }
 }
 
 TEST_F(LadderTest, JumpPushesOffTheLadder)
@@ -214,7 +328,8 @@ TEST_F(LadderTest, JumpPushesOffTheLadder)
     PM_LadderMove(c, &pml);
     EXPECT_FALSE(OnLadder());
     EXPECT_NEAR(-128.0f, ps.velocity[0], 1.0f);
-    EXPECT_GT(ps.velocity[2], 0.0f);
+    // Three quarters of the take-off speed, then one step of gravity.
+    EXPECT_NEAR(0.75f * sqrtf(2.0f * 800.0f * 39.0f) - 800.0f * 0.05f, ps.velocity[2], 0.5f);
     EXPECT_LT(ps.origin[0], 0.0f);
 }
 }   // namespace

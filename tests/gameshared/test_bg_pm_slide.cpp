@@ -52,6 +52,40 @@ TEST_F(PmCoreTest, WalkingAccelerationUsesStopspeedAsTheLeastWishSpeed)
     EXPECT_FLOAT_EQ(10.0f, ps.velocity[0]);
 }
 
+// The walk's acceleration by stance, from rest over one 10 ms step: 9
+// standing (wish speed 190), 12 crouched (0.65 of it), 19 prone (0.15 of it,
+// below "stopspeed", which then stands in for the wish speed).
+TEST_F(PmCoreTest, WalkingAccelerationByStance)
+{
+    LoadFloor();
+    const float stopspeed = bgdvar.stopspeed->current.value;
+    ASSERT_GT(stopspeed, 190.0f * 0.15f);
+    const struct
+    {
+        const char *what;
+        int flags;
+        float gain;
+    } cases[] = {
+        {"standing", 0, 9.0f * 0.01f * 190.0f},
+        {"crouched", PMF_DUCKED, 12.0f * 0.01f * 190.0f * 0.65f},
+        {"prone", PMF_PRONE, 19.0f * 0.01f * stopspeed},
+    };
+    for (const auto &c : cases)
+    {
+        pmsupport::ReadyPlayer(&ps, {0, 0, 0.125f});
+        ps.commandTime = 10000;
+        ps.pm_flags = c.flags;
+        PmoveLocals pml;
+        PmoveContext *walk = Direct(pml, true, c.flags & PMF_PRONE ? 30.0f : c.flags ? 50.0f : 70.0f);
+        pml.msec = 10;
+        pml.frametime = 0.01f;
+        walk->cmd.serverTime = ps.commandTime;
+        walk->cmd.forwardmove = 127;
+        PM_WalkMove(walk, &pml);
+        EXPECT_NEAR(c.gain, ps.velocity[0], 0.01f) << c.what;
+    }
+}
+
 TEST(PmoveClipTest, ClippingAndProjection)
 {
     Vec3 out;

@@ -60,6 +60,34 @@ void StartTransition(PlayerState &ps, int lerpTarget, bool down, int elapsed, in
     ps.viewHeightLerpTime = ps.commandTime + 50 - elapsed;   // Call advances the time by 50
 }
 
+// While the eye goes down to prone, the speed factor slides from crouched
+// (0.65) to prone (0.15) over 400 ms; on the way back up to crouched the
+// other way; then the stance's own factor.
+TEST_F(StanceTest, SpeedFactorSlidesOverTheProneTransition)
+{
+    const struct
+    {
+        int target;
+        bool down;
+        int since;
+        float scale;
+    } cases[] = {
+        {PM_VIEWHEIGHT_PRONE, true, 0, 0.65f},      {PM_VIEWHEIGHT_PRONE, true, 100, 0.525f},
+        {PM_VIEWHEIGHT_PRONE, true, 200, 0.4f},     {PM_VIEWHEIGHT_PRONE, true, 400, 0.15f},
+        {PM_VIEWHEIGHT_PRONE, true, 401, 0.15f},    {PM_VIEWHEIGHT_CROUCH, false, 100, 0.275f},
+        {PM_VIEWHEIGHT_CROUCH, false, 300, 0.525f}, {PM_VIEWHEIGHT_CROUCH, false, 500, 0.65f},
+    };
+    for (const auto &c : cases)
+    {
+        ps.pm_flags = 0;
+        ps.commandTime = 10000;
+        ps.viewHeightLerpTime = 10000 - c.since;
+        ps.viewHeightLerpTarget = c.target;
+        ps.viewHeightLerpDown = c.down;
+        EXPECT_NEAR(c.scale, PM_GetStanceSpeedScale(&ps), 1e-4f) << c.target << " after " << c.since;
+    }
+}
+
 TEST_F(StanceTest, EyeHeightFollowsEveryKeyOfTheFourCurvesAndIsLinearBetween)
 {
     LoadFloor();

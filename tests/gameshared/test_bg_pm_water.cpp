@@ -72,23 +72,21 @@ TEST_F(WaterTest, HeadUnderWaterCannotSwimUpByLookingUp)
 TEST_F(WaterTest, BuoyancyBySpeedScale)
 {
     LoadDeepWater();
+    // The vertical speed a still swimmer settles at: -5 up to a scale of 0.5,
+    // then 5 - 20 (1 - scale) up to 1, 10 x scale above it, up to 1.5.
     const struct
     {
         float scale;
-        int sign;   // of the vertical speed after floating still
-    } cases[] = {{1.0f, 1}, {1.5f, 1}, {0.75f, 0}, {0.6f, -1}, {0.4f, -1}};
+        float speed;
+    } cases[] = {{1.0f, 5.0f},  {1.2f, 12.0f}, {1.5f, 15.0f}, {2.0f, 15.0f},
+                 {0.75f, 0.0f}, {0.6f, -3.0f}, {0.5f, -5.0f}, {0.4f, -5.0f}};
     for (const auto &c : cases)
     {
         SetOrigin(0, 0, 0);
         SetVelocity(0, 0, 0);
         ps.moveSpeedScaleMultiplier = c.scale;
         Swim(20, 5);
-        if (c.sign > 0)
-            EXPECT_GT(ps.velocity[2], 0.5f) << c.scale;
-        else if (c.sign < 0)
-            EXPECT_LT(ps.velocity[2], -0.5f) << c.scale;
-        else
-            EXPECT_FLOAT_EQ(0.0f, ps.velocity[2]) << c.scale;
+        EXPECT_NEAR(c.speed, ps.velocity[2], 0.05f) << c.scale;
     }
     // Only a swimmer deeper than level 3 floats.
     SetOrigin(0, 0, 0);

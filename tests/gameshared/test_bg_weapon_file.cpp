@@ -361,6 +361,72 @@ TEST_F(BgWeaponFileTest, ProjectileValuesAndTheCrosshairRangeAreChecked)
     }
 }
 
+TEST_F(BgWeaponFileTest, TimesPastAnIntAndCountsTheWeaponCodeCannotUseAreRefusedWithTheirKeyAndValue)
+{
+    const char *const kTimeRange = "seconds whose milliseconds fit a 32-bit int";
+    struct Case
+    {
+        const char *key;
+        const char *value;
+        const char *allowed;   // null: loads with stored
+        int stored;
+    };
+    const Case cases[] = {
+        {"fireTime", "1e39", kTimeRange, 0},   // wrapped, a timer of weeks
+        {"fireTime", "1e30", kTimeRange, 0},
+        {"fireTime", "1e309", kTimeRange, 0},   // past a double: infinite
+        {"raiseTime", "-1e400", kTimeRange, 0},
+        {"fuseTime", "2147483.648", kTimeRange, 0},
+        {"reloadTime", "-2147483.649", kTimeRange, 0},
+        {"fuseTime", "2147483.647", nullptr, 2147483647},
+        {"reloadTime", "-2147483.648", nullptr, INT32_MIN},
+        {"adsReloadTransTime", "0.25", nullptr, 250},
+        {"clipSize", "-5", "1 to 999999", 0},
+        {"clipSize", "0", "1 to 999999", 0},
+        {"clipSize", "abc", "1 to 999999", 0},
+        {"clipSize", "99999999999999999999", "1 to 999999", 0},
+        {"clipSize", "1000000", "1 to 999999", 0},
+        {"clipSize", "1", nullptr, 1},
+        {"clipSize", "999999", nullptr, 999999},
+        {"maxAmmo", "-1", "0 to 999999", 0},
+        {"maxAmmo", "0", nullptr, 0},
+        {"startAmmo", "-30", "0 to 999999", 0},
+        {"sharedAmmoCap", "2000000", "0 to 999999", 0},
+        {"shotCount", "-1", "1 to 64", 0},
+        {"shotCount", "100000", "1 to 64", 0},
+        {"shotCount", "65", "1 to 64", 0},
+        {"shotCount", "64", nullptr, 64},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        WriteWeapon("counted", std::string("WEAPONFILE\\damage\\40\\") + c.key + "\\" + c.value);
+        const WeaponDef *def = nullptr;
+        testerrors::Raised raised = testerrors::RaiseOf([&] { def = BG_ParseWeaponFile("counted"); });
+        if (c.allowed)
+        {
+            EXPECT_EQ(ERR_DROP, raised.code);
+            EXPECT_EQ(std::string("\x15Weapon value out of range: ") + c.key + " \"" + c.value +
+                          "\" in \"weapons/sp/counted\" (" + c.allowed + ")\n",
+                      raised.message);
+        }
+        else
+        {
+            ASSERT_EQ(-1, raised.code) << raised.message;
+            ASSERT_NE(nullptr, def);
+            EXPECT_EQ(c.stored, FieldAt<int32_t>(def, FindRow(c.key)));
+        }
+    }
+
+    // A count the file leaves out keeps the record's 0, as the default
+    // weapon's record has it.
+    WriteWeapon("counted", "WEAPONFILE\\damage\\40");
+    const WeaponDef *def = BG_ParseWeaponFile("counted");
+    ASSERT_NE(nullptr, def);
+    EXPECT_EQ(0, def->clipSize);
+    EXPECT_EQ(0, def->shotCount);
+}
+
 // ---------------------------------------------------------------------------
 // Refusals and the default weapon
 

@@ -53,6 +53,18 @@ TEST_F(BgWeaponFire, EmptyClipWithReserveReloadsInsteadOfFiring)
     EXPECT_EQ(WEAPON_RELOADING, ps.weaponstate);
 }
 
+// A weapon of unlimited ammunition fires from an empty clip, which stays
+// empty rather than counting below zero.
+TEST_F(BgWeaponFire, UnlimitedAmmoFiresFromAnEmptyClipWithoutCountingBelowZero)
+{
+    Def().unlimitedAmmo = 1;
+    ps.ammoclip[CLIP_SLOT] = 0;
+    ps.ammo[AMMO_SLOT] = 0;
+    EXPECT_EQ(5, Run(500, 50, BUTTON_ATTACK, EV_FIRE_WEAPON));
+    EXPECT_EQ(0, ps.ammoclip[CLIP_SLOT]);
+    EXPECT_EQ(0, ps.ammo[AMMO_SLOT]);
+}
+
 TEST_F(BgWeaponFire, AimedWithoutAutoReloadOnlyPauses)
 {
     Def().noADSAutoReload = 1;

@@ -131,6 +131,26 @@ TEST_F(BgWeaponReload, SegmentedReloadAddsPerCycleUntilFull)
     EXPECT_EQ(14, ps.ammo[AMMO_SLOT]);
 }
 
+// A clip of 10 out of 30 has room for 20: a reserve just under, at and just
+// over the room fills it from the reserve and never past its size.
+TEST_F(BgWeaponReload, WholeReloadTakesTheRoomOrTheReserveWhicheverIsLess)
+{
+    const struct
+    {
+        int reserve, clipAfter, reserveAfter;
+    } cases[] = {{19, 29, 0}, {20, 30, 0}, {21, 30, 1}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.reserve);
+        ps.ammoclip[CLIP_SLOT] = 10;
+        ps.ammo[AMMO_SLOT] = c.reserve;
+        Step(50, BUTTON_RELOAD);
+        EXPECT_EQ(1, RunUntilReady(EV_RELOAD_ADDAMMO));
+        EXPECT_EQ(c.clipAfter, ps.ammoclip[CLIP_SLOT]);
+        EXPECT_EQ(c.reserveAfter, ps.ammo[AMMO_SLOT]);
+    }
+}
+
 TEST_F(BgWeaponReload, SegmentedReloadStopsAtTheReserve)
 {
     Segmented(0, 2);

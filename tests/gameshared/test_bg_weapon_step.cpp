@@ -51,6 +51,24 @@ TEST_F(BgWeaponStep, HeldBurstFiresItsShotsThenWaitsTheCooldown)
     EXPECT_EQ((std::vector<int>{1, 3, 5, 11}), shotSteps);
 }
 
+// Each burst type, held, fires its own number of shots 100 ms apart before
+// the cooldown: n shots in the 2n + 3 steps of 50 ms up to the next burst.
+TEST_F(BgWeaponStep, HeldBurstOfEachSizeStopsAtItsShotCount)
+{
+    SetDvar("player_burstFireCooldown", "0.2");
+    const struct
+    {
+        int fireType, shots;
+    } cases[] = {{WEAPON_FIRETYPE_BURSTFIRE2, 2}, {WEAPON_FIRETYPE_BURSTFIRE3, 3}, {WEAPON_FIRETYPE_BURSTFIRE4, 4}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.shots);
+        Def().fireType = c.fireType;
+        EXPECT_EQ(c.shots, Run((2 * c.shots + 3) * 50, 50, BUTTON_ATTACK, EV_FIRE_WEAPON));
+        Run(1000, 50, 0, EV_NONE);
+    }
+}
+
 TEST_F(BgWeaponStep, PressingAgainDuringABurstStartsANewBurst)
 {
     Def().fireType = WEAPON_FIRETYPE_BURSTFIRE3;

@@ -139,6 +139,14 @@ bool EverFlag(const std::vector<State> &states, unsigned flag)
     return std::any_of(states.begin(), states.end(), [flag](const State &s) { return (s.flags & flag) != 0; });
 }
 
+// The line of the command at the time (the run's last line when none is).
+const State &At(const std::vector<State> &states, int time)
+{
+    auto it = std::find_if(states.begin(), states.end(), [time](const State &s) { return s.time == time; });
+    EXPECT_NE(it, states.end()) << "no line at " << time;
+    return it == states.end() ? states.back() : *it;
+}
+
 class PmoveRunsTest : public ::testing::Test
 {
 };
@@ -233,6 +241,23 @@ TEST_F(PmoveRunsTest, JumpRisesAndLands)
     EXPECT_LT(states.back().origin[2], 1.0f);
 }
 
+// Jump held from 550 to 2,500 ms takes off once, as in the game: the runner
+// hands each step the previous command as it came, not as Pmove left it with
+// the held jump taken out. Let go and pressed again at 2,700, it jumps again.
+TEST_F(PmoveRunsTest, HeldJumpTakesOffOnce)
+{
+    std::vector<State> states = RunOf("jump_held");
+    std::vector<int> takeOffs;
+    for (size_t i = 1; i < states.size(); ++i)
+        if (states[i - 1].ground == kWorld && states[i].ground == kNone)
+            takeOffs.push_back(states[i].time);
+    ASSERT_EQ(takeOffs.size(), 2u) << ::testing::PrintToString(takeOffs);
+    EXPECT_EQ(takeOffs[0], 550);
+    EXPECT_EQ(takeOffs[1], 2700);
+    EXPECT_GT(MaxZ(states), 30.0f);
+    EXPECT_EQ(states.back().ground, kWorld);
+}
+
 // Mantling onto the MANTLE_ON ledge (top 57, face at y 400) ends standing on
 // it; over the MANTLE_OVER wall (y 440 to 456) ends on the floor behind it.
 TEST_F(PmoveRunsTest, MantlesEndOnTheLedgeAndBehindTheWall)
@@ -264,6 +289,98 @@ TEST_F(PmoveRunsTest, SwimmingStaysAtWaterLevelThreeOrMore)
     auto shallow = std::find_if(states.begin(), states.end(), [](const State &s) { return s.water < 3; });
     EXPECT_TRUE(shallow == states.end()) << "water level " << shallow->water << " at " << shallow->time;
     EXPECT_GT(farthest, 25);
+}
+
+// The ladder on the east wall (face at x 504, up to 240, under the ceiling at
+// 256): climbed at half the speed (190) times the view's climb factor, 1
+// looking 45 degrees up and 0.625 looking level, from its foot, from the air
+// against it and from a jump onto it; held on to without a move, off the
+// floor, and climbed up to where the head meets the ceiling (z 186).
+TEST_F(PmoveRunsTest, LadderIsClimbedAtTheViewsSpeedAndHeldOnTo)
+{
+    const unsigned kLadder = 0x8;
+    struct Case
+    {
+        const char *run;
+        int from, to;   // a stretch of climbing
+        float speed;
+    };
+    const Case cases[] = {
+        {"ladder", 1000, 2000, 95.0f},
+        {"ladder_level", 1000, 2000, 59.375f},
+        {"ladder_air", 1250, 2000, 95.0f},
+        {"ladder_jump", 1250, 2000, 95.0f},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.run);
+        std::vector<State> states = RunOf(c.run);
+        ASSERT_FALSE(states.empty());
+        const State &from = At(states, c.from), &to = At(states, c.to);
+        EXPECT_NEAR((to.origin[2] - from.origin[2]) / ((to.time - from.time) * 0.001f), c.speed, 0.5f);
+        for (const State *s : {&from, &to})
+        {
+            EXPECT_TRUE(s->flags & kLadder) << s->time;
+            EXPECT_EQ(s->ground, kNone) << s->time;
+            EXPECT_NEAR(s->origin[0], 504 - 15, 0.5f) << s->time;   // against its face
+        }
+    }
+
+    // Up to the ceiling, then held there without a move.
+    std::vector<State> up = RunOf("ladder");
+    ASSERT_FALSE(up.empty());
+    EXPECT_NEAR(MaxZ(up), 256 - 70, 0.5f);
+    EXPECT_NEAR(up.back().origin[2], 256 - 70, 0.5f);
+    EXPECT_TRUE(up.back().flags & kLadder);
+
+    // Started in the air: the ladder holds the player from 500 ms on (the
+    // first 300 ms are still the jump's), well above the floor, until the
+    // climb starts at 1,050.
+    std::vector<State> air = RunOf("ladder_air");
+    ASSERT_FALSE(air.empty());
+    const State &held = At(air, 500);
+    EXPECT_GT(held.origin[2], 50.0f);
+    for (const State &s : air)
+    {
+        EXPECT_EQ(s.ground, kNone) << s.time;
+        if (s.time >= 500 && s.time <= 1000)
+        {
+            EXPECT_TRUE(s.flags & kLadder) << s.time;
+            EXPECT_NEAR(s.origin[2], held.origin[2], 0.01f) << s.time;
+        }
+    }
+
+    // The jump leaves the floor and the ladder takes the player in the air.
+    std::vector<State> jump = RunOf("ladder_jump");
+    auto grab = std::find_if(jump.begin(), jump.end(), [kLadder](const State &s) { return (s.flags & kLadder) != 0; });
+    ASSERT_NE(grab, jump.end());
+    EXPECT_TRUE(EverFlag(std::vector<State>(jump.begin(), grab), 0x4000)) << "never jumped";
+    EXPECT_GT(grab->origin[2], 30.0f);
+    EXPECT_EQ(grab->ground, kNone);
+}
+
+// Lying down before the crawl space facing it (north), the player crawls in
+// under its slab (from y 400 on, 40 above the floor) at the prone speed,
+// 0.15 of 190, staying prone on the floor all the way.
+TEST_F(PmoveRunsTest, CrawlGoesUnderTheSlabAtTheProneSpeed)
+{
+    const int kProne = 1;
+    std::vector<State> states = RunOf("crawl");
+    ASSERT_FALSE(states.empty());
+    const State &start = At(states, 1500), &from = At(states, 2000), &end = states.back();
+    EXPECT_EQ(start.stance, kProne);
+    EXPECT_NEAR((end.origin[1] - from.origin[1]) / ((end.time - from.time) * 0.001f), 190 * 0.15f, 0.5f);
+    EXPECT_GT(end.origin[1] - start.origin[1], 80.0f);   // about 3 s of crawling
+    EXPECT_GT(end.origin[1], 400 + 40);
+    EXPECT_NEAR(end.origin[0], start.origin[0], 0.01f);
+    for (const State &s : states)
+    {
+        if (s.time < start.time)
+            continue;
+        EXPECT_EQ(s.stance, kProne) << s.time;
+        EXPECT_EQ(s.ground, kWorld) << s.time;
+        EXPECT_LT(s.origin[2], 1.0f) << s.time;
+    }
 }
 
 // Bad use and unreadable files end with 2, a bad command line with 1 and its

@@ -143,14 +143,14 @@ RunResult RunVarnhold(const std::string &folder, const std::string &args, const 
 }
 
 // Starts varnhold.exe without waiting for it; its output goes to the file
-// "output.txt" of its folder.
-PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &args)
+// "output.txt" of its folder. program as for RunVarnhold.
+PROCESS_INFORMATION StartVarnhold(const std::string &folder, const std::string &args, const std::string &program = "")
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE nul = CreateFileA((folder + "\\output.txt").c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                              CREATE_ALWAYS, 0, nullptr);
     PROCESS_INFORMATION pi;
-    LaunchVarnhold(folder, args, nul, &pi);
+    LaunchVarnhold(folder, args, nul, &pi, program);
     CloseHandle(nul);
     return pi;
 }
@@ -1021,4 +1021,106 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
     EXPECT_LT(health, 1000);
     EXPECT_EQ(health, 1000 - amount);
     EXPECT_NE(log.find("proving_ground: badplace_cylinder fire_range at (192, 192, 0)\n"), std::string::npos) << log;
+}
+
+// ---------------------------------------------------------------------------
+// Runs that end by themselves
+
+// A level start that drops (a damaged level zone, a level zone that holds
+// no map) empties the command buffer, and with it the quit queued behind
+// the map command. The tests' environment is unattended
+// (VARNHOLD_UNATTENDED): the run then prints the drop's message and ends with
+// exit code 1 at once instead of idling until someone closes it (the 60 s
+// limit of RunVarnhold).
+TEST(VarnholdExe, AnUnattendedRunEndsFailedWhenTheLevelStartDrops)
+{
+    struct Case
+    {
+        const char *name;
+        bool damaged;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"badlevelzone", true, "ERROR: Fastfile for zone 'proving_ground' is corrupt or unreadable."},
+        {"maplesszone", false,
+         "ERROR: Couldn't find the bsp for this map.  Please build the fast file associated with "
+         "maps/proving_ground.d3dbsp and try again."},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeRunFolder(c.name);
+        const std::string program = CopyProgram(dir);
+        const std::string zone = ZonePath(dir, "proving_ground");
+        if (c.damaged)
+        {
+            // Cut short: the reader runs out of bytes part-way through it.
+            const std::string bytes = ReadFile(zone);
+            ASSERT_FALSE(bytes.empty());
+            std::ofstream(zone, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+        }
+        else
+        {
+            // A good zone of the level's name with no map in it.
+            WriteRawFileZone(zone, "maplesszone.cfg", "set maplesszone 1\n");
+        }
+        RunResult r =
+            RunVarnhold(dir, "allowdupe +set leave \"wait 100;quit\" +devmap proving_ground +vstr leave", program);
+        EXPECT_EQ(r.exitCode, 1u) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("unattended run: the level was dropped, quitting"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+    }
+}
+
+// Without VARNHOLD_UNATTENDED a drop keeps its behaviour: the program waits
+// for a person (unattended, the same run ends within about two seconds).
+// After 5 s it still runs; closing its window quits with exit code 0.
+TEST(VarnholdExe, AnAttendedRunWaitsAfterTheLevelStartDrops)
+{
+    std::string dir = MakeRunFolder("attendeddrop");
+    const std::string program = CopyProgram(dir);
+    const std::string logPath = dir + "\\main\\console.log";
+    WriteRawFileZone(ZonePath(dir, "proving_ground"), "attendeddrop.cfg", "set attendeddrop 1\n");
+    SetEnvironmentVariableA("VARNHOLD_UNATTENDED", nullptr);
+    PROCESS_INFORMATION pi = StartVarnhold(
+        dir, "allowdupe +set logfile 1 +set leave \"wait 100;quit\" +devmap proving_ground +vstr leave", program);
+    SetEnvironmentVariableA("VARNHOLD_UNATTENDED", "1");
+    ASSERT_NE(pi.hProcess, nullptr);
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), (DWORD)WAIT_TIMEOUT) << ReadFile(logPath);
+    WindowSearch search = {pi.dwProcessId, nullptr};
+    EnumWindows(FindProcessMainWindow, (LPARAM)&search);
+    EXPECT_NE(search.window, nullptr);
+    if (search.window)
+        PostMessageA(search.window, WM_CLOSE, 0, 0);
+    const DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
+    EXPECT_EQ(waited, (DWORD)WAIT_OBJECT_0) << "closing the window did not quit";
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 1);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u) << ReadFile(logPath);
+    EXPECT_EQ(ReadFile(logPath).find("unattended run"), std::string::npos) << ReadFile(logPath);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+}
+
+// The README's tour run: the command line's quit is queued ahead of the map
+// command that the level change queues, so the run ends by itself, with
+// exit code 0, once the tour has changed level and before the new level
+// starts.
+TEST(VarnholdExe, TheReadmesTourRunEndsByItselfAfterTheLevelChange)
+{
+    std::string dir = MakeRunFolder("tourquit");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 2 "
+                                   "+set scr_proving_ground_tour 1 +set leave \"wait 400;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const size_t change = log.find("proving_ground: changelevel proving_ground\n");
+    ASSERT_NE(change, std::string::npos) << log;
+    EXPECT_NE(log.find("quitting...", change), std::string::npos) << log;
+    EXPECT_EQ(log.find("Server: proving_ground\n", change), std::string::npos) << log;
 }

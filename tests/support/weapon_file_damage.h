@@ -54,7 +54,7 @@ inline std::string GoodValue(const FieldDef &row, int index)
             return kFlameName;
         return std::string("s") + std::to_string(index);
     case FIELD_TYPE_INT:
-        return std::to_string(index % 50);
+        return std::to_string(1 + index % 50);   // inside every count's range
     case FIELD_TYPE_BOOL:
         return "1";
     case FIELD_TYPE_FLOAT:
@@ -126,7 +126,12 @@ inline const char *const kInserts[] = {
     "\\projectileSpeed\\-1",
     "\\destabilizationCurvatureMax\\nan",
     "\\fireTime\\1e30",
+    "\\fireTime\\1e39",
+    "\\reloadTime\\-2147483.649",
     "\\clipSize\\99999999999999999999",
+    "\\clipSize\\0",
+    "\\maxAmmo\\-1",
+    "\\shotCount\\100000",
     "\\flameTableFirstPerson\\..\\defaultweapon",
     "\\flameTableThirdPerson\\missingflame",
     "\\gunModel\\missing",
@@ -247,6 +252,7 @@ inline bool KnownWeaponError(const std::string &message)
         "Destabilization rate time for for WeapType ",
         "\x15"
         "Exceeded MAX_SURFACE_TYPE_SOUND_LISTS (16)",
+        "\x15Weapon value out of range: ",
         // A single value longer than info strings allow.
         "Info_ValueForKey: oversize key ",
     };
@@ -289,6 +295,11 @@ inline std::string CheckWeapon(const Outcome &outcome)
         else if (row.type == FIELD_TYPE_BOOL && value != 0 && value != 1)
             return std::string("a flag that is neither 0 nor 1 at ") + row.name;
     }
+    // A count the file gave lies in the weapon code's range; one it left out
+    // is 0.
+    if (def->clipSize < 0 || def->clipSize > WEAPON_MAX_AMMO_COUNT || def->maxAmmo < 0 ||
+        def->maxAmmo > WEAPON_MAX_AMMO_COUNT || def->shotCount < 0 || def->shotCount > WEAPON_MAX_SHOT_COUNT)
+        return "a clip, ammunition or pellet count out of range";
     if (def->playerAnimType < 0 || (def->playerAnimType > 0 && def->playerAnimType >= bg_playerAnimTypes.count))
         return "a player animation type out of range";
     if (!(def->maxDamageRange > 0.0f) || !(def->minDamageRange > 0.0f))

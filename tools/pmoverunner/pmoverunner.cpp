@@ -32,7 +32,10 @@
 //                                button bits (decimal or 0x hexadecimal), the
 //                                forward and right moves (-127 to 127) and the
 //                                view angles in degrees
-// weapon, dvar and perk come before the first command.
+// weapon, dvar and perk come before the first command. Each command is
+// handed to Pmove with the one before it as the previous command, as it was
+// written (and given its weapon), the way the game keeps a client's last
+// command: a held button stays held whatever Pmove took out of its copy.
 // Output, one line per command:
 //   <time> origin x y z velocity x y z flags 0x<pm_flags> ground <entity>
 //   stance <effective stance> water <water level>
@@ -725,9 +728,10 @@ int main(int argc, char **argv)
             const SvFileCommand &c = commands.commands[i];
             *pm = PmoveContext();
             pm->ps = &ps;
-            pm->cmd = c.cmd;
+            UserCmd cmd = c.cmd;
             if (!setup.weapons.empty())
-                pm->cmd.weapon = (uint8_t)SelectedWeapon(setup, c.line);
+                cmd.weapon = (uint8_t)SelectedWeapon(setup, c.line);
+            pm->cmd = cmd;
             pm->oldcmd = previous;
             pm->tracemask = kPlayerMask;
             pm->side = clientSide ? PMOVE_SIDE_CLIENT : PMOVE_SIDE_SERVER;
@@ -735,7 +739,9 @@ int main(int argc, char **argv)
             CM_InitGeomVisitor(&pm->collision);
             const int firstEvent = ps.eventSequence;
             Pmove(pm.get());
-            previous = pm->cmd;
+            // As the game keeps it: the command as it came, not as Pmove
+            // filtered it (a held jump Pmove drops must still count as held).
+            previous = cmd;
             PrintState(c.cmd.serverTime, ps);
             if (!setup.weapons.empty())
                 PrintWeaponState(ps, firstEvent);

@@ -1,8 +1,10 @@
 // The script runner: loads a level's script from a folder of loose script
 // files into the server instance the way a level loads its scripts (the
 // file, the files it includes or names, linking, the anim trees), starts its
-// main() as a level thread and steps game frames, with println as the only
-// builtin. Used by tests for execution logs.
+// main() as a level thread and steps game frames. Scripts call the game's own
+// builtin functions and methods, on a level without a map (no world to trace
+// or collide with, no players); println prints to the output. Used by tests
+// for execution logs.
 //   scriptrunner <folder> <script> [frames] [+set developer_script 1]
 // <script> is the script's name without ".gsc" (for example maps/hello); it
 // is looked up in <folder> by the file system, whose rules apply to it as to
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "game/game.h"
 // The runner's file system is one folder of loose files, which no game
 // setting describes: it builds that search path itself.
 #include "core/fs_searchpath.h"
@@ -32,6 +35,8 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 // load that is not the server's own.
 const int kAnimTreeUserSet = 0;
 const int kHunkSize = 16 << 20;
+// A server frame at the default "sv_fps" of 20.
+const int kFrameMsec = 50;
 
 const char kUsage[] = "usage: scriptrunner <folder> <script> [frames] [+set developer_script <0|1>]\n";
 
@@ -44,14 +49,19 @@ void Runner_Println()
     fflush(stdout);
 }
 
-ScrBuiltinFunc Runner_Functions(const char **name, int *)
+// println is the runner's own, so that a run prints without the game's
+// developer settings; every other name is the game's.
+ScrBuiltinFunc Runner_Functions(const char **name, int *developer)
 {
-    return std::string(*name) == "println" ? Runner_Println : nullptr;
+    if (std::string(*name) == "println")
+        return Runner_Println;
+    return Scr_GetFunction(name, developer);
 }
 
-ScrBuiltinFunc Runner_Methods(const char **, int *)
+// Method handlers take the object they run on; the interpreter calls them so.
+ScrBuiltinFunc Runner_Methods(const char **name, int *developer)
 {
-    return nullptr;
+    return reinterpret_cast<ScrBuiltinFunc>(Scr_GetMethod(name, developer));
 }
 
 // Runtime error reports that the engine keeps for its log file go to the
@@ -191,6 +201,9 @@ int Runner_LoadLevelScript(const char *script)
     ScrFunctionList list = {1, 0, &handle};
     Scr_BeginLoadScripts(kInst, kAnimTreeUserSet);
     GScr_LoadScriptAndLabel(&list, script, kInst, "main");
+    // The game's script fields are named while the load is open, as a level
+    // start names them.
+    G_BeginScriptOnlyLevel();
     Scr_EndLoadScripts(kInst);
     Scr_PrecacheAnimTrees(kInst, Scr_AllocAnimTreeMemory, kAnimTreeUserSet, true);
     Scr_EndLoadAnimTrees(kInst);
@@ -246,7 +259,10 @@ int main(int argc, char **argv)
     Scr_CreateGlobalObjects(kInst);
     Scr_FreeThread(Scr_ExecLevelThread(kInst, (unsigned)handle, 0), kInst);
     for (int i = 0; i < args.frames; ++i)
+    {
+        G_AdvanceScriptOnlyLevel(kFrameMsec);
         Scr_RunFrame(kInst);
+    }
     Scr_FreeGlobalObjects(kInst, true);
     Scr_FreeScripts(kInst);
     fflush(stdout);

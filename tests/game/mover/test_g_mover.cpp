@@ -73,6 +73,13 @@ TEST_F(MoverTest, MoveTimesAreChecked)
         {"movez(10, 1, 0, -0.5)", "ERR decel time must be nonnegative\n"},
         {"rotateyaw(10, 0)", "ERR total time must be positive\n"},
         {"rotatevelocity((0, 10, 0), 1, 0.7, 0.7)", "ERR accel time plus decel time is greater than total time\n"},
+        // Times whose milliseconds an int does not hold.
+        {"moveto((-1400, 300, 100), 3000000.0)", "ERR total time 3e+06 is out of range\n"},
+        {"movez(10, 1, 3000000.0)", "ERR accel time 3e+06 is out of range\n"},
+        {"movez(10, 1, 0, 3000000.0)", "ERR decel time 3e+06 is out of range\n"},
+        {"rotateyaw(10, 1000000000000000000000000000000.0)", "ERR total time 1e+30 is out of range\n"},
+        {"vibrate((1, 0, 0), 2, 3000000.0, 1)", "ERR period 3e+06 is out of range\n"},
+        {"vibrate((1, 0, 0), 2, 0.5, 3000000.0)", "ERR time 3e+06 is out of range\n"},
     };
     for (const Case &c : cases)
     {

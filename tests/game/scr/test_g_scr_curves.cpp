@@ -377,6 +377,56 @@ TEST_F(CurveScriptTest, A101stNodeAndABSplineWithoutNodesAreErrors)
               RunBodyWith("c = getcurve();\nsetcurvebspline(c);\nbuildcurve(c);", CurveLookup));
 }
 
+// Nodes far enough out for a chord's square to overflow, and timed segments
+// short enough for a tangent's slope to, gave NaN positions: they are
+// refused, the curve keeps the nodes it had, and the curves that are left,
+// smooth or timed, evaluate to finite points everywhere.
+TEST_F(CurveScriptTest, NodesAndTimesThatWouldOverflowAreRefusedAndEveryPositionStaysFinite)
+{
+    const std::string far = "big = 100000000000000000000.0; e = 1000000000;";
+    struct Case
+    {
+        const char *nodes;
+        const char *error;   // "" none
+        int kept;
+    };
+    const Case cases[] = {
+        {"addnodetocurve(c, (0 - e, 0, 0)); addnodetocurve(c, (e, 5, 0)); addnodetocurve(c, (0, e, 0 - e));", "", 3},
+        {"addnodetocurve(c, (0, 0, 0), 1); addnodetocurve(c, (e, 0, 0), 0.001); addnodetocurve(c, (0 - e, e, 0), 0);"
+         "addnodetocurve(c, (0, 0, e), 1000000000);",
+         "", 4},
+        {"addnodetocurve(c, (0, 0, 0)); addnodetocurve(c, (10000000000000000000.0, 0, 0));",
+         "ERR curve 0 node 1: position (1e+19 0 0) is not within 1e+09 of the origin\n", 1},
+        {"addnodetocurve(c, (0, 0 - 10000000000000000000.0, 0));",
+         "ERR curve 0 node 0: position (0 -1e+19 0) is not within 1e+09 of the origin\n", 0},
+        {"addnodetocurve(c, (0, 0, 0)); addnodetocurve(c, (0, 0, big * big));",
+         "ERR curve 0 node 1: position (0 0 inf) is not within 1e+09 of the origin\n", 1},
+        {"addnodetocurve(c, (0, 0, 0), 1); addnodetocurve(c, (e, 0, 0), 0.0001);",
+         "ERR curve 0 node 1: time 0.0001 is neither 0 nor between 0.001 and 1e+09 seconds\n", 1},
+        {"addnodetocurve(c, (0, 0, 0), 0 - 1);",
+         "ERR curve 0 node 0: time -1 is neither 0 nor between 0.001 and 1e+09 seconds\n", 0},
+        {"addnodetocurve(c, (0, 0, 0), 1); addnodetocurve(c, (1, 0, 0), big * big);",
+         "ERR curve 0 node 1: time inf is neither 0 nor between 0.001 and 1e+09 seconds\n", 1},
+        {"addnodetocurve(c, (0, 0, 0)); addnodetocurve(c, (1, 0, 0)); setcurvespeed(c, big * big);",
+         "ERR curve 0: speed inf is not a finite number\n", 2},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.nodes);
+        Curve_InitAll();
+        EXPECT_EQ(c.error,
+                  RunBodyWith(far + "c = getcurve();" + c.nodes + "setcurvesmooth(c); buildcurve(c);", CurveLookup));
+        EXPECT_EQ(c.kept, g_scriptCurves[0].nodeCount);
+        for (int step = 0; step <= 64; ++step)
+        {
+            const Vec3 p = Curve_EvaluateAtFraction(0, (float)step / 64.0f);
+            ASSERT_TRUE(isfinite(p.x) && isfinite(p.y) && isfinite(p.z)) << step;
+        }
+        Curve_AdvanceServer(0, 0.05f);
+        ASSERT_TRUE(isfinite(g_scriptCurves[0].serverPosition));
+    }
+}
+
 TEST_F(CurveScriptTest, DrawCurveTakesNothingAnIntOrAColour)
 {
     RunBodyWith("c = getcurve();\ndrawcurve(c, (0.5, 0.25, 1));\nd = getcurve();\ndrawcurve(d);\ndrawcurve(d, 0);\n"

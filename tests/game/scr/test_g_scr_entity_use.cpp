@@ -265,6 +265,42 @@ TEST_F(EntityUseTest, DoDamageChecksItsArgumentsAndRoutesDestructibles)
     EXPECT_EQ(g_entities[7].health, 70);
 }
 
+// Past the int range the conversion to whole points would be undefined (it
+// gave INT_MIN, and so 1 point): such a damage is refused and deals none.
+TEST_F(EntityUseTest, DoDamagePastTheIntRangeIsRefusedBeforeItBecomesPoints)
+{
+    struct Case
+    {
+        const char *damage;
+        const char *error;   // null: dealt
+    };
+    const Case cases[] = {
+        {"3000000000.0", "ERR damage 3e+09 is out of range\n"},
+        {"0 - 3000000000.0", "ERR damage -3e+09 is out of range\n"},
+        {"1000000000000000000000000000000.0", "ERR damage 1e+30 is out of range\n"},
+        {"big * big", "ERR damage inf is out of range\n"},
+        {"0 - big * big", "ERR damage -inf is out of range\n"},
+        {"2000000000.0", nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.damage);
+        const std::string errors =
+            Run(std::string("big = 100000000000000000000.0; getent(5) dodamage(") + c.damage + ", (0, 0, 0));",
+                []
+                {
+                    GameEntity &ent = Plain(5, {100, 0, 0});
+                    ent.health = 100;
+                    ent.takedamage = 1;
+                });
+        EXPECT_EQ(c.error ? c.error : "", errors);
+        if (c.error)
+            EXPECT_EQ(100, g_entities[5].health) << "a refused damage deals nothing";
+        else
+            EXPECT_GE(0, g_entities[5].health) << "a damage inside the range is dealt whole";
+    }
+}
+
 TEST_F(EntityUseTest, DeleteFreesButNeverAPlayerNorTheThinkingEntity)
 {
     EXPECT_EQ("ERR Cannot delete a client entity\nERR Cannot delete entity during its think\n",

@@ -152,6 +152,29 @@ TEST_F(ObjectiveTest, AddStoresTheKeysAndNotifiesByState)
     }
 }
 
+// A position becomes whole units only once each coordinate fits an int; a
+// coordinate past it is refused and the objective keeps what it had.
+TEST_F(ObjectiveTest, APositionPastTheIntRangeIsRefused)
+{
+    struct Case
+    {
+        const char *body;
+        const char *log;
+    } cases[] = {
+        {"objective_position(1, (3000000000.0, 0, 0));", "ERR position coordinate 3e+09 is out of range\n"},
+        {"objective_additionalposition(1, 1, (0, 0, big * big));", "ERR position coordinate inf is out of range\n"},
+        {"objective_add(1, \"active\", &\"OBJ_ONE\", (0, 0 - 3000000000.0, 0));",
+         "ERR position coordinate -3e+09 is out of range\n"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(c.log, Run2(std::string("big = 100000000000000000000.0;") + c.body,
+                              "objective_add(1, \"active\", &\"OBJ_ONE\", (1, 2, 3));"));
+        EXPECT_EQ("\\state\\1\\str\\OBJ_ONE\\org0\\1 2 3", Objective(1));
+    }
+}
+
 TEST_F(ObjectiveTest, AddingAgainWithoutTextKeepsTextPositionAndIcon)
 {
     EXPECT_EQ("", Run2("objective_add(3, \"active\");",

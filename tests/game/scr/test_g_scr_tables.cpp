@@ -1309,6 +1309,48 @@ TEST_F(ScrTablesVmTest, TeamMasksAndSpecies)
               scrvm::Summarize(scrvm::g_log));
 }
 
+// Every builtin that makes an int of a float parameter (whole points,
+// milliseconds) refuses one past the int range before converting it; a
+// value inside the range still passes that check.
+TEST_F(ScrTablesVmTest, FloatsPastTheIntRangeAreRefusedBeforeTheyBecomeInts)
+{
+    struct Case
+    {
+        const char *call;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"testprint(int(2000000000.5))", "2000000000"},
+        {"testprint(int(3000000000.0))", "ERR value 3e+09 is out of range\nundefined"},
+        {"testprint(int(0 - big * big))", "ERR value -inf is out of range\nundefined"},
+        {"badplace_cylinder(\"b\", 3000000.0, (0, 0, 0), 10, 10)", "ERR duration 3e+06 is out of range"},
+        {"playloopedfx(0, big, (0, 0, 0))", "ERR repeat 1e+20 is out of range"},
+        {"lerpsundirection((1, 0, 0), (0, 1, 0), big)", "ERR lerp time 1e+20 is out of range"},
+        {"earthquake(1, big * big, (0, 0, 0), 100)", "ERR duration inf is out of range"},
+        {"timedradiusdamage((0, 0, 0), 10, 5, big, 1, 0)", "ERR interval 1e+20 is out of range"},
+        {"timedradiusdamage((0, 0, 0), 10, 5, 1, big, 0)", "ERR duration 1e+20 is out of range"},
+        {"radiusdamage((0, 0, 0), 10, 3000000000.0, 1)", "ERR max damage 3e+09 is out of range"},
+        {"radiusdamage((0, 0, 0), 10, 1, 0 - 3000000000.0)", "ERR min damage -3e+09 is out of range"},
+        {"musicstop(big)", "ERR fade 1e+20 is out of range"},
+        {"soundfade(1, big)", "ERR time 1e+20 is out of range"},
+        {"visionsetnaked(\"v\", big)", "ERR time 1e+20 is out of range"},
+    };
+    std::string text = "main()\n{\n";
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+        text += "    thread c" + std::to_string(i) + "();\n";
+    text += "}\n";
+    std::string expected;
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    {
+        text += "c" + std::to_string(i) + "()\n{\n    big = 100000000000000000000.0;\n    " + cases[i].call + ";\n}\n";
+        expected += std::string(cases[i].error) + "\n";
+    }
+    ASSERT_TRUE(Load(text, {"main"}, true));
+    Scr_CreateConstStrings();
+    Run("main");
+    EXPECT_EQ(expected, scrvm::Summarize(scrvm::g_log));
+}
+
 TEST_F(ScrTablesVmTest, EntityAndPlayerReferencesAndWeaponNames)
 {
     ASSERT_TRUE(Load("main()\n"

@@ -342,6 +342,96 @@ TEST_F(MapSpawnTest, ABlocksKeysBecomeTheEntitysFields)
     EXPECT_EQ(1, ents[2]->bmodel);
 }
 
+// A vector key that is not one to three finite numbers within reach of any
+// map is refused for its entity, which is then not spawned: a developer
+// message names the class, the key and the value, and the level goes on
+// with the next block.
+TEST_F(MapSpawnTest, AVectorKeyThatIsNotAFiniteVectorRefusesItsEntityAndTheLevelGoesOn)
+{
+    Dvar_RegisterInt("developer", 0, 0, 2, 0, "test");
+    Dvar_SetIntByName("developer", 1);
+    struct Case
+    {
+        const char *key;
+        const char *value;
+        bool spawned;
+    };
+    const Case cases[] = {
+        {"origin", "nan", false},
+        {"origin", "1e30 0 0", false},
+        {"origin", "abc", false},
+        {"origin", "1 2 3 4", false},
+        {"origin", "1 2 abc", false},
+        {"origin", "", false},
+        {"origin", "0 -1000001 0", false},
+        {"angles", "0 1e30 0", false},
+        {"angles", "0 inf 0", false},
+        {"angles", "0 1e39 0", false},
+        {"origin", " -1000000 2.5e2  7 ", true},
+        {"origin", "12", true},
+        {"angles", "0 -90", true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " \"" + c.value + "\"");
+        G_ResetEntityPool();
+        ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_notnull"}, {"targetname", "bad"}, {c.key, c.value}}) +
+                            Block({{"classname", "info_notnull"}, {"targetname", "next"}, {"origin", "1 2 3"}}))
+                          .code);
+        const std::vector<GameEntity *> ents = Spawned();
+        ASSERT_EQ(c.spawned ? 2u : 1u, ents.size());
+        EXPECT_EQ("next", Text(ents.back()->targetname)) << "the level goes on";
+        for (const GameEntity *e : ents)
+        {
+            for (float v : {e->currentOrigin.x, e->currentOrigin.y, e->currentOrigin.z, e->currentAngles.x,
+                            e->currentAngles.y, e->currentAngles.z})
+                EXPECT_TRUE(isfinite(v) && fabsf(v) <= 1.0e6f) << v;
+        }
+        if (c.spawned)
+            EXPECT_EQ("", testconsole::g_console);
+        else
+            EXPECT_EQ(std::string("Map entity \"info_notnull\" (targetname \"bad\") not spawned: key \"") + c.key +
+                          "\" value \"" + c.value + "\" is not a vector of finite numbers within 1000000\n",
+                      testconsole::g_console);
+    }
+    G_ResetEntityPool();
+    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_notnull"}, {"origin", " -1000000 2.5e2  7 "}})).code);
+    ASSERT_EQ(1u, Spawned().size());
+    EXPECT_EQ(-1000000.0f, Spawned()[0]->currentOrigin.x);
+    EXPECT_EQ(250.0f, Spawned()[0]->currentOrigin.y);
+    EXPECT_EQ(7.0f, Spawned()[0]->currentOrigin.z);
+
+    // The world is never refused: a vector of its own that is not one takes
+    // the key's default.
+    ASSERT_EQ(-1, Spawn(Block({{"classname", "worldspawn"}, {"sunColor", "nan"}})).code);
+    EXPECT_EQ(
+        "Map key \"sunColor\" value \"nan\" is not a vector of finite numbers within 1000000; \"1 1 1\" is used\n",
+        testconsole::g_console);
+    Dvar_SetIntByName("developer", 0);
+}
+
+// A level without a player start says so, naming its map; the player would
+// otherwise never appear without a word.
+TEST_F(MapSpawnTest, ALevelWithoutAPlayerStartIsReportedByItsMapName)
+{
+    Dvar_RegisterString("mapname", "", 0, "test");
+    Dvar_SetStringByName("mapname", "startless");
+    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_notnull"}})).code);
+    EXPECT_FALSE(G_CheckPlayerStart());
+    EXPECT_EQ("WARNING: map \"startless\" has no info_player_start: the player has nowhere to spawn\n",
+              testconsole::g_console);
+
+    G_ResetEntityPool();
+    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_player_start"}, {"origin", "1 2 3"}})).code);
+    EXPECT_TRUE(G_CheckPlayerStart());
+    EXPECT_EQ("", testconsole::g_console);
+
+    // A start refused for its origin is no start.
+    G_ResetEntityPool();
+    ASSERT_EQ(-1, Spawn(kWorld + Block({{"classname", "info_player_start"}, {"origin", "nan"}})).code);
+    EXPECT_FALSE(G_CheckPlayerStart());
+}
+
 // Every destructible definition takes one of the 64 config strings; a name
 // that differs only in case shares its slot.
 TEST_F(MapSpawnTest, DestructibleDefinitionsShareTheirSlots)

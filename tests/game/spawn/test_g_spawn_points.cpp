@@ -119,6 +119,18 @@ TEST_F(SpawnPointTest, APointUnderTheCeilingEndsOnTheFloor)
     EXPECT_EQ("", testconsole::g_console);
 }
 
+// Past the floor's edge nothing stops either trace: the point rises its full
+// 128 units and drops its full 256, ending 128 below where it was, on no entity.
+TEST_F(SpawnPointTest, APointOverNothingEndsAFullDropBelowItsRise)
+{
+    GameEntity *ent = Point({800, 0, 10});
+    G_DropSpawnPointToFloor(ent);
+    EXPECT_FLOAT_EQ(-118.0f, ent->currentOrigin.z);
+    EXPECT_FLOAT_EQ(800.0f, ent->currentOrigin.x);
+    EXPECT_EQ(ENTITYNUM_NONE, ent->s.groundEntityNum);
+    EXPECT_EQ("", testconsole::g_console);
+}
+
 TEST_F(SpawnPointTest, APointInAWallIsReportedWhereItWasAndStillDrops)
 {
     GameEntity *ent = Point({190.75f, -20.5f, 10.5f});   // the box reaches 5 units into the wall

@@ -134,6 +134,35 @@ TEST_F(CombatTest, KnockbackPushesAStandingPlayerAndHoldsItsMovementTheLeastTime
     EXPECT_EQ(ps.velocity[1], 0.0f);
 }
 
+// A player's own explosives (grenade to projectile splash) lift him a
+// quarter as much; a bullet of his own, the melee after the range and
+// another's grenade lift him fully.
+TEST_F(CombatTest, OwnExplosionsLiftThePlayerAQuarterAsMuch)
+{
+    const struct
+    {
+        int meansOfDeath;
+        bool own;
+        float lift;
+    } cases[] = {
+        {MOD_GRENADE, true, 0.25f}, {MOD_PROJECTILE_SPLASH, true, 0.25f}, {MOD_RIFLE_BULLET, true, 1.0f},
+        {MOD_MELEE, true, 1.0f},    {MOD_GRENADE, false, 1.0f},
+    };
+    const float push = 5.0f * gdvar.g_knockback->current.value * 0.004f;   // 100 damage standing
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.meansOfDeath);
+        PlayerState &ps = player->client->ps;
+        ps.velocity[0] = ps.velocity[1] = ps.velocity[2] = 0.0f;
+        ps.pm_time = 0;
+        ps.pm_flags = 0;
+        const float dir[3] = {0.0f, 0.0f, 1.0f};
+        float out[3];
+        G_Knockback(dir, out, player, c.own ? player : nullptr, 100, 0, c.meansOfDeath);
+        EXPECT_FLOAT_EQ(ps.velocity[2], push * c.lift);
+    }
+}
+
 TEST_F(CombatTest, AnActorsHitLocationWeighsTheDamageAndTheGunTakesNothing)
 {
     GameEntity *actor = Target(100, true);
