@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 #include "collision/collision.h"
 #include "core/com_dobj.h"
 #include "core/core.h"
@@ -64,6 +66,28 @@ void ClearReferencesWithoutSentient(GameEntity *ent, int num)
         G_EntClearWeaponListReferences(ent);
     if (ent->flags & FL_TARGET_LIST_REFERENCE)
         G_EntClearTargetListReference(ent);
+}
+
+// Every free clears the whole record. The compiler clears one of this size
+// with a string instruction, whose start-up costs a third of a spawn and
+// free; sixteen-byte stores do not.
+void ClearEntityRecord(GameEntity *ent)
+{
+    char *p = reinterpret_cast<char *>(ent);
+    const __m128i zero = _mm_setzero_si128();
+    constexpr int whole = (int)sizeof(GameEntity) / 64 * 64;
+    for (int i = 0; i < whole; i += 64)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 16), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 32), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i + 48), zero);
+    }
+    // The tail, by stores that may overlap the ones before.
+    static_assert(sizeof(GameEntity) % 8 == 0 && sizeof(GameEntity) >= 64, "the tail is whole 8-byte words");
+    for (int i = whole; i + 16 <= (int)sizeof(GameEntity); i += 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + i), zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(p + sizeof(GameEntity) - 16), zero);
 }
 
 const char *TextOf(ScrStringId id)
@@ -208,7 +232,7 @@ void G_FreeEntity(GameEntity *ent)
         AppendToFreeList(ent);
     GameEntity *const next = ent->nextFree;
     const int useCount = ent->s.lerp.useCount;
-    memset(ent, 0, sizeof(*ent));
+    ClearEntityRecord(ent);
     ent->nextFree = next;
     ent->s.lerp.useCount = useCount + 1;
 

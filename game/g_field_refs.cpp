@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <string.h>
 
+#include <emmintrin.h>
+
 namespace
 {
 template <typename Handle> void ReleaseHandle(void *field, uint16_t *heads, int slotCount)
@@ -153,9 +155,18 @@ ReleaseRuns BuildReleaseRuns(const RecordRefField *fields)
 }
 
 // Sizes are whole fields, so at least 2 bytes; a short tail is read again
-// by a last word that overlaps the one before it.
+// by a last load that overlaps the one before it. Long runs (the attached
+// models' tags) are read sixteen bytes at a time.
 bool AllZero(const uint8_t *bytes, int size)
 {
+    if (size >= 16)
+    {
+        __m128i any = _mm_setzero_si128();
+        for (int i = 0; i + 16 <= size; i += 16)
+            any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)));
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + size - 16)));
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xFFFF;
+    }
     if (size < 4)
     {
         uint16_t half;
@@ -173,6 +184,10 @@ bool AllZero(const uint8_t *bytes, int size)
     memcpy(&last, bytes + size - 4, sizeof(last));
     return (any | last) == 0;
 }
+
+// Built when the program starts (the table is a constant): the walk runs on
+// every free and needs no first-use check.
+const ReleaseRuns s_entityRuns = BuildReleaseRuns(g_entityRefFields);
 }   // namespace
 
 void G_FreeFieldReferences(const RecordRefField *fields, void *record)
@@ -184,7 +199,7 @@ void G_FreeFieldReferences(const RecordRefField *fields, void *record)
 
 void G_FreeEntityFieldReferences(GameEntity *ent)
 {
-    static const ReleaseRuns entityRuns = BuildReleaseRuns(g_entityRefFields);
+    const ReleaseRuns &entityRuns = s_entityRuns;
     uint8_t *base = reinterpret_cast<uint8_t *>(ent);
     for (int i = 0; i < entityRuns.count; ++i)
     {
