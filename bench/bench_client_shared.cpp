@@ -3,6 +3,7 @@
 // its sight traces through the sample world, the screen targets and one
 // gamepad command that finds a target to slow down on or lock on to), beside the
 // same sight traces replayed alone; the aim is at most 1.3 times the traces.
+// The frame's own work (its traces answered from a record) is timed apart.
 // The client trace is answered by the server's trace (a point against the
 // world and the server's entities, as the client game's row does until it has
 // traces of its own), so both sides trace the sample world through it. The
@@ -41,7 +42,12 @@ struct TracedSegment
 };
 std::vector<TracedSegment> g_traced;    // the sight traces of a frame
 std::vector<float> g_tracedFractions;   // and what each of them gave
+std::vector<int> g_tracedHits;          // and the entity each hit
 bool g_recording;
+// Set, the client trace answers each call with the recorded frame's result
+// in turn instead of tracing, so that a frame costs only its own work.
+bool g_answerFromRecord;
+size_t g_nextRecorded;
 
 // The client trace as the client game's row answers it.
 void ServerTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, TraceResult *tr)
@@ -64,6 +70,13 @@ bool GetTagPos(int, int entIndex, const char *, Vec3 *out)
 }
 void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out)
 {
+    if (g_answerFromRecord)
+    {
+        const size_t i = g_nextRecorded++ % g_tracedFractions.size();
+        out->fraction = g_tracedFractions[i];
+        out->hitEntIndex = g_tracedHits[i];
+        return;
+    }
     TraceResult tr;
     ServerTrace(start, end, passEntIndex, &tr);
     out->fraction = tr.fraction;
@@ -72,6 +85,7 @@ void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceRe
     {
         g_traced.push_back({start, end, passEntIndex});
         g_tracedFractions.push_back(tr.fraction);
+        g_tracedHits.push_back(out->hitEntIndex);
     }
 }
 bool TraceEntityModel(int, int, const Vec3 &, const Vec3 &)
@@ -183,10 +197,12 @@ bool RecordFrameTraces(benchmark::State &state)
     g_recording = true;
     g_traced.clear();
     g_tracedFractions.clear();
+    g_tracedHits.clear();
     AimFrame();
     std::vector<TracedSegment> first = g_traced;
     g_traced.clear();
     g_tracedFractions.clear();
+    g_tracedHits.clear();
     AimFrame();
     g_recording = false;
     if (g_traced.size() != first.size() || memcmp(g_traced.data(), first.data(), first.size() * sizeof(first[0])) != 0)
@@ -220,6 +236,27 @@ void BM_AimAssistFrame(benchmark::State &state)
         AimFrame();
 }
 BENCHMARK(BM_AimAssistFrame);
+
+// The frame's own work: the same frame with each trace answered by the
+// recorded result, so what it costs beyond its traces. It must pick the same
+// targets as the traced frame.
+void BM_AimAssistFrameOwnWork(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    const AimAssistState traced = *AimAssist_GetState(0);
+    g_answerFromRecord = true;
+    g_nextRecorded = 0;
+    for (auto _ : state)
+        AimFrame();
+    g_answerFromRecord = false;
+    const AimAssistState *own = AimAssist_GetState(0);
+    if (own->screenTargetCount != traced.screenTargetCount || own->slowdownEnt != traced.slowdownEnt ||
+        own->lockOnEnt != traced.lockOnEnt)
+        state.SkipWithError("answered from the record, the frame picks other targets");
+    state.counters["targets"] = (double)own->screenTargetCount;
+}
+BENCHMARK(BM_AimAssistFrameOwnWork);
 
 // The same segments through the same world, each result read as the frame's
 // trace reads it. Before timing, one replay must give the frame's results.

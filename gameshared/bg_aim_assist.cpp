@@ -231,15 +231,18 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
 namespace
 {
 // The 8 corners of a target's bounds projected from view space (forward,
-// left, up). Four corners go through at a time: lanes 0-3 are corners 0-3 (bit
-// 0 picks the x extent, bit 1 the y extent) at the minimum z, lanes 4-7 the
-// same at the maximum z. Each lane does the operations of the scalar sum
-// origin + x * axis0 + y * axis1 + z * axis2 in that order and then those of
-// AimAssist_Project, so every corner comes out the same to the bit.
+// left, up), reduced to the screen box of those in front of the near plane
+// (one unit out). Four corners go through at a time: lanes 0-3 are corners
+// 0-3 (bit 0 picks the x extent, bit 1 the y extent) at the minimum z, lanes
+// 4-7 the same at the maximum z. Each lane does the operations of the scalar
+// sum origin + x * axis0 + y * axis1 + z * axis2 in that order and then those
+// of AimAssist_Project, so every corner comes out the same to the bit; the
+// box is then taken in the lanes, a corner that is not a number leaving it
+// as the scalar comparisons would.
 struct ProjectedCorners
 {
-    float x[8], y[8];
-    int inFront;   // one bit per corner: in front of the near plane (one unit out)
+    float mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
+    int inFront;              // one bit per corner
 };
 
 // The view-space coordinates come as three rows (forward, left, up), each
@@ -259,6 +262,21 @@ inline __m128 Lane(__m128 v, int lane)
     }
 }
 
+// The smallest and largest of the four lanes.
+inline float LaneMin(__m128 v)
+{
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+
+inline float LaneMax(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(v);
+}
+
 void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
                     ProjectedCorners *out)
 {
@@ -267,6 +285,7 @@ void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs
     const __m128 s2[2] = {_mm_set1_ps(mins[2]), _mm_set1_ps(maxs[2])};
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 high = _mm_set1_ps(1e30f), low = _mm_set1_ps(-1e30f);
     __m128 edge[3];
     for (int c = 0; c < 3; ++c)
     {
@@ -274,6 +293,9 @@ void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs
         edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, Lane(inView[c], 1)));
     }
     const __m128 axis2[3] = {Lane(inView[0], 2), Lane(inView[1], 2), Lane(inView[2], 2)};
+    // The running box: a new value replaces it only when it compares below
+    // (above), so a lane that is not a number keeps what was there.
+    __m128 xMin = high, xMax = low, yMin = high, yMax = low;
     out->inFront = 0;
     for (int half = 0; half < 2; ++half)
     {
@@ -284,10 +306,18 @@ void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs
         // Corners behind the near plane divide by one instead; they are left out.
         fwd = _mm_or_ps(_mm_and_ps(front, fwd), _mm_andnot_ps(front, one));
         __m128 inv = _mm_div_ps(one, fwd);
-        _mm_storeu_ps(out->x + 4 * half, _mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), _mm_set1_ps(tanHalfFovX)));
-        _mm_storeu_ps(out->y + 4 * half, _mm_div_ps(_mm_mul_ps(up, inv), _mm_set1_ps(tanHalfFovY)));
+        const __m128 x = _mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), _mm_set1_ps(tanHalfFovX));
+        const __m128 y = _mm_div_ps(_mm_mul_ps(up, inv), _mm_set1_ps(tanHalfFovY));
+        xMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, high)), xMin);
+        xMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, low)), xMax);
+        yMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, high)), yMin);
+        yMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, low)), yMax);
         out->inFront |= _mm_movemask_ps(front) << (4 * half);
     }
+    out->mins[0] = LaneMin(xMin);
+    out->maxs[0] = LaneMax(xMax);
+    out->mins[1] = LaneMin(yMin);
+    out->maxs[1] = LaneMax(yMax);
 }
 }   // namespace
 
@@ -353,16 +383,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
             continue;
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
         // always lies within 0..1, so only x and y can put the box off screen.
-        float mins[2] = {1e30f, 1e30f}, maxs[2] = {-1e30f, -1e30f};
-        for (int corner = 0; corner < 8; ++corner)
-        {
-            if (!(corners.inFront & (1 << corner)))
-                continue;
-            mins[0] = MinOf(mins[0], corners.x[corner]);
-            maxs[0] = MaxOf(maxs[0], corners.x[corner]);
-            mins[1] = MinOf(mins[1], corners.y[corner]);
-            maxs[1] = MaxOf(maxs[1], corners.y[corner]);
-        }
+        const float *mins = corners.mins, *maxs = corners.maxs;
         if (!(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
             continue;
         if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f)
