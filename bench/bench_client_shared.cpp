@@ -12,6 +12,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <vector>
 
@@ -286,6 +288,49 @@ void BM_AimAssistTracesAlone(benchmark::State &state)
     state.counters["traces"] = (double)g_traced.size();
 }
 BENCHMARK(BM_AimAssistTracesAlone);
+
+// The ratios as medians over rounds that run 20 frames, 20 replays of their
+// traces and 20 frames answered from the record back to back, so that a
+// change of the machine's load between the cases above does not move them.
+void BM_AimAssistFramePaired(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    using Clock = std::chrono::steady_clock;
+    const int rounds = 20;
+    std::vector<double> frameRatios, ownRatios;
+    for (auto _ : state)
+    {
+        const Clock::time_point t0 = Clock::now();
+        for (int k = 0; k < rounds; ++k)
+            AimFrame();
+        const Clock::time_point t1 = Clock::now();
+        for (int k = 0; k < rounds; ++k)
+        {
+            for (const TracedSegment &seg : g_traced)
+            {
+                TraceResult tr;
+                ServerTrace(seg.start, seg.end, seg.passEntIndex, &tr);
+                benchmark::DoNotOptimize(tr.fraction);
+            }
+        }
+        const Clock::time_point t2 = Clock::now();
+        g_answerFromRecord = true;
+        g_nextRecorded = 0;
+        for (int k = 0; k < rounds; ++k)
+            AimFrame();
+        g_answerFromRecord = false;
+        const Clock::time_point t3 = Clock::now();
+        const double traces = std::chrono::duration<double>(t2 - t1).count();
+        frameRatios.push_back(std::chrono::duration<double>(t1 - t0).count() / traces);
+        ownRatios.push_back(std::chrono::duration<double>(t3 - t2).count() / traces);
+    }
+    std::sort(frameRatios.begin(), frameRatios.end());
+    std::sort(ownRatios.begin(), ownRatios.end());
+    state.counters["frame/traces"] = frameRatios[frameRatios.size() / 2];
+    state.counters["own_work/traces"] = ownRatios[ownRatios.size() / 2];
+}
+BENCHMARK(BM_AimAssistFramePaired);
 }   // namespace
 namespace
 {
