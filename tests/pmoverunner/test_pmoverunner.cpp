@@ -405,7 +405,7 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         {"--server " + Quoted(kMap) + " " + good, 2, "usage:"},
         {"--weapons", 2, "usage:"},
         {Quoted(kMap) + " " + good + " extra", 2, "usage:"},
-        {"pmoverunner_files/none.d3dbsp " + good, 2, "cannot read the map pmoverunner_files/none.d3dbsp"},
+        {"pmoverunner_files/none.d3dbsp " + good, 2, "cannot read the map 'pmoverunner_files/none.d3dbsp'"},
         {Quoted(kMap) + " pmoverunner_files/none.cmds", 2, "cannot read the command file"},
         // A map that is not one: the loader's refusal.
         {write("bad.d3dbsp", "IBSP but not a map") + " " + good, 2, "pmoverunner_files/bad.d3dbsp: "},
