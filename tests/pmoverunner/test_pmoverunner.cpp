@@ -453,6 +453,26 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
     }
 }
 
+// The README's two examples run without an error line: the level's static
+// models load from the game folder, the weapons from their folder.
+TEST(PmoveRunnerExamplesTest, RunWithoutErrorLines)
+{
+    const std::string runs = std::string(VRN_PMOVE_RUNS) + "/";
+    const std::string examples[] = {
+        Quoted(kMap) + " " + Quoted(runs + "stairs18.cmds"),
+        "--weapons " + Quoted(VRN_PMOVE_WEAPONS) + " " + Quoted(kMap) + " " + Quoted(runs + "weapon_hip_spread.cmds"),
+    };
+    for (const std::string &args : examples)
+    {
+        SCOPED_TRACE(args);
+        RunResult run = RunRunner(args);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_FALSE(run.out.empty());
+        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
+    }
+}
+
 // The client's row of callbacks moves the player exactly as the server's.
 TEST(PmoveRunnerSidesTest, ClientRowGivesTheServerRowsOutput)
 {

@@ -8,9 +8,11 @@
 // The map is a compiled map file lying in <game folder>/main/maps; the
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
 // mantling finds its animations, after the default assets' zone
-// (zone/english/code_post_gfx.ff). No game entity is spawned or linked and no
-// model file is read: the player moves against the world's brushes and
-// terrain alone (the level's static models are left out).
+// (zone/english/code_post_gfx.ff). The level's static models load from the
+// game folder's model files (main/xmodel/...) as a level start loads them;
+// they stand in the way of point traces, not of the player's box. No game
+// entity is spawned or linked and the level's dynamic props are not loaded:
+// the player moves against the world's brushes and terrain.
 //
 // --client moves the player with the client's row of callbacks (a stand-in
 // over the same collision world) instead of the server's; both give the same
@@ -568,7 +570,7 @@ int main(int argc, char **argv)
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
     g_results = runnermaps::SeparateResults();
     // The level's static models are read from the game folder the map lies
-    // in, as a level start reads them: the player collides with them.
+    // in, as a level start reads them.
     std::string gameFolder;
     const bool inGameFolder = runnermaps::GameFolderOf(mapPath, &gameFolder);
     if (inGameFolder)
