@@ -154,6 +154,20 @@ foreach(entry "TRACERUNNER|${map_source}" "PMOVERUNNER|${map_source}^${WORK}/emp
     fail("${var} given ${args}: exit ${rc}, standard error:\n${err}")
   endif()
 endforeach()
+# A compiled map's magic with a version no loader knows: the loader's
+# refusal in words, naming the user's file.
+file(WRITE ${WORK}/old.d3dbsp "IBSPzzzz, a version no map has")
+foreach(var TRACERUNNER PMOVERUNNER)
+  set(args ${WORK}/old.d3dbsp)
+  if(var STREQUAL "PMOVERUNNER")
+    list(APPEND args ${WORK}/empty.cmds)
+  endif()
+  run(kind ${var} ON ${args})
+  if(NOT rc EQUAL 2 OR NOT err MATCHES "old.d3dbsp: not a compiled map this program reads" OR err MATCHES "EXE_"
+     OR err MATCHES "maps/(trace|pmove)runner")
+    fail("${var} given a map of an unknown version: exit ${rc}, standard error:\n${err}")
+  endif()
+endforeach()
 run(kind TRACERUNNER ON ${map_source})
 if(NOT err MATCHES "it is text; a map source is compiled first: vrn_mapc <source.map> <out.d3dbsp>")
   fail("TRACERUNNER does not tell a map source for one:\n${err}")
