@@ -174,7 +174,15 @@ bool CL_MouseEvent(int, int, int, int)
     return false;
 }
 
-void CL_ForwardUnknownCommand() {}
+// Stand-in until the client connects to servers: nothing is ever forwarded, so every line is reported.
+void CL_ForwardUnknownCommand()
+{
+    const char *name = Cmd_Argv(0);
+    // A button's release ("-attack") that no binding took is dropped quietly.
+    if (name[0] == '-')
+        return;
+    Com_Printf(CON_CHANNEL_CLIENT, "Unknown command \"%s\"\n", name);
+}
 
 void Key_InitBindCommands() {}
 

@@ -131,6 +131,26 @@ int Sys_InitLanguage()
     return language;
 }
 
+// The texts are written on one line each, with a backslash and 'n' for a
+// line break and a backslash and 't' for a tab, which a box shows as those
+// characters. (The parser has already taken a backslash before a quote or
+// a backslash as that character alone.) Any other backslash stays.
+void Sys_TurnEscapesIntoCharacters(char *text)
+{
+    char *out = text;
+    for (const char *in = text; *in; ++in)
+    {
+        if (in[0] == '\\' && (in[1] == 'n' || in[1] == 't'))
+        {
+            ++in;
+            *out++ = in[0] == 'n' ? '\n' : '\t';
+            continue;
+        }
+        *out++ = *in;
+    }
+    *out = 0;
+}
+
 const char *Sys_LocalizeWinText(const char *key)
 {
     const char *result = key;
@@ -149,7 +169,9 @@ const char *Sys_LocalizeWinText(const char *key)
                 break;
             if (match)
             {
-                result = va("%s", text);
+                char *shown = va("%s", text);
+                Sys_TurnEscapesIntoCharacters(shown);
+                result = shown;
                 break;
             }
         }
@@ -212,10 +234,10 @@ bool Sys_IsSameProgramRunning(unsigned processId)
     return same;
 }
 
-bool Sys_CheckSingleInstance()
+SysInstanceCheck Sys_CheckSingleInstance()
 {
     if (!sys_processIdFile[0])
-        return true;
+        return SYS_INSTANCE_ALONE;
 
     HANDLE file = CreateFileA(sys_processIdFile, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE)
@@ -227,12 +249,21 @@ bool Sys_CheckSingleInstance()
         if (ok && read == sizeof(previousId))
         {
             if (previousId != GetCurrentProcessId() && Sys_IsSameProgramRunning(previousId))
-                return false;
+            {
+                // Started from a console or a script, the copy says why it
+                // stops at once instead of leaving nothing to read.
+                char exePath[MAX_PATH];
+                printf("%s is already running as process %lu: this copy stops. Begin the command line with "
+                       "\"allowdupe\" to run another copy beside it.\n",
+                       Sys_ExeFileName(exePath, sizeof(exePath)), (unsigned long)previousId);
+                fflush(stdout);
+                return SYS_INSTANCE_DUPLICATE;
+            }
             int answer = Sys_MessageBox(nullptr, Sys_LocalizeWinText("WIN_IMPROPER_QUIT_BODY"),
                                         Sys_LocalizeWinText("WIN_IMPROPER_QUIT_TITLE"),
                                         MB_YESNOCANCEL | MB_ICONWARNING, IDYES);
             if (answer == IDCANCEL)
-                return false;
+                return SYS_INSTANCE_DECLINED;
             if (answer == IDYES)
                 sys_safeModeRequested = true;
         }
@@ -251,7 +282,7 @@ bool Sys_CheckSingleInstance()
                        MB_OK | MB_ICONERROR, IDOK);
         ExitProcess((UINT)-1);
     }
-    return true;
+    return SYS_INSTANCE_ALONE;
 }
 
 void Sys_DeleteProcessIdFile()
@@ -391,10 +422,11 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR lpCmdLine, int)
     if (!Sys_CommandLineAllowsDuplicate(lpCmdLine))
     {
         Sys_GetAppDataFolder();
-        if (!Sys_CheckSingleInstance())
+        const SysInstanceCheck instance = Sys_CheckSingleInstance();
+        if (instance != SYS_INSTANCE_ALONE)
         {
             Sys_ClearLocalizationText();
-            return 0;
+            return instance == SYS_INSTANCE_DUPLICATE ? SYS_EXIT_ANOTHER_COPY_RUNS : 0;
         }
     }
 

@@ -407,8 +407,9 @@ unsigned DB_HashForName(int type, const char *name)
     return hash & (ASSET_HASH_SIZE - 1);
 }
 
-// Names are the file system's names: letter case and the two separators do
-// not tell two assets apart.
+// Letter case does not tell two assets apart, the separators do: the hash
+// folds a backslash into '/' so that such names share a bucket, yet "a\b" and
+// "a/b" stay two assets. Only A-Z fold; every other byte counts as it is.
 bool DB_AssetNamesMatch(const char *a, const char *b)
 {
     for (;; ++a, ++b)
@@ -427,10 +428,6 @@ bool DB_AssetNamesMatch(const char *a, const char *b)
             ca += 'a' - 'A';
         if (cb >= 'A' && cb <= 'Z')
             cb += 'a' - 'A';
-        if (ca == '\\')
-            ca = '/';
-        if (cb == '\\')
-            cb = '/';
         if (ca != cb)
             return false;
     }

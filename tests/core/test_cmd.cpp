@@ -467,6 +467,25 @@ TEST_F(CmdTest, CommandLineRunsThroughTheCommandLayer)
     EXPECT_EQ(30, maxfps->current.integer);
 }
 
+// A line that no command, dvar or game takes is reported, not dropped; a
+// button's release nobody bound and a server-side line are not.
+TEST_F(CmdTest, UnknownCommandsAreReported)
+{
+    Cmd_ExecuteString(0, 0, "t_mistyped 1 2");
+    EXPECT_NE(std::string::npos, g_output.find("Unknown command \"t_mistyped\"\n")) << g_output;
+    Cmd_ExecuteString(0, 0, "+t_press");
+    EXPECT_NE(std::string::npos, g_output.find("Unknown command \"+t_press\"\n")) << g_output;
+
+    g_output.clear();
+    Cmd_ExecuteString(0, 0, "-t_release");
+    Cmd_ExecuteString(-1, 0, "t_server_side");
+    Cmd_ExecuteString(0, 0, "t_rec known");
+    Dvar_RegisterInt("t_known_dvar", 1, 0, 9, 0, "d");
+    Cmd_ExecuteString(0, 0, "t_known_dvar 2");
+    EXPECT_EQ(std::string::npos, g_output.find("Unknown command")) << g_output;
+    EXPECT_EQ(1u, g_calls.size());
+}
+
 TEST_F(CmdTest, AutoCompleteNeedsAFolderAndAnExtension)
 {
     int count = -1;

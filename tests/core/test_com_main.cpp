@@ -1,6 +1,7 @@
 // Start-up's command-line handling and the frame's time rules.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -75,6 +76,31 @@ TEST(ComCommandLine, AllowdupeNeedsABlankOrTheEndAfterIt)
     };
     for (const Case &c : cases)
         EXPECT_EQ(Sys_CommandLineAllowsDuplicate(c.cmdline), c.allowed) << c.cmdline;
+}
+
+// The Win-level texts of "localization.txt" are written on one line: their
+// escapes are the line breaks and tabs the boxes show.
+TEST(ComLocalizationText, EscapesBecomeTheCharactersTheyStandFor)
+{
+    {
+        FILE *f = fopen("localization.txt", "wb");
+        ASSERT_NE(nullptr, f);
+        fputs("english\n"
+              "T_BODY \"First line.\\n\\nThird line.\"\n"
+              "T_TAB \"a\\tb\"\n"
+              "T_SLASHES \"C:\\\\games\\vrn and \\\"quotes\\\"\"\n",
+              f);
+        fclose(f);
+    }
+    EXPECT_EQ(0, Sys_InitLanguage());
+    EXPECT_STREQ("First line.\n\nThird line.", Sys_LocalizeWinText("T_BODY"));
+    EXPECT_STREQ("a\tb", Sys_LocalizeWinText("T_TAB"));
+    // Other backslashes stay, a doubled one is one, as is one before a quote.
+    EXPECT_STREQ("C:\\games\\vrn and \"quotes\"", Sys_LocalizeWinText("T_SLASHES"));
+    // A key without a text is shown as it is.
+    EXPECT_STREQ("T_MISSING", Sys_LocalizeWinText("T_MISSING"));
+    Sys_ClearLocalizationText();
+    remove("localization.txt");
 }
 
 TEST(ComCommandLine, WorkerThreadDefaultFollowsProcessorCount)

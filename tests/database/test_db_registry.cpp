@@ -25,25 +25,31 @@ TEST(AssetHash, BucketsFollowTheNameRuleAndTheTypeSeedsTheHash)
     for (const auto &c : oneCharacter)
         EXPECT_EQ(c.hash, DB_HashForName(ASSET_TYPE_MATERIAL, c.name)) << c.name;
 
+    // Names compare without regard to letter case (A-Z alone); the two
+    // separators share a bucket but name different assets.
     struct Case
     {
         const char *a;
         const char *b;
         bool same;
+        bool sameBucket;
     };
     const Case cases[] = {
-        {"ui/menu.menu", "UI/Menu.MENU", true},
-        {"ui/menu.menu", "ui\\menu.menu", true},   // the file system's two separators
-        {"ui/menu.menu", "ui/menu.menux", false},
-        {"ui/menu.menu", "ui/menu.men", false},
-        {"", "", true},
-        {"a_b", "a-b", false},
+        {"ui/menu.menu", "UI/Menu.MENU", true, true},
+        {"ui/menu.menu", "ui\\menu.menu", false, true},
+        {"mc\\wall", "MC\\WALL", true, true},
+        {"ui/menu.menu", "ui/menu.menux", false, false},
+        {"ui/menu.menu", "ui/menu.men", false, false},
+        {"", "", true, true},
+        {"a_b", "a-b", false, false},
+        {"\xC9", "\xE9", false, false},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(std::string(c.a) + " / " + c.b);
         EXPECT_EQ(c.same, DB_AssetNamesMatch(c.a, c.b));
-        if (c.same)
+        EXPECT_EQ(c.same, DB_AssetNamesMatch(c.b, c.a));
+        if (c.sameBucket)
         {
             EXPECT_EQ(DB_HashForName(ASSET_TYPE_MENU, c.a), DB_HashForName(ASSET_TYPE_MENU, c.b));
         }
@@ -89,18 +95,27 @@ TEST(AssetTypes, RecordSizesPoolsAndDefaultsOfTheTable)
     }
 }
 
-TEST_F(DatabaseTest, NamesDifferingInSeparatorOrCaseAreOneAssetAndTypesAreIndependent)
+TEST_F(DatabaseTest, NamesDifferingInCaseAreOneAssetInSeparatorTwoAndTypesAreIndependent)
 {
     AddZone("common", {{ASSET_TYPE_STRINGTABLE, "mp/defaultStringTable.csv", 1},
                        {ASSET_TYPE_STRINGTABLE, "mc/wall\\brick", 7},
+                       {ASSET_TYPE_STRINGTABLE, "mc/wall/brick", 8},
                        {ASSET_TYPE_LOCALIZE, "mc/wall\\brick", 9}});
     Load("common", ZONE_FLAG_COMMON);
+    // One bucket, two assets: each name finds its own, whatever its case.
+    ASSERT_EQ(DB_HashForName(ASSET_TYPE_STRINGTABLE, "mc/wall\\brick"),
+              DB_HashForName(ASSET_TYPE_STRINGTABLE, "mc/wall/brick"));
+    void *viaBackslash = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "MC/Wall\\Brick").data;
     void *viaSlash = DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "MC/Wall/Brick").data;
-    EXPECT_EQ(viaSlash, DB_FindAssetHeader(ASSET_TYPE_STRINGTABLE, "mc\\wall\\brick").data);
-    EXPECT_EQ(7u, RecordStamp(ASSET_TYPE_STRINGTABLE, viaSlash));
+    EXPECT_NE(viaBackslash, viaSlash);
+    EXPECT_EQ(7u, RecordStamp(ASSET_TYPE_STRINGTABLE, viaBackslash));
+    EXPECT_EQ(8u, RecordStamp(ASSET_TYPE_STRINGTABLE, viaSlash));
     EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "mc/wall/brick"));
-    EXPECT_EQ(9u, StampOf(ASSET_TYPE_LOCALIZE, "mc/wall/brick"));   // its name lies at offset 4
-    EXPECT_EQ(2, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));
+    EXPECT_FALSE(DB_IsDefaultAsset(ASSET_TYPE_STRINGTABLE, "mc/wall\\brick"));
+    EXPECT_EQ(9u, StampOf(ASSET_TYPE_LOCALIZE, "mc/wall\\brick"));   // its name lies at offset 4
+    // The localized string has no version under the other separator.
+    EXPECT_EQ(nullptr, DB_FindAssetHeader(ASSET_TYPE_LOCALIZE, "mc/wall/brick", false).data);
+    EXPECT_EQ(3, DB_ListAssetsOfType(ASSET_TYPE_STRINGTABLE, nullptr));
 }
 
 TEST_F(DatabaseTest, MissingAssetsGetOneDefaultCopyExceptRawFilesAndLocalizedStrings)

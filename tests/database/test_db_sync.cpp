@@ -201,7 +201,7 @@ TEST_F(SyncTest, LookupsFromThreeThreadsSeeNoTornRecordAndLoseNoEntry)
         g_churnNames.push_back("churn\\" + std::to_string(i));
         churn.push_back({ASSET_TYPE_LOCALIZE, g_churnNames.back(), 0x10});
         if (i < kChurn / 2)
-            patch.push_back({ASSET_TYPE_LOCALIZE, "CHURN/" + std::to_string(i), 0x100});
+            patch.push_back({ASSET_TYPE_LOCALIZE, "CHURN\\" + std::to_string(i), 0x100});   // case aside, the same name
     }
     AddZone("common", stable);
     AddZone("churn", churn);

@@ -172,7 +172,7 @@ TEST_F(WeaponFileZoneTest, LineRefusesWhatTheLoaderWouldDrop)
         {"WEAPONFILE\nenemyCrosshairRange 15001\n", "enemy crosshair ranges should be less than 15000"},
         {"WEAPONFILE\nweaponType projectile\n", "the projectile speed must be greater than 0"},
         {"WEAPONFILE\nflameTableFirstPerson ../x\n", "the flame table name '../x' is not a plain file name"},
-        {"WEAPONFILE\nflameTableFirstPerson missing\n", "cannot open data file"},
+        {"WEAPONFILE\nflameTableFirstPerson missing\n", "cannot read data file"},
         {"WEAPONFILE\\noSuchKey\\1", "unknown key 'noSuchKey'"},
         {"FLAMETABLEFILE\n", "not a WEAPONFILE source"},
     };

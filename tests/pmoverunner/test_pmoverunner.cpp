@@ -405,7 +405,7 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         {"--server " + Quoted(kMap) + " " + good, 2, "usage:"},
         {"--weapons", 2, "usage:"},
         {Quoted(kMap) + " " + good + " extra", 2, "usage:"},
-        {"pmoverunner_files/none.d3dbsp " + good, 2, "cannot read the map pmoverunner_files/none.d3dbsp"},
+        {"pmoverunner_files/none.d3dbsp " + good, 2, "cannot read the map 'pmoverunner_files/none.d3dbsp'"},
         {Quoted(kMap) + " pmoverunner_files/none.cmds", 2, "cannot read the command file"},
         // A map that is not one: the loader's refusal.
         {write("bad.d3dbsp", "IBSP but not a map") + " " + good, 2, "pmoverunner_files/bad.d3dbsp: "},
@@ -450,6 +450,26 @@ TEST(PmoveRunnerErrorsTest, RefusesBadUseFilesAndLines)
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
+    }
+}
+
+// The README's two examples run without an error line: the level's static
+// models load from the game folder, the weapons from their folder.
+TEST(PmoveRunnerExamplesTest, RunWithoutErrorLines)
+{
+    const std::string runs = std::string(VRN_PMOVE_RUNS) + "/";
+    const std::string examples[] = {
+        Quoted(kMap) + " " + Quoted(runs + "stairs18.cmds"),
+        "--weapons " + Quoted(VRN_PMOVE_WEAPONS) + " " + Quoted(kMap) + " " + Quoted(runs + "weapon_hip_spread.cmds"),
+    };
+    for (const std::string &args : examples)
+    {
+        SCOPED_TRACE(args);
+        RunResult run = RunRunner(args);
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_FALSE(run.out.empty());
+        EXPECT_EQ(run.err.find("ERROR"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("not found"), std::string::npos) << run.err;
     }
 }
 

@@ -265,10 +265,16 @@ TEST(VarnholdExe, SecondCopyIsRefusedAndAStaleProcessIdFileAsksAboutSafeMode)
     ASSERT_TRUE(FileExists(pidFile));
     EXPECT_EQ(WaitForSingleObject(first.hProcess, 500), (DWORD)WAIT_TIMEOUT) << "the first copy should still run";
 
-    // A second copy stops silently before start-up.
+    // A second copy stops before start-up, saying which copy runs and how
+    // to run beside it, with an exit code that is not success.
     RunResult second = RunVarnhold(dir, "+quit");
-    EXPECT_EQ(second.exitCode, 0u) << second.output;
+    EXPECT_EQ(second.exitCode, (DWORD)SYS_EXIT_ANOTHER_COPY_RUNS) << second.output;
+    EXPECT_NE(second.exitCode, 0u);
     EXPECT_EQ(second.output.find("Common Initialization Complete"), std::string::npos) << second.output;
+    const std::string refusal = "varnhold.exe is already running as process " + std::to_string(first.dwProcessId);
+    EXPECT_NE(second.output.find(refusal), std::string::npos) << second.output;
+    EXPECT_NE(second.output.find("\"allowdupe\""), std::string::npos) << second.output;
+    EXPECT_EQ(std::count(second.output.begin(), second.output.end(), '\n'), 1) << second.output;
     EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), (DWORD)WAIT_TIMEOUT) << "the first copy should still run";
 
     // The first copy dies without quitting: its file stays behind, and the
@@ -282,7 +288,14 @@ TEST(VarnholdExe, SecondCopyIsRefusedAndAStaleProcessIdFileAsksAboutSafeMode)
     RunResult third = RunVarnhold(dir, "+quit");
     EXPECT_EQ(third.exitCode, 0u) << third.output;
     EXPECT_NE(third.output.find("Improper quit detected"), std::string::npos) << third.output;
-    EXPECT_NE(third.output.find("safemode.cfg"), std::string::npos) << third.output;
+    // The text's escapes are line breaks in the box, never a literal "\n".
+    std::string shown = third.output;
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    EXPECT_NE(shown.find("Run in safe mode?\n\nSafe mode restores"), std::string::npos) << third.output;
+    EXPECT_EQ(third.output.find("\\n"), std::string::npos) << third.output;
+    // Safe mode runs the game folder's own file.
+    EXPECT_NE(third.output.find("execing safemode.cfg from disk"), std::string::npos) << third.output;
+    EXPECT_EQ(third.output.find("couldn't exec"), std::string::npos) << third.output;
     EXPECT_NE(third.output.find("Common Initialization Complete"), std::string::npos) << third.output;
     // An orderly quit removes the file.
     EXPECT_FALSE(FileExists(pidFile));

@@ -83,7 +83,7 @@ const SourceErrorCase kSourceErrors[] = {
     {"frobnicate a b\n", "1: unknown asset kind 'frobnicate'"},
     {"\n# nothing\nrawfile a\n", "3: 'rawfile' takes 2 arguments (name and data file), found 1"},
     {"localize A \"x\" extra\n", "1: 'localize' takes 2 arguments (key and text), found 3"},
-    {"rawfile a missing.txt\n", "1: cannot open data file '"},
+    {"rawfile a missing.txt\n", "1: cannot read data file '"},
     {"localize KEY \"not closed\n", "1: quoted text is not closed"},
     {"localize KEY \"a\\qb\"\n", "1: unknown escape '\\q' in a quoted text"},
     {"localize KEY \"a\"b\n", "1: a quoted text must be followed by a space"},
@@ -124,7 +124,7 @@ TEST(ZoneWriterSource, MissingSourceFile)
     Zone zone;
     std::string error;
     EXPECT_FALSE(ZW_ReadSource(zone, "no-such.zone", nullptr, &error));
-    EXPECT_EQ(error, "no-such.zone: cannot open the zone source");
+    EXPECT_EQ(error.rfind("cannot read the zone source 'no-such.zone': ", 0), 0u) << error;
 }
 
 // The build turns data/zones/patch.zone into the game folder's patch zone.

@@ -8,9 +8,11 @@
 // The map is a compiled map file lying in <game folder>/main/maps; the
 // game folder's common zone (zone/english/common.ff) is loaded too, so that
 // mantling finds its animations, after the default assets' zone
-// (zone/english/code_post_gfx.ff). No game entity is spawned or linked and no
-// model file is read: the player moves against the world's brushes and
-// terrain alone (the level's static models are left out).
+// (zone/english/code_post_gfx.ff). The level's static models load from the
+// game folder's model files (main/xmodel/...) as a level start loads them;
+// they stand in the way of point traces, not of the player's box. No game
+// entity is spawned or linked and the level's dynamic props are not loaded:
+// the player moves against the world's brushes and terrain.
 //
 // --client moves the player with the client's row of callbacks (a stand-in
 // over the same collision world) instead of the server's; both give the same
@@ -74,10 +76,16 @@
 #include "script/script.h"
 #include "server/server.h"
 #include "tests/support/pm_player.h"
+#include "tools/runner_maps.h"
+#include "tools/tool_files.h"
 
 namespace
 {
 const char kUsage[] = "usage: pmoverunner [--client] [--weapons <folder>] <map file> <command file>\n";
+const char kUsageNotes[] =
+    "  moves one player through a compiled map (<game folder>/main/maps/<map>.d3dbsp) by the commands of a\n"
+    "  command file, one line of state per command; --client uses the client's row of movement callbacks,\n"
+    "  --weapons a folder of weapon files (weapons/sp/<name>)\n";
 // What the player collides with: solid, player clip, bodies and the like,
 // the mask the game's client think moves players with.
 const int kPlayerMask = 0x2810011;
@@ -88,51 +96,10 @@ float Clean(float v)
     return v + 0.0f;
 }
 
-bool ReadFile(const char *path, std::string *out)
-{
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t got;
-    out->clear();
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        out->append(buffer, got);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
-
-// The folder three levels above the map file (<game>/main/maps/<map>).
-bool GameFolderOf(const char *mapPath, std::string *folder)
-{
-    char full[MAX_PATH];
-    DWORD length = GetFullPathNameA(mapPath, sizeof(full), full, nullptr);
-    if (!length || length >= sizeof(full))
-        return false;
-    std::string path(full);
-    for (int i = 0; i < 3; ++i)
-    {
-        size_t slash = path.find_last_of("\\/");
-        if (slash == std::string::npos || slash == 0)
-            return false;
-        path.resize(slash);
-    }
-    *folder = path;
-    return true;
-}
-
 bool FileExists(const std::string &path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The error's text without the marker of a literal message.
-const char *ErrorText()
-{
-    const char *message = Com_GetErrorMessage();
-    return message + (message[0] == ERR_LITERAL_MARKER[0]);
 }
 
 // The spawn point: origin and angles of the entity string's first
@@ -168,20 +135,8 @@ void InitPlayer(PlayerState *ps, const Vec3 &origin, const Vec3 &angles)
     pmsupport::ReadyPlayer(ps, origin, angles);
 }
 
-// The runner's lines go to standard output; whatever the engine prints
-// (zone loads, missing models) goes to standard error.
+// The runner's lines: standard output, which the engine's own prints leave.
 FILE *g_results = stdout;
-
-void SeparateResults()
-{
-    fflush(stdout);
-    int results = _dup(_fileno(stdout));
-    FILE *stream = results >= 0 ? _fdopen(results, "w") : nullptr;
-    if (!stream)
-        return;
-    _dup2(_fileno(stderr), _fileno(stdout));
-    g_results = stream;
-}
 
 void PrintState(int time, const PlayerState &ps)
 {
@@ -538,6 +493,12 @@ void PrintWeaponState(const PlayerState &ps, int firstEvent)
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        fputs(kUsageNotes, stdout);
+        return 0;
+    }
     static bool clientSide = false;
     static const char *weaponFolder = nullptr;
     int arg = 1;
@@ -560,15 +521,17 @@ int main(int argc, char **argv)
     }
     const char *mapPath = argv[arg];
     const char *commandPath = argv[arg + 1];
-    std::string mapBytes, commandText;
-    if (!ReadFile(mapPath, &mapBytes) || mapBytes.empty())
+    std::string mapBytes, commandText, error;
+    if (!toolfiles::ReadWhole(mapPath, &mapBytes, &error, "the map") ||
+        !toolfiles::ReadWhole(commandPath, &commandText, &error, "the command file"))
     {
-        fprintf(stderr, "pmoverunner: cannot read the map %s\n", mapPath);
+        fprintf(stderr, "pmoverunner: %s\n", error.c_str());
         return 2;
     }
-    if (!ReadFile(commandPath, &commandText))
+    const std::string wrongKind = runnermaps::WrongKind(mapBytes);
+    if (!wrongKind.empty())
     {
-        fprintf(stderr, "pmoverunner: cannot read the command file %s\n", commandPath);
+        fprintf(stderr, "pmoverunner: %s %s\n", mapPath, wrongKind.c_str());
         return 2;
     }
     static RunSetup setup;
@@ -605,7 +568,13 @@ int main(int argc, char **argv)
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
     Scr_InitInstance(SCRIPTINSTANCE_SERVER);
-    SeparateResults();
+    g_results = runnermaps::SeparateResults();
+    // The level's static models are read from the game folder the map lies
+    // in, as a level start reads them.
+    std::string gameFolder;
+    const bool inGameFolder = runnermaps::GameFolderOf(mapPath, &gameFolder);
+    if (inGameFolder)
+        runnermaps::ReadModelsFrom(gameFolder);
     for (int i = 0; i < MAX_GENTITIES; ++i)
         g_entities[i].s.number = i;
     SV_SetGameEntityPools(g_entities, MAX_GENTITIES, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
@@ -615,7 +584,7 @@ int main(int argc, char **argv)
         ComRestartPoint restartPoint;
         if (Com_SetRestartPoint(restartPoint) != 0)
         {
-            fprintf(stderr, "pmoverunner: %s: %s\n", mapPath, ErrorText());
+            fprintf(stderr, "pmoverunner: %s: %s\n", mapPath, runnermaps::ErrorText(mapPath).c_str());
             return 2;
         }
         // The level's dynamic props are game entities: none here.
@@ -631,8 +600,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    std::string gameFolder;
-    if (!GameFolderOf(mapPath, &gameFolder) || !FileExists(gameFolder + "\\zone\\english\\common.ff"))
+    if (!inGameFolder || !FileExists(gameFolder + "\\zone\\english\\common.ff"))
     {
         fprintf(stderr,
                 "pmoverunner: no common zone for %s (a map lies in <game folder>\\main\\maps, the zone in "
@@ -671,7 +639,7 @@ int main(int argc, char **argv)
         ComRestartPoint restartPoint;
         if (Com_SetRestartPoint(restartPoint) != 0)
         {
-            fprintf(stderr, "pmoverunner: the weapons did not load: %s\n", ErrorText());
+            fprintf(stderr, "pmoverunner: the weapons did not load: %s\n", runnermaps::ErrorText(mapPath).c_str());
             return 2;
         }
         if (!StartWeaponFileSystem(gameFolder, weaponFolder))
@@ -715,7 +683,7 @@ int main(int argc, char **argv)
         if (Com_SetRestartPoint(restartPoint) != 0)
         {
             fflush(g_results);
-            fprintf(stderr, "pmoverunner: the movement stopped: %s\n", ErrorText());
+            fprintf(stderr, "pmoverunner: the movement stopped: %s\n", runnermaps::ErrorText(mapPath).c_str());
             return 1;
         }
         // The mantle animations live in the common zone; the map came from

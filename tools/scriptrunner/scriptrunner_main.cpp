@@ -8,7 +8,10 @@
 //   scriptrunner <folder> <script> [frames] [+set developer_script 1]
 // <script> is the script's name without ".gsc" (for example maps/hello); it
 // is looked up in <folder> by the file system, whose rules apply to it as to
-// any name a script gives (no "..", no way out of the folder).
+// any name a script gives (no "..", no way out of the folder). The folder
+// itself may be any folder, whatever its name.
+// Standard output holds the script's prints and the error reports; the
+// closing "ERROR: ..." banner of a run that stops goes to standard error.
 // Exit code: 0 after the frames ran; 1 when the run stopped on an error (the
 // script is missing or has no main, a compile or link error, an error that
 // drops the level while loading or running, a fatal error); 2 on bad use.
@@ -27,6 +30,7 @@
 // setting describes: it builds that search path itself.
 #include "core/fs_searchpath.h"
 #include "script/scr_vm_local.h"
+#include "tools/tool_files.h"
 
 namespace
 {
@@ -38,7 +42,9 @@ const int kHunkSize = 16 << 20;
 // A server frame at the default "sv_fps" of 20.
 const int kFrameMsec = 50;
 
-const char kUsage[] = "usage: scriptrunner <folder> <script> [frames] [+set developer_script <0|1>]\n";
+const char kUsage[] = "usage: scriptrunner <folder> <script> [frames] [+set developer_script <0|1>]\n"
+                      "  loads <folder>/<script>.gsc as a level loads its script and runs its main for a\n"
+                      "  number of server frames (default 20)\n";
 
 // println(value): its debug-string form and a line break.
 void Runner_Println()
@@ -161,16 +167,27 @@ bool Runner_MountFolder(const std::string &folder)
         return false;
     }
     char *slash = strrchr(full, '\\');
-    if (!slash || !FS_IsSafeFolderName(slash + 1))
+    if (!slash || !slash[1] || strlen(slash + 1) >= FS_MAX_OSPATH || strstr(slash + 1, ".."))
     {
-        fprintf(stderr, "scriptrunner: folder '%s' must have a plain name (letters, digits, '_', '-')\n",
-                folder.c_str());
+        fprintf(stderr, "scriptrunner: '%s' cannot be the runner's folder\n", folder.c_str());
         return false;
     }
     *slash = 0;
     FS_RegisterSettings();
-    FS_AddSearchFolder(full, slash + 1, 0, 0);
-    return searchPathHead != nullptr;
+    // The folder is any folder the user names ("dot.dir", a temporary
+    // folder): it is not a game folder named by content, so it is mounted
+    // as it is, without the game folders' name rules. The names looked up
+    // inside it, the script's among them, still follow the file system's.
+    static SearchFolder mounted;
+    static SearchPath location;
+    I_strncpyz(mounted.path, full, sizeof(mounted.path));
+    I_strncpyz(mounted.folder, slash + 1, sizeof(mounted.folder));
+    location = SearchPath{};
+    location.searchFolder = &mounted;
+    location.next = searchPathHead;
+    searchPathHead = &location;
+    I_strncpyz(currentGameFolder, mounted.folder, sizeof(currentGameFolder));
+    return true;
 }
 
 // After an error unwound to the runner: what the engine's clean-up prints
@@ -184,11 +201,14 @@ bool Runner_MountFolder(const std::string &folder)
         Sys_Error("%s", message);
     if (message[0] == ERR_LITERAL_MARKER[0])
         ++message;
-    if (code == ERR_DISCONNECT)
-        Com_Printf(CON_CHANNEL_SYSTEM, "********************\nDisconnecting: %s\n********************\n", message);
-    else
-        Com_PrintError(CON_CHANNEL_SYSTEM, "********************\nERROR: %s\n********************\n", message);
+    // The closing banner is the runner's, not the script's: standard output
+    // keeps the script's prints and the error reports alone.
     fflush(stdout);
+    if (code == ERR_DISCONNECT)
+        fprintf(stderr, "********************\nDisconnecting: %s\n********************\n", message);
+    else
+        fprintf(stderr, "********************\nERROR: %s\n********************\n", message);
+    fflush(stderr);
     ExitProcess(1);
 }
 
@@ -213,6 +233,11 @@ int Runner_LoadLevelScript(const char *script)
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     RunnerArgs args;
     if (!Runner_ParseArgs(argc, argv, &args))
     {

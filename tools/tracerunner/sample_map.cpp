@@ -9,11 +9,15 @@
 #include <string>
 
 #include "tools/mapwriter/mapwriter.h"
+#include "tools/tool_files.h"
 
 namespace mw = mapwriter;
 
 namespace
 {
+const char kUsage[] = "usage: tracerunner_samplemap <output file> [--damaged-lights]\n"
+                      "  writes the trace runner's sample map; --damaged-lights cuts its light lump short\n";
+
 mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_t material)
 {
     float mins[3] = {x0, y0, z0}, maxs[3] = {x1, y1, z1};
@@ -23,10 +27,15 @@ mw::Brush Box(float x0, float y0, float z0, float x1, float y1, float z1, int16_
 
 int main(int argc, char **argv)
 {
-    bool damaged = argc == 3 && std::string(argv[2]) == "--damaged-lights";
-    if (argc != 2 && !damaged)
+    if (toolfiles::AsksForHelp(argc, argv))
     {
-        fprintf(stderr, "usage: tracerunner_samplemap <output file> [--damaged-lights]\n");
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    bool damaged = argc == 3 && std::string(argv[2]) == "--damaged-lights";
+    if ((argc != 2 && !damaged) || argv[1][0] == '-')
+    {
+        fputs(kUsage, stderr);
         return 2;
     }
     mw::WorldLayout layout;
@@ -62,13 +71,11 @@ int main(int argc, char **argv)
             lumps.back().bytes.pop_back();
     }
     std::vector<uint8_t> bytes = mw::BuildDirectory(version, lumps);
-    FILE *f = fopen(argv[1], "wb");
-    if (!f || fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+    std::string error;
+    if (!toolfiles::WriteWhole(argv[1], std::string(bytes.begin(), bytes.end()), &error))
     {
-        fprintf(stderr, "tracerunner_samplemap: cannot write %s\n", argv[1]);
-        if (f)
-            fclose(f);
+        fprintf(stderr, "tracerunner_samplemap: %s\n", error.c_str());
         return 1;
     }
-    return fclose(f) == 0 ? 0 : 1;
+    return 0;
 }

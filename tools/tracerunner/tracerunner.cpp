@@ -14,6 +14,12 @@
 //   boxsight sx sy sz  ex ey ez  x0 y0 z0  x1 y1 z1      [mask [hint]]
 // Blank lines and lines starting with '#' are skipped. A line that is not a
 // query gets "error: <line>" and the run goes on; the exit status is then 1.
+// A map lying in <game folder>/main/maps is loaded as a level loads it, its
+// static models read from that game folder (the queries answer the world's
+// brushes, patches and brush models; dynamic props are not loaded).
+// Answers go to standard output, everything the engine prints to standard
+// error. Exit status 2: bad use, a file that cannot be read or is no
+// compiled map, or a map the loader refuses (its message).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,9 +29,15 @@
 
 #include "collision/collision.h"
 #include "core/core.h"
+#include "script/script.h"
+#include "tools/runner_maps.h"
+#include "tools/tool_files.h"
 
 namespace
 {
+// The answers' stream: standard output, which the engine's own prints leave.
+FILE *g_results = stdout;
+
 // Negative zero prints as zero.
 float Clean(float v)
 {
@@ -59,10 +71,11 @@ Vec3 At(const std::vector<double> &n, size_t i)
 void PrintTrace(const TraceResult &r, const Vec3 &start, const Vec3 &end)
 {
     Vec3 stop = Vec3Lerp(start, end, r.fraction);
-    printf("fraction %.6f end %.3f %.3f %.3f normal %.4f %.4f %.4f contents 0x%x surface 0x%x startsolid %d "
-           "allsolid %d walkable %d\n",
-           Clean(r.fraction), Clean(stop.x), Clean(stop.y), Clean(stop.z), Clean(r.normal.x), Clean(r.normal.y),
-           Clean(r.normal.z), (unsigned)r.contents, (unsigned)r.surfaceFlags, r.startsolid, r.allsolid, r.walkable);
+    fprintf(g_results,
+            "fraction %.6f end %.3f %.3f %.3f normal %.4f %.4f %.4f contents 0x%x surface 0x%x startsolid %d "
+            "allsolid %d walkable %d\n",
+            Clean(r.fraction), Clean(stop.x), Clean(stop.y), Clean(stop.z), Clean(r.normal.x), Clean(r.normal.y),
+            Clean(r.normal.z), (unsigned)r.contents, (unsigned)r.surfaceFlags, r.startsolid, r.allsolid, r.walkable);
 }
 
 // One query; false when the line is not one.
@@ -113,7 +126,8 @@ bool Answer(const char *line)
     {
         if (count < 3 || count > 4 || !whole(option(3, 0)))
             return false;
-        printf("contents 0x%x\n", (unsigned)CM_PointContents(At(n, 0), (ClipHandle)(long long)option(3, 0)));
+        fprintf(g_results, "contents 0x%x\n",
+                (unsigned)CM_PointContents(At(n, 0), (ClipHandle)(long long)option(3, 0)));
         return true;
     }
     if (v == "sight" || v == "boxsight")
@@ -129,55 +143,73 @@ bool Answer(const char *line)
         }
         int mask = (int)(long long)option(fixed, -1);
         int hint = (int)(long long)option(fixed + 1, 0);
-        printf("blocker %d\n", CM_BoxSightTrace(hint, At(n, 0), At(n, 3), mins, maxs, 0, mask));
+        fprintf(g_results, "blocker %d\n", CM_BoxSightTrace(hint, At(n, 0), At(n, 3), mins, maxs, 0, mask));
         return true;
     }
     return false;
 }
 
-std::vector<uint8_t> ReadFile(const char *path)
-{
-    std::vector<uint8_t> bytes;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return bytes;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
-    fclose(f);
-    return bytes;
-}
+const char kUsage[] = "usage: tracerunner <map file>\n"
+                      "  loads a compiled map (.d3dbsp) and answers the trace, contents and sight queries read\n"
+                      "  from standard input, one answer line each; a map in <game folder>/main/maps reads its\n"
+                      "  models from that game folder\n";
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    if (toolfiles::AsksForHelp(argc, argv))
     {
-        fprintf(stderr, "usage: tracerunner <map file>\n");
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-')
+    {
+        fputs(kUsage, stderr);
         return 2;
     }
-    std::vector<uint8_t> bytes = ReadFile(argv[1]);
-    if (bytes.empty())
+    const char *mapPath = argv[1];
+    std::string bytes, error;
+    if (!toolfiles::ReadWhole(mapPath, &bytes, &error, "the map"))
     {
-        fprintf(stderr, "tracerunner: cannot read %s\n", argv[1]);
+        fprintf(stderr, "tracerunner: %s\n", error.c_str());
         return 2;
     }
+    const std::string wrongKind = runnermaps::WrongKind(bytes);
+    if (!wrongKind.empty())
+    {
+        fprintf(stderr, "tracerunner: %s %s\n", mapPath, wrongKind.c_str());
+        return 2;
+    }
+    Sys_InitCriticalSections();
     Sys_InitMainThread();
     Dvar_Init();
     Com_InitDvars();
-    // The map comes from the file named on the command line, never a zone.
+    // The map comes from the file named on the command line, never a zone;
+    // its models and their parts are loose files of its game folder.
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(64 << 20);
+    // The names of the map's models and their parts are script strings.
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    g_results = runnermaps::SeparateResults();
+    std::string gameFolder;
+    const bool inGameFolder = runnermaps::GameFolderOf(mapPath, &gameFolder);
+    if (inGameFolder)
+        runnermaps::ReadModelsFrom(gameFolder);
     {
         ComRestartPoint restartPoint;
         if (Com_SetRestartPoint(restartPoint) != 0)
         {
-            const char *message = Com_GetErrorMessage();
-            fprintf(stderr, "tracerunner: %s: %s\n", argv[1], message + (message[0] == ERR_LITERAL_MARKER[0]));
+            const std::string text = runnermaps::ErrorText(mapPath);
+            fprintf(stderr, "tracerunner: %s: %s\n", mapPath, text.c_str());
+            if (!inGameFolder && text.find("xmodel") != std::string::npos)
+                fprintf(stderr, "tracerunner: the map's models are read from the game folder it lies in "
+                                "(<game folder>/main/maps/<map>); this map lies in none\n");
             return 2;
         }
-        Com_AdoptBsp("maps/tracerunner.d3dbsp", bytes.data(), (uint32_t)bytes.size(), false);
+        // The level's dynamic props move as physics bodies, outside the
+        // world that the queries ask about: they are not loaded.
+        CM_SetDynEntLoader(nullptr);
+        Com_AdoptBsp("maps/tracerunner.d3dbsp", (uint8_t *)&bytes[0], (uint32_t)bytes.size(), false);
         int checksum = 0;
         CM_LoadMap("tracerunner", &checksum);
         // A level start reads the lights and grids too; a map whose world
@@ -196,10 +228,10 @@ int main(int argc, char **argv)
         if (!Answer(p))
         {
             size_t len = strcspn(p, "\r\n");
-            printf("error: %.*s\n", (int)len, p);
+            fprintf(g_results, "error: %.*s\n", (int)len, p);
             status = 1;
         }
     }
-    fflush(stdout);
+    fflush(g_results);
     return status;
 }

@@ -2,6 +2,8 @@
 // 15) around the inflated zone stream.
 #include "tools/zonewriter/zw_local.h"
 
+#include "tools/tool_files.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <zlib.h>
@@ -92,18 +94,5 @@ bool ZW_WriteZoneFile(ZwZone *zone, const char *path, std::string *error)
     std::vector<uint8_t> file;
     if (!ZW_WriteZone(zone, &file, error))
         return false;
-    FILE *f = fopen(path, "wb");
-    if (!f)
-    {
-        *error = std::string("cannot create '") + path + "'";
-        return false;
-    }
-    bool ok = fwrite(file.data(), 1, file.size(), f) == file.size();
-    ok = fclose(f) == 0 && ok;
-    if (!ok)
-    {
-        remove(path);
-        *error = std::string("cannot write '") + path + "'";
-    }
-    return ok;
+    return toolfiles::WriteWhole(path, std::string(file.begin(), file.end()), error);
 }

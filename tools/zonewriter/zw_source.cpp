@@ -2,6 +2,8 @@
 // description.
 #include "tools/zonewriter/zw_local.h"
 
+#include "tools/tool_files.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -114,18 +116,9 @@ bool ReadDataFile(SourceContext &c, const std::string &relative, std::string *da
     std::string path = DataPath(c, relative);
     if (c.dependencies)
         c.dependencies->push_back(path);
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-        return Fail(c, "cannot open data file '" + path + "'");
-    data->clear();
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        data->append(chunk, n);
-    bool failed = ferror(f) != 0;
-    fclose(f);
-    if (failed)
-        return Fail(c, "cannot read data file '" + path + "'");
+    std::string why;
+    if (!toolfiles::ReadWhole(path, data, &why, "data file"))
+        return Fail(c, why);
     if (data->size() > ZW_MAX_BLOCK_OFFSET)
         return Fail(c, "data file '" + path + "' is too large for a zone");
     return true;
@@ -417,17 +410,8 @@ bool ZW_ReadSourceText(ZwZone *zone, const char *sourcePath, const std::string &
 bool ZW_ReadSource(ZwZone *zone, const char *sourcePath, std::vector<std::string> *dependencies,
                    std::string *error)
 {
-    FILE *f = fopen(sourcePath, "rb");
-    if (!f)
-    {
-        *error = std::string(sourcePath) + ": cannot open the zone source";
-        return false;
-    }
     std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        text.append(chunk, n);
-    fclose(f);
+    if (!toolfiles::ReadWhole(sourcePath, &text, error, "the zone source"))
+        return false;
     return ZW_ReadSourceText(zone, sourcePath, text, dependencies, error);
 }

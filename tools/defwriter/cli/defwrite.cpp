@@ -9,51 +9,49 @@
 #include <string>
 
 #include "tools/defwriter/defwriter.h"
+#include "tools/tool_files.h"
 
 namespace
 {
-bool ReadWhole(const char *path, std::string *text)
-{
-    FILE *f = fopen(path, "rb");
-    if (!f)
-        return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0)
-        text->append(chunk, n);
-    bool ok = !ferror(f);
-    fclose(f);
-    return ok;
-}
+const char kUsage[] = "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
+                      "       defwrite --view-input-graph <0-3> <out file>\n"
+                      "  writes a weapon file or a flame table from its readable source, the default bullet\n"
+                      "  penetration table, or a default aim-assist input graph\n";
 }   // namespace
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     bool graph = argc == 4 && strcmp(argv[1], "--view-input-graph") == 0;
     int graphIndex = graph ? atoi(argv[2]) : -1;
-    if ((argc != 3 && !graph) || (graph && (graphIndex < 0 || graphIndex >= gfw::VIEW_INPUT_GRAPH_COUNT ||
-                                            strlen(argv[2]) != 1)))
+    bool bulletPen = argc == 3 && strcmp(argv[1], "--bullet-pen") == 0;
+    if ((argc != 3 && !graph) ||
+        (graph && (graphIndex < 0 || graphIndex >= gfw::VIEW_INPUT_GRAPH_COUNT || strlen(argv[2]) != 1)) ||
+        (!graph && !bulletPen && argv[1][0] == '-' && argv[1][1] == '-'))
     {
-        fprintf(stderr, "usage: defwrite <source> <out file> | defwrite --bullet-pen <out file> |\n"
-                        "       defwrite --view-input-graph <0-3> <out file>\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     const char *outPath = argv[argc - 1];
-    std::string text;
+    std::string text, error;
     if (graph)
     {
         text = gfw::WriteGraphFile(gfw::DefaultViewInputGraph(graphIndex));
     }
-    else if (strcmp(argv[1], "--bullet-pen") == 0)
+    else if (bulletPen)
     {
         text = bpw::WriteTableFile(bpw::DefaultTable());
     }
     else
     {
-        std::string source, error;
-        if (!ReadWhole(argv[1], &source))
+        std::string source;
+        if (!toolfiles::ReadWhole(argv[1], &source, &error, "the source"))
         {
-            fprintf(stderr, "defwrite: cannot read %s\n", argv[1]);
+            fprintf(stderr, "defwrite: %s\n", error.c_str());
             return 1;
         }
         dfw::FileKind kind;
@@ -63,14 +61,10 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    FILE *f = fopen(outPath, "wb");
-    if (!f || fwrite(text.data(), 1, text.size(), f) != text.size())
+    if (!toolfiles::WriteWhole(outPath, text, &error))
     {
-        fprintf(stderr, "defwrite: cannot write %s\n", outPath);
-        if (f)
-            fclose(f);
-        remove(outPath);
+        fprintf(stderr, "defwrite: %s\n", error.c_str());
         return 1;
     }
-    return fclose(f) == 0 ? 0 : 1;
+    return 0;
 }

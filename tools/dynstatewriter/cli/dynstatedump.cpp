@@ -13,10 +13,18 @@
 #include <io.h>
 #endif
 
-#include <fstream>
-#include <iterator>
+#include <string>
 
 #include "tools/dynstatewriter/dynstatewriter.h"
+#include "tools/tool_files.h"
+
+namespace
+{
+const char kUsage[] = "usage: dynstatedump save <file> <map model count> | gamestate <file> | mapcons <file> "
+                      "\"<rope ends: ws sw ss ...>\"\n"
+                      "  prints the fields of a dynamic-entity block: a saved-game block, a gamestate section or\n"
+                      "  the map's constraint entities\n";
+}   // namespace
 
 int main(int argc, char **argv)
 {
@@ -24,24 +32,28 @@ int main(int argc, char **argv)
     // The text is the same on every system: lines end in a newline alone.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     bool save = argc == 4 && !strcmp(argv[1], "save");
     bool gamestate = argc == 3 && !strcmp(argv[1], "gamestate");
     bool mapcons = argc == 4 && !strcmp(argv[1], "mapcons");
     std::vector<dsw::RopeEnds> ropes;
     if ((!save && !gamestate && !mapcons) || (mapcons && !dsw::ParseRopeEnds(argv[3], &ropes)))
     {
-        fprintf(stderr, "usage: dynstatedump save <file> <map model count> | gamestate <file> | mapcons <file> "
-                        "\"<rope ends: ws sw ss ...>\"\n");
+        fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[2], std::ios::binary);
-    if (!in)
+    std::string contents, error;
+    if (!toolfiles::ReadWhole(argv[2], &contents, &error, "the block"))
     {
-        fprintf(stderr, "dynstatedump: cannot read %s\n", argv[2]);
+        fprintf(stderr, "dynstatedump: %s\n", error.c_str());
         return 2;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string error, text;
+    std::vector<uint8_t> bytes(contents.begin(), contents.end());
+    std::string text;
     bool good;
     if (save)
     {

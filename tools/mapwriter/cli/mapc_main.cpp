@@ -4,35 +4,24 @@
 // "maps/<name>.d3dbsp", <name> being the zone file's name without ".ff".
 #include <stdio.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/mapwriter/mapwriter.h"
+#include "tools/tool_files.h"
 #include "tools/zonewriter/zonewriter.h"
 
 namespace
 {
-// Written beside the target and renamed, so a failed build leaves no half file.
+const char kUsage[] = "usage: vrn_mapc <source.map> <out.d3dbsp> [<out.ff>]\n"
+                      "  compiles a map description into a compiled map and, given <out.ff>, the map's zone\n";
+
 bool WriteWhole(const char *path, const std::vector<uint8_t> &bytes)
 {
-    std::string temporary = std::string(path) + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
-        if (!out)
-        {
-            fprintf(stderr, "vrn_mapc: cannot write %s\n", temporary.c_str());
-            return false;
-        }
-    }
-    std::remove(path);
-    if (std::rename(temporary.c_str(), path) != 0)
-    {
-        fprintf(stderr, "vrn_mapc: cannot write %s\n", path);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (toolfiles::WriteWhole(path, std::string(bytes.begin(), bytes.end()), &error))
+        return true;
+    fprintf(stderr, "vrn_mapc: %s\n", error.c_str());
+    return false;
 }
 
 std::string ZoneMapName(const std::string &zonePath)
@@ -67,22 +56,24 @@ bool BuildZone(const mapwriter::MapSource &source, const char *zonePath)
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3 && argc != 4)
     {
-        fprintf(stderr, "usage: vrn_mapc <source.map> <out.d3dbsp> [<out.ff>]\n");
+        fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in)
+    std::string text, error;
+    if (!toolfiles::ReadWhole(argv[1], &text, &error, "the map source"))
     {
-        fprintf(stderr, "vrn_mapc: cannot read %s\n", argv[1]);
+        fprintf(stderr, "vrn_mapc: %s\n", error.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     mapwriter::MapSource source;
-    std::string error;
-    if (!mapwriter::ParseMapSource(text.str(), &source, &error))
+    if (!mapwriter::ParseMapSource(text, &source, &error))
     {
         fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
         return 1;
@@ -90,6 +81,10 @@ int main(int argc, char **argv)
     if (!WriteWhole(argv[2], mapwriter::BuildMapFile(source)))
         return 1;
     if (argc == 4 && !BuildZone(source, argv[3]))
+    {
+        // Both or neither: the map without its zone would not load as a level.
+        remove(argv[2]);
         return 1;
+    }
     return 0;
 }

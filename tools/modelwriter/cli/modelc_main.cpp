@@ -4,15 +4,16 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tools/modelwriter/modelwriter.h"
+#include "tools/tool_files.h"
 
 namespace
 {
+const char kUsage[] = "usage: vrn_modelc <source.model> <main folder>\n"
+                      "  writes the model files of a model description below the game's main folder\n";
+
 bool MakeFolder(const std::string &path)
 {
     struct stat info;
@@ -20,27 +21,18 @@ bool MakeFolder(const std::string &path)
         return S_ISDIR(info.st_mode);
     return mkdir(path.c_str(), 0777) == 0;
 }
-
-// Written beside the target and renamed, so a failed build leaves no half file.
-bool WriteFile(const std::string &path, const std::string &bytes)
-{
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-        if (!out)
-            return false;
-    }
-    std::remove(path.c_str());
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3)
     {
-        fprintf(stderr, "usage: vrn_modelc <source.model> <main folder>\n");
+        fputs(kUsage, stderr);
         return 2;
     }
     std::string source = argv[1], folder = argv[2];
@@ -53,24 +45,21 @@ int main(int argc, char **argv)
         fprintf(stderr, "vrn_modelc: %s does not name a model of 1 to 56 characters\n", argv[1]);
         return 1;
     }
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
+    std::string text, error;
+    if (!toolfiles::ReadWhole(source, &text, &error, "the model source"))
     {
-        fprintf(stderr, "vrn_modelc: cannot read %s\n", argv[1]);
+        fprintf(stderr, "vrn_modelc: %s\n", error.c_str());
         return 1;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     mw::ModelSource model;
-    std::string error;
-    if (!mw::ParseModelSource(text.str(), &model, &error))
+    if (!mw::ParseModelSource(text, &model, &error))
     {
         fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
         return 1;
     }
     if (!MakeFolder(folder))
     {
-        fprintf(stderr, "vrn_modelc: cannot make %s\n", folder.c_str());
+        fprintf(stderr, "vrn_modelc: cannot make the folder '%s'\n", folder.c_str());
         return 1;
     }
     // The model file comes last: once it is there, the files it names are too.
@@ -78,9 +67,14 @@ int main(int argc, char **argv)
     {
         std::string path = folder + "/" + file.first;
         std::string sub = path.substr(0, path.find_last_of('/'));
-        if (!MakeFolder(sub) || !WriteFile(path, file.second))
+        if (!MakeFolder(sub))
         {
-            fprintf(stderr, "vrn_modelc: cannot write %s\n", path.c_str());
+            fprintf(stderr, "vrn_modelc: cannot make the folder '%s'\n", sub.c_str());
+            return 1;
+        }
+        if (!toolfiles::WriteWhole(path, file.second, &error))
+        {
+            fprintf(stderr, "vrn_modelc: %s\n", error.c_str());
             return 1;
         }
     }

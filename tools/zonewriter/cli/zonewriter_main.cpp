@@ -3,6 +3,7 @@
 #include "tools/zonewriter/zonewriter.h"
 
 #include "tools/animwriter/animzone.h"
+#include "tools/tool_files.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -25,28 +26,32 @@ static std::string EscapeForMake(const std::string &path)
 }
 
 static bool WriteDepfile(const char *depfile, const char *output, const std::string &source,
-                         const std::vector<std::string> &deps)
+                         const std::vector<std::string> &deps, std::string *error)
 {
-    FILE *f = fopen(depfile, "wb");
-    if (!f)
-        return false;
     std::string text = EscapeForMake(output) + ":";
     text += " " + EscapeForMake(source);
     for (const std::string &dep : deps)
         text += " \\\n  " + EscapeForMake(dep);
     text += "\n";
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    return fclose(f) == 0 && ok;
+    return toolfiles::WriteWhole(depfile, text, error);
 }
+
+static const char kUsage[] = "usage: zonewriter [--depfile <path>] <source> <out.ff>\n"
+                             "  builds a zone from a text description; --depfile also lists the files read\n";
 
 static int Usage()
 {
-    fprintf(stderr, "usage: zonewriter [--depfile <path>] <source> <out.ff>\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
 int main(int argc, char **argv)
 {
+    if (toolfiles::AsksForHelp(argc, argv))
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     const char *depfile = nullptr;
     std::vector<const char *> positional;
     for (int i = 1; i < argc; ++i)
@@ -82,9 +87,9 @@ int main(int argc, char **argv)
         fprintf(stderr, "zonewriter: %s\n", error.c_str());
         return 1;
     }
-    if (depfile && !WriteDepfile(depfile, output, source, deps))
+    if (depfile && !WriteDepfile(depfile, output, source, deps, &error))
     {
-        fprintf(stderr, "zonewriter: cannot write '%s'\n", depfile);
+        fprintf(stderr, "zonewriter: %s\n", error.c_str());
         remove(output);
         return 1;
     }
