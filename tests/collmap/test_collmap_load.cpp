@@ -76,8 +76,15 @@ TEST_F(CollmapTest, MirroredSideRefusesTheMap)
     cw::Brush cube = cw::BoxBrush(P(-8, -8, -8), P(8, 8, 8));
     // +x at 8 reversed and pushed past it: x >= 12 and x <= 8 hold nothing.
     cube.sides.push_back(cw::SideOnPlane(P(-1, 0, 0), -12));
-    EXPECT_EQ(LoadText(BrushFile({cube})), nullptr);
-    EXPECT_NE(Console().find("Map collmaps/m.map, Brush 0: mirrored plane\n"), std::string::npos) << Console();
+    // z >= 0 and z <= 0: the mirrored pair at the same distance holds a
+    // brush of no thickness, which is refused too.
+    const cw::Brush flat = cw::BoxBrush(P(-8, -8, 0), P(8, 8, 0));
+    for (const cw::Brush &brush : {cube, flat})
+    {
+        testconsole::g_console.clear();
+        EXPECT_EQ(LoadText(BrushFile({brush})), nullptr);
+        EXPECT_NE(Console().find("Map collmaps/m.map, Brush 0: mirrored plane\n"), std::string::npos) << Console();
+    }
 }
 
 TEST_F(CollmapTest, DegenerateSideIsDroppedWithAWarning)
