@@ -3,7 +3,9 @@
 // with a few tokens dropped, doubled or replaced (or a few bytes changed, or
 // the text cut short) as a sample model's "collmaps/" or "phys_collmaps/"
 // file, then loads the model. A loaded map must hold only indices inside its
-// arrays. Prints the outcome counts; a crash or hang ends the run.
+// arrays, and two bodies of the model's shape thrown at each other must be
+// finite and of sane magnitude a second later (bench/fuzz/fuzz_bodies.h).
+// Prints the outcome counts; a crash or hang ends the run.
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -13,6 +15,7 @@
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_model_files.h"
+#include "bench/fuzz/fuzz_bodies.h"
 #include "core/core.h"
 #include "core/universal/com_memory.h"
 #include "physics/physics.h"
@@ -71,6 +74,32 @@ bool Walk(const PhysCollmap *map)
     }
     return true;
 }
+// Two bodies of the model's shape, one thrown at the other in the air as
+// they fall; after a second both must be sound. They go before the hunk
+// that holds the shape's map is reset.
+std::string CollideTwo(const XModel *model)
+{
+    PhysPreset preset = {};
+    preset.name = "fuzz_collmap";
+    preset.mass = 0.2f;
+    preset.friction = 0.7f;
+    preset.bounce = 0.2f;
+    preset.gravityScale = 1.0f;
+    const Axis3 axis = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    PhysObj *objs[2] = {};
+    for (int k = 0; k < 2; ++k)
+    {
+        phys_gjk_geom *geom = Phys_CreateModelGeom(model, 0x30000u + (uint32_t)k, 0);
+        if (geom)
+            objs[k] = Phys_ObjCreate(PHYS_OBJ_KIND_GENERAL, k ? Vec3{-200.0f, 10.0f, 0.0f} : Vec3{},
+                                     &preset, k ? Vec3{60.0f, 0.0f, 2.0f} : Vec3{}, axis, geom, -1);
+    }
+    std::string wrong = fuzzbodies::SimulateAndCheck();
+    for (PhysObj *obj : objs)
+        if (obj)
+            Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
+    return wrong;
+}
 }   // namespace
 
 int main(int argc, char **argv)
@@ -78,6 +107,8 @@ int main(int argc, char **argv)
     unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
     long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
     benchmodel::StartModelFuzzProcess();
+    Dvar_Init();
+    Phys_Init();
     PhysCollmap_SetFileHooks(ReadFile, FreeFile);
     SampleModel();
     const std::map<std::string, std::string> good = g_files;
@@ -123,6 +154,12 @@ int main(int argc, char **argv)
             ++loaded;
         else
             ++absent;
+        std::string wrong = CollideTwo(model);
+        if (!wrong.empty())
+        {
+            printf("seed %u case %ld: after a second, %s\n%s\n", seed, i, wrong.c_str(), text.c_str());
+            return 1;
+        }
     }
     printf("seed %u: %ld cases, %ld loaded, %ld absent, %ld raised parse errors\n", seed, count, loaded, absent,
            raised);

@@ -6,7 +6,9 @@
 // section, then for each case resets the props, damages one of the two
 // blocks (tests/support/dynstate_damage.h) and reads it with
 // DynEnt_LoadState or DynEnt_ReadGameState. A case must load, leaving props
-// the game can use, or be refused with the reader's message. Each seed also
+// the game can use whose bodies are still finite and of sane magnitude after
+// a second of simulation (bench/fuzz/fuzz_bodies.h), or be refused with the
+// reader's message. Each seed also
 // damages the map constraint section of the level's rope, hung for it
 // between two script entities, and reads it with
 // CM_ReadMapConstraintEntities: every end must come out -1 or an entity the
@@ -38,6 +40,7 @@
 #include "tests/support/served_files.h"
 #include "tests/support/test_files.h"
 #include "bench/bench_engine_start.h"
+#include "bench/fuzz/fuzz_bodies.h"
 #include "bench/fuzz/fuzz_test_level.h"
 #include "bench/fuzz/fuzz_watch.h"
 
@@ -196,6 +199,9 @@ int RunCase(bool save, bool fatal, const std::vector<uint8_t> &bytes, std::strin
         else
             dynstatedamage::ReadGameState(bytes);
         *detail = dynstatedamage::CheckProps();
+        // The props' bodies a second later.
+        if (detail->empty())
+            *detail = fuzzbodies::SimulateAndCheck();
         return detail->empty() ? CASE_LOADED : CASE_WRONG_STATE;
     }
     com_errorEntered = 0;

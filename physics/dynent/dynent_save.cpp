@@ -13,6 +13,16 @@
 
 namespace
 {
+// As the gamestate reader takes them: coordinates beyond this lie outside
+// every level, and a body is given these speeds at most, per component.
+constexpr float kMaxCoordinate = 262144.0f;
+constexpr float kMaxLinearSpeed = 20000.0f;
+constexpr float kMaxAngularSpeed = 100.0f;
+// The heaviest body a preset or a ragdoll definition makes, many times over.
+constexpr float kMaxMass = 1000.0f;
+// The water's lift of a body is about its weight; this is far past any.
+constexpr int kMaxFloatForce = 1000000;
+
 // One list as the block holds it.
 struct SavedList
 {
@@ -112,7 +122,8 @@ bool AllFinite(const float *values, int count)
     return true;
 }
 
-// A physics state a body can be made from: finite and with mass.
+// A physics state a body can be made from: finite, with a mass and a
+// material a body can have.
 bool UsableDesc(const PhysCreateDesc &desc)
 {
     const float *floats[] = {&desc.origin.x, &desc.axis.row[0].x, &desc.velocity.x, &desc.angularVelocity.x,
@@ -121,12 +132,77 @@ bool UsableDesc(const PhysCreateDesc &desc)
     for (int k = 0; k < 7; ++k)
         if (!AllFinite(floats[k], counts[k]))
             return false;
-    return desc.mass > 0.0f;
+    return desc.mass > 0.0f && desc.mass <= kMaxMass && desc.friction >= 0.0f && desc.friction <= PHYS_MAX_FRICTION &&
+           desc.bounce >= 0.0f && desc.bounce <= PHYS_MAX_BOUNCE && desc.floatForce >= -kMaxFloatForce &&
+           desc.floatForce <= kMaxFloatForce;
 }
 
 [[noreturn]] void Refuse(const char *reason)
 {
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "DynEnt_LoadState: corrupt dynamic entity state (%s)", reason);
+}
+
+bool InsideWorld(const Vec3 &origin)
+{
+    for (int k = 0; k < 3; ++k)
+        if (fabsf(origin[k]) > kMaxCoordinate)
+            return false;
+    return true;
+}
+
+float Clamp(float value, float bound)
+{
+    return value > bound ? bound : value < -bound ? -bound : value;
+}
+
+// A pose the prop can stand in: inside the world, and a rotation, which is
+// made unit length (a saved pose is, to float precision).
+void CheckPose(DynEntPose *pose)
+{
+    if (!AllFinite(&pose->rotation.x, 8))
+        Refuse("pose");
+    if (!InsideWorld(pose->origin))
+        Refuse("pose origin");
+    float lengthSq = 0.0f;
+    for (int k = 0; k < 4; ++k)
+        lengthSq += pose->rotation[k] * pose->rotation[k];
+    if (lengthSq < 1e-6f)
+        Refuse("pose rotation");
+    float scale = 1.0f / sqrtf(lengthSq);
+    for (int k = 0; k < 4; ++k)
+        pose->rotation[k] *= scale;
+}
+
+// Rows of unit length at right angles to each other, within what float
+// rounding leaves of a saved rotation.
+bool IsRotation(const Axis3 &axis)
+{
+    const float tolerance = 0.01f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (fabsf(Vec3LengthSq(axis[i]) - 1.0f) > tolerance)
+            return false;
+        for (int j = i + 1; j < 3; ++j)
+            if (fabsf(Vec3Dot(axis[i], axis[j])) > tolerance)
+                return false;
+    }
+    return true;
+}
+
+// The physics state of a finite body must lie inside the world and turn by a
+// rotation, or the saved game is refused; its speeds clamp as the
+// gamestate's do. A state that is not finite makes no body (UsableDesc).
+void CheckDesc(PhysCreateDesc *desc)
+{
+    if (AllFinite(&desc->origin.x, 3) && !InsideWorld(desc->origin))
+        Refuse("physics origin");
+    if (AllFinite(&desc->axis.row[0].x, 9) && !IsRotation(desc->axis))
+        Refuse("physics axis");
+    for (int k = 0; k < 3; ++k)
+    {
+        desc->velocity[k] = Clamp(desc->velocity[k], kMaxLinearSpeed);
+        desc->angularVelocity[k] = Clamp(desc->angularVelocity[k], kMaxAngularSpeed);
+    }
 }
 
 // Reads one list's block; refuses a length the level does not have.
@@ -161,8 +237,7 @@ void ReadList(MemoryFile *file, const DynEntLists &l, int list, SavedList *saved
     {
         MemFile_ReadData(file, DYNENT_SAVED_POSE_SIZE, bytes);
         DecodeWords(bytes, DYNENT_SAVED_POSE_SIZE, &saved->poses[i]);
-        if (!AllFinite(&saved->poses[i].rotation.x, 8))
-            Refuse("pose");
+        CheckPose(&saved->poses[i]);
     }
     for (int i = 0; i < n; ++i)
     {
@@ -173,6 +248,7 @@ void ReadList(MemoryFile *file, const DynEntLists &l, int list, SavedList *saved
         {
             MemFile_ReadData(file, DYNENT_SAVED_DESC_SIZE, bytes);
             DecodeWords(bytes, DYNENT_SAVED_DESC_SIZE, &saved->descs[i]);
+            CheckDesc(&saved->descs[i]);
         }
     }
     if (file->hasError)

@@ -21,6 +21,11 @@ void DynEnt_SaveState(MemoryFile *file);
 // Reads the block after the level and its entities are loaded. A block that
 // does not fit the level (its lengths, a bad pose or awake byte, cut short)
 // is a drop error; nothing is changed before the block has been read whole.
+// A pose or a physics state outside the world, a pose rotation of no length
+// or a physics axis that is not a rotation is refused so; pose rotations are
+// made unit length and saved speeds clamp as the gamestate's do. A physics
+// state that is not finite, or whose mass or material no body can have,
+// leaves its entity without a body.
 void DynEnt_LoadState(MemoryFile *file);
 
 // The moved map entities, then the terminator -1. Stops at the first write

@@ -76,7 +76,12 @@ enum
 PhysCollmap *PhysCollmap_Load(const char *modelName, bool physics, PhysCollmapAllocFn alloc);
 // The first pass over a file's text: the primitive count, 0 on any error.
 int ParsePhysicsCollMap(const char **cursor, const char *path);
-// The second pass: count primitives built into one record, or null.
+// The second pass: count primitives built into one record, or null. A box
+// or cylinder number no body can take (a place beyond 262144 units, a size
+// below 0.01 or past 262144, a box axis that is no rotation, a word where a
+// number belongs) refuses the map with "ERROR: '%s': physics %s %s '%s' is
+// out of range\n" (the path, the shape, the number and its text) or "...
+// axis is not a rotation"; so does a brush with a corner beyond 262144.
 PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count, PhysCollmapAllocFn alloc);
 void PhysCollmap_GetGeomBounds(const PhysCollmapGeom *geom, Vec3 &maxs, Vec3 &mins);
 // Null hooks read through the file system.

@@ -12,6 +12,9 @@
 
 namespace
 {
+// Coordinates beyond this lie outside every level.
+constexpr float kMaxExtent = 262144.0f;
+
 struct CornerPoint
 {
     Vec3 pos;
@@ -321,12 +324,22 @@ PhysCollmapBrush *PhysCollmap_BuildBrush(const Plane *sides, int sideCount, cons
     if (!ValidatePlanes(w, path, brushIndex) || !GetPlaneIntersections(w) || w.pointCount == 0)
         return nullptr;
     Vec3 mins = w.points[0].pos, maxs = w.points[0].pos;
-    for (int i = 1; i < w.pointCount; ++i)
+    for (int i = 0; i < w.pointCount; ++i)
+    {
+        const Vec3 &p = w.points[i].pos;
+        // A corner outside every level: no body is that large.
+        if (!(fabsf(p.x) <= kMaxExtent && fabsf(p.y) <= kMaxExtent && fabsf(p.z) <= kMaxExtent))
+        {
+            Com_PrintError(CON_CHANNEL_ANIM, "ERROR: Collmap for %s, Brush %i: corner (%g %g %g) is outside the world\n",
+                           path, brushIndex, p.x, p.y, p.z);
+            return nullptr;
+        }
         for (int a = 0; a < 3; ++a)
         {
-            mins[a] = fminf(mins[a], w.points[i].pos[a]);
-            maxs[a] = fmaxf(maxs[a], w.points[i].pos[a]);
+            mins[a] = fminf(mins[a], p[a]);
+            maxs[a] = fmaxf(maxs[a], p[a]);
         }
+    }
     if (!AddAxialPlanes(w, mins, maxs, path, brushIndex) || !GetPlaneIntersections(w))
         return nullptr;
 

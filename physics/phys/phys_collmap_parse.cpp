@@ -119,9 +119,49 @@ bool RefusedPrimitive(const char *token)
     return false;
 }
 
-float ParseNumber(const char **cursor)
+// Coordinates beyond this lie outside every level, let alone a model; sizes
+// below this weigh nothing a body could be made of.
+constexpr float kMaxExtent = 262144.0f;
+constexpr float kMinSize = 0.01f;
+
+// One number of a box or cylinder, in [low, high]; false after the message
+// naming the file, the shape, the number and its text when it is not.
+bool ParseShapeNumber(const char **cursor, const char *path, const char *shape, const char *what, float low,
+                      float high, float *out)
 {
-    return (float)atof(Com_Parse(cursor));
+    const char *token = Com_Parse(cursor);
+    float value = (float)atof(token);
+    if (!(value >= low && value <= high))
+    {
+        Com_PrintError(CON_CHANNEL_ANIM, "ERROR: '%s': physics %s %s '%s' is out of range\n", path, shape, what, token);
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+bool ParseShapeVec3(const char **cursor, const char *path, const char *shape, const char *what, float low, float high,
+                    Vec3 &out)
+{
+    for (int i = 0; i < 3; ++i)
+        if (!ParseShapeNumber(cursor, path, shape, what, low, high, &out[i]))
+            return false;
+    return true;
+}
+
+// Rows of unit length at right angles: a box's axis turns it, nothing more.
+bool IsRotation(const Vec3 *axis)
+{
+    const float tolerance = 0.01f;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (fabsf(Vec3LengthSq(axis[i]) - 1.0f) > tolerance)
+            return false;
+        for (int j = i + 1; j < 3; ++j)
+            if (fabsf(Vec3Dot(axis[i], axis[j])) > tolerance)
+                return false;
+    }
+    return true;
 }
 
 // "(" x y z ")"; false when the text does not hold one.
@@ -237,34 +277,43 @@ bool OpenShape(const char **cursor, const char *shape)
     return false;
 }
 
-bool ParseBox(const char **cursor, PhysCollmapGeom *geom)
+// The numbers of a box or cylinder must make a shape a body can have: a
+// place inside the world, sizes from a hundredth of a unit up, a box turned
+// by a rotation.
+bool ParseBox(const char **cursor, PhysCollmapGeom *geom, const char *path)
 {
     if (!OpenShape(cursor, "box"))
         return false;
     geom->type = PHYS_COLLMAP_BOX;
     for (Vec3 &row : geom->axis)
-        for (int i = 0; i < 3; ++i)
-            row[i] = ParseNumber(cursor);
-    for (int i = 0; i < 3; ++i)
-        geom->origin[i] = ParseNumber(cursor);
-    for (int i = 0; i < 3; ++i)
-        geom->halfLengths[i] = ParseNumber(cursor);
+        if (!ParseShapeVec3(cursor, path, "box", "axis", -1.01f, 1.01f, row))
+            return false;
+    if (!ParseShapeVec3(cursor, path, "box", "origin", -kMaxExtent, kMaxExtent, geom->origin) ||
+        !ParseShapeVec3(cursor, path, "box", "half length", kMinSize, kMaxExtent, geom->halfLengths))
+        return false;
+    if (!IsRotation(geom->axis))
+    {
+        Com_PrintError(CON_CHANNEL_ANIM, "ERROR: '%s': physics box axis is not a rotation\n", path);
+        return false;
+    }
     Com_MatchToken(cursor, "}", false);
     return true;
 }
 
-bool ParseCylinder(const char **cursor, PhysCollmapGeom *geom)
+bool ParseCylinder(const char **cursor, PhysCollmapGeom *geom, const char *path)
 {
     if (!OpenShape(cursor, "cylinder"))
         return false;
     geom->type = PHYS_COLLMAP_CYLINDER;
     Vec3 direction, angles;
-    for (int i = 0; i < 3; ++i)
-        direction[i] = ParseNumber(cursor);
-    for (int i = 0; i < 3; ++i)
-        geom->origin[i] = ParseNumber(cursor);
-    geom->halfLengths[0] = ParseNumber(cursor) * 0.5f;
-    geom->halfLengths[1] = ParseNumber(cursor);
+    float length, radius;
+    if (!ParseShapeVec3(cursor, path, "cylinder", "direction", -kMaxExtent, kMaxExtent, direction) ||
+        !ParseShapeVec3(cursor, path, "cylinder", "origin", -kMaxExtent, kMaxExtent, geom->origin) ||
+        !ParseShapeNumber(cursor, path, "cylinder", "length", kMinSize, kMaxExtent, &length) ||
+        !ParseShapeNumber(cursor, path, "cylinder", "radius", kMinSize, kMaxExtent, &radius))
+        return false;
+    geom->halfLengths[0] = length * 0.5f;
+    geom->halfLengths[1] = radius;
     geom->halfLengths[2] = 0.0f;
     Vec3ToAngles(direction, angles);
     Axis3 axis;
@@ -359,9 +408,9 @@ PhysCollmap *PhysCollmap_Build(const char **cursor, const char *path, int count,
         if (RefusedPrimitive(token))
             ok = false;
         else if (strcmp(token, "physics_box") == 0)
-            ok = ParseBox(cursor, geom) && Com_MatchToken(cursor, "}", false);
+            ok = ParseBox(cursor, geom, path) && Com_MatchToken(cursor, "}", false);
         else if (strcmp(token, "physics_cylinder") == 0)
-            ok = ParseCylinder(cursor, geom) && Com_MatchToken(cursor, "}", false);
+            ok = ParseCylinder(cursor, geom, path) && Com_MatchToken(cursor, "}", false);
         else
         {
             Com_UngetToken();

@@ -1,7 +1,9 @@
 // Physics constraint files: the "PHYSCONSTRAINTS" info file of up to four
 // constraints between bones of a model, read once a level and kept in the
 // file-data table.
+#include <float.h>
 #include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -10,6 +12,9 @@
 
 namespace
 {
+// Coordinates beyond this lie outside every level.
+constexpr float kMaxOffset = 262144.0f;
+
 enum
 {
     PHYS_FIELD_CONSTRAINT_TYPE = FIELD_TYPE_CUSTOM,
@@ -90,6 +95,77 @@ bool Phys_ParseConstraintType(unsigned char *record, const char *value, int, int
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unknown constraint type [%s]\n", value);
 }
 
+// The range of a number key, by the part of its name after the group's prefix.
+struct KeyRange
+{
+    const char *suffix;
+    float low, high;
+};
+
+// Pivots far outside every level, timeouts that count back, negative or
+// endless damping and drive, limits past a whole turn: no joint can be made
+// of them.
+const KeyRange phys_constraintRanges[] = {
+    {"offsetX", -kMaxOffset, kMaxOffset}, {"offsetY", -kMaxOffset, kMaxOffset}, {"offsetZ", -kMaxOffset, kMaxOffset},
+    {"timeout", 0.0f, 2147483647.0f},     {"damp", 0.0f, PHYS_MAX_FRICTION},     {"power", 0.0f, PHYS_MAX_FRICTION},
+    {"min_angle", -360.0f, 360.0f},       {"max_angle", -360.0f, 360.0f},
+};
+
+bool Phys_KeyRange(const char *key, float *low, float *high)
+{
+    const char *suffix = key + 3;   // after "cN_"
+    for (const KeyRange &r : phys_constraintRanges)
+    {
+        if (strcmp(suffix, r.suffix) == 0)
+        {
+            *low = r.low;
+            *high = r.high;
+            return true;
+        }
+    }
+    // The health window takes any number; the shake and spin scales any
+    // finite one.
+    if (strstr(suffix, "health"))
+        return false;
+    *low = -FLT_MAX;
+    *high = FLT_MAX;
+    return true;
+}
+
+// Every number key the text gives, read as the parser reads it, checked
+// against its range; then each slot's limits, whose maximum must not lie
+// below its minimum.
+bool Phys_ConstraintValuesUsable(const char *name, const char *text, const PhysConstraints *set)
+{
+    for (const FieldDef &field : phys_constraintFields)
+    {
+        if (field.type != FIELD_TYPE_FLOAT && field.type != FIELD_TYPE_INT)
+            continue;
+        const char *value = Info_ValueForKey(text, field.name);
+        float low, high;
+        if (!value[0] || !Phys_KeyRange(field.name, &low, &high))
+            continue;
+        PhysInfoRange range = {field.name, field.type == FIELD_TYPE_INT ? (float)atoi(value) : (float)atof(value), low,
+                               high};
+        if (!Phys_CheckInfoRanges(PHYS_INFO_FILE_CONSTRAINTS, name, text, &range, 1))
+            return false;
+    }
+    static const char *const prefixes[PHYS_CONSTRAINT_FILE_GROUPS] = {"c1_", "c2_", "c3_", "c4_"};
+    for (int slot = 0; slot < PHYS_CONSTRAINT_FILE_GROUPS; ++slot)
+    {
+        const PhysConstraint &c = set->data[slot];
+        if (!(c.maxAngle < c.minAngle))
+            continue;
+        char key[32];
+        Com_sprintf(key, sizeof(key), "%smax_angle", prefixes[slot]);
+        if (!Info_ValueForKey(text, key)[0])
+            Com_sprintf(key, sizeof(key), "%smin_angle", prefixes[slot]);
+        Phys_PrintBadInfoValue(PHYS_INFO_FILE_CONSTRAINTS, name, text, key);
+        return false;
+    }
+    return true;
+}
+
 const char *Phys_CopyConstraintString(const char *value)
 {
     size_t length = strlen(value) + 1;
@@ -116,6 +192,8 @@ PhysConstraints *Phys_LoadConstraintsFile(const char *name, HunkAllocFunc alloc)
     if (!Info_ParseFieldTable(set, phys_constraintFields,
                               (int)(sizeof(phys_constraintFields) / sizeof(phys_constraintFields[0])), text,
                               PHYS_CONSTRAINT_FIELD_LIMIT, Phys_ParseConstraintType, Phys_CopyConstraintString))
+        return nullptr;
+    if (!Phys_ConstraintValuesUsable(name, text, set))
         return nullptr;
     // An actuator drives a point constraint of the same ends: its companion
     // is a copy of it in the next free slot.

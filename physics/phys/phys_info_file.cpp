@@ -45,6 +45,16 @@ void PrintNotValid(PhysInfoFileKind kind, const char *path)
         Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: physics constraints file [%s] is not valid\n", path);
 }
 
+void PrintBadValue(PhysInfoFileKind kind, const char *path, const char *key, const char *value)
+{
+    if (kind == PHYS_INFO_FILE_PRESET)
+        Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: physics preset file [%s] key '%s' has a bad value '%s'\n", path, key,
+                       value);
+    else
+        Com_PrintError(CON_CHANNEL_PHYSICS, "ERROR: physics constraints file [%s] key '%s' has a bad value '%s'\n", path,
+                       key, value);
+}
+
 int FormatPath(PhysInfoFileKind kind, const char *name, char *path)
 {
     if (kind == PHYS_INFO_FILE_PRESET)
@@ -99,6 +109,28 @@ bool Phys_ReadInfoFile(PhysInfoFileKind kind, const char *name, char *text)
     {
         PrintNotValid(kind, path);
         return false;
+    }
+    return true;
+}
+
+void Phys_PrintBadInfoValue(PhysInfoFileKind kind, const char *name, const char *text, const char *key)
+{
+    char path[PHYS_INFO_PATH_SIZE];
+    FormatPath(kind, name, path);
+    PrintBadValue(kind, path, key, Info_ValueForKey(text, key));
+}
+
+bool Phys_CheckInfoRanges(PhysInfoFileKind kind, const char *name, const char *text, const PhysInfoRange *ranges,
+                          int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const PhysInfoRange &r = ranges[i];
+        if (!(r.value >= r.low && r.value <= r.high))
+        {
+            Phys_PrintBadInfoValue(kind, name, text, r.key);
+            return false;
+        }
     }
     return true;
 }

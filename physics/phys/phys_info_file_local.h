@@ -18,3 +18,19 @@ enum
 // true; false after the file's message when it is missing, too long a name,
 // of another kind, too big, or holds a quote or a semicolon.
 bool Phys_ReadInfoFile(PhysInfoFileKind kind, const char *name, char *text /* PHYS_INFO_TEXT_SIZE */);
+
+// A number a file gave for one of its keys, with the range a body can take.
+struct PhysInfoRange
+{
+    const char *key;
+    float value;
+    float low, high;
+};
+
+// True when every value lies in its range (a value that is not a number lies
+// in none); otherwise prints the first one that does not, naming the file,
+// its key and the value as the text gives it, and answers false.
+bool Phys_CheckInfoRanges(PhysInfoFileKind kind, const char *name, const char *text, const PhysInfoRange *ranges,
+                          int count);
+// The refusal of the value text gives for key.
+void Phys_PrintBadInfoValue(PhysInfoFileKind kind, const char *name, const char *text, const char *key);

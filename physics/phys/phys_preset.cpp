@@ -9,6 +9,11 @@
 
 namespace
 {
+// A push many times a bullet's or an explosion's, or a piece thrown faster
+// than any body is sent across the network, is no material's.
+constexpr float kMaxForceScale = 100.0f;
+constexpr float kMaxPieceSpeed = 20000.0f;
+
 // The values as the file gives them, before the clamps.
 struct PhysPresetInfo
 {
@@ -71,6 +76,18 @@ PhysPreset *Phys_LoadPresetFile(const char *name, HunkAllocFunc alloc)
     phys_presetStringAlloc = alloc;
     if (!Info_ParseFieldTable(&info, phys_presetFields, (int)(sizeof(phys_presetFields) / sizeof(phys_presetFields[0])),
                               text, FIELD_TYPE_CUSTOM, nullptr, Phys_CopyPresetString))
+        return nullptr;
+    // The numbers that reach a body or its pushes; the friction is not read
+    // when it is infinite.
+    const PhysInfoRange ranges[] = {
+        {"bounce", info.bounce, 0.0f, PHYS_MAX_BOUNCE},
+        {"friction", info.isFrictionInfinity ? 0.0f : info.friction, 0.0f, PHYS_MAX_FRICTION},
+        {"bulletForceScale", info.bulletForceScale, 0.0f, kMaxForceScale},
+        {"explosiveForceScale", info.explosiveForceScale, 0.0f, kMaxForceScale},
+        {"piecesSpreadFraction", info.piecesSpreadFraction, 0.0f, 1.0f},
+        {"piecesUpwardVelocity", info.piecesUpwardVelocity, -kMaxPieceSpeed, kMaxPieceSpeed},
+    };
+    if (!Phys_CheckInfoRanges(PHYS_INFO_FILE_PRESET, name, text, ranges, (int)(sizeof(ranges) / sizeof(ranges[0]))))
         return nullptr;
     PhysPreset *preset = (PhysPreset *)alloc((int)sizeof(PhysPreset));
     memset(preset, 0, sizeof(*preset));

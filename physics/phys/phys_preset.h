@@ -8,6 +8,13 @@
 
 #include "core/universal/com_memory.h"
 
+// What a body's material may be: friction up to the "infinite" friction of
+// "isFrictionInfinity" (a negative one turns the friction impulse round and
+// throws the body), bounce the share of the closing speed a contact gives
+// back, from none to all of it.
+constexpr float PHYS_MAX_FRICTION = 1e10f;
+constexpr float PHYS_MAX_BOUNCE = 1.0f;
+
 // How a body behaves: mass, material and buoyancy. The record of a
 // "physpreset" asset in zones, too.
 struct PhysPreset
@@ -102,6 +109,15 @@ PhysPreset *Phys_LoadPreset(const char *name, HunkAllocFunc alloc);
 PhysConstraints *Phys_LoadConstraints(const char *name, HunkAllocFunc alloc);
 
 // The file readers behind them: null (after the file's message) for a file
-// that cannot be used. Nothing is cached.
+// that cannot be used. Nothing is cached. A number that no body can take is
+// refused with "ERROR: physics preset file [%s] key '%s' has a bad value
+// '%s'\n" (or the constraints file's form) naming the path, the key and the
+// value as written; "mass" and "gravityScale" clamp instead. Presets take
+// "bounce" 0..1, "friction" 0..1e10 (unread when "isFrictionInfinity" is
+// set), the force scales 0..100, "piecesSpreadFraction" 0..1 and
+// "piecesUpwardVelocity" -20000..20000. Constraint files take offsets within
+// 262144 units, a "timeout" of 0 or more seconds, "damp" and "power"
+// 0..1e10, angles -360..360 degrees with "max_angle" not below "min_angle",
+// and finite shake and spin scales.
 PhysPreset *Phys_LoadPresetFile(const char *name, HunkAllocFunc alloc);
 PhysConstraints *Phys_LoadConstraintsFile(const char *name, HunkAllocFunc alloc);

@@ -14,7 +14,8 @@ namespace
 PhysVehicleSeam phys_vehicles;
 bool phys_clockProfileReset;
 
-// Stand-in until the client's traces are reachable from here: only the world view (3) is drawn.
+// "debug_trace": of its views, the world geometry gathered around the local
+// player (3) is drawn; the others draw nothing here.
 void DebugTrace()
 {
     Phys_DebugTraceDraw();
@@ -167,7 +168,9 @@ void Phys_CollisionCallback()
     Phys_PlayImpacts();
 }
 
-// Stand-in until the physics objects exist: the vehicle records trace their own wheels.
+// The wheels' ground traces: each vehicle record handed over through
+// Phys_SetVehicleSeam traces its own wheels; then, with "phys_drawcontacts"
+// set, every contact of the world is drawn.
 void Phys_TraceAllWheels()
 {
     for (int i = 0; i < phys_vehicles.count; ++i)

@@ -22,6 +22,15 @@ constexpr float kPi = 3.1415927f;
 constexpr int kMinLerpTime = 100;
 constexpr int kMaxLerpTime = 6000;
 
+// What a body of a character can be made of. A thinner capsule has no
+// volume to weigh (its inertia would not be a number), a lighter or heavier
+// one no sensible mass ratio to its neighbours; friction stops at the
+// presets' "infinite" friction; buoyancy is a multiple of the gravity.
+constexpr float kMinRadius = 0.25f;
+constexpr float kMaxRadius = 256.0f;
+constexpr float kMaxMass = 1000.0f;   // after the 0.001 scale
+constexpr float kMaxBuoyancy = 10.0f;
+
 const char *const kGeomTypeNames[RAGDOLL_GEOM_TYPE_COUNT] = {"n", "box", "brushmodel", "brush", "cyl", "cap"};
 const char *const kJointTypeNames[RAGDOLL_JOINT_TYPE_COUNT] = {"none", "hinge", "swivel"};
 
@@ -50,6 +59,40 @@ float ArgFloat(int n)
 int ArgInt(int n)
 {
     return atoi(Cmd_GetArg(n));
+}
+
+bool InRange(float value, float low, float high)
+{
+    return value >= low && value <= high;   // false for a value that is not a number
+}
+
+// A number of a command's line: its name, its argument and whether it can be used.
+struct ValueCheck
+{
+    const char *key;
+    int arg;
+    bool ok;
+};
+
+// The bone's numbers that would reach its body; prints the one that cannot
+// and answers false.
+bool BoneValuesUsable(const RagdollDef *def, const RagdollBoneDef *bone)
+{
+    const ValueCheck checks[] = {
+        {"radius", 4, InRange(bone->radius, kMinRadius, kMaxRadius)},
+        {"mass", 6, InRange(bone->mass, 0.0f, kMaxMass)},
+        {"friction", 7, InRange(bone->friction, 0.0f, PHYS_MAX_FRICTION)},
+        {"buoyancy", 11, InRange(bone->buoyancy, -kMaxBuoyancy, kMaxBuoyancy)},
+    };
+    for (const ValueCheck &c : checks)
+    {
+        if (c.ok)
+            continue;
+        Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Bone %d %s %s is out of range\n", def->boneCount, c.key,
+                   Cmd_GetArg(c.arg));
+        return false;
+    }
+    return true;
 }
 
 bool IsNone(const char *name)
@@ -107,6 +150,8 @@ void Ragdoll_Bone_f()
         Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Bone %d validation failed\n", def->boneCount);
         return;
     }
+    if (!BoneValuesUsable(def, bone))
+        return;
     ++def->boneCount;
     Ragdoll_RestartAll();
 }
@@ -236,8 +281,17 @@ void Ragdoll_Limit_f()
         Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Unknown bone axis %s\n", Cmd_GetArg(3));
         return;
     }
-    joint->friction[limit] = ArgFloat(4);
+    // A friction the joint cannot damp with is refused; limits beyond half a
+    // turn clamp to it.
+    const float friction = ArgFloat(4);
+    if (!InRange(friction, 0.0f, PHYS_MAX_FRICTION))
+    {
+        Com_Printf(CON_CHANNEL_CLIENT, "Ragdoll: Joint %d limit friction %s is out of range\n", jointIndex,
+                   Cmd_GetArg(4));
+        return;
+    }
     float angles[2] = {ArgFloat(5) * kDegreesToRadians, ArgFloat(6) * kDegreesToRadians};
+    joint->friction[limit] = friction;
     for (float &a : angles)
         a = a < -kPi ? -kPi : (a > kPi ? kPi : a);
     joint->minAngle[limit] = angles[0];

@@ -138,7 +138,8 @@ bool Rope_MakeEntityJoint(int index, PhysObj *obj);
 // Releases that joint; nothing when the rope holds none.
 void Rope_FreeEntityJoint(int index);
 
-// Stand-in until the ragdolls exist: their release of the joint they hold on a rope, recorded.
+// Every ragdoll holding a joint on rope link linkId lets it go; the calls
+// are counted, with the last link named, until the record is reset.
 void Ragdoll_FreeRopeJoint(int linkId);
 int Ragdoll_FreedRopeJointCount();
 int Ragdoll_LastFreedRopeJoint();   // -1 before any

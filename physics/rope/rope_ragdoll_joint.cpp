@@ -1,4 +1,6 @@
-// Stand-in for the ragdolls' release of a rope's joint until the ragdolls exist: it records the calls.
+// The rope code's release of the joint a ragdoll holds on a rope: the
+// ragdolls let it go (Ragdoll_ReleaseRopeJoints), and the call is counted
+// with the link it named, so that the rope's callers can be checked.
 #include "physics/physics.h"
 
 namespace

@@ -76,8 +76,15 @@ TEST_F(CollmapTest, MirroredSideRefusesTheMap)
     cw::Brush cube = cw::BoxBrush(P(-8, -8, -8), P(8, 8, 8));
     // +x at 8 reversed and pushed past it: x >= 12 and x <= 8 hold nothing.
     cube.sides.push_back(cw::SideOnPlane(P(-1, 0, 0), -12));
-    EXPECT_EQ(LoadText(BrushFile({cube})), nullptr);
-    EXPECT_NE(Console().find("Map collmaps/m.map, Brush 0: mirrored plane\n"), std::string::npos) << Console();
+    // z >= 0 and z <= 0: the mirrored pair at the same distance holds a
+    // brush of no thickness, which is refused too.
+    const cw::Brush flat = cw::BoxBrush(P(-8, -8, 0), P(8, 8, 0));
+    for (const cw::Brush &brush : {cube, flat})
+    {
+        testconsole::g_console.clear();
+        EXPECT_EQ(LoadText(BrushFile({brush})), nullptr);
+        EXPECT_NE(Console().find("Map collmaps/m.map, Brush 0: mirrored plane\n"), std::string::npos) << Console();
+    }
 }
 
 TEST_F(CollmapTest, DegenerateSideIsDroppedWithAWarning)
@@ -247,6 +254,50 @@ TEST_F(CollmapTest, CylinderAndBox)
     // The middle of both: x from -2 to 14, z from -10 to 10.
     EXPECT_NEAR(map->centre.x, 6, 1e-4);
     EXPECT_NEAR(map->centre.z, 0, 1e-4);
+}
+
+// Numbers no body can be made of refuse the map, each with a message naming
+// the file, the number and its text: sizes of nothing or past the float
+// range, a place outside the world, an axis that is no rotation, a number
+// that is missing, a brush reaching outside the world.
+TEST_F(CollmapTest, ShapeNumbersNoBodyCanTakeRefuseTheMap)
+{
+    const std::string head = "zqmap\n4\n{\n\"classname\" \"worldspawn\"\n";
+    auto box = [&](const char *lines) { return head + "{\nphysics_box\n{\n" + lines + "\n}\n}\n}\n"; };
+    auto cylinder = [&](const char *line) { return head + "{\nphysics_cylinder\n{\n" + line + "\n}\n}\n}\n"; };
+    const std::pair<std::string, const char *> cases[] = {
+        {box("1 0 0\n0 1 0\n0 0 1 0 0 0 1 2 0"), "physics box half length '0' is out of range"},
+        {box("1 0 0\n0 1 0\n0 0 1 0 0 0 1 1e39 3"), "physics box half length '1e39' is out of range"},
+        {box("1 0 0\n0 1 0\n0 0 1 0 0 0 1 2 -3"), "physics box half length '-3' is out of range"},
+        {box("1 0 0\n0 1 0\n0 0 1 0 0 0 1 2 }"), "physics box half length '}' is out of range"},
+        {box("1 0 0\n0 1 0\n0 0 1 0 1e39 0 1 2 3"), "physics box origin '1e39' is out of range"},
+        {box("1 0 0\n0 1 0\n0 0 1 300000 0 0 1 2 3"), "physics box origin '300000' is out of range"},
+        {box("3 0 0\n0 1 0\n0 0 1 0 0 0 1 2 3"), "physics box axis '3' is out of range"},
+        {box("1 0 0\n1 0 0\n0 0 1 0 0 0 1 2 3"), "physics box axis is not a rotation"},
+        {box("0.5 0 0\n0 1 0\n0 0 1 0 0 0 1 2 3"), "physics box axis is not a rotation"},
+        {cylinder("0 0 1 0 0 0 20 0"), "physics cylinder radius '0' is out of range"},
+        {cylinder("0 0 1 0 0 0 -20 4"), "physics cylinder length '-20' is out of range"},
+        {cylinder("0 0 1 0 0 0 1e39 4"), "physics cylinder length '1e39' is out of range"},
+        {cylinder("0 1e39 1 0 0 0 20 4"), "physics cylinder direction '1e39' is out of range"},
+        {cylinder("0 0 1 0 0 -1e30 20 4"), "physics cylinder origin '-1e30' is out of range"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.first);
+        testconsole::g_console.clear();
+        EXPECT_EQ(LoadText(c.first), nullptr);
+        EXPECT_EQ(Console(), std::string("ERROR: 'collmaps/m.map': ") + c.second + "\n");
+    }
+    // The ends of the ranges load.
+    testconsole::g_console.clear();
+    EXPECT_NE(LoadText(box("0 1 0\n-1 0 0\n0 0 1 262144 0 -262144 0.01 262144 3")), nullptr);
+    EXPECT_NE(LoadText(cylinder("0 0 0 0 0 0 0.01 262144")), nullptr);
+    EXPECT_EQ(Console(), "");
+    // A brush whose box reaches a million units out.
+    const PhysCollmap *far = LoadText(BrushFile({cw::BoxBrush(P(-8, -8, -8), P(8, 1e6f, 8))}));
+    EXPECT_EQ(far, nullptr);
+    EXPECT_NE(Console().find("ERROR: Collmap for collmaps/m.map, Brush 0: corner ("), std::string::npos) << Console();
+    EXPECT_NE(Console().find(") is outside the world\n"), std::string::npos) << Console();
 }
 
 struct Refusal

@@ -1,6 +1,8 @@
 // Damaged collision maps: every generated file with dropped, doubled or
 // replaced tokens, unbalanced braces or oversized brushes loads, or is refused
-// with a message, and what loads holds only indices inside its arrays.
+// with a message, and what loads holds only indices inside its arrays. A box
+// or cylinder line that lost a number is refused too, so a few thousand files
+// are needed to load a hundred.
 #include <math.h>
 
 #include <random>
@@ -19,7 +21,7 @@ TEST_F(CollmapTest, DamagedFilesLoadOrAreRefusedWithAMessage)
 {
     std::mt19937 rng(20261228);
     int loaded = 0, refused = 0;
-    for (int i = 0; i < 1500; ++i)
+    for (int i = 0; i < 2000; ++i)
     {
         std::string text = Mutate(RandomFile(rng), rng);
         testconsole::g_console.clear();

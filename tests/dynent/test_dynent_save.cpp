@@ -1,6 +1,7 @@
 // The saved game's block of the dynamic entities: round trips through the
 // test level, the engine's blocks read by our decoder, our writer's blocks
 // loaded by the engine, and the blocks the reader refuses.
+#include <float.h>
 #include <math.h>
 
 #include <memory>
@@ -328,6 +329,81 @@ TEST_F(DynEntSaveTest, BlocksUnlikeTheLevelAreRefusedUntouched)
     EXPECT_EQ(raised.message, "\x15"
                               "DynEnt_LoadState: corrupt dynamic entity state (cut short)");
     EXPECT_EQ(Pose(0, 0).origin.x, 1.0f);
+}
+
+// Saved numbers no prop or body can take, as the gamestate reader takes them:
+// a place outside the world, a rotation of no length or an axis that is no
+// rotation refuse the block; speeds clamp; other pose rotations are made
+// unit length.
+TEST_F(DynEntSaveTest, PosesAndBodiesOutsideTheWorldAreRefusedAndSpeedsClamp)
+{
+    struct Case
+    {
+        const char *name;
+        void (*damage)(dsw::SavedEntry *e);
+        const char *refused;   // the reason, or null when the block loads
+    };
+    const Case cases[] = {
+        {"pose origin FLT_MAX", [](dsw::SavedEntry *e) { e->origin[0] = FLT_MAX; }, "pose origin"},
+        {"pose origin past the world", [](dsw::SavedEntry *e) { e->origin[2] = -300000; }, "pose origin"},
+        {"pose rotation of no length",
+         [](dsw::SavedEntry *e)
+         {
+             for (float &c : e->rotation)
+                 c = 0;
+         },
+         "pose rotation"},
+        {"physics origin FLT_MAX", [](dsw::SavedEntry *e) { e->phys.origin[1] = FLT_MAX; }, "physics origin"},
+        {"physics axis FLT_MAX", [](dsw::SavedEntry *e) { e->phys.axis[4] = FLT_MAX; }, "physics axis"},
+        {"physics axis of no length",
+         [](dsw::SavedEntry *e)
+         {
+             for (float &c : e->phys.axis)
+                 c = 0;
+         },
+         "physics axis"},
+        {"physics axis skewed", [](dsw::SavedEntry *e) { e->phys.axis[1] = 0.5f; }, "physics axis"},
+        {"velocity FLT_MAX", [](dsw::SavedEntry *e) { e->phys.velocity[0] = FLT_MAX; }, nullptr},
+        {"angular velocity -FLT_MAX", [](dsw::SavedEntry *e) { e->phys.angularVelocity[2] = -FLT_MAX; }, nullptr},
+        {"pose rotation of length 0.5", [](dsw::SavedEntry *e) { e->rotation[3] = 0.5f; }, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DynEntCl_InitEntities();
+        Pose(0, 0).origin = {1, 2, 3};
+        dsw::SavedBlock block = MapState();
+        dsw::SavedEntry &e = block.lists[0].entries[1];
+        e.awake = 1;
+        for (int k = 0; k < 3; ++k)
+            e.phys.origin[k] = Def(0, 1).origin[k];
+        c.damage(&e);
+        cmtest::Raised raised = LoadBlock(dsw::WriteSavedBlock(block));
+        if (c.refused)
+        {
+            EXPECT_EQ(raised.code, ERR_DROP);
+            EXPECT_EQ(raised.message, std::string("\x15"
+                                                  "DynEnt_LoadState: corrupt dynamic entity state (") +
+                                          c.refused + ")");
+            EXPECT_EQ(Pose(0, 0).origin.x, 1.0f) << "nothing changes before the block is read whole";
+            continue;
+        }
+        ASSERT_EQ(raised.code, -1) << raised.message;
+        const DynEntPose &pose = Pose(0, 1);
+        float lengthSq = 0;
+        for (int k = 0; k < 4; ++k)
+            lengthSq += pose.rotation[k] * pose.rotation[k];
+        EXPECT_FLOAT_EQ(lengthSq, 1.0f);
+        PhysObj *obj = Client(0, 1).physObj;
+        ASSERT_NE(obj, nullptr);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_LE(fabsf(obj->body->linearVelocity[k]), 20000.0f);
+            EXPECT_LE(fabsf(obj->body->angularVelocity[k]), 100.0f);
+        }
+        EXPECT_EQ(obj->body->linearVelocity[0], e.phys.velocity[0] == FLT_MAX ? 20000.0f : 0.0f);
+        EXPECT_EQ(obj->body->angularVelocity[2], e.phys.angularVelocity[2] == -FLT_MAX ? -100.0f : 0.0f);
+    }
 }
 
 TEST(SavedBlockGolden, OneModelEntryAndNoBrushes)

@@ -119,6 +119,27 @@ TEST_F(SectorTest, APropTouchingASplitStaysInTheParent)
     EXPECT_EQ(colls[1].absMins.x, -300.0f);
 }
 
+// Regions stop splitting at 512 units: a half exactly 512 across gets no
+// sector of its own, one a unit wider does.
+TEST_F(SectorTest, RegionsOf512UnitsAreNotSplit)
+{
+    // The root splits x at 512; its upper half is 512 by 512.
+    DynEnt_InitCollWorld(DYNENT_TREE_CLIENT_MODEL, {0, 0, -512}, {1024, 512, 512});
+    ASSERT_EQ(world->sectors[1].dist, 512.0f);
+    Link(0, 600, 610);
+    EXPECT_EQ(colls[0].sector, 1);
+    EXPECT_EQ(world->sectors[1].children[0], 0);
+    EXPECT_EQ(FreeCount(), DYNENT_SECTOR_COUNT - 2);
+    // A 1026 by 513 world: the upper half, 513 by 513, splits y at its middle.
+    DynEnt_InitCollWorld(DYNENT_TREE_CLIENT_MODEL, {0, 0, -512}, {1026, 513, 512});
+    Link(1, 600, 610);
+    uint16_t child = world->sectors[1].children[0];
+    ASSERT_NE(child, 0);
+    EXPECT_EQ(world->sectors[child].axis, 1);
+    EXPECT_EQ(world->sectors[child].dist, 256.5f);
+    EXPECT_TRUE(IsUnder(colls[1].sector, child));
+}
+
 TEST_F(SectorTest, UnlinkingGivesEmptiedSectorsBack)
 {
     EXPECT_EQ(FreeCount(), DYNENT_SECTOR_COUNT - 2);

@@ -360,6 +360,102 @@ TEST_F(PhysPresetFileTest, RefusedFilesSayWhy)
     EXPECT_EQ(TakeConsole(), "");
 }
 
+// Numbers no body can take: each refused with a message naming the file, the
+// key and the value as written, or clamped where the record clamps. The ends
+// of each range load. Numbers past the float range read as infinite.
+TEST_F(PhysPresetFileTest, NumbersNoBodyCanTakeAreRefusedNamingKeyAndValue)
+{
+    struct Case
+    {
+        bool constraints;
+        const char *text;   // after the header word
+        const char *key;    // the key refused, or null when the file loads
+        const char *value;
+    };
+    const Case cases[] = {
+        {false, "\\bounce\\1e39", "bounce", "1e39"},
+        {false, "\\bounce\\-1e39", "bounce", "-1e39"},
+        {false, "\\bounce\\-0.5", "bounce", "-0.5"},
+        {false, "\\bounce\\1.5", "bounce", "1.5"},
+        {false, "\\friction\\1e39", "friction", "1e39"},
+        {false, "\\friction\\-1e39", "friction", "-1e39"},
+        {false, "\\friction\\-5", "friction", "-5"},
+        {false, "\\friction\\-5e38\\mass\\10", "friction", "-5e38"},
+        {false, "\\bulletForceScale\\3.5e38", "bulletForceScale", "3.5e38"},
+        {false, "\\bulletForceScale\\1e39", "bulletForceScale", "1e39"},
+        {false, "\\explosiveForceScale\\-1e39", "explosiveForceScale", "-1e39"},
+        {false, "\\explosiveForceScale\\101", "explosiveForceScale", "101"},
+        {false, "\\piecesSpreadFraction\\1e39", "piecesSpreadFraction", "1e39"},
+        {false, "\\piecesSpreadFraction\\-0.1", "piecesSpreadFraction", "-0.1"},
+        {false, "\\piecesUpwardVelocity\\1e39", "piecesUpwardVelocity", "1e39"},
+        {false, "\\piecesUpwardVelocity\\-1e39", "piecesUpwardVelocity", "-1e39"},
+        {false, "\\piecesUpwardVelocity\\20001", "piecesUpwardVelocity", "20001"},
+        {false, "\\friction\\-5\\isFrictionInfinity\\1", nullptr, nullptr},
+        {false, "\\mass\\1e39\\gravityScale\\1e39", nullptr, nullptr},
+        {false,
+         "\\bounce\\1\\friction\\1e10\\bulletForceScale\\100\\explosiveForceScale\\0"
+         "\\piecesSpreadFraction\\1\\piecesUpwardVelocity\\-20000",
+         nullptr, nullptr},
+        {true, "\\c1_type\\hinge\\c1_offsetX\\1e39", "c1_offsetX", "1e39"},
+        {true, "\\c1_type\\hinge\\c2_offsetY\\1e39", "c2_offsetY", "1e39"},
+        {true, "\\c1_type\\hinge\\c3_offsetZ\\300000", "c3_offsetZ", "300000"},
+        {true, "\\c1_type\\hinge\\c1_damp\\-1e39", "c1_damp", "-1e39"},
+        {true, "\\c1_type\\hinge\\c4_damp\\1e39", "c4_damp", "1e39"},
+        {true, "\\c1_type\\actuator\\c1_power\\1e39", "c1_power", "1e39"},
+        {true, "\\c1_type\\actuator\\c1_power\\-1", "c1_power", "-1"},
+        {true, "\\c1_type\\hinge\\c1_min_angle\\-1e39", "c1_min_angle", "-1e39"},
+        {true, "\\c1_type\\hinge\\c2_max_angle\\1e39", "c2_max_angle", "1e39"},
+        {true, "\\c1_type\\hinge\\c1_min_angle\\-400", "c1_min_angle", "-400"},
+        {true, "\\c1_type\\hinge\\c1_timeout\\2147483648", "c1_timeout", "2147483648"},
+        {true, "\\c1_type\\hinge\\c2_timeout\\-1", "c2_timeout", "-1"},
+        {true, "\\c1_type\\hinge\\c1_min_angle\\10\\c1_max_angle\\-10", "c1_max_angle", "-10"},
+        {true, "\\c1_type\\hinge\\c3_min_angle\\10", "c3_min_angle", "10"},
+        {true, "\\c1_type\\fake_shake\\c1_shakescalex\\1e39", "c1_shakescalex", "1e39"},
+        {true, "\\c1_type\\launch\\c1_spin_scale\\-1e39", "c1_spin_scale", "-1e39"},
+        {true, "\\c1_type\\launch\\c1_yaw\\1e39", "c1_yaw", "1e39"},
+        {true,
+         "\\c1_type\\hinge\\c1_timeout\\2147483647\\c1_min_angle\\-360\\c1_max_angle\\360"
+         "\\c1_damp\\1e10\\c1_offsetX\\-262144\\c1_min_health\\-2147483648",
+         nullptr, nullptr},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string name = "v" + std::to_string(n++);
+        const std::string folder = c.constraints ? "physconstraints/" : "physic/";
+        tree.Write(folder + name, (c.constraints ? "PHYSCONSTRAINTS" : "PHYSIC") + std::string(c.text));
+        const void *record = c.constraints ? (const void *)Phys_LoadConstraints(name.c_str(), Hunk_Alloc)
+                                           : (const void *)Phys_LoadPreset(name.c_str(), Hunk_Alloc);
+        if (!c.key)
+        {
+            EXPECT_NE(record, nullptr);
+            EXPECT_EQ(TakeConsole(), "");
+            continue;
+        }
+        const std::string what = c.constraints ? "physics constraints" : "physics preset";
+        EXPECT_EQ(record, nullptr);
+        EXPECT_EQ(TakeConsole(), "ERROR: " + what + " file [" + folder + name + "] key '" + c.key +
+                                     "' has a bad value '" + c.value + "'\nERROR: Cannot find " + what + " '" +
+                                     name + "'.\n");
+    }
+    // What the clamps and the infinite friction made of the files that loaded.
+    auto nameOf = [&](const char *text)
+    {
+        for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+            if (strcmp(cases[i].text, text) == 0)
+                return "v" + std::to_string(i);
+        return std::string();
+    };
+    const PhysPreset *infinite = Phys_LoadPreset(nameOf("\\friction\\-5\\isFrictionInfinity\\1").c_str(), Hunk_Alloc);
+    ASSERT_NE(infinite, nullptr);
+    EXPECT_EQ(infinite->friction, 1e10f);
+    const PhysPreset *clamped = Phys_LoadPreset(nameOf("\\mass\\1e39\\gravityScale\\1e39").c_str(), Hunk_Alloc);
+    ASSERT_NE(clamped, nullptr);
+    EXPECT_EQ(clamped->mass, 2.0f);
+    EXPECT_EQ(clamped->gravityScale, 10.0f);
+}
+
 // A file is read once a level: later loads give the same record even when
 // the file changed or went; the next level reads it again.
 TEST_F(PhysPresetFileTest, FilesAreReadOnceALevel)

@@ -129,6 +129,68 @@ TEST_F(RagdollDefTest, EachRefusalPrintsItsOneMessageAndKeepsTheCounts)
     }
 }
 
+// Numbers no body can take are refused, each with a message naming the bone,
+// the number's name and the number as written ("nan" and "inf" read as 0
+// here, "1e39" as infinity); the ends of each range apply, and limits past
+// half a turn still clamp.
+TEST_F(RagdollDefTest, NumbersNoBodyCanTakeAreRefusedWithTheValue)
+{
+    struct Case
+    {
+        const char *radius, *mass, *friction, *buoyancy;
+        const char *refused;   // the value's name and text, or null when the bone applies
+    };
+    const Case cases[] = {
+        {"0", "1000", "0.5", "1", "radius 0"},
+        {"1e-30", "1000", "0.5", "1", "radius 1e-30"},
+        {"nan", "1000", "0.5", "1", "radius nan"},
+        {"inf", "1000", "0.5", "1", "radius inf"},
+        {"-inf", "1000", "0.5", "1", "radius -inf"},
+        {"300", "1000", "0.5", "1", "radius 300"},
+        {"2", "1e39", "0.5", "1", "mass 1e39"},
+        {"2", "-1e39", "0.5", "1", "mass -1e39"},
+        {"2", "-1000", "0.5", "1", "mass -1000"},
+        {"2", "1000", "-1e39", "1", "friction -1e39"},
+        {"2", "1000", "-0.5", "1", "friction -0.5"},
+        {"2", "1000", "1e39", "1", "friction 1e39"},
+        {"2", "1000", "0.5", "1e39", "buoyancy 1e39"},
+        {"2", "1000", "0.5", "-11", "buoyancy -11"},
+        {"0.25", "900000", "1e10", "10", nullptr},
+        {"256", "1", "0", "-10", nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string line = std::string("ragdoll_bone 1 b none ") + c.radius + " 0 " + c.mass + " " + c.friction +
+                                 " -1 0 cap " + c.buoyancy;
+        SCOPED_TRACE(line);
+        memset(ragdollDefs, 0, sizeof(ragdollDefs));
+        int restarts = Ragdoll_GetRestartCount();
+        if (!c.refused)
+        {
+            EXPECT_EQ("", Run(line));
+            EXPECT_EQ(1, ragdollDefs[1].boneCount);
+            continue;
+        }
+        EXPECT_EQ(std::string("Ragdoll: Bone 0 ") + c.refused + " is out of range\n", Run(line));
+        EXPECT_EQ(0, ragdollDefs[1].boneCount);
+        EXPECT_EQ(restarts, Ragdoll_GetRestartCount());
+    }
+    // A limit's friction and angles.
+    memset(ragdollDefs, 0, sizeof(ragdollDefs));
+    ASSERT_EQ("", RunAll(Chain(2) + "ragdoll_joint 1 1 hinge\n"));
+    const std::pair<const char *, const char *> limits[] = {
+        {"ragdoll_limit 1 0 x 1e39 -45 45", "friction 1e39"},
+        {"ragdoll_limit 1 0 x -1 -45 45", "friction -1"},
+    };
+    for (const auto &l : limits)
+        EXPECT_EQ(std::string("Ragdoll: Joint 0 limit ") + l.second + " is out of range\n", Run(l.first)) << l.first;
+    EXPECT_EQ(0, ragdollDefs[1].joints[0].limitCount);
+    EXPECT_EQ("", Run("ragdoll_limit 1 0 x 0 -1e39 1e39"));
+    ASSERT_EQ(1, ragdollDefs[1].joints[0].limitCount);
+    EXPECT_EQ(-3.1415927f, ragdollDefs[1].joints[0].minAngle[0]);
+    EXPECT_EQ(3.1415927f, ragdollDefs[1].joints[0].maxAngle[0]);
+}
+
 TEST_F(RagdollDefTest, ABoneStoresEveryArgumentAndRestartsTheRagdolls)
 {
     int restarts = Ragdoll_GetRestartCount();

@@ -254,3 +254,65 @@ TEST_F(RagdollSimTest, BuildingBesideSixtyObjectsResetsTheClockProfileOnce)
         Phys_ObjDestroy(PHYS_OBJ_KIND_GENERAL, obj);
     Phys_RearmClockProfileReset();
 }
+
+// The ends of the ranges the bone command takes still make bodies that stay
+// finite: every bone as thin, as wide, as slippery or as buoyant as it may
+// be, or the lightest beside the heaviest, falls to the floor (or into the
+// pool) and keeps finite poses and speeds while it simulates, for up to
+// three seconds.
+TEST_F(RagdollSimTest, BonesAtTheEndsOfTheirRangesStayFinite)
+{
+    struct Variant
+    {
+        const char *name;
+        bool pool;
+        void (*set)(RagdollBoneDef &bone, int index);
+    } variants[] = {
+        {"thinnest", false, [](RagdollBoneDef &b, int) { b.radius = 0.25f; }},
+        {"widest", false, [](RagdollBoneDef &b, int) { b.radius = 256.0f; }},
+        {"lightest beside heaviest", false, [](RagdollBoneDef &b, int i) { b.mass = i % 2 ? 1000.0f : 1e-6f; }},
+        {"infinite friction", false, [](RagdollBoneDef &b, int) { b.friction = PHYS_MAX_FRICTION; }},
+        {"floating", true, [](RagdollBoneDef &b, int) { b.buoyancy = 10.0f; }},
+        {"sinking", true, [](RagdollBoneDef &b, int) { b.buoyancy = -10.0f; }},
+    };
+    const RagdollDef humanDef = ragdollDefs[1];
+    Dvar_SetInt(ragdoll_max_life, 60000, DVAR_SOURCE_INTERNAL);
+    int entity = kCharacter;
+    for (const Variant &v : variants)
+    {
+        SCOPED_TRACE(v.name);
+        ragdollDefs[1] = humanDef;
+        for (int i = 0; i < ragdollDefs[1].boneCount; ++i)
+            v.set(ragdollDefs[1].bones[i], i);
+        Com_FreeBsp();
+        memset(&cm_clipMap, 0, sizeof(cm_clipMap));
+        LoadLevel(v.pool);
+        RagdollBody *r = Simulating(Vec3{0.0f, 0.0f, 20.0f}, entity++);
+        ASSERT_NE(nullptr, r);
+        // Every frame while it simulates (a sinking or resting one finishes
+        // early and lets its bodies go).
+        for (int f = 0; f < 60 && r->state == RAGDOLL_STATE_SIMULATING; ++f)
+        {
+            Frame();
+            if (r->state != RAGDOLL_STATE_SIMULATING)
+                break;
+            for (int i = 0; i < r->boneCount; ++i)
+            {
+                if (!r->bones[i].obj)
+                    continue;
+                const VT_Body *body = r->bones[i].obj->body;
+                for (int k = 0; k < 3; ++k)
+                {
+                    ASSERT_TRUE(isfinite(body->transform[3][k]) && fabsf(body->transform[3][k]) < 1e6f)
+                        << "bone " << i << " at " << body->transform[3][k] << " in frame " << f;
+                    ASSERT_TRUE(isfinite(body->linearVelocity[k]) && fabsf(body->linearVelocity[k]) < 1e6f)
+                        << "bone " << i << " moving at " << body->linearVelocity[k] << " in frame " << f;
+                    ASSERT_TRUE(isfinite(body->angularVelocity[k])) << "bone " << i << " in frame " << f;
+                }
+            }
+        }
+        for (int h = 1; h <= RAGDOLL_RECORD_COUNT; ++h)
+            while (Ragdoll_Get(h)->refCount > 0)
+                Ragdoll_Release(h);
+    }
+}

@@ -1,14 +1,17 @@
 // Damaged physics preset and constraint files for the seeded mutation test
 // and the long fuzz runs: sample files from the physics writer, one damage
 // at a time (cuts, damaged headers, quotes, semicolons, unknown and surplus
-// types, odd bytes), and the check that a load either gave a sound record or
-// refused the file with its own message.
+// types, odd bytes, numbers no body can take), and the check that a load
+// either gave a sound record or refused the file with its own message.
 #pragma once
 
 #include <string.h>
 
+#include <math.h>
+
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "physics/physics.h"
@@ -69,11 +72,37 @@ inline const char *const kInserts[] = {
     "\\c1_bone1_name\\",
 };
 
+// Numbers a value may be replaced by: past the float range (read as
+// infinite), huge, negative, tiny, a count past the int range (read as its
+// negative), a turn and more.
+inline const char *const kNumbers[] = {"1e39", "-1e39", "3e38", "-5", "-1", "1e-30", "2147483648", "400", "-0", "1.5"};
+
+// The value in the text's info string that v picks (key and value pairs
+// after the header), replaced by one of kNumbers.
+inline void ReplaceValue(std::string &bytes, size_t headerLength, std::mt19937 &rng)
+{
+    std::vector<size_t> values;   // where each value starts
+    int field = 0;
+    for (size_t i = headerLength; i < bytes.size(); ++i)
+    {
+        if (bytes[i] != '\\')
+            continue;
+        if (field++ % 2 == 1)
+            values.push_back(i + 1);
+    }
+    if (values.empty())
+        return;
+    size_t at = values[rng() % values.size()];
+    size_t end = bytes.find('\\', at);
+    bytes.replace(at, (end == std::string::npos ? bytes.size() : end) - at,
+                  kNumbers[rng() % (sizeof(kNumbers) / sizeof(kNumbers[0]))]);
+}
+
 // One damaged copy of good.
 inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t headerLength)
 {
     std::string bytes = good;
-    switch (rng() % 7)
+    switch (rng() % 8)
     {
     case 0:   // cut short, perhaps inside the header
         bytes.resize(rng() % (bytes.size() + 1));
@@ -97,6 +126,9 @@ inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t hea
         break;
     case 5:   // grown to around the size limit
         bytes.append(8192 + headerLength - 4 + rng() % 8 - bytes.size(), 'a');
+        break;
+    case 6:   // a value replaced by a number no body can take, perhaps
+        ReplaceValue(bytes, headerLength, rng);
         break;
     default:   // a type value replaced by another text
     {
@@ -163,8 +195,18 @@ inline std::string Check(bool constraints, const std::string &name, const Outcom
             if (set->count < 0 || set->count > PHYS_MAX_CONSTRAINTS || strcmp(set->name, name.c_str()) != 0)
                 return "bad constraint count or name";
             for (const PhysConstraint &c : set->data)
+            {
                 if (c.type < 0 || c.type >= PHYS_CONSTRAINT_TYPE_COUNT || !c.bone1Name || !c.bone2Name)
                     return "bad constraint row";
+                const float floats[] = {c.offset[0],     c.offset[1],     c.offset[2],     c.damp,      c.power,
+                                        c.shakeScale[0], c.shakeScale[1], c.shakeScale[2], c.spinScale, c.minAngle,
+                                        c.maxAngle};
+                for (float f : floats)
+                    if (!isfinite(f))
+                        return "a constraint number that is not finite";
+                if (c.timeout < 0 || c.damp < 0 || c.power < 0 || c.maxAngle < c.minAngle)
+                    return "a constraint number no joint can take";
+            }
         }
         else
         {
@@ -172,6 +214,13 @@ inline std::string Check(bool constraints, const std::string &name, const Outcom
             if (!(p->mass >= 0.001f && p->mass <= 2.0f) || !(p->gravityScale >= 0.01f && p->gravityScale <= 10.0f) ||
                 !p->sndAliasPrefix || strcmp(p->name, name.c_str()) != 0)
                 return "bad preset values";
+            if (!(p->bounce >= 0 && p->bounce <= PHYS_MAX_BOUNCE) ||
+                !(p->friction >= 0 && p->friction <= PHYS_MAX_FRICTION) ||
+                !(p->bulletForceScale >= 0 && p->bulletForceScale <= 100) ||
+                !(p->explosiveForceScale >= 0 && p->explosiveForceScale <= 100) ||
+                !(p->piecesSpreadFraction >= 0 && p->piecesSpreadFraction <= 1) ||
+                !(fabsf(p->piecesUpwardVelocity) <= 20000))
+                return "a preset number no body can take";
         }
         return "";
     }
@@ -185,6 +234,13 @@ inline std::string Check(bool constraints, const std::string &name, const Outcom
         if (console == line + cannot)
             return "";
     }
+    // A number no body can take: the message names a key and its value.
+    const std::string bad = "ERROR: " + what + " file [" + path + "] key '";
+    if (console.compare(0, bad.size(), bad) == 0 && console.size() > cannot.size() &&
+        console.compare(console.size() - cannot.size(), cannot.size(), cannot) == 0 &&
+        console.find("' has a bad value '") != std::string::npos &&
+        console.compare(console.size() - cannot.size() - 2, 2, "'\n") == 0)
+        return "";
     return "refused with '" + console + "'";
 }
 }   // namespace physdamage
