@@ -2,10 +2,11 @@
 // 60 Hz by the rigid-body library's world step and by the peer library's
 // discrete dynamics world in the same run: the same boxes, masses, inertia,
 // friction (1), restitution (0), gravity (800 units/s^2), step, iteration
-// count (8), early stop and handling of overlap (bench/bench_phys_peer.h:
-// with its split impulse on, the peer's separate position iterations let
-// the pile's upper layers slide off at this budget, and it crumbles to
-// about 80 high over 11 seconds). Each
+// count (8) and early stop (bench/bench_phys_peer.h). The peer removes the
+// boxes' overlap in its velocity iterations (its split impulse off), as its
+// users do for stacks: with its separate position iterations, at this
+// budget the pile's upper layers slide off, and it crumbles to about 80 high
+// and never sleeps in 15 s. Each
 // side collides a pair of boxes the way its world does: ours on the
 // library's box-box path, the peer's on its box-box detector (its default
 // collision configuration's choice for two boxes). The peer's rest rule is
@@ -197,6 +198,7 @@ struct PeerPile
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -Scene::kGravity));
         benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        world.getSolverInfo().m_splitImpulse = 0;
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
         floorInfo.m_startWorldTransform = btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, -8.0f));
         floorInfo.m_friction = 1.0f;

@@ -13,8 +13,9 @@
 // axis) and hinge constraints for the hinges (each body's own first axis as
 // its reference, the same limits), at the same pivots; the same
 // self-collision pairs (no other two bodies of one ragdoll meet), gravity
-// (800), drag, step (0.016 s), iteration count (8), early stop and handling
-// of overlap (bench/bench_phys_peer.h), contacts of several points (the
+// (800), drag, step (0.016 s), passes of sweeps (8 velocity iterations,
+// the position ones, each with our early stop: bench/bench_phys_peer.h),
+// contacts of several points (the
 // peer's multipoint iterations: a capsule lying on the floor touches along
 // a line, where one point a query let the peer's bottom capsules sink up to
 // 5 units into the floor at one end under the pile) and rest rule: a body

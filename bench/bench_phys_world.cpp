@@ -7,8 +7,9 @@
 // heightfield as one triangle mesh, every brush as the convex hull of its
 // corners. The same crates on both sides: 32-unit boxes of the wooden
 // preset's mass, the inertia our body was given, gravity -800, the same
-// step lengths (17, 17, 16 ms), 8 iterations with the same early stop and
-// handling of overlap (bench/bench_phys_peer.h), friction and bounce as our
+// step lengths (17, 17, 16 ms), the same passes of sweeps (8 velocity
+// iterations, the position ones, each with our early stop:
+// bench/bench_phys_peer.h), friction and bounce as our
 // contact material gives them (against the level, the crate's times the
 // level's 1 and 1; between crates, the average of theirs), the same drag,
 // and our rest rule (half a second below a linear and an angular speed of

@@ -355,12 +355,16 @@ void GatherFeature(const Box &box, const float *ref, const float *N, float dista
     f->count = 1;
     if (count == 2)
     {
-        // A segment: the plane holds it, N turned perpendicular to it.
+        // A segment: the plane holds it, N turned perpendicular to it (a box
+        // flat along that axis has only the corner).
         int other = __builtin_ctz(taken & ~(1u << support));
         corner(other, f->points[1]);
         float e[3] = {f->points[1][0] - f->points[0][0], f->points[1][1] - f->points[0][1],
                       f->points[1][2] - f->points[0][2]};
-        float t = VT_Dot3(e, N) / VT_Dot3(e, e);
+        float ee = VT_Dot3(e, e);
+        if (!(ee > kSamePointSq))
+            return;
+        float t = VT_Dot3(e, N) / ee;
         for (int i = 0; i < 3; ++i)
             f->plane[i] = N[i] - t * e[i];
         f->count = 2;

@@ -166,40 +166,46 @@ protected:
 constexpr float kSlabHalf[3] = {40.0f, 40.0f, 8.0f};
 const float kSlabCentre[3] = {0.0f, 0.0f, -8.0f};
 
+// A box, and a plate with no thickness at all, flat on the slab.
 TEST_F(BoxBoxTest, ABoxFlatOnASlabTouchesAtItsFourCornersOnTheContactPlanes)
 {
-    const float half[3] = {2.0f, 3.0f, 1.0f};
-    VT_Shape *box = Box(half[0], half[1], half[2]);
+    const float halves[2][3] = {{2.0f, 3.0f, 1.0f}, {2.0f, 3.0f, 0.0f}};
     VT_Shape *slab = Box(kSlabHalf, kSlabCentre);
-    Place(half, 0.0f, 0.0f, 0.0f, 5.0f, -4.0f, 0.1f);
-    bool answered = false;
-    BoxBox(box, slab, &answered);
-    ASSERT_TRUE(answered);
-    const VT_Manifold *m = builder.head;
-    ASSERT_NE(nullptr, m);
-    ASSERT_EQ(4, m->pointCount);
-    EXPECT_NEAR(0.0f, m->normal[0], 1e-6f);
-    EXPECT_NEAR(0.0f, m->normal[1], 1e-6f);
-    EXPECT_NEAR(-1.0f, m->normal[2], 1e-6f);
-    EXPECT_EQ(1.0f, m->timeOfImpact);
-    EXPECT_EQ(1.0f, m->friction);   // the library's own material
-    EXPECT_EQ(m->candidate, &candidates.back());
-    // A's points a skin below its bottom face (its own frame), B's a skin
-    // above the slab's top (the world body's frame), one over the other.
-    const float(*a)[4] = VT_ManifoldPointsA(m);
-    const float(*b)[4] = VT_ManifoldPointsB(m);
-    int corners = 0;
-    for (int i = 0; i < 4; ++i)
+    for (const float *half : halves)
     {
-        EXPECT_NEAR(half[0], fabsf(a[i][0]), 1e-4f);
-        EXPECT_NEAR(half[1], fabsf(a[i][1]), 1e-4f);
-        EXPECT_NEAR(-half[2] - 0.34f, a[i][2], 1e-4f);
-        EXPECT_NEAR(a[i][0] + 5.0f, b[i][0], 1e-4f);
-        EXPECT_NEAR(a[i][1] - 4.0f, b[i][1], 1e-4f);
-        EXPECT_NEAR(0.34f, b[i][2], 1e-4f);
-        corners |= 1 << ((a[i][0] > 0.0f ? 2 : 0) + (a[i][1] > 0.0f ? 1 : 0));
+        SCOPED_TRACE(testing::Message() << "half height " << half[2]);
+        VT_Shape *box = Box(half[0], half[1], half[2]);
+        Place(half, 0.0f, 0.0f, 0.0f, 5.0f, -4.0f, 0.1f);
+        bool answered = false;
+        BoxBox(box, slab, &answered);
+        ASSERT_TRUE(answered);
+        const VT_Manifold *m = builder.head;
+        ASSERT_NE(nullptr, m);
+        ASSERT_EQ(4, m->pointCount);
+        EXPECT_NEAR(0.0f, m->normal[0], 1e-6f);
+        EXPECT_NEAR(0.0f, m->normal[1], 1e-6f);
+        EXPECT_NEAR(-1.0f, m->normal[2], 1e-6f);
+        EXPECT_EQ(1.0f, m->timeOfImpact);
+        EXPECT_EQ(1.0f, m->friction);   // the library's own material
+        EXPECT_EQ(m->candidate, &candidates.back());
+        // A's points a skin below its bottom face (its own frame), B's a
+        // skin above the slab's top (the world body's frame), one over the
+        // other.
+        const float(*a)[4] = VT_ManifoldPointsA(m);
+        const float(*b)[4] = VT_ManifoldPointsB(m);
+        int corners = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_NEAR(half[0], fabsf(a[i][0]), 1e-4f);
+            EXPECT_NEAR(half[1], fabsf(a[i][1]), 1e-4f);
+            EXPECT_NEAR(-half[2] - 0.34f, a[i][2], 1e-4f);
+            EXPECT_NEAR(a[i][0] + 5.0f, b[i][0], 1e-4f);
+            EXPECT_NEAR(a[i][1] - 4.0f, b[i][1], 1e-4f);
+            EXPECT_NEAR(0.34f, b[i][2], 1e-4f);
+            corners |= 1 << ((a[i][0] > 0.0f ? 2 : 0) + (a[i][1] > 0.0f ? 1 : 0));
+        }
+        EXPECT_EQ(15, corners);   // one point at each corner
     }
-    EXPECT_EQ(15, corners);   // one point at each corner
 }
 
 // Poses of a crate over a slab, a crate over a crate and a turned crate
