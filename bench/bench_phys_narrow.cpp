@@ -5,14 +5,26 @@
 // pair detector (Voronoi simplex solver, GJK-EPA penetration depth solver) on
 // its box, capsule and convex hull shapes, its triangle shapes for the
 // partition (one detector per triangle whose bounds meet the box's, as its
-// users collide a convex shape with a triangle mesh), and its box-box
-// detector (overlapping boxes only, up to four points), on the same shapes and
+// users collide a convex shape with a triangle mesh), on the same shapes and
 // the same table of poses. Warm on the peer's side is its detector's cached
 // separating axis kept from the previous query of the pair; cold resets it.
 //
+// Box against box, the way each world collides a pair of boxes: our box-box
+// path (VT_BoxBoxCollideCandidate, the separating axes and the clipped faces,
+// with the distance search for any pair it leaves, as the collision jobs
+// dispatch them) making its manifolds, against the peer's box-box detector
+// (overlapping boxes only, up to four points), which its default collision
+// configuration gives every pair of boxes: the detector alone into a result
+// that keeps nothing (BM_PeerBoxBox), and as its world runs it, the pair's
+// collision algorithm filling the pair's persistent manifold
+// (BM_PeerBoxBoxManifold). Our path keeps nothing between queries, so there
+// is no warm case.
+//
 // Before timing, both sides are checked to agree on every pose: contact or
-// not, the normal and the signed distance within a tolerance. The counters
-// give the contact points each side makes over the pose table ("points").
+// not, the normal and the signed distance within a tolerance; our box-box
+// path agrees with our search on the same, and with the peer's box-box
+// detector on the depth of every overlapping pose. The counters give the
+// contact points each side makes over the pose table ("points").
 #include <benchmark/benchmark.h>
 
 #include <math.h>
@@ -25,12 +37,15 @@
 
 #include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 
+#include "bench/bench_sampler.h"
 #include "physics/vt/vt_library.h"
+#include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_shapes.h"
 
 namespace
@@ -45,6 +60,8 @@ constexpr float kContactDistance = 1.02f;
 // default margin of 0.04).
 constexpr float kNormalTolerance = 0.05f;
 constexpr float kDepthTolerance = 0.06f;
+// The library's contact planes stand this far off each shape.
+constexpr float kSkin = 0.34f;
 
 enum CaseKind
 {
@@ -309,6 +326,56 @@ struct OurCase
         return contacts;
     }
 
+    // One pass of the box-box path over the pose table, the search taking
+    // what it leaves (as a collision job does); the manifolds made.
+    int PassBoxBox()
+    {
+        StartBuilder();
+        int contacts = 0;
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            VT_Manifold *before = builder.tail;
+            if (!VT_BoxBoxCollideCandidate(&builder, &candidates[i]))
+            {
+                VT_GjkContact contact;
+                if (VT_GjkCollideCandidate(&candidates[i], &contact))
+                    VT_BuildManifold(&builder, &candidates[i], &contact);
+            }
+            contacts += builder.tail != before;
+        }
+        return contacts;
+    }
+
+    // The box-box path's answer for one pose (false in *answered when it
+    // left the pose to the search): the normal and the gap of the deepest
+    // point, the contact planes' skins (0.34 off each box) added back.
+    Answer AskBoxBox(int i, bool *answered)
+    {
+        Answer answer;
+        StartBuilder();
+        *answered = VT_BoxBoxCollideCandidate(&builder, &candidates[i]);
+        const VT_Manifold *m = builder.head;
+        if (!m)
+            return answer;
+        answer.contact = true;
+        answer.points = m->pointCount;
+        memcpy(answer.normal, m->normal, sizeof(answer.normal));
+        const float(*pa)[4] = VT_ManifoldPointsA(m);
+        const float(*pb)[4] = VT_ManifoldPointsB(m);
+        answer.distance = 1e30f;
+        for (int k = 0; k < m->pointCount; ++k)
+        {
+            // A's points in its body frame, B's in the world (B's body is at
+            // the origin).
+            float wa[3], d[3];
+            vttest::shapes::TransformPoint(posesA[i].m, pa[k], wa);
+            for (int j = 0; j < 3; ++j)
+                d[j] = pb[k][j] - wa[j];
+            answer.distance = fminf(answer.distance, VT_Dot3(m->normal, d) + 2.0f * kSkin);
+        }
+        return answer;
+    }
+
     Answer Ask(int i)
     {
         Answer answer;
@@ -505,6 +572,66 @@ struct PeerCase
         return contacts;
     }
 
+    // The pair as the peer's world collides it: the dispatcher's algorithm
+    // for two boxes (its box-box detector), filling the pair's persistent
+    // manifold through a manifold result, kept from pass to pass.
+    struct WorldPair
+    {
+        btCollisionObject a, b;
+        btCollisionAlgorithm *algorithm = nullptr;
+    };
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::vector<std::unique_ptr<WorldPair>> worldPairs;
+
+    void MakeWorldPairs()
+    {
+        if (dispatcher)
+            return;
+        configuration.reset(new btDefaultCollisionConfiguration());
+        dispatcher.reset(new btCollisionDispatcher(configuration.get()));
+        for (int i = 0; i < kPoseCount; ++i)
+        {
+            WorldPair *pair = new WorldPair;
+            pair->a.setCollisionShape(shapeA.get());
+            pair->a.setWorldTransform(posesA[i]);
+            pair->b.setCollisionShape(shapeB.get());
+            pair->b.setWorldTransform(poseB);
+            btCollisionObjectWrapper wrapA(nullptr, shapeA.get(), &pair->a, pair->a.getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper wrapB(nullptr, shapeB.get(), &pair->b, pair->b.getWorldTransform(), -1, -1);
+            pair->algorithm = dispatcher->findAlgorithm(&wrapA, &wrapB, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+            worldPairs.emplace_back(pair);
+        }
+    }
+
+    ~PeerCase()
+    {
+        for (auto &pair : worldPairs)
+        {
+            if (pair->algorithm)
+            {
+                pair->algorithm->~btCollisionAlgorithm();
+                dispatcher->freeCollisionAlgorithm(pair->algorithm);
+            }
+        }
+    }
+
+    int PassWorldPairs()
+    {
+        btDispatcherInfo info;
+        int contacts = 0;
+        for (auto &pair : worldPairs)
+        {
+            btCollisionObjectWrapper wrapA(nullptr, shapeA.get(), &pair->a, pair->a.getWorldTransform(), -1, -1);
+            btCollisionObjectWrapper wrapB(nullptr, shapeB.get(), &pair->b, pair->b.getWorldTransform(), -1, -1);
+            btManifoldResult result(&wrapA, &wrapB);
+            pair->algorithm->processCollision(&wrapA, &wrapB, info, &result);
+            const btPersistentManifold *m = result.getPersistentManifold();
+            contacts += m && m->getNumContacts() > 0;
+        }
+        return contacts;
+    }
+
     static Answer AnswerOf(const PeerResult &result)
     {
         Answer answer;
@@ -577,13 +704,13 @@ std::string Disagreement(const Answer &ours, const Answer &peer, bool depthOnly)
 // Every pose answered alike by our search (warm and cold) and the peer's
 // detector (warm and cold); the points each side makes over the table.
 // Empty when all agree.
-std::string Check(CaseKind kind, int *ourPoints, int *peerPoints, int *boxBoxPoints)
+std::string Check(CaseKind kind, int *ourPoints, int *peerPoints, int *boxBoxPoints, int *ourBoxBoxPoints)
 {
     OurCase &ours = Ours(kind);
     PeerCase &peer = Peer(kind);
     if (!ours.Ok())
         return "our shapes could not be built";
-    *ourPoints = *peerPoints = *boxBoxPoints = 0;
+    *ourPoints = *peerPoints = *boxBoxPoints = *ourBoxBoxPoints = 0;
     for (int warm = 0; warm < 2; ++warm)
     {
         ours.UseCaches(warm != 0);
@@ -608,18 +735,26 @@ std::string Check(CaseKind kind, int *ourPoints, int *peerPoints, int *boxBoxPoi
     }
     if (kind == CASE_BOX_BOX)
     {
-        // The box-box detector reports overlapping boxes only; poses with a
-        // gap make no contact there.
+        ours.UseCaches(false);
         for (int i = 0; i < kPoseCount; ++i)
         {
             Answer a = ours.Ask(i);
+            bool answered = false;
+            Answer b = ours.AskBoxBox(i, &answered);
             Answer c = peer.AskBoxBox(i);
             *boxBoxPoints += c.points;
+            *ourBoxBoxPoints += answered ? b.points : a.points;
+            // What the path answers, it answers as the search does.
+            std::string why = answered ? Disagreement(a, b, false) : std::string();
+            if (!why.empty())
+                return "box-box path pose " + std::to_string(i) + ": " + why;
+            // The peer's detector reports overlapping boxes only; poses with
+            // a gap make no contact there. Its normal is that of the deepest
+            // of its points, which for a corner or an edge is not the
+            // search's; the depth must agree.
             if (kPoses[i].gap >= 0.0f)
                 continue;
-            // Its normal is that of the deepest of its points, which for a
-            // corner or an edge is not the search's; the depth must agree.
-            std::string why = Disagreement(a, c, true);
+            why = Disagreement(a, c, true);
             if (!why.empty())
                 return "box-box detector pose " + std::to_string(i) + ": " + why;
         }
@@ -631,10 +766,10 @@ bool Checked(benchmark::State &state, CaseKind kind)
 {
     static bool done[CASE_COUNT];
     static std::string failure[CASE_COUNT];
-    static int points[CASE_COUNT][3];
+    static int points[CASE_COUNT][4];
     if (!done[kind])
     {
-        failure[kind] = Check(kind, &points[kind][0], &points[kind][1], &points[kind][2]);
+        failure[kind] = Check(kind, &points[kind][0], &points[kind][1], &points[kind][2], &points[kind][3]);
         done[kind] = true;
     }
     if (!failure[kind].empty())
@@ -645,7 +780,10 @@ bool Checked(benchmark::State &state, CaseKind kind)
     state.counters["points_ours"] = points[kind][0];
     state.counters["points_peer"] = points[kind][1];
     if (kind == CASE_BOX_BOX)
-        state.counters["points_boxbox"] = points[kind][2];
+    {
+        state.counters["points_boxbox_peer"] = points[kind][2];
+        state.counters["points_boxbox_ours"] = points[kind][3];
+    }
     return true;
 }
 
@@ -677,6 +815,33 @@ void BM_Peer(benchmark::State &state, CaseKind kind, bool warm)
     state.SetItemsProcessed(state.iterations() * kPoseCount);
 }
 
+void BM_PeerBoxBoxManifold(benchmark::State &state)
+{
+    if (!Checked(state, CASE_BOX_BOX))
+        return;
+    PeerCase &peer = Peer(CASE_BOX_BOX);
+    peer.MakeWorldPairs();
+    peer.PassWorldPairs();
+    int contacts = 0;
+    for (auto _ : state)
+        contacts = peer.PassWorldPairs();
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
+void BM_OursBoxBox(benchmark::State &state)
+{
+    if (!Checked(state, CASE_BOX_BOX))
+        return;
+    OurCase &ours = Ours(CASE_BOX_BOX);
+    ours.UseCaches(false);
+    int contacts = 0;
+    for (auto _ : state)
+        contacts = ours.PassBoxBox();
+    state.counters["contacts"] = contacts;
+    state.SetItemsProcessed(state.iterations() * kPoseCount);
+}
+
 void BM_PeerBoxBox(benchmark::State &state)
 {
     if (!Checked(state, CASE_BOX_BOX))
@@ -691,6 +856,9 @@ void BM_PeerBoxBox(benchmark::State &state)
 
 void Register()
 {
+    // Our boxes take the box-box path wherever the library would give them
+    // it; the search's cases call the search themselves.
+    vttest::UseBoxBoxPath(true);
     for (int k = 0; k < CASE_COUNT; ++k)
     {
         CaseKind kind = (CaseKind)k;
@@ -704,7 +872,11 @@ void Register()
             benchmark::RegisterBenchmark(("BM_PeerGjk" + suffix).c_str(), BM_Peer, kind, warm != 0)->UseRealTime();
         }
         if (kind == CASE_BOX_BOX)
+        {
+            benchmark::RegisterBenchmark("BM_OursBoxBox/box_box", BM_OursBoxBox)->UseRealTime();
             benchmark::RegisterBenchmark("BM_PeerBoxBox/box_box", BM_PeerBoxBox)->UseRealTime();
+            benchmark::RegisterBenchmark("BM_PeerBoxBoxManifold/box_box", BM_PeerBoxBoxManifold)->UseRealTime();
+        }
     }
 }
 

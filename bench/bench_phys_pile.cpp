@@ -1,16 +1,27 @@
 // A pile of 200 boxes (16 units, mass 1) dropped on a floor and stepped at
-// 60 Hz until every box is asleep, by the rigid-body library's world step
-// and by the peer library's discrete dynamics world in the same run: the
-// same boxes, masses, inertia, friction (1), restitution (0), gravity
-// (800 units/s^2), step and iteration count (8). The peer's rest rule is
-// brought to ours: a body may sleep after half a second below a linear
-// and an angular speed of 11.9 (our rest energy, 141.61, sums the squares
-// of both speeds). Steps per second cover the whole run up
-// to the step where the last box fell asleep.
+// 60 Hz by the rigid-body library's world step and by the peer library's
+// discrete dynamics world in the same run: the same boxes, masses, inertia,
+// friction (1), restitution (0), gravity (800 units/s^2), step, iteration
+// count (8) and early stop (bench/bench_phys_peer.h). The peer removes the
+// boxes' overlap in its velocity iterations (its split impulse off), as its
+// users do for stacks: with its separate position iterations, at this
+// budget the pile's upper layers slide off, and it crumbles to about 80 high
+// and never sleeps in 15 s. Each
+// side collides a pair of boxes the way its world does: ours on the
+// library's box-box path, the peer's on its box-box detector (its default
+// collision configuration's choice for two boxes). The peer's rest rule is
+// brought to ours: a body may sleep after half a second below a linear and
+// an angular speed of 11.9 (our rest energy, 141.61, sums the squares of
+// both speeds).
 //
-// The check both sides meet: every box asleep within 15 seconds, none
-// below the floor at the end (a landing corner may dip in on the way), every value finite, and the pile's height (its highest
-// corner) within one box of the other side's.
+// Both sides make the same frames: steps per second are timed over the
+// first two seconds (the drop, the landings and the settling, while both
+// piles are awake), then each side steps on untimed until every box sleeps,
+// for the check both meet: every box asleep within 15 s, none below the
+// floor at the end (a landing corner may dip in on the way), every value
+// finite, and the pile's height (its highest corner) when it fell asleep
+// within one box of the other side's. The counters give the frame each pile
+// fell asleep at, its height and the peer's velocity sweeps a step.
 //
 // Broad phase on workers: the same pile's bounds and pair jobs (the
 // library's profiling zones 8 and 11) timed over a second of falling on 0,
@@ -27,7 +38,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_phys_peer.h"
+#include "bench/bench_sampler.h"
 #include "tests/vt/vt_scene.h"
+#include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_jobs.h"
 
 namespace
@@ -35,6 +49,8 @@ namespace
 using vttest::Scene;
 
 constexpr int kIterations = 8;
+constexpr int kPositionIterations = 4;
+constexpr int kTimedFrames = 2 * 60;
 constexpr int kMaxFrames = 15 * 60;
 constexpr float kRestSpeed = 11.9f;
 constexpr float kRestTime = 0.5f;
@@ -42,21 +58,22 @@ constexpr float kHeightTolerance = 2.0f * Scene::kHalf;
 
 struct Outcome
 {
-    int frames = 0;   // steps until the last box slept (kMaxFrames + 1: never)
-    int steps = 0;    // steps taken
-    int awake = 0;    // boxes awake at the end
-    float height = 0.0f;
+    int frames = 0;        // steps until the last box slept (kMaxFrames + 1: never)
+    int steps = 0;         // steps timed
+    int awake = 0;         // boxes awake at the end
+    float height = 0.0f;   // the highest corner once all slept (or at the end)
     float lowest = 0.0f;   // the lowest corner at the end
     float deepest = 0.0f;  // the lowest corner seen on the way
     bool finite = true;
     double seconds = 0.0;
+    double sweeps = 0.0;   // the peer's velocity sweeps a solve (timed steps)
 };
 
 // Last run of each side, for the cross check.
 Outcome g_ours, g_peer;
 bool g_haveOurs, g_havePeer;
 
-std::string Check(const Outcome &o)
+std::string Check(const Outcome &o, const Outcome *other)
 {
     if (!o.finite)
         return "a value is not finite";
@@ -64,6 +81,9 @@ std::string Check(const Outcome &o)
         return std::to_string(o.awake) + " boxes still awake after 15 s";
     if (o.lowest < -1.0f)
         return "a box is " + std::to_string(-o.lowest) + " into the floor";
+    if (other && fabsf(o.height - other->height) > kHeightTolerance)
+        return "the pile stands " + std::to_string(o.height) + " high, the other side's " +
+               std::to_string(other->height);
     return std::string();
 }
 
@@ -74,20 +94,19 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
     state.counters["lowest"] = o.lowest;
     state.counters["deepest"] = o.deepest;
     state.counters["steps_per_s"] = o.steps / o.seconds;
-    // The heights are reported, not compared: at the same solver budget the
-    // peer's pile does not hold its upper layers and crumbles to about 80
-    // over seven seconds, while ours stands at about 133 (at 50 iterations
-    // the peer stands at 128; the rest is our 0.68 contact skin over eight
-    // levels).
+    if (o.sweeps > 0.0)
+        state.counters["sweeps"] = o.sweeps;
     if (other)
     {
         state.counters["height_vs_other"] = o.height - other->height;
-        state.counters["height_within_tolerance"] = fabsf(o.height - other->height) <= kHeightTolerance;
+        double ours = &o == &g_ours ? o.steps / o.seconds : other->steps / other->seconds;
+        double peer = &o == &g_ours ? other->steps / other->seconds : o.steps / o.seconds;
+        state.counters["ours_vs_peer"] = ours / peer;
     }
-    std::string failure = Check(o);
+    std::string failure = Check(o, other);
     if (!failure.empty())
-        failure += " (height " + std::to_string(o.height) + ", lowest " + std::to_string(o.lowest) + ", " +
-                   std::to_string(o.steps) + " steps at " + std::to_string(o.steps / o.seconds) + " steps/s)";
+        failure += " (height " + std::to_string(o.height) + ", lowest " + std::to_string(o.lowest) + ", asleep at " +
+                   std::to_string(o.frames) + ")";
     if (!failure.empty())
         state.SkipWithError(failure.c_str());
 }
@@ -96,6 +115,31 @@ void Report(benchmark::State &state, const Outcome &o, const Outcome *other)
 void EnsureWorkers()
 {
     vttest::JobRunner::Install();
+}
+
+// Steps a side: the timed frames, and on until every box sleeps or the
+// frames run out; only the steps themselves count in the time. The frame
+// the pile fell asleep at, and the lowest corner seen each step.
+template <typename StepFn, typename LowestFn, typename AsleepFn>
+void Drive(Outcome *o, StepFn step, LowestFn lowest, AsleepFn asleep)
+{
+    o->deepest = 1e30f;
+    o->frames = kMaxFrames + 1;
+    std::chrono::steady_clock::duration spent{};
+    for (int frame = 1; frame <= kMaxFrames && (frame <= kTimedFrames || o->frames > kMaxFrames); ++frame)
+    {
+        auto before = std::chrono::steady_clock::now();
+        step();
+        if (frame <= kTimedFrames)
+        {
+            spent += std::chrono::steady_clock::now() - before;
+            ++o->steps;
+        }
+        o->deepest = fminf(o->deepest, lowest());
+        if (o->frames > kMaxFrames && asleep())
+            o->frames = frame;
+    }
+    o->seconds = std::chrono::duration<double>(spent).count();
 }
 
 // ---------------------------------------------------------------------------
@@ -112,21 +156,10 @@ Outcome RunOurs()
         return o;
     }
     VT_SetVelocityIterations(kIterations);
-    o.deepest = 1e30f;
-    auto start = std::chrono::steady_clock::now();
-    for (o.frames = 0; o.frames < kMaxFrames;)
-    {
-        Scene::Step();
-        ++o.frames;
-        o.deepest = fminf(o.deepest, scene.LowestCorner());
-        if (scene.AllAsleep())
-            break;
-    }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    o.steps = o.frames;
+    VT_SetPositionIterations(kPositionIterations);
+    Drive(
+        &o, [] { Scene::Step(); }, [&] { return scene.LowestCorner(); }, [&] { return scene.AllAsleep(); });
     o.awake = scene.AwakeCount();
-    if (o.awake)
-        o.frames = kMaxFrames + 1;
     o.height = scene.Height();
     o.lowest = scene.LowestCorner();
     o.finite = scene.Finite();
@@ -137,8 +170,10 @@ void BM_PileOurs(benchmark::State &state)
 {
     VT_Callbacks callbacks = {};
     VT_SetCallbacks(&callbacks);
+    vttest::UseBoxBoxPath(true);
     for (auto _ : state)
         g_ours = RunOurs();
+    vttest::UseBoxBoxPath(false);
     g_haveOurs = true;
     Report(state, g_ours, g_havePeer ? &g_peer : nullptr);
 }
@@ -151,7 +186,7 @@ struct PeerPile
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape box{btVector3(Scene::kHalf, Scene::kHalf, Scene::kHalf)};
     btBoxShape floorShape{btVector3(5000.0f, 5000.0f, 8.0f)};
@@ -162,7 +197,8 @@ struct PeerPile
     {
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -Scene::kGravity));
-        world.getSolverInfo().m_numIterations = kIterations;
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        world.getSolverInfo().m_splitImpulse = 0;
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
         floorInfo.m_startWorldTransform = btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, -8.0f));
         floorInfo.m_friction = 1.0f;
@@ -230,30 +266,30 @@ struct PeerPile
             *finite = *finite && isfinite((float)mins.z()) && isfinite((float)maxs.z());
         }
     }
+
+    float Lowest() const
+    {
+        float lowest, height;
+        bool finite;
+        Measure(&lowest, &height, &finite);
+        return lowest;
+    }
 };
 
 Outcome RunPeer()
 {
     Outcome o;
     PeerPile pile;
-    o.deepest = 1e30f;
-    auto start = std::chrono::steady_clock::now();
-    float lowest = 0.0f;
-    for (o.frames = 0; o.frames < kMaxFrames;)
-    {
-        pile.Step();
-        ++o.frames;
-        bool finite;
-        pile.Measure(&lowest, &o.height, &finite);
-        o.deepest = fminf(o.deepest, lowest);
-        if (pile.AllAsleep())
-            break;
-    }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    o.steps = o.frames;
+    Drive(
+        &o,
+        [&]
+        {
+            pile.Step();
+            if (o.steps < kTimedFrames)
+                o.sweeps = pile.solver.SweepsPerSolve();
+        },
+        [&] { return pile.Lowest(); }, [&] { return pile.AllAsleep(); });
     o.awake = pile.AwakeCount();
-    if (o.awake)
-        o.frames = kMaxFrames + 1;
     pile.Measure(&o.lowest, &o.height, &o.finite);
     return o;
 }

@@ -13,7 +13,12 @@
 // axis) and hinge constraints for the hinges (each body's own first axis as
 // its reference, the same limits), at the same pivots; the same
 // self-collision pairs (no other two bodies of one ragdoll meet), gravity
-// (800), drag, step (0.016 s), iteration count (8) and rest rule: a body
+// (800), drag, step (0.016 s), passes of sweeps (8 velocity iterations,
+// the position ones, each with our early stop: bench/bench_phys_peer.h),
+// contacts of several points (the
+// peer's multipoint iterations: a capsule lying on the floor touches along
+// a line, where one point a query let the peer's bottom capsules sink up to
+// 5 units into the floor at one end under the pile) and rest rule: a body
 // rests after half a second below a linear and an angular speed of 11.9, and
 // a ragdoll with more than three quarters of its bodies resting for more
 // than 250 ms is done and its bodies leave the world. Hinge friction is the
@@ -50,6 +55,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/bench_model_files.h"
+#include "bench/bench_phys_peer.h"
+#include "bench/bench_sampler.h"
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
 #include "core/com_dobj.h"
@@ -83,8 +90,8 @@ constexpr int kRestMsec = 250;
 constexpr float kDampScale = 0.04f;    // "phys_ragdoll_joint_damp_scale"
 constexpr int kJointLerpMsec = 3000;   // "ragdoll_jointlerp_time"
 constexpr float kStackStep = 20.0f;    // height between the dropped ragdolls
-// How far a capsule may end below the floor: the peer's bottom ragdoll rests
-// about 1.1 into it under the other fourteen (ours about 0); one that went
+// How far a capsule may end below the floor: the peer's bottom ragdolls rest
+// up to about 0.8 into it under the others (ours about 0); one that went
 // through would be its whole thickness or more below.
 constexpr float kFloorTolerance = 2.0f;
 // How far a joint's pivots may stand apart at the ragdoll's last step: limbs
@@ -680,7 +687,7 @@ struct PeerRagdolls
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btBoxShape floorShape{btVector3(1024.0f, 1024.0f, 32.0f)};
     btRigidBody *floor = nullptr;
@@ -701,7 +708,13 @@ struct PeerRagdolls
     {
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -kGravity));
-        world.getSolverInfo().m_numIterations = kIterations;
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        // A capsule lying on the floor or on another touches along a line,
+        // where our manifolds hold both ends; the peer's convex pairs make
+        // one point a query, and its own way to several is its multipoint
+        // iterations (without them a capsule under the pile, held at one
+        // end, sank up to 5 units into the floor at the other).
+        configuration.setConvexConvexMultipointIterations();
         filter.layout = &layout;
         world.getPairCache()->setOverlapFilterCallback(&filter);
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);

@@ -28,6 +28,7 @@
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_sampler.h"
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
 #include "core/core.h"

@@ -415,21 +415,34 @@ PeerRows &Peer()
 // Neither side may stop early: every run makes kSweeps sweeps.
 constexpr float kNeverSettles = 1.0e-30f;
 
+// The budget that makes VT_IterateRows sweep kSweeps times (the library may
+// sweep once past its budget), found by asking it once.
+int BudgetForSweeps(OurRows &ours)
+{
+    ours.Reset();
+    int made = VT_IterateRows(&ours.context, kSweeps, kNeverSettles);
+    return kSweeps - (made - kSweeps);
+}
+
 void BM_RowsOurs(benchmark::State &state)
 {
     OurRows &ours = Ours();
+    const int budget = BudgetForSweeps(ours);
     ours.Reset();
     float before = ours.Residual();
+    int sweeps = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
         ours.Reset();
         state.ResumeTiming();
-        int sweeps = VT_IterateRows(&ours.context, kSweeps - 1, kNeverSettles);
+        sweeps = VT_IterateRows(&ours.context, budget, kNeverSettles);
         benchmark::DoNotOptimize(sweeps);
     }
     float after = ours.Residual();
-    if (!(after < 0.1f * before))
+    if (sweeps != kSweeps)
+        state.SkipWithError(("the rows were swept " + std::to_string(sweeps) + " times").c_str());
+    else if (!(after < 0.1f * before))
         state.SkipWithError(("the rows did not converge: " + std::to_string(before) + " -> " + std::to_string(after)).c_str());
     state.counters["residual"] = after;
     state.SetItemsProcessed(state.iterations() * kSweeps * (kBodies + kPatches * kPatchPoints));

@@ -14,11 +14,13 @@
 // Chain against the peer: one chain of 50 links stepped by the library's
 // world step and by the peer library's discrete dynamics world, with the
 // same bodies (masses, inertia), point-to-point constraints, step length
-// and iteration count (8), in the same run. The peer is set up as its users
-// set up a chain: its point-to-point constraints' error reduction raised to
-// 0.8 (at its default of 0.2 the chain's joints still gape by a third of a
-// link after a minute). Our library's passes stop early once no row's
-// velocity changes much, so it may make fewer sweeps than the peer's eight.
+// and iteration count (8), in the same run, and the same early stop: our
+// library's passes end once no row's velocity changes by more than the
+// pass's threshold, and the peer's iterations at its residual threshold set
+// to ours on the same measure (bench/bench_phys_peer.h); the peer's sweeps
+// a step are reported. The peer is set up as its users set up a chain: its
+// point-to-point constraints' error reduction raised to 0.8 (at its default
+// of 0.2 the chain's joints still gape by a third of a link after a minute).
 //
 // The check both sides meet: after the checked steps (two seconds for the
 // 48 chains, a minute for the long one, whose joints gape most in the first
@@ -36,6 +38,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_phys_peer.h"
+#include "bench/bench_sampler.h"
 #include "physics/vt/vt_library.h"
 #include "tests/vt/vt_test_jobs.h"
 
@@ -309,7 +313,7 @@ struct PeerChain
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btCapsuleShapeX shape{kRadius, kLink - 2.0f * kRadius};
     std::vector<btRigidBody *> bodies;
@@ -318,7 +322,7 @@ struct PeerChain
     explicit PeerChain(const ChainStart &start)
     {
         world.setGravity(btVector3(0, -9.8f, 0));
-        world.getSolverInfo().m_numIterations = kIterations;
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
         const btVector3 inertia(kInertia[0], kInertia[1], kInertia[2]);
         const btVector3 in(kJointIn[0], kJointIn[1], kJointIn[2]), out(kJointOut[0], kJointOut[1], kJointOut[2]);
         const float pivot[3] = {0, 0, 0};
@@ -388,6 +392,7 @@ void BM_ChainPeer(benchmark::State &state)
         chain, [&] { chain.Step(); }, kLongLinks, kLongCheckedSteps, &worstSeen, &worstNow);
     for (auto _ : state)
         chain.Step();
+    state.counters["sweeps"] = chain.solver.SweepsPerSolve();
     ReportChain(state, failure, worstSeen, worstNow);
 }
 

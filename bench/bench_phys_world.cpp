@@ -7,11 +7,15 @@
 // heightfield as one triangle mesh, every brush as the convex hull of its
 // corners. The same crates on both sides: 32-unit boxes of the wooden
 // preset's mass, the inertia our body was given, gravity -800, the same
-// step lengths (17, 17, 16 ms), 8 iterations, friction and bounce as our
+// step lengths (17, 17, 16 ms), the same passes of sweeps (8 velocity
+// iterations, the position ones, each with our early stop:
+// bench/bench_phys_peer.h), friction and bounce as our
 // contact material gives them (against the level, the crate's times the
 // level's 1 and 1; between crates, the average of theirs), the same drag,
 // and our rest rule (half a second below a linear and an angular speed of
-// 11.9).
+// 11.9). Two crates meet through the library's distance search on our side
+// (the engine names no box shapes to the library's box-box path yet) and
+// through the peer's box-box detector on its side.
 //
 // The map is written at run time into the working folder and loaded from
 // there through the collision map's loader. Steps per second count the
@@ -34,6 +38,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "bench/bench_phys_peer.h"
+#include "bench/bench_sampler.h"
 #include "tests/physics/phys_level_scene.h"
 #include "tests/support/test_files.h"
 
@@ -230,7 +236,7 @@ struct PeerWorld
     btDefaultCollisionConfiguration configuration;
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    benchpeer::EarlyStopSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btTriangleMesh mesh;
     btBvhTriangleMeshShape *terrain = nullptr;
@@ -257,7 +263,7 @@ struct PeerWorld
         gCalculateCombinedFrictionCallback = CombineFriction;
         gCalculateCombinedRestitutionCallback = CombineRestitution;
         world.setGravity(btVector3(0, 0, -800.0f));
-        world.getSolverInfo().m_numIterations = kIterations;
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
         for (const mapwriter::TerrainDesc &t : source.world.terrain)
             for (const mapwriter::TriangleDesc &tri : t.triangles)
                 mesh.addTriangle(btVector3(tri.v[0][0], tri.v[0][1], tri.v[0][2]),

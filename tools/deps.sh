@@ -40,12 +40,21 @@ PREFIX="$CACHE/prefix"
 JOBS="$(nproc)"
 
 # Bump when a recipe below changes, so existing caches rebuild that library.
+# RECIPE_REV is every library's; a library with a revision of its own below
+# rebuilds alone when that one is bumped (the cache is shared by every
+# checkout on the machine, and the others need not be rebuilt with it).
 RECIPE_REV=1
+# 2: the peer is compiled with the engine's own code generation flags.
+BULLET_REV=2
 
 HOST=i686-w64-mingw32
 TCC=$HOST-gcc-posix
 TAR=$HOST-ar
 TRANLIB=$HOST-ranlib
+# The physics benchmarks' peer is built as the engine is built (CMakeLists.txt's
+# options, RelWithDebInfo's optimisation): scalar SSE arithmetic, not x87, so
+# that the two sides race on the same instructions.
+BULLET_CXXFLAGS="-O2 -msse2 -mfpmath=sse -DNDEBUG"
 
 # g++ and zlib1g-dev build the zone writer for this machine (it runs during
 # the build to make the game folder's zones).
@@ -304,15 +313,28 @@ build_bullet() {
     # One object per source, named after its path so equal file names in
     # two folders do not collide.
     (cd "$B/src" && xargs -P "$JOBS" -I{} sh -c \
-        "$HOST-g++-posix -O2 -DNDEBUG -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
+        "$HOST-g++-posix $BULLET_CXXFLAGS -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
         <"$B/sources.txt") >>"$STEP_LOG" 2>&1
-    rm -f "$PREFIX/lib/libbullet.a"
-    log $TAR rcs "$PREFIX/lib/libbullet.a" "$o"/*.o
-    rm -rf "$PREFIX/include/bullet"
-    mkdir -p "$PREFIX/include/bullet"
-    (cd "$B/src" && find . -maxdepth 1 -name '*.h' -exec cp {} "$PREFIX/include/bullet/" \; &&
-        find LinearMath BulletCollision BulletDynamics -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
-    # The soft-body part's headers lived in the folder just replaced.
+    # Written aside and moved in whole, so a build linking it meanwhile never
+    # sees half an archive.
+    rm -f "$B/libbullet.a"
+    log $TAR rcs "$B/libbullet.a" "$o"/*.o
+    mv -f "$B/libbullet.a" "$PREFIX/lib/libbullet.a"
+    # The headers, the soft-body part's among them, are laid out aside and
+    # put in place by renames, so that a compile meanwhile finds them all.
+    local inc="$B/include-bullet"
+    rm -rf "$inc"
+    mkdir -p "$inc"
+    (cd "$B/src" && find . -maxdepth 1 -name '*.h' -exec cp {} "$inc/" \; &&
+        find LinearMath BulletCollision BulletDynamics BulletSoftBody -name '*.h' -exec cp --parents {} "$inc/" \;)
+    rm -rf "$PREFIX/include/bullet.old"
+    if [ -d "$PREFIX/include/bullet" ]; then
+        mv "$PREFIX/include/bullet" "$PREFIX/include/bullet.old"
+    fi
+    mv "$inc" "$PREFIX/include/bullet"
+    rm -rf "$PREFIX/include/bullet.old"
+    # The soft-body part is built against these headers and with the same
+    # flags: it follows.
     rm -f "$PREFIX"/.stamp-bulletsoftbody-*
 }
 
@@ -326,12 +348,13 @@ build_bulletsoftbody() {
     mkdir -p "$o"
     (cd "$B/src" && find BulletSoftBody -name '*.cpp') >"$B/sources.txt"
     (cd "$B/src" && xargs -P "$JOBS" -I{} sh -c \
-        "$HOST-g++-posix -O2 -DNDEBUG -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
+        "$HOST-g++-posix $BULLET_CXXFLAGS -I. -c {} -o \"$o/\$(echo {} | tr / _).o\"" \
         <"$B/sources.txt") >>"$STEP_LOG" 2>&1
     rm -f "$B/libbulletsoftbody.a"
     log $TAR rcs "$B/libbulletsoftbody.a" "$o"/*.o
     mv -f "$B/libbulletsoftbody.a" "$PREFIX/lib/libbulletsoftbody.a"
-    rm -rf "$PREFIX/include/bullet/BulletSoftBody"
+    # Its headers came with the rigid-body core's; copied again over them
+    # (the same files) for a cache whose core was installed without them.
     (cd "$B/src" && find BulletSoftBody -name '*.h' -exec cp --parents {} "$PREFIX/include/bullet/" \;)
 }
 
@@ -360,9 +383,10 @@ build_all() {
     ensure libjpeg-turbo libjpeg-turbo "rev=$RECIPE_REV"
     ensure benchmark benchmark "rev=$RECIPE_REV"
     ensure lua lua5.4 "rev=$RECIPE_REV"
-    ensure bullet bullet "rev=$RECIPE_REV"
-    # Built against the rigid-body core's headers: rebuild when that changes.
-    ensure bulletsoftbody bullet "rev=$RECIPE_REV bullet=$(src_version bullet)"
+    ensure bullet bullet "rev=$RECIPE_REV bullet-rev=$BULLET_REV"
+    # Built against the rigid-body core's headers and with its flags: rebuild
+    # when either changes.
+    ensure bulletsoftbody bullet "rev=$RECIPE_REV bullet-rev=$BULLET_REV bullet=$(src_version bullet)"
 }
 
 apt_packages

@@ -90,7 +90,7 @@ void SolveConstraint(Rope *rope, const RopeConstraint &c)
     {
         RopePoint *b = &rope->points[c.pointB];
         Vec3 d = Vec3Sub(b->pos, a->pos);
-        float length = Vec3Length(d);
+        float length = sqrtf(Vec3LengthSq(d));   // the relaxation's innermost loop: no call
         if (!(length > 0.0f))
             return;   // no direction to restore the length along
         Vec3 u = Vec3Scale(d, 1.0f / length);

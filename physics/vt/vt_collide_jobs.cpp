@@ -28,6 +28,8 @@ void VT_CollideJob(void *data)
     VT_InitManifoldBuilder(&builder, scratch, sizeof(scratch), record->arenaStart, record->arenaSize, record->pairTree);
     for (VT_Candidate *c = record->candidates; c; c = c->next)
     {
+        if (VT_BoxBoxCollideCandidate(&builder, c))
+            continue;
         VT_GjkContact contact;
         if (VT_GjkCollideCandidate(c, &contact))
             VT_BuildManifold(&builder, c, &contact);

@@ -88,6 +88,7 @@ typedef void (*VT_ContactMaterialFn)(VT_Manifold *manifold, const VT_Candidate *
 // Null restores the library's own: friction 1, no bounce, maximum bounce
 // speed 3400, flags 32, proxy B as the partner.
 void VT_SetContactMaterialCallback(VT_ContactMaterialFn callback);
+VT_ContactMaterialFn VT_GetContactMaterialCallback();
 void VT_DefaultContactMaterial(VT_Manifold *manifold, const VT_Candidate *candidate);
 
 // A builder over a scratch block and a manifold region.

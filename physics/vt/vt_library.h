@@ -1129,4 +1129,5 @@ void Phys_InitArena(VT_Arena *arena, const VT_MemRequestList *list);
 #include "physics/vt/vt_broadphase.h"
 #include "physics/vt/vt_gjk.h"
 #include "physics/vt/vt_contact.h"
+#include "physics/vt/vt_boxbox.h"
 #include "physics/vt/vt_pair_response.h"

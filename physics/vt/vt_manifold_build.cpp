@@ -260,6 +260,11 @@ void VT_SetContactMaterialCallback(VT_ContactMaterialFn callback)
     vt_contactMaterial = callback;
 }
 
+VT_ContactMaterialFn VT_GetContactMaterialCallback()
+{
+    return vt_contactMaterial;
+}
+
 void VT_InitManifoldBuilder(VT_ManifoldBuilder *builder, char *scratch, uint32_t scratchBytes, char *arenaStart,
                             uint32_t arenaSize, VT_TreeNode *pairTree)
 {
