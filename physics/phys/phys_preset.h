@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/universal/com_memory.h"
+#include "core/core.h"
 
 // How a body behaves: mass, material and buoyancy. The record of a
 // "physpreset" asset in zones, too.
