@@ -7,11 +7,11 @@
 
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "core/core.h"
 #include "physics/physics.h"
+#include "tests/support/test_random.h"
 #include "tools/physwriter/physwriter.h"
 
 namespace physdamage
@@ -70,7 +70,7 @@ inline const char *const kInserts[] = {
 };
 
 // One damaged copy of good.
-inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t headerLength)
+inline std::string Damage(testrandom::Random &rng, const std::string &good, size_t headerLength)
 {
     std::string bytes = good;
     switch (rng() % 7)
