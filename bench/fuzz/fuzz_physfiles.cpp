@@ -10,7 +10,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "bench/fuzz/fuzz_file_system.h"
@@ -18,6 +17,7 @@
 #include "core/universal/com_memory.h"
 #include "tests/support/phys_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -58,10 +58,10 @@ int main(int argc, char **argv)
     Com_InitHunkMemoryOfSize(8 << 20);
     const std::string samples[2] = {physdamage::SamplePreset(), physdamage::SampleConstraints()};
     const size_t headers[2] = {strlen("PHYSIC"), strlen("PHYSCONSTRAINTS")};
-    std::mt19937 rng(seed);
     long loaded = 0, refused = 0, dropped = 0;
     for (long i = 0; i < count; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "preset or constraints file");
         // A level of 64 cases: names repeat only after the table is cleared.
         if (i % 64 == 0)
             Hunk_ShutdownMemory();
