@@ -4,7 +4,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "game/g_local.h"
+#include "game/game.h"
 
 ActorStandin g_actorStandins[AI_MAX_ACTORS];
 ActorSentientEventCall g_actorSentientEvents[8];

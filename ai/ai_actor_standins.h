@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct Actor;
 struct GameEntity;

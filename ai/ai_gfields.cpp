@@ -1,7 +1,7 @@
 // Stand-in: until the actor field table and the path-node records exist.
 #include "ai/ai.h"
 
-#include "game/g_local.h"
+#include "game/game.h"
 
 namespace
 {

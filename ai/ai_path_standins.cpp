@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "game/g_local.h"
+#include "game/game.h"
 
 PathStandinCalls g_pathStandinCalls;
 
@@ -48,7 +48,7 @@ void Release(Sentient *sentient, int milliseconds)
     {
         if (old->claimedBy == sentient)
             old->claimedBy = nullptr;
-        old->holdTime = level.time + milliseconds;
+        old->holdTime = G_LevelTime() + milliseconds;
     }
     sentient->node = nullptr;
 }

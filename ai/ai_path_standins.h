@@ -2,7 +2,7 @@
 // claims, blocking a node for a team, and what they read of one node.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct PathNode;
 struct Sentient;

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct XModel;          // a model asset
 struct XAnim;           // an animation list (a tree's entries)

@@ -4,7 +4,6 @@
 #include "animation/xanim_data_local.h"
 
 #include "core/core.h"
-#include "core/universal/com_memory.h"
 #include "database/database.h"
 #include "script/script.h"
 

@@ -9,8 +9,6 @@
 
 #include "animation/xmodel_local.h"
 #include "core/core.h"
-#include "core/files.h"
-#include "core/universal/com_memory.h"
 #include "script/script.h"
 
 namespace

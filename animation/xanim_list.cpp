@@ -8,7 +8,6 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "core/universal/com_memory.h"
 #include "database/database.h"
 
 namespace

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "core/com_memfile.h"
 #include "core/core.h"
 #include "script/script.h"
 

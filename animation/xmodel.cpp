@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "core/universal/com_memory.h"
 #include "script/script.h"
 
 namespace

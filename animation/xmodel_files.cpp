@@ -7,8 +7,6 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "core/files.h"
-#include "core/universal/com_memory.h"
 #include "physics/physics.h"
 #include "renderer/renderer.h"
 #include "script/script.h"

@@ -2,7 +2,7 @@
 // information writes 3-D texts into. Included through client/client.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 enum
 {

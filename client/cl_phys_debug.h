@@ -3,7 +3,7 @@
 // through client/client.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 enum
 {

@@ -3,7 +3,7 @@
 // frame. Included through clientgame/clientgame.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 // The twelve edges of the box from mins to maxs around origin.
 void CG_DebugBox(const Vec3 &maxs, const Vec3 &origin, const Vec3 &mins, const float *colour, int depthTest,

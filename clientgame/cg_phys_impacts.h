@@ -4,7 +4,7 @@
 // Included through clientgame/clientgame.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct EffectDef;
 struct SoundAliasList;

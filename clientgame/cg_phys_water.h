@@ -3,7 +3,7 @@
 // through clientgame/clientgame.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct EffectDef;
 

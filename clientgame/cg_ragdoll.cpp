@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

@@ -9,8 +9,6 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
-#include "core/com_math.h"
 #include "core/core.h"
 #include "physics/physics.h"
 

@@ -10,11 +10,7 @@
 
 #include "collision/collision.h"
 #include "core/core.h"
-#include "game/g_taglink.h"
-#include "game/g_trace.h"
 #include "game/game.h"
-#include "gameshared/bg_aim_assist.h"
-#include "gameshared/bg_fire.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"

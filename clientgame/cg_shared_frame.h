@@ -3,7 +3,7 @@
 // 0 and shut down at the level's end. Included through clientgame/clientgame.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 // The viewer of a frame: the local player's eye, view angles and the tangents
 // of half the field of view.

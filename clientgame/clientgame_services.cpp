@@ -63,17 +63,17 @@ void CScr_AddEntityFields() {}
 
 void CScr_LoadClientScriptCallbacks() {}
 
-ClientBuiltinFunction CScr_GetFunction(const char **, int *developer)
+ClientBuiltinFunction CScr_GetFunction(const char **, int *developerOnly)
 {
-    if (developer)
-        *developer = 0;
+    if (developerOnly)
+        *developerOnly = 0;
     return nullptr;
 }
 
-ClientBuiltinMethod CScr_GetMethod(const char **, int *developer)
+ClientBuiltinMethod CScr_GetMethod(const char **, int *developerOnly)
 {
-    if (developer)
-        *developer = 0;
+    if (developerOnly)
+        *developerOnly = 0;
     return nullptr;
 }
 

@@ -230,6 +230,18 @@ void CM_BoxLeafnums(LeafList *leafList, int node)
     BoxLeafnums_r(leafList, node);
 }
 
+int CM_LeafCount()
+{
+    return cm.numLeafs;
+}
+
+int CM_LeafCluster(int leafnum)
+{
+    if (leafnum < 0 || leafnum >= cm.numLeafs || !cm.leafs)
+        return -1;
+    return cm.leafs[leafnum].cluster;
+}
+
 namespace
 {
 // The extra brush after the last is the temporary box: the calling thread's

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <stddef.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 // Per-thread trace bookkeeping; each engine thread context points at its own.
 struct CollisionTraceRecord
@@ -285,6 +285,10 @@ struct LeafList
 };
 void CM_BoxLeafnums(LeafList *leafList, int node);
 int CM_PointLeafnum(const Vec3 &point);
+// The loaded map's leaves, and the visibility cluster of one (-1 for none,
+// and for a number that is not a leaf of the map).
+int CM_LeafCount();
+int CM_LeafCluster(int leafnum);
 struct SphereLeafList
 {
     int count;

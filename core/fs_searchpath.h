@@ -8,6 +8,12 @@
 
 #include "core/files.h"
 
+// <windows.h> may have come after core/files.h (through the public header);
+// the record keeps its own name here as well.
+#ifdef SearchPath
+#undef SearchPath
+#endif
+
 struct Dvar;
 
 // ---------------------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "core/files.h"
 #include "core/sys_events.h"
 #include "core/sys_thread.h"
-#include "platform/automation/automation.h"
+#include "platform/platform.h"
 
 static_assert((int)BENCHMARK_OPTION_STRING == (int)AUTOMATION_TYPE_STRING &&
                   (int)BENCHMARK_OPTION_INT == (int)AUTOMATION_TYPE_INT &&

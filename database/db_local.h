@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "core/com_print.h"
+#include "core/core.h"
 #include "database/database.h"
 #include "script/script.h"
 

@@ -2,7 +2,7 @@
 // effects do. Included through effects/effects.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct EffectDef;
 

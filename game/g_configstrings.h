@@ -7,6 +7,8 @@ struct XModel;
 
 enum
 {
+    CS_HINT_STRINGS = 333,   // the hint strings of use triggers; here slot 0 is a string as well
+    TRIGGER_MAX_HINT_STRINGS = 48,
     CS_LOCALIZED_STRINGS = 381,
     MAX_LOCALIZED_STRINGS = 1023,
     CS_FIRST_CASE_FOLDED = 1413,   // names of ranges from here on compare without case

@@ -4,7 +4,7 @@
 // (0: this frame only). Nothing is added while the pools do not exist.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 void G_DebugLine(const Vec3 &start, const Vec3 &end, const float *colour, int depthTest);
 void G_DebugLineWithDuration(const Vec3 &start, const Vec3 &end, const float *colour, int depthTest, int duration);

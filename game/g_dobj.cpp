@@ -10,7 +10,7 @@
 #include "game/g_configstrings.h"
 #include "game/g_frame.h"
 #include "game/g_taglink.h"
-#include "gameshared/bg_clientinfo.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 #include "vehicles/vehicles.h"
 

@@ -3,7 +3,7 @@
 // with its current value, so a later registration never undoes a change.
 #pragma once
 
-#include "core/dvar.h"
+#include "core/core.h"
 
 // Handles of the dvars the game reads while it runs; each member bears the
 // dvar's name.

@@ -10,7 +10,6 @@
 #include <emmintrin.h>
 
 #include "collision/collision.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/scr/g_script_camera.h"
 #include "game/g_taglink.h"

@@ -80,8 +80,7 @@ bool G_ProcessTriggerNotifies();   // true when records wait for another pass
 
 // Timed radius damage.
 void G_ClearTimedRadiusDamage();
-void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds, float durationSeconds,
-                            int meansOfDeath);
+// G_AddTimedRadiusDamage is in game/game.h.
 void G_ApplyTimedRadiusDamage(GameEntity *ent);
 // Reads the list from a saved game, or writes it into a file in write mode.
 // A bad block (count outside 0 .. 512, short data) keeps the list as it was

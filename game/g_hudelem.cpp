@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "core/com_memfile.h"
 #include "core/core.h"
 
 GameHudElem g_hudelems[MAX_HUDELEMS];

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 
 struct GameClient;
 struct GameEntity;

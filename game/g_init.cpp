@@ -13,7 +13,7 @@
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_objectives.h"
 #include "game/g_targets.h"
-#include "gameshared/animscript/bg_animscript.h"
+#include "gameshared/gameshared.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
 

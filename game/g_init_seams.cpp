@@ -2,7 +2,7 @@
 #include "game/g_init_seams.h"
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
+#include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"
 

@@ -49,7 +49,6 @@ void BG_ClearMovementScratch();
 void VEH_InitForLevel(bool restart);
 void BG_SetServerAnimScriptData(bool set);   // the shared code's global record pointer
 void BG_ClearServerAnimScriptData();         // and install its sound callbacks
-PlayerAnimScriptData *G_GetServerAnimScriptData();   // the server's record itself
 void G_AllocLevelAnimTrees();
 bool G_SavedScriptChecksumsMatch(SaveGame *save);
 void G_ResetLevelPools();             // sentients, actors, the 1024 animation commands, the handle area

@@ -6,3 +6,8 @@ GameEntity g_entities[MAX_GENTITIES];
 GameClient g_clients[MAX_GAME_CLIENTS];
 TimedRadiusDamage g_timedRadiusDamage[MAX_TIMED_RADIUS_DAMAGE];
 int g_timedRadiusDamageCount;
+
+int G_LevelTime()
+{
+    return level.time;
+}

@@ -8,7 +8,6 @@
 
 #include "ai/ai.h"
 #include "collision/collision.h"
-#include "core/com_math.h"
 #include "core/core.h"
 #include "game/weapon/g_bullet_local.h"
 #include "game/g_debug_draw.h"
@@ -21,9 +20,7 @@
 #include "game/trigger/g_trigger.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 
 namespace
 {

@@ -7,7 +7,6 @@
 
 #include "core/core.h"
 #include "server/server.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

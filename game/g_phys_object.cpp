@@ -8,14 +8,12 @@
 
 #include "animation/animation.h"
 #include "collision/collision.h"
-#include "core/com_dobj.h"
-#include "core/com_math.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/mover/g_movers.h"
 #include "game/g_phys_object.h"
 #include "game/g_phys_object_local.h"
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 #include "physics/physics.h"
 #include "script/script.h"
 

@@ -2,7 +2,7 @@
 // physics step makes, so tests can look at what is held around each.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct PhysObj;
 struct PhysPreset;

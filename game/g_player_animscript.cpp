@@ -5,7 +5,7 @@
 
 #include "game/g_init_seams.h"
 #include "game/g_entity_pool.h"
-#include "gameshared/animscript/bg_animscript.h"
+#include "gameshared/gameshared.h"
 #include "sound/sound.h"
 
 namespace

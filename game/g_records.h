@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "gameshared/gameshared.h"
 #include "script/script.h"
 
@@ -231,6 +231,11 @@ extern GameEntity g_entities[1024];
 enum
 {
     GCLIENT_TAIL_SIZE = 16,
+    // GameClient::sessionState
+    SESSION_PLAYING = 0,
+    SESSION_DEAD = 1,
+    SESSION_SPECTATOR = 2,
+    SESSION_INTERMISSION = 3,
 };
 
 // One client slot of the game. A respawn clears the record except the fields
@@ -238,7 +243,7 @@ enum
 struct GameClient
 {
     PlayerState ps;
-    int sessionState;      // 0 playing, 1 dead, 2 spectator, 3 intermission
+    int sessionState;      // SESSION_*
     int spectatorClient;   // -1 none
     int statusIcon;
     int archiveTime;   // ms

@@ -10,7 +10,7 @@
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/spawn/g_simple_spawns.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "script/script.h"
 
 struct GameEntity;
@@ -69,8 +69,7 @@ void G_DObjCalcBone(GameEntity *ent, int bone);
 const BoneMatrix *G_DObjGetLocalBoneMatrix(GameEntity *ent, int bone);
 void G_DObjGetWorldBoneMatrix(GameEntity *ent, int bone, Matrix43 *out);
 void G_DObjGetWorldBonePos(GameEntity *ent, int bone, Vec3 *out);
-// 0 when the entity has no such tag.
-int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
+// G_DObjGetWorldTagPos (a tag's world position) is in game.h.
 int G_GetVehicleSeatTagPoint(GameEntity *ent, int seat, Vec3 *out);
 // The world matrix of the tag (or origin) a linked entity hangs at.
 void G_GetTagLinkMatrix(GameEntity *ent, Matrix43 *out);

@@ -9,7 +9,7 @@
 #include "game/g_frame.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/g_taglink.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "game/g_frame.h"
 #include "game/g_sentient.h"
 #include "game/g_use_standins.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 
 namespace

@@ -3,7 +3,7 @@
 // crosshair.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct GameEntity;
 struct GameClient;

@@ -9,7 +9,6 @@
 
 #include "ai/ai.h"
 #include "collision/collision.h"
-#include "core/com_math.h"
 #include "core/core.h"
 #include "game/g_dvars.h"
 #include "game/g_entity_pool.h"
@@ -18,13 +17,9 @@
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/bg_dvars.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_entity_contact.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "collision/collision.h"
-#include "core/com_types.h"
+#include "core/core.h"
 #include "game/g_mapcons.h"
 #include "game/g_phys_entity.h"
 #include "gameshared/gameshared.h"
@@ -68,6 +68,18 @@ bool G_IsToolMode();
 // level time before the script frame runs.
 void G_BeginScriptOnlyLevel();
 void G_AdvanceScriptOnlyLevel(int msec);
+// The level's time in ms.
+int G_LevelTime();
+// The server's player animation script record itself.
+PlayerAnimScriptData *G_GetServerAnimScriptData();
+// The shared game random generator: seeded when a level starts and kept in
+// saved games; seed = seed * 214013 + 2531011, a draw is bits 17..31.
+void G_SetRandomSeed(uint32_t seed);
+uint32_t G_GetRandomSeed();
+int G_RandomDraw();   // 0 .. 32767
+// Damage that an area deals at an interval until it has lasted its duration.
+void G_AddTimedRadiusDamage(const Vec3 &origin, float radius, int damage, float intervalSeconds, float durationSeconds,
+                            int meansOfDeath);
 
 // Clients, called by the server. ClientConnect returns null when the client
 // is admitted, else the reason key it is refused with; persObject becomes the
@@ -80,6 +92,8 @@ void ClientBegin(int clientNum);
 void ClientUserinfoChanged(int clientNum);
 void ClientDisconnect(int clientNum);
 void ClientThink(int clientNum);
+// Spawns the client's player at origin facing angles (g_client_spawn.cpp).
+void ClientSpawn(GameEntity *ent, const float *origin, const float *angles);
 // A text command of the client, read through the server's argument words.
 void ClientCommand(int clientNum);
 void G_SetClientCommandTime(int clientNum, int serverTime);
@@ -217,6 +231,8 @@ void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 // row, then the skeleton; nothing when they are already finished this
 // skeleton frame.
 void G_DObjControllers(GameEntity *ent, const uint32_t *partBits);
+// Where the entity's tag is in the world; 0 when the entity has no such tag.
+int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/scr/g_scr_curves.h"
 #include "game/g_dvars.h"
 #include "game/g_configstrings.h"

@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "collision/collision.h"
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct WeaponDef;
 struct GameEntity;

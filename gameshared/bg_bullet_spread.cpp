@@ -4,8 +4,7 @@
 
 #include <math.h>
 
-#include "core/com_math.h"
-#include "core/com_random.h"
+#include "core/core.h"
 
 float BG_RandomFloatSeeded(uint32_t *seed)
 {

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/dvar.h"
+#include "core/core.h"
 
 // One dvar as it is registered: value holds a bool, an int, a float, an enum
 // index or the components of a vector or colour; min and max bound an int, a

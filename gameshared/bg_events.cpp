@@ -2,7 +2,7 @@
 // that other clients receive.
 #include <math.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/gameshared.h"
 
 namespace

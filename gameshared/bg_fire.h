@@ -3,7 +3,7 @@
 // ambient fire sounds. It runs on the client side of the process.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct MemoryFile;
 

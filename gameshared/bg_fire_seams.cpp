@@ -7,8 +7,7 @@
 #include "collision/collision.h"
 #include "core/core.h"
 #include "effects/effects.h"
-#include "game/g_frame.h"
-#include "game/scr/g_scr_core.h"
+#include "game/game.h"
 #include "gameshared/bg_fire_local.h"
 #include "gameshared/bg_wind.h"
 

@@ -1,7 +1,7 @@
 // Perk names: the index of a name is its bit in the player state's perks.
 #include "gameshared/bg_misc.h"
 
-#include "core/com_string.h"
+#include "core/core.h"
 
 namespace
 {

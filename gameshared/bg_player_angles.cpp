@@ -2,7 +2,7 @@
 // the view, the legs follow the movement, each at the swing speed.
 #include <math.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/bg_player_anim.h"
 

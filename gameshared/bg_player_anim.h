@@ -2,7 +2,7 @@
 // the bone controllers and the display object of each player.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "gameshared/animscript/bg_animscript.h"
 
 struct DObj;

@@ -3,7 +3,7 @@
 // targets at a fixed rate.
 #include <math.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/bg_player_anim.h"
 

@@ -4,8 +4,7 @@
 
 #include <math.h>
 
-#include "core/com_math.h"
-#include "core/com_string.h"
+#include "core/core.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/pmove/bg_pmove.h"
 

@@ -1,8 +1,7 @@
 // Trajectories: the position and velocity of an entity's motion at a time.
 #include <math.h>
 
-#include "core/com_error.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/gameshared.h"
 
 namespace

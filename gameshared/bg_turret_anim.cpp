@@ -5,7 +5,7 @@
 #include <math.h>
 
 #include "animation/animation.h"
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "gameshared/bg_misc.h"
 
 #include "collision/collision.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "renderer/renderer.h"
 
 namespace

@@ -5,8 +5,6 @@
 #include <string.h>
 
 #include "client/client.h"
-#include "core/com_main.h"
-#include "core/com_random.h"
 #include "core/core.h"
 #include "gameshared/bg_wind.h"
 

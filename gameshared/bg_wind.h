@@ -4,7 +4,7 @@
 // The fire manager reads the channel vectors for the direction of spread.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 enum
 {

@@ -21,3 +21,4 @@ XAnim *BG_GetPlayerAnimList();      // the "multiplayer" tree's list, or null
 #include "gameshared/bg_clientinfo.h"
 #include "gameshared/bg_wind.h"
 #include "gameshared/bg_fire.h"
+#include "gameshared/bg_aim_assist.h"

@@ -4,7 +4,7 @@
 // dynamic-entity step. Included through renderer/renderer.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct XModel;
 

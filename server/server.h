@@ -4,8 +4,7 @@
 
 #include <stdint.h>
 
-#include "core/com_print.h"
-#include "core/com_types.h"
+#include "core/core.h"
 #include "game/game.h"
 
 struct NetAdr;

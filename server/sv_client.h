@@ -8,7 +8,7 @@
 
 #include <stdint.h>
 
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 
 enum
 {

@@ -14,8 +14,8 @@
 // tabs and carriage returns.
 #pragma once
 
-#include "core/com_types.h"
-#include "gameshared/bg_records.h"
+#include "core/core.h"
+#include "gameshared/gameshared.h"
 
 enum
 {

@@ -3,8 +3,6 @@
 
 #include <math.h>
 
-#include "game/g_local.h"
-
 namespace
 {
 enum

@@ -13,10 +13,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "game/g_init_seams.h"
-#include "game/g_local.h"
-#include "game/trigger/g_trigger.h"
-#include "gameshared/animscript/bg_animscript.h"
+#include "gameshared/gameshared.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local_client.h"
 
@@ -113,7 +110,7 @@ void SV_PrintPlayerCursorHint()
 // Stand-in until the level scripts' spawn builtin places players.
 bool SV_FindGroundedSpawnPoint(Vec3 *origin, Vec3 *angles)
 {
-    for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
+    for (int i = 0; i < G_GetLevelEntityCount(); ++i)
     {
         const GameEntity *ent = &g_entities[i];
         // A player entity has no class name until it spawns.

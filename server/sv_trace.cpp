@@ -5,8 +5,7 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "collision/cm_local.h"
-#include "core/com_dobj.h"
+#include "core/core.h"
 #include "physics/physics.h"
 #include "server/sv_local.h"
 

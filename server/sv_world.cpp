@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "animation/animation.h"
-#include "collision/cm_local.h"
-#include "core/com_dobj.h"
+#include "core/core.h"
 #include "server/sv_local.h"
 
 namespace
@@ -85,19 +84,19 @@ bool FillClusters(const GameEntity &ent, SvEntity &link)
     std::vector<uint16_t> grown;
     if (list.overflowed)
     {
-        grown.resize((size_t)cm_clipMap.numLeafs);
-        list = {0, cm_clipMap.numLeafs, 0, grown.data(), {ent.absmin, ent.absmax}, 0};
+        grown.resize((size_t)CM_LeafCount());
+        list = {0, CM_LeafCount(), 0, grown.data(), {ent.absmin, ent.absmax}, 0};
         CM_BoxLeafnums(&list, 0);
     }
     for (int i = 0; i < list.count; ++i)
     {
-        int cluster = cm_clipMap.leafs[list.list[i]].cluster;
+        int cluster = CM_LeafCluster(list.list[i]);
         if (cluster == -1)
             continue;
         link.clusters[link.numClusters++] = cluster;
         if (link.numClusters == SV_MAX_ENTITY_CLUSTERS)
         {
-            link.lastCluster = cm_clipMap.leafs[list.lastLeaf].cluster;
+            link.lastCluster = CM_LeafCluster(list.lastLeaf);
             break;
         }
     }

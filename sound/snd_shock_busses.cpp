@@ -1,7 +1,7 @@
 // Stand-in until the sound globals are read: a settable list of bus names.
 #include "sound/sound.h"
 
-#include "core/com_string.h"
+#include "core/core.h"
 
 namespace
 {

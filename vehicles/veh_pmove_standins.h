@@ -1,7 +1,7 @@
 // Stand-in until vehicles can be driven: what player movement and the server's movement callbacks ask of them, recorded.
 #pragma once
 
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 
 struct GameEntity;
 

@@ -8,12 +8,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/anim_script_damage.h"
+#include "tests/support/test_random.h"
 
 int main(int argc, char **argv)
 {
@@ -32,7 +32,7 @@ int main(int argc, char **argv)
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "player animation script");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         const std::string text = animscriptdamage::Damage(rng, good);
         env.Write(text, names);

@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <map>
-#include <random>
 #include <string>
 
 #include "animation/xmodel_local.h"
@@ -21,6 +20,7 @@
 #include "physics/physics.h"
 #include "script/script.h"
 #include "tests/support/collmap_damage.h"
+#include "tests/support/test_random.h"
 #include "tools/modelwriter/modelwriter.h"
 
 namespace
@@ -112,10 +112,10 @@ int main(int argc, char **argv)
     PhysCollmap_SetFileHooks(ReadFile, FreeFile);
     SampleModel();
     const std::map<std::string, std::string> good = g_files;
-    std::mt19937 rng(seed);
     long loaded = 0, raised = 0, absent = 0;
     for (long i = 0; i < count; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "collision map");
         Hunk_ShutdownMemory();
         g_files = good;
         std::string text = collmapdamage::RandomFile(rng);

@@ -213,7 +213,7 @@ int main(int argc, char **argv)
     for (long i = 0; i < count; ++i)
     {
         unsigned caseSeed = g_firstSeed + (unsigned)i;
-        Random rng(ffload::LoadFuzz::MixSeed(caseSeed));
+        Random rng = testrandom::Stream(caseSeed, "zone");
         const CorpusZone &source = corpus[caseSeed % corpus.size()];
         std::string file = DamagedZone(source.stream, rng, source.assetTypes, source.assetCount);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");

@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <thread>
 
 #include "bench/fuzz/fuzz_watch.h"
@@ -17,6 +16,7 @@
 #include "gameshared/gameshared.h"
 #include "tests/support/fire_save_damage.h"
 #include "tests/support/test_guard.h"
+#include "tests/support/test_random.h"
 
 int main(int argc, char **argv)
 {
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "fire save block");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         const std::vector<uint8_t> image = firesavedamage::Damage(rng, good);
         testguard::GuardedBuffer fenced(image);

@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
@@ -17,6 +16,7 @@
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/graph_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 
 int main(int argc, char **argv)
 {
@@ -31,7 +31,7 @@ int main(int argc, char **argv)
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "graph file");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         if (!testfiles::WriteWholeFile(path, graphdamage::Damage(rng, good)))
         {

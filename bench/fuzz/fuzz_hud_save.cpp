@@ -10,13 +10,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <thread>
 
 #include "bench/fuzz/fuzz_watch.h"
 #include "core/core.h"
 #include "tests/support/hud_save_damage.h"
 #include "tests/support/test_guard.h"
+#include "tests/support/test_random.h"
 
 int main(int argc, char **argv)
 {
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
             printf("case %ld\n", i);
             fflush(stdout);
         }
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "hud element block");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         const std::vector<uint8_t> image =
             hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 61))));

@@ -8,13 +8,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
 #include "bench/fuzz/fuzz_file_system.h"
 #include "bench/fuzz/fuzz_watch.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 
 namespace fuzztable
 {
@@ -36,7 +36,7 @@ int Run(int argc, char **argv, const char *program, const char *file, Sample sam
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "definition file");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         if (!testfiles::WriteWholeFile(path, damage(rng, good)))
         {

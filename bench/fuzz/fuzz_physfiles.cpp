@@ -15,7 +15,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,7 @@
 #include "script/script.h"
 #include "tests/support/phys_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -198,12 +198,12 @@ int main(int argc, char **argv)
         return 2;
     const std::string samples[2] = {physdamage::SamplePreset(), physdamage::SampleConstraints()};
     const size_t headers[2] = {strlen("PHYSIC"), strlen("PHYSCONSTRAINTS")};
-    std::mt19937 rng(seed);
     long loaded = 0, refused = 0, dropped = 0;
     std::vector<PhysObj *> objs;
     std::vector<Joint> joints;
     for (long i = 0; i < count; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "preset or constraints file");
         // A level of 64 cases: names repeat only after the table is cleared.
         if (i % 64 == 0 && i > 0)
         {

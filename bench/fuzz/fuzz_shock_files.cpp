@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "sound/sound.h"
 #include "tests/support/shock_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 
 int main(int argc, char **argv)
 {
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     const std::string path = fuzzfs::Root() + "\\base\\main_shared\\shock\\damaged.shock";
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random rng = testrandom::Stream(seed + (unsigned)i, "shock file");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
         if (!testfiles::WriteWholeFile(path, shockdamage::Damage(rng, good)))
         {

@@ -11,7 +11,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <random>
 #include <string>
 #include <thread>
 
@@ -20,6 +19,7 @@
 #include "core/core.h"
 #include "script/script.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 #include "tests/support/weapon_file_damage.h"
 
 int main(int argc, char **argv)
@@ -43,11 +43,13 @@ int main(int argc, char **argv)
     long refused = 0;
     for (long i = 0; i < count; ++i)
     {
-        std::mt19937 rng(seed + (unsigned)i);
+        testrandom::Random weaponRng = testrandom::Stream(seed + (unsigned)i, "weapon file");
+        testrandom::Random flameRng = testrandom::Stream(seed + (unsigned)i, "flame table");
+        testrandom::Random animTypesRng = testrandom::Stream(seed + (unsigned)i, "player animation types");
         fuzzwatch::g_currentSeed = seed + (unsigned)i;
-        const std::string damagedWeapon = weapondamage::Damage(rng, weapon, 10);
-        const std::string damagedFlame = weapondamage::Damage(rng, flame, 14);
-        const std::string damagedTypes = weapondamage::Damage(rng, animTypes, 0);
+        const std::string damagedWeapon = weapondamage::Damage(weaponRng, weapon, 10);
+        const std::string damagedFlame = weapondamage::Damage(flameRng, flame, 14);
+        const std::string damagedTypes = weapondamage::Damage(animTypesRng, animTypes, 0);
 
         // The weapon reads the good flame table; then the damaged one alone.
         if (!testfiles::WriteWholeFile(flamePath, flame) || !testfiles::WriteWholeFile(weaponPath, damagedWeapon))

@@ -5,13 +5,13 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 #include "game/g_dvars.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
 #include "game/scr/g_scr_core.h"
 #include "game/g_use.h"
-#include "gameshared/bg_dvars.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 PmoveContext g_clientPmove[MAX_GAME_CLIENTS];

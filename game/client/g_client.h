@@ -6,9 +6,9 @@
 
 #include <stdint.h>
 
-#include "core/com_print.h"
+#include "core/core.h"
 #include "game/game.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 
 struct Actor;
 
@@ -17,10 +17,6 @@ enum
     CLIENT_USERINFO_SIZE = 1536,   // user info keeps at most 1535 characters
     CLIENT_NAME_SIZE = 32,
     CLIENT_CLAN_SIZE = 8,
-    SESSION_PLAYING = 0,
-    SESSION_DEAD = 1,
-    SESSION_SPECTATOR = 2,
-    SESSION_INTERMISSION = 3,
     CLIENT_FREE = 0,
     CLIENT_CONNECTING = 1,
     CLIENT_CONNECTED = 2,
@@ -47,11 +43,6 @@ enum
     PS_STAT_MAX_HEALTH = 2,
     PS_STAT_SPAWN_COUNT = 3,   // the respawn counter: each client spawn adds one
 };
-
-// ---------------------------------------------------------------------------
-// g_client_spawn.cpp: the client spawn.
-
-void ClientSpawn(GameEntity *ent, const float *origin, const float *angles);
 
 // ---------------------------------------------------------------------------
 // g_client_follow.cpp: following, the scoreboard and the snapshot's state.

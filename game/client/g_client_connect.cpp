@@ -6,7 +6,7 @@
 
 #include "core/core.h"
 #include "game/client/g_ip_filter.h"
-#include "gameshared/bg_clientinfo.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

@@ -7,8 +7,7 @@
 
 #include "ai/ai.h"
 #include "animation/animation.h"
-#include "core/com_dobj.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "game/g_configstrings.h"
 #include "game/g_debug_draw.h"
 #include "game/g_dvars.h"
@@ -17,8 +16,7 @@
 #include "game/g_sentient.h"
 #include "game/g_taglink.h"
 #include "game/g_use.h"
-#include "gameshared/bg_clientinfo.h"
-#include "gameshared/bg_dvars.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

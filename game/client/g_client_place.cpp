@@ -5,7 +5,6 @@
 
 #include "ai/ai.h"
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_taglink.h"
 #include "server/server.h"

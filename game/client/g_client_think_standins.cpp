@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "ai/ai.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "game/weapon/g_bullet.h"
 #include "game/weapon/g_weapons.h"
 

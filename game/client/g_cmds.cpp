@@ -6,15 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/cmd.h"
-#include "core/com_info.h"
 #include "core/core.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "server/server.h"
-#include "server/sv_client.h"
-#include "server/sv_scr_game_commands.h"
-#include "sound/snd_entity_sounds.h"
+#include "sound/sound.h"
 
 float g_fogSightLimit = 3.4028235e38f;
 float g_fogSightLimitSquared = 3.4028235e38f;

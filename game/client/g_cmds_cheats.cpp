@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/cmd.h"
 #include "core/core.h"
 #include "game/weapon/g_combat.h"
 #include "game/client/g_client_think_standins.h"
@@ -15,9 +14,8 @@
 #include "game/g_local.h"
 #include "game/spawn/g_simple_spawns.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
-#include "server/sv_scr_game_commands.h"
+#include "gameshared/gameshared.h"
+#include "server/server.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // the server game (traces, entity angles and clients, links, vehicles).
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "gameshared/gameshared.h"
 
 struct GameClient;

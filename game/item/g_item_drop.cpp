@@ -11,10 +11,8 @@
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
-#include "server/sv_client.h"
 
 namespace
 {

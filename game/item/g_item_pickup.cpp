@@ -13,12 +13,8 @@
 #include "game/g_local.h"
 #include "game/g_taglink.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/bg_dvars.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
-#include "server/sv_client.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

@@ -10,8 +10,7 @@
 #include "game/g_init_seams.h"
 #include "game/item/g_items.h"
 #include "game/g_local.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

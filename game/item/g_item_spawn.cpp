@@ -16,8 +16,7 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/spawn/g_simple_spawns.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

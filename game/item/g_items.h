@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct GameEntity;
 struct PlayerState;

@@ -3,7 +3,7 @@
 // what stands in a mover's way.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "game/g_local.h"
 
 enum

@@ -12,7 +12,7 @@
 #include "game/mover/g_mover_local.h"
 #include "game/mover/g_movers.h"
 #include "game/g_trace.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 MoverPushRecord g_moverPushed[MOVER_PUSH_MAX];

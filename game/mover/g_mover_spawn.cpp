@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_frame.h"

@@ -2,7 +2,7 @@
 // the mover step, the mover methods and the physics step ask of each other.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct GameEntity;
 

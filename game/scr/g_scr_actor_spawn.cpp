@@ -13,8 +13,7 @@
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "gameshared/bg_bullet_pen.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
 

@@ -3,7 +3,7 @@
 // the grenade and rocket launchers.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct Actor;
 struct GameEntity;

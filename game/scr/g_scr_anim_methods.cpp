@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_dvars.h"
@@ -15,8 +14,7 @@
 #include "game/scr/g_scr_tables.h"
 #include "game/spawn/g_spawn.h"
 #include "game/g_taglink.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 
 namespace

@@ -7,7 +7,6 @@
 
 #include "animation/animation.h"
 #include "collision/collision.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
 #include "game/g_local.h"

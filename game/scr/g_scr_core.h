@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include "core/com_print.h"
-#include "core/com_types.h"
+#include "core/core.h"
+#include "game/game.h"
 
 struct GameEntity;
 
@@ -59,11 +59,7 @@ bool G_OkToSpawn();
 // lies outside what entity states can send around the map centre.
 void GScr_CheckSpawnRange(const char *kind, const Vec3 &origin);
 
-// The shared game random generator: seeded when a level starts and kept in
-// saved games; seed = seed * 214013 + 2531011, a draw is bits 17..31.
-void G_SetRandomSeed(uint32_t seed);
-uint32_t G_GetRandomSeed();
-int G_RandomDraw();   // 0 .. 32767
+// The shared game random generator (G_RandomDraw) is in game/game.h.
 // A private generator of the C library's form (15-bit values: bits 16..30
 // of the seed), for the code that the C library's rand served, without
 // sharing the host's generator with anything else.

@@ -4,7 +4,7 @@
 // index 0..31 in g_scriptCurves. Included through game/game.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct GameEntity;
 

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "database/database.h"
 #include "game/g_configstrings.h"

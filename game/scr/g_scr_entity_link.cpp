@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_configstrings.h"
 #include "game/g_local.h"
@@ -13,7 +12,7 @@
 #include "game/scr/g_scr_tables.h"
 #include "game/scr/g_script_camera.h"
 #include "game/g_taglink.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
 

@@ -17,13 +17,10 @@
 #include "game/scr/g_scr_tables.h"
 #include "game/weapon/g_turret_standins.h"
 #include "game/item/g_items.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_client.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

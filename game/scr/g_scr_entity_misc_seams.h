@@ -3,7 +3,7 @@
 // actor fields the methods set.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct Actor;
 struct GameEntity;

@@ -6,7 +6,6 @@
 
 #include "ai/ai.h"
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_configstrings.h"
 #include "game/g_local.h"
@@ -14,11 +13,9 @@
 #include "game/scr/g_scr_tables.h"
 #include "game/g_sentient.h"
 #include "game/g_taglink.h"
-#include "gameshared/pmove/bg_pmove.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_client.h"
-#include "server/sv_entity_contact.h"
 
 namespace
 {

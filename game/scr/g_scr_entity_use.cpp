@@ -18,10 +18,9 @@
 #include "game/g_sentient.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

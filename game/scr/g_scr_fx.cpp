@@ -6,16 +6,14 @@
 #include <string.h>
 
 #include "animation/animation.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/g_use_standins.h"
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_client.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
-#include "gameshared/bg_misc.h"
+#include "gameshared/gameshared.h"
 #include "server/server.h"
 
 namespace

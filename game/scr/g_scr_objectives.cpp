@@ -17,7 +17,6 @@
 #include "game/scr/g_scr_handlers.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include "animation/animation.h"
 #include "collision/collision.h"
 #include "core/core.h"
-#include "core/dvar.h"
 #include "database/database.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
@@ -21,10 +20,9 @@
 #include "game/g_phys_object.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "gameshared/bg_records.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
-#include "server/sv_scr_game_commands.h"
+#include "server/server.h"
 
 namespace
 {

@@ -17,12 +17,9 @@
 #include "game/scr/g_scr_load.h"
 #include "game/scr/g_scr_tables.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/bg_dvars.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
-#include "server/sv_client.h"
+#include "server/server.h"
 
 namespace
 {

@@ -10,10 +10,9 @@
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
-#include "server/sv_scr_game_commands.h"
+#include "server/server.h"
 
 namespace
 {

@@ -10,9 +10,9 @@
 #include "game/scr/g_scr_tables.h"
 #include "game/g_targets.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
-#include "server/sv_scr_game_commands.h"
+#include "server/server.h"
 
 namespace
 {

@@ -12,8 +12,7 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
 

@@ -8,7 +8,7 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
 #include "sound/sound.h"

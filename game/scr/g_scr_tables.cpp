@@ -10,7 +10,7 @@
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables_seams.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 
 namespace

@@ -13,7 +13,6 @@
 #include "game/g_targets.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

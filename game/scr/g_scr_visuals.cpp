@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "core/core.h"
-#include "core/dvar.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_core.h"
@@ -14,11 +13,9 @@
 #include "game/g_fields.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "gameshared/bg_misc.h"
-#include "gameshared/bg_records.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 #include "server/server.h"
-#include "server/sv_scr_game_commands.h"
 
 namespace
 {

@@ -4,14 +4,11 @@
 #include <stdlib.h>
 
 #include "core/core.h"
-#include "core/dvar.h"
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
 #include "game/scr/g_scr_tables.h"
-#include "gameshared/bg_records.h"
-#include "gameshared/weapon/bg_weapons.h"
-#include "gameshared/weapon/bg_weapons_local.h"
+#include "gameshared/gameshared.h"
 #include "script/script.h"
 
 namespace

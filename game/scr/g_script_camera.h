@@ -3,7 +3,7 @@
 // a camera, and the view the client game builds from the current record.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "game/game.h"
 
 struct GameEntity;

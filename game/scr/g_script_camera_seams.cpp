@@ -1,7 +1,7 @@
 // Stand-in: the client game's camera choice and entities (from the server's entities).
 #include "game/scr/g_script_camera.h"
 
-#include "core/com_dobj.h"
+#include "core/core.h"
 #include "game/g_local.h"
 #include "game/g_taglink.h"
 

@@ -3,7 +3,7 @@
 // and the placement of players. Included through game/game.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct GameEntity;
 struct GameClient;

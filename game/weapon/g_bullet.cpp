@@ -10,8 +10,7 @@
 #include "game/weapon/g_combat.h"
 #include "game/g_dvars.h"
 #include "game/g_local.h"
-#include "gameshared/bg_dvars.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 // impact events the clients draw, and passing through thin surfaces.
 #pragma once
 
-#include "core/com_types.h"
-#include "gameshared/bg_bullet_pen.h"
+#include "core/core.h"
+#include "gameshared/gameshared.h"
 
 struct GameEntity;
 struct WeaponDef;

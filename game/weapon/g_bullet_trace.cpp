@@ -6,7 +6,6 @@
 
 #include <string.h>
 
-#include "core/com_geometry.h"
 #include "core/core.h"
 #include "game/client/g_client.h"
 #include "game/client/g_client_think_standins.h"
@@ -17,7 +16,7 @@
 #include "game/g_taglink.h"
 #include "game/g_trace.h"
 #include "game/trigger/g_trigger.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "physics/physics.h"
 
 namespace

@@ -25,8 +25,7 @@
 #include "game/g_taglink.h"
 #include "game/g_trace.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/pmove/bg_pmove.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 #include "physics/physics.h"
 #include "server/server.h"
 

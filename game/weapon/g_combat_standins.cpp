@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "ai/ai_actor_standins.h"
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 

@@ -3,7 +3,6 @@
 // its end time; the count is one past the highest record that may be live.
 #include <string.h>
 
-#include "core/com_memfile.h"
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"

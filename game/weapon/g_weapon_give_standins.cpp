@@ -3,7 +3,7 @@
 
 #include "game/g_local.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 
 WeaponGiveStandinCalls g_weaponGiveStandinCalls;
 

@@ -3,7 +3,7 @@
 #include "game/item/g_items.h"
 #include "game/g_local.h"
 #include "game/weapon/g_weapons.h"
-#include "gameshared/weapon/bg_weapons.h"
+#include "gameshared/gameshared.h"
 
 namespace
 {

@@ -5,8 +5,7 @@
 
 #include <stdint.h>
 
-#include "core/com_parse.h"
-#include "core/com_print.h"
+#include "core/core.h"
 #include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/animscript/bg_animscript_standins.h"
 

@@ -4,7 +4,7 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {
@@ -15,8 +15,6 @@ enum
     JUMP_SLOWDOWN_SHORT_MS = 1200,
     JUMP_SLOWDOWN_FULL_MS = 1700,
     SURF_NO_FOOTSTEPS = 0x2000,
-    SURF_TYPE_SHIFT = 20,
-    SURF_TYPE_MASK = 0x1f,
     SURFACE_WATER = 20,
     SURFACE_LADDER = 21,
 };
@@ -107,7 +105,7 @@ void Jump_AddEvent(PlayerState *ps, PmoveLocals *pml)
         BG_AddPredictableEventToPlayerstate(EV_JUMP, SURFACE_WATER, ps);
         return;
     }
-    int surface = (surfaceFlags >> SURF_TYPE_SHIFT) & SURF_TYPE_MASK;
+    int surface = (surfaceFlags & SURF_TYPE_MASK) >> SURF_TYPE_SHIFT;
     if (surface)
         BG_AddPredictableEventToPlayerstate(EV_JUMP, surface, ps);
 }

@@ -5,9 +5,7 @@
 #include <stdio.h>
 
 #include "animation/animation.h"
-#include "core/com_math.h"
 #include "core/core.h"
-#include "core/universal/com_memory.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Noclip, the free-flying camera, spectators and the dead.
 #include "gameshared/pmove/bg_pmove_local.h"
 
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

@@ -1,8 +1,7 @@
 // Landing and fall damage, footsteps, view bob cycle and the legs animation.
 #include <math.h>
 
-#include "core/com_math.h"
-#include "core/com_print.h"
+#include "core/core.h"
 #include "gameshared/pmove/bg_footsteps_standins.h"
 #include "gameshared/pmove/bg_pmove_local.h"
 

@@ -1,7 +1,7 @@
 // Ground detection: the ground trace, leaving solid, and missing the ground.
 #include "gameshared/pmove/bg_pmove_local.h"
 
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

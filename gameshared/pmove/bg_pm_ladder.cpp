@@ -3,7 +3,7 @@
 
 #include <math.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

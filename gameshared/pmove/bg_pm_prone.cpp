@@ -7,7 +7,7 @@
 // questions.
 #include <math.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/pmove/bg_pmove_local.h"
 
 namespace

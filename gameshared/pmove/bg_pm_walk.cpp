@@ -4,7 +4,7 @@
 #include <math.h>
 #include <stdlib.h>
 
-#include "core/com_math.h"
+#include "core/core.h"
 
 namespace
 {

@@ -5,8 +5,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "core/com_main.h"
-#include "core/com_math.h"
+#include "core/core.h"
 
 PmoveCallbacks pmoveCallbacks[2];
 const Vec3 playerMins = {-15.0f, -15.0f, 0.0f};

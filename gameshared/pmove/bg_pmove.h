@@ -7,9 +7,9 @@
 #include <stdint.h>
 
 #include "collision/collision.h"
-#include "core/com_types.h"
+#include "core/core.h"
 #include "gameshared/bg_records.h"
-#include "physics/phys/phys_visitors.h"
+#include "physics/physics.h"
 
 struct GameClient;
 struct GameEntity;

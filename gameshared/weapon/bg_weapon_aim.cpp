@@ -3,9 +3,7 @@
 
 #include <math.h>
 
-#include "core/com_geometry.h"
-#include "core/com_math.h"
-#include "core/dvar.h"
+#include "core/core.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/bg_misc.h"
 

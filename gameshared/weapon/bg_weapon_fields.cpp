@@ -4,7 +4,7 @@
 
 #include <stddef.h>
 
-#include "core/com_error.h"
+#include "core/core.h"
 
 #define WOFS(field) (int32_t) offsetof(WeaponDef, field)
 #define FOFS(field) (int32_t) offsetof(FlameTable, field)

@@ -2,8 +2,7 @@
 // weapons.
 #include <string.h>
 
-#include "core/com_string.h"
-#include "core/dvar.h"
+#include "core/core.h"
 #include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/weapon/bg_weapons_local.h"

@@ -1,5 +1,5 @@
 // Offhand throws, cooking grenades, detonators and grenades held in hand.
-#include "core/com_error.h"
+#include "core/core.h"
 #include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/weapon/bg_weapons_local.h"
 

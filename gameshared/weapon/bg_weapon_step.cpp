@@ -3,8 +3,7 @@
 // state the other weapon files share.
 #include <math.h>
 
-#include "core/com_print.h"
-#include "core/dvar.h"
+#include "core/core.h"
 #include "gameshared/animscript/bg_animscript.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/weapon/bg_weapons_local.h"

@@ -2,8 +2,7 @@
 // hip or aiming sway settings of the weapon in use.
 #include "gameshared/bg_misc.h"
 
-#include "core/com_geometry.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "gameshared/weapon/bg_weapons.h"
 
 namespace

@@ -2,7 +2,7 @@
 // the new one, and the alternate modes.
 #include <string.h>
 
-#include "core/dvar.h"
+#include "core/core.h"
 #include "gameshared/bg_clientinfo.h"
 #include "gameshared/pmove/bg_pmove_local.h"
 #include "gameshared/weapon/bg_weapons_local.h"

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "gameshared/bg_records.h"
 
 struct PmoveContext;
@@ -913,3 +913,48 @@ bool BG_ReleaseWeaponForMovement(PlayerState *ps);
 void BG_FireWeapon(PmoveContext *pm, bool delayedAction);
 // EV_RESET_ADS and the sight request cleared.
 void BG_ResetAds(PlayerState *ps);
+
+// ---------------------------------------------------------------------------
+// The weapon file's field types and the names of its enumerations
+
+// Field types of the weapon file beyond the shared ones.
+enum WeaponFieldType
+{
+    WFT_WEAPONTYPE = FIELD_TYPE_CUSTOM,   // 12
+    WFT_WEAPONCLASS,                      // 13
+    WFT_OVERLAYRETICLE,                   // 14
+    WFT_PENETRATE_TYPE,                   // 15
+    WFT_IMPACT_TYPE,                      // 16
+    WFT_STANCE,                           // 17
+    WFT_PROJ_EXPLOSION,                   // 18
+    WFT_OFFHAND_CLASS,                    // 19
+    WFT_ANIMTYPE,                         // 20
+    WFT_ACTIVE_RETICLE_TYPE,              // 21
+    WFT_GUIDED_MISSILE_TYPE,              // 22
+    WFT_BOUNCE_SOUND,                     // 23
+    WFT_STICKINESS,                       // 24
+    WFT_OVERLAYINTERFACE,                 // 25
+    WFT_INVENTORYTYPE,                    // 26
+    WFT_FIRETYPE,                         // 27
+    WFT_CLIPTYPE,                         // 28
+    WFT_AMMOCOUNTER_CLIPTYPE,             // 29
+    WFT_ICONRATIO_HUD,                    // 30
+    WFT_ICONRATIO_AMMOCOUNTER,            // 31
+    WFT_ICONRATIO_KILL,                   // 32
+    WFT_ICONRATIO_DPAD,                   // 33
+    WFT_HIDETAGS,                         // 34
+    WFT_NOTETRACKSOUNDMAP,                // 35
+    WFT_NUM_FIELD_TYPES,
+};
+
+// The value names of an enumeration type, and the message of an unknown one.
+struct WeaponEnumNames
+{
+    int type;   // WFT_*
+    const char *const *names;
+    int count;
+    const char *unknownMessage;   // takes the value and the weapon's name
+};
+// The enumerations from WFT_WEAPONTYPE to WFT_ICONRATIO_DPAD, less the
+// player animation type and the bounce sounds; null for those two.
+const WeaponEnumNames *BG_GetWeaponEnumNames(int type);

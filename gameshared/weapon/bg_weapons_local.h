@@ -2,57 +2,15 @@
 // of the weapon step that its files call in each other.
 #pragma once
 
-#include "core/com_info.h"
+#include "core/core.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "gameshared/weapon/bg_weapons.h"
 
 // ---------------------------------------------------------------------------
 // Key tables (bg_weapon_fields.cpp)
 
-// Field types of the weapon file beyond the shared ones.
-enum WeaponFieldType
-{
-    WFT_WEAPONTYPE = FIELD_TYPE_CUSTOM,   // 12
-    WFT_WEAPONCLASS,                      // 13
-    WFT_OVERLAYRETICLE,                   // 14
-    WFT_PENETRATE_TYPE,                   // 15
-    WFT_IMPACT_TYPE,                      // 16
-    WFT_STANCE,                           // 17
-    WFT_PROJ_EXPLOSION,                   // 18
-    WFT_OFFHAND_CLASS,                    // 19
-    WFT_ANIMTYPE,                         // 20
-    WFT_ACTIVE_RETICLE_TYPE,              // 21
-    WFT_GUIDED_MISSILE_TYPE,              // 22
-    WFT_BOUNCE_SOUND,                     // 23
-    WFT_STICKINESS,                       // 24
-    WFT_OVERLAYINTERFACE,                 // 25
-    WFT_INVENTORYTYPE,                    // 26
-    WFT_FIRETYPE,                         // 27
-    WFT_CLIPTYPE,                         // 28
-    WFT_AMMOCOUNTER_CLIPTYPE,             // 29
-    WFT_ICONRATIO_HUD,                    // 30
-    WFT_ICONRATIO_AMMOCOUNTER,            // 31
-    WFT_ICONRATIO_KILL,                   // 32
-    WFT_ICONRATIO_DPAD,                   // 33
-    WFT_HIDETAGS,                         // 34
-    WFT_NOTETRACKSOUNDMAP,                // 35
-    WFT_NUM_FIELD_TYPES,
-};
-
 extern const FieldDef weaponDefFields[WEAPON_FIELD_COUNT];
 extern const FieldDef flameTableFields[FLAME_TABLE_FIELD_COUNT];
-
-// The value names of an enumeration type, and the message of an unknown one.
-struct WeaponEnumNames
-{
-    int type;   // WFT_*
-    const char *const *names;
-    int count;
-    const char *unknownMessage;   // takes the value and the weapon's name
-};
-// The enumerations from WFT_WEAPONTYPE to WFT_ICONRATIO_DPAD, less the
-// player animation type and the bounce sounds; null for those two.
-const WeaponEnumNames *BG_GetWeaponEnumNames(int type);
 
 // ---------------------------------------------------------------------------
 // The weapon step's parts

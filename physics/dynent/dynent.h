@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct XModel;
 struct XModelPieces;

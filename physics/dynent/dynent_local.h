@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dvar.h"
+#include "core/core.h"
 #include "physics/physics.h"
 #include "script/script.h"
 

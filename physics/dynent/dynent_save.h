@@ -4,7 +4,7 @@
 // Included through physics/physics.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct MemoryFile;
 struct Msg;

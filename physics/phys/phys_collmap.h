@@ -4,7 +4,7 @@
 #pragma once
 
 #include "collision/collision.h"
-#include "core/com_types.h"
+#include "core/core.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -6,9 +6,7 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/com_geometry.h"
-#include "core/com_math.h"
-#include "core/com_print.h"
+#include "core/core.h"
 
 namespace
 {

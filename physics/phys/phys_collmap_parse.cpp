@@ -9,10 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/com_math.h"
-#include "core/com_parse.h"
-#include "core/com_print.h"
-#include "core/files.h"
+#include "core/core.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // debug lines, crosses and boxes. Included through physics/physics.h.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "physics/vt/vt_library.h"
 
 struct CollisionBrush;

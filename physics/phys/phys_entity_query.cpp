@@ -10,7 +10,6 @@
 #include "animation/animation.h"
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
-#include "core/com_dobj.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "physics/phys/phys_obj_local.h"

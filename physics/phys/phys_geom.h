@@ -4,7 +4,7 @@
 // and three of the engine's own.
 #pragma once
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "physics/vt/vt_library.h"
 
 #include <stdint.h>

@@ -3,7 +3,7 @@
 // jointed model bodies.
 #include "physics/physics.h"
 
-#include "core/com_print.h"
+#include "core/core.h"
 
 namespace
 {

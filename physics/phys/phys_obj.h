@@ -6,7 +6,7 @@
 
 #include <stddef.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "physics/phys/phys_geom.h"
 #include "physics/physics.h"
 #include "physics/phys/phys_preset.h"

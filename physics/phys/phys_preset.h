@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/universal/com_memory.h"
+#include "core/core.h"
 
 // What a body's material may be: friction up to the "infinite" friction of
 // "isFrictionInfinity" (a negative one turns the friction impulse round and

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "collision/collision.h"
-#include "core/com_types.h"
+#include "core/core.h"
 
 // The query's copy of the calling thread's trace stamp and partition stamps.
 struct ColgeomCheckStamp

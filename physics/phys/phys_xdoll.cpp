@@ -8,10 +8,7 @@
 
 #include "animation/animation.h"
 #include "clientgame/clientgame.h"
-#include "core/com_dobj.h"
-#include "core/com_math.h"
-#include "core/com_print.h"
-#include "core/com_string.h"
+#include "core/core.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
 

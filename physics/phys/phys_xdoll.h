@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 #include "physics/phys/phys_preset.h"
 #include "physics/vt/vt_library.h"
 

@@ -13,9 +13,6 @@
 #include "animation/animation.h"
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
-#include "core/com_math.h"
-#include "core/com_print.h"
-#include "core/com_random.h"
 #include "core/core.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct Dvar;
 

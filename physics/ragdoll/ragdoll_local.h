@@ -1,7 +1,7 @@
 // What the ragdoll sources share inside the physics folder.
 #pragma once
 
-#include "core/dvar.h"
+#include "core/core.h"
 #include "physics/physics.h"
 
 // A setting's value, or the fallback before the settings are registered.

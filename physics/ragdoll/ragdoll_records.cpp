@@ -9,8 +9,6 @@
 
 #include "animation/animation.h"
 #include "clientgame/clientgame.h"
-#include "core/com_dobj.h"
-#include "core/com_print.h"
 #include "core/core.h"
 
 namespace

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "core/com_types.h"
+#include "core/core.h"
 
 struct Material;
 struct PhysObj;

@@ -9,8 +9,7 @@
 
 #include "clientgame/clientgame.h"
 #include "collision/collision.h"
-#include "core/com_dobj.h"
-#include "core/com_math.h"
+#include "core/core.h"
 #include "renderer/renderer.h"
 
 namespace

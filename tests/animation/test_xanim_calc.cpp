@@ -745,10 +745,10 @@ TEST_F(CalcTest, RecordsTheCheckTakesSampleInsideTheirStreams)
     list.Anim(1, 0, Parts("byte", RandomAnim(41, 200, false, Names(0, 128))));
     list.Anim(2, 0, Parts("wide", wide));
     Build128(list);
-    testrandom::Random rng(9);
     int sampled = 0, refused = 0;
     for (int i = 0; i < 600; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(9, "animation streams", i);
         unsigned a = 1 + (i & 1);
         XAnimParts *good = list.anims->entries[a].u.parts;
         XAnimParts damaged = *good;

@@ -511,10 +511,10 @@ TEST_F(XAnimFileTest, RefusesTracksWithMoreKeysThanTheirCountHolds)
 TEST_F(XAnimFileTest, SeededMutationsNeverBreakTheLoader)
 {
     const std::string good[] = {aw::WriteAnim(Sample(5)), aw::WriteAnim(Sample(300))};
-    testrandom::Random rng(20);
     int loaded = 0;
     for (int i = 0; i < 3000; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20, "animation file", i);
         std::string bytes = good[i & 1];
         if (rng.Below(8) == 0)
             bytes.resize(rng.Below((uint32_t)bytes.size()));

@@ -1,8 +1,10 @@
 // Loose model files written by the model writer and read back by the loaders.
+#include <math.h>
+
 #include <functional>
-#include <random>
 
 #include "tests/animation/model_test_support.h"
+#include "tests/support/test_random.h"
 
 using namespace modeltest;
 
@@ -315,9 +317,9 @@ TEST_F(ModelFileTest, MutatedFilesNeverCrash)
     FullModel full;
     full.Add();
     const std::map<std::string, std::string> good = g_files;
-    std::mt19937 random(19);
     for (int round = 0; round < 600; ++round)
     {
+        testrandom::Random random = testrandom::Stream(19, "model files", round);
         Hunk_ShutdownMemory();
         g_files = good;
         auto it = g_files.begin();

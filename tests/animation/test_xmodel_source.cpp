@@ -286,10 +286,10 @@ TEST_F(ModelSourceTest, MutatedDescriptionsParseOrAreRefused)
     }
     static const char *const words[] = {"-1", "0", "3", "65536", "1e39", "nan", "0x7fffffff", "bone", "parent",
                                         "tag_origin", "j_hand", "surface", "lod", "hitbox", "#", "deformed"};
-    testrandom::Random random(19);
     int accepted = 0;
     for (int round = 0; round < 600; ++round)
     {
+        testrandom::Random random = testrandom::Stream(19, "model description", round);
         std::vector<std::string> edited = lines;
         for (int edits = 1 + (int)random.Below(3); edits > 0; --edits)
         {

@@ -16,6 +16,7 @@
 #include "database/db_local.h"
 #include "tests/collision/cm_test_support.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/test_random.h"
 #include "tools/modelwriter/modelwriter.h"
 #include "tools/zonewriter/zonewriter.h"
 
@@ -654,14 +655,11 @@ TEST_F(ZoneWorldTest, DamagedZonesLoadOrAreRefused)
     std::vector<uint8_t> stream;
     std::string error;
     ASSERT_TRUE(ZW_Unpack(zoneFile, &stream, &error)) << error;
-    uint32_t state = 0x2bad5eedu;
-    auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return state >> 8;
-    };
     int mapsLoaded = 0, mapsRefused = 0, refusedByChecks = 0;
     for (int round = 0; round < 400; ++round)
     {
+        testrandom::Random rng = testrandom::Stream(0x2bad5eedu, "collision map zone", round);
+        auto next = [&rng] { return rng.Next(); };
         std::vector<uint8_t> bytes = stream;
         int flips = 1 + (int)(next() % 3);
         for (int i = 0; i < flips; ++i)

@@ -5,10 +5,9 @@
 // are needed to load a hundred.
 #include <math.h>
 
-#include <random>
-
 #include "tests/collmap/collmap_test_support.h"
 #include "tests/support/collmap_damage.h"
+#include "tests/support/test_random.h"
 
 namespace collmaptest
 {
@@ -19,10 +18,10 @@ using collmapdamage::RandomFile;
 
 TEST_F(CollmapTest, DamagedFilesLoadOrAreRefusedWithAMessage)
 {
-    std::mt19937 rng(20261228);
     int loaded = 0, refused = 0;
     for (int i = 0; i < 2000; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20261228, "collision map", i);
         std::string text = Mutate(RandomFile(rng), rng);
         testconsole::g_console.clear();
         const PhysCollmap *map = nullptr;

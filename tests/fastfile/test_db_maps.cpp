@@ -13,6 +13,7 @@
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
 #include "tests/support/ff_zone_test.h"
+#include "tests/support/test_random.h"
 #include "tests/support/test_zones.h"
 
 using namespace ffzone;
@@ -699,11 +700,11 @@ TEST_F(MapZoneTest, DamagedMapZonesLoadOrAreRefused)
     std::vector<MapZoneSeed> seeds = MapZoneSeeds();
     ASSERT_EQ(seeds.size(), 4u);
     R_SetStandInDeviceRunning(true);
-    Random rng(20240715);
     int loaded = 0;
     const int cases = 2000;
     for (int i = 0; i < cases; ++i)
     {
+        Random rng = testrandom::Stream(20240715, "map zone", i);
         const MapZoneSeed &seed = seeds[i % seeds.size()];
         ASSERT_FALSE(seed.stream.empty());
         if (i < (int)seeds.size())

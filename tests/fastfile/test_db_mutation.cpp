@@ -18,6 +18,7 @@
 #include "renderer/renderer.h"
 #include "tests/fastfile/layout_zones.h"
 #include "tests/support/ff_zone.h"
+#include "tests/support/test_random.h"
 #include "tests/support/test_zones.h"
 
 using namespace ffzone;
@@ -212,10 +213,10 @@ protected:
     {
         LayoutZone z(kind);
         ASSERT_TRUE(LoadBytes(&harness, ZoneFile(z.stream)).loaded);
-        Random rng(seed);
         Tally tally[DAMAGE_KIND_COUNT];
         for (int i = 0; i < cases; ++i)
         {
+            Random rng = testrandom::Stream(seed, LAYOUT_ZONES[kind].name, i);
             DamageKind damage = PickDamage(rng);
             LoadResult result = LoadBytes(&harness, Damage(z, rng, damage));
             ASSERT_TRUE(AcceptableOutcome(result))

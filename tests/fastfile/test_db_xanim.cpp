@@ -192,10 +192,10 @@ TEST_F(AnimZoneTest, RefusesRecordsWhoseStreamsDoNotHoldTogether)
 TEST_F(AnimZoneTest, SeededRecordDamageIsRefusedOrHoldsTogether)
 {
     const aw::Packed good[] = {Sample("mixed"), Sample("wide"), Sample("edge")};
-    testrandom::Random rng(7);
     int kept = 0, refused = 0;
     for (int i = 0; i < 400; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(7, "packed animation record", i);
         aw::Packed p = good[i % 3];
         for (int n = 1 + (int)rng.Below(2); n > 0; --n)
         {

@@ -5,12 +5,12 @@
 
 #include <string.h>
 
-#include <random>
 #include <vector>
 
 #include "core/core.h"
 #include "tests/support/hud_save_damage.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -107,7 +107,7 @@ TEST_F(HudElemPoolTest, TheFrameCopiesForEveryClientInUse)
 // The block as written is the layout's bytes, and reads back whole.
 TEST_F(HudElemPoolTest, TheSavedBlockIsIndexAndRecordThenTheEndMark)
 {
-    std::mt19937 rng(7u);
+    testrandom::Random rng = testrandom::Stream(7u, "hud elements");
     const std::vector<hudsavedamage::Entry> entries = hudsavedamage::SampleEntries(rng, 60);
     ASSERT_GT(entries.size(), 20u);
     const std::vector<uint8_t> image = hudsavedamage::BlockImage(entries);
@@ -190,11 +190,11 @@ TEST_F(HudElemPoolTest, ABadBlockIsRefusedAndLoadsNothing)
 // sound read of the layout does, and never writes outside the pool.
 TEST_F(HudElemPoolTest, DamagedBlocksLoadSoundlyOrNotAtAll)
 {
-    std::mt19937 rng(20261229u);
     int refused = 0;
     for (int round = 0; round < 400; ++round)
     {
         SCOPED_TRACE(round);
+        testrandom::Random rng = testrandom::Stream(20261229u, "hud element block", round);
         const std::vector<uint8_t> image =
             hudsavedamage::Damage(rng, hudsavedamage::BlockImage(hudsavedamage::SampleEntries(rng, (int)(rng() % 30))));
         Use(1, 0);

@@ -10,6 +10,7 @@
 #include "server/server.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/target_configstring_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -142,10 +143,10 @@ TEST_F(TargetRestoreTest, OffsetsThatAreNotFiniteBecomeZero)
 
 TEST_F(TargetRestoreTest, DamagedConfigStringsAlwaysLeaveASoundList)
 {
-    testrandom::Random rng(0x7a67);
     for (int round = 0; round < 400; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
+        testrandom::Random rng = testrandom::Stream(0x7a67, "target config strings", round);
         targetdamage::WriteRound(rng);
         Target_RestoreFromConfigStrings();
         ASSERT_EQ("", targetdamage::Check());

@@ -4,10 +4,10 @@
 // in range.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "tests/support/anim_script_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -28,11 +28,11 @@ TEST_F(AnimScriptWriterParseMutationTest, SeededDamagedScriptsAreRefusedOrLoadSo
     ASSERT_EQ("", env.Load()) << "the sample loads";
     ASSERT_EQ("", animscriptload::CheckSound(env.Data()));
 
-    std::mt19937 rng(20261229);
     int refused = 0;
     const int cases = 300;
     for (int i = 0; i < cases; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20261229, "player animation script", i);
         const std::string text = animscriptdamage::Damage(rng, good);
         env.Write(text, names);
         const std::string message = env.Load();

@@ -11,6 +11,7 @@
 #include "gameshared/bg_bullet_pen_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/bullet_pen_file_damage.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace
@@ -245,11 +246,11 @@ TEST_F(BulletPenTest, TheDefaultGameShipsTheWritersTable)
 // its messages or loads a table of finite depths.
 TEST_F(BulletPenTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
 {
-    std::mt19937 rng(20261228);
     const std::string good = bulletpendamage::SampleFile();
     int refused = 0;
     for (int i = 0; i < 300; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20261228, "bullet penetration table", i);
         WriteTable(bulletpendamage::Damage(rng, good));
         const std::string message = bulletpendamage::Load();
         refused += message.empty() ? 0 : 1;

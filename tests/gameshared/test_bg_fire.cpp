@@ -3,7 +3,6 @@
 // saved-game block.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "tests/support/fire_save_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -409,10 +409,10 @@ TEST_F(FireTest, ABlockThatDoesNotFitTheLevelIsRefusedBeforeAnyWrite)
 // map and the records as they were.
 TEST_F(FireTest, SeededDamagedSaveBlocksAreRefusedOrLoadSoundly)
 {
-    std::mt19937 rng(0xf1e);
     const std::vector<uint8_t> good = firesavedamage::Image(firesavedamage::SampleBlock(fireMgr.cellCount));
     for (int i = 0; i < 400; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(0xf1e, "fire save block", i);
         const std::vector<uint8_t> image = firesavedamage::Damage(rng, good);
         const std::vector<uint8_t> before = firesavedamage::Snapshot();
         const std::string message = firesavedamage::Load(image);

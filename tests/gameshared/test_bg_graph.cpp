@@ -5,7 +5,6 @@
 #include <math.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "tests/support/test_fs.h"
@@ -14,6 +13,7 @@
 #include "gameshared/bg_graph.h"
 #include "tests/support/graph_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace
@@ -235,11 +235,11 @@ TEST_F(GraphFileTest, AimAssistLoadsItsFourInputGraphsAtScaleOne)
 // loads a sound curve.
 TEST_F(GraphFileTest, SeededDamagedFilesAreRefusedOrLoadSoundly)
 {
-    std::mt19937 rng(20261229);
     const std::string good = graphdamage::SampleFile();
     int refused = 0;
     for (int i = 0; i < 300; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20261229, "graph file", i);
         WriteGraph(graphdamage::kNumber, graphdamage::Damage(rng, good));
         const std::string message = graphdamage::Load();
         refused += message.empty() ? 0 : 1;

@@ -3,7 +3,6 @@
 // sound bus and the record built from the dvars.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "tests/support/test_fs.h"
@@ -13,6 +12,7 @@
 #include "gameshared/gameshared.h"
 #include "sound/sound.h"
 #include "tests/support/shock_file_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -259,10 +259,10 @@ TEST_F(ShockFileTest, TheDefaultGameShipsTheDefaultShockFileAtTheDefaults)
 // domain.
 TEST_F(ShockFileTest, SeededDamagedFilesLoadSoundly)
 {
-    std::mt19937 rng(20261228);
     const std::string good = shockdamage::SampleFile();
     for (int i = 0; i < 300; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(20261228, "shock file", i);
         WriteShock("damaged", shockdamage::Damage(rng, good));
         ASSERT_TRUE(BG_LoadShellShockDvars("damaged")) << "case " << i;
         const std::string problem = shockdamage::Check();

@@ -9,7 +9,6 @@
 #include <math.h>
 #include <stdio.h>
 
-#include <random>
 #include <set>
 #include <string>
 
@@ -23,6 +22,7 @@
 #include "sound/sound.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_guard.h"
+#include "tests/support/test_random.h"
 #include "tests/support/weapon_file_damage.h"
 
 namespace
@@ -784,17 +784,20 @@ TEST_F(BgWeaponFileTest, SeededDamageIsRefusedWithTheLoadersMessagesOrLoadsSound
     for (unsigned seed = 1; seed <= 150; ++seed)
     {
         SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
+        testrandom::Random weaponRng = testrandom::Stream(seed, "weapon file");
+        testrandom::Random flameRng = testrandom::Stream(seed, "flame table");
+        testrandom::Random animTypesRng = testrandom::Stream(seed, "player animation types");
         WriteWeapon(weapondamage::kFlameName, flame);
-        WriteWeapon(weapondamage::kWeaponName, weapondamage::Damage(rng, weapon, 10));
+        WriteWeapon(weapondamage::kWeaponName, weapondamage::Damage(weaponRng, weapon, 10));
         weapondamage::Outcome outcome = weapondamage::LoadWeapon();
         ASSERT_EQ("", weapondamage::CheckWeapon(outcome));
         refused += outcome.message.empty() ? 0 : 1;
 
-        WriteWeapon(weapondamage::kFlameName, weapondamage::Damage(rng, flame, 14));
+        WriteWeapon(weapondamage::kFlameName, weapondamage::Damage(flameRng, flame, 14));
         ASSERT_EQ("", weapondamage::CheckFlame(weapondamage::LoadFlame()));
 
-        fstest::WriteEveryByte(SharedPath(weapondamage::kAnimTypesPath), weapondamage::Damage(rng, animTypes, 0));
+        fstest::WriteEveryByte(SharedPath(weapondamage::kAnimTypesPath),
+                               weapondamage::Damage(animTypesRng, animTypes, 0));
         ASSERT_EQ("", weapondamage::CheckAnimTypes(weapondamage::LoadAnimTypes()));
     }
     EXPECT_GT(refused, 0) << "the damage reaches the drop errors";
@@ -812,7 +815,7 @@ TEST_F(BgWeaponFileTest, DamagedAnimationTypeRawFilesAreReadInsideTheirBuffers)
     for (unsigned seed = 1; seed <= 100; ++seed)
     {
         SCOPED_TRACE(seed);
-        std::mt19937 rng(seed);
+        testrandom::Random rng = testrandom::Stream(seed, "player animation type raw file");
         std::string text = weapondamage::Damage(rng, good, 0);
         text = text.substr(0, strlen(text.c_str()));   // the text ends at its first zero byte
         testguard::GuardedBuffer buffer(text.c_str(), text.size() + 1);

@@ -8,6 +8,7 @@
 
 #include "tests/physics/phys_file_test_support.h"
 #include "tests/support/phys_file_damage.h"
+#include "tests/support/test_random.h"
 
 using namespace physfiletest;
 
@@ -493,13 +494,13 @@ TEST_F(PhysPresetFileTest, FilesAreReadOnceALevel)
 // message; none crashes or hangs.
 TEST_F(PhysPresetFileTest, DamagedFilesLoadOrAreRefused)
 {
-    std::mt19937 rng(20261228u);
     const std::string preset = physdamage::SamplePreset();
     const std::string constraints = physdamage::SampleConstraints();
     int loaded = 0, refused = 0;
     for (int i = 0; i < 300; ++i)
     {
         const bool isSet = i % 2 == 1;
+        testrandom::Random rng = testrandom::Stream(20261228u, isSet ? "constraints file" : "preset file", i);
         const std::string name = "d" + std::to_string(i);
         const std::string bytes = isSet ? physdamage::Damage(rng, constraints, strlen("PHYSCONSTRAINTS"))
                                         : physdamage::Damage(rng, preset, strlen("PHYSIC"));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scr_animtree_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -13,11 +14,11 @@ TEST(ScrAnimTreeMutationTest, DamagedTreesBuildOrAreRefused)
     Com_InitHunkMemoryOfSize(8 << 20);
     scranimdamage::Outcome sample = scranimdamage::BuildFresh(scranimdamage::SampleTree());
     ASSERT_TRUE(sample.built) << sample.message;
-    scranimdamage::Random rng(20261227);
     int built = 0;
     const int cases = 2000;
     for (int i = 0; i < cases; ++i)
     {
+        scranimdamage::Random rng = testrandom::Stream(20261227, "animation tree", i);
         std::string text = scranimdamage::DamagedTree(rng);
         scranimdamage::Outcome o = scranimdamage::BuildFresh(text);
         ASSERT_TRUE(scranimdamage::AcceptableOutcome(o)) << "case " << i << ": " << o.errorCode << " " << o.message;

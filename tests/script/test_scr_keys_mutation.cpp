@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scr_keys_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -11,11 +12,11 @@ TEST(ScrKeysMutationTest, DamagedKeysFilesAreReadOrRefused)
     _putenv("VARNHOLD_UNATTENDED=1");
     scrkeysdamage::Outcome sample = scrkeysdamage::ReadFresh(scrkeysdamage::SampleKeys());
     ASSERT_TRUE(sample.read) << sample.message;
-    scrkeysdamage::Random rng(20261227);
     int read = 0;
     const int cases = 2000;
     for (int i = 0; i < cases; ++i)
     {
+        scrkeysdamage::Random rng = testrandom::Stream(20261227, "keys file", i);
         scrkeysdamage::Outcome o = scrkeysdamage::ReadFresh(scrkeysdamage::DamagedKeys(rng));
         ASSERT_TRUE(scrkeysdamage::AcceptableOutcome(o)) << "case " << i << ": " << o.errorCode << " " << o.message;
         read += o.read;

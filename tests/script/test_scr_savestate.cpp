@@ -449,10 +449,10 @@ TEST_P(SaveThreadStateTest, DamagedStatesNeverCrash)
     const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
     const int programSize = (int)(Scr_GetProgramEnd(g_inst) - Scr_GetProgramStart(g_inst));
     EndLevel();
-    testrandom::Random rng(7);
     int loaded = 0;
     for (int i = 0; i < 300; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(7, "thread state", i);
         std::string error;
         if (!LoadInto(scrstate::Damage(image, rng, programSize), MEMFILE_PLAIN, &error, c.source, functions))
         {

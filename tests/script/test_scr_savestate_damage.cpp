@@ -2,6 +2,7 @@
 // loader's drop error, and a seeded mutation run that never crashes.
 #include "tests/script/scr_test_support.h"
 #include "tests/support/scr_state_damage.h"
+#include "tests/support/test_random.h"
 
 #include <functional>
 
@@ -236,10 +237,10 @@ TEST_F(SaveStateDamageTest, DamagedStatesNeverCrash)
 {
     for (unsigned seed = 1; seed <= 4; ++seed)
     {
-        scrstate::Random rng(seed);
         int loaded = 0, refused = 0;
         for (int i = 0; i < 150; ++i)
         {
+            scrstate::Random rng = testrandom::Stream(seed, "script state", i);
             std::vector<uint8_t> b = scrstate::Damage(image, rng, programSize);
             scrstate::Outcome o = scrstate::LoadAndRun(b);
             ASSERT_TRUE(scrstate::AcceptableOutcome(o)) << "seed " << seed << " case " << i << ": " << o.errorCode

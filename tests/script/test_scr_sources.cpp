@@ -379,9 +379,9 @@ TEST_F(ScrSavedTextsTest, BadCountsAndLengthsAreRefused)
 TEST_F(ScrSavedTextsTest, DamagedTextsLoadOrAreRefused)
 {
     const std::vector<uint8_t> good = {2, 0, 0, 0, 3, 0, 0, 0, 'a', 0, 'b', 0xFF, 0xFF, 0xFF, 0xFF};
-    testrandom::Random rng(5);
     for (int i = 0; i < 60; ++i)
     {
+        testrandom::Random rng = testrandom::Stream(5, "saved source texts", i);
         std::vector<uint8_t> b = good;
         const size_t at = rng.Below((uint32_t)b.size());
         if (rng.Below(3) == 0)

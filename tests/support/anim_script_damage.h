@@ -7,12 +7,12 @@
 // record whose every count and index is in range.
 #pragma once
 
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tests/support/anim_script_load.h"
+#include "tests/support/test_random.h"
 #include "tools/animscriptwriter/animscriptwriter.h"
 
 namespace animscriptdamage
@@ -179,7 +179,7 @@ inline std::vector<std::pair<size_t, size_t>> Tokens(const std::string &text)
 }
 
 // One damage of text.
-inline std::string DamageOnce(std::mt19937 &rng, std::string text)
+inline std::string DamageOnce(testrandom::Random &rng, std::string text)
 {
     auto below = [&rng](size_t n) { return n ? (size_t)(rng() % n) : 0; };
     const auto tokens = Tokens(text);
@@ -231,7 +231,7 @@ inline std::string DamageOnce(std::mt19937 &rng, std::string text)
 
 // One damaged copy of good: mostly one damage, a third of the time two, so
 // that a fair share of the copies still loads and has its record checked.
-inline std::string Damage(std::mt19937 &rng, const std::string &good)
+inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     std::string text = good;
     for (int n = rng() % 3 == 0 ? 2 : 1; n > 0; --n)

@@ -8,13 +8,13 @@
 #include <math.h>
 
 #include <functional>
-#include <random>
 #include <string>
 
 #include "core/core.h"
 #include "gameshared/bg_bullet_pen_local.h"
 #include "gameshared/gameshared.h"
 #include "tests/support/info_table_damage.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace bulletpendamage
@@ -41,7 +41,7 @@ inline const char *const kInserts[] = {
 };
 
 // One damaged copy of good.
-inline std::string Damage(std::mt19937 &rng, const std::string &good)
+inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     return infotabledamage::Damage(rng, good, kInserts, sizeof("BULLET_PEN_TABLE") - 1);
 }

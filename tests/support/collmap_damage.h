@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_random.h"
 #include "tools/collmapwriter/collmapwriter.h"
 
 namespace collmapdamage
@@ -19,7 +20,7 @@ inline cw::Vec3f V3(float x, float y, float z)
     return cw::Vec3f{x, y, z};
 }
 
-inline cw::Brush RandomBrush(std::mt19937 &rng)
+inline cw::Brush RandomBrush(testrandom::Random &rng)
 {
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     cw::Brush brush = cw::BoxBrush(V3(-16, -16, -16), V3(16, 16, 16));
@@ -33,7 +34,7 @@ inline cw::Brush RandomBrush(std::mt19937 &rng)
     return brush;
 }
 
-inline std::string RandomFile(std::mt19937 &rng)
+inline std::string RandomFile(testrandom::Random &rng)
 {
     cw::CollmapFile file;
     file.comments = rng() % 2;
@@ -82,7 +83,7 @@ inline std::vector<std::string> Pieces(const std::string &text)
     return pieces;
 }
 
-inline std::string Mutate(const std::string &text, std::mt19937 &rng)
+inline std::string Mutate(const std::string &text, testrandom::Random &rng)
 {
     static const char *const replacements[] = {
         "{",     "}",        "(",         ")",  "curve", "mesh", "physics_box", "physics_cylinder",

@@ -315,7 +315,7 @@ public:
     // One case: the damaged zone of seed, loaded, looked up, unloaded.
     CaseResult Run(uint32_t seed, unsigned hangMs)
     {
-        Random rng(MixSeed(seed));
+        Random rng = testrandom::Stream(seed, "zone load");
         uint32_t pick = rng.Below(10);
         const WrittenZone &source = pick < 5 ? assets_ : pick < 8 ? base_ : map_;
         MutatedZone damaged = ffzone::MutateStructure(source, rng);
@@ -388,16 +388,6 @@ public:
         if (!wrong.empty())
             return Wrong(result, "after the unload: " + wrong);
         return result;
-    }
-
-    static uint32_t MixSeed(uint32_t x)
-    {
-        x ^= x >> 16;
-        x *= 0x85EBCA6Bu;
-        x ^= x >> 13;
-        x *= 0xC2B2AE35u;
-        x ^= x >> 16;
-        return x;
     }
 
 private:

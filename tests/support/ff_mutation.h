@@ -18,10 +18,10 @@ namespace ffzone
 inline void ExpectDamagedZonesLoadOrAreRefused(Harness *harness, const std::string &stream, uint32_t seed,
                                               uint32_t assetTypes, int assetCount, int cases = 3000)
 {
-    Random rng(seed);
     int loaded = 0;
     for (int i = 0; i < cases; ++i)
     {
+        Random rng = testrandom::Stream(seed, "zone", i);
         std::string file = DamagedZone(stream, rng, assetTypes, assetCount);
         LoadResult result = LoadBytes(harness, file);
         ASSERT_TRUE(AcceptableOutcome(result)) << "case " << i << ": " << result.error;

@@ -10,13 +10,13 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "collision/collision.h"
 #include "core/core.h"
 #include "gameshared/bg_fire_local.h"
+#include "tests/support/test_random.h"
 
 namespace firesavedamage
 {
@@ -98,7 +98,7 @@ inline std::vector<uint8_t> Image(const std::vector<uint8_t> &block)
 
 // One damaged copy: a few bytes changed (most in the count and in the cell,
 // sub-cell and stage fields, where the reader's checks are), sometimes cut.
-inline std::vector<uint8_t> Damage(std::mt19937 &rng, std::vector<uint8_t> image)
+inline std::vector<uint8_t> Damage(testrandom::Random &rng, std::vector<uint8_t> image)
 {
     const int flips = 1 + (int)(rng() % 4);
     const size_t recordsAt =

@@ -9,12 +9,12 @@
 #include <math.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "core/core.h"
 #include "gameshared/bg_graph.h"
 #include "tests/support/info_table_damage.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace graphdamage
@@ -34,7 +34,7 @@ inline const char *const kInserts[] = {
     " 1 1 ", " 0 0 ", " -5 3 ", "GRAPH_FLOAT_FILE", " 99999999999 ", " 1e-45 ", " -0 ",
 };
 
-inline std::string Damage(std::mt19937 &rng, const std::string &good)
+inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     return infotabledamage::Damage(rng, good, kInserts, sizeof("GRAPH_FLOAT_FILE") - 1);
 }

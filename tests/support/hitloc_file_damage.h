@@ -7,12 +7,12 @@
 
 #include <math.h>
 
-#include <random>
 #include <string>
 
 #include "core/core.h"
 #include "game/weapon/g_combat.h"
 #include "tests/support/info_table_damage.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace hitlocdamage
@@ -33,7 +33,7 @@ inline const char *const kInserts[] = {
     "\\gun\\nan", "\\gun\\inf", "\\helmet\\x", "\\helmet\\1e-45", "\\unknown_key\\3", "LOCDMGTABLE",
 };
 
-inline std::string Damage(std::mt19937 &rng, const std::string &good)
+inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     return infotabledamage::Damage(rng, good, kInserts, sizeof("LOCDMGTABLE") - 1);
 }

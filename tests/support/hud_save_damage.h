@@ -10,12 +10,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/com_memfile.h"
 #include "game/g_local.h"
+#include "tests/support/test_random.h"
 
 namespace hudsavedamage
 {
@@ -68,7 +68,7 @@ inline std::vector<uint8_t> BlockImage(const std::vector<Entry> &entries, bool e
 }
 
 // n elements in use at spread indexes, of every type 1..11.
-inline std::vector<Entry> SampleEntries(std::mt19937 &rng, int n)
+inline std::vector<Entry> SampleEntries(testrandom::Random &rng, int n)
 {
     std::vector<Entry> entries;
     int index = (int)(rng() % 8);
@@ -82,7 +82,7 @@ inline std::vector<Entry> SampleEntries(std::mt19937 &rng, int n)
 
 // One damaged copy: a few bytes changed (most in the index words and the
 // types, where the reader's checks are), sometimes cut short.
-inline std::vector<uint8_t> Damage(std::mt19937 &rng, std::vector<uint8_t> image)
+inline std::vector<uint8_t> Damage(testrandom::Random &rng, std::vector<uint8_t> image)
 {
     const int flips = 1 + (int)(rng() % 4);
     const size_t entryBytes = 2 + kRecordBytes;

@@ -6,14 +6,15 @@
 
 #include <stddef.h>
 
-#include <random>
 #include <string>
+
+#include "tests/support/test_random.h"
 
 namespace infotabledamage
 {
 // headerLength: the bytes of the file's header word.
 template <size_t N>
-inline std::string Damage(std::mt19937 &rng, const std::string &good, const char *const (&inserts)[N],
+inline std::string Damage(testrandom::Random &rng, const std::string &good, const char *const (&inserts)[N],
                           size_t headerLength)
 {
     std::string bytes = good;

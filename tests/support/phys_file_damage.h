@@ -5,16 +5,15 @@
 // either gave a sound record or refused the file with its own message.
 #pragma once
 
+#include <math.h>
 #include <string.h>
 
-#include <math.h>
-
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "physics/physics.h"
+#include "tests/support/test_random.h"
 #include "tools/physwriter/physwriter.h"
 
 namespace physdamage
@@ -79,7 +78,7 @@ inline const char *const kNumbers[] = {"1e39", "-1e39", "3e38", "-5", "-1", "1e-
 
 // The value in the text's info string that v picks (key and value pairs
 // after the header), replaced by one of kNumbers.
-inline void ReplaceValue(std::string &bytes, size_t headerLength, std::mt19937 &rng)
+inline void ReplaceValue(std::string &bytes, size_t headerLength, testrandom::Random &rng)
 {
     std::vector<size_t> values;   // where each value starts
     int field = 0;
@@ -99,7 +98,7 @@ inline void ReplaceValue(std::string &bytes, size_t headerLength, std::mt19937 &
 }
 
 // One damaged copy of good.
-inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t headerLength)
+inline std::string Damage(testrandom::Random &rng, const std::string &good, size_t headerLength)
 {
     std::string bytes = good;
     switch (rng() % 8)

@@ -7,12 +7,12 @@
 
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "core/core.h"
 #include "gameshared/gameshared.h"
 #include "gameshared/bg_shock_local.h"
+#include "tests/support/test_random.h"
 
 namespace shockdamage
 {
@@ -80,7 +80,7 @@ inline const char *const kInserts[] = {
 };
 
 // One damaged copy of good.
-inline std::string Damage(std::mt19937 &rng, const std::string &good)
+inline std::string Damage(testrandom::Random &rng, const std::string &good)
 {
     std::string bytes = good;
     switch (rng() % 6)

@@ -10,7 +10,6 @@
 #include <math.h>
 #include <string.h>
 
-#include <random>
 #include <string>
 
 #include "core/core.h"
@@ -18,6 +17,7 @@
 #include "gameshared/weapon/bg_weapons_local.h"
 #include "script/script.h"
 #include "sound/sound.h"
+#include "tests/support/test_random.h"
 
 namespace weapondamage
 {
@@ -140,7 +140,7 @@ inline const char *const kInserts[] = {
 };
 
 // One damaged copy of good, whose header word is headerLength bytes.
-inline std::string Damage(std::mt19937 &rng, const std::string &good, size_t headerLength)
+inline std::string Damage(testrandom::Random &rng, const std::string &good, size_t headerLength)
 {
     std::string bytes = good;
     switch (rng() % 7)

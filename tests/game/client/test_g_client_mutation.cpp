@@ -57,11 +57,11 @@ protected:
 
 TEST_F(ClientMutationTest, DamagedUserinfoAndCommandsFromARemoteSlotKeepTheClientSound)
 {
-    testrandom::Random rng(0x5eed);
     gclientdamage::Connect(1);
     for (int round = 0; round < 300; ++round)
     {
         SCOPED_TRACE("round " + std::to_string(round));
+        testrandom::Random rng = testrandom::Stream(0x5eed, "client round", round);
         std::string failure;
         testerrors::Raised raised = RaiseOf([&] { failure = gclientdamage::RunRound(1, rng); });
         ASSERT_EQ(-1, raised.code) << raised.message;

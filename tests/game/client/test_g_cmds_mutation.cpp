@@ -10,6 +10,7 @@
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/client/g_client_commands_damage.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -24,9 +25,9 @@ TEST_F(ClientCommandMutationTest, RandomCommandsFromARemoteSlotNeverRaiseAnError
     ASSERT_EQ("", ConnectRemote(1));
     GameEntity *remote = &g_entities[1];
     Spawn(remote);
-    testrandom::Random rng(0xc0de);
     for (int round = 0; round < 1500; ++round)
     {
+        testrandom::Random rng = testrandom::Stream(0xc0de, "client command", round);
         Dvar_SetBoolByName("sv_cheats", (round / 100) % 2 == 1);
         if (remote->health <= 0 || round % 50 == 0)
             remote->health = 100;

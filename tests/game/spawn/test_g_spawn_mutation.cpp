@@ -4,6 +4,7 @@
 #include "tests/game/spawn/g_spawn_test_support.h"
 #include "tests/support/entity_string_damage.h"
 #include "tests/support/test_guard.h"
+#include "tests/support/test_random.h"
 #include "tests/support/weapon_table.h"
 
 using namespace gspawntest;
@@ -14,13 +15,13 @@ typedef MapSpawnTest MapSpawnMutationTest;
 
 TEST_F(MapSpawnMutationTest, DamagedEntityStringsSpawnOrAreRefused)
 {
-    testrandom::Random rng(0x5eed0104u);
     // The sample's weapon item names a loaded weapon.
     weapontest::ResetTestWeaponTable();
     weapontest::testWeaponDefs[1].internalName = "rifle";
     int spawned = 0, refused = 0;
     for (int round = 0; round < 500; ++round)
     {
+        testrandom::Random rng = testrandom::Stream(0x5eed0104u, "entity string", round);
         const std::string text = entstringdamage::DamagedEntities(entstringdamage::SampleEntities(), rng);
         testguard::GuardedBuffer guarded(text.c_str(), text.size() + 1);
         ASSERT_TRUE(guarded.ok);

@@ -10,6 +10,7 @@
 #include "game/weapon/g_combat.h"
 #include "tests/support/hitloc_file_damage.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_random.h"
 #include "tools/defwriter/defwriter.h"
 
 namespace
@@ -103,7 +104,7 @@ TEST_F(HitLocTableLoad, SeededMutationsAreRefusedWithTheLoadersMessagesOrLeaveAS
     const std::string good = hitlocdamage::SampleFile();
     for (unsigned seed = 1; seed <= 300; ++seed)
     {
-        std::mt19937 rng(seed);
+        testrandom::Random rng = testrandom::Stream(seed, "hit location table");
         const std::string message = Load(hitlocdamage::Damage(rng, good));
         const std::string problem = hitlocdamage::Check(message);
         EXPECT_EQ(problem, "") << "seed " << seed;

@@ -6,12 +6,12 @@
 #include <stdint.h>
 #include <string.h>
 
-#include <random>
 #include <vector>
 
 #include "core/com_memfile.h"
 #include "core/core.h"
 #include "game/g_frame.h"
+#include "tests/support/test_random.h"
 
 namespace
 {
@@ -146,9 +146,9 @@ TEST(TimedRadiusDamageSaveTest, ABadCountOrShortBlockFailsAndWritesNothing)
 // records than the block held; one that fails left the list alone.
 TEST(TimedRadiusDamageSaveTest, DamagedBlocksNeverOverrunTheList)
 {
-    std::mt19937 random(20261228u);
     for (int round = 0; round < 400; ++round)
     {
+        testrandom::Random random = testrandom::Stream(20261228u, "timed radius damage block", round);
         const int n = (int)(random() % 40);
         std::vector<uint8_t> image = BlockImage(n, SampleRecords(n));
         const int flips = 1 + (int)(random() % 4);
