@@ -20,6 +20,7 @@
 #include "script/script.h"
 #include "tests/support/test_errors.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace cmtest
 {
@@ -74,7 +75,7 @@ protected:
         // keep their texts in it, and opening it again under them would
         // have their next change free a block of the new table.
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         XModel_SetFileHooks(ReadModelFile, FreeModelFile);
         XModel_SetMaterialHook(RegisterModelMaterial);
     }

@@ -18,6 +18,7 @@
 #include "tests/support/ff_zone.h"
 #include "tools/modelwriter/modelwriter.h"
 #include "tools/zonewriter/zonewriter.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace cmtest;
 namespace mapw = mapwriter;
@@ -371,7 +372,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
     void TearDown() override
     {

@@ -19,6 +19,7 @@
 #include "tests/fastfile/layout_zones.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_zones.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace ffzone;
 using namespace layoutzones;
@@ -195,7 +196,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
     void TearDown() override
     {

@@ -11,10 +11,11 @@
 
 #include "core/core.h"
 #include "script/scr_local.h"
+#include "tests/support/test_scr_strings.h"
 
 inline void ScrTest_ResetInstance(int inst)
 {
-    Scr_InitStrings(inst);
+    testscr::InitStrings(inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
     Scr_ClearClassTable(inst);
