@@ -553,20 +553,29 @@ TEST_F(DvarTest, ARefusedEnumIndexIsPrintedAsItsNumber)
 
 TEST_F(DvarTest, TheTableHoldsItsLimitAndRefusesOneMore)
 {
+    // The pool's size is the system's: 4096 records, whatever the code's
+    // own constant says.
+    const int kLimit = 4096;
     // A record keeps the name it was registered with: each needs its own.
-    static char names[DVAR_MAX_COUNT][16];
+    static char names[kLimit][16];
     const char *name = "";
-    for (int i = 0; Dvar_GetCount() < DVAR_MAX_COUNT; ++i)
-    {
-        snprintf(names[i], sizeof(names[i]), "t_fill%d", i);
-        name = names[i];
-        Dvar_RegisterInt(name, i, 0, 1 << 20, 0, "d");
-    }
+    // Filling up to the limit raises nothing.
+    EXPECT_FALSE(RaisesError(ERR_FATAL, [&] {
+        for (int i = 0; i < kLimit && Dvar_GetCount() < kLimit; ++i)
+        {
+            snprintf(names[i], sizeof(names[i]), "t_fill%d", i);
+            name = names[i];
+            Dvar_RegisterInt(name, i, 0, 1 << 20, 0, "d");
+        }
+    }));
+    com_errorEntered = 0;
+    ASSERT_EQ(kLimit, Dvar_GetCount());
     const Dvar *last = Dvar_FindVar(name);
     ASSERT_NE(nullptr, last);
     EXPECT_TRUE(RaisesError(ERR_FATAL, [] { Dvar_RegisterInt("t_over", 0, 0, 1, 0, "d"); }));
     com_errorEntered = 0;
-    EXPECT_EQ(DVAR_MAX_COUNT, Dvar_GetCount());
+    EXPECT_STREQ("Can't create dvar 't_over': 4096 dvars already exist", Com_GetErrorMessage());
+    EXPECT_EQ(kLimit, Dvar_GetCount());
     EXPECT_EQ(nullptr, Dvar_FindVar("t_over"));
     EXPECT_EQ(last, Dvar_FindVar(name));
     Dvar_Shutdown();
