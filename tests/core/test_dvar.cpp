@@ -415,6 +415,41 @@ TEST_F(DvarTest, StringValuesLiveInTheScriptStringTableOnceItIsOpen)
     Dvar_Init();
 }
 
+// The server table started afresh (a second start-up in one process) under
+// dvars that hold texts in it: the texts move to the dvar store first, the
+// old table's references given back, and the dvars change and shut down as
+// before, touching nothing of the new table.
+TEST_F(DvarTest, AServerTableStartedAfreshLeavesTheDvarsTheirTexts)
+{
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    const Dvar *s = Dvar_RegisterString("t_move", "t_move kept", 0, "d");
+    Dvar_SetString(s, "t_move current");
+    Dvar_SetStringByName("t_move_external", "t_move ext");
+    const Dvar *external = Dvar_FindVar("t_move_external");
+    ASSERT_NE(nullptr, external);
+    const ScrStringId current = Scr_FindString("t_move current", SCRIPTINSTANCE_SERVER);
+    ASSERT_NE(0, current);
+    ASSERT_EQ(Scr_StringFromId(current, SCRIPTINSTANCE_SERVER), s->current.string);
+
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    EXPECT_STREQ("t_move current", s->current.string);
+    EXPECT_STREQ("t_move kept", s->reset.string);
+    EXPECT_STREQ("t_move_external", external->name);
+    EXPECT_STREQ("t_move ext", external->current.string);
+    for (const char *text : {"t_move current", "t_move kept", "t_move_external", "t_move ext"})
+        EXPECT_EQ(0, Scr_FindString(text, SCRIPTINSTANCE_SERVER)) << text << " is in the new table";
+
+    // A change releases the moved text and interns the new one in the new
+    // table; a reset goes back to the moved default.
+    Dvar_SetString(s, "t_move later");
+    EXPECT_NE(0, Scr_FindString("t_move later", SCRIPTINSTANCE_SERVER));
+    Dvar_Reset(s, DVAR_SOURCE_INTERNAL);
+    EXPECT_STREQ("t_move kept", s->current.string);
+    EXPECT_EQ(0, Scr_FindString("t_move later", SCRIPTINSTANCE_SERVER));
+    Dvar_Shutdown();
+    Dvar_Init();
+}
+
 // ---------------------------------------------------------------------------
 // No error leaves the table locked: after one, another thread still looks up
 // and registers dvars.
