@@ -58,15 +58,9 @@ static bool Dvar_IsScriptString(const char *text)
     return base && text >= base && text < base + (size_t)MT_NODE_COUNT * MT_NODE_SIZE;
 }
 
-const char *Dvar_InternString(const char *text)
+// A text of the dvar store, with one more reference.
+static const char *Dvar_StoreString(const char *text)
 {
-    if (!text)
-        text = "";
-    if (Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-    {
-        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, (int)strlen(text) + 1);
-        return Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
-    }
     unsigned bucket = Dvar_StringBucket(text);
     RwSpinLock_LockWrite(&s_stringLock);
     DvarStoredString *node;
@@ -95,6 +89,18 @@ const char *Dvar_InternString(const char *text)
     }
     RwSpinLock_UnlockWrite(&s_stringLock);
     return node->text;
+}
+
+const char *Dvar_InternString(const char *text)
+{
+    if (!text)
+        text = "";
+    if (Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+    {
+        ScrStringId id = Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, (int)strlen(text) + 1);
+        return Scr_StringFromId(id, SCRIPTINSTANCE_SERVER);
+    }
+    return Dvar_StoreString(text);
 }
 
 void Dvar_ReleaseString(const char *text)
@@ -684,6 +690,53 @@ void Dvar_Init()
     sv_restoreDvars =
         Dvar_RegisterBool("sv_restoreDvars", true, 0, "Enable to restore Dvars on entering the Xbox Live menu");
     Dvar_AddCommands();
+}
+
+// One text a record holds, moved to the store. `others` are the record's
+// other holders of the same reference rule (the three values share one
+// reference per distinct text), rewritten along; the store's extra reference
+// is dropped when one of them already holds the stored text.
+static void Dvar_MoveToStore(const char **slot, const char **others[], int otherCount)
+{
+    const char *old = *slot;
+    if (!old || !Dvar_IsScriptString(old))
+        return;
+    const char *moved = Dvar_StoreString(old);
+    bool held = false;
+    for (int i = 0; i < otherCount; ++i)
+        held = held || *others[i] == moved;
+    for (int i = 0; i < otherCount; ++i)
+    {
+        if (*others[i] == old)
+            *others[i] = moved;
+    }
+    *slot = moved;
+    Dvar_ReleaseString(old);
+    if (held)
+        Dvar_ReleaseString(moved);
+}
+
+void Dvar_MoveStringsOutOfScriptTable()
+{
+    RwSpinLock_LockWrite(&s_dvarLock);
+    for (int i = 0; i < s_dvarCount; ++i)
+    {
+        Dvar *dvar = &s_dvarPool[i];
+        if (dvar->type == DVAR_TYPE_STRING)
+        {
+            const char **values[3] = {&dvar->current.string, &dvar->latched.string, &dvar->reset.string};
+            for (int k = 0; k < 3; ++k)
+            {
+                const char **rest[2] = {values[(k + 1) % 3], values[(k + 2) % 3]};
+                Dvar_MoveToStore(values[k], rest, 2);
+            }
+            if (dvar->hasSavedValue)
+                Dvar_MoveToStore(&dvar->saved.string, nullptr, 0);
+        }
+        if (dvar->flags & DVAR_EXTERNAL)
+            Dvar_MoveToStore(&dvar->name, nullptr, 0);
+    }
+    RwSpinLock_UnlockWrite(&s_dvarLock);
 }
 
 void Dvar_Shutdown()

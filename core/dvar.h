@@ -113,6 +113,10 @@ extern const Dvar *sv_restoreDvars;
 // Table, lookup and registration.
 void Dvar_Init();
 void Dvar_Shutdown();
+// Moves the texts that the dvars keep in the server instance's script string
+// table into the dvar system's own store, giving the table its references
+// back: the table may then start afresh while the dvars live on.
+void Dvar_MoveStringsOutOfScriptTable();
 bool Dvar_IsInitialized();
 int Dvar_GetCount();   // records in use
 const Dvar *Dvar_FindVar(const char *name);

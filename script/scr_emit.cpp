@@ -369,4 +369,7 @@ void Scr_FreeProgram(int inst)
     scr_checksum[inst] = 0;
     Scr_ResetCompileStack();
     Scr_ClearBuiltins(inst);
+    // The keys table lay in the program's hunk: a field look-up before the
+    // next compile finds no table rather than freed memory.
+    Scr_ForgetKeysTable(inst);
 }

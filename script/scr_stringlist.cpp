@@ -472,6 +472,14 @@ void Scr_Lowercase(char *out, const char *text, int length)
 
 void Scr_InitStrings(int inst)
 {
+    // While the server table is open the dvars keep their texts in it (and
+    // still hold them once it counts as closed); a table started afresh under
+    // them would leave them holding ids it no longer has, and the next change
+    // of a string dvar would release a string that is not there. Each
+    // start-up of the engine in one process, as the test programs run them,
+    // starts the table again.
+    if (inst == SCRIPTINSTANCE_SERVER)
+        Dvar_MoveStringsOutOfScriptTable();
     MT_InitArena(inst);
     Scr_LockStrings();
     ScrStringTable *table = &scr_stringTables[inst];

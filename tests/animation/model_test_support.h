@@ -19,6 +19,7 @@
 #include "tests/support/test_console.h"
 #include "tests/animation/model_builders.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace modeltest
 {
@@ -84,7 +85,7 @@ protected:
         g_materials.clear();
         g_reads = 0;
         Com_InitHunkMemoryOfSize(16 << 20);
-        Scr_InitStrings(0);
+        testscr::InitStrings(0);
         XModel_SetFileHooks(ReadFile, FreeFile);
         XModel_SetMaterialHook(RegisterMaterial);
         testconsole::g_console.clear();

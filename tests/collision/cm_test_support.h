@@ -20,6 +20,7 @@
 #include "script/script.h"
 #include "tests/support/test_errors.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace cmtest
 {
@@ -70,11 +71,10 @@ protected:
         memset(&cm_clipMap, 0, sizeof(cm_clipMap));
         // Static models come from model files served from memory.
         g_modelFiles.clear();
-        // The table is opened once per process: string dvars that tests set
-        // keep their texts in it, and opening it again under them would
-        // have their next change free a block of the new table.
+        // The table is opened once per process: what earlier tests of the
+        // process interned there stays theirs.
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         XModel_SetFileHooks(ReadModelFile, FreeModelFile);
         XModel_SetMaterialHook(RegisterModelMaterial);
     }

@@ -19,6 +19,7 @@
 #include "tests/support/test_random.h"
 #include "tools/modelwriter/modelwriter.h"
 #include "tools/zonewriter/zonewriter.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace cmtest;
 namespace mapw = mapwriter;
@@ -372,7 +373,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
     void TearDown() override
     {

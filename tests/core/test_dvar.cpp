@@ -415,6 +415,41 @@ TEST_F(DvarTest, StringValuesLiveInTheScriptStringTableOnceItIsOpen)
     Dvar_Init();
 }
 
+// The server table started afresh (a second start-up in one process) under
+// dvars that hold texts in it: the texts move to the dvar store first, the
+// old table's references given back, and the dvars change and shut down as
+// before, touching nothing of the new table.
+TEST_F(DvarTest, AServerTableStartedAfreshLeavesTheDvarsTheirTexts)
+{
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    const Dvar *s = Dvar_RegisterString("t_move", "t_move kept", 0, "d");
+    Dvar_SetString(s, "t_move current");
+    Dvar_SetStringByName("t_move_external", "t_move ext");
+    const Dvar *external = Dvar_FindVar("t_move_external");
+    ASSERT_NE(nullptr, external);
+    const ScrStringId current = Scr_FindString("t_move current", SCRIPTINSTANCE_SERVER);
+    ASSERT_NE(0, current);
+    ASSERT_EQ(Scr_StringFromId(current, SCRIPTINSTANCE_SERVER), s->current.string);
+
+    Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+    EXPECT_STREQ("t_move current", s->current.string);
+    EXPECT_STREQ("t_move kept", s->reset.string);
+    EXPECT_STREQ("t_move_external", external->name);
+    EXPECT_STREQ("t_move ext", external->current.string);
+    for (const char *text : {"t_move current", "t_move kept", "t_move_external", "t_move ext"})
+        EXPECT_EQ(0, Scr_FindString(text, SCRIPTINSTANCE_SERVER)) << text << " is in the new table";
+
+    // A change releases the moved text and interns the new one in the new
+    // table; a reset goes back to the moved default.
+    Dvar_SetString(s, "t_move later");
+    EXPECT_NE(0, Scr_FindString("t_move later", SCRIPTINSTANCE_SERVER));
+    Dvar_Reset(s, DVAR_SOURCE_INTERNAL);
+    EXPECT_STREQ("t_move kept", s->current.string);
+    EXPECT_EQ(0, Scr_FindString("t_move later", SCRIPTINSTANCE_SERVER));
+    Dvar_Shutdown();
+    Dvar_Init();
+}
+
 // ---------------------------------------------------------------------------
 // No error leaves the table locked: after one, another thread still looks up
 // and registers dvars.
@@ -553,20 +588,29 @@ TEST_F(DvarTest, ARefusedEnumIndexIsPrintedAsItsNumber)
 
 TEST_F(DvarTest, TheTableHoldsItsLimitAndRefusesOneMore)
 {
+    // The pool's size is the system's: 4096 records, whatever the code's
+    // own constant says.
+    const int kLimit = 4096;
     // A record keeps the name it was registered with: each needs its own.
-    static char names[DVAR_MAX_COUNT][16];
+    static char names[kLimit][16];
     const char *name = "";
-    for (int i = 0; Dvar_GetCount() < DVAR_MAX_COUNT; ++i)
-    {
-        snprintf(names[i], sizeof(names[i]), "t_fill%d", i);
-        name = names[i];
-        Dvar_RegisterInt(name, i, 0, 1 << 20, 0, "d");
-    }
+    // Filling up to the limit raises nothing.
+    EXPECT_FALSE(RaisesError(ERR_FATAL, [&] {
+        for (int i = 0; i < kLimit && Dvar_GetCount() < kLimit; ++i)
+        {
+            snprintf(names[i], sizeof(names[i]), "t_fill%d", i);
+            name = names[i];
+            Dvar_RegisterInt(name, i, 0, 1 << 20, 0, "d");
+        }
+    }));
+    com_errorEntered = 0;
+    ASSERT_EQ(kLimit, Dvar_GetCount());
     const Dvar *last = Dvar_FindVar(name);
     ASSERT_NE(nullptr, last);
     EXPECT_TRUE(RaisesError(ERR_FATAL, [] { Dvar_RegisterInt("t_over", 0, 0, 1, 0, "d"); }));
     com_errorEntered = 0;
-    EXPECT_EQ(DVAR_MAX_COUNT, Dvar_GetCount());
+    EXPECT_STREQ("Can't create dvar 't_over': 4096 dvars already exist", Com_GetErrorMessage());
+    EXPECT_EQ(kLimit, Dvar_GetCount());
     EXPECT_EQ(nullptr, Dvar_FindVar("t_over"));
     EXPECT_EQ(last, Dvar_FindVar(name));
     Dvar_Shutdown();

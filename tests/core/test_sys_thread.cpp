@@ -410,6 +410,7 @@ volatile LONG g_streamResultCount;
 volatile LONG g_streamAllowedAtReturn[3];
 volatile LONG g_lateRequestMade;
 volatile LONG g_lateRequestAtReturn[3];
+HANDLE g_streamReturned;   // automatic reset: set after each call comes back
 
 void StreamRoutine(unsigned)
 {
@@ -421,6 +422,7 @@ void StreamRoutine(unsigned)
         g_streamAllowedAtReturn[i] = Sys_IsEventSet(EVENT_STREAMING_ALLOWED);
         g_lateRequestAtReturn[i] = g_lateRequestMade;
         InterlockedIncrement(&g_streamResultCount);
+        SetEvent(g_streamReturned);
     }
 }
 
@@ -441,16 +443,26 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
 {
     g_streamResultCount = 0;
     g_lateRequestMade = 0;
+    g_streamReturned = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(nullptr, g_streamReturned);
     ASSERT_TRUE(Sys_SpawnStreamThread(StreamRoutine));
     EXPECT_TRUE(Sys_WaitForEvent(EVENT_STREAM_THREAD_IDLE, 10000));
+    HANDLE request = Sys_GetEventHandle(EVENT_STREAM_REQUEST);
 
-    // Raised together while streaming is not allowed yet; kinds out of range
-    // are ignored. Nothing may come back before streaming is allowed.
-    Sys_RequestStream(7);
-    Sys_RequestStream(3);
+    // Kinds out of range are ignored: they raise no request.
     Sys_RequestStream(STREAM_REQUEST_KIND_COUNT);
     Sys_RequestStream(-1);
+    EXPECT_FALSE(EventIsSignalled(request));
+    // Raised together while streaming is not allowed yet. The thread stays
+    // parked until it is: given time, it neither comes back nor takes the
+    // request event (a thread waiting for requests already would have taken
+    // it the moment it was set).
+    Sys_RequestStream(7);
+    Sys_RequestStream(3);
+    EXPECT_EQ(DWORD(WAIT_TIMEOUT), WaitForSingleObject(g_streamReturned, 200));
     EXPECT_EQ(0, g_streamResultCount);
+    EXPECT_TRUE(EventIsSignalled(request)) << "the request was taken before streaming was allowed";
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_STREAM_THREAD_IDLE));
     Sys_SetEvent(EVENT_STREAMING_ALLOWED);
 
     for (int wait = 0; wait < 1000 && g_streamResultCount < 2; ++wait)
@@ -464,7 +476,6 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
     // The third call finds nothing raised and waits for the next request:
     // the request event, still up from the first requests, is taken by that
     // wait, and the call comes back only after the next request.
-    HANDLE request = Sys_GetEventHandle(EVENT_STREAM_REQUEST);
     DWORD start = GetTickCount();
     while (EventIsSignalled(request) && GetTickCount() - start < 10000)
         Sleep(1);
@@ -476,6 +487,8 @@ TEST(SysThread, StreamRequestsComeLowestKindFirstOnePerCall)
     EXPECT_EQ(10, g_streamResults[2]);
     EXPECT_EQ(1, g_lateRequestAtReturn[2]);
     EXPECT_FALSE(Sys_IsEventSet(EVENT_STREAM_THREAD_IDLE));
+    CloseHandle(g_streamReturned);
+    g_streamReturned = nullptr;
 }
 
 TEST(SysThread, ProcessorPlacementFromAffinityMask)

@@ -20,6 +20,7 @@
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_random.h"
 #include "tests/support/test_zones.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace ffzone;
 using namespace layoutzones;
@@ -196,7 +197,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
     void TearDown() override
     {

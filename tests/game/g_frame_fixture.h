@@ -15,6 +15,7 @@
 #include "core/core.h"
 #include "game/g_frame.h"
 #include "game/g_init_seams.h"
+#include "gameshared/weapon/bg_weapons.h"
 #include "server/sv_local.h"
 #include "sound/sound.h"
 #include "tests/support/test_console.h"
@@ -64,6 +65,11 @@ protected:
         Dvar_RegisterBool("sv_cheats", false, 0, "Turn on cheats");
         Dvar_RegisterBool("sv_running", true, 0, "Server is running");
         G_SetEntityTokenPosition(kWorldOnly);
+        // The level start fills the weapon table only when it is empty, as a
+        // fresh process has it; a table an earlier test left holds records
+        // of memory that is gone.
+        bg_weaponTable = WeaponTable{};
+        bg_playerAnimTypes = PlayerAnimTypes{};
         BeforeInit();
         SaveGame *save = reinterpret_cast<SaveGame *>(this);
         G_InitGame(1234, false, "", false, false, &save);
@@ -79,6 +85,11 @@ protected:
         SV_ClearServer();
         levelFiles.Stop();
         Sys_SetConsoleCapture(nullptr);
+        // The weapon table outlives a level (the client game of the process
+        // shares it), and its records and the player animation type names lie
+        // in this level's memory: the next test finds neither.
+        bg_weaponTable = WeaponTable{};
+        bg_playerAnimTypes = PlayerAnimTypes{};
     }
     virtual void BeforeInit() {}
 

@@ -24,8 +24,9 @@ protected:
     {
         cmtest::WorldTest::SetUp();
         Load(cmtest::SizedWorld(-1024, -1024, 1024, 1024));
-        if (!scr_const.noclass)
-            Scr_CreateConstStrings();
+        // Made again each time: the table may have started afresh since the last
+        // test made them (a string that is constant already keeps its one reference).
+        Scr_CreateConstStrings();
         SV_ResetConfigstrings();   // the config strings of a spawned map
         memset(&level, 0, sizeof(level));
         memset(g_clients, 0, sizeof(g_clients));

@@ -450,12 +450,6 @@ double Limit(const char *text, bool isInt)
     return strtod(text, nullptr);
 }
 
-void EnsureDvars()
-{
-    if (!Dvar_IsInitialized())
-        Dvar_Init();
-}
-
 void ExpectRow(const GameDvarRow &row)
 {
     SCOPED_TRACE(row.name);
@@ -540,7 +534,10 @@ class GameDvarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureDvars();
+        // The order of the records shows only in a table that the game
+        // fills first, as at start-up.
+        Dvar_Shutdown();
+        Dvar_Init();
         G_RegisterDvars();
     }
 };

@@ -4,6 +4,7 @@
 #include "tests/support/test_errors.h"
 
 #include "game/g_local.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace scrvm;
 
@@ -16,7 +17,7 @@ protected:
     {
         VmTest::TearDown();
         // The pool tests of this program find the constant strings again.
-        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         Scr_CreateConstStrings();
     }
 };

@@ -27,8 +27,9 @@ protected:
     void SetUp() override
     {
         TouchWorldTest::SetUp();
-        if (!scr_const.noclass)
-            Scr_CreateConstStrings();   // classnames of the hint triggers
+        // Made again each time: the table may have started afresh since the last
+        // test made them (a string that is constant already keeps its one reference).
+        Scr_CreateConstStrings();   // classnames of the hint triggers
         G_RegisterDvars();
         G_ResetUseStandins();
         Actor_ClearStandins();

@@ -17,6 +17,7 @@
 #include "script/script.h"
 #include "tests/gameshared/pm_test_world.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -324,7 +325,7 @@ TEST_F(BgItemTest, TouchAndSlots)
     {
         // A name no zone holds: with fast files only the default weapon answers it, and it is not registered.
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         const Dvar *useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "");
         const bool wasOn = useFastFile->current.enabled;
         Dvar_SetBool(useFastFile, true);

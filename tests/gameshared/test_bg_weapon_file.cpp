@@ -24,6 +24,7 @@
 #include "tests/support/test_guard.h"
 #include "tests/support/test_random.h"
 #include "tests/support/weapon_file_damage.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -69,7 +70,7 @@ protected:
         fstest::StartFileSystem(root);
         Dvar_SetBool(Dvar_RegisterBool("useFastFile", false, 0, ""), false);
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         weapondamage::FreshLevel();
         weapondamage::SetSampleAnimTypes();
         SND_ClearPhysAliases();

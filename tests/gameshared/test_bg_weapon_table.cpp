@@ -16,6 +16,7 @@
 #include "script/script.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -261,7 +262,7 @@ protected:
         WeaponTableTest::SetUp();
         // The database keeps the names of default copies as script strings.
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "");
         wasOn = useFastFile->current.enabled;
         Dvar_SetBool(useFastFile, true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdint.h>
+#include <string.h>
 
 #include <memory>
 #include <vector>
@@ -33,14 +34,18 @@ const PhysPoolIndex kGeomPools[] = {PHYS_POOL_GEOM_BOX,     PHYS_POOL_GEOM_BRUSH
                                     PHYS_POOL_GEOM_CAPSULE, PHYS_POOL_GEOM_CYLINDER, PHYS_POOL_GEOM_LIST};
 
 // Empty shape pools over a physics arena of their own and a step arena, for
-// as long as the object lives.
+// as long as the object lives; the engine's pools come back after it.
 struct ShapePools
 {
-    explicit ShapePools(size_t bytes = 1 << 18, size_t stepBytes = 1 << 16) : stepArena(stepBytes) { Bind(bytes); }
+    explicit ShapePools(size_t bytes = 1 << 18, size_t stepBytes = 1 << 16) : stepArena(stepBytes)
+    {
+        memcpy(saved, phys_pools, sizeof(saved));
+        Bind(bytes);
+    }
     ~ShapePools()
     {
         Phys_SetStepArena(nullptr);
-        Phys_InitObjectPools();
+        memcpy(phys_pools, saved, sizeof(saved));
     }
     ShapePools(const ShapePools &) = delete;
     ShapePools &operator=(const ShapePools &) = delete;
@@ -57,5 +62,6 @@ struct ShapePools
 
     std::unique_ptr<TestArena> physArena;
     TestArena stepArena;
+    PhysPool saved[PHYS_POOL_COUNT];
 };
 }   // namespace phystest

@@ -585,6 +585,9 @@ protected:
         CG_ResetImpactSeam();
         if (cm_clipMap.name && strstr(cm_clipMap.name, "proving_ground"))
             return;
+        // The level is loaded again when an earlier test of the process
+        // freed it, and with it the hunk it lay in: a hunk of its own.
+        Com_InitHunkMemoryOfSize(64 << 20);
         static std::vector<uint8_t> level;
         std::ifstream in(std::string(VRN_GAME_DIR) + "/main/maps/proving_ground.d3dbsp", std::ios::binary);
         ASSERT_TRUE(in) << "the build puts the test level in the game folder";

@@ -726,16 +726,18 @@ protected:
     void SetUp() override
     {
         cmtest::TraceTest::SetUp();
+        memcpy(saved, phys_pools, sizeof(saved));   // the engine's, back at the end
         Phys_InitObjectPools();
         for (PhysPoolIndex pool : kGeomPools)
             phys_pools[pool].arena = &physArena.arena;
     }
     void TearDown() override
     {
-        Phys_InitObjectPools();
+        memcpy(phys_pools, saved, sizeof(saved));
         cmtest::TraceTest::TearDown();
     }
     TestArena physArena{1 << 16};
+    PhysPool saved[PHYS_POOL_COUNT];
 };
 
 TEST_F(BrushModelShapeTest, InlineModelsGiveABrushOrAListOfTheirBrushes)

@@ -320,6 +320,17 @@ TEST(PhysSurfaceParamsTest, MassFloatAndGravityBySurface)
 
 TEST_F(PhysObjTest, FullLibraryAndFullPoolWarnAndFreeTheShape)
 {
+    // The library's pools and the engine's take their records from one arena
+    // that gives nothing back: filling the library from the whole of it would
+    // leave the engine's pools nothing for the rest of the process. The
+    // library is filled from its free records alone, the arena's end held
+    // where it stands; an object made and destroyed first leaves a record of
+    // each kind free for the calls below.
+    Phys_ObjDestroy(0, Make(0, -1));
+    VT_Arena *arena = (VT_Arena *)phys_pools[PHYS_POOL_OBJECT].arena;
+    ASSERT_NE(nullptr, arena);
+    char *const arenaEnd = arena->region.end;
+    arena->region.end = arena->region.current;
     std::vector<VT_Body *> bodies;
     while (VT_Body *body = VT_CreateBody())
         bodies.push_back(body);
@@ -338,6 +349,7 @@ TEST_F(PhysObjTest, FullLibraryAndFullPoolWarnAndFreeTheShape)
     EXPECT_NE(std::string::npos, testconsole::g_console.find("Maximum number of physics bodies exceeded \n"));
     for (VT_KinematicBody *body : kinematics)
         VT_DestroyKinematicBody(body);
+    arena->region.end = arenaEnd;
 
     // The pool with no free record and an arena without room.
     PhysPool *pool = &phys_pools[PHYS_POOL_OBJECT];

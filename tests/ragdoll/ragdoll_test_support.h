@@ -13,6 +13,7 @@
 #include "physics/physics.h"
 #include "script/script.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace ragdolltest
 {
@@ -32,7 +33,7 @@ protected:
         Dvar_Reset(ragdoll_baselerp_time, DVAR_SOURCE_INTERNAL);
         memset(ragdollDefs, 0, sizeof(ragdollDefs));
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }

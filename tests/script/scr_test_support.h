@@ -11,10 +11,11 @@
 
 #include "core/core.h"
 #include "script/scr_local.h"
+#include "tests/support/test_scr_strings.h"
 
 inline void ScrTest_ResetInstance(int inst)
 {
-    Scr_InitStrings(inst);
+    testscr::InitStrings(inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
     Scr_ClearClassTable(inst);
@@ -40,8 +41,9 @@ struct ScrTest_CaseName
 inline jmp_buf g_scrTestJump;
 
 // Runs the action as script code would run it; returns the message of the
-// script error it raised, or "" when it completed.
-template <typename F> std::string ScrTest_Catch(int inst, F action)
+// script error it raised, or "" when it completed. The operand the error
+// points at (errorPos) goes to *errorPos when asked for.
+template <typename F> std::string ScrTest_Catch(int inst, F action, int *errorPos = nullptr)
 {
     Scr_ClearErrorMessage(inst);
     scr_errorJump[inst] = &g_scrTestJump;
@@ -49,10 +51,14 @@ template <typename F> std::string ScrTest_Catch(int inst, F action)
     {
         action();
         scr_errorJump[inst] = nullptr;
+        if (errorPos)
+            *errorPos = scr_varPub[inst].errorPos;
         return "";
     }
     scr_errorJump[inst] = nullptr;
     std::string message = scr_varPub[inst].errorMessage ? scr_varPub[inst].errorMessage : "(no message)";
+    if (errorPos)
+        *errorPos = scr_varPub[inst].errorPos;
     Scr_ClearErrorMessage(inst);
     return message;
 }

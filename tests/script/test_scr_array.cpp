@@ -1,5 +1,6 @@
 // Script arrays and element access: copy on write, nested copies, reads of
-// arrays, strings and vectors, key order, and the read-only built-in field.
+// arrays, strings and vectors, key order, clearing an element, and the
+// read-only built-in field.
 #include "scr_test_support.h"
 
 #include <string.h>
@@ -135,6 +136,84 @@ TEST_F(ArrayTest, KeysComeOutNewestFirst)
     Scr_ClearArrayElement(kInst, &key, arr);
     EXPECT_EQ(2u, Scr_GetArraySize(kInst, Scr_ChildEntry(kInst, arr)->u.value));
     Scr_ReleaseObject(holder, kInst);
+    EXPECT_EQ(VARIABLELIST_OBJECT_COUNT, Scr_FreeObjectCount(kInst));
+}
+
+// a[key] = undefined. The element of that key goes and every other stays;
+// an array that another holder shares is copied first, so the sharer keeps
+// the element; the key is consumed, a string key's reference with it; a
+// container that is no array points the error at itself.
+TEST_F(ArrayTest, ClearingAnElementRemovesThatElementOnly)
+{
+    const ScrStringId k = Scr_InternString("k", kInst, 0);
+    auto Str = [&] {
+        Scr_AddRefToStringId(k, kInst);
+        return ScrStackValue{k, SCR_TYPE_STRING};
+    };
+    unsigned a = Scr_GetVariable(kInst, holder, 1);
+    for (int key : {0, 1, -8298498, 8388607})
+        Assign(a, key, Int(key));
+    Scr_SetVariableValue(kInst, Int(9), Scr_GetVariable(kInst, Scr_EvalArrayRef(kInst, a), k));
+    unsigned b = Scr_GetVariable(kInst, holder, 2);
+    Scr_SetVariableValue(kInst, Scr_GetVariableValue(kInst, a), b);   // b = a: shared
+    unsigned undef = Scr_GetVariable(kInst, holder, 3);
+    unsigned num = Scr_GetVariable(kInst, holder, 4);
+    Scr_SetVariableValue(kInst, Int(4), num);
+    unsigned str = Scr_GetVariable(kInst, holder, 5);
+    Scr_SetVariableValue(kInst, Str(), str);
+    auto Keys = [&](unsigned record) {
+        std::string out;
+        unsigned array = Scr_ChildEntry(kInst, record)->u.value;
+        for (int key : {0, 1, -8298498, 8388607, 8388606})
+            if (Scr_FindArrayVariable(array, key, kInst))
+                out += std::to_string(key) + " ";
+        if (Scr_FindVariable(array, k, kInst))
+            out += "k";
+        return out;
+    };
+    const std::string all = "0 1 -8298498 8388607 k";
+
+    struct
+    {
+        unsigned record;
+        ScrStackValue key;
+        const char *error;
+        int errorPos;
+        const char *left;   // the keys a holds afterwards
+    } cases[] = {
+        {a, Int(1), "", 0, "0 -8298498 8388607 k"},
+        {a, Int(-8298498), "", 0, "0 8388607 k"},
+        {a, Int(8388606), "", 0, "0 8388607 k"},   // absent: nothing to do, no error
+        {a, Str(), "", 0, "0 8388607 "},
+        {a, Int(8388608), "array index 8388608 out of range", 0, "0 8388607 "},
+        {a, Int(-8298499), "array index -8298499 out of range", 0, "0 8388607 "},
+        {a, {0x3FC00000u, SCR_TYPE_FLOAT}, "float is not an array index", 0, "0 8388607 "},
+        {a, Int(8388607), "", 0, "0 "},
+        {undef, Str(), "undefined is not an array", 1, "0 "},
+        {num, Int(0), "int is not an array", 1, "0 "},
+        {str, Int(0), "string characters cannot be individually changed", 1, "0 "},
+    };
+    for (auto &c : cases)
+    {
+        SCOPED_TRACE(c.left);
+        int errorPos = -1;
+        const std::string error =
+            ScrTest_Catch(kInst, [&] { Scr_ClearArrayElement(kInst, &c.key, c.record); }, &errorPos);
+        EXPECT_EQ(c.error, error);
+        EXPECT_EQ(c.errorPos, errorPos);
+        if (error.empty())
+            EXPECT_EQ(SCR_TYPE_UNDEFINED, c.key.type) << "the key is consumed";
+        else
+            Scr_RemoveRefToValue(kInst, c.key.type, c.key.value);   // as the interpreter's recovery pops it
+        EXPECT_EQ(c.left, Keys(a));
+        EXPECT_EQ(all, Keys(b)) << "the sharer keeps every element";
+    }
+    EXPECT_NE(Scr_ChildEntry(kInst, a)->u.value, Scr_ChildEntry(kInst, b)->u.value);
+    EXPECT_EQ(0u, Scr_GetRefCount(kInst, Scr_ChildEntry(kInst, b)->u.value));
+    EXPECT_EQ(1u, Scr_GetArraySize(kInst, Scr_ChildEntry(kInst, a)->u.value));
+    Scr_ReleaseString(k, kInst);
+    Scr_ReleaseObject(holder, kInst);
+    EXPECT_TRUE(ScrTest_ArenaIsEmpty(kInst)) << "a key's string reference was kept";
     EXPECT_EQ(VARIABLELIST_OBJECT_COUNT, Scr_FreeObjectCount(kInst));
 }
 

@@ -476,4 +476,17 @@ TEST_F(KeysFileTest, ErrorsNameTheWordAndTheFile)
     EXPECT_NE(0u, Scr_FindField(kServer, "a", &type)) << "the one keys file of the instance";
     EXPECT_EQ(0u, Scr_FindField(kServer, "health", &type)) << "a new table";
 }
+
+// The table lies in the program's memory: once the scripts are freed with
+// their level, a field look-up finds no table, not the freed memory.
+TEST_F(KeysFileTest, FreeingTheScriptsForgetsTheTable)
+{
+    WriteKeys("keys.txt", "int a");
+    Scr_AddFieldsFromFile(kServer, "dezodaz", "txt");
+    int type = -1;
+    ASSERT_NE(0u, Scr_FindField(kServer, "a", &type));
+    Scr_FreeScripts(kServer);
+    EXPECT_EQ(0u, Scr_FindField(kServer, "a", &type));
+    Scr_BeginCompile(kServer);   // what the fixture's end closes
+}
 } // namespace

@@ -868,23 +868,32 @@ TEST_F(SaveStateTest, ArrayKeysAndSelfReferenceInTheirBytes)
 }
 
 // Int keys at each edge of the saved key widths (one byte, two bytes, four
-// bytes) and at the ends of the key range come back as the same keys.
+// bytes) and at the ends of the key range come back as the same keys: the
+// loaded array finds each element by its key, and clearing by key empties it.
 TEST_F(SaveStateTest, ArrayKeysAtEachWidthLimitComeBack)
 {
     static const char kSource[] =
-        "main() { a = []; k = [];\n"
+        "keys() { k = [];\n"
         "  k[0] = 127; k[1] = 128; k[2] = -128; k[3] = -129; k[4] = 32767; k[5] = 32768; k[6] = -32768;\n"
-        "  k[7] = -32769; k[8] = 8388607; k[9] = -8298498; k[10] = 255; k[11] = 65535;\n"
-        "  for (i = 0; i < k.size; i++) a[k[i]] = i; level.a = a; }\n";
-    ASSERT_TRUE(Load(kSource, {"main"}));
+        "  k[7] = -32769; k[8] = 8388607; k[9] = -8298498; k[10] = 255; k[11] = 65535; k[12] = 0; k[13] = -1;\n"
+        "  return k; }\n"
+        "main() { a = []; k = keys(); for (i = 0; i < k.size; i++) a[k[i]] = i; level.a = a; }\n"
+        "check() { k = keys(); s = \"\"; for (i = 0; i < k.size; i++) s += \" \" + level.a[k[i]];\n"
+        "  print(\"read\" + s);\n"
+        "  for (i = 0; i < k.size; i++) level.a[k[i]] = undefined;\n"
+        "  print(\"left\", level.a.size); }\n";
+    ASSERT_TRUE(Load(kSource, {"main", "check"}));
     Run("main");
     const std::string world = DumpWorld();
     const std::vector<uint8_t> image = SaveWorld(MEMFILE_PLAIN);
     EndLevel();
     std::string error;
-    ASSERT_TRUE(LoadInto(image, MEMFILE_PLAIN, &error, kSource)) << error;
+    ASSERT_TRUE(LoadInto(image, MEMFILE_PLAIN, &error, kSource, {"main", "check"})) << error;
     EXPECT_EQ(world, DumpWorld());
     for (int key : {128, -129, 32768, -32769, 8388607, -8298498})
         EXPECT_NE(std::string::npos, world.find("[" + std::to_string(key) + "]")) << key << " in\n" << world;
+    g_log.clear();
+    Run("check");
+    EXPECT_EQ("read 0 1 2 3 4 5 6 7 8 9 10 11 12 13\nleft 0\n", g_log);
 }
 } // namespace

@@ -53,6 +53,16 @@ const ErrorCase kErrorCases[] = {
     {"switch type", "switch (1.5) { case 1: print(\"one\"); } print(\"next\");", "ERR cannot switch on float\nnext\n"},
     {"switch default after error", "switch (level) { case 1: print(\"one\"); break; default: print(\"dflt\"); }",
      "ERR cannot switch on struct\ndflt\n"},
+    // The ends of the key range switch like any key; one past either end
+    // is refused, and the switch then goes to its default as for any value
+    // it cannot switch on.
+    {"switch key range",
+     "k = 0 - 8298498; switch (k) { case 1: print(\"one\"); break; default: print(\"low\", k); } "
+     "k = 8388607; switch (k) { case 8388607: print(\"high\", k); } "
+     "k = 0 - 8298499; switch (k) { default: print(\"dflt\"); } "
+     "k = 8388608; switch (k) { case 1: print(\"one\"); } print(\"next\");",
+     "low -8298498\nhigh 8388607\nERR switch index -8298499 out of range\ndflt\n"
+     "ERR switch index 8388608 out of range\nnext\n"},
     {"increment", "s = \"a\"; s++; print(\"next\", s);", "ERR ++ must be applied to an int (applied to string)\nnext a\n"},
     {"divide by zero", "a = 1; b = 0; f = 0.0; print(a / b, a % b, 1.5 / f); print(\"next\");",
      "ERR divide by 0\nERR divide by 0\nERR divide by 0\n0 0 0\nnext\n"},

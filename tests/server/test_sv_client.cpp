@@ -20,6 +20,7 @@
 #include "server/sv_local_client.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -371,7 +372,7 @@ protected:
         Dvar_SetBool(useFastFile, false);
         Com_InitHunkMemoryOfSize(32 << 20);
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         root = fstest::MakeRoot("svclient");
         fileSystem.Start(root);
         mapwriter::World world = mapwriter::SampleWorld();
@@ -526,7 +527,7 @@ TEST(LoopbackSpawnPointTest, TheFirstGroundedDeathmatchPointAndNoPlayer)
     if (!Dvar_IsInitialized())
         Dvar_Init();
     if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-        Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+        testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     Scr_CreateConstStrings();
     memset(g_entities, 0, sizeof(g_entities));
     const int savedCount = level.num_entities;

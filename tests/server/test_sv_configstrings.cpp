@@ -10,6 +10,7 @@
 
 #include "server/sv_local.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ protected:
             Dvar_Init();
         com_errorEntered = 0;
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         SV_ClearServer();
         SV_ResetConfigstrings();
         SV_ClearSentCommands();

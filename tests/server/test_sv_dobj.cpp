@@ -7,6 +7,7 @@
 
 #include "core/com_dobj.h"
 #include "script/script.h"
+#include "tests/support/test_scr_strings.h"
 
 using namespace cmtest;
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        Scr_InitStrings(0);
+        testscr::InitStrings(0);
         MT_InitArena(0);
         Com_InitDObjs();
         Load(SizedWorld(-2048, -512, 2048, 512));

@@ -16,6 +16,7 @@
 #include "server/sv_local.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace
 {
@@ -110,7 +111,7 @@ protected:
         Dvar_SetBool(useFastFile, false);
         Com_InitHunkMemoryOfSize(32 << 20);
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         root = fstest::MakeRoot("svspawn");
         fileSystem.Start(root);
         mapwriter::World world = mapwriter::SampleWorld();

@@ -34,6 +34,7 @@
 #include "tests/support/ff_zone_maps.h"
 #include "tests/support/test_files.h"
 #include "tools/zonewriter/zonewriter.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace ffload
 {
@@ -267,7 +268,7 @@ public:
         {
             Dvar_Init();
             PMem_InitWithSize(64 * 1024 * 1024);
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
             DB_SetLoaderHooks(&g_countingHooks);
             if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
             {

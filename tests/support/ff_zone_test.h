@@ -13,6 +13,7 @@
 
 #include "tests/support/ff_zone.h"
 #include "tools/zonewriter/zonewriter.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace ffzone
 {
@@ -22,7 +23,7 @@ protected:
     static void SetUpTestSuite()
     {
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            Scr_InitStrings(SCRIPTINSTANCE_SERVER);
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
     void TearDown() override { FreeZone(&harness); }
 

@@ -12,6 +12,7 @@
 
 #include "core/core.h"
 #include "script/scr_local.h"
+#include "tests/support/test_scr_strings.h"
 
 namespace scrdamagecommon
 {
@@ -20,7 +21,7 @@ using Random = testrandom::Random;
 // Fresh strings, variables, classes and error message for the instance.
 inline void ResetInstance(int inst)
 {
-    Scr_InitStrings(inst);
+    testscr::InitStrings(inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, inst);
     Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, inst);
     Scr_ClearClassTable(inst);

@@ -25,8 +25,9 @@ protected:
     {
         WorldTest::SetUp();
         Load(cmtest::SizedWorld(-1024, -1024, 1024, 1024));
-        if (!scr_const.noclass)
-            Scr_CreateConstStrings();
+        // Made again each time: the table may have started afresh since the last
+        // test made them (a string that is constant already keeps its one reference).
+        Scr_CreateConstStrings();
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
         for (int i = 0; i < MAX_GENTITIES; ++i)

@@ -107,6 +107,14 @@ protected:
         GScr_ResetPrintChannel();
         GScr_FrameSpawnCount = 0;
     }
+    void TearDown() override
+    {
+        // The config strings the scripts set hold strings of this instance:
+        // they go back while it still has them, not after the next test has
+        // started its table afresh.
+        SV_ClearServer();
+        VmTest::TearDown();
+    }
     // Runs the body as the function f of a level script with debug
     // information, so that errors are reported and the thread goes on; gives
     // the log with each error report cut to "ERR <message>".

@@ -154,6 +154,10 @@ struct LevelScriptFiles
         Com_ReleaseHunkMemory();
         FS_Shutdown();
         testfiles::RemoveTree(root);
+        // No server runs once the level is gone: a dvar that does not exist
+        // reads false, as in a fresh process (anim trees, for one, are named
+        // for a running server).
+        fstest::SetDvar("sv_running", "0");
     }
 
     void Write(const Files &files) const

@@ -50,6 +50,10 @@ class LevelChangeTest : public gscrtest::GScrTest
 protected:
     void SetUp() override
     {
+        // Which mission dvars exist is part of what is tested: the table
+        // starts as a fresh process has it.
+        Dvar_Shutdown();
+        Dvar_Init();
         CL_RegisterMissionGlobalDvars();   // as at start-up, before the script strings hold the names
         GScrTest::SetUp();
         Dvar_RegisterInt("g_reloading", 0, 0, 4, 0x40, "True if the game is reloading");

@@ -114,6 +114,7 @@ protected:
         // A name no file gives is answered by the default weapon, as in a level.
         fstest::WriteText(fsRoot + "\\base\\main_shared\\weapons\\sp\\defaultweapon", "WEAPONFILE");
         fileSystem.Start(fsRoot);
+        bg_weaponTable = WeaponTable{};   // empty, as a fresh process has it
         BG_ClearWeaponDefs();
         memset(&g_weaponGiveStandinCalls, 0, sizeof(g_weaponGiveStandinCalls));
         level.initializing = 0;
@@ -124,7 +125,10 @@ protected:
     void TearDown() override
     {
         level.initializing = 0;
-        BG_ClearWeaponDefs();
+        // The table's records and the animation type names lie in the hunk
+        // that goes now: the next test starts with neither.
+        bg_weaponTable = WeaponTable{};
+        bg_playerAnimTypes = PlayerAnimTypes{};
         fileSystem.Stop();
         testfiles::RemoveTree(fsRoot);
         Hunk_ShutdownMemory();

@@ -58,6 +58,7 @@ protected:
         fstest::WriteText(fsRoot + "\\base\\main_shared\\mp\\playeranimtypes.txt", "none rifle sniper pistol\n");
         fstest::WriteText(fsRoot + "\\base\\main_shared\\weapons\\sp\\defaultweapon", "WEAPONFILE");
         fileSystem.Start(fsRoot);
+        bg_weaponTable = WeaponTable{};   // empty, as a fresh process has it
         BG_ClearWeaponDefs();
         level.initializing = 0;
         level.time = 5000;
@@ -69,7 +70,10 @@ protected:
     {
         level.initializing = 0;
         Dvar_SetFromStringByName("player_clipSizeMultiplier", "1", DVAR_SOURCE_INTERNAL);
-        BG_ClearWeaponDefs();
+        // The table's records and the animation type names lie in the hunk
+        // that goes now: the next test starts with neither.
+        bg_weaponTable = WeaponTable{};
+        bg_playerAnimTypes = PlayerAnimTypes{};
         fileSystem.Stop();
         testfiles::RemoveTree(fsRoot);
         Hunk_ShutdownMemory();

@@ -224,6 +224,16 @@ TEST_F(ScriptCameraTest, PlayerLinkToCameraTakesTheHold)
 
 TEST_F(ScriptCameraTest, TheHoldRegistersTheHudDvarWhenItIsMissing)
 {
+    // No client game has registered it. Another case of the process may
+    // have: the table then starts again, as a fresh process has it, with the
+    // fixture's settings.
+    if (Dvar_FindVar("cg_drawHUD"))
+    {
+        Dvar_Shutdown();
+        Dvar_Init();
+        Com_InitDvars();
+        Dvar_SetBool(useFastFile, false);
+    }
     ASSERT_EQ(nullptr, Dvar_FindVar("cg_drawHUD"));
     EXPECT_EQ("", Scene("p playerlinktocamera(c);"));
     const Dvar *dvar = Dvar_FindVar("cg_drawHUD");

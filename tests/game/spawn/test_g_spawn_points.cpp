@@ -42,8 +42,9 @@ protected:
         layout.brushes = {Box(-512, -512, -16, 512, 512, 0), Box(-512, -512, 100, 512, 512, 116),
                           Box(200, -512, 0, 264, 512, 100)};
         Load(mw::BuildWorld(layout));
-        if (!scr_const.noclass)
-            Scr_CreateConstStrings();
+        // Made again each time: the table may have started afresh since the last
+        // test made them (a string that is constant already keeps its one reference).
+        Scr_CreateConstStrings();
         memset(&level, 0, sizeof(level));
         memset(g_clients, 0, sizeof(GameClient) * 2);
         G_ResetEntityPool();
