@@ -51,10 +51,14 @@ struct VT_GjkVertex
     float bLocal[4];
 };
 
-// Johnson's determinants of one subset of the simplex (a bit per slot).
+// Johnson's determinants of one subset of the simplex (a bit per slot), in
+// double precision: against a wide shape the vertices lie thousands of
+// units from the origin, their dot products near 10^8, where a float's
+// rounding (several units) is larger than the determinants that tell which
+// face holds the closest point.
 struct VT_GjkSubset
 {
-    float delta[4];
+    double delta[4];
     int valid;
 };
 
@@ -79,7 +83,7 @@ struct VT_GjkSolver
     float bestLowerBound;   // squared
     float marginSum;
     int advanceCount;
-    float dots[4][4];
+    double dots[4][4];   // of the simplex vertices, in double (see VT_GjkSubset)
     VT_GjkSubset subsets[16];
 };
 

@@ -14,7 +14,7 @@ constexpr float START_DISTANCE_SQ = 34.0f;
 constexpr int MAX_ITERATIONS = 30;
 constexpr float CONVERGED = 0.998001f;                    // (1 - 0.001)^2
 constexpr float PERPENDICULAR_SIN_SQ = 0.000006853876f;   // sin^2 0.15 degrees
-constexpr float PERPENDICULAR_REACH_SQ = 16900.0f;        // 130^2
+constexpr float PERPENDICULAR_REACH_SQ = 1.69f;           // 1.3^2
 constexpr float SAME_VERTEX_SQ = 1.0e-6f;
 constexpr float SWEEP_SKIN = 0.051f;
 
@@ -59,7 +59,8 @@ void UpdateDots(VT_GjkSolver *s, int k, uint32_t present)
     for (uint32_t rest = present | (1u << k); rest; rest &= rest - 1)
     {
         int j = kLowestSlot[rest & 15];
-        float d = VT_Dot3(wk, s->simplex[j].w);
+        const float *wj = s->simplex[j].w;
+        double d = (double)wk[0] * wj[0] + (double)wk[1] * wj[1] + (double)wk[2] * wj[2];
         s->dots[k][j] = d;
         s->dots[j][k] = d;
     }
@@ -72,10 +73,10 @@ void ComputeSubset(VT_GjkSolver *s, uint32_t x)
 {
     VT_GjkSubset &subset = s->subsets[x];
     subset.valid = 0;
-    subset.delta[0] = subset.delta[1] = subset.delta[2] = subset.delta[3] = 0.0f;
+    subset.delta[0] = subset.delta[1] = subset.delta[2] = subset.delta[3] = 0.0;
     if (kSubsetCount[x] == 1)
     {
-        subset.delta[kLowestSlot[x]] = 1.0f;
+        subset.delta[kLowestSlot[x]] = 1.0;
         return;
     }
     for (uint32_t js = x; js; js &= js - 1)
@@ -83,8 +84,8 @@ void ComputeSubset(VT_GjkSolver *s, uint32_t x)
         int j = kLowestSlot[js & 15];
         uint32_t y = x & ~(1u << j);
         int m = kLowestSlot[y];
-        const float *deltaY = s->subsets[y].delta;
-        float sum = 0.0f;
+        const double *deltaY = s->subsets[y].delta;
+        double sum = 0.0;
         for (uint32_t is = y; is; is &= is - 1)
         {
             int i = kLowestSlot[is & 15];
@@ -101,13 +102,13 @@ bool SubsetValid(VT_GjkSolver *s, uint32_t x, uint32_t all)
     const VT_GjkSubset &subset = s->subsets[x];
     for (uint32_t is = x; is; is &= is - 1)
     {
-        if (!(subset.delta[kLowestSlot[is & 15]] > 0.0f))
+        if (!(subset.delta[kLowestSlot[is & 15]] > 0.0))
             return false;
     }
     for (uint32_t js = all & ~x; js; js &= js - 1)
     {
         int j = kLowestSlot[js & 15];
-        if (s->subsets[x | (1u << j)].delta[j] > 0.0f)
+        if (s->subsets[x | (1u << j)].delta[j] > 0.0)
             return false;
     }
     s->subsets[x].valid = 1;
@@ -363,9 +364,10 @@ int DistanceLoop(VT_GjkSolver *s, const VT_GjkQuery *q, const float *d, bool con
             // Against a wide shape w lands a whole face away (5,000 units
             // across a floor slab), where the angle alone would let |v|
             // stand many units above the distance. So |w - v| counts for at
-            // most 130 units (a slack of 0.34, the contact skin), and in the
-            // penetration rounds (no early exit), where |v| less the 17-unit
-            // shift is the depth, for at most |v| (a slack of 0.26% of it).
+            // most 1.3 units: a slack of 0.0034, the distance at which the
+            // contact gather takes a point for the witness itself. A larger
+            // one let a box tilted by 0.02 radians over the floor stop on a
+            // higher corner, its gap reported up to 0.3 too large.
             float e[3] = {w.w[0] - v[0], w.w[1] - v[1], w.w[2] - v[2]};
             float ve = VT_Dot3(v, e);
             float reachSq = std::min(VT_Dot3(e, e), PERPENDICULAR_REACH_SQ);
@@ -473,20 +475,20 @@ bool VT_GjkSimplexWitness(const VT_GjkSolver *solver, float *pointA, float *poin
     if (!bits)
         return false;
     const VT_GjkSubset &subset = solver->subsets[bits];
-    float sum = 0.0f;
+    double sum = 0.0;
     for (int i = 0; i < 4; ++i)
     {
         if (bits & (1u << i))
             sum += subset.delta[i];
     }
-    if (!(sum > 0.0f) || !isfinite(sum))
+    if (!(sum > 0.0) || !isfinite(sum))
         return false;
     float a[3] = {}, b[3] = {};
     for (int i = 0; i < 4; ++i)
     {
         if (!(bits & (1u << i)))
             continue;
-        float beta = subset.delta[i] / sum;
+        float beta = (float)(subset.delta[i] / sum);
         for (int j = 0; j < 3; ++j)
         {
             a[j] += beta * solver->simplex[i].a[j];

@@ -254,15 +254,30 @@ void VT_SetupContactPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *a, 
 {
     const float *n = patch->n;
     // The relative velocity decides the tangent: along the sliding, with
-    // the sliding this sub-step's gravity is about to add (the rows are
-    // built before it is applied). From the leftover velocity alone the
-    // one tangent turns 90 degrees each sub-step and the gravity across it
-    // goes unresisted: a box held by its friction crept down a slope at
-    // half a sub-step's share of gravity a sub-step.
+    // the sliding this sub-step's gravity, forces and torques are about to
+    // add (the rows are built before they are applied). From the leftover
+    // velocity alone the one tangent turns 90 degrees each sub-step and
+    // what pushes across it goes unresisted: a box held by its friction
+    // crept down a slope at half a sub-step's share of gravity a sub-step,
+    // and one pushed sideways by half its weight slid off at 5 units a
+    // second.
     float vrel[3];
     VT_RelativePointVelocity(a, r1, b, q, vrel);
-    for (int i = 0; i < 3; ++i)
-        vrel[i] += h * (a->gravityReference[i] - (b && b->solverRecord ? b->gravityReference[i] : 0.0f));
+    const VT_Body *moving[2] = {a, b && b->solverRecord ? b : nullptr};
+    const float *offsets[2] = {r1, q};
+    for (int k = 0; k < 2; ++k)
+    {
+        const VT_Body *body = moving[k];
+        if (!body)
+            continue;
+        float spin[3] = {}, push[3] = {};
+        for (int i = 0; body->solverRecord && i < 3; ++i)
+            spin[i] = h * VT_Dot3(body->solverRecord->invInertiaWorld[i], body->torque);
+        VT_Cross3(spin, offsets[k], push);
+        float sign = k == 0 ? 1.0f : -1.0f;
+        for (int i = 0; i < 3; ++i)
+            vrel[i] += sign * (h * (body->gravityReference[i] + body->invMass * body->force[i]) + push[i]);
+    }
     float along = VT_Dot3(vrel, n);
     float t[4] = {vrel[0] - along * n[0], vrel[1] - along * n[1], vrel[2] - along * n[2], 0.0f};
     if (VT_Dot3(t, t) < 0.0001f * 0.0001f)

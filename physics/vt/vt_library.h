@@ -922,7 +922,7 @@ struct VT_PatchPoint
     float Kn;
     float Kt;
     float Knt;
-    VT_ImpulseSlot *slots; // normal, tangent
+    VT_ImpulseSlot *slots;   // normal, then the friction impulse across the contact (two slots)
 };
 
 struct VT_ContactPatch

@@ -180,11 +180,22 @@ void VT_ActuatorBeforeStep(VT_ActuatorConstraint *c, float step);
 void VT_ActuatorAfterStep(VT_ActuatorConstraint *c, float step);
 void VT_RelativePointVelocity(const VT_Body *a, const float *pa, const VT_Body *b, const float *pb, float *out);
 
-// A pass of sweeps stops once no row's velocity changed by more than 3.4
-// (pass 1) or 17 (pass 2): the thresholds are the squares.
-constexpr float VT_FIRST_THRESHOLD = 11.56f;
-constexpr float VT_SECOND_THRESHOLD = 289.0f;
+// A pass of sweeps stops once no row's velocity changed by more than 0.001
+// units a second: the thresholds are the squares. Passes that stopped at
+// 3.4 and 17 units a second (a quarter of what gravity adds to a body in a
+// sub-step of 1/60 s, and more) left that much in the velocities of resting
+// bodies every sub-step: a tall box rocked on its base for good and a stack
+// of five leaned and fell; at 0.01 a stack of ten still crept by units in
+// 30 seconds. Settled islands still end their passes after a sweep or two,
+// since their warm starts already hold the answer.
+constexpr float VT_FIRST_THRESHOLD = 0.000001f;
+constexpr float VT_SECOND_THRESHOLD = 0.000001f;
 
-// The two steps of a solver sub-step around pass 1 (VT_SolveRows).
+// The steps of a solver sub-step around its passes (VT_SolveRows): the warm
+// start before pass 1; after it the slots (but a contact face's) and the
+// position biases; after pass 2 the contact faces' slots.
 void VT_WarmStartRows(VT_SolverContext *context);
-void VT_StoreRowImpulses(VT_SolverContext *context);
+void VT_AddPositionBiases(VT_SolverContext *context);
+void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass);
+// A contact patch of three points or more: a face on a face.
+bool VT_PatchHoldsAFace(const VT_ContactPatch *patch);

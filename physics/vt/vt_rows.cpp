@@ -1,6 +1,6 @@
 // Sequential-impulse solver rows: set-up, warm starting, the sweeps, the
 // store for the next step and the island sub-step driver.
-#include "physics/vt/vt_local.h"
+#include "physics/vt/vt_manifold_clip.h"
 
 #include <math.h>
 #include <string.h>
@@ -83,6 +83,31 @@ bool PairPoints(VT_Body *bodyA, const float *pA, VT_Body *bodyB, const float *pB
         Set(out->v2, velocity);
     }
     return true;
+}
+
+// How far a point at offset r from a body's centre ends a step of length h
+// off the straight line its velocity gives it, the body turning at w by
+// a = w h: to third order in the turn, a x (a x r) / 2 (towards the axis)
+// - |a|^2 a x r / 6 (the arc longer than its chord).
+void TurnDrift(const float *w, const float *r, float h, float *out)
+{
+    float a[3] = {w[0] * h, w[1] * h, w[2] * h};
+    float ar = VT_Dot3(a, r), aa = VT_Dot3(a, a);
+    float c[3];
+    VT_Cross3(a, r, c);
+    for (int i = 0; i < 3; ++i)
+        out[i] = 0.5f * (a[i] * ar - r[i] * aa) - aa * c[i] / 6.0f;
+}
+
+// How much of a turn's drift the point rows make up: none for turns below
+// 0.11 radians a step, where the drift is below 0.6% of the offset and the
+// bias of the next step takes it out, all of it from 0.22 radians. Making up
+// the drifts of slow turns too only shook jointed bodies lying on a floor.
+float TurnWeight(const float *w, float h)
+{
+    float a = sqrtf(VT_Dot3(w, w)) * h;
+    float weight = (a - 0.11f) / 0.11f;
+    return weight < 0.0f ? 0.0f : (weight > 1.0f ? 1.0f : weight);
 }
 
 inline bool External(const VT_SolverBody *sb)
@@ -215,7 +240,46 @@ inline void ApplyBlock(VT_PointBlock *block, const float *delta)
     }
 }
 
-void SolveBlock(VT_PointBlock *block, float *largest)
+// The velocity a rigid block's points need besides its target so that they
+// meet at the end of the step: the drifts of their bodies' turns, from the
+// velocities the bodies have now, made up over the step h (none for a soft
+// block, a spring that need not hold its points together).
+void BlockTurn(const VT_PointBlock *block, float h, float *out)
+{
+    out[0] = out[1] = out[2] = 0.0f;
+    if (!(h > 0.0f) || block->softness != 0.0f)
+        return;
+    const VT_SolverBody *bodies[2] = {block->body1, block->body2};
+    const float *offsets[2] = {block->r1, block->r2};
+    for (int k = 0; k < 2; ++k)
+    {
+        const VT_SolverBody *sb = bodies[k];
+        if (!sb)
+            continue;
+        float w[3], drift[3];
+        for (int i = 0; i < 3; ++i)
+            w[i] = sb->body->angularVelocity[i] + sb->dw[i];
+        // Never more turn than the body came into the sub-step with: the
+        // rows may stop a turn, but a turn they speed up must not ask for
+        // more speed in return.
+        float now = VT_Dot3(w, w), before = VT_Dot3(sb->body->angularVelocity, sb->body->angularVelocity);
+        if (now > before)
+        {
+            float scale = now > 0.0f ? sqrtf(before / now) : 0.0f;
+            for (int i = 0; i < 3; ++i)
+                w[i] *= scale;
+        }
+        float weight = TurnWeight(w, h);
+        if (!(weight > 0.0f))
+            continue;
+        TurnDrift(w, offsets[k], h, drift);
+        float sign = k == 0 ? -1.0f : 1.0f;
+        for (int i = 0; i < 3; ++i)
+            out[i] += sign * weight * drift[i] / h;
+    }
+}
+
+void SolveBlock(VT_PointBlock *block, float h, float *largest)
 {
     float j[4];
     VT_PointVelocity(block->body1->dv, block->body1->dw, block->r1, j);
@@ -226,9 +290,11 @@ void SolveBlock(VT_PointBlock *block, float *largest)
         for (int i = 0; i < 3; ++i)
             j[i] -= p2[i];
     }
+    float turn[3];
+    BlockTurn(block, h, turn);
     float residual[3];
     for (int i = 0; i < 3; ++i)
-        residual[i] = j[i] + block->softness * block->P[i] - block->target[i];
+        residual[i] = j[i] + block->softness * block->P[i] - block->target[i] - turn[i];
     float delta[3];
     for (int i = 0; i < 3; ++i)
     {
@@ -388,6 +454,29 @@ void StoreSlot(VT_ImpulseSlot *slot, int writeFrame, float lambda, float h)
         return;
     slot->frame = writeFrame;
     slot->impulse = lambda / h;
+}
+
+// A patch point's friction impulse is kept as a vector across the contact,
+// its two components along the normal's frame in the point's tangent slot
+// and in the slot after it: the tangent is chosen anew each sub-step, along
+// the sliding, and a number kept without its direction would be applied
+// along the new tangent whichever way the old one pointed. From the vector
+// the warm start takes the part along the new tangent.
+float PatchTangentWarmStart(const VT_ContactPatch *patch, const VT_PatchPoint *p, int readFrame)
+{
+    float su = SlotImpulse(&p->slots[1], readFrame);
+    float sv = SlotImpulse(&p->slots[2], readFrame);
+    float u[4], v[4];
+    VT_ContactFrame(patch->n, u, v);
+    return su * VT_Dot3(u, p->t) + sv * VT_Dot3(v, p->t);
+}
+
+void StorePatchTangent(const VT_ContactPatch *patch, VT_PatchPoint *p, int writeFrame, float h)
+{
+    float u[4], v[4];
+    VT_ContactFrame(patch->n, u, v);
+    StoreSlot(&p->slots[1], writeFrame, p->lambdaT * VT_Dot3(u, p->t), h);
+    StoreSlot(&p->slots[2], writeFrame, p->lambdaT * VT_Dot3(v, p->t), h);
 }
 
 void WarmStartLinear(VT_LinearRow *row, int readFrame, float h)
@@ -615,6 +704,25 @@ void VT_SetupPointBlock(VT_PointBlock *block, VT_Body *bodyA, const float *pA, V
         float scale = -0.5f / (h > 1.0f / 240.0f ? h : 1.0f / 240.0f);
         for (int i = 0; i < 3; ++i)
             block->bias[i] = scale * error[i];
+        // The rows hold the two points' velocities together, but the step
+        // moves a point along the arc of its body's turn, not along that
+        // velocity, so the points drift apart by the difference of their
+        // turns (TurnDrift) unless the velocities make it up: without that a
+        // 40-unit lever turning at 20 radians a second came apart at its
+        // pivot by 3 units a step. A body with a solver body has its part
+        // taken at every solve from the velocity it has then (SolveBlock),
+        // since the rows change its turn (a limit may stop it); an external
+        // body's turn is fixed, and its part goes into the target here.
+        if (pair.body2 && !b2)
+        {
+            float offset[3], turn2[3];
+            for (int i = 0; i < 3; ++i)
+                offset[i] = block->r2[i] - Position(pair.body2)[i];
+            TurnDrift(pair.body2->angularVelocity, offset, h, turn2);
+            float weight = TurnWeight(pair.body2->angularVelocity, h);
+            for (int i = 0; i < 3; ++i)
+                block->target[i] = weight * turn2[i] / h;
+        }
     }
     for (int i = 0; i < 3; ++i)
         block->diagK[i] = K[i][i];
@@ -819,7 +927,7 @@ int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
         for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
         {
             if (block->body1)
-                SolveBlock(block, &largest);
+                SolveBlock(block, context->subStepLength, &largest);
         }
         for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
         {
@@ -908,7 +1016,7 @@ void VT_WarmStartRows(VT_SolverContext *context)
             if (ln > 0.0f)
                 ln = 0.0f;
             float limit = -ln * patch->mu;
-            float lt = ClampPlain(h * SlotImpulse(p->slots ? &p->slots[1] : nullptr, fr), -limit, limit);
+            float lt = ClampPlain(p->slots ? h * PatchTangentWarmStart(patch, p, fr) : 0.0f, -limit, limit);
             p->lambdaN = ln;
             p->lambdaT = lt;
             ApplyPatchPoint(patch, p, ln, lt);
@@ -916,52 +1024,74 @@ void VT_WarmStartRows(VT_SolverContext *context)
     }
 }
 
-// Slots take the impulses of pass 1; then position biases join the targets.
-void VT_StoreRowImpulses(VT_SolverContext *context)
+bool VT_PatchHoldsAFace(const VT_ContactPatch *patch)
 {
-    float h = context->subStepLength;
-    int fw = context->writeFrame;
+    return patch->count >= 3;
+}
+
+void VT_AddPositionBiases(VT_SolverContext *context)
+{
     for (VT_LinearRow *row = context->linearRows.head; row; row = row->next)
-    {
-        StoreSlot(row->slot, fw, row->lambda, h);
         row->target += row->bias;
-    }
     for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
     {
         for (int i = 0; i < 3; ++i)
-        {
-            if (block->slots)
-                StoreSlot(&block->slots[i], fw, block->P[i], h);
             block->target[i] += block->bias[i];
-        }
     }
     for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
-    {
-        StoreSlot(row->slot, fw, row->lambda, h);
         row->target += row->bias;
-    }
     for (VT_FrictionRowSet *set = context->frictionSets.head; set; set = set->next)
     {
         VT_LinearRow *rows[3] = {&set->normal, set->friction1, set->friction1 ? set->friction2 : nullptr};
         for (VT_LinearRow *row : rows)
         {
-            if (!row)
-                continue;
-            StoreSlot(row->slot, fw, row->lambda, h);
-            row->target += row->bias;
+            if (row)
+                row->target += row->bias;
         }
     }
     for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
     {
         for (int k = 0; k < patch->count; ++k)
+            patch->points[k].targetN += patch->points[k].biasN;
+    }
+}
+
+void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass)
+{
+    float h = context->subStepLength;
+    int fw = context->writeFrame;
+    if (!afterPositionPass)
+    {
+        for (VT_LinearRow *row = context->linearRows.head; row; row = row->next)
+            StoreSlot(row->slot, fw, row->lambda, h);
+        for (VT_PointBlock *block = context->pointBlocks.head; block; block = block->next)
+        {
+            for (int i = 0; block->slots && i < 3; ++i)
+                StoreSlot(&block->slots[i], fw, block->P[i], h);
+        }
+        for (VT_AngularRow *row = context->angularRows.head; row; row = row->next)
+            StoreSlot(row->slot, fw, row->lambda, h);
+        for (VT_FrictionRowSet *set = context->frictionSets.head; set; set = set->next)
+        {
+            VT_LinearRow *rows[3] = {&set->normal, set->friction1, set->friction1 ? set->friction2 : nullptr};
+            for (VT_LinearRow *row : rows)
+            {
+                if (row)
+                    StoreSlot(row->slot, fw, row->lambda, h);
+            }
+        }
+    }
+    for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
+    {
+        if (VT_PatchHoldsAFace(patch) != afterPositionPass)
+            continue;
+        for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
-            if (p->slots)
-            {
-                StoreSlot(&p->slots[0], fw, p->lambdaN, h);
-                StoreSlot(&p->slots[1], fw, p->lambdaT, h);
-            }
-            p->targetN += p->biasN;
+            if (!p->slots)
+                continue;
+            StoreSlot(&p->slots[0], fw, p->lambdaN, h);
+            StorePatchTangent(patch, p, fw, h);
         }
     }
 }
@@ -985,13 +1115,28 @@ void VT_SolveRows(VT_SolverContext *context)
     // 3. Pass 1.
     VT_IterateRows(context, context->firstSweepBudget, context->firstThreshold);
 
-    // 4. Store for warm starting, then the position biases join the targets.
-    VT_StoreRowImpulses(context);
+    // 4. The slots take pass 1's impulses (all but those of contact faces,
+    // below), then the position biases join the targets.
+    VT_StoreRowImpulses(context, false);
+    VT_AddPositionBiases(context);
 
-    // 5. Pass 2: its impulses never reach the slots.
+    // 5. Pass 2.
     VT_IterateRows(context, context->secondSweepBudget, context->secondThreshold);
 
-    // 6. Write back and advance.
+    // 6. A face resting on a face (three points or more) keeps a little
+    // overlap that pass 2 pushes out every sub-step, and that push is part
+    // of the weight it carries: left out of the slots, it was missing from
+    // every warm start, so pass 1 began each sub-step that far from its
+    // answer, its sweeps ran out before the load had passed down a stack,
+    // and a stack of ten sank at one side and fell within two seconds. Such
+    // patches take the impulses the sub-step ends with. Joints, and contacts
+    // of a point or an edge, stay with pass 1's: a capsule on the floor
+    // rolls its contact along, and a joint's correction is made once, so a
+    // push kept for the next sub-step would be pushed again (two capsules
+    // joined at their ends, on a floor, shook at 200 units a second).
+    VT_StoreRowImpulses(context, true);
+
+    // 7. Write back and advance.
     for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
     {
         VT_Body *body = sb->body;
@@ -1004,7 +1149,7 @@ void VT_SolveRows(VT_SolverContext *context)
         VT_UpdateRest(body, h);
     }
 
-    // 7. The island sleeps only when every body rests and none is kept awake.
+    // 8. The island sleeps only when every body rests and none is kept awake.
     bool asleep = context->solverBodyHead != nullptr;
     for (VT_SolverBody *sb = context->solverBodyHead; sb; sb = sb->next)
     {

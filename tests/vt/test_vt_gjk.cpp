@@ -7,6 +7,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <random>
+
 #include "physics/vt/vt_gjk_local.h"
 #include "tests/vt/vt_test_shapes.h"
 
@@ -556,6 +558,51 @@ TEST(GjkSweepTest, WarmStartedPivotIntoAWideFloorLeavesThroughTheTop)
 // origin, so every new support is far from the closest point: the loop may
 // not take that for being stuck. The gap is the height of the box's lowest
 // corner over the floor's top, the normal the floor's top.
+// A 16-unit box just above a 10,000-unit floor slab, slightly tilted and
+// turned any way, over the slab's middle and thousands of units out, as a
+// box resting on a floor is queried each sub-step: cold, then again from
+// the cache its first query left. The gap is its lowest corner's height
+// over the slab's top. The floor's supports lie thousands of units out, so
+// the simplex's dot products are near 10^8: in float their rounding (units)
+// swamped the determinants that choose the face, and a box 0.19 above the
+// floor was taken for overlapping it; and a stop that let |v| stand 0.34
+// above its lower bound reported a box tilted by 0.02 above a higher corner,
+// 0.28 too high.
+TEST(GjkClosestTest, BoxJustAboveAWideFloorMeasuresItsGap)
+{
+    vttest::ShapePools pools;
+    VT_Shape *box = Box(8.0f, 8.0f, 8.0f);
+    VT_Shape *slab = Box(5000.0f, 5000.0f, 8.0f);
+    const Pose floor = MakePose(0.0f, 0.0f, -8.0f);
+    const float still[3] = {};
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    float worst = 0.0f;
+    for (int i = 0; i < 300; ++i)
+    {
+        float gap = 0.4f + 0.39f * unit(random);
+        float far = i % 3 == 0 ? 4000.0f : 0.0f;
+        float x = far * unit(random), y = far * unit(random);
+        float tiltX = 0.05f * unit(random), tiltY = 0.05f * unit(random), yaw = 3.0f * unit(random);
+        Pose pose = MakePose(x, y, 0.0f, tiltX, tiltY, yaw);
+        pose.t[3][2] = 8.0f * (fabsf(pose.t[0][2]) + fabsf(pose.t[1][2]) + fabsf(pose.t[2][2])) + gap;
+        VT_GjkCache cache = {};
+        for (int warm = 0; warm < 2; ++warm)
+        {
+            SCOPED_TRACE(testing::Message() << "case " << i << (warm ? ", warm" : ", cold") << ": gap " << gap
+                                            << " at (" << x << ", " << y << ")");
+            SweepPair pair(box, pose, slab, floor, still, still, &cache);
+            VT_GjkQuery q;
+            VT_GjkQueryFromCandidate(&q, &pair.candidate);
+            VT_GjkSolver s;
+            ASSERT_TRUE(VT_GjkCollide(&s, &q, 1.02f, false, true));
+            EXPECT_NEAR(gap, Gap(s), 0.01f);
+            worst = fmaxf(worst, fabsf(Gap(s) - gap));
+        }
+    }
+    RecordProperty("worst_gap_error", std::to_string(worst));
+}
+
 TEST(GjkPenetrationTest, BoxCornerOnAWideFloorTable)
 {
     vttest::ShapePools pools;

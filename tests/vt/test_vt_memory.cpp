@@ -316,7 +316,7 @@ TEST_F(WorldTest, DefaultsSettingsAndDestroy)
     VT_GetVelocityIterations(&n);
     EXPECT_EQ(8, n);
     VT_GetPositionIterations(&n);
-    EXPECT_EQ(4, n);
+    EXPECT_EQ(16, n);
     EXPECT_EQ(VT_BODY_WORLD, world->worldBody.flags);
     EXPECT_EQ(0.0f, world->worldBody.invMass);
     EXPECT_EQ(1.0f, world->worldBody.transform[1][1]);

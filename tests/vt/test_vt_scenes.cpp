@@ -1,7 +1,8 @@
-// Whole scenes on the test host's floor through the world step: a stack of
-// ten boxes that must stand and fall asleep, and a pile of 200 boxes that
-// must settle and fall asleep, with no box through the floor, on no worker
-// and on 1, 2, 4 and 8 workers. Body pairs come from the sweep-and-prune,
+// Whole scenes on the test host's floor through the world step: stacks of
+// three and ten boxes and a pyramid of fifteen that must stand and fall
+// asleep, and a pile of 200 boxes that must settle and fall asleep, with no
+// box through the floor, on no worker and on 1, 2, 4 and 8 workers; boxes
+// that bounce, are pushed and tip. Body pairs come from the sweep-and-prune,
 // as the engine registers its bodies there.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ public:
     void TearDown() override
     {
         SetWorkers(0);
+        VT_SetContactMaterialCallback(nullptr);
         VT_SetCallbacks(&saved);
     }
 
@@ -91,22 +93,58 @@ TEST_F(SceneTest, AStackOfThreeBoxesStandsStillAndSleeps)
     CheckStackStandsAndSleeps(3);
 }
 
-// Fails as things are: from five boxes up the stack leans, walks sideways
-// and falls within five seconds. The warm start is not what fails it: every
-// contact point finds its slot in the read frame and, while the stack
-// stands, the normal impulses it brings are within 1 to 2 percent of what
-// the solve ends with. The passes stop early by design: the first once no
-// row changes a velocity by more than 3.4 units/s (two or three sweeps at
-// rest), the second after a single sweep, since pushing out 0.3 of an
-// overlap a step changes no velocity by 17 units/s below an overlap of
-// about 0.9. The 3.4 units/s left over sink a corner by up to 0.06 a step,
-// which one sweep of pushing holds only at overlaps of about 0.2; unequal
-// overlaps along ten contacts tilt the stack, and the tilt grows. Without
-// the thresholds the budgets of 8 and 4 (9 and 5 sweeps) still let it
-// fall; 9 and 33 sweeps hold it.
-TEST_F(SceneTest, DISABLED_AStackOfTenBoxesStandsStillAndSleeps)
+// Ten boxes: the stack stands only when each sub-step's passes run until
+// the velocities settle (not at 3.4 and 17 units a second), when the warm
+// start brings the impulses the last sub-step ended with, the position
+// pass's among them (pass 1 otherwise starts each sub-step as far from its
+// answer as the pass-2 push on the resting overlaps, and the stack sinks
+// at one side, leans and falls within two seconds), and when the position
+// pass has the sweeps to carry the load down the stack.
+TEST_F(SceneTest, AStackOfTenBoxesStandsStillAndSleeps)
 {
     CheckStackStandsAndSleeps(10);
+}
+
+// Fifteen boxes in a pyramid of rows of five to one, each box over the gap
+// between two below: it stands where it was built and falls asleep, on no
+// worker and on four.
+TEST_F(SceneTest, APyramidOfFifteenBoxesStandsAndSleeps)
+{
+    float firstTop = 0.0f;
+    for (int workers : {0, 4})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        SetWorkers(workers);
+        Scene scene;
+        for (int row = 0; row < 5; ++row)
+        {
+            for (int i = 0; i < 5 - row; ++i)
+                scene.AddBox(18.0f * (i - 2) + 9.0f * row, 0.0f, Scene::kHalf + 1.0f + 17.0f * row);
+        }
+        ASSERT_TRUE(scene.ok);
+        const VT_Body *top = scene.bodies.back();
+        scene.Run(10 * 60);
+        EXPECT_EQ(0, scene.AwakeCount());
+        EXPECT_GT(scene.LowestCorner(), -0.1f);
+        // Every box on its row's height and within a unit of where it was
+        // built, standing straight.
+        int k = 0;
+        for (int row = 0; row < 5; ++row)
+        {
+            for (int i = 0; i < 5 - row; ++i, ++k)
+            {
+                SCOPED_TRACE(testing::Message() << "row " << row << ", box " << i);
+                const VT_Body *b = scene.bodies[k];
+                EXPECT_NEAR(18.0f * (i - 2) + 9.0f * row, b->transform[3][0], 1.0f);
+                EXPECT_NEAR(0.0f, b->transform[3][1], 1.0f);
+                EXPECT_NEAR(Scene::kHalf + 0.68f + 16.68f * row, b->transform[3][2], 0.25f);
+                EXPECT_NEAR(1.0f, b->transform[2][2], 1e-3f);
+            }
+        }
+        if (workers == 0)
+            firstTop = top->transform[3][2];
+        EXPECT_EQ(firstTop, top->transform[3][2]);
+    }
 }
 
 // A resting stack is held by the impulses each contact point carries from
@@ -186,6 +224,112 @@ TEST_F(SceneTest, APileOfTwoHundredBoxesSettlesAndSleeps)
         EXPECT_NEAR(firstHeight, height, 16.0f);
         RecordProperty("asleep_" + std::to_string(workers), std::to_string(asleepAt));
     }
+}
+
+// Contacts of the given friction and restitution, for the scenes that need
+// other than the library's own.
+float g_friction = 1.0f, g_restitution = 0.0f;
+
+void SceneMaterial(VT_Manifold *manifold, const VT_Candidate *candidate)
+{
+    VT_DefaultContactMaterial(manifold, candidate);
+    manifold->friction = g_friction;
+    manifold->restitution = g_restitution;
+}
+
+// A frictionless box of restitution 1 dropped flat from 100 units bounces
+// flat: every bounce gives each corner the speed it came down with, so the
+// box keeps no spin and lands on its face every time. With the passes
+// stopped while corners still differed by 3.4 units a second, the second
+// bounce left it turning at 12 radians a second and it landed on its side.
+TEST_F(SceneTest, AFrictionlessBoxOfRestitutionOneBouncesFlat)
+{
+    g_friction = 0.0f;
+    g_restitution = 1.0f;
+    VT_SetContactMaterialCallback(SceneMaterial);
+    Scene scene;
+    VT_Body *b = scene.AddBox(0.0f, 0.0f, 100.0f);
+    ASSERT_TRUE(scene.ok);
+    int bounces = 0;
+    float spin = 0.0f, lowestUp = 1.0f, highest = 0.0f;
+    for (int frame = 0; frame < 10 * 60; ++frame)
+    {
+        float before = b->linearVelocity[2];
+        scene.Step();
+        bounces += before < 0.0f && b->linearVelocity[2] > 0.0f;
+        spin = fmaxf(spin, sqrtf(VT_Dot3(b->angularVelocity, b->angularVelocity)));
+        lowestUp = fminf(lowestUp, b->transform[2][2]);
+        if (bounces >= 4)
+            highest = fmaxf(highest, b->transform[3][2]);
+    }
+    EXPECT_GE(bounces, 8);
+    EXPECT_LT(spin, 0.01f);
+    EXPECT_GT(lowestUp, 0.9999f);
+    EXPECT_GT(highest, 80.0f);   // it still bounces high
+}
+
+// A box on the floor pushed sideways by half its weight stays put under a
+// friction of 1. Its contact points' tangents follow the sliding the push
+// is about to add: from the velocity left over alone they pointed anywhere,
+// and the box slid off at 5 units a second.
+TEST_F(SceneTest, ABoxPushedByHalfItsWeightStaysPut)
+{
+    Scene scene;
+    VT_Body *b = scene.AddBox(0.0f, 0.0f, Scene::kHalf + 0.68f, 0.3f);
+    ASSERT_TRUE(scene.ok);
+    for (int frame = 0; frame < 4 * 60; ++frame)
+    {
+        // The host hands in force times frame time, as the step divides it.
+        b->force[0] += 0.5f * Scene::kGravity * Scene::kStep;
+        scene.Step();
+    }
+    EXPECT_NEAR(0.0f, b->transform[3][0], 0.1f);
+    EXPECT_NEAR(0.0f, b->transform[3][1], 0.1f);
+}
+
+// Five capsules joined end to end by point constraints, dropped onto the
+// floor: the chain comes to rest, every link slower than the rest speed
+// (11.9) from its fourth second on. Its contacts are points and edges, whose
+// slots keep pass 1's impulses: with the position pass's kept too, each
+// push on a link was pushed again against its joint, and the chain shook at
+// 200 units a second.
+TEST_F(SceneTest, AChainOfCapsulesOnTheFloorComesToRest)
+{
+    Scene scene;
+    std::vector<VT_Body *> links;
+    const float centre[3] = {};
+    for (int i = 0; i < 5; ++i)
+    {
+        VT_Body *b = scene.AddBox(24.0f * i, 0.0f, 30.0f + 2.0f * i, 0.1f * i);
+        scene.proxies.back()->shape = vttest::AxialCapsule(centre, 0, 4.0f, 8.0f);
+        const float inertia[3] = {8.0f, 30.0f, 30.0f};
+        VT_SetInertia(b, inertia);
+        links.push_back(b);
+    }
+    ASSERT_TRUE(scene.ok);
+    for (int i = 0; i + 1 < 5; ++i)
+    {
+        VT_PointConstraint *c = VT_CreatePointConstraint(links[i + 1], links[i], 0);
+        const float a[3] = {-12.0f, 0, 0}, b[3] = {12.0f, 0, 0};
+        VT_PointSetAnchors(c, a, b);
+    }
+    float fastest = 0.0f;
+    for (int frame = 0; frame < 10 * 60; ++frame)
+    {
+        scene.Step();
+        if (frame < 3 * 60)
+            continue;
+        for (const VT_Body *link : links)
+        {
+            float energy = VT_Dot3(link->linearVelocity, link->linearVelocity) +
+                           VT_Dot3(link->angularVelocity, link->angularVelocity);
+            fastest = fmaxf(fastest, sqrtf(energy));
+        }
+    }
+    EXPECT_LT(fastest, 11.9f);
+    EXPECT_EQ(0, scene.AwakeCount());
+    for (const VT_Body *link : links)
+        EXPECT_GT(link->transform[3][2], 4.0f);   // lying on the floor, not through it
 }
 
 // A box dropped from 200 units, turned and tilted so that it lands on a

@@ -364,10 +364,17 @@ TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
         total += patch->points[k].lambdaN;
     EXPECT_LT(total, 0.0f); // the ground pushed
 
-    // Warm starts from slots that hold a pull and a tangent past the box:
-    // the normal impulse is capped at 0 and the tangent boxed by it.
-    VT_ImpulseSlot slots[4][2] = {{{9, 50.0f}, {9, 5.0f}}, {{9, -50.0f}, {9, 80.0f}}, {{9, -50.0f}, {9, -80.0f}},
-                                  {{8, -50.0f}, {8, 5.0f}}};
+    // Warm starts from slots that hold a pull and friction impulses past the
+    // box: the normal impulse is capped at 0 and the tangent boxed by it.
+    // The friction impulse is kept as a vector across the contact, in the
+    // normal's frame: for n = -y that frame is u = -z, v = +x, and the
+    // tangent +x takes only the v part, whichever sign it has; a u part
+    // across the tangent brings it nothing.
+    VT_ImpulseSlot slots[5][3] = {{{9, 50.0f}, {9, 0.0f}, {9, 5.0f}},
+                                  {{9, -50.0f}, {9, 0.0f}, {9, 80.0f}},
+                                  {{9, -50.0f}, {9, 0.0f}, {9, -80.0f}},
+                                  {{8, -50.0f}, {8, 0.0f}, {8, 5.0f}},
+                                  {{9, -50.0f}, {9, 80.0f}, {9, 0.0f}}};
     for (int k = 0; k < 4; ++k)
         patch->points[k].slots = slots[k];
     context.readFrame = 9;
@@ -380,10 +387,28 @@ TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
     EXPECT_FLOAT_EQ(-50.0f * h * 0.6f, patch->points[2].lambdaT);
     EXPECT_EQ(0.0f, patch->points[3].lambdaN); // a slot of another frame
     EXPECT_EQ(0.0f, slots[3][0].impulse);
+    patch->points[1].slots = slots[4];
+    VT_WarmStartRows(&context);
+    EXPECT_FLOAT_EQ(-50.0f * h, patch->points[1].lambdaN);
+    EXPECT_EQ(0.0f, patch->points[1].lambdaT);
+
+    // The store writes the friction impulse back along the frame: a tangent
+    // impulse of -0.5 along +x is v = -0.5 / h, u = 0.
+    context.writeFrame = 10;
+    for (int k = 0; k < 4; ++k)
+    {
+        patch->points[k].lambdaN = -1.0f;
+        patch->points[k].lambdaT = -0.5f;
+    }
+    VT_StoreRowImpulses(&context, true);   // a face of four points: its slots are written after pass 2
+    EXPECT_EQ(10, slots[4][1].frame);
+    EXPECT_NEAR(0.0f, slots[4][1].impulse, 1e-6f);
+    EXPECT_EQ(10, slots[4][2].frame);
+    EXPECT_FLOAT_EQ(-0.5f / h, slots[4][2].impulse);
 }
 
-// Pass 2's position corrections never reach the warm-start slots, and an
-// island with a kept-awake body never falls asleep.
+// Pass 2's position corrections never reach a joint's warm-start slots, and
+// an island with a kept-awake body never falls asleep.
 TEST_F(SolverTest, PassTwoStaysOutOfTheSlotsAndKeepAwakeHoldsTheIsland)
 {
     VT_ImpulseSlot slots[2][3];
@@ -425,6 +450,55 @@ TEST_F(SolverTest, PassTwoStaysOutOfTheSlotsAndKeepAwakeHoldsTheIsland)
     Step({a, b}, 0.02f, 1, [] {});
     EXPECT_TRUE(a->flags & VT_BODY_ASLEEP);
     EXPECT_TRUE(b->flags & VT_BODY_ASLEEP);
+}
+
+// A box resting on the world with an overlap of 0.3 at each of its
+// contact points: pass 2 pushes it out. A face of four points keeps that
+// push in its slots, which the next sub-step starts from (the impulse
+// without the overlap, plus the push: the body's change of velocity times
+// its mass over h, shared by the points); a patch of two points keeps pass
+// 1's impulses only.
+TEST_F(SolverTest, AContactFaceKeepsPassTwosPushInItsSlots)
+{
+    const float h = 0.02f;
+    for (int points : {4, 2})
+    {
+        SCOPED_TRACE(testing::Message() << points << " points");
+        float slotImpulse[2] = {}, velocity[2] = {};
+        for (int run = 0; run < 2; ++run)
+        {
+            float overlap = run ? 0.3f : 0.0f;
+            VT_Body *body = MakeBody();
+            body->gravityReference[1] = -10.0f;
+            VT_ImpulseSlot slots[4][3] = {};
+            auto build = [&]
+            {
+                VT_ContactPatch *patch = VT_AddContactPatch(&context, points);
+                ASSERT_NE(nullptr, patch);
+                patch->n[1] = -1.0f;   // from the body down to the world
+                patch->mu = 0.5f;
+                const float corners[4][2] = {{0.5f, 0.5f}, {-0.5f, -0.5f}, {0.5f, -0.5f}, {-0.5f, 0.5f}};
+                for (int k = 0; k < points; ++k)
+                {
+                    // The body's point 0.5 below its centre; the world's
+                    // point the overlap above that.
+                    float r[3] = {corners[k][0], -0.5f, corners[k][1]};
+                    float q[3] = {r[0], body->transform[3][1] - 0.5f + overlap, r[2]};
+                    VT_SetupContactPoint(patch, &patch->points[k], body, r, VT_GetWorldBody(), q, slots[k], h, nullptr);
+                }
+            };
+            Step({body}, h, 0, build);
+            for (int k = 0; k < points; ++k)
+                slotImpulse[run] += slots[k][0].impulse;
+            velocity[run] = body->linearVelocity[1];
+            VT_DestroyBody(body);
+        }
+        EXPECT_GT(velocity[1], velocity[0]);   // pass 2 pushed the overlapping box up
+        if (points == 4)
+            EXPECT_NEAR(slotImpulse[0] - (velocity[1] - velocity[0]) / h, slotImpulse[1], 1e-2f);
+        else
+            EXPECT_NEAR(slotImpulse[0], slotImpulse[1], 1e-3f);
+    }
 }
 
 // A block whose effective mass has no inverse (a body of enormous mass and

@@ -156,7 +156,7 @@ TEST_F(StepTest, PassesFollowTheSmallestIslandStepAndNumberTheFrames)
     EXPECT_EQ(3, VT_GetWorld()->stepCounter);
     VT_SolverContext &context = VT_GetWorld()->contexts[0];
     EXPECT_EQ(2, context.firstSweepBudget);  // 8 / 3
-    EXPECT_EQ(1, context.secondSweepBudget); // max(1, 4 / 3)
+    EXPECT_EQ(5, context.secondSweepBudget);   // 16 / 3
     EXPECT_EQ(0, context.frameBase);
     EXPECT_EQ(3, context.nextFrameBase);
 }
@@ -372,6 +372,40 @@ TEST_F(StepTest, HingeLimitsHoldADoorKickedBothWays)
         EXPECT_LT(fabsf(door->angularVelocity[1]), 0.05f) << kick;
     }
     EXPECT_LT(worst, limit + margin);
+}
+
+// An 80-unit lever on a hinge at its end, swung at 20 radians a second into
+// its limit at 45 degrees: its pivot holds, within half a unit, through the
+// swing (a third of a radian a step) and the stop. The point rows held the
+// pivot's velocity only, and the step carried it along the chord of its
+// turn: the pivot came apart by 3 units, and took seconds to close.
+TEST_F(StepTest, AFastLeverKeepsItsPivotIntoItsLimit)
+{
+    VT_Body *lever = Ball(40.0f, 0.0f, 0.0f);
+    lever->gravityReference[1] = 0.0f;
+    float size[3] = {80.0f, 2.0f, 2.0f}, inertia[3], volume;
+    VT_BoxMassProperties(size, inertia, &volume);
+    for (float &i : inertia)
+        i /= volume;
+    VT_SetInertia(lever, inertia);
+    lever->angularVelocity[1] = 20.0f;
+    lever->linearVelocity[2] = -20.0f * 40.0f;   // turning about the pivot at the origin
+    VT_HingeConstraint *hinge = VT_CreateHingeConstraint(lever, VT_GetWorldBody(), 0);
+    float anchorA[3] = {-40.0f, 0, 0}, anchorB[3] = {0, 0, 0}, axis[3] = {0, 1, 0}, ref[3] = {1, 0, 0};
+    const float limit = 0.7853982f;
+    VT_HingeSetup(hinge, anchorA, anchorB, axis, axis, ref, ref, -limit, limit, 0.0f);
+    float worst = 0.0f, furthest = 0.0f;
+    for (int n = 0; n < 60; ++n)
+    {
+        VT_StepWorld(1.0f / 60.0f);
+        float pivot[3];
+        WorldPoint(lever, anchorA, pivot);
+        worst = fmaxf(worst, sqrtf(pivot[0] * pivot[0] + pivot[1] * pivot[1] + pivot[2] * pivot[2]));
+        furthest = fmaxf(furthest, atan2f(-lever->transform[0][2], lever->transform[0][0]));
+    }
+    EXPECT_LT(worst, 0.5f);
+    EXPECT_GT(furthest, limit - 0.0436332f);
+    EXPECT_LT(furthest, limit + 0.0436332f);
 }
 
 TEST_F(StepTest, HingeWithBothLimitsAtZeroSetsBothBits)
