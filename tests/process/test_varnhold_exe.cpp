@@ -1088,7 +1088,10 @@ TEST(VarnholdExe, AnUnattendedRunEndsFailedWhenTheLevelStartDrops)
 
 // Without VARNHOLD_UNATTENDED a drop keeps its behaviour: the program waits
 // for a person (unattended, the same run ends within about two seconds).
-// After 5 s it still runs; closing its window quits with exit code 0.
+// Once its window is up it still runs 5 s later; closing its window quits
+// with exit code 0, and its log holds the drop. (A loaded machine can take
+// longer than those seconds to bring the window up, so the wait starts there;
+// the log is written in blocks, so it is read once the program has ended.)
 TEST(VarnholdExe, AnAttendedRunWaitsAfterTheLevelStartDrops)
 {
     std::string dir = MakeRunFolder("attendeddrop");
@@ -1100,9 +1103,14 @@ TEST(VarnholdExe, AnAttendedRunWaitsAfterTheLevelStartDrops)
         dir, "allowdupe +set logfile 1 +set leave \"wait 100;quit\" +devmap proving_ground +vstr leave", program);
     SetEnvironmentVariableA("VARNHOLD_UNATTENDED", "1");
     ASSERT_NE(pi.hProcess, nullptr);
-    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), (DWORD)WAIT_TIMEOUT) << ReadFile(logPath);
     WindowSearch search = {pi.dwProcessId, nullptr};
-    EnumWindows(FindProcessMainWindow, (LPARAM)&search);
+    for (int waited = 0; !search.window && waited < 120000; waited += 250)
+    {
+        if (WaitForSingleObject(pi.hProcess, 250) != (DWORD)WAIT_TIMEOUT)
+            break;
+        EnumWindows(FindProcessMainWindow, (LPARAM)&search);
+    }
+    EXPECT_EQ(WaitForSingleObject(pi.hProcess, 5000), (DWORD)WAIT_TIMEOUT) << ReadFile(logPath);
     EXPECT_NE(search.window, nullptr);
     if (search.window)
         PostMessageA(search.window, WM_CLOSE, 0, 0);
@@ -1113,6 +1121,7 @@ TEST(VarnholdExe, AnAttendedRunWaitsAfterTheLevelStartDrops)
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     EXPECT_EQ(code, 0u) << ReadFile(logPath);
+    EXPECT_NE(ReadFile(logPath).find("Couldn't find the bsp for this map."), std::string::npos) << ReadFile(logPath);
     EXPECT_EQ(ReadFile(logPath).find("unattended run"), std::string::npos) << ReadFile(logPath);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
