@@ -13,7 +13,10 @@
 // sleep, and its producer looks for the end of the batch the same while
 // before it sleeps; threads only wake sleepers that are there. In both the
 // producer only adds and waits, without running jobs itself, so every job
-// passes through the queue and runs on a worker.
+// passes through the queue and runs on a worker. The latency cases also give
+// the job system's calls on its job-available event per job: the cost of
+// workers that stopped looking (a machine with more runnable threads than
+// processors takes their processors away for longer than the spin).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -291,6 +294,7 @@ void BM_JobQueueLatency(benchmark::State &state)
     std::vector<double> latencies;
     int n = 0;
     bool right = true;
+    int eventCalls = Jobs_GetJobEventCalls();
     for (auto _ : state)
     {
         double added = NowUs();
@@ -305,6 +309,10 @@ void BM_JobQueueLatency(benchmark::State &state)
     }
     right = CheckResults(n) && right;
     ReportLatencies(state, latencies);
+    // System calls on the job-available event per job (sets, resets and
+    // waits of every thread): what workers that stopped looking cost.
+    state.counters["event_calls_per_job"] =
+        (double)(Jobs_GetJobEventCalls() - eventCalls) / (double)std::max<int64_t>(1, (int64_t)state.iterations());
     benchworkers::SetWorkers(0);
     if (!right)
         state.SkipWithError("a job's result is wrong");
@@ -351,18 +359,24 @@ void CsQueue_Init(CsQueue *queue)
 
 // A worker looks for jobs for the spin time after its last job, or after it
 // saw one that another worker took first; only a spin that found nothing
-// sends it to sleep.
+// sends it to sleep. A worker that sees a job while another thread holds
+// the lock looks again instead of queueing on the lock (where it would
+// sleep, and the holder would pay for waking it).
 void CsQueue_Worker(CsQueue *queue, int traceSlot)
 {
     CM_SetTraceThreadSlot(traceSlot);
-    bool spinning = true;
     for (;;)
     {
-        if (spinning)
-            spinning = SpinFor(
-                [queue] { return queue->count.load(std::memory_order_relaxed) > 0 || queue->quit; }, g_spinTicks);
-        EnterCriticalSection(&queue->lock);
-        while (!spinning && !queue->quit && queue->count == 0)
+        bool found = SpinFor(
+            [queue] { return queue->count.load(std::memory_order_relaxed) > 0 || queue->quit; }, g_spinTicks);
+        if (!found)
+            EnterCriticalSection(&queue->lock);
+        else if (!TryEnterCriticalSection(&queue->lock))
+        {
+            YieldProcessor();
+            continue;
+        }
+        while (!found && !queue->quit && queue->count == 0)
         {
             ++queue->sleepingWorkers;
             SleepConditionVariableCS(&queue->jobReady, &queue->lock, INFINITE);
@@ -375,7 +389,6 @@ void CsQueue_Worker(CsQueue *queue, int traceSlot)
             LeaveCriticalSection(&queue->lock);
             continue;
         }
-        spinning = true;
         int record = queue->records[queue->readIndex];
         queue->readIndex = (queue->readIndex + 1) % kCapacity;
         --queue->count;
