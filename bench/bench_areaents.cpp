@@ -1,12 +1,14 @@
 // The area-sector box query with 1,024 linked entities spread over an 8,192
 // unit square world, beside a plain scan of every entity's bounds (what the
 // sectors save), for small boxes (a player's move), large ones (a radius
-// attack) and the whole world.
+// attack) and the whole world. Before each case both ways answer its query
+// boxes and must find the same entities.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -82,28 +84,47 @@ int ScanAll(const Vec3 &mins, const Vec3 &maxs, int mask, int *list, int maxCoun
     return count;
 }
 
+int Query(bool sectors, const Vec3 &c, float half, int *list)
+{
+    Vec3 mins = {c.x - half, c.y - half, c.z - 64}, maxs = {c.x + half, c.y + half, c.z + 64};
+    if (!sectors)
+        return ScanAll(mins, maxs, -1, list, MAX_GENTITIES);
+    AreaParms parms = {&mins.x, &maxs.x, list, 0, MAX_GENTITIES, -1};
+    CM_AreaEntities(1, &parms);
+    return parms.count;
+}
+
+// Both ways find the same entities for every query box of the case.
+bool QueriesAgree(const std::vector<Vec3> &centres, float half)
+{
+    static int sectorList[MAX_GENTITIES], scanList[MAX_GENTITIES];
+    for (const Vec3 &c : centres)
+    {
+        int sectorCount = Query(true, c, half, sectorList);
+        int scanCount = Query(false, c, half, scanList);
+        std::sort(sectorList, sectorList + sectorCount);
+        if (sectorCount != scanCount || !std::equal(scanList, scanList + scanCount, sectorList))
+            return false;
+    }
+    return true;
+}
+
 void RunQueries(benchmark::State &state, bool sectors)
 {
     BuildWorld();
     float half = (float)state.range(0);
     std::vector<Vec3> centres = QueryCentres();
+    if (!QueriesAgree(centres, half))
+    {
+        state.SkipWithError("the sector query and the scan found different entities");
+        return;
+    }
     int list[MAX_GENTITIES];
     size_t next = 0;
     long found = 0;
     for (auto _ : state)
     {
-        const Vec3 &c = centres[next++ & 255];
-        Vec3 mins = {c.x - half, c.y - half, c.z - 64}, maxs = {c.x + half, c.y + half, c.z + 64};
-        int count;
-        if (sectors)
-        {
-            AreaParms parms = {&mins.x, &maxs.x, list, 0, MAX_GENTITIES, -1};
-            CM_AreaEntities(1, &parms);
-            count = parms.count;
-        }
-        else
-            count = ScanAll(mins, maxs, -1, list, MAX_GENTITIES);
-        found += count;
+        found += Query(sectors, centres[next++ & 255], half, list);
         benchmark::DoNotOptimize(list[0]);
     }
     state.counters["entities/query"] = benchmark::Counter((double)found / (double)state.iterations());

@@ -27,6 +27,7 @@
 #include "bench/bench_engine_start.h"
 #include "bench/bench_fire_manager.h"
 #include "bench/bench_game_level.h"
+#include "bench/bench_main.h"
 #include "bench/bench_sample_world.h"
 
 namespace
@@ -359,10 +360,5 @@ BENCHMARK(BM_AimPartScreen);
 int main(int argc, char **argv)
 {
     Setup();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return BenchRunAll(argc, argv);
 }

@@ -46,3 +46,26 @@ inline int BenchInflateZoneFile(const unsigned char *in, size_t got, unsigned ch
     inflateEnd(&stream);
     return result;
 }
+
+// The bytes a zone file read whole (its 12-byte header skipped) inflates to,
+// or -1 when its stream does not inflate to its end: what a peer's
+// one-call inflate is then checked against.
+inline int64_t BenchInflatedZoneBytes(const unsigned char *in, size_t got)
+{
+    z_stream stream = {};
+    if (got <= 12 || inflateInit2(&stream, 15) != Z_OK)
+        return -1;
+    stream.next_in = (Bytef *)in + 12;
+    stream.avail_in = (uInt)(got - 12);
+    static unsigned char chunk[64 * 1024];
+    int result = Z_OK;
+    while (result == Z_OK)
+    {
+        stream.next_out = chunk;
+        stream.avail_out = sizeof(chunk);
+        result = inflate(&stream, Z_NO_FLUSH);
+    }
+    int64_t total = (int64_t)stream.total_out;
+    inflateEnd(&stream);
+    return result == Z_STREAM_END ? total : -1;
+}

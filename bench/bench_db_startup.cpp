@@ -10,11 +10,13 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "bench/bench_database.h"
+#include "bench/bench_input.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "renderer/renderer.h"
@@ -26,13 +28,13 @@ const char *const kZones[] = {"code_post_gfx", "ui", "localized_common", "common
 
 std::string ZoneFile(const char *zone)
 {
-    return std::string(VRN_GAME_DIR) + "/zone/english/" + zone + ".ff";
+    return BenchGameFolder() + "/zone/english/" + zone + ".ff";
 }
 
 void StartDatabase()
 {
     BenchInitDatabaseServices(64 * 1024 * 1024);
-    BenchSpawnDatabase(VRN_GAME_DIR);
+    BenchSpawnDatabase(BenchGameFolder().c_str());
 }
 
 void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
@@ -52,16 +54,34 @@ void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
 }
 BENCHMARK(BM_ThreadHandOff_FiveTinyCommonZones)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The floor: the same files read and inflated in one piece.
+// The floor: the same files read and inflated in one piece, each into a
+// buffer of its inflated size (found before the timing) and checked to have
+// inflated to the end of its stream with that size.
 void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
 {
-    std::vector<unsigned char> out(1 << 20);
+    std::vector<std::string> paths;
+    std::vector<uint64_t> inflated;
+    uint64_t largest = 0;
+    for (const char *zone : kZones)
+    {
+        paths.push_back(ZoneFile(zone));
+        std::string file = BenchReadInput(paths.back());
+        int64_t bytes = BenchInflatedZoneBytes((const unsigned char *)file.data(), file.size());
+        if (bytes < 0)
+        {
+            state.SkipWithError(("the zone file does not inflate: " + paths.back()).c_str());
+            return;
+        }
+        inflated.push_back((uint64_t)bytes);
+        largest = std::max(largest, (uint64_t)bytes);
+    }
+    std::vector<unsigned char> out((size_t)largest + 1);
     for (auto _ : state)
     {
-        for (const char *zone : kZones)
+        for (size_t z = 0; z < paths.size(); ++z)
         {
-            HANDLE file = CreateFileA(ZoneFile(zone).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      0, nullptr);
+            HANDLE file =
+                CreateFileA(paths[z].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             if (file == INVALID_HANDLE_VALUE)
             {
                 state.SkipWithError("missing zone file");
@@ -69,9 +89,15 @@ void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
             }
             std::vector<unsigned char> in(GetFileSize(file, nullptr));
             DWORD got = 0;
-            ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr);
+            BOOL read = ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr);
             CloseHandle(file);
-            BenchInflateZoneFile(in.data(), got, out.data(), out.size(), nullptr);
+            uint64_t total = 0;
+            int result = BenchInflateZoneFile(in.data(), got, out.data(), out.size(), &total);
+            if (!read || got != in.size() || result != Z_STREAM_END || total != inflated[z])
+            {
+                state.SkipWithError(("the zone file did not inflate to its stream: " + paths[z]).c_str());
+                return;
+            }
             benchmark::DoNotOptimize(out.data());
         }
     }

@@ -3,7 +3,8 @@
 // on the calling thread and through the worker queues with 2, 4 and 8
 // workers (eight objects a job; the producer only adds and waits, so every
 // skeleton is made on a worker, under the object's lock as renderer jobs
-// take it); and hit-box traces against 64 posed characters.
+// take it), checked against the skeletons made on the main thread before
+// the cases; and hit-box traces against 64 posed characters.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <string>
@@ -97,6 +99,7 @@ struct World
     std::vector<BoneMatrix> mats;   // kObjects x 128
 };
 World *g_world;
+std::vector<BoneMatrix> g_referenceMats;   // every skeleton made once on the main thread
 const uint32_t kAllBones[DOBJ_PART_WORDS] = {~0u, ~0u, ~0u, ~0u};
 
 // One frame's skeleton of one object, as a renderer job makes it: under the
@@ -139,18 +142,34 @@ void EnsureWorld()
         DObjCreate(&g_world->objects[i], nullptr, list, 2, (uint16_t)(i + 1));
     }
 
+    for (int i = 0; i < kObjects; ++i)
+        PoseObject(i);
+    g_referenceMats = g_world->mats;
     benchworkers::StartWorkers(kJobType, PoseJob);
+}
+
+// The skeletons made since the matrices were cleared are the main thread's.
+void ClearSkeletons()
+{
+    std::fill(g_world->mats.begin(), g_world->mats.end(), BoneMatrix{});
+}
+
+bool SkeletonsRight()
+{
+    return memcmp(g_world->mats.data(), g_referenceMats.data(), g_referenceMats.size() * sizeof(BoneMatrix)) == 0;
 }
 
 void BM_SkeletonOneThread(benchmark::State &state)
 {
     EnsureWorld();
+    ClearSkeletons();
     for (auto _ : state)
         for (int i = 0; i < kObjects; ++i)
             PoseObject(i);
-    benchmark::DoNotOptimize(g_world->mats.data());
     state.SetItemsProcessed(state.iterations() * kObjects);
     state.counters["bones"] = g_world->objects[0].numBones;
+    if (!SkeletonsRight())
+        state.SkipWithError("a skeleton differs from the one made before the case");
 }
 BENCHMARK(BM_SkeletonOneThread)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -159,6 +178,7 @@ void BM_SkeletonWorkers(benchmark::State &state)
     EnsureWorld();
     benchworkers::SetWorkers((int)state.range(0));
     const JobQueue *queue = Jobs_GetQueue(kJobType);
+    ClearSkeletons();
     for (auto _ : state)
     {
         for (int i = 0; i < kObjects; i += kObjectsPerJob)
@@ -172,6 +192,8 @@ void BM_SkeletonWorkers(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kObjects);
     benchworkers::SetWorkers(0);
+    if (!SkeletonsRight())
+        state.SkipWithError("a skeleton made on a worker differs from the main thread's");
 }
 BENCHMARK(BM_SkeletonWorkers)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_database.h"
+#include "bench/bench_input.h"
 #include "core/core.h"
 #include "database/db_local.h"
 #include "script/script.h"
@@ -65,18 +66,16 @@ std::vector<uint8_t> Content(size_t size, ffzone::Random &rng)
     return bytes;
 }
 
+// The source tree (its data folder): a missing folder or file stops the
+// program.
 std::string SourceFolder()
 {
-    std::string path = __FILE__;
-    return path.substr(0, path.find_last_of("/\\")) + "/..";
+    return BenchDataFolder() + "/..";
 }
 
 std::string ReadText(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return BenchReadInput(path);
 }
 
 // The script tree the common zone holds: every "rawfile" line of its

@@ -14,11 +14,11 @@
 
 #include <stdio.h>
 
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_input.h"
 #include "bench/bench_script_instance.h"
 #include "database/db_local.h"
 #include "script/scr_compiler_local.h"
@@ -248,22 +248,14 @@ struct LevelSet
     size_t luaBytes = 0;
 };
 
-std::string ReadText(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The default game's tree: the ".gsc" raw files of the common zone's
-// description.
+// description. Without its folder, its description or a file it names the
+// program stops: a tree of no files would time nothing.
 LevelSet DefaultTree()
 {
-    std::string path = __FILE__;
-    std::string zones = path.substr(0, path.find_last_of("/\\")) + "/../data/zones/";
+    std::string zones = BenchDataFolder() + "/zones/";
     LevelSet set;
-    std::istringstream lines(ReadText(zones + "common.zone"));
+    std::istringstream lines(BenchReadInput(zones + "common.zone"));
     std::string line;
     while (std::getline(lines, line))
     {
@@ -273,9 +265,11 @@ LevelSet DefaultTree()
             name.compare(name.size() - 4, 4, ".gsc") != 0)
             continue;
         set.names.push_back(name.substr(0, name.size() - 4));
-        set.texts.push_back(ReadText(zones + file));
+        set.texts.push_back(BenchReadInput(zones + file));
         set.bytes += set.texts.back().size();
     }
+    if (set.names.empty())
+        BenchInputMissing("the scripts of \"" + zones + "common.zone\" (it names none)");
     return set;
 }
 

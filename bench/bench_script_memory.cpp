@@ -255,17 +255,21 @@ void BM_ScrFindExisting(benchmark::State &state)
     const std::vector<std::string> &names = GetNames((int)state.range(0));
     const int count = (int)names.size();
     const std::vector<int> &order = GetLookupOrder((int)state.range(0));
+    std::vector<unsigned> ids((size_t)count);
     for (int i = 0; i < count; ++i)
-        Scr_InternStringOfLength(kInst, names[i].c_str(), 0, (int)names[i].size() + 1);
+        ids[(size_t)i] = Scr_InternStringOfLength(kInst, names[i].c_str(), 0, (int)names[i].size() + 1);
     size_t step = 0;
+    bool right = true;
     for (auto _ : state)
     {
         const std::string &name = names[order[step]];
-        benchmark::DoNotOptimize(Scr_FindStringOfLength(kInst, name.c_str(), (int)name.size() + 1));
+        right = right && Scr_FindStringOfLength(kInst, name.c_str(), (int)name.size() + 1) == ids[order[step]];
         step = (step + 1) & (order.size() - 1);
     }
     Scr_InitStrings(kInst);
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("a lookup did not find the name's string");
 }
 BENCHMARK(BM_ScrFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
@@ -278,18 +282,23 @@ void BM_ScrInternExisting(benchmark::State &state)
     const std::vector<std::string> &names = GetNames((int)state.range(0));
     const int count = (int)names.size();
     const std::vector<int> &order = GetLookupOrder((int)state.range(0));
+    std::vector<unsigned> ids((size_t)count);
     for (int i = 0; i < count; ++i)
-        Scr_InternStringOfLength(kInst, names[i].c_str(), SCR_STRING_USER_CONST, (int)names[i].size() + 1);
+        ids[(size_t)i] =
+            Scr_InternStringOfLength(kInst, names[i].c_str(), SCR_STRING_USER_CONST, (int)names[i].size() + 1);
     size_t step = 0;
+    bool right = true;
     for (auto _ : state)
     {
         const std::string &name = names[order[step]];
-        benchmark::DoNotOptimize(
-            Scr_InternStringOfLength(kInst, name.c_str(), SCR_STRING_USER_CONST, (int)name.size() + 1));
+        right = right && Scr_InternStringOfLength(kInst, name.c_str(), SCR_STRING_USER_CONST,
+                                                  (int)name.size() + 1) == ids[order[step]];
         step = (step + 1) & (order.size() - 1);
     }
     Scr_InitStrings(kInst);
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("interning a name that is there gave another string");
 }
 BENCHMARK(BM_ScrInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
@@ -303,12 +312,16 @@ void BM_MapFindExisting(benchmark::State &state)
     for (int i = 0; i < count; ++i)
         map.emplace(names[i], i);
     size_t step = 0;
+    bool right = true;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(map.find(names[order[step]]));
+        auto found = map.find(names[order[step]]);
+        right = right && found != map.end() && found->second == order[step];
         step = (step + 1) & (order.size() - 1);
     }
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("a lookup did not find the name's string");
 }
 BENCHMARK(BM_MapFindExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 
@@ -322,12 +335,16 @@ void BM_MapInternExisting(benchmark::State &state)
     for (int i = 0; i < count; ++i)
         map.emplace(names[i], i);
     size_t step = 0;
+    bool right = true;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(map.try_emplace(names[order[step]], 0));
+        auto entry = map.try_emplace(names[order[step]], 0);
+        right = right && !entry.second && entry.first->second == order[step];
         step = (step + 1) & (order.size() - 1);
     }
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("interning a name that is there gave another string");
 }
 BENCHMARK(BM_MapInternExisting)->Arg(NAMES_SHORT)->Arg(NAMES_LONG)->Arg(NAMES_LONG300);
 } // namespace

@@ -21,6 +21,7 @@ const int kInst = SCRIPTINSTANCE_SERVER;
 const int kFields = 1000;
 const int kElements = 10000;
 const int kOrderSize = 1 << 16;
+const uint32_t kElementSum = (uint32_t)kElements * (kElements - 1) / 2;   // a[i] = i
 
 struct Value
 {
@@ -88,14 +89,18 @@ void BM_ScrFieldFind(benchmark::State &state)
     const FieldSet &set = MakeFields();
     unsigned object = MakeFieldObject(set);
     int step = 0;
+    bool right = true;
     for (auto _ : state)
     {
         unsigned record = Scr_FindVariable(object, set.names[set.order[step]], kInst);
-        benchmark::DoNotOptimize(Scr_ChildEntry(kInst, record)->u.value);
+        uint32_t value = record ? Scr_ChildEntry(kInst, record)->u.value : ~0u;
+        right = right && value == (uint32_t)set.order[step];
         step = (step + 1) & (kOrderSize - 1);
     }
     Scr_ReleaseObject(object, kInst);
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("a field read another value than its own");
 }
 BENCHMARK(BM_ScrFieldFind);
 
@@ -104,12 +109,17 @@ void BM_MapFieldFind(benchmark::State &state)
     const FieldSet &set = MakeFields();
     std::unordered_map<unsigned, Value> map = MakeFieldMap(set);
     int step = 0;
+    bool right = true;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize(map.find(set.names[set.order[step]])->second.value);
+        auto found = map.find(set.names[set.order[step]]);
+        uint32_t value = found != map.end() ? found->second.value : ~0u;
+        right = right && value == (uint32_t)set.order[step];
         step = (step + 1) & (kOrderSize - 1);
     }
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("a field read another value than its own");
 }
 BENCHMARK(BM_MapFieldFind);
 
@@ -126,9 +136,14 @@ void BM_ScrFieldSet(benchmark::State &state)
         Scr_SetVariableValue(kInst, {(uint32_t)step, SCR_TYPE_INT}, record);
         step = (step + 1) & (kOrderSize - 1);
     }
-    benchmark::DoNotOptimize(Scr_ChildEntry(kInst, Scr_FindVariable(object, set.names[0], kInst))->u.value);
+    // The field the last step set holds that step's value.
+    int last = (step - 1) & (kOrderSize - 1);
+    unsigned record = Scr_FindVariable(object, set.names[set.order[last]], kInst);
+    bool right = record && Scr_ChildEntry(kInst, record)->u.value == (uint32_t)last;
     Scr_ReleaseObject(object, kInst);
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("the last field set does not hold its value");
 }
 BENCHMARK(BM_ScrFieldSet);
 
@@ -142,8 +157,12 @@ void BM_MapFieldSet(benchmark::State &state)
         map[set.names[set.order[step]]] = {(uint32_t)step, SCR_TYPE_INT};
         step = (step + 1) & (kOrderSize - 1);
     }
-    benchmark::DoNotOptimize(map.find(set.names[0])->second.value);
+    int last = (step - 1) & (kOrderSize - 1);
+    auto found = map.find(set.names[set.order[last]]);
+    bool right = found != map.end() && found->second.value == (uint32_t)last;
     state.SetItemsProcessed(state.iterations());
+    if (!right)
+        state.SkipWithError("the last field set does not hold its value");
 }
 BENCHMARK(BM_MapFieldSet);
 
@@ -155,6 +174,7 @@ BENCHMARK(BM_MapFieldSet);
 void BM_ScrArrayBuildWalk(benchmark::State &state)
 {
     ResetInstance();
+    bool right = true;
     for (auto _ : state)
     {
         unsigned array = Scr_AllocArray(kInst);
@@ -166,15 +186,18 @@ void BM_ScrArrayBuildWalk(benchmark::State &state)
         uint32_t sum = 0;
         for (unsigned id = Scr_GetFirstChildId(array, kInst); id; id = Scr_GetNextSiblingId(kInst, id))
             sum += Scr_ChildEntry(kInst, Scr_RecordOfId(kInst, id))->u.value;
-        benchmark::DoNotOptimize(sum);
+        right = right && sum == kElementSum;
         Scr_ReleaseObject(array, kInst);
     }
     state.SetItemsProcessed(state.iterations() * kElements);
+    if (!right)
+        state.SkipWithError("the walk summed other values than the array holds");
 }
 BENCHMARK(BM_ScrArrayBuildWalk)->Unit(benchmark::kMicrosecond);
 
 void BM_MapArrayBuildWalk(benchmark::State &state)
 {
+    bool right = true;
     for (auto _ : state)
     {
         std::unordered_map<int, Value> map;
@@ -183,9 +206,11 @@ void BM_MapArrayBuildWalk(benchmark::State &state)
         uint32_t sum = 0;
         for (const auto &element : map)
             sum += element.second.value;
-        benchmark::DoNotOptimize(sum);
+        right = right && sum == kElementSum;
     }
     state.SetItemsProcessed(state.iterations() * kElements);
+    if (!right)
+        state.SkipWithError("the walk summed other values than the array holds");
 }
 BENCHMARK(BM_MapArrayBuildWalk)->Unit(benchmark::kMicrosecond);
 
@@ -198,15 +223,18 @@ void BM_ScrArrayIndexWalk(benchmark::State &state)
     for (int i = 0; i < kElements; ++i)
         Scr_SetVariableValue(kInst, {(uint32_t)i, SCR_TYPE_INT},
                              Scr_RecordOfId(kInst, Scr_GetArrayVariable(i, kInst, array)));
+    bool right = true;
     for (auto _ : state)
     {
         uint32_t sum = 0;
         for (int i = 0; i < kElements; ++i)
             sum += Scr_ChildEntry(kInst, Scr_FindArrayVariable(array, i, kInst))->u.value;
-        benchmark::DoNotOptimize(sum);
+        right = right && sum == kElementSum;
     }
     Scr_ReleaseObject(array, kInst);
     state.SetItemsProcessed(state.iterations() * kElements);
+    if (!right)
+        state.SkipWithError("the walk summed other values than the array holds");
 }
 BENCHMARK(BM_ScrArrayIndexWalk)->Unit(benchmark::kMicrosecond);
 
@@ -215,14 +243,17 @@ void BM_MapArrayIndexWalk(benchmark::State &state)
     std::unordered_map<int, Value> map;
     for (int i = 0; i < kElements; ++i)
         map[i] = {(uint32_t)i, SCR_TYPE_INT};
+    bool right = true;
     for (auto _ : state)
     {
         uint32_t sum = 0;
         for (int i = 0; i < kElements; ++i)
             sum += map.find(i)->second.value;
-        benchmark::DoNotOptimize(sum);
+        right = right && sum == kElementSum;
     }
     state.SetItemsProcessed(state.iterations() * kElements);
+    if (!right)
+        state.SkipWithError("the walk summed other values than the array holds");
 }
 BENCHMARK(BM_MapArrayIndexWalk)->Unit(benchmark::kMicrosecond);
 } // namespace

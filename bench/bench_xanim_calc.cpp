@@ -114,6 +114,8 @@ struct Scene
 };
 
 Scene *g_scene;
+std::vector<BoneMatrix> g_referenceMats;   // every skeleton posed once before the cases
+const uint32_t kAllBones[4] = {~0u, ~0u, ~0u, ~0u};
 
 Scene *EnsureScene()
 {
@@ -165,10 +167,15 @@ Scene *EnsureScene()
         }
     }
     g_scene = scene;
+    // Every skeleton posed once on this thread: what each case must make.
+    for (int s = 0; s < kSkeletons; ++s)
+    {
+        memset(scene->objs[s].skel.partBits, 0, sizeof(scene->objs[s].skel.partBits));
+        XAnimCalc(&scene->objs[s], kAllBones);
+    }
+    g_referenceMats.assign(scene->mats, scene->mats + (size_t)kSkeletons * DOBJ_MAX_PARTS);
     return scene;
 }
-
-const uint32_t kAllBones[4] = {~0u, ~0u, ~0u, ~0u};
 
 // Time spent posing, per thread, each tally on its own line.
 struct alignas(64) Tally
@@ -270,6 +277,8 @@ double g_bestOneThreadPass;
 // Times each pass (after one untimed pass) and sets the counters.
 template <typename PassFn> void RunPasses(benchmark::State &state, int threads, PassFn pass)
 {
+    size_t matBytes = g_referenceMats.size() * sizeof(BoneMatrix);
+    memset(g_scene->mats, 0, matBytes);
     pass();
     ClearTallies();
     double best = 1e30;
@@ -287,6 +296,8 @@ template <typename PassFn> void RunPasses(benchmark::State &state, int threads, 
     state.SetItemsProcessed(state.iterations() * kSkeletons);
     state.counters["us_per_skel"] = TalliedSeconds() * 1e6 / skeletons;
     state.counters["best_per_s"] = kSkeletons / best;
+    if (memcmp(g_scene->mats, g_referenceMats.data(), matBytes) != 0)
+        state.SkipWithError("a skeleton differs from the one posed before the cases");
     if (threads == 0)
     {
         if (g_bestOneThreadPass == 0 || best < g_bestOneThreadPass)
