@@ -262,62 +262,59 @@ inline __m128 Lane(__m128 v, int lane)
     }
 }
 
-// The smallest and largest of the four lanes.
-inline float LaneMin(__m128 v)
-{
-    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(v);
-}
-
-inline float LaneMax(__m128 v)
-{
-    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(v);
-}
-
 void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
                     ProjectedCorners *out)
 {
     const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
     const __m128 s1 = _mm_setr_ps(mins[1], mins[1], maxs[1], maxs[1]);
-    const __m128 s2[2] = {_mm_set1_ps(mins[2]), _mm_set1_ps(maxs[2])};
+    const __m128 low2 = _mm_set1_ps(mins[2]), high2 = _mm_set1_ps(maxs[2]);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 high = _mm_set1_ps(1e30f), low = _mm_set1_ps(-1e30f);
-    __m128 edge[3];
-    for (int c = 0; c < 3; ++c)
-    {
-        edge[c] = _mm_add_ps(Lane(inView[c], 3), _mm_mul_ps(s0, Lane(inView[c], 0)));
-        edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, Lane(inView[c], 1)));
-    }
-    const __m128 axis2[3] = {Lane(inView[0], 2), Lane(inView[1], 2), Lane(inView[2], 2)};
+    const __m128 tanX = _mm_set1_ps(tanHalfFovX), tanY = _mm_set1_ps(tanHalfFovY);
+
+    // Forward first: which corners lie in front, and one over their distance.
+    // A corner behind the near plane divides by one instead (the greater of
+    // the two is the distance exactly when it lies in front) and its screen
+    // position is then made not a number, which the box below never takes.
+    const __m128 edgeF = _mm_add_ps(_mm_add_ps(Lane(inView[0], 3), _mm_mul_ps(s0, Lane(inView[0], 0))),
+                                    _mm_mul_ps(s1, Lane(inView[0], 1)));
+    const __m128 fLow = _mm_add_ps(edgeF, _mm_mul_ps(low2, Lane(inView[0], 2)));
+    const __m128 fHigh = _mm_add_ps(edgeF, _mm_mul_ps(high2, Lane(inView[0], 2)));
+    const __m128 behindLow = _mm_cmpngt_ps(fLow, one), behindHigh = _mm_cmpngt_ps(fHigh, one);
+    out->inFront = ~(_mm_movemask_ps(behindLow) | _mm_movemask_ps(behindHigh) << 4) & 0xff;
+    const __m128 invLow = _mm_div_ps(one, _mm_max_ps(fLow, one));
+    const __m128 invHigh = _mm_div_ps(one, _mm_max_ps(fHigh, one));
+
     // The running box: a new value replaces it only when it compares below
     // (above), so a lane that is not a number keeps what was there.
-    __m128 xMin = high, xMax = low, yMin = high, yMax = low;
-    out->inFront = 0;
-    for (int half = 0; half < 2; ++half)
-    {
-        __m128 fwd = _mm_add_ps(edge[0], _mm_mul_ps(s2[half], axis2[0]));
-        __m128 left = _mm_add_ps(edge[1], _mm_mul_ps(s2[half], axis2[1]));
-        __m128 up = _mm_add_ps(edge[2], _mm_mul_ps(s2[half], axis2[2]));
-        __m128 front = _mm_cmpgt_ps(fwd, one);
-        // Corners behind the near plane divide by one instead; they are left out.
-        fwd = _mm_or_ps(_mm_and_ps(front, fwd), _mm_andnot_ps(front, one));
-        __m128 inv = _mm_div_ps(one, fwd);
-        const __m128 x = _mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), _mm_set1_ps(tanHalfFovX));
-        const __m128 y = _mm_div_ps(_mm_mul_ps(up, inv), _mm_set1_ps(tanHalfFovY));
-        xMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, high)), xMin);
-        xMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, low)), xMax);
-        yMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, high)), yMin);
-        yMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, low)), yMax);
-        out->inFront |= _mm_movemask_ps(front) << (4 * half);
-    }
-    out->mins[0] = LaneMin(xMin);
-    out->maxs[0] = LaneMax(xMax);
-    out->mins[1] = LaneMin(yMin);
-    out->maxs[1] = LaneMax(yMax);
+    const __m128 edgeL = _mm_add_ps(_mm_add_ps(Lane(inView[1], 3), _mm_mul_ps(s0, Lane(inView[1], 0))),
+                                    _mm_mul_ps(s1, Lane(inView[1], 1)));
+    const __m128 xLow = _mm_or_ps(
+        _mm_div_ps(_mm_mul_ps(_mm_xor_ps(_mm_add_ps(edgeL, _mm_mul_ps(low2, Lane(inView[1], 2))), sign), invLow), tanX),
+        behindLow);
+    const __m128 xHigh = _mm_or_ps(
+        _mm_div_ps(_mm_mul_ps(_mm_xor_ps(_mm_add_ps(edgeL, _mm_mul_ps(high2, Lane(inView[1], 2))), sign), invHigh), tanX),
+        behindHigh);
+    const __m128 xMin = _mm_min_ps(xHigh, _mm_min_ps(xLow, _mm_set1_ps(1e30f)));
+    const __m128 xMax = _mm_max_ps(xHigh, _mm_max_ps(xLow, _mm_set1_ps(-1e30f)));
+
+    const __m128 edgeU = _mm_add_ps(_mm_add_ps(Lane(inView[2], 3), _mm_mul_ps(s0, Lane(inView[2], 0))),
+                                    _mm_mul_ps(s1, Lane(inView[2], 1)));
+    const __m128 yLow = _mm_or_ps(
+        _mm_div_ps(_mm_mul_ps(_mm_add_ps(edgeU, _mm_mul_ps(low2, Lane(inView[2], 2))), invLow), tanY), behindLow);
+    const __m128 yHigh = _mm_or_ps(
+        _mm_div_ps(_mm_mul_ps(_mm_add_ps(edgeU, _mm_mul_ps(high2, Lane(inView[2], 2))), invHigh), tanY), behindHigh);
+    const __m128 yMin = _mm_min_ps(yHigh, _mm_min_ps(yLow, _mm_set1_ps(1e30f)));
+    const __m128 yMax = _mm_max_ps(yHigh, _mm_max_ps(yLow, _mm_set1_ps(-1e30f)));
+
+    // The smallest and largest of the four lanes, x and y side by side: lanes
+    // 0 and 2, 1 and 3, then the two results, in that order.
+    __m128 m = _mm_min_ps(_mm_unpacklo_ps(xMin, yMin), _mm_unpackhi_ps(xMin, yMin));
+    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
+    _mm_storel_pi(reinterpret_cast<__m64 *>(out->mins), m);
+    m = _mm_max_ps(_mm_unpacklo_ps(xMax, yMax), _mm_unpackhi_ps(xMax, yMax));
+    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+    _mm_storel_pi(reinterpret_cast<__m64 *>(out->maxs), m);
 }
 }   // namespace
 
@@ -327,7 +324,6 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     AimAssistState *state = AimAssist_GetState(localClientNum);
     if (!state || !state->enabled)
         return;
-    const AimAssistClient *client = AimAssist_GetClient();
     state->viewOrigin = viewOrigin;
     state->viewAngles = viewAngles;
     AnglesToAxis(viewAngles, state->viewAxis);
@@ -343,10 +339,10 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Nothing projects without a field of view.
     if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
         return;
-    // The targets are made in slots of their own, listed by slot in order of
-    // their key; the list is written out in that order once at the end.
+    // The targets are made in slots of their own, each with its place in the
+    // list by key; the list is written out in that order once at the end.
     AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
-    uint8_t order[AIM_SCREEN_TARGET_MAX];
+    uint8_t ranks[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];
     AimSorted_ClearKeys(keys);
     int count = 0;
@@ -357,15 +353,14 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         for (int c = 0; c < 3; ++c)
             viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
     }
+    // Each target's entity as the aim-target pass read it this frame.
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
+    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum);
     for (int i = 0; i < targetCount; ++i)
     {
         const AimTarget &target = targets[i];
-        AimEntity ent;
-        AimEntity_Clear(&ent);
-        if (!client->getEntity(localClientNum, target.entIndex, &ent))
-            continue;
+        const AimTargetPose &ent = poses[i];
         // The entity's axes and origin in view space, so that each corner
         // costs three multiply-adds and one division: each lane is the dot
         // product Vec3Dot forms, in its order.
@@ -389,49 +384,38 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f)
             continue;
 
-        AimScreenTarget screen = {};
-        screen.entIndex = target.entIndex;
-        screen.clipMins[0] = MaxOf(mins[0], -1.0f);
-        screen.clipMins[1] = MaxOf(mins[1], -1.0f);
-        screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
-        screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
-        Vec3 aim = ent.origin;
-        if (ent.kind == AIM_ENT_ACTOR)
-        {
-            if (!client->aimTag || !client->getTagPos(localClientNum, target.entIndex, client->aimTag, &aim))
-                continue;
-        }
-        else
-        {
-            Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
-                           (target.mins[2] + target.maxs[2]) * 0.5f};
-            for (int axis = 0; axis < 3; ++axis)
-                aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
-        }
-        screen.aimPos[0] = aim.x;
-        screen.aimPos[1] = aim.y;
-        screen.aimPos[2] = aim.z;
-        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
-        screen.distSqr = target.worldDistSqr;
-        float cx = (screen.clipMins[0] + screen.clipMaxs[0]) * 0.5f;
-        float cy = (screen.clipMins[1] + screen.clipMaxs[1]) * 0.5f;
-        screen.crosshairDistSqr = cx * cx + cy * cy;
+        const float clipMinX = MaxOf(mins[0], -1.0f), clipMinY = MaxOf(mins[1], -1.0f);
+        const float clipMaxX = MinOf(maxs[0], 1.0f), clipMaxY = MinOf(maxs[1], 1.0f);
+        const float cx = (clipMinX + clipMaxX) * 0.5f;
+        const float cy = (clipMinY + clipMaxY) * 0.5f;
+        const float key = cx * cx + cy * cy;
 
         // Before the first entry farther from the centre.
-        int position = AimSorted_Position(keys, count, screen.crosshairDistSqr);
+        int position = AimSorted_Position(keys, count, key);
         if (position >= AIM_SCREEN_TARGET_MAX)
             continue;
+        const int inUse = count;
         int slot;
-        if (count == AIM_SCREEN_TARGET_MAX)
-            slot = order[AIM_SCREEN_TARGET_MAX - 1];   // the last entry drops out and leaves its slot
+        if (inUse == AIM_SCREEN_TARGET_MAX)
+            slot = AimSorted_LastSlot(ranks);   // the last entry drops out and leaves its slot
         else
             slot = count++;
-        AimSorted_Insert(order, position, slot);
-        keys[slot] = screen.crosshairDistSqr;
-        slots[slot] = screen;
+        AimSorted_Enter(ranks, inUse, position, slot);
+        keys[slot] = key;
+
+        AimScreenTarget &screen = slots[slot];
+        screen.entIndex = target.entIndex;
+        screen.clipMins[0] = clipMinX;
+        screen.clipMins[1] = clipMinY;
+        screen.clipMaxs[0] = clipMaxX;
+        screen.clipMaxs[1] = clipMaxY;
+        memcpy(screen.aimPos, &ent.aimPos, sizeof(screen.aimPos));
+        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
+        screen.distSqr = target.worldDistSqr;
+        screen.crosshairDistSqr = key;
     }
-    for (int i = 0; i < count; ++i)
-        state->screenTargets[i] = slots[order[i]];
+    for (int slot = 0; slot < count; ++slot)
+        state->screenTargets[ranks[slot]] = slots[slot];
     state->screenTargetCount = count;
 }
 
