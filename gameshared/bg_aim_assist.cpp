@@ -3,6 +3,7 @@
 #include "gameshared/bg_aim_assist.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -241,8 +242,8 @@ namespace
 // as the scalar comparisons would.
 struct ProjectedCorners
 {
-    float mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
-    int inFront;              // one bit per corner
+    __m128 mins, maxs;   // x and y in lanes 0 and 1; 1e30 and -1e30 when no corner is in front
+    int inFront;         // one bit per corner
 };
 
 // The view-space coordinates come as three rows (forward, left, up), each
@@ -262,15 +263,14 @@ inline __m128 Lane(__m128 v, int lane)
     }
 }
 
-void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
-                    ProjectedCorners *out)
+inline void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, __m128 tanX, __m128 tanY,
+                           ProjectedCorners *out)
 {
     const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
     const __m128 s1 = _mm_setr_ps(mins[1], mins[1], maxs[1], maxs[1]);
     const __m128 low2 = _mm_set1_ps(mins[2]), high2 = _mm_set1_ps(maxs[2]);
     const __m128 one = _mm_set1_ps(1.0f);
     const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 tanX = _mm_set1_ps(tanHalfFovX), tanY = _mm_set1_ps(tanHalfFovY);
 
     // Forward first: which corners lie in front, and one over their distance.
     // A corner behind the near plane divides by one instead (the greater of
@@ -310,11 +310,9 @@ void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs
     // The smallest and largest of the four lanes, x and y side by side: lanes
     // 0 and 2, 1 and 3, then the two results, in that order.
     __m128 m = _mm_min_ps(_mm_unpacklo_ps(xMin, yMin), _mm_unpackhi_ps(xMin, yMin));
-    m = _mm_min_ps(m, _mm_movehl_ps(m, m));
-    _mm_storel_pi(reinterpret_cast<__m64 *>(out->mins), m);
+    out->mins = _mm_min_ps(m, _mm_movehl_ps(m, m));
     m = _mm_max_ps(_mm_unpacklo_ps(xMax, yMax), _mm_unpackhi_ps(xMax, yMax));
-    m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-    _mm_storel_pi(reinterpret_cast<__m64 *>(out->maxs), m);
+    out->maxs = _mm_max_ps(m, _mm_movehl_ps(m, m));
 }
 }   // namespace
 
@@ -339,20 +337,27 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Nothing projects without a field of view.
     if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
         return;
-    // The targets are made in slots of their own, each with its place in the
-    // list by key; the list is written out in that order once at the end.
-    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
-    uint8_t ranks[AIM_SCREEN_TARGET_MAX];
-    float keys[AIM_SCREEN_TARGET_MAX];
-    AimSorted_ClearKeys(keys);
-    int count = 0;
-    // The view axes' components, for four dot products at a time.
+    // The view axes' components, for four dot products at a time, and the
+    // view origin in the lane of the entity's origin.
     __m128 viewAxes[3][3];
     for (int j = 0; j < 3; ++j)
     {
         for (int c = 0; c < 3; ++c)
             viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
     }
+    const __m128 viewX = _mm_setr_ps(0.0f, 0.0f, 0.0f, viewOrigin.x);
+    const __m128 viewY = _mm_setr_ps(0.0f, 0.0f, 0.0f, viewOrigin.y);
+    const __m128 viewZ = _mm_setr_ps(0.0f, 0.0f, 0.0f, viewOrigin.z);
+    const __m128 tanX = _mm_set1_ps(tanHalfFovX), tanY = _mm_set1_ps(tanHalfFovY);
+    const __m128 screenLow = _mm_set1_ps(-1.0f), screenHigh = _mm_set1_ps(1.0f);
+
+    // First every target's screen box, each in a slot of its own in the
+    // order of the aim targets: no target waits for another's. Then each
+    // slot's place by key, as the targets arrived, and the list is written
+    // out in that order.
+    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
+    float keys[AIM_SCREEN_TARGET_MAX];
+    int count = 0;
     // Each target's entity as the aim-target pass read it this frame.
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
@@ -363,56 +368,56 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         const AimTargetPose &ent = poses[i];
         // The entity's axes and origin in view space, so that each corner
         // costs three multiply-adds and one division: each lane is the dot
-        // product Vec3Dot forms, in its order.
-        Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
-        const __m128 xs = _mm_setr_ps(ent.axis[0].x, ent.axis[1].x, ent.axis[2].x, rel.x);
-        const __m128 ys = _mm_setr_ps(ent.axis[0].y, ent.axis[1].y, ent.axis[2].y, rel.y);
-        const __m128 zs = _mm_setr_ps(ent.axis[0].z, ent.axis[1].z, ent.axis[2].z, rel.z);
+        // product Vec3Dot forms, in its order, of an axis or of the origin
+        // less the view origin (the axes' lanes less nothing).
+        const __m128 xs = _mm_sub_ps(_mm_loadu_ps(ent.xs), viewX);
+        const __m128 ys = _mm_sub_ps(_mm_loadu_ps(ent.ys), viewY);
+        const __m128 zs = _mm_sub_ps(_mm_loadu_ps(ent.zs), viewZ);
         __m128 inView[3];
         for (int j = 0; j < 3; ++j)
             inView[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, viewAxes[j][0]), _mm_mul_ps(ys, viewAxes[j][1])),
                                    _mm_mul_ps(zs, viewAxes[j][2]));
         ProjectedCorners corners;
-        ProjectCorners(inView, target.mins, target.maxs, tanHalfFovX, tanHalfFovY, &corners);
-        if (!corners.inFront)
-            continue;
+        ProjectCorners(inView, target.mins, target.maxs, tanX, tanY, &corners);
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
-        // always lies within 0..1, so only x and y can put the box off screen.
-        const float *mins = corners.mins, *maxs = corners.maxs;
-        if (!(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
-            continue;
-        if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f)
+        // always lies within 0..1, so only x and y can put the box off screen:
+        // skipped when no corner is in front, when the box is empty, or when
+        // it lies wholly beside the screen.
+        const int empty = ~_mm_movemask_ps(_mm_cmplt_ps(corners.mins, corners.maxs)) & 3;
+        const int beside =
+            _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(corners.maxs, screenLow), _mm_cmpgt_ps(corners.mins, screenHigh))) & 3;
+        if (!corners.inFront || empty || beside)
             continue;
 
-        const float clipMinX = MaxOf(mins[0], -1.0f), clipMinY = MaxOf(mins[1], -1.0f);
-        const float clipMaxX = MinOf(maxs[0], 1.0f), clipMaxY = MinOf(maxs[1], 1.0f);
-        const float cx = (clipMinX + clipMaxX) * 0.5f;
-        const float cy = (clipMinY + clipMaxY) * 0.5f;
-        const float key = cx * cx + cy * cy;
+        // Clamped to the screen; the key is the squared distance of the
+        // box's centre from the screen centre.
+        const __m128 clipMins = _mm_max_ps(screenLow, corners.mins);
+        const __m128 clipMaxs = _mm_min_ps(screenHigh, corners.maxs);
+        __m128 centre = _mm_mul_ps(_mm_add_ps(clipMins, clipMaxs), _mm_set1_ps(0.5f));
+        centre = _mm_mul_ps(centre, centre);
+        const float key = _mm_cvtss_f32(_mm_add_ss(centre, _mm_shuffle_ps(centre, centre, _MM_SHUFFLE(1, 1, 1, 1))));
 
-        // Before the first entry farther from the centre.
-        int position = AimSorted_Position(keys, count, key);
-        if (position >= AIM_SCREEN_TARGET_MAX)
-            continue;
-        const int inUse = count;
-        int slot;
-        if (inUse == AIM_SCREEN_TARGET_MAX)
-            slot = AimSorted_LastSlot(ranks);   // the last entry drops out and leaves its slot
-        else
-            slot = count++;
-        AimSorted_Enter(ranks, inUse, position, slot);
-        keys[slot] = key;
-
-        AimScreenTarget &screen = slots[slot];
+        AimScreenTarget &screen = slots[count];
         screen.entIndex = target.entIndex;
-        screen.clipMins[0] = clipMinX;
-        screen.clipMins[1] = clipMinY;
-        screen.clipMaxs[0] = clipMaxX;
-        screen.clipMaxs[1] = clipMaxY;
+        _mm_storeu_ps(screen.clipMins, _mm_movelh_ps(clipMins, clipMaxs));   // clipMins then clipMaxs
         memcpy(screen.aimPos, &ent.aimPos, sizeof(screen.aimPos));
         memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
         screen.distSqr = target.worldDistSqr;
         screen.crosshairDistSqr = key;
+        keys[count++] = key;
+    }
+    static_assert(offsetof(AimScreenTarget, clipMaxs) == offsetof(AimScreenTarget, clipMins) + 8,
+                  "the screen box is stored in one piece");
+
+    // Each key goes after the keys before it that are not above it; a list
+    // of at most as many targets as there are aim targets never drops one.
+    uint8_t ranks[AIM_SCREEN_TARGET_MAX];
+    float sortedKeys[AIM_SCREEN_TARGET_MAX];
+    AimSorted_ClearKeys(sortedKeys);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        AimSorted_Enter(ranks, slot, AimSorted_Position(sortedKeys, slot, keys[slot]), slot);
+        sortedKeys[slot] = keys[slot];
     }
     for (int slot = 0; slot < count; ++slot)
         state->screenTargets[ranks[slot]] = slots[slot];

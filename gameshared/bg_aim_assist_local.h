@@ -51,8 +51,9 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets);
 // and the same aim tag.
 struct AimTargetPose
 {
-    Vec3 origin;
-    Axis3 axis;
+    // x, y and z of the entity's three axes and then of its origin, as the
+    // screen targets take them into view space four at a time.
+    float xs[4], ys[4], zs[4];
     Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
 };
 // One per target of the published list, in its order.
@@ -103,12 +104,17 @@ inline void AimSorted_ClearKeys(float *keys)
 // above it, so that equal keys keep their order of arrival. In a sorted list
 // that is the number of entries whose key is not above it, which is counted
 // over the keys of the slots in use without a data-dependent branch.
+// Eight keys a step, counted in two sums that do not wait for each other.
 inline int AimSorted_Position(const float *keys, int slotsInUse, float key)
 {
     const __m128 k = _mm_set1_ps(key);
-    __m128i count = _mm_setzero_si128();
-    for (int i = 0; i < slotsInUse; i += 4)
+    __m128i count = _mm_setzero_si128(), other = _mm_setzero_si128();
+    for (int i = 0; i < slotsInUse; i += 8)
+    {
         count = _mm_sub_epi32(count, _mm_castps_si128(_mm_cmple_ps(_mm_loadu_ps(keys + i), k)));
+        other = _mm_sub_epi32(other, _mm_castps_si128(_mm_cmple_ps(_mm_loadu_ps(keys + i + 4), k)));
+    }
+    count = _mm_add_epi32(count, other);
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtsi128_si32(count);

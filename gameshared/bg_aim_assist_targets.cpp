@@ -91,6 +91,25 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     }
     Vec3 toViewer = Vec3Sub(viewOrigin, ent.origin);
     float distSqr = Vec3LengthSq(toViewer);
+    *distSqrOut = distSqr;
+    const bool near = distSqr <= 90000.0f;
+    // Most entities lie plainly inside or outside the cone: the square of
+    // the cosine, from the unnormalised dot product, is further from the
+    // limit's square than the rounding of the normalised test can reach, and
+    // decides without a square root or a division. Those close to the edge,
+    // and distances whose squares could overflow or lose their precision,
+    // take the normalised test itself.
+    const float along = Vec3Dot(unitForward, toViewer);
+    if (distSqr > 1e-6f && distSqr < 1e30f)
+    {
+        const float alongSqr = along * along;
+        const float wideSqr = near ? 0.8001f * 0.8001f : 0.9901f * 0.9901f;
+        const float narrowSqr = near ? 0.7999f * 0.7999f : 0.9899f * 0.9899f;
+        if (along < 0.0f && alongSqr > wideSqr * distSqr)
+            return true;
+        if (!(along < 0.0f) || alongSqr < narrowSqr * distSqr)
+            return false;
+    }
     // Normalised as Vec3NormalizeTo does, from the squared length already at hand.
     float len = sqrtf(distSqr);
     Vec3 d = toViewer;
@@ -100,8 +119,7 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
         d = Vec3{d.x * inv, d.y * inv, d.z * inv};
     }
     float dot = Vec3Dot(unitForward, d);
-    *distSqrOut = distSqr;
-    return distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f;
+    return near ? dot < -0.8f : dot < -0.99f;
 }
 
 bool AimPoint(int localClientNum, const AimEntity &ent, Vec3 *out)
@@ -188,8 +206,14 @@ void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, float distSqr, cons
     }
 
     AimTargetPose &pose = glob.poses[slot];
-    pose.origin = ent.origin;
-    pose.axis = ent.axis;
+    for (int c = 0; c < 3; ++c)
+    {
+        float *row = c == 0 ? pose.xs : c == 1 ? pose.ys : pose.zs;
+        row[0] = ent.axis[0][c];
+        row[1] = ent.axis[1][c];
+        row[2] = ent.axis[2][c];
+        row[3] = ent.origin[c];
+    }
     // An actor aims at its tag and any other entity at the middle of its
     // bounds, which is where its sight trace went, except for a player,
     // whose bounds reach from its feet up to the tag.
