@@ -294,6 +294,52 @@ TEST_F(AimAssistTest, OnlyValidFacingVisibleEntitiesBecomeTargets)
     EXPECT_TRUE(Targets().empty());
 }
 
+// Along the edges of the facing cone (cosine 0.8 within 300 units, 0.99
+// beyond) an entity counts exactly when the normalised test says so: the
+// direction normalised, then its dot product with the unit view forward.
+TEST_F(AimAssistTest, TheFacingConesEdgesFollowTheNormalisedTest)
+{
+    const Vec3 angles = {3.0f, 40.0f, 0.0f};
+    Vec3 forward, right, up;
+    AngleVectors(angles, &forward, &right, &up);
+    const float offsets[] = {-3e-4f, -1.0001e-4f, -1e-4f, -0.9999e-4f, -5e-5f, -1e-6f, 0.0f,
+                             1e-6f,  5e-5f,       0.9999e-4f, 1e-4f,  1.0001e-4f, 3e-4f};
+    struct Limit
+    {
+        float dist, cosine;
+    };
+    const Limit limits[] = {{200.0f, 0.8f}, {299.0f, 0.8f}, {1000.0f, 0.99f}, {301.0f, 0.99f}};
+    std::set<int> expected;
+    int n = 0;
+    for (const Limit &limit : limits)
+    {
+        for (float offset : offsets)
+        {
+            const float c = limit.cosine + offset, sn = sqrtf(1.0f - c * c);
+            const float turn = 0.7f * (float)n;
+            const Vec3 side = Vec3Add(Vec3Scale(right, cosf(turn)), Vec3Scale(up, sinf(turn)));
+            const Vec3 origin = Vec3Scale(Vec3Add(Vec3Scale(forward, c), Vec3Scale(side, sn)), limit.dist);
+            Add(++n, origin);
+            // The test as written out: from the entity toward the viewer.
+            const Vec3 toViewer = Vec3Sub(Vec3{0, 0, 0}, origin);
+            const float distSqr = Vec3LengthSq(toViewer);
+            const float inv = 1.0f / sqrtf(distSqr);
+            const Vec3 d = {toViewer.x * inv, toViewer.y * inv, toViewer.z * inv};
+            Vec3 unit;
+            Vec3NormalizeTo(forward, unit);
+            const float dot = Vec3Dot(unit, d);
+            if (distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f)
+                expected.insert(n);
+        }
+    }
+    Frame(angles);
+    const std::vector<int> list = Targets();
+    EXPECT_EQ(expected, std::set<int>(list.begin(), list.end()));
+    // Both sides of each edge are there.
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_LT(expected.size(), (size_t)n - 10);
+}
+
 TEST_F(AimAssistTest, RegionsAreVirtualScreenUnitsInProjectedCoordinates)
 {
     Gamepad(0, 0);
