@@ -385,7 +385,7 @@ struct ScalarBox
     float mins[2] = {1e30f, 1e30f}, maxs[2] = {-1e30f, -1e30f};
     int inFront = 0;
 };
-ScalarBox ProjectScalar(const AimAssistState &s, const AimEntity &e)
+ScalarBox ProjectScalar(const AimAssistState &s, const AimEntity &e, const float *mins, const float *maxs)
 {
     Vec3 rel = Vec3Sub(e.origin, s.viewOrigin);
     float o[3], a[3][3];
@@ -398,8 +398,8 @@ ScalarBox ProjectScalar(const AimAssistState &s, const AimEntity &e)
     ScalarBox box;
     for (int c = 0; c < 8; ++c)
     {
-        const float x = (c & 1) ? e.maxs.x : e.mins.x, y = (c & 2) ? e.maxs.y : e.mins.y;
-        const float z = (c & 4) ? e.maxs.z : e.mins.z;
+        const float x = (c & 1) ? maxs[0] : mins[0], y = (c & 2) ? maxs[1] : mins[1];
+        const float z = (c & 4) ? maxs[2] : mins[2];
         float v[3];
         for (int j = 0; j < 3; ++j)
             v[j] = o[j] + x * a[0][j] + y * a[1][j] + z * a[2][j];
@@ -426,8 +426,9 @@ uint32_t Bits(float f)
 // Turned boxes seen from a turned view: each screen box is the scalar
 // projection of its corners to the bit, clamped to the screen; a box partly
 // behind the near plane keeps the corners in front, one wholly beside the
-// screen is left out; the aim point is the box's middle along the entity's
-// axes, and the list runs from the screen centre out.
+// screen is left out; the aim point is an actor's aim tag, else the middle of
+// the target's bounds along the entity's axes (a player's reach from its feet
+// to its tag), and the list runs from the screen centre out.
 TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
 {
     const Vec3 angles = {7.3f, 21.9f, 1.7f};
@@ -458,17 +459,28 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
         e.mins = c.mins;
         e.maxs = c.maxs;
     }
+    // A turned enemy player and an enemy actor, their aim tags above their feet.
+    AimEntity &player = Add(++n, Vec3Add(Vec3Scale(forward, 350), Vec3Scale(right, -30)), AIM_ENT_PLAYER);
+    AnglesToAxis(Vec3{5, 70, -8}, player.axis);
+    player.validClientInfo = true;
+    player.team = 1;
+    cg.tags[n] = Vec3Add(player.origin, Vec3{1.5f, -2, 57});
+    AimEntity &actor = Add(++n, Vec3Add(Vec3Scale(forward, 500), Vec3Scale(up, -20)), AIM_ENT_ACTOR);
+    AnglesToAxis(Vec3{0, -35, 0}, actor.axis);
+    actor.hostile = true;
+    cg.tags[n] = Vec3Add(actor.origin, Vec3{-3, 1, 61});
     Frame(angles);
     const AimAssistState &s = State();
     // In the aim-target list's order, which breaks ties of the screen order.
-    const std::vector<int> targets = Targets();
-    ASSERT_EQ((size_t)n, targets.size());
+    const AimTarget *targets = nullptr;
+    ASSERT_EQ(n, AimTarget_GetList(0, &targets));
     std::vector<std::pair<float, int>> expected;
-    for (int entIndex : targets)
+    for (int t = 0; t < n; ++t)
     {
-        const AimEntity &e = cg.ents[entIndex];
+        const AimEntity &e = cg.ents[targets[t].entIndex];
         SCOPED_TRACE(e.entIndex);
-        const ScalarBox box = ProjectScalar(s, e);
+        const float *mins = targets[t].mins, *maxs = targets[t].maxs;
+        const ScalarBox box = ProjectScalar(s, e, mins, maxs);
         const AimScreenTarget *got = nullptr;
         for (int i = 0; i < s.screenTargetCount; ++i)
             got = s.screenTargets[i].entIndex == e.entIndex ? &s.screenTargets[i] : got;
@@ -484,9 +496,11 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
         EXPECT_EQ(Bits(clip[2]), Bits(got->clipMaxs[0]));
         EXPECT_EQ(Bits(clip[3]), Bits(got->clipMaxs[1]));
         Vec3 aim = e.origin;
-        const Vec3 middle = Vec3Scale(Vec3Add(e.mins, e.maxs), 0.5f);
+        const Vec3 middle = {(mins[0] + maxs[0]) * 0.5f, (mins[1] + maxs[1]) * 0.5f, (mins[2] + maxs[2]) * 0.5f};
         for (int axis = 0; axis < 3; ++axis)
             aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+        if (e.kind == AIM_ENT_ACTOR)
+            aim = cg.tags[e.entIndex];
         EXPECT_EQ(Bits(aim.x), Bits(got->aimPos[0]));
         EXPECT_EQ(Bits(aim.y), Bits(got->aimPos[1]));
         EXPECT_EQ(Bits(aim.z), Bits(got->aimPos[2]));
@@ -495,7 +509,7 @@ TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
         EXPECT_EQ(Bits(cx * cx + cy * cy), Bits(got->crosshairDistSqr));
         expected.push_back({cx * cx + cy * cy, e.entIndex});
     }
-    EXPECT_EQ(6u, expected.size());   // all but the box beside the screen
+    EXPECT_EQ((size_t)n - 1, expected.size());   // all but the box beside the screen
     std::stable_sort(expected.begin(), expected.end(),
                      [](const std::pair<float, int> &l, const std::pair<float, int> &r) { return l.first < r.first; });
     ASSERT_EQ((int)expected.size(), s.screenTargetCount);
