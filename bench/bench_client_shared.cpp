@@ -75,7 +75,10 @@ void Trace(int, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceRe
 {
     if (g_answerFromRecord)
     {
-        const size_t i = g_nextRecorded++ % g_tracedFractions.size();
+        // Round the record without a division, which would be the bench's own work.
+        if (g_nextRecorded >= g_tracedFractions.size())
+            g_nextRecorded = 0;
+        const size_t i = g_nextRecorded++;
         out->fraction = g_tracedFractions[i];
         out->hitEntIndex = g_tracedHits[i];
         return;

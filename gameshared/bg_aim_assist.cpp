@@ -3,6 +3,7 @@
 #include "gameshared/bg_aim_assist.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -230,94 +231,77 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
 
 namespace
 {
-// The 8 corners of a target's bounds projected from view space (forward,
-// left, up), reduced to the screen box of those in front of the near plane
-// (one unit out). Four corners go through at a time: lanes 0-3 are corners
-// 0-3 (bit 0 picks the x extent, bit 1 the y extent) at the minimum z, lanes
-// 4-7 the same at the maximum z. Each lane does the operations of the scalar
-// sum origin + x * axis0 + y * axis1 + z * axis2 in that order and then those
-// of AimAssist_Project, so every corner comes out the same to the bit; the
-// box is then taken in the lanes, a corner that is not a number leaving it
-// as the scalar comparisons would.
-struct ProjectedCorners
+// Four of something, one per lane, the lanes being four aim targets.
+typedef __m128 Lanes;
+
+// Rows 0-3 of four records, turned so that each comes back holding one
+// field of the four.
+inline void Transpose(const float *r0, const float *r1, const float *r2, const float *r3, Lanes out[4])
 {
-    float mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
-    int inFront;              // one bit per corner
+    __m128 a = _mm_loadu_ps(r0), b = _mm_loadu_ps(r1), c = _mm_loadu_ps(r2), d = _mm_loadu_ps(r3);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    out[0] = a;
+    out[1] = b;
+    out[2] = c;
+    out[3] = d;
+}
+
+// The screen boxes of four targets at a time, one per lane: the 8 corners of
+// each target's bounds taken into view space and projected. Each lane does
+// the operations of the scalar sum origin + x * axis0 + y * axis1 + z * axis2
+// (in view space) in that order and then those of AimAssist_Project, so every
+// corner comes out the same to the bit. Corner c takes bit 0 for the x
+// extent, bit 1 for y and bit 2 for z. A corner behind the near plane (one
+// unit out) divides by one instead and its screen position is then made not
+// a number, which the box never takes: a new value replaces the box's only
+// when it compares below (above), as the scalar comparisons would, and the
+// eight are taken in pairs (c, c + 4), then pairs 0 and 2, 1 and 3, then the
+// two results, which is the order the box of one target was always taken in.
+struct ScreenBoxes
+{
+    Lanes mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
+    Lanes inFront;            // all bits set where a corner is in front
 };
 
-// The view-space coordinates come as three rows (forward, left, up), each
-// holding the entity's three axes and then its origin along that view axis.
-inline __m128 Lane(__m128 v, int lane)
+void ProjectTargets(const Lanes inView[3][4], const Lanes bounds[2][3], Lanes tanX, Lanes tanY, ScreenBoxes *out)
 {
-    switch (lane)
+    const Lanes one = _mm_set1_ps(1.0f);
+    const Lanes sign = _mm_set1_ps(-0.0f);
+    const Lanes high = _mm_set1_ps(1e30f), low = _mm_set1_ps(-1e30f);
+    Lanes pairs[4][4];   // per pair (c, c + 4): x minimum, x maximum, y minimum, y maximum
+    Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c)
     {
-    case 0:
-        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1:
-        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-    case 2:
-        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-    default:
-        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3));
+        const Lanes x = bounds[c & 1][0], y = bounds[(c >> 1) & 1][1];
+        Lanes edge[3];
+#pragma GCC unroll 3
+        for (int j = 0; j < 3; ++j)
+            edge[j] = _mm_add_ps(_mm_add_ps(inView[j][3], _mm_mul_ps(x, inView[j][0])), _mm_mul_ps(y, inView[j][1]));
+        Lanes px[2], py[2];
+#pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half)
+        {
+            const Lanes z = bounds[half][2];
+            const Lanes fwd = _mm_add_ps(edge[0], _mm_mul_ps(z, inView[0][2]));
+            const Lanes left = _mm_add_ps(edge[1], _mm_mul_ps(z, inView[1][2]));
+            const Lanes up = _mm_add_ps(edge[2], _mm_mul_ps(z, inView[2][2]));
+            const Lanes behind = _mm_cmpngt_ps(fwd, one);
+            behindAll = _mm_and_ps(behindAll, behind);
+            const Lanes inv = _mm_div_ps(one, _mm_max_ps(fwd, one));
+            px[half] = _mm_or_ps(_mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), tanX), behind);
+            py[half] = _mm_or_ps(_mm_div_ps(_mm_mul_ps(up, inv), tanY), behind);
+        }
+        pairs[c][0] = _mm_min_ps(px[1], _mm_min_ps(px[0], high));
+        pairs[c][1] = _mm_max_ps(px[1], _mm_max_ps(px[0], low));
+        pairs[c][2] = _mm_min_ps(py[1], _mm_min_ps(py[0], high));
+        pairs[c][3] = _mm_max_ps(py[1], _mm_max_ps(py[0], low));
     }
-}
-
-// The smallest and largest of the four lanes.
-inline float LaneMin(__m128 v)
-{
-    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(v);
-}
-
-inline float LaneMax(__m128 v)
-{
-    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm_cvtss_f32(v);
-}
-
-void ProjectCorners(const __m128 inView[3], const float *mins, const float *maxs, float tanHalfFovX, float tanHalfFovY,
-                    ProjectedCorners *out)
-{
-    const __m128 s0 = _mm_setr_ps(mins[0], maxs[0], mins[0], maxs[0]);
-    const __m128 s1 = _mm_setr_ps(mins[1], mins[1], maxs[1], maxs[1]);
-    const __m128 s2[2] = {_mm_set1_ps(mins[2]), _mm_set1_ps(maxs[2])};
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    const __m128 high = _mm_set1_ps(1e30f), low = _mm_set1_ps(-1e30f);
-    __m128 edge[3];
-    for (int c = 0; c < 3; ++c)
-    {
-        edge[c] = _mm_add_ps(Lane(inView[c], 3), _mm_mul_ps(s0, Lane(inView[c], 0)));
-        edge[c] = _mm_add_ps(edge[c], _mm_mul_ps(s1, Lane(inView[c], 1)));
-    }
-    const __m128 axis2[3] = {Lane(inView[0], 2), Lane(inView[1], 2), Lane(inView[2], 2)};
-    // The running box: a new value replaces it only when it compares below
-    // (above), so a lane that is not a number keeps what was there.
-    __m128 xMin = high, xMax = low, yMin = high, yMax = low;
-    out->inFront = 0;
-    for (int half = 0; half < 2; ++half)
-    {
-        __m128 fwd = _mm_add_ps(edge[0], _mm_mul_ps(s2[half], axis2[0]));
-        __m128 left = _mm_add_ps(edge[1], _mm_mul_ps(s2[half], axis2[1]));
-        __m128 up = _mm_add_ps(edge[2], _mm_mul_ps(s2[half], axis2[2]));
-        __m128 front = _mm_cmpgt_ps(fwd, one);
-        // Corners behind the near plane divide by one instead; they are left out.
-        fwd = _mm_or_ps(_mm_and_ps(front, fwd), _mm_andnot_ps(front, one));
-        __m128 inv = _mm_div_ps(one, fwd);
-        const __m128 x = _mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), _mm_set1_ps(tanHalfFovX));
-        const __m128 y = _mm_div_ps(_mm_mul_ps(up, inv), _mm_set1_ps(tanHalfFovY));
-        xMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, high)), xMin);
-        xMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, x), _mm_andnot_ps(front, low)), xMax);
-        yMin = _mm_min_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, high)), yMin);
-        yMax = _mm_max_ps(_mm_or_ps(_mm_and_ps(front, y), _mm_andnot_ps(front, low)), yMax);
-        out->inFront |= _mm_movemask_ps(front) << (4 * half);
-    }
-    out->mins[0] = LaneMin(xMin);
-    out->maxs[0] = LaneMax(xMax);
-    out->mins[1] = LaneMin(yMin);
-    out->maxs[1] = LaneMax(yMax);
+    out->mins[0] = _mm_min_ps(_mm_min_ps(pairs[0][0], pairs[2][0]), _mm_min_ps(pairs[1][0], pairs[3][0]));
+    out->maxs[0] = _mm_max_ps(_mm_max_ps(pairs[0][1], pairs[2][1]), _mm_max_ps(pairs[1][1], pairs[3][1]));
+    out->mins[1] = _mm_min_ps(_mm_min_ps(pairs[0][2], pairs[2][2]), _mm_min_ps(pairs[1][2], pairs[3][2]));
+    out->maxs[1] = _mm_max_ps(_mm_max_ps(pairs[0][3], pairs[2][3]), _mm_max_ps(pairs[1][3], pairs[3][3]));
+    out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 }   // namespace
 
@@ -327,7 +311,6 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     AimAssistState *state = AimAssist_GetState(localClientNum);
     if (!state || !state->enabled)
         return;
-    const AimAssistClient *client = AimAssist_GetClient();
     state->viewOrigin = viewOrigin;
     state->viewAngles = viewAngles;
     AnglesToAxis(viewAngles, state->viewAxis);
@@ -343,95 +326,109 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Nothing projects without a field of view.
     if (!(tanHalfFovX > 0.0f) || !(tanHalfFovY > 0.0f))
         return;
-    // The targets are made in slots of their own, listed by slot in order of
-    // their key; the list is written out in that order once at the end.
-    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
-    uint8_t order[AIM_SCREEN_TARGET_MAX];
-    float keys[AIM_SCREEN_TARGET_MAX];
-    AimSorted_ClearKeys(keys);
-    int count = 0;
     // The view axes' components, for four dot products at a time.
-    __m128 viewAxes[3][3];
+    Lanes viewAxes[3][3];
     for (int j = 0; j < 3; ++j)
     {
         for (int c = 0; c < 3; ++c)
             viewAxes[j][c] = _mm_set1_ps(state->viewAxis[j][c]);
     }
+    const Lanes viewPos[3] = {_mm_set1_ps(viewOrigin.x), _mm_set1_ps(viewOrigin.y), _mm_set1_ps(viewOrigin.z)};
+    const Lanes tanX = _mm_set1_ps(tanHalfFovX), tanY = _mm_set1_ps(tanHalfFovY);
+    const Lanes screenLow = _mm_set1_ps(-1.0f), screenHigh = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+
+    // The screen boxes and keys of four targets at a time; then the targets
+    // on screen, each in a slot of its own in the order of the aim targets;
+    // then each slot's place by key, as the targets arrived, and the list is
+    // written out in that order.
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
-    for (int i = 0; i < targetCount; ++i)
+    // Each target's entity as the aim-target pass read it this frame.
+    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum);
+    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
+    float keys[AIM_SCREEN_TARGET_MAX];
+    int count = 0;
+    for (int first = 0; first < targetCount; first += 4)
     {
-        const AimTarget &target = targets[i];
-        AimEntity ent;
-        AimEntity_Clear(&ent);
-        if (!client->getEntity(localClientNum, target.entIndex, &ent))
-            continue;
-        // The entity's axes and origin in view space, so that each corner
-        // costs three multiply-adds and one division: each lane is the dot
-        // product Vec3Dot forms, in its order.
-        Vec3 rel = Vec3Sub(ent.origin, state->viewOrigin);
-        const __m128 xs = _mm_setr_ps(ent.axis[0].x, ent.axis[1].x, ent.axis[2].x, rel.x);
-        const __m128 ys = _mm_setr_ps(ent.axis[0].y, ent.axis[1].y, ent.axis[2].y, rel.y);
-        const __m128 zs = _mm_setr_ps(ent.axis[0].z, ent.axis[1].z, ent.axis[2].z, rel.z);
-        __m128 inView[3];
+        // Past the end of the list the last target fills the lanes.
+        const int in[4] = {first, first + 1 < targetCount ? first + 1 : first, first + 2 < targetCount ? first + 2 : first,
+                           first + 3 < targetCount ? first + 3 : first};
+        // The entities' axes and origins in view space: per view axis j, the
+        // dot products Vec3Dot forms, in its order, of each of the three axes
+        // and of the origin less the view origin.
+        Lanes xs[4], ys[4], zs[4];
+        Transpose(poses[in[0]].xs, poses[in[1]].xs, poses[in[2]].xs, poses[in[3]].xs, xs);
+        Transpose(poses[in[0]].ys, poses[in[1]].ys, poses[in[2]].ys, poses[in[3]].ys, ys);
+        Transpose(poses[in[0]].zs, poses[in[1]].zs, poses[in[2]].zs, poses[in[3]].zs, zs);
+        xs[3] = _mm_sub_ps(xs[3], viewPos[0]);
+        ys[3] = _mm_sub_ps(ys[3], viewPos[1]);
+        zs[3] = _mm_sub_ps(zs[3], viewPos[2]);
+        Lanes inView[3][4];
+#pragma GCC unroll 3
         for (int j = 0; j < 3; ++j)
-            inView[j] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs, viewAxes[j][0]), _mm_mul_ps(ys, viewAxes[j][1])),
-                                   _mm_mul_ps(zs, viewAxes[j][2]));
-        ProjectedCorners corners;
-        ProjectCorners(inView, target.mins, target.maxs, tanHalfFovX, tanHalfFovY, &corners);
-        if (!corners.inFront)
-            continue;
+        {
+#pragma GCC unroll 4
+            for (int k = 0; k < 4; ++k)
+                inView[j][k] = _mm_add_ps(_mm_add_ps(_mm_mul_ps(xs[k], viewAxes[j][0]), _mm_mul_ps(ys[k], viewAxes[j][1])),
+                                          _mm_mul_ps(zs[k], viewAxes[j][2]));
+        }
+        // The bounds: minimum x, y, z, maximum x and then maximum x, y, z and velocity x.
+        Lanes lowRow[4], highRow[4];
+        Transpose(targets[in[0]].mins, targets[in[1]].mins, targets[in[2]].mins, targets[in[3]].mins, lowRow);
+        Transpose(targets[in[0]].maxs, targets[in[1]].maxs, targets[in[2]].maxs, targets[in[3]].maxs, highRow);
+        const Lanes bounds[2][3] = {{lowRow[0], lowRow[1], lowRow[2]}, {highRow[0], highRow[1], highRow[2]}};
+        ScreenBoxes boxes;
+        ProjectTargets(inView, bounds, tanX, tanY, &boxes);
+
         // The depth of a corner past the near plane, 0.9995117 * (1 - 1 / forward),
-        // always lies within 0..1, so only x and y can put the box off screen.
-        const float *mins = corners.mins, *maxs = corners.maxs;
-        if (!(mins[0] < maxs[0]) || !(mins[1] < maxs[1]))
-            continue;
-        if (maxs[0] < -1.0f || mins[0] > 1.0f || maxs[1] < -1.0f || mins[1] > 1.0f)
-            continue;
-
-        AimScreenTarget screen = {};
-        screen.entIndex = target.entIndex;
-        screen.clipMins[0] = MaxOf(mins[0], -1.0f);
-        screen.clipMins[1] = MaxOf(mins[1], -1.0f);
-        screen.clipMaxs[0] = MinOf(maxs[0], 1.0f);
-        screen.clipMaxs[1] = MinOf(maxs[1], 1.0f);
-        Vec3 aim = ent.origin;
-        if (ent.kind == AIM_ENT_ACTOR)
+        // always lies within 0..1, so only x and y can put the box off screen:
+        // left out when no corner is in front, when the box is empty, or when
+        // it lies wholly beside the screen.
+        Lanes keep = _mm_and_ps(boxes.inFront, _mm_and_ps(_mm_cmplt_ps(boxes.mins[0], boxes.maxs[0]),
+                                                          _mm_cmplt_ps(boxes.mins[1], boxes.maxs[1])));
+        const Lanes beside = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(boxes.maxs[0], screenLow), _mm_cmpgt_ps(boxes.mins[0], screenHigh)),
+                                       _mm_or_ps(_mm_cmplt_ps(boxes.maxs[1], screenLow), _mm_cmpgt_ps(boxes.mins[1], screenHigh)));
+        keep = _mm_andnot_ps(beside, keep);
+        // Clamped to the screen; the key is the squared distance of the
+        // box's centre from the screen centre.
+        __m128 clip[4] = {_mm_max_ps(screenLow, boxes.mins[0]), _mm_max_ps(screenLow, boxes.mins[1]),
+                          _mm_min_ps(screenHigh, boxes.maxs[0]), _mm_min_ps(screenHigh, boxes.maxs[1])};
+        const Lanes cx = _mm_mul_ps(_mm_add_ps(clip[0], clip[2]), half);
+        const Lanes cy = _mm_mul_ps(_mm_add_ps(clip[1], clip[3]), half);
+        alignas(16) float laneKeys[4];
+        _mm_store_ps(laneKeys, _mm_add_ps(_mm_mul_ps(cx, cx), _mm_mul_ps(cy, cy)));
+        _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);   // per lane: clipMins then clipMaxs
+        const int kept = _mm_movemask_ps(keep) & (0xf >> (first + 4 - (targetCount < first + 4 ? targetCount : first + 4)));
+        for (int lane = 0; lane < 4; ++lane)
         {
-            if (!client->aimTag || !client->getTagPos(localClientNum, target.entIndex, client->aimTag, &aim))
+            if (!(kept & (1 << lane)))
                 continue;
+            const AimTarget &target = targets[first + lane];
+            AimScreenTarget &screen = slots[count];
+            screen.entIndex = target.entIndex;
+            _mm_storeu_ps(screen.clipMins, clip[lane]);
+            memcpy(screen.aimPos, &poses[first + lane].aimPos, sizeof(screen.aimPos));
+            memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
+            screen.distSqr = target.worldDistSqr;
+            screen.crosshairDistSqr = laneKeys[lane];
+            keys[count++] = laneKeys[lane];
         }
-        else
-        {
-            Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
-                           (target.mins[2] + target.maxs[2]) * 0.5f};
-            for (int axis = 0; axis < 3; ++axis)
-                aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
-        }
-        screen.aimPos[0] = aim.x;
-        screen.aimPos[1] = aim.y;
-        screen.aimPos[2] = aim.z;
-        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
-        screen.distSqr = target.worldDistSqr;
-        float cx = (screen.clipMins[0] + screen.clipMaxs[0]) * 0.5f;
-        float cy = (screen.clipMins[1] + screen.clipMaxs[1]) * 0.5f;
-        screen.crosshairDistSqr = cx * cx + cy * cy;
-
-        // Before the first entry farther from the centre.
-        int position = AimSorted_Position(keys, count, screen.crosshairDistSqr);
-        if (position >= AIM_SCREEN_TARGET_MAX)
-            continue;
-        int slot;
-        if (count == AIM_SCREEN_TARGET_MAX)
-            slot = order[AIM_SCREEN_TARGET_MAX - 1];   // the last entry drops out and leaves its slot
-        else
-            slot = count++;
-        AimSorted_Insert(order, position, slot);
-        keys[slot] = screen.crosshairDistSqr;
-        slots[slot] = screen;
     }
-    for (int i = 0; i < count; ++i)
-        state->screenTargets[i] = slots[order[i]];
+    static_assert(offsetof(AimScreenTarget, clipMaxs) == offsetof(AimScreenTarget, clipMins) + 8,
+                  "the screen box is stored in one piece");
+
+    // Each key goes after the keys before it that are not above it; a list
+    // of at most as many targets as there are aim targets never drops one.
+    uint8_t ranks[AIM_SCREEN_TARGET_MAX];
+    float sortedKeys[AIM_SCREEN_TARGET_MAX];
+    AimSorted_ClearKeys(sortedKeys);
+    for (int slot = 0; slot < count; ++slot)
+    {
+        AimSorted_Enter(ranks, slot, AimSorted_Position(sortedKeys, slot, keys[slot]), slot);
+        sortedKeys[slot] = keys[slot];
+    }
+    for (int slot = 0; slot < count; ++slot)
+        state->screenTargets[ranks[slot]] = slots[slot];
     state->screenTargetCount = count;
 }
 

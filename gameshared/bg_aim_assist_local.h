@@ -44,6 +44,20 @@ AimAssistState *AimAssist_GetState(int localClientNum);
 GraphFloat *AimAssist_GetInputGraph(int index);
 // The published aim-target list.
 int AimTarget_GetList(int localClientNum, const AimTarget **targets);
+
+// What the screen targets need of a target's entity, kept from the read that
+// made the target: the list is published for the screen targets of the same
+// frame, so a second read through the client row would give the same pose
+// and the same aim tag.
+struct AimTargetPose
+{
+    // x, y and z of the entity's three axes and then of its origin, as the
+    // screen targets take them into view space four at a time.
+    float xs[4], ys[4], zs[4];
+    Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
+};
+// One per target of the published list, in its order.
+const AimTargetPose *AimTarget_GetPoses(int localClientNum);
 void AimAssist_UpdateRegions(AimAssistState *state);
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
                                                   float range);
@@ -71,8 +85,9 @@ inline void AimEntity_Clear(AimEntity *ent)
 }
 
 // The aim-target and screen-target lists while they are gathered: each entry
-// stays in the slot it arrived in, its key in keys[slot], and order[] lists
-// the slots by key, so that an insertion moves one byte per entry.
+// stays in the slot it arrived in, its key in keys[slot] and its place in the
+// list in ranks[slot], so that an insertion adds one to the places from there
+// on, sixteen at a time, and the list is laid out in order once at the end.
 const int AIM_SORTED_MAX = 64;
 static_assert((int)AIM_TARGET_MAX == AIM_SORTED_MAX && (int)AIM_SCREEN_TARGET_MAX == AIM_SORTED_MAX,
               "sorted list size");
@@ -89,36 +104,47 @@ inline void AimSorted_ClearKeys(float *keys)
 // above it, so that equal keys keep their order of arrival. In a sorted list
 // that is the number of entries whose key is not above it, which is counted
 // over the keys of the slots in use without a data-dependent branch.
+// Eight keys a step, counted in two sums that do not wait for each other.
 inline int AimSorted_Position(const float *keys, int slotsInUse, float key)
 {
     const __m128 k = _mm_set1_ps(key);
-    __m128i count = _mm_setzero_si128();
-    for (int i = 0; i < slotsInUse; i += 4)
+    __m128i count = _mm_setzero_si128(), other = _mm_setzero_si128();
+    for (int i = 0; i < slotsInUse; i += 8)
+    {
         count = _mm_sub_epi32(count, _mm_castps_si128(_mm_cmple_ps(_mm_loadu_ps(keys + i), k)));
+        other = _mm_sub_epi32(other, _mm_castps_si128(_mm_cmple_ps(_mm_loadu_ps(keys + i + 4), k)));
+    }
+    count = _mm_add_epi32(count, other);
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(1, 0, 3, 2)));
     count = _mm_add_epi32(count, _mm_shuffle_epi32(count, _MM_SHUFFLE(2, 3, 0, 1)));
     return _mm_cvtsi128_si32(count);
 }
 
-// Puts the slot at the position, moving the entries from there on one place
-// back; a full list's last entry drops out.
-inline void AimSorted_Insert(uint8_t *order, int position, int slot)
+// Puts the slot at the position: the entries of the slots in use from that
+// place on move one place back (a full list's last entry to place 64, out of
+// the list). The places of slots not in use are not read.
+inline void AimSorted_Enter(uint8_t *ranks, int slotsInUse, int position, int slot)
 {
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const __m128i at = _mm_set1_epi8((char)position);
-    const __m128i value = _mm_set1_epi8((char)slot);
-    __m128i carry = _mm_setzero_si128();
+    const __m128i before = _mm_set1_epi8((char)(position - 1));
+    for (int i = 0; i < slotsInUse; i += 16)
+    {
+        __m128i *p = reinterpret_cast<__m128i *>(ranks + i);
+        const __m128i r = _mm_loadu_si128(p);
+        _mm_storeu_si128(p, _mm_sub_epi8(r, _mm_cmpgt_epi8(r, before)));
+    }
+    ranks[slot] = (uint8_t)position;
+}
+
+// The slot of a full list's last entry.
+inline int AimSorted_LastSlot(const uint8_t *ranks)
+{
+    const __m128i last = _mm_set1_epi8((char)(AIM_SORTED_MAX - 1));
     for (int i = 0; i < AIM_SORTED_MAX; i += 16)
     {
-        __m128i *p = reinterpret_cast<__m128i *>(order + i);
-        const __m128i cur = _mm_loadu_si128(p);
-        const __m128i moved = _mm_or_si128(_mm_slli_si128(cur, 1), carry);
-        carry = _mm_srli_si128(cur, 15);
-        const __m128i index = _mm_add_epi8(lanes, _mm_set1_epi8((char)i));
-        const __m128i after = _mm_cmpgt_epi8(index, at);
-        const __m128i here = _mm_cmpeq_epi8(index, at);
-        __m128i out = _mm_or_si128(_mm_and_si128(after, moved), _mm_andnot_si128(after, cur));
-        out = _mm_or_si128(_mm_and_si128(here, value), _mm_andnot_si128(here, out));
-        _mm_storeu_si128(p, out);
+        const int hits =
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(ranks + i)), last));
+        if (hits)
+            return i + __builtin_ctz((unsigned)hits);
     }
+    return 0;
 }

@@ -13,14 +13,16 @@ namespace
 {
 struct AimTargetGlob
 {
-    // The frame's targets stay in the slot they arrive in; the order lists
-    // the slots nearest first, so that an insertion moves bytes, not records.
+    // The frame's targets stay in the slot they arrive in, with their place
+    // in the list nearest first, so that an insertion moves bytes, not records.
     int targetCount;
     AimTarget targets[AIM_TARGET_MAX];
-    uint8_t order[AIM_TARGET_MAX];
+    AimTargetPose poses[AIM_TARGET_MAX];
+    uint8_t ranks[AIM_TARGET_MAX];             // the places in the list by slot
     float keys[AIM_TARGET_MAX];                // the squared distances by slot
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
+    AimTargetPose clientPoses[AIM_TARGET_MAX];
     // The view forward of the last call and its unit vector: the same for
     // every entity of a frame.
     Vec3 forwardIn;
@@ -64,8 +66,9 @@ const Vec3 &UnitForward(AimTargetGlob &glob, const Vec3 &viewForward)
     return glob.forwardUnit;
 }
 
+// The squared distance to the viewer comes back in *distSqrOut once the facing test is reached.
 bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &ent, const Vec3 &viewOrigin,
-                   const Vec3 &unitForward)
+                   const Vec3 &unitForward, float *distSqrOut)
 {
     const AimAssistClient *client = AimAssist_GetClient();
     if (ent.kind == AIM_ENT_PLAYER)
@@ -88,6 +91,25 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     }
     Vec3 toViewer = Vec3Sub(viewOrigin, ent.origin);
     float distSqr = Vec3LengthSq(toViewer);
+    *distSqrOut = distSqr;
+    const bool near = distSqr <= 90000.0f;
+    // Most entities lie plainly inside or outside the cone: the square of
+    // the cosine, from the unnormalised dot product, is further from the
+    // limit's square than the rounding of the normalised test can reach, and
+    // decides without a square root or a division. Those close to the edge,
+    // and distances whose squares could overflow or lose their precision,
+    // take the normalised test itself.
+    const float along = Vec3Dot(unitForward, toViewer);
+    if (distSqr > 1e-6f && distSqr < 1e30f)
+    {
+        const float alongSqr = along * along;
+        const float wideSqr = near ? 0.8001f * 0.8001f : 0.9901f * 0.9901f;
+        const float narrowSqr = near ? 0.7999f * 0.7999f : 0.9899f * 0.9899f;
+        if (along < 0.0f && alongSqr > wideSqr * distSqr)
+            return true;
+        if (!(along < 0.0f) || alongSqr < narrowSqr * distSqr)
+            return false;
+    }
     // Normalised as Vec3NormalizeTo does, from the squared length already at hand.
     float len = sqrtf(distSqr);
     Vec3 d = toViewer;
@@ -97,7 +119,7 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
         d = Vec3{d.x * inv, d.y * inv, d.z * inv};
     }
     float dot = Vec3Dot(unitForward, d);
-    return distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f;
+    return near ? dot < -0.8f : dot < -0.99f;
 }
 
 bool AimPoint(int localClientNum, const AimEntity &ent, Vec3 *out)
@@ -151,26 +173,29 @@ void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, fl
     }
 }
 
-void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, const Vec3 &viewOrigin, const Vec3 &aimPoint)
+// distSqr is the squared distance between the entity's origin and the viewer.
+void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, float distSqr, const Vec3 &aimPoint)
 {
-    const float distSqr = Vec3DistanceSq(ent.origin, viewOrigin);
     // Before the first entry farther away.
     int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
     if (position >= AIM_TARGET_MAX)
         return;
+    const int inUse = glob.targetCount;
     int slot;
-    if (glob.targetCount == AIM_TARGET_MAX)
-        slot = glob.order[AIM_TARGET_MAX - 1];   // the farthest drops out and leaves its slot
+    if (inUse == AIM_TARGET_MAX)
+        slot = AimSorted_LastSlot(glob.ranks);   // the farthest drops out and leaves its slot
     else
         slot = glob.targetCount++;
-    AimSorted_Insert(glob.order, position, slot);
+    AimSorted_Enter(glob.ranks, inUse, position, slot);
     glob.keys[slot] = distSqr;
 
     AimTarget &target = glob.targets[slot];
-    target = AimTarget{};
     target.entIndex = ent.entIndex;
     target.worldDistSqr = distSqr;
     GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
+    target.velocity[0] = 0.0f;
+    target.velocity[1] = 0.0f;
+    target.velocity[2] = 0.0f;
     int dt = ent.snapTime - ent.prevSnapTime;
     if (dt > 0)
     {
@@ -178,6 +203,32 @@ void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, const Vec3 &viewOri
         target.velocity[0] = v.x;
         target.velocity[1] = v.y;
         target.velocity[2] = v.z;
+    }
+
+    AimTargetPose &pose = glob.poses[slot];
+    for (int c = 0; c < 3; ++c)
+    {
+        float *row = c == 0 ? pose.xs : c == 1 ? pose.ys : pose.zs;
+        row[0] = ent.axis[0][c];
+        row[1] = ent.axis[1][c];
+        row[2] = ent.axis[2][c];
+        row[3] = ent.origin[c];
+    }
+    // An actor aims at its tag and any other entity at the middle of its
+    // bounds, which is where its sight trace went, except for a player,
+    // whose bounds reach from its feet up to the tag.
+    if (ent.kind == AIM_ENT_PLAYER)
+    {
+        Vec3 middle = {(target.mins[0] + target.maxs[0]) * 0.5f, (target.mins[1] + target.maxs[1]) * 0.5f,
+                       (target.mins[2] + target.maxs[2]) * 0.5f};
+        Vec3 aim = ent.origin;
+        for (int axis = 0; axis < 3; ++axis)
+            aim = Vec3Mad(aim, middle[axis], ent.axis[axis]);
+        pose.aimPos = aim;
+    }
+    else
+    {
+        pose.aimPos = aimPoint;
     }
 }
 
@@ -263,12 +314,13 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
         return;
     ent.entIndex = entIndex;
     AimTargetGlob &glob = s_atGlob[localClientNum];
-    if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward)))
+    float distSqr;
+    if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward), &distSqr))
         return;
     Vec3 aimPoint;
     if (!IsTargetVisible(localClientNum, ps, ent, viewOrigin, &aimPoint))
         return;
-    CreateTarget(glob, ent, viewOrigin, aimPoint);
+    CreateTarget(glob, ent, distSqr, aimPoint);
 }
 
 void AimTarget_UpdateClientList(int localClientNum)
@@ -276,8 +328,11 @@ void AimTarget_UpdateClientList(int localClientNum)
     if (!ValidClient(localClientNum))
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
-    for (int i = 0; i < glob.targetCount; ++i)
-        glob.clientTargets[i] = glob.targets[glob.order[i]];
+    for (int slot = 0; slot < glob.targetCount; ++slot)
+    {
+        glob.clientTargets[glob.ranks[slot]] = glob.targets[slot];
+        glob.clientPoses[glob.ranks[slot]] = glob.poses[slot];
+    }
     glob.clientTargetCount = glob.targetCount;
     glob.targetCount = 0;
     AimSorted_ClearKeys(glob.keys);
@@ -292,6 +347,11 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets)
     }
     *targets = s_atGlob[localClientNum].clientTargets;
     return s_atGlob[localClientNum].clientTargetCount;
+}
+
+const AimTargetPose *AimTarget_GetPoses(int localClientNum)
+{
+    return ValidClient(localClientNum) ? s_atGlob[localClientNum].clientPoses : nullptr;
 }
 
 void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)

@@ -6,6 +6,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -293,6 +294,52 @@ TEST_F(AimAssistTest, OnlyValidFacingVisibleEntitiesBecomeTargets)
     EXPECT_TRUE(Targets().empty());
 }
 
+// Along the edges of the facing cone (cosine 0.8 within 300 units, 0.99
+// beyond) an entity counts exactly when the normalised test says so: the
+// direction normalised, then its dot product with the unit view forward.
+TEST_F(AimAssistTest, TheFacingConesEdgesFollowTheNormalisedTest)
+{
+    const Vec3 angles = {3.0f, 40.0f, 0.0f};
+    Vec3 forward, right, up;
+    AngleVectors(angles, &forward, &right, &up);
+    const float offsets[] = {-3e-4f, -1.0001e-4f, -1e-4f, -0.9999e-4f, -5e-5f, -1e-6f, 0.0f,
+                             1e-6f,  5e-5f,       0.9999e-4f, 1e-4f,  1.0001e-4f, 3e-4f};
+    struct Limit
+    {
+        float dist, cosine;
+    };
+    const Limit limits[] = {{200.0f, 0.8f}, {299.0f, 0.8f}, {1000.0f, 0.99f}, {301.0f, 0.99f}};
+    std::set<int> expected;
+    int n = 0;
+    for (const Limit &limit : limits)
+    {
+        for (float offset : offsets)
+        {
+            const float c = limit.cosine + offset, sn = sqrtf(1.0f - c * c);
+            const float turn = 0.7f * (float)n;
+            const Vec3 side = Vec3Add(Vec3Scale(right, cosf(turn)), Vec3Scale(up, sinf(turn)));
+            const Vec3 origin = Vec3Scale(Vec3Add(Vec3Scale(forward, c), Vec3Scale(side, sn)), limit.dist);
+            Add(++n, origin);
+            // The test as written out: from the entity toward the viewer.
+            const Vec3 toViewer = Vec3Sub(Vec3{0, 0, 0}, origin);
+            const float distSqr = Vec3LengthSq(toViewer);
+            const float inv = 1.0f / sqrtf(distSqr);
+            const Vec3 d = {toViewer.x * inv, toViewer.y * inv, toViewer.z * inv};
+            Vec3 unit;
+            Vec3NormalizeTo(forward, unit);
+            const float dot = Vec3Dot(unit, d);
+            if (distSqr <= 90000.0f ? dot < -0.8f : dot < -0.99f)
+                expected.insert(n);
+        }
+    }
+    Frame(angles);
+    const std::vector<int> list = Targets();
+    EXPECT_EQ(expected, std::set<int>(list.begin(), list.end()));
+    // Both sides of each edge are there.
+    EXPECT_GT(expected.size(), 10u);
+    EXPECT_LT(expected.size(), (size_t)n - 10);
+}
+
 TEST_F(AimAssistTest, RegionsAreVirtualScreenUnitsInProjectedCoordinates)
 {
     Gamepad(0, 0);
@@ -327,6 +374,147 @@ TEST_F(AimAssistTest, SlowdownTakesTheTargetNearestTheScreenCentre)
     weapontest::testWeaponDefs[1].aimAssistRangeAds = 500.0f;
     Gamepad(0, 1);
     EXPECT_EQ(1, State().slowdownEnt);
+}
+
+// A screen box as the scalar projection gives it: the entity's origin and
+// axes along each view axis, each corner origin + x * axis0 + y * axis1 +
+// z * axis2 in that order, projected as AimAssist_Project does; corners
+// behind the near plane (one unit out) are left out.
+struct ScalarBox
+{
+    float mins[2] = {1e30f, 1e30f}, maxs[2] = {-1e30f, -1e30f};
+    int inFront = 0;
+};
+ScalarBox ProjectScalar(const AimAssistState &s, const AimEntity &e, const float *mins, const float *maxs)
+{
+    Vec3 rel = Vec3Sub(e.origin, s.viewOrigin);
+    float o[3], a[3][3];
+    for (int j = 0; j < 3; ++j)
+    {
+        o[j] = Vec3Dot(rel, s.viewAxis[j]);
+        for (int k = 0; k < 3; ++k)
+            a[k][j] = Vec3Dot(e.axis[k], s.viewAxis[j]);
+    }
+    ScalarBox box;
+    for (int c = 0; c < 8; ++c)
+    {
+        const float x = (c & 1) ? maxs[0] : mins[0], y = (c & 2) ? maxs[1] : mins[1];
+        const float z = (c & 4) ? maxs[2] : mins[2];
+        float v[3];
+        for (int j = 0; j < 3; ++j)
+            v[j] = o[j] + x * a[0][j] + y * a[1][j] + z * a[2][j];
+        if (!(v[0] > 1.0f))
+            continue;
+        const float inv = 1.0f / v[0];
+        const float px = -v[1] * inv / s.tanHalfFovX, py = v[2] * inv / s.tanHalfFovY;
+        box.inFront |= 1 << c;
+        box.mins[0] = px < box.mins[0] ? px : box.mins[0];
+        box.maxs[0] = px > box.maxs[0] ? px : box.maxs[0];
+        box.mins[1] = py < box.mins[1] ? py : box.mins[1];
+        box.maxs[1] = py > box.maxs[1] ? py : box.maxs[1];
+    }
+    return box;
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, sizeof(u));
+    return u;
+}
+
+// Turned boxes seen from a turned view: each screen box is the scalar
+// projection of its corners to the bit, clamped to the screen; a box partly
+// behind the near plane keeps the corners in front, one wholly beside the
+// screen is left out; the aim point is an actor's aim tag, else the middle of
+// the target's bounds along the entity's axes (a player's reach from its feet
+// to its tag), and the list runs from the screen centre out.
+TEST_F(AimAssistTest, ScreenBoxesAreTheScalarProjectionOfTheirCornersToTheBit)
+{
+    const Vec3 angles = {7.3f, 21.9f, 1.7f};
+    Vec3 forward, right, up;
+    AngleVectors(angles, &forward, &right, &up);
+    struct Case
+    {
+        float dist, across, rise;   // along the view forward, right and up
+        Vec3 turn;                  // the entity's angles
+        Vec3 mins, maxs;
+    };
+    const Case cases[] = {
+        {400, 0, 0, {0, 33, 0}, {-16, -16, -16}, {16, 16, 16}},
+        {250, 37, -12, {12, -70, 5}, {-30, -8, 0}, {25, 9, 72}},
+        {900, -90, 41, {-4, 160, 80}, {-3, -3, -3}, {60, 3, 9}},
+        {12, 0, 0, {0, 45, 0}, {-16, -16, -16}, {16, 16, 16}},      // straddles the near plane
+        {180, 125, 0, {0, 10, 0}, {-20, -20, -20}, {20, 20, 20}},   // across the screen's right edge
+        {200, 140, 0, {0, 0, 0}, {-4, -4, -4}, {4, 4, 4}},          // wholly beside the screen
+        {600, -2.5f, 1.25f, {33, 44, 55}, {-0.5f, -1, -2}, {1, 2, 0.5f}},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        const Vec3 origin = Vec3Add(Vec3Add(Vec3Scale(forward, c.dist), Vec3Scale(right, c.across)),
+                                    Vec3Scale(up, c.rise));
+        AimEntity &e = Add(++n, origin);
+        AnglesToAxis(c.turn, e.axis);
+        e.mins = c.mins;
+        e.maxs = c.maxs;
+    }
+    // A turned enemy player and an enemy actor, their aim tags above their feet.
+    AimEntity &player = Add(++n, Vec3Add(Vec3Scale(forward, 350), Vec3Scale(right, -30)), AIM_ENT_PLAYER);
+    AnglesToAxis(Vec3{5, 70, -8}, player.axis);
+    player.validClientInfo = true;
+    player.team = 1;
+    cg.tags[n] = Vec3Add(player.origin, Vec3{1.5f, -2, 57});
+    AimEntity &actor = Add(++n, Vec3Add(Vec3Scale(forward, 500), Vec3Scale(up, -20)), AIM_ENT_ACTOR);
+    AnglesToAxis(Vec3{0, -35, 0}, actor.axis);
+    actor.hostile = true;
+    cg.tags[n] = Vec3Add(actor.origin, Vec3{-3, 1, 61});
+    Frame(angles);
+    const AimAssistState &s = State();
+    // In the aim-target list's order, which breaks ties of the screen order.
+    const AimTarget *targets = nullptr;
+    ASSERT_EQ(n, AimTarget_GetList(0, &targets));
+    std::vector<std::pair<float, int>> expected;
+    for (int t = 0; t < n; ++t)
+    {
+        const AimEntity &e = cg.ents[targets[t].entIndex];
+        SCOPED_TRACE(e.entIndex);
+        const float *mins = targets[t].mins, *maxs = targets[t].maxs;
+        const ScalarBox box = ProjectScalar(s, e, mins, maxs);
+        const AimScreenTarget *got = nullptr;
+        for (int i = 0; i < s.screenTargetCount; ++i)
+            got = s.screenTargets[i].entIndex == e.entIndex ? &s.screenTargets[i] : got;
+        const bool onScreen = box.inFront && box.mins[0] < box.maxs[0] && box.mins[1] < box.maxs[1] &&
+                              !(box.maxs[0] < -1.0f || box.mins[0] > 1.0f || box.maxs[1] < -1.0f || box.mins[1] > 1.0f);
+        ASSERT_EQ(onScreen, got != nullptr);
+        if (!got)
+            continue;
+        const float clip[4] = {box.mins[0] < -1.0f ? -1.0f : box.mins[0], box.mins[1] < -1.0f ? -1.0f : box.mins[1],
+                               box.maxs[0] > 1.0f ? 1.0f : box.maxs[0], box.maxs[1] > 1.0f ? 1.0f : box.maxs[1]};
+        EXPECT_EQ(Bits(clip[0]), Bits(got->clipMins[0]));
+        EXPECT_EQ(Bits(clip[1]), Bits(got->clipMins[1]));
+        EXPECT_EQ(Bits(clip[2]), Bits(got->clipMaxs[0]));
+        EXPECT_EQ(Bits(clip[3]), Bits(got->clipMaxs[1]));
+        Vec3 aim = e.origin;
+        const Vec3 middle = {(mins[0] + maxs[0]) * 0.5f, (mins[1] + maxs[1]) * 0.5f, (mins[2] + maxs[2]) * 0.5f};
+        for (int axis = 0; axis < 3; ++axis)
+            aim = Vec3Mad(aim, middle[axis], e.axis[axis]);
+        if (e.kind == AIM_ENT_ACTOR)
+            aim = cg.tags[e.entIndex];
+        EXPECT_EQ(Bits(aim.x), Bits(got->aimPos[0]));
+        EXPECT_EQ(Bits(aim.y), Bits(got->aimPos[1]));
+        EXPECT_EQ(Bits(aim.z), Bits(got->aimPos[2]));
+        EXPECT_EQ(Bits(Vec3LengthSq(e.origin)), Bits(got->distSqr));
+        const float cx = (clip[0] + clip[2]) * 0.5f, cy = (clip[1] + clip[3]) * 0.5f;
+        EXPECT_EQ(Bits(cx * cx + cy * cy), Bits(got->crosshairDistSqr));
+        expected.push_back({cx * cx + cy * cy, e.entIndex});
+    }
+    EXPECT_EQ((size_t)n - 1, expected.size());   // all but the box beside the screen
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const std::pair<float, int> &l, const std::pair<float, int> &r) { return l.first < r.first; });
+    ASSERT_EQ((int)expected.size(), s.screenTargetCount);
+    for (int i = 0; i < s.screenTargetCount; ++i)
+        EXPECT_EQ(expected[(size_t)i].second, s.screenTargets[i].entIndex) << i;
 }
 
 // Yaw at full stick for 50 ms: 260 degrees a second from the hip, 0.4 of it
