@@ -22,7 +22,11 @@
 //     second; it flies under gravity with a trace each frame and lands on
 //     the floor (100 threads, 10 wakes a frame);
 //   - 100 level threads that wait a frame at a time (100 wakes a frame).
-// So 200 of the 2,000 wake in each frame and 1,800 stay asleep.
+// So 200 of the 2,000 wake in each frame and 1,800 stay asleep. The local
+// player, a peer in the server's first slot, stands in the combat lane's
+// walkway trigger (its "trigger" wakes the level script's watch once a
+// second); his standing command runs before each frame, as the server runs
+// it from his packet, outside the timed frame.
 //
 // BM_GameFrameLevel times G_RunFrame whole. BM_GameFrameScriptThreads runs
 // the same frames and times the script side alone: the frame's calls that
@@ -51,12 +55,14 @@
 #include "bench/fuzz/fuzz_test_level.h"
 #include "collision/collision.h"
 #include "core/core.h"
+#include "game/client/g_client.h"
 #include "game/g_frame.h"
 #include "game/g_local.h"
 #include "script/scr_local.h"
 #include "script/scr_vm_local.h"
 #include "script/script.h"
 #include "server/server.h"
+#include "server/sv_client.h"
 #include "server/sv_local.h"
 #include "tests/support/scr_xanim_void.h"
 #include "tests/support/test_files.h"
@@ -206,6 +212,8 @@ struct World
     void (*notify)(GameEntity *, const char *, GameEntity *, const char *) = nullptr;
     double scriptSeconds = 0;   // of the frame being run: inside those calls
     int movedOrigins = 0;       // movers and physics objects whose origin changed in the last frame
+    bool player = false;        // the local player is connected, playing and in the walkway trigger
+    bool slotStubbed = false;   // the server's client slots took nobody
 };
 
 World g_world;
@@ -304,6 +312,49 @@ int CountNamed(const char *targetname)
             ++count;
     }
     return count;
+}
+
+// The local player stands in the combat lane's walkway trigger, which
+// notifies the level script's watch once a second while he stays.
+const float kPlayerStart[3] = {-200, -200, 1};
+
+// The player as a peer in the server's first slot, connected and begun by
+// the server, put in play and spawned in the trigger.
+void ConnectPlayer()
+{
+    const uint8_t address[4] = {10, 0, 0, 1};
+    const char *refusal = SV_ConnectRemoteClient(0, address, "\\name\\player\\rate\\25000\\snaps\\20");
+    if (refusal)
+    {
+        Fail(std::string("the player was refused: ") + refusal);
+        return;
+    }
+    if (SV_GetClientState(0) == SV_CS_FREE)
+    {
+        g_world.slotStubbed = true;
+        return;
+    }
+    g_clients[0].sessionState = SESSION_PLAYING;
+    const float angles[3] = {0, 90, 0};
+    ClientSpawn(&g_entities[0], kPlayerStart, angles);
+    g_world.player = g_entities[0].inUse && g_clients[0].connected == CLIENT_CONNECTED &&
+                     g_clients[0].sessionState == SESSION_PLAYING;
+    if (!g_world.player)
+        Fail("the player did not connect and play");
+}
+
+// The player's command for the coming frame, standing still, as the server
+// runs it from his packet before the game frame.
+void PlayerCommand(int serverTime)
+{
+    if (!g_world.player)
+        return;
+    UserCmd cmd = {};
+    cmd.serverTime = serverTime;
+    cmd.angles[1] = 90 * 65536 / 360;
+    SV_SetUsercmd(0, &cmd);
+    G_SetClientCommandTime(0, serverTime);
+    ClientThink(0);
 }
 
 struct Origins
@@ -437,6 +488,7 @@ double RunFrame(double *script)
     KeepOrigins();
     g_world.scriptSeconds = 0;
     const int frameTime = level.time + GAME_FRAME_MSEC;
+    PlayerCommand(frameTime);
     const auto start = Clock::now();
     G_RunFrame(frameTime);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -444,7 +496,11 @@ double RunFrame(double *script)
     const int woken = LevelInt(g_world.wakesField) - wakesBefore;
     if (woken != kWakesPerFrame)
         Fail(std::to_string(woken) + " threads woke in a frame, not " + std::to_string(kWakesPerFrame));
+    // A physics object is in the air about three quarters of the time and a
+    // mover always moves: most of the 200 move in every frame.
     g_world.movedOrigins = MovedLoad();
+    if (g_world.movedOrigins < kMovers + kProps / 2)
+        Fail(std::to_string(g_world.movedOrigins) + " movers and physics objects moved in a frame");
     return seconds;
 }
 
@@ -484,21 +540,21 @@ void SetUp()
         return;
     // The staggered first waits run out within ten frames; after them every
     // frame wakes the same 200.
-    for (int frame = 0; frame < 10; ++frame)
+    ConnectPlayer();
+    for (int frame = 0; frame < 10 && g_world.error.empty(); ++frame)
+    {
+        PlayerCommand(level.time + GAME_FRAME_MSEC);
         G_RunFrame(level.time + GAME_FRAME_MSEC);
+    }
     g_world.resume = g_frameHooks.runWaitingThreads;
     g_world.notify = g_frameHooks.notify;
     g_frameHooks.runWaitingThreads = TimedResume;
     g_frameHooks.notify = TimedNotify;
     double script;
     for (int frame = 0; frame < kSettleFrames && g_world.error.empty(); ++frame)
-    {
         RunFrame(&script);
-        // A physics object is in the air about three quarters of the time
-        // and a mover always moves: most of the 200 move in every frame.
-        if (g_world.movedOrigins < kMovers + kProps / 2)
-            Fail(std::to_string(g_world.movedOrigins) + " movers and physics objects moved in a frame");
-    }
+    if (g_world.player && g_entities[0].health <= 0)
+        Fail("the player died in the set-up");
     g_world.timeWaiters = TimeWaiters();
     g_world.entities = 0;
     for (int i = 0; i < level.num_entities; ++i)
@@ -548,8 +604,12 @@ void RunFrames(benchmark::State &state, bool scriptOnly)
     const double frames = (double)state.iterations();
     const double budget = GAME_FRAME_MSEC * 0.001;
     const double timed = scriptOnly ? scriptSeconds : frameSeconds;
-    state.SetLabel(scriptOnly ? "budget: script side of the frame, target 0.02 of 50 ms"
-                              : "budget: whole game frame, target 0.05 of 50 ms");
+    std::string label = scriptOnly ? "budget: script side of the frame, target 0.02 of 50 ms"
+                                   : "budget: whole game frame, target 0.05 of 50 ms";
+    if (world.slotStubbed)
+        label += "; server client slots stubbed: no player";
+    state.SetLabel(label);
+    state.counters["players"] = world.player ? 1 : 0;
     state.counters["entities"] = world.entities;
     state.counters["level_entities"] = world.levelEntities;
     state.counters["threads"] = kThreads;
