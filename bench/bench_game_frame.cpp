@@ -33,7 +33,10 @@
 // resume waiting threads (the wake-up and the run of the 200 to their next
 // wait, where the 1,800 asleep would cost if they cost anything) and its
 // notifies into the script machine (the movers' "movedone" among them);
-// its target is 0.02 of the frame.
+// its target is 0.02 of the frame. Beside the means over the timed frames,
+// each case gives the medians of the frames' own times (frame_median_us,
+// script_median_us, and median_fraction of the budget), which a frame that
+// lost the processor on a busy machine does not move.
 //
 // The set-up checks itself before any frame is timed and fails the case
 // when it is wrong: every entity of the load spawned, 2,000 threads
@@ -44,8 +47,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "animation/xmodel_local.h"
 #include "bench/bench_bullet_pen_table.h"
@@ -577,6 +582,14 @@ World &Prepare()
     return g_world;
 }
 
+double Median(std::vector<double> &times)
+{
+    if (times.empty())
+        return 0;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    return times[times.size() / 2];
+}
+
 void RunFrames(benchmark::State &state, bool scriptOnly)
 {
     World &world = Prepare();
@@ -586,6 +599,9 @@ void RunFrames(benchmark::State &state, bool scriptOnly)
         return;
     }
     double frameSeconds = 0, scriptSeconds = 0;
+    // Each frame's times too: on a shared machine a frame now and then loses
+    // the processor, which the medians do not count.
+    std::vector<double> frameTimes, scriptTimes;
     for (auto _ : state)
     {
         double script;
@@ -593,6 +609,8 @@ void RunFrames(benchmark::State &state, bool scriptOnly)
         state.SetIterationTime(scriptOnly ? script : frame);
         frameSeconds += frame;
         scriptSeconds += script;
+        frameTimes.push_back(frame);
+        scriptTimes.push_back(script);
         if (!world.error.empty())
             break;
     }
@@ -620,6 +638,9 @@ void RunFrames(benchmark::State &state, bool scriptOnly)
     state.counters["frame_us"] = frames ? frameSeconds / frames * 1e6 : 0.0;
     state.counters["script_us"] = frames ? scriptSeconds / frames * 1e6 : 0.0;
     state.counters["budget_fraction"] = frames ? timed / frames / budget : 0.0;
+    state.counters["frame_median_us"] = Median(frameTimes) * 1e6;
+    state.counters["script_median_us"] = Median(scriptTimes) * 1e6;
+    state.counters["median_fraction"] = Median(scriptOnly ? scriptTimes : frameTimes) / budget;
 }
 
 void BM_GameFrameLevel(benchmark::State &state)
