@@ -246,15 +246,26 @@ uint8_t *Scr_SaveThreadStack(int inst)
     return block;
 }
 
+// Pushes the records of the object's children, the last child first, so
+// that the first lies on top. The walk goes forward from the first record:
+// the last child's id would take a search of its hash chain.
 unsigned Scr_PushLocalVariableIds(int inst, unsigned object)
 {
     ScrVm &vm = scr_vm[inst];
     unsigned count = 0;
-    for (unsigned id = Scr_GetLastChildId(object, inst); id; id = Scr_ChildEntry(inst, id)->prev)
+    for (unsigned record = Scr_ObjectEntry(inst, object)->nextSibling; record; ++count)
     {
-        *++vm.localTop = Scr_ChildEntry(inst, id)->index;
-        ++count;
+        const unsigned next = Scr_ChildEntry(inst, record)->nextSibling;
+        record = next ? Scr_ChildEntry(inst, next)->index : 0;
     }
+    uint32_t *slot = vm.localTop + count;
+    for (unsigned record = Scr_ObjectEntry(inst, object)->nextSibling; record; --slot)
+    {
+        *slot = record;
+        const unsigned next = Scr_ChildEntry(inst, record)->nextSibling;
+        record = next ? Scr_ChildEntry(inst, next)->index : 0;
+    }
+    vm.localTop += count;
     return count;
 }
 
@@ -638,9 +649,11 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
     while (argTop[-(int)argCount].type != SCR_TYPE_PRECODEPOS)
         ++argCount;
 
-    for (unsigned id = Scr_GetLastChildId(nameList, inst); id;)
+    // From the oldest element, the list's last record; an element's id
+    // (a search of its hash chain) is needed only to step past a waiter
+    // whose match fails.
+    for (unsigned record = Scr_ObjectEntry(inst, nameList)->prev; record;)
     {
-        const unsigned record = Scr_ChildEntry(inst, id)->index;
         const ScrVariable *element = Scr_ChildEntry(inst, record);
         const unsigned thread = Scr_EntryName(element) - VAR_OBJECT_KEY_BASE;
         if (Scr_EntryType(element) != SCR_TYPE_STACK)
@@ -655,7 +668,7 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
             Scr_RemovePauseEntry(inst, maker, thread);
             Scr_ReleaseObject(thread, inst);
             Scr_KillThread(inst, maker);
-            id = Scr_GetLastChildId(nameList, inst);
+            record = Scr_ObjectEntry(inst, nameList)->prev;
             continue;
         }
         uint8_t *block = Scr_BlockOf(element->u.value);
@@ -665,7 +678,8 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
         {
             if (!Scr_MatchesNotify(inst, block, resume, argTop))
             {
-                id = Scr_ChildEntry(inst, id)->prev;
+                const unsigned newer = Scr_ChildEntry(inst, Scr_IdOfChild(inst, nameList, record))->prev;
+                record = newer ? Scr_ChildEntry(inst, newer)->index : 0;
                 continue;
             }
             Put32(block + SAVED_POS, (uint32_t)(uintptr_t)(resume + 1));
@@ -688,7 +702,7 @@ void Scr_DeliverNotify(int inst, unsigned object, ScrStringId name, ScrStackValu
         }
         Scr_AddToTimeList(inst, pub.time, thread, block, false);
         Scr_ReleaseObject(thread, inst);
-        id = Scr_GetLastChildId(nameList, inst);
+        record = Scr_ObjectEntry(inst, nameList)->prev;
     }
     Scr_ReleaseObject(nameList, inst);
     pub.inNotify = outerInNotify;

@@ -90,6 +90,22 @@ const ThreadCase kThreadCases[] = {
      "mid(s) { level endon(\"outer\"); r = inner(s); print(\"mid never\", r); }\n"
      "inner(s) { level endon(\"inner\"); s waittill(\"never\"); }\n",
      3, "-- frame 0\n-- frame 1\n-- frame 2\nt got undefined\n"},
+    // A waittillmatch that does not match stays asleep without holding up
+    // the newer waiters behind it: a plain waiter and a matching one wake.
+    {"unmatched waittillmatch passed over",
+     "main() { thread m1(); thread w(); thread m2(); wait 0.05; level notify(\"m\", 2); print(\"notified\");\n"
+     "  wait 0.05; level notify(\"m\", 1); }\n"
+     "m1() { level waittillmatch(\"m\", 1); print(\"m1\"); }\n"
+     "w() { level waittill(\"m\", v); print(\"w\", v); }\n"
+     "m2() { level waittillmatch(\"m\", 2); print(\"m2\"); }\n",
+     3, "-- frame 0\n-- frame 1\nnotified\nm2\nw 2\n-- frame 2\nm1\n"},
+    // A thread resumed inside a called function gets back every local of
+    // both functions, each in its place.
+    {"locals of every frame back after a wait",
+     "main() { thread t(); }\n"
+     "t() { a = 1; b = 2; r = inner(3); print(\"t\", a, b, r); }\n"
+     "inner(x) { c = x * 2; d = x + 1; wait 0.05; print(\"inner\", x, c, d); return c + d; }\n",
+     2, "-- frame 0\n-- frame 1\ninner 3 6 4\nt 1 2 10\n"},
     // A thread call in an expression: the child runs at once, its locals
     // and the caller's stay apart, and a wait inside gives undefined.
     {"child threads keep their locals",
