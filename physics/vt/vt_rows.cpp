@@ -915,7 +915,9 @@ int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
 {
     float largest = 2.0f * threshold;
     int count = 0;
-    while (count <= sweeps && threshold < largest)
+    // At most the budget's sweeps (a budget of 0 or less still sweeps
+    // once): a bound of count <= sweeps made one sweep past every budget.
+    while ((count < sweeps || count == 0) && threshold < largest)
     {
         ++count;
         largest = 0.0f;
