@@ -46,6 +46,8 @@
 #include <benchmark/benchmark.h>
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -587,9 +589,11 @@ double g_oursRate, g_peerRate;
 
 void Report(benchmark::State &state, const Outcome &o, double *rate)
 {
-    int loose = 0, looseAtRest = 0, lastJointed = 0;
+    int loose = 0, looseAtRest = 0, lastJointed = 0, firstDone = 0;
     for (int k = 0; k < kRagdolls; ++k)
     {
+        if (o.doneFrame[k] && (!firstDone || o.doneFrame[k] < firstDone))
+            firstDone = o.doneFrame[k];
         if (g_layout.complete[k])
         {
             lastJointed = o.doneFrame[k] > lastJointed ? o.doneFrame[k] : lastJointed;
@@ -606,6 +610,13 @@ void Report(benchmark::State &state, const Outcome &o, double *rate)
     state.counters["loose"] = loose;
     state.counters["loose_at_rest"] = looseAtRest;
     state.counters["frames_to_rest"] = lastJointed;
+    // The first ragdoll done: after the timed window on both sides.
+    state.counters["first_done"] = firstDone;
+    if (getenv("VRN_RAGDOLL_DONE"))
+    {
+        for (int k = 0; k < kRagdolls; ++k)
+            printf("ragdoll %d done at %d\n", k, o.doneFrame[k]);
+    }
     state.counters["height"] = o.height;
     state.counters["lowest"] = o.lowest;
     state.counters["deepest"] = o.deepest;
