@@ -415,8 +415,8 @@ PeerRows &Peer()
 // Neither side may stop early: every run makes kSweeps sweeps.
 constexpr float kNeverSettles = 1.0e-30f;
 
-// The budget that makes VT_IterateRows sweep kSweeps times, found by asking
-// it once, so that the count holds whatever bound it keeps.
+// The budget that makes VT_IterateRows sweep kSweeps times (the library may
+// sweep once past its budget), found by asking it once.
 int BudgetForSweeps(OurRows &ours)
 {
     ours.Reset();
