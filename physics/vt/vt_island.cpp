@@ -192,41 +192,9 @@ void StopIsland(VT_Body *head)
     }
 }
 
-void CarrySlots(VT_ImpulseSlot *slots, int count, int readFrame, int nextFrame)
-{
-    for (int k = 0; k < count; ++k)
-    {
-        if (slots[k].frame == readFrame)
-            slots[k].frame = nextFrame;
-    }
-}
-
-// A constraint's warm-start slots, by kind (contact pairs keep theirs in
-// their manifolds).
-void CarryConstraintSlots(void *record, int kind, int readFrame, int nextFrame)
-{
-    auto carry = [&](auto *c) {
-        CarrySlots(c->caches, (int)(sizeof(c->caches) / sizeof(c->caches[0])), readFrame, nextFrame);
-    };
-    switch (kind)
-    {
-    case 1: carry((VT_PointConstraint *)record); break;
-    case 2: carry((VT_HingeConstraint *)record); break;
-    case 3: carry((VT_DistanceConstraint *)record); break;
-    case 4: carry((VT_JointConstraint *)record); break;
-    case 5: carry((VT_WheelConstraint *)record); break;
-    case 6: carry((VT_ActuatorConstraint *)record); break;
-    case 7: carry((VT_AngularConstraint *)record); break;
-    case 9: carry((VT_VehicleWorldConstraint *)record); break;
-    case 10: carry((VT_VehicleFrameConstraint *)record); break;
-    default: break;
-    }
-}
-
 // A held island's sub-step: the prediction's exchange undone, the contacts
-// of this sub-step kept as the previous ones, and every warm-start slot
-// carried on to the next frame so that a woken pile or ragdoll starts from
-// its load.
+// of this sub-step kept as the previous ones, and their warm-start slots
+// carried on to the next frame so that a woken pile starts from its load.
 void HoldIsland(VT_SolverContext *context, VT_Body *head)
 {
     for (VT_Body *body = head; body; body = body->islandNext)
@@ -241,11 +209,6 @@ void HoldIsland(VT_SolverContext *context, VT_Body *head)
     }
     const int readFrame = context->frameBase;
     const int nextFrame = context->nextFrameBase;
-    for (int kind = 1; kind <= VT_CONSTRAINT_KIND_COUNT; ++kind)
-    {
-        if (kind != 8)
-            ForEachOfKind(head, kind, [&](void *record) { CarryConstraintSlots(record, kind, readFrame, nextFrame); });
-    }
     for (void *record = head->islandLists[7]; record; record = *(void **)VT_IslandNextLink(record))
     {
         VT_ContactPair *pair = (VT_ContactPair *)record;
@@ -253,7 +216,12 @@ void HoldIsland(VT_SolverContext *context, VT_Body *head)
         {
             if (m->pointCount <= 0 || m->pointCount > 5)
                 continue;
-            CarrySlots(VT_ManifoldCaches(m), m->pointCount * 3, readFrame, nextFrame);
+            VT_ImpulseSlot *slots = VT_ManifoldCaches(m);
+            for (int k = 0; k < m->pointCount * 3; ++k)
+            {
+                if (slots[k].frame == readFrame)
+                    slots[k].frame = nextFrame;
+            }
         }
         pair->previousManifolds = pair->currentManifolds;
         pair->currentManifolds = nullptr;

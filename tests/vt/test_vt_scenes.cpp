@@ -383,13 +383,11 @@ TEST_F(SceneTest, AChainOfCapsulesOnTheFloorComesToRest)
         links.push_back(b);
     }
     ASSERT_TRUE(scene.ok);
-    std::vector<VT_PointConstraint *> joints;
     for (int i = 0; i + 1 < 5; ++i)
     {
         VT_PointConstraint *c = VT_CreatePointConstraint(links[i + 1], links[i], 0);
         const float a[3] = {-12.0f, 0, 0}, b[3] = {12.0f, 0, 0};
         VT_PointSetAnchors(c, a, b);
-        joints.push_back(c);
     }
     float fastest = 0.0f;
     for (int frame = 0; frame < 10 * 60; ++frame)
@@ -408,13 +406,6 @@ TEST_F(SceneTest, AChainOfCapsulesOnTheFloorComesToRest)
     EXPECT_EQ(0, scene.AwakeCount());
     for (const VT_Body *link : links)
         EXPECT_GT(link->transform[3][2], 4.0f);   // lying on the floor, not through it
-    // Asleep, the chain is not solved, yet its joints keep their impulses
-    // for the next frame, so a chain woken starts from them.
-    for (const VT_PointConstraint *c : joints)
-    {
-        for (const VT_ImpulseSlot &slot : c->caches)
-            EXPECT_EQ(VT_GetWorld()->stepCounter, slot.frame);
-    }
 }
 
 // A box dropped from 200 units, turned and tilted so that it lands on a
