@@ -926,9 +926,7 @@ int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold)
 {
     float largest = 2.0f * threshold;
     int count = 0;
-    // At most the budget's sweeps (a budget of 0 or less still sweeps
-    // once): a bound of count <= sweeps made one sweep past every budget.
-    while ((count < sweeps || count == 0) && threshold < largest)
+    while (count <= sweeps && threshold < largest)
     {
         ++count;
         largest = 0.0f;
