@@ -208,14 +208,7 @@ template <typename Pred> void FreeLinksWhere(Pred drop)
 
 void VT_DetachBody(VT_Body *body)
 {
-    // What rested on the body or hung from it must fall when it goes: its
-    // partners wake.
-    FreeLinksWhere([body](const VT_Body *a, const VT_Body *b) {
-        if (a != body && b != body)
-            return false;
-        VT_WakeBody((VT_Body *)(a == body ? b : a));
-        return true;
-    });
+    FreeLinksWhere([body](const VT_Body *a, const VT_Body *b) { return a == body || b == body; });
 }
 
 void VT_FreeKinematicLinksOf(VT_Body *body)

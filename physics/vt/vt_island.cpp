@@ -138,112 +138,10 @@ void BuildPairRows(VT_SolverContext *context, VT_ContactPair *pair, float h)
         }
     }
 }
-bool IsZero3(const float *v)
-{
-    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f;
-}
-
-// An island asleep holds still until something wakes it: every body asleep
-// (so none kept awake), none given a velocity, a force or a new position by
-// the host since it fell asleep (falling asleep zeroes the velocities and
-// the sweep start, so the prediction moves nothing), and no kinematic body
-// it touches moving. A hit merges the hitter into the island, which then
-// holds an awake body. Solving a sleeping island anyway let its leftover
-// impulses creep it: a pile of boxes slid apart and collapsed while it
-// was reported asleep.
-bool IslandHeld(VT_Body *head)
-{
-    for (VT_Body *body = head; body; body = body->islandNext)
-    {
-        if (!(body->flags & VT_BODY_ASLEEP) || (body->flags & VT_BODY_KEEP_AWAKE))
-            return false;
-        if (!IsZero3(body->linearVelocity) || !IsZero3(body->angularVelocity) || !IsZero3(body->displacement) ||
-            !IsZero3(body->force) || !IsZero3(body->torque))
-            return false;
-    }
-    for (int kind = 1; kind <= VT_CONSTRAINT_KIND_COUNT; ++kind)
-    {
-        for (void *record = head->islandLists[kind - 1]; record; record = *(void **)VT_IslandNextLink(record))
-        {
-            VT_Body *const *bodies = (VT_Body *const *)record;
-            for (int k = 0; k < 2; ++k)
-            {
-                const VT_Body *b = bodies[k];
-                if (b && (b->flags & VT_BODY_KINEMATIC) &&
-                    (!IsZero3(b->linearVelocity) || !IsZero3(b->angularVelocity)))
-                    return false;
-            }
-        }
-    }
-    return true;
-}
-
-// Where an island falls asleep it stops: no velocity, and the next sweep
-// starts where the body is.
-void StopIsland(VT_Body *head)
-{
-    for (VT_Body *body = head; body; body = body->islandNext)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            body->linearVelocity[i] = body->angularVelocity[i] = 0.0f;
-            body->otherPosition[i] = body->transform[3][i];
-        }
-    }
-}
-
-// A held island's sub-step: the prediction's exchange undone, the contacts
-// of this sub-step kept as the previous ones, and their warm-start slots
-// carried on to the next frame so that a woken pile starts from its load.
-void HoldIsland(VT_SolverContext *context, VT_Body *head)
-{
-    for (VT_Body *body = head; body; body = body->islandNext)
-    {
-        for (int i = 0; i < 3; ++i)
-        {
-            float t = body->otherPosition[i];
-            body->otherPosition[i] = body->transform[3][i];
-            body->transform[3][i] = t;
-        }
-        body->flags &= ~VT_BODY_MOVED;
-    }
-    const int readFrame = context->frameBase;
-    const int nextFrame = context->nextFrameBase;
-    for (void *record = head->islandLists[7]; record; record = *(void **)VT_IslandNextLink(record))
-    {
-        VT_ContactPair *pair = (VT_ContactPair *)record;
-        for (VT_Manifold *m = pair->currentManifolds; m; m = m->next)
-        {
-            if (m->pointCount <= 0 || m->pointCount > 5)
-                continue;
-            VT_ImpulseSlot *slots = VT_ManifoldCaches(m);
-            for (int k = 0; k < m->pointCount * 3; ++k)
-            {
-                if (slots[k].frame == readFrame)
-                    slots[k].frame = nextFrame;
-            }
-        }
-        pair->previousManifolds = pair->currentManifolds;
-        pair->currentManifolds = nullptr;
-    }
-}
 } // namespace
-
-void VT_WakeBody(VT_Body *body)
-{
-    if (!body || (body->flags & (VT_BODY_WORLD | VT_BODY_KINEMATIC)))
-        return;
-    body->flags &= ~(VT_BODY_ASLEEP | VT_BODY_AT_REST);
-    body->restTime = 0.0f;
-}
 
 void VT_SolveIsland(VT_SolverContext *context, VT_Body *head)
 {
-    if (IslandHeld(head))
-    {
-        HoldIsland(context, head);
-        return;
-    }
     float T = head->islandStep;
     int S = head->islandPasses > 0 ? head->islandPasses : 1;
     context->arenaCursor = context->arenaStart;
@@ -336,9 +234,6 @@ void VT_SolveIsland(VT_SolverContext *context, VT_Body *head)
         for (int i = 0; i < 3; ++i)
             body->otherPosition[i] += body->motionFraction * body->displacement[i];
     }
-    // Every body carries the island's asleep flag.
-    if (head->flags & VT_BODY_ASLEEP)
-        StopIsland(head);
     if (state.outOfRoom)
         VT_Printf("island of %d bodies does not fit its solver slice: solved with the rows that fit",
                   head->islandBodyCount);

@@ -303,9 +303,6 @@ void VT_SetKinematicTransform(VT_KinematicBody *body, const VT_Transform transfo
 VT_Body *VT_DestroyBody(VT_Body *body);
 void VT_DestroyKinematicBody(VT_KinematicBody *body);
 void VT_DetachBody(VT_Body *body);
-// Clears the body's asleep and at-rest state; its island is solved again
-// from the next sub-step and sleeps only after it rested anew.
-void VT_WakeBody(VT_Body *body);
 void VT_FreeKinematicLinksOf(VT_Body *body);
 void VT_FreeKinematicLinks();
 void VT_ClearAll();

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tests/vt/vt_scene.h"
-#include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_jobs.h"
 #include "tests/vt/vt_test_world.h"
 
@@ -225,81 +224,6 @@ TEST_F(SceneTest, APileOfTwoHundredBoxesSettlesAndSleeps)
         EXPECT_NEAR(firstHeight, height, 16.0f);
         RecordProperty("asleep_" + std::to_string(workers), std::to_string(asleepAt));
     }
-}
-
-// A pile that has fallen asleep holds still, on either contact path: every
-// pose stays bit for bit what it was for five seconds. Solved anyway, its
-// leftover impulses crept it and it collapsed within five seconds of falling
-// asleep. A box dropped onto it wakes it: the boxes it lands on are solved
-// again and move.
-TEST_F(SceneTest, AnAsleepPileHoldsStillUntilABoxLandsOnIt)
-{
-    for (bool boxPath : {false, true})
-    {
-        SCOPED_TRACE(boxPath ? "box-box path" : "search path");
-        vttest::UseBoxBoxPath(boxPath);
-        Scene scene;
-        scene.AddPile();
-        ASSERT_TRUE(scene.ok);
-        int frame = 0;
-        while (frame < 15 * 60 && !scene.AllAsleep())
-        {
-            scene.Step();
-            ++frame;
-        }
-        ASSERT_TRUE(scene.AllAsleep()) << scene.AwakeCount() << " boxes still awake after 15 s";
-        std::vector<VT_Body> asleep;
-        for (const VT_Body *b : scene.bodies)
-            asleep.push_back(*b);
-        int moved = 0, woke = 0;
-        for (int i = 0; i < 5 * 60; ++i)
-        {
-            scene.Step();
-            for (size_t k = 0; k < scene.bodies.size(); ++k)
-            {
-                moved += memcmp(asleep[k].transform, scene.bodies[k]->transform, sizeof(VT_Transform)) != 0;
-                woke += !(scene.bodies[k]->flags & VT_BODY_ASLEEP);
-            }
-        }
-        EXPECT_EQ(0, moved) << "poses changed while asleep";
-        EXPECT_EQ(0, woke);
-
-        const VT_Body *highest = scene.bodies[0];
-        for (const VT_Body *b : scene.bodies)
-            highest = b->transform[3][2] > highest->transform[3][2] ? b : highest;
-        const size_t pileSize = scene.bodies.size();
-        VT_Body *dropped = scene.AddBox(highest->transform[3][0], highest->transform[3][1], scene.Height() + 40.0f);
-        ASSERT_TRUE(scene.ok);
-        dropped->linearVelocity[2] = -300.0f;
-        scene.Run(30);
-        int hit = 0;
-        for (size_t k = 0; k < pileSize; ++k)
-            hit += memcmp(asleep[k].transform, scene.bodies[k]->transform, sizeof(VT_Transform)) != 0;
-        EXPECT_GT(hit, 0) << "the box landed on a pile that did not wake";
-        EXPECT_LT(dropped->transform[3][2], highest->transform[3][2] + 4.0f * Scene::kHalf) << "it fell through";
-        EXPECT_GT(dropped->transform[3][2], highest->transform[3][2]);
-        vttest::UseBoxBoxPath(false);
-    }
-}
-
-// A stack asleep on a box that goes: the boxes above fall when it is
-// destroyed, to the floor.
-TEST_F(SceneTest, AnAsleepStackFallsWhenTheBoxUnderItGoes)
-{
-    Scene scene;
-    for (int i = 0; i < 3; ++i)
-        scene.AddBox(0.0f, 0.0f, Scene::kHalf + 1.0f + 17.0f * i);
-    ASSERT_TRUE(scene.ok);
-    scene.Run(3 * 60);
-    ASSERT_TRUE(scene.AllAsleep());
-    VT_SapRemove(scene.proxies[0]);
-    VT_DestroyBodyProxy(scene.proxies[0]);
-    VT_DestroyBody(scene.bodies[0]);
-    scene.proxies.erase(scene.proxies.begin());
-    scene.bodies.erase(scene.bodies.begin());
-    scene.Run(2 * 60);
-    EXPECT_NEAR(0.68f, Scene::Bottom(scene.bodies[0]), 0.1f);
-    EXPECT_NEAR(Scene::Top(scene.bodies[0]) + 0.68f, Scene::Bottom(scene.bodies[1]), 0.1f);
 }
 
 // Contacts of the given friction and restitution, for the scenes that need
