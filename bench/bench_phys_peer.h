@@ -1,14 +1,19 @@
 // The physics benchmarks' peer solver, set to make the sweeps ours makes.
-// Our island solve makes two passes of sweeps: the velocities (budget 8 in
-// these benchmarks), then the overlap removed with the position bias in the
-// rows' targets (the world's position budget, 4); each pass ends early once
-// no row changed its velocity by more than the pass's threshold (3.4 units/s
-// and 17; squared, 11.56 and 289). The peer's sequential impulse solver
-// makes its velocity iterations and then, with its split impulse on (its
-// default), its position iterations; each ends early once its residual (the
-// largest squared velocity change of a row in the sweep: the same measure)
-// is under its threshold. So each of its passes gets our pass's budget and
-// threshold. It counts the velocity sweeps it makes, for the figures.
+// Our island solve makes two passes of sweeps: the velocities, then the
+// overlap removed with the position bias in the rows' targets; each pass
+// has its budget (the world's velocity and position iterations, by default
+// VT_DEFAULT_VELOCITY_ITERATIONS and VT_DEFAULT_POSITION_ITERATIONS) and
+// ends early once no row changed its velocity by more than the pass's
+// threshold (VT_FIRST_THRESHOLD and VT_SECOND_THRESHOLD, squared speeds).
+// The peer's sequential impulse solver makes its velocity iterations and
+// then, with its split impulse on (its default), its position iterations;
+// each ends early once its residual (the largest squared velocity change of
+// a row in the sweep: the same measure) is under its threshold. So each of
+// its passes gets our pass's budget and threshold, read from the library
+// here. A peer without its split impulse removes overlap in its velocity
+// iterations, the work of both our passes: it gets both budgets there
+// (SolveLikeOursInOnePass). It counts the velocity sweeps it makes, for the
+// figures.
 #pragma once
 
 #include <btBulletDynamicsCommon.h>
@@ -21,15 +26,23 @@ class EarlyStopSolver : public btSequentialImpulseConstraintSolver
 {
 public:
     // Our position pass's budget, for the split-impulse iterations.
-    int positionIterations = 4;
+    int positionIterations = VT_DEFAULT_POSITION_ITERATIONS;
     long long sweeps = 0;
     long long solves = 0;
 
-    // The velocity iterations' budget and our first pass's stop.
-    static void SolveLikeOurs(btContactSolverInfo *info, int iterations)
+    // The velocity iterations get our velocity pass's budget and stop.
+    static void SolveLikeOurs(btContactSolverInfo *info, int iterations = VT_DEFAULT_VELOCITY_ITERATIONS)
     {
         info->m_numIterations = iterations;
         info->m_leastSquaresResidualThreshold = VT_FIRST_THRESHOLD;
+    }
+
+    // Split impulse off: the velocity iterations do both our passes' work,
+    // with both budgets, and stop where our passes stop.
+    static void SolveLikeOursInOnePass(btContactSolverInfo *info)
+    {
+        SolveLikeOurs(info, VT_DEFAULT_VELOCITY_ITERATIONS + VT_DEFAULT_POSITION_ITERATIONS);
+        info->m_splitImpulse = 0;
     }
 
     // Velocity sweeps a solve (a solve is one group of the peer's islands).

@@ -1,11 +1,12 @@
 // A pile of 200 boxes (16 units, mass 1) dropped on a floor and stepped at
 // 60 Hz by the rigid-body library's world step and by the peer library's
 // discrete dynamics world in the same run: the same boxes, masses, inertia,
-// friction (1), restitution (0), gravity (800 units/s^2), step, iteration
-// count (8) and early stop (bench/bench_phys_peer.h). The peer removes the
-// boxes' overlap in its velocity iterations (its split impulse off), as its
-// users do for stacks: with its separate position iterations, at this
-// budget the pile's upper layers slide off, and it crumbles to about 80 high
+// friction (1), restitution (0), gravity (800 units/s^2), step, sweep
+// budgets (the library's defaults) and early stop (bench/bench_phys_peer.h).
+// The peer removes the boxes' overlap in its velocity iterations (its split
+// impulse off), which then get both our passes' budgets, as its users do
+// for stacks: with its separate position iterations the pile's upper
+// layers slide off, and it crumbles to about 80 high
 // and never sleeps in 15 s. Each
 // side collides a pair of boxes the way its world does: ours on the
 // library's box-box path, the peer's on its box-box detector (its default
@@ -48,8 +49,6 @@ namespace
 {
 using vttest::Scene;
 
-constexpr int kIterations = 8;
-constexpr int kPositionIterations = 4;
 constexpr int kTimedFrames = 2 * 60;
 constexpr int kMaxFrames = 15 * 60;
 constexpr float kRestSpeed = 11.9f;
@@ -155,8 +154,6 @@ Outcome RunOurs()
         o.finite = false;
         return o;
     }
-    VT_SetVelocityIterations(kIterations);
-    VT_SetPositionIterations(kPositionIterations);
     Drive(
         &o, [] { Scene::Step(); }, [&] { return scene.LowestCorner(); }, [&] { return scene.AllAsleep(); });
     o.awake = scene.AwakeCount();
@@ -197,8 +194,7 @@ struct PeerPile
     {
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -Scene::kGravity));
-        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
-        world.getSolverInfo().m_splitImpulse = 0;
+        benchpeer::EarlyStopSolver::SolveLikeOursInOnePass(&world.getSolverInfo());
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0.0f, nullptr, &floorShape);
         floorInfo.m_startWorldTransform = btTransform(btMatrix3x3::getIdentity(), btVector3(0, 0, -8.0f));
         floorInfo.m_friction = 1.0f;

@@ -13,8 +13,8 @@
 // axis) and hinge constraints for the hinges (each body's own first axis as
 // its reference, the same limits), at the same pivots; the same
 // self-collision pairs (no other two bodies of one ragdoll meet), gravity
-// (800), drag, step (0.016 s), passes of sweeps (8 velocity iterations,
-// the position ones, each with our early stop: bench/bench_phys_peer.h),
+// (800), drag, step (0.016 s), passes of sweeps (the engine's velocity iterations,
+// the library's position ones, each with our early stop: bench/bench_phys_peer.h),
 // contacts of several points (the
 // peer's multipoint iterations: a capsule lying on the floor touches along
 // a line, where one point a query let the peer's bottom capsules sink up to
@@ -46,6 +46,8 @@
 #include <benchmark/benchmark.h>
 
 #include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <fstream>
@@ -72,7 +74,6 @@ constexpr int kRagdolls = 15;
 constexpr int kFirstEntity = 100;
 constexpr int kFrameMsec = 16;
 constexpr float kStep = kFrameMsec * 0.001f;
-constexpr int kIterations = 8;
 constexpr int kMaxFrames = 15000 / kFrameMsec;
 // The timed window: the drop, the landing and the pile's first settling,
 // while every ragdoll is live on both sides (the first comes to rest after
@@ -588,9 +589,11 @@ double g_oursRate, g_peerRate;
 
 void Report(benchmark::State &state, const Outcome &o, double *rate)
 {
-    int loose = 0, looseAtRest = 0, lastJointed = 0;
+    int loose = 0, looseAtRest = 0, lastJointed = 0, firstDone = 0;
     for (int k = 0; k < kRagdolls; ++k)
     {
+        if (o.doneFrame[k] && (!firstDone || o.doneFrame[k] < firstDone))
+            firstDone = o.doneFrame[k];
         if (g_layout.complete[k])
         {
             lastJointed = o.doneFrame[k] > lastJointed ? o.doneFrame[k] : lastJointed;
@@ -607,6 +610,13 @@ void Report(benchmark::State &state, const Outcome &o, double *rate)
     state.counters["loose"] = loose;
     state.counters["loose_at_rest"] = looseAtRest;
     state.counters["frames_to_rest"] = lastJointed;
+    // The first ragdoll done: after the timed window on both sides.
+    state.counters["first_done"] = firstDone;
+    if (getenv("VRN_RAGDOLL_DONE"))
+    {
+        for (int k = 0; k < kRagdolls; ++k)
+            printf("ragdoll %d done at %d\n", k, o.doneFrame[k]);
+    }
     state.counters["height"] = o.height;
     state.counters["lowest"] = o.lowest;
     state.counters["deepest"] = o.deepest;
@@ -708,7 +718,7 @@ struct PeerRagdolls
     {
         gDeactivationTime = kRestTime;
         world.setGravity(btVector3(0, 0, -kGravity));
-        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS);
         // A capsule lying on the floor or on another touches along a line,
         // where our manifolds hold both ends; the peer's convex pairs make
         // one point a query, and its own way to several is its multipoint

@@ -14,7 +14,8 @@
 // Chain against the peer: one chain of 50 links stepped by the library's
 // world step and by the peer library's discrete dynamics world, with the
 // same bodies (masses, inertia), point-to-point constraints, step length
-// and iteration count (8), in the same run, and the same early stop: our
+// and sweep budgets (the library's defaults), in the same run, and the
+// same early stop: our
 // library's passes end once no row's velocity changes by more than the
 // pass's threshold, and the peer's iterations at its residual threshold set
 // to ours on the same measure (bench/bench_phys_peer.h); the peer's sweeps
@@ -46,8 +47,6 @@
 namespace
 {
 constexpr float kStep = 1.0f / 60.0f;
-constexpr int kIterations = 8;
-constexpr int kPositionIterations = 4;
 constexpr float kLink = 0.5f; // a link's length, joint to joint
 constexpr float kRadius = 0.05f; // a link is a rod of this radius
 constexpr float kMass = 1.0f;
@@ -136,8 +135,6 @@ struct OurWorld
         islandBuffer.resize(kIslandBytes / sizeof(void *));
         VT_SetIslandBuffer(islandBuffer.data(), kIslandBytes);
         VT_SetMaxSubStep(kStep);
-        VT_SetVelocityIterations(kIterations);
-        VT_SetPositionIterations(kPositionIterations);
         for (int chain = 0; chain < chainCount; ++chain)
         {
             // Chains side by side, 2 apart.
@@ -322,7 +319,7 @@ struct PeerChain
     explicit PeerChain(const ChainStart &start)
     {
         world.setGravity(btVector3(0, -9.8f, 0));
-        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo());
         const btVector3 inertia(kInertia[0], kInertia[1], kInertia[2]);
         const btVector3 in(kJointIn[0], kJointIn[1], kJointIn[2]), out(kJointOut[0], kJointOut[1], kJointOut[2]);
         const float pivot[3] = {0, 0, 0};

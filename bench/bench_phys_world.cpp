@@ -7,8 +7,8 @@
 // heightfield as one triangle mesh, every brush as the convex hull of its
 // corners. The same crates on both sides: 32-unit boxes of the wooden
 // preset's mass, the inertia our body was given, gravity -800, the same
-// step lengths (17, 17, 16 ms), the same passes of sweeps (8 velocity
-// iterations, the position ones, each with our early stop:
+// step lengths (17, 17, 16 ms), the same passes of sweeps (the engine's
+// velocity iterations, the library's position ones, each with our early stop:
 // bench/bench_phys_peer.h), friction and bounce as our
 // contact material gives them (against the level, the crate's times the
 // level's 1 and 1; between crates, the average of theirs), the same drag,
@@ -49,7 +49,6 @@ using physlevel::CratePose;
 using physlevel::CrateSet;
 
 constexpr int kFrames = 6 * 60;
-constexpr int kIterations = 8;
 constexpr float kRestSpeed = 11.9f;
 constexpr float kRestTime = 0.5f;
 constexpr float kDepthMargin = 2.0f;
@@ -263,7 +262,7 @@ struct PeerWorld
         gCalculateCombinedFrictionCallback = CombineFriction;
         gCalculateCombinedRestitutionCallback = CombineRestitution;
         world.setGravity(btVector3(0, 0, -800.0f));
-        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), kIterations);
+        benchpeer::EarlyStopSolver::SolveLikeOurs(&world.getSolverInfo(), PHYS_VELOCITY_ITERATIONS);
         for (const mapwriter::TerrainDesc &t : source.world.terrain)
             for (const mapwriter::TriangleDesc &tri : t.triangles)
                 mesh.addTriangle(btVector3(tri.v[0][0], tri.v[0][1], tri.v[0][2]),

@@ -20,8 +20,8 @@ void Physics_ProfileEnd(int zone);
 
 // Work of job type 19 queued by the rigid-body library.
 void Physics_CallbackJob(void *data);
-// Gives the rigid-body library the engine's job queues (type 19) and the
-// engine's proxy bounds; done before the program starts.
+// Gives the rigid-body library the engine's job queues (type 19), the
+// engine's proxy bounds and its box shapes; done before the program starts.
 void Physics_SetLibraryHost();
 
 // Object pools: the engine's ten record pools carved from the physics arena.

@@ -38,6 +38,22 @@ int RunningWorkers()
     }
     return running;
 }
+
+// Every shape the engine hands the library is one of its geometry classes;
+// its boxes (no margin) take the library's box-box path against each other.
+bool EngineBoxShape(const VT_Shape *shape, float *centre, float *halfExtents)
+{
+    const phys_gjk_geom *geom = static_cast<const phys_gjk_geom *>(shape);
+    if (!geom || geom->get_type() != PHYS_GEOM_AABB)
+        return false;
+    const gjk_aabb_t *box = static_cast<const gjk_aabb_t *>(geom);
+    for (int i = 0; i < 3; ++i)
+    {
+        centre[i] = box->center_point[i];
+        halfExtents[i] = box->half_extents[i];
+    }
+    return true;
+}
 }   // namespace
 
 void Physics_SetLibraryHost()
@@ -47,6 +63,7 @@ void Physics_SetLibraryHost()
     const VT_ProxyBoundsCallbacks bounds = {Phys_UpdateProxyBounds, Phys_UpdateCompoundProxyBounds,
                                             Phys_ExpandBoundsBySweep};
     VT_SetProxyBoundsCallbacks(&bounds);
+    VT_SetBoxShapeCallback(EngineBoxShape);
 }
 
 PhysPool phys_pools[PHYS_POOL_COUNT];

@@ -22,7 +22,6 @@ constexpr float kContactDistance = 1.02f;
 constexpr float kSkin = 0.34f;
 constexpr float kDeepOverlap = 10.2f;
 constexpr float kClosingFloor = -0.17f;
-constexpr float kNoMatch = 10000000.0f;
 // An axis of a later kind (B's faces after A's, edge crossings after faces)
 // is taken only when it separates the boxes by this much more: two boxes
 // face to face keep one reference face from one step to the next.
@@ -698,55 +697,6 @@ VT_Manifold *CarveManifold(VT_ManifoldBuilder *builder, int points)
     return m;
 }
 
-float DistanceSq(const float *a, const float *b)
-{
-    float d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-    return VT_Dot3(d, d);
-}
-
-// As the distance search's manifolds take theirs: each new point takes the
-// whole warm-start record of the nearest point of the pair's previous
-// manifolds (normal and both points compared).
-void MatchWarmStart(VT_Manifold *m, const VT_ContactPair *pair)
-{
-    VT_ManifoldCache *caches = (VT_ManifoldCache *)VT_ManifoldCaches(m);
-    const float(*a)[4] = VT_ManifoldPointsA(m);
-    const float(*b)[4] = VT_ManifoldPointsB(m);
-    for (int i = 0; i < m->pointCount; ++i)
-    {
-        const VT_ManifoldCache *source = nullptr;
-        float best = kNoMatch;
-        for (VT_Manifold *old = pair ? pair->previousManifolds : nullptr; old; old = old->next)
-        {
-            if (old->pointCount < 1 || old->pointCount > VT_MAX_MANIFOLD_POINTS)
-                continue;
-            const float(*oa)[4] = VT_ManifoldPointsA(old);
-            const float(*ob)[4] = VT_ManifoldPointsB(old);
-            const VT_ManifoldCache *oc = (const VT_ManifoldCache *)VT_ManifoldCaches(old);
-            float dn = DistanceSq(m->normal, old->normal);
-            for (int j = 0; j < old->pointCount; ++j)
-            {
-                float c = dn + DistanceSq(a[i], oa[j]) + DistanceSq(b[i], ob[j]);
-                if (c < best)
-                {
-                    best = c;
-                    source = &oc[j];
-                }
-            }
-        }
-        if (source)
-        {
-            caches[i] = *source;
-            continue;
-        }
-        for (VT_ImpulseSlot &slot : caches[i].slots)
-        {
-            slot.frame = -1;
-            slot.impulse = 0.0f;
-        }
-    }
-}
-
 // The pair's distance-search cache learns the normal, as a query that found
 // contact leaves it (its simplex, not made here, is dropped).
 void MarkCache(VT_GjkCache *cache, const float (*transformA)[4], const float *n)
@@ -991,7 +941,7 @@ bool VT_BoxBoxCollideCandidate(VT_ManifoldBuilder *builder, VT_Candidate *candid
     m->pair = pair;
     if (pair && pair->bodyA != proxyA->body)
         VT_FlipManifold(m);
-    MatchWarmStart(m, pair);
+    VT_MatchWarmStart(m, pair);
     MarkCache(candidate->cache, ta, n);
     return true;
 }

@@ -923,6 +923,8 @@ struct VT_PatchPoint
     float Kt;
     float Knt;
     VT_ImpulseSlot *slots;   // normal, then the friction impulse across the contact (two slots)
+    float invKn;             // 1/Kn and 1/Kt: a sweep multiplies, as a division costs
+    float invKt;             // as much as the rest of a point's solve
 };
 
 struct VT_ContactPatch
@@ -1014,6 +1016,9 @@ void VT_SetLimitBiasOffset(VT_LinearRow *row, float dt, float offset, float maxA
 bool VT_AddAxisAlignRows(VT_SolverContext *context, VT_Body *bodyA, const float *axisA, VT_Body *bodyB,
                          const float *axisB, const float *perp1, const float *perp2, VT_ImpulseSlot *caches, float dt);
 
+// Sweeps every row of the context until no row's velocity changed by more
+// than threshold (a squared speed) in a sweep, at most sweeps times and at
+// least once (none when the threshold is 0 or less); returns the sweeps made.
 int VT_IterateRows(VT_SolverContext *context, int sweeps, float threshold);
 void VT_SolveRows(VT_SolverContext *context);
 
@@ -1082,6 +1087,13 @@ void VT_DestroyWorld();
 VT_World *VT_GetWorld();
 void VT_SetMaxSubStep(float seconds);
 float VT_GetMaxSubStep();
+// A world's sweep budgets until the host sets its own: the velocity pass
+// and the position pass of every island sub-step.
+enum
+{
+    VT_DEFAULT_VELOCITY_ITERATIONS = 8,
+    VT_DEFAULT_POSITION_ITERATIONS = 16,
+};
 void VT_SetVelocityIterations(int n);
 void VT_GetVelocityIterations(int *out);
 void VT_SetPositionIterations(int n);

@@ -143,6 +143,11 @@ int VT_ManifoldListPointCount(const VT_Manifold *list);
 // arrays exchanged.
 void VT_FlipManifold(VT_Manifold *m);
 
+// Each point of a new manifold takes the whole warm-start record of the
+// nearest point of the pair's previous manifolds (the normals and both
+// points compared); a point without one starts empty.
+void VT_MatchWarmStart(VT_Manifold *m, const VT_ContactPair *pair);
+
 // Jobs: through the host's job callbacks, or at once without them.
 void VT_QueueJob(const VT_JobModule *module);
 void VT_WaitForJobs();

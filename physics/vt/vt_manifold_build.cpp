@@ -203,9 +203,10 @@ float DistanceSq(const float *a, const float *b)
     return VT_Dot3(d, d);
 }
 
-// Each new point takes the whole warm-start record of the nearest point of
-// the pair's previous manifolds (normal and both points compared).
-void MatchWarmStart(VT_Manifold *m, const VT_ContactPair *pair)
+} // namespace
+
+// Both the distance search's manifolds and the box-box path's match here.
+void VT_MatchWarmStart(VT_Manifold *m, const VT_ContactPair *pair)
 {
     VT_ManifoldCache *caches = (VT_ManifoldCache *)VT_ManifoldCaches(m);
     const float(*a)[4] = VT_ManifoldPointsA(m);
@@ -244,7 +245,6 @@ void MatchWarmStart(VT_Manifold *m, const VT_ContactPair *pair)
         }
     }
 }
-} // namespace
 
 void VT_DefaultContactMaterial(VT_Manifold *manifold, const VT_Candidate *candidate)
 {
@@ -392,6 +392,6 @@ VT_Manifold *VT_BuildManifold(VT_ManifoldBuilder *builder, VT_Candidate *candida
     m->pair = pair;
     if (pair && pair->bodyA != proxyA->body)
         VT_FlipManifold(m);
-    MatchWarmStart(m, pair);
+    VT_MatchWarmStart(m, pair);
     return m;
 }

@@ -103,6 +103,9 @@ void TurnDrift(const float *w, const float *r, float h, float *out)
 // 0.11 radians a step, where the drift is below 0.6% of the offset and the
 // bias of the next step takes it out, all of it from 0.22 radians. Making up
 // the drifts of slow turns too only shook jointed bodies lying on a floor.
+// Squared turns a step below this one (0.1 radians) have weight 0.
+constexpr float kTurnFree = 0.01f;
+
 float TurnWeight(const float *w, float h)
 {
     float a = sqrtf(VT_Dot3(w, w)) * h;
@@ -259,10 +262,16 @@ void BlockTurn(const VT_PointBlock *block, float h, float *out)
         float w[3], drift[3];
         for (int i = 0; i < 3; ++i)
             w[i] = sb->body->angularVelocity[i] + sb->dw[i];
+        // A turn well under the weight's start (0.11 radians a step) makes
+        // no drift: known without a square root, as the turn below is never
+        // faster than w.
+        float now = VT_Dot3(w, w);
+        if (now * h * h < kTurnFree)
+            continue;
         // Never more turn than the body came into the sub-step with: the
         // rows may stop a turn, but a turn they speed up must not ask for
         // more speed in return.
-        float now = VT_Dot3(w, w), before = VT_Dot3(sb->body->angularVelocity, sb->body->angularVelocity);
+        float before = VT_Dot3(sb->body->angularVelocity, sb->body->angularVelocity);
         if (now > before)
         {
             float scale = now > 0.0f ? sqrtf(before / now) : 0.0f;
@@ -394,10 +403,10 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
             jn -= VT_Dot3(patch->n, p2);
             jt -= VT_Dot3(p->t, p2);
         }
-        float ln = p->lambdaN - (jn - p->targetN) / p->Kn;
+        float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
         if (ln > 0.0f)
             ln = 0.0f;
-        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) / p->Kt;
+        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
         float limit = -ln * patch->mu;
         lt = ClampPlain(lt, -limit, limit);
         float dn = ln - p->lambdaN;
@@ -897,6 +906,8 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
     Set(p->i2t, along.w2);
     p->Kn = normal.K;
     p->Kt = along.K;
+    p->invKn = 1.0f / p->Kn;
+    p->invKt = 1.0f / p->Kt;
     float cn[4];
     VT_Cross3(p->r1, normal.n, cn);
     float knt = VT_Dot3(cn, p->i1t);

@@ -90,13 +90,13 @@ int VT_CreateWorld(const VT_WorldDesc *desc, VT_Arena *arena)
         return -1;
     memset(world, 0, sizeof(*world));
     world->maxSubStep = 1.0f / 19.5f;
-    world->velocityIterations = 8;
+    world->velocityIterations = VT_DEFAULT_VELOCITY_ITERATIONS;
     // Sixteen sweeps of the position pass: its sweeps carry on the velocity
     // pass's work under the position corrections, and for contact faces
     // they end in the warm-start slots. A stack of ten boxes needs about
     // 9 + 17 sweeps a step to stand (with 4 it crept by several units in
     // 30 seconds); islands that settle end their passes after a sweep or two.
-    world->positionIterations = 16;
+    world->positionIterations = VT_DEFAULT_POSITION_ITERATIONS;
     world->solverContexts = VT_DEFAULT_STEP_CONTEXTS;
     VT_InitWorldBody(&world->worldBody);
     VT_Pool *pools[] = {&world->kinematicBodies,        &world->bodies,

@@ -152,6 +152,29 @@ TEST_F(ShapeTest, SupportTiesZeroDirectionsAndCentres)
     EXPECT_EQ(capsule->surface_type, 7);
 }
 
+// The engine names its boxes to the rigid-body library, so that two crates
+// take its box-box path: a box with its centre and half extents, no other
+// class (a brush may be box-shaped, but its corners are the map's).
+TEST_F(ShapeTest, OnlyBoxesAreNamedToTheLibraryAsBoxes)
+{
+    const VT_BoxShapeFn boxOf = VT_GetBoxShapeCallback();
+    ASSERT_NE(boxOf, nullptr);
+    const float he[3] = {1, 2, 3}, c[3] = {4, 5, 6}, c1[3] = {0, 0, 10};
+    phys_gjk_geom *box = Phys_CreateBoxGeom(he, c, 0, 0, 0);
+    ASSERT_NE(box, nullptr);
+    float centre[3] = {}, half[3] = {};
+    EXPECT_TRUE(boxOf(box, centre, half));
+    ExpectPoint(centre, 4, 5, 6, "centre");
+    ExpectPoint(half, 1, 2, 3, "half extents");
+    phys_gjk_geom *others[] = {Phys_CreateBrushGeom(kTetra, 4, 0, 0, 0), Phys_CreateCapsuleGeom(c, c1, 2, 0),
+                               Phys_CreateCylinderGeom(2, 1, Identity(), 0, 0, 0)};
+    for (phys_gjk_geom *g : others)
+    {
+        ASSERT_NE(g, nullptr);
+        EXPECT_FALSE(boxOf(g, centre, half)) << "type " << g->get_type();
+    }
+}
+
 TEST_F(ShapeTest, SphereCapsuleAndAxialCapsule)
 {
     const float centre[3] = {1, 2, 3};
