@@ -3,8 +3,9 @@
 // thread (the Database thread's reads and inflate, pool allocation, the
 // walkers, every asset's linking), against reading the same file in one
 // piece and inflating it into a buffer of its full size (zlib checks the
-// inflated bytes' checksum at the stream's end; the size is checked too),
-// with the file in the system's cache (warm) and read from the disk (cold).
+// inflated bytes' checksum at the stream's end; the size is checked too):
+// a floor that any load of the file stands on, with the file in the
+// system's cache (warm) and read from the disk (cold).
 //
 // The zone is written once per run by our zone writer from generated
 // sources: models with their materials, technique sets and images,
@@ -18,7 +19,9 @@
 // holds at the end ("settled": the loaded zone; for the peer the inflated
 // stream, its file buffer freed), in MB above the working set before it, and
 // the settled bytes per asset; for the database also the zone's block bytes,
-// for the peer the bytes zlib asked for.
+// for the peer the bytes zlib asked for. The reader's own buffers (512 KB of
+// input, 256 KB inflated ahead), kept by the process once it has loaded a
+// zone, are resident by then and do not show in these figures.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -467,6 +470,7 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
     buffers.FreeIn();
     buffers.FreeOut();
     Counters(state);
+    state.SetLabel("floor: the file's read and inflate alone, no assets");
 }
 BENCHMARK(BM_LevelZoneReadAndInflate)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

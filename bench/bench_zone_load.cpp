@@ -6,7 +6,9 @@
 // find the entry they name there), and DB_WaitForLoader ends with the
 // hand-off on the main thread. The peer: plain zlib inflate of the same file
 // (256 KB reads, one inflate loop into one buffer of the stream's size; zlib
-// checks the stream's checksum at its end, and the size is checked). Both in
+// checks the stream's checksum at its end, and the size is checked): a floor
+// that any load of the file stands on, not a loader doing the same work
+// (the aim is a load within 5 % of it). Both in
 // inflated bytes per second, with the file in the system's cache (warm) and
 // read from the disk (cold); and the whole load of a small zone as the
 // start-up latency.
@@ -14,8 +16,8 @@
 // Two zones are written once per run by our zone writer. "rawfiles": over
 // 100 MB of raw files holding text-like pseudo-random data that deflates to
 // about a third, mostly files of 64 KB to 1 MB, and 700 small ones.
-// "small_assets": small assets only, where the records, the names read byte
-// by byte, the pool copies and the hash weigh most: 1,000 small raw files,
+// "small_assets": small assets only, where the records, the names, the pool
+// copies and the hash weigh most: 1,000 small raw files,
 // 9,000 localized texts and 3,000 references by name to them, and 40 string
 // tables of 800 cells each. Both fit the type pools.
 //
@@ -24,7 +26,10 @@
 // loading and what it holds at the end ("settled": for the database the
 // loaded zone, for the peer the inflated stream), both in MB above the
 // working set before it, and the settled bytes per asset; for the database
-// also the zone's block bytes, for the peer the bytes zlib asked for.
+// also the zone's block bytes, for the peer the bytes zlib asked for. The
+// reader's own buffers (512 KB of input, 256 KB inflated ahead), which the
+// process keeps once it has loaded a zone, are resident by then and do not
+// show in these figures.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -370,6 +375,7 @@ void BM_PlainInflate(benchmark::State &state)
     VirtualFree(input, 0, MEM_RELEASE);
     VirtualFree(out, 0, MEM_RELEASE);
     Counters(state, zone);
+    state.SetLabel("floor: the file's reads and inflate alone, no assets");
 }
 
 // Start-up latency: from the request to the hand-off of a zone of a few
