@@ -474,6 +474,59 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
 }
 BENCHMARK(BM_LevelZoneReadAndInflate)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor of a loader that streams: the file read 256 KB at a time, each
+// piece inflated as it comes into 256 KB of staged bytes that are copied on
+// into the stream's buffer, as a zone's bytes must be spread over its
+// blocks (zlib keeps its window across the calls). Not a race: it tells how
+// much of the distance to the one-piece floor is the streaming itself.
+void BM_LevelZoneStreamedInflate(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    const DWORD readSize = 262144;
+    std::vector<unsigned char> input(readSize), stage(readSize), out((size_t)g_inflated);
+    for (auto _ : state)
+    {
+        HANDLE file = CreateFileA(g_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        z_stream stream = {};
+        inflateInit2(&stream, 15);
+        int result = Z_OK;
+        size_t total = 0;
+        bool head = true;
+        DWORD got = 0;
+        while (result == Z_OK && ReadFile(file, input.data(), readSize, &got, nullptr) && got)
+        {
+            stream.next_in = input.data() + (head ? 12 : 0);
+            stream.avail_in = got - (head ? 12 : 0);
+            head = false;
+            while (stream.avail_in && result == Z_OK)
+            {
+                stream.next_out = stage.data();
+                stream.avail_out = readSize;
+                result = inflate(&stream, Z_SYNC_FLUSH);
+                size_t produced = readSize - stream.avail_out;
+                if (total + produced > out.size())
+                {
+                    result = Z_DATA_ERROR;
+                    break;
+                }
+                memcpy(out.data() + total, stage.data(), produced);
+                total += produced;
+            }
+        }
+        inflateEnd(&stream);
+        CloseHandle(file);
+        if (result != Z_STREAM_END || total != g_inflated)
+        {
+            state.SkipWithError("the zone file did not inflate to its stream");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Counters(state);
+    state.SetLabel("floor of a streaming loader: reads and inflate in 256 KB steps, no assets");
+}
+BENCHMARK(BM_LevelZoneStreamedInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_LevelZoneLoadMemory(benchmark::State &state)
 {
     std::call_once(g_started, StartDatabase);
