@@ -5,7 +5,10 @@
 // reader-writer lock, the table a programmer would write for the same job.
 // Both sides hold the same names, find the same records and have every
 // result checked; the writer's wait for its lock while the readers run is
-// reported as a distribution.
+// reported as a distribution. BM_TableMemory gives each side's bytes per
+// entry (the hash's fixed entry pool and buckets, shared by every entry the
+// database can hold, against the map's nodes and buckets counted by its
+// allocator) and the working set that building each table first touched.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -21,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_database.h"
 #include "core/core.h"
 #include "database/db_local.h"
 
@@ -40,7 +44,34 @@ alignas(16) char g_records[kNames][112];
 alignas(16) char g_writerRecords[kWriterNames][228];
 void *g_expected[kNames];   // the record each name must find
 
-std::unordered_map<std::string_view, void *> g_map;
+// The peer's allocator, counting the bytes the map holds.
+size_t g_mapBytes;
+size_t g_mapPeakBytes;
+template <typename T> struct CountingAllocator
+{
+    using value_type = T;
+    CountingAllocator() = default;
+    template <typename U> CountingAllocator(const CountingAllocator<U> &) {}
+    T *allocate(size_t n)
+    {
+        g_mapBytes += n * sizeof(T);
+        if (g_mapBytes > g_mapPeakBytes)
+            g_mapPeakBytes = g_mapBytes;
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T *p, size_t n)
+    {
+        g_mapBytes -= n * sizeof(T);
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <typename U> bool operator==(const CountingAllocator<U> &) const { return true; }
+    template <typename U> bool operator!=(const CountingAllocator<U> &) const { return false; }
+};
+std::unordered_map<std::string_view, void *, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                   CountingAllocator<std::pair<const std::string_view, void *>>>
+    g_map;
+double g_hashTouchedMB;     // working set first touched building each table
+double g_mapTouchedMB;
 SRWLOCK g_mapLock = SRWLOCK_INIT;
 
 std::atomic<bool> g_stopWriter;
@@ -69,18 +100,26 @@ void BuildTables()
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     Dvar_Init();
-    DB_InitPools();
     static const char *const folders[] = {"mc/", "gfx/", "ui/", "weapons/", "fx/", "hud/"};
-    DB_LockWrite();
     for (int i = 0; i < kNames; ++i)
     {
         snprintf(g_names[i], kNameSize, "%sbench_surface_%04d", folders[i % 6], i);
         SetName(g_records[i], g_names[i]);
-        XAssetEntry *entry = DB_LinkLoadedAsset(ASSET_TYPE_MATERIAL, g_records[i], 1);
-        g_expected[i] = entry->header.data;
-        g_map.emplace(g_names[i], entry->header.data);
     }
+    BenchMemoryWatch watch;
+    watch.Start();
+    DB_InitPools();
+    DB_LockWrite();
+    for (int i = 0; i < kNames; ++i)
+        g_expected[i] = DB_LinkLoadedAsset(ASSET_TYPE_MATERIAL, g_records[i], 1)->header.data;
     DB_UnlockWrite();
+    watch.Stop();
+    g_hashTouchedMB = watch.PeakMB();
+    watch.Start();
+    for (int i = 0; i < kNames; ++i)
+        g_map.emplace(g_names[i], g_expected[i]);
+    watch.Stop();
+    g_mapTouchedMB = watch.PeakMB();
     for (int i = 0; i < kWriterNames; ++i)
     {
         snprintf(g_writerNames[i], kNameSize, "models/bench_model_%04d", i);
@@ -246,4 +285,23 @@ void BM_SrwLockUnorderedMap(benchmark::State &state)
     Finish(state, wrong, started);
 }
 BENCHMARK(BM_SrwLockUnorderedMap)->ArgName("writer")->Arg(0)->Arg(1)->Threads(kReaders)->UseRealTime();
+// Bytes per entry beside the times. The database's tables are fixed: the
+// entry pool (32,768 slots) and the bucket heads serve every asset of every
+// type, so their bytes per entry here are those of 2,000 names; the record
+// is the type's pool copy on both sides (the map points at it).
+void BM_TableMemory(benchmark::State &state)
+{
+    EnsureTables();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_map.size());
+    double hashBytes = (double)(sizeof(XAssetEntry) * XASSET_ENTRY_POOL_SIZE + sizeof(uint16_t) * ASSET_HASH_SIZE);
+    state.counters["names"] = kNames;
+    state.counters["hash_bytes_per_entry"] = hashBytes / kNames;
+    state.counters["hash_bytes_per_entry_full"] = hashBytes / (XASSET_ENTRY_POOL_SIZE - 1);
+    state.counters["map_bytes_per_entry"] = (double)g_mapBytes / kNames;
+    state.counters["map_peak_bytes"] = (double)g_mapPeakBytes;
+    state.counters["hash_touched_MB"] = g_hashTouchedMB;
+    state.counters["map_touched_MB"] = g_mapTouchedMB;
+}
+BENCHMARK(BM_TableMemory)->Iterations(1);
 } // namespace

@@ -4,7 +4,8 @@
 // zlib in the same run. The five zones hold a few kilobytes in all, so this
 // times the hand-off between the main and the database threads (the request,
 // the loader's wake-up, the sync), not loading: bench_zone_load's level zone
-// times a load of a level's size.
+// times a load of a level's size. The memory case gives, for both sides, the
+// working set the five zones first touched while loading and at the end.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -37,10 +38,11 @@ void StartDatabase()
     BenchSpawnDatabase(BenchGameFolder().c_str());
 }
 
+std::once_flag g_started;
+
 void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
 {
-    static std::once_flag once;
-    std::call_once(once, StartDatabase);
+    std::call_once(g_started, StartDatabase);
     for (auto _ : state)
     {
         R_LoadCommonFastFiles();
@@ -103,4 +105,49 @@ void BM_ReadAndInflateCommonZoneFiles(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadAndInflateCommonZoneFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Memory: the working set the five zones first touch, at its peak and once
+// they are loaded (the pool's pages given back first), against the same files
+// read and inflated into fresh buffers that are kept.
+void BM_CommonZonesMemory(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    for (auto _ : state)
+    {
+        BenchDropPoolPages();
+        BenchMemoryWatch ours;
+        ours.Start();
+        R_LoadCommonFastFiles();
+        DB_WaitForLoader();
+        ours.Stop();
+        bool loaded = DB_GetLoadedZoneCount() == 5;
+        DB_UnloadAllZones();
+        BenchMemoryWatch peer;
+        peer.Start();
+        std::vector<std::vector<unsigned char>> kept;
+        bool inflatedWhole = true;
+        for (const char *zone : kZones)
+        {
+            // Each file inflates into a buffer of its inflated size, checked
+            // to reach the end of its stream.
+            std::string in = BenchReadInput(ZoneFile(zone));
+            int64_t bytes = BenchInflatedZoneBytes((const unsigned char *)in.data(), in.size());
+            kept.emplace_back((size_t)std::max<int64_t>(bytes, 0) + 1);
+            uint64_t total = 0;
+            int result = BenchInflateZoneFile((const unsigned char *)in.data(), in.size(), kept.back().data(),
+                                              kept.back().size(), &total);
+            inflatedWhole = inflatedWhole && bytes >= 0 && result == Z_STREAM_END && total == (uint64_t)bytes;
+            kept.back().resize((size_t)total);
+        }
+        peer.Stop();
+        if (!loaded)
+            state.SkipWithError("the common zones did not load");
+        else if (!inflatedWhole)
+            state.SkipWithError("a common zone file did not inflate to its stream");
+        state.counters["peak_MB"] = ours.PeakMB();
+        state.counters["settled_MB"] = ours.EndMB();
+        state.counters["peer_peak_MB"] = peer.PeakMB();
+        state.counters["peer_settled_MB"] = peer.EndMB();
+    }
+}
+BENCHMARK(BM_CommonZonesMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

@@ -3,7 +3,9 @@
 // thread (the Database thread's reads and inflate, pool allocation, the
 // walkers, every asset's linking), against reading the same file in one
 // piece and inflating it into a buffer of its full size (zlib checks the
-// inflated bytes' checksum at the stream's end; the size is checked too).
+// inflated bytes' checksum at the stream's end; the size is checked too):
+// a floor that any load of the file stands on, with the file in the
+// system's cache (warm) and read from the disk (cold).
 //
 // The zone is written once per run by our zone writer from generated
 // sources: models with their materials, technique sets and images,
@@ -11,10 +13,18 @@
 // script tree and generated level scripts, the test level's collision and
 // common maps from its description, menus, string tables and localized
 // texts. Both cases report the inflated stream's bytes per second.
+//
+// The memory cases load the zone once through each side and give the
+// working set the load first touched: its peak while loading and what it
+// holds at the end ("settled": the loaded zone; for the peer the inflated
+// stream, its file buffer freed), in MB above the working set before it, and
+// the settled bytes per asset; for the database also the zone's block bytes,
+// for the peer the bytes zlib asked for. The reader's own buffers (512 KB of
+// input, 256 KB inflated ahead), kept by the process once it has loaded a
+// zone, are resident by then and do not show in these figures.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
-#include <psapi.h>
 #include <zlib.h>
 
 #include <stdio.h>
@@ -339,24 +349,43 @@ void Counters(benchmark::State &state)
 
 std::once_flag g_started;
 
+bool LoadZone()
+{
+    XZoneRequest request = {kZoneName, ZONE_FLAG_MAP_LOAD, 0};
+    DB_LoadZoneList(&request, 1, false);
+    DB_WaitForLoader();   // ends with the hand-off
+    // The last asset of each kind is there, with its data.
+    return DB_IsZoneLoaded(kZoneName) &&
+           !DB_IsDefaultAsset(ASSET_TYPE_XMODEL, ("level/model_" + std::to_string(kModels - 1)).c_str()) &&
+           !DB_IsDefaultAsset(ASSET_TYPE_XANIM, ("level_anim_" + std::to_string(kAnims - 1)).c_str()) &&
+           !DB_IsDefaultAsset(ASSET_TYPE_LOCALIZE, "LEVEL_TEXT_199");
+}
+
+bool MakeCold(benchmark::State &state)
+{
+    std::string why;
+    if (BenchEvictFile(g_path, &why))
+        return true;
+    state.SkipWithError(("cold: " + why).c_str());
+    return false;
+}
+
 void BM_LevelZoneLoad(benchmark::State &state)
 {
     std::call_once(g_started, StartDatabase);
+    bool cold = state.range(0) != 0;
     for (auto _ : state)
     {
-        XZoneRequest request = {kZoneName, ZONE_FLAG_MAP_LOAD, 0};
-        DB_LoadZoneList(&request, 1, false);
-        DB_WaitForLoader();   // ends with the hand-off
+        if (cold)
+        {
+            state.PauseTiming();
+            bool evicted = MakeCold(state);
+            state.ResumeTiming();
+            if (!evicted)
+                break;
+        }
+        bool loaded = LoadZone();
         state.PauseTiming();
-        bool loaded = DB_IsZoneLoaded(kZoneName);
-        PROCESS_MEMORY_COUNTERS memory = {};
-        memory.cb = sizeof(memory);
-        GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
-        // The peak is the process's, reached while the zone was written;
-        // the working set now is that with the zone loaded.
-        state.counters["peak_working_set_MB"] = (double)memory.PeakWorkingSetSize / 1e6;
-        state.counters["working_set_MB"] = (double)memory.WorkingSetSize / 1e6;
-        state.counters["peak_committed_MB"] = (double)memory.PeakPagefileUsage / 1e6;
         DB_UnloadAllZones();
         state.ResumeTiming();
         if (!loaded)
@@ -367,24 +396,125 @@ void BM_LevelZoneLoad(benchmark::State &state)
     }
     Counters(state);
 }
-BENCHMARK(BM_LevelZoneLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelZoneLoad)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The peer: the whole file read with one call, inflated with one call into a
-// buffer of the stream's size.
+// The peer's buffers: whole pages, so that a cold read may go unbuffered.
+struct PeerBuffers
+{
+    size_t inSize = 0;
+    unsigned char *in = nullptr;
+    unsigned char *out = nullptr;
+    void Allocate()
+    {
+        inSize = ((size_t)g_fileBytes + 4095) & ~(size_t)4095;
+        in = (unsigned char *)VirtualAlloc(nullptr, inSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        out = (unsigned char *)VirtualAlloc(nullptr, (size_t)g_inflated, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (!in || !out)
+            abort();
+    }
+    void FreeIn()
+    {
+        VirtualFree(in, 0, MEM_RELEASE);
+        in = nullptr;
+    }
+    void FreeOut()
+    {
+        VirtualFree(out, 0, MEM_RELEASE);
+        out = nullptr;
+    }
+};
+
+// The whole file read with one call (unbuffered when cold, as the database
+// opens zones), inflated with one call; true when it gave the stream.
+bool ReadAndInflate(PeerBuffers &buffers, bool cold, bool countZlib)
+{
+    HANDLE file = CreateFileA(g_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              cold ? FILE_FLAG_NO_BUFFERING : 0, nullptr);
+    DWORD got = 0;
+    bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, buffers.in, (DWORD)buffers.inSize, &got, nullptr) &&
+                got == g_fileBytes;
+    CloseHandle(file);
+    uint64_t total = 0;
+    int result = countZlib ? BenchInflateZoneFileCounted(buffers.in, got, buffers.out, (size_t)g_inflated, &total)
+                           : BenchInflateZoneFile(buffers.in, got, buffers.out, (size_t)g_inflated, &total);
+    return read && result == Z_STREAM_END && total == g_inflated;
+}
+
 void BM_LevelZoneReadAndInflate(benchmark::State &state)
 {
     std::call_once(g_started, StartDatabase);
-    std::vector<unsigned char> in((size_t)g_fileBytes), out((size_t)g_inflated);
+    bool cold = state.range(0) != 0;
+    PeerBuffers buffers;
+    buffers.Allocate();
+    // Memory that has been in use, as the database's pool is.
+    memset(buffers.in, 0, buffers.inSize);
+    memset(buffers.out, 0, (size_t)g_inflated);
+    for (auto _ : state)
+    {
+        if (cold)
+        {
+            state.PauseTiming();
+            bool evicted = MakeCold(state);
+            state.ResumeTiming();
+            if (!evicted)
+                break;
+        }
+        if (!ReadAndInflate(buffers, cold, false))
+        {
+            state.SkipWithError("the zone file did not inflate to its stream");
+            break;
+        }
+        benchmark::DoNotOptimize(buffers.out);
+    }
+    buffers.FreeIn();
+    buffers.FreeOut();
+    Counters(state);
+    state.SetLabel("floor: the file's read and inflate alone, no assets");
+}
+BENCHMARK(BM_LevelZoneReadAndInflate)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of a loader that streams: the file read 256 KB at a time, each
+// piece inflated as it comes into 256 KB of staged bytes that are copied on
+// into the stream's buffer, as a zone's bytes must be spread over its
+// blocks (zlib keeps its window across the calls). Not a race: it tells how
+// much of the distance to the one-piece floor is the streaming itself.
+void BM_LevelZoneStreamedInflate(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    const DWORD readSize = 262144;
+    std::vector<unsigned char> input(readSize), stage(readSize), out((size_t)g_inflated);
     for (auto _ : state)
     {
         HANDLE file = CreateFileA(g_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        z_stream stream = {};
+        inflateInit2(&stream, 15);
+        int result = Z_OK;
+        size_t total = 0;
+        bool head = true;
         DWORD got = 0;
-        bool read = file != INVALID_HANDLE_VALUE && ReadFile(file, in.data(), (DWORD)in.size(), &got, nullptr) &&
-                    got == in.size();
+        while (result == Z_OK && ReadFile(file, input.data(), readSize, &got, nullptr) && got)
+        {
+            stream.next_in = input.data() + (head ? 12 : 0);
+            stream.avail_in = got - (head ? 12 : 0);
+            head = false;
+            while (stream.avail_in && result == Z_OK)
+            {
+                stream.next_out = stage.data();
+                stream.avail_out = readSize;
+                result = inflate(&stream, Z_SYNC_FLUSH);
+                size_t produced = readSize - stream.avail_out;
+                if (total + produced > out.size())
+                {
+                    result = Z_DATA_ERROR;
+                    break;
+                }
+                memcpy(out.data() + total, stage.data(), produced);
+                total += produced;
+            }
+        }
+        inflateEnd(&stream);
         CloseHandle(file);
-        uint64_t total = 0;
-        int result = BenchInflateZoneFile(in.data(), got, out.data(), out.size(), &total);
-        if (!read || result != Z_STREAM_END || total != g_inflated)
+        if (result != Z_STREAM_END || total != g_inflated)
         {
             state.SkipWithError("the zone file did not inflate to its stream");
             break;
@@ -392,6 +522,65 @@ void BM_LevelZoneReadAndInflate(benchmark::State &state)
         benchmark::DoNotOptimize(out.data());
     }
     Counters(state);
+    state.SetLabel("floor of a streaming loader: reads and inflate in 256 KB steps, no assets");
 }
-BENCHMARK(BM_LevelZoneReadAndInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LevelZoneStreamedInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelZoneLoadMemory(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    for (auto _ : state)
+    {
+        BenchDropPoolPages();
+        BenchMemoryWatch watch;
+        watch.Start();
+        bool loaded = LoadZone();
+        watch.Stop();
+        double blockBytes = 0;
+        for (int i = 0; i < DB_GetLoadedZoneCount(); ++i)
+            for (const XZoneMemoryBlock &block : DB_GetLoadedZone(i)->blocks)
+                blockBytes += block.size;
+        DB_UnloadAllZones();
+        if (!loaded)
+        {
+            state.SkipWithError("the level zone did not load");
+            break;
+        }
+        state.counters["peak_MB"] = watch.PeakMB();
+        state.counters["settled_MB"] = watch.EndMB();
+        state.counters["zone_blocks_MB"] = blockBytes / 1e6;
+        state.counters["settled_bytes_per_asset"] = watch.EndMB() * 1e6 / g_assets;
+    }
+    Counters(state);
+}
+BENCHMARK(BM_LevelZoneLoadMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelZoneReadAndInflateMemory(benchmark::State &state)
+{
+    std::call_once(g_started, StartDatabase);
+    for (auto _ : state)
+    {
+        BenchZlibCount::live = 0;
+        BenchZlibCount::peak = 0;
+        BenchMemoryWatch watch;
+        watch.Start();
+        PeerBuffers buffers;
+        buffers.Allocate();
+        bool inflated = ReadAndInflate(buffers, false, true);
+        buffers.FreeIn();
+        watch.Stop();
+        buffers.FreeOut();
+        if (!inflated)
+        {
+            state.SkipWithError("the zone file did not inflate to its stream");
+            break;
+        }
+        state.counters["peak_MB"] = watch.PeakMB();
+        state.counters["settled_MB"] = watch.EndMB();
+        state.counters["zlib_peak_bytes"] = (double)BenchZlibCount::peak;
+        state.counters["settled_bytes_per_asset"] = watch.EndMB() * 1e6 / g_assets;
+    }
+    Counters(state);
+}
+BENCHMARK(BM_LevelZoneReadAndInflateMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace

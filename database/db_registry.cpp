@@ -90,16 +90,25 @@ alignas(16) char db_comMapRecord[64];
 alignas(16) char db_gameMapRecord[44];
 alignas(16) char db_gfxMapRecord[800];
 
+// A pool hands out its records in index order and takes freed ones back at
+// the head of its free list, as a free list linked over every record in
+// index order at start-up would; the records never handed out are not
+// linked, so they stay untouched (and out of the working set) until used.
 struct AssetPool
 {
-    void *freeHead;
+    void *freeHead;             // records freed, newest first
     char *records;
     int stride;
+    int slots;
+    int neverUsed;              // records from this index on were never handed out
 };
 AssetPool db_pools[ASSET_TYPE_COUNT];
 
+// The entry pool works the same way: freed slots first, newest first, then
+// the slots never used, in index order.
 XAssetEntry db_entries[XASSET_ENTRY_POOL_SIZE];
 int db_freeEntryHead;
+int db_entriesNeverUsed;
 uint16_t db_hashTable[ASSET_HASH_SIZE];
 RwSpinLock db_hashLock;
 bool db_poolsInitialized;
@@ -255,23 +264,16 @@ void DB_InitPools()
         pool->freeHead = nullptr;
         pool->records = nullptr;
         pool->stride = (info.recordSize + 3) & ~3;
+        pool->slots = 0;
+        pool->neverUsed = 0;
         if (info.kind != POOL_RECORDS)
             continue;
         pool->records = next;
+        pool->slots = info.slots;
         next += info.slots * pool->stride;
-        memset(pool->records, 0, (size_t)info.slots * pool->stride);
-        for (int i = 0; i < info.slots; ++i)
-        {
-            char *record = pool->records + i * pool->stride;
-            void *link = i + 1 < info.slots ? record + pool->stride : nullptr;
-            memcpy(record, &link, sizeof(link));
-        }
-        pool->freeHead = pool->records;
     }
-    memset(db_entries, 0, sizeof(db_entries));
-    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
-        db_entries[i].type = i + 1 < XASSET_ENTRY_POOL_SIZE ? i + 1 : 0;
-    db_freeEntryHead = 1;
+    db_freeEntryHead = 0;
+    db_entriesNeverUsed = 1;    // slot 0 means no entry
     memset(db_hashTable, 0, sizeof(db_hashTable));
     db_poolsInitialized = true;
 }
@@ -298,7 +300,7 @@ void DB_EnsurePools()
 // True when an entry (linked or queued) holds the record.
 static bool DB_IsRecordHeld(const void *record)
 {
-    for (int i = 1; i < XASSET_ENTRY_POOL_SIZE; ++i)
+    for (int i = 1; i < db_entriesNeverUsed; ++i)
     {
         if (db_entries[i].header.data == record)
             return true;
@@ -320,11 +322,20 @@ void *DB_AllocAssetHeader(int type)
         if (DB_IsRecordHeld(record))
             record = nullptr;
     }
-    else if (info.kind == POOL_RECORDS && db_pools[type].freeHead)
+    else if (info.kind == POOL_RECORDS)
     {
-        record = db_pools[type].freeHead;
-        memcpy(&db_pools[type].freeHead, record, sizeof(void *));
-        memset(record, 0, info.recordSize);
+        AssetPool &pool = db_pools[type];
+        if (pool.freeHead)
+        {
+            record = pool.freeHead;
+            memcpy(&pool.freeHead, record, sizeof(void *));
+        }
+        else if (pool.neverUsed < pool.slots)
+        {
+            record = pool.records + pool.neverUsed++ * pool.stride;
+        }
+        if (record)
+            memset(record, 0, info.recordSize);
     }
     if (!record)
     {
@@ -352,11 +363,15 @@ void DB_FreeAssetHeader(int type, void *record)
 
 XAssetEntry *DB_AllocAssetEntry(int type, int zoneIndex)
 {
-    if (!db_freeEntryHead)
+    if (!db_freeEntryHead && db_entriesNeverUsed >= XASSET_ENTRY_POOL_SIZE)
         DB_ErrorUnlocked("Could not allocate asset - increase XASSET_ENTRY_POOL_SIZE");
-    XAssetEntry *entry = &db_entries[db_freeEntryHead];
+    int index = db_freeEntryHead ? db_freeEntryHead : db_entriesNeverUsed;
+    XAssetEntry *entry = &db_entries[index];
     void *record = DB_AllocAssetHeader(type);
-    db_freeEntryHead = entry->type;
+    if (db_freeEntryHead)
+        db_freeEntryHead = entry->type;
+    else
+        ++db_entriesNeverUsed;
     entry->type = type;
     entry->header.data = record;
     entry->zoneIndex = (uint8_t)zoneIndex;

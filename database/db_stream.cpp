@@ -352,11 +352,18 @@ const char *DB_LoadXString(const char **field)
         DB_ZoneCorrupt();
     char *text = DB_GetStreamPos();
     *field = text;
-    char *c = text;
-    do
+    if (block == XFILE_BLOCK_RUNTIME)
     {
-        Load_Stream(true, c, 1);
-    } while (*c++);
+        // A zero-filled block: the text ends at its first byte.
+        Load_Stream(true, text, 1);
+        return text;
+    }
+    // Read from the stream up to its NUL, which must come inside the block.
+    uint32_t room = DB_StreamBytesLeft();
+    uint32_t length = DB_ReadXFileText(text, room);
+    db_stream.pos[block] += length;
+    if (!length || text[length - 1])
+        DB_ZoneCorrupt();
     return text;
 }
 

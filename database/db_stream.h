@@ -38,6 +38,10 @@ enum : uint32_t
 // Up to DB_STAGE_SIZE bytes may be inflated ahead of what was asked for; a
 // failure of the stream among them is raised when they are asked for.
 void DB_ReadXFile(void *dest, uint32_t size);
+// Reads a NUL-terminated text of at most room bytes into dest, as that many
+// one-byte DB_ReadXFile calls would, stopping after the NUL; returns the
+// bytes read (room when no NUL came).
+uint32_t DB_ReadXFileText(char *dest, uint32_t room);
 // Issues the next 256 KB read; false when nothing was issued (end of file).
 bool DB_ReadXFileStage();
 // Waits for the reads in flight, ends the inflate stream, closes the file.

@@ -262,6 +262,25 @@ uint32_t DB_InflateInto(char *dest, uint32_t room, uint32_t need)
 // copy instead of an inflate call, and inflate decodes in its fast path,
 // which needs room for a few hundred bytes of output; longer reads are
 // inflated in place.
+namespace
+{
+// Most reads are a record of a few words: copied in line, not by a call
+// (the loop must stay a loop, not become one).
+__attribute__((optimize("no-tree-loop-distribute-patterns"))) void DB_CopyBytes(char *to, const char *from,
+                                                                                 uint32_t size)
+{
+    if (size > 64)
+    {
+        memcpy(to, from, size);
+        return;
+    }
+    for (; size >= 4; size -= 4, to += 4, from += 4)
+        memcpy(to, from, 4);
+    for (; size; --size)
+        *to++ = *from++;
+}
+} // namespace
+
 void DB_ReadXFile(void *dest, uint32_t size)
 {
     char *out = (char *)dest;
@@ -269,7 +288,7 @@ void DB_ReadXFile(void *dest, uint32_t size)
     if (staged)
     {
         uint32_t take = staged < size ? staged : size;
-        memcpy(out, db_reader.stage + db_reader.stagePos, take);
+        DB_CopyBytes(out, db_reader.stage + db_reader.stagePos, take);
         db_reader.stagePos += take;
         out += take;
         size -= take;
@@ -286,8 +305,50 @@ void DB_ReadXFile(void *dest, uint32_t size)
         return;
     }
     db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, size);
-    memcpy(out, db_reader.stage, size);
+    DB_CopyBytes(out, db_reader.stage, size);
     db_reader.stagePos = size;
+}
+
+uint32_t DB_ReadXFileText(char *dest, uint32_t room)
+{
+    // The bytes come as DB_ReadXFile gives them one at a time: a byte that
+    // refills the stage counts no failure yet, every other byte counts one
+    // whose bytes it was the last of. Whole runs of the stage are searched
+    // and copied at once.
+    uint32_t done = 0;
+    while (done < room)
+    {
+        if (db_reader.stagePos == db_reader.stageEnd)
+        {
+            db_reader.stageEnd = DB_InflateInto(db_reader.stage, DB_STAGE_SIZE, 1);
+            db_reader.stagePos = 1;
+            char c = db_reader.stage[0];
+            dest[done++] = c;
+            if (!c)
+                return done;
+            continue;
+        }
+        uint32_t staged = db_reader.stageEnd - db_reader.stagePos;
+        uint32_t take = staged < room - done ? staged : room - done;
+        // Texts are short: copied as they are searched, in line.
+        const char *from = db_reader.stage + db_reader.stagePos;
+        char *to = dest + done;
+        uint32_t copied = 0;
+        char c;
+        do
+        {
+            c = from[copied];
+            to[copied++] = c;
+        } while (c && copied < take);
+        db_reader.stagePos += copied;
+        done += copied;
+        if (db_reader.stagePos == db_reader.stageEnd && db_reader.pendingResult != Z_OK &&
+            !db_reader.pendingOnPass)
+            DB_InflateFailed(db_reader.pendingResult);
+        if (!c)
+            return done;
+    }
+    return done;
 }
 
 void DB_CloseXFile()

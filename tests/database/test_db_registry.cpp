@@ -257,3 +257,45 @@ TEST_F(DatabaseTest, MissingAssetReportsFollowTheirTypeRules)
     fstest::SetDvar("loc_warnings", "0");
 }
 } // namespace
+
+namespace
+{
+// Records come in index order, a freed one first, as from a free list linked
+// over the whole pool in index order; after the pools are set up again the
+// first record comes back cleared, and the one record of a map type is free
+// again whatever the slots held before.
+TEST_F(DatabaseTest, RecordsAndEntriesComeInIndexOrderAndFreedOnesFirst)
+{
+    DB_LockWrite();
+    DB_InitPools();
+    char *a = (char *)DB_AllocAssetHeader(ASSET_TYPE_MATERIAL);
+    char *b = (char *)DB_AllocAssetHeader(ASSET_TYPE_MATERIAL);
+    char *c = (char *)DB_AllocAssetHeader(ASSET_TYPE_MATERIAL);
+    EXPECT_EQ(112, b - a);
+    EXPECT_EQ(112, c - b);
+    memset(a, 0x5A, 112);
+    DB_FreeAssetHeader(ASSET_TYPE_MATERIAL, b);
+    EXPECT_EQ(b, DB_AllocAssetHeader(ASSET_TYPE_MATERIAL));
+    EXPECT_EQ(c + 112, DB_AllocAssetHeader(ASSET_TYPE_MATERIAL));
+
+    XAssetEntry *first = DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1);
+    XAssetEntry *second = DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1);
+    XAssetEntry *third = DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1);
+    EXPECT_EQ(1, DB_EntryIndex(first));
+    EXPECT_EQ(2, DB_EntryIndex(second));
+    DB_FreeAssetEntry(second);
+    EXPECT_EQ(2, DB_EntryIndex(DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1)));
+    EXPECT_EQ(DB_EntryIndex(third) + 1, DB_EntryIndex(DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1)));
+    XAssetEntry *map = DB_AllocAssetEntry(ASSET_TYPE_COM_MAP, 1);
+    ASSERT_NE(nullptr, map->header.data);
+
+    DB_InitPools();
+    char *again = (char *)DB_AllocAssetHeader(ASSET_TYPE_MATERIAL);
+    EXPECT_EQ(a, again);
+    EXPECT_EQ(std::string(112, '\0'), std::string(again, 112));
+    EXPECT_EQ(1, DB_EntryIndex(DB_AllocAssetEntry(ASSET_TYPE_RAWFILE, 1)));
+    EXPECT_EQ(map->header.data, DB_AllocAssetEntry(ASSET_TYPE_COM_MAP, 1)->header.data);
+    DB_InitPools();
+    DB_UnlockWrite();
+}
+} // namespace
