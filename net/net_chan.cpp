@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "net/net_sockets.h"
 
 const Dvar *net_showpackets;
 const Dvar *net_showdrop;
@@ -51,6 +52,24 @@ int FragmentCount(int length)
     return (length + NETCHAN_FRAGMENT_SIZE - 1) / NETCHAN_FRAGMENT_SIZE;
 }
 
+int MarkedCount(const uint32_t *mask)
+{
+    int count = 0;
+    for (int k = 0; k < NETCHAN_MAX_FRAGMENTS / 32; ++k)
+        count += __builtin_popcount(mask[k]);
+    return count;
+}
+
+bool AllMarked(const uint32_t *mask, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        if (!FragmentMarked(mask, i))
+            return false;
+    }
+    return true;
+}
+
 // Fragments and their acknowledgements take the router only to a router peer.
 bool FragmentViaRouter(const NetChan *chan)
 {
@@ -63,6 +82,54 @@ bool ShowPackets(const NetChan *chan)
         return false;
     int level = net_showpackets->current.integer;
     return level >= 2 || (level == 1 && chan->remoteAddress.type != NA_LOOPBACK);
+}
+
+// The first fragment from start on that is not acknowledged and was sent no
+// more often than this pass allows; count when none. In the first pass that
+// is the first fragment never sent, found with one byte search.
+int NextEligible(const NetChan *chan, int start, int count)
+{
+    for (int i = start; i < count; ++i)
+    {
+        if (chan->resendPass == 0)
+        {
+            const void *found = memchr(chan->fragmentSendCount + i, 0, (size_t)(count - i));
+            if (!found)
+                return count;
+            i = (int)((const uint8_t *)found - chan->fragmentSendCount);
+        }
+        if (!FragmentMarked(chan->fragmentMask, i) && chan->fragmentSendCount[i] <= chan->resendPass)
+            return i;
+    }
+    return count;
+}
+
+int PutLittle(uint8_t *out, int at, uint32_t value, int bytes)
+{
+    for (int k = 0; k < bytes; ++k)
+        out[at + k] = (uint8_t)(value >> (8 * k));
+    return at + bytes;
+}
+
+// A fragment's index, last index, size and length: read straight from the
+// datagram when all six bytes are there, else through the readers (which
+// flag the shortage).
+void ReadFragmentHeader(Msg *msg, int *index, int *lastIndex, int *size, int *length)
+{
+    if (!msg->splitData && msg->readCount >= 0 && msg->curSize - msg->readCount >= 6)
+    {
+        const uint8_t *p = msg->data + msg->readCount;
+        *index = p[0];
+        *lastIndex = p[1];
+        *size = (int)(int16_t)(p[2] | (p[3] << 8));
+        *length = (int)(int16_t)(p[4] | (p[5] << 8));
+        msg->readCount += 6;
+        return;
+    }
+    *index = MSG_ReadByte(msg);
+    *lastIndex = MSG_ReadByte(msg);
+    *size = MSG_ReadShort(msg);
+    *length = MSG_ReadShort(msg);
 }
 
 void FinishUnsent(NetChan *chan)
@@ -157,45 +224,42 @@ void Netchan_Setup(int sock, NetChan *chan, NetAdr adr, int qport, uint8_t *unse
 
 void Netchan_SendFragment(NetChan *chan, int length, int index, int lastIndex)
 {
-    uint8_t buffer[NETCHAN_DATAGRAM_SIZE];
-    Msg send;
-    MSG_Init(&send, buffer, sizeof(buffer));
+    // The header goes in front of the data straight from the unsent copy.
+    uint8_t header[12];
+    int at = 0;
     uint32_t word = (uint32_t)chan->outgoingSequence | SEQ_FRAGMENT;
     if (chan->fragmentAcksWanted)
         word |= SEQ_ACKS_WANTED;
-    MSG_WriteLong(&send, (int)word);
+    at = PutLittle(header, at, word, 4);
     if (chan->sock == NS_CLIENT)
-        MSG_WriteShort(&send, chan->qport);
-    MSG_WriteByte(&send, index);
-    MSG_WriteByte(&send, lastIndex);
-    MSG_WriteShort(&send, NETCHAN_FRAGMENT_SIZE);
-    MSG_WriteShort(&send, length);
-    MSG_WriteData(&send, chan->unsentBuffer + index * NETCHAN_FRAGMENT_SIZE, length);
-    NET_SendPacket(chan->sock, FragmentViaRouter(chan), send.curSize, send.data, chan->remoteAddress);
+        at = PutLittle(header, at, (uint32_t)chan->qport, 2);
+    at = PutLittle(header, at, (uint32_t)index, 1);
+    at = PutLittle(header, at, (uint32_t)lastIndex, 1);
+    at = PutLittle(header, at, NETCHAN_FRAGMENT_SIZE, 2);
+    at = PutLittle(header, at, (uint32_t)length, 2);
+    NET_SendPacketParts(chan->sock, FragmentViaRouter(chan), header, at,
+                        chan->unsentBuffer + index * NETCHAN_FRAGMENT_SIZE, length, chan->remoteAddress);
+    const int size = at + length;
     if (net_profile && net_profile->current.integer)
-        NetProf_AddPacket(&chan->prof.send, send.curSize, 1);
+        NetProf_AddPacket(&chan->prof.send, size, 1);
     if (net_showprofile && (net_showprofile->current.integer & 2))
-        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send%s: %i\n", NET_SocketName(chan->sock), " fragment", send.curSize);
+        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send%s: %i\n", NET_SocketName(chan->sock), " fragment", size);
     if (ShowPackets(chan))
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send %4i : s=%i fragment=%i,%i\n", NET_SocketName(chan->sock),
-                   send.curSize, chan->outgoingSequence, index, length);
+                   size, chan->outgoingSequence, index, length);
 }
 
 bool Netchan_TransmitNextFragment(NetChan *chan)
 {
     int count = FragmentCount(chan->unsentLength);
-    bool allAcknowledged = true;
-    for (int i = 0; i < count; ++i)
-        allAcknowledged = allAcknowledged && FragmentMarked(chan->fragmentMask, i);
-    if (allAcknowledged)
+    if (AllMarked(chan->fragmentMask, count))
     {
         FinishUnsent(chan);
         return true;
     }
-    for (int i = 0; i < count; ++i)
+    const int i = NextEligible(chan, 0, count);
+    if (i < count)
     {
-        if (FragmentMarked(chan->fragmentMask, i) || chan->fragmentSendCount[i] > chan->resendPass)
-            continue;
         if (chan->fragmentSendCount[i] < 255)
             ++chan->fragmentSendCount[i];
         int rest = chan->unsentLength - i * NETCHAN_FRAGMENT_SIZE;
@@ -214,15 +278,11 @@ bool Netchan_TransmitNextFragment(NetChan *chan)
 int Netchan_NextFragmentLength(const NetChan *chan)
 {
     int count = FragmentCount(chan->unsentLength);
-    bool allAcknowledged = true;
-    for (int i = 0; i < count; ++i)
-        allAcknowledged = allAcknowledged && FragmentMarked(chan->fragmentMask, i);
-    if (allAcknowledged)
+    if (AllMarked(chan->fragmentMask, count))
         return 0;
-    for (int i = 0; i < count; ++i)
+    const int i = NextEligible(chan, 0, count);
+    if (i < count)
     {
-        if (FragmentMarked(chan->fragmentMask, i) || chan->fragmentSendCount[i] > chan->resendPass)
-            continue;
         int rest = chan->unsentLength - i * NETCHAN_FRAGMENT_SIZE;
         return rest < NETCHAN_FRAGMENT_SIZE ? rest : NETCHAN_FRAGMENT_SIZE;
     }
@@ -310,10 +370,8 @@ bool Netchan_Process(NetChan *chan, Msg *msg)
         return true;
     }
 
-    const int index = MSG_ReadByte(msg);
-    const int lastIndex = MSG_ReadByte(msg);
-    const int size = MSG_ReadShort(msg);
-    const int length = MSG_ReadShort(msg);
+    int index, lastIndex, size, length;
+    ReadFragmentHeader(msg, &index, &lastIndex, &size, &length);
     const int left = msg->curSize - msg->readCount;
     // Each fragment is checked before any of it is kept: only a full-sized
     // fragment may come before the last, so the message holds only bytes
@@ -359,11 +417,9 @@ bool Netchan_Process(NetChan *chan, Msg *msg)
         MSG_ReadData(msg, chan->fragmentBuffer + index * NETCHAN_FRAGMENT_SIZE, length);
         chan->fragmentLength += length;
     }
-    for (int i = 0; i <= lastIndex; ++i)
-    {
-        if (!FragmentMarked(chan->fragmentMask, i))
-            return false;
-    }
+    // Only indexes up to the message's last are ever marked.
+    if (MarkedCount(chan->fragmentMask) != lastIndex + 1)
+        return false;
     if (chan->fragmentLength + 4 > msg->maxSize)
         return false;
     const int total = chan->fragmentLength;

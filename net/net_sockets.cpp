@@ -28,12 +28,13 @@ int SystemRecvFrom(SOCKET s, char *data, int length, sockaddr *from, int *fromLe
     return recvfrom(s, data, length, 0, from, fromLength);
 }
 
-void LoopWrite(int queue, const uint8_t *data, int length, int port)
+void LoopWrite(int queue, int sender, const uint8_t *data, int length, int port)
 {
     LoopbackQueue &loop = net_loopbacks[queue];
     LoopbackEntry &entry = loop.entries[loop.send & (NET_LOOPBACK_QUEUE_SIZE - 1)];
-    memcpy(entry.data, data, (size_t)length);
-    entry.length = length;
+    entry.data[0] = (uint8_t)sender;
+    memcpy(entry.data + 1, data, (size_t)length);
+    entry.length = length + 1;
     entry.port = port;
     InterlockedIncrement(&loop.send);
 }
@@ -437,22 +438,64 @@ const char *NET_SocketName(int sock)
 // ---------------------------------------------------------------------------
 // Loopback
 
-bool NET_SendLoopPacket(int sock, int length, const void *data, NetAdr to)
+namespace
+{
+// The queue a packet of side sock to address to goes into, -1 for none.
+int LoopQueue(int sock, NetAdr to)
+{
+    int queue = sock == NS_CLIENT ? (int)NS_SERVER : (int)to.port;
+    return queue >= 0 && queue < NS_COUNT ? queue : -1;
+}
+
+bool LoopOversize(int length)
 {
     // A packet the entry cannot hold would arrive empty: refuse it instead.
     if (length < 0 || length > NET_LOOPBACK_MAX_PAYLOAD)
     {
         Com_PrintError(CON_CHANNEL_SYSTEM, "NET_SendLoopPacket: packet of %i bytes is larger than %i\n", length,
                        NET_LOOPBACK_MAX_PAYLOAD);
-        return false;
+        return true;
     }
-    uint8_t entry[NET_LOOPBACK_ENTRY_SIZE];
-    entry[0] = (uint8_t)sock;
-    memcpy(entry + 1, data, (size_t)length);
-    int queue = sock == NS_CLIENT ? (int)NS_SERVER : (int)to.port;
-    if (queue < 0 || queue >= NS_COUNT)
+    return false;
+}
+}   // namespace
+
+bool NET_SendPacketParts(int sock, bool viaRouter, const uint8_t *head, int headLength, const uint8_t *body,
+                         int bodyLength, NetAdr to)
+{
+    if (to.type == NA_LOOPBACK && net_calls.loopWrite == LoopWrite)
+    {
+        if (LoopOversize(headLength + bodyLength))
+            return false;
+        int queue = LoopQueue(sock, to);
+        if (queue < 0)
+            return false;
+        LoopbackQueue &loop = net_loopbacks[queue];
+        LoopbackEntry &entry = loop.entries[loop.send & (NET_LOOPBACK_QUEUE_SIZE - 1)];
+        entry.data[0] = (uint8_t)sock;
+        memcpy(entry.data + 1, head, (size_t)headLength);
+        memcpy(entry.data + 1 + headLength, body, (size_t)bodyLength);
+        entry.length = 1 + headLength + bodyLength;
+        entry.port = sock == NS_CLIENT ? 0 : to.port;
+        InterlockedIncrement(&loop.send);
+        return true;
+    }
+    uint8_t packet[NET_LOOPBACK_ENTRY_SIZE];
+    if (headLength < 0 || bodyLength < 0 || headLength + bodyLength > (int)sizeof(packet))
         return false;
-    net_calls.loopWrite(queue, entry, length + 1, sock == NS_CLIENT ? 0 : to.port);
+    memcpy(packet, head, (size_t)headLength);
+    memcpy(packet + headLength, body, (size_t)bodyLength);
+    return NET_SendPacket(sock, viaRouter, headLength + bodyLength, packet, to);
+}
+
+bool NET_SendLoopPacket(int sock, int length, const void *data, NetAdr to)
+{
+    if (LoopOversize(length))
+        return false;
+    int queue = LoopQueue(sock, to);
+    if (queue < 0)
+        return false;
+    net_calls.loopWrite(queue, sock, (const uint8_t *)data, length, sock == NS_CLIENT ? 0 : to.port);
     return true;
 }
 

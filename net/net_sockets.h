@@ -12,14 +12,21 @@ struct NetSocketCalls
 {
     int (*sendTo)(SOCKET s, const char *data, int length, const sockaddr *to, int toLength);
     int (*recvFrom)(SOCKET s, char *data, int length, sockaddr *from, int *fromLength);
-    // Writes one packet into the loopback queue of side queue.
-    void (*loopWrite)(int queue, const uint8_t *data, int length, int port);
+    // Writes one packet into the loopback queue of side queue: the sender's
+    // byte, then the data.
+    void (*loopWrite)(int queue, int sender, const uint8_t *data, int length, int port);
 };
 
 // Replaces the calls (null restores the system's); returns the previous ones.
 NetSocketCalls NET_SetSocketCalls(const NetSocketCalls *calls);
 // The system's own calls, for a layer that passes packets on.
 const NetSocketCalls &NET_SystemSocketCalls();
+
+// NET_SendPacket of a packet given in two parts (a fragment's header and its
+// data); a loopback packet is written into its queue entry without an
+// intermediate copy.
+bool NET_SendPacketParts(int sock, bool viaRouter, const uint8_t *head, int headLength, const uint8_t *body,
+                         int bodyLength, NetAdr to);
 
 // One loopback queue: 16 entries, a read and a write count.
 struct LoopbackEntry

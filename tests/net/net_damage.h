@@ -286,7 +286,7 @@ struct Capture
     {
         Sent().clear();
         NetSocketCalls calls = NET_SystemSocketCalls();
-        calls.loopWrite = [](int, const uint8_t *data, int length, int) { Sent().emplace_back(data + 1, data + length); };
+        calls.loopWrite = [](int, int, const uint8_t *data, int length, int) { Sent().emplace_back(data, data + length); };
         NET_SetSocketCalls(&calls);
     }
     ~Capture() { NET_SetSocketCalls(nullptr); }

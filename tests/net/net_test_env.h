@@ -107,7 +107,7 @@ struct LossyLayer
     struct Held
     {
         bool loop;
-        int queue, port;
+        int queue, sender, port;
         SOCKET s;
         sockaddr_in to;
         std::vector<uint8_t> data;
@@ -127,13 +127,13 @@ struct LossyLayer
         Active() = this;
         NetSocketCalls calls = NET_SystemSocketCalls();
         calls.sendTo = [](SOCKET s, const char *data, int length, const sockaddr *to, int toLength) {
-            Held h = {false, 0, 0, s, {}, std::vector<uint8_t>(data, data + length)};
+            Held h = {false, 0, 0, 0, s, {}, std::vector<uint8_t>(data, data + length)};
             memcpy(&h.to, to, std::min(toLength, (int)sizeof(h.to)));
             Active()->Take(h);
             return length;
         };
-        calls.loopWrite = [](int queue, const uint8_t *data, int length, int port) {
-            Active()->Take({true, queue, port, INVALID_SOCKET, {}, std::vector<uint8_t>(data, data + length)});
+        calls.loopWrite = [](int queue, int sender, const uint8_t *data, int length, int port) {
+            Active()->Take({true, queue, sender, port, INVALID_SOCKET, {}, std::vector<uint8_t>(data, data + length)});
         };
         NET_SetSocketCalls(&calls);
     }
@@ -174,7 +174,7 @@ struct LossyLayer
         for (const Held &h : out)
         {
             if (h.loop)
-                system.loopWrite(h.queue, h.data.data(), (int)h.data.size(), h.port);
+                system.loopWrite(h.queue, h.sender, h.data.data(), (int)h.data.size(), h.port);
             else
             {
                 system.sendTo(h.s, (const char *)h.data.data(), (int)h.data.size(), (const sockaddr *)&h.to,

@@ -201,6 +201,7 @@ std::string OpenThrough(SocksRelay &relay, const char *user, const char *passwor
 
 TEST(NetSocksTest, HandshakesAndTheirRefusals)
 {
+    nettest::Reset();   // sockets for the relay
     struct Case
     {
         const char *name;
@@ -264,6 +265,7 @@ TEST(NetSocksTest, HandshakesAndTheirRefusals)
 
 TEST(NetSocksTest, DatagramsGoThroughTheRelay)
 {
+    nettest::Reset();
     SocksRelay relay({{{5, 0}}, {{}}});
     relay.steps[1].reply = relay.Associated();
     relay.Start();

@@ -44,8 +44,8 @@ struct Recorder
     {
         Packets().clear();
         NetSocketCalls calls = NET_SystemSocketCalls();
-        calls.loopWrite = [](int, const uint8_t *data, int length, int) {
-            Packets().emplace_back(data + 1, data + length);   // without the sender's byte
+        calls.loopWrite = [](int, int, const uint8_t *data, int length, int) {
+            Packets().emplace_back(data, data + length);
         };
         NET_SetSocketCalls(&calls);
     }
