@@ -70,11 +70,10 @@ bool AllMarked(const uint32_t *mask, int count)
     return true;
 }
 
-// Fragments and their acknowledgements take the router only to a router peer.
-bool FragmentViaRouter(const NetChan *chan)
-{
-    return chan->remoteAddress.routerSlot >= 0 && chan->remoteAddress.routerSlot < NET_ROUTER_SLOT_COUNT;
-}
+// Fragments and their acknowledgements always ask for the router; the socket
+// layer takes it only for an address of a router peer, so they reach a peer
+// on a plain socket as well.
+const bool kFragmentsViaRouter = true;
 
 bool ShowPackets(const NetChan *chan)
 {
@@ -160,7 +159,7 @@ void SendAck(NetChan *chan, int sequence, int index, int lastIndex, int size, in
     MSG_WriteShort(&ack, length);
     for (int k = 0; k < NETCHAN_MAX_FRAGMENTS / 32; ++k)
         MSG_WriteLong(&ack, complete ? -1 : (int)chan->fragmentMask[k]);
-    NET_SendPacket(chan->sock, FragmentViaRouter(chan), ack.curSize, ack.data, chan->remoteAddress);
+    NET_SendPacket(chan->sock, kFragmentsViaRouter, ack.curSize, ack.data, chan->remoteAddress);
 }
 
 void ReadAck(NetChan *chan, Msg *msg, uint32_t word)
@@ -237,7 +236,7 @@ void Netchan_SendFragment(NetChan *chan, int length, int index, int lastIndex)
     at = PutLittle(header, at, (uint32_t)lastIndex, 1);
     at = PutLittle(header, at, NETCHAN_FRAGMENT_SIZE, 2);
     at = PutLittle(header, at, (uint32_t)length, 2);
-    NET_SendPacketParts(chan->sock, FragmentViaRouter(chan), header, at,
+    NET_SendPacketParts(chan->sock, kFragmentsViaRouter, header, at,
                         chan->unsentBuffer + index * NETCHAN_FRAGMENT_SIZE, length, chan->remoteAddress);
     const int size = at + length;
     if (net_profile && net_profile->current.integer)

@@ -539,20 +539,17 @@ bool NET_SendPacket(int sock, bool viaRouter, int length, const void *data, NetA
 
 bool Sys_SendPacket(int length, const void *data, NetAdr to, bool viaRouter)
 {
-    SOCKET s;
-    if (to.type == NA_BROADCAST || to.type == NA_IP)
-        s = ip_socket;
-    else if (to.type == NA_IPX || to.type == NA_BROADCAST_IPX)
-        s = ipx_socket;
-    else
+    const bool ipx = to.type == NA_IPX || to.type == NA_BROADCAST_IPX;
+    if (!ipx && to.type != NA_BROADCAST && to.type != NA_IP)
         Com_Error(ERR_FATAL, ERR_LITERAL_MARKER "Sys_SendPacket: bad address type");
+    const SOCKET s = ipx ? ipx_socket : ip_socket;
     // Only an address that names a router peer can take the router.
     if (viaRouter && to.routerSlot >= 0 && to.routerSlot < NET_ROUTER_SLOT_COUNT)
         return Router_SendPacket(to.routerSlot, data, length);
     if (s == INVALID_SOCKET)
         return false;
     int ret;
-    if (s == ipx_socket)
+    if (ipx)
     {
         sockaddr_ipx target;
         memset(&target, 0, sizeof(target));
