@@ -406,3 +406,45 @@ TEST(NetchanLossyTest, MessagesArriveWholeOrNotAtAllOverUdp)
     LossyMessages(true);
 }
 }   // namespace
+
+namespace
+{
+unsigned g_now;
+
+TEST(NetProfileTest, PacketsAreRecordedOnTheEngineClock)
+{
+    nettest::Reset();
+    g_now = 7000;
+    Sys_SetTimeSource([] { return g_now; });
+    Ends ends;
+    Recorder recorder;
+    std::vector<uint8_t> data = Pattern(3000);
+    std::string out = nettest::Console([&] {
+        nettest::SetDvar("net_profile", "1");
+        Netchan_Transmit(&ends.server, 10, data.data(), false, false);
+    });
+    EXPECT_NE(out.find("Net Profiling turned on: client1"), std::string::npos) << "no server runs: " << out;
+    g_now += 250;
+    Netchan_Transmit(&ends.server, 3000, data.data(), false, false);
+    const NetProfileStream &sent = ends.server.prof.send;
+    const NetProfilePacket &whole = sent.packets[(sent.currentPacket + NETPROF_PACKET_COUNT - 1) % NETPROF_PACKET_COUNT];
+    const NetProfilePacket &fragment = sent.packets[sent.currentPacket];
+    EXPECT_EQ(whole.size, 14);
+    EXPECT_EQ(whole.fragment, 0);
+    EXPECT_EQ(fragment.size, 1174);
+    EXPECT_EQ(fragment.fragment, 1);
+    EXPECT_EQ(fragment.time - whole.time, 250) << "times come from the engine clock";
+    g_now += 40;
+    Process(&ends.client, Recorder::Packets()[0]);
+    const NetProfilePacket &in = ends.client.prof.receive.packets[ends.client.prof.receive.currentPacket];
+    EXPECT_EQ(in.time - whole.time, 290);
+    EXPECT_EQ(in.size, 14);
+    out = nettest::Console([&] {
+        nettest::SetDvar("net_profile", "0");
+        Netchan_Transmit(&ends.server, 10, data.data(), false, false);
+    });
+    EXPECT_NE(out.find("Net Profiling turned off"), std::string::npos) << out;
+    EXPECT_EQ(ends.server.prof.send.packets[0].size, 0) << "the profile is cleared";
+    Sys_SetTimeSource(nullptr);
+}
+}   // namespace
