@@ -33,22 +33,22 @@ std::vector<uint8_t> SnapshotLike(testrandom::Random &rng, int target)
     std::vector<uint8_t> buffer(4096);
     Msg msg;
     MSG_Init(&msg, buffer.data(), (int)buffer.size());
-    MSG_WriteLong(&msg, (int)rng.Next());       // server time
-    MSG_WriteByte(&msg, (int)rng.Below(16));    // delta number
-    MSG_WriteByte(&msg, 0);                     // flags
+    MSG_WriteLong(&msg, (int)rng.Next());      // server time
+    MSG_WriteByte(&msg, (int)rng.Below(16));   // delta number
+    MSG_WriteByte(&msg, 0);                    // flags
     int entity = 0;
     while (msg.curSize < target)
     {
         entity += 1 + (int)rng.Below(8);
         MSG_WriteBits(&msg, entity & 1023, 10);
-        MSG_WriteBit0(&msg);                    // not removed
+        MSG_WriteBit0(&msg);   // not removed
         int changed = 1 + (int)rng.Below(20);
         MSG_WriteByte(&msg, changed);
         for (int field = 0; field < changed; ++field)
         {
             uint32_t pick = rng.Below(100);
             if (pick < 45)
-                MSG_WriteBit0(&msg);            // unchanged
+                MSG_WriteBit0(&msg);   // unchanged
             else if (pick < 75)
             {
                 MSG_WriteBit1(&msg);
@@ -69,9 +69,9 @@ std::vector<uint8_t> SnapshotLike(testrandom::Random &rng, int target)
             }
         }
         if (rng.Below(40) == 0)
-            MSG_WriteString(&msg, "cs 12 \"weapon_mp40 ammo 32\"");
+            MSG_WriteString(&msg, "cs 12 \"rifle ammo 32\"");
     }
-    MSG_WriteBits(&msg, 1023, 10);              // end of entities
+    MSG_WriteBits(&msg, 1023, 10);   // end of entities
     buffer.resize((size_t)msg.curSize);
     return buffer;
 }

@@ -46,7 +46,7 @@ struct Msg
     int readCount;
     int bit;
     int lastEntityRef;
-    int needsFragments;     // set by the server's sender for a message longer than a fragment
+    int needsFragments;   // set by the server's sender for a message longer than a fragment
 };
 static_assert(sizeof(Msg) == 44, "Msg layout");
 

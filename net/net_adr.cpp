@@ -119,9 +119,8 @@ const char *NET_AdrToString(NetAdr adr)
     else if (adr.type == NA_IP)
         snprintf(text, sizeof(text), "%i.%i.%i.%i:%i", adr.ip[0], adr.ip[1], adr.ip[2], adr.ip[3], ntohs(adr.port));
     else
-        snprintf(text, sizeof(text), "%02x%02x%02x%02x.%02x%02x%02x%02x%02x%02x:%i", adr.ipx[0], adr.ipx[1],
-                 adr.ipx[2], adr.ipx[3], adr.ipx[4], adr.ipx[5], adr.ipx[6], adr.ipx[7], adr.ipx[8], adr.ipx[9],
-                 ntohs(adr.port));
+        snprintf(text, sizeof(text), "%02x%02x%02x%02x.%02x%02x%02x%02x%02x%02x:%i", adr.ipx[0], adr.ipx[1], adr.ipx[2],
+                 adr.ipx[3], adr.ipx[4], adr.ipx[5], adr.ipx[6], adr.ipx[7], adr.ipx[8], adr.ipx[9], ntohs(adr.port));
     return text;
 }
 

@@ -9,10 +9,10 @@ struct NetAdr;
 
 enum
 {
-    NET_LOOPBACK_QUEUE_SIZE = 16,       // packets in each queue
-    NET_LOOPBACK_ENTRY_SIZE = 1264,     // bytes of each entry, the sender's byte first
+    NET_LOOPBACK_QUEUE_SIZE = 16,     // packets in each queue
+    NET_LOOPBACK_ENTRY_SIZE = 1264,   // bytes of each entry, the sender's byte first
     NET_LOOPBACK_MAX_PAYLOAD = NET_LOOPBACK_ENTRY_SIZE - 1,
-    NET_OOB_MAX_DATA = 131068,          // data behind an out-of-band packet's marker
+    NET_OOB_MAX_DATA = 131068,   // data behind an out-of-band packet's marker
     NET_MAX_LOCAL_ADDRESSES = 16,
 };
 

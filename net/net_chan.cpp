@@ -33,8 +33,7 @@ ConsoleCommand netchan_dumpProfileCmd;
 void Net_DumpProfile_f()
 {
     if (!net_profile || !net_profile->current.integer)
-        Com_Printf(CON_CHANNEL_SYSTEM,
-                   "Network profiling is not on. Set net_profile to turn on network profiling\n");
+        Com_Printf(CON_CHANNEL_SYSTEM, "Network profiling is not on. Set net_profile to turn on network profiling\n");
 }
 
 bool FragmentMarked(const uint32_t *mask, int index)
@@ -236,16 +235,16 @@ void Netchan_SendFragment(NetChan *chan, int length, int index, int lastIndex)
     at = PutLittle(header, at, (uint32_t)lastIndex, 1);
     at = PutLittle(header, at, NETCHAN_FRAGMENT_SIZE, 2);
     at = PutLittle(header, at, (uint32_t)length, 2);
-    NET_SendPacketParts(chan->sock, kFragmentsViaRouter, header, at,
-                        chan->unsentBuffer + index * NETCHAN_FRAGMENT_SIZE, length, chan->remoteAddress);
+    NET_SendPacketParts(chan->sock, kFragmentsViaRouter, header, at, chan->unsentBuffer + index * NETCHAN_FRAGMENT_SIZE,
+                        length, chan->remoteAddress);
     const int size = at + length;
     if (net_profile && net_profile->current.integer)
         NetProf_AddPacket(&chan->prof.send, size, 1);
     if (net_showprofile && (net_showprofile->current.integer & 2))
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send%s: %i\n", NET_SocketName(chan->sock), " fragment", size);
     if (ShowPackets(chan))
-        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send %4i : s=%i fragment=%i,%i\n", NET_SocketName(chan->sock),
-                   size, chan->outgoingSequence, index, length);
+        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send %4i : s=%i fragment=%i,%i\n", NET_SocketName(chan->sock), size,
+                   chan->outgoingSequence, index, length);
 }
 
 bool Netchan_TransmitNextFragment(NetChan *chan)
@@ -330,9 +329,8 @@ bool Netchan_Transmit(NetChan *chan, int length, const uint8_t *data, bool fragm
     if (ShowPackets(chan))
     {
         const uint8_t *ip = chan->remoteAddress.ip;
-        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send->%u.%u.%u.%u (%4i bytes) : s=%i ack=%i\n",
-                   NET_SocketName(chan->sock), ip[0], ip[1], ip[2], ip[3], send.curSize, sequence,
-                   chan->incomingSequence);
+        Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send->%u.%u.%u.%u (%4i bytes) : s=%i ack=%i\n", NET_SocketName(chan->sock),
+                   ip[0], ip[1], ip[2], ip[3], send.curSize, sequence, chan->incomingSequence);
     }
     return sent;
 }

@@ -9,7 +9,7 @@ enum
 {
     NETCHAN_FRAGMENT_SIZE = 1164,
     NETCHAN_MAX_FRAGMENTS = 128,
-    NETCHAN_MAX_MESSAGE = 0x20000,          // bytes Netchan_Transmit takes at most
+    NETCHAN_MAX_MESSAGE = 0x20000,   // bytes Netchan_Transmit takes at most
     NETCHAN_DATAGRAM_SIZE = 1264,
     NETCHAN_RELIABLE_COMMAND_SIZE = 512,
     NETPROF_PACKET_COUNT = 60,
@@ -40,13 +40,13 @@ struct NetProfileInfo
 {
     NetProfileStream send;
     NetProfileStream receive;
-    int enabled;    // recording since net_profile was last switched on
+    int enabled;   // recording since net_profile was last switched on
 };
 
 struct NetChan
 {
     int outgoingSequence;
-    int sock;                       // NetSrc of this end
+    int sock;   // NetSrc of this end
     int incomingSequence;
     NetAdr remoteAddress;
     int qport;
@@ -63,7 +63,7 @@ struct NetChan
     uint32_t fragmentMask[NETCHAN_MAX_FRAGMENTS / 32];
     int resendPass;
     NetProfileInfo prof;
-    int fragmentLastIndex;          // last index of the message being reassembled
+    int fragmentLastIndex;   // last index of the message being reassembled
 };
 
 // Registers the channel's variables; the client's qport is the seed's low 16 bits.

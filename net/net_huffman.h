@@ -9,9 +9,9 @@ enum
 {
     HUFF_MODE_RAW = 0,
     HUFF_MODE_STATIC = 1,
-    HUFF_MODE_DEFLATE = 2,      // accepted on reading only
-    HUFF_MAX_OUTPUT = 0x20000,  // bytes a decompression writes at most
-    HUFF_SYMBOL_COUNT = 257,    // the bytes and the extra symbol
+    HUFF_MODE_DEFLATE = 2,       // accepted on reading only
+    HUFF_MAX_OUTPUT = 0x20000,   // bytes a decompression writes at most
+    HUFF_SYMBOL_COUNT = 257,     // the bytes and the extra symbol
 };
 
 // Builds the code once per process (later calls do nothing).

@@ -10,9 +10,9 @@ struct Msg;
 
 enum
 {
-    MSG_MAX_STRING_CHARS = 1024,        // a string and its zero
-    MSG_BIG_INFO_STRING = 8192,         // a big string and its zero
-    MSG_STRING_LINE_SIZE = 1024,        // MSG_ReadStringLine's destination
+    MSG_MAX_STRING_CHARS = 1024,   // a string and its zero
+    MSG_BIG_INFO_STRING = 8192,    // a big string and its zero
+    MSG_STRING_LINE_SIZE = 1024,   // MSG_ReadStringLine's destination
 };
 
 // Where a bit field of a known width was written, so it can be rewritten.

@@ -51,7 +51,7 @@ SOCKET socks_socket = INVALID_SOCKET;
 bool usingSocks;
 sockaddr_in socksRelayAddr;
 bool networkingEnabled;
-int net_ipPort;     // host order
+int net_ipPort;   // host order
 
 const Dvar *net_ip;
 const Dvar *net_port;
@@ -288,6 +288,7 @@ bool GetIPPacket(NetAdr *from, Msg *msg)
     for (;;)
     {
         sockaddr_in source;
+        memset(&source, 0, sizeof(source));
         int sourceLength = sizeof(source);
         int ret = net_calls.recvFrom(ip_socket, (char *)msg->data, msg->maxSize, (sockaddr *)&source, &sourceLength);
         if (ret == SOCKET_ERROR)
@@ -351,6 +352,7 @@ bool GetIPXPacket(NetAdr *from, Msg *msg)
     {
         sockaddr_ipx source;
         int sourceLength = sizeof(source);
+        memset(&source, 0, sizeof(source));
         int ret = recvfrom(ipx_socket, (char *)msg->data, msg->maxSize, 0, (sockaddr *)&source, &sourceLength);
         memset(from, 0, sizeof(*from));
         from->type = NA_IPX;
@@ -527,8 +529,7 @@ bool NET_GetLoopPacket(int sock, NetAdr *from, Msg *msg)
 
 bool NET_SendPacket(int sock, bool viaRouter, int length, const void *data, NetAdr to)
 {
-    if (net_showpackets && net_showpackets->current.integer && length >= 4 &&
-        *(const uint32_t *)data == 0xFFFFFFFFu)
+    if (net_showpackets && net_showpackets->current.integer && length >= 4 && *(const uint32_t *)data == 0xFFFFFFFFu)
         Com_Printf(CON_CHANNEL_SYSTEM, "[%s] send packet %4i\n", NET_SocketName(sock), length);
     if (to.type == NA_LOOPBACK)
         return NET_SendLoopPacket(sock, length, data, to);
@@ -642,8 +643,8 @@ bool NET_OutOfBandData(int sock, bool viaRouter, NetAdr adr, const uint8_t *data
         return false;
     }
     if (net_showpackets && net_showpackets->current.integer)
-        Com_Printf(CON_CHANNEL_SYSTEM, "OOB Data->%u.%u.%u.%u: %i bytes\n", adr.ip[0], adr.ip[1], adr.ip[2],
-                   adr.ip[3], length);
+        Com_Printf(CON_CHANNEL_SYSTEM, "OOB Data->%u.%u.%u.%u: %i bytes\n", adr.ip[0], adr.ip[1], adr.ip[2], adr.ip[3],
+                   length);
     return SendOutOfBand(sock, viaRouter, adr, data, length);
 }
 
@@ -674,7 +675,7 @@ bool NET_GetCvars()
     net_socksPort = Dvar_RegisterInt("net_socksPort", 1080, 0, 65535, flags, "Network socket port");
     net_socksUsername = Dvar_RegisterString("net_socksUsername", "", flags, "Network socket username");
     net_socksPassword = Dvar_RegisterString("net_socksPassword", "", DVAR_LATCHED, "Network socket password");
-    const Dvar *all[] = {net_ip,           net_port,        net_noudp,     net_noipx,         net_socksEnabled,
+    const Dvar *all[] = {net_ip,          net_port,      net_noudp,         net_noipx,        net_socksEnabled,
                          net_socksServer, net_socksPort, net_socksUsername, net_socksPassword};
     bool modified = false;
     for (const Dvar *dvar : all)
@@ -818,50 +819,95 @@ const char *NET_ErrorString()
 {
     switch (WSAGetLastError())
     {
-    case WSAEINTR: return "WSAEINTR";
-    case WSAEBADF: return "WSAEBADF";
-    case WSAEACCES: return "WSAEACCES";
-    case WSAEFAULT: return "WSAEFAULT";
-    case WSAEINVAL: return "WSAEINVAL";
-    case WSAEMFILE: return "WSAEMFILE";
-    case WSAEWOULDBLOCK: return "WSAEWOULDBLOCK";
-    case WSAEINPROGRESS: return "WSAEINPROGRESS";
-    case WSAEALREADY: return "WSAEALREADY";
-    case WSAENOTSOCK: return "WSAENOTSOCK";
-    case WSAEDESTADDRREQ: return "WSAEDESTADDRREQ";
-    case WSAEMSGSIZE: return "WSAEMSGSIZE";
-    case WSAEPROTOTYPE: return "WSAEPROTOTYPE";
-    case WSAENOPROTOOPT: return "WSAENOPROTOOPT";
-    case WSAEPROTONOSUPPORT: return "WSAEPROTONOSUPPORT";
-    case WSAESOCKTNOSUPPORT: return "WSAESOCKTNOSUPPORT";
-    case WSAEOPNOTSUPP: return "WSAEOPNOTSUPP";
-    case WSAEPFNOSUPPORT: return "WSAEPFNOSUPPORT";
-    case WSAEAFNOSUPPORT: return "WSAEAFNOSUPPORT";
-    case WSAEADDRINUSE: return "WSAEADDRINUSE";
-    case WSAEADDRNOTAVAIL: return "WSAEADDRNOTAVAIL";
-    case WSAENETDOWN: return "WSAENETDOWN";
-    case WSAENETUNREACH: return "WSAENETUNREACH";
-    case WSAENETRESET: return "WSAENETRESET";
-    case WSAECONNABORTED: return "WSAECONNABORTED";
-    case WSAECONNRESET: return "WSAECONNRESET";
-    case WSAENOBUFS: return "WSAENOBUFS";
-    case WSAEISCONN: return "WSAEISCONN";
-    case WSAENOTCONN: return "WSAENOTCONN";
-    case WSAESHUTDOWN: return "WSAESHUTDOWN";
-    case WSAETOOMANYREFS: return "WSAETOOMANYREFS";
-    case WSAETIMEDOUT: return "WSAETIMEDOUT";
-    case WSAECONNREFUSED: return "WSAECONNREFUSED";
-    case WSAELOOP: return "WSAELOOP";
-    case WSAENAMETOOLONG: return "WSAENAMETOOLONG";
-    case WSAEHOSTDOWN: return "WSAEHOSTDOWN";
-    case WSASYSNOTREADY: return "WSASYSNOTREADY";
-    case WSAVERNOTSUPPORTED: return "WSAVERNOTSUPPORTED";
-    case WSANOTINITIALISED: return "WSANOTINITIALISED";
-    case WSAEDISCON: return "WSAEDISCON";
-    case WSAHOST_NOT_FOUND: return "WSAHOST_NOT_FOUND";
-    case WSATRY_AGAIN: return "WSATRY_AGAIN";
-    case WSANO_RECOVERY: return "WSANO_RECOVERY";
-    case WSANO_DATA: return "WSANO_DATA";
-    default: return "NO ERROR";
+    case WSAEINTR:
+        return "WSAEINTR";
+    case WSAEBADF:
+        return "WSAEBADF";
+    case WSAEACCES:
+        return "WSAEACCES";
+    case WSAEFAULT:
+        return "WSAEFAULT";
+    case WSAEINVAL:
+        return "WSAEINVAL";
+    case WSAEMFILE:
+        return "WSAEMFILE";
+    case WSAEWOULDBLOCK:
+        return "WSAEWOULDBLOCK";
+    case WSAEINPROGRESS:
+        return "WSAEINPROGRESS";
+    case WSAEALREADY:
+        return "WSAEALREADY";
+    case WSAENOTSOCK:
+        return "WSAENOTSOCK";
+    case WSAEDESTADDRREQ:
+        return "WSAEDESTADDRREQ";
+    case WSAEMSGSIZE:
+        return "WSAEMSGSIZE";
+    case WSAEPROTOTYPE:
+        return "WSAEPROTOTYPE";
+    case WSAENOPROTOOPT:
+        return "WSAENOPROTOOPT";
+    case WSAEPROTONOSUPPORT:
+        return "WSAEPROTONOSUPPORT";
+    case WSAESOCKTNOSUPPORT:
+        return "WSAESOCKTNOSUPPORT";
+    case WSAEOPNOTSUPP:
+        return "WSAEOPNOTSUPP";
+    case WSAEPFNOSUPPORT:
+        return "WSAEPFNOSUPPORT";
+    case WSAEAFNOSUPPORT:
+        return "WSAEAFNOSUPPORT";
+    case WSAEADDRINUSE:
+        return "WSAEADDRINUSE";
+    case WSAEADDRNOTAVAIL:
+        return "WSAEADDRNOTAVAIL";
+    case WSAENETDOWN:
+        return "WSAENETDOWN";
+    case WSAENETUNREACH:
+        return "WSAENETUNREACH";
+    case WSAENETRESET:
+        return "WSAENETRESET";
+    case WSAECONNABORTED:
+        return "WSAECONNABORTED";
+    case WSAECONNRESET:
+        return "WSAECONNRESET";
+    case WSAENOBUFS:
+        return "WSAENOBUFS";
+    case WSAEISCONN:
+        return "WSAEISCONN";
+    case WSAENOTCONN:
+        return "WSAENOTCONN";
+    case WSAESHUTDOWN:
+        return "WSAESHUTDOWN";
+    case WSAETOOMANYREFS:
+        return "WSAETOOMANYREFS";
+    case WSAETIMEDOUT:
+        return "WSAETIMEDOUT";
+    case WSAECONNREFUSED:
+        return "WSAECONNREFUSED";
+    case WSAELOOP:
+        return "WSAELOOP";
+    case WSAENAMETOOLONG:
+        return "WSAENAMETOOLONG";
+    case WSAEHOSTDOWN:
+        return "WSAEHOSTDOWN";
+    case WSASYSNOTREADY:
+        return "WSASYSNOTREADY";
+    case WSAVERNOTSUPPORTED:
+        return "WSAVERNOTSUPPORTED";
+    case WSANOTINITIALISED:
+        return "WSANOTINITIALISED";
+    case WSAEDISCON:
+        return "WSAEDISCON";
+    case WSAHOST_NOT_FOUND:
+        return "WSAHOST_NOT_FOUND";
+    case WSATRY_AGAIN:
+        return "WSATRY_AGAIN";
+    case WSANO_RECOVERY:
+        return "WSANO_RECOVERY";
+    case WSANO_DATA:
+        return "WSANO_DATA";
+    default:
+        return "NO ERROR";
     }
 }

@@ -115,10 +115,19 @@ inline std::string MsgCase(testrandom::Random &rng)
         Op op = {(OpKind)rng.Below(OP_KIND_COUNT), 1 + (int)rng.Below(32), rng.Next(), {}};
         switch (op.kind)
         {
-        case OP_BITS: MSG_WriteBits(&msg, (int)op.value, op.bits); break;
-        case OP_BIT: op.value &= 1; op.value ? MSG_WriteBit1(&msg) : MSG_WriteBit0(&msg); break;
-        case OP_BYTE: MSG_WriteByte(&msg, (int)op.value); break;
-        case OP_SHORT: MSG_WriteShort(&msg, (int)op.value); break;
+        case OP_BITS:
+            MSG_WriteBits(&msg, (int)op.value, op.bits);
+            break;
+        case OP_BIT:
+            op.value &= 1;
+            op.value ? MSG_WriteBit1(&msg) : MSG_WriteBit0(&msg);
+            break;
+        case OP_BYTE:
+            MSG_WriteByte(&msg, (int)op.value);
+            break;
+        case OP_SHORT:
+            MSG_WriteShort(&msg, (int)op.value);
+            break;
         case OP_LONG:
         case OP_INT64:
             MSG_WriteLong(&msg, (int)op.value);
@@ -135,8 +144,11 @@ inline std::string MsgCase(testrandom::Random &rng)
             op.text = RandomText(rng, rng.Below(20));
             MSG_WriteData(&msg, op.text.data(), (int)op.text.size());
             break;
-        case OP_ANGLE: MSG_WriteAngle16(&msg, (float)(int)(op.value % 720) - 360.0f); break;
-        default: break;
+        case OP_ANGLE:
+            MSG_WriteAngle16(&msg, (float)(int)(op.value % 720) - 360.0f);
+            break;
+        default:
+            break;
         }
         ops.push_back(op);
     }
@@ -169,10 +181,20 @@ inline std::string MsgCase(testrandom::Random &rng)
             if (op.bits < 32)
                 expected &= (1u << op.bits) - 1;
             break;
-        case OP_BIT: got = (uint32_t)MSG_ReadBit(&in); break;
-        case OP_BYTE: got = (uint32_t)MSG_ReadByte(&in); expected &= 0xFF; break;
-        case OP_SHORT: got = (uint32_t)MSG_ReadShort(&in); expected = (uint32_t)(int)(int16_t)expected; break;
-        case OP_LONG: got = (uint32_t)MSG_ReadLong(&in); break;
+        case OP_BIT:
+            got = (uint32_t)MSG_ReadBit(&in);
+            break;
+        case OP_BYTE:
+            got = (uint32_t)MSG_ReadByte(&in);
+            expected &= 0xFF;
+            break;
+        case OP_SHORT:
+            got = (uint32_t)MSG_ReadShort(&in);
+            expected = (uint32_t)(int)(int16_t)expected;
+            break;
+        case OP_LONG:
+            got = (uint32_t)MSG_ReadLong(&in);
+            break;
         case OP_INT64:
         {
             uint64_t value = (uint64_t)MSG_ReadInt64(&in);
@@ -215,8 +237,12 @@ inline std::string MsgCase(testrandom::Random &rng)
             expectedText = op.text;
             break;
         }
-        case OP_ANGLE: got = (uint32_t)MSG_ReadShort(&in); expected = got; break;
-        default: break;
+        case OP_ANGLE:
+            got = (uint32_t)MSG_ReadShort(&in);
+            expected = got;
+            break;
+        default:
+            break;
         }
         if (in.readCount > (int)bytes.size())
             return "the read cursor ran past the end";
@@ -235,9 +261,9 @@ inline std::string MsgCase(testrandom::Random &rng)
 inline std::string PayloadCase(testrandom::Random &rng)
 {
     size_t length = rng.Below(rng.Below(4) ? 1300 : 20000);
-    std::vector<uint8_t> bytes = rng.Below(3) ? netpayload::GameLike(rng, length)
-                                              : rng.Below(2) ? netpayload::RandomBytes(rng, length)
-                                                             : std::vector<uint8_t>(length, 0);
+    std::vector<uint8_t> bytes = rng.Below(3)   ? netpayload::GameLike(rng, length)
+                                 : rng.Below(2) ? netpayload::RandomBytes(rng, length)
+                                                : std::vector<uint8_t>(length, 0);
     std::vector<uint8_t> packet;
     if (rng.Below(4))
     {
@@ -286,7 +312,8 @@ struct Capture
     {
         Sent().clear();
         NetSocketCalls calls = NET_SystemSocketCalls();
-        calls.loopWrite = [](int, int, const uint8_t *data, int length, int) { Sent().emplace_back(data, data + length); };
+        calls.loopWrite = [](int, int, const uint8_t *data, int length, int)
+        { Sent().emplace_back(data, data + length); };
         NET_SetSocketCalls(&calls);
     }
     ~Capture() { NET_SetSocketCalls(nullptr); }

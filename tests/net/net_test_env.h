@@ -126,7 +126,8 @@ struct LossyLayer
     {
         Active() = this;
         NetSocketCalls calls = NET_SystemSocketCalls();
-        calls.sendTo = [](SOCKET s, const char *data, int length, const sockaddr *to, int toLength) {
+        calls.sendTo = [](SOCKET s, const char *data, int length, const sockaddr *to, int toLength)
+        {
             Held h = {false, 0, 0, 0, s, {}, std::vector<uint8_t>(data, data + length)};
             memcpy(&h.to, to, std::min(toLength, (int)sizeof(h.to)));
             Active()->Take(h);
@@ -157,10 +158,7 @@ struct LossyLayer
         }
     }
     // Passes what is held on once a few packets have gathered; the count.
-    int MaybeRelease()
-    {
-        return held.size() >= 1 + rng.Below(4) ? Release() : 0;
-    }
+    int MaybeRelease() { return held.size() >= 1 + rng.Below(4) ? Release() : 0; }
     // Passes every held packet on, in an order of the stream's choosing;
     // returns how many went to a socket.
     int Release()

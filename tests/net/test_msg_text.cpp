@@ -80,7 +80,8 @@ TEST(MsgStringTest, WritersKeepTheirLimits)
         big = c.big;
         Written written;
         w = &written;
-        std::string out = Captured([] { big ? MSG_WriteBigString(&w->msg, s.c_str()) : MSG_WriteString(&w->msg, s.c_str()); });
+        std::string out =
+            Captured([] { big ? MSG_WriteBigString(&w->msg, s.c_str()) : MSG_WriteString(&w->msg, s.c_str()); });
         EXPECT_EQ(written.msg.overflowed, 0);
         if (c.written)
             EXPECT_EQ(written.Bytes(), Text(s));
@@ -121,7 +122,7 @@ TEST(MsgStringTest, ReadersTranslateAndStopAsTheirKindSays)
         Reader reader;
         std::vector<uint8_t> bytes;
         const char *expected;
-        int consumed;       // bytes the read takes
+        int consumed;   // bytes the read takes
         bool overflowed;
     } cases[] = {
         {"apostrophe", STRING, Text("it\x92s"), "it's", 5, false},
@@ -215,22 +216,19 @@ TEST(MsgTest, RewrittenBitsChangeOnlyTheirField)
     struct Case
     {
         const char *name;
-        int before;     // bits written ahead of the field
-        int bits;       // the field's width
+        int before;   // bits written ahead of the field
+        int bits;     // the field's width
     } cases[] = {
-        {"fresh bit byte", 0, 5},
-        {"inside the bit byte", 2, 4},
-        {"crossing into a new byte", 6, 5},
-        {"whole bytes", 3, 16},
-        {"low bits and bytes", 7, 13},
-        {"32 bits", 1, 32},
+        {"fresh bit byte", 0, 5}, {"inside the bit byte", 2, 4}, {"crossing into a new byte", 6, 5},
+        {"whole bytes", 3, 16},   {"low bits and bytes", 7, 13}, {"32 bits", 1, 32},
     };
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
         Written first(64);
         Written second(64);
-        auto build = [&](Written &w, int fieldValue) {
+        auto build = [&](Written &w, int fieldValue)
+        {
             if (c.before)
                 MSG_WriteBits(&w.msg, 0x5A5A5A5A, c.before);
             MsgBitMark mark;

@@ -99,9 +99,9 @@ TEST(NetAdrTest, LocalNetworkAddresses)
         const char *text;
         bool lan;
     } cases[] = {
-        {"10.1.2.3", true},       {"127.0.0.1", true},     {"169.254.0.9", true},   {"172.16.0.1", true},
-        {"172.31.255.1", true},   {"172.32.0.1", false},   {"192.168.7.7", true},   {"192.169.0.1", false},
-        {"8.8.8.8", false},       {"169.253.0.1", false},
+        {"10.1.2.3", true},     {"127.0.0.1", true},    {"169.254.0.9", true}, {"172.16.0.1", true},
+        {"172.31.255.1", true}, {"172.32.0.1", false},  {"192.168.7.7", true}, {"192.169.0.1", false},
+        {"8.8.8.8", false},     {"169.253.0.1", false},
     };
     for (const Case &c : cases)
     {

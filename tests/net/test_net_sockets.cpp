@@ -70,7 +70,8 @@ TEST(NetSocketTest, OpensOnTheFirstFreePortAndReceivesItsOwnDatagrams)
     EXPECT_EQ(Dvar_FindVar("net_port")->current.integer, expected) << "the port that worked is kept";
 
     const char packet[] = "\xff\xff\xff\xffgetinfo";
-    ASSERT_TRUE(NET_SendPacket(NS_SERVER, true, 11, packet, nettest::OwnSocket())) << "a socket address skips the router";
+    ASSERT_TRUE(NET_SendPacket(NS_SERVER, true, 11, packet, nettest::OwnSocket()))
+        << "a socket address skips the router";
     Received r = ReadSocket();
     ASSERT_TRUE(r.got);
     EXPECT_EQ(r.bytes, std::vector<uint8_t>(packet, packet + 11));
@@ -119,10 +120,14 @@ TEST(NetSocketTest, ErrorNames)
     {
         int error;
         const char *name;
-    } cases[] = {{WSAECONNABORTED, "WSAECONNABORTED"}, {WSAEWOULDBLOCK, "WSAEWOULDBLOCK"},
-                 {WSAECONNRESET, "WSAECONNRESET"},     {WSAEADDRINUSE, "WSAEADDRINUSE"},
-                 {WSANO_DATA, "WSANO_DATA"},           {WSAEINTR, "WSAEINTR"},
-                 {0, "NO ERROR"},                      {12345, "NO ERROR"}};
+    } cases[] = {{WSAECONNABORTED, "WSAECONNABORTED"},
+                 {WSAEWOULDBLOCK, "WSAEWOULDBLOCK"},
+                 {WSAECONNRESET, "WSAECONNRESET"},
+                 {WSAEADDRINUSE, "WSAEADDRINUSE"},
+                 {WSANO_DATA, "WSANO_DATA"},
+                 {WSAEINTR, "WSAEINTR"},
+                 {0, "NO ERROR"},
+                 {12345, "NO ERROR"}};
     for (const Case &c : cases)
     {
         WSASetLastError(c.error);
@@ -139,7 +144,7 @@ struct SocksRelay
         std::vector<uint8_t> reply;
     };
     SOCKET listener = INVALID_SOCKET;
-    SOCKET udp = INVALID_SOCKET;    // the relay's datagram end
+    SOCKET udp = INVALID_SOCKET;   // the relay's datagram end
     std::vector<Step> steps;
     std::vector<std::vector<uint8_t>> heard;
     std::thread thread;
@@ -156,20 +161,22 @@ struct SocksRelay
     }
     void Start()
     {
-        thread = std::thread([this] {
-            SOCKET client = accept(listener, nullptr, nullptr);
-            for (const Step &step : steps)
+        thread = std::thread(
+            [this]
             {
-                uint8_t buffer[600];
-                int length = recv(client, (char *)buffer, sizeof(buffer), 0);
-                if (length <= 0)
-                    break;
-                heard.emplace_back(buffer, buffer + length);
-                send(client, (const char *)step.reply.data(), (int)step.reply.size(), 0);
-            }
-            Sleep(50);
-            closesocket(client);
-        });
+                SOCKET client = accept(listener, nullptr, nullptr);
+                for (const Step &step : steps)
+                {
+                    uint8_t buffer[600];
+                    int length = recv(client, (char *)buffer, sizeof(buffer), 0);
+                    if (length <= 0)
+                        break;
+                    heard.emplace_back(buffer, buffer + length);
+                    send(client, (const char *)step.reply.data(), (int)step.reply.size(), 0);
+                }
+                Sleep(50);
+                closesocket(client);
+            });
     }
     ~SocksRelay()
     {
@@ -207,7 +214,7 @@ TEST(NetSocksTest, HandshakesAndTheirRefusals)
         const char *name;
         const char *user;
         const char *password;
-        int replies;        // scripted replies used: 0 greeting, 1 auth or associate, ...
+        int replies;                    // scripted replies used: 0 greeting, 1 auth or associate, ...
         std::vector<uint8_t> failing;   // the reply of the last step (empty: all good)
         const char *message;
     } cases[] = {

@@ -44,9 +44,8 @@ struct Recorder
     {
         Packets().clear();
         NetSocketCalls calls = NET_SystemSocketCalls();
-        calls.loopWrite = [](int, int, const uint8_t *data, int length, int) {
-            Packets().emplace_back(data, data + length);
-        };
+        calls.loopWrite = [](int, int, const uint8_t *data, int length, int)
+        { Packets().emplace_back(data, data + length); };
         NET_SetSocketCalls(&calls);
     }
     ~Recorder() { NET_SetSocketCalls(nullptr); }
@@ -63,13 +62,13 @@ int Short(const std::vector<uint8_t> &p, int at)
 }
 
 // A fragment as the server side sends it.
-std::vector<uint8_t> Fragment(uint32_t sequence, int index, int last, int size, int length, int dataBytes,
-                              uint8_t fill, bool acks = false)
+std::vector<uint8_t> Fragment(uint32_t sequence, int index, int last, int size, int length, int dataBytes, uint8_t fill,
+                              bool acks = false)
 {
     uint32_t word = sequence | 0x80000000u | (acks ? 0x40000000u : 0);
-    std::vector<uint8_t> p = {(uint8_t)word, (uint8_t)(word >> 8), (uint8_t)(word >> 16), (uint8_t)(word >> 24),
-                              (uint8_t)index, (uint8_t)last, (uint8_t)size, (uint8_t)(size >> 8), (uint8_t)length,
-                              (uint8_t)(length >> 8)};
+    std::vector<uint8_t> p = {(uint8_t)word,   (uint8_t)(word >> 8),  (uint8_t)(word >> 16), (uint8_t)(word >> 24),
+                              (uint8_t)index,  (uint8_t)last,         (uint8_t)size,         (uint8_t)(size >> 8),
+                              (uint8_t)length, (uint8_t)(length >> 8)};
     p.insert(p.end(), (size_t)dataBytes, fill);
     return p;
 }
@@ -238,9 +237,13 @@ TEST(NetchanTest, BadFragmentsAreDroppedWithTheReason)
         {"length unlike the data", {}, Fragment(3, 1, 1, 1164, 500, 400, 1), "length does not match"},
         {"index above the last", {}, Fragment(3, 2, 1, 1164, 10, 10, 1), "index past the last"},
         {"short fragment not the last", {}, Fragment(3, 0, 2, 1164, 100, 100, 1), "short fragment"},
-        {"last index changes", {Fragment(3, 0, 2, 1164, 1164, 1164, 1)}, Fragment(3, 1, 1, 1164, 9, 9, 2),
+        {"last index changes",
+         {Fragment(3, 0, 2, 1164, 1164, 1164, 1)},
+         Fragment(3, 1, 1, 1164, 9, 9, 2),
          "last index changed"},
-        {"older message", {Fragment(4, 0, 1, 1164, 1164, 1164, 1)}, Fragment(3, 1, 1, 1164, 9, 9, 2),
+        {"older message",
+         {Fragment(4, 0, 1, 1164, 1164, 1164, 1)},
+         Fragment(3, 1, 1, 1164, 9, 9, 2),
          "older than the message"},
     };
     for (const Case &c : cases)
@@ -303,7 +306,8 @@ struct LossyRun
         static std::vector<uint8_t> buffer(NETCHAN_MAX_MESSAGE + 16);
         Msg msg;
         NetAdr from;
-        auto handle = [&](NetChan *chan) {
+        auto handle = [&](NetChan *chan)
+        {
             if (Netchan_Process(chan, &msg) && chan == &ends.client)
                 delivered.emplace_back(buffer.begin() + msg.readCount, buffer.begin() + msg.curSize);
         };
@@ -419,15 +423,18 @@ TEST(NetProfileTest, PacketsAreRecordedOnTheEngineClock)
     Ends ends;
     Recorder recorder;
     std::vector<uint8_t> data = Pattern(3000);
-    std::string out = nettest::Console([&] {
-        nettest::SetDvar("net_profile", "1");
-        Netchan_Transmit(&ends.server, 10, data.data(), false, false);
-    });
+    std::string out = nettest::Console(
+        [&]
+        {
+            nettest::SetDvar("net_profile", "1");
+            Netchan_Transmit(&ends.server, 10, data.data(), false, false);
+        });
     EXPECT_NE(out.find("Net Profiling turned on: client1"), std::string::npos) << "no server runs: " << out;
     g_now += 250;
     Netchan_Transmit(&ends.server, 3000, data.data(), false, false);
     const NetProfileStream &sent = ends.server.prof.send;
-    const NetProfilePacket &whole = sent.packets[(sent.currentPacket + NETPROF_PACKET_COUNT - 1) % NETPROF_PACKET_COUNT];
+    const NetProfilePacket &whole =
+        sent.packets[(sent.currentPacket + NETPROF_PACKET_COUNT - 1) % NETPROF_PACKET_COUNT];
     const NetProfilePacket &fragment = sent.packets[sent.currentPacket];
     EXPECT_EQ(whole.size, 14);
     EXPECT_EQ(whole.fragment, 0);
@@ -439,10 +446,12 @@ TEST(NetProfileTest, PacketsAreRecordedOnTheEngineClock)
     const NetProfilePacket &in = ends.client.prof.receive.packets[ends.client.prof.receive.currentPacket];
     EXPECT_EQ(in.time - whole.time, 290);
     EXPECT_EQ(in.size, 14);
-    out = nettest::Console([&] {
-        nettest::SetDvar("net_profile", "0");
-        Netchan_Transmit(&ends.server, 10, data.data(), false, false);
-    });
+    out = nettest::Console(
+        [&]
+        {
+            nettest::SetDvar("net_profile", "0");
+            Netchan_Transmit(&ends.server, 10, data.data(), false, false);
+        });
     EXPECT_NE(out.find("Net Profiling turned off"), std::string::npos) << out;
     EXPECT_EQ(ends.server.prof.send.packets[0].size, 0) << "the profile is cleared";
     Sys_SetTimeSource(nullptr);
