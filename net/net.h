@@ -1,5 +1,5 @@
-// Network protocol: addresses, messages, the channel and the sockets, as the
-// core services use them.
+// Network protocol: addresses, messages, packet compression, the loopback
+// queues and sockets, and the channel, as the rest of the program uses them.
 #pragma once
 
 #include <stdint.h>
@@ -9,19 +9,29 @@ enum NetAdrType
     NA_BOT = 0,
     NA_BAD = 1,
     NA_LOOPBACK = 2,
+    NA_BROADCAST = 3,
     NA_IP = 4,
     NA_IPX = 5,
+    NA_BROADCAST_IPX = 6,
+};
+
+enum
+{
+    NET_ROUTER_SLOT_COUNT = 104,    // slots 0..103 are peers of the online socket router
+    NET_ROUTER_SLOT_SOCKET = 104,   // a plain socket address
+    NET_DEFAULT_PORT = 28960,
 };
 
 // A network address.
 struct NetAdr
 {
     int type;               // NetAdrType
-    uint8_t ip[4];
-    uint16_t port;
-    uint8_t ipx[10];
+    uint8_t ip[4];          // first octet first
+    uint16_t port;          // network byte order; the local client number for loopback
+    uint8_t ipx[10];        // network (4 bytes) and node (6 bytes)
+    int routerSlot;         // router peer slot, or NET_ROUTER_SLOT_SOCKET
 };
-static_assert(sizeof(NetAdr) == 20, "NetAdr layout");
+static_assert(sizeof(NetAdr) == 24, "NetAdr layout");
 
 // A bit-stream message over a caller's buffer.
 struct Msg
@@ -36,25 +46,19 @@ struct Msg
     int readCount;
     int bit;
     int lastEntityRef;
-    int flags;
+    int needsFragments;   // set by the server's sender for a message longer than a fragment
 };
 static_assert(sizeof(Msg) == 44, "Msg layout");
 
-// Loopback sides.
+// The side of a packet, socket or queue.
 enum NetSrc
 {
     NS_CLIENT = 0,      // towards the client
     NS_SERVER = 1,      // towards the server
+    NS_COUNT = 2,
 };
 
-void MSG_Init(Msg *msg, uint8_t *data, int length);
-void MSG_InitHuffman();
-
-void NET_Init();
-void NET_Config(bool enableNetworking);
-bool NET_GetPacket(NetAdr *from, Msg *msg);
-bool NET_GetLoopPacket(int side, NetAdr *from, Msg *msg);
-
-void Netchan_Init(int port);
-
 #include "net/net_msg.h"
+#include "net/net_huffman.h"
+#include "net/net_adr.h"
+#include "net/net_chan.h"

@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include "core/core.h"
+
 namespace
 {
 int Readable(const Msg *msg)
@@ -88,8 +90,17 @@ uint32_t TakeBytes(Msg *msg, int count)
 }
 }   // namespace
 
+void MSG_Init(Msg *msg, uint8_t *data, int length)
+{
+    MSG_InitHuffmanOnce();
+    memset(msg, 0, sizeof(*msg));
+    msg->data = data;
+    msg->maxSize = length;
+}
+
 void MSG_InitReadOnly(Msg *msg, uint8_t *data, int length)
 {
+    MSG_InitHuffmanOnce();
     msg->readOnly = 1;
     msg->data = data;
     msg->maxSize = length;
@@ -261,4 +272,156 @@ void MSG_ReadData(Msg *msg, void *data, int length)
         memcpy(out + fromData, msg->splitData + (msg->readCount - msg->curSize), (size_t)(length - fromData));
         msg->readCount += length - fromData;
     }
+}
+
+void MSG_WriteAngle16(Msg *msg, float degrees)
+{
+    MSG_WriteShort(msg, (int)(degrees * (65536.0f / 360.0f)) & 0xFFFF);
+}
+
+namespace
+{
+void WriteLimitedString(Msg *msg, const char *s, int limit, const char *tooLong)
+{
+    int length = (int)strnlen(s, (size_t)limit);
+    if (length >= limit)
+    {
+        Com_Printf(CON_CHANNEL_SYSTEM, "%s", tooLong);
+        MSG_WriteByte(msg, 0);
+        return;
+    }
+    if (msg->maxSize - msg->curSize < length + 1)
+    {
+        msg->overflowed = 1;
+        return;
+    }
+    uint8_t *out = msg->data + msg->curSize;
+    for (int i = 0; i < length; ++i)
+        out[i] = (uint8_t)s[i] == 0x92 ? '\'' : (uint8_t)s[i];
+    out[length] = 0;
+    msg->curSize += length + 1;
+}
+
+// The next string character: the end of the data reads as the terminator.
+int StringChar(Msg *msg)
+{
+    int c = MSG_ReadByte(msg);
+    if (c < 0)
+        return 0;
+    return c == 0x92 ? '\'' : c;
+}
+
+void ReadTextString(Msg *msg, char *dest, int size, bool lineEnds)
+{
+    int stored = 0;
+    for (;;)
+    {
+        int c = StringChar(msg);
+        if (!c || (lineEnds && c == '\n'))
+            break;
+        if (c == '%')
+            c = '.';
+        if (stored < size - 1)
+            dest[stored++] = (char)c;
+    }
+    dest[stored] = 0;
+}
+}   // namespace
+
+void MSG_WriteString(Msg *msg, const char *s)
+{
+    WriteLimitedString(msg, s, MSG_MAX_STRING_CHARS, "MSG_WriteString: MAX_STRING_CHARS");
+}
+
+void MSG_WriteBigString(Msg *msg, const char *s)
+{
+    WriteLimitedString(msg, s, MSG_BIG_INFO_STRING, "MSG_WriteString: BIG_INFO_STRING");
+}
+
+void MSG_MarkBits(const Msg *msg, int bits, MsgBitMark *mark)
+{
+    mark->curSize = msg->curSize;
+    mark->bit = msg->bit;
+    mark->bits = bits;
+}
+
+void MSG_RewriteBits(const MsgBitMark *mark, Msg *msg, int value)
+{
+    int bits = mark->bits;
+    if (bits < 1 || bits > 32)
+        return;
+    int low = bits & 7;
+    int used = mark->bit & 7;
+    int cursor = mark->curSize;
+    // The bytes the field took when it was written: a new bit byte when
+    // there was no partial one, a spill byte when the low bits crossed it.
+    int newBytes = (low && (!used || low + used > 8) ? 1 : 0) + bits / 8;
+    if (cursor < 0 || cursor + newBytes > msg->curSize || (used && (mark->bit >> 3) >= msg->curSize))
+        return;
+    if (low)
+    {
+        uint32_t part = (uint32_t)value & ((1u << low) - 1);
+        value >>= low;
+        if (used)
+        {
+            uint8_t *byte = &msg->data[mark->bit >> 3];
+            int here = low + used > 8 ? 8 - used : low;
+            uint8_t mask = (uint8_t)(((1u << here) - 1) << used);
+            *byte = (uint8_t)((*byte & ~mask) | ((part << used) & mask));
+            if (here < low)
+            {
+                uint8_t spillMask = (uint8_t)((1u << (low - here)) - 1);
+                msg->data[cursor] = (uint8_t)((msg->data[cursor] & ~spillMask) | (part >> here));
+                ++cursor;
+            }
+        }
+        else
+        {
+            uint8_t mask = (uint8_t)((1u << low) - 1);
+            msg->data[cursor] = (uint8_t)((msg->data[cursor] & ~mask) | part);
+            ++cursor;
+        }
+    }
+    for (int k = 0; k < bits / 8; ++k)
+    {
+        msg->data[cursor++] = (uint8_t)value;
+        value >>= 8;
+    }
+}
+
+int64_t MSG_ReadInt64(Msg *msg)
+{
+    if (!CanRead(msg, 8))
+        return 0;
+    uint64_t low = TakeBytes(msg, 4);
+    uint64_t high = TakeBytes(msg, 4);
+    return (int64_t)(low | (high << 32));
+}
+
+void MSG_ReadString(Msg *msg, char *dest, int size)
+{
+    if (size <= 0)
+        return;
+    int stored = 0;
+    for (;;)
+    {
+        int c = StringChar(msg);
+        if (!c)
+            break;
+        if (stored < size - 1)
+            dest[stored++] = (char)c;
+    }
+    dest[stored] = 0;
+}
+
+char *MSG_ReadBigString(Msg *msg)
+{
+    static char buffer[MSG_BIG_INFO_STRING];
+    ReadTextString(msg, buffer, sizeof(buffer), false);
+    return buffer;
+}
+
+void MSG_ReadStringLine(Msg *msg, char *dest)
+{
+    ReadTextString(msg, dest, MSG_STRING_LINE_SIZE, true);
 }
