@@ -923,8 +923,6 @@ struct VT_PatchPoint
     float Kt;
     float Knt;
     VT_ImpulseSlot *slots;   // normal, then the friction impulse across the contact (two slots)
-    float invKn;             // 1/Kn and 1/Kt: a sweep multiplies, as a division costs
-    float invKt;             // as much as the rest of a point's solve
 };
 
 struct VT_ContactPatch
