@@ -39,6 +39,7 @@ const Operand kOperands[] = {
     {"byte", "200", "200"},
     {"short", "300", "300"},
     {"minus three", "-3", "-3"},
+    {"minus one", "-1", "-1"},
     {"int max", "2147483647", "2147483647"},
     {"int min", "(-2147483647 - 1)", nullptr},
     {"half", "0.5", "0.5"},
@@ -141,6 +142,10 @@ const Form kForms[] = {
      "c = plain(N, a, b); print(c); c = plain(N, a, @r); print(c);", false, true},
     {"stored into the first local", "z = 0; z = a OP b; print(z);", "z = 0; z = plain(N, a, b); print(z);", false,
      false},
+    // A local made on its first store is the newest; one made before
+    // another is stored through its index.
+    {"stored into an older local", "c = 0; y = 0; c = a OP b; print(c, y);",
+     "c = 0; y = 0; c = plain(N, a, b); print(c, y);", false, false},
     {"taken with its jump", "if (a OP b) print(\"t\"); else print(\"f\");",
      "if (plain(N, a, b)) print(\"t\"); else print(\"f\");", false, false},
     {"constant taken with its jump", "if (a OP @r) print(\"t\"); else print(\"f\");",
