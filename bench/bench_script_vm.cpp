@@ -5,71 +5,31 @@
 // one; opcodes per second come from bench_script_vm_ops, whose copy of the
 // interpreter counts them.
 //
-// The Lua side is written as a Lua programmer would write it: local
-// functions and variables, and the level table a local that the functions
-// hold as an upvalue, so no global is looked up inside a case. Each case
-// does the same steps as the script's: the same arithmetic (the loop's sum
-// fits in 32 bits on both sides), the strings joined two at a time as the
-// script's s + "ab" + i is ((s + "ab") + i), the same field and array reads
-// and stores, and a wake that counts itself in a field of level. After the
-// timed runs both results are checked against the expected value.
+// Two Lua peers race in each case (bench/luapeer/): the stock build
+// (64-bit integers, doubles) and the build with 32-bit integers and floats
+// as the script's values are, both compiled with the engine's flags and
+// both written as a Lua programmer would. Each side's result is checked
+// after its timed runs.
+//
+// Memory beside time: for the script, the variable entries (16 bytes each)
+// and the memory tree's bytes (strings, vectors) in use after the runs, and
+// bytes per waiting thread; for Lua, its own count (the allocator's bytes,
+// as lua_gc(LUA_GCCOUNT) reports them): peak over the runs, in use after,
+// and bytes per waiting coroutine.
+//
+// Figures: medians of 3 interleaved runs, e.g.
+//   bench_script_vm --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
+//                   --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/bench_script_vm.h"
-
-extern "C" {
-#include "lua5.4/lauxlib.h"
-#include "lua5.4/lua.h"
-#include "lua5.4/lualib.h"
-}
+#include "bench/luapeer/lua_peer_api.h"
 
 namespace
 {
 using namespace scrbench;
-
-const char kLua[] =
-    "local level = {}\n"
-    "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-    "function runfib() level.result = fib(27) end\n"
-    "function loop() local s = 0 local k = 3 for i = 0, 9999999 do local t = i % 100 * k s = s + t - i % 7 end\n"
-    "  level.result = s end\n"
-    "function strings() local n = 0 for j = 0, 1999 do local s = '' for i = 0, 49 do s = (s .. 'ab') .. i end\n"
-    "  n = n + #s end level.result = n end\n"
-    "function fields() local a = {} for i = 0, 99 do a[i] = i end level.x = 0 level.s = {} level.s.y = 1\n"
-    "  for k = 0, 999999 do level.x = level.x + a[k % 100] + level.s.y end level.result = level.x end\n"
-    "local yield, resume = coroutine.yield, coroutine.resume\n"
-    "local sleepers = {}\n"
-    "local function sleeper() while true do yield(0.05) level.wakes = level.wakes + 1 end end\n"
-    "function spawnsleepers(n) level.wakes = 0 for i = 1, n do\n"
-    "  local co = coroutine.create(sleeper) resume(co) sleepers[i] = co end end\n"
-    "function resumeall() for i = 1, #sleepers do resume(sleepers[i]) end end\n"
-    "function levelint(name) return math.tointeger(level[name]) or 0 end\n";
-
-lua_State *Lua()
-{
-    static lua_State *L = nullptr;
-    if (!L)
-    {
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        if (luaL_dostring(L, kLua) != LUA_OK)
-            fprintf(stderr, "lua: %s\n", lua_tostring(L, -1));
-    }
-    return L;
-}
-
-int LuaLevelInt(const char *field)
-{
-    lua_State *L = Lua();
-    lua_getglobal(L, "levelint");
-    lua_pushstring(L, field);
-    lua_call(L, 1, 1);
-    const int result = (int)lua_tointeger(L, -1);
-    lua_pop(L, 1);
-    return result;
-}
 
 // Fails the benchmark when a side computed something else than expected.
 void Check(benchmark::State &state, int got, long long expected)
@@ -78,74 +38,86 @@ void Check(benchmark::State &state, int got, long long expected)
         state.SkipWithError(("computed " + std::to_string(got) + ", expected " + std::to_string(expected)).c_str());
 }
 
+// Bytes of the memory tree on its free tries: each trie of class k holds
+// blocks of 2^k nodes.
+unsigned TreeFreeNodes(const MemoryNode *nodes, unsigned node, int k)
+{
+    if (!node)
+        return 0;
+    return (1u << k) + TreeFreeNodes(nodes, nodes[node].link[MT_LEFT], k) +
+           TreeFreeNodes(nodes, nodes[node].link[MT_RIGHT], k);
+}
+
+// What the instance holds: variable entries and memory-tree bytes in use.
+double ScriptBytesInUse()
+{
+    const int entries = VARIABLELIST_OBJECT_COUNT + VARIABLELIST_CHILD_COUNT - Scr_FreeObjectCount(kInst) -
+                        Scr_FreeChildCount(kInst);
+    const MemoryTree *tree = MT_GetTree(kInst);
+    unsigned freeNodes = 0;
+    for (int k = 0; k < MT_SIZE_CLASS_COUNT; ++k)
+        freeNodes += TreeFreeNodes(tree->nodes, tree->heads[k], k);
+    // Node 0 is never handed out.
+    return (double)entries * sizeof(ScrVariable) + (double)(MT_NODE_COUNT - 1 - freeNodes) * MT_NODE_SIZE;
+}
+
 void RunScript(benchmark::State &state, int which)
 {
     World();
     for (auto _ : state)
         RunCase(which);
+    state.counters["used_kB"] = ScriptBytesInUse() / 1024.0;
     Check(state, LevelInt("result"), kExpected[which]);
 }
 
-// The case's function is looked up once; each run calls it from C.
-void RunLua(benchmark::State &state, const char *function, int which)
-{
-    lua_State *L = Lua();
-    lua_getglobal(L, function);
-    for (auto _ : state)
-    {
-        lua_pushvalue(L, -1);
-        lua_call(L, 0, 0);
-    }
-    lua_pop(L, 1);
-    Check(state, LuaLevelInt("result"), kExpected[which]);
-}
+const char *const kLuaFunctions[] = {"runfib", "loop", "strings", "fields"};
 
 void BM_Script_Fib27(benchmark::State &state) { RunScript(state, CASE_FIB); }
-void BM_Lua_Fib27(benchmark::State &state) { RunLua(state, "runfib", CASE_FIB); }
+void BM_LuaStock_Fib27(benchmark::State &state) { kLuaStock.run(state, kLuaFunctions[CASE_FIB], kFibResult); }
+void BM_Lua32_Fib27(benchmark::State &state) { kLua32.run(state, kLuaFunctions[CASE_FIB], kFibResult); }
 void BM_Script_Loop1e7(benchmark::State &state) { RunScript(state, CASE_LOOP); }
-void BM_Lua_Loop1e7(benchmark::State &state) { RunLua(state, "loop", CASE_LOOP); }
+void BM_LuaStock_Loop1e7(benchmark::State &state) { kLuaStock.run(state, kLuaFunctions[CASE_LOOP], kLoopResult); }
+void BM_Lua32_Loop1e7(benchmark::State &state) { kLua32.run(state, kLuaFunctions[CASE_LOOP], kLoopResult); }
 void BM_Script_Strings(benchmark::State &state) { RunScript(state, CASE_STRINGS); }
-void BM_Lua_Strings(benchmark::State &state) { RunLua(state, "strings", CASE_STRINGS); }
+void BM_LuaStock_Strings(benchmark::State &state)
+{
+    kLuaStock.run(state, kLuaFunctions[CASE_STRINGS], kStringsResult);
+}
+void BM_Lua32_Strings(benchmark::State &state) { kLua32.run(state, kLuaFunctions[CASE_STRINGS], kStringsResult); }
 void BM_Script_Fields(benchmark::State &state) { RunScript(state, CASE_FIELDS); }
-void BM_Lua_Fields(benchmark::State &state) { RunLua(state, "fields", CASE_FIELDS); }
+void BM_LuaStock_Fields(benchmark::State &state) { kLuaStock.run(state, kLuaFunctions[CASE_FIELDS], kFieldsResult); }
+void BM_Lua32_Fields(benchmark::State &state) { kLua32.run(state, kLuaFunctions[CASE_FIELDS], kFieldsResult); }
 
 // Every frame wakes each thread once, and each wake counts itself.
 void BM_Script_Resume10k(benchmark::State &state)
 {
     World();
+    const double before = ScriptBytesInUse();
     StartSleepers();
+    state.counters["B/thread"] = (ScriptBytesInUse() - before) / kThreads;
     for (auto _ : state)
         Scr_RunFrame(kInst);
     state.counters["threads"] = kThreads;
+    state.counters["used_kB"] = ScriptBytesInUse() / 1024.0;
     Check(state, LevelInt("wakes"), (long long)state.iterations() * kThreads);
     Scr_FreeThreads(kInst);
 }
-
-void BM_Lua_Resume10k(benchmark::State &state)
-{
-    lua_State *L = Lua();
-    lua_getglobal(L, "spawnsleepers");
-    lua_pushinteger(L, kThreads);
-    lua_call(L, 1, 0);
-    lua_getglobal(L, "resumeall");
-    for (auto _ : state)
-    {
-        lua_pushvalue(L, -1);
-        lua_call(L, 0, 0);
-    }
-    lua_pop(L, 1);
-    state.counters["threads"] = kThreads;
-    Check(state, LuaLevelInt("wakes"), (long long)state.iterations() * kThreads);
-}
+void BM_LuaStock_Resume10k(benchmark::State &state) { kLuaStock.resume(state, kThreads); }
+void BM_Lua32_Resume10k(benchmark::State &state) { kLua32.resume(state, kThreads); }
 } // namespace
 
 BENCHMARK(BM_Script_Fib27)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Fib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStock_Fib27)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua32_Fib27)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Loop1e7)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Loop1e7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStock_Loop1e7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua32_Loop1e7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Strings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStock_Strings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua32_Strings)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Fields)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Fields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStock_Fields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua32_Fields)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Script_Resume10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lua_Resume10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaStock_Resume10k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lua32_Resume10k)->Unit(benchmark::kMillisecond);

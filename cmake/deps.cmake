@@ -21,8 +21,10 @@ vrn_import(jpeg ${VARNHOLD_DEPS_PREFIX}/lib/libjpeg.a)
 vrn_import(speex ${VARNHOLD_DEPS_PREFIX}/lib/libspeex.a)
 vrn_import(benchmark ${VARNHOLD_DEPS_PREFIX}/lib/libbenchmark.a)
 vrn_import(benchmark_main ${VARNHOLD_DEPS_PREFIX}/lib/libbenchmark_main.a)
-# The script compiler benchmark's peer; linked by that benchmark only.
+# The script benchmarks' peer; linked by them only.
 vrn_import(lua ${VARNHOLD_DEPS_PREFIX}/lib/liblua5.4.a)
+# Its build with 32-bit numbers, symbols prefixed l32_; the interpreter benchmark's second peer.
+vrn_import(lua32 ${VARNHOLD_DEPS_PREFIX}/lib/liblua5.4-32.a)
 # The physics benchmarks' peer; linked by those benchmarks only.
 vrn_import(bullet ${VARNHOLD_DEPS_PREFIX}/lib/libbullet.a)
 set_property(TARGET vrn::bullet APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${VARNHOLD_DEPS_PREFIX}/include/bullet)

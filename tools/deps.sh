@@ -46,6 +46,8 @@ JOBS="$(nproc)"
 RECIPE_REV=1
 # 2: the peer is compiled with the engine's own code generation flags.
 BULLET_REV=2
+# 2: compiled with the engine's flags, and a second build with 32-bit numbers.
+LUA_REV=2
 
 HOST=i686-w64-mingw32
 TCC=$HOST-gcc-posix
@@ -55,13 +57,15 @@ TRANLIB=$HOST-ranlib
 # options, RelWithDebInfo's optimisation): scalar SSE arithmetic, not x87, so
 # that the two sides race on the same instructions.
 BULLET_CXXFLAGS="-O2 -msse2 -mfpmath=sse -DNDEBUG"
+# The script benchmarks' peer, built the same way for the same reason.
+LUA_CFLAGS="-O2 -msse2 -mfpmath=sse -DNDEBUG"
 
 # g++ and zlib1g-dev build the zone writer for this machine (it runs during
 # the build to make the game folder's zones).
 APT_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
               libz-mingw-w64-dev dpkg-dev cmake make googletest g++ zlib1g-dev
               flex bison)
-# lua5.4 is only the script compiler benchmark's peer and bullet only the
+# lua5.4 is only the script benchmarks' peer and bullet only the
 # physics benchmarks' peer; nothing ships either.
 SOURCE_PACKAGES=(libtomcrypt libtommath speex libjpeg-turbo zlib benchmark lua5.4 bullet)
 
@@ -288,18 +292,58 @@ build_benchmark() {
 build_lua() {
     prepare lua lua5.4
     # Debian's Makefile goes through libtool; the library is every source but
-    # the two programs, compiled and archived directly.
-    local o="$B/lua-obj" f
-    mkdir -p "$o"
+    # the two programs, compiled and archived directly. Two builds: the stock
+    # one (64-bit integers and doubles), and one with 32-bit integers and
+    # floats as the engine's scripts have. Both go into one benchmark, so
+    # every global symbol of the second is renamed from lua... to l32_lua...
+    # (lua32_names.h maps the API's names onto them), and its luaconf.h says
+    # LUA_32BITS.
+    local o="$B/lua-obj" o32="$B/lua32-obj" f n
+    mkdir -p "$o" "$o32" "$B/src32"
+    # The sources too: a quoted include looks beside its source first.
+    cp "$B"/src/*.h "$B"/src/*.c "$B/src32/"
+    sed -i 's/^#define LUA_32BITS\t0$/#define LUA_32BITS\t1/' "$B/src32/luaconf.h"
+    grep -q '^#define LUA_32BITS.1$' "$B/src32/luaconf.h" || { echo "deps.sh: LUA_32BITS not found in luaconf.h"; return 1; }
     for f in "$B"/src/*.c; do
         case "${f##*/}" in lua.c|luac.c) continue ;; esac
-        log $TCC -O2 -c "$f" -o "$o/$(basename "${f%.c}").o"
+        n="$(basename "${f%.c}").o"
+        log $TCC $LUA_CFLAGS -c "$f" -o "$o/$n"
+        log $TCC $LUA_CFLAGS -c "$B/src32/${f##*/}" -o "$o32/$n"
     done
-    rm -f "$PREFIX/lib/liblua5.4.a"
-    log $TAR rcs "$PREFIX/lib/liblua5.4.a" "$o"/*.o
-    rm -rf "$PREFIX/include/lua5.4"
-    mkdir -p "$PREFIX/include/lua5.4"
-    cp "$B"/src/lua.h "$B"/src/luaconf.h "$B"/src/lualib.h "$B"/src/lauxlib.h "$PREFIX/include/lua5.4/"
+    # Every external symbol the 32-bit objects define (they carry the
+    # target's leading underscore).
+    $HOST-nm -g --defined-only "$o32"/*.o | awk 'NF == 3 { print $3 }' | sort -u >"$B/lua32-syms.txt"
+    grep -qx '_lua_newstate' "$B/lua32-syms.txt" || { echo "deps.sh: no lua_newstate among the 32-bit symbols"; return 1; }
+    awk '{ print $1, "_l32" $1 }' "$B/lua32-syms.txt" >"$B/lua32-syms.map"
+    for f in "$o32"/*.o; do
+        log $HOST-objcopy --redefine-syms="$B/lua32-syms.map" "$f"
+    done
+    {
+        echo "/* The 32-bit build's names: include before lua.h, lauxlib.h, lualib.h. */"
+        echo "#pragma once"
+        sed 's/^_\(.*\)$/#define \1 l32_\1/' "$B/lua32-syms.txt"
+    } >"$B/lua32_names.h"
+    # Archives written aside and moved in whole, headers laid out aside and
+    # put in place by renames: other checkouts build from this cache
+    # meanwhile.
+    rm -f "$B/liblua5.4.a" "$B/liblua5.4-32.a"
+    log $TAR rcs "$B/liblua5.4.a" "$o"/*.o
+    log $TAR rcs "$B/liblua5.4-32.a" "$o32"/*.o
+    local inc="$B/include-lua" inc32="$B/include-lua32" d
+    rm -rf "$inc" "$inc32"
+    mkdir -p "$inc" "$inc32"
+    cp "$B"/src/lua.h "$B"/src/luaconf.h "$B"/src/lualib.h "$B"/src/lauxlib.h "$inc/"
+    cp "$B"/src32/lua.h "$B"/src32/luaconf.h "$B"/src32/lualib.h "$B"/src32/lauxlib.h "$B/lua32_names.h" "$inc32/"
+    mv -f "$B/liblua5.4.a" "$PREFIX/lib/liblua5.4.a"
+    mv -f "$B/liblua5.4-32.a" "$PREFIX/lib/liblua5.4-32.a"
+    for d in lua5.4:"$inc" lua5.4-32:"$inc32"; do
+        rm -rf "$PREFIX/include/${d%%:*}.old"
+        if [ -d "$PREFIX/include/${d%%:*}" ]; then
+            mv "$PREFIX/include/${d%%:*}" "$PREFIX/include/${d%%:*}.old"
+        fi
+        mv "${d#*:}" "$PREFIX/include/${d%%:*}"
+        rm -rf "$PREFIX/include/${d%%:*}.old"
+    done
 }
 
 build_bullet() {
@@ -382,7 +426,7 @@ build_all() {
     ensure speex speex "rev=$RECIPE_REV"
     ensure libjpeg-turbo libjpeg-turbo "rev=$RECIPE_REV"
     ensure benchmark benchmark "rev=$RECIPE_REV"
-    ensure lua lua5.4 "rev=$RECIPE_REV"
+    ensure lua lua5.4 "rev=$RECIPE_REV lua-rev=$LUA_REV"
     ensure bullet bullet "rev=$RECIPE_REV bullet-rev=$BULLET_REV"
     # Built against the rigid-body core's headers and with its flags: rebuild
     # when either changes.

@@ -1,0 +1,262 @@
+// The interpreter works many operator steps in line, fused with the opcodes
+// around them (a local or constant pushed for an int operator, a worked int
+// taken on by the next operator, a result stored into a local, a comparison
+// taken with its jump, a field or element read taken by an add). Each of
+// those must give what the general evaluator gives. Every binary operator
+// meets every pair of operand kinds (false, zero, undefined, strings,
+// objects and the rest on each side) in each fused form, and the same
+// expressions go through plain(), a builtin that works them with the
+// general evaluator alone; the two logs must be the same, errors included.
+#include "tests/script/scr_vm_test_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+namespace
+{
+using scrvm::g_inst;
+using scrvm::g_log;
+using scrvm::VmTest;
+
+// An operand kind: the expression that makes it, and the constant that
+// names it in code when there is one (a constant takes the interpreter's
+// constant paths).
+struct Operand
+{
+    const char *name;
+    const char *make;
+    const char *literal;   // null: no constant form
+};
+
+const Operand kOperands[] = {
+    {"false", "(1 > 2)", nullptr},
+    {"true", "(1 < 2)", nullptr},
+    {"zero", "0", "0"},
+    {"seven", "7", "7"},
+    {"byte", "200", "200"},
+    {"short", "300", "300"},
+    {"minus three", "-3", "-3"},
+    {"minus one", "-1", "-1"},
+    {"int max", "2147483647", "2147483647"},
+    {"int min", "(-2147483647 - 1)", nullptr},
+    {"half", "0.5", "0.5"},
+    {"float zero", "0.0", "0.0"},
+    {"undefined", "undefined", "undefined"},
+    {"string", "\"s7\"", "\"s7\""},
+    {"empty string", "\"\"", "\"\""},
+    {"struct", "spawnstruct()", nullptr},
+    {"vector", "(1, 2, 3)", nullptr},
+};
+const int kOperandCount = (int)(sizeof(kOperands) / sizeof(kOperands[0]));
+
+struct Operator
+{
+    const char *token;
+    int opcode;
+};
+
+const Operator kOperators[] = {
+    {"|", OP_BitOr},  {"^", OP_BitXor},   {"&", OP_BitAnd},         {"==", OP_Equal},
+    {"!=", OP_NotEqual}, {"<", OP_Less},  {">", OP_Greater},        {"<=", OP_LessEqual},
+    {">=", OP_GreaterEqual}, {"<<", OP_ShiftLeft}, {">>", OP_ShiftRight}, {"+", OP_Add},
+    {"-", OP_Subtract}, {"*", OP_Multiply}, {"/", OP_Divide},       {"%", OP_Modulo},
+};
+
+// plain(opcode, a, b): a OP b through the general evaluator; after an error
+// (counted) the operator's failure result, as the interpreter's recovery
+// leaves it. Errors are not reported (no developer mode): the results of
+// the failing pairs are compared.
+int g_plainErrors;
+
+void Bi_Plain()
+{
+    const int op = Scr_GetInt(g_inst, 0);
+    ScrVm &vm = scr_vm[g_inst];
+    ScrStackValue left = vm.argTop[-1], right = vm.argTop[-2];
+    if (Scr_IsRefType(left.type))
+        Scr_AddRefToValue(g_inst, left.type, left.value);
+    if (Scr_IsRefType(right.type))
+        Scr_AddRefToValue(g_inst, right.type, right.value);
+    ScrVarPub &pub = scr_varPub[g_inst];
+    // Errors come back here instead of unwinding, as during a notify.
+    const bool wasInNotify = pub.inNotify;
+    pub.inNotify = true;
+    Scr_EvalBinaryOperator(g_inst, op, &left, &right);
+    pub.inNotify = wasInNotify;
+    if (pub.errorMessage)
+    {
+        ++g_plainErrors;
+        Scr_ClearErrorMessage(g_inst);
+    }
+    Scr_ReleaseStackSlot(g_inst, &right);
+    switch (left.type)
+    {
+    case SCR_TYPE_INT: Scr_AddInt(g_inst, (int)left.value); break;
+    case SCR_TYPE_FLOAT:
+    {
+        float f;
+        memcpy(&f, &left.value, sizeof(f));
+        Scr_AddFloat(g_inst, f);
+        break;
+    }
+    case SCR_TYPE_STRING: Scr_AddConstString(g_inst, (ScrStringId)left.value); break;
+    case SCR_TYPE_VECTOR:
+    {
+        const float *v = reinterpret_cast<const float *>((uintptr_t)left.value);
+        Scr_AddVector(g_inst, v[0], v[1], v[2]);
+        break;
+    }
+    case SCR_TYPE_UNDEFINED: Scr_AddUndefined(g_inst); break;
+    default: ADD_FAILURE() << "plain() result of type " << left.type; Scr_AddUndefined(g_inst); break;
+    }
+    Scr_ReleaseStackSlot(g_inst, &left);
+}
+
+ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
+{
+    if (strcmp(*name, "plain") == 0)
+        return Bi_Plain;
+    return scrvm::Functions(name, type);
+}
+
+// The forms of one pair: @L and @R are the operands' makers, @l and @r their
+// constants, OP the operator and N its opcode. Each line of the fused form
+// has the same line of the plain form below it in the table.
+struct Form
+{
+    const char *name;
+    const char *fused;
+    const char *plain;
+    bool needsLeftLiteral;
+    bool needsRightLiteral;
+};
+
+const Form kForms[] = {
+    {"two locals", "print(a OP b);", "print(plain(N, a, b));", false, false},
+    {"local and constant", "print(a OP @r);", "print(plain(N, a, @r));", false, true},
+    {"constant and local", "print(@l OP b);", "print(plain(N, @l, b));", true, false},
+    {"stored into a local", "c = a OP b; print(c); c = a OP @r; print(c);",
+     "c = plain(N, a, b); print(c); c = plain(N, a, @r); print(c);", false, true},
+    {"stored into the first local", "z = 0; z = a OP b; print(z);", "z = 0; z = plain(N, a, b); print(z);", false,
+     false},
+    // A local made on its first store is the newest; one made before
+    // another is stored through its index.
+    {"stored into an older local", "c = 0; y = 0; c = a OP b; print(c, y);",
+     "c = 0; y = 0; c = plain(N, a, b); print(c, y);", false, false},
+    {"taken with its jump", "if (a OP b) print(\"t\"); else print(\"f\");",
+     "if (plain(N, a, b)) print(\"t\"); else print(\"f\");", false, false},
+    {"constant taken with its jump", "if (a OP @r) print(\"t\"); else print(\"f\");",
+     "if (plain(N, a, @r)) print(\"t\"); else print(\"f\");", false, true},
+    {"worked on by the next operator", "print((a OP b) + b, (a OP b) - b, (a OP b) * b, (a OP @r) * 3);",
+     "print(plain(113, plain(N, a, b), b), plain(114, plain(N, a, b), b), plain(115, plain(N, a, b), b), "
+     "plain(115, plain(N, a, @r), 3));",
+     false, true},
+    {"operand worked first", "print(a OP (b + 1), a OP (b * 2));",
+     "print(plain(N, a, plain(113, b, 1)), plain(N, a, plain(115, b, 2)));", false, false},
+    {"field and element reads", "level.f = a; e[0] = a; print(level.f OP b, e[k] OP b, b OP level.f, b OP e[k]);",
+     "level.f = a; e[0] = a; print(plain(N, level.f, b), plain(N, e[k], b), plain(N, b, level.f), "
+     "plain(N, b, e[k]));",
+     false, false},
+};
+
+std::string Expand(const char *pattern, const Operator &op, const Operand &l, const Operand &r)
+{
+    std::string out;
+    for (const char *p = pattern; *p; ++p)
+    {
+        if (p[0] == '@' && (p[1] == 'L' || p[1] == 'R' || p[1] == 'l' || p[1] == 'r'))
+        {
+            const Operand &o = p[1] == 'L' || p[1] == 'l' ? l : r;
+            out += p[1] == 'L' || p[1] == 'R' ? o.make : o.literal;
+            ++p;
+        }
+        else if (p[0] == 'O' && p[1] == 'P')
+        {
+            out += op.token;
+            ++p;
+        }
+        else if (p[0] == 'N' && (p[1] == ',' || p[1] == ')'))
+            out += std::to_string(op.opcode);
+        else
+            out += *p;
+    }
+    return out;
+}
+
+// One function per side with a pair's lines, under a line that names it.
+std::string SideScript(const Operator &op, const Operand &l, const Operand &r, const char *side, bool fused)
+{
+    std::string s = std::string(side) + "() { e = []; k = 0; print(\"" + l.name + " " + op.token + " " + r.name +
+                    "\");\n";
+    s += Expand("a = @L; b = @R;\n", op, l, r);
+    for (const Form &f : kForms)
+    {
+        if ((f.needsLeftLiteral && !l.literal) || (f.needsRightLiteral && !r.literal))
+            continue;
+        s += Expand(fused ? f.fused : f.plain, op, l, r) + "\n";
+    }
+    return s + "}\n";
+}
+
+class FastPathTest : public VmTest, public ::testing::WithParamInterface<Operator>
+{
+};
+
+// One level per pair of operands.
+TEST_P(FastPathTest, FusedFormsGiveWhatTheGeneralEvaluatorGives)
+{
+    const Operator &op = GetParam();
+    functionLookup = FastPathFunctions;
+    g_plainErrors = 0;
+    for (const Operand &l : kOperands)
+        for (const Operand &r : kOperands)
+        {
+            if (levelUp)
+                EndLevel();
+            ASSERT_TRUE(Load(SideScript(op, l, r, "fusedside", true) + SideScript(op, l, r, "generalside", false),
+                             {"fusedside", "generalside"}));
+            if (getenv("FASTPATH_TRACE"))
+                fprintf(stderr, "%s %s %s\n", l.name, op.token, r.name);
+            g_log.clear();
+            Run("fusedside");
+            const std::string fused = g_log;
+            g_log.clear();
+            Run("generalside");
+            EXPECT_EQ(g_log, fused) << l.name << " " << op.token << " " << r.name << " (general, then fused)";
+        }
+    // The table reaches the errors as well as the results.
+    EXPECT_LT(0, g_plainErrors);
+}
+
+std::string OperatorName(const ::testing::TestParamInfo<Operator> &info)
+{
+    return "op" + std::to_string(info.param.opcode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Operators, FastPathTest, ::testing::ValuesIn(kOperators), OperatorName);
+
+// Counters count in place when they hold an int; anything else goes the
+// general way and must end as it would.
+TEST_F(VmTest, CountersOfEveryKind)
+{
+    ASSERT_TRUE(Load("main() { for (n = 0; n < 3; n++) { } print(n);\n"
+                     "a = 2147483647; a++; b = -2147483647 - 1; b--; c = 0.5; c++; d = 1.5; d--;\n"
+                     "print(a, b, c, d);\n"
+                     "u = undefined; u++; print(u); s = \"s\"; s++; print(s); o = spawnstruct(); o++; print(o.size);\n"
+                     "f = (1 > 2); f++; t = (1 < 2); t--; print(f, t);\n"
+                     "level.k = 0.25; level.k++; level.j = 7; level.j--; print(level.k, level.j);\n"
+                     "for (i = 3; i > 0; i--) print(i); }\n",
+                     {"main"}, true));
+    Run("main");
+    EXPECT_EQ("3\nERR ++ must be applied to an int (applied to float)\n"
+              "ERR -- must be applied to an int (applied to float)\n-2147483648 2147483647 0.5 1.5\n"
+              "ERR ++ must be applied to an int (applied to undefined)\nundefined\n"
+              "ERR ++ must be applied to an int (applied to string)\ns\n"
+              "ERR ++ must be applied to an int (applied to struct)\n1\n1 0\n"
+              "ERR ++ must be applied to an int (applied to float)\n0.25 6\n3\n2\n1\n",
+              scrvm::Summarize(g_log));
+}
+} // namespace
