@@ -17,6 +17,8 @@ fi
 "$root/tools/check-tree.sh"
 "$root/tools/build.sh" "$build"
 build="$(cd "$build" && pwd)"
+# Every benchmark peer compiles with the engine's flags, read from this build.
+"$root/tools/check-peer-flags.sh" "$build"
 checked_build=""
 if [ "$checked" = 1 ]; then
   checked_build="$build-checked"
