@@ -1,12 +1,20 @@
 // Costs of the console-variable table: finding a dvar by name in a full
-// table (against a standard hash map of the same records whose keys are
-// ready-made views, under the system's slim reader-writer lock as the dvar
-// table is under its own), and running a configuration file of "set" lines
-// through the command layer.
+// table, and running a configuration file of "set" lines through the command
+// layer.
+//
+// The lookup's peers are standard hash maps of the same records under the
+// system's slim reader-writer lock (the dvar table is under its own lock),
+// doing the lookup's work: from the C string a caller has, with the case of
+// letters folded, as dvar names compare. Two ways a C++ programmer would
+// write it: a map whose hash and equality fold case, and a map of lower-cased
+// keys asked with the name lower-cased into a buffer first. A third map is
+// given a ready, case-sensitive key: it does less than the lookup must and
+// is a floor, not a race (its label says so).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +37,42 @@ std::vector<std::string_view> g_keys;
 std::unordered_map<std::string_view, const Dvar *> g_map;
 SRWLOCK g_mapLock = SRWLOCK_INIT;
 
+inline unsigned char FoldAscii(unsigned char c)
+{
+    return (unsigned char)(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// FNV-1a over the folded characters.
+struct FoldHash
+{
+    size_t operator()(std::string_view s) const
+    {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : s)
+            h = (h ^ FoldAscii(c)) * 16777619u;
+        return h;
+    }
+};
+
+struct FoldEqual
+{
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i]))
+                return false;
+        }
+        return true;
+    }
+};
+
+std::unordered_map<std::string_view, const Dvar *, FoldHash, FoldEqual> g_foldMap;
+std::vector<std::string> g_lowerNames;   // the lower-cased map's keys point here
+std::unordered_map<std::string_view, const Dvar *> g_lowerMap;
+
 // Registration keeps the caller's name pointers, so they live in a static
 // table. Names are spread the way real ones are: a subsystem prefix and a
 // word.
@@ -49,6 +93,16 @@ void EnsureTable()
         g_expected[i] = Dvar_RegisterInt(g_names[i], i, 0, 1 << 20, 0, "bench");
         g_keys.emplace_back(g_names[i]);
         g_map.emplace(g_keys.back(), g_expected[i]);
+        g_foldMap.emplace(g_keys.back(), g_expected[i]);
+    }
+    g_lowerNames.reserve(BENCH_DVAR_COUNT);
+    for (int i = 0; i < BENCH_DVAR_COUNT; ++i)
+    {
+        std::string lower = g_names[i];
+        for (char &c : lower)
+            c = (char)FoldAscii((unsigned char)c);
+        g_lowerNames.push_back(lower);
+        g_lowerMap.emplace(g_lowerNames.back(), g_expected[i]);
     }
     ready = true;
 }
@@ -100,6 +154,61 @@ void BM_DvarFindVar(benchmark::State &state)
 }
 BENCHMARK(BM_DvarFindVar);
 
+// The fair peers. The names asked for are the registered spellings; the
+// folding is what a lookup pays for all the same.
+void BM_UnorderedMapFindFolding(benchmark::State &state)
+{
+    EnsureTable();
+    int i = 0;
+    long wrong = 0;
+    for (auto _ : state)
+    {
+        const char *name = g_names[i];
+        const Dvar *found = nullptr;
+        AcquireSRWLockShared(&g_mapLock);
+        auto it = g_foldMap.find(std::string_view(name));
+        if (it != g_foldMap.end())
+            found = it->second;
+        ReleaseSRWLockShared(&g_mapLock);
+        wrong += found != g_expected[i];
+        i = (i + 7) % BENCH_DVAR_COUNT;
+    }
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong dvar");
+}
+BENCHMARK(BM_UnorderedMapFindFolding);
+
+void BM_UnorderedMapFindLowered(benchmark::State &state)
+{
+    EnsureTable();
+    int i = 0;
+    long wrong = 0;
+    for (auto _ : state)
+    {
+        const char *name = g_names[i];
+        char lower[256];
+        size_t len = 0;
+        for (; name[len] && len < sizeof(lower); ++len)
+            lower[len] = (char)FoldAscii((unsigned char)name[len]);
+        const Dvar *found = nullptr;
+        if (!name[len])
+        {
+            AcquireSRWLockShared(&g_mapLock);
+            auto it = g_lowerMap.find(std::string_view(lower, len));
+            if (it != g_lowerMap.end())
+                found = it->second;
+            ReleaseSRWLockShared(&g_mapLock);
+        }
+        wrong += found != g_expected[i];
+        i = (i + 7) % BENCH_DVAR_COUNT;
+    }
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong dvar");
+}
+BENCHMARK(BM_UnorderedMapFindLowered);
+
+// A floor, not a race: the key is ready (no strlen) and compared with its
+// case (no folding).
 void BM_UnorderedMapFindReadyKey(benchmark::State &state)
 {
     EnsureTable();
@@ -116,6 +225,7 @@ void BM_UnorderedMapFindReadyKey(benchmark::State &state)
         wrong += found != g_expected[i];
         i = (i + 7) % BENCH_DVAR_COUNT;
     }
+    state.SetLabel("floor: ready case-sensitive key, less work than a dvar lookup");
     if (wrong)
         state.SkipWithError("a lookup found the wrong dvar");
 }

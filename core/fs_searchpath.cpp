@@ -103,6 +103,7 @@ void FS_BuildOSFolder(const char *path, const char *dir, char *out)
 // location is searched first and the latest addition first within a group.
 void FS_InsertSearchPath(SearchPath *sp)
 {
+    FS_SearchPathChanged();
     if (!sp->isLocalized)
     {
         sp->next = searchPathHead;
@@ -893,6 +894,7 @@ void FS_CloseAll()
         FS_FreeSearchPath(searchPathHead);
         searchPathHead = next;
     }
+    FS_ReleaseNameIndex();
     fs_zqdMemberCount = 0;
     FS_RemoveCommands();
 }
