@@ -18,7 +18,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -108,22 +111,31 @@ void EnsureTable()
 }
 
 // The table's shape as it is: every dvar in the process (the system's own
-// too), how long the chains of its buckets are, and how many records a
-// lookup of one of the benchmark's names compares on average.
+// too), how long the chains of its buckets are, and how many names a lookup
+// of one of the benchmark's names compares on average (the records of its
+// bucket whose second hash, which the lookup keeps beside each record,
+// equals its own).
 struct ChainCount
 {
     int inBucket[DVAR_HASH_SIZE];
     int dvars;
-    double comparedForBench;
+    std::vector<std::pair<uint64_t, const Dvar *>> sums;
 };
+
+uint64_t NameSum(const char *name)
+{
+    uint32_t poly = 0;
+    for (int i = 0; name[i]; ++i)
+        poly = poly * 33 + FoldAscii((unsigned char)name[i]);
+    return ((uint64_t)Dvar_GenerateHashValue(name) << 32) | poly;
+}
 
 void CountChain(Dvar *dvar, void *userData)
 {
     ChainCount *count = (ChainCount *)userData;
-    int position = ++count->inBucket[Dvar_GenerateHashValue(dvar->name)];
+    ++count->inBucket[Dvar_GenerateHashValue(dvar->name)];
     ++count->dvars;
-    if (strstr(dvar->name, "benchSetting"))
-        count->comparedForBench += position;
+    count->sums.push_back({NameSum(dvar->name), dvar});
 }
 
 void ReportChains(benchmark::State &state)
@@ -133,9 +145,15 @@ void ReportChains(benchmark::State &state)
     int used = 0;
     for (int n : count.inBucket)
         used += n != 0;
+    std::unordered_map<uint64_t, int> sameSum;
+    for (const auto &entry : count.sums)
+        ++sameSum[entry.first];
+    double compared = 0;
+    for (int i = 0; i < BENCH_DVAR_COUNT; ++i)
+        compared += sameSum[NameSum(g_names[i])];
     state.counters["dvars"] = count.dvars;
     state.counters["chain_avg"] = used ? (double)count.dvars / used : 0.0;
-    state.counters["compared_avg"] = count.comparedForBench / BENCH_DVAR_COUNT;
+    state.counters["compared_avg"] = compared / BENCH_DVAR_COUNT;
 }
 
 void BM_DvarFindVar(benchmark::State &state)
@@ -230,6 +248,91 @@ void BM_UnorderedMapFindReadyKey(benchmark::State &state)
         state.SkipWithError("a lookup found the wrong dvar");
 }
 BENCHMARK(BM_UnorderedMapFindReadyKey);
+
+// The lookup and the fair peers in rounds run back to back (4,096 lookups
+// each, the order turned every round), so that a loaded machine slows all
+// three alike: the counters are the medians over the rounds of the peer's
+// time over ours (above 1: ours is faster).
+const Dvar *PeerFindFolding(const char *name)
+{
+    const Dvar *found = nullptr;
+    AcquireSRWLockShared(&g_mapLock);
+    auto it = g_foldMap.find(std::string_view(name));
+    if (it != g_foldMap.end())
+        found = it->second;
+    ReleaseSRWLockShared(&g_mapLock);
+    return found;
+}
+
+const Dvar *PeerFindLowered(const char *name)
+{
+    char lower[256];
+    size_t len = 0;
+    for (; name[len] && len < sizeof(lower); ++len)
+        lower[len] = (char)FoldAscii((unsigned char)name[len]);
+    if (name[len])
+        return nullptr;
+    const Dvar *found = nullptr;
+    AcquireSRWLockShared(&g_mapLock);
+    auto it = g_lowerMap.find(std::string_view(lower, len));
+    if (it != g_lowerMap.end())
+        found = it->second;
+    ReleaseSRWLockShared(&g_mapLock);
+    return found;
+}
+
+template <typename Find>
+double TimeRound(Find find, long *wrong)
+{
+    auto start = std::chrono::steady_clock::now();
+    int i = 0;
+    for (int n = 0; n < BENCH_DVAR_COUNT; ++n)
+    {
+        *wrong += find(g_names[i]) != g_expected[i];
+        i = (i + 7) % BENCH_DVAR_COUNT;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_DvarFindVarPaired(benchmark::State &state)
+{
+    EnsureTable();
+    std::vector<double> vsFolding, vsLowered, ours;
+    long wrong = 0;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double t[3] = {1.0, 1.0, 1.0};
+        for (int k = 0; k < 3; ++k)
+        {
+            int which = (k + round) % 3;
+            if (which == 0)
+                t[0] = TimeRound(Dvar_FindVar, &wrong);
+            else if (which == 1)
+                t[1] = TimeRound(PeerFindFolding, &wrong);
+            else
+                t[2] = TimeRound(PeerFindLowered, &wrong);
+        }
+        ++round;
+        ours.push_back(t[0] / BENCH_DVAR_COUNT * 1e9);
+        vsFolding.push_back(t[1] / t[0]);
+        vsLowered.push_back(t[2] / t[0]);
+    }
+    state.counters["ours_ns"] = Median(ours);
+    state.counters["vs_folding"] = Median(vsFolding);
+    state.counters["vs_lowered"] = Median(vsLowered);
+    if (wrong)
+        state.SkipWithError("a lookup found the wrong dvar");
+}
+BENCHMARK(BM_DvarFindVarPaired)->Unit(benchmark::kMicrosecond);
 
 // Two 16 KB configurations that set the same dvars to different values, so
 // every line is a real change.
