@@ -186,9 +186,8 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
 // The existence check: no restriction applies, and the order of the search
 // does not change the answer, so the archives are asked through the name
 // table at once and only the folders are walked.
-int FS_FileExistsOnSearchPath(const char *name, uint32_t hash)
+int FS_FileExistsOnSearchPath(const char *name, FsNameHolders holders)
 {
-    FsNameHolders holders = FS_FindNameHolders(name, hash);
     const SearchPath *location;
     const ZqdFileEntry *entry;
     while (FS_NextNameHolder(&holders, &location, &entry))
@@ -218,9 +217,21 @@ int FS_FileExistsOnSearchPath(const char *name, uint32_t hash)
 // ---------------------------------------------------------------------------
 // Names
 
-// FS_CleanRelativePath, giving the name table's hash of the cleaned name as
-// well, from the same pass.
-static bool FS_CleanRelativePathHashed(const char *name, char *out, uint32_t *hash)
+// The cleaned name as the name table asks for it: folded, padded with zeros
+// (FS_MAX_OSPATH + 4 bytes), with its length and hash.
+namespace
+{
+struct FoldedName
+{
+    char text[FS_MAX_OSPATH + 4];
+    int length;
+    uint32_t hash;
+};
+} // namespace
+
+// FS_CleanRelativePath, giving the cleaned name's folded form as well, from
+// the same pass.
+static bool FS_CleanRelativePathFolded(const char *name, char *out, FoldedName *lookup)
 {
     out[0] = 0;
     if (!name)
@@ -231,7 +242,7 @@ static bool FS_CleanRelativePathHashed(const char *name, char *out, uint32_t *ha
     // cleaned form would not fit; either way the output is empty. Every
     // character that needs a look ('.', the separators, ':' and the end)
     // folds to '/' or below, so one test keeps the others on the quick path.
-    char folded[FS_MAX_OSPATH + 4];
+    char *folded = lookup->text;
     int len = 0;
     for (const char *s = name;; ++s)
     {
@@ -268,14 +279,15 @@ static bool FS_CleanRelativePathHashed(const char *name, char *out, uint32_t *ha
     }
     out[len] = 0;
     memset(folded + len, 0, 4);
-    *hash = FS_NameIndexHashOfFolded(folded, len);
+    lookup->length = len;
+    lookup->hash = FS_NameIndexHashOfFolded(folded, len);
     return true;
 }
 
 bool FS_CleanRelativePath(const char *name, char *out)
 {
-    uint32_t hash;
-    return FS_CleanRelativePathHashed(name, out, &hash);
+    FoldedName lookup;
+    return FS_CleanRelativePathFolded(name, out, &lookup);
 }
 
 bool FS_NamesMatch(const char *a, const char *b)
@@ -531,15 +543,16 @@ FileHandle FS_HandleForFile(int handleSet)
 int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
 {
     char cleanName[FS_MAX_OSPATH];
-    uint32_t hash;
-    if (!FS_CleanRelativePathHashed(name, cleanName, &hash))
+    FoldedName lookup;
+    if (!FS_CleanRelativePathFolded(name, cleanName, &lookup))
     {
         if (file)
             *file = 0;
         return -1;
     }
+    const FsNameHolders holders = FS_FindNameHolders(lookup.text, lookup.length, lookup.hash);
     if (!file)
-        return FS_FileExistsOnSearchPath(cleanName, hash);
+        return FS_FileExistsOnSearchPath(cleanName, holders);
 
     *file = 0;
     FileHandle f = FS_HandleForFile(handleSet);
@@ -550,9 +563,8 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
     const SearchPathArchive *impureArchive = nullptr;
     bool forbiddenLooseFile = false;
     char osPath[FS_MAX_OSPATH];
-    // The archives that hold the name, from the name table; the walk below
-    // keeps the search order and its rules.
-    const FsNameHolders holders = FS_FindNameHolders(cleanName, hash);
+    // The archives that hold the name come from the name table; the walk
+    // below keeps the search order and its rules.
 
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {

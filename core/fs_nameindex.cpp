@@ -1,11 +1,15 @@
 // One name table over the members of every archive on the search path, so
 // that a lookup asks one table instead of every archive's buckets in turn.
 // Each distinct name (compared as the file system compares names: case
-// folded, '\\' and ':' read as '/') has one slot; the slot lists the
+// folded, '\\' and ':' read as '/') has one record; the record lists the
 // archives that hold the name in search order, each with the entry that the
 // archive's own buckets would give (of two members with one name, the later
 // in the directory). The search order and every rule of the walk stay the
 // walk's: the table only answers which archives hold a name.
+//
+// A lookup reads a slot (the name's hash and where its record is) and the
+// record, which holds the folded name itself and the first holder, so a
+// name held once (the common case) costs those two reads.
 //
 // The table is built when it is first asked after the search path changed.
 // The path changes only on the main thread while no other thread reads
@@ -15,6 +19,7 @@
 
 #include "core/fs_searchpath.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <atomic>
@@ -32,21 +37,29 @@ struct NameHolder
     int next;   // the next holder of the name in search order, -1 at the end
 };
 
-// A slot holds the name's first holder itself, so a lookup reads the slot
-// and the name, and a name held once (the common case) needs nothing more.
 struct NameSlot
 {
     uint32_t hash;
-    const char *name;               // null for an empty slot
-    const SearchPath *location;     // the first holder
+    uint32_t record;   // offset of the record in the pool plus 1; 0 for an empty slot
+};
+
+// Records lie in one pool, each followed by its folded name, padded with
+// zeros to a multiple of four bytes (four at least).
+struct NameRecord
+{
+    const SearchPath *location;   // the first holder
     const ZqdFileEntry *entry;
-    int more;                       // the next holder, -1 when none
+    int more;                     // the next holder, -1 when none
+    int length;                   // of the name
+    char name[4];
 };
 
 struct NameIndex
 {
     NameSlot *slots;
     uint32_t slotMask;
+    char *pool;
+    uint32_t poolUsed;
     NameHolder *holders;
     int holderCount;
     // The search path the table was built for.
@@ -61,35 +74,79 @@ unsigned fs_searchPathGeneration = 1;
 std::atomic<unsigned> fs_nameIndexGeneration;
 SRWLOCK fs_nameIndexLock = SRWLOCK_INIT;
 
+int FS_PaddedLength(int length)
+{
+    return (length + 4) & ~3;
+}
+
+int FS_RecordSize(int length)
+{
+    return (int)offsetof(NameRecord, name) + FS_PaddedLength(length);
+}
+
 void FS_FreeNameIndex()
 {
     fs_nameIndexGeneration.store(0, std::memory_order_relaxed);
     if (fs_nameIndex.slots)
         Z_Free(fs_nameIndex.slots);
+    if (fs_nameIndex.pool)
+        Z_Free(fs_nameIndex.pool);
     if (fs_nameIndex.holders)
         Z_Free(fs_nameIndex.holders);
     fs_nameIndex = NameIndex{};
 }
 
-// The slot of a name's hash and name, or the empty slot where it would go.
-NameSlot *FS_NameSlot(const NameIndex &index, uint32_t hash, const char *name)
+// Both names folded and padded with zeros.
+bool FS_FoldedNamesEqual(const char *a, const char *b, int length)
+{
+    for (int i = 0; i < length; i += 4)
+    {
+        uint32_t wa;
+        uint32_t wb;
+        memcpy(&wa, a + i, 4);
+        memcpy(&wb, b + i, 4);
+        if (wa != wb)
+            return false;
+    }
+    return true;
+}
+
+// The slot of a folded name, or the empty slot where it would go.
+NameSlot *FS_NameSlot(const NameIndex &index, const char *folded, int length, uint32_t hash)
 {
     for (uint32_t i = hash & index.slotMask;; i = (i + 1) & index.slotMask)
     {
         NameSlot *slot = &index.slots[i];
-        if (!slot->name || (slot->hash == hash && FS_NamesMatch(slot->name, name)))
+        if (!slot->record)
             return slot;
+        if (slot->hash == hash)
+        {
+            const NameRecord *record = (const NameRecord *)(index.pool + slot->record - 1);
+            if (record->length == length && FS_FoldedNamesEqual(record->name, folded, length))
+                return slot;
+        }
     }
+}
+
+const NameRecord *FS_SlotRecord(const NameSlot *slot)
+{
+    return slot->record ? (const NameRecord *)(fs_nameIndex.pool + slot->record - 1) : nullptr;
 }
 
 void FS_BuildNameIndex()
 {
     FS_FreeNameIndex();
     int members = 0;
+    uint32_t poolSize = 0;
     for (const SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
-        if (sp->zqd)
-            members += sp->zqd->memberCount;
+        const SearchPathArchive *zqd = sp->zqd;
+        if (!zqd)
+            continue;
+        members += zqd->memberCount;
+        const ZqdFileEntry *entries = (const ZqdFileEntry *)zqd->entryBlock;
+        for (int e = 0; e < zqd->memberCount; ++e)
+            poolSize += (uint32_t)FS_RecordSize((int)strlen(entries[e].name));
     }
     uint32_t slotCount = 16;
     while (slotCount < (uint32_t)members * 2u)
@@ -97,6 +154,7 @@ void FS_BuildNameIndex()
     fs_nameIndex.slots = (NameSlot *)Z_Malloc((int)(slotCount * sizeof(NameSlot)));
     memset(fs_nameIndex.slots, 0, slotCount * sizeof(NameSlot));
     fs_nameIndex.slotMask = slotCount - 1;
+    fs_nameIndex.pool = (char *)Z_Malloc(poolSize > 0 ? (int)poolSize : 4);
     fs_nameIndex.holders = (NameHolder *)Z_Malloc((members > 0 ? members : 1) * (int)sizeof(NameHolder));
 
     // Locations in search order, so each name's holders are appended in it.
@@ -109,22 +167,32 @@ void FS_BuildNameIndex()
         for (int e = 0; e < zqd->memberCount; ++e)
         {
             const ZqdFileEntry *entry = &entries[e];
-            uint32_t hash = FS_NameIndexHash(entry->name);
-            NameSlot *slot = FS_NameSlot(fs_nameIndex, hash, entry->name);
-            if (!slot->name)
+            // The record is written at the pool's end; it stays there only
+            // when the name is new.
+            NameRecord *record = (NameRecord *)(fs_nameIndex.pool + fs_nameIndex.poolUsed);
+            int length = 0;
+            for (; entry->name[length]; ++length)
+                record->name[length] = (char)fs_pathFold.fold[(unsigned char)entry->name[length]];
+            memset(record->name + length, 0, (size_t)(FS_PaddedLength(length) - length));
+            uint32_t hash = FS_NameIndexHashOfFolded(record->name, length);
+            NameSlot *slot = FS_NameSlot(fs_nameIndex, record->name, length, hash);
+            if (!slot->record)
             {
+                record->location = sp;
+                record->entry = entry;
+                record->more = -1;
+                record->length = length;
                 slot->hash = hash;
-                slot->name = entry->name;
-                slot->location = sp;
-                slot->entry = entry;
-                slot->more = -1;
+                slot->record = fs_nameIndex.poolUsed + 1;
+                fs_nameIndex.poolUsed += (uint32_t)FS_RecordSize(length);
                 continue;
             }
             // Entries go in directory order: of two members with one name in
             // one archive, the later wins, as in the archive's buckets.
-            const SearchPath **lastLocation = &slot->location;
-            const ZqdFileEntry **lastEntry = &slot->entry;
-            int *link = &slot->more;
+            NameRecord *held = (NameRecord *)(fs_nameIndex.pool + slot->record - 1);
+            const SearchPath **lastLocation = &held->location;
+            const ZqdFileEntry **lastEntry = &held->entry;
+            int *link = &held->more;
             while (*link >= 0)
             {
                 NameHolder *holder = &fs_nameIndex.holders[*link];
@@ -153,9 +221,8 @@ bool FS_NameIndexIsCurrent()
     return fs_nameIndexGeneration.load(std::memory_order_acquire) == fs_searchPathGeneration &&
            fs_nameIndex.head == searchPathHead;
 }
-} // namespace
 
-static constexpr FsPathFold FS_MakePathFold()
+constexpr FsPathFold FS_MakePathFold()
 {
     FsPathFold table = {};
     for (int c = 0; c < 256; ++c)
@@ -169,14 +236,14 @@ static constexpr FsPathFold FS_MakePathFold()
     }
     return table;
 }
+} // namespace
 
 extern const FsPathFold fs_pathFold = FS_MakePathFold();
 
 uint32_t FS_NameIndexHashOfFolded(const char *folded, int len)
 {
-    // Four characters a step (the name is padded with zeros to a multiple
-    // of four), then the bits spread over the whole word: the table takes
-    // the low ones.
+    // Four characters a step (the name is padded with zeros), then the bits
+    // spread over the whole word: the table takes the low ones.
     uint32_t h = (uint32_t)len;
     for (int i = 0; i < len; i += 4)
     {
@@ -195,16 +262,6 @@ uint32_t FS_NameIndexHashOfFolded(const char *folded, int len)
     return h;
 }
 
-uint32_t FS_NameIndexHash(const char *name)
-{
-    char folded[FS_MAX_OSPATH + 4];
-    int len = 0;
-    for (; name[len] && len < FS_MAX_OSPATH; ++len)
-        folded[len] = (char)fs_pathFold.fold[(unsigned char)name[len]];
-    memset(folded + len, 0, 4);
-    return FS_NameIndexHashOfFolded(folded, len);
-}
-
 void FS_SearchPathChanged()
 {
     ++fs_searchPathGeneration;
@@ -217,7 +274,7 @@ void FS_ReleaseNameIndex()
     ReleaseSRWLockExclusive(&fs_nameIndexLock);
 }
 
-FsNameHolders FS_FindNameHolders(const char *name, uint32_t hash)
+FsNameHolders FS_FindNameHolders(const char *folded, int length, uint32_t hash)
 {
     if (!FS_NameIndexIsCurrent())
     {
@@ -226,23 +283,22 @@ FsNameHolders FS_FindNameHolders(const char *name, uint32_t hash)
             FS_BuildNameIndex();
         ReleaseSRWLockExclusive(&fs_nameIndexLock);
     }
-    const NameSlot *slot = FS_NameSlot(fs_nameIndex, hash, name);
     FsNameHolders holders;
-    holders.slot = slot->name ? slot : nullptr;
+    holders.record = FS_SlotRecord(FS_NameSlot(fs_nameIndex, folded, length, hash));
     holders.next = -2;
     return holders;
 }
 
 bool FS_NextNameHolder(FsNameHolders *holders, const SearchPath **location, const ZqdFileEntry **entry)
 {
-    const NameSlot *slot = (const NameSlot *)holders->slot;
-    if (!slot)
+    const NameRecord *record = (const NameRecord *)holders->record;
+    if (!record)
         return false;
     if (holders->next == -2)
     {
-        *location = slot->location;
-        *entry = slot->entry;
-        holders->next = slot->more;
+        *location = record->location;
+        *entry = record->entry;
+        holders->next = record->more;
         return true;
     }
     if (holders->next < 0)
@@ -256,12 +312,12 @@ bool FS_NextNameHolder(FsNameHolders *holders, const SearchPath **location, cons
 
 const ZqdFileEntry *FS_NameHolderEntry(FsNameHolders holders, const SearchPath *location)
 {
-    const NameSlot *slot = (const NameSlot *)holders.slot;
-    if (!slot)
+    const NameRecord *record = (const NameRecord *)holders.record;
+    if (!record)
         return nullptr;
-    if (slot->location == location)
-        return slot->entry;
-    for (int i = slot->more; i >= 0; i = fs_nameIndex.holders[i].next)
+    if (record->location == location)
+        return record->entry;
+    for (int i = record->more; i >= 0; i = fs_nameIndex.holders[i].next)
     {
         if (fs_nameIndex.holders[i].location == location)
             return fs_nameIndex.holders[i].entry;

@@ -117,13 +117,6 @@ int FS_FileNameHash(const char *name);
 // ---------------------------------------------------------------------------
 // The name table over every archive on the search path (fs_nameindex.cpp)
 
-// The archives that hold one name, in search order.
-struct FsNameHolders
-{
-    const void *slot;   // the name's slot in the table, null when no archive holds it
-    int next;           // where FS_NextNameHolder is: -2 at the slot's own holder
-};
-
 // The file system's folding of a name's characters: A-Z to lower case, '\\'
 // and ':' to '/'.
 struct FsPathFold
@@ -131,13 +124,20 @@ struct FsPathFold
     unsigned char fold[256];
 };
 extern const FsPathFold fs_pathFold;
-// The table's hash of a name (folded as above); the second form takes the
-// folded name, followed by four zero bytes.
-uint32_t FS_NameIndexHash(const char *name);
-uint32_t FS_NameIndexHashOfFolded(const char *folded, int len);
-// The holders of a name (its FS_NameIndexHash given); builds the table first
-// when the search path changed since it was built.
-FsNameHolders FS_FindNameHolders(const char *name, uint32_t hash);
+
+// The archives that hold one name, in search order.
+struct FsNameHolders
+{
+    const void *record;   // the name's record in the table, null when no archive holds it
+    int next;             // where FS_NextNameHolder is: -2 at the record's own holder
+};
+
+// The table's hash of a folded name followed by zeros up to the next
+// multiple of four bytes past its end.
+uint32_t FS_NameIndexHashOfFolded(const char *folded, int length);
+// The holders of a folded name (padded as above, its hash given); builds the
+// table first when the search path changed since it was built.
+FsNameHolders FS_FindNameHolders(const char *folded, int length, uint32_t hash);
 // Takes the first holder off the list: false when there is none.
 bool FS_NextNameHolder(FsNameHolders *holders, const SearchPath **location, const ZqdFileEntry **entry);
 // The entry of the name in one location, or null when it does not hold it.
