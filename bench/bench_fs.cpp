@@ -5,6 +5,13 @@
 // the archives, built once, keyed by the member's name and giving its archive
 // and directory position, then the plain search folders for loose files.
 // Both sides open what they found and are checked to find the same things.
+// The peer's table is keyed by the names as the archives spell them and is
+// asked with a ready key: for the existence check that is a floor (it
+// neither folds case and separators nor starts from a C string, as the file
+// system must); a second table that does both is the fair peer there. The
+// paired cases run ours and the peers in alternating rounds and report the
+// medians of the ratios, which a loaded machine moves far less than the
+// separate cases.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>

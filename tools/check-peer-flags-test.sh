@@ -16,12 +16,13 @@ cat >"$work/deps.cmake" <<'EOF'
 vrn_import(zlib /usr/i686-w64-mingw32/lib/libz.a)
 vrn_import(benchmark ${VARNHOLD_DEPS_PREFIX}/lib/libbenchmark.a)
 vrn_import(peer ${VARNHOLD_DEPS_PREFIX}/lib/libpeer.a)
+vrn_import(peer32 ${VARNHOLD_DEPS_PREFIX}/lib/libpeer_32.a)
 add_library(vrn_deps INTERFACE)
 target_link_libraries(vrn_deps INTERFACE vrn::zlib)
 EOF
 cat >"$work/bench.cmake" <<'EOF'
 target_link_libraries(${name} PRIVATE vrn_all vrn::zlib vrn::benchmark)
-target_link_libraries(bench_peer PRIVATE vrn::peer)
+target_link_libraries(bench_peer PRIVATE vrn::peer vrn::peer32)
 EOF
 
 # recipe NAME BODY: a deps.sh whose peer recipe runs BODY and writes
@@ -58,11 +59,11 @@ check() {
   fi
 }
 
-check "the engine's flags through a variable" 0 "1 benchmark peers compile with the engine's flags" \
+check "the engine's flags through a variable" 0 "2 benchmark peers compile with the engine's flags" \
   '    for f in a b; do
         $TCC $PEER_CFLAGS -c "$f.c" -o "$o/$f.o"
     done'
-check "the engine's flags written out, over two lines" 0 "1 benchmark peers" \
+check "the engine's flags written out, over two lines" 0 "2 benchmark peers" \
   '    $TCC -O2 -msse2 \
         -mfpmath=sse -DNDEBUG -DLUA_32BITS -c a.c -o "$o/a.o"'
 check "another optimisation level" 1 "build_peer (peer vrn::peer, lib/libpeer.a) compiles with other flags" \
@@ -83,6 +84,11 @@ check "one of two compiles differs" 1 "-O1" \
 check "a build system with its own flags" 1 "builds through a build system without naming its flags" \
   '    cmake -S "$B" -B "$B/_build" -DCMAKE_BUILD_TYPE=Release
     cmake --build "$B/_build"'
+check "two builds of the peer, the archive named from a variable" 0 "2 benchmark peers" \
+  '    for variant in "" _32; do
+        $TCC $PEER_CFLAGS -c a.c -o "$o/a$variant.o"
+        $HOST-ar rcs "$PREFIX/lib/libpeer$variant.a" "$o/a$variant.o"
+    done'
 check "no compile at all" 1 "has no compile line to check" \
   '    cp prebuilt/*.o "$o/"'
 

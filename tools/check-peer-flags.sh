@@ -101,12 +101,19 @@ expand() {
   printf '%s\n' "$text"
 }
 
-# recipe_of ARCHIVE: the build_<name> function of deps.sh that writes it.
+# recipe_of ARCHIVE: the build_<name> function of deps.sh that writes it;
+# failing that (an archive name built from a variable, as a recipe that
+# builds several variants writes it), the one that writes an archive of the
+# same library ("lib/liblua" for liblua5.4_32.a).
 recipe_of() {
-  awk -v archive="lib/$1" '
+  local stem
+  stem="$(sed -E 's/^(lib[A-Za-z]+).*/\1/' <<<"$1")"
+  awk -v archive="lib/$1" -v stem="lib/$stem" '
     /^build_[A-Za-z0-9_]*\(\)[[:space:]]*\{/ { fn = $1; sub(/\(\).*/, "", fn); next }
     /^\}/ { fn = "" }
-    fn != "" && index($0, archive) { print fn; exit }' "$deps_sh"
+    fn != "" && index($0, archive) { print fn; found = 1; exit }
+    fn != "" && fallback == "" && index($0, stem) { fallback = fn }
+    END { if (!found && fallback != "") print fallback }' "$deps_sh"
 }
 
 # body_of FUNCTION: its lines, continuations joined, comments dropped.

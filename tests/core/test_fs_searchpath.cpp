@@ -404,6 +404,15 @@ TEST_F(FsSearchPathTest, NameTableAnswersAsTheArchivesInSearchOrder)
     EXPECT_EQ(ReadThroughSearchPath("both.txt"), "mymap");
     EXPECT_EQ(FS_FOpenFileRead("map.txt", nullptr), 1);
 
+    // A localized archive goes in behind the others, the head of the path
+    // staying as it was.
+    WriteZip(base + "\\extra\\localized_english_zq50.zqd", {{"late.txt", "late"}, {"lang.txt", "late"}});
+    SearchPath *head = searchPathHead;
+    FS_LoadZqdsInFolder(base.c_str(), "extra");
+    EXPECT_EQ(searchPathHead, head);
+    EXPECT_EQ(ReadThroughSearchPath("late.txt"), "late");
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "late");
+
     // A search path built again without an archive no longer finds its names.
     FS_Shutdown();
     ASSERT_TRUE(DeleteFileA((base + "\\main\\zq_01.zqd").c_str()));
