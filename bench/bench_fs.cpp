@@ -5,6 +5,9 @@
 // the archives, built once, keyed by the member's name and giving its archive
 // and directory position, then the plain search folders for loose files.
 // Both sides open what they found and are checked to find the same things.
+// The file system keeps each archive's central directory in memory (its
+// shared readers do), so an open reads only the member's local header; the
+// peers read the directory entry from the file, as minizip does.
 // The peer's table is keyed by the names as the archives spell them and is
 // asked with a ready key: for the existence check that is a floor (it
 // neither folds case and separators nor starts from a C string, as the file

@@ -324,7 +324,7 @@ bool FS_LanguageHasAssets(int language)
 
 SearchPathArchive *FS_LoadZipFile(const char *osPath, const char *zipFileName)
 {
-    unzFile zip = FS_ZipOpen(osPath);
+    unzFile zip = FS_ZipOpenKeepingDirectory(osPath);
     if (!zip)
     {
         FS_ReportBadArchive(osPath);

@@ -369,7 +369,13 @@ TEST_F(FsSearchPathTest, NameTableAnswersAsTheArchivesInSearchOrder)
     WriteZip(base + "\\main\\zq_01.zqd", {{"both.txt", "zq_01"}});
     WriteZip(base + "\\main\\localized_french_zq00.zqd", {{"lang.txt", "fr"}, {"base.txt", "fr"}});
     WriteZip(base + "\\main\\localized_english_zq00.zqd", {{"lang.txt", "en"}});
+    // An archive behind a stub, as self-extracting ones are: the reader
+    // keeps its directory in memory from where the records say it starts.
+    WriteZip(root + "\\stubbed.zip", {{"stub/a.txt", "stubbed a"}, {"stub/b.txt", "stubbed b"}});
+    WriteEveryByte(base + "\\main\\zq_02.zqd", std::string(300, 'S') + testfiles::ReadWholeFile(root + "\\stubbed.zip"));
     StartFileSystem(root);
+    EXPECT_EQ(ReadThroughSearchPath("stub/b.txt"), "stubbed b");
+    EXPECT_EQ(ReadThroughSearchPath("stub/a.txt"), "stubbed a");
 
     struct Case
     {
