@@ -5,6 +5,16 @@
 // the archives, built once, keyed by the member's name and giving its archive
 // and directory position, then the plain search folders for loose files.
 // Both sides open what they found and are checked to find the same things.
+// The file system keeps each archive's central directory in memory (its
+// shared readers do), so an open reads only the member's local header; the
+// peers read the directory entry from the file, as minizip does.
+// The peer's table is keyed by the names as the archives spell them and is
+// asked with a ready key: for the existence check that is a floor (it
+// neither folds case and separators nor starts from a C string, as the file
+// system must); a second table that does both is the fair peer there. The
+// paired cases run ours and the peers in alternating rounds and report the
+// medians of the ratios, which a loaded machine moves far less than the
+// separate cases.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -16,6 +26,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -307,6 +318,168 @@ void BM_Unz_NameTableMemberExists(benchmark::State &state)
     FreeNameTablePeer(peer);
 }
 BENCHMARK(BM_Unz_NameTableMemberExists);
+
+// The same existence check written to do the file system's work: from the
+// C string a caller has, with case and separators folded ('\\' and ':' read
+// as '/'), as the file system compares names. The peer above is given a
+// ready key that is already in the archives' spelling: a floor.
+struct FoldedNameTable
+{
+    std::vector<std::string> names;
+    std::unordered_map<std::string_view, MemberPlace> table;
+};
+
+inline char FoldPathChar(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (char)(c + ('a' - 'A'));
+    return c == '\\' || c == ':' ? '/' : c;
+}
+
+FoldedNameTable *BuildFoldedNameTable(NameTablePeer *peer)
+{
+    FoldedNameTable *folded = new FoldedNameTable;
+    folded->names.reserve(peer->names.size());
+    for (const std::string &name : peer->names)
+    {
+        std::string key = name;
+        for (char &c : key)
+            c = FoldPathChar(c);
+        folded->names.push_back(key);
+    }
+    for (const std::string &key : folded->names)
+        folded->table.emplace(key, MemberPlace{});
+    return folded;
+}
+
+bool FoldedNameExists(const FoldedNameTable *folded, const char *name)
+{
+    char key[FS_MAX_OSPATH];
+    size_t len = 0;
+    for (; name[len]; ++len)
+    {
+        if (len == sizeof(key))
+            return false;
+        key[len] = FoldPathChar(name[len]);
+    }
+    return folded->table.find(std::string_view(key, len)) != folded->table.end();
+}
+
+void BM_Unz_FoldedNameTableMemberExists(benchmark::State &state)
+{
+    EnsureTree();
+    NameTablePeer *peer = BuildNameTablePeer(false);
+    FoldedNameTable *folded = BuildFoldedNameTable(peer);
+    size_t i = 0;
+    for (auto _ : state)
+    {
+        if (!FoldedNameExists(folded, g_lookupNames[i].c_str()))
+            state.SkipWithError("member not found");
+        i = (i + 1) % g_lookupNames.size();
+    }
+    delete folded;
+    FreeNameTablePeer(peer);
+}
+BENCHMARK(BM_Unz_FoldedNameTableMemberExists);
+
+// The file system and the peers in rounds run back to back over the 4,096
+// names (the order turned every round), so that a loaded machine slows them
+// alike: the counters are the medians over the rounds of a peer's time over
+// ours (above 1: ours is faster). Existence: against the ready-key table
+// (vs_ready) and the folding one (vs_folded); opening a member: against the
+// table over the same buffered archive reads (vs_buffered).
+template <typename Fn>
+double TimeRound(Fn fn)
+{
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    for (const std::string &name : g_lookupNames)
+        fn(name);
+    QueryPerformanceCounter(&end);
+    return (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_FS_MemberExistsPaired(benchmark::State &state)
+{
+    EnsureTree();
+    NameTablePeer *peer = BuildNameTablePeer(false);
+    FoldedNameTable *folded = BuildFoldedNameTable(peer);
+    std::vector<double> ours, vsReady, vsFolded;
+    long wrong = 0;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double t[3] = {1.0, 1.0, 1.0};
+        for (int k = 0; k < 3; ++k)
+        {
+            int which = (k + round) % 3;
+            if (which == 0)
+                t[0] = TimeRound([&](const std::string &n) { wrong += FS_FOpenFileRead(n.c_str(), nullptr) <= 0; });
+            else if (which == 1)
+                t[1] = TimeRound([&](const std::string &n) { wrong += peer->table.find(std::string_view(n)) == peer->table.end(); });
+            else
+                t[2] = TimeRound([&](const std::string &n) { wrong += !FoldedNameExists(folded, n.c_str()); });
+        }
+        ++round;
+        ours.push_back(t[0] / (double)g_lookupNames.size() * 1e9);
+        vsReady.push_back(t[1] / t[0]);
+        vsFolded.push_back(t[2] / t[0]);
+    }
+    state.counters["ours_ns"] = Median(ours);
+    state.counters["vs_ready"] = Median(vsReady);
+    state.counters["vs_folded"] = Median(vsFolded);
+    delete folded;
+    FreeNameTablePeer(peer);
+    if (wrong)
+        state.SkipWithError("a member was not found");
+}
+BENCHMARK(BM_FS_MemberExistsPaired)->Unit(benchmark::kMicrosecond);
+
+void BM_FS_OpenMemberPaired(benchmark::State &state)
+{
+    EnsureTree();
+    NameTablePeer *peer = BuildNameTablePeer(true);
+    std::vector<double> ours, vsBuffered;
+    long wrong = 0;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double t[2] = {1.0, 1.0};
+        for (int k = 0; k < 2; ++k)
+        {
+            if ((k + round) % 2 == 0)
+            {
+                t[0] = TimeRound([&](const std::string &n) {
+                    FileHandle f = 0;
+                    wrong += FS_FOpenFileRead(n.c_str(), &f) <= 0;
+                    FS_FCloseFile(f);
+                });
+            }
+            else
+            {
+                t[1] = TimeRound([&](const std::string &n) { wrong += PeerOpen(peer, n.c_str()) != 1; });
+            }
+        }
+        ++round;
+        ours.push_back(t[0] / (double)g_lookupNames.size() * 1e9);
+        vsBuffered.push_back(t[1] / t[0]);
+    }
+    state.counters["ours_ns"] = Median(ours);
+    state.counters["vs_buffered"] = Median(vsBuffered);
+    FreeNameTablePeer(peer);
+    if (wrong)
+        state.SkipWithError("a member was not opened");
+}
+BENCHMARK(BM_FS_OpenMemberPaired)->Unit(benchmark::kMillisecond);
 
 // What building the table costs once, for a program that opens few members.
 void BM_Unz_BuildNameTable(benchmark::State &state)

@@ -2,7 +2,9 @@
 // table's reader-writer lock and registration.
 #include "core/dvar_local.h"
 
+#include <emmintrin.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -200,21 +202,43 @@ static void Dvar_ReleaseStringValues(Dvar *dvar)
 // ---------------------------------------------------------------------------
 // Table and lookup.
 
+// The sum the bucket is taken from: each lower-cased character (as a signed
+// byte) times its index plus 119. Names that differ by swapped characters
+// often have the same sum, so lookups keep a second hash of the name beside
+// each record (a polynomial over the same lower-cased characters, from the
+// same pass) and compare only names whose second hash matches.
+static uint32_t Dvar_NameSum(const char *name, int *length, uint32_t *tag)
+{
+    uint32_t sum = 0;
+    uint32_t poly = 0;
+    int i = 0;
+    for (; name[i]; ++i)
+    {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        sum += (uint32_t)((int)(signed char)c * (i + 119));
+        poly = poly * 33 + (unsigned char)c;
+    }
+    *length = i;
+    *tag = poly;
+    return sum;
+}
+
+static uint32_t Dvar_NameSum(const char *name)
+{
+    int length;
+    uint32_t tag;
+    return Dvar_NameSum(name, &length, &tag);
+}
+
 int Dvar_GenerateHashValue(const char *name)
 {
     if (!name)
     {
         Com_Error(ERR_DROP, ERR_LITERAL_MARKER "null name in generateHashValue");
     }
-    int hash = 0;
-    for (int i = 0; name[i]; ++i)
-    {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-        hash += (signed char)c * (i + 119);
-    }
-    return hash & (DVAR_HASH_SIZE - 1);
+    return (int)(Dvar_NameSum(name) & (DVAR_HASH_SIZE - 1));
 }
 
 bool Dvar_IsInitialized()
@@ -222,15 +246,124 @@ bool Dvar_IsInitialized()
     return s_isDvarSystemActive;
 }
 
+// The lookup's view of each bucket: blocks of 16 second hashes and their
+// records, searched four at a time; a name is compared only where its second
+// hash and its length match. The blocks come from a fixed pool that holds every record even
+// when each bucket's last block is nearly empty.
+enum
+{
+    DVAR_LOOKUP_BLOCK_SIZE = 16,
+    DVAR_LOOKUP_BLOCK_COUNT = DVAR_MAX_COUNT / DVAR_LOOKUP_BLOCK_SIZE + DVAR_HASH_SIZE,
+};
+
+struct alignas(16) DvarLookupBlock
+{
+    uint32_t tags[DVAR_LOOKUP_BLOCK_SIZE];
+    Dvar *dvars[DVAR_LOOKUP_BLOCK_SIZE];
+    uint8_t lengths[DVAR_LOOKUP_BLOCK_SIZE];   // of the names, 255 for 255 and longer
+    DvarLookupBlock *next;
+    int count;
+};
+
+static DvarLookupBlock s_lookupBlocks[DVAR_LOOKUP_BLOCK_COUNT];
+static int s_lookupBlocksUsed;
+static DvarLookupBlock *s_lookupBuckets[DVAR_HASH_SIZE];
+
+// Under the write lock.
+static void Dvar_AddToLookup(Dvar *dvar, uint32_t sum, uint32_t tag, int length)
+{
+    DvarLookupBlock **head = &s_lookupBuckets[sum & (DVAR_HASH_SIZE - 1)];
+    DvarLookupBlock *block = *head;
+    if (!block || block->count == DVAR_LOOKUP_BLOCK_SIZE)
+    {
+        block = &s_lookupBlocks[s_lookupBlocksUsed++];
+        block->count = 0;
+        block->next = *head;
+        *head = block;
+    }
+    block->tags[block->count] = tag;
+    block->dvars[block->count] = dvar;
+    block->lengths[block->count] = (uint8_t)(length < 255 ? length : 255);
+    ++block->count;
+}
+
+static void Dvar_ClearLookup()
+{
+    memset(s_lookupBuckets, 0, sizeof(s_lookupBuckets));
+    s_lookupBlocksUsed = 0;
+}
+
+// Equal ignoring the case of ASCII letters, as I_stricmp compares; both
+// names have the given length. The spelling asked for is mostly the
+// registered one, so four characters are compared at a time and only a
+// step that differs is folded.
+static bool Dvar_FoldedEqual(const char *a, const char *b, int count)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        int ca = (unsigned char)a[k];
+        int cb = (unsigned char)b[k];
+        if (ca >= 'A' && ca <= 'Z')
+            ca += 'a' - 'A';
+        if (cb >= 'A' && cb <= 'Z')
+            cb += 'a' - 'A';
+        if (ca != cb)
+            return false;
+    }
+    return true;
+}
+
+static bool Dvar_NamesMatch(const char *a, const char *b, int length)
+{
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint32_t wa;
+        uint32_t wb;
+        memcpy(&wa, a + i, 4);
+        memcpy(&wb, b + i, 4);
+        if (wa != wb && !Dvar_FoldedEqual(a + i, b + i, 4))
+            return false;
+    }
+    return Dvar_FoldedEqual(a + i, b + i, length - i);
+}
+
 Dvar *Dvar_FindMalleableVar(const char *name)
 {
-    int hash = Dvar_GenerateHashValue(name);
+    if (!name)
+        Dvar_GenerateHashValue(name);   // raises the null-name error
+    int length;
+    uint32_t tag;
+    const uint32_t sum = Dvar_NameSum(name, &length, &tag);
+    const __m128i want = _mm_set1_epi32((int)tag);
+    Dvar *found = nullptr;
     RwSpinLock_LockRead(&s_dvarLock);
-    Dvar *dvar = s_dvarHashTable[hash];
-    while (dvar && I_stricmp(name, dvar->name) != 0)
-        dvar = dvar->hashNext;
+    for (const DvarLookupBlock *block = s_lookupBuckets[sum & (DVAR_HASH_SIZE - 1)]; block && !found;
+         block = block->next)
+    {
+        unsigned mask = 0;
+        for (int k = 0; k < DVAR_LOOKUP_BLOCK_SIZE; k += 4)
+        {
+            __m128i tags = _mm_load_si128((const __m128i *)&block->tags[k]);
+            mask |= (unsigned)_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(tags, want))) << k;
+        }
+        mask &= (1u << block->count) - 1;
+        while (mask)
+        {
+            int i = __builtin_ctz(mask);
+            const char *candidate = block->dvars[i]->name;
+            // Names of 255 characters and more are compared as strings.
+            if (length < 255 ? block->lengths[i] == length && Dvar_NamesMatch(name, candidate, length)
+                             : !I_stricmp(name, candidate))
+            {
+                found = block->dvars[i];
+                break;
+            }
+            mask &= mask - 1;
+        }
+    }
     RwSpinLock_UnlockRead(&s_dvarLock);
-    return dvar;
+    return found;
 }
 
 const Dvar *Dvar_FindVar(const char *name)
@@ -301,6 +434,9 @@ Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const ch
     // The hash and interning may raise an error (a full string table), so
     // both are done before the lock: an error never leaves the table locked.
     int hash = Dvar_GenerateHashValue(name);
+    int nameLength;
+    uint32_t nameTag;
+    const uint32_t nameSum = Dvar_NameSum(name, &nameLength, &nameTag);
     const char *recordName = (flags & DVAR_EXTERNAL) ? Dvar_InternString(name) : name;
     const char *text = nullptr;
     if (type == DVAR_TYPE_STRING)
@@ -342,6 +478,7 @@ Dvar *Dvar_RegisterNew(const char *name, DvarType type, uint16_t flags, const ch
     dvar->description = description;
     dvar->hashNext = s_dvarHashTable[hash];
     s_dvarHashTable[hash] = dvar;
+    Dvar_AddToLookup(dvar, nameSum, nameTag, nameLength);
     RwSpinLock_UnlockWrite(&s_dvarLock);
     return dvar;
 }
@@ -754,6 +891,7 @@ void Dvar_Shutdown()
     memset(s_dvarPool, 0, sizeof(s_dvarPool));
     memset(s_sortedDvars, 0, sizeof(s_sortedDvars));
     memset(s_dvarHashTable, 0, sizeof(s_dvarHashTable));
+    Dvar_ClearLookup();
     s_dvarCount = 0;
     s_areDvarsSorted = false;
     dvar_modifiedFlags = 0;

@@ -115,18 +115,6 @@ void FS_ClearSlot(FileHandle f)
 }
 
 
-// The hash is FS_FileNameHash of the name.
-const ZqdFileEntry *FS_FindMember(const SearchPathArchive *zqd, const char *name, int hash)
-{
-    int bucket = hash & (zqd->bucketCount - 1);
-    for (const ZqdFileEntry *entry = zqd->buckets[bucket]; entry; entry = entry->next)
-    {
-        if (FS_NamesMatch(entry->name, name))
-            return entry;
-    }
-    return nullptr;
-}
-
 bool FS_CountsAsReference(const char *name)
 {
     for (const char *extension : fs_unreferencedExtensions)
@@ -195,30 +183,30 @@ MemberOpenResult FS_OpenArchiveMember(FileHandle f, SearchPathArchive *zqd, cons
     return MEMBER_OPENED;
 }
 
-// The existence check: no restriction applies.
-int FS_FileExistsOnSearchPath(const char *name)
+// The existence check: no restriction applies, and the order of the search
+// does not change the answer, so the archives are asked through the name
+// table at once and only the folders are walked.
+int FS_FileExistsOnSearchPath(const char *name, FsNameHolders holders)
 {
+    const SearchPath *location;
+    const ZqdFileEntry *entry;
+    while (FS_NextNameHolder(&holders, &location, &entry))
+    {
+        if (FS_UseSearchPath(location))
+            return 1;
+    }
     char osPath[FS_MAX_OSPATH];
-    const int hash = FS_FileNameHash(name);
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
-        if (!FS_UseSearchPath(sp))
+        if (!sp->searchFolder || !FS_UseSearchPath(sp))
             continue;
-        if (sp->zqd)
+        FS_BuildOSPath(sp->searchFolder->path, sp->searchFolder->folder, name, osPath, true);
+        if (osPath[0])
         {
-            if (FS_FindMember(sp->zqd, name, hash))
-                return 1;
-        }
-        else if (sp->searchFolder)
-        {
-            FS_BuildOSPath(sp->searchFolder->path, sp->searchFolder->folder, name, osPath, true);
-            if (osPath[0])
+            if (FILE *fp = fopen(osPath, "rb"))
             {
-                if (FILE *fp = fopen(osPath, "rb"))
-                {
-                    fclose(fp);
-                    return 1;
-                }
+                fclose(fp);
+                return 1;
             }
         }
     }
@@ -229,38 +217,77 @@ int FS_FileExistsOnSearchPath(const char *name)
 // ---------------------------------------------------------------------------
 // Names
 
-bool FS_CleanRelativePath(const char *name, char *out)
+// The cleaned name as the name table asks for it: folded, padded with zeros
+// (FS_MAX_OSPATH + 4 bytes), with its length and hash.
+namespace
+{
+struct FoldedName
+{
+    char text[FS_MAX_OSPATH + 4];
+    int length;
+    uint32_t hash;
+};
+} // namespace
+
+// FS_CleanRelativePath, giving the cleaned name's folded form as well, from
+// the same pass.
+static bool FS_CleanRelativePathFolded(const char *name, char *out, FoldedName *lookup)
 {
     out[0] = 0;
     if (!name)
         return false;
     while (FS_IsSeparator(*name))
         ++name;
-    if (strstr(name, "..") || strstr(name, "::"))
-        return false;
+    // A name holding ".." or "::" anywhere is refused, and so is one whose
+    // cleaned form would not fit; either way the output is empty. Every
+    // character that needs a look ('.', the separators, ':' and the end)
+    // folds to '/' or below, so one test keeps the others on the quick path.
+    char *folded = lookup->text;
     int len = 0;
-    for (const char *s = name; *s; ++s)
+    for (const char *s = name;; ++s)
     {
         char c = *s;
-        if (FS_IsSeparator(c))
+        unsigned char f = fs_pathFold.fold[(unsigned char)c];
+        if (f <= '/')
         {
-            if (s > name && FS_IsSeparator(s[-1]))
+            if (!c)
+                break;
+            if ((c == '.' || c == ':') && s[1] == c)
+            {
+                out[0] = 0;
+                return false;
+            }
+            if (FS_IsSeparator(c))
+            {
+                if (s > name && FS_IsSeparator(s[-1]))
+                    continue;
+                c = '/';
+            }
+            else if (c == '.' && (!s[1] || FS_IsSeparator(s[1])))
+            {
                 continue;
-            c = '/';
-        }
-        else if (c == '.' && (!s[1] || FS_IsSeparator(s[1])))
-        {
-            continue;
+            }
         }
         if (len >= FS_MAX_OSPATH - 1)
         {
             out[0] = 0;
             return false;
         }
-        out[len++] = c;
+        out[len] = c;
+        folded[len] = (char)f;
+        ++len;
     }
     out[len] = 0;
+    memset(folded + len, 0, 4);
+    lookup->length = len;
+    lookup->hash = FS_NameIndexHashOfFolded(folded, len);
     return true;
+}
+
+bool FS_CleanRelativePath(const char *name, char *out)
+{
+    FoldedName lookup;
+    return FS_CleanRelativePathFolded(name, out, &lookup);
 }
 
 bool FS_NamesMatch(const char *a, const char *b)
@@ -516,14 +543,16 @@ FileHandle FS_HandleForFile(int handleSet)
 int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
 {
     char cleanName[FS_MAX_OSPATH];
-    if (!FS_CleanRelativePath(name, cleanName))
+    FoldedName lookup;
+    if (!FS_CleanRelativePathFolded(name, cleanName, &lookup))
     {
         if (file)
             *file = 0;
         return -1;
     }
+    const FsNameHolders holders = FS_FindNameHolders(lookup.text, lookup.length, lookup.hash);
     if (!file)
-        return FS_FileExistsOnSearchPath(cleanName);
+        return FS_FileExistsOnSearchPath(cleanName, holders);
 
     *file = 0;
     FileHandle f = FS_HandleForFile(handleSet);
@@ -534,16 +563,15 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
     const SearchPathArchive *impureArchive = nullptr;
     bool forbiddenLooseFile = false;
     char osPath[FS_MAX_OSPATH];
-    const int hash = FS_FileNameHash(cleanName);
+    // The archives that hold the name come from the name table; the walk
+    // below keeps the search order and its rules.
 
     for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
     {
-        if (!FS_UseSearchPath(sp))
-            continue;
         if (SearchPathArchive *zqd = sp->zqd)
         {
-            const ZqdFileEntry *entry = FS_FindMember(zqd, cleanName, hash);
-            if (!entry)
+            const ZqdFileEntry *entry = FS_NameHolderEntry(holders, sp);
+            if (!entry || !FS_UseSearchPath(sp))
                 continue;
             if (!modFolderOverride && !sp->isLocalized && !sp->isExempt && !FS_IsZqdOnPureList(zqd))
             {
@@ -572,7 +600,7 @@ int FS_FOpenFileReadForThread(const char *name, FileHandle *file, int handleSet)
         }
 
         SearchFolder *folder = sp->searchFolder;
-        if (!folder)
+        if (!folder || !FS_UseSearchPath(sp))
             continue;
         bool isCfg = FS_IsCfgName(cleanName);
         bool restricted = sp->isMainFolder || (fs_restrict && fs_restrict->current.enabled) || fs_numPure;

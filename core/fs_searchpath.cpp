@@ -103,6 +103,7 @@ void FS_BuildOSFolder(const char *path, const char *dir, char *out)
 // location is searched first and the latest addition first within a group.
 void FS_InsertSearchPath(SearchPath *sp)
 {
+    FS_SearchPathChanged();
     if (!sp->isLocalized)
     {
         sp->next = searchPathHead;
@@ -323,7 +324,7 @@ bool FS_LanguageHasAssets(int language)
 
 SearchPathArchive *FS_LoadZipFile(const char *osPath, const char *zipFileName)
 {
-    unzFile zip = FS_ZipOpen(osPath);
+    unzFile zip = FS_ZipOpenKeepingDirectory(osPath);
     if (!zip)
     {
         FS_ReportBadArchive(osPath);
@@ -893,6 +894,7 @@ void FS_CloseAll()
         FS_FreeSearchPath(searchPathHead);
         searchPathHead = next;
     }
+    FS_ReleaseNameIndex();
     fs_zqdMemberCount = 0;
     FS_RemoveCommands();
 }

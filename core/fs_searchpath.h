@@ -113,3 +113,37 @@ bool FS_UseSearchPath(const SearchPath *sp);
 // power of two): FS_HashFileName is this masked with the count less one, so
 // a walk over many archives hashes the name once.
 int FS_FileNameHash(const char *name);
+
+// ---------------------------------------------------------------------------
+// The name table over every archive on the search path (fs_nameindex.cpp)
+
+// The file system's folding of a name's characters: A-Z to lower case, '\\'
+// and ':' to '/'.
+struct FsPathFold
+{
+    unsigned char fold[256];
+};
+extern const FsPathFold fs_pathFold;
+
+// The archives that hold one name, in search order.
+struct FsNameHolders
+{
+    const void *record;   // the name's record in the table, null when no archive holds it
+    int next;             // where FS_NextNameHolder is: -2 at the record's own holder
+};
+
+// The table's hash of a folded name followed by zeros up to the next
+// multiple of four bytes past its end.
+uint32_t FS_NameIndexHashOfFolded(const char *folded, int length);
+// The holders of a folded name (padded as above, its hash given); builds the
+// table first when the search path changed since it was built.
+FsNameHolders FS_FindNameHolders(const char *folded, int length, uint32_t hash);
+// Takes the first holder off the list: false when there is none.
+bool FS_NextNameHolder(FsNameHolders *holders, const SearchPath **location, const ZqdFileEntry **entry);
+// The entry of the name in one location, or null when it does not hold it.
+const ZqdFileEntry *FS_NameHolderEntry(FsNameHolders holders, const SearchPath *location);
+// Every change of the search path's list calls this; the table is built
+// again when next asked.
+void FS_SearchPathChanged();
+// Frees the table (the search path is going away).
+void FS_ReleaseNameIndex();

@@ -17,6 +17,9 @@
 namespace
 {
 constexpr int ZIP_STREAM_BUFFER = 4096;
+// A central directory kept in memory is at most this large; a larger one is
+// read through the buffer as any other part of the file.
+constexpr uint64_t ZIP_DIRECTORY_CACHE_LIMIT = 16u << 20;
 
 struct ZipStream
 {
@@ -26,8 +29,16 @@ struct ZipStream
     uint64_t bufferStart;  // file offset of buffer[0]
     int bufferLength;
     int error;
+    // The file from the central directory to its end, read once (null when
+    // not kept): opening a member then reads only its local header.
+    unsigned char *directory;
+    uint64_t directoryStart;
+    uint32_t directoryLength;
     unsigned char buffer[ZIP_STREAM_BUFFER];
 };
+
+// The stream the last FS_ZipOpen of this thread opened.
+thread_local ZipStream *zipLastOpened;
 
 bool ZipStream_ReadAt(ZipStream *stream, uint64_t offset, void *out, DWORD size, DWORD *got)
 {
@@ -59,6 +70,7 @@ voidpf ZCALLBACK ZipStream_Open(voidpf, const void *filename, int mode)
     ZipStream *stream = (ZipStream *)Z_Malloc(sizeof(ZipStream));
     stream->file = file;
     stream->size = (uint64_t)size.QuadPart;
+    zipLastOpened = stream;
     return stream;
 }
 
@@ -70,6 +82,18 @@ uLong ZCALLBACK ZipStream_Read(voidpf, voidpf opaqueStream, void *buf, uLong siz
     while (done < size)
     {
         uint64_t pos = stream->pos;
+        if (stream->directory && pos >= stream->directoryStart &&
+            pos < stream->directoryStart + stream->directoryLength)
+        {
+            uLong offset = (uLong)(pos - stream->directoryStart);
+            uLong take = (uLong)stream->directoryLength - offset;
+            if (take > size - done)
+                take = size - done;
+            memcpy(out + done, stream->directory + offset, take);
+            done += take;
+            stream->pos += take;
+            continue;
+        }
         if (pos >= stream->bufferStart && pos < stream->bufferStart + (uint64_t)stream->bufferLength)
         {
             uLong offset = (uLong)(pos - stream->bufferStart);
@@ -138,6 +162,8 @@ int ZCALLBACK ZipStream_Close(voidpf, voidpf opaqueStream)
 {
     ZipStream *stream = (ZipStream *)opaqueStream;
     CloseHandle(stream->file);
+    if (stream->directory)
+        Z_Free(stream->directory);
     Z_Free(stream);
     return 0;
 }
@@ -156,6 +182,37 @@ zlib_filefunc64_def zipStreamFunctions = {
 void *FS_ZipOpen(const char *osPath)
 {
     return unzOpen2_64(osPath, &zipStreamFunctions);
+}
+
+void *FS_ZipOpenKeepingDirectory(const char *osPath)
+{
+    zipLastOpened = nullptr;
+    unzFile zip = FS_ZipOpen(osPath);
+    ZipStream *stream = zipLastOpened;
+    zipLastOpened = nullptr;
+    if (!zip || !stream)
+        return zip;
+    // The first directory record's position is where the directory starts
+    // (the reader has checked it lies within the file); the rest of the
+    // file, the directory's end record and comment, is small.
+    if (unzGoToFirstFile(zip) != UNZ_OK)
+        return zip;
+    uint64_t start = (uint64_t)unzGetOffset64(zip);
+    if (start >= stream->size || stream->size - start > ZIP_DIRECTORY_CACHE_LIMIT)
+        return zip;
+    uint32_t length = (uint32_t)(stream->size - start);
+    unsigned char *directory = (unsigned char *)Z_Malloc((int)length);
+    DWORD got = 0;
+    if (!ZipStream_ReadAt(stream, start, directory, length, &got) || got != length)
+    {
+        // Read through the buffer as before; the reader sees the error.
+        Z_Free(directory);
+        return zip;
+    }
+    stream->directory = directory;
+    stream->directoryStart = start;
+    stream->directoryLength = length;
+    return zip;
 }
 
 void *FS_ZipReopen(const char *osPath, void *reader)

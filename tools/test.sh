@@ -17,6 +17,13 @@ fi
 "$root/tools/check-tree.sh"
 "$root/tools/build.sh" "$build"
 build="$(cd "$build" && pwd)"
+# Every benchmark peer compiles with the engine's flags, read from this build.
+# A run of some tests (ctest arguments given) leaves it to the full run, so
+# that a recipe on its way to the engine's flags does not stop every subset
+# (and every fault check that runs one) before its tests.
+if [ $# -eq 0 ]; then
+  "$root/tools/check-peer-flags.sh" "$build"
+fi
 checked_build=""
 if [ "$checked" = 1 ]; then
   checked_build="$build-checked"

@@ -79,6 +79,44 @@ TEST_F(DvarTest, SecondRegistrationKeepsValueAndDomainAndMergesFlags)
     EXPECT_EQ(first, Dvar_FindVar("T_Count"));
 }
 
+// A lookup folds case at every length (the name is compared four characters
+// a step, with a tail of one to three), tells apart names of one bucket and
+// names that share a prefix, and compares names of 255 characters and more
+// as a whole.
+TEST_F(DvarTest, LookupFoldsCaseAtEveryLengthAndTellsNamesApart)
+{
+    static std::vector<std::string> names;   // registration keeps the pointers
+    names.clear();
+    for (int length : {1, 2, 3, 4, 5, 6, 7, 8, 9, 254, 255, 256, 300})
+    {
+        std::string name;
+        for (int i = 0; i < length; ++i)
+            name += (char)((i % 3 == 1 ? 'A' : 'a') + (i * 7 + length) % 26);
+        names.push_back(name);
+    }
+    // Two names with the same characters in another order: the same bucket
+    // sum whenever the swap keeps it.
+    names.push_back("t_ab_ba");
+    names.push_back("t_ba_ab");
+    std::vector<const Dvar *> records;
+    for (const std::string &name : names)
+        records.push_back(Dvar_RegisterInt(name.c_str(), 1, 0, 10, 0, "d"));
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        std::string other = names[i];
+        for (char &c : other)
+            c = (char)(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+        EXPECT_EQ(records[i], Dvar_FindVar(names[i].c_str())) << names[i];
+        EXPECT_EQ(records[i], Dvar_FindVar(other.c_str())) << other;
+        std::string changed = names[i];
+        changed.back() = changed.back() == 'q' ? 'r' : 'q';
+        EXPECT_EQ(nullptr, Dvar_FindVar(changed.c_str())) << changed;
+        EXPECT_EQ(nullptr, Dvar_FindVar((names[i] + "x").c_str())) << names[i];
+    }
+    EXPECT_NE(Dvar_FindVar("t_ab_ba"), Dvar_FindVar("T_BA_AB"));
+    EXPECT_EQ(nullptr, Dvar_FindVar(""));
+}
+
 TEST_F(DvarTest, RegistrationSetsAllThreeValues)
 {
     const Dvar *s = Dvar_RegisterString("t_str", "abc", 0, "d");

@@ -359,6 +359,74 @@ TEST_F(FsSearchPathTest, ReaderAdditionsReopenAndGoToStoredPosition)
     EXPECT_EQ(FS_ZipReopen((root + "\\missing.zqd").c_str(), zqd->reader), nullptr);
 }
 
+// The archives are asked through one name table over the search path; what
+// it answers must be what asking each archive in search order answers, and
+// it must follow the path as the path changes.
+TEST_F(FsSearchPathTest, NameTableAnswersAsTheArchivesInSearchOrder)
+{
+    WriteZip(base + "\\main\\zq_00.zqd", {{"both.txt", "zq_00"}, {"dup.txt", "first"}, {"Dup.TXT", "second"},
+                                           {"UI\\Menu.txt", "menu"}, {"base.txt", "base"}});
+    WriteZip(base + "\\main\\zq_01.zqd", {{"both.txt", "zq_01"}});
+    WriteZip(base + "\\main\\localized_french_zq00.zqd", {{"lang.txt", "fr"}, {"base.txt", "fr"}});
+    WriteZip(base + "\\main\\localized_english_zq00.zqd", {{"lang.txt", "en"}});
+    // An archive behind a stub, as self-extracting ones are: the reader
+    // keeps its directory in memory from where the records say it starts.
+    WriteZip(root + "\\stubbed.zip", {{"stub/a.txt", "stubbed a"}, {"stub/b.txt", "stubbed b"}});
+    WriteEveryByte(base + "\\main\\zq_02.zqd", std::string(300, 'S') + testfiles::ReadWholeFile(root + "\\stubbed.zip"));
+    StartFileSystem(root);
+    EXPECT_EQ(ReadThroughSearchPath("stub/b.txt"), "stubbed b");
+    EXPECT_EQ(ReadThroughSearchPath("stub/a.txt"), "stubbed a");
+
+    struct Case
+    {
+        const char *name;
+        const char *read;
+    };
+    const Case cases[] = {
+        {"both.txt", "zq_01"},       // the archive searched first
+        {"dup.txt", "second"},       // of two members with one name, the later
+        {"ui/menu.txt", "menu"},     // '\\' in a member name reads as '/'
+        {"ui:MENU.txt", "menu"},     // and so does ':' in the name asked for
+        {"base.txt", "base"},        // a non-localized archive before a localized one
+        {"lang.txt", "en"},          // the language filter
+        {"no/such.txt", "<missing>"},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(ReadThroughSearchPath(c.name), c.read) << c.name;
+        EXPECT_EQ(FS_FOpenFileRead(c.name, nullptr), strcmp(c.read, "<missing>") ? 1 : -1) << c.name;
+    }
+    SetDvar("loc_language", "1");
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "fr");
+    SetDvar("fs_ignoreLocalized", "1");
+    EXPECT_EQ(FS_FOpenFileRead("lang.txt", nullptr), -1);   // held by localized archives only
+    EXPECT_EQ(FS_FOpenFileRead("base.txt", nullptr), 1);    // and by one that is not
+    SetDvar("fs_ignoreLocalized", "0");
+    SetDvar("loc_language", "0");
+
+    // Archives added later (a user map's) are searched first.
+    WriteZip(appData + "\\usermaps\\mymap\\mymap.zqd", {{"both.txt", "mymap"}, {"map.txt", "map"}});
+    FS_AddUserMapDirectory("usermaps/mymap");
+    EXPECT_EQ(ReadThroughSearchPath("both.txt"), "mymap");
+    EXPECT_EQ(FS_FOpenFileRead("map.txt", nullptr), 1);
+
+    // A localized archive goes in behind the others, the head of the path
+    // staying as it was.
+    WriteZip(base + "\\extra\\localized_english_zq50.zqd", {{"late.txt", "late"}, {"lang.txt", "late"}});
+    SearchPath *head = searchPathHead;
+    FS_LoadZqdsInFolder(base.c_str(), "extra");
+    EXPECT_EQ(searchPathHead, head);
+    EXPECT_EQ(ReadThroughSearchPath("late.txt"), "late");
+    EXPECT_EQ(ReadThroughSearchPath("lang.txt"), "late");
+
+    // A search path built again without an archive no longer finds its names.
+    FS_Shutdown();
+    ASSERT_TRUE(DeleteFileA((base + "\\main\\zq_01.zqd").c_str()));
+    StartFileSystem(root);
+    EXPECT_EQ(ReadThroughSearchPath("both.txt"), "zq_00");
+    EXPECT_EQ(FS_FOpenFileRead("map.txt", nullptr), -1);
+}
+
 TEST_F(FsSearchPathTest, UserFolderEndsWithTheProgramFolders)
 {
     char folder[FS_MAX_OSPATH];
