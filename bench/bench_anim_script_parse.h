@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "tests/support/anim_script_load.h"
 #include "tools/animscriptwriter/animscriptwriter.h"
@@ -90,15 +91,6 @@ inline int TokenizeOnce(const std::string &text)
     }
     Com_EndParseSession();
     return tokens;
-}
-// The middle value of the samples (0 for none).
-inline double Median(std::vector<double> samples)
-{
-    if (samples.empty())
-        return 0;
-    const size_t middle = samples.size() / 2;
-    std::nth_element(samples.begin(), samples.begin() + (ptrdiff_t)middle, samples.end());
-    return samples[middle];
 }
 }   // namespace benchanimscript
 
@@ -173,13 +165,13 @@ static void BM_AnimScriptLoadOverTokenize(benchmark::State &state)
         benchmark::DoNotOptimize(benchanimscript::TokenizeOnce(text));
         tokenize.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    const double tokenizeMedian = benchanimscript::Median(tokenize);
-    const double loadMedian = benchanimscript::Median(load);
+    const double tokenizeMedian = BenchMedian(tokenize);
+    const double loadMedian = BenchMedian(load);
     state.counters["ratio"] = tokenizeMedian > 0 ? loadMedian / tokenizeMedian : 0;
     state.counters["parseRatio"] =
         tokenizeMedian > 0
-            ? (loadMedian - benchanimscript::Median(tree) - benchanimscript::Median(read)) / tokenizeMedian
+            ? (loadMedian - BenchMedian(tree) - BenchMedian(read)) / tokenizeMedian
             : 0;
-    state.counters["readUs"] = 1e6 * benchanimscript::Median(read);
+    state.counters["readUs"] = 1e6 * BenchMedian(read);
 }
 BENCHMARK(BM_AnimScriptLoadOverTokenize)->Unit(benchmark::kMicrosecond);

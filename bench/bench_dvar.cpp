@@ -26,6 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "core/dvar_local.h"
 
@@ -294,14 +295,6 @@ double TimeRound(Find find, long *wrong)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_DvarFindVarPaired(benchmark::State &state)
 {
     EnsureTable();
@@ -326,9 +319,9 @@ void BM_DvarFindVarPaired(benchmark::State &state)
         vsFolding.push_back(t[1] / t[0]);
         vsLowered.push_back(t[2] / t[0]);
     }
-    state.counters["ours_ns"] = Median(ours);
-    state.counters["vs_folding"] = Median(vsFolding);
-    state.counters["vs_lowered"] = Median(vsLowered);
+    state.counters["ours_ns"] = BenchMedian(ours);
+    state.counters["vs_folding"] = BenchMedian(vsFolding);
+    state.counters["vs_lowered"] = BenchMedian(vsLowered);
     if (wrong)
         state.SkipWithError("a lookup found the wrong dvar");
 }

@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/bench_stats.h"
 #include "core/core.h"
 #include "core/fs_searchpath.h"
 #include "core/fs_zipreader.h"
@@ -400,14 +401,6 @@ double TimeRound(Fn fn)
     return (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void BM_FS_MemberExistsPaired(benchmark::State &state)
 {
     EnsureTree();
@@ -434,9 +427,9 @@ void BM_FS_MemberExistsPaired(benchmark::State &state)
         vsReady.push_back(t[1] / t[0]);
         vsFolded.push_back(t[2] / t[0]);
     }
-    state.counters["ours_ns"] = Median(ours);
-    state.counters["vs_ready"] = Median(vsReady);
-    state.counters["vs_folded"] = Median(vsFolded);
+    state.counters["ours_ns"] = BenchMedian(ours);
+    state.counters["vs_ready"] = BenchMedian(vsReady);
+    state.counters["vs_folded"] = BenchMedian(vsFolded);
     delete folded;
     FreeNameTablePeer(peer);
     if (wrong)
@@ -473,8 +466,8 @@ void BM_FS_OpenMemberPaired(benchmark::State &state)
         ours.push_back(t[0] / (double)g_lookupNames.size() * 1e9);
         vsBuffered.push_back(t[1] / t[0]);
     }
-    state.counters["ours_ns"] = Median(ours);
-    state.counters["vs_buffered"] = Median(vsBuffered);
+    state.counters["ours_ns"] = BenchMedian(ours);
+    state.counters["vs_buffered"] = BenchMedian(vsBuffered);
     FreeNameTablePeer(peer);
     if (wrong)
         state.SkipWithError("a member was not opened");

@@ -26,6 +26,7 @@
 #include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_level_weapons.h"
 #include "bench/bench_engine_start.h"
+#include "bench/bench_script_counts.h"
 #include "bench/fuzz/fuzz_test_level.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -118,45 +119,6 @@ std::string EntityString()
         text += block;
     }
     return text;
-}
-
-int LevelWakes()
-{
-    ScrStackValue v = Scr_EvalFieldValue(kInst, scr_varPub[kInst].levelId, g_world.wakesField);
-    const int wakes = v.type == SCR_TYPE_INT ? (int)v.value : -1;
-    Scr_ReleaseStackSlot(kInst, &v);
-    return wakes;
-}
-
-// The children of a script object, through its sibling chain.
-int ChildCount(unsigned object)
-{
-    int count = 0;
-    for (unsigned record = Scr_ObjectEntry(kInst, object)->nextSibling; record;)
-    {
-        ++count;
-        const unsigned next = Scr_ChildEntry(kInst, record)->nextSibling;
-        record = next ? Scr_ChildEntry(kInst, next)->index : 0;
-    }
-    return count;
-}
-
-// Threads waiting on a time: the entries of every time list.
-int WaitingThreads()
-{
-    const unsigned times = scr_varPub[kInst].timeArrayId;
-    if (!times)
-        return 0;
-    int count = 0;
-    for (unsigned record = Scr_ObjectEntry(kInst, times)->nextSibling; record;)
-    {
-        const ScrVariable *list = Scr_ChildEntry(kInst, record);
-        if (Scr_EntryType(list) == SCR_TYPE_OBJECT)
-            count += ChildCount(list->u.value);
-        const unsigned next = list->nextSibling;
-        record = next ? Scr_ChildEntry(kInst, next)->index : 0;
-    }
-    return count;
 }
 
 int LinkedModels()
@@ -287,7 +249,7 @@ void SendCommands(int serverTime)
 // after the clock stops.
 double RunFrame()
 {
-    const int wakesBefore = LevelWakes();
+    const int wakesBefore = BenchLevelInt(kInst, g_world.wakesField);
     const int frameTime = level.time + GAME_FRAME_MSEC;
     const auto start = std::chrono::steady_clock::now();
     SendCommands(frameTime);
@@ -296,10 +258,10 @@ double RunFrame()
     const auto end = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(end - start).count();
     g_world.commandSeconds += std::chrono::duration<double>(commandsEnd - start).count();
-    const int woken = LevelWakes() - wakesBefore;
+    const int woken = BenchLevelInt(kInst, g_world.wakesField) - wakesBefore;
     if (woken != kWakesPerFrame)
         Fail(std::to_string(woken) + " threads woke in a frame, not " + std::to_string(kWakesPerFrame));
-    const int waiting = WaitingThreads();
+    const int waiting = BenchTimeWaiters(kInst);
     if (waiting != kThreads)
         Fail(std::to_string(waiting) + " threads wait after a frame, not " + std::to_string(kThreads));
     for (int i = 0; i < kClients && g_world.clients; ++i)
@@ -339,7 +301,7 @@ void SetUp()
     const int models = LinkedModels();
     if (models != kModels)
         Fail(std::to_string(models) + " script models in use and linked, not " + std::to_string(kModels));
-    const int waiting = WaitingThreads();
+    const int waiting = BenchTimeWaiters(kInst);
     if (waiting != kThreads)
         Fail(std::to_string(waiting) + " threads wait after the start, not " + std::to_string(kThreads));
     if (!g_world.error.empty())
@@ -347,12 +309,12 @@ void SetUp()
     const int frameTime = level.time + GAME_FRAME_MSEC;
     SendCommands(frameTime);
     G_RunFrame(frameTime);
-    const int first = LevelWakes();
+    const int first = BenchLevelInt(kInst, g_world.wakesField);
     if (first != 0)
         Fail(std::to_string(first) + " threads woke in the first frame, before any wait ran out");
     for (int frame = 0; frame < kWakeFrames && g_world.error.empty(); ++frame)
         RunFrame();
-    const int woken = LevelWakes();
+    const int woken = BenchLevelInt(kInst, g_world.wakesField);
     if (g_world.error.empty() && woken != kThreads)
         Fail(std::to_string(woken) + " wakes in ten frames, not one for each of " + std::to_string(kThreads));
     // Eleven commands at full speed carry a player about 100 units.

@@ -53,9 +53,11 @@
 #include <vector>
 
 #include "animation/xmodel_local.h"
+#include "bench/bench_stats.h"
 #include "bench/bench_bullet_pen_table.h"
 #include "bench/bench_engine_start.h"
 #include "bench/bench_level_weapons.h"
+#include "bench/bench_script_counts.h"
 #include "bench/fuzz/fuzz_file_system.h"
 #include "bench/fuzz/fuzz_test_level.h"
 #include "collision/collision.h"
@@ -268,45 +270,6 @@ std::string EntityString()
     return text;
 }
 
-int LevelInt(unsigned field)
-{
-    ScrStackValue v = Scr_EvalFieldValue(kInst, scr_varPub[kInst].levelId, field);
-    const int value = v.type == SCR_TYPE_INT ? (int)v.value : -1;
-    Scr_ReleaseStackSlot(kInst, &v);
-    return value;
-}
-
-// The children of a script object, through its sibling chain.
-int ChildCount(unsigned object)
-{
-    int count = 0;
-    for (unsigned record = Scr_ObjectEntry(kInst, object)->nextSibling; record;)
-    {
-        ++count;
-        const unsigned next = Scr_ChildEntry(kInst, record)->nextSibling;
-        record = next ? Scr_ChildEntry(kInst, next)->index : 0;
-    }
-    return count;
-}
-
-// Threads waiting on a time: the entries of every time list.
-int TimeWaiters()
-{
-    const unsigned times = scr_varPub[kInst].timeArrayId;
-    if (!times)
-        return 0;
-    int count = 0;
-    for (unsigned record = Scr_ObjectEntry(kInst, times)->nextSibling; record;)
-    {
-        const ScrVariable *list = Scr_ChildEntry(kInst, record);
-        if (Scr_EntryType(list) == SCR_TYPE_OBJECT)
-            count += ChildCount(list->u.value);
-        const unsigned next = list->nextSibling;
-        record = next ? Scr_ChildEntry(kInst, next)->index : 0;
-    }
-    return count;
-}
-
 int CountNamed(const char *targetname)
 {
     const ScrStringId name = Scr_FindString(targetname, kInst);
@@ -489,7 +452,7 @@ bool StartLevel()
 // The frame's time in seconds, the script side's in *script.
 double RunFrame(double *script)
 {
-    const int wakesBefore = LevelInt(g_world.wakesField);
+    const int wakesBefore = BenchLevelInt(kInst, g_world.wakesField);
     KeepOrigins();
     g_world.scriptSeconds = 0;
     const int frameTime = level.time + GAME_FRAME_MSEC;
@@ -498,7 +461,7 @@ double RunFrame(double *script)
     G_RunFrame(frameTime);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     *script = g_world.scriptSeconds;
-    const int woken = LevelInt(g_world.wakesField) - wakesBefore;
+    const int woken = BenchLevelInt(kInst, g_world.wakesField) - wakesBefore;
     if (woken != kWakesPerFrame)
         Fail(std::to_string(woken) + " threads woke in a frame, not " + std::to_string(kWakesPerFrame));
     // A physics object is in the air about three quarters of the time and a
@@ -538,7 +501,7 @@ void SetUp()
         if (count != kind.count)
             Fail(std::to_string(count) + " entities named " + kind.name + " in use, not " + std::to_string(kind.count));
     }
-    const int started = LevelInt(g_world.startedField);
+    const int started = BenchLevelInt(kInst, g_world.startedField);
     if (started != kThreads)
         Fail(std::to_string(started) + " threads started, not " + std::to_string(kThreads));
     if (!g_world.error.empty())
@@ -560,7 +523,7 @@ void SetUp()
         RunFrame(&script);
     if (g_world.player && g_entities[0].health <= 0)
         Fail("the player died in the set-up");
-    g_world.timeWaiters = TimeWaiters();
+    g_world.timeWaiters = BenchTimeWaiters(kInst);
     g_world.entities = 0;
     for (int i = 0; i < level.num_entities; ++i)
         g_world.entities += g_entities[i].inUse;
@@ -580,14 +543,6 @@ World &Prepare()
     }
     SetUp();
     return g_world;
-}
-
-double Median(std::vector<double> &times)
-{
-    if (times.empty())
-        return 0;
-    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-    return times[times.size() / 2];
 }
 
 void RunFrames(benchmark::State &state, bool scriptOnly)
@@ -638,9 +593,9 @@ void RunFrames(benchmark::State &state, bool scriptOnly)
     state.counters["frame_us"] = frames ? frameSeconds / frames * 1e6 : 0.0;
     state.counters["script_us"] = frames ? scriptSeconds / frames * 1e6 : 0.0;
     state.counters["budget_fraction"] = frames ? timed / frames / budget : 0.0;
-    state.counters["frame_median_us"] = Median(frameTimes) * 1e6;
-    state.counters["script_median_us"] = Median(scriptTimes) * 1e6;
-    state.counters["median_fraction"] = Median(scriptOnly ? scriptTimes : frameTimes) / budget;
+    state.counters["frame_median_us"] = BenchMedian(frameTimes) * 1e6;
+    state.counters["script_median_us"] = BenchMedian(scriptTimes) * 1e6;
+    state.counters["median_fraction"] = BenchMedian(scriptOnly ? scriptTimes : frameTimes) / budget;
 }
 
 void BM_GameFrameLevel(benchmark::State &state)

@@ -35,6 +35,7 @@
 #include "collision/collision.h"
 #include "core/core.h"
 #include "core/sys_jobs_local.h"
+#include "bench/bench_brush_grid.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace mw = mapwriter;
@@ -46,7 +47,6 @@ constexpr int kCapacity = 1024;
 constexpr int kBatch = 4000;
 constexpr int kTracesPerJob = 4;
 constexpr int kBrushes = 10000;
-constexpr float kSpacing = 96.0f;   // one brush per cell of this size
 // How long a thread that found work, or was woken, keeps looking before it
 // sleeps: the job system's own figure, used by the peer too.
 constexpr int kSpinMicroseconds = 500;
@@ -76,34 +76,7 @@ double NowUs()
 uint32_t g_seed;
 float Random(float lo, float hi)
 {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (float)(g_seed >> 8) / 16777216.0f;
-}
-
-// A square grid of boxes of random sizes, a third of them with a sloped top.
-mw::World MakeWorld(float *side)
-{
-    mw::WorldLayout layout;
-    layout.materials = {{"floor", 0x10, 1}, {"slope", 0x20, 1}};
-    int perRow = (int)ceilf(sqrtf((float)kBrushes));
-    *side = perRow * kSpacing;
-    g_seed = 7;
-    for (int i = 0; i < kBrushes; ++i)
-    {
-        float x = (i % perRow) * kSpacing, y = (i / perRow) * kSpacing;
-        float w = Random(16, 56), d = Random(16, 56), h = Random(24, 160);
-        float ox = Random(0, kSpacing - w), oy = Random(0, kSpacing - d);
-        float mins[3] = {x + ox, y + oy, 0}, maxs[3] = {x + ox + w, y + oy + d, h};
-        mw::Brush b = mw::BoxBrush(mins, maxs, 0);
-        if (i % 3 == 0)
-        {
-            const float n[3] = {-0.5f, 0.0f, 0.8660254f};
-            mw::AddSide(layout, b, n, n[0] * mins[0] + n[2] * (h * 0.5f), 1);
-        }
-        layout.brushes.push_back(b);
-    }
-    layout.leafBrushes = 4;
-    return mw::BuildWorld(layout);
+    return BenchGridRandom(&g_seed, lo, hi);
 }
 
 // One job's work: its traces, the fractions, end positions and contents
@@ -140,7 +113,7 @@ void BuildWorldAndExpectations()
     Dvar_SetBool(useFastFile, false);
     Com_InitHunkMemoryOfSize(64 << 20);
     float side = 0;
-    g_mapFile = mw::WorldMapFile(MakeWorld(&side));
+    g_mapFile = mw::WorldMapFile(BenchBrushGrid(kBrushes, &side));
     Com_AdoptBsp("maps/bench_jobs.d3dbsp", g_mapFile.data(), (uint32_t)g_mapFile.size(), false);
     int checksum = 0;
     CM_LoadMap("bench_jobs", &checksum);

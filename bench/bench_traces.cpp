@@ -14,13 +14,13 @@
 
 #include "collision/collision.h"
 #include "core/core.h"
+#include "bench/bench_brush_grid.h"
 #include "tools/mapwriter/mapwriter.h"
 
 namespace mw = mapwriter;
 
 namespace
 {
-const float kSpacing = 96.0f;   // one brush per cell of this size, on a square grid
 const int kBatch = 1024;
 
 struct TraceQuery
@@ -36,34 +36,7 @@ std::vector<TraceQuery> g_queries;
 uint32_t g_seed;
 float Random(float lo, float hi)
 {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    return lo + (hi - lo) * (float)(g_seed >> 8) / 16777216.0f;
-}
-
-mw::World MakeWorld(int brushes, float *side)
-{
-    mw::WorldLayout layout;
-    layout.materials = {{"floor", 0x10, 1}, {"slope", 0x20, 1}};
-    int perRow = (int)ceilf(sqrtf((float)brushes));
-    *side = perRow * kSpacing;
-    g_seed = 7;
-    for (int i = 0; i < brushes; ++i)
-    {
-        float x = (i % perRow) * kSpacing, y = (i / perRow) * kSpacing;
-        float w = Random(16, 56), d = Random(16, 56), h = Random(24, 160);
-        float ox = Random(0, kSpacing - w), oy = Random(0, kSpacing - d);
-        float mins[3] = {x + ox, y + oy, 0}, maxs[3] = {x + ox + w, y + oy + d, h};
-        mw::Brush b = mw::BoxBrush(mins, maxs, 0);
-        if (i % 3 == 0)
-        {
-            // A sloped cut across the top, so side planes are traced too.
-            const float n[3] = {-0.5f, 0.0f, 0.8660254f};
-            mw::AddSide(layout, b, n, n[0] * mins[0] + n[2] * (h * 0.5f), 1);
-        }
-        layout.brushes.push_back(b);
-    }
-    layout.leafBrushes = 4;
-    return mw::BuildWorld(layout);
+    return BenchGridRandom(&g_seed, lo, hi);
 }
 
 // Loads the world of that many brushes unless it is the one loaded, and
@@ -90,7 +63,7 @@ void EnsureWorld(int brushes)
     else
         Com_FreeBsp();
     float side = 0;
-    g_file = mw::WorldMapFile(MakeWorld(brushes, &side));
+    g_file = mw::WorldMapFile(BenchBrushGrid(brushes, &side));
     Com_AdoptBsp("maps/bench_traces.d3dbsp", g_file.data(), (uint32_t)g_file.size(), false);
     int checksum = 0;
     CM_LoadMap(("bench_traces_" + std::to_string(brushes)).c_str(), &checksum);
