@@ -362,31 +362,6 @@ std::string SourceFolder()
     return path.substr(0, path.find_last_of("/\\")) + "/..";
 }
 
-// Copies a folder tree of the source's data into the game folder.
-bool CopyTree(const std::string &from, const std::string &to)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do
-    {
-        const std::string name = fd.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            testfiles::MakeFolders(to + "\\" + name);
-            ok = CopyTree(from + "\\" + name, to + "\\" + name) && ok;
-        }
-        else
-            ok = CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return ok;
-}
-
 // The engine, a game folder of loose files holding the default game's
 // level scripts, animation trees and player animations with the benchmark's
 // level script, the test level's collision, and the level started on the
@@ -404,8 +379,8 @@ bool StartLevel()
     const std::string data = SourceFolder() + "/data";
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
     std::string playerAnims;
-    if (!CopyTree(data + "/zones/common/scripts", shared) ||
-        !CopyTree(data + "/zones/common/animtrees", shared + "\\animtrees") ||
+    if (!testfiles::CopyTree(data + "/zones/common/scripts", shared) ||
+        !testfiles::CopyTree(data + "/zones/common/animtrees", shared + "\\animtrees") ||
         !testfiles::ReadWholeFile(data + "/main_shared/mp/playeranim.script", &playerAnims) ||
         !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
         !testfiles::WriteWholeFile(shared + "\\maps\\bench_frame.gsc", kLevelScript) ||

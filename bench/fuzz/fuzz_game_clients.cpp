@@ -49,32 +49,6 @@ enum
 
 std::string g_bsp;
 
-// The level scripts of the game folder's common zone, as loose files below
-// main_shared.
-bool CopyLevelScripts(const std::string &from, const std::string &to)
-{
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((from + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do
-    {
-        const std::string name = fd.cFileName;
-        if (name == "." || name == "..")
-            continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            testfiles::MakeFolders(to + "\\" + name);
-            ok = CopyLevelScripts(from + "\\" + name, to + "\\" + name) && ok;
-        }
-        else
-            ok = CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return ok;
-}
-
 bool StartLevel(std::string *message)
 {
     benchstart::StartCore();
@@ -87,8 +61,8 @@ bool StartLevel(std::string *message)
     fuzzfs::StartFileSystem("fuzz_game_clients", {"animtrees", "mp"});
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared";
     std::string playerAnims;
-    if (!CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
-        !CopyLevelScripts(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
+    if (!testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/scripts", shared) ||
+        !testfiles::CopyTree(std::string(VRN_DATA_DIR) + "/zones/common/animtrees", shared + "\\animtrees") ||
         !testfiles::ReadWholeFile(std::string(VRN_DATA_DIR) + "/main_shared/mp/playeranim.script", &playerAnims) ||
         !testfiles::WriteWholeFile(shared + "\\mp\\playeranim.script", playerAnims) ||
         !benchpen::WriteDefaultTable(shared) || !benchweapons::WriteLevelWeaponFiles(shared))

@@ -1,5 +1,5 @@
 // Small file helpers shared by the tests and benchmarks: folders, whole-file
-// reads and writes, tree removal. They report failure by their result, so a
+// reads and writes, tree copies and removal. They report failure by their result, so a
 // test wraps them in its own assertion and a benchmark may use them too.
 #pragma once
 
@@ -54,6 +54,33 @@ inline void RemoveTree(const std::string &path)
         FindClose(find);
     }
     RemoveDirectoryA(path.c_str());
+}
+
+// Copies a folder and all below it into another, making its folders; false
+// when the source cannot be read or a file does not copy (the rest is still
+// copied).
+inline bool CopyTree(const std::string &from, const std::string &to)
+{
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((from + "\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do
+    {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..")
+            continue;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            MakeFolders(to + "\\" + name);
+            ok = CopyTree(from + "\\" + name, to + "\\" + name) && ok;
+        }
+        else
+            ok = CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return ok;
 }
 
 inline bool FileExists(const std::string &path)
