@@ -971,7 +971,10 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
 // The README's fire range: a fire started from the console on the test
 // level's burnable ground (the cell north-east of the spawn point) passes its
 // three stages, and with a strong wind toward +x every spread goes to the
-// three neighbours on the +x side, on the floor. Meanwhile the level script's
+// three neighbours on the +x side, on the floor. A fire the console starts
+// spreads for certain at probability 1, its children each at 0.85 (the
+// level's seed changes every run): two fires, six children, so that children
+// spreading on is a matter of course, not of the draw. Meanwhile the level script's
 // fire range (its dvar "scr_proving_ground_fire") fires a magic bullet at the
 // lid crate, which takes its damage, and lays a bad place, each with its line.
 TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWithTheWind)
@@ -979,7 +982,7 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
     std::string dir = MakeRunFolder("firerange");
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
                                    "+set scr_proving_ground_fire 1 "
-                                   "+set leave \"wait 20;firemgr_startfire 204 204 0;wait 100;quit\" "
+                                   "+set leave \"wait 20;firemgr_startfire 204 204 0;firemgr_startfire 108 300 0;wait 100;quit\" "
                                    "+devmap proving_ground +set fixedtime 50 +set DebugFireManager 1 "
                                    "+set fire_stage1_burn_time 500 +set fire_stage2_burn_time 500 "
                                    "+set fire_stage3_burn_time 500 +set fire_spread_probability 1 "
@@ -997,9 +1000,11 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
         at = log.find(std::string("fire 0 at (204 204 0): ") + stage + "\n", at);
         ASSERT_NE(at, std::string::npos) << stage << ": " << log;
     }
+    ASSERT_NE(log.find("firemgr_startfire: fire started at (108 300 0)\n"), std::string::npos) << log;
     // Every spread goes one sub-cell (24 units) toward +x, straight or to a
-    // diagonal, and lands on the floor; the first fire's children spread on.
-    int spreads = 0, laterGenerations = 0;
+    // diagonal, and lands on the floor; the two fires each spread to all
+    // three, and their children spread on.
+    int firstGeneration = 0, laterGenerations = 0;
     for (size_t line = log.find(" spreads to (", started); line != std::string::npos;
          line = log.find(" spreads to (", line + 1))
     {
@@ -1012,10 +1017,11 @@ TEST(VarnholdExe, AFireOnTheTestLevelsBurnableGroundPassesItsStagesAndSpreadsWit
         EXPECT_EQ(x, px + 24) << log.substr(begin, 80);
         EXPECT_TRUE(y == py - 24 || y == py || y == py + 24) << log.substr(begin, 80);
         EXPECT_EQ(z, 0.0f) << log.substr(begin, 80);
-        ++spreads;
-        laterGenerations += px > 204;
+        const bool fromAStartedFire = (px == 204 && py == 204) || (px == 108 && py == 300);
+        firstGeneration += fromAStartedFire;
+        laterGenerations += !fromAStartedFire;
     }
-    EXPECT_GE(spreads, 6) << log;
+    EXPECT_EQ(firstGeneration, 6) << log;
     EXPECT_GT(laterGenerations, 0) << log;
     // The magic bullet hits the crate's collision box: the crate hears the
     // damage of a rifle bullet from the world and its health drops by it.
