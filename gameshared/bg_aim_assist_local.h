@@ -66,24 +66,6 @@ const AimScreenTarget *AimAssist_FindScreenTargetPreferring(const AimAssistState
 // Projects a world point; false when it lies behind the view.
 bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x, float *y, float *depth);
 
-// Clears an entity record before the client game fills it. The compiler
-// clears a record of this size with a string instruction, whose start-up
-// costs as much as the rest of an entity's test; sixteen-byte stores do not.
-inline void AimEntity_Clear(AimEntity *ent)
-{
-    char *p = reinterpret_cast<char *>(ent);
-    const __m128 zero = _mm_setzero_ps();
-    _mm_storeu_ps(reinterpret_cast<float *>(p), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 16), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 32), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 48), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 64), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 80), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 96), zero);
-    static_assert(sizeof(AimEntity) >= 112 && sizeof(AimEntity) < 128, "AimEntity_Clear covers the record");
-    memset(p + 112, 0, sizeof(AimEntity) - 112);
-}
-
 // The aim-target and screen-target lists while they are gathered: each entry
 // stays in the slot it arrived in, its key in keys[slot] and its place in the
 // list in ranks[slot], so that an insertion adds one to the places from there

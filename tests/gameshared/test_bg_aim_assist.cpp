@@ -35,13 +35,10 @@ struct FakeClientGame
 };
 FakeClientGame *g_cg;
 
-bool GetEntity(int, int entIndex, AimEntity *out)
+const AimEntity *GetEntity(int, int entIndex)
 {
     auto it = g_cg->ents.find(entIndex);
-    if (it == g_cg->ents.end())
-        return false;
-    *out = it->second;
-    return true;
+    return it == g_cg->ents.end() ? nullptr : &it->second;
 }
 bool GetTagPos(int, int entIndex, const char *tag, Vec3 *out)
 {
