@@ -68,8 +68,11 @@ bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x,
 
 // The aim-target and screen-target lists while they are gathered: each entry
 // stays in the slot it arrived in, its key in keys[slot] and its place in the
-// list in ranks[slot], so that an insertion adds one to the places from there
-// on, sixteen at a time, and the list is laid out in order once at the end.
+// list in ranks[slot], and the list is laid out in order once at the end. The
+// aim-target list places each arrival at once (an insertion adds one to the
+// places from there on, sixteen at a time), since a full list must know its
+// farthest entry; the screen list, which never drops one, counts its places
+// once all its entries are in (AimSorted_Ranks).
 const int AIM_SORTED_MAX = 64;
 static_assert((int)AIM_TARGET_MAX == AIM_SORTED_MAX && (int)AIM_SCREEN_TARGET_MAX == AIM_SORTED_MAX,
               "sorted list size");
