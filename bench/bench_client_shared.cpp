@@ -59,12 +59,9 @@ void ServerTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, TraceResu
     G_TraceCapsule(tr, start, point, point, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
 }
 
-bool GetEntity(int, int entIndex, AimEntity *out)
+const AimEntity *GetEntity(int, int entIndex)
 {
-    if (entIndex < 0 || entIndex > TARGETS)
-        return false;
-    *out = g_ents[entIndex];
-    return true;
+    return entIndex < 0 || entIndex > TARGETS ? nullptr : &g_ents[entIndex];
 }
 bool GetTagPos(int, int entIndex, const char *, Vec3 *out)
 {

@@ -32,14 +32,16 @@ ConsoleCommand cg_startFireCmd;
 
 // The aim-assist row of the client game.
 // Stand-in: the client game has no entities, snapshots or traces of its own yet; the server's answer for them.
-bool CG_AimGetEntity(int, int entIndex, AimEntity *out)
+const AimEntity *CG_AimGetEntity(int, int entIndex)
 {
     if (entIndex < 0 || entIndex >= ENTITYNUM_WORLD)
-        return false;
+        return nullptr;
     const GameEntity *ent = &g_entities[entIndex];
     if (!ent->inUse || !ent->linked)
-        return false;
-    AimEntity e = {};
+        return nullptr;
+    // Kept until the next call, as the row's callers expect.
+    static AimEntity e;
+    e = AimEntity{};
     e.entIndex = entIndex;
     if (ent->client)
         e.kind = AIM_ENT_PLAYER;
@@ -64,8 +66,7 @@ bool CG_AimGetEntity(int, int entIndex, AimEntity *out)
     e.snapTime = 0;
     e.mins = ent->mins;
     e.maxs = ent->maxs;
-    *out = e;
-    return true;
+    return &e;
 }
 
 bool CG_AimGetTagPos(int, int entIndex, const char *tag, Vec3 *out)

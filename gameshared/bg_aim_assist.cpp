@@ -257,6 +257,12 @@ inline void Transpose(const float *r0, const float *r1, const float *r2, const f
 // when it compares below (above), as the scalar comparisons would, and the
 // eight are taken in pairs (c, c + 4), then pairs 0 and 2, 1 and 3, then the
 // two results, which is the order the box of one target was always taken in.
+// The last step of a corner's projection, the division by the field of
+// view's tangent, is done once for each edge of the box instead: a correctly
+// rounded division by a positive number keeps the order of its dividends and
+// their signs, so the quotient of the least dividend is the least quotient,
+// to the bit. The box starts from infinity and is limited to 1e30 after the
+// division, as the scalar box starts from 1e30.
 struct ScreenBoxes
 {
     Lanes mins[2], maxs[2];   // x and y; 1e30 and -1e30 when no corner is in front
@@ -267,7 +273,7 @@ void ProjectTargets(const Lanes inView[3][4], const Lanes bounds[2][3], Lanes ta
 {
     const Lanes one = _mm_set1_ps(1.0f);
     const Lanes sign = _mm_set1_ps(-0.0f);
-    const Lanes high = _mm_set1_ps(1e30f), low = _mm_set1_ps(-1e30f);
+    const Lanes high = _mm_set1_ps(__builtin_inff()), low = _mm_set1_ps(-__builtin_inff());
     Lanes pairs[4][4];   // per pair (c, c + 4): x minimum, x maximum, y minimum, y maximum
     Lanes behindAll = _mm_castsi128_ps(_mm_set1_epi32(-1));
 #pragma GCC unroll 4
@@ -289,18 +295,23 @@ void ProjectTargets(const Lanes inView[3][4], const Lanes bounds[2][3], Lanes ta
             const Lanes behind = _mm_cmpngt_ps(fwd, one);
             behindAll = _mm_and_ps(behindAll, behind);
             const Lanes inv = _mm_div_ps(one, _mm_max_ps(fwd, one));
-            px[half] = _mm_or_ps(_mm_div_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), tanX), behind);
-            py[half] = _mm_or_ps(_mm_div_ps(_mm_mul_ps(up, inv), tanY), behind);
+            px[half] = _mm_or_ps(_mm_mul_ps(_mm_xor_ps(left, sign), inv), behind);
+            py[half] = _mm_or_ps(_mm_mul_ps(up, inv), behind);
         }
         pairs[c][0] = _mm_min_ps(px[1], _mm_min_ps(px[0], high));
         pairs[c][1] = _mm_max_ps(px[1], _mm_max_ps(px[0], low));
         pairs[c][2] = _mm_min_ps(py[1], _mm_min_ps(py[0], high));
         pairs[c][3] = _mm_max_ps(py[1], _mm_max_ps(py[0], low));
     }
-    out->mins[0] = _mm_min_ps(_mm_min_ps(pairs[0][0], pairs[2][0]), _mm_min_ps(pairs[1][0], pairs[3][0]));
-    out->maxs[0] = _mm_max_ps(_mm_max_ps(pairs[0][1], pairs[2][1]), _mm_max_ps(pairs[1][1], pairs[3][1]));
-    out->mins[1] = _mm_min_ps(_mm_min_ps(pairs[0][2], pairs[2][2]), _mm_min_ps(pairs[1][2], pairs[3][2]));
-    out->maxs[1] = _mm_max_ps(_mm_max_ps(pairs[0][3], pairs[2][3]), _mm_max_ps(pairs[1][3], pairs[3][3]));
+    const Lanes limitHigh = _mm_set1_ps(1e30f), limitLow = _mm_set1_ps(-1e30f);
+    out->mins[0] = _mm_min_ps(
+        _mm_div_ps(_mm_min_ps(_mm_min_ps(pairs[0][0], pairs[2][0]), _mm_min_ps(pairs[1][0], pairs[3][0])), tanX), limitHigh);
+    out->maxs[0] = _mm_max_ps(
+        _mm_div_ps(_mm_max_ps(_mm_max_ps(pairs[0][1], pairs[2][1]), _mm_max_ps(pairs[1][1], pairs[3][1])), tanX), limitLow);
+    out->mins[1] = _mm_min_ps(
+        _mm_div_ps(_mm_min_ps(_mm_min_ps(pairs[0][2], pairs[2][2]), _mm_min_ps(pairs[1][2], pairs[3][2])), tanY), limitHigh);
+    out->maxs[1] = _mm_max_ps(
+        _mm_div_ps(_mm_max_ps(_mm_max_ps(pairs[0][3], pairs[2][3]), _mm_max_ps(pairs[1][3], pairs[3][3])), tanY), limitLow);
     out->inFront = _mm_andnot_ps(behindAll, _mm_castsi128_ps(_mm_set1_epi32(-1)));
 }
 }   // namespace
@@ -346,7 +357,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Each target's entity as the aim-target pass read it this frame.
     const AimTargetPose *poses = AimTarget_GetPoses(localClientNum);
     AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
-    float keys[AIM_SCREEN_TARGET_MAX];
+    float keys[AIM_SCREEN_TARGET_MAX];   // the slots past the last hold no number
+    AimSorted_ClearKeys(keys);
     int count = 0;
     for (int first = 0; first < targetCount; first += 4)
     {
@@ -420,13 +432,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // Each key goes after the keys before it that are not above it; a list
     // of at most as many targets as there are aim targets never drops one.
     uint8_t ranks[AIM_SCREEN_TARGET_MAX];
-    float sortedKeys[AIM_SCREEN_TARGET_MAX];
-    AimSorted_ClearKeys(sortedKeys);
-    for (int slot = 0; slot < count; ++slot)
-    {
-        AimSorted_Enter(ranks, slot, AimSorted_Position(sortedKeys, slot, keys[slot]), slot);
-        sortedKeys[slot] = keys[slot];
-    }
+    AimSorted_Ranks(keys, count, ranks);
     for (int slot = 0; slot < count; ++slot)
         state->screenTargets[ranks[slot]] = slots[slot];
     state->screenTargetCount = count;

@@ -80,8 +80,10 @@ struct AimTraceResult
 // The client game's row of services for aim assist.
 struct AimAssistClient
 {
-    // The entity when the client game has it this frame.
-    bool (*getEntity)(int localClientNum, int entIndex, AimEntity *out);
+    // The entity when the client game has it this frame, else null. The
+    // record is the client game's and stays as it is until the row's next
+    // getEntity call; its entIndex is not read.
+    const AimEntity *(*getEntity)(int localClientNum, int entIndex);
     // The world position of a tag of the entity's display object.
     bool (*getTagPos)(int localClientNum, int entIndex, const char *tag, Vec3 *out);
     void (*trace)(int localClientNum, const Vec3 &start, const Vec3 &end, int passEntIndex, AimTraceResult *out);

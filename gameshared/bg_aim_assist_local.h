@@ -66,28 +66,13 @@ const AimScreenTarget *AimAssist_FindScreenTargetPreferring(const AimAssistState
 // Projects a world point; false when it lies behind the view.
 bool AimAssist_Project(const AimAssistState *state, const Vec3 &world, float *x, float *y, float *depth);
 
-// Clears an entity record before the client game fills it. The compiler
-// clears a record of this size with a string instruction, whose start-up
-// costs as much as the rest of an entity's test; sixteen-byte stores do not.
-inline void AimEntity_Clear(AimEntity *ent)
-{
-    char *p = reinterpret_cast<char *>(ent);
-    const __m128 zero = _mm_setzero_ps();
-    _mm_storeu_ps(reinterpret_cast<float *>(p), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 16), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 32), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 48), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 64), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 80), zero);
-    _mm_storeu_ps(reinterpret_cast<float *>(p + 96), zero);
-    static_assert(sizeof(AimEntity) >= 112 && sizeof(AimEntity) < 128, "AimEntity_Clear covers the record");
-    memset(p + 112, 0, sizeof(AimEntity) - 112);
-}
-
 // The aim-target and screen-target lists while they are gathered: each entry
 // stays in the slot it arrived in, its key in keys[slot] and its place in the
-// list in ranks[slot], so that an insertion adds one to the places from there
-// on, sixteen at a time, and the list is laid out in order once at the end.
+// list in ranks[slot], and the list is laid out in order once at the end. The
+// aim-target list places each arrival at once (an insertion adds one to the
+// places from there on, sixteen at a time), since a full list must know its
+// farthest entry; the screen list, which never drops one, counts its places
+// once all its entries are in (AimSorted_Ranks).
 const int AIM_SORTED_MAX = 64;
 static_assert((int)AIM_TARGET_MAX == AIM_SORTED_MAX && (int)AIM_SCREEN_TARGET_MAX == AIM_SORTED_MAX,
               "sorted list size");
@@ -147,4 +132,56 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
             return i + __builtin_ctz((unsigned)hits);
     }
     return 0;
+}
+
+// The places of count keys in a stable order, nearest first: a key goes
+// after every key before it that is not above it and after every key after
+// it that is below it. Counted for four keys at a time against four keys at a
+// time, without a data-dependent branch; keys past count up to the next
+// multiple of four must not be numbers (no comparison accepts them), and no
+// key within count may be one.
+inline void AimSorted_Ranks(const float *keys, int count, uint8_t *ranks)
+{
+    // Lanes before lane t of a group, for the keys of the group's own four.
+    alignas(16) static const int32_t before[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+    const int groups = (count + 3) >> 2;
+    for (int g = 0; g < groups; ++g)
+    {
+        const __m128 own = _mm_loadu_ps(keys + 4 * g);
+        const __m128 k[4] = {_mm_shuffle_ps(own, own, 0x00), _mm_shuffle_ps(own, own, 0x55),
+                             _mm_shuffle_ps(own, own, 0xaa), _mm_shuffle_ps(own, own, 0xff)};
+        __m128i n[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+        for (int h = 0; h < g; ++h)
+        {
+            const __m128 other = _mm_loadu_ps(keys + 4 * h);
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+                n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(_mm_cmple_ps(other, k[t])));
+        }
+#pragma GCC unroll 4
+        for (int t = 0; t < 4; ++t)
+        {
+            const __m128 mask = _mm_load_ps(reinterpret_cast<const float *>(before[t]));
+            const __m128 in = _mm_or_ps(_mm_and_ps(_mm_cmple_ps(own, k[t]), mask), _mm_cmplt_ps(own, k[t]));
+            n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(in));
+        }
+        for (int h = g + 1; h < groups; ++h)
+        {
+            const __m128 other = _mm_loadu_ps(keys + 4 * h);
+#pragma GCC unroll 4
+            for (int t = 0; t < 4; ++t)
+                n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(_mm_cmplt_ps(other, k[t])));
+        }
+        // The four sums across their lanes, one per lane.
+        __m128 a = _mm_castsi128_ps(n[0]), b = _mm_castsi128_ps(n[1]), c = _mm_castsi128_ps(n[2]),
+               d = _mm_castsi128_ps(n[3]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_castps_si128(a), _mm_castps_si128(b)),
+                                          _mm_add_epi32(_mm_castps_si128(c), _mm_castps_si128(d)));
+        alignas(16) int32_t places[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(places), sum);
+        const int last = count - 4 * g < 4 ? count - 4 * g : 4;
+        for (int t = 0; t < last; ++t)
+            ranks[4 * g + t] = (uint8_t)places[t];
+    }
 }

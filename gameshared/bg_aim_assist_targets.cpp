@@ -73,11 +73,12 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     const AimAssistClient *client = AimAssist_GetClient();
     if (ent.kind == AIM_ENT_PLAYER)
     {
-        AimEntity self;
-        AimEntity_Clear(&self);
+        // ent is the caller's copy: the client game's record of the local
+        // player takes the place of the entity's.
         if (!ent.validClientInfo)
             return false;
-        if (client->getEntity(localClientNum, ps->clientNum, &self) && self.validClientInfo && self.team == ent.team)
+        const AimEntity *self = client->getEntity(localClientNum, ps->clientNum);
+        if (self && self->validClientInfo && self->team == ent.team)
             return false;
     }
     else if (ent.kind == AIM_ENT_ACTOR)
@@ -122,10 +123,10 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     return near ? dot < -0.8f : dot < -0.99f;
 }
 
-bool AimPoint(int localClientNum, const AimEntity &ent, Vec3 *out)
+bool AimPoint(int localClientNum, int entIndex, const AimEntity &ent, Vec3 *out)
 {
     if (IsSentient(ent))
-        return TagPos(localClientNum, ent.entIndex, AimAssist_GetClient()->aimTag, out);
+        return TagPos(localClientNum, entIndex, AimAssist_GetClient()->aimTag, out);
     Vec3 middle = Vec3Scale(Vec3Add(ent.mins, ent.maxs), 0.5f);
     *out = ent.origin;
     for (int axis = 0; axis < 3; ++axis)
@@ -134,18 +135,18 @@ bool AimPoint(int localClientNum, const AimEntity &ent, Vec3 *out)
 }
 
 // The aim point comes back in *aim for the target's bounds.
-bool IsTargetVisible(int localClientNum, const PlayerState *ps, const AimEntity &ent, const Vec3 &viewOrigin,
-                     Vec3 *aimOut)
+bool IsTargetVisible(int localClientNum, const PlayerState *ps, int entIndex, const AimEntity &ent,
+                     const Vec3 &viewOrigin, Vec3 *aimOut)
 {
     const AimAssistClient *client = AimAssist_GetClient();
     Vec3 &aim = *aimOut;
-    if (!AimPoint(localClientNum, ent, &aim))
+    if (!AimPoint(localClientNum, entIndex, ent, &aim))
         return false;
     AimTraceResult trace = {1.0f, AIM_ENTITY_NONE};
     client->trace(localClientNum, viewOrigin, aim, ps->clientNum, &trace);
-    if (trace.fraction < 1.0f && trace.hitEntIndex != ent.entIndex)
+    if (trace.fraction < 1.0f && trace.hitEntIndex != entIndex)
     {
-        if (ent.kind != AIM_ENT_BRUSHMODEL || !client->traceEntityModel(localClientNum, ent.entIndex, viewOrigin, aim))
+        if (ent.kind != AIM_ENT_BRUSHMODEL || !client->traceEntityModel(localClientNum, entIndex, viewOrigin, aim))
             return false;
     }
     return client->visibility(localClientNum, viewOrigin, aim) > 0.0001f;
@@ -174,7 +175,7 @@ void GetTargetBounds(const AimEntity &ent, const Vec3 &aimPoint, float *mins, fl
 }
 
 // distSqr is the squared distance between the entity's origin and the viewer.
-void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, float distSqr, const Vec3 &aimPoint)
+void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float distSqr, const Vec3 &aimPoint)
 {
     // Before the first entry farther away.
     int position = AimSorted_Position(glob.keys, glob.targetCount, distSqr);
@@ -190,7 +191,7 @@ void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, float distSqr, cons
     glob.keys[slot] = distSqr;
 
     AimTarget &target = glob.targets[slot];
-    target.entIndex = ent.entIndex;
+    target.entIndex = entIndex;
     target.worldDistSqr = distSqr;
     GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
     target.velocity[0] = 0.0f;
@@ -233,9 +234,9 @@ void CreateTarget(AimTargetGlob &glob, const AimEntity &ent, float distSqr, cons
 }
 
 // Stand-in until the client game gives its row: no entities, clear traces, no smoke, a 640 x 480 screen.
-bool StandInGetEntity(int, int, AimEntity *)
+const AimEntity *StandInGetEntity(int, int)
 {
-    return false;
+    return nullptr;
 }
 bool StandInGetTagPos(int, int, const char *, Vec3 *)
 {
@@ -308,19 +309,26 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
     if (!(type == PM_NORMAL || type == PM_NORMAL_LINKED || type == PM_LASTSTAND || type == PM_LASTSTAND_LINKED ||
           type > PM_DEAD_LINKED))
         return;
-    AimEntity ent;
-    AimEntity_Clear(&ent);
-    if (!client->getEntity(localClientNum, entIndex, &ent))
+    // Read in place; a player's record is copied first, since the test of
+    // its team reads the local player's record through the row again.
+    const AimEntity *found = client->getEntity(localClientNum, entIndex);
+    if (!found)
         return;
-    ent.entIndex = entIndex;
+    AimEntity player;
+    if (found->kind == AIM_ENT_PLAYER)
+    {
+        player = *found;
+        found = &player;
+    }
+    const AimEntity &ent = *found;
     AimTargetGlob &glob = s_atGlob[localClientNum];
     float distSqr;
     if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward), &distSqr))
         return;
     Vec3 aimPoint;
-    if (!IsTargetVisible(localClientNum, ps, ent, viewOrigin, &aimPoint))
+    if (!IsTargetVisible(localClientNum, ps, entIndex, ent, viewOrigin, &aimPoint))
         return;
-    CreateTarget(glob, ent, distSqr, aimPoint);
+    CreateTarget(glob, entIndex, ent, distSqr, aimPoint);
 }
 
 void AimTarget_UpdateClientList(int localClientNum)

@@ -35,13 +35,10 @@ struct FakeClientGame
 };
 FakeClientGame *g_cg;
 
-bool GetEntity(int, int entIndex, AimEntity *out)
+const AimEntity *GetEntity(int, int entIndex)
 {
     auto it = g_cg->ents.find(entIndex);
-    if (it == g_cg->ents.end())
-        return false;
-    *out = it->second;
-    return true;
+    return it == g_cg->ents.end() ? nullptr : &it->second;
 }
 bool GetTagPos(int, int entIndex, const char *tag, Vec3 *out)
 {
@@ -226,6 +223,38 @@ TEST_F(AimAssistTest, SixtyFourTargetsKeepTheNearestAndANearerOneReplacesTheFart
     AimTarget_GetList(0, &targets);
     for (int i = 1; i < 64; ++i)
         EXPECT_LE(targets[i - 1].worldDistSqr, targets[i].worldDistSqr);
+}
+
+// Targets at equal distances keep their order of arrival, in a list short
+// of 64, in a full one and in one that more targets arrive at than it holds
+// (the nearest 64 of the stable order stay). Their boxes, all centred on the
+// view axis, are as near the screen centre as each other, so the screen list
+// keeps the aim-target list's order.
+TEST_F(AimAssistTest, EqualDistancesKeepTheOrderOfArrivalInBothLists)
+{
+    for (int count : {7, 64, 90})
+    {
+        SCOPED_TRACE(count);
+        cg.ents.clear();
+        std::vector<std::pair<float, int>> expected;
+        for (int i = 0; i < count; ++i)
+        {
+            const float dist = 100.0f + 10.0f * (float)((i * 7) % 5);
+            Add(i, Vec3{dist, 0, 0});
+            expected.push_back({dist, i});
+        }
+        Frame();
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const std::pair<float, int> &l, const std::pair<float, int> &r) { return l.first < r.first; });
+        expected.resize(std::min(count, 64));
+        const std::vector<int> list = Targets();
+        ASSERT_EQ(expected.size(), list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(expected[i].second, list[i]) << i;
+        ASSERT_EQ((int)list.size(), State().screenTargetCount);
+        for (size_t i = 0; i < list.size(); ++i)
+            EXPECT_EQ(list[i], State().screenTargets[i].entIndex) << i;
+    }
 }
 
 // Which entities become targets: the facing cone narrows beyond 300 units;
