@@ -763,6 +763,31 @@ static_assert(offsetof(ClientState, lastDamageTime) == 60 && offsetof(ClientStat
               "ClientState field offsets");
 
 // ---------------------------------------------------------------------------
+// The record every client receives about every actor it may see.
+struct ActorState
+{
+    int actorIndex;   // not sent: the record's number in its list
+    int entityNum;
+    int team;
+    int modelindex;
+    int attachModelIndex[6];
+    int attachTagIndex[6];
+    char name[32];
+    int attachedEntNum;   // 1023 none
+    int attachedTagIndex;
+    int animScriptedAnim;
+    int animScriptedAnimTime;
+    int hudwarningType;
+    int lookAtEntNum;   // 1023 none
+};
+static_assert(sizeof(ActorState) == 120, "ActorState layout");
+static_assert(offsetof(ActorState, entityNum) == 4 && offsetof(ActorState, attachModelIndex) == 16 &&
+                  offsetof(ActorState, attachTagIndex) == 40 && offsetof(ActorState, name) == 64 &&
+                  offsetof(ActorState, attachedEntNum) == 96 && offsetof(ActorState, animScriptedAnimTime) == 108 &&
+                  offsetof(ActorState, lookAtEntNum) == 116,
+              "ActorState field offsets");
+
+// ---------------------------------------------------------------------------
 // Operations on the records.
 
 // Position (or angles) of the trajectory at a time in ms; an unknown type is

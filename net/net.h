@@ -59,6 +59,7 @@ enum NetSrc
 };
 
 #include "net/net_msg.h"
+#include "net/net_delta.h"
 #include "net/net_huffman.h"
 #include "net/net_adr.h"
 #include "net/net_chan.h"

@@ -15,6 +15,7 @@
 #include "game/scr/g_scr_core.h"
 #include "game/scr/g_scr_handlers.h"
 #include "gameshared/gameshared.h"
+#include "net/net.h"
 #include "party/party.h"
 #include "script/script.h"
 #include "server/server.h"
@@ -222,6 +223,7 @@ void GScr_SetMapCenter()
     float centre[3];
     Scr_GetVector(kInst, 0, centre);
     level.mapCenter = Vec3{centre[0], centre[1], centre[2]};
+    MSG_SetMapCenter(centre);
     SV_SetConfigstring(CS_MAP_CENTER, va("%g %g %g", centre[0], centre[1], centre[2]));
 }
 
