@@ -38,12 +38,11 @@ void MSG_UsercmdFromPlayerState(const PlayerState *ps, UserCmd *cmd);
 
 enum
 {
-    PLAYER_STATE_FIELD_COUNT = 156,
+    MSG_PLAYER_STATE_FIELDS = 156,
 };
 
 // The player state's field table in wire order.
-const NetField *MSG_PlayerStateFields();
-int MSG_PlayerStateFieldCount();
+const NetField *MSG_GetPlayerStateFields(int *count);
 
 // Where the client finds what it predicted for a command time: origin,
 // velocity, bob cycle and movement direction. Returns false when it has no
