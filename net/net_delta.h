@@ -72,6 +72,7 @@ enum
     MSG_DELTA_REMOVE_BIT = 0x400,    // write the not-removed bit
     MSG_DELTA_SOURCE = 0x800,        // write the source (and its base) in 3 bits
     MSG_DELTA_FORCE = 0x1000,        // send the entity even when it equals its base
+    MSG_DELTA_BASE_SHIFT = 16,       // source 3: the 1-based cache index, shifted
     MSG_DELTA_REMOVED = 256,         // MSG_ReadEntityDeltaSource: the entity was removed
 };
 
@@ -161,7 +162,11 @@ int MSG_ReadDeltaStruct(Msg *msg, int time, const void *from, void *to, int numb
                         const NetField *fields);
 
 // An entity through its type's table; `to` null writes the removal of
-// `from`'s number. Returns the bits added.
+// `from`'s number; `from` null is the null state. With MSG_DELTA_SOURCE,
+// source 2 names `from`'s number as the base and source 3 the cache index in
+// flags >> MSG_DELTA_BASE_SHIFT. Trailing unchanged fields leave no bits,
+// nor does an unchanged entity without MSG_DELTA_FORCE. Returns the bits
+// added.
 int MSG_WriteDeltaEntity(Msg *msg, int time, const EntityState *from, const EntityState *to, int flags);
 int MSG_WriteDeltaEntityFields(Msg *msg, int time, const EntityState *from, const EntityState *to, int flags,
                                int fieldCount, const NetField *fields);
