@@ -229,42 +229,7 @@ TEST_F(DeltaPlayerStateTest, NaNHeatCountsAsChanged)
 
 void ExpectDecoded(const PlayerState *from, const PlayerState *to, const PlayerState *got)
 {
-    int count = 0;
-    const NetField *fields = MSG_GetPlayerStateFields(&count);
-    const bool viewSent = (to->otherFlags & 0x2) || ((from->eFlags ^ to->eFlags) & 0x2) ||
-                          to->viewlocked_entNum != 1023 || to->pm_type == 5;
-    for (int i = 0; i < count; ++i)
-    {
-        const NetField &f = fields[i];
-        const int32_t want = f.bits == NETF_ANGLE16 && !viewSent ? deltaps::Word(from, f.offset)
-                                                                  : deltaps::Word(to, f.offset);
-        EXPECT_TRUE(deltaps::SameUnderCoding(deltaps::Word(got, f.offset), want, f.bits))
-            << f.name << ": " << deltaps::Word(got, f.offset) << " for " << want;
-    }
-    EXPECT_EQ(memcmp(got->stats, to->stats, sizeof(to->stats)), 0);
-    EXPECT_EQ(memcmp(got->ammo, to->ammo, sizeof(to->ammo)), 0);
-    EXPECT_EQ(memcmp(got->ammoclip, to->ammoclip, sizeof(to->ammoclip)), 0);
-    EXPECT_EQ(memcmp(got->heatpercent, to->heatpercent, sizeof(to->heatpercent)), 0);
-    EXPECT_EQ(memcmp(got->overheat, to->overheat, sizeof(to->overheat)), 0);
-    EXPECT_EQ(memcmp(got->weaponmodels, to->weaponmodels, sizeof(to->weaponmodels)), 0);
-    int objCount = 0;
-    const NetField *objFields = MSG_GetObjectiveFields(&objCount);
-    for (int o = 0; o < MAX_OBJECTIVES; ++o)
-    {
-        EXPECT_EQ(got->objectives[o].state, to->objectives[o].state & 7) << o;
-        for (int i = 0; i < objCount; ++i)
-            EXPECT_TRUE(deltaps::SameUnderCoding(deltaps::Word(&got->objectives[o], objFields[i].offset),
-                                                 deltaps::Word(&to->objectives[o], objFields[i].offset),
-                                                 objFields[i].bits))
-                << "objective " << o << " " << objFields[i].name;
-    }
-    int hudCount = 0;
-    const NetField *hudFields = MSG_GetHudElemFields(&hudCount);
-    for (int h = 0; h < MAX_HUDELEMS_PLAYER; ++h)
-        for (int i = 0; i < hudCount; ++i)
-            EXPECT_TRUE(deltaps::SameUnderCoding(deltaps::Word(&got->hud[h], hudFields[i].offset),
-                                                 deltaps::Word(&to->hud[h], hudFields[i].offset), hudFields[i].bits))
-                << "hud " << h << " " << hudFields[i].name;
+    EXPECT_EQ(deltaps::Mismatch(from, to, got), "");
 }
 
 // Random states, against nothing and then as a run of snapshots, each

@@ -6,6 +6,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <string>
+
 #include "gameshared/bg_records.h"
 #include "net/net.h"
 #include "tests/support/test_random.h"
@@ -171,5 +173,58 @@ inline void RandomPlayerState(testrandom::Random &rng, PlayerState *ps, int chan
     }
     if (rng.Below(2))
         ps->weaponmodels[rng.Below(MAX_WEAPONS)] = (uint8_t)rng.Next();
+}
+
+// What a decoded state got wrong against the state sent over the old one
+// (empty when nothing): every row within its coding (the view angles stay
+// old unless their conditions held), the arrays as sent.
+inline std::string Mismatch(const PlayerState *from, const PlayerState *to, const PlayerState *got)
+{
+    int count = 0;
+    const NetField *fields = MSG_GetPlayerStateFields(&count);
+    const bool viewSent = (to->otherFlags & 0x2) || ((from->eFlags ^ to->eFlags) & 0x2) ||
+                          to->viewlocked_entNum != 1023 || to->pm_type == 5;
+    for (int i = 0; i < count; ++i)
+    {
+        const NetField &f = fields[i];
+        const int32_t want = f.bits == NETF_ANGLE16 && !viewSent ? Word(from, f.offset) : Word(to, f.offset);
+        if (!SameUnderCoding(Word(got, f.offset), want, f.bits))
+            return std::string(f.name) + ": " + std::to_string(Word(got, f.offset)) + " for " + std::to_string(want);
+    }
+    struct Array
+    {
+        const char *name;
+        const void *got, *want;
+        size_t size;
+    } arrays[] = {
+        {"stats", got->stats, to->stats, sizeof(to->stats)},
+        {"ammo", got->ammo, to->ammo, sizeof(to->ammo)},
+        {"ammoclip", got->ammoclip, to->ammoclip, sizeof(to->ammoclip)},
+        {"heatpercent", got->heatpercent, to->heatpercent, sizeof(to->heatpercent)},
+        {"overheat", got->overheat, to->overheat, sizeof(to->overheat)},
+        {"weaponmodels", got->weaponmodels, to->weaponmodels, sizeof(to->weaponmodels)},
+    };
+    for (const Array &a : arrays)
+        if (memcmp(a.got, a.want, a.size))
+            return a.name;
+    int objCount = 0;
+    const NetField *objFields = MSG_GetObjectiveFields(&objCount);
+    for (int o = 0; o < MAX_OBJECTIVES; ++o)
+    {
+        if (got->objectives[o].state != (to->objectives[o].state & 7))
+            return "objective " + std::to_string(o) + " state";
+        for (int i = 0; i < objCount; ++i)
+            if (!SameUnderCoding(Word(&got->objectives[o], objFields[i].offset),
+                                 Word(&to->objectives[o], objFields[i].offset), objFields[i].bits))
+                return "objective " + std::to_string(o) + " " + objFields[i].name;
+    }
+    int hudCount = 0;
+    const NetField *hudFields = MSG_GetHudElemFields(&hudCount);
+    for (int h = 0; h < MAX_HUDELEMS_PLAYER; ++h)
+        for (int i = 0; i < hudCount; ++i)
+            if (!SameUnderCoding(Word(&got->hud[h], hudFields[i].offset), Word(&to->hud[h], hudFields[i].offset),
+                                 hudFields[i].bits))
+                return "hud " + std::to_string(h) + " " + hudFields[i].name;
+    return "";
 }
 }   // namespace deltaps
