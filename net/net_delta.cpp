@@ -339,8 +339,13 @@ void WriteValue(Msg *msg, int time, const NetField *f, uint32_t oldW, uint32_t n
         return;
     case NETF_FONT_SCALE:
     {
-        const float scaled = floorf((BitsFloat(newW) - 1.0f) * 10.0f + 0.5f);
-        MSG_WriteBits(msg, TruncToInt(scaled) & 63, 6);
+        // Held inside the 6-bit scale: a scale of 0 would otherwise wrap to 6.4.
+        float scaled = floorf((BitsFloat(newW) - 1.0f) * 10.0f + 0.5f);
+        if (!(scaled >= 0.0f))
+            scaled = 0.0f;
+        if (scaled > 63.0f)
+            scaled = 63.0f;
+        MSG_WriteBits(msg, (int)scaled, 6);
         return;
     }
     case NETF_TIME:
@@ -615,9 +620,10 @@ void MSG_SetMapCenter(const float centre[3])
 {
     for (int i = 0; i < 3; ++i)
     {
-        // Whole units, as both ends prepare them; a centre far outside any
-        // map is held where the offsets still fit an int.
-        double c = floor((double)centre[i] + 0.5);
+        // Whole units, as both ends prepare them (half a unit added, then
+        // truncated); a centre far outside any map is held where the offsets
+        // still fit an int.
+        double c = trunc((double)centre[i] + 0.5);
         if (!(c >= -1073741824.0))
             c = -1073741824.0;
         if (c > 1073741824.0)

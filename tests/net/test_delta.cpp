@@ -118,6 +118,8 @@ TEST_F(DeltaFieldTest, WhatEachChangeCosts)
         {"short reads back signed", NETF_SHORT, 0, 0, 0xFFFEu, 17, 0xFFFFFFFEu},
         {"hundreds", NETF_HUNDREDS, 0, 0, 1250, 8, 1200},
         {"font scale", NETF_FONT_SCALE, 0, F(1.0f), F(2.5f), 7, F(2.5f)},
+        {"font scale 0 is held at the smallest", NETF_FONT_SCALE, 0, F(1.0f), F(0.0f), 7, F(1.0f)},
+        {"font scale 9 is held at the largest", NETF_FONT_SCALE, 0, F(1.0f), F(9.0f), 7, F(7.3f)},
         {"ranged 0..1, shortcut 0", NETF_RANGED_1_1000_SC, 0, F(0.5f), F(0.0f), 3, F(0.0f)},
         {"ranged 0..1, shortcut 1", NETF_RANGED_1_1000_SC, 0, F(0.5f), F(1.0f), 3, F(1.0f)},
         {"ranged 0..1 by 1000", NETF_RANGED_1_1000_SC, 0, F(0.5f), F(0.25f), 12, F(0.25f)},
@@ -343,7 +345,9 @@ TEST_F(DeltaFieldTest, OriginsBeyondTheSendableRangeAreHeldAtItsEdge)
         {{0, 0, 0}, 2, 65537.0f, 65535.0f, true, false},
         {{0, 0, 0}, 2, -65537.0f, -65536.0f, true, false},
         {{5000, -7000, 300}, 0, 5000.0f + 131071.0f, 5000.0f + 131071.0f, false, true},
-        {{5000, -7000, 300}, 1, -7000.0f - 131073.0f, -7000.0f - 131072.0f, true, false},
+        // Both ends take the centre plus half a unit, truncated: -7000 counts as -6999.
+        {{5000, -7000, 300}, 1, -7000.0f - 131073.0f, -6999.0f - 131072.0f, true, false},
+        {{5000, -7000, 300}, 1, -7000.0f - 131071.0f, -7000.0f - 131071.0f, false, true},
         {{5000, -7000, 300}, 2, 300.0f + 65537.0f, 300.0f + 65535.0f, true, false},
         {{0, 0, 0}, 0, NAN, -131072.0f, true, false},
     };
