@@ -606,11 +606,39 @@ uint32_t ReadValue(Msg *msg, int time, const NetField *f, uint32_t oldW)
 }
 }   // namespace
 
+// The readers ask for their switches once per record: the answer of the
+// last lookup stands while the dvar still bears the name, or, for a dvar not
+// registered, while no dvar has been added since.
 int Net_DebugDvarInt(const char *name)
 {
+    struct Entry
+    {
+        const char *name;
+        const Dvar *dvar;
+        int count;
+    };
+    static Entry cache[4];
     if (!Dvar_IsInitialized())
         return 0;
-    const Dvar *dvar = Dvar_FindVar(name);
+    Entry *entry = nullptr;
+    for (Entry &e : cache)
+    {
+        if (e.name == name || !e.name)
+        {
+            entry = &e;
+            break;
+        }
+    }
+    const Dvar *dvar;
+    if (entry && entry->name == name &&
+        (entry->dvar ? entry->dvar->name && !strcmp(entry->dvar->name, name) : entry->count == Dvar_GetCount()))
+        dvar = entry->dvar;
+    else
+    {
+        dvar = Dvar_FindVar(name);
+        if (entry)
+            *entry = {name, dvar, Dvar_GetCount()};
+    }
     if (!dvar)
         return 0;
     return dvar->type == DVAR_TYPE_BOOL ? (dvar->current.enabled ? 1 : 0) : dvar->current.integer;

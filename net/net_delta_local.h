@@ -29,5 +29,5 @@ inline int Net_BitLength(int count)
 }
 
 // The integer value of a dvar the client or the channel registers; 0 while
-// it does not exist.
+// it does not exist. The name is a literal: lookups are kept by its address.
 int Net_DebugDvarInt(const char *name);

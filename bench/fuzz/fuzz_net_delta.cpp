@@ -1,0 +1,64 @@
+// Long runs of damaged delta-coded records: fuzz_net_delta [seed [count]].
+// Case i takes reader i % the reader count of tests/net/net_delta_damage.h
+// (entity lists, client, actor and anim-command lists, objectives, hud
+// elements) and tests/net/test_delta_ps_damage.h (player states, user-command
+// runs), writes a good stream of its records, damages it once and reads
+// it back from buffers and into records fenced by no-access pages. An
+// undamaged stream that does not read back whole, a read or write past a
+// buffer, a crash or a hang ends the run, naming the seed and the case. Case
+// i draws from its own seed, seed + i. VRN_FUZZ_VERBOSE set: each case
+// number is printed before it runs.
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <thread>
+
+#include "bench/fuzz/fuzz_watch.h"
+#include "core/core.h"
+#include "tests/net/net_delta_damage.h"
+#include "tests/net/test_delta_ps_damage.h"
+
+namespace
+{
+const deltadamage::Reader kPlayerReaders[] = {
+    {"player state", psdamage::PlayerStateCase},
+    {"usercmd run", psdamage::UsercmdCase},
+};
+const unsigned kAllReaders = (unsigned)deltadamage::kReaderCount + 2;
+}   // namespace
+
+int main(int argc, char **argv)
+{
+    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
+    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
+    _putenv("VARNHOLD_UNATTENDED=1");
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    MSG_InitHuffman();
+    std::thread(fuzzwatch::Watch, seed, 30L).detach();
+    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
+    for (long i = 0; i < count; ++i)
+    {
+        if (verbose)
+        {
+            printf("case %ld\n", i);
+            fflush(stdout);
+        }
+        const unsigned caseSeed = seed + (unsigned)i;
+        fuzzwatch::g_currentSeed = caseSeed;
+        const unsigned which = caseSeed % kAllReaders;
+        const deltadamage::Reader &reader = which < (unsigned)deltadamage::kReaderCount
+                                                ? deltadamage::kReaders[which]
+                                                : kPlayerReaders[which - (unsigned)deltadamage::kReaderCount];
+        testrandom::Random rng = testrandom::Stream(caseSeed, reader.name);
+        const std::string problem = reader.run(rng);
+        if (!problem.empty())
+        {
+            printf("seed %u case %ld (%s): %s\n", seed, i, reader.name, problem.c_str());
+            return 1;
+        }
+        ++fuzzwatch::g_progress;
+    }
+    printf("seed %u: %ld cases, every delta reader read soundly\n", seed, count);
+    return 0;
+}
