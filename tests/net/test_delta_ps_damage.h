@@ -105,7 +105,7 @@ inline std::string UsercmdCase(testrandom::Random &rng)
     for (UserCmd &c : cmds)
     {
         c = prev;
-        c.serverTime += (int)rng.Below(300);
+        c.serverTime = (int)((uint32_t)c.serverTime + rng.Below(300));
         for (uint32_t n = rng.Below(4); n; --n)
         {
             switch (rng.Below(6))

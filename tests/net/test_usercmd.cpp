@@ -201,7 +201,7 @@ TEST(UsercmdTest, RandomCommandSequencesComeBack)
         for (UserCmd &c : cmds)
         {
             c = prev;
-            c.serverTime += rng.Below(4) ? (int)rng.Below(256) : (int)rng.Next();
+            c.serverTime = (int)((uint32_t)c.serverTime + (rng.Below(4) ? rng.Below(256) : rng.Next()));
             const uint32_t what = rng.Next();
             if (what & 1)
                 c.buttons = (int)(rng.Next() & 0x0fffffff);
@@ -227,7 +227,7 @@ TEST(UsercmdTest, RandomCommandSequencesComeBack)
 
         Written w;
         UserCmd from = BaseCommand();
-        from.serverTime = cmds[0].serverTime - 20;
+        from.serverTime = (int)((uint32_t)cmds[0].serverTime - 20u);
         const UserCmd first = from;
         for (const UserCmd &c : cmds)
         {
