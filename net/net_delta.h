@@ -45,14 +45,14 @@ enum NetFieldCode
     NETF_ORIGIN_Z = -90,
     NETF_ORIGIN_Y = -91,
     NETF_ORIGIN_X = -92,
-    NETF_SHORT = -93,               // 16 bits, signed on reading
-    NETF_BYTE = -94,                // 8 bits, unsigned
-    NETF_HUNDREDS = -95,            // units of 100 in 7 bits
+    NETF_SHORT = -93,      // 16 bits, signed on reading
+    NETF_BYTE = -94,       // 8 bits, unsigned
+    NETF_HUNDREDS = -95,   // units of 100 in 7 bits
     NETF_GROUND_ENTITY = -96,
-    NETF_TIME = -97,                // relative to the message time
+    NETF_TIME = -97,   // relative to the message time
     NETF_ENTITY_FLAGS = -98,
-    NETF_FLOAT_SMALL = -99,         // float with a 12-bit small-integer form
-    NETF_ANGLE16_ZERO = -100,       // angle in 16 bits after a zero bit
+    NETF_FLOAT_SMALL = -99,     // float with a 12-bit small-integer form
+    NETF_ANGLE16_ZERO = -100,   // angle in 16 bits after a zero bit
 };
 
 enum NetFieldHint
@@ -69,11 +69,11 @@ enum NetFieldHint
 enum
 {
     MSG_DELTA_SOURCE_MASK = 0x7,
-    MSG_DELTA_REMOVE_BIT = 0x400,    // write the not-removed bit
-    MSG_DELTA_SOURCE = 0x800,        // write the source (and its base) in 3 bits
-    MSG_DELTA_FORCE = 0x1000,        // send the entity even when it equals its base
-    MSG_DELTA_BASE_SHIFT = 16,       // source 3: the 1-based cache index, shifted
-    MSG_DELTA_REMOVED = 256,         // MSG_ReadEntityDeltaSource: the entity was removed
+    MSG_DELTA_REMOVE_BIT = 0x400,   // write the not-removed bit
+    MSG_DELTA_SOURCE = 0x800,       // write the source (and its base) in 3 bits
+    MSG_DELTA_FORCE = 0x1000,       // send the entity even when it equals its base
+    MSG_DELTA_BASE_SHIFT = 16,      // source 3: the 1-based cache index, shifted
+    MSG_DELTA_REMOVED = 256,        // MSG_ReadEntityDeltaSource: the entity was removed
 };
 
 // Delta sources of a snapshot entity.
@@ -88,8 +88,8 @@ enum
 
 enum
 {
-    MSG_ENTITY_TYPE_TABLES = 16,        // per-type entity tables; types 19 and up share the last
-    MSG_ENTITY_FIELD_COUNT_BITS = 7,    // every entity table's changed-field count
+    MSG_ENTITY_TYPE_TABLES = 16,       // per-type entity tables; types 19 and up share the last
+    MSG_ENTITY_FIELD_COUNT_BITS = 7,   // every entity table's changed-field count
     MSG_CLIENT_STATE_FIELDS = 36,
     MSG_ACTOR_STATE_FIELDS = 29,
     MSG_ANIM_COMMAND_FIELDS = 10,

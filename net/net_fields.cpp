@@ -1336,7 +1336,10 @@ struct EntityTable
     int count;
 };
 
-#define VRN_ENTITY_TABLE(t) {t, (int)(sizeof(t) / sizeof(t[0]))}
+#define VRN_ENTITY_TABLE(t)                                                                                            \
+    {                                                                                                                  \
+        t, (int)(sizeof(t) / sizeof(t[0]))                                                                             \
+    }
 // By entity type; 19 and up use the last.
 const EntityTable kEntityTables[] = {
     VRN_ENTITY_TABLE(kEntityGeneralFields),      VRN_ENTITY_TABLE(kEntityPlayerFields),
@@ -1588,7 +1591,7 @@ static_assert(offsetof(HudElem, fxDecayDuration) == 160, "fxDecayDuration");
 static_assert(offsetof(HudElem, time) == 124, "time");
 static_assert(offsetof(HudElem, fromAlignScreen) == 112, "fromAlignScreen");
 static_assert(offsetof(HudElem, fromAlignOrg) == 108, "fromAlignOrg");
-static_assert(offsetof(HudElem, duration) == 128, "duration");// clang-format on
+static_assert(offsetof(HudElem, duration) == 128, "duration");   // clang-format on
 }   // namespace
 
 const NetField *MSG_GetEntityFieldTable(int eType, int *count)

@@ -221,8 +221,7 @@ inline std::string EntityListCase(testrandom::Random &rng)
     if (!in.damaged && (read != written || !in.ReadWhole()))
         return "an undamaged entity list did not read back whole: " + std::to_string(read.size()) + " of " +
                std::to_string(written.size()) + " entities, " + std::to_string(in.msg.readCount) + " of " +
-               std::to_string(in.msg.curSize + in.msg.splitSize) + " bytes" +
-               (in.msg.overflowed ? ", overflowed" : "");
+               std::to_string(in.msg.curSize + in.msg.splitSize) + " bytes" + (in.msg.overflowed ? ", overflowed" : "");
     return "";
 }
 
@@ -386,12 +385,9 @@ struct Reader
 
 // Every delta reader of what a peer sends.
 inline const Reader kReaders[] = {
-    {"entity list", EntityListCase},
-    {"client list", ClientListCase},
-    {"actor list", ActorListCase},
-    {"anim command list", AnimCommandListCase},
-    {"objectives", ObjectivesCase},
-    {"hud elements", HudElemsCase},
+    {"entity list", EntityListCase}, {"client list", ClientListCase},
+    {"actor list", ActorListCase},   {"anim command list", AnimCommandListCase},
+    {"objectives", ObjectivesCase},  {"hud elements", HudElemsCase},
 };
 inline const int kReaderCount = (int)(sizeof(kReaders) / sizeof(kReaders[0]));
 }   // namespace deltadamage

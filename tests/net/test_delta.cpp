@@ -17,10 +17,10 @@ const int kTime = 10000;
 
 struct FieldResult
 {
-    int bits;          // written
-    uint32_t read;     // read back against the same old word
-    bool changed;      // the writer's answer
-    int readBits;      // what the reader consumed
+    int bits;        // written
+    uint32_t read;   // read back against the same old word
+    bool changed;    // the writer's answer
+    int readBits;    // what the reader consumed
 };
 
 // One field of a one-word record, written and read back.
@@ -66,8 +66,7 @@ TEST_F(DeltaFieldTest, WhatEachChangeCosts)
         {"float 3 -> 0.5: long form", NETF_FLOAT, 0, F(3.0f), F(0.5f), 35, F(0.5f)},
         {"float 3 -> +0", NETF_FLOAT, 0, F(3.0f), F(0.0f), 3, F(0.0f)},
         {"float 3 -> -0", NETF_FLOAT, 0, F(3.0f), F(-0.0f), 3, F(-0.0f)},
-        {"float 5000 -> 7: the old value lies outside the small form", NETF_FLOAT, 0, F(5000.0f), F(7.0f), 35,
-         F(7.0f)},
+        {"float 5000 -> 7: the old value lies outside the small form", NETF_FLOAT, 0, F(5000.0f), F(7.0f), 35, F(7.0f)},
         {"float unchanged", NETF_FLOAT, 0, F(3.0f), F(3.0f), 1, F(3.0f)},
         {"small float 3 -> -7", NETF_FLOAT_SMALL, 0, F(3.0f), F(-7.0f), 15, F(-7.0f)},
         {"small float 3 -> 2048: past its range", NETF_FLOAT_SMALL, 0, F(3.0f), F(2048.0f), 35, F(2048.0f)},
@@ -93,7 +92,7 @@ TEST_F(DeltaFieldTest, WhatEachChangeCosts)
         {"difference 4096", NETF_INT_DIFF, 0, 0, 4096, 27, 4096},
         {"difference -4097", NETF_INT_DIFF, 0, 0, (uint32_t)-4097, 27, (uint32_t)-4097},
         {"difference 2^23 - 1", NETF_INT_DIFF, 0, 0, (1u << 23) - 1, 27, (1u << 23) - 1},
-        {"difference -2^23", NETF_INT_DIFF, 0, 0, (uint32_t)-(1 << 23), 27, (uint32_t)-(1 << 23)},
+        {"difference -2^23", NETF_INT_DIFF, 0, 0, (uint32_t) - (1 << 23), 27, (uint32_t) - (1 << 23)},
         {"difference 2^23", NETF_INT_DIFF, 0, 0, 1u << 23, 35, 1u << 23},
         {"difference across the int range", NETF_INT_DIFF, 0, 0x7FFFFFF0u, 0x80000010u, 10, 0x80000010u},
         {"ground: the world", NETF_GROUND_ENTITY, 0, 5, MSG_WORLD_ENTITY, 2, MSG_WORLD_ENTITY},
@@ -223,31 +222,37 @@ TEST_F(DeltaFieldTest, ForcedFieldsGoAgainstZeroAndTheReaderTakesZeroWithoutXor)
 
 TEST_F(DeltaFieldTest, RangedFloatsAndTheirWarnings)
 {
-    std::string out = deltatest::Captured([] {
-        deltatest::Message m;
-        // Unchanged and forced: nothing but zero bits to write.
-        EXPECT_EQ(0, MSG_WriteRangedFloat(&m.msg, 0.5f, 0.5f, 0.0f, 1.0f, 1000.0f, false));
-        EXPECT_EQ(10, m.Bits());
-    });
+    std::string out = deltatest::Captured(
+        []
+        {
+            deltatest::Message m;
+            // Unchanged and forced: nothing but zero bits to write.
+            EXPECT_EQ(0, MSG_WriteRangedFloat(&m.msg, 0.5f, 0.5f, 0.0f, 1.0f, 1000.0f, false));
+            EXPECT_EQ(10, m.Bits());
+        });
     EXPECT_NE(std::string::npos, out.find("MSG_WriteRangedFloat writing 10 bits of 0.\n")) << out;
 
     // Without a message it only computes.
-    out = deltatest::Captured([] {
-        EXPECT_EQ(0, MSG_WriteRangedFloat(nullptr, 0.5f, 0.5f, 0.0f, 1.0f, 1000.0f, false));
-        EXPECT_EQ(500 ^ 250, MSG_WriteRangedFloat(nullptr, 0.5f, 0.25f, 0.0f, 1.0f, 1000.0f, false));
-    });
+    out = deltatest::Captured(
+        []
+        {
+            EXPECT_EQ(0, MSG_WriteRangedFloat(nullptr, 0.5f, 0.5f, 0.0f, 1.0f, 1000.0f, false));
+            EXPECT_EQ(500 ^ 250, MSG_WriteRangedFloat(nullptr, 0.5f, 0.25f, 0.0f, 1.0f, 1000.0f, false));
+        });
     EXPECT_EQ("", out);
 
     // A space past 2^32 steps is sent whole.
-    out = deltatest::Captured([] {
-        deltatest::Message m;
-        MSG_WriteRangedFloat(&m.msg, 1.5f, 2.5f, 0.0f, 1e6f, 1e4f, false);
-        EXPECT_EQ(32, m.Bits());
-        m.Rewind();
-        EXPECT_EQ(2.5f, MSG_ReadRangedFloat(&m.msg, 1.5f, 0.0f, 1e6f, 1e4f, false));
-        deltatest::Message zero;
-        MSG_WriteRangedFloat(&zero.msg, 1.5f, 1.5f, 0.0f, 1e6f, 1e4f, false);
-    });
+    out = deltatest::Captured(
+        []
+        {
+            deltatest::Message m;
+            MSG_WriteRangedFloat(&m.msg, 1.5f, 2.5f, 0.0f, 1e6f, 1e4f, false);
+            EXPECT_EQ(32, m.Bits());
+            m.Rewind();
+            EXPECT_EQ(2.5f, MSG_ReadRangedFloat(&m.msg, 1.5f, 0.0f, 1e6f, 1e4f, false));
+            deltatest::Message zero;
+            MSG_WriteRangedFloat(&zero.msg, 1.5f, 1.5f, 0.0f, 1e6f, 1e4f, false);
+        });
     EXPECT_NE(std::string::npos, out.find("The numerical space defined by range/precision combination is too large. "
                                           "No compression performed.\n"))
         << out;
@@ -293,14 +298,16 @@ TEST_F(DeltaFieldTest, EntityIndexesTakeOneSixOrTwelveBits)
     EXPECT_EQ(6, m.Bits() - before);
 
     Dvar_SetBoolByName("msg_printEntityNums", true);
-    const std::string out = deltatest::Captured([&] {
-        m.Rewind();
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(numbers[i], MSG_ReadEntityIndex(&m.msg, 10));
-        m.msg.lastEntityRef = 100;
-        EXPECT_EQ(115, MSG_ReadEntityIndex(&m.msg, 10));
-        EXPECT_EQ(3, MSG_ReadEntityIndex(&m.msg, 5));
-    });
+    const std::string out = deltatest::Captured(
+        [&]
+        {
+            m.Rewind();
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(numbers[i], MSG_ReadEntityIndex(&m.msg, 10));
+            m.msg.lastEntityRef = 100;
+            EXPECT_EQ(115, MSG_ReadEntityIndex(&m.msg, 10));
+            EXPECT_EQ(3, MSG_ReadEntityIndex(&m.msg, 5));
+        });
     EXPECT_EQ(0, m.msg.overflowed);
     EXPECT_NE(std::string::npos, out.find("Entity num: 1 bit (inc)\nRead entity num 0\n")) << out;
     EXPECT_NE(std::string::npos, out.find("Entity num: 12 bits (full)\nRead entity num 17\n")) << out;
@@ -357,7 +364,8 @@ TEST_F(DeltaFieldTest, OriginsBeyondTheSendableRangeAreHeldAtItsEdge)
         SCOPED_TRACE(testing::Message() << c.axis << " " << c.value);
         MSG_SetMapCenter(c.centre);
         FieldResult r;
-        const std::string out = deltatest::Captured([&] { r = Code(codes[c.axis], 0, F(c.centre[c.axis]), F(c.value)); });
+        const std::string out =
+            deltatest::Captured([&] { r = Code(codes[c.axis], 0, F(c.centre[c.axis]), F(c.value)); });
         EXPECT_EQ(c.read, deltatest::Float(r.read));
         EXPECT_EQ(c.warned, out.find("beyond the sendable range of the map centre") != std::string::npos) << out;
         float point[3] = {c.centre[0], c.centre[1], c.centre[2]};
@@ -383,13 +391,15 @@ TEST_F(DeltaFieldTest, ChangedFieldsPrintTheirValuesWhenAsked)
     MSG_WriteDeltaField(&m.msg, kTime, &oldW, &newI, &ints, false);
     MSG_WriteDeltaField(&m.msg, kTime, &oldW, &newF, &floats, false);
     MSG_WriteDeltaField(&m.msg, kTime, &oldW, &oldW, &ints, false);
-    const std::string out = deltatest::Captured([&] {
-        m.Rewind();
-        uint32_t read;
-        MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &ints, true, false);
-        MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &floats, true, false);
-        MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &ints, true, false);
-    });
+    const std::string out = deltatest::Captured(
+        [&]
+        {
+            m.Rewind();
+            uint32_t read;
+            MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &ints, true, false);
+            MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &floats, true, false);
+            MSG_ReadDeltaField(&m.msg, kTime, &oldW, &read, &ints, true, false);
+        });
     EXPECT_EQ("count:12 scale:2.500000 ", out);
 }
 }   // namespace

@@ -229,9 +229,8 @@ void ExpectClose(const Table &t, const void *old, const void *sent, const void *
         const uint32_t r = (uint32_t)Word(read, f.offset);
         // A field that is always sent is coded even when unchanged.
         const bool kept = f.changeHints != NETF_HINT_ALWAYS && MSG_ValuesAreEqual((int32_t)o, (int32_t)s, f.bits);
-        EXPECT_TRUE(Close(f, s, r, o, kept))
-            << t.what << " " << f.name << ": old " << o << " sent " << s << " (" << Float(s) << ") read " << r << " ("
-            << Float(r) << ")";
+        EXPECT_TRUE(Close(f, s, r, o, kept)) << t.what << " " << f.name << ": old " << o << " sent " << s << " ("
+                                             << Float(s) << ") read " << r << " (" << Float(r) << ")";
     }
     for (int off = 0; off < t.recordSize; off += 4)
     {
@@ -259,13 +258,12 @@ TEST_F(DeltaRecordTest, TablesFitTheirRecords)
         const char *what;
         int count;
     };
-    const Count counts[] = {{"ClientState", 36}, {"ActorState", 29}, {"AnimCommand", 10}, {"ObjectiveState", 6},
-                            {"HudElem", 40},     {"eType 0", 69},    {"eType 1", 69},     {"eType 2", 68},
-                            {"eType 3", 69},     {"eType 4", 69},    {"eType 5", 69},     {"eType 6", 68},
-                            {"eType 7", 69},     {"eType 8", 67},    {"eType 9", 69},     {"eType 10", 69},
-                            {"eType 11", 69},    {"eType 12", 69},   {"eType 13", 66},    {"eType 14", 69},
-                            {"eType 15", 69},    {"eType 16", 69},   {"eType 17", 69},    {"eType 18", 69},
-                            {"eType 19", 69}};
+    const Count counts[] = {
+        {"ClientState", 36}, {"ActorState", 29}, {"AnimCommand", 10}, {"ObjectiveState", 6}, {"HudElem", 40},
+        {"eType 0", 69},     {"eType 1", 69},    {"eType 2", 68},     {"eType 3", 69},       {"eType 4", 69},
+        {"eType 5", 69},     {"eType 6", 68},    {"eType 7", 69},     {"eType 8", 67},       {"eType 9", 69},
+        {"eType 10", 69},    {"eType 11", 69},   {"eType 12", 69},    {"eType 13", 66},      {"eType 14", 69},
+        {"eType 15", 69},    {"eType 16", 69},   {"eType 17", 69},    {"eType 18", 69},      {"eType 19", 69}};
     const std::vector<Table> tables = AllTables();
     ASSERT_EQ(sizeof(counts) / sizeof(counts[0]), tables.size());
     for (size_t k = 0; k < tables.size(); ++k)
@@ -308,11 +306,16 @@ TEST_F(DeltaRecordTest, TablesFitTheirRecords)
     {
         const char *name;
         size_t offset;
-    } anim[] = {{"cmdTime", offsetof(AnimCommand, cmdTime)},   {"weight", offsetof(AnimCommand, weight)},
-                {"cmdSequence", offsetof(AnimCommand, cmdSequence)}, {"animIndex", offsetof(AnimCommand, animIndex)},
-                {"entNum", offsetof(AnimCommand, entNum)},     {"flags", offsetof(AnimCommand, flags)},
-                {"time", offsetof(AnimCommand, time)},         {"cmdType", offsetof(AnimCommand, cmdType)},
-                {"rootAnimIndex", offsetof(AnimCommand, rootAnimIndex)}, {"rate", offsetof(AnimCommand, rate)}};
+    } anim[] = {{"cmdTime", offsetof(AnimCommand, cmdTime)},
+                {"weight", offsetof(AnimCommand, weight)},
+                {"cmdSequence", offsetof(AnimCommand, cmdSequence)},
+                {"animIndex", offsetof(AnimCommand, animIndex)},
+                {"entNum", offsetof(AnimCommand, entNum)},
+                {"flags", offsetof(AnimCommand, flags)},
+                {"time", offsetof(AnimCommand, time)},
+                {"cmdType", offsetof(AnimCommand, cmdType)},
+                {"rootAnimIndex", offsetof(AnimCommand, rootAnimIndex)},
+                {"rate", offsetof(AnimCommand, rate)}};
     for (int i = 0; i < n; ++i)
     {
         EXPECT_STREQ(anim[i].name, a[i].name);
@@ -494,8 +497,7 @@ TEST_F(DeltaRecordTest, RemovalsOfEntitiesAndListRecords)
     deltatest::Message m;
     m.msg.lastEntityRef = -1;
     MSG_WriteDeltaEntity(&m.msg, kTime, &gone, nullptr, 0);
-    MSG_WriteDeltaEntity(&m.msg, kTime, &kept, &moved,
-                         MSG_DELTA_REMOVE_BIT | MSG_DELTA_SOURCE | MSG_SOURCE_DELTA);
+    MSG_WriteDeltaEntity(&m.msg, kTime, &kept, &moved, MSG_DELTA_REMOVE_BIT | MSG_DELTA_SOURCE | MSG_SOURCE_DELTA);
     m.msg.lastEntityRef = -1;
     MSG_WriteDeltaClient(&m.msg, kTime, &client, nullptr, false);
     MSG_WriteBit0(&m.msg);
@@ -625,56 +627,61 @@ TEST_F(DeltaRecordTest, DebugOutputOfTheReaders)
     deltatest::Message m;
     m.msg.lastEntityRef = -1;
     MSG_WriteDeltaEntity(&m.msg, kTime, nullptr, &player, MSG_DELTA_REMOVE_BIT | MSG_DELTA_SOURCE | MSG_SOURCE_NULL);
-    MSG_WriteDeltaEntity(&m.msg, kTime, nullptr, &event,
-                         MSG_DELTA_REMOVE_BIT | MSG_DELTA_SOURCE | MSG_SOURCE_BASELINE);
+    MSG_WriteDeltaEntity(&m.msg, kTime, nullptr, &event, MSG_DELTA_REMOVE_BIT | MSG_DELTA_SOURCE | MSG_SOURCE_BASELINE);
     MSG_WriteDeltaEntity(&m.msg, kTime, &event, nullptr, 0);
     m.msg.lastEntityRef = -1;
     MSG_WriteDeltaClient(&m.msg, kTime, nullptr, &client, false);
 
     Dvar_SetBoolByName("msg_dumpEnts", true);
     Dvar_SetIntByName("cl_shownet", 3);
-    const std::string out = deltatest::Captured([&] {
-        m.Rewind();
-        EntityState read;
-        for (int k = 0; k < 2; ++k)
+    const std::string out = deltatest::Captured(
+        [&]
         {
-            const int n = MSG_ReadEntityIndex(&m.msg, 10);
+            m.Rewind();
+            EntityState read;
+            for (int k = 0; k < 2; ++k)
+            {
+                const int n = MSG_ReadEntityIndex(&m.msg, 10);
+                MSG_ReadEntityDeltaSource(&m.msg);
+                MSG_ReadDeltaEntity(&m.msg, kTime, nullptr, &read, n);
+            }
+            MSG_ReadEntityIndex(&m.msg, 10);
             MSG_ReadEntityDeltaSource(&m.msg);
-            MSG_ReadDeltaEntity(&m.msg, kTime, nullptr, &read, n);
-        }
-        MSG_ReadEntityIndex(&m.msg, 10);
-        MSG_ReadEntityDeltaSource(&m.msg);
-        m.msg.lastEntityRef = -1;
-        ClientState readClient;
-        MSG_ReadBit(&m.msg);
-        const int n = MSG_ReadEntityIndex(&m.msg, 2);
-        MSG_ReadDeltaClient(&m.msg, kTime, nullptr, &readClient, n);
-    });
+            m.msg.lastEntityRef = -1;
+            ClientState readClient;
+            MSG_ReadBit(&m.msg);
+            const int n = MSG_ReadEntityIndex(&m.msg, 2);
+            MSG_ReadDeltaClient(&m.msg, kTime, nullptr, &readClient, n);
+        });
     EXPECT_NE(std::string::npos, out.find(":  nullstate: 3\n")) << out;
     EXPECT_NE(std::string::npos, out.find(":  baseline: 40\n")) << out;
     EXPECT_NE(std::string::npos, out.find(": #3   eType:1 lerp.pos.trBase[0]:1010.000000 \n")) << out;
     EXPECT_NE(std::string::npos, out.find("  3: changed ent, eType Player\n")) << out;
-    EXPECT_NE(std::string::npos, out.find(" 40: changed ent, eType Event EV_" )) << out;
+    EXPECT_NE(std::string::npos, out.find(" 40: changed ent, eType Event EV_")) << out;
     EXPECT_NE(std::string::npos, out.find(" (28)\n")) << out;
     EXPECT_NE(std::string::npos, out.find(": #40  remove\n")) << out;
     EXPECT_NE(std::string::npos, out.find(": #1   team:2 \n")) << out;
 
-    const std::string written = deltatest::Captured([&] {
-        deltatest::Message w;
-        MSG_WriteDeltaEntity(&w.msg, kTime, &event, nullptr, 0);
-    });
+    const std::string written = deltatest::Captured(
+        [&]
+        {
+            deltatest::Message w;
+            MSG_WriteDeltaEntity(&w.msg, kTime, &event, nullptr, 0);
+        });
     EXPECT_EQ("W|  0: #40  remove\n", written);
 
     // Off, nothing prints.
     Dvar_SetBoolByName("msg_dumpEnts", false);
     Dvar_SetIntByName("cl_shownet", 1);
-    const std::string quiet = deltatest::Captured([&] {
-        m.Rewind();
-        EntityState read;
-        const int n = MSG_ReadEntityIndex(&m.msg, 10);
-        MSG_ReadEntityDeltaSource(&m.msg);
-        MSG_ReadDeltaEntity(&m.msg, kTime, nullptr, &read, n);
-    });
+    const std::string quiet = deltatest::Captured(
+        [&]
+        {
+            m.Rewind();
+            EntityState read;
+            const int n = MSG_ReadEntityIndex(&m.msg, 10);
+            MSG_ReadEntityDeltaSource(&m.msg);
+            MSG_ReadDeltaEntity(&m.msg, kTime, nullptr, &read, n);
+        });
     EXPECT_EQ("", quiet);
 }
 
@@ -701,58 +708,63 @@ TEST_F(DeltaRecordTest, CountsAndIndexesNoRecordHasAreRefused)
     oldEntity.time2 = 99;
     const Case cases[] = {
         {"client count 40 of 36",
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              MSG_WriteBit0(msg);
              MSG_WriteBit1(msg);
              MSG_WriteBits(msg, 40, 6);
          },
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              ClientState read;
              MSG_ReadDeltaClient(msg, kTime, &oldClient, &read, 2);
              return read.team == 1 && read.clientIndex == 2 ? 1 : 0;
          }},
         {"hud element 31",
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              MSG_WriteBits(msg, 1, 5);
              MSG_WriteBit1(msg);
              MSG_WriteBits(msg, 31, 5);
              MSG_WriteBits(msg, 3, 6);
          },
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              HudElem read[MSG_HUD_ELEM_COUNT];
              MSG_ReadDeltaHudElem(msg, kTime, oldHud, read);
              return memcmp(read, oldHud, sizeof(read)) == 0 ? 1 : 0;
          }},
         {"hud field 40",
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              MSG_WriteBits(msg, 1, 5);
              MSG_WriteBit1(msg);
              MSG_WriteBits(msg, 0, 5);
              MSG_WriteBits(msg, 40, 6);
          },
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              HudElem read[MSG_HUD_ELEM_COUNT];
              MSG_ReadDeltaHudElem(msg, kTime, oldHud, read);
              return memcmp(read, oldHud, sizeof(read)) == 0 ? 1 : 0;
          }},
         {"entity count 68 of the FX table's 67",
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              MSG_WriteBits(msg, 68, 7);
              MSG_WriteBit0(msg);   // eType unchanged
          },
-         [](Msg *msg) {
+         [](Msg *msg)
+         {
              EntityState read;
              MSG_ReadDeltaEntity(msg, kTime, &oldEntity, &read, 9);
              return read.eType == ET_FX && read.time2 == 99 && read.number == 9 ? 1 : 0;
          }},
-        {"cache index 0",
-         [](Msg *msg) { MSG_WriteBits(msg, 0, 10); },
+        {"cache index 0", [](Msg *msg) { MSG_WriteBits(msg, 0, 10); },
          [](Msg *msg) { return MSG_ReadEntityDeltaBase(msg, MSG_SOURCE_CACHE, 30) == -1 ? 1 : 0; }},
-        {"cache index past the cache",
-         [](Msg *msg) { MSG_WriteBits(msg, 31, 10); },
+        {"cache index past the cache", [](Msg *msg) { MSG_WriteBits(msg, 31, 10); },
          [](Msg *msg) { return MSG_ReadEntityDeltaBase(msg, MSG_SOURCE_CACHE, 30) == -1 ? 1 : 0; }},
-        {"base entity outside the frame",
-         [](Msg *msg) { MSG_WriteBits(msg, 600, 10); },
+        {"base entity outside the frame", [](Msg *msg) { MSG_WriteBits(msg, 600, 10); },
          [](Msg *msg) { return MSG_ReadEntityDeltaBase(msg, MSG_SOURCE_OTHER, 600) == -1 ? 1 : 0; }},
     };
     for (const Case &c : cases)

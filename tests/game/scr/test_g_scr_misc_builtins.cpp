@@ -9,6 +9,7 @@
 #include "database/database.h"
 #include "game/g_local.h"
 #include "game/scr/g_scr_handlers.h"
+#include "net/net.h"
 #include "party/party.h"
 #include "server/server.h"
 #include "server/sv_client_local.h"
@@ -281,6 +282,12 @@ TEST_F(MiscBuiltinsTest, MapCenterGoesToTheLevelAndConfigString12)
     EXPECT_EQ(1.5f, centre.x);
     EXPECT_EQ(-2.0f, centre.y);
     EXPECT_EQ(30000.0f, centre.z);
+    // The origin coding sends absolute positions relative to the same centre.
+    float sent[3];
+    MSG_GetMapCenter(sent);
+    EXPECT_EQ(1.5f, sent[0]);
+    EXPECT_EQ(-2.0f, sent[1]);
+    EXPECT_EQ(30000.0f, sent[2]);
     EXPECT_EQ("ERR Expected 1 argument to setMapCenter()\n", Script("setmapcenter((1, 2, 3), 4);"));
 }
 
