@@ -43,9 +43,9 @@ const size_t kRawFrameBytes = kEntities * sizeof(EntityState) + sizeof(PlayerSta
 
 // The types of a busy level: mostly props, actors and movers, some players,
 // vehicles, turrets, missiles and effects.
-const int kTypes[] = {ET_GENERAL, ET_GENERAL,     ET_GENERAL, ET_ACTOR,     ET_ACTOR,     ET_ACTOR,
-                      ET_SCRIPTMOVER, ET_ITEM,    ET_ITEM,    ET_PLAYER,    ET_MISSILE,   ET_VEHICLE,
-                      ET_MG42,   ET_FX,           ET_LOOP_FX, ET_PLAYER_CORPSE, ET_ACTOR_CORPSE, ET_SOUND_BLEND};
+const int kTypes[] = {ET_GENERAL,     ET_GENERAL, ET_GENERAL, ET_ACTOR,         ET_ACTOR,        ET_ACTOR,
+                      ET_SCRIPTMOVER, ET_ITEM,    ET_ITEM,    ET_PLAYER,        ET_MISSILE,      ET_VEHICLE,
+                      ET_MG42,        ET_FX,      ET_LOOP_FX, ET_PLAYER_CORPSE, ET_ACTOR_CORPSE, ET_SOUND_BLEND};
 
 struct World
 {

@@ -234,8 +234,7 @@ void MSG_SetPredictedStateLookup(MsgPredictedStateLookup lookup)
     g_predictedStateLookup = lookup ? lookup : NoPredictedState;
 }
 
-void MSG_WriteDeltaPlayerstate(const SnapshotInfo *, Msg *msg, int time, const PlayerState *from,
-                               const PlayerState *to)
+void MSG_WriteDeltaPlayerstate(const SnapshotInfo *, Msg *msg, int time, const PlayerState *from, const PlayerState *to)
 {
     if (!from)
         from = &g_nullPlayerState;

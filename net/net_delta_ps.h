@@ -54,7 +54,8 @@ void MSG_SetPredictedStateLookup(MsgPredictedStateLookup lookup);
 
 // Writes the new state as a delta of the old one (null: all zeros). The
 // snapshot writer's record may be null; the coder does not read it.
-void MSG_WriteDeltaPlayerstate(const SnapshotInfo *snapInfo, Msg *msg, int time, const PlayerState *from, const PlayerState *to);
+void MSG_WriteDeltaPlayerstate(const SnapshotInfo *snapInfo, Msg *msg, int time, const PlayerState *from,
+                               const PlayerState *to);
 // Reads a delta written by MSG_WriteDeltaPlayerstate. A count beyond the
 // table, or any read past the end, leaves the message overflowed.
 void MSG_ReadDeltaPlayerstate(Msg *msg, int time, const PlayerState *from, PlayerState *to);

@@ -9,9 +9,9 @@
 
 namespace
 {
+// clang-format off
 #define PS_FIELD(member, bits, hint) {#member, (int)offsetof(PlayerState, member), bits, hint}
 
-// clang-format off
 const NetField kPlayerStateFields[] = {
     PS_FIELD(commandTime, -79, 0),
     PS_FIELD(origin[0], -88, 3),

@@ -174,13 +174,16 @@ TEST_F(DeltaPlayerStateTest, ArraysArriveInTheirWidths)
          [](const PlayerState *got) { EXPECT_EQ(got->overheat[9], 1); }},
         {"stats 0 .. 2 as shorts",
          [](PlayerState *, PlayerState *to) { to->stats[0] = -2, to->stats[1] = 32767, to->stats[2] = 100; },
-         [](const PlayerState *got) {
+         [](const PlayerState *got)
+         {
              EXPECT_EQ(got->stats[0], -2);
              EXPECT_EQ(got->stats[1], 32767);
              EXPECT_EQ(got->stats[2], 100);
          }},
-        {"stat 3 in 2 bits, stat 4 as a byte", [](PlayerState *, PlayerState *to) { to->stats[3] = 3, to->stats[4] = 200; },
-         [](const PlayerState *got) {
+        {"stat 3 in 2 bits, stat 4 as a byte",
+         [](PlayerState *, PlayerState *to) { to->stats[3] = 3, to->stats[4] = 200; },
+         [](const PlayerState *got)
+         {
              EXPECT_EQ(got->stats[3], 3);
              EXPECT_EQ(got->stats[4], 200);
          }},
@@ -364,9 +367,8 @@ TEST_F(DeltaPlayerStateTest, PositionFromPredictionOrKeptWithAnError)
         s.Read();
         EXPECT_FALSE(s.overflowed);
         EXPECT_EQ(s.got->commandTime, c.commandTime);
-        const bool error =
-            testconsole::g_console.find("Unable to find the origin we sent, delta is not going to work") !=
-            std::string::npos;
+        const bool error = testconsole::g_console.find(
+                               "Unable to find the origin we sent, delta is not going to work") != std::string::npos;
         EXPECT_EQ(error, !c.found) << testconsole::g_console;
         EXPECT_EQ(s.got->origin[0], c.found ? 1.0f : 100.0f);
         EXPECT_EQ(s.got->velocity[2], c.found ? 6.0f : -50.0f);

@@ -24,9 +24,9 @@ struct Member
     const char *name;
     size_t offset;
 };
+// clang-format off
 #define MEMBER(record, member) {#member, offsetof(record, member)}
 
-// clang-format off
 const Member kClientStateMembers[] = {
     MEMBER(ClientState, lastDamageTime),
     MEMBER(ClientState, attachedEntNum),

@@ -345,7 +345,7 @@ TEST(UsercmdTest, FirstCommandComesFromThePlayerState)
         ps.viewangles[0] = 45.0f;
         ps.delta_angles[0] = 90.0f;   // -45 degrees
         ps.viewangles[1] = 180.0f;
-        ps.viewangles[2] = 30.0f;     // roll stays 0
+        ps.viewangles[2] = 30.0f;   // roll stays 0
         UserCmd cmd;
         memset(&cmd, 0xcc, sizeof(cmd));
         MSG_UsercmdFromPlayerState(&ps, &cmd);
