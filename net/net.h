@@ -63,3 +63,4 @@ enum NetSrc
 #include "net/net_huffman.h"
 #include "net/net_adr.h"
 #include "net/net_chan.h"
+#include "net/net_delta_ps.h"
