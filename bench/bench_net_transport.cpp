@@ -11,7 +11,11 @@
 //   BM_LoopbackMessage / BM_PlainCopy: one 100,000-byte message from a
 //     server channel to a client channel through the loopback queues
 //     (fragments sent, queued, read, reassembled) against copying the same
-//     bytes into a buffer and out again. Aim: at least 0.2x the copy's rate.
+//     bytes into a buffer and out again. The reader takes each queued packet
+//     in place and the channel copies a fragment's data from it straight into
+//     the reassembly buffer, so every byte is copied four times: into the
+//     unsent copy, into the queue, into the reassembly buffer and out to the
+//     message. Aim: at least 0.2x the copy's rate.
 #include <benchmark/benchmark.h>
 
 #include <string.h>
@@ -22,6 +26,7 @@
 
 #include "core/core.h"
 #include "net/net.h"
+#include "net/net_chan_local.h"
 #include "net/net_sockets.h"
 #include "tests/support/test_random.h"
 
@@ -238,12 +243,11 @@ void BM_LoopbackMessage(benchmark::State &state)
                 Netchan_TransmitNextFragment(&server);
             Msg msg;
             NetAdr from;
-            for (;;)
+            int length;
+            while (const uint8_t *packet = NET_TakeLoopPacket(NS_CLIENT, &from, &length))
             {
                 MSG_Init(&msg, received.data(), (int)received.size());
-                if (!NET_GetLoopPacket(NS_CLIENT, &from, &msg))
-                    break;
-                if (Netchan_Process(&client, &msg))
+                if (Netchan_ProcessPacket(&client, packet, length, &msg))
                 {
                     done = true;
                     ++delivered;

@@ -335,8 +335,15 @@ bool Netchan_Transmit(NetChan *chan, int length, const uint8_t *data, bool fragm
     return sent;
 }
 
-bool Netchan_Process(NetChan *chan, Msg *msg)
+namespace
 {
+// The channel's reading of one packet. in holds the packet; a whole message
+// and a completed reassembly end up in out (which is in itself when the
+// packet was received into the caller's message), so a fragment's data goes
+// from the packet straight into the reassembly buffer.
+bool ProcessPacket(NetChan *chan, Msg *in, Msg *out)
+{
+    Msg *msg = in;
     NetProf_PrepProfiling(&chan->prof);
     MSG_BeginReading(msg);
     uint32_t word = (uint32_t)MSG_ReadLong(msg);
@@ -363,6 +370,16 @@ bool Netchan_Process(NetChan *chan, Msg *msg)
     NetProf_AddRecv(chan, fragmented, msg->curSize);
     if (!fragmented)
     {
+        if (in != out)
+        {
+            if (in->curSize > out->maxSize)
+                return false;
+            memcpy(out->data, in->data, (size_t)in->curSize);
+            out->curSize = in->curSize;
+            out->readCount = in->readCount;
+            out->bit = in->bit;
+            out->overflowed = 0;
+        }
         chan->incomingSequence = sequence;
         return true;
     }
@@ -417,6 +434,7 @@ bool Netchan_Process(NetChan *chan, Msg *msg)
     // Only indexes up to the message's last are ever marked.
     if (MarkedCount(chan->fragmentMask) != lastIndex + 1)
         return false;
+    msg = out;
     if (chan->fragmentLength + 4 > msg->maxSize)
         return false;
     const int total = chan->fragmentLength;
@@ -432,6 +450,22 @@ bool Netchan_Process(NetChan *chan, Msg *msg)
     MSG_ReadLong(msg);
     chan->incomingSequence = sequence;
     return true;
+}
+}   // namespace
+
+bool Netchan_Process(NetChan *chan, Msg *msg)
+{
+    return ProcessPacket(chan, msg, msg);
+}
+
+bool Netchan_ProcessPacket(NetChan *chan, const uint8_t *packet, int length, Msg *msg)
+{
+    Msg in;
+    memset(&in, 0, sizeof(in));
+    MSG_InitReadOnly(&in, const_cast<uint8_t *>(packet), length);
+    in.readCount = 0;
+    in.bit = 0;
+    return ProcessPacket(chan, &in, msg);
 }
 
 void Netchan_CopyReliableCommand(const char *text, char *slot)

@@ -501,26 +501,35 @@ bool NET_SendLoopPacket(int sock, int length, const void *data, NetAdr to)
     return true;
 }
 
-bool NET_GetLoopPacket(int sock, NetAdr *from, Msg *msg)
+const uint8_t *NET_TakeLoopPacket(int sock, NetAdr *from, int *length)
 {
     if (sock < 0 || sock >= NS_COUNT)
-        return false;
+        return nullptr;
     LoopbackQueue &loop = net_loopbacks[sock];
     if (loop.send - loop.get > NET_LOOPBACK_QUEUE_SIZE)
         loop.get = loop.send - NET_LOOPBACK_QUEUE_SIZE;
     if (loop.send - loop.get <= 0)
-        return false;
+        return nullptr;
     const LoopbackEntry &entry = loop.entries[loop.get & (NET_LOOPBACK_QUEUE_SIZE - 1)];
     InterlockedIncrement(&loop.get);
-    int length = entry.length - 1;
-    if (length < 0 || length > msg->maxSize)
-        return false;
-    memcpy(msg->data, entry.data + 1, (size_t)length);
-    msg->curSize = length;
-    msg->readCount = 0;
+    *length = entry.length - 1;
     memset(from, 0, sizeof(*from));
     from->type = NA_LOOPBACK;
     from->port = (uint16_t)entry.port;
+    return entry.data + 1;
+}
+
+bool NET_GetLoopPacket(int sock, NetAdr *from, Msg *msg)
+{
+    NetAdr at;
+    int length = 0;
+    const uint8_t *data = NET_TakeLoopPacket(sock, &at, &length);
+    if (!data || length < 0 || length > msg->maxSize)
+        return false;
+    memcpy(msg->data, data, (size_t)length);
+    msg->curSize = length;
+    msg->readCount = 0;
+    *from = at;
     return true;
 }
 

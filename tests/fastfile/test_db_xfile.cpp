@@ -263,6 +263,63 @@ TEST_F(ZoneFileTest, LargeZoneReadsAcrossManyBlocks)
     EXPECT_EQ(0, memcmp(stream.data() + stream.size() - length - 1, rawfile->buffer, length + 1));
 }
 
+// The reader inflates ahead of short reads into its stage and inflates long
+// reads in place. Raw files of every length around the stage, the reads and
+// the input buffer, short ones between them, arrive byte for byte; a stream
+// that ends inside any of them is corrupt.
+TEST_F(ZoneFileTest, ReadsOfEveryLengthArriveWhole)
+{
+    const uint32_t lengths[] = {5,
+                                DB_STAGE_SIZE - 1,
+                                300,
+                                DB_STAGE_SIZE,
+                                DB_STAGE_SIZE + 1,
+                                7,
+                                3 * DB_READ_BLOCK_SIZE + 5,
+                                DB_INPUT_BUFFER_SIZE - 1,
+                                11,
+                                DB_INPUT_BUFFER_SIZE,
+                                DB_INPUT_BUFFER_SIZE + 1,
+                                2,
+                                3 * DB_INPUT_BUFFER_SIZE + 17,
+                                40000};
+    ZwZone *zone = ZW_CreateZone();
+    std::vector<std::string> texts;
+    uint32_t x = 99;
+    for (uint32_t length : lengths)
+    {
+        std::string text(length, '\0');
+        for (char &c : text)
+        {
+            x = x * 1103515245u + 12345u;
+            c = (char)('a' + (x >> 16) % 26);
+        }
+        std::string name = "file" + std::to_string(texts.size()) + ".txt";
+        ZW_AddRawFile(zone, name.c_str(), text.data(), length);
+        texts.push_back(text);
+    }
+    std::vector<uint8_t> stream;
+    std::string error;
+    ASSERT_TRUE(ZW_BuildStream(zone, &stream, &error)) << error;
+    ZW_DestroyZone(zone);
+    std::string whole(stream.begin(), stream.end());
+    LoadResult result = LoadBytes(&harness, Head() + Deflate(whole));
+    ASSERT_TRUE(result.loaded) << result.error;
+    ASSERT_EQ(texts.size(), harness.added.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        const RawFile *rawfile = (const RawFile *)harness.added[i].header;
+        ASSERT_EQ((int)texts[i].size(), rawfile->len) << i;
+        EXPECT_EQ(0, memcmp(texts[i].data(), rawfile->buffer, texts[i].size())) << i;
+    }
+    for (size_t keep : {whole.size() / 5, whole.size() / 2, whole.size() - 30000})
+    {
+        result = LoadBytes(&harness, Head() + Deflate(whole.substr(0, keep)));
+        EXPECT_FALSE(result.loaded) << keep;
+        EXPECT_EQ(Corrupt(), result.error) << keep;
+    }
+}
+
 TEST_F(ZoneFileTest, ProgressRunsOnlyForZonesOfAMegabyteOrMore)
 {
     const struct

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/net.h"
+#include "net/net_chan_local.h"
 #include "net/net_sockets.h"
 #include "tests/net/net_test_env.h"
 #include "tests/net/net_test_payloads.h"
@@ -271,6 +272,144 @@ TEST(NetchanTest, BadFragmentsAreDroppedWithTheReason)
     std::vector<uint8_t> expected(1164, 1);
     expected.insert(expected.end(), 20, 2);
     EXPECT_EQ(whole.message, expected);
+}
+
+// Netchan_ProcessPacket of a packet that lies elsewhere (as a loopback entry
+// handed out in place does), into a message over another buffer.
+Processed ProcessInPlace(NetChan *chan, const std::vector<uint8_t> &packet)
+{
+    static std::vector<uint8_t> buffer(NETCHAN_MAX_MESSAGE + 16);
+    const std::vector<uint8_t> before = packet;
+    Msg msg;
+    MSG_Init(&msg, buffer.data(), (int)buffer.size());
+    Processed p = {Netchan_ProcessPacket(chan, packet.data(), (int)packet.size(), &msg), {}};
+    if (p.ready)
+        p.message.assign(buffer.begin() + msg.readCount, buffer.begin() + msg.curSize);
+    EXPECT_EQ(packet, before) << "the packet is only read";
+    return p;
+}
+
+// A packet read where it lies gives what the same packet received into the
+// message gives: the answer, the message from its reading position on, and
+// the channel's state after it, through whole messages, drops, fragments
+// (bad ones among them) and acknowledgements.
+TEST(NetchanTest, PacketsReadInPlaceActAsPacketsReadIntoTheMessage)
+{
+    std::vector<uint8_t> data = Pattern(3000);
+    auto piece = [&](int index, int length, bool acks)
+    {
+        std::vector<uint8_t> p = Fragment(2, index, 2, 1164, length, 0, 0, acks);
+        p.insert(p.end(), data.begin() + index * 1164, data.begin() + index * 1164 + length);
+        return p;
+    };
+    struct Case
+    {
+        const char *name;
+        bool serverSide;   // the packets come to the server end (they carry a qport)
+        std::vector<std::vector<uint8_t>> packets;
+    } cases[] = {
+        {"whole, repeated and late", false, {{5, 0, 0, 0, 'a'}, {5, 0, 0, 0, 'a'}, {4, 0, 0, 0, 'b'}, {6, 0, 0, 0}}},
+        {"to the server", true, {{5, 0, 0, 0, 77, 0, 'a', 'b'}, {1, 0}}},
+        {"fragments out of order", false, {piece(2, 672, false), piece(0, 1164, false), piece(1, 1164, false)}},
+        {"bad fragments among good ones",
+         false,
+         {Fragment(3, 1, 1, 1164, 20, 20, 2), Fragment(3, 0, 1, 1000, 1000, 1000, 1),
+          Fragment(3, 1, 1, 1164, 500, 400, 1), Fragment(3, 0, 1, 1164, 30, 30, 9),
+          Fragment(3, 0, 1, 1164, 1164, 1164, 1), Fragment(3, 1, 1, 1164, 9, 9, 2)}},
+        {"acknowledged, with a repeat of the whole",
+         false,
+         {piece(0, 1164, true), piece(0, 1164, true), piece(2, 672, true), piece(1, 1164, true), piece(1, 1164, true)}},
+        {"cut short", false, {{1, 0}, {0x02, 0, 0, 0x80, 0}}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        nettest::Reset();
+        Ends copied, inPlace;
+        Recorder recorder;
+        NetChan *a = c.serverSide ? &copied.server : &copied.client;
+        NetChan *b = c.serverSide ? &inPlace.server : &inPlace.client;
+        for (size_t i = 0; i < c.packets.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            Recorder::Packets().clear();
+            Processed x = Process(a, c.packets[i]);
+            std::vector<std::vector<uint8_t>> acksOfCopied = Recorder::Packets();
+            Recorder::Packets().clear();
+            Processed y = ProcessInPlace(b, c.packets[i]);
+            EXPECT_EQ(x.ready, y.ready);
+            EXPECT_EQ(x.message, y.message);
+            EXPECT_EQ(acksOfCopied, Recorder::Packets()) << "the same acknowledgements";
+            EXPECT_EQ(a->incomingSequence, b->incomingSequence);
+            EXPECT_EQ(a->fragmentSequence, b->fragmentSequence);
+            EXPECT_EQ(a->fragmentLength, b->fragmentLength);
+            EXPECT_EQ(0, memcmp(a->fragmentMask, b->fragmentMask, sizeof(a->fragmentMask)));
+        }
+    }
+}
+
+// The queue hands its packets out in place, in order, the oldest lost when
+// the writer is more than 16 ahead; a long message read that way (with and
+// without acknowledgements, which go back the same way) arrives whole, and
+// the sender may reuse its buffer at once: the channel and the queue keep
+// copies.
+TEST(NetchanTest, ALongMessageThroughTheQueuesReadInPlace)
+{
+    nettest::Reset();
+    for (int i = 0; i < 17; ++i)
+    {
+        uint8_t packet[8] = {(uint8_t)i, 0, 0, 0, 1, 2, 3, (uint8_t)(i * 3)};
+        ASSERT_TRUE(NET_SendLoopPacket(NS_SERVER, 8, packet, nettest::Loopback(0)));
+    }
+    NetAdr from;
+    int length = -1;
+    for (int i = 1; i < 17; ++i)
+    {
+        const uint8_t *packet = NET_TakeLoopPacket(NS_CLIENT, &from, &length);
+        ASSERT_NE(packet, nullptr);
+        EXPECT_EQ(length, 8);
+        EXPECT_EQ(packet[0], i);
+        EXPECT_EQ(packet[7], (uint8_t)(i * 3));
+        EXPECT_EQ(from.type, NA_LOOPBACK);
+    }
+    EXPECT_EQ(NET_TakeLoopPacket(NS_CLIENT, &from, &length), nullptr);
+
+    for (int acks = 0; acks < 2; ++acks)
+    {
+        SCOPED_TRACE(acks);
+        nettest::Reset();
+        Ends ends;
+        std::vector<uint8_t> data = Pattern(100000, 9), sent = data;
+        ASSERT_TRUE(Netchan_Transmit(&ends.server, (int)sent.size(), sent.data(), acks != 0, false));
+        std::fill(sent.begin(), sent.end(), 0xEE);
+        static std::vector<uint8_t> buffer(NETCHAN_MAX_MESSAGE + 16);
+        std::vector<std::vector<uint8_t>> delivered;
+        for (int round = 0; round < 1000 && ends.server.unsentFragments; ++round)
+        {
+            for (int side = 0; side < 2; ++side)
+            {
+                NetChan *chan = side == NS_CLIENT ? &ends.client : &ends.server;
+                while (const uint8_t *packet = NET_TakeLoopPacket(side, &from, &length))
+                {
+                    Msg msg;
+                    MSG_Init(&msg, buffer.data(), (int)buffer.size());
+                    if (Netchan_ProcessPacket(chan, packet, length, &msg))
+                        delivered.emplace_back(buffer.begin() + msg.readCount, buffer.begin() + msg.curSize);
+                }
+            }
+            Netchan_TransmitNextFragment(&ends.server);
+        }
+        while (const uint8_t *packet = NET_TakeLoopPacket(NS_CLIENT, &from, &length))
+        {
+            Msg msg;
+            MSG_Init(&msg, buffer.data(), (int)buffer.size());
+            if (Netchan_ProcessPacket(&ends.client, packet, length, &msg))
+                delivered.emplace_back(buffer.begin() + msg.readCount, buffer.begin() + msg.curSize);
+        }
+        EXPECT_EQ(ends.server.unsentFragments, 0);
+        ASSERT_EQ(delivered.size(), 1u);
+        EXPECT_EQ(delivered[0], data);
+    }
 }
 
 TEST(NetchanTest, LimitsOfMessagesAndReliableCommands)
