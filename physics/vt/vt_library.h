@@ -923,6 +923,8 @@ struct VT_PatchPoint
     float Kt;
     float Knt;
     VT_ImpulseSlot *slots;   // normal, then the friction impulse across the contact (two slots)
+    float invKn;
+    float invKt;
 };
 
 struct VT_ContactPatch

@@ -403,10 +403,10 @@ void SolvePatch(VT_ContactPatch *patch, float *largest)
             jn -= VT_Dot3(patch->n, p2);
             jt -= VT_Dot3(p->t, p2);
         }
-        float ln = p->lambdaN - (jn - p->targetN) / p->Kn;
+        float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
         if (ln > 0.0f)
             ln = 0.0f;
-        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) / p->Kt;
+        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
         float limit = -ln * patch->mu;
         lt = ClampPlain(lt, -limit, limit);
         float dn = ln - p->lambdaN;
@@ -906,6 +906,8 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
     Set(p->i2t, along.w2);
     p->Kn = normal.K;
     p->Kt = along.K;
+    p->invKn = 1.0f / p->Kn;
+    p->invKt = 1.0f / p->Kt;
         float cn[4];
     VT_Cross3(p->r1, normal.n, cn);
     float knt = VT_Dot3(cn, p->i1t);
