@@ -519,19 +519,17 @@ void StoreSlot(VT_ImpulseSlot *slot, int writeFrame, float lambda, float h)
 // the sliding, and a number kept without its direction would be applied
 // along the new tangent whichever way the old one pointed. From the vector
 // the warm start takes the part along the new tangent.
-float PatchTangentWarmStart(const VT_ContactPatch *patch, const VT_PatchPoint *p, int readFrame)
+// The frame (u, v) is the patch normal's (VT_ContactFrame), made once for
+// all of a patch's points.
+float PatchTangentWarmStart(const VT_PatchPoint *p, const float *u, const float *v, int readFrame)
 {
     float su = SlotImpulse(&p->slots[1], readFrame);
     float sv = SlotImpulse(&p->slots[2], readFrame);
-    float u[4], v[4];
-    VT_ContactFrame(patch->n, u, v);
     return su * VT_Dot3(u, p->t) + sv * VT_Dot3(v, p->t);
 }
 
-void StorePatchTangent(const VT_ContactPatch *patch, VT_PatchPoint *p, int writeFrame, float h)
+void StorePatchTangent(VT_PatchPoint *p, const float *u, const float *v, int writeFrame, float h)
 {
-    float u[4], v[4];
-    VT_ContactFrame(patch->n, u, v);
     StoreSlot(&p->slots[1], writeFrame, p->lambdaT * VT_Dot3(u, p->t), h);
     StoreSlot(&p->slots[2], writeFrame, p->lambdaT * VT_Dot3(v, p->t), h);
 }
@@ -1066,6 +1064,8 @@ void VT_WarmStartRows(VT_SolverContext *context)
     {
         if (!patch->body1)
             continue;
+        float u[4], v[4];
+        VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
@@ -1075,7 +1075,7 @@ void VT_WarmStartRows(VT_SolverContext *context)
             if (ln > 0.0f)
                 ln = 0.0f;
             float limit = -ln * patch->mu;
-            float lt = ClampPlain(p->slots ? h * PatchTangentWarmStart(patch, p, fr) : 0.0f, -limit, limit);
+            float lt = ClampPlain(p->slots ? h * PatchTangentWarmStart(p, u, v, fr) : 0.0f, -limit, limit);
             p->lambdaN = ln;
             p->lambdaT = lt;
             ApplyPatchPoint(patch, p, ln, lt);
@@ -1144,13 +1144,15 @@ void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass)
     {
         if (VT_PatchHoldsAFace(patch) != afterPositionPass)
             continue;
+        float u[4], v[4];
+        VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
             if (!p->slots)
                 continue;
             StoreSlot(&p->slots[0], fw, p->lambdaN, h);
-            StorePatchTangent(patch, p, fw, h);
+            StorePatchTangent(p, u, v, fw, h);
         }
     }
 }
