@@ -1,7 +1,7 @@
 // Box against box: the fifteen separating axes of two boxes (three face
 // normals of each, nine edge crossings), the features of each box that the
 // chosen axis leaves touching, those clipped against each other in the
-// contact plane into up to five points on the two contact planes, and the
+// contact plane into up to four points on the two contact planes, and the
 // manifold finished as the distance search's manifolds are. Everything is
 // worked in box A's shape frame, and the clipping relative to a corner at
 // the contact, so that a wide floor box far from the origin costs no
@@ -562,13 +562,16 @@ void Simplify(Polygon *poly)
     poly->count = count;
 }
 
-// At most five points, as the manifold builder keeps them: the deepest
-// along the 2-D depth direction g, and of the rest the corners that span
-// the most area with their neighbours.
+// Two faces hold each other on four points: the deepest along the 2-D depth
+// direction g, and of the rest the corners that span the most area with
+// their neighbours (the manifold builder keeps five; a fifth point of a
+// face on a face adds a row to every sweep and little support).
+constexpr int kFacePoints = 4;
+
 void Reduce(Polygon *poly, P2 g)
 {
     int count = poly->count;
-    if (count <= VT_MAX_MANIFOLD_POINTS)
+    if (count <= kFacePoints)
         return;
     int deepest = 0;
     float depth = g.x * poly->p[0].x + g.y * poly->p[0].y;
@@ -581,7 +584,7 @@ void Reduce(Polygon *poly, P2 g)
             deepest = i;
         }
     }
-    while (count > VT_MAX_MANIFOLD_POINTS)
+    while (count > kFacePoints)
     {
         int drop = -1;
         float least = 0.0f;

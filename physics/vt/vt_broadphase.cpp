@@ -180,6 +180,9 @@ VT_Proxy *BroadPhasePass(VT_Collision *c, VT_Proxy *first, VT_Proxy *stop, int c
     int pairJobs = groupCount > 0 ? RunJobs(PairJob, "bp_env_jq_module2", (void **)groups, groupCount,
                                             [](int j) { return (void *)(intptr_t)j; })
                                   : 0;
+    // In group order, whichever job tested which group when.
+    for (int g = 0; g < groupCount; ++g)
+        VT_DealCandidates(&groups[g].candidates);
     VT_ProfileEnd(kZonePairs);
 
     VT_BroadPhaseStats &stats = vt_broadPhaseStats;

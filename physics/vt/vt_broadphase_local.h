@@ -19,6 +19,11 @@ struct alignas(16) VT_ProxyGroup
     float maxs[4];
     VT_Proxy *first;   // members linked through their group links
     uint32_t groupBits;
+    // The candidates its test made, dealt in group order once the pair jobs
+    // are done: dealt as the jobs made them, their order (and so the order
+    // in which new contact pairs are made and solved) followed the threads'
+    // timing, and the same scene came out differently on more workers.
+    VT_CandidateList candidates;
 };
 static_assert(sizeof(VT_ProxyGroup) == 48, "groups carved one after another form an array");
 

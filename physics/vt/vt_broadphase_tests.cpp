@@ -174,6 +174,7 @@ void VT_TestGroup(VT_ProxyGroup *group, int slot)
     result.slot = slot;
     c->queryObject->query(mins, maxs, group->groupBits, &result);
     result.slot = slot;
+    VT_CollectCandidates(&group->candidates);
     for (VT_Proxy *member = group->first; member; member = member->groupLink)
     {
         if (member->flags & VT_PROXY_SINGLE)
@@ -181,6 +182,7 @@ void VT_TestGroup(VT_ProxyGroup *group, int slot)
         else
             VT_TestCompoundProxy((VT_CompoundProxy *)member, &result);
     }
+    VT_CollectCandidates(nullptr);
 }
 
 void VT_TestSingleProxy(VT_Proxy *proxy, VT_QueryResult *result)

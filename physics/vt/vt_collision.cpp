@@ -301,6 +301,31 @@ VT_CandidateBatches *VT_GetCandidateBatches()
     return vt_collision ? vt_collision->batches : nullptr;
 }
 
+namespace
+{
+// The list the calling thread's candidates go to instead of the batches.
+thread_local VT_CandidateList *tls_candidateSink = nullptr;
+}   // namespace
+
+void VT_CollectCandidates(VT_CandidateList *list)
+{
+    tls_candidateSink = list;
+}
+
+void VT_DealCandidates(VT_CandidateList *list)
+{
+    VT_Collision *c = vt_collision;
+    VT_Candidate *candidate = list->head;
+    list->head = list->tail = nullptr;
+    while (candidate)
+    {
+        VT_Candidate *next = candidate->next;
+        if (c && c->batches)
+            Deal(c->batches, candidate);
+        candidate = next;
+    }
+}
+
 void VT_AddCandidate(VT_Proxy *p, VT_Proxy *q)
 {
     VT_Collision *c = vt_collision;
@@ -312,6 +337,16 @@ void VT_AddCandidate(VT_Proxy *p, VT_Proxy *q)
     candidate->proxyA = p;
     candidate->proxyB = q;
     candidate->cache = nullptr;
+    if (VT_CandidateList *sink = tls_candidateSink)
+    {
+        candidate->next = nullptr;
+        if (sink->tail)
+            sink->tail->next = candidate;
+        else
+            sink->head = candidate;
+        sink->tail = candidate;
+        return;
+    }
     VT_EnterSpinLock(&c->batchLock);
     Deal(c->batches, candidate);
     VT_LeaveSpinLock(&c->batchLock);

@@ -19,6 +19,19 @@ struct VT_CandidateArena
     char *mark;
 };
 
+// Candidates held back from the batches (a group's, while its pair job runs).
+struct VT_CandidateList
+{
+    VT_Candidate *head;
+    VT_Candidate *tail;
+};
+
+// From the calling thread, candidates of VT_AddCandidate go to the list
+// (null: straight to the batches again).
+void VT_CollectCandidates(VT_CandidateList *list);
+// Deals the list's candidates into the batches in its order and empties it.
+void VT_DealCandidates(VT_CandidateList *list);
+
 struct VT_Collision
 {
     VT_SpinLock callbackLock;   // serialises the host's activation callbacks

@@ -923,6 +923,8 @@ struct VT_PatchPoint
     float Kt;
     float Knt;
     VT_ImpulseSlot *slots;   // normal, then the friction impulse across the contact (two slots)
+    float invKn;             // 1/Kn and 1/Kt: a sweep multiplies, as two divisions
+    float invKt;             // cost as much as the rest of a point's solve
 };
 
 struct VT_ContactPatch

@@ -387,38 +387,86 @@ void ApplyPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, float dn, float d
     }
 }
 
+// The points of a patch share its two bodies: their corrections are kept
+// here across the points and written back once (the same sums in the same
+// order as applying each point to the bodies), since the compiler must
+// otherwise reload and store all twelve of them for every point.
 void SolvePatch(VT_ContactPatch *patch, float *largest)
 {
+    VT_SolverBody *b1 = patch->body1;
+    VT_SolverBody *b2 = patch->body2;
+    const float *n = patch->n;
+    const float mu = patch->mu;
+    const float m1 = b1->invMass;
+    const float m2 = b2 ? b2->invMass : 0.0f;
+    float dv1[4] = {b1->dv[0], b1->dv[1], b1->dv[2], 0.0f};
+    float dw1[4] = {b1->dw[0], b1->dw[1], b1->dw[2], 0.0f};
+    float dv2[4] = {}, dw2[4] = {};
+    if (b2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            dv2[i] = b2->dv[i];
+            dw2[i] = b2->dw[i];
+        }
+    }
+    float big = *largest;
     for (int k = 0; k < patch->count; ++k)
     {
         VT_PatchPoint *p = &patch->points[k];
         float p1[4];
-        VT_PointVelocity(patch->body1->dv, patch->body1->dw, p->r1, p1);
-        float jn = VT_Dot3(patch->n, p1);
+        VT_PointVelocity(dv1, dw1, p->r1, p1);
+        float jn = VT_Dot3(n, p1);
         float jt = VT_Dot3(p->t, p1);
-        if (const VT_SolverBody *b2 = patch->body2)
+        if (b2)
         {
             float p2[4];
-            VT_PointVelocity(b2->dv, b2->dw, p->r2, p2);
-            jn -= VT_Dot3(patch->n, p2);
+            VT_PointVelocity(dv2, dw2, p->r2, p2);
+            jn -= VT_Dot3(n, p2);
             jt -= VT_Dot3(p->t, p2);
         }
-        float ln = p->lambdaN - (jn - p->targetN) / p->Kn;
+        float ln = p->lambdaN - (jn - p->targetN) * p->invKn;
         if (ln > 0.0f)
             ln = 0.0f;
-        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) / p->Kt;
-        float limit = -ln * patch->mu;
+        float lt = p->lambdaT - ((ln - p->lambdaN) * p->Knt + jt - p->targetT) * p->invKt;
+        float limit = -ln * mu;
         lt = ClampPlain(lt, -limit, limit);
         float dn = ln - p->lambdaN;
         float dt = lt - p->lambdaT;
         p->lambdaN = ln;
         p->lambdaT = lt;
-        ApplyPatchPoint(patch, p, dn, dt);
+        for (int i = 0; i < 3; ++i)
+        {
+            dv1[i] += m1 * (dn * n[i] + dt * p->t[i]);
+            dw1[i] += dn * p->i1n[i] + dt * p->i1t[i];
+        }
+        if (b2)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                dv2[i] -= m2 * (dn * n[i] + dt * p->t[i]);
+                dw2[i] -= dn * p->i2n[i] + dt * p->i2t[i];
+            }
+        }
         float en = p->Kn * dn, et = p->Kt * dt;
-        if (en * en > *largest)
-            *largest = en * en;
-        if (et * et > *largest)
-            *largest = et * et;
+        if (en * en > big)
+            big = en * en;
+        if (et * et > big)
+            big = et * et;
+    }
+    *largest = big;
+    for (int i = 0; i < 3; ++i)
+    {
+        b1->dv[i] = dv1[i];
+        b1->dw[i] = dw1[i];
+    }
+    if (b2)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            b2->dv[i] = dv2[i];
+            b2->dw[i] = dw2[i];
+        }
     }
 }
 
@@ -471,19 +519,17 @@ void StoreSlot(VT_ImpulseSlot *slot, int writeFrame, float lambda, float h)
 // the sliding, and a number kept without its direction would be applied
 // along the new tangent whichever way the old one pointed. From the vector
 // the warm start takes the part along the new tangent.
-float PatchTangentWarmStart(const VT_ContactPatch *patch, const VT_PatchPoint *p, int readFrame)
+// The frame (u, v) is the patch normal's (VT_ContactFrame), made once for
+// all of a patch's points.
+float PatchTangentWarmStart(const VT_PatchPoint *p, const float *u, const float *v, int readFrame)
 {
     float su = SlotImpulse(&p->slots[1], readFrame);
     float sv = SlotImpulse(&p->slots[2], readFrame);
-    float u[4], v[4];
-    VT_ContactFrame(patch->n, u, v);
     return su * VT_Dot3(u, p->t) + sv * VT_Dot3(v, p->t);
 }
 
-void StorePatchTangent(const VT_ContactPatch *patch, VT_PatchPoint *p, int writeFrame, float h)
+void StorePatchTangent(VT_PatchPoint *p, const float *u, const float *v, int writeFrame, float h)
 {
-    float u[4], v[4];
-    VT_ContactFrame(patch->n, u, v);
     StoreSlot(&p->slots[1], writeFrame, p->lambdaT * VT_Dot3(u, p->t), h);
     StoreSlot(&p->slots[2], writeFrame, p->lambdaT * VT_Dot3(v, p->t), h);
 }
@@ -906,6 +952,8 @@ void VT_SetupPatchPoint(VT_ContactPatch *patch, VT_PatchPoint *p, VT_Body *bodyA
     Set(p->i2t, along.w2);
     p->Kn = normal.K;
     p->Kt = along.K;
+    p->invKn = 1.0f / p->Kn;
+    p->invKt = 1.0f / p->Kt;
         float cn[4];
     VT_Cross3(p->r1, normal.n, cn);
     float knt = VT_Dot3(cn, p->i1t);
@@ -1016,6 +1064,8 @@ void VT_WarmStartRows(VT_SolverContext *context)
     {
         if (!patch->body1)
             continue;
+        float u[4], v[4];
+        VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
@@ -1025,7 +1075,7 @@ void VT_WarmStartRows(VT_SolverContext *context)
             if (ln > 0.0f)
                 ln = 0.0f;
             float limit = -ln * patch->mu;
-            float lt = ClampPlain(p->slots ? h * PatchTangentWarmStart(patch, p, fr) : 0.0f, -limit, limit);
+            float lt = ClampPlain(p->slots ? h * PatchTangentWarmStart(p, u, v, fr) : 0.0f, -limit, limit);
             p->lambdaN = ln;
             p->lambdaT = lt;
             ApplyPatchPoint(patch, p, ln, lt);
@@ -1094,13 +1144,15 @@ void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass)
     {
         if (VT_PatchHoldsAFace(patch) != afterPositionPass)
             continue;
+        float u[4], v[4];
+        VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
             if (!p->slots)
                 continue;
             StoreSlot(&p->slots[0], fw, p->lambdaN, h);
-            StorePatchTangent(patch, p, fw, h);
+            StorePatchTangent(p, u, v, fw, h);
         }
     }
 }

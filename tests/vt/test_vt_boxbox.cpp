@@ -9,6 +9,8 @@
 // the same on any number of workers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <math.h>
 #include <string.h>
 
@@ -268,7 +270,9 @@ TEST_F(BoxBoxTest, EveryPoseGetsTheManifoldTheDistanceSearchGives)
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(searched.normal[k], boxes.normal[k], 0.05f) << "normal " << k;
             EXPECT_NEAR(searched.gap, boxes.gap, 0.06f);
-            EXPECT_EQ(searched.points, boxes.points);
+            // Two faces keep four of the search's five points, the deepest
+            // among them.
+            EXPECT_EQ(std::min(searched.points, 4), boxes.points);
         }
     }
     // Only corners apart may go to the search.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "tests/vt/vt_test_host.h"
 #include "tests/vt/vt_test_jobs.h"
@@ -380,6 +382,59 @@ TEST_F(BroadPhaseTest, CandidatesComeInTheOrderOfTheirSourcesAndKeepTheirCaches)
     EXPECT_NE(nullptr, g_handedOn[0].cache);
     EXPECT_FALSE(VT_InCollision());
     EXPECT_EQ(nullptr, VT_GetCandidateBatches());
+}
+
+// The test host's answers, with the query of the group left of x = 0 held
+// until the group right of it has been asked (and a little longer, for its
+// candidates to be made): the pair jobs then finish in the other order.
+struct RightGroupFirst : broad_phase_terrain_query_callback
+{
+    vttest::TestHost *host = nullptr;
+    bool hold = false;
+    std::atomic<bool> rightAsked{false};
+
+    void query(const float *mins, const float *maxs, uint32_t groupBits, VT_QueryResult *result) override
+    {
+        if (hold && maxs[0] < 0.0f)
+        {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!rightAsked && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        host->query(mins, maxs, groupBits, result);
+        if (mins[0] > 0.0f)
+            rightAsked = true;
+    }
+};
+
+// Two groups on two pair jobs hand their candidates on in group order,
+// however the jobs' threads ran: in the order of their making, the first
+// contact pairs of a step (and the order they are solved in) followed the
+// threads' timing, and a pile of boxes came out differently on four
+// workers than on none.
+TEST_F(BroadPhaseTest, GroupsHandTheirCandidatesOnInGroupOrderOnAnyNumberOfWorkers)
+{
+    host->AddFloor();
+    VT_Proxy *left = BodyBox(MakeBody(-300.0f, 0.0f, 8.0f), 8.0f);
+    VT_Proxy *right = BodyBox(MakeBody(300.0f, 0.0f, 8.0f), 8.0f);
+    for (int workers : {0, 4})
+    {
+        SCOPED_TRACE(testing::Message() << workers << " workers");
+        SetWorkers(workers);
+        RightGroupFirst held;
+        held.host = host.get();
+        held.hold = workers > 0;
+        VT_SetQueryObject(&held);
+        Collide();
+        VT_SetQueryObject(host.get());
+        EXPECT_EQ(2, vt_broadPhaseStats.groups);
+        EXPECT_EQ(workers > 0 ? 2 : 1, vt_broadPhaseStats.pairJobs);
+        EXPECT_TRUE(held.rightAsked.load());
+        ASSERT_EQ(2u, g_handedOn.size());
+        EXPECT_EQ(left, g_handedOn[0].proxyA);
+        EXPECT_EQ(right, g_handedOn[1].proxyA);
+    }
 }
 
 TEST_F(BroadPhaseTest, WithoutProxiesForcedPairsAndTheSweepStillGiveCandidates)
