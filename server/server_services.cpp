@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "server/server.h"
+#include "server/sv_client_local.h"
+#include "server/sv_local.h"
 
 void SV_PacketEvent(NetAdr *, Msg *) {}
 
@@ -104,7 +106,7 @@ void SV_DevSave_f()
         return;
     }
     char name[1024];
-    I_strncpyz(name, Cmd_Argv(1), (int)sizeof(name));
+    I_strncpyz(name, Cmd_ServerArgv(1), (int)sizeof(name));
     if (!name[0])
     {
         Com_Printf(CON_CHANNEL_SERVER, "syntax: devsave <name>\n");
@@ -113,8 +115,8 @@ void SV_DevSave_f()
     if (char *dot = strrchr(name, '.'))
         *dot = 0;
     char description[1024], third[1024];
-    I_strncpyz(description, Cmd_Argv(2), (int)sizeof(description));
-    I_strncpyz(third, Cmd_Argv(3), (int)sizeof(third));
+    I_strncpyz(description, Cmd_ServerArgv(2), (int)sizeof(description));
+    I_strncpyz(third, Cmd_ServerArgv(3), (int)sizeof(third));
     SV_QueueSave(2, name, description, third, 6, 0);
 }
 
@@ -198,4 +200,83 @@ void SV_InitGameType()
     }
     Dvar_SetStringByName("g_gametype", candidate);
     SV_SetGameModeDvars();
+}
+
+// ---------------------------------------------------------------------------
+// Where clients stood: the origin of every game frame of the last 400 ms.
+
+namespace
+{
+// A client whose origin counts: in the game, with a player state that is
+// alive, in the world and not following another player.
+bool SV_PositionOf(int clientNum, float *out)
+{
+    if (SV_GetClientState(clientNum) != SV_CS_ACTIVE)
+        return false;
+    static PlayerState ps;
+    if (!G_GetClientPlayerState(clientNum, &ps))
+        return false;
+    if (ps.stats[0] <= 0 || !(ps.otherFlags & 4) || (ps.otherFlags & 2))
+        return false;
+    out[0] = ps.origin[0];
+    out[1] = ps.origin[1];
+    out[2] = ps.origin[2];
+    return true;
+}
+}   // namespace
+
+void SV_RecordClientPositions()
+{
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+    {
+        ServerClient *cl = SV_ClientSlot(i);
+        SvPositionHistory &history = cl->positions;
+        float origin[3];
+        if (!SV_PositionOf(i, origin))
+        {
+            // A gap: what was kept before it no longer joins what follows.
+            history.count = 0;
+            continue;
+        }
+        const int at = history.count % SV_POSITION_HISTORY;
+        history.times[at] = SV_GetServerTime();
+        memcpy(history.origins[at], origin, sizeof(origin));
+        ++history.count;
+        if (history.count >= 2 * SV_POSITION_HISTORY)
+            history.count -= SV_POSITION_HISTORY;   // keeps the newest's place, never overflows
+    }
+}
+
+bool SV_GetClientPositionAtTime(int clientNum, int time, float *out)
+{
+    ServerClient *cl = SV_ClientSlot(clientNum);
+    if (!cl || !out || cl->state != SV_CS_ACTIVE)
+        return false;
+    const SvPositionHistory &history = cl->positions;
+    if (history.count <= 0)
+        return false;
+    const int kept = history.count < SV_POSITION_HISTORY ? history.count : SV_POSITION_HISTORY;
+    const int newest = (history.count - 1) % SV_POSITION_HISTORY;
+    if (time >= history.times[newest])
+    {
+        memcpy(out, history.origins[newest], 3 * sizeof(float));
+        return true;
+    }
+    const int oldestAllowed = SV_GetServerTime() - SV_POSITION_HISTORY_MSEC - SV_GetFrameMsec();
+    if (time < oldestAllowed)
+        return false;
+    for (int k = 1; k < kept; ++k)
+    {
+        const int newer = (history.count - k) % SV_POSITION_HISTORY;
+        const int older = (history.count - 1 - k) % SV_POSITION_HISTORY;
+        const int t0 = history.times[older];
+        const int t1 = history.times[newer];
+        if (time < t0)
+            continue;
+        const float f = t1 > t0 ? (float)(time - t0) / (float)(t1 - t0) : 1.0f;
+        for (int c = 0; c < 3; ++c)
+            out[c] = history.origins[older][c] + (history.origins[newer][c] - history.origins[older][c]) * f;
+        return true;
+    }
+    return false;
 }

@@ -15,7 +15,8 @@ enum
     SV_CLIENT_STATS_SIZE = 8192,
     SV_CLIENT_STAT_BYTE_COUNT = 2000,  // byte statistics 0 .. 1999
     SV_CLIENT_STAT_LAST = 3497,        // 32-bit statistics 2000 .. 3497
-    SV_POSITION_HISTORY = 32,          // game frames of origins kept per client (400 ms at up to 77 fps)
+    SV_POSITION_HISTORY = 401,         // game frames of origins kept per client: 400 ms and one frame at 1000 fps
+    SV_POSITION_HISTORY_MSEC = 400,
 };
 
 // One queued command as the ring and a saved game keep it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "game/g_local.h"
 #include "server/sv_local.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_sv_ring.h"
@@ -172,5 +173,117 @@ TEST_F(ServerServicesTest, GameModeDvarsFollowTheGameTypeAndTheMap)
     SV_InitGameType();
     EXPECT_STREQ("zom", Dvar_GetString("g_gametype"));
     Dvar_SetStringByName("ui_gametype", "");
+}
+TEST_F(ServerServicesTest, APositionOfTheLast400MillisecondsIsTakenBetweenFrames)
+{
+    if (!Dvar_FindVar("sv_fps"))
+        Dvar_RegisterInt("sv_fps", 20, 10, 1000, 0, "Server frames per second");
+    Dvar_SetIntByName("sv_fps", 20);
+    memset(&g_clients[0], 0, sizeof(g_clients[0]));
+    ServerClient *cl = SV_ClientSlot(0);
+    cl->state = SV_CS_ACTIVE;
+    PlayerState &ps = g_clients[0].ps;
+    ps.stats[0] = 100;
+    ps.otherFlags = 4;
+    const int start = svs.time;
+    // Ten frames of 50 ms, moving 10 units in x each.
+    for (int frame = 0; frame < 10; ++frame)
+    {
+        svs.time = start + 50 * frame;
+        ps.origin[0] = 10.0f * frame;
+        SV_RecordClientPositions();
+    }
+    const int now = svs.time;
+    const struct
+    {
+        int age;
+        bool found;
+        float x;
+    } cases[] = {
+        {0, true, 90}, {-30, true, 90},   // later than the server time: the current origin
+        {25, true, 85}, {50, true, 80}, {400, true, 10}, {410, true, 8}, {450, true, 0},
+        {451, false, 0},                  // more than 400 ms and one frame back
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.age);
+        float out[3] = {-1, -1, -1};
+        ASSERT_EQ(c.found, SV_GetClientPositionAtTime(0, now - c.age, out));
+        if (c.found)
+        {
+            EXPECT_FLOAT_EQ(c.x, out[0]);
+        }
+    }
+    // A frame without a live player state starts the record again.
+    ps.stats[0] = 0;
+    svs.time = now + 50;
+    SV_RecordClientPositions();
+    float out[3];
+    EXPECT_FALSE(SV_GetClientPositionAtTime(0, now, out));
+    ps.stats[0] = 100;
+    ps.otherFlags = 4 | 2;   // following another player
+    svs.time = now + 100;
+    SV_RecordClientPositions();
+    EXPECT_FALSE(SV_GetClientPositionAtTime(0, svs.time, out));
+    EXPECT_FALSE(SV_GetClientPositionAtTime(1, svs.time, out)) << "a free slot";
+    svs.time = start;
+    memset(&g_clients[0], 0, sizeof(g_clients[0]));
+}
+
+TEST_F(ServerServicesTest, DevSaveQueuesTheNameWithoutItsExtension)
+{
+    if (!Dvar_FindVar("g_reloading"))
+        Dvar_RegisterInt("g_reloading", 0, 0, 4, 0, "reloading");
+    if (!Dvar_FindVar("sv_cheats"))
+        Dvar_RegisterBool("sv_cheats", false, 0, "cheats");
+    static bool added;
+    if (!added)
+        SV_AddGameServiceCommands();
+    added = true;
+    if (!Dvar_FindVar("sv_running"))
+        Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "running");
+    const int wasState = sv.state;
+    const bool wasRunning = Dvar_GetInt("sv_running") != 0;
+    SV_ClearSaveQueue();
+    const struct
+    {
+        bool running, cheats;
+        int reloading;
+        const char *command;
+        const char *printed;
+        const char *queued;
+    } cases[] = {
+        {false, true, 0, "devsave save1.svg", "Game is not running.\n", nullptr},
+        {true, false, 0, "devsave save1.svg", "Saving games from the console is cheat protected.\n", nullptr},
+        {true, true, 1, "devsave save1.svg", "savegame request ignored\n", nullptr},
+        {true, true, 0, "devsave", "syntax: devsave <name>\n", nullptr},
+        {true, true, 0, "devsave save1.svg", "", "save1"},
+        {true, true, 0, "devsave a.b.c \"my save\"", "", "a.b"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        SV_ClearSaveQueue();
+        Dvar_SetBoolByName("sv_running", c.running);
+        sv.state = c.running ? SS_GAME : SS_DEAD;
+        Dvar_SetBoolByName("sv_cheats", c.cheats);
+        Dvar_SetIntByName("g_reloading", c.reloading);
+        testconsole::g_console.clear();
+        Cmd_ExecuteServerString(c.command);
+        EXPECT_EQ(c.printed, testconsole::g_console);
+        if (!c.queued)
+        {
+            EXPECT_EQ(0, SV_GetQueuedSaveCount());
+            continue;
+        }
+        ASSERT_EQ(1, SV_GetQueuedSaveCount());
+        EXPECT_STREQ(c.queued, SV_GetQueuedSave(0)->name);
+    }
+    EXPECT_STREQ("my save", SV_GetQueuedSave(0)->description);
+    Dvar_SetBoolByName("sv_cheats", false);
+    Dvar_SetIntByName("g_reloading", 0);
+    Dvar_SetBoolByName("sv_running", wasRunning);
+    sv.state = wasState;
+    SV_ClearSaveQueue();
 }
 } // namespace
