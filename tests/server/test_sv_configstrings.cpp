@@ -233,3 +233,31 @@ TEST_F(ConfigStringTest, LongTextsGoOutInPiecesAndFullBatchesFirst)
     EXPECT_EQ(ERR_LITERAL_MARKER "SV_SetConfigstringBundle: big config string with 495 empty spaces", raised.message);
 }
 }   // namespace
+
+namespace
+{
+// The info strings come from the dvars of their flags, the synced dvars go
+// into the key and value ranges from 13, and each leaves its modified bits
+// cleared.
+TEST_F(ConfigStringTest, InfoConfigstringsComeFromTheirDvars)
+{
+    Dvar_RegisterString("t_server_info", "alpha", DVAR_SERVERINFO, "test");
+    Dvar_RegisterString("t_system_info", "beta", DVAR_SYSTEMINFO, "test");
+    Dvar_RegisterInt("t_synced", 7, 0, 9, DVAR_SERVER_EXTRA, "test");
+    Dvar_SetIntByName("t_synced", 8);
+    ASSERT_TRUE(dvar_modifiedFlags & DVAR_SERVER_EXTRA);
+    SV_SetInfoConfigstrings();
+    EXPECT_NE(std::string::npos, Get(0).find("\\t_server_info\\alpha")) << Get(0);
+    EXPECT_EQ(std::string::npos, Get(0).find("t_system_info"));
+    EXPECT_NE(std::string::npos, Get(1).find("\\t_system_info\\beta")) << Get(1);
+    EXPECT_EQ(0, dvar_modifiedFlags & (DVAR_SERVERINFO | DVAR_SERVERINFO2 | DVAR_SYSTEMINFO | DVAR_SERVER_EXTRA));
+    int key = -1;
+    for (int i = SV_SYNCED_DVAR_KEYS_FIRST; i < SV_SYNCED_DVAR_KEYS_FIRST + SV_SYNCED_DVAR_KEYS; ++i)
+    {
+        if (Get(i) == "t_synced")
+            key = i;
+    }
+    ASSERT_NE(-1, key);
+    EXPECT_EQ("8", Get(key + SV_SYNCED_DVAR_KEYS));
+}
+} // namespace
