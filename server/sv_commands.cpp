@@ -247,8 +247,8 @@ void SV_SendServerCommandText(ServerClient *client, int reliable, const char *te
         SV_AddServerCommand(client, reliable, text);
         return;
     }
-    const Dvar *dedicatedDvar = Dvar_FindVar("dedicated");
-    if (dedicatedDvar && dedicatedDvar->current.integer && !strncmp(text, "print", 5))
+    const Dvar *dedicatedDvar = !strncmp(text, "print", 5) ? Dvar_FindVar("dedicated") : nullptr;
+    if (dedicatedDvar && dedicatedDvar->current.integer)
     {
         // The operator reads broadcast prints on one line, without the
         // localization marks.
