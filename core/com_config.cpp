@@ -191,8 +191,10 @@ void Com_DvarDumpOne(const Dvar *dvar, void *userData)
     if (state->filter && !Com_Filter(state->filter, dvar->name))
         return;
     char current[DVAR_MAX_STRING_LENGTH + 1];
-    I_strncpyz(current, Dvar_ValueToString(dvar, dvar->current), sizeof(current));
-    if (Dvar_HasLatchedValue(dvar))
+    I_strncpyz(current, Dvar_DisplayedValue(dvar), sizeof(current));
+    if (Dvar_HasLatchedValue(dvar) && (dvar->flags & DVAR_SECRET))
+        Com_Printf(state->channel, "      %s \"%s\" -- latched \"<hidden>\"\n", dvar->name, current);
+    else if (Dvar_HasLatchedValue(dvar))
         Com_Printf(state->channel, "      %s \"%s\" -- latched \"%s\"\n", dvar->name, current,
                    Dvar_ValueToString(dvar, dvar->latched));
     else

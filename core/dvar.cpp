@@ -570,9 +570,23 @@ void Dvar_Reregister(Dvar *dvar, const char *name, DvarType type, uint16_t flags
         Dvar_SetVariant(dvar, dvar->latched, DVAR_SOURCE_INTERNAL);
 }
 
+// Passwords of other subsystems' dvars: they are secret whoever registers
+// them, so that no dump or list writes them into a log.
+static uint16_t Dvar_SecretFlagOfName(const char *name)
+{
+    static const char *const kPasswords[] = {"sv_privatePassword", "g_password", "net_socksPassword"};
+    for (const char *password : kPasswords)
+    {
+        if (!I_stricmp(name, password))
+            return DVAR_SECRET;
+    }
+    return 0;
+}
+
 const Dvar *Dvar_RegisterVariant(const char *name, DvarType type, uint16_t flags, DvarValue value, DvarLimits domain,
                                  const char *description)
 {
+    flags = (uint16_t)(flags | Dvar_SecretFlagOfName(name));
     Dvar *dvar = Dvar_FindMalleableVar(name);
     if (!dvar)
         return Dvar_RegisterNew(name, type, flags, description, value, domain);

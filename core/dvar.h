@@ -37,6 +37,7 @@ enum DvarFlags : uint16_t
     DVAR_MENU_WRITABLE = 0x800, // level scripts may set it while a menu level runs
     DVAR_SAVED = 0x1000,        // written into saved games
     DVAR_EXTERNAL = 0x4000,     // created by a set before any registration
+    DVAR_SECRET = 0x8000,       // a password: dumps and lists show it hidden
 };
 
 // Who asks for a change: the program's own code skips every protection.
@@ -150,6 +151,9 @@ void Dvar_ForEachDvar(void (*callback)(const Dvar *dvar, void *userData), void *
 
 // Values, domains and conversions.
 const char *Dvar_ValueToString(const Dvar *dvar, DvarValue value);
+// The current value as dumps and lists show it: "<hidden>" for a secret
+// dvar with a value.
+const char *Dvar_DisplayedValue(const Dvar *dvar);
 DvarValue Dvar_StringToValue(DvarType type, DvarLimits domain, const char *string);
 int Dvar_StringToEnum(const DvarLimits *domain, const char *string);
 bool Dvar_ValueInDomain(DvarType type, DvarValue value, DvarLimits domain);

@@ -308,7 +308,7 @@ static void Dvar_ListOne(const Dvar *dvar, void *userData)
         return;
     char columns[8];
     Dvar_FlagColumns(dvar->flags, columns);
-    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s %s \"%s\"\n", columns, dvar->name, Dvar_ValueToString(dvar, dvar->current));
+    Com_Printf(CON_CHANNEL_DONT_FILTER, "%s %s \"%s\"\n", columns, dvar->name, Dvar_DisplayedValue(dvar));
 }
 
 static void Dvar_List_f()

@@ -758,3 +758,11 @@ void Dvar_UpdateSpeakerConfigDomain()
     dvar->current = Dvar_ClampValueToDomain(DVAR_TYPE_ENUM, dvar->current, dvar->reset, dvar->domain);
     dvar->latched = Dvar_ClampValueToDomain(DVAR_TYPE_ENUM, dvar->latched, dvar->reset, dvar->domain);
 }
+
+const char *Dvar_DisplayedValue(const Dvar *dvar)
+{
+    const bool empty = dvar->type == DVAR_TYPE_STRING && (!dvar->current.string || !dvar->current.string[0]);
+    if ((dvar->flags & DVAR_SECRET) && !empty)
+        return "<hidden>";
+    return Dvar_ValueToString(dvar, dvar->current);
+}

@@ -260,7 +260,7 @@ const BgDvarDef s_serverRulesDvars[] = {
     {"g_synchronousClients", DVAR_TYPE_BOOL, 0x8, {0}, 0, 0, nullptr, nullptr, "Call 'client think' exactly once for each server frame to make smooth demos", &gdvar.g_synchronousClients},
     {"g_log", DVAR_TYPE_STRING, 0x1, {0}, 0, 0, "games_mp.log", nullptr, "Log file name", &gdvar.g_log},
     {"g_logSync", DVAR_TYPE_BOOL, 0x1, {0}, 0, 0, nullptr, nullptr, "Enable synchronous logging", &gdvar.g_logSync},
-    {"g_password", DVAR_TYPE_STRING, 0x0, {0}, 0, 0, "", nullptr, "Password", &gdvar.g_password},
+    {"g_password", DVAR_TYPE_STRING, DVAR_SECRET, {0}, 0, 0, "", nullptr, "Password", &gdvar.g_password},
     {"g_banIPs", DVAR_TYPE_STRING, 0x1, {0}, 0, 0, "", nullptr, "IP addresses to ban from playing", &gdvar.g_banIPs},
     {"dedicated", DVAR_TYPE_ENUM, 0x20, {0}, 0, 0, nullptr, s_dedicatedNames, "Dedicated server", &gdvar.dedicated},
     {"g_maxDroppedWeapons", DVAR_TYPE_INT, 0x0, {16}, 2, 32, nullptr, nullptr, "Maximum number of dropped weapons", &gdvar.g_maxDroppedWeapons},

@@ -191,3 +191,4 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_client.h"
 #include "server/sv_command_file.h"
 #include "server/sv_entity_contact.h"
+#include "server/sv_services.h"

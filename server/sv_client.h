@@ -83,8 +83,7 @@ void SV_ExecuteClientCommand(int clientNum, const char *text);
 // the game frame advances, and per-frame memory emptied at each advance.
 void SV_AdvanceSkeletonFrame();
 uint32_t SV_GetSkeletonFrame();
-// 16-byte aligned memory for this frame; null when the frame's memory is used up.
-void *SV_AllocSkeletonMemory(int size);
+// The bytes of this frame's skeleton memory handed out (SV_AllocSkelMemory).
 int SV_GetSkeletonMemoryUsed();
 // Readies the object's skeleton for the bones of the mask: an object posed in
 // an older frame (or never) is cleared and given fresh memory of this frame.

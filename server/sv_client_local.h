@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "server/server.h"
+#include "server/sv_commands_local.h"
 
 enum
 {
@@ -29,6 +30,15 @@ struct ServerClient
     int lastVoiceSpeaker;
     uint8_t dropping;   // ClientDisconnect runs; a second drop waits for it
     int reportedConnectionState;   // the connection state (0 .. 11) the client last reported
+
+    // Server commands queued for the client, the drop reason a full ring
+    // leaves for the frame to act on, its statistics block (a 4-byte head,
+    // 2000 byte statistics, then 32-bit ones) and the origins of its last
+    // game frames.
+    SvReliableRing reliable;
+    char pendingDropReason[SV_DROP_REASON_SIZE];
+    uint8_t stats[SV_CLIENT_STATS_SIZE];
+    SvPositionHistory positions;
 };
 
 // The slot of a client number below "sv_maxclients"; null for any other.

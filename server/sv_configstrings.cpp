@@ -1,11 +1,11 @@
 // Config strings: 3056 numbered texts that describe the level to the clients,
 // each kept as the id of an interned script string, and the 'd', 'x', 'y'
 // and 'z' server commands that carry their changes.
-// Stand-in: no client records exist yet, so the info strings keyed by client
-// number (9, 1416, 2997) are sent to nobody.
 #include <stdio.h>
 #include <string.h>
 
+#include "server/sv_client_local.h"
+#include "server/sv_commands_local.h"
 #include "server/sv_local.h"
 
 namespace
@@ -29,6 +29,22 @@ const char *SV_ConfigstringText(int index)
 {
     const ScrStringId id = sv.configstrings[index];
     return id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : "";
+}
+
+// Appends a number in lower-case hex, as "%x" writes it; the new length.
+int SV_AppendHex(char *out, int at, unsigned value)
+{
+    char digits[8];
+    int count = 0;
+    do
+    {
+        digits[count++] = "0123456789abcdef"[value & 15];
+        value >>= 4;
+    } while (value);
+    while (count)
+        out[at++] = digits[--count];
+    out[at] = 0;
+    return at;
 }
 
 bool SV_IsClientKeyedConfigstring(int index)
@@ -68,6 +84,23 @@ void SV_SendBigConfigstring(int index, const char *text, int length)
         sent += pieceLength;
     }
 }
+// Each client in the game or loading it receives the value stored under its
+// own number in the keyed info string.
+void SV_SendKeyedConfigstringParts(int index)
+{
+    const char *text = SV_ConfigstringText(index);
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+    {
+        ServerClient *client = SV_ClientSlot(i);
+        if (!client || client->state < SV_CS_LOADING)
+            continue;
+        char key[16];
+        Com_sprintf(key, sizeof(key), "%d", i);
+        char value[SV_CONFIGSTRING_BATCH];
+        I_strncpyz(value, Info_ValueForKey(text, key), (int)sizeof(value) - 32);
+        SV_SendServerCommand(client, 1, "%c %x %x \\%d\\%s", 'd', index, (int)strlen(value) + 3, i, value);
+    }
+}
 }   // namespace
 
 void SV_SetConfigstring(int index, const char *text)
@@ -78,9 +111,11 @@ void SV_SetConfigstring(int index, const char *text)
 
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
 {
-    char batch[SV_CONFIGSTRING_BATCH];
+    // The command as it goes out: "d " and the entries, each "%x %x %s".
+    char command[2 + SV_CONFIGSTRING_BATCH] = {'d', ' ', 0};
+    char *const batch = command + 2;
     int batchLength = 0;
-    batch[0] = 0;
+    bool lastKeyedSent = false;
     for (int i = 0; i < count; ++i)
     {
         const int index = entries[i].index;
@@ -99,6 +134,7 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         // While the level loads, the clients get the texts in the game state.
         if (sv.state != SS_GAME && SV_GetRestartState() != SV_MAP_RESTART_IN_PROGRESS)
             continue;
+        lastKeyedSent = i == count - 1 && SV_IsClientKeyedConfigstring(index);
         const int length = (int)strlen(text);
         if (length > SV_CONFIGSTRING_PIECE)
         {
@@ -107,19 +143,24 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         }
         if (batchLength && batchLength + length + SV_CONFIGSTRING_ENTRY_OVERHEAD >= SV_CONFIGSTRING_BATCH)
         {
-            SV_SendServerCommand(nullptr, 1, "%c %s", 'd', batch);
+            SV_SendServerCommandText(nullptr, 1, command);
             batchLength = 0;
             batch[0] = 0;
         }
-        batchLength +=
-            snprintf(batch + batchLength, sizeof(batch) - (size_t)batchLength, "%x %x %s", index, length, text);
+        // At most 8 + 1 + 3 + 1 + 495 characters join a batch below 495.
+        batchLength = SV_AppendHex(batch, batchLength, (unsigned)index);
+        batch[batchLength++] = ' ';
+        batchLength = SV_AppendHex(batch, batchLength, (unsigned)length);
+        batch[batchLength++] = ' ';
+        memcpy(batch + batchLength, text, (size_t)length + 1);
+        batchLength += length;
     }
-    if (!batchLength)
-        return;
-    // Each client gets its own part of an info string keyed by client number.
-    if (SV_IsClientKeyedConfigstring(entries[count - 1].index))
-        return;
-    SV_SendServerCommand(nullptr, 1, "%c %s", 'd', batch);
+    if (batchLength)
+        SV_SendServerCommandText(nullptr, 1, command);
+    // An info string keyed by client number also gives each client its own
+    // part, after the batch that holds the whole text.
+    if (count > 0 && lastKeyedSent)
+        SV_SendKeyedConfigstringParts(entries[count - 1].index);
 }
 
 void SV_GetConfigstring(int index, char *buffer, int size)
@@ -196,4 +237,82 @@ void SV_SetConfigValueForKey(int firstIndex, int count, const char *key, const c
     if (sv.configstrings[firstIndex + slot] == sv.emptyConfigString)
         SV_SetConfigstring(firstIndex + slot, key);
     SV_SetConfigstring(firstIndex + count + slot, value);
+}
+
+void SV_SetInfoConfigstrings()
+{
+    SV_SetConfigstring(1, Dvar_InfoStringBig(DVAR_SYSTEMINFO));
+    Dvar_ClearModifiedFlags(DVAR_SYSTEMINFO);
+    SV_SetConfigstring(0, Dvar_InfoString(0, DVAR_SERVERINFO));
+    Dvar_ClearModifiedFlags(DVAR_SERVERINFO | DVAR_SERVERINFO2);
+    SV_SetSyncedDvarConfigstrings();
+}
+
+void SV_SetSyncedDvarConfigstrings()
+{
+    Dvar_ForEachDvar(
+        [](const Dvar *dvar, void *)
+        {
+            if (dvar->flags & DVAR_SERVER_EXTRA)
+                SV_SetConfigValueForKey(SV_SYNCED_DVAR_KEYS_FIRST, SV_SYNCED_DVAR_KEYS, dvar->name,
+                                        Dvar_ValueToString(dvar, dvar->current));
+        },
+        nullptr);
+    Dvar_ClearModifiedFlags(DVAR_SERVER_EXTRA);
+}
+
+namespace
+{
+// The statistic's place in the block: 1 byte or 4; null for an index
+// outside both ranges.
+uint8_t *SV_ClientStatPlace(ServerClient *client, int index, int *width)
+{
+    if (index < 0 || index > SV_CLIENT_STAT_LAST)
+        return nullptr;
+    if (index < SV_CLIENT_STAT_BYTE_COUNT)
+    {
+        *width = 1;
+        return client->stats + 4 + index;
+    }
+    *width = 4;
+    return client->stats + 4 + SV_CLIENT_STAT_BYTE_COUNT + 4 * (index - SV_CLIENT_STAT_BYTE_COUNT);
+}
+}   // namespace
+
+int SV_GetClientStat(int clientNum, int index)
+{
+    ServerClient *client = SV_ClientSlot(clientNum);
+    int width = 0;
+    const uint8_t *place = client ? SV_ClientStatPlace(client, index, &width) : nullptr;
+    if (!place)
+        return 0;
+    if (width == 1)
+        return *place;
+    int value;
+    memcpy(&value, place, sizeof(value));
+    return value;
+}
+
+void SV_SetClientStat(int clientNum, int index, int value)
+{
+    ServerClient *client = SV_ClientSlot(clientNum);
+    int width = 0;
+    uint8_t *place = client ? SV_ClientStatPlace(client, index, &width) : nullptr;
+    if (!place)
+        return;
+    if (width == 1)
+    {
+        if (*place == (uint8_t)value)
+            return;
+        *place = (uint8_t)value;
+    }
+    else
+    {
+        int old;
+        memcpy(&old, place, sizeof(old));
+        if (old == value)
+            return;
+        memcpy(place, &value, sizeof(value));
+    }
+    SV_SendServerCommand(client, 1, "%c %i %i", 'N', index, value);
 }

@@ -3,7 +3,8 @@
 #pragma once
 
 // Queues a text command for client clientNum, or for every client with -1;
-// numbers outside the client slots are ignored. Type 1 is always queued.
+// numbers outside 0 .. "sv_maxclients" - 1 are ignored. Type 1 must arrive;
+// type 0 may be dropped.
 void SV_GameSendServerCommand(int clientNum, int type, const char *text);
 // The size in bytes of the largest snapshot message sent so far.
 int SV_GetMaxSnapshotSize();
@@ -13,15 +14,4 @@ int SV_GetLevelRestartCount();
 // on to a map.
 void SV_ForceLevelEnd();
 bool SV_IsLevelEndForced();
-
-// Recording for tests: the commands queued through SV_GameSendServerCommand.
-struct SvGameCommand
-{
-    int clientNum;
-    int type;
-    char text[1024];
-};
-int SV_GetGameCommandCount();
-const SvGameCommand *SV_GetGameCommand(int index);   // 0 the oldest kept
-void SV_ClearGameCommands();
 void SV_SetMaxSnapshotSizeForTest(int size);

@@ -1,9 +1,9 @@
-// Stand-in until the server stats, the weapons code and the AI exist: plain records that tests set and read.
+// Stand-in until the weapons code and the AI exist: plain records that tests set and read.
 #include "game/scr/g_scr_entity_misc_seams.h"
 
 #include <string.h>
 
-EntityMiscSeamState g_entityMiscSeams = {{{0}}, 0, {{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0, false};
+EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0, false};
 
 void G_ResetEntityMiscSeams()
 {
@@ -19,21 +19,6 @@ bool ValidClient(int clientNum)
     return clientNum >= 0 && clientNum < 4;
 }
 }   // namespace
-
-int SV_GetClientStat(int clientNum, int index)
-{
-    if (!ValidClient(clientNum) || index < 0 || index > CLIENT_STATS_LAST_INT)
-        return 0;
-    return g_entityMiscSeams.stats[clientNum][index];
-}
-
-void SV_SetClientStat(int clientNum, int index, int value)
-{
-    if (!ValidClient(clientNum) || index < 0 || index > CLIENT_STATS_LAST_INT)
-        return;
-    g_entityMiscSeams.stats[clientNum][index] = index < CLIENT_STATS_FIRST_INT ? (value & 0xff) : value;
-    ++g_entityMiscSeams.statWrites;
-}
 
 const uint32_t *G_GetUsedWeaponSet(int clientNum)
 {

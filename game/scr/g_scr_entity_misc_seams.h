@@ -1,6 +1,6 @@
-// What the miscellaneous entity methods ask of the server's per-client
-// records, the weapons code and the AI: stats, the used-weapon sets, missile target offsets and the
-// actor fields the methods set.
+// What the miscellaneous entity methods ask of the weapons code and the AI:
+// the used-weapon sets, missile target offsets and the actor fields the
+// methods set. The per-client stats are the server's (SV_GetClientStat).
 #pragma once
 
 #include "core/core.h"
@@ -17,9 +17,6 @@ enum
     USED_WEAPON_WORDS = 4,           // 128 bits, one per weapon index
 };
 
-// Server: one per-client stat; byte stats hold 0..255.
-int SV_GetClientStat(int clientNum, int index);
-void SV_SetClientStat(int clientNum, int index, int value);
 // Weapons code: the set of weapons the client has used.
 const uint32_t *G_GetUsedWeaponSet(int clientNum);
 // Weapons code: the target offset of a missile.
@@ -37,8 +34,6 @@ void Actor_RemoveEventListener(int entityNum);
 // What the stand-ins keep, for tests.
 struct EntityMiscSeamState
 {
-    int stats[4][MAX_CLIENT_STATS];
-    int statWrites;
     uint32_t usedWeapons[4][USED_WEAPON_WORDS];
     Vec3 missileOffset;
     int missileOffsetWrites;

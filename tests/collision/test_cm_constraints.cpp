@@ -9,6 +9,7 @@
 
 #include "collision/cm_local.h"
 #include "server/sv_local.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -40,13 +41,13 @@ const int ENTITY = MAP_CONSTRAINT_ATTACH_SCRIPT_ENTITY;
 class ConstraintRefsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { SV_ClearSentCommands(); }
+    void SetUp() override { testsvring::Listen(); }
     void TearDown() override
     {
         cm_clipMap.mapConstraintCount = 0;
         cm_clipMap.mapConstraints = nullptr;
         CM_ClearMapConstraintRefs();
-        SV_ClearSentCommands();
+        testsvring::Unlisten();
     }
     void Use(std::vector<MapConstraint> &records)
     {
@@ -56,9 +57,9 @@ protected:
     static std::vector<std::string> Sent()
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
+        for (int i = 0; i < testsvring::Count(); ++i)
         {
-            const SvSentCommand *c = SV_GetSentCommand(i);
+            const testsvring::Queued *c = testsvring::Get(i);
             EXPECT_EQ(c->client, nullptr);   // every client
             EXPECT_EQ(c->reliable, 1);
             texts.push_back(c->text);
@@ -100,7 +101,7 @@ TEST_F(ConstraintRefsTest, RemovedEntityTellsTheClientsOnce)
         CM_GetScriptRopeSlotRange(&first, &end);
         for (int entity : c.scriptSlots)
             ASSERT_GE(CM_AddScriptRopeSlot(entity), 0);
-        SV_ClearSentCommands();
+        testsvring::Listen();
         CM_NotifyConstraintEntityRemoved(5);
         EXPECT_EQ(Sent(), c.sent);
         for (size_t i = 0; i < c.slotsAfter.size(); ++i)
@@ -142,7 +143,7 @@ TEST_F(ConstraintRefsTest, ResetCountsTheMapRopes)
     EXPECT_EQ(first, 80);
     EXPECT_EQ(end, 80);
     EXPECT_EQ(CM_AddScriptRopeSlot(4), -1);
-    SV_ClearSentCommands();
+    testsvring::Listen();
     CM_NotifyConstraintEntityRemoved(4);
     EXPECT_TRUE(Sent().empty());
 }

@@ -100,6 +100,39 @@ TEST_F(DvarCmdsTest, DvardumpShowsLatchedValuesAndCountsEveryDvar)
     EXPECT_EQ("", g_output);
 }
 
+// Passwords never reach a dump or a list: the three password dvars are
+// secret whoever registers them, and so is any dvar with the flag.
+TEST_F(DvarCmdsTest, SecretDvarsShowHiddenInDumpsAndLists)
+{
+    static_assert((DVAR_SECRET & (DVAR_ARCHIVE | DVAR_USERINFO | DVAR_SERVERINFO | DVAR_SYSTEMINFO |
+                                  DVAR_WRITE_PROTECTED | DVAR_LATCHED | DVAR_READ_ONLY | DVAR_CHEAT_PROTECTED |
+                                  DVAR_SERVER_EXTRA | DVAR_FS_PATH | DVAR_SERVERINFO2 | DVAR_MENU_WRITABLE |
+                                  DVAR_SAVED | 0x2000 | DVAR_EXTERNAL)) == 0,
+                  "the secret flag is a bit of its own");
+    Dvar_RegisterString("sv_privatePassword", "pw-one", 0, "d");
+    Dvar_RegisterString("g_password", "pw-two", 0, "d");
+    const Dvar *socks = Dvar_RegisterString("net_socksPassword", "pw-three", DVAR_LATCHED, "d");
+    Dvar_SetString(socks, "pw-four");
+    Dvar_RegisterInt("t_secret_i", 1234, 0, 9999, DVAR_SECRET, "d");
+    Dvar_RegisterString("t_secret_empty", "", DVAR_SECRET, "d");
+    Dvar_RegisterString("t_plain", "shown", 0, "d");
+    for (const char *command : {"dvardump", "dvarlist"})
+    {
+        SCOPED_TRACE(command);
+        g_output.clear();
+        Cmd_ExecuteString(0, 0, command);
+        for (const char *password : {"pw-one", "pw-two", "pw-three", "pw-four", "1234"})
+            EXPECT_FALSE(Printed(password)) << password;
+        EXPECT_TRUE(Printed("sv_privatePassword \"<hidden>\"\n"));
+        EXPECT_TRUE(Printed("g_password \"<hidden>\"\n"));
+        EXPECT_TRUE(Printed("t_secret_i \"<hidden>\"\n"));
+        EXPECT_TRUE(Printed("t_secret_empty \"\"\n")) << "nothing to hide";
+        EXPECT_TRUE(Printed("t_plain \"shown\"\n"));
+    }
+    EXPECT_TRUE(Dvar_FindVar("g_password")->flags & DVAR_SECRET);
+    EXPECT_STREQ("pw-two", Dvar_GetString("g_password")) << "the value itself is kept";
+}
+
 TEST_F(DvarCmdsTest, CreationCommandsRegisterExternalDvarsOrRefuse)
 {
     Cmd_ExecuteString(0, 0, "dvar_bool t_ext_b 1");

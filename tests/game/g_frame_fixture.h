@@ -20,6 +20,7 @@
 #include "sound/sound.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gframetest
 {
@@ -57,7 +58,7 @@ protected:
         levelFiles.Write(gloadtest::MinimalLevel());
         SV_ClearServer();
         SV_ResetConfigstrings();   // the config strings of a spawned map
-        SV_ClearSentCommands();
+        testsvring::Clear();
         g_scriptLog.clear();
         memset(&g_levelScriptSeamCalls, 0, sizeof(g_levelScriptSeamCalls));
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
@@ -80,6 +81,7 @@ protected:
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         G_ResetFrameHooks();
         G_ShutdownGame(true);
         SV_ClearServer();

@@ -12,6 +12,7 @@
 #include "server/sv_local.h"
 #include "tests/script/scr_test_support.h"
 #include "tests/support/test_console.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -26,12 +27,13 @@ protected:
         Cbuf_Init();
         G_ClearIPFilters();
         G_UpdateBannedIPDvar();
-        SV_ClearSentCommands();
+        testsvring::Listen();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         Sys_SetConsoleCapture(nullptr);
         G_ClearIPFilters();
         G_UpdateBannedIPDvar();
@@ -201,16 +203,16 @@ TEST_F(ConsoleSayTest, ADedicatedServerSendsEveryClientTheText)
 {
     Dvar_SetInt(gdvar.dedicated, 1, DVAR_SOURCE_INTERNAL);
     EXPECT_TRUE(Run("say \"hello  there\" friend"));
-    ASSERT_EQ(1, SV_GetSentCommandCount());
-    const SvSentCommand *sent = SV_GetSentCommand(0);
+    ASSERT_EQ(1, testsvring::Count());
+    const testsvring::Queued *sent = testsvring::Get(0);
     EXPECT_EQ(nullptr, sent->client);
     EXPECT_EQ(0, sent->reliable);
     EXPECT_STREQ("e \"GAME_SERVER\x15: hello  there friend\"", sent->text);
 
     // The words reach the server's stack as the console split them.
     EXPECT_TRUE(Run(R"(say back\ in"side //x)"));
-    ASSERT_EQ(2, SV_GetSentCommandCount());
-    EXPECT_STREQ("e \"GAME_SERVER\x15: back\\ in\"side\"", SV_GetSentCommand(1)->text);
+    ASSERT_EQ(2, testsvring::Count());
+    EXPECT_STREQ("e \"GAME_SERVER\x15: back\\ in\"side\"", testsvring::Get(1)->text);
 }
 
 TEST_F(ConsoleSayTest, OtherLinesAreLeftToTheConsole)
@@ -221,7 +223,7 @@ TEST_F(ConsoleSayTest, OtherLinesAreLeftToTheConsole)
         SCOPED_TRACE(line);
         EXPECT_FALSE(Run(line));
     }
-    EXPECT_EQ(0, SV_GetSentCommandCount());
+    EXPECT_EQ(0, testsvring::Count());
     EXPECT_EQ(0, g_ipFilterCount);
 }
 

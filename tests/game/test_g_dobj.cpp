@@ -197,16 +197,16 @@ TEST_F(DObjEntityTest, TheSkeletonIsPosedOnceASkeletonFrame)
 TEST_F(DObjEntityTest, SkeletonMemoryIsAlignedAndRunsOutSafely)
 {
     G_StartSkeletonFrame();
-    char *one = static_cast<char *>(SV_AllocSkeletonMemory(1));
-    char *two = static_cast<char *>(SV_AllocSkeletonMemory(40));
+    char *one = static_cast<char *>(SV_AllocSkelMemory(1));
+    char *two = static_cast<char *>(SV_AllocSkelMemory(40));
     ASSERT_NE(one, nullptr);
     EXPECT_EQ((uintptr_t)one % 16, 0u);
     EXPECT_EQ(two - one, 16);
-    EXPECT_EQ(SV_GetSkeletonMemoryUsed(), 56);
-    EXPECT_EQ(SV_AllocSkeletonMemory(-1), nullptr);
-    while (SV_AllocSkeletonMemory(4096))
+    EXPECT_EQ(SV_GetSkeletonMemoryUsed(), 64) << "sizes are rounded up to 16 bytes";
+    EXPECT_EQ(SV_AllocSkelMemory(-1), nullptr);
+    while (SV_AllocSkelMemory(4096))
         ;
-    while (SV_AllocSkeletonMemory(16))
+    while (SV_AllocSkelMemory(16))
         ;
     // No memory left this frame: no bones are read, the entity stands in.
     GameEntity &ent = Modelled(PARENT, "turret", {5, 6, 7});

@@ -79,7 +79,7 @@ const GameDvarRow kGameDvars[] = {
     {"g_synchronousClients", "bool", "false", nullptr, nullptr, 0x8, "Call 'client think' exactly once for each server frame to make smooth demos"},
     {"g_log", "string", "games_mp.log", nullptr, nullptr, 0x1, "Log file name"},
     {"g_logSync", "bool", "false", nullptr, nullptr, 0x1, "Enable synchronous logging"},
-    {"g_password", "string", "", nullptr, nullptr, 0x0, "Password"},
+    {"g_password", "string", "", nullptr, nullptr, 0x8000, "Password"},   // secret: dumps and lists hide it
     {"g_banIPs", "string", "", nullptr, nullptr, 0x1, "IP addresses to ban from playing"},
     {"dedicated", "enum", "0", nullptr, nullptr, 0x20, "Dedicated server"},
     {"g_maxDroppedWeapons", "int", "16", "2", "32", 0x0, "Maximum number of dropped weapons"},

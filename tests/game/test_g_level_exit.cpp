@@ -1,6 +1,7 @@
 // The level exit: the fade and its timers, the victory screen, the next map,
 // continuing from a save, and the names that may reach the command buffer.
 #include "tests/game/g_frame_fixture.h"
+#include "tests/support/test_sv_ring.h"
 
 using namespace gframetest;
 
@@ -35,10 +36,11 @@ protected:
         player->inUse = 1;
         player->health = 100;
         player->classname = Scr_InternString("player", 0, 1);
-        SV_ClearSentCommands();
+        testsvring::Listen();
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         player->classname = 0;
         player->inUse = 0;
         for (const char *name : {"spmap", "spdevmap", "cinematic", "disconnect", "loadgame_continue", "t_inject"})
@@ -48,8 +50,8 @@ protected:
     std::vector<std::string> SentCommands()
     {
         std::vector<std::string> sent;
-        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
-            sent.push_back(SV_GetSentCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            sent.push_back(testsvring::Get(i)->text);
         return sent;
     }
     std::vector<std::string> ExecutedCommands()
@@ -111,7 +113,7 @@ TEST_F(LevelExitTest, WhereTheExitGoes)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
-        SV_ClearSentCommands();
+        testsvring::Listen();
         g_commands.clear();
         Dvar_SetIntByName("g_reloading", 0);
         Dvar_SetBoolByName("sv_cheats", c.cheats != 0);

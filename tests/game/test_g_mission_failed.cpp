@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "game/g_local.h"
 #include "server/sv_scr_game_commands.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -24,12 +25,12 @@ protected:
         if (!Dvar_FindVar("g_deathDelay"))
             Dvar_RegisterInt("g_deathDelay", 4000, 0, 0x7fffffff, 0x1, "Delay a level restart on death");
         Dvar_SetIntByName("g_reloading", 0);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         level.continueDeadline = 0;
     }
     void TearDown() override
     {
-        SV_ClearGameCommands();
+        testsvring::Unlisten();
         level.continueDeadline = 0;
         Dvar_SetIntByName("g_reloading", 0);
     }
@@ -43,9 +44,9 @@ protected:
     static std::vector<std::string> Sent()
     {
         std::vector<std::string> sent;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
+        for (int i = 0; i < testsvring::Count(); ++i)
         {
-            const SvGameCommand *c = SV_GetGameCommand(i);
+            const testsvring::Queued *c = testsvring::Get(i);
             EXPECT_EQ(-1, c->clientNum);
             EXPECT_EQ(1, c->type) << "reliable";
             sent.push_back(c->text);
@@ -71,7 +72,7 @@ TEST_F(MissionFailedTest, TheDeathScreenCommandsGoOutOnceAndTheRestartIsSet)
     EXPECT_GE(level.continueDeadline, before + 3500);
     EXPECT_LE(level.continueDeadline, after + 3500);
 
-    SV_ClearGameCommands();
+    testsvring::Listen();
     level.continueDeadline = 0;
     G_MissionFailed();
     EXPECT_TRUE(Sent().empty()) << "a second death while reloading";
@@ -106,7 +107,7 @@ TEST_F(MissionFailedTest, AQuoteLosesTheBytesThatWouldEndOrAddCommands)
         SCOPED_TRACE(c.name);
         SetQuote(c.quote);
         Dvar_SetIntByName("g_reloading", 0);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         G_MissionFailed();
         const std::vector<std::string> sent = Sent();
         ASSERT_EQ(6u, sent.size());

@@ -11,6 +11,7 @@
 #include "game/g_targets.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/g_target_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -169,12 +170,12 @@ TEST_F(TargetTest, OffscreenMaterialsOfEachPlayerAreInfoStrings)
 TEST_F(TargetTest, ReticleLockOnGoesToEveryClient)
 {
     EXPECT_EQ("", Script("target_startreticlelockon(getent(14), 1.2345);\ntarget_clearreticlelockon();"));
-    ASSERT_EQ(2, SV_GetGameCommandCount());
-    EXPECT_EQ(-1, SV_GetGameCommand(0)->clientNum);
-    EXPECT_EQ(1, SV_GetGameCommand(0)->type);
-    EXPECT_STREQ("T 14 1234", SV_GetGameCommand(0)->text);
-    EXPECT_EQ(-1, SV_GetGameCommand(1)->clientNum);
-    EXPECT_STREQ("T 1023 0", SV_GetGameCommand(1)->text);
+    ASSERT_EQ(2, testsvring::Count());
+    EXPECT_EQ(-1, testsvring::Get(0)->clientNum);
+    EXPECT_EQ(1, testsvring::Get(0)->type);
+    EXPECT_STREQ("T 14 1234", testsvring::Get(0)->text);
+    EXPECT_EQ(-1, testsvring::Get(1)->clientNum);
+    EXPECT_STREQ("T 1023 0", testsvring::Get(1)->text);
 }
 
 // The player stands at the origin with its eye 60 units up.

@@ -3,6 +3,7 @@
 // carry changes while a level runs.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "server/sv_local.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_scr_strings.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -30,12 +32,12 @@ protected:
             testscr::InitStrings(SCRIPTINSTANCE_SERVER);
         SV_ClearServer();
         SV_ResetConfigstrings();
-        SV_ClearSentCommands();
+        testsvring::Listen();
     }
     void TearDown() override
     {
         SV_ClearServer();
-        SV_ClearSentCommands();
+        testsvring::Unlisten();
     }
     static std::string Get(int index)
     {
@@ -46,8 +48,8 @@ protected:
     static std::vector<std::string> Sent()
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
-            texts.push_back(SV_GetSentCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            texts.push_back(testsvring::Get(i)->text);
         return texts;
     }
 };
@@ -190,20 +192,35 @@ TEST_F(ConfigStringTest, LongTextsGoOutInPiecesAndFullBatchesFirst)
     {
         SCOPED_TRACE(c.text.size());
         SV_SetConfigstring(4, "");
-        SV_ClearSentCommands();
+        testsvring::Listen();
         const ConfigStringBundleEntry entry = {4, c.text.c_str()};
         SV_SetConfigstringBundle(&entry, 1);
         EXPECT_EQ(c.commands, Sent());
         EXPECT_EQ(c.text, Get(4));
     }
-    // 9 is keyed by client number: each client gets its own part, never the
-    // whole text.
-    SV_ClearSentCommands();
+    // 9, 1416 and 2997 are keyed by client number: a bundle that ends with
+    // one sends its batch, the other entries with it, then each client its
+    // own part.
+    for (int keyed : {9, 1416, 2997})
+    {
+        SCOPED_TRACE(keyed);
+        testsvring::Listen();
+        const ConfigStringBundleEntry bundle[] = {{5, "abc"}, {keyed, "\\0\\first\\3\\third"}};
+        SV_SetConfigstringBundle(bundle, 2);
+        char batch[64], own[64];
+        snprintf(batch, sizeof(batch), "d 5 3 abc%x 10 \\0\\first\\3\\third", keyed);
+        snprintf(own, sizeof(own), "d %x 8 \\3\\third", keyed);
+        EXPECT_EQ((std::vector<std::string>{batch, own}), Sent());
+        EXPECT_EQ("\\0\\first\\3\\third", Get(keyed));
+        SV_SetConfigstring(5, "");
+    }
+    // A keyed one alone: the client's own part takes the place of the batch
+    // it has not been sent yet (the same first word).
+    testsvring::Listen();
     SV_SetConfigstring(9, "\\0\\first");
-    EXPECT_TRUE(Sent().empty());
-    EXPECT_EQ("\\0\\first", Get(9));
+    EXPECT_EQ((std::vector<std::string>{"d 9 3 \\3\\"}), Sent());
     // Two texts that do not fit one batch: the first batch goes out first.
-    SV_ClearSentCommands();
+    testsvring::Listen();
     const std::string first(300, 'f'), second(200, 's');
     const ConfigStringBundleEntry two[] = {{10, first.c_str()}, {11, second.c_str()}};
     SV_SetConfigstringBundle(two, 2);
@@ -216,3 +233,31 @@ TEST_F(ConfigStringTest, LongTextsGoOutInPiecesAndFullBatchesFirst)
     EXPECT_EQ(ERR_LITERAL_MARKER "SV_SetConfigstringBundle: big config string with 495 empty spaces", raised.message);
 }
 }   // namespace
+
+namespace
+{
+// The info strings come from the dvars of their flags, the synced dvars go
+// into the key and value ranges from 13, and each leaves its modified bits
+// cleared.
+TEST_F(ConfigStringTest, InfoConfigstringsComeFromTheirDvars)
+{
+    Dvar_RegisterString("t_server_info", "alpha", DVAR_SERVERINFO, "test");
+    Dvar_RegisterString("t_system_info", "beta", DVAR_SYSTEMINFO, "test");
+    Dvar_RegisterInt("t_synced", 7, 0, 9, DVAR_SERVER_EXTRA, "test");
+    Dvar_SetIntByName("t_synced", 8);
+    ASSERT_TRUE(dvar_modifiedFlags & DVAR_SERVER_EXTRA);
+    SV_SetInfoConfigstrings();
+    EXPECT_NE(std::string::npos, Get(0).find("\\t_server_info\\alpha")) << Get(0);
+    EXPECT_EQ(std::string::npos, Get(0).find("t_system_info"));
+    EXPECT_NE(std::string::npos, Get(1).find("\\t_system_info\\beta")) << Get(1);
+    EXPECT_EQ(0, dvar_modifiedFlags & (DVAR_SERVERINFO | DVAR_SERVERINFO2 | DVAR_SYSTEMINFO | DVAR_SERVER_EXTRA));
+    int key = -1;
+    for (int i = SV_SYNCED_DVAR_KEYS_FIRST; i < SV_SYNCED_DVAR_KEYS_FIRST + SV_SYNCED_DVAR_KEYS; ++i)
+    {
+        if (Get(i) == "t_synced")
+            key = i;
+    }
+    ASSERT_NE(-1, key);
+    EXPECT_EQ("8", Get(key + SV_SYNCED_DVAR_KEYS));
+}
+} // namespace

@@ -17,6 +17,7 @@
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_scr_strings.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -120,7 +121,7 @@ protected:
         fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
         g_calls = GameCalls();
         SV_SetGameModuleCalls(&kRecorder);
-        SV_ClearSentCommands();
+        testsvring::Clear();
         fstest::g_console.clear();
         Sys_SetConsoleCapture(fstest::CaptureConsole);
         Dvar_SetIntByName("sv_fps", 20);

@@ -16,6 +16,7 @@
 #include "server/sv_client_local.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gclienttest
 {
@@ -29,7 +30,7 @@ protected:
         memset(&g_clientConnectStandinCalls, 0, sizeof(g_clientConnectStandinCalls));
         SV_ClearClientSlots();
         GameFrameTest::SetUp();
-        SV_ClearGameCommands();
+        testsvring::Clear();
         player = &g_entities[0];
         client = &g_clients[0];
         ConnectLocalPlayer();

@@ -13,6 +13,7 @@
 #include "server/server.h"
 #include "tests/support/anim_script_fixture.h"
 #include "tests/support/pm_player.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gthinktest
 {
@@ -85,7 +86,7 @@ protected:
     {
         GameFrameTest::SetUp();
         G_ResetClientThinkStandins();
-        SV_ClearGameCommands();
+        testsvring::Clear();
         animfixture::Install();
         globalScriptData->callbacks.createDObj = CountCreateDObj;
         globalScriptData->frametime = -1;

@@ -1,6 +1,7 @@
 // The client think: command times, button edges and their notifies, the
 // inactivity drop, location selection, drowning and the lean hit box.
 #include "tests/game/client/g_client_think_fixture.h"
+#include "tests/support/test_sv_ring.h"
 
 using namespace gthinktest;
 
@@ -100,15 +101,15 @@ TEST_F(ActiveTest, AQuietRemoteClientIsWarnedThenDroppedButTheLocalOneNever)
 
     level.time = start + 20000;
     EXPECT_EQ(G_CheckClientInactivity(remote), 1);
-    EXPECT_EQ(SV_GetGameCommandCount(), 0);
+    EXPECT_EQ(testsvring::Count(), 0);
     level.time = start + 20050;
     EXPECT_EQ(G_CheckClientInactivity(remote), 1);
-    ASSERT_EQ(SV_GetGameCommandCount(), 1);
-    EXPECT_EQ(SV_GetGameCommand(0)->clientNum, 1);
-    EXPECT_STREQ(SV_GetGameCommand(0)->text, "c \"GAME_INACTIVEDROPWARNING\"");
+    ASSERT_EQ(testsvring::Count(), 1);
+    EXPECT_EQ(testsvring::Get(0)->clientNum, 1);
+    EXPECT_STREQ(testsvring::Get(0)->text, "c \"GAME_INACTIVEDROPWARNING\"");
     level.time = start + 25000;
     EXPECT_EQ(G_CheckClientInactivity(remote), 1);
-    EXPECT_EQ(SV_GetGameCommandCount(), 1) << "warned once";
+    EXPECT_EQ(testsvring::Count(), 1) << "warned once";
     level.time = start + 30050;
     EXPECT_EQ(G_CheckClientInactivity(remote), 0);
 
@@ -117,7 +118,7 @@ TEST_F(ActiveTest, AQuietRemoteClientIsWarnedThenDroppedButTheLocalOneNever)
         level.time = start + t;
         EXPECT_EQ(G_CheckClientInactivity(local), 1) << t;
     }
-    EXPECT_EQ(SV_GetGameCommandCount(), 1);
+    EXPECT_EQ(testsvring::Count(), 1);
     EXPECT_EQ(local->inactivityWarning, 0);
 }
 

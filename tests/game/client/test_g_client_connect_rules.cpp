@@ -5,6 +5,7 @@
 #include <limits.h>
 
 #include "game/client/g_client_follow_local.h"
+#include "tests/support/test_sv_ring.h"
 
 using namespace gclienttest;
 
@@ -64,18 +65,23 @@ TEST_F(ClientTest, ScoreboardListsConnectedClientsInHex)
     g_clients[2].kills = 1;
     const int ping = SV_GetClientPing(0);
 
+    // To everyone: the listener's ring and the player's.
+    testsvring::Listen();
     G_SendScoreboardMessage(nullptr);
-    ASSERT_EQ(1, SV_GetGameCommandCount());
-    const SvGameCommand *sent = SV_GetGameCommand(0);
+    ASSERT_EQ(2, testsvring::Count());
+    const testsvring::Queued *sent = testsvring::Get(0);
     EXPECT_EQ(-1, sent->clientNum);
     char expected[256];
     snprintf(expected, sizeof(expected), "b 2  0 %x 2 a b c d ff 2 ffffffff 0 1 0 0 0 0", ping);
     EXPECT_STREQ(expected, sent->text);
+    EXPECT_EQ(0, testsvring::Get(1)->clientNum);
+    EXPECT_STREQ(expected, testsvring::Get(1)->text);
+    testsvring::Unlisten();
 
-    SV_ClearGameCommands();
+    testsvring::Clear();
     G_SendScoreboardMessage(player);
-    ASSERT_EQ(1, SV_GetGameCommandCount());
-    EXPECT_EQ(0, SV_GetGameCommand(0)->clientNum);
+    ASSERT_EQ(1, testsvring::Count());
+    EXPECT_EQ(0, testsvring::Get(0)->clientNum);
     g_clients[2].connected = CLIENT_FREE;
 }
 

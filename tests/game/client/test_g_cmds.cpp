@@ -14,6 +14,7 @@
 #include "gameshared/weapon/bg_weapons.h"
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ protected:
         player->health = 100;
         Dvar_SetBoolByName("sv_cheats", false);
         memset(&g_cmdStandinCalls, 0, sizeof(g_cmdStandinCalls));
-        SV_ClearGameCommands();
+        testsvring::Clear();
     }
     void TearDown() override
     {
@@ -40,16 +41,16 @@ protected:
     // Runs the command for the client; what it raised (-1 for nothing).
     int Run(const char *text, int clientNum = 0)
     {
-        SV_ClearGameCommands();
+        testsvring::Clear();
         return testerrors::RaiseOf([&] { SV_ExecuteClientCommand(clientNum, text); }).code;
     }
     // The texts queued for the client by the last command.
     std::vector<std::string> SentTo(int clientNum)
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
-            if (SV_GetGameCommand(i)->clientNum == clientNum)
-                texts.push_back(SV_GetGameCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            if (testsvring::Get(i)->clientNum == clientNum)
+                texts.push_back(testsvring::Get(i)->text);
         return texts;
     }
     std::string Reply(const char *text, int clientNum = 0)

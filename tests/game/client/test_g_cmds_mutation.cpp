@@ -11,6 +11,7 @@
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/client/g_client_commands_damage.h"
 #include "tests/support/test_random.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ TEST_F(ClientCommandMutationTest, RandomCommandsFromARemoteSlotNeverRaiseAnError
             remote->health = 100;
         const std::string text = gcmddamage::RandomCommand(rng);
         SCOPED_TRACE("round " + std::to_string(round) + ": " + text);
-        SV_ClearGameCommands();
+        testsvring::Clear();
         const testerrors::Raised raised = testerrors::RaiseOf([&] { SV_ExecuteClientCommand(1, text.c_str()); });
         ASSERT_EQ(-1, raised.code) << raised.message;
         ASSERT_EQ(0, level.exitRequested);

@@ -13,6 +13,7 @@
 #include "server/sv_client.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/support/weapon_table.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gitemtest
 {
@@ -67,7 +68,7 @@ protected:
         memset(ps->ammo, 0, sizeof(ps->ammo));
         memset(ps->ammoclip, 0, sizeof(ps->ammoclip));
         ps->weapon = 0;
-        SV_ClearGameCommands();
+        testsvring::Clear();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -133,9 +134,9 @@ protected:
     std::vector<std::string> Sent() const
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
-            if (SV_GetGameCommand(i)->clientNum == 0)
-                texts.push_back(SV_GetGameCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            if (testsvring::Get(i)->clientNum == 0)
+                texts.push_back(testsvring::Get(i)->text);
         return texts;
     }
     static std::vector<GameEntity *> Items()

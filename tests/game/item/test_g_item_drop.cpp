@@ -5,6 +5,7 @@
 #include <math.h>
 
 #include "game/scr/g_scr_core.h"
+#include "tests/support/test_sv_ring.h"
 
 using namespace gitemtest;
 
@@ -200,7 +201,7 @@ TEST_F(DroppedSlotsTest, WithNothingThatMayGoTheDropIsNotMade)
     ps->weaponmodels[2] = 0;
     weapontest::testWeaponDefs[1].avoidDropCleanup = 1;
     slots[0]->kind.item.slots[0] = {10, 5, 1};
-    SV_ClearGameCommands();
+    testsvring::Clear();
     slots[0]->active = 1;
     Item_TryPickup(slots[0], player, 0);
     EXPECT_TRUE(slots[0]->inUse);

@@ -4,6 +4,7 @@
 #include "tests/game/item/g_item_fixture.h"
 
 #include "tests/support/test_files.h"
+#include "tests/support/test_sv_ring.h"
 
 using namespace gitemtest;
 
@@ -48,7 +49,7 @@ TEST_F(ItemTest, TouchingAWeaponOfTheSameAmmoTakesOnlyTheReserveAndLeavesTheClip
     // A weapon of other ammunition is not touched at all.
     Weapon(3, "pistol", 8, 40);
     GameEntity *other = Item(3, 10, 8);
-    SV_ClearGameCommands();
+    testsvring::Clear();
     Touch(other);
     EXPECT_TRUE(other->inUse);
     EXPECT_EQ(10, other->kind.item.slots[0].reserveAmmo);
@@ -76,7 +77,7 @@ TEST_F(ItemTest, GrenadeItemsGiveGrenadesAndGoWhenEmpty)
     // An empty grenade item goes at the first touch, though nothing is taken.
     Clip(1) = 1;
     GameEntity *empty = Item(1, 0, 0);
-    SV_ClearGameCommands();
+    testsvring::Clear();
     Touch(empty);
     EXPECT_FALSE(empty->inUse);
     EXPECT_EQ(1, Clip(1));
@@ -177,7 +178,7 @@ TEST_F(ItemTest, TheDropperIsSparedTheRefusalForTheFirstSecond)
     EXPECT_EQ(0, dropped->s.clientNum);
     EXPECT_EQ(level.time + 1000, dropped->nextthink);
     Own(1);
-    SV_ClearGameCommands();
+    testsvring::Clear();
     Use(dropped);   // held again: refused
     EXPECT_TRUE(dropped->inUse);
     EXPECT_TRUE(Sent().empty());
@@ -188,7 +189,7 @@ TEST_F(ItemTest, TheDropperIsSparedTheRefusalForTheFirstSecond)
     Use(dropped);
     EXPECT_EQ(std::vector<std::string>{"f \"GAME_PICKUP_CANTCARRYMOREAMMO\x14rifle\""}, Sent());
     // A touch is refused without a word.
-    SV_ClearGameCommands();
+    testsvring::Clear();
     Clip(1) = 10;
     Reserve(1) = 60;
     Touch(dropped);

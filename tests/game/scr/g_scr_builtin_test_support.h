@@ -14,6 +14,7 @@
 #include "game/scr/g_scr_core.h"
 #include "server/server.h"
 #include "tests/script/scr_vm_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gscrtest
 {
@@ -101,7 +102,7 @@ protected:
         level.time = 0;
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
-        SV_ClearGameCommands();
+        testsvring::Listen();
         SV_SetMaxSnapshotSizeForTest(0);
         Con_ResetScriptChannels();
         GScr_ResetPrintChannel();
@@ -109,6 +110,7 @@ protected:
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         // The config strings the scripts set hold strings of this instance:
         // they go back while it still has them, not after the next test has
         // started its table afresh.
@@ -148,8 +150,8 @@ protected:
 
     static std::string LastCommand()
     {
-        const int count = SV_GetGameCommandCount();
-        return count ? SV_GetGameCommand(count - 1)->text : "";
+        const int count = testsvring::Count();
+        return count ? testsvring::Get(count - 1)->text : "";
     }
 };
 } // namespace gscrtest

@@ -13,6 +13,7 @@
 #include "server/sv_local.h"
 #include "server/sv_scr_game_commands.h"
 #include "sound/sound.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace gsoundfxtest
 {
@@ -44,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         SND_ClearPhysAliases();
         EntityMethodTest::TearDown();
     }
@@ -69,8 +71,8 @@ protected:
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
         SV_ClearWorld();
-        SV_ClearGameCommands();
-        SV_ClearSentCommands();
+        testsvring::Listen();
+        testsvring::Listen();
         SV_ResetConfigstrings();
         G_ClearModelTable();
         level.time = levelTime;
@@ -94,17 +96,17 @@ protected:
     static std::vector<std::string> Broadcast()
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
-            texts.push_back(SV_GetSentCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            texts.push_back(testsvring::Get(i)->text);
         return texts;
     }
     // The commands sent to one client each, as "<client> <type> <text>".
     static std::vector<std::string> ClientCommands()
     {
         std::vector<std::string> texts;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
+        for (int i = 0; i < testsvring::Count(); ++i)
         {
-            const SvGameCommand *c = SV_GetGameCommand(i);
+            const testsvring::Queued *c = testsvring::Get(i);
             texts.push_back(std::to_string(c->clientNum) + " " + std::to_string(c->type) + " " + c->text);
         }
         return texts;

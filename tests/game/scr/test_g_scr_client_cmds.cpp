@@ -22,6 +22,9 @@ protected:
     std::string OnPlayer(const std::string &body, int connected = 2,
                          const std::function<void()> &build = [] {})
     {
+        // The player's slot is in the game, so that commands that may be
+        // dropped reach its ring too.
+        const testsvring::ActiveSlot slot(kPlayer);
         return Script("p = getent(" + std::to_string(kPlayer) + ");\n" + body, [&] {
             Player(kPlayer, "Ann").client->connected = connected;
             build();

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 using gscrtest::GScrTest;
 
@@ -17,12 +18,12 @@ TEST_F(GScrTest, MessageSeparatorsBetweenReferencesAndBeforePlayerNames)
     EXPECT_EQ("", RunBody("iprintln(&\"REF_A\", &\"REF_B\", getent(0));\n"
                           "iprintlnbold(getent(1), &\"REF_A\", \"12\");\n"
                           "iprintln(\"1\" + chr(9) + \"2\" + chr(200));"));
-    ASSERT_EQ(3, SV_GetGameCommandCount());
-    EXPECT_EQ("f \"REF_A\x14REF_B\x15" "Ann^7\"", std::string(SV_GetGameCommand(0)->text));
-    EXPECT_EQ(-1, SV_GetGameCommand(0)->clientNum);
-    EXPECT_EQ("g \"\x15[AB]Bob^7\x14REF_A\x15" "12\"", std::string(SV_GetGameCommand(1)->text));
+    ASSERT_EQ(3, testsvring::Count());
+    EXPECT_EQ("f \"REF_A\x14REF_B\x15" "Ann^7\"", std::string(testsvring::Get(0)->text));
+    EXPECT_EQ(-1, testsvring::Get(0)->clientNum);
+    EXPECT_EQ("g \"\x15[AB]Bob^7\x14REF_A\x15" "12\"", std::string(testsvring::Get(1)->text));
     // Tabs and bytes above 127 show as '.'.
-    EXPECT_EQ("f \"\x15" "1.2.\"", std::string(SV_GetGameCommand(2)->text));
+    EXPECT_EQ("f \"\x15" "1.2.\"", std::string(testsvring::Get(2)->text));
 }
 
 TEST_F(GScrTest, PlayerNamesAreCutTo31Characters)
@@ -254,16 +255,16 @@ TEST_F(GScrTest, CoopInfoCommands)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.body);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         EXPECT_EQ(c.log, RunBody(c.body));
         if (c.clientNum == 99)
         {
-            EXPECT_EQ(0, SV_GetGameCommandCount());
+            EXPECT_EQ(0, testsvring::Count());
             continue;
         }
-        ASSERT_EQ(1, SV_GetGameCommandCount());
-        EXPECT_EQ(c.clientNum, SV_GetGameCommand(0)->clientNum);
-        EXPECT_STREQ(c.command, SV_GetGameCommand(0)->text);
+        ASSERT_EQ(1, testsvring::Count());
+        EXPECT_EQ(c.clientNum, testsvring::Get(0)->clientNum);
+        EXPECT_STREQ(c.command, testsvring::Get(0)->text);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "renderer/renderer.h"
 #include "server/sv_client.h"
 #include "tests/support/weapon_table.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -370,20 +371,24 @@ TEST_F(EntityMiscTest, EntityKindChecks)
 TEST_F(EntityMiscTest, StatsKeepBytesAndIntsInRange)
 {
     EXPECT_EQ("", OnPlayer("p setstat(12, 255); p setstat(2000, -70000); p setstat(3497, 9);"));
-    EXPECT_EQ(255, g_entityMiscSeams.stats[0][12]);
-    EXPECT_EQ(-70000, g_entityMiscSeams.stats[0][2000]);
+    EXPECT_EQ(255, SV_GetClientStat(0, 12));
+    EXPECT_EQ(-70000, SV_GetClientStat(0, 2000));
     EXPECT_EQ("255 -70000 9 0 0", OnPlayer("log(p getstat(12), p getstat(2000), p getstat(3497), p getstat(3498), "
                                            "p getstat(3499));",
                                            []
                                            {
-                                               g_entityMiscSeams.stats[0][12] = 255;
-                                               g_entityMiscSeams.stats[0][2000] = -70000;
-                                               g_entityMiscSeams.stats[0][3497] = 9;
+                                               SV_SetClientStat(0, 12, 255);
+                                               SV_SetClientStat(0, 2000, -70000);
+                                               SV_SetClientStat(0, 3497, 9);
                                            }));
     EXPECT_EQ("", OnPlayer("p setstatbit(5, 33, 1); p setstatbit(2100, 31, 1); p setstatbit(2100, 0, 0);",
-                           [] { g_entityMiscSeams.stats[0][2100] = 1; }));
-    EXPECT_EQ(2, g_entityMiscSeams.stats[0][5]) << "bit 33 is bit 1";
-    EXPECT_EQ((int)0x80000000, g_entityMiscSeams.stats[0][2100]);
+                           []
+                           {
+                               SV_SetClientStat(0, 5, 0);
+                               SV_SetClientStat(0, 2100, 1);
+                           }));
+    EXPECT_EQ(2, SV_GetClientStat(0, 5)) << "bit 33 is bit 1";
+    EXPECT_EQ((int)0x80000000, SV_GetClientStat(0, 2100));
 
     struct Case
     {
@@ -409,9 +414,10 @@ TEST_F(EntityMiscTest, StatsKeepBytesAndIntsInRange)
     {
         SCOPED_TRACE(c.call);
         G_ResetEntityMiscSeams();
+        testsvring::Clear();
         const std::string log = OnPlayer(c.call, [] { Thing(7); });
         EXPECT_EQ(0u, log.find(c.error)) << log;
-        EXPECT_EQ(0, g_entityMiscSeams.statWrites);
+        EXPECT_TRUE(testsvring::Texts(0).empty()) << "no statistic changed";
     }
     const std::string log = OnPlayer("p getstat(1);", [] { g_clients[0].connected = 0; });
     EXPECT_EQ(0u, log.find("ERR getstat: called on a disconnected player")) << log;

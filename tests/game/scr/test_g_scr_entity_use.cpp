@@ -15,6 +15,7 @@
 #include "server/sv_scr_game_commands.h"
 #include "tests/support/test_console.h"
 #include "tests/support/weapon_table.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -182,6 +183,7 @@ TEST_F(EntityUseTest, RequireLookAtOnlyOnUseTriggers)
 
 TEST_F(EntityUseTest, NormalHealthOfPlayersAndOtherEntities)
 {
+    const testsvring::ActiveSlot player(0);   // the droppable refresh reaches a client in the game
     testconsole::g_console.clear();
     EXPECT_EQ("0.5\n0.25\n0\n", Run("log(getent(0) getnormalhealth()); log(getent(5) getnormalhealth());"
                                     "log(getent(6) getnormalhealth());",
@@ -214,7 +216,8 @@ TEST_F(EntityUseTest, NormalHealthOfPlayersAndOtherEntities)
                       }));
     EXPECT_EQ(g_entities[0].health, 23) << "22.5 rounds to nearest";
     EXPECT_EQ(LastCommand(), "J \"0\"");
-    EXPECT_EQ(SV_GetGameCommand(SV_GetGameCommandCount() - 1)->clientNum, 0);
+    ASSERT_GT(testsvring::Count(), 0);
+    EXPECT_EQ(testsvring::Get(testsvring::Count() - 1)->clientNum, 0);
     EXPECT_EQ(g_entities[5].health, 100);
     EXPECT_EQ(g_entities[6].health, 1);
     EXPECT_EQ(g_entities[7].health, 0);

@@ -16,6 +16,7 @@
 #include "tests/game/g_target_test_support.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -59,6 +60,7 @@ protected:
         TargetScriptTest::SetUp();
         functionLookup = MiscFunctions;
         SV_ClearClientSlots();
+        testsvring::Listen();
         SetBoolDvar("onlinegame", false);
         SetBoolDvar("systemlink", false);
         Party_InitData(Party_GetData(PARTY_INSTANCE_PARTY));
@@ -83,7 +85,7 @@ protected:
         return raised;
     }
 
-    static int CommandCount() { return SV_GetGameCommandCount(); }
+    static int CommandCount() { return testsvring::Count(); }
 
     // Every slot after the clients' free, for the event entities of a run.
     static void FreshEntityPool()
@@ -196,13 +198,13 @@ TEST_F(MiscBuiltinsTest, ClientSysSetStateSendsTheStateAsOneWord)
     {
         int clientNum;
         const char *text;
-    } expected[] = {{-1, "9 1 two!words"}, {0, "9 0 x!y!z"}, {-1, "9 1 "}};
+    } expected[] = {{-1, "9 1 two!words"}, {-1, "9 1 "}, {0, "9 0 x!y!z"}};   // everyone's ring first
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(expected[i].clientNum, SV_GetGameCommand(i)->clientNum);
-        EXPECT_EQ(1, SV_GetGameCommand(i)->type);
-        EXPECT_STREQ(expected[i].text, SV_GetGameCommand(i)->text);
+        EXPECT_EQ(expected[i].clientNum, testsvring::Get(i)->clientNum);
+        EXPECT_EQ(1, testsvring::Get(i)->type);
+        EXPECT_STREQ(expected[i].text, testsvring::Get(i)->text);
     }
 }
 
@@ -228,7 +230,7 @@ TEST_F(MiscBuiltinsTest, ClientSysSetStateRefusesSlotsPastTheEighthAndEmptySlots
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         const testerrors::Raised raised =
             TerminalScript(std::string("for (i = 0; i < 3; i++) clientsysregister(\"s\" + i);") + c.call);
         EXPECT_NE(-1, raised.code);
@@ -353,6 +355,7 @@ TEST_F(TableLookupTest, WithoutFastFilesTheLookupIsEmptyWhateverItsParameters)
 
 TEST_F(MiscBuiltinsTest, ExpectedPlayersCountServerSlotsOrPartyMembers)
 {
+    testsvring::Unlisten();   // the slots here are the test's own
     SV_ClientSlot(0)->state = SV_CS_ACTIVE;
     SV_ClientSlot(1)->state = SV_CS_CONNECTING;
     SV_ClientSlot(2)->state = SV_CS_CONNECTED;
@@ -473,9 +476,9 @@ TEST_F(MiscBuiltinsTest, HudRefreshesAndTheLeavingMessageGoToEveryClient)
     for (int i = 0; i < 3; ++i)
     {
         SCOPED_TRACE(i);
-        EXPECT_EQ(-1, SV_GetGameCommand(i)->clientNum);
-        EXPECT_EQ(0, SV_GetGameCommand(i)->type);
-        EXPECT_STREQ(expected[i], SV_GetGameCommand(i)->text);
+        EXPECT_EQ(-1, testsvring::Get(i)->clientNum);
+        EXPECT_EQ(0, testsvring::Get(i)->type);
+        EXPECT_STREQ(expected[i], testsvring::Get(i)->text);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "gameshared/weapon/bg_weapons.h"
 #include "physics/physics.h"
 #include "server/sv_scr_game_commands.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -67,7 +68,7 @@ protected:
         if (world)
             LoadWorld();
         SV_ClearWorld();
-        SV_ClearGameCommands();
+        testsvring::Listen();
         SV_ResetConfigstrings();
         G_ClearModelTable();
         level.time = 0;
@@ -117,8 +118,8 @@ protected:
     static std::vector<std::string> Commands()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
-            out.push_back(SV_GetGameCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            out.push_back(testsvring::Get(i)->text);
         return out;
     }
 };
@@ -196,7 +197,7 @@ TEST_F(ScrPhysicsTest, ARopeOnAnEntityNamesItAndItsLowerCasedTag)
                           }));
     tag = Scr_FindString("tag_hand", scrvm::g_inst);
     ASSERT_NE(0, tag);
-    ASSERT_EQ(1, SV_GetGameCommandCount());
+    ASSERT_EQ(1, testsvring::Count());
     EXPECT_EQ(std::string("# 76 0 12 1.0 2.0 3.0 4.0 5.0 6.0 5 ") + std::to_string(tag) + " 3", Commands()[0]);
     EXPECT_EQ(5, CM_GetScriptRopeSlot(0)) << "the server keeps the entity the rope hangs on";
     // A length past any whole number of units goes out capped.
@@ -204,7 +205,7 @@ TEST_F(ScrPhysicsTest, ARopeOnAnEntityNamesItAndItsLowerCasedTag)
     EXPECT_EQ(std::vector<std::string>{"# 76 1 1000000000 0.0 0.0 0.0 0.0 0.0 -1.0 1023 0 0"}, Commands());
     EXPECT_EQ("ERR Incorrect number of parameters", Script("createrope((1, 2, 3), (4, 5, 6));"));
     EXPECT_EQ("ERR length is negative", Script("createrope((1, 2, 3), (4, 5, 6), -1);"));
-    EXPECT_EQ(0, SV_GetGameCommandCount());
+    EXPECT_EQ(0, testsvring::Count());
 }
 
 TEST_F(ScrPhysicsTest, BreakAndDeleteOnlyTakeRopesThatWereMade)

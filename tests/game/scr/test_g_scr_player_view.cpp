@@ -10,6 +10,7 @@
 #include "server/server.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/g_target_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -202,7 +203,7 @@ TEST_F(PlayerViewTest, HidingTheViewModelDuringAReloadStopsItsSound)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.weaponstate);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         memset(ps->events, 0, sizeof(ps->events));
         ps->eventSequence = 255;
         ps->weaponstate = c.weaponstate;
@@ -230,18 +231,18 @@ TEST_F(PlayerViewTest, HidingTheViewModelDuringAReloadStopsItsSound)
         EXPECT_EQ(0, ps->weaponTime);
         EXPECT_EQ(0, ps->weaponDelay);
         EXPECT_EQ(0, ps->weapAnim) << "animation 0 with the restart bit flipped";
-        ASSERT_EQ(1, SV_GetGameCommandCount());
-        EXPECT_EQ(0, SV_GetGameCommand(0)->clientNum);
-        EXPECT_STREQ("}", SV_GetGameCommand(0)->text);
+        ASSERT_EQ(1, testsvring::Count());
+        EXPECT_EQ(0, testsvring::Get(0)->clientNum);
+        EXPECT_STREQ("}", testsvring::Get(0)->text);
     }
     // A dead player's animation stays; showing sends the other command.
     ps->pm_type = PM_DEAD;
     ps->weapAnim = 0x5;
-    SV_ClearGameCommands();
+    testsvring::Listen();
     EXPECT_EQ("", Script("p hideviewmodel(); p showviewmodel();"));
     EXPECT_EQ(0x5, ps->weapAnim);
-    ASSERT_EQ(2, SV_GetGameCommandCount());
-    EXPECT_STREQ("{", SV_GetGameCommand(1)->text);
+    ASSERT_EQ(2, testsvring::Count());
+    EXPECT_STREQ("{", testsvring::Get(1)->text);
     ps->pm_type = PM_NORMAL;
     ps->weapAnim = 0x3;
     EXPECT_EQ("", Script("p hideviewmodel();"));

@@ -18,6 +18,7 @@
 #include "game/weapon/g_weapons.h"
 #include "gameshared/weapon/bg_weapons.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -502,15 +503,15 @@ TEST_F(PlayerWeaponsTest, CurrentWeaponOffhandAndSwitching)
     EXPECT_EQ("smoke smoke\n", Script("log(p getcurrentweapon(), p getcurrentoffhand());"));
 
     EXPECT_EQ("0 0\n", Script("log(p switchtoweapon(\"gun\"), p switchtooffhand(\"smoke\"));"));
-    EXPECT_EQ(0, SV_GetGameCommandCount());
+    EXPECT_EQ(0, testsvring::Count());
     Give(gun);
     Give(smoke);
     EXPECT_EQ("1\n1\n", Script("log(p switchtoweapon(\"gun\")); log(p switchtooffhand(\"smoke\"));"));
-    ASSERT_EQ(2, SV_GetGameCommandCount());
-    EXPECT_EQ("a " + std::to_string(gun), SV_GetGameCommand(0)->text);
-    EXPECT_EQ("C " + std::to_string(smoke), SV_GetGameCommand(1)->text);
-    EXPECT_EQ(0, SV_GetGameCommand(0)->clientNum);
-    EXPECT_EQ(1, SV_GetGameCommand(1)->type);
+    ASSERT_EQ(2, testsvring::Count());
+    EXPECT_EQ("a " + std::to_string(gun), testsvring::Get(0)->text);
+    EXPECT_EQ("C " + std::to_string(smoke), testsvring::Get(1)->text);
+    EXPECT_EQ(0, testsvring::Get(0)->clientNum);
+    EXPECT_EQ(1, testsvring::Get(1)->type);
     EXPECT_EQ("ERR gun is not a valid offhand weapon\n", Script("p switchtooffhand(\"gun\");"));
     EXPECT_EQ("1\n", Script("log(p hasweapon(\"Smoke\"));"));
 }

@@ -17,6 +17,7 @@
 #include "server/sv_local.h"
 #include "server/sv_scr_game_commands.h"
 #include "tests/game/g_target_test_support.h"
+#include "tests/support/test_sv_ring.h"
 
 namespace
 {
@@ -30,10 +31,11 @@ protected:
         TargetScriptTest::SetUp();
         G_RegisterDvars();
         Dvar_SetBoolByName("g_earthquakeEnable", true);
-        SV_ClearSentCommands();
+        testsvring::Listen();
     }
     void TearDown() override
     {
+        testsvring::Unlisten();
         Dvar_SetBoolByName("g_earthquakeEnable", true);
         TargetScriptTest::TearDown();
     }
@@ -72,17 +74,17 @@ protected:
     static std::vector<std::string> PlayerCommands()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < SV_GetGameCommandCount(); ++i)
-            out.push_back(std::to_string(SV_GetGameCommand(i)->clientNum) + ":" + SV_GetGameCommand(i)->text);
+        for (int i = 0; i < testsvring::Count(); ++i)
+            out.push_back(std::to_string(testsvring::Get(i)->clientNum) + ":" + testsvring::Get(i)->text);
         return out;
     }
     // The reliable commands sent to every client.
     static std::vector<std::string> BroadcastCommands()
     {
         std::vector<std::string> out;
-        for (int i = 0; i < SV_GetSentCommandCount(); ++i)
+        for (int i = 0; i < testsvring::Count(); ++i)
         {
-            const SvSentCommand *sent = SV_GetSentCommand(i);
+            const testsvring::Queued *sent = testsvring::Get(i);
             if (!sent->client && sent->reliable == 1)
                 out.push_back(sent->text);
         }
@@ -125,7 +127,7 @@ TEST_F(ScrVisualsTest, OverlayCommandsGoToThePlayerAlone)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         EXPECT_EQ("", Run(std::string("getent(1) ") + c.call + ";"));
         EXPECT_EQ(std::vector<std::string>{c.command}, PlayerCommands());
     }
@@ -160,7 +162,7 @@ TEST_F(ScrVisualsTest, OverlayMethodsRefuseBadValuesAndNonPlayers)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.call);
-        SV_ClearGameCommands();
+        testsvring::Listen();
         EXPECT_EQ(c.log, Run(std::string(c.call) + ";"));
         EXPECT_TRUE(PlayerCommands().empty());
     }
@@ -170,7 +172,7 @@ TEST_F(ScrVisualsTest, WaterPlopAndGravityGoToEveryClient)
 {
     EXPECT_EQ("", Run("waterplop((1.5, -2, 3.126), 4, 0.5);\nsetphysicsgravitydir((0, 0, -10));"));
     EXPECT_EQ((std::vector<std::string>{"$ 1.50 -2.00 3.13 4 0.50", "2 0 0 -1"}), BroadcastCommands());
-    SV_ClearSentCommands();
+    testsvring::Listen();
     EXPECT_EQ("ERR [waterplop() called with wrong params.\n]\n", Run("waterplop((1, 2, 3), 4);"));
     EXPECT_EQ("ERR [waterplop() called with wrong params.\n]\n", Run("waterplop((1, 2, 3), 4, 5, 6);"));
     EXPECT_TRUE(BroadcastCommands().empty());
