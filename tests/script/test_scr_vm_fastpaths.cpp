@@ -259,4 +259,35 @@ TEST_F(VmTest, CountersOfEveryKind)
               "ERR ++ must be applied to an int (applied to float)\n0.25 6\n3\n2\n1\n",
               scrvm::Summarize(g_log));
 }
+
+// The loop keeps the local-variable stack's top in a register: every step
+// that moves that stack (a block's locals removed, parameters taken in line
+// or the general way, an in-line or general return, a thread call, a wait
+// and its resumption, a runtime error's recovery) must leave each local
+// addressed as before: the functions read their locals after each step.
+TEST_F(VmTest, LocalsStayAddressedAcrossEveryMoveOfTheirStack)
+{
+    ASSERT_TRUE(Load("main() { a = 1; b = \"s\"; o = spawnstruct(); o.v = 9;\n"
+                     "  if (a) { c = a + 2; d = c * 2; print(c, d); } print(a, b, o.v);\n"
+                     "  for (i = 0; i < 3; i++) { if (i == 1) { e = i * 10; print(e); } print(a + i, b); }\n"
+                     "  r = add3(a, 2, 3); print(a, b, r);\n"
+                     "  r = add3(a, 2, o.v); print(a, b, r);\n"
+                     "  r = twoparams(a); print(a, b, r);\n"
+                     "  t = thread early(a); print(a, b, t);\n"
+                     "  t = thread late(b); print(a, b, t);\n"
+                     "  r = undefined + a; print(a, b, o.v, r);\n"
+                     "  r = deep(3); print(a, b, r);\n"
+                     "  wait 0.05; print(a, b, o.v, i, r); }\n"
+                     "add3(x, y, z) { w = x + y; if (w) { q = w; w = q; } return w + z; }\n"
+                     "twoparams(x, y) { return x; }\n"
+                     "early(p) { q = p + 5; return q; }\n"
+                     "late(p) { wait 0.05; print(p); }\n"
+                     "deep(n) { m = n; if (m) { k = deep(m - 1); return m + k; } return m; }\n",
+                     {"main"}));
+    Run("main");
+    Frames(2);
+    EXPECT_EQ("3 6\n1 s 9\n1 s\n10\n2 s\n3 s\n1 s 6\n1 s 12\n1 s 1\n1 s 6\n1 s undefined\n"
+              "1 s 9 undefined\n1 s 6\n-- frame 0\n-- frame 1\n1 s 9 3 6\ns\n",
+              scrvm::Summarize(g_log));
+}
 } // namespace
