@@ -50,6 +50,10 @@ void SV_WaitForRenderer()
 
 void SV_LoadMapZones(const char *map)
 {
+    // The common zones come with the renderer's start, which a dedicated
+    // server never has; the level's weapons and defaults are in them.
+    if (!sv_localClientActive)
+        R_LoadCommonFastFiles();
     Com_LoadMapZones(map);
     Sys_SyncDatabase();
     DB_SyncLoadedAssets();
