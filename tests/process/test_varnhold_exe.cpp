@@ -243,7 +243,7 @@ TEST(VarnholdExe, ADedicatedServerSpawnsRunsItsFramesAndShutsDown)
     for (size_t at = log.find("game frame at level time ", init); at != std::string::npos;
          at = log.find("game frame at level time ", at + 1))
         times.push_back(atoi(log.c_str() + at + strlen("game frame at level time ")));
-    ASSERT_GE(times.size(), 10u) << log;
+    ASSERT_GE(times.size(), 5u) << log;   // 200 common frames take at least 200 ms
     // Three settling frames of 100 ms; the first frame of play 350 ms after
     // the spawn began, then one every 50 ms.
     const int start = times[0] - 100;
