@@ -9,6 +9,8 @@
 
 #include <string.h>
 
+#include <chrono>
+
 #include "core/core.h"
 #include "server/sv_local.h"
 
@@ -60,6 +62,7 @@ inline void BM_ServerFrameWork(benchmark::State &state)
             cl->frames[f] = {f * 50, f * 50 + 40 + i};
     }
     dvar_modifiedFlags = 0;
+    const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state)
     {
         for (ServerClient &cl : svs.clients)
@@ -68,10 +71,11 @@ inline void BM_ServerFrameWork(benchmark::State &state)
         if (svs.time > 0x60000000)
             svs.time = 1000;
     }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     benchmark::DoNotOptimize(svs.clients[1].ping);
-    // Elapsed time per frame over 50 ms.
-    state.counters["of_50ms_frame"] = benchmark::Counter((double)state.iterations() * 0.05,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Wall-clock time per frame over the 50 ms frame.
+    if (state.iterations() > 0)
+        state.counters["of_50ms_frame"] = seconds / (double)state.iterations() / 0.05;
     memset(svs.clients, 0, sizeof(svs.clients));
     SV_Shutdown("EXE_SERVERQUIT");
     SV_SetGameModuleCalls(nullptr);
