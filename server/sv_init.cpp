@@ -154,30 +154,6 @@ const Dvar *SV_RegisterDvar(const SvDvarDef &def)
     return Dvar_RegisterString(def.name, def.text, def.flags, def.description);
 }
 
-struct SvCommandDef
-{
-    const char *name;
-    ConsoleCommandHandler handler;
-};
-
-// The game services' commands, registered before the operator commands.
-const SvCommandDef kGameServiceCommands[] = {
-    {"update_sv_savegameavailable", SV_UpdateSaveGameAvailable_f},
-    {"scriptUsage", SV_ScriptUsage_f},
-    {"difficultyEasy", SV_DifficultyEasy_f},
-    {"difficultyMedium", SV_DifficultyMedium_f},
-    {"difficultyHard", SV_DifficultyHard_f},
-    {"difficultyFu", SV_DifficultyFu_f},
-    {"stringUsage", SV_StringUsage_f},
-    {"devsave", SV_DevSave_f},
-    {"savegame_lastcommit", SV_SaveGameLastCommit_f},
-};
-enum
-{
-    SV_GAME_SERVICE_COMMANDS = sizeof(kGameServiceCommands) / sizeof(kGameServiceCommands[0]),
-};
-ConsoleCommand sv_gameServiceConsoleCommands[SV_GAME_SERVICE_COMMANDS];
-ConsoleCommand sv_gameServiceServerCommands[SV_GAME_SERVICE_COMMANDS];
 bool sv_operatorCommandsAdded;
 
 void SV_SetSnapshotBufferSizes()
@@ -203,14 +179,8 @@ int SV_SlotsInUse()
 
 void SV_Init()
 {
-    // Each command is a console placeholder, so that the console knows and
-    // completes the name, and the server command with the handler.
-    for (int i = 0; i < SV_GAME_SERVICE_COMMANDS; ++i)
-    {
-        Cmd_AddCommand(kGameServiceCommands[i].name, Cmd_ServerCommandStub, &sv_gameServiceConsoleCommands[i]);
-        Cmd_AddServerCommand(kGameServiceCommands[i].name, kGameServiceCommands[i].handler,
-                             &sv_gameServiceServerCommands[i]);
-    }
+    // The game services' commands first, then the operator commands once.
+    SV_AddGameServiceCommands();
     if (!sv_operatorCommandsAdded)
         SV_AddMapCommands();
     sv_operatorCommandsAdded = true;

@@ -163,16 +163,10 @@ extern SvDvars svDvars;
 int SV_GetServerDvarCount();
 const char *SV_GetServerDvarName(int index);
 
-// The game services' commands that SV_Init registers.
-void SV_UpdateSaveGameAvailable_f();
-void SV_ScriptUsage_f();
-void SV_DifficultyEasy_f();
-void SV_DifficultyMedium_f();
-void SV_DifficultyHard_f();
-void SV_DifficultyFu_f();
-void SV_StringUsage_f();
-void SV_DevSave_f();
-void SV_SaveGameLastCommit_f();
+// Registers "update_sv_savegameavailable", "scriptUsage", "difficultyEasy",
+// "difficultyMedium", "difficultyHard", "difficultyFu", "stringUsage",
+// "devsave" and "savegame_lastcommit" (each time it is called).
+void SV_AddGameServiceCommands();
 
 // The first start: client count, snapshot buffer sizes, "sv_running".
 void SV_Startup();
