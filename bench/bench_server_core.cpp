@@ -18,7 +18,7 @@
 #include "tests/support/test_scr_strings.h"
 
 // The frame's own work for four clients around a null game frame.
-// #include "bench/bench_server_frame.h"
+#include "bench/bench_server_frame.h"
 
 namespace
 {
@@ -143,3 +143,9 @@ void BM_ConfigstringChangesVsInterning(benchmark::State &state)
 }
 BENCHMARK(BM_ConfigstringChangesVsInterning)->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 } // namespace
+
+// Last: the frame case shuts the server down when it is done.
+namespace
+{
+const bool frameRegistered = (RegisterServerFrameBench(), true);
+}   // namespace

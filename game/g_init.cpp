@@ -14,6 +14,7 @@
 #include "game/scr/g_scr_objectives.h"
 #include "game/g_targets.h"
 #include "gameshared/gameshared.h"
+#include "net/net.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
 
@@ -77,6 +78,9 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     CM_ResetMapConstraintRefs();
     EntHandle_Init();
     memset(&level, 0, sizeof(level));
+    // A level without setmapcenter sends its origins about the world's origin,
+    // not about the last level's centre.
+    MSG_SetMapCenter(&level.mapCenter.x);
     G_InitAnimCommands();
 
     level.runningEntity = -1;

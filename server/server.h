@@ -149,6 +149,7 @@ static_assert(sizeof(TraceIgnoreParams) == 12, "TraceIgnoreParams layout");
 void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void *clients, int clientSize,
                            void *actors, int actorSize, void *animCommands, int commandSize);
 GameEntity *SV_GentityNum(int num);
+int SV_GetGameEntityCount();   // 0 before the game registered its entities
 SvEntity *SV_SvEntityForNum(int num);
 int SV_SvEntityNum(const SvEntity *svEnt);
 // Drop error "SV_SvEntityForGentity: bad gEnt %d" for null or a number above 1023.

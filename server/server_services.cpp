@@ -120,15 +120,41 @@ void SV_DevSave_f()
     SV_QueueSave(2, name, description, third, 6, 0);
 }
 
+// Stand-in: the saved-game header check, the commit to the save device and
+// the script string statistics join with the saved games; the commands exist
+// so that menus and the console find them.
+void SV_UpdateSaveGameAvailable_f()
+{
+    Dvar_SetBoolByName("sv_saveDeviceAvailable", true);
+    // No saved game of the current version can be read yet.
+    Dvar_SetBoolByName("sv_saveGameAvailable", false);
+}
+
+void SV_ScriptUsage_f()
+{
+    Scr_DumpScriptThreads(SCRIPTINSTANCE_SERVER);
+}
+
+void SV_StringUsage_f() {}
+
+void SV_SaveGameLastCommit_f() {}
+
 struct SvServiceCommand
 {
     const char *name;
     ConsoleCommandHandler handler;
 };
+// In registration order.
 const SvServiceCommand sv_serviceCommands[] = {
-    {"difficultyEasy", SV_DifficultyEasy_f}, {"difficultyMedium", SV_DifficultyMedium_f},
-    {"difficultyHard", SV_DifficultyHard_f}, {"difficultyFu", SV_DifficultyFu_f},
+    {"update_sv_savegameavailable", SV_UpdateSaveGameAvailable_f},
+    {"scriptUsage", SV_ScriptUsage_f},
+    {"difficultyEasy", SV_DifficultyEasy_f},
+    {"difficultyMedium", SV_DifficultyMedium_f},
+    {"difficultyHard", SV_DifficultyHard_f},
+    {"difficultyFu", SV_DifficultyFu_f},
+    {"stringUsage", SV_StringUsage_f},
     {"devsave", SV_DevSave_f},
+    {"savegame_lastcommit", SV_SaveGameLastCommit_f},
 };
 enum
 {

@@ -10,7 +10,8 @@
 
 namespace
 {
-ServerClient sv_clients[SV_MAX_CLIENTS];
+// The slots live in the server-static record.
+ServerClient *const sv_clients = svs.clients;
 char sv_dropReasons[SV_MAX_CLIENTS][SV_DROP_REASON_SIZE];
 char sv_connectRefusal[SV_DROP_REASON_SIZE];
 int sv_nextLogId = 1;
@@ -256,6 +257,8 @@ const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], cons
     }
     SV_ClientGame()->begin(clientNum);
     cl->state = SV_CS_ACTIVE;
+    cl->gentity = SV_GetGameEntityCount() > clientNum ? SV_GentityNum(clientNum) : nullptr;
+    cl->lastPacketTime = SV_GetServerTime();
     return nullptr;
 }
 
@@ -280,6 +283,6 @@ void SV_FreeClientSlot(int clientNum)
 
 void SV_ClearClientSlots()
 {
-    memset(sv_clients, 0, sizeof(sv_clients));
+    memset(svs.clients, 0, sizeof(svs.clients));
     memset(sv_dropReasons, 0, sizeof(sv_dropReasons));
 }

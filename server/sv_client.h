@@ -18,6 +18,7 @@ enum
     // ServerClient states.
     SV_CS_FREE = 0,
     SV_CS_CONNECTING = 1,
+    SV_CS_ZOMBIE = 1,   // a dropped client waits "sv_zombietime" seconds before its slot is free
     SV_CS_CONNECTED = 2,
     SV_CS_LOADING = 3,
     SV_CS_ACTIVE = 4,

@@ -13,6 +13,18 @@ enum
     SV_DROP_REASON_SIZE = 64,
 };
 
+enum
+{
+    SV_SNAPSHOT_FRAME_COUNT = 16,
+};
+
+// When a snapshot frame went out and when the client acknowledged it (0: not yet).
+struct SvSnapshotTiming
+{
+    int sendTime;
+    int ackTime;
+};
+
 struct ServerClient
 {
     int state;            // SV_CS_*
@@ -39,6 +51,14 @@ struct ServerClient
     char pendingDropReason[SV_DROP_REASON_SIZE];
     uint8_t stats[SV_CLIENT_STATS_SIZE];
     SvPositionHistory positions;
+
+    // What the server frame keeps per slot: time-outs, pings and test clients.
+    int lastPacketTime;   // server time of the client's last packet
+    int timeoutCount;     // frames in a row past a time-out point
+    GameEntity *gentity;  // the client's game entity once it entered the level
+    uint8_t bot;          // a test client: the server makes its commands
+    SvSnapshotTiming frames[SV_SNAPSHOT_FRAME_COUNT];
+    int nextSnapshotTime;
 };
 
 // The slot of a client number below "sv_maxclients"; null for any other.

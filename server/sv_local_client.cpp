@@ -180,6 +180,8 @@ void SV_ConnectLocalClient()
     }
     SV_ClientGame()->begin(0);
     cl->state = SV_CS_ACTIVE;
+    cl->gentity = SV_GetGameEntityCount() > 0 ? SV_GentityNum(0) : nullptr;
+    cl->lastPacketTime = SV_GetServerTime();
     sv_feed.connected = true;
     sv_feed.lastOriginSecond = -1;
     SV_LoadLocalCommandFile();
@@ -190,6 +192,8 @@ void SV_RunLocalClientCommands()
     ServerClient *cl = SV_ClientSlot(0);
     if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !cl->local)
         return;
+    // The loopback client is heard from every frame.
+    cl->lastPacketTime = SV_GetServerTime();
     const SvClientGameCalls *game = SV_ClientGame();
     const int levelTime = SV_GetServerTime();
     if (!sv_feed.spawned)

@@ -40,7 +40,7 @@ int SV_GetMaxSnapshotSize()
 
 int SV_GetLevelRestartCount()
 {
-    return 0;
+    return sv.restartCount;
 }
 
 void SV_ForceLevelEnd()

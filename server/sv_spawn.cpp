@@ -1,14 +1,18 @@
-// Server start-up, map spawning and shutdown: the registration of the
-// server's dvars and commands, the level start on a map (its zone and
-// collision map, the game module's start and its settling frames) and the
-// orderly end.
-// Stand-in: clients, snapshots, baselines, saved games, the loading screen
-// and the renderer's restarts join the spawn with the network side and the
-// client; the spawn runs the steps the game module needs.
+// Map spawning and shutdown: the level-load sequence on the server side (the
+// map's zones and collision map, the game module's start, its settling
+// frames, baselines and the clients' return) and the orderly end.
+// Stand-in: of the engine's own steps the default calls keep the ones that
+// exist today (waiting for the renderer, the zones, the level reset); the
+// client's loading screen, its renderer and menu restarts, the party and the
+// saved-game buffers are recorded steps that do nothing until they exist.
+#include <windows.h>
+
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include "client/client.h"
 #include "collision/collision.h"
 #include "database/database.h"
 #include "renderer/renderer.h"
@@ -20,43 +24,118 @@ ServerStatic svs;
 ServerInstance sv;
 uint8_t sv_serverId;
 bool sv_gameRunning;
+bool sv_localClientActive;
 
 namespace
 {
-const Dvar *sv_cheatsDvar;
-const Dvar *sv_fpsDvar;
-const Dvar *sv_serveridDvar;
-const Dvar *sv_mapnameDvar;
-const Dvar *sv_nextmapDvar;
-
-void SV_Startup()
+enum
 {
-    svs.initialized = true;
-    Dvar_SetBool(sv_running, true);
+    SV_LOADING_NEW_MAP_WAIT_MSEC = 250,
+};
+
+bool sv_inGameMenusAdded;
+char sv_shutdownReason[SV_KILL_REASON_SIZE];
+
+void SV_NoStep(int) {}
+void SV_NoCall() {}
+void SV_NoMapCall(const char *) {}
+void SV_NoFeedCall(int) {}
+void SV_NoLoadingNewMap(const char *, const char *) {}
+
+void SV_WaitForRenderer()
+{
+    R_WaitForBackEnd();
+    Jobs_WaitUntil(Jobs_AreAllJobsDone);
+}
+
+void SV_LoadMapZones(const char *map)
+{
+    // The common zones come with the renderer's start, which a dedicated
+    // server never has; the level's weapons and defaults are in them.
+    if (!sv_localClientActive)
+        R_LoadCommonFastFiles();
+    Com_LoadMapZones(map);
+    Sys_SyncDatabase();
+    DB_SyncLoadedAssets();
+}
+
+// "sv_pure" lists the loaded and referenced archives; none are loaded through
+// the file system's archive list yet, so the lists stay empty.
+void SV_SetReferencedArchives(bool pure)
+{
+    if (pure)
+        Com_Printf(CON_CHANNEL_SERVER, "WARNING: sv_pure set but no ZQD files loaded\n");
+    Dvar_SetStringByName("sv_zqds", "");
+    Dvar_SetStringByName("sv_zqdNames", "");
+    Dvar_SetStringByName("sv_referencedZqds", "");
+    Dvar_SetStringByName("sv_referencedZqdNames", "");
+}
+
+const SvEngineCalls sv_engine = {
+    SV_NoStep,
+    SV_WaitForRenderer,
+    R_BeginRemoteScreenUpdate,
+    R_EndRemoteScreenUpdate,
+    SV_NoMapCall,          // the map's load zone loads with the others below
+    SV_NoMapCall,          // loading screen: the client's
+    SV_NoCall,             // the previous level's zones go with the level reset
+    SV_NoCall,             // no party runs yet
+    SV_NoLoadingNewMap,    // no remote peer can be told yet
+    SV_NoMapCall,          // the client's local map load
+    SV_NoCall,             // client game and interface: the client's
+    SV_NoCall,             // the renderer keeps running through a spawn for now
+    SV_NoCall,             // no save commit can be pending yet
+    Com_ResetLevel,
+    SV_NoFeedCall,         // the file system keeps its archives
+    SV_NoCall,             // the client's renderer
+    SV_LoadMapZones,
+    SV_NoCall,             // in-game menus: the interface's
+    SV_NoCall,
+    SV_NoMapCall,          // sound aliases load with the zones
+    SV_NoCall,             // saved-game buffers come with saved games
+    SV_SetReferencedArchives,
+};
+const SvEngineCalls *sv_engineCalls = &sv_engine;
+
+void SV_Step(int number)
+{
+    sv_engineCalls->step(number);
 }
 
 // The game module's start: the spawn code reads the entities from the
-// collision map's entity text.
-void SV_InitGameModule(int randomSeed, bool restart)
+// collision map's entity text; the clients get their entities again when
+// they enter the level.
+void SV_InitGameModule(int randomSeed, bool restart, bool loadingSave)
 {
     G_SetEntityTokenPosition(CM_GetMapEntityString());
-    SV_GameInit(randomSeed, restart, nullptr, false, false, nullptr);
+    Sys_FlushEvents();
+    SV_GameInit(randomSeed, restart, nullptr, false, loadingSave, nullptr);
+    Sys_FlushEvents();
     sv_gameRunning = true;
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+        svs.clients[i].gentity = nullptr;
+    if (dedicated && dedicated->current.integer)
+        Com_DvarDump(CON_CHANNEL_LOGFILE_ONLY);
 }
 
 void SV_ShutdownGameModule()
 {
-    R_WaitForBackEnd();
-    Jobs_WaitUntil(Jobs_AreAllJobsDone);
+    sv_engineCalls->waitForRenderer();
     sv.state = SS_DEAD;
     if (sv_gameRunning)
     {
         sv_gameRunning = false;
         SV_GameShutdown(true);
     }
-    // The level's players go with it; the next spawn connects the loopback client again.
+}
+
+// The loopback player goes with its level; the next spawn connects it again.
+void SV_ReleaseLocalClient()
+{
     SV_ResetLocalClientFeed();
-    SV_ClearClientSlots();
+    ServerClient *cl = SV_ClientSlot(0);
+    if (cl && cl->local)
+        SV_FreeClientSlot(0);
 }
 
 // The compiled map "maps/<name>.d3dbsp": from the map's zone with fast files,
@@ -73,28 +152,61 @@ void SV_LoadCollisionMap(const char *mapName)
     CM_LoadMap(path, &checksum);
     CM_LinkWorld();
 }
-}   // namespace
 
-void SV_Init()
+// The upper four bits count spawns and are never 0; the lower four count
+// restarts of the same map.
+void SV_NextServerId()
 {
-    SV_AddMapCommands();
-    sv_cheatsDvar = Dvar_RegisterBool("sv_cheats", false, DVAR_SYSTEMINFO | DVAR_WRITE_PROTECTED,
-                                      "Allow cheat commands and dvars on this server");
-    sv_serveridDvar = Dvar_RegisterInt("sv_serverid", 0, INT32_MIN, INT32_MAX, DVAR_SYSTEMINFO | DVAR_READ_ONLY,
-                                       "Identifies the server instance the clients are on");
-    sv_mapnameDvar = Dvar_RegisterString("mapname", "", DVAR_SERVERINFO | DVAR_READ_ONLY, "The current map name");
-    sv_fpsDvar = Dvar_RegisterInt("sv_fps", 20, 10, 1000, 0, "Server frames per second");
-    sv_nextmapDvar = Dvar_RegisterString("nextmap", "", 0, "The map that follows this one");
-    Dvar_RegisterBool("sv_clientSideBullets", true, DVAR_SYSTEMINFO,
-                      "If true, clients will synthesize tracers and bullet impacts");
-    Dvar_RegisterInt("penetrationCount", 2, 0, 5, DVAR_SERVERINFO, "Maximum number penetrations");
-    SV_RegisterLocalClientDvars();
+    sv_serverId = (uint8_t)(sv_serverId + 16);
+    if (!(sv_serverId & 0xF0))
+        sv_serverId = (uint8_t)(sv_serverId + 16);
+    Dvar_SetInt(svDvars.serverid, sv_serverId, DVAR_SOURCE_INTERNAL);
 }
 
-int SV_GetFrameMsec()
+bool SV_IsNoSaveMap(const char *map)
 {
-    const int fps = sv_fpsDvar ? sv_fpsDvar->current.integer : Dvar_GetInt("sv_fps");
-    return fps > 0 ? 1000 / fps : 50;
+    return !I_stricmp(map, "outro") || !I_stricmp(map, "credits") || !I_stricmp(map, "intro_sea");
+}
+
+void SV_ClearSnapshotCounters()
+{
+    memset(svs.snapshotEntities.written, 0, sizeof(svs.snapshotEntities.written));
+    memset(svs.snapshotClients.written, 0, sizeof(svs.snapshotClients.written));
+    memset(svs.snapshotActors.written, 0, sizeof(svs.snapshotActors.written));
+    memset(svs.snapshotAnimCommands.written, 0, sizeof(svs.snapshotAnimCommands.written));
+    svs.nextCachedSnapshotEntities = 0;
+    svs.nextCachedSnapshotClients = 0;
+    svs.nextCachedSnapshotFrames = 0;
+}
+
+// Clients in CS_CONNECTED or above come back into the new level; one the game
+// refuses is dropped with the game's text.
+void SV_ReconnectClients()
+{
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+    {
+        ServerClient *cl = &svs.clients[i];
+        if (cl->state < SV_CS_CONNECTED)
+            continue;
+        const char *refusal = SV_ClientGame()->connect(i, 0);
+        if (refusal)
+        {
+            SV_DropClient(i, refusal);
+            continue;
+        }
+        cl->state = SV_CS_CONNECTED;
+    }
+}
+}   // namespace
+
+void SV_SetEngineCalls(const SvEngineCalls *calls)
+{
+    sv_engineCalls = calls ? calls : &sv_engine;
+}
+
+const SvEngineCalls *SV_Engine()
+{
+    return sv_engineCalls;
 }
 
 void SV_ClearServer()
@@ -103,86 +215,294 @@ void SV_ClearServer()
     memset(&sv, 0, sizeof(sv));
 }
 
+void SV_LoadHunkUsage(const char *mapPath)
+{
+    void *buffer = nullptr;
+    const int length = FS_ReadFile("hunkusage.dat", &buffer);
+    if (length < 0 || !buffer)
+        return;
+    const char *cursor = (const char *)buffer;
+    Com_BeginParseSession("hunkusage.dat");
+    for (;;)
+    {
+        char name[MAX_TOKEN_CHARS];
+        I_strncpyz(name, Com_Parse(&cursor), sizeof(name));
+        if (!name[0])
+            break;
+        const char *value = Com_Parse(&cursor);
+        if (!value[0])
+            break;
+        if (!I_stricmp(name, mapPath))
+        {
+            sv.expectedHunkUsage = atoi(value);
+            CL_SetLoadProgressTotal(sv.expectedHunkUsage);
+            break;
+        }
+    }
+    Com_EndParseSession();
+    FS_FreeFile(buffer);
+}
+
+void SV_CreateBaselines()
+{
+    const int count = SV_GetGameEntityCount();
+    for (int num = 1; num < count && num < MAX_GENTITIES; ++num)
+    {
+        GameEntity *ent = SV_GentityNum(num);
+        if (!ent->inUse || (ent->svFlags & 1) || ent->clientMask[0] || ent->clientMask[1])
+            continue;
+        if (ent->s.eType < ET_ITEM || ent->s.eType > ET_MG42)
+            continue;
+        ent->s.number = num;
+        SvEntity *svEnt = SV_SvEntityForNum(num);
+        svEnt->baselinePresent = 1;
+        svEnt->baseline = ent->s;
+        if (svEnt->baseline.clientNum > SV_MAX_CLIENTS)
+            svEnt->baseline.clientNum = SV_MAX_CLIENTS;
+    }
+    SV_ClearSpawnerBaselines();
+    for (int num = 1; num < count && num < MAX_GENTITIES; ++num)
+    {
+        const GameEntity *ent = SV_GentityNum(num);
+        if (ent->s.eType != ET_ACTOR_SPAWNER)
+            continue;
+        if (!SV_AddSpawnerBaseline(ent->s))
+        {
+            Com_Printf(CON_CHANNEL_SYSTEM, "WARNING: Out of spawner precache slots.\n");
+            break;
+        }
+    }
+}
+
 void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
 {
-    (void)keepMenus;
+    const SvEngineCalls *engine = sv_engineCalls;
     // The name may live in a dvar that this spawn changes.
     char map[SV_MAP_NAME_SIZE];
     I_strncpyz(map, mapName ? mapName : "", sizeof(map));
-    R_WaitForBackEnd();
-    Jobs_WaitUntil(Jobs_AreAllJobsDone);
-    Dvar_SetString(sv_mapnameDvar, map);
+    const bool fastFiles = useFastFile->current.enabled;
+    const bool isDedicated = dedicated && dedicated->current.integer;
+    sv_localClientActive = !isDedicated;
 
+    SV_Step(1);
+    engine->waitForRenderer();
+
+    // No party preloads a level yet.
+    SV_Step(2);
+    const bool preloading = false;
+
+    SV_Step(3);
+    for (ServerClient &cl : svs.clients)
+        cl.reportedConnectionState = 0;
+    if (Dvar_FindVar("com_voip_resume_time"))
+        Dvar_SetIntByName("com_voip_resume_time", 0);
+
+    SV_Step(4);
+    if (fastFiles && !isDedicated && !preloading)
+        engine->startMapLoadZone(map);
+    if (!preloading)
+    {
+        engine->showLoadingScreen(map);
+        if (fastFiles)
+        {
+            engine->beginRemoteScreenUpdate();
+            engine->unloadLevelZones();
+            engine->endRemoteScreenUpdate();
+        }
+    }
+    engine->stopParty();
+
+    SV_Step(5);
+    engine->beginRemoteScreenUpdate();
+    if (sv_running->current.enabled)
+    {
+        bool told = false;
+        for (const ServerClient &cl : svs.clients)
+            told = told || (cl.state >= SV_CS_LOADING && !cl.local);
+        if (told)
+        {
+            engine->sendLoadingNewMap(map, Dvar_GetString("g_gametype"));
+            Sleep(SV_LOADING_NEW_MAP_WAIT_MSEC);
+        }
+    }
+    Dvar_SetString(svDvars.mapname, map);
+    engine->endRemoteScreenUpdate();
+
+    SV_Step(6);
+    if (!preloading)
+    {
+        engine->clientStartMapLoad(map);
+        engine->waitForRenderer();
+        engine->shutdownClientGameAndUi();
+        engine->shutdownRenderer();
+    }
+
+    SV_Step(7);
     SV_ShutdownGameModule();
+    SV_ReleaseLocalClient();
+    engine->abandonSaveCommit();
+
+    SV_Step(8);
     Com_Printf(CON_CHANNEL_SERVER, "------ Server Initialization ------\n");
     Com_Printf(CON_CHANNEL_SERVER, "Server: %s\n", map);
 
+    SV_Step(9);
     SV_ClearServer();
-    Com_ResetLevel();
-    if (!sv_running->current.enabled)
+    if (!preloading)
+        engine->resetLevel();
+    if (sv_running->current.enabled)
+        SV_ChangeMaxClients();
+    else
         SV_Startup();
     I_strncpyz(sv.gametype, Dvar_GetString("g_gametype"), sizeof(sv.gametype));
 
+    SV_Step(10);
     Com_RandomSeed((uint32_t)Sys_Milliseconds());
-    const int high = Com_RandomInt();
-    const int low = Com_RandomInt();
+    const int high = Com_RandomInt() & 0x7FFF;
+    const int low = Com_RandomInt() & 0x7FFF;
     sv.checksumFeed = (high << 16) ^ low ^ Sys_Milliseconds();
-
-    if (useFastFile->current.enabled)
+    if (!fastFiles)
     {
-        Com_LoadMapZones(map);
-        Sys_SyncDatabase();
-        DB_SyncLoadedAssets();
+        engine->restartFileSystem(sv.checksumFeed);
+        SV_LoadHunkUsage(va("maps/%s.d3dbsp", map));
     }
 
-    SV_ResetConfigstrings();
-    svs.snapFlagServerBit ^= 4;
-    Dvar_SetString(sv_nextmapDvar, "map_restart");
-    if (cl_paused)
-        Dvar_SetBool(cl_paused, false);
+    SV_Step(11);
+    if (!preloading)
+    {
+        if (sv_localClientActive)
+            engine->startClientRenderer();
+        if (fastFiles)
+            engine->loadMapZones(map);
+    }
 
+    SV_Step(12);
+    engine->beginRemoteScreenUpdate();
+    if (!sv_inGameMenusAdded)
+        engine->addInGameMenus();
+    sv_inGameMenusAdded = true;
+    if (!keepMenus && sv_localClientActive)
+        engine->activateInGameMenu();
+    engine->endRemoteScreenUpdate();
+
+    SV_Step(13);
+    SV_ResetConfigstrings();
+    dvar_modifiedFlags = 0;
+    SV_ClearSnapshotCounters();
+    svs.snapFlagServerBit ^= 4;
+
+    SV_Step(14);
+    Dvar_SetString(svDvars.nextmap, "map_restart");
+    if (cl_paused)
+        Dvar_SetInt(cl_paused, 0, DVAR_SOURCE_INTERNAL);
+
+    SV_Step(15);
     SV_LoadCollisionMap(map);
 
-    // The upper four bits count spawns and are never 0; the lower four count
-    // restarts of the same map.
-    sv_serverId = (uint8_t)(sv_serverId + 16);
-    if (!(sv_serverId & 0xF0))
-        sv_serverId = (uint8_t)(sv_serverId + 16);
-    Dvar_SetInt(sv_serveridDvar, sv_serverId, DVAR_SOURCE_INTERNAL);
+    SV_Step(16);
+    SV_NextServerId();
 
+    SV_Step(17);
     sv.state = SS_LOADING;
-    SV_InitGameModule(sv.checksumFeed, false);
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    if (!fastFiles)
+        engine->loadSoundAliases(map);
+    engine->initSaveGameBuffers();
+    SV_InitGameModule(sv.checksumFeed, false, fromSavedGame);
+
+    SV_Step(18);
+    const Dvar *connectPaths = Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    const bool zombieMode = Dvar_FindVar("zombiemode") && Dvar_GetBool("zombiemode");
+    svs.levelStartSave =
+        fromSavedGame || SV_IsNoSaveMap(map) || zombieMode ? SV_LEVEL_SAVE_DONE : SV_LEVEL_SAVE_WAITING;
 
     // The level settles before anyone sees it.
+    SV_Step(19);
     sv.timeResidual = SV_DEFAULT_RESIDUAL_TIME;
     for (int i = 0; i < SV_SETTLING_FRAMES; ++i)
     {
         svs.time += SV_SETTLING_FRAME_MSEC;
         SV_RunGameFrame();
     }
-    (void)fromSavedGame;
+
+    SV_Step(20);
+    if (!fromSavedGame && !connectPaths->current.integer)
+        SV_CreateBaselines();
+
+    SV_Step(21);
+    SV_ReconnectClients();
+    // The loopback seam until clients connect over the channel.
     SV_ConnectLocalClient();
 
+    SV_Step(22);
+    engine->setReferencedArchives(svDvars.pure && svDvars.pure->current.enabled);
+    Dvar_SetStringByName("sv_referencedFFCheckSums", "");
+    Dvar_SetStringByName("sv_referencedFFNames", "");
+
+    SV_Step(23);
+    SV_WriteInfoConfigstrings();
     sv.state = SS_GAME;
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
 
+void SV_FinalMessage(const char *text)
+{
+    // Twice, so that a client that loses the first still hears of it.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 0; i < SV_GetMaxClients(); ++i)
+        {
+            ServerClient *cl = &svs.clients[i];
+            if (cl->state < SV_CS_CONNECTED)
+                continue;
+            if (!cl->local)
+                SV_SendServerCommand(cl, 1, "%c \"%s\"", 'w', text ? text : "");
+            cl->nextSnapshotTime = -1;
+        }
+        SV_SendClientMessages();
+    }
+}
+
+void SV_DropAllClients()
+{
+    for (int i = 0; i < SV_GetMaxClients(); ++i)
+    {
+        if (svs.clients[i].state < SV_CS_CONNECTED)
+            continue;
+        // With the game module still up it hears of the leave; at shutdown it
+        // is already gone and the slot just empties.
+        if (sv_gameRunning)
+            SV_DropClient(i, "EXE_DISCONNECTED");
+        else
+            SV_FreeClientSlot(i);
+    }
+}
+
 void SV_Shutdown(const char *reason)
 {
-    (void)reason;   // what the clients are told when they exist
     if (!sv_running || !sv_running->current.enabled)
         return;
-    R_WaitForBackEnd();
-    Jobs_WaitUntil(Jobs_AreAllJobsDone);
+    sv_engineCalls->waitForRenderer();
     Com_Printf(CON_CHANNEL_SERVER, "----- Server Shutdown -----\n");
+    I_strncpyz(sv_shutdownReason, reason ? reason : "", sizeof(sv_shutdownReason));
+    SV_FinalMessage(reason);
     SV_ShutdownGameModule();
+    sv_engineCalls->abandonSaveCommit();
+    SV_ResetLocalClientFeed();
+    SV_DropAllClients();
+    if (Dvar_FindVar("com_voip_resume_time"))
+        Dvar_SetIntByName("com_voip_resume_time", 0);
+    SV_ClearClientSlots();
     SV_ClearServer();
     Dvar_SetBool(sv_running, false);
     memset(&svs, 0, sizeof(svs));
     if (Dvar_FindVar("all_players_are_connected"))
         Dvar_SetIntByName("all_players_are_connected", 0);
     Com_Printf(CON_CHANNEL_SERVER, "---------------------------\n");
+}
+
+const char *SV_GetShutdownReason()
+{
+    return sv_shutdownReason;
 }
 
 int SV_GetState()

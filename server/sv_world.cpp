@@ -111,6 +111,11 @@ void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void
     gameEntitySize = entitySize;
 }
 
+int SV_GetGameEntityCount()
+{
+    return gameEntities ? gameEntityCount : 0;
+}
+
 GameEntity *SV_GentityNum(int num)
 {
     return (GameEntity *)(gameEntities + (size_t)num * (size_t)gameEntitySize);

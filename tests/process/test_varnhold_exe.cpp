@@ -227,6 +227,35 @@ TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
     EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
 }
 
+TEST(VarnholdExe, ADedicatedServerSpawnsRunsItsFramesAndShutsDown)
+{
+    std::string dir = MakeRunFolder("dedicated");
+    RunResult r = RunVarnhold(dir, "allowdupe +set dedicated 1 +set logfile 1 +set leave \"wait 200;quit\" "
+                                   "+devmap proving_ground +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t init = log.find("------ Server Initialization ------\n");
+    ASSERT_NE(init, std::string::npos) << log;
+    EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
+    EXPECT_NE(log.find("-----------------------------------\n", init), std::string::npos) << log;
+    std::vector<int> times;
+    for (size_t at = log.find("game frame at level time ", init); at != std::string::npos;
+         at = log.find("game frame at level time ", at + 1))
+        times.push_back(atoi(log.c_str() + at + strlen("game frame at level time ")));
+    ASSERT_GE(times.size(), 5u) << log;   // 200 common frames take at least 200 ms
+    // Three settling frames of 100 ms; the first frame of play 350 ms after
+    // the spawn began, then one every 50 ms.
+    const int start = times[0] - 100;
+    EXPECT_EQ(times[1], start + 200);
+    EXPECT_EQ(times[2], start + 300);
+    EXPECT_EQ(times[3], start + 350);
+    for (size_t i = 4; i < times.size(); ++i)
+        EXPECT_EQ(times[i] - times[i - 1], 50) << i;
+    EXPECT_NE(log.find("----- Server Shutdown -----\n", init), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
 TEST(VarnholdExe, WithoutLogfileNoConsoleLogIsWritten)
 {
     std::string dir = MakeRunFolder("nolog");

@@ -7,12 +7,15 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tools/mapwriter/mapwriter.h"
 
+#include "client/client.h"
 #include "collision/collision.h"
+#include "renderer/renderer.h"
 #include "server/sv_local.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
@@ -60,6 +63,80 @@ void RecordShutdown(bool freeScripts)
 }
 
 const SvGameModuleCalls kRecorder = {RecordInit, RecordFrame, RecordShutdown};
+
+// The spawn's steps and the engine calls between them, as one trace.
+std::vector<std::string> g_trace;
+bool g_everyConfigstringEmptyAtStep14;
+void TraceStep(int number)
+{
+    g_trace.push_back(std::to_string(number));
+    if (number != 14)
+        return;
+    const uint16_t empty = Scr_FindString("", SCRIPTINSTANCE_SERVER);
+    g_everyConfigstringEmptyAtStep14 = empty != 0;
+    for (int i = 0; i < SV_MAX_CONFIGSTRINGS; ++i)
+        g_everyConfigstringEmptyAtStep14 = g_everyConfigstringEmptyAtStep14 && SV_GetConfigstringConst(i) == empty;
+}
+template <const char *Name> void Trace()
+{
+    g_trace.push_back(Name);
+}
+template <const char *Name> void TraceMap(const char *)
+{
+    g_trace.push_back(Name);
+}
+const char kWait[] = "wait", kBegin[] = "beginUpdate", kEnd[] = "endUpdate", kMapZone[] = "mapLoadZone",
+           kLoading[] = "loadingScreen", kUnload[] = "unloadLevelZones", kParty[] = "stopParty",
+           kClientLoad[] = "clientMapLoad", kClientGame[] = "shutdownClientGameAndUi",
+           kRenderer[] = "shutdownRenderer", kAbandon[] = "abandonSaveCommit", kReset[] = "resetLevel",
+           kClientRenderer[] = "startClientRenderer", kZones[] = "loadMapZones", kMenus[] = "addInGameMenus",
+           kMenu[] = "activateInGameMenu", kAliases[] = "loadSoundAliases", kBuffers[] = "initSaveGameBuffers";
+void TraceWait()
+{
+    g_trace.push_back(kWait);
+    R_WaitForBackEnd();
+}
+void TraceReset()
+{
+    g_trace.push_back(kReset);
+    Com_ResetLevel();
+}
+void TraceLoadingNewMap(const char *, const char *)
+{
+    g_trace.push_back("loadingnewmap");
+}
+void TraceFileSystem(int)
+{
+    g_trace.push_back("restartFileSystem");
+}
+void TraceArchives(bool pure)
+{
+    g_trace.push_back(pure ? "pureArchives" : "archives");
+}
+const SvEngineCalls kEngineRecorder = {
+    TraceStep,       TraceWait,         Trace<kBegin>,        Trace<kEnd>,        TraceMap<kMapZone>,
+    TraceMap<kLoading>, Trace<kUnload>, Trace<kParty>,        TraceLoadingNewMap, TraceMap<kClientLoad>,
+    Trace<kClientGame>, Trace<kRenderer>, Trace<kAbandon>,    TraceReset,         TraceFileSystem,
+    Trace<kClientRenderer>, TraceMap<kZones>, Trace<kMenus>,  Trace<kMenu>,       TraceMap<kAliases>,
+    Trace<kBuffers>,    TraceArchives,
+};
+
+// The game's entities as the baselines see them.
+GameEntity g_pool[400];
+
+const char *RefuseSlotTwo(int clientNum, unsigned)
+{
+    return clientNum == 2 ? "EXE_REFUSED" : nullptr;
+}
+void NoClientCall(int) {}
+void NoCommandTime(int, int) {}
+void NoSpawn(GameEntity *, const float *, const float *) {}
+bool NoSpawnPoint(Vec3 *, Vec3 *)
+{
+    return false;
+}
+const SvClientGameCalls kRefuseSlotTwo = {RefuseSlotTwo, NoClientCall,  NoClientCall, NoClientCall,
+                                          NoClientCall,  NoCommandTime, NoSpawn,      NoSpawnPoint};
 
 TEST(MapNameTest, ArgumentsNameTheirMap)
 {
@@ -129,6 +206,8 @@ protected:
     }
     void TearDown() override
     {
+        SV_SetEngineCalls(nullptr);
+        SV_SetClientGameCalls(nullptr);
         SV_Shutdown("EXE_SERVERQUIT");
         Sys_SetConsoleCapture(nullptr);
         SV_SetGameModuleCalls(nullptr);
@@ -172,10 +251,18 @@ TEST_F(ServerSpawnTest, ASpawnStartsTheGameOnceAndSettlesItInThreeFramesBeforeIt
     ASSERT_NE(std::string::npos, init) << log;
     EXPECT_NE(std::string::npos, log.find("Server: sample\n", init)) << log;
     EXPECT_NE(std::string::npos, log.find("-----------------------------------\n", init)) << log;
-    // Every config string starts out as the empty string.
+    // Every config string starts out as the empty string; the server's info
+    // strings are the first ones set.
     const uint16_t empty = Scr_FindString("", SCRIPTINSTANCE_SERVER);
-    EXPECT_EQ(empty, SV_GetConfigstringConst(0));
+    EXPECT_EQ(empty, SV_GetConfigstringConst(2));
     EXPECT_EQ(empty, SV_GetConfigstringConst(SV_MAX_CONFIGSTRINGS - 1));
+    char info[1024];
+    SV_GetConfigstring(0, info, sizeof(info));
+    EXPECT_NE(nullptr, strstr(info, "\\mapname\\sample")) << info;
+    const int snapBit = svs.snapFlagServerBit;
+    // The first game frame runs 350 ms after the spawn began.
+    SV_Frame(1);
+    EXPECT_EQ(start + 350, g_calls.frameTimes.back());
 
     // The next spawn ends this game first and gets a new server id.
     const uint8_t firstId = SV_GetServerId();
@@ -186,6 +273,7 @@ TEST_F(ServerSpawnTest, ASpawnStartsTheGameOnceAndSettlesItInThreeFramesBeforeIt
     EXPECT_EQ((uint8_t)(firstId + 16 + (((firstId + 16) & 0xF0) ? 0 : 16)), SV_GetServerId());
     EXPECT_NE(0, SV_GetServerId() & 0xF0);
     EXPECT_EQ(SV_GetServerId(), Dvar_GetInt("sv_serverid"));
+    EXPECT_EQ(snapBit ^ 4, svs.snapFlagServerBit) << "toggled by 4 at every spawn";
 }
 
 TEST_F(ServerSpawnTest, ServerIdsCountSpawnsInTheirUpperBitsAndSkipZero)
@@ -321,5 +409,176 @@ TEST_F(ServerSpawnTest, ShutdownEndsTheGameAndReleasesTheLevel)
     SV_Shutdown("EXE_SERVERQUIT");
     EXPECT_TRUE(g_calls.frameTimes.empty());
     EXPECT_EQ(1, g_calls.shutdowns);
+}
+TEST_F(ServerSpawnTest, TheSpawnRunsItsStepsInOrder)
+{
+    Command("map sample");
+    SV_SetEngineCalls(&kEngineRecorder);
+    const std::vector<std::string> steps = {
+        "1",  "wait", "2", "3", "4", "loadingScreen", "stopParty", "5", "beginUpdate", "endUpdate", "6",
+        "clientMapLoad", "wait", "shutdownClientGameAndUi", "shutdownRenderer", "7", "wait", "abandonSaveCommit", "8",
+        "9", "resetLevel", "10", "restartFileSystem", "11", "startClientRenderer", "12", "beginUpdate",
+        "activateInGameMenu", "endUpdate", "13", "14", "15", "16", "17", "loadSoundAliases", "initSaveGameBuffers",
+        "18", "19", "20", "21", "22", "archives", "23"};
+    g_trace.clear();
+    fstest::g_console.clear();
+    SV_SetConfigstring(200, "gone at the next spawn");
+    g_everyConfigstringEmptyAtStep14 = false;
+    Command("map sample");
+    EXPECT_EQ(steps, g_trace);
+    EXPECT_TRUE(g_everyConfigstringEmptyAtStep14);
+    EXPECT_EQ(1, g_calls.shutdowns) << "the game ended inside the spawn";
+    // Menus the interface loads once; keeping them skips the activation.
+    g_trace.clear();
+    SV_SpawnServer("sample", false, true);
+    EXPECT_EQ(std::find(g_trace.begin(), g_trace.end(), "activateInGameMenu"), g_trace.end());
+    EXPECT_EQ(std::find(g_trace.begin(), g_trace.end(), "addInGameMenus"), g_trace.end());
+    // "sv_pure" asks for the archive lists; without archives it warns.
+    g_trace.clear();
+    Dvar_SetBoolByName("sv_pure", true);
+    SV_SetEngineCalls(nullptr);
+    fstest::g_console.clear();
+    Command("map sample");
+    Dvar_SetBoolByName("sv_pure", false);
+    EXPECT_NE(std::string::npos, fstest::g_console.find("WARNING: sv_pure set but no ZQD files loaded\n"));
+}
+
+TEST_F(ServerSpawnTest, AnEmptyMapNameIsADropError)
+{
+    Command("map sample");
+    testerrors::Raised raised = RaiseOf([] { SV_SpawnServer("", false, false); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ(ERR_LITERAL_MARKER "CM_LoadMap: NULL name", raised.message);
+    com_errorEntered = 0;
+}
+
+TEST_F(ServerSpawnTest, TheIdAfter0xF5Is0x15)
+{
+    sv_serverId = 0xF5;
+    Command("map sample");
+    EXPECT_EQ(0x15, SV_GetServerId());
+    EXPECT_EQ(0x15, Dvar_GetInt("sv_serverid"));
+}
+
+TEST_F(ServerSpawnTest, BaselinesAreMadeForEntityTypes3To11AndSpawnersFillTheirPrecache)
+{
+    const int previousCount = SV_GetGameEntityCount();
+    GameEntity *previous = previousCount ? SV_GentityNum(0) : nullptr;
+    memset(g_pool, 0, sizeof(g_pool));
+    for (int num = 0; num < 20; ++num)
+    {
+        g_pool[num].inUse = 1;
+        g_pool[num].s.eType = num;
+        g_pool[num].s.clientNum = 7;
+    }
+    g_pool[21] = g_pool[4];   // hidden from clients
+    g_pool[21].svFlags = 1;
+    g_pool[22] = g_pool[4];   // kept from one client
+    g_pool[22].clientMask[0] = 2;
+    g_pool[23] = g_pool[4];   // not in use
+    g_pool[23].inUse = 0;
+    g_pool[3].s.eType = ET_ITEM;   // entity 0 never gets one
+    g_pool[0].s.eType = ET_ITEM;
+    for (int num = 30; num < 390; ++num)
+        g_pool[num].s.eType = ET_ACTOR_SPAWNER;
+    SV_SetGameEntityPools(g_pool, 400, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+    for (int num = 0; num < 400; ++num)
+        SV_SvEntityForNum(num)->baselinePresent = 0;
+    fstest::g_console.clear();
+    SV_CreateBaselines();
+    for (int num = 0; num < 24; ++num)
+    {
+        const bool expected = num >= 3 && num <= 11;
+        EXPECT_EQ(expected ? 1 : 0, SV_SvEntityForNum(num)->baselinePresent) << num;
+        if (expected)
+        {
+            EXPECT_EQ(num, SV_SvEntityForNum(num)->baseline.number);
+            EXPECT_EQ(4, SV_SvEntityForNum(num)->baseline.clientNum) << "a client number above 4 becomes 4";
+        }
+    }
+    EXPECT_EQ(350, SV_GetSpawnerBaselineCount());
+    EXPECT_EQ(1u, [] {
+        size_t count = 0;
+        for (size_t at = fstest::g_console.find("WARNING: Out of spawner precache slots.\n"); at != std::string::npos;
+             at = fstest::g_console.find("WARNING: Out of spawner precache slots.\n", at + 1))
+            ++count;
+        return count;
+    }());
+    // A saved game brings its own state: no baselines, and no level-start save.
+    for (int num = 0; num < 400; ++num)
+        SV_SvEntityForNum(num)->baselinePresent = 0;
+    SV_SpawnServer("sample", true, false);
+    EXPECT_EQ(0, SV_SvEntityForNum(4)->baselinePresent);
+    EXPECT_EQ(SV_LEVEL_SAVE_DONE, svs.levelStartSave);
+    EXPECT_TRUE(g_calls.loadingSave);
+    SV_SpawnServer("sample", false, false);
+    EXPECT_EQ(1, SV_SvEntityForNum(4)->baselinePresent);
+    EXPECT_EQ(SV_LEVEL_SAVE_WAITING, svs.levelStartSave);
+    SV_SetGameEntityPools(previous, previousCount, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
+}
+
+TEST_F(ServerSpawnTest, HunkUsageComesFromTheMapsPairInHunkusageDat)
+{
+    struct Case
+    {
+        const char *file;   // null: no file
+        int expected;
+    };
+    const Case cases[] = {
+        {"maps/other.d3dbsp 5\nMAPS/SAMPLE.D3DBSP 1234\n", 1234},
+        {"maps/sample.d3dbsp\n\n 77\n", 77},
+        {"maps/other.d3dbsp 5\n", 0},
+        {"maps/other.d3dbsp 5 maps/sample.d3dbsp", 0},   // a name without its value
+        {nullptr, 0},
+    };
+    const std::string path = root + "\\base\\main_shared\\hunkusage.dat";
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.file ? c.file : "no file");
+        if (c.file)
+            fstest::WriteEveryByte(path, c.file);
+        else
+            DeleteFileA(path.c_str());
+        Command("map sample");
+        EXPECT_EQ(c.expected, sv.expectedHunkUsage);
+        // Without an entry the value stays what it was.
+        sv.expectedHunkUsage = 42;
+        SV_LoadHunkUsage("maps/sample.d3dbsp");
+        EXPECT_EQ(c.expected ? c.expected : 42, sv.expectedHunkUsage);
+        if (c.expected)
+        {
+            EXPECT_EQ(c.expected, CL_GetLoadProgressTotal());
+        }
+    }
+}
+
+TEST_F(ServerSpawnTest, ConnectedClientsComeBackThroughTheGameAndKeepTheirSlots)
+{
+    Command("map sample");
+    const uint8_t address[4] = {10, 0, 0, 9};
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(2, address, "\\name\\Two"));
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(3, address, "\\name\\Three"));
+    // Four slots latched down to two: slot 3 keeps them.
+    Dvar_SetInt(Dvar_FindVar("sv_maxclients"), 2, DVAR_SOURCE_CONSOLE);
+    Command("map sample");
+    EXPECT_EQ(4, Dvar_GetInt("sv_maxclients"));
+    EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(2));
+    EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(3));
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0)) << "the loopback client joins again";
+    // A client the game refuses at the spawn is dropped with the game's text.
+    SV_SetClientGameCalls(&kRefuseSlotTwo);
+    Command("map sample");
+    SV_SetClientGameCalls(nullptr);
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(2));
+    EXPECT_STREQ("EXE_REFUSED", SV_GetDropReason(2));
+    EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(3));
+    // Once slot 3 is free the latched count applies.
+    SV_FreeClientSlot(3);
+    Dvar_SetInt(Dvar_FindVar("sv_maxclients"), 2, DVAR_SOURCE_CONSOLE);
+    Command("map sample");
+    EXPECT_EQ(2, Dvar_GetInt("sv_maxclients"));
+    Dvar_SetInt(Dvar_FindVar("sv_maxclients"), 4, DVAR_SOURCE_CONSOLE);
+    Command("map sample");
+    EXPECT_EQ(4, Dvar_GetInt("sv_maxclients"));
 }
 }   // namespace
