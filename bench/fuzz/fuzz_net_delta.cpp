@@ -13,7 +13,7 @@
 
 #include <thread>
 
-#include "bench/fuzz/fuzz_watch.h"
+#include "bench/fuzz/fuzz_net_cases.h"
 #include "core/core.h"
 #include "tests/net/net_delta_damage.h"
 #include "tests/net/test_delta_ps_damage.h"
@@ -29,36 +29,14 @@ const unsigned kAllReaders = (unsigned)deltadamage::kReaderCount + 2;
 
 int main(int argc, char **argv)
 {
-    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
-    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    MSG_InitHuffman();
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
-    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
-    for (long i = 0; i < count; ++i)
+    return fuzznet::Run(argc, argv, "every delta reader read soundly", [](unsigned caseSeed, const char **label)
     {
-        if (verbose)
-        {
-            printf("case %ld\n", i);
-            fflush(stdout);
-        }
-        const unsigned caseSeed = seed + (unsigned)i;
-        fuzzwatch::g_currentSeed = caseSeed;
         const unsigned which = caseSeed % kAllReaders;
         const deltadamage::Reader &reader = which < (unsigned)deltadamage::kReaderCount
                                                 ? deltadamage::kReaders[which]
                                                 : kPlayerReaders[which - (unsigned)deltadamage::kReaderCount];
+        *label = reader.name;
         testrandom::Random rng = testrandom::Stream(caseSeed, reader.name);
-        const std::string problem = reader.run(rng);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld (%s): %s\n", seed, i, reader.name, problem.c_str());
-            return 1;
-        }
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, every delta reader read soundly\n", seed, count);
-    return 0;
+        return reader.run(rng);
+    });
 }

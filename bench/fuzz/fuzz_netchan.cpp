@@ -13,38 +13,15 @@
 
 #include <thread>
 
-#include "bench/fuzz/fuzz_watch.h"
+#include "bench/fuzz/fuzz_net_cases.h"
 #include "core/core.h"
 #include "tests/net/net_damage.h"
 
 int main(int argc, char **argv)
 {
-    const unsigned seed = argc > 1 ? (unsigned)strtoul(argv[1], nullptr, 0) : 1;
-    const long count = argc > 2 ? strtol(argv[2], nullptr, 0) : 100000;
-    _putenv("VARNHOLD_UNATTENDED=1");
-    Sys_InitCriticalSections();
-    Sys_InitMainThread();
-    MSG_InitHuffman();
-    std::thread(fuzzwatch::Watch, seed, 30L).detach();
-    const bool verbose = getenv("VRN_FUZZ_VERBOSE") != nullptr;
-    for (long i = 0; i < count; ++i)
+    return fuzznet::Run(argc, argv, "every packet sequence handled soundly", [](unsigned caseSeed, const char **)
     {
-        if (verbose)
-        {
-            printf("case %ld\n", i);
-            fflush(stdout);
-        }
-        const unsigned caseSeed = seed + (unsigned)i;
-        fuzzwatch::g_currentSeed = caseSeed;
         testrandom::Random rng = testrandom::Stream(caseSeed, "channel packets");
-        const std::string problem = netdamage::NetchanCase(rng);
-        if (!problem.empty())
-        {
-            printf("seed %u case %ld: %s\n", seed, i, problem.c_str());
-            return 1;
-        }
-        ++fuzzwatch::g_progress;
-    }
-    printf("seed %u: %ld cases, every packet sequence handled soundly\n", seed, count);
-    return 0;
+        return netdamage::NetchanCase(rng);
+    });
 }

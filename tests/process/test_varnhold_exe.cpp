@@ -756,7 +756,8 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
     const size_t once = log.find("proving_ground: lane_once triggered by player\n", walkthrough);
     ASSERT_NE(once, std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: lane_once triggered", once + 1), std::string::npos) << "fires once: " << log;
-    const size_t hurt = log.find("player damage 2 MOD_TRIGGER_HURT none, health 100\n", once);
+    // The trigger's 2 points scaled by the default skill (100/275) to the least, 1.
+    const size_t hurt = log.find("player damage 1 MOD_TRIGGER_HURT none, health 100\n", once);
     ASSERT_NE(hurt, std::string::npos) << log;
     // Each second's origin lies on the lane (y -200), going west from the
     // spawn point: over the rifle's spot (x -144) to the triggers beyond it;
@@ -790,7 +791,7 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCombatLaneAndFiresAtTheThinWall)
         char means[32] = "";
         ASSERT_EQ(3, sscanf(log.c_str() + at, "player damage %d %31s none, health %d", &damage, means, &left))
             << log.substr(at, 80);
-        EXPECT_EQ(damage, 2);
+        EXPECT_EQ(damage, 1);
         EXPECT_STREQ(means, "MOD_TRIGGER_HURT");
         if (!health.empty())
         {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/sv_local.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/test_sv_ring.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
@@ -51,18 +52,7 @@ GameEntity g_players[SV_MAX_CLIENTS];
 class ServerFrameTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
-            Com_InitDvars();
-        static bool registered;
-        if (!registered)
-            SV_Init();
-        registered = true;
-    }
+    static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
         com_errorEntered = 0;

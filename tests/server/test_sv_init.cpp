@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "server/sv_local.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/test_fs.h"
 
 namespace
@@ -23,18 +24,7 @@ void CollectCommand(const char *name)
 class ServerInitTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
-            Com_InitDvars();
-        static bool registered;
-        if (!registered)
-            SV_Init();
-        registered = true;
-    }
+    static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
         Com_InitHunkMemoryOfSize(8 << 20);

@@ -1,6 +1,7 @@
 // The server's services to the game: skeleton memory that refuses instead of
 // handing out a frame's memory twice, the statistics and their 'N'
-// commands, the game-mode dvars and game type, and the developer save.
+// commands, the game-mode dvars and game type, the skill's player values
+// and the developer save.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "animation/animation.h"
 #include "game/g_local.h"
 #include "server/sv_local.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_sv_ring.h"
 
@@ -286,4 +288,42 @@ TEST_F(ServerServicesTest, DevSaveQueuesTheNameWithoutItsExtension)
     sv.state = wasState;
     SV_ClearSaveQueue();
 }
+// Each difficulty command sets the skill, and the skill the player's damage
+// scale (100 over the skill's health) and invulnerable time before death.
+TEST_F(ServerServicesTest, DifficultyCommandsSetTheSkillsPlayerValues)
+{
+    svtest::StartServerDvarsOnce();
+    const int wasSkill = Dvar_GetInt("g_gameskill");
+    const struct
+    {
+        const char *command;
+        int skill;
+        float damageMultiplier;
+        int invulnerableTime;
+    } cases[] = {
+        {"difficultyEasy", 0, 100.0f / 500.0f, 4000},
+        {"difficultyMedium", 1, 100.0f / 275.0f, 1000},
+        {"difficultyHard", 2, 100.0f / 165.0f, 100},
+        {"difficultyFu", 3, 100.0f / 115.0f, 100},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        Dvar_SetIntByName("g_player_maxhealth", 250);
+        Cmd_ExecuteServerString(c.command);
+        EXPECT_EQ(c.skill, Dvar_GetInt("g_gameskill"));
+        EXPECT_EQ(c.damageMultiplier, Dvar_FindVar("player_damageMultiplier")->current.value);
+        EXPECT_EQ(c.invulnerableTime, Dvar_GetInt("player_deathInvulnerableTime"));
+        EXPECT_EQ(100, Dvar_GetInt("g_player_maxhealth"));
+    }
+    // A skill the commands never set counts as the last.
+    Dvar_SetIntByName("g_gameskill", 0);
+    Dvar_SetIntByName("player_healthEasy", 200);
+    SV_ApplyGameSkill();
+    EXPECT_EQ(0.5f, Dvar_FindVar("player_damageMultiplier")->current.value);
+    Dvar_SetIntByName("player_healthEasy", 500);
+    Dvar_SetIntByName("g_gameskill", wasSkill);
+    SV_ApplyGameSkill();
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include "collision/collision.h"
 #include "renderer/renderer.h"
 #include "server/sv_local.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_scr_strings.h"
@@ -171,18 +172,7 @@ TEST(MapNameTest, ArgumentsNameTheirMap)
 class ServerSpawnTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
-            Com_InitDvars();
-        static bool registered;
-        if (!registered)
-            SV_Init();
-        registered = true;
-    }
+    static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
         com_errorEntered = 0;
