@@ -77,4 +77,22 @@ inline float Float(uint32_t u)
     memcpy(&f, &u, 4);
     return f;
 }
+// A message written into a buffer of its own, and a reader over what it holds.
+struct Written
+{
+    std::vector<uint8_t> buffer;
+    Msg msg;
+    explicit Written(int size = 65536) : buffer((size_t)size) { MSG_Init(&msg, buffer.data(), size); }
+    // Bits used: every byte but a partly filled bit byte counts whole.
+    int Bits() const { return (msg.bit & 7) ? (msg.curSize - 1) * 8 + (msg.bit & 7) : msg.curSize * 8; }
+    Msg Reader()
+    {
+        Msg r;
+        memset(&r, 0, sizeof(r));
+        MSG_InitReadOnly(&r, buffer.data(), msg.curSize);
+        MSG_BeginReading(&r);
+        return r;
+    }
+};
+
 }   // namespace deltatest

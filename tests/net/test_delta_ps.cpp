@@ -27,21 +27,7 @@ protected:
     void SetUp() override { deltatest::Reset(); }
 };
 
-struct Written
-{
-    std::vector<uint8_t> buffer;
-    Msg msg;
-    explicit Written(int size = 65536) : buffer((size_t)size) { MSG_Init(&msg, buffer.data(), size); }
-    int Bits() const { return (msg.bit & 7) ? (msg.curSize - 1) * 8 + (msg.bit & 7) : msg.curSize * 8; }
-    Msg Reader()
-    {
-        Msg r;
-        memset(&r, 0, sizeof(r));
-        MSG_InitReadOnly(&r, buffer.data(), msg.curSize);
-        MSG_BeginReading(&r);
-        return r;
-    }
-};
+using deltatest::Written;
 
 // Player states are large: the tests keep them on the heap.
 std::unique_ptr<PlayerState> NewState()

@@ -11,27 +11,13 @@
 #include "core/core.h"
 #include "gameshared/bg_records.h"
 #include "net/net.h"
+#include "tests/net/test_delta_env.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_random.h"
 
 namespace
 {
-struct Written
-{
-    std::vector<uint8_t> buffer;
-    Msg msg;
-    explicit Written(int size = 4096) : buffer((size_t)size) { MSG_Init(&msg, buffer.data(), size); }
-    // Bits used: every byte but a partly filled bit byte counts whole.
-    int Bits() const { return (msg.bit & 7) ? (msg.curSize - 1) * 8 + (msg.bit & 7) : msg.curSize * 8; }
-    Msg Reader()
-    {
-        Msg r;
-        memset(&r, 0, sizeof(r));
-        MSG_InitReadOnly(&r, buffer.data(), msg.curSize);
-        MSG_BeginReading(&r);
-        return r;
-    }
-};
+using deltatest::Written;
 
 enum Form
 {

@@ -12,28 +12,16 @@
 #include "core/com_memfile.h"
 #include "net/net.h"
 #include "server/sv_local.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_random.h"
 #include "tests/support/test_sv_ring.h"
 
 namespace
 {
-class ServerCommandTest : public ::testing::Test
+class ServerCommandTest : public svtest::SlotsTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        SV_ClearClientSlots();
-        testconsole::g_console.clear();
-        Sys_SetConsoleCapture(testconsole::CaptureConsole);
-    }
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
-        SV_ClearClientSlots();
-    }
     static ServerClient *Client(int clientNum, int state = SV_CS_ACTIVE)
     {
         ServerClient *cl = SV_ClientSlot(clientNum);

@@ -18,22 +18,9 @@
 
 namespace
 {
-class ServerServicesTest : public ::testing::Test
+class ServerServicesTest : public svtest::SlotsTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        SV_ClearClientSlots();
-        testconsole::g_console.clear();
-        Sys_SetConsoleCapture(testconsole::CaptureConsole);
-    }
-    void TearDown() override
-    {
-        Sys_SetConsoleCapture(nullptr);
-        SV_ClearClientSlots();
-    }
     static int Warnings()
     {
         int count = 0;
