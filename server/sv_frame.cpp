@@ -356,11 +356,6 @@ void SV_UpdateInfoConfigstrings()
     SV_WriteInfoStrings(dvar_modifiedFlags);
 }
 
-void SV_WriteInfoConfigstrings()
-{
-    SV_SetInfoConfigstrings();
-}
-
 void SV_BotFrame()
 {
     SV_AdvanceFrameNumber();

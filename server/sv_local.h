@@ -215,8 +215,8 @@ void SV_KillServer(const char *reason);
 // Sends each connected client its messages and snapshots (the network side's).
 void SV_SendClientMessages();
 // Config strings 0 and 1 from the server-info and system-info dvars, and the
-// per-dvar values of flag 0x100: all of them, or those the modified flags name.
-void SV_WriteInfoConfigstrings();
+// per-dvar values of flag 0x100, for those the modified flags name (all of
+// them at a spawn: SV_SetInfoConfigstrings).
 void SV_UpdateInfoConfigstrings();
 // How the frame measures wall-clock milliseconds; tests put in a clock of their own.
 void SV_SetFrameClock(int (*clock)());

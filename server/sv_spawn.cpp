@@ -439,7 +439,7 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     Dvar_SetStringByName("sv_referencedFFNames", "");
 
     SV_Step(23);
-    SV_WriteInfoConfigstrings();
+    SV_SetInfoConfigstrings();
     sv.state = SS_GAME;
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 }
