@@ -141,7 +141,8 @@ void SV_ConnectLocalClient()
 
 void SV_RunLocalClientCommands()
 {
-    if (SV_GetClientState(0) != SV_CS_ACTIVE || !SV_IsClientLocal(0))
+    ServerClient *cl = SV_ClientSlot(0);
+    if (!cl || cl->state != SV_CS_ACTIVE || !SV_IsLoopbackClient(cl))
         return;
     const SvClientGameCalls *game = SV_ClientGame();
     const int levelTime = SV_GetServerTime();
