@@ -6,6 +6,7 @@
 
 #include "net/net.h"
 #include "server/sv_client_local.h"
+#include "server/sv_download_local.h"
 
 namespace
 {
@@ -18,6 +19,7 @@ enum
     SV_MIN_MAX_RATE = 1000,
     SV_IDLE_MESSAGE_MSEC = 1000,  // a client not in the world gets a message at most this often
     SV_FRAGMENT_RESEND_MSEC = 50,
+    SVC_EOF = 11,
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
@@ -72,6 +74,32 @@ void SV_TransmitNextFragment(ServerClient *cl)
     Netchan_TransmitNextFragment(&cl->netchan);
     if (!cl->netchan.unsentFragments)
         SV_ClearNextSnapshotFrame(cl);
+}
+
+uint8_t sv_messageBuffer[NETCHAN_MAX_MESSAGE];
+
+// The message of a due client without a snapshot: the last client command
+// it ran, its unacknowledged server commands, download blocks, the end. One
+// whose commands alone do not fit is told so and dropped.
+void SV_SendCommandMessage(ServerClient *cl)
+{
+    Msg msg;
+    MSG_Init(&msg, sv_messageBuffer, (int)sizeof(sv_messageBuffer));
+    msg.lastEntityRef = -1;
+    MSG_WriteLong(&msg, cl->lastClientCommand);
+    if (cl->state == SV_CS_ACTIVE || cl->state == SV_CS_ZOMBIE)
+        SV_WriteReliableCommands(cl, &msg);
+    if (cl->state != SV_CS_ZOMBIE)
+        SV_WriteDownloadToClient(cl, &msg);
+    MSG_WriteByte(&msg, SVC_EOF);
+    if (msg.overflowed)
+    {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "WARNING: client disconnected for msg overflow: %s\n", cl->name);
+        NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress, "disconnect");
+        SV_DropClient(cl, "EXE_SERVERMESSAGEOVERFLOW");
+        return;
+    }
+    SV_SendMessageToClient(&msg, cl, SV_MessageWantsFragmentAcks(&msg));
 }
 }   // namespace
 
@@ -130,16 +158,23 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
 
 void SV_SendClientMessages()
 {
-    // Snapshots come with their own writer; until then the send pass carries
-    // on with what fragmented messages (the game state) still have queued.
+    // Snapshots come with their own writer; until then a due client's message
+    // carries what this side has for it: its unacknowledged server commands
+    // (in the game and dropped), download blocks and the end. A client with
+    // fragments still queued gets the next one instead.
     const int now = SV_GetServerTime();
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
         if (cl->state >= SV_CS_CONNECTED)
             SV_DropForPendingReason(cl);
-        if (cl->state == SV_CS_FREE || !cl->netchan.unsentFragments || now < cl->nextSnapshotTime - 10)
+        if (cl->state == SV_CS_FREE || now < cl->nextSnapshotTime - 10)
             continue;
+        if (!cl->netchan.unsentFragments)
+        {
+            SV_SendCommandMessage(cl);
+            continue;
+        }
         if (SV_IsNearClient(cl))
             cl->nextSnapshotTime = now - 1;
         else

@@ -223,10 +223,10 @@ TEST_F(LocalPlayerTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
                                 "from -127 to 127; no command of it runs\n";
     const size_t at = fstest::g_console.find(message);
     ASSERT_NE(std::string::npos, at) << fstest::g_console;
-    g_gameLog.clear();
     for (int frame = 0; frame < 5; ++frame)
         Frame();
-    ASSERT_EQ(1u, g_gameLog.size()) << "only the spawn";
+    for (const std::string &entry : g_gameLog)
+        EXPECT_EQ(std::string::npos, entry.find("think")) << entry;
     EXPECT_EQ(std::string::npos, fstest::g_console.find(message, at + 1));
 
     // A file that is not there is said so at the next spawn.
@@ -237,28 +237,35 @@ TEST_F(LocalPlayerTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
     EXPECT_NE(std::string::npos, fstest::g_console.find("sv_localCommandFile: cannot read missing.cmds"));
 }
 
+// The server repairs a weapon the player does not hold (here none), so what
+// the client asks for is read off the moves it sent.
 TEST_F(LocalPlayerTest, TheGamesWeaponSelectionReachesTheClientAndGoesIntoItsLaterCommands)
 {
     Spawn("50 0 0 0 0 0 0\n100 0 0 0 0 0 0\n150 0 0 0 0 0 0\n200 0 0 0 0 0 0\n250 0 0 0 0 0 0\n");
     g_spawnPointReady = true;
     ASSERT_GT(FramesToActive(), 0) << fstest::g_console;
-    Frame();   // the spawn
+    const ClNetConnection *conn = CL_GetLocalConnection();
+    std::vector<int> asked;
+    const auto frame = [&] {
+        Frame();
+        asked.push_back(conn->lastMove.weapon);
+    };
+    frame();   // the spawn
     SV_GameSendServerCommand(0, 1, "a 3");
-    Frame();
-    Frame();
+    frame();
+    frame();
+    SV_GameSendServerCommand(1, 1, "a 5");     // another client's
     SV_GameSendServerCommand(0, 1, "a 128");   // no such weapon
     SV_GameSendServerCommand(0, 1, "a 4x");
-    Frame();
+    frame();
     SV_GameSendServerCommand(-1, 1, "a 0");   // every client
-    Frame();
-    Frame();
-    Frame();
-    ASSERT_EQ(5u, g_thinkWeapons.size());
-    // Each command asks for what the client knew when it went out: the
-    // server command arrives with the next message after it was queued.
-    EXPECT_EQ(0, g_thinkWeapons.front());
-    EXPECT_EQ(3, g_thinkWeapons[2]);
-    EXPECT_EQ(0, g_thinkWeapons.back());
+    frame();
+    frame();
+    // A command goes out in the frame it is due with what the client knows
+    // then: the server's command arrives with the message of that frame.
+    EXPECT_EQ((std::vector<int>{0, 3, 3, 3, 0, 0}), asked);
+    EXPECT_EQ(5u, g_thinkWeapons.size());
+    EXPECT_EQ(conn->serverCommandSequence, svs.clients[0].reliable.acknowledge + 0) << "acknowledged";
 }
 
 TEST_F(LocalPlayerTest, ARefusedLocalClientLeavesTheSlotFreeAndDoesNotAskAgainThisLevel)
