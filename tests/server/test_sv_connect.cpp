@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/server/sv_peer_env.h"
+#include "tests/support/test_random.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -354,6 +355,27 @@ TEST_F(ConnectTest, TheGameStateCarriesItsSectionsAndLeavesOutPresets)
     EXPECT_EQ(5, MSG_ReadByte(&msg));
     EXPECT_FALSE(msg.overflowed);
     SV_ClearServer();
+}
+
+TEST_F(ConnectTest, AnUnacknowledgedFragmentedMessageDoesNotHoldTheGameStateBack)
+{
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    ServerClient *cl = &svs.clients[0];
+    SendAllStats(kLoop);
+    // A long message of fragments that want acknowledgements no peer sends.
+    std::vector<uint8_t> bytes(20000);
+    testrandom::Random rng = testrandom::Stream(20261230, "fragments");
+    for (uint8_t &b : bytes)
+        b = (uint8_t)rng.Next();
+    Msg msg;
+    MSG_Init(&msg, bytes.data(), (int)bytes.size());
+    msg.curSize = (int)bytes.size();
+    SV_SendMessageToClient(&msg, cl, true);
+    ASSERT_TRUE(cl->netchan.unsentFragments);
+    const int queued = cl->netchan.outgoingSequence;
+    SV_SendClientGameState(cl);
+    EXPECT_EQ(SV_CS_LOADING, cl->state);
+    EXPECT_EQ(queued + 1, cl->gamestateMessageNum) << "the old message was given up after one pass";
 }
 
 TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
