@@ -138,8 +138,12 @@ TEST_F(ConnectTest, RatesFromTheUserInfo)
         int rate;
     };
     const Case cases[] = {
-        {kFar, "", 5000},           {kFar, "\\rate\\", 5000},        {kFar, "\\rate\\999", 1000},
-        {kFar, "\\rate\\25000", 25000}, {kFar, "\\rate\\90001", 90000}, {kLan, "\\rate\\2000", 99999},
+        {kFar, "", 5000},
+        {kFar, "\\rate\\", 5000},
+        {kFar, "\\rate\\999", 1000},
+        {kFar, "\\rate\\25000", 25000},
+        {kFar, "\\rate\\90001", 90000},
+        {kLan, "\\rate\\2000", 99999},
         {kLoop, "", 99999},
     };
     for (const Case &c : cases)
@@ -195,7 +199,12 @@ TEST_F(ConnectTest, NamesAndUserInfoStayWithinTheirRecords)
     ASSERT_TRUE(cl);
     EXPECT_STREQ("ab", cl->name);
     EXPECT_STREQ("xyz1", cl->clanAbbrev);
-    SV_SetUserinfo(SV_ClientNum(cl), "\\name\\a\x14" "b\x15" "c\x01" "d\x7F" "e\x1F" "f");
+    SV_SetUserinfo(SV_ClientNum(cl), "\\name\\a\x14"
+                                     "b\x15"
+                                     "c\x01"
+                                     "d\x7F"
+                                     "e\x1F"
+                                     "f");
     EXPECT_STREQ("abcdef", cl->name);
     // A quote inside an info value ends up nowhere either.
     SV_SetUserinfo(SV_ClientNum(cl), "\\name\\say \"hi\"\\clanAbbrev\\\\\\\\");
@@ -399,11 +408,12 @@ TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
     const int farNum = SV_ClientNum(away);
     SV_DropClient(away, "EXE_PLAYERKICKED");
     EXPECT_EQ(SV_CS_ZOMBIE, away->state);
-    auto lastCommand = [](const ServerClient *cl, int back) {
-        return std::string(SV_ReliableCommand(cl, cl->reliable.sequence - back)->text);
-    };
+    auto lastCommand = [](const ServerClient *cl, int back)
+    { return std::string(SV_ReliableCommand(cl, cl->reliable.sequence - back)->text); };
     EXPECT_EQ("K " + std::to_string(farNum), lastCommand(other, 0));
-    EXPECT_EQ("e \"\x15[CL]far^7 \x14\x14" "EXE_PLAYERKICKED\"", lastCommand(other, 1));
+    EXPECT_EQ("e \"\x15[CL]far^7 \x14\x14"
+              "EXE_PLAYERKICKED\"",
+              lastCommand(other, 1));
     EXPECT_EQ("w \"EXE_PLAYERKICKED\"", lastCommand(away, 0));
     // A reason that is no key carries the name; a leave says so to the others.
     SV_DropClient(away, "again");
@@ -424,6 +434,9 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
     other->state = SV_CS_ACTIVE;
     SV_DropClient(away, "cheating");
     EXPECT_STREQ("w \"far^7 cheating\"", SV_ReliableCommand(away, away->reliable.sequence)->text);
-    EXPECT_STREQ("e \"\x15" "far^7 \x14" "cheating\"", SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
+    EXPECT_STREQ("e \"\x15"
+                 "far^7 \x14"
+                 "cheating\"",
+                 SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
 }
 }   // namespace
