@@ -180,6 +180,13 @@ TEST_F(ConnectTest, ClientsAreMatchedByAddressPortAndQport)
     EXPECT_EQ(0, cl->lastPacketTime);
     Text(kFar, "XX");
     EXPECT_EQ(svs.time, cl->lastPacketTime);
+    // So does voice.
+    const std::vector<uint8_t> voice = {(uint8_t)(kFar.qport & 0xFF), (uint8_t)(kFar.qport >> 8), 0};
+    cl->lastPacketTime = 0;
+    Text(kFarOtherPort, "v", voice);
+    EXPECT_EQ(0, cl->lastPacketTime);
+    Text(kFar, "v", voice);
+    EXPECT_EQ(svs.time, cl->lastPacketTime);
 }
 
 TEST_F(ConnectTest, OnlyTheLoopbackAddressIsLocal)
