@@ -192,8 +192,10 @@ void SV_RunLocalClientCommands()
     ServerClient *cl = SV_ClientSlot(0);
     if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !SV_IsLoopbackClient(cl))
         return;
-    // The loopback client is heard from every frame.
+    // The loopback client is heard from every frame and takes its server
+    // commands at once.
     cl->lastPacketTime = SV_GetServerTime();
+    cl->reliable.acknowledge = cl->reliable.sequence;
     const SvClientGameCalls *game = SV_ClientGame();
     const int levelTime = SV_GetServerTime();
     if (!sv_feed.spawned)

@@ -190,28 +190,27 @@ TEST_F(ClientSlotTest, ARemoteConnectStoresTheCutUserinfoAndBeginsOrIsRefusedAnd
     EXPECT_FALSE(SV_GetClientAddress(3, address));
 }
 
-TEST_F(ClientSlotTest, ADropDisconnectsOnceFreesTheSlotAndKeepsItsReason)
+TEST_F(ClientSlotTest, ADropDisconnectsOnceLeavesAZombieAndKeepsItsReason)
 {
     ASSERT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\one"));
-    UserCmd cmd = {};
-    cmd.serverTime = 1234;
-    SV_SetUsercmd(1, &cmd);
+    sv.state = SS_GAME;   // the game hears of a drop while it runs
     g_gameLog.clear();
     g_dropAgainOnDisconnect = true;   // the disconnect's scripts ask again
     SV_DropClient(1, "GAME_DROPPEDFORINACTIVITY");
     EXPECT_EQ((std::vector<std::string>{"disconnect 1 state 4"}), g_gameLog);
-    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
+    EXPECT_EQ(SV_CS_ZOMBIE, SV_GetClientState(1)) << "the slot waits for late packets";
     EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
-    SV_GetUsercmd(1, &cmd);
-    EXPECT_EQ(0, cmd.serverTime);
-    // A free slot has nothing to drop; a freed slot connects anew.
+    EXPECT_EQ("", Userinfo(1));
+    // A zombie has nothing to drop; a freed slot connects anew.
     SV_DropClient(1, "GAME_OTHER");
     EXPECT_EQ(1u, g_gameLog.size());
     EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
+    SV_FreeClientSlot(1);
     EXPECT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\again"));
     SV_FreeClientSlot(1);
     EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
     EXPECT_EQ(3u, g_gameLog.size()) << "freeing a slot does not disconnect through the game";
+    sv.state = SS_DEAD;
 }
 
 TEST_F(ClientSlotTest, VoiceIsRecordedForAListenerThatTakesItAndBadSizesAreNot)
