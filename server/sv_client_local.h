@@ -238,6 +238,9 @@ void SV_CloseDownload(ServerClient *cl);
 // ---------------------------------------------------------------------------
 // The send path.
 
+// Bytes per second the client gets: its rate, lowered to a non-zero
+// "sv_maxRate" (which is first raised to 1000 when below); 1000 for none.
+int SV_ClientRate(const ServerClient *cl);
 // Compresses the message behind its first four bytes, sends it through the
 // client's channel (in fragments when long) and sets the client's next
 // message time from its rate.

@@ -23,6 +23,7 @@ enum
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
+}   // namespace
 
 int SV_ClientRate(const ServerClient *cl)
 {
@@ -38,6 +39,8 @@ int SV_ClientRate(const ServerClient *cl)
     return rate > 0 ? rate : SV_MIN_MAX_RATE;
 }
 
+namespace
+{
 // Milliseconds the client's rate takes for that many bytes.
 int SV_RateMsec(const ServerClient *cl, int bytes)
 {

@@ -97,7 +97,7 @@ protected:
     bool Send(int messageAck, uint32_t word)
     {
         cl->lastPacketTime = 0;
-        Deliver(kFar, ChannelPacket(kFar, ++sequence, 0, messageAck, word));
+        Deliver(kFar, ChannelPacket(kFar, ++sequence, SV_GetServerId(), messageAck, word));
         return cl->lastPacketTime == svs.time;
     }
     ServerClient *cl = nullptr;
