@@ -11,12 +11,12 @@ namespace
 {
 enum
 {
-    SV_MESSAGE_RAW_HEAD = 4,      // the last client command, never compressed
-    SV_FRAGMENT_BITS = 9313,      // a message of this many bits goes in fragments
-    SV_ACKED_FRAGMENTS = 4,       // from this many fragments on each is acknowledged
-    SV_RATE_OVERHEAD = 64,        // bytes of a datagram besides the message
+    SV_MESSAGE_RAW_HEAD = 4,   // the last client command, never compressed
+    SV_FRAGMENT_BITS = 9313,   // a message of this many bits goes in fragments
+    SV_ACKED_FRAGMENTS = 4,    // from this many fragments on each is acknowledged
+    SV_RATE_OVERHEAD = 64,     // bytes of a datagram besides the message
     SV_MIN_MAX_RATE = 1000,
-    SV_IDLE_MESSAGE_MSEC = 1000,  // a client not in the world gets a message at most this often
+    SV_IDLE_MESSAGE_MSEC = 1000,   // a client not in the world gets a message at most this often
     SV_FRAGMENT_RESEND_MSEC = 50,
 };
 
@@ -97,9 +97,9 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
     if (msg->curSize < SV_MESSAGE_RAW_HEAD)
         return;
     memcpy(sv_compressedMessage, msg->data, SV_MESSAGE_RAW_HEAD);
-    const int size = SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD,
-                                                               msg->data + SV_MESSAGE_RAW_HEAD,
-                                                               sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
+    const int size =
+        SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD, msg->data + SV_MESSAGE_RAW_HEAD,
+                                                 sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
     SV_DropForPendingReason(cl);
     SvSnapshotTiming &frame = cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)];
     frame.sendTime = Sys_Milliseconds();
@@ -117,7 +117,8 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
     if (msg->needsFragments && cl->netchan.unsentFragments)
     {
         const int pass = cl->netchan.resendPass;
-        while (cl->netchan.unsentFragments && cl->state != SV_CS_FREE && (!fragmentAcks || cl->netchan.resendPass == pass))
+        while (cl->netchan.unsentFragments && cl->state != SV_CS_FREE &&
+               (!fragmentAcks || cl->netchan.resendPass == pass))
             SV_TransmitNextFragment(cl);
         cl->nextSnapshotTime = now + SV_RateMsec(cl, size);
         return;
