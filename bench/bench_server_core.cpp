@@ -44,7 +44,7 @@ void EnsureServer()
     {
         ServerClient *cl = SV_ClientSlot(i);
         cl->state = SV_CS_ACTIVE;
-        cl->local = 1;
+        cl->netchan.remoteAddress.type = NA_LOOPBACK;
     }
     for (int set = 0; set < 2; ++set)
     {

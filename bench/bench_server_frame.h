@@ -56,7 +56,7 @@ inline void BM_ServerFrameWork(benchmark::State &state)
     {
         ServerClient *cl = &svs.clients[i];
         cl->state = SV_CS_ACTIVE;
-        cl->local = i == 0;
+        cl->netchan.remoteAddress.type = i == 0 ? NA_LOOPBACK : NA_IP;
         cl->gentity = &players[i];
         players[i].health = 100;
         for (int f = 0; f < SV_SNAPSHOT_FRAME_COUNT; ++f)

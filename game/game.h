@@ -99,6 +99,8 @@ void ClientCommand(int clientNum);
 void G_SetClientCommandTime(int clientNum, int serverTime);
 // 1 with the state copied for a snapshot; 0 (out zeroed) when it has none.
 int G_GetClientPlayerState(int clientNum, PlayerState *out);
+// The client's score; 0 outside the game's clients.
+int G_GetClientScore(int clientNum);
 void G_SendVoiceToClients(GameEntity *speaker, const VoicePacket *packet);
 
 // Server builtin tables.
@@ -215,6 +217,9 @@ enum
 extern colgeom_visitor_inlined_t<200> g_geomVisitors[G_GEOM_VISITOR_COUNT];
 
 void Destructible_Frame(int msec);
+// The destructibles' part of a client's game state.
+struct Msg;
+void Destructible_WriteGameState(Msg *msg);
 
 // Saved games.
 struct PendingSavedGame;

@@ -37,6 +37,9 @@ void G_InitScriptLevel() {}
 
 void Destructible_Frame(int) {}
 
+// Stand-in until the destructibles exist: their game-state section is empty.
+void Destructible_WriteGameState(Msg *) {}
+
 void SaveGame_ForgetPending()
 {
     if (g_pendingSavedGame && g_pendingSavedGame->loadState == 4)

@@ -64,3 +64,4 @@ enum NetSrc
 #include "net/net_adr.h"
 #include "net/net_chan.h"
 #include "net/net_delta_ps.h"
+#include "net/net_configstring_presets.h"

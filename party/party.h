@@ -34,6 +34,12 @@ PartyData *Party_GetData(int instance);
 void Party_InitData(PartyData *party);
 // The number of present members of the party instance; 0 for a bad instance.
 int Party_GetPresentMemberCount(int instance);
+// The member of the party with that address; negative when none.
+struct NetAdr;
+int Party_FindMemberByAddr(const PartyData *party, const NetAdr &adr);
+// Offers a connectionless text (tokenized on the second argument stack) to
+// the party; true when it took it.
+bool Party_HandleOOBPacket(PartyData *party, const char *text, int controller, const NetAdr &adr);
 
 void LiveStorage_RegisterCommands();
 void ImpCount_Reset();

@@ -52,7 +52,11 @@ const char *GamerProfile_GetClanAbbrev(int)
     return "";
 }
 
-void Live_RegisterDvars() {}
+void Live_RegisterDvars()
+{
+    // Stand-in until the party registers its settings: whether peers may join a running game.
+    Dvar_RegisterBool("party_joinInProgressAllowed", false, 0, "Allow players to join a game in progress");
+}
 
 void Live_Init() {}
 
@@ -106,4 +110,16 @@ void PartyClient_OnGameHostLost(int) {}
 void GamerProfile_Frame()
 {
     GPad_Poll();
+}
+
+// Stand-in until the party keeps member addresses: no member has one.
+int Party_FindMemberByAddr(const PartyData *, const NetAdr &)
+{
+    return -1;
+}
+
+// Stand-in until the party handles out-of-band texts: it takes none.
+bool Party_HandleOOBPacket(PartyData *, const char *, int, const NetAdr &)
+{
+    return false;
 }

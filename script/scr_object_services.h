@@ -13,6 +13,9 @@ void Scr_CopyFields(unsigned source, unsigned target);
 // anything else or was still waiting.
 unsigned Scr_ExecLevelThreadReturningObject(int inst, unsigned handle, unsigned paramCount);
 void Scr_ReleaseObjectRef(int inst, unsigned object);
+// A new empty object with one reference for the caller (a connecting
+// client's); Scr_ReleaseObjectRef frees it.
+unsigned Scr_AllocObject(int inst);
 // Reports a script error of the running builtin the way a raised one is
 // reported, without leaving the builtin: the builtin goes on and returns its
 // value.

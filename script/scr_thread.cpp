@@ -1092,6 +1092,11 @@ void Scr_ReleaseObjectRef(int inst, unsigned object)
     Scr_ReleaseObject(object, inst);
 }
 
+unsigned Scr_AllocObject(int inst)
+{
+    return Scr_AllocObjectVariable(inst);
+}
+
 unsigned Scr_ExecEntityThread(int inst, int entnum, unsigned handle, unsigned paramCount, int localClient)
 {
     unsigned self = Scr_EntityObjectFor(inst, entnum, SCR_CLASS_ENTITY, localClient, true);

@@ -8,8 +8,6 @@
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 
-void SV_PacketEvent(NetAdr *, Msg *) {}
-
 void SV_AddChatCommands() {}
 
 void SV_LevelShutdown() {}
@@ -55,16 +53,6 @@ void SV_SetModeDvar(const char *name, bool value)
         Dvar_SetStringByName(name, value ? "1" : "0");
 }
 
-bool SV_DvarIsSet(const char *name)
-{
-    const Dvar *dvar = Dvar_FindVar(name);
-    return dvar && Dvar_GetInt(name) != 0;
-}
-
-const char *SV_DvarText(const char *name)
-{
-    return Dvar_FindVar(name) ? Dvar_GetString(name) : "";
-}
 
 void SV_SetGameSkill(int skill)
 {
@@ -163,6 +151,17 @@ enum
 ConsoleCommand sv_serviceConsoleCommands[SV_SERVICE_COMMAND_COUNT];
 ConsoleCommand sv_serviceServerCommands[SV_SERVICE_COMMAND_COUNT];
 }   // namespace
+
+bool SV_DvarIsSet(const char *name)
+{
+    const Dvar *dvar = Dvar_FindVar(name);
+    return dvar && Dvar_GetInt(name) != 0;
+}
+
+const char *SV_DvarText(const char *name)
+{
+    return Dvar_FindVar(name) ? Dvar_GetString(name) : "";
+}
 
 void SV_AddGameServiceCommands()
 {

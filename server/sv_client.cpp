@@ -55,6 +55,7 @@ ServerClient *SV_UsedSlot(int clientNum)
 
 void SV_ClearSlot(ServerClient *cl)
 {
+    SV_CloseDownload(cl);
     memset(cl, 0, sizeof(*cl));
 }
 
@@ -127,16 +128,37 @@ void SV_SetClientConnectionState(int clientNum, int state)
 bool SV_IsClientLocal(int clientNum)
 {
     const ServerClient *cl = SV_UsedSlot(clientNum);
-    return cl && cl->local;
+    return cl && SV_IsLoopbackClient(cl);
 }
 
 bool SV_GetClientAddress(int clientNum, uint8_t out[4])
 {
     const ServerClient *cl = SV_UsedSlot(clientNum);
-    if (!cl || cl->local)
+    if (!cl || cl->netchan.remoteAddress.type != NA_IP)
         return false;
-    memcpy(out, cl->address, sizeof(cl->address));
+    memcpy(out, cl->netchan.remoteAddress.ip, sizeof(cl->netchan.remoteAddress.ip));
     return true;
+}
+
+int SV_GetClientOutgoingSequence(int clientNum)
+{
+    const ServerClient *cl = SV_AnySlot(clientNum);
+    return cl ? cl->netchan.outgoingSequence : 0;
+}
+
+int SV_GetClientLastAcknowledged(int clientNum)
+{
+    const ServerClient *cl = SV_AnySlot(clientNum);
+    return cl ? cl->messageAcknowledge : 0;
+}
+
+void SV_SetClientSequences(int clientNum, int outgoing, int acknowledged)
+{
+    ServerClient *cl = SV_AnySlot(clientNum);
+    if (!cl)
+        return;
+    cl->netchan.outgoingSequence = outgoing;
+    cl->messageAcknowledge = acknowledged;
 }
 
 int SV_GetClientPing(int clientNum)
@@ -180,17 +202,17 @@ void SV_ExecuteClientCommand(int clientNum, const char *text)
     Cmd_EndTokenizedServerString();
 }
 
-void SV_DropClient(int clientNum, const char *reasonKey)
+void SV_RecordDropReason(const ServerClient *cl, const char *reason)
 {
-    ServerClient *cl = SV_UsedSlot(clientNum);
-    if (!cl || cl->dropping)
-        return;
-    I_strncpyz(sv_dropReasons[clientNum], reasonKey ? reasonKey : "", sizeof(sv_dropReasons[clientNum]));
-    Com_Printf(CON_CHANNEL_SERVER, "client %i dropped: %s\n", clientNum, sv_dropReasons[clientNum]);
-    // The disconnect callback's scripts may ask to drop the client again.
-    cl->dropping = 1;
-    SV_ClientGame()->disconnect(clientNum);
-    SV_ClearSlot(cl);
+    const int clientNum = SV_ClientNum(cl);
+    if (clientNum >= 0)
+        I_strncpyz(sv_dropReasons[clientNum], reason ? reason : "", sizeof(sv_dropReasons[clientNum]));
+}
+
+int SV_ClientNum(const ServerClient *cl)
+{
+    const ptrdiff_t index = cl - svs.clients;
+    return cl && index >= 0 && index < SV_MAX_CLIENTS ? (int)index : -1;
 }
 
 const char *SV_GetDropReason(int clientNum)
@@ -264,13 +286,36 @@ const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], cons
 
 void SV_OccupySlot(ServerClient *cl, bool local, const uint8_t address[4], const char *userinfo)
 {
-    SV_ClearSlot(cl);
+    NetAdr from = {};
+    from.routerSlot = NET_ROUTER_SLOT_SOCKET;
+    if (local)
+    {
+        from.type = NA_LOOPBACK;
+        from.port = (uint16_t)SV_ClientNum(cl);
+    }
+    else
+    {
+        from.type = NA_IP;
+        if (address)
+            memcpy(from.ip, address, sizeof(from.ip));
+        from.port = (uint16_t)BigShort(NET_DEFAULT_PORT);
+    }
+    SV_TakeSlot(cl, from, Netchan_GetQport(), userinfo);
     cl->state = SV_CS_CONNECTED;
-    cl->local = local;
-    if (address && !local)
-        memcpy(cl->address, address, sizeof(cl->address));
+    cl->lastConnectTime = cl->lastPacketTime = cl->nextSnapshotTime = SV_GetServerTime();
+    SV_UserinfoChanged(cl);
+}
+
+void SV_TakeSlot(ServerClient *cl, NetAdr from, int qport, const char *userinfo)
+{
+    SV_ClearSlot(cl);
+    Netchan_Setup(NS_SERVER, &cl->netchan, from, qport, cl->netchanOutgoingBuffer,
+                  (int)sizeof(cl->netchanOutgoingBuffer), cl->netchanFragmentBuffer,
+                  (int)sizeof(cl->netchanFragmentBuffer));
     I_strncpyz(cl->userinfo, userinfo ? userinfo : "", sizeof(cl->userinfo));
     cl->acceptsVoice = 1;
+    cl->deltaMessage = -1;
+    cl->gamestateMessageNum = -1;
     SV_NextLogId(cl);
 }
 
@@ -283,6 +328,7 @@ void SV_FreeClientSlot(int clientNum)
 
 void SV_ClearClientSlots()
 {
-    memset(svs.clients, 0, sizeof(svs.clients));
+    for (ServerClient &cl : svs.clients)
+        SV_ClearSlot(&cl);
     memset(sv_dropReasons, 0, sizeof(sv_dropReasons));
 }

@@ -127,25 +127,9 @@ void DropUnsentUnreliable(SvReliableRing &ring)
     ring.sequence = kept;
 }
 
-NetAdr SV_ClientNetAdr(const ServerClient *client, int clientNum)
-{
-    NetAdr adr = {};
-    adr.routerSlot = NET_ROUTER_SLOT_SOCKET;
-    if (client->local)
-    {
-        adr.type = NA_LOOPBACK;
-        adr.port = (uint16_t)clientNum;
-        return adr;
-    }
-    adr.type = NA_IP;
-    memcpy(adr.ip, client->address, sizeof(adr.ip));
-    adr.port = (uint16_t)(((NET_DEFAULT_PORT & 0xFF) << 8) | (NET_DEFAULT_PORT >> 8));
-    return adr;
-}
-
 // The ring is full: the operator sees what the client never acknowledged,
 // the client is told to go at once and dropped at the next chance.
-void SV_ReliableOverflow(ServerClient *client, int clientNum, const char *text)
+void SV_ReliableOverflow(ServerClient *client, const char *text)
 {
     SvReliableRing &ring = client->reliable;
     Com_Printf(CON_CHANNEL_SERVER, "===== pending server commands =====\n");
@@ -153,7 +137,7 @@ void SV_ReliableOverflow(ServerClient *client, int clientNum, const char *text)
         Com_Printf(CON_CHANNEL_SERVER, "cmd %5d: %8d: %s\n", n, Slot(ring, n).time, Slot(ring, n).text);
     Com_Printf(CON_CHANNEL_SERVER, "cmd %5d: %8d: %s\n", ring.sequence, SV_GetServerTime(), text);
     Com_Printf(CON_CHANNEL_SERVER, "ERROR: ran out of reliable commands\n");
-    NET_OutOfBandPrint(NS_SERVER, false, SV_ClientNetAdr(client, clientNum), "disconnect");
+    NET_OutOfBandPrint(NS_SERVER, false, client->netchan.remoteAddress, "disconnect");
     if (client->state != SV_CS_CONNECTING && !client->pendingDropReason[0])
         I_strncpyz(client->pendingDropReason, "EXE_SERVERCOMMANDOVERFLOW", (int)sizeof(client->pendingDropReason));
 }
@@ -204,7 +188,7 @@ void SV_AddCommand(ServerClient *client, int reliable, const char *text, const D
     ++ring.sequence;
     if (ring.sequence - ring.acknowledge == SV_RELIABLE_COMMANDS + 1)
     {
-        SV_ReliableOverflow(client, SV_ClientNumOf(client), text);
+        SV_ReliableOverflow(client, text);
         SV_StoreCommand(client, 1, va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w'), debug);
         return;
     }

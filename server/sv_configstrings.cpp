@@ -25,12 +25,6 @@ ScrStringId SV_InternConfigstring(int index, const char *text)
     return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length);
 }
 
-const char *SV_ConfigstringText(int index)
-{
-    const ScrStringId id = sv.configstrings[index];
-    return id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : "";
-}
-
 // Appends a number in lower-case hex, as "%x" writes it; the new length.
 int SV_AppendHex(char *out, int at, unsigned value)
 {
@@ -102,6 +96,12 @@ void SV_SendKeyedConfigstringParts(int index)
     }
 }
 }   // namespace
+
+const char *SV_ConfigstringText(int index)
+{
+    const ScrStringId id = sv.configstrings[index];
+    return id ? Scr_StringFromId(id, SCRIPTINSTANCE_SERVER) : "";
+}
 
 void SV_SetConfigstring(int index, const char *text)
 {

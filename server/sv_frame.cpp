@@ -373,7 +373,7 @@ bool SV_CheckPaused()
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         const ServerClient &cl = svs.clients[i];
-        if (cl.state > SV_CS_ZOMBIE && !cl.local)
+        if (cl.state > SV_CS_ZOMBIE && !SV_IsLoopbackClient(&cl))
         {
             if (sv_paused)
                 Dvar_SetInt(sv_paused, 0, DVAR_SOURCE_INTERNAL);
@@ -446,7 +446,6 @@ void SV_QueueLevelStartSave(const char *mapName, bool singlePlayer)
     SV_QueueSave(1, mapName, "Start Level Save", "", singlePlayer ? 6 : 2, 1);
 }
 
-void SV_SendClientMessages() {}
 
 int SV_GetFrameTimeMeasure()
 {

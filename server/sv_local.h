@@ -49,16 +49,18 @@ struct SvSnapshotBuffer
     int written[SV_MAX_CLIENTS];
 };
 
-// A connecting peer's challenge; the connection side fills them.
+// A connecting peer's challenge: the number it must echo in its connect.
 struct SvChallenge
 {
-    uint8_t address[4];
+    NetAdr address;
     int challenge;
-    int time;
-    int pingTime;
-    int firstTime;
-    uint8_t connected;
+    int time;        // server time the record was (re)used; the oldest goes first
+    int pingTime;    // server time of the last challenge response
+    int firstTime;   // server time the record was taken
+    int ping;        // round trip at the first connect with it; 0 until then
+    int connected;   // a connect used it
 };
+static_assert(sizeof(SvChallenge) == 48, "SvChallenge layout");
 
 struct ServerStatic
 {
@@ -112,6 +114,13 @@ extern ServerInstance sv;
 extern uint8_t sv_serverId;
 extern bool sv_gameRunning;   // G_InitGame ran and G_ShutdownGame has not yet
 
+// Dvars the server reads where another subsystem registers them: a missing
+// one is 0 or "".
+bool SV_DvarIsSet(const char *name);
+const char *SV_DvarText(const char *name);
+
+// The text of a config string in range ("" before the first spawn).
+const char *SV_ConfigstringText(int index);
 // Releases every config-string id and the empty-string id (SV_ClearServer).
 void SV_ReleaseConfigstrings();
 int SV_GetFrameMsec();   // 1000 / "sv_fps"

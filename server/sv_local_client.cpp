@@ -190,7 +190,7 @@ void SV_ConnectLocalClient()
 void SV_RunLocalClientCommands()
 {
     ServerClient *cl = SV_ClientSlot(0);
-    if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !cl->local)
+    if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !SV_IsLoopbackClient(cl))
         return;
     // The loopback client is heard from every frame.
     cl->lastPacketTime = SV_GetServerTime();

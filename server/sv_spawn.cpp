@@ -134,7 +134,7 @@ void SV_ReleaseLocalClient()
 {
     SV_ResetLocalClientFeed();
     ServerClient *cl = SV_ClientSlot(0);
-    if (cl && cl->local)
+    if (cl && SV_IsLoopbackClient(cl))
         SV_FreeClientSlot(0);
 }
 
@@ -318,7 +318,7 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     {
         bool told = false;
         for (const ServerClient &cl : svs.clients)
-            told = told || (cl.state >= SV_CS_LOADING && !cl.local);
+            told = told || (cl.state >= SV_CS_LOADING && !SV_IsLoopbackClient(&cl));
         if (told)
         {
             engine->sendLoadingNewMap(map, Dvar_GetString("g_gametype"));
@@ -454,7 +454,7 @@ void SV_FinalMessage(const char *text)
             ServerClient *cl = &svs.clients[i];
             if (cl->state < SV_CS_CONNECTED)
                 continue;
-            if (!cl->local)
+            if (!SV_IsLoopbackClient(cl))
                 SV_SendServerCommand(cl, 1, "%c \"%s\"", 'w', text ? text : "");
             cl->nextSnapshotTime = -1;
         }

@@ -158,6 +158,11 @@ void G_SendScoreboardMessage(GameEntity *ent)
     SV_GameSendServerCommand(ent ? ent->s.number : -1, 0, command);
 }
 
+int G_GetClientScore(int clientNum)
+{
+    return clientNum >= 0 && clientNum < MAX_GAME_CLIENTS ? g_clients[clientNum].score : 0;
+}
+
 int G_GetClientPlayerState(int clientNum, PlayerState *out)
 {
     if (clientNum < 0 || clientNum >= MAX_GAME_CLIENTS || !HasStateToShow(clientNum))

@@ -26,7 +26,7 @@ protected:
     {
         ServerClient *cl = SV_ClientSlot(clientNum);
         cl->state = state;
-        cl->local = 1;
+        cl->netchan.remoteAddress.type = NA_LOOPBACK;
         return cl;
     }
     static void Queue(ServerClient *cl, const std::vector<const char *> &texts, int reliable = 1)

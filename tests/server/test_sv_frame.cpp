@@ -102,7 +102,7 @@ protected:
     {
         ServerClient *cl = &svs.clients[slot];
         cl->state = state;
-        cl->local = local;
+        cl->netchan.remoteAddress.type = local ? NA_LOOPBACK : NA_IP;
         I_strncpyz(cl->userinfo, va("\\name\\Player%d", slot), sizeof(cl->userinfo));
         cl->lastPacketTime = svs.time;
         return cl;

@@ -71,7 +71,7 @@ inline void Listen()
     if (cl && cl->state == SV_CS_FREE)
     {
         cl->state = SV_CS_ACTIVE;
-        cl->local = 1;
+        cl->netchan.remoteAddress.type = NA_LOOPBACK;
         ListenerMade() = cl;
     }
     Clear();
