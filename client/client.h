@@ -53,6 +53,7 @@ int CL_GetLoadProgressTotal();   // what the loading screen divides by
 // Events.
 void CL_KeyEvent(int localClientNum, int key, bool down, unsigned time);
 void CL_CharEvent(int key);
+// A packet for local client 0 (the pump's loopback and socket packets).
 void CL_PacketEvent(NetAdr *from, Msg *msg, int time);
 bool CL_MouseEvent(int x, int y, int dx, int dy);
 void CL_ForwardUnknownCommand();
@@ -90,6 +91,14 @@ struct ServerFastFileList
 };
 const ServerZqdList *CL_GetServerZqdList();
 const ServerFastFileList *CL_GetServerFastFileList();
+#include "client/cl_net.h"
+
+// Local client 0 on the in-process server: after each map spawn it connects
+// over the loopback queues, then moves by "sv_localCommandFile" (run by
+// CL_Frame).
+void CL_LocalPlayerFrame();
+const ClNetConnection *CL_GetLocalConnection();
+
 #include "client/cl_phys_debug.h"
 #include "client/cl_game_debug.h"
 #include "client/cl_entinfo_strings.h"

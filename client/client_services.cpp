@@ -146,6 +146,7 @@ void CL_Frame(int)
         cl_cgameStarted = true;
         CG_Init(0);
     }
+    CL_LocalPlayerFrame();
     CG_DrawFrame(0);
 }
 
@@ -166,8 +167,6 @@ int CL_GetLoadProgressTotal()
 void CL_KeyEvent(int, int, bool, unsigned) {}
 
 void CL_CharEvent(int) {}
-
-void CL_PacketEvent(NetAdr *, Msg *, int) {}
 
 bool CL_MouseEvent(int, int, int, int)
 {

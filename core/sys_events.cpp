@@ -72,6 +72,31 @@ bool Sys_TakeQueuedEvent(SysEvent *event)
 // ---------------------------------------------------------------------------
 // Targets of events and packets
 
+// The server reads a looped packet where it lies in the queue; only a
+// fragment is copied, since the channel rebuilds its message in the
+// receiving buffer. The client's side copies every packet: its game state
+// comes in fragments.
+bool Com_GetLoopPacket(int side, NetAdr *from, Msg *msg)
+{
+    if (side != NS_SERVER)
+        return NET_GetLoopPacket(side, from, msg);
+    int length = 0;
+    const uint8_t *data = NET_TakeLoopPacket(side, from, &length);
+    if (!data)
+        return false;
+    const bool connectionless = length >= 4 && data[0] == 0xff && data[1] == 0xff && data[2] == 0xff && data[3] == 0xff;
+    const bool fragment = length >= 4 && (data[3] & 0x80) && !connectionless;
+    if (fragment)
+    {
+        const int kept = length < msg->maxSize ? length : msg->maxSize;
+        memcpy(msg->data, data, (size_t)kept);
+        msg->curSize = kept;
+        return true;
+    }
+    MSG_InitReadOnly(msg, const_cast<uint8_t *>(data), length);
+    return true;
+}
+
 bool Sys_NoTextKeyFocus()
 {
     // No key catcher is reported to this layer: the keypad always gives keys.
@@ -85,7 +110,7 @@ const SysEventHooks sys_engineHooks = {
     CL_PacketEvent,
     SV_PacketEvent,
     NET_GetPacket,
-    NET_GetLoopPacket,
+    Com_GetLoopPacket,
     Sys_NoTextKeyFocus,
     Z_Free,
 };

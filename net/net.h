@@ -65,3 +65,4 @@ enum NetSrc
 #include "net/net_chan.h"
 #include "net/net_delta_ps.h"
 #include "net/net_configstring_presets.h"
+#include "net/net_pure.h"

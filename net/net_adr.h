@@ -38,6 +38,11 @@ bool Sys_SendPacket(int length, const void *data, NetAdr to, bool viaRouter);
 bool NET_SendLoopPacket(int sock, int length, const void *data, NetAdr to);
 // The next packet of the queue of side sock, if any.
 bool NET_GetLoopPacket(int sock, NetAdr *from, Msg *msg);
+// The next packet of the queue of side sock, handed out in place (after its
+// sender byte) with its length and the loopback address it came from; null
+// when none is queued. The bytes stay as they are until the writer comes
+// round the ring to their entry again, 16 packets on.
+const uint8_t *NET_TakeLoopPacket(int sock, NetAdr *from, int *length);
 // The next datagram of the sockets, if any, with curSize (and readCount
 // behind a relay header) set.
 bool NET_GetPacket(NetAdr *from, Msg *msg);

@@ -45,11 +45,6 @@ struct LoopbackQueue
 };
 
 extern LoopbackQueue net_loopbacks[NS_COUNT];
-// The next packet of the queue of side sock, handed out in place (after its
-// sender byte) with its length and the loopback address it came from; null
-// when none is queued. The bytes stay as they are until the writer comes
-// round the ring to their entry again, 16 packets on.
-const uint8_t *NET_TakeLoopPacket(int sock, NetAdr *from, int *length);
 // Empties both queues.
 void NET_ClearLoopback();
 // Closes every socket and forgets SOCKS (tests start clean).

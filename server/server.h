@@ -191,5 +191,10 @@ int SV_SightTraceToEntityInSector(const PointSightWalk *walk, int entityNum);
 #include "server/sv_spawner_baselines.h"
 #include "server/sv_client.h"
 #include "server/sv_command_file.h"
+
+// The level time the loopback player was spawned at (the spawn stand-in,
+// until the level scripts place players); -1 before. The local client's
+// command times count from it.
+int SV_GetLocalPlayerSpawnTime();
 #include "server/sv_entity_contact.h"
 #include "server/sv_services.h"

@@ -189,6 +189,7 @@ void SV_SetUserinfo(int clientNum, const char *userinfo)
     if (!cl)
         return;
     I_strncpyz(cl->userinfo, userinfo ? userinfo : "", sizeof(cl->userinfo));
+    SV_UserinfoChanged(cl);
     SV_ClientGame()->userinfoChanged(clientNum);
 }
 

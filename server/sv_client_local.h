@@ -124,6 +124,12 @@ inline bool SV_IsLoopbackClient(const ServerClient *cl)
     return cl->netchan.remoteAddress.type == NA_LOOPBACK;
 }
 
+// One peer: the same host and, for a socket address, the same port.
+inline bool SV_SamePeer(NetAdr a, NetAdr b)
+{
+    return NET_CompareAdr(a, b) && (a.type != NA_IP || a.port == b.port);
+}
+
 // The slot of a client number below "sv_maxclients"; null for any other.
 ServerClient *SV_ClientSlot(int clientNum);
 // The reason of the slot's latest drop ("" before the first); kept after the

@@ -351,7 +351,7 @@ int SV_FindClientNumByAddress(NetAdr from, int qport)
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         const ServerClient *cl = &svs.clients[i];
-        if (cl->state != SV_CS_FREE && NET_CompareAdr(from, cl->netchan.remoteAddress) &&
+        if (cl->state != SV_CS_FREE && SV_SamePeer(from, cl->netchan.remoteAddress) &&
             cl->netchan.qport == (qport & 0xFFFF))
             return i;
     }

@@ -203,7 +203,7 @@ void SV_ConnectionlessPacket(NetAdr from, Msg *msg)
         for (int i = 0; i < SV_GetMaxClients(); ++i)
         {
             ServerClient *cl = &svs.clients[i];
-            if (cl->state != SV_CS_FREE && NET_CompareAdr(from, cl->netchan.remoteAddress) && now > cl->lastPacketTime)
+            if (cl->state != SV_CS_FREE && SV_SamePeer(from, cl->netchan.remoteAddress) && now > cl->lastPacketTime)
                 cl->lastPacketTime = now;
         }
     }

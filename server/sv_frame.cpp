@@ -401,6 +401,7 @@ void SV_CheckTimeouts()
         if (cl->state == SV_CS_ZOMBIE && cl->lastPacketTime < zombiePoint)
         {
             Com_DevPrintf(CON_CHANNEL_SERVER, "Going from CS_ZOMBIE to CS_FREE for client #%i\n", i);
+            SV_RemoveClientFromSession(cl);
             cl->state = SV_CS_FREE;
             cl->lastPacketTime = 0;
             SV_SendServerCommand(nullptr, 1, "%c %i", '?', i);

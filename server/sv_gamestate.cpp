@@ -9,6 +9,7 @@
 #include "net/net.h"
 #include "physics/physics.h"
 #include "server/sv_client_local.h"
+#include "server/sv_pure_local.h"
 
 namespace
 {
@@ -130,7 +131,7 @@ void SV_SendClientGameState(ServerClient *cl)
     Com_DevPrintf(CON_CHANNEL_SERVER, "SV_SendClientGameState() for %s\n", cl->name);
     Com_DevPrintf(CON_CHANNEL_SERVER, "Going from CS_CONNECTED to CS_CLIENTLOADING for %s\n", cl->name);
     cl->state = SV_CS_LOADING;
-    cl->pureState = SV_PURE_UNCHECKED;
+    SV_BeginPureCheck(cl);   // the pure state goes back to unchecked, with a fresh nonce
     cl->gamestateMessageNum = cl->netchan.outgoingSequence;
 
     Msg msg;

@@ -1,16 +1,11 @@
-// The loopback client: the in-process player that each map spawn connects in
-// slot 0 and that every server frame moves by the next command of the file
-// "sv_localCommandFile" names (the command-file format of sv_command_file.h).
-//
-// A command's time is an offset from the frame the player spawned in: it runs
-// in the first frame at least that much later, one command a frame, stamped
-// with that frame's level time. The file's "origin" and "angles" lines are
-// the movement runner's and are ignored here, with a message: the player
-// starts where the level places it. A file with a bad line is refused with
-// the line's number and the fault, and nothing of it runs.
+// The loopback player on the server's side: local client 0 connects over the
+// loopback queues after each map spawn and sends its moves like any client;
+// until the level scripts place players, this file spawns it at the level's
+// spawn point once the point has settled and it is in the game, and in
+// developer mode reports its origin once each second of level time, the
+// animation on its legs and each change of the cursor hint it is offered.
 #include "server/sv_local.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "gameshared/gameshared.h"
@@ -21,45 +16,11 @@ namespace
 {
 const Dvar *sv_localCommandFile;
 SvLocalClientFeed sv_feed;
-SvCommandFile sv_commands;
 // The cursor hint last printed.
 struct
 {
     int hint, string, entnum;
 } sv_lastHint;
-
-void SV_LoadLocalCommandFile()
-{
-    SV_FreeCommandFile(&sv_commands);
-    const char *name = Dvar_FindVar("sv_localCommandFile") ? Dvar_GetString("sv_localCommandFile") : "";
-    if (!name[0])
-        return;
-    void *buffer = nullptr;
-    const int size = FS_ReadFile(name, &buffer);
-    if (size < 0 || !buffer)
-    {
-        Com_PrintWarning(CON_CHANNEL_SERVER, "sv_localCommandFile: cannot read %s\n", name);
-        sv_feed.fileRefused = true;
-        return;
-    }
-    const bool good = SV_ParseCommandFile((const char *)buffer, size, &sv_commands);
-    FS_FreeFile(buffer);
-    if (!good)
-    {
-        Com_PrintWarning(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: %s; no command of it runs\n", name,
-                         sv_commands.badLine, sv_commands.fault);
-        SV_FreeCommandFile(&sv_commands);
-        sv_feed.fileRefused = true;
-        return;
-    }
-    if (sv_commands.hasOrigin)
-        Com_Printf(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: origin ignored: the level places the player\n",
-                   name, sv_commands.originLine);
-    if (sv_commands.hasAngles)
-        Com_Printf(CON_CHANNEL_SERVER, "sv_localCommandFile: %s:%d: angles ignored: the level places the player\n",
-                   name, sv_commands.anglesLine);
-    sv_feed.commandCount = sv_commands.commandCount;
-}
 
 void SV_PrintPlayerOrigin(int levelTime)
 {
@@ -147,23 +108,17 @@ const SvLocalClientFeed *SV_GetLocalClientFeed()
 
 void SV_ResetLocalClientFeed()
 {
-    SV_FreeCommandFile(&sv_commands);
     memset(&sv_feed, 0, sizeof(sv_feed));
+    sv_feed.lastOriginSecond = -1;
     sv_lastHint = {0, -1, ENTITYNUM_NONE};
 }
 
-// Stand-in until the client game exists: the loopback client keeps the weapon that the game's "a <index>" commands select and asks for it in every command, as a client's weapon selection does.
-void SV_LocalClientServerCommand(const char *text)
+int SV_GetLocalPlayerSpawnTime()
 {
-    if (!sv_feed.connected || !text || text[0] != 'a' || text[1] != ' ')
-        return;
-    char *end = nullptr;
-    const long weapon = strtol(text + 2, &end, 10);
-    if (end == text + 2 || *end || weapon < 0 || weapon >= MAX_WEAPONS)
-        return;
-    sv_feed.selectedWeapon = (int)weapon;
+    return sv_feed.spawned ? sv_feed.spawnTime : -1;
 }
 
+// Tests: slot 0 connected and begun in-process, as a game test's player.
 void SV_ConnectLocalClient()
 {
     SV_ResetLocalClientFeed();
@@ -182,18 +137,13 @@ void SV_ConnectLocalClient()
     cl->state = SV_CS_ACTIVE;
     cl->gentity = SV_GetGameEntityCount() > 0 ? SV_GentityNum(0) : nullptr;
     cl->lastPacketTime = SV_GetServerTime();
-    sv_feed.connected = true;
-    sv_feed.lastOriginSecond = -1;
-    SV_LoadLocalCommandFile();
 }
 
 void SV_RunLocalClientCommands()
 {
     ServerClient *cl = SV_ClientSlot(0);
-    if (!sv_feed.connected || !cl || cl->state != SV_CS_ACTIVE || !SV_IsLoopbackClient(cl))
+    if (!cl || cl->state != SV_CS_ACTIVE || !SV_IsLoopbackClient(cl))
         return;
-    // The loopback client is heard from every frame.
-    cl->lastPacketTime = SV_GetServerTime();
     const SvClientGameCalls *game = SV_ClientGame();
     const int levelTime = SV_GetServerTime();
     if (!sv_feed.spawned)
@@ -206,20 +156,6 @@ void SV_RunLocalClientCommands()
         game->spawn(SV_GentityNum(0), &origin.x, &angles.x);
         sv_feed.spawned = true;
         sv_feed.spawnTime = levelTime;
-    }
-    if (sv_feed.commandsRun < sv_commands.commandCount)
-    {
-        const SvFileCommand &next = sv_commands.commands[sv_feed.commandsRun];
-        if ((long long)levelTime - sv_feed.spawnTime >= next.cmd.serverTime)
-        {
-            UserCmd cmd = next.cmd;
-            cmd.serverTime = levelTime;
-            cmd.weapon = (uint8_t)sv_feed.selectedWeapon;
-            cl->lastUsercmd = cmd;
-            ++sv_feed.commandsRun;
-            game->setCommandTime(0, cmd.serverTime);
-            game->think(0);
-        }
     }
     SV_PrintPlayerOrigin(levelTime);
     SV_PrintPlayerCursorHint();

@@ -29,8 +29,6 @@ void SV_GameSendServerCommand(int clientNum, int type, const char *text)
             return;
         SV_SendServerCommand(client, type, "%s", text);
     }
-    if (clientNum <= 0)
-        SV_LocalClientServerCommand(text);
 }
 
 int SV_GetMaxSnapshotSize()

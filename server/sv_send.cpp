@@ -57,6 +57,16 @@ bool SV_IsNearClient(const ServerClient *cl)
     return cl->netchan.remoteAddress.type == NA_LOOPBACK || Sys_IsLANAddress(cl->netchan.remoteAddress);
 }
 
+// The reason a full reliable ring left: the client goes now.
+void SV_DropForPendingReason(ServerClient *cl)
+{
+    if (!cl->pendingDropReason[0])
+        return;
+    char reason[SV_DROP_REASON_SIZE];
+    I_strncpyz(reason, cl->pendingDropReason, sizeof(reason));
+    SV_DropClient(cl, reason);
+}
+
 void SV_TransmitNextFragment(ServerClient *cl)
 {
     Netchan_TransmitNextFragment(&cl->netchan);
@@ -87,12 +97,7 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
     const int size = SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD,
                                                                msg->data + SV_MESSAGE_RAW_HEAD,
                                                                sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
-    if (cl->pendingDropReason[0])
-    {
-        char reason[SV_DROP_REASON_SIZE];
-        I_strncpyz(reason, cl->pendingDropReason, sizeof(reason));
-        SV_DropClient(cl, reason);
-    }
+    SV_DropForPendingReason(cl);
     SvSnapshotTiming &frame = cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)];
     frame.sendTime = Sys_Milliseconds();
     frame.ackTime = 0;
@@ -131,6 +136,8 @@ void SV_SendClientMessages()
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
+        if (cl->state >= SV_CS_CONNECTED)
+            SV_DropForPendingReason(cl);
         if (cl->state == SV_CS_FREE || !cl->netchan.unsentFragments || now < cl->nextSnapshotTime - 10)
             continue;
         if (SV_IsNearClient(cl))

@@ -430,8 +430,6 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
 
     SV_Step(21);
     SV_ReconnectClients();
-    // The loopback seam until clients connect over the channel.
-    SV_ConnectLocalClient();
 
     SV_Step(22);
     engine->setReferencedArchives(svDvars.pure && svDvars.pure->current.enabled);

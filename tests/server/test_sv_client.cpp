@@ -1,6 +1,6 @@
-// The server's client slots and the loopback client: index checks, user info,
-// remote connects and refusals, drops, voice, the command-file reader and the
-// loopback client's connect after a map spawn and its one command a frame.
+// The server's client slots: index checks, user info, remote connects and
+// refusals, drops, voice, the command-file reader and the loopback player's
+// spawn point.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/mapwriter/mapwriter.h"
-
 #include "collision/collision.h"
 #include "game/g_local.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
 #include "tests/support/test_errors.h"
-#include "tests/support/test_fs.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -190,28 +187,27 @@ TEST_F(ClientSlotTest, ARemoteConnectStoresTheCutUserinfoAndBeginsOrIsRefusedAnd
     EXPECT_FALSE(SV_GetClientAddress(3, address));
 }
 
-TEST_F(ClientSlotTest, ADropDisconnectsOnceFreesTheSlotAndKeepsItsReason)
+TEST_F(ClientSlotTest, ADropDisconnectsOnceLeavesAZombieAndKeepsItsReason)
 {
     ASSERT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\one"));
-    UserCmd cmd = {};
-    cmd.serverTime = 1234;
-    SV_SetUsercmd(1, &cmd);
+    sv.state = SS_GAME;   // the game hears of a drop while it runs
     g_gameLog.clear();
     g_dropAgainOnDisconnect = true;   // the disconnect's scripts ask again
     SV_DropClient(1, "GAME_DROPPEDFORINACTIVITY");
     EXPECT_EQ((std::vector<std::string>{"disconnect 1 state 4"}), g_gameLog);
-    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
+    EXPECT_EQ(SV_CS_ZOMBIE, SV_GetClientState(1)) << "the slot waits for late packets";
     EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
-    SV_GetUsercmd(1, &cmd);
-    EXPECT_EQ(0, cmd.serverTime);
-    // A free slot has nothing to drop; a freed slot connects anew.
+    EXPECT_EQ("", Userinfo(1));
+    // A zombie has nothing to drop; a freed slot connects anew.
     SV_DropClient(1, "GAME_OTHER");
     EXPECT_EQ(1u, g_gameLog.size());
     EXPECT_STREQ("GAME_DROPPEDFORINACTIVITY", SV_GetDropReason(1));
+    SV_FreeClientSlot(1);
     EXPECT_EQ(nullptr, SV_ConnectRemoteClient(1, kAddress, "\\name\\again"));
     SV_FreeClientSlot(1);
     EXPECT_EQ(SV_CS_FREE, SV_GetClientState(1));
     EXPECT_EQ(3u, g_gameLog.size()) << "freeing a slot does not disconnect through the game";
+    sv.state = SS_DEAD;
 }
 
 TEST_F(ClientSlotTest, VoiceIsRecordedForAListenerThatTakesItAndBadSizesAreNot)
@@ -336,188 +332,6 @@ TEST(CommandFileTest, EachBadLineIsRefusedWithItsNumberAndFault)
     }
 }
 
-// ---------------------------------------------------------------------------
-// The loopback client over a real map spawn, the game module replaced by
-// recorders.
-
-// The game's start makes the constant names the spawn-point search compares.
-void NoInit(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
-{
-    Scr_CreateConstStrings();
-    if (saveGameOut)
-        *saveGameOut = nullptr;
-}
-void NoFrame(int) {}
-void NoShutdown(bool) {}
-const SvGameModuleCalls kNoGame = {NoInit, NoFrame, NoShutdown};
-
-class LoopbackClientTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
-            Com_InitDvars();
-        if (!Dvar_FindVar("sv_fps"))
-            SV_Init();
-        if (!Dvar_FindVar("sv_localCommandFile"))
-            SV_RegisterLocalClientDvars();
-    }
-    void SetUp() override
-    {
-        com_errorEntered = 0;
-        Dvar_SetBool(useFastFile, false);
-        Com_InitHunkMemoryOfSize(32 << 20);
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
-        root = fstest::MakeRoot("svclient");
-        fileSystem.Start(root);
-        mapwriter::World world = mapwriter::SampleWorld();
-        world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
-        map = mapwriter::BuildDirectory(31, mapwriter::WorldLumps(world, 31));
-        fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
-        SV_SetGameModuleCalls(&kNoGame);
-        SV_SetClientGameCalls(&kClientRecorder);
-        SV_SetGameEntityPools(entities, 1, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
-        memset(entities, 0, sizeof(entities));
-        g_gameLog.clear();
-        g_refusal = nullptr;
-        g_spawnPointReady = false;
-        fstest::g_console.clear();
-        Sys_SetConsoleCapture(fstest::CaptureConsole);
-        Dvar_SetIntByName("sv_fps", 20);
-        Dvar_SetIntByName("developer", 1);
-    }
-    void TearDown() override
-    {
-        SV_Shutdown("EXE_SERVERQUIT");
-        Sys_SetConsoleCapture(nullptr);
-        SV_SetGameModuleCalls(nullptr);
-        SV_SetClientGameCalls(nullptr);
-        Dvar_SetStringByName("sv_localCommandFile", "");
-        Dvar_SetIntByName("developer", 0);
-        Com_FreeBsp();
-        Hunk_ShutdownMemory();
-        Com_ReleaseHunkMemory();
-        fileSystem.Stop();
-        fstest::RemoveTree(root);
-    }
-    void Spawn(const std::string &commandFile)
-    {
-        fstest::WriteEveryByte(root + "\\base\\main_shared\\walk.cmds", commandFile);
-        Dvar_SetStringByName("sv_localCommandFile", "walk.cmds");
-        testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map sample"); });
-        ASSERT_EQ(-1, raised.code) << raised.message;
-    }
-    std::string root;
-    fstest::OwnFileSystem fileSystem;
-    std::vector<uint8_t> map;
-    GameEntity entities[1];
-};
-
-TEST_F(LoopbackClientTest, AMapSpawnConnectsSlotZeroThenEachFrameRunsOneDueCommand)
-{
-    scr_const.info_player_deathmatch = 0;   // the spawn makes the game's constant names
-    Spawn("angles 0 270 0\n50 0 10 0 0 0 0\n100 0x400 20 0 0 0 0\n250 0 30 0 0 0 0\n");
-    EXPECT_EQ(Scr_FindString("info_player_deathmatch", SCRIPTINSTANCE_SERVER), scr_const.info_player_deathmatch);
-    EXPECT_NE(0, scr_const.info_player_deathmatch);
-    EXPECT_EQ((std::vector<std::string>{"connect 0 \\name\\Player", "begin 0"}), g_gameLog);
-    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
-    EXPECT_TRUE(SV_IsClientLocal(0));
-    EXPECT_NE(std::string::npos, fstest::g_console.find("walk.cmds:1: angles ignored")) << fstest::g_console;
-    const SvLocalClientFeed *feed = SV_GetLocalClientFeed();
-    EXPECT_EQ(3, feed->commandCount);
-
-    // No command runs before the spawn point is on the floor.
-    g_gameLog.clear();
-    SV_RunGameFrame();
-    EXPECT_TRUE(g_gameLog.empty());
-    g_spawnPointReady = true;
-    svs.time += 50;
-    SV_RunGameFrame();
-    const int spawnTime = SV_GetServerTime();
-    ASSERT_EQ((std::vector<std::string>{"spawn 16 yaw 90 at " + std::to_string(spawnTime)}), g_gameLog);
-    std::vector<std::string> expected = g_gameLog;
-    for (int frame = 1; frame <= 6; ++frame)
-    {
-        svs.time += 50;
-        SV_RunGameFrame();
-    }
-    // Offsets 50 and 100 run in the two frames after the spawn; 250 waits for its frame.
-    const std::string t1 = std::to_string(spawnTime + 50), t2 = std::to_string(spawnTime + 100),
-                      t3 = std::to_string(spawnTime + 250);
-    expected.insert(expected.end(), {"time 0 " + t1, "think 0 " + t1 + " 10 0", "time 0 " + t2,
-                                     "think 0 " + t2 + " 20 1024", "time 0 " + t3, "think 0 " + t3 + " 30 0"});
-    EXPECT_EQ(expected, g_gameLog);
-    EXPECT_EQ(3, feed->commandsRun);
-}
-
-TEST_F(LoopbackClientTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
-{
-    Spawn("50 0 0 0 0 0 0\n100 0 200 0 0 0 0\n");
-    const SvLocalClientFeed *feed = SV_GetLocalClientFeed();
-    EXPECT_TRUE(feed->fileRefused);
-    EXPECT_EQ(0, feed->commandCount);
-    const std::string message = "sv_localCommandFile: walk.cmds:2: the forward and right moves are whole numbers "
-                                "from -127 to 127; no command of it runs\n";
-    const size_t at = fstest::g_console.find(message);
-    ASSERT_NE(std::string::npos, at) << fstest::g_console;
-    g_spawnPointReady = true;
-    g_gameLog.clear();
-    for (int frame = 0; frame < 5; ++frame)
-    {
-        svs.time += 50;
-        SV_RunGameFrame();
-    }
-    ASSERT_EQ(1u, g_gameLog.size()) << "only the spawn";
-    EXPECT_EQ(std::string::npos, fstest::g_console.find(message, at + 1));
-
-    // A file that is not there is said so; an empty name runs nothing and says nothing.
-    Dvar_SetStringByName("sv_localCommandFile", "missing.cmds");
-    testerrors::Raised raised = RaiseOf([] { Cmd_ExecuteServerString("map sample"); });
-    ASSERT_EQ(-1, raised.code) << raised.message;
-    EXPECT_NE(std::string::npos, fstest::g_console.find("sv_localCommandFile: cannot read missing.cmds"));
-    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
-}
-
-TEST_F(LoopbackClientTest, TheGamesWeaponSelectionGoesIntoEveryLaterCommand)
-{
-    Spawn("50 0 0 0 0 0 0\n100 0 0 0 0 0 0\n150 0 0 0 0 0 0\n200 0 0 0 0 0 0\n250 0 0 0 0 0 0\n");
-    g_spawnPointReady = true;
-    g_thinkWeapons.clear();
-    const auto frame = [] {
-        svs.time += 50;
-        SV_RunGameFrame();
-    };
-    frame();   // the spawn
-    frame();
-    SV_GameSendServerCommand(0, 1, "a 3");
-    frame();
-    SV_GameSendServerCommand(1, 1, "a 5");   // another client's
-    SV_GameSendServerCommand(0, 1, "a 128");   // no such weapon
-    SV_GameSendServerCommand(0, 1, "a 4x");
-    frame();
-    SV_GameSendServerCommand(-1, 1, "a 0");   // every client
-    frame();
-    frame();
-    EXPECT_EQ((std::vector<int>{0, 3, 3, 0, 0}), g_thinkWeapons);
-}
-
-TEST_F(LoopbackClientTest, ARefusedLoopbackClientLeavesTheSlotFree)
-{
-    g_refusal = "EXE_REFUSED";
-    Spawn("");
-    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(0));
-    EXPECT_NE(std::string::npos, fstest::g_console.find("the local client was refused: EXE_REFUSED"));
-    g_spawnPointReady = true;
-    g_gameLog.clear();
-    svs.time += 50;
-    SV_RunGameFrame();
-    EXPECT_TRUE(g_gameLog.empty());
-}
 }   // namespace
 
 // The stand-in's spawn point: the first in-use "info_player_deathmatch" once

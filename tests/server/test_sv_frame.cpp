@@ -427,7 +427,7 @@ TEST_F(ServerFrameTest, ASilentClientIsDroppedOnTheSixthFramePastItsTimeOutPoint
         {
             svs.clients[0].lastPacketTime = svs.time;
             SV_Frame(50);
-            if (cl->state == SV_CS_FREE)
+            if (cl->state == SV_CS_ZOMBIE)
                 droppedOn = frame;
         }
         EXPECT_EQ(c.droppedOnFrame, droppedOn);

@@ -559,8 +559,9 @@ TEST_F(ServerSpawnTest, ConnectedClientsComeBackThroughTheGameAndKeepTheirSlots)
     SV_SetClientGameCalls(&kRefuseSlotTwo);
     Command("map sample");
     SV_SetClientGameCalls(nullptr);
-    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(2));
+    EXPECT_EQ(SV_CS_ZOMBIE, SV_GetClientState(2));
     EXPECT_STREQ("EXE_REFUSED", SV_GetDropReason(2));
+    SV_FreeClientSlot(2);
     EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(3));
     // Once slot 3 is free the latched count applies.
     SV_FreeClientSlot(3);

@@ -1,0 +1,43 @@
+// Internals of a client's messages: the client commands the server runs
+// itself and the game's command entry as the server calls it.
+#pragma once
+
+struct ServerClient;
+struct Msg;
+struct UserCmd;
+
+enum
+{
+    SV_MAX_PACKET_USERCMDS = 32,
+    SV_FLOOD_MSEC = 800,   // between two commands of an active remote client
+    SV_COMMAND_TIME_AHEAD_MSEC = 20000,
+    SV_EXPANDED_PAYLOAD_SIZE = 131072,
+};
+
+// One reliable client command read from the message; false when the client
+// was dropped.
+bool SV_ClientCommand(ServerClient *cl, Msg *msg);
+// Runs a client command through the server's table or the game; a command
+// held back by flood protection (allowed false) runs only when leaving.
+void SV_ExecuteClientCommand(ServerClient *cl, const char *text, bool allowed);
+// A batch of user commands; delta false asks for the next snapshot whole.
+void SV_UserMove(ServerClient *cl, Msg *msg, bool delta);
+
+// A client command the server handles itself.
+struct SvClientCommandEntry
+{
+    const char *name;
+    void (*handler)(ServerClient *cl);
+    bool runsWhenFlooded;   // "disconnect": leaving is never held back
+};
+// The table, ended by an entry without a name.
+const SvClientCommandEntry *SV_ClientCommandTable();
+
+// The game's client command entry (ClientCommand) as the server calls it for
+// commands outside the table; tests put in their own. Null: the game's own,
+// or nothing while the game module is replaced.
+void SV_SetGameClientCommand(void (*command)(int clientNum));
+
+// Argument index of the server argument stack as a number (0 when it is not
+// one; values past the int range are clamped).
+int SV_ArgNumber(int index);
