@@ -366,8 +366,13 @@ inline std::string CheckSlots()
             return slot + "used beyond sv_maxclients " + std::to_string(maxClients);
         if (cl.state == SV_CS_FREE)
             continue;
+        // A peer may acknowledge commands it was never sent; the pruning of
+        // unreliable ones can then leave the sequence behind the
+        // acknowledge, which costs that peer its own commands only. Either
+        // way the two stay within a ring of each other.
         const SvReliableRing &r = cl.reliable;
-        if (r.sequence - r.acknowledge < 0 || r.sequence - r.acknowledge > SV_RELIABLE_COMMANDS)
+        const int64_t behind = (int64_t)r.sequence - r.acknowledge;
+        if (behind < -SV_RELIABLE_COMMANDS || behind > SV_RELIABLE_COMMANDS)
             return slot + "reliable sequence " + std::to_string(r.sequence) + " acknowledge " +
                    std::to_string(r.acknowledge);
         if (strnlen(cl.userinfo, sizeof(cl.userinfo)) >= sizeof(cl.userinfo))

@@ -17,7 +17,7 @@
 namespace
 {
 const uint32_t kSeed = 20261230;
-const int kCases = 150;
+const int kCases = 500;
 
 class ServerPacketsMutationTest : public ::testing::Test
 {

@@ -1,18 +1,19 @@
 // The network test client: brings up to four clients over UDP into a
 // running server and out again.
 //   netclient <host:port> <count>
-// Each client has a socket of its own (so the server's replies, which name
-// no client, reach the one that asked) and a qport of its own, and goes
-// through the whole join: "getchallenge", "connect" with its user info, the
-// seven statistics packets until "statResponse 0", packets that show no map
-// until the game state arrives (its size is printed), then a packet of moves
-// each frame. A client counts as in the world (the server's CS_ACTIVE) once
-// the server's messages echo the client command that rode in the packet of
-// its first moves: the server runs a packet's client commands before its
-// moves, and a move while loading enters the world. Then every client sends
-// "disconnect" and the program ends with exit code 0. A refusal, a drop or
-// no progress within the time limit ends it with the reason and exit code 1;
-// bad use with the usage and exit code 2.
+// Each client is one connection of the client side of the protocol
+// (client/cl_net.h) with a socket and a qport of its own, so the server's
+// replies, which name no client, reach the one that asked. It goes through
+// the whole join: "getchallenge", "connect" with its user info, the seven
+// statistics packets until "statResponse 0", a packet that knows no map
+// until the game state arrives (its size as it arrived is printed), then a
+// move each frame. A client counts as in the world (the server's CS_ACTIVE)
+// once the server announces "newClientState <its slot> 10": the server says
+// so when it reads the packet in which the client first reports itself in
+// the game, the packet of its first moves, and a move while loading enters
+// the world. Then every client disconnects and the program ends with exit
+// code 0. A refusal, a drop or no progress within the time limit ends it
+// with the reason and exit code 1; bad use with the usage and exit code 2.
 #include <winsock2.h>
 
 #include <stdio.h>
@@ -21,12 +22,11 @@
 
 #include <string>
 
-#include "tools/netclient/nc_protocol.h"
 #include "tools/runner_maps.h"
 #include "tools/tool_files.h"
 
+#include "client/client.h"
 #include "core/core.h"
-#include "gameshared/gameshared.h"
 #include "net/net.h"
 #include "net/net_sockets.h"
 
@@ -45,42 +45,17 @@ enum
 {
     MAX_NETCLIENTS = 4,
     FRAME_MSEC = 50,
-    RESEND_MSEC = 500,
     TIME_LIMIT_MSEC = 30000,
-    STATS_PACKET_COUNT = 7,
-    STATS_PACKET_SIZE = 1240,
-    STATS_SIZE = 8192,
-    CONNECTION_STATE_LOADING = 7,   // the client's own state while it loads the map
-    CONNECTION_STATE_ACTIVE = 10,
-    PROTOCOL_VERSION = 62,
-};
-
-enum Phase
-{
-    PHASE_CHALLENGE,
-    PHASE_CONNECT,
-    PHASE_STATS,
-    PHASE_GAMESTATE,
-    PHASE_ENTER,
-    PHASE_ACTIVE,
 };
 
 struct NetClient
 {
     int index;
     SOCKET socket;
-    int qport;
-    Phase phase;
-    int challenge;
-    unsigned lastSend;
-    NetChan chan;
-    uint8_t unsent[NC_MESSAGE_SIZE];
-    uint8_t fragments[NC_MESSAGE_SIZE];
-    NcServerView view;
-    int commandSequence;
-    int enterCommand;   // the command that rode with the first moves
-    UserCmd last;
-    int serverTime;
+    ClNetConnection conn;
+    bool reportedGameState;
+    bool active;
+    int moveTime;
 };
 
 NetClient g_clients[MAX_NETCLIENTS];
@@ -120,144 +95,29 @@ void Fail(const NetClient *client, const std::string &why)
         g_failure = "client " + std::to_string(client->index) + ": " + why;
 }
 
-std::string Userinfo(const NetClient *client)
+// "newClientState <slot> <state>": the server read a packet in which that
+// slot's client reported the state.
+void WatchClientStates(NetClient *client, Msg *msg)
 {
-    return "\\protocol\\" + std::to_string(PROTOCOL_VERSION) + "\\challenge\\" + std::to_string(client->challenge) +
-           "\\qport\\" + std::to_string(client->qport) + "\\name\\netclient" + std::to_string(client->index) +
-           "\\rate\\25000\\snaps\\20\\cl_voice\\0";
-}
-
-// The client command that rides with the first moves: the user info again,
-// which changes nothing.
-std::string EnterCommand(const NetClient *client)
-{
-    return "userinfo \"" + Userinfo(client) + "\"";
-}
-
-void SendStats(NetClient *client, int missing)
-{
-    static uint8_t stats[STATS_SIZE];
-    for (int n = 0; n < STATS_PACKET_COUNT; ++n)
-    {
-        if (!(missing & (1 << n)))
-            continue;
-        uint8_t packet[16 + STATS_PACKET_SIZE];
-        int size = STATS_SIZE - n * STATS_PACKET_SIZE;
-        if (size > STATS_PACKET_SIZE)
-            size = STATS_PACKET_SIZE;
-        memcpy(packet, "stats", 6);
-        packet[6] = (uint8_t)client->qport;
-        packet[7] = (uint8_t)(client->qport >> 8);
-        packet[8] = (uint8_t)n;
-        memcpy(packet + 9, stats + n * STATS_PACKET_SIZE, (size_t)size);
-        NET_OutOfBandData(NS_CLIENT, false, g_server, packet, 9 + size);
-    }
-}
-
-// A packet on the channel: moves once the game state is in, a client
-// command when one is given.
-void SendChannelPacket(NetClient *client, const char *command)
-{
-    static uint8_t packet[NC_MESSAGE_SIZE];
-    UserCmd moves[NC_MAX_MOVES];
-    int count = 0;
-    if (client->phase >= PHASE_ENTER)
-    {
-        client->serverTime += FRAME_MSEC;
-        UserCmd cmd = client->last;
-        cmd.serverTime = client->serverTime;
-        cmd.forwardmove = 0;
-        moves[count++] = cmd;
-    }
-    const int state = client->phase >= PHASE_ENTER ? CONNECTION_STATE_ACTIVE : CONNECTION_STATE_LOADING;
-    const int length = NC_WritePacket(&client->view, client->chan.incomingSequence, state, client->commandSequence,
-                                      command, &client->last, moves, count, packet);
-    Netchan_Transmit(&client->chan, length, packet, false, false);
-}
-
-void Connectionless(NetClient *client, Msg *msg)
-{
-    MSG_BeginReading(msg);
-    MSG_ReadLong(msg);
-    char line[MSG_STRING_LINE_SIZE];
-    MSG_ReadStringLine(msg, line);
-    Cmd_TokenizeString(line);
-    const char *command = Cmd_Argv(0);
-    if (!I_stricmp(command, "challengeResponse") && client->phase == PHASE_CHALLENGE)
-    {
-        client->challenge = atoi(Cmd_Argv(1));
-        client->phase = PHASE_CONNECT;
-        client->lastSend = 0;
-    }
-    else if (!I_stricmp(command, "connectResponse") && client->phase == PHASE_CONNECT)
-    {
-        Netchan_Setup(NS_CLIENT, &client->chan, g_server, client->qport, client->unsent, sizeof(client->unsent),
-                      client->fragments, sizeof(client->fragments));
-        client->phase = PHASE_STATS;
-        SendStats(client, (1 << STATS_PACKET_COUNT) - 1);
-        client->lastSend = Sys_Milliseconds();
-    }
-    else if (!I_stricmp(command, "statResponse") && client->phase == PHASE_STATS)
-    {
-        const int missing = atoi(Cmd_Argv(1));
-        if (missing)
-            SendStats(client, missing);
-        else
-        {
-            client->phase = PHASE_GAMESTATE;
-            client->lastSend = 0;
-        }
-    }
-    else if (!I_stricmp(command, "error"))
-    {
-        char reason[MSG_STRING_LINE_SIZE];
-        MSG_ReadStringLine(msg, reason);
-        Fail(client, std::string("refused: ") + reason);
-    }
-    else if (!I_stricmp(command, "disconnect"))
-    {
-        char reason[MSG_STRING_LINE_SIZE];
-        Cmd_ArgsBuffer(1, reason, sizeof(reason));
-        Fail(client, std::string("disconnected by the server") + (reason[0] ? ": " : "") + reason);
-    }
-    Cmd_EndTokenizedString();
-}
-
-void ServerMessage(NetClient *client, Msg *msg)
-{
-    if (!Netchan_Process(&client->chan, msg))
+    if (msg->curSize < 4 || memcmp(msg->data, "\xff\xff\xff\xff", 4) || client->conn.state < CA_PRIMED)
         return;
-    const bool hadGameState = client->view.gotGameState;
-    if (!NC_ParseServerMessage(&client->view, msg))
+    char text[64];
+    const int length = msg->curSize - 4 < (int)sizeof(text) - 1 ? msg->curSize - 4 : (int)sizeof(text) - 1;
+    memcpy(text, msg->data + 4, (size_t)length);
+    text[length] = 0;
+    int slot = -1;
+    int state = -1;
+    if (sscanf(text, "newClientState %d %d", &slot, &state) == 2 && slot == client->conn.clientNum &&
+        state == CA_ACTIVE && !client->active)
     {
-        Fail(client, std::string("unreadable server message: ") + client->view.fault);
-        return;
-    }
-    if (!hadGameState && client->view.gotGameState)
-    {
-        fprintf(g_out, "client %d: gamestate %d bytes\n", client->index, client->view.gameStateSize);
-        client->phase = PHASE_ENTER;
-        client->serverTime = 0;
-        client->enterCommand = ++client->commandSequence;
-        SendChannelPacket(client, EnterCommand(client).c_str());
-        return;
-    }
-    if (client->phase == PHASE_ENTER && client->view.lastClientCommand >= client->enterCommand)
-    {
-        client->phase = PHASE_ACTIVE;
+        client->active = true;
         fprintf(g_out, "client %d: active\n", client->index);
-    }
-    for (int n = client->view.reliableSequence; n > client->view.reliableSequence - 4 && n > 0; --n)
-    {
-        const char *text = client->view.commands[n & (NC_RELIABLE_COMMANDS - 1)];
-        if (text[0] == 'w' && text[1] == ' ' && client->phase != PHASE_ACTIVE)
-            Fail(client, std::string("dropped: ") + (text + 2));
     }
 }
 
 void Receive(NetClient *client)
 {
-    static uint8_t buffer[NC_MESSAGE_SIZE];
+    static uint8_t buffer[CL_NET_MESSAGE_BUFFER];
     g_current = client;
     NetAdr from;
     Msg msg;
@@ -265,51 +125,35 @@ void Receive(NetClient *client)
     {
         MSG_Init(&msg, buffer, sizeof(buffer));
         if (!NET_GetPacket(&from, &msg))
+            break;
+        WatchClientStates(client, &msg);
+        CL_NetPacketEvent(&client->conn, from, &msg, Sys_Milliseconds());
+        if (client->conn.state == CA_DISCONNECTED)
+        {
+            Fail(client, std::string("refused or dropped: ") + client->conn.reason);
             return;
-        if (!NET_CompareAdr(from, g_server))
-            continue;
-        if (msg.curSize >= 4 && *(const int32_t *)msg.data == -1)
-            Connectionless(client, &msg);
-        else if (client->phase >= PHASE_STATS)
-            ServerMessage(client, &msg);
+        }
+    }
+    if (client->conn.state >= CA_PRIMED && !client->reportedGameState)
+    {
+        client->reportedGameState = true;
+        fprintf(g_out, "client %d: gamestate %d bytes\n", client->index, client->conn.gameStateSize);
     }
 }
 
-// What the client sends this frame.
-void Send(NetClient *client, unsigned now)
+// This frame's packet, with a move once the game state is in.
+void Send(NetClient *client, int now)
 {
     g_current = client;
-    const bool resend = now - client->lastSend >= RESEND_MSEC;
-    switch (client->phase)
+    if (client->conn.state >= CA_PRIMED)
     {
-    case PHASE_CHALLENGE:
-        if (resend)
-            NET_OutOfBandPrint(NS_CLIENT, false, g_server, "getchallenge");
-        break;
-    case PHASE_CONNECT:
-        if (resend)
-            NET_OutOfBandPrint(NS_CLIENT, false, g_server, ("connect \"" + Userinfo(client) + "\"").c_str());
-        break;
-    case PHASE_STATS:
-        if (resend)
-            SendStats(client, (1 << STATS_PACKET_COUNT) - 1);
-        break;
-    case PHASE_GAMESTATE:
-        // A packet that shows no map asks for the game state.
-        if (resend)
-            SendChannelPacket(client, nullptr);
-        break;
-    case PHASE_ENTER:
-        // The marker rides with every packet until the server echoes it
-        // (it runs a repeat once only).
-        SendChannelPacket(client, EnterCommand(client).c_str());
-        break;
-    case PHASE_ACTIVE:
-        SendChannelPacket(client, nullptr);
-        break;
+        client->moveTime += FRAME_MSEC;
+        UserCmd move = {};
+        move.serverTime = client->moveTime;
+        move.weapon = (uint8_t)client->conn.selectedWeapon;
+        CL_NetAddMove(&client->conn, &move);
     }
-    if (resend)
-        client->lastSend = now;
+    CL_NetFrame(&client->conn, now);
 }
 
 void WaitForPackets(int count, int msec)
@@ -376,27 +220,26 @@ int main(int argc, char **argv)
     for (int i = 0; i < count; ++i)
     {
         NetClient *client = &g_clients[i];
-        memset(client, 0, sizeof(*client));
         client->index = i;
-        client->qport = baseQport + i;
-        client->phase = PHASE_CHALLENGE;
-        client->view.serverId = -1;
         if (!OpenClientSocket(client))
         {
             fprintf(stderr, "netclient: client %d has no socket: %s\n", i, NET_ErrorString());
             return 1;
         }
+        g_current = client;
+        const std::string userinfo = "\\name\\netclient" + std::to_string(i) + "\\rate\\25000\\snaps\\20";
+        CL_NetConnect(&client->conn, g_server, baseQport + i, userinfo.c_str(), Sys_Milliseconds());
     }
-    const unsigned start = Sys_Milliseconds();
-    unsigned nextFrame = start;
+    const int start = Sys_Milliseconds();
+    int nextFrame = start;
     for (;;)
     {
-        const unsigned now = Sys_Milliseconds();
+        const int now = Sys_Milliseconds();
         int active = 0;
         for (int i = 0; i < count; ++i)
         {
             Receive(&g_clients[i]);
-            active += g_clients[i].phase == PHASE_ACTIVE;
+            active += g_clients[i].active;
         }
         if (!g_failure.empty() || active == count)
             break;
@@ -404,13 +247,13 @@ int main(int argc, char **argv)
         {
             for (int i = 0; i < count; ++i)
             {
-                if (g_clients[i].phase != PHASE_ACTIVE)
-                    Fail(&g_clients[i], "not in the world within 30 s (phase " +
-                                            std::to_string((int)g_clients[i].phase) + ")");
+                if (!g_clients[i].active)
+                    Fail(&g_clients[i], "not in the world within 30 s (connection state " +
+                                            std::to_string(g_clients[i].conn.state) + ")");
             }
             break;
         }
-        if ((int)(now - nextFrame) >= 0)
+        if (now - nextFrame >= 0)
         {
             for (int i = 0; i < count; ++i)
                 Send(&g_clients[i], now);
@@ -420,14 +263,9 @@ int main(int argc, char **argv)
     }
     for (int i = 0; i < count; ++i)
     {
-        NetClient *client = &g_clients[i];
-        if (client->phase >= PHASE_GAMESTATE)
-        {
-            g_current = client;
-            ++client->commandSequence;
-            SendChannelPacket(client, "disconnect");
-        }
-        closesocket(client->socket);
+        g_current = &g_clients[i];
+        CL_NetDisconnect(&g_clients[i].conn, "EXE_DISCONNECTED");
+        closesocket(g_clients[i].socket);
     }
     if (!g_failure.empty())
     {
