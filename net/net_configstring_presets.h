@@ -7,7 +7,7 @@ enum
 {
     NET_CONFIGSTRING_PRESET_COUNT = 577,
     NET_CONFIGSTRING_PRESETS_BELOW_CASE_FOLDED = 203,   // indexes below 1413
-    NET_CONFIGSTRING_CASE_FOLDED_FIRST = 1413,           // from here on presets compare without case
+    NET_CONFIGSTRING_CASE_FOLDED_FIRST = 1413,          // from here on presets compare without case
 };
 
 struct NetConfigstringPreset

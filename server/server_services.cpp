@@ -53,7 +53,6 @@ void SV_SetModeDvar(const char *name, bool value)
         Dvar_SetStringByName(name, value ? "1" : "0");
 }
 
-
 void SV_SetGameSkill(int skill)
 {
     Dvar_SetIntByName("g_gameskill", skill);

@@ -1,9 +1,8 @@
 // The server's client slots as the game sees them: user info, the latest
 // user command, the connection state, dropping, per-client server commands,
-// voice and the skeleton memory of server display objects. Until the network
-// side exists, slot 0 is the in-process loopback client that a map spawn
-// connects and feeds from a command file, and further slots can be marked
-// remote for tests.
+// voice and the skeleton memory of server display objects. Peers join through
+// the protocol (the server's connectionless packets); slot 0 is the
+// in-process player on the loopback queues.
 #pragma once
 
 #include <stdint.h>
@@ -51,11 +50,12 @@ int SV_GetClientPing(int clientNum);
 void SV_GetUsercmd(int clientNum, UserCmd *out);
 // The number of the last message the server sent to the client (its
 // channel's outgoing sequence) and of the last one the client acknowledged;
-// 0 outside the slots. The setter is for tests until the channel keeps them.
+// 0 outside the slots. The setter is for tests.
 int SV_GetClientOutgoingSequence(int clientNum);
 int SV_GetClientLastAcknowledged(int clientNum);
 void SV_SetClientSequences(int clientNum, int outgoing, int acknowledged);
-// Disconnects the client with a reason key.
+// Drops the client with a reason (a localization key or a text): the slot
+// turns zombie and every client hears of it.
 void SV_DropClient(int clientNum, const char *reasonKey);
 // The per-slot value game-log lines start with; 0 outside the slots.
 int SV_GetClientLogId(int clientNum);
@@ -68,8 +68,9 @@ void SV_QueueVoicePacket(int listener, const VoicePacket *packet, int speakerEnt
 // "sv_localCommandFile" names (the movement runner's format) and runs it.
 void SV_ConnectLocalClient();
 void SV_RunLocalClientCommands();
-// Tests: a slot as a remote peer with an address and user info (connected
-// through ClientConnect; a refusal is returned), or freed again.
+// The test door, beside the protocol: a slot as a remote peer with an
+// address and user info, admitted by ClientConnect and in the world at once
+// (a refusal is returned), or freed again.
 const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], const char *userinfo);
 void SV_FreeClientSlot(int clientNum);
 // Tests and the fuzz program: the slot's next user command and user info.

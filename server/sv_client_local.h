@@ -16,13 +16,13 @@ enum
     SV_CLAN_ABBREV_SIZE = 5,
     SV_CLIENT_COMMAND_SIZE = 1024,
     SV_DOWNLOAD_NAME_SIZE = 64,
-    SV_DOWNLOAD_WINDOW = 8,          // blocks read ahead of the client's acknowledge
+    SV_DOWNLOAD_WINDOW = 8,   // blocks read ahead of the client's acknowledge
     SV_DOWNLOAD_BLOCK_SIZE = 2048,
     SV_NETCHAN_OUTGOING_SIZE = 131072,
     SV_NETCHAN_FRAGMENT_SIZE = 2048,
-    SV_STATS_PACKET_COUNT = 7,       // the statistics travel in packets 0 .. 6
+    SV_STATS_PACKET_COUNT = 7,   // the statistics travel in packets 0 .. 6
     SV_STATS_PACKET_SIZE = 1240,
-    SV_STATS_COMPLETE = 0x7F,        // every packet's bit set
+    SV_STATS_COMPLETE = 0x7F,   // every packet's bit set
     SV_PURE_UNCHECKED = 0,
     SV_PURE_VALID = 1,
     SV_PURE_INVALID = 2,
@@ -47,13 +47,13 @@ struct SvClientDownload
     char name[SV_DOWNLOAD_NAME_SIZE];   // "" while nothing is asked for
     int file;                           // open file handle; 0 before the first block is read
     int size;
-    int count;                          // bytes read so far
-    int clientBlock;                    // next block the client expects
-    int currentBlock;                   // next block to read
-    int xmitBlock;                      // next block to send
+    int count;          // bytes read so far
+    int clientBlock;    // next block the client expects
+    int currentBlock;   // next block to read
+    int xmitBlock;      // next block to send
     uint8_t *blocks[SV_DOWNLOAD_WINDOW];
     int blockSizes[SV_DOWNLOAD_WINDOW];
-    int eof;                            // the empty end block is queued
+    int eof;   // the empty end block is queued
     int lastSendTime;
 };
 static_assert(sizeof(SvClientDownload) == 160, "SvClientDownload layout");
@@ -73,34 +73,34 @@ struct ServerClient
     char userinfo[SV_USERINFO_SIZE];
     // Server commands queued for the client (sequence, sent, acknowledge).
     SvReliableRing reliable;
-    int messageAcknowledge;        // last server message the client acknowledged
-    int gamestateMessageNum;       // channel sequence of the game state's message; -1 before
+    int messageAcknowledge;    // last server message the client acknowledged
+    int gamestateMessageNum;   // channel sequence of the game state's message; -1 before
     int challenge;
     UserCmd lastUsercmd;
-    int lastClientCommand;         // sequence of the last executed client command
+    int lastClientCommand;   // sequence of the last executed client command
     char lastClientCommandText[SV_CLIENT_COMMAND_SIZE];
-    GameEntity *gentity;           // the client's game entity once it entered the level
+    GameEntity *gentity;   // the client's game entity once it entered the level
     char name[SV_CLIENT_NAME_SIZE];
     char clanAbbrev[SV_CLAN_ABBREV_SIZE];
     SvClientDownload download;
-    int nextReliableTime;          // flood protection
-    int lastPacketTime;            // server time of the client's last packet
+    int nextReliableTime;   // flood protection
+    int lastPacketTime;     // server time of the client's last packet
     int lastConnectTime;
-    int nextSnapshotTime;          // -1 sends at once
-    int timeoutCount;              // frames in a row past a time-out point
+    int nextSnapshotTime;   // -1 sends at once
+    int timeoutCount;       // frames in a row past a time-out point
     SvSnapshotTiming frames[SV_SNAPSHOT_FRAME_COUNT];
     int ping;
-    int rate;                      // bytes per second
-    int snapshotMsec;              // milliseconds between snapshots
-    int pureState;                 // SV_PURE_*
-    uint32_t pureNonce;            // the nonce the client's next pure check must answer
+    int rate;             // bytes per second
+    int snapshotMsec;     // milliseconds between snapshots
+    int pureState;        // SV_PURE_*
+    uint32_t pureNonce;   // the nonce the client's next pure check must answer
     uint8_t netchanOutgoingBuffer[SV_NETCHAN_OUTGOING_SIZE];
     uint8_t netchanFragmentBuffer[SV_NETCHAN_FRAGMENT_SIZE];
-    int guid;                      // the client's user number; 0 when unknown
-    uint16_t scriptObject;         // created at connect, 0 without one
-    int lastServerId;              // the server id the client echoed last
+    int guid;                                // the client's user number; 0 when unknown
+    uint16_t scriptObject;                   // created at connect, 0 without one
+    int lastServerId;                        // the server id the client echoed last
     uint8_t mutedSpeakers[SV_MAX_CLIENTS];   // 1: this client does not hear that one
-    uint8_t acceptsVoice;          // the client wants voice and its rate allows it
+    uint8_t acceptsVoice;                    // the client wants voice and its rate allows it
     // The player's statistics as uploaded (a 4-byte head, 2000 byte
     // statistics, then 32-bit ones) and which of its packets arrived.
     uint8_t stats[SV_CLIENT_STATS_SIZE];
@@ -238,6 +238,9 @@ void SV_CloseDownload(ServerClient *cl);
 // ---------------------------------------------------------------------------
 // The send path.
 
+// Bytes per second the client gets: its rate, lowered to a non-zero
+// "sv_maxRate" (which is first raised to 1000 when below); 1000 for none.
+int SV_ClientRate(const ServerClient *cl);
 // Compresses the message behind its first four bytes, sends it through the
 // client's channel (in fragments when long) and sets the client's next
 // message time from its rate.

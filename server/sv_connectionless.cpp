@@ -311,8 +311,8 @@ void SV_ReceiveStats(NetAdr from, Msg *msg)
         return;
     }
     const int offset = packet * SV_STATS_PACKET_SIZE;
-    const int size = SV_CLIENT_STATS_SIZE - offset < SV_STATS_PACKET_SIZE ? SV_CLIENT_STATS_SIZE - offset
-                                                                          : SV_STATS_PACKET_SIZE;
+    const int size =
+        SV_CLIENT_STATS_SIZE - offset < SV_STATS_PACKET_SIZE ? SV_CLIENT_STATS_SIZE - offset : SV_STATS_PACKET_SIZE;
     // A packet shorter than its part changes nothing.
     if (msg->curSize - msg->readCount < size)
     {
@@ -323,8 +323,7 @@ void SV_ReceiveStats(NetAdr from, Msg *msg)
     MSG_ReadData(msg, cl->stats + offset, size);
     cl->statPacketsReceived |= (uint8_t)(1 << packet);
     cl->lastPacketTime = SV_GetServerTime();
-    NET_OutOfBandPrint(NS_SERVER, false, from,
-                       va("statResponse %i", ~cl->statPacketsReceived & SV_STATS_COMPLETE));
+    NET_OutOfBandPrint(NS_SERVER, false, from, va("statResponse %i", ~cl->statPacketsReceived & SV_STATS_COMPLETE));
 }
 
 void SV_VoicePacket(NetAdr from, Msg *msg)

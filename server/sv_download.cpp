@@ -17,7 +17,6 @@ namespace
 enum
 {
     SVC_DOWNLOAD = 9,
-    SV_DOWNLOAD_MIN_RATE = 1000,
 };
 
 bool SV_HasExtension(const char *name, const char *extension)
@@ -180,20 +179,11 @@ void SV_ReadAhead(SvClientDownload *download)
     }
 }
 
-// Blocks one message may carry at the client's rate.
+// Blocks one message may carry at the client's rate (one for a client
+// without a rate: the rate's floor of 1000 bytes a second is one block).
 int SV_BlocksPerMessage(const ServerClient *cl)
 {
-    int rate = cl->rate;
-    const Dvar *maxRate = Dvar_FindVar("sv_maxRate");
-    if (maxRate && maxRate->current.integer)
-    {
-        if (maxRate->current.integer < SV_DOWNLOAD_MIN_RATE)
-            Dvar_SetInt(maxRate, SV_DOWNLOAD_MIN_RATE, DVAR_SOURCE_INTERNAL);
-        if (maxRate->current.integer < rate)
-            rate = maxRate->current.integer;
-    }
-    if (rate <= 0)
-        return 1;
+    const int rate = SV_ClientRate(cl);
     return (int)(((int64_t)rate * cl->snapshotMsec / 1000 + SV_DOWNLOAD_BLOCK_SIZE) / SV_DOWNLOAD_BLOCK_SIZE);
 }
 }   // namespace

@@ -173,14 +173,15 @@ void SV_SendNewClientState(int clientNum, int state)
     {
         const ServerClient *cl = &svs.clients[i];
         if (cl->state != SV_CS_FREE)
-            NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress, va("newClientState %i %i", clientNum, state));
+            NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress,
+                               va("newClientState %i %i", clientNum, state));
     }
 }
 
 void SV_RemoveClientFromSession(ServerClient *cl)
 {
-    Com_Printf(CON_CHANNEL_SERVER, "Removing xuid %llx (clientNum %i) from session\n",
-               (unsigned long long)cl->onlineId, SV_ClientNum(cl));
+    Com_Printf(CON_CHANNEL_SERVER, "Removing xuid %llx (clientNum %i) from session\n", (unsigned long long)cl->onlineId,
+               SV_ClientNum(cl));
     // Stand-in until the online session exists: the slot forgets the player's identity.
     cl->onlineId = 0;
 }

@@ -447,7 +447,6 @@ void SV_QueueLevelStartSave(const char *mapName, bool singlePlayer)
     SV_QueueSave(1, mapName, "Start Level Save", "", singlePlayer ? 6 : 2, 1);
 }
 
-
 int SV_GetFrameTimeMeasure()
 {
     return svs.frameTimeMax;

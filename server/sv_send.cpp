@@ -6,21 +6,24 @@
 
 #include "net/net.h"
 #include "server/sv_client_local.h"
+#include "server/sv_download_local.h"
 
 namespace
 {
 enum
 {
-    SV_MESSAGE_RAW_HEAD = 4,      // the last client command, never compressed
-    SV_FRAGMENT_BITS = 9313,      // a message of this many bits goes in fragments
-    SV_ACKED_FRAGMENTS = 4,       // from this many fragments on each is acknowledged
-    SV_RATE_OVERHEAD = 64,        // bytes of a datagram besides the message
+    SV_MESSAGE_RAW_HEAD = 4,   // the last client command, never compressed
+    SV_FRAGMENT_BITS = 9313,   // a message of this many bits goes in fragments
+    SV_ACKED_FRAGMENTS = 4,    // from this many fragments on each is acknowledged
+    SV_RATE_OVERHEAD = 64,     // bytes of a datagram besides the message
     SV_MIN_MAX_RATE = 1000,
-    SV_IDLE_MESSAGE_MSEC = 1000,  // a client not in the world gets a message at most this often
+    SV_IDLE_MESSAGE_MSEC = 1000,   // a client not in the world gets a message at most this often
     SV_FRAGMENT_RESEND_MSEC = 50,
+    SVC_EOF = 11,
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
+}   // namespace
 
 int SV_ClientRate(const ServerClient *cl)
 {
@@ -36,6 +39,8 @@ int SV_ClientRate(const ServerClient *cl)
     return rate > 0 ? rate : SV_MIN_MAX_RATE;
 }
 
+namespace
+{
 // Milliseconds the client's rate takes for that many bytes.
 int SV_RateMsec(const ServerClient *cl, int bytes)
 {
@@ -73,6 +78,32 @@ void SV_TransmitNextFragment(ServerClient *cl)
     if (!cl->netchan.unsentFragments)
         SV_ClearNextSnapshotFrame(cl);
 }
+
+uint8_t sv_messageBuffer[NETCHAN_MAX_MESSAGE];
+
+// The message of a due client without a snapshot: the last client command
+// it ran, its unacknowledged server commands, download blocks, the end. One
+// whose commands alone do not fit is told so and dropped.
+void SV_SendCommandMessage(ServerClient *cl)
+{
+    Msg msg;
+    MSG_Init(&msg, sv_messageBuffer, (int)sizeof(sv_messageBuffer));
+    msg.lastEntityRef = -1;
+    MSG_WriteLong(&msg, cl->lastClientCommand);
+    if (cl->state == SV_CS_ACTIVE || cl->state == SV_CS_ZOMBIE)
+        SV_WriteReliableCommands(cl, &msg);
+    if (cl->state != SV_CS_ZOMBIE)
+        SV_WriteDownloadToClient(cl, &msg);
+    MSG_WriteByte(&msg, SVC_EOF);
+    if (msg.overflowed)
+    {
+        Com_PrintWarning(CON_CHANNEL_SERVER, "WARNING: client disconnected for msg overflow: %s\n", cl->name);
+        NET_OutOfBandPrint(NS_SERVER, false, cl->netchan.remoteAddress, "disconnect");
+        SV_DropClient(cl, "EXE_SERVERMESSAGEOVERFLOW");
+        return;
+    }
+    SV_SendMessageToClient(&msg, cl, SV_MessageWantsFragmentAcks(&msg));
+}
 }   // namespace
 
 bool SV_MessageWantsFragmentAcks(Msg *msg)
@@ -94,9 +125,9 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
     if (msg->curSize < SV_MESSAGE_RAW_HEAD)
         return;
     memcpy(sv_compressedMessage, msg->data, SV_MESSAGE_RAW_HEAD);
-    const int size = SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD,
-                                                               msg->data + SV_MESSAGE_RAW_HEAD,
-                                                               sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
+    const int size =
+        SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD, msg->data + SV_MESSAGE_RAW_HEAD,
+                                                 sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
     SV_DropForPendingReason(cl);
     SvSnapshotTiming &frame = cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)];
     frame.sendTime = Sys_Milliseconds();
@@ -114,7 +145,8 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
     if (msg->needsFragments && cl->netchan.unsentFragments)
     {
         const int pass = cl->netchan.resendPass;
-        while (cl->netchan.unsentFragments && cl->state != SV_CS_FREE && (!fragmentAcks || cl->netchan.resendPass == pass))
+        while (cl->netchan.unsentFragments && cl->state != SV_CS_FREE &&
+               (!fragmentAcks || cl->netchan.resendPass == pass))
             SV_TransmitNextFragment(cl);
         cl->nextSnapshotTime = now + SV_RateMsec(cl, size);
         return;
@@ -130,16 +162,23 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
 
 void SV_SendClientMessages()
 {
-    // Snapshots come with their own writer; until then the send pass carries
-    // on with what fragmented messages (the game state) still have queued.
+    // Snapshots come with their own writer; until then a due client's message
+    // carries what this side has for it: its unacknowledged server commands
+    // (in the game and dropped), download blocks and the end. A client with
+    // fragments still queued gets the next one instead.
     const int now = SV_GetServerTime();
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
         if (cl->state >= SV_CS_CONNECTED)
             SV_DropForPendingReason(cl);
-        if (cl->state == SV_CS_FREE || !cl->netchan.unsentFragments || now < cl->nextSnapshotTime - 10)
+        if (cl->state == SV_CS_FREE || now < cl->nextSnapshotTime - 10)
             continue;
+        if (!cl->netchan.unsentFragments)
+        {
+            SV_SendCommandMessage(cl);
+            continue;
+        }
         if (SV_IsNearClient(cl))
             cl->nextSnapshotTime = now - 1;
         else

@@ -33,7 +33,7 @@ void SV_ReadClientVoice(ServerClient *cl, Msg *msg)
     {
         if (!SV_ReadVoicePacket(cl, msg, &packet))
             return;
-        if (cl->gentity && !SV_IsGameModuleReplaced())
+        if (cl->gentity && sv_gameRunning && !SV_IsGameModuleReplaced())
             G_SendVoiceToClients(cl->gentity, &packet);
     }
 }

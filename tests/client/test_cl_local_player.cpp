@@ -18,6 +18,7 @@
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
 #include "tests/client/cl_net_test_env.h"
+#include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
 #include "tests/support/test_scr_strings.h"
@@ -26,50 +27,7 @@ namespace
 {
 using testerrors::RaiseOf;
 
-std::vector<std::string> g_gameLog;
-std::vector<int> g_thinkWeapons;
-const char *g_refusal;
-bool g_spawnPointReady;
-
-const char *RecordConnect(int clientNum, unsigned)
-{
-    g_gameLog.push_back("connect " + std::to_string(clientNum));
-    return g_refusal;
-}
-void RecordBegin(int clientNum)
-{
-    g_gameLog.push_back("begin " + std::to_string(clientNum));
-}
-void NoUserinfo(int) {}
-void RecordDisconnect(int clientNum)
-{
-    g_gameLog.push_back("disconnect " + std::to_string(clientNum));
-}
-void RecordThink(int clientNum)
-{
-    UserCmd cmd;
-    SV_GetUsercmd(clientNum, &cmd);
-    g_thinkWeapons.push_back(cmd.weapon);
-    g_gameLog.push_back("think " + std::to_string(clientNum) + " " + std::to_string(cmd.serverTime) + " " +
-                        std::to_string(cmd.forwardmove) + " " + std::to_string(cmd.buttons));
-}
-void RecordCommandTime(int clientNum, int serverTime)
-{
-    g_gameLog.push_back("time " + std::to_string(clientNum) + " " + std::to_string(serverTime));
-}
-void RecordSpawn(GameEntity *, const float *origin, const float *angles)
-{
-    g_gameLog.push_back("spawn " + std::to_string((int)origin[2]) + " yaw " + std::to_string((int)angles[1]) + " at " +
-                        std::to_string(SV_GetServerTime()));
-}
-bool ReadySpawnPoint(Vec3 *origin, Vec3 *angles)
-{
-    *origin = {0, -200, 16};
-    *angles = {0, 90, 0};
-    return g_spawnPointReady;
-}
-const SvClientGameCalls kClientRecorder = {RecordConnect, RecordBegin,       NoUserinfo,  RecordDisconnect,
-                                           RecordThink,   RecordCommandTime, RecordSpawn, ReadySpawnPoint};
+using namespace svrecorder;
 
 // The game's start makes the constant names the spawn-point search compares,
 // and fresh variables for the clients' script objects.
@@ -119,6 +77,7 @@ protected:
         g_gameLog.clear();
         g_thinkWeapons.clear();
         g_refusal = nullptr;
+        g_dropAgainOnDisconnect = false;
         g_spawnPointReady = false;
         fstest::g_console.clear();
         Sys_SetConsoleCapture(fstest::CaptureConsole);
@@ -189,7 +148,9 @@ TEST_F(LocalPlayerTest, AMapSpawnConnectsSlotZeroOverTheLoopbackThenEachFrameSen
     EXPECT_TRUE(SV_IsClientLocal(0));
     EXPECT_EQ(0, conn->clientNum);
     EXPECT_GT(conn->gameStateSize, 0);
-    EXPECT_EQ((std::vector<std::string>{"connect 0", "begin 0"}), g_gameLog);
+    ASSERT_EQ(2u, g_gameLog.size());
+    EXPECT_EQ(0u, g_gameLog[0].find("connect 0 \\name\\Player\\protocol\\62\\challenge\\")) << g_gameLog[0];
+    EXPECT_EQ("begin 0", g_gameLog[1]);
     EXPECT_NE(std::string::npos, fstest::g_console.find("walk.cmds:1: angles ignored")) << fstest::g_console;
 
     // No command runs before the spawn point is on the floor.
@@ -223,10 +184,10 @@ TEST_F(LocalPlayerTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
                                 "from -127 to 127; no command of it runs\n";
     const size_t at = fstest::g_console.find(message);
     ASSERT_NE(std::string::npos, at) << fstest::g_console;
-    g_gameLog.clear();
     for (int frame = 0; frame < 5; ++frame)
         Frame();
-    ASSERT_EQ(1u, g_gameLog.size()) << "only the spawn";
+    for (const std::string &entry : g_gameLog)
+        EXPECT_EQ(std::string::npos, entry.find("think")) << entry;
     EXPECT_EQ(std::string::npos, fstest::g_console.find(message, at + 1));
 
     // A file that is not there is said so at the next spawn.
@@ -237,28 +198,35 @@ TEST_F(LocalPlayerTest, AFileWithABadLineIsRefusedOnceAndNoneOfItRuns)
     EXPECT_NE(std::string::npos, fstest::g_console.find("sv_localCommandFile: cannot read missing.cmds"));
 }
 
+// The server repairs a weapon the player does not hold (here none), so what
+// the client asks for is read off the moves it sent.
 TEST_F(LocalPlayerTest, TheGamesWeaponSelectionReachesTheClientAndGoesIntoItsLaterCommands)
 {
     Spawn("50 0 0 0 0 0 0\n100 0 0 0 0 0 0\n150 0 0 0 0 0 0\n200 0 0 0 0 0 0\n250 0 0 0 0 0 0\n");
     g_spawnPointReady = true;
     ASSERT_GT(FramesToActive(), 0) << fstest::g_console;
-    Frame();   // the spawn
+    const ClNetConnection *conn = CL_GetLocalConnection();
+    std::vector<int> asked;
+    const auto frame = [&] {
+        Frame();
+        asked.push_back(conn->lastMove.weapon);
+    };
+    frame();   // the spawn
     SV_GameSendServerCommand(0, 1, "a 3");
-    Frame();
-    Frame();
+    frame();
+    frame();
+    SV_GameSendServerCommand(1, 1, "a 5");     // another client's
     SV_GameSendServerCommand(0, 1, "a 128");   // no such weapon
     SV_GameSendServerCommand(0, 1, "a 4x");
-    Frame();
+    frame();
     SV_GameSendServerCommand(-1, 1, "a 0");   // every client
-    Frame();
-    Frame();
-    Frame();
-    ASSERT_EQ(5u, g_thinkWeapons.size());
-    // Each command asks for what the client knew when it went out: the
-    // server command arrives with the next message after it was queued.
-    EXPECT_EQ(0, g_thinkWeapons.front());
-    EXPECT_EQ(3, g_thinkWeapons[2]);
-    EXPECT_EQ(0, g_thinkWeapons.back());
+    frame();
+    frame();
+    // A command goes out in the frame it is due with what the client knows
+    // then: the server's command arrives with the message of that frame.
+    EXPECT_EQ((std::vector<int>{0, 3, 3, 3, 0, 0}), asked);
+    EXPECT_EQ(5u, g_thinkWeapons.size());
+    EXPECT_EQ(conn->serverCommandSequence, svs.clients[0].reliable.acknowledge + 0) << "acknowledged";
 }
 
 TEST_F(LocalPlayerTest, ARefusedLocalClientLeavesTheSlotFreeAndDoesNotAskAgainThisLevel)
@@ -270,6 +238,7 @@ TEST_F(LocalPlayerTest, ARefusedLocalClientLeavesTheSlotFreeAndDoesNotAskAgainTh
     EXPECT_EQ(SV_CS_FREE, SV_GetClientState(0));
     EXPECT_EQ(CA_DISCONNECTED, CL_GetLocalConnection()->state);
     EXPECT_STREQ("EXE_REFUSED", CL_GetLocalConnection()->reason);
-    EXPECT_EQ((std::vector<std::string>{"connect 0"}), g_gameLog);
+    ASSERT_EQ(1u, g_gameLog.size());
+    EXPECT_EQ(0u, g_gameLog[0].find("connect 0 ")) << g_gameLog[0];
 }
 }   // namespace

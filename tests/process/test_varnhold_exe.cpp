@@ -992,7 +992,8 @@ TEST(VarnholdExe, TheLevelScriptShowsAHudAndAnObjectiveFollowsACurveSavesAndChan
     ASSERT_NE(main2, std::string::npos) << log;
     const size_t connected2 = log.find("player connected\n", main2);
     ASSERT_NE(connected2, std::string::npos) << log;
-    EXPECT_NE(log.find("dvar set sv_cheats 0\n", connected2), std::string::npos) << log;
+    // The spawn turns cheats off; the loopback player connects once the level runs.
+    EXPECT_NE(log.find("dvar set sv_cheats 0\n", main2), std::string::npos) << log;
     EXPECT_EQ(log.find("proving_ground: tour\n", second), std::string::npos) << log;
     // The second level's player spawns and gets his rifle.
     EXPECT_NE(log.find("proving_ground: gave boltrifle", connected2), std::string::npos) << log;

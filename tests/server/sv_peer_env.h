@@ -31,10 +31,7 @@ struct Sent
     {
         return data.size() >= 4 && data[0] == 0xFF && data[1] == 0xFF && data[2] == 0xFF && data[3] == 0xFF;
     }
-    std::string Text() const
-    {
-        return OutOfBand() ? std::string(data.begin() + 4, data.end()) : std::string();
-    }
+    std::string Text() const { return OutOfBand() ? std::string(data.begin() + 4, data.end()) : std::string(); }
 };
 
 inline std::vector<Sent> &Outbox()
@@ -183,7 +180,8 @@ inline std::vector<uint8_t> ChannelPacket(const Peer &peer, int sequence, int se
                                           uint32_t stateAndAck, const std::vector<uint8_t> &payload = {})
 {
     std::vector<uint8_t> bytes;
-    auto put32 = [&bytes](uint32_t v) {
+    auto put32 = [&bytes](uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             bytes.push_back((uint8_t)(v >> (8 * i)));
     };

@@ -16,6 +16,7 @@
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_scr_strings.h"
 
@@ -23,66 +24,7 @@ namespace
 {
 using testerrors::RaiseOf;
 
-// What the slots asked of the game, in order, with what the game would have
-// read back of the slot at that moment.
-std::vector<std::string> g_gameLog;
-const char *g_refusal;
-bool g_spawnPointReady;
-bool g_dropAgainOnDisconnect;
-
-std::string Userinfo(int clientNum)
-{
-    char info[SV_USERINFO_SIZE];
-    SV_GetUserinfo(clientNum, info, sizeof(info));
-    return info;
-}
-
-const char *RecordConnect(int clientNum, unsigned)
-{
-    g_gameLog.push_back("connect " + std::to_string(clientNum) + " " + Userinfo(clientNum));
-    return g_refusal;
-}
-void RecordBegin(int clientNum)
-{
-    g_gameLog.push_back("begin " + std::to_string(clientNum));
-}
-void RecordUserinfo(int clientNum)
-{
-    g_gameLog.push_back("userinfo " + std::to_string(clientNum) + " " + std::to_string(Userinfo(clientNum).size()));
-}
-void RecordDisconnect(int clientNum)
-{
-    g_gameLog.push_back("disconnect " + std::to_string(clientNum) + " state " +
-                        std::to_string(SV_GetClientState(clientNum)));
-    if (g_dropAgainOnDisconnect)
-        SV_DropClient(clientNum, "AGAIN");
-}
-std::vector<int> g_thinkWeapons;   // the weapon of each command thought
-void RecordThink(int clientNum)
-{
-    UserCmd cmd;
-    SV_GetUsercmd(clientNum, &cmd);
-    g_thinkWeapons.push_back(cmd.weapon);
-    g_gameLog.push_back("think " + std::to_string(clientNum) + " " + std::to_string(cmd.serverTime) + " " +
-                        std::to_string(cmd.forwardmove) + " " + std::to_string(cmd.buttons));
-}
-void RecordCommandTime(int clientNum, int serverTime)
-{
-    g_gameLog.push_back("time " + std::to_string(clientNum) + " " + std::to_string(serverTime));
-}
-void RecordSpawn(GameEntity *, const float *origin, const float *angles)
-{
-    g_gameLog.push_back("spawn " + std::to_string((int)origin[2]) + " yaw " + std::to_string((int)angles[1]) + " at " +
-                        std::to_string(SV_GetServerTime()));
-}
-bool ReadySpawnPoint(Vec3 *origin, Vec3 *angles)
-{
-    *origin = {0, -200, 16};
-    *angles = {0, 90, 0};
-    return g_spawnPointReady;
-}
-const SvClientGameCalls kClientRecorder = {RecordConnect, RecordBegin,       RecordUserinfo, RecordDisconnect,
-                                           RecordThink,   RecordCommandTime, RecordSpawn,    ReadySpawnPoint};
+using namespace svrecorder;
 
 const uint8_t kAddress[4] = {10, 0, 0, 7};
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/server/sv_peer_env.h"
+#include "tests/support/test_random.h"
 #include "tests/support/test_scr_strings.h"
 
 namespace
@@ -137,8 +138,12 @@ TEST_F(ConnectTest, RatesFromTheUserInfo)
         int rate;
     };
     const Case cases[] = {
-        {kFar, "", 5000},           {kFar, "\\rate\\", 5000},        {kFar, "\\rate\\999", 1000},
-        {kFar, "\\rate\\25000", 25000}, {kFar, "\\rate\\90001", 90000}, {kLan, "\\rate\\2000", 99999},
+        {kFar, "", 5000},
+        {kFar, "\\rate\\", 5000},
+        {kFar, "\\rate\\999", 1000},
+        {kFar, "\\rate\\25000", 25000},
+        {kFar, "\\rate\\90001", 90000},
+        {kLan, "\\rate\\2000", 99999},
         {kLoop, "", 99999},
     };
     for (const Case &c : cases)
@@ -175,6 +180,13 @@ TEST_F(ConnectTest, ClientsAreMatchedByAddressPortAndQport)
     EXPECT_EQ(0, cl->lastPacketTime);
     Text(kFar, "XX");
     EXPECT_EQ(svs.time, cl->lastPacketTime);
+    // So does voice.
+    const std::vector<uint8_t> voice = {(uint8_t)(kFar.qport & 0xFF), (uint8_t)(kFar.qport >> 8), 0};
+    cl->lastPacketTime = 0;
+    Text(kFarOtherPort, "v", voice);
+    EXPECT_EQ(0, cl->lastPacketTime);
+    Text(kFar, "v", voice);
+    EXPECT_EQ(svs.time, cl->lastPacketTime);
 }
 
 TEST_F(ConnectTest, OnlyTheLoopbackAddressIsLocal)
@@ -194,7 +206,12 @@ TEST_F(ConnectTest, NamesAndUserInfoStayWithinTheirRecords)
     ASSERT_TRUE(cl);
     EXPECT_STREQ("ab", cl->name);
     EXPECT_STREQ("xyz1", cl->clanAbbrev);
-    SV_SetUserinfo(SV_ClientNum(cl), "\\name\\a\x14" "b\x15" "c\x01" "d\x7F" "e\x1F" "f");
+    SV_SetUserinfo(SV_ClientNum(cl), "\\name\\a\x14"
+                                     "b\x15"
+                                     "c\x01"
+                                     "d\x7F"
+                                     "e\x1F"
+                                     "f");
     EXPECT_STREQ("abcdef", cl->name);
     // A quote inside an info value ends up nowhere either.
     SV_SetUserinfo(SV_ClientNum(cl), "\\name\\say \"hi\"\\clanAbbrev\\\\\\\\");
@@ -356,6 +373,27 @@ TEST_F(ConnectTest, TheGameStateCarriesItsSectionsAndLeavesOutPresets)
     SV_ClearServer();
 }
 
+TEST_F(ConnectTest, AnUnacknowledgedFragmentedMessageDoesNotHoldTheGameStateBack)
+{
+    ASSERT_EQ("connectResponse ", Connect(kLoop));
+    ServerClient *cl = &svs.clients[0];
+    SendAllStats(kLoop);
+    // A long message of fragments that want acknowledgements no peer sends.
+    std::vector<uint8_t> bytes(20000);
+    testrandom::Random rng = testrandom::Stream(20261230, "fragments");
+    for (uint8_t &b : bytes)
+        b = (uint8_t)rng.Next();
+    Msg msg;
+    MSG_Init(&msg, bytes.data(), (int)bytes.size());
+    msg.curSize = (int)bytes.size();
+    SV_SendMessageToClient(&msg, cl, true);
+    ASSERT_TRUE(cl->netchan.unsentFragments);
+    const int queued = cl->netchan.outgoingSequence;
+    SV_SendClientGameState(cl);
+    EXPECT_EQ(SV_CS_LOADING, cl->state);
+    EXPECT_EQ(queued + 1, cl->gamestateMessageNum) << "the old message was given up after one pass";
+}
+
 TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
 {
     ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far\\clanAbbrev\\CL"));
@@ -377,11 +415,12 @@ TEST_F(ConnectTest, AMoveEntersTheWorldAndDropsTellEveryone)
     const int farNum = SV_ClientNum(away);
     SV_DropClient(away, "EXE_PLAYERKICKED");
     EXPECT_EQ(SV_CS_ZOMBIE, away->state);
-    auto lastCommand = [](const ServerClient *cl, int back) {
-        return std::string(SV_ReliableCommand(cl, cl->reliable.sequence - back)->text);
-    };
+    auto lastCommand = [](const ServerClient *cl, int back)
+    { return std::string(SV_ReliableCommand(cl, cl->reliable.sequence - back)->text); };
     EXPECT_EQ("K " + std::to_string(farNum), lastCommand(other, 0));
-    EXPECT_EQ("e \"\x15[CL]far^7 \x14\x14" "EXE_PLAYERKICKED\"", lastCommand(other, 1));
+    EXPECT_EQ("e \"\x15[CL]far^7 \x14\x14"
+              "EXE_PLAYERKICKED\"",
+              lastCommand(other, 1));
     EXPECT_EQ("w \"EXE_PLAYERKICKED\"", lastCommand(away, 0));
     // A reason that is no key carries the name; a leave says so to the others.
     SV_DropClient(away, "again");
@@ -402,6 +441,9 @@ TEST_F(ConnectTest, AReasonThatIsNoKeyCarriesTheName)
     other->state = SV_CS_ACTIVE;
     SV_DropClient(away, "cheating");
     EXPECT_STREQ("w \"far^7 cheating\"", SV_ReliableCommand(away, away->reliable.sequence)->text);
-    EXPECT_STREQ("e \"\x15" "far^7 \x14" "cheating\"", SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
+    EXPECT_STREQ("e \"\x15"
+                 "far^7 \x14"
+                 "cheating\"",
+                 SV_ReliableCommand(other, other->reliable.sequence - 1)->text);
 }
 }   // namespace

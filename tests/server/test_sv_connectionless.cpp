@@ -97,7 +97,7 @@ protected:
     bool Send(int messageAck, uint32_t word)
     {
         cl->lastPacketTime = 0;
-        Deliver(kFar, ChannelPacket(kFar, ++sequence, 0, messageAck, word));
+        Deliver(kFar, ChannelPacket(kFar, ++sequence, SV_GetServerId(), messageAck, word));
         return cl->lastPacketTime == svs.time;
     }
     ServerClient *cl = nullptr;
@@ -129,8 +129,7 @@ TEST_F(ChannelHeaderTest, AStateChangeIsToldToEveryClient)
 {
     Outbox().clear();
     EXPECT_TRUE(Send(0, (10u << 28) | 4));
-    EXPECT_EQ((std::vector<std::string>{"newClientState " + std::to_string(SV_ClientNum(cl)) + " 10"}),
-              TextsTo(kFar));
+    EXPECT_EQ((std::vector<std::string>{"newClientState " + std::to_string(SV_ClientNum(cl)) + " 10"}), TextsTo(kFar));
     Outbox().clear();
     EXPECT_TRUE(Send(0, (10u << 28) | 4));
     EXPECT_TRUE(TextsTo(kFar).empty());
@@ -143,8 +142,8 @@ using ConnectionlessMutationTest = PeerTest;
 TEST_F(ConnectionlessMutationTest, DamagedTextsAndStatsOfFourPeersAreRefusedOrDropped)
 {
     const Peer peers[4] = {kFar, kOther, IpPeer(192, 168, 0, 9, 28960, 7), LoopbackPeer(9)};
-    const char *const commands[] = {"getstatus", "getinfo", "getchallenge", "connect", "stats", "v",
-                                    "disconnect", "XX", "GETSTATUS", "Connect", ""};
+    const char *const commands[] = {"getstatus",  "getinfo", "getchallenge", "connect", "stats", "v",
+                                    "disconnect", "XX",      "GETSTATUS",    "Connect", ""};
     const char *const keys[] = {"protocol", "challenge", "qport", "name", "clanAbbrev", "rate", "snaps", "password"};
     for (int i = 0; i < 3000; ++i)
     {

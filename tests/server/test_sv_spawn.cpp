@@ -554,7 +554,7 @@ TEST_F(ServerSpawnTest, ConnectedClientsComeBackThroughTheGameAndKeepTheirSlots)
     EXPECT_EQ(4, Dvar_GetInt("sv_maxclients"));
     EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(2));
     EXPECT_EQ(SV_CS_CONNECTED, SV_GetClientState(3));
-    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0)) << "the loopback client joins again";
+    EXPECT_EQ(SV_CS_FREE, SV_GetClientState(0)) << "the loopback player connects over the queues once the level runs";
     // A client the game refuses at the spawn is dropped with the game's text.
     SV_SetClientGameCalls(&kRefuseSlotTwo);
     Command("map sample");
