@@ -39,11 +39,15 @@ SvReliableCommand &Slot(SvReliableRing &ring, int n)
     return ring.commands[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
-uint32_t TextHash(const char *text)
+// The text's hash and, on the same pass, its length.
+uint32_t TextHash(const char *text, size_t *length = nullptr)
 {
     uint32_t h = 2166136261u;
-    for (const char *c = text; *c; ++c)
+    const char *c = text;
+    for (; *c; ++c)
         h = (h ^ (uint8_t)*c) * 16777619u;
+    if (length)
+        *length = (size_t)(c - text);
     return h;
 }
 
@@ -52,10 +56,50 @@ uint32_t &SlotHash(SvReliableRing &ring, int n)
     return ring.textHashes[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
+uint32_t &SlotKey(SvReliableRing &ring, int n)
+{
+    return ring.mergeKeys[n & (SV_RELIABLE_COMMANDS - 1)];
+}
+
+// What a text shares with every pending text it can replace (see Replaces):
+// equal keys are necessary, never sufficient.
+uint32_t MergeKey(const char *text, uint32_t hash)
+{
+    const uint8_t kind = (uint8_t)text[0];
+    switch (kind)
+    {
+    case 'C':
+    case 'D':
+    case 'a':
+    case 'b':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 't':
+        return kind;
+    case 'd':
+    case 'v':
+    {
+        // The first word as SameFirstWord reads it; a text of one character
+        // has none.
+        if (!text[1])
+            return kind | 0x100u;
+        uint32_t h = (2166136261u ^ kind) * 16777619u;
+        for (const char *c = text + 2; *c && *c != ' '; ++c)
+            h = (h ^ (uint8_t)*c) * 16777619u;
+        return h;
+    }
+    default:
+        return hash;
+    }
+}
+
 void MoveSlot(SvReliableRing &ring, int to, int from)
 {
     Slot(ring, to) = Slot(ring, from);
     SlotHash(ring, to) = SlotHash(ring, from);
+    SlotKey(ring, to) = SlotKey(ring, from);
 }
 
 bool SameText(SvReliableRing &ring, int n, const char *text, uint32_t hash)
@@ -158,12 +202,70 @@ void SV_ReliableOverflow(ServerClient *client, int clientNum, const char *text)
         I_strncpyz(client->pendingDropReason, "EXE_SERVERCOMMANDOVERFLOW", (int)sizeof(client->pendingDropReason));
 }
 
-void SV_StoreCommand(ServerClient *client, int reliable, const char *text, const Dvar *debug)
+// "sv_debugReliableCmds", found by name once and then read directly while
+// its record still holds it (a dvar table shut down since does not).
+const Dvar *SV_DebugReliableCommands()
+{
+    static const Dvar *kept;
+    if (!kept || !kept->name || strcmp(kept->name, "sv_debugReliableCmds"))
+        kept = Dvar_FindVar("sv_debugReliableCmds");
+    return kept;
+}
+
+// One text made ready once for however many rings it joins: its hash and
+// key, and the text as a slot keeps it. A text the channel warns about (empty,
+// or too long and cut) is copied by each store instead, so that each store
+// warns as it always did.
+struct SvPreparedText
+{
+    const char *text;
+    uint32_t hash;
+    uint32_t key;
+    bool copyEach;
+    int storedLength;
+    uint32_t storedHash;
+    uint32_t storedKey;
+    char stored[SV_RELIABLE_COMMAND_SIZE];
+};
+static_assert((int)SV_RELIABLE_COMMAND_SIZE == (int)NETCHAN_RELIABLE_COMMAND_SIZE, "a ring slot holds a channel command");
+
+void SV_PrepareText(SvPreparedText &prepared, const char *text)
+{
+    prepared.text = text;
+    size_t length;
+    prepared.hash = TextHash(text, &length);
+    prepared.key = MergeKey(text, prepared.hash);
+    prepared.copyEach = length == 0 || length >= SV_RELIABLE_COMMAND_SIZE;
+    if (prepared.copyEach)
+        return;
+    Netchan_CopyReliableCommand(text, prepared.stored);
+    prepared.storedLength = (int)length;
+    if (!memcmp(prepared.stored, text, length))
+    {
+        prepared.storedHash = prepared.hash;
+        prepared.storedKey = prepared.key;
+        return;
+    }
+    prepared.storedHash = TextHash(prepared.stored);
+    prepared.storedKey = MergeKey(prepared.stored, prepared.storedHash);
+}
+
+void SV_StoreCommand(ServerClient *client, int reliable, const SvPreparedText &prepared, const Dvar *debug)
 {
     SvReliableRing &ring = client->reliable;
     SvReliableCommand &slot = Slot(ring, ring.sequence);
-    Netchan_CopyReliableCommand(text, slot.text);
-    SlotHash(ring, ring.sequence) = TextHash(slot.text);
+    if (prepared.copyEach)
+    {
+        Netchan_CopyReliableCommand(prepared.text, slot.text);
+        SlotHash(ring, ring.sequence) = TextHash(slot.text);
+        SlotKey(ring, ring.sequence) = MergeKey(slot.text, SlotHash(ring, ring.sequence));
+    }
+    else
+    {
+        memcpy(slot.text, prepared.stored, (size_t)prepared.storedLength + 1);
+        SlotHash(ring, ring.sequence) = prepared.storedHash;
+        SlotKey(ring, ring.sequence) = prepared.storedKey;
+    }
     slot.time = SV_GetServerTime();
     slot.reliable = reliable ? 1 : 0;
     if (debug && debug->current.enabled)
@@ -175,7 +277,26 @@ void SV_StoreCommand(ServerClient *client, int reliable, const char *text, const
                    slot.time, slot.text);
     }
 }
-void SV_AddCommand(ServerClient *client, int reliable, const char *text, const Dvar *debug)
+
+// Whether an unsent command gives way to the new text, and which.
+bool SV_FindReplaced(SvReliableRing &ring, const SvPreparedText &prepared, int *replaced)
+{
+    const char kind = prepared.text[0];
+    if (kind == 'x' || kind == 'y' || kind == 'z')
+        return false;
+    for (int n = ring.sent + 1; n <= ring.sequence; ++n)
+    {
+        if (SlotKey(ring, n) == prepared.key && Slot(ring, n).reliable &&
+            Replaces(prepared.text, prepared.hash, ring, n))
+        {
+            *replaced = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &prepared, const Dvar *debug)
 {
     SvReliableRing &ring = client->reliable;
     if (ring.sequence - ring.acknowledge >= SV_RELIABLE_BEHIND_LIMIT || client->state != SV_CS_ACTIVE)
@@ -184,39 +305,42 @@ void SV_AddCommand(ServerClient *client, int reliable, const char *text, const D
         if (!reliable)
             return;
     }
-    const uint32_t hash = TextHash(text);
-    for (int n = ring.sent + 1; n <= ring.sequence; ++n)
+    int replaced = 0;
+    if (SV_FindReplaced(ring, prepared, &replaced))
     {
-        if (!Slot(ring, n).reliable || !Replaces(text, hash, ring, n))
-            continue;
         // The pending one goes; those after it close up and the new one
         // takes the last place, so the order of the rest is kept.
-        for (int later = n; later < ring.sequence; ++later)
+        for (int later = replaced; later < ring.sequence; ++later)
             MoveSlot(ring, later, later + 1);
-        SV_StoreCommand(client, reliable, text, debug);
+        SV_StoreCommand(client, reliable, prepared, debug);
         return;
     }
     for (int n = ring.acknowledge + 1; n <= ring.sequence; ++n)
     {
-        if (SameText(ring, n, text, hash))
+        if (SameText(ring, n, prepared.text, prepared.hash))
             return;
     }
     ++ring.sequence;
     if (ring.sequence - ring.acknowledge == SV_RELIABLE_COMMANDS + 1)
     {
-        SV_ReliableOverflow(client, SV_ClientNumOf(client), text);
-        SV_StoreCommand(client, 1, va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w'), debug);
+        SV_ReliableOverflow(client, SV_ClientNumOf(client), prepared.text);
+        SvPreparedText overflow;
+        SV_PrepareText(overflow, va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w'));
+        SV_StoreCommand(client, 1, overflow, debug);
         return;
     }
-    SV_StoreCommand(client, reliable, text, debug);
+    SV_StoreCommand(client, reliable, prepared, debug);
 }
 
 }   // namespace
 
 void SV_AddServerCommand(ServerClient *client, int reliable, const char *text)
 {
-    if (client && text)
-        SV_AddCommand(client, reliable, text, Dvar_FindVar("sv_debugReliableCmds"));
+    if (!client || !text)
+        return;
+    SvPreparedText prepared;
+    SV_PrepareText(prepared, text);
+    SV_AddCommand(client, reliable, prepared, SV_DebugReliableCommands());
 }
 
 const SvReliableCommand *SV_ReliableCommand(const ServerClient *client, int n)
@@ -271,13 +395,17 @@ void SV_SendServerCommandText(ServerClient *client, int reliable, const char *te
         cleaned[length] = 0;
         Com_Printf(CON_CHANNEL_SERVER, "broadcast: %s\n", cleaned);
     }
-    const Dvar *debug = Dvar_FindVar("sv_debugReliableCmds");
+    const Dvar *debug = SV_DebugReliableCommands();
+    SvPreparedText prepared;
+    SV_PrepareText(prepared, text);
+    // The slots below the count, as SV_ClientSlot gives them, with its
+    // lookup of the count made once for the loop.
     const int maxClients = SV_GetMaxClients();
     for (int i = 0; i < maxClients; ++i)
     {
-        ServerClient *cl = SV_ClientSlot(i);
-        if (cl && cl->state >= SV_CS_LOADING)
-            SV_AddCommand(cl, reliable, text, debug);
+        ServerClient *cl = &svs.clients[i];
+        if (cl->state >= SV_CS_LOADING)
+            SV_AddCommand(cl, reliable, prepared, debug);
     }
 }
 
@@ -359,6 +487,7 @@ bool SV_UnarchiveServerCommands(int clientNum, MemoryFile *file)
     {
         Slot(ring, ring.sequence + 1 + i) = incoming[i];
         SlotHash(ring, ring.sequence + 1 + i) = TextHash(incoming[i].text);
+        SlotKey(ring, ring.sequence + 1 + i) = MergeKey(incoming[i].text, SlotHash(ring, ring.sequence + 1 + i));
     }
     ring.sequence += count;
     return true;

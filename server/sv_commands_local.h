@@ -37,6 +37,11 @@ struct SvReliableRing
     int acknowledge;
     SvReliableCommand commands[SV_RELIABLE_COMMANDS];
     uint32_t textHashes[SV_RELIABLE_COMMANDS];   // of each slot's text, so a new text meets few comparisons
+    // Of each slot's text, what a newer command must share to replace it (its
+    // character, with the first word for 'd' and 'v'; the whole text for the
+    // kinds replaced only by the same text), so the search for the command a
+    // new one replaces reads one word per pending slot.
+    uint32_t mergeKeys[SV_RELIABLE_COMMANDS];
 };
 
 // The origins the client stood at in the last game frames, newest at

@@ -17,12 +17,12 @@ enum
     SV_CONFIGSTRING_ENTRY_OVERHEAD = 17,
 };
 
-ScrStringId SV_InternConfigstring(int index, const char *text)
+// The text of `length` characters interned with its terminator.
+ScrStringId SV_InternConfigstring(int index, const char *text, int length)
 {
-    const int length = (int)strlen(text) + 1;
     if (index >= SV_LOWERCASE_CONFIGSTRINGS_FIRST)
-        return Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length);
-    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length);
+        return Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length + 1);
+    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length + 1);
 }
 
 const char *SV_ConfigstringText(int index)
@@ -127,15 +127,15 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         const char *text = entries[i].text ? entries[i].text : "";
         if (!strcmp(text, SV_ConfigstringText(index)))
             continue;
+        const int length = (int)strlen(text);
         const ScrStringId previous = sv.configstrings[index];
-        sv.configstrings[index] = SV_InternConfigstring(index, text);
+        sv.configstrings[index] = SV_InternConfigstring(index, text, length);
         Scr_ReleaseString(previous, SCRIPTINSTANCE_SERVER);
 
         // While the level loads, the clients get the texts in the game state.
         if (sv.state != SS_GAME && SV_GetRestartState() != SV_MAP_RESTART_IN_PROGRESS)
             continue;
         lastKeyedSent = i == count - 1 && SV_IsClientKeyedConfigstring(index);
-        const int length = (int)strlen(text);
         if (length > SV_CONFIGSTRING_PIECE)
         {
             SV_SendBigConfigstring(index, text, length);
