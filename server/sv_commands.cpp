@@ -4,6 +4,7 @@
 // pending one of its kind instead of queueing behind it, so a client that
 // lags never works through outdated values; a client that falls a whole ring
 // behind is disconnected.
+#include <emmintrin.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -39,16 +40,26 @@ SvReliableCommand &Slot(SvReliableRing &ring, int n)
     return ring.commands[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
-// The text's hash and, on the same pass, its length.
-uint32_t TextHash(const char *text, size_t *length = nullptr)
+// The hash of a text of `length` characters, four at a time.
+uint32_t TextHash(const char *text, size_t length)
 {
-    uint32_t h = 2166136261u;
-    const char *c = text;
-    for (; *c; ++c)
-        h = (h ^ (uint8_t)*c) * 16777619u;
-    if (length)
-        *length = (size_t)(c - text);
+    uint32_t h = 2166136261u ^ (uint32_t)length;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint32_t word;
+        memcpy(&word, text + i, 4);
+        h = (h ^ word) * 16777619u;
+        h ^= h >> 15;
+    }
+    for (; i < length; ++i)
+        h = (h ^ (uint8_t)text[i]) * 16777619u;
     return h;
+}
+
+uint32_t TextHash(const char *text)
+{
+    return TextHash(text, strlen(text));
 }
 
 uint32_t &SlotHash(SvReliableRing &ring, int n)
@@ -105,6 +116,40 @@ void MoveSlot(SvReliableRing &ring, int to, int from)
 bool SameText(SvReliableRing &ring, int n, const char *text, uint32_t hash)
 {
     return SlotHash(ring, n) == hash && !strcmp(Slot(ring, n).text, text);
+}
+
+// The first command number from `first` to `last` whose word in `words` (a
+// ring's per-slot array) is `value`: false when there is none. Four slots
+// are compared at a time, in runs that stop where the ring wraps.
+inline bool SV_FindWord(const uint32_t *words, int first, int last, uint32_t value, int *found)
+{
+    const __m128i want = _mm_set1_epi32((int)value);
+    for (int n = first; n <= last;)
+    {
+        const int slot = n & (SV_RELIABLE_COMMANDS - 1);
+        const int run = last - n < SV_RELIABLE_COMMANDS - 1 - slot ? last - n + 1 : SV_RELIABLE_COMMANDS - slot;
+        int k = 0;
+        for (; k + 4 <= run; k += 4)
+        {
+            const __m128i got = _mm_loadu_si128((const __m128i *)(words + slot + k));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(got, want)));
+            if (mask)
+            {
+                *found = n + k + __builtin_ctz((unsigned)mask);
+                return true;
+            }
+        }
+        for (; k < run; ++k)
+        {
+            if (words[slot + k] == value)
+            {
+                *found = n + k;
+                return true;
+            }
+        }
+        n += run;
+    }
+    return false;
 }
 
 // Whether the first words after the commands' character and blank (up to
@@ -202,6 +247,45 @@ void SV_ReliableOverflow(ServerClient *client, int clientNum, const char *text)
         I_strncpyz(client->pendingDropReason, "EXE_SERVERCOMMANDOVERFLOW", (int)sizeof(client->pendingDropReason));
 }
 
+// A text's bytes copied and compared in place: nearly every command is a few
+// dozen characters, for which the C library's calls cost more than the bytes.
+void CopyBytes(char *to, const char *from, size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+        _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
+    if (count - i >= 8)
+    {
+        memcpy(to + i, from + i, 8);
+        i += 8;
+    }
+    if (count - i >= 4)
+    {
+        memcpy(to + i, from + i, 4);
+        i += 4;
+    }
+    for (; i < count; ++i)
+        to[i] = from[i];
+}
+
+bool SameBytes(const char *a, const char *b, size_t count)
+{
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        const __m128i equal =
+            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i)));
+        if (_mm_movemask_epi8(equal) != 0xFFFF)
+            return false;
+    }
+    for (; i < count; ++i)
+    {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // "sv_debugReliableCmds", found by name once and then read directly while
 // its record still holds it (a dvar table shut down since does not).
 const Dvar *SV_DebugReliableCommands()
@@ -232,21 +316,21 @@ static_assert((int)SV_RELIABLE_COMMAND_SIZE == (int)NETCHAN_RELIABLE_COMMAND_SIZ
 void SV_PrepareText(SvPreparedText &prepared, const char *text)
 {
     prepared.text = text;
-    size_t length;
-    prepared.hash = TextHash(text, &length);
+    const size_t length = strlen(text);
+    prepared.hash = TextHash(text, length);
     prepared.key = MergeKey(text, prepared.hash);
     prepared.copyEach = length == 0 || length >= SV_RELIABLE_COMMAND_SIZE;
     if (prepared.copyEach)
         return;
     Netchan_CopyReliableCommand(text, prepared.stored);
     prepared.storedLength = (int)length;
-    if (!memcmp(prepared.stored, text, length))
+    if (SameBytes(prepared.stored, text, length))
     {
         prepared.storedHash = prepared.hash;
         prepared.storedKey = prepared.key;
         return;
     }
-    prepared.storedHash = TextHash(prepared.stored);
+    prepared.storedHash = TextHash(prepared.stored, length);
     prepared.storedKey = MergeKey(prepared.stored, prepared.storedHash);
 }
 
@@ -262,7 +346,7 @@ void SV_StoreCommand(ServerClient *client, int reliable, const SvPreparedText &p
     }
     else
     {
-        memcpy(slot.text, prepared.stored, (size_t)prepared.storedLength + 1);
+        CopyBytes(slot.text, prepared.stored, (size_t)prepared.storedLength + 1);
         SlotHash(ring, ring.sequence) = prepared.storedHash;
         SlotKey(ring, ring.sequence) = prepared.storedKey;
     }
@@ -284,10 +368,9 @@ bool SV_FindReplaced(SvReliableRing &ring, const SvPreparedText &prepared, int *
     const char kind = prepared.text[0];
     if (kind == 'x' || kind == 'y' || kind == 'z')
         return false;
-    for (int n = ring.sent + 1; n <= ring.sequence; ++n)
+    for (int n = ring.sent + 1; SV_FindWord(ring.mergeKeys, n, ring.sequence, prepared.key, &n); ++n)
     {
-        if (SlotKey(ring, n) == prepared.key && Slot(ring, n).reliable &&
-            Replaces(prepared.text, prepared.hash, ring, n))
+        if (Slot(ring, n).reliable && Replaces(prepared.text, prepared.hash, ring, n))
         {
             *replaced = n;
             return true;
@@ -315,9 +398,9 @@ void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &pre
         SV_StoreCommand(client, reliable, prepared, debug);
         return;
     }
-    for (int n = ring.acknowledge + 1; n <= ring.sequence; ++n)
+    for (int n = ring.acknowledge + 1; SV_FindWord(ring.textHashes, n, ring.sequence, prepared.hash, &n); ++n)
     {
-        if (SameText(ring, n, prepared.text, prepared.hash))
+        if (!strcmp(Slot(ring, n).text, prepared.text))
             return;
     }
     ++ring.sequence;

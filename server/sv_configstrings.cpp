@@ -111,8 +111,12 @@ void SV_SetConfigstring(int index, const char *text)
 
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
 {
-    // The command as it goes out: "d " and the entries, each "%x %x %s".
-    char command[2 + SV_CONFIGSTRING_BATCH] = {'d', ' ', 0};
+    // The command as it goes out: "d " and the entries, each "%x %x %s"
+    // (only what the batch has written is ever read).
+    char command[2 + SV_CONFIGSTRING_BATCH];
+    command[0] = 'd';
+    command[1] = ' ';
+    command[2] = 0;
     char *const batch = command + 2;
     int batchLength = 0;
     bool lastKeyedSent = false;
