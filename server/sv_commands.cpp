@@ -118,40 +118,6 @@ bool SameText(SvReliableRing &ring, int n, const char *text, uint32_t hash)
     return SlotHash(ring, n) == hash && !strcmp(Slot(ring, n).text, text);
 }
 
-// The first command number from `first` to `last` whose word in `words` (a
-// ring's per-slot array) is `value`: false when there is none. Four slots
-// are compared at a time, in runs that stop where the ring wraps.
-inline bool SV_FindWord(const uint32_t *words, int first, int last, uint32_t value, int *found)
-{
-    const __m128i want = _mm_set1_epi32((int)value);
-    for (int n = first; n <= last;)
-    {
-        const int slot = n & (SV_RELIABLE_COMMANDS - 1);
-        const int run = last - n < SV_RELIABLE_COMMANDS - 1 - slot ? last - n + 1 : SV_RELIABLE_COMMANDS - slot;
-        int k = 0;
-        for (; k + 4 <= run; k += 4)
-        {
-            const __m128i got = _mm_loadu_si128((const __m128i *)(words + slot + k));
-            const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(got, want)));
-            if (mask)
-            {
-                *found = n + k + __builtin_ctz((unsigned)mask);
-                return true;
-            }
-        }
-        for (; k < run; ++k)
-        {
-            if (words[slot + k] == value)
-            {
-                *found = n + k;
-                return true;
-            }
-        }
-        n += run;
-    }
-    return false;
-}
-
 // Whether the first words after the commands' character and blank (up to
 // the next blank or the end) are the same.
 bool SameFirstWord(const char *a, const char *b)
@@ -313,10 +279,9 @@ struct SvPreparedText
 };
 static_assert((int)SV_RELIABLE_COMMAND_SIZE == (int)NETCHAN_RELIABLE_COMMAND_SIZE, "a ring slot holds a channel command");
 
-void SV_PrepareText(SvPreparedText &prepared, const char *text)
+void SV_PrepareText(SvPreparedText &prepared, const char *text, size_t length)
 {
     prepared.text = text;
-    const size_t length = strlen(text);
     prepared.hash = TextHash(text, length);
     prepared.key = MergeKey(text, prepared.hash);
     prepared.copyEach = length == 0 || length >= SV_RELIABLE_COMMAND_SIZE;
@@ -362,21 +327,72 @@ void SV_StoreCommand(ServerClient *client, int reliable, const SvPreparedText &p
     }
 }
 
-// Whether an unsent command gives way to the new text, and which.
-bool SV_FindReplaced(SvReliableRing &ring, const SvPreparedText &prepared, int *replaced)
+enum SvMatch
 {
-    const char kind = prepared.text[0];
-    if (kind == 'x' || kind == 'y' || kind == 'z')
-        return false;
-    for (int n = ring.sent + 1; SV_FindWord(ring.mergeKeys, n, ring.sequence, prepared.key, &n); ++n)
+    SV_MATCH_NONE,
+    SV_MATCH_REPLACES,   // an unsent command gives way to the new text
+    SV_MATCH_SAME,       // none does, and an unacknowledged one holds the same text
+};
+
+// The candidates of one group of four: whether an unsent one (`keys`) gives
+// way to the new text, and which; else whether an unacknowledged one
+// (`hashes`) holds the same text. Out of line, so that the search's loop
+// keeps its values in registers.
+__attribute__((noinline)) bool SV_CheckGroup(SvReliableRing &ring, const SvPreparedText &prepared, int group,
+                                             unsigned keys, unsigned hashes, int *replaced, bool *same)
+{
+    for (; keys; keys &= keys - 1)
     {
+        const int n = group + __builtin_ctz(keys);
         if (Slot(ring, n).reliable && Replaces(prepared.text, prepared.hash, ring, n))
         {
             *replaced = n;
             return true;
         }
     }
+    for (; hashes && !*same; hashes &= hashes - 1)
+        *same = !strcmp(Slot(ring, group + __builtin_ctz(hashes)).text, prepared.text);
     return false;
+}
+
+// Both searches of a new text in one pass over the pending commands, four
+// slots at a time in groups that never cross the ring's end (its size is a
+// multiple of four): the first unsent command it replaces wins, and only
+// without one does an unacknowledged one with the same text count. The
+// numbers of a group's lanes are compared with the ranges' ends as well, so
+// that a group costs no branch until a slot's key or hash matches.
+SvMatch SV_FindMatch(SvReliableRing &ring, const SvPreparedText &prepared, int *replaced)
+{
+    const char kind = prepared.text[0];
+    const __m128i replacing = _mm_set1_epi32(kind != 'x' && kind != 'y' && kind != 'z' ? -1 : 0);
+    const __m128i key = _mm_set1_epi32((int)prepared.key);
+    const __m128i hash = _mm_set1_epi32((int)prepared.hash);
+    const __m128i sent = _mm_set1_epi32(ring.sent);
+    const __m128i acknowledge = _mm_set1_epi32(ring.acknowledge);
+    const __m128i sequence = _mm_set1_epi32(ring.sequence);
+    const int first = (ring.sent < ring.acknowledge ? ring.sent : ring.acknowledge) + 1;
+    int group = first & ~3;
+    __m128i numbers = _mm_add_epi32(_mm_set1_epi32(group), _mm_set_epi32(3, 2, 1, 0));
+    bool same = false;
+    for (; group <= ring.sequence; group += 4, numbers = _mm_add_epi32(numbers, _mm_set1_epi32(4)))
+    {
+        const int slot = group & (SV_RELIABLE_COMMANDS - 1);
+        const __m128i pending = _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence), replacing);
+        const __m128i keys = _mm_and_si128(
+            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.mergeKeys + slot)), key), pending),
+            _mm_cmpgt_epi32(numbers, sent));
+        const __m128i hashes = _mm_and_si128(
+            _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence),
+                             _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.textHashes + slot)), hash)),
+            _mm_cmpgt_epi32(numbers, acknowledge));
+        if (!_mm_movemask_epi8(_mm_or_si128(keys, hashes)))
+            continue;
+        const unsigned keyLanes = (unsigned)_mm_movemask_ps(_mm_castsi128_ps(keys));
+        const unsigned hashLanes = same ? 0u : (unsigned)_mm_movemask_ps(_mm_castsi128_ps(hashes));
+        if (SV_CheckGroup(ring, prepared, group, keyLanes, hashLanes, replaced, &same))
+            return SV_MATCH_REPLACES;
+    }
+    return same ? SV_MATCH_SAME : SV_MATCH_NONE;
 }
 
 void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &prepared, const Dvar *debug)
@@ -389,7 +405,8 @@ void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &pre
             return;
     }
     int replaced = 0;
-    if (SV_FindReplaced(ring, prepared, &replaced))
+    const SvMatch match = SV_FindMatch(ring, prepared, &replaced);
+    if (match == SV_MATCH_REPLACES)
     {
         // The pending one goes; those after it close up and the new one
         // takes the last place, so the order of the rest is kept.
@@ -398,17 +415,15 @@ void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &pre
         SV_StoreCommand(client, reliable, prepared, debug);
         return;
     }
-    for (int n = ring.acknowledge + 1; SV_FindWord(ring.textHashes, n, ring.sequence, prepared.hash, &n); ++n)
-    {
-        if (!strcmp(Slot(ring, n).text, prepared.text))
-            return;
-    }
+    if (match == SV_MATCH_SAME)
+        return;
     ++ring.sequence;
     if (ring.sequence - ring.acknowledge == SV_RELIABLE_COMMANDS + 1)
     {
         SV_ReliableOverflow(client, SV_ClientNumOf(client), prepared.text);
         SvPreparedText overflow;
-        SV_PrepareText(overflow, va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w'));
+        const char *notice = va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w');
+        SV_PrepareText(overflow, notice, strlen(notice));
         SV_StoreCommand(client, 1, overflow, debug);
         return;
     }
@@ -422,7 +437,7 @@ void SV_AddServerCommand(ServerClient *client, int reliable, const char *text)
     if (!client || !text)
         return;
     SvPreparedText prepared;
-    SV_PrepareText(prepared, text);
+    SV_PrepareText(prepared, text, strlen(text));
     SV_AddCommand(client, reliable, prepared, SV_DebugReliableCommands());
 }
 
@@ -449,12 +464,17 @@ void SV_SendServerCommand(ServerClient *client, int reliable, const char *fmt, .
 
 void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text)
 {
+    SV_SendServerCommandText(client, reliable, text, strlen(text));
+}
+
+void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text, size_t textLength)
+{
     if (client)
     {
         SV_AddServerCommand(client, reliable, text);
         return;
     }
-    const Dvar *dedicatedDvar = !strncmp(text, "print", 5) ? Dvar_FindVar("dedicated") : nullptr;
+    const Dvar *dedicatedDvar = text[0] == 'p' && !strncmp(text, "print", 5) ? Dvar_FindVar("dedicated") : nullptr;
     if (dedicatedDvar && dedicatedDvar->current.integer)
     {
         // The operator reads broadcast prints on one line, without the
@@ -480,7 +500,7 @@ void SV_SendServerCommandText(ServerClient *client, int reliable, const char *te
     }
     const Dvar *debug = SV_DebugReliableCommands();
     SvPreparedText prepared;
-    SV_PrepareText(prepared, text);
+    SV_PrepareText(prepared, text, textLength);
     // The slots below the count, as SV_ClientSlot gives them, with its
     // lookup of the count made once for the loop.
     const int maxClients = SV_GetMaxClients();

@@ -2,6 +2,7 @@
 // texts and its archive in a saved game, and the per-client statistics.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct ServerClient;
@@ -56,8 +57,10 @@ struct SvPositionHistory
 // Queues one text for one client with the ring's replacement and overflow
 // rules.
 void SV_AddServerCommand(ServerClient *client, int reliable, const char *text);
-// SV_SendServerCommand of a text formatted already.
+// SV_SendServerCommand of a text formatted already, and of one whose length
+// (up to its terminator) the caller knows.
 void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text);
+void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text, size_t length);
 // The command at ring position n of the client (n & 127).
 const SvReliableCommand *SV_ReliableCommand(const ServerClient *client, int n);
 

@@ -147,7 +147,7 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         }
         if (batchLength && batchLength + length + SV_CONFIGSTRING_ENTRY_OVERHEAD >= SV_CONFIGSTRING_BATCH)
         {
-            SV_SendServerCommandText(nullptr, 1, command);
+            SV_SendServerCommandText(nullptr, 1, command, (size_t)batchLength + 2);
             batchLength = 0;
             batch[0] = 0;
         }
@@ -160,7 +160,7 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         batchLength += length;
     }
     if (batchLength)
-        SV_SendServerCommandText(nullptr, 1, command);
+        SV_SendServerCommandText(nullptr, 1, command, (size_t)batchLength + 2);
     // An info string keyed by client number also gives each client its own
     // part, after the batch that holds the whole text.
     if (count > 0 && lastKeyedSent)
