@@ -215,41 +215,59 @@ void SV_ReliableOverflow(ServerClient *client, int clientNum, const char *text)
 
 // A text's bytes copied and compared in place: nearly every command is a few
 // dozen characters, for which the C library's calls cost more than the bytes.
+// Two blocks that overlap cover any count between one block and two, so a
+// short text takes no loop.
 void CopyBytes(char *to, const char *from, size_t count)
 {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
-        _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
-    if (count - i >= 8)
+    if (count >= 16)
     {
-        memcpy(to + i, from + i, 8);
-        i += 8;
+        for (size_t i = 0; i + 16 < count; i += 16)
+            _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
+        _mm_storeu_si128((__m128i *)(to + count - 16), _mm_loadu_si128((const __m128i *)(from + count - 16)));
     }
-    if (count - i >= 4)
+    else if (count >= 8)
     {
-        memcpy(to + i, from + i, 4);
-        i += 4;
+        uint64_t head;
+        uint64_t tail;
+        memcpy(&head, from, 8);
+        memcpy(&tail, from + count - 8, 8);
+        memcpy(to, &head, 8);
+        memcpy(to + count - 8, &tail, 8);
     }
-    for (; i < count; ++i)
-        to[i] = from[i];
+    else if (count >= 4)
+    {
+        uint32_t head;
+        uint32_t tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + count - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + count - 4, &tail, 4);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
 }
 
 bool SameBytes(const char *a, const char *b, size_t count)
 {
-    size_t i = 0;
-    for (; i + 16 <= count; i += 16)
+    if (count < 16)
     {
-        const __m128i equal =
-            _mm_cmpeq_epi8(_mm_loadu_si128((const __m128i *)(a + i)), _mm_loadu_si128((const __m128i *)(b + i)));
-        if (_mm_movemask_epi8(equal) != 0xFFFF)
-            return false;
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
     }
-    for (; i < count; ++i)
-    {
-        if (a[i] != b[i])
-            return false;
-    }
-    return true;
+    __m128i differ = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 < count; i += 16)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(a + i)),
+                                                    _mm_loadu_si128((const __m128i *)(b + i))));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(a + count - 16)),
+                                                _mm_loadu_si128((const __m128i *)(b + count - 16))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // "sv_debugReliableCmds", found by name once and then read directly while
