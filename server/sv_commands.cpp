@@ -72,13 +72,24 @@ uint32_t &SlotKey(SvReliableRing &ring, int n)
     return ring.mergeKeys[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
-// What a text shares with every pending text it can replace (see Replaces):
-// equal keys are necessary, never sufficient.
-uint32_t MergeKey(const char *text, uint32_t hash)
+// What a pending command must share with a newer one of its character to
+// give way to it.
+enum SvReplaceRule
 {
-    const uint8_t kind = (uint8_t)text[0];
+    SV_REPLACE_NEVER,
+    SV_REPLACE_SAME_TEXT,
+    SV_REPLACE_SAME_KIND,
+    SV_REPLACE_SAME_FIRST_WORD,
+};
+
+SvReplaceRule ReplaceRule(char kind)
+{
     switch (kind)
     {
+    case 'x':
+    case 'y':
+    case 'z':
+        return SV_REPLACE_NEVER;
     case 'C':
     case 'D':
     case 'a':
@@ -88,9 +99,25 @@ uint32_t MergeKey(const char *text, uint32_t hash)
     case 'q':
     case 'r':
     case 't':
-        return kind;
+        return SV_REPLACE_SAME_KIND;
     case 'd':
     case 'v':
+        return SV_REPLACE_SAME_FIRST_WORD;
+    default:
+        return SV_REPLACE_SAME_TEXT;
+    }
+}
+
+// What a text shares with every pending text it can replace (see Replaces):
+// equal keys are necessary, never sufficient.
+uint32_t MergeKey(const char *text, uint32_t hash)
+{
+    const uint8_t kind = (uint8_t)text[0];
+    switch (ReplaceRule((char)kind))
+    {
+    case SV_REPLACE_SAME_KIND:
+        return kind;
+    case SV_REPLACE_SAME_FIRST_WORD:
     {
         // The first word as SameFirstWord reads it; a text of one character
         // has none.
@@ -142,28 +169,12 @@ bool Replaces(const char *text, uint32_t hash, SvReliableRing &ring, int n)
 {
     const char *pending = Slot(ring, n).text;
     const char kind = text[0];
-    if (kind != pending[0] || kind == 'x' || kind == 'y' || kind == 'z')
+    const SvReplaceRule rule = ReplaceRule(kind);
+    if (kind != pending[0] || rule == SV_REPLACE_NEVER)
         return false;
     if (SameText(ring, n, text, hash))
         return true;
-    switch (kind)
-    {
-    case 'C':
-    case 'D':
-    case 'a':
-    case 'b':
-    case 'o':
-    case 'p':
-    case 'q':
-    case 'r':
-    case 't':
-        return true;
-    case 'd':
-    case 'v':
-        return SameFirstWord(text, pending);
-    default:
-        return false;
-    }
+    return rule == SV_REPLACE_SAME_KIND || (rule == SV_REPLACE_SAME_FIRST_WORD && SameFirstWord(text, pending));
 }
 
 // A client behind or not yet in the game keeps only what must arrive.
@@ -381,8 +392,7 @@ __attribute__((noinline)) bool SV_CheckGroup(SvReliableRing &ring, const SvPrepa
 // that a group costs no branch until a slot's key or hash matches.
 SvMatch SV_FindMatch(SvReliableRing &ring, const SvPreparedText &prepared, int *replaced)
 {
-    const char kind = prepared.text[0];
-    const __m128i replacing = _mm_set1_epi32(kind != 'x' && kind != 'y' && kind != 'z' ? -1 : 0);
+    const __m128i replacing = _mm_set1_epi32(ReplaceRule(prepared.text[0]) != SV_REPLACE_NEVER ? -1 : 0);
     const __m128i key = _mm_set1_epi32((int)prepared.key);
     const __m128i hash = _mm_set1_epi32((int)prepared.hash);
     const __m128i sent = _mm_set1_epi32(ring.sent);
@@ -395,14 +405,15 @@ SvMatch SV_FindMatch(SvReliableRing &ring, const SvPreparedText &prepared, int *
     for (; group <= ring.sequence; group += 4, numbers = _mm_add_epi32(numbers, _mm_set1_epi32(4)))
     {
         const int slot = group & (SV_RELIABLE_COMMANDS - 1);
-        const __m128i pending = _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence), replacing);
+        // Lanes up to the sequence; the unsent ones may give way, the
+        // unacknowledged ones may hold the same text.
+        const __m128i queued = _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence), _mm_set1_epi32(-1));
+        const __m128i unsent = _mm_and_si128(_mm_and_si128(queued, _mm_cmpgt_epi32(numbers, sent)), replacing);
+        const __m128i unacknowledged = _mm_and_si128(queued, _mm_cmpgt_epi32(numbers, acknowledge));
         const __m128i keys = _mm_and_si128(
-            _mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.mergeKeys + slot)), key), pending),
-            _mm_cmpgt_epi32(numbers, sent));
+            unsent, _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.mergeKeys + slot)), key));
         const __m128i hashes = _mm_and_si128(
-            _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence),
-                             _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.textHashes + slot)), hash)),
-            _mm_cmpgt_epi32(numbers, acknowledge));
+            unacknowledged, _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.textHashes + slot)), hash));
         if (!_mm_movemask_epi8(_mm_or_si128(keys, hashes)))
             continue;
         const unsigned keyLanes = (unsigned)_mm_movemask_ps(_mm_castsi128_ps(keys));
