@@ -81,10 +81,18 @@ const SvClientGameCalls *SV_ClientGame()
 
 int SV_GetMaxClients()
 {
+    // The server's start keeps the dvar's record, read directly while it
+    // still holds that dvar (a dvar table shut down since holds no name
+    // there, or another one).
+    const Dvar *kept = svDvars.maxclients;
+    int count;
+    if (kept && kept->type == DVAR_TYPE_INT && kept->name && !strcmp(kept->name, "sv_maxclients"))
+        count = kept->current.integer;
     // The game registers the dvar at its start; until then every slot counts.
-    if (!Dvar_FindVar("sv_maxclients"))
+    else if (!Dvar_FindVar("sv_maxclients"))
         return SV_MAX_CLIENTS;
-    const int count = Dvar_GetInt("sv_maxclients");
+    else
+        count = Dvar_GetInt("sv_maxclients");
     if (count < 1)
         return 1;
     return count > SV_MAX_CLIENTS ? SV_MAX_CLIENTS : count;

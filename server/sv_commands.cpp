@@ -4,6 +4,7 @@
 // pending one of its kind instead of queueing behind it, so a client that
 // lags never works through outdated values; a client that falls a whole ring
 // behind is disconnected.
+#include <emmintrin.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -39,12 +40,26 @@ SvReliableCommand &Slot(SvReliableRing &ring, int n)
     return ring.commands[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
+// The hash of a text of `length` characters, four at a time.
+uint32_t TextHash(const char *text, size_t length)
+{
+    uint32_t h = 2166136261u ^ (uint32_t)length;
+    size_t i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        uint32_t word;
+        memcpy(&word, text + i, 4);
+        h = (h ^ word) * 16777619u;
+        h ^= h >> 15;
+    }
+    for (; i < length; ++i)
+        h = (h ^ (uint8_t)text[i]) * 16777619u;
+    return h;
+}
+
 uint32_t TextHash(const char *text)
 {
-    uint32_t h = 2166136261u;
-    for (const char *c = text; *c; ++c)
-        h = (h ^ (uint8_t)*c) * 16777619u;
-    return h;
+    return TextHash(text, strlen(text));
 }
 
 uint32_t &SlotHash(SvReliableRing &ring, int n)
@@ -52,10 +67,77 @@ uint32_t &SlotHash(SvReliableRing &ring, int n)
     return ring.textHashes[n & (SV_RELIABLE_COMMANDS - 1)];
 }
 
+uint32_t &SlotKey(SvReliableRing &ring, int n)
+{
+    return ring.mergeKeys[n & (SV_RELIABLE_COMMANDS - 1)];
+}
+
+// What a pending command must share with a newer one of its character to
+// give way to it.
+enum SvReplaceRule
+{
+    SV_REPLACE_NEVER,
+    SV_REPLACE_SAME_TEXT,
+    SV_REPLACE_SAME_KIND,
+    SV_REPLACE_SAME_FIRST_WORD,
+};
+
+SvReplaceRule ReplaceRule(char kind)
+{
+    switch (kind)
+    {
+    case 'x':
+    case 'y':
+    case 'z':
+        return SV_REPLACE_NEVER;
+    case 'C':
+    case 'D':
+    case 'a':
+    case 'b':
+    case 'o':
+    case 'p':
+    case 'q':
+    case 'r':
+    case 't':
+        return SV_REPLACE_SAME_KIND;
+    case 'd':
+    case 'v':
+        return SV_REPLACE_SAME_FIRST_WORD;
+    default:
+        return SV_REPLACE_SAME_TEXT;
+    }
+}
+
+// What a text shares with every pending text it can replace (see Replaces):
+// equal keys are necessary, never sufficient.
+uint32_t MergeKey(const char *text, uint32_t hash)
+{
+    const uint8_t kind = (uint8_t)text[0];
+    switch (ReplaceRule((char)kind))
+    {
+    case SV_REPLACE_SAME_KIND:
+        return kind;
+    case SV_REPLACE_SAME_FIRST_WORD:
+    {
+        // The first word as SameFirstWord reads it; a text of one character
+        // has none.
+        if (!text[1])
+            return kind | 0x100u;
+        uint32_t h = (2166136261u ^ kind) * 16777619u;
+        for (const char *c = text + 2; *c && *c != ' '; ++c)
+            h = (h ^ (uint8_t)*c) * 16777619u;
+        return h;
+    }
+    default:
+        return hash;
+    }
+}
+
 void MoveSlot(SvReliableRing &ring, int to, int from)
 {
     Slot(ring, to) = Slot(ring, from);
     SlotHash(ring, to) = SlotHash(ring, from);
+    SlotKey(ring, to) = SlotKey(ring, from);
 }
 
 bool SameText(SvReliableRing &ring, int n, const char *text, uint32_t hash)
@@ -87,28 +169,12 @@ bool Replaces(const char *text, uint32_t hash, SvReliableRing &ring, int n)
 {
     const char *pending = Slot(ring, n).text;
     const char kind = text[0];
-    if (kind != pending[0] || kind == 'x' || kind == 'y' || kind == 'z')
+    const SvReplaceRule rule = ReplaceRule(kind);
+    if (kind != pending[0] || rule == SV_REPLACE_NEVER)
         return false;
     if (SameText(ring, n, text, hash))
         return true;
-    switch (kind)
-    {
-    case 'C':
-    case 'D':
-    case 'a':
-    case 'b':
-    case 'o':
-    case 'p':
-    case 'q':
-    case 'r':
-    case 't':
-        return true;
-    case 'd':
-    case 'v':
-        return SameFirstWord(text, pending);
-    default:
-        return false;
-    }
+    return rule == SV_REPLACE_SAME_KIND || (rule == SV_REPLACE_SAME_FIRST_WORD && SameFirstWord(text, pending));
 }
 
 // A client behind or not yet in the game keeps only what must arrive.
@@ -142,12 +208,126 @@ void SV_ReliableOverflow(ServerClient *client, const char *text)
         I_strncpyz(client->pendingDropReason, "EXE_SERVERCOMMANDOVERFLOW", (int)sizeof(client->pendingDropReason));
 }
 
-void SV_StoreCommand(ServerClient *client, int reliable, const char *text, const Dvar *debug)
+// A text's bytes copied and compared in place: nearly every command is a few
+// dozen characters, for which the C library's calls cost more than the bytes.
+// Two blocks that overlap cover any count between one block and two, so a
+// short text takes no loop.
+void CopyBytes(char *to, const char *from, size_t count)
+{
+    if (count >= 16)
+    {
+        for (size_t i = 0; i + 16 < count; i += 16)
+            _mm_storeu_si128((__m128i *)(to + i), _mm_loadu_si128((const __m128i *)(from + i)));
+        _mm_storeu_si128((__m128i *)(to + count - 16), _mm_loadu_si128((const __m128i *)(from + count - 16)));
+    }
+    else if (count >= 8)
+    {
+        uint64_t head;
+        uint64_t tail;
+        memcpy(&head, from, 8);
+        memcpy(&tail, from + count - 8, 8);
+        memcpy(to, &head, 8);
+        memcpy(to + count - 8, &tail, 8);
+    }
+    else if (count >= 4)
+    {
+        uint32_t head;
+        uint32_t tail;
+        memcpy(&head, from, 4);
+        memcpy(&tail, from + count - 4, 4);
+        memcpy(to, &head, 4);
+        memcpy(to + count - 4, &tail, 4);
+    }
+    else
+    {
+        for (size_t i = 0; i < count; ++i)
+            to[i] = from[i];
+    }
+}
+
+bool SameBytes(const char *a, const char *b, size_t count)
+{
+    if (count < 16)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+    __m128i differ = _mm_setzero_si128();
+    for (size_t i = 0; i + 16 < count; i += 16)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(a + i)),
+                                                    _mm_loadu_si128((const __m128i *)(b + i))));
+    differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128((const __m128i *)(a + count - 16)),
+                                                _mm_loadu_si128((const __m128i *)(b + count - 16))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// "sv_debugReliableCmds", found by name once and then read directly while
+// its record still holds it (a dvar table shut down since does not).
+const Dvar *SV_DebugReliableCommands()
+{
+    static const Dvar *kept;
+    if (!kept || !kept->name || strcmp(kept->name, "sv_debugReliableCmds"))
+        kept = Dvar_FindVar("sv_debugReliableCmds");
+    return kept;
+}
+
+// One text made ready once for however many rings it joins: its hash and
+// key, and the text as a slot keeps it. A text the channel warns about (empty,
+// or too long and cut) is copied by each store instead, so that each store
+// warns as it always did.
+struct SvPreparedText
+{
+    const char *text;
+    uint32_t hash;
+    uint32_t key;
+    bool copyEach;
+    int storedLength;
+    uint32_t storedHash;
+    uint32_t storedKey;
+    char stored[SV_RELIABLE_COMMAND_SIZE];
+};
+static_assert((int)SV_RELIABLE_COMMAND_SIZE == (int)NETCHAN_RELIABLE_COMMAND_SIZE, "a ring slot holds a channel command");
+
+void SV_PrepareText(SvPreparedText &prepared, const char *text, size_t length)
+{
+    prepared.text = text;
+    prepared.hash = TextHash(text, length);
+    prepared.key = MergeKey(text, prepared.hash);
+    prepared.copyEach = length == 0 || length >= SV_RELIABLE_COMMAND_SIZE;
+    if (prepared.copyEach)
+        return;
+    Netchan_CopyReliableCommand(text, prepared.stored);
+    prepared.storedLength = (int)length;
+    if (SameBytes(prepared.stored, text, length))
+    {
+        prepared.storedHash = prepared.hash;
+        prepared.storedKey = prepared.key;
+        return;
+    }
+    prepared.storedHash = TextHash(prepared.stored, length);
+    prepared.storedKey = MergeKey(prepared.stored, prepared.storedHash);
+}
+
+void SV_StoreCommand(ServerClient *client, int reliable, const SvPreparedText &prepared, const Dvar *debug)
 {
     SvReliableRing &ring = client->reliable;
     SvReliableCommand &slot = Slot(ring, ring.sequence);
-    Netchan_CopyReliableCommand(text, slot.text);
-    SlotHash(ring, ring.sequence) = TextHash(slot.text);
+    if (prepared.copyEach)
+    {
+        Netchan_CopyReliableCommand(prepared.text, slot.text);
+        SlotHash(ring, ring.sequence) = TextHash(slot.text);
+        SlotKey(ring, ring.sequence) = MergeKey(slot.text, SlotHash(ring, ring.sequence));
+    }
+    else
+    {
+        CopyBytes(slot.text, prepared.stored, (size_t)prepared.storedLength + 1);
+        SlotHash(ring, ring.sequence) = prepared.storedHash;
+        SlotKey(ring, ring.sequence) = prepared.storedKey;
+    }
     slot.time = SV_GetServerTime();
     slot.reliable = reliable ? 1 : 0;
     if (debug && debug->current.enabled)
@@ -159,7 +339,76 @@ void SV_StoreCommand(ServerClient *client, int reliable, const char *text, const
                    slot.time, slot.text);
     }
 }
-void SV_AddCommand(ServerClient *client, int reliable, const char *text, const Dvar *debug)
+
+enum SvMatch
+{
+    SV_MATCH_NONE,
+    SV_MATCH_REPLACES,   // an unsent command gives way to the new text
+    SV_MATCH_SAME,       // none does, and an unacknowledged one holds the same text
+};
+
+// The candidates of one group of four: whether an unsent one (`keys`) gives
+// way to the new text, and which; else whether an unacknowledged one
+// (`hashes`) holds the same text. Out of line, so that the search's loop
+// keeps its values in registers.
+__attribute__((noinline)) bool SV_CheckGroup(SvReliableRing &ring, const SvPreparedText &prepared, int group,
+                                             unsigned keys, unsigned hashes, int *replaced, bool *same)
+{
+    for (; keys; keys &= keys - 1)
+    {
+        const int n = group + __builtin_ctz(keys);
+        if (Slot(ring, n).reliable && Replaces(prepared.text, prepared.hash, ring, n))
+        {
+            *replaced = n;
+            return true;
+        }
+    }
+    for (; hashes && !*same; hashes &= hashes - 1)
+        *same = !strcmp(Slot(ring, group + __builtin_ctz(hashes)).text, prepared.text);
+    return false;
+}
+
+// Both searches of a new text in one pass over the pending commands, four
+// slots at a time in groups that never cross the ring's end (its size is a
+// multiple of four): the first unsent command it replaces wins, and only
+// without one does an unacknowledged one with the same text count. The
+// numbers of a group's lanes are compared with the ranges' ends as well, so
+// that a group costs no branch until a slot's key or hash matches.
+SvMatch SV_FindMatch(SvReliableRing &ring, const SvPreparedText &prepared, int *replaced)
+{
+    const __m128i replacing = _mm_set1_epi32(ReplaceRule(prepared.text[0]) != SV_REPLACE_NEVER ? -1 : 0);
+    const __m128i key = _mm_set1_epi32((int)prepared.key);
+    const __m128i hash = _mm_set1_epi32((int)prepared.hash);
+    const __m128i sent = _mm_set1_epi32(ring.sent);
+    const __m128i acknowledge = _mm_set1_epi32(ring.acknowledge);
+    const __m128i sequence = _mm_set1_epi32(ring.sequence);
+    const int first = (ring.sent < ring.acknowledge ? ring.sent : ring.acknowledge) + 1;
+    int group = first & ~3;
+    __m128i numbers = _mm_add_epi32(_mm_set1_epi32(group), _mm_set_epi32(3, 2, 1, 0));
+    bool same = false;
+    for (; group <= ring.sequence; group += 4, numbers = _mm_add_epi32(numbers, _mm_set1_epi32(4)))
+    {
+        const int slot = group & (SV_RELIABLE_COMMANDS - 1);
+        // Lanes up to the sequence; the unsent ones may give way, the
+        // unacknowledged ones may hold the same text.
+        const __m128i queued = _mm_andnot_si128(_mm_cmpgt_epi32(numbers, sequence), _mm_set1_epi32(-1));
+        const __m128i unsent = _mm_and_si128(_mm_and_si128(queued, _mm_cmpgt_epi32(numbers, sent)), replacing);
+        const __m128i unacknowledged = _mm_and_si128(queued, _mm_cmpgt_epi32(numbers, acknowledge));
+        const __m128i keys = _mm_and_si128(
+            unsent, _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.mergeKeys + slot)), key));
+        const __m128i hashes = _mm_and_si128(
+            unacknowledged, _mm_cmpeq_epi32(_mm_loadu_si128((const __m128i *)(ring.textHashes + slot)), hash));
+        if (!_mm_movemask_epi8(_mm_or_si128(keys, hashes)))
+            continue;
+        const unsigned keyLanes = (unsigned)_mm_movemask_ps(_mm_castsi128_ps(keys));
+        const unsigned hashLanes = same ? 0u : (unsigned)_mm_movemask_ps(_mm_castsi128_ps(hashes));
+        if (SV_CheckGroup(ring, prepared, group, keyLanes, hashLanes, replaced, &same))
+            return SV_MATCH_REPLACES;
+    }
+    return same ? SV_MATCH_SAME : SV_MATCH_NONE;
+}
+
+void SV_AddCommand(ServerClient *client, int reliable, const SvPreparedText &prepared, const Dvar *debug)
 {
     SvReliableRing &ring = client->reliable;
     if (ring.sequence - ring.acknowledge >= SV_RELIABLE_BEHIND_LIMIT || client->state != SV_CS_ACTIVE)
@@ -168,39 +417,41 @@ void SV_AddCommand(ServerClient *client, int reliable, const char *text, const D
         if (!reliable)
             return;
     }
-    const uint32_t hash = TextHash(text);
-    for (int n = ring.sent + 1; n <= ring.sequence; ++n)
+    int replaced = 0;
+    const SvMatch match = SV_FindMatch(ring, prepared, &replaced);
+    if (match == SV_MATCH_REPLACES)
     {
-        if (!Slot(ring, n).reliable || !Replaces(text, hash, ring, n))
-            continue;
         // The pending one goes; those after it close up and the new one
         // takes the last place, so the order of the rest is kept.
-        for (int later = n; later < ring.sequence; ++later)
+        for (int later = replaced; later < ring.sequence; ++later)
             MoveSlot(ring, later, later + 1);
-        SV_StoreCommand(client, reliable, text, debug);
+        SV_StoreCommand(client, reliable, prepared, debug);
         return;
     }
-    for (int n = ring.acknowledge + 1; n <= ring.sequence; ++n)
-    {
-        if (SameText(ring, n, text, hash))
-            return;
-    }
+    if (match == SV_MATCH_SAME)
+        return;
     ++ring.sequence;
     if (ring.sequence - ring.acknowledge == SV_RELIABLE_COMMANDS + 1)
     {
-        SV_ReliableOverflow(client, text);
-        SV_StoreCommand(client, 1, va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w'), debug);
+        SV_ReliableOverflow(client, prepared.text);
+        SvPreparedText overflow;
+        const char *notice = va("%c \"EXE_SERVERCOMMANDOVERFLOW\"", 'w');
+        SV_PrepareText(overflow, notice, strlen(notice));
+        SV_StoreCommand(client, 1, overflow, debug);
         return;
     }
-    SV_StoreCommand(client, reliable, text, debug);
+    SV_StoreCommand(client, reliable, prepared, debug);
 }
 
 }   // namespace
 
 void SV_AddServerCommand(ServerClient *client, int reliable, const char *text)
 {
-    if (client && text)
-        SV_AddCommand(client, reliable, text, Dvar_FindVar("sv_debugReliableCmds"));
+    if (!client || !text)
+        return;
+    SvPreparedText prepared;
+    SV_PrepareText(prepared, text, strlen(text));
+    SV_AddCommand(client, reliable, prepared, SV_DebugReliableCommands());
 }
 
 const SvReliableCommand *SV_ReliableCommand(const ServerClient *client, int n)
@@ -226,12 +477,17 @@ void SV_SendServerCommand(ServerClient *client, int reliable, const char *fmt, .
 
 void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text)
 {
+    SV_SendServerCommandText(client, reliable, text, strlen(text));
+}
+
+void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text, size_t textLength)
+{
     if (client)
     {
         SV_AddServerCommand(client, reliable, text);
         return;
     }
-    const Dvar *dedicatedDvar = !strncmp(text, "print", 5) ? Dvar_FindVar("dedicated") : nullptr;
+    const Dvar *dedicatedDvar = text[0] == 'p' && !strncmp(text, "print", 5) ? Dvar_FindVar("dedicated") : nullptr;
     if (dedicatedDvar && dedicatedDvar->current.integer)
     {
         // The operator reads broadcast prints on one line, without the
@@ -255,13 +511,17 @@ void SV_SendServerCommandText(ServerClient *client, int reliable, const char *te
         cleaned[length] = 0;
         Com_Printf(CON_CHANNEL_SERVER, "broadcast: %s\n", cleaned);
     }
-    const Dvar *debug = Dvar_FindVar("sv_debugReliableCmds");
+    const Dvar *debug = SV_DebugReliableCommands();
+    SvPreparedText prepared;
+    SV_PrepareText(prepared, text, textLength);
+    // The slots below the count, as SV_ClientSlot gives them, with its
+    // lookup of the count made once for the loop.
     const int maxClients = SV_GetMaxClients();
     for (int i = 0; i < maxClients; ++i)
     {
-        ServerClient *cl = SV_ClientSlot(i);
-        if (cl && cl->state >= SV_CS_LOADING)
-            SV_AddCommand(cl, reliable, text, debug);
+        ServerClient *cl = &svs.clients[i];
+        if (cl->state >= SV_CS_LOADING)
+            SV_AddCommand(cl, reliable, prepared, debug);
     }
 }
 
@@ -343,6 +603,7 @@ bool SV_UnarchiveServerCommands(int clientNum, MemoryFile *file)
     {
         Slot(ring, ring.sequence + 1 + i) = incoming[i];
         SlotHash(ring, ring.sequence + 1 + i) = TextHash(incoming[i].text);
+        SlotKey(ring, ring.sequence + 1 + i) = MergeKey(incoming[i].text, SlotHash(ring, ring.sequence + 1 + i));
     }
     ring.sequence += count;
     return true;

@@ -2,6 +2,7 @@
 // texts and its archive in a saved game, and the per-client statistics.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct ServerClient;
@@ -37,6 +38,11 @@ struct SvReliableRing
     int acknowledge;
     SvReliableCommand commands[SV_RELIABLE_COMMANDS];
     uint32_t textHashes[SV_RELIABLE_COMMANDS];   // of each slot's text, so a new text meets few comparisons
+    // Of each slot's text, what a newer command must share to replace it (its
+    // character, with the first word for 'd' and 'v'; the whole text for the
+    // kinds replaced only by the same text), so the search for the command a
+    // new one replaces reads one word per pending slot.
+    uint32_t mergeKeys[SV_RELIABLE_COMMANDS];
 };
 
 // The origins the client stood at in the last game frames, newest at
@@ -51,8 +57,10 @@ struct SvPositionHistory
 // Queues one text for one client with the ring's replacement and overflow
 // rules.
 void SV_AddServerCommand(ServerClient *client, int reliable, const char *text);
-// SV_SendServerCommand of a text formatted already.
+// SV_SendServerCommand of a text formatted already, and of one whose length
+// (up to its terminator) the caller knows.
 void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text);
+void SV_SendServerCommandText(ServerClient *client, int reliable, const char *text, size_t length);
 // The command at ring position n of the client (n & 127).
 const SvReliableCommand *SV_ReliableCommand(const ServerClient *client, int n);
 

@@ -17,12 +17,12 @@ enum
     SV_CONFIGSTRING_ENTRY_OVERHEAD = 17,
 };
 
-ScrStringId SV_InternConfigstring(int index, const char *text)
+// The text of `length` characters interned with its terminator.
+ScrStringId SV_InternConfigstring(int index, const char *text, int length)
 {
-    const int length = (int)strlen(text) + 1;
     if (index >= SV_LOWERCASE_CONFIGSTRINGS_FIRST)
-        return Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length);
-    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length);
+        return Scr_InternLowercaseStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length + 1);
+    return Scr_InternStringOfLength(SCRIPTINSTANCE_SERVER, text, 0, length + 1);
 }
 
 // Appends a number in lower-case hex, as "%x" writes it; the new length.
@@ -111,8 +111,12 @@ void SV_SetConfigstring(int index, const char *text)
 
 void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
 {
-    // The command as it goes out: "d " and the entries, each "%x %x %s".
-    char command[2 + SV_CONFIGSTRING_BATCH] = {'d', ' ', 0};
+    // The command as it goes out: "d " and the entries, each "%x %x %s"
+    // (only what the batch has written is ever read).
+    char command[2 + SV_CONFIGSTRING_BATCH];
+    command[0] = 'd';
+    command[1] = ' ';
+    command[2] = 0;
     char *const batch = command + 2;
     int batchLength = 0;
     bool lastKeyedSent = false;
@@ -127,15 +131,15 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         const char *text = entries[i].text ? entries[i].text : "";
         if (!strcmp(text, SV_ConfigstringText(index)))
             continue;
+        const int length = (int)strlen(text);
         const ScrStringId previous = sv.configstrings[index];
-        sv.configstrings[index] = SV_InternConfigstring(index, text);
+        sv.configstrings[index] = SV_InternConfigstring(index, text, length);
         Scr_ReleaseString(previous, SCRIPTINSTANCE_SERVER);
 
         // While the level loads, the clients get the texts in the game state.
         if (sv.state != SS_GAME && SV_GetRestartState() != SV_MAP_RESTART_IN_PROGRESS)
             continue;
         lastKeyedSent = i == count - 1 && SV_IsClientKeyedConfigstring(index);
-        const int length = (int)strlen(text);
         if (length > SV_CONFIGSTRING_PIECE)
         {
             SV_SendBigConfigstring(index, text, length);
@@ -143,7 +147,7 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         }
         if (batchLength && batchLength + length + SV_CONFIGSTRING_ENTRY_OVERHEAD >= SV_CONFIGSTRING_BATCH)
         {
-            SV_SendServerCommandText(nullptr, 1, command);
+            SV_SendServerCommandText(nullptr, 1, command, (size_t)batchLength + 2);
             batchLength = 0;
             batch[0] = 0;
         }
@@ -156,7 +160,7 @@ void SV_SetConfigstringBundle(const ConfigStringBundleEntry *entries, int count)
         batchLength += length;
     }
     if (batchLength)
-        SV_SendServerCommandText(nullptr, 1, command);
+        SV_SendServerCommandText(nullptr, 1, command, (size_t)batchLength + 2);
     // An info string keyed by client number also gives each client its own
     // part, after the batch that holds the whole text.
     if (count > 0 && lastKeyedSent)
