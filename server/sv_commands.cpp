@@ -212,6 +212,19 @@ void SV_ReliableOverflow(ServerClient *client, const char *text)
 // dozen characters, for which the C library's calls cost more than the bytes.
 // Two blocks that overlap cover any count between one block and two, so a
 // short text takes no loop.
+// A count from one word to two: its first and its last word, which may
+// overlap.
+template <typename Word>
+void CopyEnds(char *to, const char *from, size_t count)
+{
+    Word head;
+    Word tail;
+    memcpy(&head, from, sizeof(Word));
+    memcpy(&tail, from + count - sizeof(Word), sizeof(Word));
+    memcpy(to, &head, sizeof(Word));
+    memcpy(to + count - sizeof(Word), &tail, sizeof(Word));
+}
+
 void CopyBytes(char *to, const char *from, size_t count)
 {
     if (count >= 16)
@@ -221,23 +234,9 @@ void CopyBytes(char *to, const char *from, size_t count)
         _mm_storeu_si128((__m128i *)(to + count - 16), _mm_loadu_si128((const __m128i *)(from + count - 16)));
     }
     else if (count >= 8)
-    {
-        uint64_t head;
-        uint64_t tail;
-        memcpy(&head, from, 8);
-        memcpy(&tail, from + count - 8, 8);
-        memcpy(to, &head, 8);
-        memcpy(to + count - 8, &tail, 8);
-    }
+        CopyEnds<uint64_t>(to, from, count);
     else if (count >= 4)
-    {
-        uint32_t head;
-        uint32_t tail;
-        memcpy(&head, from, 4);
-        memcpy(&tail, from + count - 4, 4);
-        memcpy(to, &head, 4);
-        memcpy(to + count - 4, &tail, 4);
-    }
+        CopyEnds<uint32_t>(to, from, count);
     else
     {
         for (size_t i = 0; i < count; ++i)
