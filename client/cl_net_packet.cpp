@@ -1,4 +1,4 @@
-// Stand-in of the client's packet writer until the client proper exists: the client commands and moves that go to the server.
+// Stand-in of the client's packet writer until the client exists: client commands and moves to the server.
 //
 // A packet is the server id byte, the last server message received, the
 // connection state << 28 | the last server command received, then,

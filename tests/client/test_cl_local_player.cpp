@@ -207,7 +207,8 @@ TEST_F(LocalPlayerTest, TheGamesWeaponSelectionReachesTheClientAndGoesIntoItsLat
     ASSERT_GT(FramesToActive(), 0) << fstest::g_console;
     const ClNetConnection *conn = CL_GetLocalConnection();
     std::vector<int> asked;
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         Frame();
         asked.push_back(conn->lastMove.weapon);
     };
