@@ -126,7 +126,7 @@ protected:
     {
         ServerClient *cl = SV_ClientSlot(clientNum);
         cl->state = SV_CS_ACTIVE;
-        cl->local = 1;
+        cl->netchan.remoteAddress.type = NA_LOOPBACK;
         return cl;
     }
     static void ExpectSame(const ModelRing &model, const ServerClient *cl)
