@@ -67,7 +67,7 @@ std::vector<svpeers::Bytes> FramePackets(svpeers::Peer *peer)
         payload.Moves(key, svpeers::MoveBase(cl), cmds, svpeers::PEER_MAX_MOVES, svpeers::PEER_MAX_MOVES);
         payload.End();
         peer->lastCmd = cmds[svpeers::PEER_MAX_MOVES - 1];
-        packets.push_back(svpeers::ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw()));
+        packets.push_back(svpeers::ChannelPacket(svpeers::NextSequence(peer), peer->qport, head, payload.Raw()));
     }
     return packets;
 }

@@ -72,6 +72,14 @@ inline NetAdr PeerAddress(int index)
     return adr;
 }
 
+// The peer's next channel sequence, then one on.
+inline int NextSequence(Peer *peer)
+{
+    const int sequence = peer->sequence;
+    peer->sequence = (int)((uint32_t)sequence + 1u);
+    return sequence;
+}
+
 inline void ResetPeer(Peer *peer, int index)
 {
     memset(peer, 0, sizeof(*peer));
@@ -96,6 +104,12 @@ inline ServerClient *SlotOf(const Peer &peer)
 
 // ---------------------------------------------------------------------------
 // Packets.
+
+// Sums of the numbers a damaged peer sends wrap as the wire's 32 bits do.
+inline int Plus(int a, int b)
+{
+    return (int)((uint32_t)a + (uint32_t)b);
+}
 
 // A connectionless packet: four 0xFF bytes and the text (no terminator, as
 // NET_OutOfBandPrint sends it).
@@ -289,7 +303,7 @@ inline void SendPayload(Peer *peer, const Payload &payload, const Head *head = n
 {
     const ServerClient *cl = SlotOf(*peer);
     const Head h = head ? *head : CurrentHead(*peer, cl);
-    Deliver(peer->adr, ChannelPacket(peer->sequence++, peer->qport, h, payload.Raw()));
+    Deliver(peer->adr, ChannelPacket(NextSequence(peer), peer->qport, h, payload.Raw()));
 }
 
 // A packet of count moves (and a client command when text is given).
@@ -299,7 +313,10 @@ inline void SendMoves(Peer *peer, int count, const char *command = nullptr)
     const Head head = CurrentHead(*peer, cl);
     Payload payload;
     if (command)
-        payload.Command(++peer->commandSequence, command);
+    {
+        peer->commandSequence = Plus(peer->commandSequence, 1);
+        payload.Command(peer->commandSequence, command);
+    }
     UserCmd cmds[PEER_MAX_MOVES];
     NextMoves(peer, cmds, count);
     payload.Moves(MoveKey(cl, head), MoveBase(cl), cmds, count, count);
@@ -548,7 +565,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
             if (rng.Below(4) == 0)
                 cmds[i].offHandIndex = (uint8_t)EdgeNumber(rng);
             if (rng.Below(6) == 0)
-                cmds[i].serverTime += EdgeNumber(rng);
+                cmds[i].serverTime = Plus(cmds[i].serverTime, EdgeNumber(rng));
             if (rng.Below(6) == 0)
                 cmds[i].buttons = EdgeNumber(rng);
         }
@@ -557,7 +574,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         if (rng.Below(3) == 0)
             payload.Op((int)rng.Below(8));
         payload.End();
-        packet = ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw());
+        packet = ChannelPacket(NextSequence(peer), peer->qport, head, payload.Raw());
         break;
     }
     case 5:
@@ -567,11 +584,11 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         Payload payload;
         for (uint32_t n = 1 + rng.Below(3); n; --n)
         {
-            int sequence = peer->commandSequence + 1;
+            int sequence = Plus(peer->commandSequence, 1);
             switch (rng.Below(6))
             {
-            case 0: sequence = peer->commandSequence; break;       // a repeat
-            case 1: sequence = peer->commandSequence + 2; break;   // one lost
+            case 0: sequence = peer->commandSequence; break;             // a repeat
+            case 1: sequence = Plus(peer->commandSequence, 2); break;   // one lost
             case 2: sequence = EdgeNumber(rng); break;
             default: break;
             }
@@ -589,7 +606,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
             payload.Command(sequence, text.c_str());
         }
         payload.End();
-        packet = ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw());
+        packet = ChannelPacket(NextSequence(peer), peer->qport, head, payload.Raw());
         break;
     }
     case 7: {
@@ -607,7 +624,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         }
         Payload payload;
         payload.End();
-        int sequence = rng.Below(4) ? peer->sequence++ : EdgeNumber(rng);
+        int sequence = rng.Below(4) ? NextSequence(peer) : EdgeNumber(rng);
         packet = ChannelPacket(sequence, rng.Below(8) ? peer->qport : EdgeNumber(rng) & 0xFFFF, head, payload.Raw());
         break;
     }
@@ -623,7 +640,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         PutShort(&packet, length);
         packet.insert(packet.end(), (size_t)(length < 1200 ? length : 1200), (uint8_t)rng.Next());
         if (rng.Below(3) == 0)
-            ++peer->sequence;
+            peer->sequence = Plus(peer->sequence, 1);
         break;
     }
     }
