@@ -1,5 +1,7 @@
-// Stand-in of the local client until the client proper exists: after each map spawn of the in-process server, local client 0 connects over the loopback queues and moves by the command file "sv_localCommandFile" names.
+// Stand-in of the local client until the client exists: client 0 of the in-process server, moved by a command file.
 //
+// After each map spawn it connects over the loopback queues and moves by the
+// command file "sv_localCommandFile" names.
 // A command's time is an offset from the server frame the player spawned in
 // (the server's spawn stand-in places him): it goes out in the first frame
 // at least that much later, one command a frame, stamped with that frame's
@@ -21,10 +23,10 @@ ClNetConnection cl_local;
 
 struct
 {
-    int serverId;        // the "sv_serverid" the connect was made for, -1 before
+    int serverId;   // the "sv_serverid" the connect was made for, -1 before
     SvCommandFile commands;
     int commandsRun;
-    int lastMoveTime;    // server time of the last command handed on
+    int lastMoveTime;   // server time of the last command handed on
 } cl_feed = {-1, {}, 0, 0};
 
 void CL_LoadLocalCommandFile()

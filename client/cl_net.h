@@ -18,11 +18,11 @@ enum
     // Client connection states, as the server sees them in the top 4 bits of
     // each packet's reliable-acknowledge word.
     CA_DISCONNECTED = 0,
-    CA_CONNECTING = 3,    // asking for a challenge
-    CA_CHALLENGING = 4,   // connect sent
-    CA_SENDINGSTATS = 7,  // connect accepted; the statistics go up
-    CA_LOADING = 8,       // waiting for the game state
-    CA_PRIMED = 9,        // game state read; the first move enters the world
+    CA_CONNECTING = 3,     // asking for a challenge
+    CA_CHALLENGING = 4,    // connect sent
+    CA_SENDINGSTATS = 7,   // connect accepted; the statistics go up
+    CA_LOADING = 8,        // waiting for the game state
+    CA_PRIMED = 9,         // game state read; the first move enters the world
     CA_ACTIVE = 10,
 
     CL_NET_PROTOCOL = 62,
@@ -104,10 +104,10 @@ struct ClNetConnection
     char reliableCommands[CL_NET_COMMAND_RING][CL_NET_CLIENT_COMMAND_SIZE];
 
     // The game state.
-    int serverId;                 // the map the client knows; 0 before the first game state
-    int serverMessageSequence;    // the last server message received
-    int gameStateMessageNum;      // the message that carried the game state, -1 before
-    int gameStateSize;            // its bytes, compressed, as they arrived
+    int serverId;                // the map the client knows; 0 before the first game state
+    int serverMessageSequence;   // the last server message received
+    int gameStateMessageNum;     // the message that carried the game state, -1 before
+    int gameStateSize;           // its bytes, compressed, as they arrived
     int clientNum;
     int checksumFeed;
     ClNetConfigStrings configStrings;

@@ -1,4 +1,4 @@
-// Stand-in of the client's connection until the client proper exists: the connect exchange and the connectionless texts a server sends.
+// Stand-in of the client's connection until the client exists: the connect exchange and the server's texts.
 //
 // getchallenge -> "challengeResponse %i" -> connect "<user info>" ->
 // "connectResponse %s" -> the seven "stats" packets -> "statResponse %i"
@@ -56,7 +56,7 @@ void SendStats(ClNetConnection *conn, int time)
         uint8_t packet[16 + CL_NET_STATS_PACKET_SIZE];
         const int offset = n * CL_NET_STATS_PACKET_SIZE;
         const int size = CL_NET_STATS_SIZE - offset < CL_NET_STATS_PACKET_SIZE ? CL_NET_STATS_SIZE - offset
-                                                                              : CL_NET_STATS_PACKET_SIZE;
+                                                                               : CL_NET_STATS_PACKET_SIZE;
         int length = 0;
         memcpy(packet, "stats", 6);
         length += 6;

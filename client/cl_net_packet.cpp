@@ -1,4 +1,4 @@
-// Stand-in of the client's packet writer until the client proper exists: the client commands and moves that go to the server.
+// Stand-in of the client's packet writer until the client exists: client commands and moves to the server.
 //
 // A packet is the server id byte, the last server message received, the
 // connection state << 28 | the last server command received, then,
@@ -19,6 +19,7 @@ enum
     PACKET_HEAD_SIZE = 9,   // server id, message and reliable acknowledgements: never compressed
     STATE_SHIFT = 28,
     RELIABLE_ACK_MASK = 0x0FFFFFFF,
+    CL_NET_COMMAND_BUDGET = 1100,   // bytes of client commands a packet carries, the oldest always
 };
 
 uint8_t cl_payload[CL_NET_MESSAGE_BUFFER];
@@ -154,9 +155,15 @@ void CL_NetWritePacket(ClNetConnection *conn)
     MSG_Init(&payload, cl_payload, (int)sizeof(cl_payload));
     for (int n = conn->reliableAcknowledge + 1; n <= conn->reliableSequence; ++n)
     {
+        // The server rebuilds a fragmented packet in 2048 bytes: commands
+        // past the budget wait for a later packet, or a packet too long to
+        // arrive would repeat them for ever. The oldest always goes.
+        const char *text = conn->reliableCommands[n & (CL_NET_COMMAND_RING - 1)];
+        if (n > conn->reliableAcknowledge + 1 && payload.curSize + (int)strlen(text) > CL_NET_COMMAND_BUDGET)
+            break;
         MSG_WriteBits(&payload, CLC_CLIENT_COMMAND, 3);
         MSG_WriteLong(&payload, n);
-        MSG_WriteString(&payload, conn->reliableCommands[n & (CL_NET_COMMAND_RING - 1)]);
+        MSG_WriteString(&payload, text);
     }
     if (moves)
         WriteMoves(conn, &payload);
@@ -179,6 +186,10 @@ void CL_NetWritePacket(ClNetConnection *conn)
         Com_PrintWarning(CON_CHANNEL_CLIENT, "CL_WritePacket: the packet does not fit; not sent\n");
         return;
     }
+    // A packet longer than a fragment goes out in fragments, all at once: the
+    // server asks for no acknowledgements of a client's.
     Netchan_Transmit(&conn->netchan, length, cl_packet, false, false);
+    for (int i = 0; conn->netchan.unsentFragments && i < NETCHAN_MAX_FRAGMENTS; ++i)
+        Netchan_TransmitNextFragment(&conn->netchan);
     ++conn->packetsSent;
 }

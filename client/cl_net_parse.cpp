@@ -1,4 +1,4 @@
-// Stand-in of the client's message parser until the client proper exists: server messages, their commands and the game state, read from the message layouts.
+// Stand-in of the client's parser until the client exists: server messages, their commands and the game state.
 //
 // A server message is the number of the last client command the server ran
 // (4 raw bytes), then, compressed, operations up to the end marker: server
@@ -192,7 +192,7 @@ bool ParseGameState(ClNetConnection *conn, Msg *msg, int messageSize)
     conn->gameStateSize = messageSize;
     conn->state = CA_PRIMED;
     Com_DevPrintf(CON_CHANNEL_CLIENT, "Game state of %i bytes from %s, client %i\n", messageSize,
-                NET_AdrToString(conn->serverAddress), clientNum);
+                  NET_AdrToString(conn->serverAddress), clientNum);
     return true;
 }
 

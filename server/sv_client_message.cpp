@@ -71,6 +71,14 @@ void SV_UnmutePlayer_f(ServerClient *cl)
     SV_SetMute(cl, 0);
 }
 
+// A client command the server handles itself.
+struct SvClientCommandEntry
+{
+    const char *name;
+    void (*handler)(ServerClient *cl);
+    bool runsWhenFlooded;   // "disconnect": leaving is never held back
+};
+
 const SvClientCommandEntry sv_clientCommands[] = {
     {"userinfo", SV_UpdateUserinfo_f, false},
     {"disconnect", SV_Disconnect_f, true},
@@ -120,11 +128,6 @@ void SV_HandleOtherServerId(ServerClient *cl)
         SV_ClientEnterWorld(cl, &cl->lastUsercmd);
 }
 }   // namespace
-
-const SvClientCommandEntry *SV_ClientCommandTable()
-{
-    return sv_clientCommands;
-}
 
 void SV_SetGameClientCommand(void (*command)(int clientNum))
 {

@@ -1,5 +1,5 @@
-// Internals of a client's messages: the client commands the server runs
-// itself and the game's command entry as the server calls it.
+// Internals of a client's messages: its reliable commands, its batches of
+// user commands and the game's command entry as the server calls it.
 #pragma once
 
 struct ServerClient;
@@ -22,16 +22,6 @@ bool SV_ClientCommand(ServerClient *cl, Msg *msg);
 void SV_ExecuteClientCommand(ServerClient *cl, const char *text, bool allowed);
 // A batch of user commands; delta false asks for the next snapshot whole.
 void SV_UserMove(ServerClient *cl, Msg *msg, bool delta);
-
-// A client command the server handles itself.
-struct SvClientCommandEntry
-{
-    const char *name;
-    void (*handler)(ServerClient *cl);
-    bool runsWhenFlooded;   // "disconnect": leaving is never held back
-};
-// The table, ended by an entry without a name.
-const SvClientCommandEntry *SV_ClientCommandTable();
 
 // The game's client command entry (ClientCommand) as the server calls it for
 // commands outside the table; tests put in their own. Null: the game's own,

@@ -207,7 +207,8 @@ TEST_F(LocalPlayerTest, TheGamesWeaponSelectionReachesTheClientAndGoesIntoItsLat
     ASSERT_GT(FramesToActive(), 0) << fstest::g_console;
     const ClNetConnection *conn = CL_GetLocalConnection();
     std::vector<int> asked;
-    const auto frame = [&] {
+    const auto frame = [&]
+    {
         Frame();
         asked.push_back(conn->lastMove.weapon);
     };
@@ -227,6 +228,34 @@ TEST_F(LocalPlayerTest, TheGamesWeaponSelectionReachesTheClientAndGoesIntoItsLat
     EXPECT_EQ((std::vector<int>{0, 3, 3, 3, 0, 0}), asked);
     EXPECT_EQ(5u, g_thinkWeapons.size());
     EXPECT_EQ(conn->serverCommandSequence, svs.clients[0].reliable.acknowledge + 0) << "acknowledged";
+}
+
+// The server rebuilds a fragmented client packet in at most 2048 bytes, so
+// commands beyond a packet's budget wait for the next one instead of making
+// a packet that would never arrive.
+TEST_F(LocalPlayerTest, LongClientCommandsGoAFewAPacketAndAllArrive)
+{
+    Spawn("");
+    ASSERT_GT(FramesToActive(), 0) << fstest::g_console;
+    ClNetConnection *conn = const_cast<ClNetConnection *>(CL_GetLocalConnection());
+    // Text the packet's code does not shrink much.
+    std::string note;
+    for (int i = 0; i < 700; ++i)
+    {
+        const char c = (char)('0' + (i * 37) % 75);
+        note += c == '\\' || c == ';' || c == '"' ? 'q' : c;
+    }
+    const std::string command = "userinfo \"\\name\\Player\\note\\" + note + "\"";
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(CL_NetAddReliableCommand(conn, command.c_str()));
+    g_gameLog.clear();
+    for (int frame = 0; frame < 12; ++frame)
+        Frame();
+    EXPECT_EQ(5u, g_gameLog.size()) << fstest::g_console;
+    for (const std::string &entry : g_gameLog)
+        EXPECT_EQ(0u, entry.find("userinfo 0 ")) << entry;
+    EXPECT_EQ(conn->reliableSequence, conn->reliableAcknowledge);
+    EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(0));
 }
 
 TEST_F(LocalPlayerTest, ARefusedLocalClientLeavesTheSlotFreeAndDoesNotAskAgainThisLevel)

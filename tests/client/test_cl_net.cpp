@@ -160,19 +160,25 @@ TEST_F(ClNetTest, AGameStateThatIsNotSoundEndsTheConnectionWithItsReason)
         const char *reason;
     } cases[] = {
         {"count above the table",
-         [](Msg *m) {
+         [](Msg *m)
+         {
              MSG_WriteByte(m, SVC_CONFIGSTRING);
              MSG_WriteShort(m, 3057);
          },
          "CL_ParseGamestate: bad config string count"},
         {"an index that goes back",
-         [](Msg *m) { cltest::WriteConfigStrings(m, {{30, "a"}, {29, "b"}}); },
+         [](Msg *m) {
+             cltest::WriteConfigStrings(m, {{30, "a"}, {29, "b"}});
+         },
          "CL_ParseGamestate: bad config string index"},
         {"an index repeated",
-         [](Msg *m) { cltest::WriteConfigStrings(m, {{30, "a"}, {30, "b"}}); },
+         [](Msg *m) {
+             cltest::WriteConfigStrings(m, {{30, "a"}, {30, "b"}});
+         },
          "CL_ParseGamestate: bad config string index"},
         {"more entries than sent",
-         [](Msg *m) {
+         [](Msg *m)
+         {
              MSG_WriteByte(m, SVC_CONFIGSTRING);
              MSG_WriteShort(m, 2);
              MSG_WriteBit1(m);
@@ -180,7 +186,8 @@ TEST_F(ClNetTest, AGameStateThatIsNotSoundEndsTheConnectionWithItsReason)
          },
          "CL_ParseGamestate: bad config string index"},
         {"a client number outside the slots",
-         [](Msg *m) {
+         [](Msg *m)
+         {
              MSG_WriteByte(m, SVC_EOF);
              MSG_WriteLong(m, 4);
              MSG_WriteLong(m, 0);
@@ -189,7 +196,8 @@ TEST_F(ClNetTest, AGameStateThatIsNotSoundEndsTheConnectionWithItsReason)
         {"an unknown section", [](Msg *m) { MSG_WriteByte(m, 12); }, "CL_ParseGamestate: bad command byte"},
         {"cut before the end", [](Msg *) {}, "CL_ParseGamestate: read past end of server message"},
         {"no dynamic entity section",
-         [](Msg *m) {
+         [](Msg *m)
+         {
              MSG_WriteByte(m, SVC_EOF);
              MSG_WriteLong(m, 0);
              MSG_WriteLong(m, 0);
@@ -214,7 +222,8 @@ TEST_F(ClNetTest, ServerCommandsAreKeptOnceInOrderAndTheWeaponCommandSelects)
 {
     auto conn = cltest::LoadingConnection();
     conn->state = CA_ACTIVE;
-    const auto commands = [](std::vector<std::pair<int, std::string>> list) {
+    const auto commands = [](std::vector<std::pair<int, std::string>> list)
+    {
         cltest::Body b;
         for (const auto &c : list)
         {

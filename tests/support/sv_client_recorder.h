@@ -69,6 +69,6 @@ inline bool ReadySpawnPoint(Vec3 *origin, Vec3 *angles)
     return g_spawnPointReady;
 }
 inline const SvClientGameCalls kClientRecorder = {RecordConnect, RecordBegin,       RecordUserinfo, RecordDisconnect,
-                                           RecordThink,   RecordCommandTime, RecordSpawn,    ReadySpawnPoint};
+                                                  RecordThink,   RecordCommandTime, RecordSpawn,    ReadySpawnPoint};
 
 }   // namespace svrecorder
