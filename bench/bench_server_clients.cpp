@@ -4,7 +4,9 @@
 // delta-coded commands, the weapon checks) into a game think that does
 // nothing. The counter "of_50ms_frame" is one frame's packets as a share of
 // the 50 ms frame at the default "sv_fps" (aim: at most 0.01); "moves_run"
-// counts the commands that reached the think, per frame.
+// counts the commands that reached the think, per frame: all 384 are
+// decoded, but command times are milliseconds and a command runs only when
+// it is later than the client's last, so at most 50 a client and frame run.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
