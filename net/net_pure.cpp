@@ -19,7 +19,8 @@ void PutLittle32(uint8_t out[4], uint32_t value)
 
 int Sha256Index()
 {
-    static const int index = [] {
+    static const int index = []
+    {
         const int found = find_hash("sha256");
         return found >= 0 ? found : register_hash(&sha256_desc);
     }();

@@ -183,8 +183,8 @@ bool SV_ClientCommand(ServerClient *cl, Msg *msg)
     if (!SV_IsFloodExempt(text) && !SV_IsLeaving(text))
     {
         const int now = SV_GetServerTime();
-        if (cl->state == SV_CS_ACTIVE && !SV_IsLoopbackClient(cl) &&
-            Dvar_GetBool("sv_floodProtect") && now < cl->nextReliableTime)
+        if (cl->state == SV_CS_ACTIVE && !SV_IsLoopbackClient(cl) && Dvar_GetBool("sv_floodProtect") &&
+            now < cl->nextReliableTime)
         {
             allowed = false;
             Com_DevPrintf(CON_CHANNEL_SERVER, "client text ignored for %s: %s\n", cl->name, text);

@@ -121,8 +121,7 @@ bool SV_OpenDownload(ServerClient *cl, Msg *msg)
     }
     if (!SV_IsDownloadableName(download->name))
     {
-        Com_Printf(CON_CHANNEL_SERVER, "clientDownload: %d : \"%s\" file not found on server\n", slot,
-                   download->name);
+        Com_Printf(CON_CHANNEL_SERVER, "clientDownload: %d : \"%s\" file not found on server\n", slot, download->name);
         SV_RefuseDownload(cl, msg, "EXE_AUTODL_FILENOTONSERVER");
         return false;
     }
@@ -133,8 +132,7 @@ bool SV_OpenDownload(ServerClient *cl, Msg *msg)
     {
         if (file)
             FS_FCloseFile(file);
-        Com_Printf(CON_CHANNEL_SERVER, "clientDownload: %d : \"%s\" file not found on server\n", slot,
-                   download->name);
+        Com_Printf(CON_CHANNEL_SERVER, "clientDownload: %d : \"%s\" file not found on server\n", slot, download->name);
         SV_RefuseDownload(cl, msg, "EXE_AUTODL_FILENOTONSERVER");
         return false;
     }

@@ -61,8 +61,8 @@ void SV_UserMove(ServerClient *cl, Msg *msg, bool delta)
         Com_Printf(CON_CHANNEL_SERVER, "cmdCount > MAX_PACKET_USERCMDS\n");
         return;
     }
-    const int key = MSG_UsercmdKey(sv.checksumFeed, cl->messageAcknowledge,
-                                   SV_ReliableCommand(cl, cl->reliable.acknowledge)->text);
+    const int key =
+        MSG_UsercmdKey(sv.checksumFeed, cl->messageAcknowledge, SV_ReliableCommand(cl, cl->reliable.acknowledge)->text);
     const PlayerState *ps = SV_ClientPlayerState(cl);
     UserCmd sent;
     MSG_UsercmdFromPlayerState(ps, &sent);

@@ -77,18 +77,14 @@ inline bool NoSpawnPoint(Vec3 *, Vec3 *)
     return false;
 }
 inline const SvClientGameCalls kRecordingGame = {
-    RecordConnect, RecordBegin,       RecordUserinfo, RecordDisconnect,
-    RecordThink,   RecordCommandTime, NoSpawn,        NoSpawnPoint,
+    RecordConnect, RecordBegin, RecordUserinfo, RecordDisconnect, RecordThink, RecordCommandTime, NoSpawn, NoSpawnPoint,
 };
 
 // One client packet's payload as it is written, before compression.
 class ClientPacket
 {
 public:
-    explicit ClientPacket(ServerClient *client) : cl(client)
-    {
-        MSG_Init(&msg, data, sizeof(data));
-    }
+    explicit ClientPacket(ServerClient *client) : cl(client) { MSG_Init(&msg, data, sizeof(data)); }
     ClientPacket &Op(int code)
     {
         MSG_WriteBits(&msg, code, 3);
@@ -129,10 +125,7 @@ public:
             MSG_WriteLong(&msg, 0x41200000 + i);   // 10.0f and neighbours
         return *this;
     }
-    ClientPacket &End()
-    {
-        return Op(3);
-    }
+    ClientPacket &End() { return Op(3); }
     // The payload as the channel carries it: mode byte and code.
     std::vector<uint8_t> Compressed() const
     {
@@ -221,14 +214,8 @@ protected:
         g_console.clear();
     }
 
-    ClientPacket Packet()
-    {
-        return ClientPacket(cl);
-    }
-    void Run(const ClientPacket &packet)
-    {
-        RunPayload(packet.Compressed());
-    }
+    ClientPacket Packet() { return ClientPacket(cl); }
+    void Run(const ClientPacket &packet) { RunPayload(packet.Compressed()); }
     void RunPayload(std::vector<uint8_t> payload)
     {
         Msg msg;
@@ -239,10 +226,7 @@ protected:
         SV_ExecuteClientMessage(cl, &msg);
     }
 
-    int ThinkCount() const
-    {
-        return (int)g_thoughts.size();
-    }
+    int ThinkCount() const { return (int)g_thoughts.size(); }
     std::vector<std::string> GameCommands() const
     {
         std::vector<std::string> out;
@@ -253,10 +237,7 @@ protected:
         }
         return out;
     }
-    std::string LastReliableCommand() const
-    {
-        return SV_ReliableCommand(cl, cl->reliable.sequence)->text;
-    }
+    std::string LastReliableCommand() const { return SV_ReliableCommand(cl, cl->reliable.sequence)->text; }
 
     ServerClient *cl = nullptr;
     GameEntity entities[SV_MAX_CLIENTS];

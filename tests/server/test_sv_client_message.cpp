@@ -64,8 +64,14 @@ TEST_F(ClientMessageTest, ACommandCutOffByTheEndOfThePacketDoesNotRun)
 // scoreboard, team and menu-response commands always pass.
 TEST_F(ClientMessageTest, FloodProtectionHoldsBackAllButExemptCommandsAndLeaving)
 {
-    Run(Packet().Command(1, "say first").Command(2, "say second").Command(3, "score 1").Command(4, "team allies")
-            .Command(5, "mr 1 2").Command(6, "muteplayer 2").End());
+    Run(Packet()
+            .Command(1, "say first")
+            .Command(2, "say second")
+            .Command(3, "score 1")
+            .Command(4, "team allies")
+            .Command(5, "mr 1 2")
+            .Command(6, "muteplayer 2")
+            .End());
     EXPECT_EQ((std::vector<std::string>{"command 1 say first", "command 1 score 1", "command 1 team allies",
                                         "command 1 mr 1 2"}),
               GameCommands());
@@ -84,7 +90,8 @@ TEST_F(ClientMessageTest, FloodProtectionHoldsBackAllButExemptCommandsAndLeaving
 
 TEST_F(ClientMessageTest, FloodProtectionSparesLoopbackLoadingAndAServerWithoutIt)
 {
-    const auto burst = [&] {
+    const auto burst = [&]
+    {
         Run(Packet().Command(1, "say a").Command(2, "say b").End());
         return GameCommands().size();
     };
@@ -105,8 +112,14 @@ TEST_F(ClientMessageTest, FloodProtectionSparesLoopbackLoadingAndAServerWithoutI
 TEST_F(ClientMessageTest, MuteTakesTheFourSlotsOnly)
 {
     Dvar_SetBoolByName("sv_floodProtect", false);
-    Run(Packet().Command(1, "muteplayer 2").Command(2, "muteplayer 3").Command(3, "unmuteplayer 2")
-            .Command(4, "muteplayer 4").Command(5, "unmuteplayer -1").Command(6, "muteplayer 99999999999").End());
+    Run(Packet()
+            .Command(1, "muteplayer 2")
+            .Command(2, "muteplayer 3")
+            .Command(3, "unmuteplayer 2")
+            .Command(4, "muteplayer 4")
+            .Command(5, "unmuteplayer -1")
+            .Command(6, "muteplayer 99999999999")
+            .End());
     EXPECT_EQ(0, cl->mutedSpeakers[2]);
     EXPECT_EQ(1, cl->mutedSpeakers[3]);
     EXPECT_TRUE(Has(g_console, "Invalid mute client 4\n")) << g_console;
@@ -152,14 +165,16 @@ TEST_F(ClientMessageTest, ABatchOfOneTo32CommandsRunsAndOthersAreRefused)
 
 TEST_F(ClientMessageTest, OldAndOutOfOrderCommandsAreSkipped)
 {
-    Run(Packet().Moves(4, [](UserCmd &cmd, int i) {
-        // The second is later than the last one of the batch, the third no
-        // later than what already ran.
-        if (i == 1)
-            cmd.serverTime += 100;
-        if (i == 2)
-            cmd.serverTime = svmsgtest::kServerTime - 100;
-    }));
+    Run(Packet().Moves(4,
+                       [](UserCmd &cmd, int i)
+                       {
+                           // The second is later than the last one of the batch, the third no
+                           // later than what already ran.
+                           if (i == 1)
+                               cmd.serverTime += 100;
+                           if (i == 2)
+                               cmd.serverTime = svmsgtest::kServerTime - 100;
+                       }));
     ASSERT_EQ(2, ThinkCount());
     EXPECT_EQ(0, g_thoughts[0].forwardmove);
     EXPECT_EQ(3, g_thoughts[1].forwardmove);
@@ -169,11 +184,13 @@ TEST_F(ClientMessageTest, AWeaponThePlayerDoesNotHoldRunsAsTheCurrentOne)
 {
     const WeaponTable saved = bg_weaponTable;
     bg_weaponTable.count = 10;
-    Run(Packet().Moves(4, [](UserCmd &cmd, int i) {
-        const uint8_t weapons[] = {svmsgtest::kHeldWeapon, 7, 11, 200};
-        cmd.weapon = weapons[i];
-        cmd.offHandIndex = i == 0 ? svmsgtest::kHeldWeapon : 9;
-    }));
+    Run(Packet().Moves(4,
+                       [](UserCmd &cmd, int i)
+                       {
+                           const uint8_t weapons[] = {svmsgtest::kHeldWeapon, 7, 11, 200};
+                           cmd.weapon = weapons[i];
+                           cmd.offHandIndex = i == 0 ? svmsgtest::kHeldWeapon : 9;
+                       }));
     bg_weaponTable = saved;
     ASSERT_EQ(4, ThinkCount());
     EXPECT_EQ(svmsgtest::kHeldWeapon, g_thoughts[0].weapon);
@@ -187,9 +204,8 @@ TEST_F(ClientMessageTest, AWeaponThePlayerDoesNotHoldRunsAsTheCurrentOne)
 
 TEST_F(ClientMessageTest, ACommandTimeFarAheadOfTheServerIsDropped)
 {
-    Run(Packet().Moves(2, [](UserCmd &cmd, int i) {
-        cmd.serverTime = svmsgtest::kServerTime + SV_COMMAND_TIME_AHEAD_MSEC + i;
-    }));
+    Run(Packet().Moves(2, [](UserCmd &cmd, int i)
+                       { cmd.serverTime = svmsgtest::kServerTime + SV_COMMAND_TIME_AHEAD_MSEC + i; }));
     ASSERT_EQ(1, ThinkCount());
     EXPECT_EQ(svmsgtest::kServerTime + SV_COMMAND_TIME_AHEAD_MSEC, g_thoughts[0].serverTime);
     EXPECT_TRUE(Has(g_console, "Invalid command time 120001 from client Peer, current server time is 100000"))

@@ -19,7 +19,7 @@ using svmsgtest::g_console;
 struct DownloadBlock
 {
     int number;
-    int fileSize;    // block 0 only; -1 with a refusal
+    int fileSize;   // block 0 only; -1 with a refusal
     int size;
     std::string text;   // the refusal's text
 };
@@ -56,14 +56,8 @@ protected:
         fstest::RemoveTree(root);
     }
 
-    void Request(const std::string &name)
-    {
-        Run(Packet().Command(++sequence, "download " + name).End());
-    }
-    void Say(const std::string &text)
-    {
-        Run(Packet().Command(++sequence, text).End());
-    }
+    void Request(const std::string &name) { Run(Packet().Command(++sequence, "download " + name).End()); }
+    void Say(const std::string &text) { Run(Packet().Command(++sequence, text).End()); }
     // The blocks of one server message.
     std::vector<DownloadBlock> Send()
     {
@@ -109,10 +103,21 @@ TEST_F(DownloadTest, OnlyReferencedArchivesOfTheModCanBeFetched)
     EXPECT_TRUE(SV_IsDownloadableName("mods/mymod/zq_extra.zqd"));
     EXPECT_TRUE(SV_IsDownloadableName("MODS/mymod/ZQ_EXTRA.ZQD"));
     const char *const refused[] = {
-        "mods/mymod/game.dll", "mods/mymod/zq_other.zqd", "mods/mymod/zq_extra", "mods/mymod/zq_extra.zqd.dll",
-        "../secret.zqd",       "mods/../secret.zqd",     "/mods/mymod/zq_extra.zqd", "c:/mods/mymod/zq_extra.zqd",
-        "c:mods/mymod/zq_extra.zqd", "mods\\mymod\\zq_extra.zqd", "mods//mymod/zq_extra.zqd", "./mods/mymod/zq_extra.zqd",
-        "mods/mymod/zq_extra.zqd\n", "", "mods/mymod/game",
+        "mods/mymod/game.dll",
+        "mods/mymod/zq_other.zqd",
+        "mods/mymod/zq_extra",
+        "mods/mymod/zq_extra.zqd.dll",
+        "../secret.zqd",
+        "mods/../secret.zqd",
+        "/mods/mymod/zq_extra.zqd",
+        "c:/mods/mymod/zq_extra.zqd",
+        "c:mods/mymod/zq_extra.zqd",
+        "mods\\mymod\\zq_extra.zqd",
+        "mods//mymod/zq_extra.zqd",
+        "./mods/mymod/zq_extra.zqd",
+        "mods/mymod/zq_extra.zqd\n",
+        "",
+        "mods/mymod/game",
     };
     for (const char *name : refused)
         EXPECT_FALSE(SV_IsDownloadableName(name)) << name;

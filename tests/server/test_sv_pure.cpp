@@ -84,14 +84,14 @@ TEST_F(PureArgumentsTest, AnAnswerIsValidOnlyWhenItNamesTheReferencedArchivesUnd
         {"cp @ 22 33 $", SV_PURE_VALID},
         {"cp @ 33 11 22 $", SV_PURE_VALID},
         {"cp @ 22 33 44 11 $", SV_PURE_VALID},
-        {"cp @ 22 $", SV_PURE_INVALID},               // a referenced archive missing
-        {"cp @ 22 33 66 $", SV_PURE_INVALID},         // one the server has not loaded
-        {"cp @ 22 33 22 $", SV_PURE_INVALID},         // named twice
-        {"cp @ 22 33x $", SV_PURE_INVALID},           // not a number
-        {"cp 22 33 $", SV_PURE_INVALID},              // no '@'
-        {"cp @ 22 33 0", SV_PURE_INVALID},            // a wrong value
-        {"cp @ 22 33", SV_PURE_INVALID},              // no value at all: 33 is taken for it
-        {"cp @ $", SV_PURE_INVALID},                  // no checksums
+        {"cp @ 22 $", SV_PURE_INVALID},         // a referenced archive missing
+        {"cp @ 22 33 66 $", SV_PURE_INVALID},   // one the server has not loaded
+        {"cp @ 22 33 22 $", SV_PURE_INVALID},   // named twice
+        {"cp @ 22 33x $", SV_PURE_INVALID},     // not a number
+        {"cp 22 33 $", SV_PURE_INVALID},        // no '@'
+        {"cp @ 22 33 0", SV_PURE_INVALID},      // a wrong value
+        {"cp @ 22 33", SV_PURE_INVALID},        // no value at all: 33 is taken for it
+        {"cp @ $", SV_PURE_INVALID},            // no checksums
         {"cp @", SV_PURE_INVALID},
         {"cp", SV_PURE_INVALID},
     };
