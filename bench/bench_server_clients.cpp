@@ -76,8 +76,8 @@ std::vector<svpeers::Bytes> FramePackets(svpeers::Peer *peer)
 
 void BM_FourClientsMovesPerFrame(benchmark::State &state)
 {
-    const std::string root = testfiles::WorkingFolder() + "\\bench_server_clients_" +
-                             std::to_string(GetCurrentProcessId());
+    const std::string root =
+        testfiles::WorkingFolder() + "\\bench_server_clients_" + std::to_string(GetCurrentProcessId());
     Sys_SetConsoleCapture([](const char *) {});
     const std::string failure = svpackets::StartServer(root);
     if (!failure.empty())
