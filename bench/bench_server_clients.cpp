@@ -4,7 +4,9 @@
 // delta-coded commands, the weapon checks) into a game think that does
 // nothing. The counter "of_50ms_frame" is one frame's packets as a share of
 // the 50 ms frame at the default "sv_fps" (aim: at most 0.01); "moves_run"
-// counts the commands that reached the think, per frame.
+// counts the commands that reached the think, per frame: all 384 are
+// decoded, but command times are milliseconds and a command runs only when
+// it is later than the client's last, so at most 50 a client and frame run.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -67,15 +69,15 @@ std::vector<svpeers::Bytes> FramePackets(svpeers::Peer *peer)
         payload.Moves(key, svpeers::MoveBase(cl), cmds, svpeers::PEER_MAX_MOVES, svpeers::PEER_MAX_MOVES);
         payload.End();
         peer->lastCmd = cmds[svpeers::PEER_MAX_MOVES - 1];
-        packets.push_back(svpeers::ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw()));
+        packets.push_back(svpeers::ChannelPacket(svpeers::NextSequence(peer), peer->qport, head, payload.Raw()));
     }
     return packets;
 }
 
 void BM_FourClientsMovesPerFrame(benchmark::State &state)
 {
-    const std::string root = testfiles::WorkingFolder() + "\\bench_server_clients_" +
-                             std::to_string(GetCurrentProcessId());
+    const std::string root =
+        testfiles::WorkingFolder() + "\\bench_server_clients_" + std::to_string(GetCurrentProcessId());
     Sys_SetConsoleCapture([](const char *) {});
     const std::string failure = svpackets::StartServer(root);
     if (!failure.empty())

@@ -28,7 +28,8 @@ int main(int argc, char **argv)
     Sys_InitCriticalSections();
     Sys_InitMainThread();
     Sys_SetConsoleCapture(Quiet);
-    const std::string root = testfiles::WorkingFolder() + "\\fuzz_server_packets_" + std::to_string(GetCurrentProcessId());
+    const std::string root =
+        testfiles::WorkingFolder() + "\\fuzz_server_packets_" + std::to_string(GetCurrentProcessId());
     const std::string failure = svpackets::StartServer(root);
     if (!failure.empty())
     {
@@ -36,7 +37,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const int result = fuzznet::Run(argc, argv, "every packet refused or dropped its client",
-                                    [](unsigned caseSeed, const char **label) {
+                                    [](unsigned caseSeed, const char **label)
+                                    {
                                         testrandom::Random rng(caseSeed);
                                         return svpackets::RunCase(rng, label);
                                     });

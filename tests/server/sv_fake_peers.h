@@ -72,6 +72,14 @@ inline NetAdr PeerAddress(int index)
     return adr;
 }
 
+// The peer's next channel sequence, then one on.
+inline int NextSequence(Peer *peer)
+{
+    const int sequence = peer->sequence;
+    peer->sequence = (int)((uint32_t)sequence + 1u);
+    return sequence;
+}
+
 inline void ResetPeer(Peer *peer, int index)
 {
     memset(peer, 0, sizeof(*peer));
@@ -96,6 +104,12 @@ inline ServerClient *SlotOf(const Peer &peer)
 
 // ---------------------------------------------------------------------------
 // Packets.
+
+// Sums of the numbers a damaged peer sends wrap as the wire's 32 bits do.
+inline int Plus(int a, int b)
+{
+    return (int)((uint32_t)a + (uint32_t)b);
+}
 
 // A connectionless packet: four 0xFF bytes and the text (no terminator, as
 // NET_OutOfBandPrint sends it).
@@ -289,7 +303,7 @@ inline void SendPayload(Peer *peer, const Payload &payload, const Head *head = n
 {
     const ServerClient *cl = SlotOf(*peer);
     const Head h = head ? *head : CurrentHead(*peer, cl);
-    Deliver(peer->adr, ChannelPacket(peer->sequence++, peer->qport, h, payload.Raw()));
+    Deliver(peer->adr, ChannelPacket(NextSequence(peer), peer->qport, h, payload.Raw()));
 }
 
 // A packet of count moves (and a client command when text is given).
@@ -299,7 +313,10 @@ inline void SendMoves(Peer *peer, int count, const char *command = nullptr)
     const Head head = CurrentHead(*peer, cl);
     Payload payload;
     if (command)
-        payload.Command(++peer->commandSequence, command);
+    {
+        peer->commandSequence = Plus(peer->commandSequence, 1);
+        payload.Command(peer->commandSequence, command);
+    }
     UserCmd cmds[PEER_MAX_MOVES];
     NextMoves(peer, cmds, count);
     payload.Moves(MoveKey(cl, head), MoveBase(cl), cmds, count, count);
@@ -405,10 +422,10 @@ inline std::string CheckSlots()
 
 inline int EdgeNumber(testrandom::Random &rng)
 {
-    static const int kEdges[] = {0,      1,       -1,         2,          3,          4,      5,   6,   7,
-                                 8,      31,      32,         33,         127,        128,    129, 255, 256,
-                                 1023,   1024,    2047,       2048,       0x7FFF,     0x8000, 0xFFFF,
-                                 0x10000, 0x0FFFFFFF, 0x10000000, 0x7FFFFFFF, (int)0x80000000};
+    static const int kEdges[] = {
+        0,    1,    -1,     2,      3,      4,       5,          6,          7,          8,
+        31,   32,   33,     127,    128,    129,     255,        256,        1023,       1024,
+        2047, 2048, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x0FFFFFFF, 0x10000000, 0x7FFFFFFF, (int)0x80000000};
     if (rng.Below(3))
         return kEdges[rng.Below((uint32_t)(sizeof(kEdges) / sizeof(kEdges[0])))];
     return (int)rng.Next();
@@ -458,18 +475,23 @@ inline void DamageBytes(testrandom::Random &rng, Bytes *bytes)
 // The client commands a damaged peer sends, with every argument an index.
 inline std::string RandomCommand(testrandom::Random &rng)
 {
-    static const char *const kNames[] = {"userinfo", "disconnect", "cp",        "vdr",       "download",
-                                         "nextdl",   "stopdl",     "donedl",    "retransdl", "muteplayer",
-                                         "unmuteplayer", "say",    "score ",    "team ",     "mr "};
+    static const char *const kNames[] = {"userinfo",     "disconnect", "cp",     "vdr",       "download",
+                                         "nextdl",       "stopdl",     "donedl", "retransdl", "muteplayer",
+                                         "unmuteplayer", "say",        "score ", "team ",     "mr "};
     const char *name = kNames[rng.Below((uint32_t)(sizeof(kNames) / sizeof(kNames[0])))];
     std::string text = name;
     if (!strcmp(name, "userinfo"))
         return text + " \"" + RandomText(rng, rng.Below(8) ? 200 : 4000) + "\"";
     if (!strcmp(name, "download"))
     {
-        static const char *const kFiles[] = {"../main/config.cfg", "C:\\windows\\win.ini", "/etc/passwd",
-                                             "main/x.dll",         "mods/a/b.zqd",         "main\\..\\x.zqd",
-                                             "zone/english/common.ff", ""};
+        static const char *const kFiles[] = {"../main/config.cfg",
+                                             "C:\\windows\\win.ini",
+                                             "/etc/passwd",
+                                             "main/x.dll",
+                                             "mods/a/b.zqd",
+                                             "main\\..\\x.zqd",
+                                             "zone/english/common.ff",
+                                             ""};
         return text + " " + (rng.Below(2) ? kFiles[rng.Below(8)] : RandomText(rng, 80));
     }
     if (!strcmp(name, "cp"))
@@ -494,7 +516,8 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
     Bytes packet;
     switch (rng.Below(9))
     {
-    case 0: {
+    case 0:
+    {
         *kind = "connectionless text";
         static const char *const kTexts[] = {"getstatus", "GETSTATUS", "getinfo", "getchallenge", "disconnect",
                                              "XX",        "v",         "stats",   "connect",      "rcon x"};
@@ -504,10 +527,11 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         packet = Connectionless(text);
         break;
     }
-    case 1: {
+    case 1:
+    {
         *kind = "connect";
-        std::string info = rng.Below(3) ? Userinfo(*peer, rng.Below(2) ? ChallengeOf(*peer) : EdgeNumber(rng))
-                                        : RandomText(rng, 1600);
+        std::string info =
+            rng.Below(3) ? Userinfo(*peer, rng.Below(2) ? ChallengeOf(*peer) : EdgeNumber(rng)) : RandomText(rng, 1600);
         if (rng.Below(3) == 0)
             info += "\\name\\" + RandomText(rng, rng.Below(4) ? 40 : 10240);
         if (rng.Below(4) == 0)
@@ -515,7 +539,8 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         packet = ConnectPacket(info);
         break;
     }
-    case 2: {
+    case 2:
+    {
         *kind = "stats";
         Peer other = *peer;
         if (rng.Below(4) == 0)
@@ -523,7 +548,8 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         packet = StatsPacket(other, rng.Below(3) ? (int)rng.Below(8) : EdgeNumber(rng) & 0xFF, (uint8_t)rng.Next());
         break;
     }
-    case 3: {
+    case 3:
+    {
         *kind = "voice";
         std::vector<Bytes> voice;
         for (uint32_t n = rng.Below(4); n; --n)
@@ -533,7 +559,8 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
             packet[7] = (uint8_t)EdgeNumber(rng);   // a count that the data does not hold
         break;
     }
-    case 4: {
+    case 4:
+    {
         *kind = "moves";
         const int count = rng.Below(4) ? 1 + (int)rng.Below(PEER_MAX_MOVES) : EdgeNumber(rng) & 0xFF;
         Head head = CurrentHead(*peer, cl);
@@ -548,7 +575,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
             if (rng.Below(4) == 0)
                 cmds[i].offHandIndex = (uint8_t)EdgeNumber(rng);
             if (rng.Below(6) == 0)
-                cmds[i].serverTime += EdgeNumber(rng);
+                cmds[i].serverTime = Plus(cmds[i].serverTime, EdgeNumber(rng));
             if (rng.Below(6) == 0)
                 cmds[i].buttons = EdgeNumber(rng);
         }
@@ -557,23 +584,31 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         if (rng.Below(3) == 0)
             payload.Op((int)rng.Below(8));
         payload.End();
-        packet = ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw());
+        packet = ChannelPacket(NextSequence(peer), peer->qport, head, payload.Raw());
         break;
     }
     case 5:
-    case 6: {
+    case 6:
+    {
         *kind = rng.Below(2) ? "client commands" : "downloads";
         Head head = CurrentHead(*peer, cl);
         Payload payload;
         for (uint32_t n = 1 + rng.Below(3); n; --n)
         {
-            int sequence = peer->commandSequence + 1;
+            int sequence = Plus(peer->commandSequence, 1);
             switch (rng.Below(6))
             {
-            case 0: sequence = peer->commandSequence; break;       // a repeat
-            case 1: sequence = peer->commandSequence + 2; break;   // one lost
-            case 2: sequence = EdgeNumber(rng); break;
-            default: break;
+            case 0:
+                sequence = peer->commandSequence;
+                break;   // a repeat
+            case 1:
+                sequence = Plus(peer->commandSequence, 2);
+                break;   // one lost
+            case 2:
+                sequence = EdgeNumber(rng);
+                break;
+            default:
+                break;
             }
             if (sequence > peer->commandSequence)
                 peer->commandSequence = sequence;
@@ -589,17 +624,24 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
             payload.Command(sequence, text.c_str());
         }
         payload.End();
-        packet = ChannelPacket(peer->sequence++, peer->qport, head, payload.Raw());
+        packet = ChannelPacket(NextSequence(peer), peer->qport, head, payload.Raw());
         break;
     }
-    case 7: {
+    case 7:
+    {
         *kind = "channel head";
         Head head = CurrentHead(*peer, cl);
         switch (rng.Below(4))
         {
-        case 0: head.messageAcknowledge = EdgeNumber(rng); break;
-        case 1: head.stateAndAcknowledge = (uint32_t)EdgeNumber(rng); break;
-        case 2: head.serverId = EdgeNumber(rng) & 0xFF; break;
+        case 0:
+            head.messageAcknowledge = EdgeNumber(rng);
+            break;
+        case 1:
+            head.stateAndAcknowledge = (uint32_t)EdgeNumber(rng);
+            break;
+        case 2:
+            head.serverId = EdgeNumber(rng) & 0xFF;
+            break;
         default:
             head.stateAndAcknowledge = (head.stateAndAcknowledge & 0xF0000000u) |
                                        ((uint32_t)(cl ? cl->reliable.sequence - (1 << 27) : 0) & 0x0FFFFFFF);
@@ -607,14 +649,16 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         }
         Payload payload;
         payload.End();
-        int sequence = rng.Below(4) ? peer->sequence++ : EdgeNumber(rng);
+        int sequence = rng.Below(4) ? NextSequence(peer) : EdgeNumber(rng);
         packet = ChannelPacket(sequence, rng.Below(8) ? peer->qport : EdgeNumber(rng) & 0xFFFF, head, payload.Raw());
         break;
     }
-    default: {
+    default:
+    {
         *kind = "fragment";
         // A fragment's head with its index, last index, size and length drawn from the edges.
-        PutLong(&packet, (int)(0x80000000u | (rng.Below(2) ? 0x40000000u : 0) | (uint32_t)(peer->sequence & 0x1FFFFFFF)));
+        PutLong(&packet,
+                (int)(0x80000000u | (rng.Below(2) ? 0x40000000u : 0) | (uint32_t)(peer->sequence & 0x1FFFFFFF)));
         PutShort(&packet, peer->qport);
         packet.push_back((uint8_t)(rng.Below(3) ? rng.Below(4) : EdgeNumber(rng)));
         packet.push_back((uint8_t)(rng.Below(3) ? rng.Below(4) : EdgeNumber(rng)));
@@ -623,7 +667,7 @@ inline Bytes RandomPacket(testrandom::Random &rng, Peer *peer, const char **kind
         PutShort(&packet, length);
         packet.insert(packet.end(), (size_t)(length < 1200 ? length : 1200), (uint8_t)rng.Next());
         if (rng.Below(3) == 0)
-            ++peer->sequence;
+            peer->sequence = Plus(peer->sequence, 1);
         break;
     }
     }

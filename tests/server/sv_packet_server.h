@@ -2,8 +2,8 @@
 // the client-packet benchmark: the sample world spawned from a game folder of
 // its own, a game module that admits every client and thinks nothing, four
 // slots, and join in progress allowed. Then one damaged case of four fake
-// peers (tests/server/sv_fake_peers.h) against it, checked after every
-// packet.
+// peers (tests/server/sv_fake_peers.h) against it, now and then with fewer
+// slots, checked after every packet.
 #pragma once
 
 #include <windows.h>
@@ -102,12 +102,13 @@ inline void StopServer()
     FS_Shutdown();
 }
 
-// Every slot free again and no challenge kept, for the next case.
+// Every slot free again, four of them, and no challenge kept, for the next case.
 inline void ClearPeers()
 {
     SV_FreeAllClients();
     SV_ClearClientSlots();
     memset(svs.challenges, 0, sizeof(svs.challenges));
+    Dvar_SetFromStringByName("sv_maxclients", "4", DVAR_SOURCE_INTERNAL);
 }
 
 // One seeded case: some of the four peers join properly, then packets of
@@ -118,6 +119,9 @@ inline void ClearPeers()
 inline std::string RunCase(testrandom::Random &rng, const char **lastKind)
 {
     ClearPeers();
+    // Now and then fewer slots than peers: the others must find the server full.
+    if (rng.Below(3) == 0)
+        Dvar_SetFromStringByName("sv_maxclients", va("%i", 1 + (int)rng.Below(3)), DVAR_SOURCE_INTERNAL);
     svpeers::Peer peers[svpeers::PEER_COUNT];
     for (int i = 0; i < svpeers::PEER_COUNT; ++i)
     {

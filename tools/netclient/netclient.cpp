@@ -32,14 +32,13 @@
 
 namespace
 {
-const char kUsage[] =
-    "usage: netclient <host:port> <count>\n"
-    "  Brings <count> (1 to 4) clients over UDP into the server at <host:port>\n"
-    "  (port 28960 when none is given) through challenge, connect, statistics,\n"
-    "  game state and their first moves, prints each game state's size and\n"
-    "  each entry into the world, then disconnects them.\n"
-    "  Exit codes: 0 all clients were in the world; 1 a refusal, a drop or\n"
-    "  the time limit (30 s); 2 bad use.\n";
+const char kUsage[] = "usage: netclient <host:port> <count>\n"
+                      "  Brings <count> (1 to 4) clients over UDP into the server at <host:port>\n"
+                      "  (port 28960 when none is given) through challenge, connect, statistics,\n"
+                      "  game state and their first moves, prints each game state's size and\n"
+                      "  each entry into the world, then disconnects them.\n"
+                      "  Exit codes: 0 all clients were in the world; 1 a refusal, a drop or\n"
+                      "  the time limit (30 s); 2 bad use.\n";
 
 enum
 {
