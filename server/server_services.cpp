@@ -122,7 +122,10 @@ void SV_ScriptUsage_f()
     Scr_DumpScriptThreads(SCRIPTINSTANCE_SERVER);
 }
 
-void SV_StringUsage_f() {}
+void SV_StringUsage_f()
+{
+    MT_DumpFreeBuckets(SCRIPTINSTANCE_SERVER);
+}
 
 void SV_SaveGameLastCommit_f() {}
 

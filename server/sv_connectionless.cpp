@@ -117,8 +117,9 @@ bool SV_ReadPacketHeader(ServerClient *cl, Msg *msg)
     }
     SvReliableRing &ring = cl->reliable;
     // An acknowledge of a command never sent would let the ring's reader
-    // run past what it holds.
-    if (acknowledge > ring.sequence)
+    // run past what it holds, and once unsent unreliable commands are
+    // dropped, leave the sequence behind the acknowledge.
+    if (acknowledge > ring.sent)
     {
         Com_Printf(CON_CHANNEL_SERVER,
                    "Out of range reliableAcknowledge message from %s - cl->reliableSequence is %i, reliableAcknowledge "

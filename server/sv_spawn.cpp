@@ -489,6 +489,7 @@ void SV_Shutdown(const char *reason)
     SV_DropAllClients();
     if (Dvar_FindVar("com_voip_resume_time"))
         Dvar_SetIntByName("com_voip_resume_time", 0);
+    SV_FreeAllClients();
     SV_ClearClientSlots();
     SV_ClearServer();
     Dvar_SetBool(sv_running, false);

@@ -8,6 +8,7 @@
 
 #include "net/net.h"
 #include "tests/dynent/dynent_level_support.h"
+#include "tests/support/test_run_program.h"
 #include "tools/dynstatewriter/dynstatewriter.h"
 
 using namespace dynenttest;
@@ -179,16 +180,9 @@ std::string RunDumper(const std::string &args, DWORD *code)
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE)
         return "";
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = out;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string exe = ProgramFolder() + "\\..\\tools\\dynstatewriter\\dynstatedump.exe";
-    std::string cmd = "\"" + exe + "\" " + args;
-    bool started = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+    PROCESS_INFORMATION pi;
+    const std::string exe = ProgramFolder() + "\\..\\tools\\dynstatewriter\\dynstatedump.exe";
+    bool started = testproc::Start(exe, args, nullptr, out, out, &pi);
     CloseHandle(out);
     if (!started)
         return "";

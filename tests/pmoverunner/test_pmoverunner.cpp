@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "tests/support/test_run_program.h"
 
 namespace
 {
@@ -47,15 +48,8 @@ RunResult RunRunner(const std::string &args)
         ADD_FAILURE() << "cannot open the output files";
         return run;
     }
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out;
-    si.hStdError = err;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = "\"" VRN_PMOVERUNNER "\" " + args;
-    bool started = CreateProcessA(VRN_PMOVERUNNER, &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    PROCESS_INFORMATION pi;
+    bool started = testproc::Start(VRN_PMOVERUNNER, args, nullptr, out, err, &pi);
     CloseHandle(out);
     CloseHandle(err);
     if (!started)

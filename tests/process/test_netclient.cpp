@@ -16,6 +16,7 @@
 
 #include "core/core.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_run_program.h"
 
 namespace
 {
@@ -36,16 +37,8 @@ PROCESS_INFORMATION Start(const std::string &program, const std::string &args, c
     SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
     HANDLE file =
         CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = file;
-    si.hStdError = file;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string cmd = "\"" + program + "\" " + args;
-    EXPECT_TRUE(CreateProcessA(program.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, &pi))
-        << "could not start " << program;
+    PROCESS_INFORMATION pi;
+    EXPECT_TRUE(testproc::Start(program, args, folder.c_str(), file, file, &pi)) << "could not start " << program;
     CloseHandle(file);
     return pi;
 }

@@ -20,6 +20,7 @@
 
 #include "core/core.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_run_program.h"
 
 namespace
 {
@@ -78,16 +79,8 @@ bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE o
                     const std::string &program = "")
 {
     SetEnvironmentVariableA(SYS_USER_FOLDER_VARIABLE, UserFolderOf(folder).c_str());
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = output;
-    si.hStdError = output;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    *pi = PROCESS_INFORMATION{};
     std::string exe = program.empty() ? std::string(VRN_EXE_DIR) + "/varnhold.exe" : program;
-    std::string cmd = "\"" + exe + "\" " + args;
-    bool ok = CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &si, pi) != 0;
+    bool ok = testproc::Start(exe, args, folder.c_str(), output, output, pi);
     EXPECT_TRUE(ok) << "could not start " << exe;
     return ok;
 }

@@ -89,7 +89,7 @@ protected:
         ASSERT_EQ("connectResponse ", Connect(kFar, "\\name\\far"));
         cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
         ASSERT_TRUE(cl);
-        cl->reliable.sequence = 10;
+        cl->reliable.sequence = cl->reliable.sent = 10;
         cl->reliable.acknowledge = 4;
         cl->lastPacketTime = 0;
     }
@@ -113,11 +113,17 @@ TEST_F(ChannelHeaderTest, AReliableAcknowledgeOutsideTheRingEndsThePacket)
     EXPECT_FALSE(Send(0, 0x0FFFFFFF));
     EXPECT_FALSE(Send(0, 11));
     EXPECT_EQ(7, cl->reliable.acknowledge);
+    // Queued but not yet sent: refused as well.
+    cl->reliable.sent = 8;
+    EXPECT_FALSE(Send(0, 9));
+    EXPECT_EQ(7, cl->reliable.acknowledge);
+    EXPECT_TRUE(Send(0, 8));
+    EXPECT_EQ(8, cl->reliable.acknowledge);
     // Far behind: the ring counts everything as acknowledged.
-    cl->reliable.sequence = (1 << 27) + 20;
+    cl->reliable.sequence = cl->reliable.sent = (1 << 27) + 20;
     EXPECT_FALSE(Send(0, 20));
     EXPECT_EQ((1 << 27) + 20, cl->reliable.acknowledge);
-    cl->reliable.sequence = 300;
+    cl->reliable.sequence = cl->reliable.sent = 300;
     cl->reliable.acknowledge = 290;
     EXPECT_FALSE(Send(0, 300 - 128));
     EXPECT_TRUE(Send(0, 300 - 127));

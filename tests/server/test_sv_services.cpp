@@ -29,6 +29,13 @@ protected:
             ++count;
         return count;
     }
+    static void AddServiceCommandsOnce()
+    {
+        static bool added;
+        if (!added)
+            SV_AddGameServiceCommands();
+        added = true;
+    }
 };
 
 TEST_F(ServerServicesTest, SkeletonMemoryRefusesWhatDoesNotFitAndWarnsOnceAFrame)
@@ -225,10 +232,7 @@ TEST_F(ServerServicesTest, DevSaveQueuesTheNameWithoutItsExtension)
         Dvar_RegisterInt("g_reloading", 0, 0, 4, 0, "reloading");
     if (!Dvar_FindVar("sv_cheats"))
         Dvar_RegisterBool("sv_cheats", false, 0, "cheats");
-    static bool added;
-    if (!added)
-        SV_AddGameServiceCommands();
-    added = true;
+    AddServiceCommandsOnce();
     if (!Dvar_FindVar("sv_running"))
         Dvar_RegisterBool("sv_running", false, DVAR_READ_ONLY, "running");
     const int wasState = sv.state;
@@ -277,6 +281,16 @@ TEST_F(ServerServicesTest, DevSaveQueuesTheNameWithoutItsExtension)
 }
 // Each difficulty command sets the skill, and the skill the player's damage
 // scale (100 over the skill's health) and invulnerable time before death.
+TEST_F(ServerServicesTest, StringUsagePrintsTheFreeBucketsOfEverySubtree)
+{
+    AddServiceCommandsOnce();
+    testconsole::g_console.clear();
+    Cmd_ExecuteServerString("stringUsage");
+    for (int k = 0; k < 17; ++k)
+        EXPECT_NE(std::string::npos, testconsole::g_console.find(std::to_string(k) + " subtree has ")) << k;
+    EXPECT_EQ(std::string::npos, testconsole::g_console.find("17 subtree has "));
+}
+
 TEST_F(ServerServicesTest, DifficultyCommandsSetTheSkillsPlayerValues)
 {
     svtest::StartServerDvarsOnce();
