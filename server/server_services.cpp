@@ -107,9 +107,7 @@ void SV_DevSave_f()
     SV_QueueSave(2, name, description, third, 6, 0);
 }
 
-// Stand-in: the saved-game header check, the commit to the save device and
-// the script string statistics join with the saved games; the commands exist
-// so that menus and the console find them.
+// Stand-in: the saved-game header check and the commit to the save device join with the saved games.
 void SV_UpdateSaveGameAvailable_f()
 {
     Dvar_SetBoolByName("sv_saveDeviceAvailable", true);
@@ -117,6 +115,7 @@ void SV_UpdateSaveGameAvailable_f()
     Dvar_SetBoolByName("sv_saveGameAvailable", false);
 }
 
+// The usage of the server instance's script variables, as the waiting threads' dump counts it.
 void SV_ScriptUsage_f()
 {
     Scr_DumpScriptThreads(SCRIPTINSTANCE_SERVER);
