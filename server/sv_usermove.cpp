@@ -89,8 +89,13 @@ void SV_UserMove(ServerClient *cl, Msg *msg, bool delta)
     if (acknowledgeSent)
     {
         SvSnapshotTiming &frame = cl->frames[cl->messageAcknowledge % SV_SNAPSHOT_FRAME_COUNT];
+        // 0 means not acknowledged yet, and is what the clock reads in its
+        // first millisecond.
         if (!frame.ackTime)
-            frame.ackTime = Sys_Milliseconds();
+        {
+            const int now = Sys_Milliseconds();
+            frame.ackTime = now ? now : 1;
+        }
     }
     if (cl->state == SV_CS_LOADING)
         SV_ClientEnterWorld(cl, &cmds[0]);

@@ -105,11 +105,12 @@ TEST(ProcessNetclient, FourClientsJoinADedicatedServerOverUdp)
     SetEnvironmentVariableA(SYS_USER_FOLDER_VARIABLE, (dir + "\\user").c_str());
     const std::string serverOut = dir + "\\server.txt";
     // The quit comes through the command buffer after the spawn; the wait
-    // (about a millisecond a frame on a dedicated server) outlasts the join.
+    // (about a millisecond a frame on a dedicated server) outlasts the join,
+    // also when a loaded machine is slow to start the client program.
     PROCESS_INFORMATION server = Start(std::string(VRN_EXE_DIR) + "/varnhold.exe",
                                        "allowdupe +set dedicated 1 +set developer 1 +set logfile 1 "
                                        "+set party_joinInProgressAllowed 1 +set sv_maxclients 4 +set net_port 28960 "
-                                       "+set leave \"wait 6000;quit\" +devmap proving_ground +vstr leave",
+                                       "+set leave \"wait 20000;quit\" +devmap proving_ground +vstr leave",
                                        dir, serverOut);
     ASSERT_NE(server.hProcess, nullptr);
     ASSERT_TRUE(WaitForText(serverOut, "Server: proving_ground", server.hProcess, 60000)) << ReadText(serverOut);
