@@ -24,17 +24,6 @@ enum
 
 char sv_commandText[SV_COMMAND_FORMAT_SIZE];
 
-
-int SV_ClientNumOf(const ServerClient *client)
-{
-    for (int i = 0; i < SV_MAX_CLIENTS; ++i)
-    {
-        if (SV_ClientSlot(i) == client)
-            return i;
-    }
-    return -1;
-}
-
 SvReliableCommand &Slot(SvReliableRing &ring, int n)
 {
     return ring.commands[n & (SV_RELIABLE_COMMANDS - 1)];
@@ -334,7 +323,7 @@ void SV_StoreCommand(ServerClient *client, int reliable, const SvPreparedText &p
         char name[64];
         I_strncpyz(name, Info_ValueForKey(client->userinfo, "name"), (int)sizeof(name));
         Com_Printf(CON_CHANNEL_SERVER, "buffered str cmd# %5d for %s: svs.time %8d: %s\n",
-                   ring.sequence & (SV_RELIABLE_COMMANDS - 1), name[0] ? name : va("client %i", SV_ClientNumOf(client)),
+                   ring.sequence & (SV_RELIABLE_COMMANDS - 1), name[0] ? name : va("client %i", SV_ClientNum(client)),
                    slot.time, slot.text);
     }
 }

@@ -43,17 +43,17 @@ void SV_RelayVoice(ServerClient *cl, Msg *msg)
     if (!SV_DvarIsSet("sv_voice"))
         return;
     const int speaker = SV_ClientNum(cl);
+    const int maxClients = SV_GetMaxClients();
     const int count = MSG_ReadByte(msg);
     VoicePacket packet;
     for (int i = 0; i < count && !msg->overflowed; ++i)
     {
         if (!SV_ReadVoicePacket(cl, msg, &packet))
             return;
-        for (int listener = 0; listener < SV_MAX_CLIENTS; ++listener)
+        for (int listener = 0; listener < maxClients; ++listener)
         {
-            const ServerClient *other = &svs.clients[listener];
-            if (listener != speaker && other->state >= SV_CS_CONNECTED && !other->mutedSpeakers[speaker] &&
-                other->acceptsVoice)
+            if (listener != speaker && svs.clients[listener].state >= SV_CS_CONNECTED &&
+                SV_ClientHearsVoiceFrom(listener, speaker))
                 SV_QueueVoicePacket(listener, &packet, speaker);
         }
     }
