@@ -154,10 +154,11 @@ void SV_RenewClientScriptObjects()
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
-        if (cl->state < SV_CS_CONNECTED)
+        // Every client the protocol connected has one; a slot filled without
+        // the protocol has none to renew.
+        if (cl->state < SV_CS_CONNECTED || !cl->scriptObject)
             continue;
-        if (cl->scriptObject)
-            Scr_ReleaseObjectRef(SCRIPTINSTANCE_SERVER, cl->scriptObject);
+        Scr_ReleaseObjectRef(SCRIPTINSTANCE_SERVER, cl->scriptObject);
         cl->scriptObject = (uint16_t)Scr_AllocObject(SCRIPTINSTANCE_SERVER);
     }
 }

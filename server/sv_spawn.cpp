@@ -188,7 +188,7 @@ void SV_ReconnectClients()
         ServerClient *cl = &svs.clients[i];
         if (cl->state < SV_CS_CONNECTED)
             continue;
-        const char *refusal = SV_ClientGame()->connect(i, 0);
+        const char *refusal = SV_ClientGame()->connect(i, cl->scriptObject);
         if (refusal)
         {
             SV_DropClient(i, refusal);
@@ -338,7 +338,12 @@ void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus)
     }
 
     SV_Step(7);
+    const bool levelWasRunning = sv_gameRunning;
     SV_ShutdownGameModule();
+    // The clients stay for the next level but their game data does not: each
+    // comes back with a fresh script object.
+    if (levelWasRunning)
+        SV_RenewClientScriptObjects();
     SV_ReleaseLocalClient();
     engine->abandonSaveCommit();
 

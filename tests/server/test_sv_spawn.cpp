@@ -16,7 +16,10 @@
 #include "client/client.h"
 #include "collision/collision.h"
 #include "renderer/renderer.h"
+#include "script/scr_object_services.h"
+#include "server/sv_client_local.h"
 #include "server/sv_local.h"
+#include "tests/script/scr_test_support.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
@@ -138,6 +141,16 @@ bool NoSpawnPoint(Vec3 *, Vec3 *)
 }
 const SvClientGameCalls kRefuseSlotTwo = {RefuseSlotTwo, NoClientCall,  NoClientCall, NoClientCall,
                                           NoClientCall,  NoCommandTime, NoSpawn,      NoSpawnPoint};
+
+// The script object each connect handed the game, by slot.
+unsigned g_connectObject[SV_MAX_CLIENTS];
+const char *RecordConnectObject(int clientNum, unsigned persObject)
+{
+    g_connectObject[clientNum] = persObject;
+    return nullptr;
+}
+const SvClientGameCalls kRecordConnectObject = {RecordConnectObject, NoClientCall,  NoClientCall, NoClientCall,
+                                                NoClientCall,        NoCommandTime, NoSpawn,      NoSpawnPoint};
 
 TEST(MapNameTest, ArgumentsNameTheirMap)
 {
@@ -571,5 +584,31 @@ TEST_F(ServerSpawnTest, ConnectedClientsComeBackThroughTheGameAndKeepTheirSlots)
     Dvar_SetInt(Dvar_FindVar("sv_maxclients"), 4, DVAR_SOURCE_CONSOLE);
     Command("map sample");
     EXPECT_EQ(4, Dvar_GetInt("sv_maxclients"));
+}
+TEST_F(ServerSpawnTest, AClientKeptAcrossAMapChangeComesBackWithAFreshScriptObject)
+{
+    ScrTest_ResetInstance(SCRIPTINSTANCE_SERVER);
+    Scr_InitInstance(SCRIPTINSTANCE_SERVER);
+    Command("map sample");
+    const uint8_t address[4] = {10, 0, 0, 9};
+    ASSERT_EQ(nullptr, SV_ConnectRemoteClient(2, address, "\\name\\Two"));
+    ServerClient *cl = SV_ClientSlot(2);
+    cl->scriptObject = (uint16_t)Scr_AllocObject(SCRIPTINSTANCE_SERVER);
+    SV_SetClientGameCalls(&kRecordConnectObject);
+    Command("map sample");
+    EXPECT_NE(0u, g_connectObject[2]) << "the game stores the client's persistent data in it";
+    EXPECT_EQ(cl->scriptObject, g_connectObject[2]);
+    // Holding on to the level's object shows that the next level's is another.
+    const unsigned held = cl->scriptObject;
+    Scr_AddRefToObject(SCRIPTINSTANCE_SERVER, held);
+    const int freeObjects = Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER);
+    Command("map sample");
+    EXPECT_EQ(cl->scriptObject, g_connectObject[2]);
+    EXPECT_NE(held, cl->scriptObject);
+    EXPECT_EQ(freeObjects - 1, Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER)) << "only the held reference keeps the old one";
+    Scr_ReleaseObjectRef(SCRIPTINSTANCE_SERVER, held);
+    EXPECT_EQ(freeObjects, Scr_FreeObjectCount(SCRIPTINSTANCE_SERVER)) << "the server let go of the old object";
+    SV_SetClientGameCalls(nullptr);
+    SV_FreeClientSlot(2);
 }
 }   // namespace
