@@ -160,6 +160,18 @@ TEST_F(SnapshotBuildTest, VisibilityFlagsMasksAndBroadcastTimes)
     EXPECT_EQ(0, entities[20].broadcastTime);
     EXPECT_EQ(-1, entities[17].broadcastTime);
 
+    // A full cluster list ends with the map's last cluster it reached: the
+    // clusters from its last listed one up to that are looked at too.
+    SvEntity *full = SV_SvEntityForNum(11);
+    full->numClusters = 1;
+    full->clusters[0] = 0;
+    full->lastCluster = 1;
+    g_gameClients[kSlot].ps.origin[0] = 900;   // cluster 1, which sees only itself
+    EXPECT_TRUE(Has(Collect(), 11));
+    full->lastCluster = 0;
+    EXPECT_FALSE(Has(Collect(), 11));
+    g_gameClients[kSlot].ps.origin[0] = 100;
+
     // Without visibility every linked entity that may go goes, in number order.
     Dvar_SetBoolByName("sv_useVIS", false);
     list = Collect();
