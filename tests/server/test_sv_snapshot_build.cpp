@@ -170,6 +170,9 @@ TEST_F(SnapshotBuildTest, VisibilityFlagsMasksAndBroadcastTimes)
     EXPECT_TRUE(Has(Collect(), 11));
     full->lastCluster = 0;
     EXPECT_FALSE(Has(Collect(), 11));
+    // A cluster past the map's rows of one byte is never visible.
+    full->clusters[0] = 9;
+    EXPECT_FALSE(Has(Collect(), 11));
     g_gameClients[kSlot].ps.origin[0] = 100;
 
     // Without visibility every linked entity that may go goes, in number order.
