@@ -42,12 +42,23 @@ enum SvLevelStartSave
     SV_LEVEL_SAVE_DONE = 4,                // done or not wanted
 };
 
-// One snapshot buffer: its size in records and a write counter per client slot.
+// One snapshot buffer: its size in records and a write counter per client
+// slot. Counters only grow; a record's place is the counter mod the size.
 struct SvSnapshotBuffer
 {
     int size;
     int written[SV_MAX_CLIENTS];
 };
+
+// The records of one client slot's snapshot frames (ClientSnapshotFrame).
+struct SvSnapshotRings
+{
+    EntityState entities[SV_SNAPSHOT_ENTITIES];
+    ClientState clients[SV_SNAPSHOT_CLIENTS];
+    ActorState actors[SV_SNAPSHOT_ACTORS];
+    AnimCommand animCmds[SV_SNAPSHOT_ANIM_COMMANDS];
+};
+static_assert(sizeof(SvSnapshotRings) == 5376 * 280 + 64 * 148 + 512 * 120 + 16384 * 44, "SvSnapshotRings layout");
 
 // A connecting peer's challenge: the number it must echo in its connect.
 struct SvChallenge
@@ -73,6 +84,7 @@ struct ServerStatic
     SvSnapshotBuffer snapshotClients;
     SvSnapshotBuffer snapshotActors;
     SvSnapshotBuffer snapshotAnimCommands;
+    SvSnapshotRings snapshotRings[SV_MAX_CLIENTS];
     int nextCachedSnapshotEntities;
     int nextCachedSnapshotClients;
     int nextCachedSnapshotFrames;
@@ -108,6 +120,19 @@ struct ServerInstance
     ScrStringId emptyConfigString;
     int expectedHunkUsage;   // from "hunkusage.dat"; 0 when unknown
 };
+
+// The game's client, actor and anim-command pools as the game last gave
+// them (SV_SetGameEntityPools); a size of 0 is the record's own size.
+struct SvGamePools
+{
+    const uint8_t *clients;
+    int clientSize;
+    const uint8_t *actors;
+    int actorSize;
+    const uint8_t *animCommands;
+    int commandSize;
+};
+extern SvGamePools sv_gamePools;
 
 extern ServerStatic svs;
 extern ServerInstance sv;
