@@ -17,6 +17,7 @@ enum
 };
 
 const char *const SV_BAN_FILE = "ban.txt";
+const char *const SV_BAN_FOLDER = "players";
 
 // A kicked player stays out for "sv_kickBanTime" seconds from the kick.
 struct SvTempBan
@@ -73,9 +74,11 @@ std::string SV_ReadBanFile()
     return text;
 }
 
+// The list lives in the per-user "players" folder: loose files of the main
+// folder are not read back.
 void SV_WriteBanFile(const std::string &text)
 {
-    FS_WriteFile(SV_BAN_FILE, text.data(), (int)text.size());
+    FS_WriteFileToDir(SV_BAN_FILE, SV_BAN_FOLDER, Dvar_GetString("fs_localAppData"), text.data(), (int)text.size());
 }
 
 void SV_KickByName(bool announce)
