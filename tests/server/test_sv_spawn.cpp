@@ -349,6 +349,33 @@ TEST_F(ServerSpawnTest, OnlyDevmapTurnsCheatsOn)
         EXPECT_EQ(c.cheats, Dvar_GetBool("sv_cheats")) << c.command;
         EXPECT_EQ(SS_GAME, SV_GetState()) << c.command;
     }
+    // No hidden number unlocks them.
+    if (!Dvar_FindVar("thereisacow"))
+        Dvar_RegisterInt("thereisacow", 0, 0, 9999, 0, "External Dvar");
+    Dvar_SetIntByName("developer", 2);
+    for (int number : {4711, 1, 9999})
+    {
+        Dvar_SetIntByName("thereisacow", number);
+        Command("map sample");
+        EXPECT_FALSE(Dvar_GetBool("sv_cheats")) << number;
+    }
+    Dvar_SetIntByName("developer", 0);
+    Dvar_SetIntByName("thereisacow", 0);
+}
+
+TEST_F(ServerSpawnTest, ADedicatedServerStartsAMapWithoutAPlayerProfile)
+{
+    ASSERT_STREQ("", Dvar_GetString("com_playerProfile"));
+    ASSERT_NE(nullptr, dedicated);
+    const int before = dedicated->current.integer;
+    Dvar_SetIntByName("dedicated", 1);
+    ASSERT_EQ(1, dedicated->current.integer);
+    fstest::g_console.clear();
+    Command("map sample");
+    Dvar_SetIntByName("dedicated", before);
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("player profile")) << fstest::g_console;
+    EXPECT_EQ(1, g_calls.inits);
+    EXPECT_EQ(SS_GAME, SV_GetState());
 }
 
 TEST_F(ServerSpawnTest, AMissingMapIsRefusedAndTheRunningLevelGoesOn)
