@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "tools/mapwriter/mapwriter.h"
 #include "game/g_local.h"
 #include "server/sv_local.h"
 #include "server/sv_operator_local.h"
+#include "tests/server/sv_sample_level.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_errors.h"
-#include "tests/support/test_fs.h"
-#include "tests/support/test_scr_strings.h"
 #include "tests/support/test_sv_ring.h"
 
 namespace
@@ -82,17 +80,7 @@ protected:
     static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
-        com_errorEntered = 0;
-        Dvar_SetBool(useFastFile, false);
-        Com_InitHunkMemoryOfSize(32 << 20);
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
-        root = fstest::MakeRoot("svrestart");
-        fileSystem.Start(root);
-        mapwriter::World world = mapwriter::SampleWorld();
-        world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
-        const std::vector<uint8_t> map = mapwriter::BuildDirectory(31, mapwriter::WorldLumps(world, 31));
-        fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
+        sampleLevel.Start("svrestart");
         g_calls = GameCalls();
         g_clientLog.clear();
         g_refuseSlot2 = nullptr;
@@ -114,11 +102,7 @@ protected:
         SV_SetGameModuleCalls(nullptr);
         Sys_SetConsoleCapture(nullptr);
         level.keepPersistent = 0;
-        Com_FreeBsp();
-        Hunk_ShutdownMemory();
-        Com_ReleaseHunkMemory();
-        fileSystem.Stop();
-        fstest::RemoveTree(root);
+        sampleLevel.Stop();
     }
     static void Command(const char *text)
     {
@@ -145,8 +129,7 @@ protected:
             texts.push_back(SV_ReliableCommand(cl, n)->text);
         return texts;
     }
-    std::string root;
-    fstest::OwnFileSystem fileSystem;
+    svlevel::SampleLevel sampleLevel;
 };
 
 TEST_F(MapRestartTest, AQuickRestartInTheSpawnsFrameDoesNothingAndLaterRestartsTheGameOnTheMap)
