@@ -126,6 +126,20 @@ void SV_KickByNum(bool forCheating)
         Com_Printf(CON_CHANNEL_DONT_FILTER, "%s (guid %i) was kicked for cheating\n", name, cl->guid);
 }
 
+void SV_BanByLookup(const char *usage, ServerClient *(*lookup)())
+{
+    if (!SV_RunningOrSay())
+        return;
+    if (Cmd_ServerArgc() != 2)
+    {
+        Com_Printf(CON_CHANNEL_DONT_FILTER, "%s", usage);
+        return;
+    }
+    ServerClient *cl = lookup();
+    if (cl)
+        SV_BanClient(cl);
+}
+
 void SV_TellHostCannotBeKicked()
 {
     SV_SendServerCommand(nullptr, 0, "%c \"EXE_CANNOTKICKHOSTPLAYER\"", 'e');
@@ -313,30 +327,12 @@ void SV_TempBanClient_f()
 
 void SV_BanUser_f()
 {
-    if (!SV_RunningOrSay())
-        return;
-    if (Cmd_ServerArgc() != 2)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Usage: banUser <player name>\n");
-        return;
-    }
-    ServerClient *cl = SV_GetPlayerByName();
-    if (cl)
-        SV_BanClient(cl);
+    SV_BanByLookup("Usage: banUser <player name>\n", SV_GetPlayerByName);
 }
 
 void SV_BanClientNum_f()
 {
-    if (!SV_RunningOrSay())
-        return;
-    if (Cmd_ServerArgc() != 2)
-    {
-        Com_Printf(CON_CHANNEL_DONT_FILTER, "Usage: banClient <client number>\n");
-        return;
-    }
-    ServerClient *cl = SV_GetPlayerByNum();
-    if (cl)
-        SV_BanClient(cl);
+    SV_BanByLookup("Usage: banClient <client number>\n", SV_GetPlayerByNum);
 }
 
 void SV_UnbanUser_f()

@@ -10,6 +10,7 @@
 #include "game/g_local.h"
 #include "server/sv_local.h"
 #include "server/sv_operator_local.h"
+#include "server/sv_save_local.h"
 #include "tests/server/sv_sample_level.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_errors.h"
@@ -214,6 +215,53 @@ TEST_F(MapRestartTest, FastRestartWaitsForTheHostsFirstSnapshotAndMapRestartRelo
     SV_Frame(1);
     EXPECT_EQ(1, g_calls.inits);
     EXPECT_EQ(1, g_calls.frames);
+}
+
+// A saved game's header naming its map, where the loads look for it.
+void WriteSave(const std::string &root, const char *name, const char *map)
+{
+    SvSaveHeader header = {};
+    header.version = SV_SAVE_VERSION;
+    I_strncpyz(header.mapName, map, sizeof(header.mapName));
+    I_strncpyz(header.campaign, "american", sizeof(header.campaign));
+    fstest::WriteEveryByte(root + "\\base\\main_shared\\" + name,
+                           std::string((const char *)&header, sizeof(header)));
+}
+
+TEST_F(MapRestartTest, APendingLoadOfTheRunningMapRestartsFromTheSaveAndAnotherMapStartsThere)
+{
+    Clients();
+    WriteSave(sampleLevel.root, "save\\here.svg", "sample");
+    WriteSave(sampleLevel.root, "save\\there.svg", "elsewhere");
+
+    // A level change on its way keeps the load waiting.
+    level.exitTime = 1;
+    SV_SetPendingLoad("save/here.svg");
+    ++com_frameNumber;
+    SV_Frame(1);
+    EXPECT_TRUE(SV_HasPendingLoad());
+    EXPECT_EQ(1, g_calls.frames);
+    level.exitTime = 0;
+
+    testsvring::Clear();
+    ++com_frameNumber;
+    SV_Frame(1);
+    EXPECT_FALSE(SV_HasPendingLoad());
+    EXPECT_EQ(1, g_calls.inits);
+    EXPECT_TRUE(g_calls.restart);
+    EXPECT_EQ(1, g_calls.frames);
+    EXPECT_EQ(std::vector<std::string>{"B 1"}, Queued(1));
+    EXPECT_EQ(1, SV_GetLevelRestartCount());
+
+    // Another map goes through the command buffer, as a map command of the save.
+    Cbuf_Init();
+    SV_SetPendingLoad("save/there.svg");
+    SV_Frame(1);
+    EXPECT_FALSE(SV_HasPendingLoad());
+    EXPECT_EQ(1, g_calls.inits);
+    fstest::g_console.clear();
+    Cbuf_Execute(0, 0);
+    EXPECT_NE(std::string::npos, fstest::g_console.find("Can't find map elsewhere\n")) << fstest::g_console;
 }
 
 TEST_F(MapRestartTest, AStoppedServerRestartsNothing)
