@@ -238,6 +238,23 @@ void G_WriteGame(MemoryFile *memFile);
 void G_LoadGameState(MemoryFile *memFile);   // a refused block leaves memFile->hasError set or raises a drop error
 bool G_LoadGame(int checksum);
 void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
+// What the server's save queue asks of the saved-game code: a request is
+// written to a save device; a commit to the device may still run.
+struct SvSaveRequest;
+enum
+{
+    SAVE_HEADER_SIZE = 1176,
+    SAVE_CURRENT_VERSION = 296,
+};
+int SaveGame_GetCurrentDevice();
+bool SaveGame_Write(const SvSaveRequest *request, int device);   // true on success
+bool SaveGame_IsCommitInProgress();
+void SaveGame_FinishCommit();   // completes a commit that has finished
+int SaveGame_NextAutosaveId();  // the running number of automatic saves
+// True when the save held in memory is the named one.
+bool SaveGame_MatchesCurrent(const char *saveName, int device);
+// True when the save file's header reads whole and carries the current version.
+bool SaveGame_IsCurrentVersion(const char *saveName);
 
 #include "game/g_records.h"
 

@@ -18,6 +18,8 @@ enum
 struct PartyMember
 {
     int state;
+    int lastRoundResult;        // the player's score at the end of the last round
+    bool lastRoundResultSent;   // cleared when a new result is set
 };
 
 // A party or lobby: whether it runs, and its member slots.
@@ -27,6 +29,7 @@ struct PartyData
     bool inGame;
     bool isHost;
     PartyMember members[PARTY_MAX_MEMBERS];
+    bool memberStateChanged;    // the members' records changed since the party last looked
 };
 
 // Null for an instance outside PARTY_INSTANCE_COUNT.

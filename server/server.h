@@ -89,12 +89,11 @@ struct SvSaveRequest
     int saveId;
     int type;                   // 1: automatic save
     int flags;                  // passed through to the writer
-    uint8_t lastFlag;           // passed through to the writer
+    uint8_t suppressNotify;     // the last flag, passed through to the writer
 };
 // The requests waiting for the frame's save processing (0 the oldest).
 int SV_GetQueuedSaveCount();
 const SvSaveRequest *SV_GetQueuedSave(int index);
-int SV_GetRoundResultsRecordCount();
 void SV_ClearSaveQueue();   // no requests, no automatic save marked in this frame
 
 // Map spawning, from the map commands and map restarts.

@@ -270,6 +270,7 @@ void SV_RunFrames(int msec)
     // frame; a silent client counts once per frame towards its time-out.
     for (int pass = 0; pass < 2; ++pass)
     {
+        SV_ProcessPendingSaves();
         if (pass == 0)
             SV_CheckTimeouts();
         SV_SendClientMessages();
@@ -449,7 +450,10 @@ int SV_CountReadyClients()
 
 void SV_QueueLevelStartSave(const char *mapName, bool singlePlayer)
 {
+    // The level start's save goes first and alone, written at once.
+    SV_ClearSaveQueue();
     SV_QueueSave(1, mapName, "Start Level Save", "", singlePlayer ? 6 : 2, 1);
+    SV_ProcessPendingSaves();
 }
 
 int SV_GetFrameTimeMeasure()

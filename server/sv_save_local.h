@@ -33,6 +33,10 @@ static_assert(offsetof(SvSaveHeader, campaign) == 416, "saved-game header campai
 // A map, campaign or save name that may go into a command line or a path:
 // letters, digits, '_', '-' and '/', no "..", 1 to 63 characters.
 bool SV_IsValidGameName(const char *name);
+// A saved game's path (an optional ".svg" aside) under the same rule, up to
+// 127 characters.
+bool SV_IsValidSavePath(const char *path);
+bool SV_HasSaveExtension(const char *name);   // ends in ".svg", any case
 
 // Writes the queued saves after the game frame; true when at least one was
 // written.
@@ -52,6 +56,7 @@ bool SV_MapExists(const char *mapName);
 void SV_SetPendingLoad(const char *name);
 bool SV_HasPendingLoad();
 void SV_ClearPendingLoad();
+const char *SV_GetPendingLoad();
 // Moves the pending load out of its slot: its name and the map it names,
 // from the save held in memory or from the file's header. False when none is
 // pending or its map cannot be found; the slot is empty afterwards.
