@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "party/party.h"
+#include "server/sv_operator_local.h"
 #include "server/sv_save_local.h"
 #include "server/server.h"
 
@@ -53,7 +54,7 @@ bool SV_FormSaveName(const char *argument, char *name)
 // now.
 void SV_LoadWhenStopped()
 {
-    // Stand-in: the pending map change of the operator's restarts takes the load.
+    SV_ProcessPendingMapChange();
 }
 
 void SV_RaiseNoSave()
