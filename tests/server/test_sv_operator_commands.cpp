@@ -145,6 +145,22 @@ TEST_F(OperatorCommandTest, EveryCommandIsAConsolePlaceholderInOrderAndASecondRe
     EXPECT_STREQ("svg", Cmd_FindCommand("loadgame")->autoCompleteExt);
     EXPECT_EQ(nullptr, Cmd_FindCommand("say"));
     EXPECT_EQ(nullptr, Cmd_FindCommand("tell"));
+    // A program that turns dedicated gets them, once.
+    SV_AddChatCommands();
+    EXPECT_EQ(nullptr, Cmd_FindCommand("say"));
+    ASSERT_NE(nullptr, dedicated);
+    const int wasDedicated = dedicated->current.integer;
+    Dvar_SetIntByName("dedicated", 1);
+    SV_AddChatCommands();
+    SV_AddChatCommands();
+    Dvar_SetIntByName("dedicated", wasDedicated);
+    for (const char *name : {"say", "tell"})
+    {
+        ASSERT_NE(nullptr, Cmd_FindCommand(name)) << name;
+        EXPECT_EQ(Cmd_ServerCommandStub, Cmd_FindCommand(name)->function);
+        EXPECT_EQ(std::string::npos, fstest::g_console.find(std::string("Cmd_AddCommand: ") + name + " already"));
+        Cmd_RemoveCommand(name);
+    }
 
     SV_AddOperatorCommands();
     for (const char *name : order)
