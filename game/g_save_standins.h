@@ -6,6 +6,7 @@
 enum
 {
     SAVE_PENDING_WRITTEN = 4,   // written and waiting for a commit
+    SAVE_WRITTEN_KEEP = 8,      // the writes a test can look back on
 };
 
 // The pending save: its state and request id.
@@ -30,3 +31,11 @@ void SaveGame_SetLastSaveForTest(int saveId, bool gameFileError, bool clientFile
 void SaveGame_SetLastLoadTimeForTest(int time);
 int SaveGame_GetCommitCountForTest();
 void SaveGame_ResetForTest();
+// For tests: a commit to the device still running, the save held in memory,
+// and the requests written (0 the oldest of the last SAVE_WRITTEN_KEEP).
+struct SvSaveRequest;
+void SaveGame_SetCommitInProgressForTest(bool inProgress);
+void SaveGame_SetCurrentForTest(const char *saveName, int device);
+int SaveGame_GetWriteCountForTest();
+const SvSaveRequest *SaveGame_GetWrittenForTest(int index);
+int SaveGame_GetFinishedCommitCountForTest();

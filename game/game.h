@@ -59,6 +59,16 @@ void G_ShutdownGame(bool freeScripts);
 void G_LevelSpawned(SaveGame *saveGame);
 // Moves to the next map, or disconnects without one ("nextlevel").
 void G_RestartMap();
+// What the server's restarts and pending loads read of the level: the
+// persistent-data flag (the clients keep their script objects through the
+// level change) and whether a level change is on its way.
+bool G_GetPersistentDataFlag();
+void G_ClearPersistentDataFlag();
+bool G_IsLevelChanging();
+// After a quick restart: "CodeCallback_SaveRestored" on the world entity when
+// the restart came from a saved game, and the actors' corpses go.
+void G_SaveRestored();
+void G_FreeActorCorpses();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();
 // A level without a map or a server, for running level scripts on the game's
@@ -228,6 +238,23 @@ void G_WriteGame(MemoryFile *memFile);
 void G_LoadGameState(MemoryFile *memFile);   // a refused block leaves memFile->hasError set or raises a drop error
 bool G_LoadGame(int checksum);
 void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
+// What the server's save queue asks of the saved-game code: a request is
+// written to a save device; a commit to the device may still run.
+struct SvSaveRequest;
+enum
+{
+    SAVE_HEADER_SIZE = 1176,
+    SAVE_CURRENT_VERSION = 296,
+};
+int SaveGame_GetCurrentDevice();
+bool SaveGame_Write(const SvSaveRequest *request, int device);   // true on success
+bool SaveGame_IsCommitInProgress();
+void SaveGame_FinishCommit();   // completes a commit that has finished
+int SaveGame_NextAutosaveId();  // the running number of automatic saves
+// True when the save held in memory is the named one.
+bool SaveGame_MatchesCurrent(const char *saveName, int device);
+// True when the save file's header reads whole and carries the current version.
+bool SaveGame_IsCurrentVersion(const char *saveName);
 
 #include "game/g_records.h"
 #include "game/g_anim_cmds.h"

@@ -18,6 +18,8 @@ enum
 struct PartyMember
 {
     int state;
+    int lastRoundResult;        // the player's score at the end of the last round
+    bool lastRoundResultSent;   // cleared when a new result is set
 };
 
 // A party or lobby: whether it runs, and its member slots.
@@ -27,6 +29,7 @@ struct PartyData
     bool inGame;
     bool isHost;
     PartyMember members[PARTY_MAX_MEMBERS];
+    bool memberStateChanged;    // the members' records changed since the party last looked
 };
 
 // Null for an instance outside PARTY_INSTANCE_COUNT.
@@ -44,6 +47,8 @@ bool Party_HandleOOBPacket(PartyData *party, const char *text, int controller, c
 void LiveStorage_RegisterCommands();
 void ImpCount_Reset();
 void Com_RegisterPlayerProfileDvars(int localClientNum);
+// Whether a player can select a profile at all ("com_playerProfile" names it).
+bool Com_PlayerProfilesAvailable();
 void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(gnu_printf, 3, 4)))

@@ -56,35 +56,45 @@ void SV_ResetConfigstrings();
 // Releases every config-string id and clears the per-map record.
 void SV_ClearServer();
 
-// Save requests of the level scripts and the menus, carried out by the
-// server frame's save processing. The request id (counting up from 1), -1
-// while a map restart runs, -2 for a second autosave in one server frame.
-int SV_QueueSave(int autosave, const char *fileName, const char *description, const char *screenShotName, int kind,
-                 int suppressNotify);
+// Save requests of the level scripts, the level start and the menus, carried
+// out by the server frame after the game frame. Returns the request's id (for
+// an automatic save, type 1, the next running number; else 0), or -1 while
+// "g_reloading" is set, -2 for a second automatic save in one frame, -3 when
+// the queue is full.
+int SV_QueueSave(int type, const char *name, const char *description, const char *thirdText, int flags,
+                 int lastFlag);
+// True in arcade mode, in an online game, in zombie mode or while the credits run.
+bool SV_SaveGamesDisabled();
+// True when a component of the path is "internal" (any case) followed by '/'.
+bool SV_IsInternalSaveName(const char *path);
+// After a save: the internal saves of a video or sound restart reload themselves.
+void SV_AfterSave(const char *name);
+// Ends a co-operative match: the party's members take their round results,
+// then the server is asked to stop.
+void SV_EndMatch();
 // Hands each active client's round result to the co-operative party's
 // member records.
 void SV_RecordRoundResults();
 
-// Recording for tests: the requests queued (the last SV_SAVE_QUEUE_KEEP) and
-// the hand-overs of round results.
 enum
 {
-    SV_SAVE_QUEUE_KEEP = 8,
+    SV_SAVE_QUEUE_SIZE = 3,
 };
+// A queued save request.
 struct SvSaveRequest
 {
     char name[64];
     char description[256];
-    char screenShotName[64];
+    char screenShotName[64];    // the requester's third text
     int saveId;
-    int type;
-    int autosave;
-    int suppressNotify;
+    int type;                   // 1: automatic save
+    int flags;                  // passed through to the writer
+    uint8_t suppressNotify;     // the last flag, passed through to the writer
 };
+// The requests waiting for the frame's save processing (0 the oldest).
 int SV_GetQueuedSaveCount();
-const SvSaveRequest *SV_GetQueuedSave(int index);   // 0 the oldest kept
-int SV_GetRoundResultsRecordCount();
-void SV_ClearSaveQueue();   // no requests, ids from 1 again
+const SvSaveRequest *SV_GetQueuedSave(int index);
+void SV_ClearSaveQueue();   // no requests, no automatic save marked in this frame
 
 // Map spawning, from the map commands and map restarts.
 void SV_SpawnServer(const char *mapName, bool fromSavedGame, bool keepMenus);

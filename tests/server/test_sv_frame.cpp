@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/g_save_standins.h"
 #include "server/sv_local.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_sv_ring.h"
@@ -228,6 +229,20 @@ TEST_F(ServerFrameTest, ACounterAboutToOverflowRestartsTheMapBeforeAnyGameFrame)
     }
 }
 
+TEST_F(ServerFrameTest, ATimeWrapRestartQueuesNoMapCommandForAMapNameThatCouldCarryAnother)
+{
+    Cbuf_Init();
+    Start();
+    Dvar_SetString(svDvars.mapname, "nowhere;quit");
+    svs.time = 0x70000001;
+    sv.timeResidual = SV_DEFAULT_RESIDUAL_TIME;
+    SV_Frame(1);
+    EXPECT_FALSE(Dvar_GetBool("sv_running"));
+    fstest::g_console.clear();
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("Can't find map")) << fstest::g_console;
+}
+
 TEST_F(ServerFrameTest, PingsAverageTheAcknowledgedFramesAndCapAt999)
 {
     struct Case
@@ -355,7 +370,7 @@ TEST_F(ServerFrameTest, TheLevelStartSaveWaitsForEveryClientAndADrawnFrameInSing
         std::vector<Player> players;
         int before;
         int after;
-        int savedFlags;   // 0: nothing queued
+        int savedFlags;   // 0: nothing written
     };
     const Player ready = {SV_CS_ACTIVE, 10, 100};
     const Case cases[] = {
@@ -384,20 +399,25 @@ TEST_F(ServerFrameTest, TheLevelStartSaveWaitsForEveryClientAndADrawnFrameInSing
             g_players[i].health = c.players[i].health;
         }
         svs.levelStartSave = c.before;
+        SaveGame_ResetForTest();
         SV_PreGameFrame();
         EXPECT_EQ(c.after, svs.levelStartSave);
+        // The level start's save is written at once, never left queued.
+        EXPECT_EQ(0, SV_GetQueuedSaveCount());
         if (!c.savedFlags)
         {
-            EXPECT_EQ(0, SV_GetQueuedSaveCount());
+            EXPECT_EQ(0, SaveGame_GetWriteCountForTest());
             continue;
         }
-        ASSERT_EQ(1, SV_GetQueuedSaveCount());
-        const SvSaveRequest *save = SV_GetQueuedSave(0);
+        ASSERT_EQ(1, SaveGame_GetWriteCountForTest());
+        const SvSaveRequest *save = SaveGame_GetWrittenForTest(0);
         EXPECT_STREQ("nowhere", save->name);
         EXPECT_STREQ("Start Level Save", save->description);
-        EXPECT_EQ(1, save->autosave);
-        EXPECT_EQ(c.savedFlags, save->type);
+        EXPECT_EQ(1, save->type);
+        EXPECT_EQ(c.savedFlags, save->flags);
+        EXPECT_EQ(1, save->suppressNotify);
     }
+    SaveGame_ResetForTest();
     Dvar_SetBoolByName("sv_saveOnStartMap", true);
     SV_ClearSaveQueue();
 }

@@ -157,7 +157,7 @@ TEST_F(ServerInitTest, RegistersItsDvarsInOrderWithTheirTypesDefaultsRangesAndFl
     EXPECT_NE(nullptr, Dvar_FindVar("sv_localCommandFile"));
 }
 
-TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
+TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheOperatorCommandsOnceOnly)
 {
     const char *const order[] = {"update_sv_savegameavailable",
                                  "scriptUsage",
@@ -168,10 +168,7 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
                                  "stringUsage",
                                  "devsave",
                                  "savegame_lastcommit",
-                                 "spmap",
-                                 "map",
-                                 "devmap",
-                                 "spdevmap"};
+                                 "fast_restart"};
     g_commandNames.clear();
     Cmd_ForEachCommand(CollectCommand);
     std::vector<size_t> positions;
@@ -188,15 +185,15 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
         EXPECT_EQ(positions[i - 1] + (forward ? 1 : -1), positions[i]) << order[i];
     }
 
-    // A second start-up finds its game commands registered and adds the map
-    // commands no more.
+    // A second start-up finds its game commands registered and adds the
+    // operator commands no more.
     SV_Init();
     for (int i = 0; i < 9; ++i)
     {
         const std::string line = std::string("Cmd_AddCommand: ") + order[i] + " already defined\n";
         EXPECT_NE(std::string::npos, fstest::g_console.find(line)) << fstest::g_console;
     }
-    EXPECT_EQ(std::string::npos, fstest::g_console.find("spmap already defined")) << fstest::g_console;
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("fast_restart already defined")) << fstest::g_console;
     g_commandNames.clear();
     Cmd_ForEachCommand(CollectCommand);
     EXPECT_EQ(1, std::count(g_commandNames.begin(), g_commandNames.end(), std::string("devmap")));

@@ -18,6 +18,7 @@
 #include "client/client.h"
 #include "game/game.h"
 #include "party/party.h"
+#include "server/sv_client_local.h"
 #include "sound/sound.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
@@ -104,7 +105,6 @@ TEST_F(LevelChangeTest, ExitLevelRunsOnceAndRotatesTheMap)
     EXPECT_EQ("ERR exitlevel already called\n", Run("exitlevel(1);\nexitlevel();"));
     EXPECT_EQ(3, level.exitLevelState);
     EXPECT_EQ(1, level.keepPersistent);
-    EXPECT_EQ(1, SV_GetRoundResultsRecordCount());
     Cbuf_Execute(0, 0);
     EXPECT_EQ(std::vector<std::string>{"map_rotate"}, g_ran);
 
@@ -114,7 +114,23 @@ TEST_F(LevelChangeTest, ExitLevelRunsOnceAndRotatesTheMap)
 
     level.exitLevelState = 1;   // a map restart was asked
     EXPECT_EQ("ERR map_restart already called\n", Run("exitlevel();"));
-    EXPECT_EQ(2, SV_GetRoundResultsRecordCount());
+}
+
+// Online, each active player's result goes to its party member: a slot the
+// party does not know is named.
+TEST_F(LevelChangeTest, ExitLevelHandsTheRoundResultsToTheParty)
+{
+    if (!Dvar_FindVar("onlinegame"))
+        Dvar_RegisterBool("onlinegame", false, 0, "online game");
+    Dvar_SetBoolByName("onlinegame", true);
+    ServerClient *slot = SV_ClientSlot(0);
+    const int wasState = slot->state;
+    slot->state = SV_CS_ACTIVE;
+    EXPECT_EQ("", Run("exitlevel();"));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("Unable to set last round results for client num: 0\n"))
+        << testconsole::g_console;
+    slot->state = wasState;
+    Dvar_SetBoolByName("onlinegame", false);
 }
 
 struct ChangeCase

@@ -10,6 +10,7 @@
 #include "game/g_save_standins.h"
 #include "game/game.h"
 #include "server/sv_local.h"
+#include "server/sv_save_local.h"
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 
 namespace
@@ -28,6 +29,9 @@ protected:
     {
         GScrTest::SetUp();
         Dvar_RegisterString("mapname", "", 0, "The current map name");
+        if (!Dvar_FindVar("g_reloading"))
+            Dvar_RegisterInt("g_reloading", 0, 0, 4, 0x40, "True if the game is reloading");
+        Dvar_SetIntByName("g_reloading", 0);
         SV_ClearSaveQueue();
         SV_SetRestartStateForTest(0);
         SaveGame_ResetForTest();
@@ -75,14 +79,15 @@ TEST_F(ScriptSaveTest, TheRequestNamesTheMapAndCarriesTheScriptsFields)
     {
         SCOPED_TRACE(c.body);
         SV_ClearSaveQueue();
+        SaveGame_ResetForTest();   // automatic saves count from 1 again
         EXPECT_EQ(c.log, Run(c.body));
         ASSERT_EQ(1, SV_GetQueuedSaveCount());
         const SvSaveRequest *r = SV_GetQueuedSave(0);
         EXPECT_STREQ(c.file, r->name);
         EXPECT_STREQ(c.description, r->description);
         EXPECT_STREQ(c.screenShot, r->screenShotName);
-        EXPECT_EQ(c.kind, r->type);
-        EXPECT_EQ(1, r->autosave);
+        EXPECT_EQ(1, r->type);
+        EXPECT_EQ(c.kind, r->flags);
         EXPECT_EQ(c.suppressNotify, r->suppressNotify);
     }
 }
@@ -126,19 +131,19 @@ TEST_F(ScriptSaveTest, RefusedSavesQueueNothing)
     EXPECT_EQ(0, SV_GetQueuedSaveCount());
 }
 
-TEST_F(ScriptSaveTest, OneAutosaveAServerFrameAndNoneDuringARestart)
+TEST_F(ScriptSaveTest, OneAutosaveAServerFrameAndNoneWhileReloading)
 {
     EXPECT_EQ("1\nERR Attempting to save multiple times in a single frame.\n",
               Run("log(savegamenocommit(\"a\"));\nsavegame(\"b\");"));
     EXPECT_EQ(1, SV_GetQueuedSaveCount());
-    svs.time += 50;   // the next server frame
+    EXPECT_TRUE(SV_ProcessPendingSaves());   // the server frame writes it
     EXPECT_EQ("2\n", Run("log(savegamenocommit(\"b\"));"));
 
-    svs.time += 50;
-    SV_SetRestartStateForTest(SV_MAP_RESTART_IN_PROGRESS);
+    EXPECT_TRUE(SV_ProcessPendingSaves());
+    Dvar_SetIntByName("g_reloading", 1);
     EXPECT_EQ("ERR Attempting to save during a restart.\n", Run("savegame(\"c\");"));
-    SV_SetRestartStateForTest(0);
-    EXPECT_EQ(2, SV_GetQueuedSaveCount());
+    Dvar_SetIntByName("g_reloading", 0);
+    EXPECT_EQ(0, SV_GetQueuedSaveCount());
     EXPECT_EQ("3\n", Run("log(savegamenocommit(\"c\"));"));
 }
 
