@@ -59,6 +59,12 @@ void G_ShutdownGame(bool freeScripts);
 void G_LevelSpawned(SaveGame *saveGame);
 // Moves to the next map, or disconnects without one ("nextlevel").
 void G_RestartMap();
+// What the server's restarts and pending loads read of the level: the
+// persistent-data flag (the clients keep their script objects through the
+// level change) and whether a level change is on its way.
+bool G_GetPersistentDataFlag();
+void G_ClearPersistentDataFlag();
+bool G_IsLevelChanging();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();
 // A level without a map or a server, for running level scripts on the game's

@@ -47,6 +47,8 @@ bool Party_HandleOOBPacket(PartyData *party, const char *text, int controller, c
 void LiveStorage_RegisterCommands();
 void ImpCount_Reset();
 void Com_RegisterPlayerProfileDvars(int localClientNum);
+// Whether a player can select a profile at all ("com_playerProfile" names it).
+bool Com_PlayerProfilesAvailable();
 void Com_BuildPlayerProfilePath(char *buffer, int size, const char *fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(gnu_printf, 3, 4)))

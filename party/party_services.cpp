@@ -27,6 +27,12 @@ void Com_RegisterPlayerProfileDvars(int localClientNum)
     Com_ExecStartupConfigs(localClientNum, nullptr);
 }
 
+// Stand-in: no profile can be selected until player profiles exist.
+bool Com_PlayerProfilesAvailable()
+{
+    return false;
+}
+
 // The active profile's folder is "profiles/" and the text of
 // "com_playerProfile"; the formatted part follows it. The result is always
 // terminated, cut at the buffer's size.

@@ -8,8 +8,6 @@
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 
-void SV_AddChatCommands() {}
-
 void SV_LevelShutdown() {}
 
 bool SV_IsGameFramePending()

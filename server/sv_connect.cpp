@@ -13,6 +13,7 @@
 #include "net/net.h"
 #include "party/party.h"
 #include "server/sv_client_local.h"
+#include "server/sv_operator_local.h"
 
 namespace
 {
@@ -293,6 +294,11 @@ void SV_DirectConnect(NetAdr from)
     }
     if (!cl->guid)
         Com_Printf(CON_CHANNEL_SERVER, "Connecting player #%i has a zero GUID\n", clientNum);
+    if (const char *banned = SV_BanRefusal(cl->guid))
+    {
+        SV_Reply(from, va("error\n%s", banned));
+        return;
+    }
     cl->scriptObject = sv_gameRunning ? (uint16_t)Scr_AllocObject(SCRIPTINSTANCE_SERVER) : 0;
     cl->challenge = challenge;
 

@@ -2,8 +2,8 @@
 // frames at the rate of "sv_fps", one at most per call, with the work around
 // each: pings, test clients, the info config strings, the level-start save,
 // time-outs, saves and the clients' messages.
-// Stand-in: clients' messages and snapshots, the party's member records and
-// the client-think path of test clients join with the network side.
+// Stand-in: the party's member records and the client-think path of test
+// clients join with the network side.
 #include <windows.h>
 
 #include <string.h>
@@ -14,6 +14,7 @@
 #include "server/sv_commands_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "server/sv_operator_local.h"
 #include "server/sv_save_local.h"
 
 namespace
@@ -50,14 +51,6 @@ int SV_DvarInt(const Dvar *dvar, const char *name, int fallback)
     if (dvar)
         return dvar->current.integer;
     return Dvar_FindVar(name) ? Dvar_GetInt(name) : fallback;
-}
-
-// Shuts the running level down with the reason and starts the front end again.
-void SV_ShutdownForRestart(const char *reason)
-{
-    Com_Shutdown(reason);
-    CL_InitRenderer();
-    Com_LoadUiFastFile();
 }
 
 bool SV_BufferNearLimit(const SvSnapshotBuffer &buffer)
@@ -215,6 +208,13 @@ void SV_LevelStartSave()
 }
 }   // namespace
 
+void SV_ShutdownForRestart(const char *reason)
+{
+    Com_Shutdown(reason);
+    CL_InitRenderer();
+    Com_LoadUiFastFile();
+}
+
 void SV_SetFrameClock(int (*clock)())
 {
     sv_frameClock = clock ? clock : SV_SystemClock;
@@ -245,7 +245,8 @@ int SV_Frame(int msec)
     }
     if (!sv_running || !sv_running->current.enabled)
         return msec;
-    // Pending map restarts and saved-game loads join with the operator commands.
+    if (SV_ProcessPendingMapChange())
+        return msec;
     if (SV_CheckPaused())
         return msec;
     SV_RunFrames(msec);
@@ -302,7 +303,10 @@ bool SV_CheckTimeWrap()
     char text[64];
     I_strncpyz(text, reason, sizeof(text));
     SV_ShutdownForRestart(text);
-    Cbuf_AddText(0, va("map %s\n", map));
+    // The name goes into a command line: one that could carry a second
+    // command stays out.
+    if (SV_IsValidGameName(map))
+        Cbuf_AddText(0, va("map %s\n", map));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "server/sv_operator_local.h"
 
 SvDvars svDvars;
 
@@ -182,7 +183,7 @@ void SV_Init()
     // The game services' commands first, then the operator commands once.
     SV_AddGameServiceCommands();
     if (!sv_operatorCommandsAdded)
-        SV_AddMapCommands();
+        SV_AddOperatorCommands();
     sv_operatorCommandsAdded = true;
 
     for (const SvDvarDef &def : kServerDvars)

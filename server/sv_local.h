@@ -124,7 +124,6 @@ const char *SV_ConfigstringText(int index);
 // Releases every config-string id and the empty-string id (SV_ClearServer).
 void SV_ReleaseConfigstrings();
 int SV_GetFrameMsec();   // 1000 / "sv_fps"
-void SV_AddMapCommands();
 
 // ---------------------------------------------------------------------------
 // Start-up, spawn and shutdown.
@@ -161,6 +160,8 @@ const char *SV_GetServerDvarName(int index);
 void SV_Startup();
 // A latched "sv_maxclients" on a running server; never below the highest slot in use.
 void SV_ChangeMaxClients();
+// The game module starts on the loaded map (restart: the same map again).
+void SV_InitGameModule(int randomSeed, bool restart, bool loadingSave);
 // Entity baselines (types 3 to 11) and the actor spawners' precache entries.
 void SV_CreateBaselines();
 // The expected hunk use of the map path from "hunkusage.dat"; unchanged when
@@ -219,6 +220,8 @@ void SV_CheckTimeouts();
 int SV_CountConnectedClients();
 int SV_CountReadyClients();
 void SV_QueueLevelStartSave(const char *mapName, bool singlePlayer);
+// Shuts the running level down with the reason and starts the front end again.
+void SV_ShutdownForRestart(const char *reason);
 // Asks the running server to end at the next frame; null or empty: "EXE_SERVERKILLED".
 void SV_KillServer(const char *reason);
 // Sends each connected client its messages and snapshots (the network side's).

@@ -1,22 +1,92 @@
-// The map commands "spmap", "map", "devmap" and "spdevmap": each is a console
-// command whose function is the common placeholder, so that the console knows
-// and completes the name, and a server command with the real handler.
-// Stand-in: the other operator commands (restarts, saved games, kicks and
-// bans, status) come with the clients; no player profiles exist yet, so a
-// map starts without one.
+// The operator's command table and the map commands "spmap", "map", "devmap"
+// and "spdevmap". Each command is a console command whose function is the
+// common placeholder, so that the console knows, completes and forwards the
+// name, and a server command with the real handler.
 #include <string.h>
 
+#include "client/client.h"
 #include "database/database.h"
+#include "party/party.h"
 #include "server/sv_local.h"
+#include "server/sv_operator_local.h"
+#include "server/sv_save_local.h"
 
 namespace
 {
-// Unlocks cheats on any map command while "developer" is 2.
-const int SV_CHEAT_UNLOCK_NUMBER = 4711;
+void SV_NoEffect_f() {}
 
-const char *const sv_mapCommandNames[] = {"spmap", "map", "devmap", "spdevmap"};
-ConsoleCommand sv_mapConsoleCommands[4];
-ConsoleCommand sv_mapServerCommands[4];
+void SV_NextLevel_f()
+{
+    G_RestartMap();
+}
+
+void SV_KillServer_f()
+{
+    SV_ShutdownForRestart("EXE_SERVERKILLED");
+}
+
+struct SvOperatorCommand
+{
+    const char *name;
+    ConsoleCommandHandler handler;
+    const char *completeDir;   // files the console offers as the argument; null for none
+    const char *completeExt;
+    bool dedicatedOnly;        // console chat: only a dedicated server has a console to speak from
+};
+
+const SvOperatorCommand sv_operatorCommands[] = {
+    {"fast_restart", SV_FastRestart_f, nullptr, nullptr, false},
+    {"map_restart", SV_FullRestart_f, nullptr, nullptr, false},
+    {"checkpoint_restart", SV_CheckpointRestart_f, nullptr, nullptr, false},
+    {"spmap", SV_Map_f, "maps", "d3dbsp", false},
+    {"map", SV_Map_f, "maps", "d3dbsp", false},
+    {"devmap", SV_Map_f, "maps", "d3dbsp", false},
+    {"spdevmap", SV_Map_f, "maps", "d3dbsp", false},
+    {"loadgame", SV_LoadGame_f, "save", "svg", false},
+    {"nextlevel", SV_NextLevel_f, nullptr, nullptr, false},
+    {"loadgame_continue", SV_LoadGameContinue_f, nullptr, nullptr, false},
+    {"heartbeat", SV_NoEffect_f, nullptr, nullptr, false},
+    {"onlykick", SV_OnlyKick_f, nullptr, nullptr, false},
+    {"banUser", SV_BanUser_f, nullptr, nullptr, false},
+    {"banClient", SV_BanClientNum_f, nullptr, nullptr, false},
+    {"kick", SV_Kick_f, nullptr, nullptr, false},
+    {"tempBanUser", SV_Kick_f, nullptr, nullptr, false},
+    {"tempBanClient", SV_TempBanClient_f, nullptr, nullptr, false},
+    {"unbanUser", SV_UnbanUser_f, nullptr, nullptr, false},
+    {"clientkick", SV_ClientKick_f, nullptr, nullptr, false},
+    {"status", SV_Status_f, nullptr, nullptr, false},
+    {"serverinfo", SV_ServerInfo_f, nullptr, nullptr, false},
+    {"systeminfo", SV_SystemInfo_f, nullptr, nullptr, false},
+    {"dumpuser", SV_DumpUser_f, nullptr, nullptr, false},
+    {"map_rotate", SV_MapRotate_f, nullptr, nullptr, false},
+    {"gameCompleteStatus", SV_NoEffect_f, nullptr, nullptr, false},
+    {"killserver", SV_KillServer_f, nullptr, nullptr, false},
+    {"say", SV_ConSay_f, nullptr, nullptr, true},
+    {"tell", SV_ConTell_f, nullptr, nullptr, true},
+    {"setPerk", SV_SetPerk_f, nullptr, nullptr, false},
+    {"collectible_list", SV_CollectibleList_f, nullptr, nullptr, false},
+    {"collectible_add", SV_CollectibleAdd_f, nullptr, nullptr, false},
+    {"collectible_remove", SV_CollectibleRemove_f, nullptr, nullptr, false},
+    {"collectible_clear", SV_CollectibleClear_f, nullptr, nullptr, false},
+    {"collectible_reset", SV_NoEffect_f, nullptr, nullptr, false},
+};
+constexpr int SV_OPERATOR_COMMAND_COUNT = (int)(sizeof(sv_operatorCommands) / sizeof(sv_operatorCommands[0]));
+ConsoleCommand sv_operatorConsoleCommands[SV_OPERATOR_COMMAND_COUNT];
+ConsoleCommand sv_operatorServerCommands[SV_OPERATOR_COMMAND_COUNT];
+
+void SV_AddOperatorCommand(int index)
+{
+    const SvOperatorCommand &row = sv_operatorCommands[index];
+    Cmd_AddCommand(row.name, Cmd_ServerCommandStub, &sv_operatorConsoleCommands[index]);
+    Cmd_AddServerCommand(row.name, row.handler, &sv_operatorServerCommands[index]);
+    if (row.completeDir)
+        Cmd_SetAutoComplete(row.name, row.completeDir, row.completeExt);
+}
+
+bool SV_IsDedicated()
+{
+    return dedicated && dedicated->current.integer;
+}
 
 bool SV_EndsWith(const char *text, const char *tail)
 {
@@ -49,13 +119,27 @@ bool SV_MapExistsForCommand(const char *map)
     Com_PrintError(CON_CHANNEL_SERVER, "Can't find map \"%s\".\nA mod is required for custom maps\n", map);
     return false;
 }
-
-bool SV_CheatsUnlocked()
-{
-    const Dvar *cow = Dvar_FindVar("thereisacow");
-    return cow && Dvar_GetInt("thereisacow") == SV_CHEAT_UNLOCK_NUMBER && Dvar_GetInt("developer") == 2;
-}
 }   // namespace
+
+void SV_AddOperatorCommands()
+{
+    for (int i = 0; i < SV_OPERATOR_COMMAND_COUNT; ++i)
+    {
+        if (!sv_operatorCommands[i].dedicatedOnly || SV_IsDedicated())
+            SV_AddOperatorCommand(i);
+    }
+}
+
+void SV_AddChatCommands()
+{
+    if (!SV_IsDedicated())
+        return;
+    for (int i = 0; i < SV_OPERATOR_COMMAND_COUNT; ++i)
+    {
+        if (sv_operatorCommands[i].dedicatedOnly && !Cmd_FindCommand(sv_operatorCommands[i].name))
+            SV_AddOperatorCommand(i);
+    }
+}
 
 void SV_MapNameFromArgument(const char *argument, char *out)
 {
@@ -81,39 +165,44 @@ void SV_Map_f()
 {
     if (Cmd_ServerArgc() < 2)
         return;
+    // A dedicated server has no player to select a profile; a program with a
+    // local player needs one once profiles can be selected.
+    if (!SV_IsDedicated() && Com_PlayerProfilesAvailable() && !Dvar_GetString("com_playerProfile")[0])
+    {
+        Com_Printf(CON_CHANNEL_SERVER, "Can't load a map without a player profile selected.\n");
+        return;
+    }
     char argument[SV_MAP_NAME_SIZE * 4];
     I_strncpyz(argument, Cmd_ServerArgv(1), sizeof(argument));
     I_strlwr(argument);
-    // No saved game can be read yet, so none can name its map.
-    if (strstr(argument, ".svg"))
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to extract map string name from save game.");
+    // A saved game names its map in its header.
+    const bool fromSave = strstr(argument, ".svg") != nullptr;
+    if (fromSave)
+    {
+        char saveMap[SV_MAP_NAME_SIZE];
+        if (!SV_GetSaveMapName(argument, saveMap, sizeof(saveMap)))
+            Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to extract map string name from save game.");
+        I_strncpyz(argument, saveMap, sizeof(argument));
+    }
 
     char map[SV_MAP_NAME_SIZE];
     SV_MapNameFromArgument(argument, map);
+    // The name becomes a path and a command line of its own at restarts.
+    if (!SV_IsValidGameName(map))
+    {
+        Com_PrintError(CON_CHANNEL_SERVER, "Refused map name \"%s\": only letters, digits, '_', '-' and '/'\n", map);
+        return;
+    }
     if (!SV_MapExistsForCommand(map))
         return;
-    for (char *c = map; *c; ++c)
-    {
-        if (*c == '\\' || *c == ':')
-            *c = '/';
-    }
     // The command's name is read before the spawn runs other commands.
     const bool devmap = !strcmp(Cmd_ServerArgv(0), "devmap");
-    SV_SpawnServer(map, false, false);
-    Dvar_SetBool(Dvar_FindVar("sv_cheats"), devmap || SV_CheatsUnlocked());
+    SV_SpawnServer(map, fromSave, false);
+    SV_NoteMapStartFrame();
+    Dvar_SetBool(Dvar_FindVar("sv_cheats"), devmap);
     if (com_introPlayed)
         Dvar_SetBool(com_introPlayed, true);
     // The command ends here without the load error that would open the
     // interface's error menu: with no interface to open it, that error would
     // end the level just started.
-}
-
-void SV_AddMapCommands()
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        Cmd_AddCommand(sv_mapCommandNames[i], Cmd_ServerCommandStub, &sv_mapConsoleCommands[i]);
-        Cmd_AddServerCommand(sv_mapCommandNames[i], SV_Map_f, &sv_mapServerCommands[i]);
-        Cmd_SetAutoComplete(sv_mapCommandNames[i], "maps", "d3dbsp");
-    }
 }

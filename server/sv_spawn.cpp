@@ -101,6 +101,7 @@ void SV_Step(int number)
 {
     sv_engineCalls->step(number);
 }
+}   // namespace
 
 // The game module's start: the spawn code reads the entities from the
 // collision map's entity text; the clients get their entities again when
@@ -118,6 +119,8 @@ void SV_InitGameModule(int randomSeed, bool restart, bool loadingSave)
         Com_DvarDump(CON_CHANNEL_LOGFILE_ONLY);
 }
 
+namespace
+{
 void SV_ShutdownGameModule()
 {
     sv_engineCalls->waitForRenderer();

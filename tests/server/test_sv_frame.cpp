@@ -229,6 +229,20 @@ TEST_F(ServerFrameTest, ACounterAboutToOverflowRestartsTheMapBeforeAnyGameFrame)
     }
 }
 
+TEST_F(ServerFrameTest, ATimeWrapRestartQueuesNoMapCommandForAMapNameThatCouldCarryAnother)
+{
+    Cbuf_Init();
+    Start();
+    Dvar_SetString(svDvars.mapname, "nowhere;quit");
+    svs.time = 0x70000001;
+    sv.timeResidual = SV_DEFAULT_RESIDUAL_TIME;
+    SV_Frame(1);
+    EXPECT_FALSE(Dvar_GetBool("sv_running"));
+    fstest::g_console.clear();
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("Can't find map")) << fstest::g_console;
+}
+
 TEST_F(ServerFrameTest, PingsAverageTheAcknowledgedFramesAndCapAt999)
 {
     struct Case

@@ -157,7 +157,7 @@ TEST_F(ServerInitTest, RegistersItsDvarsInOrderWithTheirTypesDefaultsRangesAndFl
     EXPECT_NE(nullptr, Dvar_FindVar("sv_localCommandFile"));
 }
 
-TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
+TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheOperatorCommandsOnceOnly)
 {
     const char *const order[] = {"update_sv_savegameavailable",
                                  "scriptUsage",
@@ -168,6 +168,9 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
                                  "stringUsage",
                                  "devsave",
                                  "savegame_lastcommit",
+                                 "fast_restart",
+                                 "map_restart",
+                                 "checkpoint_restart",
                                  "spmap",
                                  "map",
                                  "devmap",
@@ -188,8 +191,8 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheMapCommandsOnceOnly)
         EXPECT_EQ(positions[i - 1] + (forward ? 1 : -1), positions[i]) << order[i];
     }
 
-    // A second start-up finds its game commands registered and adds the map
-    // commands no more.
+    // A second start-up finds its game commands registered and adds the
+    // operator commands no more.
     SV_Init();
     for (int i = 0; i < 9; ++i)
     {

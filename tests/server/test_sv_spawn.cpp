@@ -17,6 +17,7 @@
 #include "collision/collision.h"
 #include "renderer/renderer.h"
 #include "server/sv_local.h"
+#include "tests/server/sv_sample_level.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
@@ -175,17 +176,8 @@ protected:
     static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
-        com_errorEntered = 0;
-        Dvar_SetBool(useFastFile, false);
-        Com_InitHunkMemoryOfSize(32 << 20);
-        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
-            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
-        root = fstest::MakeRoot("svspawn");
-        fileSystem.Start(root);
-        mapwriter::World world = mapwriter::SampleWorld();
-        world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";   // no static model to look for
-        map = mapwriter::BuildDirectory(31, mapwriter::WorldLumps(world, 31));
-        fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
+        sampleLevel.Start("svspawn");
+        root = sampleLevel.root;
         g_calls = GameCalls();
         SV_SetGameModuleCalls(&kRecorder);
         testsvring::Clear();
@@ -203,20 +195,15 @@ protected:
         SV_SetGameModuleCalls(nullptr);
         Dvar_SetBool(Dvar_FindVar("sv_cheats"), false);
         Dvar_SetIntByName("sv_fps", 20);
-        Com_FreeBsp();
-        Hunk_ShutdownMemory();
-        Com_ReleaseHunkMemory();
-        fileSystem.Stop();
-        fstest::RemoveTree(root);
+        sampleLevel.Stop();
     }
     static void Command(const char *text)
     {
         testerrors::Raised raised = RaiseOf([text] { Cmd_ExecuteServerString(text); });
         ASSERT_EQ(-1, raised.code) << text << ": " << raised.message;
     }
+    svlevel::SampleLevel sampleLevel;
     std::string root;
-    fstest::OwnFileSystem fileSystem;
-    std::vector<uint8_t> map;
 };
 
 TEST_F(ServerSpawnTest, ASpawnStartsTheGameOnceAndSettlesItInThreeFramesBeforeItRuns)
@@ -349,6 +336,33 @@ TEST_F(ServerSpawnTest, OnlyDevmapTurnsCheatsOn)
         EXPECT_EQ(c.cheats, Dvar_GetBool("sv_cheats")) << c.command;
         EXPECT_EQ(SS_GAME, SV_GetState()) << c.command;
     }
+    // No hidden number unlocks them.
+    if (!Dvar_FindVar("thereisacow"))
+        Dvar_RegisterInt("thereisacow", 0, 0, 9999, 0, "External Dvar");
+    Dvar_SetIntByName("developer", 2);
+    for (int number : {4711, 1, 9999})
+    {
+        Dvar_SetIntByName("thereisacow", number);
+        Command("map sample");
+        EXPECT_FALSE(Dvar_GetBool("sv_cheats")) << number;
+    }
+    Dvar_SetIntByName("developer", 0);
+    Dvar_SetIntByName("thereisacow", 0);
+}
+
+TEST_F(ServerSpawnTest, ADedicatedServerStartsAMapWithoutAPlayerProfile)
+{
+    ASSERT_STREQ("", Dvar_GetString("com_playerProfile"));
+    ASSERT_NE(nullptr, dedicated);
+    const int before = dedicated->current.integer;
+    Dvar_SetIntByName("dedicated", 1);
+    ASSERT_EQ(1, dedicated->current.integer);
+    fstest::g_console.clear();
+    Command("map sample");
+    Dvar_SetIntByName("dedicated", before);
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("player profile")) << fstest::g_console;
+    EXPECT_EQ(1, g_calls.inits);
+    EXPECT_EQ(SS_GAME, SV_GetState());
 }
 
 TEST_F(ServerSpawnTest, AMissingMapIsRefusedAndTheRunningLevelGoesOn)
