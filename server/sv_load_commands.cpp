@@ -19,7 +19,7 @@ char sv_pendingLoad[SV_SAVE_PATH_SIZE];
 // (with its message) when it does not fit.
 bool SV_FormSaveName(const char *argument, char *name)
 {
-    const bool underSave = !I_strnicmp(argument, "save", 4) && (argument[4] == '/' || argument[4] == '\\');
+    const bool underSave = !strncmp(argument, "save", 4) && (argument[4] == '/' || argument[4] == '\\');
     int length = underSave ? Com_sprintf(name, SV_SAVE_PATH_SIZE, "%s", argument)
                            : Com_sprintf(name, SV_SAVE_PATH_SIZE, "save/%s", argument);
     if (length < 0)
