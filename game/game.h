@@ -65,6 +65,10 @@ void G_RestartMap();
 bool G_GetPersistentDataFlag();
 void G_ClearPersistentDataFlag();
 bool G_IsLevelChanging();
+// After a quick restart: "CodeCallback_SaveRestored" on the world entity when
+// the restart came from a saved game, and the actors' corpses go.
+void G_SaveRestored();
+void G_FreeActorCorpses();
 // "g_connectpaths" 2 or reflection probes: no level scripts run.
 bool G_IsToolMode();
 // A level without a map or a server, for running level scripts on the game's

@@ -224,6 +224,12 @@ void SV_MapRestart_f(bool fromSave, bool quick)
     sv.state = SS_LOADING;
     sv.restarting = true;
     SV_ReconnectAfterRestart(fromSave, keptPersistent);
+    // Tests that stand in for the game module have no level script or corpses.
+    const bool gameModule = !SV_IsGameModuleReplaced();
+    if (fromSave && gameModule)
+        G_SaveRestored();
     sv.state = SS_GAME;
     sv.restarting = false;
+    if (gameModule)
+        G_FreeActorCorpses();
 }

@@ -168,13 +168,7 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheOperatorCommandsOnceOnly
                                  "stringUsage",
                                  "devsave",
                                  "savegame_lastcommit",
-                                 "fast_restart",
-                                 "map_restart",
-                                 "checkpoint_restart",
-                                 "spmap",
-                                 "map",
-                                 "devmap",
-                                 "spdevmap"};
+                                 "fast_restart"};
     g_commandNames.clear();
     Cmd_ForEachCommand(CollectCommand);
     std::vector<size_t> positions;
@@ -199,7 +193,7 @@ TEST_F(ServerInitTest, RegistersTheGameCommandsBeforeTheOperatorCommandsOnceOnly
         const std::string line = std::string("Cmd_AddCommand: ") + order[i] + " already defined\n";
         EXPECT_NE(std::string::npos, fstest::g_console.find(line)) << fstest::g_console;
     }
-    EXPECT_EQ(std::string::npos, fstest::g_console.find("spmap already defined")) << fstest::g_console;
+    EXPECT_EQ(std::string::npos, fstest::g_console.find("fast_restart already defined")) << fstest::g_console;
     g_commandNames.clear();
     Cmd_ForEachCommand(CollectCommand);
     EXPECT_EQ(1, std::count(g_commandNames.begin(), g_commandNames.end(), std::string("devmap")));

@@ -108,6 +108,18 @@ TEST_F(OperatorCommandTest, EveryCommandIsAConsolePlaceholderInOrderAndASecondRe
         "serverinfo",        "systeminfo",      "dumpuser",           "map_rotate",      "gameCompleteStatus",
         "killserver",        "setPerk",         "collectible_list",   "collectible_add", "collectible_remove",
         "collectible_clear", "collectible_reset"};
+    // Running a command moves it to the front of the console's list: the
+    // order shows on a fresh registration. The server commands stay, and
+    // the second registration of each keeps the first.
+    for (const char *name : order)
+        Cmd_RemoveCommand(name);
+    SV_AddOperatorCommands();
+    for (const char *name : order)
+    {
+        EXPECT_NE(std::string::npos,
+                  fstest::g_console.find(std::string("Cmd_AddServerCommand: ") + name + " already defined\n"))
+            << name;
+    }
     g_commandNames.clear();
     Cmd_ForEachCommand(CollectCommand);
     std::vector<size_t> positions;
