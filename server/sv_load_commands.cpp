@@ -15,16 +15,11 @@ namespace
 {
 char sv_pendingLoad[SV_SAVE_PATH_SIZE];
 
-bool SV_ServerRunning()
-{
-    return sv_running && sv_running->current.enabled;
-}
-
 // The load command's name as a path under "save/" with the extension; false
 // (with its message) when it does not fit.
 bool SV_FormSaveName(const char *argument, char *name)
 {
-    const bool underSave = !I_strnicmp(argument, "save", 4) && (argument[4] == '/' || argument[4] == '\\');
+    const bool underSave = !strncmp(argument, "save", 4) && (argument[4] == '/' || argument[4] == '\\');
     int length = underSave ? Com_sprintf(name, SV_SAVE_PATH_SIZE, "%s", argument)
                            : Com_sprintf(name, SV_SAVE_PATH_SIZE, "save/%s", argument);
     if (length < 0)
@@ -50,23 +45,17 @@ bool SV_FormSaveName(const char *argument, char *name)
     return true;
 }
 
-// The next server frame takes the load; a server that does not run takes it
-// now.
-void SV_LoadWhenStopped()
-{
-    SV_ProcessPendingMapChange();
-}
-
 void SV_RaiseNoSave()
 {
     SV_ClearPendingLoad();
+    SV_ClearMapRestartRequest();
     Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Unable to find save.");
 }
 }   // namespace
 
 void SV_SetPendingLoad(const char *name)
 {
-    if (!SV_IsValidSavePath(name))
+    if (!SV_IsValidSaveName(name))
     {
         Com_PrintError(CON_CHANNEL_SERVER, "Bad savegame name %s\n", name);
         SV_ClearPendingLoad();
@@ -111,7 +100,7 @@ void SV_LoadGame_f()
         return;
     }
     const char *profile = Dvar_GetString("com_playerProfile");
-    if (!profile[0])
+    if (Com_PlayerProfilesAvailable() && !profile[0])
     {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "Can't load a savegame without a player profile selected.\n");
         return;
@@ -119,19 +108,24 @@ void SV_LoadGame_f()
     char name[SV_SAVE_PATH_SIZE];
     if (!SV_FormSaveName(Cmd_ServerArgv(1), name))
         return;
+    // Without a profile (none to select, as on a dedicated server) the save
+    // lies in the game's own "save" folder.
     char path[SV_SAVE_PATH_SIZE];
-    Com_BuildPlayerProfilePath(path, (int)sizeof(path), "%s", name);
+    if (profile[0])
+        Com_BuildPlayerProfilePath(path, (int)sizeof(path), "%s", name);
+    else
+        I_strncpyz(path, name, (int)sizeof(path));
     // The profile's folder and the name must fit whole, or another save
     // would load.
-    if (strlen("profiles/") + strlen(profile) + 1 + strlen(name) >= sizeof(path))
+    if (profile[0] && strlen("profiles/") + strlen(profile) + 1 + strlen(name) >= sizeof(path))
     {
         Com_Printf(CON_CHANNEL_DONT_FILTER, "filename '%s' is too long", path);
         SV_ClearPendingLoad();
         return;
     }
     SV_SetPendingLoad(path);
-    if (SV_HasPendingLoad() && !SV_ServerRunning())
-        SV_LoadWhenStopped();
+    if (SV_HasPendingLoad() && !SV_IsRunning())
+        SV_ProcessPendingMapChange();
 }
 
 void SV_LoadGameContinue_f()
@@ -142,10 +136,6 @@ void SV_LoadGameContinue_f()
     if (!SV_HasPendingLoad() ||
         (!SaveGame_MatchesCurrent(name, SaveGame_GetCurrentDevice()) && !SaveGame_IsCurrentVersion(name)))
         SV_RaiseNoSave();
-    if (!SV_ServerRunning())
-    {
-        SV_LoadWhenStopped();
-        if (SV_HasPendingLoad())
-            SV_RaiseNoSave();
-    }
+    if (!SV_IsRunning() && !SV_ProcessPendingMapChange())
+        SV_RaiseNoSave();
 }

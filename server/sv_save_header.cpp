@@ -26,20 +26,6 @@ bool SV_IsNameCharacter(char c)
            c == '/';
 }
 
-// The first length characters of name: letters, digits, '_', '-' and '/',
-// so never "..", and shorter than size.
-bool SV_IsValidName(const char *name, size_t length, size_t size)
-{
-    if (!length || strlen(name) >= size)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-    {
-        if (!SV_IsNameCharacter(name[i]))
-            return false;
-    }
-    return true;
-}
-
 // Copies a name out of a header field; false when the field holds no
 // terminator, so that the name would run into the next field.
 bool SV_CopyHeaderName(const char *field, char *out)
@@ -54,20 +40,22 @@ bool SV_CopyHeaderName(const char *field, char *out)
 
 bool SV_IsValidGameName(const char *name)
 {
-    return SV_IsValidName(name, strlen(name), SV_SAVE_HEADER_NAME_SIZE);
+    const size_t length = strlen(name);
+    if (!length || length >= SV_SAVE_HEADER_NAME_SIZE)
+        return false;
+    // '.' is not among the characters, so neither is "..".
+    for (const char *c = name; *c; ++c)
+    {
+        if (!SV_IsNameCharacter(*c))
+            return false;
+    }
+    return true;
 }
 
 bool SV_HasSaveExtension(const char *name)
 {
     const size_t length = strlen(name);
     return length >= SV_SAVE_EXTENSION_LENGTH && !I_stricmp(name + length - SV_SAVE_EXTENSION_LENGTH, ".svg");
-}
-
-bool SV_IsValidSavePath(const char *path)
-{
-    const size_t length = strlen(path);
-    return SV_IsValidName(path, SV_HasSaveExtension(path) ? length - SV_SAVE_EXTENSION_LENGTH : length,
-                          SV_SAVE_PATH_SIZE);
 }
 
 bool SV_ReadSaveHeader(const char *name, SvSaveHeader *header)

@@ -153,6 +153,30 @@ TEST_F(ServerFrameTest, CommonFramesBecomeGameFramesOfOneFrameLengthAtMostOnePer
     }
 }
 
+// A save the level asks for during the game frame is written in the same
+// server frame, once the game frame is over.
+int g_writesDuringGameFrame = -1;
+void QueueSaveInFrame(int)
+{
+    SV_QueueSave(1, "checkpoint", "", "", 2, 0);
+    g_writesDuringGameFrame = SaveGame_GetWriteCountForTest();
+}
+
+TEST_F(ServerFrameTest, SavesQueuedInTheGameFrameAreWrittenAfterIt)
+{
+    const SvGameModuleCalls saving = {RecordInit, QueueSaveInFrame, RecordShutdown};
+    SV_SetGameModuleCalls(&saving);
+    SaveGame_ResetForTest();
+    SV_ClearSaveQueue();
+    SV_Frame(50);
+    EXPECT_EQ(0, g_writesDuringGameFrame);
+    ASSERT_EQ(1, SaveGame_GetWriteCountForTest());
+    EXPECT_STREQ("checkpoint", SaveGame_GetWrittenForTest(0)->name);
+    EXPECT_EQ(0, SV_GetQueuedSaveCount());
+    SV_SetGameModuleCalls(&kRecorder);
+    SaveGame_ResetForTest();
+}
+
 TEST_F(ServerFrameTest, TheLastTenFrameDurationsGiveTheFrameStatistics)
 {
     g_frameDurations = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22};

@@ -23,6 +23,14 @@ using fstest::g_console;
 
 namespace
 {
+int CountOf(const std::string &text, const char *part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 class SaveHeaderTest : public ::testing::Test
 {
 protected:
@@ -246,12 +254,14 @@ TEST_F(SaveHeaderTest, LoadGameLeavesTheSaveOfTheProfileFolderPending)
         EXPECT_EQ(std::string::npos, std::string(SV_GetPendingLoad()).find("yyy"));
     }
 
+    // With no profile selected (none can be here) the save lies under the
+    // game's own "save" folder.
     fstest::SetDvar("com_playerProfile", "");
     SV_ClearPendingLoad();
     g_console.clear();
     Run(SV_LoadGame_f, "loadgame bridge");
-    EXPECT_EQ("Can't load a savegame without a player profile selected.\n", g_console);
-    EXPECT_FALSE(SV_HasPendingLoad());
+    EXPECT_EQ("", g_console);
+    EXPECT_STREQ("save/bridge.svg", SV_GetPendingLoad());
 }
 
 TEST_F(SaveHeaderTest, ThePendingLoadIsTakenOnceWithItsMap)
@@ -311,5 +321,32 @@ TEST_F(SaveHeaderTest, ContinueLoadsTheLastSaveOrRaisesThatNoneIsThere)
         EXPECT_EQ(ERR_LITERAL_MARKER "Unable to find save.", raised.message);
         EXPECT_FALSE(SV_HasPendingLoad());
     }
+}
+
+// A server that does not run takes the load at once: the save's map command
+// waits in the command buffer; with nothing to take, no save is there.
+TEST_F(SaveHeaderTest, AStoppedServerTakesTheLoadAtOnce)
+{
+    Write("profiles/pat/save/last.svg", savedamage::Header(296, "bog", "american"));
+    Dvar_SetBoolByName("sv_running", false);
+    Cbuf_Init();
+    fstest::SetDvar("sv_lastSaveGame", "profiles/pat/save/last.svg");
+    EXPECT_EQ(-1, Run(SV_LoadGameContinue_f, "loadgame_continue").code);
+    EXPECT_FALSE(SV_HasPendingLoad());
+    EXPECT_EQ(-1, Run(SV_LoadGame_f, "loadgame last").code);
+    EXPECT_FALSE(SV_HasPendingLoad());
+    g_console.clear();
+    // Both map commands run and read the save's map, which the test does not have.
+    Cbuf_Execute(0, 0);
+    EXPECT_EQ(2, CountOf(g_console, "Can't find map")) << g_console;
+
+    // The header names a map, yet the file went after the check: the pending
+    // change takes nothing.
+    SaveGame_SetCurrentForTest("profiles/pat/save/gone.svg", SaveGame_GetCurrentDevice());
+    fstest::SetDvar("sv_lastSaveGame", "profiles/pat/save/gone.svg");
+    const testerrors::Raised raised = Run(SV_LoadGameContinue_f, "loadgame_continue");
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ(ERR_LITERAL_MARKER "Unable to find save.", raised.message);
+    Cbuf_Init();
 }
 }   // namespace
