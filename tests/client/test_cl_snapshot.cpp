@@ -2,12 +2,15 @@
 // client's own frames (every delta source, removals, the lists merged with
 // their base), the refusals of what a sound server never sends, ring
 // references on loopback only, the server's texts from other addresses, and
-// the delta the client's packets ask for.
+// the delta the client's packets ask for; then the server's own writers'
+// messages read back record for record as the server's frames hold them.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include "tests/client/cl_snapshot_env.h"
+#include "tests/client/cl_snapshot_server.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
@@ -408,5 +411,243 @@ TEST_F(ClSnapshotTest, TheServersTextsCountOnlyFromItsAddress)
     EXPECT_TRUE(cltest::FromServer(conn.get(), "disconnect EXE_KICKED", server));
     EXPECT_EQ(CA_DISCONNECTED, conn->state);
     EXPECT_STREQ("EXE_KICKED", conn->reason);
+}
+// ---------------------------------------------------------------------------
+// The server's writers
+
+class ClSnapshotServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MSG_InitHuffmanOnce();
+        clsnapserver::Start(clsnap::Baseline7(), clsnap::CacheEntry1());
+        conn = cltest::LoadingConnection();
+        conn->serverMessageSequence = 0;
+        ASSERT_TRUE(cltest::Parse(conn.get(), clsnap::GameStateWithCache())) << conn->reason;
+        testconsole::g_console.clear();
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        Dvar_SetIntByName("cl_shownet", 0);
+        clsnapserver::Stop();
+    }
+
+    // The server writes the frame's message; the client reads what its
+    // channel brings.
+    int Send(const clsnapserver::Frame &f, bool peek = false)
+    {
+        const int n = clsnapserver::Send(f, peek);
+        NetAdr from;
+        int length = 0;
+        while (const uint8_t *data = NET_TakeLoopPacket(NS_CLIENT, &from, &length))
+        {
+            // A buffer a whole message fits: the channel puts the last
+            // fragment's message together in it.
+            static uint8_t buffer[CL_NET_MESSAGE_BUFFER];
+            Msg m;
+            MSG_Init(&m, buffer, (int)sizeof(buffer));
+            memcpy(buffer, data, (size_t)length);
+            m.curSize = length;
+            MSG_BeginReading(&m);
+            CL_NetPacketEvent(conn.get(), from, &m, 0);
+        }
+        return n;
+    }
+    // The same, with the delta sources the client reads printed.
+    int SendShowingSources(const clsnapserver::Frame &f)
+    {
+        testconsole::g_console.clear();
+        Dvar_SetIntByName("cl_shownet", 3);
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        const int n = Send(f);
+        Sys_SetConsoleCapture(nullptr);
+        Dvar_SetIntByName("cl_shownet", 0);
+        return n;
+    }
+    bool Printed(const std::string &text) const { return testconsole::g_console.find(text) != std::string::npos; }
+    const ClNetSnapshot *Last() const { return CL_NetLastSnapshot(conn.get()); }
+
+    template <typename Record, typename Given>
+    static std::string CompareList(const char *what, const std::vector<Record> &want, int count, Given got)
+    {
+        if ((int)want.size() != count)
+            return std::string(what) + " count " + std::to_string(count) + " for " + std::to_string(want.size()) +
+                   "; ";
+        std::string problem;
+        for (int k = 0; k < count; ++k)
+            if (memcmp(&want[(size_t)k], got(k), sizeof(Record)) != 0)
+                problem += std::string(what) + " " + std::to_string(k) + " differs; ";
+        return problem;
+    }
+    // The client's last snapshot against the server's frame of the message,
+    // record by record; empty when they are the same.
+    std::string Compare(int messageNum) const
+    {
+        const ClNetSnapshot *snap = Last();
+        if (!snap)
+            return std::string("no snapshot: ") + conn->reason;
+        if (snap->messageNum != messageNum)
+            return "the last snapshot is message " + std::to_string(snap->messageNum);
+        const clsnapserver::Frame f = clsnapserver::Records(messageNum);
+        if (snap->serverTime != f.serverTime)
+            return "server time";
+        if (memcmp(&snap->ps, &f.ps, sizeof(PlayerState)) != 0)
+            return "player state";
+        const ClNetConnection *c = conn.get();
+        return CompareList("anim command", f.animCmds, snap->numAnimCmds,
+                           [&](int k) { return CL_NetSnapshotAnimCmd(c, snap, k); }) +
+               CompareList("client", f.clients, snap->numClients,
+                           [&](int k) { return CL_NetSnapshotClient(c, snap, k); }) +
+               CompareList("actor", f.actors, snap->numActors, [&](int k) { return CL_NetSnapshotActor(c, snap, k); }) +
+               CompareList("entity", f.entities, snap->numEntities,
+                           [&](int k) { return CL_NetSnapshotEntity(c, snap, k); });
+    }
+
+    std::unique_ptr<ClNetConnection> conn;
+};
+
+clsnapserver::AnimRecord Anim(int slot, int entNum, int cmdTime)
+{
+    const ClNetAnimCommand cmd = clsnap::AnimCmd(slot, entNum, cmdTime);
+    clsnapserver::AnimRecord r;
+    static_assert(sizeof(r) == sizeof(cmd), "anim record");
+    memcpy(&r, &cmd, sizeof(r));
+    return r;
+}
+
+// Deltas against the acknowledged frame: a changed entity as a delta, one
+// that left the view as a removal, reused slots (another useCount) from the
+// baseline, the cache or zeros, never against the old record; a base 13
+// messages old or overwritten in the ring gives a full snapshot.
+TEST_F(ClSnapshotServerTest, DeltasRemovalsAndReusedSlotsReadBackAsTheServersFrames)
+{
+    clsnapserver::Frame f1;
+    f1.ps.commandTime = 990;
+    f1.ps.origin[0] = 16.0f;
+    f1.animCmds = {Anim(3, 4, 950)};
+    f1.clients = {clsnap::Client(0, 1, 10), clsnap::Client(2, 2, 20)};
+    f1.actors = {clsnap::Actor(1, 100)};
+    f1.entities = {clsnap::Entity(4, 0, 100.0f), clsnap::Entity(7, 1, 96.0f), clsnap::Entity(40, 16, -280.0f),
+                   clsnap::Entity(100, 3, -40.0f, 1)};
+    const int n1 = SendShowingSources(f1);
+    EXPECT_EQ("", Compare(n1));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(0, Last()->deltaNum);
+    EXPECT_TRUE(Printed(":  baseline: 7\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed(":  nullstate: 100\n")) << testconsole::g_console;
+    EXPECT_EQ(CLC_MOVE, NextMoveOp(conn.get()));
+    clsnapserver::Acknowledge(n1);
+
+    clsnapserver::Frame f2;
+    f2.serverTime = 1050;
+    f2.ps = f1.ps;
+    f2.ps.commandTime = 1040;
+    f2.animCmds = {Anim(5, 40, 1000)};
+    f2.clients = {clsnap::Client(0, 1, 11), clsnap::Client(2, 2, 20)};
+    f2.entities = {clsnap::Entity(4, 0, 130.0f), clsnap::Entity(7, 1, 80.0f, 1), clsnap::Entity(40, 16, -250.0f, 1),
+                   clsnap::Entity(200, 0, 1000.0f)};
+    const int n2 = SendShowingSources(f2);
+    EXPECT_EQ("", Compare(n2));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_TRUE(Printed(":  delta: 4\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed(":  baseline: 7\n")) << testconsole::g_console;
+    EXPECT_FALSE(Printed(":  delta: 7\n")) << testconsole::g_console;
+    EXPECT_FALSE(Printed(":  delta: 40\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed("#100 remove\n")) << testconsole::g_console;
+    EXPECT_EQ(nullptr, CL_NetSnapshotFindEntity(conn.get(), Last(), 100));
+
+    // Thirteen messages after the acknowledged one: a full snapshot.
+    clsnapserver::Acknowledge(n2);
+    clsnapserver::SetNextMessage(n2 + 13);
+    f2.serverTime = 1100;
+    const int n3 = Send(f2);
+    EXPECT_EQ("", Compare(n3));
+    EXPECT_EQ(0, Last()->deltaNum);
+
+    // Acknowledged, then more entity records than the ring holds: full again.
+    clsnapserver::Acknowledge(n3);
+    const int delta = Send(f2);
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_EQ("", Compare(delta));
+    clsnapserver::SkipEntityRecords(CL_NET_ENTITY_RING);
+    const int n4 = Send(f2);
+    EXPECT_EQ("", Compare(n4));
+    EXPECT_EQ(0, Last()->deltaNum);
+}
+
+// Past 3,000 bits a far missile behind the player that moved less than 120
+// units keeps its old state, on the client too, and the next delta is taken
+// against that; a near one and a far one that moved further go as they are.
+TEST_F(ClSnapshotServerTest, SledgehammerKeepsFarSlowMoversOnBothSides)
+{
+    clsnapserver::Frame f;
+    f.ps.viewangles[1] = 90.0f;   // facing +y: the missiles along +x are not in front
+    for (int n = 0; n < 150; ++n)
+    {
+        EntityState e = clsnap::Entity(n, 0, (float)(n * 37));
+        e.lerp.pos.trBase[2] = (float)(n * 7);
+        e.time2 = n;
+        f.entities.push_back(e);
+    }
+    f.entities.push_back(clsnap::Entity(900, 4, 2000.0f));   // far, moves 50
+    f.entities.push_back(clsnap::Entity(901, 4, 300.0f));    // near, moves 50
+    f.entities.push_back(clsnap::Entity(902, 4, 3000.0f));   // far, moves 200
+    const int n1 = Send(f);
+    EXPECT_EQ("", Compare(n1));
+    clsnapserver::Acknowledge(n1);
+
+    clsnapserver::Frame g = f;
+    g.serverTime = 1050;
+    for (int n = 0; n < 150; ++n)
+        g.entities[(size_t)n].lerp.pos.trBase[0] += 5000.0f;
+    g.entities[150].lerp.pos.trBase[0] = 2050.0f;
+    g.entities[151].lerp.pos.trBase[0] = 350.0f;
+    g.entities[152].lerp.pos.trBase[0] = 3200.0f;
+    const int n2 = Send(g);
+    EXPECT_EQ("", Compare(n2));
+    ASSERT_NE(nullptr, Last());
+    const ClNetConnection *c = conn.get();
+    EXPECT_EQ(2000.0f, CL_NetSnapshotFindEntity(c, Last(), 900)->lerp.pos.trBase[0]);
+    EXPECT_EQ(350.0f, CL_NetSnapshotFindEntity(c, Last(), 901)->lerp.pos.trBase[0]);
+    EXPECT_EQ(3200.0f, CL_NetSnapshotFindEntity(c, Last(), 902)->lerp.pos.trBase[0]);
+    clsnapserver::Acknowledge(n2);
+
+    // A short message: no sledgehammer; the kept state is the base.
+    clsnapserver::Frame h;
+    h.serverTime = 1100;
+    h.ps = f.ps;
+    h.entities = {clsnap::Entity(900, 4, 2060.0f)};
+    const int n3 = Send(h);
+    EXPECT_EQ("", Compare(n3));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(2060.0f, CL_NetSnapshotFindEntity(c, Last(), 900)->lerp.pos.trBase[0]);
+}
+
+// With "sv_SnapshotPeek" the loopback client reads the records from the
+// server's rings; the player state still comes as a delta.
+TEST_F(ClSnapshotServerTest, PeekModeReadsTheServersRingsOnLoopback)
+{
+    clsnapserver::Frame f;
+    f.ps.commandTime = 500;
+    f.animCmds = {Anim(2, 4, 950)};
+    f.clients = {clsnap::Client(0, 1, 3)};
+    f.actors = {clsnap::Actor(4, 60)};
+    f.entities = {clsnap::Entity(4, 0, 8.0f), clsnap::Entity(60, 16, 9.0f)};
+    const int n1 = Send(f, true);
+    EXPECT_EQ("", Compare(n1));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(SNAPFLAG_RING_REFERENCES, Last()->flags & SNAPFLAG_RING_REFERENCES);
+    clsnapserver::Acknowledge(n1);
+
+    f.serverTime = 1050;
+    f.ps.commandTime = 1040;
+    f.entities.push_back(clsnap::Entity(70, 3, 10.0f));
+    const int n2 = Send(f, true);
+    EXPECT_EQ("", Compare(n2));
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_EQ(3, Last()->numEntities);
 }
 }   // namespace
