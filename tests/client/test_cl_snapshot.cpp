@@ -8,24 +8,14 @@
 
 #include <string.h>
 
+#include "tests/client/cl_net_fixture.h"
 #include "tests/client/cl_snapshot_env.h"
 #include "tests/client/cl_snapshot_server.h"
 #include "tests/support/test_console.h"
 
 namespace
 {
-class ClSnapshotTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        nettest::Reset();
-        MSG_InitHuffmanOnce();
-    }
-    void TearDown() override { NET_ClearLoopback(); }
-};
+using ClSnapshotTest = cltest::NetTest;
 
 template <typename Record>
 void ExpectSameRecord(const Record &want, const Record *got, const char *what, int k)
@@ -67,41 +57,17 @@ int NextMoveOp(ClNetConnection *conn)
     return MSG_ReadBits(&m, 3);
 }
 
-// A full snapshot with a record of every list and entities from every
-// source but the old frame; then a delta that changes, removes, adds and
-// reuses; then a delta two messages back, against the first.
+// The sample run: every list, every delta source, removals, additions and
+// reused slots, each snapshot read against the client's own frames.
 TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
 {
     auto conn = clsnap::PrimedConnection();
     ASSERT_TRUE(conn);
     EXPECT_EQ(nullptr, CL_NetLastSnapshot(conn.get()));
     EXPECT_EQ(CLC_MOVE_NO_DELTA, NextMoveOp(conn.get()));
+    const clsnap::SampleRun &r = clsnap::Sample();
 
-    const ClNetAnimCommand anim3 = clsnap::AnimCmd(3, 4, 900);
-    const ClientState client0 = clsnap::Client(0, 1, 10), client2 = clsnap::Client(2, 2, 20);
-    const ActorState actor1 = clsnap::Actor(1, 100);
-    const EntityState e4 = clsnap::Entity(4, 0, 100.0f);
-    const EntityState base7 = clsnap::Baseline7(), cache = clsnap::CacheEntry1();
-    EntityState e7 = base7;
-    e7.lerp.pos.trBase[0] = 96.0f;
-    EntityState e40 = cache;
-    e40.lerp.pos.trBase[1] = 500.0f;
-    const EntityState e100 = clsnap::Entity(100, 6, -40.0f, 1);
-
-    clsnap::Snapshot full;
-    full.serverTime = 1000;
-    full.ps.commandTime = 990;
-    full.ps.clientNum = 2;
-    full.ps.origin[0] = 128.0f;
-    full.animCmds = {{nullptr, &anim3}};
-    full.clients = {{nullptr, &client0}, {nullptr, &client2}};
-    full.actors = {{nullptr, &actor1}};
-    full.entities = {{nullptr, &e4, MSG_SOURCE_NULL, 0},
-                     {&base7, &e7, MSG_SOURCE_BASELINE, 0},
-                     {&cache, &e40, MSG_SOURCE_CACHE, 1},
-                     {nullptr, &e100, MSG_SOURCE_NULL, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 2, clsnap::Message(full))) << conn->reason;
-
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 2, clsnap::Message(r.full))) << conn->reason;
     const ClNetSnapshot *snap = CL_NetLastSnapshot(conn.get());
     ASSERT_NE(nullptr, snap);
     EXPECT_EQ(2, snap->messageNum);
@@ -112,45 +78,19 @@ TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
     EXPECT_EQ(128.0f, snap->ps.origin[0]);
     EXPECT_EQ(1, conn->snapshotCount);
     ASSERT_EQ(1, snap->numAnimCmds);
-    ExpectSameRecord(anim3, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
+    ExpectSameRecord(r.anim3, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
     ASSERT_EQ(2, snap->numClients);
-    ExpectSameRecord(client0, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
-    ExpectSameRecord(client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
+    ExpectSameRecord(r.client0, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
+    ExpectSameRecord(r.client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
     ASSERT_EQ(1, snap->numActors);
-    ExpectSameRecord(actor1, CL_NetSnapshotActor(conn.get(), snap, 0), "actor", 0);
-    ExpectEntities(conn.get(), snap, {e4, e7, e40, e100});
+    ExpectSameRecord(r.actor1, CL_NetSnapshotActor(conn.get(), snap, 0), "actor", 0);
+    ExpectEntities(conn.get(), snap, {r.e4, r.e7, r.e40, r.e100});
     EXPECT_EQ(nullptr, CL_NetSnapshotFindEntity(conn.get(), snap, 5));
     EXPECT_EQ(nullptr, CL_NetSnapshotEntity(conn.get(), snap, 4));
     // The message brought a snapshot the client holds: the next may be a delta.
     EXPECT_EQ(CLC_MOVE, NextMoveOp(conn.get()));
 
-    // Delta: anim command 3 goes and 5 comes; client 0 changes and 2 is left
-    // out (unchanged); actor 1 goes; entity 4 is left out, 7 goes, 40
-    // changes, 100 is a reused slot sent whole, 200 is new from entity 40 of
-    // this snapshot.
-    const ClNetAnimCommand anim5 = clsnap::AnimCmd(5, 40, 1000);
-    ClientState client0b = client0;
-    client0b.score = 11;
-    EntityState e40b = e40;
-    e40b.lerp.pos.trBase[2] = 8.0f;
-    const EntityState e100b = clsnap::Entity(100, 3, 20.0f, 2);
-    EntityState e200 = e40b;
-    e200.number = 200;
-    e200.lerp.pos.trBase[0] = 1000.0f;
-    clsnap::Snapshot delta;
-    delta.serverTime = 1050;
-    delta.deltaNum = 1;
-    delta.oldPs = &full.ps;
-    delta.ps = full.ps;
-    delta.ps.commandTime = 1040;
-    delta.animCmds = {{&anim3, nullptr}, {nullptr, &anim5}};
-    delta.clients = {{&client0, &client0b}};
-    delta.actors = {{&actor1, nullptr}};
-    delta.entities = {{&e7, nullptr, 0, 0},
-                      {&e40, &e40b, MSG_SOURCE_DELTA, 0},
-                      {nullptr, &e100b, MSG_SOURCE_NULL, 0},
-                      {&e40b, &e200, MSG_SOURCE_OTHER, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(delta))) << conn->reason;
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(r.delta))) << conn->reason;
     snap = CL_NetLastSnapshot(conn.get());
     ASSERT_NE(nullptr, snap);
     EXPECT_EQ(3, snap->messageNum);
@@ -158,25 +98,16 @@ TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
     EXPECT_EQ(1040, snap->ps.commandTime);
     EXPECT_EQ(128.0f, snap->ps.origin[0]);
     ASSERT_EQ(1, snap->numAnimCmds);
-    ExpectSameRecord(anim5, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
+    ExpectSameRecord(r.anim5, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
     ASSERT_EQ(2, snap->numClients);
-    ExpectSameRecord(client0b, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
-    ExpectSameRecord(client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
+    ExpectSameRecord(r.client0b, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
+    ExpectSameRecord(r.client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
     EXPECT_EQ(0, snap->numActors);
-    ExpectEntities(conn.get(), snap, {e4, e40b, e100b, e200});
+    ExpectEntities(conn.get(), snap, {r.e4, r.e40b, r.e100b, r.e200});
 
-    // Two back: against the full snapshot, whose records the rings still
-    // hold; source 2 from the old frame names an equal or higher number.
-    EntityState e50 = e100;
-    e50.number = 50;
-    clsnap::Snapshot older;
-    older.serverTime = 1100;
-    older.deltaNum = 2;
-    older.oldPs = &full.ps;
-    older.ps = full.ps;
-    older.entities = {{&e4, nullptr, 0, 0}, {&e100, &e50, MSG_SOURCE_OTHER, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 4, clsnap::Message(older))) << conn->reason;
-    ExpectEntities(conn.get(), CL_NetLastSnapshot(conn.get()), {e7, e40, e50, e100});
+    // Two back: the full snapshot's records are still in the rings.
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 4, clsnap::Message(r.older))) << conn->reason;
+    ExpectEntities(conn.get(), CL_NetLastSnapshot(conn.get()), {r.e7, r.e40, r.e50, r.e100});
     EXPECT_EQ(3, conn->snapshotCount);
 
     // A message with no snapshot: the next moves ask for none as a base.
