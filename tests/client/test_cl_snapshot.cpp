@@ -179,10 +179,6 @@ TEST_F(ClSnapshotTest, WhatNoSoundServerSendsIsRefusedAndNothingOfItKept)
         EXPECT_EQ(1, conn->snapshotCount) << c.name;
     }
 
-    // Before the game state no snapshot is read.
-    auto loading = cltest::LoadingConnection();
-    EXPECT_FALSE(clsnap::ParseAt(loading.get(), 2, clsnap::Message(first)));
-    EXPECT_STREQ("CL_ParseSnapshot: snapshot before the game state", loading->reason);
 }
 
 // A base whose entity records later snapshots overwrote in the ring is
@@ -338,6 +334,13 @@ TEST_F(ClSnapshotTest, TheServersTextsCountOnlyFromItsAddress)
     EXPECT_TRUE(cltest::FromServer(conn.get(), "loadingnewmap\nproving_ground\ndm", server));
     EXPECT_EQ(CA_LOADING, conn->state);
     EXPECT_EQ(nullptr, CL_NetLastSnapshot(conn.get()));
+    EXPECT_EQ(0, conn->snapshotCount);
+    // A snapshot of the old map that the text overtook is passed over, with
+    // what follows it in its message, until the new game state.
+    clsnap::Snapshot stale;
+    stale.deltaNum = 1;
+    EXPECT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(stale)));
+    EXPECT_EQ(CA_LOADING, conn->state);
     EXPECT_EQ(0, conn->snapshotCount);
     EXPECT_TRUE(cltest::FromServer(conn.get(), "disconnect EXE_KICKED", server));
     EXPECT_EQ(CA_DISCONNECTED, conn->state);
