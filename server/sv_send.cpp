@@ -25,7 +25,6 @@ enum
     SV_VOIP_PAUSE_MSEC = 1000,
     SV_DEFAULT_VOIP_THRESHOLD = 1200,
     SV_BPS_FRAMES = 20,   // the average line covers this many sending frames
-    SV_DUE_EARLY_MSEC = 10,   // a client is due this long before its time
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
@@ -230,18 +229,12 @@ void SV_SendClientSnapshot(ServerClient *cl)
 
 void SV_SendClientMessages()
 {
-    // A client whose reliable ring overflowed goes before anything more is sent to it.
-    const int now = SV_GetServerTime();
-    int due = 0;
+    // A client whose reliable ring overflowed goes before anything is sent.
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
         if (cl->state >= SV_CS_CONNECTED)
             SV_DropForPendingReason(cl);
-        if (cl->state != SV_CS_FREE && now >= cl->nextSnapshotTime - SV_DUE_EARLY_MSEC)
-            ++due;
     }
-    SV_ResetFrameByteTotals();
     SV_SendClientSnapshots();
-    SV_ReportAverageBPS(due);
 }

@@ -155,6 +155,33 @@ TEST_F(SendTest, FragmentsFollowTheBitCountAndFourAskForAcknowledgements)
     }
 }
 
+TEST_F(SendTest, AFragmentedMessageGoesInOnePassOrWholeAndIsPacedByItsSize)
+{
+    std::vector<uint8_t> payload(6000);
+    testrandom::Random rng = testrandom::Stream(20261230, "fragments");
+    for (uint8_t &b : payload)
+        b = (uint8_t)rng.Next();
+    static uint8_t buffer[6100];
+    for (bool acks : {false, true})
+    {
+        SCOPED_TRACE(acks);
+        cl = Occupy(0, false);
+        cl->rate = 25000;
+        Outbox().clear();
+        Msg msg;
+        MSG_Init(&msg, buffer, (int)sizeof(buffer));
+        MSG_WriteData(&msg, payload.data(), (int)payload.size());
+        EXPECT_TRUE(SV_MessageWantsFragmentAcks(&msg));
+        const int sequence = cl->netchan.outgoingSequence;
+        SV_SendMessageToClient(&msg, cl, acks);
+        const int size = cl->frames[sequence & 15].messageSize;
+        EXPECT_GT(size, 4 * 1164);
+        EXPECT_EQ((size + 1163) / 1164, (int)Outbox().size()) << "every fragment went in this frame";
+        EXPECT_EQ(acks, cl->netchan.unsentFragments != 0) << "acknowledged fragments wait for their answers";
+        EXPECT_EQ(svs.time + SV_MessageRateMsec(cl, size), cl->nextSnapshotTime);
+    }
+}
+
 TEST_F(SendTest, AnOverflowedMessageIsRebuiltFromTheCommandsThatFit)
 {
     Queue("x kept");
