@@ -1,7 +1,8 @@
 // The client side of the protocol: one connection record per server the
 // client talks to (several may live in one process, as the test client
 // runs four), connect by the connectionless exchange, the server messages
-// with the game state, and the packets of user and client commands. The
+// with the game state and the snapshots, and the packets of user and client
+// commands. The
 // record does not care which socket carries its packets: the local game
 // runs it on the loopback queues, the test client over UDP. Everything the
 // server sends is outside input: a bad message disconnects with a reason.
@@ -41,6 +42,22 @@ enum
     CL_NET_REASON_SIZE = 256,
     CL_NET_MESSAGE_BUFFER = 0x20000,
     CL_NET_RESEND_MSEC = 3000,   // a connect step not answered goes again
+
+    // Snapshots: the frames kept to decode deltas against (a server deltas
+    // at most 12 messages back), and the rings their records live in, as
+    // large as the server's, so that a base the server still holds is never
+    // overwritten here.
+    CL_NET_SNAPSHOT_FRAMES = 16,
+    CL_NET_ENTITY_RING = 5376,
+    CL_NET_CLIENT_RING = 64,
+    CL_NET_ACTOR_RING = 512,
+    CL_NET_ANIM_CMD_RING = 16384,
+    // What one snapshot holds at most: every entity number below the list's
+    // end marker, one record per index of the lists' index widths.
+    CL_NET_SNAPSHOT_ENTITIES = 1023,
+    CL_NET_SNAPSHOT_CLIENTS = 4,
+    CL_NET_SNAPSHOT_ACTORS = 32,
+    CL_NET_SNAPSHOT_ANIM_CMDS = 1024,
 };
 
 // Server message operations.
@@ -66,6 +83,54 @@ enum
     CLC_MOVE_NO_DELTA = 1,
     CLC_CLIENT_COMMAND = 2,
     CLC_EOF = 3,
+};
+
+// Snapshot flags.
+enum
+{
+    SNAPFLAG_RATE_DELAYED = 1,      // the server stretched the interval for the client's rate
+    SNAPFLAG_NOT_ACTIVE = 2,        // the server does not count the client as in the game
+    SNAPFLAG_SERVERCOUNT = 4,       // toggled by every map spawn and restart
+    SNAPFLAG_RING_REFERENCES = 8,   // the lists are references to the server's rings (loopback only)
+};
+
+// An anim command of a snapshot: the 44-byte record of the anim-command
+// list, numbered by its slot.
+struct ClNetAnimCommand
+{
+    int32_t slotIndex;
+    int32_t cmdType;
+    int32_t cmdTime;
+    int32_t cmdSequence;
+    int32_t entNum;
+    int32_t animIndex;
+    int32_t rootAnimIndex;
+    float weight;
+    float rate;
+    float time;
+    int32_t flags;
+};
+static_assert(sizeof(ClNetAnimCommand) == 44, "ClNetAnimCommand layout");
+
+// One snapshot as the client decoded it. Its records lie in the
+// connection's rings: record k of a list at (first + k) mod the ring's size,
+// each list in increasing record number.
+struct ClNetSnapshot
+{
+    int valid;        // decoded whole; deltas may be taken against it
+    int messageNum;   // the server message that carried it
+    int serverTime;
+    int deltaNum;     // how many messages back its base was; 0 for a full snapshot
+    int flags;        // SNAPFLAG_*
+    PlayerState ps;
+    int numEntities;
+    uint32_t firstEntity;
+    int numClients;
+    uint32_t firstClient;
+    int numActors;
+    uint32_t firstActor;
+    int numAnimCmds;
+    uint32_t firstAnimCmd;
 };
 
 // The config strings of the game state: texts in one pool, by offset.
@@ -114,6 +179,22 @@ struct ClNetConnection
     EntityState baselines[CL_NET_MAX_BASELINES];
     uint8_t baselineSet[CL_NET_MAX_BASELINES];
     int spawnerBaselineCount;
+    EntityState spawnerBaselines[CL_NET_MAX_SPAWNER_BASELINES];   // the entity cache, 1-based on the wire
+
+    // Snapshots: the frames by message number & 15, the last one decoded
+    // (-1 before the first of this game state), how many were decoded, and
+    // the rings with their write counters.
+    ClNetSnapshot snapshots[CL_NET_SNAPSHOT_FRAMES];
+    int lastSnapshotMessage;
+    int snapshotCount;
+    uint32_t nextEntity;
+    uint32_t nextClient;
+    uint32_t nextActor;
+    uint32_t nextAnimCmd;
+    EntityState entities[CL_NET_ENTITY_RING];
+    ClientState clients[CL_NET_CLIENT_RING];
+    ActorState actors[CL_NET_ACTOR_RING];
+    ClNetAnimCommand animCmds[CL_NET_ANIM_CMD_RING];
 
     // Moves waiting for the next packet, the last one sent, the weapon the
     // server's "a" commands select, and what follows each batch.
@@ -149,7 +230,9 @@ bool CL_NetAddReliableCommand(ClNetConnection *conn, const char *text);
 void CL_NetAddMove(ClNetConnection *conn, const UserCmd *cmd);
 // Writes and sends the next packet: the server id, the message and reliable
 // acknowledgements, the client commands not yet acknowledged, the moves (or
-// the last move again) and the end.
+// the last move again) and the end. The moves ask for a delta against the
+// last message only when that message brought a snapshot the client holds;
+// otherwise the next snapshot comes whole.
 void CL_NetWritePacket(ClNetConnection *conn);
 
 // A config string of the game state ("" for none or an index outside).
@@ -157,3 +240,13 @@ const char *CL_NetConfigString(const ClNetConnection *conn, int index);
 // A server message (the channel's header already read): false, with the
 // connection ended and its reason, when it is not sound.
 bool CL_NetParseServerMessage(ClNetConnection *conn, Msg *msg);
+
+// The last snapshot decoded since the game state, or null.
+const ClNetSnapshot *CL_NetLastSnapshot(const ClNetConnection *conn);
+// Record k of a snapshot's list; null when k is outside its count.
+const EntityState *CL_NetSnapshotEntity(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
+const ClientState *CL_NetSnapshotClient(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
+const ActorState *CL_NetSnapshotActor(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
+const ClNetAnimCommand *CL_NetSnapshotAnimCmd(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
+// The entity of a number in a snapshot, or null when the snapshot has none.
+const EntityState *CL_NetSnapshotFindEntity(const ClNetConnection *conn, const ClNetSnapshot *snap, int number);

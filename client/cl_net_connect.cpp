@@ -139,6 +139,17 @@ void HandleConnectionless(ClNetConnection *conn, Msg *msg, int time)
             CL_NetEnd(conn, arg[0] ? arg : "EXE_DISCONNECTED");
         return;
     }
+    if (!I_stricmp(word, "loadingnewmap"))
+    {
+        // The server changes maps: its next game state starts over, and no
+        // snapshot of the old map is a base any more.
+        if (conn->state >= CA_LOADING)
+        {
+            conn->state = CA_LOADING;
+            CL_NetClearSnapshots(conn);
+        }
+        return;
+    }
 }
 }   // namespace
 
@@ -166,6 +177,7 @@ void CL_NetReset(ClNetConnection *conn)
     conn->serverAddress = server;
     conn->gameStateMessageNum = -1;
     conn->configStrings.used = 1;
+    conn->lastSnapshotMessage = -1;
 }
 
 void CL_NetConnect(ClNetConnection *conn, NetAdr server, int qport, const char *userinfo, int time)

@@ -3,7 +3,8 @@
 // A packet is the server id byte, the last server message received, the
 // connection state << 28 | the last server command received, then,
 // compressed, the client commands not yet acknowledged (operation 2), one
-// batch of moves (operation 0) and the end (operation 3).
+// batch of moves (operation 0, or 1 when the last message brought no
+// snapshot to delta against) and the end (operation 3).
 #include "client/cl_net_local.h"
 
 #include <string.h>
@@ -97,7 +98,12 @@ void WriteMoves(ClNetConnection *conn, Msg *msg)
     const int ack = conn->serverCommandSequence;
     const int key = MSG_UsercmdKey(conn->checksumFeed, conn->serverMessageSequence,
                                    conn->serverCommands[ack & (CL_NET_COMMAND_RING - 1)]);
-    MSG_WriteBits(msg, CLC_MOVE, 3);
+    // The server takes the acknowledged message as the base of the next
+    // snapshot: that is only sound when the message brought one the client
+    // holds.
+    const ClNetSnapshot *snap = CL_NetLastSnapshot(conn);
+    const bool delta = snap && snap->messageNum == conn->serverMessageSequence;
+    MSG_WriteBits(msg, delta ? CLC_MOVE : CLC_MOVE_NO_DELTA, 3);
     MSG_WriteByte(msg, conn->moveCount);
     UserCmd old = FirstMoveBase(conn->moves[0]);
     for (int i = 0; i < conn->moveCount; ++i)

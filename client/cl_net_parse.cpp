@@ -2,8 +2,8 @@
 //
 // A server message is the number of the last client command the server ran
 // (4 raw bytes), then, compressed, operations up to the end marker: server
-// commands (8, number and text), the game state (1), a snapshot (10, read by
-// the client game once it exists) and download blocks (9). Every count,
+// commands (8, number and text), the game state (1), a snapshot (10,
+// cl_net_snapshot.cpp) and download blocks (9). Every count,
 // index and number is checked before use; a message that is not sound ends
 // the connection with the reason, and nothing of it past the fault is kept.
 #include "client/cl_net_local.h"
@@ -54,6 +54,7 @@ void ClearGameState(ClNetConnection *conn)
     memset(conn->baselines, 0, sizeof(conn->baselines));
     memset(conn->baselineSet, 0, sizeof(conn->baselineSet));
     conn->spawnerBaselineCount = 0;
+    CL_NetClearSnapshots(conn);
 }
 
 // Explicit entries, then every preset index the server left out holds its
@@ -108,7 +109,7 @@ bool ParseBaseline(ClNetConnection *conn, Msg *msg, bool spawner)
     {
         if (conn->spawnerBaselineCount >= CL_NET_MAX_SPAWNER_BASELINES)
             return Fail(conn, "CL_ParseGamestate: too many spawner baselines");
-        ++conn->spawnerBaselineCount;
+        conn->spawnerBaselines[conn->spawnerBaselineCount++] = state;
         return true;
     }
     conn->baselines[number] = state;
@@ -312,9 +313,14 @@ bool CL_NetParseServerMessage(ClNetConnection *conn, Msg *msg)
         case SVC_GAMESTATE:
             return ParseGameState(conn, &body, packetSize);
         case SVC_SNAPSHOT:
-            // The snapshot is the client game's to read; the connection
-            // takes nothing after it.
-            return true;
+            // Before the game state a snapshot can only be of the map the
+            // server left ("loadingnewmap" overtook it): there is no base to
+            // read it against, and nothing after it can be read.
+            if (conn->state < CA_PRIMED)
+                return true;
+            if (!CL_NetParseSnapshot(conn, &body))
+                return false;
+            break;
         case SVC_DOWNLOAD:
             if (!SkipDownload(conn, &body))
                 return false;

@@ -5,25 +5,14 @@
 
 #include <string.h>
 
-#include "tests/client/cl_net_test_env.h"
+#include "tests/client/cl_net_fixture.h"
 #include "tests/net/net_damage.h"
 #include "tests/support/test_guard.h"
 #include "tests/support/test_random.h"
 
 namespace
 {
-class ClNetTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        nettest::Reset();
-        MSG_InitHuffmanOnce();
-    }
-    void TearDown() override { NET_ClearLoopback(); }
-};
+using ClNetTest = cltest::NetTest;
 
 // ---------------------------------------------------------------------------
 // Connect
@@ -355,7 +344,7 @@ ReadPacket Decode(std::vector<uint8_t> p, int key, const UserCmd &serverBase)
             MSG_ReadString(&b, text, sizeof(text));
             r.commands.push_back({seq, text});
         }
-        else if (op == CLC_MOVE)
+        else if (op == CLC_MOVE || op == CLC_MOVE_NO_DELTA)
         {
             const int count = MSG_ReadByte(&b);
             UserCmd old = serverBase;

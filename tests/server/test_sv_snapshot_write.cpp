@@ -64,19 +64,8 @@ protected:
         cl->state = SV_CS_ACTIVE;
         memset(g_svEntities, 0, sizeof(g_svEntities));
         cache.assign(4, EntityState{});
+        svsnap::UseSlotRings(5000, g_svEntities);
         SnapshotContext &ctx = sv_snapshotContext;
-        ctx = SnapshotContext{};
-        ctx.serverTime = 5000;
-        ctx.ringSizes[SV_RING_ENTITIES] = SV_SNAPSHOT_ENTITIES;
-        ctx.ringSizes[SV_RING_CLIENTS] = SV_SNAPSHOT_CLIENTS;
-        ctx.ringSizes[SV_RING_ACTORS] = SV_SNAPSHOT_ACTORS;
-        ctx.ringSizes[SV_RING_ANIM_COMMANDS] = SV_SNAPSHOT_ANIM_COMMANDS;
-        for (int slot = 0; slot < SV_MAX_CLIENTS; ++slot)
-        {
-            SvSnapshotRings &rings = svs.snapshotRings[slot];
-            ctx.slots[slot] = {rings.entities, rings.clients, rings.actors, rings.animCmds, {}};
-        }
-        ctx.svEntities = g_svEntities;
         ctx.entityCache = cache.data();
         ctx.entityCacheCount = (int)cache.size();
         ctx.vehicleDefTypes = vehicleDefTypes;
