@@ -23,7 +23,7 @@ ClNetConnection cl_local;
 
 struct
 {
-    int serverId;   // the "sv_serverid" the connect was made for, -1 before
+    int serverId;   // the spawn bits of the "sv_serverid" the connect was made for, -1 before
     SvCommandFile commands;
     int commandsRun;
     int lastMoveTime;   // server time of the last command handed on
@@ -66,7 +66,8 @@ void CL_ConnectToLocalServer()
 {
     if (SV_GetState() != SS_GAME || !Dvar_FindVar("sv_serverid"))
         return;
-    const int serverId = Dvar_GetInt("sv_serverid");
+    // The id's low bits count map restarts, which the connection lives through.
+    const int serverId = Dvar_GetInt("sv_serverid") & CL_NET_SERVER_ID_MAP_BITS;
     if (serverId == cl_feed.serverId)
         return;
     cl_feed.serverId = serverId;
@@ -112,7 +113,7 @@ void CL_LocalPlayerFrame()
         cl_feed.serverId = -1;
         return;
     }
-    if (Dvar_FindVar("sv_serverid") && Dvar_GetInt("sv_serverid") != cl_feed.serverId)
+    if (Dvar_FindVar("sv_serverid") && (Dvar_GetInt("sv_serverid") & CL_NET_SERVER_ID_MAP_BITS) != cl_feed.serverId)
         CL_ConnectToLocalServer();
     CL_FeedLocalCommands();
     CL_NetFrame(&cl_local, Sys_Milliseconds());

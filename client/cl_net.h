@@ -27,6 +27,8 @@ enum
     CA_ACTIVE = 10,
 
     CL_NET_PROTOCOL = 62,
+    CL_NET_SERVER_ID_MAP_BITS = 0xF0,   // a server id's spawn count; its low bits count map restarts
+    CL_NET_SYSTEM_INFO_SIZE = 8192,
     CL_NET_MAX_CONFIGSTRINGS = 3056,
     CL_NET_CONFIGSTRING_CHARS = 0x20000,
     CL_NET_MAX_BASELINES = 1024,
@@ -170,6 +172,9 @@ struct ClNetConnection
 
     // The game state.
     int serverId;                // the map the client knows; 0 before the first game state
+    // The system info while it arrives in pieces ('x', 'y', 'z'); -1: none.
+    int systemInfoLength;
+    char systemInfo[CL_NET_SYSTEM_INFO_SIZE];
     int serverMessageSequence;   // the last server message received
     int gameStateMessageNum;     // the message that carried the game state, -1 before
     int gameStateSize;           // its bytes, compressed, as they arrived

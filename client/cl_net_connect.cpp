@@ -178,6 +178,7 @@ void CL_NetReset(ClNetConnection *conn)
     conn->gameStateMessageNum = -1;
     conn->configStrings.used = 1;
     conn->lastSnapshotMessage = -1;
+    conn->systemInfoLength = -1;
 }
 
 void CL_NetConnect(ClNetConnection *conn, NetAdr server, int qport, const char *userinfo, int time)

@@ -249,8 +249,94 @@ const char *CL_NetConfigString(const ClNetConnection *conn, int index)
     return conn->configStrings.pool + offset;
 }
 
+namespace
+{
+// Of the config strings the connection keeps only the system info's server
+// id, which a map restart moves on (a client whose id lags has its moves
+// passed over).
+void SystemInfoChanged(ClNetConnection *conn, const char *info)
+{
+    const char *serverId = Info_ValueForKey(info, "sv_serverid");
+    if (serverId[0])
+        conn->serverId = atoi(serverId) & 0xff;
+}
+
+// A hex number and the blank after it; false when there is none.
+bool ReadHexWord(const char **s, unsigned long *value)
+{
+    char *end = nullptr;
+    *value = strtoul(*s, &end, 16);
+    if (end == *s || *end != ' ')
+        return false;
+    *s = end + 1;
+    return true;
+}
+
+// A 'd' command's entries, each "<index> <length> <text>" in hex.
+void ReadConfigStringChanges(ClNetConnection *conn, const char *entries)
+{
+    const char *s = entries;
+    while (*s)
+    {
+        unsigned long index = 0;
+        unsigned long length = 0;
+        if (!ReadHexWord(&s, &index) || !ReadHexWord(&s, &length) || length > strlen(s))
+            return;
+        if (index == SYSTEM_INFO_CONFIGSTRING)
+        {
+            char info[CL_NET_SERVER_COMMAND_SIZE];
+            I_strncpyz(info, s, (int)(length + 1));
+            SystemInfoChanged(conn, info);
+        }
+        s += length;
+    }
+}
+
+// A text too long for one command: 'x' "<index> <length> <piece>", then 'y'
+// pieces and a last 'z' piece.
+void ReadBigConfigStringPiece(ClNetConnection *conn, char kind, const char *text)
+{
+    if (kind == 'x')
+    {
+        unsigned long index = 0;
+        unsigned long length = 0;
+        conn->systemInfoLength = -1;
+        if (!ReadHexWord(&text, &index) || !ReadHexWord(&text, &length) || index != SYSTEM_INFO_CONFIGSTRING ||
+            length >= sizeof(conn->systemInfo))
+            return;
+        conn->systemInfoLength = 0;
+    }
+    if (conn->systemInfoLength < 0)
+        return;
+    const size_t piece = strlen(text);
+    if ((size_t)conn->systemInfoLength + piece >= sizeof(conn->systemInfo))
+    {
+        conn->systemInfoLength = -1;
+        return;
+    }
+    memcpy(conn->systemInfo + conn->systemInfoLength, text, piece);
+    conn->systemInfoLength += (int)piece;
+    conn->systemInfo[conn->systemInfoLength] = 0;
+    if (kind == 'z')
+    {
+        SystemInfoChanged(conn, conn->systemInfo);
+        conn->systemInfoLength = -1;
+    }
+}
+}   // namespace
+
 void CL_NetServerCommand(ClNetConnection *conn, const char *text)
 {
+    if (text[0] == 'd' && text[1] == ' ')
+    {
+        ReadConfigStringChanges(conn, text + 2);
+        return;
+    }
+    if ((text[0] == 'x' || text[0] == 'y' || text[0] == 'z') && text[1] == ' ')
+    {
+        ReadBigConfigStringPiece(conn, text[0], text + 2);
+        return;
+    }
     if (text[0] == 'a' && text[1] == ' ')
     {
         char *end = nullptr;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "server/sv_local.h"
+#include "server/sv_local_client.h"
 #include "server/sv_operator_local.h"
 #include "server/sv_save_local.h"
 
@@ -224,6 +225,8 @@ void SV_MapRestart_f(bool fromSave, bool quick)
     sv.state = SS_LOADING;
     sv.restarting = true;
     SV_ReconnectAfterRestart(fromSave, keptPersistent);
+    // The restarted level places the loopback player again (the spawn stand-in).
+    SV_ResetLocalClientFeed();
     // Tests that stand in for the game module have no level script or corpses.
     const bool gameModule = !SV_IsGameModuleReplaced();
     if (fromSave && gameModule)

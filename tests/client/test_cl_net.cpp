@@ -5,6 +5,10 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
+#include "client/cl_net_local.h"
 #include "tests/client/cl_net_fixture.h"
 #include "tests/net/net_damage.h"
 #include "tests/support/test_guard.h"
@@ -241,6 +245,44 @@ TEST_F(ClNetTest, ServerCommandsAreKeptOnceInOrderAndTheWeaponCommandSelects)
     ASSERT_TRUE(cltest::Parse(conn.get(), commands({{1, "w \"EXE_PLAYERKICKED\""}})));
     EXPECT_EQ(CA_DISCONNECTED, conn->state);
     EXPECT_STREQ("EXE_PLAYERKICKED", conn->reason);
+}
+
+// A map restart moves the server id's low bits on; the client learns the new
+// id from the system info's change, whole ('d') or in pieces ('x', 'y', 'z'),
+// and leaves texts it cannot read alone.
+TEST_F(ClNetTest, TheSystemInfosChangeGivesTheServerIdAMapRestartMovedOn)
+{
+    auto conn = cltest::LoadingConnection();
+    conn->state = CA_ACTIVE;
+    conn->serverId = 0x20;
+    const std::string info = "\\sv_pure\\0\\sv_serverid\\33";
+    struct Case
+    {
+        std::vector<std::string> commands;
+        int serverId;
+    };
+    char hex[32];
+    snprintf(hex, sizeof(hex), "%x", (unsigned)info.size());
+    const Case cases[] = {
+        {{"d 1 " + std::string(hex) + " " + info}, 33},
+        {{"d 0 3 abc 1 " + std::string(hex) + " " + info}, 33},   // behind another entry
+        {{"d 2 " + std::string(hex) + " " + info}, 0x20},         // another config string
+        {{"d 1 ff " + info}, 0x20},                               // longer than the command
+        {{"d 1 zz " + info}, 0x20},
+        {{"x 1 " + std::string(hex) + " " + info.substr(0, 10), "y " + info.substr(10, 7), "z " + info.substr(17)}, 33},
+        {{"y " + info.substr(10, 7), "z " + info.substr(17)}, 0x20},   // pieces without their start
+        {{"x 5 " + std::string(hex) + " " + info.substr(0, 10), "z " + info.substr(10)}, 0x20},
+        {{"x 1 ffffff " + info.substr(0, 10), "z " + info.substr(10)}, 0x20},   // past the client's room
+    };
+    for (const Case &c : cases)
+    {
+        conn->serverId = 0x20;
+        conn->systemInfoLength = -1;
+        for (const std::string &command : c.commands)
+            CL_NetServerCommand(conn.get(), command.c_str());
+        EXPECT_EQ(c.serverId, conn->serverId) << c.commands[0];
+        EXPECT_EQ(CA_ACTIVE, conn->state);
+    }
 }
 
 TEST_F(ClNetTest, TheAcknowledgedClientCommandOnlyMovesWithinWhatWasSent)

@@ -667,6 +667,37 @@ TEST(VarnholdExe, TheLoopbackPlayerWalksTheCommandFileUpTheStairs)
     EXPECT_EQ(log.compare(lastLegs, 45, "player 0 legs player_stand_idle, move type 1\n"), 0) << log.substr(lastLegs, 60);
 }
 
+// A quick restart keeps the loopback player's connection: the level starts
+// again, he is placed at the spawn point again and his moves still count
+// (the restart moved the server id on; the client follows it).
+TEST(VarnholdExe, AFastRestartKeepsTheLoopbackPlayerWhoIsPlacedAgainAndMoves)
+{
+    std::string dir = MakeRunFolder("fastrestart");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 "
+                                   "+set sv_localCommandFile commands/proving_ground_walk.cmds "
+                                   "+set leave \"wait 60;fast_restart;wait 300;quit\" +devmap proving_ground "
+                                   "+set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    const size_t first = log.find("player 0 spawns at 0.0 -200.0 0.1");
+    ASSERT_NE(first, std::string::npos) << log;
+    const size_t restart = log.find("ShutdownGame:\n", first);
+    ASSERT_NE(restart, std::string::npos) << log;
+    const size_t again = log.find("player 0 spawns at 0.0 -200.0 0.1", restart);
+    ASSERT_NE(again, std::string::npos) << "placed again: " << log;
+    EXPECT_EQ(log.find("SV_DirectConnect()", restart), std::string::npos) << "no second connect: " << log;
+    bool moved = false;
+    for (size_t at = log.find("player 0 origin ", again); at != std::string::npos && !moved;
+         at = log.find("player 0 origin ", at + 1))
+    {
+        float x = 0, y = 0, z = 0;
+        ASSERT_EQ(3, sscanf(log.c_str() + at, "player 0 origin %f %f %f", &x, &y, &z)) << log.substr(at, 80);
+        moved = x < -10 || x > 10 || y < -210 || y > -190;
+    }
+    EXPECT_TRUE(moved) << "the moves after the restart count: " << log;
+}
+
 // The README's rifle practice: the level script gives the player the
 // bolt-action rifle, the command file pulls the trigger five times and the
 // rifle reloads from empty; the log shows each shot with the clip going
