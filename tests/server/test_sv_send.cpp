@@ -94,8 +94,14 @@ TEST_F(SendTest, AMessageCarriesCommandsSnapshotDownloadAndEndInThatOrder)
     // A download of an empty file: its end block is all that goes.
     strcpy(cl->download.name, "mods/m/zq_empty.zqd");
     cl->download.file = 1;
+    Dvar_SetBoolByName("sv_debugReliableCmds", true);
     Msg msg;
     SV_BeginClientMessage(cl, &msg);
+    Dvar_SetBoolByName("sv_debugReliableCmds", false);
+    EXPECT_NE(std::string::npos, g_console.find("Client sender has the following un-ack'd reliable commands:\n"
+                                                "Sending sender un-ack'd cmd 0: time: 100000 x one\n"
+                                                "Sending sender un-ack'd cmd 1: time: 100000 x two\n"))
+        << g_console;
     SV_WriteClientSnapshot(&msg, cl);
     SV_FinishClientMessage(&msg, cl);
     cl->download.file = 0;
