@@ -502,4 +502,45 @@ TEST_F(SnapshotWriteTest, PaddingFollowsTheEntityList)
     for (int i = plain; i < msg.curSize; ++i)
         EXPECT_EQ(0, data[i]);
 }
+const char *NoRefusal(int, unsigned)
+{
+    return nullptr;
+}
+void IgnoreClient(int) {}
+void IgnoreTime(int, int) {}
+void IgnoreSpawn(GameEntity *, const float *, const float *) {}
+bool NoSpawnPoint(Vec3 *, Vec3 *)
+{
+    return false;
+}
+
+TEST_F(SnapshotWriteTest, ClientStatesOutOfOrderCanNotBeSentAndTheClientGoes)
+{
+    const SvClientGameCalls calls = {NoRefusal,    IgnoreClient, IgnoreClient, IgnoreClient,
+                                     IgnoreClient, IgnoreTime,   IgnoreSpawn,  NoSpawnPoint};
+    SV_SetClientGameCalls(&calls);
+    // A base frame whose client states are not in increasing order.
+    ClientSnapshotFrame *base = AddFrame(5, {});
+    ClientState one = {};
+    one.clientIndex = 1;
+    svs.snapshotRings[0].clients[Counter(SV_RING_CLIENTS)++] = one;
+    ClientState zero = {};
+    svs.snapshotRings[0].clients[Counter(SV_RING_CLIENTS)++] = zero;
+    base->firstClient = Counter(SV_RING_CLIENTS) - 2;
+    base->numClients = 2;
+    cl->deltaMessage = 5;
+    ClientSnapshotFrame *next = AddFrame(6, {});
+    next->numClients = 0;
+    cl->netchan.outgoingSequence = 6;
+    uint8_t data[4096];
+    Msg msg;
+    MSG_Init(&msg, data, (int)sizeof(data));
+    SV_WriteClientSnapshot(&msg, cl);
+    EXPECT_NE(std::string::npos, g_console.find("** Client index LE msg->lastEntityRef:\n"
+                                                "**   lastEntityRef is 1  clientIndex is 0\n"))
+        << g_console;
+    EXPECT_EQ(SV_CS_ZOMBIE, cl->state);
+    EXPECT_STREQ("EXE_TRANSMITERROR", SV_GetDropReason(0));
+    SV_SetClientGameCalls(nullptr);
+}
 }   // namespace
