@@ -108,8 +108,8 @@ inline Snapshot ReadSnapshot(Msg *msg, const Frame *base, const std::map<int, En
     ReadStructList(msg, snap.serverTime, 10, old ? &old->animCmds : nullptr, &snap.frame.animCmds,
                    MSG_GetDefaultAnimCommand(), fields, count, &snap.changedAnimCmds);
     fields = MSG_GetClientStateFields(&count);
-    ReadStructList<ClientState>(msg, snap.serverTime, 2, old ? &old->clients : nullptr, &snap.frame.clients,
-                                nullptr, fields, count, nullptr);
+    ReadStructList<ClientState>(msg, snap.serverTime, 2, old ? &old->clients : nullptr, &snap.frame.clients, nullptr,
+                                fields, count, nullptr);
     fields = MSG_GetActorStateFields(&count);
     ReadStructList<ActorState>(msg, snap.serverTime, 5, old ? &old->actors : nullptr, &snap.frame.actors, nullptr,
                                fields, count, nullptr);
@@ -133,8 +133,7 @@ inline Snapshot ReadSnapshot(Msg *msg, const Frame *base, const std::map<int, En
         else if (source == MSG_SOURCE_OTHER)
         {
             sent.base = MSG_ReadEntityDeltaBase(msg, source, 1024);
-            const std::map<int, EntityState> &pool =
-                sent.base < number || !old ? snap.frame.entities : old->entities;
+            const std::map<int, EntityState> &pool = sent.base < number || !old ? snap.frame.entities : old->entities;
             auto it = pool.find(sent.base);
             EXPECT_TRUE(it != pool.end()) << "entity " << number << " names base " << sent.base;
             if (it != pool.end())

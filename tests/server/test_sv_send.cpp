@@ -94,8 +94,14 @@ TEST_F(SendTest, AMessageCarriesCommandsSnapshotDownloadAndEndInThatOrder)
     // A download of an empty file: its end block is all that goes.
     strcpy(cl->download.name, "mods/m/zq_empty.zqd");
     cl->download.file = 1;
+    Dvar_SetBoolByName("sv_debugReliableCmds", true);
     Msg msg;
     SV_BeginClientMessage(cl, &msg);
+    Dvar_SetBoolByName("sv_debugReliableCmds", false);
+    EXPECT_NE(std::string::npos, g_console.find("Client sender has the following un-ack'd reliable commands:\n"
+                                                "Sending sender un-ack'd cmd 0: time: 100000 x one\n"
+                                                "Sending sender un-ack'd cmd 1: time: 100000 x two\n"))
+        << g_console;
     SV_WriteClientSnapshot(&msg, cl);
     SV_FinishClientMessage(&msg, cl);
     cl->download.file = 0;
@@ -137,10 +143,10 @@ TEST_F(SendTest, FragmentsFollowTheBitCountAndFourAskForAcknowledgements)
         bool needsFragments;
         bool acks;
     } cases[] = {
-        {9312, false, false},              // 1164 bytes go whole
+        {9312, false, false},   // 1164 bytes go whole
         {9313, true, false},
-        {3493 * 8 - 1, true, false},       // three fragments
-        {3493 * 8, true, true},            // a fourth: each is acknowledged
+        {3493 * 8 - 1, true, false},   // three fragments
+        {3493 * 8, true, true},        // a fourth: each is acknowledged
     };
     static uint8_t data[8192];
     for (const Case &c : cases)
@@ -251,11 +257,11 @@ TEST_F(SendTest, RatesTakeBytesAndOverheadAgainstTheClientsRateUnderTheMaximum)
         int snapshotMsec;
         int messageMsec;
     } cases[] = {
-        {5000, 0, 100, 32, 32},        // (100 + 64) * 1000 / 5000
-        {5000, 0, 2000, 245, 412},     // a snapshot counts at most one fragment
-        {5000, 2500, 100, 65, 65},
-        {5000, 500, 100, 164, 164},    // the maximum is never below 1000
-        {0, 0, 936, 1000, 1000},       // no rate: 1000
+        {5000, 0, 100, 32, 32},       // (100 + 64) * 1000 / 5000
+        {5000, 0, 2000, 245, 412},    // a snapshot counts at most one fragment
+        {5000, 2500, 100, 65, 65},    // the maximum is lower
+        {5000, 500, 100, 164, 164},   // the maximum is never below 1000
+        {0, 0, 936, 1000, 1000},      // no rate: 1000
     };
     for (const Case &c : cases)
     {
@@ -279,13 +285,13 @@ TEST_F(SendTest, ASentMessageSetsThePaceTheFrameRecordAndTheScriptBudget)
         bool local;
         int state;
         int rate;
-        int nextAfter;     // next message time minus server time; 0: what the rate takes
+        int nextAfter;   // next message time minus server time; 0: what the rate takes
         int rateDelayed;
     } cases[] = {
-        {false, SV_CS_ACTIVE, 25000, 50, 0},    // the snapshot interval
-        {false, SV_CS_ACTIVE, 1000, 0, 1},      // the rate stretches it
+        {false, SV_CS_ACTIVE, 25000, 50, 0},   // the snapshot interval
+        {false, SV_CS_ACTIVE, 1000, 0, 1},     // the rate stretches it
         {false, SV_CS_CONNECTED, 25000, 1000, 0},
-        {true, SV_CS_ACTIVE, 25000, -1, 0},     // loopback: every frame
+        {true, SV_CS_ACTIVE, 25000, -1, 0},   // loopback: every frame
     };
     static uint8_t data[64];
     for (const Case &c : cases)
@@ -437,9 +443,8 @@ TEST_F(SendTest, VoiceOfABadSizeEndsTheReading)
         SV_RelayVoice(cl, &in);
         EXPECT_EQ(1, listener->voicePacketCount) << "the good packet before it was relayed";
         EXPECT_EQ(0, listener->voicePackets[0].talker);
-        EXPECT_NE(std::string::npos,
-                  g_console.find("Received invalid voice packet of size " + std::to_string(size & 0xFF) +
-                                 " from sender\n"))
+        EXPECT_NE(std::string::npos, g_console.find("Received invalid voice packet of size " +
+                                                    std::to_string(size & 0xFF) + " from sender\n"))
             << g_console;
     }
     svpeer::SetDvar("sv_voice", "0");
@@ -469,8 +474,8 @@ TEST_F(SendTest, TheAverageLineComparesSentBytesWithTheBytesBeforeCompression)
     ASSERT_NE(std::string::npos, at) << g_console;
     float perClient, bps, ubps, cr, acr;
     int peak, upeak;
-    ASSERT_EQ(7, sscanf(g_console.c_str() + at, "bpspc(%f) bps(%f) pk(%i) ubps(%f) upk(%i) cr(%f) acr(%f)",
-                        &perClient, &bps, &peak, &ubps, &upeak, &cr, &acr));
+    ASSERT_EQ(7, sscanf(g_console.c_str() + at, "bpspc(%f) bps(%f) pk(%i) ubps(%f) upk(%i) cr(%f) acr(%f)", &perClient,
+                        &bps, &peak, &ubps, &upeak, &cr, &acr));
     EXPECT_EQ(404.0f, ubps) << "each frame's 404 bytes as written";
     EXPECT_EQ(404, upeak);
     EXPECT_LT(bps, ubps);
