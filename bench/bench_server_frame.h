@@ -60,7 +60,10 @@ inline void BM_ServerFrameWork(benchmark::State &state)
         cl->gentity = &players[i];
         players[i].health = 100;
         for (int f = 0; f < SV_SNAPSHOT_FRAME_COUNT; ++f)
-            cl->frames[f] = {f * 50, f * 50 + 40 + i};
+        {
+            cl->frames[f].messageSent = f * 50;
+            cl->frames[f].messageAcked = f * 50 + 40 + i;
+        }
     }
     dvar_modifiedFlags = 0;
     const auto begin = std::chrono::steady_clock::now();

@@ -40,6 +40,7 @@ enum
     SVF_COLLMODELS = 0x04,   // hit-tested by the display object's collision models
     SVF_BROADCAST = 0x08,
     SVF_NOCLUSTERS = 0x10,
+    SVF_TARGETNAME_HASH = 0x100,   // snapshots carry the hash of the target name
 };
 
 // eventFlags
@@ -147,7 +148,7 @@ struct GameEntity
     Vec3 absmax;
     Vec3 currentOrigin;
     Vec3 currentAngles;
-    int spareLinkWord;   // unused; keeps the owner where saved games have it
+    int broadcastTime;   // 0 none; negative always sent; else sent until the server time passes it
     EntHandle ownerNum;
     int eventTime;
     GameClient *client;

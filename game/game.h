@@ -230,6 +230,11 @@ bool G_LoadGame(int checksum);
 void SaveGame_ReadOrSkip(void *buffer, int fileHandle, int byteCount);
 
 #include "game/g_records.h"
+#include "game/g_anim_cmds.h"
+
+// The squared distance beyond which fog hides an entity from a client; the
+// largest float when the level has no fog.
+extern float levelFogCullDistSq;
 
 // Poses the entity's server display object for the bones of the mask (and
 // the bones they hang from): the controller routine of the entity's handler

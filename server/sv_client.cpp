@@ -256,12 +256,13 @@ void SV_SetClientVoiceFlags(int listener, int speaker, bool muted, bool acceptsV
 void SV_QueueVoicePacket(int listener, const VoicePacket *packet, int speakerEntnum)
 {
     ServerClient *cl = SV_UsedSlot(listener);
-    if (!cl || !packet || packet->dataSize < 0 || packet->dataSize > SV_VOICE_DATA_SIZE)
+    if (!cl || !packet || packet->dataSize < 0 || packet->dataSize > SV_VOICE_DATA_SIZE ||
+        cl->voicePacketCount >= SV_VOICE_QUEUE_SIZE)
         return;
-    ++cl->voicePacketCount;
-    cl->lastVoicePacket.dataSize = packet->dataSize;
-    memcpy(cl->lastVoicePacket.data, packet->data, (size_t)packet->dataSize);
-    cl->lastVoiceSpeaker = speakerEntnum;
+    VoicePacket &queued = cl->voicePackets[cl->voicePacketCount++];
+    queued.talker = (uint8_t)speakerEntnum;
+    queued.dataSize = packet->dataSize;
+    memcpy(queued.data, packet->data, (size_t)packet->dataSize);
 }
 
 const char *SV_ConnectRemoteClient(int clientNum, const uint8_t address[4], const char *userinfo)

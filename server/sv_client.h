@@ -23,11 +23,15 @@ enum
     SV_CS_ACTIVE = 4,
 };
 
+// One voice packet: who spoke (a client slot or an entity number), the
+// data and its size (1 .. 256 when queued).
 struct VoicePacket
 {
-    int dataSize;
+    uint8_t talker;
     uint8_t data[SV_VOICE_DATA_SIZE];
+    int dataSize;
 };
+static_assert(sizeof(VoicePacket) == 264, "VoicePacket layout");
 
 // "sv_maxclients": how many client slots the server has (1 .. 4).
 int SV_GetMaxClients();

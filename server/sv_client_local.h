@@ -3,6 +3,7 @@
 // what tests read back of drops and voice.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "net/net.h"
@@ -31,14 +32,35 @@ enum
 enum
 {
     SV_SNAPSHOT_FRAME_COUNT = 16,
+    SV_SNAPSHOT_MAX_ENTITY_NUMS = 1024,   // entity numbers a snapshot may name
+    SV_SNAPSHOT_ANIM_SLOTS = 1024,        // the game's anim-command slots
+    SV_VOICE_QUEUE_SIZE = 40,
 };
 
-// When a snapshot frame went out and when the client acknowledged it (0: not yet).
-struct SvSnapshotTiming
+// One of a client's snapshot frames: the frame of message n is frames[n & 15].
+// Its records lie in the client slot's rings (ServerStatic) from each first
+// counter on, for its count, at (first + k) mod the ring's size.
+struct ClientSnapshotFrame
 {
-    int sendTime;
-    int ackTime;
+    PlayerState ps;
+    int numEntities;
+    int numClients;
+    int numActors;
+    int firstEntity;
+    int firstClient;
+    int firstActor;
+    int numAnimCmds;
+    int firstAnimCmd;
+    int messageSent;    // Sys_Milliseconds when the message went out
+    int messageAcked;   // -1 until the client acknowledges the message
+    int messageSize;    // bytes sent, compressed, with the four raw bytes
+    int serverTime;     // the server time written into the snapshot
 };
+static_assert(sizeof(ClientSnapshotFrame) == 8412, "ClientSnapshotFrame layout");
+static_assert(offsetof(ClientSnapshotFrame, numEntities) == sizeof(PlayerState) &&
+                  offsetof(ClientSnapshotFrame, firstAnimCmd) == sizeof(PlayerState) + 28 &&
+                  offsetof(ClientSnapshotFrame, serverTime) == sizeof(PlayerState) + 44,
+              "ClientSnapshotFrame field offsets");
 
 // A file the client fetches through its messages: block n lives in buffer
 // n % SV_DOWNLOAD_WINDOW until the client acknowledges it.
@@ -88,7 +110,7 @@ struct ServerClient
     int lastConnectTime;
     int nextSnapshotTime;   // -1 sends at once
     int timeoutCount;       // frames in a row past a time-out point
-    SvSnapshotTiming frames[SV_SNAPSHOT_FRAME_COUNT];
+    ClientSnapshotFrame frames[SV_SNAPSHOT_FRAME_COUNT];
     int ping;
     int rate;             // bytes per second
     int snapshotMsec;     // milliseconds between snapshots
@@ -112,10 +134,16 @@ struct ServerClient
     uint8_t dropping;              // the drop runs; a second drop from the game's callbacks waits for it
     uint8_t bot;                   // a test client: the server makes its commands
     SvPositionHistory positions;   // the origins of its last game frames
-    // Voice handed to this client: how many packets, the latest and its speaker.
+    // Per entity number, as the latest snapshot found it: 1 when the entity
+    // passed the anim-culling test, and its squared distance from the view
+    // origin (0 for an entity exempt from culling).
+    uint8_t entitySendFlags[SV_SNAPSHOT_MAX_ENTITY_NUMS];
+    float entityDistSq[SV_SNAPSHOT_MAX_ENTITY_NUMS];
+    // Per anim-command slot: 1 while a due command waits for its entity to be sent.
+    uint8_t animCmdPending[SV_SNAPSHOT_ANIM_SLOTS];
+    // Voice queued for this client until its next message.
+    VoicePacket voicePackets[SV_VOICE_QUEUE_SIZE];
     int voicePacketCount;
-    VoicePacket lastVoicePacket;
-    int lastVoiceSpeaker;
 };
 
 // The client on the loopback queues (the in-process player).
@@ -250,5 +278,3 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks);
 bool SV_MessageWantsFragmentAcks(Msg *msg);
 // The reliable commands the client has not acknowledged, oldest first.
 void SV_WriteReliableCommands(ServerClient *cl, Msg *msg);
-// The snapshot frame of the channel's next message starts empty.
-void SV_ClearNextSnapshotFrame(ServerClient *cl);

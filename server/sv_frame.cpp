@@ -319,11 +319,11 @@ void SV_CalcPings()
         }
         int total = 0;
         int count = 0;
-        for (const SvSnapshotTiming &frame : cl->frames)
+        for (const ClientSnapshotFrame &frame : cl->frames)
         {
-            if (frame.ackTime <= 0)
+            if (frame.messageAcked <= 0)
                 continue;
-            total += frame.ackTime - frame.sendTime;
+            total += frame.messageAcked - frame.messageSent;
             ++count;
         }
         if (!count)

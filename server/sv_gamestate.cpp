@@ -2,6 +2,7 @@
 // (config strings, baselines, the level's moved objects), after which it
 // loads; and its entry into the world.
 #include "server/sv_local.h"
+#include "server/sv_snapshot_local.h"
 
 #include <string.h>
 
@@ -27,7 +28,6 @@ enum
     SVC_DESTRUCTIBLES = 6,
     SVC_CONSTRAINTS = 7,
     SVC_SERVER_COMMAND = 8,
-    SVC_EOF = 11,
 };
 
 uint8_t sv_gamestateBuffer[SV_GAMESTATE_BUFFER_SIZE];
@@ -105,14 +105,14 @@ void SV_FlushQueuedMessage(ServerClient *cl)
     {
         Netchan_TransmitNextFragment(&chan);
         if (!chan.unsentFragments)
-            SV_ClearNextSnapshotFrame(cl);
+            SV_ClearNextSnapshotFrame(&cl->netchan, cl);
     }
     if (chan.unsentFragments && cl->state != SV_CS_FREE)
     {
         chan.unsentFragments = 0;
         chan.fragmentAcksWanted = 0;
         ++chan.outgoingSequence;
-        SV_ClearNextSnapshotFrame(cl);
+        SV_ClearNextSnapshotFrame(&cl->netchan, cl);
     }
 }
 }   // namespace

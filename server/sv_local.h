@@ -42,12 +42,23 @@ enum SvLevelStartSave
     SV_LEVEL_SAVE_DONE = 4,                // done or not wanted
 };
 
-// One snapshot buffer: its size in records and a write counter per client slot.
+// One snapshot buffer: its size in records and a write counter per client
+// slot. Counters only grow; a record's place is the counter mod the size.
 struct SvSnapshotBuffer
 {
     int size;
     int written[SV_MAX_CLIENTS];
 };
+
+// The records of one client slot's snapshot frames (ClientSnapshotFrame).
+struct SvSnapshotRings
+{
+    EntityState entities[SV_SNAPSHOT_ENTITIES];
+    ClientState clients[SV_SNAPSHOT_CLIENTS];
+    ActorState actors[SV_SNAPSHOT_ACTORS];
+    AnimCommand animCmds[SV_SNAPSHOT_ANIM_COMMANDS];
+};
+static_assert(sizeof(SvSnapshotRings) == 5376 * 280 + 64 * 148 + 512 * 120 + 16384 * 44, "SvSnapshotRings layout");
 
 // A connecting peer's challenge: the number it must echo in its connect.
 struct SvChallenge
@@ -73,6 +84,7 @@ struct ServerStatic
     SvSnapshotBuffer snapshotClients;
     SvSnapshotBuffer snapshotActors;
     SvSnapshotBuffer snapshotAnimCommands;
+    SvSnapshotRings snapshotRings[SV_MAX_CLIENTS];
     int nextCachedSnapshotEntities;
     int nextCachedSnapshotClients;
     int nextCachedSnapshotFrames;

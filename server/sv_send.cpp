@@ -7,6 +7,7 @@
 #include "net/net.h"
 #include "server/sv_client_local.h"
 #include "server/sv_download_local.h"
+#include "server/sv_snapshot_local.h"
 
 namespace
 {
@@ -19,7 +20,6 @@ enum
     SV_MIN_MAX_RATE = 1000,
     SV_IDLE_MESSAGE_MSEC = 1000,   // a client not in the world gets a message at most this often
     SV_FRAGMENT_RESEND_MSEC = 50,
-    SVC_EOF = 11,
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
@@ -52,7 +52,7 @@ int SV_RateMsec(const ServerClient *cl, int bytes)
     return msec;
 }
 
-int SV_SnapshotRateMsec(const ServerClient *cl, int bytes)
+int SV_SendRateMsec(const ServerClient *cl, int bytes)
 {
     return SV_RateMsec(cl, bytes > NETCHAN_FRAGMENT_SIZE ? NETCHAN_FRAGMENT_SIZE : bytes);
 }
@@ -76,7 +76,7 @@ void SV_TransmitNextFragment(ServerClient *cl)
 {
     Netchan_TransmitNextFragment(&cl->netchan);
     if (!cl->netchan.unsentFragments)
-        SV_ClearNextSnapshotFrame(cl);
+        SV_ClearNextSnapshotFrame(&cl->netchan, cl);
 }
 
 uint8_t sv_messageBuffer[NETCHAN_MAX_MESSAGE];
@@ -115,11 +115,6 @@ bool SV_MessageWantsFragmentAcks(Msg *msg)
     return (bits / 8 + NETCHAN_FRAGMENT_SIZE - 1) / NETCHAN_FRAGMENT_SIZE >= SV_ACKED_FRAGMENTS;
 }
 
-void SV_ClearNextSnapshotFrame(ServerClient *cl)
-{
-    memset(&cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)], 0, sizeof(SvSnapshotTiming));
-}
-
 void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
 {
     if (msg->curSize < SV_MESSAGE_RAW_HEAD)
@@ -129,13 +124,14 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
         SV_MESSAGE_RAW_HEAD + MSG_CompressPacket(msg->curSize - SV_MESSAGE_RAW_HEAD, msg->data + SV_MESSAGE_RAW_HEAD,
                                                  sv_compressedMessage + SV_MESSAGE_RAW_HEAD);
     SV_DropForPendingReason(cl);
-    SvSnapshotTiming &frame = cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)];
-    frame.sendTime = Sys_Milliseconds();
-    frame.ackTime = 0;
+    ClientSnapshotFrame &frame = cl->frames[cl->netchan.outgoingSequence & (SV_SNAPSHOT_FRAME_COUNT - 1)];
+    frame.messageSize = size;
+    frame.messageSent = Sys_Milliseconds();
+    frame.messageAcked = -1;
 
     Netchan_Transmit(&cl->netchan, size, sv_compressedMessage, fragmentAcks, true);
     if (!cl->netchan.unsentFragments)
-        SV_ClearNextSnapshotFrame(cl);
+        SV_ClearNextSnapshotFrame(&cl->netchan, cl);
     const int now = SV_GetServerTime();
     if (SV_IsNearClient(cl))
     {
@@ -151,7 +147,7 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks)
         cl->nextSnapshotTime = now + SV_RateMsec(cl, size);
         return;
     }
-    int msec = SV_SnapshotRateMsec(cl, size);
+    int msec = SV_SendRateMsec(cl, size);
     cl->rateDelayed = msec >= cl->snapshotMsec;
     if (msec < cl->snapshotMsec)
         msec = cl->snapshotMsec;
@@ -182,7 +178,7 @@ void SV_SendClientMessages()
         if (SV_IsNearClient(cl))
             cl->nextSnapshotTime = now - 1;
         else
-            cl->nextSnapshotTime = now + SV_SnapshotRateMsec(cl, Netchan_NextFragmentLength(&cl->netchan)) +
+            cl->nextSnapshotTime = now + SV_SendRateMsec(cl, Netchan_NextFragmentLength(&cl->netchan)) +
                                    SV_FRAGMENT_RESEND_MSEC * cl->netchan.resendPass;
         SV_TransmitNextFragment(cl);
     }

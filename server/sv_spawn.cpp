@@ -174,6 +174,7 @@ void SV_ClearSnapshotCounters()
     memset(svs.snapshotClients.written, 0, sizeof(svs.snapshotClients.written));
     memset(svs.snapshotActors.written, 0, sizeof(svs.snapshotActors.written));
     memset(svs.snapshotAnimCommands.written, 0, sizeof(svs.snapshotAnimCommands.written));
+    memset(svs.snapshotRings, 0, sizeof(svs.snapshotRings));
     svs.nextCachedSnapshotEntities = 0;
     svs.nextCachedSnapshotClients = 0;
     svs.nextCachedSnapshotFrames = 0;

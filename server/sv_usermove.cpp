@@ -88,13 +88,13 @@ void SV_UserMove(ServerClient *cl, Msg *msg, bool delta)
 
     if (acknowledgeSent)
     {
-        SvSnapshotTiming &frame = cl->frames[cl->messageAcknowledge % SV_SNAPSHOT_FRAME_COUNT];
-        // 0 means not acknowledged yet, and is what the clock reads in its
-        // first millisecond.
-        if (!frame.ackTime)
+        ClientSnapshotFrame &frame = cl->frames[cl->messageAcknowledge % SV_SNAPSHOT_FRAME_COUNT];
+        // Only an acknowledge time above 0 counts for the ping, and 0 is what
+        // the clock reads in its first millisecond.
+        if (frame.messageAcked <= 0)
         {
             const int now = Sys_Milliseconds();
-            frame.ackTime = now ? now : 1;
+            frame.messageAcked = now > 0 ? now : 1;
         }
     }
     if (cl->state == SV_CS_LOADING)

@@ -295,8 +295,8 @@ TEST_F(ClNetTest, AnIllegibleOperationOrABrokenPayloadEndsTheConnection)
         EXPECT_FALSE(cltest::Parse(conn.get(), c.packet)) << c.reason;
         EXPECT_STREQ(c.reason, conn->reason);
     }
-    // A download block and a refusal are stepped over; a snapshot ends what
-    // the connection reads.
+    // A download block the client never asked for, and a refusal, are
+    // stepped over.
     auto conn = cltest::LoadingConnection();
     cltest::Body b;
     MSG_WriteByte(&b.msg, SVC_DOWNLOAD);
@@ -307,8 +307,7 @@ TEST_F(ClNetTest, AnIllegibleOperationOrABrokenPayloadEndsTheConnection)
     MSG_WriteLong(&b.msg, 1);
     MSG_WriteShort(&b.msg, 3);
     MSG_WriteData(&b.msg, "abc", 3);
-    MSG_WriteByte(&b.msg, SVC_SNAPSHOT);
-    MSG_WriteByte(&b.msg, 99);
+    MSG_WriteByte(&b.msg, SVC_EOF);
     EXPECT_TRUE(cltest::Parse(conn.get(), cltest::ServerMessage(0, b.Bytes())));
     EXPECT_EQ(CA_LOADING, conn->state);
 }
@@ -355,7 +354,7 @@ ReadPacket Decode(std::vector<uint8_t> p, int key, const UserCmd &serverBase)
             MSG_ReadString(&b, text, sizeof(text));
             r.commands.push_back({seq, text});
         }
-        else if (op == CLC_MOVE)
+        else if (op == CLC_MOVE || op == CLC_MOVE_NO_DELTA)
         {
             const int count = MSG_ReadByte(&b);
             UserCmd old = serverBase;

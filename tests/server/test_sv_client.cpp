@@ -171,8 +171,9 @@ TEST_F(ClientSlotTest, VoiceIsRecordedForAListenerThatTakesItAndBadSizesAreNot)
     const ServerClient *cl = SV_ClientSlot(1);
     ASSERT_NE(nullptr, cl);
     EXPECT_EQ(1, cl->voicePacketCount);
-    EXPECT_EQ(3, cl->lastVoiceSpeaker);
-    EXPECT_EQ(0, memcmp(packet.data, cl->lastVoicePacket.data, SV_VOICE_DATA_SIZE));
+    EXPECT_EQ(3, cl->voicePackets[0].talker);
+    EXPECT_EQ(SV_VOICE_DATA_SIZE, cl->voicePackets[0].dataSize);
+    EXPECT_EQ(0, memcmp(packet.data, cl->voicePackets[0].data, SV_VOICE_DATA_SIZE));
     for (int size : {-1, SV_VOICE_DATA_SIZE + 1, INT_MIN, INT_MAX})
     {
         packet.dataSize = size;
@@ -181,7 +182,7 @@ TEST_F(ClientSlotTest, VoiceIsRecordedForAListenerThatTakesItAndBadSizesAreNot)
     SV_QueueVoicePacket(1, nullptr, 2);
     SV_QueueVoicePacket(2, &packet, 2);
     EXPECT_EQ(1, cl->voicePacketCount);
-    EXPECT_EQ(3, cl->lastVoiceSpeaker);
+    EXPECT_EQ(3, cl->voicePackets[0].talker);
 }
 
 // ---------------------------------------------------------------------------

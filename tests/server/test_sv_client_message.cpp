@@ -219,15 +219,15 @@ TEST_F(ClientMessageTest, AcknowledgesTheServerCannotHoldGiveNoDeltaAndNoMoves)
 {
     Run(Packet().Moves(1));
     EXPECT_EQ(39, cl->deltaMessage);
-    EXPECT_NE(0, cl->frames[39 % SV_SNAPSHOT_FRAME_COUNT].ackTime);
+    EXPECT_GT(cl->frames[39 % SV_SNAPSHOT_FRAME_COUNT].messageAcked, 0);
     Run(Packet().Moves(1, {}, false));
     EXPECT_EQ(-1, cl->deltaMessage);
 
     cl->messageAcknowledge = 40;   // ahead of the last message sent (39)
-    cl->frames[40 % SV_SNAPSHOT_FRAME_COUNT].ackTime = 0;
+    cl->frames[40 % SV_SNAPSHOT_FRAME_COUNT].messageAcked = -1;
     Run(Packet().Moves(1));
     EXPECT_EQ(-1, cl->deltaMessage);
-    EXPECT_EQ(0, cl->frames[40 % SV_SNAPSHOT_FRAME_COUNT].ackTime);
+    EXPECT_EQ(-1, cl->frames[40 % SV_SNAPSHOT_FRAME_COUNT].messageAcked);
     EXPECT_EQ(3, ThinkCount());
 
     const int acknowledges[] = {0x0FFFFFFF, 5 - SV_RELIABLE_COMMANDS, 5 - (1 << 27)};

@@ -234,13 +234,13 @@ TEST_F(ServerFrameTest, PingsAverageTheAcknowledgedFramesAndCapAt999)
     {
         int state;
         bool gentity;
-        std::vector<SvSnapshotTiming> frames;
+        std::vector<std::pair<int, int>> frames;   // sent, acknowledged (-1 not yet)
         int ping;
         const char *spam;   // the developer line with "sv_showPingSpam"
     };
     const Case cases[] = {
         {SV_CS_ACTIVE, true, {{100, 1300}, {200, 1400}}, 999, "Giving Player0 a 999 ping - >999 calculated ping: 1200\n"},
-        {SV_CS_ACTIVE, true, {{100, 140}, {200, 260}, {300, 0}}, 50, nullptr},
+        {SV_CS_ACTIVE, true, {{100, 140}, {200, 260}, {300, -1}, {400, 0}}, 50, nullptr},
         {SV_CS_ACTIVE, true, {}, 999, "Giving Player2 a 999 ping - !count:\n"},
         {SV_CS_CONNECTED, true, {{100, 140}}, 999, "Giving Player3 a 999 ping - not a gentity\n"},
     };
@@ -251,7 +251,10 @@ TEST_F(ServerFrameTest, PingsAverageTheAcknowledgedFramesAndCapAt999)
         ServerClient *cl = Client(slot, cases[slot].state);
         cl->gentity = cases[slot].gentity ? &g_players[slot] : nullptr;
         for (size_t f = 0; f < cases[slot].frames.size(); ++f)
-            cl->frames[f] = cases[slot].frames[f];
+        {
+            cl->frames[f].messageSent = cases[slot].frames[f].first;
+            cl->frames[f].messageAcked = cases[slot].frames[f].second;
+        }
     }
     SV_CalcPings();
     for (int slot = 0; slot < 4; ++slot)

@@ -252,8 +252,9 @@ protected:
             if (cl->voicePacketCount == counts[i])
                 continue;
             heard += std::to_string(i);
-            EXPECT_EQ(speaker, cl->lastVoiceSpeaker);
-            EXPECT_EQ(0, memcmp("talk", cl->lastVoicePacket.data, 4));
+            const VoicePacket &last = cl->voicePackets[cl->voicePacketCount - 1];
+            EXPECT_EQ(speaker, last.talker);
+            EXPECT_EQ(0, memcmp("talk", last.data, 4));
         }
         return heard;
     }
