@@ -256,7 +256,7 @@ void SV_SetClientVoiceFlags(int listener, int speaker, bool muted, bool acceptsV
 void SV_QueueVoicePacket(int listener, const VoicePacket *packet, int speakerEntnum)
 {
     ServerClient *cl = SV_UsedSlot(listener);
-    if (!cl || !packet || packet->dataSize < 0 || packet->dataSize > SV_VOICE_DATA_SIZE ||
+    if (!cl || !packet || packet->dataSize < 1 || packet->dataSize > SV_VOICE_DATA_SIZE ||
         cl->voicePacketCount >= SV_VOICE_QUEUE_SIZE)
         return;
     VoicePacket &queued = cl->voicePackets[cl->voicePacketCount++];

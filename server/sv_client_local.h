@@ -276,5 +276,3 @@ void SV_SendMessageToClient(Msg *msg, ServerClient *cl, bool fragmentAcks);
 // Marks a message long enough for fragments; true when the receiver should
 // acknowledge each one.
 bool SV_MessageWantsFragmentAcks(Msg *msg);
-// The reliable commands the client has not acknowledged, oldest first.
-void SV_WriteReliableCommands(ServerClient *cl, Msg *msg);

@@ -11,6 +11,7 @@
 #include "server/sv_client_message_local.h"
 #include "server/sv_download_local.h"
 #include "server/sv_pure_local.h"
+#include "server/sv_send_local.h"
 
 namespace
 {
@@ -224,9 +225,16 @@ void SV_ExecuteClientMessage(ServerClient *cl, Msg *msg)
     if (Dvar_GetBool("sv_pure") && cl->pureState == SV_PURE_INVALID)
     {
         cl->nextSnapshotTime = -1;
-        // The drop's 'w' command rides in the client's last snapshot, which
-        // the snapshot writer sends as for an active client.
         SV_DropClient(cl, "EXE_UNPURECLIENTDETECTED");
+        // The drop's 'w' command rides in one last snapshot, sent as to a
+        // client still in the world.
+        if (cl->state == SV_CS_ZOMBIE)
+        {
+            cl->state = SV_CS_ACTIVE;
+            SV_SendClientSnapshot(cl);
+            if (cl->state == SV_CS_ACTIVE)
+                cl->state = SV_CS_ZOMBIE;
+        }
         return;
     }
     if (operation == CLC_MOVE)

@@ -27,7 +27,6 @@ enum
     SVC_DYNENTS = 5,
     SVC_DESTRUCTIBLES = 6,
     SVC_CONSTRAINTS = 7,
-    SVC_SERVER_COMMAND = 8,
 };
 
 uint8_t sv_gamestateBuffer[SV_GAMESTATE_BUFFER_SIZE];
@@ -138,7 +137,7 @@ void SV_SendClientGameState(ServerClient *cl)
     MSG_Init(&msg, sv_gamestateBuffer, (int)sizeof(sv_gamestateBuffer));
     msg.lastEntityRef = -1;
     MSG_WriteLong(&msg, cl->lastClientCommand);
-    SV_WriteReliableCommands(cl, &msg);
+    SV_ResendUnackedCommands(&msg, cl);
     MSG_WriteByte(&msg, SVC_GAMESTATE);
     MSG_WriteLong(&msg, cl->reliable.sequence);
     SV_WriteGamestateConfigstrings(&msg);
@@ -160,18 +159,6 @@ void SV_SendClientGameState(ServerClient *cl)
     }
     Com_DevPrintf(CON_CHANNEL_SERVER, "Sending %i bytes in gamestate to client: %i\n", msg.curSize, SV_ClientNum(cl));
     SV_SendMessageToClient(&msg, cl, SV_MessageWantsFragmentAcks(&msg));
-}
-
-void SV_WriteReliableCommands(ServerClient *cl, Msg *msg)
-{
-    SvReliableRing &ring = cl->reliable;
-    for (int n = ring.acknowledge + 1; n <= ring.sequence; ++n)
-    {
-        MSG_WriteByte(msg, SVC_SERVER_COMMAND);
-        MSG_WriteLong(msg, n);
-        MSG_WriteString(msg, SV_ReliableCommand(cl, n)->text);
-    }
-    ring.sent = ring.sequence;
 }
 
 void SV_ClientEnterWorld(ServerClient *cl, const UserCmd *cmd)

@@ -1,18 +1,28 @@
-// The game's server commands and what its builtins read of the server.
-// Stand-in: the snapshot size is settable and the restart count 0 until
-// snapshots and map restarts keep them.
+// The game's server commands and what its builtins read of the server:
+// the script network budget (the largest message of the frame, which the
+// send path keeps) and the restart count.
 #include <string.h>
 
 #include "core/core.h"
+#include "game/game.h"
 #include "server/server.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "server/sv_local_client.h"
+#include "server/sv_send_local.h"
 
 namespace
 {
 int sv_maxSnapshotSize;
 } // namespace
+
+void SV_RecordMessageForScriptBudget(int clientNum, int size)
+{
+    // The first slot's message opens the frame's budget; the others can only raise it.
+    if (clientNum == 0 || size >= sv_maxSnapshotSize)
+        sv_maxSnapshotSize = size;
+    GScr_FrameSpawnCount = 0;
+}
 
 void SV_GameSendServerCommand(int clientNum, int type, const char *text)
 {

@@ -6,7 +6,9 @@
 // numbers outside 0 .. "sv_maxclients" - 1 are ignored. Type 1 must arrive;
 // type 0 may be dropped.
 void SV_GameSendServerCommand(int clientNum, int type, const char *text);
-// The size in bytes of the largest snapshot message sent so far.
+// The size in bytes of the largest message of the latest send pass (the
+// first client's message starts it): with the frame's spawn count it decides
+// whether scripts may spawn more.
 int SV_GetMaxSnapshotSize();
 // The number of times the current level was restarted.
 int SV_GetLevelRestartCount();
