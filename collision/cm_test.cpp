@@ -242,6 +242,15 @@ int CM_LeafCluster(int leafnum)
     return cm.leafs[leafnum].cluster;
 }
 
+CmClusterVis CM_ClusterVisData()
+{
+    CmClusterVis vis;
+    vis.vised = cm.vised != 0;
+    vis.rowBytes = cm.clusterBytes;
+    vis.base = cm.visibility;
+    return vis;
+}
+
 namespace
 {
 // The extra brush after the last is the temporary box: the calling thread's

@@ -289,6 +289,16 @@ int CM_PointLeafnum(const Vec3 &point);
 // and for a number that is not a leaf of the map).
 int CM_LeafCount();
 int CM_LeafCluster(int leafnum);
+// The map's cluster visibility: the row of cluster c is base + c x rowBytes
+// (bit j set: cluster j is visible from c); without visibility data every
+// cluster uses the base itself. base is null while no map is loaded.
+struct CmClusterVis
+{
+    bool vised;
+    int rowBytes;
+    const uint8_t *base;
+};
+CmClusterVis CM_ClusterVisData();
 struct SphereLeafList
 {
     int count;

@@ -121,6 +121,19 @@ struct ServerInstance
     int expectedHunkUsage;   // from "hunkusage.dat"; 0 when unknown
 };
 
+// The game's client, actor and anim-command pools as the game last gave
+// them (SV_SetGameEntityPools); a size of 0 is the record's own size.
+struct SvGamePools
+{
+    const uint8_t *clients;
+    int clientSize;
+    const uint8_t *actors;
+    int actorSize;
+    const uint8_t *animCommands;
+    int commandSize;
+};
+extern SvGamePools sv_gamePools;
+
 extern ServerStatic svs;
 extern ServerInstance sv;
 extern uint8_t sv_serverId;

@@ -75,9 +75,11 @@ struct SnapshotContext
     const uint8_t *gameEntities;
     int gameEntityStride;
     int gameEntityCount;
-    // The game clients' network client states.
-    const uint8_t *gameClientStates;
+    // The game clients: each begins with its PlayerState and holds its
+    // network ClientState at gameClientStateOffset.
+    const uint8_t *gameClients;
     int gameClientStride;
+    int gameClientStateOffset;
     // The game's actors: an in-use word and an ActorState per slot; none while null.
     const uint8_t *actors;
     int actorStride;
@@ -101,6 +103,16 @@ struct SnapshotContext
     int nextCachedSnapshotFrames;
 };
 extern SnapshotContext sv_snapshotContext;
+
+// Where the game's actors are: per slot an in-use word and an ActorState.
+struct SvActorSource
+{
+    const uint8_t *base;   // null: no actors
+    int stride;
+    int inUseOffset;
+    int stateOffset;
+};
+extern SvActorSource sv_actorSource;
 
 // ---------------------------------------------------------------------------
 // Frames (sv_snapshot.cpp).

@@ -104,11 +104,20 @@ bool FillClusters(const GameEntity &ent, SvEntity &link)
 }
 } // namespace
 
-void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void *, int, void *, int, void *, int)
+SvGamePools sv_gamePools;
+
+void SV_SetGameEntityPools(GameEntity *entities, int count, int entitySize, void *clients, int clientSize,
+                           void *actors, int actorSize, void *animCommands, int commandSize)
 {
     gameEntities = (uint8_t *)entities;
     gameEntityCount = count;
     gameEntitySize = entitySize;
+    sv_gamePools.clients = (const uint8_t *)clients;
+    sv_gamePools.clientSize = clientSize;
+    sv_gamePools.actors = (const uint8_t *)actors;
+    sv_gamePools.actorSize = actorSize;
+    sv_gamePools.animCommands = (const uint8_t *)animCommands;
+    sv_gamePools.commandSize = commandSize;
 }
 
 int SV_GetGameEntityCount()
