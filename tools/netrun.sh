@@ -5,9 +5,10 @@
 #   tools/netrun.sh <clients>            a dedicated server and 1 to 4 netclients
 #   tools/netrun.sh <clients> listen     a listen server whose local client 0
 #                                        plays too, and 1 to 3 netclients
-# Each netclient prints its snapshot count and its last snapshot's entities
-# (the other players, the door). The exit code is the network test client's:
-# 0 when each client decoded at least 400 snapshots. The build folder is
+# Each netclient prints its slot, its snapshot count and what its last
+# snapshot holds (the players, the door). The exit code is the network test
+# client's: 0 when each client decoded at least 400 snapshots (and, with a
+# listen server, its local client 0 entered the game too). The build folder is
 # build/ unless VRN_NETRUN_BUILD names another.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -66,6 +67,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   fi
   echo "netrun: $VRN_MODE server on 127.0.0.1:$port, $VRN_CLIENTS netclients"
   wine "$VRN_BUILD/tools/netclient/netclient.exe" "127.0.0.1:$port" "$VRN_CLIENTS" 400 </dev/null || status=$?
+  # The listen server counts its local client among those in the game.
+  if [ $status -eq 0 ] && [ "$VRN_MODE" = listen ]; then
+    entered="$(grep -c "Going from CS_CLIENTLOADING to CS_ACTIVE for" "$run/server.txt" || true)"
+    if [ "$entered" -ne $((VRN_CLIENTS + 1)) ]; then
+      echo "netrun: $entered clients entered the listen server, not $((VRN_CLIENTS + 1)) with local client 0" >&2
+      status=1
+    else
+      echo "netrun: local client 0 and $VRN_CLIENTS netclients in the game"
+    fi
+  fi
   if [ $status -ne 0 ]; then
     echo "netrun: the server said:" >&2
     tr -d "\r" <"$run/server.txt" | tail -n 40 >&2

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -226,6 +227,100 @@ protected:
                " overtaken\n";
     }
 
+    // Puts entity n in the world where it stands, inside the sample room
+    // that the view sees whole (integral positions, which every coding
+    // carries exactly), or takes it out.
+    void Place(int n, int eType, float x, float y, int index = 3)
+    {
+        GameEntity &e = entities[(size_t)n];
+        e.s.number = n;
+        e.s.eType = eType;
+        e.s.index = index;
+        e.s.lerp.pos.trType = TR_STATIONARY;
+        e.s.lerp.pos.trBase[0] = x;
+        e.s.lerp.pos.trBase[1] = y;
+        e.s.lerp.pos.trBase[2] = 40;
+        e.currentOrigin = {x, y, 40};
+        e.mins = {-16, -16, 0};
+        e.maxs = {16, 16, 72};
+        e.contents = 1;
+        SV_LinkEntity(&e);
+    }
+    void Remove(int n) { SV_UnlinkEntity(&entities[(size_t)n]); }
+
+    // The entities the client in slot may see: every linked one but its own,
+    // those never sent and those its mask leaves out.
+    std::vector<int> Expected(int slot) const
+    {
+        std::vector<int> numbers;
+        for (int n = 0; n < ENTITIES; ++n)
+        {
+            const GameEntity &e = entities[(size_t)n];
+            if (e.linked && n != slot && !(e.svFlags & 1) && !(e.clientMask[slot >> 5] & (1u << (slot & 31))))
+                numbers.push_back(n);
+        }
+        return numbers;
+    }
+
+    // What a client's last snapshot gets wrong against the server's world
+    // ("" when nothing): the entity numbers, then each state as the
+    // protocol sees it (its delta against the game's state writes nothing).
+    std::string Mismatch(const Client &c) const
+    {
+        const ClNetSnapshot *snap = CL_NetLastSnapshot(c.conn.get());
+        if (!snap)
+            return "no snapshot";
+        const int slot = c.conn->clientNum;
+        const std::vector<int> want = Expected(slot);
+        std::vector<int> got;
+        for (int k = 0; k < snap->numEntities; ++k)
+            got.push_back(CL_NetSnapshotEntity(c.conn.get(), snap, k)->number);
+        if (got != want)
+        {
+            std::string text = "slot " + std::to_string(slot) + " has";
+            for (int n : got)
+                text += " " + std::to_string(n);
+            text += ", the server";
+            for (int n : want)
+                text += " " + std::to_string(n);
+            return text;
+        }
+        static uint8_t scratch[4096];
+        for (int k = 0; k < snap->numEntities; ++k)
+        {
+            const EntityState *state = CL_NetSnapshotEntity(c.conn.get(), snap, k);
+            Msg msg;
+            MSG_Init(&msg, scratch, (int)sizeof(scratch));
+            msg.lastEntityRef = -1;
+            if (MSG_WriteDeltaEntity(&msg, snap->serverTime, state, &entities[(size_t)state->number].s, 0) != 0)
+                return "slot " + std::to_string(slot) + ": entity " + std::to_string(state->number) + " differs";
+        }
+        return "";
+    }
+    std::string Mismatches() const
+    {
+        std::string text;
+        for (const Client &c : clients)
+        {
+            const std::string wrong = Mismatch(c);
+            if (!wrong.empty())
+                text += wrong + "\n";
+        }
+        return text;
+    }
+    // Ticks until every client's entities equal the server's; -1 when they
+    // do not within the limit.
+    int TicksToConverge()
+    {
+        for (int tick = 1; tick <= CONVERGE_MSEC / TICK_MSEC; ++tick)
+        {
+            Tick();
+            if (Mismatches().empty())
+                return tick;
+        }
+        return -1;
+    }
+
     std::string root;
     fstest::OwnFileSystem fileSystem;
     std::vector<GameEntity> entities;
@@ -276,5 +371,81 @@ TEST_F(ConvergenceTest, FourClientsJoinThroughALossyRelayAndTakeEachReliableComm
     EXPECT_GT(relay->dropped, 0);
     EXPECT_GT(relay->duplicated, 0);
     EXPECT_GT(relay->reordered, 0);
+}
+
+// Ten changes of the world while the relay loses, repeats and reorders: the
+// entities a client sees follow within two seconds each time, whatever the
+// change (moves, new entities, removals, a reused slot, a mask that hides an
+// entity from one client, one never sent), and nobody times out.
+TEST_F(ConvergenceTest, AfterEachOfTenChangesEveryClientsEntitiesEqualTheServersWithinTwoSeconds)
+{
+    for (int i = 0; i < CLIENTS; ++i)
+        gameClients[(size_t)i].ps.origin[2] = 40;
+    OpenClients(20261231);
+    for (int tick = 0; tick < 1200 && !AllActive(); ++tick)
+        Tick();
+    ASSERT_TRUE(AllActive()) << Status();
+    for (int slot = 0; slot < CLIENTS; ++slot)
+        Place(slot, ET_PLAYER, -48.0f + 32.0f * (float)slot, -40);
+    const int kinds[] = {ET_GENERAL, ET_SCRIPTMOVER, ET_ITEM, ET_MISSILE};
+    for (int n = 4; n < 16; ++n)
+        Place(n, kinds[n % 4], -56.0f + 5.0f * (float)(n - 4), 30);
+
+    const int hiddenFrom = clients[0].conn->clientNum;
+    const std::vector<std::pair<const char *, std::function<void()>>> changes = {
+        {"movers move", [&] {
+             for (int n = 4; n < 16; n += 2)
+                 Place(n, kinds[n % 4], -50.0f + 5.0f * (float)(n - 4), 20);
+         }},
+        {"new entities", [&] {
+             Place(16, ET_GENERAL, 20, -20);
+             Place(17, ET_ITEM, -20, -20, 9);
+         }},
+        {"an entity goes", [&] { Remove(5); }},
+        {"a slot reused", [&] {
+             Remove(6);
+             entities[6].s.lerp.useCount++;
+             Place(6, ET_GENERAL, 10, -10, 12);
+         }},
+        {"angles and flags", [&] {
+             for (int n = 8; n < 12; ++n)
+             {
+                 entities[(size_t)n].s.lerp.apos.trBase[1] = 90.0f;
+                 entities[(size_t)n].s.lerp.eFlags = 0x40;
+             }
+         }},
+        {"hidden from one client", [&] { entities[7].clientMask[hiddenFrom >> 5] |= 1u << (hiddenFrom & 31); }},
+        {"never sent", [&] { entities[8].svFlags |= 1; }},
+        {"a type and model change", [&] {
+             entities[9].s.eType = ET_ITEM;
+             entities[9].s.index = 21;
+         }},
+        {"shown again", [&] {
+             entities[7].clientMask[0] = entities[7].clientMask[1] = 0;
+             entities[8].svFlags &= (uint16_t)~1u;
+         }},
+        {"everything moves, more arrive", [&] {
+             for (int n = 0; n < 18; ++n)
+             {
+                 if (entities[(size_t)n].linked)
+                 {
+                     entities[(size_t)n].s.lerp.pos.trBase[0] += 4;
+                     entities[(size_t)n].s.lerp.pos.trBase[1] -= 4;
+                 }
+             }
+             for (int n = 18; n < ENTITIES; ++n)
+                 Place(n, kinds[n % 4], -56.0f + 5.0f * (float)(n - 4), 45);
+         }},
+    };
+    ASSERT_GT(TicksToConverge(), 0) << "the first world\n" << Mismatches() << Status();
+    for (const auto &change : changes)
+    {
+        change.second();
+        const int ticks = TicksToConverge();
+        EXPECT_GT(ticks, 0) << change.first << "\n" << Mismatches() << Status();
+    }
+    for (int i = 0; i < CLIENTS; ++i)
+        EXPECT_EQ(SV_CS_ACTIVE, SV_GetClientState(i)) << Status();
+    EXPECT_GT(relay->dropped, 0);
 }
 }   // namespace

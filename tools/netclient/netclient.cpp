@@ -12,9 +12,9 @@
 // so when it reads the packet in which the client first reports itself in
 // the game, the packet of its first moves, and a move while loading enters
 // the world. Given a number of snapshots, the clients stay in the world
-// until each has decoded that many, and each prints its count and the
-// entities of its last snapshot: the other players and the door (the
-// script mover of the map's first inline model). Then every client
+// until each has decoded that many, and each prints its slot, its count and
+// what its last snapshot holds: the players (by their client states) and
+// the door (the script mover of a brush model). Then every client
 // disconnects and the program ends with exit code 0. A refusal, a drop or no progress within the time limit ends it
 // with the reason and exit code 1; bad use with the usage and exit code 2.
 #include <winsock2.h>
@@ -32,6 +32,7 @@
 #include "core/core.h"
 #include "net/net.h"
 #include "net/net_sockets.h"
+#include "server/server.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ const char kUsage[] = "usage: netclient <host:port> <count> [snapshots]\n"
                       "  game state and their first moves, prints each game state's size and\n"
                       "  each entry into the world, then disconnects them. With <snapshots>, each\n"
                       "  client first stays until it decoded that many snapshots and prints\n"
-                      "  their count and its last snapshot's entities (players, the door).\n"
+                      "  their count and its last snapshot's players and door.\n"
                       "  Exit codes: 0 all clients were in the world (and decoded their\n"
                       "  snapshots); 1 a refusal, a drop or the time limit (30 s to join, then\n"
                       "  100 ms a snapshot); 2 bad use.\n";
@@ -53,7 +54,6 @@ enum
     TIME_LIMIT_MSEC = 30000,
     SNAPSHOT_LIMIT_MSEC = 100,   // the time each snapshot asked for may take, twice the frame
     MAX_SNAPSHOTS = 1000000,
-    DOOR_MODEL = 1,              // the door is the map's first inline model
 };
 
 struct NetClient
@@ -165,21 +165,24 @@ void Send(NetClient *client, int now)
     CL_NetFrame(&client->conn, now);
 }
 
-// The snapshot count and the entities of the last snapshot: the other
-// players by number and the door with its origin.
+// The slot, the snapshot count and what the last snapshot holds: the
+// players by the client states it carries (one per slot in the game, the
+// client's own too) and the door, the script mover of a brush model, with
+// its origin.
 void ReportSnapshots(NetClient *client)
 {
     const ClNetConnection *conn = &client->conn;
     const ClNetSnapshot *snap = CL_NetLastSnapshot(conn);
     std::string players;
     std::string door = "none";
+    const int clients = snap ? snap->numClients : 0;
+    for (int k = 0; k < clients; ++k)
+        players += " " + std::to_string(CL_NetSnapshotClient(conn, snap, k)->clientIndex);
     const int entities = snap ? snap->numEntities : 0;
     for (int k = 0; k < entities; ++k)
     {
         const EntityState *ent = CL_NetSnapshotEntity(conn, snap, k);
-        if (ent->eType == ET_PLAYER)
-            players += " " + std::to_string(ent->number);
-        else if (ent->eType == ET_SCRIPTMOVER && ent->index == DOOR_MODEL)
+        if (ent->eType == ET_SCRIPTMOVER && ent->solid == SV_SOLID_BMODEL)
         {
             char text[96];
             snprintf(text, sizeof(text), "%d at (%.0f %.0f %.0f)", ent->number, ent->lerp.pos.trBase[0],
@@ -187,8 +190,9 @@ void ReportSnapshots(NetClient *client)
             door = text;
         }
     }
-    fprintf(g_out, "client %d: %d snapshots, %d entities: players%s; door %s\n", client->index,
-            conn->snapshotCount, entities, players.empty() ? " none" : players.c_str(), door.c_str());
+    fprintf(g_out, "client %d: slot %d, %d snapshots, %d entities: players%s; door %s\n", client->index,
+            conn->clientNum, conn->snapshotCount, entities, players.empty() ? " none" : players.c_str(),
+            door.c_str());
     client->reportedSnapshots = true;
 }
 
