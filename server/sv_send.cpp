@@ -25,8 +25,6 @@ enum
     SV_VOIP_PAUSE_MSEC = 1000,
     SV_DEFAULT_VOIP_THRESHOLD = 1200,
     SV_BPS_FRAMES = 20,   // the average line covers this many sending frames
-    SV_FRAGMENT_RESEND_MSEC = 50,
-    SV_DUE_EARLY_MSEC = 10,
 };
 
 uint8_t sv_compressedMessage[SV_MESSAGE_RAW_HEAD + 1 + NETCHAN_MAX_MESSAGE];
@@ -231,30 +229,12 @@ void SV_SendClientSnapshot(ServerClient *cl)
 
 void SV_SendClientMessages()
 {
-    // Stand-in for the frame's snapshot pass: each due client in slot order.
-    SV_ResetFrameByteTotals();
-    const int now = SV_GetServerTime();
-    int due = 0;
+    // A client whose reliable ring overflowed goes before anything is sent.
     for (int i = 0; i < SV_GetMaxClients(); ++i)
     {
         ServerClient *cl = &svs.clients[i];
         if (cl->state >= SV_CS_CONNECTED)
             SV_DropForPendingReason(cl);
-        if (cl->state == SV_CS_FREE || now < cl->nextSnapshotTime - SV_DUE_EARLY_MSEC)
-            continue;
-        ++due;
-        if (!cl->netchan.unsentFragments)
-        {
-            SV_SendClientSnapshot(cl);
-            SV_SendClientVoiceData(cl);
-            continue;
-        }
-        if (SV_IsNearClient(cl))
-            cl->nextSnapshotTime = now - 1;
-        else
-            cl->nextSnapshotTime = now + SV_SnapshotRateMsec(cl, Netchan_NextFragmentLength(&cl->netchan)) +
-                                   SV_FRAGMENT_RESEND_MSEC * cl->netchan.resendPass;
-        SV_TransmitNextFragment(cl);
     }
-    SV_ReportAverageBPS(due);
+    SV_SendClientSnapshots();
 }

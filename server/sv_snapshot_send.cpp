@@ -3,6 +3,7 @@
 #include "server/sv_snapshot_local.h"
 
 #include "party/party.h"
+#include "server/sv_send_local.h"
 
 namespace
 {
@@ -39,8 +40,10 @@ void SV_ClearNetworkWarnings(int inGame)
 
 void SV_SendClientSnapshots()
 {
+    SV_ResetFrameByteTotals();
     const int now = SV_GetServerTime();
     bool due[SV_MAX_CLIENTS] = {};
+    int dueCount = 0;
     int inGame = 0;
     const int maxClients = SV_GetMaxClients();
     for (int i = 0; i < maxClients; ++i)
@@ -50,6 +53,7 @@ void SV_SendClientSnapshots()
             ++inGame;
         if (cl->state == SV_CS_FREE || now < cl->nextSnapshotTime - SV_DUE_EARLY_MSEC)
             continue;
+        ++dueCount;
         if (cl->netchan.unsentFragments)
         {
             if (SV_IsNearAddress(cl))
@@ -57,9 +61,7 @@ void SV_SendClientSnapshots()
             else
                 cl->nextSnapshotTime = now + SV_SnapshotRateMsec(cl, Netchan_NextFragmentLength(&cl->netchan)) +
                                        SV_FRAGMENT_RESEND_MSEC * cl->netchan.resendPass;
-            Netchan_TransmitNextFragment(&cl->netchan);
-            if (!cl->netchan.unsentFragments)
-                SV_ClearNextSnapshotFrame(&cl->netchan, cl);
+            SV_TransmitNextFragment(cl);
             continue;
         }
         due[i] = true;
@@ -82,4 +84,5 @@ void SV_SendClientSnapshots()
         SV_SendClientVoiceData(cl);
     }
     SV_EndSnapshotContext();
+    SV_ReportAverageBPS(dueCount);
 }

@@ -160,6 +160,21 @@ TEST_F(SnapshotBuildTest, VisibilityFlagsMasksAndBroadcastTimes)
     EXPECT_EQ(0, entities[20].broadcastTime);
     EXPECT_EQ(-1, entities[17].broadcastTime);
 
+    // A full cluster list ends with the map's last cluster it reached: the
+    // clusters from its last listed one up to that are looked at too.
+    SvEntity *full = SV_SvEntityForNum(11);
+    full->numClusters = 1;
+    full->clusters[0] = 0;
+    full->lastCluster = 1;
+    g_gameClients[kSlot].ps.origin[0] = 900;   // cluster 1, which sees only itself
+    EXPECT_TRUE(Has(Collect(), 11));
+    full->lastCluster = 0;
+    EXPECT_FALSE(Has(Collect(), 11));
+    // A cluster past the map's rows of one byte is never visible.
+    full->clusters[0] = 9;
+    EXPECT_FALSE(Has(Collect(), 11));
+    g_gameClients[kSlot].ps.origin[0] = 100;
+
     // Without visibility every linked entity that may go goes, in number order.
     Dvar_SetBoolByName("sv_useVIS", false);
     list = Collect();
@@ -419,5 +434,51 @@ TEST_F(SnapshotBuildTest, ContextHoldsTheRingsAndGivesTheCachedCountersBack)
     SV_EndSnapshotContext();
     EXPECT_EQ(9, svs.nextCachedSnapshotFrames);
     svs.nextCachedSnapshotFrames = 0;
+}
+TEST_F(SnapshotBuildTest, ThePassSendsTheDueClientsAndTheNextQueuedFragment)
+{
+    // A remote address outside the local networks: the rate paces it.
+    const uint8_t address[4] = {203, 0, 113, 5};
+    Place(10, 200);
+    ServerClient *slots[4] = {};
+    for (int s = 1; s < 4; ++s)
+    {
+        slots[s] = &svs.clients[s];
+        SV_OccupySlot(slots[s], false, address, "\\name\\peer\\rate\\25000");
+        slots[s]->state = SV_CS_CONNECTED;
+        slots[s]->nextSnapshotTime = kServerTime + 10;   // due 10 ms early
+    }
+    ServerClient *active = slots[1];
+    active->state = SV_CS_ACTIVE;
+    active->gentity = &entities[kSlot];
+    slots[2]->nextSnapshotTime = kServerTime + 11;   // not yet
+    // Slot 3, in the world, still sends an earlier long message in fragments.
+    slots[3]->state = SV_CS_ACTIVE;
+    slots[3]->gentity = &entities[3];
+    static uint8_t longMessage[6000];
+    Netchan_Transmit(&slots[3]->netchan, (int)sizeof(longMessage), longMessage, false, true);
+    ASSERT_TRUE(slots[3]->netchan.unsentFragments);
+    const int queuedLength = Netchan_NextFragmentLength(&slots[3]->netchan);
+    int sequences[4];
+    for (int s = 1; s < 4; ++s)
+        sequences[s] = slots[s]->netchan.outgoingSequence;
+    const ClientSnapshotFrame before3 = *SV_SnapshotFrame(slots[3], sequences[3]);
+
+    SV_SendClientSnapshots();
+
+    const ClientSnapshotFrame &sent = *SV_SnapshotFrame(active, sequences[1]);
+    EXPECT_EQ(sequences[1] + 1, active->netchan.outgoingSequence);
+    EXPECT_EQ(1, sent.numEntities);
+    EXPECT_EQ(kServerTime, sent.serverTime);
+    EXPECT_GT(sent.messageSize, 4);
+    EXPECT_EQ(-1, sent.messageAcked);
+    EXPECT_GT(active->nextSnapshotTime, kServerTime);
+
+    EXPECT_EQ(sequences[2], slots[2]->netchan.outgoingSequence);
+    EXPECT_EQ(kServerTime + 11, slots[2]->nextSnapshotTime);
+
+    EXPECT_EQ(kServerTime + SV_SnapshotRateMsec(slots[3], queuedLength), slots[3]->nextSnapshotTime);
+    EXPECT_EQ(0, memcmp(&before3, SV_SnapshotFrame(slots[3], sequences[3]), sizeof(before3)))
+        << "no frame is built while fragments go out";
 }
 }   // namespace
