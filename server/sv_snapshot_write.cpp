@@ -134,8 +134,8 @@ bool ClientRemovalInOrder(Msg *msg, ServerClient *cl, const Segment &from, const
 // Merges the base frame's records with the new frame's by number: a record
 // in both goes as a delta, one only in the new frame in full, one only in
 // the base as a removal. A 0 bit ends the list.
-void WriteStructList(Msg *msg, ServerClient *cl, int time, const Segment &from, const Segment &to,
-                     WriteStructFn write, bool checkRemovals)
+void WriteStructList(Msg *msg, ServerClient *cl, int time, const Segment &from, const Segment &to, WriteStructFn write,
+                     bool checkRemovals)
 {
     msg->lastEntityRef = -1;
     int oldIndex = 0, newIndex = 0;
@@ -462,8 +462,8 @@ void SV_WriteClientSnapshot(Msg *msg, ServerClient *cl)
          base ? base->firstClient : 0, base ? base->numClients : 0},
         {SV_RING_ACTORS, (uint8_t *)rings.actors, (int)sizeof(ActorState), frame->firstActor, frame->numActors,
          base ? base->firstActor : 0, base ? base->numActors : 0},
-        {SV_RING_ENTITIES, (uint8_t *)rings.entities, (int)sizeof(EntityState), frame->firstEntity,
-         frame->numEntities, base ? base->firstEntity : 0, base ? base->numEntities : 0},
+        {SV_RING_ENTITIES, (uint8_t *)rings.entities, (int)sizeof(EntityState), frame->firstEntity, frame->numEntities,
+         base ? base->firstEntity : 0, base ? base->numEntities : 0},
     };
     for (const List &list : lists)
     {

@@ -1,7 +1,8 @@
 // A reader of the server's snapshots for the server's own tests: the
 // snapshot operation's header, the player state and the four lists, decoded
 // against the frames the test keeps as the client would hold them, with how
-// each entity was sent (its delta source and base).
+// each entity was sent (its delta source and base); and the snapshot
+// context over the slots' own rings that the writers read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,9 +14,29 @@
 
 #include "gameshared/gameshared.h"
 #include "net/net.h"
+#include "server/sv_snapshot_local.h"
 
 namespace svsnap
 {
+// A context of the server time over the four slots' rings (counters at 0),
+// with the server entities given and no game behind it.
+inline void UseSlotRings(int serverTime, const SvEntity *svEntities)
+{
+    SnapshotContext &ctx = sv_snapshotContext;
+    ctx = SnapshotContext{};
+    ctx.serverTime = serverTime;
+    ctx.ringSizes[SV_RING_ENTITIES] = SV_SNAPSHOT_ENTITIES;
+    ctx.ringSizes[SV_RING_CLIENTS] = SV_SNAPSHOT_CLIENTS;
+    ctx.ringSizes[SV_RING_ACTORS] = SV_SNAPSHOT_ACTORS;
+    ctx.ringSizes[SV_RING_ANIM_COMMANDS] = SV_SNAPSHOT_ANIM_COMMANDS;
+    for (int slot = 0; slot < SV_MAX_CLIENTS; ++slot)
+    {
+        SvSnapshotRings &rings = svs.snapshotRings[slot];
+        ctx.slots[slot] = {rings.entities, rings.clients, rings.actors, rings.animCmds, {}};
+    }
+    ctx.svEntities = svEntities;
+}
+
 // A decoded frame as a client keeps it.
 struct Frame
 {
@@ -87,8 +108,8 @@ inline Snapshot ReadSnapshot(Msg *msg, const Frame *base, const std::map<int, En
     ReadStructList(msg, snap.serverTime, 10, old ? &old->animCmds : nullptr, &snap.frame.animCmds,
                    MSG_GetDefaultAnimCommand(), fields, count, &snap.changedAnimCmds);
     fields = MSG_GetClientStateFields(&count);
-    ReadStructList<ClientState>(msg, snap.serverTime, 2, old ? &old->clients : nullptr, &snap.frame.clients,
-                                nullptr, fields, count, nullptr);
+    ReadStructList<ClientState>(msg, snap.serverTime, 2, old ? &old->clients : nullptr, &snap.frame.clients, nullptr,
+                                fields, count, nullptr);
     fields = MSG_GetActorStateFields(&count);
     ReadStructList<ActorState>(msg, snap.serverTime, 5, old ? &old->actors : nullptr, &snap.frame.actors, nullptr,
                                fields, count, nullptr);
@@ -112,8 +133,7 @@ inline Snapshot ReadSnapshot(Msg *msg, const Frame *base, const std::map<int, En
         else if (source == MSG_SOURCE_OTHER)
         {
             sent.base = MSG_ReadEntityDeltaBase(msg, source, 1024);
-            const std::map<int, EntityState> &pool =
-                sent.base < number || !old ? snap.frame.entities : old->entities;
+            const std::map<int, EntityState> &pool = sent.base < number || !old ? snap.frame.entities : old->entities;
             auto it = pool.find(sent.base);
             EXPECT_TRUE(it != pool.end()) << "entity " << number << " names base " << sent.base;
             if (it != pool.end())

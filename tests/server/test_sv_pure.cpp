@@ -146,6 +146,10 @@ TEST_F(PureClientTest, APureServerDropsAClientThatFailsOrNeverAnswers)
     EXPECT_EQ(SV_CS_ZOMBIE, cl->state);
     EXPECT_NE(std::string::npos, g_console.find("EXE_UNPURECLIENTDETECTED")) << g_console;
     EXPECT_EQ(0, ThinkCount());
+    // One last message with a snapshot carries the drop's commands to it.
+    EXPECT_EQ(41, cl->netchan.outgoingSequence);
+    EXPECT_EQ(svmsgtest::kServerTime, cl->frames[40 & 15].serverTime);
+    EXPECT_EQ(cl->reliable.sequence, cl->reliable.sent);
 
     Reconnect();
     cl->pureState = SV_PURE_UNCHECKED;

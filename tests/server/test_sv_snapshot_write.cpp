@@ -64,19 +64,8 @@ protected:
         cl->state = SV_CS_ACTIVE;
         memset(g_svEntities, 0, sizeof(g_svEntities));
         cache.assign(4, EntityState{});
+        svsnap::UseSlotRings(5000, g_svEntities);
         SnapshotContext &ctx = sv_snapshotContext;
-        ctx = SnapshotContext{};
-        ctx.serverTime = 5000;
-        ctx.ringSizes[SV_RING_ENTITIES] = SV_SNAPSHOT_ENTITIES;
-        ctx.ringSizes[SV_RING_CLIENTS] = SV_SNAPSHOT_CLIENTS;
-        ctx.ringSizes[SV_RING_ACTORS] = SV_SNAPSHOT_ACTORS;
-        ctx.ringSizes[SV_RING_ANIM_COMMANDS] = SV_SNAPSHOT_ANIM_COMMANDS;
-        for (int slot = 0; slot < SV_MAX_CLIENTS; ++slot)
-        {
-            SvSnapshotRings &rings = svs.snapshotRings[slot];
-            ctx.slots[slot] = {rings.entities, rings.clients, rings.actors, rings.animCmds, {}};
-        }
-        ctx.svEntities = g_svEntities;
         ctx.entityCache = cache.data();
         ctx.entityCacheCount = (int)cache.size();
         ctx.vehicleDefTypes = vehicleDefTypes;
@@ -279,7 +268,8 @@ TEST_F(SnapshotWriteTest, TheCheapestOtherBaseWinsWithTiesToTheLaterTry)
 
     // A new entity may take a higher one of the acknowledged frame.
     cl->deltaMessage = 5;
-    AddFrame(6, {Ent(3, ET_GENERAL, 64.0f, 32.0f), Ent(25, ET_FX, 700.0f, 1.0f, 2.0f), Ent(30, ET_FX, 700.0f, 1.0f, 2.0f)});
+    AddFrame(
+        6, {Ent(3, ET_GENERAL, 64.0f, 32.0f), Ent(25, ET_FX, 700.0f, 1.0f, 2.0f), Ent(30, ET_FX, 700.0f, 1.0f, 2.0f)});
     const svsnap::Snapshot next = Write(6, &first.frame);
     ExpectSameEntities(ServerFrame(6).entities, next.frame.entities);
     const svsnap::Sent *added = svsnap::FindSent(next, 25);
@@ -339,20 +329,20 @@ TEST_F(SnapshotWriteTest, TheSledgehammerKeepsFarSlowMoversInTheirOldState)
         int padding;   // bytes ahead of the snapshot
         int type;
         int vehicleType;
-        float x;       // where the entity was
-        float move;    // how far it moved along y
+        float x;      // where the entity was
+        float move;   // how far it moved along y
         bool kept;
     } cases[] = {
         {300, ET_MISSILE, 0, -1000.0f, 100.0f, true},
-        {300, ET_MISSILE, 0, -1000.0f, 130.0f, false},    // moved 120 units or more
-        {300, ET_MISSILE, 0, -500.0f, 100.0f, false},     // within 600 units
-        {300, ET_MISSILE, 0, 2000.0f, 100.0f, false},     // in front, within 4000
-        {300, ET_MISSILE, 0, 5000.0f, 100.0f, true},      // in front, beyond 4000
+        {300, ET_MISSILE, 0, -1000.0f, 130.0f, false},   // moved 120 units or more
+        {300, ET_MISSILE, 0, -500.0f, 100.0f, false},    // within 600 units
+        {300, ET_MISSILE, 0, 2000.0f, 100.0f, false},    // in front, within 4000
+        {300, ET_MISSILE, 0, 5000.0f, 100.0f, true},     // in front, beyond 4000
         {300, ET_MG42, 0, -1000.0f, 100.0f, true},
-        {300, ET_VEHICLE, 0, 5000.0f, 100.0f, false},     // a tank is sent to 10000 units
+        {300, ET_VEHICLE, 0, 5000.0f, 100.0f, false},   // a tank is sent to 10000 units
         {300, ET_VEHICLE, 1, 5000.0f, 100.0f, true},
-        {300, ET_GENERAL, 0, -1000.0f, 100.0f, false},    // only movers are kept
-        {0, ET_MISSILE, 0, -1000.0f, 100.0f, false},      // a short message keeps nothing
+        {300, ET_GENERAL, 0, -1000.0f, 100.0f, false},   // only movers are kept
+        {0, ET_MISSILE, 0, -1000.0f, 100.0f, false},     // a short message keeps nothing
     };
     int seq = 200;
     for (const Case &c : cases)
@@ -390,11 +380,11 @@ TEST_F(SnapshotWriteTest, AnIdleScriptMoverWithoutAModelIsNotResentWhenItMoves)
         int useCount;
         bool resent;
     } cases[] = {
-        {0, 0, 0, 1, false},
-        {4, 0, 0, 1, true},   // a model
-        {0, 2, 0, 1, true},
-        {0, 0, 1, 1, true},
-        {0, 0, 0, 2, true},   // another entity in the slot
+        {0, 0, 0, 1, false},   // idle
+        {4, 0, 0, 1, true},    // a model
+        {0, 2, 0, 1, true},    // its loop sound changed
+        {0, 0, 1, 1, true},    // an event
+        {0, 0, 0, 2, true},    // another entity in the slot
     };
     int seq = 300;
     for (const Case &c : cases)
@@ -430,12 +420,12 @@ TEST_F(SnapshotWriteTest, FlagsCarryTheRateTheServerBitNotActiveAndPeek)
         int peek;
         int flags;
     } cases[] = {
-        {SV_CS_ACTIVE, 0, 0, 0, false, 1, 0},
-        {SV_CS_ACTIVE, 1, 0, 4, false, 1, 5},
+        {SV_CS_ACTIVE, 0, 0, 0, false, 1, 0},   // none
+        {SV_CS_ACTIVE, 1, 0, 4, false, 1, 5},   // the rate and the server bit
         {SV_CS_ZOMBIE, 0, 1, 0, false, 1, 0},   // a zombie keeps what it was
-        {SV_CS_ZOMBIE, 0, 0, 4, false, 1, 6},
-        {SV_CS_ACTIVE, 0, 0, 0, true, 0, 0},
-        {SV_CS_ACTIVE, 0, 0, 0, true, 1, 8},
+        {SV_CS_ZOMBIE, 0, 0, 4, false, 1, 6},   // a zombie not in the world
+        {SV_CS_ACTIVE, 0, 0, 0, true, 0, 0},    // loopback without peek mode
+        {SV_CS_ACTIVE, 0, 0, 0, true, 1, 8},    // peek mode
     };
     int seq = 400;
     for (const Case &c : cases)
@@ -464,8 +454,9 @@ TEST_F(SnapshotWriteTest, PeekModeSendsRingReferencesInPlaceOfTheLists)
     cl->netchan.remoteAddress.type = NA_LOOPBACK;
     sv_snapshotContext.snapshotPeek = 1;
     Counter(SV_RING_ENTITIES) = 5370;   // the frame wraps the ring
-    AddFrame(9, {Ent(2, ET_ITEM, 1.0f), Ent(3, ET_ITEM, 2.0f), Ent(4, ET_ITEM, 3.0f), Ent(5, ET_ITEM, 4.0f),
-                 Ent(6, ET_ITEM, 5.0f), Ent(7, ET_ITEM, 6.0f), Ent(8, ET_ITEM, 7.0f)},
+    AddFrame(9,
+             {Ent(2, ET_ITEM, 1.0f), Ent(3, ET_ITEM, 2.0f), Ent(4, ET_ITEM, 3.0f), Ent(5, ET_ITEM, 4.0f),
+              Ent(6, ET_ITEM, 5.0f), Ent(7, ET_ITEM, 6.0f), Ent(8, ET_ITEM, 7.0f)},
              {Anim(0, 2, 1), Anim(5, 3, 1)});
     cl->netchan.outgoingSequence = 9;
     static uint8_t data[8192];
@@ -512,5 +503,46 @@ TEST_F(SnapshotWriteTest, PaddingFollowsTheEntityList)
     ASSERT_EQ(plain + 37, msg.curSize);
     for (int i = plain; i < msg.curSize; ++i)
         EXPECT_EQ(0, data[i]);
+}
+const char *NoRefusal(int, unsigned)
+{
+    return nullptr;
+}
+void IgnoreClient(int) {}
+void IgnoreTime(int, int) {}
+void IgnoreSpawn(GameEntity *, const float *, const float *) {}
+bool NoSpawnPoint(Vec3 *, Vec3 *)
+{
+    return false;
+}
+
+TEST_F(SnapshotWriteTest, ClientStatesOutOfOrderCanNotBeSentAndTheClientGoes)
+{
+    const SvClientGameCalls calls = {NoRefusal,    IgnoreClient, IgnoreClient, IgnoreClient,
+                                     IgnoreClient, IgnoreTime,   IgnoreSpawn,  NoSpawnPoint};
+    SV_SetClientGameCalls(&calls);
+    // A base frame whose client states are not in increasing order.
+    ClientSnapshotFrame *base = AddFrame(5, {});
+    ClientState one = {};
+    one.clientIndex = 1;
+    svs.snapshotRings[0].clients[Counter(SV_RING_CLIENTS)++] = one;
+    ClientState zero = {};
+    svs.snapshotRings[0].clients[Counter(SV_RING_CLIENTS)++] = zero;
+    base->firstClient = Counter(SV_RING_CLIENTS) - 2;
+    base->numClients = 2;
+    cl->deltaMessage = 5;
+    ClientSnapshotFrame *next = AddFrame(6, {});
+    next->numClients = 0;
+    cl->netchan.outgoingSequence = 6;
+    uint8_t data[4096];
+    Msg msg;
+    MSG_Init(&msg, data, (int)sizeof(data));
+    SV_WriteClientSnapshot(&msg, cl);
+    EXPECT_NE(std::string::npos, g_console.find("** Client index LE msg->lastEntityRef:\n"
+                                                "**   lastEntityRef is 1  clientIndex is 0\n"))
+        << g_console;
+    EXPECT_EQ(SV_CS_ZOMBIE, cl->state);
+    EXPECT_STREQ("EXE_TRANSMITERROR", SV_GetDropReason(0));
+    SV_SetClientGameCalls(nullptr);
 }
 }   // namespace
