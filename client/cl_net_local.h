@@ -13,6 +13,6 @@ bool CL_NetIsServerAddress(const ClNetConnection *conn, NetAdr from);
 void CL_NetServerCommand(ClNetConnection *conn, const char *text);
 // Forgets every snapshot (a new game state, a new map).
 void CL_NetClearSnapshots(ClNetConnection *conn);
-// A snapshot, after its byte 10: false, with the connection ended and its
-// reason, when it is not sound.
+// A snapshot, after its byte 10, once the game state is read: false, with
+// the connection ended and its reason, when it is not sound.
 bool CL_NetParseSnapshot(ClNetConnection *conn, Msg *msg);

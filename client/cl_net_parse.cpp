@@ -313,6 +313,11 @@ bool CL_NetParseServerMessage(ClNetConnection *conn, Msg *msg)
         case SVC_GAMESTATE:
             return ParseGameState(conn, &body, packetSize);
         case SVC_SNAPSHOT:
+            // Before the game state a snapshot can only be of the map the
+            // server left ("loadingnewmap" overtook it): there is no base to
+            // read it against, and nothing after it can be read.
+            if (conn->state < CA_PRIMED)
+                return true;
             if (!CL_NetParseSnapshot(conn, &body))
                 return false;
             break;

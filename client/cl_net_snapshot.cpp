@@ -391,8 +391,6 @@ bool CL_NetParseSnapshot(ClNetConnection *conn, Msg *msg)
     snap.flags = MSG_ReadByte(msg);
     if (msg->overflowed)
         return Fail(conn, "CL_ParseSnapshot: snapshot cut short");
-    if (conn->state < CA_PRIMED)
-        return Fail(conn, "CL_ParseSnapshot: snapshot before the game state");
 
     const ClNetSnapshot *base = nullptr;
     if (snap.deltaNum)

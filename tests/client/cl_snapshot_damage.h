@@ -41,58 +41,9 @@ inline const std::vector<std::vector<uint8_t>> &GoodMessages()
     if (!messages.empty())
         return messages;
     messages.push_back(clsnap::GameStateWithCache());
-
-    const ClNetAnimCommand anim3 = clsnap::AnimCmd(3, 4, 900), anim9 = clsnap::AnimCmd(9, 40, 1000);
-    const ClientState client0 = clsnap::Client(0, 1, 10), client2 = clsnap::Client(2, 2, 20);
-    ClientState client0b = client0;
-    client0b.score = -4000;
-    const ActorState actor1 = clsnap::Actor(1, 100), actor6 = clsnap::Actor(6, 101);
-    const EntityState base7 = clsnap::Baseline7(), cache = clsnap::CacheEntry1();
-    const EntityState e4 = clsnap::Entity(4, 0, 100.0f), e100 = clsnap::Entity(100, 6, -40.0f, 1);
-    EntityState e7 = base7, e40 = cache;
-    e7.lerp.pos.trBase[0] = 96.0f;
-    e40.lerp.pos.trBase[1] = 500.0f;
-    EntityState e40b = e40, e100b = clsnap::Entity(100, 3, 20.0f, 2), e200 = e40;
-    e40b.lerp.pos.trBase[2] = 8.0f;
-    e200.number = 200;
-    EntityState e50 = e100;
-    e50.number = 50;
-
-    clsnap::Snapshot full;
-    full.ps.commandTime = 990;
-    full.ps.clientNum = 2;
-    full.ps.origin[0] = 128.0f;
-    full.animCmds = {{nullptr, &anim3}};
-    full.clients = {{nullptr, &client0}, {nullptr, &client2}};
-    full.actors = {{nullptr, &actor1}};
-    full.entities = {{nullptr, &e4, MSG_SOURCE_NULL, 0},
-                     {&base7, &e7, MSG_SOURCE_BASELINE, 0},
-                     {&cache, &e40, MSG_SOURCE_CACHE, 1},
-                     {nullptr, &e100, MSG_SOURCE_NULL, 0}};
-    messages.push_back(clsnap::Message(full));
-
-    clsnap::Snapshot delta;
-    delta.serverTime = 1050;
-    delta.deltaNum = 1;
-    delta.oldPs = &full.ps;
-    delta.ps = full.ps;
-    delta.ps.commandTime = 1040;
-    delta.animCmds = {{&anim3, nullptr}, {nullptr, &anim9}};
-    delta.clients = {{&client0, &client0b}};
-    delta.actors = {{&actor1, nullptr}, {nullptr, &actor6}};
-    delta.entities = {{&e7, nullptr, 0, 0},
-                      {&e40, &e40b, MSG_SOURCE_DELTA, 0},
-                      {nullptr, &e100b, MSG_SOURCE_NULL, 0},
-                      {&e40b, &e200, MSG_SOURCE_OTHER, 0}};
-    messages.push_back(clsnap::Message(delta));
-
-    clsnap::Snapshot older;
-    older.serverTime = 1100;
-    older.deltaNum = 2;
-    older.oldPs = &full.ps;
-    older.ps = full.ps;
-    older.entities = {{&e4, nullptr, 0, 0}, {&e100, &e50, MSG_SOURCE_OTHER, 0}};
-    messages.push_back(clsnap::Message(older));
+    const clsnap::SampleRun &run = clsnap::Sample();
+    for (const clsnap::Snapshot *snap : {&run.full, &run.delta, &run.older})
+        messages.push_back(clsnap::Message(*snap));
     return messages;
 }
 

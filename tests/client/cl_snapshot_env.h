@@ -182,6 +182,91 @@ inline std::unique_ptr<ClNetConnection> PrimedConnection(NetAdr server = cltest:
     return conn;
 }
 
+// A run over that game state: a full snapshot (message 2) with a record of
+// every list and entities from every source but the old frame; a delta of
+// it (message 3) that changes, removes, adds and reuses; and a delta two
+// messages back (message 4), against the full one, with another entity as
+// a base from the old frame.
+struct SampleRun
+{
+    ClNetAnimCommand anim3, anim5;
+    ClientState client0, client0b, client2;
+    ActorState actor1;
+    EntityState base7, cache, e4, e7, e40, e40b, e100, e100b, e200, e50;
+    Snapshot full, delta, older;
+};
+
+inline const SampleRun &Sample()
+{
+    static SampleRun *run;
+    if (run)
+        return *run;
+    run = new SampleRun();   // the snapshots point at its records: built in place, never copied
+    SampleRun &r = *run;
+    r.anim3 = AnimCmd(3, 4, 900);
+    r.anim5 = AnimCmd(5, 40, 1000);
+    r.client0 = Client(0, 1, 10);
+    r.client0b = Client(0, 1, 11);
+    r.client2 = Client(2, 2, 20);
+    r.actor1 = Actor(1, 100);
+    r.base7 = Baseline7();
+    r.cache = CacheEntry1();
+    r.e4 = Entity(4, 0, 100.0f);
+    r.e7 = r.base7;
+    r.e7.lerp.pos.trBase[0] = 96.0f;
+    r.e40 = r.cache;
+    r.e40.lerp.pos.trBase[1] = 500.0f;
+    r.e40b = r.e40;
+    r.e40b.lerp.pos.trBase[2] = 8.0f;
+    r.e100 = Entity(100, 6, -40.0f, 1);
+    r.e100b = Entity(100, 3, 20.0f, 2);   // the slot reused
+    r.e200 = r.e40b;
+    r.e200.number = 200;
+    r.e200.lerp.pos.trBase[0] = 1000.0f;
+    r.e50 = r.e100;
+    r.e50.number = 50;
+
+    Snapshot &full = r.full;
+    full.serverTime = 1000;
+    full.ps.commandTime = 990;
+    full.ps.clientNum = 2;
+    full.ps.origin[0] = 128.0f;
+    full.animCmds = {{nullptr, &r.anim3}};
+    full.clients = {{nullptr, &r.client0}, {nullptr, &r.client2}};
+    full.actors = {{nullptr, &r.actor1}};
+    full.entities = {{nullptr, &r.e4, MSG_SOURCE_NULL, 0},
+                     {&r.base7, &r.e7, MSG_SOURCE_BASELINE, 0},
+                     {&r.cache, &r.e40, MSG_SOURCE_CACHE, 1},
+                     {nullptr, &r.e100, MSG_SOURCE_NULL, 0}};
+
+    // Anim command 3 goes and 5 comes; client 0 changes and 2 is left out
+    // (unchanged); actor 1 goes; entity 4 is left out, 7 goes, 40 changes,
+    // 100 is a reused slot sent whole, 200 is new from entity 40 of this
+    // snapshot.
+    Snapshot &delta = r.delta;
+    delta.serverTime = 1050;
+    delta.deltaNum = 1;
+    delta.oldPs = &full.ps;
+    delta.ps = full.ps;
+    delta.ps.commandTime = 1040;
+    delta.animCmds = {{&r.anim3, nullptr}, {nullptr, &r.anim5}};
+    delta.clients = {{&r.client0, &r.client0b}};
+    delta.actors = {{&r.actor1, nullptr}};
+    delta.entities = {{&r.e7, nullptr, 0, 0},
+                      {&r.e40, &r.e40b, MSG_SOURCE_DELTA, 0},
+                      {nullptr, &r.e100b, MSG_SOURCE_NULL, 0},
+                      {&r.e40b, &r.e200, MSG_SOURCE_OTHER, 0}};
+
+    // Entity 4 goes; 50 is new from 100 of the old frame.
+    Snapshot &older = r.older;
+    older.serverTime = 1100;
+    older.deltaNum = 2;
+    older.oldPs = &full.ps;
+    older.ps = full.ps;
+    older.entities = {{&r.e4, nullptr, 0, 0}, {&r.e100, &r.e50, MSG_SOURCE_OTHER, 0}};
+    return r;
+}
+
 // The message as the channel would hand it over with its number.
 inline bool ParseAt(ClNetConnection *conn, int messageNum, std::vector<uint8_t> packet)
 {

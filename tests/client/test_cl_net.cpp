@@ -5,25 +5,14 @@
 
 #include <string.h>
 
-#include "tests/client/cl_net_test_env.h"
+#include "tests/client/cl_net_fixture.h"
 #include "tests/net/net_damage.h"
 #include "tests/support/test_guard.h"
 #include "tests/support/test_random.h"
 
 namespace
 {
-class ClNetTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        nettest::Reset();
-        MSG_InitHuffmanOnce();
-    }
-    void TearDown() override { NET_ClearLoopback(); }
-};
+using ClNetTest = cltest::NetTest;
 
 // ---------------------------------------------------------------------------
 // Connect
@@ -295,8 +284,8 @@ TEST_F(ClNetTest, AnIllegibleOperationOrABrokenPayloadEndsTheConnection)
         EXPECT_FALSE(cltest::Parse(conn.get(), c.packet)) << c.reason;
         EXPECT_STREQ(c.reason, conn->reason);
     }
-    // A download block the client never asked for, and a refusal, are
-    // stepped over.
+    // A download block and a refusal are stepped over; a snapshot ends what
+    // the connection reads.
     auto conn = cltest::LoadingConnection();
     cltest::Body b;
     MSG_WriteByte(&b.msg, SVC_DOWNLOAD);
@@ -307,7 +296,8 @@ TEST_F(ClNetTest, AnIllegibleOperationOrABrokenPayloadEndsTheConnection)
     MSG_WriteLong(&b.msg, 1);
     MSG_WriteShort(&b.msg, 3);
     MSG_WriteData(&b.msg, "abc", 3);
-    MSG_WriteByte(&b.msg, SVC_EOF);
+    MSG_WriteByte(&b.msg, SVC_SNAPSHOT);
+    MSG_WriteByte(&b.msg, 99);
     EXPECT_TRUE(cltest::Parse(conn.get(), cltest::ServerMessage(0, b.Bytes())));
     EXPECT_EQ(CA_LOADING, conn->state);
 }

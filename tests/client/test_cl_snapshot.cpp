@@ -2,27 +2,20 @@
 // client's own frames (every delta source, removals, the lists merged with
 // their base), the refusals of what a sound server never sends, ring
 // references on loopback only, the server's texts from other addresses, and
-// the delta the client's packets ask for.
+// the delta the client's packets ask for; then the server's own writers'
+// messages read back record for record as the server's frames hold them.
 #include <gtest/gtest.h>
 
 #include <string.h>
 
+#include "tests/client/cl_net_fixture.h"
 #include "tests/client/cl_snapshot_env.h"
+#include "tests/client/cl_snapshot_server.h"
+#include "tests/support/test_console.h"
 
 namespace
 {
-class ClSnapshotTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        nettest::Reset();
-        MSG_InitHuffmanOnce();
-    }
-    void TearDown() override { NET_ClearLoopback(); }
-};
+using ClSnapshotTest = cltest::NetTest;
 
 template <typename Record>
 void ExpectSameRecord(const Record &want, const Record *got, const char *what, int k)
@@ -64,41 +57,17 @@ int NextMoveOp(ClNetConnection *conn)
     return MSG_ReadBits(&m, 3);
 }
 
-// A full snapshot with a record of every list and entities from every
-// source but the old frame; then a delta that changes, removes, adds and
-// reuses; then a delta two messages back, against the first.
+// The sample run: every list, every delta source, removals, additions and
+// reused slots, each snapshot read against the client's own frames.
 TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
 {
     auto conn = clsnap::PrimedConnection();
     ASSERT_TRUE(conn);
     EXPECT_EQ(nullptr, CL_NetLastSnapshot(conn.get()));
     EXPECT_EQ(CLC_MOVE_NO_DELTA, NextMoveOp(conn.get()));
+    const clsnap::SampleRun &r = clsnap::Sample();
 
-    const ClNetAnimCommand anim3 = clsnap::AnimCmd(3, 4, 900);
-    const ClientState client0 = clsnap::Client(0, 1, 10), client2 = clsnap::Client(2, 2, 20);
-    const ActorState actor1 = clsnap::Actor(1, 100);
-    const EntityState e4 = clsnap::Entity(4, 0, 100.0f);
-    const EntityState base7 = clsnap::Baseline7(), cache = clsnap::CacheEntry1();
-    EntityState e7 = base7;
-    e7.lerp.pos.trBase[0] = 96.0f;
-    EntityState e40 = cache;
-    e40.lerp.pos.trBase[1] = 500.0f;
-    const EntityState e100 = clsnap::Entity(100, 6, -40.0f, 1);
-
-    clsnap::Snapshot full;
-    full.serverTime = 1000;
-    full.ps.commandTime = 990;
-    full.ps.clientNum = 2;
-    full.ps.origin[0] = 128.0f;
-    full.animCmds = {{nullptr, &anim3}};
-    full.clients = {{nullptr, &client0}, {nullptr, &client2}};
-    full.actors = {{nullptr, &actor1}};
-    full.entities = {{nullptr, &e4, MSG_SOURCE_NULL, 0},
-                     {&base7, &e7, MSG_SOURCE_BASELINE, 0},
-                     {&cache, &e40, MSG_SOURCE_CACHE, 1},
-                     {nullptr, &e100, MSG_SOURCE_NULL, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 2, clsnap::Message(full))) << conn->reason;
-
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 2, clsnap::Message(r.full))) << conn->reason;
     const ClNetSnapshot *snap = CL_NetLastSnapshot(conn.get());
     ASSERT_NE(nullptr, snap);
     EXPECT_EQ(2, snap->messageNum);
@@ -109,45 +78,19 @@ TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
     EXPECT_EQ(128.0f, snap->ps.origin[0]);
     EXPECT_EQ(1, conn->snapshotCount);
     ASSERT_EQ(1, snap->numAnimCmds);
-    ExpectSameRecord(anim3, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
+    ExpectSameRecord(r.anim3, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
     ASSERT_EQ(2, snap->numClients);
-    ExpectSameRecord(client0, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
-    ExpectSameRecord(client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
+    ExpectSameRecord(r.client0, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
+    ExpectSameRecord(r.client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
     ASSERT_EQ(1, snap->numActors);
-    ExpectSameRecord(actor1, CL_NetSnapshotActor(conn.get(), snap, 0), "actor", 0);
-    ExpectEntities(conn.get(), snap, {e4, e7, e40, e100});
+    ExpectSameRecord(r.actor1, CL_NetSnapshotActor(conn.get(), snap, 0), "actor", 0);
+    ExpectEntities(conn.get(), snap, {r.e4, r.e7, r.e40, r.e100});
     EXPECT_EQ(nullptr, CL_NetSnapshotFindEntity(conn.get(), snap, 5));
     EXPECT_EQ(nullptr, CL_NetSnapshotEntity(conn.get(), snap, 4));
     // The message brought a snapshot the client holds: the next may be a delta.
     EXPECT_EQ(CLC_MOVE, NextMoveOp(conn.get()));
 
-    // Delta: anim command 3 goes and 5 comes; client 0 changes and 2 is left
-    // out (unchanged); actor 1 goes; entity 4 is left out, 7 goes, 40
-    // changes, 100 is a reused slot sent whole, 200 is new from entity 40 of
-    // this snapshot.
-    const ClNetAnimCommand anim5 = clsnap::AnimCmd(5, 40, 1000);
-    ClientState client0b = client0;
-    client0b.score = 11;
-    EntityState e40b = e40;
-    e40b.lerp.pos.trBase[2] = 8.0f;
-    const EntityState e100b = clsnap::Entity(100, 3, 20.0f, 2);
-    EntityState e200 = e40b;
-    e200.number = 200;
-    e200.lerp.pos.trBase[0] = 1000.0f;
-    clsnap::Snapshot delta;
-    delta.serverTime = 1050;
-    delta.deltaNum = 1;
-    delta.oldPs = &full.ps;
-    delta.ps = full.ps;
-    delta.ps.commandTime = 1040;
-    delta.animCmds = {{&anim3, nullptr}, {nullptr, &anim5}};
-    delta.clients = {{&client0, &client0b}};
-    delta.actors = {{&actor1, nullptr}};
-    delta.entities = {{&e7, nullptr, 0, 0},
-                      {&e40, &e40b, MSG_SOURCE_DELTA, 0},
-                      {nullptr, &e100b, MSG_SOURCE_NULL, 0},
-                      {&e40b, &e200, MSG_SOURCE_OTHER, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(delta))) << conn->reason;
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(r.delta))) << conn->reason;
     snap = CL_NetLastSnapshot(conn.get());
     ASSERT_NE(nullptr, snap);
     EXPECT_EQ(3, snap->messageNum);
@@ -155,25 +98,16 @@ TEST_F(ClSnapshotTest, SnapshotsDecodeAgainstTheClientsOwnFramesFromEverySource)
     EXPECT_EQ(1040, snap->ps.commandTime);
     EXPECT_EQ(128.0f, snap->ps.origin[0]);
     ASSERT_EQ(1, snap->numAnimCmds);
-    ExpectSameRecord(anim5, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
+    ExpectSameRecord(r.anim5, CL_NetSnapshotAnimCmd(conn.get(), snap, 0), "anim command", 0);
     ASSERT_EQ(2, snap->numClients);
-    ExpectSameRecord(client0b, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
-    ExpectSameRecord(client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
+    ExpectSameRecord(r.client0b, CL_NetSnapshotClient(conn.get(), snap, 0), "client", 0);
+    ExpectSameRecord(r.client2, CL_NetSnapshotClient(conn.get(), snap, 1), "client", 1);
     EXPECT_EQ(0, snap->numActors);
-    ExpectEntities(conn.get(), snap, {e4, e40b, e100b, e200});
+    ExpectEntities(conn.get(), snap, {r.e4, r.e40b, r.e100b, r.e200});
 
-    // Two back: against the full snapshot, whose records the rings still
-    // hold; source 2 from the old frame names an equal or higher number.
-    EntityState e50 = e100;
-    e50.number = 50;
-    clsnap::Snapshot older;
-    older.serverTime = 1100;
-    older.deltaNum = 2;
-    older.oldPs = &full.ps;
-    older.ps = full.ps;
-    older.entities = {{&e4, nullptr, 0, 0}, {&e100, &e50, MSG_SOURCE_OTHER, 0}};
-    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 4, clsnap::Message(older))) << conn->reason;
-    ExpectEntities(conn.get(), CL_NetLastSnapshot(conn.get()), {e7, e40, e50, e100});
+    // Two back: the full snapshot's records are still in the rings.
+    ASSERT_TRUE(clsnap::ParseAt(conn.get(), 4, clsnap::Message(r.older))) << conn->reason;
+    ExpectEntities(conn.get(), CL_NetLastSnapshot(conn.get()), {r.e7, r.e40, r.e50, r.e100});
     EXPECT_EQ(3, conn->snapshotCount);
 
     // A message with no snapshot: the next moves ask for none as a base.
@@ -245,10 +179,6 @@ TEST_F(ClSnapshotTest, WhatNoSoundServerSendsIsRefusedAndNothingOfItKept)
         EXPECT_EQ(1, conn->snapshotCount) << c.name;
     }
 
-    // Before the game state no snapshot is read.
-    auto loading = cltest::LoadingConnection();
-    EXPECT_FALSE(clsnap::ParseAt(loading.get(), 2, clsnap::Message(first)));
-    EXPECT_STREQ("CL_ParseSnapshot: snapshot before the game state", loading->reason);
 }
 
 // A base whose entity records later snapshots overwrote in the ring is
@@ -405,8 +335,253 @@ TEST_F(ClSnapshotTest, TheServersTextsCountOnlyFromItsAddress)
     EXPECT_EQ(CA_LOADING, conn->state);
     EXPECT_EQ(nullptr, CL_NetLastSnapshot(conn.get()));
     EXPECT_EQ(0, conn->snapshotCount);
+    // A snapshot of the old map that the text overtook is passed over, with
+    // what follows it in its message, until the new game state.
+    clsnap::Snapshot stale;
+    stale.deltaNum = 1;
+    EXPECT_TRUE(clsnap::ParseAt(conn.get(), 3, clsnap::Message(stale)));
+    EXPECT_EQ(CA_LOADING, conn->state);
+    EXPECT_EQ(0, conn->snapshotCount);
     EXPECT_TRUE(cltest::FromServer(conn.get(), "disconnect EXE_KICKED", server));
     EXPECT_EQ(CA_DISCONNECTED, conn->state);
     EXPECT_STREQ("EXE_KICKED", conn->reason);
+}
+// ---------------------------------------------------------------------------
+// The server's writers
+
+class ClSnapshotServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MSG_InitHuffmanOnce();
+        clsnapserver::Start(clsnap::Baseline7(), clsnap::CacheEntry1());
+        conn = cltest::LoadingConnection();
+        conn->serverMessageSequence = 0;
+        ASSERT_TRUE(cltest::Parse(conn.get(), clsnap::GameStateWithCache())) << conn->reason;
+        testconsole::g_console.clear();
+    }
+    void TearDown() override
+    {
+        Sys_SetConsoleCapture(nullptr);
+        Dvar_SetIntByName("cl_shownet", 0);
+        clsnapserver::Stop();
+    }
+
+    // The server writes the frame's message; the client reads what its
+    // channel brings.
+    int Send(const clsnapserver::Frame &f, bool peek = false)
+    {
+        const int n = clsnapserver::Send(f, peek);
+        NetAdr from;
+        int length = 0;
+        while (const uint8_t *data = NET_TakeLoopPacket(NS_CLIENT, &from, &length))
+        {
+            // A buffer a whole message fits: the channel puts the last
+            // fragment's message together in it.
+            static uint8_t buffer[CL_NET_MESSAGE_BUFFER];
+            Msg m;
+            MSG_Init(&m, buffer, (int)sizeof(buffer));
+            memcpy(buffer, data, (size_t)length);
+            m.curSize = length;
+            MSG_BeginReading(&m);
+            CL_NetPacketEvent(conn.get(), from, &m, 0);
+        }
+        return n;
+    }
+    // The same, with the delta sources the client reads printed.
+    int SendShowingSources(const clsnapserver::Frame &f)
+    {
+        testconsole::g_console.clear();
+        Dvar_SetIntByName("cl_shownet", 3);
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        const int n = Send(f);
+        Sys_SetConsoleCapture(nullptr);
+        Dvar_SetIntByName("cl_shownet", 0);
+        return n;
+    }
+    bool Printed(const std::string &text) const { return testconsole::g_console.find(text) != std::string::npos; }
+    const ClNetSnapshot *Last() const { return CL_NetLastSnapshot(conn.get()); }
+
+    template <typename Record, typename Given>
+    static std::string CompareList(const char *what, const std::vector<Record> &want, int count, Given got)
+    {
+        if ((int)want.size() != count)
+            return std::string(what) + " count " + std::to_string(count) + " for " + std::to_string(want.size()) +
+                   "; ";
+        std::string problem;
+        for (int k = 0; k < count; ++k)
+            if (memcmp(&want[(size_t)k], got(k), sizeof(Record)) != 0)
+                problem += std::string(what) + " " + std::to_string(k) + " differs; ";
+        return problem;
+    }
+    // The client's last snapshot against the server's frame of the message,
+    // record by record; empty when they are the same.
+    std::string Compare(int messageNum) const
+    {
+        const ClNetSnapshot *snap = Last();
+        if (!snap)
+            return std::string("no snapshot: ") + conn->reason;
+        if (snap->messageNum != messageNum)
+            return "the last snapshot is message " + std::to_string(snap->messageNum);
+        const clsnapserver::Frame f = clsnapserver::Records(messageNum);
+        if (snap->serverTime != f.serverTime)
+            return "server time";
+        if (memcmp(&snap->ps, &f.ps, sizeof(PlayerState)) != 0)
+            return "player state";
+        const ClNetConnection *c = conn.get();
+        return CompareList("anim command", f.animCmds, snap->numAnimCmds,
+                           [&](int k) { return CL_NetSnapshotAnimCmd(c, snap, k); }) +
+               CompareList("client", f.clients, snap->numClients,
+                           [&](int k) { return CL_NetSnapshotClient(c, snap, k); }) +
+               CompareList("actor", f.actors, snap->numActors, [&](int k) { return CL_NetSnapshotActor(c, snap, k); }) +
+               CompareList("entity", f.entities, snap->numEntities,
+                           [&](int k) { return CL_NetSnapshotEntity(c, snap, k); });
+    }
+
+    std::unique_ptr<ClNetConnection> conn;
+};
+
+clsnapserver::AnimRecord Anim(int slot, int entNum, int cmdTime)
+{
+    const ClNetAnimCommand cmd = clsnap::AnimCmd(slot, entNum, cmdTime);
+    clsnapserver::AnimRecord r;
+    static_assert(sizeof(r) == sizeof(cmd), "anim record");
+    memcpy(&r, &cmd, sizeof(r));
+    return r;
+}
+
+// Deltas against the acknowledged frame: a changed entity as a delta, one
+// that left the view as a removal, reused slots (another useCount) from the
+// baseline, the cache or zeros, never against the old record; a base 13
+// messages old or overwritten in the ring gives a full snapshot.
+TEST_F(ClSnapshotServerTest, DeltasRemovalsAndReusedSlotsReadBackAsTheServersFrames)
+{
+    clsnapserver::Frame f1;
+    f1.ps.commandTime = 990;
+    f1.ps.origin[0] = 16.0f;
+    f1.animCmds = {Anim(3, 4, 950)};
+    f1.clients = {clsnap::Client(0, 1, 10), clsnap::Client(2, 2, 20)};
+    f1.actors = {clsnap::Actor(1, 100)};
+    f1.entities = {clsnap::Entity(4, 0, 100.0f), clsnap::Entity(7, 1, 96.0f), clsnap::Entity(40, 16, -280.0f),
+                   clsnap::Entity(100, 3, -40.0f, 1)};
+    const int n1 = SendShowingSources(f1);
+    EXPECT_EQ("", Compare(n1));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(0, Last()->deltaNum);
+    EXPECT_TRUE(Printed(":  baseline: 7\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed(":  nullstate: 100\n")) << testconsole::g_console;
+    EXPECT_EQ(CLC_MOVE, NextMoveOp(conn.get()));
+    clsnapserver::Acknowledge(n1);
+
+    clsnapserver::Frame f2;
+    f2.serverTime = 1050;
+    f2.ps = f1.ps;
+    f2.ps.commandTime = 1040;
+    f2.animCmds = {Anim(5, 40, 1000)};
+    f2.clients = {clsnap::Client(0, 1, 11), clsnap::Client(2, 2, 20)};
+    f2.entities = {clsnap::Entity(4, 0, 130.0f), clsnap::Entity(7, 1, 80.0f, 1), clsnap::Entity(40, 16, -250.0f, 1),
+                   clsnap::Entity(200, 0, 1000.0f)};
+    const int n2 = SendShowingSources(f2);
+    EXPECT_EQ("", Compare(n2));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_TRUE(Printed(":  delta: 4\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed(":  baseline: 7\n")) << testconsole::g_console;
+    EXPECT_FALSE(Printed(":  delta: 7\n")) << testconsole::g_console;
+    EXPECT_FALSE(Printed(":  delta: 40\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed("#100 remove\n")) << testconsole::g_console;
+    EXPECT_EQ(nullptr, CL_NetSnapshotFindEntity(conn.get(), Last(), 100));
+
+    // Thirteen messages after the acknowledged one: a full snapshot.
+    clsnapserver::Acknowledge(n2);
+    clsnapserver::SetNextMessage(n2 + 13);
+    f2.serverTime = 1100;
+    const int n3 = Send(f2);
+    EXPECT_EQ("", Compare(n3));
+    EXPECT_EQ(0, Last()->deltaNum);
+
+    // Acknowledged, then more entity records than the ring holds: full again.
+    clsnapserver::Acknowledge(n3);
+    const int delta = Send(f2);
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_EQ("", Compare(delta));
+    clsnapserver::SkipEntityRecords(CL_NET_ENTITY_RING);
+    const int n4 = Send(f2);
+    EXPECT_EQ("", Compare(n4));
+    EXPECT_EQ(0, Last()->deltaNum);
+}
+
+// Past 3,000 bits a far missile behind the player that moved less than 120
+// units keeps its old state, on the client too, and the next delta is taken
+// against that; a near one and a far one that moved further go as they are.
+TEST_F(ClSnapshotServerTest, SledgehammerKeepsFarSlowMoversOnBothSides)
+{
+    clsnapserver::Frame f;
+    f.ps.viewangles[1] = 90.0f;   // facing +y: the missiles along +x are not in front
+    for (int n = 0; n < 150; ++n)
+    {
+        EntityState e = clsnap::Entity(n, 0, (float)(n * 37));
+        e.lerp.pos.trBase[2] = (float)(n * 7);
+        e.time2 = n;
+        f.entities.push_back(e);
+    }
+    f.entities.push_back(clsnap::Entity(900, 4, 2000.0f));   // far, moves 50
+    f.entities.push_back(clsnap::Entity(901, 4, 300.0f));    // near, moves 50
+    f.entities.push_back(clsnap::Entity(902, 4, 3000.0f));   // far, moves 200
+    const int n1 = Send(f);
+    EXPECT_EQ("", Compare(n1));
+    clsnapserver::Acknowledge(n1);
+
+    clsnapserver::Frame g = f;
+    g.serverTime = 1050;
+    for (int n = 0; n < 150; ++n)
+        g.entities[(size_t)n].lerp.pos.trBase[0] += 5000.0f;
+    g.entities[150].lerp.pos.trBase[0] = 2050.0f;
+    g.entities[151].lerp.pos.trBase[0] = 350.0f;
+    g.entities[152].lerp.pos.trBase[0] = 3200.0f;
+    const int n2 = Send(g);
+    EXPECT_EQ("", Compare(n2));
+    ASSERT_NE(nullptr, Last());
+    const ClNetConnection *c = conn.get();
+    EXPECT_EQ(2000.0f, CL_NetSnapshotFindEntity(c, Last(), 900)->lerp.pos.trBase[0]);
+    EXPECT_EQ(350.0f, CL_NetSnapshotFindEntity(c, Last(), 901)->lerp.pos.trBase[0]);
+    EXPECT_EQ(3200.0f, CL_NetSnapshotFindEntity(c, Last(), 902)->lerp.pos.trBase[0]);
+    clsnapserver::Acknowledge(n2);
+
+    // A short message: no sledgehammer; the kept state is the base.
+    clsnapserver::Frame h;
+    h.serverTime = 1100;
+    h.ps = f.ps;
+    h.entities = {clsnap::Entity(900, 4, 2060.0f)};
+    const int n3 = Send(h);
+    EXPECT_EQ("", Compare(n3));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(2060.0f, CL_NetSnapshotFindEntity(c, Last(), 900)->lerp.pos.trBase[0]);
+}
+
+// With "sv_SnapshotPeek" the loopback client reads the records from the
+// server's rings; the player state still comes as a delta.
+TEST_F(ClSnapshotServerTest, PeekModeReadsTheServersRingsOnLoopback)
+{
+    clsnapserver::Frame f;
+    f.ps.commandTime = 500;
+    f.animCmds = {Anim(2, 4, 950)};
+    f.clients = {clsnap::Client(0, 1, 3)};
+    f.actors = {clsnap::Actor(4, 60)};
+    f.entities = {clsnap::Entity(4, 0, 8.0f), clsnap::Entity(60, 16, 9.0f)};
+    const int n1 = Send(f, true);
+    EXPECT_EQ("", Compare(n1));
+    ASSERT_NE(nullptr, Last());
+    EXPECT_EQ(SNAPFLAG_RING_REFERENCES, Last()->flags & SNAPFLAG_RING_REFERENCES);
+    clsnapserver::Acknowledge(n1);
+
+    f.serverTime = 1050;
+    f.ps.commandTime = 1040;
+    f.entities.push_back(clsnap::Entity(70, 3, 10.0f));
+    const int n2 = Send(f, true);
+    EXPECT_EQ("", Compare(n2));
+    EXPECT_EQ(1, Last()->deltaNum);
+    EXPECT_EQ(3, Last()->numEntities);
 }
 }   // namespace

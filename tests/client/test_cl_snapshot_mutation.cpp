@@ -4,22 +4,12 @@
 // reads whole.
 #include <gtest/gtest.h>
 
+#include "tests/client/cl_net_fixture.h"
 #include "tests/client/cl_snapshot_damage.h"
 
 namespace
 {
-class ClSnapshotMutationTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        nettest::Reset();
-        MSG_InitHuffmanOnce();
-    }
-    void TearDown() override { NET_ClearLoopback(); }
-};
+using ClSnapshotMutationTest = cltest::NetTest;
 
 TEST_F(ClSnapshotMutationTest, DamagedSnapshotMessagesAreReadSoundlyOrRefused)
 {
