@@ -248,15 +248,20 @@ struct Totals
         entities += frame->numEntities;
         ++snapshots;
     }
-    // A run that sent the world now and then: every client a snapshot at
-    // least every tenth frame, most of the world in each.
-    bool Check(benchmark::State &state) const
+    // The counters of a run that sent the world now and then (every client a
+    // snapshot at least every tenth frame, most of the world in each), with
+    // the case's bytes per snapshot; false, with the case's error, for any
+    // other run.
+    bool Report(benchmark::State &state, double caseBytes) const
     {
         if (snapshots < (double)kFrames * kClients / 10 || entities < snapshots * kEntities / 2)
         {
             state.SkipWithError("the clients did not get snapshots of the world");
             return false;
         }
+        state.counters["snapshots"] = snapshots / kClients;
+        state.counters["bytes_per_snapshot"] = caseBytes / snapshots;
+        state.counters["entities_per_snapshot"] = entities / snapshots;
         return true;
     }
 };
@@ -294,12 +299,8 @@ void BM_SnapshotSend(benchmark::State &state)
         StopLevel();
         state.ResumeTiming();
     }
-    if (!totals.Check(state))
-        return;
-    state.counters["of_50ms_frame"] = seconds / kFrames / 0.05;
-    state.counters["snapshots"] = totals.snapshots / kClients;
-    state.counters["bytes_per_snapshot"] = totals.bytes / totals.snapshots;
-    state.counters["entities_per_snapshot"] = totals.entities / totals.snapshots;
+    if (totals.Report(state, totals.bytes))
+        state.counters["of_50ms_frame"] = seconds / kFrames / 0.05;
 }
 BENCHMARK(BM_SnapshotSend)->Unit(benchmark::kMillisecond);
 
@@ -351,12 +352,8 @@ void BM_SnapshotZlib(benchmark::State &state)
         StopLevel();
         state.ResumeTiming();
     }
-    if (!totals.Check(state))
-        return;
-    state.counters["bytes_per_snapshot"] = totals.zlibBytes / totals.snapshots;
-    state.counters["entities_per_snapshot"] = totals.entities / totals.snapshots;
-    state.counters["ratio_to_zlib"] = totals.bytes / totals.zlibBytes;
-    state.counters["snapshots"] = totals.snapshots / kClients;
+    if (totals.Report(state, totals.zlibBytes))
+        state.counters["ratio_to_zlib"] = totals.bytes / totals.zlibBytes;
 }
 BENCHMARK(BM_SnapshotZlib)->Unit(benchmark::kMillisecond);
 }   // namespace

@@ -17,6 +17,7 @@
 
 #include "net/net.h"
 #include "net/net_sockets.h"
+#include "tests/net/net_test_env.h"
 #include "tests/support/test_random.h"
 
 namespace svrelay
@@ -150,13 +151,7 @@ struct LossyRelay
     // order) is still to be read: waits a second at most for it to arrive.
     bool Pending(SOCKET s, int port)
     {
-        if (read[s] >= passed[port])
-            return false;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(s, &readable);
-        timeval limit = {1, 0};
-        return select(0, &readable, nullptr, nullptr, &limit) > 0;
+        return read[s] < passed[port] && nettest::WaitForDatagram(s);
     }
 };
 }   // namespace svrelay

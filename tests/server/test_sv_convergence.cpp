@@ -23,6 +23,7 @@
 #include "server/sv_local.h"
 #include "tests/net/net_test_env.h"
 #include "tests/server/sv_lossy_relay.h"
+#include "tests/server/sv_test_env.h"
 #include "tests/support/sv_client_recorder.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_fs.h"
@@ -65,16 +66,7 @@ struct Client
 class ConvergenceTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        _putenv("VARNHOLD_UNATTENDED=1");
-        if (!Dvar_IsInitialized())
-            Dvar_Init();
-        if (!useFastFile || Dvar_FindVar("useFastFile") != useFastFile)
-            Com_InitDvars();
-        if (!Dvar_FindVar("sv_fps"))
-            SV_Init();
-    }
+    static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
     void SetUp() override
     {
         nettest::Reset(true);
