@@ -172,6 +172,14 @@ ServerClient *SV_ChooseSlot(NetAdr from, int qport, const char *userinfo)
             Com_Printf(CON_CHANNEL_SERVER, "%s:reconnect\n", NET_AdrToString(from));
             if (cl->state == SV_CS_ZOMBIE)
                 return cl;
+            // The same connect again (its challenge too) while the slot waits
+            // for the statistics: the answer was lost on the way, so it goes
+            // again instead of a refusal that would end a join under way.
+            if (cl->state == SV_CS_CONNECTED && cl->challenge == atoi(Info_ValueForKey(userinfo, "challenge")))
+            {
+                SV_Reply(from, va("connectResponse %s", SV_DvarText("fs_game")));
+                return nullptr;
+            }
             SV_Reply(from, "error\nEXE_ERR_QPORT");
             return nullptr;
         }

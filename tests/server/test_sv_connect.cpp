@@ -129,6 +129,32 @@ TEST_F(ConnectTest, AReconnectWithinTheLimitGetsNoReply)
     EXPECT_EQ("error\nEXE_ERR_QPORT", Connect(kFar));
 }
 
+// A connect sent again after its answer was lost (the same challenge, once
+// the reconnect limit has passed) is answered again while the slot waits for
+// the statistics; a connect with another challenge, or one to a slot further
+// in, is still refused.
+TEST_F(ConnectTest, TheSameConnectAgainIsAnsweredAgainUntilTheStatisticsArrive)
+{
+    const int challenge = Challenge(kFar);
+    Text(kFar, ConnectText(kFar, challenge, "\\name\\far"));
+    ServerClient *cl = SV_FindClientByAddress(kFar.adr, kFar.qport);
+    ASSERT_NE(cl, nullptr);
+    ASSERT_EQ(SV_CS_CONNECTED, cl->state);
+    const int lastConnect = cl->lastConnectTime;
+    svs.time += 3000;
+    Outbox().clear();
+    Text(kFar, ConnectText(kFar, challenge, "\\name\\far"));
+    EXPECT_EQ((std::vector<std::string>{"connectResponse "}), TextsTo(kFar));
+    EXPECT_EQ(SV_CS_CONNECTED, cl->state);
+    EXPECT_EQ(lastConnect, cl->lastConnectTime) << "the slot is kept as it was";
+    EXPECT_EQ(1, SV_CountConnectedClients());
+    EXPECT_EQ("error\nEXE_ERR_QPORT", Connect(kFar)) << "a new challenge is a new connect";
+    cl->state = SV_CS_ACTIVE;
+    Outbox().clear();
+    Text(kFar, ConnectText(kFar, challenge, "\\name\\far"));
+    EXPECT_EQ((std::vector<std::string>{"error\nEXE_ERR_QPORT"}), TextsTo(kFar));
+}
+
 TEST_F(ConnectTest, RatesFromTheUserInfo)
 {
     struct Case

@@ -1,6 +1,6 @@
 // The network test client: brings up to four clients over UDP into a
 // running server and out again.
-//   netclient <host:port> <count>
+//   netclient <host:port> <count> [snapshots]
 // Each client is one connection of the client side of the protocol
 // (client/cl_net.h) with a socket and a qport of its own, so the server's
 // replies, which name no client, reach the one that asked. It goes through
@@ -11,8 +11,11 @@
 // once the server announces "newClientState <its slot> 10": the server says
 // so when it reads the packet in which the client first reports itself in
 // the game, the packet of its first moves, and a move while loading enters
-// the world. Then every client disconnects and the program ends with exit
-// code 0. A refusal, a drop or no progress within the time limit ends it
+// the world. Given a number of snapshots, the clients stay in the world
+// until each has decoded that many, and each prints its slot, its count and
+// what its last snapshot holds: the players (by their client states) and
+// the door (the script mover of a brush model). Then every client
+// disconnects and the program ends with exit code 0. A refusal, a drop or no progress within the time limit ends it
 // with the reason and exit code 1; bad use with the usage and exit code 2.
 #include <winsock2.h>
 
@@ -29,22 +32,28 @@
 #include "core/core.h"
 #include "net/net.h"
 #include "net/net_sockets.h"
+#include "server/server.h"
 
 namespace
 {
-const char kUsage[] = "usage: netclient <host:port> <count>\n"
+const char kUsage[] = "usage: netclient <host:port> <count> [snapshots]\n"
                       "  Brings <count> (1 to 4) clients over UDP into the server at <host:port>\n"
                       "  (port 28960 when none is given) through challenge, connect, statistics,\n"
                       "  game state and their first moves, prints each game state's size and\n"
-                      "  each entry into the world, then disconnects them.\n"
-                      "  Exit codes: 0 all clients were in the world; 1 a refusal, a drop or\n"
-                      "  the time limit (30 s); 2 bad use.\n";
+                      "  each entry into the world, then disconnects them. With <snapshots>, each\n"
+                      "  client first stays until it decoded that many snapshots and prints\n"
+                      "  their count and its last snapshot's players and door.\n"
+                      "  Exit codes: 0 all clients were in the world (and decoded their\n"
+                      "  snapshots); 1 a refusal, a drop or the time limit (30 s to join, then\n"
+                      "  100 ms a snapshot); 2 bad use.\n";
 
 enum
 {
     MAX_NETCLIENTS = 4,
     FRAME_MSEC = 50,
     TIME_LIMIT_MSEC = 30000,
+    SNAPSHOT_LIMIT_MSEC = 100,   // the time each snapshot asked for may take, twice the frame
+    MAX_SNAPSHOTS = 1000000,
 };
 
 struct NetClient
@@ -55,6 +64,7 @@ struct NetClient
     bool reportedGameState;
     bool active;
     int moveTime;
+    bool reportedSnapshots;
 };
 
 NetClient g_clients[MAX_NETCLIENTS];
@@ -155,6 +165,37 @@ void Send(NetClient *client, int now)
     CL_NetFrame(&client->conn, now);
 }
 
+// The slot, the snapshot count and what the last snapshot holds: the
+// players by the client states it carries (one per slot in the game, the
+// client's own too) and the door, the script mover of a brush model, with
+// its origin.
+void ReportSnapshots(NetClient *client)
+{
+    const ClNetConnection *conn = &client->conn;
+    const ClNetSnapshot *snap = CL_NetLastSnapshot(conn);
+    std::string players;
+    std::string door = "none";
+    const int clients = snap ? snap->numClients : 0;
+    for (int k = 0; k < clients; ++k)
+        players += " " + std::to_string(CL_NetSnapshotClient(conn, snap, k)->clientIndex);
+    const int entities = snap ? snap->numEntities : 0;
+    for (int k = 0; k < entities; ++k)
+    {
+        const EntityState *ent = CL_NetSnapshotEntity(conn, snap, k);
+        if (ent->eType == ET_SCRIPTMOVER && ent->solid == SV_SOLID_BMODEL)
+        {
+            char text[96];
+            snprintf(text, sizeof(text), "%d at (%.0f %.0f %.0f)", ent->number, ent->lerp.pos.trBase[0],
+                     ent->lerp.pos.trBase[1], ent->lerp.pos.trBase[2]);
+            door = text;
+        }
+    }
+    fprintf(g_out, "client %d: slot %d, %d snapshots, %d entities: players%s; door %s\n", client->index,
+            conn->clientNum, conn->snapshotCount, entities, players.empty() ? " none" : players.c_str(),
+            door.c_str());
+    client->reportedSnapshots = true;
+}
+
 void WaitForPackets(int count, int msec)
 {
     fd_set readable;
@@ -193,11 +234,21 @@ int main(int argc, char **argv)
         return 0;
     }
     char *end = nullptr;
-    const long count = argc == 3 ? strtol(argv[2], &end, 10) : 0;
-    if (argc != 3 || !end || *end || count < 1 || count > MAX_NETCLIENTS)
+    const long count = argc == 3 || argc == 4 ? strtol(argv[2], &end, 10) : 0;
+    if ((argc != 3 && argc != 4) || !end || *end || count < 1 || count > MAX_NETCLIENTS)
     {
         fputs(kUsage, stderr);
         return 2;
+    }
+    long snapshots = 0;
+    if (argc == 4)
+    {
+        snapshots = strtol(argv[3], &end, 10);
+        if (!*argv[3] || *end || snapshots < 1 || snapshots > MAX_SNAPSHOTS)
+        {
+            fputs(kUsage, stderr);
+            return 2;
+        }
     }
     g_out = runnermaps::SeparateResults();
     Sys_InitCriticalSections();
@@ -231,24 +282,45 @@ int main(int argc, char **argv)
     }
     const int start = Sys_Milliseconds();
     int nextFrame = start;
+    int allActiveTime = 0;
     for (;;)
     {
         const int now = Sys_Milliseconds();
         int active = 0;
+        int done = 0;
         for (int i = 0; i < count; ++i)
         {
-            Receive(&g_clients[i]);
-            active += g_clients[i].active;
+            NetClient *client = &g_clients[i];
+            Receive(client);
+            active += client->active;
+            if (client->active && client->conn.snapshotCount >= snapshots)
+            {
+                if (snapshots && !client->reportedSnapshots)
+                    ReportSnapshots(client);
+                ++done;
+            }
         }
-        if (!g_failure.empty() || active == count)
+        if (!g_failure.empty() || done == count)
             break;
-        if (now - start > TIME_LIMIT_MSEC)
+        if (active == count && !allActiveTime)
+            allActiveTime = now;
+        if (!allActiveTime && now - start > TIME_LIMIT_MSEC)
         {
             for (int i = 0; i < count; ++i)
             {
                 if (!g_clients[i].active)
                     Fail(&g_clients[i], "not in the world within 30 s (connection state " +
                                             std::to_string(g_clients[i].conn.state) + ")");
+            }
+            break;
+        }
+        if (allActiveTime && now - allActiveTime > (int)snapshots * SNAPSHOT_LIMIT_MSEC)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                if (g_clients[i].conn.snapshotCount < snapshots)
+                    Fail(&g_clients[i], "decoded " + std::to_string(g_clients[i].conn.snapshotCount) + " of " +
+                                            std::to_string(snapshots) + " snapshots in time");
             }
             break;
         }
@@ -272,5 +344,7 @@ int main(int argc, char **argv)
         return 1;
     }
     fprintf(g_out, "netclient: %ld clients in the world\n", count);
+    if (snapshots)
+        fprintf(g_out, "netclient: each client decoded at least %ld snapshots\n", snapshots);
     return 0;
 }
