@@ -29,20 +29,6 @@ using testerrors::RaiseOf;
 
 using namespace svrecorder;
 
-// The game's start makes the constant names the spawn-point search compares,
-// and fresh variables for the clients' script objects.
-void NoInit(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
-{
-    Scr_CreateConstStrings();
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    if (saveGameOut)
-        *saveGameOut = nullptr;
-}
-void NoFrame(int) {}
-void NoShutdown(bool) {}
-const SvGameModuleCalls kNoGame = {NoInit, NoFrame, NoShutdown};
-
 class LocalPlayerTest : public ::testing::Test
 {
 protected:

@@ -40,18 +40,6 @@ enum
     CONVERGE_MSEC = 2000,
 };
 
-void StartGame(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
-{
-    Scr_CreateConstStrings();
-    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
-    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
-    if (saveGameOut)
-        *saveGameOut = nullptr;
-}
-void NoFrame(int) {}
-void NoShutdown(bool) {}
-const SvGameModuleCalls kGame = {StartGame, NoFrame, NoShutdown};
-
 // One client: its connection record, its own socket and the server
 // commands it has taken from its ring, in the order it took them.
 struct Client
@@ -82,7 +70,7 @@ protected:
         world.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
         const std::vector<uint8_t> map = mapwriter::BuildDirectory(31, mapwriter::WorldLumps(world, 31));
         fstest::WriteEveryByte(root + "\\base\\main_shared\\maps\\sample.d3dbsp", std::string(map.begin(), map.end()));
-        SV_SetGameModuleCalls(&kGame);
+        SV_SetGameModuleCalls(&svrecorder::kNoGame);
         SV_SetClientGameCalls(&svrecorder::kClientRecorder);
         svrecorder::g_gameLog.clear();
         svrecorder::g_refusal = nullptr;

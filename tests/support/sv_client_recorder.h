@@ -7,11 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "script/script.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 
 namespace svrecorder
 {
+// The game module without a game: its start makes the constant names the
+// spawn-point search compares and fresh variables for the clients' script
+// objects; its frames and shutdown do nothing.
+inline void NoGameInit(int, bool, const char *, bool, bool, SaveGame **saveGameOut)
+{
+    Scr_CreateConstStrings();
+    Scr_InitVariableFreeList(SCR_VARIABLE_OBJECT_FIRST, SCR_VARIABLE_OBJECT_END, SCRIPTINSTANCE_SERVER);
+    Scr_InitVariableFreeList(SCR_VARIABLE_CHILD_FIRST, SCR_VARIABLE_CHILD_END, SCRIPTINSTANCE_SERVER);
+    if (saveGameOut)
+        *saveGameOut = nullptr;
+}
+inline void NoGameFrame(int) {}
+inline void NoGameShutdown(bool) {}
+inline const SvGameModuleCalls kNoGame = {NoGameInit, NoGameFrame, NoGameShutdown};
+
 inline std::vector<std::string> g_gameLog;
 inline const char *g_refusal;
 inline bool g_spawnPointReady;
