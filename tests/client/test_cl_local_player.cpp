@@ -74,6 +74,8 @@ protected:
     {
         SV_Shutdown("EXE_SERVERQUIT");
         CL_LocalPlayerFrame();   // the client lets go of the stopped server
+        // The entity pool is this fixture's: the server must not keep it.
+        SV_SetGameEntityPools(nullptr, 0, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
         Sys_SetConsoleCapture(nullptr);
         SV_SetGameModuleCalls(nullptr);
         SV_SetClientGameCalls(nullptr);

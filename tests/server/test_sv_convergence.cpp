@@ -101,6 +101,8 @@ protected:
                 closesocket(c.socket);
         }
         SV_Shutdown("EXE_SERVERQUIT");
+        // The pools are this fixture's: the server must not keep them.
+        SV_SetGameEntityPools(nullptr, 0, (int)sizeof(GameEntity), nullptr, 0, nullptr, 0, nullptr, 0);
         SV_SetGameModuleCalls(nullptr);
         SV_SetClientGameCalls(nullptr);
         Com_FreeBsp();
