@@ -306,7 +306,12 @@ TEST_F(SendTest, ASentMessageSetsThePaceTheFrameRecordAndTheScriptBudget)
         MSG_WriteLong(&msg, 7);
         MSG_WriteByte(&msg, 11);
         const int sequence = cl->netchan.outgoingSequence;
+        // The clock may still read 0 this early in the process: the frame's
+        // send time is told apart from a stale one by a mark set before.
+        cl->frames[sequence & 15].messageSent = -7;
+        const int before = Sys_Milliseconds();
         SV_SendMessageToClient(&msg, cl, false);
+        const int after = Sys_Milliseconds();
         EXPECT_EQ(sequence + 1, cl->netchan.outgoingSequence);
         const ClientSnapshotFrame &frame = cl->frames[sequence & 15];
         const int byRate = (frame.messageSize + 64) * 1000 / c.rate;
@@ -315,7 +320,8 @@ TEST_F(SendTest, ASentMessageSetsThePaceTheFrameRecordAndTheScriptBudget)
         EXPECT_EQ(-1, frame.messageAcked);
         EXPECT_GT(frame.messageSize, 4);
         EXPECT_LT(frame.messageSize, 12);
-        EXPECT_NE(0, frame.messageSent);
+        EXPECT_GE(frame.messageSent, before);
+        EXPECT_LE(frame.messageSent, after);
     }
 
     // The first slot's message opens the budget; another slot's only raises it.
