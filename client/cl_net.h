@@ -96,23 +96,6 @@ enum
     SNAPFLAG_RING_REFERENCES = 8,   // the lists are references to the server's rings (loopback only)
 };
 
-// An anim command of a snapshot: the 44-byte record of the anim-command
-// list, numbered by its slot.
-struct ClNetAnimCommand
-{
-    int32_t slotIndex;
-    int32_t cmdType;
-    int32_t cmdTime;
-    int32_t cmdSequence;
-    int32_t entNum;
-    int32_t animIndex;
-    int32_t rootAnimIndex;
-    float weight;
-    float rate;
-    float time;
-    int32_t flags;
-};
-static_assert(sizeof(ClNetAnimCommand) == 44, "ClNetAnimCommand layout");
 
 // One snapshot as the client decoded it. Its records lie in the
 // connection's rings: record k of a list at (first + k) mod the ring's size,
@@ -199,7 +182,7 @@ struct ClNetConnection
     EntityState entities[CL_NET_ENTITY_RING];
     ClientState clients[CL_NET_CLIENT_RING];
     ActorState actors[CL_NET_ACTOR_RING];
-    ClNetAnimCommand animCmds[CL_NET_ANIM_CMD_RING];
+    NetAnimCommand animCmds[CL_NET_ANIM_CMD_RING];
 
     // Moves waiting for the next packet, the last one sent, the weapon the
     // server's "a" commands select, and what follows each batch.
@@ -252,6 +235,6 @@ const ClNetSnapshot *CL_NetLastSnapshot(const ClNetConnection *conn);
 const EntityState *CL_NetSnapshotEntity(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
 const ClientState *CL_NetSnapshotClient(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
 const ActorState *CL_NetSnapshotActor(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
-const ClNetAnimCommand *CL_NetSnapshotAnimCmd(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
+const NetAnimCommand *CL_NetSnapshotAnimCmd(const ClNetConnection *conn, const ClNetSnapshot *snap, int k);
 // The entity of a number in a snapshot, or null when the snapshot has none.
 const EntityState *CL_NetSnapshotFindEntity(const ClNetConnection *conn, const ClNetSnapshot *snap, int number);

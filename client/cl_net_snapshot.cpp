@@ -48,7 +48,7 @@ struct ListKind
     uint32_t ClNetConnection::*next;
 };
 
-const ListKind kAnimCmdList = {CL_NET_ANIM_CMD_RING,      (int)sizeof(ClNetAnimCommand), CL_NET_SNAPSHOT_ANIM_CMDS,
+const ListKind kAnimCmdList = {CL_NET_ANIM_CMD_RING,      (int)sizeof(NetAnimCommand), CL_NET_SNAPSHOT_ANIM_CMDS,
                                ANIM_CMD_INDEX_BITS,       &ClNetSnapshot::numAnimCmds,   &ClNetSnapshot::firstAnimCmd,
                                &ClNetConnection::nextAnimCmd};
 const ListKind kClientList = {CL_NET_CLIENT_RING,     (int)sizeof(ClientState),    CL_NET_SNAPSHOT_CLIENTS,
@@ -98,7 +98,7 @@ struct Scratch
     EntityState entities[CL_NET_SNAPSHOT_ENTITIES];
     ClientState clients[CL_NET_SNAPSHOT_CLIENTS];
     ActorState actors[CL_NET_SNAPSHOT_ACTORS];
-    ClNetAnimCommand animCmds[CL_NET_SNAPSHOT_ANIM_CMDS];
+    NetAnimCommand animCmds[CL_NET_SNAPSHOT_ANIM_CMDS];
     int counts[4];
 };
 Scratch cl_scratch;
@@ -195,7 +195,7 @@ bool ParseStructList(ClNetConnection *conn, Msg *msg, int time, const ListKind &
             return Fail(conn, reason);
         const bool inOld = old.Record() && old.Number() == number;
         uint8_t record[sizeof(ClientState)];
-        static_assert(sizeof(ClientState) >= sizeof(ActorState) && sizeof(ClientState) >= sizeof(ClNetAnimCommand),
+        static_assert(sizeof(ClientState) >= sizeof(ActorState) && sizeof(ClientState) >= sizeof(NetAnimCommand),
                       "record scratch");
         const int removed =
             MSG_ReadDeltaStruct(msg, time, inOld ? old.Record() : emptyRecord, record, number, fieldCount, fields);
@@ -467,9 +467,9 @@ const ActorState *CL_NetSnapshotActor(const ClNetConnection *conn, const ClNetSn
     return (const ActorState *)RingRecord(conn, kActorList, snap, k);
 }
 
-const ClNetAnimCommand *CL_NetSnapshotAnimCmd(const ClNetConnection *conn, const ClNetSnapshot *snap, int k)
+const NetAnimCommand *CL_NetSnapshotAnimCmd(const ClNetConnection *conn, const ClNetSnapshot *snap, int k)
 {
-    return (const ClNetAnimCommand *)RingRecord(conn, kAnimCmdList, snap, k);
+    return (const NetAnimCommand *)RingRecord(conn, kAnimCmdList, snap, k);
 }
 
 const EntityState *CL_NetSnapshotFindEntity(const ClNetConnection *conn, const ClNetSnapshot *snap, int number)

@@ -6,6 +6,7 @@
 // Included through net/net.h.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct Msg;
@@ -15,6 +16,27 @@ struct ActorState;
 struct AnimCommand;
 struct ObjectiveState;
 struct HudElem;
+
+// An anim command as the snapshots' list codes it: 44 bytes, numbered by its
+// slot (the game's record has the same words).
+struct NetAnimCommand
+{
+    int32_t slotIndex;
+    int32_t cmdType;
+    int32_t cmdTime;
+    int32_t cmdSequence;
+    int32_t entNum;
+    int32_t animIndex;
+    int32_t rootAnimIndex;
+    float weight;
+    float rate;
+    float time;
+    int32_t flags;
+};
+static_assert(sizeof(NetAnimCommand) == 44 && offsetof(NetAnimCommand, cmdType) == 4 &&
+                  offsetof(NetAnimCommand, weight) == 28 && offsetof(NetAnimCommand, rate) == 32 &&
+                  offsetof(NetAnimCommand, time) == 36 && offsetof(NetAnimCommand, flags) == 40,
+              "NetAnimCommand layout");
 
 // One row of a field table. Every field is one 32-bit word of its record.
 struct NetField

@@ -12,28 +12,8 @@
 
 namespace
 {
-// The anim command record as the table addresses it.
-struct AnimCommandWords
-{
-    int32_t slotIndex;
-    int32_t cmdType;
-    int32_t cmdTime;
-    int32_t cmdSequence;
-    int32_t entNum;
-    int32_t animIndex;
-    int32_t rootAnimIndex;
-    float weight;
-    float rate;
-    float time;
-    int32_t flags;
-};
-static_assert(sizeof(AnimCommandWords) == 44 && offsetof(AnimCommandWords, cmdType) == 4 &&
-                  offsetof(AnimCommandWords, weight) == 28 && offsetof(AnimCommandWords, rate) == 32 &&
-                  offsetof(AnimCommandWords, time) == 36 && offsetof(AnimCommandWords, flags) == 40,
-              "anim command words");
-
 // Without an old record a command is coded against a full-weight set.
-const AnimCommandWords kDefaultAnimCommand = {0, 3, 0, 0, 0, 0, 0, 1.0f, 1.0f, 0.2f, 1};
+const NetAnimCommand kDefaultAnimCommand = {0, 3, 0, 0, 0, 0, 0, 1.0f, 1.0f, 0.2f, 1};
 
 // The all-zero old record of every list; large enough for any of them.
 const int32_t kZeroRecord[64] = {};

@@ -41,7 +41,7 @@ struct Snapshot
     int flags = 0;
     const PlayerState *oldPs = nullptr;
     PlayerState ps = {};
-    std::vector<ListRecord<ClNetAnimCommand>> animCmds;
+    std::vector<ListRecord<NetAnimCommand>> animCmds;
     std::vector<ListRecord<ClientState>> clients;
     std::vector<ListRecord<ActorState>> actors;
     std::vector<EntityRecord> entities;
@@ -131,9 +131,9 @@ inline ActorState Actor(int number, int entityNum)
     return a;
 }
 
-inline ClNetAnimCommand AnimCmd(int slot, int entNum, int cmdTime)
+inline NetAnimCommand AnimCmd(int slot, int entNum, int cmdTime)
 {
-    ClNetAnimCommand c;
+    NetAnimCommand c;
     memcpy(&c, MSG_GetDefaultAnimCommand(), sizeof(c));
     c.slotIndex = slot;
     c.entNum = entNum;
@@ -189,7 +189,7 @@ inline std::unique_ptr<ClNetConnection> PrimedConnection(NetAdr server = cltest:
 // a base from the old frame.
 struct SampleRun
 {
-    ClNetAnimCommand anim3, anim5;
+    NetAnimCommand anim3, anim5;
     ClientState client0, client0b, client2;
     ActorState actor1;
     EntityState base7, cache, e4, e7, e40, e40b, e100, e100b, e200, e50;

@@ -221,7 +221,7 @@ TEST_F(ClSnapshotTest, RingReferencesAreReadOnLoopbackOnly)
     std::vector<EntityState> entityRing(CL_NET_ENTITY_RING);
     std::vector<ClientState> clientRing(CL_NET_CLIENT_RING);
     std::vector<ActorState> actorRing(CL_NET_ACTOR_RING);
-    std::vector<ClNetAnimCommand> animRing(CL_NET_ANIM_CMD_RING);
+    std::vector<NetAnimCommand> animRing(CL_NET_ANIM_CMD_RING);
     const uint32_t first = CL_NET_ENTITY_RING - 1;   // wraps after one record
     entityRing[first] = clsnap::Entity(3, 0, 1.0f);
     entityRing[0] = clsnap::Entity(8, 4, 2.0f);
@@ -444,7 +444,7 @@ protected:
 
 clsnapserver::AnimRecord Anim(int slot, int entNum, int cmdTime)
 {
-    const ClNetAnimCommand cmd = clsnap::AnimCmd(slot, entNum, cmdTime);
+    const NetAnimCommand cmd = clsnap::AnimCmd(slot, entNum, cmdTime);
     clsnapserver::AnimRecord r;
     static_assert(sizeof(r) == sizeof(cmd), "anim record");
     memcpy(&r, &cmd, sizeof(r));
