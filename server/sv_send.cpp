@@ -55,11 +55,6 @@ int SV_RateMsec(const ServerClient *cl, int bytes)
     return msec;
 }
 
-bool SV_IsNearClient(const ServerClient *cl)
-{
-    return cl->netchan.remoteAddress.type == NA_LOOPBACK || Sys_IsLANAddress(cl->netchan.remoteAddress);
-}
-
 // The reason a full reliable ring left: the client goes now.
 void SV_DropForPendingReason(ServerClient *cl)
 {
@@ -85,6 +80,11 @@ void SV_PauseVoiceForLargeMessage(int size)
         Dvar_SetIntByName("com_voip_resume_time", Sys_Milliseconds() + SV_VOIP_PAUSE_MSEC);
 }
 }   // namespace
+
+bool SV_IsNearClient(const ServerClient *cl)
+{
+    return SV_IsLoopbackClient(cl) || Sys_IsLANAddress(cl->netchan.remoteAddress);
+}
 
 int SV_ClientRate(const ServerClient *cl)
 {

@@ -4,6 +4,10 @@
 
 struct ServerClient;
 
+// A client on the loopback queues or the local network: it gets a message
+// every frame.
+bool SV_IsNearClient(const ServerClient *cl);
+
 // Step by step over the frame's pass: the totals start at 0, and after the
 // messages the average line takes the frame (it prints every 20th frame in
 // which a client was due while "sv_showAverageBPS" is set).

@@ -14,11 +14,6 @@ enum
     SV_IN_GAME_CONNECTION_STATE = 10,
 };
 
-bool SV_IsNearAddress(const ServerClient *cl)
-{
-    return SV_IsLoopbackClient(cl) || Sys_IsLANAddress(cl->netchan.remoteAddress);
-}
-
 // In an online or system-link game the network warnings go once every
 // present party member is in the game.
 void SV_ClearNetworkWarnings(int inGame)
@@ -56,7 +51,7 @@ void SV_SendClientSnapshots()
         ++dueCount;
         if (cl->netchan.unsentFragments)
         {
-            if (SV_IsNearAddress(cl))
+            if (SV_IsNearClient(cl))
                 cl->nextSnapshotTime = now - 1;
             else
                 cl->nextSnapshotTime = now + SV_SnapshotRateMsec(cl, Netchan_NextFragmentLength(&cl->netchan)) +
