@@ -24,6 +24,48 @@ void R_BeginRemoteScreenUpdate();
 void R_EndRemoteScreenUpdate();
 int R_EndAllRemoteScreenUpdates();      // returns how many were open
 
+// What the client hands the renderer before it starts: the local client
+// count, five settings of the scene code, and the zones to load (each may be
+// null; the fifth slot is left empty by the client, "mod" only with a mod).
+struct RendererParams
+{
+    int localClientCount;
+    int sceneSettings[5];
+    const char *codePostGfxZone;    // "code_post_gfx"
+    const char *patchZone;          // "patch"
+    const char *uiZone;             // "ui"
+    const char *commonZone;         // "common"
+    const char *extraZone;          // loaded right after "code_post_gfx"
+    const char *localizedCommonZone;// "localized_common"
+    const char *modZone;            // "mod"
+};
+static_assert(sizeof(RendererParams) == 52, "RendererParams layout");
+
+// The display settings in use, published once the device exists.
+struct DisplayConfig
+{
+    int sceneWidth;
+    int sceneHeight;
+    int displayWidth;
+    int displayHeight;
+    int displayFrequency;
+    int isFullscreen;
+    float aspectRatioWindow;        // 4/3, 16/10 or 16/9
+    float aspectRatioScenePixel;
+    float aspectRatioDisplayPixel;
+    int maxTextureSize;
+    int maxTextureMaps;
+    bool deviceSupportsGamma;
+};
+static_assert(sizeof(DisplayConfig) == 48, "DisplayConfig layout");
+const DisplayConfig *R_GetDisplayConfig();
+
+void R_SetRendererParams(const RendererParams *params);
+void R_Init();
+void R_ComErrorCleanup();
+bool R_IsStereoActive();
+void R_AddStereoLabel(const char *text, int font, const float placement[5], const float color[4], int maxChars);
+
 void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock

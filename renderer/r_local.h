@@ -1,0 +1,338 @@
+// The renderer's own records of the graphics device, shared by its topics
+// (device, buffers, render targets, vendor queries, and later the back end).
+// Code outside the renderer goes through renderer/renderer.h.
+#pragma once
+
+#include <d3d9.h>
+#include <stdint.h>
+
+#include "renderer/renderer.h"
+
+struct Dvar;
+
+// ---------------------------------------------------------------------------
+// Device globals
+
+// The window and device settings filled before the window and the device are
+// created.
+struct WindowParams
+{
+    HWND hwnd;
+    int displayFrequency;   // Hz; 60 in a window
+    bool fullscreen;
+    int x;
+    int y;
+    int sceneWidth;
+    int sceneHeight;
+    int displayWidth;
+    int displayHeight;
+    int aaSamples;
+};
+static_assert(sizeof(WindowParams) == 40, "WindowParams layout");
+
+// What the adapter can do, beyond DisplayConfig.
+struct RDeviceCaps
+{
+    bool supportsAnisotropicMin;
+    bool supportsAnisotropicMag;
+    int maxAnisotropy;
+    int userClipPlanes;             // at most 6
+    bool supportsSlopeScaleDepthBias;
+    bool supportsMipCubemap;
+    bool supportsTransparencySupersampling;
+};
+
+// How shadow maps are made on this adapter.
+enum RShadowTechnique
+{
+    R_SHADOW_TECH_HARDWARE = 2,     // depth comparison in the sampler
+    R_SHADOW_TECH_FLOAT_Z = 3,      // floating-point depth in a colour target
+};
+
+struct RShadowMapChoice
+{
+    D3DFORMAT shadowMapFormat;
+    D3DFORMAT companionFormat;
+    int technique;                  // RShadowTechnique
+    bool hardwareShadowMaps;
+    uint8_t samplerState;           // 0x62 hardware, 0x61 floating point
+};
+
+enum
+{
+    R_MAX_DISPLAY_MODES = 256,
+    R_FENCE_RING_SIZE = 8,
+    R_MAX_FRAMES_IN_FLIGHT = 4,
+};
+
+struct RDisplayModes
+{
+    D3DDISPLAYMODE modes[R_MAX_DISPLAY_MODES];  // sorted by width, height, refresh rate
+    int modeCount;
+    const char *resolutionNames[R_MAX_DISPLAY_MODES + 1];   // "%ix%i", null-terminated
+    const char *refreshNames[R_MAX_DISPLAY_MODES + 1];      // "%i Hz", null-terminated
+    char stringPool[R_MAX_DISPLAY_MODES * 2 * 16];
+};
+
+struct RWindow
+{
+    HWND hwnd;
+    IDirect3DSwapChain9 *swapChain;
+    int width;
+    int height;
+};
+
+struct RDxGlobals
+{
+    IDirect3D9 *d3d9;
+    IDirect3DDevice9 *device;
+    unsigned adapterIndex;
+    bool monitorSizeKnown;
+    int monitorWidth;
+    int monitorHeight;
+    int desktopWidth;
+    int desktopHeight;
+    D3DFORMAT depthStencilFormat;   // D24FS8 when usable, else D24S8
+    D3DMULTISAMPLE_TYPE multiSampleType;
+    DWORD multiSampleQuality;
+    unsigned framesInFlight;        // 1 to 4
+    int gpuSyncMode;                // 0 off, 1 adaptive, 2 aggressive
+    bool rendererInitialized;
+    bool inScene;                   // between the back end's BeginScene and EndScene
+    bool connectPathsMode;          // "g_connectpaths" 2: no world or effect resources
+    RDeviceCaps caps;
+    RShadowMapChoice shadowMap;
+    RDisplayModes displayModes;
+    RWindow windows[1];
+    int windowCount;
+    int currentWindow;
+    IDirect3DQuery9 *eventQuery;                            // waited on for the GPU
+    IDirect3DQuery9 *fenceQueries[R_FENCE_RING_SIZE];       // the back end's fence ring
+    unsigned fenceCounter;
+    IDirect3DQuery9 *frameOcclusionQueries[R_MAX_FRAMES_IN_FLIGHT];
+    IDirect3DQuery9 *frameFences[R_MAX_FRAMES_IN_FLIGHT];   // filled by the back end
+};
+
+extern RDxGlobals r_dx;
+extern WindowParams r_windowParams;
+extern DisplayConfig vidConfig;
+extern RendererParams r_rendererParams;
+
+// Where the Direct3D 9 interface comes from: the system's Direct3DCreate9
+// unless a test hands in its own.
+typedef IDirect3D9 *(WINAPI *RDirect3DCreate9Fn)(UINT sdkVersion);
+void R_SetDirect3DCreate9(RDirect3DCreate9Fn create);   // null: the system's
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown (device)
+
+void R_InitGlobalState();
+void R_InitGraphicsApi();
+bool R_InitD3DInterface();
+void R_ChooseAdapter();
+void R_StoreDeviceCaps(unsigned adapter);
+void R_EnumDisplayModes(unsigned adapter);
+void R_SetWindowParams(WindowParams *params);
+int R_ClosestRefreshRate(int width, int height, int hz);
+bool R_CreateGameWindow(WindowParams *params);
+bool R_CreateDevice(WindowParams *params);
+bool R_CreateDeviceAndResources(WindowParams *params);
+bool R_ReduceWindowSettings();
+void R_StoreWindowSettings(const WindowParams *params);
+void R_SetD3DPresentParameters(D3DPRESENT_PARAMETERS *d3dpp, const WindowParams *params);
+bool R_CreateDeviceResources();
+void R_ReleaseDeviceResources();
+bool R_ResetDevice();
+void R_ShutdownDirect3D();
+void R_InitRenderSystems();
+void R_LoadRegisteredZones();
+[[noreturn]] void R_FatalInitError(const char *text);
+[[noreturn]] void R_FatalLockError(HRESULT hr);
+const char *R_ErrorDescription(HRESULT hr);     // the DirectX error string
+void R_AddWindow(HWND hwnd, int width, int height);
+
+// ---------------------------------------------------------------------------
+// Dvars: one handle per renderer dvar, read directly on the hot paths.
+
+void R_RegisterDvars();
+bool R_AreDvarsRegistered();
+extern const Dvar *r_fullscreen;
+extern const Dvar *r_gamma;
+extern const Dvar *r_aaSamples;
+extern const Dvar *r_vsync;
+extern const Dvar *r_loadForRenderer;
+extern const Dvar *r_floatz;
+extern const Dvar *r_multiGpu;
+extern const Dvar *r_gpuSync;
+extern const Dvar *r_logFile;
+extern const Dvar *r_monitor;
+extern const Dvar *r_rendererPreference;
+extern const Dvar *r_rendererInUse;
+extern const Dvar *r_aspectRatio;
+extern const Dvar *r_customMode;
+extern const Dvar *r_mode;              // registered once the display modes are known
+extern const Dvar *r_displayRefresh;    // likewise
+extern const Dvar *r_smp_worker_threads;
+extern const Dvar *r_smp_worker_thread[8];
+
+// ---------------------------------------------------------------------------
+// Renderer commands and the video-card check
+
+void R_RegisterCmds();
+void R_UnregisterCmds();
+enum
+{
+    R_CODE_PATH_SM2 = 1,
+    R_CODE_PATH_SM3 = 2,
+};
+unsigned R_CheckVideoCard(const D3DCAPS9 *caps);   // mask of usable code paths
+
+// ---------------------------------------------------------------------------
+// Vertex and index buffers
+
+struct DynamicBufferState
+{
+    int used;       // bytes for vertex buffers, 16-bit indices for index buffers
+    int total;
+    void *buffer;   // IDirect3DVertexBuffer9 or IDirect3DIndexBuffer9; null without "r_loadForRenderer"
+    int unused;
+};
+static_assert(sizeof(DynamicBufferState) == 16, "DynamicBufferState layout");
+
+enum
+{
+    R_DYNAMIC_VB_SIZE = 1048576,
+    R_SKINNED_CACHE_VB_SIZE = 6291456,
+    R_DYNAMIC_IB_INDICES = 1048576,
+    R_FRAME_IB_INDICES = 1048576,
+    R_SMODEL_CACHE_VB_SIZE = 8388608,
+    R_PARTICLE_CLOUD_VB_SIZE = 0x14000,
+    R_PARTICLE_CLOUD_IB_SIZE = 0x3000,
+};
+
+struct RBufferGlobals
+{
+    DynamicBufferState dynamicVb;
+    DynamicBufferState skinnedCacheVb[2];
+    DynamicBufferState dynamicIb;
+    DynamicBufferState frameIb[2];
+    DynamicBufferState *currentVb;
+    DynamicBufferState *currentIb;
+    DynamicBufferState *currentFrameIb;
+    int frameIbIndex;
+    IDirect3DVertexBuffer9 *smodelCacheVb;
+    IDirect3DVertexBuffer9 *particleCloudVb;
+    IDirect3DIndexBuffer9 *particleCloudIb;
+};
+extern RBufferGlobals r_buffers;
+
+void R_CreateDynamicVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);
+void *R_CreateLockedIndexBuffer(int byteSize, IDirect3DIndexBuffer9 **buffer);
+void R_UnlockIndexBuffer(IDirect3DIndexBuffer9 *buffer);
+void R_InitDynamicBuffers();
+void R_ShutdownDynamicBuffers();
+void R_CreateParticleCloudBuffer();
+void R_ReleaseParticleCloudBuffer();
+// Appends data to a shared dynamic index buffer by the wrap-or-append rule;
+// returns the first index written.
+int R_AppendToIndexBuffer(DynamicBufferState *state, const uint16_t *indices, int count);
+
+// ---------------------------------------------------------------------------
+// Render targets
+
+enum GfxRenderTargetId
+{
+    R_RENDERTARGET_SAVED_SCREEN = 0,
+    R_RENDERTARGET_FRAME_BUFFER = 1,
+    R_RENDERTARGET_SCENE = 2,
+    R_RENDERTARGET_SCENE_NV_NULLCOLOR = 3,
+    R_RENDERTARGET_RESOLVED_POST_SUN = 4,
+    R_RENDERTARGET_RESOLVED_SCENE = 5,
+    R_RENDERTARGET_FLOAT_Z = 6,
+    R_RENDERTARGET_DYNAMICSHADOWS = 7,
+    R_RENDERTARGET_PINGPONG_0 = 8,
+    R_RENDERTARGET_PINGPONG_1 = 9,
+    R_RENDERTARGET_SHADOWCOOKIE = 10,
+    R_RENDERTARGET_SHADOWCOOKIE_BLUR = 11,
+    R_RENDERTARGET_POST_EFFECT_SRC = 12,
+    R_RENDERTARGET_POST_EFFECT_GODRAYS = 13,
+    R_RENDERTARGET_POST_EFFECT_0 = 14,
+    R_RENDERTARGET_POST_EFFECT_1 = 15,
+    R_RENDERTARGET_SHADOWMAP_SUN = 16,
+    R_RENDERTARGET_SHADOWMAP_SPOT = 17,
+    R_RENDERTARGET_COUNT = 18,
+    R_RENDERTARGET_NONE = 19,
+};
+
+struct GfxRenderTargetSurface
+{
+    IDirect3DSurface9 *color;
+    IDirect3DSurface9 *depthStencil;
+};
+
+struct GfxRenderTarget
+{
+    GfxImage *image;                // null for the frame buffer
+    GfxRenderTargetSurface surface;
+    int width;
+    int height;
+};
+static_assert(sizeof(GfxRenderTarget) == 20, "GfxRenderTarget layout");
+
+extern GfxRenderTarget gfxRenderTargets[R_RENDERTARGET_COUNT];
+extern uint8_t r_renderTargetNeedsClear[R_RENDERTARGET_COUNT];
+extern const uint8_t r_renderTargetIsFull[R_RENDERTARGET_COUNT];
+extern const char *const r_renderTargetNames[R_RENDERTARGET_COUNT];
+
+void R_InitRenderTargets();
+void R_ShutdownRenderTargets();
+void R_CopyRenderTarget(GfxRenderTargetId to, GfxRenderTargetId from);
+bool R_IsFloatDepthStencilUsable();
+const char *R_FormatDescription(D3DFORMAT format);
+
+// ---------------------------------------------------------------------------
+// GPU vendor, stereo and queries
+
+struct StereoLabel
+{
+    char text[32];
+    int font;
+    float placement[5];
+    float color[4];
+};
+static_assert(sizeof(StereoLabel) == 72, "StereoLabel layout");
+
+struct NvidiaState
+{
+    bool isNvidia;
+    bool nullColorTargetAvailable;
+    bool stereoAvailable;
+    void *stereoHandle;
+    StereoLabel labels[32];
+    int labelCount;
+};
+extern NvidiaState r_nvidia;
+
+void R_InitNvidia();
+unsigned R_QueryFramesInFlight();
+void R_CreateStereoHandle();
+void R_CreateNullColorTarget();
+void R_WaitForEventQuery();
+void R_CreateCoronaQueries();
+void R_ReleaseCoronaQueries();
+void R_ResetCoronaState();
+// Once per frame at its end: issues the main event query, so that a wait on
+// it follows the GPU, and forgets the frame's stereo labels.
+void R_EndFrameQueries();
+
+// ---------------------------------------------------------------------------
+// Lost device
+
+void R_ReleaseLostDevice();
+bool R_RecoverLostDevice();
+
+// ---------------------------------------------------------------------------
+// Gamma
+
+void R_BuildGammaRamp(uint16_t ramp[256]);
+void R_GammaCorrectPixels(uint8_t *bytes, int count);
