@@ -78,9 +78,8 @@ bool SV_IsValidSaveName(const char *name)
 {
     char stem[SV_SAVE_PATH_SIZE];
     I_strncpyz(stem, name, sizeof(stem));
-    const size_t length = strlen(stem);
-    if (length > 4 && !I_stricmp(stem + length - 4, ".svg"))
-        stem[length - 4] = 0;
+    if (SV_HasSaveExtension(stem))
+        stem[strlen(stem) - SV_SAVE_EXTENSION_LENGTH] = 0;
     return SV_IsValidGameName(stem);
 }
 

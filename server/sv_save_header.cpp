@@ -16,7 +16,6 @@ namespace
 enum
 {
     SV_MAP_PATH_SIZE = 64,
-    SV_SAVE_EXTENSION_LENGTH = 4,   // ".svg"
     SV_CAMPAIGN_DVAR_FLAGS = 0x1000,
 };
 

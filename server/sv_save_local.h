@@ -33,6 +33,10 @@ static_assert(offsetof(SvSaveHeader, campaign) == 416, "saved-game header campai
 // A map, campaign or save name that may go into a command line or a path:
 // letters, digits, '_', '-' and '/', no "..", 1 to 63 characters.
 bool SV_IsValidGameName(const char *name);
+enum
+{
+    SV_SAVE_EXTENSION_LENGTH = 4,   // ".svg"
+};
 bool SV_HasSaveExtension(const char *name);   // ends in ".svg", any case
 
 // Writes the queued saves after the game frame; true when at least one was
