@@ -65,15 +65,16 @@ struct CardCase
 {
     const char *what;
     void (*change)(D3DCAPS9 *caps);
-    int mask;                   // -1: start-up ends
-    const char *fatal;          // the fatal error's text
+    int mask;            // -1: start-up ends
+    const char *fatal;   // the fatal error's text
     std::vector<std::string> lines;
 };
 
 const CardCase kCards[] = {
     {"every need met", [](D3DCAPS9 *) {}, 3, nullptr, {}},
     {"shader model 2.0 only",
-     [](D3DCAPS9 *c) {
+     [](D3DCAPS9 *c)
+     {
          c->VertexShaderVersion = D3DVS_VERSION(2, 0);
          c->PixelShaderVersion = D3DPS_VERSION(2, 0);
      },
@@ -117,7 +118,8 @@ const CardCase kCards[] = {
      nullptr,
      {"Video card or driver doesn't accelerate transform and lighting.\n"}},
     {"warnings and notes go on to the shader rows",
-     [](D3DCAPS9 *c) {
+     [](D3DCAPS9 *c)
+     {
          c->Caps2 &= ~(DWORD)D3DCAPS2_FULLSCREENGAMMA;
          c->PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE;
          c->StencilCaps = 0xFF;
@@ -130,7 +132,8 @@ const CardCase kCards[] = {
       "Video card or driver doesn't support the required stencil operations.\n",
       "Video card or driver doesn't support pixel shader 3.0 or better.\n", kNoSm3}},
     {"the first fatal row ends the walk",
-     [](D3DCAPS9 *c) {
+     [](D3DCAPS9 *c)
+     {
          c->Caps2 = 0;
          c->MaxTextureWidth = 1024;
      },
@@ -172,8 +175,8 @@ TEST_F(VideoCardTest, GradesEachUnmetNeed)
 // Console commands
 
 const char *const kCommands[] = {
-    "screenshot", "screenshotJpeg", "imagelist", "r_applyPicmip", "reloadmaterialtextures",
-    "r_loadsun", "r_savesun", "r_smc_stats", "r_smc_flush",
+    "screenshot", "screenshotJpeg", "imagelist",   "r_applyPicmip", "reloadmaterialtextures",
+    "r_loadsun",  "r_savesun",      "r_smc_stats", "r_smc_flush",
 };
 
 std::vector<std::string> g_listed;
@@ -235,4 +238,4 @@ TEST_F(RendererCommandsTest, RegisteringTwiceKeepsTheCommands)
         EXPECT_EQ(handlers[i], records[i]->function) << kCommands[i];
     }
 }
-} // namespace
+}   // namespace
