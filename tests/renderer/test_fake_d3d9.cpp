@@ -175,6 +175,20 @@ TEST_F(FakeD3D9Test, QueuedCreateDeviceResultsAndInjectedFailuresArriveInOrder)
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 
+    // A second adapter with results of its own.
+    device->Release();
+    device = nullptr;
+    faked3d::Adapter second;
+    second.createDeviceResults = {D3DERR_NOTAVAILABLE};
+    faked3d::GetScript().adapters.push_back(second);
+    faked3d::GetScript().createDeviceResults = {D3DERR_OUTOFVIDEOMEMORY};
+    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3D_OK);
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.AdapterOrdinal, 1u);
+
     faked3d::Reset();
     faked3d::GetScript().createFails = true;
     EXPECT_EQ(faked3d::Create(D3D_SDK_VERSION), nullptr);
@@ -234,6 +248,10 @@ TEST_F(FakeD3D9Test, ALockedBufferIsWritableMemoryOfItsSizeAndQueriesAnswerFromT
     BOOL done = FALSE;
     EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_OK);
     EXPECT_TRUE(done);
+    faked3d::GetScript().queryPendingPolls = 2;
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_OK);
     faked3d::GetScript().queryGetData = S_FALSE;
     EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
     query->Release();

@@ -31,6 +31,7 @@ struct State
     Script script;
     bool scriptReady = false;
     std::vector<std::string> calls;
+    bool logging = true;
     std::map<std::string, std::pair<HRESULT, int>> failures;
     std::set<Tracked *> live;
     D3DPRESENT_PARAMETERS lastPresent = {};
@@ -48,9 +49,7 @@ void ResetScriptLocked()
 {
     State &g = G();
     g.script = Script();
-    Adapter adapter;
-    adapter.caps = DefaultCaps();
-    g.script.adapters = {adapter};
+    g.script.adapters = {Adapter()};
     g.script.formats = DefaultFormatRules();
     g.scriptReady = true;
 }
@@ -96,7 +95,8 @@ HRESULT Enter(const char *method, const char *fmt = nullptr, ...)
         snprintf(tail, sizeof(tail), " -> 0x%08lx", (unsigned long)hr);
         line += tail;
     }
-    G().calls.push_back(line);
+    if (G().logging)
+        G().calls.push_back(line);
     return hr;
 }
 
@@ -106,7 +106,7 @@ HRESULT Refuse(HRESULT hr)
     std::lock_guard<std::recursive_mutex> lock(G().mutex);
     char tail[32];
     snprintf(tail, sizeof(tail), " -> 0x%08lx", (unsigned long)hr);
-    if (!G().calls.empty())
+    if (G().logging && !G().calls.empty())
         G().calls.back() += tail;
     return hr;
 }
@@ -563,6 +563,11 @@ public:
         if (hr != D3D_OK)
             return hr;
         std::lock_guard<std::recursive_mutex> lock(G().mutex);
+        if (S().queryPendingPolls > 0)
+        {
+            --S().queryPendingPolls;
+            return S_FALSE;
+        }
         if (S().queryGetData != S_OK)
             return S().queryGetData;
         if (!data || size == 0)
@@ -841,6 +846,7 @@ public:
         if (!a || !caps)
             return Refuse(D3DERR_INVALIDCALL);
         *caps = a->caps;
+        caps->AdapterOrdinal = adapter;
         return D3D_OK;
     }
     STDMETHOD_(HMONITOR, GetAdapterMonitor)(UINT adapter) override
@@ -915,6 +921,7 @@ public:
         if (!a || !caps)
             return Refuse(D3DERR_INVALIDCALL);
         *caps = a->caps;
+        caps->AdapterOrdinal = creation_.AdapterOrdinal;
         return D3D_OK;
     }
     STDMETHOD(GetDisplayMode)(UINT swapChain, D3DDISPLAYMODE *mode) override
@@ -1853,7 +1860,8 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD
         std::lock_guard<std::recursive_mutex> lock(G().mutex);
         G().lastPresent = *params;
         G().lastBehavior = flags;
-        hr = PopResult(S().createDeviceResults);
+        hr = PopResult(S().adapters[adapter].createDeviceResults.empty() ? S().createDeviceResults
+                                                                         : S().adapters[adapter].createDeviceResults);
     }
     if (hr != D3D_OK)
         return Refuse(hr);
@@ -2092,6 +2100,7 @@ void Reset()
     G().lastPresent = {};
     G().lastBehavior = 0;
     G().lastGamma = {};
+    G().logging = true;
 }
 
 void FailNext(const char *method, HRESULT hr, int times)
@@ -2106,6 +2115,12 @@ void FailNext(const char *method, HRESULT hr, int times)
 const std::vector<std::string> &Calls()
 {
     return G().calls;
+}
+
+void SetCallLog(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(G().mutex);
+    G().logging = on;
 }
 
 void ClearCalls()

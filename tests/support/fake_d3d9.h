@@ -34,6 +34,9 @@ void R_SetDirect3DCreate9(RDirect3DCreate9Fn create);
 
 namespace faked3d
 {
+// The adapter's caps as Wine reports them here.
+D3DCAPS9 DefaultCaps();
+
 struct Adapter
 {
     std::string description = "NVIDIA GeForce GTX 470";
@@ -44,7 +47,9 @@ struct Adapter
     HMONITOR monitor = (HMONITOR)1;
     D3DDISPLAYMODE desktop = {1280, 1024, 0, D3DFMT_X8R8G8B8};
     std::vector<D3DDISPLAYMODE> modes = {{1280, 1024, 0, D3DFMT_X8R8G8B8}};    // X8R8G8B8 only
-    D3DCAPS9 caps;      // DefaultCaps() with AdapterOrdinal set
+    D3DCAPS9 caps = DefaultCaps();      // AdapterOrdinal is answered as the adapter's index
+    // Results of CreateDevice on this adapter, taken before the script's own.
+    std::vector<HRESULT> createDeviceResults;
 };
 
 // A CheckDeviceFormat answer: a call is accepted when the base (usage 0) and
@@ -79,12 +84,11 @@ struct Script
     std::vector<D3DQUERYTYPE> queryTypes = {D3DQUERYTYPE_EVENT, D3DQUERYTYPE_OCCLUSION, D3DQUERYTYPE_TIMESTAMP,
                                             D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ};
     HRESULT queryGetData = S_OK;                // S_FALSE: not done yet
+    int queryPendingPolls = 0;                  // GetData calls answered S_FALSE first
     DWORD occlusionPixels = 0;
     UINT availableTextureMem = 0xffc7ffff;
 };
 
-// The adapter's caps as Wine reports them here.
-D3DCAPS9 DefaultCaps();
 std::vector<FormatRule> DefaultFormatRules();
 
 // The script in force (reset to the default by Install and Reset).
@@ -94,7 +98,7 @@ void SetFormatSupport(DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format, HRES
 // Refuses the format for every usage and resource type.
 void RefuseFormat(D3DFORMAT format);
 // Resets the script, the injected failures and the log. Objects still alive
-// stay alive (and counted).
+// stay alive (and counted), and keep answering from the new script.
 void Reset();
 // The next `times` calls of the method (its name as in the log) fail with hr
 // (creators return a null object). "Direct3DCreate9" makes Create fail.
@@ -103,6 +107,9 @@ void FailNext(const char *method, HRESULT hr, int times = 1);
 // The call log and the objects alive (reference count above 0).
 const std::vector<std::string> &Calls();
 void ClearCalls();
+// Off: calls are no longer written to the log (long runs); injected failures
+// still arrive. Reset turns it back on.
+void SetCallLog(bool on);
 // How many log lines begin with the text.
 int CountCalls(const char *prefix);
 int LiveObjects();
