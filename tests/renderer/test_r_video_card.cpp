@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "renderer/r_local.h"
+#include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_errors.h"
 
@@ -169,6 +170,14 @@ TEST_F(VideoCardTest, GradesEachUnmetNeed)
             EXPECT_EQ(expected, testconsole::g_console);
         }
     }
+}
+
+// The adapter Wine reports here meets every need: both code paths, no line.
+TEST_F(VideoCardTest, WineAdapterGivesBothCodePaths)
+{
+    D3DCAPS9 caps = faked3d::DefaultCaps();
+    EXPECT_EQ((unsigned)(R_CODE_PATH_SM2 | R_CODE_PATH_SM3), R_CheckVideoCard(&caps));
+    EXPECT_EQ("", testconsole::g_console);
 }
 
 // ---------------------------------------------------------------------------
