@@ -479,7 +479,7 @@ const RDvarDef s_dvarDefs[] = {
     E(&r_rendererInUse, "r_rendererInUse", 2, s_rendererNames, READ_ONLY, "The renderer currently used"),
     E(&r_aspectRatio, "r_aspectRatio", 0, s_aspectRatioNames, ARCHIVE | LATCHED,
       "Screen aspect ratio.  Most widescreen monitors are 16:10 instead of 16:9."),
-    S(&r_customMode, "r_customMode", "", ARCHIVE | LATCHED, "Special resolution mode for the remote debugger"),
+    S(&r_customMode, "r_customMode", "", ARCHIVE | LATCHED, "Window size as WIDTHxHEIGHT, used in place of r_mode when set"),
     B(&r_open_automate, "r_open_automate", false, 0, "Report each presented frame's time to the benchmark run"),
     B(&r_gfxopt_dynamic_foliage, "r_gfxopt_dynamic_foliage", true, ARCHIVE, "Enable tree rustle, grass wind react etc"),
     B(&r_gfxopt_water_simulation, "r_gfxopt_water_simulation", true, ARCHIVE,
