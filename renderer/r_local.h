@@ -150,6 +150,42 @@ void R_LoadRegisteredZones();
 [[noreturn]] void R_FatalLockError(HRESULT hr);
 const char *R_ErrorDescription(HRESULT hr);     // the DirectX error string
 void R_AddWindow(HWND hwnd, int width, int height);
+bool R_IsFullscreen();                          // "r_fullscreen" by name
+HMONITOR R_ChooseMonitor();
+void R_GetMonitorDimensions(unsigned adapter);  // fills r_dx's monitor size
+void R_GetDeviceCaps(unsigned adapter, D3DCAPS9 *caps);
+void R_ChooseCodePath(const D3DCAPS9 *caps);
+void R_ChooseShadowMapFormat(unsigned adapter);
+void R_ChooseMultiSample(const WindowParams *params);
+HRESULT R_CreateDeviceInternal(HWND hwnd, DWORD behaviour, D3DPRESENT_PARAMETERS *d3dpp);
+// The 4:3, 16:10 or 16:9 rule of "r_aspectRatio": the window's aspect and
+// whether it counts as wide.
+float R_AspectRatioOf(int aspectSetting, bool useMonitor, int monitorWidth, int monitorHeight, int displayWidth,
+                      int displayHeight, bool *wide);
+// How start-up waits between device tries (Sleep unless a test hands in its
+// own, so that twenty retries do not take two seconds there).
+void R_SetStartupSleep(void(WINAPI *sleep)(DWORD milliseconds));   // null: Sleep
+void R_StartupSleep(DWORD milliseconds);
+
+// What start-up calls of the parts of the renderer that come later (lit
+// techniques, fonts, water, sun queries, images, shaders, materials, scene,
+// debug drawing, cinematics, the back end's state).
+void R_InitLitTechniqueTable();
+void R_RegisterDevFont();               // "fonts/smalldevfont"
+void R_InitWaterTables();
+int R_CalibrateSunQuery();              // pixels seen; 0 when the query cannot be used
+void R_ReleaseSunQueries();
+void R_InitCodeConstants();             // the back end's constant sources, samplers and matrices
+void R_SetBackEndViewport(int x, int y, int width, int height);
+void R_Cinematic_Init();
+void R_InitCmdBufState();
+void R_InitSceneBuffers();
+void R_InitImages();
+void R_LoadShaderLibrary();
+void R_RegisterCodeMaterials();
+void R_ClearSceneSettings();
+void R_WaterInit();
+void R_InitDebugDraw();
 
 // ---------------------------------------------------------------------------
 // Dvars: one handle per renderer dvar, read directly on the hot paths.

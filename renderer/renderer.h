@@ -70,8 +70,9 @@ void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
-// Requests the common zones in start-up order (fast files only).
-void R_LoadCommonFastFiles();
+// Requests the zones of the handed-over RendererParams in start-up order
+// (fast files only); a renderer started again keeps the zones it has.
+void R_LoadRegisteredZones();
 void R_EndOpenScene();
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
