@@ -63,6 +63,9 @@ const DisplayConfig *R_GetDisplayConfig();
 void R_SetRendererParams(const RendererParams *params);
 void R_Init();
 void R_ComErrorCleanup();
+// Once per frame at its end: issues the main event query, so that a wait on
+// it follows the GPU, and forgets the frame's stereo labels.
+void R_EndFrameQueries();
 bool R_IsStereoActive();
 void R_AddStereoLabel(const char *text, int font, const float placement[5], const float color[4], int maxChars);
 
@@ -72,7 +75,6 @@ int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
 // Requests the common zones in start-up order (fast files only).
 void R_LoadCommonFastFiles();
-void R_EndOpenScene();
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
 void R_UnbindAllImages();               // also the current shaders and vertex declaration
