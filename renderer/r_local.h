@@ -236,6 +236,14 @@ void R_ReleaseParticleCloudBuffer();
 // Appends data to a shared dynamic index buffer by the wrap-or-append rule;
 // returns the first index written.
 int R_AppendToIndexBuffer(DynamicBufferState *state, const uint16_t *indices, int count);
+// What the buffers need of their neighbours: the per-frame skinned-vertex
+// scratch of the render-command lists, the water's buffers, made and released
+// with the shared ones, and the Direct3D call log's line writer.
+void R_ReserveFrameScratch();
+void R_ReleaseFrameScratch();
+void R_CreateWaterBuffers();
+void R_ReleaseWaterBuffers();
+void RB_LogPrint(const char *text);
 
 // ---------------------------------------------------------------------------
 // Render targets

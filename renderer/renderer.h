@@ -12,6 +12,7 @@ struct GfxWorld;
 struct MaterialPass;
 struct MaterialVertexShader;
 struct MaterialPixelShader;
+struct IDirect3DVertexBuffer9;
 
 // Byte-to-float conversion constants computed once at start-up: 127 (half of
 // 255, truncated) and its reciprocal.
@@ -108,22 +109,10 @@ enum RZoneLoadCall
     R_ZONE_LOAD_VERTEX_DECL,
 };
 void R_SetZoneLoadObserver(void (*observer)(RZoneLoadCall call, const void *record));
-void *R_CreateLockedVertexBuffer(int byteSize, const char *mapName, void **lockedData);
-void R_UnlockVertexBuffer(void *buffer, const char *mapName);
-// Until the device exists, vertex buffers are plain allocations that record
-// what the world loader asked for; R_IsRendererRunning reports the stand-in
-// device's state (off unless a test turns it on).
-struct RStandInVertexBuffer
-{
-    int byteSize;
-    char mapName[64];
-    bool locked;
-    uint8_t *data;
-};
-void R_SetStandInDeviceRunning(bool running);
-int R_GetStandInVertexBufferCount();
-const RStandInVertexBuffer *R_GetStandInVertexBuffer(int index);
-void R_FreeStandInVertexBuffers();
+// A static vertex buffer of byteSize bytes, locked whole for filling; a
+// failure is fatal. The buffer is unlocked once filled.
+void *R_CreateLockedVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);
+void R_UnlockVertexBuffer(IDirect3DVertexBuffer9 *buffer);
 void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
