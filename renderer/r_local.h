@@ -426,7 +426,6 @@ void R_AbortRenderCommands();
 void R_Cinematic_BeginLostDevice();
 void R_Cinematic_EndLostDevice();
 void R_Cinematic_Shutdown();
-void RB_LogPrint(const char *text);
 
 // ---------------------------------------------------------------------------
 // Gamma

@@ -75,5 +75,3 @@ void R_Cinematic_BeginLostDevice() {}
 void R_Cinematic_EndLostDevice() {}
 // Stand-in: the cinematics, until they play.
 void R_Cinematic_Shutdown() {}
-// Stand-in: the Direct3D call log, until it exists.
-void RB_LogPrint(const char *) {}
