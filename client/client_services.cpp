@@ -155,7 +155,11 @@ void CL_Frame(int)
 
 void CL_InputFrame() {}
 
-void SCR_UpdateScreen() {}
+// Stand-in until the screen draws frames: each frame still ends with the renderer's frame queries.
+void SCR_UpdateScreen()
+{
+    R_EndFrameQueries();
+}
 
 void CL_SetLoadProgressTotal(int total)
 {

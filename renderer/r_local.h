@@ -272,6 +272,14 @@ void R_ReleaseParticleCloudBuffer();
 // Appends data to a shared dynamic index buffer by the wrap-or-append rule;
 // returns the first index written.
 int R_AppendToIndexBuffer(DynamicBufferState *state, const uint16_t *indices, int count);
+// What the buffers need of their neighbours: the per-frame skinned-vertex
+// scratch of the render-command lists, the water's buffers, made and released
+// with the shared ones, and the Direct3D call log's line writer.
+void R_ReserveFrameScratch();
+void R_ReleaseFrameScratch();
+void R_CreateWaterBuffers();
+void R_ReleaseWaterBuffers();
+void RB_LogPrint(const char *text);
 
 // ---------------------------------------------------------------------------
 // Render targets
@@ -351,21 +359,109 @@ extern NvidiaState r_nvidia;
 
 void R_InitNvidia();
 unsigned R_QueryFramesInFlight();
+// Frames that may be in flight on this device: 1 without "r_multiGpu", else
+// the NVIDIA driver's alternate-frame groups, or 2 on other hardware.
+unsigned R_ChooseFramesInFlight();
 void R_CreateStereoHandle();
 void R_CreateNullColorTarget();
 void R_WaitForEventQuery();
+// Creates an occlusion query; a failure is printed and leaves the slot null.
+void R_CreateOcclusionQuery(IDirect3DQuery9 **query);
 void R_CreateCoronaQueries();
 void R_ReleaseCoronaQueries();
 void R_ResetCoronaState();
-// Once per frame at its end: issues the main event query, so that a wait on
-// it follows the GPU, and forgets the frame's stereo labels.
-void R_EndFrameQueries();
+
+enum
+{
+    R_CORONA_SLOTS = 16,
+    R_CORONA_QUERY_SLOTS = 2 * R_MAX_FRAMES_IN_FLIGHT,
+    R_MAX_LOCAL_CLIENTS = 4,
+};
+
+struct CoronaLight;
+
+// One corona on screen or under test, with its pairs of occlusion queries
+// (the first 2 x framesInFlight of each array are used).
+struct CoronaSlot
+{
+    bool inUse;
+    const CoronaLight *light;
+    int ageMs;
+    float current;                  // drawn intensity, 0 to 1
+    float target;                   // measured visible fraction
+    bool everVisible;
+    uint8_t issued[R_CORONA_QUERY_SLOTS];
+    IDirect3DQuery9 *depthQueries[R_CORONA_QUERY_SLOTS];
+    IDirect3DQuery9 *totalQueries[R_CORONA_QUERY_SLOTS];
+    int reserved;
+};
+static_assert(sizeof(CoronaSlot) == 100, "CoronaSlot layout");
+
+struct CoronaState
+{
+    int activeCount;
+    int candidateCount;
+    CoronaSlot active[R_CORONA_SLOTS];
+    CoronaSlot candidates[R_CORONA_SLOTS];
+};
+static_assert(sizeof(CoronaState) == 3208, "CoronaState layout");
+extern CoronaState r_coronaState[R_MAX_LOCAL_CLIENTS];
+
+// Releases a counted Direct3D object, if any, and forgets it.
+template <typename T> inline void R_ReleaseAndClear(T **object)
+{
+    if (*object)
+        (*object)->Release();
+    *object = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Lost device
 
 void R_ReleaseLostDevice();
 bool R_RecoverLostDevice();
+
+// ---------------------------------------------------------------------------
+// What device creation, teardown and recovery call of the parts of the
+// renderer that are not built yet (each a stand-in until its part lands).
+
+void R_InitDynamicMeshes();
+void R_ShutdownDynamicMeshes();
+void R_CreateModelLightingImage();
+void R_ReleaseModelLightingImage();
+void R_InitStaticModelCache();
+void R_ShutdownStaticModelCache();
+void R_CreateSunQueries();
+void R_ReleaseSunQueries();
+void R_InitSourceState();
+void R_InitStateCache();
+void R_SetSourceViewport(int x, int y, int width, int height);
+void R_SetRenderTarget(GfxRenderTargetId id);
+void R_SetVertexStreams(IDirect3DVertexBuffer9 *stream0, IDirect3DVertexBuffer9 *stream1,
+                        IDirect3DVertexBuffer9 *stream2);
+void R_ResetModelLighting();
+void R_ResetModelLightingCache();
+void R_ReleaseAllModels();
+void R_OptimizeAllModels();
+void R_ReleaseLostImages();
+void R_ReloadLostImages();
+void Material_ReleaseAll();
+void Material_ReloadAll();
+void Material_Shutdown();
+void R_ReleaseWorld();
+void R_ReloadWorld();
+void R_ShutdownImageTable();
+void R_ShutdownFrameDebugLists();
+void R_ResetVertexStream2();
+void R_UnlockFrameVertexBuffer();
+void R_ClearRegisteredFonts();
+void R_ClearWaterImageCount();
+void R_ReleaseWaterDeviceData();
+void R_ShutdownRenderCommands();
+void R_AbortRenderCommands();
+void R_Cinematic_BeginLostDevice();
+void R_Cinematic_EndLostDevice();
+void R_Cinematic_Shutdown();
 
 // ---------------------------------------------------------------------------
 // Gamma

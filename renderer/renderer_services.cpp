@@ -56,10 +56,6 @@ int R_ReleaseDeviceLock()
     return 0;
 }
 
-void R_Shutdown(bool) {}
-
-void R_EndOpenScene() {}
-
 void R_ServiceMainThreadStep() {}
 
 void R_UnbindAllImages() {}
