@@ -174,9 +174,7 @@ void R_InitLitTechniqueTable();
 void R_RegisterDevFont();               // "fonts/smalldevfont"
 void R_InitWaterTables();
 int R_CalibrateSunQuery();              // pixels seen; 0 when the query cannot be used
-void R_ReleaseSunQueries();
 void R_InitCodeConstants();             // the back end's constant sources, samplers and matrices
-void R_SetBackEndViewport(int x, int y, int width, int height);
 void R_Cinematic_Init();
 void R_InitCmdBufState();
 void R_InitSceneBuffers();

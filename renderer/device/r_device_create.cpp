@@ -138,7 +138,7 @@ bool R_CreateDeviceAndResources(WindowParams *params)
     r_dx.framesInFlight = frames > R_MAX_FRAMES_IN_FLIGHT ? (unsigned)R_MAX_FRAMES_IN_FLIGHT : frames;
 
     R_StoreWindowSettings(params);
-    R_SetBackEndViewport(0, 0, params->displayWidth, params->displayHeight);
+    R_SetSourceViewport(0, 0, params->displayWidth, params->displayHeight);
 
     int locked = R_AcquireDeviceLock();
     bool created = R_CreateDeviceResources();

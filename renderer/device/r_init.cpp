@@ -59,7 +59,7 @@ bool R_InitD3DInterface()
 void R_InitGlobalState()
 {
     R_InitCodeConstants();
-    R_SetBackEndViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
+    R_SetSourceViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
 }
 
 void R_InitGraphicsApi()

@@ -17,14 +17,8 @@ int R_CalibrateSunQuery()
     return 0;
 }
 
-// Stand-in: no sun visibility queries to release.
-void R_ReleaseSunQueries() {}
-
 // Stand-in: the back end's code-constant sources, code samplers and matrices.
 void R_InitCodeConstants() {}
-
-// Stand-in: the back end's source state, which holds its viewport.
-void R_SetBackEndViewport(int, int, int, int) {}
 
 // Stand-in: the cinematic system and its thread.
 void R_Cinematic_Init() {}
