@@ -233,6 +233,7 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
         RecordProperty(std::string(c.name) + "_ms", (int)(GetTickCount() - start));
         EXPECT_EQ(r.exitCode, 0u) << r.output;
         std::string log = ReadFile(dir + "\\main\\console.log");
+        log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
         size_t at = 0;
         for (const std::string &line : *c.lines)
         {
