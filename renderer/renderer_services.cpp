@@ -46,7 +46,6 @@ int R_EndAllRemoteScreenUpdates()
 
 void R_WaitForBackEnd() {}
 
-
 void R_ServiceMainThreadStep() {}
 
 void R_UnbindAllImages() {}
