@@ -492,3 +492,57 @@ TEST_F(RendererStartTest, TheShadowMapTakesHardwareDepthWhereTheAdapterMatchesIt
     EXPECT_EQ(0x61, r_dx.shadowMap.samplerState);
 }
 } // namespace
+
+namespace
+{
+// The same start on this machine's own Direct3D 9 (Wine on Mesa in the test
+// display): what it reports is what the fake's default script copies.
+class RendererStartOnThisMachineTest : public RendererStartTest
+{
+protected:
+    void SetUp() override
+    {
+        RendererStartTest::SetUp();
+        faked3d::Uninstall();
+    }
+
+    void TearDown() override
+    {
+        R_Shutdown(true);
+        EXPECT_EQ(nullptr, r_dx.d3d9);
+        Sys_SetConsoleCapture(nullptr);
+        R_SetStartupSleep(nullptr);
+    }
+};
+
+TEST_F(RendererStartOnThisMachineTest, TheAdapterHasOneModeBothCodePathsAndFourSamplesButNotThreeOrTwo)
+{
+    struct Case
+    {
+        const char *samples;
+        D3DMULTISAMPLE_TYPE expected;
+    };
+    const Case cases[] = {{"4", D3DMULTISAMPLE_4_SAMPLES}, {"3", D3DMULTISAMPLE_NONE}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.samples);
+        SetDvar("r_customMode", "640x480");
+        SetDvar("r_aaSamples", c.samples);
+        g_console.clear();
+        R_Init();
+        ASSERT_NE(nullptr, r_dx.device) << g_console;
+        EXPECT_NE(std::string::npos, g_console.find("Shader model 3.0 code path is available.\n"));
+        EXPECT_EQ(1, r_rendererInUse->current.integer);
+        EXPECT_EQ(1, r_mode->domain.enumeration.stringCount);
+        EXPECT_STREQ("1280x1024", r_mode->domain.enumeration.strings[0]);
+        EXPECT_STREQ("60 Hz", r_displayRefresh->domain.enumeration.strings[0]);
+        EXPECT_FALSE(r_nvidia.isNvidia);     // no "nvapi.dll" here
+        EXPECT_EQ(c.expected, r_dx.multiSampleType);
+        EXPECT_FALSE(r_dx.caps.supportsTransparencySupersampling);
+        EXPECT_EQ(D3DFMT_D24FS8, r_dx.depthStencilFormat);
+        EXPECT_NE(nullptr, r_dx.eventQuery);
+        EXPECT_EQ(640, R_GetDisplayConfig()->displayWidth);
+        R_Shutdown(true);
+    }
+}
+} // namespace
