@@ -381,9 +381,6 @@ extern NvidiaState r_nvidia;
 
 void R_InitNvidia();
 unsigned R_QueryFramesInFlight();
-// Frames that may be in flight on this device: 1 without "r_multiGpu", else
-// the NVIDIA driver's alternate-frame groups, or 2 on other hardware.
-unsigned R_ChooseFramesInFlight();
 void R_CreateStereoHandle();
 void R_CreateNullColorTarget();
 void R_WaitForEventQuery();

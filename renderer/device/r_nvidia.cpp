@@ -39,13 +39,6 @@ unsigned R_QueryFramesInFlight()
     return state.numAFRGroups ? state.numAFRGroups : 1;
 }
 
-unsigned R_ChooseFramesInFlight()
-{
-    if (!r_multiGpu->current.enabled)
-        return 1;
-    return r_nvidia.isNvidia ? R_QueryFramesInFlight() : 2;
-}
-
 void R_CreateNullColorTarget()
 {
     r_nvidia.nullColorTargetAvailable = false;
