@@ -1,5 +1,5 @@
 // Services that other subsystems use of the renderer: remote screen updates,
-// the device lock, frame pacing, the material registry, zone-load hooks and
+// frame pacing, the material registry, zone-load hooks and
 // the job handlers. Without a device there is nothing to draw or release, so
 // most of them return at once; materials all resolve to the default one.
 #include "renderer/renderer.h"
@@ -46,16 +46,6 @@ int R_EndAllRemoteScreenUpdates()
 
 void R_WaitForBackEnd() {}
 
-int R_AcquireDeviceLock()
-{
-    return 0;
-}
-
-int R_ReleaseDeviceLock()
-{
-    return 0;
-}
-
 void R_ServiceMainThreadStep() {}
 
 void R_UnbindAllImages() {}
@@ -63,6 +53,8 @@ void R_UnbindAllImages() {}
 // No render commands exist yet: each hand-off is finished as soon as it arrives.
 void RB_BackendThread(unsigned)
 {
+    // The thread may hold the device from an interrupted frame.
+    R_ReleaseDeviceLock();
     for (;;)
     {
         Sys_SetEvent(EVENT_BACKEND_DONE);

@@ -1,0 +1,138 @@
+// A recording fake of Direct3D 9 for the renderer's tests: the interface, the
+// device and the objects they create, each reference-counted, driven by a
+// script (adapters, modes, caps, accepted formats and sample counts, queued
+// results, injected failures) and writing one line per call to a log.
+//
+// The default script is what this machine's Wine reports: one adapter
+// "NVIDIA GeForce GTX 470" (vendor 0x10DE), one X8R8G8B8 mode 1280 x 1024 at
+// 0 Hz, multisample 0, 1 (non-maskable) and 4 accepted, the formats and caps
+// below, event and occlusion queries.
+//
+// Log lines (faked3d::Calls()), one per call, the method's name and then its
+// main arguments, e.g.:
+//   "Direct3DCreate9 32", "CreateDevice 1", "Reset", "Present",
+//   "CreateTexture 320x180 levels=1 fmt=21 usage=0x1 pool=0",
+//   "CreateRenderTarget 640x480 fmt=21 ms=0", "CreateDepthStencilSurface 640x480 fmt=75 ms=0",
+//   "CreateVertexBuffer 1048576 usage=0x208 fvf=0x0 pool=0", "CreateIndexBuffer 2097152 usage=0x208 fmt=101 pool=0",
+//   "CreateQuery 8", "CheckDeviceFormat 0 usage=0x2 rtype=1 fmt=1280070990",
+//   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
+//   "SetRenderTarget 0", "SetRenderState 7 1", "SetGammaRamp", ...
+// A failed call has " -> 0x8876086c" (its result) appended.
+#pragma once
+
+#include <windows.h>
+#include <d3d9.h>
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+// Where the renderer takes its Direct3D 9 interface from (renderer/r_local.h).
+typedef IDirect3D9 *(WINAPI *RDirect3DCreate9Fn)(UINT sdkVersion);
+void R_SetDirect3DCreate9(RDirect3DCreate9Fn create);
+
+namespace faked3d
+{
+struct Adapter
+{
+    std::string description = "NVIDIA GeForce GTX 470";
+    std::string driver = "nvd3dum.dll";
+    std::string deviceName = "\\\\.\\DISPLAY1";
+    DWORD vendorId = 0x10de;
+    DWORD deviceId = 0x6cd;
+    HMONITOR monitor = (HMONITOR)1;
+    D3DDISPLAYMODE desktop = {1280, 1024, 0, D3DFMT_X8R8G8B8};
+    std::vector<D3DDISPLAYMODE> modes = {{1280, 1024, 0, D3DFMT_X8R8G8B8}};    // X8R8G8B8 only
+    D3DCAPS9 caps;      // DefaultCaps() with AdapterOrdinal set
+};
+
+// A CheckDeviceFormat answer: a call is accepted when the base (usage 0) and
+// every usage bit it asks for each have a rule for its resource type and
+// format; the result is the first non-D3D_OK rule result (D3DOK_NOAUTOGEN).
+struct FormatRule
+{
+    DWORD usage;                // 0 or one D3DUSAGE_ bit
+    D3DRESOURCETYPE rtype;
+    D3DFORMAT format;
+    HRESULT hr;                 // D3D_OK, D3DOK_NOAUTOGEN or a failure
+};
+
+struct Script
+{
+    bool createFails = false;                   // Direct3DCreate9 returns null
+    std::vector<Adapter> adapters;              // one, as above
+    std::vector<FormatRule> formats;            // DefaultFormatRules()
+    // Formats that CheckDepthStencilMatch refuses with D3DERR_NOTAVAILABLE
+    // (any render-target format); default: D3DFMT_D32.
+    std::vector<D3DFORMAT> depthStencilMismatch = {D3DFMT_D32};
+    std::vector<int> multisampleCounts = {0, 1, 4};     // D3DMULTISAMPLE_TYPE values accepted
+    DWORD multisampleQualityLevels = 1;
+    // Results of the CreateDevice calls, in order; once empty, D3D_OK.
+    std::vector<HRESULT> createDeviceResults;
+    // What TestCooperativeLevel returns (until changed), and the results of
+    // the Reset and Present calls in order (once empty, D3D_OK).
+    HRESULT cooperativeLevel = D3D_OK;
+    std::vector<HRESULT> resetResults;
+    std::vector<HRESULT> presentResults;
+    // Query types CreateQuery accepts: event, occlusion and the time stamps.
+    std::vector<D3DQUERYTYPE> queryTypes = {D3DQUERYTYPE_EVENT, D3DQUERYTYPE_OCCLUSION, D3DQUERYTYPE_TIMESTAMP,
+                                            D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ};
+    HRESULT queryGetData = S_OK;                // S_FALSE: not done yet
+    DWORD occlusionPixels = 0;
+    UINT availableTextureMem = 0xffc7ffff;
+};
+
+// The adapter's caps as Wine reports them here.
+D3DCAPS9 DefaultCaps();
+std::vector<FormatRule> DefaultFormatRules();
+
+// The script in force (reset to the default by Install and Reset).
+Script &GetScript();
+// Sets the answer for one usage bit (or 0), resource type and format.
+void SetFormatSupport(DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format, HRESULT hr);
+// Refuses the format for every usage and resource type.
+void RefuseFormat(D3DFORMAT format);
+// Resets the script, the injected failures and the log. Objects still alive
+// stay alive (and counted).
+void Reset();
+// The next `times` calls of the method (its name as in the log) fail with hr
+// (creators return a null object). "Direct3DCreate9" makes Create fail.
+void FailNext(const char *method, HRESULT hr, int times = 1);
+
+// The call log and the objects alive (reference count above 0).
+const std::vector<std::string> &Calls();
+void ClearCalls();
+// How many log lines begin with the text.
+int CountCalls(const char *prefix);
+int LiveObjects();
+// Live objects in the default pool (textures, surfaces, vertex and index
+// buffers not owned by the device itself): what a Reset refuses to keep.
+int LiveDefaultPoolObjects();
+
+// What the last CreateDevice or Reset was given.
+D3DPRESENT_PARAMETERS LastPresentParameters();
+DWORD LastBehaviorFlags();
+// The last gamma ramp set on a device.
+D3DGAMMARAMP LastGammaRamp();
+
+// The fake's Direct3DCreate9.
+IDirect3D9 *WINAPI Create(UINT sdkVersion);
+// A device of its own (640 x 480, windowed, A8R8G8B8 with D24S8) for tests
+// that need only a device, made without the script's CreateDevice results;
+// releasing it releases its interface too.
+IDirect3DDevice9 *NewDevice();
+
+// Makes the renderer create its interface through the fake, on a fresh script
+// and log; Uninstall gives it back the system's.
+inline void Install()
+{
+    Reset();
+    R_SetDirect3DCreate9(Create);
+}
+
+inline void Uninstall()
+{
+    R_SetDirect3DCreate9(nullptr);
+}
+} // namespace faked3d
