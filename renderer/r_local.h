@@ -190,6 +190,14 @@ void R_InitDebugDraw();
 
 void R_RegisterDvars();
 bool R_AreDvarsRegistered();
+// The sun's sprite, flare, blind and glare dvars, registered first, in the
+// order a sun file lists them.
+enum
+{
+    R_SUN_DVAR_COUNT = 21,
+};
+extern const char *const r_sunDvarNames[R_SUN_DVAR_COUNT];
+void R_RegisterSunDvars();
 extern const Dvar *r_fullscreen;
 extern const Dvar *r_gamma;
 extern const Dvar *r_aaSamples;
@@ -220,6 +228,22 @@ enum
     R_CODE_PATH_SM3 = 2,
 };
 unsigned R_CheckVideoCard(const D3DCAPS9 *caps);   // mask of usable code paths
+void R_ApplyPicmip_f();
+// The commands' bodies, owned by the topics they act on.
+enum
+{
+    R_SCREENSHOT_JPEG = 0,
+    R_SCREENSHOT_TGA = 1,
+};
+void R_ScreenShot(int format);
+void R_ImageList_f();
+void R_ReloadMaterialTextures_f();
+void R_LoadSun_f();
+void R_SaveSun_f();
+void R_StaticModelCacheStats_f();
+void R_StaticModelCacheFlush_f();
+void R_ChoosePicmip();
+void Material_ReloadChangedPicmip(Material *material);
 
 // ---------------------------------------------------------------------------
 // Vertex and index buffers
