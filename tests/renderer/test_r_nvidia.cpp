@@ -1,16 +1,9 @@
 // NVIDIA hardware through the driver interface, the frames in flight it
 // decides, the 'NULL' colour target, stereo and its labels, and the
 // renderer's queries (the event-query wait, the corona query pool).
-#include <gtest/gtest.h>
+#include "tests/renderer/r_device_test.h"
 
-#include <windows.h>
-
-#include <string.h>
-
-#include <string>
-
-#include "platform/platform.h"
-#include "renderer/r_local.h"
+#include "client/client.h"
 
 namespace
 {
@@ -107,5 +100,224 @@ TEST_F(StereoLabelTest, EndOfFrameForgetsTheLabels)
     R_AddStereoLabel("two", 0, placement, color, 32);
     R_EndFrameQueries();
     EXPECT_EQ(0, r_nvidia.labelCount);
+}
+
+// ---------------------------------------------------------------------------
+// On the fake device, with the driver's entries in the test's hands
+
+// What the test's driver answers.
+struct FakeDriver
+{
+    int initializeCalls;
+    NvAPI_Status sliStatus;
+    uint32_t afrGroups;
+    uint32_t sliVersion;
+    uint8_t stereoActive;
+};
+FakeDriver g_driver;
+int g_stereoObject;
+
+const NvApiEntries kFakeDriver = {
+    []() -> NvAPI_Status {
+        ++g_driver.initializeCalls;
+        return NVAPI_OK;
+    },
+    [](IUnknown *, NV_GET_CURRENT_SLI_STATE *state) -> NvAPI_Status {
+        g_driver.sliVersion = state->version;
+        state->numAFRGroups = g_driver.afrGroups;
+        return g_driver.sliStatus;
+    },
+    [](IUnknown *device, NvStereoHandle *handle) -> NvAPI_Status {
+        *handle = &g_stereoObject;
+        return device ? NVAPI_OK : NVAPI_ERROR;
+    },
+    [](NvStereoHandle handle, uint8_t *active) -> NvAPI_Status {
+        *active = handle == &g_stereoObject ? g_driver.stereoActive : 0;
+        return NVAPI_OK;
+    },
+};
+
+class NvidiaDeviceTest : public rdevicetest::DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        g_driver = FakeDriver{0, NVAPI_OK, 1, 0, 0};
+    }
+
+    void StartWithDriver()
+    {
+        NvApi_SetEntries(&kFakeDriver);
+        Start();
+    }
+};
+
+// The adapter here says NVIDIA, but the driver's library does not load.
+TEST_F(NvidiaDeviceTest, TheAdapterHereIsNotTakenForNvidiaWithoutTheDriverLibrary)
+{
+    Dvar_SetBool(r_multiGpu, true);
+    faked3d::GetScript().adapters[0].vendorId = 0x10de;
+    Start();
+    EXPECT_FALSE(r_nvidia.isNvidia);
+    EXPECT_FALSE(r_nvidia.stereoAvailable);
+    EXPECT_FALSE(R_IsStereoActive());
+    EXPECT_FALSE(r_nvidia.nullColorTargetAvailable);
+    EXPECT_EQ(nullptr, gfxRenderTargets[R_RENDERTARGET_SCENE_NV_NULLCOLOR].surface.color);
+    EXPECT_EQ(2u, r_dx.framesInFlight);
+}
+
+TEST_F(NvidiaDeviceTest, FramesInFlightFollowTheSettingAndTheVendor)
+{
+    struct Case
+    {
+        bool multiGpu;
+        DWORD vendor;
+        NvAPI_Status sliStatus;
+        uint32_t groups;
+        unsigned frames;
+    };
+    const Case cases[] = {
+        {false, 0x10de, NVAPI_OK, 3, 1},   {false, 0x1002, NVAPI_OK, 3, 1},
+        {true, 0x1002, NVAPI_OK, 3, 2},    {true, 0x10de, NVAPI_OK, 3, 3},
+        {true, 0x10de, NVAPI_OK, 6, 4},    {true, 0x10de, NVAPI_ERROR, 3, 2},
+        {true, 0x10de, NVAPI_OK, 0, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.multiGpu << " " << std::hex << c.vendor << " " << std::dec
+                                        << c.sliStatus << " " << c.groups);
+        faked3d::Reset();
+        faked3d::GetScript().adapters[0].vendorId = c.vendor;
+        Dvar_SetBool(r_multiGpu, c.multiGpu);
+        g_driver = FakeDriver{0, c.sliStatus, c.groups, 0, 0};
+        StartWithDriver();
+        EXPECT_EQ(c.vendor == 0x10de, r_nvidia.isNvidia);
+        EXPECT_EQ(c.vendor == 0x10de ? 1 : 0, g_driver.initializeCalls);
+        EXPECT_EQ(c.frames, r_dx.framesInFlight);
+        EXPECT_EQ(c.multiGpu && c.vendor == 0x10de ? 0x1001Cu : 0u, g_driver.sliVersion);
+        R_Shutdown(true);
+        EXPECT_EQ(0, faked3d::LiveObjects());
+    }
+}
+
+TEST_F(NvidiaDeviceTest, SixAfrGroupsGiveEightCoronaQuerySlots)
+{
+    Dvar_SetBool(r_multiGpu, true);
+    g_driver.afrGroups = 6;
+    NvApi_SetEntries(&kFakeDriver);
+    R_Init();
+    ASSERT_EQ(4u, r_dx.framesInFlight);
+    for (const CoronaSlot *slot : {&r_coronaState[0].active[0], &r_coronaState[0].candidates[15]})
+    {
+        for (int i = 0; i < R_CORONA_QUERY_SLOTS; ++i)
+        {
+            EXPECT_NE(nullptr, slot->depthQueries[i]);
+            EXPECT_NE(nullptr, slot->totalQueries[i]);
+        }
+    }
+    EXPECT_EQ(32 * 8 * 2 + 4, faked3d::CountCalls("CreateQuery 9"));
+    for (IDirect3DQuery9 *query : r_dx.frameOcclusionQueries)
+        EXPECT_NE(nullptr, query);
+    EXPECT_EQ(nullptr, r_coronaState[1].active[0].depthQueries[0]);
+}
+
+TEST_F(NvidiaDeviceTest, StereoFollowsTheDriverOnceItsHandleExists)
+{
+    StartWithDriver();
+    EXPECT_TRUE(r_nvidia.stereoAvailable);
+    EXPECT_EQ(&g_stereoObject, r_nvidia.stereoHandle);
+    EXPECT_FALSE(R_IsStereoActive());
+    g_driver.stereoActive = 1;
+    EXPECT_TRUE(R_IsStereoActive());
+}
+
+// On NVIDIA hardware target 3 is the scene target with a 'NULL' colour
+// surface of its own; its references go back with the other targets.
+TEST_F(NvidiaDeviceTest, TheNullColourTargetSharesTheSceneDepthAndHasItsOwnColour)
+{
+    StartWithDriver();
+    ASSERT_TRUE(r_nvidia.nullColorTargetAvailable);
+    const GfxRenderTarget &nullTarget = gfxRenderTargets[R_RENDERTARGET_SCENE_NV_NULLCOLOR];
+    const GfxRenderTarget &scene = gfxRenderTargets[R_RENDERTARGET_SCENE];
+    ASSERT_NE(nullptr, nullTarget.surface.color);
+    EXPECT_NE(scene.surface.color, nullTarget.surface.color);
+    EXPECT_EQ(scene.surface.depthStencil, nullTarget.surface.depthStencil);
+    EXPECT_EQ(scene.width, nullTarget.width);
+    EXPECT_EQ(scene.height, nullTarget.height);
+    D3DSURFACE_DESC desc;
+    ASSERT_EQ(D3D_OK, nullTarget.surface.color->GetDesc(&desc));
+    EXPECT_EQ((D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L'), desc.Format);
+
+    R_ReleaseDeviceResources();
+    EXPECT_EQ(0, faked3d::LiveDefaultPoolObjects());
+    EXPECT_TRUE(R_CreateDeviceResources());
+}
+
+TEST_F(NvidiaDeviceTest, ARefusedNullFormatLeavesTargetThreeUnmade)
+{
+    faked3d::RefuseFormat((D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L'));
+    StartWithDriver();
+    EXPECT_TRUE(r_nvidia.isNvidia);
+    EXPECT_FALSE(r_nvidia.nullColorTargetAvailable);
+    EXPECT_EQ(nullptr, gfxRenderTargets[R_RENDERTARGET_SCENE_NV_NULLCOLOR].surface.color);
+}
+
+// ---------------------------------------------------------------------------
+// The main event query and the corona pool
+
+class QueryTest : public rdevicetest::DeviceTest
+{
+};
+
+TEST_F(QueryTest, TheEventQueryWaitGoesOnWhileTheQueryIsNotDone)
+{
+    Start();
+    faked3d::FailNext("GetData", S_FALSE, 3);
+    R_WaitForEventQuery();
+    EXPECT_EQ(4, faked3d::CountCalls("GetData 8"));
+
+    faked3d::ClearCalls();
+    faked3d::FailNext("GetData", D3DERR_DEVICELOST, 1);
+    R_WaitForEventQuery();
+    EXPECT_EQ(1, faked3d::CountCalls("GetData 8"));
+}
+
+// The screen update ends every frame, and with it the frame's queries.
+TEST_F(QueryTest, EveryFrameIssuesTheMainEventQuery)
+{
+    Start();
+    SCR_UpdateScreen();
+    SCR_UpdateScreen();
+    EXPECT_EQ(2, faked3d::CountCalls("Issue 8 flags=0x1"));
+}
+
+TEST_F(QueryTest, CoronaResetClearsTheSlotsAndKeepsTheirQueries)
+{
+    Start();
+    CoronaState &state = r_coronaState[0];
+    state.activeCount = 3;
+    state.candidateCount = 5;
+    CoronaSlot &slot = state.candidates[7];
+    IDirect3DQuery9 *query = slot.depthQueries[1];
+    ASSERT_NE(nullptr, query);
+    slot.inUse = true;
+    slot.light = reinterpret_cast<const CoronaLight *>(&state);
+    slot.ageMs = 250;
+    slot.current = 0.5f;
+    slot.target = 0.75f;
+    slot.everVisible = true;
+    slot.issued[0] = slot.issued[1] = 1;
+    R_ResetCoronaState();
+    EXPECT_EQ(0, state.activeCount);
+    EXPECT_EQ(0, state.candidateCount);
+    EXPECT_FALSE(slot.inUse);
+    EXPECT_EQ(nullptr, slot.light);
+    EXPECT_EQ(0, slot.ageMs);
+    EXPECT_EQ(0.0f, slot.current);
+    EXPECT_EQ(0.0f, slot.target);
+    EXPECT_FALSE(slot.everVisible);
+    EXPECT_EQ(0, slot.issued[0] | slot.issued[1]);
+    EXPECT_EQ(query, slot.depthQueries[1]);
 }
 } // namespace
