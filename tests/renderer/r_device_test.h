@@ -38,18 +38,7 @@ inline void RegisterGameWindowClass()
 // The lines of the captured console text, in order.
 inline std::vector<std::string> ConsoleLines()
 {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    const std::string &text = testconsole::g_console;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
+    return testconsole::Lines(testconsole::g_console);
 }
 
 // The expected lines appear in this order (others may come between them);
