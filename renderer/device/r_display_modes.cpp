@@ -46,6 +46,21 @@ const char *R_AddModeName(RDisplayModes *modes, int *poolUsed, const char *text)
     *poolUsed += length;
     return name;
 }
+// A second registration keeps a dvar's old names: an adapter whose modes
+// changed (another interface, another adapter) gives the dvar its new list,
+// and a choice past its end falls back to the default.
+void R_SetModeNames(const Dvar *dvar, int count, int defaultIndex)
+{
+    Dvar *names = const_cast<Dvar *>(dvar);
+    if (names->domain.enumeration.stringCount == count)
+        return;
+    names->domain.enumeration.stringCount = count;
+    names->reset.integer = defaultIndex;
+    if (names->current.integer >= count)
+        Dvar_SetInt(dvar, defaultIndex, DVAR_SOURCE_INTERNAL);
+    if (names->latched.integer >= count)
+        names->latched.integer = names->current.integer;
+}
 } // namespace
 
 void R_EnumDisplayModes(unsigned adapter)
@@ -110,9 +125,11 @@ void R_EnumDisplayModes(unsigned adapter)
 
     r_mode = Dvar_RegisterEnum("r_mode", 0, modes->resolutionNames, DVAR_ARCHIVE | DVAR_LATCHED,
                                "Direct X resolution mode");
+    R_SetModeNames(r_mode, resolutionCount, 0);
     // 0x200: kept with the display settings the user tunes.
     r_displayRefresh = Dvar_RegisterEnum("r_displayRefresh", defaultRefresh, modes->refreshNames,
                                          (uint16_t)(DVAR_ARCHIVE | DVAR_LATCHED | 0x200), "Refresh rate");
+    R_SetModeNames(r_displayRefresh, refreshCount, defaultRefresh);
 }
 
 int R_ClosestRefreshRate(int width, int height, int hz)
