@@ -17,8 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "client/client.h"
 #include "core/core.h"
 #include "database/db_local.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 
 // Critical sections, the main thread, dvars, a pool of the given size and
@@ -37,6 +39,14 @@ inline void BenchSpawnDatabase(const char *zoneFolder)
     DB_SetZoneBaseFolder(zoneFolder);
     if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
         Sys_Error("Failed to create database thread");
+}
+
+// Requests the client's start-up zones as the renderer's start does.
+inline void BenchLoadCommonZones()
+{
+    RendererParams params;
+    CL_FillRendererParams(&params);
+    R_LoadZonesOfParams(&params);
 }
 
 // Inflates a zone file read whole (its 12-byte header skipped) into out in

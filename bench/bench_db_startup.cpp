@@ -45,7 +45,7 @@ void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
     std::call_once(g_started, StartDatabase);
     for (auto _ : state)
     {
-        R_LoadCommonFastFiles();
+        BenchLoadCommonZones();
         DB_WaitForLoader();   // ends with the hand-off
         state.PauseTiming();
         if (DB_GetLoadedZoneCount() != 5)
@@ -116,7 +116,7 @@ void BM_CommonZonesMemory(benchmark::State &state)
         BenchDropPoolPages();
         BenchMemoryWatch ours;
         ours.Start();
-        R_LoadCommonFastFiles();
+        BenchLoadCommonZones();
         DB_WaitForLoader();
         ours.Stop();
         bool loaded = DB_GetLoadedZoneCount() == 5;

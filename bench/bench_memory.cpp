@@ -76,7 +76,7 @@ void BM_PeakOfCommonZones(benchmark::State &state)
     BenchSpawnDatabase(VRN_GAME_DIR);
     for (auto _ : state)
     {
-        R_LoadCommonFastFiles();
+        BenchLoadCommonZones();
         DB_WaitForLoader();
         if (DB_GetLoadedZoneCount() != 5)
             state.SkipWithError("the common zones did not load");

@@ -4,6 +4,7 @@
 
 struct NetAdr;
 struct Msg;
+struct RendererParams;
 
 enum
 {
@@ -16,6 +17,9 @@ enum
 void CL_InitOnce();
 void CL_RegisterMissionGlobalDvars();   // "mg0" .. "mg29", by CL_InitOnce
 void CL_Init(int localClientNum);
+// The renderer's start-up record: one local client and the common zones
+// ("mod" only while a mod is active).
+void CL_FillRendererParams(RendererParams *params);
 void CL_InitRenderer();
 void CL_ShutdownRenderer();                 // marks the client's renderer stopped
 bool CL_IsRendererStarted();

@@ -9,6 +9,7 @@
 
 #include "clientgame/clientgame.h"
 #include "core/core.h"
+#include "database/database.h"
 #include "physics/physics.h"
 #include "renderer/renderer.h"
 #include "server/server.h"
@@ -46,25 +47,27 @@ void CL_InitOnce()
 
 void CL_Init(int) {}
 
-// Until the renderer exists, starting it opens the main window and requests
-// the common zones, so the program has its real window (keys, characters and
-// closing reach the game) and its assets.
+void CL_FillRendererParams(RendererParams *params)
+{
+    memset(params, 0, sizeof(*params));
+    params->localClientCount = 1;
+    params->codePostGfxZone = "code_post_gfx";
+    params->patchZone = "patch";
+    params->uiZone = "ui";
+    params->commonZone = "common";
+    params->localizedCommonZone = "localized_common";
+    if (DB_ModZoneExists())
+        params->modZone = "mod";
+}
+
+// The renderer opens the game window (core's class, so keys, characters and
+// closing reach the game) and the device, and loads the common zones.
 void CL_InitRenderer()
 {
-    if (!Sys_GetMainWindow())
-    {
-        HINSTANCE instance = (HINSTANCE)Sys_GetInstanceHandle();
-        HWND window = CreateWindowExA(0, "Vrn-Ash", "Varnhold\xae", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      640, 480, nullptr, nullptr, instance, nullptr);
-        if (window)
-        {
-            Sys_SetMainWindow(window);
-            ShowWindow(window, SW_SHOW);
-            UpdateWindow(window);
-        }
-    }
-    if (!cl_rendererStarted && Dvar_GetBool("useFastFile"))
-        R_LoadCommonFastFiles();
+    RendererParams params;
+    CL_FillRendererParams(&params);
+    R_SetRendererParams(&params);
+    R_Init();
     cl_rendererStarted = true;
 }
 
@@ -152,7 +155,11 @@ void CL_Frame(int)
 
 void CL_InputFrame() {}
 
-void SCR_UpdateScreen() {}
+// Stand-in until the screen draws frames: each frame still ends with the renderer's frame queries.
+void SCR_UpdateScreen()
+{
+    R_EndFrameQueries();
+}
 
 void CL_SetLoadProgressTotal(int total)
 {

@@ -44,5 +44,5 @@ target_link_libraries(vrn_deps INTERFACE vrn::minizip vrn::zlib vrn::tomcrypt vr
 # Windows libraries the engine calls.
 add_library(vrn_system INTERFACE)
 target_link_libraries(vrn_system INTERFACE
-  d3dx9_43 d3d9 xinput dsound ole32 oleaut32 uuid shell32 shlwapi winmm ws2_32 psapi
+  d3dx9_43 d3d9 dxerr9 xinput dsound ole32 oleaut32 uuid shell32 shlwapi winmm ws2_32 psapi
   advapi32 gdi32 user32 kernel32 wtsapi32)

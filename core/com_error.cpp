@@ -405,7 +405,7 @@ void Com_ErrorCleanup()
     R_EndAllRemoteScreenUpdates();
     R_WaitForBackEnd();
     Jobs_WaitUntil(Jobs_AreAllJobsDone);
-    R_EndOpenScene();
+    R_ComErrorCleanup();
 
     Cmd_ResetArgStacks();
 

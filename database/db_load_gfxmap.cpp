@@ -101,22 +101,17 @@ void Load_GfxMapCell(void *cell)
 
 // Vertex data that goes into a renderer vertex buffer once read; the data
 // stays in the zone as well. Without a buffer the buffer field is cleared, so
-// it never holds a value taken from the file.
+// it never holds a value taken from the file. Empty data makes no buffer: the
+// device refuses one of no bytes, and that refusal would end the program.
 void Load_GfxMapVertexData(void *map, uint32_t dataField, int64_t bytes, uint32_t align, uint32_t bufferField)
 {
     const char *data = (const char *)DB_LoadInline(DB_RecAt(map, dataField), bytes, 1, align, nullptr);
-    void *buffer = nullptr;
-    if (data && R_IsRendererRunning())
+    IDirect3DVertexBuffer9 *buffer = nullptr;
+    if (data && bytes > 0 && bytes <= INT32_MAX && R_IsRendererRunning())
     {
-        void *locked = nullptr;
-        const char *name = (const char *)DB_RecPtr(map, 0);
-        buffer = R_CreateLockedVertexBuffer((int)bytes, name, &locked);
-        if (buffer)
-        {
-            if (locked)
-                memcpy(locked, data, (size_t)bytes);
-            R_UnlockVertexBuffer(buffer, name);
-        }
+        void *locked = R_CreateLockedVertexBuffer((int)bytes, &buffer);
+        memcpy(locked, data, (size_t)bytes);
+        R_UnlockVertexBuffer(buffer);
     }
     memcpy(DB_RecAt(map, bufferField), &buffer, sizeof(buffer));
 }

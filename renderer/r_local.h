@@ -150,6 +150,40 @@ void R_LoadRegisteredZones();
 [[noreturn]] void R_FatalLockError(HRESULT hr);
 const char *R_ErrorDescription(HRESULT hr);     // the DirectX error string
 void R_AddWindow(HWND hwnd, int width, int height);
+bool R_IsFullscreen();                          // "r_fullscreen" by name
+HMONITOR R_ChooseMonitor();
+void R_GetMonitorDimensions(unsigned adapter);  // fills r_dx's monitor size
+void R_GetDeviceCaps(unsigned adapter, D3DCAPS9 *caps);
+void R_ChooseCodePath(const D3DCAPS9 *caps);
+void R_ChooseShadowMapFormat(unsigned adapter);
+void R_ChooseMultiSample(const WindowParams *params);
+HRESULT R_CreateDeviceInternal(HWND hwnd, DWORD behaviour, D3DPRESENT_PARAMETERS *d3dpp);
+// The 4:3, 16:10 or 16:9 rule of "r_aspectRatio": the window's aspect and
+// whether it counts as wide.
+float R_AspectRatioOf(int aspectSetting, bool useMonitor, int monitorWidth, int monitorHeight, int displayWidth,
+                      int displayHeight, bool *wide);
+// How start-up waits between device tries (Sleep unless a test hands in its
+// own, so that twenty retries do not take two seconds there).
+void R_SetStartupSleep(void(WINAPI *sleep)(DWORD milliseconds));   // null: Sleep
+void R_StartupSleep(DWORD milliseconds);
+
+// What start-up calls of the parts of the renderer that come later (lit
+// techniques, fonts, water, sun queries, images, shaders, materials, scene,
+// debug drawing, cinematics, the back end's state).
+void R_InitLitTechniqueTable();
+void R_RegisterDevFont();               // "fonts/smalldevfont"
+void R_InitWaterTables();
+int R_CalibrateSunQuery();              // pixels seen; 0 when the query cannot be used
+void R_InitCodeConstants();             // the back end's constant sources, samplers and matrices
+void R_Cinematic_Init();
+void R_InitCmdBufState();
+void R_InitSceneBuffers();
+void R_InitImages();
+void R_LoadShaderLibrary();
+void R_RegisterCodeMaterials();
+void R_ClearSceneSettings();
+void R_WaterInit();
+void R_InitDebugDraw();
 
 // ---------------------------------------------------------------------------
 // Dvars: one handle per renderer dvar, read directly on the hot paths.
@@ -260,6 +294,14 @@ void R_ReleaseParticleCloudBuffer();
 // Appends data to a shared dynamic index buffer by the wrap-or-append rule;
 // returns the first index written.
 int R_AppendToIndexBuffer(DynamicBufferState *state, const uint16_t *indices, int count);
+// What the buffers need of their neighbours: the per-frame skinned-vertex
+// scratch of the render-command lists, the water's buffers, made and released
+// with the shared ones, and the Direct3D call log's line writer.
+void R_ReserveFrameScratch();
+void R_ReleaseFrameScratch();
+void R_CreateWaterBuffers();
+void R_ReleaseWaterBuffers();
+void RB_LogPrint(const char *text);
 
 // ---------------------------------------------------------------------------
 // Render targets
@@ -342,18 +384,103 @@ unsigned R_QueryFramesInFlight();
 void R_CreateStereoHandle();
 void R_CreateNullColorTarget();
 void R_WaitForEventQuery();
+// Creates an occlusion query; a failure is printed and leaves the slot null.
+void R_CreateOcclusionQuery(IDirect3DQuery9 **query);
 void R_CreateCoronaQueries();
 void R_ReleaseCoronaQueries();
 void R_ResetCoronaState();
-// Once per frame at its end: issues the main event query, so that a wait on
-// it follows the GPU, and forgets the frame's stereo labels.
-void R_EndFrameQueries();
+
+enum
+{
+    R_CORONA_SLOTS = 16,
+    R_CORONA_QUERY_SLOTS = 2 * R_MAX_FRAMES_IN_FLIGHT,
+    R_MAX_LOCAL_CLIENTS = 4,
+};
+
+struct CoronaLight;
+
+// One corona on screen or under test, with its pairs of occlusion queries
+// (the first 2 x framesInFlight of each array are used).
+struct CoronaSlot
+{
+    bool inUse;
+    const CoronaLight *light;
+    int ageMs;
+    float current;                  // drawn intensity, 0 to 1
+    float target;                   // measured visible fraction
+    bool everVisible;
+    uint8_t issued[R_CORONA_QUERY_SLOTS];
+    IDirect3DQuery9 *depthQueries[R_CORONA_QUERY_SLOTS];
+    IDirect3DQuery9 *totalQueries[R_CORONA_QUERY_SLOTS];
+    int reserved;
+};
+static_assert(sizeof(CoronaSlot) == 100, "CoronaSlot layout");
+
+struct CoronaState
+{
+    int activeCount;
+    int candidateCount;
+    CoronaSlot active[R_CORONA_SLOTS];
+    CoronaSlot candidates[R_CORONA_SLOTS];
+};
+static_assert(sizeof(CoronaState) == 3208, "CoronaState layout");
+extern CoronaState r_coronaState[R_MAX_LOCAL_CLIENTS];
+
+// Releases a counted Direct3D object, if any, and forgets it.
+template <typename T> inline void R_ReleaseAndClear(T **object)
+{
+    if (*object)
+        (*object)->Release();
+    *object = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // Lost device
 
 void R_ReleaseLostDevice();
 bool R_RecoverLostDevice();
+
+// ---------------------------------------------------------------------------
+// What device creation, teardown and recovery call of the parts of the
+// renderer that are not built yet (each a stand-in until its part lands).
+
+void R_InitDynamicMeshes();
+void R_ShutdownDynamicMeshes();
+void R_CreateModelLightingImage();
+void R_ReleaseModelLightingImage();
+void R_InitStaticModelCache();
+void R_ShutdownStaticModelCache();
+void R_CreateSunQueries();
+void R_ReleaseSunQueries();
+void R_InitSourceState();
+void R_InitStateCache();
+void R_SetSourceViewport(int x, int y, int width, int height);
+void R_SetRenderTarget(GfxRenderTargetId id);
+void R_SetVertexStreams(IDirect3DVertexBuffer9 *stream0, IDirect3DVertexBuffer9 *stream1,
+                        IDirect3DVertexBuffer9 *stream2);
+void R_ResetModelLighting();
+void R_ResetModelLightingCache();
+void R_ReleaseAllModels();
+void R_OptimizeAllModels();
+void R_ReleaseLostImages();
+void R_ReloadLostImages();
+void Material_ReleaseAll();
+void Material_ReloadAll();
+void Material_Shutdown();
+void R_ReleaseWorld();
+void R_ReloadWorld();
+void R_ShutdownImageTable();
+void R_ShutdownFrameDebugLists();
+void R_ResetVertexStream2();
+void R_UnlockFrameVertexBuffer();
+void R_ClearRegisteredFonts();
+void R_ClearWaterImageCount();
+void R_ReleaseWaterDeviceData();
+void R_ShutdownRenderCommands();
+void R_AbortRenderCommands();
+void R_Cinematic_BeginLostDevice();
+void R_Cinematic_EndLostDevice();
+void R_Cinematic_Shutdown();
 
 // ---------------------------------------------------------------------------
 // Gamma

@@ -12,6 +12,7 @@ struct GfxWorld;
 struct MaterialPass;
 struct MaterialVertexShader;
 struct MaterialPixelShader;
+struct IDirect3DVertexBuffer9;
 
 // Byte-to-float conversion constants computed once at start-up: 127 (half of
 // 255, truncated) and its reciprocal.
@@ -63,6 +64,9 @@ const DisplayConfig *R_GetDisplayConfig();
 void R_SetRendererParams(const RendererParams *params);
 void R_Init();
 void R_ComErrorCleanup();
+// Once per frame at its end: issues the main event query, so that a wait on
+// it follows the GPU, and forgets the frame's stereo labels.
+void R_EndFrameQueries();
 bool R_IsStereoActive();
 void R_AddStereoLabel(const char *text, int font, const float placement[5], const float color[4], int maxChars);
 
@@ -70,9 +74,11 @@ void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
-// Requests the common zones in start-up order (fast files only).
-void R_LoadCommonFastFiles();
-void R_EndOpenScene();
+// Requests the zones a RendererParams record names, in start-up order (fast
+// files only); zones already loaded are kept. The renderer's start does this
+// for the record it was handed; a dedicated server, which never starts the
+// renderer, for its own.
+void R_LoadZonesOfParams(const RendererParams *params);
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
 void R_UnbindAllImages();               // also the current shaders and vertex declaration
@@ -106,22 +112,10 @@ enum RZoneLoadCall
     R_ZONE_LOAD_VERTEX_DECL,
 };
 void R_SetZoneLoadObserver(void (*observer)(RZoneLoadCall call, const void *record));
-void *R_CreateLockedVertexBuffer(int byteSize, const char *mapName, void **lockedData);
-void R_UnlockVertexBuffer(void *buffer, const char *mapName);
-// Until the device exists, vertex buffers are plain allocations that record
-// what the world loader asked for; R_IsRendererRunning reports the stand-in
-// device's state (off unless a test turns it on).
-struct RStandInVertexBuffer
-{
-    int byteSize;
-    char mapName[64];
-    bool locked;
-    uint8_t *data;
-};
-void R_SetStandInDeviceRunning(bool running);
-int R_GetStandInVertexBufferCount();
-const RStandInVertexBuffer *R_GetStandInVertexBuffer(int index);
-void R_FreeStandInVertexBuffers();
+// A static vertex buffer of byteSize bytes, locked whole for filling; a
+// failure is fatal. The buffer is unlocked once filled.
+void *R_CreateLockedVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);
+void R_UnlockVertexBuffer(IDirect3DVertexBuffer9 *buffer);
 void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);

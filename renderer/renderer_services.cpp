@@ -46,10 +46,6 @@ int R_EndAllRemoteScreenUpdates()
 
 void R_WaitForBackEnd() {}
 
-void R_Shutdown(bool) {}
-
-void R_EndOpenScene() {}
-
 void R_ServiceMainThreadStep() {}
 
 void R_UnbindAllImages() {}

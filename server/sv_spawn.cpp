@@ -53,7 +53,11 @@ void SV_LoadMapZones(const char *map)
     // The common zones come with the renderer's start, which a dedicated
     // server never has; the level's weapons and defaults are in them.
     if (!sv_localClientActive)
-        R_LoadCommonFastFiles();
+    {
+        RendererParams params;
+        CL_FillRendererParams(&params);
+        R_LoadZonesOfParams(&params);
+    }
     Com_LoadMapZones(map);
     Sys_SyncDatabase();
     DB_SyncLoadedAssets();

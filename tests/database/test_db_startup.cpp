@@ -1,5 +1,6 @@
 // Start-up zones: the requests of the renderer's start in their order and
 // with their flags, and the default game folder's zones answering lookups.
+#include "client/client.h"
 #include "renderer/renderer.h"
 #include "tests/database/db_test_zone.h"
 
@@ -16,6 +17,14 @@ protected:
         for (int i = 0; i < DB_GetLoadedZoneCount(); ++i)
             flags.push_back(g_zoneNames[DB_GetLoadedZone(i)->index].flags);
         return flags;
+    }
+
+    // The zones of the client's start-up record, as the renderer requests them.
+    static void StartRendererZones()
+    {
+        RendererParams params;
+        CL_FillRendererParams(&params);
+        R_LoadZonesOfParams(&params);
     }
 };
 
@@ -46,7 +55,7 @@ TEST_F(StartupZoneTest, TheRendererStartRequestsTheCommonZonesCodePostGfxFirstAn
     {
         SCOPED_TRACE(c.game);
         fstest::SetDvar("fs_game", c.game);
-        R_LoadCommonFastFiles();
+        StartRendererZones();
         EXPECT_GE(DB_GetLoadedZoneCount(), c.loadedAtReturn);
         if (c.loadedAtReturn)
         {
@@ -56,7 +65,7 @@ TEST_F(StartupZoneTest, TheRendererStartRequestsTheCommonZonesCodePostGfxFirstAn
         EXPECT_EQ(c.zones, LoadedZoneNames());
         EXPECT_EQ(c.flags, LoadedZoneFlags());
         // Started again, the renderer keeps the zones it has.
-        R_LoadCommonFastFiles();
+        StartRendererZones();
         DB_WaitForLoader();
         EXPECT_EQ(c.zones, LoadedZoneNames());
         DB_UnloadAllZones();
@@ -67,7 +76,7 @@ TEST_F(StartupZoneTest, TheRendererStartRequestsTheCommonZonesCodePostGfxFirstAn
 TEST_F(StartupZoneTest, TheGameFoldersZonesLoadAndAnswerLookups)
 {
     DB_SetZoneBaseFolder(VRN_GAME_DIR);
-    R_LoadCommonFastFiles();
+    StartRendererZones();
     DB_WaitForLoader();
     EXPECT_EQ((std::vector<std::string>{"code_post_gfx", "ui", "localized_common", "common", "patch"}),
               LoadedZoneNames());

@@ -190,6 +190,61 @@ TEST(VarnholdExe, LogfileWritesConsoleLogStartingWithBuildLine)
     EXPECT_NE(log.find("\nlogfile opened on "), std::string::npos) << log;
 }
 
+// The renderer's start on this machine's device: in a window of the custom
+// size, with anti-aliasing, and in full screen (the default). The log keeps
+// the start-up lines in their order.
+TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
+{
+    const std::vector<std::string> windowed = {
+        "----- R_Init -----",
+        "Shader model 3.0 code path is available.",
+        "Attempting 640 x 480 window at (3, 22)",
+        "Game window successfully created.",
+        "Creating Direct3D device...",
+        "DirectX returned a frame buffer that is 24-bit color with 8-bit alpha",
+        "Creating Direct3D queries...",
+    };
+    std::vector<std::string> withSamples = windowed;
+    withSamples.insert(withSamples.begin() + 4, "Using 4x anti-aliasing");
+    const std::vector<std::string> fullscreen = {
+        "----- R_Init -----",
+        "Attempting 1280 x 1024 fullscreen with 32 bpp at 60 hz",
+        "Game window successfully created.",
+        "Creating Direct3D device...",
+        "Creating Direct3D queries...",
+    };
+    struct Case
+    {
+        const char *name;
+        const char *args;
+        const std::vector<std::string> *lines;
+    };
+    const Case cases[] = {
+        {"rwindow", "+set r_fullscreen 0 +set r_customMode 640x480", &windowed},
+        {"rsamples", "+set r_fullscreen 0 +set r_customMode 640x480 +set r_aaSamples 4", &withSamples},
+        {"rfull", "", &fullscreen},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string dir = MakeRunFolder(c.name);
+        DWORD start = GetTickCount();
+        RunResult r = RunVarnhold(dir, std::string("allowdupe +set logfile 1 ") + c.args + " +quit");
+        RecordProperty(std::string(c.name) + "_ms", (int)(GetTickCount() - start));
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        std::string log = ReadFile(dir + "\\main\\console.log");
+        log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+        size_t at = 0;
+        for (const std::string &line : *c.lines)
+        {
+            size_t found = log.find(line + "\n", at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+            at = found + line.size();
+        }
+        EXPECT_EQ(log.find("Couldn't"), std::string::npos) << log;
+    }
+}
+
 TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
 {
     std::string dir = MakeRunFolder("devmap");

@@ -1,0 +1,77 @@
+// What device creation, teardown and lost-device recovery call of renderer
+// parts that are not built yet. Each does nothing until its part lands; none
+// of them owns a device object, so doing nothing hides no error.
+#include "renderer/r_local.h"
+
+// Stand-in: the back end's per-frame meshes, until the render command lists exist.
+void R_InitDynamicMeshes() {}
+// Stand-in: the back end's per-frame meshes, until the render command lists exist.
+void R_ShutdownDynamicMeshes() {}
+// Stand-in: the render command lists, until they exist.
+void R_ShutdownRenderCommands() {}
+// Stand-in: the render command lists, until they exist.
+void R_AbortRenderCommands() {}
+// Stand-in: the frames' debug-draw lists, until they exist.
+void R_ShutdownFrameDebugLists() {}
+// Stand-in: the model-lighting texture, until the scene code creates it.
+void R_CreateModelLightingImage() {}
+// Stand-in: the model-lighting texture, until the scene code creates it.
+void R_ReleaseModelLightingImage() {}
+// Stand-in: the model-lighting patches, until the scene code keeps them.
+void R_ResetModelLighting() {}
+// Stand-in: the model-lighting cache, until the scene code keeps it.
+void R_ResetModelLightingCache() {}
+// Stand-in: the static-model vertex cache, until the scene code keeps it.
+void R_InitStaticModelCache() {}
+// Stand-in: the static-model vertex cache, until the scene code keeps it.
+void R_ShutdownStaticModelCache() {}
+// Stand-in: the sun visibility queries, until the sun pass exists.
+void R_CreateSunQueries() {}
+// Stand-in: the sun visibility queries, until the sun pass exists.
+void R_ReleaseSunQueries() {}
+// Stand-in: the back end's source state, until it exists.
+void R_InitSourceState() {}
+// Stand-in: the back end's source state, until it exists.
+void R_SetSourceViewport(int, int, int, int) {}
+// Stand-in: the back end's state cache, until it exists.
+void R_InitStateCache() {}
+// Stand-in: binding a render target through the state cache, until it exists.
+void R_SetRenderTarget(GfxRenderTargetId) {}
+// Stand-in: binding vertex streams through the state cache, until it exists.
+void R_SetVertexStreams(IDirect3DVertexBuffer9 *, IDirect3DVertexBuffer9 *, IDirect3DVertexBuffer9 *) {}
+// Stand-in: the scene's second vertex stream, until the scene code keeps it.
+void R_ResetVertexStream2() {}
+// Stand-in: the frame's locked skinned-vertex buffer, until the scene code locks it.
+void R_UnlockFrameVertexBuffer() {}
+// Stand-in: models' device buffers, until the scene code creates them.
+void R_ReleaseAllModels() {}
+// Stand-in: models' device buffers, until the scene code creates them.
+void R_OptimizeAllModels() {}
+// Stand-in: images in default video memory, until the image code creates them.
+void R_ReleaseLostImages() {}
+// Stand-in: images in default video memory, until the image code creates them.
+void R_ReloadLostImages() {}
+// Stand-in: the image table, until it exists.
+void R_ShutdownImageTable() {}
+// Stand-in: the materials' device data, until the material system exists.
+void Material_ReleaseAll() {}
+// Stand-in: the materials' device data, until the material system exists.
+void Material_ReloadAll() {}
+// Stand-in: the material registries, until the material system exists.
+void Material_Shutdown() {}
+// Stand-in: the world's device buffers, until the world loader creates them.
+void R_ReleaseWorld() {}
+// Stand-in: the world's device buffers, until the world loader creates them.
+void R_ReloadWorld() {}
+// Stand-in: the registered fonts, until fonts are registered.
+void R_ClearRegisteredFonts() {}
+// Stand-in: the water images' counter, until water images exist.
+void R_ClearWaterImageCount() {}
+// Stand-in: the water's device data, until the water simulation creates it.
+void R_ReleaseWaterDeviceData() {}
+// Stand-in: the cinematics, until they play.
+void R_Cinematic_BeginLostDevice() {}
+// Stand-in: the cinematics, until they play.
+void R_Cinematic_EndLostDevice() {}
+// Stand-in: the cinematics, until they play.
+void R_Cinematic_Shutdown() {}

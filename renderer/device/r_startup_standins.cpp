@@ -1,0 +1,48 @@
+// What start-up asks of the renderer's parts that are not built yet; each
+// keeps the name its part will fill.
+#include "renderer/r_local.h"
+
+// Stand-in: the draw method and the lit technique table.
+void R_InitLitTechniqueTable() {}
+
+// Stand-in: no fonts are loaded yet, so there is no developer font to keep.
+void R_RegisterDevFont() {}
+
+// Stand-in: the water image jobs' sine and transform tables.
+void R_InitWaterTables() {}
+
+// Stand-in: no sun visibility queries exist, so calibration cannot succeed.
+int R_CalibrateSunQuery()
+{
+    return 0;
+}
+
+// Stand-in: the back end's code-constant sources, code samplers and matrices.
+void R_InitCodeConstants() {}
+
+// Stand-in: the cinematic system and its thread.
+void R_Cinematic_Init() {}
+
+// Stand-in: the back end's source state, state cache and device state.
+void R_InitCmdBufState() {}
+
+// Stand-in: the scene's list capacities and buffers.
+void R_InitSceneBuffers() {}
+
+// Stand-in: the image system.
+void R_InitImages() {}
+
+// Stand-in: the loose-file shader library.
+void R_LoadShaderLibrary() {}
+
+// Stand-in: the code materials; Material_Register answers every name with the default one.
+void R_RegisterCodeMaterials() {}
+
+// Stand-in: the scene settings that scripts set and saved games keep.
+void R_ClearSceneSettings() {}
+
+// Stand-in: the water simulation.
+void R_WaterInit() {}
+
+// Stand-in: the debug-draw lists and their capacities.
+void R_InitDebugDraw() {}
