@@ -116,4 +116,24 @@ TEST_F(LostDeviceTest, ResetKeepsTheWindowAndTheSettingsInUse)
     EXPECT_EQ(0, r_windowParams.x);
     EXPECT_EQ(0, r_windowParams.y);
 }
+
+class LostDeviceDeathTest : public LostDeviceTest
+{
+};
+
+TEST_F(LostDeviceDeathTest, ResourcesThatCannotBeRebuiltAfterTheResetAreFatal)
+{
+    EXPECT_EXIT(
+        {
+            testconsole::SendStdoutToStderr();
+            Sys_SetConsoleCapture(nullptr);
+            Start();
+            LoseDevice();
+            faked3d::FailNext("CreateQuery", D3DERR_NOTAVAILABLE);
+            R_RecoverLostDevice();
+        },
+        [](int code) { return code != 0; },
+        "Consult the readme for how to continue from this problem +\\*+\\s+"
+        "Couldn't reinitialize after a lost Direct3D device");
+}
 } // namespace
