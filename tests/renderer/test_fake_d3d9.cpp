@@ -171,6 +171,7 @@ TEST_F(FakeD3D9Test, QueuedCreateDeviceResultsAndInjectedFailuresArriveInOrder)
 
     faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    faked3d::GetScript().cooperativeLevel = D3D_OK;
     faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -223,6 +224,35 @@ TEST_F(FakeD3D9Test, ResetIsRefusedWhileDefaultPoolObjectsOrTheBackBufferAreHeld
     back->GetDesc(&desc);
     EXPECT_EQ(desc.Width, 800u);
     back->Release();
+}
+
+TEST_F(FakeD3D9Test, ALostDeviceFailsPresentAndResetUntilItCanBeReset)
+{
+    ASSERT_EQ(CreateDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS params = faked3d::LastPresentParameters();
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICELOST;
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&params), D3DERR_DEVICELOST);
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // What outlives its device no longer reaches it.
+    IDirect3DTexture9 *texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+    IDirect3DDevice9 *owner = reinterpret_cast<IDirect3DDevice9 *>(1);
+    EXPECT_EQ(texture->GetDevice(&owner), D3DERR_INVALIDCALL);
+    EXPECT_EQ(owner, nullptr);
+    IDirect3DSurface9 *level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(level->GetDevice(&owner), D3DERR_INVALIDCALL);
+    level->Release();
+    texture->Release();
 }
 
 TEST_F(FakeD3D9Test, ALockedBufferIsWritableMemoryOfItsSizeAndQueriesAnswerFromTheScript)

@@ -23,6 +23,9 @@ struct Tracked
 {
     Device *device = nullptr;
     bool defaultPoolResource = false;
+
+    // The device went while the object lives on.
+    virtual void Orphan() { device = nullptr; }
 };
 
 struct State
@@ -389,6 +392,12 @@ public:
     {
         for (Surface *level : levels_)
             delete level;
+    }
+    void Orphan() override
+    {
+        device = nullptr;
+        for (Surface *level : levels_)
+            level->Orphan();
     }
     FAKE_RESOURCE_METHODS(D3DRTYPE_TEXTURE)
     STDMETHOD_(DWORD, SetLOD)(DWORD lod) override
@@ -845,6 +854,13 @@ public:
         DestroyImplicitSurfaces();
         delete swapChain_;
         d3d_->Release();
+        // What outlives the device answers GetDevice with an error.
+        std::lock_guard<std::recursive_mutex> lock(G().mutex);
+        for (Tracked *object : G().live)
+        {
+            if (object->device == this)
+                object->Orphan();
+        }
     }
 
     STDMETHOD(TestCooperativeLevel)() override
@@ -925,6 +941,8 @@ public:
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
             hr = PopResult(S().resetResults);
+            if (hr == D3D_OK && S().cooperativeLevel == D3DERR_DEVICELOST)
+                hr = D3DERR_DEVICELOST;
         }
         if (hr != D3D_OK)
             return Refuse(hr);
@@ -946,6 +964,7 @@ public:
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
             G().lastPresent = *params;
+            S().cooperativeLevel = D3D_OK;
         }
         DestroyImplicitSurfaces();
         CreateImplicitSurfaces();
@@ -959,7 +978,10 @@ public:
             return hr;
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
-            hr = PopResult(S().presentResults);
+            if (!S().presentResults.empty())
+                hr = PopResult(S().presentResults);
+            else if (S().cooperativeLevel != D3D_OK)
+                hr = D3DERR_DEVICELOST;
         }
         return hr != D3D_OK ? Refuse(hr) : hr;
     }
@@ -1825,8 +1847,9 @@ void FailNext(const char *method, HRESULT hr, int times)
         G().failures[method] = {hr, times};
 }
 
-const std::vector<std::string> &Calls()
+std::vector<std::string> Calls()
 {
+    std::lock_guard<std::recursive_mutex> lock(G().mutex);
     return G().calls;
 }
 

@@ -76,7 +76,10 @@ struct Script
     // Results of the CreateDevice calls, in order; once empty, D3D_OK.
     std::vector<HRESULT> createDeviceResults;
     // What TestCooperativeLevel returns (until changed), and the results of
-    // the Reset and Present calls in order (once empty, D3D_OK).
+    // the Reset and Present calls in order (once empty, D3D_OK). As in
+    // Direct3D, while the level is not D3D_OK a Present without a queued
+    // result returns D3DERR_DEVICELOST; while it is D3DERR_DEVICELOST a Reset
+    // fails with it; a Reset that succeeds sets the level back to D3D_OK.
     HRESULT cooperativeLevel = D3D_OK;
     std::vector<HRESULT> resetResults;
     std::vector<HRESULT> presentResults;
@@ -105,7 +108,8 @@ void Reset();
 void FailNext(const char *method, HRESULT hr, int times = 1);
 
 // The call log and the objects alive (reference count above 0).
-const std::vector<std::string> &Calls();
+// A copy: other threads may be calling the fake meanwhile.
+std::vector<std::string> Calls();
 void ClearCalls();
 // Off: calls are no longer written to the log (long runs); injected failures
 // still arrive. Reset turns it back on.
