@@ -14,7 +14,7 @@ namespace
 // have stored its own id there.
 volatile unsigned rg_deviceLockOwner;
 int rg_deviceLockCount;
-} // namespace
+}   // namespace
 
 int R_AcquireDeviceLock()
 {

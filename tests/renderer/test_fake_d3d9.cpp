@@ -107,9 +107,9 @@ TEST_F(FakeD3D9Test, AReferenceToALevelKeepsItsTextureAliveAndTheDeviceReleasesW
     ASSERT_EQ(CreateDevice(), D3D_OK);
     int withDevice = faked3d::LiveObjects();
     IDirect3DTexture9 *texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(320, 180, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
-                                    nullptr),
-              D3D_OK);
+    ASSERT_EQ(
+        device->CreateTexture(320, 180, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture, nullptr),
+        D3D_OK);
     EXPECT_EQ(faked3d::LiveObjects(), withDevice + 1);
     IDirect3DSurface9 *level = nullptr;
     ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
@@ -118,7 +118,7 @@ TEST_F(FakeD3D9Test, AReferenceToALevelKeepsItsTextureAliveAndTheDeviceReleasesW
     EXPECT_EQ(desc.Width, 320u);
     EXPECT_EQ(desc.Height, 180u);
     EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
-    EXPECT_EQ(texture->Release(), 1u);      // the level's reference holds it
+    EXPECT_EQ(texture->Release(), 1u);   // the level's reference holds it
     EXPECT_EQ(faked3d::LiveObjects(), withDevice + 1);
     EXPECT_EQ(level->Release(), 0u);
     EXPECT_EQ(faked3d::LiveObjects(), withDevice);
@@ -139,7 +139,7 @@ TEST_F(FakeD3D9Test, AReferenceToALevelKeepsItsTextureAliveAndTheDeviceReleasesW
     back->Release();
     EXPECT_EQ(device->Release(), 0u);
     device = nullptr;
-    EXPECT_EQ(faked3d::LiveObjects(), baseline + 1);    // the interface only
+    EXPECT_EQ(faked3d::LiveObjects(), baseline + 1);   // the interface only
 }
 
 TEST_F(FakeD3D9Test, QueuedCreateDeviceResultsAndInjectedFailuresArriveInOrder)
@@ -148,12 +148,12 @@ TEST_F(FakeD3D9Test, QueuedCreateDeviceResultsAndInjectedFailuresArriveInOrder)
     EXPECT_EQ(CreateDevice(), D3DERR_NOTAVAILABLE);
     EXPECT_EQ(CreateDevice(), D3DERR_DEVICELOST);
     EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_3_SAMPLES), D3DERR_INVALIDCALL);
-    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_INVALIDCALL);     // one adapter only
+    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_INVALIDCALL);   // one adapter only
     ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_4_SAMPLES), D3D_OK);
     EXPECT_EQ(faked3d::LastPresentParameters().MultiSampleType, D3DMULTISAMPLE_4_SAMPLES);
     EXPECT_EQ(faked3d::LastBehaviorFlags(), (DWORD)D3DCREATE_HARDWARE_VERTEXPROCESSING);
     EXPECT_EQ(faked3d::CountCalls("CreateDevice "), 5);
-    EXPECT_EQ(faked3d::CountCalls("CreateDevice 0 -> 0x88760868"), 1);     // D3DERR_DEVICELOST
+    EXPECT_EQ(faked3d::CountCalls("CreateDevice 0 -> 0x88760868"), 1);   // D3DERR_DEVICELOST
 
     faked3d::FailNext("CreateTexture", E_OUTOFMEMORY, 2);
     IDirect3DTexture9 *texture = reinterpret_cast<IDirect3DTexture9 *>(1);
@@ -171,9 +171,24 @@ TEST_F(FakeD3D9Test, QueuedCreateDeviceResultsAndInjectedFailuresArriveInOrder)
 
     faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
     EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    faked3d::GetScript().cooperativeLevel = D3D_OK;
     faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // A second adapter with results of its own.
+    device->Release();
+    device = nullptr;
+    faked3d::Adapter second;
+    second.createDeviceResults = {D3DERR_NOTAVAILABLE};
+    faked3d::GetScript().adapters.push_back(second);
+    faked3d::GetScript().createDeviceResults = {D3DERR_OUTOFVIDEOMEMORY};
+    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3DERR_OUTOFVIDEOMEMORY);
+    ASSERT_EQ(CreateDevice(D3DMULTISAMPLE_NONE, 1), D3D_OK);
+    D3DCAPS9 caps;
+    ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+    EXPECT_EQ(caps.AdapterOrdinal, 1u);
 
     faked3d::Reset();
     faked3d::GetScript().createFails = true;
@@ -211,6 +226,35 @@ TEST_F(FakeD3D9Test, ResetIsRefusedWhileDefaultPoolObjectsOrTheBackBufferAreHeld
     back->Release();
 }
 
+TEST_F(FakeD3D9Test, ALostDeviceFailsPresentAndResetUntilItCanBeReset)
+{
+    ASSERT_EQ(CreateDevice(), D3D_OK);
+    D3DPRESENT_PARAMETERS params = faked3d::LastPresentParameters();
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICELOST;
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->Reset(&params), D3DERR_DEVICELOST);
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(device->Reset(&params), D3D_OK);
+    EXPECT_EQ(device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    // What outlives its device no longer reaches it.
+    IDirect3DTexture9 *texture = nullptr;
+    ASSERT_EQ(device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), D3D_OK);
+    EXPECT_EQ(device->Release(), 0u);
+    device = nullptr;
+    IDirect3DDevice9 *owner = reinterpret_cast<IDirect3DDevice9 *>(1);
+    EXPECT_EQ(texture->GetDevice(&owner), D3DERR_INVALIDCALL);
+    EXPECT_EQ(owner, nullptr);
+    IDirect3DSurface9 *level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(0, &level), D3D_OK);
+    EXPECT_EQ(level->GetDevice(&owner), D3DERR_INVALIDCALL);
+    level->Release();
+    texture->Release();
+}
+
 TEST_F(FakeD3D9Test, ALockedBufferIsWritableMemoryOfItsSizeAndQueriesAnswerFromTheScript)
 {
     device = faked3d::NewDevice();
@@ -234,6 +278,10 @@ TEST_F(FakeD3D9Test, ALockedBufferIsWritableMemoryOfItsSizeAndQueriesAnswerFromT
     BOOL done = FALSE;
     EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_OK);
     EXPECT_TRUE(done);
+    faked3d::GetScript().queryPendingPolls = 2;
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
+    EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_OK);
     faked3d::GetScript().queryGetData = S_FALSE;
     EXPECT_EQ(query->GetData(&done, sizeof(done), D3DGETDATA_FLUSH), S_FALSE);
     query->Release();
@@ -245,4 +293,4 @@ TEST_F(FakeD3D9Test, ALockedBufferIsWritableMemoryOfItsSizeAndQueriesAnswerFromT
     EXPECT_EQ(faked3d::Calls().back(), "DrawPrimitive");
     EXPECT_EQ(faked3d::CountCalls("SetRenderState 7 1"), 1);
 }
-} // namespace
+}   // namespace

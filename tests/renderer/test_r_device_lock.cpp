@@ -51,11 +51,13 @@ TEST_F(DeviceLockTest, AcquireAndReleaseReportWhetherTheyChangedTheLock)
 
     // Another thread takes the free lock the same way.
     int first = -1, second = -1, release = -1;
-    std::thread other([&] {
-        first = R_AcquireDeviceLock();
-        second = R_AcquireDeviceLock();
-        release = R_ReleaseDeviceLock();
-    });
+    std::thread other(
+        [&]
+        {
+            first = R_AcquireDeviceLock();
+            second = R_AcquireDeviceLock();
+            release = R_ReleaseDeviceLock();
+        });
     other.join();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 0);
@@ -74,14 +76,16 @@ TEST_F(DeviceLockTest, AReleaseByANonOwnerReturnsZeroAndLeavesTheOwnerHoldingIt)
     // A third thread still waits for the owner.
     std::atomic<bool> waiterHasIt{false};
     std::atomic<int> waiterAcquire{-1};
-    std::thread waiter([&] {
-        waiterAcquire = R_AcquireDeviceLock();
-        waiterHasIt = true;
-        R_ReleaseDeviceLock();
-    });
+    std::thread waiter(
+        [&]
+        {
+            waiterAcquire = R_AcquireDeviceLock();
+            waiterHasIt = true;
+            R_ReleaseDeviceLock();
+        });
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(waiterHasIt.load());
-    EXPECT_EQ(R_AcquireDeviceLock(), 0);    // still the owner
+    EXPECT_EQ(R_AcquireDeviceLock(), 0);   // still the owner
     EXPECT_EQ(R_ReleaseDeviceLock(), 1);
     waiter.join();
     EXPECT_TRUE(waiterHasIt.load());
@@ -108,61 +112,69 @@ TEST_F(DeviceLockTest, GivingTheLockUpWhileWaitingNeverDeadlocksAgainstAThreadTh
         std::atomic<int> waiterGaveUp{0};
     };
     auto shared = std::make_shared<Shared>();
-    auto touchDevice = [shared] {
+    auto touchDevice = [shared]
+    {
         if (shared->inside.fetch_add(1) != 0)
             ++shared->overlaps;
         shared->inside.fetch_sub(1);
     };
 
-    bool finished = FinishesWithin(120s, [shared, touchDevice] {
-        std::thread backend([shared, touchDevice] {
-            for (int round = 1; round <= kRounds; ++round)
-            {
-                std::unique_lock<std::mutex> lock(shared->mutex);
-                shared->changed.wait(lock, [&] { return shared->requested >= round; });
-                lock.unlock();
-                int acquired = R_AcquireDeviceLock();
-                touchDevice();
-                if (acquired)
-                    R_ReleaseDeviceLock();
-                lock.lock();
-                shared->served = round;
-                shared->changed.notify_all();
-            }
-        });
-        std::thread database([shared, touchDevice] {
-            while (!shared->stop)
-            {
-                int acquired = R_AcquireDeviceLock();
-                touchDevice();
-                if (acquired)
-                    R_ReleaseDeviceLock();
-                std::this_thread::yield();
-            }
-        });
+    bool finished =
+        FinishesWithin(120s,
+                       [shared, touchDevice]
+                       {
+                           std::thread backend(
+                               [shared, touchDevice]
+                               {
+                                   for (int round = 1; round <= kRounds; ++round)
+                                   {
+                                       std::unique_lock<std::mutex> lock(shared->mutex);
+                                       shared->changed.wait(lock, [&] { return shared->requested >= round; });
+                                       lock.unlock();
+                                       int acquired = R_AcquireDeviceLock();
+                                       touchDevice();
+                                       if (acquired)
+                                           R_ReleaseDeviceLock();
+                                       lock.lock();
+                                       shared->served = round;
+                                       shared->changed.notify_all();
+                                   }
+                               });
+                           std::thread database(
+                               [shared, touchDevice]
+                               {
+                                   while (!shared->stop)
+                                   {
+                                       int acquired = R_AcquireDeviceLock();
+                                       touchDevice();
+                                       if (acquired)
+                                           R_ReleaseDeviceLock();
+                                       std::this_thread::yield();
+                                   }
+                               });
 
-        R_AcquireDeviceLock();
-        for (int round = 1; round <= kRounds; ++round)
-        {
-            touchDevice();
-            int released = R_ReleaseDeviceLock();
-            shared->waiterGaveUp += released;
-            {
-                std::unique_lock<std::mutex> lock(shared->mutex);
-                shared->requested = round;
-                shared->changed.notify_all();
-                shared->changed.wait(lock, [&] { return shared->served >= round; });
-            }
-            if (released)
-                R_AcquireDeviceLock();
-        }
-        R_ReleaseDeviceLock();
-        shared->stop = true;
-        backend.join();
-        database.join();
-    });
+                           R_AcquireDeviceLock();
+                           for (int round = 1; round <= kRounds; ++round)
+                           {
+                               touchDevice();
+                               int released = R_ReleaseDeviceLock();
+                               shared->waiterGaveUp += released;
+                               {
+                                   std::unique_lock<std::mutex> lock(shared->mutex);
+                                   shared->requested = round;
+                                   shared->changed.notify_all();
+                                   shared->changed.wait(lock, [&] { return shared->served >= round; });
+                               }
+                               if (released)
+                                   R_AcquireDeviceLock();
+                           }
+                           R_ReleaseDeviceLock();
+                           shared->stop = true;
+                           backend.join();
+                           database.join();
+                       });
     ASSERT_TRUE(finished) << "the device lock deadlocked";
     EXPECT_EQ(shared->waiterGaveUp.load(), kRounds);
     EXPECT_EQ(shared->overlaps.load(), 0);
 }
-} // namespace
+}   // namespace

@@ -23,6 +23,9 @@ struct Tracked
 {
     Device *device = nullptr;
     bool defaultPoolResource = false;
+
+    // The device went while the object lives on.
+    virtual void Orphan() { device = nullptr; }
 };
 
 struct State
@@ -31,6 +34,7 @@ struct State
     Script script;
     bool scriptReady = false;
     std::vector<std::string> calls;
+    bool logging = true;
     std::map<std::string, std::pair<HRESULT, int>> failures;
     std::set<Tracked *> live;
     D3DPRESENT_PARAMETERS lastPresent = {};
@@ -48,9 +52,7 @@ void ResetScriptLocked()
 {
     State &g = G();
     g.script = Script();
-    Adapter adapter;
-    adapter.caps = DefaultCaps();
-    g.script.adapters = {adapter};
+    g.script.adapters = {Adapter()};
     g.script.formats = DefaultFormatRules();
     g.scriptReady = true;
 }
@@ -96,7 +98,8 @@ HRESULT Enter(const char *method, const char *fmt = nullptr, ...)
         snprintf(tail, sizeof(tail), " -> 0x%08lx", (unsigned long)hr);
         line += tail;
     }
-    G().calls.push_back(line);
+    if (G().logging)
+        G().calls.push_back(line);
     return hr;
 }
 
@@ -106,9 +109,22 @@ HRESULT Refuse(HRESULT hr)
     std::lock_guard<std::recursive_mutex> lock(G().mutex);
     char tail[32];
     snprintf(tail, sizeof(tail), " -> 0x%08lx", (unsigned long)hr);
-    if (!G().calls.empty())
+    if (G().logging && !G().calls.empty())
         G().calls.back() += tail;
     return hr;
+}
+
+// A call that moves a state from one side to the other (lock and unlock, begin
+// and end), refused when the state is there already.
+HRESULT Flip(const char *method, bool &state, bool to)
+{
+    HRESULT hr = Enter(method);
+    if (hr != D3D_OK)
+        return hr;
+    if (state == to)
+        return Refuse(D3DERR_INVALIDCALL);
+    state = to;
+    return D3D_OK;
 }
 
 HRESULT PopResult(std::vector<HRESULT> &queue)
@@ -178,8 +194,7 @@ HRESULT GiveDevice(Device *device, IDirect3DDevice9 **out);
 // level, the device's back buffer) hands its references to its container, so
 // a reference to a child keeps the container alive, as in Direct3D.
 
-template <class Interface>
-class Counted : public Interface, public Tracked
+template <class Interface> class Counted : public Interface, public Tracked
 {
 public:
     explicit Counted(IUnknown *container = nullptr) : container_(container)
@@ -230,14 +245,8 @@ public:
     }
 
     // References handed out to a child, which a Reset needs back.
-    LONG ChildRefs() const
-    {
-        return childRefs_;
-    }
-    IUnknown *Container() const
-    {
-        return container_;
-    }
+    LONG ChildRefs() const { return childRefs_; }
+    IUnknown *Container() const { return container_; }
 
 protected:
     IUnknown *container_;
@@ -246,38 +255,38 @@ protected:
 };
 
 // What every resource answers the same way.
-#define FAKE_RESOURCE_METHODS(kind)                                                              \
-    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override                                        \
-    {                                                                                            \
-        return GiveDevice(this->device, out);                                                    \
-    }                                                                                            \
-    STDMETHOD(SetPrivateData)(REFGUID, const void *, DWORD, DWORD) override                      \
-    {                                                                                            \
-        return D3D_OK;                                                                           \
-    }                                                                                            \
-    STDMETHOD(GetPrivateData)(REFGUID, void *, DWORD *) override                                 \
-    {                                                                                            \
-        return D3DERR_NOTFOUND;                                                                  \
-    }                                                                                            \
-    STDMETHOD(FreePrivateData)(REFGUID) override                                                 \
-    {                                                                                            \
-        return D3D_OK;                                                                           \
-    }                                                                                            \
-    STDMETHOD_(DWORD, SetPriority)(DWORD priority) override                                      \
-    {                                                                                            \
-        DWORD old = priority_;                                                                   \
-        priority_ = priority;                                                                    \
-        return old;                                                                              \
-    }                                                                                            \
-    STDMETHOD_(DWORD, GetPriority)() override                                                    \
-    {                                                                                            \
-        return priority_;                                                                        \
-    }                                                                                            \
-    STDMETHOD_(void, PreLoad)() override {}                                                      \
-    STDMETHOD_(D3DRESOURCETYPE, GetType)() override                                              \
-    {                                                                                            \
-        return kind;                                                                             \
-    }                                                                                            \
+#define FAKE_RESOURCE_METHODS(kind)                                                                                    \
+    STDMETHOD(GetDevice)(IDirect3DDevice9 * *out) override                                                             \
+    {                                                                                                                  \
+        return GiveDevice(this->device, out);                                                                          \
+    }                                                                                                                  \
+    STDMETHOD(SetPrivateData)(REFGUID, const void *, DWORD, DWORD) override                                            \
+    {                                                                                                                  \
+        return D3D_OK;                                                                                                 \
+    }                                                                                                                  \
+    STDMETHOD(GetPrivateData)(REFGUID, void *, DWORD *) override                                                       \
+    {                                                                                                                  \
+        return D3DERR_NOTFOUND;                                                                                        \
+    }                                                                                                                  \
+    STDMETHOD(FreePrivateData)(REFGUID) override                                                                       \
+    {                                                                                                                  \
+        return D3D_OK;                                                                                                 \
+    }                                                                                                                  \
+    STDMETHOD_(DWORD, SetPriority)(DWORD priority) override                                                            \
+    {                                                                                                                  \
+        DWORD old = priority_;                                                                                         \
+        priority_ = priority;                                                                                          \
+        return old;                                                                                                    \
+    }                                                                                                                  \
+    STDMETHOD_(DWORD, GetPriority)() override                                                                          \
+    {                                                                                                                  \
+        return priority_;                                                                                              \
+    }                                                                                                                  \
+    STDMETHOD_(void, PreLoad)() override {}                                                                            \
+    STDMETHOD_(D3DRESOURCETYPE, GetType)() override                                                                    \
+    {                                                                                                                  \
+        return kind;                                                                                                   \
+    }                                                                                                                  \
     DWORD priority_ = 0;
 
 // ---------------------------------------------------------------------------
@@ -335,29 +344,14 @@ public:
         locked_ = true;
         return D3D_OK;
     }
-    STDMETHOD(UnlockRect)() override
-    {
-        HRESULT hr = Enter("UnlockRect");
-        if (hr != D3D_OK)
-            return hr;
-        if (!locked_)
-            return Refuse(D3DERR_INVALIDCALL);
-        locked_ = false;
-        return D3D_OK;
-    }
+    STDMETHOD(UnlockRect)() override { return Flip("UnlockRect", locked_, false); }
     STDMETHOD(GetDC)(HDC *) override
     {
         HRESULT hr = Enter("GetDC");
         return hr != D3D_OK ? hr : Refuse(D3DERR_INVALIDCALL);
     }
-    STDMETHOD(ReleaseDC)(HDC) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
-    const D3DSURFACE_DESC &Desc() const
-    {
-        return desc_;
-    }
+    STDMETHOD(ReleaseDC)(HDC) override { return D3DERR_INVALIDCALL; }
+    const D3DSURFACE_DESC &Desc() const { return desc_; }
 
 private:
     D3DSURFACE_DESC desc_;
@@ -389,8 +383,8 @@ public:
         defaultPoolResource = pool == D3DPOOL_DEFAULT;
         for (UINT i = 0; i < levels; ++i)
         {
-            D3DSURFACE_DESC desc = SurfaceDesc(std::max(1u, width >> i), std::max(1u, height >> i), format,
-                                               usage, pool);
+            D3DSURFACE_DESC desc =
+                SurfaceDesc(std::max(1u, width >> i), std::max(1u, height >> i), format, usage, pool);
             levels_.push_back(new Surface(owner, this, desc));
         }
     }
@@ -399,6 +393,12 @@ public:
         for (Surface *level : levels_)
             delete level;
     }
+    void Orphan() override
+    {
+        device = nullptr;
+        for (Surface *level : levels_)
+            level->Orphan();
+    }
     FAKE_RESOURCE_METHODS(D3DRTYPE_TEXTURE)
     STDMETHOD_(DWORD, SetLOD)(DWORD lod) override
     {
@@ -406,23 +406,14 @@ public:
         lod_ = lod;
         return old;
     }
-    STDMETHOD_(DWORD, GetLOD)() override
-    {
-        return lod_;
-    }
-    STDMETHOD_(DWORD, GetLevelCount)() override
-    {
-        return (DWORD)levels_.size();
-    }
+    STDMETHOD_(DWORD, GetLOD)() override { return lod_; }
+    STDMETHOD_(DWORD, GetLevelCount)() override { return (DWORD)levels_.size(); }
     STDMETHOD(SetAutoGenFilterType)(D3DTEXTUREFILTERTYPE type) override
     {
         filter_ = type;
         return D3D_OK;
     }
-    STDMETHOD_(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType)() override
-    {
-        return filter_;
-    }
+    STDMETHOD_(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType)() override { return filter_; }
     STDMETHOD_(void, GenerateMipSubLevels)() override {}
     STDMETHOD(GetLevelDesc)(UINT level, D3DSURFACE_DESC *desc) override
     {
@@ -455,10 +446,7 @@ public:
             return D3DERR_INVALIDCALL;
         return levels_[level]->UnlockRect();
     }
-    STDMETHOD(AddDirtyRect)(const RECT *) override
-    {
-        return D3D_OK;
-    }
+    STDMETHOD(AddDirtyRect)(const RECT *) override { return D3D_OK; }
     LONG LevelRefs() const
     {
         LONG refs = 0;
@@ -474,8 +462,7 @@ private:
 };
 
 // Vertex and index buffers: Lock gives real memory of the buffer's size.
-template <class Interface, class Desc, D3DRESOURCETYPE kind>
-class Buffer : public Counted<Interface>
+template <class Interface, class Desc, D3DRESOURCETYPE kind> class Buffer : public Counted<Interface>
 {
 public:
     Buffer(Device *owner, const Desc &desc) : desc_(desc)
@@ -528,18 +515,9 @@ typedef Buffer<IDirect3DIndexBuffer9, D3DINDEXBUFFER_DESC, D3DRTYPE_INDEXBUFFER>
 class Query : public Counted<IDirect3DQuery9>
 {
 public:
-    Query(Device *owner, D3DQUERYTYPE type) : type_(type)
-    {
-        device = owner;
-    }
-    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override
-    {
-        return GiveDevice(device, out);
-    }
-    STDMETHOD_(D3DQUERYTYPE, GetType)() override
-    {
-        return type_;
-    }
+    Query(Device *owner, D3DQUERYTYPE type) : type_(type) { device = owner; }
+    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override { return GiveDevice(device, out); }
+    STDMETHOD_(D3DQUERYTYPE, GetType)() override { return type_; }
     STDMETHOD_(DWORD, GetDataSize)() override
     {
         switch (type_)
@@ -563,6 +541,11 @@ public:
         if (hr != D3D_OK)
             return hr;
         std::lock_guard<std::recursive_mutex> lock(G().mutex);
+        if (S().queryPendingPolls > 0)
+        {
+            --S().queryPendingPolls;
+            return S_FALSE;
+        }
         if (S().queryGetData != S_OK)
             return S().queryGetData;
         if (!data || size == 0)
@@ -608,10 +591,7 @@ public:
                 break;
         }
     }
-    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override
-    {
-        return GiveDevice(device, out);
-    }
+    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override { return GiveDevice(device, out); }
     STDMETHOD(GetDeclaration)(D3DVERTEXELEMENT9 *elements, UINT *count) override
     {
         if (!count)
@@ -627,8 +607,7 @@ private:
 };
 
 // Shader byte code runs to its end token.
-template <class Interface>
-class Shader : public Counted<Interface>
+template <class Interface> class Shader : public Counted<Interface>
 {
 public:
     Shader(Device *owner, const DWORD *code)
@@ -641,10 +620,7 @@ public:
                 break;
         }
     }
-    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override
-    {
-        return GiveDevice(this->device, out);
-    }
+    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override { return GiveDevice(this->device, out); }
     STDMETHOD(GetFunction)(void *data, UINT *size) override
     {
         if (!size)
@@ -662,25 +638,13 @@ private:
 class SwapChain : public Counted<IDirect3DSwapChain9>
 {
 public:
-    SwapChain(Device *owner, IUnknown *container) : Counted(container)
-    {
-        device = owner;
-    }
+    SwapChain(Device *owner, IUnknown *container) : Counted(container) { device = owner; }
     STDMETHOD(Present)(const RECT *, const RECT *, HWND, const RGNDATA *, DWORD) override;
-    STDMETHOD(GetFrontBufferData)(IDirect3DSurface9 *) override
-    {
-        return Enter("GetFrontBufferData");
-    }
+    STDMETHOD(GetFrontBufferData)(IDirect3DSurface9 *) override { return Enter("GetFrontBufferData"); }
     STDMETHOD(GetBackBuffer)(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface9 **out) override;
-    STDMETHOD(GetRasterStatus)(D3DRASTER_STATUS *) override
-    {
-        return D3DERR_INVALIDCALL;
-    }
+    STDMETHOD(GetRasterStatus)(D3DRASTER_STATUS *) override { return D3DERR_INVALIDCALL; }
     STDMETHOD(GetDisplayMode)(D3DDISPLAYMODE *mode) override;
-    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override
-    {
-        return GiveDevice(device, out);
-    }
+    STDMETHOD(GetDevice)(IDirect3DDevice9 **out) override { return GiveDevice(device, out); }
     STDMETHOD(GetPresentParameters)(D3DPRESENT_PARAMETERS *params) override;
 };
 
@@ -724,10 +688,7 @@ HRESULT FormatSupport(DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format)
 class Direct3D : public Counted<IDirect3D9>
 {
 public:
-    STDMETHOD(RegisterSoftwareDevice)(void *) override
-    {
-        return Enter("RegisterSoftwareDevice");
-    }
+    STDMETHOD(RegisterSoftwareDevice)(void *) override { return Enter("RegisterSoftwareDevice"); }
     STDMETHOD_(UINT, GetAdapterCount)() override
     {
         Enter("GetAdapterCount");
@@ -786,8 +747,8 @@ public:
             return hr;
         return Find(adapter) ? D3D_OK : Refuse(D3DERR_INVALIDCALL);
     }
-    STDMETHOD(CheckDeviceFormat)(UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE rtype,
-                                 D3DFORMAT format) override
+    STDMETHOD(CheckDeviceFormat)
+    (UINT adapter, D3DDEVTYPE, D3DFORMAT, DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format) override
     {
         HRESULT hr = Enter("CheckDeviceFormat", "%u usage=0x%lx rtype=%d fmt=%d", adapter, (unsigned long)usage,
                            (int)rtype, (int)format);
@@ -798,8 +759,8 @@ public:
         hr = FormatSupport(usage, rtype, format);
         return FAILED(hr) ? Refuse(hr) : hr;
     }
-    STDMETHOD(CheckDeviceMultiSampleType)(UINT adapter, D3DDEVTYPE, D3DFORMAT format, WINBOOL windowed,
-                                          D3DMULTISAMPLE_TYPE samples, DWORD *quality) override
+    STDMETHOD(CheckDeviceMultiSampleType)
+    (UINT adapter, D3DDEVTYPE, D3DFORMAT format, WINBOOL windowed, D3DMULTISAMPLE_TYPE samples, DWORD *quality) override
     {
         HRESULT hr = Enter("CheckDeviceMultiSampleType", "%u fmt=%d windowed=%d samples=%d", adapter, (int)format,
                            (int)windowed, (int)samples);
@@ -815,8 +776,8 @@ public:
             *quality = S().multisampleQualityLevels;
         return D3D_OK;
     }
-    STDMETHOD(CheckDepthStencilMatch)(UINT adapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT target,
-                                      D3DFORMAT depthStencil) override
+    STDMETHOD(CheckDepthStencilMatch)
+    (UINT adapter, D3DDEVTYPE, D3DFORMAT, D3DFORMAT target, D3DFORMAT depthStencil) override
     {
         HRESULT hr = Enter("CheckDepthStencilMatch", "%u rt=%d ds=%d", adapter, (int)target, (int)depthStencil);
         if (hr != D3D_OK)
@@ -841,6 +802,7 @@ public:
         if (!a || !caps)
             return Refuse(D3DERR_INVALIDCALL);
         *caps = a->caps;
+        caps->AdapterOrdinal = adapter;
         return D3D_OK;
     }
     STDMETHOD_(HMONITOR, GetAdapterMonitor)(UINT adapter) override
@@ -849,8 +811,9 @@ public:
         const Adapter *a = Find(adapter);
         return a ? a->monitor : nullptr;
     }
-    STDMETHOD(CreateDevice)(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags, D3DPRESENT_PARAMETERS *params,
-                            IDirect3DDevice9 **out) override;
+    STDMETHOD(CreateDevice)
+    (UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags, D3DPRESENT_PARAMETERS *params,
+     IDirect3DDevice9 **out) override;
 
     static const Adapter *Find(UINT adapter)
     {
@@ -861,6 +824,14 @@ public:
 
 // ---------------------------------------------------------------------------
 // The device
+
+// A method the device has no use for: logged, and answered with the result
+// (D3D_OK for a setter or a draw, D3DERR_INVALIDCALL for a getter or creator).
+#define FAKE_PLAIN(method, result, ...)                                                                                \
+    STDMETHOD(method)(__VA_ARGS__) override                                                                            \
+    {                                                                                                                  \
+        return Plain(#method, result);                                                                                 \
+    }
 
 class Device : public Counted<IDirect3DDevice9>
 {
@@ -883,6 +854,13 @@ public:
         DestroyImplicitSurfaces();
         delete swapChain_;
         d3d_->Release();
+        // What outlives the device answers GetDevice with an error.
+        std::lock_guard<std::recursive_mutex> lock(G().mutex);
+        for (Tracked *object : G().live)
+        {
+            if (object->device == this)
+                object->Orphan();
+        }
     }
 
     STDMETHOD(TestCooperativeLevel)() override
@@ -915,6 +893,7 @@ public:
         if (!a || !caps)
             return Refuse(D3DERR_INVALIDCALL);
         *caps = a->caps;
+        caps->AdapterOrdinal = creation_.AdapterOrdinal;
         return D3D_OK;
     }
     STDMETHOD(GetDisplayMode)(UINT swapChain, D3DDISPLAYMODE *mode) override
@@ -951,10 +930,7 @@ public:
         *out = swapChain_;
         return D3D_OK;
     }
-    STDMETHOD_(UINT, GetNumberOfSwapChains)() override
-    {
-        return 1;
-    }
+    STDMETHOD_(UINT, GetNumberOfSwapChains)() override { return 1; }
     STDMETHOD(Reset)(D3DPRESENT_PARAMETERS *params) override
     {
         HRESULT hr = Enter("Reset");
@@ -965,6 +941,8 @@ public:
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
             hr = PopResult(S().resetResults);
+            if (hr == D3D_OK && S().cooperativeLevel == D3DERR_DEVICELOST)
+                hr = D3DERR_DEVICELOST;
         }
         if (hr != D3D_OK)
             return Refuse(hr);
@@ -986,6 +964,7 @@ public:
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
             G().lastPresent = *params;
+            S().cooperativeLevel = D3D_OK;
         }
         DestroyImplicitSurfaces();
         CreateImplicitSurfaces();
@@ -999,7 +978,10 @@ public:
             return hr;
         {
             std::lock_guard<std::recursive_mutex> lock(G().mutex);
-            hr = PopResult(S().presentResults);
+            if (!S().presentResults.empty())
+                hr = PopResult(S().presentResults);
+            else if (S().cooperativeLevel != D3D_OK)
+                hr = D3DERR_DEVICELOST;
         }
         return hr != D3D_OK ? Refuse(hr) : hr;
     }
@@ -1030,8 +1012,9 @@ public:
         if (ramp)
             *ramp = gamma_;
     }
-    STDMETHOD(CreateTexture)(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                             IDirect3DTexture9 **out, HANDLE *) override
+    STDMETHOD(CreateTexture)
+    (UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9 **out,
+     HANDLE *) override
     {
         HRESULT hr = Enter("CreateTexture", "%ux%u levels=%u fmt=%d usage=0x%lx pool=%d", width, height, levels,
                            (int)format, (unsigned long)usage, (int)pool);
@@ -1053,65 +1036,41 @@ public:
         *out = new Texture(this, width, height, levels, usage, format, pool);
         return D3D_OK;
     }
-    STDMETHOD(CreateVertexBuffer)(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9 **out,
-                                  HANDLE *) override
+    STDMETHOD(CreateVertexBuffer)
+    (UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9 **out, HANDLE *) override
     {
         HRESULT hr = Enter("CreateVertexBuffer", "%u usage=0x%lx fvf=0x%lx pool=%d", length, (unsigned long)usage,
                            (unsigned long)fvf, (int)pool);
-        if (out)
-            *out = nullptr;
-        if (hr != D3D_OK)
-            return hr;
-        if (!out || length == 0)
-            return Refuse(D3DERR_INVALIDCALL);
-        D3DVERTEXBUFFER_DESC desc = {};
-        desc.Format = D3DFMT_VERTEXDATA;
-        desc.Type = D3DRTYPE_VERTEXBUFFER;
-        desc.Usage = usage;
-        desc.Pool = pool;
-        desc.Size = length;
-        desc.FVF = fvf;
-        *out = new VertexBuffer(this, desc);
-        return D3D_OK;
+        D3DVERTEXBUFFER_DESC desc = {D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+        return NewBuffer<VertexBuffer>(hr, true, desc, out);
     }
-    STDMETHOD(CreateIndexBuffer)(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
-                                 IDirect3DIndexBuffer9 **out, HANDLE *) override
+    STDMETHOD(CreateIndexBuffer)
+    (UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DIndexBuffer9 **out, HANDLE *) override
     {
         HRESULT hr = Enter("CreateIndexBuffer", "%u usage=0x%lx fmt=%d pool=%d", length, (unsigned long)usage,
                            (int)format, (int)pool);
-        if (out)
-            *out = nullptr;
-        if (hr != D3D_OK)
-            return hr;
-        if (!out || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32))
-            return Refuse(D3DERR_INVALIDCALL);
-        D3DINDEXBUFFER_DESC desc = {};
-        desc.Format = format;
-        desc.Type = D3DRTYPE_INDEXBUFFER;
-        desc.Usage = usage;
-        desc.Pool = pool;
-        desc.Size = length;
-        *out = new IndexBuffer(this, desc);
-        return D3D_OK;
+        D3DINDEXBUFFER_DESC desc = {format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+        return NewBuffer<IndexBuffer>(hr, format == D3DFMT_INDEX16 || format == D3DFMT_INDEX32, desc, out);
     }
-    STDMETHOD(CreateRenderTarget)(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
-                                  DWORD quality, WINBOOL, IDirect3DSurface9 **out, HANDLE *) override
+    STDMETHOD(CreateRenderTarget)
+    (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, WINBOOL,
+     IDirect3DSurface9 **out, HANDLE *) override
     {
         HRESULT hr = Enter("CreateRenderTarget", "%ux%u fmt=%d ms=%d", width, height, (int)format, (int)samples);
         return NewSurface(hr, width, height, format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, samples, quality, out);
     }
-    STDMETHOD(CreateDepthStencilSurface)(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples,
-                                         DWORD quality, WINBOOL, IDirect3DSurface9 **out, HANDLE *) override
+    STDMETHOD(CreateDepthStencilSurface)
+    (UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE samples, DWORD quality, WINBOOL,
+     IDirect3DSurface9 **out, HANDLE *) override
     {
-        HRESULT hr =
-            Enter("CreateDepthStencilSurface", "%ux%u fmt=%d ms=%d", width, height, (int)format, (int)samples);
+        HRESULT hr = Enter("CreateDepthStencilSurface", "%ux%u fmt=%d ms=%d", width, height, (int)format, (int)samples);
         return NewSurface(hr, width, height, format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, samples, quality, out);
     }
-    STDMETHOD(CreateOffscreenPlainSurface)(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
-                                           IDirect3DSurface9 **out, HANDLE *) override
+    STDMETHOD(CreateOffscreenPlainSurface)
+    (UINT width, UINT height, D3DFORMAT format, D3DPOOL pool, IDirect3DSurface9 **out, HANDLE *) override
     {
-        HRESULT hr = Enter("CreateOffscreenPlainSurface", "%ux%u fmt=%d pool=%d", width, height, (int)format,
-                           (int)pool);
+        HRESULT hr =
+            Enter("CreateOffscreenPlainSurface", "%ux%u fmt=%d pool=%d", width, height, (int)format, (int)pool);
         return NewSurface(hr, width, height, format, 0, pool, D3DMULTISAMPLE_NONE, 0, out);
     }
     STDMETHOD(SetRenderTarget)(DWORD index, IDirect3DSurface9 *surface) override
@@ -1154,26 +1113,8 @@ public:
             return Refuse(D3DERR_INVALIDCALL);
         return Give(depthStencil_, out);
     }
-    STDMETHOD(BeginScene)() override
-    {
-        HRESULT hr = Enter("BeginScene");
-        if (hr != D3D_OK)
-            return hr;
-        if (inScene_)
-            return Refuse(D3DERR_INVALIDCALL);
-        inScene_ = true;
-        return D3D_OK;
-    }
-    STDMETHOD(EndScene)() override
-    {
-        HRESULT hr = Enter("EndScene");
-        if (hr != D3D_OK)
-            return hr;
-        if (!inScene_)
-            return Refuse(D3DERR_INVALIDCALL);
-        inScene_ = false;
-        return D3D_OK;
-    }
+    STDMETHOD(BeginScene)() override { return Flip("BeginScene", inScene_, true); }
+    STDMETHOD(EndScene)() override { return Flip("EndScene", inScene_, false); }
     STDMETHOD(Clear)(DWORD count, const D3DRECT *, DWORD flags, D3DCOLOR color, float, DWORD) override
     {
         return Enter("Clear", "%lu flags=0x%lx color=0x%08lx", (unsigned long)count, (unsigned long)flags,
@@ -1229,95 +1170,35 @@ public:
         *stride = streamStrides_[stream];
         return Give(streams_[stream], out, D3D_OK);
     }
-    STDMETHOD(SetIndices)(IDirect3DIndexBuffer9 *buffer) override
-    {
-        HRESULT hr = Enter("SetIndices", "%s", buffer ? "set" : "null");
-        if (hr != D3D_OK)
-            return hr;
-        Hold(indices_, buffer);
-        return D3D_OK;
-    }
-    STDMETHOD(GetIndices)(IDirect3DIndexBuffer9 **out) override
-    {
-        if (out)
-            *out = nullptr;
-        return out ? Give(indices_, out, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    STDMETHOD(SetIndices)(IDirect3DIndexBuffer9 *buffer) override { return Bind("SetIndices", indices_, buffer); }
+    STDMETHOD(GetIndices)(IDirect3DIndexBuffer9 **out) override { return Fetch(indices_, out); }
     STDMETHOD(CreateVertexDeclaration)(const D3DVERTEXELEMENT9 *elements, IDirect3DVertexDeclaration9 **out) override
     {
-        HRESULT hr = Enter("CreateVertexDeclaration");
-        if (out)
-            *out = nullptr;
-        if (hr != D3D_OK)
-            return hr;
-        if (!elements || !out)
-            return Refuse(D3DERR_INVALIDCALL);
-        *out = new VertexDeclaration(this, elements);
-        return D3D_OK;
+        return Make<VertexDeclaration>("CreateVertexDeclaration", elements, out);
     }
     STDMETHOD(SetVertexDeclaration)(IDirect3DVertexDeclaration9 *decl) override
     {
-        HRESULT hr = Enter("SetVertexDeclaration", "%s", decl ? "set" : "null");
-        if (hr == D3D_OK)
-            Hold(declaration_, decl);
-        return hr;
+        return Bind("SetVertexDeclaration", declaration_, decl);
     }
-    STDMETHOD(GetVertexDeclaration)(IDirect3DVertexDeclaration9 **out) override
-    {
-        if (out)
-            *out = nullptr;
-        return out ? Give(declaration_, out, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    STDMETHOD(GetVertexDeclaration)(IDirect3DVertexDeclaration9 **out) override { return Fetch(declaration_, out); }
     STDMETHOD(CreateVertexShader)(const DWORD *code, IDirect3DVertexShader9 **out) override
     {
-        HRESULT hr = Enter("CreateVertexShader");
-        if (out)
-            *out = nullptr;
-        if (hr != D3D_OK)
-            return hr;
-        if (!code || !out)
-            return Refuse(D3DERR_INVALIDCALL);
-        *out = new Shader<IDirect3DVertexShader9>(this, code);
-        return D3D_OK;
+        return Make<Shader<IDirect3DVertexShader9>>("CreateVertexShader", code, out);
     }
     STDMETHOD(SetVertexShader)(IDirect3DVertexShader9 *shader) override
     {
-        HRESULT hr = Enter("SetVertexShader", "%s", shader ? "set" : "null");
-        if (hr == D3D_OK)
-            Hold(vertexShader_, shader);
-        return hr;
+        return Bind("SetVertexShader", vertexShader_, shader);
     }
-    STDMETHOD(GetVertexShader)(IDirect3DVertexShader9 **out) override
-    {
-        if (out)
-            *out = nullptr;
-        return out ? Give(vertexShader_, out, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    STDMETHOD(GetVertexShader)(IDirect3DVertexShader9 **out) override { return Fetch(vertexShader_, out); }
     STDMETHOD(CreatePixelShader)(const DWORD *code, IDirect3DPixelShader9 **out) override
     {
-        HRESULT hr = Enter("CreatePixelShader");
-        if (out)
-            *out = nullptr;
-        if (hr != D3D_OK)
-            return hr;
-        if (!code || !out)
-            return Refuse(D3DERR_INVALIDCALL);
-        *out = new Shader<IDirect3DPixelShader9>(this, code);
-        return D3D_OK;
+        return Make<Shader<IDirect3DPixelShader9>>("CreatePixelShader", code, out);
     }
     STDMETHOD(SetPixelShader)(IDirect3DPixelShader9 *shader) override
     {
-        HRESULT hr = Enter("SetPixelShader", "%s", shader ? "set" : "null");
-        if (hr == D3D_OK)
-            Hold(pixelShader_, shader);
-        return hr;
+        return Bind("SetPixelShader", pixelShader_, shader);
     }
-    STDMETHOD(GetPixelShader)(IDirect3DPixelShader9 **out) override
-    {
-        if (out)
-            *out = nullptr;
-        return out ? Give(pixelShader_, out, D3D_OK) : D3DERR_INVALIDCALL;
-    }
+    STDMETHOD(GetPixelShader)(IDirect3DPixelShader9 **out) override { return Fetch(pixelShader_, out); }
     STDMETHOD(CreateQuery)(D3DQUERYTYPE type, IDirect3DQuery9 **out) override
     {
         HRESULT hr = Enter("CreateQuery", "%d%s", (int)type, out ? "" : " support");
@@ -1335,10 +1216,7 @@ public:
             *out = new Query(this, type);
         return D3D_OK;
     }
-    STDMETHOD_(void, SetCursorPosition)(int x, int y, DWORD) override
-    {
-        Enter("SetCursorPosition", "%d %d", x, y);
-    }
+    STDMETHOD_(void, SetCursorPosition)(int x, int y, DWORD) override { Enter("SetCursorPosition", "%d %d", x, y); }
     STDMETHOD_(WINBOOL, ShowCursor)(WINBOOL show) override
     {
         Enter("ShowCursor", "%d", (int)show);
@@ -1346,300 +1224,86 @@ public:
         cursorShown_ = show;
         return old;
     }
-    STDMETHOD_(WINBOOL, GetSoftwareVertexProcessing)() override
-    {
-        return FALSE;
-    }
-    STDMETHOD_(float, GetNPatchMode)() override
-    {
-        return 0.0f;
-    }
-    STDMETHOD(EvictManagedResources)() override
-    {
-        return Plain("EvictManagedResources", D3D_OK);
-    }
-    STDMETHOD(SetCursorProperties)(UINT, UINT, IDirect3DSurface9*) override
-    {
-        return Plain("SetCursorProperties", D3D_OK);
-    }
-    STDMETHOD(CreateAdditionalSwapChain)(D3DPRESENT_PARAMETERS*, IDirect3DSwapChain9**) override
-    {
-        return Plain("CreateAdditionalSwapChain", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(GetRasterStatus)(UINT, D3DRASTER_STATUS*) override
-    {
-        return Plain("GetRasterStatus", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetDialogBoxMode)(WINBOOL) override
-    {
-        return Plain("SetDialogBoxMode", D3D_OK);
-    }
-    STDMETHOD(CreateVolumeTexture)(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture9**, HANDLE*) override
-    {
-        return Plain("CreateVolumeTexture", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(CreateCubeTexture)(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9**, HANDLE*) override
-    {
-        return Plain("CreateCubeTexture", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(UpdateSurface)(IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const POINT *) override
-    {
-        return Plain("UpdateSurface", D3D_OK);
-    }
-    STDMETHOD(UpdateTexture)(IDirect3DBaseTexture9*, IDirect3DBaseTexture9*) override
-    {
-        return Plain("UpdateTexture", D3D_OK);
-    }
-    STDMETHOD(GetRenderTargetData)(IDirect3DSurface9*, IDirect3DSurface9*) override
-    {
-        return Plain("GetRenderTargetData", D3D_OK);
-    }
-    STDMETHOD(GetFrontBufferData)(UINT, IDirect3DSurface9*) override
-    {
-        return Plain("GetFrontBufferData", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(StretchRect)(IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const RECT *, D3DTEXTUREFILTERTYPE) override
-    {
-        return Plain("StretchRect", D3D_OK);
-    }
-    STDMETHOD(ColorFill)(IDirect3DSurface9 *, const RECT *, D3DCOLOR) override
-    {
-        return Plain("ColorFill", D3D_OK);
-    }
-    STDMETHOD(SetTransform)(D3DTRANSFORMSTATETYPE, const D3DMATRIX *) override
-    {
-        return Plain("SetTransform", D3D_OK);
-    }
-    STDMETHOD(GetTransform)(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override
-    {
-        return Plain("GetTransform", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(MultiplyTransform)(D3DTRANSFORMSTATETYPE, const D3DMATRIX *) override
-    {
-        return Plain("MultiplyTransform", D3D_OK);
-    }
-    STDMETHOD(SetViewport)(const D3DVIEWPORT9 *) override
-    {
-        return Plain("SetViewport", D3D_OK);
-    }
-    STDMETHOD(GetViewport)(D3DVIEWPORT9*) override
-    {
-        return Plain("GetViewport", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetMaterial)(const D3DMATERIAL9 *) override
-    {
-        return Plain("SetMaterial", D3D_OK);
-    }
-    STDMETHOD(GetMaterial)(D3DMATERIAL9*) override
-    {
-        return Plain("GetMaterial", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetLight)(DWORD, const D3DLIGHT9 *) override
-    {
-        return Plain("SetLight", D3D_OK);
-    }
-    STDMETHOD(GetLight)(DWORD, D3DLIGHT9*) override
-    {
-        return Plain("GetLight", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(LightEnable)(DWORD, WINBOOL) override
-    {
-        return Plain("LightEnable", D3D_OK);
-    }
-    STDMETHOD(GetLightEnable)(DWORD, WINBOOL*) override
-    {
-        return Plain("GetLightEnable", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetClipPlane)(DWORD, const float *) override
-    {
-        return Plain("SetClipPlane", D3D_OK);
-    }
-    STDMETHOD(GetClipPlane)(DWORD, float*) override
-    {
-        return Plain("GetClipPlane", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(GetRenderState)(D3DRENDERSTATETYPE, DWORD*) override
-    {
-        return Plain("GetRenderState", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(CreateStateBlock)(D3DSTATEBLOCKTYPE, IDirect3DStateBlock9**) override
-    {
-        return Plain("CreateStateBlock", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(BeginStateBlock)() override
-    {
-        return Plain("BeginStateBlock", D3D_OK);
-    }
-    STDMETHOD(EndStateBlock)(IDirect3DStateBlock9**) override
-    {
-        return Plain("EndStateBlock", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetClipStatus)(const D3DCLIPSTATUS9 *) override
-    {
-        return Plain("SetClipStatus", D3D_OK);
-    }
-    STDMETHOD(GetClipStatus)(D3DCLIPSTATUS9*) override
-    {
-        return Plain("GetClipStatus", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(GetTextureStageState)(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD*) override
-    {
-        return Plain("GetTextureStageState", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetTextureStageState)(DWORD, D3DTEXTURESTAGESTATETYPE, DWORD) override
-    {
-        return Plain("SetTextureStageState", D3D_OK);
-    }
-    STDMETHOD(GetSamplerState)(DWORD, D3DSAMPLERSTATETYPE, DWORD*) override
-    {
-        return Plain("GetSamplerState", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(ValidateDevice)(DWORD*) override
-    {
-        return Plain("ValidateDevice", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetPaletteEntries)(UINT, const PALETTEENTRY *) override
-    {
-        return Plain("SetPaletteEntries", D3D_OK);
-    }
-    STDMETHOD(GetPaletteEntries)(UINT, PALETTEENTRY*) override
-    {
-        return Plain("GetPaletteEntries", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetCurrentTexturePalette)(UINT) override
-    {
-        return Plain("SetCurrentTexturePalette", D3D_OK);
-    }
-    STDMETHOD(GetCurrentTexturePalette)(UINT *) override
-    {
-        return Plain("GetCurrentTexturePalette", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetScissorRect)(const RECT *) override
-    {
-        return Plain("SetScissorRect", D3D_OK);
-    }
-    STDMETHOD(GetScissorRect)(RECT*) override
-    {
-        return Plain("GetScissorRect", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetSoftwareVertexProcessing)(WINBOOL) override
-    {
-        return Plain("SetSoftwareVertexProcessing", D3D_OK);
-    }
-    STDMETHOD(SetNPatchMode)(float) override
-    {
-        return Plain("SetNPatchMode", D3D_OK);
-    }
-    STDMETHOD(DrawPrimitive)(D3DPRIMITIVETYPE, UINT, UINT) override
-    {
-        return Plain("DrawPrimitive", D3D_OK);
-    }
-    STDMETHOD(DrawIndexedPrimitive)(D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT) override
-    {
-        return Plain("DrawIndexedPrimitive", D3D_OK);
-    }
-    STDMETHOD(DrawPrimitiveUP)(D3DPRIMITIVETYPE, UINT, const void *, UINT) override
-    {
-        return Plain("DrawPrimitiveUP", D3D_OK);
-    }
-    STDMETHOD(DrawIndexedPrimitiveUP)(D3DPRIMITIVETYPE, UINT, UINT, UINT, const void *, D3DFORMAT, const void *, UINT) override
-    {
-        return Plain("DrawIndexedPrimitiveUP", D3D_OK);
-    }
-    STDMETHOD(ProcessVertices)(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) override
-    {
-        return Plain("ProcessVertices", D3D_OK);
-    }
-    STDMETHOD(SetFVF)(DWORD) override
-    {
-        return Plain("SetFVF", D3D_OK);
-    }
-    STDMETHOD(GetFVF)(DWORD*) override
-    {
-        return Plain("GetFVF", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetVertexShaderConstantF)(UINT, const float *, UINT) override
-    {
-        return Plain("SetVertexShaderConstantF", D3D_OK);
-    }
-    STDMETHOD(GetVertexShaderConstantF)(UINT, float*, UINT) override
-    {
-        return Plain("GetVertexShaderConstantF", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetVertexShaderConstantI)(UINT, const int *, UINT) override
-    {
-        return Plain("SetVertexShaderConstantI", D3D_OK);
-    }
-    STDMETHOD(GetVertexShaderConstantI)(UINT, int*, UINT) override
-    {
-        return Plain("GetVertexShaderConstantI", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetVertexShaderConstantB)(UINT, const WINBOOL *, UINT) override
-    {
-        return Plain("SetVertexShaderConstantB", D3D_OK);
-    }
-    STDMETHOD(GetVertexShaderConstantB)(UINT, WINBOOL*, UINT) override
-    {
-        return Plain("GetVertexShaderConstantB", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetStreamSourceFreq)(UINT, UINT) override
-    {
-        return Plain("SetStreamSourceFreq", D3D_OK);
-    }
-    STDMETHOD(GetStreamSourceFreq)(UINT, UINT*) override
-    {
-        return Plain("GetStreamSourceFreq", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetPixelShaderConstantF)(UINT, const float *, UINT) override
-    {
-        return Plain("SetPixelShaderConstantF", D3D_OK);
-    }
-    STDMETHOD(GetPixelShaderConstantF)(UINT, float*, UINT) override
-    {
-        return Plain("GetPixelShaderConstantF", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetPixelShaderConstantI)(UINT, const int *, UINT) override
-    {
-        return Plain("SetPixelShaderConstantI", D3D_OK);
-    }
-    STDMETHOD(GetPixelShaderConstantI)(UINT, int*, UINT) override
-    {
-        return Plain("GetPixelShaderConstantI", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(SetPixelShaderConstantB)(UINT, const WINBOOL *, UINT) override
-    {
-        return Plain("SetPixelShaderConstantB", D3D_OK);
-    }
-    STDMETHOD(GetPixelShaderConstantB)(UINT, WINBOOL*, UINT) override
-    {
-        return Plain("GetPixelShaderConstantB", D3DERR_INVALIDCALL);
-    }
-    STDMETHOD(DrawRectPatch)(UINT, const float *, const D3DRECTPATCH_INFO *) override
-    {
-        return Plain("DrawRectPatch", D3D_OK);
-    }
-    STDMETHOD(DrawTriPatch)(UINT, const float *, const D3DTRIPATCH_INFO *) override
-    {
-        return Plain("DrawTriPatch", D3D_OK);
-    }
-    STDMETHOD(DeletePatch)(UINT) override
-    {
-        return Plain("DeletePatch", D3D_OK);
-    }
+    STDMETHOD_(WINBOOL, GetSoftwareVertexProcessing)() override { return FALSE; }
+    STDMETHOD_(float, GetNPatchMode)() override { return 0.0f; }
+    FAKE_PLAIN(EvictManagedResources, D3D_OK)
+    FAKE_PLAIN(SetCursorProperties, D3D_OK, UINT, UINT, IDirect3DSurface9 *)
+    FAKE_PLAIN(CreateAdditionalSwapChain, D3DERR_INVALIDCALL, D3DPRESENT_PARAMETERS *, IDirect3DSwapChain9 **)
+    FAKE_PLAIN(GetRasterStatus, D3DERR_INVALIDCALL, UINT, D3DRASTER_STATUS *)
+    FAKE_PLAIN(SetDialogBoxMode, D3D_OK, WINBOOL)
+    FAKE_PLAIN(CreateVolumeTexture, D3DERR_INVALIDCALL, UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
+               IDirect3DVolumeTexture9 **, HANDLE *)
+    FAKE_PLAIN(CreateCubeTexture, D3DERR_INVALIDCALL, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9 **,
+               HANDLE *)
+    FAKE_PLAIN(UpdateSurface, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const POINT *)
+    FAKE_PLAIN(UpdateTexture, D3D_OK, IDirect3DBaseTexture9 *, IDirect3DBaseTexture9 *)
+    FAKE_PLAIN(GetRenderTargetData, D3D_OK, IDirect3DSurface9 *, IDirect3DSurface9 *)
+    FAKE_PLAIN(GetFrontBufferData, D3DERR_INVALIDCALL, UINT, IDirect3DSurface9 *)
+    FAKE_PLAIN(StretchRect, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const RECT *,
+               D3DTEXTUREFILTERTYPE)
+    FAKE_PLAIN(ColorFill, D3D_OK, IDirect3DSurface9 *, const RECT *, D3DCOLOR)
+    FAKE_PLAIN(SetTransform, D3D_OK, D3DTRANSFORMSTATETYPE, const D3DMATRIX *)
+    FAKE_PLAIN(GetTransform, D3DERR_INVALIDCALL, D3DTRANSFORMSTATETYPE, D3DMATRIX *)
+    FAKE_PLAIN(MultiplyTransform, D3D_OK, D3DTRANSFORMSTATETYPE, const D3DMATRIX *)
+    FAKE_PLAIN(SetViewport, D3D_OK, const D3DVIEWPORT9 *)
+    FAKE_PLAIN(GetViewport, D3DERR_INVALIDCALL, D3DVIEWPORT9 *)
+    FAKE_PLAIN(SetMaterial, D3D_OK, const D3DMATERIAL9 *)
+    FAKE_PLAIN(GetMaterial, D3DERR_INVALIDCALL, D3DMATERIAL9 *)
+    FAKE_PLAIN(SetLight, D3D_OK, DWORD, const D3DLIGHT9 *)
+    FAKE_PLAIN(GetLight, D3DERR_INVALIDCALL, DWORD, D3DLIGHT9 *)
+    FAKE_PLAIN(LightEnable, D3D_OK, DWORD, WINBOOL)
+    FAKE_PLAIN(GetLightEnable, D3DERR_INVALIDCALL, DWORD, WINBOOL *)
+    FAKE_PLAIN(SetClipPlane, D3D_OK, DWORD, const float *)
+    FAKE_PLAIN(GetClipPlane, D3DERR_INVALIDCALL, DWORD, float *)
+    FAKE_PLAIN(GetRenderState, D3DERR_INVALIDCALL, D3DRENDERSTATETYPE, DWORD *)
+    FAKE_PLAIN(CreateStateBlock, D3DERR_INVALIDCALL, D3DSTATEBLOCKTYPE, IDirect3DStateBlock9 **)
+    FAKE_PLAIN(BeginStateBlock, D3D_OK)
+    FAKE_PLAIN(EndStateBlock, D3DERR_INVALIDCALL, IDirect3DStateBlock9 **)
+    FAKE_PLAIN(SetClipStatus, D3D_OK, const D3DCLIPSTATUS9 *)
+    FAKE_PLAIN(GetClipStatus, D3DERR_INVALIDCALL, D3DCLIPSTATUS9 *)
+    FAKE_PLAIN(GetTextureStageState, D3DERR_INVALIDCALL, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD *)
+    FAKE_PLAIN(SetTextureStageState, D3D_OK, DWORD, D3DTEXTURESTAGESTATETYPE, DWORD)
+    FAKE_PLAIN(GetSamplerState, D3DERR_INVALIDCALL, DWORD, D3DSAMPLERSTATETYPE, DWORD *)
+    FAKE_PLAIN(ValidateDevice, D3DERR_INVALIDCALL, DWORD *)
+    FAKE_PLAIN(SetPaletteEntries, D3D_OK, UINT, const PALETTEENTRY *)
+    FAKE_PLAIN(GetPaletteEntries, D3DERR_INVALIDCALL, UINT, PALETTEENTRY *)
+    FAKE_PLAIN(SetCurrentTexturePalette, D3D_OK, UINT)
+    FAKE_PLAIN(GetCurrentTexturePalette, D3DERR_INVALIDCALL, UINT *)
+    FAKE_PLAIN(SetScissorRect, D3D_OK, const RECT *)
+    FAKE_PLAIN(GetScissorRect, D3DERR_INVALIDCALL, RECT *)
+    FAKE_PLAIN(SetSoftwareVertexProcessing, D3D_OK, WINBOOL)
+    FAKE_PLAIN(SetNPatchMode, D3D_OK, float)
+    FAKE_PLAIN(DrawPrimitive, D3D_OK, D3DPRIMITIVETYPE, UINT, UINT)
+    FAKE_PLAIN(DrawIndexedPrimitive, D3D_OK, D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT)
+    FAKE_PLAIN(DrawPrimitiveUP, D3D_OK, D3DPRIMITIVETYPE, UINT, const void *, UINT)
+    FAKE_PLAIN(DrawIndexedPrimitiveUP, D3D_OK, D3DPRIMITIVETYPE, UINT, UINT, UINT, const void *, D3DFORMAT,
+               const void *, UINT)
+    FAKE_PLAIN(ProcessVertices, D3D_OK, UINT, UINT, UINT, IDirect3DVertexBuffer9 *, IDirect3DVertexDeclaration9 *,
+               DWORD)
+    FAKE_PLAIN(SetFVF, D3D_OK, DWORD)
+    FAKE_PLAIN(GetFVF, D3DERR_INVALIDCALL, DWORD *)
+    FAKE_PLAIN(SetVertexShaderConstantF, D3D_OK, UINT, const float *, UINT)
+    FAKE_PLAIN(GetVertexShaderConstantF, D3DERR_INVALIDCALL, UINT, float *, UINT)
+    FAKE_PLAIN(SetVertexShaderConstantI, D3D_OK, UINT, const int *, UINT)
+    FAKE_PLAIN(GetVertexShaderConstantI, D3DERR_INVALIDCALL, UINT, int *, UINT)
+    FAKE_PLAIN(SetVertexShaderConstantB, D3D_OK, UINT, const WINBOOL *, UINT)
+    FAKE_PLAIN(GetVertexShaderConstantB, D3DERR_INVALIDCALL, UINT, WINBOOL *, UINT)
+    FAKE_PLAIN(SetStreamSourceFreq, D3D_OK, UINT, UINT)
+    FAKE_PLAIN(GetStreamSourceFreq, D3DERR_INVALIDCALL, UINT, UINT *)
+    FAKE_PLAIN(SetPixelShaderConstantF, D3D_OK, UINT, const float *, UINT)
+    FAKE_PLAIN(GetPixelShaderConstantF, D3DERR_INVALIDCALL, UINT, float *, UINT)
+    FAKE_PLAIN(SetPixelShaderConstantI, D3D_OK, UINT, const int *, UINT)
+    FAKE_PLAIN(GetPixelShaderConstantI, D3DERR_INVALIDCALL, UINT, int *, UINT)
+    FAKE_PLAIN(SetPixelShaderConstantB, D3D_OK, UINT, const WINBOOL *, UINT)
+    FAKE_PLAIN(GetPixelShaderConstantB, D3DERR_INVALIDCALL, UINT, WINBOOL *, UINT)
+    FAKE_PLAIN(DrawRectPatch, D3D_OK, UINT, const float *, const D3DRECTPATCH_INFO *)
+    FAKE_PLAIN(DrawTriPatch, D3D_OK, UINT, const float *, const D3DTRIPATCH_INFO *)
+    FAKE_PLAIN(DeletePatch, D3D_OK, UINT)
 
     // The swap chain's view of the device.
-    HRESULT PresentFromSwapChain()
-    {
-        return Present(nullptr, nullptr, nullptr, nullptr);
-    }
-    HRESULT BackBuffer(IDirect3DSurface9 **out)
-    {
-        return GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, out);
-    }
-    const D3DPRESENT_PARAMETERS &PresentParameters() const
-    {
-        return present_;
-    }
+    HRESULT PresentFromSwapChain() { return Present(nullptr, nullptr, nullptr, nullptr); }
+    HRESULT BackBuffer(IDirect3DSurface9 **out) { return GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, out); }
+    const D3DPRESENT_PARAMETERS &PresentParameters() const { return present_; }
 
     // Fills what Direct3D fills in itself: a window's size, one back buffer.
     static void FillPresentParameters(D3DPRESENT_PARAMETERS *params, HWND focus)
@@ -1668,6 +1332,19 @@ private:
         if (hr != D3D_OK)
             return hr;
         return result == D3D_OK ? result : Refuse(result);
+    }
+
+    template <class Made, class Desc, class Out>
+    HRESULT NewBuffer(HRESULT entered, bool valid, const Desc &desc, Out **out)
+    {
+        if (out)
+            *out = nullptr;
+        if (entered != D3D_OK)
+            return entered;
+        if (!out || !valid || desc.Size == 0)
+            return Refuse(D3DERR_INVALIDCALL);
+        *out = new Made(this, desc);
+        return D3D_OK;
     }
 
     HRESULT NewSurface(HRESULT entered, UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -1700,8 +1377,7 @@ private:
     {
         return object == backBuffer_ || object == autoDepthStencil_ || object == swapChain_;
     }
-    template <class T>
-    void Hold(T *&slot, T *value)
+    template <class T> void Hold(T *&slot, T *value)
     {
         if (value && !Mine(value))
             value->AddRef();
@@ -1709,8 +1385,35 @@ private:
             slot->Release();
         slot = value;
     }
-    template <class T, class Out>
-    HRESULT Give(T *bound, Out **out, HRESULT whenNone = D3DERR_NOTFOUND)
+    // A state object bound through "Set...": logged as set or null.
+    template <class T> HRESULT Bind(const char *method, T *&slot, T *value)
+    {
+        HRESULT hr = Enter(method, "%s", value ? "set" : "null");
+        if (hr == D3D_OK)
+            Hold(slot, value);
+        return hr;
+    }
+    // "Get..." of a state object: null when none is bound.
+    template <class T> HRESULT Fetch(T *bound, T **out)
+    {
+        if (!out)
+            return D3DERR_INVALIDCALL;
+        return Give(bound, out, D3D_OK);
+    }
+    // A declaration or shader made from what the caller hands in.
+    template <class Object, class Source, class Out> HRESULT Make(const char *method, const Source *source, Out **out)
+    {
+        HRESULT hr = Enter(method);
+        if (out)
+            *out = nullptr;
+        if (hr != D3D_OK)
+            return hr;
+        if (!source || !out)
+            return Refuse(D3DERR_INVALIDCALL);
+        *out = new Object(this, source);
+        return D3D_OK;
+    }
+    template <class T, class Out> HRESULT Give(T *bound, Out **out, HRESULT whenNone = D3DERR_NOTFOUND)
     {
         *out = bound;
         if (!bound)
@@ -1746,11 +1449,11 @@ private:
                                               present_.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT,
                                               present_.MultiSampleType, present_.MultiSampleQuality));
         if (present_.EnableAutoDepthStencil)
-            autoDepthStencil_ = new Surface(
-                this, this,
-                SurfaceDesc(present_.BackBufferWidth, present_.BackBufferHeight, present_.AutoDepthStencilFormat,
-                            D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, present_.MultiSampleType,
-                            present_.MultiSampleQuality));
+            autoDepthStencil_ =
+                new Surface(this, this,
+                            SurfaceDesc(present_.BackBufferWidth, present_.BackBufferHeight,
+                                        present_.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
+                                        present_.MultiSampleType, present_.MultiSampleQuality));
         Rebind();
     }
     void DestroyImplicitSurfaces()
@@ -1800,6 +1503,7 @@ private:
     bool inScene_ = false;
     WINBOOL cursorShown_ = FALSE;
 };
+#undef FAKE_PLAIN
 
 HRESULT GiveDevice(Device *device, IDirect3DDevice9 **out)
 {
@@ -1839,8 +1543,8 @@ HRESULT SwapChain::GetPresentParameters(D3DPRESENT_PARAMETERS *params)
     return D3D_OK;
 }
 
-HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags,
-                               D3DPRESENT_PARAMETERS *params, IDirect3DDevice9 **out)
+HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD flags, D3DPRESENT_PARAMETERS *params,
+                               IDirect3DDevice9 **out)
 {
     HRESULT hr = Enter("CreateDevice", "%u", adapter);
     if (out)
@@ -1853,7 +1557,8 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND window, DWORD
         std::lock_guard<std::recursive_mutex> lock(G().mutex);
         G().lastPresent = *params;
         G().lastBehavior = flags;
-        hr = PopResult(S().createDeviceResults);
+        hr = PopResult(S().adapters[adapter].createDeviceResults.empty() ? S().createDeviceResults
+                                                                         : S().adapters[adapter].createDeviceResults);
     }
     if (hr != D3D_OK)
         return Refuse(hr);
@@ -1875,18 +1580,57 @@ struct FormatName
     const char *name;
     D3DFORMAT format;
 };
-#define FAKE_FMT(name) {#name, D3DFMT_##name}
-#define FAKE_FOURCC(a, b, c, d) {"FOURCC_" a b c d, (D3DFORMAT)MAKEFOURCC(a[0], b[0], c[0], d[0])}
+#define FAKE_FMT(name)                                                                                                 \
+    {                                                                                                                  \
+#name, D3DFMT_##name                                                                                           \
+    }
+#define FAKE_FOURCC(a, b, c, d)                                                                                        \
+    {                                                                                                                  \
+        "FOURCC_" a b c d, (D3DFORMAT)MAKEFOURCC(a[0], b[0], c[0], d[0])                                               \
+    }
 const FormatName kFormatNames[] = {
-    FAKE_FMT(A8R8G8B8), FAKE_FMT(X8R8G8B8), FAKE_FMT(R5G6B5), FAKE_FMT(X1R5G5B5), FAKE_FMT(A1R5G5B5),
-    FAKE_FMT(A4R4G4B4), FAKE_FMT(A2R10G10B10), FAKE_FMT(A2B10G10R10), FAKE_FMT(A8B8G8R8), FAKE_FMT(X8B8G8R8),
-    FAKE_FMT(R8G8B8), FAKE_FMT(A16B16G16R16F), FAKE_FMT(A32B32G32R32F), FAKE_FMT(R32F), FAKE_FMT(R16F),
-    FAKE_FMT(G16R16F), FAKE_FMT(G32R32F), FAKE_FMT(G16R16), FAKE_FMT(A16B16G16R16), FAKE_FMT(L8), FAKE_FMT(A8),
-    FAKE_FMT(A8L8), FAKE_FMT(L16), FAKE_FMT(V8U8), FAKE_FMT(Q8W8V8U8), FAKE_FMT(DXT1), FAKE_FMT(DXT2),
-    FAKE_FMT(DXT3), FAKE_FMT(DXT4), FAKE_FMT(DXT5), FAKE_FMT(D24S8), FAKE_FMT(D24X8), FAKE_FMT(D16),
-    FAKE_FMT(D24FS8), FAKE_FMT(D16_LOCKABLE), FAKE_FMT(D32F_LOCKABLE),
-    FAKE_FOURCC("I", "N", "T", "Z"), FAKE_FOURCC("N", "U", "L", "L"), FAKE_FOURCC("A", "T", "O", "C"),
-    FAKE_FOURCC("A", "T", "I", "1"), FAKE_FOURCC("A", "T", "I", "2"), FAKE_FOURCC("R", "E", "S", "Z"),
+    FAKE_FMT(A8R8G8B8),
+    FAKE_FMT(X8R8G8B8),
+    FAKE_FMT(R5G6B5),
+    FAKE_FMT(X1R5G5B5),
+    FAKE_FMT(A1R5G5B5),
+    FAKE_FMT(A4R4G4B4),
+    FAKE_FMT(A2R10G10B10),
+    FAKE_FMT(A2B10G10R10),
+    FAKE_FMT(A8B8G8R8),
+    FAKE_FMT(X8B8G8R8),
+    FAKE_FMT(R8G8B8),
+    FAKE_FMT(A16B16G16R16F),
+    FAKE_FMT(A32B32G32R32F),
+    FAKE_FMT(R32F),
+    FAKE_FMT(R16F),
+    FAKE_FMT(G16R16F),
+    FAKE_FMT(G32R32F),
+    FAKE_FMT(G16R16),
+    FAKE_FMT(A16B16G16R16),
+    FAKE_FMT(L8),
+    FAKE_FMT(A8),
+    FAKE_FMT(A8L8),
+    FAKE_FMT(L16),
+    FAKE_FMT(V8U8),
+    FAKE_FMT(Q8W8V8U8),
+    FAKE_FMT(DXT1),
+    FAKE_FMT(DXT2),
+    FAKE_FMT(DXT3),
+    FAKE_FMT(DXT4),
+    FAKE_FMT(DXT5),
+    FAKE_FMT(D24S8),
+    FAKE_FMT(D24X8),
+    FAKE_FMT(D16),
+    FAKE_FMT(D24FS8),
+    FAKE_FMT(D16_LOCKABLE),
+    FAKE_FMT(D32F_LOCKABLE),
+    FAKE_FOURCC("I", "N", "T", "Z"),
+    FAKE_FOURCC("N", "U", "L", "L"),
+    FAKE_FOURCC("A", "T", "O", "C"),
+    FAKE_FOURCC("A", "T", "I", "1"),
+    FAKE_FOURCC("A", "T", "I", "2"),
+    FAKE_FOURCC("R", "E", "S", "Z"),
     FAKE_FOURCC("I", "N", "S", "T"),
 };
 #undef FAKE_FMT
@@ -1901,16 +1645,16 @@ struct FormatGroup
     D3DRESOURCETYPE rtype;
     const char *formats;
 };
-#define FAKE_PLAIN_TEXTURE_FORMATS                                                                              \
-    "A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 A2R10G10B10 A2B10G10R10 A8B8G8R8 X8B8G8R8 "           \
-    "A16B16G16R16F A32B32G32R32F R32F R16F G16R16F G32R32F G16R16 A16B16G16R16 L8 A8 A8L8 L16 V8U8 Q8W8V8U8 " \
+#define FAKE_PLAIN_TEXTURE_FORMATS                                                                                     \
+    "A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A1R5G5B5 A4R4G4B4 A2R10G10B10 A2B10G10R10 A8B8G8R8 X8B8G8R8 "                   \
+    "A16B16G16R16F A32B32G32R32F R32F R16F G16R16F G32R32F G16R16 A16B16G16R16 L8 A8 A8L8 L16 V8U8 Q8W8V8U8 "          \
     "DXT1 DXT2 DXT3 DXT4 DXT5 "
 #define FAKE_DEPTH_FORMATS "D24S8 D24X8 D16 D24FS8 D16_LOCKABLE D32F_LOCKABLE FOURCC_INTZ "
-#define FAKE_TARGET_FORMATS                                                                                   \
-    "A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A2R10G10B10 A2B10G10R10 A8B8G8R8 A16B16G16R16F A32B32G32R32F R32F " \
+#define FAKE_TARGET_FORMATS                                                                                            \
+    "A8R8G8B8 X8R8G8B8 R5G6B5 X1R5G5B5 A2R10G10B10 A2B10G10R10 A8B8G8R8 A16B16G16R16F A32B32G32R32F R32F "             \
     "R16F G16R16F G32R32F G16R16 A16B16G16R16 L8 A8 V8U8 Q8W8V8U8 FOURCC_NULL FOURCC_RESZ"
-#define FAKE_ANY_FORMATS                                                                                       \
-    FAKE_PLAIN_TEXTURE_FORMATS FAKE_DEPTH_FORMATS "FOURCC_NULL FOURCC_ATOC FOURCC_ATI1 FOURCC_ATI2 FOURCC_RESZ " \
+#define FAKE_ANY_FORMATS                                                                                               \
+    FAKE_PLAIN_TEXTURE_FORMATS FAKE_DEPTH_FORMATS "FOURCC_NULL FOURCC_ATOC FOURCC_ATI1 FOURCC_ATI2 FOURCC_RESZ "       \
                                                   "FOURCC_INST"
 #define FAKE_FILTER_FORMATS FAKE_PLAIN_TEXTURE_FORMATS FAKE_DEPTH_FORMATS "FOURCC_ATI1 FOURCC_ATI2"
 const FormatGroup kFormatGroups[] = {
@@ -1941,7 +1685,7 @@ const FormatGroup kFormatGroups[] = {
 #undef FAKE_TARGET_FORMATS
 #undef FAKE_ANY_FORMATS
 #undef FAKE_FILTER_FORMATS
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // The script and the log
@@ -2077,10 +1821,9 @@ void RefuseFormat(D3DFORMAT format)
 {
     std::lock_guard<std::recursive_mutex> lock(G().mutex);
     std::vector<FormatRule> &rules = S().formats;
-    rules.erase(std::remove_if(rules.begin(), rules.end(), [format](const FormatRule &rule) {
-                    return rule.format == format;
-                }),
-                rules.end());
+    rules.erase(
+        std::remove_if(rules.begin(), rules.end(), [format](const FormatRule &rule) { return rule.format == format; }),
+        rules.end());
 }
 
 void Reset()
@@ -2092,6 +1835,7 @@ void Reset()
     G().lastPresent = {};
     G().lastBehavior = 0;
     G().lastGamma = {};
+    G().logging = true;
 }
 
 void FailNext(const char *method, HRESULT hr, int times)
@@ -2103,9 +1847,16 @@ void FailNext(const char *method, HRESULT hr, int times)
         G().failures[method] = {hr, times};
 }
 
-const std::vector<std::string> &Calls()
+std::vector<std::string> Calls()
 {
+    std::lock_guard<std::recursive_mutex> lock(G().mutex);
     return G().calls;
+}
+
+void SetCallLog(bool on)
+{
+    std::lock_guard<std::recursive_mutex> lock(G().mutex);
+    G().logging = on;
 }
 
 void ClearCalls()
@@ -2184,8 +1935,9 @@ IDirect3DDevice9 *NewDevice()
     params.EnableAutoDepthStencil = TRUE;
     params.AutoDepthStencilFormat = D3DFMT_D24S8;
     Direct3D *d3d = new Direct3D;
-    Device *device = new Device(d3d, 0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, params);
+    Device *device = new Device(d3d, 0, D3DDEVTYPE_HAL, nullptr,
+                                D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, params);
     d3d->Release();
     return device;
 }
-} // namespace faked3d
+}   // namespace faked3d

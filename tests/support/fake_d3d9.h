@@ -34,6 +34,9 @@ void R_SetDirect3DCreate9(RDirect3DCreate9Fn create);
 
 namespace faked3d
 {
+// The adapter's caps as Wine reports them here.
+D3DCAPS9 DefaultCaps();
+
 struct Adapter
 {
     std::string description = "NVIDIA GeForce GTX 470";
@@ -43,8 +46,10 @@ struct Adapter
     DWORD deviceId = 0x6cd;
     HMONITOR monitor = (HMONITOR)1;
     D3DDISPLAYMODE desktop = {1280, 1024, 0, D3DFMT_X8R8G8B8};
-    std::vector<D3DDISPLAYMODE> modes = {{1280, 1024, 0, D3DFMT_X8R8G8B8}};    // X8R8G8B8 only
-    D3DCAPS9 caps;      // DefaultCaps() with AdapterOrdinal set
+    std::vector<D3DDISPLAYMODE> modes = {{1280, 1024, 0, D3DFMT_X8R8G8B8}};   // X8R8G8B8 only
+    D3DCAPS9 caps = DefaultCaps();   // AdapterOrdinal is answered as the adapter's index
+    // Results of CreateDevice on this adapter, taken before the script's own.
+    std::vector<HRESULT> createDeviceResults;
 };
 
 // A CheckDeviceFormat answer: a call is accepted when the base (usage 0) and
@@ -52,39 +57,41 @@ struct Adapter
 // format; the result is the first non-D3D_OK rule result (D3DOK_NOAUTOGEN).
 struct FormatRule
 {
-    DWORD usage;                // 0 or one D3DUSAGE_ bit
+    DWORD usage;   // 0 or one D3DUSAGE_ bit
     D3DRESOURCETYPE rtype;
     D3DFORMAT format;
-    HRESULT hr;                 // D3D_OK, D3DOK_NOAUTOGEN or a failure
+    HRESULT hr;   // D3D_OK, D3DOK_NOAUTOGEN or a failure
 };
 
 struct Script
 {
-    bool createFails = false;                   // Direct3DCreate9 returns null
-    std::vector<Adapter> adapters;              // one, as above
-    std::vector<FormatRule> formats;            // DefaultFormatRules()
+    bool createFails = false;          // Direct3DCreate9 returns null
+    std::vector<Adapter> adapters;     // one, as above
+    std::vector<FormatRule> formats;   // DefaultFormatRules()
     // Formats that CheckDepthStencilMatch refuses with D3DERR_NOTAVAILABLE
     // (any render-target format); default: D3DFMT_D32.
     std::vector<D3DFORMAT> depthStencilMismatch = {D3DFMT_D32};
-    std::vector<int> multisampleCounts = {0, 1, 4};     // D3DMULTISAMPLE_TYPE values accepted
+    std::vector<int> multisampleCounts = {0, 1, 4};   // D3DMULTISAMPLE_TYPE values accepted
     DWORD multisampleQualityLevels = 1;
     // Results of the CreateDevice calls, in order; once empty, D3D_OK.
     std::vector<HRESULT> createDeviceResults;
     // What TestCooperativeLevel returns (until changed), and the results of
-    // the Reset and Present calls in order (once empty, D3D_OK).
+    // the Reset and Present calls in order (once empty, D3D_OK). As in
+    // Direct3D, while the level is not D3D_OK a Present without a queued
+    // result returns D3DERR_DEVICELOST; while it is D3DERR_DEVICELOST a Reset
+    // fails with it; a Reset that succeeds sets the level back to D3D_OK.
     HRESULT cooperativeLevel = D3D_OK;
     std::vector<HRESULT> resetResults;
     std::vector<HRESULT> presentResults;
     // Query types CreateQuery accepts: event, occlusion and the time stamps.
     std::vector<D3DQUERYTYPE> queryTypes = {D3DQUERYTYPE_EVENT, D3DQUERYTYPE_OCCLUSION, D3DQUERYTYPE_TIMESTAMP,
                                             D3DQUERYTYPE_TIMESTAMPDISJOINT, D3DQUERYTYPE_TIMESTAMPFREQ};
-    HRESULT queryGetData = S_OK;                // S_FALSE: not done yet
+    HRESULT queryGetData = S_OK;   // S_FALSE: not done yet
+    int queryPendingPolls = 0;     // GetData calls answered S_FALSE first
     DWORD occlusionPixels = 0;
     UINT availableTextureMem = 0xffc7ffff;
 };
 
-// The adapter's caps as Wine reports them here.
-D3DCAPS9 DefaultCaps();
 std::vector<FormatRule> DefaultFormatRules();
 
 // The script in force (reset to the default by Install and Reset).
@@ -94,15 +101,19 @@ void SetFormatSupport(DWORD usage, D3DRESOURCETYPE rtype, D3DFORMAT format, HRES
 // Refuses the format for every usage and resource type.
 void RefuseFormat(D3DFORMAT format);
 // Resets the script, the injected failures and the log. Objects still alive
-// stay alive (and counted).
+// stay alive (and counted), and keep answering from the new script.
 void Reset();
 // The next `times` calls of the method (its name as in the log) fail with hr
 // (creators return a null object). "Direct3DCreate9" makes Create fail.
 void FailNext(const char *method, HRESULT hr, int times = 1);
 
 // The call log and the objects alive (reference count above 0).
-const std::vector<std::string> &Calls();
+// A copy: other threads may be calling the fake meanwhile.
+std::vector<std::string> Calls();
 void ClearCalls();
+// Off: calls are no longer written to the log (long runs); injected failures
+// still arrive. Reset turns it back on.
+void SetCallLog(bool on);
 // How many log lines begin with the text.
 int CountCalls(const char *prefix);
 int LiveObjects();
@@ -135,4 +146,4 @@ inline void Uninstall()
 {
     R_SetDirect3DCreate9(nullptr);
 }
-} // namespace faked3d
+}   // namespace faked3d
