@@ -5,11 +5,11 @@
 #include "core/core.h"
 
 const char *const r_sunDvarNames[R_SUN_DVAR_COUNT] = {
-    "r_sunsprite_shader",   "r_sunsprite_size",     "r_sunflare_shader",      "r_sunflare_min_size",
-    "r_sunflare_min_angle", "r_sunflare_max_size",  "r_sunflare_max_angle",   "r_sunflare_max_alpha",
-    "r_sunflare_fadein",    "r_sunflare_fadeout",   "r_sunblind_min_angle",   "r_sunblind_max_angle",
-    "r_sunblind_max_darken", "r_sunblind_fadein",   "r_sunblind_fadeout",     "r_sunglare_min_angle",
-    "r_sunglare_max_angle", "r_sunglare_max_lighten", "r_sunglare_fadein",    "r_sunglare_fadeout",
+    "r_sunsprite_shader",    "r_sunsprite_size",       "r_sunflare_shader",    "r_sunflare_min_size",
+    "r_sunflare_min_angle",  "r_sunflare_max_size",    "r_sunflare_max_angle", "r_sunflare_max_alpha",
+    "r_sunflare_fadein",     "r_sunflare_fadeout",     "r_sunblind_min_angle", "r_sunblind_max_angle",
+    "r_sunblind_max_darken", "r_sunblind_fadein",      "r_sunblind_fadeout",   "r_sunglare_min_angle",
+    "r_sunglare_max_angle",  "r_sunglare_max_lighten", "r_sunglare_fadein",    "r_sunglare_fadeout",
     "r_sun_fx_position",
 };
 

@@ -40,7 +40,7 @@ void R_ReportUnavailable(const char *command)
 {
     Com_Printf(CON_CHANNEL_GFX, "%s: not available in this build\n", command);
 }
-} // namespace
+}   // namespace
 
 void R_ApplyPicmip_f()
 {

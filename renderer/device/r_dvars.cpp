@@ -36,18 +36,18 @@ const char *s_aspectRatioNames[] = {"auto", "standard", "wide 16:10", "wide 16:9
 
 struct RDvarDef
 {
-    const Dvar **handle;    // null for dvars whose handle another subsystem keeps
+    const Dvar **handle;   // null for dvars whose handle another subsystem keeps
     const char *name;
     DvarType type;
     uint16_t flags;
-    float value[4];         // bool, float, vector and colour defaults
+    float value[4];   // bool, float, vector and colour defaults
     float min;
     float max;
-    int integer;            // int default, enum default index
+    int integer;   // int default, enum default index
     int intMin;
     int intMax;
     const char **enumNames;
-    const char *text;       // string default
+    const char *text;   // string default
     const char *description;
 };
 
@@ -61,14 +61,13 @@ constexpr RDvarDef I(const Dvar **h, const char *name, int v, int min, int max, 
     return {h, name, DVAR_TYPE_INT, flags, {0, 0, 0, 0}, 0, 0, v, min, max, nullptr, nullptr, desc};
 }
 
-constexpr RDvarDef F(const Dvar **h, const char *name, float v, float min, float max, uint16_t flags,
-                     const char *desc)
+constexpr RDvarDef F(const Dvar **h, const char *name, float v, float min, float max, uint16_t flags, const char *desc)
 {
     return {h, name, DVAR_TYPE_FLOAT, flags, {v, 0, 0, 0}, min, max, 0, 0, 0, nullptr, nullptr, desc};
 }
 
-constexpr RDvarDef V3(const Dvar **h, const char *name, float x, float y, float z, float min, float max,
-                      uint16_t flags, const char *desc)
+constexpr RDvarDef V3(const Dvar **h, const char *name, float x, float y, float z, float min, float max, uint16_t flags,
+                      const char *desc)
 {
     return {h, name, DVAR_TYPE_VEC3, flags, {x, y, z, 0}, min, max, 0, 0, 0, nullptr, nullptr, desc};
 }
@@ -154,16 +153,16 @@ const RDvarDef s_dvarDefs[] = {
       "Offset bias for decal polygons; bigger values z-fight less but poke through walls more"),
     B(&r_picmip_manual, "r_picmip_manual", false, ARCHIVE,
       "If 0, picmip is set automatically. If 1, picmip is set based on the other r_picmip dvars."),
-    I(&r_picmip, "r_picmip", 0, 0, 3, ARCHIVE, "Picmip level of color maps. If r_picmip_manual is 0, this is read-only."),
+    I(&r_picmip, "r_picmip", 0, 0, 3, ARCHIVE,
+      "Picmip level of color maps. If r_picmip_manual is 0, this is read-only."),
     I(&r_picmip_bump, "r_picmip_bump", 0, 0, 3, ARCHIVE,
       "Picmip level of normal maps. If r_picmip_manual is 0, this is read-only."),
     I(&r_picmip_spec, "r_picmip_spec", 0, 0, 3, ARCHIVE,
       "Picmip level of specular maps. If r_picmip_manual is 0, this is read-only."),
-    I(&r_picmip_water, "r_picmip_water", 0, 0, 1, ARCHIVE | LATCHED,
-      "Picmip level of water maps."),
-    B(&r_detail, "r_detail", true, CHEAT, "Allows shaders to use detail textures"),
-    B(&r_normal, "r_normal", true, CHEAT, "Allows shaders to use normal maps"),
-    B(&r_specular, "r_specular", true, CHEAT, "Allows shaders to use phong specular lighting"),
+    I(&r_picmip_water, "r_picmip_water", 0, 0, 1, ARCHIVE | LATCHED, "Picmip level of water maps."),
+    B(&r_detail, "r_detail", true, ARCHIVE, "Allows shaders to use detail textures"),
+    B(&r_normal, "r_normal", true, ARCHIVE, "Allows shaders to use normal maps"),
+    B(&r_specular, "r_specular", true, ARCHIVE, "Allows shaders to use phong specular lighting"),
     B(&r_envMapSpecular, "r_envMapSpecular", true, CHEAT, "Enables environment map specular lighting"),
     E(&r_lightMap, "r_lightMap", 1, s_mapNames, CHEAT, "Replace all lightmaps with pure black or pure white"),
     E(&r_colorMap, "r_colorMap", 1, s_mapNames, CHEAT, "Replace all color maps with pure black or pure white"),
@@ -219,14 +218,13 @@ const RDvarDef s_dvarDefs[] = {
     B(&r_smp_backend, "r_smp_backend", true, 0, "Process renderer back end in a separate thread"),
     B(&r_smp_worker, "r_smp_worker", true, 0, "Process renderer front end in a separate thread"),
     I(&r_smp_worker_threads, "r_smp_worker_threads", 0, 2, 8, 0, "Number of worker threads"),
-    E(&r_aaAlpha, "r_aaAlpha", 1, s_aaAlphaNames, ARCHIVE,
-      "Transparency anti-aliasing method"),
-    I(&r_aaSamples, "r_aaSamples", 1, 1, 16, ARCHIVE | LATCHED,
-      "Anti-aliasing sample count; 1 disables anti-aliasing"),
+    E(&r_aaAlpha, "r_aaAlpha", 1, s_aaAlphaNames, ARCHIVE, "Transparency anti-aliasing method"),
+    I(&r_aaSamples, "r_aaSamples", 1, 1, 16, ARCHIVE | LATCHED, "Anti-aliasing sample count; 1 disables anti-aliasing"),
     B(&r_vsync, "r_vsync", true, ARCHIVE | LATCHED,
       "Enable v-sync before drawing the next frame to avoid 'tearing' artifacts."),
     E(&r_clear, "r_clear", 2, s_clearNames, 0, "Controls how the color buffer is cleared"),
-    C(&r_clearColor, "r_clearColor", 0.0f, 0.0f, 0.0f, 0.0f, 0, "Color to clear the screen to when clearing the frame buffer"),
+    C(&r_clearColor, "r_clearColor", 0.0f, 0.0f, 0.0f, 0.0f, 0,
+      "Color to clear the screen to when clearing the frame buffer"),
     C(&r_clearColor2, "r_clearColor2", 0.0f, 0.0f, 0.0f, 0.0f, 0,
       "Color to clear every second frame to (for use during development)"),
     I(&r_dlightLimit, "r_dlightLimit", 4, 0, 4, 0, "Maximum number of dynamic lights drawn simultaneously"),
@@ -244,16 +242,18 @@ const RDvarDef s_dvarDefs[] = {
     F(&r_spotLightEndRadius, "r_spotLightEndRadius", 196.0f, 1.0f, 1200.0f, 0,
       "Radius of the circle at the end of the spot light in inches."),
     B(&r_spotLightShadows, "r_spotLightShadows", true, 0, "Enable shadows for spot lights."),
-    B(&r_spotLightSModelShadows, "r_spotLightSModelShadows", true, 0,
-      "Enable static model shadows for spot lights."),
+    B(&r_spotLightSModelShadows, "r_spotLightSModelShadows", true, 0, "Enable static model shadows for spot lights."),
     B(&r_spotLightEntityShadows, "r_spotLightEntityShadows", true, 0, "Enable entity shadows for spot lights."),
-    F(&r_spotLightBrightness, "r_spotLightBrightness", 14.0f, 0.0f, 16.0f, 0, "Brightness scale for spot light to get overbrightness from the 0-1 particle color range."),
+    F(&r_spotLightBrightness, "r_spotLightBrightness", 14.0f, 0.0f, 16.0f, 0,
+      "Brightness scale for spot light to get overbrightness from the 0-1 particle color range."),
     B(&r_drawWater, "r_drawWater", true, ARCHIVE, "Enable water animation"),
     B(&r_lockPvs, "r_lockPvs", false, CHEAT,
       "Lock the viewpoint used for determining what is visible to the current position and direction"),
     B(&r_skipPvs, "r_skipPvs", false, CHEAT, "Skip the determination of what is in the potentially visible set"),
-    B(&r_portalBevels, "r_portalBevels", true, CHEAT, "Helps cull geometry by angles of portals that are acute when projected onto the screen"),
-    B(&r_portalBevelsOnly, "r_portalBevelsOnly", false, CHEAT, "Use screen-space bounding box of portals rather than the actual shape of the portal projected onto the screen"),
+    B(&r_portalBevels, "r_portalBevels", true, CHEAT,
+      "Helps cull geometry by angles of portals that are acute when projected onto the screen"),
+    B(&r_portalBevelsOnly, "r_portalBevelsOnly", false, CHEAT,
+      "Use screen-space bounding box of portals rather than the actual shape of the portal projected onto the screen"),
     I(&r_singleCell, "r_singleCell", 0, 0, 1, CHEAT, "Only draw things in the same cell as the camera."),
     I(&r_portalWalkLimit, "r_portalWalkLimit", 0, 0, 100, CHEAT,
       "Stop portal recursion after this many iterations.  Useful for debugging portal errors."),
@@ -264,7 +264,8 @@ const RDvarDef s_dvarDefs[] = {
     I(&r_showPortals, "r_showPortals", 0, 0, 3, CHEAT, "Show portals for debugging"),
     E(&r_showFbColorDebug, "r_showFbColorDebug", 0, s_fbColorDebugNames, CHEAT,
       "Show front buffer color debugging information"),
-    B(&r_showFloatZDebug, "r_showFloatZDebug", false, CHEAT, "Show float z buffer used to eliminate hard edges on particles near geometry"),
+    B(&r_showFloatZDebug, "r_showFloatZDebug", false, CHEAT,
+      "Show float z buffer used to eliminate hard edges on particles near geometry"),
     B(&r_floatz, "r_floatz", true, LATCHED, "Allow the float z buffer, which soften particle edges near geometry"),
     B(&r_zFeather, "r_zFeather", true, ARCHIVE, "Enable z feathering (fixes particles clipping into geometry)"),
     B(&r_depthPrepass, "r_depthPrepass", false, ARCHIVE, "Enable depth prepass (usually improves performance)"),
@@ -312,8 +313,7 @@ const RDvarDef s_dvarDefs[] = {
       "along it's shadow direction."),
     B(&sm_sunAlwaysCastsShadow, "sm_sunAlwaysCastsShadow", true, CHEAT,
       "Forces the sun to always cast shadows, even when not chosen"),
-    F(&sm_polygonOffsetScale, "sm_polygonOffsetScale", 2.0f, 0.0f, 8.0f, 0,
-      "Shadow map offset scale"),
+    F(&sm_polygonOffsetScale, "sm_polygonOffsetScale", 2.0f, 0.0f, 8.0f, 0, "Shadow map offset scale"),
     F(&sm_polygonOffsetBias, "sm_polygonOffsetBias", 2.5f, 0.0f, 32.0f, CHEAT | SAVED, "Shadow map offset bias"),
     F(&sm_sunSampleSizeNear, "sm_sunSampleSizeNear", 0.25f, 0.0625f, 32.0f, CHEAT | SAVED,
       "Shadow sample size in world units per texel near the eye"),
@@ -330,7 +330,7 @@ const RDvarDef s_dvarDefs[] = {
     B(&r_distortion, "r_distortion", true, ARCHIVE, "Enable distortion"),
     B(&r_glow_allowed, "r_glow_allowed", true, 0, "Allow glow effect."),
     B(&r_flame_allowed, "r_flame_allowed", true, 0, "Allow flame effect."),
-    B(&r_glow, "r_glow", true, CHEAT, "Enable glow."),
+    B(&r_glow, "r_glow", true, ARCHIVE, "Enable glow."),
     B(&r_glowUseTweaks, "r_glowUseTweaks", false, CHEAT, "Overide glow with tweak dvar values."),
     B(&r_glowTweakEnable, "r_glowTweakEnable", false, CHEAT, "Tweak dev var; Enable glow"),
     F(&r_glowTweakRadius0, "r_glowTweakRadius0", 5.0f, 0.0f, 32.0f, CHEAT,
@@ -370,7 +370,8 @@ const RDvarDef s_dvarDefs[] = {
       "Depth of field viewmodel start distance, in inches"),
     F(&r_dof_viewModelEnd, "r_dof_viewModelEnd", 8.0f, 0.0f, 128.0f, CHEAT,
       "Depth of field viewmodel end distance, in inches"),
-    F(&r_dof_nearStart, "r_dof_nearStart", 10.0f, 0.0f, 1000.0f, CHEAT, "Depth of field near start distance, in inches"),
+    F(&r_dof_nearStart, "r_dof_nearStart", 10.0f, 0.0f, 1000.0f, CHEAT,
+      "Depth of field near start distance, in inches"),
     F(&r_dof_nearEnd, "r_dof_nearEnd", 60.0f, 0.0f, 1000.0f, CHEAT, "Depth of field near end distance, in inches"),
     F(&r_dof_farStart, "r_dof_farStart", 1000.0f, 0.0f, 20000.0f, CHEAT,
       "Depth of field far start distance, in inches"),
@@ -382,8 +383,7 @@ const RDvarDef s_dvarDefs[] = {
       "Enable the frame based motion blur effect"),
     I(&r_motionblur_numberOfSamples, "r_motionblur_numberOfSamples", 1, 1, 100, 0,
       "Number of samples the motion blur takes"),
-    V4(&r_motionblur_blurOrigin, "r_motionblur_blurOrigin", 0.5f, 0.5f, 0.0f, 1.0f, 0,
-       "Tweak dev var; origin of blur"),
+    V4(&r_motionblur_blurOrigin, "r_motionblur_blurOrigin", 0.5f, 0.5f, 0.0f, 1.0f, 0, "Tweak dev var; origin of blur"),
     F(&r_motionblur_directionFactor, "r_motionblur_directionFactor", 0.001f, 0.0f, 1.0f, 0,
       "Tweak dev var; how much the view direction moves the blur"),
     F(&r_motionblur_positionFactor, "r_motionblur_positionFactor", 0.01f, 0.0f, 1.0f, 0,
@@ -392,10 +392,10 @@ const RDvarDef s_dvarDefs[] = {
     B(&r_flameFX_enable, "r_flameFX_enable", false, SAVED, "Enable the flamethrower effect"),
     V4(&r_flameFX_distortionScaleFactor, "r_flameFX_distortionScaleFactor", 0.0f, 1.0f, 1.0f, 0.511918008f,
        SAVED | ARCHIVE, "Distortion uv scales (Default to 1)"),
-    F(&r_flameFX_magnitude, "r_flameFX_magnitude", 0.0215147007f, 0.0f, 1.0f, SAVED | ARCHIVE,
-      "Distortion magnitude"),
+    F(&r_flameFX_magnitude, "r_flameFX_magnitude", 0.0215147007f, 0.0f, 1.0f, SAVED | ARCHIVE, "Distortion magnitude"),
     F(&r_flameFX_FPS, "r_flameFX_FPS", 15.0f, 1.0f, 60.0f, SAVED | ARCHIVE, "Frames per second of the flame effect"),
-    F(&r_flameFX_contrast, "r_flameFX_contrast", 1.25249004f, 0.0f, 4.0f, SAVED | ARCHIVE, "Contrast of the flame effect"),
+    F(&r_flameFX_contrast, "r_flameFX_contrast", 1.25249004f, 0.0f, 4.0f, SAVED | ARCHIVE,
+      "Contrast of the flame effect"),
     F(&r_flameFX_brightness, "r_flameFX_brightness", 0.0688475966f, -1.0f, 1.0f, SAVED | ARCHIVE,
       "Brightness of the flame effect"),
     F(&r_flameFX_desaturation, "r_flameFX_desaturation", 0.228802994f, 0.0f, 1.0f, SAVED | ARCHIVE,
@@ -408,8 +408,8 @@ const RDvarDef s_dvarDefs[] = {
       "Seconds the flame effect takes to fade out"),
     B(&r_waterSheetingFX_allowed, "r_waterSheetingFX_allowed", true, 0, "Enable the water sheeting effect"),
     B(&r_waterSheetingFX_enable, "r_waterSheetingFX_enable", false, ARCHIVE, "Enable the water sheeting effect"),
-    V4(&r_waterSheetingFX_distortionScaleFactor, "r_waterSheetingFX_distortionScaleFactor", 0.0219609998f, 1.0f,
-       0.0f, 0.0f, ARCHIVE, "Distortion uv scales (Default to 1)"),
+    V4(&r_waterSheetingFX_distortionScaleFactor, "r_waterSheetingFX_distortionScaleFactor", 0.0219609998f, 1.0f, 0.0f,
+       0.0f, ARCHIVE, "Distortion uv scales (Default to 1)"),
     F(&r_waterSheetingFX_magnitude, "r_waterSheetingFX_magnitude", 0.0655388013f, 0.0f, 1.0f, ARCHIVE,
       "Distortion magnitude"),
     F(&r_waterSheetingFX_radius, "r_waterSheetingFX_radius", 4.4405098f, 0.0f, 10.0f, ARCHIVE,
@@ -472,13 +472,15 @@ const RDvarDef s_dvarDefs[] = {
     B(nullptr, "sv_cheats", false, DVAR_SYSTEMINFO | READ_ONLY, "Allow cheat commands and dvars on this server"),
     B(nullptr, "com_statmon", false, 0, "Draw stats monitor"),
     B(&r_sse_skinning, "r_sse_skinning", true, 0, "Use Streaming SIMD Extensions for skinning"),
-    I(&r_monitor, "r_monitor", 0, 0, 8, ARCHIVE | LATCHED, "Index of the monitor to use in a multi monitor system; 0 picks automatically."),
+    I(&r_monitor, "r_monitor", 0, 0, 8, ARCHIVE | LATCHED,
+      "Index of the monitor to use in a multi monitor system; 0 picks automatically."),
     E(&r_rendererPreference, "r_rendererPreference", 2, s_rendererNames, ARCHIVE | LATCHED,
       "Preferred renderer; unsupported selections will revert to Default."),
     E(&r_rendererInUse, "r_rendererInUse", 2, s_rendererNames, READ_ONLY, "The renderer currently used"),
     E(&r_aspectRatio, "r_aspectRatio", 0, s_aspectRatioNames, ARCHIVE | LATCHED,
       "Screen aspect ratio.  Most widescreen monitors are 16:10 instead of 16:9."),
-    S(&r_customMode, "r_customMode", "", ARCHIVE | LATCHED, "Special resolution mode for the remote debugger"),
+    S(&r_customMode, "r_customMode", "", ARCHIVE | LATCHED,
+      "Window size as WIDTHxHEIGHT, used in place of r_mode when set"),
     B(&r_open_automate, "r_open_automate", false, 0, "Report each presented frame's time to the benchmark run"),
     B(&r_gfxopt_dynamic_foliage, "r_gfxopt_dynamic_foliage", true, ARCHIVE, "Enable tree rustle, grass wind react etc"),
     B(&r_gfxopt_water_simulation, "r_gfxopt_water_simulation", true, ARCHIVE,
@@ -578,7 +580,7 @@ void R_RegisterWorkerThreadDvars(int processorCount)
         R_NoteRegistered(r_smp_worker_thread[i]);
     }
 }
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------------------
 // Handles
@@ -588,26 +590,25 @@ const Dvar *r_displayRefresh;
 const Dvar *r_smp_worker_thread[8];
 
 const Dvar *r_ignore, *vid_xpos, *vid_ypos, *r_fullscreen, *r_gamma, *r_ignorehwgamma, *r_texFilterAnisoMax,
-    *r_texFilterDisable, *r_texFilterAnisoMin, *r_texFilterMipMode, *r_texFilterMipBias, *r_fullbright,
-    *r_debugShader, *r_lightConflicts, *r_gpuSync, *r_multiGpu, *r_skinCache, *r_fastSkin, *r_smc_enable, *r_pretess,
-    *r_lodScaleRigid, *r_lodBiasRigid, *r_lodScaleSkinned, *r_lodBiasSkinned, *r_fovScaleThresholdSkinned,
-    *r_fovScaleThresholdRigid, *r_sizeCull, *r_prepassSizeCull, *r_cycleSizeCull, *r_cosmeticCullMin,
-    *r_cosmeticCullMax, *r_worldLod, *r_znear, *r_znear_depthhack, *r_zfar, *r_fog, *r_polygonOffsetScale,
-    *r_polygonOffsetBias, *r_picmip_manual, *r_picmip, *r_picmip_bump, *r_picmip_spec, *r_picmip_water, *r_detail,
-    *r_normal, *r_specular, *r_envMapSpecular, *r_lightMap, *r_colorMap, *r_normalMap, *r_specularMap,
-    *r_specularColorScale, *r_diffuseColorScale, *r_useLayeredMaterials, *r_loadForRenderer, *r_resampleScene,
-    *r_showPenetration, *r_showPixelCost, *r_debugLineWidth, *r_vc_makelog, *r_vc_showlog, *r_showLightGrid,
-    *r_showMissingLightGrid, *r_cacheSModelLighting, *r_cacheModelLighting, *r_lightTweakAmbient,
-    *r_lightTweakDiffuseFraction, *r_lightTweakSunLight, *r_lightTweakAmbientColor, *r_lightTweakSunColor,
-    *r_lightTweakSunDiffuseColor, *r_lightTweakSunDirection, *r_envMapOverride, *r_envMapMinIntensity,
-    *r_envMapMaxIntensity, *r_envMapExponent, *r_envMapSunIntensity, *r_showSunDirectionDebug, *r_logFile,
-    *r_norefresh, *r_scaleViewport, *r_smp_backend, *r_smp_worker, *r_aaAlpha, *r_aaSamples, *r_vsync, *r_clear,
-    *r_clearColor, *r_clearColor2, *r_dlightLimit, *r_dlightMaxFullScreenRadius, *r_dlightMaxNonFullScreenRadius,
-    *r_dobjLimit, *r_modelLimit, *r_brushLimit, *r_spotLightFovInnerFraction, *r_spotLightStartRadius,
-    *r_spotLightEndRadius, *r_spotLightShadows, *r_spotLightSModelShadows, *r_spotLightEntityShadows,
-    *r_spotLightBrightness, *r_drawWater, *r_lockPvs, *r_skipPvs, *r_portalBevels, *r_portalBevelsOnly,
-    *r_singleCell, *r_portalWalkLimit, *r_portalMinClipArea, *r_portalMinRecurseDepth, *r_showPortals,
-    *r_showFbColorDebug, *r_showFloatZDebug, *r_floatz, *r_zFeather, *r_depthPrepass, *r_highLodDist,
+    *r_texFilterDisable, *r_texFilterAnisoMin, *r_texFilterMipMode, *r_texFilterMipBias, *r_fullbright, *r_debugShader,
+    *r_lightConflicts, *r_gpuSync, *r_multiGpu, *r_skinCache, *r_fastSkin, *r_smc_enable, *r_pretess, *r_lodScaleRigid,
+    *r_lodBiasRigid, *r_lodScaleSkinned, *r_lodBiasSkinned, *r_fovScaleThresholdSkinned, *r_fovScaleThresholdRigid,
+    *r_sizeCull, *r_prepassSizeCull, *r_cycleSizeCull, *r_cosmeticCullMin, *r_cosmeticCullMax, *r_worldLod, *r_znear,
+    *r_znear_depthhack, *r_zfar, *r_fog, *r_polygonOffsetScale, *r_polygonOffsetBias, *r_picmip_manual, *r_picmip,
+    *r_picmip_bump, *r_picmip_spec, *r_picmip_water, *r_detail, *r_normal, *r_specular, *r_envMapSpecular, *r_lightMap,
+    *r_colorMap, *r_normalMap, *r_specularMap, *r_specularColorScale, *r_diffuseColorScale, *r_useLayeredMaterials,
+    *r_loadForRenderer, *r_resampleScene, *r_showPenetration, *r_showPixelCost, *r_debugLineWidth, *r_vc_makelog,
+    *r_vc_showlog, *r_showLightGrid, *r_showMissingLightGrid, *r_cacheSModelLighting, *r_cacheModelLighting,
+    *r_lightTweakAmbient, *r_lightTweakDiffuseFraction, *r_lightTweakSunLight, *r_lightTweakAmbientColor,
+    *r_lightTweakSunColor, *r_lightTweakSunDiffuseColor, *r_lightTweakSunDirection, *r_envMapOverride,
+    *r_envMapMinIntensity, *r_envMapMaxIntensity, *r_envMapExponent, *r_envMapSunIntensity, *r_showSunDirectionDebug,
+    *r_logFile, *r_norefresh, *r_scaleViewport, *r_smp_backend, *r_smp_worker, *r_aaAlpha, *r_aaSamples, *r_vsync,
+    *r_clear, *r_clearColor, *r_clearColor2, *r_dlightLimit, *r_dlightMaxFullScreenRadius,
+    *r_dlightMaxNonFullScreenRadius, *r_dobjLimit, *r_modelLimit, *r_brushLimit, *r_spotLightFovInnerFraction,
+    *r_spotLightStartRadius, *r_spotLightEndRadius, *r_spotLightShadows, *r_spotLightSModelShadows,
+    *r_spotLightEntityShadows, *r_spotLightBrightness, *r_drawWater, *r_lockPvs, *r_skipPvs, *r_portalBevels,
+    *r_portalBevelsOnly, *r_singleCell, *r_portalWalkLimit, *r_portalMinClipArea, *r_portalMinRecurseDepth,
+    *r_showPortals, *r_showFbColorDebug, *r_showFloatZDebug, *r_floatz, *r_zFeather, *r_depthPrepass, *r_highLodDist,
     *r_mediumLodDist, *r_lowLodDist, *r_lowestLodDist, *r_forceLod, *r_modelVertColor;
 const Dvar *sc_enable, *sc_blur, *sc_count, *sc_debugCasterCount, *sc_debugReceiverCount, *sc_showOverlay,
     *sc_showDebug, *sc_wantCount, *sc_wantCountMargin, *sc_fadeRange, *sc_shadowInRate, *sc_shadowOutRate, *sc_length,
@@ -622,9 +623,9 @@ const Dvar *r_blur_allowed, *r_blur, *r_distortion, *r_glow_allowed, *r_flame_al
     *r_filmTweakEnable, *r_filmTweakContrast, *r_contrast, *r_brightness, *r_desaturation, *r_filmTweakBrightness,
     *r_filmTweakDesaturation, *r_filmTweakInvert, *r_filmTweakDarkTint, *r_filmTweakLightTint, *r_dof_enable,
     *r_dof_tweak, *r_dof_nearBlur, *r_dof_farBlur, *r_dof_viewModelStart, *r_dof_viewModelEnd, *r_dof_nearStart,
-    *r_dof_nearEnd, *r_dof_farStart, *r_dof_farEnd, *r_dof_bias, *r_motionblur_enable,
-    *r_motionblur_frameBased_enable, *r_motionblur_numberOfSamples, *r_motionblur_blurOrigin,
-    *r_motionblur_directionFactor, *r_motionblur_positionFactor, *r_motionblur_maxblur;
+    *r_dof_nearEnd, *r_dof_farStart, *r_dof_farEnd, *r_dof_bias, *r_motionblur_enable, *r_motionblur_frameBased_enable,
+    *r_motionblur_numberOfSamples, *r_motionblur_blurOrigin, *r_motionblur_directionFactor,
+    *r_motionblur_positionFactor, *r_motionblur_maxblur;
 const Dvar *r_flameFX_enable, *r_flameFX_distortionScaleFactor, *r_flameFX_magnitude, *r_flameFX_FPS,
     *r_flameFX_contrast, *r_flameFX_brightness, *r_flameFX_desaturation, *r_flameFX_darkTint, *r_flameFX_lightTint,
     *r_flameFX_fadeDuration, *r_waterSheetingFX_allowed, *r_waterSheetingFX_enable,
@@ -637,13 +638,12 @@ const Dvar *r_flameFX_enable, *r_flameFX_distortionScaleFactor, *r_flameFX_magni
     *r_reviveFX_lightTintCenter, *r_reviveFX_fadeDuration, *r_poisonFX_debug_enable, *r_poisonFX_debug_amount,
     *r_poisonFX_pulse, *r_poisonFX_warpX, *r_poisonFX_warpY, *r_poisonFX_dvisionA, *r_poisonFX_dvisionX,
     *r_poisonFX_dvisionY, *r_poisonFX_blurMin, *r_poisonFX_blurMax;
-const Dvar *r_outdoor, *r_outdoorAwayBias, *r_outdoorDownBias, *r_outdoorFeather, *r_sun_from_dvars,
-    *r_sse_skinning, *r_monitor, *r_rendererPreference, *r_rendererInUse, *r_aspectRatio, *r_customMode,
-    *r_open_automate, *r_gfxopt_dynamic_foliage, *r_gfxopt_water_simulation, *r_warm_dpvs, *r_warm_bsp,
-    *r_warm_static, *r_warm_dobj, *r_warningRepeatDelay, *r_grassBurn, *r_grassEnable, *r_skyTransition,
-    *r_burnedDestructibleColor, *r_swrk_override_enable, *r_swrk_override_characterCharredAmount,
-    *r_swrk_override_wetness, *r_debugShowPrimaryLights, *r_debugShowDynamicLights, *r_debugShowCoronas,
-    *r_use_separate_char_tech;
+const Dvar *r_outdoor, *r_outdoorAwayBias, *r_outdoorDownBias, *r_outdoorFeather, *r_sun_from_dvars, *r_sse_skinning,
+    *r_monitor, *r_rendererPreference, *r_rendererInUse, *r_aspectRatio, *r_customMode, *r_open_automate,
+    *r_gfxopt_dynamic_foliage, *r_gfxopt_water_simulation, *r_warm_dpvs, *r_warm_bsp, *r_warm_static, *r_warm_dobj,
+    *r_warningRepeatDelay, *r_grassBurn, *r_grassEnable, *r_skyTransition, *r_burnedDestructibleColor,
+    *r_swrk_override_enable, *r_swrk_override_characterCharredAmount, *r_swrk_override_wetness,
+    *r_debugShowPrimaryLights, *r_debugShowDynamicLights, *r_debugShowCoronas, *r_use_separate_char_tech;
 
 // ---------------------------------------------------------------------------
 // Registration

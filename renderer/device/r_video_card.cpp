@@ -58,8 +58,7 @@ const RCardBitsRow s_bitsRows[] = {
     {R_CAP(RasterCaps), 0, 0x2000000, R_CARD_NOTE, "doesn't support high-quality polygon offset"},
     {R_CAP(ZCmpCaps), 0, 0x8D, R_CARD_FATAL, "doesn't support the required depth comparison modes"},
     {R_CAP(SrcBlendCaps), 0, 0x3FF, R_CARD_FATAL, "doesn't support the required frame buffer source blend modes"},
-    {R_CAP(DestBlendCaps), 0, 0x3FF, R_CARD_FATAL,
-     "doesn't support the required frame buffer destination blend modes"},
+    {R_CAP(DestBlendCaps), 0, 0x3FF, R_CARD_FATAL, "doesn't support the required frame buffer destination blend modes"},
     {R_CAP(AlphaCmpCaps), 0, 0xD2, R_CARD_FATAL, "doesn't support the required alpha comparison modes"},
     {R_CAP(TextureCaps), 0, 0x4, R_CARD_FATAL, "doesn't support alpha in textures"},
     {R_CAP(TextureCaps), 0, 0x800, R_CARD_FATAL, "doesn't support cubemap textures"},
@@ -129,7 +128,7 @@ void R_ReportCardFailure(int severity, const char *message, unsigned *mask)
         Com_Printf(CON_CHANNEL_GFX, "  Shader model 3.0 rendering path will not be available.\n");
     }
 }
-} // namespace
+}   // namespace
 
 unsigned R_CheckVideoCard(const D3DCAPS9 *caps)
 {
