@@ -30,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "renderer/renderer.h"
 #include "tests/support/ff_corpus_gameplay.h"
 #include "tests/support/ff_load_fuzz.h"
 #include "tests/support/ff_model_zones.h"
+#include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
 
@@ -208,8 +208,9 @@ int main(int argc, char **argv)
         const CorpusStream gameplay = GameplayStream();
         corpus.push_back({gameplay.stream, gameplay.assetTypes, gameplay.assetCount});
     }
-    // The world's vertex data goes through the stand-in buffers as well.
-    R_SetStandInDeviceRunning(true);
+    // The world's vertex data goes into buffers of a fake device as well;
+    // each load's maps give theirs back before the next load.
+    ffdevice::StartDevice(false);
     for (long i = 0; i < count; ++i)
     {
         unsigned caseSeed = g_firstSeed + (unsigned)i;
@@ -217,7 +218,7 @@ int main(int argc, char **argv)
         const CorpusZone &source = corpus[caseSeed % corpus.size()];
         std::string file = DamagedZone(source.stream, rng, source.assetTypes, source.assetCount);
         LoadResult result = LoadBytes(&harness, file, "fuzzzone");
-        R_FreeStandInVertexBuffers();
+        ffdevice::ReleaseMapBuffers(&harness);
         if (!AcceptableOutcome(result))
         {
             fprintf(stderr, "fuzz: unexpected outcome: %s\n", result.error.c_str());

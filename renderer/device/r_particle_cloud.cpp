@@ -68,10 +68,6 @@ void R_CreateParticleCloudBuffer()
 
 void R_ReleaseParticleCloudBuffer()
 {
-    if (r_buffers.particleCloudVb)
-        r_buffers.particleCloudVb->Release();
-    r_buffers.particleCloudVb = nullptr;
-    if (r_buffers.particleCloudIb)
-        r_buffers.particleCloudIb->Release();
-    r_buffers.particleCloudIb = nullptr;
+    R_ReleaseAndClear(&r_buffers.particleCloudVb);
+    R_ReleaseAndClear(&r_buffers.particleCloudIb);
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "renderer/renderer.h"
 #include "tests/fastfile/layout_zones.h"
+#include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_test.h"
 
@@ -25,15 +25,27 @@ const char CORRUPT[] = "Fastfile for zone 'damage' is corrupt or unreadable.";
 class FieldDamageTest : public ffzone::ZoneTest
 {
 protected:
-    void TearDown() override
+    // The render map's vertex data goes into buffers of a fake device.
+    void SetUp() override
     {
-        ffzone::FreeZone(&harness);
-        R_FreeStandInVertexBuffers();
+        ffzone::ZoneTest::SetUp();
+        ffdevice::StartDevice(false);
     }
 
-    ffzone::LoadResult LoadStream(const std::string &stream)
+    void TearDown() override
     {
-        return ffzone::LoadBytes(&harness, ffzone::ZoneFile(stream), "damage");
+        ffdevice::ReleaseMapBuffers(&harness);
+        ffzone::FreeZone(&harness);
+        ffdevice::StopDevice();
+    }
+
+    ffzone::LoadResult LoadStream(const std::string &stream) { return LoadFileBytes(ffzone::ZoneFile(stream)); }
+
+    // Each load first hands back the buffers of the maps the last one added.
+    ffzone::LoadResult LoadFileBytes(const std::string &file)
+    {
+        ffdevice::ReleaseMapBuffers(&harness);
+        return ffzone::LoadBytes(&harness, file, "damage");
     }
 };
 
@@ -328,7 +340,7 @@ TEST_F(FieldDamageTest, FileCutInsideItsHeadAfterAGoodZoneIsRefused)
     for (size_t cut : {1u, 6u, 11u})
     {
         ASSERT_TRUE(LoadStream(layout.stream).loaded);
-        EXPECT_EQ(ffzone::LoadBytes(&harness, file.substr(0, cut), "damage").error, CORRUPT) << cut << " bytes";
+        EXPECT_EQ(LoadFileBytes(file.substr(0, cut)).error, CORRUPT) << cut << " bytes";
     }
 }
 } // namespace

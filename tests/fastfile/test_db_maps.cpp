@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "renderer/renderer.h"
+#include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
 #include "tests/support/ff_zone_test.h"
@@ -47,14 +47,23 @@ class MapZoneTest : public ZoneTest
 protected:
     void TearDown() override
     {
+        ffdevice::ReleaseMapBuffers(&harness);
         FreeZone(&harness);
-        R_SetStandInDeviceRunning(false);
-        R_FreeStandInVertexBuffers();
+        ffdevice::StopDevice();
     }
 
-    LoadResult Load(ZwZone *zone) { return LoadZone(zone, "mapzone"); }
+    // Each load first hands back the buffers of the maps the last one added.
+    LoadResult Load(ZwZone *zone)
+    {
+        ffdevice::ReleaseMapBuffers(&harness);
+        return LoadZone(zone, "mapzone");
+    }
 
-    LoadResult LoadStream(const std::string &stream) { return LoadBytes(&harness, ZoneFile(stream), "mapzone"); }
+    LoadResult LoadStream(const std::string &stream)
+    {
+        ffdevice::ReleaseMapBuffers(&harness);
+        return LoadBytes(&harness, ZoneFile(stream), "mapzone");
+    }
 
     // The block holding p, -1 when none of the zone's blocks does.
     int BlockOf(const void *p)
@@ -443,8 +452,10 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
     for (const auto &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.running << c.data);
-        R_FreeStandInVertexBuffers();
-        R_SetStandInDeviceRunning(c.running);
+        ffdevice::ReleaseMapBuffers(&harness);
+        ffdevice::StopDevice();
+        if (c.running)
+            ffdevice::StartDevice();
         testzones::Zone zone;
         ZwGfxMap map{};
         map.name = "maps/vb.d3dbsp";
@@ -459,10 +470,18 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
             map.tables.Set(68, MapPattern(7, 2));
         }
         ZW_AddGfxMap(zone, map);
+        int before = c.running ? faked3d::LiveObjects() : 0;
         LoadResult result = Load(zone);
         ASSERT_TRUE(result.loaded) << result.error;
         const char *m = (const char *)harness.added[0].header;
-        ASSERT_EQ(R_GetStandInVertexBufferCount(), c.buffers);
+        if (c.running)
+        {
+            ASSERT_EQ(faked3d::CountCalls("CreateVertexBuffer"), c.buffers);
+            EXPECT_EQ(faked3d::LiveObjects(), before + c.buffers);
+            // Each buffer is unlocked once filled.
+            EXPECT_EQ(faked3d::CountCalls("Lock "), c.buffers);
+            EXPECT_EQ(faked3d::CountCalls("Unlock"), c.buffers);
+        }
         if (c.data)
         {
             // The data stays in the zone as well.
@@ -475,17 +494,25 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
             EXPECT_EQ(U32At(m, 72), 0u);
             continue;
         }
-        const RStandInVertexBuffer *first = R_GetStandInVertexBuffer(0);
-        const RStandInVertexBuffer *second = R_GetStandInVertexBuffer(1);
-        EXPECT_EQ(PtrAt(m, 60), (const char *)first);
-        EXPECT_EQ(PtrAt(m, 72), (const char *)second);
-        EXPECT_EQ(first->byteSize, 88);
-        EXPECT_EQ(second->byteSize, 7);
-        EXPECT_STREQ(first->mapName, "maps/vb.d3dbsp");
-        EXPECT_FALSE(first->locked);
-        EXPECT_FALSE(second->locked);
-        EXPECT_EQ(memcmp(first->data, MapPattern(88, 1).data(), 88), 0);
-        EXPECT_EQ(memcmp(second->data, MapPattern(7, 2).data(), 7), 0);
+        static const struct
+        {
+            UINT bytes;
+            uint8_t pattern;
+        } expected[] = {{88, 1}, {7, 2}};
+        for (int i = 0; i < 2; ++i)
+        {
+            IDirect3DVertexBuffer9 *buffer = ffdevice::MapVertexBuffer(m, i);
+            ASSERT_NE(buffer, nullptr);
+            D3DVERTEXBUFFER_DESC desc{};
+            ASSERT_EQ(buffer->GetDesc(&desc), D3D_OK);
+            EXPECT_EQ(desc.Size, expected[i].bytes);
+            EXPECT_EQ(desc.Usage, (DWORD)D3DUSAGE_WRITEONLY);
+            EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
+            void *data = nullptr;
+            ASSERT_EQ(buffer->Lock(0, 0, &data, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(memcmp(data, MapPattern(expected[i].bytes, expected[i].pattern).data(), expected[i].bytes), 0);
+            buffer->Unlock();
+        }
     }
 }
 
@@ -699,7 +726,7 @@ TEST_F(MapZoneTest, DamagedMapZonesLoadOrAreRefused)
 {
     std::vector<MapZoneSeed> seeds = MapZoneSeeds();
     ASSERT_EQ(seeds.size(), 4u);
-    R_SetStandInDeviceRunning(true);
+    ffdevice::StartDevice(false);
     int loaded = 0;
     const int cases = 2000;
     for (int i = 0; i < cases; ++i)
@@ -709,14 +736,14 @@ TEST_F(MapZoneTest, DamagedMapZonesLoadOrAreRefused)
         ASSERT_FALSE(seed.stream.empty());
         if (i < (int)seeds.size())
         {
-            LoadResult clean = LoadBytes(&harness, ZoneFile(seed.stream), "mapzone");
+            LoadResult clean = LoadStream(seed.stream);
             ASSERT_TRUE(clean.loaded) << "seed " << i << ": " << clean.error;
         }
         std::string file = DamagedZone(seed.stream, rng, seed.assetTypes, seed.assetCount);
+        ffdevice::ReleaseMapBuffers(&harness);
         LoadResult result = LoadBytes(&harness, file, "mapzone");
         ASSERT_TRUE(AcceptableOutcome(result)) << "case " << i << ": " << result.error;
         loaded += result.loaded;
-        R_FreeStandInVertexBuffers();
     }
     EXPECT_GT(loaded, 0);
     EXPECT_LT(loaded, cases);

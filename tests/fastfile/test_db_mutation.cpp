@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "renderer/renderer.h"
 #include "tests/fastfile/layout_zones.h"
+#include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_random.h"
 #include "tests/support/test_zones.h"
@@ -199,10 +199,14 @@ protected:
         if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
             testscr::InitStrings(SCRIPTINSTANCE_SERVER);
     }
+    // The render map's vertex data goes into buffers of a fake device.
+    void SetUp() override { ffdevice::StartDevice(false); }
+
     void TearDown() override
     {
+        ffdevice::ReleaseMapBuffers(&harness);
         FreeZone(&harness);
-        R_FreeStandInVertexBuffers();
+        ffdevice::StopDevice();
     }
 
     // Loads cases damaged copies of one layout zone drawn from seed; each
@@ -213,12 +217,14 @@ protected:
     void ExpectDamagedZonesLoadOrAreRefused(LayoutZoneIndex kind, uint32_t seed, int cases)
     {
         LayoutZone z(kind);
+        ffdevice::ReleaseMapBuffers(&harness);
         ASSERT_TRUE(LoadBytes(&harness, ZoneFile(z.stream)).loaded);
         Tally tally[DAMAGE_KIND_COUNT];
         for (int i = 0; i < cases; ++i)
         {
             Random rng = testrandom::Stream(seed, LAYOUT_ZONES[kind].name, i);
             DamageKind damage = PickDamage(rng);
+            ffdevice::ReleaseMapBuffers(&harness);
             LoadResult result = LoadBytes(&harness, Damage(z, rng, damage));
             ASSERT_TRUE(AcceptableOutcome(result))
                 << LAYOUT_ZONES[kind].name << " case " << i << " (" << DAMAGE_NAMES[damage] << "): " << result.error;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/anim_script_load.h"
+#include "tests/support/test_console.h"
 #include "tests/support/test_random.h"
 #include "tools/animscriptwriter/animscriptwriter.h"
 
@@ -137,20 +138,7 @@ inline const char *const kInserts[] = {
     "drivers",
 };
 
-inline std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using testconsole::Lines;
 
 inline std::string Join(const std::vector<std::string> &lines)
 {

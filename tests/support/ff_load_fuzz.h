@@ -30,6 +30,7 @@
 #include "script/script.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_mutate_structure.h"
+#include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
 #include "tests/support/test_files.h"
@@ -282,8 +283,9 @@ public:
         zoneFolder_ = folder + "\\zone\\english";
         testfiles::MakeFolders(zoneFolder_);
         DB_SetZoneBaseFolder(folder_.c_str());
-        // The render map's vertex data goes through the stand-in buffers.
-        R_SetStandInDeviceRunning(true);
+        // The render map's vertex data goes into buffers of a fake device,
+        // which the zones keep (nothing gives a map's buffers back yet).
+        ffdevice::StartDevice(false);
         WrittenZone after;
         if (!Write(AddBaseAssets, &base_, kBaseZone, error) || !Write(AddAssetZoneAssets, &assets_, kAssetZone, error) ||
             !Write(AddMapZoneAssets, &map_, kMapZone, error) || !Write(AddAfterZoneAssets, &after, kAfterZone, error))

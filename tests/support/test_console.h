@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 namespace testconsole
 {
@@ -15,6 +16,23 @@ inline std::string g_console;
 inline void CaptureConsole(const char *text)
 {
     g_console += text;
+}
+
+// The lines of a text, without their line breaks; a last line without one
+// counts too.
+inline std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 // gtest reads a death-test child's stderr only.

@@ -1,0 +1,109 @@
+// A renderer started on the recording fake of Direct3D 9, in a 640 x 480
+// window, for the tests of what is built on the device and torn down again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "platform/platform.h"
+#include "renderer/r_local.h"
+#include "tests/support/fake_d3d9.h"
+#include "tests/support/test_console.h"
+
+namespace rdevicetest
+{
+inline void WINAPI NoSleep(DWORD) {}
+
+// The window class that core's start-up registers for the game window.
+inline void RegisterGameWindowClass()
+{
+    HINSTANCE instance = (HINSTANCE)Sys_GetInstanceHandle();
+    WNDCLASSA existing;
+    if (GetClassInfoA(instance, "Vrn-Ash", &existing))
+        return;
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.lpszClassName = "Vrn-Ash";
+    RegisterClassA(&wc);
+}
+
+// The lines of the captured console text, in order.
+inline std::vector<std::string> ConsoleLines()
+{
+    return testconsole::Lines(testconsole::g_console);
+}
+
+// The expected lines appear in this order (others may come between them);
+// gives the first that is missing or out of order.
+inline std::string FirstMissingInOrder(const std::vector<std::string> &expected)
+{
+    std::vector<std::string> lines = ConsoleLines();
+    size_t at = 0;
+    for (const std::string &line : expected)
+    {
+        while (at < lines.size() && lines[at] != line)
+            ++at;
+        if (at == lines.size())
+            return line;
+        ++at;
+    }
+    return "";
+}
+
+class DeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        _putenv("VARNHOLD_UNATTENDED=1");
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        if (const Dvar *filter = Dvar_FindVar("com_filter_output"))
+            Dvar_SetBool(filter, false);
+        faked3d::Install();
+        R_SetStartupSleep(NoSleep);
+        RegisterGameWindowClass();
+        R_RegisterDvars();
+        Dvar_SetBool(r_fullscreen, false);
+        Dvar_SetString(r_customMode, "640x480");
+        Dvar_SetBool(r_multiGpu, false);
+        Dvar_SetInt(r_aaSamples, 1, DVAR_SOURCE_INTERNAL);
+        r_rendererParams = RendererParams{};
+        r_rendererParams.localClientCount = 1;
+        // The lost-device wait runs while the device is not usable; the event
+        // exists once the Backend thread's starter ran in this process.
+        Sys_ResetEvent(EVENT_DEVICE_USABLE);
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+    }
+
+    void TearDown() override
+    {
+        R_Shutdown(true);
+        Sys_SetConsoleCapture(nullptr);
+        NvApi_SetEntries(nullptr);
+        Sys_SetEvent(EVENT_DEVICE_USABLE);
+        r_dx.connectPathsMode = false;
+        EXPECT_EQ(0, faked3d::LiveObjects());
+        faked3d::Uninstall();
+        R_SetStartupSleep(nullptr);
+    }
+
+    // R_Init on the fake; the device exists afterwards.
+    void Start()
+    {
+        R_Init();
+        ASSERT_NE(nullptr, r_dx.device);
+        testconsole::g_console.clear();
+        faked3d::ClearCalls();
+    }
+};
+} // namespace rdevicetest
