@@ -41,13 +41,12 @@ inline void BenchSpawnDatabase(const char *zoneFolder)
         Sys_Error("Failed to create database thread");
 }
 
-// Hands the renderer the client's start-up zones, which it requests at once;
-// R_LoadRegisteredZones requests them again after DB_UnloadAllZones.
+// Requests the client's start-up zones as the renderer's start does.
 inline void BenchLoadCommonZones()
 {
     RendererParams params;
     CL_FillRendererParams(&params);
-    R_SetRendererParams(&params);
+    R_LoadZonesOfParams(&params);
 }
 
 // Inflates a zone file read whole (its 12-byte header skipped) into out in

@@ -36,9 +36,6 @@ void StartDatabase()
 {
     BenchInitDatabaseServices(64 * 1024 * 1024);
     BenchSpawnDatabase(BenchGameFolder().c_str());
-    BenchLoadCommonZones();
-    DB_WaitForLoader();
-    DB_UnloadAllZones();
 }
 
 std::once_flag g_started;
@@ -48,7 +45,7 @@ void BM_ThreadHandOff_FiveTinyCommonZones(benchmark::State &state)
     std::call_once(g_started, StartDatabase);
     for (auto _ : state)
     {
-        R_LoadRegisteredZones();
+        BenchLoadCommonZones();
         DB_WaitForLoader();   // ends with the hand-off
         state.PauseTiming();
         if (DB_GetLoadedZoneCount() != 5)
@@ -119,7 +116,7 @@ void BM_CommonZonesMemory(benchmark::State &state)
         BenchDropPoolPages();
         BenchMemoryWatch ours;
         ours.Start();
-        R_LoadRegisteredZones();
+        BenchLoadCommonZones();
         DB_WaitForLoader();
         ours.Stop();
         bool loaded = DB_GetLoadedZoneCount() == 5;

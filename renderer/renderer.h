@@ -74,9 +74,11 @@ void R_WaitForBackEnd();
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);
-// Requests the zones of the handed-over RendererParams in start-up order
-// (fast files only); a renderer started again keeps the zones it has.
-void R_LoadRegisteredZones();
+// Requests the zones a RendererParams record names, in start-up order (fast
+// files only); zones already loaded are kept. The renderer's start does this
+// for the record it was handed; a dedicated server, which never starts the
+// renderer, for its own.
+void R_LoadZonesOfParams(const RendererParams *params);
 void R_ServiceMainThreadStep();
 bool R_IsRendererRunning();             // the device exists
 void R_UnbindAllImages();               // also the current shaders and vertex declaration

@@ -56,7 +56,7 @@ void SV_LoadMapZones(const char *map)
     {
         RendererParams params;
         CL_FillRendererParams(&params);
-        R_SetRendererParams(&params);
+        R_LoadZonesOfParams(&params);
     }
     Com_LoadMapZones(map);
     Sys_SyncDatabase();

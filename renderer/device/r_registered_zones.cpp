@@ -23,7 +23,12 @@ void R_SetRendererParams(const RendererParams *params)
 
 void R_LoadRegisteredZones()
 {
-    const RendererParams &params = r_rendererParams;
+    R_LoadZonesOfParams(&r_rendererParams);
+}
+
+void R_LoadZonesOfParams(const RendererParams *record)
+{
+    const RendererParams &params = *record;
     // A renderer started again keeps the zones it already has.
     if (!params.codePostGfxZone || DB_IsZoneLoaded(params.codePostGfxZone))
         return;

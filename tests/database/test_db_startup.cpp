@@ -19,12 +19,12 @@ protected:
         return flags;
     }
 
-    // The client's hand-over, which requests the zones at once.
+    // The zones of the client's start-up record, as the renderer requests them.
     static void StartRendererZones()
     {
         RendererParams params;
         CL_FillRendererParams(&params);
-        R_SetRendererParams(&params);
+        R_LoadZonesOfParams(&params);
     }
 };
 
@@ -65,7 +65,7 @@ TEST_F(StartupZoneTest, TheRendererStartRequestsTheCommonZonesCodePostGfxFirstAn
         EXPECT_EQ(c.zones, LoadedZoneNames());
         EXPECT_EQ(c.flags, LoadedZoneFlags());
         // Started again, the renderer keeps the zones it has.
-        R_LoadRegisteredZones();
+        StartRendererZones();
         DB_WaitForLoader();
         EXPECT_EQ(c.zones, LoadedZoneNames());
         DB_UnloadAllZones();

@@ -443,15 +443,18 @@ TEST_F(MapZoneTest, BlockOneTablesTakeNoStreamBytesWhateverTheirCounts)
 
 TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
 {
+    // Data of no bytes makes no buffer: the device would refuse it, and that
+    // refusal ends the program.
     static const struct
     {
         bool running;
         bool data;
+        bool empty;
         int buffers;
-    } cases[] = {{true, true, 2}, {false, true, 0}, {true, false, 0}};
+    } cases[] = {{true, true, false, 2}, {false, true, false, 0}, {true, false, false, 0}, {true, true, true, 0}};
     for (const auto &c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.running << c.data);
+        SCOPED_TRACE(testing::Message() << c.running << c.data << c.empty);
         ffdevice::ReleaseMapBuffers(&harness);
         ffdevice::StopDevice();
         if (c.running)
@@ -459,15 +462,15 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
         testzones::Zone zone;
         ZwGfxMap map{};
         map.name = "maps/vb.d3dbsp";
-        Put32(map.record, 52, 2);
-        Put32(map.record, 64, 7);
+        Put32(map.record, 52, c.empty ? 0 : 2);
+        Put32(map.record, 64, c.empty ? 0 : 7);
         // Whatever the file holds where the buffers go is not kept.
         Put32(map.record, 60, 0x12345678);
         Put32(map.record, 72, 0x12345678);
         if (c.data)
         {
-            map.tables.Set(56, MapPattern(88, 1));
-            map.tables.Set(68, MapPattern(7, 2));
+            map.tables.Set(56, MapPattern(c.empty ? 0 : 88, 1));
+            map.tables.Set(68, MapPattern(c.empty ? 0 : 7, 2));
         }
         ZW_AddGfxMap(zone, map);
         int before = c.running ? faked3d::LiveObjects() : 0;
@@ -482,7 +485,11 @@ TEST_F(MapZoneTest, VertexDataGoesIntoBuffersOnlyWhenTheRendererRuns)
             EXPECT_EQ(faked3d::CountCalls("Lock "), c.buffers);
             EXPECT_EQ(faked3d::CountCalls("Unlock"), c.buffers);
         }
-        if (c.data)
+        if (c.empty)
+        {
+            EXPECT_NE(PtrAt(m, 56), nullptr);   // the data is there, of no bytes
+        }
+        if (c.data && !c.empty)
         {
             // The data stays in the zone as well.
             ExpectData(m, 56, XFILE_BLOCK_VIRTUAL, 4, MapPattern(88, 1));

@@ -51,6 +51,24 @@ void ExpectLinesInOrder(const std::vector<std::string> &lines)
     }
 }
 
+BOOL CALLBACK CountGameWindow(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[32];
+    if (process == GetCurrentProcessId() && GetClassNameA(window, name, sizeof(name)) && !strcmp(name, "Vrn-Ash"))
+        ++*(int *)count;
+    return TRUE;
+}
+
+// The windows of the game's class this process has.
+int GameWindowCount()
+{
+    int count = 0;
+    EnumWindows(CountGameWindow, (LPARAM)&count);
+    return count;
+}
+
 D3DDISPLAYMODE Mode(UINT width, UINT height, UINT hz)
 {
     return {width, height, hz, D3DFMT_X8R8G8B8};
@@ -268,6 +286,7 @@ TEST_F(RendererStartTest, ADeviceThatFailsLowersTheSamplesThenTheRefreshRateThen
     EXPECT_EQ(D3DMULTISAMPLE_NONE, pp.MultiSampleType);
     // The windows of the failed attempts are gone; only the game window is left.
     EXPECT_EQ(r_windowParams.hwnd, Sys_GetMainWindow());
+    EXPECT_EQ(1, GameWindowCount());
 }
 
 class RendererStartDeathTest : public RendererStartTest

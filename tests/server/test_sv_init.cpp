@@ -140,8 +140,13 @@ TEST_F(ServerInitTest, RegistersItsDvarsInOrderWithTheirTypesDefaultsRangesAndFl
         const Dvar *dvar = Dvar_FindVar(c.name);
         ASSERT_NE(nullptr, dvar);
         EXPECT_EQ(c.type, dvar->type);
-        // Flags of the table; others may only add the external mark.
-        EXPECT_EQ(c.flags, dvar->flags & ~DVAR_EXTERNAL);
+        // Flags of the table; others may only add the external mark, and the
+        // renderer's registration (a restarted listen server starts it) makes
+        // "sv_cheats" read-only.
+        uint16_t others = DVAR_EXTERNAL;
+        if (!strcmp(c.name, "sv_cheats"))
+            others |= DVAR_READ_ONLY;
+        EXPECT_EQ(c.flags, dvar->flags & ~others);
         EXPECT_STREQ(c.value, Dvar_ValueToString(dvar, dvar->reset));
         if (c.type == DVAR_TYPE_INT)
         {
