@@ -13,14 +13,13 @@
 
 #include "core/core.h"
 #include "renderer/r_local.h"
+#include "tests/renderer/r_device_test.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
 
 namespace
 {
 using testconsole::g_console;
-
-void WINAPI NoSleep(DWORD) {}
 
 void SetDvar(const char *name, const char *value)
 {
@@ -82,9 +81,7 @@ protected:
         static bool once = false;
         if (!once)
         {
-            WNDCLASSA existing;
-            if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-                Sys_RegisterWindowClass();
+            rdevicetest::RegisterGameWindowClass();
             R_RegisterDvars();
             once = true;
         }
@@ -103,7 +100,7 @@ protected:
         SetDvar("r_aspectRatio", "0");
         SetDvar("r_gamma", "1");
         faked3d::Install();
-        R_SetStartupSleep(NoSleep);
+        R_SetStartupSleep(rdevicetest::NoSleep);
         g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
