@@ -13,14 +13,13 @@
 
 #include "core/core.h"
 #include "renderer/r_local.h"
+#include "tests/renderer/r_device_test.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
 
 namespace
 {
 using testconsole::g_console;
-
-void WINAPI NoSleep(DWORD) {}
 
 void SetDvar(const char *name, const char *value)
 {
@@ -51,6 +50,24 @@ void ExpectLinesInOrder(const std::vector<std::string> &lines)
     }
 }
 
+BOOL CALLBACK CountGameWindow(HWND window, LPARAM count)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[32];
+    if (process == GetCurrentProcessId() && GetClassNameA(window, name, sizeof(name)) && !strcmp(name, "Vrn-Ash"))
+        ++*(int *)count;
+    return TRUE;
+}
+
+// The windows of the game's class this process has.
+int GameWindowCount()
+{
+    int count = 0;
+    EnumWindows(CountGameWindow, (LPARAM)&count);
+    return count;
+}
+
 D3DDISPLAYMODE Mode(UINT width, UINT height, UINT hz)
 {
     return {width, height, hz, D3DFMT_X8R8G8B8};
@@ -64,9 +81,7 @@ protected:
         static bool once = false;
         if (!once)
         {
-            WNDCLASSA existing;
-            if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-                Sys_RegisterWindowClass();
+            rdevicetest::RegisterGameWindowClass();
             R_RegisterDvars();
             once = true;
         }
@@ -85,7 +100,7 @@ protected:
         SetDvar("r_aspectRatio", "0");
         SetDvar("r_gamma", "1");
         faked3d::Install();
-        R_SetStartupSleep(NoSleep);
+        R_SetStartupSleep(rdevicetest::NoSleep);
         g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -268,6 +283,7 @@ TEST_F(RendererStartTest, ADeviceThatFailsLowersTheSamplesThenTheRefreshRateThen
     EXPECT_EQ(D3DMULTISAMPLE_NONE, pp.MultiSampleType);
     // The windows of the failed attempts are gone; only the game window is left.
     EXPECT_EQ(r_windowParams.hwnd, Sys_GetMainWindow());
+    EXPECT_EQ(1, GameWindowCount());
 }
 
 class RendererStartDeathTest : public RendererStartTest

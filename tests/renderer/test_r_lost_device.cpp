@@ -34,16 +34,27 @@ protected:
 };
 
 const std::vector<std::string> kReleaseLines = {
-    " - R_Cinematic_BeginLostDevice()...", "DB_BeginRecoverLostDevice()...", "R_ResetModelLighting()...",
-    "R_ReleaseAllModels()...",            "R_ReleaseLostImages()...",       "Material_ReleaseAll()...",
+    " - R_Cinematic_BeginLostDevice()...",
+    "DB_BeginRecoverLostDevice()...",
+    "R_ResetModelLighting()...",
+    "R_ReleaseAllModels()...",
+    "R_ReleaseLostImages()...",
+    "Material_ReleaseAll()...",
     "R_ReleaseWorld()...",
 };
 
 const std::vector<std::string> kRecoverLines = {
-    "Recovering lost device...",      "R_ResetDevice()...",           "R_ReloadWorld()...",
-    "Material_ReloadAll()...",        "R_ReloadLostImages()...",      "R_OptimizeAllModels()...",
-    "DB_EndRecoverLostDevice()...",   "R_Cinematic_EndLostDevice()...", "R_AbortRenderCommands()...",
-    "R_PushRemoteScreenUpdate()...", "Finished recovering lost device.",
+    "Recovering lost device...",
+    "R_ResetDevice()...",
+    "R_ReloadWorld()...",
+    "Material_ReloadAll()...",
+    "R_ReloadLostImages()...",
+    "R_OptimizeAllModels()...",
+    "DB_EndRecoverLostDevice()...",
+    "R_Cinematic_EndLostDevice()...",
+    "R_AbortRenderCommands()...",
+    "R_PushRemoteScreenUpdate()...",
+    "Finished recovering lost device.",
 };
 
 TEST_F(LostDeviceTest, ReleasePrintsItsStepsInOrder)
@@ -115,5 +126,25 @@ TEST_F(LostDeviceTest, ResetKeepsTheWindowAndTheSettingsInUse)
     EXPECT_EQ(r_dx.windows[0].hwnd, params.hDeviceWindow);
     EXPECT_EQ(0, r_windowParams.x);
     EXPECT_EQ(0, r_windowParams.y);
+}
+
+class LostDeviceDeathTest : public LostDeviceTest
+{
+};
+
+TEST_F(LostDeviceDeathTest, ResourcesThatCannotBeRebuiltAfterTheResetAreFatal)
+{
+    EXPECT_EXIT(
+        {
+            testconsole::SendStdoutToStderr();
+            Sys_SetConsoleCapture(nullptr);
+            Start();
+            LoseDevice();
+            faked3d::FailNext("CreateQuery", D3DERR_NOTAVAILABLE);
+            R_RecoverLostDevice();
+        },
+        [](int code) { return code != 0; },
+        "Consult the readme for how to continue from this problem +\\*+\\s+"
+        "Couldn't reinitialize after a lost Direct3D device");
 }
 } // namespace
