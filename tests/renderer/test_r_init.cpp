@@ -206,6 +206,15 @@ TEST_F(RendererStartTest, StartUpRunsItsStepsInOrderAndLeavesAWindowAndADevice)
     EXPECT_EQ(1u, r_dx.framesInFlight);
 }
 
+TEST_F(RendererStartTest, AnInterfaceRefusedAtFirstIsAskedForAgain)
+{
+    faked3d::FailNext("Direct3DCreate9", E_FAIL, 3);
+    R_Init();
+    EXPECT_EQ(4, faked3d::CountCalls("Direct3DCreate9"));
+    EXPECT_NE(nullptr, r_dx.device);
+    EXPECT_EQ(std::string::npos, g_console.find("Direct3D 9 failed to initialize"));
+}
+
 TEST_F(RendererStartTest, TwentyFailuresOnAnotherAdapterStartAgainOnAdapterZeroAndALostDeviceIsNotCounted)
 {
     struct Case
@@ -299,7 +308,8 @@ TEST_F(RendererStartDeathTest, StartUpThatCannotGoOnEndsInTheDirectXErrorBox)
         const char *message;
     };
     const Case cases[] = {
-        {"no interface", [] { faked3d::GetScript().createFails = true; }, "Direct3D 9 failed to initialize"},
+        {"no interface after twenty tries", [] { faked3d::GetScript().createFails = true; },
+         "Direct3D 9 failed to initialize"},
         {"no mode of 640 x 480", [] { SetModes({Mode(320, 240, 60), Mode(640, 400, 70)}); },
          "No valid resolutions of 640 x 480 or above found"},
         {"no device and nothing to lower",
