@@ -8,9 +8,21 @@
 
 GfxImage r_codeImages[R_CODE_IMAGE_COUNT];
 const char *const r_codeImageNames[R_CODE_IMAGE_COUNT] = {
-    "$shadow_cookie", "$shadow_cookie_blur", "$shadowmap_sun",   "$shadowmap_spot", "$floatz",
-    "$post_effect_src", "$post_effect_godrays", "$post_effect_0", "$post_effect_1", "$pingpong_0",
-    "$pingpong_1",    "$resolved_scene",     "$savedscreen",     "$raw",            "$model_lighting",
+    "$shadow_cookie",
+    "$shadow_cookie_blur",
+    "$shadowmap_sun",
+    "$shadowmap_spot",
+    "$floatz",
+    "$post_effect_src",
+    "$post_effect_godrays",
+    "$post_effect_0",
+    "$post_effect_1",
+    "$pingpong_0",
+    "$pingpong_1",
+    "$resolved_scene",
+    "$savedscreen",
+    "$raw",
+    "$model_lighting",
 };
 
 // Stand-in until the image table exists: there is no table to enter.

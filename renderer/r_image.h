@@ -11,16 +11,16 @@
 // by its name when registered.
 struct GfxImage
 {
-    int mapType;                    // 0 none, 3 2-D, 4 volume, 5 cube
+    int mapType;   // 0 none, 3 2-D, 4 volume, 5 cube
     union
     {
         IDirect3DBaseTexture9 *basemap;
         IDirect3DTexture9 *map;
         IDirect3DVolumeTexture9 *volmap;
         IDirect3DCubeTexture9 *cubemap;
-        void *loadDef;              // while a zone image loads
+        void *loadDef;   // while a zone image loads
     } texture;
-    uint8_t picmip[2];              // this machine, the minimum-specification one
+    uint8_t picmip[2];   // this machine, the minimum-specification one
     uint8_t noPicmip;
     uint8_t semantic;
     uint8_t category;
@@ -29,7 +29,7 @@ struct GfxImage
     uint16_t width;
     uint16_t height;
     uint16_t depth;
-    uint8_t source;                 // 6: render target
+    uint8_t source;   // 6: render target
     uint8_t delayLoadPixels;
     const char *name;
 };

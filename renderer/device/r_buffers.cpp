@@ -10,7 +10,7 @@ enum
 {
     R_DYNAMIC_BUFFER_USAGE = D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
 };
-} // namespace
+}   // namespace
 
 bool R_IsRendererRunning()
 {

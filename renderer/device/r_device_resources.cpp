@@ -38,8 +38,7 @@ bool R_CreateDeviceResources()
     if (FAILED(hr))
     {
         r_dx.eventQuery = nullptr;
-        Com_Printf(CON_CHANNEL_GFX, "Event query creation failed: %s (0x%08x)\n", R_ErrorDescription(hr),
-                   (unsigned)hr);
+        Com_Printf(CON_CHANNEL_GFX, "Event query creation failed: %s (0x%08x)\n", R_ErrorDescription(hr), (unsigned)hr);
         // What was made for this device goes back now: the caller gives the
         // device up and tries another, and nothing else would release them.
         R_ReleaseDeviceResources();

@@ -48,7 +48,7 @@ void R_ReleaseDynamicBuffer(DynamicBufferState *state)
         ((IUnknown *)state->buffer)->Release();
     state->buffer = nullptr;
 }
-} // namespace
+}   // namespace
 
 void R_InitDynamicBuffers()
 {

@@ -32,7 +32,7 @@ float R_CloudRandom()
 {
     return (float)rand() * 3.0518509e-05f;
 }
-} // namespace
+}   // namespace
 
 void R_CreateParticleCloudBuffer()
 {

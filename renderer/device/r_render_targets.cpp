@@ -84,8 +84,8 @@ IDirect3DSurface9 *R_TakeSharedDepthStencil(GfxRenderTargetId id)
     // The first taker keeps the creation reference.
     int width = gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].width;
     int height = gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].height;
-    HRESULT hr = r_dx.device->CreateDepthStencilSurface(width, height, r_dx.depthStencilFormat, D3DMULTISAMPLE_NONE,
-                                                        0, FALSE, &rg_sharedDepthStencil, nullptr);
+    HRESULT hr = r_dx.device->CreateDepthStencilSurface(width, height, r_dx.depthStencilFormat, D3DMULTISAMPLE_NONE, 0,
+                                                        FALSE, &rg_sharedDepthStencil, nullptr);
     if (FAILED(hr))
         R_TargetFailed(id, "shared depth-stencil surface", width, height, hr);
     return rg_sharedDepthStencil;
@@ -158,13 +158,12 @@ void R_CreateShadowCookieTargets()
     R_CreateImageTarget(R_RENDERTARGET_SHADOWCOOKIE, R_CODE_IMAGE_SHADOW_COOKIE, size, size, D3DFMT_A8R8G8B8);
     D3DFORMAT format = R_IsFloatDepthStencilUsable() ? D3DFMT_D24FS8 : D3DFMT_D24S8;
     IDirect3DSurface9 **depth = &gfxRenderTargets[R_RENDERTARGET_SHADOWCOOKIE].surface.depthStencil;
-    HRESULT hr = r_dx.device->CreateDepthStencilSurface(size, size, format, D3DMULTISAMPLE_NONE, 0, FALSE, depth,
-                                                        nullptr);
+    HRESULT hr =
+        r_dx.device->CreateDepthStencilSurface(size, size, format, D3DMULTISAMPLE_NONE, 0, FALSE, depth, nullptr);
     if (FAILED(hr))
         Com_Error(ERR_FATAL, "Couldn't create a %i x %i depth-stencil surface: %s\n", size, size,
                   R_ErrorDescription(hr));
-    R_CreateImageTarget(R_RENDERTARGET_SHADOWCOOKIE_BLUR, R_CODE_IMAGE_SHADOW_COOKIE_BLUR, size, size,
-                        D3DFMT_A8R8G8B8);
+    R_CreateImageTarget(R_RENDERTARGET_SHADOWCOOKIE_BLUR, R_CODE_IMAGE_SHADOW_COOKIE_BLUR, size, size, D3DFMT_A8R8G8B8);
     (*depth)->AddRef();
     gfxRenderTargets[R_RENDERTARGET_SHADOWCOOKIE_BLUR].surface.depthStencil = *depth;
 }
@@ -191,7 +190,7 @@ void R_CreateFrameBufferTarget()
     }
     R_CopyRenderTarget(R_RENDERTARGET_SCENE, R_RENDERTARGET_FRAME_BUFFER);
 }
-} // namespace
+}   // namespace
 
 void R_CopyRenderTarget(GfxRenderTargetId to, GfxRenderTargetId from)
 {
@@ -225,8 +224,8 @@ void R_InitRenderTargets()
         R_CreateColorTarget(R_RENDERTARGET_FLOAT_Z, R_CODE_IMAGE_FLOATZ, sceneWidth, sceneHeight, D3DFMT_R32F);
     R_CopyRenderTarget(R_RENDERTARGET_DYNAMICSHADOWS, R_RENDERTARGET_RESOLVED_SCENE);
     R_CopyRenderTarget(R_RENDERTARGET_RESOLVED_POST_SUN, R_RENDERTARGET_RESOLVED_SCENE);
-    R_CreateImageTarget(R_RENDERTARGET_SAVED_SCREEN, R_CODE_IMAGE_SAVEDSCREEN, frameBuffer->width,
-                        frameBuffer->height, frameBufferFormat);
+    R_CreateImageTarget(R_RENDERTARGET_SAVED_SCREEN, R_CODE_IMAGE_SAVEDSCREEN, frameBuffer->width, frameBuffer->height,
+                        frameBufferFormat);
     R_CreateNullColorTarget();
     R_CreateShadowMapTarget(R_RENDERTARGET_SHADOWMAP_SUN, R_CODE_IMAGE_SHADOWMAP_SUN, R_SUN_SHADOW_TILE,
                             R_SUN_SHADOW_TILES);

@@ -21,18 +21,15 @@ namespace rdevicetest
 {
 inline void WINAPI NoSleep(DWORD) {}
 
-// The window class that core's start-up registers for the game window.
-inline void RegisterGameWindowClass()
+// The window class that core's start-up registers for the game window; true
+// when this call registered it (another fixture of the program may have).
+inline bool RegisterGameWindowClass()
 {
-    HINSTANCE instance = (HINSTANCE)Sys_GetInstanceHandle();
-    WNDCLASSA existing;
-    if (GetClassInfoA(instance, "Vrn-Ash", &existing))
-        return;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = instance;
+    wc.hInstance = (HINSTANCE)Sys_GetInstanceHandle();
     wc.lpszClassName = "Vrn-Ash";
-    RegisterClassA(&wc);
+    return RegisterClassA(&wc) != 0;
 }
 
 // The lines of the captured console text, in order.
@@ -70,7 +67,7 @@ protected:
             Dvar_SetBool(filter, false);
         faked3d::Install();
         R_SetStartupSleep(NoSleep);
-        RegisterGameWindowClass();
+        registeredClass = RegisterGameWindowClass();
         R_RegisterDvars();
         Dvar_SetBool(r_fullscreen, false);
         Dvar_SetString(r_customMode, "640x480");
@@ -95,6 +92,9 @@ protected:
         EXPECT_EQ(0, faked3d::LiveObjects());
         faked3d::Uninstall();
         R_SetStartupSleep(nullptr);
+        // Fixtures that register the class once per program find it absent.
+        if (registeredClass)
+            UnregisterClassA("Vrn-Ash", (HINSTANCE)Sys_GetInstanceHandle());
     }
 
     // R_Init on the fake; the device exists afterwards.
@@ -105,5 +105,7 @@ protected:
         testconsole::g_console.clear();
         faked3d::ClearCalls();
     }
+
+    bool registeredClass = false;
 };
 } // namespace rdevicetest

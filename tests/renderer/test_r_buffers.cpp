@@ -94,9 +94,9 @@ TEST_F(BufferTest, TheSharedDynamicBuffersHaveTheirSizesAndAreAllReleased)
 
     R_ShutdownDynamicBuffers();
     EXPECT_EQ(baseline, faked3d::LiveObjects());
-    for (const DynamicBufferState *state : {&r_buffers.dynamicVb, &r_buffers.skinnedCacheVb[0],
-                                            &r_buffers.skinnedCacheVb[1], &r_buffers.dynamicIb,
-                                            &r_buffers.frameIb[0], &r_buffers.frameIb[1]})
+    for (const DynamicBufferState *state :
+         {&r_buffers.dynamicVb, &r_buffers.skinnedCacheVb[0], &r_buffers.skinnedCacheVb[1], &r_buffers.dynamicIb,
+          &r_buffers.frameIb[0], &r_buffers.frameIb[1]})
         EXPECT_EQ(nullptr, state->buffer);
 }
 
@@ -110,9 +110,9 @@ TEST_F(BufferTest, WithoutLoadingForTheRendererTheStatesExistWithoutBuffers)
         const DynamicBufferState *state;
         int total;
     } cases[] = {
-        {&r_buffers.dynamicVb, 1048576},       {&r_buffers.skinnedCacheVb[0], 6291456},
+        {&r_buffers.dynamicVb, 1048576},         {&r_buffers.skinnedCacheVb[0], 6291456},
         {&r_buffers.skinnedCacheVb[1], 6291456}, {&r_buffers.dynamicIb, 1048576},
-        {&r_buffers.frameIb[0], 1048576},      {&r_buffers.frameIb[1], 1048576},
+        {&r_buffers.frameIb[0], 1048576},        {&r_buffers.frameIb[1], 1048576},
     };
     for (const auto &c : cases)
     {
@@ -173,11 +173,11 @@ TEST_F(AppendTest, AWriteOfTheFreeRoomAppendsAndOneMoreStartsAgainWithADiscard)
         int usedAfter;
         DWORD lockFlags;
     } cases[] = {
-        {0, 4, 0, 4, D3DLOCK_DISCARD},              // an empty buffer is discarded
-        {10, 6, 10, 16, D3DLOCK_NOOVERWRITE},       // exactly the free room: no wrap
-        {10, 7, 0, 7, D3DLOCK_DISCARD},             // one more: wraps to 0
-        {16, 1, 0, 1, D3DLOCK_DISCARD},             // a full buffer wraps
-        {0, 16, 0, 16, D3DLOCK_DISCARD},            // the whole buffer at once
+        {0, 4, 0, 4, D3DLOCK_DISCARD},          // an empty buffer is discarded
+        {10, 6, 10, 16, D3DLOCK_NOOVERWRITE},   // exactly the free room: no wrap
+        {10, 7, 0, 7, D3DLOCK_DISCARD},         // one more: wraps to 0
+        {16, 1, 0, 1, D3DLOCK_DISCARD},         // a full buffer wraps
+        {0, 16, 0, 16, D3DLOCK_DISCARD},        // the whole buffer at once
     };
     for (const auto &c : cases)
     {
@@ -188,7 +188,8 @@ TEST_F(AppendTest, AWriteOfTheFreeRoomAppendsAndOneMoreStartsAgainWithADiscard)
         EXPECT_EQ(c.usedAfter, state.used);
         std::vector<std::string> locks = CallsOf("Lock ");
         ASSERT_EQ(1u, locks.size());
-        EXPECT_EQ(std::string(va("Lock %i %i flags=0x%lx", c.first * 2, c.count * 2, (unsigned long)c.lockFlags)), locks[0]);
+        EXPECT_EQ(std::string(va("Lock %i %i flags=0x%lx", c.first * 2, c.count * 2, (unsigned long)c.lockFlags)),
+                  locks[0]);
         std::vector<uint16_t> held = Contents();
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(indices[i], held[c.first + i]) << i;
@@ -359,4 +360,4 @@ TEST_F(BufferDeathTest, AVertexBufferThatCannotBeMadeOrLockedEndsTheProgramWithI
             [](int status) { return status != 0; }, c.message);
     }
 }
-} // namespace
+}   // namespace

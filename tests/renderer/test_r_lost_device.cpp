@@ -34,16 +34,27 @@ protected:
 };
 
 const std::vector<std::string> kReleaseLines = {
-    " - R_Cinematic_BeginLostDevice()...", "DB_BeginRecoverLostDevice()...", "R_ResetModelLighting()...",
-    "R_ReleaseAllModels()...",            "R_ReleaseLostImages()...",       "Material_ReleaseAll()...",
+    " - R_Cinematic_BeginLostDevice()...",
+    "DB_BeginRecoverLostDevice()...",
+    "R_ResetModelLighting()...",
+    "R_ReleaseAllModels()...",
+    "R_ReleaseLostImages()...",
+    "Material_ReleaseAll()...",
     "R_ReleaseWorld()...",
 };
 
 const std::vector<std::string> kRecoverLines = {
-    "Recovering lost device...",      "R_ResetDevice()...",           "R_ReloadWorld()...",
-    "Material_ReloadAll()...",        "R_ReloadLostImages()...",      "R_OptimizeAllModels()...",
-    "DB_EndRecoverLostDevice()...",   "R_Cinematic_EndLostDevice()...", "R_AbortRenderCommands()...",
-    "R_PushRemoteScreenUpdate()...", "Finished recovering lost device.",
+    "Recovering lost device...",
+    "R_ResetDevice()...",
+    "R_ReloadWorld()...",
+    "Material_ReloadAll()...",
+    "R_ReloadLostImages()...",
+    "R_OptimizeAllModels()...",
+    "DB_EndRecoverLostDevice()...",
+    "R_Cinematic_EndLostDevice()...",
+    "R_AbortRenderCommands()...",
+    "R_PushRemoteScreenUpdate()...",
+    "Finished recovering lost device.",
 };
 
 TEST_F(LostDeviceTest, ReleasePrintsItsStepsInOrder)

@@ -62,8 +62,8 @@ protected:
         pp.MultiSampleType = samples;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
         pp.Windowed = TRUE;
-        ASSERT_EQ(D3D_OK, r_dx.d3d9->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
-                                                  &pp, &r_dx.device));
+        ASSERT_EQ(D3D_OK, r_dx.d3d9->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                                  &r_dx.device));
         baseline = faked3d::LiveObjects();
     }
 
@@ -161,9 +161,9 @@ TEST_F(RenderTargetTest, QuarterTargetsAreAQuarterOrOnePixel)
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         MakeDevice(c.width, c.height);
         R_InitRenderTargets();
-        for (GfxRenderTargetId id : {R_RENDERTARGET_PINGPONG_0, R_RENDERTARGET_PINGPONG_1,
-                                     R_RENDERTARGET_POST_EFFECT_SRC, R_RENDERTARGET_POST_EFFECT_GODRAYS,
-                                     R_RENDERTARGET_POST_EFFECT_0, R_RENDERTARGET_POST_EFFECT_1})
+        for (GfxRenderTargetId id :
+             {R_RENDERTARGET_PINGPONG_0, R_RENDERTARGET_PINGPONG_1, R_RENDERTARGET_POST_EFFECT_SRC,
+              R_RENDERTARGET_POST_EFFECT_GODRAYS, R_RENDERTARGET_POST_EFFECT_0, R_RENDERTARGET_POST_EFFECT_1})
         {
             EXPECT_EQ(c.quarterWidth, Target(id).width);
             EXPECT_EQ(c.quarterHeight, Target(id).height);
@@ -177,9 +177,9 @@ TEST_F(RenderTargetTest, QuarterTargetsAreAQuarterOrOnePixel)
 TEST_F(RenderTargetTest, TargetsShareTheFrameBuffersDepthStencilOrAPlainOneWhenItMultisamples)
 {
     static const GfxRenderTargetId sharing[] = {
-        R_RENDERTARGET_RESOLVED_SCENE,  R_RENDERTARGET_FLOAT_Z,          R_RENDERTARGET_PINGPONG_0,
-        R_RENDERTARGET_PINGPONG_1,      R_RENDERTARGET_POST_EFFECT_SRC,  R_RENDERTARGET_POST_EFFECT_GODRAYS,
-        R_RENDERTARGET_POST_EFFECT_0,   R_RENDERTARGET_POST_EFFECT_1,    R_RENDERTARGET_DYNAMICSHADOWS,
+        R_RENDERTARGET_RESOLVED_SCENE,    R_RENDERTARGET_FLOAT_Z,         R_RENDERTARGET_PINGPONG_0,
+        R_RENDERTARGET_PINGPONG_1,        R_RENDERTARGET_POST_EFFECT_SRC, R_RENDERTARGET_POST_EFFECT_GODRAYS,
+        R_RENDERTARGET_POST_EFFECT_0,     R_RENDERTARGET_POST_EFFECT_1,   R_RENDERTARGET_DYNAMICSHADOWS,
         R_RENDERTARGET_RESOLVED_POST_SUN,
     };
     for (D3DMULTISAMPLE_TYPE samples : {D3DMULTISAMPLE_NONE, D3DMULTISAMPLE_4_SAMPLES})
@@ -389,4 +389,4 @@ TEST_F(RenderTargetDeathTest, AShadowCookieDepthSurfaceThatCannotBeMadeIsFatal)
         },
         [](int status) { return status != 0; }, "Couldn't create a 128 x 128 depth-stencil surface: ");
 }
-} // namespace
+}   // namespace

@@ -61,4 +61,4 @@ inline int ReleaseMapBuffers(ffzone::Harness *harness)
     }
     return released;
 }
-} // namespace ffdevice
+}   // namespace ffdevice
