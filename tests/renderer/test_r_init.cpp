@@ -78,13 +78,8 @@ class RendererStartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool once = false;
-        if (!once)
-        {
-            rdevicetest::RegisterGameWindowClass();
-            R_RegisterDvars();
-            once = true;
-        }
+        registeredClass = rdevicetest::RegisterGameWindowClass();
+        R_RegisterDvars();
         // The mode names stay: "r_mode" and "r_displayRefresh" name them.
         r_dx.adapterIndex = 0;
         r_dx.monitorSizeKnown = false;
@@ -118,7 +113,17 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         R_SetStartupSleep(nullptr);
         faked3d::Uninstall();
+        UnregisterClassIfOurs();
     }
+
+    void UnregisterClassIfOurs()
+    {
+        if (registeredClass)
+            UnregisterClassA("Vrn-Ash", (HINSTANCE)Sys_GetInstanceHandle());
+        registeredClass = false;
+    }
+
+    bool registeredClass = false;
 
     // The adapter's modes before start-up.
     static void SetModes(std::vector<D3DDISPLAYMODE> modes)
@@ -538,6 +543,7 @@ protected:
         EXPECT_EQ(nullptr, r_dx.d3d9);
         Sys_SetConsoleCapture(nullptr);
         R_SetStartupSleep(nullptr);
+        UnregisterClassIfOurs();
     }
 };
 
