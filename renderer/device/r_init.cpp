@@ -11,6 +11,7 @@ namespace
 RDirect3DCreate9Fn r_direct3DCreate9 = Direct3DCreate9;
 
 const char *const R_D3D_INIT_FAILED = "Direct3D 9 failed to initialize\n";
+const int R_D3D_CREATE_TRIES = 20;
 
 // Undoes a window, and a device made in it, that start-up could not finish with.
 void R_AbandonAttempt(WindowParams *params)
@@ -42,7 +43,14 @@ bool R_InitD3DInterface()
     if (!r_dx.d3d9)
     {
         Com_Printf(CON_CHANNEL_GFX, "Getting Direct3D 9 interface...\n");
-        r_dx.d3d9 = r_direct3DCreate9(D3D_SDK_VERSION);
+        // Tried again as the caps and the device are: under load the system
+        // may refuse the first request for a moment.
+        for (int tries = 0; !r_dx.d3d9 && tries < R_D3D_CREATE_TRIES; ++tries)
+        {
+            if (tries)
+                R_StartupSleep(100);
+            r_dx.d3d9 = r_direct3DCreate9(D3D_SDK_VERSION);
+        }
         if (!r_dx.d3d9)
         {
             Com_Printf(CON_CHANNEL_GFX, "%s", R_D3D_INIT_FAILED);

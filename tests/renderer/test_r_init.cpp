@@ -78,13 +78,8 @@ class RendererStartTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool once = false;
-        if (!once)
-        {
-            rdevicetest::RegisterGameWindowClass();
-            R_RegisterDvars();
-            once = true;
-        }
+        registeredClass = rdevicetest::RegisterGameWindowClass();
+        R_RegisterDvars();
         // The mode names stay: "r_mode" and "r_displayRefresh" name them.
         r_dx.adapterIndex = 0;
         r_dx.monitorSizeKnown = false;
@@ -118,7 +113,17 @@ protected:
         Sys_SetConsoleCapture(nullptr);
         R_SetStartupSleep(nullptr);
         faked3d::Uninstall();
+        UnregisterClassIfOurs();
     }
+
+    void UnregisterClassIfOurs()
+    {
+        if (registeredClass)
+            UnregisterClassA("Vrn-Ash", (HINSTANCE)Sys_GetInstanceHandle());
+        registeredClass = false;
+    }
+
+    bool registeredClass = false;
 
     // The adapter's modes before start-up.
     static void SetModes(std::vector<D3DDISPLAYMODE> modes)
@@ -204,6 +209,15 @@ TEST_F(RendererStartTest, StartUpRunsItsStepsInOrderAndLeavesAWindowAndADevice)
     EXPECT_FLOAT_EQ(1.0f, config->aspectRatioDisplayPixel);
     EXPECT_FALSE(Dvar_GetBool("wideScreen"));
     EXPECT_EQ(1u, r_dx.framesInFlight);
+}
+
+TEST_F(RendererStartTest, AnInterfaceRefusedAtFirstIsAskedForAgain)
+{
+    faked3d::FailNext("Direct3DCreate9", E_FAIL, 3);
+    R_Init();
+    EXPECT_EQ(4, faked3d::CountCalls("Direct3DCreate9"));
+    EXPECT_NE(nullptr, r_dx.device);
+    EXPECT_EQ(std::string::npos, g_console.find("Direct3D 9 failed to initialize"));
 }
 
 TEST_F(RendererStartTest, TwentyFailuresOnAnotherAdapterStartAgainOnAdapterZeroAndALostDeviceIsNotCounted)
@@ -299,7 +313,8 @@ TEST_F(RendererStartDeathTest, StartUpThatCannotGoOnEndsInTheDirectXErrorBox)
         const char *message;
     };
     const Case cases[] = {
-        {"no interface", [] { faked3d::GetScript().createFails = true; }, "Direct3D 9 failed to initialize"},
+        {"no interface after twenty tries", [] { faked3d::GetScript().createFails = true; },
+         "Direct3D 9 failed to initialize"},
         {"no mode of 640 x 480", [] { SetModes({Mode(320, 240, 60), Mode(640, 400, 70)}); },
          "No valid resolutions of 640 x 480 or above found"},
         {"no device and nothing to lower",
@@ -528,6 +543,7 @@ protected:
         EXPECT_EQ(nullptr, r_dx.d3d9);
         Sys_SetConsoleCapture(nullptr);
         R_SetStartupSleep(nullptr);
+        UnregisterClassIfOurs();
     }
 };
 

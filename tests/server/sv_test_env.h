@@ -5,11 +5,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <stdlib.h>
 
 #include "core/core.h"
-#include "tests/support/fake_d3d9.h"
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "tests/support/test_console.h"
@@ -25,16 +23,7 @@ inline void StartServerDvarsOnce()
         Com_InitDvars();
     static bool registered;
     if (!registered)
-    {
         SV_Init();
-        // The host leaving a listen server restarts the local client, which
-        // starts the renderer again: in the program's window class, on the
-        // fake device.
-        WNDCLASSA existing;
-        if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-            Sys_RegisterWindowClass();
-        R_SetDirect3DCreate9(faked3d::Create);
-    }
     registered = true;
 }
 // Fixtures of the client slots: every slot free and the console captured
