@@ -25,6 +25,14 @@ if [ ! -f "$WINEPREFIX/.vrn-booted" ]; then
   wineserver -w </dev/null >/dev/null 2>&1 || true
   touch "$WINEPREFIX/.vrn-booted"
 fi
+# The virtual display has no window manager. Windows that Wine leaves to one
+# wait two seconds for it each time they are hidden or destroyed; the
+# program's game window would, at every shutdown.
+if [ ! -f "$WINEPREFIX/.vrn-unmanaged" ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1 || true
+  touch "$WINEPREFIX/.vrn-unmanaged"
+fi
 wineserver -p 60 </dev/null >/dev/null 2>&1 || true
 # The first program of a server session starts Wine's background services;
 # start them here with detached streams, or they would inherit the output pipe
