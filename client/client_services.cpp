@@ -64,6 +64,10 @@ void CL_FillRendererParams(RendererParams *params)
 // closing reach the game) and the device, and loads the common zones.
 void CL_InitRenderer()
 {
+    // A dedicated server has no client to draw for: its restarts open no
+    // window and no device, and its map loads bring the common zones.
+    if (Dvar_GetInt("dedicated"))
+        return;
     RendererParams params;
     CL_FillRendererParams(&params);
     R_SetRendererParams(&params);

@@ -50,4 +50,7 @@ TEST(ProcessNetclient, FourClientsJoinADedicatedServerOverUdp)
     EXPECT_EQ(NumbersAfter(log, "Sending ", " bytes in gamestate to client: ").size(), 4u) << log;
     EXPECT_EQ(Count(log, "Going from CS_CLIENTLOADING to CS_ACTIVE for "), 4u) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // No window and no device on a dedicated server, also when it starts
+    // again after its last client left.
+    EXPECT_EQ(log.find("----- R_Init -----"), std::string::npos) << log;
 }

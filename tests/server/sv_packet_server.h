@@ -18,6 +18,7 @@
 #include "server/sv_client_local.h"
 #include "server/sv_local.h"
 #include "tests/server/sv_fake_peers.h"
+#include "tests/server/sv_fake_renderer.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_scr_strings.h"
@@ -77,14 +78,8 @@ inline std::string StartServer(const std::string &root)
     FS_InitFilesystem();
     static const SvGameModuleCalls nullGame = {NoInit, NoFrame, NoShutdown};
     SV_SetGameModuleCalls(&nullGame);
-    // The host leaving ends the server, and the restart starts the local
-    // client's renderer again: in the program's window class, on the fake
-    // device.
-    static bool windowClassRegistered;
-    if (!windowClassRegistered)
-        Sys_RegisterWindowClass();
-    windowClassRegistered = true;
-    R_SetDirect3DCreate9(faked3d::Create);
+    // The host leaving ends the server, and the restart starts the renderer.
+    svtest::StartRendererOnTheFakeDevice();
     Dvar_SetFromStringByName("sv_maxclients", "4", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("party_joinInProgressAllowed", "1", DVAR_SOURCE_INTERNAL);
     {

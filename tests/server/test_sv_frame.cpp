@@ -11,6 +11,7 @@
 
 #include "game/g_save_standins.h"
 #include "server/sv_local.h"
+#include "tests/server/sv_fake_renderer.h"
 #include "tests/server/sv_test_env.h"
 #include "tests/support/test_sv_ring.h"
 #include "tests/support/test_errors.h"
@@ -53,7 +54,12 @@ GameEntity g_players[SV_MAX_CLIENTS];
 class ServerFrameTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { svtest::StartServerDvarsOnce(); }
+    static void SetUpTestSuite()
+    {
+        svtest::StartServerDvarsOnce();
+        // Restarts start the renderer again.
+        svtest::StartRendererOnTheFakeDevice();
+    }
     void SetUp() override
     {
         com_errorEntered = 0;

@@ -1,0 +1,20 @@
+// A server that ends for a restart starts the local client's renderer again
+// (the shutdown, then the client's renderer start): tests that reach it run
+// it in the program's window class, on the fake device.
+#pragma once
+
+#include "core/core.h"
+#include "renderer/r_local.h"
+#include "tests/support/fake_d3d9.h"
+
+namespace svtest
+{
+inline void StartRendererOnTheFakeDevice()
+{
+    static bool windowClassRegistered;
+    if (!windowClassRegistered)
+        Sys_RegisterWindowClass();
+    windowClassRegistered = true;
+    R_SetDirect3DCreate9(faked3d::Create);
+}
+}   // namespace svtest
