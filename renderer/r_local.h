@@ -30,6 +30,11 @@ struct WindowParams
 };
 static_assert(sizeof(WindowParams) == 40, "WindowParams layout");
 
+// Four-character formats the drivers answer for: a colour target that takes
+// no memory (depth-only passes) and transparency supersampling.
+constexpr D3DFORMAT R_FORMAT_NULL = (D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L');
+constexpr D3DFORMAT R_FORMAT_SSAA = (D3DFORMAT)MAKEFOURCC('S', 'S', 'A', 'A');
+
 // What the adapter can do, beyond DisplayConfig.
 struct RDeviceCaps
 {

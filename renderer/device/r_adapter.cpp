@@ -6,8 +6,6 @@
 
 namespace
 {
-const D3DFORMAT R_FOURCC_NULL = (D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L');
-const D3DFORMAT R_FOURCC_SSAA = (D3DFORMAT)MAKEFOURCC('S', 'S', 'A', 'A');
 const int R_DEVICE_CAPS_TRIES = 20;
 
 const char *const r_codePathNames[] = {"Shader model 2.0", "Shader model 3.0"};
@@ -157,7 +155,7 @@ void R_StoreDeviceCaps(unsigned adapter)
     out->supportsTransparencySupersampling =
         r_aaSamples->current.integer != 1 &&
         SUCCEEDED(r_dx.d3d9->CheckDeviceFormat(adapter, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE,
-                                               R_FOURCC_SSAA));
+                                               R_FORMAT_SSAA));
     R_ChooseShadowMapFormat(adapter);
 }
 
@@ -175,12 +173,12 @@ void R_ChooseShadowMapFormat(unsigned adapter)
         {D3DFMT_D24S8, D3DFMT_A8R8G8B8},
     };
     if (r_nvidia.isNvidia)
-        pairs[0].color = R_FOURCC_NULL;
+        pairs[0].color = R_FORMAT_NULL;
     IDirect3D9 *d3d9 = r_dx.d3d9;
     RShadowMapChoice *choice = &r_dx.shadowMap;
     for (const FormatPair &pair : pairs)
     {
-        if (pair.color == R_FOURCC_NULL &&
+        if (pair.color == R_FORMAT_NULL &&
             FAILED(d3d9->CheckDeviceFormat(adapter, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET,
                                            D3DRTYPE_SURFACE, pair.color)))
             continue;

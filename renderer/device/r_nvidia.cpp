@@ -12,7 +12,6 @@ NvidiaState r_nvidia;
 namespace
 {
 constexpr DWORD R_VENDOR_NVIDIA = 0x10DE;
-constexpr D3DFORMAT R_FORMAT_NULL = (D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L');
 } // namespace
 
 void R_InitNvidia()

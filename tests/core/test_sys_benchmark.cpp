@@ -16,6 +16,7 @@
 
 #include "core/core.h"
 #include "platform/automation/automation.h"
+#include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 
 namespace
@@ -35,20 +36,7 @@ std::string ReadWholeFile(const std::string &path)
     return testfiles::ReadWholeFile(path, &text) ? text : "(missing)";
 }
 
-std::vector<std::string> Lines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size())
-    {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using testconsole::Lines;
 
 class BenchmarkHookTest : public ::testing::Test
 {

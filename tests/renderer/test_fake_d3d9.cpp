@@ -1,12 +1,11 @@
 // The fake Direct3D that the device tests run on: its default script is what
 // Wine reports here, it counts references the way Direct3D does, and its
 // failures and queued results arrive where the script puts them.
+#include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
 
 namespace
 {
-const D3DFORMAT kNull = (D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L');
-const D3DFORMAT kSsaa = (D3DFORMAT)MAKEFOURCC('S', 'S', 'A', 'A');
 
 class FakeD3D9Test : public ::testing::Test
 {
@@ -88,8 +87,8 @@ TEST_F(FakeD3D9Test, TheDefaultScriptIsWhatWineReportsHere)
         D3DFORMAT format;
         HRESULT hr;
     } const formats[] = {
-        {D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, kSsaa, D3DERR_NOTAVAILABLE},
-        {D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, kNull, D3D_OK},
+        {D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, R_FORMAT_SSAA, D3DERR_NOTAVAILABLE},
+        {D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, R_FORMAT_NULL, D3D_OK},
         {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24FS8, D3D_OK},
         {D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_TEXTURE, D3DFMT_D24S8, D3D_OK},
         {D3DUSAGE_RENDERTARGET, D3DRTYPE_TEXTURE, D3DFMT_DXT1, D3DERR_NOTAVAILABLE},

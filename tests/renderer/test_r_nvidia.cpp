@@ -247,7 +247,7 @@ TEST_F(NvidiaDeviceTest, TheNullColourTargetSharesTheSceneDepthAndHasItsOwnColou
     EXPECT_EQ(scene.height, nullTarget.height);
     D3DSURFACE_DESC desc;
     ASSERT_EQ(D3D_OK, nullTarget.surface.color->GetDesc(&desc));
-    EXPECT_EQ((D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L'), desc.Format);
+    EXPECT_EQ(R_FORMAT_NULL, desc.Format);
 
     R_ReleaseDeviceResources();
     EXPECT_EQ(0, faked3d::LiveDefaultPoolObjects());
@@ -256,7 +256,7 @@ TEST_F(NvidiaDeviceTest, TheNullColourTargetSharesTheSceneDepthAndHasItsOwnColou
 
 TEST_F(NvidiaDeviceTest, ARefusedNullFormatLeavesTargetThreeUnmade)
 {
-    faked3d::RefuseFormat((D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L'));
+    faked3d::RefuseFormat(R_FORMAT_NULL);
     StartWithDriver();
     EXPECT_TRUE(r_nvidia.isNvidia);
     EXPECT_FALSE(r_nvidia.nullColorTargetAvailable);

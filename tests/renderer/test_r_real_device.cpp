@@ -2,6 +2,7 @@
 // display), which the renderer's choices and the fake's default script rest
 // on: the adapter, its one mode, the sample counts and formats it accepts,
 // and queries that finish. Skipped without a display.
+#include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
 
 #include <stdlib.h>
@@ -10,8 +11,6 @@
 
 namespace
 {
-const D3DFORMAT kNull = (D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L');
-const D3DFORMAT kSsaa = (D3DFORMAT)MAKEFOURCC('S', 'S', 'A', 'A');
 
 class RealDeviceTest : public ::testing::Test
 {
@@ -118,10 +117,10 @@ TEST_F(RealDeviceTest, FourSamplesAreAcceptedAndThreeAndTwoAreNot)
 
 TEST_F(RealDeviceTest, SsaaIsRefusedAndNullAndD24fs8AreAccepted)
 {
-    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, kSsaa),
+    EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, 0, D3DRTYPE_SURFACE, R_FORMAT_SSAA),
               D3DERR_NOTAVAILABLE);
     EXPECT_EQ(
-        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, kNull),
+        d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_RENDERTARGET, D3DRTYPE_SURFACE, R_FORMAT_NULL),
         D3D_OK);
     EXPECT_EQ(d3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
                                      D3DFMT_D24FS8),
@@ -169,7 +168,7 @@ TEST_F(RealDeviceTest, TheFakesDefaultScriptAnswersAsTheSystemDoes)
     ASSERT_NE(fakeD3d, nullptr);
     faked3d::SetCallLog(false);
     std::set<std::pair<DWORD, D3DRESOURCETYPE>> kinds;
-    std::set<D3DFORMAT> formats = {kSsaa, D3DFMT_D32, D3DFMT_D15S1, (D3DFORMAT)MAKEFOURCC('D', 'F', '2', '4'),
+    std::set<D3DFORMAT> formats = {R_FORMAT_SSAA, D3DFMT_D32, D3DFMT_D15S1, (D3DFORMAT)MAKEFOURCC('D', 'F', '2', '4'),
                                    (D3DFORMAT)MAKEFOURCC('R', 'A', 'W', 'Z')};
     for (const faked3d::FormatRule &rule : faked3d::DefaultFormatRules())
     {

@@ -315,7 +315,7 @@ TEST(RenderTargetFormatTest, FormatsAreDescribedInWords)
         {D3DFMT_D16_LOCKABLE, "16-bit depth without stencil"},
         {D3DFMT_D24X8, "24-bit depth without stencil"},
         {D3DFMT_X8R8G8B8, "unknown format 0x00000016"},
-        {(D3DFORMAT)MAKEFOURCC('N', 'U', 'L', 'L'), "unknown format 0x4c4c554e"},
+        {R_FORMAT_NULL, "unknown format 0x4c4c554e"},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(c.text, R_FormatDescription(c.format)) << c.format;
