@@ -241,7 +241,9 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
             ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log;
             at = found + line.size();
         }
-        EXPECT_EQ(log.find("Couldn't"), std::string::npos) << log;
+        // No window or device attempt failed on the way (the network's own
+        // "Couldn't allocate IP port" may show when the suite holds every port).
+        EXPECT_EQ(log.find("Couldn't create a"), std::string::npos) << log;
     }
 }
 
