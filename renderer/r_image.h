@@ -20,7 +20,7 @@ struct GfxImage
         IDirect3DCubeTexture9 *cubemap;
         void *loadDef;   // while a zone image loads
     } texture;
-    uint8_t picmip[2];   // this machine, the minimum-specification one
+    uint8_t picmip[2];   // this machine, the lowest machine the game supports ("min_pc")
     uint8_t noPicmip;
     uint8_t semantic;
     uint8_t category;
