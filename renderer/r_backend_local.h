@@ -193,9 +193,10 @@ void *R_GetReservedCommandBuffer(int byteCount);
 void R_AddCmdEndOfList();
 // Id 4 with the given buffers, colour, depth and stencil, by a reserved request.
 void R_AddCmdClear(int whichToClear, const float color[4], float depth, int stencil);
+void R_AddCmdCaptureFrame(int slot);   // id 2, by a reserved request
 
-// The Backend thread's routine (the renderer's public name is RB_BackendThread).
-void RB_BackEndThread(unsigned threadIndex);
+// Opens count remote screen updates (restores what R_EndAllRemoteScreenUpdates ended).
+void R_BeginRemoteScreenUpdates(int count);
 
 // ---------------------------------------------------------------------------
 // The back end's frame (rb_frame.cpp and its neighbours)
