@@ -120,7 +120,7 @@ void RB_Draw3DViews()
 {
     const BackEndFrameData *data = rb_frame.backEndCurrentData;
     if (data && data->viewInfoCount)
-        RB_Draw3DView(data->viewInfo ? &data->viewInfo[data->viewInfoIndex] : nullptr);
+        RB_Draw3DView(data, data->viewInfoIndex);
 }
 
 void RB_EndFrame()

@@ -46,7 +46,7 @@ D3DCOLOR R_PackColor(const float color[4]);
 // that are not built yet (each a stand-in until its part lands).
 void R_Cinematic_Service();
 bool R_GetFrameFog(float color[3]);
-void RB_Draw3DView(const GfxViewInfo *view);
+void RB_Draw3DView(const BackEndFrameData *data, int viewIndex);
 void RB_DrawViewOverlays2D();
 void RB_EndTessSurfaceIfPending();
 void R_Set2D();

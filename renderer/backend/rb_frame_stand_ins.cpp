@@ -11,7 +11,7 @@ bool R_GetFrameFog(float[3])
     return false;
 }
 // Stand-in: the 3-D view's passes, until the back end's draw passes exist.
-void RB_Draw3DView(const GfxViewInfo *) {}
+void RB_Draw3DView(const BackEndFrameData *, int) {}
 // Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
 void RB_DrawViewOverlays2D() {}
 // Stand-in: the pending 2-D batch, until 2-D drawing batches quads (none is pending).

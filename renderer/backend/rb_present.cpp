@@ -57,7 +57,7 @@ unsigned RB_FenceSlotCount()
     unsigned count = r_dx.framesInFlight;
     if (count < 1)
         return 1;
-    return count > R_MAX_FRAMES_IN_FLIGHT ? R_MAX_FRAMES_IN_FLIGHT : count;
+    return count > (unsigned)R_MAX_FRAMES_IN_FLIGHT ? (unsigned)R_MAX_FRAMES_IN_FLIGHT : count;
 }
 
 void RB_IssueFence(IDirect3DQuery9 **slot)

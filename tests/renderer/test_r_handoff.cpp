@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "client/client.h"
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_backend_local.h"

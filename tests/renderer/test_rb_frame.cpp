@@ -157,7 +157,8 @@ TEST_F(BackEndFrameTest, AGammaChangeTakesEffectAtTheNextPresent)
 
 TEST_F(BackEndFrameTest, APresentOrDeviceTestThatFailsOtherwiseThanByALostDeviceIsFatal)
 {
-    const std::string expected = "Direct3DDevice9::Present failed: D3DERR_DRIVERINTERNALERROR";
+    const std::string expected =
+        std::string("Direct3DDevice9::Present failed: ") + R_ErrorDescription(D3DERR_DRIVERINTERNALERROR);
     faked3d::GetScript().presentResults = {D3DERR_DRIVERINTERNALERROR};
     testerrors::Raised present = testerrors::RaiseOf([] { RB_PresentFrame(); });
     EXPECT_EQ(ERR_FATAL, present.code);
