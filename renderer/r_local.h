@@ -660,6 +660,10 @@ void R_SetViewport(GfxCmdBufState *state, const GfxViewport *viewport);
 void R_SetDepthRangeType(GfxCmdBufState *state, int type);
 void R_SetRenderTarget(GfxCmdBufSourceState *source, GfxCmdBufState *state, GfxRenderTargetId id);
 void R_SetRenderTargetSize(GfxCmdBufSourceState *source, GfxRenderTargetId id);
+// Gives back what the device holds of the render targets (the bound surfaces,
+// target images on samplers) before they are released; the next selection
+// binds again.
+void R_UnbindRenderTargets(GfxCmdBufState *state);
 void R_ClearScreenInternal(GfxCmdBufState *state, DWORD whichToClear, const float color[4], float depth,
                            DWORD stencil);
 D3DCOLOR R_PackColor(const float color[4]);

@@ -124,6 +124,26 @@ void R_SetRenderTarget(GfxCmdBufSourceState *source, GfxCmdBufState *state, GfxR
     }
 }
 
+void R_UnbindRenderTargets(GfxCmdBufState *state)
+{
+    // The cache may still name a device that is gone; then nothing is bound.
+    IDirect3DDevice9 *device = state->prim.device;
+    if (!device || device != r_dx.device || state->renderTargetId == R_RENDERTARGET_NONE)
+        return;
+    for (const GfxRenderTarget &target : gfxRenderTargets)
+        R_UnbindImage(state, target.image);
+    IDirect3DSurface9 *backBuffer = nullptr;
+    if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer)))
+    {
+        RB_LogCall("device->SetRenderTarget( 0, backBuffer )\n");
+        device->SetRenderTarget(0, backBuffer);
+        backBuffer->Release();
+    }
+    RB_LogCall("device->SetDepthStencilSurface( 0 )\n");
+    device->SetDepthStencilSurface(nullptr);
+    state->renderTargetId = R_RENDERTARGET_NONE;
+}
+
 D3DCOLOR R_PackColor(const float color[4])
 {
     unsigned bytes[4];
