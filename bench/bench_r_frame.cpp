@@ -63,13 +63,9 @@ StateBench &Bench()
     return bench;
 }
 
-// Device calls of one pass over the words, counted from the fake's log.
-int CountCalls(bool cached)
+// One pass over the words: through the cache, or every state each time.
+void ApplyAll(const StateBench &bench, bool cached)
 {
-    StateBench &bench = Bench();
-    R_InitStateCache();
-    faked3d::SetCallLog(true);
-    faked3d::ClearCalls();
     for (int i = 0; i < kChanges; ++i)
     {
         if (cached)
@@ -82,6 +78,16 @@ int CountCalls(bool cached)
             R_ForceStateBits(&gfxCmdBufState, bench.words0[i], bench.words1[i]);
         }
     }
+}
+
+// Device calls of one pass over the words, counted from the fake's log.
+int CountCalls(bool cached)
+{
+    StateBench &bench = Bench();
+    R_InitStateCache();
+    faked3d::SetCallLog(true);
+    faked3d::ClearCalls();
+    ApplyAll(bench, cached);
     int calls = (int)faked3d::Calls().size();
     faked3d::SetCallLog(false);
     faked3d::ClearCalls();
@@ -94,18 +100,7 @@ void RunStateChanges(benchmark::State &state, bool cached)
     int calls = CountCalls(cached);
     for (auto _ : state)
     {
-        for (int i = 0; i < kChanges; ++i)
-        {
-            if (cached)
-            {
-                R_SetStateBits0(&gfxCmdBufState, bench.words0[i]);
-                R_SetStateBits1(&gfxCmdBufState, bench.words1[i]);
-            }
-            else
-            {
-                R_ForceStateBits(&gfxCmdBufState, bench.words0[i], bench.words1[i]);
-            }
-        }
+        ApplyAll(bench, cached);
     }
     state.counters["deviceCalls"] = calls;
 }

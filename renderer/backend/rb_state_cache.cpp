@@ -126,37 +126,37 @@ uint32_t WithMirroredStencil(uint32_t bits1)
     return (bits1 & ~STENCIL_BACK_FIELDS) | ((bits1 & STENCIL_FRONT_FIELDS) << 12);
 }
 
-inline uint32_t Field3(uint32_t bits, int shift)
+// The eight stencil fields: their render state, shift and kind (operation
+// or comparison).
+#define R_STENCIL_FIELD(type, shift, isFunc)                                                                           \
+    {type, shift, isFunc, "device->SetRenderState( " #type ", value )\n"}
+const struct StencilField
 {
-    return (bits >> shift) & 7;
-}
+    D3DRENDERSTATETYPE type;
+    int shift;
+    bool isFunc;
+    const char *line;
+} s_stencilFields[8] = {
+    R_STENCIL_FIELD(D3DRS_STENCILPASS, GFXS1_STENCIL_FRONT_PASS_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_STENCILFAIL, GFXS1_STENCIL_FRONT_FAIL_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_STENCILZFAIL, GFXS1_STENCIL_FRONT_ZFAIL_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_STENCILFUNC, GFXS1_STENCIL_FRONT_FUNC_SHIFT, true),
+    R_STENCIL_FIELD(D3DRS_CCW_STENCILPASS, GFXS1_STENCIL_BACK_PASS_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_CCW_STENCILFAIL, GFXS1_STENCIL_BACK_FAIL_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_CCW_STENCILZFAIL, GFXS1_STENCIL_BACK_ZFAIL_SHIFT, false),
+    R_STENCIL_FIELD(D3DRS_CCW_STENCILFUNC, GFXS1_STENCIL_BACK_FUNC_SHIFT, true),
+};
 
-// The eight stencil states whose fields are in diff.
+// The stencil states whose fields are in diff.
 void SetStencilFields(GfxCmdBufState *state, uint32_t bits1, uint32_t diff)
 {
-    const uint32_t field = 7;
-    if (diff & (field << GFXS1_STENCIL_FRONT_PASS_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_STENCILPASS, StencilOpValue(Field3(bits1, GFXS1_STENCIL_FRONT_PASS_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_FRONT_FAIL_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_STENCILFAIL, StencilOpValue(Field3(bits1, GFXS1_STENCIL_FRONT_FAIL_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_FRONT_ZFAIL_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_STENCILZFAIL,
-                           StencilOpValue(Field3(bits1, GFXS1_STENCIL_FRONT_ZFAIL_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_FRONT_FUNC_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_STENCILFUNC,
-                           StencilFuncValue(Field3(bits1, GFXS1_STENCIL_FRONT_FUNC_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_BACK_PASS_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_CCW_STENCILPASS,
-                           StencilOpValue(Field3(bits1, GFXS1_STENCIL_BACK_PASS_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_BACK_FAIL_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_CCW_STENCILFAIL,
-                           StencilOpValue(Field3(bits1, GFXS1_STENCIL_BACK_FAIL_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_BACK_ZFAIL_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_CCW_STENCILZFAIL,
-                           StencilOpValue(Field3(bits1, GFXS1_STENCIL_BACK_ZFAIL_SHIFT)));
-    if (diff & (field << GFXS1_STENCIL_BACK_FUNC_SHIFT))
-        R_SET_RENDER_STATE(state, D3DRS_CCW_STENCILFUNC,
-                           StencilFuncValue(Field3(bits1, GFXS1_STENCIL_BACK_FUNC_SHIFT)));
+    for (const StencilField &field : s_stencilFields)
+    {
+        if (!(diff & (7u << field.shift)))
+            continue;
+        uint32_t code = (bits1 >> field.shift) & 7;
+        SetRenderState(state, field.type, field.isFunc ? StencilFuncValue(code) : StencilOpValue(code), field.line);
+    }
 }
 
 // Transparency anti-aliasing follows alpha-tested, unblended drawing.
@@ -185,28 +185,21 @@ void RB_LogCallf(const char *fmt, ...)
 
 void R_SetAlphaTestFunction(GfxCmdBufState *state, uint32_t bits0)
 {
-    uint8_t ref;
-    switch (bits0 & GFXS0_ATEST_MASK)
+    // By the alpha-test field: no function named (alpha testing passes
+    // everything), greater than 0, less than 128, greater or equal 128.
+    static const struct
     {
-    case 0x1000:
-        R_SET_RENDER_STATE(state, D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        ref = 0;
-        break;
-    case 0x2000:
-        R_SET_RENDER_STATE(state, D3DRS_ALPHAFUNC, D3DCMP_LESS);
-        ref = 128;
-        break;
-    case 0x3000:
-        R_SET_RENDER_STATE(state, D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-        ref = 128;
-        break;
-    default:
-        return;   // no function named: alpha testing passes everything
-    }
-    if (ref != state->alphaRef)
+        DWORD func;
+        uint8_t ref;
+    } s_alphaTests[4] = {{0, 0}, {D3DCMP_GREATER, 0}, {D3DCMP_LESS, 128}, {D3DCMP_GREATEREQUAL, 128}};
+    const auto &test = s_alphaTests[(bits0 & GFXS0_ATEST_MASK) >> 12];
+    if (!test.func)
+        return;
+    R_SET_RENDER_STATE(state, D3DRS_ALPHAFUNC, test.func);
+    if (test.ref != state->alphaRef)
     {
-        state->alphaRef = ref;
-        R_SET_RENDER_STATE(state, D3DRS_ALPHAREF, ref);
+        state->alphaRef = test.ref;
+        R_SET_RENDER_STATE(state, D3DRS_ALPHAREF, test.ref);
     }
 }
 
