@@ -42,7 +42,10 @@ void R_Shutdown(bool destroyWindow)
     r_dx.rendererInitialized = false;
     R_SetRendererRegistered(false);
     if (r_dx.device)
-        R_SetVertexStreams(nullptr, nullptr, nullptr);
+    {
+        const GfxCmdBufStream none[R_VERTEX_STREAMS] = {};
+        R_SetVertexStreams(&gfxCmdBufState.prim, none);
+    }
     R_ShutdownFrameDebugLists();
     R_ResetModelLightingCache();
     R_ReleaseWorld();
