@@ -2,8 +2,6 @@
 // screen clear of the render command lists.
 #include "renderer/backend/rb_frame.h"
 
-#include <math.h>
-
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
 
@@ -25,11 +23,6 @@ void R_ColorOfDvar(const Dvar *dvar, float color[4])
     color[3] = 1.0f;
 }
 
-uint8_t R_PackComponent(float value)
-{
-    int byte = (int)floorf(value * 255.0f + 0.5f);
-    return (uint8_t)(byte < 0 ? 0 : byte > 255 ? 255 : byte);
-}
 } // namespace
 
 bool R_GetClearColor(float color[4])
@@ -63,28 +56,6 @@ bool R_GetClearColor(float color[4])
     }
 }
 
-D3DCOLOR R_PackColor(const float color[4])
-{
-    return D3DCOLOR_ARGB(R_PackComponent(color[3]), R_PackComponent(color[0]), R_PackComponent(color[1]),
-                         R_PackComponent(color[2]));
-}
-
-void R_ClearScreenInternal(DWORD whichToClear, const float color[4], float depth, int stencil)
-{
-    if (r_logFile->current.integer)
-    {
-        RB_LogPrint("---------- R_ClearScreenInternal\n");
-        if (whichToClear & D3DCLEAR_TARGET)
-            RB_LogPrint(va("---------- (*) color %g %g %g %g\n", color[0], color[1], color[2], color[3]));
-        if (whichToClear & D3DCLEAR_ZBUFFER)
-            RB_LogPrint(va("---------- (*) depth %g\n", depth));
-        if (whichToClear & D3DCLEAR_STENCIL)
-            RB_LogPrint(va("---------- (*) stencil %i\n", stencil));
-        RB_LogPrint("device->Clear( 0, 0, whichToClear, color, depth, stencil )\n");
-    }
-    r_dx.device->Clear(0, nullptr, whichToClear, R_PackColor(color), depth, (DWORD)stencil);
-}
-
 // While the pixel-cost display shows its colours, the colour buffer holds
 // them and is not cleared.
 void RB_ClearScreenCmd(const void **cursor)
@@ -106,7 +77,7 @@ void RB_ClearScreenCmd(const void **cursor)
     if (which & R_CLEAR_DEPTH_BIT)
         flags |= D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
     if (flags)
-        R_ClearScreenInternal(flags, cmd->color, cmd->depth, cmd->stencil);
+        R_ClearScreenInternal(&gfxCmdBufState, flags, cmd->color, cmd->depth, cmd->stencil);
 }
 
 void RB_ProjectionCmd(const void **cursor)

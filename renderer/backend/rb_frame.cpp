@@ -134,7 +134,7 @@ void RB_EndFrame()
     if (data->viewInfoCount)
         RB_DrawViewOverlays2D();
 
-    R_SetRenderTarget(R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
     R_SetSourceViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
     if (data->execStart)
     {
@@ -143,7 +143,10 @@ void RB_EndFrame()
         D3DPERF_EndEvent();
     }
     RB_EndTessSurfaceIfPending();
-    R_SetVertexStreams(nullptr, nullptr, nullptr);
+    if (gfxCmdBufState.prim.indexBuffer)
+        R_SetIndices(&gfxCmdBufState.prim, nullptr);
+    const GfxCmdBufStream noStreams[R_VERTEX_STREAMS] = {};
+    R_SetVertexStreams(&gfxCmdBufState.prim, noStreams);
 
     RB_LogPrint("dx.device->EndScene()\n");
     r_dx.device->EndScene();

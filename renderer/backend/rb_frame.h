@@ -38,10 +38,6 @@ extern const RenderCmdHandler rb_renderCmdTable[RC_COUNT];
 void RB_ClearScreenCmd(const void **cursor);
 void RB_ProjectionCmd(const void **cursor);
 
-// Clear(0, null, whichToClear, packed colour, depth, stencil) with its log lines.
-void R_ClearScreenInternal(DWORD whichToClear, const float color[4], float depth, int stencil);
-D3DCOLOR R_PackColor(const float color[4]);
-
 // What the frame needs of the parts of the renderer and of other subsystems
 // that are not built yet (each a stand-in until its part lands).
 void R_Cinematic_Service();
@@ -51,7 +47,6 @@ void RB_DrawViewOverlays2D();
 void RB_EndTessSurfaceIfPending();
 void R_Set2D();
 void R_Set3D();
-void R_SetTextureFilterTable();
 void R_PrintPixelCostKey();
 bool R_GetStaticModelCacheEntry(uint16_t entry, int *firstVertex, int *vertexCount);
 void RB_UpdateLogging();

@@ -20,8 +20,6 @@ void RB_EndTessSurfaceIfPending() {}
 void R_Set2D() {}
 // Stand-in: the source state's 3-D projection, until the source state exists.
 void R_Set3D() {}
-// Stand-in: the texture filter table, until the state cache builds it.
-void R_SetTextureFilterTable() {}
 // Stand-in: the pixel-cost key, until the pixel-cost display exists.
 void R_PrintPixelCostKey() {}
 // Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).
