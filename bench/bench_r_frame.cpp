@@ -9,6 +9,14 @@
 //
 // Both run on the recording fake of Direct3D 9 with its call log off, so the
 // figures are those of the cache, not of a driver.
+//
+// Empty frames: a frame of the frame drivers' order (begin, execution start,
+// the screen projection, a clear, finish, end) handed to the Backend thread,
+// which begins the scene, clears, ends the scene, waits for the previous
+// frame's fence and presents; against a plain Direct3D 9 loop of BeginScene,
+// Clear, EndScene and Present on the same kind of device (640 x 480 in a
+// window, vsync off). Both run on this machine's device (Wine on Mesa inside
+// the test display).
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -18,6 +26,8 @@
 #include <vector>
 
 #include "core/core.h"
+#include "renderer/device/r_dvars.h"
+#include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
 
@@ -130,4 +140,82 @@ void BM_SetStateBits0(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SetStateBits0)->Unit(benchmark::kMicrosecond);
+// The engine on the real device with its Backend thread, once per program.
+bool StartFrameEngine()
+{
+    static bool started = false;
+    if (started)
+        return r_dx.device != nullptr;
+    started = true;
+    faked3d::Uninstall();
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    WNDCLASSA existing;
+    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
+        Sys_RegisterWindowClass();
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    R_RegisterDvars();
+    Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);
+    Dvar_SetBool(Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading"), true);
+    if (!Sys_SpawnRenderThread(RB_BackendThread))
+        return false;
+    r_rendererParams = RendererParams{};
+    r_rendererParams.localClientCount = 1;
+    R_Init();
+    if (!r_dx.device)
+        return false;
+    R_InitRenderCommands();
+    R_SetRendererRegistered(true);
+    Dvar_SetBool(r_smp_backend, true);
+    return true;
+}
+
+void BM_EmptyFramesThroughTheHandOff(benchmark::State &state)
+{
+    if (!StartFrameEngine())
+    {
+        state.SkipWithError("no device or no Backend thread");
+        return;
+    }
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    for (auto _ : state)
+    {
+        R_BeginFrame();
+        R_SetFrameExecStart();
+        R_AddCmdSetScreenProjection();
+        R_AddCmdClearScreenColor(color);
+        R_FinishFrameCommands();
+        R_EndFrame(R_FRAME_ALL);
+    }
+    R_WaitForBackEnd();
+}
+BENCHMARK(BM_EmptyFramesThroughTheHandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same device's swap chain driven by hand.
+void BM_PlainD3D9ClearAndPresent(benchmark::State &state)
+{
+    if (!StartFrameEngine())
+    {
+        state.SkipWithError("no device or no Backend thread");
+        return;
+    }
+    R_WaitForBackEnd();
+    int locked = R_AcquireDeviceLock();
+    IDirect3DDevice9 *device = r_dx.device;
+    IDirect3DSwapChain9 *swapChain = r_dx.windows[0].swapChain;
+    for (auto _ : state)
+    {
+        device->BeginScene();
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_ARGB(255, 51, 102, 153), 1.0f, 0);
+        device->EndScene();
+        if (FAILED(swapChain->Present(nullptr, nullptr, nullptr, nullptr, 0)))
+            state.SkipWithError("present failed");
+    }
+    if (locked)
+        R_ReleaseDeviceLock();
+}
+BENCHMARK(BM_PlainD3D9ClearAndPresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }   // namespace
