@@ -4,6 +4,7 @@
 #pragma once
 
 #include <d3d9.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "renderer/renderer.h"
@@ -105,6 +106,7 @@ struct RDxGlobals
     bool rendererInitialized;
     bool inScene;                   // between the back end's BeginScene and EndScene
     bool connectPathsMode;          // "g_connectpaths" 2: no world or effect resources
+    float mipBias;                  // "r_texFilterMipBias", sent with every full sampler state
     RDeviceCaps caps;
     RShadowMapChoice shadowMap;
     RDisplayModes displayModes;
@@ -440,6 +442,240 @@ template <typename T> inline void R_ReleaseAndClear(T **object)
 }
 
 // ---------------------------------------------------------------------------
+// Back-end state cache: what the back end last gave the device, so that every
+// change sends only what differs.
+
+// The two render-state words of a pass; the field masks below.
+struct GfxStateBits
+{
+    uint32_t loadBits[2];
+};
+static_assert(sizeof(GfxStateBits) == 8, "GfxStateBits layout");
+
+enum : uint32_t
+{
+    GFXS0_SRCBLEND_RGB_SHIFT = 0,
+    GFXS0_DSTBLEND_RGB_SHIFT = 4,
+    GFXS0_BLENDOP_RGB_SHIFT = 8,
+    GFXS0_BLENDOP_RGB_MASK = 0x700,
+    GFXS0_ATEST_DISABLE = 0x800,
+    GFXS0_ATEST_MASK = 0x3000,
+    GFXS0_CULL_SHIFT = 14,
+    GFXS0_CULL_MASK = 0xC000,
+    GFXS0_SRCBLEND_ALPHA_SHIFT = 16,
+    GFXS0_DSTBLEND_ALPHA_SHIFT = 20,
+    GFXS0_BLENDOP_ALPHA_SHIFT = 24,
+    GFXS0_BLENDOP_ALPHA_MASK = 0x7000000,
+    GFXS0_COLORWRITE_RGB = 0x8000000,
+    GFXS0_COLORWRITE_ALPHA = 0x10000000,
+    GFXS0_POLYMODE_LINE = 0x80000000,
+    GFXS_BLEND_MASK = 0xF,
+    GFXS_BLENDOP_MASK = 7,
+
+    GFXS1_DEPTHWRITE = 0x1,
+    GFXS1_DEPTHTEST_DISABLE = 0x2,
+    GFXS1_DEPTHTEST_SHIFT = 2,
+    GFXS1_DEPTHTEST_MASK = 0xC,
+    GFXS1_POLYGON_OFFSET_MASK = 0x30,
+    GFXS1_POLYGON_OFFSET_SHADOWMAP = 0x30,
+    GFXS1_STENCIL_FRONT_ENABLE = 0x40,
+    GFXS1_STENCIL_BACK_ENABLE = 0x80,
+    GFXS1_STENCIL_FRONT_PASS_SHIFT = 8,
+    GFXS1_STENCIL_FRONT_FAIL_SHIFT = 11,
+    GFXS1_STENCIL_FRONT_ZFAIL_SHIFT = 14,
+    GFXS1_STENCIL_FRONT_FUNC_SHIFT = 17,
+    GFXS1_STENCIL_BACK_PASS_SHIFT = 20,
+    GFXS1_STENCIL_BACK_FAIL_SHIFT = 23,
+    GFXS1_STENCIL_BACK_ZFAIL_SHIFT = 26,
+    GFXS1_STENCIL_BACK_FUNC_SHIFT = 29,
+    GFXS_STENCILOP_MASK = 7,
+    GFXS_STENCILFUNC_MASK = 7,
+};
+
+enum
+{
+    R_MAX_SAMPLERS = 16,
+    R_VERTEX_STREAMS = 3,
+    R_SAMPLER_FILTER_TABLE_SIZE = 24,
+    R_SHADER_CONST_CACHE_SIZE = 256,
+};
+
+// Sampler-state word: anisotropy, filters, mip filter and addresses.
+enum : uint32_t
+{
+    SAMPLER_ANISO_MASK = 0xFF,
+    SAMPLER_MIN_SHIFT = 8,
+    SAMPLER_MAG_SHIFT = 12,
+    SAMPLER_MIP_SHIFT = 16,
+    SAMPLER_ADDRESS_U_SHIFT = 20,
+    SAMPLER_ADDRESS_V_SHIFT = 22,
+    SAMPLER_ADDRESS_W_SHIFT = 24,
+    SAMPLER_FILTER_MASK = 0xF,
+    SAMPLER_ADDRESS_MASK = 3,
+};
+
+// Sampler-state byte of a material texture.
+enum : uint8_t
+{
+    SAMPLER_BYTE_FILTER_MASK = 0x07,
+    SAMPLER_BYTE_MIP_MASK = 0x18,
+    SAMPLER_BYTE_CLAMP_U = 0x20,
+    SAMPLER_BYTE_CLAMP_V = 0x40,
+    SAMPLER_BYTE_CLAMP_W = 0x80,
+};
+
+struct GfxViewport
+{
+    int x;
+    int y;
+    int width;
+    int height;
+};
+static_assert(sizeof(GfxViewport) == 16, "GfxViewport layout");
+
+struct GfxCmdBufStream
+{
+    IDirect3DVertexBuffer9 *buffer;
+    unsigned offset;
+    unsigned stride;
+};
+static_assert(sizeof(GfxCmdBufStream) == 12, "GfxCmdBufStream layout");
+
+struct GfxCmdBufPrimState
+{
+    IDirect3DDevice9 *device;
+    IDirect3DIndexBuffer9 *indexBuffer;
+    IDirect3DVertexDeclaration9 *vertexDecl;
+    GfxCmdBufStream streams[R_VERTEX_STREAMS];
+};
+static_assert(sizeof(GfxCmdBufPrimState) == 48, "GfxCmdBufPrimState layout");
+
+enum
+{
+    R_DEPTH_RANGE_SCENE = 0,
+    R_DEPTH_RANGE_NEAR = 1,
+    R_DEPTH_RANGE_UNSET = -1,
+};
+
+struct MaterialTechnique;
+
+// The command-buffer state. The material, technique, pass, shader and
+// constant-cache fields belong to technique drawing and its shader arguments.
+struct GfxCmdBufState
+{
+    uint8_t samplerState[R_MAX_SAMPLERS];
+    uint32_t samplerStateWord[R_MAX_SAMPLERS];
+    IDirect3DBaseTexture9 *texture[R_MAX_SAMPLERS];
+    GfxCmdBufPrimState prim;
+    Material *material;
+    int techType;
+    MaterialTechnique *technique;
+    MaterialPass *pass;
+    unsigned passIndex;
+    int vertexType;
+    int depthRangeType;
+    float depthRangeNear;
+    float depthRangeFar;
+    uint64_t vertexShaderConstState[R_SHADER_CONST_CACHE_SIZE];
+    uint64_t pixelShaderConstState[R_SHADER_CONST_CACHE_SIZE];
+    uint8_t alphaRef;
+    uint32_t requestedStateBits0;
+    uint32_t stateBits0;
+    uint32_t stateBits1;
+    MaterialVertexShader *vertexShader;
+    MaterialPixelShader *pixelShader;
+    GfxViewport viewport;
+    int renderTargetId;             // GfxRenderTargetId; R_RENDERTARGET_NONE before the first bind
+    int lastVertexDeclIndex;        // -1: none yet
+    int lastShaderIndex;            // -1: none yet
+};
+static_assert(sizeof(GfxCmdBufState) == 4384, "GfxCmdBufState layout");
+static_assert(offsetof(GfxCmdBufState, prim) == 144 && offsetof(GfxCmdBufState, vertexShaderConstState) == 232 &&
+                  offsetof(GfxCmdBufState, alphaRef) == 4328 && offsetof(GfxCmdBufState, viewport) == 4352,
+              "GfxCmdBufState layout");
+
+// The part of the back end's source state that the state cache reads and
+// marks; the code constants, matrices and code textures join it with the
+// shader arguments.
+struct GfxCmdBufSourceState
+{
+    int viewMode;                   // 0 none, 1 3-D, 2 2-D
+    bool viewportDirty;
+    bool forceNearest;              // point sampling while reflection probes are captured
+    bool renderTargetFull;
+    int renderTargetWidth;
+    int renderTargetHeight;
+    GfxViewport viewViewport;
+};
+
+struct GfxCmdBufContext
+{
+    GfxCmdBufSourceState *source;
+    GfxCmdBufState *state;
+};
+
+extern GfxCmdBufSourceState gfxCmdBufSourceState;
+extern GfxCmdBufState gfxCmdBufState;
+extern GfxCmdBufContext gfxCmdBufContext;     // the global pair above
+// The sampler-state words of the 24 filter and mip kinds, and the mip bias
+// beside them (r_dx.mipBias).
+extern uint32_t r_samplerFilterTable[R_SAMPLER_FILTER_TABLE_SIZE];
+
+// State words.
+void R_SetStateBits0(GfxCmdBufState *state, uint32_t bits0);
+void R_SetStateBits1(GfxCmdBufState *state, uint32_t bits1);
+void R_ForceStateBits(GfxCmdBufState *state, uint32_t bits0, uint32_t bits1);
+void R_SetPolygonOffset(GfxCmdBufState *state, uint32_t bits1);
+void R_SetDepthBias(GfxCmdBufState *state, float scale, float bias);
+void R_SetAlphaTestFunction(GfxCmdBufState *state, uint32_t bits0);
+void R_SetAlphaRefZero(GfxCmdBufState *state);
+
+// Samplers and textures.
+void R_SetTextureFilterTable();
+uint32_t R_SamplerStateWord(uint8_t samplerStateByte);
+void R_SetSampler(const GfxCmdBufSourceState *source, GfxCmdBufState *state, int samplerIndex, const GfxImage *image,
+                  uint8_t samplerStateByte);
+void R_SetSamplerStateOnly(GfxCmdBufState *state, int samplerIndex, uint8_t samplerStateByte);
+uint32_t R_ChangeSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t newWord, uint32_t oldWord);
+void R_SetSamplerState(IDirect3DDevice9 *device, int samplerIndex, uint32_t word);
+void R_UnbindImage(GfxCmdBufState *state, const GfxImage *image);
+void R_SetTexture(IDirect3DDevice9 *device, int samplerIndex, IDirect3DBaseTexture9 *texture);
+void R_ClearTexture(IDirect3DDevice9 *device, int samplerIndex);
+
+// Geometry.
+struct GfxDrawPrimArgs
+{
+    int baseIndex;
+    int triCount;
+    int vertexCount;
+};
+void R_SetIndices(GfxCmdBufPrimState *prim, IDirect3DIndexBuffer9 *indexBuffer);
+void R_SetStream(GfxCmdBufPrimState *prim, int stream, IDirect3DVertexBuffer9 *buffer, unsigned offset,
+                 unsigned stride);
+void R_SetVertexStreams(GfxCmdBufPrimState *prim, const GfxCmdBufStream streams[R_VERTEX_STREAMS]);
+void R_DrawIndexedPrimitive(GfxCmdBufPrimState *prim, const GfxDrawPrimArgs *args);
+
+// Viewport, depth range, targets, clears.
+void R_SetViewport(GfxCmdBufState *state, const GfxViewport *viewport);
+void R_SetDepthRangeType(GfxCmdBufState *state, int type);
+void R_SetRenderTarget(GfxCmdBufSourceState *source, GfxCmdBufState *state, GfxRenderTargetId id);
+void R_SetRenderTargetSize(GfxCmdBufSourceState *source, GfxRenderTargetId id);
+// Gives back what the device holds of the render targets (the bound surfaces,
+// target images on samplers) before they are released; the next selection
+// binds again.
+void R_UnbindRenderTargets(GfxCmdBufState *state);
+void R_ClearScreenInternal(GfxCmdBufState *state, DWORD whichToClear, const float color[4], float depth,
+                           DWORD stencil);
+D3DCOLOR R_PackColor(const float color[4]);
+
+// Set-up.
+void R_InitDeviceState(IDirect3DDevice9 *device);
+
+// The call log's accounts of new state words (changed: the bits that differ).
+void RB_LogStateBits0(uint32_t changed, uint32_t bits);
+void RB_LogStateBits1(uint32_t changed, uint32_t bits);
+
+// ---------------------------------------------------------------------------
 // Lost device
 
 void R_ReleaseLostDevice();
@@ -460,9 +696,6 @@ void R_ReleaseSunQueries();
 void R_InitSourceState();
 void R_InitStateCache();
 void R_SetSourceViewport(int x, int y, int width, int height);
-void R_SetRenderTarget(GfxRenderTargetId id);
-void R_SetVertexStreams(IDirect3DVertexBuffer9 *stream0, IDirect3DVertexBuffer9 *stream1,
-                        IDirect3DVertexBuffer9 *stream2);
 void R_ResetModelLighting();
 void R_ResetModelLightingCache();
 void R_ReleaseAllModels();

@@ -7,10 +7,6 @@
 void R_InitDynamicMeshes() {}
 // Stand-in: the back end's per-frame meshes, until the render command lists exist.
 void R_ShutdownDynamicMeshes() {}
-// Stand-in: the render command lists, until they exist.
-void R_ShutdownRenderCommands() {}
-// Stand-in: the render command lists, until they exist.
-void R_AbortRenderCommands() {}
 // Stand-in: the frames' debug-draw lists, until they exist.
 void R_ShutdownFrameDebugLists() {}
 // Stand-in: the model-lighting texture, until the scene code creates it.
@@ -33,12 +29,6 @@ void R_ReleaseSunQueries() {}
 void R_InitSourceState() {}
 // Stand-in: the back end's source state, until it exists.
 void R_SetSourceViewport(int, int, int, int) {}
-// Stand-in: the back end's state cache, until it exists.
-void R_InitStateCache() {}
-// Stand-in: binding a render target through the state cache, until it exists.
-void R_SetRenderTarget(GfxRenderTargetId) {}
-// Stand-in: binding vertex streams through the state cache, until it exists.
-void R_SetVertexStreams(IDirect3DVertexBuffer9 *, IDirect3DVertexBuffer9 *, IDirect3DVertexBuffer9 *) {}
 // Stand-in: the scene's second vertex stream, until the scene code keeps it.
 void R_ResetVertexStream2() {}
 // Stand-in: the frame's locked skinned-vertex buffer, until the scene code locks it.

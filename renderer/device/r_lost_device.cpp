@@ -34,7 +34,8 @@ bool R_ResetDevice()
     R_InitSourceState();
     R_InitStateCache();
     R_SetSourceViewport(0, 0, params.displayWidth, params.displayHeight);
-    R_SetRenderTarget(R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
+    R_SetRenderTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
     return true;
 }
 

@@ -252,6 +252,7 @@ void R_InitRenderTargets()
 
 void R_ShutdownRenderTargets()
 {
+    R_UnbindRenderTargets(&gfxCmdBufState);
     for (GfxRenderTarget &target : gfxRenderTargets)
     {
         if (target.surface.color)

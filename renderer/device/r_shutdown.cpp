@@ -40,8 +40,12 @@ void R_Shutdown(bool destroyWindow)
     R_WaitForBackEnd();
     int locked = R_AcquireDeviceLock();
     r_dx.rendererInitialized = false;
+    R_SetRendererRegistered(false);
     if (r_dx.device)
-        R_SetVertexStreams(nullptr, nullptr, nullptr);
+    {
+        const GfxCmdBufStream none[R_VERTEX_STREAMS] = {};
+        R_SetVertexStreams(&gfxCmdBufState.prim, none);
+    }
     R_ShutdownFrameDebugLists();
     R_ResetModelLightingCache();
     R_ReleaseWorld();

@@ -23,9 +23,6 @@ void R_InitCodeConstants() {}
 // Stand-in: the cinematic system and its thread.
 void R_Cinematic_Init() {}
 
-// Stand-in: the back end's source state, state cache and device state.
-void R_InitCmdBufState() {}
-
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 

@@ -1245,7 +1245,13 @@ public:
     FAKE_PLAIN(SetTransform, D3D_OK, D3DTRANSFORMSTATETYPE, const D3DMATRIX *)
     FAKE_PLAIN(GetTransform, D3DERR_INVALIDCALL, D3DTRANSFORMSTATETYPE, D3DMATRIX *)
     FAKE_PLAIN(MultiplyTransform, D3D_OK, D3DTRANSFORMSTATETYPE, const D3DMATRIX *)
-    FAKE_PLAIN(SetViewport, D3D_OK, const D3DVIEWPORT9 *)
+    STDMETHOD(SetViewport)(const D3DVIEWPORT9 *viewport) override
+    {
+        if (!viewport)
+            return Plain("SetViewport", D3DERR_INVALIDCALL);
+        return Enter("SetViewport", "%lu %lu %lu %lu %g %g", (unsigned long)viewport->X, (unsigned long)viewport->Y,
+                     (unsigned long)viewport->Width, (unsigned long)viewport->Height, viewport->MinZ, viewport->MaxZ);
+    }
     FAKE_PLAIN(GetViewport, D3DERR_INVALIDCALL, D3DVIEWPORT9 *)
     FAKE_PLAIN(SetMaterial, D3D_OK, const D3DMATERIAL9 *)
     FAKE_PLAIN(GetMaterial, D3DERR_INVALIDCALL, D3DMATERIAL9 *)
