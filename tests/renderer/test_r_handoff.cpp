@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "client/client.h"
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_backend_local.h"
@@ -183,7 +184,6 @@ struct JobRecord
 
 TEST_F(HandoffTest, TenThousandFramesRunOneAtATimeOnceEachAndInOrder)
 {
-    Jobs_StartWorkerThreads();
     std::mt19937 random(73);
     JobRecord record = {};
     for (int frame = 0; frame < 10000; ++frame)
@@ -198,7 +198,8 @@ TEST_F(HandoffTest, TenThousandFramesRunOneAtATimeOnceEachAndInOrder)
             R_EndAllRemoteScreenUpdates();
         }
         // Jobs of the frame queues that the hand-off waits for (the scene's
-        // queues, whose handlers take any record).
+        // queues, whose handlers take any record); without workers in this
+        // program they run as they are added.
         static const int kTypes[] = {5, 6, 7, 8, 9, 11, 14};
         for (unsigned jobs = random() % 3; jobs > 0; --jobs)
             Jobs_AddJob(kTypes[random() % 7], &record);
@@ -242,7 +243,7 @@ TEST_F(HandoffTest, NestedRemoteUpdatesWakeTheThreadOnceAndOnlyTheLastEndWaits)
     R_EndRemoteScreenUpdate();
     EXPECT_TRUE(r_handoff.remoteActive.load());
     EXPECT_EQ(1, r_handoff.remoteNesting.load());
-    EXPECT_EQ(0, R_EndAllRemoteScreenUpdates() - 1);
+    EXPECT_EQ(1, R_EndAllRemoteScreenUpdates());
     // The last end returned only after the thread had left its loop.
     EXPECT_FALSE(r_handoff.remoteActive.load());
     EXPECT_EQ(0, r_handoff.remoteAck.load());
