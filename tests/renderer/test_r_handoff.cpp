@@ -113,10 +113,10 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        smpAllowed = Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
-        Dvar_SetBool(smpAllowed, true);
-        useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "Load assets from fast files");
-        Dvar_SetBool(useFastFile, true);
+        // Fast files only while the test runs: the renderer's start and
+        // shutdown would load and unload zones with them.
+        useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "Load assets from fast files");
+        Dvar_SetBool(useFastFile, false);
         // One Backend thread running the hand-off for the whole program.
         static bool spawned;
         if (!spawned)
@@ -140,6 +140,11 @@ protected:
         R_InitRenderCommands();
         R_SetRendererRegistered(true);
         Dvar_SetBool(r_smp_backend, true);
+        Dvar_SetBool(useFastFile, true);
+        // Multi-threading is allowed once the renderer is up: its dvars are
+        // registered as on a machine that does not allow it.
+        smpAllowed = Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
+        Dvar_SetBool(smpAllowed, true);
         sequence = 0;
     }
 
@@ -149,6 +154,8 @@ protected:
         R_WaitForBackEnd();
         R_SetBackEndFrameFns(nullptr);
         Dvar_SetBool(r_smp_backend, true);
+        Dvar_SetBool(useFastFile, false);
+        Dvar_SetBool(smpAllowed, false);
         DeviceTest::TearDown();
     }
 
