@@ -1,6 +1,5 @@
-// Services that other subsystems use of the renderer: remote screen updates,
-// frame pacing, the material registry, zone-load hooks and
-// the job handlers. Without a device there is nothing to draw or release, so
+// Services that other subsystems use of the renderer: frame pacing, the
+// material registry, zone-load hooks and the job handlers. Without a device there is nothing to draw or release, so
 // most of them return at once; materials all resolve to the default one.
 #include "renderer/renderer.h"
 

@@ -237,10 +237,12 @@ void RB_BackendThread(unsigned)
 
 namespace
 {
+// Without a Backend thread nobody would answer the bracket's waits.
 bool R_AreRemoteUpdatesAllowed()
 {
     return Dvar_GetBool("useFastFile") && Sys_IsMainThread() && Dvar_GetBool("sys_smp_allowed") &&
-           r_handoff.rendererRegistered && clientConnectionState != 10;
+           r_handoff.rendererRegistered && clientConnectionState != 10 &&
+           Sys_GetThreadHandle(THREAD_BACKEND) != nullptr;
 }
 
 // Sleeps, servicing the device, until the thread acknowledges; on the way out

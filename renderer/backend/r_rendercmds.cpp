@@ -144,22 +144,32 @@ void *R_GetReservedCommandBuffer(int byteCount)
     return R_PlaceCommand(list, byteCount);
 }
 
+namespace
+{
+// A command of its record's size with its header filled, or null when the
+// request fails.
+template <typename Cmd> Cmd *R_NewCommand(RenderCommandId id, bool reserved)
+{
+    RenderCmdHeader *header = (RenderCmdHeader *)(reserved ? R_GetReservedCommandBuffer(sizeof(Cmd))
+                                                           : R_GetCommandBuffer(sizeof(Cmd)));
+    if (!header)
+        return nullptr;
+    header->id = (uint16_t)id;
+    header->byteCount = sizeof(Cmd);
+    return (Cmd *)header;
+}
+} // namespace
+
 void R_AddCmdEndOfList()
 {
-    RenderCmdHeader *cmd = (RenderCmdHeader *)R_GetReservedCommandBuffer(sizeof(RenderCmdHeader));
-    if (!cmd)
-        return;
-    cmd->id = RC_END_OF_LIST;
-    cmd->byteCount = sizeof(RenderCmdHeader);
+    R_NewCommand<RenderCmdHeader>(RC_END_OF_LIST, true);
 }
 
 void R_AddCmdClear(int whichToClear, const float color[4], float depth, int stencil)
 {
-    GfxCmdClearScreen *cmd = (GfxCmdClearScreen *)R_GetReservedCommandBuffer(sizeof(GfxCmdClearScreen));
+    GfxCmdClearScreen *cmd = R_NewCommand<GfxCmdClearScreen>(RC_CLEAR_SCREEN, true);
     if (!cmd)
         return;
-    cmd->header.id = RC_CLEAR_SCREEN;
-    cmd->header.byteCount = sizeof(GfxCmdClearScreen);
     cmd->whichToClear = (uint8_t)whichToClear;
     cmd->stencil = (uint8_t)stencil;
     cmd->pad[0] = cmd->pad[1] = 0;
@@ -180,22 +190,14 @@ void R_AddCmdClearScreen()
 
 void R_AddCmdCaptureFrame(int slot)
 {
-    GfxCmdCaptureFrame *cmd = (GfxCmdCaptureFrame *)R_GetReservedCommandBuffer(sizeof(GfxCmdCaptureFrame));
-    if (!cmd)
-        return;
-    cmd->header.id = RC_CAPTURE_FRAME;
-    cmd->header.byteCount = sizeof(GfxCmdCaptureFrame);
-    cmd->slot = slot;
+    if (GfxCmdCaptureFrame *cmd = R_NewCommand<GfxCmdCaptureFrame>(RC_CAPTURE_FRAME, true))
+        cmd->slot = slot;
 }
 
 void R_AddCmdSetScreenProjection()
 {
-    GfxCmdProjection *cmd = (GfxCmdProjection *)R_GetCommandBuffer(sizeof(GfxCmdProjection));
-    if (!cmd)
-        return;
-    cmd->header.id = RC_PROJECTION;
-    cmd->header.byteCount = sizeof(GfxCmdProjection);
-    cmd->mode = R_PROJECTION_2D;
+    if (GfxCmdProjection *cmd = R_NewCommand<GfxCmdProjection>(RC_PROJECTION, false))
+        cmd->mode = R_PROJECTION_2D;
 }
 
 void R_BeginFrame()

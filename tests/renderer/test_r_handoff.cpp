@@ -113,10 +113,10 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        smpAllowed = Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
-        Dvar_SetBool(smpAllowed, true);
-        useFastFile = Dvar_RegisterBool("useFastFile", true, 0, "Load assets from fast files");
-        Dvar_SetBool(useFastFile, true);
+        // Fast files only while the test runs: the renderer's start and
+        // shutdown would load and unload zones with them.
+        useFastFile = Dvar_RegisterBool("useFastFile", false, 0, "Load assets from fast files");
+        Dvar_SetBool(useFastFile, false);
         // One Backend thread running the hand-off for the whole program.
         static bool spawned;
         if (!spawned)
@@ -140,6 +140,11 @@ protected:
         R_InitRenderCommands();
         R_SetRendererRegistered(true);
         Dvar_SetBool(r_smp_backend, true);
+        Dvar_SetBool(useFastFile, true);
+        // Multi-threading is allowed once the renderer is up: its dvars are
+        // registered as on a machine that does not allow it.
+        smpAllowed = Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
+        Dvar_SetBool(smpAllowed, true);
         sequence = 0;
     }
 
@@ -149,6 +154,8 @@ protected:
         R_WaitForBackEnd();
         R_SetBackEndFrameFns(nullptr);
         Dvar_SetBool(r_smp_backend, true);
+        Dvar_SetBool(useFastFile, false);
+        Dvar_SetBool(smpAllowed, false);
         DeviceTest::TearDown();
     }
 
@@ -184,7 +191,6 @@ struct JobRecord
 
 TEST_F(HandoffTest, TenThousandFramesRunOneAtATimeOnceEachAndInOrder)
 {
-    Jobs_StartWorkerThreads();
     std::mt19937 random(73);
     JobRecord record = {};
     for (int frame = 0; frame < 10000; ++frame)
@@ -199,7 +205,8 @@ TEST_F(HandoffTest, TenThousandFramesRunOneAtATimeOnceEachAndInOrder)
             R_EndAllRemoteScreenUpdates();
         }
         // Jobs of the frame queues that the hand-off waits for (the scene's
-        // queues, whose handlers take any record).
+        // queues, whose handlers take any record); without workers in this
+        // program they run as they are added.
         static const int kTypes[] = {5, 6, 7, 8, 9, 11, 14};
         for (unsigned jobs = random() % 3; jobs > 0; --jobs)
             Jobs_AddJob(kTypes[random() % 7], &record);
@@ -243,7 +250,7 @@ TEST_F(HandoffTest, NestedRemoteUpdatesWakeTheThreadOnceAndOnlyTheLastEndWaits)
     R_EndRemoteScreenUpdate();
     EXPECT_TRUE(r_handoff.remoteActive.load());
     EXPECT_EQ(1, r_handoff.remoteNesting.load());
-    EXPECT_EQ(0, R_EndAllRemoteScreenUpdates() - 1);
+    EXPECT_EQ(1, R_EndAllRemoteScreenUpdates());
     // The last end returned only after the thread had left its loop.
     EXPECT_FALSE(r_handoff.remoteActive.load());
     EXPECT_EQ(0, r_handoff.remoteAck.load());
