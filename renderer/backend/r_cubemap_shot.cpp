@@ -28,32 +28,6 @@ const CubeFaceBasis s_cubeFaceBasis[R_CUBE_FACE_COUNT] = {
     {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
 };
 
-[[noreturn]] void R_CubeOutOfMemory(int bytes)
-{
-    Com_Printf(CON_CHANNEL_ERROR, "Failed to Z_Malloc %i bytes\n", bytes);
-    Sys_OutOfMemErrorInternal("universal/com_memory", 533);
-}
-
-uint8_t *R_AllocFace(int size)
-{
-    int bytes = size * size * 4;
-    uint8_t *face = (uint8_t *)malloc((size_t)bytes);
-    if (!face)
-        R_CubeOutOfMemory(bytes);
-    return face;
-}
-
-void R_FlipFaceRows(uint8_t *pixels, int size)
-{
-    std::vector<uint8_t> row((size_t)size * 4);
-    for (int top = 0, bottom = size - 1; top < bottom; ++top, --bottom)
-    {
-        memcpy(row.data(), pixels + (size_t)top * size * 4, (size_t)size * 4);
-        memcpy(pixels + (size_t)top * size * 4, pixels + (size_t)bottom * size * 4, (size_t)size * 4);
-        memcpy(pixels + (size_t)bottom * size * 4, row.data(), (size_t)size * 4);
-    }
-}
-
 void R_Normalize(float v[3])
 {
     float length = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -82,7 +56,7 @@ void R_SetFullFrameBufferViewport()
     RB_LogPrint("dx.device->SetViewport( &viewport )\n");
     r_dx.device->SetViewport(&viewport);
 }
-} // namespace
+}   // namespace
 
 void R_CubemapFaceDirection(int face, int size, float u, float v, float dir[3])
 {
@@ -153,11 +127,11 @@ void R_CubemapShotCaptureFace(int face)
         return;
     int size = r_cubeShot.cubeShotSize;
     free(r_cubeShot.faces[face]);
-    r_cubeShot.faces[face] = R_AllocFace(size);
+    r_cubeShot.faces[face] = R_ScreenshotAlloc(size * size * 4);
     uint8_t *pixels = r_cubeShot.faces[face];
     if (!R_ReadBackBuffer(1, 1, size, size, pixels))
         memset(pixels, 0, (size_t)size * size * 4);
-    R_FlipFaceRows(pixels, size);
+    R_FlipRows(pixels, size * 4, size);
     if (vidConfig.deviceSupportsGamma)
         R_GammaCorrectPixels(pixels, size * size * 4);
 }
@@ -195,7 +169,8 @@ void R_CubemapShotLighting(const float lightingColour[3])
             out[0] = powf(in[2] / 255.0f, 2.2f);
             out[1] = powf(in[1] / 255.0f, 2.2f);
             out[2] = powf(in[0] / 255.0f, 2.2f);
-            R_LightingDirection(face, size, (int)(t % size), (int)(t / size), &directions[((face - 1) * texels + t) * 3]);
+            R_LightingDirection(face, size, (int)(t % size), (int)(t / size),
+                                &directions[((face - 1) * texels + t) * 3]);
         }
     }
     for (int face = 1; face <= R_CUBE_FACE_COUNT; ++face)

@@ -20,7 +20,7 @@ void R_JpegMessage(j_common_ptr info)
     info->err->format_message(info, text);
     Com_Printf(CON_CHANNEL_GFX, "%s\n", text);
 }
-} // namespace
+}   // namespace
 
 void R_WriteJpeg(const char *name, int quality, int width, int height, const uint8_t *pixels)
 {

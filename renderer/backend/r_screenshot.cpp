@@ -44,20 +44,6 @@ ScreenshotRequest rg_pendingShots[R_MAX_PENDING_SCREENSHOTS];
 int rg_pendingShotCount;
 const Dvar *r_screenshotFrontBuffer;
 
-[[noreturn]] void R_ScreenshotOutOfMemory(int bytes)
-{
-    Com_Printf(CON_CHANNEL_ERROR, "Failed to Z_Malloc %i bytes\n", bytes);
-    Sys_OutOfMemErrorInternal("universal/com_memory", 533);
-}
-
-uint8_t *R_ScreenshotAlloc(int bytes)
-{
-    uint8_t *buffer = (uint8_t *)calloc(1, (size_t)bytes);
-    if (!buffer)
-        R_ScreenshotOutOfMemory(bytes);
-    return buffer;
-}
-
 bool R_ShotFileExists(const char *name)
 {
     char osPath[FS_MAX_OSPATH * 2];
@@ -90,19 +76,6 @@ void R_SwapRedBlue(uint8_t *pixels, int count)
         uint8_t blue = pixels[i * 3];
         pixels[i * 3] = pixels[i * 3 + 2];
         pixels[i * 3 + 2] = blue;
-    }
-}
-
-// Rows from top to bottom become rows from bottom to top, for the TGA files
-// whose origin is the bottom-left corner.
-void R_FlipRows(uint8_t *pixels, int rowBytes, int rows)
-{
-    std::vector<uint8_t> row((size_t)rowBytes);
-    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
-    {
-        memcpy(row.data(), pixels + (size_t)top * rowBytes, rowBytes);
-        memcpy(pixels + (size_t)top * rowBytes, pixels + (size_t)bottom * rowBytes, rowBytes);
-        memcpy(pixels + (size_t)bottom * rowBytes, row.data(), rowBytes);
     }
 }
 
@@ -157,7 +130,29 @@ void R_RefuseScreenshotName(const char *name)
 {
     Com_Printf(CON_CHANNEL_GFX, "ScreenShot: refused the file name \"%s\"\n", name);
 }
-} // namespace
+}   // namespace
+
+uint8_t *R_ScreenshotAlloc(int bytes)
+{
+    uint8_t *buffer = (uint8_t *)calloc(1, (size_t)bytes);
+    if (!buffer)
+    {
+        Com_Printf(CON_CHANNEL_ERROR, "Failed to Z_Malloc %i bytes\n", bytes);
+        Sys_OutOfMemErrorInternal("universal/com_memory", 533);
+    }
+    return buffer;
+}
+
+void R_FlipRows(uint8_t *pixels, int rowBytes, int rows)
+{
+    std::vector<uint8_t> row((size_t)rowBytes);
+    for (int top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+    {
+        memcpy(row.data(), pixels + (size_t)top * rowBytes, rowBytes);
+        memcpy(pixels + (size_t)top * rowBytes, pixels + (size_t)bottom * rowBytes, rowBytes);
+        memcpy(pixels + (size_t)bottom * rowBytes, row.data(), rowBytes);
+    }
+}
 
 void R_RegisterScreenshotDvars()
 {
@@ -282,6 +277,7 @@ void R_LevelShot()
     if (!buffer)
         return;
     R_WriteTgaHeader(buffer, R_LEVELSHOT_SIZE, R_LEVELSHOT_SIZE, 24, 0);
+    // The file's origin is its bottom-left corner.
     R_FlipRows(buffer + R_TGA_HEADER_SIZE, R_LEVELSHOT_SIZE * 3, R_LEVELSHOT_SIZE);
     char name[FS_MAX_OSPATH];
     Com_sprintf(name, sizeof(name), "levelshots/%s.tga", world);
@@ -402,7 +398,7 @@ void R_ResampleLines(const uint8_t *src, uint8_t *dst, int srcLength, int dstLen
         }
     }
 }
-} // namespace
+}   // namespace
 
 void R_ResampleRGB(int srcWidth, int dstWidth, int srcHeight, int dstHeight, uint8_t *pixels)
 {
@@ -412,6 +408,6 @@ void R_ResampleRGB(int srcWidth, int dstWidth, int srcHeight, int dstHeight, uin
     std::vector<uint8_t> rows((size_t)dstWidth * srcHeight * 3);
     R_ResampleLines(source.data(), rows.data(), srcWidth, dstWidth, srcHeight, 3, (size_t)srcWidth * 3, 3,
                     (size_t)dstWidth * 3);
-    R_ResampleLines(rows.data(), pixels, srcHeight, dstHeight, dstWidth, (size_t)dstWidth * 3, 3,
-                    (size_t)dstWidth * 3, 3);
+    R_ResampleLines(rows.data(), pixels, srcHeight, dstHeight, dstWidth, (size_t)dstWidth * 3, 3, (size_t)dstWidth * 3,
+                    3);
 }

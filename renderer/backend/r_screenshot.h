@@ -40,6 +40,10 @@ bool R_ReadFrontBuffer(int width, int height, uint8_t *pixelsOut);
 bool R_ReadBackBuffer(int x, int y, int width, int height, uint8_t *pixelsOut);
 uint8_t *R_TakeResampledScreenshot(int width, int height, int headerBytes);
 void R_ResampleRGB(int srcWidth, int dstWidth, int srcHeight, int dstHeight, uint8_t *pixels);
+// A zeroed block from the C heap; failing is the fatal out-of-memory error.
+uint8_t *R_ScreenshotAlloc(int bytes);
+// Reverses the order of `rows` rows of `rowBytes` bytes.
+void R_FlipRows(uint8_t *pixels, int rowBytes, int rows);
 // The 18-byte header of an uncompressed true-colour TGA.
 void R_WriteTgaHeader(uint8_t *header, int width, int height, int bitsPerPixel, int descriptor);
 

@@ -32,7 +32,7 @@ void R_CopyLockedRows(const D3DLOCKED_RECT &locked, int width, int height, int p
             memcpy(out + ((size_t)y * width + x) * pixelBytes, row + x * 4, pixelBytes);
     }
 }
-} // namespace
+}   // namespace
 
 bool R_ReadFrontBuffer(int width, int height, uint8_t *pixelsOut)
 {
@@ -67,8 +67,8 @@ bool R_ReadFrontBuffer(int width, int height, uint8_t *pixelsOut)
     }
     IDirect3DSurface9 *surface = nullptr;
     RB_LogPrint("dx.device->CreateOffscreenPlainSurface( ... )\n");
-    HRESULT hr = r_dx.device->CreateOffscreenPlainSurface(sourceWidth, sourceHeight, D3DFMT_A8R8G8B8,
-                                                          D3DPOOL_SCRATCH, &surface, nullptr);
+    HRESULT hr = r_dx.device->CreateOffscreenPlainSurface(sourceWidth, sourceHeight, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH,
+                                                          &surface, nullptr);
     if (hr >= 0)
     {
         RB_LogPrint("swapChain->GetFrontBufferData( surface )\n");

@@ -3,7 +3,6 @@
 // logs through, and the readable dumps of technique types and state words.
 #include "renderer/backend/rb_call_log.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <time.h>
 
@@ -84,7 +83,7 @@ const char *const s_techniqueLogNames[] = {
 static_assert(sizeof(s_techniqueLogNames) / sizeof(s_techniqueLogNames[0]) == 60, "technique log names");
 
 const char *const s_blendFactorNames[] = {
-    "Disabled",  "Zero",         "One",      "SrcColor",     "InvSrcColor", "SrcAlpha",   "InvSrcAlpha",
+    "Disabled",  "Zero",         "One",       "SrcColor",     "InvSrcColor", "SrcAlpha",    "InvSrcAlpha",
     "DestAlpha", "InvDestAlpha", "DestColor", "InvDestColor", "SrcAlphaSat", "BlendFactor", "InvBlendFactor",
 };
 const char *const s_blendOpNames[] = {"Disabled", "Add", "Subtract", "RevSubtract", "Min", "Max"};
@@ -101,8 +100,7 @@ struct LogValueName
 
 const LogValueName s_alphaTestNames[] = {{0x800, "Disabled"}, {0x1000, "GT0"}, {0x2000, "LT128"}, {0x3000, "GE128"}};
 const LogValueName s_cullNames[] = {{0x4000, "None"}, {0x8000, "Back"}, {0xC000, "Front"}};
-const LogValueName s_depthTestNames[] = {
-    {2, "Disabled"}, {4, "Less"}, {12, "LessEqual"}, {8, "Equal"}, {0, "Always"}};
+const LogValueName s_depthTestNames[] = {{2, "Disabled"}, {4, "Less"}, {12, "LessEqual"}, {8, "Equal"}, {0, "Always"}};
 const LogValueName s_polygonOffsetNames[] = {{0, "0"}, {16, "1"}, {32, "2"}, {48, "shadowmap"}};
 
 struct StencilFace
@@ -128,17 +126,6 @@ char Marker(uint32_t changed, uint32_t mask)
     return (changed & mask) ? '*' : ' ';
 }
 
-void LogLine(const char *format, ...) VRN_PRINTF(1, 2);
-void LogLine(const char *format, ...)
-{
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    RB_LogPrint(text);
-}
-
 void LogField(uint32_t changed, uint32_t bits, uint32_t mask, const char *label, const LogValueName *names,
               int nameCount)
 {
@@ -147,11 +134,11 @@ void LogField(uint32_t changed, uint32_t bits, uint32_t mask, const char *label,
     {
         if (names[i].value == value)
         {
-            LogLine("---------- (%c)%-14s: %s\n", Marker(changed, mask), label, names[i].name);
+            RB_LogPrint(va("---------- (%c)%-14s: %s\n", Marker(changed, mask), label, names[i].name));
             return;
         }
     }
-    LogLine("---------- (%c)%-14s: unknown - %08x\n", Marker(changed, mask), label, value);
+    RB_LogPrint(va("---------- (%c)%-14s: unknown - %08x\n", Marker(changed, mask), label, value));
 }
 
 template <size_t N>
@@ -164,16 +151,16 @@ void LogField(uint32_t changed, uint32_t bits, uint32_t mask, const char *label,
 // factors at shift and shift + 4.
 void LogBlend(uint32_t changed, uint32_t bits, int shift, const char *label)
 {
-    LogLine("---------- (%c)%s: ", Marker(changed, 0x7FFu << shift), label);
+    RB_LogPrint(va("---------- (%c)%s: ", Marker(changed, 0x7FFu << shift), label));
     uint32_t op = (bits >> (shift + 8)) & 7;
     if (!op)
     {
         RB_LogPrint("Disabled\n");
         return;
     }
-    LogLine("%s( ", CodeName(s_blendOpNames, op));
-    LogLine("%s, ", CodeName(s_blendFactorNames, (bits >> shift) & 0xF));
-    LogLine("%s )\n", CodeName(s_blendFactorNames, (bits >> (shift + 4)) & 0xF));
+    RB_LogPrint(va("%s( ", CodeName(s_blendOpNames, op)));
+    RB_LogPrint(va("%s, ", CodeName(s_blendFactorNames, (bits >> shift) & 0xF)));
+    RB_LogPrint(va("%s )\n", CodeName(s_blendFactorNames, (bits >> (shift + 4)) & 0xF)));
 }
 
 const char *TrueFalse(uint32_t bits, uint32_t mask)
@@ -185,7 +172,7 @@ const char *EnabledDisabled(uint32_t bits, uint32_t mask)
 {
     return (bits & mask) ? "Enabled" : "Disabled";
 }
-} // namespace
+}   // namespace
 
 bool RB_IsLogging()
 {
@@ -250,26 +237,26 @@ void RB_LogStateBits0(uint32_t changed, uint32_t bits)
     LogBlend(changed, bits, 0, "Blend         ");
     LogBlend(changed, bits, 16, "SeparateAlpha ");
     LogField(changed, bits, 0x3800, "AlphaTest", s_alphaTestNames);
-    LogLine("---------- (%c)Color Write   : ", Marker(changed, 0x18000000));
+    RB_LogPrint(va("---------- (%c)Color Write   : ", Marker(changed, 0x18000000)));
     const char *rgb = TrueFalse(bits, 0x8000000);
-    LogLine("%s, ", rgb);
-    LogLine("%s, ", rgb);
-    LogLine("%s, ", rgb);
-    LogLine("%s\n", TrueFalse(bits, 0x10000000));
+    RB_LogPrint(va("%s, ", rgb));
+    RB_LogPrint(va("%s, ", rgb));
+    RB_LogPrint(va("%s, ", rgb));
+    RB_LogPrint(va("%s\n", TrueFalse(bits, 0x10000000)));
     LogField(changed, bits, 0xC000, "Cull Face", s_cullNames);
 }
 
 void RB_LogStateBits1(uint32_t changed, uint32_t bits)
 {
-    LogLine("---------- (%c)%-14s: %s\n", Marker(changed, 0x1), "Depth Write", EnabledDisabled(bits, 0x1));
+    RB_LogPrint(va("---------- (%c)%-14s: %s\n", Marker(changed, 0x1), "Depth Write", EnabledDisabled(bits, 0x1)));
     LogField(changed, bits, 0xE, "Depth Test", s_depthTestNames);
     LogField(changed, bits, 0x30, "Polygon Offset", s_polygonOffsetNames);
     for (const StencilFace &face : s_stencilFaces)
     {
         char label[32];
         snprintf(label, sizeof(label), "Stencil %s", face.name);
-        LogLine("---------- (%c)%-14s: %s\n", Marker(changed, face.enableBit), label,
-                EnabledDisabled(bits, face.enableBit));
+        RB_LogPrint(va("---------- (%c)%-14s: %s\n", Marker(changed, face.enableBit), label,
+                       EnabledDisabled(bits, face.enableBit)));
         if (!(bits & face.enableBit))
             continue;
         struct
@@ -285,8 +272,8 @@ void RB_LogStateBits1(uint32_t changed, uint32_t bits)
         {
             snprintf(label, sizeof(label), "%s %s", face.name, field.what);
             uint32_t code = (bits >> field.shift) & 7;
-            LogLine("---------- (%c)%-14s: %s\n", Marker(changed, 7u << field.shift), label,
-                    field.isFunc ? s_stencilFuncNames[code] : s_stencilOpNames[code]);
+            RB_LogPrint(va("---------- (%c)%-14s: %s\n", Marker(changed, 7u << field.shift), label,
+                           field.isFunc ? s_stencilFuncNames[code] : s_stencilOpNames[code]));
         }
     }
 }

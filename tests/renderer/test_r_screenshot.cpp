@@ -168,8 +168,8 @@ TEST_F(ScreenshotTest, NoFreeNumberRefusesTheShot)
 
 TEST_F(ScreenshotTest, NamesFromTheCommandLineKeepToTheSafeAlphabet)
 {
-    const char *const refused[] = {"../escape", "/absolute", "dir/../../up", "a.b", "c:drive", "back\\slash",
-                                   "with space"};
+    const char *const refused[] = {"../escape", "/absolute",   "dir/../../up", "a.b",
+                                   "c:drive",   "back\\slash", "with space"};
     for (const char *name : refused)
     {
         testconsole::g_console.clear();
@@ -190,9 +190,10 @@ TEST_F(ScreenshotTest, NamesFromTheCommandLineKeepToTheSafeAlphabet)
 TEST_F(ScreenshotTest, JpegScreenshotsAndThumbnailsKeepRedAndBlueApart)
 {
     // Red on the left, blue on the right, green below.
-    PaintBackBuffer([](int x, int y) {
-        return y >= kHeight / 2 ? Rgb{0, 255, 0} : x < kWidth / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
-    });
+    PaintBackBuffer(
+        [](int x, int y) {
+            return y >= kHeight / 2 ? Rgb{0, 255, 0} : x < kWidth / 2 ? Rgb{255, 0, 0} : Rgb{0, 0, 255};
+        });
     Shoot("screenshotJpeg colours");
     Shoot("screenshotJpeg savegame save/slot1");
 
@@ -282,7 +283,7 @@ TEST_F(ScreenshotTest, ACubeFaceCarriesTheFresnelFactorInItsAlpha)
     EXPECT_EQ(expected[0], (uint8_t)tga[18 + 4 * 4]);
     EXPECT_EQ(expected[2], (uint8_t)tga[18 + 4 * 4 + 2]);
 }
-} // namespace
+}   // namespace
 
 // Without the device: the Fresnel factor and the resampler.
 TEST(ScreenshotMath, FresnelReflectanceAtTheEdgesAndStraightOn)
@@ -319,7 +320,8 @@ TEST(ScreenshotMath, ShrinkingMatchesAReferenceBoxFilter)
         // once; the resampler rounds between its two passes, so they may
         // differ by one.
         double sx = (double)c.srcWidth / c.dstWidth, sy = (double)c.srcHeight / c.dstHeight;
-        auto overlap = [](double a0, double a1, int s) {
+        auto overlap = [](double a0, double a1, int s)
+        {
             double lo = a0 > s ? a0 : s, hi = a1 < s + 1 ? a1 : s + 1;
             return hi > lo ? hi - lo : 0.0;
         };

@@ -196,4 +196,4 @@ TEST_F(CallLogTest, TechniqueTypesHaveTheirLogNames)
     EXPECT_STREQ("TECHNIQUE_COUNT", RB_TechniqueTypeName(60));
     EXPECT_STREQ("TECHNIQUE_COUNT", RB_TechniqueTypeName(-1));
 }
-} // namespace
+}   // namespace
