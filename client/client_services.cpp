@@ -72,11 +72,14 @@ void CL_InitRenderer()
     CL_FillRendererParams(&params);
     R_SetRendererParams(&params);
     R_Init();
+    R_InitRenderCommands();
+    R_SetRendererRegistered(true);
     cl_rendererStarted = true;
 }
 
 void CL_ShutdownRenderer()
 {
+    R_SetRendererRegistered(false);
     cl_rendererStarted = false;
 }
 
@@ -144,6 +147,24 @@ void CL_ExpireDebugLines() {}
 
 void CL_CopyServerDebugPools() {}
 
+namespace
+{
+// One screen frame in the renderer's order. No game view is drawn yet: the
+// screen is its projection and its clear.
+void CL_DrawScreenFrame()
+{
+    R_BeginFrame();
+    R_ClearNextViewCommands();
+    R_SetFrameExecStart();
+    R_AddCmdSetScreenProjection();
+    float color[4];
+    if (R_GetClearColor(color))
+        R_AddCmdClearScreenColor(color);
+    R_FinishFrameCommands();
+    R_EndFrame(R_FRAME_ALL);
+}
+} // namespace
+
 // Stand-in until the client game takes snapshots: its time is the server's; it starts with a level's first frame.
 void CL_Frame(int)
 {
@@ -155,13 +176,23 @@ void CL_Frame(int)
     }
     CL_LocalPlayerFrame();
     CG_DrawFrame(0);
+    if (cl_rendererStarted)
+        CL_DrawScreenFrame();
 }
 
 void CL_InputFrame() {}
 
-// Stand-in until the screen draws frames: each frame still ends with the renderer's frame queries.
+// Stand-in until the screen draws its menus and loading screen: on the main
+// thread each frame still ends with the renderer's frame queries; on the
+// Backend thread, which runs it during remote screen updates, it draws a
+// whole screen frame.
 void SCR_UpdateScreen()
 {
+    if (Sys_IsRenderThread())
+    {
+        CL_DrawScreenFrame();
+        return;
+    }
     R_EndFrameQueries();
 }
 

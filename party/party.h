@@ -60,6 +60,9 @@ void Live_RegisterDvars();
 void Live_Init();
 void Live_KeepAlive();
 void Live_Frame();
+// Live_Frame when more than 15 seconds passed since the last such call (used
+// while the graphics device is lost).
+void Live_FrameIfDue();
 void Live_DeleteSession();
 int Live_GetSignedInController();       // -1 when none
 extern bool liveLocalPlay;

@@ -70,6 +70,16 @@ void Live_KeepAlive() {}
 
 void Live_Frame() {}
 
+void Live_FrameIfDue()
+{
+    static int lastFrameMs;
+    int now = Sys_Milliseconds();
+    if (now - lastFrameMs < 15001)
+        return;
+    lastFrameMs = now;
+    Live_Frame();
+}
+
 void Live_DeleteSession() {}
 
 int Live_GetSignedInController()

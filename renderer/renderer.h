@@ -71,6 +71,29 @@ bool R_IsStereoActive();
 void R_AddStereoLabel(const char *text, int font, const float placement[5], const float color[4], int maxChars);
 
 void R_WaitForBackEnd();
+
+// A frame of the front end, in the frame drivers' order: R_BeginFrame;
+// R_ClearNextViewCommands when no game view is drawn; R_SetFrameExecStart;
+// the screen's 2-D commands; R_FinishFrameCommands; R_EndFrame(R_FRAME_ALL).
+enum
+{
+    R_FRAME_BEGIN_SCENE = 1,    // begin the scene and do the frame's uploads
+    R_FRAME_EXECUTE = 2,        // execute the commands, end the scene and present
+    R_FRAME_ALL = R_FRAME_BEGIN_SCENE | R_FRAME_EXECUTE,
+};
+void R_InitRenderCommands();            // once the client has stored its start configuration
+void R_SetRendererRegistered(bool registered);
+void R_BeginFrame();
+void R_ClearNextViewCommands();
+void R_SetFrameExecStart();             // the back end executes from the list's current end
+void R_FinishFrameCommands();
+void R_EndFrame(int frameFlags);
+void R_AddCmdClearScreen();             // colour (0, 0, 0, 1)
+void R_AddCmdClearScreenColor(const float color[4]);
+void R_AddCmdSetScreenProjection();
+// The frame buffer's clear colour by "r_clear"; false (and 0, 0, 0, 0) when
+// the frame is not cleared.
+bool R_GetClearColor(float color[4]);
 int R_AcquireDeviceLock();              // 1 when it changed the lock
 int R_ReleaseDeviceLock();              // 1 when it changed the lock
 void R_Shutdown(bool destroyWindow);

@@ -21,47 +21,11 @@ int *r_staticInitLink = &r_staticInitAnchor;
 namespace
 {
 Material rg_defaultMaterial = {"$default"};
-int rg_remoteScreenUpdateNesting;
 const Dvar *r_reflectionProbeGenerate;
 const Dvar *r_reflectionProbeGenerateExit;
 } // namespace
 
-void R_BeginRemoteScreenUpdate()
-{
-    ++rg_remoteScreenUpdateNesting;
-}
-
-void R_EndRemoteScreenUpdate()
-{
-    if (rg_remoteScreenUpdateNesting > 0)
-        --rg_remoteScreenUpdateNesting;
-}
-
-int R_EndAllRemoteScreenUpdates()
-{
-    int open = rg_remoteScreenUpdateNesting;
-    rg_remoteScreenUpdateNesting = 0;
-    return open;
-}
-
-void R_WaitForBackEnd() {}
-
-void R_ServiceMainThreadStep() {}
-
 void R_UnbindAllImages() {}
-
-// No render commands exist yet: each hand-off is finished as soon as it arrives.
-void RB_BackendThread(unsigned)
-{
-    // The thread may hold the device from an interrupted frame.
-    R_ReleaseDeviceLock();
-    for (;;)
-    {
-        Sys_SetEvent(EVENT_BACKEND_DONE);
-        Sys_SetEvent(EVENT_BACKEND_FRAME_FINISHED);
-        Sys_WaitForEvent(EVENT_BACKEND_WORK, INFINITE);
-    }
-}
 
 Material *Material_Register(const char *, int)
 {
@@ -94,11 +58,6 @@ void R_UnloadTechniqueSet(MaterialTechniqueSet *) {}
 void R_UnloadImage(GfxImage *) {}
 
 void R_LoadPendingImage(GfxImage *) {}
-
-bool R_IsFrameFenceDone(int)
-{
-    return true;
-}
 
 void R_WaterImageJob(void *) {}
 

@@ -31,6 +31,9 @@ void SND_StopChannels(int flags);
 void SND_CloseAllStreams();
 void SND_BeginAssetChange();
 void SND_EndAssetChange();
+// The pause while the graphics device is lost.
+void SND_PauseForLostDevice(bool paused);
+bool SND_IsPausedForLostDevice();
 void SND_AddPackFileIndex(void *packIndex);
 void SND_UnloadPackFileIndex(void *packIndex);
 

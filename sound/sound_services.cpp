@@ -56,6 +56,19 @@ void SND_BeginAssetChange() {}
 
 void SND_EndAssetChange() {}
 
+// Stand-in until sound plays: the device-lost pause is only kept.
+static bool snd_pausedForLostDevice;
+
+void SND_PauseForLostDevice(bool paused)
+{
+    snd_pausedForLostDevice = paused;
+}
+
+bool SND_IsPausedForLostDevice()
+{
+    return snd_pausedForLostDevice;
+}
+
 void SND_AddPackFileIndex(void *) {}
 
 void SND_UnloadPackFileIndex(void *) {}

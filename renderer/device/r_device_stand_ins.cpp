@@ -7,10 +7,6 @@
 void R_InitDynamicMeshes() {}
 // Stand-in: the back end's per-frame meshes, until the render command lists exist.
 void R_ShutdownDynamicMeshes() {}
-// Stand-in: the render command lists, until they exist.
-void R_ShutdownRenderCommands() {}
-// Stand-in: the render command lists, until they exist.
-void R_AbortRenderCommands() {}
 // Stand-in: the frames' debug-draw lists, until they exist.
 void R_ShutdownFrameDebugLists() {}
 // Stand-in: the model-lighting texture, until the scene code creates it.

@@ -40,6 +40,7 @@ void R_Shutdown(bool destroyWindow)
     R_WaitForBackEnd();
     int locked = R_AcquireDeviceLock();
     r_dx.rendererInitialized = false;
+    R_SetRendererRegistered(false);
     if (r_dx.device)
         R_SetVertexStreams(nullptr, nullptr, nullptr);
     R_ShutdownFrameDebugLists();

@@ -1,0 +1,242 @@
+// The render command lists and the two frame-data buffers: requests for room
+// in the current list, the commands that must never be dropped, the frame's
+// start and the swap that begins the next buffer while the back end executes
+// the other.
+#include "renderer/r_backend_local.h"
+
+#include <string.h>
+
+#include "core/core.h"
+
+RHandoffState r_handoff;
+
+namespace
+{
+BackEndFrameData s_frameData[2];
+RenderCmdList s_cmdLists[2];
+int s_cmdListCapacity;
+
+// Reported as the memory subsystem's own line, as every other list and scene
+// buffer allocation is.
+[[noreturn]] void R_CommandListOutOfMemory()
+{
+    Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
+}
+
+void R_EmptyCurrentCmdList()
+{
+    RenderCmdList *list = r_handoff.currentCmdList;
+    list->used = 0;
+    list->reservedUsed = 0;
+    list->lastCmd = nullptr;
+}
+
+void R_ResetMeshCounters(DynamicMesh *mesh)
+{
+    mesh->indexCount = 0;
+    mesh->vertexBytesUsed = 0;
+}
+
+// The GPU synchronisation mode the back end reads: off with several GPUs.
+void R_ApplyModifiedDvars()
+{
+    if (r_gpuSync->modified || r_multiGpu->modified)
+    {
+        Dvar_ClearModified(r_gpuSync);
+        Dvar_ClearModified(r_multiGpu);
+        r_dx.gpuSyncMode = r_multiGpu->current.enabled ? 0 : r_gpuSync->current.integer;
+    }
+    // Stand-in: the lighting, sun, debug-shader and distortion dvars, until the scene and the materials read them.
+}
+
+void *R_PlaceCommand(RenderCmdList *list, int byteCount)
+{
+    RenderCmdHeader *cmd = (RenderCmdHeader *)(list->cmds + list->used);
+    list->lastCmd = cmd;
+    list->used += byteCount;
+    return cmd;
+}
+} // namespace
+
+void R_InitRenderCommands()
+{
+    s_cmdListCapacity = R_RENDER_CMD_LIST_UNIT;
+    for (RenderCmdList &list : s_cmdLists)
+    {
+        if (!list.cmds)
+        {
+            list.cmds = (uint8_t *)Z_VirtualAlloc(s_cmdListCapacity);
+            if (!list.cmds)
+                R_CommandListOutOfMemory();
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        s_frameData[i].cmds = &s_cmdLists[i];
+    // Stand-in: the frames' debug lists and the scene's per-frame buffers, until they exist.
+    if (r_handoff.backEndData)
+    {
+        R_EmptyCurrentCmdList();
+        return;
+    }
+    R_SwapFrameData();
+}
+
+void R_ShutdownRenderCommands()
+{
+    for (RenderCmdList &list : s_cmdLists)
+    {
+        if (list.cmds)
+            Z_VirtualFree(list.cmds);
+        list = RenderCmdList{};
+    }
+    // The next start begins with the first buffer again.
+    r_handoff.backEndData = nullptr;
+    r_handoff.currentCmdList = nullptr;
+}
+
+void R_SwapFrameData()
+{
+    r_handoff.smpFrame ^= 1;
+    ++r_handoff.frameCount;
+    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and scratch, until the scene keeps them.
+    BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
+    r_handoff.backEndData = data;
+    data->frameCount = r_handoff.frameCount;
+    data->viewInfoCount = r_handoff.viewCount;
+    data->cmds = &s_cmdLists[r_handoff.smpFrame];
+    r_handoff.currentCmdList = data->cmds;
+    data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.frameIb[r_handoff.smpFrame].buffer;
+
+    R_ResetMeshCounters(&data->dynamicMesh);
+    R_ResetMeshCounters(&data->fxMesh);
+    data->smcUploadCount = 0;
+    data->smcUploadVertexCount = 0;
+    data->lightingPatchCount = 0;
+    memset(data->viewCounters, 0, sizeof(data->viewCounters));
+    data->execStart = nullptr;
+}
+
+void *R_GetCommandBuffer(int byteCount)
+{
+    RenderCmdList *list = r_handoff.currentCmdList;
+    if (!list)
+        return nullptr;
+    int room = s_cmdListCapacity + list->reservedUsed - list->used - R_RENDER_CMD_RESERVE;
+    if (room < byteCount)
+    {
+        list->lastCmd = nullptr;
+        return nullptr;
+    }
+    return R_PlaceCommand(list, byteCount);
+}
+
+void *R_GetReservedCommandBuffer(int byteCount)
+{
+    RenderCmdList *list = r_handoff.currentCmdList;
+    if (!list)
+        return nullptr;
+    if (s_cmdListCapacity - list->used < byteCount)
+    {
+        list->lastCmd = nullptr;
+        return nullptr;
+    }
+    list->reservedUsed += byteCount;
+    return R_PlaceCommand(list, byteCount);
+}
+
+void R_AddCmdEndOfList()
+{
+    RenderCmdHeader *cmd = (RenderCmdHeader *)R_GetReservedCommandBuffer(sizeof(RenderCmdHeader));
+    if (!cmd)
+        return;
+    cmd->id = RC_END_OF_LIST;
+    cmd->byteCount = sizeof(RenderCmdHeader);
+}
+
+void R_AddCmdClear(int whichToClear, const float color[4], float depth, int stencil)
+{
+    GfxCmdClearScreen *cmd = (GfxCmdClearScreen *)R_GetReservedCommandBuffer(sizeof(GfxCmdClearScreen));
+    if (!cmd)
+        return;
+    cmd->header.id = RC_CLEAR_SCREEN;
+    cmd->header.byteCount = sizeof(GfxCmdClearScreen);
+    cmd->whichToClear = (uint8_t)whichToClear;
+    cmd->stencil = (uint8_t)stencil;
+    cmd->pad[0] = cmd->pad[1] = 0;
+    cmd->depth = depth;
+    memcpy(cmd->color, color, sizeof(cmd->color));
+}
+
+void R_AddCmdClearScreenColor(const float color[4])
+{
+    R_AddCmdClear(R_CLEAR_COLOR_BIT, color, 1.0f, 0);
+}
+
+void R_AddCmdClearScreen()
+{
+    static const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    R_AddCmdClearScreenColor(black);
+}
+
+void R_AddCmdCaptureFrame(int slot)
+{
+    GfxCmdCaptureFrame *cmd = (GfxCmdCaptureFrame *)R_GetReservedCommandBuffer(sizeof(GfxCmdCaptureFrame));
+    if (!cmd)
+        return;
+    cmd->header.id = RC_CAPTURE_FRAME;
+    cmd->header.byteCount = sizeof(GfxCmdCaptureFrame);
+    cmd->slot = slot;
+}
+
+void R_AddCmdSetScreenProjection()
+{
+    GfxCmdProjection *cmd = (GfxCmdProjection *)R_GetCommandBuffer(sizeof(GfxCmdProjection));
+    if (!cmd)
+        return;
+    cmd->header.id = RC_PROJECTION;
+    cmd->header.byteCount = sizeof(GfxCmdProjection);
+    cmd->mode = R_PROJECTION_2D;
+}
+
+void R_BeginFrame()
+{
+    if (!r_dx.rendererInitialized || !r_handoff.backEndData)
+        return;
+    if (Sys_IsMainThread())
+        R_ApplyModifiedDvars();
+    // Stand-in: the technique-set remapping, debug-primitive ageing and skinned-vertex cache, until they exist.
+}
+
+void R_ClearNextViewCommands()
+{
+    // Stand-in: the view records' 2-D segments, until the scene keeps view records.
+}
+
+void R_SetFrameExecStart()
+{
+    if (!r_handoff.backEndData)
+        return;
+    RenderCmdList *list = r_handoff.currentCmdList;
+    r_handoff.backEndData->execStart = list->cmds + list->used;
+}
+
+void R_FinishFrameCommands()
+{
+    if (!r_dx.rendererInitialized || !r_handoff.backEndData)
+        return;
+    // Stand-in: the client's debug strings and lines, until the debug lists exist.
+    R_AddCmdEndOfList();
+    R_EmptyCurrentCmdList();
+    r_handoff.viewCount = 0;
+}
+
+void R_AbortRenderCommands()
+{
+    if (!r_dx.rendererInitialized || !r_handoff.backEndData)
+        return;
+    R_EmptyCurrentCmdList();
+    // Stand-in: the skinned-vertex cache buffer, until the scene locks it.
+    r_handoff.viewCount = 0;
+    Sys_ServiceBackendOnMainThread();
+    R_SwapFrameData();
+}

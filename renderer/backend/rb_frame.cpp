@@ -1,0 +1,172 @@
+// A back-end frame: the scene bracket around the frame's uploads, its 3-D
+// view and its command list; then the front end is released, the GPU is
+// waited for and the frame is presented.
+#include "renderer/backend/rb_frame.h"
+
+#include <string.h>
+
+#include "core/core.h"
+#include "renderer/device/r_dvars.h"
+
+RBackEndFrameGlobals rb_frame = {nullptr, 0, false, D3D_OK, 0, 0};
+
+namespace
+{
+// What 2-D drawing has not built yet is stepped over.
+void RB_SkipCmd(const void **cursor)
+{
+    *cursor = (const uint8_t *)*cursor + ((const RenderCmdHeader *)*cursor)->byteCount;
+}
+} // namespace
+
+const RenderCmdHandler rb_renderCmdTable[RC_COUNT] = {
+    nullptr,             // end of list
+    RB_SkipCmd,          // material colour
+    RB_SkipCmd,          // capture frame
+    RB_SkipCmd,          // capture frame time
+    RB_ClearScreenCmd,   // clear screen
+    RB_SkipCmd,          // viewport
+    RB_SkipCmd,          // stretch pic
+    RB_SkipCmd,          // stretch pic, s and t exchanged
+    RB_SkipCmd,          // rotated stretch pic
+    RB_SkipCmd,          // rotated texture coordinates
+    RB_SkipCmd,          // raw image
+    RB_SkipCmd,          // quad
+    RB_SkipCmd,          // full-target quad
+    RB_SkipCmd,          // text
+    RB_SkipCmd,          // text in 3-D
+    RB_SkipCmd,          // captured-frame fade
+    RB_SkipCmd,          // flash overlay
+    RB_SkipCmd,          // points
+    RB_SkipCmd,          // lines
+    RB_SkipCmd,          // triangles
+    RB_SkipCmd,          // quad list
+    RB_ProjectionCmd,    // projection
+};
+
+void RB_ExecuteRenderCommands(const void *start)
+{
+    const void *cursor = start;
+    for (;;)
+    {
+        unsigned id = ((const RenderCmdHeader *)cursor)->id;
+        if (id == RC_END_OF_LIST)
+            break;
+        rb_renderCmdTable[id](&cursor);
+    }
+    RB_EndTessSurfaceIfPending();
+}
+
+void RB_ApplySamplerDvars()
+{
+    // One rebuild a frame: a second changed dvar is seen at a later frame.
+    const Dvar *const filterDvars[] = {r_texFilterAnisoMax, r_texFilterDisable, r_texFilterAnisoMin,
+                                       r_texFilterMipMode, r_texFilterMipBias};
+    for (const Dvar *dvar : filterDvars)
+    {
+        if (dvar->modified)
+        {
+            Dvar_ClearModified(dvar);
+            R_SetTextureFilterTable();
+            break;
+        }
+    }
+    if (r_showPixelCost->modified)
+    {
+        Dvar_ClearModified(r_showPixelCost);
+        if (r_showPixelCost->current.integer == 0)
+            R_PrintPixelCostKey();
+    }
+}
+
+void RB_UploadStaticModelCache()
+{
+    BackEndFrameData *data = rb_frame.backEndCurrentData;
+    IDirect3DVertexBuffer9 *vb = r_buffers.smodelCacheVb;
+    int at = 0;
+    for (int i = 0; i < data->smcUploadCount; ++i)
+    {
+        int firstVertex;
+        int vertexCount;
+        if (!R_GetStaticModelCacheEntry(data->smcUploadEntries[i], &firstVertex, &vertexCount))
+            continue;
+        if (!vb || at + vertexCount > R_SMC_UPLOAD_VERTICES)
+            break;
+        void *dest = nullptr;
+        HRESULT hr = vb->Lock((UINT)firstVertex * 32, (UINT)vertexCount * 32, &dest, D3DLOCK_NOOVERWRITE);
+        if (FAILED(hr))
+            R_FatalLockError(hr);
+        memcpy(dest, data->smcUploadVertices[at], (size_t)vertexCount * 32);
+        vb->Unlock();
+        at += vertexCount;
+    }
+}
+
+void RB_BeginFrame(BackEndFrameData *data)
+{
+    rb_frame.backEndCurrentData = data;
+    if (!(data->frameFlags & R_FRAME_BEGIN_SCENE))
+        return;
+    ++rb_frame.backEndFrameCount;
+    RB_ApplySamplerDvars();
+    RB_UploadStaticModelCache();
+    r_dx.inScene = true;
+    RB_LogPrint("dx.device->BeginScene()\n");
+    r_dx.device->BeginScene();
+    R_Cinematic_Service();
+}
+
+void RB_Draw3DViews()
+{
+    const BackEndFrameData *data = rb_frame.backEndCurrentData;
+    if (data && data->viewInfoCount)
+        RB_Draw3DView(data, data->viewInfoIndex);
+}
+
+void RB_EndFrame()
+{
+    BackEndFrameData *data = rb_frame.backEndCurrentData;
+    if (!data || !(data->frameFlags & R_FRAME_EXECUTE))
+    {
+        rb_frame.backEndCurrentData = nullptr;
+        return;
+    }
+    if (data->viewInfoCount)
+        RB_DrawViewOverlays2D();
+
+    R_SetRenderTarget(R_RENDERTARGET_FRAME_BUFFER);
+    R_SetSourceViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
+    if (data->execStart)
+    {
+        D3DPERF_BeginEvent(0xffffffff, L"backEndData->cmds");
+        RB_ExecuteRenderCommands(data->execStart);
+        D3DPERF_EndEvent();
+    }
+    RB_EndTessSurfaceIfPending();
+    R_SetVertexStreams(nullptr, nullptr, nullptr);
+
+    RB_LogPrint("dx.device->EndScene()\n");
+    r_dx.device->EndScene();
+    r_dx.inScene = false;
+
+    if (!r_handoff.remoteActive.load(std::memory_order_acquire) && r_dx.gpuSyncMode != 0)
+        R_WaitForEventQuery();
+    rb_frame.backEndCurrentData = nullptr;
+}
+
+void RB_ExecuteFrame()
+{
+    int start = Sys_Milliseconds();
+    RB_BeginFrame(r_handoff.backEndFrame.load(std::memory_order_acquire));
+    RB_Draw3DViews();
+    int frameFlags = rb_frame.backEndCurrentData->frameFlags;
+    RB_EndFrame();
+    rb_frame.backEndCurrentData = nullptr;
+    rb_frame.executeMs = Sys_Milliseconds() - start;
+
+    Sys_SignalBackEndDone();
+    RB_WaitForPreviousFrameFence();
+    if (frameFlags & R_FRAME_EXECUTE)
+        RB_SwapBuffers();
+    rb_frame.remainderMs = Sys_Milliseconds() - start - rb_frame.executeMs;
+}

@@ -1,0 +1,33 @@
+// What the back end's frame calls of the renderer parts and the neighbours
+// that are not built yet. None of them owns a device object or reports an
+// error, so doing nothing hides none.
+#include "renderer/backend/rb_frame.h"
+
+// Stand-in: the full-screen video's frame service, until cinematics play.
+void R_Cinematic_Service() {}
+// Stand-in: the frame's fog, until the scene front end keeps it (no fog).
+bool R_GetFrameFog(float[3])
+{
+    return false;
+}
+// Stand-in: the 3-D view's passes, until the back end's draw passes exist.
+void RB_Draw3DView(const BackEndFrameData *, int) {}
+// Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
+void RB_DrawViewOverlays2D() {}
+// Stand-in: the pending 2-D batch, until 2-D drawing batches quads (none is pending).
+void RB_EndTessSurfaceIfPending() {}
+// Stand-in: the source state's 2-D projection, until the source state exists.
+void R_Set2D() {}
+// Stand-in: the source state's 3-D projection, until the source state exists.
+void R_Set3D() {}
+// Stand-in: the texture filter table, until the state cache builds it.
+void R_SetTextureFilterTable() {}
+// Stand-in: the pixel-cost key, until the pixel-cost display exists.
+void R_PrintPixelCostKey() {}
+// Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).
+bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
+{
+    return false;
+}
+// Stand-in: the call log's per-frame countdown, until the call log keeps its file.
+void RB_UpdateLogging() {}

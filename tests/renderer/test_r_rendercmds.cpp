@@ -1,0 +1,147 @@
+// The render command lists: the room of ordinary and reserved requests, what a
+// full list still takes, and the swap between the two frame buffers.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "renderer/r_backend_local.h"
+
+namespace
+{
+const int kCapacity = 98304;
+const int kReserve = 8192;
+
+class RenderCmdsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        R_InitRenderCommands();
+        list = r_handoff.currentCmdList;
+        ASSERT_NE(nullptr, list);
+        list->used = 0;
+        list->reservedUsed = 0;
+        list->lastCmd = nullptr;
+    }
+
+    void TearDown() override { R_ShutdownRenderCommands(); }
+
+    // The ids of the list from its start up to and including the end of list.
+    std::vector<int> Ids() const
+    {
+        std::vector<int> ids;
+        for (const uint8_t *at = list->cmds; at < list->cmds + list->used;)
+        {
+            const RenderCmdHeader *cmd = (const RenderCmdHeader *)at;
+            ids.push_back(cmd->id);
+            if (cmd->byteCount == 0)
+                break;
+            at += cmd->byteCount;
+        }
+        return ids;
+    }
+
+    // Fills the ordinary room with 44-byte commands of id 6 until a request fails.
+    int FillOrdinary()
+    {
+        int placed = 0;
+        while (RenderCmdHeader *cmd = (RenderCmdHeader *)R_GetCommandBuffer(44))
+        {
+            cmd->id = RC_STRETCH_PIC;
+            cmd->byteCount = 44;
+            ++placed;
+        }
+        return placed;
+    }
+
+    RenderCmdList *list = nullptr;
+};
+
+TEST_F(RenderCmdsTest, OrdinaryRequestsStopShortOfTheReserveAndForgetTheLastCommand)
+{
+    void *first = R_GetCommandBuffer(kCapacity - kReserve - 4);
+    ASSERT_EQ(list->cmds, first);
+    EXPECT_EQ((RenderCmdHeader *)first, list->lastCmd);
+    void *second = R_GetCommandBuffer(4);
+    ASSERT_EQ(list->cmds + kCapacity - kReserve - 4, second);
+    EXPECT_EQ((RenderCmdHeader *)second, list->lastCmd);
+    EXPECT_EQ(nullptr, R_GetCommandBuffer(4));
+    EXPECT_EQ(nullptr, list->lastCmd);
+    EXPECT_EQ(kCapacity - kReserve, list->used);
+}
+
+TEST_F(RenderCmdsTest, ReservedRequestsLeaveTheOrdinaryRoomAsItWas)
+{
+    ASSERT_NE(nullptr, R_GetReservedCommandBuffer(28));
+    EXPECT_EQ(28, list->reservedUsed);
+    // The ordinary room is still capacity - reserve.
+    EXPECT_NE(nullptr, R_GetCommandBuffer(kCapacity - kReserve));
+    EXPECT_EQ(nullptr, R_GetCommandBuffer(4));
+}
+
+TEST_F(RenderCmdsTest, ReservedRequestsFailOnlyWhenTheWholeListIsUsed)
+{
+    ASSERT_NE(nullptr, R_GetCommandBuffer(kCapacity - kReserve));
+    ASSERT_NE(nullptr, R_GetReservedCommandBuffer(kReserve - 4));
+    EXPECT_NE(nullptr, R_GetReservedCommandBuffer(4));
+    EXPECT_EQ(kCapacity, list->used);
+    EXPECT_EQ(nullptr, R_GetReservedCommandBuffer(4));
+    EXPECT_EQ(nullptr, list->lastCmd);
+    EXPECT_EQ(kCapacity, list->used);
+}
+
+TEST_F(RenderCmdsTest, AFullListKeepsTheEndOfListTheCaptureAndTheClearAndDropsTheProjection)
+{
+    int placed = FillOrdinary();
+    ASSERT_EQ((kCapacity - kReserve) / 44, placed);
+    R_AddCmdSetScreenProjection();
+    EXPECT_EQ(nullptr, list->lastCmd);
+    R_AddCmdCaptureFrame(3);
+    R_AddCmdClearScreen();
+    R_AddCmdEndOfList();
+
+    std::vector<int> ids = Ids();
+    ASSERT_EQ((size_t)placed + 3, ids.size());
+    EXPECT_EQ(std::vector<int>({RC_CAPTURE_FRAME, RC_CLEAR_SCREEN, RC_END_OF_LIST}),
+              std::vector<int>(ids.end() - 3, ids.end()));
+    const uint8_t *tail = list->cmds + placed * 44;
+    EXPECT_EQ(3, ((const GfxCmdCaptureFrame *)tail)->slot);
+    const GfxCmdClearScreen *clear = (const GfxCmdClearScreen *)(tail + 8);
+    EXPECT_EQ(R_CLEAR_COLOR_BIT, clear->whichToClear);
+    EXPECT_EQ(0, clear->stencil);
+    EXPECT_EQ(1.0f, clear->depth);
+    EXPECT_EQ(0.0f, clear->color[0]);
+    EXPECT_EQ(1.0f, clear->color[3]);
+}
+
+TEST_F(RenderCmdsTest, ARoomyListTakesTheProjectionWithModeTwoD)
+{
+    R_AddCmdSetScreenProjection();
+    ASSERT_NE(nullptr, list->lastCmd);
+    const GfxCmdProjection *cmd = (const GfxCmdProjection *)list->cmds;
+    EXPECT_EQ(RC_PROJECTION, cmd->header.id);
+    EXPECT_EQ(8, cmd->header.byteCount);
+    EXPECT_EQ(R_PROJECTION_2D, cmd->mode);
+    EXPECT_EQ(0, list->reservedUsed);
+}
+
+TEST_F(RenderCmdsTest, TheSwapAlternatesTheBuffersAndStartsTheNextEmpty)
+{
+    BackEndFrameData *first = r_handoff.backEndData;
+    unsigned count = r_handoff.frameCount;
+    first->execStart = first->cmds->cmds;
+    first->smcUploadCount = 5;
+    R_SwapFrameData();
+    BackEndFrameData *second = r_handoff.backEndData;
+    ASSERT_NE(first, second);
+    EXPECT_NE(first->cmds, second->cmds);
+    EXPECT_EQ(second->cmds, r_handoff.currentCmdList);
+    EXPECT_EQ(count + 1, second->frameCount);
+    EXPECT_EQ(nullptr, second->execStart);
+    R_SwapFrameData();
+    EXPECT_EQ(first, r_handoff.backEndData);
+    EXPECT_EQ(count + 2, first->frameCount);
+    EXPECT_EQ(nullptr, first->execStart);
+    EXPECT_EQ(0, first->smcUploadCount);
+}
+} // namespace

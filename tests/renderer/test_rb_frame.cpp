@@ -1,0 +1,173 @@
+// The back end's frame on the recording device: the clear colour by
+// "r_clear", the scene bracket around the command list, the commands this
+// back end executes, the frame's order up to the present, the gamma ramp
+// applied at present time and the fatal present.
+#include "tests/renderer/rb_frame_test.h"
+
+namespace
+{
+using rbframetest::BackEndFrameTest;
+
+class ClearColorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        R_RegisterDvars();
+        Dvar_SetFromStringByName("r_clearColor", "0.2 0.4 0.6 1", DVAR_SOURCE_INTERNAL);
+        Dvar_SetFromStringByName("r_clearColor2", "1 0 0 1", DVAR_SOURCE_INTERNAL);
+    }
+    void TearDown() override
+    {
+        Dvar_SetIntByName("r_clear", 2);
+        Dvar_SetIntByName("developer", 0);
+    }
+};
+
+std::vector<float> Color(float r, float g, float b)
+{
+    return {r, g, b, 1.0f};
+}
+
+TEST_F(ClearColorTest, FollowsTheClearModeAndTheBlinkClock)
+{
+    const std::vector<float> steady = Color(51 / 255.0f, 102 / 255.0f, 153 / 255.0f);
+    const std::vector<float> second = Color(1.0f, 0.0f, 0.0f);
+    const std::vector<float> none = {0.0f, 0.0f, 0.0f, 0.0f};
+    struct Case
+    {
+        int mode;
+        int developer;
+        bool blinks;   // else clears with `steady`, or not at all when !clears
+        bool clears;
+    } cases[] = {
+        {0, 1, false, false},   // never
+        {1, 0, false, false},   // dev-only blink without "developer"
+        {1, 1, true, true},
+        {2, 0, true, true},     // blink
+        {3, 0, false, true},    // steady
+        {4, 0, true, true},     // fog colour without fog blinks
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.mode * 10 + c.developer);
+        Dvar_SetIntByName("r_clear", c.mode);
+        Dvar_SetIntByName("developer", c.developer);
+        // The clock's bit 9 chooses the blink colour; read it on both sides.
+        float color[4];
+        int before, after;
+        bool clears;
+        do
+        {
+            before = Sys_Milliseconds() & 512;
+            clears = R_GetClearColor(color);
+            after = Sys_Milliseconds() & 512;
+        } while (before != after);
+        EXPECT_EQ(c.clears, clears);
+        const std::vector<float> &expected = !c.clears ? none : c.blinks && before ? second : steady;
+        EXPECT_EQ(expected, std::vector<float>(color, color + 4));
+    }
+}
+
+TEST_F(BackEndFrameTest, ExecutesItsClearAndProjectionInsideTheScene)
+{
+    cmds.Projection(R_PROJECTION_2D);
+    cmds.Clear(R_CLEAR_COLOR_BIT, 0.2f, 0.4f, 0.6f, 1.0f);
+    cmds.Clear(R_CLEAR_COLOR_BIT | R_CLEAR_DEPTH_BIT, 0.0f, 0.0f, 0.0f, 1.0f);
+    cmds.Projection(R_PROJECTION_3D);
+    frame->execStart = cmds.End();
+    RunFrame();
+    EXPECT_EQ((std::vector<std::string>{"BeginScene", "Clear 0 flags=0x1 color=0xff336699",
+                                        "Clear 0 flags=0x7 color=0xff000000", "EndScene"}),
+              CallsOf({"BeginScene", "Clear", "EndScene"}));
+    EXPECT_FALSE(r_dx.inScene);
+    EXPECT_EQ(nullptr, rb_frame.backEndCurrentData);
+    EXPECT_EQ(1u, rb_frame.backEndFrameCount);
+}
+
+TEST_F(BackEndFrameTest, TheFrameFlagsDecideTheSceneAndAFrameWithoutCommandsStillBracketsIt)
+{
+    frame->execStart = nullptr;
+    RunFrame();
+    EXPECT_EQ((std::vector<std::string>{"BeginScene", "EndScene"}), CallsOf({"BeginScene", "Clear", "EndScene"}));
+
+    faked3d::ClearCalls();
+    frame->frameFlags = 0;
+    frame->execStart = cmds.End();
+    RunFrame();
+    EXPECT_EQ(std::vector<std::string>{}, CallsOf({"BeginScene", "Clear", "EndScene"}));
+    EXPECT_EQ(1u, rb_frame.backEndFrameCount);
+}
+
+TEST_F(BackEndFrameTest, ThePixelCostDisplayKeepsTheColourBuffer)
+{
+    Dvar_SetIntByName("r_showPixelCost", 3);
+    cmds.Clear(R_CLEAR_COLOR_BIT, 1.0f, 1.0f, 1.0f, 1.0f);
+    cmds.Clear(R_CLEAR_COLOR_BIT | R_CLEAR_DEPTH_BIT, 1.0f, 1.0f, 1.0f, 1.0f);
+    frame->execStart = cmds.End();
+    RunFrame();
+    Dvar_SetIntByName("r_showPixelCost", 0);
+    EXPECT_EQ(std::vector<std::string>{"Clear 0 flags=0x6 color=0xffffffff"}, CallsOf({"Clear"}));
+}
+
+TEST_F(BackEndFrameTest, AHandedOffFrameSignalsTheFrontEndPresentsAndFencesThePresent)
+{
+    cmds.Clear(R_CLEAR_COLOR_BIT, 0.0f, 0.0f, 0.0f, 1.0f);
+    frame->execStart = cmds.End();
+    r_handoff.backEndFrame.store(frame.get());
+    Sys_ResetEvent(EVENT_BACKEND_DONE);
+    int locked = R_AcquireDeviceLock();
+    RB_ExecuteFrame();
+    if (locked)
+        R_ReleaseDeviceLock();
+    r_handoff.backEndFrame.store(nullptr);
+
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_BACKEND_DONE));
+    EXPECT_EQ((std::vector<std::string>{"BeginScene", "Clear 0 flags=0x1 color=0xff000000", "EndScene", "Present",
+                                        "Issue 8 flags=0x1"}),
+              CallsOf({"BeginScene", "Clear", "EndScene", "Present", "Issue 8"}));
+    EXPECT_NE(nullptr, r_dx.frameFences[rb_frame.backEndFrameCount % RB_FenceSlotCount()]);
+    EXPECT_EQ(nullptr, rb_frame.backEndCurrentData);
+}
+
+TEST_F(BackEndFrameTest, AGammaChangeTakesEffectAtTheNextPresent)
+{
+    ASSERT_TRUE(vidConfig.deviceSupportsGamma);
+    Dvar_SetFloat(r_gamma, 1.6f, DVAR_SOURCE_INTERNAL);
+    frame->execStart = cmds.End();
+    RunFrame();
+    EXPECT_EQ(0, faked3d::CountCalls("SetGammaRamp"));
+
+    RB_SwapBuffers();
+    EXPECT_EQ(1, faked3d::CountCalls("SetGammaRamp"));
+    uint16_t ramp[256];
+    R_BuildGammaRamp(ramp);
+    D3DGAMMARAMP set = faked3d::LastGammaRamp();
+    EXPECT_EQ(0, memcmp(ramp, set.red, sizeof(ramp)));
+    EXPECT_EQ(0, memcmp(ramp, set.green, sizeof(ramp)));
+    EXPECT_EQ(0, memcmp(ramp, set.blue, sizeof(ramp)));
+    EXPECT_FALSE(r_gamma->modified);
+
+    RB_SwapBuffers();
+    EXPECT_EQ(1, faked3d::CountCalls("SetGammaRamp"));
+    Dvar_SetFloat(r_gamma, 0.9f, DVAR_SOURCE_INTERNAL);
+}
+
+TEST_F(BackEndFrameTest, APresentOrDeviceTestThatFailsOtherwiseThanByALostDeviceIsFatal)
+{
+    const std::string expected =
+        std::string("Direct3DDevice9::Present failed: ") + R_ErrorDescription(D3DERR_DRIVERINTERNALERROR);
+    faked3d::GetScript().presentResults = {D3DERR_DRIVERINTERNALERROR};
+    testerrors::Raised present = testerrors::RaiseOf([] { RB_PresentFrame(); });
+    EXPECT_EQ(ERR_FATAL, present.code);
+    EXPECT_NE(std::string::npos, present.message.find(expected)) << present.message;
+
+    faked3d::FailNext("TestCooperativeLevel", D3DERR_DRIVERINTERNALERROR);
+    testerrors::Raised check = testerrors::RaiseOf([] { RB_CheckDevice(); });
+    EXPECT_EQ(ERR_FATAL, check.code);
+    EXPECT_NE(std::string::npos, check.message.find(expected)) << check.message;
+    EXPECT_EQ(0, R_ReleaseDeviceLock());   // not left held
+}
+} // namespace

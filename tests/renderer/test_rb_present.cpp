@@ -1,0 +1,107 @@
+// The present on the recording device with a scripted cooperative level:
+// the Backend thread waits in the present until the main thread's device
+// test has recovered the device, the main thread's own present tests the
+// device itself, and the GPU throttle polls the previous frame's fence.
+#include "tests/renderer/rb_frame_test.h"
+
+#include <atomic>
+#include <thread>
+
+#include "sound/sound.h"
+
+namespace
+{
+using rbframetest::BackEndFrameTest;
+
+const std::string kLost = " -> 0x88760868";       // D3DERR_DEVICELOST
+const std::string kNotReset = " -> 0x88760869";   // D3DERR_DEVICENOTRESET
+
+TEST_F(BackEndFrameTest, TheBackendThreadWaitsInThePresentUntilTheMainThreadHasRecoveredTheDevice)
+{
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICELOST;
+    std::atomic<int> presents{0};
+    auto present = [&] {
+        int locked = R_AcquireDeviceLock();
+        RB_PresentFrame();
+        ++presents;
+        if (locked)
+            R_ReleaseDeviceLock();
+    };
+    std::thread backEnd(present);
+    while (Sys_IsEventSet(EVENT_DEVICE_USABLE))
+        std::this_thread::yield();
+
+    // Lost: the device test waits for the back end to give the device up.
+    RB_CheckDevice();
+    EXPECT_TRUE(rb_frame.deviceReleased);
+    EXPECT_TRUE(SND_IsPausedForLostDevice());
+    EXPECT_EQ(0, faked3d::LiveDefaultPoolObjects());
+    RB_CheckDevice();   // still lost: nothing more is released
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
+
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
+    RB_CheckDevice();
+    EXPECT_FALSE(rb_frame.deviceReleased);
+    EXPECT_FALSE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
+    EXPECT_EQ(0, presents.load());
+
+    RB_CheckDevice();   // the reset left the device usable
+    backEnd.join();
+    EXPECT_EQ(1, presents.load());
+    EXPECT_FALSE(SND_IsPausedForLostDevice());
+
+    std::thread nextFrame(present);
+    nextFrame.join();
+    EXPECT_EQ((std::vector<std::string>{"Present" + kLost, "TestCooperativeLevel" + kLost,
+                                        "TestCooperativeLevel" + kLost, "TestCooperativeLevel" + kNotReset, "Reset",
+                                        "TestCooperativeLevel", "Issue 8 flags=0x1", "Present",
+                                        "Issue 8 flags=0x1"}),
+              CallsOf({"Present", "TestCooperativeLevel", "Reset", "Issue 8"}));
+}
+
+TEST_F(BackEndFrameTest, ThePresentOnTheMainThreadTestsTheDeviceUntilItIsUsable)
+{
+    faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
+    faked3d::FailNext("TestCooperativeLevel", D3DERR_DEVICENOTRESET);
+    int locked = R_AcquireDeviceLock();
+    RB_PresentFrame();
+    EXPECT_EQ(locked, R_ReleaseDeviceLock());   // taken back
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
+    EXPECT_EQ((std::vector<std::string>{"Present" + kLost, "TestCooperativeLevel" + kNotReset, "Reset",
+                                        "TestCooperativeLevel", "Issue 8 flags=0x1"}),
+              CallsOf({"Present", "TestCooperativeLevel", "Reset", "Issue 8"}));
+}
+
+TEST_F(BackEndFrameTest, TheThrottlePollsThePreviousFramesFenceUntilTheGpuHasPassedIt)
+{
+    struct Case
+    {
+        const char *what;
+        bool fenced;
+        int pendingPolls;
+        HRESULT answer;
+        int polls;
+    } cases[] = {
+        {"no fence in the slot", false, 0, S_OK, 0},
+        {"passed at once", true, 0, S_OK, 1},
+        {"passed at the fourth poll", true, 3, S_OK, 4},
+        {"device lost", true, 0, D3DERR_DEVICELOST, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        rb_frame.backEndFrameCount = 1;
+        for (IDirect3DQuery9 *&fence : r_dx.frameFences)
+            fence = nullptr;
+        if (c.fenced)
+            RB_IssueFence(&r_dx.frameFences[1 % RB_FenceSlotCount()]);
+        rb_frame.backEndFrameCount = 2;
+        faked3d::GetScript().queryPendingPolls = c.pendingPolls;
+        faked3d::GetScript().queryGetData = c.answer;
+        faked3d::ClearCalls();
+        RB_WaitForPreviousFrameFence();
+        EXPECT_EQ(c.polls, faked3d::CountCalls("GetData 8"));
+    }
+    faked3d::GetScript().queryGetData = S_OK;
+}
+} // namespace
