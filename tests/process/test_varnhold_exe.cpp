@@ -265,8 +265,8 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 
     std::string log = ReadFile(dir + "\\dx.log");
     size_t swaps = 0;
-    for (size_t at = log.find("***************** RB_SwapBuffers *****************\n"); at != std::string::npos;
-         at = log.find("***************** RB_SwapBuffers *****************\n", at + 1))
+    for (size_t at = log.find("***************** RB_SwapBuffers *****************"); at != std::string::npos;
+         at = log.find("***************** RB_SwapBuffers *****************", at + 1))
         ++swaps;
     EXPECT_EQ(swaps, 3u) << log;
 }
