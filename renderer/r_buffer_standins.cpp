@@ -1,5 +1,5 @@
-// What the shared dynamic buffers ask of the render-command lists, the water
-// and the Direct3D call log before those exist.
+// What the shared dynamic buffers ask of the render-command lists and the
+// water before those exist.
 #include "renderer/r_local.h"
 
 // Stand-in until the render-command lists exist: no per-frame skinned-vertex scratch to reserve.
@@ -13,6 +13,3 @@ void R_CreateWaterBuffers() {}
 
 // Stand-in until the water exists: no water vertex or index buffers.
 void R_ReleaseWaterBuffers() {}
-
-// Stand-in until the Direct3D call log exists: "r_logFile" never has a file open.
-void RB_LogPrint(const char *) {}

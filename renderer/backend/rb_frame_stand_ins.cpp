@@ -27,5 +27,3 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 {
     return false;
 }
-// Stand-in: the call log's per-frame countdown, until the call log keeps its file.
-void RB_UpdateLogging() {}

@@ -1,6 +1,7 @@
 // The end of a back-end frame: the wait that keeps the CPU at most one frame
 // ahead of the GPU, the present with its lost-device wait, the frame's fence,
 // and the gamma ramp applied at present time.
+#include "renderer/backend/r_screenshot.h"
 #include "renderer/backend/rb_frame.h"
 
 #include <windows.h>
@@ -123,6 +124,8 @@ void RB_PresentFrame()
 void RB_SwapBuffers()
 {
     RB_LogPrint("***************** RB_SwapBuffers *****************\n\n\n");
+    // The back buffer still holds this frame: Present may discard it.
+    RB_TakePendingScreenshots();
     RB_PresentFrame();
     OpenAutomate_ReportFrame();
     RB_UpdateLogging();

@@ -2,6 +2,7 @@
 // removed when it shuts down. Their bodies belong to the topics they act on.
 #include "core/core.h"
 #include "database/database.h"
+#include "renderer/backend/r_screenshot.h"
 #include "renderer/r_local.h"
 
 namespace
@@ -54,6 +55,7 @@ void R_ApplyPicmip_f()
 
 void R_RegisterCmds()
 {
+    R_RegisterScreenshotDvars();
     Cmd_AddCommand("screenshot", R_ScreenShotTga_f, &s_screenshotCmd);
     Cmd_AddCommand("screenshotJpeg", R_ScreenShotJpeg_f, &s_screenshotJpegCmd);
     Cmd_AddCommand("imagelist", R_ImageList_f, &s_imageListCmd);
@@ -80,12 +82,6 @@ void R_UnregisterCmds()
 
 // ---------------------------------------------------------------------------
 // Stand-ins for the command bodies and picmip steps their topics will own.
-
-// Stand-in: screenshots come with the back end's frame capture.
-void R_ScreenShot(int)
-{
-    R_ReportUnavailable("screenshot");
-}
 
 // Stand-in: the image list comes with the image table.
 void R_ImageList_f()

@@ -247,6 +247,32 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
     }
 }
 
+// The README's frame run: frames clear to "r_clearColor", the screenshot is
+// the cleared back buffer, and the call log holds the three frames it was
+// asked for.
+TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
+{
+    std::string dir = MakeRunFolder("frames");
+    RunResult r = RunVarnhold(dir, "allowdupe +set r_fullscreen 0 +set r_customMode 640x480 +set r_clear 3 "
+                                   "+set r_clearColor \"0.2 0.4 0.6 1\" +set r_logFile 3 "
+                                   "+set leave \"wait 20;screenshot shot_clear;wait 5;quit\" +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+
+    std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_clear.tga");
+    ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << r.output;
+    size_t wrong = 0;
+    for (size_t at = 18; at < tga.size(); at += 3)
+        wrong += (uint8_t)tga[at] != 153 || (uint8_t)tga[at + 1] != 102 || (uint8_t)tga[at + 2] != 51;
+    EXPECT_EQ(wrong, 0u) << "pixels not (153, 102, 51) in blue, green, red order";
+
+    std::string log = ReadFile(dir + "\\dx.log");
+    size_t swaps = 0;
+    for (size_t at = log.find("***************** RB_SwapBuffers *****************"); at != std::string::npos;
+         at = log.find("***************** RB_SwapBuffers *****************", at + 1))
+        ++swaps;
+    EXPECT_EQ(swaps, 3u) << log;
+}
+
 TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
 {
     std::string dir = MakeRunFolder("devmap");

@@ -352,6 +352,15 @@ public:
     }
     STDMETHOD(ReleaseDC)(HDC) override { return D3DERR_INVALIDCALL; }
     const D3DSURFACE_DESC &Desc() const { return desc_; }
+    // What a read-back copies: the pixels written through LockRect, when the
+    // two surfaces have one size and format.
+    bool CopyPixelsFrom(const Surface &from)
+    {
+        if (from.desc_.Width != desc_.Width || from.desc_.Height != desc_.Height || from.desc_.Format != desc_.Format)
+            return false;
+        bytes_ = from.bytes_;
+        return true;
+    }
 
 private:
     D3DSURFACE_DESC desc_;
@@ -1237,7 +1246,15 @@ public:
                HANDLE *)
     FAKE_PLAIN(UpdateSurface, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const POINT *)
     FAKE_PLAIN(UpdateTexture, D3D_OK, IDirect3DBaseTexture9 *, IDirect3DBaseTexture9 *)
-    FAKE_PLAIN(GetRenderTargetData, D3D_OK, IDirect3DSurface9 *, IDirect3DSurface9 *)
+    STDMETHOD(GetRenderTargetData)(IDirect3DSurface9 *target, IDirect3DSurface9 *copy) override
+    {
+        HRESULT hr = Enter("GetRenderTargetData");
+        if (hr != D3D_OK)
+            return hr;
+        if (!target || !copy || !static_cast<Surface *>(copy)->CopyPixelsFrom(*static_cast<Surface *>(target)))
+            return Refuse(D3DERR_INVALIDCALL);
+        return D3D_OK;
+    }
     FAKE_PLAIN(GetFrontBufferData, D3DERR_INVALIDCALL, UINT, IDirect3DSurface9 *)
     FAKE_PLAIN(StretchRect, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const RECT *,
                D3DTEXTUREFILTERTYPE)

@@ -18,6 +18,8 @@
 //   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
 //   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp", ...
 // A failed call has " -> 0x8876086c" (its result) appended.
+// Surfaces keep the pixels written through LockRect, and GetRenderTargetData
+// copies them between surfaces of one size and format.
 #pragma once
 
 #include <windows.h>
