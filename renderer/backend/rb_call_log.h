@@ -13,9 +13,7 @@ void RB_UpdateLogging();
 // The log name of a technique type; "TECHNIQUE_COUNT" for 59, and for any
 // other index out of the table.
 const char *RB_TechniqueTypeName(int techType);
-// The fields of the two state words; `changed` has a 1 in every bit that
-// differs from the words in force before, and marks those fields with "*".
-void RB_LogStateBits0(uint32_t changed, uint32_t bits);
-void RB_LogStateBits1(uint32_t changed, uint32_t bits);
+// RB_LogStateBits0/1 (the state words' fields, "*" on each changed one) are
+// declared in renderer/r_local.h.
 // True while lines are written (a count is set and the file is open).
 bool RB_IsLogging();

@@ -4,12 +4,8 @@
 
 #include "core/com_print.h"
 #include "renderer/device/r_dvars.h"
+#include "renderer/backend/rb_call_log.h"
 #include "renderer/r_local.h"
-
-inline bool RB_IsLogging()
-{
-    return r_logFile && r_logFile->current.integer;
-}
 
 inline void RB_LogCall(const char *text)
 {
