@@ -140,6 +140,7 @@ struct BackEndFrameData
     uint16_t smcUploadEntries[R_SMC_UPLOAD_ENTRIES];
     int smcUploadCount;
     int smcUploadVertexCount;
+    const void *lightingPatches;            // the scene's model-lighting texture patches
     int lightingPatchCount;
     unsigned frameCount;
     DynamicMesh fxMesh;

@@ -597,8 +597,11 @@ static_assert(offsetof(GfxCmdBufState, prim) == 144 && offsetof(GfxCmdBufState, 
 // The part of the back end's source state that the state cache reads and
 // marks; the code constants, matrices and code textures join it with the
 // shader arguments.
+struct BackEndFrameData;
+
 struct GfxCmdBufSourceState
 {
+    const BackEndFrameData *data;   // the frame the back end executes
     int viewMode;                   // 0 none, 1 3-D, 2 2-D
     bool viewportDirty;
     bool forceNearest;              // point sampling while reflection probes are captured
@@ -629,6 +632,8 @@ void R_SetPolygonOffset(GfxCmdBufState *state, uint32_t bits1);
 void R_SetDepthBias(GfxCmdBufState *state, float scale, float bias);
 void R_SetAlphaTestFunction(GfxCmdBufState *state, uint32_t bits0);
 void R_SetAlphaRefZero(GfxCmdBufState *state);
+// Transparency anti-aliasing again from the words in force, after "r_aaAlpha" changed.
+void R_ApplyTransparencyAntiAliasing(GfxCmdBufState *state);
 
 // Samplers and textures.
 void R_SetTextureFilterTable();

@@ -8,7 +8,7 @@
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
 
-RBackEndFrameGlobals rb_frame = {nullptr, 0, false, D3D_OK, 0, 0};
+RBackEndFrameGlobals rb_frame = {};
 
 namespace
 {
@@ -77,6 +77,11 @@ void RB_ApplySamplerDvars()
         if (r_showPixelCost->current.integer == 0)
             R_PrintPixelCostKey();
     }
+    if (r_aaAlpha->modified)
+    {
+        Dvar_ClearModified(r_aaAlpha);
+        R_ApplyTransparencyAntiAliasing(&gfxCmdBufState);
+    }
 }
 
 void RB_UploadStaticModelCache()
@@ -104,16 +109,20 @@ void RB_UploadStaticModelCache()
 
 void RB_BeginFrame(BackEndFrameData *data)
 {
+    memset(rb_frame.renderTargetFrameState, 0, sizeof(rb_frame.renderTargetFrameState));
+    rb_frame.renderTargetFrameFlags = 0;
     rb_frame.backEndCurrentData = data;
     if (!(data->frameFlags & R_FRAME_BEGIN_SCENE))
         return;
     ++rb_frame.backEndFrameCount;
     RB_ApplySamplerDvars();
     RB_UploadStaticModelCache();
+    R_ApplyLightingPatches(data->lightingPatches, data->lightingPatchCount);
     r_dx.inScene = true;
     RB_LogPrint("dx.device->BeginScene()\n");
     r_dx.device->BeginScene();
     R_Cinematic_Service();
+    RB_ClearTessCounters();
 }
 
 void RB_Draw3DViews()
@@ -132,10 +141,22 @@ void RB_EndFrame()
         return;
     }
     if (data->viewInfoCount)
-        RB_DrawViewOverlays2D();
+    {
+        int method = R_GetDrawMethod();
+        if (method == R_DRAW_METHOD_FULLBRIGHT || method == R_DRAW_METHOD_DEBUG_SHADER)
+            RB_DrawView2D(data, data->viewInfoIndex);
+        else if (method == R_DRAW_METHOD_STANDARD)
+            RB_DrawViewOverlays2D();
+    }
+
+    // Constants bound by an earlier frame are not known to be bound now.
+    gfxCmdBufSourceState.data = data;
+    memset(gfxCmdBufState.vertexShaderConstState, 0, sizeof(gfxCmdBufState.vertexShaderConstState));
+    memset(gfxCmdBufState.pixelShaderConstState, 0, sizeof(gfxCmdBufState.pixelShaderConstState));
 
     R_SetRenderTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
     R_SetSourceViewport(0, 0, vidConfig.displayWidth, vidConfig.displayHeight);
+    R_SetCinematicBlurBoxConstants(&gfxCmdBufSourceState);
     if (data->execStart)
     {
         D3DPERF_BeginEvent(0xffffffff, L"backEndData->cmds");

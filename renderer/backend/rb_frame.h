@@ -16,6 +16,10 @@ struct RBackEndFrameGlobals
     HRESULT lastDeviceResult;               // the last device test
     int executeMs;                          // this frame's commands
     int remainderMs;                        // the rest of the back end's frame
+    // The frame's render-target bookkeeping of the post effects and the
+    // resolves, cleared when a frame begins.
+    uint8_t renderTargetFrameState[16];
+    uint16_t renderTargetFrameFlags;
 };
 extern RBackEndFrameGlobals rb_frame;
 
@@ -49,4 +53,17 @@ void R_Set2D();
 void R_Set3D();
 void R_PrintPixelCostKey();
 bool R_GetStaticModelCacheEntry(uint16_t entry, int *firstVertex, int *vertexCount);
+void R_ApplyLightingPatches(const void *patches, int count);
+void RB_ClearTessCounters();
+void R_SetCinematicBlurBoxConstants(GfxCmdBufSourceState *source);
+// The draw method the debug dvars chose for the frame.
+enum
+{
+    R_DRAW_METHOD_NONE,
+    R_DRAW_METHOD_FULLBRIGHT,
+    R_DRAW_METHOD_DEBUG_SHADER,
+    R_DRAW_METHOD_STANDARD,
+};
+int R_GetDrawMethod();
+void RB_DrawView2D(const BackEndFrameData *data, int viewIndex);
 void RB_UpdateLogging();

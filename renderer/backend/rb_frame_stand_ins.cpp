@@ -27,3 +27,16 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 {
     return false;
 }
+// Stand-in: the model-lighting texture's patches, until the scene lights models (none are queued).
+void R_ApplyLightingPatches(const void *, int) {}
+// Stand-in: the 2-D batch's counters, until 2-D drawing batches quads (there are none to clear).
+void RB_ClearTessCounters() {}
+// Stand-in: the cinematic blur boxes' code constants, until the shader arguments exist.
+void R_SetCinematicBlurBoxConstants(GfxCmdBufSourceState *) {}
+// Stand-in: the lit-technique table's draw method, until it is chosen (none yet).
+int R_GetDrawMethod()
+{
+    return 0;
+}
+// Stand-in: a view's 2-D lists on the scene target, until the back end's draw passes exist.
+void RB_DrawView2D(const BackEndFrameData *, int) {}

@@ -290,6 +290,16 @@ void R_SetStateBits0(GfxCmdBufState *state, uint32_t bits0)
     state->stateBits0 = bits0;
 }
 
+void R_ApplyTransparencyAntiAliasing(GfxCmdBufState *state)
+{
+    if (!r_dx.caps.supportsTransparencySupersampling)
+        return;
+    if (r_aaAlpha->current.integer == 0)
+        R_SET_RENDER_STATE(state, D3DRS_ADAPTIVETESS_Y, 0);
+    else
+        SetTransparencyAntiAliasing(state, state->requestedStateBits0);
+}
+
 void R_SetStateBits1(GfxCmdBufState *state, uint32_t bits1)
 {
     const uint32_t applied = state->stateBits1;

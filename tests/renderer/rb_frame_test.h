@@ -62,7 +62,7 @@ protected:
         DeviceTest::SetUp();
         Start();
         Sys_SetEvent(EVENT_DEVICE_USABLE);
-        rb_frame = RBackEndFrameGlobals{nullptr, 0, false, D3D_OK, 0, 0};
+        rb_frame = RBackEndFrameGlobals{};
         frame.reset(new BackEndFrameData());
         frame->frameFlags = R_FRAME_ALL;
         Dvar_ClearModified(r_gamma);

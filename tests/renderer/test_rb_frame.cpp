@@ -112,6 +112,55 @@ TEST_F(BackEndFrameTest, ThePixelCostDisplayKeepsTheColourBuffer)
     EXPECT_EQ(std::vector<std::string>{"Clear 0 flags=0x6 color=0xffffffff"}, CallsOf({"Clear"}));
 }
 
+TEST_F(BackEndFrameTest, ATransparencyAntiAliasingChangeIsAppliedWhenTheNextSceneBegins)
+{
+    // D3DRS_ADAPTIVETESS_Y carries the transparency anti-aliasing mode.
+    const std::string off = "SetRenderState 181 0";
+    const std::string supersample = "SetRenderState 181 " + std::to_string(MAKEFOURCC('S', 'S', 'A', 'A'));
+    const std::string dither = "SetRenderState 181 " + std::to_string(MAKEFOURCC('A', 'T', 'O', 'C'));
+    r_dx.caps.supportsTransparencySupersampling = true;
+    // Alpha-tested, unblended drawing is what the mode applies to.
+    R_SetStateBits0(&gfxCmdBufState, GFXS0_COLORWRITE_RGB | (1u << 12));
+    frame->execStart = cmds.End();
+    struct Step
+    {
+        int aaAlpha;
+        std::vector<std::string> calls;
+    } steps[] = {{2, {supersample}}, {1, {dither}}, {0, {off}}};
+    for (const Step &step : steps)
+    {
+        SCOPED_TRACE(step.aaAlpha);
+        Dvar_SetIntByName("r_aaAlpha", step.aaAlpha);
+        faked3d::ClearCalls();
+        RunFrame();
+        EXPECT_EQ(step.calls, CallsOf({"SetRenderState 181"}));
+        EXPECT_FALSE(r_aaAlpha->modified);
+    }
+    // Unchanged, nothing is sent again; without the capability nothing at all.
+    faked3d::ClearCalls();
+    RunFrame();
+    r_dx.caps.supportsTransparencySupersampling = false;
+    Dvar_SetIntByName("r_aaAlpha", 2);
+    RunFrame();
+    EXPECT_EQ(std::vector<std::string>{}, CallsOf({"SetRenderState 181"}));
+    Dvar_SetIntByName("r_aaAlpha", 1);
+    Dvar_ClearModified(r_aaAlpha);
+}
+
+TEST_F(BackEndFrameTest, TheEndOfAFrameForgetsTheBoundConstantsAndRecordsTheFrame)
+{
+    memset(gfxCmdBufState.vertexShaderConstState, 0xAB, sizeof(gfxCmdBufState.vertexShaderConstState));
+    memset(gfxCmdBufState.pixelShaderConstState, 0xCD, sizeof(gfxCmdBufState.pixelShaderConstState));
+    frame->execStart = cmds.End();
+    RunFrame();
+    const GfxCmdBufState zero = {};
+    EXPECT_EQ(0, memcmp(zero.vertexShaderConstState, gfxCmdBufState.vertexShaderConstState,
+                        sizeof(zero.vertexShaderConstState)));
+    EXPECT_EQ(0, memcmp(zero.pixelShaderConstState, gfxCmdBufState.pixelShaderConstState,
+                        sizeof(zero.pixelShaderConstState)));
+    EXPECT_EQ(frame.get(), gfxCmdBufSourceState.data);
+}
+
 TEST_F(BackEndFrameTest, AHandedOffFrameSignalsTheFrontEndPresentsAndFencesThePresent)
 {
     cmds.Clear(R_CLEAR_COLOR_BIT, 0.0f, 0.0f, 0.0f, 1.0f);
