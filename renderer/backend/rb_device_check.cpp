@@ -34,6 +34,10 @@ void RB_CheckDevice()
         Live_FrameIfDue();
         SysEvent event;
         Sys_GetEvent(&event);
+        // A window closed while the device is lost must still quit: the
+        // waits for a usable device end so that the queued "quit" runs.
+        if (Sys_WasMainWindowClosed())
+            Sys_SetEvent(R_EVENT_DEVICE_USABLE);
         Sleep(5);
         break;
     }

@@ -27,7 +27,11 @@ void RB_WaitForUsableDevice()
 {
     int released = R_ReleaseDeviceLock();
     Sys_ResetEvent(R_EVENT_DEVICE_USABLE);
-    if (!Sys_IsMainThread())
+    if (Sys_WasMainWindowClosed())
+    {
+        // The program is quitting: the frame is dropped.
+    }
+    else if (!Sys_IsMainThread())
         Sys_WaitForEvent(R_EVENT_DEVICE_USABLE, INFINITE);
     else
     {

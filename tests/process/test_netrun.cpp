@@ -69,8 +69,9 @@ void PlayOverUdp(const Run &run)
     PROCESS_INFORMATION server =
         Start(std::string(VRN_EXE_DIR) + "/varnhold.exe",
               std::string("allowdupe +set dedicated ") + (run.dedicated ? "1" : "0") +
-                  " +set developer 1 +set logfile 1 +set net_ip 127.0.0.1 +set net_port 28960 +set sv_maxclients 4 "
-                  "+set party_joinInProgressAllowed 1 +devmap proving_ground",
+                  " +set r_fullscreen 0 +set r_customMode 640x480 +set developer 1 +set logfile 1"
+                  " +set net_ip 127.0.0.1 +set net_port 28960 +set sv_maxclients 4"
+                  " +set party_joinInProgressAllowed 1 +devmap proving_ground",
               dir, serverOut);
     ASSERT_NE(server.hProcess, nullptr);
     const std::string address = WaitForServer(serverOut, server.hProcess, 60000);

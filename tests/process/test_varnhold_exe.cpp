@@ -80,7 +80,20 @@ bool LaunchVarnhold(const std::string &folder, const std::string &args, HANDLE o
 {
     SetEnvironmentVariableA(SYS_USER_FOLDER_VARIABLE, UserFolderOf(folder).c_str());
     std::string exe = program.empty() ? std::string(VRN_EXE_DIR) + "/varnhold.exe" : program;
-    bool ok = testproc::Start(exe, args, folder.c_str(), output, output, pi);
+    // Runs are windowed unless a test asks for the screen: programs that run
+    // side by side full screen take the display from each other, and one
+    // whose device is lost waits for it before it runs another frame.
+    std::string line = args;
+    if (line.find("r_fullscreen") == std::string::npos)
+    {
+        const std::string windowed = "+set r_fullscreen 0 +set r_customMode 640x480";
+        const std::string first = "allowdupe";
+        if (line.compare(0, first.size(), first) == 0)
+            line.insert(first.size(), " " + windowed);
+        else
+            line = windowed + (line.empty() ? "" : " ") + line;
+    }
+    bool ok = testproc::Start(exe, line, folder.c_str(), output, output, pi);
     EXPECT_TRUE(ok) << "could not start " << exe;
     return ok;
 }
@@ -222,7 +235,7 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
     const Case cases[] = {
         {"rwindow", "+set r_fullscreen 0 +set r_customMode 640x480", &windowed},
         {"rsamples", "+set r_fullscreen 0 +set r_customMode 640x480 +set r_aaSamples 4", &withSamples},
-        {"rfull", "", &fullscreen},
+        {"rfull", "+set r_fullscreen 1", &fullscreen},
     };
     for (const Case &c : cases)
     {

@@ -4,6 +4,11 @@
 // applied at present time and the fatal present.
 #include "tests/renderer/rb_frame_test.h"
 
+#include <atomic>
+#include <thread>
+
+#include "core/sys_events.h"
+
 namespace
 {
 using rbframetest::BackEndFrameTest;
@@ -159,6 +164,44 @@ TEST_F(BackEndFrameTest, TheEndOfAFrameForgetsTheBoundConstantsAndRecordsTheFram
     EXPECT_EQ(0, memcmp(zero.pixelShaderConstState, gfxCmdBufState.pixelShaderConstState,
                         sizeof(zero.pixelShaderConstState)));
     EXPECT_EQ(frame.get(), gfxCmdBufSourceState.data);
+}
+
+// A full-screen program whose device stays lost (another program has the
+// display) must still quit when its window is closed: the waits for a usable
+// device end, on the Backend thread and on the main thread, and the frame is
+// dropped.
+TEST_F(BackEndFrameTest, AWindowClosedWhileTheDeviceIsLostEndsTheWaitsForIt)
+{
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICELOST;
+    std::atomic<bool> presented{false};
+    std::thread backEnd([&] {
+        int locked = R_AcquireDeviceLock();
+        RB_PresentFrame();
+        presented = true;
+        if (locked)
+            R_ReleaseDeviceLock();
+    });
+    while (Sys_IsEventSet(EVENT_DEVICE_USABLE))
+        std::this_thread::yield();
+    RB_CheckDevice();
+    EXPECT_FALSE(presented.load());
+
+    sys_windowState.windowClosed = true;
+    // The main thread's wait tests the device until it may go on.
+    for (int i = 0; i < 2000 && !presented.load(); ++i)
+        Sys_ServiceBackendOnMainThread();
+    backEnd.join();
+    EXPECT_TRUE(presented.load());
+    // The main thread's own present while lost gives up at once.
+    faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
+    int locked = R_AcquireDeviceLock();
+    RB_PresentFrame();
+    if (locked)
+        R_ReleaseDeviceLock();
+    sys_windowState.windowClosed = false;
+    faked3d::GetScript().cooperativeLevel = D3D_OK;
+    RB_CheckDevice();
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
 }
 
 TEST_F(BackEndFrameTest, AHandedOffFrameSignalsTheFrontEndPresentsAndFencesThePresent)
