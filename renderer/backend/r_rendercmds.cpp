@@ -4,6 +4,8 @@
 // the other.
 #include "renderer/r_backend_local.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 #include "core/core.h"
@@ -18,7 +20,7 @@ int s_cmdListCapacity;
 
 // Reported as the memory subsystem's own line, as every other list and scene
 // buffer allocation is.
-[[noreturn]] void R_CommandListOutOfMemory()
+[[noreturn]] void R_FrameDataOutOfMemory()
 {
     Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
 }
@@ -49,6 +51,15 @@ void R_ApplyModifiedDvars()
     // Stand-in: the lighting, sun, debug-shader and distortion dvars, until the scene and the materials read them.
 }
 
+// The skinned vertices of a frame go to pages committed in its scratch range
+// as they are needed; the swap hands those pages back, keeping the range.
+void R_DecommitFrameScratch(BackEndFrameData *data)
+{
+    if (data->skinScratch && data->skinScratchCommitted > 0)
+        VirtualFree(data->skinScratch, (SIZE_T)data->skinScratchCommitted, MEM_DECOMMIT);
+    data->skinScratchCommitted = 0;
+}
+
 void *R_PlaceCommand(RenderCmdList *list, int byteCount)
 {
     RenderCmdHeader *cmd = (RenderCmdHeader *)(list->cmds + list->used);
@@ -67,7 +78,7 @@ void R_InitRenderCommands()
         {
             list.cmds = (uint8_t *)Z_VirtualAlloc(s_cmdListCapacity);
             if (!list.cmds)
-                R_CommandListOutOfMemory();
+                R_FrameDataOutOfMemory();
         }
     }
     for (int i = 0; i < 2; ++i)
@@ -98,9 +109,10 @@ void R_SwapFrameData()
 {
     r_handoff.smpFrame ^= 1;
     ++r_handoff.frameCount;
-    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and scratch, until the scene keeps them.
+    // Stand-in: the frame-time graphs, lighting ring and skinned-vertex cache, until the scene keeps them.
     BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
     r_handoff.backEndData = data;
+    R_DecommitFrameScratch(data);
     data->frameCount = r_handoff.frameCount;
     data->viewInfoCount = r_handoff.viewCount;
     data->cmds = &s_cmdLists[r_handoff.smpFrame];
@@ -114,6 +126,30 @@ void R_SwapFrameData()
     data->lightingPatchCount = 0;
     memset(data->viewCounters, 0, sizeof(data->viewCounters));
     data->execStart = nullptr;
+}
+
+void R_ReserveFrameScratch()
+{
+    for (BackEndFrameData &data : s_frameData)
+    {
+        if (data.skinScratch)
+            continue;
+        data.skinScratch = VirtualAlloc(nullptr, R_FRAME_SCRATCH_BYTES, MEM_RESERVE, PAGE_READWRITE);
+        if (!data.skinScratch)
+            R_FrameDataOutOfMemory();
+        data.skinScratchCommitted = 0;
+    }
+}
+
+void R_ReleaseFrameScratch()
+{
+    for (BackEndFrameData &data : s_frameData)
+    {
+        if (data.skinScratch)
+            VirtualFree(data.skinScratch, 0, MEM_RELEASE);
+        data.skinScratch = nullptr;
+        data.skinScratchCommitted = 0;
+    }
 }
 
 void *R_GetCommandBuffer(int byteCount)

@@ -2,6 +2,10 @@
 // full list still takes, and the swap between the two frame buffers.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string.h>
+
 #include <vector>
 
 #include "renderer/r_backend_local.h"
@@ -143,5 +147,58 @@ TEST_F(RenderCmdsTest, TheSwapAlternatesTheBuffersAndStartsTheNextEmpty)
     EXPECT_EQ(count + 2, first->frameCount);
     EXPECT_EQ(nullptr, first->execStart);
     EXPECT_EQ(0, first->smcUploadCount);
+}
+// The state of the pages at an address and how far that state runs.
+MEMORY_BASIC_INFORMATION PagesAt(const void *address)
+{
+    MEMORY_BASIC_INFORMATION info = {};
+    VirtualQuery(address, &info, sizeof(info));
+    return info;
+}
+
+TEST_F(RenderCmdsTest, TheSkinScratchIsReservedOnceAndTheSwapGivesBackOnlyItsCommittedPages)
+{
+    const SIZE_T kRange = 6 * 1024 * 1024, kUsed = 3 * 65536;
+    R_ReserveFrameScratch();
+    BackEndFrameData *current = r_handoff.backEndData;
+    R_SwapFrameData();
+    BackEndFrameData *next = r_handoff.backEndData;
+    R_SwapFrameData();
+    ASSERT_NE(nullptr, current->skinScratch);
+    ASSERT_NE(nullptr, next->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_RESERVE, PagesAt(current->skinScratch).State);
+    EXPECT_EQ(kRange, PagesAt(current->skinScratch).RegionSize);
+
+    // The scene commits the pages its skinned vertices take in both buffers.
+    void *scratch[2] = {current->skinScratch, next->skinScratch};
+    for (BackEndFrameData *data : {current, next})
+    {
+        ASSERT_NE(nullptr, VirtualAlloc(data->skinScratch, kUsed, MEM_COMMIT, PAGE_READWRITE));
+        data->skinScratchCommitted = (int)kUsed;
+        memset(data->skinScratch, 0x5a, kUsed);
+    }
+    // A second reservation keeps the ranges and what is committed in them.
+    R_ReserveFrameScratch();
+    EXPECT_EQ(scratch[0], current->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_COMMIT, PagesAt(current->skinScratch).State);
+
+    R_SwapFrameData();
+    ASSERT_EQ(next, r_handoff.backEndData);
+    EXPECT_EQ(scratch[1], next->skinScratch);
+    EXPECT_EQ(0, next->skinScratchCommitted);
+    MEMORY_BASIC_INFORMATION pages = PagesAt(next->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_RESERVE, pages.State);
+    EXPECT_EQ(kRange, pages.RegionSize);
+    // The buffer the back end may still execute keeps its pages.
+    EXPECT_EQ((SIZE_T)MEM_COMMIT, PagesAt(current->skinScratch).State);
+    EXPECT_EQ(kUsed, PagesAt(current->skinScratch).RegionSize);
+    EXPECT_EQ(0x5a, ((const uint8_t *)current->skinScratch)[kUsed - 1]);
+
+    R_ReleaseFrameScratch();
+    EXPECT_EQ(nullptr, current->skinScratch);
+    EXPECT_EQ(nullptr, next->skinScratch);
+    EXPECT_EQ(0, current->skinScratchCommitted);
+    EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[0]).State);
+    EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[1]).State);
 }
 } // namespace
