@@ -117,7 +117,11 @@ void R_SwapFrameData()
     data->viewInfoCount = r_handoff.viewCount;
     data->cmds = &s_cmdLists[r_handoff.smpFrame];
     r_handoff.currentCmdList = data->cmds;
-    data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.frameIb[r_handoff.smpFrame].buffer;
+    // The per-frame index buffers are a ring of two that turns with the frame
+    // buffers: the front end fills one while the back end draws the other.
+    r_buffers.frameIbIndex ^= 1;
+    r_buffers.currentFrameIb = &r_buffers.frameIb[r_buffers.frameIbIndex];
+    data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.currentFrameIb->buffer;
 
     R_ResetMeshCounters(&data->dynamicMesh);
     R_ResetMeshCounters(&data->fxMesh);

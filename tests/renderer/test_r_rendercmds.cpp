@@ -148,6 +148,23 @@ TEST_F(RenderCmdsTest, TheSwapAlternatesTheBuffersAndStartsTheNextEmpty)
     EXPECT_EQ(nullptr, first->execStart);
     EXPECT_EQ(0, first->smcUploadCount);
 }
+
+TEST_F(RenderCmdsTest, TheSwapTurnsThePerFrameIndexBufferRing)
+{
+    IDirect3DIndexBuffer9 *buffers[2] = {(IDirect3DIndexBuffer9 *)0x1000, (IDirect3DIndexBuffer9 *)0x2000};
+    r_buffers.frameIb[0].buffer = buffers[0];
+    r_buffers.frameIb[1].buffer = buffers[1];
+    for (int swap = 0; swap < 3; ++swap)
+    {
+        int before = r_buffers.frameIbIndex;
+        R_SwapFrameData();
+        ASSERT_EQ(before ^ 1, r_buffers.frameIbIndex);
+        EXPECT_EQ(&r_buffers.frameIb[r_buffers.frameIbIndex], r_buffers.currentFrameIb);
+        EXPECT_EQ(buffers[r_buffers.frameIbIndex], r_handoff.backEndData->pretessIndexBuffer);
+    }
+    r_buffers.frameIb[0].buffer = r_buffers.frameIb[1].buffer = nullptr;
+    r_buffers.currentFrameIb = nullptr;
+}
 // The state of the pages at an address and how far that state runs.
 MEMORY_BASIC_INFORMATION PagesAt(const void *address)
 {
