@@ -198,6 +198,20 @@ void R_AddCmdCaptureFrame(int slot);   // id 2, by a reserved request
 // Opens count remote screen updates (restores what R_EndAllRemoteScreenUpdates ended).
 void R_BeginRemoteScreenUpdates(int count);
 
+// A plane of the scene code's culling volumes: points p with
+// normal . p + dist >= 0 are in front of it.
+struct CullPlane
+{
+    float normal[3];
+    float dist;
+    int sceneWord;      // the scene code's own word; culling leaves it alone
+};
+static_assert(sizeof(CullPlane) == 20, "CullPlane layout");
+
+// True when the sphere lies wholly behind one of the planes (a sphere that
+// only touches a plane is kept); false without planes.
+bool R_CullSphereByPlanes(const float centre[3], float radius, const CullPlane *planes, int count);
+
 // ---------------------------------------------------------------------------
 // The back end's frame (rb_frame.cpp and its neighbours)
 

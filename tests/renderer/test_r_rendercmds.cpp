@@ -218,4 +218,31 @@ TEST_F(RenderCmdsTest, TheSkinScratchIsReservedOnceAndTheSwapGivesBackOnlyItsCom
     EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[0]).State);
     EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[1]).State);
 }
+TEST(CullSphereTest, ASphereIsCulledOnlyWhenWhollyBehindOnePlane)
+{
+    // x >= 0 and y <= 10.
+    const CullPlane planes[2] = {{{1.0f, 0.0f, 0.0f}, 0.0f, 7}, {{0.0f, -1.0f, 0.0f}, 10.0f, 7}};
+    struct Case
+    {
+        float centre[3];
+        float radius;
+        int count;
+        bool culled;
+    };
+    const Case cases[] = {
+        {{5.0f, 0.0f, 0.0f}, 1.0f, 2, false},    // in front of both
+        {{-2.0f, 0.0f, 0.0f}, 1.0f, 2, true},    // behind the first
+        {{-2.0f, 0.0f, 0.0f}, 3.0f, 2, false},   // crosses it
+        {{-2.0f, 0.0f, 0.0f}, 2.0f, 2, false},   // touches it
+        {{0.0f, 12.5f, 0.0f}, 2.0f, 2, true},    // behind the second only
+        {{0.0f, 12.5f, 0.0f}, 2.0f, 1, false},   // which is not counted
+        {{-9.0f, 0.0f, 0.0f}, 1.0f, 0, false},   // no planes
+        {{-9.0f, 0.0f, 0.0f}, 1.0f, -1, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.centre[0] << "," << c.centre[1] << " r " << c.radius << " n " << c.count);
+        EXPECT_EQ(c.culled, R_CullSphereByPlanes(c.centre, c.radius, planes, c.count));
+    }
+}
 } // namespace
