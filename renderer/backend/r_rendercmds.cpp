@@ -18,12 +18,6 @@ BackEndFrameData s_frameData[2];
 RenderCmdList s_cmdLists[2];
 int s_cmdListCapacity;
 
-// Reported as the memory subsystem's own line, as every other list and scene
-// buffer allocation is.
-[[noreturn]] void R_FrameDataOutOfMemory()
-{
-    Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
-}
 
 void R_EmptyCurrentCmdList()
 {
@@ -69,6 +63,18 @@ void *R_PlaceCommand(RenderCmdList *list, int byteCount)
 }
 } // namespace
 
+// Reported as the memory subsystem's own line, as every other list and scene
+// buffer allocation is.
+void R_FrameMemoryOutOfMemory()
+{
+    Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
+}
+
+BackEndFrameData *R_GetFrameData(int index)
+{
+    return &s_frameData[index];
+}
+
 void R_InitRenderCommands()
 {
     s_cmdListCapacity = R_RENDER_CMD_LIST_UNIT;
@@ -78,7 +84,7 @@ void R_InitRenderCommands()
         {
             list.cmds = (uint8_t *)Z_VirtualAlloc(s_cmdListCapacity);
             if (!list.cmds)
-                R_FrameDataOutOfMemory();
+                R_FrameMemoryOutOfMemory();
         }
     }
     for (int i = 0; i < 2; ++i)
@@ -140,7 +146,7 @@ void R_ReserveFrameScratch()
             continue;
         data.skinScratch = VirtualAlloc(nullptr, R_FRAME_SCRATCH_BYTES, MEM_RESERVE, PAGE_READWRITE);
         if (!data.skinScratch)
-            R_FrameDataOutOfMemory();
+            R_FrameMemoryOutOfMemory();
         data.skinScratchCommitted = 0;
     }
 }
