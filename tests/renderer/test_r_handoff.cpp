@@ -77,15 +77,10 @@ void Pause()
         Sleep(micros >= 1000 ? micros / 1000 : 0);
 }
 
-void RecordExecuteFrame()
+// The test's frames run once each and in order, whichever way they run, and
+// only after their jobs are done.
+int CheckSequence(const BackEndFrameData *frame)
 {
-    BackEndFrameData *frame = r_handoff.backEndFrame.load();
-    if (g_rec.throwInFrame.load())
-        Com_Error(ERR_DROP, "%s", "the back end broke inside a frame");
-    // A second frame handed off before this one is done, or the front end
-    // filling the buffer being executed, is two frames in flight.
-    if (r_handoff.handoffFrame.load() || frame == r_handoff.backEndData)
-        ++g_rec.overlaps;
     int sequence = SequenceOf(frame);
     if (g_rec.checkJobs.load())
         CheckFrameJobsDone(sequence);
@@ -95,6 +90,19 @@ void RecordExecuteFrame()
             ++g_rec.outOfOrder;
         g_rec.lastSequence.store(sequence);
     }
+    return sequence;
+}
+
+void RecordExecuteFrame()
+{
+    BackEndFrameData *frame = r_handoff.backEndFrame.load();
+    if (g_rec.throwInFrame.load())
+        Com_Error(ERR_DROP, "%s", "the back end broke inside a frame");
+    // A second frame handed off before this one is done, or the front end
+    // filling the buffer being executed, is two frames in flight.
+    if (r_handoff.handoffFrame.load() || frame == r_handoff.backEndData)
+        ++g_rec.overlaps;
+    int sequence = CheckSequence(frame);
     int clearBefore = r_clear->current.integer;
     Pause();
     if (SequenceOf(frame) != sequence)
@@ -117,9 +125,11 @@ void RecordExecuteFrame()
         ++g_rec.torn;
 }
 
-void RecordBeginFrame(BackEndFrameData *)
+void RecordBeginFrame(BackEndFrameData *frame)
 {
     ++g_rec.inlineFrames;
+    if (Sys_IsMainThread())
+        CheckSequence(frame);
     if (Sys_IsRenderThread())
     {
         ++g_rec.inlineOnBackend;
@@ -355,12 +365,16 @@ TEST_F(HandoffTest, TenThousandFramesRunOneAtATimeOnceEachAndInOrder)
             Jobs_AddJob(JOB_TYPE_FX_SPOT_LIGHT + (int)(random() % (JOB_TYPE_COUNT - JOB_TYPE_FX_SPOT_LIGHT)), record);
         }
         g_rec.delayMicros = (random() % 50 == 0) ? 1000 : 0;
+        // Now and then a frame runs inline, waiting for its jobs itself.
+        Dvar_SetBool(r_smp_backend, random() % 10 != 0);
         Frame();
     }
     R_WaitForBackEnd();
     g_rec.checkJobs = false;
     ExpectNoFaults();
-    EXPECT_EQ(kRunFrames, g_rec.handedOff.load());
+    int inlineOnMain = g_rec.inlineFrames.load() - g_rec.inlineOnBackend.load();
+    EXPECT_GT(inlineOnMain, 0);
+    EXPECT_EQ(kRunFrames, g_rec.handedOff.load() + inlineOnMain);
     EXPECT_EQ(kRunFrames - 1, g_rec.lastSequence.load());
     // The workers really took jobs, so the hand-off waited for other threads.
     EXPECT_GT(g_jobsOnWorkers.load(), 0);
