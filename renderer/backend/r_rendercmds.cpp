@@ -115,7 +115,7 @@ void R_SwapFrameData()
 {
     r_handoff.smpFrame ^= 1;
     ++r_handoff.frameCount;
-    // Stand-in: the frame-time graphs, lighting ring and skinned-vertex cache, until the scene keeps them.
+    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and view records, until the scene keeps them.
     BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
     r_handoff.backEndData = data;
     R_DecommitFrameScratch(data);
