@@ -1,4 +1,4 @@
-// Test hooks of the worker job queues (sys_jobs.cpp), for core's tests and
+// Test hooks of the worker job queues (sys_jobs.cpp), for tests and
 // benchmarks only. Nothing else includes it.
 #pragma once
 

@@ -159,6 +159,58 @@ struct BackEndFrameData
     int viewCounters[3];
 };
 
+BackEndFrameData *R_GetFrameData(int index);   // one of the two frame buffers
+// Lists, meshes and scratch regions that cannot be had: the fatal out-of-memory error.
+[[noreturn]] void R_FrameMemoryOutOfMemory();
+
+// A quad of the scene code: its pixel rectangle and the one-quad mesh that
+// draws it.
+struct GfxQuadMeshData
+{
+    float x;
+    float y;
+    float width;
+    float height;
+    DynamicMesh mesh;
+};
+static_assert(sizeof(GfxQuadMeshData) == 48, "GfxQuadMeshData layout");
+
+// Scratch memory of the scene and tessellation code, committed at once.
+struct GfxScratchRegion
+{
+    uint8_t *base;
+    int used;
+    int halfSize;
+};
+
+enum
+{
+    R_DYNAMIC_MESH_VERTICES = 16384,
+    R_DYNAMIC_MESH_INDICES = 61440,
+    R_FX_MESH_VERTICES = 6144,
+    R_FX_MESH_INDICES = 9216,
+    R_FX_MESH_STRIDE = 44,
+    R_MESH_STRIDE = 32,
+    R_VIEWPORT_QUADS = 4,
+    R_TILE_QUADS = 6,
+    R_SCRATCH_REGION_BYTES = 2 * 1024 * 1024,
+};
+
+struct RDynamicMeshes
+{
+    GfxQuadMeshData viewportQuads[R_VIEWPORT_QUADS];   // one per local client
+    GfxQuadMeshData tileQuads[R_TILE_QUADS];           // the shadow maps' tiles
+    GfxScratchRegion scratch;
+};
+extern RDynamicMeshes r_meshes;
+
+void R_InitDynamicMesh(DynamicMesh *mesh, int vertexCount, int indexLimit, int stride);
+void R_ShutdownDynamicMesh(DynamicMesh *mesh);
+void R_InitTileQuads();
+void R_ShutdownTileQuads();
+// Fills a one-quad mesh with the rectangle (the scene code's helper).
+void R_SetQuadMeshRect(DynamicMesh *mesh, float x, float y, float width, float height);
+
 // ---------------------------------------------------------------------------
 // The hand-off between the main thread and the Backend thread
 
@@ -198,6 +250,20 @@ void R_AddCmdCaptureFrame(int slot);   // id 2, by a reserved request
 
 // Opens count remote screen updates (restores what R_EndAllRemoteScreenUpdates ended).
 void R_BeginRemoteScreenUpdates(int count);
+
+// A plane of the scene code's culling volumes: points p with
+// normal . p + dist >= 0 are in front of it.
+struct CullPlane
+{
+    float normal[3];
+    float dist;
+    int sceneWord;      // the scene code's own word; culling leaves it alone
+};
+static_assert(sizeof(CullPlane) == 20, "CullPlane layout");
+
+// True when the sphere lies wholly behind one of the planes (a sphere that
+// only touches a plane is kept); false without planes.
+bool R_CullSphereByPlanes(const float centre[3], float radius, const CullPlane *planes, int count);
 
 // ---------------------------------------------------------------------------
 // The back end's frame (rb_frame.cpp and its neighbours)

@@ -37,9 +37,27 @@ void R_MarkBackEndIdleIfDone()
         Sys_SetEvent(R_EVENT_BACKEND_IDLE);
 }
 
-bool R_AreHandOffJobsDone()
+bool R_IsAnyWorkerRunning()
 {
-    return Jobs_AreFrameJobsDone();
+    for (int worker = 0; worker < Jobs_GetWorkerCount(); ++worker)
+    {
+        if (Jobs_IsWorkerRunning(worker))
+            return true;
+    }
+    return false;
+}
+
+// The frame's jobs are the workers' to run; but the queues take jobs while
+// every worker is off too (they are created suspended, and each one can be
+// turned off), and then nobody else would ever run them: this thread does.
+void R_WaitForHandOffJobs()
+{
+    while (!Jobs_AreFrameJobsDone())
+    {
+        if (!R_IsAnyWorkerRunning() && Jobs_RunUntil(Jobs_AreFrameJobsDone))
+            return;
+        Sleep(1);
+    }
 }
 
 void R_HandOffFrame()
@@ -50,8 +68,7 @@ void R_HandOffFrame()
         R_AcquireDeviceLock();
 
     released = R_ReleaseDeviceLock();
-    while (!R_AreHandOffJobsDone())
-        Sleep(1);
+    R_WaitForHandOffJobs();
     if (released)
         R_AcquireDeviceLock();
 
@@ -122,17 +139,27 @@ void RB_BackEndLoop()
     for (;;)
     {
         Sys_WaitForEvent(R_EVENT_BACKEND_WORK, INFINITE);
-        BackEndFrameData *frame = r_handoff.handoffFrame.exchange(nullptr, std::memory_order_acq_rel);
-        r_handoff.backEndFrame.store(frame, std::memory_order_release);
-        if (frame)
+        for (;;)
         {
-            int locked = R_AcquireDeviceLock();
-            s_fns.executeFrame();
-            if (locked)
-                R_ReleaseDeviceLock();
-        }
-        if (r_handoff.remoteNesting.load(std::memory_order_acquire) != 0)
+            BackEndFrameData *frame = r_handoff.handoffFrame.exchange(nullptr, std::memory_order_acq_rel);
+            r_handoff.backEndFrame.store(frame, std::memory_order_release);
+            if (frame)
+            {
+                int locked = R_AcquireDeviceLock();
+                s_fns.executeFrame();
+                if (locked)
+                    R_ReleaseDeviceLock();
+            }
+            if (r_handoff.remoteNesting.load(std::memory_order_acquire) == 0)
+                break;
+            // The loading screen's frames record into the frame buffers in
+            // turn, so a frame handed off while the last one was presenting
+            // is executed before them, not overwritten by them.
+            if (r_handoff.handoffFrame.load(std::memory_order_acquire))
+                continue;
             RB_RemoteScreenUpdateLoop();
+            break;
+        }
         r_handoff.backEndFrame.store(nullptr, std::memory_order_release);
         R_MarkBackEndIdleIfDone();
     }
@@ -154,7 +181,14 @@ void R_EndFrame(int frameFlags)
     if (!r_handoff.backEndData)
         return;
     r_handoff.backEndData->frameFlags = frameFlags;
-    if (R_IsBackEndThreaded() && !r_handoff.remoteActive.load(std::memory_order_acquire))
+    // An open remote update sends the thread into its loading-screen loop
+    // even before it has set remoteActive; a frame handed off then would wait
+    // in the slot until the update ends, and the next frame's wait for it
+    // would never return. The main thread is the only one that changes the
+    // nesting, so its own view of it is exact.
+    bool remote = r_handoff.remoteActive.load(std::memory_order_acquire) ||
+                  (Sys_IsMainThread() && r_handoff.remoteNesting.load(std::memory_order_acquire) != 0);
+    if (R_IsBackEndThreaded() && !remote)
     {
         R_HandOffFrame();
         return;

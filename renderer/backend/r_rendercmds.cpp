@@ -4,6 +4,8 @@
 // the other.
 #include "renderer/r_backend_local.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 #include "core/core.h"
@@ -16,12 +18,6 @@ BackEndFrameData s_frameData[2];
 RenderCmdList s_cmdLists[2];
 int s_cmdListCapacity;
 
-// Reported as the memory subsystem's own line, as every other list and scene
-// buffer allocation is.
-[[noreturn]] void R_CommandListOutOfMemory()
-{
-    Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
-}
 
 void R_EmptyCurrentCmdList()
 {
@@ -49,6 +45,15 @@ void R_ApplyModifiedDvars()
     // Stand-in: the lighting, sun, debug-shader and distortion dvars, until the scene and the materials read them.
 }
 
+// The skinned vertices of a frame go to pages committed in its scratch range
+// as they are needed; the swap hands those pages back, keeping the range.
+void R_DecommitFrameScratch(BackEndFrameData *data)
+{
+    if (data->skinScratch && data->skinScratchCommitted > 0)
+        VirtualFree(data->skinScratch, (SIZE_T)data->skinScratchCommitted, MEM_DECOMMIT);
+    data->skinScratchCommitted = 0;
+}
+
 void *R_PlaceCommand(RenderCmdList *list, int byteCount)
 {
     RenderCmdHeader *cmd = (RenderCmdHeader *)(list->cmds + list->used);
@@ -57,6 +62,18 @@ void *R_PlaceCommand(RenderCmdList *list, int byteCount)
     return cmd;
 }
 } // namespace
+
+// Reported as the memory subsystem's own line, as every other list and scene
+// buffer allocation is.
+void R_FrameMemoryOutOfMemory()
+{
+    Sys_OutOfMemErrorInternal("universal/com_memory", 1004);
+}
+
+BackEndFrameData *R_GetFrameData(int index)
+{
+    return &s_frameData[index];
+}
 
 void R_InitRenderCommands()
 {
@@ -67,7 +84,7 @@ void R_InitRenderCommands()
         {
             list.cmds = (uint8_t *)Z_VirtualAlloc(s_cmdListCapacity);
             if (!list.cmds)
-                R_CommandListOutOfMemory();
+                R_FrameMemoryOutOfMemory();
         }
     }
     for (int i = 0; i < 2; ++i)
@@ -98,14 +115,19 @@ void R_SwapFrameData()
 {
     r_handoff.smpFrame ^= 1;
     ++r_handoff.frameCount;
-    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and scratch, until the scene keeps them.
+    // Stand-in: the frame-time graphs, lighting ring, skinned-vertex cache and view records, until the scene keeps them.
     BackEndFrameData *data = &s_frameData[r_handoff.smpFrame];
     r_handoff.backEndData = data;
+    R_DecommitFrameScratch(data);
     data->frameCount = r_handoff.frameCount;
     data->viewInfoCount = r_handoff.viewCount;
     data->cmds = &s_cmdLists[r_handoff.smpFrame];
     r_handoff.currentCmdList = data->cmds;
-    data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.frameIb[r_handoff.smpFrame].buffer;
+    // The per-frame index buffers are a ring of two that turns with the frame
+    // buffers: the front end fills one while the back end draws the other.
+    r_buffers.frameIbIndex ^= 1;
+    r_buffers.currentFrameIb = &r_buffers.frameIb[r_buffers.frameIbIndex];
+    data->pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.currentFrameIb->buffer;
 
     R_ResetMeshCounters(&data->dynamicMesh);
     R_ResetMeshCounters(&data->fxMesh);
@@ -114,6 +136,30 @@ void R_SwapFrameData()
     data->lightingPatchCount = 0;
     memset(data->viewCounters, 0, sizeof(data->viewCounters));
     data->execStart = nullptr;
+}
+
+void R_ReserveFrameScratch()
+{
+    for (BackEndFrameData &data : s_frameData)
+    {
+        if (data.skinScratch)
+            continue;
+        data.skinScratch = VirtualAlloc(nullptr, R_FRAME_SCRATCH_BYTES, MEM_RESERVE, PAGE_READWRITE);
+        if (!data.skinScratch)
+            R_FrameMemoryOutOfMemory();
+        data.skinScratchCommitted = 0;
+    }
+}
+
+void R_ReleaseFrameScratch()
+{
+    for (BackEndFrameData &data : s_frameData)
+    {
+        if (data.skinScratch)
+            VirtualFree(data.skinScratch, 0, MEM_RELEASE);
+        data.skinScratch = nullptr;
+        data.skinScratchCommitted = 0;
+    }
 }
 
 void *R_GetCommandBuffer(int byteCount)

@@ -3,10 +3,6 @@
 // of them owns a device object, so doing nothing hides no error.
 #include "renderer/r_local.h"
 
-// Stand-in: the back end's per-frame meshes, until the render command lists exist.
-void R_InitDynamicMeshes() {}
-// Stand-in: the back end's per-frame meshes, until the render command lists exist.
-void R_ShutdownDynamicMeshes() {}
 // Stand-in: the frames' debug-draw lists, until they exist.
 void R_ShutdownFrameDebugLists() {}
 // Stand-in: the model-lighting texture, until the scene code creates it.

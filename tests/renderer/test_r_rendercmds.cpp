@@ -2,6 +2,10 @@
 // full list still takes, and the swap between the two frame buffers.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <string.h>
+
 #include <vector>
 
 #include "renderer/r_backend_local.h"
@@ -143,5 +147,102 @@ TEST_F(RenderCmdsTest, TheSwapAlternatesTheBuffersAndStartsTheNextEmpty)
     EXPECT_EQ(count + 2, first->frameCount);
     EXPECT_EQ(nullptr, first->execStart);
     EXPECT_EQ(0, first->smcUploadCount);
+}
+
+TEST_F(RenderCmdsTest, TheSwapTurnsThePerFrameIndexBufferRing)
+{
+    IDirect3DIndexBuffer9 *buffers[2] = {(IDirect3DIndexBuffer9 *)0x1000, (IDirect3DIndexBuffer9 *)0x2000};
+    r_buffers.frameIb[0].buffer = buffers[0];
+    r_buffers.frameIb[1].buffer = buffers[1];
+    for (int swap = 0; swap < 3; ++swap)
+    {
+        int before = r_buffers.frameIbIndex;
+        R_SwapFrameData();
+        ASSERT_EQ(before ^ 1, r_buffers.frameIbIndex);
+        EXPECT_EQ(&r_buffers.frameIb[r_buffers.frameIbIndex], r_buffers.currentFrameIb);
+        EXPECT_EQ(buffers[r_buffers.frameIbIndex], r_handoff.backEndData->pretessIndexBuffer);
+    }
+    r_buffers.frameIb[0].buffer = r_buffers.frameIb[1].buffer = nullptr;
+    r_buffers.currentFrameIb = nullptr;
+}
+// The state of the pages at an address and how far that state runs.
+MEMORY_BASIC_INFORMATION PagesAt(const void *address)
+{
+    MEMORY_BASIC_INFORMATION info = {};
+    VirtualQuery(address, &info, sizeof(info));
+    return info;
+}
+
+TEST_F(RenderCmdsTest, TheSkinScratchIsReservedOnceAndTheSwapGivesBackOnlyItsCommittedPages)
+{
+    const SIZE_T kRange = 6 * 1024 * 1024, kUsed = 3 * 65536;
+    R_ReserveFrameScratch();
+    BackEndFrameData *current = r_handoff.backEndData;
+    R_SwapFrameData();
+    BackEndFrameData *next = r_handoff.backEndData;
+    R_SwapFrameData();
+    ASSERT_NE(nullptr, current->skinScratch);
+    ASSERT_NE(nullptr, next->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_RESERVE, PagesAt(current->skinScratch).State);
+    EXPECT_EQ(kRange, PagesAt(current->skinScratch).RegionSize);
+
+    // The scene commits the pages its skinned vertices take in both buffers.
+    void *scratch[2] = {current->skinScratch, next->skinScratch};
+    for (BackEndFrameData *data : {current, next})
+    {
+        ASSERT_NE(nullptr, VirtualAlloc(data->skinScratch, kUsed, MEM_COMMIT, PAGE_READWRITE));
+        data->skinScratchCommitted = (int)kUsed;
+        memset(data->skinScratch, 0x5a, kUsed);
+    }
+    // A second reservation keeps the ranges and what is committed in them.
+    R_ReserveFrameScratch();
+    EXPECT_EQ(scratch[0], current->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_COMMIT, PagesAt(current->skinScratch).State);
+
+    R_SwapFrameData();
+    ASSERT_EQ(next, r_handoff.backEndData);
+    EXPECT_EQ(scratch[1], next->skinScratch);
+    EXPECT_EQ(0, next->skinScratchCommitted);
+    MEMORY_BASIC_INFORMATION pages = PagesAt(next->skinScratch);
+    EXPECT_EQ((SIZE_T)MEM_RESERVE, pages.State);
+    EXPECT_EQ(kRange, pages.RegionSize);
+    // The buffer the back end may still execute keeps its pages.
+    EXPECT_EQ((SIZE_T)MEM_COMMIT, PagesAt(current->skinScratch).State);
+    EXPECT_EQ(kUsed, PagesAt(current->skinScratch).RegionSize);
+    EXPECT_EQ(0x5a, ((const uint8_t *)current->skinScratch)[kUsed - 1]);
+
+    R_ReleaseFrameScratch();
+    EXPECT_EQ(nullptr, current->skinScratch);
+    EXPECT_EQ(nullptr, next->skinScratch);
+    EXPECT_EQ(0, current->skinScratchCommitted);
+    EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[0]).State);
+    EXPECT_EQ((SIZE_T)MEM_FREE, PagesAt(scratch[1]).State);
+}
+TEST(CullSphereTest, ASphereIsCulledOnlyWhenWhollyBehindOnePlane)
+{
+    // x >= 0 and y <= 10.
+    const CullPlane planes[2] = {{{1.0f, 0.0f, 0.0f}, 0.0f, 7}, {{0.0f, -1.0f, 0.0f}, 10.0f, 7}};
+    struct Case
+    {
+        float centre[3];
+        float radius;
+        int count;
+        bool culled;
+    };
+    const Case cases[] = {
+        {{5.0f, 0.0f, 0.0f}, 1.0f, 2, false},    // in front of both
+        {{-2.0f, 0.0f, 0.0f}, 1.0f, 2, true},    // behind the first
+        {{-2.0f, 0.0f, 0.0f}, 3.0f, 2, false},   // crosses it
+        {{-2.0f, 0.0f, 0.0f}, 2.0f, 2, false},   // touches it
+        {{0.0f, 12.5f, 0.0f}, 2.0f, 2, true},    // behind the second only
+        {{0.0f, 12.5f, 0.0f}, 2.0f, 1, false},   // which is not counted
+        {{-9.0f, 0.0f, 0.0f}, 1.0f, 0, false},   // no planes
+        {{-9.0f, 0.0f, 0.0f}, 1.0f, -1, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.centre[0] << "," << c.centre[1] << " r " << c.radius << " n " << c.count);
+        EXPECT_EQ(c.culled, R_CullSphereByPlanes(c.centre, c.radius, planes, c.count));
+    }
 }
 } // namespace
