@@ -104,4 +104,53 @@ TEST_F(BackEndFrameTest, TheThrottlePollsThePreviousFramesFenceUntilTheGpuHasPas
     }
     faked3d::GetScript().queryGetData = S_OK;
 }
+
+TEST_F(BackEndFrameTest, TheThrottleGivesTheDeviceUpBetweenItsPolls)
+{
+    // The back end holds the device lock while it waits for a fence the GPU
+    // has not passed; the main thread can still take the lock, and only what
+    // it does then lets the fence pass.
+    rb_frame.backEndFrameCount = 1;
+    RB_IssueFence(&r_dx.frameFences[1 % RB_FenceSlotCount()]);
+    rb_frame.backEndFrameCount = 2;
+    faked3d::GetScript().queryGetData = S_FALSE;
+    faked3d::ClearCalls();
+    std::atomic<bool> returned{false};
+    std::thread backEnd([&] {
+        int locked = R_AcquireDeviceLock();
+        RB_WaitForPreviousFrameFence();
+        returned = true;
+        if (locked)
+            R_ReleaseDeviceLock();
+    });
+    // Taken between polls: the call log is only written under the lock.
+    int polls = 0;
+    while (polls < 3)
+    {
+        ASSERT_EQ(1, R_AcquireDeviceLock());
+        polls = faked3d::CountCalls("GetData 8");
+        if (polls >= 3)
+            faked3d::GetScript().queryGetData = S_OK;
+        R_ReleaseDeviceLock();
+        std::this_thread::yield();
+    }
+    backEnd.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(polls + 1, faked3d::CountCalls("GetData 8"));
+}
+
+TEST_F(BackEndFrameTest, WithHardwareGammaIgnoredAGammaChangeOnlyClearsItsFlags)
+{
+    ASSERT_TRUE(vidConfig.deviceSupportsGamma);
+    Dvar_SetBool(r_ignorehwgamma, true);
+    Dvar_SetFloat(r_gamma, 1.4f, DVAR_SOURCE_INTERNAL);
+    RB_SwapBuffers();
+    EXPECT_EQ(0, faked3d::CountCalls("SetGammaRamp"));
+    EXPECT_FALSE(r_gamma->modified);
+    EXPECT_FALSE(r_ignorehwgamma->modified);
+    Dvar_SetBool(r_ignorehwgamma, false);
+    Dvar_SetFloat(r_gamma, 1.0f, DVAR_SOURCE_INTERNAL);
+    Dvar_ClearModified(r_gamma);
+    Dvar_ClearModified(r_ignorehwgamma);
+}
 } // namespace
