@@ -16,7 +16,9 @@
 // frame's fence and presents; against a plain Direct3D 9 loop of BeginScene,
 // Clear, EndScene and Present on the same kind of device (640 x 480 in a
 // window, vsync off). Both run on this machine's device (Wine on Mesa inside
-// the test display).
+// the test display). The plain loop keeps the scene bracket: without it the
+// loop is no faster on this device. It presents as fast as the device takes
+// frames, while the engine keeps the CPU at most one frame ahead of the GPU.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>

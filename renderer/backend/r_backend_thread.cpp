@@ -214,9 +214,19 @@ void R_WaitForBackEnd()
             Sleep(1);
         Sys_WaitForEvent(R_EVENT_FRAME_DONE, INFINITE);
     }
-    else
+    else if (!Sys_IsMainThread())
     {
         Sys_WaitForEvent(R_EVENT_BACKEND_IDLE, INFINITE);
+    }
+    else
+    {
+        // A present that lost the device waits for the main thread's device
+        // test, so the main thread goes on testing while it waits here.
+        while (Sys_GetEventHandle(R_EVENT_BACKEND_IDLE) && !Sys_WaitForEvent(R_EVENT_BACKEND_IDLE, 1))
+        {
+            if (!Sys_IsEventSet(R_EVENT_DEVICE_USABLE))
+                R_ServiceMainThreadStep();
+        }
     }
     if (released)
         R_AcquireDeviceLock();

@@ -4,6 +4,7 @@
 #include "renderer/backend/r_screenshot.h"
 #include "renderer/backend/rb_frame.h"
 
+#include <stdint.h>
 #include <windows.h>
 
 #include "core/core.h"
@@ -41,6 +42,28 @@ void RB_WaitForUsableDevice()
     }
     if (released)
         R_AcquireDeviceLock();
+}
+
+// What the previous frame's wait for its fence took, in performance-counter
+// ticks; only the thread that executes frames reads and writes it.
+int64_t s_lastFenceWait;
+
+int64_t RB_Ticks()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Two milliseconds: the longest a 1 ms sleep is taken to run over.
+int64_t RB_SleepOvershootTicks()
+{
+    static const int64_t ticks = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return frequency.QuadPart / 500;
+    }();
+    return ticks;
 }
 
 void RB_ApplyGammaIfChanged()
@@ -83,6 +106,7 @@ void RB_WaitForPreviousFrameFence()
 {
     unsigned count = RB_FenceSlotCount();
     unsigned slot = (count + rb_frame.backEndFrameCount - 1) % count;
+    int64_t start = RB_Ticks();
     for (;;)
     {
         int locked = R_AcquireDeviceLock();
@@ -92,9 +116,20 @@ void RB_WaitForPreviousFrameFence()
         if (locked)
             R_ReleaseDeviceLock();
         if (hr != S_FALSE)
+        {
+            s_lastFenceWait = RB_Ticks() - start;
             return;   // passed, no fence in the slot, or a lost device
+        }
+        // A 1 ms sleep ends late (a tenth late under Wine, more elsewhere),
+        // and while the back end oversleeps the GPU has only this frame's
+        // commands to do. So the stretch in which the fence should pass,
+        // going by the previous frame's wait, is polled between yields; the
+        // lock and the processor are given up at every poll all the same.
         int released = R_ReleaseDeviceLock();
-        Sleep(1);
+        if (RB_Ticks() - start + RB_SleepOvershootTicks() < s_lastFenceWait)
+            Sleep(1);
+        else
+            SwitchToThread();
         if (released)
             R_AcquireDeviceLock();
     }

@@ -86,6 +86,7 @@ protected:
             R_ReleaseDeviceLock();
     }
 
+public:
     // The calls logged since the last ClearCalls that begin with one of the
     // prefixes, in order.
     static std::vector<std::string> CallsOf(const std::vector<std::string> &prefixes)
@@ -105,6 +106,7 @@ protected:
         return kept;
     }
 
+protected:
     std::unique_ptr<BackEndFrameData> frame;
     CmdList cmds;
 };

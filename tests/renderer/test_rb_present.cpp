@@ -1,7 +1,9 @@
 // The present on the recording device with a scripted cooperative level:
 // the Backend thread waits in the present until the main thread's device
 // test has recovered the device, the main thread's own present tests the
-// device itself, and the GPU throttle polls the previous frame's fence.
+// device itself, the main thread's wait for an idle back end tests the
+// device for a present that waits, and the GPU throttle polls the previous
+// frame's fence.
 #include "tests/renderer/rb_frame_test.h"
 
 #include <atomic>
@@ -12,6 +14,7 @@
 namespace
 {
 using rbframetest::BackEndFrameTest;
+using rdevicetest::DeviceTest;
 
 const std::string kLost = " -> 0x88760868";       // D3DERR_DEVICELOST
 const std::string kNotReset = " -> 0x88760869";   // D3DERR_DEVICENOTRESET
@@ -59,6 +62,76 @@ TEST_F(BackEndFrameTest, TheBackendThreadWaitsInThePresentUntilTheMainThreadHasR
               CallsOf({"Present", "TestCooperativeLevel", "Reset", "Issue 8"}));
 }
 
+// The renderer on the recording device with the real Backend thread running
+// its own back end.
+class ThreadedPresentTest : public DeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        DeviceTest::SetUp();
+        // One Backend thread for the whole program: another suite of the
+        // program may have started it already.
+        void *backEnd = Sys_GetThreadHandle(THREAD_BACKEND);
+        if (!backEnd || WaitForSingleObject(backEnd, 0) != WAIT_TIMEOUT)
+        {
+            ASSERT_TRUE(Sys_SpawnRenderThread(RB_BackendThread));
+        }
+        Sys_SetEvent(EVENT_DEVICE_USABLE);
+        R_SetBackEndFrameFns(nullptr);
+        Start();
+        R_InitRenderCommands();
+        R_SetRendererRegistered(true);
+        Dvar_SetBool(r_smp_backend, true);
+        smpAllowed = Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading");
+        Dvar_SetBool(smpAllowed, true);
+    }
+
+    void TearDown() override
+    {
+        R_WaitForBackEnd();
+        Dvar_SetBool(smpAllowed, false);
+        DeviceTest::TearDown();
+    }
+
+    const Dvar *smpAllowed = nullptr;
+};
+
+TEST_F(ThreadedPresentTest, TheIdleWaitTestsTheDeviceWhileTheBackendThreadsPresentWaitsForIt)
+{
+    faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
+    faked3d::GetScript().cooperativeLevel = D3DERR_DEVICENOTRESET;
+    R_BeginFrame();
+    R_SetFrameExecStart();
+    R_AddCmdSetScreenProjection();
+    R_AddCmdClearScreen();
+    R_FinishFrameCommands();
+    R_EndFrame(R_FRAME_ALL);
+
+    // Only the main thread's device test lets the present go on; should the
+    // wait not run it, the watchdog does what it would have, and says so.
+    std::atomic<bool> waited{false};
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 10000 && !waited.load(); ++i)
+            Sleep(1);
+        if (!waited.load())
+        {
+            rescued = true;
+            Sys_SetEvent(EVENT_DEVICE_USABLE);
+        }
+    });
+    R_WaitForBackEnd();
+    waited = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued.load());
+    EXPECT_TRUE(Sys_IsEventSet(EVENT_DEVICE_USABLE));
+    EXPECT_FALSE(rb_frame.deviceReleased);
+    EXPECT_EQ(
+        (std::vector<std::string>{"Present" + kLost, "TestCooperativeLevel" + kNotReset, "Reset", "TestCooperativeLevel"}),
+        BackEndFrameTest::CallsOf({"Present", "TestCooperativeLevel", "Reset"}));
+}
+
 TEST_F(BackEndFrameTest, ThePresentOnTheMainThreadTestsTheDeviceUntilItIsUsable)
 {
     faked3d::GetScript().presentResults = {D3DERR_DEVICELOST};
@@ -103,5 +176,54 @@ TEST_F(BackEndFrameTest, TheThrottlePollsThePreviousFramesFenceUntilTheGpuHasPas
         EXPECT_EQ(c.polls, faked3d::CountCalls("GetData 8"));
     }
     faked3d::GetScript().queryGetData = S_OK;
+}
+
+TEST_F(BackEndFrameTest, TheThrottleGivesTheDeviceUpBetweenItsPolls)
+{
+    // The back end holds the device lock while it waits for a fence the GPU
+    // has not passed; the main thread can still take the lock, and only what
+    // it does then lets the fence pass.
+    rb_frame.backEndFrameCount = 1;
+    RB_IssueFence(&r_dx.frameFences[1 % RB_FenceSlotCount()]);
+    rb_frame.backEndFrameCount = 2;
+    faked3d::GetScript().queryGetData = S_FALSE;
+    faked3d::ClearCalls();
+    std::atomic<bool> returned{false};
+    std::thread backEnd([&] {
+        int locked = R_AcquireDeviceLock();
+        RB_WaitForPreviousFrameFence();
+        returned = true;
+        if (locked)
+            R_ReleaseDeviceLock();
+    });
+    // Taken between polls: the call log is only written under the lock.
+    int polls = 0;
+    while (polls < 3)
+    {
+        ASSERT_EQ(1, R_AcquireDeviceLock());
+        polls = faked3d::CountCalls("GetData 8");
+        if (polls >= 3)
+            faked3d::GetScript().queryGetData = S_OK;
+        R_ReleaseDeviceLock();
+        std::this_thread::yield();
+    }
+    backEnd.join();
+    EXPECT_TRUE(returned.load());
+    EXPECT_EQ(polls + 1, faked3d::CountCalls("GetData 8"));
+}
+
+TEST_F(BackEndFrameTest, WithHardwareGammaIgnoredAGammaChangeOnlyClearsItsFlags)
+{
+    ASSERT_TRUE(vidConfig.deviceSupportsGamma);
+    Dvar_SetBool(r_ignorehwgamma, true);
+    Dvar_SetFloat(r_gamma, 1.4f, DVAR_SOURCE_INTERNAL);
+    RB_SwapBuffers();
+    EXPECT_EQ(0, faked3d::CountCalls("SetGammaRamp"));
+    EXPECT_FALSE(r_gamma->modified);
+    EXPECT_FALSE(r_ignorehwgamma->modified);
+    Dvar_SetBool(r_ignorehwgamma, false);
+    Dvar_SetFloat(r_gamma, 1.0f, DVAR_SOURCE_INTERNAL);
+    Dvar_ClearModified(r_gamma);
+    Dvar_ClearModified(r_ignorehwgamma);
 }
 } // namespace
