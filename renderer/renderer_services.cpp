@@ -58,8 +58,6 @@ void R_UnloadImage(GfxImage *) {}
 
 void R_LoadPendingImage(GfxImage *) {}
 
-void R_WaterImageJob(void *) {}
-
 void R_WaterSimJob(void *) {}
 
 void R_FxRemainingJob(void *) {}
