@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include "core/core.h"
 
@@ -38,9 +39,10 @@ void *Image_AllocTemp(int size)
     {
         void *block = s_arena + s_arenaUsed;
         s_arenaUsed += rounded;
+        memset(block, 0, (size_t)size);
         return block;
     }
-    void *block = malloc(size ? (size_t)size : 1);
+    void *block = calloc(1, size ? (size_t)size : 1);
     if (!block)
         Com_PrintError(CON_CHANNEL_GFX, "Needed to allocate at least %.1f MB to load images\n",
                        (double)((int64_t)s_arenaUsed + size) / (1024.0 * 1024.0));

@@ -354,6 +354,23 @@ static void ChainOffsets(const ImageFileLayout *layout, int lastLevel, int pixel
                                                   LevelSide(layout->height[0], level) * pixelBytes;
 }
 
+int Image_MinimumBlockBits(int channels)
+{
+    // A bit r and three codes per channel: code A's zero takes 3 bits, code
+    // B's 2 and code C's 1.
+    switch (channels)
+    {
+    case 1:
+        return 1 + 3 * 1;
+    case 2:
+        return (1 + 3 * 3) + (1 + 3 * 1);
+    case 3:
+        return (1 + 3 * 3) + 2 * (1 + 3 * 2);
+    default:
+        return (1 + 3 * 3) + 2 * (1 + 3 * 2) + (1 + 3 * 1);
+    }
+}
+
 int64_t Image_CodedChainBytes(const ImageFileLayout *layout, int lastLevel, int outputBytes)
 {
     int64_t offsets[IMAGE_FILE_MAX_LEVELS + 2];

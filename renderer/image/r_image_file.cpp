@@ -5,6 +5,7 @@
 // entries agree with each other and with the file.
 #include "renderer/image/r_image_file.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -152,18 +153,25 @@ bool Image_CheckHeader(const ImageFileHeader *header, int fileLength, const char
     }
     Image_GetFileLayout(header, layout);
     // Entry p holds the header and every level from the smallest up to p.
-    // Where the format fixes the level sizes, the entry is their sum; in the
-    // bit stream only the plain levels have a size, a floor for the entry.
+    // Where the format fixes the level sizes, the entry is their sum. A level
+    // of the bit stream has no fixed size, but each of its 2 x 2 blocks takes
+    // at least a few bits (every code at its shortest), which gives the entry
+    // a floor: a small file cannot claim a huge image.
     int64_t levelBytes = IMAGE_FILE_HEADER_BYTES;
+    int64_t codedBits = 0;
     bool exact = true;
     int64_t expected[IMAGE_FILE_MAX_LEVELS];
     for (int level = layout->levelCount - 1; level >= 0; --level)
     {
         if (layout->faceBytes[level] < 0)
+        {
             exact = false;
+            const int64_t blocks = (int64_t)((layout->width[level] + 1) / 2) * ((layout->height[level] + 1) / 2);
+            codedBits += (1 + blocks * Image_MinimumBlockBits(info->fileBytes)) * layout->faceCount;
+        }
         else
             levelBytes += (int64_t)layout->faceBytes[level] * layout->faceCount;
-        expected[level] = exact ? levelBytes : -levelBytes;
+        expected[level] = exact ? levelBytes : -(levelBytes + codedBits / 8);
     }
     for (int p = 0; p < IMAGE_FILE_SIZE_ENTRIES; ++p)
     {
@@ -292,10 +300,7 @@ bool LoadCodedLevels(const TextureRead &read, const uint8_t *data, int size)
     for (int face = 0; ok && face < read.layout->faceCount; ++face)
     {
         chains[face] = (uint8_t *)Image_AllocTemp((int)chainBytes);
-        if (chains[face])
-            memset(chains[face], 0, (size_t)chainBytes);
-        else
-            ok = false;
+        ok = chains[face] != nullptr;
     }
     if (ok)
     {
@@ -324,6 +329,40 @@ HRESULT Image_CreateFromHeader(GfxImage *image, const ImageFileHeader *header, D
     return R_CreateImageTexture(image, std::max(1, header->dimensions[0] >> shift), std::max(1, header->dimensions[1] >> shift),
                          std::max(1, header->dimensions[2] >> shift), header->flags, format);
 }
+
+namespace
+{
+// The picmip the image keeps: none for a file that asks for none, has one
+// level, or has a side below 32. Returns the levels dropped here.
+int ChoosePicmip(GfxImage *image, const ImageFileHeader &header, const ImageFileLayout &layout)
+{
+    image->noPicmip = (header.flags & (IMAGE_FILE_FLAG_NOPICMIP | IMAGE_FILE_FLAG_NOMIPMAPS)) ||
+                      std::min(header.dimensions[0], header.dimensions[1]) < 32;
+    if (image->noPicmip)
+    {
+        image->picmip[0] = 0;
+        image->picmip[1] = 0;
+    }
+    else
+        R_PicmipForSemantic(image->semantic, image->picmip);
+    // Sides of 32 and more have at least six levels, more than any picmip.
+    return std::min((int)image->picmip[0], layout.levelCount - 1);
+}
+
+// data: the file's bytes after the header up to file-size entry picmip.
+bool LoadTextureLevels(GfxImage *image, const ImageFileHeader &header, const ImageFileLayout &layout, int picmip,
+                       const uint8_t *data, int size)
+{
+    image->texture.basemap = nullptr;
+    const ImageFileFormatInfo *info = Image_FileFormatInfo(header.format);
+    TextureRead read = {image, &header, &layout, info, picmip, 0};
+    if (info->storage == IMAGE_STORAGE_PLAIN || info->storage == IMAGE_STORAGE_DXT)
+        return LoadFixedLevels(read, data);
+    if (info->storage == IMAGE_STORAGE_ENTROPY)
+        return LoadCodedLevels(read, data, size);
+    return true;   // the pixel reader's own formats make no texture
+}
+} // namespace
 
 bool Image_LoadFromFile(GfxImage *image, ImageOpenFunc openFile)
 {
@@ -355,20 +394,7 @@ bool Image_LoadFromFile(GfxImage *image, ImageOpenFunc openFile)
         FS_FCloseFile(file);
         return false;
     }
-
-    image->noPicmip = (header.flags & (IMAGE_FILE_FLAG_NOPICMIP | IMAGE_FILE_FLAG_NOMIPMAPS)) ||
-                      std::min(header.dimensions[0], header.dimensions[1]) < 32;
-    if (image->noPicmip)
-    {
-        image->picmip[0] = 0;
-        image->picmip[1] = 0;
-    }
-    else
-        R_PicmipForSemantic(image->semantic, image->picmip);
-    // A picmip past the smallest level would leave nothing to read; sides of
-    // 32 and more have at least six levels, so this only guards the table.
-    const int picmip = std::min((int)image->picmip[0], layout.levelCount - 1);
-
+    const int picmip = ChoosePicmip(image, header, layout);
     const int size = header.fileSizes[picmip] - IMAGE_FILE_HEADER_BYTES;
     uint8_t *data = (uint8_t *)Image_AllocTemp(size);
     if (!data)
@@ -384,17 +410,26 @@ bool Image_LoadFromFile(GfxImage *image, ImageOpenFunc openFile)
         return false;
     }
     FS_FCloseFile(file);
-
-    image->texture.basemap = nullptr;
-    const ImageFileFormatInfo *info = Image_FileFormatInfo(header.format);
-    TextureRead read = {image, &header, &layout, info, picmip, 0};
-    bool ok = true;
-    if (info->storage == IMAGE_STORAGE_PLAIN || info->storage == IMAGE_STORAGE_DXT)
-        ok = LoadFixedLevels(read, data);
-    else if (info->storage == IMAGE_STORAGE_ENTROPY)
-        ok = LoadCodedLevels(read, data, size);
+    const bool ok = LoadTextureLevels(image, header, layout, picmip, data, size);
     Image_FreeTemp(data);
     return ok;
+}
+
+bool Image_LoadFromBuffer(GfxImage *image, const uint8_t *file, int fileLength)
+{
+    ImageFileHeader header;
+    if (fileLength < IMAGE_FILE_HEADER_BYTES)
+    {
+        PrintTruncated(image->name);
+        return false;
+    }
+    memcpy(&header, file, sizeof(header));
+    ImageFileLayout layout;
+    if (!Image_ValidateHeader(&header, image->name) || !Image_CheckHeader(&header, fileLength, image->name, &layout))
+        return false;
+    const int picmip = ChoosePicmip(image, header, layout);
+    return LoadTextureLevels(image, header, layout, picmip, file + IMAGE_FILE_HEADER_BYTES,
+                             header.fileSizes[picmip] - IMAGE_FILE_HEADER_BYTES);
 }
 
 void Image_CreateCubeFromMemory(GfxImage *image, const uint8_t *const (*faces)[15], int levelCount)
@@ -478,12 +513,6 @@ void ConvertPlainLevel(int format, const uint8_t *in, int pixelBytes, int count,
     }
 }
 
-[[noreturn]] void DropNotValid(void *file, const char *name)
-{
-    FS_FreeFile(file);
-    Com_Error(ERR_DROP, "image '%s' is not valid", name);
-}
-
 // Every level of every face from the smallest, into heap chains; level 0 of
 // face 0 comes first in its chain.
 bool DecodeCodedLevel0(const ImageFileHeader *header, const ImageFileLayout *layout, const uint8_t *data, int size,
@@ -494,38 +523,38 @@ bool DecodeCodedLevel0(const ImageFileHeader *header, const ImageFileLayout *lay
     const int64_t chainBytes = Image_CodedChainBytes(layout, 0, channels);
     if (chainBytes > 0x7fffffff)
         return false;
+    // Heap blocks that may fail: a file only says how large it is.
     uint8_t *chains[6] = {};
-    for (int face = 0; face < layout->faceCount; ++face)
-        chains[face] = (uint8_t *)Z_Malloc((int)chainBytes);
+    bool ok = true;
+    for (int face = 0; ok && face < layout->faceCount; ++face)
+    {
+        chains[face] = (uint8_t *)calloc(1, (size_t)chainBytes);
+        ok = chains[face] != nullptr;
+    }
     ImageCodecState state;
     ImageCodec_Begin(&state, data, size, header->dimensions[0], header->dimensions[1], channels, channels);
-    bool ok = Image_DecodeCodedLevels(&state, layout, 0, chains, nullptr, nullptr);
+    ok = ok && Image_DecodeCodedLevels(&state, layout, 0, chains, nullptr, nullptr);
     if (ok)
         ConvertPlainLevel(info->plainFormat, chains[0], channels, layout->width[0] * layout->height[0], rgba);
     for (int face = 0; face < layout->faceCount; ++face)
-        Z_Free(chains[face]);
+        free(chains[face]);
     return ok;
 }
 } // namespace
 
-void Image_LoadRgba(ImageRgba *result, const char *name)
+bool Image_LoadRgbaFromBuffer(ImageRgba *result, const char *name, const uint8_t *file, int fileLength)
 {
-    char path[COM_IMAGE_PATH_LEN];
-    Com_GetImagePath(name, path);
-    void *file = nullptr;
-    const int fileLength = FS_ReadFile(path, &file);
-    if (fileLength < 0)
-        Com_Error(ERR_DROP, "image '%s' is missing", name);
+    memset(result, 0, sizeof(*result));
     if (fileLength < IMAGE_FILE_HEADER_BYTES)
     {
         PrintTruncated(name);
-        DropNotValid(file, name);
+        return false;
     }
     ImageFileHeader header;
     memcpy(&header, file, sizeof(header));
     ImageFileLayout layout;
     if (!Image_ValidateHeader(&header, name) || !Image_CheckHeader(&header, fileLength, name, &layout))
-        DropNotValid(file, name);
+        return false;
 
     I_strncpyz(result->name, name, sizeof(result->name));
     result->width = header.dimensions[0];
@@ -535,29 +564,40 @@ void Image_LoadRgba(ImageRgba *result, const char *name)
     const ImageFileFormatInfo *info = Image_FileFormatInfo(header.format);
     result->hasAlpha = info->hasAlpha;
 
-    const uint8_t *data = (const uint8_t *)file + IMAGE_FILE_HEADER_BYTES;
+    const uint8_t *data = file + IMAGE_FILE_HEADER_BYTES;
     if (info->storage == IMAGE_STORAGE_ENTROPY)
     {
         if (!DecodeCodedLevel0(&header, &layout, data, header.fileSizes[0] - IMAGE_FILE_HEADER_BYTES, result->pixels))
         {
             PrintTruncated(name);
-            Z_Free(result->pixels);
-            result->pixels = nullptr;
-            DropNotValid(file, name);
+            Image_FreeRgba(result);
+            return false;
         }
+        return true;
     }
+    // Level 0 is the last level of the file; its first face follows the
+    // smaller levels of every face.
+    for (int level = layout.levelCount - 1; level > 0; --level)
+        data += (size_t)layout.faceBytes[level] * layout.faceCount;
+    if (info->storage == IMAGE_STORAGE_DXT)
+        Image_DecodeDxtLevel(header.format, data, result->width, result->height, result->pixels);
     else
-    {
-        // Level 0 is the last level of the file; its first face follows the
-        // smaller levels of every face.
-        for (int level = layout.levelCount - 1; level > 0; --level)
-            data += (size_t)layout.faceBytes[level] * layout.faceCount;
-        if (info->storage == IMAGE_STORAGE_DXT)
-            Image_DecodeDxtLevel(header.format, data, result->width, result->height, result->pixels);
-        else
-            ConvertPlainLevel(header.format, data, info->fileBytes, pixelCount, result->pixels);
-    }
+        ConvertPlainLevel(header.format, data, info->fileBytes, pixelCount, result->pixels);
+    return true;
+}
+
+void Image_LoadRgba(ImageRgba *result, const char *name)
+{
+    char path[COM_IMAGE_PATH_LEN];
+    Com_GetImagePath(name, path);
+    void *file = nullptr;
+    const int fileLength = FS_ReadFile(path, &file);
+    if (fileLength < 0)
+        Com_Error(ERR_DROP, "image '%s' is missing", name);
+    const bool ok = Image_LoadRgbaFromBuffer(result, name, (const uint8_t *)file, fileLength);
     FS_FreeFile(file);
+    if (!ok)
+        Com_Error(ERR_DROP, "image '%s' is not valid", name);
 }
 
 void Image_FreeRgba(ImageRgba *result)

@@ -101,6 +101,11 @@ bool Image_CheckHeader(const ImageFileHeader *header, int fileLength, const char
 void Image_GetFileLayout(const ImageFileHeader *header, ImageFileLayout *layout);
 // The texture of a file's level 0 reduced by the image's picmip[0].
 HRESULT Image_CreateFromHeader(GfxImage *image, const ImageFileHeader *header, D3DFORMAT format);
+// The readers on a whole file in memory, for callers that have one: the
+// texture reader's work after the read, and the pixel reader without its
+// drop errors (false, with the message, for a file it refuses).
+bool Image_LoadFromBuffer(GfxImage *image, const uint8_t *file, int fileLength);
+bool Image_LoadRgbaFromBuffer(ImageRgba *result, const char *name, const uint8_t *file, int fileLength);
 // A 64 x 64 A8R8G8B8 cube from six faces of up to 15 levels each (null
 // levels are left as the device made them).
 void Image_CreateCubeFromMemory(GfxImage *image, const uint8_t *const (*faces)[15], int levelCount);
@@ -134,6 +139,8 @@ bool ImageCodec_DecodeLevel(ImageCodecState *state, uint8_t *parent, uint8_t *ou
 // Takes each decoded level of each face before the next is decoded (the
 // next may refine it in place); false stops the decoding.
 typedef bool (*ImageLevelSink)(void *context, int level, int face, const uint8_t *pixels);
+// The fewest bits a 2 x 2 block of the bit stream takes.
+int Image_MinimumBlockBits(int channels);
 // Bytes of one face's chain buffer for levels lastLevel and smaller; the
 // buffers must be zero-filled.
 int64_t Image_CodedChainBytes(const ImageFileLayout *layout, int lastLevel, int outputBytes);
@@ -152,7 +159,8 @@ void Image_DecodeDxtLevel(int format, const uint8_t *blocks, int width, int heig
 // ---------------------------------------------------------------------------
 // The texture reader's temporary memory: a 12 MB block carved from its start
 // and given back in reverse order; a request that does not fit is served from
-// the heap. Null (with a message) only when the heap has no room either.
+// the heap. Blocks are zero-filled. Null (with a message) only when the heap
+// has no room either.
 
 enum
 {
