@@ -22,7 +22,7 @@ bool InArena(const void *block)
 {
     return s_arena && (const uint8_t *)block >= s_arena && (const uint8_t *)block < s_arena + IMAGE_TEMP_ARENA_BYTES;
 }
-} // namespace
+}   // namespace
 
 void *Image_AllocTemp(int size)
 {

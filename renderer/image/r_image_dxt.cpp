@@ -102,7 +102,7 @@ void DecodeInterpolatedAlpha(const uint8_t *block, uint8_t *rgba)
     for (int i = 0; i < 16; ++i)
         rgba[i * 4 + 3] = (uint8_t)alphas[(indices >> (3 * i)) & 7];
 }
-} // namespace
+}   // namespace
 
 void Image_DecodeDxtBlock(int format, const uint8_t *block, uint8_t *rgba)
 {

@@ -50,8 +50,8 @@ int LevelCount(const ImageFileHeader *header)
 {
     if (header->flags & IMAGE_FILE_FLAG_NOMIPMAPS)
         return 1;
-    int largest = std::max(std::max((int)header->dimensions[0], (int)header->dimensions[1]),
-                           (int)header->dimensions[2]);
+    int largest =
+        std::max(std::max((int)header->dimensions[0], (int)header->dimensions[1]), (int)header->dimensions[2]);
     int count = 1;
     for (int side = 1; side < largest; side *= 2)
         ++count;
@@ -97,7 +97,7 @@ bool SizesAreValid(const ImageFileHeader *header, const ImageFileFormatInfo &inf
         return false;
     return true;
 }
-} // namespace
+}   // namespace
 
 const ImageFileFormatInfo *Image_FileFormatInfo(int format)
 {
@@ -246,7 +246,8 @@ bool LoadFixedLevels(const TextureRead &read, const uint8_t *data)
     if (widen && r.textureLevels)
     {
         const ImageFileLayout &layout = *read.layout;
-        wide = (uint8_t *)Image_AllocTemp(layout.width[read.picmip] * layout.height[read.picmip] * 4);
+        wide = (uint8_t *)Image_AllocTemp(layout.width[read.picmip] * layout.height[read.picmip] *
+                                          layout.depth[read.picmip] * 4);
         if (!wide)
             return false;
     }
@@ -259,7 +260,8 @@ bool LoadFixedLevels(const TextureRead &read, const uint8_t *data)
                 const uint8_t *pixels = data;
                 if (widen)
                 {
-                    const int count = read.layout->width[level] * read.layout->height[level];
+                    const int count =
+                        read.layout->width[level] * read.layout->height[level] * read.layout->depth[level];
                     for (int i = 0; i < count; ++i)
                     {
                         wide[i * 4 + 0] = data[i * 3 + 0];
@@ -321,13 +323,14 @@ int OpenForThisThread(const char *path, FileHandle *file)
 {
     return FS_FOpenFileReadForThread(path, file, Sys_IsMainThread() ? FS_HANDLE_SET_MAIN : FS_HANDLE_SET_AUX);
 }
-} // namespace
+}   // namespace
 
 HRESULT Image_CreateFromHeader(GfxImage *image, const ImageFileHeader *header, D3DFORMAT format)
 {
     const int shift = image->picmip[0];
-    return R_CreateImageTexture(image, std::max(1, header->dimensions[0] >> shift), std::max(1, header->dimensions[1] >> shift),
-                         std::max(1, header->dimensions[2] >> shift), header->flags, format);
+    return R_CreateImageTexture(image, std::max(1, header->dimensions[0] >> shift),
+                                std::max(1, header->dimensions[1] >> shift),
+                                std::max(1, header->dimensions[2] >> shift), header->flags, format);
 }
 
 namespace
@@ -356,13 +359,17 @@ bool LoadTextureLevels(GfxImage *image, const ImageFileHeader &header, const Ima
     image->texture.basemap = nullptr;
     const ImageFileFormatInfo *info = Image_FileFormatInfo(header.format);
     TextureRead read = {image, &header, &layout, info, picmip, 0};
+    bool ok = true;   // the pixel reader's own formats make no texture
     if (info->storage == IMAGE_STORAGE_PLAIN || info->storage == IMAGE_STORAGE_DXT)
-        return LoadFixedLevels(read, data);
-    if (info->storage == IMAGE_STORAGE_ENTROPY)
-        return LoadCodedLevels(read, data, size);
-    return true;   // the pixel reader's own formats make no texture
+        ok = LoadFixedLevels(read, data);
+    else if (info->storage == IMAGE_STORAGE_ENTROPY)
+        ok = LoadCodedLevels(read, data, size);
+    // A failed image keeps no half-filled texture.
+    if (!ok)
+        R_ReleaseImage(image);
+    return ok;
 }
-} // namespace
+}   // namespace
 
 bool Image_LoadFromFile(GfxImage *image, ImageOpenFunc openFile)
 {
@@ -540,7 +547,7 @@ bool DecodeCodedLevel0(const ImageFileHeader *header, const ImageFileLayout *lay
         free(chains[face]);
     return ok;
 }
-} // namespace
+}   // namespace
 
 bool Image_LoadRgbaFromBuffer(ImageRgba *result, const char *name, const uint8_t *file, int fileLength)
 {

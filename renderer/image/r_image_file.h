@@ -69,11 +69,11 @@ static_assert(sizeof(ImageFileHeader) == IMAGE_FILE_HEADER_BYTES, "ImageFileHead
 // What one format code means.
 struct ImageFileFormatInfo
 {
-    uint8_t storage;      // ImageFileStorage
-    uint8_t fileBytes;    // per pixel (plain), per block (DXT), channels (entropy)
+    uint8_t storage;     // ImageFileStorage
+    uint8_t fileBytes;   // per pixel (plain), per block (DXT), channels (entropy)
     uint8_t hasAlpha;
-    uint8_t plainFormat;  // the plain format with the same channels (entropy formats)
-    int textureFormat;    // D3DFORMAT; 0 for the pixel reader's own formats
+    uint8_t plainFormat;   // the plain format with the same channels (entropy formats)
+    int textureFormat;     // D3DFORMAT; 0 for the pixel reader's own formats
 };
 // Null for a code that names no format (0, 14, above 16).
 const ImageFileFormatInfo *Image_FileFormatInfo(int format);
@@ -115,17 +115,17 @@ void Image_CreateCubeFromMemory(GfxImage *image, const uint8_t *const (*faces)[1
 
 struct ImageCodecState
 {
-    const uint8_t *data;      // the next byte not yet taken into the window
-    const uint8_t *end;       // the end of the bytes read from the file
-    uint32_t window;          // the next bits, first bit lowest
-    int windowBits;           // how many of them came from the file
-    int width;                // level 0
+    const uint8_t *data;   // the next byte not yet taken into the window
+    const uint8_t *end;    // the end of the bytes read from the file
+    uint32_t window;       // the next bits, first bit lowest
+    int windowBits;        // how many of them came from the file
+    int width;             // level 0
     int height;
-    int channels;             // in the file
-    int outputBytes;          // per decoded pixel
-    int level;                // the level being decoded
-    bool started;             // the bit stream has begun
-    bool truncated;           // a read went past the end of the data
+    int channels;      // in the file
+    int outputBytes;   // per decoded pixel
+    int level;         // the level being decoded
+    bool started;      // the bit stream has begun
+    bool truncated;    // a read went past the end of the data
 };
 
 void ImageCodec_Begin(ImageCodecState *state, const uint8_t *data, int size, int width, int height, int channels,

@@ -261,7 +261,7 @@ TEST(ImageCodecTest, AHandMadeStreamRebuildsItsBlockAndEndsExactlyAtItsData)
     EXPECT_FALSE(Image_DecodeCodedLevels(&state, &layout, 0, chains, nullptr, nullptr));
     EXPECT_TRUE(state.truncated);
 }
-} // namespace
+}   // namespace
 
 // LINK STUBS until the texture half lands (remove before finishing).
 void R_PicmipForSemantic(uint8_t, uint8_t picmip[2])
