@@ -140,6 +140,18 @@ const CodeTables &Tables()
 // are marks the stream truncated.
 inline void Refill(ImageCodecState *s)
 {
+    if (s->windowBits > 24)
+        return;
+    if (s->end - s->data >= 4)
+    {
+        // Four bytes at once; only the whole bytes that fit are taken.
+        uint32_t next;
+        memcpy(&next, s->data, 4);
+        s->window |= next << s->windowBits;
+        s->data += (31 - s->windowBits) >> 3;
+        s->windowBits |= 24;
+        return;
+    }
     while (s->windowBits <= 24 && s->data < s->end)
     {
         s->window |= (uint32_t)*s->data++ << s->windowBits;
