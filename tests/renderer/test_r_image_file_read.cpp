@@ -274,7 +274,9 @@ TEST_F(ImageFileReadTest, ACubeFromMemoryTakesSixFacesOfItsLevels)
         for (int face = 0; face < 6; ++face)
             EXPECT_TRUE(Level(image, 0, face) == levels[face][0]) << "face " << face;
         if (levelCount == 2 && r_dx.caps.supportsMipCubemap)
+        {
             EXPECT_TRUE(Level(image, 1, 3) == levels[3][1]);
+        }
     }
 }
 
