@@ -4,6 +4,7 @@
 // system's messages, and seeded damage never crashes either reader.
 #include <string.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -130,14 +131,13 @@ protected:
     std::string root;
     std::string images;
     fstest::OwnFileSystem files;
-    std::vector<std::string> names;
-    std::vector<GfxImage> records;
+    // Deques: a record and its name stay where they are as more are added.
+    std::deque<std::string> names;
+    std::deque<GfxImage> records;
 };
 
 TEST_F(ImageFileReadTest, EveryFormatAndChannelCountComesBackExactlyFromBothReaders)
 {
-    records.reserve(200);
-    names.reserve(200);
     const int formats[] = {iw::FORMAT_ARGB8,    iw::FORMAT_RGB8,        iw::FORMAT_LA8,        iw::FORMAT_L8,
                            iw::FORMAT_A8,       iw::FORMAT_CODED_ARGB8, iw::FORMAT_CODED_RGB8, iw::FORMAT_CODED_LA8,
                            iw::FORMAT_CODED_L8, iw::FORMAT_CODED_A8};
