@@ -49,7 +49,7 @@ void Load_ImageLoadDefPtr(Image *image)
     image->loadDef = def;
     Load_Stream(true, def, DB_StreamBytes(1, sizeof(ImageLoadDef)));
     Load_Stream(true, DB_GetStreamPos(), DB_StreamBytes(def->dataSize, 1));
-    R_CreateImageFromZone((GfxImage *)image);
+    R_LoadImageFromZone((GfxImage *)image);
     if (slot)
         DB_FillAliasSlot(slot, image->loadDef);
     DB_PopStreamPos();

@@ -120,7 +120,7 @@ void R_SetMaterialListChanged();
 void R_SetAssetsChanged();              // rebuild the material remapping tables once
 
 // Zone-load hooks.
-void R_CreateImageFromZone(GfxImage *image);
+void R_LoadImageFromZone(GfxImage *image);
 void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
 void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
 void R_CreateVertexDeclFromZone(MaterialPass *pass);
@@ -144,7 +144,7 @@ void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
 // An image whose pixel data a zone deferred: loads it through openFile and
 // returns its byte count; 0 when nothing was pending.
-int R_LoadDelayedImage(GfxImage *image, int (*openFile)(const char *name, int *file));
+int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *file));
 
 // Job handlers.
 bool R_IsFrameFenceDone(int jobType);

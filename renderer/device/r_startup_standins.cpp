@@ -26,8 +26,6 @@ void R_Cinematic_Init() {}
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 
-// Stand-in: the image system.
-void R_InitImages() {}
 
 // Stand-in: the loose-file shader library.
 void R_LoadShaderLibrary() {}
