@@ -77,8 +77,8 @@ enum
 
 struct CodeEntry
 {
-    int16_t magnitude;
-    uint8_t length;
+    int16_t value;    // with its sign; 0 for the escape
+    uint8_t length;   // bits taken, the sign bit included
     uint8_t kind;
 };
 
@@ -89,18 +89,27 @@ struct CodeTable
     int escapeBias;
 };
 
-void AddCodeWord(CodeTable *table, const char *bits, int magnitude, int kind)
+// Enters a codeword (and, for a magnitude, each sign bit after it) at every
+// 12-bit pattern it begins.
+void AddCodeWord(CodeTable *table, const char *bits, int value, int kind)
 {
-    int length = (int)strlen(bits);
+    const int length = (int)strlen(bits);
     unsigned prefix = 0;
     for (int i = 0; i < length; ++i)
         prefix |= (unsigned)(bits[i] - '0') << i;   // the first bit is read first, lowest
     for (unsigned rest = 0; rest < (1u << (CODE_LOOKUP_BITS - length)); ++rest)
     {
         CodeEntry &entry = table->entries[prefix | (rest << length)];
-        entry.magnitude = (int16_t)magnitude;
-        entry.length = (uint8_t)length;
         entry.kind = (uint8_t)kind;
+        entry.length = (uint8_t)length;
+        entry.value = (int16_t)value;
+        if (kind == CODE_KIND_SIGNED)
+        {
+            // The longest magnitude code has 11 bits, so its sign is within
+            // the 12 looked at: 0 positive, 1 negative.
+            entry.length = (uint8_t)(length + 1);
+            entry.value = (int16_t)((rest & 1) ? -value : value);
+        }
     }
 }
 
@@ -135,55 +144,71 @@ const CodeTables &Tables()
     return tables;
 }
 
-// The window holds up to 32 bits; bits past the end of the data read as 0
-// and windowBits counts only the real ones, so that taking more than there
-// are marks the stream truncated.
-inline void Refill(ImageCodecState *s)
+// The bit reader of one level, kept in locals while the level decodes (the
+// output bytes could alias a record reached through a pointer). The window
+// holds up to 32 bits; bits past the end of the data read as 0 and bits
+// counts only the real ones, so that taking more than there are marks the
+// stream truncated.
+struct BitReader
 {
-    while (s->windowBits <= 24 && s->data < s->end)
-    {
-        s->window |= (uint32_t)*s->data++ << s->windowBits;
-        s->windowBits += 8;
-    }
-}
+    const uint8_t *data;
+    const uint8_t *end;
+    uint32_t window;
+    int bits;
+    bool truncated;
+};
 
-inline void Consume(ImageCodecState *s, int count)
+inline void Refill(BitReader &r)
 {
-    if (count > s->windowBits)
+    if (r.bits > 24)
+        return;
+    if (r.end - r.data >= 4)
     {
-        s->truncated = true;
-        s->window = 0;
-        s->windowBits = 0;
+        // Four bytes at once; only the whole bytes that fit are taken, and
+        // the part of the next byte already in the window is read again.
+        uint32_t next;
+        memcpy(&next, r.data, 4);
+        r.window |= next << r.bits;
+        r.data += (31 - r.bits) >> 3;
+        r.bits |= 24;
         return;
     }
-    s->window >>= count;
-    s->windowBits -= count;
+    while (r.bits <= 24 && r.data < r.end)
+    {
+        r.window |= (uint32_t)*r.data++ << r.bits;
+        r.bits += 8;
+    }
 }
 
-inline int ReadBits(ImageCodecState *s, int count)
+inline void Consume(BitReader &r, int count)
 {
-    Refill(s);
-    int value = (int)(s->window & ((1u << count) - 1));
-    Consume(s, count);
+    if (count > r.bits)
+    {
+        r.truncated = true;
+        r.window = 0;
+        r.bits = 0;
+        return;
+    }
+    r.window >>= count;
+    r.bits -= count;
+}
+
+inline int ReadBits(BitReader &r, int count)
+{
+    Refill(r);
+    const int value = (int)(r.window & ((1u << count) - 1));
+    Consume(r, count);
     return value;
 }
 
-inline int ReadCode(ImageCodecState *s, const CodeTable &table)
+inline int ReadCode(BitReader &r, const CodeTable &table)
 {
-    Refill(s);
-    const CodeEntry &entry = table.entries[s->window & ((1u << CODE_LOOKUP_BITS) - 1)];
-    Consume(s, entry.length);
-    if (entry.kind == CODE_KIND_VALUE)
-        return 0;
-    if (entry.kind == CODE_KIND_SIGNED)
-    {
-        // At most 12 bits were taken of at least 25, so the sign is there
-        // unless the data ended.
-        int negative = (int)(s->window & 1);
-        Consume(s, 1);
-        return negative ? -entry.magnitude : entry.magnitude;
-    }
-    return ReadBits(s, table.escapeBits) - table.escapeBias;
+    Refill(r);
+    const CodeEntry &entry = table.entries[r.window & ((1u << CODE_LOOKUP_BITS) - 1)];
+    Consume(r, entry.length);
+    if (entry.kind != CODE_KIND_ESCAPE)
+        return entry.value;
+    return ReadBits(r, table.escapeBits) - table.escapeBias;
 }
 
 // The four pixels of one channel of a block, from its parent byte; pixels
@@ -231,31 +256,42 @@ inline int LevelSide(int side, int level)
     return std::max(1, side >> level);
 }
 
+inline BitReader TakeReader(const ImageCodecState *s)
+{
+    return BitReader{s->data, s->end, s->window, s->windowBits, s->truncated};
+}
+
+inline void PutReader(ImageCodecState *s, const BitReader &r)
+{
+    s->data = r.data;
+    s->end = r.end;
+    s->window = r.window;
+    s->windowBits = r.bits;
+    s->truncated = r.truncated;
+}
+
 // A level with a side below 2: each pixel's channel bytes as they are.
 bool DecodePlainLevel(ImageCodecState *s, int width, int height, uint8_t *output)
 {
-    int pixels = width * height;
-    for (int i = 0; i < pixels; ++i)
+    BitReader r = TakeReader(s);
+    const int pixels = width * height;
+    for (int i = 0; i < pixels && !r.truncated; ++i)
     {
         uint8_t *pixel = output + i * s->outputBytes;
         for (int c = 0; c < s->channels; ++c)
         {
-            if (!s->started)
-            {
-                if (s->data >= s->end)
-                {
-                    s->truncated = true;
-                    return false;
-                }
-                pixel[c] = *s->data++;
-            }
+            if (s->started)
+                pixel[c] = (uint8_t)ReadBits(r, 8);   // only for sizes no writer makes
+            else if (r.data < r.end)
+                pixel[c] = *r.data++;
             else
-                pixel[c] = (uint8_t)ReadBits(s, 8);   // only for sizes no writer makes
+                r.truncated = true;
         }
         if (s->channels == 3 && s->outputBytes == 4)
             pixel[3] = 255;
     }
-    return !s->truncated;
+    PutReader(s, r);
+    return !r.truncated;
 }
 }   // namespace
 
@@ -288,13 +324,14 @@ bool ImageCodec_DecodeLevel(ImageCodecState *s, uint8_t *parent, uint8_t *output
     const int parentHeight = LevelSide(s->height, s->level + 1);
     const int pixelBytes = s->outputBytes;
     const int channels = s->channels;
+    BitReader r = TakeReader(s);
 
-    if (ReadBits(s, 1))
+    if (ReadBits(r, 1))
     {
         uint8_t *end = parent + parentWidth * parentHeight * pixelBytes;
-        for (uint8_t *pixel = parent; pixel < end && !s->truncated; pixel += pixelBytes)
+        for (uint8_t *pixel = parent; pixel < end && !r.truncated; pixel += pixelBytes)
             for (int c = 0; c < channels; ++c)
-                pixel[c] = (uint8_t)(pixel[c] + ReadCode(s, tables.c));
+                pixel[c] = (uint8_t)(pixel[c] + ReadCode(r, tables.c));
     }
 
     BlockTarget target;
@@ -303,7 +340,7 @@ bool ImageCodec_DecodeLevel(ImageCodecState *s, uint8_t *parent, uint8_t *output
     const int blockColumns = (width + 1) / 2;
     const int blockRows = (height + 1) / 2;
     const int lastChannel = channels - 1;
-    for (int by = 0; by < blockRows && !s->truncated; ++by)
+    for (int by = 0; by < blockRows && !r.truncated; ++by)
     {
         const uint8_t *parentRow = parent + std::min(by, parentHeight - 1) * parentWidth * pixelBytes;
         target.hasBelow = 2 * by + 1 < height;
@@ -315,47 +352,37 @@ bool ImageCodec_DecodeLevel(ImageCodecState *s, uint8_t *parent, uint8_t *output
             int a = 0, b = 0, k = 0;
             if (channels >= 2)
             {
-                int r = ReadBits(s, 1);
-                a = ReadCode(s, tables.a);
-                b = ReadCode(s, tables.a);
-                k = ReadCode(s, tables.a);
-                PutChannel(target, 0, p[0], r, a, b, k);
+                const int round = ReadBits(r, 1);
+                a = ReadCode(r, tables.a);
+                b = ReadCode(r, tables.a);
+                k = ReadCode(r, tables.a);
+                PutChannel(target, 0, p[0], round, a, b, k);
             }
             if (channels >= 3)
             {
                 for (int c = 1; c <= 2; ++c)
                 {
-                    int r = ReadBits(s, 1);
-                    int ca = a + ReadCode(s, tables.b);
-                    int cb = b + ReadCode(s, tables.b);
-                    int ck = k + ReadCode(s, tables.b);
-                    PutChannel(target, c, p[c], r, ca, cb, ck);
+                    const int round = ReadBits(r, 1);
+                    const int ca = a + ReadCode(r, tables.b);
+                    const int cb = b + ReadCode(r, tables.b);
+                    const int ck = k + ReadCode(r, tables.b);
+                    PutChannel(target, c, p[c], round, ca, cb, ck);
                 }
             }
             if (channels != 3)
             {
-                int r = ReadBits(s, 1);
-                int ca = ReadCode(s, tables.c);
-                int cb = ReadCode(s, tables.c);
-                int ck = ReadCode(s, tables.c);
-                PutChannel(target, lastChannel, p[lastChannel], r, ca, cb, ck);
+                const int round = ReadBits(r, 1);
+                const int ca = ReadCode(r, tables.c);
+                const int cb = ReadCode(r, tables.c);
+                const int ck = ReadCode(r, tables.c);
+                PutChannel(target, lastChannel, p[lastChannel], round, ca, cb, ck);
             }
             else if (pixelBytes == 4)
                 FillChannel(target, 3, 255);   // three channels widened to four bytes
         }
     }
-    return !s->truncated;
-}
-
-// The chain of each face holds the levels from lastLevel down, level
-// lastLevel first, and one more level past the smallest: the zero parent of
-// a file whose smallest level is already 2 x 2 or more (one level only).
-static void ChainOffsets(const ImageFileLayout *layout, int lastLevel, int pixelBytes, int64_t *offsets)
-{
-    offsets[lastLevel] = 0;
-    for (int level = lastLevel; level <= layout->levelCount; ++level)
-        offsets[level + 1] = offsets[level] + (int64_t)LevelSide(layout->width[0], level) *
-                                                  LevelSide(layout->height[0], level) * pixelBytes;
+    PutReader(s, r);
+    return !r.truncated;
 }
 
 int Image_MinimumBlockBits(int channels)
@@ -373,6 +400,17 @@ int Image_MinimumBlockBits(int channels)
     default:
         return (1 + 3 * 3) + 2 * (1 + 3 * 2) + (1 + 3 * 1);
     }
+}
+
+// The chain of each face holds the levels from lastLevel down, level
+// lastLevel first, and one more level past the smallest: the zero parent of
+// a file whose smallest level is already 2 x 2 or more (one level only).
+static void ChainOffsets(const ImageFileLayout *layout, int lastLevel, int pixelBytes, int64_t *offsets)
+{
+    offsets[lastLevel] = 0;
+    for (int level = lastLevel; level <= layout->levelCount; ++level)
+        offsets[level + 1] = offsets[level] + (int64_t)LevelSide(layout->width[0], level) *
+                                                  LevelSide(layout->height[0], level) * pixelBytes;
 }
 
 int64_t Image_CodedChainBytes(const ImageFileLayout *layout, int lastLevel, int outputBytes)

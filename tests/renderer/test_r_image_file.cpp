@@ -263,34 +263,3 @@ TEST(ImageCodecTest, AHandMadeStreamRebuildsItsBlockAndEndsExactlyAtItsData)
 }
 }   // namespace
 
-// LINK STUBS until the texture half lands (remove before finishing).
-int r_imagePicmip[3];
-void R_PicmipForSemantic(uint8_t semantic, uint8_t picmip[2])
-{
-    picmip[0] = semantic == 2 ? (uint8_t)r_imagePicmip[0] : 0;
-    picmip[1] = semantic == 2 ? 2 : 0;
-}
-int Image_BytesPerTexel(D3DFORMAT format)
-{
-    return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? 4 : format == D3DFMT_A8L8 ? 2 : 1;
-}
-bool Image_UploadLevel(D3DFORMAT format, int, const uint8_t *pixels, GfxImage *image, int level)
-{
-    D3DSURFACE_DESC desc;
-    image->texture.map->GetLevelDesc(level, &desc);
-    D3DLOCKED_RECT locked;
-    if (image->texture.map->LockRect(level, &locked, nullptr, 0) != D3D_OK)
-        return false;
-    bool dxt = format == D3DFMT_DXT1 || format == D3DFMT_DXT3 || format == D3DFMT_DXT5;
-    int rowBytes = dxt ? ((int)(desc.Width + 3) / 4) * (format == D3DFMT_DXT1 ? 8 : 16)
-                       : (int)desc.Width * Image_BytesPerTexel(format);
-    int rows = dxt ? (int)(desc.Height + 3) / 4 : (int)desc.Height;
-    for (int y = 0; y < rows; ++y)
-        memcpy((uint8_t *)locked.pBits + y * locked.Pitch, pixels + y * rowBytes, rowBytes);
-    image->texture.map->UnlockRect(level);
-    return true;
-}
-bool Image_UploadVolumeLevel(GfxImage *, D3DFORMAT, int, const uint8_t *)
-{
-    return false;
-}
