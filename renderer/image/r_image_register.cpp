@@ -14,7 +14,6 @@
 
 int r_imagePicmip[3];
 volatile long r_imageFileBytes;
-GfxBuiltInImages r_builtInImages;
 
 namespace
 {

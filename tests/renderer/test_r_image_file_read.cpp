@@ -178,6 +178,24 @@ TEST_F(ImageFileReadTest, EveryFormatAndChannelCountComesBackExactlyFromBothRead
             Image_FreeRgba(&rgba);
         }
     }
+
+    // Plain levels of any size: 6 x 5 has levels 6 x 5, 3 x 2, 1 x 1 and
+    // 1 x 1, and level 0 comes after all three.
+    for (int format : {iw::FORMAT_ARGB8, iw::FORMAT_RGB8, iw::FORMAT_LA8})
+    {
+        SCOPED_TRACE(format);
+        testrandom::Random rng = testrandom::Stream(7, "odd", (uint32_t)format);
+        std::vector<uint8_t> pixels = imagedamage::Pixels(rng, format, 6, 5);
+        const std::string name = "odd_" + std::to_string(format);
+        Put(name.c_str(), imagedamage::WriteFile(format, 0, 6, 5, {pixels}));
+        GfxImage *image = Record(name.c_str());
+        ASSERT_TRUE(Image_LoadFromFile(image)) << testconsole::g_console;
+        EXPECT_TRUE(Level(image, 0) == TextureBytes(format, pixels));
+        ImageRgba rgba;
+        Image_LoadRgba(&rgba, name.c_str());
+        EXPECT_TRUE(std::vector<uint8_t>(rgba.pixels, rgba.pixels + pixels.size()) == pixels);
+        Image_FreeRgba(&rgba);
+    }
 }
 
 TEST_F(ImageFileReadTest, ACubeOfOnePixelFacesHoldsSixPlainPixelsInFaceOrder)

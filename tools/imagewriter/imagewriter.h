@@ -128,6 +128,7 @@ bool EncodeValue(Code code, int value, Codeword *out);
 //   checker <cell> <r0 g0 b0 a0> <r1 g1 b1 a1> squares of cell × cell pixels
 //   noise <seed> <amplitude>                   adds a seeded ±amplitude to R, G, B
 // Each pattern line paints over what came before; a cube map's six faces are
-// painted alike. The mip levels are made as MakeImage makes them.
+// painted alike. The mip levels are made as MakeImage makes them. Lines that
+// begin with "zone" are the zone writer's and are skipped here.
 bool ParseImageSource(const std::string &text, Image *image, std::string *error);
 } // namespace iw

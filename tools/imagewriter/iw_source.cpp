@@ -41,7 +41,8 @@ bool ParseImageSource(const std::string &text, Image *image, std::string *error)
         const size_t hash = raw.find('#');
         std::istringstream in(raw.substr(0, hash));
         std::string word;
-        if (!(in >> word))
+        // "zone" lines describe the image's zone record to the zone writer.
+        if (!(in >> word) || word == "zone")
             continue;
         if (word != "format" && word != "flags" && word != "size" && pixels.empty())
             return Fail(error, number, "'" + word + "' before the image's size");
