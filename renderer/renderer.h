@@ -175,6 +175,7 @@ GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
 void R_ReleaseStaticModelLighting();
 
 #include "renderer/r_phys_water.h"
+#include "renderer/image/r_water_image.h"
 #include "renderer/r_dynent.h"
 #include "renderer/r_xdoll_material.h"
 #include "renderer/r_rope.h"

@@ -52,8 +52,6 @@ void R_SetAssetsChanged() {}
 
 void R_UnloadTechniqueSet(MaterialTechniqueSet *) {}
 
-void R_WaterImageJob(void *) {}
-
 void R_WaterSimJob(void *) {}
 
 void R_FxRemainingJob(void *) {}

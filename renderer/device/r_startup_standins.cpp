@@ -8,9 +8,6 @@ void R_InitLitTechniqueTable() {}
 // Stand-in: no fonts are loaded yet, so there is no developer font to keep.
 void R_RegisterDevFont() {}
 
-// Stand-in: the water image jobs' sine and transform tables.
-void R_InitWaterTables() {}
-
 // Stand-in: no sun visibility queries exist, so calibration cannot succeed.
 int R_CalibrateSunQuery()
 {
