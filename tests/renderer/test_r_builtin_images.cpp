@@ -114,7 +114,7 @@ TEST_F(BuiltInImageTest, UnknownNamesMakeNothing)
     }
 }
 
-TEST_F(BuiltInImageTest, WithoutTexturesOnlyTheSizeIsKept)
+TEST_F(BuiltInImageTest, WithoutATextureOnlyTheSizeIsKept)
 {
     Dvar_SetBool(r_loadForRenderer, false);
     faked3d::ClearCalls();
@@ -127,6 +127,17 @@ TEST_F(BuiltInImageTest, WithoutTexturesOnlyTheSizeIsKept)
     EXPECT_EQ(1, white->width);
     EXPECT_EQ(512, outdoor->height);
     EXPECT_EQ(0, faked3d::CountCalls("CreateTexture"));
+
+    // A device that refuses the texture leaves the image without one.
+    Dvar_SetBool(r_loadForRenderer, true);
+    faked3d::FailNext("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 2);
+    for (const char *name : {"$gray", "$outdoor"})
+    {
+        GfxImage *image = Make(name);
+        ASSERT_NE(nullptr, image) << name;
+        EXPECT_EQ(nullptr, image->texture.map) << name;
+    }
+    EXPECT_EQ(0, faked3d::CountCalls("LockRect"));
 }
 
 TEST_F(BuiltInImageTest, DefaultSlotsHoldSixOfThem)
