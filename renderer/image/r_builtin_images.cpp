@@ -8,8 +8,6 @@
 #include "renderer/r_image.h"
 #include "renderer/r_local.h"
 
-GfxBuiltInImages r_builtInImages;
-
 namespace
 {
 enum

@@ -8,6 +8,7 @@
 
 #include <set>
 
+#include "tests/support/ff_image_zones.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/test_random.h"
 #include "tests/support/test_scr_strings.h"
@@ -16,45 +17,9 @@
 
 namespace
 {
-// A zone image: the record's map type and source, the load definition's
-// head (levels, flags, sizes, format) and data.
-struct ZoneImage
-{
-    const char *name;
-    int mapType;
-    uint8_t levels;
-    uint8_t flags;
-    uint16_t width, height, depth;
-    D3DFORMAT format;
-    std::vector<uint8_t> data;
-    uint8_t source = R_IMAGE_SOURCE_FILE;
-};
-
-ZwImageDesc Describe(const ZoneImage &image)
-{
-    ZwImageDesc desc;
-    desc.name = image.name;
-    memcpy(desc.plain, &image.mapType, 4);
-    desc.plain[30] = image.source;
-    desc.hasLoadDef = true;
-    desc.loadDefHead[0] = image.levels;
-    desc.loadDefHead[1] = image.flags;
-    memcpy(desc.loadDefHead + 2, &image.width, 2);
-    memcpy(desc.loadDefHead + 4, &image.height, 2);
-    memcpy(desc.loadDefHead + 6, &image.depth, 2);
-    int32_t format = (int32_t)image.format;
-    memcpy(desc.loadDefHead + 8, &format, 4);
-    desc.data = image.data;
-    return desc;
-}
-
-std::vector<uint8_t> Counting(size_t n, uint8_t first)
-{
-    std::vector<uint8_t> bytes(n);
-    for (size_t i = 0; i < n; ++i)
-        bytes[i] = (uint8_t)(first + i);
-    return bytes;
-}
+using ffimages::Counting;
+using ffimages::Describe;
+using ffimages::ZoneImage;
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t> &bytes, size_t at, size_t n)
 {
@@ -140,10 +105,10 @@ TEST_F(ImageZoneTest, EveryLevelOfEveryFaceReachesTheTexture)
     // 4 x 2 RGBA: 32 + 8 + 4 bytes; a 2 x 2 L8 cube of two levels: 6 x (4 + 1);
     // a 2 x 2 x 2 A8L8 volume of one level; 8 x 8 DXT1 of one level: 4 blocks.
     std::vector<ZoneImage> images = {
-        {"flat", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, D3DFMT_A8R8G8B8, Counting(44, 1)},
-        {"cube", R_IMAGE_MAPTYPE_CUBE, 2, 0, 2, 2, 1, D3DFMT_L8, Counting(30, 100)},
-        {"volume", R_IMAGE_MAPTYPE_3D, 1, R_IMAGE_FLAG_NOMIPMAPS, 2, 2, 2, D3DFMT_A8L8, Counting(16, 200)},
-        {"blocks", R_IMAGE_MAPTYPE_2D, 1, 0, 8, 8, 1, (D3DFORMAT)MAKEFOURCC('D', 'X', 'T', '1'), Counting(32, 7)},
+        {"flat", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, 21, Counting(44, 1)},
+        {"cube", R_IMAGE_MAPTYPE_CUBE, 2, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(30, 100)},
+        {"volume", R_IMAGE_MAPTYPE_3D, 1, R_IMAGE_FLAG_NOMIPMAPS, 2, 2, 2, (int32_t)D3DFMT_A8L8, Counting(16, 200)},
+        {"blocks", R_IMAGE_MAPTYPE_2D, 1, 0, 8, 8, 1, (int32_t)MAKEFOURCC('D', 'X', 'T', '1'), Counting(32, 7)},
     };
     std::vector<uint8_t> file = ZoneFileOf(images);
     ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
@@ -187,7 +152,7 @@ TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
 {
     Start();
     r_dx.caps.supportsMipCubemap = true;
-    const D3DFORMAT rgba = D3DFMT_A8R8G8B8;
+    const int32_t rgba = D3DFMT_A8R8G8B8;
     struct Case
     {
         const char *what;
@@ -198,13 +163,13 @@ TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
         {"one level too many for the size", {"bad", R_IMAGE_MAPTYPE_2D, 4, 0, 4, 2, 1, rgba, Counting(48, 1)}},
         {"no levels", {"bad", R_IMAGE_MAPTYPE_2D, 0, 0, 4, 2, 1, rgba, Counting(32, 1)}},
         {"level 0 only though one level is declared", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 4, 2, 1, rgba, Counting(44, 1)}},
-        {"a format without level sizes", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 4, 2, 1, D3DFMT_R5G6B5, Counting(16, 1)}},
+        {"a format without level sizes", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 4, 2, 1, (int32_t)D3DFMT_R5G6B5, Counting(16, 1)}},
         {"a zero width", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 0, 2, 1, rgba, Counting(8, 1)}},
         {"depth on a 2-D image", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 2, 2, 2, rgba, Counting(32, 1)}},
-        {"a cube that is not square", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 1, 1, D3DFMT_L8, Counting(12, 1)}},
-        {"a cube of one face", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 2, 1, D3DFMT_L8, Counting(4, 1)}},
-        {"a map type that is none", {"bad", 0, 1, 0, 2, 2, 1, D3DFMT_L8, Counting(4, 1)}},
-        {"a side above 8192", {"bad", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 8200, 1, 1, D3DFMT_L8,
+        {"a cube that is not square", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 1, 1, (int32_t)D3DFMT_L8, Counting(12, 1)}},
+        {"a cube of one face", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(4, 1)}},
+        {"a map type that is none", {"bad", 0, 1, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(4, 1)}},
+        {"a side above 8192", {"bad", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 8200, 1, 1, (int32_t)D3DFMT_L8,
                                 Counting(8200, 1)}},
     };
     for (const Case &c : cases)
@@ -227,12 +192,7 @@ TEST_F(ImageZoneTest, DamagedImageZonesLoadOrAreRefused)
 {
     Start();
     r_dx.caps.supportsMipCubemap = true;
-    std::vector<ZoneImage> images = {
-        {"flat", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, D3DFMT_A8R8G8B8, Counting(44, 1)},
-        {"cube", R_IMAGE_MAPTYPE_CUBE, 2, 0, 2, 2, 1, D3DFMT_L8, Counting(30, 100)},
-        {"volume", R_IMAGE_MAPTYPE_3D, 2, 0, 2, 2, 2, D3DFMT_L8, Counting(9, 200)},
-        {"water", R_IMAGE_MAPTYPE_2D, 1, 0, 64, 64, 1, D3DFMT_L8, {}, R_IMAGE_SOURCE_WATER},
-    };
+    std::vector<ZoneImage> images = ffimages::SampleImages();
     const std::string stream = StreamOf(images);
     // Where the load definitions' heads lie, to aim half the damage at them.
     std::vector<size_t> heads;
