@@ -8,6 +8,8 @@
 #include "renderer/r_image.h"
 #include "renderer/r_local.h"
 
+GfxBuiltInImages r_builtInImages;
+
 namespace
 {
 enum

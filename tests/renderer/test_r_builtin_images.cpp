@@ -9,36 +9,27 @@
 #include "renderer/device/r_dvars.h"
 #include "renderer/image/r_builtin_local.h"
 #include "renderer/r_image.h"
-#include "tests/renderer/r_device_test.h"
+#include "tests/renderer/r_image_test.h"
 
 namespace
 {
-using rdevicetest::DeviceTest;
-
-class BuiltInImageTest : public DeviceTest
+class BuiltInImageTest : public rimagetest::ImageTest
 {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        ImageTest::SetUp();
         Start();
     }
     void TearDown() override
     {
-        for (GfxImage *image : made)
-            R_ReleaseImage(image);
-        r_builtInImages = {};
         Dvar_SetBool(r_loadForRenderer, true);
-        DeviceTest::TearDown();
+        ImageTest::TearDown();
     }
-    GfxImage *Make(const char *name)
+    static GfxImage *Make(const char *name)
     {
-        GfxImage *image = R_CreateBuiltInImage(name, 1, 0);
-        if (image)
-            made.push_back(image);
-        return image;
+        return R_CreateBuiltInImage(name, 1, 0);
     }
-    std::vector<GfxImage *> made;
 };
 
 // Level 0 of a 2-D texture as the fake keeps it, row bytes without padding.
@@ -141,6 +132,7 @@ TEST_F(BuiltInImageTest, WithoutTexturesOnlyTheSizeIsKept)
 TEST_F(BuiltInImageTest, DefaultSlotsHoldSixOfThem)
 {
     Dvar_SetBool(Dvar_RegisterBool("useFastFile", false, 0, "Enables loading data from fast files"), false);
+    r_builtInImages = {};
     R_InitBuiltInImages();
     const std::pair<GfxImage *, const char *> slots[] = {
         {r_builtInImages.white, "$white"},
@@ -153,7 +145,6 @@ TEST_F(BuiltInImageTest, DefaultSlotsHoldSixOfThem)
     for (const auto &slot : slots)
     {
         ASSERT_NE(nullptr, slot.first) << slot.second;
-        made.push_back(slot.first);
         EXPECT_STREQ(slot.second, slot.first->name);
         EXPECT_EQ(slot.first, Image_FindExisting(slot.second));
     }
