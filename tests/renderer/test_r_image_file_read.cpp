@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "renderer/image/r_image_file.h"
-#include "tests/renderer/r_device_test.h"
+#include "tests/renderer/r_image_test.h"
 #include "tests/support/image_file_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
@@ -52,12 +52,12 @@ std::vector<uint8_t> TextureBytes(int format, const std::vector<uint8_t> &rgba)
     return out;
 }
 
-class ImageFileReadTest : public rdevicetest::DeviceTest
+class ImageFileReadTest : public rimagetest::ImageTest
 {
 protected:
     void SetUp() override
     {
-        rdevicetest::DeviceTest::SetUp();
+        rimagetest::ImageTest::SetUp();
         root = fstest::MakeRoot("zqi");
         images = root + "\\base\\main_shared\\images\\";
         testfiles::MakeFolders(images);
@@ -73,7 +73,7 @@ protected:
         r_imagePicmip[0] = r_imagePicmip[1] = r_imagePicmip[2] = 0;
         files.Stop();
         testfiles::RemoveTree(root);
-        rdevicetest::DeviceTest::TearDown();
+        rimagetest::ImageTest::TearDown();
     }
 
     void Put(const char *name, const std::vector<uint8_t> &file)
