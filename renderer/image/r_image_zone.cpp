@@ -113,6 +113,21 @@ void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, con
     }
 }
 
+// The zones handed over before the renderer starts load on the Database
+// thread while the main thread is still creating the device: a zone image
+// that needs a texture waits for the device (a bounded wait, so a start-up
+// that never makes one drops the load instead of hanging).
+bool R_WaitForDeviceOfZoneImages()
+{
+    for (int waited = 0; !*(IDirect3DDevice9 *volatile *)&r_dx.device; ++waited)
+    {
+        if (waited >= 30000)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
 void R_AddImageFileBytes(int bytes)
 {
     InterlockedExchangeAdd(&r_imageFileBytes, bytes);
@@ -131,6 +146,8 @@ void R_LoadImageFromZone(GfxImage *image)
         DB_AddExternalProgress(def.dataSize);
     if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
         return;
+    if (!image->delayLoadPixels && !R_WaitForDeviceOfZoneImages())
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load image '%s'\n", image->name);
     if (def.dataSize != 0)
     {
         R_CreateZoneImageWithData(image, def, loadDef + sizeof(def));
@@ -170,7 +187,7 @@ int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *fil
     int cost = image->cardMemory[0];
     image->cardMemory[0] = 0;
     image->cardMemory[1] = 0;
-    if (!Image_LoadFromFile(image, openFile))
+    if (!R_WaitForDeviceOfZoneImages() || !Image_LoadFromFile(image, openFile))
         R_SetDefaultImageTexture(image);
     R_AddImageFileBytes(cost);
     return cost;

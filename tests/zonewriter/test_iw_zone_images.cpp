@@ -32,6 +32,7 @@ TEST(ZoneWriterImages, DescriptionsCarryTexelsInTheTexturesOwnBytes)
     EXPECT_TRUE(white.hasLoadDef);
     EXPECT_EQ(Bytes(white.loadDefHead, white.loadDefHead + 12), (Bytes{1, 3, 1, 0, 1, 0, 1, 0, 21, 0, 0, 0}));
     EXPECT_EQ(white.data, (Bytes{20, 10, 255, 128}));
+    EXPECT_EQ(U32(white.plain), 3u);                  // a 2-D texture
     EXPECT_EQ(white.plain[10], 1);                    // no picmip
     EXPECT_EQ(white.plain[11], 1);                    // semantic
     EXPECT_EQ(white.plain[12], 3);                    // category
@@ -48,6 +49,7 @@ TEST(ZoneWriterImages, DescriptionsCarryTexelsInTheTexturesOwnBytes)
     for (int f = 0; f < 6; ++f)
         faces.insert(faces.end(), {10, 30, 30, 10, 20});
     EXPECT_EQ(cube.data, faces);
+    EXPECT_EQ(U32(cube.plain), 5u);                   // a cube texture
     EXPECT_EQ(cube.plain[30], 3);                     // an image file's source by default
 
     // 24-bit pixels become X8R8G8B8 texels (4 bytes); "file" keeps the cost
@@ -80,10 +82,10 @@ TEST(ZoneWriterImages, BadZoneLinesAndDescriptionsAreRefusedWithTheirLine)
     }
 }
 
-TEST(ZoneWriterImages, TheZonesBuiltInImagesAndTheTestLevelsImageFilesComeFromTheirDescriptions)
+TEST(ZoneWriterImages, TheTestLevelsImageFilesComeFromTheirDescriptions)
 {
-    // The game folder's image files are those the writer makes of the same
-    // descriptions that the common zone's records name.
+    // The game folder's image files are those the writer makes of the
+    // descriptions under data/images/.
     for (const char *name : {"proving_ground_concrete", "proving_ground_wood"})
     {
         std::string text, error;
