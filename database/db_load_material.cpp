@@ -40,7 +40,10 @@ void Load_ImageLoadDefPtr(Image *image)
         return;
     if (value != DB_STREAM_FOLLOWS && value != DB_STREAM_FOLLOWS_ALIAS)
     {
+        // The slot holds what the renderer made of the first image's
+        // definition: its texture, which this image now shares.
         image->loadDef = (ImageLoadDef *)DB_ResolveAliasRef(value, DB_ALIAS_KIND_IMAGE_LOAD_DEF);
+        R_ShareZoneImageTexture((GfxImage *)image);
         return;
     }
     DB_PushStreamPos(XFILE_BLOCK_TEMP);
@@ -49,7 +52,7 @@ void Load_ImageLoadDefPtr(Image *image)
     image->loadDef = def;
     Load_Stream(true, def, DB_StreamBytes(1, sizeof(ImageLoadDef)));
     Load_Stream(true, DB_GetStreamPos(), DB_StreamBytes(def->dataSize, 1));
-    R_CreateImageFromZone((GfxImage *)image);
+    R_LoadImageFromZone((GfxImage *)image);
     if (slot)
         DB_FillAliasSlot(slot, image->loadDef);
     DB_PopStreamPos();

@@ -60,7 +60,7 @@ int DB_OpenImageFile(const char *name, int *file)
 
 void DB_LoadDelayedImage(void *image)
 {
-    int bytes = R_LoadDelayedImage((GfxImage *)image, DB_OpenImageFile);
+    int bytes = R_DelayLoadImage((GfxImage *)image, DB_OpenImageFile);
     if (bytes > 0)
         InterlockedExchangeAdd(&db_batchLoadedBytes, bytes);
 }

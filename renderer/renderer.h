@@ -120,7 +120,10 @@ void R_SetMaterialListChanged();
 void R_SetAssetsChanged();              // rebuild the material remapping tables once
 
 // Zone-load hooks.
-void R_CreateImageFromZone(GfxImage *image);
+void R_LoadImageFromZone(GfxImage *image);
+// An image whose load definition was reused through an alias slot shares the
+// texture made from it and holds a reference of its own.
+void R_ShareZoneImageTexture(GfxImage *image);
 void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
 void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
 void R_CreateVertexDeclFromZone(MaterialPass *pass);
@@ -144,7 +147,7 @@ void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
 // An image whose pixel data a zone deferred: loads it through openFile and
 // returns its byte count; 0 when nothing was pending.
-int R_LoadDelayedImage(GfxImage *image, int (*openFile)(const char *name, int *file));
+int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *file));
 
 // Job handlers.
 bool R_IsFrameFenceDone(int jobType);
@@ -172,6 +175,7 @@ GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
 void R_ReleaseStaticModelLighting();
 
 #include "renderer/r_phys_water.h"
+#include "renderer/image/r_water_image.h"
 #include "renderer/r_dynent.h"
 #include "renderer/r_xdoll_material.h"
 #include "renderer/r_rope.h"

@@ -45,20 +45,12 @@ void R_EnumMaterials(void (*)(Material *, void *), void *) {}
 
 void R_EnumTechniqueSets(void (*)(MaterialTechniqueSet *, void *), void *) {}
 
-void R_EnumImages(void (*)(GfxImage *, void *), void *) {}
-
 void R_SetMaterialListChanged() {}
 
 void R_SetAssetsChanged() {}
 
 
 void R_UnloadTechniqueSet(MaterialTechniqueSet *) {}
-
-void R_UnloadImage(GfxImage *) {}
-
-void R_LoadPendingImage(GfxImage *) {}
-
-void R_WaterImageJob(void *) {}
 
 void R_WaterSimJob(void *) {}
 

@@ -83,12 +83,6 @@ void R_UnregisterCmds()
 // ---------------------------------------------------------------------------
 // Stand-ins for the command bodies and picmip steps their topics will own.
 
-// Stand-in: the image list comes with the image table.
-void R_ImageList_f()
-{
-    R_ReportUnavailable("imagelist");
-}
-
 // Stand-in: reloading textures comes with the material registry.
 void R_ReloadMaterialTextures_f()
 {
@@ -118,9 +112,6 @@ void R_StaticModelCacheFlush_f()
 {
     R_ReportUnavailable("r_smc_flush");
 }
-
-// Stand-in: the picmip choice comes with the images; the levels stay as they are.
-void R_ChoosePicmip() {}
 
 // Stand-in: materials keep their textures until the material registry reloads them.
 void Material_ReloadChangedPicmip(Material *) {}

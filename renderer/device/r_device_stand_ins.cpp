@@ -33,12 +33,6 @@ void R_UnlockFrameVertexBuffer() {}
 void R_ReleaseAllModels() {}
 // Stand-in: models' device buffers, until the scene code creates them.
 void R_OptimizeAllModels() {}
-// Stand-in: images in default video memory, until the image code creates them.
-void R_ReleaseLostImages() {}
-// Stand-in: images in default video memory, until the image code creates them.
-void R_ReloadLostImages() {}
-// Stand-in: the image table, until it exists.
-void R_ShutdownImageTable() {}
 // Stand-in: the materials' device data, until the material system exists.
 void Material_ReleaseAll() {}
 // Stand-in: the materials' device data, until the material system exists.

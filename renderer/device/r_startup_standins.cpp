@@ -8,9 +8,6 @@ void R_InitLitTechniqueTable() {}
 // Stand-in: no fonts are loaded yet, so there is no developer font to keep.
 void R_RegisterDevFont() {}
 
-// Stand-in: the water image jobs' sine and transform tables.
-void R_InitWaterTables() {}
-
 // Stand-in: no sun visibility queries exist, so calibration cannot succeed.
 int R_CalibrateSunQuery()
 {
@@ -26,8 +23,6 @@ void R_Cinematic_Init() {}
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 
-// Stand-in: the image system.
-void R_InitImages() {}
 
 // Stand-in: the loose-file shader library.
 void R_LoadShaderLibrary() {}

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -510,6 +511,45 @@ TEST(VarnholdExe, StartUpLoadsTheDefaultZonesAndExecFindsAConfigurationInAZone)
     EXPECT_NE(r.output.find("execing zoned.cfg from fastfile"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("zone_cfg_ran"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("quitting..."), std::string::npos) << r.output;
+}
+
+// The README's image list: every image the default zones describe (their
+// "image" lines are the manifests) is listed with its size and format, the
+// built-in images among them, and the count closes the list.
+TEST(VarnholdExe, TheImageListShowsTheBuiltInImagesAndEveryImageOfTheDefaultZones)
+{
+    std::string dir = MakeRunFolder("imagelist");
+    RunResult r =
+        RunVarnhold(dir, "allowdupe +set logfile 1 +set r_fullscreen 0 +set r_customMode 640x480 +imagelist +quit");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    // Lines of the zones that load meanwhile may fall inside a row of the
+    // list: take them out first.
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    log = std::regex_replace(log, std::regex("Loading fastfile '[^']*'\n|used [0-9.]+ MB memory in DB alloc\n|"
+                                             "Waited [0-9]+ ms for \\$init to finish\\.\n"),
+                             "");
+    int described = 0;
+    for (const char *zone : {"code_post_gfx", "ui", "localized_common", "common", "patch"})
+    {
+        std::istringstream lines(testfiles::ReadWholeFile(std::string(VRN_SOURCE_DIR "/data/zones/") + zone + ".zone"));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            std::istringstream words(line);
+            std::string kind, name;
+            if (!(words >> kind >> name) || kind != "image")
+                continue;
+            ++described;
+            EXPECT_NE(log.find("  " + name + "\n"), std::string::npos) << zone << ": " << name << log;
+        }
+    }
+    EXPECT_GE(described, 6);
+    for (const char *row : {"   1 x 1    RGBA32  misc      0.0k    0.0k  $white\n",
+                            "   1 x 1    RGBA32  misc      0.0k    0.0k  $identitynormalmap\n",
+                            " 256 x 1    RGB32   misc      1.0k    1.0k  $pixelcostcolorcode\n"})
+        EXPECT_NE(log.find(row), std::string::npos) << row << log;
+    EXPECT_NE(log.find(" ---------\n " + std::to_string(described) + " total images\n"), std::string::npos) << log;
 }
 
 TEST(VarnholdExe, AMissingOrDamagedCommonZoneStopsTheProgramWithItsMessage)

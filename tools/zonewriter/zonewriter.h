@@ -514,6 +514,9 @@ struct ZwImageDesc
 };
 ZwRec ZW_BuildImage(ZwZone *zone, const ZwImageDesc &desc, ZwRec *loadDefOut = nullptr);
 void ZW_AddImage(ZwZone *zone, const ZwImageDesc &desc);
+// The record and load definition of an image from a text image description
+// (tools/imagewriter) with its "zone" lines; the name is left to the caller.
+bool ZW_DescribeImage(const std::string &text, ZwImageDesc *desc, std::string *error);
 
 // TechniqueSet (248): the name and 59 technique slots.
 struct ZwShaderDesc

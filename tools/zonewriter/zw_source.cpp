@@ -274,6 +274,24 @@ bool WeaponFileLine(SourceContext &c, const std::vector<std::string> &words)
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
+// "image <name> <image description>": the image with its pixels (or the
+// image file it is read from) as the description's "zone" lines say.
+bool DescribedImageLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_IMAGE, words[1]))
+        return false;
+    std::string text;
+    if (!ReadDataFile(c, words[2], &text))
+        return false;
+    ZwImageDesc image;
+    std::string error;
+    if (!ZW_DescribeImage(text, &image, &error))
+        return Fail(c, words[2] + ":" + error);
+    image.name = words[1].c_str();
+    ZW_AddImage(c.zone, image);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
@@ -282,6 +300,8 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         return DescribedXAnimLine(c, words);
     if (type == ZW_TYPE_WEAPON && words.size() == 3)
         return WeaponFileLine(c, words);
+    if (type == ZW_TYPE_IMAGE && words.size() == 3)
+        return DescribedImageLine(c, words);
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
         type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
         type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||

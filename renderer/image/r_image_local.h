@@ -1,0 +1,19 @@
+// What the image topics share among themselves.
+#pragma once
+
+#include "renderer/r_image.h"
+#include "renderer/renderer.h"
+
+// Images of these categories stay out of the memory totals.
+bool R_ImageCategoryCounts(int category);
+// The totals count only while images come from files, not from zones.
+bool R_ImageTotalsTracked();
+// Draws the image once as a small stretched picture with the "cinematic"
+// material, through the feedback code texture.
+void R_DrawTouchImage(GfxImage *image);
+// The texture memory the card reports, in megabytes.
+int R_GetVideoMemory();
+// The renderer world's table of the code images its materials name.
+void R_InitCodeImageTable();
+// Tells the zone-load observer of the tests what a hook was handed.
+void R_TellZoneLoad(RZoneLoadCall call, const void *record);

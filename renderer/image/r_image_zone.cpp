@@ -1,0 +1,230 @@
+// Images of asset zones: the load definition a zone hands over becomes the
+// image's texture, or the image waits for its file; and the images' other
+// services to the asset database.
+#include "renderer/r_image.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "core/core.h"
+#include "database/database.h"
+#include "renderer/device/r_dvars.h"
+#include "renderer/image/r_image_local.h"
+#include "renderer/r_local.h"
+#include "renderer/renderer.h"
+
+namespace
+{
+// The load definition as a zone stores it, followed by its data: each face's
+// levels from level 0 down.
+struct ImageZoneLoadDef
+{
+    uint8_t levelCount;
+    uint8_t flags;
+    uint16_t width;
+    uint16_t height;
+    uint16_t depth;
+    int32_t format;
+    int32_t dataSize;
+};
+static_assert(sizeof(ImageZoneLoadDef) == 16, "ImageZoneLoadDef layout");
+
+constexpr int MAX_ZONE_IMAGE_SIDE = 8192;
+
+int R_FullChainLevels(int width, int height, int depth)
+{
+    int side = std::max(width, std::max(height, depth));
+    int levels = 1;
+    while (side > 1)
+    {
+        side >>= 1;
+        ++levels;
+    }
+    return levels;
+}
+
+// A zone is outside input: the data must be exactly the levels, faces,
+// sizes and format it declares before a byte of it reaches a texture.
+bool R_IsZoneImageDataSound(const GfxImage *image, const ImageZoneLoadDef &def, int levels)
+{
+    if (image->mapType != R_IMAGE_MAPTYPE_2D && image->mapType != R_IMAGE_MAPTYPE_3D &&
+        image->mapType != R_IMAGE_MAPTYPE_CUBE)
+        return false;
+    if (def.width == 0 || def.height == 0 || def.depth == 0 || def.width > MAX_ZONE_IMAGE_SIDE ||
+        def.height > MAX_ZONE_IMAGE_SIDE || def.depth > MAX_ZONE_IMAGE_SIDE)
+        return false;
+    if ((image->mapType != R_IMAGE_MAPTYPE_3D && def.depth != 1) ||
+        (image->mapType == R_IMAGE_MAPTYPE_CUBE && def.width != def.height))
+        return false;
+    if (levels < 1 || levels > R_FullChainLevels(def.width, def.height, def.depth))
+        return false;
+    D3DFORMAT format = (D3DFORMAT)def.format;
+    if (Image_GetLevelSize(1, 1, format, 1) == 0)
+        return false;
+    int64_t expected = 0;
+    for (int level = 0; level < levels; ++level)
+        expected += Image_GetLevelSize(std::max(def.width >> level, 1), std::max(def.depth >> level, 1), format,
+                                       std::max(def.height >> level, 1));
+    if (image->mapType == R_IMAGE_MAPTYPE_CUBE)
+        expected *= 6;
+    return expected == def.dataSize;
+}
+
+void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t *data)
+{
+    int levels = (def.flags & R_IMAGE_FLAG_NOMIPMAPS) ? 1 : def.levelCount;
+    if (!R_IsZoneImageDataSound(image, def, levels))
+    {
+        image->mapType = R_IMAGE_MAPTYPE_NONE;
+        Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
+    }
+    D3DFORMAT format = (D3DFORMAT)def.format;
+    int faces = 1;
+    HRESULT hr;
+    if (image->mapType == R_IMAGE_MAPTYPE_3D)
+        hr = R_Create3DTexture(image, 0, def.width, def.height, def.depth, levels, format);
+    else if (image->mapType == R_IMAGE_MAPTYPE_CUBE)
+    {
+        hr = R_CreateCubeTexture(image, def.width, levels, format);
+        faces = 6;
+    }
+    else
+        hr = R_Create2DTexture(image, 0, def.width, def.height, levels, format);
+    image->delayLoadPixels = 0;
+    if (FAILED(hr))
+        return;
+    const uint8_t *at = data;
+    for (int face = 0; face < faces; ++face)
+    {
+        for (int level = 0; level < levels; ++level)
+        {
+            int width = std::max(def.width >> level, 1);
+            int height = std::max(def.height >> level, 1);
+            int depth = std::max(def.depth >> level, 1);
+            if (image->mapType == R_IMAGE_MAPTYPE_3D)
+                Image_UploadVolumeLevel(image, format, level, at);
+            else if (image->mapType == R_IMAGE_MAPTYPE_2D || level == 0 || r_dx.caps.supportsMipCubemap)
+                Image_UploadLevel(format, face, at, image, level);
+            at += Image_GetLevelSize(width, depth, format, height);
+        }
+    }
+}
+
+// The zones handed over before the renderer starts load on the Database
+// thread while the main thread is still creating the device: a zone image
+// that needs a texture waits for the device (a bounded wait, so a start-up
+// that never makes one drops the load instead of hanging).
+bool R_WaitForDeviceOfZoneImages()
+{
+    for (int waited = 0; !*(IDirect3DDevice9 *volatile *)&r_dx.device; ++waited)
+    {
+        if (waited >= 30000)
+            return false;
+        Sleep(1);
+    }
+    return true;
+}
+
+void R_AddImageFileBytes(int bytes)
+{
+    InterlockedExchangeAdd(&r_imageFileBytes, bytes);
+}
+} // namespace
+
+void R_LoadImageFromZone(GfxImage *image)
+{
+    R_TellZoneLoad(R_ZONE_LOAD_IMAGE, image);
+    const uint8_t *loadDef = (const uint8_t *)image->texture.loadDef;
+    image->texture.basemap = nullptr;
+    ImageZoneLoadDef def = {};
+    if (loadDef)
+        memcpy(&def, loadDef, sizeof(def));
+    if (def.dataSize > 0)
+        DB_AddExternalProgress(def.dataSize);
+    if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
+        return;
+    if (!image->delayLoadPixels && !R_WaitForDeviceOfZoneImages())
+        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load image '%s'\n", image->name);
+    if (def.dataSize != 0)
+    {
+        R_CreateZoneImageWithData(image, def, loadDef + sizeof(def));
+        return;
+    }
+    if (image->source == R_IMAGE_SOURCE_WATER)
+    {
+        image->delayLoadPixels = 0;
+        image->cardMemory[0] = 0;
+        image->cardMemory[1] = 0;
+        int shift = r_picmip_water->current.integer;
+        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, std::max(def.width >> shift, 4),
+                          std::max(def.height >> shift, 4), def.levelCount, (D3DFORMAT)def.format);
+        return;
+    }
+    if (image->delayLoadPixels)
+        return;
+    int cost = image->cardMemory[0];
+    image->cardMemory[0] = 0;
+    image->cardMemory[1] = 0;
+    if (!Image_LoadFromFile(image))
+        Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
+    R_AddImageFileBytes(cost);
+}
+
+void R_ShareZoneImageTexture(GfxImage *image)
+{
+    if (image->texture.basemap)
+        image->texture.basemap->AddRef();
+}
+
+int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *file))
+{
+    if (!image->delayLoadPixels)
+        return 0;
+    image->delayLoadPixels = 0;
+    int cost = image->cardMemory[0];
+    image->cardMemory[0] = 0;
+    image->cardMemory[1] = 0;
+    if (!R_WaitForDeviceOfZoneImages() || !Image_LoadFromFile(image, openFile))
+        R_SetDefaultImageTexture(image);
+    R_AddImageFileBytes(cost);
+    return cost;
+}
+
+void R_LoadPendingImage(GfxImage *image)
+{
+    R_DelayLoadImage(image, nullptr);
+}
+
+void R_UnloadImage(GfxImage *image)
+{
+    R_ReleaseImage(image);
+}
+
+namespace
+{
+struct ImageEnumCall
+{
+    void (*func)(GfxImage *image, void *data);
+    void *data;
+};
+
+void R_EnumImageAsset(XAssetHeader header, void *call)
+{
+    ImageEnumCall *c = (ImageEnumCall *)call;
+    c->func((GfxImage *)header.data, c->data);
+}
+} // namespace
+
+void R_EnumImages(void (*func)(GfxImage *image, void *data), void *data)
+{
+    if (useFastFile && useFastFile->current.enabled)
+    {
+        ImageEnumCall call = {func, data};
+        DB_EnumAssets(ASSET_TYPE_IMAGE, R_EnumImageAsset, &call, false);
+    }
+    else
+        R_ForEachImage(func, data);
+}

@@ -1,0 +1,46 @@
+// Water images: a water surface's wave spectrum, animated each frame into an
+// 8-bit height texture by a worker job, and reduced by "r_picmip_water" when
+// it is loaded.
+#pragma once
+
+#include <stdint.h>
+
+struct GfxImage;
+
+struct GfxComplex
+{
+    float real;
+    float imag;
+};
+static_assert(sizeof(GfxComplex) == 8, "GfxComplex layout");
+
+// The water record, owned by the renderer world; the fields the image job
+// reads, in their order.
+// Stand-in until the renderer world exists: its own fields will lie between M and image.
+struct GfxWater
+{
+    float time;          // seconds
+    GfxComplex *h0;      // initial spectrum, N x M
+    float *omega;        // angular frequency of each cell, radians per second
+    int N;               // grid width
+    int M;               // grid height
+    GfxImage *image;
+};
+
+enum
+{
+    R_WATER_MAX_SIDE = 64,
+    R_WATER_MAX_CELLS = R_WATER_MAX_SIDE * R_WATER_MAX_SIDE,
+};
+
+// A grid the job can animate: square, a power of two, at most 64 x 64. A
+// water record read from a zone or a material file with any other grid is
+// refused, since the job's shared work buffers hold 64 x 64 cells.
+bool R_IsValidWaterGrid(int N, int M);
+
+// R_ApplyWaterPicmip (renderer/r_image.h) reduces a freshly loaded spectrum
+// by "r_picmip_water"; a grid the job cannot animate is refused with a
+// message and left as 0 x 0, which no job uploads.
+
+// The one place that queues a water image job for the record.
+void R_QueueWaterImageJob(GfxWater *water);
