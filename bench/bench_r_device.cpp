@@ -39,12 +39,15 @@ void EnsureEngine()
     Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);
+    // Start-up registers the built-in images, whose records live on the hunk.
+    Com_InitHunkMemoryOfSize(8 << 20);
     ready = true;
 }
 
 void BM_RInitToFirstPresent(benchmark::State &state)
 {
     EnsureEngine();
+    const int hunkMark = Hunk_GetLowMark();
     for (auto _ : state)
     {
         R_Init();
@@ -52,6 +55,7 @@ void BM_RInitToFirstPresent(benchmark::State &state)
             state.SkipWithError("no device or its first present failed");
         state.PauseTiming();
         R_Shutdown(true);
+        Hunk_ResetLowToMark(hunkMark);
         state.ResumeTiming();
     }
 }

@@ -164,6 +164,8 @@ bool StartFrameEngine()
         return false;
     r_rendererParams = RendererParams{};
     r_rendererParams.localClientCount = 1;
+    // Start-up registers the built-in images, whose records live on the hunk.
+    Com_InitHunkMemoryOfSize(8 << 20);
     R_Init();
     if (!r_dx.device)
         return false;

@@ -40,7 +40,10 @@ void Load_ImageLoadDefPtr(Image *image)
         return;
     if (value != DB_STREAM_FOLLOWS && value != DB_STREAM_FOLLOWS_ALIAS)
     {
+        // The slot holds what the renderer made of the first image's
+        // definition: its texture, which this image now shares.
         image->loadDef = (ImageLoadDef *)DB_ResolveAliasRef(value, DB_ALIAS_KIND_IMAGE_LOAD_DEF);
+        R_ShareZoneImageTexture((GfxImage *)image);
         return;
     }
     DB_PushStreamPos(XFILE_BLOCK_TEMP);

@@ -121,6 +121,9 @@ void R_SetAssetsChanged();              // rebuild the material remapping tables
 
 // Zone-load hooks.
 void R_LoadImageFromZone(GfxImage *image);
+// An image whose load definition was reused through an alias slot shares the
+// texture made from it and holds a reference of its own.
+void R_ShareZoneImageTexture(GfxImage *image);
 void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
 void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
 void R_CreateVertexDeclFromZone(MaterialPass *pass);

@@ -30,7 +30,9 @@ void R_UploadBuiltIn(GfxImage *image, int width, int height, D3DFORMAT format, c
     image->depth = 1;
     if (!r_loadForRenderer->current.enabled)
         return;
-    R_Create2DTexture(image, R_BUILTIN_FLAGS, width, height, 1, format);
+    // A device that refuses the texture leaves the image without one.
+    if (FAILED(R_Create2DTexture(image, R_BUILTIN_FLAGS, width, height, 1, format)) || !image->texture.basemap)
+        return;
     Image_TrackTextureMemory(image, R_BUILTIN_FLAGS, format, width, height, 1);
     Image_UploadLevel(format, 0, static_cast<const uint8_t *>(pixels), image, 0);
 }
@@ -51,8 +53,9 @@ void R_MakeOutdoorImage(GfxImage *image, uint32_t)
 {
     uint8_t *mask = static_cast<uint8_t *>(Hunk_AllocateTempMemory(R_OUTDOOR_MASK_BYTES));
     R_BuildOutdoorMask(mask);
-    R_CreateImageTexture(image, R_OUTDOOR_MASK_SIDE, R_OUTDOOR_MASK_SIDE, 1, R_BUILTIN_FLAGS, D3DFMT_L8);
-    if (r_loadForRenderer->current.enabled)
+    if (SUCCEEDED(R_CreateImageTexture(image, R_OUTDOOR_MASK_SIDE, R_OUTDOOR_MASK_SIDE, 1, R_BUILTIN_FLAGS,
+                                       D3DFMT_L8)) &&
+        image->texture.basemap)
         Image_UploadLevel(D3DFMT_L8, 0, mask, image, 0);
     Hunk_FreeTempMemory(mask);
 }

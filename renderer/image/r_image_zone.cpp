@@ -79,7 +79,7 @@ void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, con
     if (!R_IsZoneImageDataSound(image, def, levels))
     {
         image->mapType = R_IMAGE_MAPTYPE_NONE;
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load image '%s'\n", image->name);
+        Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     }
     D3DFORMAT format = (D3DFORMAT)def.format;
     int faces = 1;
@@ -169,8 +169,14 @@ void R_LoadImageFromZone(GfxImage *image)
     image->cardMemory[0] = 0;
     image->cardMemory[1] = 0;
     if (!Image_LoadFromFile(image))
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load image '%s'\n", image->name);
+        Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     R_AddImageFileBytes(cost);
+}
+
+void R_ShareZoneImageTexture(GfxImage *image)
+{
+    if (image->texture.basemap)
+        image->texture.basemap->AddRef();
 }
 
 int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *file))

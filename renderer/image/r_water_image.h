@@ -16,6 +16,7 @@ static_assert(sizeof(GfxComplex) == 8, "GfxComplex layout");
 
 // The water record, owned by the renderer world; the fields the image job
 // reads, in their order.
+// Stand-in until the renderer world exists: its own fields will lie between M and image.
 struct GfxWater
 {
     float time;          // seconds

@@ -194,6 +194,7 @@ TEST(ZoneLoadMutationTest, DamagedZonesOnTheDatabaseThreadLeaveTheGoodZonesAnswe
     EXPECT_GT(refused, cases / 4);
     EXPECT_GT(deep, refused / 4);
     EXPECT_TRUE(refusals.count(REFUSAL_CORRUPT));
+    EXPECT_TRUE(refusals.count(REFUSAL_IMAGE));   // damage reaches the zone images
     for (int kind = 0; kind < ffzone::MUTATE_KIND_COUNT; ++kind)
         EXPECT_GT(kinds[kind], 0) << ffzone::MutationName(kind);
     EXPECT_LT(kinds[ffzone::MUTATE_TRUNCATE], cases / 20);

@@ -13,6 +13,7 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "renderer/r_image.h"
 #include "renderer/r_local.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
@@ -78,6 +79,8 @@ protected:
         // The lost-device wait runs while the device is not usable; the event
         // exists once the Backend thread's starter ran in this process.
         Sys_ResetEvent(EVENT_DEVICE_USABLE);
+        // Start-up registers the built-in images, whose records live on the hunk.
+        Com_InitHunkMemoryOfSize(8 << 20);
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -85,6 +88,10 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
+        // A test that kept its images past the shutdown (fast files on) loses them with the hunk.
+        r_builtInImages = GfxBuiltInImages{};
+        R_ShutdownImageTable();
+        Com_ReleaseHunkMemory();
         Sys_SetConsoleCapture(nullptr);
         NvApi_SetEntries(nullptr);
         Sys_SetEvent(EVENT_DEVICE_USABLE);

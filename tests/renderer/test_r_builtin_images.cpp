@@ -9,36 +9,27 @@
 #include "renderer/device/r_dvars.h"
 #include "renderer/image/r_builtin_local.h"
 #include "renderer/r_image.h"
-#include "tests/renderer/r_device_test.h"
+#include "tests/renderer/r_image_test.h"
 
 namespace
 {
-using rdevicetest::DeviceTest;
-
-class BuiltInImageTest : public DeviceTest
+class BuiltInImageTest : public rimagetest::ImageTest
 {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        ImageTest::SetUp();
         Start();
     }
     void TearDown() override
     {
-        for (GfxImage *image : made)
-            R_ReleaseImage(image);
-        r_builtInImages = {};
         Dvar_SetBool(r_loadForRenderer, true);
-        DeviceTest::TearDown();
+        ImageTest::TearDown();
     }
-    GfxImage *Make(const char *name)
+    static GfxImage *Make(const char *name)
     {
-        GfxImage *image = R_CreateBuiltInImage(name, 1, 0);
-        if (image)
-            made.push_back(image);
-        return image;
+        return R_CreateBuiltInImage(name, 1, 0);
     }
-    std::vector<GfxImage *> made;
 };
 
 // Level 0 of a 2-D texture as the fake keeps it, row bytes without padding.
@@ -123,7 +114,7 @@ TEST_F(BuiltInImageTest, UnknownNamesMakeNothing)
     }
 }
 
-TEST_F(BuiltInImageTest, WithoutTexturesOnlyTheSizeIsKept)
+TEST_F(BuiltInImageTest, WithoutATextureOnlyTheSizeIsKept)
 {
     Dvar_SetBool(r_loadForRenderer, false);
     faked3d::ClearCalls();
@@ -136,11 +127,23 @@ TEST_F(BuiltInImageTest, WithoutTexturesOnlyTheSizeIsKept)
     EXPECT_EQ(1, white->width);
     EXPECT_EQ(512, outdoor->height);
     EXPECT_EQ(0, faked3d::CountCalls("CreateTexture"));
+
+    // A device that refuses the texture leaves the image without one.
+    Dvar_SetBool(r_loadForRenderer, true);
+    faked3d::FailNext("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 2);
+    for (const char *name : {"$gray", "$outdoor"})
+    {
+        GfxImage *image = Make(name);
+        ASSERT_NE(nullptr, image) << name;
+        EXPECT_EQ(nullptr, image->texture.map) << name;
+    }
+    EXPECT_EQ(0, faked3d::CountCalls("LockRect"));
 }
 
 TEST_F(BuiltInImageTest, DefaultSlotsHoldSixOfThem)
 {
     Dvar_SetBool(Dvar_RegisterBool("useFastFile", false, 0, "Enables loading data from fast files"), false);
+    r_builtInImages = {};
     R_InitBuiltInImages();
     const std::pair<GfxImage *, const char *> slots[] = {
         {r_builtInImages.white, "$white"},
@@ -153,7 +156,6 @@ TEST_F(BuiltInImageTest, DefaultSlotsHoldSixOfThem)
     for (const auto &slot : slots)
     {
         ASSERT_NE(nullptr, slot.first) << slot.second;
-        made.push_back(slot.first);
         EXPECT_STREQ(slot.second, slot.first->name);
         EXPECT_EQ(slot.first, Image_FindExisting(slot.second));
     }

@@ -177,6 +177,10 @@ TEST_F(ImageHeaderTest, AHeaderIsTrustedOnlyWhenItsSizesAndEntriesAgree)
         {"entry 0 not the chain", [](ImageFileHeader *h) { h->fileSizes[0] = 28 + 20; }, "bad file size entry", 49},
         {"entry 2 not level 2", [](ImageFileHeader *h) { h->fileSizes[2] = 28 + 2; }, "bad file size entry", 49},
         {"unused entry rises", [](ImageFileHeader *h) { h->fileSizes[3] = 30; }, "bad file size entry", 49},
+        // Coded 4 x 4: 1 plain byte, then at least 5 and 17 bits.
+        {"coded below its floor",
+         [](ImageFileHeader *h) { h->format = IMAGE_FILE_CODED_LUMINANCE, h->fileSizes[0] = 30, h->fileSizes[1] = 29; },
+         "bad file size entry", 49},
     };
     for (const Case &c : cases)
     {
@@ -262,4 +266,3 @@ TEST(ImageCodecTest, AHandMadeStreamRebuildsItsBlockAndEndsExactlyAtItsData)
     EXPECT_TRUE(state.truncated);
 }
 }   // namespace
-

@@ -4,11 +4,12 @@
 // system's messages, and seeded damage never crashes either reader.
 #include <string.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "renderer/image/r_image_file.h"
-#include "tests/renderer/r_device_test.h"
+#include "tests/renderer/r_image_test.h"
 #include "tests/support/image_file_damage.h"
 #include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
@@ -51,12 +52,12 @@ std::vector<uint8_t> TextureBytes(int format, const std::vector<uint8_t> &rgba)
     return out;
 }
 
-class ImageFileReadTest : public rdevicetest::DeviceTest
+class ImageFileReadTest : public rimagetest::ImageTest
 {
 protected:
     void SetUp() override
     {
-        rdevicetest::DeviceTest::SetUp();
+        rimagetest::ImageTest::SetUp();
         root = fstest::MakeRoot("zqi");
         images = root + "\\base\\main_shared\\images\\";
         testfiles::MakeFolders(images);
@@ -72,7 +73,7 @@ protected:
         r_imagePicmip[0] = r_imagePicmip[1] = r_imagePicmip[2] = 0;
         files.Stop();
         testfiles::RemoveTree(root);
-        rdevicetest::DeviceTest::TearDown();
+        rimagetest::ImageTest::TearDown();
     }
 
     void Put(const char *name, const std::vector<uint8_t> &file)
@@ -130,14 +131,13 @@ protected:
     std::string root;
     std::string images;
     fstest::OwnFileSystem files;
-    std::vector<std::string> names;
-    std::vector<GfxImage> records;
+    // Deques: a record and its name stay where they are as more are added.
+    std::deque<std::string> names;
+    std::deque<GfxImage> records;
 };
 
 TEST_F(ImageFileReadTest, EveryFormatAndChannelCountComesBackExactlyFromBothReaders)
 {
-    records.reserve(200);
-    names.reserve(200);
     const int formats[] = {iw::FORMAT_ARGB8,    iw::FORMAT_RGB8,        iw::FORMAT_LA8,        iw::FORMAT_L8,
                            iw::FORMAT_A8,       iw::FORMAT_CODED_ARGB8, iw::FORMAT_CODED_RGB8, iw::FORMAT_CODED_LA8,
                            iw::FORMAT_CODED_L8, iw::FORMAT_CODED_A8};
@@ -177,6 +177,24 @@ TEST_F(ImageFileReadTest, EveryFormatAndChannelCountComesBackExactlyFromBothRead
             EXPECT_TRUE(std::vector<uint8_t>(rgba.pixels, rgba.pixels + pixels.size()) == pixels);
             Image_FreeRgba(&rgba);
         }
+    }
+
+    // Plain levels of any size: 6 x 5 has levels 6 x 5, 3 x 2, 1 x 1 and
+    // 1 x 1, and level 0 comes after all three.
+    for (int format : {iw::FORMAT_ARGB8, iw::FORMAT_RGB8, iw::FORMAT_LA8})
+    {
+        SCOPED_TRACE(format);
+        testrandom::Random rng = testrandom::Stream(7, "odd", (uint32_t)format);
+        std::vector<uint8_t> pixels = imagedamage::Pixels(rng, format, 6, 5);
+        const std::string name = "odd_" + std::to_string(format);
+        Put(name.c_str(), imagedamage::WriteFile(format, 0, 6, 5, {pixels}));
+        GfxImage *image = Record(name.c_str());
+        ASSERT_TRUE(Image_LoadFromFile(image)) << testconsole::g_console;
+        EXPECT_TRUE(Level(image, 0) == TextureBytes(format, pixels));
+        ImageRgba rgba;
+        Image_LoadRgba(&rgba, name.c_str());
+        EXPECT_TRUE(std::vector<uint8_t>(rgba.pixels, rgba.pixels + pixels.size()) == pixels);
+        Image_FreeRgba(&rgba);
     }
 }
 
@@ -223,6 +241,61 @@ TEST_F(ImageFileReadTest, ACubeOnADeviceWithoutMipMappedCubesTakesOnlyItsFirstLe
     ASSERT_TRUE(loaded) << testconsole::g_console;
     EXPECT_EQ(1u, image->texture.cubemap->GetLevelCount());
     EXPECT_TRUE(Level(image, 0, 5) == TextureBytes(iw::FORMAT_CODED_ARGB8, faces[5]));
+}
+
+// A volume's levels hold every slice, and the texture takes them all.
+TEST_F(ImageFileReadTest, AVolumeFileFillsEverySliceOfItsLevels)
+{
+    testrandom::Random rng = testrandom::Stream(3, "volume");
+    std::vector<uint8_t> pixels = imagedamage::Pixels(rng, iw::FORMAT_RGB8, 4, 4 * 2);   // 4 x 4 x 2
+    iw::Image volume = iw::MakeImage(iw::FORMAT_RGB8, iw::FLAG_VOLUME, 4, 4, {pixels}, 2);
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(iw::WriteZqi(volume, &file, &error)) << error;
+    Put("volume", file);
+    GfxImage *image = Record("volume");
+    ASSERT_TRUE(Image_LoadFromFile(image)) << testconsole::g_console;
+    ASSERT_EQ(R_IMAGE_MAPTYPE_3D, image->mapType);
+    EXPECT_EQ(2, image->depth);
+    D3DLOCKED_BOX locked;
+    ASSERT_EQ(D3D_OK, image->texture.volmap->LockBox(0, &locked, nullptr, 0));
+    std::vector<uint8_t> texels;
+    for (int slice = 0; slice < 2; ++slice)
+        for (int row = 0; row < 4; ++row)
+        {
+            const uint8_t *at = (const uint8_t *)locked.pBits + slice * locked.SlicePitch + row * locked.RowPitch;
+            texels.insert(texels.end(), at, at + 16);
+        }
+    image->texture.volmap->UnlockBox(0);
+    EXPECT_TRUE(texels == TextureBytes(iw::FORMAT_RGB8, pixels));
+}
+
+TEST_F(ImageFileReadTest, ACubeFromMemoryTakesSixFacesOfItsLevels)
+{
+    std::vector<std::vector<uint8_t>> levels[6];
+    const uint8_t *pointers[6][15] = {};
+    testrandom::Random rng = testrandom::Stream(3, "probe");
+    for (int face = 0; face < 6; ++face)
+        for (int level = 0; level < 2; ++level)
+        {
+            levels[face].push_back(imagedamage::Pixels(rng, iw::FORMAT_ARGB8, 64 >> level, 64 >> level));
+            pointers[face][level] = levels[face].back().data();
+        }
+    for (int levelCount : {1, 2})
+    {
+        SCOPED_TRACE(levelCount);
+        GfxImage *image = Record("probe");
+        Image_CreateCubeFromMemory(image, pointers, levelCount);
+        ASSERT_EQ(R_IMAGE_MAPTYPE_CUBE, image->mapType);
+        EXPECT_EQ(64, image->width);
+        EXPECT_EQ(levelCount == 1 || !r_dx.caps.supportsMipCubemap ? 1u : 7u, image->texture.cubemap->GetLevelCount());
+        for (int face = 0; face < 6; ++face)
+            EXPECT_TRUE(Level(image, 0, face) == levels[face][0]) << "face " << face;
+        if (levelCount == 2 && r_dx.caps.supportsMipCubemap)
+        {
+            EXPECT_TRUE(Level(image, 1, 3) == levels[3][1]);
+        }
+    }
 }
 
 // Opens the file of the name's first part, but reports the length of the

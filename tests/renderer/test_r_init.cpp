@@ -96,6 +96,8 @@ protected:
         SetDvar("r_gamma", "1");
         faked3d::Install();
         R_SetStartupSleep(rdevicetest::NoSleep);
+        // Start-up registers the built-in images, whose records live on the hunk.
+        Com_InitHunkMemoryOfSize(8 << 20);
         g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -103,6 +105,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
+        Com_ReleaseHunkMemory();
         // Pieces run on their own leave only the interface behind.
         if (r_dx.d3d9)
         {

@@ -36,11 +36,18 @@ TEST_F(ShutdownTest, ShutdownWithoutTheWindowKeepsTheDeviceForTheNextStart)
     Start();
     IDirect3DDevice9 *device = r_dx.device;
     HWND window = r_dx.windows[0].hwnd;
+    // Only the image table lets go of its textures (the built-in images').
+    int imageTextures = 0;
+    for (const GfxImage *image : r_imageHashTable)
+        imageTextures += image && !R_IsCodeImage(image) && image->texture.basemap;
+    EXPECT_GT(imageTextures, 0);
     int live = faked3d::LiveObjects();
     R_Shutdown(false);
     EXPECT_EQ(device, r_dx.device);
     EXPECT_TRUE(IsWindow(window));
-    EXPECT_EQ(live, faked3d::LiveObjects());
+    // A texture still bound to a sampler lives on in the device.
+    EXPECT_LE(live - imageTextures, faked3d::LiveObjects());
+    EXPECT_GT(live, faked3d::LiveObjects());
     EXPECT_FALSE(r_dx.rendererInitialized);
 
     R_Init();

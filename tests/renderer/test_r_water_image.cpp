@@ -12,13 +12,11 @@
 #include "renderer/device/r_dvars.h"
 #include "renderer/image/r_water_local.h"
 #include "renderer/r_image.h"
-#include "tests/renderer/r_device_test.h"
+#include "tests/renderer/r_image_test.h"
 #include "tests/support/test_random.h"
 
 namespace
 {
-using rdevicetest::DeviceTest;
-
 struct Spectrum
 {
     std::vector<GfxComplex> h0;
@@ -96,12 +94,12 @@ std::vector<uint8_t> ReferencePixels(const GfxWater &w)
     return pixels;
 }
 
-class WaterImageTest : public DeviceTest
+class WaterImageTest : public rimagetest::ImageTest
 {
 protected:
     void SetUp() override
     {
-        DeviceTest::SetUp();
+        ImageTest::SetUp();
         R_InitWaterTables();
     }
 };
@@ -198,21 +196,13 @@ protected:
         WaterImageTest::SetUp();
         Start();
     }
-    void TearDown() override
-    {
-        for (GfxImage *image : images)
-            R_ReleaseImage(image);
-        WaterImageTest::TearDown();
-    }
     // A water image as the zones make it: dynamic L8, the whole chain.
-    GfxImage *MakeImage(const char *name, int side, int levels = 0)
+    static GfxImage *MakeImage(const char *name, int side, int levels = 0)
     {
-        GfxImage *image = R_AllocImage(name, 5, 11, 0);
-        R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, side, side, levels, D3DFMT_L8);
-        images.push_back(image);
+        GfxImage *image = R_AllocImage(name, R_IMAGE_SOURCE_WATER, R_IMAGE_SEMANTIC_WATER, 0);
+        EXPECT_EQ(D3D_OK, R_Create2DTexture(image, R_IMAGE_FLAG_DYNAMIC, side, side, levels, D3DFMT_L8));
         return image;
     }
-    std::vector<GfxImage *> images;
 };
 
 TEST_F(WaterJobTest, UploadsEveryLevelDownToOneTexel)

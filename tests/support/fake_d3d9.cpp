@@ -282,7 +282,10 @@ protected:
     {                                                                                                                  \
         return priority_;                                                                                              \
     }                                                                                                                  \
-    STDMETHOD_(void, PreLoad)() override {}                                                                            \
+    STDMETHOD_(void, PreLoad)() override                                                                               \
+    {                                                                                                                  \
+        Enter("PreLoad");                                                                                              \
+    }                                                                                                                  \
     STDMETHOD_(D3DRESOURCETYPE, GetType)() override                                                                    \
     {                                                                                                                  \
         return kind;                                                                                                   \
@@ -328,7 +331,11 @@ public:
         UINT pitch, rows;
         LevelLayout(desc_.Format, desc_.Width, desc_.Height, &pitch, &rows);
         if (bytes_.empty())
-            bytes_.resize((size_t)pitch * rows);
+        {
+            pitchPadding_ = GetScript().lockPitchPadding;
+            bytes_.resize((size_t)(pitch + pitchPadding_) * rows);
+        }
+        pitch += pitchPadding_;
         size_t offset = 0;
         if (rect)
         {
@@ -362,9 +369,23 @@ public:
         return true;
     }
 
+    // The level's bytes without the row padding of its locks.
+    std::vector<uint8_t> TightBytes() const
+    {
+        UINT pitch, rows;
+        LevelLayout(desc_.Format, desc_.Width, desc_.Height, &pitch, &rows);
+        std::vector<uint8_t> tight((size_t)pitch * rows);
+        if (bytes_.empty())
+            return tight;
+        for (UINT row = 0; row < rows; ++row)
+            memcpy(tight.data() + (size_t)row * pitch, bytes_.data() + (size_t)row * (pitch + pitchPadding_), pitch);
+        return tight;
+    }
+
 private:
     D3DSURFACE_DESC desc_;
     std::vector<uint8_t> bytes_;
+    UINT pitchPadding_ = 0;
     bool locked_ = false;
 };
 
@@ -463,11 +484,194 @@ public:
             refs += level->ChildRefs();
         return refs;
     }
+    const Surface *Level(UINT level) const { return level < levels_.size() ? levels_[level] : nullptr; }
 
 private:
     std::vector<Surface *> levels_;
     DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE filter_ = D3DTEXF_LINEAR;
+};
+
+UINT ChainLevels(UINT width, UINT height, UINT depth, UINT levels)
+{
+    UINT chain = 1;
+    while ((std::max(width, std::max(height, depth)) >> chain) > 0)
+        ++chain;
+    return levels == 0 ? chain : levels;
+}
+
+// Six faces of one level chain each; the faces' levels keep their pixels.
+class CubeTexture : public Counted<IDirect3DCubeTexture9>
+{
+public:
+    CubeTexture(Device *owner, UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool)
+    {
+        device = owner;
+        defaultPoolResource = pool == D3DPOOL_DEFAULT;
+        levels_ = levels;
+        for (int face = 0; face < 6; ++face)
+        {
+            for (UINT i = 0; i < levels; ++i)
+                faces_[face].push_back(new Surface(
+                    owner, this, SurfaceDesc(std::max(1u, edge >> i), std::max(1u, edge >> i), format, usage, pool)));
+        }
+    }
+    ~CubeTexture() override
+    {
+        for (std::vector<Surface *> &face : faces_)
+        {
+            for (Surface *level : face)
+                delete level;
+        }
+    }
+    void Orphan() override
+    {
+        device = nullptr;
+        for (std::vector<Surface *> &face : faces_)
+        {
+            for (Surface *level : face)
+                level->Orphan();
+        }
+    }
+    FAKE_RESOURCE_METHODS(D3DRTYPE_CUBETEXTURE)
+    STDMETHOD_(DWORD, SetLOD)(DWORD) override { return 0; }
+    STDMETHOD_(DWORD, GetLOD)() override { return 0; }
+    STDMETHOD_(DWORD, GetLevelCount)() override { return levels_; }
+    STDMETHOD(SetAutoGenFilterType)(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
+    STDMETHOD_(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType)() override { return D3DTEXF_LINEAR; }
+    STDMETHOD_(void, GenerateMipSubLevels)() override {}
+    STDMETHOD(GetLevelDesc)(UINT level, D3DSURFACE_DESC *desc) override
+    {
+        if (level >= levels_ || !desc)
+            return D3DERR_INVALIDCALL;
+        return faces_[0][level]->GetDesc(desc);
+    }
+    STDMETHOD(GetCubeMapSurface)(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9 **out) override
+    {
+        HRESULT hr = Enter("GetCubeMapSurface", "%d %u", (int)face, level);
+        if (out)
+            *out = nullptr;
+        if (hr != D3D_OK)
+            return hr;
+        if ((UINT)face >= 6 || level >= levels_ || !out)
+            return Refuse(D3DERR_INVALIDCALL);
+        faces_[face][level]->AddRef();
+        *out = faces_[face][level];
+        return D3D_OK;
+    }
+    STDMETHOD(LockRect)(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override
+    {
+        if ((UINT)face >= 6 || level >= levels_)
+            return D3DERR_INVALIDCALL;
+        return faces_[face][level]->LockRect(locked, rect, flags);
+    }
+    STDMETHOD(UnlockRect)(D3DCUBEMAP_FACES face, UINT level) override
+    {
+        if ((UINT)face >= 6 || level >= levels_)
+            return D3DERR_INVALIDCALL;
+        return faces_[face][level]->UnlockRect();
+    }
+    STDMETHOD(AddDirtyRect)(D3DCUBEMAP_FACES, const RECT *) override { return D3D_OK; }
+    const Surface *Level(UINT face, UINT level) const
+    {
+        return face < 6 && level < levels_ ? faces_[face][level] : nullptr;
+    }
+
+private:
+    std::vector<Surface *> faces_[6];
+    UINT levels_ = 0;
+};
+
+// A volume chain: LockBox gives each level's bytes, slices one after another.
+class VolumeTexture : public Counted<IDirect3DVolumeTexture9>
+{
+public:
+    VolumeTexture(Device *owner, UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format,
+                  D3DPOOL pool)
+    {
+        device = owner;
+        defaultPoolResource = pool == D3DPOOL_DEFAULT;
+        for (UINT i = 0; i < levels; ++i)
+        {
+            D3DVOLUME_DESC desc = {};
+            desc.Format = format;
+            desc.Type = D3DRTYPE_VOLUME;
+            desc.Usage = usage;
+            desc.Pool = pool;
+            desc.Width = std::max(1u, width >> i);
+            desc.Height = std::max(1u, height >> i);
+            desc.Depth = std::max(1u, depth >> i);
+            levels_.push_back(Level{desc, {}, false});
+        }
+    }
+    FAKE_RESOURCE_METHODS(D3DRTYPE_VOLUMETEXTURE)
+    STDMETHOD_(DWORD, SetLOD)(DWORD) override { return 0; }
+    STDMETHOD_(DWORD, GetLOD)() override { return 0; }
+    STDMETHOD_(DWORD, GetLevelCount)() override { return (DWORD)levels_.size(); }
+    STDMETHOD(SetAutoGenFilterType)(D3DTEXTUREFILTERTYPE) override { return D3D_OK; }
+    STDMETHOD_(D3DTEXTUREFILTERTYPE, GetAutoGenFilterType)() override { return D3DTEXF_LINEAR; }
+    STDMETHOD_(void, GenerateMipSubLevels)() override {}
+    STDMETHOD(GetLevelDesc)(UINT level, D3DVOLUME_DESC *desc) override
+    {
+        if (level >= levels_.size() || !desc)
+            return D3DERR_INVALIDCALL;
+        *desc = levels_[level].desc;
+        return D3D_OK;
+    }
+    STDMETHOD(GetVolumeLevel)(UINT, IDirect3DVolume9 **out) override
+    {
+        if (out)
+            *out = nullptr;
+        HRESULT hr = Enter("GetVolumeLevel");
+        return hr != D3D_OK ? hr : Refuse(D3DERR_INVALIDCALL);
+    }
+    STDMETHOD(LockBox)(UINT level, D3DLOCKED_BOX *locked, const D3DBOX *box, DWORD) override
+    {
+        const D3DVOLUME_DESC *desc = level < levels_.size() ? &levels_[level].desc : nullptr;
+        HRESULT hr = desc ? Enter("LockBox", "%ux%ux%u fmt=%d", desc->Width, desc->Height, desc->Depth,
+                                  (int)desc->Format)
+                          : Enter("LockBox");
+        if (hr != D3D_OK)
+            return hr;
+        if (!desc || !locked || box || levels_[level].locked)
+            return Refuse(D3DERR_INVALIDCALL);
+        UINT pitch, rows;
+        LevelLayout(desc->Format, desc->Width, desc->Height, &pitch, &rows);
+        if (levels_[level].bytes.empty())
+            levels_[level].bytes.resize((size_t)pitch * rows * desc->Depth);
+        locked->RowPitch = (INT)pitch;
+        locked->SlicePitch = (INT)(pitch * rows);
+        locked->pBits = levels_[level].bytes.data();
+        levels_[level].locked = true;
+        return D3D_OK;
+    }
+    STDMETHOD(UnlockBox)(UINT level) override
+    {
+        if (level >= levels_.size())
+            return D3DERR_INVALIDCALL;
+        return Flip("UnlockBox", levels_[level].locked, false);
+    }
+    STDMETHOD(AddDirtyBox)(const D3DBOX *) override { return D3D_OK; }
+    std::vector<uint8_t> LevelBytes(UINT level) const
+    {
+        if (level >= levels_.size())
+            return {};
+        const D3DVOLUME_DESC &desc = levels_[level].desc;
+        UINT pitch, rows;
+        LevelLayout(desc.Format, desc.Width, desc.Height, &pitch, &rows);
+        std::vector<uint8_t> bytes = levels_[level].bytes;
+        bytes.resize((size_t)pitch * rows * desc.Depth);
+        return bytes;
+    }
+
+private:
+    struct Level
+    {
+        D3DVOLUME_DESC desc;
+        std::vector<uint8_t> bytes;
+        bool locked;
+    };
+    std::vector<Level> levels_;
 };
 
 // Vertex and index buffers: Lock gives real memory of the buffer's size.
@@ -1240,10 +1444,40 @@ public:
     FAKE_PLAIN(CreateAdditionalSwapChain, D3DERR_INVALIDCALL, D3DPRESENT_PARAMETERS *, IDirect3DSwapChain9 **)
     FAKE_PLAIN(GetRasterStatus, D3DERR_INVALIDCALL, UINT, D3DRASTER_STATUS *)
     FAKE_PLAIN(SetDialogBoxMode, D3D_OK, WINBOOL)
-    FAKE_PLAIN(CreateVolumeTexture, D3DERR_INVALIDCALL, UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL,
-               IDirect3DVolumeTexture9 **, HANDLE *)
-    FAKE_PLAIN(CreateCubeTexture, D3DERR_INVALIDCALL, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9 **,
-               HANDLE *)
+    STDMETHOD(CreateVolumeTexture)
+    (UINT width, UINT height, UINT depth, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+     IDirect3DVolumeTexture9 **out, HANDLE *) override
+    {
+        HRESULT hr = Enter("CreateVolumeTexture", "%ux%ux%u levels=%u fmt=%d usage=0x%lx pool=%d", width, height, depth,
+                           levels, (int)format, (unsigned long)usage, (int)pool);
+        if (out)
+            *out = nullptr;
+        if (hr != D3D_OK)
+            return hr;
+        UINT chain = ChainLevels(width, height, depth, 0);
+        if (!out || width == 0 || height == 0 || depth == 0 || levels > chain ||
+            FAILED(FormatSupport(usage, D3DRTYPE_VOLUMETEXTURE, format)))
+            return Refuse(D3DERR_INVALIDCALL);
+        *out = new VolumeTexture(this, width, height, depth, ChainLevels(width, height, depth, levels), usage, format,
+                                 pool);
+        return D3D_OK;
+    }
+    STDMETHOD(CreateCubeTexture)
+    (UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, IDirect3DCubeTexture9 **out,
+     HANDLE *) override
+    {
+        HRESULT hr = Enter("CreateCubeTexture", "%u levels=%u fmt=%d usage=0x%lx pool=%d", edge, levels, (int)format,
+                           (unsigned long)usage, (int)pool);
+        if (out)
+            *out = nullptr;
+        if (hr != D3D_OK)
+            return hr;
+        UINT chain = ChainLevels(edge, edge, 1, 0);
+        if (!out || edge == 0 || levels > chain || FAILED(FormatSupport(usage, D3DRTYPE_CUBETEXTURE, format)))
+            return Refuse(D3DERR_INVALIDCALL);
+        *out = new CubeTexture(this, edge, ChainLevels(edge, edge, 1, levels), usage, format, pool);
+        return D3D_OK;
+    }
     FAKE_PLAIN(UpdateSurface, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const POINT *)
     FAKE_PLAIN(UpdateTexture, D3D_OK, IDirect3DBaseTexture9 *, IDirect3DBaseTexture9 *)
     STDMETHOD(GetRenderTargetData)(IDirect3DSurface9 *target, IDirect3DSurface9 *copy) override
@@ -1905,6 +2139,27 @@ int LiveObjects()
 {
     std::lock_guard<std::recursive_mutex> lock(G().mutex);
     return (int)G().live.size();
+}
+
+std::vector<uint8_t> TexelBytes(IDirect3DBaseTexture9 *texture, UINT face, UINT level)
+{
+    if (!texture)
+        return {};
+    const Surface *surface = nullptr;
+    switch (texture->GetType())
+    {
+    case D3DRTYPE_TEXTURE:
+        surface = static_cast<Texture *>(static_cast<IDirect3DTexture9 *>(texture))->Level(level);
+        break;
+    case D3DRTYPE_CUBETEXTURE:
+        surface = static_cast<CubeTexture *>(static_cast<IDirect3DCubeTexture9 *>(texture))->Level(face, level);
+        break;
+    case D3DRTYPE_VOLUMETEXTURE:
+        return static_cast<VolumeTexture *>(static_cast<IDirect3DVolumeTexture9 *>(texture))->LevelBytes(level);
+    default:
+        break;
+    }
+    return surface ? surface->TightBytes() : std::vector<uint8_t>();
 }
 
 int LiveDefaultPoolObjects()

@@ -11,15 +11,17 @@
 // Log lines (faked3d::Calls()), one per call, the method's name and then its
 // main arguments, e.g.:
 //   "Direct3DCreate9 32", "CreateDevice 1", "Reset", "Present",
-//   "CreateTexture 320x180 levels=1 fmt=21 usage=0x1 pool=0",
+//   "CreateTexture 320x180 levels=1 fmt=21 usage=0x1 pool=0", "CreateCubeTexture 8 levels=1 fmt=21 usage=0x0 pool=1",
+//   "CreateVolumeTexture 4x4x2 levels=0 fmt=50 usage=0x0 pool=1", "PreLoad", "LockBox 4x4x2 fmt=50",
 //   "CreateRenderTarget 640x480 fmt=21 ms=0", "CreateDepthStencilSurface 640x480 fmt=75 ms=0",
 //   "CreateVertexBuffer 1048576 usage=0x208 fvf=0x0 pool=0", "CreateIndexBuffer 2097152 usage=0x208 fmt=101 pool=0",
 //   "CreateQuery 8", "CheckDeviceFormat 0 usage=0x2 rtype=1 fmt=1280070990",
 //   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
 //   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp", ...
 // A failed call has " -> 0x8876086c" (its result) appended.
-// Surfaces keep the pixels written through LockRect, and GetRenderTargetData
-// copies them between surfaces of one size and format.
+// Surfaces, cube faces and volume levels keep the pixels written through
+// their locks, and GetRenderTargetData copies them between surfaces of one
+// size and format.
 #pragma once
 
 #include <windows.h>
@@ -92,6 +94,9 @@ struct Script
     int queryPendingPolls = 0;     // GetData calls answered S_FALSE first
     DWORD occlusionPixels = 0;
     UINT availableTextureMem = 0xffc7ffff;
+    // Bytes added to each row of a surface's lock pitch (taken at its first
+    // lock), so that copies that assume tight rows show.
+    UINT lockPitchPadding = 0;
 };
 
 std::vector<FormatRule> DefaultFormatRules();
@@ -122,6 +127,11 @@ int LiveObjects();
 // Live objects in the default pool (textures, surfaces, vertex and index
 // buffers not owned by the device itself): what a Reset refuses to keep.
 int LiveDefaultPoolObjects();
+
+// The pixels of one level (of one cube face) of a texture the fake made, as
+// written through its locks, rows tight; empty for a level that does not
+// exist. Reading them logs nothing.
+std::vector<uint8_t> TexelBytes(IDirect3DBaseTexture9 *texture, UINT face, UINT level);
 
 // What the last CreateDevice or Reset was given.
 D3DPRESENT_PARAMETERS LastPresentParameters();

@@ -28,6 +28,7 @@
 #include "database/db_stream.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
+#include "tests/support/ff_image_zones.h"
 #include "tests/support/ff_model_zones.h"
 #include "tests/support/ff_mutate_structure.h"
 #include "tests/support/ff_render_device.h"
@@ -65,6 +66,7 @@ enum Refusal
     REFUSAL_DEFAULT,
     REFUSAL_BSP,
     REFUSAL_POOL,
+    REFUSAL_IMAGE,
     REFUSAL_COUNT,
     REFUSAL_NONE = REFUSAL_COUNT,
 };
@@ -72,7 +74,8 @@ enum Refusal
 inline const char *RefusalName(int refusal)
 {
     static const char *const names[REFUSAL_COUNT] = {"corrupt",  "empty",    "version", "unsupported", "read",
-                                                     "allocate", "override", "default", "bsp",         "pool"};
+                                                     "allocate", "override", "default", "bsp",         "pool",
+                                                     "image"};
     return refusal >= 0 && refusal < REFUSAL_COUNT ? names[refusal] : "none";
 }
 
@@ -97,6 +100,7 @@ inline int ClassifyRefusal(const std::string &message)
         {"Could not load default asset '", "Tried to load asset '", REFUSAL_DEFAULT},
         {"Couldn't find the bsp for this map.", "", REFUSAL_BSP},
         {"Exceeded limit of ", " assets.", REFUSAL_POOL},
+        {"Couldn't load image '", "'", REFUSAL_IMAGE},
     };
     for (const Pattern &p : patterns)
     {
@@ -175,9 +179,12 @@ std::string ErrorOf(Fn fn, bool *raised)
 // localized text of the base zone's own.
 inline void AddBaseAssets(ZwZone *zone)
 {
-    for (int type : {ZW_TYPE_XANIM, ZW_TYPE_XMODEL, ZW_TYPE_MATERIAL, ZW_TYPE_TECHSET, ZW_TYPE_IMAGE, ZW_TYPE_SOUND,
+    for (int type : {ZW_TYPE_XANIM, ZW_TYPE_XMODEL, ZW_TYPE_MATERIAL, ZW_TYPE_TECHSET, ZW_TYPE_SOUND,
                      ZW_TYPE_LOADED_SOUND})
         ZW_AddNamedAsset(zone, type, DB_GetDefaultAssetName(type));
+    // The default image becomes a texture: one texel of A8R8G8B8.
+    ZW_AddImage(zone, ffimages::Describe({DB_GetDefaultAssetName(ASSET_TYPE_IMAGE), 3, 1, 0, 1, 1, 1, 21,
+                                          ffimages::Counting(4, 1)}));
     for (int type : {ZW_TYPE_PHYSPRESET, ZW_TYPE_PHYSCONSTRAINTS, ZW_TYPE_FONT, ZW_TYPE_MENUFILE, ZW_TYPE_MENU,
                      ZW_TYPE_WEAPON, ZW_TYPE_FX, ZW_TYPE_IMPACTFX})
         ZW_AddDefaultAsset(zone, type, DB_GetDefaultAssetName(type));
@@ -216,6 +223,8 @@ inline void AddAssetZoneAssets(ZwZone *zone)
     ZW_AddLocalize(zone, "FZ_ASSETS", "from the asset zone");
     const char *cells[] = {"a", "b", nullptr, "d"};
     ZW_AddStringTable(zone, "fz/table.csv", 2, 2, cells);
+    for (const ffimages::ZoneImage &image : ffimages::SampleImages())
+        ZW_AddImage(zone, ffimages::Describe(image));
 }
 
 // One map of each kind the database keeps in a single static record.
@@ -284,8 +293,11 @@ public:
         testfiles::MakeFolders(zoneFolder_);
         DB_SetZoneBaseFolder(folder_.c_str());
         // The render map's vertex data goes into buffers of a fake device,
-        // which the zones keep (nothing gives a map's buffers back yet).
+        // which the zones keep (nothing gives a map's buffers back yet); the
+        // zones' images become its textures.
         ffdevice::StartDevice(false);
+        if (!R_AreDvarsRegistered())
+            R_RegisterDvars();
         WrittenZone after;
         if (!Write(AddBaseAssets, &base_, kBaseZone, error) || !Write(AddAssetZoneAssets, &assets_, kAssetZone, error) ||
             !Write(AddMapZoneAssets, &map_, kMapZone, error) || !Write(AddAfterZoneAssets, &after, kAfterZone, error))

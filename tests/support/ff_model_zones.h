@@ -108,8 +108,11 @@ inline void AddModelSoundAssets(ZwZone *zone)
 
     ZwImageDesc image;
     image.name = "$white";
+    image.plain[0] = 3;   // a 2-D map: one 4 x 4 level of A8R8G8B8, the data's 64 bytes
     image.hasLoadDef = true;
     image.loadDefAliasSlot = true;
+    const uint8_t head[12] = {1, 0, 4, 0, 4, 0, 1, 0, 21, 0, 0, 0};
+    memcpy(image.loadDefHead, head, sizeof(head));
     image.data = Pattern(64, 5);
     ZwRec loadDef;
     ZwRec imageRec = ZW_BuildImage(zone, image, &loadDef);

@@ -1,0 +1,227 @@
+// Zone images through the real zone load onto the recording device: every
+// level of every face lands in its texture, data that does not match what its
+// load definition declares is refused before any upload, and damaged zones of
+// images never crash the load.
+#include "tests/renderer/r_image_test.h"
+
+#include <string.h>
+
+#include <set>
+
+#include "tests/support/ff_image_zones.h"
+#include "tests/support/ff_zone.h"
+#include "tests/support/test_random.h"
+#include "tests/support/test_scr_strings.h"
+#include "tests/support/test_zones.h"
+#include "tools/zonewriter/zonewriter.h"
+
+namespace
+{
+using ffimages::Counting;
+using ffimages::Describe;
+using ffimages::ZoneImage;
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &bytes, size_t at, size_t n)
+{
+    return std::vector<uint8_t>(bytes.begin() + (ptrdiff_t)at, bytes.begin() + (ptrdiff_t)(at + n));
+}
+
+class ImageZoneTest : public rimagetest::ImageTest
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!Scr_IsStringTableOpen(SCRIPTINSTANCE_SERVER))
+            testscr::InitStrings(SCRIPTINSTANCE_SERVER);
+    }
+    void TearDown() override
+    {
+        ReleaseZoneTextures();
+        ffzone::FreeZone(&harness);
+        ImageTest::TearDown();
+    }
+
+    static std::vector<uint8_t> ZoneFileOf(const std::vector<ZoneImage> &images)
+    {
+        testzones::Zone zone;
+        for (const ZoneImage &image : images)
+            ZW_AddImage(zone, Describe(image));
+        std::vector<uint8_t> file;
+        std::string error;
+        EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
+        return file;
+    }
+    static std::string StreamOf(const std::vector<ZoneImage> &images)
+    {
+        testzones::Zone zone;
+        for (const ZoneImage &image : images)
+            ZW_AddImage(zone, Describe(image));
+        std::vector<uint8_t> stream = testzones::Stream(zone);
+        return std::string(stream.begin(), stream.end());
+    }
+
+    ffzone::LoadResult Load(const std::string &file)
+    {
+        ReleaseZoneTextures();
+        return ffzone::LoadBytes(&harness, file, "images");
+    }
+
+    GfxImage *Loaded(const char *name)
+    {
+        for (const ffzone::AddedAsset &a : harness.added)
+        {
+            if (a.type == ASSET_TYPE_IMAGE && a.name == name)
+                return (GfxImage *)a.header;
+        }
+        return nullptr;
+    }
+
+    // A texture two records share (a load definition reused through its
+    // alias slot) is released once.
+    void ReleaseZoneTextures()
+    {
+        std::set<IDirect3DBaseTexture9 *> textures;
+        for (const ffzone::AddedAsset &a : harness.added)
+        {
+            if (a.type != ASSET_TYPE_IMAGE)
+                continue;
+            GfxImage *image = (GfxImage *)a.header;
+            if (image->texture.basemap)
+                textures.insert(image->texture.basemap);
+            image->texture.basemap = nullptr;
+        }
+        for (IDirect3DBaseTexture9 *texture : textures)
+            texture->Release();
+        harness.added.clear();
+    }
+
+    ffzone::Harness harness;
+};
+
+TEST_F(ImageZoneTest, EveryLevelOfEveryFaceReachesTheTexture)
+{
+    Start();
+    r_dx.caps.supportsMipCubemap = true;
+    // 4 x 2 RGBA: 32 + 8 + 4 bytes; a 2 x 2 L8 cube of two levels: 6 x (4 + 1);
+    // a 2 x 2 x 2 A8L8 volume of one level; 8 x 8 DXT1 of one level: 4 blocks.
+    std::vector<ZoneImage> images = {
+        {"flat", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, 21, Counting(44, 1)},
+        {"cube", R_IMAGE_MAPTYPE_CUBE, 2, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(30, 100)},
+        {"volume", R_IMAGE_MAPTYPE_3D, 1, R_IMAGE_FLAG_NOMIPMAPS, 2, 2, 2, (int32_t)D3DFMT_A8L8, Counting(16, 200)},
+        {"blocks", R_IMAGE_MAPTYPE_2D, 1, 0, 8, 8, 1, (int32_t)MAKEFOURCC('D', 'X', 'T', '1'), Counting(32, 7)},
+    };
+    std::vector<uint8_t> file = ZoneFileOf(images);
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    ASSERT_TRUE(result.loaded) << result.error;
+
+    GfxImage *flat = Loaded("flat");
+    ASSERT_TRUE(flat && flat->texture.basemap);
+    EXPECT_EQ(3u, flat->texture.basemap->GetLevelCount());
+    EXPECT_EQ(Slice(images[0].data, 0, 32), faked3d::TexelBytes(flat->texture.basemap, 0, 0));
+    EXPECT_EQ(Slice(images[0].data, 32, 8), faked3d::TexelBytes(flat->texture.basemap, 0, 1));
+    EXPECT_EQ(Slice(images[0].data, 40, 4), faked3d::TexelBytes(flat->texture.basemap, 0, 2));
+    EXPECT_EQ(0, flat->delayLoadPixels);
+
+    GfxImage *cube = Loaded("cube");
+    ASSERT_TRUE(cube && cube->texture.basemap);
+    for (UINT face = 0; face < 6; ++face)
+    {
+        EXPECT_EQ(Slice(images[1].data, face * 5, 4), faked3d::TexelBytes(cube->texture.basemap, face, 0)) << face;
+        EXPECT_EQ(Slice(images[1].data, face * 5 + 4, 1), faked3d::TexelBytes(cube->texture.basemap, face, 1)) << face;
+    }
+    GfxImage *volume = Loaded("volume");
+    ASSERT_TRUE(volume && volume->texture.basemap);
+    EXPECT_EQ(images[2].data, faked3d::TexelBytes(volume->texture.basemap, 0, 0));
+    GfxImage *blocks = Loaded("blocks");
+    ASSERT_TRUE(blocks && blocks->texture.basemap);
+    EXPECT_EQ(images[3].data, faked3d::TexelBytes(blocks->texture.basemap, 0, 0));
+
+    // Without mip-mapped cubes the cube has one level and the smaller levels
+    // are stepped over.
+    r_dx.caps.supportsMipCubemap = false;
+    file = ZoneFileOf({images[1]});
+    result = Load(std::string(file.begin(), file.end()));
+    ASSERT_TRUE(result.loaded) << result.error;
+    cube = Loaded("cube");
+    ASSERT_TRUE(cube && cube->texture.basemap);
+    EXPECT_EQ(1u, cube->texture.basemap->GetLevelCount());
+    EXPECT_EQ(Slice(images[1].data, 5 * 5, 4), faked3d::TexelBytes(cube->texture.basemap, 5, 0));
+}
+
+TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
+{
+    Start();
+    r_dx.caps.supportsMipCubemap = true;
+    const int32_t rgba = D3DFMT_A8R8G8B8;
+    struct Case
+    {
+        const char *what;
+        ZoneImage image;
+    } cases[] = {
+        {"a byte short", {"bad", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, rgba, Counting(43, 1)}},
+        {"a byte over", {"bad", R_IMAGE_MAPTYPE_2D, 3, 0, 4, 2, 1, rgba, Counting(45, 1)}},
+        {"one level too many for the size", {"bad", R_IMAGE_MAPTYPE_2D, 4, 0, 4, 2, 1, rgba, Counting(48, 1)}},
+        {"no levels", {"bad", R_IMAGE_MAPTYPE_2D, 0, 0, 4, 2, 1, rgba, Counting(32, 1)}},
+        {"level 0 only though one level is declared", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 4, 2, 1, rgba, Counting(44, 1)}},
+        {"a format without level sizes", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 4, 2, 1, (int32_t)D3DFMT_R5G6B5, Counting(16, 1)}},
+        {"a zero width", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 0, 2, 1, rgba, Counting(8, 1)}},
+        {"depth on a 2-D image", {"bad", R_IMAGE_MAPTYPE_2D, 1, 0, 2, 2, 2, rgba, Counting(32, 1)}},
+        {"a cube that is not square", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 1, 1, (int32_t)D3DFMT_L8, Counting(12, 1)}},
+        {"a cube of one face", {"bad", R_IMAGE_MAPTYPE_CUBE, 1, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(4, 1)}},
+        {"a map type that is none", {"bad", 0, 1, 0, 2, 2, 1, (int32_t)D3DFMT_L8, Counting(4, 1)}},
+        {"a side above 8192", {"bad", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 8200, 1, 1, (int32_t)D3DFMT_L8,
+                                Counting(8200, 1)}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> file = ZoneFileOf({c.image});
+        faked3d::ClearCalls();
+        ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+        EXPECT_FALSE(result.loaded);
+        EXPECT_NE(std::string::npos, result.error.find("Couldn't load image 'bad'")) << result.error;
+        EXPECT_EQ(0, faked3d::CountCalls("Create"));
+        EXPECT_EQ(0, faked3d::CountCalls("Lock"));
+    }
+}
+
+// Damaged zones of images load or are refused with a message, never crash
+// or read past a block (each block ends at a guard page); whatever loaded
+// gives its textures back.
+TEST_F(ImageZoneTest, DamagedImageZonesLoadOrAreRefused)
+{
+    Start();
+    r_dx.caps.supportsMipCubemap = true;
+    std::vector<ZoneImage> images = ffimages::SampleImages();
+    const std::string stream = StreamOf(images);
+    // Where the load definitions' heads lie, to aim half the damage at them.
+    std::vector<size_t> heads;
+    for (const ZoneImage &image : images)
+    {
+        ZwImageDesc desc = Describe(image);
+        std::string head((const char *)desc.loadDefHead, 12);
+        size_t at = stream.find(head);
+        ASSERT_NE(std::string::npos, at) << image.name;
+        heads.push_back(at);
+    }
+    testrandom::Random rng(0x7413);
+    faked3d::SetCallLog(false);
+    for (int round = 0; round < 400; ++round)
+    {
+        std::string damaged = stream;
+        for (uint32_t n = 1 + rng.Below(3); n; --n)
+        {
+            size_t at = rng.Below(2) ? heads[rng.Below((uint32_t)heads.size())] + rng.Below(16)
+                                     : rng.Below((uint32_t)damaged.size());
+            if (rng.Below(2))
+                damaged[at] ^= (char)(1 << rng.Below(8));
+            else
+                damaged[at] = (char)rng.Next();
+        }
+        ffzone::LoadResult result = Load(ffzone::ZoneFile(damaged));
+        ASSERT_TRUE(ffzone::AcceptableOutcome(result) || result.error.find("Couldn't load image") != std::string::npos)
+            << round << ": " << result.error;
+    }
+    faked3d::SetCallLog(true);
+}
+} // namespace
