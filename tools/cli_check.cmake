@@ -45,7 +45,7 @@ endmacro()
 # the emulator.
 set(programs
   "zonewriter|ZONEWRITER|OFF" "vrn_mapc|MAPC|OFF" "vrn_modelc|MODELC|OFF" "defwrite|DEFWRITE_HOST|OFF"
-  "vrn_ragdollc|RAGDOLLC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
+  "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
   "tracerunner_samplemap|SAMPLEMAP|ON" "tracerunner|TRACERUNNER|ON" "pmoverunner|PMOVERUNNER|ON"
   "scriptrunner|SCRIPTRUNNER|ON" "netclient|NETCLIENT|ON")
 foreach(entry IN LISTS programs)
@@ -68,6 +68,8 @@ set(reads
   "MODELC|OFF|<SRC>^${WORK}/read_main"
   "DEFWRITE_HOST|OFF|<SRC>^${WORK}/read.weapon"
   "RAGDOLLC|OFF|<SRC>^${WORK}/read.cfg"
+  "IMAGEC|OFF|<SRC>^${WORK}/read.zqi"
+  "IMAGEC|OFF|--rgba^1^0^1^1^<SRC>^${WORK}/read_rgba.zqi"
   "DEFWRITE|ON|<SRC>^${WORK}/read_exe.weapon"
   "DYNSTATEDUMP|ON|gamestate^<SRC>"
   "TRACERUNNER|ON|<SRC>"
@@ -114,6 +116,7 @@ set(writes
   "DEFWRITE_HOST|OFF|${weapon_source}^<OUT>"
   "DEFWRITE_HOST|OFF|--bullet-pen^<OUT>"
   "RAGDOLLC|OFF|${SOURCE}/data/ragdolls/human.ragdoll^<OUT>"
+  "IMAGEC|OFF|${SOURCE}/data/images/proving_ground_wood.image^<OUT>"
   "DEFWRITE|ON|--view-input-graph^1^<OUT>"
   "SAMPLEMAP|ON|<OUT>")
 foreach(entry IN LISTS writes)

@@ -128,7 +128,9 @@ bool ZW_DescribeImage(const std::string &text, ZwImageDesc *desc, std::string *e
     if (pixels != "here")
         desc->data.clear();
 
+    // The record's map type: the resource type of its texture.
     uint8_t *plain = desc->plain;
+    plain[0] = (image.flags & iw::FLAG_CUBE) ? 5 : (image.flags & iw::FLAG_VOLUME) ? 4 : 3;
     plain[10] = (image.flags & iw::FLAG_NO_PICMIP) ? 1 : 0;
     plain[11] = uint8_t(semantic);
     plain[12] = uint8_t(category);
