@@ -25,3 +25,14 @@ const char *const r_codeImageNames[R_CODE_IMAGE_COUNT] = {
 const char *const r_imageCategoryNames[R_IMAGE_CATEGORY_COUNT] = {
     "misc  ", "debug ", "$tex+?", "ui    ", "lmap  ", "light ", "f/x   ", "hud   ", "model ", "world ",
 };
+
+GfxImage *R_EnterCodeImage(RCodeImage codeImage, uint8_t source)
+{
+    GfxImage *image = &r_codeImages[codeImage];
+    image->name = r_codeImageNames[codeImage];
+    image->source = source;
+    image->semantic = 0;
+    image->category = 0;
+    R_EnterImageInTable(image);
+    return image;
+}

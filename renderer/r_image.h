@@ -121,6 +121,9 @@ enum RCodeImage
 extern GfxImage r_codeImages[R_CODE_IMAGE_COUNT];
 extern const char *const r_codeImageNames[R_CODE_IMAGE_COUNT];
 bool R_IsCodeImage(const GfxImage *image);
+// Names a code image, gives it its source (semantic and category 0) and
+// enters it in the name table.
+GfxImage *R_EnterCodeImage(RCodeImage codeImage, uint8_t source);
 
 // ---------------------------------------------------------------------------
 // The name table: 2048 slots, open addressing with linear probing.

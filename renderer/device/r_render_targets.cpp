@@ -95,12 +95,7 @@ IDirect3DSurface9 *R_TakeSharedDepthStencil(GfxRenderTargetId id)
 // level-0 surface.
 void R_CreateImageTarget(GfxRenderTargetId id, RCodeImage codeImage, int width, int height, D3DFORMAT format)
 {
-    GfxImage *image = &r_codeImages[codeImage];
-    image->name = r_codeImageNames[codeImage];
-    image->source = R_IMAGE_SOURCE_RENDER_TARGET;
-    image->semantic = 0;
-    image->category = 0;
-    R_EnterImageInTable(image);
+    GfxImage *image = R_EnterCodeImage(codeImage, R_IMAGE_SOURCE_RENDER_TARGET);
     HRESULT hr = R_CreateImageTexture(image, width, height, 1, R_RENDER_TARGET_IMAGE_FLAGS, format);
     if (FAILED(hr))
         R_TargetFailed(id, "texture", width, height, hr);

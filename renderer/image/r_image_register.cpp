@@ -168,10 +168,5 @@ void R_InitImages()
         if (changed)
             R_ReleaseDeviceLock();
     }
-    GfxImage *raw = &r_codeImages[R_CODE_IMAGE_RAW];
-    raw->name = r_codeImageNames[R_CODE_IMAGE_RAW];
-    raw->source = R_IMAGE_SOURCE_CODE;
-    raw->semantic = 0;
-    raw->category = 0;
-    R_EnterImageInTable(raw);
+    R_EnterCodeImage(R_CODE_IMAGE_RAW, R_IMAGE_SOURCE_CODE);
 }

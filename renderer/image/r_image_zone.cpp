@@ -198,9 +198,12 @@ void R_LoadPendingImage(GfxImage *image)
     R_DelayLoadImage(image, nullptr);
 }
 
+// Without the renderer's textures (no "r_loadForRenderer") a zone image
+// never held one, whatever its record's bytes say.
 void R_UnloadImage(GfxImage *image)
 {
-    R_ReleaseImage(image);
+    if (r_loadForRenderer && r_loadForRenderer->current.enabled)
+        R_ReleaseImage(image);
 }
 
 namespace

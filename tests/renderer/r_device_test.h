@@ -70,6 +70,8 @@ protected:
         R_SetStartupSleep(NoSleep);
         registeredClass = RegisterGameWindowClass();
         R_RegisterDvars();
+        // Start-up registers the built-in images, whose records live on the hunk.
+        Com_InitHunkMemoryOfSize(8 << 20);
         Dvar_SetBool(r_fullscreen, false);
         Dvar_SetString(r_customMode, "640x480");
         Dvar_SetBool(r_multiGpu, false);
@@ -97,6 +99,7 @@ protected:
         Sys_SetEvent(EVENT_DEVICE_USABLE);
         r_dx.connectPathsMode = false;
         EXPECT_EQ(0, faked3d::LiveObjects());
+        Com_ReleaseHunkMemory();
         faked3d::Uninstall();
         R_SetStartupSleep(nullptr);
         // Fixtures that register the class once per program find it absent.

@@ -1,5 +1,4 @@
-// A renderer on the recording device with a small hunk for image records, and
-// the helpers the image tests share.
+// A renderer on the recording device, and the helpers the image tests share.
 #pragma once
 
 #include "renderer/r_image.h"
@@ -14,7 +13,6 @@ protected:
     void SetUp() override
     {
         DeviceTest::SetUp();
-        Com_InitHunkMemoryOfSize(8 << 20);
         r_imageTotalMemory[0] = r_imageTotalMemory[1] = 0;
     }
     void TearDown() override
@@ -22,7 +20,6 @@ protected:
         r_builtInImages = GfxBuiltInImages{};
         R_ShutdownImageTable();
         DeviceTest::TearDown();
-        Com_ReleaseHunkMemory();
     }
 
     // Slots of the table that hold an image.

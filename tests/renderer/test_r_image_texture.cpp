@@ -264,6 +264,8 @@ TEST_F(ImageTextureTest, BoxFilterAveragesDownwardAndPairsAlongAThinSide)
 TEST_F(ImageTextureTest, ImageListPrintsColumnsTotalsAndCategories)
 {
     Start();
+    R_ShutdownImageTable();   // only this test's images, no built-ins
+    r_builtInImages = GfxBuiltInImages{};
     GfxImage *ui = TexturedImage("ui_big", 512, 512, D3DFMT_A8R8G8B8, R_IMAGE_CATEGORY_UI);
     TexturedImage("debug_small", 4, 2, D3DFMT_L8, R_IMAGE_CATEGORY_DEBUG);
     TexturedImage("world_dxt", 8, 8, DXT1, R_IMAGE_CATEGORY_WORLD);
@@ -341,6 +343,7 @@ TEST_F(ImageLostDeviceTest, WaterImagesAreMadeAgainAndFileImagesFallBackToTheDef
 TEST_F(ImageLostDeviceTest, AnImageWithNoWayBackIsFatal)
 {
     Start();
+    r_builtInImages = GfxBuiltInImages{};   // no default texture to fall back to
     struct Case
     {
         uint8_t source;

@@ -80,6 +80,8 @@ protected:
     {
         registeredClass = rdevicetest::RegisterGameWindowClass();
         R_RegisterDvars();
+        // Start-up registers the built-in images, whose records live on the hunk.
+        Com_InitHunkMemoryOfSize(8 << 20);
         // The mode names stay: "r_mode" and "r_displayRefresh" name them.
         r_dx.adapterIndex = 0;
         r_dx.monitorSizeKnown = false;
@@ -113,6 +115,7 @@ protected:
             r_dx.d3d9 = nullptr;
         }
         EXPECT_EQ(0, faked3d::LiveObjects());
+        Com_ReleaseHunkMemory();
         Sys_SetConsoleCapture(nullptr);
         R_SetStartupSleep(nullptr);
         faked3d::Uninstall();

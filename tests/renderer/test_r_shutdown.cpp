@@ -1,5 +1,8 @@
 // Device resources on the fake device, their release, renderer shutdown with
 // and without the window, and the renderer's part of the error clean-up.
+#include <set>
+
+#include "renderer/r_image.h"
 #include "tests/renderer/r_device_test.h"
 
 namespace
@@ -36,18 +39,22 @@ TEST_F(ShutdownTest, ShutdownWithoutTheWindowKeepsTheDeviceForTheNextStart)
     Start();
     IDirect3DDevice9 *device = r_dx.device;
     HWND window = r_dx.windows[0].hwnd;
-    // Only the image table lets go of its textures (the built-in images').
-    int imageTextures = 0;
-    for (const GfxImage *image : r_imageHashTable)
-        imageTextures += image && !R_IsCodeImage(image) && image->texture.basemap;
-    EXPECT_GT(imageTextures, 0);
+    // The image table goes with the renderer: the built-in images' textures,
+    // but for those the device still holds on a sampler.
+    std::set<IDirect3DBaseTexture9 *> textures;
+    for (GfxImage *image : r_imageHashTable)
+    {
+        if (image && !R_IsCodeImage(image) && image->texture.basemap)
+            textures.insert(image->texture.basemap);
+    }
+    for (IDirect3DBaseTexture9 *bound : gfxCmdBufState.texture)
+        textures.erase(bound);
+    int imageTextures = (int)textures.size();
     int live = faked3d::LiveObjects();
     R_Shutdown(false);
     EXPECT_EQ(device, r_dx.device);
     EXPECT_TRUE(IsWindow(window));
-    // A texture still bound to a sampler lives on in the device.
-    EXPECT_LE(live - imageTextures, faked3d::LiveObjects());
-    EXPECT_GT(live, faked3d::LiveObjects());
+    EXPECT_EQ(live - imageTextures, faked3d::LiveObjects());
     EXPECT_FALSE(r_dx.rendererInitialized);
 
     R_Init();
