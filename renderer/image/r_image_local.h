@@ -17,3 +17,8 @@ int R_GetVideoMemory();
 void R_InitCodeImageTable();
 // Tells the zone-load observer of the tests what a hook was handed.
 void R_TellZoneLoad(RZoneLoadCall call, const void *record);
+// Zone images that arrived before the device existed get their textures;
+// from then on zone images are made as they arrive.
+void R_MakePendingZoneImages();
+// A zone image unloaded before the device existed is no longer kept.
+void R_ForgetPendingZoneImage(GfxImage *image);

@@ -155,6 +155,7 @@ void Image_Reload(GfxImage *image)
 void R_InitImages()
 {
     R_ChoosePicmip();
+    R_MakePendingZoneImages();
     R_InitBuiltInImages();
     R_InitCodeImageTable();
     if (r_dx.device && r_builtInImages.white && r_builtInImages.white->texture.basemap)

@@ -8,6 +8,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/core.h"
 #include "database/database.h"
@@ -114,19 +117,20 @@ void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, con
 }
 
 // The zones handed over before the renderer starts load on the Database
-// thread while the main thread is still creating the device: a zone image
-// that needs a texture waits for the device (a bounded wait, so a start-up
-// that never makes one drops the load instead of hanging).
-bool R_WaitForDeviceOfZoneImages()
+// thread while the main thread is still making the device (and with a mod
+// the main thread waits for the first of them before it makes it): a zone
+// image that needs a texture before the device exists keeps a copy of its
+// load definition and gets its texture once the device does. The lock
+// decides, for an image arriving while the device comes up, whether it is
+// made at once or by the pass over the kept ones.
+struct PendingZoneImage
 {
-    for (int waited = 0; !*(IDirect3DDevice9 *volatile *)&r_dx.device; ++waited)
-    {
-        if (waited >= 30000)
-            return false;
-        Sleep(1);
-    }
-    return true;
-}
+    std::string name;   // the zone's record is copied into the asset pool: it is found by name
+    uint8_t *loadDef;   // the definition and its data; null: the pixels are delay-loaded
+};
+std::mutex s_pendingLock;
+std::vector<PendingZoneImage> s_pending;
+bool s_devicePassDone;
 
 void R_AddImageFileBytes(int bytes)
 {
@@ -134,20 +138,14 @@ void R_AddImageFileBytes(int bytes)
 }
 } // namespace
 
-void R_LoadImageFromZone(GfxImage *image)
+namespace
 {
-    R_TellZoneLoad(R_ZONE_LOAD_IMAGE, image);
-    const uint8_t *loadDef = (const uint8_t *)image->texture.loadDef;
-    image->texture.basemap = nullptr;
+// What a zone image becomes once the device exists.
+void R_MakeZoneImage(GfxImage *image, const uint8_t *loadDef)
+{
     ImageZoneLoadDef def = {};
     if (loadDef)
         memcpy(&def, loadDef, sizeof(def));
-    if (def.dataSize > 0)
-        DB_AddExternalProgress(def.dataSize);
-    if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
-        return;
-    if (!image->delayLoadPixels && !R_WaitForDeviceOfZoneImages())
-        Com_Error(ERR_DROP, ERR_LITERAL_MARKER "Couldn't load image '%s'\n", image->name);
     if (def.dataSize != 0)
     {
         R_CreateZoneImageWithData(image, def, loadDef + sizeof(def));
@@ -173,6 +171,91 @@ void R_LoadImageFromZone(GfxImage *image)
     R_AddImageFileBytes(cost);
 }
 
+// True when the image was kept for the device's pass.
+bool R_KeepZoneImageForTheDevice(GfxImage *image, const uint8_t *loadDef)
+{
+    ImageZoneLoadDef def = {};
+    if (loadDef)
+        memcpy(&def, loadDef, sizeof(def));
+    // The data is checked now, on the thread whose load it belongs to.
+    if (def.dataSize != 0)
+    {
+        int levels = (def.flags & R_IMAGE_FLAG_NOMIPMAPS) ? 1 : def.levelCount;
+        if (!R_IsZoneImageDataSound(image, def, levels))
+        {
+            image->mapType = R_IMAGE_MAPTYPE_NONE;
+            Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
+        }
+    }
+    std::lock_guard<std::mutex> hold(s_pendingLock);
+    if (s_devicePassDone && r_dx.device)
+        return false;
+    size_t bytes = sizeof(def) + (def.dataSize > 0 ? (size_t)def.dataSize : 0);
+    uint8_t *copy = (uint8_t *)malloc(bytes);
+    if (!copy)
+        Sys_OutOfMemError();
+    memcpy(copy, &def, sizeof(def));
+    if (def.dataSize > 0)
+        memcpy(copy + sizeof(def), loadDef + sizeof(def), (size_t)def.dataSize);
+    s_pending.push_back({image->name ? image->name : "", copy});
+    return true;
+}
+} // namespace
+
+void R_LoadImageFromZone(GfxImage *image)
+{
+    R_TellZoneLoad(R_ZONE_LOAD_IMAGE, image);
+    const uint8_t *loadDef = (const uint8_t *)image->texture.loadDef;
+    image->texture.basemap = nullptr;
+    ImageZoneLoadDef def = {};
+    if (loadDef)
+        memcpy(&def, loadDef, sizeof(def));
+    if (def.dataSize > 0)
+        DB_AddExternalProgress(def.dataSize);
+    if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
+        return;
+    if (!image->delayLoadPixels && R_KeepZoneImageForTheDevice(image, loadDef))
+        return;
+    R_MakeZoneImage(image, loadDef);
+}
+
+void R_MakePendingZoneImages()
+{
+    std::vector<PendingZoneImage> pending;
+    {
+        std::lock_guard<std::mutex> hold(s_pendingLock);
+        s_devicePassDone = true;
+        pending.swap(s_pending);
+    }
+    for (const PendingZoneImage &entry : pending)
+    {
+        GfxImage *image = Image_FindExisting(entry.name.c_str());
+        // A record another zone has replaced since keeps what it has.
+        if (image && !image->texture.basemap)
+        {
+            if (entry.loadDef)
+                R_MakeZoneImage(image, entry.loadDef);
+            else
+                R_DelayLoadImage(image, nullptr);
+        }
+        free(entry.loadDef);
+    }
+}
+
+void R_ForgetPendingZoneImage(GfxImage *image)
+{
+    std::lock_guard<std::mutex> hold(s_pendingLock);
+    for (size_t i = 0; i < s_pending.size(); ++i)
+    {
+        if (image->name && s_pending[i].name == image->name)
+        {
+            free(s_pending[i].loadDef);
+            s_pending.erase(s_pending.begin() + (long)i);
+            return;
+        }
+    }
+}
+
 void R_ShareZoneImageTexture(GfxImage *image)
 {
     if (image->texture.basemap)
@@ -183,11 +266,19 @@ int R_DelayLoadImage(GfxImage *image, int (*openFile)(const char *name, int *fil
 {
     if (!image->delayLoadPixels)
         return 0;
+    {
+        std::lock_guard<std::mutex> hold(s_pendingLock);
+        if (!s_devicePassDone || !r_dx.device)
+        {
+            s_pending.push_back({image->name ? image->name : "", nullptr});
+            return 0;
+        }
+    }
     image->delayLoadPixels = 0;
     int cost = image->cardMemory[0];
     image->cardMemory[0] = 0;
     image->cardMemory[1] = 0;
-    if (!R_WaitForDeviceOfZoneImages() || !Image_LoadFromFile(image, openFile))
+    if (!Image_LoadFromFile(image, openFile))
         R_SetDefaultImageTexture(image);
     R_AddImageFileBytes(cost);
     return cost;
@@ -202,6 +293,7 @@ void R_LoadPendingImage(GfxImage *image)
 // never held one, whatever its record's bytes say.
 void R_UnloadImage(GfxImage *image)
 {
+    R_ForgetPendingZoneImage(image);
     if (r_loadForRenderer && r_loadForRenderer->current.enabled)
         R_ReleaseImage(image);
 }

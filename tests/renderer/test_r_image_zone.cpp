@@ -148,6 +148,36 @@ TEST_F(ImageZoneTest, EveryLevelOfEveryFaceReachesTheTexture)
     EXPECT_EQ(Slice(images[1].data, 5 * 5, 4), faked3d::TexelBytes(cube->texture.basemap, 5, 0));
 }
 
+// The zones handed over before the renderer starts load while the device is
+// being made (with a mod the main thread even waits for them first): their
+// images get their textures once the device exists.
+TEST_F(ImageZoneTest, ImagesOfAZoneLoadedBeforeTheDeviceGetTheirTexturesWithIt)
+{
+    ASSERT_EQ(nullptr, r_dx.device);
+    std::vector<ZoneImage> images = {
+        {"early", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 3)},
+        {"gone", R_IMAGE_MAPTYPE_2D, 1, R_IMAGE_FLAG_NOMIPMAPS, 4, 2, 1, 21, Counting(32, 5)},
+    };
+    std::vector<uint8_t> file = ZoneFileOf(images);
+    ffzone::LoadResult result = Load(std::string(file.begin(), file.end()));
+    ASSERT_TRUE(result.loaded) << result.error;
+    GfxImage *early = Loaded("early");
+    GfxImage *gone = Loaded("gone");
+    ASSERT_TRUE(early && gone);
+    EXPECT_EQ(nullptr, early->texture.basemap);
+    // An image unloaded in the meantime is not made.
+    R_UnloadImage(gone);
+    // The name table stands for the asset pool, where the device's pass finds
+    // the records by name.
+    R_EnterImageInTable(early);
+    R_EnterImageInTable(gone);
+
+    Start();
+    ASSERT_NE(nullptr, early->texture.basemap);
+    EXPECT_EQ(images[0].data, faked3d::TexelBytes(early->texture.basemap, 0, 0));
+    EXPECT_EQ(nullptr, gone->texture.basemap);
+}
+
 TEST_F(ImageZoneTest, DataThatIsNotTheDeclaredChainIsRefusedBeforeAnyUpload)
 {
     Start();
