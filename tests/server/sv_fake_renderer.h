@@ -17,4 +17,11 @@ inline void StartRendererOnTheFakeDevice()
     windowClassRegistered = true;
     R_SetDirect3DCreate9(faked3d::Create);
 }
+
+// A renderer a restart started goes before the hunk its images live on.
+inline void StopRendererOnTheFakeDevice()
+{
+    if (r_dx.rendererInitialized)
+        R_Shutdown(true);
+}
 }   // namespace svtest

@@ -101,6 +101,7 @@ inline void StopServer()
     SV_Shutdown("EXE_SERVERQUIT");
     SV_SetGameModuleCalls(nullptr);
     Com_FreeBsp();
+    svtest::StopRendererOnTheFakeDevice();
     Hunk_ShutdownMemory();
     Com_ReleaseHunkMemory();
     FS_Shutdown();

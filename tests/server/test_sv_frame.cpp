@@ -90,6 +90,7 @@ protected:
         Dvar_SetIntByName("sv_fps", 20);
         Dvar_SetInt(cl_paused, 0, DVAR_SOURCE_INTERNAL);
         Dvar_SetIntByName("developer", 0);
+        svtest::StopRendererOnTheFakeDevice();
         Hunk_ShutdownMemory();
         Com_ReleaseHunkMemory();
         fileSystem.Stop();
