@@ -1,5 +1,6 @@
 // The video library's frame query that the renderer's video textures need:
 // which rectangles of the current frame the decoder changed.
+// Stand-in for the video library, which this target lacks: the handle holds only the changed rectangles.
 #pragma once
 
 #include <stdint.h>
@@ -18,7 +19,7 @@ enum
     BINK_MAX_RECTS = 8
 };
 
-// Stand-in for the video library's handle: only the changed rectangles of the current frame.
+// A video of the library, as far as the frame query reads it.
 struct BinkVideo
 {
     int32_t rectCount;               // rectangles the current frame changed
