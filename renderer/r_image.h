@@ -262,3 +262,15 @@ void R_WaterImageJob(void *job);
 // size and, further on, its image.
 struct GfxWater;
 void R_ApplyWaterPicmip(GfxWater *water);
+
+// ---------------------------------------------------------------------------
+// Video textures
+
+struct VideoTextures;
+struct BinkVideo;
+// Locks level 0 of every plane of every frame buffer for the decoder (read
+// only but for the buffer it writes next) and stores pitch and pointer.
+void R_LockVideoTextures(VideoTextures *video);
+// Unlocks every plane, marks the frame's changed rectangles dirty and copies
+// each system-memory plane to its device texture.
+void R_UnlockVideoTextures(IDirect3DDevice9 *device, VideoTextures *video, BinkVideo *handle);

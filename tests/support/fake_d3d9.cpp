@@ -321,13 +321,14 @@ public:
         *desc = desc_;
         return D3D_OK;
     }
-    STDMETHOD(LockRect)(D3DLOCKED_RECT *locked, const RECT *rect, DWORD) override
+    STDMETHOD(LockRect)(D3DLOCKED_RECT *locked, const RECT *rect, DWORD flags) override
     {
         HRESULT hr = Enter("LockRect", "%ux%u fmt=%d", desc_.Width, desc_.Height, (int)desc_.Format);
         if (hr != D3D_OK)
             return hr;
         if (!locked || locked_)
             return Refuse(D3DERR_INVALIDCALL);
+        lockFlags_ = flags;
         UINT pitch, rows;
         LevelLayout(desc_.Format, desc_.Width, desc_.Height, &pitch, &rows);
         if (bytes_.empty())
@@ -359,6 +360,8 @@ public:
     }
     STDMETHOD(ReleaseDC)(HDC) override { return D3DERR_INVALIDCALL; }
     const D3DSURFACE_DESC &Desc() const { return desc_; }
+    bool Locked() const { return locked_; }
+    DWORD LockFlags() const { return lockFlags_; }
     // What a read-back copies: the pixels written through LockRect, when the
     // two surfaces have one size and format.
     bool CopyPixelsFrom(const Surface &from)
@@ -387,6 +390,7 @@ private:
     std::vector<uint8_t> bytes_;
     UINT pitchPadding_ = 0;
     bool locked_ = false;
+    DWORD lockFlags_ = 0;
 };
 
 D3DSURFACE_DESC SurfaceDesc(UINT width, UINT height, D3DFORMAT format, DWORD usage, D3DPOOL pool,
@@ -476,7 +480,18 @@ public:
             return D3DERR_INVALIDCALL;
         return levels_[level]->UnlockRect();
     }
-    STDMETHOD(AddDirtyRect)(const RECT *) override { return D3D_OK; }
+    STDMETHOD(AddDirtyRect)(const RECT *rect) override
+    {
+        HRESULT hr = rect ? Enter("AddDirtyRect", "%ld %ld %ld %ld", rect->left, rect->top, rect->right, rect->bottom)
+                          : Enter("AddDirtyRect", "all");
+        if (hr != D3D_OK)
+            return hr;
+        RECT whole = {0, 0, (LONG)levels_[0]->Desc().Width, (LONG)levels_[0]->Desc().Height};
+        dirty_.push_back(rect ? *rect : whole);
+        return D3D_OK;
+    }
+    const std::vector<RECT> &Dirty() const { return dirty_; }
+    IDirect3DBaseTexture9 *updatedFrom = nullptr;   // source of the last UpdateTexture into it
     LONG LevelRefs() const
     {
         LONG refs = 0;
@@ -488,6 +503,7 @@ public:
 
 private:
     std::vector<Surface *> levels_;
+    std::vector<RECT> dirty_;
     DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE filter_ = D3DTEXF_LINEAR;
 };
@@ -1479,7 +1495,15 @@ public:
         return D3D_OK;
     }
     FAKE_PLAIN(UpdateSurface, D3D_OK, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *, const POINT *)
-    FAKE_PLAIN(UpdateTexture, D3D_OK, IDirect3DBaseTexture9 *, IDirect3DBaseTexture9 *)
+    STDMETHOD(UpdateTexture)(IDirect3DBaseTexture9 *source, IDirect3DBaseTexture9 *destination) override
+    {
+        HRESULT hr = Enter("UpdateTexture");
+        if (hr != D3D_OK)
+            return hr;
+        if (source && destination && destination->GetType() == D3DRTYPE_TEXTURE)
+            static_cast<Texture *>(static_cast<IDirect3DTexture9 *>(destination))->updatedFrom = source;
+        return D3D_OK;
+    }
     STDMETHOD(GetRenderTargetData)(IDirect3DSurface9 *target, IDirect3DSurface9 *copy) override
     {
         HRESULT hr = Enter("GetRenderTargetData");
@@ -2139,6 +2163,39 @@ int LiveObjects()
 {
     std::lock_guard<std::recursive_mutex> lock(G().mutex);
     return (int)G().live.size();
+}
+
+namespace
+{
+Texture *AsTexture(IDirect3DBaseTexture9 *texture)
+{
+    if (!texture || texture->GetType() != D3DRTYPE_TEXTURE)
+        return nullptr;
+    return static_cast<Texture *>(static_cast<IDirect3DTexture9 *>(texture));
+}
+}   // namespace
+
+std::vector<RECT> DirtyRects(IDirect3DBaseTexture9 *texture)
+{
+    Texture *made = AsTexture(texture);
+    return made ? made->Dirty() : std::vector<RECT>();
+}
+
+IDirect3DBaseTexture9 *UpdatedFrom(IDirect3DBaseTexture9 *texture)
+{
+    Texture *made = AsTexture(texture);
+    return made ? made->updatedFrom : nullptr;
+}
+
+bool LevelLocked(IDirect3DBaseTexture9 *texture, UINT level, DWORD *flags)
+{
+    Texture *made = AsTexture(texture);
+    const Surface *surface = made ? made->Level(level) : nullptr;
+    if (!surface)
+        return false;
+    if (flags)
+        *flags = surface->LockFlags();
+    return surface->Locked();
 }
 
 std::vector<uint8_t> TexelBytes(IDirect3DBaseTexture9 *texture, UINT face, UINT level)

@@ -17,6 +17,7 @@
 //   "CreateVertexBuffer 1048576 usage=0x208 fvf=0x0 pool=0", "CreateIndexBuffer 2097152 usage=0x208 fmt=101 pool=0",
 //   "CreateQuery 8", "CheckDeviceFormat 0 usage=0x2 rtype=1 fmt=1280070990",
 //   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
+//   "AddDirtyRect 0 0 16 8", "UpdateTexture",
 //   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp", ...
 // A failed call has " -> 0x8876086c" (its result) appended.
 // Surfaces, cube faces and volume levels keep the pixels written through
@@ -132,6 +133,13 @@ int LiveDefaultPoolObjects();
 // written through its locks, rows tight; empty for a level that does not
 // exist. Reading them logs nothing.
 std::vector<uint8_t> TexelBytes(IDirect3DBaseTexture9 *texture, UINT face, UINT level);
+// For a 2-D texture the fake made: the regions AddDirtyRect was given (the
+// whole level for a null rectangle), in order; the source of the last
+// UpdateTexture into it (null when none); whether a level is locked now, and
+// the flags of its last lock.
+std::vector<RECT> DirtyRects(IDirect3DBaseTexture9 *texture);
+IDirect3DBaseTexture9 *UpdatedFrom(IDirect3DBaseTexture9 *texture);
+bool LevelLocked(IDirect3DBaseTexture9 *texture, UINT level, DWORD *flags = nullptr);
 
 // What the last CreateDevice or Reset was given.
 D3DPRESENT_PARAMETERS LastPresentParameters();
