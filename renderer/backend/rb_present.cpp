@@ -28,17 +28,17 @@ void RB_WaitForUsableDevice()
 {
     int released = R_ReleaseDeviceLock();
     Sys_ResetEvent(R_EVENT_DEVICE_USABLE);
-    if (Sys_WasMainWindowClosed())
+    // A program that is quitting drops the frame instead of waiting.
+    if (!Sys_WasMainWindowClosed())
     {
-        // The program is quitting: the frame is dropped.
-    }
-    else if (!Sys_IsMainThread())
-        Sys_WaitForEvent(R_EVENT_DEVICE_USABLE, INFINITE);
-    else
-    {
-        do
-            RB_CheckDevice();
-        while (!RB_IsDeviceUsable());
+        if (!Sys_IsMainThread())
+            Sys_WaitForEvent(R_EVENT_DEVICE_USABLE, INFINITE);
+        else
+        {
+            do
+                RB_CheckDevice();
+            while (!RB_IsDeviceUsable());
+        }
     }
     if (released)
         R_AcquireDeviceLock();

@@ -76,14 +76,33 @@ bool R_IsZoneImageDataSound(const GfxImage *image, const ImageZoneLoadDef &def, 
     return expected == def.dataSize;
 }
 
-void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t *data)
+ImageZoneLoadDef R_ZoneLoadDefOf(const uint8_t *loadDef)
 {
-    int levels = (def.flags & R_IMAGE_FLAG_NOMIPMAPS) ? 1 : def.levelCount;
-    if (!R_IsZoneImageDataSound(image, def, levels))
+    ImageZoneLoadDef def = {};
+    if (loadDef)
+        memcpy(&def, loadDef, sizeof(def));
+    return def;
+}
+
+int R_ZoneImageLevels(const ImageZoneLoadDef &def)
+{
+    return (def.flags & R_IMAGE_FLAG_NOMIPMAPS) ? 1 : def.levelCount;
+}
+
+// Data that is not the chain it declares drops the load.
+void R_RefuseUnsoundZoneImage(GfxImage *image, const ImageZoneLoadDef &def)
+{
+    if (!R_IsZoneImageDataSound(image, def, R_ZoneImageLevels(def)))
     {
         image->mapType = R_IMAGE_MAPTYPE_NONE;
         Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
     }
+}
+
+void R_CreateZoneImageWithData(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t *data)
+{
+    R_RefuseUnsoundZoneImage(image, def);
+    int levels = R_ZoneImageLevels(def);
     D3DFORMAT format = (D3DFORMAT)def.format;
     int faces = 1;
     HRESULT hr;
@@ -141,14 +160,11 @@ void R_AddImageFileBytes(int bytes)
 namespace
 {
 // What a zone image becomes once the device exists.
-void R_MakeZoneImage(GfxImage *image, const uint8_t *loadDef)
+void R_MakeZoneImage(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t *data)
 {
-    ImageZoneLoadDef def = {};
-    if (loadDef)
-        memcpy(&def, loadDef, sizeof(def));
     if (def.dataSize != 0)
     {
-        R_CreateZoneImageWithData(image, def, loadDef + sizeof(def));
+        R_CreateZoneImageWithData(image, def, data);
         return;
     }
     if (image->source == R_IMAGE_SOURCE_WATER)
@@ -172,21 +188,11 @@ void R_MakeZoneImage(GfxImage *image, const uint8_t *loadDef)
 }
 
 // True when the image was kept for the device's pass.
-bool R_KeepZoneImageForTheDevice(GfxImage *image, const uint8_t *loadDef)
+bool R_KeepZoneImageForTheDevice(GfxImage *image, const ImageZoneLoadDef &def, const uint8_t *data)
 {
-    ImageZoneLoadDef def = {};
-    if (loadDef)
-        memcpy(&def, loadDef, sizeof(def));
     // The data is checked now, on the thread whose load it belongs to.
     if (def.dataSize != 0)
-    {
-        int levels = (def.flags & R_IMAGE_FLAG_NOMIPMAPS) ? 1 : def.levelCount;
-        if (!R_IsZoneImageDataSound(image, def, levels))
-        {
-            image->mapType = R_IMAGE_MAPTYPE_NONE;
-            Com_Error(ERR_DROP, "Couldn't load image '%s'\n", image->name);
-        }
-    }
+        R_RefuseUnsoundZoneImage(image, def);
     std::lock_guard<std::mutex> hold(s_pendingLock);
     if (s_devicePassDone && r_dx.device)
         return false;
@@ -196,7 +202,7 @@ bool R_KeepZoneImageForTheDevice(GfxImage *image, const uint8_t *loadDef)
         Sys_OutOfMemError();
     memcpy(copy, &def, sizeof(def));
     if (def.dataSize > 0)
-        memcpy(copy + sizeof(def), loadDef + sizeof(def), (size_t)def.dataSize);
+        memcpy(copy + sizeof(def), data, (size_t)def.dataSize);
     s_pending.push_back({image->name ? image->name : "", copy});
     return true;
 }
@@ -207,16 +213,15 @@ void R_LoadImageFromZone(GfxImage *image)
     R_TellZoneLoad(R_ZONE_LOAD_IMAGE, image);
     const uint8_t *loadDef = (const uint8_t *)image->texture.loadDef;
     image->texture.basemap = nullptr;
-    ImageZoneLoadDef def = {};
-    if (loadDef)
-        memcpy(&def, loadDef, sizeof(def));
+    const ImageZoneLoadDef def = R_ZoneLoadDefOf(loadDef);
+    const uint8_t *data = loadDef ? loadDef + sizeof(def) : nullptr;
     if (def.dataSize > 0)
         DB_AddExternalProgress(def.dataSize);
     if (!r_loadForRenderer || !r_loadForRenderer->current.enabled)
         return;
-    if (!image->delayLoadPixels && R_KeepZoneImageForTheDevice(image, loadDef))
+    if (!image->delayLoadPixels && R_KeepZoneImageForTheDevice(image, def, data))
         return;
-    R_MakeZoneImage(image, loadDef);
+    R_MakeZoneImage(image, def, data);
 }
 
 void R_MakePendingZoneImages()
@@ -234,7 +239,7 @@ void R_MakePendingZoneImages()
         if (image && !image->texture.basemap)
         {
             if (entry.loadDef)
-                R_MakeZoneImage(image, entry.loadDef);
+                R_MakeZoneImage(image, R_ZoneLoadDefOf(entry.loadDef), entry.loadDef + sizeof(ImageZoneLoadDef));
             else
                 R_DelayLoadImage(image, nullptr);
         }
