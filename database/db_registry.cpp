@@ -219,7 +219,7 @@ void DB_CallUnloadHook(int type, void *record)
         XModelUnload((XModel *)record);
         break;
     case ASSET_TYPE_TECHSET:
-        R_UnloadTechniqueSet((MaterialTechniqueSet *)record);
+        R_UnloadTechniqueSet((TechniqueSet *)record);
         break;
     case ASSET_TYPE_IMAGE:
         R_UnloadImage((GfxImage *)record);

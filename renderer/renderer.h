@@ -5,13 +5,14 @@
 #include <stdint.h>
 
 struct Material;
-struct MaterialTechniqueSet;
+struct TechniqueSet;
 struct GfxImage;
 struct XModel;
 struct GfxWorld;
 struct MaterialPass;
 struct MaterialVertexShader;
 struct MaterialPixelShader;
+struct MaterialVertexDeclaration;
 struct IDirect3DVertexBuffer9;
 
 // Byte-to-float conversion constants computed once at start-up: 127 (half of
@@ -114,7 +115,7 @@ Material *Material_Register(const char *name, int imageTrack);
 const char *Material_GetName(const Material *material);
 XModel *R_FindOrLoadModel(const char *name);
 void R_EnumMaterials(void (*func)(Material *material, void *data), void *data);
-void R_EnumTechniqueSets(void (*func)(MaterialTechniqueSet *techSet, void *data), void *data);
+void R_EnumTechniqueSets(void (*func)(TechniqueSet *techSet, void *data), void *data);
 void R_EnumImages(void (*func)(GfxImage *image, void *data), void *data);
 void R_SetMaterialListChanged();
 void R_SetAssetsChanged();              // rebuild the material remapping tables once
@@ -127,6 +128,12 @@ void R_ShareZoneImageTexture(GfxImage *image);
 void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
 void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
 void R_CreateVertexDeclFromZone(MaterialPass *pass);
+// A shader's or a vertex declaration's device objects, from its load
+// definition (zones, and the recovery of a lost device); nothing is made
+// without "r_loadForRenderer" or for another renderer than the one in use.
+void Material_CreateVertexShader(MaterialVertexShader *shader);
+void Material_CreatePixelShader(MaterialPixelShader *shader);
+void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl);
 // What the four creation hooks above were called with, for tests (null: no
 // one is told). The observer sees each record as the zone loader hands it
 // over, before the hook changes it.
@@ -142,7 +149,7 @@ void R_SetZoneLoadObserver(void (*observer)(RZoneLoadCall call, const void *reco
 // failure is fatal. The buffer is unlocked once filled.
 void *R_CreateLockedVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);
 void R_UnlockVertexBuffer(IDirect3DVertexBuffer9 *buffer);
-void R_UnloadTechniqueSet(MaterialTechniqueSet *techSet);
+void R_UnloadTechniqueSet(TechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);
 // An image whose pixel data a zone deferred: loads it through openFile and

@@ -43,14 +43,14 @@ XModel *R_FindOrLoadModel(const char *)
 
 void R_EnumMaterials(void (*)(Material *, void *), void *) {}
 
-void R_EnumTechniqueSets(void (*)(MaterialTechniqueSet *, void *), void *) {}
+void R_EnumTechniqueSets(void (*)(TechniqueSet *, void *), void *) {}
 
 void R_SetMaterialListChanged() {}
 
 void R_SetAssetsChanged() {}
 
 
-void R_UnloadTechniqueSet(MaterialTechniqueSet *) {}
+void R_UnloadTechniqueSet(TechniqueSet *) {}
 
 void R_WaterSimJob(void *) {}
 

@@ -564,7 +564,7 @@ int Hunk_ListFileDataOfType(int type, void **array, int arraySize)
         R_EnumMaterials(Hunk_AddToList<Material>, &list);
         break;
     case ASSET_TYPE_TECHSET:
-        R_EnumTechniqueSets(Hunk_AddToList<MaterialTechniqueSet>, &list);
+        R_EnumTechniqueSets(Hunk_AddToList<TechniqueSet>, &list);
         break;
     case ASSET_TYPE_IMAGE:
         R_EnumImages(Hunk_AddToList<GfxImage>, &list);
