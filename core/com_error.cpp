@@ -548,6 +548,11 @@ void Com_Quit_f()
     R_EndAllRemoteScreenUpdates();
     R_WaitForBackEnd();
     Jobs_WaitUntil(Jobs_AreAllJobsDone);
+    // A zone still loading may fail, and the Database thread records that
+    // error under the section below: let it finish first, or it would wait
+    // for the section while the shutdown waits for it. Its error stays
+    // pending; the program is quitting.
+    Sys_SyncDatabase();
 
     // Quit runs once: the section is never left.
     Sys_EnterCriticalSection(CRITSECT_COM_ERROR);

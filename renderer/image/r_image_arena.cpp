@@ -3,7 +3,9 @@
 // given back in reverse order by lowering the fill mark. An image larger than
 // the block is legitimate (an 8192 x 8192 file is 256 MB), so what does not
 // fit comes from the heap for that one read instead of stopping the program.
-// One texture read at a time: there is a single fill mark.
+// The block serves the main thread's reads; another thread's read (the
+// Database thread makes zone images whose pixels are in their files) takes
+// heap blocks, so that two reads at once never share the fill mark.
 #include "renderer/image/r_image_file.h"
 
 #include <windows.h>
@@ -28,6 +30,8 @@ void *Image_AllocTemp(int size)
 {
     if (size < 0)
         return nullptr;
+    if (!Sys_IsMainThread())
+        return calloc(1, size ? (size_t)size : 1);
     if (!s_arena)
     {
         s_arena = (uint8_t *)VirtualAlloc(nullptr, IMAGE_TEMP_ARENA_BYTES, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);

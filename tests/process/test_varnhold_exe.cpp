@@ -590,6 +590,49 @@ TEST(VarnholdExe, AMissingOrDamagedCommonZoneStopsTheProgramWithItsMessage)
     }
 }
 
+// Zone images whose pixels live in their image file are read on the Database
+// thread once the device exists: from the game folder's image archive, or,
+// when the file cannot be read, the failure is reported and the program ends
+// instead of waiting for the loader forever (the program may be quitting
+// meanwhile).
+TEST(VarnholdExe, AZoneImageReadsItsPixelsFromItsImageFileOrEndsTheProgramWithItsMessage)
+{
+    struct Case
+    {
+        const char *image;
+        bool readable;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"proving_ground_concrete", true, " 128 x 128  RGB32   world      85k    5.3k  proving_ground_concrete\n"},
+        {"absent_pixels", false, "Couldn't load image 'absent_pixels'"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.image);
+        std::string dir = MakeRunFolder(std::string("zoneimage_") + c.image);
+        // The description of the test level's concrete image, whose file is
+        // in the image archive; the zone holds only its record.
+        ZwImageDesc image;
+        std::string error;
+        ASSERT_TRUE(ZW_DescribeImage("format 7\nsize 128 128\nfill 128 126 120 255\nzone semantic 2\n"
+                                     "zone category 9\nzone pixels file\n",
+                                     &image, &error))
+            << error;
+        image.name = c.image;
+        ZwZone *zone = ZW_CreateZone();
+        ZW_AddImage(zone, image);
+        ASSERT_TRUE(ZW_WriteZoneFile(zone, ZonePath(dir, "patch").c_str(), &error)) << error;
+        ZW_DestroyZone(zone);
+        RunResult r =
+            RunVarnhold(dir, "allowdupe +set leave \"wait 60;imagelist;quit\" +vstr leave", CopyProgram(dir));
+        r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
+        EXPECT_EQ(r.exitCode == 0, c.readable) << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Unhandled exception"), std::string::npos) << r.output;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Crafted mod zones
 

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "renderer/image/r_image_file.h"
@@ -436,6 +437,26 @@ TEST_F(ImageFileReadTest, AnImageLargerThanTheArenaLoadsFromTheHeap)
     GfxImage *image = Record("large");
     ASSERT_TRUE(Image_LoadFromFile(image)) << testconsole::g_console;
     EXPECT_TRUE(Level(image, 0) == TextureBytes(iw::FORMAT_ARGB8, pixels));
+    EXPECT_EQ(0, Image_TempArenaUsed());
+}
+
+// The Database thread reads zone images while the main thread may be reading
+// one: a read off the main thread never moves the main thread's fill mark.
+TEST_F(ImageFileReadTest, AReadOffTheMainThreadLeavesTheArenaToTheMainThread)
+{
+    void *mainBlock = Image_AllocTemp(1000);
+    ASSERT_NE(nullptr, mainBlock);
+    const int used = Image_TempArenaUsed();
+    ASSERT_GT(used, 0);
+    std::thread other([&] {
+        void *block = Image_AllocTemp(4000);
+        EXPECT_NE(nullptr, block);
+        EXPECT_EQ(used, Image_TempArenaUsed());
+        Image_FreeTemp(block);
+    });
+    other.join();
+    EXPECT_EQ(used, Image_TempArenaUsed());
+    Image_FreeTemp(mainBlock);
     EXPECT_EQ(0, Image_TempArenaUsed());
 }
 

@@ -84,7 +84,8 @@ TEST(ZoneWriterImages, BadZoneLinesAndDescriptionsAreRefusedWithTheirLine)
 
 TEST(ZoneWriterImages, TheTestLevelsImageFilesComeFromTheirDescriptions)
 {
-    // The game folder's image files are those the writer makes of the
+    // The game folder's image files (packed into main/zq_images.zqd from
+    // the build's staging folder) are those the writer makes of the
     // descriptions under data/images/.
     for (const char *name : {"proving_ground_concrete", "proving_ground_wood"})
     {
@@ -95,7 +96,8 @@ TEST(ZoneWriterImages, TheTestLevelsImageFilesComeFromTheirDescriptions)
         Bytes expected;
         ASSERT_TRUE(iw::WriteZqi(image, &expected, &error)) << error;
         std::string built;
-        ASSERT_TRUE(testfiles::ReadWholeFile(std::string(VRN_GAME_DIR "/main/images/") + name + ".zqi", &built));
+        ASSERT_TRUE(
+            testfiles::ReadWholeFile(std::string(VRN_GAME_DIR "/../zqd/images/images/") + name + ".zqi", &built));
         EXPECT_EQ(Bytes(built.begin(), built.end()), expected) << name;
     }
 }
