@@ -10,6 +10,7 @@
 
 #include "core/com_parse.h"
 #include "renderer/material/r_statemap_local.h"
+#include "tests/support/statemap_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
@@ -18,34 +19,12 @@
 
 namespace
 {
-const char *const kSectionNames[STATEMAP_SECTION_COUNT] = {
-    "alphaTest",  "blendFunc",  "separateAlphaBlendFunc", "cullFace", "depthTest",
-    "depthWrite", "colorWrite", "polygonOffset",          "stencil",  "wireframe",
-};
+using statemapdamage::kSectionNames;
+using statemapdamage::Repeat;
 
-// A whole text: every section "default: passthrough;" but the ones given.
 std::string StateMapText(const std::vector<std::pair<std::string, std::string>> &bodies = {})
 {
-    std::string text = "// written for the test\n";
-    for (const char *section : kSectionNames)
-    {
-        std::string body = "default: passthrough;";
-        for (const auto &given : bodies)
-        {
-            if (given.first == section)
-                body = given.second;
-        }
-        text += std::string(section) + "\n{\n    " + body + "\n}\n\n";
-    }
-    return text;
-}
-
-std::string Repeat(const std::string &piece, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += piece;
-    return text;
+    return statemapdamage::Text(bodies);
 }
 
 class StateMapTest : public ::testing::Test
@@ -237,53 +216,15 @@ TEST_F(StateMapTest, SectionsComeInTheirOrderAndTheTextMustEnd)
         << testconsole::g_console;
 }
 
-// The edits of a damaged text: flips, cuts, pieces of the grammar put in.
-std::string Damage(testrandom::Random &rng, std::string text)
-{
-    static const char *const kPieces[] = {"{", "}", ";", ":", ",", "&&", "==", "-", "default", "passthrough",
-                                          "mtlStencil", "/*", "//", "\"", "\n", "mtlCullFace == Back:"};
-    int edits = 1 + (int)rng.Below(4);
-    for (int e = 0; e < edits && !text.empty(); ++e)
-    {
-        size_t at = rng.Below((uint32_t)text.size());
-        switch (rng.Below(5))
-        {
-        case 0:
-            text[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            text.insert(at, kPieces[rng.Below(sizeof(kPieces) / sizeof(kPieces[0]))]);
-            break;
-        case 2:
-            text.erase(at, 1 + rng.Below(24));
-            break;
-        case 3:
-            text.resize(at);
-            break;
-        default:
-            text.insert(at, text.substr(rng.Below((uint32_t)text.size()), rng.Below(64)));
-            break;
-        }
-    }
-    return text;
-}
-
 TEST_F(StateMapTest, SeededDamagedTextsNeverCrashTheReader)
 {
-    const std::string sample = StateMapText({
-        {"alphaTest", "mtlAlphaTest == Always: Always; default: GE128;"},
-        {"blendFunc", "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;"},
-        {"cullFace", "mtlCullFace == Back: mtlCullFace == Front: None; default: Back;"},
-        {"polygonOffset", "mtlPolygonOffset == shadowmap: 1; default: passthrough;"},
-        {"stencil", "mtlStencil == Disable: passthrough; default: TwoSided, Equal, Replace, Keep, Incr, Always, "
-                    "Zero, Invert, Decr;"},
-    });
+    const std::string sample = statemapdamage::GoodSample();
     ASSERT_NE(nullptr, Parse(sample));
     int loaded = 0;
     for (uint32_t i = 0; i < 3000; ++i)
     {
         testrandom::Random rng = testrandom::Stream(75, "statemap", i);
-        std::string damaged = Damage(rng, sample);
+        std::string damaged = statemapdamage::Damage(rng, sample);
         // The text ends where the no-access page begins.
         testguard::GuardedBuffer guarded(damaged.c_str(), damaged.size() + 1);
         ASSERT_TRUE(guarded.ok);
@@ -292,7 +233,12 @@ TEST_F(StateMapTest, SeededDamagedTextsNeverCrashTheReader)
         StateMap *stateMap = Material_ParseStateMapText("test", "statemaps/test.sm", (const char *)guarded.data);
         ASSERT_EQ(0, Com_GetParseThreadInfo()->parseInfoNum) << "case " << i;
         if (!stateMap)
+        {
+            // Every refusal is one printed message at its file and line.
+            ASSERT_NE(std::string::npos, testconsole::g_console.find("^1ERROR: File statemaps/test.sm, line "))
+                << "case " << i << ": " << testconsole::g_console;
             continue;
+        }
         ++loaded;
         GfxStateBits in = {{rng.Next(), rng.Next()}};
         GfxStateBits out;
