@@ -185,4 +185,4 @@ TEST_F(LitTechniqueFrameTest, TheFrameStartFollowsTheLightingDebugDvars)
     EXPECT_EQ(R_DRAW_METHOD_STANDARD, gfxDrawMethod.drawScene);
     Dvar_SetBool(r_lightConflicts, false);
 }
-} // namespace
+}   // namespace

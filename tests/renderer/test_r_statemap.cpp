@@ -64,18 +64,18 @@ struct ApplyCase
 
 // Blend operation Add, source One, destination Zero.
 constexpr uint32_t kAddOneZero = 0x100 | 0x2 | 0x10;
-constexpr uint32_t kStencilNine = 0xC0 | 2u << 17 | 2u << 8 | 0u << 11 | 6u << 14 | 7u << 29 | 1u << 20 | 5u << 23 |
-                                  7u << 26;
+constexpr uint32_t kStencilNine =
+    0xC0 | 2u << 17 | 2u << 8 | 0u << 11 | 6u << 14 | 7u << 29 | 1u << 20 | 5u << 23 | 7u << 26;
 
 const ApplyCase kApplyCases[] = {
     {"passthrough keeps every field", "cullFace", "default: passthrough;", 0x98C0A565, 0xFFFFFFEF, 0, 0x98C0A565,
      0xFFFFFFEF},
     {"&& matches both fields", "blendFunc",
-     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", kAddOneZero, 0x20,
-     0, 0x165, 0x20},
+     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", kAddOneZero, 0x20, 0,
+     0x165, 0x20},
     {"&& with the operation disabled falls through", "blendFunc",
-     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: Disable, Zero, One;", 0x12, 0x20,
-     0, 0x21, 0x20},
+     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: Disable, Zero, One;", 0x12, 0x20, 0,
+     0x21, 0x20},
     {"&& with another source falls through", "blendFunc",
      "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", 0x115, 0x20, 0,
      0x115, 0x20},
@@ -92,13 +92,13 @@ const ApplyCase kApplyCases[] = {
     {"the nine stencil components", "stencil",
      "default: TwoSided, Equal, Replace, Keep, Incr, Always, Zero, Invert, Decr;", 0, 0xFFFFFF01, 0, 0,
      kStencilNine | 0x1},
-    {"a source blend clears the operation too", "blendFunc", "default: Max, DestColor, Zero;", 0x3F0565, 0, 0,
-     0x3F0519, 0},
+    {"a source blend clears the operation too", "blendFunc", "default: Max, DestColor, Zero;", 0x3F0565, 0, 0, 0x3F0519,
+     0},
     {"conditions test the input, not the output", "colorWrite",
      "mtlAlphaTest == GE128: Disable, Disable; default: Enable, Enable;", 0x800, 0, 0, 0x18003000, 0},
     {"depth and write on word 1", "depthTest",
-     "mtlDepthTest == Disable: Always; mtlDepthWrite == Enable && mtlDepthTest == Less: LessEqual; default: Equal;",
-     0, 0x5, 0, 0, 0xD},
+     "mtlDepthTest == Disable: Always; mtlDepthWrite == Enable && mtlDepthTest == Less: LessEqual; default: Equal;", 0,
+     0x5, 0, 0, 0xD},
 };
 
 TEST_F(StateMapTest, RulesTurnTheMaterialWordsIntoThePassWords)
@@ -190,8 +190,8 @@ TEST_F(StateMapTest, DamagedTextsAreRefusedWithTheirMessage)
     }
 
     // 256 rules fit; so does a file whose last section ends the text.
-    EXPECT_NE(nullptr, Parse(StateMapText({{"cullFace", Repeat("mtlCullFace == Back: None; ", 255) +
-                                                            "default: passthrough;"}})));
+    EXPECT_NE(nullptr, Parse(StateMapText(
+                           {{"cullFace", Repeat("mtlCullFace == Back: None; ", 255) + "default: passthrough;"}})));
     const StateMap *full = Parse(StateMapText({{"cullFace", Repeat("mtlCullFace == Back: None; ", 256)}}));
     ASSERT_NE(nullptr, full);
     EXPECT_EQ(256, full->ruleSet[3]->ruleCount);
@@ -342,4 +342,4 @@ TEST_F(StateMapFileTest, APassNamesItsStateMap)
         EXPECT_NE(std::string::npos, testconsole::g_console.find(c.message)) << c.text << testconsole::g_console;
     }
 }
-} // namespace
+}   // namespace

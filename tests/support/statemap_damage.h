@@ -63,8 +63,9 @@ inline std::string GoodSample()
 // token, or one rule repeated past a section's limit.
 inline std::string Damage(testrandom::Random &rng, std::string text)
 {
-    static const char *const kPieces[] = {"{", "}", ";", ":", ",", "&&", "==", "-", "default", "passthrough",
-                                          "mtlStencil", "/*", "//", "\"", "\n", "mtlCullFace == Back:"};
+    static const char *const kPieces[] = {
+        "{",       "}",           ";",          ":",  ",",  "&&", "==", "-",
+        "default", "passthrough", "mtlStencil", "/*", "//", "\"", "\n", "mtlCullFace == Back:"};
     int edits = 1 + (int)rng.Below(4);
     for (int e = 0; e < edits && !text.empty(); ++e)
     {
@@ -96,4 +97,4 @@ inline std::string Damage(testrandom::Random &rng, std::string text)
     }
     return text;
 }
-} // namespace statemapdamage
+}   // namespace statemapdamage
