@@ -303,6 +303,10 @@ TEST_F(StateMapFileTest, TheRegistryLoadsEachNameOnceAndRefusesThe33rd)
 
     Material_ClearStateMaps();
     EXPECT_NE(nullptr, Material_RegisterStateMap("sm_extra"));
+    // A name too long for a game path is refused, not cut to another name.
+    const std::string longName(60, 'x');
+    EXPECT_EQ(nullptr, Material_RegisterStateMap(longName.c_str()));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("statemap name '" + longName + "' is too long\n"));
 }
 
 TEST_F(StateMapFileTest, APassNamesItsStateMap)
