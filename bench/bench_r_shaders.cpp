@@ -1,0 +1,213 @@
+// Registering 200 shader variants with the system's D3DX compiler: cold (the
+// cache folder emptied, so every variant compiles) against warm (every
+// variant comes from the cache). The variants are one template of a vertex
+// and a pixel shader, told apart by a define and a constant, over one
+// library file. Both ways must give the same byte code. The paired case runs
+// a cold and a warm round per iteration and reports the median of the warm
+// to cold ratios; the aim is at most 0.05.
+#include <benchmark/benchmark.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "bench/bench_stats.h"
+#include "core/core.h"
+#include "renderer/material/r_shader_local.h"
+#include "tests/support/test_files.h"
+
+#if __has_include("bench/bench_r_shaders_parse.h")
+#include "bench/bench_r_shaders_parse.h"
+#endif
+
+namespace
+{
+constexpr int VARIANT_COUNT = 200;     // half vertex, half pixel shaders
+
+std::string g_root;
+std::string g_cacheFolder;
+
+std::string VariantName(int variant)
+{
+    char name[32];
+    snprintf(name, sizeof(name), "variant_%03d_%s.hlsl", variant / 2, variant % 2 ? "ps" : "vs");
+    return name;
+}
+
+std::string VariantText(int variant)
+{
+    char head[160];
+    snprintf(head, sizeof(head), "#define VARIANT %d\n#include \"lib/bench_common.hlsl\"\nstatic const float tint = %d.0 / 256.0;\n",
+             variant / 2, variant / 2);
+    if (variant % 2 == 0)
+        return std::string(head) + "VertexOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0)\n"
+                                   "{\n"
+                                   "    VertexOut o;\n"
+                                   "    o.position = mul(position, worldViewProjectionMatrix) * (1.0 + tint);\n"
+                                   "    o.uv = uv * VARIANT;\n"
+                                   "    return o;\n"
+                                   "}\n";
+    return std::string(head) + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+                               "{\n"
+                               "    return colorMap.Sample(colorMapSampler, uv) * tint + FOG(uv.x * VARIANT);\n"
+                               "}\n";
+}
+
+void RemoveBenchTree()
+{
+    FS_Shutdown();
+    testfiles::RemoveTree(g_root);
+}
+
+void EnsureTree()
+{
+    static bool ready = false;
+    if (ready)
+        return;
+    ready = true;
+    Sys_InitCriticalSections();
+    Sys_InitMainThread();
+    Dvar_Init();
+    g_root = testfiles::WorkingFolder() + "\\bench_r_shaders_" + std::to_string(GetCurrentProcessId());
+    testfiles::RemoveTree(g_root);
+    // Loose files are read from the shared folder; main holds only the start-up marker.
+    std::string main = g_root + "\\base\\main";
+    std::string shared = g_root + "\\base\\main_shared";
+    testfiles::MakeFolders(shared + "\\shaders\\lib");
+    testfiles::MakeFolders(g_root + "\\appdata");
+    bool written = testfiles::WriteWholeFile(main + "\\fileSysCheck.cfg", "// bench\n") &&
+                   testfiles::WriteWholeFile(shared + "\\shaders\\lib\\bench_common.hlsl",
+                                             "float4x4 worldViewProjectionMatrix;\n"
+                                             "Texture2D colorMap;\n"
+                                             "SamplerState colorMapSampler;\n"
+                                             "struct VertexOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                                             "/* a fog term shared by the variants (the compiler here\n"
+                                             "   calls no functions of our own) */\n"
+                                             "#define FOG(d) float4(d, d * 0.5, d * 0.25, 1.0)\n");
+    for (int i = 0; i < VARIANT_COUNT && written; ++i)
+        written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i));
+    if (!written)
+        abort();
+    std::atexit(RemoveBenchTree);
+    Dvar_SetFromStringByName("fs_basepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringByName("fs_homepath", (g_root + "\\base").c_str(), DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringByName("fs_localAppData", (g_root + "\\appdata").c_str(), DVAR_SOURCE_INTERNAL);
+    FS_InitFilesystem();
+    g_cacheFolder = g_root + "\\appdata\\shadercache2";
+}
+
+// A fresh hunk and library, the registries empty (and, cold, the cache too).
+void StartRound(bool cold)
+{
+    Material_ClearShaderRegistries();
+    Material_ClearShaderLibrary();
+    Com_InitHunkMemoryOfSize(32 << 20);
+    R_LoadShaderLibrary();
+    if (cold)
+    {
+        testfiles::RemoveTree(g_cacheFolder);
+        Material_ResetShaderCacheCleanup();
+    }
+}
+
+// Registers every variant; its byte code joined, or empty when one failed.
+std::vector<uint8_t> RegisterAll()
+{
+    std::vector<uint8_t> code;
+    for (int i = 0; i < VARIANT_COUNT; ++i)
+    {
+        const GfxShaderLoadDef *loadDef = nullptr;
+        std::string name = VariantName(i);
+        if (i % 2)
+        {
+            MaterialPixelShader *ps = Material_RegisterPixelShader(1, name.c_str(), 30);
+            loadDef = ps ? &ps->loadDef : nullptr;
+        }
+        else
+        {
+            MaterialVertexShader *vs = Material_RegisterVertexShader(1, name.c_str(), 30);
+            loadDef = vs ? &vs->loadDef : nullptr;
+        }
+        if (!loadDef)
+            return {};
+        const uint8_t *bytes = (const uint8_t *)loadDef->program;
+        code.insert(code.end(), bytes, bytes + loadDef->programSize * 4);
+    }
+    return code;
+}
+
+double TimedRound(bool cold, std::vector<uint8_t> *code)
+{
+    StartRound(cold);
+    auto start = std::chrono::steady_clock::now();
+    *code = RegisterAll();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_RegisterShaderVariantsCold(benchmark::State &state)
+{
+    EnsureTree();
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StartRound(true);
+        state.ResumeTiming();
+        if (RegisterAll().empty())
+            state.SkipWithError("a variant did not compile");
+    }
+    state.counters["variants"] = VARIANT_COUNT;
+}
+BENCHMARK(BM_RegisterShaderVariantsCold)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterShaderVariantsWarm(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> cold;
+    TimedRound(true, &cold);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        StartRound(false);
+        state.ResumeTiming();
+        if (RegisterAll() != cold || cold.empty())
+            state.SkipWithError("the cached code differs from the compiled code");
+    }
+    state.counters["variants"] = VARIANT_COUNT;
+}
+BENCHMARK(BM_RegisterShaderVariantsWarm)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterShaderVariantsWarmOverCold(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<double> ratios;
+    double coldSeconds = 0;
+    double warmSeconds = 0;
+    for (auto _ : state)
+    {
+        std::vector<uint8_t> coldCode;
+        std::vector<uint8_t> warmCode;
+        double cold = TimedRound(true, &coldCode);
+        int compiles = Material_ShaderCompileCount();
+        double warm = TimedRound(false, &warmCode);
+        if (coldCode.empty() || coldCode != warmCode)
+            state.SkipWithError("the cached code differs from the compiled code");
+        if (Material_ShaderCompileCount() != compiles)
+            state.SkipWithError("a warm round compiled");
+        ratios.push_back(warm / cold);
+        coldSeconds += cold;
+        warmSeconds += warm;
+    }
+    double ratio = BenchMedian(ratios);
+    state.counters["cold_ms"] = 1000.0 * coldSeconds / (double)ratios.size();
+    state.counters["warm_ms"] = 1000.0 * warmSeconds / (double)ratios.size();
+    state.counters["warm_over_cold"] = ratio;
+    printf("shader variants: warm/cold = %.4f (aim: at most 0.05)\n", ratio);
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmOverCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+} // namespace
