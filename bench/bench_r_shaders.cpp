@@ -4,7 +4,9 @@
 // and a pixel shader, told apart by a define and a constant, over one
 // library file. Both ways must give the same byte code. The paired case runs
 // a cold and a warm round per iteration and reports the median of the warm
-// to cold ratios; the aim is at most 0.05.
+// to cold ratios; the aim is at most 0.05. Two cases show the floor of the
+// warm side: reading the sources through the search path, and assembling
+// their texts, which a hit needs to find its entry.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -40,23 +42,40 @@ std::string VariantName(int variant)
     return name;
 }
 
+// A lit template: four-bone skinning with fog in the vertex shader, eight
+// point lights with specular in the pixel shader.
 std::string VariantText(int variant)
 {
     char head[160];
-    snprintf(head, sizeof(head), "#define VARIANT %d\n#include \"lib/bench_common.hlsl\"\nstatic const float tint = %d.0 / 256.0;\n",
+    snprintf(head, sizeof(head),
+             "#define VARIANT %d\n#include \"lib/bench_common.hlsl\"\nstatic const float tint = %d.0 / 256.0;\n",
              variant / 2, variant / 2);
     if (variant % 2 == 0)
-        return std::string(head) + "VertexOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0)\n"
-                                   "{\n"
-                                   "    VertexOut o;\n"
-                                   "    o.position = mul(position, worldViewProjectionMatrix) * (1.0 + tint);\n"
-                                   "    o.uv = uv * VARIANT;\n"
-                                   "    return o;\n"
-                                   "}\n";
-    return std::string(head) + "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
-                               "{\n"
-                               "    return colorMap.Sample(colorMapSampler, uv) * tint + FOG(uv.x * VARIANT);\n"
-                               "}\n";
+        return std::string(head) +
+               "VertexOut vs_main(float4 position : POSITION, float3 normal : NORMAL, float2 uv : TEXCOORD0,\n"
+               "                  float4 weights : BLENDWEIGHT, float4 color : COLOR0)\n"
+               "{\n"
+               "    VertexOut o;\n"
+               "    float4 p = mul(position, boneMatrix[0]) * weights.x + mul(position, boneMatrix[1]) * weights.y +\n"
+               "               mul(position, boneMatrix[2]) * weights.z + mul(position, boneMatrix[3]) * weights.w;\n"
+               "    float3 n = mul(normal, (float3x3)boneMatrix[0]) * weights.x + mul(normal, (float3x3)boneMatrix[1]) * weights.y;\n"
+               "    o.position = mul(p, worldViewProjectionMatrix) * (1.0 + tint);\n"
+               "    o.worldPos = mul(p, worldMatrix).xyz;\n"
+               "    o.normal = normalize(mul(n, (float3x3)worldMatrix));\n"
+               "    o.uv = uv * VARIANT;\n"
+               "    o.color = FOG(length(o.worldPos - eyePosition.xyz) * fogDensity) * color;\n"
+               "    return o;\n"
+               "}\n";
+    return std::string(head) +
+           "float4 ps_main(float3 worldPos : TEXCOORD1, float3 normal : TEXCOORD2, float2 uv : TEXCOORD0,\n"
+           "               float4 color : COLOR0) : COLOR\n"
+           "{\n"
+           "    float3 n = normalize(normal);\n"
+           "    float3 v = normalize(eyePosition.xyz - worldPos);\n"
+           "    float3 lit = ambientColor.rgb * tint;\n"
+           "    LIGHT(0) LIGHT(1) LIGHT(2) LIGHT(3) LIGHT(4) LIGHT(5) LIGHT(6) LIGHT(7)\n"
+           "    return colorMap.Sample(colorMapSampler, uv) * float4(lit, 1.0) * color;\n"
+           "}\n";
 }
 
 void RemoveBenchTree()
@@ -84,12 +103,32 @@ void EnsureTree()
     bool written = testfiles::WriteWholeFile(main + "\\fileSysCheck.cfg", "// bench\n") &&
                    testfiles::WriteWholeFile(shared + "\\shaders\\lib\\bench_common.hlsl",
                                              "float4x4 worldViewProjectionMatrix;\n"
+                                             "float4x4 worldMatrix;\n"
+                                             "float4x4 boneMatrix[4];\n"
+                                             "float4 eyePosition;\n"
+                                             "float4 ambientColor;\n"
+                                             "float4 lightPosition[8];\n"
+                                             "float4 lightColor[8];\n"
+                                             "float fogDensity;\n"
+                                             "float specularPower;\n"
                                              "Texture2D colorMap;\n"
                                              "SamplerState colorMapSampler;\n"
-                                             "struct VertexOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
-                                             "/* a fog term shared by the variants (the compiler here\n"
+                                             "struct VertexOut\n"
+                                             "{\n"
+                                             "    float4 position : POSITION;\n"
+                                             "    float2 uv : TEXCOORD0;\n"
+                                             "    float3 worldPos : TEXCOORD1;\n"
+                                             "    float3 normal : TEXCOORD2;\n"
+                                             "    float4 color : COLOR0;\n"
+                                             "};\n"
+                                             "/* terms shared by the variants (the compiler here\n"
                                              "   calls no functions of our own) */\n"
-                                             "#define FOG(d) float4(d, d * 0.5, d * 0.25, 1.0)\n");
+                                             "#define FOG(d) float4(saturate(1.0 - d), saturate(1.0 - d * 0.5), 1.0, 1.0)\n"
+                                             "#define LIGHT(i) { float3 l = lightPosition[i].xyz - worldPos; \\\n"
+                                             "    float fall = saturate(1.0 - dot(l, l) * lightPosition[i].w); l = normalize(l); \\\n"
+                                             "    float3 h = normalize(l + v); \\\n"
+                                             "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
+                                             "        pow(saturate(dot(n, h)), specularPower)); }\n");
     for (int i = 0; i < VARIANT_COUNT && written; ++i)
         written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i));
     if (!written)
@@ -210,4 +249,40 @@ void BM_RegisterShaderVariantsWarmOverCold(benchmark::State &state)
     printf("shader variants: warm/cold = %.4f (aim: at most 0.05)\n", ratio);
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmOverCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a warm registration cannot go below: reading each variant's source
+// through the search path, and assembling its text (the read included).
+void BM_ShaderVariantSourcesRead(benchmark::State &state)
+{
+    EnsureTree();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < VARIANT_COUNT; ++i)
+        {
+            void *data = nullptr;
+            if (FS_ReadFile(va("shaders/%s", VariantName(i).c_str()), &data) < 0)
+                state.SkipWithError("a variant is missing");
+            else
+                FS_FreeFile(data);
+        }
+    }
+}
+BENCHMARK(BM_ShaderVariantSourcesRead)->Unit(benchmark::kMillisecond);
+
+void BM_ShaderVariantTextsAssembled(benchmark::State &state)
+{
+    EnsureTree();
+    StartRound(false);
+    static ShaderText text;
+    std::vector<char> memory(R_SHADER_TEXT_SIZE_LIMIT);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < VARIANT_COUNT; ++i)
+        {
+            if (!Material_AssembleShaderText(&text, VariantName(i).c_str(), i % 2, memory.data()))
+                state.SkipWithError("a variant did not assemble");
+        }
+    }
+}
+BENCHMARK(BM_ShaderVariantTextsAssembled)->Unit(benchmark::kMillisecond);
 } // namespace
