@@ -8,6 +8,7 @@
 #include <stdio.h>
 
 #include "renderer/backend/rb_call_log.h"
+#include "tests/support/test_errors.h"
 #include "tests/support/test_files.h"
 
 namespace
@@ -78,6 +79,37 @@ TEST_F(ShaderCompileTest, ARegisteredShaderIsSharedPerRenderer)
     EXPECT_EQ(0, other->loadDef.loadForRenderer);
     EXPECT_EQ(nullptr, Material_RegisterVertexShader(2, "v.hlsl", 30));
     EXPECT_EQ(nullptr, Material_RegisterVertexShader(-1, "v.hlsl", 30));
+}
+
+// The counts are over both renderers; the last slot of each table stays free.
+// The registry keys on the name as given: 64 files under 32 spellings each
+// ("s1", "./s1", "././s1", ...) make 2048 shaders.
+TEST_F(ShaderCompileTest, TheRegistriesRefuseTheShaderPastTheirLimit)
+{
+    for (int i = 0; i < 64; ++i)
+        Put("shaders/s" + std::to_string(i), std::to_string(i));
+    auto name = [](int i)
+    {
+        std::string spelled;
+        for (int j = 0; j < i / 64; ++j)
+            spelled += "./";
+        return spelled + "s" + std::to_string(i % 64);
+    };
+    // Without a per-user folder nothing is cached.
+    fstest::SetDvar("fs_localAppData", "");
+    for (int i = 0; i < MAX_VERTEX_SHADERS - 1; ++i)
+        ASSERT_NE(nullptr, Material_RegisterVertexShader(i % 2, name(i).c_str(), 30)) << name(i);
+    EXPECT_NE(nullptr, Material_RegisterVertexShader(0, "s0", 30));
+    testerrors::Raised raised =
+        testerrors::RaiseOf([&] { Material_RegisterVertexShader(1, name(MAX_VERTEX_SHADERS - 1).c_str(), 30); });
+    EXPECT_EQ(ERR_DROP, raised.code);
+    EXPECT_EQ("More than 2047 unique vertex shaders", raised.message);
+    EXPECT_EQ(MAX_VERTEX_SHADERS - 1, g_fake.calls);
+
+    // Pixel shaders have a table of their own.
+    EXPECT_NE(nullptr, Material_RegisterPixelShader(1, "s1", 30));
+    EXPECT_TRUE(CacheFiles().empty());
+    fstest::SetDvar("fs_localAppData", appData.c_str());
 }
 
 TEST_F(ShaderCompileTest, TheCacheMissesThenHitsFromThePerUserFolder)
