@@ -88,7 +88,8 @@ void CleanCacheFolder(const char *folder, const FILETIME *cutOff)
         return;
     do
     {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT))
+        if (found.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         if (!Material_IsShaderCacheFileName(found.cFileName))
             continue;
@@ -127,14 +128,15 @@ ID3DXBuffer *CopyToBuffer(const void *data, int size)
     HRESULT hr = D3DXCreateBuffer((DWORD)size, &buffer);
     if (FAILED(hr) || !buffer)
     {
-        Com_PrintError(CON_CHANNEL_GFX, "ERROR: Material_CopyTextToDXBuffer: D3DXCreateBuffer(%d) failed: %s (0x%08x)\n",
-                       size, R_ErrorDescription(hr), (unsigned)hr);
+        Com_PrintError(CON_CHANNEL_GFX,
+                       "ERROR: Material_CopyTextToDXBuffer: D3DXCreateBuffer(%d) failed: %s (0x%08x)\n", size,
+                       R_ErrorDescription(hr), (unsigned)hr);
         return nullptr;
     }
     memcpy(buffer->GetBufferPointer(), data, (size_t)size);
     return buffer;
 }
-} // namespace
+}   // namespace
 
 void Material_ResetShaderCacheCleanup()
 {
@@ -149,8 +151,8 @@ bool Material_IsShaderCacheFileName(const char *name)
     if ((name[0] != 'v' && name[0] != 'p') || name[1] != 's' || strncmp(name + 2, "_main_", 6))
         return false;
     const char *s = name + 8;
-    if ((s[0] != 'v' && s[0] != 'p') || s[1] != 's' || s[2] != '_' || !IsDigit(s[3]) || s[4] != '_' ||
-        !IsDigit(s[5]) || s[6] != '_')
+    if ((s[0] != 'v' && s[0] != 'p') || s[1] != 's' || s[2] != '_' || !IsDigit(s[3]) || s[4] != '_' || !IsDigit(s[5]) ||
+        s[6] != '_')
         return false;
     s += 7;
     for (int i = 0; i < 8; ++i)
@@ -169,8 +171,7 @@ bool Material_IsShaderCacheFileName(const char *name)
     return true;
 }
 
-bool Material_ShaderCachePath(const char *entryPoint, const char *target, const char *text, int length,
-                              char *osPath)
+bool Material_ShaderCachePath(const char *entryPoint, const char *target, const char *text, int length, char *osPath)
 {
     char folder[MAX_PATH];
     if (!CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)))
@@ -236,8 +237,7 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
     return code;
 }
 
-void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length,
-                          ID3DXBuffer *code)
+void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code)
 {
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))

@@ -59,7 +59,7 @@ void LoadLibraryFile(const char *fileName)
     file->text = text;
     file->length = length;
 }
-} // namespace
+}   // namespace
 
 void Material_ClearShaderLibrary()
 {
