@@ -218,22 +218,24 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))
         return nullptr;
-    FILE *fp = fopen(path, "rb");
-    if (!fp)
+    // One open and one read: a hit is the common case on every later run.
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     ID3DXBuffer *code = nullptr;
-    long fileLength = -1;
-    if (!fseek(fp, 0, SEEK_END))
-        fileLength = ftell(fp);
+    LARGE_INTEGER size;
     // A valid entry holds the text and at most the largest code, with their two lengths.
-    if (fileLength >= 8 && fileLength <= 8L + length + SHADER_CACHE_MAX_CODE && !fseek(fp, 0, SEEK_SET))
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 8 && size.QuadPart <= 8LL + length + SHADER_CACHE_MAX_CODE)
     {
-        uint8_t *file = (uint8_t *)Z_Malloc((int)fileLength);
-        if (fread(file, 1, (size_t)fileLength, fp) == (size_t)fileLength)
-            code = Material_ReadCachedShader(file, (int)fileLength, text, length, isPixelShader);
-        Z_Free(file);
+        int fileLength = (int)size.QuadPart;
+        uint8_t *bytes = (uint8_t *)Z_Malloc(fileLength);
+        DWORD read = 0;
+        if (ReadFile(file, bytes, (DWORD)fileLength, &read, nullptr) && (int)read == fileLength)
+            code = Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
+        Z_Free(bytes);
     }
-    fclose(fp);
+    CloseHandle(file);
     return code;
 }
 
