@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "renderer/material/r_material_local.h"
 
 RHandoffState r_handoff;
 
@@ -252,7 +253,8 @@ void R_BeginFrame()
         return;
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
-    // Stand-in: the technique-set remapping, debug-primitive ageing and skinned-vertex cache, until they exist.
+    Material_RemapTechniqueSets();
+    // Stand-in: debug-primitive ageing and the skinned-vertex cache, until they exist.
 }
 
 void R_ClearNextViewCommands()
