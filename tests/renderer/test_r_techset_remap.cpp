@@ -260,8 +260,17 @@ TEST_F(TechsetRemapTest, ALostDeviceReleasesEveryPassObjectAndTheRecoveryMakesTh
     const int before = faked3d::LiveObjects();
     Material_ReloadAll();
     const int created = faked3d::LiveObjects() - before;
-    // Three techniques: a vertex shader, a pixel shader and a declaration per vertex type each.
-    EXPECT_EQ(3 * (2 + VERTEX_TYPE_COUNT), created);
+    // Three techniques, each with its two shaders and the declarations of its routing.
+    ASSERT_EQ(3u, rtechsettest::g_techniques.size());
+    int objects = 0;
+    for (rtechsettest::FakeTechnique &fake : rtechsettest::g_techniques)
+    {
+        objects += (fake.vertexShader.prog != nullptr) + (fake.pixelShader.prog != nullptr);
+        for (IDirect3DVertexDeclaration9 *decl : fake.vertexDecl.decls)
+            objects += decl != nullptr;
+    }
+    EXPECT_EQ(objects, created);
+    EXPECT_GT(created, 3 * 2);
     auto allMade = [] {
         for (rtechsettest::FakeTechnique &fake : rtechsettest::g_techniques)
         {
