@@ -198,13 +198,14 @@ ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, cons
     at += 4;
     if (codeLength > (uint32_t)SHADER_CACHE_MAX_CODE || codeLength > (uint32_t)(fileLength - at))
         return nullptr;
-    // The code goes to the device as it is: it must at least read as a shader of this kind.
-    uint32_t code[2];
-    if (codeLength >= sizeof(code))
-        memcpy(code, file + at, sizeof(code));
-    if (codeLength < sizeof(code) || !Material_IsShaderCodeValid(code, (int)codeLength, isPixelShader))
+    // The code goes to the device and the constant-table reader as it is.
+    ID3DXBuffer *code = CopyToBuffer(file + at, (int)codeLength);
+    if (code && !Material_IsShaderCodeValid((const uint32_t *)code->GetBufferPointer(), (int)codeLength, isPixelShader))
+    {
+        code->Release();
         return nullptr;
-    return CopyToBuffer(file + at, (int)codeLength);
+    }
+    return code;
 }
 
 ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *target, const char *text, int length,

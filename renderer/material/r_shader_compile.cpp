@@ -87,14 +87,6 @@ int Material_ShaderCompileCount()
     return s_compileCount;
 }
 
-bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPixelShader)
-{
-    if (!code || byteLength < 8 || byteLength % 4 || byteLength > SHADER_CACHE_MAX_CODE)
-        return false;
-    uint32_t kind = isPixelShader ? 0xFFFF0000u : 0xFFFE0000u;
-    return (code[0] & 0xFFFFF000u) == kind;
-}
-
 ID3DXBuffer *Material_CompileShader(const char *name, bool isPixelShader, const char *entryPoint, const char *target)
 {
     if (!Hunk_TempMemoryFits(R_SHADER_TEXT_SIZE_LIMIT))

@@ -202,12 +202,23 @@ bool LoadsForRenderer(const GfxShaderLoadDef *loadDef)
         return false;
     return r_dx.device && loadDef->program && loadDef->programSize;
 }
+
+// A zone's program goes to the device as it is: the device walks it to its
+// end token, so a damaged one is refused here.
+bool ProgramIsSound(const GfxShaderLoadDef *loadDef, bool isPixelShader, const char *name)
+{
+    if (Material_IsShaderCodeValid(loadDef->program, loadDef->programSize * 4, isPixelShader))
+        return true;
+    Com_PrintError(CON_CHANNEL_GFX, "%s shader creation failed for %s: %s\n", isPixelShader ? "pixel" : "vertex",
+                   name ? name : "", "its program is damaged");
+    return false;
+}
 }   // namespace
 
 void Material_CreateVertexShader(MaterialVertexShader *shader)
 {
     shader->prog = nullptr;
-    if (!LoadsForRenderer(&shader->loadDef))
+    if (!LoadsForRenderer(&shader->loadDef) || !ProgramIsSound(&shader->loadDef, false, shader->name))
         return;
     int locked = R_AcquireDeviceLock();
     RB_LogPrint("dx.device->CreateVertexShader( loadDef->program, &mtlShader->prog.vs )\n");
@@ -226,7 +237,7 @@ void Material_CreateVertexShader(MaterialVertexShader *shader)
 void Material_CreatePixelShader(MaterialPixelShader *shader)
 {
     shader->prog = nullptr;
-    if (!LoadsForRenderer(&shader->loadDef))
+    if (!LoadsForRenderer(&shader->loadDef) || !ProgramIsSound(&shader->loadDef, true, shader->name))
         return;
     int locked = R_AcquireDeviceLock();
     RB_LogPrint("dx.device->CreatePixelShader( loadDef->program, &mtlShader->prog.ps )\n");

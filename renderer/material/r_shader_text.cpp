@@ -14,6 +14,8 @@
 
 namespace
 {
+constexpr int SHADER_PATH_SIZE = 64;  // a game path
+
 const char *const s_commonDefines[] = {
     "#define SET_TARGET 1\n",
     "#define viewProj\t\t\t\tviewProjectionMatrix\n",
@@ -334,8 +336,16 @@ int Material_AssembleShaderText(ShaderText *buffer, const char *name, bool isPix
     buffer->includeCount = 0;
     memory[0] = 0;
 
+    // A name from a technique file: one too long for a game path is not
+    // a file there (the file system would end the program on it).
+    char path[SHADER_PATH_SIZE];
+    if (Com_sprintf(path, sizeof(path), "shaders/%s", name) < 0)
+    {
+        Com_PrintWarning(CON_CHANNEL_GFX, "Couldn't read shader '%s'\n", name);
+        return 0;
+    }
     void *file = nullptr;
-    int length = FS_ReadFile(va("shaders/%s", name), &file);
+    int length = FS_ReadFile(path, &file);
     if (length < 0 || !file)
     {
         Com_PrintWarning(CON_CHANNEL_GFX, "Couldn't read shader '%s'\n", name);

@@ -65,12 +65,13 @@ inline ID3DXBuffer *Buffer(const void *data, size_t size)
     return buffer;
 }
 
-// The fake's code: the target's version token, the CRC-32 of the text, the end token.
+// The fake's code: the target's version token, a comment holding the CRC-32
+// of the text, the end token.
 inline std::vector<uint32_t> FakeCode(const std::string &text, const std::string &target)
 {
     uint32_t kind = target[0] == 'p' ? 0xFFFF0000u : 0xFFFE0000u;
     uint32_t version = (uint32_t)(target[3] - '0') << 8 | (uint32_t)(target[5] - '0');
-    return {kind | version, Com_Crc32(0, text.data(), (int)text.size()), 0x0000FFFFu};
+    return {kind | version, 0x0001FFFEu, Com_Crc32(0, text.data(), (int)text.size()), 0x0000FFFFu};
 }
 
 inline HRESULT WINAPI FakeCompile(LPCSTR text, UINT length, const D3DXMACRO *, LPD3DXINCLUDE, LPCSTR entryPoint,

@@ -29,7 +29,8 @@ std::vector<uint8_t> Entry(const std::string &text, const std::vector<uint32_t> 
 }
 
 const std::string kText = "#define X 1\nfloat4 vs_main() : POSITION { return 0; }\n";
-const std::vector<uint32_t> kCode = {0xFFFE0300u, 0x12345678u, 0x0000FFFFu};
+// A version token, a comment of one word and the end token.
+const std::vector<uint32_t> kCode = {0xFFFE0300u, 0x0001FFFEu, 0x12345678u, 0x0000FFFFu};
 
 // Null, or code the device may be handed: a whole number of words, at most
 // 256 KB, behind a vertex shader's version token.
@@ -64,7 +65,7 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
         "a pixel shader asks", [](std::vector<uint8_t> &) {}, true);
     damaged("text length one short", [&](std::vector<uint8_t> &f) { PutWord(f, 0, (uint32_t)kText.size() - 1); });
     damaged("one text byte differs", [](std::vector<uint8_t> &f) { f[10] ^= 0x20; });
-    damaged("code length past the file", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 16); });
+    damaged("code length past the file", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 20); });
     damaged("code length of 4 GB", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 0xFFFFFFFFu); });
     damaged("code length not whole words", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 10); });
     damaged("code length 0", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 0); });
@@ -84,6 +85,7 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
     // Code of 256 KB is read; 4 bytes more are not.
     std::vector<uint32_t> largest(64 * 1024, 0);
     largest[0] = 0xFFFE0300u;
+    largest.back() = 0x0000FFFFu;
     ID3DXBuffer *code = Material_ReadCachedShader(Entry(kText, largest).data(), (int)Entry(kText, largest).size(),
                                                   kText.data(), (int)kText.size(), false);
     ASSERT_NE(nullptr, code);
@@ -95,8 +97,8 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
 
     code = Material_ReadCachedShader(good.data(), (int)good.size(), kText.data(), (int)kText.size(), false);
     ASSERT_NE(nullptr, code);
-    ASSERT_EQ(12u, code->GetBufferSize());
-    EXPECT_EQ(0, memcmp(kCode.data(), code->GetBufferPointer(), 12));
+    ASSERT_EQ(16u, code->GetBufferSize());
+    EXPECT_EQ(0, memcmp(kCode.data(), code->GetBufferPointer(), 16));
     code->Release();
 }
 
@@ -237,3 +239,115 @@ TEST(ShaderCacheNameTest, OnlyTheCachesOwnNamesMatch)
         EXPECT_EQ(c.matches, Material_IsShaderCacheFileName(c.name)) << c.name;
 }
 }   // namespace
+
+namespace
+{
+// A program of the real compiler with a constant table: a constant and a
+// sampler (its uniforms take no initial values here).
+std::vector<uint32_t> CompiledProgram()
+{
+    const char source[] = "float4 tint;\n"
+                          "Texture2D colorMap;\nSamplerState colorMapSampler;\n"
+                          "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+                          "{ return colorMap.Sample(colorMapSampler, uv) * tint; }\n";
+    ID3DXBuffer *code = nullptr;
+    ID3DXConstantTable *table = nullptr;
+    ID3DXBuffer *messages = nullptr;
+    D3DXCompileShader(source, (UINT)strlen(source), nullptr, nullptr, "ps_main", "ps_3_0", 0x10002, &code, &messages,
+                      &table);
+    if (messages)
+    {
+        ADD_FAILURE() << (const char *)messages->GetBufferPointer();
+        messages->Release();
+    }
+    std::vector<uint32_t> words;
+    if (code)
+    {
+        words.resize(code->GetBufferSize() / 4);
+        memcpy(words.data(), code->GetBufferPointer(), words.size() * 4);
+        code->Release();
+    }
+    if (table)
+        table->Release();
+    return words;
+}
+
+// The word index of the constant table's first byte (after its tag), 0 when
+// the program has none.
+size_t ConstantTableStart(const std::vector<uint32_t> &words)
+{
+    for (size_t at = 1; at + 1 < words.size();)
+    {
+        const uint32_t token = words[at];
+        if ((token & 0xFFFF) != 0xFFFE)
+            return 0;
+        if (words[at + 1] == 0x42415443u)
+            return at + 2;
+        at += 1 + ((token >> 16) & 0x7FFF);
+    }
+    return 0;
+}
+} // namespace
+
+// The device and the constant-table reader walk a program to its end token
+// and follow its table's offsets: a program from the cache or a zone is taken
+// only when both hold inside its length.
+TEST(ShaderCodeTest, AProgramIsTakenOnlyWhenItsTokensAndConstantTableHoldInsideIt)
+{
+    const std::vector<uint32_t> good = CompiledProgram();
+    const size_t table = ConstantTableStart(good);
+    ASSERT_NE(0u, table) << "the compiler's program has no constant table";
+    ASSERT_TRUE(Material_IsShaderCodeValid(good.data(), (int)good.size() * 4, true));
+    EXPECT_FALSE(Material_IsShaderCodeValid(good.data(), (int)good.size() * 4, false)) << "a vertex shader asks";
+
+    const uint32_t tableBytes = ((good[table - 2] >> 16) & 0x7FFF) * 4 - 4;
+    const size_t infos = table + good[table + 4] / 4;   // the first constant's record
+    struct Case
+    {
+        const char *what;
+        size_t word;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"the end token gone", good.size() - 1, 0},
+        {"shader model 1.1", 0, 0xFFFF0101u},
+        {"a comment longer than the program", table - 2, 0x7FFFFFFEu},
+        {"table header of another size", table, 32},
+        {"creator name past the table", table + 1, tableBytes},
+        {"constant count past the table", table + 3, 0x10000000u},
+        {"constant records past the table", table + 4, tableBytes - 8},
+        {"a constant's name past the table", infos, tableBytes + 100},
+        {"a constant's type past the table", infos + 3, tableBytes - 4},
+        {"a constant's default value past the table", infos + 4, tableBytes - 4},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> words = good;
+        ASSERT_LT(c.word, words.size());
+        words[c.word] = c.value;
+        testguard::GuardedBuffer guarded(words.data(), words.size() * 4);
+        ASSERT_TRUE(guarded.ok);
+        EXPECT_FALSE(Material_IsShaderCodeValid((const uint32_t *)guarded.data, guarded.size, true));
+    }
+
+    // An instruction whose operands run past the program.
+    std::vector<uint32_t> cut = {0xFFFF0300u, 0x05000051u, 0, 0};
+    EXPECT_FALSE(Material_IsShaderCodeValid(cut.data(), (int)cut.size() * 4, true));
+
+    // A table of one structure constant whose one member's type is the
+    // structure itself: a loop, refused; with a plain member it is taken.
+    // Table bytes: header (28), constant record at 28 (20), type at 48 (16),
+    // member at 64 (8), the name "s" at 72.
+    std::vector<uint32_t> tableWords = {28, 0, 0xFFFF0300u, 1, 28, 0, 0,
+                                        72, 0x00000002u, 1, 48, 0,
+                                        0x00000005u, 0x00010001u, 0x00010001u, 64,
+                                        72, 80,
+                                        's', 0, 0x00000000u, 0x00010001u, 0x00000001u, 0};
+    std::vector<uint32_t> program = {0xFFFF0300u, (uint32_t)(tableWords.size() + 1) << 16 | 0xFFFEu, 0x42415443u};
+    program.insert(program.end(), tableWords.begin(), tableWords.end());
+    program.push_back(0x0000FFFFu);
+    EXPECT_TRUE(Material_IsShaderCodeValid(program.data(), (int)program.size() * 4, true));
+    program[3 + 17] = 48;   // the member's type: the structure
+    EXPECT_FALSE(Material_IsShaderCodeValid(program.data(), (int)program.size() * 4, true));
+}

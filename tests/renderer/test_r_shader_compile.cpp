@@ -60,9 +60,9 @@ TEST_F(ShaderCompileTest, TargetsFollowTheRendererAndTheVersion)
         EXPECT_EQ(0x10002u, g_fake.flags);
         EXPECT_STREQ("v.hlsl", vs->name);
         EXPECT_EQ(c.renderer, vs->loadDef.loadForRenderer);
-        EXPECT_EQ(3, vs->loadDef.programSize);
+        EXPECT_EQ(4, vs->loadDef.programSize);
         std::vector<uint32_t> code = rshadertest::FakeCode(g_fake.texts[0], c.vertexTarget);
-        EXPECT_EQ(0, memcmp(code.data(), vs->loadDef.program, 12));
+        EXPECT_EQ(0, memcmp(code.data(), vs->loadDef.program, 16));
         EXPECT_EQ(0xFFFF0000u, ps->loadDef.program[0] & 0xFFFF0000u);
     }
 }
@@ -86,14 +86,15 @@ TEST_F(ShaderCompileTest, ARegisteredShaderIsSharedPerRenderer)
 // ("s1", "./s1", "././s1", ...) make 2048 shaders.
 TEST_F(ShaderCompileTest, TheRegistriesRefuseTheShaderPastTheirLimit)
 {
-    for (int i = 0; i < 64; ++i)
+    // 128 files, each named 16 ways, all within a game path.
+    for (int i = 0; i < 128; ++i)
         Put("shaders/s" + std::to_string(i), std::to_string(i));
     auto name = [](int i)
     {
         std::string spelled;
-        for (int j = 0; j < i / 64; ++j)
+        for (int j = 0; j < i / 128; ++j)
             spelled += "./";
-        return spelled + "s" + std::to_string(i % 64);
+        return spelled + "s" + std::to_string(i % 128);
     };
     // Without a per-user folder nothing is cached.
     fstest::SetDvar("fs_localAppData", "");
