@@ -194,8 +194,55 @@ const SamplerDefault k_samplerDefaults[] = {
 const CodeSourceTable g_codeConstantSources = {k_codeConstants, (int)(sizeof(k_codeConstants) / sizeof(k_codeConstants[0]))};
 const CodeSourceTable g_codeTextureSources = {k_codeTextures, (int)(sizeof(k_codeTextures) / sizeof(k_codeTextures[0]))};
 
+namespace
+{
+// The two top-level tables are looked up for every code source a technique
+// names: an index by name hash, built on first use.
+struct NameIndex
+{
+    enum
+    {
+        SLOTS = 512,
+    };
+    const CodeSourceName *slots[SLOTS];
+
+    static uint32_t Hash(const char *name)
+    {
+        uint32_t hash = 2166136261u;
+        for (; *name; ++name)
+            hash = (hash ^ (uint8_t)*name) * 16777619u;
+        return hash;
+    }
+
+    explicit NameIndex(const CodeSourceTable &table) : slots()
+    {
+        for (int i = 0; i < table.count; ++i)
+        {
+            uint32_t slot = Hash(table.entries[i].name) % SLOTS;
+            while (slots[slot])
+                slot = (slot + 1) % SLOTS;
+            slots[slot] = &table.entries[i];
+        }
+    }
+
+    const CodeSourceName *Find(const char *name) const
+    {
+        for (uint32_t slot = Hash(name) % SLOTS; slots[slot]; slot = (slot + 1) % SLOTS)
+            if (strcmp(slots[slot]->name, name) == 0)
+                return slots[slot];
+        return nullptr;
+    }
+};
+} // namespace
+
 const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name)
 {
+    static const NameIndex constants(g_codeConstantSources);
+    static const NameIndex textures(g_codeTextureSources);
+    if (table->entries == g_codeConstantSources.entries)
+        return constants.Find(name);
+    if (table->entries == g_codeTextureSources.entries)
+        return textures.Find(name);
     for (int i = 0; i < table->count; ++i)
         if (strcmp(table->entries[i].name, name) == 0)
             return &table->entries[i];

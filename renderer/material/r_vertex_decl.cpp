@@ -189,10 +189,11 @@ IDirect3DVertexDeclaration9 *CreateForType(const MaterialVertexDeclaration *decl
 
 void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl)
 {
-    if (!decl)
+    // Passes share declarations: a record already made is not made again.
+    if (!decl || decl->isLoaded)
         return;
-    // What the slots held before (a zone's bytes, or objects already
-    // released) is not a device object of ours.
+    // What the slots held before (objects already released) is not a device
+    // object of ours.
     memset(decl->decls, 0, sizeof(decl->decls));
     if (LoadsForRenderer())
     {

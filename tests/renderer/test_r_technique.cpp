@@ -250,6 +250,10 @@ TEST_F(TechniqueTest, RoutingsOfTheSamePairsShareOneDeclaration)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(memcmp(&elements[i], &expected[i], sizeof(D3DVERTEXELEMENT9)), 0) << i;
 
+    // A made record is not made again; a released one is.
+    int live = faked3d::LiveObjects();
+    Material_LoadVertexDeclaration(decl);
+    EXPECT_EQ(faked3d::LiveObjects(), live);
     Material_ReleaseVertexDeclaration(decl);
     EXPECT_EQ(decl->isLoaded, 0);
     for (IDirect3DVertexDeclaration9 *made : decl->decls)
@@ -264,6 +268,7 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
 {
     MaterialVertexDeclaration decl;
     memset(&decl, 0xCD, sizeof(decl));
+    decl.isLoaded = 0;
     decl.streamCount = 1;
     decl.routing[0] = {0, 0};
     Material_LoadVertexDeclaration(&decl);
@@ -279,6 +284,7 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
     for (const Case &c : cases)
     {
         memset(&decl, 0xCD, sizeof(decl));
+        decl.isLoaded = 0;
         decl.streamCount = c.count;
         decl.routing[0] = {c.source, c.dest};
         Material_LoadVertexDeclaration(&decl);
