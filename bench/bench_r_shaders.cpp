@@ -30,7 +30,7 @@
 
 namespace
 {
-constexpr int VARIANT_COUNT = 200;     // half vertex, half pixel shaders
+constexpr int VARIANT_COUNT = 200;   // half vertex, half pixel shaders
 
 std::string g_root;
 std::string g_cacheFolder;
@@ -58,7 +58,8 @@ std::string VariantText(int variant)
                "    VertexOut o;\n"
                "    float4 p = mul(position, boneMatrix[0]) * weights.x + mul(position, boneMatrix[1]) * weights.y +\n"
                "               mul(position, boneMatrix[2]) * weights.z + mul(position, boneMatrix[3]) * weights.w;\n"
-               "    float3 n = mul(normal, (float3x3)boneMatrix[0]) * weights.x + mul(normal, (float3x3)boneMatrix[1]) * weights.y;\n"
+               "    float3 n = mul(normal, (float3x3)boneMatrix[0]) * weights.x + mul(normal, (float3x3)boneMatrix[1]) "
+               "* weights.y;\n"
                "    o.position = mul(p, worldViewProjectionMatrix) * (1.0 + tint);\n"
                "    o.worldPos = mul(p, worldMatrix).xyz;\n"
                "    o.normal = normalize(mul(n, (float3x3)worldMatrix));\n"
@@ -101,34 +102,35 @@ void EnsureTree()
     testfiles::MakeFolders(shared + "\\shaders\\lib");
     testfiles::MakeFolders(g_root + "\\appdata");
     bool written = testfiles::WriteWholeFile(main + "\\fileSysCheck.cfg", "// bench\n") &&
-                   testfiles::WriteWholeFile(shared + "\\shaders\\lib\\bench_common.hlsl",
-                                             "float4x4 worldViewProjectionMatrix;\n"
-                                             "float4x4 worldMatrix;\n"
-                                             "float4x4 boneMatrix[4];\n"
-                                             "float4 eyePosition;\n"
-                                             "float4 ambientColor;\n"
-                                             "float4 lightPosition[8];\n"
-                                             "float4 lightColor[8];\n"
-                                             "float fogDensity;\n"
-                                             "float specularPower;\n"
-                                             "Texture2D colorMap;\n"
-                                             "SamplerState colorMapSampler;\n"
-                                             "struct VertexOut\n"
-                                             "{\n"
-                                             "    float4 position : POSITION;\n"
-                                             "    float2 uv : TEXCOORD0;\n"
-                                             "    float3 worldPos : TEXCOORD1;\n"
-                                             "    float3 normal : TEXCOORD2;\n"
-                                             "    float4 color : COLOR0;\n"
-                                             "};\n"
-                                             "/* terms shared by the variants (the compiler here\n"
-                                             "   calls no functions of our own) */\n"
-                                             "#define FOG(d) float4(saturate(1.0 - d), saturate(1.0 - d * 0.5), 1.0, 1.0)\n"
-                                             "#define LIGHT(i) { float3 l = lightPosition[i].xyz - worldPos; \\\n"
-                                             "    float fall = saturate(1.0 - dot(l, l) * lightPosition[i].w); l = normalize(l); \\\n"
-                                             "    float3 h = normalize(l + v); \\\n"
-                                             "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
-                                             "        pow(saturate(dot(n, h)), specularPower)); }\n");
+                   testfiles::WriteWholeFile(
+                       shared + "\\shaders\\lib\\bench_common.hlsl",
+                       "float4x4 worldViewProjectionMatrix;\n"
+                       "float4x4 worldMatrix;\n"
+                       "float4x4 boneMatrix[4];\n"
+                       "float4 eyePosition;\n"
+                       "float4 ambientColor;\n"
+                       "float4 lightPosition[8];\n"
+                       "float4 lightColor[8];\n"
+                       "float fogDensity;\n"
+                       "float specularPower;\n"
+                       "Texture2D colorMap;\n"
+                       "SamplerState colorMapSampler;\n"
+                       "struct VertexOut\n"
+                       "{\n"
+                       "    float4 position : POSITION;\n"
+                       "    float2 uv : TEXCOORD0;\n"
+                       "    float3 worldPos : TEXCOORD1;\n"
+                       "    float3 normal : TEXCOORD2;\n"
+                       "    float4 color : COLOR0;\n"
+                       "};\n"
+                       "/* terms shared by the variants (the compiler here\n"
+                       "   calls no functions of our own) */\n"
+                       "#define FOG(d) float4(saturate(1.0 - d), saturate(1.0 - d * 0.5), 1.0, 1.0)\n"
+                       "#define LIGHT(i) { float3 l = lightPosition[i].xyz - worldPos; \\\n"
+                       "    float fall = saturate(1.0 - dot(l, l) * lightPosition[i].w); l = normalize(l); \\\n"
+                       "    float3 h = normalize(l + v); \\\n"
+                       "    lit += lightColor[i].rgb * fall * (saturate(dot(n, l)) + \\\n"
+                       "        pow(saturate(dot(n, h)), specularPower)); }\n");
     for (int i = 0; i < VARIANT_COUNT && written; ++i)
         written = testfiles::WriteWholeFile(shared + "\\shaders\\" + VariantName(i), VariantText(i));
     if (!written)
@@ -285,4 +287,4 @@ void BM_ShaderVariantTextsAssembled(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ShaderVariantTextsAssembled)->Unit(benchmark::kMillisecond);
-} // namespace
+}   // namespace

@@ -34,8 +34,8 @@ inline ID3DXConstantTable *RealConstantTable()
     {
         const char source[] = "float4 vs_main(float4 p : POSITION) : POSITION { return p; }\n";
         ID3DXBuffer *code = nullptr;
-        D3DXCompileShader(source, (UINT)strlen(source), nullptr, nullptr, "vs_main", "vs_2_0", 0x10002, &code,
-                          nullptr, &table);
+        D3DXCompileShader(source, (UINT)strlen(source), nullptr, nullptr, "vs_main", "vs_2_0", 0x10002, &code, nullptr,
+                          &table);
         if (code)
             code->Release();
     }
@@ -50,7 +50,7 @@ struct FakeCompiler
     std::vector<std::string> targets;
     std::vector<std::string> entryPoints;
     DWORD flags = 0;
-    std::string messages;           // handed back when not empty
+    std::string messages;   // handed back when not empty
     HRESULT result = S_OK;
     bool noCode = false;
     bool noConstants = false;
@@ -209,4 +209,4 @@ protected:
     ShaderText text;
     std::vector<char> memory;
 };
-} // namespace rshadertest
+}   // namespace rshadertest

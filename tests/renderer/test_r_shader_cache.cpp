@@ -60,7 +60,8 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
         change(file);
         cases.push_back({what, file, isPixelShader});
     };
-    damaged("a pixel shader asks", [](std::vector<uint8_t> &) {}, true);
+    damaged(
+        "a pixel shader asks", [](std::vector<uint8_t> &) {}, true);
     damaged("text length one short", [&](std::vector<uint8_t> &f) { PutWord(f, 0, (uint32_t)kText.size() - 1); });
     damaged("one text byte differs", [](std::vector<uint8_t> &f) { f[10] ^= 0x20; });
     damaged("code length past the file", [&](std::vector<uint8_t> &f) { PutWord(f, codeLengthAt, 16); });
@@ -75,8 +76,8 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
     {
         testguard::GuardedBuffer guarded(c.file);
         ASSERT_TRUE(guarded.ok);
-        EXPECT_EQ(nullptr, Material_ReadCachedShader(guarded.data, (int)guarded.size, kText.data(),
-                                                     (int)kText.size(), c.isPixelShader))
+        EXPECT_EQ(nullptr, Material_ReadCachedShader(guarded.data, (int)guarded.size, kText.data(), (int)kText.size(),
+                                                     c.isPixelShader))
             << c.what;
     }
 
@@ -104,8 +105,9 @@ TEST(ShaderCacheReadTest, EntriesThatDoNotFitOrDifferAreMisses)
 std::vector<uint8_t> Damage(testrandom::Random &rng, std::vector<uint8_t> file)
 {
     const size_t codeLengthAt = 4 + kText.size();
-    const uint32_t edges[] = {0, 1, 4, 8, 11, 12, (uint32_t)kText.size(), 256u * 1024, 256u * 1024 + 4,
-                              0x7FFFFFFFu, 0xFFFFFFFCu, 0xFFFFFFFFu};
+    const uint32_t edges[] = {
+        0,           1,           4,          8, 11, 12, (uint32_t)kText.size(), 256u * 1024, 256u * 1024 + 4,
+        0x7FFFFFFFu, 0xFFFFFFFCu, 0xFFFFFFFFu};
     switch (rng.Below(5))
     {
     case 0:
@@ -234,4 +236,4 @@ TEST(ShaderCacheNameTest, OnlyTheCachesOwnNamesMatch)
     for (const Case &c : cases)
         EXPECT_EQ(c.matches, Material_IsShaderCacheFileName(c.name)) << c.name;
 }
-} // namespace
+}   // namespace

@@ -191,7 +191,7 @@ TEST_F(ShaderCompileTest, AStaleEntryIsAMissAndIsOverwritten)
     std::string path = appData + "\\shadercache2\\" + CacheFiles()[0];
     std::string entry = testfiles::ReadWholeFile(path);
     std::string damaged = entry;
-    damaged[4 + 40] ^= 1;           // one byte of the stored text
+    damaged[4 + 40] ^= 1;   // one byte of the stored text
     fstest::WriteText(path, damaged);
 
     Material_ClearShaderRegistries();
@@ -288,11 +288,7 @@ TEST_F(ShaderCompileTest, LoadDefinitionsMakeObjectsOnlyForTheRendererInUse)
         bool made;
     };
     const Case cases[] = {
-        {true, 1, 1, true},
-        {true, 0, 0, true},
-        {false, 1, 1, false},
-        {true, 1, 0, false},
-        {true, 0, 1, false},
+        {true, 1, 1, true}, {true, 0, 0, true}, {false, 1, 1, false}, {true, 1, 0, false}, {true, 0, 1, false},
     };
     for (const Case &c : cases)
     {
@@ -399,8 +395,8 @@ TEST_F(RealShaderCompileTest, CompilesForEachRendererAndHitsTheCacheAfterwards)
         ASSERT_EQ(S_OK, D3DXGetShaderConstantTable((const DWORD *)ps->loadDef.program, &constants));
         D3DXCONSTANT_DESC desc;
         UINT count = 1;
-        ASSERT_EQ(S_OK, constants->GetConstantDesc(constants->GetConstantByName(nullptr, "colorMapSampler"), &desc,
-                                                   &count));
+        ASSERT_EQ(S_OK,
+                  constants->GetConstantDesc(constants->GetConstantByName(nullptr, "colorMapSampler"), &desc, &count));
         EXPECT_EQ(D3DXRS_SAMPLER, desc.RegisterSet);
         EXPECT_TRUE(desc.Type == D3DXPT_SAMPLER || desc.Type == D3DXPT_SAMPLER2D) << desc.Type;
         constants->Release();
@@ -435,4 +431,4 @@ TEST_F(RealShaderCompileTest, AnErrorInALibraryFileNamesThatFileAndLine)
     EXPECT_NE(std::string::npos, g_console.find("\nlib/bad.hlsl(4)\n")) << g_console;
     EXPECT_NE(std::string::npos, g_console.find("bad_vs.hlsl compilation failed - ")) << g_console;
 }
-} // namespace
+}   // namespace

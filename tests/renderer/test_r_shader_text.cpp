@@ -6,8 +6,8 @@
 namespace
 {
 using rshadertest::Count;
-using rshadertest::g_console;
 using rshadertest::Defines;
+using rshadertest::g_console;
 
 class ShaderTextTest : public rshadertest::ShaderTest
 {
@@ -28,7 +28,7 @@ TEST_F(ShaderTextTest, CommentsBecomeASpaceOrANewline)
     struct Case
     {
         const char *source;
-        const char *assembled;      // null: the assembly fails
+        const char *assembled;   // null: the assembly fails
     };
     const Case cases[] = {
         {"a/*b*/c", "a c"},
@@ -95,7 +95,8 @@ TEST_F(ShaderTextTest, IncludeErrorsFailTheAssemblyWithTheirPosition)
         const char *message;
     };
     const Case cases[] = {
-        {"x\n#include <lib/a.hlsl>\n", "File shaders/s.hlsl, line 2: Found '<' instead of '\"' in #include for shader s.hlsl\n"},
+        {"x\n#include <lib/a.hlsl>\n",
+         "File shaders/s.hlsl, line 2: Found '<' instead of '\"' in #include for shader s.hlsl\n"},
         {"#include \"lib/a.hlsl\n\"", "Missing ending '\"' in #include for shader s.hlsl\n"},
         {"#include \"lib/a.hlsl", "Missing ending '\"' in #include for shader s.hlsl\n"},
         {"#include \"a.hlsl\"\n", "Shader is trying to include 'a.hlsl' instead of 'lib/a.hlsl'\n"},
@@ -103,7 +104,8 @@ TEST_F(ShaderTextTest, IncludeErrorsFailTheAssemblyWithTheirPosition)
         {"#include \"lib/b.hlsl\"\n",
          "File shaders/lib/b.hlsl, line 1: Shaders in the shader library folder shouldn't include the library "
          "directory when including other shaders: lib/a.hlsl\n"},
-        {"#include \"lib/loop.hlsl\"\n", "File shaders/lib/loop2.hlsl, line 1: Shader file 'lib/loop.hlsl' includes itself\n"},
+        {"#include \"lib/loop.hlsl\"\n",
+         "File shaders/lib/loop2.hlsl, line 1: Shader file 'lib/loop.hlsl' includes itself\n"},
     };
     for (const Case &c : cases)
     {
@@ -162,4 +164,4 @@ TEST_F(ShaderTextTest, MoreThan128IncludeRecordsOnlyPrints)
         EXPECT_EQ(std::min(1 + 2 * includes, (int)R_SHADER_MAX_INCLUDE_FILES), text.includeCount);
     }
 }
-} // namespace
+}   // namespace
