@@ -14,7 +14,7 @@
 
 namespace
 {
-constexpr int SHADER_PATH_SIZE = 64;  // a game path
+constexpr int SHADER_PATH_SIZE = 128;   // within a game path the file system can open
 
 const char *const s_commonDefines[] = {
     "#define SET_TARGET 1\n",

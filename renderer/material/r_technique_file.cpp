@@ -307,8 +307,10 @@ const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, i
 
 MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
 {
-    char path[256];
-    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0 || strlen(name) > 200)
+    // A name too long for a game path is not a file there (the file system
+    // would end the program on it).
+    char path[128];
+    if (Com_sprintf(path, sizeof(path), "techniques/%s.tech", name) < 0)
     {
         Com_PrintError(CON_CHANNEL_GFX, "Couldn't open technique '%s'\n", name);
         return nullptr;

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int TECHSET_PATH_SIZE = 256;
+constexpr int TECHSET_PATH_SIZE = 128;   // within a game path the file system can open
 
 // An entry's technique, registered when at least one pending label is of a
 // type this build loads, and stored under every pending label.
