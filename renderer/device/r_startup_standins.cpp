@@ -27,9 +27,6 @@ void R_InitSceneBuffers() {}
 // Stand-in: the loose-file shader library.
 void R_LoadShaderLibrary() {}
 
-// Stand-in: the code materials; Material_Register answers every name with the default one.
-void R_RegisterCodeMaterials() {}
-
 // Stand-in: the scene settings that scripts set and saved games keep.
 void R_ClearSceneSettings() {}
 
