@@ -2,9 +2,6 @@
 // keeps the name its part will fill.
 #include "renderer/r_local.h"
 
-// Stand-in: the draw method and the lit technique table.
-void R_InitLitTechniqueTable() {}
-
 // Stand-in: no fonts are loaded yet, so there is no developer font to keep.
 void R_RegisterDevFont() {}
 
