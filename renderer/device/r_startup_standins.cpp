@@ -21,9 +21,6 @@ void R_Cinematic_Init() {}
 void R_InitSceneBuffers() {}
 
 
-// Stand-in: the loose-file shader library.
-void R_LoadShaderLibrary() {}
-
 // Stand-in: the scene settings that scripts set and saved games keep.
 void R_ClearSceneSettings() {}
 
