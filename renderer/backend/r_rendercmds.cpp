@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
+#include "renderer/material/r_material_local.h"
 
 RHandoffState r_handoff;
 
@@ -263,7 +264,8 @@ void R_BeginFrame()
         return;
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
-    // Stand-in: the technique-set remapping, debug-primitive ageing and skinned-vertex cache, until they exist.
+    Material_RemapTechniqueSets();
+    // Stand-in: debug-primitive ageing and the skinned-vertex cache, until they exist.
 }
 
 void R_ClearNextViewCommands()
