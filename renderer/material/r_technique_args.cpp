@@ -58,6 +58,9 @@ bool ReadParams(ID3DXConstantTable *table, ParamTable *params)
         case D3DXPT_FLOAT:
             kind = SHADER_PARAM_FLOAT;
             break;
+        // This compiler lists the sampler of a SamplerState as a plain one:
+        // it binds as a 2-D sampler.
+        case D3DXPT_SAMPLER:
         case D3DXPT_SAMPLER2D:
             kind = SHADER_PARAM_SAMPLER_2D;
             break;

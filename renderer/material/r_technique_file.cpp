@@ -329,6 +329,7 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
     Com_BeginParseSession(path);
     Com_SetParseErrorPrefix("^1ERROR: ");
     Com_SetParseWarningPrefix("^1ERROR: ");
+    Com_SetParseSpaceDelimited(0);
     Com_SetParseNegativeNumbers(1);
     while (passCount < MATERIAL_MAX_PASSES)
     {

@@ -195,8 +195,13 @@ void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl)
     // released) is not a device object of ours.
     memset(decl->decls, 0, sizeof(decl->decls));
     if (LoadsForRenderer())
+    {
+        int locked = R_AcquireDeviceLock();
         for (int type = 0; type < VERTEX_TYPE_COUNT; ++type)
             decl->decls[type] = CreateForType(decl, type);
+        if (locked)
+            R_ReleaseDeviceLock();
+    }
     decl->isLoaded = 1;
 }
 

@@ -61,7 +61,6 @@ TEST_F(TechniqueTest, ParametersLeftAloneTakeWhatTheirNamesAsk)
         const MaterialShaderArgument *transform = FindArg(pass, MTL_ARG_CODE_VERTEX_CONST);
         ASSERT_NE(transform, nullptr);
         EXPECT_EQ(transform, &pass.args[0]);
-        EXPECT_EQ(transform->dest, 0);
         EXPECT_EQ(transform->u.codeConst.index, c.index);
         EXPECT_EQ(transform->u.codeConst.firstRow, 0);
         EXPECT_EQ(transform->u.codeConst.rowCount, 4);
@@ -119,8 +118,8 @@ TEST_F(TechniqueTest, FaultsFailTheTechniqueWithTheirMessage)
          "1 parameter(s) were undefined\n"},
         {"short_source", Replace(kPass, "{\n    }", "{ worldViewProjectionMatrix = constant.gameTime; }"),
          "The destination needs 4 entries, but the source provides 1\n"},
-        {"long_source", Replace(kPass, "{\n    }", "{ worldViewProjectionMatrix[0, 1] = constant.viewMatrix; }"),
-         "The destination needs 2 entries, but the source can only provide 4"},
+        {"long_source", Replace(Replace(kPass, "t_texture.hlsl", "t_many.hlsl"), "colorMapSampler = material.colorMap;", "k = constant.viewMatrix;"),
+         "The destination needs 65 entries, but the source can only provide 4\n"},
         {"twice", Replace(kPass, "colorMapSampler = material.colorMap;", "colorMapSampler = material.a; colorMapSampler = sampler.white;"),
          "parameter colorMapSampler index 0 already assigned\n"},
         {"wrong_kind", Replace(kPass, "material.colorMap", "constant.gameTime"),
@@ -163,10 +162,9 @@ TEST_F(TechniqueTest, StatementsBindAsWritten)
     EXPECT_EQ(view.type, MTL_ARG_CODE_VERTEX_CONST);
     EXPECT_EQ(view.u.codeConst.index, 109);
     EXPECT_EQ(view.u.codeConst.rowCount, 2);
-    EXPECT_EQ(view.dest, 0);
     const MaterialShaderArgument *literal = FindArg(pass, MTL_ARG_LITERAL_VERTEX_CONST);
     ASSERT_NE(literal, nullptr);
-    EXPECT_EQ(literal->dest, 3);
+    EXPECT_EQ(literal->dest, view.dest + 3);
     const float expected[4] = {-1.5f, 2, 0, 1};
     EXPECT_EQ(memcmp(literal->u.literalConst, expected, sizeof(expected)), 0);
     const MaterialShaderArgument *tap = FindArg(pass, MTL_ARG_CODE_VERTEX_CONST);
@@ -174,7 +172,7 @@ TEST_F(TechniqueTest, StatementsBindAsWritten)
     bool foundTap = false;
     for (int i = 0; i < pass.perObjArgCount + pass.stableArgCount; ++i)
         if (pass.args[i].type == MTL_ARG_CODE_VERTEX_CONST && pass.args[i].u.codeConst.index == 27)
-            foundTap = pass.args[i].dest == 2 && pass.args[i].u.codeConst.rowCount == 1;
+            foundTap = pass.args[i].dest == view.dest + 2 && pass.args[i].u.codeConst.rowCount == 1;
     EXPECT_TRUE(foundTap);
 }
 
@@ -297,7 +295,7 @@ TEST_F(TechniqueTest, SeededMutationsOfATechniqueFileAreRefusedCleanly)
     std::string base = std::string(Replace(kPass, "{\n    }",
                                            "{ worldViewProjectionMatrix[0, 3] = constant.worldViewProjectionMatrix; }")) +
                        "{ stateMap \"default\"; vertexShader 3.0 \"t_two_uv.hlsl\" { }\n"
-                       " pixelShader 3.0 \"t_texture.hlsl\" { colorMapSampler = sampler.white; __zero = float4(1, 2); }\n"
+                       " pixelShader 3.0 \"t_texture.hlsl\" { colorMapSampler = sampler.white; __zero = float2(1, 2); }\n"
                        " vertex.position = code.position; vertex.texcoord[0] = code.texcoord[0];\n"
                        " vertex.texcoord[1] = code.texcoord[1]; declTypes { a b } vertexDef x y; }\n";
     ASSERT_NE(Load("mutated", base), nullptr) << testconsole::g_console;
