@@ -25,7 +25,8 @@ std::string StripLineComments(const std::string &text)
 }
 
 // The vertex and pixel shader names of the techniques that the code
-// materials' technique sets name, read from the run folder's own files.
+// materials' technique sets name, read from the run folder's own files
+// (the loose programs live in main_shared).
 void ShadersOfCodeMaterials(const std::string &main, std::set<std::string> *vertex, std::set<std::string> *pixel)
 {
     std::set<std::string> techniques;
@@ -117,7 +118,7 @@ TEST(LooseShaderRun, FirstRunCompilesEveryShaderSecondTakesThemFromTheCache)
     const std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
     std::set<std::string> vertexShaders;
     std::set<std::string> pixelShaders;
-    ShadersOfCodeMaterials(dir + "\\main", &vertexShaders, &pixelShaders);
+    ShadersOfCodeMaterials(dir + "\\main_shared", &vertexShaders, &pixelShaders);
     ASSERT_FALSE(vertexShaders.empty());
     ASSERT_FALSE(pixelShaders.empty());
 
