@@ -33,8 +33,8 @@ void ShadersOfCodeMaterials(const std::string &main, std::set<std::string> *vert
     std::regex entry("(?:\"[^\"]+\"\\s*:\\s*)+(\\w+)\\s*;");
     for (int i = 0; i < R_CodeMaterialTechniqueSetCount(); i++)
     {
-        std::string text = StripLineComments(
-            netrun::ReadText(main + "\\techsets\\" + R_CodeMaterialTechniqueSetName(i) + ".techset"));
+        std::string text =
+            StripLineComments(netrun::ReadText(main + "\\techsets\\" + R_CodeMaterialTechniqueSetName(i) + ".techset"));
         for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
             techniques.insert((*it)[1]);
     }
@@ -84,8 +84,8 @@ std::map<std::string, ULONGLONG> CacheFiles(const std::string &folder)
     do
     {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[data.cFileName] =
-                (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+            files[data.cFileName] = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    data.ftLastWriteTime.dwLowDateTime;
     } while (FindNextFileA(find, &data));
     FindClose(find);
     return files;
@@ -109,7 +109,7 @@ std::string ProblemLines(const std::string &log)
         problems += it->str() + "\n";
     return problems;
 }
-} // namespace
+}   // namespace
 
 TEST(LooseShaderRun, FirstRunCompilesEveryShaderSecondTakesThemFromTheCache)
 {
