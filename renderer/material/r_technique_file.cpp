@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "core/com_parse.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
@@ -24,6 +22,8 @@ bool Match(const char **text, const char *expected)
 bool ParseComponentIndex(const char **text, int maxIndex, const char *name, int *index)
 {
     *index = 0;
+    if (!Material_NextTokenMayBe(*text, '['))
+        return true;
     const char *token = Com_Parse(text);
     if (strcmp(token, "[") != 0)
     {
@@ -250,7 +250,7 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
         }
     }
 
-    std::stable_sort(list.args, list.args + list.count, ArgumentBefore);
+    Material_InsertionSort(list.args, list.count, ArgumentBefore);
     int kept = 0;
     int groupCounts[3] = {};
     for (int i = 0; i < list.count; ++i)
@@ -269,7 +269,7 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
     pass->perObjArgCount = (uint8_t)groupCounts[CODE_FREQ_OBJECT];
     pass->stableArgCount = (uint8_t)groupCounts[CODE_FREQ_STABLE];
 
-    std::sort(routing, routing + routingCount, [](const MaterialStreamRouting &a, const MaterialStreamRouting &b) {
+    Material_InsertionSort(routing, routingCount, [](const MaterialStreamRouting &a, const MaterialStreamRouting &b) {
         return a.source != b.source ? a.source < b.source : a.dest < b.dest;
     });
     pass->vertexDecl = Material_RegisterVertexDeclaration(routing, routingCount);

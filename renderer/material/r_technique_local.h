@@ -63,6 +63,8 @@ int Material_VertexDestForUsage(int usage, int usageIndex);
 // emptied by Material_ClearTechniqueRegistries with them).
 void Material_ClearShaderLiteralsAndStrings();
 void Material_ClearVertexDeclarations();
+// Forgets what was read of shader programs' constant tables and semantics.
+void Material_ClearShaderInfoCache();
 
 // One register of a shader parameter, from the shader's constant table.
 enum ShaderParamKind : uint8_t
@@ -123,3 +125,32 @@ uint16_t Material_ArgumentTechniqueFlags(const MaterialShaderArgument *arg);
 // The state map a loose technique's pass named (techniques from zones carry
 // none: their materials hold the finished state words).
 const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, int passIndex);
+
+// A stable insertion sort: the lists are short (at most 64 arguments, 16
+// routing pairs) and are sorted on every pass of every technique.
+template <typename T, typename Before> void Material_InsertionSort(T *items, int count, Before before)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        T item = items[i];
+        int at = i;
+        while (at > 0 && before(item, items[at - 1]))
+        {
+            items[at] = items[at - 1];
+            --at;
+        }
+        items[at] = item;
+    }
+}
+
+// False when the text's next token cannot be the punctuation mark c (it
+// starts with another character, and no comment comes first): a look-ahead
+// that does not tokenize, and so need not be given back.
+inline bool Material_NextTokenMayBe(const char *text, char c)
+{
+    if (!text)
+        return false;
+    while (*text && (unsigned char)*text <= ' ')
+        ++text;
+    return *text == c || *text == '/';
+}

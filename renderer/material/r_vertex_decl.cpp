@@ -259,4 +259,5 @@ void Material_ClearTechniqueRegistries()
 {
     Material_ClearVertexDeclarations();
     Material_ClearShaderLiteralsAndStrings();
+    Material_ClearShaderInfoCache();
 }
