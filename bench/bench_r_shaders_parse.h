@@ -159,20 +159,22 @@ inline void StartEnvironment()
         std::string shared = env.root + "\\base\\main_shared";
         testfiles::MakeFolders(env.root + "\\appdata");
         bool written = testfiles::WriteWholeFile(env.root + "\\base\\main\\fileSysCheck.cfg", "// bench\n");
-        const char *sections[] = {"alphaTest", "blendFunc", "separateAlphaBlendFunc", "cullFace", "depthTest",
-                                  "depthWrite", "colorWrite", "polygonOffset", "stencil", "wireframe"};
+        const char *sections[] = {"alphaTest",  "blendFunc",  "separateAlphaBlendFunc", "cullFace", "depthTest",
+                                  "depthWrite", "colorWrite", "polygonOffset",          "stencil",  "wireframe"};
         std::string stateMap;
         for (const char *section : sections)
             stateMap += std::string(section) + " { default: passthrough; }\n";
         written = written && testfiles::WriteWholeFile(shared + "\\statemaps\\default.sm", stateMap);
         for (int pair = 0; pair < SHADER_PAIRS && written; ++pair)
-            written = testfiles::WriteWholeFile(shared + "\\shaders\\" + ShaderName(pair, false), VertexShaderText(pair)) &&
-                      testfiles::WriteWholeFile(shared + "\\shaders\\" + ShaderName(pair, true), PixelShaderText(pair));
+            written =
+                testfiles::WriteWholeFile(shared + "\\shaders\\" + ShaderName(pair, false), VertexShaderText(pair)) &&
+                testfiles::WriteWholeFile(shared + "\\shaders\\" + ShaderName(pair, true), PixelShaderText(pair));
         for (int t = 0; t < TECHNIQUE_FILES && written; ++t)
         {
             env.texts.push_back(TechniqueText(t));
             env.bytes += env.texts.back().size();
-            written = testfiles::WriteWholeFile(shared + "\\techniques\\" + TechniqueName(t) + ".tech", env.texts.back());
+            written =
+                testfiles::WriteWholeFile(shared + "\\techniques\\" + TechniqueName(t) + ".tech", env.texts.back());
         }
         if (!written)
             abort();
@@ -250,7 +252,7 @@ inline double TokenizeAll()
     benchmark::DoNotOptimize(tokens);
     return SecondsSince(start);
 }
-} // namespace benchtechparse
+}   // namespace benchtechparse
 
 // Each iteration: a warm round of all 64 techniques through the loader, a
 // read of their files, and the tokenizer over the same texts.

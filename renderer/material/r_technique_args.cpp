@@ -128,7 +128,8 @@ bool ReadSemantics(const DWORD *program, bool inputs, bool skipPositionAndFog, u
     *destCount = 0;
     for (UINT i = 0; i < count; ++i)
     {
-        if (skipPositionAndFog && (semantics[i].Usage == D3DDECLUSAGE_POSITION || semantics[i].Usage == D3DDECLUSAGE_FOG))
+        if (skipPositionAndFog &&
+            (semantics[i].Usage == D3DDECLUSAGE_POSITION || semantics[i].Usage == D3DDECLUSAGE_FOG))
             continue;
         int dest = Material_VertexDestForUsage((int)semantics[i].Usage, (int)semantics[i].UsageIndex);
         if (dest < 0)
@@ -177,10 +178,10 @@ struct ArgumentSource
     } kind;
     float literal[4];
     char name[NAME_CHARS];
-    int index;                      // code constant or texture
-    int firstRow;                   // of an array or matrix
+    int index;      // code constant or texture
+    int firstRow;   // of an array or matrix
     int rowCount;
-    bool stretches;                 // a whole array or matrix, cut to the destination
+    bool stretches;   // a whole array or matrix, cut to the destination
     bool isMatrix;
 };
 
@@ -317,7 +318,7 @@ struct BlockContext
     const char *shaderName;
     bool isPixelShader;
     PassArgumentList *list;
-    int firstArg;                   // of this block in the list
+    int firstArg;   // of this block in the list
 };
 
 bool AddArgument(BlockContext *ctx, const ShaderParamRow &row, const MaterialShaderArgument &arg)
@@ -417,7 +418,8 @@ bool AssignRows(BlockContext *ctx, ShaderParamRow *rows, int count, const Argume
         {
             arg.type = pixel ? MTL_ARG_CODE_PIXEL_CONST : MTL_ARG_CODE_VERTEX_CONST;
             int firstRow;
-            arg.u.codeConst.index = CodeConstantIndex(row, source.index, source.isMatrix, source.firstRow + k, &firstRow);
+            arg.u.codeConst.index =
+                CodeConstantIndex(row, source.index, source.isMatrix, source.firstRow + k, &firstRow);
             arg.u.codeConst.firstRow = (uint8_t)firstRow;
             arg.u.codeConst.rowCount = 1;
             break;
@@ -575,7 +577,6 @@ bool AssignDefaults(BlockContext *ctx)
     return true;
 }
 
-
 // What was read of each program, by the checksum and size of its code.
 struct ShaderInfoEntry
 {
@@ -667,7 +668,7 @@ bool StoreShaderInfo(uint32_t crc, uint32_t byteSize, bool isPixelShader, const 
     }
     return true;
 }
-} // namespace
+}   // namespace
 
 void Material_ClearShaderInfoCache()
 {
@@ -695,12 +696,14 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
 {
     MaterialShaderArgument *begin = list->args + firstArg;
     MaterialShaderArgument *end = list->args + list->count;
-    Material_InsertionSort(begin, (int)(end - begin), [](const MaterialShaderArgument &a, const MaterialShaderArgument &b) {
-        bool at = IsTextureArgument(a), bt = IsTextureArgument(b);
-        if (at != bt)
-            return !at;
-        return a.dest < b.dest;
-    });
+    Material_InsertionSort(begin, (int)(end - begin),
+                           [](const MaterialShaderArgument &a, const MaterialShaderArgument &b)
+                           {
+                               bool at = IsTextureArgument(a), bt = IsTextureArgument(b);
+                               if (at != bt)
+                                   return !at;
+                               return a.dest < b.dest;
+                           });
     int out = firstArg;
     for (int i = firstArg; i < list->count; ++i)
     {
@@ -709,8 +712,7 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
         {
             MaterialShaderArgument &prev = list->args[out - 1];
             if (IsCodeConstant(arg) && prev.type == arg.type && arg.u.codeConst.index >= CODE_CONSTANT_FIRST_MATRIX &&
-                prev.u.codeConst.index == arg.u.codeConst.index &&
-                prev.dest + prev.u.codeConst.rowCount == arg.dest &&
+                prev.u.codeConst.index == arg.u.codeConst.index && prev.dest + prev.u.codeConst.rowCount == arg.dest &&
                 prev.u.codeConst.firstRow + prev.u.codeConst.rowCount == arg.u.codeConst.firstRow)
             {
                 prev.u.codeConst.rowCount++;
@@ -721,7 +723,7 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
     }
     list->count = out;
 }
-} // namespace
+}   // namespace
 
 int Material_ArgumentFrequency(const MaterialShaderArgument *arg)
 {

@@ -269,9 +269,9 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
     pass->perObjArgCount = (uint8_t)groupCounts[CODE_FREQ_OBJECT];
     pass->stableArgCount = (uint8_t)groupCounts[CODE_FREQ_STABLE];
 
-    Material_InsertionSort(routing, routingCount, [](const MaterialStreamRouting &a, const MaterialStreamRouting &b) {
-        return a.source != b.source ? a.source < b.source : a.dest < b.dest;
-    });
+    Material_InsertionSort(routing, routingCount,
+                           [](const MaterialStreamRouting &a, const MaterialStreamRouting &b)
+                           { return a.source != b.source ? a.source < b.source : a.dest < b.dest; });
     pass->vertexDecl = Material_RegisterVertexDeclaration(routing, routingCount);
     if (pass->vertexDecl->hasOptionalSource)
         *techniqueFlags |= TECHNIQUE_FLAG_OPTIONAL_SOURCE;
@@ -287,7 +287,7 @@ size_t StateMapTableOffset(size_t nameLength)
 {
     return (nameLength + 1 + 3) & ~(size_t)3;
 }
-} // namespace
+}   // namespace
 
 bool Material_ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *techniqueFlags)
 {
