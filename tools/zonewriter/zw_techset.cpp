@@ -294,6 +294,8 @@ bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &te
     set.name = name;
     set.share = true;
     bool ended = false, headed = false;
+    if (text.find('\0') != std::string::npos)
+        r.Fail("the file holds a NUL byte");
     size_t start = 0;
     while (start < text.size() && r.error.empty())
     {
@@ -327,8 +329,6 @@ bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &te
         else
             ReadLine(r, reading, w, &set, name, &ended);
     }
-    if (r.error.empty() && text.find('\0') != std::string::npos)
-        r.Fail("the file holds a NUL byte");
     if (r.error.empty() && !ended)
         r.Fail("the file ends before 'end'");
     if (r.error.empty())
