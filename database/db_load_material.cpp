@@ -149,19 +149,25 @@ void Load_ShaderProgram(ShaderRecord *shader)
 
 void Load_TechniquePass(TechniquePass *pass)
 {
-    if (DB_LoadShared(&pass->vertexDecl, 1, sizeof(VertexDecl), 4, &db_kindVertexDecl))
-        R_CreateVertexDeclFromZone((MaterialPass *)pass);
+    if (VertexDecl *decl = (VertexDecl *)DB_LoadShared(&pass->vertexDecl, 1, sizeof(VertexDecl), 4,
+                                                       &db_kindVertexDecl))
+    {
+        R_TellZoneLoad(R_ZONE_LOAD_VERTEX_DECL, pass);
+        Material_LoadVertexDeclaration((MaterialVertexDeclaration *)decl);
+    }
     if (ShaderRecord *vs = (ShaderRecord *)DB_LoadShared(&pass->vertexShader, 1, sizeof(ShaderRecord), 4,
                                                          &db_kindVertexShaderRecord))
     {
         Load_ShaderProgram(vs);
-        R_CreateVertexShaderFromZone((MaterialVertexShader *)vs);
+        R_TellZoneLoad(R_ZONE_LOAD_VERTEX_SHADER, vs);
+        Material_CreateVertexShader((MaterialVertexShader *)vs);
     }
     if (ShaderRecord *ps = (ShaderRecord *)DB_LoadShared(&pass->pixelShader, 1, sizeof(ShaderRecord), 4,
                                                          &db_kindPixelShaderRecord))
     {
         Load_ShaderProgram(ps);
-        R_CreatePixelShaderFromZone((MaterialPixelShader *)ps);
+        R_TellZoneLoad(R_ZONE_LOAD_PIXEL_SHADER, ps);
+        Material_CreatePixelShader((MaterialPixelShader *)ps);
     }
     int64_t argCount = (int64_t)pass->argCounts[0] + pass->argCounts[1] + pass->argCounts[2];
     if (PassArgument *args = (PassArgument *)DB_LoadInline(&pass->args, argCount, sizeof(PassArgument), 4, nullptr))

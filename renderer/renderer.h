@@ -125,18 +125,16 @@ void R_LoadImageFromZone(GfxImage *image);
 // An image whose load definition was reused through an alias slot shares the
 // texture made from it and holds a reference of its own.
 void R_ShareZoneImageTexture(GfxImage *image);
-void R_CreateVertexShaderFromZone(MaterialVertexShader *shader);
-void R_CreatePixelShaderFromZone(MaterialPixelShader *shader);
-void R_CreateVertexDeclFromZone(MaterialPass *pass);
 // A shader's or a vertex declaration's device objects, from its load
 // definition (zones, and the recovery of a lost device); nothing is made
 // without "r_loadForRenderer" or for another renderer than the one in use.
 void Material_CreateVertexShader(MaterialVertexShader *shader);
 void Material_CreatePixelShader(MaterialPixelShader *shader);
 void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl);
-// What the four creation hooks above were called with, for tests (null: no
-// one is told). The observer sees each record as the zone loader hands it
-// over, before the hook changes it.
+// What the zone loader handed to the image hook and the three hooks above
+// (a vertex declaration through its pass), for tests (null: no one is told).
+// The observer sees each record as the zone loader hands it over, before the
+// hook changes it; the loader tells it first.
 enum RZoneLoadCall
 {
     R_ZONE_LOAD_IMAGE,
@@ -145,6 +143,7 @@ enum RZoneLoadCall
     R_ZONE_LOAD_VERTEX_DECL,
 };
 void R_SetZoneLoadObserver(void (*observer)(RZoneLoadCall call, const void *record));
+void R_TellZoneLoad(RZoneLoadCall call, const void *record);
 // A static vertex buffer of byteSize bytes, locked whole for filling; a
 // failure is fatal. The buffer is unlocked once filled.
 void *R_CreateLockedVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);

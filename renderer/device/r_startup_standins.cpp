@@ -23,10 +23,6 @@ void R_Cinematic_Init() {}
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 
-
-// Stand-in: the loose-file shader library.
-void R_LoadShaderLibrary() {}
-
 // Stand-in: the code materials; Material_Register answers every name with the default one.
 void R_RegisterCodeMaterials() {}
 

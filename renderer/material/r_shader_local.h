@@ -1,0 +1,97 @@
+// Loose-file shaders: the library of "shaders/lib/" files, the assembly of a
+// shader's text, its compilation, the on-disk cache of compiled code and the
+// per-renderer registries of compiled shaders.
+#pragma once
+
+#include "renderer/material/r_material_local.h"
+
+enum
+{
+    SHADER_LIBRARY_MAX_FILES = 1024,
+    SHADER_INCLUDE_NAME_SIZE = 256,     // 255 characters
+    // Deeper nesting than this is a loop or a mistake: the assembly fails.
+    SHADER_MAX_INCLUDE_DEPTH = 32,
+    SHADER_CACHE_VERSION = 2,
+    SHADER_CACHE_MAX_CODE = 256 * 1024,
+    SHADER_COMPILE_FLAGS = D3DXSHADER_SKIPVALIDATION | D3DXSHADER_USE_LEGACY_D3DX9_31_DLL,
+};
+static_assert(SHADER_COMPILE_FLAGS == 0x10002, "compile flags");
+
+// ---------------------------------------------------------------------------
+// Library
+
+struct ShaderLibraryFile
+{
+    const char *name;               // "lib/" and the file name
+    const char *text;               // NUL-terminated
+    int length;
+};
+
+void R_LoadShaderLibrary();
+// Forgets the library (its files live on the hunk).
+void Material_ClearShaderLibrary();
+const ShaderLibraryFile *Material_FindShaderLibraryFile(const char *name);
+int Material_ShaderLibraryFileCount();
+
+// ---------------------------------------------------------------------------
+// Text assembly
+
+struct ShaderIncludeRecord
+{
+    int inputLine;                  // the file's line at outputLine
+    int outputLine;
+    char fileName[SHADER_INCLUDE_NAME_SIZE];
+};
+
+struct ShaderText
+{
+    char *text;
+    int used;
+    int capacity;
+    int line;                       // current output line, from 1
+    bool overflowed;
+    bool recordsExceeded;
+    int includeCount;
+    ShaderIncludeRecord includes[R_SHADER_MAX_INCLUDE_FILES];
+};
+
+// Assembles the defines block, "shaders/<name>" and the library files it
+// includes into memory (R_SHADER_TEXT_SIZE_LIMIT bytes); the text's length,
+// or 0 after printing why it failed.
+int Material_AssembleShaderText(ShaderText *buffer, const char *name, bool isPixelShader, char *memory);
+// The include file and line that the first line number of a compiler message
+// maps to ("name:line:column:" or "name(line,column)" / "name(line)").
+const char *Material_FileIncludeFileAndLineNumber(const ShaderText *buffer, const char *message, int *line);
+
+// ---------------------------------------------------------------------------
+// Cache: files "<entry>_<target>_<crc>_c<compiler>" in "shadercache2" of the
+// per-user folder.
+
+// The compiler's identity in cache names: D3DX_SDK_VERSION for the system's
+// compiler, 0 for one a test handed in.
+unsigned Material_ShaderCompilerVersion();
+// The cache file's OS path for the text; false when there is no per-user
+// folder (no cache).
+bool Material_ShaderCachePath(const char *entryPoint, const char *target, const char *text, int length,
+                              char *osPath /* 256 */);
+// The cached code for the text, or null (a miss). Ages out old entries first,
+// once per run.
+ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *target, const char *text, int length,
+                                       bool isPixelShader);
+void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length,
+                          ID3DXBuffer *code);
+// Lets the next lookup age the cache out again (tests).
+void Material_ResetShaderCacheCleanup();
+// True for a name the cache writes: only such files are ever deleted.
+bool Material_IsShaderCacheFileName(const char *name);
+// What a cache file holds, checked against the text: null for a bad or
+// stale file.
+ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, const char *text, int length,
+                                       bool isPixelShader);
+
+// ---------------------------------------------------------------------------
+// Compilation
+
+// Compiler calls since start (tests and benchmarks count them).
+int Material_ShaderCompileCount();
+bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPixelShader);

@@ -1,0 +1,125 @@
+// What the technique topics share among themselves: the names technique
+// files give code constants, code textures and vertex components, and the
+// registries of literals, string identifiers and vertex declarations.
+#pragma once
+
+#include "renderer/material/r_material_local.h"
+
+enum
+{
+    VERTEX_SOURCE_COUNT = 10,       // position ... blendweight
+    VERTEX_DEST_COUNT = 14,         // position ... blendweight
+    VERTEX_SOURCE_FIRST_OPTIONAL = 5,
+    CODE_FREQ_PRIMITIVE = 0,
+    CODE_FREQ_OBJECT = 1,
+    CODE_FREQ_STABLE = 2,
+    CODE_FREQ_CUSTOM = 3,           // bound by the draw code itself
+    CODE_TEXTURE_LIGHTMAP_PRIMARY = 4,
+    CODE_TEXTURE_LIGHTMAP_SECONDARY = 5,
+    CODE_TEXTURE_RESOLVED_POST_SUN = 10,
+    CODE_TEXTURE_RESOLVED_SCENE = 11,
+    CODE_TEXTURE_FLOAT_Z = 20,
+    CODE_TEXTURE_RAW_FLOAT_Z = 22,
+    CODE_TEXTURE_REFLECTION_PROBE = 30,
+};
+
+// A name after "constant." or "sampler." in a technique file. Entries with
+// children have no index of their own; the children follow after a dot.
+struct CodeSourceName
+{
+    const char *name;
+    int index;
+    int rowCount;                   // 1, the array's length, or 4 for a matrix
+    bool isMatrix;
+    const CodeSourceName *children;
+    int childCount;
+};
+
+struct CodeSourceTable
+{
+    const CodeSourceName *entries;
+    int count;
+};
+
+extern const CodeSourceTable g_codeConstantSources;
+extern const CodeSourceTable g_codeTextureSources;
+
+// A parameter left unassigned that is named like a code constant or a code
+// texture's sampler; null when none is.
+const CodeSourceName *Material_DefaultCodeConstant(const char *paramName);
+int Material_DefaultCodeTexture(const char *paramName);    // -1 when none
+int Material_CodeConstantFrequency(int index);
+int Material_CodeTextureFrequency(int index);
+const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name);
+
+// Vertex components: the source and destination names of vertex mappings
+// and messages ("texcoord[1]"), and the destinations' Direct3D usages.
+extern const char *const g_vertexSourceNames[VERTEX_SOURCE_COUNT];
+extern const char *const g_vertexDestNames[VERTEX_DEST_COUNT];
+// The destination of a Direct3D usage and usage index; -1 when there is none.
+int Material_VertexDestForUsage(int usage, int usageIndex);
+
+// Empties the literal and string tables (the vertex declarations are
+// emptied by Material_ClearTechniqueRegistries with them).
+void Material_ClearShaderLiteralsAndStrings();
+void Material_ClearVertexDeclarations();
+
+// One register of a shader parameter, from the shader's constant table.
+enum ShaderParamKind : uint8_t
+{
+    SHADER_PARAM_FLOAT = 0,
+    SHADER_PARAM_SAMPLER_2D = 1,
+    SHADER_PARAM_SAMPLER_3D = 2,
+    SHADER_PARAM_SAMPLER_CUBE = 3,
+};
+
+enum
+{
+    SHADER_MAX_PARAM_ROWS = 1024,
+    SHADER_MAX_SEMANTICS = 16,
+    VERTEX_REGISTER_COUNT = 256,
+};
+
+struct ShaderParamRow
+{
+    const char *name;               // the constant table's text
+    uint16_t reg;
+    uint8_t kind;                   // ShaderParamKind
+    uint8_t row;
+    uint16_t paramRowCount;         // rows of the whole parameter
+    bool columnMajor;
+    bool assigned;
+};
+
+// What a shader statement learnt of its shader.
+struct ShaderStatementInfo
+{
+    bool isPixelShader;
+    const char *name;
+    int argCount;                   // arguments the statement added
+    uint8_t inputs[SHADER_MAX_SEMANTICS];      // vertex destinations
+    int inputCount;
+    uint8_t outputs[SHADER_MAX_SEMANTICS];
+    int outputCount;
+};
+
+// The arguments of one pass while it is read.
+struct PassArgumentList
+{
+    MaterialShaderArgument args[MATERIAL_MAX_PASS_ARGS];
+    int count;
+    const char *vertexRegisterOwner[VERTEX_REGISTER_COUNT];   // the parameter using each register
+};
+
+// "vertexShader" or "pixelShader" already read: the version, the shader's
+// name and its argument block.
+bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixelShader, void **outShader,
+                                   ShaderStatementInfo *info, PassArgumentList *list, uint16_t *techniqueFlags);
+// The update frequency of an argument (CODE_FREQ_*).
+int Material_ArgumentFrequency(const MaterialShaderArgument *arg);
+// The technique flags an argument of a pass raises.
+uint16_t Material_ArgumentTechniqueFlags(const MaterialShaderArgument *arg);
+
+// The state map a loose technique's pass named (techniques from zones carry
+// none: their materials hold the finished state words).
+const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, int passIndex);
