@@ -7,24 +7,34 @@
 
 #include <string.h>
 
+#include "renderer/r_local.h"
 #include "tests/shadercompiler/sc_sample.h"
+#include "tests/support/fake_d3d9.h"
 #include "tests/support/ff_layout_test.h"
+#include "tests/support/ff_render_device.h"
 
 namespace
 {
 using namespace ffzone;
 using CompiledZoneTest = LayoutTest;
 
-TEST_F(CompiledZoneTest, SetsLoadWithTheirProgramsAndShareEqualRecords)
+// The sample's two sets in one zone.
+void AddSampleSets(ZwZone *zone, scsample::Compiled *sample, scsample::Compiled *white)
 {
     const std::string root = scsample::Write("sc_zone", scsample::Content());
-    scsample::Compiled sample = scsample::Compile(root, "sample");
-    scsample::Compiled white = scsample::Compile(root, "white");
-    ASSERT_TRUE(sample.ok && white.ok) << sample.error << white.error;
-    testzones::Zone zone;
+    *sample = scsample::Compile(root, "sample");
+    *white = scsample::Compile(root, "white");
+    ASSERT_TRUE(sample->ok && white->ok) << sample->error << white->error;
     std::string error;
-    ASSERT_TRUE(ZW_AddCompiledTechSet(zone, "sample", SC_WriteCompiled(sample.set), &error)) << error;
-    ASSERT_TRUE(ZW_AddCompiledTechSet(zone, "white", SC_WriteCompiled(white.set), &error)) << error;
+    ASSERT_TRUE(ZW_AddCompiledTechSet(zone, "sample", SC_WriteCompiled(sample->set), &error)) << error;
+    ASSERT_TRUE(ZW_AddCompiledTechSet(zone, "white", SC_WriteCompiled(white->set), &error)) << error;
+}
+
+TEST_F(CompiledZoneTest, SetsLoadWithTheirProgramsAndShareEqualRecords)
+{
+    testzones::Zone zone;
+    scsample::Compiled sample, white;
+    AddSampleSets(zone, &sample, &white);
     LoadResult result = Load(zone);
     ASSERT_TRUE(result.loaded) << result.error;
     const AddedAsset *sampleSet = Find(ASSET_TYPE_TECHSET, "sample");
@@ -93,5 +103,55 @@ TEST_F(CompiledZoneTest, SetsLoadWithTheirProgramsAndShareEqualRecords)
     EXPECT_EQ(decls, 2);
     EXPECT_EQ(vertexShaders, 2);
     EXPECT_EQ(pixelShaders, 3);
+}
+
+// On the recording device, with the renderer that the programs were built
+// for in use, the zone's shaders and declarations become device objects.
+TEST_F(CompiledZoneTest, ShadersAndDeclarationsBecomeDeviceObjects)
+{
+    if (!Dvar_IsInitialized())
+        Dvar_Init();
+    if (!r_loadForRenderer)
+        R_RegisterDvars();
+    Dvar_SetBool(r_loadForRenderer, true);
+    Dvar_SetInt(r_rendererInUse, 1, DVAR_SOURCE_INTERNAL);
+    ffdevice::StartDevice();
+    testzones::Zone zone;
+    scsample::Compiled sample, white;
+    AddSampleSets(zone, &sample, &white);
+    LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    EXPECT_EQ(faked3d::CountCalls("CreateVertexShader"), 2);
+    EXPECT_EQ(faked3d::CountCalls("CreatePixelShader"), 3);
+    const void *set = Find(ASSET_TYPE_TECHSET, "sample")->header;
+    const uint8_t *pass = Ptr(set, 12 + 4 * 4) + 8;
+    EXPECT_NE(Ptr(Ptr(pass, 4), 4), nullptr);
+    EXPECT_NE(Ptr(Ptr(pass, 8), 4), nullptr);
+    // Position, color and texcoord[0]: vertex type 14 has no color.
+    const uint8_t *decl = Ptr(pass, 0);
+    EXPECT_EQ(decl[2], 1);
+    EXPECT_NE(Ptr(decl, 36 + 4 * 0), nullptr);
+    EXPECT_EQ(Ptr(decl, 36 + 4 * 14), nullptr);
+    EXPECT_NE(Ptr(decl, 36 + 4 * 16), nullptr);
+
+    // The device objects go with the records.
+    for (const RendererCall &call : g_rendererCalls)
+    {
+        if (call.call == R_ZONE_LOAD_VERTEX_DECL)
+        {
+            uint8_t *d = (uint8_t *)Ptr(call.record, 0);
+            for (int t = 0; t < 17; ++t)
+                if (IUnknown *object = (IUnknown *)Ptr(d, 36 + 4 * t))
+                    object->Release();
+            memset(d + 36, 0, 68);
+        }
+        else if (call.call == R_ZONE_LOAD_VERTEX_SHADER || call.call == R_ZONE_LOAD_PIXEL_SHADER)
+        {
+            if (IUnknown *object = (IUnknown *)Ptr(call.record, 4))
+                object->Release();
+            memset((uint8_t *)call.record + 4, 0, 4);
+        }
+    }
+    ffdevice::StopDevice();
 }
 } // namespace

@@ -14,10 +14,13 @@
 
 namespace
 {
+const char kUsage[] = "usage: shadercompiler [--renderer 0|1] [--depfile <file>] <content folder> <technique set> "
+                      "<out file>\n"
+                      "  compiles techsets/<technique set>.techset of the content folder for the zones\n";
+
 int Usage()
 {
-    fprintf(stderr, "usage: shadercompiler [--renderer 0|1] [--depfile <file>] <content folder> <technique set> "
-                    "<out file>\n");
+    fputs(kUsage, stderr);
     return 2;
 }
 
@@ -39,7 +42,10 @@ std::string Escaped(const std::string &path)
 int main(int argc, char **argv)
 {
     if (toolfiles::AsksForHelp(argc, argv))
-        return Usage(), 0;
+    {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     ScOptions options;
     std::string depfile;
     std::vector<std::string> positional;
