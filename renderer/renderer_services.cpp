@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "core/core.h"
+#include "renderer/material/r_techset_local.h"
 
 struct Material
 {
@@ -43,14 +44,14 @@ XModel *R_FindOrLoadModel(const char *)
 
 void R_EnumMaterials(void (*)(Material *, void *), void *) {}
 
-void R_EnumTechniqueSets(void (*)(TechniqueSet *, void *), void *) {}
-
 void R_SetMaterialListChanged() {}
 
-void R_SetAssetsChanged() {}
-
-
-void R_UnloadTechniqueSet(TechniqueSet *) {}
+// Zones finished loading: their technique sets are remapped at the start of
+// the next frame, even when no feature dvar changed.
+void R_SetAssetsChanged()
+{
+    Material_ForceTechniqueSetRemap();
+}
 
 void R_WaterSimJob(void *) {}
 

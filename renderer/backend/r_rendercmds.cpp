@@ -9,6 +9,8 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "renderer/device/r_dvars.h"
+#include "renderer/material/r_material_local.h"
 
 RHandoffState r_handoff;
 
@@ -41,6 +43,16 @@ void R_ApplyModifiedDvars()
         Dvar_ClearModified(r_gpuSync);
         Dvar_ClearModified(r_multiGpu);
         r_dx.gpuSyncMode = r_multiGpu->current.enabled ? 0 : r_gpuSync->current.integer;
+    }
+    // The draw method and the lit techniques follow the lighting debug dvars;
+    // the back end reads them, so it must be idle first.
+    if (r_fullbright->modified || r_debugShader->modified || r_lightConflicts->modified)
+    {
+        Dvar_ClearModified(r_fullbright);
+        Dvar_ClearModified(r_debugShader);
+        Dvar_ClearModified(r_lightConflicts);
+        R_WaitForBackEnd();
+        R_InitLitTechniqueTable();
     }
     // Stand-in: the lighting, sun, debug-shader and distortion dvars, until the scene and the materials read them.
 }
@@ -252,7 +264,8 @@ void R_BeginFrame()
         return;
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
-    // Stand-in: the technique-set remapping, debug-primitive ageing and skinned-vertex cache, until they exist.
+    Material_RemapTechniqueSets();
+    // Stand-in: debug-primitive ageing and the skinned-vertex cache, until they exist.
 }
 
 void R_ClearNextViewCommands()

@@ -33,12 +33,6 @@ void R_UnlockFrameVertexBuffer() {}
 void R_ReleaseAllModels() {}
 // Stand-in: models' device buffers, until the scene code creates them.
 void R_OptimizeAllModels() {}
-// Stand-in: the materials' device data, until the material system exists.
-void Material_ReleaseAll() {}
-// Stand-in: the materials' device data, until the material system exists.
-void Material_ReloadAll() {}
-// Stand-in: the material registries, until the material system exists.
-void Material_Shutdown() {}
 // Stand-in: the world's device buffers, until the world loader creates them.
 void R_ReleaseWorld() {}
 // Stand-in: the world's device buffers, until the world loader creates them.

@@ -2,9 +2,6 @@
 // keeps the name its part will fill.
 #include "renderer/r_local.h"
 
-// Stand-in: the draw method and the lit technique table.
-void R_InitLitTechniqueTable() {}
-
 // Stand-in: no fonts are loaded yet, so there is no developer font to keep.
 void R_RegisterDevFont() {}
 
@@ -23,8 +20,6 @@ void R_Cinematic_Init() {}
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 
-// Stand-in: the code materials; Material_Register answers every name with the default one.
-void R_RegisterCodeMaterials() {}
 
 // Stand-in: the scene settings that scripts set and saved games keep.
 void R_ClearSceneSettings() {}

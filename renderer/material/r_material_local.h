@@ -56,8 +56,9 @@ static_assert(sizeof(StateMap) == 44, "StateMap layout");
 StateMap *Material_RegisterStateMap(const char *name);
 StateMap *Material_LoadStateMap(const char *name);
 // Evaluates the ten rule sets on the material's words; a rule set that no
-// rule matches is fatal, naming the state map, the set and the material.
-void Material_ApplyStateMap(const StateMap *stateMap, const char *materialName, uint32_t materialFlags,
+// rule matches is printed, naming the state map, the set and the material,
+// and gives false with the output equal to the input.
+bool Material_ApplyStateMap(const StateMap *stateMap, const char *materialName, uint32_t materialFlags,
                             const GfxStateBits *inputBits, GfxStateBits *outputBits);
 // The "stateMap" statement of a technique pass, "stateMap" already read.
 bool Material_ParseStateMapReference(const char **text, StateMap **outStateMap);
@@ -298,6 +299,19 @@ struct GfxDrawMethod
 };
 extern GfxDrawMethod gfxDrawMethod;
 void R_BuildLitTechniqueTable();
+enum
+{
+    R_LIT_SURFACE_TYPES = 15,       // the frame table has a 16th row, never written
+    R_MAX_PRIMARY_LIGHTS = 256,
+    R_LIT_FRAME_TABLE_SIZE = 16 * 2 * 2 * R_MAX_PRIMARY_LIGHTS,
+};
+// Byte of a frame's lit-technique table for (surface type, fade, charred, light).
+int R_LitFrameTableIndex(int surfaceType, int fade, int charred, int primaryLight);
+// Fills the frame's table for a scene's primary lights: their type bytes (1
+// sun, 2 spot, 3 omni), their count and the bit set of those casting shadows.
+// Stand-in: no scene build calls this yet; it passes these from its scene record.
+void R_SetupLitTechniques(const uint8_t *lightTypes, int primaryLightCount, const uint32_t *shadowedLightBits,
+                          uint8_t *frameTable);
 // R_InitLitTechniqueTable: r_local.h.
 
 // R_HashString: h = (c | 0x20) ^ (h * 33) over signed characters.

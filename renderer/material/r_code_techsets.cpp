@@ -1,0 +1,132 @@
+// The renderer's own materials at start-up. Until materials are read, what
+// they need of the loose files is their technique sets: registering those
+// loads their techniques, state maps and shaders (compiling or taking them
+// from the shader cache), so a broken file shows at start, not at first draw.
+#include "renderer/material/r_code_techsets.h"
+#include "renderer/material/r_material_local.h"
+
+#include "core/core.h"
+
+#include <string.h>
+
+namespace
+{
+struct CodeMaterialTechniqueSet
+{
+    const char *material;
+    const char *techniqueSet;
+};
+
+// The code materials in registration order, each with the technique set its
+// material file will name.
+const CodeMaterialTechniqueSet s_codeMaterialTechniqueSets[] = {
+    {"$default", "default"},
+    {"white", "screen"},
+    {"$additive", "screen_additive"},
+    {"$additive_nodepth", "screen_additive"},
+    {"$glare_blind", "screen_additive"},
+    {"$point", "vertcol"},
+    {"$line", "vertcol"},
+    {"$line_nodepth", "vertcol"},
+    {"light_corona", "screen_additive"},
+    {"clear_alpha", "clear_alpha"},
+    {"clear_alpha_stencil", "clear_alpha"},
+    {"depthprepass", "depthprepass"},
+    {"shadowclear", "shadowclear"},
+    {"shadowcookieoverlay", "shadowcookie"},
+    {"shadowcookieblur", "postfx_filter"},
+    {"shadowcaster", "shadowcaster"},
+    {"shadowoverlay", "postfx_copy"},
+    {"stencilshadow", "stencilshadow"},
+    {"stencildisplay", "stencildisplay"},
+    {"floatz_display", "floatz_display"},
+    {"shellshock", "postfx_filter"},
+    {"shellshock_flashed", "feedback_blend"},
+    {"color_channel_mixer", "postfx_color"},
+    {"frame_color_debug", "postfx_copy"},
+    {"frame_alpha_debug", "postfx_copy"},
+    {"feedbackblend", "feedback_blend"},
+    {"feedbackfilmblend", "feedback_blend"},
+    {"feedbackreplace", "feedback_replace"},
+    {"cinematic", "cinematic"},
+    {"dof_downsample", "postfx_copy"},
+    {"dof_near_coc", "postfx_filter"},
+    {"small_blur", "postfx_filter"},
+    {"postfx_dof", "postfx_dof"},
+    {"postfx_dof_color", "postfx_dof"},
+    {"motionblurfilter1", "postfx_motionblur"},
+    {"motionblurfilter2", "postfx_motionblur"},
+    {"motionblurfilter3", "postfx_motionblur"},
+    {"motionblurfilter4", "postfx_motionblur"},
+    {"motionblurfilter5", "postfx_motionblur"},
+    {"motionblurfilter6", "postfx_motionblur"},
+    {"motionblurfilter7", "postfx_motionblur"},
+    {"motionblurfilter8", "postfx_motionblur"},
+    {"motionblurradial", "postfx_motionblur"},
+    {"motionblurframebased", "postfx_motionblur"},
+    {"flamethrowerfx_color_distort_overlay_bloom", "postfx_distort"},
+    {"zombie_electric_shock_overlay", "postfx_distort"},
+    {"zombie_transporter_overlay", "postfx_distort"},
+    {"watersheeting_color_distort_blur", "postfx_distort"},
+    {"water_droplet", "postfx_distort"},
+    {"revivefx", "postfx_distort"},
+    {"postfx_color", "postfx_color"},
+    {"postfx", "postfx"},
+    {"glow_consistent_setup", "postfx_glow"},
+    {"glow_apply_bloom", "postfx_glow"},
+    {"glow_godrays", "postfx_godrays"},
+    {"filter_symmetric_1", "postfx_filter"},
+    {"filter_symmetric_2", "postfx_filter"},
+    {"filter_symmetric_3", "postfx_filter"},
+    {"filter_symmetric_4", "postfx_filter"},
+    {"filter_symmetric_5", "postfx_filter"},
+    {"filter_symmetric_6", "postfx_filter"},
+    {"filter_symmetric_7", "postfx_filter"},
+    {"filter_symmetric_8", "postfx_filter"},
+    {"pixel_cost_add_depth_always", "pixel_cost_add"},
+    {"pixel_cost_add_depth_disable", "pixel_cost_add"},
+    {"pixel_cost_add_depth_equal", "pixel_cost_add"},
+    {"pixel_cost_add_depth_less", "pixel_cost_add"},
+    {"pixel_cost_add_depthwrite", "pixel_cost_add"},
+    {"pixel_cost_add_nodepthwrite", "pixel_cost_add"},
+    {"pixel_cost_color_code", "pixel_cost_color_code"},
+    {"poison", "postfx_distort"},
+    {"rope", "default"},
+};
+static_assert(sizeof(s_codeMaterialTechniqueSets) / sizeof(s_codeMaterialTechniqueSets[0]) == 72,
+              "one technique set per code material");
+} // namespace
+
+int R_CodeMaterialTechniqueSetCount()
+{
+    return static_cast<int>(sizeof(s_codeMaterialTechniqueSets) / sizeof(s_codeMaterialTechniqueSets[0]));
+}
+
+const char *R_CodeMaterialTechniqueSetName(int index)
+{
+    if (index < 0 || index >= R_CodeMaterialTechniqueSetCount())
+        return nullptr;
+    return s_codeMaterialTechniqueSets[index].techniqueSet;
+}
+
+// Stand-in: until materials are read, loose start-up registers the code materials' technique sets.
+void R_RegisterCodeMaterials()
+{
+    // Fast files carry the code materials finished in the code zones.
+    if (Dvar_GetBool("useFastFile"))
+        return;
+    int count = R_CodeMaterialTechniqueSetCount();
+    for (int i = 0; i < count; i++)
+    {
+        const CodeMaterialTechniqueSet &entry = s_codeMaterialTechniqueSets[i];
+        // Sets named by an earlier material are already registered.
+        bool named = false;
+        for (int k = 0; k < i && !named; k++)
+            named = strcmp(s_codeMaterialTechniqueSets[k].techniqueSet, entry.techniqueSet) == 0;
+        if (named)
+            continue;
+        if (!Material_RegisterTechniqueSet(entry.techniqueSet))
+            Com_PrintError(CON_CHANNEL_GFX, "code material '%s' has no technique set '%s'\n", entry.material,
+                           entry.techniqueSet);
+    }
+}

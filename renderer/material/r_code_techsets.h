@@ -1,0 +1,7 @@
+// The technique sets that the code materials name, in their registration
+// order (several materials may share a set).
+#pragma once
+
+int R_CodeMaterialTechniqueSetCount();
+// Null outside [0, count).
+const char *R_CodeMaterialTechniqueSetName(int index);

@@ -1,0 +1,24 @@
+// The material system's share of device loss and of renderer shutdown.
+#include "renderer/material/r_techset_local.h"
+
+void Material_ReleaseAll()
+{
+    Material_ReleaseAllTechniqueSets();
+}
+
+void Material_ReloadAll()
+{
+    Material_ReloadAllTechniqueSets();
+}
+
+// The registries empty in dependency order: a set's passes are released
+// while their vertex declarations and shaders still exist.
+void Material_Shutdown()
+{
+    Material_ClearStateMaps();
+    Material_ClearTechniqueSets();
+    Material_ClearTechniques();
+    Material_ClearTechniqueRegistries();
+    Material_ClearShaderRegistries();
+    // Stand-in: the loose material hash, list and count, until the material registry keeps them.
+}

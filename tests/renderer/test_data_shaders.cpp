@@ -1,0 +1,294 @@
+// Checks the game's own technique sets, techniques, state maps and shaders
+// under data/main: every file that one names exists, and every shader that a
+// technique names compiles with the platform's compiler for the targets the
+// renderers ask for, without a message, and fits the technique's vertex
+// mapping. Broken content fails here rather than at start-up.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <d3dx9.h>
+
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "renderer/material/r_code_techsets.h"
+#include "tests/support/test_files.h"
+
+namespace
+{
+const std::string kMain = VRN_SOURCE_DIR "/data/main";
+
+// The names of the files in folder whose names match pattern ("*.tech").
+std::vector<std::string> FilesIn(const std::string &folder, const std::string &pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "/" + pattern).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return names;
+    do
+    {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(data.cFileName);
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+    return names;
+}
+
+bool Exists(const std::string &path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string StripLineComments(const std::string &text)
+{
+    return std::regex_replace(text, std::regex("//[^\n]*"), "");
+}
+
+std::string BaseName(const std::string &file)
+{
+    return file.substr(0, file.rfind('.'));
+}
+
+struct ShaderUse
+{
+    int version = 0;                // 20 or 30
+    std::string name;
+};
+
+struct TechniqueFile
+{
+    std::string name;
+    std::string stateMap;
+    ShaderUse vertexShader;
+    ShaderUse pixelShader;
+    std::set<std::string> mapped;   // vertex destinations: "position", "texcoord[2]", ...
+};
+
+TechniqueFile ReadTechnique(const std::string &name)
+{
+    TechniqueFile t;
+    t.name = name;
+    std::string text = StripLineComments(testfiles::ReadWholeFile(kMain + "/techniques/" + name + ".tech"));
+    std::smatch m;
+    if (std::regex_search(text, m, std::regex("stateMap\\s+(\\w+)\\s*;")))
+        t.stateMap = m[1];
+    if (std::regex_search(text, m, std::regex("vertexShader\\s+(\\d)\\.(\\d)\\s+(\\w+)")))
+        t.vertexShader = {std::stoi(m[1]) * 10 + std::stoi(m[2]), m[3]};
+    if (std::regex_search(text, m, std::regex("pixelShader\\s+(\\d)\\.(\\d)\\s+(\\w+)")))
+        t.pixelShader = {std::stoi(m[1]) * 10 + std::stoi(m[2]), m[3]};
+    std::regex mapping("vertex\\s*\\.\\s*(\\w+)\\s*(\\[\\s*(\\d)\\s*\\])?\\s*=\\s*code\\s*\\.");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), mapping); it != std::sregex_iterator(); ++it)
+    {
+        const std::smatch &dm = *it;
+        t.mapped.insert(dm[1].str() + (dm[2].matched ? "[" + dm[3].str() + "]" : ""));
+    }
+    return t;
+}
+
+// The technique names a technique-set file gives after its labels.
+std::vector<std::string> TechniquesOfSet(const std::string &name)
+{
+    std::string text = StripLineComments(testfiles::ReadWholeFile(kMain + "/techsets/" + name + ".techset"));
+    std::vector<std::string> names;
+    std::regex entry("(?:\"[^\"]+\"\\s*:\\s*)+(\\w+)\\s*;");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
+        names.push_back((*it)[1]);
+    return names;
+}
+
+// The text the renderer compiles: its block of defines, then the shader file
+// with each "lib/" include put in place (a library file includes its
+// neighbours without the folder).
+std::string IncludeFile(const std::string &path, bool inLibrary, std::string *error)
+{
+    std::string text = testfiles::ReadWholeFile(path);
+    if (text.empty())
+        *error += "cannot read " + path + "\n";
+    std::regex include("^[ \t]*#include[ \t]+\"([^\"]+)\"[^\n]*", std::regex::multiline);
+    std::string out;
+    std::smatch m;
+    while (std::regex_search(text, m, include))
+    {
+        std::string name = m[1];
+        if (inLibrary == (name.compare(0, 4, "lib/") == 0))
+            *error += path + " includes " + name + "\n";
+        std::string file = kMain + "/shaders/" + (inLibrary ? "lib/" : "") + name;
+        out += m.prefix().str() + IncludeFile(file, true, error);
+        text = m.suffix();
+    }
+    return out + text;
+}
+
+std::string AssembleShader(const std::string &name, bool isPixelShader, std::string *error)
+{
+    std::string text = "#define SET_TARGET 1\n#define viewProj\t\t\t\tviewProjectionMatrix\n"
+                       "#define worldIT  \t\t\t\tworldMatrix\n#define world\t\t\t\t\tworldMatrix\n"
+                       "#define view \t\t\t\t\tviewMatrix\n#define viewInverse  \t\t\tinverseViewMatrix\n"
+                       "#define Projection  \t\t\tprojectionMatrix\n#define PC\n#define WEX_PC 1\n"
+                       "#define CONFIG_RELATIVE_WORLD  1\n";
+    text += isPixelShader ? "#define IS_VERTEX_SHADER 0\n#define IS_PIXEL_SHADER 1\n"
+                          : "#define IS_VERTEX_SHADER 1\n#define IS_PIXEL_SHADER 0\n";
+    return text + IncludeFile(kMain + "/shaders/" + name, false, error) + "\n";
+}
+
+// The vertex destination a shader input or output semantic stands for.
+std::string DestinationName(const D3DXSEMANTIC &s)
+{
+    switch (s.Usage)
+    {
+    case D3DDECLUSAGE_POSITION:
+        return "position";
+    case D3DDECLUSAGE_NORMAL:
+        return "normal";
+    case D3DDECLUSAGE_COLOR:
+        return "color[" + std::to_string(s.UsageIndex) + "]";
+    case D3DDECLUSAGE_DEPTH:
+        return "depth";
+    case D3DDECLUSAGE_TEXCOORD:
+        return "texcoord[" + std::to_string(s.UsageIndex) + "]";
+    case D3DDECLUSAGE_BLENDWEIGHT:
+        return "blendweight";
+    default:
+        return "usage " + std::to_string(s.Usage) + ":" + std::to_string(s.UsageIndex);
+    }
+}
+
+struct Compiled
+{
+    bool ok = false;
+    std::string messages;
+    std::set<std::string> inputs;
+    std::set<std::string> outputs;  // without the position
+};
+
+Compiled Compile(const std::string &name, bool isPixelShader, int version)
+{
+    Compiled c;
+    std::string error;
+    std::string text = AssembleShader(name, isPixelShader, &error);
+    if (!error.empty())
+    {
+        c.messages = error;
+        return c;
+    }
+    std::string target = std::string(isPixelShader ? "ps_" : "vs_") + std::to_string(version / 10) + "_" +
+                         std::to_string(version % 10);
+    ID3DXBuffer *code = nullptr;
+    ID3DXBuffer *messages = nullptr;
+    ID3DXConstantTable *constants = nullptr;
+    HRESULT hr = D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr,
+                                   isPixelShader ? "ps_main" : "vs_main", target.c_str(), 0x10002, &code, &messages,
+                                   &constants);
+    // The compiler here reports features it cannot build as messages while
+    // still succeeding: any message counts as a failure.
+    if (messages)
+    {
+        c.messages = static_cast<const char *>(messages->GetBufferPointer());
+        messages->Release();
+    }
+    c.ok = SUCCEEDED(hr) && code && constants && c.messages.empty();
+    if (FAILED(hr) && c.messages.empty())
+        c.messages = "failed without a message";
+    if (code)
+    {
+        D3DXSEMANTIC semantics[MAXD3DDECLLENGTH];
+        UINT count = 0;
+        const DWORD *function = static_cast<const DWORD *>(code->GetBufferPointer());
+        if (SUCCEEDED(D3DXGetShaderInputSemantics(function, semantics, &count)))
+            for (UINT i = 0; i < count; i++)
+                c.inputs.insert(DestinationName(semantics[i]));
+        count = 0;
+        if (SUCCEEDED(D3DXGetShaderOutputSemantics(function, semantics, &count)))
+            for (UINT i = 0; i < count; i++)
+                if (semantics[i].Usage != D3DDECLUSAGE_POSITION && semantics[i].Usage != D3DDECLUSAGE_FOG)
+                    c.outputs.insert(DestinationName(semantics[i]));
+        code->Release();
+    }
+    if (constants)
+        constants->Release();
+    return c;
+}
+
+std::string Join(const std::set<std::string> &names)
+{
+    std::string out;
+    for (const std::string &n : names)
+        out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+} // namespace
+
+TEST(ShaderContent, EveryNamedFileExists)
+{
+    ASSERT_GT(R_CodeMaterialTechniqueSetCount(), 0);
+    for (int i = 0; i < R_CodeMaterialTechniqueSetCount(); i++)
+    {
+        std::string set = R_CodeMaterialTechniqueSetName(i);
+        EXPECT_TRUE(Exists(kMain + "/techsets/" + set + ".techset")) << "code material set " << set;
+    }
+    EXPECT_TRUE(Exists(kMain + "/techsets/default.techset"));
+
+    std::vector<std::string> sets = FilesIn(kMain + "/techsets", "*.techset");
+    ASSERT_FALSE(sets.empty());
+    for (const std::string &file : sets)
+    {
+        std::vector<std::string> techniques = TechniquesOfSet(BaseName(file));
+        EXPECT_FALSE(techniques.empty()) << file;
+        for (const std::string &technique : techniques)
+            EXPECT_TRUE(Exists(kMain + "/techniques/" + technique + ".tech")) << file << " names " << technique;
+    }
+
+    std::vector<std::string> techniques = FilesIn(kMain + "/techniques", "*.tech");
+    ASSERT_FALSE(techniques.empty());
+    for (const std::string &file : techniques)
+    {
+        TechniqueFile t = ReadTechnique(BaseName(file));
+        EXPECT_TRUE(Exists(kMain + "/statemaps/" + t.stateMap + ".sm")) << file << " state map '" << t.stateMap << "'";
+        EXPECT_TRUE(Exists(kMain + "/shaders/" + t.vertexShader.name)) << file << " vertex shader";
+        EXPECT_TRUE(Exists(kMain + "/shaders/" + t.pixelShader.name)) << file << " pixel shader";
+    }
+}
+
+// Every shader of every technique, for the shader model 3.0 renderer (all as
+// 3.0) and, where the technique asks for 2.0, for the 2.0 renderer too.
+TEST(ShaderContent, EveryShaderCompilesAndFitsItsTechnique)
+{
+    std::set<std::string> used;
+    for (const std::string &file : FilesIn(kMain + "/techniques", "*.tech"))
+    {
+        TechniqueFile t = ReadTechnique(BaseName(file));
+        ASSERT_FALSE(t.vertexShader.name.empty()) << file;
+        ASSERT_FALSE(t.pixelShader.name.empty()) << file;
+        used.insert(t.vertexShader.name);
+        used.insert(t.pixelShader.name);
+        std::set<int> versions = {30};
+        if (t.vertexShader.version == 20 && t.pixelShader.version == 20)
+            versions.insert(20);
+        for (int version : versions)
+        {
+            SCOPED_TRACE(file + " as " + std::to_string(version));
+            Compiled vs = Compile(t.vertexShader.name, false, version);
+            Compiled ps = Compile(t.pixelShader.name, true, version);
+            EXPECT_TRUE(vs.ok) << t.vertexShader.name << ": " << vs.messages;
+            EXPECT_TRUE(ps.ok) << t.pixelShader.name << ": " << ps.messages;
+            if (!vs.ok || !ps.ok)
+                continue;
+            EXPECT_EQ(Join(vs.inputs), Join(t.mapped)) << "vertex inputs against the vertex mapping";
+            for (const std::string &input : ps.inputs)
+            {
+                bool fed = vs.outputs.count(input) ||
+                           (input == "color[0]" && vs.outputs.count("color[1]")) ||
+                           (input == "color[1]" && vs.outputs.count("color[0]"));
+                EXPECT_TRUE(fed) << "pixel input " << input << " is no vertex output (" << Join(vs.outputs) << ")";
+            }
+        }
+    }
+    // No shader lies unused, where a mistake in it would go unseen.
+    for (const std::string &file : FilesIn(kMain + "/shaders", "*"))
+        EXPECT_TRUE(used.count(file)) << "shaders/" << file << " is named by no technique";
+}
