@@ -12,14 +12,16 @@ mkdir -p "$prefix"
 WINEPREFIX=$(cd "$prefix" && pwd)
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# The server and services outlive the lock's holder: they must not inherit
+# the lock's descriptor (9), or every later step would wait for them.
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.vrn-booted" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1 || true
-    wineserver -w </dev/null >/dev/null 2>&1 || true
+    wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wineserver -w </dev/null >/dev/null 2>&1 9>&- || true
     touch "$WINEPREFIX/.vrn-booted"
   fi
-  wineserver -p 30 </dev/null >/dev/null 2>&1 || true
-  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  wineserver -p 30 </dev/null >/dev/null 2>&1 9>&- || true
+  wine cmd.exe /c exit </dev/null >/dev/null 2>&1 9>&- || true
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"

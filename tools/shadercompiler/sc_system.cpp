@@ -79,6 +79,11 @@ ScCompileResult SC_CompileWithSystem(const std::string &text, const char *entryP
 bool SC_ReflectWithSystem(const std::vector<uint32_t> &code, ScShaderInfo *info, std::string *error)
 {
     *info = ScShaderInfo();
+    if (code.empty())
+    {
+        *error = "the shader has no byte code";
+        return false;
+    }
     ID3DXConstantTable *table = nullptr;
     HRESULT hr = D3DXGetShaderConstantTable((const DWORD *)code.data(), &table);
     if (FAILED(hr) || !table)
@@ -144,6 +149,11 @@ bool SC_ReflectWithSystem(const std::vector<uint32_t> &code, ScShaderInfo *info,
             return false;
         info->inputs.push_back(dest);
     }
+    // A pixel shader's outputs are render targets, not vertex streams: only
+    // a vertex shader's are matched (this compiler lists five colours for
+    // any pixel shader).
+    if ((code[0] >> 16) == 0xFFFF)
+        return true;
     count = MAXD3DDECLLENGTH;
     if (FAILED(D3DXGetShaderOutputSemantics((const DWORD *)code.data(), semantics, &count)))
     {
