@@ -93,7 +93,7 @@ int RegisterShader(Context *ctx, ScTokens *tokens, bool pixel, const std::string
     bool messageIsError = false;
     for (size_t i = 0; i + 5 <= result.messages.size() && !messageIsError; ++i)
         messageIsError = strncasecmp(result.messages.c_str() + i, "error", 5) == 0;
-    if (!result.messages.empty() && !messageIsError)
+    if (result.ok && !result.messages.empty() && !messageIsError)
         fprintf(stderr, "warning: shaders/%s (%s, %s) at %s:\n%s\n", name.c_str(), entry, target,
                 SC_MapMessageLine(result.messages, includes).c_str(), result.messages.c_str());
     if (!result.ok || messageIsError)
