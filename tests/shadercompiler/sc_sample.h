@@ -16,7 +16,10 @@ using Files = std::map<std::string, std::string>;
 inline Files Content()
 {
     Files f;
-    f["statemaps/default.sm"] = "alphaTest\n{\n\tdefault:\n\t\tpassthrough;\n}\n";
+    f["statemaps/default.sm"] = "";
+    for (const char *section : {"alphaTest", "blendFunc", "separateAlphaBlendFunc", "cullFace", "depthTest",
+                                "depthWrite", "colorWrite", "polygonOffset", "stencil", "wireframe"})
+        f["statemaps/default.sm"] += std::string(section) + "\n{\n\tdefault:\n\t\tpassthrough;\n}\n";
     f["shaders/lib/transform.hlsl"] = "// the one matrix every pass needs\nfloat4x4 worldViewProjectionMatrix;\n";
     f["shaders/lib/color.hlsl"] = "float4 tintColor;\n";
     f["shaders/depth_vs"] =
