@@ -84,6 +84,8 @@ struct VertexDecl
 {
     uint8_t bytes[104];
 };
+constexpr int VERTEX_DECL_LOADED = 2;           // 1 once the renderer made its device declarations
+constexpr int VERTEX_DECL_DEVICE_SLOTS = 36;    // 17 device declarations, one per vertex type
 
 struct PassArgument
 {
@@ -153,6 +155,9 @@ void Load_TechniquePass(TechniquePass *pass)
                                                        &db_kindVertexDecl))
     {
         R_TellZoneLoad(R_ZONE_LOAD_VERTEX_DECL, pass);
+        // The zone's bytes for the device declarations are not the renderer's.
+        memset(decl->bytes + VERTEX_DECL_LOADED, 0, 1);
+        memset(decl->bytes + VERTEX_DECL_DEVICE_SLOTS, 0, sizeof(decl->bytes) - VERTEX_DECL_DEVICE_SLOTS);
         Material_LoadVertexDeclaration((MaterialVertexDeclaration *)decl);
     }
     if (ShaderRecord *vs = (ShaderRecord *)DB_LoadShared(&pass->vertexShader, 1, sizeof(ShaderRecord), 4,

@@ -6,7 +6,7 @@
 namespace
 {
 void (*rg_zoneLoadObserver)(RZoneLoadCall call, const void *record);
-} // namespace
+}   // namespace
 
 void R_TellZoneLoad(RZoneLoadCall call, const void *record)
 {

@@ -12,8 +12,8 @@ namespace
 {
 enum
 {
-    LIGHT_KIND_COUNT = 7,           // none, sun, spot, omni, then the three with shadow
-    LIT_VARIANT_COUNT = 4,          // normal, charred, fading, fading and charred
+    LIGHT_KIND_COUNT = 7,    // none, sun, spot, omni, then the three with shadow
+    LIT_VARIANT_COUNT = 4,   // normal, charred, fading, fading and charred
     SHADOWED_KIND_OFFSET = 3,
 };
 
@@ -66,7 +66,7 @@ bool IsCharrable(int surfaceType)
 {
     return surfaceType == 2 || surfaceType == 7 || surfaceType == 9;
 }
-} // namespace
+}   // namespace
 
 static_assert(sizeof(gfxDrawMethod.techniqueTable) == R_LIT_SURFACE_TYPES * LIGHT_KIND_COUNT * LIT_VARIANT_COUNT,
               "lit technique table size");

@@ -88,7 +88,8 @@ void CleanCacheFolder(const char *folder, const FILETIME *cutOff)
         return;
     do
     {
-        if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT))
+        if (found.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT))
             continue;
         if (!Material_IsShaderCacheFileName(found.cFileName))
             continue;
@@ -127,14 +128,15 @@ ID3DXBuffer *CopyToBuffer(const void *data, int size)
     HRESULT hr = D3DXCreateBuffer((DWORD)size, &buffer);
     if (FAILED(hr) || !buffer)
     {
-        Com_PrintError(CON_CHANNEL_GFX, "ERROR: Material_CopyTextToDXBuffer: D3DXCreateBuffer(%d) failed: %s (0x%08x)\n",
-                       size, R_ErrorDescription(hr), (unsigned)hr);
+        Com_PrintError(CON_CHANNEL_GFX,
+                       "ERROR: Material_CopyTextToDXBuffer: D3DXCreateBuffer(%d) failed: %s (0x%08x)\n", size,
+                       R_ErrorDescription(hr), (unsigned)hr);
         return nullptr;
     }
     memcpy(buffer->GetBufferPointer(), data, (size_t)size);
     return buffer;
 }
-} // namespace
+}   // namespace
 
 void Material_ResetShaderCacheCleanup()
 {
@@ -149,8 +151,8 @@ bool Material_IsShaderCacheFileName(const char *name)
     if ((name[0] != 'v' && name[0] != 'p') || name[1] != 's' || strncmp(name + 2, "_main_", 6))
         return false;
     const char *s = name + 8;
-    if ((s[0] != 'v' && s[0] != 'p') || s[1] != 's' || s[2] != '_' || !IsDigit(s[3]) || s[4] != '_' ||
-        !IsDigit(s[5]) || s[6] != '_')
+    if ((s[0] != 'v' && s[0] != 'p') || s[1] != 's' || s[2] != '_' || !IsDigit(s[3]) || s[4] != '_' || !IsDigit(s[5]) ||
+        s[6] != '_')
         return false;
     s += 7;
     for (int i = 0; i < 8; ++i)
@@ -169,8 +171,7 @@ bool Material_IsShaderCacheFileName(const char *name)
     return true;
 }
 
-bool Material_ShaderCachePath(const char *entryPoint, const char *target, const char *text, int length,
-                              char *osPath)
+bool Material_ShaderCachePath(const char *entryPoint, const char *target, const char *text, int length, char *osPath)
 {
     char folder[MAX_PATH];
     if (!CacheFolder(SHADER_CACHE_VERSION, folder, sizeof(folder)))
@@ -217,27 +218,28 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))
         return nullptr;
-    FILE *fp = fopen(path, "rb");
-    if (!fp)
+    // One open and one read: a hit is the common case on every later run.
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     ID3DXBuffer *code = nullptr;
-    long fileLength = -1;
-    if (!fseek(fp, 0, SEEK_END))
-        fileLength = ftell(fp);
+    LARGE_INTEGER size;
     // A valid entry holds the text and at most the largest code, with their two lengths.
-    if (fileLength >= 8 && fileLength <= 8L + length + SHADER_CACHE_MAX_CODE && !fseek(fp, 0, SEEK_SET))
+    if (GetFileSizeEx(file, &size) && size.QuadPart >= 8 && size.QuadPart <= 8LL + length + SHADER_CACHE_MAX_CODE)
     {
-        uint8_t *file = (uint8_t *)Z_Malloc((int)fileLength);
-        if (fread(file, 1, (size_t)fileLength, fp) == (size_t)fileLength)
-            code = Material_ReadCachedShader(file, (int)fileLength, text, length, isPixelShader);
-        Z_Free(file);
+        int fileLength = (int)size.QuadPart;
+        uint8_t *bytes = (uint8_t *)Z_Malloc(fileLength);
+        DWORD read = 0;
+        if (ReadFile(file, bytes, (DWORD)fileLength, &read, nullptr) && (int)read == fileLength)
+            code = Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
+        Z_Free(bytes);
     }
-    fclose(fp);
+    CloseHandle(file);
     return code;
 }
 
-void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length,
-                          ID3DXBuffer *code)
+void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code)
 {
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))

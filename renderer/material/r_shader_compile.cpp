@@ -25,8 +25,7 @@ void PrintCompilerMessages(const ShaderText *text, const char *name, const char 
     int line = 0;
     const char *file = Material_FileIncludeFileAndLineNumber(text, message, &line);
     char report[5120];
-    Com_sprintf(report, sizeof(report),
-                "compiler message(s) for %s (entryPoint=\"%s\", target=\"%s\"):\n%s\n%s(%d)\n",
+    Com_sprintf(report, sizeof(report), "compiler message(s) for %s (entryPoint=\"%s\", target=\"%s\"):\n%s\n%s(%d)\n",
                 va("shaders/%s", name), entryPoint, target, message, file, line);
     if (I_stristr(message, "error"))
         Com_PrintError(CON_CHANNEL_GFX, "%s", report);
@@ -71,7 +70,7 @@ ID3DXBuffer *CompileText(const ShaderText *text, const char *name, const char *e
     Material_CacheShader(entryPoint, target, text->text, text->used, code);
     return code;
 }
-} // namespace
+}   // namespace
 
 void Material_SetShaderCompiler(MaterialShaderCompileFn compile)
 {
@@ -96,8 +95,7 @@ bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPix
     return (code[0] & 0xFFFFF000u) == kind;
 }
 
-ID3DXBuffer *Material_CompileShader(const char *name, bool isPixelShader, const char *entryPoint,
-                                    const char *target)
+ID3DXBuffer *Material_CompileShader(const char *name, bool isPixelShader, const char *entryPoint, const char *target)
 {
     if (!Hunk_TempMemoryFits(R_SHADER_TEXT_SIZE_LIMIT))
     {

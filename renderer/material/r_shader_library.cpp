@@ -21,7 +21,7 @@ int CompareLibraryFiles(const void *a, const void *b)
     return I_stricmp(((const ShaderLibraryFile *)a)->name, ((const ShaderLibraryFile *)b)->name);
 }
 
-// The listing's names, one after another; the listing fits FS_MAX_LISTED_FILES names.
+// Room for the listing's names, one after another.
 enum
 {
     LIBRARY_LIST_SIZE = 0x40000,
@@ -59,7 +59,7 @@ void LoadLibraryFile(const char *fileName)
     file->text = text;
     file->length = length;
 }
-} // namespace
+}   // namespace
 
 void Material_ClearShaderLibrary()
 {

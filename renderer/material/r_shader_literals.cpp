@@ -26,19 +26,23 @@ struct StringSlot
 StringSlot g_strings[STRING_SLOTS];
 int g_stringCount;
 
+// Equal values, or the same bits (a NaN matches itself).
 bool SameFloat(float a, float b)
 {
-    return a == b || memcmp(&a, &b, sizeof(float)) == 0;
+    uint32_t ab, bb;
+    memcpy(&ab, &a, sizeof(ab));
+    memcpy(&bb, &b, sizeof(bb));
+    return a == b || ab == bb;
 }
-} // namespace
+}   // namespace
 
 const float *Material_RegisterLiteral(const float literal[4])
 {
     for (int i = 0; i < g_literalCount; ++i)
     {
         const float *stored = g_literals[i];
-        if (SameFloat(stored[0], literal[0]) && SameFloat(stored[1], literal[1]) &&
-            SameFloat(stored[2], literal[2]) && SameFloat(stored[3], literal[3]))
+        if (SameFloat(stored[0], literal[0]) && SameFloat(stored[1], literal[1]) && SameFloat(stored[2], literal[2]) &&
+            SameFloat(stored[3], literal[3]))
             return stored;
     }
     if (g_literalCount == MAX_SHADER_LITERALS)

@@ -8,7 +8,7 @@
 enum
 {
     SHADER_LIBRARY_MAX_FILES = 1024,
-    SHADER_INCLUDE_NAME_SIZE = 256,     // 255 characters
+    SHADER_INCLUDE_NAME_SIZE = 256,   // 255 characters
     // Deeper nesting than this is a loop or a mistake: the assembly fails.
     SHADER_MAX_INCLUDE_DEPTH = 32,
     SHADER_CACHE_VERSION = 2,
@@ -22,8 +22,8 @@ static_assert(SHADER_COMPILE_FLAGS == 0x10002, "compile flags");
 
 struct ShaderLibraryFile
 {
-    const char *name;               // "lib/" and the file name
-    const char *text;               // NUL-terminated
+    const char *name;   // "lib/" and the file name
+    const char *text;   // NUL-terminated
     int length;
 };
 
@@ -38,7 +38,7 @@ int Material_ShaderLibraryFileCount();
 
 struct ShaderIncludeRecord
 {
-    int inputLine;                  // the file's line at outputLine
+    int inputLine;   // the file's line at outputLine
     int outputLine;
     char fileName[SHADER_INCLUDE_NAME_SIZE];
 };
@@ -48,7 +48,7 @@ struct ShaderText
     char *text;
     int used;
     int capacity;
-    int line;                       // current output line, from 1
+    int line;   // current output line, from 1
     bool overflowed;
     bool recordsExceeded;
     int includeCount;
@@ -78,8 +78,7 @@ bool Material_ShaderCachePath(const char *entryPoint, const char *target, const 
 // once per run.
 ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *target, const char *text, int length,
                                        bool isPixelShader);
-void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length,
-                          ID3DXBuffer *code);
+void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code);
 // Lets the next lookup age the cache out again (tests).
 void Material_ResetShaderCacheCleanup();
 // True for a name the cache writes: only such files are ever deleted.

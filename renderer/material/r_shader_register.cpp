@@ -14,7 +14,7 @@ struct ShaderRegistries
 {
     MaterialVertexShader *vertexShaders[R_RENDERER_COUNT][MAX_VERTEX_SHADERS];
     MaterialPixelShader *pixelShaders[R_RENDERER_COUNT][MAX_PIXEL_SHADERS];
-    int vertexShaderCount;          // over both renderers
+    int vertexShaderCount;   // over both renderers
     int pixelShaderCount;
 };
 ShaderRegistries s_shaders;
@@ -75,8 +75,7 @@ bool CreateVertexShaderObject(MaterialVertexShader *shader)
     if (SUCCEEDED(hr))
         return true;
     shader->prog = nullptr;
-    Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n", shader->name,
-                   R_ErrorDescription(hr));
+    Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n", shader->name, R_ErrorDescription(hr));
     return false;
 }
 
@@ -92,8 +91,7 @@ bool CreatePixelShaderObject(MaterialPixelShader *shader)
     if (SUCCEEDED(hr))
         return true;
     shader->prog = nullptr;
-    Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n", shader->name,
-                   R_ErrorDescription(hr));
+    Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n", shader->name, R_ErrorDescription(hr));
     return false;
 }
 
@@ -123,7 +121,7 @@ bool IsValidRenderer(int renderer, const char *name)
     Com_PrintError(CON_CHANNEL_GFX, "Shader %s asked for unknown renderer %i\n", name, renderer);
     return false;
 }
-} // namespace
+}   // namespace
 
 MaterialVertexShader *Material_RegisterVertexShader(int renderer, const char *name, uint8_t version)
 {
@@ -204,7 +202,7 @@ bool LoadsForRenderer(const GfxShaderLoadDef *loadDef)
         return false;
     return r_dx.device && loadDef->program && loadDef->programSize;
 }
-} // namespace
+}   // namespace
 
 void Material_CreateVertexShader(MaterialVertexShader *shader)
 {
@@ -219,8 +217,8 @@ void Material_CreateVertexShader(MaterialVertexShader *shader)
     if (FAILED(hr))
     {
         shader->prog = nullptr;
-        Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n",
-                       shader->name ? shader->name : "", R_ErrorDescription(hr));
+        Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n", shader->name ? shader->name : "",
+                       R_ErrorDescription(hr));
     }
     DB_AddExternalProgress(10000);
 }
@@ -238,8 +236,8 @@ void Material_CreatePixelShader(MaterialPixelShader *shader)
     if (FAILED(hr))
     {
         shader->prog = nullptr;
-        Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n",
-                       shader->name ? shader->name : "", R_ErrorDescription(hr));
+        Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n", shader->name ? shader->name : "",
+                       R_ErrorDescription(hr));
     }
     DB_AddExternalProgress(10000);
 }

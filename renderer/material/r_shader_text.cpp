@@ -31,7 +31,7 @@ struct Assembly
 {
     ShaderText *out;
     int depth;
-    const char *open[SHADER_MAX_INCLUDE_DEPTH + 1];     // the files being copied, outermost first
+    const char *open[SHADER_MAX_INCLUDE_DEPTH + 1];   // the files being copied, outermost first
 };
 
 bool Append(ShaderText *out, const char *text, int length)
@@ -70,7 +70,8 @@ void AddIncludeRecord(ShaderText *out, int inputLine, const char *fileName)
     if (out->includeCount == R_SHADER_MAX_INCLUDE_FILES)
     {
         if (!out->recordsExceeded)
-            Com_PrintError(CON_CHANNEL_GFX, "Max shader include files exceeded.  Increase R_SHADER_MAX_INCLUDE_FILES.\n");
+            Com_PrintError(CON_CHANNEL_GFX,
+                           "Max shader include files exceeded.  Increase R_SHADER_MAX_INCLUDE_FILES.\n");
         out->recordsExceeded = true;
         return;
     }
@@ -101,8 +102,7 @@ bool CopyText(Assembly *assembly, const char *fileName, const char *text, int le
 
 // The directive at p ("#include" and white space already seen); p is moved
 // past its line.
-bool CopyInclude(Assembly *assembly, const char *fileName, int *line, const char **p, const char *end,
-                 bool isLibrary)
+bool CopyInclude(Assembly *assembly, const char *fileName, int *line, const char **p, const char *end, bool isLibrary)
 {
     ShaderText *out = assembly->out;
     const char *s = *p + strlen("#include");
@@ -321,7 +321,7 @@ int MessageLineParenForm(const char *message, const char *limit)
         return line;
     return -1;
 }
-} // namespace
+}   // namespace
 
 int Material_AssembleShaderText(ShaderText *buffer, const char *name, bool isPixelShader, char *memory)
 {

@@ -27,7 +27,7 @@ bool RuleMatches(const StateMapRule &rule, const GfxStateBits *input)
     return (input->loadBits[0] & rule.conditionMask[0]) == rule.conditionValue[0] &&
            (input->loadBits[1] & rule.conditionMask[1]) == rule.conditionValue[1];
 }
-} // namespace
+}   // namespace
 
 StateMap *Material_LoadStateMap(const char *name)
 {

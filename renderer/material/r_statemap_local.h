@@ -6,7 +6,7 @@
 
 enum
 {
-    STATEMAP_MAX_NAME = 64,         // "statemaps/%s.sm" must fit a game path
+    STATEMAP_MAX_NAME = 64,   // "statemaps/%s.sm" must fit a game path
 };
 
 // Parses a whole state-map text in its own parse session named path; errors

@@ -20,7 +20,7 @@ const char *const kAlphaTestNames[] = {"Always", "GE128", "GT0", "LT128"};
 const uint32_t kAlphaTestCodes[] = {0x800, 0x3000, 0x1000, 0x2000};
 const char *const kBlendOpNames[] = {"Disable", "Add", "Subtract", "RevSubtract", "Min", "Max"};
 const uint32_t kBlendOpCodes[] = {0, 1, 2, 3, 4, 5};
-const char *const kBlendNames[] = {"Zero",      "One",      "SrcColor",     "InvSrcColor", "SrcAlpha",
+const char *const kBlendNames[] = {"Zero",        "One",       "SrcColor",     "InvSrcColor", "SrcAlpha",
                                    "InvSrcAlpha", "DestAlpha", "InvDestAlpha", "DestColor",   "InvDestColor"};
 const uint32_t kBlendCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
 const char *const kCullNames[] = {"None", "Back", "Front"};
@@ -38,22 +38,22 @@ const char *const kStencilFuncNames[] = {"Never",   "Less",     "Equal",        
 const char *const kStencilOpNames[] = {"Keep", "Zero", "Replace", "IncrSat", "DecrSat", "Invert", "Incr", "Decr"};
 const uint32_t kCodes0To7[] = {0, 1, 2, 3, 4, 5, 6, 7};
 
-#define VALUES(names, codes) {names, codes, (int)(sizeof(names) / sizeof(names[0]))}
-static_assert(sizeof(kAlphaTestNames) / sizeof(kAlphaTestNames[0]) == sizeof(kAlphaTestCodes) / sizeof(uint32_t));
-static_assert(sizeof(kBlendNames) / sizeof(kBlendNames[0]) == sizeof(kBlendCodes) / sizeof(uint32_t));
-static_assert(sizeof(kDepthTestNames) / sizeof(kDepthTestNames[0]) == sizeof(kDepthTestCodes) / sizeof(uint32_t));
+// Names and codes of one length, so a table cannot lose a code.
+template <size_t N> constexpr StateValueTable Values(const char *const (&names)[N], const uint32_t (&codes)[N])
+{
+    return {names, codes, (int)N};
+}
 
-const StateValueTable kAlphaTest = VALUES(kAlphaTestNames, kAlphaTestCodes);
-const StateValueTable kBlendOp = VALUES(kBlendOpNames, kBlendOpCodes);
-const StateValueTable kBlend = VALUES(kBlendNames, kBlendCodes);
-const StateValueTable kCull = VALUES(kCullNames, kCullCodes);
-const StateValueTable kEnable = VALUES(kEnableNames, kEnableCodes);
-const StateValueTable kDepthTest = VALUES(kDepthTestNames, kDepthTestCodes);
-const StateValueTable kPolygonOffset = VALUES(kPolygonOffsetNames, kPolygonOffsetCodes);
-const StateValueTable kStencil = VALUES(kStencilNames, kStencilCodes);
-const StateValueTable kStencilFunc = VALUES(kStencilFuncNames, kCodes0To7);
-const StateValueTable kStencilOp = VALUES(kStencilOpNames, kCodes0To7);
-#undef VALUES
+const StateValueTable kAlphaTest = Values(kAlphaTestNames, kAlphaTestCodes);
+const StateValueTable kBlendOp = Values(kBlendOpNames, kBlendOpCodes);
+const StateValueTable kBlend = Values(kBlendNames, kBlendCodes);
+const StateValueTable kCull = Values(kCullNames, kCullCodes);
+const StateValueTable kEnable = Values(kEnableNames, kEnableCodes);
+const StateValueTable kDepthTest = Values(kDepthTestNames, kDepthTestCodes);
+const StateValueTable kPolygonOffset = Values(kPolygonOffsetNames, kPolygonOffsetCodes);
+const StateValueTable kStencil = Values(kStencilNames, kStencilCodes);
+const StateValueTable kStencilFunc = Values(kStencilFuncNames, kCodes0To7);
+const StateValueTable kStencilOp = Values(kStencilOpNames, kCodes0To7);
 
 // A field of the state words: its value names, where their codes go and, for
 // a section's component, the bits its value replaces.
@@ -62,7 +62,7 @@ struct StateField
     const StateValueTable *values;
     uint8_t shift;
     uint8_t word;
-    uint32_t mask;                  // condition: the bits tested; component: the bits cleared
+    uint32_t mask;   // condition: the bits tested; component: the bits cleared
 };
 
 struct StateConditionKeyword
@@ -251,7 +251,7 @@ bool ParseSection(const char **text, int sectionIndex)
 
     StateMapRule *rules = s_scratch.rules[sectionIndex];
     int ruleCount = 0;
-    int firstOpen = 0;              // rules from here on have no value yet
+    int firstOpen = 0;   // rules from here on have no value yet
     for (;;)
     {
         const char *token = Com_Parse(text);
@@ -339,7 +339,7 @@ StateMap *BuildStateMap(const char *name)
     }
     return stateMap;
 }
-} // namespace
+}   // namespace
 
 StateMap *Material_ParseStateMapText(const char *name, const char *path, const char *text)
 {

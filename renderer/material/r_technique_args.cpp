@@ -5,8 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
+#include "core/com_checksum.h"
 #include "core/com_error.h"
 #include "core/com_parse.h"
 #include "core/com_print.h"
@@ -58,6 +57,9 @@ bool ReadParams(ID3DXConstantTable *table, ParamTable *params)
         case D3DXPT_FLOAT:
             kind = SHADER_PARAM_FLOAT;
             break;
+        // This compiler lists the sampler of a SamplerState as a plain one:
+        // it binds as a 2-D sampler.
+        case D3DXPT_SAMPLER:
         case D3DXPT_SAMPLER2D:
             kind = SHADER_PARAM_SAMPLER_2D;
             break;
@@ -126,7 +128,8 @@ bool ReadSemantics(const DWORD *program, bool inputs, bool skipPositionAndFog, u
     *destCount = 0;
     for (UINT i = 0; i < count; ++i)
     {
-        if (skipPositionAndFog && (semantics[i].Usage == D3DDECLUSAGE_POSITION || semantics[i].Usage == D3DDECLUSAGE_FOG))
+        if (skipPositionAndFog &&
+            (semantics[i].Usage == D3DDECLUSAGE_POSITION || semantics[i].Usage == D3DDECLUSAGE_FOG))
             continue;
         int dest = Material_VertexDestForUsage((int)semantics[i].Usage, (int)semantics[i].UsageIndex);
         if (dest < 0)
@@ -175,10 +178,10 @@ struct ArgumentSource
     } kind;
     float literal[4];
     char name[NAME_CHARS];
-    int index;                      // code constant or texture
-    int firstRow;                   // of an array or matrix
+    int index;      // code constant or texture
+    int firstRow;   // of an array or matrix
     int rowCount;
-    bool stretches;                 // a whole array or matrix, cut to the destination
+    bool stretches;   // a whole array or matrix, cut to the destination
     bool isMatrix;
 };
 
@@ -261,6 +264,8 @@ bool ParseSource(const char **text, bool samplerParam, ArgumentSource *source)
         source->isMatrix = entry->isMatrix;
         source->rowCount = entry->rowCount;
         source->stretches = entry->rowCount > 1;
+        if (!Material_NextTokenMayBe(*text, '['))
+            return true;
         const char *token = Com_Parse(text);
         if (strcmp(token, "[") != 0)
         {
@@ -313,7 +318,7 @@ struct BlockContext
     const char *shaderName;
     bool isPixelShader;
     PassArgumentList *list;
-    int firstArg;                   // of this block in the list
+    int firstArg;   // of this block in the list
 };
 
 bool AddArgument(BlockContext *ctx, const ShaderParamRow &row, const MaterialShaderArgument &arg)
@@ -413,7 +418,8 @@ bool AssignRows(BlockContext *ctx, ShaderParamRow *rows, int count, const Argume
         {
             arg.type = pixel ? MTL_ARG_CODE_PIXEL_CONST : MTL_ARG_CODE_VERTEX_CONST;
             int firstRow;
-            arg.u.codeConst.index = CodeConstantIndex(row, source.index, source.isMatrix, source.firstRow + k, &firstRow);
+            arg.u.codeConst.index =
+                CodeConstantIndex(row, source.index, source.isMatrix, source.firstRow + k, &firstRow);
             arg.u.codeConst.firstRow = (uint8_t)firstRow;
             arg.u.codeConst.rowCount = 1;
             break;
@@ -571,6 +577,109 @@ bool AssignDefaults(BlockContext *ctx)
     return true;
 }
 
+// What was read of each program, by the checksum and size of its code.
+struct ShaderInfoEntry
+{
+    uint32_t crc;
+    uint32_t byteSize;
+    bool isPixelShader;
+    int firstRow;
+    int rowCount;
+    uint8_t inputs[SHADER_MAX_SEMANTICS];
+    int inputCount;
+    uint8_t outputs[SHADER_MAX_SEMANTICS];
+    int outputCount;
+};
+
+enum
+{
+    INFO_CACHE_ENTRIES = 512,
+    INFO_CACHE_ROWS = 8192,
+    INFO_CACHE_NAME_BYTES = 128 * 1024,
+};
+
+struct ShaderInfoCache
+{
+    ShaderInfoEntry entries[INFO_CACHE_ENTRIES];
+    int entryCount;
+    ShaderParamRow rows[INFO_CACHE_ROWS];
+    int rowCount;
+    char names[INFO_CACHE_NAME_BYTES];
+    int nameBytes;
+};
+ShaderInfoCache g_infoCache;
+
+// On a hit the parameter rows and semantics are as the first read left them.
+bool FindShaderInfo(uint32_t crc, uint32_t byteSize, bool isPixelShader, ShaderStatementInfo *info)
+{
+    for (int i = 0; i < g_infoCache.entryCount; ++i)
+    {
+        const ShaderInfoEntry &entry = g_infoCache.entries[i];
+        if (entry.crc != crc || entry.byteSize != byteSize || entry.isPixelShader != isPixelShader)
+            continue;
+        memcpy(g_params.rows, &g_infoCache.rows[entry.firstRow], sizeof(ShaderParamRow) * entry.rowCount);
+        g_params.count = entry.rowCount;
+        memcpy(info->inputs, entry.inputs, sizeof(info->inputs));
+        info->inputCount = entry.inputCount;
+        memcpy(info->outputs, entry.outputs, sizeof(info->outputs));
+        info->outputCount = entry.outputCount;
+        return true;
+    }
+    return false;
+}
+
+// Keeps what was read (the rows then name the cache's copies); false when it
+// does not fit even an emptied cache.
+bool StoreShaderInfo(uint32_t crc, uint32_t byteSize, bool isPixelShader, const ShaderStatementInfo *info)
+{
+    int nameBytes = 0;
+    for (int i = 0; i < g_params.count; ++i)
+        if (i == 0 || g_params.rows[i].name != g_params.rows[i - 1].name)
+            nameBytes += (int)strlen(g_params.rows[i].name) + 1;
+    if (g_params.count > INFO_CACHE_ROWS || nameBytes > INFO_CACHE_NAME_BYTES)
+        return false;
+    if (g_infoCache.entryCount == INFO_CACHE_ENTRIES || g_infoCache.rowCount + g_params.count > INFO_CACHE_ROWS ||
+        g_infoCache.nameBytes + nameBytes > INFO_CACHE_NAME_BYTES)
+        Material_ClearShaderInfoCache();
+    ShaderInfoEntry &entry = g_infoCache.entries[g_infoCache.entryCount++];
+    entry.crc = crc;
+    entry.byteSize = byteSize;
+    entry.isPixelShader = isPixelShader;
+    entry.firstRow = g_infoCache.rowCount;
+    entry.rowCount = g_params.count;
+    memcpy(entry.inputs, info->inputs, sizeof(entry.inputs));
+    entry.inputCount = info->inputCount;
+    memcpy(entry.outputs, info->outputs, sizeof(entry.outputs));
+    entry.outputCount = info->outputCount;
+    const char *copied = nullptr;
+    for (int i = 0; i < g_params.count; ++i)
+    {
+        ShaderParamRow &row = g_params.rows[i];
+        if (i == 0 || row.name != g_params.rows[i - 1].name)
+        {
+            char *copy = &g_infoCache.names[g_infoCache.nameBytes];
+            size_t length = strlen(row.name) + 1;
+            memcpy(copy, row.name, length);
+            g_infoCache.nameBytes += (int)length;
+            copied = copy;
+        }
+        row.name = copied;
+        g_infoCache.rows[g_infoCache.rowCount++] = row;
+    }
+    return true;
+}
+}   // namespace
+
+void Material_ClearShaderInfoCache()
+{
+    g_infoCache.entryCount = 0;
+    g_infoCache.rowCount = 0;
+    g_infoCache.nameBytes = 0;
+}
+
+namespace
+{
+
 bool IsTextureArgument(const MaterialShaderArgument &arg)
 {
     return arg.type == MTL_ARG_MATERIAL_PIXEL_SAMPLER || arg.type == MTL_ARG_CODE_PIXEL_SAMPLER;
@@ -587,12 +696,14 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
 {
     MaterialShaderArgument *begin = list->args + firstArg;
     MaterialShaderArgument *end = list->args + list->count;
-    std::stable_sort(begin, end, [](const MaterialShaderArgument &a, const MaterialShaderArgument &b) {
-        bool at = IsTextureArgument(a), bt = IsTextureArgument(b);
-        if (at != bt)
-            return !at;
-        return a.dest < b.dest;
-    });
+    Material_InsertionSort(begin, (int)(end - begin),
+                           [](const MaterialShaderArgument &a, const MaterialShaderArgument &b)
+                           {
+                               bool at = IsTextureArgument(a), bt = IsTextureArgument(b);
+                               if (at != bt)
+                                   return !at;
+                               return a.dest < b.dest;
+                           });
     int out = firstArg;
     for (int i = firstArg; i < list->count; ++i)
     {
@@ -601,8 +712,7 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
         {
             MaterialShaderArgument &prev = list->args[out - 1];
             if (IsCodeConstant(arg) && prev.type == arg.type && arg.u.codeConst.index >= CODE_CONSTANT_FIRST_MATRIX &&
-                prev.u.codeConst.index == arg.u.codeConst.index &&
-                prev.dest + prev.u.codeConst.rowCount == arg.dest &&
+                prev.u.codeConst.index == arg.u.codeConst.index && prev.dest + prev.u.codeConst.rowCount == arg.dest &&
                 prev.u.codeConst.firstRow + prev.u.codeConst.rowCount == arg.u.codeConst.firstRow)
             {
                 prev.u.codeConst.rowCount++;
@@ -613,7 +723,7 @@ void SortAndMergeBlock(PassArgumentList *list, int firstArg)
     }
     list->count = out;
 }
-} // namespace
+}   // namespace
 
 int Material_ArgumentFrequency(const MaterialShaderArgument *arg)
 {
@@ -697,19 +807,33 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
     if (!info->name)
         info->name = "";
 
+    // Techniques share their shaders: what the constant table and the
+    // semantics say of a program is read once.
+    uint32_t byteSize = isPixelShader ? ((MaterialPixelShader *)*outShader)->loadDef.programSize * 4u
+                                      : ((MaterialVertexShader *)*outShader)->loadDef.programSize * 4u;
+    uint32_t crc = Com_Crc32(0, program, (int)byteSize);
     ID3DXConstantTable *table = nullptr;
-    HRESULT hr = D3DXGetShaderConstantTable((const DWORD *)program, &table);
-    if (FAILED(hr) || !table)
+    bool ok = true;
+    if (!FindShaderInfo(crc, byteSize, isPixelShader, info))
     {
-        Com_ParsePrintError("Couldn't get the constant table: %s (%08x)\n", "D3DXGetShaderConstantTable", (unsigned)hr);
-        return false;
+        HRESULT hr = D3DXGetShaderConstantTable((const DWORD *)program, &table);
+        if (FAILED(hr) || !table)
+        {
+            Com_ParsePrintError("Couldn't get the constant table: %s (%08x)\n", "D3DXGetShaderConstantTable",
+                                (unsigned)hr);
+            return false;
+        }
+        ok = ReadParams(table, &g_params);
+        if (ok)
+            ok = ReadSemantics((const DWORD *)program, true, false, info->inputs, &info->inputCount);
+        if (ok && !isPixelShader)
+            ok = ReadSemantics((const DWORD *)program, false, true, info->outputs, &info->outputCount);
+        if (ok && StoreShaderInfo(crc, byteSize, isPixelShader, info))
+        {
+            table->Release();
+            table = nullptr;
+        }
     }
-    bool ok = ReadParams(table, &g_params);
-    if (ok && isPixelShader)
-        ok = ReadSemantics((const DWORD *)program, true, false, info->inputs, &info->inputCount);
-    else if (ok)
-        ok = ReadSemantics((const DWORD *)program, true, false, info->inputs, &info->inputCount) &&
-             ReadSemantics((const DWORD *)program, false, true, info->outputs, &info->outputCount);
 
     BlockContext ctx = {info->name, isPixelShader, list, list->count};
     if (ok)
@@ -729,7 +853,8 @@ bool Material_ParseShaderStatement(const char **text, int renderer, bool isPixel
     }
     if (ok)
         ok = AssignDefaults(&ctx);
-    table->Release();
+    if (table)
+        table->Release();
     if (!ok)
         return false;
     SortAndMergeBlock(list, ctx.firstArg);

@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <algorithm>
-
 #include "core/com_parse.h"
 #include "core/com_print.h"
 #include "core/com_string.h"
@@ -24,6 +22,8 @@ bool Match(const char **text, const char *expected)
 bool ParseComponentIndex(const char **text, int maxIndex, const char *name, int *index)
 {
     *index = 0;
+    if (!Material_NextTokenMayBe(*text, '['))
+        return true;
     const char *token = Com_Parse(text);
     if (strcmp(token, "[") != 0)
     {
@@ -250,7 +250,7 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
         }
     }
 
-    std::stable_sort(list.args, list.args + list.count, ArgumentBefore);
+    Material_InsertionSort(list.args, list.count, ArgumentBefore);
     int kept = 0;
     int groupCounts[3] = {};
     for (int i = 0; i < list.count; ++i)
@@ -269,9 +269,9 @@ bool ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *te
     pass->perObjArgCount = (uint8_t)groupCounts[CODE_FREQ_OBJECT];
     pass->stableArgCount = (uint8_t)groupCounts[CODE_FREQ_STABLE];
 
-    std::sort(routing, routing + routingCount, [](const MaterialStreamRouting &a, const MaterialStreamRouting &b) {
-        return a.source != b.source ? a.source < b.source : a.dest < b.dest;
-    });
+    Material_InsertionSort(routing, routingCount,
+                           [](const MaterialStreamRouting &a, const MaterialStreamRouting &b)
+                           { return a.source != b.source ? a.source < b.source : a.dest < b.dest; });
     pass->vertexDecl = Material_RegisterVertexDeclaration(routing, routingCount);
     if (pass->vertexDecl->hasOptionalSource)
         *techniqueFlags |= TECHNIQUE_FLAG_OPTIONAL_SOURCE;
@@ -287,7 +287,7 @@ size_t StateMapTableOffset(size_t nameLength)
 {
     return (nameLength + 1 + 3) & ~(size_t)3;
 }
-} // namespace
+}   // namespace
 
 bool Material_ParsePass(const char **text, int renderer, MaterialPass *pass, uint16_t *techniqueFlags)
 {
@@ -329,6 +329,7 @@ MaterialTechnique *Material_LoadTechnique(const char *name, int renderer)
     Com_BeginParseSession(path);
     Com_SetParseErrorPrefix("^1ERROR: ");
     Com_SetParseWarningPrefix("^1ERROR: ");
+    Com_SetParseSpaceDelimited(0);
     Com_SetParseNegativeNumbers(1);
     while (passCount < MATERIAL_MAX_PASSES)
     {

@@ -7,13 +7,13 @@
 
 enum
 {
-    VERTEX_SOURCE_COUNT = 10,       // position ... blendweight
-    VERTEX_DEST_COUNT = 14,         // position ... blendweight
+    VERTEX_SOURCE_COUNT = 10,   // position ... blendweight
+    VERTEX_DEST_COUNT = 14,     // position ... blendweight
     VERTEX_SOURCE_FIRST_OPTIONAL = 5,
     CODE_FREQ_PRIMITIVE = 0,
     CODE_FREQ_OBJECT = 1,
     CODE_FREQ_STABLE = 2,
-    CODE_FREQ_CUSTOM = 3,           // bound by the draw code itself
+    CODE_FREQ_CUSTOM = 3,   // bound by the draw code itself
     CODE_TEXTURE_LIGHTMAP_PRIMARY = 4,
     CODE_TEXTURE_LIGHTMAP_SECONDARY = 5,
     CODE_TEXTURE_RESOLVED_POST_SUN = 10,
@@ -29,7 +29,7 @@ struct CodeSourceName
 {
     const char *name;
     int index;
-    int rowCount;                   // 1, the array's length, or 4 for a matrix
+    int rowCount;   // 1, the array's length, or 4 for a matrix
     bool isMatrix;
     const CodeSourceName *children;
     int childCount;
@@ -47,7 +47,7 @@ extern const CodeSourceTable g_codeTextureSources;
 // A parameter left unassigned that is named like a code constant or a code
 // texture's sampler; null when none is.
 const CodeSourceName *Material_DefaultCodeConstant(const char *paramName);
-int Material_DefaultCodeTexture(const char *paramName);    // -1 when none
+int Material_DefaultCodeTexture(const char *paramName);   // -1 when none
 int Material_CodeConstantFrequency(int index);
 int Material_CodeTextureFrequency(int index);
 const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name);
@@ -63,6 +63,8 @@ int Material_VertexDestForUsage(int usage, int usageIndex);
 // emptied by Material_ClearTechniqueRegistries with them).
 void Material_ClearShaderLiteralsAndStrings();
 void Material_ClearVertexDeclarations();
+// Forgets what was read of shader programs' constant tables and semantics.
+void Material_ClearShaderInfoCache();
 
 // One register of a shader parameter, from the shader's constant table.
 enum ShaderParamKind : uint8_t
@@ -82,11 +84,11 @@ enum
 
 struct ShaderParamRow
 {
-    const char *name;               // the constant table's text
+    const char *name;   // the constant table's text
     uint16_t reg;
-    uint8_t kind;                   // ShaderParamKind
+    uint8_t kind;   // ShaderParamKind
     uint8_t row;
-    uint16_t paramRowCount;         // rows of the whole parameter
+    uint16_t paramRowCount;   // rows of the whole parameter
     bool columnMajor;
     bool assigned;
 };
@@ -96,8 +98,8 @@ struct ShaderStatementInfo
 {
     bool isPixelShader;
     const char *name;
-    int argCount;                   // arguments the statement added
-    uint8_t inputs[SHADER_MAX_SEMANTICS];      // vertex destinations
+    int argCount;                           // arguments the statement added
+    uint8_t inputs[SHADER_MAX_SEMANTICS];   // vertex destinations
     int inputCount;
     uint8_t outputs[SHADER_MAX_SEMANTICS];
     int outputCount;
@@ -123,3 +125,32 @@ uint16_t Material_ArgumentTechniqueFlags(const MaterialShaderArgument *arg);
 // The state map a loose technique's pass named (techniques from zones carry
 // none: their materials hold the finished state words).
 const StateMap *Material_TechniqueStateMap(const MaterialTechnique *technique, int passIndex);
+
+// A stable insertion sort: the lists are short (at most 64 arguments, 16
+// routing pairs) and are sorted on every pass of every technique.
+template <typename T, typename Before> void Material_InsertionSort(T *items, int count, Before before)
+{
+    for (int i = 1; i < count; ++i)
+    {
+        T item = items[i];
+        int at = i;
+        while (at > 0 && before(item, items[at - 1]))
+        {
+            items[at] = items[at - 1];
+            --at;
+        }
+        items[at] = item;
+    }
+}
+
+// False when the text's next token cannot be the punctuation mark c (it
+// starts with another character, and no comment comes first): a look-ahead
+// that does not tokenize, and so need not be given back.
+inline bool Material_NextTokenMayBe(const char *text, char c)
+{
+    if (!text)
+        return false;
+    while (*text && (unsigned char)*text <= ' ')
+        ++text;
+    return *text == c || *text == '/';
+}

@@ -8,9 +8,9 @@
 namespace
 {
 const CodeSourceName k_lightConstants[] = {
-    {"position", 0, 1, false, nullptr, 0},      {"diffuse", 1, 1, false, nullptr, 0},
-    {"specular", 2, 1, false, nullptr, 0},      {"spotDir", 3, 1, false, nullptr, 0},
-    {"spotFactors", 4, 1, false, nullptr, 0},   {"falloffPlacement", 11, 1, false, nullptr, 0},
+    {"position", 0, 1, false, nullptr, 0},    {"diffuse", 1, 1, false, nullptr, 0},
+    {"specular", 2, 1, false, nullptr, 0},    {"spotDir", 3, 1, false, nullptr, 0},
+    {"spotFactors", 4, 1, false, nullptr, 0}, {"falloffPlacement", 11, 1, false, nullptr, 0},
 };
 const CodeSourceName k_nearPlaneConstants[] = {
     {"org", 5, 1, false, nullptr, 0},
@@ -24,11 +24,20 @@ const CodeSourceName k_sunConstants[] = {
 };
 
 #define CHILDREN(table) table, (int)(sizeof(table) / sizeof(table[0]))
-#define PLAIN(name, index) {name, index, 1, false, nullptr, 0}
-#define ARRAY(name, index, count) {name, index, count, false, nullptr, 0}
-#define MATRIX(name, index) {name, index, 4, true, nullptr, 0}
-#define MATRICES(base, Base, index)                                                          \
-    MATRIX(base "Matrix", index), MATRIX("inverse" Base "Matrix", index + 1),                \
+#define PLAIN(name, index)                                                                                             \
+    {                                                                                                                  \
+        name, index, 1, false, nullptr, 0                                                                              \
+    }
+#define ARRAY(name, index, count)                                                                                      \
+    {                                                                                                                  \
+        name, index, count, false, nullptr, 0                                                                          \
+    }
+#define MATRIX(name, index)                                                                                            \
+    {                                                                                                                  \
+        name, index, 4, true, nullptr, 0                                                                               \
+    }
+#define MATRICES(base, Base, index)                                                                                    \
+    MATRIX(base "Matrix", index), MATRIX("inverse" Base "Matrix", index + 1),                                          \
         MATRIX("transpose" Base "Matrix", index + 2), MATRIX("inverseTranspose" Base "Matrix", index + 3)
 
 const CodeSourceName k_codeConstants[] = {
@@ -117,10 +126,18 @@ const CodeSourceName k_codeConstants[] = {
 
 // Parameter names that take a compound constant by default.
 const CodeSourceName k_compoundDefaults[] = {
-    PLAIN("nearPlaneOrg", 5),         PLAIN("nearPlaneDx", 6),        PLAIN("nearPlaneDy", 7),
-    PLAIN("sunPosition", 36),         PLAIN("sunDiffuse", 37),        PLAIN("sunSpecular", 38),
-    PLAIN("lightPosition", 0),        PLAIN("lightDiffuse", 1),       PLAIN("lightSpecular", 2),
-    PLAIN("lightSpotDir", 3),         PLAIN("lightSpotFactors", 4),   PLAIN("lightFalloffPlacement", 11),
+    PLAIN("nearPlaneOrg", 5),
+    PLAIN("nearPlaneDx", 6),
+    PLAIN("nearPlaneDy", 7),
+    PLAIN("sunPosition", 36),
+    PLAIN("sunDiffuse", 37),
+    PLAIN("sunSpecular", 38),
+    PLAIN("lightPosition", 0),
+    PLAIN("lightDiffuse", 1),
+    PLAIN("lightSpecular", 2),
+    PLAIN("lightSpotDir", 3),
+    PLAIN("lightSpotFactors", 4),
+    PLAIN("lightFalloffPlacement", 11),
     PLAIN("spotShadowmapPixelAdjust", 52),
 };
 
@@ -189,13 +206,62 @@ const SamplerDefault k_samplerDefaults[] = {
     {"terrainScorchTextureSampler3", 34},
     {"terrainScorchTextureSampler4", 35},
 };
-} // namespace
+}   // namespace
 
-const CodeSourceTable g_codeConstantSources = {k_codeConstants, (int)(sizeof(k_codeConstants) / sizeof(k_codeConstants[0]))};
-const CodeSourceTable g_codeTextureSources = {k_codeTextures, (int)(sizeof(k_codeTextures) / sizeof(k_codeTextures[0]))};
+const CodeSourceTable g_codeConstantSources = {k_codeConstants,
+                                               (int)(sizeof(k_codeConstants) / sizeof(k_codeConstants[0]))};
+const CodeSourceTable g_codeTextureSources = {k_codeTextures,
+                                              (int)(sizeof(k_codeTextures) / sizeof(k_codeTextures[0]))};
+
+namespace
+{
+// The two top-level tables are looked up for every code source a technique
+// names: an index by name hash, built on first use.
+struct NameIndex
+{
+    enum
+    {
+        SLOTS = 512,
+    };
+    const CodeSourceName *slots[SLOTS];
+
+    static uint32_t Hash(const char *name)
+    {
+        uint32_t hash = 2166136261u;
+        for (; *name; ++name)
+            hash = (hash ^ (uint8_t)*name) * 16777619u;
+        return hash;
+    }
+
+    explicit NameIndex(const CodeSourceTable &table) : slots()
+    {
+        for (int i = 0; i < table.count; ++i)
+        {
+            uint32_t slot = Hash(table.entries[i].name) % SLOTS;
+            while (slots[slot])
+                slot = (slot + 1) % SLOTS;
+            slots[slot] = &table.entries[i];
+        }
+    }
+
+    const CodeSourceName *Find(const char *name) const
+    {
+        for (uint32_t slot = Hash(name) % SLOTS; slots[slot]; slot = (slot + 1) % SLOTS)
+            if (strcmp(slots[slot]->name, name) == 0)
+                return slots[slot];
+        return nullptr;
+    }
+};
+}   // namespace
 
 const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name)
 {
+    static const NameIndex constants(g_codeConstantSources);
+    static const NameIndex textures(g_codeTextureSources);
+    if (table->entries == g_codeConstantSources.entries)
+        return constants.Find(name);
+    if (table->entries == g_codeTextureSources.entries)
+        return textures.Find(name);
     for (int i = 0; i < table->count; ++i)
         if (strcmp(table->entries[i].name, name) == 0)
             return &table->entries[i];
@@ -243,8 +309,16 @@ int Material_CodeTextureFrequency(int index)
 }
 
 const char *const g_vertexSourceNames[VERTEX_SOURCE_COUNT] = {
-    "position",    "color",       "texcoord[0]",        "normal",   "tangent", "texcoord[1]", "texcoord[2]",
-    "normalTransform[0]", "normalTransform[1]", "blendweight",
+    "position",
+    "color",
+    "texcoord[0]",
+    "normal",
+    "tangent",
+    "texcoord[1]",
+    "texcoord[2]",
+    "normalTransform[0]",
+    "normalTransform[1]",
+    "blendweight",
 };
 
 const char *const g_vertexDestNames[VERTEX_DEST_COUNT] = {

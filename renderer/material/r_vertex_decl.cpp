@@ -18,9 +18,9 @@ enum
 
 struct VertexComponent
 {
-    uint8_t stream;                 // NO_STREAM: the vertex type lacks the component
+    uint8_t stream;   // NO_STREAM: the vertex type lacks the component
     uint8_t offset;
-    uint8_t type;                   // D3DDECLTYPE
+    uint8_t type;   // D3DDECLTYPE
 };
 
 struct VertexType
@@ -121,9 +121,9 @@ struct DestUsage
     uint8_t usageIndex;
 };
 const DestUsage k_destUsages[VERTEX_DEST_COUNT] = {
-    {D3DDECLUSAGE_POSITION, 0}, {D3DDECLUSAGE_NORMAL, 0},   {D3DDECLUSAGE_COLOR, 0},    {D3DDECLUSAGE_COLOR, 1},
-    {D3DDECLUSAGE_DEPTH, 0},    {D3DDECLUSAGE_TEXCOORD, 0}, {D3DDECLUSAGE_TEXCOORD, 1}, {D3DDECLUSAGE_TEXCOORD, 2},
-    {D3DDECLUSAGE_TEXCOORD, 3}, {D3DDECLUSAGE_TEXCOORD, 4}, {D3DDECLUSAGE_TEXCOORD, 5}, {D3DDECLUSAGE_TEXCOORD, 6},
+    {D3DDECLUSAGE_POSITION, 0}, {D3DDECLUSAGE_NORMAL, 0},      {D3DDECLUSAGE_COLOR, 0},    {D3DDECLUSAGE_COLOR, 1},
+    {D3DDECLUSAGE_DEPTH, 0},    {D3DDECLUSAGE_TEXCOORD, 0},    {D3DDECLUSAGE_TEXCOORD, 1}, {D3DDECLUSAGE_TEXCOORD, 2},
+    {D3DDECLUSAGE_TEXCOORD, 3}, {D3DDECLUSAGE_TEXCOORD, 4},    {D3DDECLUSAGE_TEXCOORD, 5}, {D3DDECLUSAGE_TEXCOORD, 6},
     {D3DDECLUSAGE_TEXCOORD, 7}, {D3DDECLUSAGE_BLENDWEIGHT, 0},
 };
 
@@ -161,8 +161,12 @@ IDirect3DVertexDeclaration9 *CreateForType(const MaterialVertexDeclaration *decl
         const VertexComponent &component = k_vertexTypes.types[vertexType].sources[pair.source];
         if (component.stream == NO_STREAM)
             return nullptr;
-        D3DVERTEXELEMENT9 element = {component.stream, component.offset, component.type, D3DDECLMETHOD_DEFAULT,
-                                     k_destUsages[pair.dest].usage, k_destUsages[pair.dest].usageIndex};
+        D3DVERTEXELEMENT9 element = {component.stream,
+                                     component.offset,
+                                     component.type,
+                                     D3DDECLMETHOD_DEFAULT,
+                                     k_destUsages[pair.dest].usage,
+                                     k_destUsages[pair.dest].usageIndex};
         int at = count;
         while (at > 0 && (elements[at - 1].Stream > element.Stream ||
                           (elements[at - 1].Stream == element.Stream && elements[at - 1].Offset > element.Offset)))
@@ -185,18 +189,24 @@ IDirect3DVertexDeclaration9 *CreateForType(const MaterialVertexDeclaration *decl
     }
     return created;
 }
-} // namespace
+}   // namespace
 
 void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl)
 {
-    if (!decl)
+    // Passes share declarations: a record already made is not made again.
+    if (!decl || decl->isLoaded)
         return;
-    // What the slots held before (a zone's bytes, or objects already
-    // released) is not a device object of ours.
+    // What the slots held before (objects already released) is not a device
+    // object of ours.
     memset(decl->decls, 0, sizeof(decl->decls));
     if (LoadsForRenderer())
+    {
+        int locked = R_AcquireDeviceLock();
         for (int type = 0; type < VERTEX_TYPE_COUNT; ++type)
             decl->decls[type] = CreateForType(decl, type);
+        if (locked)
+            R_ReleaseDeviceLock();
+    }
     decl->isLoaded = 1;
 }
 
@@ -254,4 +264,5 @@ void Material_ClearTechniqueRegistries()
 {
     Material_ClearVertexDeclarations();
     Material_ClearShaderLiteralsAndStrings();
+    Material_ClearShaderInfoCache();
 }

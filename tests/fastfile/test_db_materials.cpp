@@ -105,6 +105,26 @@ TEST_F(MaterialLayoutTest, TechniqueWithoutPassesIsItsHeadAndName)
     EXPECT_EQ(harness.zone.blocks[4].size, 12u + 8 + 6);
 }
 
+// What a zone stored for a declaration's device objects never reaches the
+// renderer as objects: the slots start empty and the renderer marks it made.
+TEST_F(MaterialLayoutTest, AZoneDeclarationsDeviceBytesAreNotTakenAsObjects)
+{
+    testzones::Zone zone;
+    ZwTechSetDesc set = SampleTechSet("ts_decl");
+    memset(set.techniques[0].passes[0].vertexDecl, 0xCD, 104);
+    set.techniques[0].passes[0].vertexDecl[0] = 1;
+    set.techniques[0].passes[0].vertexDecl[4] = 0;
+    set.techniques[0].passes[0].vertexDecl[5] = 0;
+    ZW_AddTechSet(zone, set);
+    LoadResult result = Load(zone);
+    ASSERT_TRUE(result.loaded) << result.error;
+    const uint8_t *pass = Ptr(harness.added.at(0).header, 12) + 8;
+    const uint8_t *decl = Ptr(pass, 0);
+    EXPECT_EQ(decl[2], 1);
+    for (int slot = 0; slot < 17; ++slot)
+        EXPECT_EQ(Ptr(decl, 36 + 4 * slot), nullptr) << slot;
+}
+
 // The load definition and its data pass through block 0 after the image
 // record and are released with it: block 0 holds exactly both.
 TEST_F(MaterialLayoutTest, LoadDefinitionIsSixteenBytesAndItsData)

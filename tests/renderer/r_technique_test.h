@@ -13,43 +13,40 @@
 namespace rtechtest
 {
 // Every section keeps what the material asked for.
-inline const char kPassThroughStateMap[] =
-    "alphaTest { default: passthrough; }\n"
-    "blendFunc { default: passthrough; }\n"
-    "separateAlphaBlendFunc { default: passthrough; }\n"
-    "cullFace { default: passthrough; }\n"
-    "depthTest { default: passthrough; }\n"
-    "depthWrite { default: passthrough; }\n"
-    "colorWrite { default: passthrough; }\n"
-    "polygonOffset { default: passthrough; }\n"
-    "stencil { default: passthrough; }\n"
-    "wireframe { default: passthrough; }\n";
+inline const char kPassThroughStateMap[] = "alphaTest { default: passthrough; }\n"
+                                           "blendFunc { default: passthrough; }\n"
+                                           "separateAlphaBlendFunc { default: passthrough; }\n"
+                                           "cullFace { default: passthrough; }\n"
+                                           "depthTest { default: passthrough; }\n"
+                                           "depthWrite { default: passthrough; }\n"
+                                           "colorWrite { default: passthrough; }\n"
+                                           "polygonOffset { default: passthrough; }\n"
+                                           "stencil { default: passthrough; }\n"
+                                           "wireframe { default: passthrough; }\n";
 
 // The transform, declared row by row.
-inline const char kVsRows[] =
-    "row_major float4x4 worldViewProjectionMatrix;\n"
-    "struct VsIn { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
-    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
-    "VsOut vs_main(VsIn v)\n"
-    "{\n"
-    "    VsOut o;\n"
-    "    o.position = mul(v.position, worldViewProjectionMatrix);\n"
-    "    o.uv = v.uv;\n"
-    "    return o;\n"
-    "}\n";
+inline const char kVsRows[] = "row_major float4x4 worldViewProjectionMatrix;\n"
+                              "struct VsIn { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                              "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                              "VsOut vs_main(VsIn v)\n"
+                              "{\n"
+                              "    VsOut o;\n"
+                              "    o.position = mul(v.position, worldViewProjectionMatrix);\n"
+                              "    o.uv = v.uv;\n"
+                              "    return o;\n"
+                              "}\n";
 
 // The same transform in the compiler's default, column-major packing.
-inline const char kVsColumns[] =
-    "float4x4 worldViewProjectionMatrix;\n"
-    "struct VsIn { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
-    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
-    "VsOut vs_main(VsIn v)\n"
-    "{\n"
-    "    VsOut o;\n"
-    "    o.position = mul(v.position, worldViewProjectionMatrix);\n"
-    "    o.uv = v.uv;\n"
-    "    return o;\n"
-    "}\n";
+inline const char kVsColumns[] = "float4x4 worldViewProjectionMatrix;\n"
+                                 "struct VsIn { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                                 "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+                                 "VsOut vs_main(VsIn v)\n"
+                                 "{\n"
+                                 "    VsOut o;\n"
+                                 "    o.position = mul(v.position, worldViewProjectionMatrix);\n"
+                                 "    o.uv = v.uv;\n"
+                                 "    return o;\n"
+                                 "}\n";
 
 // Reads a second texture coordinate.
 inline const char kVsTwoUv[] =
@@ -65,8 +62,7 @@ inline const char kVsTwoUv[] =
     "}\n";
 
 // No parameter at all.
-inline const char kVsBare[] =
-    "float4 vs_main(float4 position : POSITION) : POSITION { return position; }\n";
+inline const char kVsBare[] = "float4 vs_main(float4 position : POSITION) : POSITION { return position; }\n";
 
 // A material texture, a "__" constant and a code texture by its sampler's name.
 inline const char kPsTexture[] =
@@ -81,35 +77,32 @@ inline const char kPsTexture[] =
     "}\n";
 
 // A constant no name gives a default.
-inline const char kPsTint[] =
-    "float4 tint;\n"
-    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tint * uv.x; }\n";
+inline const char kPsTint[] = "float4 tint;\n"
+                              "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tint * uv.x; }\n";
 
 // 65 constant registers.
-inline const char kPsMany[] =
-    "float4 k[65];\n"
-    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
-    "{\n"
-    "    float4 s = 0;\n"
-    "    for (int i = 0; i < 65; ++i)\n"
-    "        s += k[i] * uv.x;\n"
-    "    return s;\n"
-    "}\n";
+inline const char kPsMany[] = "float4 k[65];\n"
+                              "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+                              "{\n"
+                              "    float4 s = 0;\n"
+                              "    for (int i = 0; i < 65; ++i)\n"
+                              "        s += k[i] * uv.x;\n"
+                              "    return s;\n"
+                              "}\n";
 
 // A pass of the row-major transform and the textured pixel shader.
-inline const char kPass[] =
-    "{\n"
-    "    stateMap \"default\";\n"
-    "    vertexShader 3.0 \"t_rows.hlsl\"\n"
-    "    {\n"
-    "    }\n"
-    "    pixelShader 3.0 \"t_texture.hlsl\"\n"
-    "    {\n"
-    "        colorMapSampler = material.colorMap;\n"
-    "    }\n"
-    "    vertex.position = code.position;\n"
-    "    vertex.texcoord[0] = code.texcoord[0];\n"
-    "}\n";
+inline const char kPass[] = "{\n"
+                            "    stateMap \"default\";\n"
+                            "    vertexShader 3.0 \"t_rows.hlsl\"\n"
+                            "    {\n"
+                            "    }\n"
+                            "    pixelShader 3.0 \"t_texture.hlsl\"\n"
+                            "    {\n"
+                            "        colorMapSampler = material.colorMap;\n"
+                            "    }\n"
+                            "    vertex.position = code.position;\n"
+                            "    vertex.texcoord[0] = code.texcoord[0];\n"
+                            "}\n";
 
 class TechniqueTest : public rdevicetest::DeviceTest
 {
@@ -167,4 +160,4 @@ protected:
     std::string root;
     fstest::OwnFileSystem fileSystem;
 };
-} // namespace rtechtest
+}   // namespace rtechtest

@@ -10,6 +10,7 @@
 
 #include "core/com_parse.h"
 #include "renderer/material/r_statemap_local.h"
+#include "tests/support/statemap_damage.h"
 #include "tests/support/test_console.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_fs.h"
@@ -18,34 +19,12 @@
 
 namespace
 {
-const char *const kSectionNames[STATEMAP_SECTION_COUNT] = {
-    "alphaTest",  "blendFunc",  "separateAlphaBlendFunc", "cullFace", "depthTest",
-    "depthWrite", "colorWrite", "polygonOffset",          "stencil",  "wireframe",
-};
+using statemapdamage::kSectionNames;
+using statemapdamage::Repeat;
 
-// A whole text: every section "default: passthrough;" but the ones given.
 std::string StateMapText(const std::vector<std::pair<std::string, std::string>> &bodies = {})
 {
-    std::string text = "// written for the test\n";
-    for (const char *section : kSectionNames)
-    {
-        std::string body = "default: passthrough;";
-        for (const auto &given : bodies)
-        {
-            if (given.first == section)
-                body = given.second;
-        }
-        text += std::string(section) + "\n{\n    " + body + "\n}\n\n";
-    }
-    return text;
-}
-
-std::string Repeat(const std::string &piece, int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += piece;
-    return text;
+    return statemapdamage::Text(bodies);
 }
 
 class StateMapTest : public ::testing::Test
@@ -85,18 +64,18 @@ struct ApplyCase
 
 // Blend operation Add, source One, destination Zero.
 constexpr uint32_t kAddOneZero = 0x100 | 0x2 | 0x10;
-constexpr uint32_t kStencilNine = 0xC0 | 2u << 17 | 2u << 8 | 0u << 11 | 6u << 14 | 7u << 29 | 1u << 20 | 5u << 23 |
-                                  7u << 26;
+constexpr uint32_t kStencilNine =
+    0xC0 | 2u << 17 | 2u << 8 | 0u << 11 | 6u << 14 | 7u << 29 | 1u << 20 | 5u << 23 | 7u << 26;
 
 const ApplyCase kApplyCases[] = {
     {"passthrough keeps every field", "cullFace", "default: passthrough;", 0x98C0A565, 0xFFFFFFEF, 0, 0x98C0A565,
      0xFFFFFFEF},
     {"&& matches both fields", "blendFunc",
-     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", kAddOneZero, 0x20,
-     0, 0x165, 0x20},
+     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", kAddOneZero, 0x20, 0,
+     0x165, 0x20},
     {"&& with the operation disabled falls through", "blendFunc",
-     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: Disable, Zero, One;", 0x12, 0x20,
-     0, 0x21, 0x20},
+     "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: Disable, Zero, One;", 0x12, 0x20, 0,
+     0x21, 0x20},
     {"&& with another source falls through", "blendFunc",
      "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;", 0x115, 0x20, 0,
      0x115, 0x20},
@@ -113,13 +92,13 @@ const ApplyCase kApplyCases[] = {
     {"the nine stencil components", "stencil",
      "default: TwoSided, Equal, Replace, Keep, Incr, Always, Zero, Invert, Decr;", 0, 0xFFFFFF01, 0, 0,
      kStencilNine | 0x1},
-    {"a source blend clears the operation too", "blendFunc", "default: Max, DestColor, Zero;", 0x3F0565, 0, 0,
-     0x3F0519, 0},
+    {"a source blend clears the operation too", "blendFunc", "default: Max, DestColor, Zero;", 0x3F0565, 0, 0, 0x3F0519,
+     0},
     {"conditions test the input, not the output", "colorWrite",
      "mtlAlphaTest == GE128: Disable, Disable; default: Enable, Enable;", 0x800, 0, 0, 0x18003000, 0},
     {"depth and write on word 1", "depthTest",
-     "mtlDepthTest == Disable: Always; mtlDepthWrite == Enable && mtlDepthTest == Less: LessEqual; default: Equal;",
-     0, 0x5, 0, 0, 0xD},
+     "mtlDepthTest == Disable: Always; mtlDepthWrite == Enable && mtlDepthTest == Less: LessEqual; default: Equal;", 0,
+     0x5, 0, 0, 0xD},
 };
 
 TEST_F(StateMapTest, RulesTurnTheMaterialWordsIntoThePassWords)
@@ -211,8 +190,8 @@ TEST_F(StateMapTest, DamagedTextsAreRefusedWithTheirMessage)
     }
 
     // 256 rules fit; so does a file whose last section ends the text.
-    EXPECT_NE(nullptr, Parse(StateMapText({{"cullFace", Repeat("mtlCullFace == Back: None; ", 255) +
-                                                            "default: passthrough;"}})));
+    EXPECT_NE(nullptr, Parse(StateMapText(
+                           {{"cullFace", Repeat("mtlCullFace == Back: None; ", 255) + "default: passthrough;"}})));
     const StateMap *full = Parse(StateMapText({{"cullFace", Repeat("mtlCullFace == Back: None; ", 256)}}));
     ASSERT_NE(nullptr, full);
     EXPECT_EQ(256, full->ruleSet[3]->ruleCount);
@@ -237,53 +216,15 @@ TEST_F(StateMapTest, SectionsComeInTheirOrderAndTheTextMustEnd)
         << testconsole::g_console;
 }
 
-// The edits of a damaged text: flips, cuts, pieces of the grammar put in.
-std::string Damage(testrandom::Random &rng, std::string text)
-{
-    static const char *const kPieces[] = {"{", "}", ";", ":", ",", "&&", "==", "-", "default", "passthrough",
-                                          "mtlStencil", "/*", "//", "\"", "\n", "mtlCullFace == Back:"};
-    int edits = 1 + (int)rng.Below(4);
-    for (int e = 0; e < edits && !text.empty(); ++e)
-    {
-        size_t at = rng.Below((uint32_t)text.size());
-        switch (rng.Below(5))
-        {
-        case 0:
-            text[at] = (char)rng.Below(256);
-            break;
-        case 1:
-            text.insert(at, kPieces[rng.Below(sizeof(kPieces) / sizeof(kPieces[0]))]);
-            break;
-        case 2:
-            text.erase(at, 1 + rng.Below(24));
-            break;
-        case 3:
-            text.resize(at);
-            break;
-        default:
-            text.insert(at, text.substr(rng.Below((uint32_t)text.size()), rng.Below(64)));
-            break;
-        }
-    }
-    return text;
-}
-
 TEST_F(StateMapTest, SeededDamagedTextsNeverCrashTheReader)
 {
-    const std::string sample = StateMapText({
-        {"alphaTest", "mtlAlphaTest == Always: Always; default: GE128;"},
-        {"blendFunc", "mtlBlendOp == Add && mtlSrcBlend == One: Add, SrcAlpha, InvSrcAlpha; default: passthrough;"},
-        {"cullFace", "mtlCullFace == Back: mtlCullFace == Front: None; default: Back;"},
-        {"polygonOffset", "mtlPolygonOffset == shadowmap: 1; default: passthrough;"},
-        {"stencil", "mtlStencil == Disable: passthrough; default: TwoSided, Equal, Replace, Keep, Incr, Always, "
-                    "Zero, Invert, Decr;"},
-    });
+    const std::string sample = statemapdamage::GoodSample();
     ASSERT_NE(nullptr, Parse(sample));
     int loaded = 0;
     for (uint32_t i = 0; i < 3000; ++i)
     {
         testrandom::Random rng = testrandom::Stream(75, "statemap", i);
-        std::string damaged = Damage(rng, sample);
+        std::string damaged = statemapdamage::Damage(rng, sample);
         // The text ends where the no-access page begins.
         testguard::GuardedBuffer guarded(damaged.c_str(), damaged.size() + 1);
         ASSERT_TRUE(guarded.ok);
@@ -292,7 +233,12 @@ TEST_F(StateMapTest, SeededDamagedTextsNeverCrashTheReader)
         StateMap *stateMap = Material_ParseStateMapText("test", "statemaps/test.sm", (const char *)guarded.data);
         ASSERT_EQ(0, Com_GetParseThreadInfo()->parseInfoNum) << "case " << i;
         if (!stateMap)
+        {
+            // Every refusal is one printed message at its file and line.
+            ASSERT_NE(std::string::npos, testconsole::g_console.find("^1ERROR: File statemaps/test.sm, line "))
+                << "case " << i << ": " << testconsole::g_console;
             continue;
+        }
         ++loaded;
         GfxStateBits in = {{rng.Next(), rng.Next()}};
         GfxStateBits out;
@@ -357,6 +303,10 @@ TEST_F(StateMapFileTest, TheRegistryLoadsEachNameOnceAndRefusesThe33rd)
 
     Material_ClearStateMaps();
     EXPECT_NE(nullptr, Material_RegisterStateMap("sm_extra"));
+    // A name too long for a game path is refused, not cut to another name.
+    const std::string longName(60, 'x');
+    EXPECT_EQ(nullptr, Material_RegisterStateMap(longName.c_str()));
+    EXPECT_NE(std::string::npos, testconsole::g_console.find("statemap name '" + longName + "' is too long\n"));
 }
 
 TEST_F(StateMapFileTest, APassNamesItsStateMap)
@@ -396,4 +346,4 @@ TEST_F(StateMapFileTest, APassNamesItsStateMap)
         EXPECT_NE(std::string::npos, testconsole::g_console.find(c.message)) << c.text << testconsole::g_console;
     }
 }
-} // namespace
+}   // namespace

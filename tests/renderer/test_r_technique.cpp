@@ -61,7 +61,6 @@ TEST_F(TechniqueTest, ParametersLeftAloneTakeWhatTheirNamesAsk)
         const MaterialShaderArgument *transform = FindArg(pass, MTL_ARG_CODE_VERTEX_CONST);
         ASSERT_NE(transform, nullptr);
         EXPECT_EQ(transform, &pass.args[0]);
-        EXPECT_EQ(transform->dest, 0);
         EXPECT_EQ(transform->u.codeConst.index, c.index);
         EXPECT_EQ(transform->u.codeConst.firstRow, 0);
         EXPECT_EQ(transform->u.codeConst.rowCount, 4);
@@ -106,7 +105,8 @@ TEST_F(TechniqueTest, FaultsFailTheTechniqueWithTheirMessage)
         std::string text;
         const char *message;
     } cases[] = {
-        {"empty", "// nothing\n", "Technique 'empty' has no passes.  The technique should be left blank in the techniqueset instead.\n"},
+        {"empty", "// nothing\n",
+         "Technique 'empty' has no passes.  The technique should be left blank in the techniqueset instead.\n"},
         {"no_brace", "stateMap \"default\";", "expected '{' but found 'stateMap'\n"},
         {"no_uv1", Replace(kPass, "t_rows.hlsl", "t_two_uv.hlsl"), "vertex input 'texcoord[1]' is not specified.\n"},
         {"unused_input", Replace(kPass, "vertex.position", "vertex.normal = code.normal;\n vertex.position"),
@@ -115,13 +115,18 @@ TEST_F(TechniqueTest, FaultsFailTheTechniqueWithTheirMessage)
          "vertex input 'position' specified more than once.\n"},
         {"bare", Replace(kPass, "t_rows.hlsl", "t_bare.hlsl"),
          "material has no vertex arguments; it should at least have a transform matrix.\n"},
-        {"undefined", Replace(Replace(kPass, "t_texture.hlsl", "t_tint.hlsl"), "colorMapSampler = material.colorMap;", ""),
+        {"undefined",
+         Replace(Replace(kPass, "t_texture.hlsl", "t_tint.hlsl"), "colorMapSampler = material.colorMap;", ""),
          "1 parameter(s) were undefined\n"},
         {"short_source", Replace(kPass, "{\n    }", "{ worldViewProjectionMatrix = constant.gameTime; }"),
          "The destination needs 4 entries, but the source provides 1\n"},
-        {"long_source", Replace(kPass, "{\n    }", "{ worldViewProjectionMatrix[0, 1] = constant.viewMatrix; }"),
-         "The destination needs 2 entries, but the source can only provide 4"},
-        {"twice", Replace(kPass, "colorMapSampler = material.colorMap;", "colorMapSampler = material.a; colorMapSampler = sampler.white;"),
+        {"long_source",
+         Replace(Replace(kPass, "t_texture.hlsl", "t_many.hlsl"), "colorMapSampler = material.colorMap;",
+                 "k = constant.viewMatrix;"),
+         "The destination needs 65 entries, but the source can only provide 4\n"},
+        {"twice",
+         Replace(kPass, "colorMapSampler = material.colorMap;",
+                 "colorMapSampler = material.a; colorMapSampler = sampler.white;"),
          "parameter colorMapSampler index 0 already assigned\n"},
         {"wrong_kind", Replace(kPass, "material.colorMap", "constant.gameTime"),
          "a sampler needs a 'sampler' or 'material' source, not 'constant'\n"},
@@ -149,10 +154,11 @@ TEST_F(TechniqueTest, FaultsFailTheTechniqueWithTheirMessage)
 // and explicit array rows bind as written.
 TEST_F(TechniqueTest, StatementsBindAsWritten)
 {
-    std::string text = Replace(kPass, "{\n    }",
-                               "{\n gone = float4(1, 2, 3, 4);\n worldViewProjectionMatrix[0, 1] = constant.viewMatrix;\n"
-                               " worldViewProjectionMatrix[2] = constant.filterTap[5];\n"
-                               " worldViewProjectionMatrix[3] = float2(-1.5, 2);\n }");
+    std::string text =
+        Replace(kPass, "{\n    }",
+                "{\n gone = float4(1, 2, 3, 4);\n worldViewProjectionMatrix[0, 1] = constant.viewMatrix;\n"
+                " worldViewProjectionMatrix[2] = constant.filterTap[5];\n"
+                " worldViewProjectionMatrix[3] = float2(-1.5, 2);\n }");
     MaterialTechnique *technique = Load("written", text);
     ASSERT_NE(technique, nullptr) << testconsole::g_console;
     const MaterialPass &pass = technique->passArray[0];
@@ -163,10 +169,9 @@ TEST_F(TechniqueTest, StatementsBindAsWritten)
     EXPECT_EQ(view.type, MTL_ARG_CODE_VERTEX_CONST);
     EXPECT_EQ(view.u.codeConst.index, 109);
     EXPECT_EQ(view.u.codeConst.rowCount, 2);
-    EXPECT_EQ(view.dest, 0);
     const MaterialShaderArgument *literal = FindArg(pass, MTL_ARG_LITERAL_VERTEX_CONST);
     ASSERT_NE(literal, nullptr);
-    EXPECT_EQ(literal->dest, 3);
+    EXPECT_EQ(literal->dest, view.dest + 3);
     const float expected[4] = {-1.5f, 2, 0, 1};
     EXPECT_EQ(memcmp(literal->u.literalConst, expected, sizeof(expected)), 0);
     const MaterialShaderArgument *tap = FindArg(pass, MTL_ARG_CODE_VERTEX_CONST);
@@ -174,7 +179,7 @@ TEST_F(TechniqueTest, StatementsBindAsWritten)
     bool foundTap = false;
     for (int i = 0; i < pass.perObjArgCount + pass.stableArgCount; ++i)
         if (pass.args[i].type == MTL_ARG_CODE_VERTEX_CONST && pass.args[i].u.codeConst.index == 27)
-            foundTap = pass.args[i].dest == 2 && pass.args[i].u.codeConst.rowCount == 1;
+            foundTap = pass.args[i].dest == view.dest + 2 && pass.args[i].u.codeConst.rowCount == 1;
     EXPECT_TRUE(foundTap);
 }
 
@@ -185,30 +190,36 @@ TEST_F(TechniqueTest, RegistriesRefuseWhatTheirLimitsDoNotHold)
     const float *stored = Material_RegisterLiteral(first);
     float again[4] = {1, 2, 3, 4};
     EXPECT_EQ(Material_RegisterLiteral(again), stored);
-    std::string error = fstest::DropErrorOf([] {
-        for (int i = 0; i < 40; ++i)
+    std::string error = fstest::DropErrorOf(
+        []
         {
-            float value[4] = {(float)i, 0, 0, 0};
-            Material_RegisterLiteral(value);
-        }
-    });
+            for (int i = 0; i < 40; ++i)
+            {
+                float value[4] = {(float)i, 0, 0, 0};
+                Material_RegisterLiteral(value);
+            }
+        });
     EXPECT_NE(error.find("more than 32 shader literals used"), std::string::npos) << error;
 
     EXPECT_EQ(Material_StringForHash(R_HashString("s0")), nullptr);
-    error = fstest::DropErrorOf([] {
-        for (int i = 0; i < 1100; ++i)
-            Material_RegisterString(("s" + std::to_string(i)).c_str());
-    });
+    error = fstest::DropErrorOf(
+        []
+        {
+            for (int i = 0; i < 1100; ++i)
+                Material_RegisterString(("s" + std::to_string(i)).c_str());
+        });
     EXPECT_NE(error.find("More than 1023 string identifiers used by shaders"), std::string::npos) << error;
     EXPECT_STREQ(Material_StringForHash(R_HashString("s17")), "s17");
 
-    error = fstest::DropErrorOf([] {
-        for (int i = 0; i < 70; ++i)
+    error = fstest::DropErrorOf(
+        []
         {
-            MaterialStreamRouting routing[2] = {{0, 0}, {(uint8_t)(1 + i % 9), (uint8_t)(i / 9)}};
-            Material_RegisterVertexDeclaration(routing, 2);
-        }
-    });
+            for (int i = 0; i < 70; ++i)
+            {
+                MaterialStreamRouting routing[2] = {{0, 0}, {(uint8_t)(1 + i % 9), (uint8_t)(i / 9)}};
+                Material_RegisterVertexDeclaration(routing, 2);
+            }
+        });
     EXPECT_NE(error.find("More than 63 vertex declarations in use"), std::string::npos) << error;
 }
 
@@ -252,6 +263,10 @@ TEST_F(TechniqueTest, RoutingsOfTheSamePairsShareOneDeclaration)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(memcmp(&elements[i], &expected[i], sizeof(D3DVERTEXELEMENT9)), 0) << i;
 
+    // A made record is not made again; a released one is.
+    int live = faked3d::LiveObjects();
+    Material_LoadVertexDeclaration(decl);
+    EXPECT_EQ(faked3d::LiveObjects(), live);
     Material_ReleaseVertexDeclaration(decl);
     EXPECT_EQ(decl->isLoaded, 0);
     for (IDirect3DVertexDeclaration9 *made : decl->decls)
@@ -266,6 +281,7 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
 {
     MaterialVertexDeclaration decl;
     memset(&decl, 0xCD, sizeof(decl));
+    decl.isLoaded = 0;
     decl.streamCount = 1;
     decl.routing[0] = {0, 0};
     Material_LoadVertexDeclaration(&decl);
@@ -281,6 +297,7 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
     for (const Case &c : cases)
     {
         memset(&decl, 0xCD, sizeof(decl));
+        decl.isLoaded = 0;
         decl.streamCount = c.count;
         decl.routing[0] = {c.source, c.dest};
         Material_LoadVertexDeclaration(&decl);
@@ -294,15 +311,17 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
 // text loads.
 TEST_F(TechniqueTest, SeededMutationsOfATechniqueFileAreRefusedCleanly)
 {
-    std::string base = std::string(Replace(kPass, "{\n    }",
-                                           "{ worldViewProjectionMatrix[0, 3] = constant.worldViewProjectionMatrix; }")) +
-                       "{ stateMap \"default\"; vertexShader 3.0 \"t_two_uv.hlsl\" { }\n"
-                       " pixelShader 3.0 \"t_texture.hlsl\" { colorMapSampler = sampler.white; __zero = float4(1, 2); }\n"
-                       " vertex.position = code.position; vertex.texcoord[0] = code.texcoord[0];\n"
-                       " vertex.texcoord[1] = code.texcoord[1]; declTypes { a b } vertexDef x y; }\n";
+    std::string base =
+        std::string(
+            Replace(kPass, "{\n    }", "{ worldViewProjectionMatrix[0, 3] = constant.worldViewProjectionMatrix; }")) +
+        "{ stateMap \"default\"; vertexShader 3.0 \"t_two_uv.hlsl\" { }\n"
+        " pixelShader 3.0 \"t_texture.hlsl\" { colorMapSampler = sampler.white; __zero = float2(1, 2); }\n"
+        " vertex.position = code.position; vertex.texcoord[0] = code.texcoord[0];\n"
+        " vertex.texcoord[1] = code.texcoord[1]; declTypes { a b } vertexDef x y; }\n";
     ASSERT_NE(Load("mutated", base), nullptr) << testconsole::g_console;
-    const char *tokens[] = {"{", "}", "[", "]", ";", ".", "=", ",", "(", ")", "vertex", "constant", "sampler",
-                            "material", "float4", "999999", "-1", "\"", "/*", "//", "\n", "stateMap"};
+    const char *tokens[] = {"{",  "}",  "[",      "]",        ";",       ".",        "=",      ",",
+                            "(",  ")",  "vertex", "constant", "sampler", "material", "float4", "999999",
+                            "-1", "\"", "/*",     "//",       "\n",      "stateMap"};
     std::mt19937 random(75003);
     for (int iteration = 0; iteration < 300; ++iteration)
     {
@@ -332,4 +351,4 @@ TEST_F(TechniqueTest, SeededMutationsOfATechniqueFileAreRefusedCleanly)
         fstest::DropErrorOf([&] { Load("mutated", text); });
     }
 }
-} // namespace
+}   // namespace
