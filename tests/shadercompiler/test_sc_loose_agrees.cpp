@@ -116,10 +116,7 @@ TEST_F(LooseAgreesTest, SampleContent)
     Compare(root + "\\base\\raw", 3);
 }
 
-// Off until the renderer's technique reader and our content agree on how a
-// state map's name ends: the content writes "stateMap screen;", which the
-// reader's space-delimited session reads as the name "screen;".
-TEST_F(LooseAgreesTest, DISABLED_EveryTechniqueOfOurContent)
+TEST_F(LooseAgreesTest, EveryTechniqueOfOurContent)
 {
     const std::string content = root + "\\base\\raw";
     ASSERT_TRUE(testfiles::CopyTree(VRN_SOURCE_DIR "/data/main", content));
