@@ -95,20 +95,22 @@ std::string StateMapText()
     return text;
 }
 
+// Every punctuation mark stands apart, as a tokenizer of words separated by
+// blanks reads it.
 std::string TechniqueText()
 {
     return "{\n"
-           "\tstateMap \"fuzz\";\n"
+           "\tstateMap \"fuzz\" ;\n"
            "\tvertexShader 3.0 \"fuzz_simple.hlsl\"\n"
            "\t{\n"
-           "\t\tworldViewProjectionMatrix = constant.worldViewProjectionMatrix;\n"
+           "\t\tworldViewProjectionMatrix = constant . worldViewProjectionMatrix ;\n"
            "\t}\n"
            "\tpixelShader 3.0 \"fuzz_simple.hlsl\"\n"
            "\t{\n"
-           "\t\tmaterialColor = constant.materialColor;\n"
+           "\t\tmaterialColor = constant . materialColor ;\n"
            "\t}\n"
-           "\tvertex.position = code.position;\n"
-           "\tvertex.texcoord[0] = code.texcoord[0];\n"
+           "\tvertex . position = code . position ;\n"
+           "\tvertex . texcoord [ 0 ] = code . texcoord [ 0 ] ;\n"
            "}\n";
 }
 
@@ -214,7 +216,7 @@ int main(int argc, char **argv)
     // The good files load whole, and fill the cache that the cases damage.
     TechniqueSet *good = Material_RegisterTechniqueSet("fuzz");
     const bool goodLoads = good && good->techniques[TECHNIQUE_UNLIT] && good->techniques[TECHNIQUE_LIT] &&
-                           !good->techniques[50];
+                           good->techniques[50] == good->techniques[TECHNIQUE_LIT];
     if (!goodLoads)
         printf("seed %u: note: the undamaged set does not load whole\n", seed);
     const size_t textFiles = samples.size();
@@ -279,6 +281,7 @@ int main(int argc, char **argv)
         ++fuzzwatch::g_progress;
     }
     Material_Shutdown();
-    printf("seed %u: %ld cases, %ld sets loaded, none unsound\n", seed, count, loaded);
+    printf("seed %u: %ld cases over %d texts and %d cache files, %ld sets loaded, none unsound\n", seed, count,
+           (int)textFiles, (int)(samples.size() - textFiles), loaded);
     return 0;
 }

@@ -20,7 +20,6 @@ void R_Cinematic_Init() {}
 // Stand-in: the scene's list capacities and buffers.
 void R_InitSceneBuffers() {}
 
-
 // Stand-in: the scene settings that scripts set and saved games keep.
 void R_ClearSceneSettings() {}
 

@@ -95,7 +95,7 @@ const CodeMaterialTechniqueSet s_codeMaterialTechniqueSets[] = {
 };
 static_assert(sizeof(s_codeMaterialTechniqueSets) / sizeof(s_codeMaterialTechniqueSets[0]) == 72,
               "one technique set per code material");
-} // namespace
+}   // namespace
 
 int R_CodeMaterialTechniqueSetCount()
 {

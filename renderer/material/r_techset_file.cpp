@@ -94,6 +94,7 @@ TechniqueSet *Material_ParseTechniqueSet(const char *name, const char *text, int
     Com_BeginParseSession(path);
     Com_SetParseErrorPrefix("^1ERROR: ");
     Com_SetParseWarningPrefix("^1ERROR: ");
+    Com_SetParseSpaceDelimited(0);
     Com_SetParseKeepQuotes(1);
     const bool parsed = Material_ParseTechniqueSetEntries(techSet, text, renderer);
     Com_EndParseSession();

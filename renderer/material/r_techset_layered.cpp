@@ -112,17 +112,17 @@ void PrintCombination(Material *const *materials, int count)
                    names);
 }
 
-// Appends piece; false (the error printed) when the name would reach 63 characters.
-bool AppendToName(char *name, int *length, const char *piece)
+// Appends the text; false (the error printed) when the name would reach 63 characters.
+bool AppendToName(char *name, int *length, const char *added)
 {
-    const int pieceLength = (int)strlen(piece);
-    if (*length + pieceLength >= TECHSET_NAME_MAX)
+    const int addedLength = (int)strlen(added);
+    if (*length + addedLength >= TECHSET_NAME_MAX)
     {
-        Com_PrintError(CON_CHANNEL_GFX, "technique set name %s%s is too long\n", name, piece);
+        Com_PrintError(CON_CHANNEL_GFX, "technique set name %s%s is too long\n", name, added);
         return false;
     }
-    memcpy(name + *length, piece, (size_t)pieceLength + 1);
-    *length += pieceLength;
+    memcpy(name + *length, added, (size_t)addedLength + 1);
+    *length += addedLength;
     return true;
 }
 } // namespace
@@ -203,14 +203,14 @@ TechniqueSet *Material_BuildLayeredTechniqueSet(Material *const *materials, int 
         const char *code = kLayeredTechniqueSets[entries[i]].layerCode;
         if (strchr(code, 'n'))
             ++normalMapped;
-        char piece[32];
+        char added[32];
         int at = 0;
         if (i > 0)
-            piece[at++] = '_';
-        for (const char *c = code; *c && at < (int)sizeof(piece) - 1; ++c)
-            piece[at++] = *c == '0' ? (char)('0' + i) : *c;
-        piece[at] = 0;
-        if (!AppendToName(name, &length, piece))
+            added[at++] = '_';
+        for (const char *c = code; *c && at < (int)sizeof(added) - 1; ++c)
+            added[at++] = *c == '0' ? (char)('0' + i) : *c;
+        added[at] = 0;
+        if (!AppendToName(name, &length, added))
             return nullptr;
     }
 

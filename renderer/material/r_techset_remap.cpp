@@ -222,11 +222,11 @@ bool Material_TryRemapTechniqueSetName(const char *name, char *out, uint32_t fea
         const int needed = (token.afterUnderscore ? 1 : 0) + textLength;
         if (length + needed > TECHSET_NAME_MAX)
         {
-            char piece[TECHSET_NAME_MAX + 2];
-            Com_sprintf(piece, sizeof(piece), "%s%.*s", token.afterUnderscore ? "_" : "",
+            char added[TECHSET_NAME_MAX + 2];
+            Com_sprintf(added, sizeof(added), "%s%.*s", token.afterUnderscore ? "_" : "",
                         textLength > TECHSET_NAME_MAX ? TECHSET_NAME_MAX : textLength, text);
             Com_sprintf(failure, failureSize, "Can't extend techset name '%s' with '%s'; would exceed %i chars", out,
-                        piece, (int)TECHSET_NAME_MAX);
+                        added, (int)TECHSET_NAME_MAX);
             return false;
         }
         if (token.afterUnderscore)

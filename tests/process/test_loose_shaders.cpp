@@ -25,15 +25,16 @@ std::string StripLineComments(const std::string &text)
 }
 
 // The vertex and pixel shader names of the techniques that the code
-// materials' technique sets name, read from the run folder's own files.
+// materials' technique sets name, read from the run folder's own files
+// (the loose programs live in main_shared).
 void ShadersOfCodeMaterials(const std::string &main, std::set<std::string> *vertex, std::set<std::string> *pixel)
 {
     std::set<std::string> techniques;
     std::regex entry("(?:\"[^\"]+\"\\s*:\\s*)+(\\w+)\\s*;");
     for (int i = 0; i < R_CodeMaterialTechniqueSetCount(); i++)
     {
-        std::string text = StripLineComments(
-            netrun::ReadText(main + "\\techsets\\" + R_CodeMaterialTechniqueSetName(i) + ".techset"));
+        std::string text =
+            StripLineComments(netrun::ReadText(main + "\\techsets\\" + R_CodeMaterialTechniqueSetName(i) + ".techset"));
         for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it)
             techniques.insert((*it)[1]);
     }
@@ -83,8 +84,8 @@ std::map<std::string, ULONGLONG> CacheFiles(const std::string &folder)
     do
     {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files[data.cFileName] =
-                (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+            files[data.cFileName] = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                    data.ftLastWriteTime.dwLowDateTime;
     } while (FindNextFileA(find, &data));
     FindClose(find);
     return files;
@@ -108,7 +109,7 @@ std::string ProblemLines(const std::string &log)
         problems += it->str() + "\n";
     return problems;
 }
-} // namespace
+}   // namespace
 
 TEST(LooseShaderRun, FirstRunCompilesEveryShaderSecondTakesThemFromTheCache)
 {
@@ -117,7 +118,7 @@ TEST(LooseShaderRun, FirstRunCompilesEveryShaderSecondTakesThemFromTheCache)
     const std::string exe = std::string(VRN_EXE_DIR) + "/varnhold.exe";
     std::set<std::string> vertexShaders;
     std::set<std::string> pixelShaders;
-    ShadersOfCodeMaterials(dir + "\\main", &vertexShaders, &pixelShaders);
+    ShadersOfCodeMaterials(dir + "\\main_shared", &vertexShaders, &pixelShaders);
     ASSERT_FALSE(vertexShaders.empty());
     ASSERT_FALSE(pixelShaders.empty());
 

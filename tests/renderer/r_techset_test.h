@@ -68,7 +68,7 @@ protected:
     {
         DeviceTest::SetUp();
         root = fstest::MakeRoot("techset");
-        techsets = root + "\\base\\main\\techsets\\";
+        techsets = root + "\\base\\main_shared\\techsets\\";
         testfiles::MakeFolders(techsets);
         files.Start(root);
         g_techniques.clear();

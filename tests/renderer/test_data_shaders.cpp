@@ -56,7 +56,7 @@ std::string BaseName(const std::string &file)
 
 struct ShaderUse
 {
-    int version = 0;                // 20 or 30
+    int version = 0;   // 20 or 30
     std::string name;
 };
 
@@ -163,7 +163,7 @@ struct Compiled
     bool ok = false;
     std::string messages;
     std::set<std::string> inputs;
-    std::set<std::string> outputs;  // without the position
+    std::set<std::string> outputs;   // without the position
 };
 
 Compiled Compile(const std::string &name, bool isPixelShader, int version)
@@ -176,14 +176,14 @@ Compiled Compile(const std::string &name, bool isPixelShader, int version)
         c.messages = error;
         return c;
     }
-    std::string target = std::string(isPixelShader ? "ps_" : "vs_") + std::to_string(version / 10) + "_" +
-                         std::to_string(version % 10);
+    std::string target =
+        std::string(isPixelShader ? "ps_" : "vs_") + std::to_string(version / 10) + "_" + std::to_string(version % 10);
     ID3DXBuffer *code = nullptr;
     ID3DXBuffer *messages = nullptr;
     ID3DXConstantTable *constants = nullptr;
-    HRESULT hr = D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr,
-                                   isPixelShader ? "ps_main" : "vs_main", target.c_str(), 0x10002, &code, &messages,
-                                   &constants);
+    HRESULT hr =
+        D3DXCompileShader(text.c_str(), static_cast<UINT>(text.size()), nullptr, nullptr,
+                          isPixelShader ? "ps_main" : "vs_main", target.c_str(), 0x10002, &code, &messages, &constants);
     // The compiler here reports features it cannot build as messages while
     // still succeeding: any message counts as a failure.
     if (messages)
@@ -221,7 +221,7 @@ std::string Join(const std::set<std::string> &names)
         out += (out.empty() ? "" : ", ") + n;
     return out;
 }
-} // namespace
+}   // namespace
 
 TEST(ShaderContent, EveryNamedFileExists)
 {
@@ -281,8 +281,7 @@ TEST(ShaderContent, EveryShaderCompilesAndFitsItsTechnique)
             EXPECT_EQ(Join(vs.inputs), Join(t.mapped)) << "vertex inputs against the vertex mapping";
             for (const std::string &input : ps.inputs)
             {
-                bool fed = vs.outputs.count(input) ||
-                           (input == "color[0]" && vs.outputs.count("color[1]")) ||
+                bool fed = vs.outputs.count(input) || (input == "color[0]" && vs.outputs.count("color[1]")) ||
                            (input == "color[1]" && vs.outputs.count("color[0]"));
                 EXPECT_TRUE(fed) << "pixel input " << input << " is no vertex output (" << Join(vs.outputs) << ")";
             }

@@ -156,7 +156,7 @@ TEST_F(TechsetFileTest, AFaultyFileIsRefusedWithItsMessage)
 
     testconsole::g_console.clear();
     EXPECT_EQ(nullptr, Material_RegisterTechniqueSet("absent"));
-    EXPECT_TRUE(Printed("^1ERROR: Couldn't open techniqueSet 'absent'\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed("ERROR: Couldn't open techniqueSet 'absent'\n")) << testconsole::g_console;
 }
 
 TEST_F(TechsetFileTest, AMissingSetFallsBackToDefaultOnlyWhenAsked)

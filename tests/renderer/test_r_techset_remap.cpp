@@ -69,7 +69,7 @@ TEST_F(TechsetRemapTest, SetsPointAtTheRegisteredVariantOfTheCurrentSettings)
 
     Material_RemapTechniqueSets();
     EXPECT_EQ(full, full->remappedTechniqueSet);
-    EXPECT_EQ(hardware, hardware->remappedTechniqueSet);     // "hsm" -> "sm": that is the full set
+    EXPECT_EQ(full, hardware->remappedTechniqueSet);         // without hardware shadow maps "hsm" is "sm"
     EXPECT_EQ(full, Material_FindTechniqueSetLoose("l_sm_r0c0n0s0", false));
 
     r_dx.shadowMap.hardwareShadowMaps = true;

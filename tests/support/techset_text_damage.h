@@ -1,7 +1,7 @@
 // Material texts (technique sets, and any other text of the material files)
 // damaged one way at a time for the seeded mutation tests and the long fuzz
 // runs: bytes flipped, cut short, runs of the grammar's own tokens put in,
-// pieces repeated, zeroed or swapped.
+// runs repeated, zeroed or swapped.
 #pragma once
 
 #include <string>
@@ -56,11 +56,11 @@ inline std::string Damage(testrandom::Random &rng, const std::string &good)
         for (uint32_t n = 1 + rng.Below(6); n; --n)
             text.insert(rng.Below((uint32_t)text.size() + 1), Token(rng));
         break;
-    case 3:     // a piece repeated many times
+    case 3:     // a run repeated many times
         for (uint32_t n = 1 + rng.Below(64); n; --n)
             text.insert(at, good.substr(at, span > 64 ? 64 : span));
         break;
-    case 4:     // a piece removed
+    case 4:     // a run removed
         text.erase(at, span);
         break;
     case 5:     // a zeroed run
@@ -70,7 +70,7 @@ inline std::string Damage(testrandom::Random &rng, const std::string &good)
     case 6:     // a very long token
         text.insert(at, std::string(1 + rng.Below(3000), (char)('a' + rng.Below(26))));
         break;
-    default:    // two pieces swapped
+    default:    // two runs swapped
     {
         const size_t other = rng.Below((uint32_t)text.size());
         const size_t length = span < 32 ? span : 32;
