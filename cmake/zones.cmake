@@ -1,7 +1,9 @@
 # Zones built at build time: the zone writer is built for the build machine
 # (it runs during the build, so it must not need Wine) and turns each zone
-# description into build/game/zone/<language>/<name>.ff.
+# description into build/game/zone/<language>/<name>.ff. Compiled technique
+# sets come from cmake/techsets.cmake ("$techsets/" in a description).
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/techsets.cmake)
 
 find_program(VRN_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VRN_ZONEWRITER_DIR ${CMAKE_BINARY_DIR}/host/zonewriter)
@@ -31,8 +33,8 @@ function(vrn_add_zone name source)
   set(dep ${depdir}/${name}.d)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${depdir}
-    COMMAND ${VRN_ZONEWRITER} --depfile ${dep} ${src} ${out}
-    DEPENDS ${src} ${VRN_ZONEWRITER} vrn_zonewriter_host
+    COMMAND ${VRN_ZONEWRITER} --depfile ${dep} --techsets ${VRN_TECHSET_DIR} ${src} ${out}
+    DEPENDS ${src} ${VRN_ZONEWRITER} vrn_zonewriter_host vrn_techsets
     DEPFILE ${dep}
     COMMENT "Building zone ${ZONE_LANGUAGE}/${name}"
     VERBATIM)

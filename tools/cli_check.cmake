@@ -47,7 +47,7 @@ set(programs
   "zonewriter|ZONEWRITER|OFF" "vrn_mapc|MAPC|OFF" "vrn_modelc|MODELC|OFF" "defwrite|DEFWRITE_HOST|OFF"
   "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
   "tracerunner_samplemap|SAMPLEMAP|ON" "tracerunner|TRACERUNNER|ON" "pmoverunner|PMOVERUNNER|ON"
-  "scriptrunner|SCRIPTRUNNER|ON" "netclient|NETCLIENT|ON")
+  "scriptrunner|SCRIPTRUNNER|ON" "netclient|NETCLIENT|ON" "shadercompiler|SHADERCOMPILER|ON")
 foreach(entry IN LISTS programs)
   string(REPLACE "|" ";" fields "${entry}")
   string(REPLACE "^" ";" fields "${fields}")

@@ -522,13 +522,15 @@ bool ZW_DescribeImage(const std::string &text, ZwImageDesc *desc, std::string *e
 struct ZwShaderDesc
 {
     bool present = false;
+    bool pixel = false;               // with ZwTechSetDesc::share: vertex and pixel shaders are apart
     const char *name = nullptr;
     std::vector<uint32_t> program;    // empty: a null program
-    uint16_t shaderModel = 0;
+    uint16_t shaderModel = 0;         // at 14: the renderer the program was built for
 };
 struct ZwPassArgDesc
 {
     uint16_t kind = 0;
+    uint16_t dest = 0;                // at 2: the register or sampler
     uint8_t literal[16] = {};         // kinds 1 and 7: the 16 bytes the argument points at
     uint32_t value = 0;               // other kinds: the plain word at 4
 };
@@ -538,6 +540,7 @@ struct ZwPassDesc
     uint8_t vertexDecl[104] = {};
     ZwShaderDesc vertexShader, pixelShader;
     uint8_t argCounts[3] = {};        // their sum must be args.size()
+    uint8_t customSamplerFlags = 0;   // at 15
     std::vector<ZwPassArgDesc> args;
 };
 struct ZwTechniqueDesc
@@ -556,9 +559,21 @@ struct ZwTechSetDesc
 {
     const char *name = nullptr;
     ZwTechniqueDesc techniques[ZW_TECHNIQUE_COUNT];
+    // Shaders (same kind, name, model and program), vertex declarations and
+    // literals equal to ones written before in the zone, by this or another
+    // shared set, are written as references to them.
+    bool share = false;
 };
 ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
 void ZW_AddTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+// A compiled technique-set file (the shader compiler's output; its format is
+// described in tools/shadercompiler/shadercompiler.h) as the technique set
+// `name` of the zone, with sharing on. False with the file's line and the
+// reason when the text is not a sound compiled set of that name.
+bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &text, std::string *error);
+// The folder that "$techsets/" at the start of a "techset" line's file
+// stands for (the build's compiled technique sets).
+void ZW_SetCompiledTechSetFolder(const std::string &folder);
 
 // Material (112): the name, the technique set, the texture table, the
 // constants (32 bytes each) and the state bits (8 bytes each).
@@ -1157,6 +1172,10 @@ void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
 //   snddriverglobals <name> <data file>     (the record's bytes after the name)
 //   xanim|xmodel|material|techset|image|sound|loaded_sound <name>
 //                                           (a record holding only its name)
+//   techset <name> <compiled file>          (a compiled technique set,
+//                                           ZW_AddCompiledTechSet; a file
+//                                           "$techsets/<f>" is <f> in the
+//                                           folder of ZW_SetCompiledTechSetFolder)
 //   xanim <name> <description file>         (through the animation hook below)
 //   lightdef <name>                         (no image)
 //   map_ents <name> <text file>             (the text and its NUL)

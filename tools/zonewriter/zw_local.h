@@ -98,6 +98,8 @@ struct ZwZone
     std::map<std::string, uint16_t> scriptStringIndex;
     std::vector<ZwAssetEntry> assets;
     std::string error;
+    // Records that shared technique sets wrote, by their content.
+    std::map<std::string, ZwRec> sharedTechRecords;
 
     // Results of the last build.
     uint32_t blockSize[ZW_BLOCK_COUNT];
@@ -107,6 +109,8 @@ struct ZwZone
 };
 
 void ZW_Fail(ZwZone *zone, const std::string &message);
+// The folder of "$techsets/" files (ZW_SetCompiledTechSetFolder).
+const std::string &ZW_CompiledTechSetFolder();
 ZwNode *ZW_NewNode(ZwZone *zone, uint32_t size);
 uint32_t ZW_MakeStreamRef(int block, uint32_t offset);
 // Fills zone->fields after a build; `array` and `scratch` are the build's

@@ -52,6 +52,42 @@ void ZW_AddImage(ZwZone *zone, const ZwImageDesc &desc)
 
 namespace
 {
+// The record a shared set already wrote under `key`; Remember files a new
+// one under it.
+bool SharedRecord(ZwZone *zone, bool share, const std::string &key, ZwRec *found)
+{
+    if (!share)
+        return false;
+    auto it = zone->sharedTechRecords.find(key);
+    if (it == zone->sharedTechRecords.end())
+        return false;
+    *found = it->second;
+    return true;
+}
+
+void Remember(ZwZone *zone, bool share, const std::string &key, ZwRec rec)
+{
+    if (share)
+        zone->sharedTechRecords.emplace(key, rec);
+}
+
+// A field of rule 2 that points at `bytes`: the earlier equal record when
+// sharing, else the bytes follow.
+void SharedData(ZwZone *zone, bool share, ZwRec rec, uint32_t offset, const char *kind, const uint8_t *bytes,
+                uint32_t size)
+{
+    const std::string key = std::string(kind) + '\0' + std::string((const char *)bytes, size);
+    ZwRec found;
+    if (SharedRecord(zone, share, key, &found))
+    {
+        ZW_Ref(rec, offset, found);
+        return;
+    }
+    ZwRec data = ZW_Data(zone, bytes, size);
+    ZW_Shared(rec, offset, data, 4);
+    Remember(zone, share, key, data);
+}
+
 // Vertex and pixel shader records (16): 0 name, 4 device shader (0), 8 the
 // program (rule 1, 4 x words at 12, align 4), 14 shader model.
 ZwRec Shader(ZwZone *zone, const ZwShaderDesc &desc)
@@ -70,18 +106,35 @@ ZwRec Shader(ZwZone *zone, const ZwShaderDesc &desc)
 // TechniquePass (20): 0 vertex declaration (rule 2, 104 bytes), 4 vertex
 // shader, 8 pixel shader (rule 2), 12..14 argument counts, 16 arguments
 // (rule 1, 8 bytes each; kinds 1 and 7 point at 16 bytes by rule 2).
-void Pass(ZwZone *zone, ZwRec pass, const ZwPassDesc &desc)
+void PassShader(ZwZone *zone, bool share, ZwRec pass, uint32_t offset, const ZwShaderDesc &desc)
+{
+    std::string key = std::string(desc.pixel ? "ps" : "vs") + '\0' + (desc.name ? desc.name : "") + '\0' +
+                      std::to_string(desc.shaderModel) + '\0' +
+                      std::string((const char *)desc.program.data(), 4 * desc.program.size());
+    ZwRec found;
+    if (SharedRecord(zone, share, key, &found))
+    {
+        ZW_Ref(pass, offset, found);
+        return;
+    }
+    ZwRec shader = Shader(zone, desc);
+    ZW_Shared(pass, offset, shader, 4);
+    Remember(zone, share, key, shader);
+}
+
+void Pass(ZwZone *zone, bool share, ZwRec pass, const ZwPassDesc &desc)
 {
     for (int i = 0; i < 3; ++i)
         ZW_SetU8(pass, 12 + i, desc.argCounts[i]);
+    ZW_SetU8(pass, 15, desc.customSamplerFlags);
     if (static_cast<size_t>(desc.argCounts[0]) + desc.argCounts[1] + desc.argCounts[2] != desc.args.size())
         ZW_Fail(zone, "a pass's argument counts do not add up to its arguments");
     if (desc.hasVertexDecl)
-        ZW_Shared(pass, 0, ZW_Data(zone, desc.vertexDecl, 104), 4);
+        SharedData(zone, share, pass, 0, "decl", desc.vertexDecl, 104);
     if (desc.vertexShader.present)
-        ZW_Shared(pass, 4, Shader(zone, desc.vertexShader), 4);
+        PassShader(zone, share, pass, 4, desc.vertexShader);
     if (desc.pixelShader.present)
-        ZW_Shared(pass, 8, Shader(zone, desc.pixelShader), 4);
+        PassShader(zone, share, pass, 8, desc.pixelShader);
     if (desc.args.empty())
         return;
     ZwRec args = ZW_Array(zone, 8, static_cast<uint32_t>(desc.args.size()));
@@ -90,8 +143,9 @@ void Pass(ZwZone *zone, ZwRec pass, const ZwPassDesc &desc)
         ZwRec arg = ZW_Elem(args, static_cast<uint32_t>(i), 8);
         const ZwPassArgDesc &a = desc.args[i];
         ZW_SetU16(arg, 0, a.kind);
+        ZW_SetU16(arg, 2, a.dest);
         if (a.kind == 1 || a.kind == 7)
-            ZW_Shared(arg, 4, ZW_Data(zone, a.literal, 16), 4);
+            SharedData(zone, share, arg, 4, "literal", a.literal, 16);
         else
             ZW_SetU32(arg, 4, a.value);
     }
@@ -100,7 +154,7 @@ void Pass(ZwZone *zone, ZwRec pass, const ZwPassDesc &desc)
 
 // Technique: an 8-byte head (0 name, 6 pass count), its passes right after
 // it, then the name (rule 3).
-ZwRec Technique(ZwZone *zone, const ZwTechniqueDesc &desc)
+ZwRec Technique(ZwZone *zone, bool share, const ZwTechniqueDesc &desc)
 {
     uint32_t passes = static_cast<uint32_t>(desc.passes.size());
     if (passes > 0xFFFF)
@@ -109,7 +163,7 @@ ZwRec Technique(ZwZone *zone, const ZwTechniqueDesc &desc)
     ZW_SetU16(rec, 4, desc.flags);
     ZW_SetU16(rec, 6, static_cast<uint16_t>(passes));
     for (uint32_t i = 0; i < passes; ++i)
-        Pass(zone, ZW_Sub(rec, 8 + 20 * i), desc.passes[i]);
+        Pass(zone, share, ZW_Sub(rec, 8 + 20 * i), desc.passes[i]);
     ZW_String(rec, 0, desc.name);
     return rec;
 }
@@ -139,7 +193,7 @@ ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc)
         }
         else if (t.present)
         {
-            written[i] = Technique(zone, t);
+            written[i] = Technique(zone, desc.share, t);
             ZW_Shared(rec, field, written[i], 4);
         }
     }

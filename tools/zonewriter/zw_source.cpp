@@ -292,10 +292,34 @@ bool DescribedImageLine(SourceContext &c, const std::vector<std::string> &words)
     return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
 }
 
+// "techset <name> <compiled file>": a technique set the shader compiler
+// compiled; "$techsets/<file>" is a file of the build's compiled sets.
+bool CompiledTechSetLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_TECHSET, words[1]))
+        return false;
+    std::string file = words[2];
+    const std::string prefix = "$techsets/";
+    if (file.compare(0, prefix.size(), prefix) == 0)
+    {
+        if (ZW_CompiledTechSetFolder().empty())
+            return Fail(c, "'" + file + "' needs the folder of the compiled technique sets (--techsets)");
+        file = ZW_CompiledTechSetFolder() + "/" + file.substr(prefix.size());
+    }
+    std::string text, error;
+    if (!ReadDataFile(c, file, &text))
+        return false;
+    if (!ZW_AddCompiledTechSet(c.zone, words[1].c_str(), text, &error))
+        return Fail(c, DataPath(c, file) + ": " + error);
+    return true;
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
     int type = ZW_AssetTypeForName(kind.c_str());
+    if (type == ZW_TYPE_TECHSET && words.size() == 3)
+        return CompiledTechSetLine(c, words);
     if (type == ZW_TYPE_XANIM && words.size() == 3)
         return DescribedXAnimLine(c, words);
     if (type == ZW_TYPE_WEAPON && words.size() == 3)

@@ -1,5 +1,6 @@
 // zonewriter <source> <out.ff>: builds a zone from a text description.
 //   --depfile <path>  also writes a make-style list of the files read
+//   --techsets <dir>  the folder of the compiled technique sets ("$techsets/")
 #include "tools/zonewriter/zonewriter.h"
 
 #include "tools/animwriter/animzone.h"
@@ -36,8 +37,9 @@ static bool WriteDepfile(const char *depfile, const char *output, const std::str
     return toolfiles::WriteWhole(depfile, text, error);
 }
 
-static const char kUsage[] = "usage: zonewriter [--depfile <path>] <source> <out.ff>\n"
-                             "  builds a zone from a text description; --depfile also lists the files read\n";
+static const char kUsage[] = "usage: zonewriter [--depfile <path>] [--techsets <dir>] <source> <out.ff>\n"
+                             "  builds a zone from a text description; --depfile also lists the files read;\n"
+                             "  --techsets names the folder of the compiled technique sets\n";
 
 static int Usage()
 {
@@ -61,6 +63,12 @@ int main(int argc, char **argv)
             if (++i >= argc)
                 return Usage();
             depfile = argv[i];
+        }
+        else if (!strcmp(argv[i], "--techsets"))
+        {
+            if (++i >= argc)
+                return Usage();
+            ZW_SetCompiledTechSetFolder(argv[i]);
         }
         else if (argv[i][0] == '-' && argv[i][1])
         {
