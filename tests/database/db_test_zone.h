@@ -84,6 +84,7 @@ inline uint32_t RecordStamp(XAssetType type, const void *record)
     case ASSET_TYPE_LOCALIZE:
         return ParseStamp(*(const char *const *)record);
     case ASSET_TYPE_PACKINDEX:
+    case ASSET_TYPE_TECHSET:
         return ((const uint32_t *)record)[1];
     default:
         break;
@@ -191,6 +192,14 @@ inline XAssetHeader AddStandInAsset(const RawFile *standIn)
     memcpy(record + NameOffset(assetType), &name, sizeof(name));
     XAssetHeader header;
     header.data = record;
+    if (assetType == ASSET_TYPE_TECHSET)
+    {
+        // The renderer walks a set's techniques when it unloads it: none
+        // here, the stamp in the plain word, the set its own variant.
+        memset(record + 8, 0, size - 8);
+        void *self = record;
+        memcpy(record + 8, &self, sizeof(self));
+    }
     if (assetType == ASSET_TYPE_MENU)
     {
         memset(record + 4, 0, size - 4);   // no items
