@@ -1,8 +1,8 @@
 // Checks the game's own technique sets, techniques, state maps and shaders
-// under data/main: every file that one names exists, and every shader that a
-// technique names compiles with the platform's compiler for the targets the
-// renderers ask for, without a message, and fits the technique's vertex
-// mapping. Broken content fails here rather than at start-up.
+// under data/main_shared: every file that one names exists, and every shader
+// that a technique names compiles with the platform's compiler for the
+// targets the renderers ask for, without a message, and fits the technique's
+// vertex mapping. Broken content fails here rather than at start-up.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -20,7 +20,7 @@
 
 namespace
 {
-const std::string kMain = VRN_SOURCE_DIR "/data/main";
+const std::string kMain = VRN_SOURCE_DIR "/data/main_shared";
 
 // The names of the files in folder whose names match pattern ("*.tech").
 std::vector<std::string> FilesIn(const std::string &folder, const std::string &pattern)

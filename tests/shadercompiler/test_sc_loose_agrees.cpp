@@ -1,6 +1,6 @@
 // The two readers of our content check each other: every technique of every
-// technique set under data/main, compiled by the shader compiler for the
-// zones and loaded by the renderer from loose files, has the same passes,
+// technique set under data/main_shared, compiled by the shader compiler for
+// the zones and loaded by the renderer from loose files, has the same passes,
 // argument groups, arguments, vertex routings and byte code.
 #include <gtest/gtest.h>
 
@@ -119,7 +119,7 @@ TEST_F(LooseAgreesTest, SampleContent)
 TEST_F(LooseAgreesTest, EveryTechniqueOfOurContent)
 {
     const std::string content = root + "\\base\\raw";
-    ASSERT_TRUE(testfiles::CopyTree(VRN_SOURCE_DIR "/data/main", content));
+    ASSERT_TRUE(testfiles::CopyTree(VRN_SOURCE_DIR "/data/main_shared", content));
     Compare(content, 10);
 }
 } // namespace

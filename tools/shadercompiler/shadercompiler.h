@@ -128,7 +128,7 @@ using ScReflectFn = bool (*)(const std::vector<uint32_t> &code, ScShaderInfo *in
 
 struct ScOptions
 {
-    std::string content;           // the content folder ("data/main")
+    std::string content;           // the content folder ("data/main_shared")
     int renderer = 1;              // 0 shader model 2.0, 1 shader model 3.0
     ScCompileFn compile = nullptr;
     ScReflectFn reflect = nullptr;
