@@ -62,36 +62,52 @@ template <typename Shader> Shader *AllocateShader(const char *name, ID3DXBuffer 
     return shader;
 }
 
-// The device object for a freshly compiled shader; false after printing why not.
-bool CreateVertexShaderObject(MaterialVertexShader *shader)
+// What differs between the two kinds: their tables, limits, names and the
+// device call that makes their object.
+template <typename Shader> struct ShaderKind;
+template <> struct ShaderKind<MaterialVertexShader>
 {
-    if (!r_dx.device)
-        return true;
-    int locked = R_AcquireDeviceLock();
-    RB_LogPrint("dx.device->CreateVertexShader( loadDef->program, &mtlShader->prog.vs )\n");
-    HRESULT hr = r_dx.device->CreateVertexShader((const DWORD *)shader->loadDef.program, &shader->prog);
-    if (locked)
-        R_ReleaseDeviceLock();
-    if (SUCCEEDED(hr))
-        return true;
-    shader->prog = nullptr;
-    Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n", shader->name, R_ErrorDescription(hr));
-    return false;
-}
+    static constexpr bool isPixelShader = false;
+    static constexpr const char *name = "vertex";
+    static constexpr uint32_t mask = MAX_VERTEX_SHADERS - 1;
+    static constexpr int limit = MAX_VERTEX_SHADERS - 1;
+    static constexpr const char *createLine = "dx.device->CreateVertexShader( loadDef->program, &mtlShader->prog.vs )\n";
+    static MaterialVertexShader **Table(int renderer) { return s_shaders.vertexShaders[renderer]; }
+    static int &Count() { return s_shaders.vertexShaderCount; }
+    static HRESULT Create(MaterialVertexShader *shader)
+    {
+        return r_dx.device->CreateVertexShader((const DWORD *)shader->loadDef.program, &shader->prog);
+    }
+};
+template <> struct ShaderKind<MaterialPixelShader>
+{
+    static constexpr bool isPixelShader = true;
+    static constexpr const char *name = "pixel";
+    static constexpr uint32_t mask = MAX_PIXEL_SHADERS - 1;
+    static constexpr int limit = MAX_PIXEL_SHADERS - 1;
+    static constexpr const char *createLine = "dx.device->CreatePixelShader( loadDef->program, &mtlShader->prog.ps )\n";
+    static MaterialPixelShader **Table(int renderer) { return s_shaders.pixelShaders[renderer]; }
+    static int &Count() { return s_shaders.pixelShaderCount; }
+    static HRESULT Create(MaterialPixelShader *shader)
+    {
+        return r_dx.device->CreatePixelShader((const DWORD *)shader->loadDef.program, &shader->prog);
+    }
+};
 
-bool CreatePixelShaderObject(MaterialPixelShader *shader)
+// The device object of a shader, under the device lock; false after
+// printing why not.
+template <typename Shader> bool CreateObject(Shader *shader)
 {
-    if (!r_dx.device)
-        return true;
     int locked = R_AcquireDeviceLock();
-    RB_LogPrint("dx.device->CreatePixelShader( loadDef->program, &mtlShader->prog.ps )\n");
-    HRESULT hr = r_dx.device->CreatePixelShader((const DWORD *)shader->loadDef.program, &shader->prog);
+    RB_LogPrint(ShaderKind<Shader>::createLine);
+    HRESULT hr = ShaderKind<Shader>::Create(shader);
     if (locked)
         R_ReleaseDeviceLock();
     if (SUCCEEDED(hr))
         return true;
     shader->prog = nullptr;
-    Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n", shader->name, R_ErrorDescription(hr));
+    Com_PrintError(CON_CHANNEL_GFX, "%s shader creation failed for %s: %s\n", ShaderKind<Shader>::name,
+                   shader->name ? shader->name : "", R_ErrorDescription(hr));
     return false;
 }
 
@@ -123,70 +139,60 @@ bool IsValidRenderer(int renderer, const char *name)
 }
 }   // namespace
 
-MaterialVertexShader *Material_RegisterVertexShader(int renderer, const char *name, uint8_t version)
+namespace
 {
+template <typename Shader> Shader *RegisterShader(int renderer, const char *name, uint8_t version)
+{
+    using Kind = ShaderKind<Shader>;
     if (!IsValidRenderer(renderer, name))
         return nullptr;
-    MaterialVertexShader **table = s_shaders.vertexShaders[renderer];
-    int slot = FindSlot(table, MAX_VERTEX_SHADERS - 1, name);
+    Shader **table = Kind::Table(renderer);
+    int slot = FindSlot(table, Kind::mask, name);
     if (table[slot])
         return table[slot];
-    if (s_shaders.vertexShaderCount == MAX_VERTEX_SHADERS - 1)
-        Com_Error(ERR_DROP, "More than %i unique vertex shaders", MAX_VERTEX_SHADERS - 1);
-    ID3DXBuffer *code = CompileForRenderer(renderer, name, version, false);
+    if (Kind::Count() == Kind::limit)
+        Com_Error(ERR_DROP, "More than %i unique %s shaders", Kind::limit, Kind::name);
+    ID3DXBuffer *code = CompileForRenderer(renderer, name, version, Kind::isPixelShader);
     if (!code)
         return nullptr;
-    MaterialVertexShader *shader = AllocateShader<MaterialVertexShader>(name, code, renderer);
+    Shader *shader = AllocateShader<Shader>(name, code, renderer);
     code->Release();
-    if (!CreateVertexShaderObject(shader))
+    if (r_dx.device && !CreateObject(shader))
         return nullptr;
     table[slot] = shader;
-    ++s_shaders.vertexShaderCount;
+    ++Kind::Count();
     return shader;
+}
+
+template <typename Shader> void ReleasePrograms(Shader *const *table, int size)
+{
+    for (int i = 0; i < size; ++i)
+    {
+        if (table[i] && table[i]->prog)
+        {
+            table[i]->prog->Release();
+            table[i]->prog = nullptr;
+        }
+    }
+}
+}   // namespace
+
+MaterialVertexShader *Material_RegisterVertexShader(int renderer, const char *name, uint8_t version)
+{
+    return RegisterShader<MaterialVertexShader>(renderer, name, version);
 }
 
 MaterialPixelShader *Material_RegisterPixelShader(int renderer, const char *name, uint8_t version)
 {
-    if (!IsValidRenderer(renderer, name))
-        return nullptr;
-    MaterialPixelShader **table = s_shaders.pixelShaders[renderer];
-    int slot = FindSlot(table, MAX_PIXEL_SHADERS - 1, name);
-    if (table[slot])
-        return table[slot];
-    if (s_shaders.pixelShaderCount == MAX_PIXEL_SHADERS - 1)
-        Com_Error(ERR_DROP, "More than %i unique pixel shaders", MAX_PIXEL_SHADERS - 1);
-    ID3DXBuffer *code = CompileForRenderer(renderer, name, version, true);
-    if (!code)
-        return nullptr;
-    MaterialPixelShader *shader = AllocateShader<MaterialPixelShader>(name, code, renderer);
-    code->Release();
-    if (!CreatePixelShaderObject(shader))
-        return nullptr;
-    table[slot] = shader;
-    ++s_shaders.pixelShaderCount;
-    return shader;
+    return RegisterShader<MaterialPixelShader>(renderer, name, version);
 }
 
 void Material_ClearShaderRegistries()
 {
     for (int renderer = 0; renderer < R_RENDERER_COUNT; ++renderer)
     {
-        for (MaterialVertexShader *shader : s_shaders.vertexShaders[renderer])
-        {
-            if (shader && shader->prog)
-            {
-                shader->prog->Release();
-                shader->prog = nullptr;
-            }
-        }
-        for (MaterialPixelShader *shader : s_shaders.pixelShaders[renderer])
-        {
-            if (shader && shader->prog)
-            {
-                shader->prog->Release();
-                shader->prog = nullptr;
-            }
-        }
+        ReleasePrograms(s_shaders.vertexShaders[renderer], MAX_VERTEX_SHADERS);
+        ReleasePrograms(s_shaders.pixelShaders[renderer], MAX_PIXEL_SHADERS);
     }
     memset(&s_shaders, 0, sizeof(s_shaders));
 }
@@ -215,40 +221,25 @@ bool ProgramIsSound(const GfxShaderLoadDef *loadDef, bool isPixelShader, const c
 }
 }   // namespace
 
-void Material_CreateVertexShader(MaterialVertexShader *shader)
+namespace
+{
+template <typename Shader> void CreateFromLoadDef(Shader *shader)
 {
     shader->prog = nullptr;
-    if (!LoadsForRenderer(&shader->loadDef) || !ProgramIsSound(&shader->loadDef, false, shader->name))
+    if (!LoadsForRenderer(&shader->loadDef) ||
+        !ProgramIsSound(&shader->loadDef, ShaderKind<Shader>::isPixelShader, shader->name))
         return;
-    int locked = R_AcquireDeviceLock();
-    RB_LogPrint("dx.device->CreateVertexShader( loadDef->program, &mtlShader->prog.vs )\n");
-    HRESULT hr = r_dx.device->CreateVertexShader((const DWORD *)shader->loadDef.program, &shader->prog);
-    if (locked)
-        R_ReleaseDeviceLock();
-    if (FAILED(hr))
-    {
-        shader->prog = nullptr;
-        Com_PrintError(CON_CHANNEL_GFX, "vertex shader creation failed for %s: %s\n", shader->name ? shader->name : "",
-                       R_ErrorDescription(hr));
-    }
+    CreateObject(shader);
     DB_AddExternalProgress(10000);
+}
+}   // namespace
+
+void Material_CreateVertexShader(MaterialVertexShader *shader)
+{
+    CreateFromLoadDef(shader);
 }
 
 void Material_CreatePixelShader(MaterialPixelShader *shader)
 {
-    shader->prog = nullptr;
-    if (!LoadsForRenderer(&shader->loadDef) || !ProgramIsSound(&shader->loadDef, true, shader->name))
-        return;
-    int locked = R_AcquireDeviceLock();
-    RB_LogPrint("dx.device->CreatePixelShader( loadDef->program, &mtlShader->prog.ps )\n");
-    HRESULT hr = r_dx.device->CreatePixelShader((const DWORD *)shader->loadDef.program, &shader->prog);
-    if (locked)
-        R_ReleaseDeviceLock();
-    if (FAILED(hr))
-    {
-        shader->prog = nullptr;
-        Com_PrintError(CON_CHANNEL_GFX, "pixel shader creation failed for %s: %s\n", shader->name ? shader->name : "",
-                       R_ErrorDescription(hr));
-    }
-    DB_AddExternalProgress(10000);
+    CreateFromLoadDef(shader);
 }

@@ -250,7 +250,9 @@ void Material_ClearTechniques()
 // ---------------------------------------------------------------------------
 // Device objects
 
-void Material_ReleaseTechniqueSet(TechniqueSet *techSet)
+namespace
+{
+template <typename Fn> void ForEachPass(TechniqueSet *techSet, Fn fn)
 {
     if (!techSet)
         return;
@@ -259,43 +261,40 @@ void Material_ReleaseTechniqueSet(TechniqueSet *techSet)
         if (!technique)
             continue;
         for (int i = 0; i < technique->passCount; ++i)
-        {
-            MaterialPass *pass = &technique->passArray[i];
-            if (pass->pixelShader && pass->pixelShader->prog)
-            {
-                pass->pixelShader->prog->Release();
-                pass->pixelShader->prog = nullptr;
-            }
-            if (pass->vertexShader && pass->vertexShader->prog)
-            {
-                pass->vertexShader->prog->Release();
-                pass->vertexShader->prog = nullptr;
-            }
-            if (pass->vertexDecl && pass->vertexDecl->isLoaded)
-                Material_ReleaseVertexDeclaration(pass->vertexDecl);
-        }
+            fn(&technique->passArray[i]);
     }
+}
+
+template <typename Shader> void ReleaseProgram(Shader *shader)
+{
+    if (shader && shader->prog)
+    {
+        shader->prog->Release();
+        shader->prog = nullptr;
+    }
+}
+}   // namespace
+
+void Material_ReleaseTechniqueSet(TechniqueSet *techSet)
+{
+    ForEachPass(techSet, [](MaterialPass *pass) {
+        ReleaseProgram(pass->pixelShader);
+        ReleaseProgram(pass->vertexShader);
+        if (pass->vertexDecl && pass->vertexDecl->isLoaded)
+            Material_ReleaseVertexDeclaration(pass->vertexDecl);
+    });
 }
 
 void Material_ReloadTechniqueSet(TechniqueSet *techSet)
 {
-    if (!techSet)
-        return;
-    for (MaterialTechnique *technique : techSet->techniques)
-    {
-        if (!technique)
-            continue;
-        for (int i = 0; i < technique->passCount; ++i)
-        {
-            MaterialPass *pass = &technique->passArray[i];
-            if (pass->vertexShader && !pass->vertexShader->prog)
-                Material_CreateVertexShader(pass->vertexShader);
-            if (pass->pixelShader && !pass->pixelShader->prog)
-                Material_CreatePixelShader(pass->pixelShader);
-            if (pass->vertexDecl && !pass->vertexDecl->isLoaded)
-                Material_LoadVertexDeclaration(pass->vertexDecl);
-        }
-    }
+    ForEachPass(techSet, [](MaterialPass *pass) {
+        if (pass->vertexShader && !pass->vertexShader->prog)
+            Material_CreateVertexShader(pass->vertexShader);
+        if (pass->pixelShader && !pass->pixelShader->prog)
+            Material_CreatePixelShader(pass->pixelShader);
+        if (pass->vertexDecl && !pass->vertexDecl->isLoaded)
+            Material_LoadVertexDeclaration(pass->vertexDecl);
+    });
 }
 
 void Material_ReleaseAllTechniqueSets()
