@@ -115,10 +115,18 @@ void Bi_Plain()
     Scr_ReleaseStackSlot(g_inst, &left);
 }
 
+// freeobjects(): the count of free object entries.
+void Bi_FreeObjects()
+{
+    Scr_AddInt(g_inst, Scr_FreeObjectCount(g_inst));
+}
+
 ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
 {
     if (strcmp(*name, "plain") == 0)
         return Bi_Plain;
+    if (strcmp(*name, "freeobjects") == 0)
+        return Bi_FreeObjects;
     return scrvm::Functions(name, type);
 }
 
@@ -288,15 +296,17 @@ TEST_F(VmTest, LocalElementReadsGiveWhatTheGeneralReadGives)
                                  container + "; level.c = c;\n";
         if (levelUp)
             EndLevel();
+        // Developer mode reports the errors, which the general read raises
+        // for the keys and containers that the in-line read must leave to it.
         ASSERT_TRUE(Load("fusedside() {\n" + make + fused + "print(c[-1].v); }\ngeneralside() {\n" + make + general +
                              "print(level.c[-1].v); }\n",
-                         {"fusedside", "generalside"}));
+                         {"fusedside", "generalside"}, true));
         g_log.clear();
         Run("fusedside");
-        const std::string fusedLog = g_log;
+        const std::string fusedLog = scrvm::Summarize(g_log);
         g_log.clear();
         Run("generalside");
-        EXPECT_EQ(g_log, fusedLog) << "container " << container << " (general, then fused)";
+        EXPECT_EQ(scrvm::Summarize(g_log), fusedLog) << "container " << container << " (general, then fused)";
     }
 }
 
@@ -324,7 +334,17 @@ TEST_F(VmTest, LevelFieldObjectsSelectedAgainGiveWhatAPlainSelectionGives)
         fused += std::string(step) + " print(level.s.y, level.s.y, level.s.size);\n";
         plain += std::string(step) + " o = level.s; p = level.s; print(o.y, p.y, o.size);\n";
     }
-    ASSERT_TRUE(Load("fusedside() {\n" + fused + "}\nplainside() {\n" + plain + "}\n", {"fusedside", "plainside"}));
+    functionLookup = FastPathFunctions;
+    // Selecting another object gives the one selected before up: of the two
+    // structs made in a new level, only the newest is left.
+    const char *const handover = "n = freeobjects(); level.s = spawnstruct(); level.s.y = 1; print(level.s.y);\n"
+                                 "level.s = spawnstruct(); level.s.y = 2; print(level.s.y); print(n - freeobjects());\n";
+    ASSERT_TRUE(Load("fusedside() {\n" + fused + "}\nplainside() {\n" + plain + "}\nhandover() {\n" + handover +
+                         "}\n",
+                     {"fusedside", "plainside", "handover"}, true));
+    Run("handover");
+    EXPECT_EQ("1\n2\n1\n", g_log);
+    g_log.clear();
     Run("fusedside");
     const std::string fusedLog = scrvm::Summarize(g_log);
     g_log.clear();
