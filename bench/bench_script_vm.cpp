@@ -24,6 +24,7 @@
 
 #include <string>
 
+#include "bench/bench_sampler.h"
 #include "bench/bench_script_vm.h"
 #include "bench/luapeer/lua_peer_api.h"
 

@@ -839,8 +839,6 @@ L_PushUndefined:
         const uint32_t b = (operand); \
         pc += (size); \
         ScrStackValue *right = top + 1; \
-        right->value = b; \
-        right->type = SCR_TYPE_INT; \
         if (top->type == SCR_TYPE_INT) \
         { \
             const uint32_t a = top->value; \
@@ -864,6 +862,9 @@ L_PushUndefined:
             default: break; \
             } \
         } \
+        /* Only a constant that stays on the stack is written there. */ \
+        right->value = b; \
+        right->type = SCR_TYPE_INT; \
         top = right; \
         VM_PUSH_CHAIN(); \
         VM_NEXT(); \
@@ -1075,6 +1076,21 @@ L_PushIntChained:
 L_PushLocalIndexed:
 {
     const unsigned k = *pc++;
+    // An int key into a local array: the element is read through the
+    // local's own reference, so the array takes none for the read.
+    {
+        const ScrVariable *local = Scr_ChildEntry(inst, VM_LOCAL(k));
+        const unsigned array = local->u.value;
+        const int i = (int32_t)top->value;
+        if (Scr_EntryType(local) == SCR_TYPE_OBJECT && top->type == SCR_TYPE_INT &&
+            Scr_GetObjectType(inst, array) == SCR_TYPE_ARRAY && i >= VAR_INT_KEY_MIN && i <= VAR_INT_KEY_MAX)
+        {
+            const unsigned record = Scr_FindVariable(array, Scr_IntKeyName(i), inst);
+            *top = record ? Scr_GetVariableValue(inst, record) : ScrStackValue{0, SCR_TYPE_UNDEFINED};
+            VM_ADD_READ();
+            VM_NEXT();
+        }
+    }
     *++top = Scr_GetVariableValue(inst, VM_LOCAL(k));
     if (!Scr_EvalArrayIntKey(inst, top - 1, top))
         VM_CALL_QUICK(Scr_EvalArrayGeneral(inst, top - 1, top));
@@ -1121,18 +1137,25 @@ L_PushAnimField:
     unsigned record = Scr_FindVariable(*vm.opPos == OP_PushLevelField ? pub.levelId : pub.animId, name, inst);
     if (record)
     {
-        *++top = Scr_GetVariableValue(inst, record);
         // A field object selected at once (level.s.y): what
         // OP_SelectTopObject does for it, and on into a field read that
-        // follows, without the dispatches.
-        if (*pc == OP_SelectTopObject && top->type == SCR_TYPE_OBJECT &&
-            Scr_GetObjectType(inst, top->value) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
+        // follows, without the dispatches. The scratch variable that
+        // holds it already (the same object selected again) keeps its
+        // reference: taking one and giving the old one up is no change.
+        const ScrVariable *field = Scr_ChildEntry(inst, record);
+        const unsigned object = field->u.value;
+        if (*pc == OP_SelectTopObject && Scr_EntryType(field) == SCR_TYPE_OBJECT &&
+            Scr_GetObjectType(inst, object) - SCR_TYPE_THREAD <= (unsigned)(SCR_TYPE_ENTITY - SCR_TYPE_THREAD))
         {
             VM_COUNT_OP();
             ++pc;
-            Scr_SetVariableValue(inst, *top, pub.tempVariable);
-            r.object = top->value;
-            --top;
+            const ScrVariable *scratch = Scr_ChildEntry(inst, pub.tempVariable);
+            if (Scr_EntryType(scratch) != SCR_TYPE_OBJECT || scratch->u.value != object)
+            {
+                Scr_AddRefToObject(inst, object);
+                Scr_SetVariableValue(inst, ScrStackValue{object, SCR_TYPE_OBJECT}, pub.tempVariable);
+            }
+            r.object = object;
             if (*pc == OP_PushField)
             {
                 vm.opPos = pc;
@@ -1142,6 +1165,7 @@ L_PushAnimField:
             }
             VM_NEXT();
         }
+        *++top = Scr_GetVariableValue(inst, record);
     }
     else
         VM_PUSH(0, SCR_TYPE_UNDEFINED);

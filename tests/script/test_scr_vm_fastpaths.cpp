@@ -115,10 +115,18 @@ void Bi_Plain()
     Scr_ReleaseStackSlot(g_inst, &left);
 }
 
+// freeobjects(): the count of free object entries.
+void Bi_FreeObjects()
+{
+    Scr_AddInt(g_inst, Scr_FreeObjectCount(g_inst));
+}
+
 ScrBuiltinFunc FastPathFunctions(const char **name, int *type)
 {
     if (strcmp(*name, "plain") == 0)
         return Bi_Plain;
+    if (strcmp(*name, "freeobjects") == 0)
+        return Bi_FreeObjects;
     return scrvm::Functions(name, type);
 }
 
@@ -258,6 +266,115 @@ TEST_F(VmTest, CountersOfEveryKind)
               "ERR ++ must be applied to an int (applied to struct)\n1\n1 0\n"
               "ERR ++ must be applied to an int (applied to float)\n0.25 6\n3\n2\n1\n",
               scrvm::Summarize(g_log));
+}
+
+// An element of a local container read in line (c[key]) must give what
+// the general read of the same container through a field gives
+// (level.c[key]), for every container and key kind: arrays, a struct, a
+// string, non-objects; int keys in and out of the key range, missing
+// elements, string, float and undefined keys. Each read is also taken by
+// an add, and the element's own object read on.
+TEST_F(VmTest, LocalElementReadsGiveWhatTheGeneralReadGives)
+{
+    const char *const containers[] = {
+        "e", "spawnstruct()", "\"abc\"", "undefined", "5", "0.5", "(1, 2, 3)", "[]",
+    };
+    const char *const keys[] = {
+        "0", "1", "-1", "2", "\"k\"", "0.5", "undefined", "8388607", "8388608", "-8298499", "(1 > 2)",
+    };
+    for (const char *container : containers)
+    {
+        std::string fused, general;
+        for (const char *key : keys)
+        {
+            fused += std::string("k = ") + key + "; print(c[k]); print(c[k] + 1); print(c[" + key + "]);\n";
+            general += std::string("k = ") + key + "; print(level.c[k]); print(level.c[k] + 1); print(level.c[" +
+                       key + "]);\n";
+        }
+        const std::string make = std::string("e = []; e[0] = 7; e[1] = \"s\"; e[-1] = spawnstruct(); "
+                                             "e[-1].v = 3; e[\"k\"] = 0.25; e[8388607] = 9;\n c = ") +
+                                 container + "; level.c = c;\n";
+        if (levelUp)
+            EndLevel();
+        // Developer mode reports the errors, which the general read raises
+        // for the keys and containers that the in-line read must leave to it.
+        ASSERT_TRUE(Load("fusedside() {\n" + make + fused + "print(c[-1].v); }\ngeneralside() {\n" + make + general +
+                             "print(level.c[-1].v); }\n",
+                         {"fusedside", "generalside"}, true));
+        g_log.clear();
+        Run("fusedside");
+        const std::string fusedLog = scrvm::Summarize(g_log);
+        g_log.clear();
+        Run("generalside");
+        EXPECT_EQ(scrvm::Summarize(g_log), fusedLog) << "container " << container << " (general, then fused)";
+    }
+}
+
+// A level field's object selected for a field read (level.s.y) keeps what
+// the plain selection through a local gives, when the same object is
+// selected again, another one is, the field stops being an object, or its
+// object goes while the selection still holds it; every object comes back
+// at the level's end.
+TEST_F(VmTest, LevelFieldObjectsSelectedAgainGiveWhatAPlainSelectionGives)
+{
+    const char *const steps[] = {
+        "level.s = spawnstruct(); level.s.y = 1;",
+        "level.s.y = level.s.y + 1;",
+        "level.t = level.s; level.s = spawnstruct(); level.s.y = 10;",
+        "level.s = level.t;",
+        "level.s = undefined;",
+        "level.s = []; level.s[0] = 4;",
+        "level.s = \"str\";",
+        "level.s = 7;",
+        "level.t = undefined; level.s = spawnstruct(); level.s.y = 20;",
+    };
+    std::string fused, plain;
+    for (const char *step : steps)
+    {
+        fused += std::string(step) + " print(level.s.y, level.s.y, level.s.size);\n";
+        plain += std::string(step) + " o = level.s; p = level.s; print(o.y, p.y, o.size);\n";
+    }
+    functionLookup = FastPathFunctions;
+    // Selecting another object gives the one selected before up: of the two
+    // structs made in a new level, only the newest is left.
+    const char *const handover = "n = freeobjects(); level.s = spawnstruct(); level.s.y = 1; print(level.s.y);\n"
+                                 "level.s = spawnstruct(); level.s.y = 2; print(level.s.y); print(n - freeobjects());\n";
+    ASSERT_TRUE(Load("fusedside() {\n" + fused + "}\nplainside() {\n" + plain + "}\nhandover() {\n" + handover +
+                         "}\n",
+                     {"fusedside", "plainside", "handover"}, true));
+    Run("handover");
+    EXPECT_EQ("1\n2\n1\n", g_log);
+    g_log.clear();
+    Run("fusedside");
+    const std::string fusedLog = scrvm::Summarize(g_log);
+    g_log.clear();
+    Run("plainside");
+    EXPECT_EQ(scrvm::Summarize(g_log), fusedLog);
+    EXPECT_NE(std::string::npos, fusedLog.find("1 1 1\n2 2 1\n10 10 1\n2 2 1\n")) << fusedLog;
+}
+
+// An int worked in line and stored into a local at once, over a local of
+// every kind (whose old value may hold a reference), ends as the general
+// evaluator's result stored the plain way.
+TEST_F(VmTest, IntResultsStoredOverLocalsOfEveryKind)
+{
+    const char *const olds[] = {"3", "undefined", "\"s\"", "0.5", "spawnstruct()", "[]", "(1, 2, 3)", "(1 > 2)"};
+    std::string fused, plain;
+    for (const char *old : olds)
+    {
+        fused += std::string("c = ") + old + "; z = " + old + "; c = i % 5 * 3; z = i % 5; print(c, z);\n";
+        plain += std::string("c = ") + old + "; z = " + old +
+                 "; c = plain(115, plain(117, i, 5), 3); z = plain(117, i, 5); print(c, z);\n";
+    }
+    functionLookup = FastPathFunctions;
+    ASSERT_TRUE(Load("fusedside() { z = 0; i = 7;\n" + fused + "}\nplainside() { z = 0; i = 7;\n" + plain + "}\n",
+                     {"fusedside", "plainside"}));
+    Run("fusedside");
+    const std::string fusedLog = g_log;
+    g_log.clear();
+    Run("plainside");
+    EXPECT_EQ(g_log, fusedLog);
+    EXPECT_EQ(8u * 4, fusedLog.size()) << fusedLog;
 }
 
 // The loop keeps the local-variable stack's top in a register: every step
