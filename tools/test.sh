@@ -30,8 +30,10 @@ if [ "$checked" = 1 ]; then
   "$root/tools/build.sh" "$checked_build" -DVARNHOLD_CHECKED=ON -DVARNHOLD_BENCH=OFF
 fi
 # The Wine server must start inside the virtual display, or no window can be
-# created for the rest of its life.
+# created for the rest of its life: one a program run by hand left running
+# (outside this display, with that display's modes) is stopped first.
 export VRN_ROOT="$root" VRN_BUILD="$build" VRN_CHECKED_BUILD="$checked_build"
+WINEPREFIX="$build/wineprefix" wineserver -k </dev/null >/dev/null 2>&1 || true
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   . "$VRN_ROOT/tools/wine-env.sh" "$VRN_BUILD"
   export VARNHOLD_UNATTENDED=1
