@@ -316,3 +316,6 @@ void R_SetupLitTechniques(const uint8_t *lightTypes, int primaryLightCount, cons
 
 // R_HashString: h = (c | 0x20) ^ (h * 33) over signed characters.
 uint32_t R_HashString(const char *text);
+// The slot hash of the state-map and shader registries: h = c ^ (h * 33)
+// over the name's bytes, case kept.
+uint32_t Material_HashRegistryName(const char *name);

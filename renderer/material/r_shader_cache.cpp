@@ -115,13 +115,6 @@ void CleanUpCache()
     }
 }
 
-uint32_t ReadWord(const uint8_t *bytes)
-{
-    uint32_t word;
-    memcpy(&word, bytes, 4);
-    return word;
-}
-
 ID3DXBuffer *CopyToBuffer(const void *data, int size)
 {
     ID3DXBuffer *buffer = nullptr;
@@ -187,14 +180,14 @@ bool Material_ShaderCachePath(const char *entryPoint, const char *target, const 
 ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, const char *text, int length,
                                        bool isPixelShader)
 {
-    if (fileLength < 4 || (int)ReadWord(file) != length || fileLength - 4 < length)
+    if (fileLength < 4 || (int)Material_ReadShaderWord(file) != length || fileLength - 4 < length)
         return nullptr;
     if (memcmp(file + 4, text, (size_t)length))
         return nullptr;
     int at = 4 + length;
     if (fileLength - at < 4)
         return nullptr;
-    uint32_t codeLength = ReadWord(file + at);
+    uint32_t codeLength = Material_ReadShaderWord(file + at);
     at += 4;
     if (codeLength > (uint32_t)SHADER_CACHE_MAX_CODE || codeLength > (uint32_t)(fileLength - at))
         return nullptr;

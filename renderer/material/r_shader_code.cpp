@@ -20,13 +20,6 @@ constexpr uint32_t TYPE_INFO_BYTES = 16;
 constexpr uint32_t MEMBER_INFO_BYTES = 8;
 constexpr int MAX_TYPE_DEPTH = 8;
 
-uint32_t Word(const uint8_t *at)
-{
-    uint32_t value;
-    memcpy(&value, at, 4);
-    return value;
-}
-
 uint16_t Half(const uint8_t *at)
 {
     uint16_t value;
@@ -57,7 +50,7 @@ struct ConstantTable
             return false;
         const uint8_t *type = bytes + offset;
         const uint32_t members = Half(type + 10);
-        const uint32_t memberInfo = Word(type + 12);
+        const uint32_t memberInfo = Material_ReadShaderWord(type + 12);
         if (!members)
             return true;
         if (members > size / MEMBER_INFO_BYTES || !Holds(memberInfo, members * MEMBER_INFO_BYTES))
@@ -65,7 +58,7 @@ struct ConstantTable
         for (uint32_t i = 0; i < members; ++i)
         {
             const uint8_t *member = bytes + memberInfo + i * MEMBER_INFO_BYTES;
-            if (!HoldsString(Word(member)) || !TypeIsSound(Word(member + 4), depth + 1))
+            if (!HoldsString(Material_ReadShaderWord(member)) || !TypeIsSound(Material_ReadShaderWord(member + 4), depth + 1))
                 return false;
         }
         return true;
@@ -73,12 +66,12 @@ struct ConstantTable
 
     bool IsSound()
     {
-        if (size < CONSTANT_TABLE_HEADER_BYTES || Word(bytes) != CONSTANT_TABLE_HEADER_BYTES)
+        if (size < CONSTANT_TABLE_HEADER_BYTES || Material_ReadShaderWord(bytes) != CONSTANT_TABLE_HEADER_BYTES)
             return false;
-        const uint32_t creator = Word(bytes + 4);
-        const uint32_t count = Word(bytes + 12);
-        const uint32_t infos = Word(bytes + 16);
-        const uint32_t target = Word(bytes + 24);
+        const uint32_t creator = Material_ReadShaderWord(bytes + 4);
+        const uint32_t count = Material_ReadShaderWord(bytes + 12);
+        const uint32_t infos = Material_ReadShaderWord(bytes + 16);
+        const uint32_t target = Material_ReadShaderWord(bytes + 24);
         if ((creator && !HoldsString(creator)) || (target && !HoldsString(target)))
             return false;
         if (count > size / CONSTANT_INFO_BYTES || !Holds(infos, count * CONSTANT_INFO_BYTES))
@@ -86,8 +79,8 @@ struct ConstantTable
         for (uint32_t i = 0; i < count; ++i)
         {
             const uint8_t *info = bytes + infos + i * CONSTANT_INFO_BYTES;
-            const uint32_t defaultValue = Word(info + 16);
-            if (!HoldsString(Word(info)) || !TypeIsSound(Word(info + 12), 0))
+            const uint32_t defaultValue = Material_ReadShaderWord(info + 16);
+            if (!HoldsString(Material_ReadShaderWord(info)) || !TypeIsSound(Material_ReadShaderWord(info + 12), 0))
                 return false;
             // A default value is read as the registers it fills, four floats each.
             if (defaultValue && !Holds(defaultValue, (uint32_t)Half(info + 8) * 16))
@@ -104,7 +97,7 @@ bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPix
         return false;
     const uint8_t *bytes = (const uint8_t *)code;
     const uint32_t words = (uint32_t)byteLength / 4;
-    const uint32_t version = Word(bytes);
+    const uint32_t version = Material_ReadShaderWord(bytes);
     const uint32_t kind = isPixelShader ? 0xFFFF0000u : 0xFFFE0000u;
     // Shader models 2.0, 2.x and 3.0: their instructions carry their length.
     const uint32_t major = (version >> 8) & 0xFF, minor = version & 0xFF;
@@ -112,7 +105,7 @@ bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPix
         return false;
     for (uint32_t at = 1; at < words;)
     {
-        const uint32_t token = Word(bytes + at * 4);
+        const uint32_t token = Material_ReadShaderWord(bytes + at * 4);
         if (token == SHADER_END_TOKEN)
             return true;
         uint32_t length;
@@ -121,7 +114,7 @@ bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPix
             length = (token >> 16) & 0x7FFF;
             if (length > words - at - 1)
                 return false;
-            if (length >= 1 && Word(bytes + (at + 1) * 4) == CONSTANT_TABLE_TAG)
+            if (length >= 1 && Material_ReadShaderWord(bytes + (at + 1) * 4) == CONSTANT_TABLE_TAG)
             {
                 ConstantTable table = {bytes + (at + 2) * 4, (length - 1) * 4, 4096};
                 if (!table.IsSound())

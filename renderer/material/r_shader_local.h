@@ -3,6 +3,8 @@
 // per-renderer registries of compiled shaders.
 #pragma once
 
+#include <string.h>
+
 #include "renderer/material/r_material_local.h"
 
 enum
@@ -93,4 +95,11 @@ ID3DXBuffer *Material_ReadCachedShader(const uint8_t *file, int fileLength, cons
 
 // Compiler calls since start (tests and benchmarks count them).
 int Material_ShaderCompileCount();
+// A little-endian word of a cache entry or a program, at any alignment.
+inline uint32_t Material_ReadShaderWord(const uint8_t *at)
+{
+    uint32_t word;
+    memcpy(&word, at, 4);
+    return word;
+}
 bool Material_IsShaderCodeValid(const uint32_t *code, int byteLength, bool isPixelShader);

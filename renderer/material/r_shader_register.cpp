@@ -19,18 +19,10 @@ struct ShaderRegistries
 };
 ShaderRegistries s_shaders;
 
-uint32_t HashShaderName(const char *name)
-{
-    uint32_t hash = 0;
-    for (const unsigned char *c = (const unsigned char *)name; *c; ++c)
-        hash = *c ^ (hash * 33);
-    return hash;
-}
-
 // The slot that holds the name, or the free slot where it goes.
 template <typename Shader> int FindSlot(Shader *const *table, uint32_t mask, const char *name)
 {
-    uint32_t slot = HashShaderName(name) & mask;
+    uint32_t slot = Material_HashRegistryName(name) & mask;
     while (table[slot] && strcmp(table[slot]->name, name))
         slot = (slot + 1) & mask;
     return (int)slot;

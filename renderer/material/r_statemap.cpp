@@ -14,14 +14,6 @@ constexpr uint32_t MATERIAL_FLAG_KEEP_POLYGON_OFFSET_1 = 0x200;
 
 StateMap *s_stateMaps[STATEMAP_SLOTS];
 
-uint32_t StateMapSlotHash(const char *name)
-{
-    uint32_t hash = 0;
-    for (const char *c = name; *c; ++c)
-        hash = (uint32_t)(uint8_t)*c ^ (hash * 33);
-    return hash;
-}
-
 bool RuleMatches(const StateMapRule &rule, const GfxStateBits *input)
 {
     return (input->loadBits[0] & rule.conditionMask[0]) == rule.conditionValue[0] &&
@@ -50,7 +42,7 @@ StateMap *Material_LoadStateMap(const char *name)
 
 StateMap *Material_RegisterStateMap(const char *name)
 {
-    uint32_t slot = StateMapSlotHash(name) & (STATEMAP_SLOTS - 1);
+    uint32_t slot = Material_HashRegistryName(name) & (STATEMAP_SLOTS - 1);
     for (int probe = 0; probe < STATEMAP_SLOTS; ++probe, slot = (slot + 1) & (STATEMAP_SLOTS - 1))
     {
         StateMap *&entry = s_stateMaps[slot];
