@@ -302,6 +302,9 @@ TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
     ASSERT_NE(init, std::string::npos) << log;
     EXPECT_NE(log.find("Server: proving_ground\n", init), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    // The configurations the build writes (the ragdoll definitions among
+    // them) hold only commands: a comment's ';' would start one.
+    EXPECT_EQ(log.find("Unknown command \"executed\""), std::string::npos) << log;
     // Three settling frames of 100 ms, then one every 50 ms.
     std::vector<int> times;
     for (size_t at = log.find("game frame at level time "); at != std::string::npos;

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::string header = "// Built from " + std::string(argv[1]).substr(std::string(argv[1]).find_last_of('/') + 1) +
-                         " by vrn_ragdollc; executed once at start-up.\n";
+                         " by vrn_ragdollc, executed once at start-up.\n";
     if (!toolfiles::WriteWhole(argv[2], header + commands, &error))
     {
         fprintf(stderr, "vrn_ragdollc: %s\n", error.c_str());
