@@ -558,6 +558,7 @@ enum
 };
 
 struct MaterialTechnique;
+struct MaterialShaderArgument;
 
 // The command-buffer state. The material, technique, pass, shader and
 // constant-cache fields belong to technique drawing and its shader arguments.
@@ -594,21 +595,135 @@ static_assert(offsetof(GfxCmdBufState, prim) == 144 && offsetof(GfxCmdBufState, 
                   offsetof(GfxCmdBufState, alphaRef) == 4328 && offsetof(GfxCmdBufState, viewport) == 4352,
               "GfxCmdBufState layout");
 
-// The part of the back end's source state that the state cache reads and
-// marks; the code constants, matrices and code textures join it with the
-// shader arguments.
+// ---------------------------------------------------------------------------
+// The back end's source state: code constants, the nine base matrices and
+// their derived forms, code textures and the current view.
+
+struct GfxMatrix
+{
+    float m[4][4];                  // row vectors: the translation is row 3
+};
+static_assert(sizeof(GfxMatrix) == 64, "GfxMatrix layout");
+
+enum
+{
+    R_CODE_CONSTANT_INPUT_COUNT = 105,  // code constants 0 to 104; 105 to 140 are matrix forms
+    R_CODE_CONSTANT_COUNT = 141,
+    R_CODE_TEXTURE_COUNT = 36,
+    R_BASE_MATRIX_COUNT = 9,
+    R_MATRIX_FORM_COUNT = 4,        // the matrix, its inverse, transpose, inverse transpose
+};
+
+enum GfxBaseMatrix
+{
+    R_MATRIX_WORLD = 0,
+    R_MATRIX_VIEW = 1,
+    R_MATRIX_PROJECTION = 2,
+    R_MATRIX_WORLD_VIEW = 3,
+    R_MATRIX_VIEW_PROJECTION = 4,
+    R_MATRIX_WORLD_VIEW_PROJECTION = 5,
+    R_MATRIX_SHADOW_LOOKUP = 6,
+    R_MATRIX_WORLD_OUTDOOR_LOOKUP = 7,
+    R_MATRIX_MODEL_WORLD_TO_OBJECT = 8,
+};
+
+// Code constants the back end writes by name.
+enum
+{
+    CONST_SRC_CODE_NEARPLANE_ORG = 5,
+    CONST_SRC_CODE_NEARPLANE_DX = 6,
+    CONST_SRC_CODE_NEARPLANE_DY = 7,
+    CONST_SRC_CODE_RENDER_TARGET_SIZE = 10,
+    CONST_SRC_CODE_GAMETIME = 18,
+    CONST_SRC_CODE_PIXEL_COST_FRACS = 20,
+    CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE = 53,
+    CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET = 54,
+    CONST_SRC_CODE_VIEWPORT_DIMENSIONS = 76,
+    CONST_SRC_CODE_CINEMATIC_BLUR_BOX = 103,
+    CONST_SRC_CODE_CINEMATIC_BLUR_BOX2 = 104,
+    CONST_SRC_FIRST_CODE_MATRIX = 105,
+};
+
+// A view's code-constant input (and the back end's default one): constants
+// 0 to 104, then the code textures and their sampler-state bytes.
+struct alignas(16) GfxCmdBufInput
+{
+    float consts[R_CODE_CONSTANT_INPUT_COUNT][4];
+    const GfxImage *codeImages[R_CODE_TEXTURE_COUNT];
+    uint8_t codeImageSamplerStates[R_CODE_TEXTURE_COUNT];
+};
+static_assert(sizeof(GfxCmdBufInput) == 1872, "GfxCmdBufInput layout");
+
+struct GfxViewParms
+{
+    GfxMatrix viewMatrix;
+    GfxMatrix projectionMatrix;
+    GfxMatrix viewProjectionMatrix;
+    GfxMatrix inverseViewProjectionMatrix;
+    float origin[4];                // w 0: the view draws in absolute world coordinates
+    float axis[3][3];
+    float depthHackNearClip;        // the projection's [3][2] while a view-model surface draws
+    float zNear;
+    int pad;
+};
+static_assert(sizeof(GfxViewParms) == 320, "GfxViewParms layout");
+
+struct GfxSceneDef
+{
+    int time;                       // ms
+    float floatTime;                // seconds
+    float viewOffset[3];
+};
+static_assert(sizeof(GfxSceneDef) == 20, "GfxSceneDef layout");
+
+// A model's placement: a unit quaternion, an origin and a uniform scale.
+struct GfxScaledPlacement
+{
+    float quat[4];
+    float origin[3];
+    float scale;
+};
+static_assert(sizeof(GfxScaledPlacement) == 32, "GfxScaledPlacement layout");
+
+enum
+{
+    R_VIEW_MODE_NONE = 0,
+    R_VIEW_MODE_3D = 1,
+    R_VIEW_MODE_2D = 2,
+    R_DEPTH_HACK_VIEWMODEL = 2,     // depthHackFlag while a view-model surface draws
+};
+
 struct BackEndFrameData;
 
 struct GfxCmdBufSourceState
 {
-    const BackEndFrameData *data;   // the frame the back end executes
-    int viewMode;                   // 0 none, 1 3-D, 2 2-D
+    GfxMatrix matrices[R_BASE_MATRIX_COUNT * R_MATRIX_FORM_COUNT];  // base m form f at 4m + f
+    GfxCmdBufInput input;
+    GfxViewParms viewParmsCopy;
+    GfxMatrix shadowLookupMatrix;
+    unsigned shadowLookupKey;
+    uint16_t constVersions[R_CODE_CONSTANT_COUNT];  // 105 to 140: the base version a form was derived from
+    uint16_t matrixVersions[R_BASE_MATRIX_COUNT];
+    float eyeOffset[4];
+    const GfxScaledPlacement *placement;    // of the current world matrix, or null
+    const GfxViewParms *viewParms;          // the current 3-D view's
+    int depthHackFlag;                      // R_DEPTH_HACK_VIEWMODEL or 0
+    float sceneViewOffset[3];
+    bool cameraView;
+    int viewMode;                           // R_VIEW_MODE_*
+    GfxSceneDef sceneDef;
+    GfxViewport viewViewport;
+    float materialTime;
+    float destructibleParam;                // the three per-entity constants
+    float charredAmount;
+    float wetness;
     bool viewportDirty;
-    bool forceNearest;              // point sampling while reflection probes are captured
+    bool forceNearest;                      // point sampling while reflection probes are captured
     bool renderTargetFull;
     int renderTargetWidth;
     int renderTargetHeight;
-    GfxViewport viewViewport;
+    const BackEndFrameData *data;           // the frame the back end executes
+    float waterTime;                        // the frame's time for water textures, seconds
 };
 
 struct GfxCmdBufContext
@@ -679,6 +794,107 @@ void R_InitDeviceState(IDirect3DDevice9 *device);
 // The call log's accounts of new state words (changed: the bits that differ).
 void RB_LogStateBits0(uint32_t changed, uint32_t bits);
 void RB_LogStateBits1(uint32_t changed, uint32_t bits);
+
+// ---------------------------------------------------------------------------
+// Source-state views and code matrices
+
+// Clears the source state and copies the input: from a view's own block
+// (not the default input) the stable constants from 33 on keep their values
+// with version 1, every other constant 0 to 104 is unwritten.
+void R_InitSourceState(GfxCmdBufSourceState *source, const GfxCmdBufInput *input, bool cameraView);
+// R_InitSourceState() (below, with device creation): the global source state from the default input.
+extern GfxCmdBufInput gfxDefaultCmdBufInput;
+void R_SetViewParms(GfxCmdBufSourceState *source, const GfxSceneDef *sceneDef, const GfxViewParms *viewParms);
+void R_Set3D(GfxCmdBufSourceState *source);
+void R_Set2D(GfxCmdBufSourceState *source);
+void R_Set2DProjection(GfxCmdBufSourceState *source, const GfxViewport *viewport);
+void R_ResetWorldMatrix(GfxCmdBufSourceState *source);
+void R_SetModelPlacement(GfxCmdBufSourceState *source, const GfxScaledPlacement *placement);
+void R_SetModelWorldToObjectMatrix(GfxCmdBufSourceState *source, const GfxMatrix *matrix);
+void R_SetNearPlaneConstants(GfxCmdBufSourceState *source);
+GfxViewport R_GetViewport(const GfxCmdBufSourceState *source);
+void R_SetClipSpaceConstants(GfxCmdBufSourceState *source, const GfxViewport *viewport);
+// Before a batch, list or quad mesh draws: a dirty viewport is applied to
+// the device and turned into the clip-space constants.
+void R_UpdateViewport(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+// Code constant 105 to 140, derived from its base matrix when stale.
+const GfxMatrix *R_GetCodeMatrix(GfxCmdBufSourceState *source, int index);
+// Writes code constant 0 to 104 and advances its version.
+void R_SetCodeConstant(GfxCmdBufSourceState *source, int index, float x, float y, float z, float w);
+void R_SetCodeConstantFromVec4(GfxCmdBufSourceState *source, int index, const float value[4]);
+void R_SetCodeImageTexture(GfxCmdBufSourceState *source, int codeTexture, const GfxImage *image);
+// The loaded world's outdoor lookup matrix (identity without a world).
+const GfxMatrix *R_GetWorldOutdoorLookupMatrix();
+
+// ---------------------------------------------------------------------------
+// Technique drawing
+
+// A tessellated vertex (vertex type 0): position, colour, texture
+// coordinates and the packed normal.
+struct GfxVertex
+{
+    float xyzw[4];
+    uint32_t color;                 // bytes blue, green, red, alpha
+    float texCoord[2];
+    uint32_t normal;
+};
+static_assert(sizeof(GfxVertex) == 32, "GfxVertex layout");
+
+enum
+{
+    R_TESS_VERTEX_LIMIT = 5450,
+    R_TESS_INDEX_LIMIT = 1048576,
+};
+
+// The shared tessellation buffers of the back end.
+struct GfxTess
+{
+    GfxVertex verts[R_TESS_VERTEX_LIMIT];
+    uint16_t indices[R_TESS_INDEX_LIMIT];
+    int vertexCount;
+    int indexCount;
+    int firstVertex;
+    int firstIndex;
+};
+extern GfxTess tess;
+
+void RB_BeginSurface(Material *material, int techType);
+void RB_EndTessSurface();
+void R_DrawTechnique(const GfxDrawPrimArgs *prim, GfxCmdBufSourceState *source, GfxCmdBufState *state);
+void R_SetupPass(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned passIndex);
+void R_SetupPassVertexDeclAndShader(GfxCmdBufState *state);
+void R_SetStreamSource(GfxCmdBufPrimState *prim, IDirect3DVertexBuffer9 *vertexBuffer, unsigned byteOffset,
+                       unsigned stride);
+void R_SetVertexDecl(GfxCmdBufPrimState *prim, IDirect3DVertexDeclaration9 *decl);
+void R_SetVertexShader(GfxCmdBufState *state, MaterialVertexShader *shader);
+void R_SetPixelShader(GfxCmdBufState *state, MaterialPixelShader *shader);
+void R_BindWhiteToAllSamplers();
+// R_UnbindAllImages: renderer.h.
+void R_InitCmdBufState();
+
+// ---------------------------------------------------------------------------
+// Shader arguments, code constants and dynamic geometry
+
+void R_SetPassStableVertexArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned count,
+                                    const MaterialShaderArgument *args);
+void R_SetPassPixelArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state, unsigned count,
+                             const MaterialShaderArgument *args);
+void R_SetPassPerObjectArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state,
+                                 const MaterialShaderArgument *args, unsigned count);
+void R_SetPassPerPrimArguments(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+void R_SetVertexCodeConstant(GfxCmdBufContext context, const MaterialShaderArgument *arg);
+void R_SetVertexLiteralConstant(GfxCmdBufState *state, const float *data, unsigned dest);
+void R_SetPixelConstant(GfxCmdBufState *state, unsigned dest, const float *data);
+// Returns the byte offset of the copied vertices in the dynamic vertex buffer.
+int R_UploadVertices(int vertexCount, const GfxVertex *vertices);
+// Returns the base index of the copied indices in the dynamic index buffer.
+int R_UploadIndices(int triangleCount, const uint16_t *indices);
+void R_PixelCostBegin(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+void R_PixelCostEnd(GfxCmdBufState *state);
+// The cost of a record of samples (outliers dropped).
+int R_PixelCostOfSamples(const uint16_t *samples, int count);
+void R_UpdateCinematicBlurBoxes(const char *videoName, int videoTimeMs);
+// R_SetCinematicBlurBoxConstants: backend/rb_frame.h.
 
 // ---------------------------------------------------------------------------
 // Lost device

@@ -1,17 +1,12 @@
-// Services that other subsystems use of the renderer: frame pacing, the
-// material registry, zone-load hooks and the job handlers. Without a device there is nothing to draw or release, so
-// most of them return at once; materials all resolve to the default one.
+// Services that other subsystems use of the renderer: frame pacing, zone-load
+// hooks and the job handlers. Without a device there is nothing to draw or
+// release, so most of them return at once.
 #include "renderer/renderer.h"
 
 #include <windows.h>
 
 #include "core/core.h"
 #include "renderer/material/r_techset_local.h"
-
-struct Material
-{
-    const char *name;
-};
 
 // The renderer start-up state is prepared in r_static_init.cpp, which nothing
 // else refers to; this reference keeps it linked.
@@ -20,37 +15,13 @@ int *r_staticInitLink = &r_staticInitAnchor;
 
 namespace
 {
-Material rg_defaultMaterial = {"$default"};
 const Dvar *r_reflectionProbeGenerate;
 const Dvar *r_reflectionProbeGenerateExit;
 } // namespace
 
-void R_UnbindAllImages() {}
-
-Material *Material_Register(const char *, int)
-{
-    return &rg_defaultMaterial;
-}
-
-const char *Material_GetName(const Material *material)
-{
-    return material ? material->name : "";
-}
-
 XModel *R_FindOrLoadModel(const char *)
 {
     return nullptr;
-}
-
-void R_EnumMaterials(void (*)(Material *, void *), void *) {}
-
-void R_SetMaterialListChanged() {}
-
-// Zones finished loading: their technique sets are remapped at the start of
-// the next frame, even when no feature dvar changed.
-void R_SetAssetsChanged()
-{
-    Material_ForceTechniqueSetRemap();
 }
 
 void R_WaterSimJob(void *) {}

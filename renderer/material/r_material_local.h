@@ -319,3 +319,154 @@ uint32_t R_HashString(const char *text);
 // The slot hash of the state-map and shader registries: h = c ^ (h * 33)
 // over the name's bytes, case kept.
 uint32_t Material_HashRegistryName(const char *name);
+
+// ---------------------------------------------------------------------------
+// Materials: zones store the 112-byte record in this layout; a material made
+// at run time keeps its name's characters behind it.
+
+enum
+{
+    MAX_MATERIALS = 2048,
+    MATERIAL_HASH_SLOTS = 2047,
+    R_CODE_MATERIAL_COUNT = 72,
+    R_TERRAIN_SCORCH_COUNT = 31,
+    MATERIAL_LAYER_COUNT_SHIFT = 29,
+    MATERIAL_MAX_LAYERS = 5,
+};
+
+enum : uint8_t
+{
+    MTL_GAMEFLAG_CASTS_SHADOW = 0x1,
+    MTL_GAMEFLAG_WORLD = 0x2,
+    MTL_GAMEFLAG_NO_SHADOWMAP = 0x40,   // also bit 20 of the draw-surface key's low word
+    MTL_GAMEFLAG_SURFACE_0x100 = 0x80,
+};
+
+enum : uint8_t
+{
+    MTL_STATE_CULL_BACK = 0x1,
+    MTL_STATE_CULL_FRONT = 0x2,
+    MTL_STATE_POLYGON_OFFSET = 0x4,
+    MTL_STATE_DEPTH_WRITE = 0x8,
+    MTL_STATE_USES_DEPTH = 0x10,
+    MTL_STATE_USES_STENCIL = 0x20,
+    MTL_STATE_SHADOWMAP_CULL_BACK = 0x40,
+    MTL_STATE_SHADOWMAP_CULL_FRONT = 0x80,
+};
+
+enum
+{
+    MTL_STATE_BITS_ENTRY_NONE = 255,
+};
+
+// The water of a texture of semantic 11 (zones store it in this layout).
+struct MaterialWaterDef;
+
+struct MaterialTextureDef
+{
+    uint32_t nameHash;              // R_HashString of the sampler name
+    char nameStart;
+    char nameEnd;
+    uint8_t samplerState;
+    uint8_t semantic;               // R_IMAGE_SEMANTIC_*; 11 water
+    uint8_t isMatureContent;
+    uint8_t pad[3];
+    union
+    {
+        GfxImage *image;
+        MaterialWaterDef *water;    // semantic 11
+    } u;
+};
+static_assert(sizeof(MaterialTextureDef) == 16, "MaterialTextureDef layout");
+
+struct MaterialConstantDef
+{
+    uint32_t nameHash;              // R_HashString of the name
+    char name[12];                  // not always terminated
+    float literal[4];
+};
+static_assert(sizeof(MaterialConstantDef) == 32, "MaterialConstantDef layout");
+
+struct Material
+{
+    const char *name;
+    uint8_t gameFlags;              // MTL_GAMEFLAG_*
+    uint8_t sortKey;                // 0 to 63: larger keys draw later
+    uint8_t textureAtlasRowCount;
+    uint8_t textureAtlasColumnCount;
+    uint64_t drawSurf;              // the material's part of a draw-surface key
+    uint32_t surfaceTypeBits;
+    uint32_t layerSurfaceTypes;     // 5 bits per layer, the layer count in bits 29 to 31
+    uint16_t hashIndex;             // slot in the loose material hash
+    uint8_t pad[6];
+    uint8_t stateBitsEntry[TECHNIQUE_COUNT];    // first pass's pair in stateBitsTable; 255 none
+    uint8_t textureCount;
+    uint8_t constantCount;
+    uint8_t stateBitsCount;
+    uint8_t stateFlags;             // MTL_STATE_*
+    uint8_t cameraRegion;
+    TechniqueSet *techniqueSet;
+    MaterialTextureDef *textureTable;   // sorted by nameHash
+    MaterialConstantDef *constantTable; // sorted by nameHash
+    GfxStateBits *stateBitsTable;
+};
+static_assert(sizeof(Material) == 112, "Material layout");
+static_assert(offsetof(Material, drawSurf) == 8 && offsetof(Material, stateBitsEntry) == 32 &&
+                  offsetof(Material, textureCount) == 91 && offsetof(Material, techniqueSet) == 96 &&
+                  offsetof(Material, stateBitsTable) == 108,
+              "Material layout");
+
+// Material kinds by name prefix: 0 none, 1 "m/", 2 "mc/", 3 "w/", 4 "wc/"
+// (3 and 4 are world materials).
+enum
+{
+    MATERIAL_KIND_NONE = 0,
+    MATERIAL_KIND_MODEL = 1,
+    MATERIAL_KIND_MODEL_CODE = 2,
+    MATERIAL_KIND_WORLD = 3,
+    MATERIAL_KIND_WORLD_CODE = 4,
+};
+
+// The registry (loose materials keep their own hash; the sort list serves
+// fast files too).
+Material *Material_RegisterFast(const char *name);
+Material *Material_RegisterLoose(const char *name, int imageTrack);
+Material *Material_Duplicate(const Material *source, const char *name);
+void Material_ForEach(void (*callback)(Material *material));
+uint32_t Material_HashName(const char *name);     // the slot, 0 to 2046
+// True when found; *slot is the material's or the insertion slot.
+bool Material_FindSlot(const char *name, int *slot);
+Material *Material_FindLoose(const char *name);   // null when not registered
+void R_RegisterCodeMaterials();
+void R_InitTerrainScorchImages();
+void Material_ReloadTextures(Material *material);
+void Material_ReloadChangedPicmip(Material *material);
+void Material_SortAll();
+bool Material_SortLess(const Material *a, const Material *b);
+int Material_GetPrimarySortClass(const Material *material);
+int Material_RegisteredCount();
+Material *Material_RegisteredAt(int index);       // the registration (after a sort: sorted) order
+bool Material_ConsumeMaterialsChanged();          // clears the flag
+void Material_ClearRegistry();                    // the last step of Material_Shutdown
+
+extern Material *rgp_defaultMaterial;
+// The code materials in registration order ("$default" first).
+extern Material *rgp_codeMaterials[R_CODE_MATERIAL_COUNT];
+extern const char *const r_codeMaterialNames[R_CODE_MATERIAL_COUNT];
+extern GfxImage *rgp_terrainScorchImages[R_TERRAIN_SCORCH_COUNT];
+Material *R_CodeMaterial(const char *name);       // one of the 72 by name, null when absent
+
+// Material files ("materials/%s") and layered names ("*...").
+Material *Material_LoadRaw(const char *name, int imageTrack);
+// Builds a material from a file's bytes; null, with a message, for a file
+// that is damaged or whose parts cannot be had.
+Material *Material_LoadFromFile(const uint8_t *data, int size, const char *fileName, int kind, int imageTrack);
+Material *Material_LoadLayered(const char *name);
+bool Material_BuildStateBits(Material *material, uint32_t materialFlags, const GfxStateBits *inputBits);
+
+// The loaded world's materials that layered names index (0.15).
+int R_GetWorldMaterialCount();
+Material *R_GetWorldMaterial(int index);
+int R_GetWorldVersion();
+// Orders two passes by their stable pixel-shader arguments: negative, 0 or positive.
+int R_ComparePassArguments(const MaterialPass *a, const MaterialPass *b);

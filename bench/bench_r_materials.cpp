@@ -1,0 +1,16 @@
+// Materials and technique drawing: the material sort against sorting
+// precomputed keys, the device calls of drawing surfaces with the argument
+// caches against sending every argument, and code matrices derived on
+// demand against computing every form eagerly. Each case is in its own
+// header beside this file.
+#include <benchmark/benchmark.h>
+
+#if __has_include("bench/bench_r_materials_sort.h")
+#include "bench/bench_r_materials_sort.h"
+#endif
+#if __has_include("bench/bench_r_materials_draw.h")
+#include "bench/bench_r_materials_draw.h"
+#endif
+#if __has_include("bench/bench_r_materials_matrix.h")
+#include "bench/bench_r_materials_matrix.h"
+#endif
