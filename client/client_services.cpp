@@ -20,6 +20,7 @@ namespace
 {
 bool cl_rendererStarted;
 bool cl_cgameStarted;
+Material *cl_videoMaterial;     // registered on the main thread when the renderer starts
 int cl_controllerForLocalClient[1];
 int cl_loadProgressTotal;
 
@@ -74,6 +75,7 @@ void CL_InitRenderer()
     R_Init();
     R_InitRenderCommands();
     R_SetRendererRegistered(true);
+    cl_videoMaterial = Material_Register("cinematic", 0);
     cl_rendererStarted = true;
 }
 
@@ -150,13 +152,16 @@ void CL_CopyServerDebugPools() {}
 namespace
 {
 // One screen frame in the renderer's order. No game view is drawn yet: the
-// screen is its projection and its clear.
+// screen is its projection, the stand-in video over the whole target, and
+// the debug clear ("r_clear"), which still shows what a frame clears to.
 void CL_DrawScreenFrame()
 {
     R_BeginFrame();
     R_ClearNextViewCommands();
     R_SetFrameExecStart();
     R_AddCmdSetScreenProjection();
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    R_AddCmdDrawFullTargetQuad(cl_videoMaterial, 0.0f, 0.0f, 1.0f, 1.0f, white);
     float color[4];
     if (R_GetClearColor(color))
         R_AddCmdClearScreenColor(color);
