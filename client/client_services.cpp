@@ -46,7 +46,27 @@ void CL_InitOnce()
     Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
 }
 
-void CL_Init(int) {}
+namespace
+{
+// Stand-in until videos play: "cinematic <name>" shows the screen's checker video from the next frame on.
+bool cl_videoPlaying;
+ConsoleCommand cl_cinematicCommand;
+
+void CL_PlayCinematic_f()
+{
+    if (Cmd_Argc() < 2)
+    {
+        Com_Printf(CON_CHANNEL_CLIENT, "USAGE: cinematic <name>\n");
+        return;
+    }
+    cl_videoPlaying = true;
+}
+} // namespace
+
+void CL_Init(int)
+{
+    Cmd_AddCommand("cinematic", CL_PlayCinematic_f, &cl_cinematicCommand);
+}
 
 void CL_FillRendererParams(RendererParams *params)
 {
@@ -152,19 +172,22 @@ void CL_CopyServerDebugPools() {}
 namespace
 {
 // One screen frame in the renderer's order. No game view is drawn yet: the
-// screen is its projection, the stand-in video over the whole target, and
-// the debug clear ("r_clear"), which still shows what a frame clears to.
+// screen is its projection, its clear and, while a video plays, the video
+// over the whole target.
 void CL_DrawScreenFrame()
 {
     R_BeginFrame();
     R_ClearNextViewCommands();
     R_SetFrameExecStart();
     R_AddCmdSetScreenProjection();
-    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    R_AddCmdDrawFullTargetQuad(cl_videoMaterial, 0.0f, 0.0f, 1.0f, 1.0f, white);
     float color[4];
     if (R_GetClearColor(color))
         R_AddCmdClearScreenColor(color);
+    if (cl_videoPlaying && cl_videoMaterial)
+    {
+        static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        R_AddCmdDrawFullTargetQuad(cl_videoMaterial, 0.0f, 0.0f, 1.0f, 1.0f, white);
+    }
     R_FinishFrameCommands();
     R_EndFrame(R_FRAME_ALL);
 }
