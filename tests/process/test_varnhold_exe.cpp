@@ -263,11 +263,12 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
 
 // The README's frame run: frames clear to "r_clearColor", the screenshot is
 // the cleared back buffer, and the call log holds the three frames it was
-// asked for.
+// asked for. The start-up video is marked played, so nothing covers the clear.
 TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 {
     std::string dir = MakeRunFolder("frames");
-    RunResult r = RunVarnhold(dir, "allowdupe +set r_fullscreen 0 +set r_customMode 640x480 +set r_clear 3 "
+    RunResult r = RunVarnhold(dir, "allowdupe +set com_startupIntroPlayed 1 +set r_fullscreen 0 "
+                                   "+set r_customMode 640x480 +set r_clear 3 "
                                    "+set r_clearColor \"0.2 0.4 0.6 1\" +set r_logFile 3 "
                                    "+set leave \"wait 20;screenshot shot_clear;wait 5;quit\" +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
@@ -288,8 +289,9 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 }
 
 // The README's material run: the 72 code materials register from their
-// files with no warning, and the screen's stand-in video (the "cinematic"
-// code material over a checker) draws through its technique pass by pass:
+// files with no warning, and the start-up video (the "cinematic" code
+// material over the stand-in checker) draws through its technique pass by
+// pass:
 // the call log shows the surface and its pass, and the screenshot holds the
 // checker's two levels.
 TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechnique)
