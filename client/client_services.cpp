@@ -20,6 +20,7 @@ namespace
 {
 bool cl_rendererStarted;
 bool cl_cgameStarted;
+Material *cl_videoMaterial;     // registered on the main thread when the renderer starts
 int cl_controllerForLocalClient[1];
 int cl_loadProgressTotal;
 
@@ -45,7 +46,27 @@ void CL_InitOnce()
     Cmd_ExecuteString(0, 0, "exec ragdoll.cfg");
 }
 
-void CL_Init(int) {}
+namespace
+{
+// Stand-in until videos play: "cinematic <name>" shows the screen's checker video from the next frame on.
+bool cl_videoPlaying;
+ConsoleCommand cl_cinematicCommand;
+
+void CL_PlayCinematic_f()
+{
+    if (Cmd_Argc() < 2)
+    {
+        Com_Printf(CON_CHANNEL_CLIENT, "USAGE: cinematic <name>\n");
+        return;
+    }
+    cl_videoPlaying = true;
+}
+} // namespace
+
+void CL_Init(int)
+{
+    Cmd_AddCommand("cinematic", CL_PlayCinematic_f, &cl_cinematicCommand);
+}
 
 void CL_FillRendererParams(RendererParams *params)
 {
@@ -74,6 +95,7 @@ void CL_InitRenderer()
     R_Init();
     R_InitRenderCommands();
     R_SetRendererRegistered(true);
+    cl_videoMaterial = Material_Register("cinematic", 0);
     cl_rendererStarted = true;
 }
 
@@ -150,7 +172,8 @@ void CL_CopyServerDebugPools() {}
 namespace
 {
 // One screen frame in the renderer's order. No game view is drawn yet: the
-// screen is its projection and its clear.
+// screen is its projection, its clear and, while a video plays, the video
+// over the whole target.
 void CL_DrawScreenFrame()
 {
     R_BeginFrame();
@@ -160,6 +183,11 @@ void CL_DrawScreenFrame()
     float color[4];
     if (R_GetClearColor(color))
         R_AddCmdClearScreenColor(color);
+    if (cl_videoPlaying && cl_videoMaterial)
+    {
+        static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        R_AddCmdDrawFullTargetQuad(cl_videoMaterial, 0.0f, 0.0f, 1.0f, 1.0f, white);
+    }
     R_FinishFrameCommands();
     R_EndFrame(R_FRAME_ALL);
 }

@@ -100,6 +100,19 @@ struct GfxCmdProjection
 };
 static_assert(sizeof(GfxCmdProjection) == 8, "GfxCmdProjection layout");
 
+// Id 12: the material over the whole current target.
+struct GfxCmdDrawFullTargetQuad
+{
+    RenderCmdHeader header;
+    Material *material;
+    float s0;
+    float t0;
+    float s1;
+    float t1;
+    uint32_t color;     // bytes blue, green, red, alpha
+};
+static_assert(sizeof(GfxCmdDrawFullTargetQuad) == 28, "GfxCmdDrawFullTargetQuad layout");
+
 enum
 {
     R_CLEAR_COLOR_BIT = 1,

@@ -92,6 +92,9 @@ void R_EndFrame(int frameFlags);
 void R_AddCmdClearScreen();             // colour (0, 0, 0, 1)
 void R_AddCmdClearScreenColor(const float color[4]);
 void R_AddCmdSetScreenProjection();
+// Stand-in: the screen's full-screen video, until the client plays videos (the
+// material over the whole target, its planes a checker).
+void R_AddCmdDrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, const float color[4]);
 // The frame buffer's clear colour by "r_clear"; false (and 0, 0, 0, 0) when
 // the frame is not cleared.
 bool R_GetClearColor(float color[4]);

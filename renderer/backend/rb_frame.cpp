@@ -32,7 +32,7 @@ const RenderCmdHandler rb_renderCmdTable[RC_COUNT] = {
     RB_SkipCmd,          // rotated texture coordinates
     RB_SkipCmd,          // raw image
     RB_SkipCmd,          // quad
-    RB_SkipCmd,          // full-target quad
+    RB_DrawFullTargetQuadCmd,   // full-target quad
     RB_SkipCmd,          // text
     RB_SkipCmd,          // text in 3-D
     RB_SkipCmd,          // captured-frame fade

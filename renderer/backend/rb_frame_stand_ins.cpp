@@ -3,8 +3,6 @@
 // error, so doing nothing hides none.
 #include "renderer/backend/rb_frame.h"
 
-// Stand-in: the full-screen video's frame service, until cinematics play.
-void R_Cinematic_Service() {}
 // Stand-in: the frame's fog, until the scene front end keeps it (no fog).
 bool R_GetFrameFog(float[3])
 {

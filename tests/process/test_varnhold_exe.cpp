@@ -263,11 +263,12 @@ TEST(VarnholdExe, TheRendererOpensItsWindowAndDeviceInAWindowAndInFullScreen)
 
 // The README's frame run: frames clear to "r_clearColor", the screenshot is
 // the cleared back buffer, and the call log holds the three frames it was
-// asked for.
+// asked for. The start-up video is marked played, so nothing covers the clear.
 TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 {
     std::string dir = MakeRunFolder("frames");
-    RunResult r = RunVarnhold(dir, "allowdupe +set r_fullscreen 0 +set r_customMode 640x480 +set r_clear 3 "
+    RunResult r = RunVarnhold(dir, "allowdupe +set com_startupIntroPlayed 1 +set r_fullscreen 0 "
+                                   "+set r_customMode 640x480 +set r_clear 3 "
                                    "+set r_clearColor \"0.2 0.4 0.6 1\" +set r_logFile 3 "
                                    "+set leave \"wait 20;screenshot shot_clear;wait 5;quit\" +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
@@ -285,6 +286,61 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
          at = log.find("***************** RB_SwapBuffers *****************", at + 1))
         ++swaps;
     EXPECT_EQ(swaps, 3u) << log;
+}
+
+// The README's material run: the 72 code materials register from their
+// files with no warning, and the start-up video (the "cinematic" code
+// material over the stand-in checker) draws through its technique pass by
+// pass:
+// the call log shows the surface and its pass, and the screenshot holds the
+// checker's two levels.
+TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechnique)
+{
+    std::string dir = MakeRunFolder("materials");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set r_fullscreen 0 "
+                                   "+set r_customMode 640x480 +set r_logFile 1 "
+                                   "+set leave \"wait 10;screenshot shot_video;wait 5;quit\" +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    EXPECT_EQ(log.find("Could not find material"), std::string::npos) << log;
+    EXPECT_EQ(log.find("doesn't expose"), std::string::npos) << log;
+
+    std::string dx = ReadFile(dir + "\\dx.log");
+    size_t draws = 0;
+    for (size_t at = dx.find("R_DrawTechnique( cinematic )"); at != std::string::npos;
+         at = dx.find("R_DrawTechnique( cinematic )", at + 1))
+        ++draws;
+    EXPECT_EQ(draws, 1u) << dx;
+    size_t at = dx.find("---------- RB_BeginSurface( cinematic, TECHNIQUE_UNLIT )");
+    ASSERT_NE(at, std::string::npos) << dx;
+    for (const char *line : {"R_DrawTechnique( cinematic )", "---------- R_SetupPass", "---------- vertex shader: cinematic",
+                             "---------- pixel shader: cinematic", "---------- state bits: 0x"})
+    {
+        size_t found = dx.find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
+        at = found;
+    }
+
+    // 64 points of the 640 x 480 shot, each one of the checker's two levels
+    // (video black and video white through the shader's conversion), both seen.
+    std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_video.tga");
+    ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << r.output;
+    int dark = 0, light = 0, other = 0;
+    for (int sy = 0; sy < 8; ++sy)
+        for (int sx = 0; sx < 8; ++sx)
+        {
+            const size_t pixel = 18 + (size_t(sy * 60 + 30) * 640 + size_t(sx * 80 + 40)) * 3;
+            int b = (uint8_t)tga[pixel], g = (uint8_t)tga[pixel + 1], red = (uint8_t)tga[pixel + 2];
+            if (b <= 6 && g <= 6 && red <= 6)
+                ++dark;
+            else if (b >= 248 && g >= 248 && red >= 248)
+                ++light;
+            else
+                ++other;
+        }
+    EXPECT_EQ(other, 0) << dark << " dark, " << light << " light";
+    EXPECT_GT(dark, 0);
+    EXPECT_GT(light, 0);
 }
 
 TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
