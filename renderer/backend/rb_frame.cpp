@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "renderer/device/r_dvars.h"
+#include "renderer/material/r_material_local.h"
 
 RBackEndFrameGlobals rb_frame = {};
 

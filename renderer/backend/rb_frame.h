@@ -57,14 +57,8 @@ bool R_GetStaticModelCacheEntry(uint16_t entry, int *firstVertex, int *vertexCou
 void R_ApplyLightingPatches(const void *patches, int count);
 void RB_ClearTessCounters();
 void R_SetCinematicBlurBoxConstants(GfxCmdBufSourceState *source);
-// The draw method the debug dvars chose for the frame.
-enum
-{
-    R_DRAW_METHOD_NONE,
-    R_DRAW_METHOD_FULLBRIGHT,
-    R_DRAW_METHOD_DEBUG_SHADER,
-    R_DRAW_METHOD_STANDARD,
-};
+// The draw method the debug dvars chose for the frame (R_DRAW_METHOD_*, of
+// the lit technique table).
 int R_GetDrawMethod();
 void RB_DrawView2D(const BackEndFrameData *data, int viewIndex);
 void RB_UpdateLogging();
