@@ -27,10 +27,10 @@ bool MakeFolder(const std::string &path)
     return made == 0 || (errno == EEXIST && toolfiles::IsFolder(path));
 }
 
-// Every folder on the way to the file.
-bool MakeParents(const std::string &file, std::string *error)
+// Every folder on the way from `root` (which exists) to the file below it.
+bool MakeParents(const std::string &root, const std::string &file, std::string *error)
 {
-    for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1))
+    for (size_t slash = file.find('/', root.size() + 1); slash != std::string::npos; slash = file.find('/', slash + 1))
     {
         const std::string folder = file.substr(0, slash);
         if (!MakeFolder(folder))
@@ -56,6 +56,12 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string out = argv[1];
+    // The output folder is not made: a mistyped one would gather files unseen.
+    if (!toolfiles::IsFolder(out))
+    {
+        fprintf(stderr, "vrn_materialc: cannot write into '%s': it is not a folder\n", out.c_str());
+        return 1;
+    }
     std::vector<MwMaterial> materials;
     std::set<std::string> seen;
     for (int i = 2; i < argc; ++i)
@@ -88,7 +94,7 @@ int main(int argc, char **argv)
         const std::string path = out + "/materials/" + m.name;
         const std::vector<uint8_t> bytes = Mw_WriteMaterial(m);
         std::string error;
-        if (!MakeParents(path, &error) ||
+        if (!MakeParents(out, path, &error) ||
             !toolfiles::WriteWhole(path, std::string(bytes.begin(), bytes.end()), &error))
         {
             fprintf(stderr, "vrn_materialc: %s\n", error.c_str());
