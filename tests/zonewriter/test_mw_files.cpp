@@ -213,3 +213,61 @@ TEST(MaterialWriterTest, DescriptionsReadBackFromTheirBytes)
     EXPECT_EQ(F32(b, con + 24), 1000.0f);
     EXPECT_EQ(F32(b, con + 28), -1.0f);
 }
+
+// Mutated descriptions (bytes changed, dropped and repeated, seeded) are
+// either read, and then written with every offset inside the file, or
+// refused with a message naming the line; never a crash.
+TEST(MaterialWriterTest, MutatedDescriptionsAreReadOrRefused)
+{
+    const std::string base = "material one\n gameFlags 2\n sortKey 4\n atlas 1 1\n materialFlags 0x200\n"
+                             " surfaceType 7\n stateBits 0x19128912 0xd\n techniqueSet default\n"
+                             " texture colorMap 0x12 2 $white\n water w 0 64 1 2 3 4 5 0.5\n"
+                             " constant colorTint 1 1 1 1\nend\n"
+                             "material two\n techniqueSet screen\n texture colorMap 0x62 0 $white\nend\n";
+    uint32_t seed = 76;
+    auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const char alphabet[] = "material end texture water constant 0x19 -1 1e9 # \n\t ./\\$";
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string text = base;
+        const int edits = 1 + int(next() % 4);
+        for (int e = 0; e < edits && !text.empty(); ++e)
+        {
+            const size_t at = next() % text.size();
+            switch (next() % 3)
+            {
+            case 0:
+                text[at] = alphabet[next() % (sizeof(alphabet) - 1)];
+                break;
+            case 1:
+                text.erase(at, 1 + next() % 8);
+                break;
+            default:
+                text.insert(at, text.substr(at, 1 + next() % 12));
+                break;
+            }
+        }
+        std::vector<MwMaterial> out;
+        std::string error;
+        if (!Mw_ParseMaterials(text, &out, &error))
+        {
+            EXPECT_TRUE(error.compare(0, 5, "line ") == 0 || error == "the source describes no material")
+                << error;
+            EXPECT_TRUE(out.empty());
+            continue;
+        }
+        for (const MwMaterial &m : out)
+        {
+            const std::vector<uint8_t> b = Mw_WriteMaterial(m);
+            ASSERT_GE(b.size(), 64u);
+            for (size_t field : {size_t(0), size_t(52)})
+                EXPECT_LT(U32(b, field), b.size());
+            EXPECT_LE(U32(b, 56) + 12u * U16(b, 48), b.size());
+            EXPECT_LE(U32(b, 60) + 20u * U16(b, 50), b.size());
+            EXPECT_EQ(b.back(), 0) << "the last name is terminated";
+        }
+    }
+}
