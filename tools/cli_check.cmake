@@ -45,7 +45,7 @@ endmacro()
 # the emulator.
 set(programs
   "zonewriter|ZONEWRITER|OFF" "vrn_mapc|MAPC|OFF" "vrn_modelc|MODELC|OFF" "defwrite|DEFWRITE_HOST|OFF"
-  "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
+  "vrn_ragdollc|RAGDOLLC|OFF" "vrn_imagec|IMAGEC|OFF" "vrn_materialc|MATERIALC|OFF" "defwrite|DEFWRITE|ON" "dynstatedump|DYNSTATEDUMP|ON"
   "tracerunner_samplemap|SAMPLEMAP|ON" "tracerunner|TRACERUNNER|ON" "pmoverunner|PMOVERUNNER|ON"
   "scriptrunner|SCRIPTRUNNER|ON" "netclient|NETCLIENT|ON" "shadercompiler|SHADERCOMPILER|ON")
 foreach(entry IN LISTS programs)
@@ -70,6 +70,8 @@ set(reads
   "RAGDOLLC|OFF|<SRC>^${WORK}/read.cfg"
   "IMAGEC|OFF|<SRC>^${WORK}/read.zqi"
   "IMAGEC|OFF|--rgba^1^0^1^1^<SRC>^${WORK}/read_rgba.zqi"
+  "MATERIALC|OFF|${WORK}/out_folder^<SRC>"
+  "MATERIALC|OFF|${WORK}/out_folder^${SOURCE}/data/materials/world.materials^<SRC>"
   "DEFWRITE|ON|<SRC>^${WORK}/read_exe.weapon"
   "DYNSTATEDUMP|ON|gamestate^<SRC>"
   "TRACERUNNER|ON|<SRC>"
@@ -139,6 +141,13 @@ run(write MODELC OFF ${SOURCE}/data/models/crate.model ${WORK}/not_a_folder)
 if(rc EQUAL 0 OR NOT err MATCHES "cannot make the folder")
   fail("MODELC writing into a file: exit ${rc}, standard error:\n${err}")
 endif()
+# The material writer's output is a folder that must exist.
+foreach(out_path ${WORK}/not_a_folder ${nowhere})
+  run(write MATERIALC OFF ${out_path} ${SOURCE}/data/materials/world.materials)
+  if(rc EQUAL 0 OR NOT err MATCHES "cannot write into .*: it is not a folder")
+    fail("MATERIALC writing into ${out_path}: exit ${rc}, standard error:\n${err}")
+  endif()
+endforeach()
 file(GLOB left ${WORK}/out_folder/* ${WORK}/*.tmp ${WORK}/depfile_zone.ff ${WORK}/map_for_zone.d3dbsp)
 if(left OR NOT IS_DIRECTORY ${WORK}/out_folder OR EXISTS ${WORK}/no_such_folder)
   fail("refused writes left files behind or changed the folder: ${left}")

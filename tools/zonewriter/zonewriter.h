@@ -83,6 +83,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/materialwriter/materialwriter.h"
 #include "tools/physwriter/physwriter.h"
 
 struct ZwZone;
@@ -599,6 +600,39 @@ struct ZwMaterialDesc
 };
 ZwRec ZW_BuildMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
 void ZW_AddMaterial(ZwZone *zone, const ZwMaterialDesc &desc);
+
+// What a material's state gives its zone record: the state-bits table (one
+// pair per pass of each technique), each technique type's first pair in it
+// (255: none), the summary flags and the camera region. They follow from the
+// technique set's passes and state maps, which the caller evaluates.
+struct ZwMaterialState
+{
+    uint8_t stateBitsEntry[ZW_TECHNIQUE_COUNT];
+    std::vector<uint32_t> stateBits;  // two words per pair
+    uint8_t stateFlags = 0;
+    uint8_t cameraRegion = 3;
+    ZwMaterialState()
+    {
+        for (uint8_t &entry : stateBitsEntry)
+            entry = 255;
+    }
+};
+// A zone material from a material description (tools/materialwriter), filled
+// as the renderer fills a material read from its file: `name` is the full
+// name (kind prefix and the stored name), which also gives the kind; game
+// flags (0x2 kept for world kinds only, 0x80 from surface flag 0x100), sort
+// key, atlas counts, surface-type bits and the one-layer surface types; the
+// textures (images[i] the image of the description's texture i) and the
+// constants hashed and sorted by hash, the world mip rule applied and the
+// mature mark set from the description's image names. Water textures are
+// special textures in a zone, which a description does not give: refused.
+// `desc->name` points into `name`, which must outlive it.
+bool ZW_DescribeMaterial(const MwMaterial &material, const std::string &name, const ZwAssetLink &techSet,
+                         const std::vector<ZwAssetLink> &images, const ZwMaterialState &state,
+                         ZwMaterialDesc *desc, std::string *error);
+// R_HashString: the hash of texture and constant names (letters without
+// regard to case).
+uint32_t ZW_HashString(const char *text);
 
 // LoadedSound (12): name and sound data (no alignment).
 ZwRec ZW_BuildLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
