@@ -63,7 +63,10 @@ void RB_DrawFullTargetQuadCmd(const void **cursor)
 {
     const GfxCmdDrawFullTargetQuad *cmd = (const GfxCmdDrawFullTargetQuad *)*cursor;
     *cursor = (const uint8_t *)*cursor + cmd->header.byteCount;
-    if (!cmd->material)
+    // Callers begin surfaces only for technique types the material's set has.
+    const Material *material = cmd->material;
+    const TechniqueSet *set = material ? material->techniqueSet : nullptr;
+    if (!set || !set->remappedTechniqueSet || !set->remappedTechniqueSet->techniques[TECHNIQUE_UNLIT])
         return;
     RB_EndTessSurfaceIfPending();
     R_Set2D(&gfxCmdBufSourceState);
