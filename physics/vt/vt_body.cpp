@@ -33,9 +33,8 @@ float ClampPositive(float value, float floor)
 
 void PredictRotation(VT_Body *body, float dt, float cap)
 {
-    float step[3] = {body->angularVelocity[0] * dt, body->angularVelocity[1] * dt, body->angularVelocity[2] * dt};
     VT_Transform rotation;
-    PhysMat44_FromRotationVector(step, cap, rotation);
+    PhysMat44_FromAngularStep(body->angularVelocity, dt, cap, rotation);
     PhysMat44_MultiplyRotation(body->transform, rotation, body->predictedTransform);
 }
 

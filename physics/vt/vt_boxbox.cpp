@@ -521,45 +521,58 @@ void ClipPolygons(const Polygon &subject, const Polygon &clip, Polygon *out)
 }
 
 // The clipped polygon's corners made as the builder's outlines make theirs:
-// a corner nearer than 0.34 to the one before it, or where the outline
-// turns by less than a degree, goes, so that no two points of a manifold
-// stand where one would (each takes the warm start of the old point nearest
-// to it, and two on one place would both take its whole impulse).
+// no edge shorter than 0.34 and no corner where the outline turns by less
+// than a degree, so that no two points of a manifold stand where one would
+// (each takes the warm start of the old point nearest to it, and two on one
+// place would both take its whole impulse). Corners go one at a time, each
+// judged against the neighbours still kept: the one that goes is, of those
+// on a short edge or on a straight run, the one nearest the line through
+// its two neighbours. Two boxes face to face and slightly turned cut each
+// corner of the face into a close pair; the pair's true corner stays (a walk
+// that judged each corner against its neighbours before any went dropped
+// both and left the face on three points).
 void Simplify(Polygon *poly)
 {
-    // One walk round, keeping a corner only where it stands clear of the
-    // last one kept and turns from it; the walk closes on the first kept.
     int n = poly->count;
-    if (n < 2)
-        return;
-    P2 kept[kMaxPolygon];
-    int count = 0;
-    for (int i = 0; i < n; ++i)
+    P2 *p = poly->p;
+    while (n > 2)
     {
-        P2 here = poly->p[i];
-        P2 prev = count ? kept[count - 1] : poly->p[n - 1];
-        P2 next = poly->p[(i + 1) % n];
-        P2 e1 = Sub(here, prev), e2 = Sub(next, here);
-        float l1 = e1.x * e1.x + e1.y * e1.y, l2 = e2.x * e2.x + e2.y * e2.y;
-        float cross = Cross2(e1, e2);
-        bool close = l1 < kOutlineEdgeSq;
-        bool straight = n > 2 && cross * cross <= kOutlineSinSq * l1 * l2;
-        if (!close && !straight)
-            kept[count++] = here;
-    }
-    // The walk's last corner against the first kept.
-    while (count > 1)
-    {
-        P2 e = Sub(kept[0], kept[count - 1]);
-        if (e.x * e.x + e.y * e.y >= kOutlineEdgeSq)
+        int drop = -1;
+        float least = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            P2 prev = p[i ? i - 1 : n - 1], here = p[i], next = p[i + 1 < n ? i + 1 : 0];
+            P2 e1 = Sub(here, prev), e2 = Sub(next, here);
+            float l1 = e1.x * e1.x + e1.y * e1.y, l2 = e2.x * e2.x + e2.y * e2.y;
+            float cross = Cross2(e1, e2);
+            bool close = l1 < kOutlineEdgeSq || l2 < kOutlineEdgeSq;
+            bool straight = e1.x * e2.x + e1.y * e2.y > 0.0f && cross * cross <= kOutlineSinSq * l1 * l2;
+            if (!close && !straight)
+                continue;
+            // Its squared distance from the line through its neighbours.
+            P2 chord = Sub(next, prev);
+            float cc = chord.x * chord.x + chord.y * chord.y;
+            float area = Cross2(chord, e1);
+            float height = cc > kSamePointSq ? area * area / cc : l1;
+            if (drop < 0 || height < least)
+            {
+                drop = i;
+                least = height;
+            }
+        }
+        if (drop < 0)
             break;
-        --count;
+        for (int i = drop; i + 1 < n; ++i)
+            p[i] = p[i + 1];
+        --n;
     }
-    if (count == 0)
-        kept[count++] = poly->p[0];
-    for (int i = 0; i < count; ++i)
-        poly->p[i] = kept[i];
-    poly->count = count;
+    if (n == 2)
+    {
+        P2 e = Sub(p[1], p[0]);
+        if (e.x * e.x + e.y * e.y < kOutlineEdgeSq)
+            n = 1;
+    }
+    poly->count = n;
 }
 
 // Two faces hold each other on four points: the deepest along the 2-D depth

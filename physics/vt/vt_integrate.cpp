@@ -44,9 +44,8 @@ void AdvancePose(VT_Body *body, float h)
         body->transform[3][i] += h * body->linearVelocity[i];
     if (Length(body->angularVelocity) < 0.00001f)
         return;
-    float step[3] = {body->angularVelocity[0] * h, body->angularVelocity[1] * h, body->angularVelocity[2] * h};
     VT_Transform rotation;
-    PhysMat44_FromRotationVector(step, 1000.0f, rotation);
+    PhysMat44_FromAngularStep(body->angularVelocity, h, 1000.0f, rotation);
     PhysMat44_MultiplyRotation(body->transform, rotation, body->transform);
 }
 

@@ -337,6 +337,13 @@ void VT_PredictKinematicBody(VT_Body *body, float dt);
 
 // Rotation helpers shared by prediction, integration and constraint set-up.
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out);
+// The turn of an angular velocity over a step of h seconds: identity when
+// the angular velocity is below 0.00001 rad/s, else about its axis by its
+// speed times h (capped). The threshold is on the velocity, not on the turn,
+// so that a slow turn is made in small steps and not dropped while the
+// point velocities it gives are (a step's turn of a body turning at 0.0005
+// rad/s is below 0.00001 rad at 60 Hz).
+void PhysMat44_FromAngularStep(const float *angularVelocity, float h, float angleCap, VT_Transform out);
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out);
 // The rigid transform that applies b and then a (a point p goes to
 // (p Rb + Tb) Ra + Ta); out may be either input.

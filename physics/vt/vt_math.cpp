@@ -39,6 +39,25 @@ void VT_Vec3Perpendicular(float *out, const float *v)
     VT_Vec3Normalize(out, p);
 }
 
+namespace
+{
+// The rotation by angle about the unit axis (x, y, z), as rows.
+void RotationAbout(double x, double y, double z, double angle, VT_Transform out)
+{
+    double c = cos(angle), s = sin(angle), t = 1.0 - c;
+    // The transpose of the column-vector rotation about (x, y, z).
+    out[0][0] = (float)(c + t * x * x);
+    out[0][1] = (float)(t * x * y + s * z);
+    out[0][2] = (float)(t * x * z - s * y);
+    out[1][0] = (float)(t * x * y - s * z);
+    out[1][1] = (float)(c + t * y * y);
+    out[1][2] = (float)(t * y * z + s * x);
+    out[2][0] = (float)(t * x * z + s * y);
+    out[2][1] = (float)(t * y * z - s * x);
+    out[2][2] = (float)(c + t * z * z);
+}
+} // namespace
+
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out)
 {
     memset(out, 0, sizeof(VT_Transform));
@@ -52,17 +71,29 @@ void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, V
     z /= angle;
     if (angle > angleCap)
         angle = angleCap;
-    double c = cos(angle), s = sin(angle), t = 1.0 - c;
-    // The transpose of the column-vector rotation about (x, y, z).
-    out[0][0] = (float)(c + t * x * x);
-    out[0][1] = (float)(t * x * y + s * z);
-    out[0][2] = (float)(t * x * z - s * y);
-    out[1][0] = (float)(t * x * y - s * z);
-    out[1][1] = (float)(c + t * y * y);
-    out[1][2] = (float)(t * y * z + s * x);
-    out[2][0] = (float)(t * x * z + s * y);
-    out[2][1] = (float)(t * y * z - s * x);
-    out[2][2] = (float)(c + t * z * z);
+    RotationAbout(x, y, z, angle, out);
+}
+
+void PhysMat44_FromAngularStep(const float *angularVelocity, float h, float angleCap, VT_Transform out)
+{
+    memset(out, 0, sizeof(VT_Transform));
+    out[0][0] = out[1][1] = out[2][2] = 1.0f;
+    double wx = angularVelocity[0], wy = angularVelocity[1], wz = angularVelocity[2];
+    double speed = sqrt(wx * wx + wy * wy + wz * wz);
+    if (!(speed >= 1.0e-5) || !isfinite(speed))
+        return;
+    // The turn as a rotation vector, as every turn of a step is made.
+    float step[3] = {angularVelocity[0] * h, angularVelocity[1] * h, angularVelocity[2] * h};
+    double x = step[0], y = step[1], z = step[2];
+    double angle = sqrt(x * x + y * y + z * z);
+    if (!(angle > 0.0) || !isfinite(angle))
+        return;
+    x /= angle;
+    y /= angle;
+    z /= angle;
+    if (angle > angleCap)
+        angle = angleCap;
+    RotationAbout(x, y, z, angle, out);
 }
 
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out)

@@ -210,6 +210,64 @@ TEST_F(BoxBoxTest, ABoxFlatOnASlabTouchesAtItsFourCornersOnTheContactPlanes)
     }
 }
 
+// A crate on a crate of its size, turned a little and shifted: each corner
+// of the overlap is cut into a close pair of clipped corners (the crates'
+// edges cross near it), of which the one at the overlap's corner stays, so
+// that the face holds on four points, one at each corner. Judging every
+// clipped corner against its neighbours before any went dropped both of a
+// pair and left the face on three points, and a stack of ten such crates
+// was knocked about whenever one of its faces lost a corner.
+TEST_F(BoxBoxTest, ACrateTurnedALittleOnItsLikeHoldsOnEachCorner)
+{
+    const float half[3] = {8.0f, 8.0f, 8.0f};
+    const float below[3] = {0.0f, 0.0f, -8.0f};
+    VT_Shape *lower = Box(half, below);
+    VT_Shape *upper = Box(half[0], half[1], half[2]);
+    struct Pose
+    {
+        float yaw, x, y;
+    };
+    std::vector<Pose> poses;
+    // The upper crate turned by `turn` radians and shifted so that a corner
+    // of the lower one lies at c in its frame: past its side by `over` along
+    // one axis and 0.13 inside along the other; every corner, either axis.
+    for (float turn : {0.003f, -0.003f, 0.005f})
+        for (float over : {0.0003f, 0.0008f})
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                float sx = corner & 1 ? 1.0f : -1.0f, sy = corner & 2 ? 1.0f : -1.0f;
+                float c[2] = {sx * (8.0f + over), sy * 7.87f};
+                if (corner & 4)
+                {
+                    c[0] = sx * 7.87f;
+                    c[1] = sy * (8.0f + over);
+                }
+                float cs = cosf(turn), sn = sinf(turn);
+                poses.push_back({turn * 57.29578f, sx * 8.0f - (cs * c[0] - sn * c[1]),
+                                 sy * 8.0f - (sn * c[0] + cs * c[1])});
+            }
+    for (const Pose &pose : poses)
+    {
+        SCOPED_TRACE(testing::Message() << "yaw " << pose.yaw << " degrees, at " << pose.x << ", " << pose.y);
+        Place(half, pose.yaw, 0.0f, 0.0f, pose.x, pose.y, 0.1f);
+        bool answered = false;
+        BoxBox(upper, lower, &answered);
+        ASSERT_TRUE(answered);
+        const VT_Manifold *m = builder.head;
+        ASSERT_NE(nullptr, m);
+        ASSERT_EQ(4, m->pointCount);
+        const float(*a)[4] = VT_ManifoldPointsA(m);
+        int corners = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_GT(fabsf(a[i][0]), 7.4f) << "point " << i;
+            EXPECT_GT(fabsf(a[i][1]), 7.4f) << "point " << i;
+            corners |= 1 << ((a[i][0] > 0.0f ? 2 : 0) + (a[i][1] > 0.0f ? 1 : 0));
+        }
+        EXPECT_EQ(15, corners);
+    }
+}
+
 // Poses of a crate over a slab, a crate over a crate and a turned crate
 // over a smaller one: flat, turned, on edges, on corners, crossed edges,
 // overlapping and a little apart. Both ways answer each the same.

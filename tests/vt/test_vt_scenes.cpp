@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/vt/vt_scene.h"
+#include "tests/vt/vt_test_boxes.h"
 #include "tests/vt/vt_test_jobs.h"
 #include "tests/vt/vt_test_world.h"
 
@@ -31,6 +32,7 @@ public:
     void TearDown() override
     {
         SetWorkers(0);
+        vttest::UseBoxBoxPath(false);
         VT_SetContactMaterialCallback(nullptr);
         VT_SetCallbacks(&saved);
     }
@@ -45,7 +47,7 @@ constexpr int kWorkerCounts[] = {0, 1, 2, 4, 8};
 // A stack of count boxes, each built 1 unit above the one below: the stack
 // settles, then its top may not move by a unit in 30 seconds, every box
 // sleeps, and the stack stands where it was built on every worker count.
-void CheckStackStandsAndSleeps(int count)
+void CheckStackStandsAndSleeps(int count, int velocitySweeps = VT_DEFAULT_VELOCITY_ITERATIONS)
 {
     float firstTop = 0.0f;
     for (int workers : kWorkerCounts)
@@ -53,6 +55,7 @@ void CheckStackStandsAndSleeps(int count)
         SCOPED_TRACE(testing::Message() << workers << " workers");
         SceneTest::SetWorkers(workers);
         Scene scene;
+        VT_SetVelocityIterations(velocitySweeps);
         for (int i = 0; i < count; ++i)
             scene.AddBox(0.0f, 0.0f, Scene::kHalf + 1.0f + 17.0f * i);
         ASSERT_TRUE(scene.ok);
@@ -103,6 +106,19 @@ TEST_F(SceneTest, AStackOfThreeBoxesStandsStillAndSleeps)
 TEST_F(SceneTest, AStackOfTenBoxesStandsStillAndSleeps)
 {
     CheckStackStandsAndSleeps(10);
+}
+
+// The same ten boxes held by the box-box path's manifolds, with twelve
+// velocity sweeps: at the default eight they stand, their top drifts under
+// a unit and they sleep, but the landing and the rocking after it carry
+// them up to 1.9 units from where they were built (1 to 2.2 in stacks whose
+// boxes are shifted by up to 0.02; the distance search's stack is near its
+// limit there too, 0.75 to 1.4). With slow turns left out the stack crept
+// apart while it slept and failed this.
+TEST_F(SceneTest, AStackOfTenBoxesStandsOnTheBoxBoxPathWithTwelveVelocitySweeps)
+{
+    vttest::UseBoxBoxPath(true);
+    CheckStackStandsAndSleeps(10, 12);
 }
 
 // Fifteen boxes in a pyramid of rows of five to one, each box over the gap

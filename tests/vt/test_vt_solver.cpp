@@ -157,6 +157,40 @@ TEST_F(SolverTest, RotationRowsAreOrthonormalisedEverySixthIntegration)
             << r;
 }
 
+// A slow turn is made step by step: the turn is left out only below
+// 0.00001 rad/s, not below 0.00001 rad a step (0.0006 rad/s at 60 Hz, where
+// a stack rocking that slowly moved its upper boxes sideways with the
+// rocking's point velocities while none of them turned, and crept apart).
+// The prediction turns the same.
+TEST_F(SolverTest, SlowTurnsAreIntegratedAndPredicted)
+{
+    const float h = 1.0f / 60.0f;
+    for (float speed : {0.0003f, 0.002f, 0.5f})
+    {
+        SCOPED_TRACE(testing::Message() << speed << " rad/s");
+        VT_Body *body = MakeBody();
+        body->angularVelocity[0] = body->angularVelocity[1] = speed / sqrtf(2.0f);
+        for (int i = 0; i < 60; ++i)
+            VT_IntegratePosition(body, h);
+        // After a second the body's up axis leans by the speed in radians,
+        // towards +x and -y for a turn about (1, 1, 0).
+        const float *up = body->transform[2];
+        auto lean = [](const float *axis) { return asinf(sqrtf(axis[0] * axis[0] + axis[1] * axis[1])); };
+        EXPECT_NEAR(speed, lean(up), 0.03f * speed);
+        EXPECT_GT(up[0], 0.0f);
+        EXPECT_LT(up[1], 0.0f);
+        VT_PredictBody(body, h);
+        EXPECT_NEAR(speed * h, lean(body->predictedTransform[2]) - lean(up), 0.05f * speed * h);
+    }
+    // Below the threshold nothing turns.
+    VT_Body *still = MakeBody();
+    still->angularVelocity[2] = 0.000009f;
+    for (int i = 0; i < 60; ++i)
+        VT_IntegratePosition(still, h);
+    EXPECT_EQ(1.0f, still->transform[0][0]);
+    EXPECT_EQ(0.0f, still->transform[0][1]);
+}
+
 TEST_F(SolverTest, RestNeedsHalfASecondCalmAndEnoughSupportingRows)
 {
     VT_Body *body = MakeBody();
