@@ -43,7 +43,8 @@ void Multiply(const float a[4][4], const float b[4][4], float out[4][4])
 
 const Scene &TheScene()
 {
-    static const Scene scene = [] {
+    static const Scene scene = []
+    {
         Scene s = {};
         const Vec3 eye = {3000.0f, -1500.0f, 200.0f};
         Axis3 axis;
@@ -71,10 +72,10 @@ const Scene &TheScene()
         {
             Quat q;
             AnglesToQuat(Vec3{(float)(i % 7) * 5.0f, (float)i * 13.0f, (float)(i % 3) * 4.0f}, q);
-            GfxScaledPlacement placement = {{q.x, q.y, q.z, q.w},
-                                            {eye.x + 40.0f + (float)(i % 16) * 30.0f,
-                                             eye.y - 200.0f + (float)(i / 16) * 25.0f, eye.z - 50.0f},
-                                            1.0f + (float)(i % 4) * 0.25f};
+            GfxScaledPlacement placement = {
+                {q.x, q.y, q.z, q.w},
+                {eye.x + 40.0f + (float)(i % 16) * 30.0f, eye.y - 200.0f + (float)(i / 16) * 25.0f, eye.z - 50.0f},
+                1.0f + (float)(i % 4) * 0.25f};
             s.placements.push_back(placement);
         }
         return s;
@@ -213,4 +214,4 @@ void BM_CodeMatrixEagerOverOnDemand(benchmark::State &state)
     state.counters["eagerOverOnDemand"] = BenchMedian(ratios);
 }
 BENCHMARK(BM_CodeMatrixEagerOverOnDemand)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
-} // namespace benchmatrix
+}   // namespace benchmatrix

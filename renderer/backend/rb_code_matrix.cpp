@@ -164,8 +164,7 @@ void DeriveBase(GfxCmdBufSourceState *source, int base)
         Multiply(AbsoluteWorld(source), lookup, product);
         // The lookup point moves against the view's forward axis by the
         // away bias and along world z by the down bias.
-        const GfxMatrix &inverseView =
-            *R_GetCodeMatrix(source, R_CodeMatrixIndex(R_MATRIX_VIEW, R_FORM_INVERSE));
+        const GfxMatrix &inverseView = *R_GetCodeMatrix(source, R_CodeMatrixIndex(R_MATRIX_VIEW, R_FORM_INVERSE));
         const float away = DvarValueOr(r_outdoorAwayBias, 32.0f);
         const float down = DvarValueOr(r_outdoorDownBias, 0.0f);
         const float *forward = inverseView.m[2];

@@ -42,8 +42,13 @@ const KeptConstants &Kept()
 // The bases that a new projection or a new eye offset changes: all but the
 // shadow lookup and the model world-to-object matrix, which their owners set.
 const int k_viewBases[] = {
-    R_MATRIX_WORLD,           R_MATRIX_VIEW,       R_MATRIX_PROJECTION,           R_MATRIX_WORLD_VIEW,
-    R_MATRIX_VIEW_PROJECTION, R_MATRIX_WORLD_VIEW_PROJECTION, R_MATRIX_WORLD_OUTDOOR_LOOKUP,
+    R_MATRIX_WORLD,
+    R_MATRIX_VIEW,
+    R_MATRIX_PROJECTION,
+    R_MATRIX_WORLD_VIEW,
+    R_MATRIX_VIEW_PROJECTION,
+    R_MATRIX_WORLD_VIEW_PROJECTION,
+    R_MATRIX_WORLD_OUTDOOR_LOOKUP,
 };
 // The bases a new world matrix changes.
 const int k_worldBases[] = {
@@ -59,8 +64,7 @@ void SetIdentity(GfxMatrix *m)
     m->m[0][0] = m->m[1][1] = m->m[2][2] = m->m[3][3] = 1.0f;
 }
 
-template <size_t N>
-void BumpVersions(GfxCmdBufSourceState *source, const int (&bases)[N])
+template <size_t N> void BumpVersions(GfxCmdBufSourceState *source, const int (&bases)[N])
 {
     for (int base : bases)
         ++source->matrixVersions[base];

@@ -220,4 +220,4 @@ protected:
         Dvar_SetFloat(r_outdoorDownBias, 0.0f, DVAR_SOURCE_INTERNAL);
     }
 };
-} // namespace rbsourcetest
+}   // namespace rbsourcetest

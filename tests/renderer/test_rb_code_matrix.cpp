@@ -47,10 +47,10 @@ protected:
         placement = {{(float)(s * 1.0), (float)(s * 2.0), (float)(s * 2.0), (float)cos(half)},
                      {1040.0f, -1980.0f, 120.0f},
                      1.5f};
-        shadow = {{{0.5f, 0.0f, 0.1f, 0.0f}, {0.0f, 0.5f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.25f, 0.0f},
-                   {0.3f, 0.4f, 0.5f, 1.0f}}};
-        worldToObject = {{{0.0f, 1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f, 0.0f},
-                          {5.0f, 6.0f, 7.0f, 1.0f}}};
+        shadow = {
+            {{0.5f, 0.0f, 0.1f, 0.0f}, {0.0f, 0.5f, 0.0f, 0.0f}, {0.0f, 0.2f, 0.25f, 0.0f}, {0.3f, 0.4f, 0.5f, 1.0f}}};
+        worldToObject = {
+            {{0.0f, 1.0f, 0.0f, 0.0f}, {-1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f, 0.0f}, {5.0f, 6.0f, 7.0f, 1.0f}}};
     }
 
     std::unique_ptr<GfxCmdBufSourceState> Scene(int depthHackFlag)
@@ -229,4 +229,4 @@ TEST_F(CodeMatrixTest, ANewPlacementReachesTheWorldSideFormsAndLeavesTheViewSide
         EXPECT_EQ(worldSide, memcmp(&first[slot], got, sizeof(GfxMatrix)) != 0) << "code constant " << index;
     }
 }
-} // namespace
+}   // namespace

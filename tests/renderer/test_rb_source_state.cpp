@@ -13,8 +13,8 @@
 
 namespace
 {
-using rbsourcetest::Mat4d;
 using rbsourcetest::MakeView;
+using rbsourcetest::Mat4d;
 using rbsourcetest::NewSource;
 
 const double kTwoPi = 6.283185307179586;
@@ -90,8 +90,7 @@ TEST_F(SourceStateTest, ThreeDTakesTheEyeFromTheViewOriginUnlessItsWIsZero)
         float w;
         float eye[3];
     } cases[] = {
-        {1.0f, {1000.0f, -2000.0f, 150.0f}},
-        {0.0f, {0.0f, 0.0f, 0.0f}},   // absolute world coordinates
+        {1.0f, {1000.0f, -2000.0f, 150.0f}}, {0.0f, {0.0f, 0.0f, 0.0f}},   // absolute world coordinates
     };
     for (const auto &c : cases)
     {
@@ -217,8 +216,8 @@ TEST_F(SourceStateTest, TheViewportFollowsTheTargetTheModeAndTheScale)
     source->renderTargetHeight = 720;
     for (const auto &c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.view.x << "," << c.view.y << " " << c.view.width << "x"
-                                          << c.view.height << " scale " << c.scale << " mode " << c.mode);
+        SCOPED_TRACE(::testing::Message() << c.view.x << "," << c.view.y << " " << c.view.width << "x" << c.view.height
+                                          << " scale " << c.scale << " mode " << c.mode);
         Dvar_SetFloat(r_scaleViewport, c.scale, DVAR_SOURCE_INTERNAL);
         ASSERT_EQ(c.scale, r_scaleViewport->current.value);
         source->renderTargetFull = c.full;
@@ -244,8 +243,7 @@ TEST_F(SourceStateTest, ClipSpaceConstantsOfTheWholeTargetAndOfAPart)
     EXPECT_FALSE(source->viewportDirty);
     ExpectConstant(*source, CONST_SRC_CODE_RENDER_TARGET_SIZE, 1280.0f, 720.0f, 1.0f / 1280, 1.0f / 720);
     ExpectConstant(*source, CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE, 0.5f, -0.5f, 0.0f, 1.0f);
-    ExpectConstant(*source, CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET, 0.5f + 0.5f / 1280, 0.5f + 0.5f / 720, 0.0f,
-                   0.0f);
+    ExpectConstant(*source, CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET, 0.5f + 0.5f / 1280, 0.5f + 0.5f / 720, 0.0f, 0.0f);
     for (int index : {CONST_SRC_CODE_RENDER_TARGET_SIZE, CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE,
                       CONST_SRC_CODE_CLIP_SPACE_LOOKUP_OFFSET})
         EXPECT_EQ(1, source->constVersions[index]) << "constant " << index;
@@ -300,7 +298,8 @@ TEST_F(SourceStateTest, ViewParmsSetTheNearPlaneTheTimeAndClearThePerEntityConst
     // The near plane's centre relative to the eye and its half extents: the
     // points of the near plane unprojected in double precision.
     const Mat4d inverse = rbsourcetest::ToDouble(view.inverseViewProjectionMatrix);
-    auto unproject = [&](double x, double y, double out[3]) {
+    auto unproject = [&](double x, double y, double out[3])
+    {
         double p[4] = {};
         for (int j = 0; j < 4; ++j)
             p[j] = x * inverse.m[0][j] + y * inverse.m[1][j] + inverse.m[3][j];
@@ -438,4 +437,4 @@ TEST_F(SourceStateDeviceTest, ADirtyViewportReachesTheDeviceOnceWithItsConstants
     ExpectConstant(*source, CONST_SRC_CODE_CLIP_SPACE_LOOKUP_SCALE, 300.0f / 640 * 0.5f, -200.0f / 480 * 0.5f, 0.0f,
                    1.0f);
 }
-} // namespace
+}   // namespace
