@@ -1,9 +1,13 @@
 // The back end's command-buffer state when the device is created.
 #include "renderer/backend/rb_state_local.h"
 
+#include <string.h>
+
 void R_InitCmdBufState()
 {
-    // Stand-in: the source state's code-constant defaults, until the shader arguments exist.
+    // A default input provides no constant: every one starts unwritten.
+    memset(&gfxDefaultCmdBufInput, 0, sizeof(gfxDefaultCmdBufInput));
+    R_InitSourceState();
     gfxCmdBufState.prim.device = r_dx.device;
     R_SetTextureFilterTable();
     R_InitStateCache();

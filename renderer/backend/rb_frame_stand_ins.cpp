@@ -14,10 +14,6 @@ void RB_Draw3DView(const BackEndFrameData *, int) {}
 void RB_DrawViewOverlays2D() {}
 // Stand-in: the pending 2-D batch, until 2-D drawing batches quads (none is pending).
 void RB_EndTessSurfaceIfPending() {}
-// Stand-in: the source state's 2-D projection, until the source state exists.
-void R_Set2D() {}
-// Stand-in: the source state's 3-D projection, until the source state exists.
-void R_Set3D() {}
 // Stand-in: the pixel-cost key, until the pixel-cost display exists.
 void R_PrintPixelCostKey() {}
 // Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).
