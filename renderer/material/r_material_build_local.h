@@ -11,14 +11,14 @@
 // The water of a texture of semantic 11: zones store it in this layout.
 struct MaterialWaterDef
 {
-    float writableTime;             // seconds, set each frame by the world
-    GfxComplex *h0;                 // initial spectrum, M x N
-    float *omega;                   // angular frequency of each cell
-    int M;                          // grid rows
-    int N;                          // grid columns
+    float writableTime;   // seconds, set each frame by the world
+    GfxComplex *h0;       // initial spectrum, M x N
+    float *omega;         // angular frequency of each cell
+    int M;                // grid rows
+    int N;                // grid columns
     float horizontalLength;
     float verticalLength;
-    float gravity;                  // 800.0 for every material file
+    float gravity;   // 800.0 for every material file
     float windSpeed;
     float windDirection[2];
     float amplitude;
@@ -63,9 +63,8 @@ uint8_t Material_SummarizeStateBits(const TechniqueSet *techSet, const MaterialS
 uint8_t Material_CameraRegion(const TechniqueSet *techSet, uint8_t sortKey);
 // Every material argument of every pass finds its constant or texture; false
 // with the message naming the first that does not.
-bool Material_CheckArguments(const char *materialName, const TechniqueSet *techSet,
-                             const MaterialTextureDef *textures, int textureCount,
-                             const MaterialConstantDef *constants, int constantCount);
+bool Material_CheckArguments(const char *materialName, const TechniqueSet *techSet, const MaterialTextureDef *textures,
+                             int textureCount, const MaterialConstantDef *constants, int constantCount);
 void Material_SortTexturesByHash(MaterialTextureDef *textures, int count);
 void Material_SortConstantsByHash(MaterialConstantDef *constants, int count);
 // isMatureContent of a texture from its semantic and its image's name.

@@ -112,7 +112,7 @@ MaterialWaterDef *Material_LoadWater(const MaterialFile &file, int at, int image
         return nullptr;
     return water;
 }
-} // namespace
+}   // namespace
 
 uint8_t Material_WorldSamplerState(uint8_t samplerState, uint8_t semantic, uint8_t sortKey)
 {
@@ -132,16 +132,15 @@ uint8_t Material_IsMatureTexture(const MaterialTextureDef *texture)
 
 void Material_SortTexturesByHash(MaterialTextureDef *textures, int count)
 {
-    std::stable_sort(textures, textures + count, [](const MaterialTextureDef &a, const MaterialTextureDef &b) {
-        return a.nameHash < b.nameHash;
-    });
+    std::stable_sort(textures, textures + count,
+                     [](const MaterialTextureDef &a, const MaterialTextureDef &b) { return a.nameHash < b.nameHash; });
 }
 
 void Material_SortConstantsByHash(MaterialConstantDef *constants, int count)
 {
-    std::stable_sort(constants, constants + count, [](const MaterialConstantDef &a, const MaterialConstantDef &b) {
-        return a.nameHash < b.nameHash;
-    });
+    std::stable_sort(constants, constants + count,
+                     [](const MaterialConstantDef &a, const MaterialConstantDef &b)
+                     { return a.nameHash < b.nameHash; });
 }
 
 uint8_t Material_CameraRegion(const TechniqueSet *techSet, uint8_t sortKey)
@@ -151,9 +150,8 @@ uint8_t Material_CameraRegion(const TechniqueSet *techSet, uint8_t sortKey)
     return techSet->techniques[TECHNIQUE_EMISSIVE] ? 2 : 3;
 }
 
-bool Material_CheckArguments(const char *materialName, const TechniqueSet *techSet,
-                             const MaterialTextureDef *textures, int textureCount,
-                             const MaterialConstantDef *constants, int constantCount)
+bool Material_CheckArguments(const char *materialName, const TechniqueSet *techSet, const MaterialTextureDef *textures,
+                             int textureCount, const MaterialConstantDef *constants, int constantCount)
 {
     for (const MaterialTechnique *technique : techSet->techniques)
     {
@@ -311,8 +309,7 @@ Material *Material_LoadFromFile(const uint8_t *data, int size, const char *fileN
         if (!def.u.image)
         {
             if (!*imageName)
-                Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' has a texture without an image\n",
-                               materialName);
+                Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' has a texture without an image\n", materialName);
             return nullptr;
         }
     }
@@ -338,8 +335,8 @@ Material *Material_LoadFromFile(const uint8_t *data, int size, const char *fileN
     char fullSetName[TECHNIQUE_COUNT + 5 + 64];
     if (snprintf(fullSetName, sizeof(fullSetName), "%s%s", prefixes.techSetPrefix, setName) >= 64)
     {
-        Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' names a technique set too long: '%s%s'\n",
-                       materialName, prefixes.techSetPrefix, setName);
+        Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' names a technique set too long: '%s%s'\n", materialName,
+                       prefixes.techSetPrefix, setName);
         return nullptr;
     }
     TechniqueSet *techSet = Material_RegisterTechniqueSet(fullSetName);

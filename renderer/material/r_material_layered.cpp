@@ -102,12 +102,11 @@ bool IsDefaultLayer(const Material *layer)
     const Material *fallback = rgp_defaultMaterial;
     if (!fallback || layer == fallback)
         return true;
-    const bool sameTextures =
-        layer->textureTable == fallback->textureTable ||
-        (layer->textureCount == fallback->textureCount &&
-         (!layer->textureCount || (layer->textureTable && fallback->textureTable &&
-                                   !memcmp(layer->textureTable, fallback->textureTable,
-                                           layer->textureCount * sizeof(MaterialTextureDef)))));
+    const bool sameTextures = layer->textureTable == fallback->textureTable ||
+                              (layer->textureCount == fallback->textureCount &&
+                               (!layer->textureCount || (layer->textureTable && fallback->textureTable &&
+                                                         !memcmp(layer->textureTable, fallback->textureTable,
+                                                                 layer->textureCount * sizeof(MaterialTextureDef)))));
     if (sameTextures)
         return true;
     const bool sameConstants =
@@ -185,7 +184,7 @@ GfxStateBits LayeredPair(Material *const *layers, int count, int type, GfxStateB
     }
     return pair;
 }
-} // namespace
+}   // namespace
 
 Material *Material_LoadLayered(const char *name)
 {
@@ -250,8 +249,8 @@ Material *Material_LoadLayered(const char *name)
             }
             if (texture.semantic != R_IMAGE_SEMANTIC_WATER)
             {
-                texture.samplerState = Material_WorldSamplerState(texture.samplerState, texture.semantic,
-                                                                  built.sortKey);
+                texture.samplerState =
+                    Material_WorldSamplerState(texture.samplerState, texture.semantic, built.sortKey);
                 texture.isMatureContent = Material_IsMatureTexture(&texture);
             }
             textures.push_back(texture);

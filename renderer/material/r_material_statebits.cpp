@@ -30,7 +30,7 @@ uint8_t CullFlags(const GfxStateBits &bits, uint8_t back, uint8_t front)
     const uint32_t cull = (bits.loadBits[0] & GFXS0_CULL_MASK) >> GFXS0_CULL_SHIFT;
     return cull == 2 ? back : cull == 3 ? front : 0;
 }
-} // namespace
+}   // namespace
 
 bool Material_PlaceStateBits(MaterialStateBitsTable *table, const GfxStateBits *sequence, int count, uint8_t *entry)
 {

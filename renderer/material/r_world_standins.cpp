@@ -1,4 +1,5 @@
-// Stand-in: the renderer world's material list and water images, until the world loader keeps them (tests fill the list).
+// Stand-in: the renderer world's material list and water images, until the world loader keeps them (tests fill the
+// list).
 #include <stdio.h>
 
 #include "core/core.h"
@@ -13,7 +14,7 @@ Material *const *s_worldMaterials;
 int s_worldMaterialCount;
 int s_worldVersion;
 int s_waterImageCount;
-} // namespace
+}   // namespace
 
 void R_SetWorldMaterialsForTest(Material *const *materials, int count, int version)
 {
