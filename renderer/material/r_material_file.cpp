@@ -328,11 +328,11 @@ Material *Material_LoadFromFile(const uint8_t *data, int size, const char *fileN
         MaterialConstantDef &def = constants[(size_t)i];
         def = {};
         def.nameHash = R_HashString(name);
-        strncpy(def.name, name, sizeof(def.name));
+        memcpy(def.name, name, std::min(strlen(name), sizeof(def.name)));
         memcpy(def.literal, file.data + at + 4, sizeof(def.literal));
     }
 
-    char fullSetName[TECHNIQUE_COUNT + 5 + 64];
+    char fullSetName[128];
     if (snprintf(fullSetName, sizeof(fullSetName), "%s%s", prefixes.techSetPrefix, setName) >= 64)
     {
         Com_PrintError(CON_CHANNEL_GFX, "ERROR: material '%s' names a technique set too long: '%s%s'\n", materialName,

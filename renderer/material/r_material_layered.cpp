@@ -273,7 +273,7 @@ Material *Material_LoadLayered(const char *name)
         if (!hasColorTint)
         {
             MaterialConstantDef tint = {};
-            strncpy(tint.name, "colorTint", sizeof(tint.name));
+            memcpy(tint.name, "colorTint", strlen("colorTint"));
             tint.nameHash = colorTintHash;
             if (i > 0)
             {
