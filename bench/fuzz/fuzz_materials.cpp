@@ -123,8 +123,6 @@ int main(int argc, char **argv)
     Com_InitHunkMemoryOfSize(32 << 20);
     R_LoadShaderLibrary();
     Material_SetTechniqueSetPreload(false);
-    Material_SetLayerTechniqueSetNameSource([](const Material *material)
-                                            { return material->techniqueSet ? material->techniqueSet->name : ""; });
 
     const std::string shared = fuzzfs::Root() + "\\base\\main_shared\\";
     bool written =

@@ -79,23 +79,16 @@ protected:
         Write("techniques/t_tex.tech", rtechtest::kPass);
         Write("techniques/t_tint.tech", TintPass("tint"));
         Material_SetTechniqueSetPreload(false);
-        Material_SetLayerTechniqueSetNameSource(LayerSetName);
         testconsole::g_console.clear();
     }
 
     void TearDown() override
     {
         R_SetWorldMaterialsForTest(nullptr, 0, 0);
-        Material_SetLayerTechniqueSetNameSource(nullptr);
         Material_SetTechniqueSetPreload(true);
         Material_ClearTechniqueSets();
         Material_ClearTechniques();
         TechniqueTest::TearDown();
-    }
-
-    static const char *LayerSetName(const Material *material)
-    {
-        return material->techniqueSet ? material->techniqueSet->name : "";
     }
 
     void WriteSet(const std::string &name, const std::string &text) { Write("techsets/" + name + ".techset", text); }

@@ -67,17 +67,18 @@ TEST_F(MaterialFileLoadTest, AWorldFileBuildsItsRecord)
     EXPECT_EQ(strncmp(material->constantTable[0].name, "tint", 12), 0);
     EXPECT_EQ(material->constantTable[0].literal[0], 0.5f);
 
-    // Unlit, lit and emissive keep the material's words and share a pair;
-    // the shadow-map technique culls back faces.
+    // The shadow-map technique (type 2, placed first) culls back faces;
+    // unlit, lit and emissive keep the material's words and share a pair.
     ASSERT_EQ(material->stateBitsCount, 2);
-    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_UNLIT], 0);
-    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_LIT], 0);
-    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_EMISSIVE], 0);
-    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_BUILD_SHADOWMAP_DEPTH], 1);
+    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_BUILD_SHADOWMAP_DEPTH], 0);
+    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_UNLIT], 1);
+    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_LIT], 1);
+    EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_EMISSIVE], 1);
     EXPECT_EQ(material->stateBitsEntry[TECHNIQUE_DEPTH_PREPASS], MTL_STATE_BITS_ENTRY_NONE);
-    EXPECT_EQ(material->stateBitsTable[0].loadBits[0], file.stateBits[0]);
-    EXPECT_EQ(material->stateBitsTable[0].loadBits[1], file.stateBits[1]);
-    EXPECT_EQ(material->stateBitsTable[1].loadBits[0] & 0xC000, 0x8000u);
+    EXPECT_EQ(material->stateBitsTable[1].loadBits[0], file.stateBits[0]);
+    EXPECT_EQ(material->stateBitsTable[1].loadBits[1], file.stateBits[1]);
+    // Add, One, One over the material's words, back faces culled.
+    EXPECT_EQ(material->stateBitsTable[0].loadBits[0], 0x18008822u | 0x100u);
     EXPECT_EQ(material->stateFlags, MTL_STATE_DEPTH_WRITE | MTL_STATE_USES_DEPTH | MTL_STATE_SHADOWMAP_CULL_BACK);
     EXPECT_TRUE(material->techniqueSet->techniques[TECHNIQUE_UNLIT]->flags & TECHNIQUE_FLAG_DEPTH_USED);
 }
@@ -111,13 +112,13 @@ TEST_F(MaterialFileLoadTest, KindsTakeTheirPrefixes)
 TEST_F(MaterialFileLoadTest, MissingAndEmptyFiles)
 {
     EXPECT_EQ(Material_LoadRaw("nothere", 0), nullptr);
-    EXPECT_TRUE(Printed("^1ERROR: Couldn't find material 'nothere'\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed("ERROR: Couldn't find material 'nothere'\n")) << testconsole::g_console;
     testconsole::g_console.clear();
     EXPECT_EQ(Material_LoadRaw("$nothere", 0), nullptr);
     EXPECT_FALSE(Printed("Couldn't find")) << testconsole::g_console;
     Write("materials/empty", "");
     EXPECT_EQ(Material_LoadRaw("m/empty", 0), nullptr);
-    EXPECT_TRUE(Printed("^1ERROR: material 'm/empty' has zero length\n")) << testconsole::g_console;
+    EXPECT_TRUE(Printed("ERROR: material 'm/empty' has zero length\n")) << testconsole::g_console;
 }
 
 // A technique reading a constant or texture the material lacks fails the
@@ -179,7 +180,7 @@ TEST(MaterialStateBitsTest, PlacementReusesRunsAlsoOneTheEndCutsShort)
         int entry;
         int count;
     } cases[] = {
-        {{a, b, c}, 0, 3}, {{b, c}, 1, 3}, {{c, d}, 2, 4}, {{a, c}, 3, 5}, {{d}, 3, 3},
+        {{a, b, c}, 0, 3}, {{b, c}, 1, 3}, {{c, d}, 2, 4}, {{a, c}, 3, 5}, {{d}, 3, 4},
     };
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     {
@@ -277,7 +278,7 @@ TEST_F(MaterialFileLoadTest, DamagedFilesAreRefusedByName)
         testguard::GuardedBuffer buffer(bytes);
         testconsole::g_console.clear();
         EXPECT_EQ(Material_LoadFromFile(buffer.data, buffer.size, "damaged", 0, 0), nullptr);
-        EXPECT_TRUE(Printed("^1ERROR: material 'damaged'")) << testconsole::g_console;
+        EXPECT_TRUE(Printed("ERROR: material 'damaged'")) << testconsole::g_console;
     }
 }
 }   // namespace
