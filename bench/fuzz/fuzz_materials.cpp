@@ -33,7 +33,8 @@ namespace
 {
 const char kShader[] = "float4x4 worldViewProjectionMatrix;\n"
                        "float4 tint;\n"
-                       "sampler2D colorMapSampler;\n"
+                       "Texture2D colorMap;\n"
+                       "SamplerState colorMapSampler;\n"
                        "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
                        "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0)\n"
                        "{\n"
@@ -42,7 +43,7 @@ const char kShader[] = "float4x4 worldViewProjectionMatrix;\n"
                        "    o.uv = uv;\n"
                        "    return o;\n"
                        "}\n"
-                       "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return tex2D(colorMapSampler, uv) * tint; }\n";
+                       "float4 ps_main(float2 uv : TEXCOORD0) : COLOR { return colorMap.Sample(colorMapSampler, uv) * tint; }\n";
 
 std::string StateMapText()
 {
