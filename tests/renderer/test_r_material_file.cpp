@@ -282,3 +282,29 @@ TEST_F(MaterialFileLoadTest, DamagedFilesAreRefusedByName)
     }
 }
 }   // namespace
+
+namespace
+{
+// Mature content is a mark of images a material shows: not of code
+// textures (semantics 0 and 1) nor of water.
+TEST(MaterialTextureTest, MatureContentComesFromTheImageName)
+{
+    GfxImage mature = {};
+    mature.name = "wall_mature_col";
+    GfxImage plain = {};
+    plain.name = "wall_col";
+    struct Case
+    {
+        uint8_t semantic;
+        GfxImage *image;
+        uint8_t expected;
+    } cases[] = {{2, &mature, 1}, {8, &mature, 1}, {2, &plain, 0}, {0, &mature, 0}, {1, &mature, 0}};
+    for (const Case &c : cases)
+    {
+        MaterialTextureDef texture = {};
+        texture.semantic = c.semantic;
+        texture.u.image = c.image;
+        EXPECT_EQ(Material_IsMatureTexture(&texture), c.expected) << (int)c.semantic << " " << c.image->name;
+    }
+}
+}   // namespace
