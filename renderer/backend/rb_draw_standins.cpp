@@ -45,7 +45,3 @@ int R_PixelCostOfSamples(const uint16_t *, int)
     return 0;
 }
 void R_UpdateCinematicBlurBoxes(const char *, int) {}
-int R_ComparePassArguments(const MaterialPass *, const MaterialPass *)
-{
-    return 0;
-}
