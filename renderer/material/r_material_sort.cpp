@@ -61,15 +61,24 @@ int CompareDrawnSets(const TechniqueSet *a, const TechniqueSet *b, bool lit, boo
         const int type = lit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE;
         const MaterialPass *passA = FirstPass(Technique(a, type));
         const MaterialPass *passB = FirstPass(Technique(b, type));
-        if (int order = Sign(strcmp(PixelShaderName(passA), PixelShaderName(passB))))
-            return order;
+        // Shaders are registered once by name: one record is one name.
+        const bool samePixelShader = passA && passB && passA->pixelShader == passB->pixelShader;
+        if (!samePixelShader)
+        {
+            if (int order = Sign(strcmp(PixelShaderName(passA), PixelShaderName(passB))))
+                return order;
+        }
         if (depthWrite || !lit)
         {
             if (int order = Sign(R_ComparePassArguments(passA, passB)))
                 return order;
         }
-        if (int order = Sign(strncmp(VertexShaderName(passA), VertexShaderName(passB), 127)))
-            return order;
+        const bool sameVertexShader = passA && passB && passA->vertexShader == passB->vertexShader;
+        if (!sameVertexShader)
+        {
+            if (int order = Sign(strncmp(VertexShaderName(passA), VertexShaderName(passB), 127)))
+                return order;
+        }
     }
     return Sign(strcmp(SetName(a), SetName(b)));
 }
@@ -172,11 +181,17 @@ int CompareValue(const MaterialShaderArgument &a, const MaterialShaderArgument &
 // ---------------------------------------------------------------------------
 // The precomputed sort.
 
-struct SortEntry
+// A material's sort key: bits 44 to 63 levels 1 to 4, 33 to 43 the drawn
+// set's rank, 11 to 32 the first 22 bits of the name after the prefix all
+// names share (big-endian, zero after the end), 0 to 10 its place in the
+// list before the sort. Keys equal above bit 11 are ordered by their names
+// afterwards.
+enum : uint64_t
 {
-    uint64_t key;       // levels 1 to 4 above the drawn set's rank
-    uint64_t name8;     // the name's first 8 bytes, big-endian, zero-padded
-    Material *material;
+    SORT_KEY_INDEX_BITS = 11,
+    SORT_KEY_NAME_SHIFT = 11,
+    SORT_KEY_RANK_SHIFT = 33,
+    SORT_KEY_LEVEL_SHIFT = 44,
 };
 
 struct RankedSet
@@ -186,25 +201,32 @@ struct RankedSet
     uint32_t rank;
 };
 
-uint64_t NamePrefix(const char *name)
+// The name's first 22 bits, big-endian, zero after its end.
+uint32_t NameBits(const char *name)
 {
-    uint64_t prefix = 0;
+    uint32_t bytes = 0;
     int i = 0;
-    for (; i < 8 && name[i]; ++i)
-        prefix = (prefix << 8) | (uint8_t)name[i];
-    return prefix << (8 * (8 - i));
+    for (; i < 3 && name[i]; ++i)
+        bytes = (bytes << 8) | (uint8_t)name[i];
+    bytes <<= 8 * (3 - i);
+    return bytes >> 2;
 }
 
-bool EntryLess(const SortEntry &a, const SortEntry &b)
+int SharedNamePrefix(Material *const *list, int count)
 {
-    if (a.key != b.key)
-        return a.key < b.key;
-    if (a.name8 != b.name8)
-        return a.name8 < b.name8;
-    // Equal first bytes that hold the terminator: the names are equal.
-    if (!(a.name8 & 0xFF))
-        return false;
-    return strcmp(Material_GetName(a.material) + 8, Material_GetName(b.material) + 8) < 0;
+    if (!count)
+        return 0;
+    const char *first = Material_GetName(list[0]);
+    int shared = (int)strlen(first);
+    for (int i = 1; i < count && shared; ++i)
+    {
+        const char *name = Material_GetName(list[i]);
+        int k = 0;
+        while (k < shared && name[k] == first[k])
+            ++k;
+        shared = k;
+    }
+    return shared;
 }
 
 enum
@@ -212,16 +234,11 @@ enum
     RANK_TABLE_SIZE = 4096,     // twice the most materials
 };
 
-SortEntry s_entries[MAX_MATERIALS];
+uint64_t s_keys[MAX_MATERIALS];
+Material *s_unsorted[MAX_MATERIALS];
+uint8_t s_sortClass[MAX_MATERIALS];
 RankedSet s_ranked[MAX_MATERIALS];
 int s_rankSlots[RANK_TABLE_SIZE];   // index + 1 into s_ranked, 0 empty
-
-uint32_t GroupOf(const TechniqueSet *set, bool depthWrite)
-{
-    const bool lit = Technique(set, TECHNIQUE_LIT) != nullptr;
-    const bool emissive = Technique(set, TECHNIQUE_EMISSIVE) != nullptr;
-    return (lit ? 4u : 0u) | (emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
-}
 
 int FindOrAddRanked(const TechniqueSet *set, uint32_t group, int *count)
 {
@@ -280,9 +297,10 @@ int R_ComparePassArguments(const MaterialPass *a, const MaterialPass *b)
     return CompareKind(runA, runB, IsPixelValue, CompareValue);
 }
 
-int Material_GetPrimarySortClass(const Material *material)
+namespace
 {
-    const TechniqueSet *set = Material_DrawTechniqueSet(material);
+int PrimarySortClass(const Material *material, const TechniqueSet *set)
+{
     if (const MaterialTechnique *prepass = Technique(set, TECHNIQUE_DEPTH_PREPASS))
     {
         if (material->stateFlags & MTL_STATE_POLYGON_OFFSET)
@@ -290,6 +308,12 @@ int Material_GetPrimarySortClass(const Material *material)
         return prepass->flags & TECHNIQUE_FLAG_ZPREPASS ? 0 : 1;
     }
     return Technique(set, TECHNIQUE_BUILD_FLOAT_Z) ? 2 : 3;
+}
+} // namespace
+
+int Material_GetPrimarySortClass(const Material *material)
+{
+    return PrimarySortClass(material, Material_DrawTechniqueSet(material));
 }
 
 bool Material_SortLess(const Material *a, const Material *b)
@@ -353,17 +377,31 @@ void Material_SortAll()
     Material **list = Material_RegisteredList();
     const int count = Material_RegisteredCount();
 
-    // Rank the drawn technique sets by levels 5 and 6.
+    // Levels 1 to 4 in bits, lit first; the drawn sets and depth writes
+    // gathered for their ranks.
     memset(s_rankSlots, 0, sizeof(s_rankSlots));
     int rankedCount = 0;
     static int rankIndexOf[MAX_MATERIALS];
     for (int i = 0; i < count; ++i)
     {
-        const Material *material = list[i];
+        Material *material = list[i];
+        s_unsorted[i] = material;
         const TechniqueSet *set = Material_DrawTechniqueSet(material);
-        rankIndexOf[i] = FindOrAddRanked(set, GroupOf(set, material->stateFlags & MTL_STATE_DEPTH_WRITE),
-                                         &rankedCount);
+        const bool lit = Technique(set, TECHNIQUE_LIT) != nullptr;
+        const bool emissive = Technique(set, TECHNIQUE_EMISSIVE) != nullptr;
+        const bool depthWrite = material->stateFlags & MTL_STATE_DEPTH_WRITE;
+        const uint32_t sortClass = (uint32_t)PrimarySortClass(material, set);
+        s_sortClass[i] = (uint8_t)sortClass;
+        const uint32_t first = lit ? material->sortKey : (emissive ? 0u : 1u);
+        const uint32_t second = lit ? ((material->gameFlags & MTL_GAMEFLAG_WORLD) ? 0u : 1u) : material->sortKey;
+        const uint64_t levels = ((uint64_t)(lit ? 0u : 1u) << 19) | ((uint64_t)first << 11) |
+                                ((uint64_t)second << 3) | ((uint64_t)sortClass << 1) | (depthWrite ? 0u : 1u);
+        s_keys[i] = (levels << SORT_KEY_LEVEL_SHIFT) | (uint64_t)i;
+        const uint32_t group = (lit ? 4u : 0u) | (emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
+        rankIndexOf[i] = FindOrAddRanked(set, group, &rankedCount);
     }
+
+    // Rank the drawn technique sets by levels 5 and 6.
     static int order[MAX_MATERIALS];
     for (int i = 0; i < rankedCount; ++i)
         order[i] = i;
@@ -376,33 +414,42 @@ void Material_SortAll()
         s_ranked[order[i]].rank = rank;
     }
 
-    // Levels 1 to 4 in bits, lit first, then the set's rank.
+    // Then the rank and the start of the name.
+    const int shared = SharedNamePrefix(list, count);
     for (int i = 0; i < count; ++i)
-    {
-        Material *material = list[i];
-        const uint32_t group = s_ranked[rankIndexOf[i]].group;
-        const bool lit = group & 4;
-        const bool emissive = group & 2;
-        const bool depthWrite = group & 1;
-        const uint32_t first = lit ? material->sortKey : (emissive ? 0u : 1u);
-        const uint32_t second = lit ? ((material->gameFlags & MTL_GAMEFLAG_WORLD) ? 0u : 1u) : material->sortKey;
-        const uint64_t levels = ((uint64_t)(lit ? 0u : 1u) << 19) | ((uint64_t)first << 11) |
-                                ((uint64_t)second << 3) | ((uint64_t)Material_GetPrimarySortClass(material) << 1) |
-                                (depthWrite ? 0u : 1u);
-        s_entries[i] = {(levels << 32) | s_ranked[rankIndexOf[i]].rank, NamePrefix(Material_GetName(material)),
-                        material};
-    }
-    std::sort(s_entries, s_entries + count, EntryLess);
+        s_keys[i] |= ((uint64_t)s_ranked[rankIndexOf[i]].rank << SORT_KEY_RANK_SHIFT) |
+                     ((uint64_t)NameBits(Material_GetName(s_unsorted[i]) + shared) << SORT_KEY_NAME_SHIFT);
+    std::sort(s_keys, s_keys + count);
 
+    // Runs that the key does not tell apart are ordered by the whole names.
+    const uint64_t indexMask = ((uint64_t)1 << SORT_KEY_INDEX_BITS) - 1;
+    for (int start = 0; start < count;)
+    {
+        int end = start + 1;
+        while (end < count && (s_keys[end] >> SORT_KEY_INDEX_BITS) == (s_keys[start] >> SORT_KEY_INDEX_BITS))
+            ++end;
+        if (end - start > 1)
+            std::sort(s_keys + start, s_keys + end, [indexMask, shared](uint64_t a, uint64_t b) {
+                return strcmp(Material_GetName(s_unsorted[a & indexMask]) + shared,
+                              Material_GetName(s_unsorted[b & indexMask]) + shared) < 0;
+            });
+        start = end;
+    }
+
+    const TechniqueSet *lastSet = nullptr;
     for (int i = 0; i < count; ++i)
     {
-        Material *material = s_entries[i].material;
+        const int index = (int)(s_keys[i] & indexMask);
+        Material *material = s_unsorted[index];
         list[i] = material;
         const uint32_t low = (material->gameFlags & MTL_GAMEFLAG_NO_SHADOWMAP) ? (1u << 20) : 0u;
-        const uint32_t high = ((uint32_t)(material->sortKey & 0x3F) << 26) |
-                              ((uint32_t)Material_GetPrimarySortClass(material) << 12) |
+        const uint32_t high = ((uint32_t)(material->sortKey & 0x3F) << 26) | ((uint32_t)s_sortClass[index] << 12) |
                               ((uint32_t)(i & 0x7FF) << 1);
         material->drawSurf = ((uint64_t)high << 32) | low;
-        SetTreeCanopyFlags(material);
+        if (material->techniqueSet != lastSet)
+        {
+            lastSet = material->techniqueSet;
+            SetTreeCanopyFlags(material);
+        }
     }
 }

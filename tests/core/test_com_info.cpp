@@ -9,6 +9,7 @@
 
 #include "core/core.h"
 #include "effects/effects.h"
+#include "renderer/material/r_material_registry_local.h"
 #include "renderer/renderer.h"
 #include "sound/sound.h"
 
@@ -480,6 +481,13 @@ TEST(ComInfo, ParseFieldTableAssetReferences)
     Dvar_SetInt(connectPaths, 0, DVAR_SOURCE_INTERNAL);
     const int count = (int)(sizeof(kAssetFields) / sizeof(kAssetFields[0]));
     const char *info = "\\effect\\fx/smoke\\material\\mc/wall\\sound\\step_dirt\\model\\xmodel/tree";
+
+    // No renderer has started: the material is registered here, as its file would give it.
+    static Material wall;
+    wall.name = "mc/wall";
+    int slot;
+    if (!Material_FindSlot(wall.name, &slot))
+        Material_AddToRegistry(&wall, slot);
 
     ParsedRecord r;
     ClearRecord(r);
