@@ -2,8 +2,6 @@
 // the scene's settings, water and debug drawing.
 #include "renderer/r_local.h"
 
-#include "renderer/material/r_code_techsets.h"
-
 #include "core/core.h"
 
 namespace
@@ -16,7 +14,7 @@ void R_InitRenderSystems()
     R_InitImages();
     if (!Dvar_GetBool("useFastFile"))
         R_LoadShaderLibrary();
-    R_RegisterCodeTechniqueSets();
+    R_RegisterCodeMaterials();
     r_lightDynamicMaterial = Material_Register("light_dynamic", 0);
     R_ClearSceneSettings();
     R_WaterInit();

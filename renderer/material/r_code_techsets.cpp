@@ -1,7 +1,6 @@
-// The renderer's own materials at start-up. Until materials are read, what
-// they need of the loose files is their technique sets: registering those
-// loads their techniques, state maps and shaders (compiling or taking them
-// from the shader cache), so a broken file shows at start, not at first draw.
+// The technique sets the renderer's own materials name in their files, in
+// registration order: the content checks hold the material files and the
+// technique files to them.
 #include "renderer/material/r_code_techsets.h"
 #include "renderer/material/r_material_registry_local.h"
 
@@ -107,39 +106,4 @@ const char *R_CodeMaterialTechniqueSetName(int index)
     if (index < 0 || index >= R_CodeMaterialTechniqueSetCount())
         return nullptr;
     return s_codeMaterialTechniqueSets[index].techniqueSet;
-}
-
-// Stand-in: until material files are read, loose start-up registers the code materials' technique sets.
-void R_RegisterCodeTechniqueSets()
-{
-    // Fast files carry the code materials finished in the code zones.
-    if (Dvar_GetBool("useFastFile"))
-        return;
-    int count = R_CodeMaterialTechniqueSetCount();
-    for (int i = 0; i < count; i++)
-    {
-        const CodeMaterialTechniqueSet &entry = s_codeMaterialTechniqueSets[i];
-        // Sets named by an earlier material are already registered.
-        bool named = false;
-        for (int k = 0; k < i && !named; k++)
-            named = strcmp(s_codeMaterialTechniqueSets[k].techniqueSet, entry.techniqueSet) == 0;
-        if (named)
-            continue;
-        if (!Material_RegisterTechniqueSet(entry.techniqueSet))
-            Com_PrintError(CON_CHANNEL_GFX, "code material '%s' has no technique set '%s'\n", entry.material,
-                           entry.techniqueSet);
-    }
-    // Missing names need a default material to copy: a record with only its
-    // name and technique set stands in for the file's.
-    static Material s_defaultMaterial;
-    int slot;
-    if (!Material_FindSlot("$default", &slot))
-    {
-        s_defaultMaterial = Material();
-        s_defaultMaterial.name = "$default";
-        s_defaultMaterial.techniqueSet = Material_FindTechniqueSetLoose("default", false);
-        memset(s_defaultMaterial.stateBitsEntry, MTL_STATE_BITS_ENTRY_NONE, sizeof(s_defaultMaterial.stateBitsEntry));
-        Material_AddToRegistry(&s_defaultMaterial, slot);
-        rgp_defaultMaterial = &s_defaultMaterial;
-    }
 }
