@@ -14,8 +14,6 @@ bool R_GetFrameFog(float[3])
 void RB_Draw3DView(const BackEndFrameData *, int) {}
 // Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
 void RB_DrawViewOverlays2D() {}
-// Stand-in: the pending 2-D batch, until 2-D drawing batches quads (none is pending).
-void RB_EndTessSurfaceIfPending() {}
 // Stand-in: the source state's 2-D projection, until the source state exists.
 void R_Set2D() {}
 // Stand-in: the source state's 3-D projection, until the source state exists.
@@ -31,8 +29,6 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 void R_ApplyLightingPatches(const void *, int) {}
 // Stand-in: the 2-D batch's counters, until 2-D drawing batches quads (there are none to clear).
 void RB_ClearTessCounters() {}
-// Stand-in: the cinematic blur boxes' code constants, until the shader arguments exist.
-void R_SetCinematicBlurBoxConstants(GfxCmdBufSourceState *) {}
 // Stand-in: the lit-technique table's draw method, until it is chosen (none yet).
 int R_GetDrawMethod()
 {

@@ -14,18 +14,25 @@ struct GfxComplex
 };
 static_assert(sizeof(GfxComplex) == 8, "GfxComplex layout");
 
-// The water record, owned by the renderer world; the fields the image job
-// reads, in their order.
-// Stand-in until the renderer world exists: its own fields will lie between M and image.
+// The water record, owned by the renderer world; zones store it in this
+// layout (a material texture of semantic 11 points to one).
 struct GfxWater
 {
-    float time;          // seconds
+    float time;          // seconds: the frame time of the last update
     GfxComplex *h0;      // initial spectrum, N x M
     float *omega;        // angular frequency of each cell, radians per second
     int N;               // grid width
     int M;               // grid height
+    float Lx;
+    float Lz;
+    float gravity;
+    float windvel;
+    float winddir[2];
+    float amplitude;
+    float codeConstant[4];
     GfxImage *image;
 };
+static_assert(sizeof(GfxWater) == 68, "GfxWater layout");
 
 enum
 {

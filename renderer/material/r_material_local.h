@@ -9,6 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "renderer/image/r_water_image.h"
 #include "renderer/r_local.h"
 #include "renderer/renderer.h"
 
@@ -360,7 +361,9 @@ enum
 };
 
 // The water of a texture of semantic 11 (zones store it in this layout).
-struct MaterialWaterDef;
+struct MaterialWaterDef : GfxWater
+{
+};
 
 struct MaterialTextureDef
 {
