@@ -79,12 +79,13 @@ TEST_F(ShaderArgsTest, ABaseMatrixVersionBumpReuploadsItsFourFormsOnTheirNextUse
     DrawSurface(&mtl);
     EXPECT_EQ(9, Count("SetVertexShaderConstantF"));
 
-    // A literal over the middle of a matrix's registers makes it unknown:
-    // the matrix goes again, the other registers of its rows are not read.
+    // A literal over the first register of a matrix's rows makes it
+    // unknown: that matrix goes again (after the literal), the others not.
     mtl.SetArgs(0, prim, {}, {Literal(MTL_ARG_LITERAL_VERTEX_CONST, 4, kLiteral)});
     DrawSurface(&mtl);
     EXPECT_EQ(11, Count("SetVertexShaderConstantF"));
-    EXPECT_EQ(R_CONST_CACHE_UNKNOWN, state->vertexShaderConstState[4]);
+    EXPECT_EQ(R_ConstCacheWord(prim[1].u.codeSampler, source->matrixVersions[R_MATRIX_WORLD]),
+              state->vertexShaderConstState[4]);
     EXPECT_EQ(R_CONST_CACHE_UNKNOWN, state->vertexShaderConstState[5]);
 }
 
