@@ -7,6 +7,7 @@
 #include "renderer/backend/rb_state_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/image/r_water_image.h"
+#include "renderer/material/r_material_build_local.h"
 #include "renderer/material/r_technique_local.h"
 #include "renderer/r_image.h"
 
@@ -203,6 +204,22 @@ const char *const *CodeTextureNames()
     return names;
 }
 
+// A material's water definition is the world's water record, field for
+// field: the water job animates it through that record.
+static_assert(sizeof(MaterialWaterDef) == sizeof(GfxWater) &&
+                  offsetof(MaterialWaterDef, writableTime) == offsetof(GfxWater, time) &&
+                  offsetof(MaterialWaterDef, h0) == offsetof(GfxWater, h0) &&
+                  offsetof(MaterialWaterDef, omega) == offsetof(GfxWater, omega) &&
+                  offsetof(MaterialWaterDef, M) == offsetof(GfxWater, M) &&
+                  offsetof(MaterialWaterDef, N) == offsetof(GfxWater, N) &&
+                  offsetof(MaterialWaterDef, image) == offsetof(GfxWater, image),
+              "the water definition and the water record share their layout");
+
+GfxWater *WaterRecord(MaterialWaterDef *water)
+{
+    return reinterpret_cast<GfxWater *>(water);
+}
+
 bool HideMatureContent()
 {
     const Dvar *mature = Dvar_FindVar("cg_mature");
@@ -378,11 +395,11 @@ void R_SetMaterialTexture(const MaterialShaderArgument *arg, int *searchFrom, Gf
         MaterialWaterDef *water = texture->u.water;
         if (!water)
             return;
-        if (water->time != source->waterTime)
+        if (water->writableTime != source->waterTime)
         {
-            water->time = source->waterTime;
+            water->writableTime = source->waterTime;
             if (r_drawWater && r_drawWater->current.enabled)
-                R_QueueWaterImageJob(water);
+                R_QueueWaterImageJob(WaterRecord(water));
         }
         image = water->image;
     }

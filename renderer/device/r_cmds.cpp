@@ -83,12 +83,6 @@ void R_UnregisterCmds()
 // ---------------------------------------------------------------------------
 // Stand-ins for the command bodies and picmip steps their topics will own.
 
-// Stand-in: reloading textures comes with the material registry.
-void R_ReloadMaterialTextures_f()
-{
-    R_ReportUnavailable("reloadmaterialtextures");
-}
-
 // Stand-in: sun files come with the world's sun settings.
 void R_LoadSun_f()
 {
@@ -112,6 +106,3 @@ void R_StaticModelCacheFlush_f()
 {
     R_ReportUnavailable("r_smc_flush");
 }
-
-// Stand-in: materials keep their textures until the material registry reloads them.
-void Material_ReloadChangedPicmip(Material *) {}

@@ -2,6 +2,8 @@
 // the scene's settings, water and debug drawing.
 #include "renderer/r_local.h"
 
+#include "renderer/material/r_code_techsets.h"
+
 #include "core/core.h"
 
 namespace
@@ -14,7 +16,7 @@ void R_InitRenderSystems()
     R_InitImages();
     if (!Dvar_GetBool("useFastFile"))
         R_LoadShaderLibrary();
-    R_RegisterCodeMaterials();
+    R_RegisterCodeTechniqueSets();
     r_lightDynamicMaterial = Material_Register("light_dynamic", 0);
     R_ClearSceneSettings();
     R_WaterInit();

@@ -3,6 +3,7 @@
 // it is loaded.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct GfxImage;
@@ -15,24 +16,26 @@ struct GfxComplex
 static_assert(sizeof(GfxComplex) == 8, "GfxComplex layout");
 
 // The water record, owned by the renderer world; zones store it in this
-// layout (a material texture of semantic 11 points to one).
+// layout, which a material's water definition shares.
 struct GfxWater
 {
     float time;          // seconds: the frame time of the last update
     GfxComplex *h0;      // initial spectrum, N x M
     float *omega;        // angular frequency of each cell, radians per second
-    int N;               // grid width
     int M;               // grid height
-    float Lx;
-    float Lz;
+    int N;               // grid width
+    float horizontalLength;
+    float verticalLength;
     float gravity;
-    float windvel;
-    float winddir[2];
+    float windSpeed;
+    float windDirection[2];
     float amplitude;
     float codeConstant[4];
     GfxImage *image;
 };
-static_assert(sizeof(GfxWater) == 68, "GfxWater layout");
+static_assert(sizeof(GfxWater) == 68 && offsetof(GfxWater, M) == 12 && offsetof(GfxWater, N) == 16 &&
+                  offsetof(GfxWater, image) == 64,
+              "GfxWater layout");
 
 enum
 {

@@ -3,7 +3,7 @@
 // loads their techniques, state maps and shaders (compiling or taking them
 // from the shader cache), so a broken file shows at start, not at first draw.
 #include "renderer/material/r_code_techsets.h"
-#include "renderer/material/r_material_local.h"
+#include "renderer/material/r_material_registry_local.h"
 
 #include "core/core.h"
 
@@ -109,8 +109,8 @@ const char *R_CodeMaterialTechniqueSetName(int index)
     return s_codeMaterialTechniqueSets[index].techniqueSet;
 }
 
-// Stand-in: until materials are read, loose start-up registers the code materials' technique sets.
-void R_RegisterCodeMaterials()
+// Stand-in: until material files are read, loose start-up registers the code materials' technique sets.
+void R_RegisterCodeTechniqueSets()
 {
     // Fast files carry the code materials finished in the code zones.
     if (Dvar_GetBool("useFastFile"))
@@ -128,5 +128,18 @@ void R_RegisterCodeMaterials()
         if (!Material_RegisterTechniqueSet(entry.techniqueSet))
             Com_PrintError(CON_CHANNEL_GFX, "code material '%s' has no technique set '%s'\n", entry.material,
                            entry.techniqueSet);
+    }
+    // Missing names need a default material to copy: a record with only its
+    // name and technique set stands in for the file's.
+    static Material s_defaultMaterial;
+    int slot;
+    if (!Material_FindSlot("$default", &slot))
+    {
+        s_defaultMaterial = Material();
+        s_defaultMaterial.name = "$default";
+        s_defaultMaterial.techniqueSet = Material_FindTechniqueSetLoose("default", false);
+        memset(s_defaultMaterial.stateBitsEntry, MTL_STATE_BITS_ENTRY_NONE, sizeof(s_defaultMaterial.stateBitsEntry));
+        Material_AddToRegistry(&s_defaultMaterial, slot);
+        rgp_defaultMaterial = &s_defaultMaterial;
     }
 }

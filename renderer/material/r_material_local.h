@@ -9,7 +9,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "renderer/image/r_water_image.h"
 #include "renderer/r_local.h"
 #include "renderer/renderer.h"
 
@@ -361,9 +360,7 @@ enum
 };
 
 // The water of a texture of semantic 11 (zones store it in this layout).
-struct MaterialWaterDef : GfxWater
-{
-};
+struct MaterialWaterDef;
 
 struct MaterialTextureDef
 {

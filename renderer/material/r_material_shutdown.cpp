@@ -1,4 +1,5 @@
 // The material system's share of device loss and of renderer shutdown.
+#include "renderer/material/r_material_local.h"
 #include "renderer/material/r_techset_local.h"
 
 void Material_ReleaseAll()
@@ -20,5 +21,5 @@ void Material_Shutdown()
     Material_ClearTechniques();
     Material_ClearTechniqueRegistries();
     Material_ClearShaderRegistries();
-    // Stand-in: the loose material hash, list and count, until the material registry keeps them.
+    Material_ClearRegistry();
 }

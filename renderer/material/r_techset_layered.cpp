@@ -11,9 +11,9 @@ namespace
 {
 struct LayeredTechniqueSetEntry
 {
-    const char *name;               // the layer's set without its "w_" or "wc_"
-    const char *prefix;             // what the first layer puts in front
-    const char *layerCode;          // each layer's part, its '0's the layer's digit
+    const char *name;        // the layer's set without its "w_" or "wc_"
+    const char *prefix;      // what the first layer puts in front
+    const char *layerCode;   // each layer's part, its '0's the layer's digit
 };
 
 // Sorted by name (byte order) for the binary search.
@@ -86,13 +86,13 @@ enum
     LAYERED_MAX_LAYERS = 5,
 };
 
-// Stand-in: a layer's technique-set name, until materials carry their technique sets.
-const char *Material_NoLayerTechniqueSetName(const Material *)
+// A layer's technique-set name: the set its material was built with.
+const char *Material_LayerTechniqueSetName(const Material *material)
 {
-    return "";
+    return material->techniqueSet && material->techniqueSet->name ? material->techniqueSet->name : "";
 }
 
-MaterialTechniqueSetNameFn mtl_layerTechniqueSetName = Material_NoLayerTechniqueSetName;
+MaterialTechniqueSetNameFn mtl_layerTechniqueSetName = Material_LayerTechniqueSetName;
 
 const char *LayerMaterialName(const Material *material)
 {
@@ -125,11 +125,11 @@ bool AppendToName(char *name, int *length, const char *added)
     *length += addedLength;
     return true;
 }
-} // namespace
+}   // namespace
 
 void Material_SetLayerTechniqueSetNameSource(MaterialTechniqueSetNameFn source)
 {
-    mtl_layerTechniqueSetName = source ? source : Material_NoLayerTechniqueSetName;
+    mtl_layerTechniqueSetName = source ? source : Material_LayerTechniqueSetName;
 }
 
 int Material_LayeredTechniqueSetEntryCount()

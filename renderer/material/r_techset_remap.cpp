@@ -256,7 +256,7 @@ void Material_RemapTechniqueSets()
         return;
     mtl_lastFeatureFlags = featureFlags;
     mtl_lastShadowVariant = shadowVariant;
-    // Stand-in: the materials-changed flag, until the material registry keeps it.
+    R_SetMaterialListChanged();
     mtl_forceRemap = false;
     if (FastFiles())
     {

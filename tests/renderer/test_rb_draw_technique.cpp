@@ -96,6 +96,20 @@ TEST_F(DrawTest, PixelCostMaterialsFollowTheUnlitDepthFields)
     EXPECT_STREQ("pixel_cost_add_depth_less", R_PixelCostMaterialName(3, &mtl.material));
 }
 
+TEST_F(DrawTest, WithThePixelCostDisplayOnAnOpaqueDepthWritingMaterialDrawsWithDepthwriteUnlit)
+{
+    Material *costMaterial = R_CodeMaterial("pixel_cost_add_depthwrite");
+    ASSERT_NE(nullptr, costMaterial);
+    mtl.bits[0] = {{0x18004800, 0xD}};
+    R_PixelCostBeginFrame(3, 1.0f);
+    RB_BeginSurface(&mtl.material, TECHNIQUE_LIT);
+    EXPECT_EQ(costMaterial, state->material);
+    EXPECT_EQ(TECHNIQUE_UNLIT, state->techType);
+    R_PixelCostBeginFrame(0, 1.0f);
+    RB_BeginSurface(&mtl.material, TECHNIQUE_UNLIT);
+    EXPECT_EQ(&mtl.material, state->material);
+}
+
 TEST_F(DrawTest, AVertexTypeWithoutADeclarationOnTheBackendIsReportedOncePerMaterialAndNotDrawn)
 {
     RB_SetDrawErrorThreadOverride(1);

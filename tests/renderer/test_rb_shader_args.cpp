@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "animation/animation.h"
+#include "renderer/material/r_material_build_local.h"
 #include "tests/renderer/rb_draw_test.h"
 #include "tests/support/test_errors.h"
 
@@ -255,7 +256,7 @@ TEST_F(ShaderArgsTest, AWaterTextureTakesTheFrameTimeOnceAndBindsItsImage)
     mtl.SetArgs(0, {}, {}, {ByHash(MTL_ARG_MATERIAL_PIXEL_SAMPLER, 5, tex.nameHash)});
     source->waterTime = 2.5f;
     DrawSurface(&mtl);
-    EXPECT_EQ(2.5f, water.time);
+    EXPECT_EQ(2.5f, water.writableTime);
     EXPECT_EQ(r_builtInImages.white->texture.basemap, state->texture[5]);
 }
 

@@ -1,0 +1,408 @@
+// The order of all materials and their part of the draw-surface key: lit
+// materials first by sort key, then by how they use the depth buffer, then
+// grouped by shaders and technique set so that neighbours in a draw list
+// change as little device state as possible.
+//
+// Material_SortLess is the order itself. Material_SortAll sorts by the same
+// order through a precomputed key per material: the first four levels pack
+// into bits, the shader and technique-set levels depend only on the drawn
+// technique set (and the depth write) and become a rank among the sets, so
+// that only equal keys compare names.
+#include "renderer/material/r_material_registry_local.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "core/core.h"
+#include "database/database.h"
+
+namespace
+{
+const MaterialTechnique *Technique(const TechniqueSet *set, int type)
+{
+    return set ? set->techniques[type] : nullptr;
+}
+
+const MaterialPass *FirstPass(const MaterialTechnique *technique)
+{
+    return technique && technique->passCount ? &technique->passArray[0] : nullptr;
+}
+
+const char *PixelShaderName(const MaterialPass *pass)
+{
+    return pass && pass->pixelShader && pass->pixelShader->name ? pass->pixelShader->name : "";
+}
+
+const char *VertexShaderName(const MaterialPass *pass)
+{
+    return pass && pass->vertexShader && pass->vertexShader->name ? pass->vertexShader->name : "";
+}
+
+const char *SetName(const TechniqueSet *set)
+{
+    return set && set->name ? set->name : "";
+}
+
+int Sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// Levels 5 and 6 of the order: shaders and arguments of the drawn
+// technique's first pass, then the technique set's name. lit and emissive
+// tell which technique is drawn; both sides have the same of them.
+int CompareDrawnSets(const TechniqueSet *a, const TechniqueSet *b, bool lit, bool emissive, bool depthWrite)
+{
+    if (a == b)
+        return 0;
+    if (lit || emissive)
+    {
+        const int type = lit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE;
+        const MaterialPass *passA = FirstPass(Technique(a, type));
+        const MaterialPass *passB = FirstPass(Technique(b, type));
+        if (int order = Sign(strcmp(PixelShaderName(passA), PixelShaderName(passB))))
+            return order;
+        if (depthWrite || !lit)
+        {
+            if (int order = Sign(R_ComparePassArguments(passA, passB)))
+                return order;
+        }
+        if (int order = Sign(strncmp(VertexShaderName(passA), VertexShaderName(passB), 127)))
+            return order;
+    }
+    return Sign(strcmp(SetName(a), SetName(b)));
+}
+
+int CompareWords(uint32_t a, uint32_t b)
+{
+    return (a > b) - (a < b);
+}
+
+bool IsCodePixelConstant(const MaterialShaderArgument &arg)
+{
+    return arg.type == MTL_ARG_CODE_PIXEL_CONST;
+}
+
+bool IsPixelValue(const MaterialShaderArgument &arg)
+{
+    return arg.type == MTL_ARG_MATERIAL_PIXEL_CONST || arg.type == MTL_ARG_LITERAL_PIXEL_CONST;
+}
+
+// The stable group of a pass's arguments.
+struct ArgumentRun
+{
+    const MaterialShaderArgument *args = nullptr;
+    int count = 0;
+};
+
+ArgumentRun StableGroup(const MaterialPass *pass)
+{
+    ArgumentRun run;
+    if (pass && pass->args)
+    {
+        run.args = pass->args + pass->perPrimArgCount + pass->perObjArgCount;
+        run.count = pass->stableArgCount;
+    }
+    return run;
+}
+
+// Orders the arguments of one kind in two groups lexicographically; a run
+// that is a prefix of the other goes first.
+template <typename IsKind, typename Compare>
+int CompareKind(const ArgumentRun &a, const ArgumentRun &b, IsKind isKind, Compare compare)
+{
+    int i = 0;
+    int k = 0;
+    for (;;)
+    {
+        while (i < a.count && !isKind(a.args[i]))
+            ++i;
+        while (k < b.count && !isKind(b.args[k]))
+            ++k;
+        const bool endA = i >= a.count;
+        const bool endB = k >= b.count;
+        if (endA || endB)
+            return endA == endB ? 0 : endA ? -1 : 1;
+        if (int order = compare(a.args[i], b.args[k]))
+            return order;
+        ++i;
+        ++k;
+    }
+}
+
+int CompareCodeConstant(const MaterialShaderArgument &a, const MaterialShaderArgument &b)
+{
+    const MaterialArgumentCodeConst &x = a.u.codeConst;
+    const MaterialArgumentCodeConst &y = b.u.codeConst;
+    if (int order = CompareWords(x.index, y.index))
+        return order;
+    if (int order = CompareWords(x.firstRow, y.firstRow))
+        return order;
+    if (int order = CompareWords(x.rowCount, y.rowCount))
+        return order;
+    return CompareWords(a.dest, b.dest);
+}
+
+int CompareFloats(const float *a, const float *b)
+{
+    if (a == b)
+        return 0;
+    if (!a || !b)
+        return a ? 1 : -1;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+    return 0;
+}
+
+int CompareValue(const MaterialShaderArgument &a, const MaterialShaderArgument &b)
+{
+    if (int order = CompareWords(a.type, b.type))
+        return order;
+    int order = a.type == MTL_ARG_LITERAL_PIXEL_CONST ? CompareFloats(a.u.literalConst, b.u.literalConst)
+                                                       : CompareWords(a.u.nameHash, b.u.nameHash);
+    if (order)
+        return order;
+    return CompareWords(a.dest, b.dest);
+}
+
+// ---------------------------------------------------------------------------
+// The precomputed sort.
+
+struct SortEntry
+{
+    uint64_t key;       // levels 1 to 4 above the drawn set's rank
+    uint64_t name8;     // the name's first 8 bytes, big-endian, zero-padded
+    Material *material;
+};
+
+struct RankedSet
+{
+    const TechniqueSet *set;
+    uint32_t group;     // lit, emissive, depth write
+    uint32_t rank;
+};
+
+uint64_t NamePrefix(const char *name)
+{
+    uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && name[i]; ++i)
+        prefix = (prefix << 8) | (uint8_t)name[i];
+    return prefix << (8 * (8 - i));
+}
+
+bool EntryLess(const SortEntry &a, const SortEntry &b)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.name8 != b.name8)
+        return a.name8 < b.name8;
+    // Equal first bytes that hold the terminator: the names are equal.
+    if (!(a.name8 & 0xFF))
+        return false;
+    return strcmp(Material_GetName(a.material) + 8, Material_GetName(b.material) + 8) < 0;
+}
+
+enum
+{
+    RANK_TABLE_SIZE = 4096,     // twice the most materials
+};
+
+SortEntry s_entries[MAX_MATERIALS];
+RankedSet s_ranked[MAX_MATERIALS];
+int s_rankSlots[RANK_TABLE_SIZE];   // index + 1 into s_ranked, 0 empty
+
+uint32_t GroupOf(const TechniqueSet *set, bool depthWrite)
+{
+    const bool lit = Technique(set, TECHNIQUE_LIT) != nullptr;
+    const bool emissive = Technique(set, TECHNIQUE_EMISSIVE) != nullptr;
+    return (lit ? 4u : 0u) | (emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
+}
+
+int FindOrAddRanked(const TechniqueSet *set, uint32_t group, int *count)
+{
+    uint32_t hash = (uint32_t)(uintptr_t)set;
+    hash = (hash >> 4) * 2654435761u ^ group;
+    for (uint32_t slot = hash % RANK_TABLE_SIZE;; slot = (slot + 1) % RANK_TABLE_SIZE)
+    {
+        const int index = s_rankSlots[slot] - 1;
+        if (index < 0)
+        {
+            s_ranked[*count] = {set, group, 0};
+            s_rankSlots[slot] = ++*count;
+            return *count - 1;
+        }
+        if (s_ranked[index].set == set && s_ranked[index].group == group)
+            return index;
+    }
+}
+
+bool RankedLess(const RankedSet &a, const RankedSet &b)
+{
+    if (a.group != b.group)
+        return a.group < b.group;
+    return CompareDrawnSets(a.set, b.set, a.group & 4, a.group & 2, a.group & 1) < 0;
+}
+
+void SetTreeCanopyFlags(const Material *material)
+{
+    TechniqueSet *set = material->techniqueSet;
+    if (!set || !set->name || (set->name[0] != 'm'))
+        return;
+    if (strcmp(set->name, "m_treecanopy") != 0 && strcmp(set->name, "mc_treecanopy") != 0)
+        return;
+    for (MaterialTechnique *technique : set->techniques)
+    {
+        if (technique)
+            technique->flags |= TECHNIQUE_FLAG_TREE_CANOPY;
+    }
+}
+} // namespace
+
+const TechniqueSet *Material_DrawTechniqueSet(const Material *material)
+{
+    const TechniqueSet *set = material ? material->techniqueSet : nullptr;
+    return set && set->remappedTechniqueSet ? set->remappedTechniqueSet : set;
+}
+
+int R_ComparePassArguments(const MaterialPass *a, const MaterialPass *b)
+{
+    if (a == b)
+        return 0;
+    const ArgumentRun runA = StableGroup(a);
+    const ArgumentRun runB = StableGroup(b);
+    if (int order = CompareKind(runA, runB, IsCodePixelConstant, CompareCodeConstant))
+        return order;
+    return CompareKind(runA, runB, IsPixelValue, CompareValue);
+}
+
+int Material_GetPrimarySortClass(const Material *material)
+{
+    const TechniqueSet *set = Material_DrawTechniqueSet(material);
+    if (const MaterialTechnique *prepass = Technique(set, TECHNIQUE_DEPTH_PREPASS))
+    {
+        if (material->stateFlags & MTL_STATE_POLYGON_OFFSET)
+            return 3;
+        return prepass->flags & TECHNIQUE_FLAG_ZPREPASS ? 0 : 1;
+    }
+    return Technique(set, TECHNIQUE_BUILD_FLOAT_Z) ? 2 : 3;
+}
+
+bool Material_SortLess(const Material *a, const Material *b)
+{
+    const TechniqueSet *setA = Material_DrawTechniqueSet(a);
+    const TechniqueSet *setB = Material_DrawTechniqueSet(b);
+    const bool litA = Technique(setA, TECHNIQUE_LIT) != nullptr;
+    const bool litB = Technique(setB, TECHNIQUE_LIT) != nullptr;
+    if (litA != litB)
+        return litA;
+    const bool emissiveA = Technique(setA, TECHNIQUE_EMISSIVE) != nullptr;
+    const bool emissiveB = Technique(setB, TECHNIQUE_EMISSIVE) != nullptr;
+    if (litA)
+    {
+        if (a->sortKey != b->sortKey)
+            return a->sortKey < b->sortKey;
+        const bool worldA = a->gameFlags & MTL_GAMEFLAG_WORLD;
+        const bool worldB = b->gameFlags & MTL_GAMEFLAG_WORLD;
+        if (worldA != worldB)
+            return worldA;
+    }
+    else
+    {
+        if (emissiveA != emissiveB)
+            return emissiveA;
+        if (a->sortKey != b->sortKey)
+            return a->sortKey < b->sortKey;
+    }
+    const int classA = Material_GetPrimarySortClass(a);
+    const int classB = Material_GetPrimarySortClass(b);
+    if (classA != classB)
+        return classA < classB;
+    const bool depthWriteA = a->stateFlags & MTL_STATE_DEPTH_WRITE;
+    const bool depthWriteB = b->stateFlags & MTL_STATE_DEPTH_WRITE;
+    if (depthWriteA != depthWriteB)
+        return depthWriteA;
+    // Lit materials compare their lit techniques; the others, when a has an
+    // emissive technique, their emissive ones (b has one too by now).
+    if (int order = CompareDrawnSets(setA, setB, litA, !litA && emissiveA, depthWriteA))
+        return order < 0;
+    return strcmp(Material_GetName(a), Material_GetName(b)) < 0;
+}
+
+void Material_SortAll()
+{
+    if (useFastFile && useFastFile->current.enabled)
+    {
+        static XAssetHeader headers[MAX_MATERIALS];
+        int count = DB_ListAssetsOfType(ASSET_TYPE_MATERIAL, headers);
+        if (count > MAX_MATERIALS)
+            count = MAX_MATERIALS;
+        Material **list = Material_RegisteredList();
+        int kept = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (headers[i].data)
+                list[kept++] = static_cast<Material *>(headers[i].data);
+        }
+        Material_SetRegisteredList(list, kept);
+    }
+    Material **list = Material_RegisteredList();
+    const int count = Material_RegisteredCount();
+
+    // Rank the drawn technique sets by levels 5 and 6.
+    memset(s_rankSlots, 0, sizeof(s_rankSlots));
+    int rankedCount = 0;
+    static int rankIndexOf[MAX_MATERIALS];
+    for (int i = 0; i < count; ++i)
+    {
+        const Material *material = list[i];
+        const TechniqueSet *set = Material_DrawTechniqueSet(material);
+        rankIndexOf[i] = FindOrAddRanked(set, GroupOf(set, material->stateFlags & MTL_STATE_DEPTH_WRITE),
+                                         &rankedCount);
+    }
+    static int order[MAX_MATERIALS];
+    for (int i = 0; i < rankedCount; ++i)
+        order[i] = i;
+    std::sort(order, order + rankedCount, [](int x, int y) { return RankedLess(s_ranked[x], s_ranked[y]); });
+    uint32_t rank = 0;
+    for (int i = 0; i < rankedCount; ++i)
+    {
+        if (i > 0 && RankedLess(s_ranked[order[i - 1]], s_ranked[order[i]]))
+            ++rank;
+        s_ranked[order[i]].rank = rank;
+    }
+
+    // Levels 1 to 4 in bits, lit first, then the set's rank.
+    for (int i = 0; i < count; ++i)
+    {
+        Material *material = list[i];
+        const uint32_t group = s_ranked[rankIndexOf[i]].group;
+        const bool lit = group & 4;
+        const bool emissive = group & 2;
+        const bool depthWrite = group & 1;
+        const uint32_t first = lit ? material->sortKey : (emissive ? 0u : 1u);
+        const uint32_t second = lit ? ((material->gameFlags & MTL_GAMEFLAG_WORLD) ? 0u : 1u) : material->sortKey;
+        const uint64_t levels = ((uint64_t)(lit ? 0u : 1u) << 19) | ((uint64_t)first << 11) |
+                                ((uint64_t)second << 3) | ((uint64_t)Material_GetPrimarySortClass(material) << 1) |
+                                (depthWrite ? 0u : 1u);
+        s_entries[i] = {(levels << 32) | s_ranked[rankIndexOf[i]].rank, NamePrefix(Material_GetName(material)),
+                        material};
+    }
+    std::sort(s_entries, s_entries + count, EntryLess);
+
+    for (int i = 0; i < count; ++i)
+    {
+        Material *material = s_entries[i].material;
+        list[i] = material;
+        const uint32_t low = (material->gameFlags & MTL_GAMEFLAG_NO_SHADOWMAP) ? (1u << 20) : 0u;
+        const uint32_t high = ((uint32_t)(material->sortKey & 0x3F) << 26) |
+                              ((uint32_t)Material_GetPrimarySortClass(material) << 12) |
+                              ((uint32_t)(i & 0x7FF) << 1);
+        material->drawSurf = ((uint64_t)high << 32) | low;
+        SetTreeCanopyFlags(material);
+    }
+}
