@@ -98,16 +98,23 @@ TEST_F(DrawTest, PixelCostMaterialsFollowTheUnlitDepthFields)
 
 TEST_F(DrawTest, WithThePixelCostDisplayOnAnOpaqueDepthWritingMaterialDrawsWithDepthwriteUnlit)
 {
-    Material *costMaterial = R_CodeMaterial("pixel_cost_add_depthwrite");
-    ASSERT_NE(nullptr, costMaterial);
+    // The code material's slot holds a material of this test for the while.
+    int slot = 0;
+    while (slot < R_CODE_MATERIAL_COUNT && strcmp(r_codeMaterialNames[slot], "pixel_cost_add_depthwrite") != 0)
+        ++slot;
+    ASSERT_LT(slot, R_CODE_MATERIAL_COUNT);
+    Material *const saved = rgp_codeMaterials[slot];
+    rgp_codeMaterials[slot] = &other.material;
     mtl.bits[0] = {{0x18004800, 0xD}};
     R_PixelCostBeginFrame(3, 1.0f);
     RB_BeginSurface(&mtl.material, TECHNIQUE_LIT);
-    EXPECT_EQ(costMaterial, state->material);
+    EXPECT_EQ(&other.material, state->material);
     EXPECT_EQ(TECHNIQUE_UNLIT, state->techType);
+    EXPECT_EQ(&other.tech.technique, state->technique);
     R_PixelCostBeginFrame(0, 1.0f);
     RB_BeginSurface(&mtl.material, TECHNIQUE_UNLIT);
     EXPECT_EQ(&mtl.material, state->material);
+    rgp_codeMaterials[slot] = saved;
 }
 
 TEST_F(DrawTest, AVertexTypeWithoutADeclarationOnTheBackendIsReportedOncePerMaterialAndNotDrawn)
