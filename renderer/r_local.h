@@ -802,8 +802,12 @@ void RB_LogStateBits1(uint32_t changed, uint32_t bits);
 // (not the default input) the stable constants from 33 on keep their values
 // with version 1, every other constant 0 to 104 is unwritten.
 void R_InitSourceState(GfxCmdBufSourceState *source, const GfxCmdBufInput *input, bool cameraView);
-// R_InitSourceState() (below, with device creation): the global source state from the default input.
+// The back end's default input; the global source state starts from it when
+// the device is created or reset.
 extern GfxCmdBufInput gfxDefaultCmdBufInput;
+void R_InitSourceState();
+// The global source state's view viewport, applied before the next draw.
+void R_SetSourceViewport(int x, int y, int width, int height);
 void R_SetViewParms(GfxCmdBufSourceState *source, const GfxSceneDef *sceneDef, const GfxViewParms *viewParms);
 void R_Set3D(GfxCmdBufSourceState *source);
 void R_Set2D(GfxCmdBufSourceState *source);
@@ -823,6 +827,8 @@ const GfxMatrix *R_GetCodeMatrix(GfxCmdBufSourceState *source, int index);
 void R_SetCodeConstant(GfxCmdBufSourceState *source, int index, float x, float y, float z, float w);
 void R_SetCodeConstantFromVec4(GfxCmdBufSourceState *source, int index, const float value[4]);
 void R_SetCodeImageTexture(GfxCmdBufSourceState *source, int codeTexture, const GfxImage *image);
+// gameTime = (sin 2 pi f, cos 2 pi f, f, t) with f the fraction of t (seconds).
+void R_SetTimeShaderConstant(GfxCmdBufSourceState *source, float time);
 // The loaded world's outdoor lookup matrix (identity without a world).
 const GfxMatrix *R_GetWorldOutdoorLookupMatrix();
 
@@ -914,9 +920,7 @@ void R_InitStaticModelCache();
 void R_ShutdownStaticModelCache();
 void R_CreateSunQueries();
 void R_ReleaseSunQueries();
-void R_InitSourceState();
 void R_InitStateCache();
-void R_SetSourceViewport(int x, int y, int width, int height);
 void R_ResetModelLighting();
 void R_ResetModelLightingCache();
 void R_ReleaseAllModels();

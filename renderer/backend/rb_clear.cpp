@@ -87,7 +87,7 @@ void RB_ProjectionCmd(const void **cursor)
 
     RB_EndTessSurfaceIfPending();
     if (cmd->mode == R_PROJECTION_2D)
-        R_Set2D();
+        R_Set2D(&gfxCmdBufSourceState);
     else
-        R_Set3D();
+        R_Set3D(&gfxCmdBufSourceState);
 }

@@ -6,8 +6,9 @@
 
 void R_InitCmdBufState()
 {
+    // A default input provides no constant: every one starts unwritten.
     memset(&gfxDefaultCmdBufInput, 0, sizeof(gfxDefaultCmdBufInput));
-    R_InitSourceState(&gfxCmdBufSourceState, &gfxDefaultCmdBufInput, false);
+    R_InitSourceState();
     gfxCmdBufState.prim.device = r_dx.device;
     R_SetTextureFilterTable();
     R_InitStateCache();

@@ -49,8 +49,6 @@ bool R_GetFrameFog(float color[3]);
 void RB_Draw3DView(const BackEndFrameData *data, int viewIndex);
 void RB_DrawViewOverlays2D();
 void RB_EndTessSurfaceIfPending();
-void R_Set2D();
-void R_Set3D();
 void R_PrintPixelCostKey();
 bool R_GetStaticModelCacheEntry(uint16_t entry, int *firstVertex, int *vertexCount);
 void R_ApplyLightingPatches(const void *patches, int count);

@@ -14,10 +14,6 @@ bool R_GetFrameFog(float[3])
 void RB_Draw3DView(const BackEndFrameData *, int) {}
 // Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
 void RB_DrawViewOverlays2D() {}
-// Stand-in: the source state's 2-D projection, until the source state exists.
-void R_Set2D() {}
-// Stand-in: the source state's 3-D projection, until the source state exists.
-void R_Set3D() {}
 // Stand-in: the pixel-cost key, until the pixel-cost display exists.
 void R_PrintPixelCostKey() {}
 // Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).

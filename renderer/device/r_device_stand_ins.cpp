@@ -21,10 +21,6 @@ void R_ShutdownStaticModelCache() {}
 void R_CreateSunQueries() {}
 // Stand-in: the sun visibility queries, until the sun pass exists.
 void R_ReleaseSunQueries() {}
-// Stand-in: the back end's source state, until it exists.
-void R_InitSourceState() {}
-// Stand-in: the back end's source state, until it exists.
-void R_SetSourceViewport(int, int, int, int) {}
 // Stand-in: the scene's second vertex stream, until the scene code keeps it.
 void R_ResetVertexStream2() {}
 // Stand-in: the frame's locked skinned-vertex buffer, until the scene code locks it.

@@ -195,7 +195,7 @@ void R_TouchImages()
     {
         if (list.images[i]->mapType != R_IMAGE_MAPTYPE_2D)
             continue;
-        R_Set2D();
+        R_Set2D(&gfxCmdBufSourceState);
         R_DrawTouchImage(list.images[i]);
         RB_EndTessSurfaceIfPending();
     }
