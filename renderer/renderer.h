@@ -151,6 +151,11 @@ void R_TellZoneLoad(RZoneLoadCall call, const void *record);
 // failure is fatal. The buffer is unlocked once filled.
 void *R_CreateLockedVertexBuffer(int byteSize, IDirect3DVertexBuffer9 **buffer);
 void R_UnlockVertexBuffer(IDirect3DVertexBuffer9 *buffer);
+// The static buffers of a model's surfaces (every level of detail): the
+// index buffer and, for surfaces that are not skinned, the vertex buffer;
+// main thread, under the device lock. Release clears the pointers.
+void R_CreateModelSurfaceBuffers(XModel *model);
+void R_ReleaseModelSurfaceBuffers(XModel *model);
 void R_UnloadTechniqueSet(TechniqueSet *techSet);
 void R_UnloadImage(GfxImage *image);
 void R_LoadPendingImage(GfxImage *image);

@@ -1,4 +1,5 @@
-// The back end's command-buffer state when the device is created.
+// The back end's source and command-buffer states when the device is created.
+#include "renderer/backend/rb_draw_local.h"
 #include "renderer/backend/rb_state_local.h"
 
 #include <string.h>
@@ -11,6 +12,8 @@ void R_InitCmdBufState()
     gfxCmdBufState.prim.device = r_dx.device;
     R_SetTextureFilterTable();
     R_InitStateCache();
+    // Nothing is known of the device's constants: the first use of each sends it.
+    R_ClearShaderConstantCaches(&gfxCmdBufState);
     R_SetRenderTargetSize(&gfxCmdBufSourceState, R_RENDERTARGET_FRAME_BUFFER);
     R_SetRenderTarget(&gfxCmdBufSourceState, &gfxCmdBufState, R_RENDERTARGET_FRAME_BUFFER);
 }

@@ -12,8 +12,6 @@ bool R_GetFrameFog(float[3])
 void RB_Draw3DView(const BackEndFrameData *, int) {}
 // Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
 void RB_DrawViewOverlays2D() {}
-// Stand-in: the pending 2-D batch, until 2-D drawing batches quads (none is pending).
-void RB_EndTessSurfaceIfPending() {}
 // Stand-in: the pixel-cost key, until the pixel-cost display exists.
 void R_PrintPixelCostKey() {}
 // Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).
@@ -25,8 +23,6 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 void R_ApplyLightingPatches(const void *, int) {}
 // Stand-in: the 2-D batch's counters, until 2-D drawing batches quads (there are none to clear).
 void RB_ClearTessCounters() {}
-// Stand-in: the cinematic blur boxes' code constants, until the shader arguments exist.
-void R_SetCinematicBlurBoxConstants(GfxCmdBufSourceState *) {}
 // Stand-in: the lit-technique table's draw method, until it is chosen (none yet).
 int R_GetDrawMethod()
 {

@@ -3,6 +3,7 @@
 // it is loaded.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 struct GfxImage;
@@ -14,18 +15,27 @@ struct GfxComplex
 };
 static_assert(sizeof(GfxComplex) == 8, "GfxComplex layout");
 
-// The water record, owned by the renderer world; the fields the image job
-// reads, in their order.
-// Stand-in until the renderer world exists: its own fields will lie between M and image.
+// The water record, owned by the renderer world; zones store it in this
+// layout, which a material's water definition shares.
 struct GfxWater
 {
-    float time;          // seconds
+    float time;          // seconds: the frame time of the last update
     GfxComplex *h0;      // initial spectrum, N x M
     float *omega;        // angular frequency of each cell, radians per second
-    int N;               // grid width
     int M;               // grid height
+    int N;               // grid width
+    float horizontalLength;
+    float verticalLength;
+    float gravity;
+    float windSpeed;
+    float windDirection[2];
+    float amplitude;
+    float codeConstant[4];
     GfxImage *image;
 };
+static_assert(sizeof(GfxWater) == 68 && offsetof(GfxWater, M) == 12 && offsetof(GfxWater, N) == 16 &&
+                  offsetof(GfxWater, image) == 64,
+              "GfxWater layout");
 
 enum
 {

@@ -40,15 +40,13 @@ TEST_F(ShutdownTest, ShutdownWithoutTheWindowKeepsTheDeviceForTheNextStart)
     IDirect3DDevice9 *device = r_dx.device;
     HWND window = r_dx.windows[0].hwnd;
     // The image table goes with the renderer: the built-in images' textures,
-    // but for those the device still holds on a sampler.
+    // those on a sampler too, since every sampler is unbound first.
     std::set<IDirect3DBaseTexture9 *> textures;
     for (GfxImage *image : r_imageHashTable)
     {
         if (image && !R_IsCodeImage(image) && image->texture.basemap)
             textures.insert(image->texture.basemap);
     }
-    for (IDirect3DBaseTexture9 *bound : gfxCmdBufState.texture)
-        textures.erase(bound);
     int imageTextures = (int)textures.size();
     int live = faked3d::LiveObjects();
     R_Shutdown(false);
