@@ -20,15 +20,15 @@ int s_drawErrorThreadOverride = -1;
 
 // Materials whose draw error has been reported: an open-addressing set of
 // pointers, as large as the material registry.
-const Material *s_reported[MAX_MATERIALS];
+const Material *s_reported[R_MAX_MATERIALS];
 
 // True when the material was not reported yet (and is now).
 bool MarkReported(const Material *material)
 {
     uintptr_t h = ((uintptr_t)material >> 4) * 2654435761u;
-    for (int probe = 0; probe < MAX_MATERIALS; ++probe)
+    for (int probe = 0; probe < R_MAX_MATERIALS; ++probe)
     {
-        const Material *&slot = s_reported[(h + probe) % MAX_MATERIALS];
+        const Material *&slot = s_reported[(h + probe) % R_MAX_MATERIALS];
         if (slot == material)
             return false;
         if (!slot)

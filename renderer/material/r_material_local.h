@@ -326,7 +326,7 @@ uint32_t Material_HashRegistryName(const char *name);
 
 enum
 {
-    MAX_MATERIALS = 2048,
+    R_MAX_MATERIALS = 2048,
     MATERIAL_HASH_SLOTS = 2047,
     R_CODE_MATERIAL_COUNT = 72,
     R_TERRAIN_SCORCH_COUNT = 31,

@@ -17,7 +17,7 @@ Material *rgp_defaultMaterial;
 namespace
 {
 Material *mtl_hash[MATERIAL_HASH_SLOTS];
-Material *mtl_list[MAX_MATERIALS];
+Material *mtl_list[R_MAX_MATERIALS];
 int mtl_count;
 bool mtl_materialsChanged;
 MaterialLoadRawFn mtl_loadRaw = Material_LoadRaw;
@@ -109,8 +109,8 @@ Material *Material_FindLoose(const char *name)
 void Material_AddToRegistry(Material *material, int slot)
 {
     // The hash has one slot fewer than the list: the 2048th would find none.
-    if (mtl_count >= MAX_MATERIALS - 1 || slot < 0 || slot >= MATERIAL_HASH_SLOTS)
-        Com_Error(ERR_FATAL, "Too many unique materials (%i or more)\n", MAX_MATERIALS);
+    if (mtl_count >= R_MAX_MATERIALS - 1 || slot < 0 || slot >= MATERIAL_HASH_SLOTS)
+        Com_Error(ERR_FATAL, "Too many unique materials (%i or more)\n", R_MAX_MATERIALS);
     mtl_materialsChanged = true;
     material->hashIndex = (uint16_t)slot;
     const uint64_t indexBits = (uint64_t)0x7FF << 33;
@@ -252,8 +252,8 @@ Material *Material_RegisteredAt(int index)
 // The sort refills the list from the database with fast files.
 void Material_SetRegisteredList(Material *const *materials, int count)
 {
-    if (count > MAX_MATERIALS)
-        count = MAX_MATERIALS;
+    if (count > R_MAX_MATERIALS)
+        count = R_MAX_MATERIALS;
     if (materials != mtl_list)
         memmove(mtl_list, materials, (size_t)count * sizeof(Material *));
     mtl_count = count;

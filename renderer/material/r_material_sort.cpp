@@ -234,10 +234,10 @@ enum
     RANK_TABLE_SIZE = 4096,     // twice the most materials
 };
 
-uint64_t s_keys[MAX_MATERIALS];
-Material *s_unsorted[MAX_MATERIALS];
-uint8_t s_sortClass[MAX_MATERIALS];
-RankedSet s_ranked[MAX_MATERIALS];
+uint64_t s_keys[R_MAX_MATERIALS];
+Material *s_unsorted[R_MAX_MATERIALS];
+uint8_t s_sortClass[R_MAX_MATERIALS];
+RankedSet s_ranked[R_MAX_MATERIALS];
 int s_rankSlots[RANK_TABLE_SIZE];   // index + 1 into s_ranked, 0 empty
 
 int FindOrAddRanked(const TechniqueSet *set, uint32_t group, int *count)
@@ -361,10 +361,10 @@ void Material_SortAll()
 {
     if (useFastFile && useFastFile->current.enabled)
     {
-        static XAssetHeader headers[MAX_MATERIALS];
+        static XAssetHeader headers[R_MAX_MATERIALS];
         int count = DB_ListAssetsOfType(ASSET_TYPE_MATERIAL, headers);
-        if (count > MAX_MATERIALS)
-            count = MAX_MATERIALS;
+        if (count > R_MAX_MATERIALS)
+            count = R_MAX_MATERIALS;
         Material **list = Material_RegisteredList();
         int kept = 0;
         for (int i = 0; i < count; ++i)
@@ -381,7 +381,7 @@ void Material_SortAll()
     // gathered for their ranks.
     memset(s_rankSlots, 0, sizeof(s_rankSlots));
     int rankedCount = 0;
-    static int rankIndexOf[MAX_MATERIALS];
+    static int rankIndexOf[R_MAX_MATERIALS];
     for (int i = 0; i < count; ++i)
     {
         Material *material = list[i];
@@ -402,7 +402,7 @@ void Material_SortAll()
     }
 
     // Rank the drawn technique sets by levels 5 and 6.
-    static int order[MAX_MATERIALS];
+    static int order[R_MAX_MATERIALS];
     for (int i = 0; i < rankedCount; ++i)
         order[i] = i;
     std::sort(order, order + rankedCount, [](int x, int y) { return RankedLess(s_ranked[x], s_ranked[y]); });
