@@ -208,7 +208,9 @@ TEST(ZoneWriterStateMaps, DamagedMapsAreRefusedOrReadWhole)
         const uint32_t in[2] = {rng.Next(), rng.Next()};
         uint32_t out[2];
         if (!ZW_ApplyStateMap(map, "m", 0, in, out, &error))
+        {
             EXPECT_EQ(error.rfind("No rule in stateMap 't' rule set ", 0), 0u) << i << ": " << error;
+        }
     }
     EXPECT_GT(refused, 100);
 }
