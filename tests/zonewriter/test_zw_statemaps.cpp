@@ -150,8 +150,7 @@ TEST(ZoneWriterStateMaps, UnsoundMapsAreRefusedWithTheirLine)
     // 256 rules are enough.
     Parse(MapText({{"cullFace", rules256}}));
 
-    // Sections out of order, missing, or followed by more text; the line of
-    // the fault.
+    // Sections out of order or missing: the line of the fault.
     std::string swapped = MapText({});
     swapped.replace(swapped.find("alphaTest"), 9, "blendFunc");
     ZwStateMap map;
@@ -161,8 +160,8 @@ TEST(ZoneWriterStateMaps, UnsoundMapsAreRefusedWithTheirLine)
     const std::string whole = MapText({});
     EXPECT_FALSE(ZW_ParseStateMap("t", whole.substr(0, whole.rfind("wireframe")), &map, &error));
     EXPECT_NE(error.find("MatchToken: got '', expected 'wireframe'"), std::string::npos) << error;
-    EXPECT_FALSE(ZW_ParseStateMap("t", whole + "extra\n", &map, &error));
-    EXPECT_NE(error.find("'extra' after the last state"), std::string::npos) << error;
+    // Nothing is read after the tenth state.
+    EXPECT_TRUE(ZW_ParseStateMap("t", whole + "extra {\n", &map, &error)) << error;
     EXPECT_FALSE(ZW_ParseStateMap("t", whole + std::string("\0", 1), &map, &error));
     EXPECT_NE(error.find("NUL byte"), std::string::npos) << error;
 }

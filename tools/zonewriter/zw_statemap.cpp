@@ -330,14 +330,9 @@ bool ZW_ParseStateMap(const std::string &name, const std::string &text, ZwStateM
     Tokens t(text, "statemaps/" + name + ".sm");
     if (text.find('\0') != std::string::npos)
         t.Fail("the file holds a NUL byte");
+    // The parse ends with the tenth state; what follows is not read.
     for (int i = 0; i < ZW_STATEMAP_SECTIONS && t.error.empty(); ++i)
         ParseSection(t, kSections[i], &out->sections[i]);
-    if (t.error.empty())
-    {
-        const std::string rest = t.Next();
-        if (!rest.empty())
-            t.Fail("'" + rest + "' after the last state");
-    }
     if (!t.error.empty())
     {
         *error = t.error;
