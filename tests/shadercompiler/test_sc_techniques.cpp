@@ -43,6 +43,10 @@ TEST(ShaderCompilerTest, SampleSetSlotsArgumentsAndRouting)
         EXPECT_EQ(v, 0.0f);
     EXPECT_EQ(depth.counts[2], 1);
     EXPECT_EQ(depth.routing, (std::vector<uint8_t>{0, 0}));
+    // The pass's state map, by name without its quotes, goes into the
+    // compiled file as the pass's second line.
+    EXPECT_EQ(depth.stateMap, "default");
+    EXPECT_NE(SC_WriteCompiled(c.set).find("\npass 1 0 1 0\nstatemap default\ndecl "), std::string::npos);
 
     const ScTechnique &unlit = c.set.techniques[scsample::Slot(c, 4)];
     ASSERT_EQ(unlit.passes.size(), 1u);

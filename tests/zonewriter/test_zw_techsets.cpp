@@ -19,12 +19,13 @@ using testzones::Zone;
 
 namespace
 {
-const char kSmall[] = "techset-compiled 1\n"
+const char kSmall[] = "techset-compiled 2\n"
                       "techset ts\n"
                       "shader vs v 1 2 fffe0300 0000ffff\n"
                       "shader ps p 1 1 ffff0300\n"
                       "technique t 0x4\n"
                       "pass 1 0 1 2\n"
+                      "statemap sm\n"
                       "decl 1 2 0 0 5 6\n"
                       "vs v\n"
                       "ps p\n"
@@ -80,7 +81,7 @@ TEST(ZoneWriterTechSets, UnsoundFilesAreRefused)
     {
         const char *from, *to, *message;
     } cases[] = {
-        {"techset-compiled 1", "techset-compiled 2", "line 1: not a compiled technique set"},
+        {"techset-compiled 2", "techset-compiled 1", "line 1: not a compiled technique set (version 2)"},
         {"techset ts", "techset other", "not 'ts'"},
         {"shader vs v 1 2 fffe0300 0000ffff", "shader vs v 1 3 fffe0300 0000ffff", "names 3 words and holds 2"},
         {"shader vs v 1 2 fffe0300 0000ffff", "shader vs v 1 2 fffe0300 0000fffg", "not a hexadecimal word"},
@@ -102,7 +103,11 @@ TEST(ZoneWriterTechSets, UnsoundFilesAreRefused)
         {"slot 0 t", "slot 0 u", "no technique 'u'"},
         {"end\n", "", "ends before 'end'"},
         {"end\n", "end\nslot 1 t\n", "text after 'end'"},
-        {"pass 1 0 1 2\n", "", "'decl' outside a pass"},
+        {"pass 1 0 1 2\n", "", "'statemap' outside a pass"},
+        {"statemap sm\n", "", "'decl' where the pass needs 'statemap'"},
+        {"statemap sm", "statemap ../sm", "'../sm' is not a state map's name"},
+        {"statemap sm", "statemap /sm", "'/sm' is not a state map's name"},
+        {"statemap sm", "statemap sm x", "'statemap' takes 1 values"},
         {"slot 0 t", "technique u 0\nslot 0 t", "'u' has no passes"},
         {"vs v\n", "vs v\0", "NUL byte"},
     };

@@ -552,11 +552,15 @@ bool ParsePass(Context *ctx, ScTokens *t, ScPass *pass, uint16_t *flags)
     if (stateMap.size() >= 2 && stateMap.front() == '"' && stateMap.back() == '"')
         stateMap = stateMap.substr(1, stateMap.size() - 2);
     const std::string stateMapPath = ctx->options->content + "/statemaps/" + stateMap + ".sm";
+    // The compiled file carries the name as one word.
+    if (stateMap.find_first_of(" \t\r\n") != std::string::npos)
+        return t->Fail("the state map name '" + stateMap + "' holds white space");
     if (stateMap.find("..") != std::string::npos || !IsFile(stateMapPath))
         return t->Fail("the state map '" + stateMap + "' does not exist");
     ctx->dependencies->push_back(stateMapPath);
     if (!t->Expect(";"))
         return false;
+    pass->stateMap = stateMap;
 
     std::vector<ScArg> vsArgs, psArgs;
     std::vector<std::pair<int, std::string>> vertexRegisters;

@@ -29,7 +29,7 @@ uint32_t Bits(float f)
 
 std::string SC_WriteCompiled(const ScTechSet &set)
 {
-    std::string out = "techset-compiled 1\n";
+    std::string out = "techset-compiled 2\n";
     out += "techset " + set.name + "\n";
     for (const ScShader &shader : set.shaders)
     {
@@ -45,6 +45,7 @@ std::string SC_WriteCompiled(const ScTechSet &set)
         for (const ScPass &pass : technique.passes)
         {
             Line(&out, "pass %u %u %u %u\n", pass.counts[0], pass.counts[1], pass.counts[2], pass.customSamplerFlags);
+            out += "statemap " + pass.stateMap + "\n";
             Line(&out, "decl %u %u", pass.hasOptionalSource, (unsigned)(pass.routing.size() / 2));
             for (uint8_t b : pass.routing)
                 Line(&out, " %u", b);

@@ -14,13 +14,15 @@
 // comment line). Numbers are decimal unless written 0x...; literal floats
 // are written as the hexadecimal bits of their IEEE single value.
 //
-//   techset-compiled 1                       first line: format and version
+//   techset-compiled 2                       first line: format and version
 //   techset <name>
 //   shader vs|ps <name> <loadForRenderer> <words> <hex word> ...
 //                                            a shader, before its first use;
 //                                            names are unique per kind
 //   technique <name> <flags>
 //   pass <perPrim> <perObj> <stable> <customSamplerFlags>
+//   statemap <name>                          the pass's state map
+//                                            ("statemaps/<name>.sm")
 //   decl <hasOptionalSource> <pairs> <source> <dest> ...
 //   vs <name>                                the pass's vertex shader
 //   ps <name>                                the pass's pixel shader
@@ -29,7 +31,7 @@
 //   slot <techType> <technique name>         a technique of the set
 //   end                                      last line
 //
-// A pass's lines follow its "pass" line in this order: decl, vs, ps, then
+// A pass's lines follow its "pass" line in this order: statemap, decl, vs, ps, then
 // exactly perPrim + perObj + stable argument lines in their group order.
 // "technique" lines come in the order the set first uses them, and "slot"
 // lines after all techniques.
@@ -69,6 +71,7 @@ struct ScArg
 
 struct ScPass
 {
+    std::string stateMap;          // the state map's name (without folder or ".sm")
     uint8_t hasOptionalSource = 0;
     std::vector<uint8_t> routing;  // (source, dest) pairs, sorted
     int vertexShader = -1;         // index into ScTechSet::shaders

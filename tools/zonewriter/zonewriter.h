@@ -565,12 +565,16 @@ struct ZwTechSetDesc
     // shared set, are written as references to them.
     bool share = false;
 };
-ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
+// `techniques` (59 entries, may be null) receives each slot's technique
+// record (a shared slot's is the earlier slot's; null where none).
+ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc, ZwRec *techniques = nullptr);
 void ZW_AddTechSet(ZwZone *zone, const ZwTechSetDesc &desc);
 // A compiled technique-set file (the shader compiler's output; its format is
 // described in tools/shadercompiler/shadercompiler.h) as the technique set
 // `name` of the zone, with sharing on. False with the file's line and the
 // reason when the text is not a sound compiled set of that name.
+// The zone keeps each pass's state map and the material constants and
+// textures the passes read, for the materials that use the set (below).
 bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &text, std::string *error);
 // The folder that "$techsets/" at the start of a "techset" line's file
 // stands for (the build's compiled technique sets).
@@ -633,6 +637,60 @@ bool ZW_DescribeMaterial(const MwMaterial &material, const std::string &name, co
 // R_HashString: the hash of texture and constant names (letters without
 // regard to case).
 uint32_t ZW_HashString(const char *text);
+
+// State maps (the text files "statemaps/<name>.sm"): ten rule sets in fixed
+// order (alphaTest, blendFunc, separateAlphaBlendFunc, cullFace, depthTest,
+// depthWrite, colorWrite, polygonOffset, stencil, wireframe). A rule matches
+// input words with (input & mask) == value, word by word, and gives
+// output = (output & keep) | set.
+enum
+{
+    ZW_STATEMAP_SECTIONS = 10,
+};
+struct ZwStateMapRule
+{
+    uint32_t mask[2];
+    uint32_t value[2];
+    uint32_t set[2];
+    uint32_t keep[2];
+};
+struct ZwStateMap
+{
+    std::string name;
+    std::vector<ZwStateMapRule> sections[ZW_STATEMAP_SECTIONS];
+};
+// Reads the state map `name` from its text. False with
+// "statemaps/<name>.sm:<line>: <message>" when the text is not sound.
+bool ZW_ParseStateMap(const std::string &name, const std::string &text, ZwStateMap *out, std::string *error);
+// One pass's state words from the material's input words: in each rule set
+// the first rule matching the input applies to the output; polygon offset 1
+// is dropped unless the material flags hold 0x200. A rule set without a
+// matching rule is an error naming the state map, the set and `material`.
+bool ZW_ApplyStateMap(const ZwStateMap &map, const char *material, uint16_t materialFlags, const uint32_t input[2],
+                      uint32_t output[2], std::string *error);
+
+// A material's state from its technique set: per technique type the state
+// maps of the technique's passes (empty: no technique). Each technique's
+// pairs are placed in the table where they overlap its existing end, or
+// appended; stateFlags and cameraRegion follow from the table and the
+// technique types present. `usesDepth` (may be null) receives, per type,
+// whether a pass tests or writes depth or offsets polygons (the technique
+// flag 0x80).
+bool ZW_BuildMaterialState(const std::vector<const ZwStateMap *> techniques[ZW_TECHNIQUE_COUNT],
+                           const char *material, uint16_t materialFlags, const uint32_t input[2], uint8_t sortKey,
+                           ZwMaterialState *state, bool *usesDepth, std::string *error);
+
+// A zone material from a description, linked to the zone's compiled
+// technique set (the kind's set prefix, "m_", "mc_", "w_" or "wc_", and the
+// description's set) and to the zone's images by name, both added earlier;
+// its state bits from the set's state maps, which `stateMap` gives by name
+// (null with a message when it cannot). The material's textures and
+// constants must cover what the set's passes read. `fullName` is the kind
+// prefix and the stored name. The set's techniques that use depth get the
+// technique flag 0x80.
+using ZwStateMapLookup = std::function<const ZwStateMap *(const std::string &name, std::string *error)>;
+bool ZW_AddDescribedMaterial(ZwZone *zone, const MwMaterial &material, const std::string &fullName,
+                             const ZwStateMapLookup &stateMap, std::string *error);
 
 // LoadedSound (12): name and sound data (no alignment).
 ZwRec ZW_BuildLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
@@ -1210,6 +1268,15 @@ void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
 //                                           ZW_AddCompiledTechSet; a file
 //                                           "$techsets/<f>" is <f> in the
 //                                           folder of ZW_SetCompiledTechSetFolder)
+//   statemaps <folder>                      (where later "materials" lines
+//                                           read "<name>.sm" state maps)
+//   materials <description file> [<kind prefix>]
+//                                           (every material of a material
+//                                           description file, under the
+//                                           prefix "m/", "mc/", "w/" or "wc/"
+//                                           and its stored name; after the
+//                                           "techset" and "image" lines of
+//                                           what they name, ZW_AddDescribedMaterial)
 //   xanim <name> <description file>         (through the animation hook below)
 //   lightdef <name>                         (no image)
 //   map_ents <name> <text file>             (the text and its NUL)

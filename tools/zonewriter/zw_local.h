@@ -89,6 +89,19 @@ struct ZwAssetEntry
     uint32_t rawHeader;
 };
 
+// What a zone keeps of a compiled technique set for its materials: per
+// technique type the technique's record and name, its passes' state maps and
+// the material constants (types 0, 6) and textures (2) its passes read, as
+// (argument type, name hash).
+struct ZwCompiledSet
+{
+    ZwRec record;
+    ZwRec techniques[ZW_TECHNIQUE_COUNT];
+    std::string techniqueNames[ZW_TECHNIQUE_COUNT];
+    std::vector<std::string> stateMaps[ZW_TECHNIQUE_COUNT];
+    std::vector<std::pair<uint16_t, uint32_t>> materialArgs[ZW_TECHNIQUE_COUNT];
+};
+
 struct ZwZone
 {
     ZwOptions options;
@@ -100,6 +113,10 @@ struct ZwZone
     std::string error;
     // Records that shared technique sets wrote, by their content.
     std::map<std::string, ZwRec> sharedTechRecords;
+    // Images by name (ZW_AddImage), for the materials that name them.
+    std::map<std::string, ZwRec> images;
+    // Compiled technique sets by name (ZW_AddCompiledTechSet).
+    std::map<std::string, ZwCompiledSet> compiledSets;
 
     // Results of the last build.
     uint32_t blockSize[ZW_BLOCK_COUNT];

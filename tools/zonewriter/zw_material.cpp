@@ -47,7 +47,10 @@ ZwRec ZW_BuildImage(ZwZone *zone, const ZwImageDesc &desc, ZwRec *loadDefOut)
 
 void ZW_AddImage(ZwZone *zone, const ZwImageDesc &desc)
 {
-    ZW_AddAsset(zone, ZW_TYPE_IMAGE, ZW_BuildImage(zone, desc));
+    ZwRec rec = ZW_BuildImage(zone, desc);
+    ZW_AddAsset(zone, ZW_TYPE_IMAGE, rec);
+    if (desc.name)
+        zone->images.emplace(desc.name, rec);
 }
 
 namespace
@@ -171,7 +174,7 @@ ZwRec Technique(ZwZone *zone, bool share, const ZwTechniqueDesc &desc)
 
 // TechniqueSet (248): 0 name, then 59 techniques at 12 + 4 i (rule 2, part
 // of the record itself).
-ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc)
+ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc, ZwRec *techniques)
 {
     ZwRec rec = ZW_Asset(zone, 248);
     ZW_String(rec, 0, desc.name);
@@ -197,6 +200,9 @@ ZwRec ZW_BuildTechSet(ZwZone *zone, const ZwTechSetDesc &desc)
             ZW_Shared(rec, field, written[i], 4);
         }
     }
+    if (techniques)
+        for (int i = 0; i < ZW_TECHNIQUE_COUNT; ++i)
+            techniques[i] = written[i];
     return rec;
 }
 

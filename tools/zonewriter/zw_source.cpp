@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -23,6 +24,9 @@ struct SourceContext
     std::set<std::pair<int, std::string>> names;
     std::string error;
     std::vector<std::string> animTypes;   // of the rawfile "mp/playeranimtypes.txt", once given
+    bool hasStateMapFolder = false;
+    std::string stateMapFolder;           // of the "statemaps" line, relative to the source
+    std::map<std::string, ZwStateMap> stateMaps; // read so far, by path
 };
 
 bool Fail(SourceContext &c, const std::string &message)
@@ -314,9 +318,74 @@ bool CompiledTechSetLine(SourceContext &c, const std::vector<std::string> &words
     return true;
 }
 
+// "statemaps <folder>": where the state maps of later "materials" lines are.
+bool StateMapFolderLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (words.size() != 2)
+        return Fail(c, "'statemaps' takes 1 argument (folder), found " + std::to_string(words.size() - 1));
+    c.hasStateMapFolder = true;
+    c.stateMapFolder = words[1];
+    if (!c.stateMapFolder.empty() && c.stateMapFolder.back() != '/' && c.stateMapFolder.back() != '\\')
+        c.stateMapFolder += '/';
+    return true;
+}
+
+// "materials <description file> [<kind prefix>]": every material of the
+// file, with its state from the state maps of its technique set's passes.
+bool MaterialsLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (words.size() != 2 && words.size() != 3)
+        return Fail(c, "'materials' takes a description file and an optional kind prefix, found " +
+                           std::to_string(words.size() - 1) + " arguments");
+    const std::string prefix = words.size() == 3 ? words[2] : std::string();
+    if (!prefix.empty() && prefix != "m/" && prefix != "mc/" && prefix != "w/" && prefix != "wc/")
+        return Fail(c, "'" + prefix + "' is not a material kind prefix (m/, mc/, w/ or wc/)");
+    if (!c.hasStateMapFolder)
+        return Fail(c, "'materials' needs a 'statemaps <folder>' line before it");
+    std::string text;
+    if (!ReadDataFile(c, words[1], &text))
+        return false;
+    std::vector<MwMaterial> materials;
+    std::string error;
+    if (!Mw_ParseMaterials(text, &materials, &error))
+        return Fail(c, words[1] + ": " + error);
+    ZwStateMapLookup lookup = [&c](const std::string &name, std::string *why) -> const ZwStateMap *
+    {
+        const std::string path = DataPath(c, c.stateMapFolder + name + ".sm");
+        auto found = c.stateMaps.find(path);
+        if (found != c.stateMaps.end())
+            return &found->second;
+        if (c.dependencies)
+            c.dependencies->push_back(path);
+        std::string data, readError;
+        if (!toolfiles::ReadWhole(path, &data, &readError, "state map"))
+        {
+            *why = "Couldn't open statemap '" + name + "' (" + readError + ")";
+            return nullptr;
+        }
+        ZwStateMap map;
+        if (!ZW_ParseStateMap(name, data, &map, why))
+            return nullptr;
+        return &c.stateMaps.emplace(path, map).first->second;
+    };
+    for (const MwMaterial &m : materials)
+    {
+        const std::string name = prefix + m.name;
+        if (!CheckName(c, ZW_TYPE_MATERIAL, name))
+            return false;
+        if (!ZW_AddDescribedMaterial(c.zone, m, name, lookup, &error))
+            return Fail(c, words[1] + ": " + error);
+    }
+    return true;
+}
+
 bool Line(SourceContext &c, const std::vector<std::string> &words)
 {
     const std::string &kind = words[0];
+    if (kind == "statemaps")
+        return StateMapFolderLine(c, words);
+    if (kind == "materials")
+        return MaterialsLine(c, words);
     int type = ZW_AssetTypeForName(kind.c_str());
     if (type == ZW_TYPE_TECHSET && words.size() == 3)
         return CompiledTechSetLine(c, words);

@@ -72,8 +72,22 @@ struct Reading
     std::deque<std::string> names;            // the descriptions point into these
     std::vector<Shader> shaders;
     std::vector<ZwTechniqueDesc> techniques;
-    int passStep = 0;                          // 0 decl, 1 vs, 2 ps, 3 arguments
+    std::vector<std::vector<std::string>> stateMaps; // per technique, per pass
+    std::vector<std::vector<std::pair<uint16_t, uint32_t>>> materialArgs; // per technique: (type, name hash)
+    int passStep = 0;                          // 0 statemap, 1 decl, 2 vs, 3 ps, 4 arguments
 };
+
+// A state map's name as a file of the state-map folder: a relative path
+// without "..", white space or drive letters.
+bool SoundStateMapName(const std::string &name)
+{
+    if (name.empty() || name[0] == '/' || name.find("..") != std::string::npos)
+        return false;
+    for (char ch : name)
+        if ((unsigned char)ch <= ' ' || ch == '\\' || ch == ':' || ch == 0x7f)
+            return false;
+    return true;
+}
 
 bool FillShader(CompiledReader &r, Reading &reading, bool pixel, const std::string &name, ZwShaderDesc *desc)
 {
@@ -97,16 +111,17 @@ bool ReadLine(CompiledReader &r, Reading &reading, const std::vector<std::string
     const std::string &kind = w[0];
     ZwTechniqueDesc *technique = reading.techniques.empty() ? nullptr : &reading.techniques.back();
     ZwPassDesc *pass = technique && !technique->passes.empty() ? &technique->passes.back() : nullptr;
-    const bool inPass = pass && reading.passStep < 3 + pass->argCounts[0] + pass->argCounts[1] + pass->argCounts[2];
+    const bool inPass = pass && reading.passStep < 4 + pass->argCounts[0] + pass->argCounts[1] + pass->argCounts[2];
     if (inPass)
     {
-        static const char *const steps[] = {"decl", "vs", "ps"};
-        const char *expected = reading.passStep < 3 ? steps[reading.passStep] : nullptr;
+        static const char *const steps[] = {"statemap", "decl", "vs", "ps"};
+        const char *expected = reading.passStep < 4 ? steps[reading.passStep] : nullptr;
         if (expected ? kind != expected : kind != "arg" && kind != "literal")
             return r.Fail("'" + kind + "' where the pass needs " +
                           (expected ? "'" + std::string(expected) + "'" : std::string("its arguments")));
     }
-    else if (kind == "decl" || kind == "vs" || kind == "ps" || kind == "arg" || kind == "literal")
+    else if (kind == "statemap" || kind == "decl" || kind == "vs" || kind == "ps" || kind == "arg" ||
+             kind == "literal")
         return r.Fail("'" + kind + "' outside a pass, or past its arguments");
 
     if (kind == "techset")
@@ -153,6 +168,8 @@ bool ReadLine(CompiledReader &r, Reading &reading, const std::vector<std::string
         t.name = reading.names.back().c_str();
         t.flags = static_cast<uint16_t>(flags);
         reading.techniques.push_back(t);
+        reading.stateMaps.emplace_back();
+        reading.materialArgs.emplace_back();
         return true;
     }
     if (kind == "pass")
@@ -175,6 +192,16 @@ bool ReadLine(CompiledReader &r, Reading &reading, const std::vector<std::string
         p.customSamplerFlags = static_cast<uint8_t>(v[3]);
         technique->passes.push_back(p);
         reading.passStep = 0;
+        return true;
+    }
+    if (kind == "statemap")
+    {
+        if (!Words(r, w, 2))
+            return false;
+        if (!SoundStateMapName(w[1]))
+            return r.Fail("'" + w[1] + "' is not a state map's name");
+        reading.stateMaps.back().push_back(w[1]);
+        ++reading.passStep;
         return true;
     }
     if (kind == "decl")
@@ -232,6 +259,10 @@ bool ReadLine(CompiledReader &r, Reading &reading, const std::vector<std::string
             memcpy(a.literal, words, 16);
         else
             a.value = words[0];
+        // Material constants (0, 6) and textures (2): what a material of the
+        // set must expose.
+        if (type == 0 || type == 2 || type == 6)
+            reading.materialArgs.back().push_back({static_cast<uint16_t>(type), a.value});
         pass->args.push_back(a);
         ++reading.passStep;
         return true;
@@ -322,8 +353,8 @@ bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &te
             r.Fail("text after 'end'");
         else if (!headed)
         {
-            if (w.size() != 2 || w[0] != "techset-compiled" || w[1] != "1")
-                r.Fail("not a compiled technique set (version 1)");
+            if (w.size() != 2 || w[0] != "techset-compiled" || w[1] != "2")
+                r.Fail("not a compiled technique set (version 2)");
             headed = true;
         }
         else
@@ -340,11 +371,28 @@ bool ZW_AddCompiledTechSet(ZwZone *zone, const char *name, const std::string &te
         *error = r.error;
         return false;
     }
-    ZW_AddTechSet(zone, set);
+    ZwCompiledSet kept;
+    kept.record = ZW_BuildTechSet(zone, set, kept.techniques);
+    ZW_AddAsset(zone, ZW_TYPE_TECHSET, kept.record);
     if (!ZW_Error(zone).empty())
     {
         *error = ZW_Error(zone);
         return false;
     }
+    for (int slot = 0; slot < ZW_TECHNIQUE_COUNT; ++slot)
+    {
+        const ZwTechniqueDesc &t = set.techniques[slot].sameAs >= 0 ? set.techniques[set.techniques[slot].sameAs]
+                                                                    : set.techniques[slot];
+        if (!t.present)
+            continue;
+        for (size_t i = 0; i < reading.techniques.size(); ++i)
+            if (!strcmp(reading.techniques[i].name, t.name))
+            {
+                kept.techniqueNames[slot] = t.name;
+                kept.stateMaps[slot] = reading.stateMaps[i];
+                kept.materialArgs[slot] = reading.materialArgs[i];
+            }
+    }
+    zone->compiledSets[name] = kept;
     return true;
 }
