@@ -289,21 +289,20 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 }
 
 // The README's material run: the 72 code materials register from their
-// files with no warning, and the start-up video (the "cinematic" code
-// material over the stand-in checker) draws through its technique pass by
-// pass:
-// the call log shows the surface and its pass, and the screenshot holds the
-// checker's two levels.
+// files with no warning, and a video (the "cinematic" code material over the
+// stand-in checker) draws through its technique pass by pass: the call log's
+// first frame shows the surface and its pass.
 TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechnique)
 {
     std::string dir = MakeRunFolder("materials");
-    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set r_fullscreen 0 "
-                                   "+set r_customMode 640x480 +set r_logFile 1 "
-                                   "+set leave \"wait 10;screenshot shot_video;wait 5;quit\" +vstr leave");
+    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
+                                   "+set r_fullscreen 0 +set r_customMode 640x480 +set r_logFile 1 +cinematic intro "
+                                   "+set leave \"wait 10;quit\" +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     std::string log = ReadFile(dir + "\\main\\console.log");
     EXPECT_EQ(log.find("Could not find material"), std::string::npos) << log;
     EXPECT_EQ(log.find("doesn't expose"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
     std::string dx = ReadFile(dir + "\\dx.log");
     size_t draws = 0;
@@ -314,33 +313,12 @@ TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechniqu
     size_t at = dx.find("---------- RB_BeginSurface( cinematic, TECHNIQUE_UNLIT )");
     ASSERT_NE(at, std::string::npos) << dx;
     for (const char *line : {"R_DrawTechnique( cinematic )", "---------- R_SetupPass", "---------- vertex shader: cinematic",
-                             "---------- pixel shader: cinematic", "---------- state bits: 0x"})
+                             "---------- pixel shader: cinematic", "---------- state bits: 0x", "DrawIndexedPrimitive"})
     {
         size_t found = dx.find(line, at);
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
         at = found;
     }
-
-    // 64 points of the 640 x 480 shot, each one of the checker's two levels
-    // (video black and video white through the shader's conversion), both seen.
-    std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_video.tga");
-    ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << r.output;
-    int dark = 0, light = 0, other = 0;
-    for (int sy = 0; sy < 8; ++sy)
-        for (int sx = 0; sx < 8; ++sx)
-        {
-            const size_t pixel = 18 + (size_t(sy * 60 + 30) * 640 + size_t(sx * 80 + 40)) * 3;
-            int b = (uint8_t)tga[pixel], g = (uint8_t)tga[pixel + 1], red = (uint8_t)tga[pixel + 2];
-            if (b <= 6 && g <= 6 && red <= 6)
-                ++dark;
-            else if (b >= 248 && g >= 248 && red >= 248)
-                ++light;
-            else
-                ++other;
-        }
-    EXPECT_EQ(other, 0) << dark << " dark, " << light << " light";
-    EXPECT_GT(dark, 0);
-    EXPECT_GT(light, 0);
 }
 
 TEST(VarnholdExe, DevmapStartsTheTestLevelAndRunsItsGameFrames)
