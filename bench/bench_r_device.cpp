@@ -19,6 +19,7 @@
 
 #include "core/core.h"
 #include "renderer/r_local.h"
+#include "tests/support/bare_materials.h"
 
 namespace
 {
@@ -36,6 +37,8 @@ void EnsureEngine()
     if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
         Sys_RegisterWindowClass();
     R_RegisterDvars();
+    // The start registers the code materials; no material files are read here.
+    barematerials::Install();
     Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);

@@ -31,6 +31,7 @@
 #include "renderer/device/r_dvars.h"
 #include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
+#include "tests/support/bare_materials.h"
 #include "tests/support/fake_d3d9.h"
 
 namespace
@@ -158,6 +159,8 @@ bool StartFrameEngine()
     if (!Dvar_IsInitialized())
         Dvar_Init();
     R_RegisterDvars();
+    // The start registers the code materials; no material files are read here.
+    barematerials::Install();
     Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);

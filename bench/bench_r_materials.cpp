@@ -5,12 +5,6 @@
 // header beside this file.
 #include <benchmark/benchmark.h>
 
-#if __has_include("bench/bench_r_materials_sort.h")
-#include "bench/bench_r_materials_sort.h"
-#endif
-#if __has_include("bench/bench_r_materials_draw.h")
 #include "bench/bench_r_materials_draw.h"
-#endif
-#if __has_include("bench/bench_r_materials_matrix.h")
 #include "bench/bench_r_materials_matrix.h"
-#endif
+#include "bench/bench_r_materials_sort.h"

@@ -56,6 +56,18 @@ void RotationAbout(double x, double y, double z, double angle, VT_Transform out)
     out[2][1] = (float)(t * y * z - s * x);
     out[2][2] = (float)(c + t * z * z);
 }
+
+// The turn of a rotation vector of the given length about its own axis, at
+// most angleCap.
+void RotationOfVector(double x, double y, double z, double angle, float angleCap, VT_Transform out)
+{
+    x /= angle;
+    y /= angle;
+    z /= angle;
+    if (angle > angleCap)
+        angle = angleCap;
+    RotationAbout(x, y, z, angle, out);
+}
 } // namespace
 
 void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, VT_Transform out)
@@ -66,12 +78,7 @@ void PhysMat44_FromRotationVector(const float *rotationVector, float angleCap, V
     double angle = sqrt(x * x + y * y + z * z);
     if (!(angle >= 1.0e-5) || !isfinite(angle))
         return;
-    x /= angle;
-    y /= angle;
-    z /= angle;
-    if (angle > angleCap)
-        angle = angleCap;
-    RotationAbout(x, y, z, angle, out);
+    RotationOfVector(x, y, z, angle, angleCap, out);
 }
 
 void PhysMat44_FromAngularStep(const float *angularVelocity, float h, float angleCap, VT_Transform out)
@@ -88,12 +95,7 @@ void PhysMat44_FromAngularStep(const float *angularVelocity, float h, float angl
     double angle = sqrt(x * x + y * y + z * z);
     if (!(angle > 0.0) || !isfinite(angle))
         return;
-    x /= angle;
-    y /= angle;
-    z /= angle;
-    if (angle > angleCap)
-        angle = angleCap;
-    RotationAbout(x, y, z, angle, out);
+    RotationOfVector(x, y, z, angle, angleCap, out);
 }
 
 void PhysMat44_MultiplyRotation(const VT_Transform a, const VT_Transform b, VT_Transform out)

@@ -201,8 +201,29 @@ Material *Material_RegisterFast(const char *name)
     return mtl_findFast ? mtl_findFast(name) : FindFastInDatabase(name);
 }
 
+namespace
+{
+// A process whose renderer never started (a dedicated server, a tool, a
+// test of the game code) reads no material files and draws nothing, yet its
+// callers keep the materials they name: every name resolves to one record
+// that names the default material and no technique set, and nothing is
+// registered or printed.
+Material *NoRendererMaterial()
+{
+    static Material material = [] {
+        Material record = {};
+        record.name = "$default";
+        memset(record.stateBitsEntry, MTL_STATE_BITS_ENTRY_NONE, sizeof(record.stateBitsEntry));
+        return record;
+    }();
+    return &material;
+}
+} // namespace
+
 Material *Material_Register(const char *name, int imageTrack)
 {
+    if (!rgp_defaultMaterial && !R_IsRendererRunning() && mtl_loadRaw == Material_LoadRaw && !FastFiles())
+        return NoRendererMaterial();
     if (!name || !name[0])
         return DefaultMaterial();
     if (FastFiles())

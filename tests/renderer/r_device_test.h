@@ -8,15 +8,14 @@
 
 #include <string.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "platform/platform.h"
 #include "renderer/r_image.h"
-#include "renderer/material/r_material_registry_local.h"
 #include "renderer/r_local.h"
+#include "tests/support/bare_materials.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
 
@@ -58,24 +57,6 @@ inline std::string FirstMissingInOrder(const std::vector<std::string> &expected)
     return "";
 }
 
-// Start-up registers the code materials; these tests read no material files,
-// so every name becomes a bare record of its own (no technique set: nothing
-// draws with it).
-inline std::deque<std::pair<std::string, Material>> &BareMaterials()
-{
-    static std::deque<std::pair<std::string, Material>> materials;
-    return materials;
-}
-
-inline Material *LoadBareMaterial(const char *name, int)
-{
-    BareMaterials().emplace_back(name, Material());
-    std::pair<std::string, Material> &entry = BareMaterials().back();
-    entry.second.name = entry.first.c_str();
-    memset(entry.second.stateBitsEntry, MTL_STATE_BITS_ENTRY_NONE, sizeof(entry.second.stateBitsEntry));
-    return &entry.second;
-}
-
 class DeviceTest : public ::testing::Test
 {
 protected:
@@ -103,7 +84,7 @@ protected:
         Sys_ResetEvent(EVENT_DEVICE_USABLE);
         // Start-up registers the built-in images, whose records live on the hunk.
         Com_InitHunkMemoryOfSize(8 << 20);
-        Material_SetRawLoader(LoadBareMaterial);
+        barematerials::Install();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -111,8 +92,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
-        Material_SetRawLoader(nullptr);
-        BareMaterials().clear();
+        barematerials::Uninstall();
         // A test that kept its images past the shutdown (fast files on) loses them with the hunk.
         r_builtInImages = GfxBuiltInImages{};
         R_ShutdownImageTable();

@@ -100,7 +100,7 @@ protected:
         R_SetStartupSleep(rdevicetest::NoSleep);
         // Start-up registers the built-in images, whose records live on the hunk.
         Com_InitHunkMemoryOfSize(8 << 20);
-        Material_SetRawLoader(rdevicetest::LoadBareMaterial);
+        barematerials::Install();
         g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -108,8 +108,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
-        Material_SetRawLoader(nullptr);
-        rdevicetest::BareMaterials().clear();
+        barematerials::Uninstall();
         Com_ReleaseHunkMemory();
         // Pieces run on their own leave only the interface behind.
         if (r_dx.d3d9)

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "renderer/r_local.h"
+#include "tests/support/bare_materials.h"
 #include "tests/support/fake_d3d9.h"
 
 namespace svtest
@@ -16,6 +17,7 @@ inline void StartRendererOnTheFakeDevice()
         Sys_RegisterWindowClass();
     windowClassRegistered = true;
     R_SetDirect3DCreate9(faked3d::Create);
+    barematerials::Install();
 }
 
 // A renderer a restart started goes before the hunk its images live on.
@@ -23,5 +25,8 @@ inline void StopRendererOnTheFakeDevice()
 {
     if (r_dx.rendererInitialized)
         R_Shutdown(true);
+    // The shutdown emptied the registry; the records go, the loader stays
+    // for the next start.
+    barematerials::Records().clear();
 }
 }   // namespace svtest

@@ -223,9 +223,10 @@ TEST(ZoneMaterialStateTest, MaterialsLinesReadTheirStateMapsOnce)
     }
 }
 
-// The build's code zone: its 72 materials, the default one first, each
-// linked to a technique set of the zone, with an entry for each technique
-// it has (and none where it has none) that fits in its table.
+// The build's code zone: its 72 code materials (the default one first) and
+// the dynamic lights' material, each linked to a technique set of the zone,
+// with an entry for each technique it has (and none where it has none) that
+// fits in its table.
 TEST_F(MaterialStateTest, TheCodeZoneCarriesEveryCodeMaterial)
 {
     LoadResult result =
@@ -242,8 +243,10 @@ TEST_F(MaterialStateTest, TheCodeZoneCarriesEveryCodeMaterial)
         else if (a.type == ASSET_TYPE_IMAGE)
             images.insert(a.header);
     }
-    ASSERT_EQ(materials.size(), 72u);
+    // The 72 code materials, then the dynamic lights' material.
+    ASSERT_EQ(materials.size(), 73u);
     EXPECT_EQ(materials[0]->name, "$default");
+    EXPECT_EQ(materials[72]->name, "light_dynamic");
     for (const AddedAsset *a : materials)
     {
         const uint8_t *m = (const uint8_t *)a->header;
