@@ -298,7 +298,7 @@ TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechniqu
 {
     std::string dir = MakeRunFolder("materials");
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set r_fullscreen 0 "
-                                   "+set r_customMode 640x480 +set r_logFile 1 "
+                                   "+set r_customMode 640x480 +set r_logFile 1 +cinematic intro "
                                    "+set leave \"wait 10;screenshot shot_video;wait 5;quit\" +vstr leave");
     EXPECT_EQ(r.exitCode, 0u) << r.output;
     std::string log = ReadFile(dir + "\\main\\console.log");
