@@ -28,9 +28,13 @@ enum
 void R_AddCmdDrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, const float color[4])
 {
     // Images are registered on the main thread only; a loading screen drawn
-    // by the Backend thread before then shows the video without its planes.
+    // by the Backend thread before then shows no video.
     if (!s_lumaPlane && Sys_IsMainThread())
         s_lumaPlane = Image_Register("cinematic_checker", R_IMAGE_SEMANTIC_COLOR, R_IMAGE_CATEGORY_MISC);
+    // Without its planes the video has nothing to show yet: its quad would
+    // only report the unset code textures.
+    if (!s_lumaPlane)
+        return;
     GfxCmdDrawFullTargetQuad *cmd = (GfxCmdDrawFullTargetQuad *)R_GetCommandBuffer(sizeof(GfxCmdDrawFullTargetQuad));
     if (!cmd)
         return;

@@ -146,6 +146,9 @@ bool R_CreateDeviceAndResources(WindowParams *params)
         R_ReleaseDeviceLock();
     if (!created)
         return false;
+    // The zones handed over before the renderer started loaded their
+    // shaders and vertex declarations without a device: they are made now.
+    Material_ReloadAll();
 
     R_Cinematic_Init();
 

@@ -199,14 +199,15 @@ void Material_LoadVertexDeclaration(MaterialVertexDeclaration *decl)
     // What the slots held before (objects already released) is not a device
     // object of ours.
     memset(decl->decls, 0, sizeof(decl->decls));
-    if (LoadsForRenderer())
-    {
-        int locked = R_AcquireDeviceLock();
-        for (int type = 0; type < VERTEX_TYPE_COUNT; ++type)
-            decl->decls[type] = CreateForType(decl, type);
-        if (locked)
-            R_ReleaseDeviceLock();
-    }
+    // Zones load before the device exists: such a record stays unmade, so
+    // that the device's creation makes it rather than leaving it empty.
+    if (!LoadsForRenderer())
+        return;
+    int locked = R_AcquireDeviceLock();
+    for (int type = 0; type < VERTEX_TYPE_COUNT; ++type)
+        decl->decls[type] = CreateForType(decl, type);
+    if (locked)
+        R_ReleaseDeviceLock();
     decl->isLoaded = 1;
 }
 

@@ -53,7 +53,7 @@ TEST_F(MaterialLayoutTest, MaterialTechniqueSetAndImagesRebuild)
     const uint8_t *pass = technique + 8;
     const uint8_t *decl = Ptr(pass, 0);
     EXPECT_EQ(decl[0], 2);
-    EXPECT_EQ(decl[2], 1);      // the renderer took it
+    EXPECT_EQ(decl[2], 0);      // no device yet: left for the device's creation to make
     const uint8_t *vs = Ptr(pass, 4);
     EXPECT_STREQ((const char *)Ptr(vs, 0), "vs_lit");
     EXPECT_EQ(Ptr(vs, 4), nullptr);
@@ -106,7 +106,8 @@ TEST_F(MaterialLayoutTest, TechniqueWithoutPassesIsItsHeadAndName)
 }
 
 // What a zone stored for a declaration's device objects never reaches the
-// renderer as objects: the slots start empty and the renderer marks it made.
+// renderer as objects: the slots start empty and, without a device, the
+// record stays unmade.
 TEST_F(MaterialLayoutTest, AZoneDeclarationsDeviceBytesAreNotTakenAsObjects)
 {
     testzones::Zone zone;
@@ -120,7 +121,7 @@ TEST_F(MaterialLayoutTest, AZoneDeclarationsDeviceBytesAreNotTakenAsObjects)
     ASSERT_TRUE(result.loaded) << result.error;
     const uint8_t *pass = Ptr(harness.added.at(0).header, 12) + 8;
     const uint8_t *decl = Ptr(pass, 0);
-    EXPECT_EQ(decl[2], 1);
+    EXPECT_EQ(decl[2], 0);
     for (int slot = 0; slot < 17; ++slot)
         EXPECT_EQ(Ptr(decl, 36 + 4 * slot), nullptr) << slot;
 }

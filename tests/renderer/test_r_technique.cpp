@@ -307,6 +307,42 @@ TEST_F(TechniqueTest, ZoneDeclarationsMakeOnlyWhatTheirPairsName)
     }
 }
 
+// The start-up zones arrive before the device: their declarations stay
+// unmade (not "loaded" with empty slots), so that the set's reload once the
+// device exists makes them, vertex type 0 among them.
+TEST_F(TechniqueTest, ADeclarationLoadedBeforeTheDeviceIsMadeOnceTheDeviceExists)
+{
+    MaterialVertexDeclaration decl;
+    memset(&decl, 0xCD, sizeof(decl));
+    decl.isLoaded = 0;
+    decl.streamCount = 3;
+    decl.routing[0] = {0, 0};
+    decl.routing[1] = {1, 2};
+    decl.routing[2] = {2, 5};
+    IDirect3DDevice9 *device = r_dx.device;
+    r_dx.device = nullptr;
+    Material_LoadVertexDeclaration(&decl);
+    r_dx.device = device;
+    EXPECT_EQ(decl.isLoaded, 0);
+    for (IDirect3DVertexDeclaration9 *made : decl.decls)
+        EXPECT_EQ(made, nullptr);
+
+    Material_LoadVertexDeclaration(&decl);
+    EXPECT_EQ(decl.isLoaded, 1);
+    ASSERT_NE(decl.decls[0], nullptr);
+    std::vector<D3DVERTEXELEMENT9> elements = Elements(decl.decls[0]);
+    ASSERT_EQ(elements.size(), 4u);
+    const D3DVERTEXELEMENT9 expected[] = {
+        {0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0},
+        {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
+        {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
+        D3DDECL_END(),
+    };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(memcmp(&elements[i], &expected[i], sizeof(D3DVERTEXELEMENT9)), 0) << i;
+    Material_ReleaseVertexDeclaration(&decl);
+}
+
 // Mutated technique texts never crash or hang the parser; the unmutated
 // text loads.
 TEST_F(TechniqueTest, SeededMutationsOfATechniqueFileAreRefusedCleanly)
