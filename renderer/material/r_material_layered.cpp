@@ -22,7 +22,7 @@ enum
     GFXS_BLENDOP_ADD = 1,
 };
 
-struct LayerSpec
+struct LayerEntry
 {
     int index;
     bool normalMapped;
@@ -30,7 +30,7 @@ struct LayerSpec
 
 // The layers of a layered name; false (the error printed) for a name that
 // does not follow the grammar or names a material the world does not have.
-bool ParseLayers(const char *name, LayerSpec *layers, int *count)
+bool ParseLayers(const char *name, LayerEntry *layers, int *count)
 {
     const bool newNames = R_GetWorldVersion() >= WORLD_VERSION_NEW_LAYER_NAMES;
     const int worldCount = R_GetWorldMaterialCount();
@@ -64,7 +64,7 @@ bool ParseLayers(const char *name, LayerSpec *layers, int *count)
                            worldCount);
             return false;
         }
-        LayerSpec &layer = layers[(*count)++];
+        LayerEntry &layer = layers[(*count)++];
         layer.index = index;
         layer.normalMapped = *at == 'n';
         if (newNames)
@@ -190,15 +190,15 @@ Material *Material_LoadLayered(const char *name)
 {
     if (!name || name[0] != '*')
         return nullptr;
-    LayerSpec specs[MATERIAL_MAX_LAYERS];
+    LayerEntry entries[MATERIAL_MAX_LAYERS];
     int count = 0;
-    if (!ParseLayers(name, specs, &count))
+    if (!ParseLayers(name, entries, &count))
         return nullptr;
 
     Material *layers[MATERIAL_MAX_LAYERS];
     for (int i = 0; i < count; ++i)
     {
-        layers[i] = R_GetWorldMaterial(specs[i].index);
+        layers[i] = R_GetWorldMaterial(entries[i].index);
         if (!layers[i] || IsDefaultLayer(layers[i]))
         {
             Com_PrintError(CON_CHANNEL_GFX, "ERROR: layered material '%s': layer %i is the default material\n", name,
@@ -206,13 +206,13 @@ Material *Material_LoadLayered(const char *name)
             return nullptr;
         }
         const bool hasNormalMap = HasNormalMap(layers[i]);
-        if (hasNormalMap != specs[i].normalMapped)
+        if (hasNormalMap != entries[i].normalMapped)
         {
             Com_PrintWarning(CON_CHANNEL_GFX,
                              "In layered material, expected material '%s' %s; using default instead.  Recompile the "
                              "bsp to fix.\n",
                              layers[i]->name ? layers[i]->name : "",
-                             specs[i].normalMapped ? "without a normal map to have one"
+                             entries[i].normalMapped ? "without a normal map to have one"
                                                    : "with a normal map to not have one");
             return nullptr;
         }

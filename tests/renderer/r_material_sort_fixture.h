@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "renderer/material/r_material_registry_local.h"
+#include "tests/support/shader_args.h"
 
 namespace rmaterialsort
 {
-struct TechniqueSpec
+struct TechniqueDesc
 {
     const char *pixelShader;
     const char *vertexShader;
@@ -22,20 +23,20 @@ struct TechniqueSpec
 class Fixture
 {
 public:
-    MaterialTechnique *Technique(const TechniqueSpec &spec)
+    MaterialTechnique *Technique(const TechniqueDesc &desc)
     {
         pixelShaders.emplace_back();
         pixelShaders.back() = MaterialPixelShader();
-        pixelShaders.back().name = spec.pixelShader;
+        pixelShaders.back().name = desc.pixelShader;
         vertexShaders.emplace_back();
         vertexShaders.back() = MaterialVertexShader();
-        vertexShaders.back().name = spec.vertexShader;
-        args.emplace_back(spec.stableArgs);
+        vertexShaders.back().name = desc.vertexShader;
+        args.emplace_back(desc.stableArgs);
         techniques.emplace_back();
         MaterialTechnique &technique = techniques.back();
         technique = MaterialTechnique();
-        technique.name = spec.pixelShader;
-        technique.flags = spec.flags;
+        technique.name = desc.pixelShader;
+        technique.flags = desc.flags;
         technique.passCount = 1;
         MaterialPass &pass = technique.passArray[0];
         pass.pixelShader = &pixelShaders.back();
@@ -81,29 +82,17 @@ public:
 
     static MaterialShaderArgument CodePixelConst(uint16_t dest, uint16_t index)
     {
-        MaterialShaderArgument arg = {};
-        arg.type = MTL_ARG_CODE_PIXEL_CONST;
-        arg.dest = dest;
-        arg.u.codeConst = {index, 0, 1};
-        return arg;
+        return shaderargs::CodeConst(MTL_ARG_CODE_PIXEL_CONST, dest, index);
     }
 
     static MaterialShaderArgument LiteralPixelConst(uint16_t dest, const float *value)
     {
-        MaterialShaderArgument arg = {};
-        arg.type = MTL_ARG_LITERAL_PIXEL_CONST;
-        arg.dest = dest;
-        arg.u.literalConst = value;
-        return arg;
+        return shaderargs::Literal(MTL_ARG_LITERAL_PIXEL_CONST, dest, value);
     }
 
     static MaterialShaderArgument MaterialPixelConst(uint16_t dest, uint32_t nameHash)
     {
-        MaterialShaderArgument arg = {};
-        arg.type = MTL_ARG_MATERIAL_PIXEL_CONST;
-        arg.dest = dest;
-        arg.u.nameHash = nameHash;
-        return arg;
+        return shaderargs::ByHash(MTL_ARG_MATERIAL_PIXEL_CONST, dest, nameHash);
     }
 
     std::deque<MaterialPixelShader> pixelShaders;

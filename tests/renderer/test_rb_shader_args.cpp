@@ -167,7 +167,7 @@ TEST_F(ShaderArgsTest, MaterialTexturesAreFoundByHashAndFollowTheDebugDvars)
     struct Case
     {
         int colorDvar, normalDvar, specDvar;
-        const GfxImage *color, *normal, *spec;
+        const GfxImage *color, *normal, *specular;
     };
     const Case cases[] = {
         {1, 1, 1, &colorMap, &normalMap, &specMap},
@@ -183,7 +183,7 @@ TEST_F(ShaderArgsTest, MaterialTexturesAreFoundByHashAndFollowTheDebugDvars)
         Dvar_SetInt(r_specularMap, c.specDvar, DVAR_SOURCE_INTERNAL);
         EXPECT_EQ(c.color, R_OverrideImage(&colorMap, &tex[0]));
         EXPECT_EQ(c.normal, R_OverrideImage(&normalMap, &tex[1]));
-        EXPECT_EQ(c.spec, R_OverrideImage(&specMap, &tex[2]));
+        EXPECT_EQ(c.specular, R_OverrideImage(&specMap, &tex[2]));
     }
     // Built-in images are never replaced.
     Dvar_SetInt(r_colorMap, 0, DVAR_SOURCE_INTERNAL);

@@ -108,7 +108,7 @@ inline std::vector<uint8_t> Damage(testrandom::Random &rng, const std::vector<ui
     return file;
 }
 
-// A layered name of up to eight layer specifications from the characters
+// A layered name of up to eight layer entries from the characters
 // the grammar reads (and a few it does not).
 inline std::string LayeredName(testrandom::Random &rng)
 {

@@ -33,7 +33,7 @@ TEST(ZoneMaterialDescTest, GoldenWorldMaterialRecord)
 {
     const MwMaterial m = Parse("material floor\n gameFlags 0x03\n sortKey 4\n atlas 1 2\n surfaceType 5\n"
                                " surfaceFlags 0x00500100\n techniqueSet default\n"
-                               " texture specularMap 0x0a 8 spec\n texture normalMap 0x0a 5 bump\n"
+                               " texture specularMap 0x0a 8 gloss\n texture normalMap 0x0a 5 bump\n"
                                " texture colorMap 0x09 2 floor_mature\n"
                                " constant colorTint 1 0.5 0 1\n"
                                " constant aVeryLongConstantName 0 0 0 2\nend\n");
