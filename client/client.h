@@ -43,6 +43,7 @@ void CL_ShutdownDebugData();
 void CL_ExpireDebugStrings();
 void CL_ExpireDebugLines();
 void CL_CopyServerDebugPools();
+void CL_SubmitDebugPrimitives();   // the frame's client and server strings and lines to the renderer
 
 // Frame.
 void CL_Frame(int localClientNum);

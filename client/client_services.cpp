@@ -169,6 +169,13 @@ void CL_ExpireDebugLines() {}
 
 void CL_CopyServerDebugPools() {}
 
+// Stand-in: the client keeps no debug strings or lines of the renderer's kind yet, so it hands empty lists.
+void CL_SubmitDebugPrimitives()
+{
+    R_CopyDebugStrings(0, nullptr, 0, nullptr, 0);
+    R_CopyDebugLines(0, nullptr, 0, nullptr, 0);
+}
+
 namespace
 {
 // One screen frame in the renderer's order. No game view is drawn yet: the

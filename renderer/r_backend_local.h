@@ -168,6 +168,7 @@ struct BackEndFrameData
     int viewInfoCount;
     GfxViewInfo *viewInfo;
     uint8_t *execStart;                     // null: nothing to execute
+    DebugGlobals debugGlobals;
     int frameFlags;                         // R_FRAME_*
     int viewCounters[3];
 };

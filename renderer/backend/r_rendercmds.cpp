@@ -8,7 +8,9 @@
 
 #include <string.h>
 
+#include "client/client.h"
 #include "core/core.h"
+#include "renderer/backend/r_debug_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
 
@@ -100,8 +102,11 @@ void R_InitRenderCommands()
         }
     }
     for (int i = 0; i < 2; ++i)
+    {
         s_frameData[i].cmds = &s_cmdLists[i];
-    // Stand-in: the frames' debug lists and the scene's per-frame buffers, until they exist.
+        R_ResetDebugGlobals(&s_frameData[i].debugGlobals);
+    }
+    // Stand-in: the scene's per-frame buffers, until they exist.
     if (r_handoff.backEndData)
     {
         R_EmptyCurrentCmdList();
@@ -118,6 +123,7 @@ void R_ShutdownRenderCommands()
             Z_VirtualFree(list.cmds);
         list = RenderCmdList{};
     }
+    R_ShutdownFrameDebugLists();
     // The next start begins with the first buffer again.
     r_handoff.backEndData = nullptr;
     r_handoff.currentCmdList = nullptr;
@@ -143,6 +149,7 @@ void R_SwapFrameData()
 
     R_ResetMeshCounters(&data->dynamicMesh);
     R_ResetMeshCounters(&data->fxMesh);
+    R_RestartFrameDebugCounts(&data->debugGlobals);
     data->smcUploadCount = 0;
     data->smcUploadVertexCount = 0;
     data->lightingPatchCount = 0;
@@ -265,7 +272,9 @@ void R_BeginFrame()
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
     Material_RemapTechniqueSets();
-    // Stand-in: debug-primitive ageing and the skinned-vertex cache, until they exist.
+    CL_ExpireDebugStrings();
+    CL_ExpireDebugLines();
+    // Stand-in: the skinned-vertex cache, until it exists.
 }
 
 void R_ClearNextViewCommands()
@@ -285,7 +294,8 @@ void R_FinishFrameCommands()
 {
     if (!r_dx.rendererInitialized || !r_handoff.backEndData)
         return;
-    // Stand-in: the client's debug strings and lines, until the debug lists exist.
+    CL_SubmitDebugPrimitives();
+    R_CopyDebugPlumes(&r_handoff.backEndData->debugGlobals);
     R_AddCmdEndOfList();
     R_EmptyCurrentCmdList();
     r_handoff.viewCount = 0;

@@ -3,8 +3,6 @@
 // of them owns a device object, so doing nothing hides no error.
 #include "renderer/r_local.h"
 
-// Stand-in: the frames' debug-draw lists, until they exist.
-void R_ShutdownFrameDebugLists() {}
 // Stand-in: the model-lighting texture, until the scene code creates it.
 void R_CreateModelLightingImage() {}
 // Stand-in: the model-lighting texture, until the scene code creates it.

@@ -25,6 +25,3 @@ void R_ClearSceneSettings() {}
 
 // Stand-in: the water simulation.
 void R_WaterInit() {}
-
-// Stand-in: the debug-draw lists and their capacities.
-void R_InitDebugDraw() {}
