@@ -384,3 +384,30 @@ TEST_F(DebugListsTest, TheSwapRestartsTheFramesOwnCountsAndShutdownFreesTheArray
     EXPECT_NE(nullptr, first->lines);
 }
 } // namespace
+
+namespace
+{
+TEST_F(DebugListsTest, TheFrameEndHandsOverTheClientsListsAndCopiesThePlumes)
+{
+    DebugString stale = {};
+    R_CopyDebugStrings(4, &stale, 1, nullptr, 0);
+    ASSERT_EQ(1, list->clientStringCount);
+    DebugPlume plume = {};
+    plume.value = 7;
+    plume.startTime = 10;
+    plume.duration = 100;
+    *R_GetDebugPlumeList() = DebugPlumeList{&plume, 1, 1};
+    R_SetDebugSceneTime(50);
+
+    bool wasInitialized = r_dx.rendererInitialized;
+    r_dx.rendererInitialized = true;
+    R_FinishFrameCommands();
+    r_dx.rendererInitialized = wasInitialized;
+
+    // The client keeps none of its own yet, so last frame's copy is gone.
+    EXPECT_EQ(0, list->clientStringCount);
+    EXPECT_EQ(0, list->clientLineCount);
+    ASSERT_EQ(1, list->plumeCount);
+    EXPECT_EQ(7, list->plumes[0].value);
+}
+} // namespace
