@@ -265,6 +265,7 @@ void R_BeginFrame()
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
     Material_RemapTechniqueSets();
+    R_SortChangedMaterials();
     // Stand-in: debug-primitive ageing and the skinned-vertex cache, until they exist.
 }
 
