@@ -213,6 +213,9 @@ struct RankedSet
     const char *pixelShaderName;
     const char *vertexShaderName;
     const char *setName;
+    uint32_t pixelShaderStart;  // the names' first four bytes (NameStart)
+    uint32_t vertexShaderStart;
+    uint32_t setStart;
     uint32_t group;             // lit, emissive, depth write
     uint32_t rank;
 };
@@ -228,6 +231,32 @@ uint32_t NameBits(const char *name)
     return bytes >> 2;
 }
 
+enum
+{
+    SET_TABLE_SIZE = 4096,      // twice the most materials
+    SORT_PREFETCH_AHEAD = 8,    // records asked for ahead of their use
+};
+
+// A name's first four bytes, big-endian, zero after its end: two names whose
+// starts differ compare as their starts do.
+uint32_t NameStart(const char *name)
+{
+    uint32_t bytes = 0;
+    int i = 0;
+    for (; i < 4 && name[i]; ++i)
+        bytes = (bytes << 8) | (uint8_t)name[i];
+    return i == 4 ? bytes : bytes << (8 * (4 - i));
+}
+
+// strcmp's sign (strncmp's up to `limit` characters, at least 4, when
+// `limit` is not 0) with the starts compared first.
+int CompareNames(uint32_t startA, const char *a, uint32_t startB, const char *b, size_t limit)
+{
+    if (startA != startB)
+        return startA < startB ? -1 : 1;
+    return Sign(limit ? strncmp(a, b, limit) : strcmp(a, b));
+}
+
 // How many leading characters all the names share.
 int SharedNamePrefix(const char *const *names, int count)
 {
@@ -237,6 +266,9 @@ int SharedNamePrefix(const char *const *names, int count)
     int shared = (int)strlen(first);
     for (int i = 1; i < count && shared; ++i)
     {
+        // The names lie apart in memory: ask for them ahead of the compare.
+        if (i + SORT_PREFETCH_AHEAD < count)
+            __builtin_prefetch(names[i + SORT_PREFETCH_AHEAD]);
         const char *name = names[i];
         int k = 0;
         while (k < shared && name[k] == first[k])
@@ -246,10 +278,7 @@ int SharedNamePrefix(const char *const *names, int count)
     return shared;
 }
 
-enum
-{
-    SET_TABLE_SIZE = 4096,     // twice the most materials
-};
+
 
 uint64_t s_keys[R_MAX_MATERIALS];
 Material *s_unsorted[R_MAX_MATERIALS];
@@ -295,6 +324,9 @@ int AddRanked(const DrawnSet &drawn, bool depthWrite, int *count)
     ranked.pixelShaderName = PixelShaderName(ranked.pass);
     ranked.vertexShaderName = VertexShaderName(ranked.pass);
     ranked.setName = SetName(drawn.set);
+    ranked.pixelShaderStart = NameStart(ranked.pixelShaderName);
+    ranked.vertexShaderStart = NameStart(ranked.vertexShaderName);
+    ranked.setStart = NameStart(ranked.setName);
     ranked.rank = 0;
     return (*count)++;
 }
@@ -313,7 +345,8 @@ int CompareRanked(const RankedSet &a, const RankedSet &b)
         const MaterialPass *passB = b.pass;
         if (!(passA && passB && passA->pixelShader == passB->pixelShader))
         {
-            if (int order = Sign(strcmp(a.pixelShaderName, b.pixelShaderName)))
+            if (int order = CompareNames(a.pixelShaderStart, a.pixelShaderName, b.pixelShaderStart,
+                                         b.pixelShaderName, 0))
                 return order;
         }
         if ((a.group & 1) || !lit)
@@ -323,11 +356,12 @@ int CompareRanked(const RankedSet &a, const RankedSet &b)
         }
         if (!(passA && passB && passA->vertexShader == passB->vertexShader))
         {
-            if (int order = Sign(strncmp(a.vertexShaderName, b.vertexShaderName, 127)))
+            if (int order = CompareNames(a.vertexShaderStart, a.vertexShaderName, b.vertexShaderStart,
+                                         b.vertexShaderName, 127))
                 return order;
         }
     }
-    return Sign(strcmp(a.setName, b.setName));
+    return CompareNames(a.setStart, a.setName, b.setStart, b.setName, 0);
 }
 
 void SetTreeCanopyFlags(const Material *material)
@@ -449,9 +483,11 @@ void Material_SortAll()
     int rankedCount = 0;
     for (int i = 0; i < count; ++i)
     {
+        if (i + SORT_PREFETCH_AHEAD < count)
+            __builtin_prefetch(list[i + SORT_PREFETCH_AHEAD]);
         Material *material = list[i];
         s_unsorted[i] = material;
-        s_names[i] = Material_GetName(material);
+        s_names[i] = material && material->name ? material->name : "";   // Material_GetName
         DrawnSet &drawn = FindOrAddDrawnSet(Material_DrawTechniqueSet(material), &drawnCount);
         const bool lit = drawn.lit;
         const bool depthWrite = material->stateFlags & MTL_STATE_DEPTH_WRITE;
