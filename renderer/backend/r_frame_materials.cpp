@@ -28,7 +28,7 @@ void R_WarmWorldOnNvidia()
     else
         Dvar_SetFromString(r_warm_dpvs, "1", DVAR_SOURCE_INTERNAL);
 }
-} // namespace
+}   // namespace
 
 void R_SortChangedMaterials()
 {

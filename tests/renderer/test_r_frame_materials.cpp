@@ -127,4 +127,4 @@ TEST_F(FrameMaterialSortTest, WithoutAWorldTheChangeWaitsForOne)
     EXPECT_EQ(late, Material_RegisteredAt(0));
     ExpectSorted();
 }
-} // namespace
+}   // namespace
