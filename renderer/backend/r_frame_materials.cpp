@@ -33,10 +33,12 @@ void R_WarmWorldOnNvidia()
 void R_SortChangedMaterials()
 {
     // The flag stays raised until a world is there to use the new order.
-    if (!R_GetCurrentWorld() || !Material_ConsumeMaterialsChanged())
+    // Materials register on the main thread, so the sort waits for a frame
+    // of the main thread too: the loading screen's frames on the Backend
+    // thread would sort the list while zones add to it.
+    if (!Sys_IsMainThread() || !R_GetCurrentWorld() || !Material_ConsumeMaterialsChanged())
         return;
-    if (Sys_IsMainThread())
-        R_WaitForBackEnd();
+    R_WaitForBackEnd();
     // The back end's pending device work may need the lock this thread holds.
     const int released = R_ReleaseDeviceLock();
     Sys_ServiceBackendOnMainThread();

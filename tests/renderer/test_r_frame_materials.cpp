@@ -1,8 +1,10 @@
 // The frame start's new sort of the materials on the recording device: a
 // material registered between frames has its place and key after the next
 // frame start while a world is loaded, a frame without changes sorts nothing,
-// and without a world the change waits for one.
+// and without a world, or off the main thread, the change waits.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_build_local.h"
@@ -113,6 +115,23 @@ TEST_F(FrameMaterialSortTest, AFrameStartWithoutChangesSortsNothing)
     EXPECT_EQ(before, Registered());
     EXPECT_EQ(keyBefore, lifted->drawSurf);
     EXPECT_FALSE(r_warm_dpvs->current.enabled);
+}
+
+// The loading screen's frames run on the Backend thread while zones
+// register materials on the main thread: only a main-thread frame sorts.
+TEST_F(FrameMaterialSortTest, AFrameStartOffTheMainThreadLeavesTheSortToTheMainThread)
+{
+    LoadWorld();
+    R_BeginFrame();
+    Material *late = f.Make("late_lit", lit, 3, 0, 0);
+    Fixture::Register(late);
+    std::thread other([] { R_BeginFrame(); });
+    other.join();
+    EXPECT_EQ(late, Material_RegisteredAt(Material_RegisteredCount() - 1));
+
+    R_BeginFrame();
+    EXPECT_EQ(late, Material_RegisteredAt(0));
+    ExpectSorted();
 }
 
 TEST_F(FrameMaterialSortTest, WithoutAWorldTheChangeWaitsForOne)
