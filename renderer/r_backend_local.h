@@ -253,6 +253,8 @@ extern RHandoffState r_handoff;
 
 void R_ShutdownRenderCommands();
 void R_SwapFrameData();
+// The frame start's new sort of materials that changed, while a world is loaded.
+void R_SortChangedMaterials();
 
 // Requests: a pointer to byteCount bytes in the current list, or null.
 void *R_GetCommandBuffer(int byteCount);

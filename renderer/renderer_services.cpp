@@ -77,9 +77,4 @@ bool R_IsReflectionProbeGenerateExit()
            r_reflectionProbeGenerate->current.enabled && r_reflectionProbeGenerateExit->current.enabled;
 }
 
-GfxWorld *R_GetCurrentWorld()
-{
-    return nullptr;
-}
-
 void R_ReleaseStaticModelLighting() {}

@@ -272,6 +272,7 @@ void R_BeginFrame()
     if (Sys_IsMainThread())
         R_ApplyModifiedDvars();
     Material_RemapTechniqueSets();
+    R_SortChangedMaterials();
     CL_ExpireDebugStrings();
     CL_ExpireDebugLines();
     // Stand-in: the skinned-vertex cache, until it exists.

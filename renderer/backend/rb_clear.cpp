@@ -3,6 +3,7 @@
 #include "renderer/backend/rb_frame.h"
 
 #include "core/core.h"
+#include "renderer/backend/rb_draw_local.h"
 #include "renderer/device/r_dvars.h"
 
 namespace
@@ -65,7 +66,7 @@ void RB_ClearScreenCmd(const void **cursor)
 
     RB_EndTessSurfaceIfPending();
     int which = cmd->whichToClear;
-    if (r_showPixelCost->current.integer > 2)
+    if (rb_pixelCost.mode > 2)
     {
         if (which == R_CLEAR_COLOR_BIT)
             return;

@@ -93,6 +93,10 @@ extern GfxPixelCostState rb_pixelCost;
 // the frame go through the records from the first again, and their samples
 // land in the next slot.
 void R_PixelCostBeginFrame(int mode, float scale);
+// The frame's mode for a setting of "r_showPixelCost" (0 for one out of range).
+int R_PixelCostModeOfSetting(int setting);
+// Begins the frame in the mode "r_showPixelCost" asks for.
+void RB_BeginPixelCostFrame();
 // The pixel-cost material's name for a material drawn in a display mode
 // above 2 (by the depth fields of its unlit state words).
 const char *R_PixelCostMaterialName(int mode, const Material *material);

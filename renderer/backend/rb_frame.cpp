@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "renderer/backend/rb_draw_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
 
@@ -117,6 +118,7 @@ void RB_BeginFrame(BackEndFrameData *data)
         return;
     ++rb_frame.backEndFrameCount;
     RB_ApplySamplerDvars();
+    RB_BeginPixelCostFrame();
     RB_UploadStaticModelCache();
     R_ApplyLightingPatches(data->lightingPatches, data->lightingPatchCount);
     r_dx.inScene = true;

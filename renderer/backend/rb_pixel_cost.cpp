@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "renderer/device/r_dvars.h"
 
 GfxPixelCostState rb_pixelCost = {0, 1.0f, 0, 0, 0, {}};
 
@@ -94,6 +95,20 @@ void R_PixelCostBeginFrame(int mode, float scale)
     rb_pixelCost.scale = scale;
     rb_pixelCost.currentRecord = 0;
     rb_pixelCost.sampleSlot = (rb_pixelCost.sampleSlot + 1) % R_PIXEL_COST_SAMPLES;
+}
+
+// "timing" measures every draw by the occlusion query (mode 1); "use depth"
+// and "ignore depth" show the costs with the pixel-cost materials, which
+// keep the drawn material's depth test (mode 3) or test no depth (mode 4).
+int R_PixelCostModeOfSetting(int setting)
+{
+    static const int modes[] = {0, 1, 3, 4};
+    return setting >= 0 && setting < (int)(sizeof(modes) / sizeof(modes[0])) ? modes[setting] : 0;
+}
+
+void RB_BeginPixelCostFrame()
+{
+    R_PixelCostBeginFrame(R_PixelCostModeOfSetting(r_showPixelCost ? r_showPixelCost->current.integer : 0), 1.0f);
 }
 
 const char *R_PixelCostMaterialName(int mode, const Material *material)

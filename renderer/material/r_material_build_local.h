@@ -79,3 +79,5 @@ Material *Material_Publish(const Material *built, const char *namePrefix, const 
 
 // The world's material list the layered names index: tests fill it.
 void R_SetWorldMaterialsForTest(Material *const *materials, int count, int version);
+// The world R_GetCurrentWorld reports: tests load one.
+void R_SetCurrentWorldForTest(GfxWorld *world);

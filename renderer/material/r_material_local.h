@@ -468,5 +468,7 @@ bool Material_BuildStateBits(Material *material, uint32_t materialFlags, const G
 int R_GetWorldMaterialCount();
 Material *R_GetWorldMaterial(int index);
 int R_GetWorldVersion();
+// Rebuilds the loaded world's surface keys from its materials after a sort.
+void R_RefreshWorldSortKeys();
 // Orders two passes by their stable pixel-shader arguments: negative, 0 or positive.
 int R_ComparePassArguments(const MaterialPass *a, const MaterialPass *b);

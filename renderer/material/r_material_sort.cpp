@@ -194,10 +194,29 @@ enum : uint64_t
     SORT_KEY_LEVEL_SHIFT = 44,
 };
 
+// What the sort needs of a drawn technique set, found once per set.
+struct DrawnSet
+{
+    const TechniqueSet *set;
+    bool lit;
+    bool emissive;
+    uint8_t prepass;    // 0 none, 1 a depth prepass, 2 one marked "zprepass"
+    bool floatZ;
+    int ranked[2];      // its entry in s_ranked without and with depth write; -1 none yet
+};
+
+// A drawn set with one depth write, and what levels 5 and 6 compare of it.
 struct RankedSet
 {
     const TechniqueSet *set;
-    uint32_t group;     // lit, emissive, depth write
+    const MaterialPass *pass;   // first pass of the lit, else the emissive technique
+    const char *pixelShaderName;
+    const char *vertexShaderName;
+    const char *setName;
+    uint32_t pixelShaderStart;  // the names' first four bytes (NameStart)
+    uint32_t vertexShaderStart;
+    uint32_t setStart;
+    uint32_t group;             // lit, emissive, depth write
     uint32_t rank;
 };
 
@@ -212,15 +231,45 @@ uint32_t NameBits(const char *name)
     return bytes >> 2;
 }
 
-int SharedNamePrefix(Material *const *list, int count)
+enum
+{
+    SET_TABLE_SIZE = 4096,      // twice the most materials
+    SORT_PREFETCH_AHEAD = 8,    // records asked for ahead of their use
+};
+
+// A name's first four bytes, big-endian, zero after its end: two names whose
+// starts differ compare as their starts do.
+uint32_t NameStart(const char *name)
+{
+    uint32_t bytes = 0;
+    int i = 0;
+    for (; i < 4 && name[i]; ++i)
+        bytes = (bytes << 8) | (uint8_t)name[i];
+    return i == 4 ? bytes : bytes << (8 * (4 - i));
+}
+
+// strcmp's sign (strncmp's up to `limit` characters, at least 4, when
+// `limit` is not 0) with the starts compared first.
+int CompareNames(uint32_t startA, const char *a, uint32_t startB, const char *b, size_t limit)
+{
+    if (startA != startB)
+        return startA < startB ? -1 : 1;
+    return Sign(limit ? strncmp(a, b, limit) : strcmp(a, b));
+}
+
+// How many leading characters all the names share.
+int SharedNamePrefix(const char *const *names, int count)
 {
     if (!count)
         return 0;
-    const char *first = Material_GetName(list[0]);
+    const char *first = names[0];
     int shared = (int)strlen(first);
     for (int i = 1; i < count && shared; ++i)
     {
-        const char *name = Material_GetName(list[i]);
+        // The names lie apart in memory: ask for them ahead of the compare.
+        if (i + SORT_PREFETCH_AHEAD < count)
+            __builtin_prefetch(names[i + SORT_PREFETCH_AHEAD]);
+        const char *name = names[i];
         int k = 0;
         while (k < shared && name[k] == first[k])
             ++k;
@@ -229,40 +278,90 @@ int SharedNamePrefix(Material *const *list, int count)
     return shared;
 }
 
-enum
-{
-    RANK_TABLE_SIZE = 4096,     // twice the most materials
-};
+
 
 uint64_t s_keys[R_MAX_MATERIALS];
 Material *s_unsorted[R_MAX_MATERIALS];
+const char *s_names[R_MAX_MATERIALS];
 uint8_t s_sortClass[R_MAX_MATERIALS];
+int s_rankIndexOf[R_MAX_MATERIALS];
+DrawnSet s_drawnSets[R_MAX_MATERIALS];
 RankedSet s_ranked[R_MAX_MATERIALS];
-int s_rankSlots[RANK_TABLE_SIZE];   // index + 1 into s_ranked, 0 empty
+int s_setSlots[SET_TABLE_SIZE];   // index + 1 into s_drawnSets, 0 empty
 
-int FindOrAddRanked(const TechniqueSet *set, uint32_t group, int *count)
+DrawnSet &FindOrAddDrawnSet(const TechniqueSet *set, int *count)
 {
-    uint32_t hash = (uint32_t)(uintptr_t)set;
-    hash = (hash >> 4) * 2654435761u ^ group;
-    for (uint32_t slot = hash % RANK_TABLE_SIZE;; slot = (slot + 1) % RANK_TABLE_SIZE)
+    const uint32_t hash = (uint32_t)(uintptr_t)set >> 4;
+    for (uint32_t slot = (hash * 2654435761u) % SET_TABLE_SIZE;; slot = (slot + 1) % SET_TABLE_SIZE)
     {
-        const int index = s_rankSlots[slot] - 1;
+        const int index = s_setSlots[slot] - 1;
+        if (index >= 0 && s_drawnSets[index].set == set)
+            return s_drawnSets[index];
         if (index < 0)
         {
-            s_ranked[*count] = {set, group, 0};
-            s_rankSlots[slot] = ++*count;
-            return *count - 1;
+            DrawnSet &drawn = s_drawnSets[*count];
+            s_setSlots[slot] = ++*count;
+            drawn.set = set;
+            drawn.lit = Technique(set, TECHNIQUE_LIT) != nullptr;
+            drawn.emissive = Technique(set, TECHNIQUE_EMISSIVE) != nullptr;
+            const MaterialTechnique *prepass = Technique(set, TECHNIQUE_DEPTH_PREPASS);
+            drawn.prepass = !prepass ? 0 : (prepass->flags & TECHNIQUE_FLAG_ZPREPASS) ? 2 : 1;
+            drawn.floatZ = Technique(set, TECHNIQUE_BUILD_FLOAT_Z) != nullptr;
+            drawn.ranked[0] = drawn.ranked[1] = -1;
+            return drawn;
         }
-        if (s_ranked[index].set == set && s_ranked[index].group == group)
-            return index;
     }
 }
 
-bool RankedLess(const RankedSet &a, const RankedSet &b)
+int AddRanked(const DrawnSet &drawn, bool depthWrite, int *count)
+{
+    RankedSet &ranked = s_ranked[*count];
+    ranked.set = drawn.set;
+    ranked.group = (drawn.lit ? 4u : 0u) | (drawn.emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
+    ranked.pass = drawn.lit || drawn.emissive
+                      ? FirstPass(Technique(drawn.set, drawn.lit ? TECHNIQUE_LIT : TECHNIQUE_EMISSIVE))
+                      : nullptr;
+    ranked.pixelShaderName = PixelShaderName(ranked.pass);
+    ranked.vertexShaderName = VertexShaderName(ranked.pass);
+    ranked.setName = SetName(drawn.set);
+    ranked.pixelShaderStart = NameStart(ranked.pixelShaderName);
+    ranked.vertexShaderStart = NameStart(ranked.vertexShaderName);
+    ranked.setStart = NameStart(ranked.setName);
+    ranked.rank = 0;
+    return (*count)++;
+}
+
+// CompareDrawnSets on what the entries keep of their sets, after the group.
+int CompareRanked(const RankedSet &a, const RankedSet &b)
 {
     if (a.group != b.group)
-        return a.group < b.group;
-    return CompareDrawnSets(a.set, b.set, a.group & 4, a.group & 2, a.group & 1) < 0;
+        return a.group < b.group ? -1 : 1;
+    if (a.set == b.set)
+        return 0;
+    const bool lit = a.group & 4;
+    if (lit || (a.group & 2))
+    {
+        const MaterialPass *passA = a.pass;
+        const MaterialPass *passB = b.pass;
+        if (!(passA && passB && passA->pixelShader == passB->pixelShader))
+        {
+            if (int order = CompareNames(a.pixelShaderStart, a.pixelShaderName, b.pixelShaderStart,
+                                         b.pixelShaderName, 0))
+                return order;
+        }
+        if ((a.group & 1) || !lit)
+        {
+            if (int order = Sign(R_ComparePassArguments(passA, passB)))
+                return order;
+        }
+        if (!(passA && passB && passA->vertexShader == passB->vertexShader))
+        {
+            if (int order = CompareNames(a.vertexShaderStart, a.vertexShaderName, b.vertexShaderStart,
+                                         b.vertexShaderName, 127))
+                return order;
+        }
+    }
+    return CompareNames(a.setStart, a.setName, b.setStart, b.setName, 0);
 }
 
 void SetTreeCanopyFlags(const Material *material)
@@ -379,46 +478,53 @@ void Material_SortAll()
 
     // Levels 1 to 4 in bits, lit first; the drawn sets and depth writes
     // gathered for their ranks.
-    memset(s_rankSlots, 0, sizeof(s_rankSlots));
+    memset(s_setSlots, 0, sizeof(s_setSlots));
+    int drawnCount = 0;
     int rankedCount = 0;
-    static int rankIndexOf[R_MAX_MATERIALS];
     for (int i = 0; i < count; ++i)
     {
+        if (i + SORT_PREFETCH_AHEAD < count)
+            __builtin_prefetch(list[i + SORT_PREFETCH_AHEAD]);
         Material *material = list[i];
         s_unsorted[i] = material;
-        const TechniqueSet *set = Material_DrawTechniqueSet(material);
-        const bool lit = Technique(set, TECHNIQUE_LIT) != nullptr;
-        const bool emissive = Technique(set, TECHNIQUE_EMISSIVE) != nullptr;
+        s_names[i] = material && material->name ? material->name : "";   // Material_GetName
+        DrawnSet &drawn = FindOrAddDrawnSet(Material_DrawTechniqueSet(material), &drawnCount);
+        const bool lit = drawn.lit;
         const bool depthWrite = material->stateFlags & MTL_STATE_DEPTH_WRITE;
-        const uint32_t sortClass = (uint32_t)PrimarySortClass(material, set);
+        // Material_GetPrimarySortClass on what the set entry keeps.
+        uint32_t sortClass = drawn.floatZ ? 2u : 3u;
+        if (drawn.prepass)
+            sortClass = (material->stateFlags & MTL_STATE_POLYGON_OFFSET) ? 3u : drawn.prepass == 2 ? 0u : 1u;
         s_sortClass[i] = (uint8_t)sortClass;
-        const uint32_t first = lit ? material->sortKey : (emissive ? 0u : 1u);
+        const uint32_t first = lit ? material->sortKey : (drawn.emissive ? 0u : 1u);
         const uint32_t second = lit ? ((material->gameFlags & MTL_GAMEFLAG_WORLD) ? 0u : 1u) : material->sortKey;
-        const uint64_t levels = ((uint64_t)(lit ? 0u : 1u) << 19) | ((uint64_t)first << 11) |
-                                ((uint64_t)second << 3) | ((uint64_t)sortClass << 1) | (depthWrite ? 0u : 1u);
-        s_keys[i] = (levels << SORT_KEY_LEVEL_SHIFT) | (uint64_t)i;
-        const uint32_t group = (lit ? 4u : 0u) | (emissive ? 2u : 0u) | (depthWrite ? 1u : 0u);
-        rankIndexOf[i] = FindOrAddRanked(set, group, &rankedCount);
+        const uint32_t levels = ((lit ? 0u : 1u) << 19) | (first << 11) | (second << 3) | (sortClass << 1) |
+                                (depthWrite ? 0u : 1u);
+        s_keys[i] = ((uint64_t)levels << SORT_KEY_LEVEL_SHIFT) | (uint64_t)i;
+        int &ranked = drawn.ranked[depthWrite ? 1 : 0];
+        if (ranked < 0)
+            ranked = AddRanked(drawn, depthWrite, &rankedCount);
+        s_rankIndexOf[i] = ranked;
     }
 
     // Rank the drawn technique sets by levels 5 and 6.
     static int order[R_MAX_MATERIALS];
     for (int i = 0; i < rankedCount; ++i)
         order[i] = i;
-    std::sort(order, order + rankedCount, [](int x, int y) { return RankedLess(s_ranked[x], s_ranked[y]); });
+    std::sort(order, order + rankedCount, [](int x, int y) { return CompareRanked(s_ranked[x], s_ranked[y]) < 0; });
     uint32_t rank = 0;
     for (int i = 0; i < rankedCount; ++i)
     {
-        if (i > 0 && RankedLess(s_ranked[order[i - 1]], s_ranked[order[i]]))
+        if (i > 0 && CompareRanked(s_ranked[order[i - 1]], s_ranked[order[i]]) != 0)
             ++rank;
         s_ranked[order[i]].rank = rank;
     }
 
     // Then the rank and the start of the name.
-    const int shared = SharedNamePrefix(list, count);
+    const int shared = SharedNamePrefix(s_names, count);
     for (int i = 0; i < count; ++i)
-        s_keys[i] |= ((uint64_t)s_ranked[rankIndexOf[i]].rank << SORT_KEY_RANK_SHIFT) |
-                     ((uint64_t)NameBits(Material_GetName(s_unsorted[i]) + shared) << SORT_KEY_NAME_SHIFT);
+        s_keys[i] |= ((uint64_t)s_ranked[s_rankIndexOf[i]].rank << SORT_KEY_RANK_SHIFT) |
+                     ((uint64_t)NameBits(s_names[i] + shared) << SORT_KEY_NAME_SHIFT);
     std::sort(s_keys, s_keys + count);
 
     // Runs that the key does not tell apart are ordered by the whole names.
@@ -430,8 +536,7 @@ void Material_SortAll()
             ++end;
         if (end - start > 1)
             std::sort(s_keys + start, s_keys + end, [indexMask, shared](uint64_t a, uint64_t b) {
-                return strcmp(Material_GetName(s_unsorted[a & indexMask]) + shared,
-                              Material_GetName(s_unsorted[b & indexMask]) + shared) < 0;
+                return strcmp(s_names[a & indexMask] + shared, s_names[b & indexMask] + shared) < 0;
             });
         start = end;
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/sys_events.h"
+#include "renderer/backend/rb_draw_local.h"
 
 namespace
 {
@@ -115,6 +116,64 @@ TEST_F(BackEndFrameTest, ThePixelCostDisplayKeepsTheColourBuffer)
     RunFrame();
     Dvar_SetIntByName("r_showPixelCost", 0);
     EXPECT_EQ(std::vector<std::string>{"Clear 0 flags=0x6 color=0xffffffff"}, CallsOf({"Clear"}));
+}
+
+// Each frame takes its pixel-cost mode from "r_showPixelCost" when its scene
+// begins: the display settings draw with the pixel-cost materials and keep
+// the colour buffer; "timing" measures the draws as they are.
+TEST_F(BackEndFrameTest, TheFramesPixelCostModeFollowsTheDvarAndChoosesTheDrawnMaterial)
+{
+    MaterialTechnique technique = {};
+    technique.name = "quad";
+    TechniqueSet set = {};
+    set.name = "quad_set";
+    set.remappedTechniqueSet = &set;
+    set.techniques[TECHNIQUE_UNLIT] = &technique;
+    GfxStateBits bits = {{0x18004800, 0xD}};   // less-or-equal depth test with depth writes
+    Material material = {};
+    material.name = "quad_material";
+    material.techniqueSet = &set;
+    material.stateBitsTable = &bits;
+    material.stateBitsCount = 1;
+
+    GfxCmdDrawFullTargetQuad quad = {};
+    quad.header = {RC_DRAW_FULL_TARGET_QUAD, sizeof(quad)};
+    quad.material = &material;
+    quad.s1 = quad.t1 = 1.0f;
+    quad.color = 0xffffffff;
+    cmds.Clear(R_CLEAR_COLOR_BIT, 1.0f, 1.0f, 1.0f, 1.0f);
+    cmds.Add(quad);
+    frame->execStart = cmds.End();
+
+    struct Case
+    {
+        int setting;
+        int mode;
+        const char *drawn;   // null: the quad's own material
+        bool clearsColour;
+    } cases[] = {
+        {0, 0, nullptr, true},
+        {1, 1, nullptr, true},
+        {2, 3, "pixel_cost_add_depthwrite", false},
+        {3, 4, "pixel_cost_add_depth_disable", false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        Dvar_SetIntByName("r_showPixelCost", c.setting);
+        faked3d::ClearCalls();
+        RunFrame();
+        EXPECT_EQ(c.mode, rb_pixelCost.mode);
+        const Material *drawn = c.drawn ? R_CodeMaterial(c.drawn) : &material;
+        ASSERT_NE(nullptr, drawn);
+        EXPECT_EQ(drawn, gfxCmdBufState.material);
+        EXPECT_EQ(TECHNIQUE_UNLIT, gfxCmdBufState.techType);
+        EXPECT_EQ(c.clearsColour ? 1u : 0u, CallsOf({"Clear"}).size());
+    }
+    Dvar_SetIntByName("r_showPixelCost", 0);
+    RunFrame();
+    EXPECT_EQ(0, rb_pixelCost.mode);
+    gfxCmdBufState.material = nullptr;
 }
 
 TEST_F(BackEndFrameTest, ATransparencyAntiAliasingChangeIsAppliedWhenTheNextSceneBegins)
