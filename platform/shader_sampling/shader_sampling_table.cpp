@@ -144,9 +144,9 @@ bool ShaderSampling_ReadConstantTable(const uint8_t *table, int size, ShaderSamp
 
 int ShaderSampling_ConstantTableCapacity(int size)
 {
-    // The new entries, one type record and the names (shorter than the
-    // markers' own), each rounded up.
-    return size + (SHADER_SAMPLING_MAX_SAMPLERS * (ENTRY_SIZE + SHADER_SAMPLING_NAME_SIZE)) + TYPE_SIZE + 8;
+    // The old table, a new entry list (no longer than the table), one type
+    // record and the samplers' names, each rounded up.
+    return 2 * size + SHADER_SAMPLING_MAX_SAMPLERS * SHADER_SAMPLING_NAME_SIZE + TYPE_SIZE + 8;
 }
 
 int ShaderSampling_RewriteConstantTable(const uint8_t *table, int size, const ShaderSamplingTable *markers,

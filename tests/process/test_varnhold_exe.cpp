@@ -347,6 +347,12 @@ TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechniqu
         EXPECT_EQ(log.find("doesn't expose"), std::string::npos) << log;
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 
+        std::string shot = ReadFile(dir + "\\main\\screenshots\\shot_video.tga");
+        EXPECT_EQ("", CheckerMismatches(shot)) << log;
+        // The call log holds the first frame: from the zones the video's
+        // planes may come a frame later, so the log is read in the loose run.
+        if (!*source)
+            continue;
         std::string dx = ReadFile(dir + "\\dx.log");
         size_t draws = 0;
         for (size_t at = dx.find("R_DrawTechnique( cinematic )"); at != std::string::npos;
@@ -363,8 +369,6 @@ TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechniqu
             ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
             at = found;
         }
-        std::string shot = ReadFile(dir + "\\main\\screenshots\\shot_video.tga");
-        EXPECT_EQ("", CheckerMismatches(shot)) << log;
     }
 }
 

@@ -285,3 +285,42 @@ TEST(ShaderSamplingProgram, SurvivesSeededDamage)
     }
     EXPECT_GT(rewritten, 0);
 }
+
+// A table of many constants (more entries than the samplers' room) still has
+// room for its new entry list.
+TEST(ShaderSamplingTable, ATableOfManyConstantsIsRewritten)
+{
+    const int constants = 120;
+    std::vector<uint8_t> table(28 + (constants + 1) * 20 + 16);
+    auto put32 = [&table](size_t at, uint32_t v) { memcpy(&table[at], &v, 4); };
+    put32(0, 28);
+    put32(8, 0xFFFF0300u);
+    put32(12, constants + 1);
+    put32(16, 28);
+    const size_t type = 28 + (size_t)(constants + 1) * 20;
+    put32(type, 0x00030001u);
+    put32(type + 4, 0x00040001u);
+    put32(type + 8, 1);
+    for (int i = 0; i <= constants; ++i)
+    {
+        std::string name = i < constants ? "c" + std::to_string(i) : "__sample2d_lastSampler";
+        size_t entry = 28 + (size_t)i * 20;
+        put32(entry, (uint32_t)table.size());
+        put32(entry + 4, 2u | (uint32_t)i << 16);
+        put32(entry + 8, 1);
+        put32(entry + 12, (uint32_t)type);
+        table.insert(table.end(), name.begin(), name.end());
+        table.push_back(0);
+    }
+    table.resize((table.size() + 3) & ~(size_t)3);
+    ShaderSamplingTable markers;
+    char error[SHADER_SAMPLING_ERROR_SIZE] = "";
+    ASSERT_TRUE(ShaderSampling_ReadConstantTable(table.data(), (int)table.size(), &markers, error, sizeof(error)))
+        << error;
+    ASSERT_EQ(1, markers.markerCount);
+    EXPECT_EQ(constants, markers.markers[0].constRegister);
+    std::vector<uint8_t> out((size_t)ShaderSampling_ConstantTableCapacity((int)table.size()));
+    EXPECT_GT(ShaderSampling_RewriteConstantTable(table.data(), (int)table.size(), &markers, out.data(),
+                                                  (int)out.size()),
+              (int)table.size());
+}
