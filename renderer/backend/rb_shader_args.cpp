@@ -199,6 +199,14 @@ const char *const *CodeTextureNames()
                     names[child.index] = child.name;
             }
         }
+        // Textures that no technique names directly (the model lighting, the
+        // video planes, the reflection probe, the scorch layers) are known by
+        // the sampler that defaults to them.
+        for (int i = 0; i < R_CODE_TEXTURE_COUNT; ++i)
+        {
+            if (!names[i])
+                names[i] = Material_CodeTextureSamplerName(i);
+        }
         built = true;
     }
     return names;

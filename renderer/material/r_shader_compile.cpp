@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/core.h"
+#include "platform/platform.h"
 
 namespace
 {
@@ -31,6 +32,43 @@ void PrintCompilerMessages(const ShaderText *text, const char *name, const char 
         Com_PrintError(CON_CHANNEL_GFX, "%s", report);
     else
         Com_PrintWarning(CON_CHANNEL_GFX, "%s", report);
+}
+
+// The compiler leaves texture reads out of pixel shaders; the sampling pass
+// puts them back. Returns the code to keep (the given buffer is released
+// when replaced), or null when the pass refuses the shader.
+ID3DXBuffer *GiveTextureReads(ID3DXBuffer *code, const char *name)
+{
+    int words = (int)(code->GetBufferSize() / 4);
+    int capacity = ShaderSampling_ProgramCapacity(words);
+    ID3DXBuffer *rewritten = nullptr;
+    if (FAILED(D3DXCreateBuffer((DWORD)capacity * 4, &rewritten)) || !rewritten)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "%s compilation failed - %s\n", name, "no memory for its texture reads");
+        code->Release();
+        return nullptr;
+    }
+    char error[SHADER_SAMPLING_ERROR_SIZE];
+    int used = ShaderSampling_RewriteProgram((const uint32_t *)code->GetBufferPointer(), words,
+                                             (uint32_t *)rewritten->GetBufferPointer(), capacity, error,
+                                             (int)sizeof(error));
+    code->Release();
+    if (used < 0)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "%s compilation failed - %s\n", name, error);
+        rewritten->Release();
+        return nullptr;
+    }
+    ID3DXBuffer *exact = nullptr;
+    if (FAILED(D3DXCreateBuffer((DWORD)used * 4, &exact)) || !exact)
+    {
+        Com_PrintError(CON_CHANNEL_GFX, "%s compilation failed - %s\n", name, "no memory for its texture reads");
+        rewritten->Release();
+        return nullptr;
+    }
+    memcpy(exact->GetBufferPointer(), rewritten->GetBufferPointer(), (size_t)used * 4);
+    rewritten->Release();
+    return exact;
 }
 
 ID3DXBuffer *CompileText(const ShaderText *text, const char *name, const char *entryPoint, const char *target)
@@ -67,6 +105,12 @@ ID3DXBuffer *CompileText(const ShaderText *text, const char *name, const char *e
         code->Release();
         return nullptr;
     }
+    if (target[0] == 'p')
+    {
+        code = GiveTextureReads(code, name);
+        if (!code)
+            return nullptr;
+    }
     Material_CacheShader(entryPoint, target, text->text, text->used, code);
     return code;
 }
@@ -79,7 +123,9 @@ void Material_SetShaderCompiler(MaterialShaderCompileFn compile)
 
 unsigned Material_ShaderCompilerVersion()
 {
-    return s_compileShader == D3DXCompileShader ? D3DX_SDK_VERSION : 0;
+    // The sampling pass's version is part of it: code it rewrote differently is
+    // a miss.
+    return s_compileShader == D3DXCompileShader ? D3DX_SDK_VERSION * 100 + SHADER_SAMPLING_VERSION : 0;
 }
 
 int Material_ShaderCompileCount()

@@ -48,6 +48,9 @@ extern const CodeSourceTable g_codeTextureSources;
 // texture's sampler; null when none is.
 const CodeSourceName *Material_DefaultCodeConstant(const char *paramName);
 int Material_DefaultCodeTexture(const char *paramName);   // -1 when none
+// The first sampler that defaults to a code texture ("cinematicYSampler" for
+// 26); null when none does.
+const char *Material_CodeTextureSamplerName(int texture);
 int Material_CodeConstantFrequency(int index);
 int Material_CodeTextureFrequency(int index);
 const CodeSourceName *Material_FindCodeSource(const CodeSourceTable *table, const char *name);

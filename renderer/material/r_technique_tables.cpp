@@ -287,6 +287,14 @@ int Material_DefaultCodeTexture(const char *paramName)
     return -1;
 }
 
+const char *Material_CodeTextureSamplerName(int texture)
+{
+    for (const SamplerDefault &entry : k_samplerDefaults)
+        if (entry.texture == texture)
+            return entry.name;
+    return nullptr;
+}
+
 int Material_CodeConstantFrequency(int index)
 {
     if (index == 59 || index == 61 || index == 100 || (index >= 105 && index <= 108) ||

@@ -292,32 +292,83 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 // files with no warning, and a video (the "cinematic" code material over the
 // stand-in checker) draws through its technique pass by pass: the call log's
 // first frame shows the surface and its pass.
+// The checker seen on the screen: the screenshot's pixel at the middle of
+// each of the 8 x 8 cells of 80 x 60 (the luma plane's 64 x 64 checker of
+// video black 16 and video white 235, cells of 8, first cell black; chroma
+// grey) is near black or near white in turn. Empty when it is; else what
+// differs.
+static std::string CheckerMismatches(const std::string &tga)
+{
+    const size_t header = 18;
+    if (tga.size() < header)
+        return "no screenshot";
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(tga.data());
+    int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
+    if (bytes[2] != 2 || bytes[16] != 24 || width != 640 || height != 480 ||
+        tga.size() < header + (size_t)width * height * 3)
+        return "not a 640x480 24-bit TGA";
+    bool topDown = (bytes[17] & 0x20) != 0;
+    std::string mismatches;
+    for (int cy = 0; cy < 8; ++cy)
+    {
+        for (int cx = 0; cx < 8; ++cx)
+        {
+            int x = cx * 80 + 40, y = cy * 60 + 30;
+            int row = topDown ? y : height - 1 - y;
+            const uint8_t *p = bytes + header + ((size_t)row * width + x) * 3;
+            bool white = ((cx + cy) & 1) != 0;
+            bool ok = true;
+            for (int c = 0; c < 3; ++c)
+                ok = ok && (white ? p[c] >= 215 : p[c] <= 40);
+            if (!ok)
+                mismatches += "cell " + std::to_string(cx) + "," + std::to_string(cy) + " is " +
+                              std::to_string(p[2]) + " " + std::to_string(p[1]) + " " + std::to_string(p[0]) +
+                              (white ? " (white expected)\n" : " (black expected)\n");
+        }
+    }
+    return mismatches;
+}
+
 TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechnique)
 {
-    std::string dir = MakeRunFolder("materials");
-    RunResult r = RunVarnhold(dir, "allowdupe +set useFastFile 0 +set developer 1 +set logfile 1 "
-                                   "+set r_fullscreen 0 +set r_customMode 640x480 +set r_logFile 1 +cinematic intro "
-                                   "+set leave \"wait 10;quit\" +vstr leave");
-    EXPECT_EQ(r.exitCode, 0u) << r.output;
-    std::string log = ReadFile(dir + "\\main\\console.log");
-    EXPECT_EQ(log.find("Could not find material"), std::string::npos) << log;
-    EXPECT_EQ(log.find("doesn't expose"), std::string::npos) << log;
-    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-
-    std::string dx = ReadFile(dir + "\\dx.log");
-    size_t draws = 0;
-    for (size_t at = dx.find("R_DrawTechnique( cinematic )"); at != std::string::npos;
-         at = dx.find("R_DrawTechnique( cinematic )", at + 1))
-        ++draws;
-    EXPECT_EQ(draws, 1u) << dx;
-    size_t at = dx.find("---------- RB_BeginSurface( cinematic, TECHNIQUE_UNLIT )");
-    ASSERT_NE(at, std::string::npos) << dx;
-    for (const char *line : {"R_DrawTechnique( cinematic )", "---------- R_SetupPass", "---------- vertex shader: cinematic",
-                             "---------- pixel shader: cinematic", "---------- state bits: 0x", "DrawIndexedPrimitive"})
+    // From the zones (the default) and from the loose files.
+    for (const char *source : {"", "+set useFastFile 0 "})
     {
-        size_t found = dx.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
-        at = found;
+        SCOPED_TRACE(*source ? source : "fast files");
+        std::string dir = MakeRunFolder(*source ? "materials_loose" : "materials");
+        RunResult r = RunVarnhold(dir, std::string("allowdupe ") + source +
+                                           "+set developer 1 +set logfile 1 "
+                                           "+set r_fullscreen 0 +set r_customMode 640x480 +set r_logFile 1 "
+                                           "+cinematic intro "
+                                           "+set leave \"wait 10;screenshot shot_video;wait 5;quit\" +vstr leave");
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        std::string log = ReadFile(dir + "\\main\\console.log");
+        EXPECT_EQ(log.find("Could not find material"), std::string::npos) << log;
+        EXPECT_EQ(log.find("doesn't expose"), std::string::npos) << log;
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+        std::string shot = ReadFile(dir + "\\main\\screenshots\\shot_video.tga");
+        EXPECT_EQ("", CheckerMismatches(shot)) << log;
+        // The call log holds the first frame: from the zones the video's
+        // planes may come a frame later, so the log is read in the loose run.
+        if (!*source)
+            continue;
+        std::string dx = ReadFile(dir + "\\dx.log");
+        size_t draws = 0;
+        for (size_t at = dx.find("R_DrawTechnique( cinematic )"); at != std::string::npos;
+             at = dx.find("R_DrawTechnique( cinematic )", at + 1))
+            ++draws;
+        EXPECT_EQ(draws, 1u) << dx;
+        size_t at = dx.find("---------- RB_BeginSurface( cinematic, TECHNIQUE_UNLIT )");
+        ASSERT_NE(at, std::string::npos) << dx;
+        for (const char *line : {"R_DrawTechnique( cinematic )", "---------- R_SetupPass",
+                                 "---------- vertex shader: cinematic", "---------- pixel shader: cinematic",
+                                 "---------- state bits: 0x", "DrawIndexedPrimitive"})
+        {
+            size_t found = dx.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
+            at = found;
+        }
     }
 }
 

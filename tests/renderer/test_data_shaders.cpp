@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "renderer/material/r_code_techsets.h"
 #include "tests/support/test_files.h"
 
@@ -161,6 +162,8 @@ std::string DestinationName(const D3DXSEMANTIC &s)
 struct Compiled
 {
     bool ok = false;
+    std::string text;                // the assembled text
+    std::vector<uint32_t> code;      // after the sampling pass
     std::string messages;
     std::set<std::string> inputs;
     std::set<std::string> outputs;   // without the position
@@ -171,6 +174,7 @@ Compiled Compile(const std::string &name, bool isPixelShader, int version)
     Compiled c;
     std::string error;
     std::string text = AssembleShader(name, isPixelShader, &error);
+    c.text = text;
     if (!error.empty())
     {
         c.messages = error;
@@ -194,6 +198,20 @@ Compiled Compile(const std::string &name, bool isPixelShader, int version)
     c.ok = SUCCEEDED(hr) && code && constants && c.messages.empty();
     if (FAILED(hr) && c.messages.empty())
         c.messages = "failed without a message";
+    if (code && c.ok)
+    {
+        // What the zones and the loose path keep: the program with its texture
+        // reads.
+        int words = (int)(code->GetBufferSize() / 4);
+        c.code.assign((size_t)ShaderSampling_ProgramCapacity(words), 0);
+        char refusal[SHADER_SAMPLING_ERROR_SIZE];
+        int used = ShaderSampling_RewriteProgram(static_cast<const uint32_t *>(code->GetBufferPointer()), words,
+                                                 c.code.data(), (int)c.code.size(), refusal, (int)sizeof(refusal));
+        c.ok = used >= 0;
+        c.code.resize(used >= 0 ? (size_t)used : 0);
+        if (used < 0)
+            c.messages = refusal;
+    }
     if (code)
     {
         D3DXSEMANTIC semantics[MAXD3DDECLLENGTH];
@@ -212,6 +230,70 @@ Compiled Compile(const std::string &name, bool isPixelShader, int version)
     if (constants)
         constants->Release();
     return c;
+}
+
+// The texture reads and declared samplers of a program: (opcode 0x42 reads,
+// the sampler register of each), and the samplers its dcl_2d lines declare.
+struct Reads
+{
+    std::vector<int> texld;
+    std::set<int> declared;
+};
+
+Reads ReadsOf(const std::vector<uint32_t> &code)
+{
+    Reads r;
+    for (size_t at = 1; at < code.size();)
+    {
+        uint32_t token = code[at];
+        uint32_t op = token & 0xFFFF;
+        if (op == 0xFFFF)
+            break;
+        size_t length = op == 0xFFFE ? (token >> 16) & 0x7FFF : (token >> 24) & 0xF;
+        if (op == 0x42 && length == 3)
+            r.texld.push_back((int)(code[at + 3] & 0x7FF));
+        if (op == 0x1F && length == 2 && code[at + 1] == 0x90000000u)
+            r.declared.insert((int)(code[at + 2] & 0x7FF));
+        at += 1 + length;
+    }
+    return r;
+}
+
+// Name -> (register set, register) of a program's constant table.
+std::map<std::string, std::pair<int, int>> TableOf(const std::vector<uint32_t> &code)
+{
+    std::map<std::string, std::pair<int, int>> constants;
+    ID3DXConstantTable *table = nullptr;
+    if (FAILED(D3DXGetShaderConstantTable(reinterpret_cast<const DWORD *>(code.data()), &table)) || !table)
+        return constants;
+    D3DXCONSTANTTABLE_DESC desc;
+    table->GetDesc(&desc);
+    for (UINT i = 0; i < desc.Constants; i++)
+    {
+        D3DXCONSTANT_DESC c;
+        UINT count = 1;
+        if (SUCCEEDED(table->GetConstantDesc(table->GetConstant(nullptr, i), &c, &count)) && c.Name)
+            constants[c.Name] = {(int)c.RegisterSet, (int)c.RegisterIndex};
+    }
+    table->Release();
+    return constants;
+}
+
+// The texture reads the source asks for: the marker products left after
+// preprocessing (only the branches this shader compiles).
+int SamplingsInSource(const std::string &text)
+{
+    ID3DXBuffer *out = nullptr;
+    ID3DXBuffer *messages = nullptr;
+    if (FAILED(D3DXPreprocessShader(text.c_str(), (UINT)text.size(), nullptr, nullptr, &out, &messages)) || !out)
+        return -1;
+    std::string preprocessed(static_cast<const char *>(out->GetBufferPointer()), out->GetBufferSize());
+    out->Release();
+    if (messages)
+        messages->Release();
+    std::regex product(R"(\*\s*__sample2d_\w+)");
+    return (int)std::distance(std::sregex_iterator(preprocessed.begin(), preprocessed.end(), product),
+                              std::sregex_iterator());
 }
 
 std::string Join(const std::set<std::string> &names)
@@ -290,4 +372,61 @@ TEST(ShaderContent, EveryShaderCompilesAndFitsItsTechnique)
     // No shader lies unused, where a mistake in it would go unseen.
     for (const std::string &file : FilesIn(kMain + "/shaders", "*"))
         EXPECT_TRUE(used.count(file)) << "shaders/" << file << " is named by no technique";
+}
+
+// The video quad's shader reads its four planes: four texture reads from four
+// declared samplers, which the constant table names at those registers, with
+// no marker left for the renderer's argument binding to see.
+TEST(ShaderContent, TheCinematicPixelShaderReadsItsFourPlanes)
+{
+    Compiled ps = Compile("cinematic", true, 30);
+    ASSERT_TRUE(ps.ok) << ps.messages;
+    Reads reads = ReadsOf(ps.code);
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), reads.texld);
+    EXPECT_EQ((std::set<int>{0, 1, 2, 3}), reads.declared);
+    std::map<std::string, std::pair<int, int>> table = TableOf(ps.code);
+    std::set<int> listed;
+    for (const char *sampler : {"cinematicYSampler", "cinematicCrSampler", "cinematicCbSampler", "cinematicASampler"})
+    {
+        ASSERT_TRUE(table.count(sampler)) << sampler;
+        EXPECT_EQ(D3DXRS_SAMPLER, table[sampler].first) << sampler;
+        listed.insert(table[sampler].second);
+    }
+    EXPECT_EQ(reads.declared, listed);
+    for (const auto &entry : table)
+        EXPECT_EQ(std::string::npos, entry.first.find("__sample2d_")) << entry.first;
+}
+
+// Every pixel shader of our content: each sampling its source asks for is a
+// texture read, every sampler its table lists is declared, and no marker is
+// left in the table.
+TEST(ShaderContent, EverySamplingOfAPixelShaderIsATextureRead)
+{
+    std::set<std::string> seen;
+    int total = 0;
+    for (const std::string &file : FilesIn(kMain + "/techniques", "*.tech"))
+    {
+        std::string name = ReadTechnique(BaseName(file)).pixelShader.name;
+        if (!seen.insert(name).second)
+            continue;
+        SCOPED_TRACE("shaders/" + name);
+        Compiled ps = Compile(name, true, 30);
+        ASSERT_TRUE(ps.ok) << ps.messages;
+        Reads reads = ReadsOf(ps.code);
+        int samplings = SamplingsInSource(ps.text);
+        EXPECT_EQ(samplings, (int)reads.texld.size());
+        total += samplings;
+        std::map<std::string, std::pair<int, int>> table = TableOf(ps.code);
+        for (const auto &entry : table)
+        {
+            EXPECT_EQ(std::string::npos, entry.first.find("__sample2d_")) << entry.first;
+            if (entry.second.first == D3DXRS_SAMPLER)
+            {
+                EXPECT_TRUE(reads.declared.count(entry.second.second)) << entry.first << " is never read";
+            }
+        }
+        for (int s : reads.texld)
+            EXPECT_TRUE(reads.declared.count(s)) << "s" << s;
+    }
+    EXPECT_GT(total, 20);
 }

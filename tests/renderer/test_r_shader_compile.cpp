@@ -416,7 +416,7 @@ TEST_F(RealShaderCompileTest, CompilesForEachRendererAndHitsTheCacheAfterwards)
     // Both renderers' pixel shaders compile the same text for ps_3_0: one entry.
     EXPECT_EQ(3u, CacheFiles().size());
     char suffix[16];
-    snprintf(suffix, sizeof(suffix), "_c%d", D3DX_SDK_VERSION);
+    snprintf(suffix, sizeof(suffix), "_c%u", Material_ShaderCompilerVersion());
     for (const std::string &name : CacheFiles())
         EXPECT_EQ(name.size() - strlen(suffix), name.rfind(suffix)) << name;
 }
@@ -432,4 +432,44 @@ TEST_F(RealShaderCompileTest, AnErrorInALibraryFileNamesThatFileAndLine)
     EXPECT_NE(std::string::npos, g_console.find("\nlib/bad.hlsl(4)\n")) << g_console;
     EXPECT_NE(std::string::npos, g_console.find("bad_vs.hlsl compilation failed - ")) << g_console;
 }
+// Texture reads come back through the sampling pass on the loose path too: a
+// marker product is a texld of the sampler, which the table lists in the
+// marker's place; a marker read another way fails naming shader and sampler.
+TEST_F(RealShaderCompileTest, APixelShaderSamplesThroughItsMarkerOrFailsNamingTheSampler)
+{
+    Put("shaders/marked_ps.hlsl", "float4 __sample2d_colorMapSampler;\n"
+                                  "float4 tint;\n"
+                                  "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+                                  "{ return (float4(uv, 0.0, 0.0) * __sample2d_colorMapSampler) * tint; }\n");
+    Put("shaders/misread_ps.hlsl", "float4 __sample2d_colorMapSampler;\n"
+                                   "float4 ps_main(float2 uv : TEXCOORD0) : COLOR\n"
+                                   "{ return float4(uv, 0.0, 0.0) + __sample2d_colorMapSampler; }\n");
+    MaterialPixelShader *good = Material_RegisterPixelShader(1, "marked_ps.hlsl", 30);
+    ASSERT_NE(nullptr, good) << g_console;
+    std::vector<uint8_t> bytes = Program(good->loadDef);
+    ID3DXBuffer *listing = nullptr;
+    ASSERT_EQ(S_OK, D3DXDisassembleShader((const DWORD *)bytes.data(), FALSE, nullptr, &listing));
+    std::string disassembly((const char *)listing->GetBufferPointer());
+    listing->Release();
+    EXPECT_NE(std::string::npos, disassembly.find("dcl_2d s0")) << disassembly;
+    EXPECT_NE(std::string::npos, disassembly.find("texld")) << disassembly;
+    ID3DXConstantTable *table = nullptr;
+    ASSERT_EQ(S_OK, D3DXGetShaderConstantTable((const DWORD *)bytes.data(), &table));
+    D3DXHANDLE sampler = table->GetConstantByName(nullptr, "colorMapSampler");
+    D3DXCONSTANT_DESC desc;
+    UINT count = 1;
+    ASSERT_NE(nullptr, sampler);
+    ASSERT_EQ(S_OK, table->GetConstantDesc(sampler, &desc, &count));
+    EXPECT_EQ(D3DXRS_SAMPLER, desc.RegisterSet);
+    EXPECT_EQ(0u, desc.RegisterIndex);
+    EXPECT_EQ(nullptr, table->GetConstantByName(nullptr, "__sample2d_colorMapSampler"));
+    EXPECT_NE(nullptr, table->GetConstantByName(nullptr, "tint"));
+    table->Release();
+
+    g_console.clear();
+    EXPECT_EQ(nullptr, Material_RegisterPixelShader(1, "misread_ps.hlsl", 30));
+    EXPECT_NE(std::string::npos, g_console.find("misread_ps.hlsl compilation failed - ")) << g_console;
+    EXPECT_NE(std::string::npos, g_console.find("colorMapSampler")) << g_console;
+}
+
 }   // namespace

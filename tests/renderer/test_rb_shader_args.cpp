@@ -106,6 +106,24 @@ TEST_F(ShaderArgsTest, LiteralsAndMaterialConstantsAreSentEveryTime)
     EXPECT_EQ(4, Count("SetPixelShaderConstantF"));
 }
 
+// Every code texture has a name for the messages: its source name, else the
+// sampler that defaults to it; 25 has neither.
+TEST(ShaderArgsNames, EveryCodeTextureIsNamed)
+{
+    struct Case
+    {
+        int texture;
+        const char *name;
+    } cases[] = {
+        {0, "black"},  {3, "modelLightingSampler"}, {5, "secondary"}, {17, "attenuation"},
+        {26, "cinematicYSampler"}, {27, "cinematicCrSampler"}, {28, "cinematicCbSampler"}, {29, "cinematicASampler"},
+        {30, "reflectionProbeSampler"}, {31, "terrainScorchTextureSampler0"}, {35, "terrainScorchTextureSampler4"},
+        {25, "code texture 25"}, {36, "?"}, {-1, "?"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(c.name, R_CodeTextureName(c.texture)) << c.texture;
+}
+
 TEST_F(ShaderArgsTest, AnUnsetCodeTextureStopsTheDrawWithTheTriedToUseError)
 {
     const int shadowCookie = 6;

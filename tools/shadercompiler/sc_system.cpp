@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include "platform/shader_sampling/shader_sampling.h"
 #include "tools/shadercompiler/sc_local.h"
 
 #ifdef _WIN32
@@ -15,6 +16,27 @@ namespace
 // Skip validation, and use the older compiler library: what the renderer
 // compiles with at run time.
 constexpr DWORD kCompileFlags = 0x10002;
+
+// The compiler leaves texture reads out of pixel shaders; the sampling pass
+// puts them back, or fails the shader with the sampler it could not place.
+bool SC_GiveTextureReads(ScCompileResult *result)
+{
+    int words = (int)(result->code.size() / 4);
+    std::vector<uint32_t> in((size_t)words), out((size_t)ShaderSampling_ProgramCapacity(words));
+    memcpy(in.data(), result->code.data(), (size_t)words * 4);
+    char error[SHADER_SAMPLING_ERROR_SIZE];
+    int used = ShaderSampling_RewriteProgram(in.data(), words, out.data(), (int)out.size(), error, (int)sizeof(error));
+    if (used < 0)
+    {
+        if (!result->messages.empty())
+            result->messages += "\n";
+        result->messages += std::string("error: ") + error;
+        result->code.clear();
+        return false;
+    }
+    result->code.assign((const uint8_t *)out.data(), (const uint8_t *)out.data() + (size_t)used * 4);
+    return true;
+}
 
 bool Destination(const D3DXSEMANTIC &s, int *dest, std::string *error)
 {
@@ -66,6 +88,8 @@ ScCompileResult SC_CompileWithSystem(const std::string &text, const char *entryP
         const uint8_t *bytes = (const uint8_t *)code->GetBufferPointer();
         result.code.assign(bytes, bytes + code->GetBufferSize());
         result.ok = true;
+        if (target[0] == 'p')
+            result.ok = SC_GiveTextureReads(&result);
     }
     else if (SUCCEEDED(hr))
         result.messages += code ? "\ncompilation failed - NULL constants" : "\ncompilation failed - NULL shader";

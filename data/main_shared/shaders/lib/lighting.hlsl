@@ -86,21 +86,27 @@ SAMPLER_2D(colorMap);
 SAMPLER_2D(normalMap);
 SAMPLER_2D(specularMap);
 #if LIT_SHADOW && LIT_SUN
-Texture2D shadowmapSunTexture;
-SamplerState shadowmapSamplerSun;
-#define SHADOW_DEPTH(uv) shadowmapSunTexture.Sample(shadowmapSamplerSun, uv).r
+SAMPLER_2D_NAMED(shadowmapSamplerSun);
+// Written out: the system's preprocessor loses a macro argument passed on
+// to a nested macro.
+#define SHADOW_DEPTH(uv) (float4((uv), 0.0, 0.0) * __sample2d_shadowmapSamplerSun).r
 #endif
 #if LIT_SHADOW && LIT_SPOT
-Texture2D shadowmapSpotTexture;
-SamplerState shadowmapSamplerSpot;
-#define SHADOW_DEPTH(uv) shadowmapSpotTexture.Sample(shadowmapSamplerSpot, uv).r
+SAMPLER_2D_NAMED(shadowmapSamplerSpot);
+// Written out: the system's preprocessor loses a macro argument passed on
+// to a nested macro.
+#define SHADOW_DEPTH(uv) (float4((uv), 0.0, 0.0) * __sample2d_shadowmapSamplerSpot).r
 #endif
 
 float4 ps_main(LitPixelInput p) : COLOR
 {
     float4 base = SAMPLE_2D(colorMap, p.texcoord) * p.color;
 
-    // The normal map's tangent-space normal, taken to world space.
+    // Ambient: the material's colour scaled by the fill level in its alpha.
+    float3 lighting = materialColor.rgb * materialColor.a;
+#if LIT_SUN || LIT_SPOT || LIT_OMNI
+    // The normal map's tangent-space normal, taken to world space (only a
+    // light reads it).
     float3 n = p.normal;
     NORMALIZE3(n);
     float3 t = p.tangent.xyz;
@@ -110,9 +116,6 @@ float4 ps_main(LitPixelInput p) : COLOR
     float3 N = t * bump.x + b * bump.y + n * bump.z;
     NORMALIZE3(N);
 
-    // Ambient: the material's colour scaled by the fill level in its alpha.
-    float3 lighting = materialColor.rgb * materialColor.a;
-#if LIT_SUN || LIT_SPOT || LIT_OMNI
 #if LIT_SUN
     float3 L = sunPosition.xyz;
     float3 diffuse = sunDiffuse.rgb;
