@@ -220,6 +220,8 @@ TEST_F(TwoDBatch, CapturedFrameFadeAndFlashColours)
         {0.25f, 0.6f, 0x99404040u},   // grey 63.75 -> 64, alpha 153
         {1.0f, 1.0f, 0xFFFFFFFFu},
         {0.0f, 0.5f, 0x80000000u},
+        {2.0f, 1.5f, 0xFFFFFFFFu},    // above 1 stays white rather than wrapping the byte
+        {-1.0f, -0.5f, 0x00000000u},
     };
     for (const Flash &f : flashes)
     {
@@ -247,9 +249,9 @@ TEST_F(TwoDBatch, CaptureCommandsStoreTheTimeAndOnlyIdTwoCopies)
     CmdBytes().Add(capture, RC_CAPTURE_FRAME).Execute();
     EXPECT_EQ(1, Draws());
     EXPECT_EQ(1234, RB_GetCaptureSlotTime(0));
-    const bool haveCopy = gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN].image &&
-                          gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color;
-    EXPECT_EQ(haveCopy ? 1 : 0, Count("StretchRect"));
+    ASSERT_NE(nullptr, gfxRenderTargets[R_RENDERTARGET_SAVED_SCREEN].image);
+    ASSERT_NE(nullptr, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color);
+    EXPECT_EQ(1, Count("StretchRect"));
 
     faked3d::ClearCalls();
     source->sceneDef.time = 2000;
@@ -279,8 +281,8 @@ TEST_F(TwoDBatch, RawImageGoesThroughAnOffscreenSurface)
     EXPECT_EQ(1, Draws());
     EXPECT_EQ(1, Count("CreateOffscreenPlainSurface 2x1 fmt=22 pool=0"));
     EXPECT_EQ(1, Count("LockRect"));
-    const bool haveFrameBuffer = gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color != nullptr;
-    EXPECT_EQ(haveFrameBuffer ? 1 : 0, Count("StretchRect"));
+    ASSERT_NE(nullptr, gfxRenderTargets[R_RENDERTARGET_FRAME_BUFFER].surface.color);
+    EXPECT_EQ(1, Count("StretchRect"));
     // No pixels or an empty size: nothing is made.
     faked3d::ClearCalls();
     raw.pixels = nullptr;
@@ -418,7 +420,7 @@ TEST_F(TwoDBatch, QuadsListsAndTwoDimensionalLines)
     lines.ends[2].xyz[0] = lines.ends[3].xyz[0] = 3;
     faked3d::ClearCalls();
     CmdBytes().Add(lines, RC_DRAW_LINES).Execute();
-    if (R_CodeMaterial("white"))
+    ASSERT_NE(nullptr, R_CodeMaterial("white"));
     {
         EXPECT_EQ(0.5f, tess.verts[0].xyzw[1]);
         EXPECT_EQ(10.0f, tess.verts[1].xyzw[0]);
