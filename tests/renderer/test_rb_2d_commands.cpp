@@ -430,3 +430,82 @@ TEST_F(TwoDBatch, QuadsListsAndTwoDimensionalLines)
     }
 }
 }   // namespace
+
+namespace
+{
+TEST_F(TwoDBatch, ViewportQuadsSetTheirDimensionsOnlyWhenTheyChange)
+{
+    const GfxViewport viewport = {160, 120, 320, 240};
+    const uint16_t version = source->constVersions[CONST_SRC_CODE_VIEWPORT_DIMENSIONS];
+    RB_DrawViewportQuad(&viewport, &mtl.material, 0xFFFFFFFFu);
+    EXPECT_EQ(1, Draws());
+    const float *dims = source->input.consts[CONST_SRC_CODE_VIEWPORT_DIMENSIONS];
+    EXPECT_EQ(0.25f, dims[0]);
+    EXPECT_EQ(0.25f, dims[1]);
+    EXPECT_EQ(2.0f, dims[2]);
+    EXPECT_EQ(2.0f, dims[3]);
+    EXPECT_EQ((uint16_t)(version + 1), source->constVersions[CONST_SRC_CODE_VIEWPORT_DIMENSIONS]);
+    EXPECT_EQ(480.0f, tess.verts[2].xyzw[0]);
+    EXPECT_EQ(0.75f, tess.verts[2].texCoord[0]);
+    EXPECT_EQ(0.75f, tess.verts[2].texCoord[1]);
+    RB_DrawViewportQuad(&viewport, &mtl.material, 0xFFFFFFFFu);
+    EXPECT_EQ(2, Draws());
+    EXPECT_EQ((uint16_t)(version + 1), source->constVersions[CONST_SRC_CODE_VIEWPORT_DIMENSIONS]);
+
+    RB_DrawFullTargetQuadUnit(&mtl.material);
+    EXPECT_EQ(3, Draws());
+    EXPECT_EQ(0.0f, dims[0]);
+    EXPECT_EQ(1.0f, dims[2]);
+    EXPECT_EQ((uint16_t)(version + 2), source->constVersions[CONST_SRC_CODE_VIEWPORT_DIMENSIONS]);
+    EXPECT_EQ(640.0f, tess.verts[2].xyzw[0]);
+    EXPECT_EQ(1.0f, tess.verts[2].texCoord[1]);
+}
+
+TEST_F(TwoDBatch, PointsAndLinesInTheWorldAreProjectedOnTheCpu)
+{
+    GfxViewParms view = {};
+    for (int i = 0; i < 4; ++i)
+        view.viewProjectionMatrix.m[i][i] = 1.0f;
+    view.viewProjectionMatrix.m[3][3] = 2.0f;   // w 2 for every point
+    source->viewParms = &view;
+    source->viewMode = R_VIEW_MODE_2D;
+
+    struct Points
+    {
+        GfxCmdDrawPoints header;
+        GfxPointVertex points[1];
+    } points = {};
+    points.header.count = 1;
+    points.header.size = 4;
+    points.header.dimensions = 3;
+    points.points[0] = GfxPointVertex{{0.5f, 0.25f, 0.125f}, 0xFF00FF00u};
+    CmdBytes().Add(points, RC_DRAW_POINTS).Execute();
+    EXPECT_EQ(3, source->viewMode);
+    EXPECT_EQ(1.0f, source->viewParmsCopy.viewProjectionMatrix.m[0][0]);
+    EXPECT_EQ(1.0f, source->viewParmsCopy.viewProjectionMatrix.m[3][3]);
+    EXPECT_FLOAT_EQ(0.5f - 4.0f / 640 * 2, tess.verts[0].xyzw[0]);
+    EXPECT_FLOAT_EQ(0.25f - 4.0f / 480 * 2, tess.verts[0].xyzw[1]);
+    EXPECT_FLOAT_EQ(0.125f - 0.002f, tess.verts[0].xyzw[2]);
+    EXPECT_EQ(2.0f, tess.verts[0].xyzw[3]);
+    EXPECT_FLOAT_EQ(0.25f + 4.0f / 480 * 2, tess.verts[1].xyzw[1]);
+    EXPECT_EQ(1.0f, tess.verts[1].texCoord[1]);
+    EXPECT_EQ(0xFF00FF00u, tess.verts[2].color);
+
+    // A line along x, 3 pixels wide: its ends move along y by 3 / 480 x w.
+    struct Lines
+    {
+        GfxCmdDrawLines header;
+        GfxPointVertex ends[2];
+    } lines = {};
+    lines.header.count = 1;
+    lines.header.size = 3;
+    lines.header.dimensions = 3;
+    lines.ends[1].xyz[0] = 1.0f;
+    CmdBytes().Add(lines, RC_DRAW_LINES).Execute();
+    EXPECT_FLOAT_EQ(0.0f, tess.verts[0].xyzw[0]);
+    EXPECT_FLOAT_EQ(3.0f / 480 * 2, tess.verts[0].xyzw[1]);
+    EXPECT_FLOAT_EQ(1.0f, tess.verts[1].xyzw[0]);
+    EXPECT_FLOAT_EQ(-3.0f / 480 * 2, tess.verts[2].xyzw[1]);
+    source->viewParms = nullptr;
+}
+}   // namespace
