@@ -194,3 +194,4 @@ void R_ReleaseStaticModelLighting();
 #include "renderer/r_xdoll_material.h"
 #include "renderer/r_rope.h"
 #include "renderer/r_spawn_lights.h"
+#include "renderer/r_font.h"

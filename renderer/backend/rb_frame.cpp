@@ -34,8 +34,8 @@ const RenderCmdHandler rb_renderCmdTable[RC_COUNT] = {
     RB_SkipCmd,          // raw image
     RB_SkipCmd,          // quad
     RB_DrawFullTargetQuadCmd,   // full-target quad
-    RB_SkipCmd,          // text
-    RB_SkipCmd,          // text in 3-D
+    RB_DrawTextCmd,      // text
+    RB_DrawText3DCmd,    // text in 3-D
     RB_SkipCmd,          // captured-frame fade
     RB_SkipCmd,          // flash overlay
     RB_SkipCmd,          // points
