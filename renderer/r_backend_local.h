@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "core/sys_thread.h"
@@ -112,6 +113,275 @@ struct GfxCmdDrawFullTargetQuad
     uint32_t color;     // bytes blue, green, red, alpha
 };
 static_assert(sizeof(GfxCmdDrawFullTargetQuad) == 28, "GfxCmdDrawFullTargetQuad layout");
+
+// The 2-D commands. A colour is packed by R_PackColorBgra; a material is the
+// registry's record.
+
+// Id 1: the "materialColor" code constant.
+struct GfxCmdSetMaterialColor
+{
+    RenderCmdHeader header;
+    float color[4];
+};
+static_assert(sizeof(GfxCmdSetMaterialColor) == 20, "GfxCmdSetMaterialColor layout");
+
+// Id 3: the slot's time is stored without a copy of the target.
+struct GfxCmdCaptureFrameTime
+{
+    RenderCmdHeader header;
+    uint8_t unused[16];
+    int slot;
+};
+static_assert(sizeof(GfxCmdCaptureFrameTime) == 24 && offsetof(GfxCmdCaptureFrameTime, slot) == 20,
+              "GfxCmdCaptureFrameTime layout");
+
+// Id 5.
+struct GfxCmdSetViewport
+{
+    RenderCmdHeader header;
+    GfxViewport viewport;
+};
+static_assert(sizeof(GfxCmdSetViewport) == 20, "GfxCmdSetViewport layout");
+
+// Ids 6 and 7.
+struct GfxCmdStretchPic
+{
+    RenderCmdHeader header;
+    Material *material;
+    float x;
+    float y;
+    float w;
+    float h;
+    float s0;
+    float t0;
+    float s1;
+    float t1;
+    uint32_t color;
+};
+static_assert(sizeof(GfxCmdStretchPic) == 44 && offsetof(GfxCmdStretchPic, color) == 40, "GfxCmdStretchPic layout");
+
+// Id 8: the rectangle turned about its centre.
+struct GfxCmdStretchPicRotateXY
+{
+    RenderCmdHeader header;
+    Material *material;
+    float x;
+    float y;
+    float w;
+    float h;
+    float s0;
+    float t0;
+    float s1;
+    float t1;
+    uint32_t color;
+    float rotation;     // degrees, 0 <= rotation < 360
+};
+static_assert(sizeof(GfxCmdStretchPicRotateXY) == 48, "GfxCmdStretchPicRotateXY layout");
+
+// Id 9: an upright quad whose texture rectangle is turned.
+struct GfxCmdStretchPicRotateST
+{
+    RenderCmdHeader header;
+    Material *material;
+    float x;
+    float y;
+    float w;
+    float h;
+    float centerS;
+    float centerT;
+    float radius;
+    float scaleS;
+    float scaleT;
+    uint32_t color;
+    float rotation;     // degrees, 0 <= rotation < 360
+};
+static_assert(sizeof(GfxCmdStretchPicRotateST) == 52 && offsetof(GfxCmdStretchPicRotateST, color) == 44,
+              "GfxCmdStretchPicRotateST layout");
+
+// Id 10: rows x columns pixels of bytes red, green, blue, alpha.
+struct GfxCmdDrawRawImage
+{
+    RenderCmdHeader header;
+    int x;
+    int y;
+    int width;
+    int height;
+    int columns;
+    int rows;
+    const uint8_t *pixels;
+};
+static_assert(sizeof(GfxCmdDrawRawImage) == 32, "GfxCmdDrawRawImage layout");
+
+// Id 11: corners in drawing order, texture coordinates (0, 0), (1, 0), (1, 1), (0, 1).
+struct GfxCmdDrawQuadPic
+{
+    RenderCmdHeader header;
+    Material *material;
+    float verts[4][2];
+    uint32_t color;
+};
+static_assert(sizeof(GfxCmdDrawQuadPic) == 44, "GfxCmdDrawQuadPic layout");
+
+struct Font;
+
+// Id 13: the record's byteCount covers the text and its terminator, rounded
+// up to a multiple of 4.
+struct GfxCmdDrawText2D
+{
+    RenderCmdHeader header;
+    float x;
+    float y;
+    float rotation;     // degrees
+    Font *font;
+    float xScale;
+    float yScale;
+    uint32_t color;
+    int maxChars;       // 0x7FFFFFFF for all
+    int renderFlags;
+    int cursorPos;
+    uint8_t cursorChar;
+    uint8_t pad[3];
+    uint32_t glowColor;
+    int fxBirthTime;
+    int fxLetterTime;
+    int fxDecayStartTime;
+    int fxDecayDuration;
+    Material *fxMaterial;
+    Material *fxMaterialGlow;
+    float letterSpacing;
+    char text[4];       // NUL-terminated; continues past the record
+};
+static_assert(sizeof(GfxCmdDrawText2D) == 84 && offsetof(GfxCmdDrawText2D, glowColor) == 48 &&
+                  offsetof(GfxCmdDrawText2D, fxMaterial) == 68 && offsetof(GfxCmdDrawText2D, text) == 80,
+              "GfxCmdDrawText2D layout");
+
+// Id 14: text on a plane in the world.
+struct GfxCmdDrawText3D
+{
+    RenderCmdHeader header;
+    float origin[3];
+    Font *font;
+    float xDir[3];
+    float yDir[3];
+    uint32_t color;
+    char text[4];       // NUL-terminated; continues past the record
+};
+static_assert(sizeof(GfxCmdDrawText3D) == 52 && offsetof(GfxCmdDrawText3D, color) == 44 &&
+                  offsetof(GfxCmdDrawText3D, text) == 48,
+              "GfxCmdDrawText3D layout");
+
+// Id 15: the captured frame faded out over duration ms from its capture.
+struct GfxCmdCapturedFrameFade
+{
+    RenderCmdHeader header;
+    int duration;       // ms
+    float x;            // fractions of the target
+    float y;
+    float w;
+    float h;
+    int slot;
+};
+static_assert(sizeof(GfxCmdCapturedFrameFade) == 28, "GfxCmdCapturedFrameFade layout");
+
+// Id 16.
+struct GfxCmdFlashOverlay
+{
+    RenderCmdHeader header;
+    float brightness;
+    float alpha;
+    float x;            // fractions of the target
+    float y;
+    float w;
+    float h;
+};
+static_assert(sizeof(GfxCmdFlashOverlay) == 28, "GfxCmdFlashOverlay layout");
+
+struct GfxPointVertex
+{
+    float xyz[3];
+    uint32_t color;
+};
+static_assert(sizeof(GfxPointVertex) == 16, "GfxPointVertex layout");
+
+// Ids 17 and 18: count points, or count segments of two points, follow the
+// record.
+struct GfxCmdDrawPoints
+{
+    RenderCmdHeader header;
+    int16_t count;
+    uint8_t size;       // id 17: the point's side; id 18: the line's width (pixels)
+    uint8_t dimensions; // 2, or 3 for points and lines in the world
+};
+static_assert(sizeof(GfxCmdDrawPoints) == 8, "GfxCmdDrawPoints layout");
+typedef GfxCmdDrawPoints GfxCmdDrawLines;
+
+// Id 19: vertexCount positions (4 floats), normals (3 floats), colours and
+// texture coordinates (2 floats), then indexCount indices follow the record.
+struct GfxCmdDrawTriangles
+{
+    RenderCmdHeader header;
+    Material *material;
+    int techType;
+    uint16_t indexCount;
+    uint16_t vertexCount;
+};
+static_assert(sizeof(GfxCmdDrawTriangles) == 16, "GfxCmdDrawTriangles layout");
+
+struct GfxQuadVertex
+{
+    float xy[2];
+    float st[2];
+    uint32_t color;
+};
+static_assert(sizeof(GfxQuadVertex) == 20, "GfxQuadVertex layout");
+
+// Id 20: count quads of four vertices follow the record.
+struct GfxCmdDrawQuadList
+{
+    RenderCmdHeader header;
+    Material *material;
+    int count;
+};
+static_assert(sizeof(GfxCmdDrawQuadList) == 12, "GfxCmdDrawQuadList layout");
+
+enum
+{
+    R_CAPTURE_SLOT_COUNT = 4,           // the capture slots of ids 2, 3 and 15
+    R_TEXT_FLAG_CURSOR = 0x2,           // a few of the text command's renderFlags
+    R_PACKED_NORMAL_2D = 0x3FFE7F7F,    // the packed normal of every 2-D vertex
+};
+
+// A float colour (red, green, blue, alpha; nominally 0 to 1) as bytes blue,
+// green, red, alpha, each component rounded and clamped; null is opaque white.
+uint32_t R_PackColorBgra(const float *color);
+// Writers 8 and 9 store angles in [0, 360).
+float R_NormalizeAngle360(float angle);
+
+// The back end's 2-D drawing (rb_2d_commands.cpp). Quads go to the 2-D batch
+// (the shared tessellation buffers) with technique type 4; consecutive quads
+// of one material are one draw.
+void RB_AddQuadToBatch(Material *material, const float xy[4][2], const float st[4][2], const uint32_t colors[4]);
+void RB_DrawStretchPic(Material *material, float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                       uint32_t color);
+void RB_DrawStretchPicFlipST(Material *material, float x, float y, float w, float h, float s0, float t0, float s1,
+                             float t1, uint32_t color);
+// First corner (x, y); sides w x (cosine, sine) and h x (-sine, cosine).
+void RB_DrawStretchPicRotated(Material *material, float x, float y, float w, float h, float s0, float t0, float s1,
+                              float t1, float cosine, float sine, uint32_t color);
+void RB_DrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, uint32_t color);
+void RB_DrawFullTargetQuadUnit(Material *material);
+void RB_DrawViewportQuad(const GfxViewport *viewport, Material *material, uint32_t color);
+void RB_CopyTargetToImage(GfxImage *image);
+// Positions already in clip space pass through the identity view.
+void RB_Set3DDebugView();
+// The capture slots' times (ms); tests read and set them.
+int RB_GetCaptureSlotTime(int slot);
+void RB_SetCaptureSlotTime(int slot, int time);
+
+// The handlers of the text commands (ids 13 and 14): they move the cursor
+// past their command and draw its text.
+void RB_DrawTextCmd(const void **cursor);
+void RB_DrawText3DCmd(const void **cursor);
 
 enum
 {

@@ -95,6 +95,21 @@ void R_AddCmdSetScreenProjection();
 // Stand-in: the screen's full-screen video, until the client plays videos (the
 // material over the whole target, its planes a checker).
 void R_AddCmdDrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, const float color[4]);
+// The 2-D writers. A null colour is opaque white, a null material "$default";
+// a request that finds the command list full writes nothing.
+void R_AddCmdDrawStretchPic(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                            const float *color, Material *material);
+void R_AddCmdDrawStretchPicFlipST(float x, float y, float w, float h, float s0, float t0, float s1, float t1,
+                                  const float *color, Material *material);
+void R_AddCmdDrawStretchPicRotate(float x, float y, float w, float h, float angle, const float *color,
+                                  Material *material);
+void R_AddCmdDrawStretchPicRotateST(float x, float y, float w, float h, float centerS, float centerT, float radius,
+                                    float scaleS, float scaleT, float angle, const float *color, Material *material);
+void R_AddCmdDrawQuad(const float corners[4][2], const float *color, Material *material);
+void R_AddCmdCaptureFrame(int slot);
+// Nothing is written for a duration below 1 ms.
+void R_AddCmdCapturedFrameFade(int duration, float x, float y, float w, float h, int slot);
+void R_AddCmdFlashOverlay(float brightness, float alpha, float x, float y, float w, float h);
 // The frame buffer's clear colour by "r_clear"; false (and 0, 0, 0, 0) when
 // the frame is not cleared.
 bool R_GetClearColor(float color[4]);

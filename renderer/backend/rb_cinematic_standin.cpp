@@ -20,7 +20,6 @@ enum
     CODE_TEXTURE_CINEMATIC_CR = 27,
     CODE_TEXTURE_CINEMATIC_CB = 28,
     CODE_TEXTURE_CINEMATIC_A = 29,
-    PACKED_NORMAL_2D = 0x3FFE7F7F,
 };
 } // namespace
 
@@ -58,42 +57,4 @@ void R_Cinematic_Service()
     R_SetCodeImageTexture(&gfxCmdBufSourceState, CODE_TEXTURE_CINEMATIC_CR, r_builtInImages.gray);
     R_SetCodeImageTexture(&gfxCmdBufSourceState, CODE_TEXTURE_CINEMATIC_CB, r_builtInImages.gray);
     R_SetCodeImageTexture(&gfxCmdBufSourceState, CODE_TEXTURE_CINEMATIC_A, r_builtInImages.white);
-}
-
-// Stand-in: the 2-D full-target quad, until 2-D drawing batches quads: any
-// pending batch is drawn, the projection becomes 2-D and the material covers
-// the target (corners top-left, top-right, bottom-right, bottom-left).
-void RB_DrawFullTargetQuadCmd(const void **cursor)
-{
-    const GfxCmdDrawFullTargetQuad *cmd = (const GfxCmdDrawFullTargetQuad *)*cursor;
-    *cursor = (const uint8_t *)*cursor + cmd->header.byteCount;
-    // Callers begin surfaces only for technique types the material's set has.
-    const Material *material = cmd->material;
-    const TechniqueSet *set = material ? material->techniqueSet : nullptr;
-    if (!set || !set->remappedTechniqueSet || !set->remappedTechniqueSet->techniques[TECHNIQUE_UNLIT])
-        return;
-    RB_EndTessSurfaceIfPending();
-    R_Set2D(&gfxCmdBufSourceState);
-    RB_BeginSurface(cmd->material, TECHNIQUE_UNLIT);
-    const float w = (float)gfxCmdBufSourceState.renderTargetWidth;
-    const float h = (float)gfxCmdBufSourceState.renderTargetHeight;
-    const float corners[4][4] = {
-        {0, 0, cmd->s0, cmd->t0}, {w, 0, cmd->s1, cmd->t0}, {w, h, cmd->s1, cmd->t1}, {0, h, cmd->s0, cmd->t1}};
-    int v = tess.vertexCount;
-    for (const float *corner : corners)
-    {
-        GfxVertex &vertex = tess.verts[tess.vertexCount++];
-        vertex.xyzw[0] = corner[0];
-        vertex.xyzw[1] = corner[1];
-        vertex.xyzw[2] = 0.0f;
-        vertex.xyzw[3] = 1.0f;
-        vertex.color = cmd->color;
-        vertex.texCoord[0] = corner[2];
-        vertex.texCoord[1] = corner[3];
-        vertex.normal = PACKED_NORMAL_2D;
-    }
-    const int order[6] = {3, 0, 2, 2, 0, 1};
-    for (int k : order)
-        tess.indices[tess.indexCount++] = (uint16_t)(v + k);
-    RB_EndTessSurface();
 }

@@ -11,40 +11,6 @@
 
 RBackEndFrameGlobals rb_frame = {};
 
-namespace
-{
-// What 2-D drawing has not built yet is stepped over.
-void RB_SkipCmd(const void **cursor)
-{
-    *cursor = (const uint8_t *)*cursor + ((const RenderCmdHeader *)*cursor)->byteCount;
-}
-} // namespace
-
-const RenderCmdHandler rb_renderCmdTable[RC_COUNT] = {
-    nullptr,             // end of list
-    RB_SkipCmd,          // material colour
-    RB_SkipCmd,          // capture frame
-    RB_SkipCmd,          // capture frame time
-    RB_ClearScreenCmd,   // clear screen
-    RB_SkipCmd,          // viewport
-    RB_SkipCmd,          // stretch pic
-    RB_SkipCmd,          // stretch pic, s and t exchanged
-    RB_SkipCmd,          // rotated stretch pic
-    RB_SkipCmd,          // rotated texture coordinates
-    RB_SkipCmd,          // raw image
-    RB_SkipCmd,          // quad
-    RB_DrawFullTargetQuadCmd,   // full-target quad
-    RB_DrawTextCmd,      // text
-    RB_DrawText3DCmd,    // text in 3-D
-    RB_SkipCmd,          // captured-frame fade
-    RB_SkipCmd,          // flash overlay
-    RB_SkipCmd,          // points
-    RB_SkipCmd,          // lines
-    RB_SkipCmd,          // triangles
-    RB_SkipCmd,          // quad list
-    RB_ProjectionCmd,    // projection
-};
-
 void RB_ExecuteRenderCommands(const void *start)
 {
     const void *cursor = start;

@@ -42,8 +42,6 @@ extern const RenderCmdHandler rb_renderCmdTable[RC_COUNT];
 void RB_ClearScreenCmd(const void **cursor);
 void RB_ProjectionCmd(const void **cursor);
 void RB_DrawFullTargetQuadCmd(const void **cursor);
-void RB_DrawTextCmd(const void **cursor);
-void RB_DrawText3DCmd(const void **cursor);
 
 // What the frame needs of the parts of the renderer and of other subsystems
 // that are not built yet (each a stand-in until its part lands).

@@ -21,8 +21,6 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 }
 // Stand-in: the model-lighting texture's patches, until the scene lights models (none are queued).
 void R_ApplyLightingPatches(const void *, int) {}
-// Stand-in: the 2-D batch's counters, until 2-D drawing batches quads (there are none to clear).
-void RB_ClearTessCounters() {}
 // Stand-in: the lit-technique table's draw method, until it is chosen (none yet).
 int R_GetDrawMethod()
 {

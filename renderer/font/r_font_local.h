@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "renderer/r_font.h"
+#include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
 
 // ---------------------------------------------------------------------------
@@ -77,8 +78,7 @@ enum
 
 enum
 {
-    R_TEXT_FLAG_MONOSPACE = 0x1,
-    R_TEXT_FLAG_CURSOR = 0x2,
+    R_TEXT_FLAG_MONOSPACE = 0x1,        // R_TEXT_FLAG_CURSOR (0x2): renderer/r_backend_local.h
     R_TEXT_FLAG_SHADOW = 0x4,
     R_TEXT_FLAG_SHADOW_MORE = 0x8,
     R_TEXT_FLAG_GLOW = 0x10,
@@ -91,47 +91,6 @@ enum
     R_TEXT_FLAG_PULSE = 0x800,
     R_TEXT_ALL_CHARS = 0x7FFFFFFF,
 };
-
-// Id 13: 84 bytes, then the text, rounded up to a multiple of 4.
-struct GfxCmdDrawText2D
-{
-    uint32_t header;                // id, byte count (RenderCmdHeader)
-    float x;
-    float y;
-    float rotation;                 // degrees
-    Font *font;
-    float xScale;
-    float yScale;
-    uint32_t color;
-    int maxChars;
-    int renderFlags;
-    int cursorPos;
-    char cursorLetter;
-    uint8_t pad[3];
-    uint32_t glowColor;
-    int fxBirthTime;
-    int fxLetterTime;
-    int fxDecayStartTime;
-    int fxDecayDuration;
-    Material *fxMaterial;
-    Material *fxMaterialGlow;
-    float padding;                  // letterSpacing
-    char text[4];
-};
-static_assert(sizeof(GfxCmdDrawText2D) == 84, "GfxCmdDrawText2D layout");
-
-// Id 14: 48 bytes, then the text.
-struct GfxCmdDrawText3D
-{
-    uint32_t header;
-    float org[3];
-    Font *font;
-    float xPixelStep[3];
-    float yPixelStep[3];
-    uint32_t color;
-    char text[4];
-};
-static_assert(sizeof(GfxCmdDrawText3D) == 52, "GfxCmdDrawText3D layout");
 
 // The drawing parameters of RB_DrawText beyond the text, the place and the font.
 struct TextDrawParams
@@ -158,8 +117,7 @@ struct TextDrawParams
 void RB_DrawText(const char *text, float x, float y, const Font *font, const TextDrawParams *params);
 void RB_DrawText3D(const float origin[3], const Font *font, const float xDirection[3], const float yDirection[3],
                    uint32_t color, const char *text);
-void RB_DrawTextCmd(const void **cursor);
-void RB_DrawText3DCmd(const void **cursor);
+// RB_DrawTextCmd and RB_DrawText3DCmd: renderer/r_backend_local.h.
 
 // The clocks the text effects read: the back end's current time (letter
 // effects) and the client's millisecond clock (the cursor's blink).
@@ -169,8 +127,8 @@ int RB_TextCursorClock();
 void RB_SetTextClocks(int effectTime, int cursorClock);
 
 // Where the glyph quads go: a quad whose first corner is (x, y) with sides
-// w × (cosine, sine) and h × (−sine, cosine); the 2-D batch unless a test
-// records them.
+// w × (cosine, sine) and h × (−sine, cosine); the 2-D batch
+// (RB_DrawStretchPicRotated) unless a test records them.
 using TextQuadSink = void (*)(Material *material, float x, float y, float w, float h, float s0, float t0, float s1,
                               float t1, float cosine, float sine, uint32_t color);
 void RB_SetTextQuadSink(TextQuadSink sink);  // null: the 2-D batch

@@ -13,11 +13,9 @@ enum
     TEXT_CMD_MAX_BYTES = 0xFFFC,    // the header's byte count is 16 bits
 };
 
-const float kWhite[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-
 uint32_t PackColor(const float *color)
 {
-    return R_PackColor(color ? color : kWhite);
+    return R_PackColorBgra(color);
 }
 
 int FlagsOfStyle(int style)
@@ -51,10 +49,9 @@ GfxCmdDrawText2D *NewTextCmd(const char *text, bool allowEmpty)
     GfxCmdDrawText2D *cmd = (GfxCmdDrawText2D *)R_GetCommandBuffer(byteCount);
     if (!cmd)
         return nullptr;
-    memset(cmd, 0, offsetof(GfxCmdDrawText2D, text));
-    RenderCmdHeader *header = (RenderCmdHeader *)&cmd->header;
-    header->id = RC_DRAW_TEXT_2D;
-    header->byteCount = (uint16_t)byteCount;
+    memset((void *)cmd, 0, offsetof(GfxCmdDrawText2D, text));
+    cmd->header.id = RC_DRAW_TEXT_2D;
+    cmd->header.byteCount = (uint16_t)byteCount;
     memcpy(cmd->text, text, length);
     memset(cmd->text + length, 0, (size_t)byteCount - offsetof(GfxCmdDrawText2D, text) - length);
     return cmd;
@@ -139,7 +136,7 @@ void R_AddCmdDrawTextWithCursor(const char *text, int maxChars, Font *font, floa
     {
         cmd->renderFlags |= R_TEXT_FLAG_CURSOR;
         cmd->cursorPos = cursorPos;
-        cmd->cursorLetter = cursorChar;
+        cmd->cursorChar = (uint8_t)cursorChar;
     }
 }
 
@@ -152,7 +149,7 @@ void R_AddCmdDrawTextWithEffects(const char *text, int maxChars, Font *font, flo
     if (cmd && fxMaterial && fxMaterialGlow && fxBirthTime)
     {
         cmd->renderFlags |= R_TEXT_FLAG_PULSE | R_TEXT_FLAG_PADDED;
-        cmd->padding = 0.0f;
+        cmd->letterSpacing = 0.0f;
         SetTimes(cmd, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
         cmd->fxMaterial = fxMaterial;
         cmd->fxMaterialGlow = fxMaterialGlow;
@@ -190,7 +187,7 @@ void R_AddCmdDrawRingTextTypewriter(const char *ring, int ringSize, int firstCha
     if (!cmd)
         return;
     cmd->renderFlags |= R_TEXT_FLAG_PULSE | R_TEXT_FLAG_PADDED;
-    cmd->padding = 1.0f;
+    cmd->letterSpacing = 1.0f;
     SetTimes(cmd, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
 }
 
@@ -225,7 +222,7 @@ void R_AddCmdDrawRingTextDecode(const char *ring, int ringSize, int firstChar, i
     if (fxMaterial && fxMaterialGlow && fxBirthTime)
     {
         cmd->renderFlags |= R_TEXT_FLAG_DECODE | R_TEXT_FLAG_PADDED;
-        cmd->padding = 0.0f;
+        cmd->letterSpacing = 0.0f;
         SetTimes(cmd, fxBirthTime, fxLetterTime, fxDecayStartTime, fxDecayDuration);
         cmd->fxMaterial = fxMaterial;
         cmd->fxMaterialGlow = fxMaterialGlow;
@@ -245,14 +242,13 @@ void R_AddCmdDrawText3D(const char *text, Font *font, const float origin[3], con
     GfxCmdDrawText3D *cmd = (GfxCmdDrawText3D *)R_GetCommandBuffer(byteCount);
     if (!cmd)
         return;
-    RenderCmdHeader *header = (RenderCmdHeader *)&cmd->header;
-    header->id = RC_DRAW_TEXT_3D;
-    header->byteCount = (uint16_t)byteCount;
+    cmd->header.id = RC_DRAW_TEXT_3D;
+    cmd->header.byteCount = (uint16_t)byteCount;
     for (int i = 0; i < 3; ++i)
     {
-        cmd->org[i] = origin[i];
-        cmd->xPixelStep[i] = xDirection[i];
-        cmd->yPixelStep[i] = yDirection[i];
+        cmd->origin[i] = origin[i];
+        cmd->xDir[i] = xDirection[i];
+        cmd->yDir[i] = yDirection[i];
     }
     cmd->font = font;
     cmd->color = PackColor(color);

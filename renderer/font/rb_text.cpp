@@ -10,11 +10,6 @@
 #include "renderer/backend/rb_draw_local.h"
 #include "renderer/r_backend_local.h"
 
-void RB_DrawStretchPicRotated(Material *material, float x, float y, float w, float h, float s0, float t0, float s1,
-                              float t1, float cosine, float sine, uint32_t color);
-void RB_DrawTextQuad3D(Material *material, const float corners[4][3], float s0, float t0, float s1, float t1,
-                       uint32_t color);
-
 namespace
 {
 TextQuadSink s_quadSink;
@@ -29,6 +24,41 @@ enum
     DECODE_LETTER_COUNT = 62,
     CURSOR_HIDDEN_BIT = 0x100,
 };
+
+// A 3-D text quad in the 2-D batch (under the 3-D projection the text set up).
+void AddQuad3D(Material *material, const float corners[4][3], float s0, float t0, float s1, float t1,
+               uint32_t color)
+{
+    if (!material)
+        return;
+    if (gfxCmdBufState.material != material || gfxCmdBufState.techType != TECHNIQUE_UNLIT)
+    {
+        RB_EndTessSurfaceIfPending();
+        RB_BeginSurface(material, TECHNIQUE_UNLIT);
+    }
+    if (tess.vertexCount + 4 > R_TESS_VERTEX_LIMIT || tess.indexCount + 6 > R_TESS_INDEX_LIMIT)
+    {
+        RB_EndTessSurface();
+        RB_BeginSurface(material, TECHNIQUE_UNLIT);
+    }
+    const float st[4][2] = {{s0, t0}, {s1, t0}, {s1, t1}, {s0, t1}};
+    const int v = tess.vertexCount;
+    for (int i = 0; i < 4; ++i)
+    {
+        GfxVertex &vertex = tess.verts[tess.vertexCount++];
+        vertex.xyzw[0] = corners[i][0];
+        vertex.xyzw[1] = corners[i][1];
+        vertex.xyzw[2] = corners[i][2];
+        vertex.xyzw[3] = 1.0f;
+        vertex.color = color;
+        vertex.texCoord[0] = st[i][0];
+        vertex.texCoord[1] = st[i][1];
+        vertex.normal = R_PACKED_NORMAL_2D;
+    }
+    static const int order[6] = {3, 0, 2, 2, 0, 1};
+    for (int k : order)
+        tess.indices[tess.indexCount++] = (uint16_t)(v + k);
+}
 
 // Packed colours are bytes blue, green, red, alpha.
 uint32_t MakeColor(int r, int g, int b, int a)
@@ -422,8 +452,7 @@ void RB_DrawText(const char *text, float x, float y, const Font *font, const Tex
 void RB_DrawTextCmd(const void **cursor)
 {
     const GfxCmdDrawText2D *cmd = (const GfxCmdDrawText2D *)*cursor;
-    const RenderCmdHeader *header = (const RenderCmdHeader *)&cmd->header;
-    *cursor = (const uint8_t *)*cursor + header->byteCount;
+    *cursor = (const uint8_t *)*cursor + cmd->header.byteCount;
     const float radians = cmd->rotation * 0.017453292f;
     TextDrawParams params;
     params.xScale = cmd->xScale;
@@ -434,8 +463,8 @@ void RB_DrawTextCmd(const void **cursor)
     params.maxChars = cmd->maxChars;
     params.renderFlags = cmd->renderFlags;
     params.cursorPos = cmd->cursorPos;
-    params.cursorLetter = cmd->cursorLetter;
-    params.padding = cmd->padding;
+    params.cursorLetter = (char)cmd->cursorChar;
+    params.padding = cmd->letterSpacing;
     params.glowColor = cmd->glowColor;
     params.fxBirthTime = cmd->fxBirthTime;
     params.fxLetterTime = cmd->fxLetterTime;
@@ -451,6 +480,11 @@ void RB_DrawText3D(const float origin[3], const Font *font, const float xDirecti
 {
     if (!text || !font || !font->glyphs)
         return;
+    if (!s_quad3DSink)
+    {
+        RB_EndTessSurfaceIfPending();
+        R_Set3D(&gfxCmdBufSourceState);
+    }
     float pen[3];
     for (int i = 0; i < 3; ++i)
         pen[i] = origin[i] - 0.5f * xDirection[i] - 0.5f * yDirection[i];
@@ -470,7 +504,7 @@ void RB_DrawText3D(const float origin[3], const Font *font, const float xDirecti
         if (s_quad3DSink)
             s_quad3DSink(font->material, corners, glyph->s0, glyph->t0, glyph->s1, glyph->t1, drawColor);
         else
-            RB_DrawTextQuad3D(font->material, corners, glyph->s0, glyph->t0, glyph->s1, glyph->t1, drawColor);
+            AddQuad3D(font->material, corners, glyph->s0, glyph->t0, glyph->s1, glyph->t1, drawColor);
         for (int i = 0; i < 3; ++i)
             pen[i] += (float)glyph->dx * xDirection[i];
     }
@@ -481,7 +515,6 @@ void RB_DrawText3D(const float origin[3], const Font *font, const float xDirecti
 void RB_DrawText3DCmd(const void **cursor)
 {
     const GfxCmdDrawText3D *cmd = (const GfxCmdDrawText3D *)*cursor;
-    const RenderCmdHeader *header = (const RenderCmdHeader *)&cmd->header;
-    *cursor = (const uint8_t *)*cursor + header->byteCount;
-    RB_DrawText3D(cmd->org, cmd->font, cmd->xPixelStep, cmd->yPixelStep, cmd->color, cmd->text);
+    *cursor = (const uint8_t *)*cursor + cmd->header.byteCount;
+    RB_DrawText3D(cmd->origin, cmd->font, cmd->xDir, cmd->yDir, cmd->color, cmd->text);
 }

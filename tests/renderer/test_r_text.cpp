@@ -342,15 +342,14 @@ TEST_F(TextDrawTest, Text3DFromId14)
 {
     alignas(4) uint8_t buffer[64] = {};
     GfxCmdDrawText3D *cmd = (GfxCmdDrawText3D *)buffer;
-    RenderCmdHeader *header = (RenderCmdHeader *)&cmd->header;
-    header->id = RC_DRAW_TEXT_3D;
-    header->byteCount = 52;
+    cmd->header.id = RC_DRAW_TEXT_3D;
+    cmd->header.byteCount = 52;
     const float origin[3] = {10, 20, 30};
     const float xDir[3] = {0, -1, 0};
     const float yDir[3] = {0, 0, -1};
-    memcpy(cmd->org, origin, sizeof(origin));
-    memcpy(cmd->xPixelStep, xDir, sizeof(xDir));
-    memcpy(cmd->yPixelStep, yDir, sizeof(yDir));
+    memcpy(cmd->origin, origin, sizeof(origin));
+    memcpy(cmd->xDir, xDir, sizeof(xDir));
+    memcpy(cmd->yDir, yDir, sizeof(yDir));
     cmd->font = font;
     cmd->color = 0xFFFFFFFF;
     memcpy(cmd->text, "ab", 3);
