@@ -210,3 +210,4 @@ void R_ReleaseStaticModelLighting();
 #include "renderer/r_rope.h"
 #include "renderer/r_spawn_lights.h"
 #include "renderer/r_debug_lists.h"
+#include "renderer/r_font.h"

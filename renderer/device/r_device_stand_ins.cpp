@@ -31,8 +31,6 @@ void R_OptimizeAllModels() {}
 void R_ReleaseWorld() {}
 // Stand-in: the world's device buffers, until the world loader creates them.
 void R_ReloadWorld() {}
-// Stand-in: the registered fonts, until fonts are registered.
-void R_ClearRegisteredFonts() {}
 // Stand-in: the water images' counter, until water images exist.
 void R_ClearWaterImageCount() {}
 // Stand-in: the water's device data, until the water simulation creates it.
