@@ -347,6 +347,7 @@ static_assert(sizeof(GfxCmdDrawQuadList) == 12, "GfxCmdDrawQuadList layout");
 enum
 {
     R_CAPTURE_SLOT_COUNT = 4,           // the capture slots of ids 2, 3 and 15
+    R_TEXT_FLAG_CURSOR = 0x2,           // a few of the text command's renderFlags
     R_PACKED_NORMAL_2D = 0x3FFE7F7F,    // the packed normal of every 2-D vertex
 };
 
