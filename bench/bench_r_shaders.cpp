@@ -252,6 +252,26 @@ void BM_RegisterShaderVariantsWarmOverCold(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmOverCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A warm round as the first one of a run: nothing kept in memory, so every
+// source and cache entry is opened and read (two files a variant).
+void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> cold;
+    TimedRound(true, &cold);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Material_ForgetShaderFiles();
+        StartRound(false);
+        state.ResumeTiming();
+        if (RegisterAll() != cold || cold.empty())
+            state.SkipWithError("the cached code differs from the compiled code");
+    }
+    state.counters["variants"] = VARIANT_COUNT;
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->Unit(benchmark::kMillisecond);
+
 // What a warm registration cannot go below: reading each variant's source
 // through the search path, and assembling its text (the read included).
 void BM_ShaderVariantSourcesRead(benchmark::State &state)
@@ -288,3 +308,4 @@ void BM_ShaderVariantTextsAssembled(benchmark::State &state)
 }
 BENCHMARK(BM_ShaderVariantTextsAssembled)->Unit(benchmark::kMillisecond);
 }   // namespace
+

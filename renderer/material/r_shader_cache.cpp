@@ -212,25 +212,15 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))
         return nullptr;
-    // One open and one read: a hit is the common case on every later run.
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // A hit is the common case on every later run: one open and one read the
+    // first time, a look at the file's size and time after that. A valid
+    // entry holds the text and at most the largest code, with their two
+    // lengths.
+    int fileLength = 0;
+    const uint8_t *bytes = Material_ReadShaderCacheFile(path, 8 + length + SHADER_CACHE_MAX_CODE, &fileLength);
+    if (!bytes || fileLength < 8)
         return nullptr;
-    ID3DXBuffer *code = nullptr;
-    LARGE_INTEGER size;
-    // A valid entry holds the text and at most the largest code, with their two lengths.
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 8 && size.QuadPart <= 8LL + length + SHADER_CACHE_MAX_CODE)
-    {
-        int fileLength = (int)size.QuadPart;
-        uint8_t *bytes = (uint8_t *)Z_Malloc(fileLength);
-        DWORD read = 0;
-        if (ReadFile(file, bytes, (DWORD)fileLength, &read, nullptr) && (int)read == fileLength)
-            code = Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
-        Z_Free(bytes);
-    }
-    CloseHandle(file);
-    return code;
+    return Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
 }
 
 void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code)
