@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -238,10 +240,22 @@ void Material_CacheShader(const char *entryPoint, const char *target, const char
     }
     uint32_t textLength = (uint32_t)length;
     uint32_t codeLength = (uint32_t)code->GetBufferSize();
-    bool written = fwrite(&textLength, 4, 1, fp) == 1 && fwrite(text, 1, (size_t)length, fp) == (size_t)length &&
-                   fwrite(&codeLength, 4, 1, fp) == 1 &&
-                   fwrite(code->GetBufferPointer(), 1, codeLength, fp) == codeLength;
-    fclose(fp);
+    // The entry whole, so that what was written can be kept for later lookups.
+    size_t entryLength = 8 + (size_t)length + codeLength;
+    uint8_t *entry = (uint8_t *)malloc(entryLength);
+    bool written = entry != nullptr;
+    if (entry)
+    {
+        memcpy(entry, &textLength, 4);
+        memcpy(entry + 4, text, (size_t)length);
+        memcpy(entry + 4 + length, &codeLength, 4);
+        memcpy(entry + 8 + length, code->GetBufferPointer(), codeLength);
+        written = fwrite(entry, 1, entryLength, fp) == entryLength && !fflush(fp);
+        if (written)
+            Material_KeepWrittenShaderCacheFile(path, (void *)_get_osfhandle(_fileno(fp)), entry, (int)entryLength);
+        free(entry);
+    }
+    written = !fclose(fp) && written;
     // A partial entry would only be a miss, but it need not stay.
     if (!written)
         remove(path);

@@ -207,6 +207,29 @@ const char *Material_ReadShaderFile(const char *name, int *length)
     return (const char *)data;
 }
 
+void Material_KeepWrittenShaderCacheFile(const char *osPath, void *osHandle, const uint8_t *bytes, int length)
+{
+    // The entry's write time is set back by the settling time: any later
+    // write, in whatever tick of the file system's clock, then gives it
+    // another time, so what was written needs no reading to be trusted.
+    FILETIME written;
+    uint64_t time = Now() - 2 * CACHE_SETTLE_TIME;
+    written.dwLowDateTime = (DWORD)time;
+    written.dwHighDateTime = (DWORD)(time >> 32);
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+    RememberedFile *file = Record(&s_cacheEntries, osPath);
+    if (!file)
+        return;
+    if (!SetFileTime((HANDLE)osHandle, nullptr, nullptr, &written) || !OsFileStamp(osPath, &size, &writeTime) ||
+        size != (uint64_t)length)
+    {
+        DropBytes(file);
+        return;
+    }
+    Keep(file, bytes, length, true, size, writeTime, CACHE_SETTLE_TIME);
+}
+
 const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, int *length)
 {
     uint64_t size = 0;

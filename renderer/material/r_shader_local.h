@@ -46,6 +46,9 @@ const char *Material_ReadShaderFile(const char *name, int *length);
 // The bytes of the cache entry at the OS path, when it has at most maxLength
 // of them; null otherwise. Valid until the next call.
 const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, int *length);
+// Keeps the bytes just written to the cache entry at the OS path, through
+// its still open handle (all written and flushed).
+void Material_KeepWrittenShaderCacheFile(const char *osPath, void *osHandle, const uint8_t *bytes, int length);
 // Forgets every file kept (as a new run of the program would start).
 void Material_ForgetShaderFiles();
 // Files opened and read since start, sources and cache entries (tests and
