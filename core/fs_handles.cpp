@@ -1157,6 +1157,9 @@ bool FS_FindLooseFileForRead(const char *name, char *osPath, uint64_t *size, uin
         if (!candidate[0] || !GetFileAttributesExA(candidate, GetFileExInfoStandard, &data) ||
             (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
+        // A read that copies the file to the base path is the read's own.
+        if (fs_copyfiles && fs_copyfiles->current.enabled && !I_stricmp(folder->path, FS_DvarText(fs_cdpath)))
+            return false;
         mainThreadFileTouched = 1;
         if (!sp->isLocalized && !sp->isExempt && !isCfg)
             looseFileMarker = rand() + 1;

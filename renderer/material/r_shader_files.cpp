@@ -67,6 +67,39 @@ bool OsFileStamp(const char *osPath, uint64_t *size, uint64_t *writeTime)
     return true;
 }
 
+// The file's bytes in a buffer reused by the next call, or null. One open
+// and one read: the stamp's size bounds the read, which must end there.
+const uint8_t *ReadWholeOsFile(const char *osPath, uint64_t size, int *length)
+{
+    static uint8_t *s_buffer;
+    static uint64_t s_bufferSize;
+    if (size >= (uint64_t)REMEMBERED_MAX_BYTES)
+        return nullptr;
+    HANDLE handle =
+        CreateFileA(osPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return nullptr;
+    uint64_t want = size + 1;
+    if (want > s_bufferSize)
+    {
+        uint8_t *grown = (uint8_t *)realloc(s_buffer, (size_t)want);
+        if (!grown)
+        {
+            CloseHandle(handle);
+            return nullptr;
+        }
+        s_buffer = grown;
+        s_bufferSize = want;
+    }
+    DWORD read = 0;
+    bool whole = ReadFile(handle, s_buffer, (DWORD)want, &read, nullptr) && read == (DWORD)size;
+    CloseHandle(handle);
+    if (!whole)
+        return nullptr;
+    *length = (int)read;
+    return s_buffer;
+}
+
 // The slot of the key (found or free), or null when the table is full.
 RememberedFile **FindSlot(RememberedFiles *files, const char *key)
 {
@@ -182,6 +215,19 @@ const char *Material_ReadShaderFile(const char *name, int *length)
         *length = file->length;
         return file->bytes;
     }
+    // A loose file is read straight from where the file system found it.
+    if (loose && file && size <= (uint64_t)REMEMBERED_MAX_BYTES)
+    {
+        int read = 0;
+        ++s_readCount;
+        const uint8_t *bytes = ReadWholeOsFile(osPath, size, &read);
+        if (bytes && Keep(file, bytes, read, true, size, writeTime, SOURCE_SETTLE_TIME))
+        {
+            I_strncpyz(file->osPath, osPath, sizeof(file->osPath));
+            *length = file->length;
+            return file->bytes;
+        }
+    }
     void *data = nullptr;
     ++s_readCount;
     int read = FS_ReadFile(name, &data);
@@ -191,10 +237,10 @@ const char *Material_ReadShaderFile(const char *name, int *length)
             DropBytes(file);
         return nullptr;
     }
-    if (file && Keep(file, data, read, loose, size, writeTime, SOURCE_SETTLE_TIME))
+    if (file && Keep(file, data, read, false, 0, 0, SOURCE_SETTLE_TIME))
     {
         FS_FreeFile(data);
-        I_strncpyz(file->osPath, loose ? osPath : "", sizeof(file->osPath));
+        file->osPath[0] = 0;
         *length = file->length;
         return file->bytes;
     }
@@ -246,40 +292,20 @@ const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, i
         *length = file->length;
         return (const uint8_t *)file->bytes;
     }
-    // One open and one read; the stamp bounds the read, which must end there.
     ++s_readCount;
-    HANDLE handle =
-        CreateFileA(osPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return nullptr;
-    static uint8_t *s_buffer;
-    static int s_bufferSize;
-    int want = (int)size + 1;
-    if (want > s_bufferSize)
-    {
-        uint8_t *grown = (uint8_t *)realloc(s_buffer, (size_t)want);
-        if (!grown)
-        {
-            CloseHandle(handle);
-            return nullptr;
-        }
-        s_buffer = grown;
-        s_bufferSize = want;
-    }
-    DWORD read = 0;
-    bool whole = ReadFile(handle, s_buffer, (DWORD)want, &read, nullptr) && read == (DWORD)size;
-    CloseHandle(handle);
-    if (!whole)
+    int read = 0;
+    const uint8_t *bytes = ReadWholeOsFile(osPath, size, &read);
+    if (!bytes)
     {
         if (file)
             DropBytes(file);
         return nullptr;
     }
-    if (file && Keep(file, s_buffer, (int)read, true, size, writeTime, CACHE_SETTLE_TIME))
+    if (file && Keep(file, bytes, read, true, size, writeTime, CACHE_SETTLE_TIME))
     {
         *length = file->length;
         return (const uint8_t *)file->bytes;
     }
-    *length = (int)read;
-    return s_buffer;
+    *length = read;
+    return bytes;
 }
