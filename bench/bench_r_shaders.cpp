@@ -4,9 +4,12 @@
 // and a pixel shader, told apart by a define and a constant, over one
 // library file. Both ways must give the same byte code. The paired case runs
 // a cold and a warm round per iteration and reports the median of the warm
-// to cold ratios; the aim is at most 0.05. Two cases show the floor of the
-// warm side: reading the sources through the search path, and assembling
-// their texts, which a hit needs to find its entry.
+// to cold ratios; the aim is at most 0.05. Within a run the sources and
+// cache entries are kept in memory and only looked at (size and write
+// time), so a warm round opens no file; the warm round of a new run, which
+// reads every source and entry once, is a case of its own. Two cases show
+// what reading costs: the sources through the search path, and their texts
+// assembled, which a hit needs to find its entry.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -272,8 +275,8 @@ void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->Unit(benchmark::kMillisecond);
 
-// What a warm registration cannot go below: reading each variant's source
-// through the search path, and assembling its text (the read included).
+// Reading each variant's source through the search path, and assembling its
+// text (from the kept files after the first round).
 void BM_ShaderVariantSourcesRead(benchmark::State &state)
 {
     EnsureTree();
