@@ -67,7 +67,8 @@ bool OsFileStamp(const char *osPath, uint64_t *size, uint64_t *writeTime)
     return true;
 }
 
-// The file's bytes in a buffer reused by the next call, or null. One open
+// The file's bytes, NUL-terminated, in a buffer that the next call (for a
+// source or a cache entry) reuses, or null. One open
 // and one read: the stamp's size bounds the read, which must end there.
 const uint8_t *ReadWholeOsFile(const char *osPath, uint64_t size, int *length)
 {
@@ -96,6 +97,7 @@ const uint8_t *ReadWholeOsFile(const char *osPath, uint64_t size, int *length)
     CloseHandle(handle);
     if (!whole)
         return nullptr;
+    s_buffer[read] = 0;
     *length = (int)read;
     return s_buffer;
 }
@@ -216,18 +218,25 @@ const char *Material_ReadShaderFile(const char *name, int *length)
         return file->bytes;
     }
     // A loose file is read straight from where the file system found it.
-    if (loose && file && size <= (uint64_t)REMEMBERED_MAX_BYTES)
+    if (loose && size < (uint64_t)REMEMBERED_MAX_BYTES)
     {
         int read = 0;
         ++s_readCount;
-        const uint8_t *bytes = ReadWholeOsFile(osPath, size, &read);
-        if (bytes && Keep(file, bytes, read, true, size, writeTime, SOURCE_SETTLE_TIME))
+        if (const uint8_t *bytes = ReadWholeOsFile(osPath, size, &read))
         {
-            I_strncpyz(file->osPath, osPath, sizeof(file->osPath));
-            *length = file->length;
-            return file->bytes;
+            if (file && Keep(file, bytes, read, true, size, writeTime, SOURCE_SETTLE_TIME))
+            {
+                I_strncpyz(file->osPath, osPath, sizeof(file->osPath));
+                *length = file->length;
+                return file->bytes;
+            }
+            *length = read;
+            return (const char *)bytes;
         }
     }
+    // Through the file system (an archive's member, or a loose read that
+    // did not go through). Its buffer is temporary hunk memory, given back
+    // at once: the caller's own temporary memory is freed after this.
     void *data = nullptr;
     ++s_readCount;
     int read = FS_ReadFile(name, &data);
@@ -244,13 +253,20 @@ const char *Material_ReadShaderFile(const char *name, int *length)
         *length = file->length;
         return file->bytes;
     }
-    // Not kept: the caller gets the file system's buffer until the next call.
-    static void *s_unkept;
-    if (s_unkept)
-        FS_FreeFile(s_unkept);
-    s_unkept = data;
+    // Not kept: a copy that lasts until the next call.
+    static char *s_unkept;
+    char *copy = (char *)realloc(s_unkept, (size_t)read + 1);
+    if (copy)
+    {
+        s_unkept = copy;
+        memcpy(copy, data, (size_t)read);
+        copy[read] = 0;
+    }
+    FS_FreeFile(data);
+    if (!copy)
+        return nullptr;
     *length = read;
-    return (const char *)data;
+    return copy;
 }
 
 void Material_KeepWrittenShaderCacheFile(const char *osPath, void *osHandle, const uint8_t *bytes, int length)

@@ -41,7 +41,7 @@ int Material_ShaderLibraryFileCount();
 // A changed, moved or missing file is read again.
 
 // The text of a game file ("shaders/..."), NUL-terminated, or null when it
-// cannot be read; valid until the next call.
+// cannot be read; valid until the next call of this or the cache's read.
 const char *Material_ReadShaderFile(const char *name, int *length);
 // The bytes of the cache entry at the OS path, when it has at most maxLength
 // of them; null otherwise. Valid until the next call.
