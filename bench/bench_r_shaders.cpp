@@ -4,9 +4,12 @@
 // and a pixel shader, told apart by a define and a constant, over one
 // library file. Both ways must give the same byte code. The paired case runs
 // a cold and a warm round per iteration and reports the median of the warm
-// to cold ratios; the aim is at most 0.05. Two cases show the floor of the
-// warm side: reading the sources through the search path, and assembling
-// their texts, which a hit needs to find its entry.
+// to cold ratios; the aim is at most 0.05. Within a run the sources and
+// cache entries are kept in memory and only looked at (size and write
+// time), so a warm round opens no file; the warm round of a new run, which
+// reads every source and entry once, is a case of its own. Two cases show
+// what reading costs: the sources through the search path, and their texts
+// assembled, which a hit needs to find its entry.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -252,8 +255,28 @@ void BM_RegisterShaderVariantsWarmOverCold(benchmark::State &state)
 }
 BENCHMARK(BM_RegisterShaderVariantsWarmOverCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// What a warm registration cannot go below: reading each variant's source
-// through the search path, and assembling its text (the read included).
+// A warm round as the first one of a run: nothing kept in memory, so every
+// source and cache entry is opened and read (two files a variant).
+void BM_RegisterShaderVariantsWarmNewRun(benchmark::State &state)
+{
+    EnsureTree();
+    std::vector<uint8_t> cold;
+    TimedRound(true, &cold);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Material_ForgetShaderFiles();
+        StartRound(false);
+        state.ResumeTiming();
+        if (RegisterAll() != cold || cold.empty())
+            state.SkipWithError("the cached code differs from the compiled code");
+    }
+    state.counters["variants"] = VARIANT_COUNT;
+}
+BENCHMARK(BM_RegisterShaderVariantsWarmNewRun)->Unit(benchmark::kMillisecond);
+
+// Reading each variant's source through the search path, and assembling its
+// text (from the kept files after the first round).
 void BM_ShaderVariantSourcesRead(benchmark::State &state)
 {
     EnsureTree();
@@ -288,3 +311,4 @@ void BM_ShaderVariantTextsAssembled(benchmark::State &state)
 }
 BENCHMARK(BM_ShaderVariantTextsAssembled)->Unit(benchmark::kMillisecond);
 }   // namespace
+

@@ -134,6 +134,12 @@ void FS_SV_Rename(const char *from, const char *to);
 bool FS_Delete(const char *name);
 bool FS_DeletePlayerFile(const char *name);
 int FS_GetLooseFilePath(char *osPath /* FS_MAX_OSPATH */, const char *name);
+// The loose file that FS_FOpenFileRead would open for the name, by the same
+// search order and rules, with its size and last write time (100 ns units),
+// without opening it; false when it would come from an archive, be refused
+// or is not found. A true answer counts as a read of the file.
+bool FS_FindLooseFileForRead(const char *name, char *osPath /* FS_MAX_OSPATH */, uint64_t *size,
+                             uint64_t *writeTime);
 // Set when a file was read on the main thread; taking it clears it.
 bool FS_TakeFileReadDuringPlayFlag();
 

@@ -1127,6 +1127,50 @@ int FS_GetLooseFilePath(char *osPath, const char *name)
     return -1;
 }
 
+bool FS_FindLooseFileForRead(const char *name, char *osPath, uint64_t *size, uint64_t *writeTime)
+{
+    osPath[0] = 0;
+    char cleanName[FS_MAX_OSPATH];
+    FoldedName lookup;
+    if (!FS_CleanRelativePathFolded(name, cleanName, &lookup))
+        return false;
+    const FsNameHolders holders = FS_FindNameHolders(lookup.text, lookup.length, lookup.hash);
+    bool isCfg = FS_IsCfgName(cleanName);
+    char candidate[FS_MAX_OSPATH];
+    for (SearchPath *sp = searchPathHead; sp; sp = sp->next)
+    {
+        if (sp->zqd)
+        {
+            // An archive that holds the name comes first: no loose answer.
+            if (FS_NameHolderEntry(holders, sp) && FS_UseSearchPath(sp))
+                return false;
+            continue;
+        }
+        SearchFolder *folder = sp->searchFolder;
+        if (!folder || !FS_UseSearchPath(sp))
+            continue;
+        bool restricted = sp->isMainFolder || (fs_restrict && fs_restrict->current.enabled) || fs_numPure;
+        if (restricted && !sp->isLocalized && !sp->isExempt && !isCfg)
+            continue;
+        FS_BuildOSPath(folder->path, folder->folder, cleanName, candidate, true);
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!candidate[0] || !GetFileAttributesExA(candidate, GetFileExInfoStandard, &data) ||
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        // A read that copies the file to the base path is the read's own.
+        if (fs_copyfiles && fs_copyfiles->current.enabled && !I_stricmp(folder->path, FS_DvarText(fs_cdpath)))
+            return false;
+        mainThreadFileTouched = 1;
+        if (!sp->isLocalized && !sp->isExempt && !isCfg)
+            looseFileMarker = rand() + 1;
+        I_strncpyz(osPath, candidate, FS_MAX_OSPATH);
+        *size = (uint64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+        *writeTime = (uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+        return true;
+    }
+    return false;
+}
+
 bool FS_TakeFileReadDuringPlayFlag()
 {
     bool touched = mainThreadFileTouched != 0;

@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <io.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/core.h"
@@ -212,25 +214,15 @@ ID3DXBuffer *Material_FindCachedShader(const char *entryPoint, const char *targe
     char path[FS_MAX_OSPATH];
     if (!Material_ShaderCachePath(entryPoint, target, text, length, path))
         return nullptr;
-    // One open and one read: a hit is the common case on every later run.
-    HANDLE file =
-        CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // A hit is the common case on every later run: one open and one read the
+    // first time, a look at the file's size and time after that. A valid
+    // entry holds the text and at most the largest code, with their two
+    // lengths.
+    int fileLength = 0;
+    const uint8_t *bytes = Material_ReadShaderCacheFile(path, 8 + length + SHADER_CACHE_MAX_CODE, &fileLength);
+    if (!bytes || fileLength < 8)
         return nullptr;
-    ID3DXBuffer *code = nullptr;
-    LARGE_INTEGER size;
-    // A valid entry holds the text and at most the largest code, with their two lengths.
-    if (GetFileSizeEx(file, &size) && size.QuadPart >= 8 && size.QuadPart <= 8LL + length + SHADER_CACHE_MAX_CODE)
-    {
-        int fileLength = (int)size.QuadPart;
-        uint8_t *bytes = (uint8_t *)Z_Malloc(fileLength);
-        DWORD read = 0;
-        if (ReadFile(file, bytes, (DWORD)fileLength, &read, nullptr) && (int)read == fileLength)
-            code = Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
-        Z_Free(bytes);
-    }
-    CloseHandle(file);
-    return code;
+    return Material_ReadCachedShader(bytes, fileLength, text, length, isPixelShader);
 }
 
 void Material_CacheShader(const char *entryPoint, const char *target, const char *text, int length, ID3DXBuffer *code)
@@ -248,10 +240,22 @@ void Material_CacheShader(const char *entryPoint, const char *target, const char
     }
     uint32_t textLength = (uint32_t)length;
     uint32_t codeLength = (uint32_t)code->GetBufferSize();
-    bool written = fwrite(&textLength, 4, 1, fp) == 1 && fwrite(text, 1, (size_t)length, fp) == (size_t)length &&
-                   fwrite(&codeLength, 4, 1, fp) == 1 &&
-                   fwrite(code->GetBufferPointer(), 1, codeLength, fp) == codeLength;
-    fclose(fp);
+    // The entry whole, so that what was written can be kept for later lookups.
+    size_t entryLength = 8 + (size_t)length + codeLength;
+    uint8_t *entry = (uint8_t *)malloc(entryLength);
+    bool written = entry != nullptr;
+    if (entry)
+    {
+        memcpy(entry, &textLength, 4);
+        memcpy(entry + 4, text, (size_t)length);
+        memcpy(entry + 4 + length, &codeLength, 4);
+        memcpy(entry + 8 + length, code->GetBufferPointer(), codeLength);
+        written = fwrite(entry, 1, entryLength, fp) == entryLength && !fflush(fp);
+        if (written)
+            Material_KeepWrittenShaderCacheFile(path, (void *)_get_osfhandle(_fileno(fp)), entry, (int)entryLength);
+        free(entry);
+    }
+    written = !fclose(fp) && written;
     // A partial entry would only be a miss, but it need not stay.
     if (!written)
         remove(path);

@@ -41,9 +41,9 @@ void LoadLibraryFile(const char *fileName)
         Com_PrintWarning(CON_CHANNEL_GFX, "Shader library file name '%s' is too long\n", fileName);
         return;
     }
-    void *data = nullptr;
-    int length = FS_ReadFile(va("shaders/%s%s", "lib/", fileName), &data);
-    if (length < 0 || !data)
+    int length = 0;
+    const char *data = Material_ReadShaderFile(va("shaders/%s%s", "lib/", fileName), &length);
+    if (!data)
     {
         Com_PrintWarning(CON_CHANNEL_GFX, "Couldn't read shader library file '%s'\n", fileName);
         return;
@@ -53,7 +53,6 @@ void LoadLibraryFile(const char *fileName)
     char *text = name + nameLength + 1;
     memcpy(text, data, (size_t)length);
     text[length] = 0;
-    FS_FreeFile(data);
     ShaderLibraryFile *file = &s_shaderLibrary.files[s_shaderLibrary.fileCount++];
     file->name = name;
     file->text = text;

@@ -36,6 +36,26 @@ const ShaderLibraryFile *Material_FindShaderLibraryFile(const char *name);
 int Material_ShaderLibraryFileCount();
 
 // ---------------------------------------------------------------------------
+// Files kept in memory: a source, library file or cache entry is read once
+// and then only looked at (its size and write time) each time it is wanted.
+// A changed, moved or missing file is read again.
+
+// The text of a game file ("shaders/..."), NUL-terminated, or null when it
+// cannot be read; valid until the next call of this or the cache's read.
+const char *Material_ReadShaderFile(const char *name, int *length);
+// The bytes of the cache entry at the OS path, when it has at most maxLength
+// of them; null otherwise. Valid until the next call.
+const uint8_t *Material_ReadShaderCacheFile(const char *osPath, int maxLength, int *length);
+// Keeps the bytes just written to the cache entry at the OS path, through
+// its still open handle (all written and flushed).
+void Material_KeepWrittenShaderCacheFile(const char *osPath, void *osHandle, const uint8_t *bytes, int length);
+// Forgets every file kept (as a new run of the program would start).
+void Material_ForgetShaderFiles();
+// Files opened and read since start, sources and cache entries (tests and
+// benchmarks count them).
+int Material_ShaderFileReadCount();
+
+// ---------------------------------------------------------------------------
 // Text assembly
 
 struct ShaderIncludeRecord

@@ -344,9 +344,9 @@ int Material_AssembleShaderText(ShaderText *buffer, const char *name, bool isPix
         Com_PrintWarning(CON_CHANNEL_GFX, "Couldn't read shader '%s'\n", name);
         return 0;
     }
-    void *file = nullptr;
-    int length = FS_ReadFile(path, &file);
-    if (length < 0 || !file)
+    int length = 0;
+    const char *file = Material_ReadShaderFile(path, &length);
+    if (!file)
     {
         Com_PrintWarning(CON_CHANNEL_GFX, "Couldn't read shader '%s'\n", name);
         return 0;
@@ -362,9 +362,8 @@ int Material_AssembleShaderText(ShaderText *buffer, const char *name, bool isPix
         Assembly assembly = {};
         assembly.out = buffer;
         assembly.open[0] = buffer->includes[0].fileName;
-        ok = CopyText(&assembly, buffer->includes[0].fileName, (const char *)file, length, false);
+        ok = CopyText(&assembly, buffer->includes[0].fileName, file, length, false);
     }
-    FS_FreeFile(file);
     ok = ok && AppendChar(buffer, '\n');
     buffer->text[buffer->used] = 0;
     if (!ok)

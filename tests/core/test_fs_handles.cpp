@@ -160,6 +160,20 @@ TEST_F(FsHandlesTest, LooseFileRules)
                 EXPECT_EQ(f, 0);
             }
             FS_FCloseFile(f);
+            // Asking where the loose file is follows the same rules, and
+            // gives no answer for an archive's member.
+            char osPath[FS_MAX_OSPATH];
+            uint64_t size = 0;
+            uint64_t writeTime = 0;
+            bool loose = cases[i].openResult == 1 && strcmp(cases[i].name, "inzqd.txt");
+            EXPECT_EQ(loose, FS_FindLooseFileForRead(cases[i].name, osPath, &size, &writeTime))
+                << mode << " " << cases[i].name;
+            if (loose)
+            {
+                EXPECT_EQ((uint64_t)length, size) << mode << " " << cases[i].name;
+                EXPECT_NE(0u, writeTime);
+                EXPECT_NE(nullptr, strstr(osPath, cases[i].name));
+            }
         }
     };
     const Case unrestricted[] = {
@@ -194,6 +208,10 @@ TEST_F(FsHandlesTest, LooseFileRules)
 
     SetDvar("fs_restrict", "1");
     EXPECT_EQ(FS_FOpenFileRead("shared.txt", &f), -2);
+    char osPath[FS_MAX_OSPATH];
+    uint64_t size = 0;
+    uint64_t writeTime = 0;
+    EXPECT_FALSE(FS_FindLooseFileForRead("shared.txt", osPath, &size, &writeTime));
     SetDvar("fs_restrict", "0");
 }
 

@@ -141,6 +141,8 @@ protected:
         Material_ClearShaderLibrary();
         Material_ClearShaderRegistries();
         Material_ResetShaderCacheCleanup();
+        // A tree of its own is a new run: nothing of another test's files is kept.
+        Material_ForgetShaderFiles();
         g_fake = FakeCompiler{};
         Material_SetShaderCompiler(FakeCompile);
         g_console.clear();

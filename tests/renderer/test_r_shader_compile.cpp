@@ -171,6 +171,114 @@ TEST_F(ShaderCompileTest, ChangingOneLibraryFileRecompilesOnlyTheShadersThatIncl
     EXPECT_EQ(6u, CacheFiles().size());
 }
 
+// Sets a file's last write time the given seconds back: files that settled
+// long ago are the ones a later session only looks at.
+void SetWrittenAgo(const std::string &path, int seconds)
+{
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER time;
+    time.LowPart = now.dwLowDateTime;
+    time.HighPart = now.dwHighDateTime;
+    time.QuadPart -= (ULONGLONG)seconds * 10000000ull;
+    FILETIME written;
+    written.dwLowDateTime = time.LowPart;
+    written.dwHighDateTime = time.HighPart;
+    EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &written));
+    CloseHandle(file);
+}
+
+TEST_F(ShaderCompileTest, SettledFilesAreReadOnceAndAnEditedIncludeRecompilesOnlyItsShaders)
+{
+    const char *const files[] = {"lib/x.hlsl", "lib/y.hlsl", "a.hlsl", "b.hlsl", "c.hlsl", "d.hlsl"};
+    Put("shaders/lib/x.hlsl", "float x;\n");
+    Put("shaders/lib/y.hlsl", "float y;\n");
+    Put("shaders/a.hlsl", "#include \"lib/x.hlsl\"\na\n");
+    Put("shaders/b.hlsl", "#include \"lib/x.hlsl\"\n#include \"lib/y.hlsl\"\nb\n");
+    Put("shaders/c.hlsl", "#include \"lib/y.hlsl\"\nc\n");
+    Put("shaders/d.hlsl", "d\n");
+    auto shaderPath = [&](const std::string &name) { return base + "\\main_shared\\shaders\\" + name; };
+    for (const char *file : files)
+        SetWrittenAgo(shaderPath(file), 3600);
+    const char *const names[] = {"a.hlsl", "b.hlsl", "c.hlsl", "d.hlsl"};
+    // A session: the registries cleared and the library loaded, then every
+    // shader registered; the files it opened.
+    auto session = [&]
+    {
+        int reads = Material_ShaderFileReadCount();
+        Material_ClearShaderRegistries();
+        R_LoadShaderLibrary();
+        for (const char *name : names)
+            EXPECT_NE(nullptr, Material_RegisterPixelShader(1, name, 30)) << name;
+        return Material_ShaderFileReadCount() - reads;
+    };
+    EXPECT_EQ(6, session());
+    EXPECT_EQ(4, g_fake.calls);
+    // The cache entries just written are kept as written.
+    EXPECT_EQ(0, session());
+    EXPECT_EQ(4, g_fake.calls);
+
+    // The same size and a time of its own: read again, and only the shaders
+    // that include it recompile.
+    Put("shaders/lib/x.hlsl", "float z;\n");
+    SetWrittenAgo(shaderPath("lib/x.hlsl"), 1800);
+    EXPECT_EQ(1, session());
+    ASSERT_EQ(6, g_fake.calls);
+    EXPECT_NE(std::string::npos, g_fake.texts[4].find("float z;\n\na\n"));
+    EXPECT_NE(std::string::npos, g_fake.texts[5].find("float z;\n\nfloat y;\n\nb\n"));
+
+    // Just written, the same size: its time may not tell a second change
+    // yet, so it is read on each session until it settles.
+    Put("shaders/lib/y.hlsl", "float w;\n");
+    session();
+    ASSERT_EQ(8, g_fake.calls);
+    EXPECT_NE(std::string::npos, g_fake.texts[6].find("float w;\n\nb\n"));
+    EXPECT_NE(std::string::npos, g_fake.texts[7].find("float w;\n\nc\n"));
+    EXPECT_GE(session(), 1);
+    EXPECT_EQ(8, g_fake.calls);
+
+    // A source that is gone is not taken from memory.
+    ASSERT_TRUE(DeleteFileA(shaderPath("d.hlsl").c_str()));
+    Material_ClearShaderRegistries();
+    g_console.clear();
+    EXPECT_EQ(nullptr, Material_RegisterPixelShader(1, "d.hlsl", 30));
+    EXPECT_NE(std::string::npos, g_console.find("Couldn't read shader 'd.hlsl'"));
+}
+
+// A cache entry kept in memory gives way to what is on disk once the file
+// changes or goes.
+TEST_F(ShaderCompileTest, AKeptCacheEntryThatChangedOrWentIsAMiss)
+{
+    Put("shaders/v.hlsl", "float4 v;");
+    ASSERT_NE(nullptr, Material_RegisterVertexShader(1, "v.hlsl", 30));
+    std::string path = appData + "\\shadercache2\\" + CacheFiles()[0];
+    SetWrittenAgo(path, 3600);
+    Material_ClearShaderRegistries();
+    ASSERT_NE(nullptr, Material_RegisterVertexShader(1, "v.hlsl", 30));
+    EXPECT_EQ(1, g_fake.calls);
+
+    std::string entry = testfiles::ReadWholeFile(path);
+    std::string damaged = entry;
+    damaged[4 + 40] ^= 1;
+    fstest::WriteText(path, damaged);
+    SetWrittenAgo(path, 1800);
+    Material_ClearShaderRegistries();
+    ASSERT_NE(nullptr, Material_RegisterVertexShader(1, "v.hlsl", 30));
+    EXPECT_EQ(2, g_fake.calls);
+    EXPECT_EQ(entry, testfiles::ReadWholeFile(path));
+
+    SetWrittenAgo(path, 3600);
+    Material_ClearShaderRegistries();
+    ASSERT_NE(nullptr, Material_RegisterVertexShader(1, "v.hlsl", 30));
+    ASSERT_TRUE(DeleteFileA(path.c_str()));
+    Material_ClearShaderRegistries();
+    ASSERT_NE(nullptr, Material_RegisterVertexShader(1, "v.hlsl", 30));
+    EXPECT_EQ(3, g_fake.calls);
+}
+
 TEST_F(ShaderCompileTest, IdenticalTextsShareOneCacheFile)
 {
     Put("shaders/one.hlsl", "same\n");
