@@ -709,4 +709,37 @@ TEST_F(AimAssistTest, AMissingTagIsADropErrorAndClearEntityForgetsATarget)
     EXPECT_EQ(AIM_ENTITY_NONE, State().lockOnEnt);
     EXPECT_EQ(8, State().autoMeleeEnt);
 }
+// The places of a stable sort for every list length, with many equal keys
+// (ties inside a group of four and across groups) and with distinct ones.
+TEST(AimSortedTest, RanksArePlacesOfAStableSortForEveryLength)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int distinct : {3, 1 << 20})
+    {
+        for (int count = 1; count <= AIM_SORTED_MAX; ++count)
+        {
+            SCOPED_TRACE(testing::Message() << distinct << " values, " << count << " keys");
+            alignas(16) float keys[AIM_SORTED_MAX];
+            AimSorted_ClearKeys(keys);
+            std::vector<int> order;
+            for (int i = 0; i < count; ++i)
+            {
+                keys[i] = (float)(next() % (uint32_t)distinct) * 0.25f;
+                order.push_back(i);
+            }
+            std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return keys[l] < keys[r]; });
+            uint8_t ranks[AIM_SORTED_MAX];
+            memset(ranks, 0xee, sizeof(ranks));
+            AimSorted_Ranks(keys, count, ranks);
+            for (int place = 0; place < count; ++place)
+                ASSERT_EQ(place, ranks[order[(size_t)place]]) << "key " << order[(size_t)place];
+            for (int i = count; i < AIM_SORTED_MAX; ++i)
+                ASSERT_EQ(0xee, ranks[i]) << "written past the count at " << i;
+        }
+    }
+}
 }   // namespace
