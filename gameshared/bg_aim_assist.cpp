@@ -383,7 +383,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
     // Each target's entity as the aim-target pass read it this frame.
-    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum);
+    const uint8_t *poseSlots = nullptr;
+    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum, &poseSlots);
     // Per target on screen, in the order of the aim targets: its clamped box,
     // its aim target and its key; the records are written once their places are known.
     alignas(16) float clips[AIM_SCREEN_TARGET_MAX][4];
@@ -399,10 +400,12 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         // The entities' axes and origins in view space: per view axis j, the
         // dot products Vec3Dot forms, in its order, of each of the three axes
         // and of the origin less the view origin.
+        const AimTargetPose &p0 = poses[poseSlots[in[0]]], &p1 = poses[poseSlots[in[1]]],
+                            &p2 = poses[poseSlots[in[2]]], &p3 = poses[poseSlots[in[3]]];
         Lanes xs[4], ys[4], zs[4];
-        Transpose(poses[in[0]].xs, poses[in[1]].xs, poses[in[2]].xs, poses[in[3]].xs, xs);
-        Transpose(poses[in[0]].ys, poses[in[1]].ys, poses[in[2]].ys, poses[in[3]].ys, ys);
-        Transpose(poses[in[0]].zs, poses[in[1]].zs, poses[in[2]].zs, poses[in[3]].zs, zs);
+        Transpose(p0.xs, p1.xs, p2.xs, p3.xs, xs);
+        Transpose(p0.ys, p1.ys, p2.ys, p3.ys, ys);
+        Transpose(p0.zs, p1.zs, p2.zs, p3.zs, zs);
         xs[3] = _mm_sub_ps(xs[3], viewPos[0]);
         ys[3] = _mm_sub_ps(ys[3], viewPos[1]);
         zs[3] = _mm_sub_ps(zs[3], viewPos[2]);
@@ -465,7 +468,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         AimScreenTarget &screen = state->screenTargets[ranks[slot]];
         screen.entIndex = target.entIndex;
         _mm_storeu_ps(screen.clipMins, _mm_load_ps(clips[slot]));
-        memcpy(screen.aimPos, &poses[t].aimPos, sizeof(screen.aimPos));
+        memcpy(screen.aimPos, &poses[poseSlots[t]].aimPos, sizeof(screen.aimPos));
         memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
         screen.distSqr = target.worldDistSqr;
         screen.crosshairDistSqr = keys[slot];

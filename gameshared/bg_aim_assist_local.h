@@ -56,8 +56,9 @@ struct AimTargetPose
     float xs[4], ys[4], zs[4];
     Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
 };
-// One per target of the published list, in its order.
-const AimTargetPose *AimTarget_GetPoses(int localClientNum);
+// The poses of the published list's targets by slot, and in *slots the slot
+// of each place of the list.
+const AimTargetPose *AimTarget_GetPoses(int localClientNum, const uint8_t **slots);
 void AimAssist_UpdateRegions(AimAssistState *state);
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
                                                   float range);
@@ -151,7 +152,8 @@ inline void AimSorted_Ranks(const float *keys, int count, uint8_t *ranks)
     // Per group, lane by lane: minus the number of keys of earlier groups
     // below the lane's own, less four for each earlier group.
     __m128i fromEarlier[AIM_SORTED_MAX / 4];
-    for (int g = 0; g < groups; ++g)
+#pragma GCC unroll 16
+    for (int g = 0; g < AIM_SORTED_MAX / 4; ++g)
         fromEarlier[g] = _mm_setzero_si128();
     for (int g = 0; g < groups; ++g)
     {
