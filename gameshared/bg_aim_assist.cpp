@@ -16,6 +16,21 @@
 namespace
 {
 AimAssistState s_aaGlob[AIM_LOCAL_CLIENT_COUNT];
+// The view's axes and the field of view's tangent change far less often than
+// every frame: each is kept with the value it was made from, to the bit.
+struct ViewCache
+{
+    bool axisKnown, fovKnown;
+    Vec3 angles;
+    Axis3 axis;
+    float fovDegrees, fovTan;
+};
+ViewCache s_viewCache[AIM_LOCAL_CLIENT_COUNT];
+
+template <typename T> bool SameBits(const T &a, const T &b)
+{
+    return memcmp(&a, &b, sizeof(T)) == 0;
+}
 GraphFloat s_inputGraphs[AIM_INPUT_GRAPH_COUNT];
 
 struct AimDvars
@@ -324,14 +339,27 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         return;
     state->viewOrigin = viewOrigin;
     state->viewAngles = viewAngles;
-    AnglesToAxis(viewAngles, state->viewAxis);
+    ViewCache &view = s_viewCache[localClientNum];
+    if (!view.axisKnown || !SameBits(view.angles, viewAngles))
+    {
+        AnglesToAxis(viewAngles, view.axis);
+        view.angles = viewAngles;
+        view.axisKnown = true;
+    }
+    state->viewAxis = view.axis;
     state->tanHalfFovX = tanHalfFovX;
     state->tanHalfFovY = tanHalfFovY;
     static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
     const Dvar *fov = Dvar_FindVar("cg_fov");
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
-    state->fovScaleInv = tanHalfFovY > 0.0f ? tanf(fovDegrees * 0.5f * COM_DEG2RAD) * 0.75f / tanHalfFovY : 1.0f;
+    if (!view.fovKnown || !SameBits(view.fovDegrees, fovDegrees))
+    {
+        view.fovTan = tanf(fovDegrees * 0.5f * COM_DEG2RAD) * 0.75f;
+        view.fovDegrees = fovDegrees;
+        view.fovKnown = true;
+    }
+    state->fovScaleInv = tanHalfFovY > 0.0f ? view.fovTan / tanHalfFovY : 1.0f;
 
     state->screenTargetCount = 0;
     // Nothing projects without a field of view.
@@ -355,8 +383,12 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     const AimTarget *targets = nullptr;
     int targetCount = AimTarget_GetList(localClientNum, &targets);
     // Each target's entity as the aim-target pass read it this frame.
-    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum);
-    AimScreenTarget slots[AIM_SCREEN_TARGET_MAX];
+    const uint8_t *poseSlots = nullptr;
+    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum, &poseSlots);
+    // Per target on screen, in the order of the aim targets: its clamped box,
+    // its aim target and its key; the records are written once their places are known.
+    alignas(16) float clips[AIM_SCREEN_TARGET_MAX][4];
+    uint8_t sources[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];   // the slots past the last hold no number
     AimSorted_ClearKeys(keys);
     int count = 0;
@@ -368,10 +400,12 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         // The entities' axes and origins in view space: per view axis j, the
         // dot products Vec3Dot forms, in its order, of each of the three axes
         // and of the origin less the view origin.
+        const AimTargetPose &p0 = poses[poseSlots[in[0]]], &p1 = poses[poseSlots[in[1]]],
+                            &p2 = poses[poseSlots[in[2]]], &p3 = poses[poseSlots[in[3]]];
         Lanes xs[4], ys[4], zs[4];
-        Transpose(poses[in[0]].xs, poses[in[1]].xs, poses[in[2]].xs, poses[in[3]].xs, xs);
-        Transpose(poses[in[0]].ys, poses[in[1]].ys, poses[in[2]].ys, poses[in[3]].ys, ys);
-        Transpose(poses[in[0]].zs, poses[in[1]].zs, poses[in[2]].zs, poses[in[3]].zs, zs);
+        Transpose(p0.xs, p1.xs, p2.xs, p3.xs, xs);
+        Transpose(p0.ys, p1.ys, p2.ys, p3.ys, ys);
+        Transpose(p0.zs, p1.zs, p2.zs, p3.zs, zs);
         xs[3] = _mm_sub_ps(xs[3], viewPos[0]);
         ys[3] = _mm_sub_ps(ys[3], viewPos[1]);
         zs[3] = _mm_sub_ps(zs[3], viewPos[2]);
@@ -415,14 +449,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         {
             if (!(kept & (1 << lane)))
                 continue;
-            const AimTarget &target = targets[first + lane];
-            AimScreenTarget &screen = slots[count];
-            screen.entIndex = target.entIndex;
-            _mm_storeu_ps(screen.clipMins, clip[lane]);
-            memcpy(screen.aimPos, &poses[first + lane].aimPos, sizeof(screen.aimPos));
-            memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
-            screen.distSqr = target.worldDistSqr;
-            screen.crosshairDistSqr = laneKeys[lane];
+            _mm_store_ps(clips[count], clip[lane]);
+            sources[count] = (uint8_t)(first + lane);
             keys[count++] = laneKeys[lane];
         }
     }
@@ -434,7 +462,17 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     uint8_t ranks[AIM_SCREEN_TARGET_MAX];
     AimSorted_Ranks(keys, count, ranks);
     for (int slot = 0; slot < count; ++slot)
-        state->screenTargets[ranks[slot]] = slots[slot];
+    {
+        const int t = sources[slot];
+        const AimTarget &target = targets[t];
+        AimScreenTarget &screen = state->screenTargets[ranks[slot]];
+        screen.entIndex = target.entIndex;
+        _mm_storeu_ps(screen.clipMins, _mm_load_ps(clips[slot]));
+        memcpy(screen.aimPos, &poses[poseSlots[t]].aimPos, sizeof(screen.aimPos));
+        memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
+        screen.distSqr = target.worldDistSqr;
+        screen.crosshairDistSqr = keys[slot];
+    }
     state->screenTargetCount = count;
 }
 

@@ -56,8 +56,9 @@ struct AimTargetPose
     float xs[4], ys[4], zs[4];
     Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
 };
-// One per target of the published list, in its order.
-const AimTargetPose *AimTarget_GetPoses(int localClientNum);
+// The poses of the published list's targets by slot, and in *slots the slot
+// of each place of the list.
+const AimTargetPose *AimTarget_GetPoses(int localClientNum, const uint8_t **slots);
 void AimAssist_UpdateRegions(AimAssistState *state);
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
                                                   float range);
@@ -137,47 +138,56 @@ inline int AimSorted_LastSlot(const uint8_t *ranks)
 // The places of count keys in a stable order, nearest first: a key goes
 // after every key before it that is not above it and after every key after
 // it that is below it. Counted for four keys at a time against four keys at a
-// time, without a data-dependent branch; keys past count up to the next
-// multiple of four must not be numbers (no comparison accepts them), and no
-// key within count may be one.
+// time, without a data-dependent branch. Each pair of groups is compared
+// once: that a later key is below an earlier one counts for the earlier, and
+// that it is not counts for the later (the later key is then not below the
+// earlier one's, so the earlier is not above it). Keys past count up to the
+// next multiple of four must not be numbers (no comparison accepts them),
+// and no key within count may be one.
 inline void AimSorted_Ranks(const float *keys, int count, uint8_t *ranks)
 {
     // Lanes before lane t of a group, for the keys of the group's own four.
     alignas(16) static const int32_t before[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
     const int groups = (count + 3) >> 2;
+    // Per group, lane by lane: minus the number of keys of earlier groups
+    // below the lane's own, less four for each earlier group.
+    __m128i fromEarlier[AIM_SORTED_MAX / 4];
+#pragma GCC unroll 16
+    for (int g = 0; g < AIM_SORTED_MAX / 4; ++g)
+        fromEarlier[g] = _mm_setzero_si128();
     for (int g = 0; g < groups; ++g)
     {
         const __m128 own = _mm_loadu_ps(keys + 4 * g);
         const __m128 k[4] = {_mm_shuffle_ps(own, own, 0x00), _mm_shuffle_ps(own, own, 0x55),
                              _mm_shuffle_ps(own, own, 0xaa), _mm_shuffle_ps(own, own, 0xff)};
-        __m128i n[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-        for (int h = 0; h < g; ++h)
-        {
-            const __m128 other = _mm_loadu_ps(keys + 4 * h);
-#pragma GCC unroll 4
-            for (int t = 0; t < 4; ++t)
-                n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(_mm_cmple_ps(other, k[t])));
-        }
+        __m128i n[4];
 #pragma GCC unroll 4
         for (int t = 0; t < 4; ++t)
         {
             const __m128 mask = _mm_load_ps(reinterpret_cast<const float *>(before[t]));
             const __m128 in = _mm_or_ps(_mm_and_ps(_mm_cmple_ps(own, k[t]), mask), _mm_cmplt_ps(own, k[t]));
-            n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(in));
+            n[t] = _mm_castps_si128(in);
         }
         for (int h = g + 1; h < groups; ++h)
         {
             const __m128 other = _mm_loadu_ps(keys + 4 * h);
+            __m128i below[4];
 #pragma GCC unroll 4
             for (int t = 0; t < 4; ++t)
-                n[t] = _mm_sub_epi32(n[t], _mm_castps_si128(_mm_cmplt_ps(other, k[t])));
+            {
+                below[t] = _mm_castps_si128(_mm_cmplt_ps(other, k[t]));
+                n[t] = _mm_add_epi32(n[t], below[t]);
+            }
+            fromEarlier[h] = _mm_add_epi32(fromEarlier[h], _mm_add_epi32(_mm_add_epi32(below[0], below[1]),
+                                                                          _mm_add_epi32(below[2], below[3])));
         }
-        // The four sums across their lanes, one per lane.
+        // The four sums across their lanes, one per lane; each counts minus one per key.
         __m128 a = _mm_castsi128_ps(n[0]), b = _mm_castsi128_ps(n[1]), c = _mm_castsi128_ps(n[2]),
                d = _mm_castsi128_ps(n[3]);
         _MM_TRANSPOSE4_PS(a, b, c, d);
-        const __m128i sum = _mm_add_epi32(_mm_add_epi32(_mm_castps_si128(a), _mm_castps_si128(b)),
-                                          _mm_add_epi32(_mm_castps_si128(c), _mm_castps_si128(d)));
+        const __m128i later = _mm_add_epi32(_mm_add_epi32(_mm_castps_si128(a), _mm_castps_si128(b)),
+                                            _mm_add_epi32(_mm_castps_si128(c), _mm_castps_si128(d)));
+        const __m128i sum = _mm_sub_epi32(_mm_add_epi32(fromEarlier[g], _mm_set1_epi32(4 * g)), later);
         alignas(16) int32_t places[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(places), sum);
         const int last = count - 4 * g < 4 ? count - 4 * g : 4;

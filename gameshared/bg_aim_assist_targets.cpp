@@ -17,12 +17,15 @@ struct AimTargetGlob
     // in the list nearest first, so that an insertion moves bytes, not records.
     int targetCount;
     AimTarget targets[AIM_TARGET_MAX];
-    AimTargetPose poses[AIM_TARGET_MAX];
+    // Two sets of poses: the frame's, by slot, and the published list's,
+    // which the screen targets read by slot through clientSlots.
+    AimTargetPose poses[2][AIM_TARGET_MAX];
+    int gatherPoses;   // the set the frame's targets fill
     uint8_t ranks[AIM_TARGET_MAX];             // the places in the list by slot
     float keys[AIM_TARGET_MAX];                // the squared distances by slot
     int clientTargetCount;   // the list published for the screen targets
     AimTarget clientTargets[AIM_TARGET_MAX];
-    AimTargetPose clientPoses[AIM_TARGET_MAX];
+    uint8_t clientSlots[AIM_TARGET_MAX];   // the slot of each place of the published list
     // The view forward of the last call and its unit vector: the same for
     // every entity of a frame.
     Vec3 forwardIn;
@@ -206,7 +209,7 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
         target.velocity[2] = v.z;
     }
 
-    AimTargetPose &pose = glob.poses[slot];
+    AimTargetPose &pose = glob.poses[glob.gatherPoses][slot];
     for (int c = 0; c < 3; ++c)
     {
         float *row = c == 0 ? pose.xs : c == 1 ? pose.ys : pose.zs;
@@ -339,8 +342,9 @@ void AimTarget_UpdateClientList(int localClientNum)
     for (int slot = 0; slot < glob.targetCount; ++slot)
     {
         glob.clientTargets[glob.ranks[slot]] = glob.targets[slot];
-        glob.clientPoses[glob.ranks[slot]] = glob.poses[slot];
+        glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
     }
+    glob.gatherPoses ^= 1;
     glob.clientTargetCount = glob.targetCount;
     glob.targetCount = 0;
     AimSorted_ClearKeys(glob.keys);
@@ -357,9 +361,16 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets)
     return s_atGlob[localClientNum].clientTargetCount;
 }
 
-const AimTargetPose *AimTarget_GetPoses(int localClientNum)
+const AimTargetPose *AimTarget_GetPoses(int localClientNum, const uint8_t **slots)
 {
-    return ValidClient(localClientNum) ? s_atGlob[localClientNum].clientPoses : nullptr;
+    if (!ValidClient(localClientNum))
+    {
+        *slots = nullptr;
+        return nullptr;
+    }
+    const AimTargetGlob &glob = s_atGlob[localClientNum];
+    *slots = glob.clientSlots;
+    return glob.poses[glob.gatherPoses ^ 1];
 }
 
 void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)

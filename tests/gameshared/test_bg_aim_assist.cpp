@@ -709,4 +709,62 @@ TEST_F(AimAssistTest, AMissingTagIsADropErrorAndClearEntityForgetsATarget)
     EXPECT_EQ(AIM_ENTITY_NONE, State().lockOnEnt);
     EXPECT_EQ(8, State().autoMeleeEnt);
 }
+// The view's axes and the field-of-view factor follow the view and "cg_fov"
+// from frame to frame, to the bit.
+TEST_F(AimAssistTest, TheViewsAxesAndTheFieldOfViewFollowEveryFrame)
+{
+    if (!Dvar_FindVar("cg_fov"))
+        Dvar_RegisterFloat("cg_fov", 65.0f, 1.0f, 160.0f, 0, "Field of view");
+    const Vec3 views[] = {{0, 0, 0}, {10, 90, 0}, {10, 90, 0}, {-20, 45, 5}, {0, 0, 0}};
+    const char *fovs[] = {"65", "80", "80", "65", "50"};
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(i);
+        Set("cg_fov", fovs[i]);
+        AimAssist_UpdateScreenTargets(0, Vec3{0, 0, 0}, views[i], kTanX, kTanY);
+        Axis3 axis;
+        AnglesToAxis(views[i], axis);
+        for (int r = 0; r < 3; ++r)
+        {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(Bits(axis[r][c]), Bits(State().viewAxis[r][c])) << r << ", " << c;
+        }
+        const float fov = Dvar_FindVar("cg_fov")->current.value;
+        EXPECT_EQ(Bits(tanf(fov * 0.5f * COM_DEG2RAD) * 0.75f / kTanY), Bits(State().fovScaleInv));
+    }
+}
+
+// The places of a stable sort for every list length, with many equal keys
+// (ties inside a group of four and across groups) and with distinct ones.
+TEST(AimSortedTest, RanksArePlacesOfAStableSortForEveryLength)
+{
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int distinct : {3, 1 << 20})
+    {
+        for (int count = 1; count <= AIM_SORTED_MAX; ++count)
+        {
+            SCOPED_TRACE(testing::Message() << distinct << " values, " << count << " keys");
+            alignas(16) float keys[AIM_SORTED_MAX];
+            AimSorted_ClearKeys(keys);
+            std::vector<int> order;
+            for (int i = 0; i < count; ++i)
+            {
+                keys[i] = (float)(next() % (uint32_t)distinct) * 0.25f;
+                order.push_back(i);
+            }
+            std::stable_sort(order.begin(), order.end(), [&](int l, int r) { return keys[l] < keys[r]; });
+            uint8_t ranks[AIM_SORTED_MAX];
+            memset(ranks, 0xee, sizeof(ranks));
+            AimSorted_Ranks(keys, count, ranks);
+            for (int place = 0; place < count; ++place)
+                ASSERT_EQ(place, ranks[order[(size_t)place]]) << "key " << order[(size_t)place];
+            for (int i = count; i < AIM_SORTED_MAX; ++i)
+                ASSERT_EQ(0xee, ranks[i]) << "written past the count at " << i;
+        }
+    }
+}
 }   // namespace
