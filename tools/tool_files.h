@@ -11,6 +11,9 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 #include <string>
 
@@ -20,6 +23,18 @@ inline bool IsFolder(const std::string &path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR;
+}
+
+// Makes the folder unless it is there already (false when the name is taken
+// by something that is not a folder, or the folder cannot be made).
+inline bool MakeFolder(const std::string &path)
+{
+#ifdef _WIN32
+    const int made = mkdir(path.c_str());
+#else
+    const int made = mkdir(path.c_str(), 0777);
+#endif
+    return made == 0 || (errno == EEXIST && IsFolder(path));
 }
 
 inline std::string Reason(int error)

@@ -99,6 +99,17 @@ protected:
         faked3d::ClearCalls();
     }
 
+    // Both materials with one pass, so that a draw is one indexed draw call,
+    // and nothing tessellated or bound yet.
+    void UseOnePassAndEmptyTess()
+    {
+        mtl.tech.technique.passCount = 1;
+        other.tech.technique.passCount = 1;
+        tess.vertexCount = 0;
+        tess.indexCount = 0;
+        state->material = nullptr;
+    }
+
     void TearDown() override
     {
         RB_SetDrawErrorThreadOverride(-1);

@@ -12,6 +12,7 @@
 #include "renderer/r_backend_local.h"
 #include "renderer/renderer.h"
 #include "tests/renderer/r_cmd_decoder.h"
+#include "tests/renderer/r_cmd_list_test.h"
 #include "tests/support/test_console.h"
 
 namespace
@@ -25,12 +26,8 @@ protected:
     {
         if (!Dvar_IsInitialized())
             Dvar_Init();
-        R_InitRenderCommands();
-        list = r_handoff.currentCmdList;
+        list = cmdlisttest::FreshCommandList();
         ASSERT_NE(nullptr, list);
-        list->used = 0;
-        list->reservedUsed = 0;
-        list->lastCmd = nullptr;
 
         savedDefault = rgp_defaultMaterial;
         defaultMtl.name = "$default";

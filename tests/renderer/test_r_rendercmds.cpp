@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "renderer/r_backend_local.h"
+#include "tests/renderer/r_cmd_list_test.h"
 
 namespace
 {
@@ -20,12 +21,8 @@ class RenderCmdsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        R_InitRenderCommands();
-        list = r_handoff.currentCmdList;
+        list = cmdlisttest::FreshCommandList();
         ASSERT_NE(nullptr, list);
-        list->used = 0;
-        list->reservedUsed = 0;
-        list->lastCmd = nullptr;
     }
 
     void TearDown() override { R_ShutdownRenderCommands(); }

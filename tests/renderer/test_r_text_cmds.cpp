@@ -12,6 +12,7 @@
 #include "renderer/font/r_font_local.h"
 #include "renderer/material/r_material_local.h"
 #include "tests/renderer/r_cmd_decoder.h"
+#include "tests/renderer/r_cmd_list_test.h"
 
 namespace
 {
@@ -40,12 +41,8 @@ protected:
     {
         if (!Dvar_IsInitialized())
             Dvar_Init();
-        R_InitRenderCommands();
-        list = r_handoff.currentCmdList;
+        list = cmdlisttest::FreshCommandList();
         ASSERT_NE(nullptr, list);
-        list->used = 0;
-        list->reservedUsed = 0;
-        list->lastCmd = nullptr;
     }
 
     void TearDown() override { R_ShutdownRenderCommands(); }

@@ -46,12 +46,7 @@ protected:
     void SetUp() override
     {
         rbdrawtest::DrawTest::SetUp();
-        // One pass: a draw is one indexed draw call.
-        mtl.tech.technique.passCount = 1;
-        other.tech.technique.passCount = 1;
-        tess.vertexCount = 0;
-        tess.indexCount = 0;
-        state->material = nullptr;
+        UseOnePassAndEmptyTess();
         source->renderTargetWidth = 640;
         source->renderTargetHeight = 480;
     }

@@ -7,17 +7,14 @@
 
 #include "renderer/r_backend_local.h"
 #include "renderer/renderer.h"
+#include "tests/renderer/r_cmd_list_test.h"
 
 namespace
 {
 TEST(CinematicStandIn, NoQuadIsAddedBeforeTheVideosPlanesExist)
 {
-    R_InitRenderCommands();
-    RenderCmdList *list = r_handoff.currentCmdList;
+    RenderCmdList *list = cmdlisttest::FreshCommandList();
     ASSERT_NE(nullptr, list);
-    list->used = 0;
-    list->reservedUsed = 0;
-    list->lastCmd = nullptr;
     const float white[4] = {1, 1, 1, 1};
     std::thread loadingScreen([&white] { R_AddCmdDrawFullTargetQuad(nullptr, 0, 0, 1, 1, white); });
     loadingScreen.join();

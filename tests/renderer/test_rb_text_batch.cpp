@@ -18,11 +18,7 @@ protected:
     void SetUp() override
     {
         rbdrawtest::DrawTest::SetUp();
-        mtl.tech.technique.passCount = 1;
-        other.tech.technique.passCount = 1;
-        tess.vertexCount = 0;
-        tess.indexCount = 0;
-        state->material = nullptr;
+        UseOnePassAndEmptyTess();
         std::vector<uint8_t> sheet;
         int width = 0;
         int height = 0;

@@ -20,15 +20,6 @@ namespace
 const char kUsage[] = "usage: vrn_fontc <out folder>\n"
                       "  writes fonts/smalldevfont, fonts/normalfont and their glyph sheets images/font_*.zqi\n";
 
-bool MakeFolder(const std::string &path)
-{
-#ifdef _WIN32
-    const int made = mkdir(path.c_str());
-#else
-    const int made = mkdir(path.c_str(), 0777);
-#endif
-    return made == 0 || (errno == EEXIST && toolfiles::IsFolder(path));
-}
 
 bool WriteFont(const std::string &out, const char *shortName, int scale, std::string *error)
 {
@@ -61,7 +52,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string out = argv[1];
-    if (!MakeFolder(out) || !MakeFolder(out + "/fonts") || !MakeFolder(out + "/images"))
+    if (!toolfiles::MakeFolder(out) || !toolfiles::MakeFolder(out + "/fonts") || !toolfiles::MakeFolder(out + "/images"))
     {
         fprintf(stderr, "vrn_fontc: cannot make the folders under '%s'\n", out.c_str());
         return 1;

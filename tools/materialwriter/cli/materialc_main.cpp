@@ -17,15 +17,6 @@ namespace
 const char kUsage[] = "usage: vrn_materialc <out folder> <source.materials>...\n"
                       "  writes every described material as <out folder>/materials/<name>\n";
 
-bool MakeFolder(const std::string &path)
-{
-#ifdef _WIN32
-    const int made = mkdir(path.c_str());
-#else
-    const int made = mkdir(path.c_str(), 0777);
-#endif
-    return made == 0 || (errno == EEXIST && toolfiles::IsFolder(path));
-}
 
 // Every folder on the way from `root` (which exists) to the file below it.
 bool MakeParents(const std::string &root, const std::string &file, std::string *error)
@@ -33,7 +24,7 @@ bool MakeParents(const std::string &root, const std::string &file, std::string *
     for (size_t slash = file.find('/', root.size() + 1); slash != std::string::npos; slash = file.find('/', slash + 1))
     {
         const std::string folder = file.substr(0, slash);
-        if (!MakeFolder(folder))
+        if (!toolfiles::MakeFolder(folder))
         {
             *error = "cannot make the folder '" + folder + "': " + toolfiles::Reason(errno);
             return false;

@@ -14,13 +14,6 @@ namespace
 const char kUsage[] = "usage: vrn_modelc <source.model> <main folder>\n"
                       "  writes the model files of a model description below the game's main folder\n";
 
-bool MakeFolder(const std::string &path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode);
-    return mkdir(path.c_str(), 0777) == 0;
-}
 } // namespace
 
 int main(int argc, char **argv)
@@ -57,7 +50,7 @@ int main(int argc, char **argv)
         fprintf(stderr, "%s:%s\n", argv[1], error.c_str());
         return 1;
     }
-    if (!MakeFolder(folder))
+    if (!toolfiles::MakeFolder(folder))
     {
         fprintf(stderr, "vrn_modelc: cannot make the folder '%s'\n", folder.c_str());
         return 1;
@@ -67,7 +60,7 @@ int main(int argc, char **argv)
     {
         std::string path = folder + "/" + file.first;
         std::string sub = path.substr(0, path.find_last_of('/'));
-        if (!MakeFolder(sub))
+        if (!toolfiles::MakeFolder(sub))
         {
             fprintf(stderr, "vrn_modelc: cannot make the folder '%s'\n", sub.c_str());
             return 1;
