@@ -415,6 +415,7 @@ enum
 };
 
 struct GfxViewInfo;             // the scene code's view record
+struct GfxFrameDrawData;        // the scene code's records for the 3-D views
 
 struct BackEndFrameData
 {
@@ -441,6 +442,7 @@ struct BackEndFrameData
     DebugGlobals debugGlobals;
     int frameFlags;                         // R_FRAME_*
     int viewCounters[3];
+    GfxFrameDrawData *draw;         // renderer/r_scene_local.h
 };
 
 BackEndFrameData *R_GetFrameData(int index);   // one of the two frame buffers

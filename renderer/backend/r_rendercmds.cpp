@@ -13,13 +13,26 @@
 #include "renderer/backend/r_debug_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
+#include "renderer/r_scene_local.h"
 
 RHandoffState r_handoff;
 
 namespace
 {
 BackEndFrameData s_frameData[2];
+GfxFrameDrawData s_frameDraw[2];
 RenderCmdList s_cmdLists[2];
+
+// Each frame buffer owns its draw records from the start: the back end may
+// read them before the first frame is built.
+struct FrameDrawLink
+{
+    FrameDrawLink()
+    {
+        for (int i = 0; i < 2; ++i)
+            s_frameData[i].draw = &s_frameDraw[i];
+    }
+} s_frameDrawLink;
 int s_cmdListCapacity;
 
 
@@ -155,6 +168,8 @@ void R_SwapFrameData()
     data->lightingPatchCount = 0;
     memset(data->viewCounters, 0, sizeof(data->viewCounters));
     data->execStart = nullptr;
+    R_ClearFrameDrawData(data->draw);
+    data->viewInfo = data->draw->views;
 }
 
 void R_ReserveFrameScratch()
