@@ -594,3 +594,19 @@ void R_BindReflectionProbe(GfxCmdBufSourceState *source, GfxCmdBufState *state, 
 void R_SetShadowCookieTexture(GfxCmdBufSourceState *source, bool receive);
 // The source's default depth-range type: 0 for camera views, -1 otherwise.
 int R_SourceDefaultDepthRange(const GfxCmdBufSourceState *source);
+
+// ---------------------------------------------------------------------------
+// The world's draw streams (types 0 and 1), as the front end writes them in
+// the frame's stream buffer. Every field is 4-byte aligned:
+//   type 0: groups of { u32 count n; u16 surface[n]; padding to 4 bytes }
+//   type 1: groups of { u32 count n; u32 first index in the pre-tessellation
+//           index buffer; n x { u16 surface; u16 triangle count } }
+// A count of 0 ends the stream. Each writer appends one group (or, with a
+// count of 0, the end) at streamsUsed and returns false when it does not fit.
+bool R_AddWorldTrianglesStreamGroup(GfxFrameDrawData *draw, const uint16_t *surfaces, int count);
+bool R_AddWorldPretessStreamGroup(GfxFrameDrawData *draw, int firstIndex, const uint16_t *surfaces,
+                                  const uint16_t *triCounts, int count);
+// Binds the lightmap pair of a world lightmap index to samplers 2 and 3 as
+// far as the pass samples them, honouring "r_lightMap"; nothing for 31.
+void R_SetLightmapSamplers(GfxCmdBufSourceState *source, GfxCmdBufState *state, const MaterialPass *pass,
+                           int lightmapIndex);

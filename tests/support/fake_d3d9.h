@@ -17,6 +17,7 @@
 //   "CreateVertexBuffer 1048576 usage=0x208 fvf=0x0 pool=0", "CreateIndexBuffer 2097152 usage=0x208 fmt=101 pool=0",
 //   "CreateQuery 8", "CheckDeviceFormat 0 usage=0x2 rtype=1 fmt=1280070990",
 //   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
+//   "DrawIndexedPrimitive 4 0 0 6 0 2" (type, base vertex, min index, vertices, start index, triangles),
 //   "AddDirtyRect 0 0 16 8", "UpdateTexture",
 //   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp", ...
 // A failed call has " -> 0x8876086c" (its result) appended.

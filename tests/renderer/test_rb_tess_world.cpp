@@ -1,0 +1,503 @@
+// The world's tessellators on the recording device, over frame records and a
+// world built in memory: how world-triangle runs merge and break, light
+// conflicts, lightmap 31, pre-tessellated runs, brush models of two
+// entities, the stream strides by vertex type, and draw streams that name
+// surfaces the world does not have.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/backend/rb_tess_world_local.h"
+#include "tests/renderer/rb_draw_test.h"
+
+void R_SetCurrentWorldForTest(GfxWorld *world);
+
+namespace
+{
+struct Draw
+{
+    int vertexCount;
+    int startIndex;
+    int triCount;
+    bool operator==(const Draw &o) const
+    {
+        return vertexCount == o.vertexCount && startIndex == o.startIndex && triCount == o.triCount;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Draw &d)
+{
+    return out << "{verts " << d.vertexCount << ", start " << d.startIndex << ", tris " << d.triCount << "}";
+}
+
+class WorldTessTest : public rbdrawtest::DrawTest
+{
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        IDirect3DDevice9 *device = r_dx.device;
+        for (IDirect3DVertexBuffer9 **vb : {&worldVb, &layerVb, &stream2Vb})
+            ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(4096, 0, 0, D3DPOOL_MANAGED, vb, nullptr));
+        for (int i = 0; i < kImages; ++i)
+        {
+            ASSERT_EQ(D3D_OK, device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &textures[i], nullptr));
+            images[i] = GfxImage{};
+            images[i].mapType = 3;
+            images[i].texture.map = textures[i];
+            images[i].name = "test_image";
+        }
+        lightmaps[0] = {&images[0], &images[1]};
+        lightmaps[1] = {&images[2], &images[3]};
+        probes[0] = &images[4];
+        probes[1] = &images[5];
+
+        mtl.tech.technique.passCount = 1;
+        mtl.set.techniques[TECHNIQUE_LIT] = &mtl.tech.technique;
+        mtl.material.stateBitsEntry[TECHNIQUE_LIT] = 0;
+        for (int type = 1; type < VERTEX_TYPE_COUNT; ++type)
+            vertexDecl.decls[type] = decl;
+        mtl.Pass(0).customSamplerFlags = 7;
+
+        draw.reset(new GfxFrameDrawData());
+        frame = BackEndFrameData{};
+        frame.draw = draw.get();
+        source->data = &frame;
+
+        world = GfxWorld{};
+        world.name = "test_world";
+        indices.assign(3000, 0);
+        for (size_t i = 0; i < indices.size(); ++i)
+            indices[i] = (uint16_t)(i % 7);
+        world.indices = indices.data();
+        world.indexCount = (int)indices.size();
+        world.vertexBuffer = worldVb;
+        world.layerVertexBuffer = layerVb;
+        world.stream2Buffer = stream2Vb;
+        world.lightmaps = lightmaps;
+        world.lightmapCount = 2;
+        world.reflectionProbes = probes;
+        world.reflectionProbeCount = 2;
+        R_SetCurrentWorldForTest(&world);
+    }
+
+    void TearDown() override
+    {
+        Dvar_SetBool(r_lightConflicts, false);
+        Dvar_SetInt(r_lightMap, 1, DVAR_SOURCE_INTERNAL);
+        R_SetCurrentWorldForTest(nullptr);
+        source->data = nullptr;
+        state->material = nullptr;
+        for (int i = 0; i < R_VERTEX_STREAMS; ++i)
+            R_SetStream(&state->prim, i, nullptr, 0, 0);
+        R_SetIndices(&state->prim, nullptr);
+        for (IUnknown *object : {(IUnknown *)worldVb, (IUnknown *)layerVb, (IUnknown *)stream2Vb})
+            object->Release();
+        R_UnbindAllImages();
+        for (IDirect3DTexture9 *texture : textures)
+            texture->Release();
+        DrawTest::TearDown();
+    }
+
+    // A world surface; returns its index.
+    int AddSurface(int firstVertex, int baseIndex, int triCount, int lightmap = 0, int probe = 0,
+                   int vertexCount = 10)
+    {
+        GfxSurface s = {};
+        s.firstVertex = firstVertex;
+        s.baseIndex = baseIndex;
+        s.triCount = (uint16_t)triCount;
+        s.vertexCount = (uint16_t)vertexCount;
+        s.stream2Index = -1;
+        s.lightmapIndex = (uint8_t)lightmap;
+        s.reflectionProbeIndex = (uint8_t)probe;
+        s.material = &mtl.material;
+        surfaces.push_back(s);
+        world.surfaces = surfaces.data();
+        world.surfaceCount = (int)surfaces.size();
+        return (int)surfaces.size() - 1;
+    }
+
+    int BeginStream()
+    {
+        const int index = draw->streamCount++;
+        draw->streamOffsets[index] = (uint32_t)draw->streamsUsed;
+        return index;
+    }
+
+    // A type-0 stream of the groups; returns its index.
+    int TrianglesStream(const std::vector<std::vector<uint16_t>> &groups)
+    {
+        const int index = BeginStream();
+        for (const std::vector<uint16_t> &group : groups)
+            EXPECT_TRUE(R_AddWorldTrianglesStreamGroup(draw.get(), group.data(), (int)group.size()));
+        EXPECT_TRUE(R_AddWorldTrianglesStreamGroup(draw.get(), nullptr, 0));
+        return index;
+    }
+
+    // The calls of one tessellation with a list of the keys.
+    int Tessellate(RB_TessFunc func, int baseTechType, const std::vector<GfxDrawSurf> &keys)
+    {
+        keyStore = keys;
+        info = GfxDrawSurfListInfo{};
+        info.drawSurfs = keyStore.data();
+        info.drawSurfCount = (int)keyStore.size();
+        info.baseTechType = baseTechType;
+        info.cameraView = 1;
+        state->material = &mtl.material;
+        state->technique = &mtl.tech.technique;
+        state->techType = baseTechType;
+        R_SetupPass(source, state, 0);
+        faked3d::ClearCalls();
+        GfxTessContext context = {source, state, 0, &info};
+        return func(&context);
+    }
+
+    int TessStream(RB_TessFunc func, int surfType, int baseTechType, int stream)
+    {
+        return Tessellate(func, baseTechType, {R_MakeDrawSurf(surfType, 0, 0, 0, 0, 0, 0, stream)});
+    }
+
+    static std::vector<Draw> Draws()
+    {
+        std::vector<Draw> draws;
+        for (const std::string &line : faked3d::Calls())
+        {
+            int type, baseVertex, minIndex, verts, start, tris;
+            if (sscanf(line.c_str(), "DrawIndexedPrimitive %d %d %d %d %d %d", &type, &baseVertex, &minIndex, &verts,
+                       &start, &tris) == 6)
+                draws.push_back(Draw{verts, start, tris});
+        }
+        return draws;
+    }
+
+    // The calls whose lines begin with one of the prefixes, in order, as
+    // "D" (draw) and the sampler number of "SetTexture".
+    static std::string Sequence()
+    {
+        std::string out;
+        for (const std::string &line : faked3d::Calls())
+        {
+            if (line.rfind("DrawIndexedPrimitive", 0) == 0)
+                out += "D";
+            else if (line.rfind("SetTexture ", 0) == 0)
+                out += line.substr(11, 1);
+        }
+        return out;
+    }
+
+    static constexpr int kImages = 6;
+    IDirect3DVertexBuffer9 *worldVb = nullptr;
+    IDirect3DVertexBuffer9 *layerVb = nullptr;
+    IDirect3DVertexBuffer9 *stream2Vb = nullptr;
+    IDirect3DTexture9 *textures[kImages] = {};
+    GfxImage images[kImages];
+    GfxLightmapImages lightmaps[2];
+    GfxImage *probes[2];
+    std::unique_ptr<GfxFrameDrawData> draw;
+    BackEndFrameData frame;
+    GfxWorld world;
+    std::vector<GfxSurface> surfaces;
+    std::vector<uint16_t> indices;
+    std::vector<GfxDrawSurf> keyStore;
+    GfxDrawSurfListInfo info;
+};
+
+TEST_F(WorldTessTest, TessWorldTrianglesRunsMergeOnSharedVerticesAndContiguousIndices)
+{
+    // a, b: one vertex block, contiguous; c: contiguous but other vertices;
+    // d: c's vertices, a gap in the indices; e: after d, in the next group.
+    const int a = AddSurface(0, 0, 2);
+    const int b = AddSurface(0, 6, 3);
+    const int c = AddSurface(40, 15, 1, 0, 0, 20);
+    const int d = AddSurface(40, 30, 2);
+    const int e = AddSurface(40, 36, 4);
+    const int stream = TrianglesStream({{(uint16_t)a, (uint16_t)b, (uint16_t)c}, {(uint16_t)d, (uint16_t)e}});
+    for (int tech : {TECHNIQUE_LIT, TECHNIQUE_DEPTH_PREPASS})
+    {
+        SCOPED_TRACE(tech);
+        EXPECT_EQ(1, TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, tech, stream));
+        const std::vector<Draw> draws = Draws();
+        ASSERT_EQ(3u, draws.size());
+        // The run's vertex count is its first surface's; each run's indices
+        // follow the previous run's in the dynamic index buffer.
+        EXPECT_EQ(10, draws[0].vertexCount);
+        EXPECT_EQ(5, draws[0].triCount);
+        EXPECT_EQ(20, draws[1].vertexCount);
+        EXPECT_EQ(1, draws[1].triCount);
+        EXPECT_EQ(draws[0].startIndex + 15, draws[1].startIndex);
+        EXPECT_EQ(6, draws[2].triCount);
+        EXPECT_EQ(draws[1].startIndex + 3, draws[2].startIndex);
+        // Stream 0 of the second block starts at its first vertex.
+        EXPECT_EQ(1, faked3d::CountCalls("SetStreamSource 0 1760 44"));
+    }
+}
+
+TEST_F(WorldTessTest, TessWorldTrianglesLightingChangesBreakRunsAndLightConflictsDrawEachAlone)
+{
+    // Contiguous on one vertex block; b changes the lightmap, c the probe.
+    const int a = AddSurface(0, 0, 1, 0, 0);
+    const int a2 = AddSurface(0, 3, 1, 0, 0);
+    const int b = AddSurface(0, 6, 1, 1, 0);
+    const int c = AddSurface(0, 9, 1, 1, 1);
+    const int stream = TrianglesStream({{(uint16_t)a, (uint16_t)a2, (uint16_t)b, (uint16_t)c}});
+
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+    EXPECT_EQ((std::vector<Draw>{{10, Draws()[0].startIndex, 2}, {10, Draws()[0].startIndex + 6, 1},
+                                 {10, Draws()[0].startIndex + 9, 1}}),
+              Draws());
+    // Probe and both lightmaps before the first run, the new lightmaps
+    // before the second, the new probe before the third.
+    EXPECT_EQ("123D23D1D", Sequence());
+
+    // Without the lit base technique the lighting is no boundary.
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_DEPTH_PREPASS, stream);
+    EXPECT_EQ(1u, Draws().size());
+
+    Dvar_SetBool(r_lightConflicts, true);
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+    const std::vector<Draw> draws = Draws();
+    ASSERT_EQ(4u, draws.size());
+    for (const Draw &d : draws)
+        EXPECT_EQ(1, d.triCount);
+}
+
+TEST_F(WorldTessTest, TessWorldLightmapBindingFollowsTheIndexTheDvarAndThePass)
+{
+    struct Case
+    {
+        const char *name;
+        int lightmap;
+        int lightMapDvar;
+        uint8_t samplerFlags;
+        bool primaryIsDefault;
+        IDirect3DBaseTexture9 *primary;     // expected on samplers 2 and 3 (null: none bound)
+        IDirect3DBaseTexture9 *secondary;
+    };
+    IDirect3DBaseTexture9 *white = r_builtInImages.white->texture.basemap;
+    IDirect3DBaseTexture9 *black = r_builtInImages.black->texture.basemap;
+    const Case cases[] = {
+        {"lightmap 1", 1, 1, 7, false, textures[2], textures[3]},
+        {"lightmap 31 binds none", R_LIGHTMAP_NONE, 1, 7, false, nullptr, nullptr},
+        {"frame asks for the default primary", 1, 1, 7, true, white, textures[3]},
+        {"r_lightMap black", 1, 0, 7, false, black, black},
+        {"pass samples only the primary", 1, 1, 3, false, textures[2], nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        surfaces.clear();
+        const int s = AddSurface(0, 0, 1, c.lightmap, 0);
+        const int stream = TrianglesStream({{(uint16_t)s}});
+        Dvar_SetInt(r_lightMap, c.lightMapDvar, DVAR_SOURCE_INTERNAL);
+        mtl.Pass(0).customSamplerFlags = c.samplerFlags;
+        draw->primaryLightmapIsDefault = c.primaryIsDefault;
+        for (int i = 2; i <= 3; ++i)
+            state->texture[i] = nullptr;
+        TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+        EXPECT_EQ(1u, Draws().size());
+        EXPECT_EQ(c.primary, state->texture[2]);
+        EXPECT_EQ(c.secondary, state->texture[3]);
+        EXPECT_EQ(textures[4], state->texture[1]);   // probe 0
+    }
+}
+
+TEST_F(WorldTessTest, TessWorldPretessSumsTrianglesOfSharedVerticesFromTheRunningIndex)
+{
+    const int a = AddSurface(0, 0, 9, 0, 0, 12);
+    const int b = AddSurface(0, 0, 9, 0, 0, 30);
+    const int c = AddSurface(50, 0, 9, 1, 0, 8);
+    IDirect3DIndexBuffer9 *pretess = nullptr;
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateIndexBuffer(4096, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &pretess, nullptr));
+    frame.pretessIndexBuffer = pretess;
+    const int stream = BeginStream();
+    const uint16_t group1[] = {(uint16_t)a, (uint16_t)b, (uint16_t)c};
+    const uint16_t tris1[] = {2, 3, 4};
+    const uint16_t group2[] = {(uint16_t)c};
+    const uint16_t tris2[] = {5};
+    ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 100, group1, tris1, 3));
+    ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 400, group2, tris2, 1));
+    ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 0, nullptr, nullptr, 0));
+
+    // a and b share vertices: one call of 5 triangles covering the larger
+    // vertex count; c follows at 100 + 15; the second group from 400.
+    TessStream(R_TessWorldPretessDrawSurfList, R_SURFTYPE_WORLD_PRETESS, TECHNIQUE_DEPTH_PREPASS, stream);
+    EXPECT_EQ((std::vector<Draw>{{30, 100, 5}, {8, 115, 4}, {8, 400, 5}}), Draws());
+    EXPECT_EQ(1, faked3d::CountCalls("SetIndices"));
+
+    // Lit: every entry its own call; lighting bound on changes only.
+    TessStream(R_TessWorldPretessDrawSurfList, R_SURFTYPE_WORLD_PRETESS, TECHNIQUE_LIT, stream);
+    EXPECT_EQ((std::vector<Draw>{{12, 100, 2}, {30, 106, 3}, {8, 115, 4}, {8, 400, 5}}), Draws());
+    EXPECT_EQ(textures[2], state->texture[2]);
+    R_SetIndices(&state->prim, nullptr);
+    pretess->Release();
+}
+
+TEST_F(WorldTessTest, BrushModelSurfacesOfTwoEntitiesNeverShareADraw)
+{
+    // Surfaces contiguous in the world's indices on one vertex block.
+    const int a = AddSurface(0, 0, 2);
+    const int b = AddSurface(0, 6, 2, 0, 0, 25);
+    const int c = AddSurface(0, 12, 2);
+    GfxScaledPlacement entity1 = {{0, 0, 0, 1}, {10, 0, 0}, 1};
+    GfxScaledPlacement entity2 = {{0, 0, 0, 1}, {50, 0, 0}, 1};
+    GfxBrushModelSurf *records = (GfxBrushModelSurf *)draw->surfs;
+    records[0] = {&entity1, &surfaces[a], 0, 0};
+    records[1] = {&entity1, &surfaces[b], 0, 0};
+    records[2] = {&entity2, &surfaces[c], 0, 0};
+    records[3] = {&entity2, &surfaces[c], 0.5f, 0};   // destructible state differs
+    std::vector<GfxDrawSurf> keys;
+    for (int i = 0; i < 4; ++i)
+        keys.push_back(R_MakeDrawSurf(R_SURFTYPE_BMODEL, 0, 0, 0, 0, 0, 0, i * 4));
+    // A key of another material ends the batch.
+    keys.push_back(R_MakeDrawSurf(R_SURFTYPE_BMODEL, 1, 0, 0, 0, 0, 0, 0));
+
+    for (int tech : {TECHNIQUE_LIT, TECHNIQUE_DEPTH_PREPASS})
+    {
+        SCOPED_TRACE(tech);
+        EXPECT_EQ(4, Tessellate(R_TessBrushModelDrawSurfList, tech, keys));
+        const std::vector<Draw> draws = Draws();
+        ASSERT_EQ(3u, draws.size());
+        EXPECT_EQ(4, draws[0].triCount);
+        EXPECT_EQ(25, draws[0].vertexCount);     // the largest of the pending surfaces
+        EXPECT_EQ(2, draws[1].triCount);
+        EXPECT_EQ(2, draws[2].triCount);
+        EXPECT_EQ(&entity2, source->placement);
+        EXPECT_FLOAT_EQ(0.5f, source->input.consts[CONST_SRC_CODE_DESTRUCTIBLE_PARMS][0]);
+        EXPECT_FLOAT_EQ(r_burnedDestructibleColor->current.value,
+                        source->input.consts[CONST_SRC_CODE_DESTRUCTIBLE_PARMS][1]);
+    }
+
+    // A world batch afterwards is drawn with the identity placement again.
+    const int stream = TrianglesStream({{(uint16_t)a}});
+    TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+    EXPECT_EQ(nullptr, source->placement);
+}
+
+TEST_F(WorldTessTest, WorldStreamsFollowTheStrideTableByVertexType)
+{
+    struct Case
+    {
+        int vertexType;
+        unsigned layerStride;   // 0: stream 1 unbound
+        unsigned stream2Stride;
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {1, 0, 0},   {2, 0, 4},   {3, 8, 4},   {4, 12, 4},  {5, 16, 4},  {6, 20, 4},  {7, 24, 4},
+        {8, 24, 4},  {9, 28, 4},  {10, 32, 4}, {11, 32, 4}, {12, 36, 4}, {13, 40, 4}, {14, 0, 0},  {15, 0, 0},
+        {16, 16, 0},
+    };
+    GfxSurface surface = {};
+    surface.firstVertex = 3;
+    surface.layerDataOffset = 64;
+    surface.stream2Index = 5;
+    GfxSurface plain = surface;
+    plain.stream2Index = -1;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.vertexType);
+        state->vertexType = c.vertexType;
+        R_SetWorldVertexStreams(state, &surface);
+        const GfxCmdBufStream *s = state->prim.streams;
+        EXPECT_EQ(worldVb, s[0].buffer);
+        EXPECT_EQ(3u * 44, s[0].offset);
+        EXPECT_EQ(44u, s[0].stride);
+        EXPECT_EQ(c.layerStride ? layerVb : nullptr, s[1].buffer);
+        EXPECT_EQ(c.layerStride ? 64u : 0u, s[1].offset);
+        EXPECT_EQ(c.layerStride, s[1].stride);
+        EXPECT_EQ(stream2Vb, s[2].buffer);
+        EXPECT_EQ(5 * c.stream2Stride, s[2].offset);
+        EXPECT_EQ(c.stream2Stride, s[2].stride);
+        // Without stream-2 data stream 2 is unbound.
+        R_SetWorldVertexStreams(state, &plain);
+        EXPECT_EQ(nullptr, state->prim.streams[2].buffer);
+    }
+
+    // A technique that reads an optional source draws vertex type 2 + the
+    // set's worldVertFormat, and binds the layer stream by it.
+    const int a = AddSurface(0, 0, 1);
+    const int stream = TrianglesStream({{(uint16_t)a}});
+    mtl.set.worldVertFormat = 3;
+    for (uint16_t flags : {(uint16_t)0, (uint16_t)TECHNIQUE_FLAG_OPTIONAL_SOURCE})
+    {
+        mtl.tech.technique.flags = flags;
+        TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+        EXPECT_EQ(flags ? 5 : 2, state->vertexType);
+        EXPECT_EQ(flags ? 16u : 0u, state->prim.streams[1].stride);
+        EXPECT_EQ(1u, Draws().size());
+    }
+}
+
+TEST_F(WorldTessTest, TessWorldStreamsNamingMissingSurfacesOrRunningPastTheBufferAreRefused)
+{
+    RB_SetDrawErrorThreadOverride(1);
+    const int good = AddSurface(0, 0, 1);
+    AddSurface(0, 3, 1);
+    const int count = (int)surfaces.size();
+    const int badIndex = TrianglesStream({{(uint16_t)good, (uint16_t)count}});
+    // A stream whose only group claims more surfaces than the buffer holds.
+    const int overrun = draw->streamCount++;
+    draw->streamOffsets[overrun] = R_FRAME_STREAM_BYTES - 16;
+    const uint32_t claimed = 100;
+    memcpy(draw->streams + R_FRAME_STREAM_BYTES - 16, &claimed, 4);
+    // A stream whose one good group fills the buffer, without its end.
+    const int unended = draw->streamCount++;
+    draw->streamOffsets[unended] = R_FRAME_STREAM_BYTES - 8;
+    const uint32_t one = 1;
+    memcpy(draw->streams + R_FRAME_STREAM_BYTES - 8, &one, 4);
+    memset(draw->streams + R_FRAME_STREAM_BYTES - 4, 0, 4);
+    // A pre-tessellated stream naming a missing surface.
+    const int pretess = BeginStream();
+    const uint16_t bad[] = {(uint16_t)(count + 7)};
+    const uint16_t tris[] = {1};
+    ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 0, bad, tris, 1));
+    ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 0, nullptr, nullptr, 0));
+    frame.pretessIndexBuffer = (IDirect3DIndexBuffer9 *)r_buffers.dynamicIb.buffer;
+    const int good0 = TrianglesStream({{(uint16_t)good}});
+
+    struct Case
+    {
+        const char *name;
+        RB_TessFunc func;
+        int surfType;
+        int stream;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"surface index = count", R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, badIndex,
+         "names surface " + std::to_string(count) + ", but the world 'test_world' has " + std::to_string(count)},
+        {"group past the end", R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, overrun,
+         "runs past the end"},
+        {"no end before the buffer's", R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, unended,
+         "runs past the end"},
+        {"pre-tessellated", R_TessWorldPretessDrawSurfList, R_SURFTYPE_WORLD_PRETESS, pretess,
+         "names surface " + std::to_string(count + 7)},
+        {"stream past the table", R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, 4000,
+         "not in the frame's stream table"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RB_ClearReportedDrawErrors();
+        testconsole::g_console.clear();
+        // The refused stream still counts as its surface and draws nothing.
+        EXPECT_EQ(1, TessStream(c.func, c.surfType, TECHNIQUE_LIT, c.stream));
+        EXPECT_EQ(0u, Draws().size());
+        bool found = false;
+        for (const std::string &line : rdevicetest::ConsoleLines())
+            found = found || line.find(c.message) != std::string::npos;
+        EXPECT_TRUE(found) << c.message;
+        EXPECT_FALSE(rb_drawFailed);
+        // The next stream draws as usual.
+        TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, good0);
+        EXPECT_EQ(1u, Draws().size());
+    }
+    R_SetIndices(&state->prim, nullptr);
+}
+
+}   // namespace
