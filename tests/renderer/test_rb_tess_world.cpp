@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -500,4 +501,49 @@ TEST_F(WorldTessTest, TessWorldStreamsNamingMissingSurfacesOrRunningPastTheBuffe
     R_SetIndices(&state->prim, nullptr);
 }
 
+TEST_F(WorldTessTest, TessWorldMutatedStreamsNeverDrawPastTheWorld)
+{
+    RB_SetDrawErrorThreadOverride(1);
+    for (int i = 0; i < 6; ++i)
+        AddSurface(i < 3 ? 0 : 90, 6 * i, 2);
+    IDirect3DIndexBuffer9 *pretess = nullptr;
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateIndexBuffer(4096, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, &pretess, nullptr));
+    frame.pretessIndexBuffer = pretess;
+    // Streams at the end of the buffer, so that mutated counts run past it.
+    const int kBytes = 48;
+    const uint32_t at = R_FRAME_STREAM_BYTES - kBytes;
+    std::mt19937 random(78);
+    for (int round = 0; round < 400; ++round)
+    {
+        const bool pretessellated = round % 2 != 0;
+        draw->streamCount = 1;
+        draw->streamOffsets[0] = at;
+        draw->streamsUsed = (int)at;
+        const uint16_t group[] = {0, 1, 2, 3, 4};
+        const uint16_t tris[] = {2, 2, 2, 2, 2};
+        if (pretessellated)
+            ASSERT_TRUE(R_AddWorldPretessStreamGroup(draw.get(), 0, group, tris, 5));
+        else
+            ASSERT_TRUE(R_AddWorldTrianglesStreamGroup(draw.get(), group, 5));
+        ASSERT_TRUE(R_AddWorldTrianglesStreamGroup(draw.get(), nullptr, 0));
+        for (int m = 1 + (int)(random() % 4); m > 0; --m)
+            draw->streams[at + random() % kBytes] = (uint8_t)random();
+        RB_ClearReportedDrawErrors();
+        EXPECT_EQ(1, TessStream(pretessellated ? R_TessWorldPretessDrawSurfList : R_TessWorldTrianglesDrawSurfList,
+                                pretessellated ? R_SURFTYPE_WORLD_PRETESS : R_SURFTYPE_WORLD_TRIANGLES,
+                                round % 4 < 2 ? TECHNIQUE_LIT : TECHNIQUE_DEPTH_PREPASS, 0));
+        for (const Draw &d : Draws())
+        {
+            // World triangles come from the world's 36 indices of its
+            // surfaces; a pre-tessellated draw covers what its entry says.
+            EXPECT_LE(d.vertexCount, 10);
+            if (!pretessellated)
+            {
+                EXPECT_LE(d.triCount, 12);
+            }
+        }
+    }
+    R_SetIndices(&state->prim, nullptr);
+    pretess->Release();
+}
 }   // namespace
