@@ -546,4 +546,81 @@ TEST_F(WorldTessTest, TessWorldMutatedStreamsNeverDrawPastTheWorld)
     R_SetIndices(&state->prim, nullptr);
     pretess->Release();
 }
+TEST_F(WorldTessTest, TessWorldLitBatchesSetScorchLayersAndTheShadowCookie)
+{
+    GfxImage *saved[R_TERRAIN_SCORCH_COUNT];
+    memcpy(saved, rgp_terrainScorchImages, sizeof(saved));
+    GfxImage *savedShadows = gfxRenderTargets[R_RENDERTARGET_DYNAMICSHADOWS].image;
+    memset(rgp_terrainScorchImages, 0, sizeof(rgp_terrainScorchImages));
+    gfxRenderTargets[R_RENDERTARGET_DYNAMICSHADOWS].image = &images[5];
+    const int a = AddSurface(0, 0, 1);
+    const int stream = TrianglesStream({{(uint16_t)a}});
+    // Layers of surface types 5, 7 (no image of its own) and 31 (past the
+    // table); seven layers claimed, but only five slots exist.
+    const uint32_t types = 5u | 7u << 5 | 31u << 10 | 5u << 15 | 5u << 20 | 5u << 25;
+    struct Case
+    {
+        const char *name;
+        GfxImage *first;            // the first scorch image (surface type 0)
+        uint32_t layerBits;
+        bool cookies;
+        const GfxImage *slots[5];   // 31 to 35; null: not written
+        const GfxImage *cookie;
+    };
+    const GfxImage *white = r_builtInImages.white;
+    const Case cases[] = {
+        {"three layers", &images[0], types | 3u << 29, true, {&images[1], &images[0], &images[0], nullptr, nullptr},
+         &images[5]},
+        {"no first image", nullptr, types | 3u << 29, false, {&images[1], white, white, nullptr, nullptr}, white},
+        {"seven layers", &images[0], types | 7u << 29, true,
+         {&images[1], &images[0], &images[0], &images[1], &images[1]}, &images[5]},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rgp_terrainScorchImages[0] = c.first;
+        rgp_terrainScorchImages[5] = &images[1];
+        mtl.material.layerSurfaceTypes = c.layerBits;
+        Dvar_SetBool(sc_enable, c.cookies);
+        for (int i = 0; i < 5; ++i)
+            source->input.codeImages[R_CODE_TEXTURE_FIRST_SCORCH + i] = nullptr;
+        TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, TECHNIQUE_LIT, stream);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(c.slots[i], source->input.codeImages[R_CODE_TEXTURE_FIRST_SCORCH + i]) << "slot " << 31 + i;
+        EXPECT_EQ(c.cookie, source->input.codeImages[R_CODE_TEXTURE_SHADOW_COOKIE]);
+    }
+    Dvar_SetBool(sc_enable, false);
+    memcpy(rgp_terrainScorchImages, saved, sizeof(saved));
+    gfxRenderTargets[R_RENDERTARGET_DYNAMICSHADOWS].image = savedShadows;
+}
+
+TEST_F(WorldTessTest, BrushModelPendingDrawIsFlushedBeforeTheIndexBufferStartsOver)
+{
+    const int a = AddSurface(0, 0, 2);
+    const int b = AddSurface(0, 6, 2);
+    GfxScaledPlacement entity = {{0, 0, 0, 1}, {10, 0, 0}, 1};
+    GfxBrushModelSurf *records = (GfxBrushModelSurf *)draw->surfs;
+    records[0] = {&entity, &surfaces[a], 0, 0};
+    records[1] = {&entity, &surfaces[b], 0, 0};
+    const std::vector<GfxDrawSurf> keys = {R_MakeDrawSurf(R_SURFTYPE_BMODEL, 0, 0, 0, 0, 0, 0, 0),
+                                           R_MakeDrawSurf(R_SURFTYPE_BMODEL, 0, 0, 0, 0, 0, 0, 4)};
+    // Room behind the used part for the first surface's six indices only:
+    // the second's start the buffer over, and the first is drawn before.
+    DynamicBufferState *ib = r_buffers.currentIb ? r_buffers.currentIb : &r_buffers.dynamicIb;
+    ib->used = ib->total - 8;
+    EXPECT_EQ(2, Tessellate(R_TessBrushModelDrawSurfList, TECHNIQUE_DEPTH_PREPASS, keys));
+    EXPECT_EQ((std::vector<Draw>{{10, ib->total - 8, 2}, {10, 0, 2}}), Draws());
+    std::vector<std::string> calls = faked3d::Calls();
+    int firstDraw = -1;
+    int secondLock = -1;
+    int locks = 0;
+    for (int i = 0; i < (int)calls.size(); ++i)
+    {
+        if (firstDraw < 0 && calls[i].rfind("DrawIndexedPrimitive", 0) == 0)
+            firstDraw = i;
+        if (calls[i].rfind("Lock", 0) == 0 && ++locks == 2)
+            secondLock = i;
+    }
+    EXPECT_LT(firstDraw, secondLock);
+}
 }   // namespace
