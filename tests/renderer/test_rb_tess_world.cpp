@@ -575,6 +575,11 @@ TEST_F(WorldTessTest, TessWorldLitBatchesSetScorchLayersAndTheShadowCookie)
         {"seven layers", &images[0], types | 7u << 29, true,
          {&images[1], &images[0], &images[0], &images[1], &images[1]}, &images[5]},
     };
+    // The pass samples the first layer and the cookie as per-object code
+    // textures: they reach the device with the draw.
+    mtl.SetArgs(0, {}, {rbdrawtest::CodeSampler(5, R_CODE_TEXTURE_FIRST_SCORCH),
+                        rbdrawtest::CodeSampler(6, R_CODE_TEXTURE_SHADOW_COOKIE)},
+                {});
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -588,7 +593,10 @@ TEST_F(WorldTessTest, TessWorldLitBatchesSetScorchLayersAndTheShadowCookie)
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(c.slots[i], source->input.codeImages[R_CODE_TEXTURE_FIRST_SCORCH + i]) << "slot " << 31 + i;
         EXPECT_EQ(c.cookie, source->input.codeImages[R_CODE_TEXTURE_SHADOW_COOKIE]);
+        EXPECT_EQ(c.slots[0]->texture.basemap, state->texture[5]);
+        EXPECT_EQ(c.cookie->texture.basemap, state->texture[6]);
     }
+    mtl.SetArgs(0, {}, {}, {});
     Dvar_SetBool(sc_enable, false);
     memcpy(rgp_terrainScorchImages, saved, sizeof(saved));
     gfxRenderTargets[R_RENDERTARGET_DYNAMICSHADOWS].image = savedShadows;
