@@ -1555,7 +1555,12 @@ public:
     FAKE_PLAIN(SetSoftwareVertexProcessing, D3D_OK, WINBOOL)
     FAKE_PLAIN(SetNPatchMode, D3D_OK, float)
     FAKE_PLAIN(DrawPrimitive, D3D_OK, D3DPRIMITIVETYPE, UINT, UINT)
-    FAKE_PLAIN(DrawIndexedPrimitive, D3D_OK, D3DPRIMITIVETYPE, INT, UINT, UINT, UINT, UINT)
+    STDMETHOD(DrawIndexedPrimitive)(D3DPRIMITIVETYPE type, INT baseVertex, UINT minIndex, UINT vertexCount,
+                                    UINT startIndex, UINT primCount) override
+    {
+        return Enter("DrawIndexedPrimitive", "%d %d %u %u %u %u", (int)type, baseVertex, minIndex, vertexCount,
+                     startIndex, primCount);
+    }
     FAKE_PLAIN(DrawPrimitiveUP, D3D_OK, D3DPRIMITIVETYPE, UINT, const void *, UINT)
     FAKE_PLAIN(DrawIndexedPrimitiveUP, D3D_OK, D3DPRIMITIVETYPE, UINT, UINT, UINT, const void *, D3DFORMAT,
                const void *, UINT)

@@ -18,7 +18,8 @@
 //   "CreateQuery 8", "CheckDeviceFormat 0 usage=0x2 rtype=1 fmt=1280070990",
 //   "CheckDeviceMultiSampleType 0 fmt=22 windowed=1 samples=4",
 //   "AddDirtyRect 0 0 16 8", "UpdateTexture",
-//   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp", ...
+//   "SetRenderTarget 0", "SetRenderState 7 1", "SetViewport 0 0 640 480 0 1", "SetGammaRamp",
+//   "DrawIndexedPrimitive 4 0 0 vertexCount startIndex primCount", ...
 // A failed call has " -> 0x8876086c" (its result) appended.
 // Surfaces, cube faces and volume levels keep the pixels written through
 // their locks, and GetRenderTargetData copies them between surfaces of one
