@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "animation/animation.h"
+#include "renderer/backend/rb_call_log.h"
 #include "renderer/backend/rb_tess_model_local.h"
 #include "renderer/material/r_material_build_local.h"
 #include "tests/renderer/rb_draw_test.h"
 #include "tests/renderer/rb_source_test.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -386,6 +388,37 @@ TEST_F(TessModelTest, WaterSurfacesIgnoreThePrimaryLightAndBindTwoStreams)
     EXPECT_EQ(1, faked3d::CountCalls("SetStreamSource 1 null 80 16"));
     EXPECT_EQ(16, state->vertexType);
     EXPECT_EQ(nullptr, source->placement);
+}
+
+TEST_F(TessModelTest, WithTheCallLogOnEachDrawNamesItselfAndTheMaterial)
+{
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateVertexBuffer(4096, D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &skinCacheVb,
+                                                      nullptr));
+    draw->skinCacheVb = skinCacheVb;
+    GfxWaterModelSurf water = {};
+    water.vertexCount = 3;
+    water.triCount = 1;
+    draw->clouds[0].radius[0] = draw->clouds[0].radius[1] = 1.0f;
+    draw->cloudCount = 1;
+    keys = {AddModelSurf(R_SURFTYPE_XMODEL_SKINNED, Skinned(0, 0)), AddModelSurf(R_SURFTYPE_XMODEL_SKINNED, Skinned(0)),
+            AddModelSurf(R_SURFTYPE_XMODEL_RIGID, Rigid(0, 0.0f)),
+            AddModelSurf(R_SURFTYPE_XMODEL_RIGID_SKINNED, Rigid(0, 0.0f)),
+            AddModelSurf(R_SURFTYPE_XMODEL_WATER, water), IndexedKey(R_SURFTYPE_PARTICLE_CLOUD, 0)};
+    remove("dx.log");
+    Dvar_SetInt(r_logFile, 1, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    EXPECT_EQ(2, Tess(R_TessXModelSkinnedDrawSurfList, 0));
+    EXPECT_EQ(1, Tess(RB_TessXModelRigid, 2));
+    EXPECT_EQ(1, Tess(R_TessXModelRigidSkinnedDrawSurfList, 3));
+    EXPECT_EQ(1, Tess(R_TessXModelWaterList, 4));
+    EXPECT_EQ(1, Tess(RB_TessParticleCloud, 5));
+    Dvar_SetInt(r_logFile, 0, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    const std::string log = testfiles::ReadWholeFile("dx.log");
+    for (const char *name : {"R_DrawXModelSkinnedCached", "R_DrawXModelSkinnedUncached", "RB_TessXModelRigid",
+                             "R_TessXModelRigidSkinnedDrawSurfList", "R_TessXModelWaterList", "RB_TessParticleCloud"})
+        EXPECT_NE(std::string::npos, log.find(std::string("--- ") + name + "( test_mtl ) ---")) << name;
+    remove("dx.log");
 }
 
 // ---------------------------------------------------------------------------
