@@ -101,6 +101,8 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
     if (RB_TessIsLit(context))
         R_SetShadowCookieTexture(source, true);
     BeginMeshBatch(source, state, source->data->dynamicMesh);
+    if (draw->codeMeshIndexBuffer && state->prim.indexBuffer != draw->codeMeshIndexBuffer)
+        R_SetIndices(&state->prim, draw->codeMeshIndexBuffer);
 
     IndexRun run = {};
     const GfxCodeMesh *previous = nullptr;

@@ -452,8 +452,17 @@ TEST_F(TessMeshTest, ContiguousCodeMeshesMergeAndAMeshWithArgumentsIsDrawnAlone)
     AddCodeMesh(24, 1);         // follows a mesh with arguments
     AddCodeMesh(30, 1);         // follows
     AddCodeMesh(100, 1);        // a gap
+    IDirect3DIndexBuffer9 *ib = nullptr;
+    ASSERT_EQ(D3D_OK, r_dx.device->CreateIndexBuffer(256, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib,
+                                                     nullptr));
+    draw->codeMeshIndexBuffer = ib;
     EXPECT_EQ(6, Tess(R_TessCodeMeshList));
     EXPECT_EQ((std::vector<Draw>{{16384, 0, 3}, {16384, 9, 1}, {16384, 12, 2}, {16384, 50, 1}}), Draws());
+    EXPECT_EQ(1, faked3d::CountCalls("SetIndices"));
+    EXPECT_EQ(ib, state->prim.indexBuffer);
+    state->prim.indexBuffer = nullptr;
+    r_dx.device->SetIndices(nullptr);
+    ib->Release();
     EXPECT_FLOAT_EQ(3.0f, Const(CONST_SRC_CODE_CODE_MESH_ARG_0)[0]);
     EXPECT_FLOAT_EQ(4.0f, Const(CONST_SRC_CODE_CODE_MESH_ARG_0)[3]);
     EXPECT_EQ(1, state->vertexType);
