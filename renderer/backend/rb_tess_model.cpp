@@ -237,14 +237,17 @@ void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *, GfxCmdBufState *state, 
 {
     RB_LogCallf("--- R_DrawXModelSkinnedUncached( %s ) ---\n", RB_TessMaterialName(state));
     DynamicBufferState *vb = &r_buffers.dynamicVb;
-    if (!surface || !vertices || !surface->triIndices || !vb->buffer || !surface->vertCount || !surface->triCount)
+    const int bytes = surface ? (int)sizeof(GfxVertex) * surface->vertCount : 0;
+    // A surface larger than the whole buffer cannot be copied: drawing it
+    // would read whatever lies at the front.
+    if (!surface || !vertices || !surface->triIndices || !vb->buffer || !bytes || !surface->triCount ||
+        bytes > vb->total)
         return;
     const int firstIndex = R_UploadIndices(surface->triCount, surface->triIndices);
     // The index copy lands in the buffer the shared uploads bind; a state
     // other than the global one binds it itself.
     const DynamicBufferState *ib = r_buffers.currentIb ? r_buffers.currentIb : &r_buffers.dynamicIb;
     SetIndexBuffer(state, ib->buffer);
-    const int bytes = (int)sizeof(GfxVertex) * surface->vertCount;
     if (vb->used + bytes > vb->total)
         vb->used = 0;
     const int offset = R_UploadVertices(surface->vertCount, vertices);

@@ -202,6 +202,13 @@ TEST_F(TessModelTest, AnUncachedSkinnedSurfaceGoesBehindTheUsedPartOrToOffsetZer
         EXPECT_EQ(3, draws[0].vertexCount);
         EXPECT_EQ(1, draws[0].primCount);
     }
+    // Larger than the whole buffer: nothing is copied or drawn.
+    surface.vertCount = (uint16_t)(vb.total / (int)sizeof(GfxVertex) + 1);
+    vb.used = 64;
+    faked3d::ClearCalls();
+    EXPECT_EQ(1, Tess(R_TessXModelSkinnedDrawSurfList));
+    EXPECT_TRUE(Draws().empty());
+    EXPECT_EQ(64, vb.used);
 }
 
 TEST_F(TessModelTest, ACachedSkinnedSurfaceDrawsFromTheSkinCacheAtItsOffset)
