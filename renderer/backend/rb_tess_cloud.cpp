@@ -83,24 +83,24 @@ int RB_TessParticleCloud(const GfxTessContext *context)
 {
     GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
-    RB_LogCallf("--- RB_TessParticleCloud( %s ) ---\n", RB_TessMaterialName(state));
+    RB_LogCallf("--- RB_TessParticleCloud( %s ) ---\n", RB_ModelTessMaterialName(state));
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const int index = R_DrawSurfIndex(context->info->drawSurfs[context->firstSurf]);
     if (!draw || index >= draw->cloudCount || index >= R_MAX_PARTICLE_CLOUDS)
         return 1;
     const GfxParticleCloud *cloud = &draw->clouds[index];
     R_SetParticleCloudConstants(cloud, source);
-    if (!RB_TessSetVertexType(state, CLOUD_VERTEX_TYPE))
+    if (!RB_ModelTessSetVertexType(state, CLOUD_VERTEX_TYPE))
         return 1;
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
     R_UndoDepthHack(source);
-    RB_TessSetDepthRange(state, R_SourceDefaultDepthRange(source));
+    RB_ModelTessSetDepthRange(state, R_SourceDefaultDepthRange(source));
     if (state->prim.indexBuffer != r_buffers.particleCloudIb)
         R_SetIndices(&state->prim, r_buffers.particleCloudIb);
     R_SetStreamSource(&state->prim, r_buffers.particleCloudVb, 0, CLOUD_VERTEX_STRIDE);
     if (source->placement != &cloud->placement)
         R_SetModelPlacement(source, &cloud->placement);
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
     GfxDrawPrimArgs args;
     args.baseIndex = 0;
     args.triCount = CLOUD_TRI_COUNT;

@@ -51,9 +51,9 @@ void DrawRun(GfxCmdBufState *state, const IndexRun &run, int vertexCount)
 // on the dynamic mesh.
 void BeginMeshBatch(GfxCmdBufSourceState *source, GfxCmdBufState *state, const DynamicMesh &mesh)
 {
-    RB_TessSelectIdentityPlacement(source);
+    RB_ModelTessSelectIdentityPlacement(source);
     R_UndoDepthHack(source);
-    RB_TessSetDepthRange(state, R_SourceDefaultDepthRange(source));
+    RB_ModelTessSetDepthRange(state, R_SourceDefaultDepthRange(source));
     R_SetStreamSource(&state->prim, mesh.vertexBuffer, 0, (unsigned)mesh.vertexStride);
 }
 
@@ -96,7 +96,7 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
     const GfxCodeMesh *mesh = draw ? CodeMeshOf(draw, keys[0]) : nullptr;
-    if (!mesh || !RB_TessSetVertexType(state, 1))
+    if (!mesh || !RB_ModelTessSetVertexType(state, 1))
         return 1;
     if (RB_TessIsLit(context))
         R_SetShadowCookieTexture(source, true);
@@ -127,7 +127,7 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
                 R_SetModelLightingCoordsConstant(source, CodeMeshLightingHandle(draw, mesh));
             else
                 SetCodeMeshArguments(source, draw, mesh);
-            RB_TessCommit(source, state);
+            RB_ModelTessCommit(source, state);
         }
         previous = mesh;
         if (++drawn >= remaining ||
@@ -245,7 +245,7 @@ int R_TessMarkMeshList(const GfxTessContext *context)
     if (!mark)
         return 1;
     const bool onModel = MarkOnStaticModel(mark) || MarkOnEntity(mark);
-    if (!RB_TessSetVertexType(state, onModel ? 1 : 2))
+    if (!RB_ModelTessSetVertexType(state, onModel ? 1 : 2))
         return 1;
     BeginMeshBatch(source, state, source->data->fxMesh);
 
@@ -282,7 +282,7 @@ int R_TessMarkMeshList(const GfxTessContext *context)
             if (usesHitNormal)
                 R_SetCodeConstant(source, CONST_SRC_CODE_MARKS_HIT_NORMAL, mark->hitNormal[0], mark->hitNormal[1],
                                   mark->hitNormal[2], 2.0f);
-            RB_TessCommit(source, state);
+            RB_ModelTessCommit(source, state);
         }
         previous = mark;
         if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, highMask))

@@ -91,7 +91,7 @@ void SetEntityConstants(GfxCmdBufSourceState *source, const GfxEntityParams *ent
     source->charredAmount = charAmount;
     source->destructibleParam = entity->destructibleParam;
     source->wetness = entity->wetness;
-    RB_TessSetMaterialTime(source, entity->materialTime);
+    RB_ModelTessSetMaterialTime(source, entity->materialTime);
 }
 
 // (B) the view-model depth hack of an entity: depth range [0, 1/64] and the
@@ -100,7 +100,7 @@ void SetEntityDepthHack(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
 {
     const int flag = entity->flags & R_GFX_ENT_VIEWMODEL;
     R_SetDepthHack(source, flag);
-    RB_TessSetDepthRange(state, flag);
+    RB_ModelTessSetDepthRange(state, flag);
 }
 
 // Without a camera view models have no entity parameters, no depth hack and
@@ -108,7 +108,7 @@ void SetEntityDepthHack(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
 void SetNoEntityDepth(GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     R_UndoDepthHack(source);
-    RB_TessSetDepthRange(state, R_DEPTH_RANGE_UNSET);
+    RB_ModelTessSetDepthRange(state, R_DEPTH_RANGE_UNSET);
 }
 
 void SelectScenePlacement(GfxCmdBufSourceState *source)
@@ -150,21 +150,21 @@ void DrawSkinnedSurface(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
 // Model surfaces are drawn from 32-byte packed vertices.
 bool BeginModelBatch(GfxCmdBufState *state)
 {
-    return RB_TessSetVertexType(state, 1);
+    return RB_ModelTessSetVertexType(state, 1);
 }
 }   // namespace
 
 // ---------------------------------------------------------------------------
 // Shared steps
 
-const GfxEntityParams *RB_TessEntityParams(const GfxFrameDrawData *draw, int entityIndex)
+const GfxEntityParams *RB_ModelTessEntityParams(const GfxFrameDrawData *draw, int entityIndex)
 {
     if (!draw || entityIndex <= 0 || entityIndex >= R_MAX_GFX_ENTITIES)
         return &k_noEntity;
     return &draw->entities[entityIndex];
 }
 
-bool RB_TessSetVertexType(GfxCmdBufState *state, int vertexType)
+bool RB_ModelTessSetVertexType(GfxCmdBufState *state, int vertexType)
 {
     state->vertexType = vertexType;
     if (!state->pass)
@@ -176,7 +176,7 @@ bool RB_TessSetVertexType(GfxCmdBufState *state, int vertexType)
     return ok;
 }
 
-void RB_TessCommit(GfxCmdBufSourceState *source, GfxCmdBufState *state)
+void RB_ModelTessCommit(GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const MaterialPass *pass = state->pass;
     if (!pass)
@@ -186,18 +186,18 @@ void RB_TessCommit(GfxCmdBufSourceState *source, GfxCmdBufState *state)
     R_SetPassPerPrimArguments(source, state);
 }
 
-void RB_TessSelectIdentityPlacement(GfxCmdBufSourceState *source)
+void RB_ModelTessSelectIdentityPlacement(GfxCmdBufSourceState *source)
 {
     if (source->placement != &k_identityPlacement)
         R_SetModelPlacement(source, &k_identityPlacement);
 }
 
-void RB_TessSetOpaqueCrossFade(GfxCmdBufSourceState *source)
+void RB_ModelTessSetOpaqueCrossFade(GfxCmdBufSourceState *source)
 {
     SetConstantIfDiffers(source, CONST_SRC_CODE_CROSS_FADE_ALPHA, 1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void RB_TessSetMaterialTime(GfxCmdBufSourceState *source, float materialTime)
+void RB_ModelTessSetMaterialTime(GfxCmdBufSourceState *source, float materialTime)
 {
     if (source->materialTime == materialTime)
         return;
@@ -205,13 +205,13 @@ void RB_TessSetMaterialTime(GfxCmdBufSourceState *source, float materialTime)
     R_SetTimeShaderConstant(source, source->sceneDef.floatTime - materialTime);
 }
 
-void RB_TessSetDepthRange(GfxCmdBufState *state, int type)
+void RB_ModelTessSetDepthRange(GfxCmdBufState *state, int type)
 {
     if (state->depthRangeType != type)
         R_SetDepthRangeType(state, type);
 }
 
-const char *RB_TessMaterialName(const GfxCmdBufState *state)
+const char *RB_ModelTessMaterialName(const GfxCmdBufState *state)
 {
     return state->material && state->material->name ? state->material->name : "";
 }
@@ -222,7 +222,7 @@ const char *RB_TessMaterialName(const GfxCmdBufState *state)
 void R_DrawXModelSkinnedCached(GfxCmdBufSourceState *source, GfxCmdBufState *state,
                                const GfxSkinnedModelSurf *modelSurf)
 {
-    RB_LogCallf("--- R_DrawXModelSkinnedCached( %s ) ---\n", RB_TessMaterialName(state));
+    RB_LogCallf("--- R_DrawXModelSkinnedCached( %s ) ---\n", RB_ModelTessMaterialName(state));
     const XSurface *surface = modelSurf->surface;
     const GfxFrameDrawData *draw = DrawDataOf(source);
     if (!surface || !draw || !draw->skinCacheVb)
@@ -235,7 +235,7 @@ void R_DrawXModelSkinnedCached(GfxCmdBufSourceState *source, GfxCmdBufState *sta
 void R_DrawXModelSkinnedUncached(GfxCmdBufSourceState *, GfxCmdBufState *state, XSurface *surface,
                                  const GfxVertex *vertices)
 {
-    RB_LogCallf("--- R_DrawXModelSkinnedUncached( %s ) ---\n", RB_TessMaterialName(state));
+    RB_LogCallf("--- R_DrawXModelSkinnedUncached( %s ) ---\n", RB_ModelTessMaterialName(state));
     DynamicBufferState *vb = &r_buffers.dynamicVb;
     const int bytes = surface ? (int)sizeof(GfxVertex) * surface->vertCount : 0;
     // A surface larger than the whole buffer cannot be copied: drawing it
@@ -261,7 +261,7 @@ void R_DrawXModelRigidSurface(XSurface *surface, GfxCmdBufSourceState *source, G
         return;
     SetIndexBuffer(state, surface->indexBuffer);
     R_SetStreamSource(&state->prim, (IDirect3DVertexBuffer9 *)surface->vertexBuffer, 0, sizeof(GfxVertex));
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
     DrawModelSurface(state, surface, 0);
 }
 
@@ -281,10 +281,10 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
         return 1;
 
     SelectScenePlacement(source);
-    RB_TessSetOpaqueCrossFade(source);
+    RB_ModelTessSetOpaqueCrossFade(source);
     const bool lit = RB_TessIsLit(context);
     const bool cameraView = info->cameraView != 0;
-    const GfxEntityParams *entity = RB_TessEntityParams(draw, first->entityIndex);
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
     if (cameraView)
     {
         SetEntityConstants(source, entity, false);
@@ -293,12 +293,12 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
     else
     {
         ClearPerEntityConstants(source);
-        RB_TessSetMaterialTime(source, entity->materialTime);
+        RB_ModelTessSetMaterialTime(source, entity->materialTime);
         SetNoEntityDepth(source, state);
     }
     if (lit && cameraView)
         R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
 
     const uint32_t lowMask = ModelLowMask(lit);
     const GfxSkinnedModelSurf *modelSurf = first;
@@ -311,14 +311,14 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
             R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
             R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
         }
-        RB_TessCommit(source, state);
+        RB_ModelTessCommit(source, state);
         DrawSkinnedSurface(source, state, modelSurf);
         if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
             break;
         const GfxSkinnedModelSurf *next = RB_ModelSurfRecord<GfxSkinnedModelSurf>(draw, keys[drawn]);
         if (!next)
             break;
-        const GfxEntityParams *nextEntity = RB_TessEntityParams(draw, next->entityIndex);
+        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
         if (cameraView ? next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity)
                        : nextEntity->materialTime != entity->materialTime)
             break;
@@ -349,7 +349,7 @@ int DrawRigidSurfaces(const GfxDrawSurf *keys, int remaining, GfxCmdBufSourceSta
     if (!modelSurf || remaining <= 0)
         return 1;
     const uint32_t lowMask = ModelLowMask(kind == RIGID_LIT);
-    const GfxEntityParams *entity = RB_TessEntityParams(draw, modelSurf->entityIndex);
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, modelSurf->entityIndex);
     int entityIndex = modelSurf->entityIndex;
     int drawn = 0;
     for (;;)
@@ -366,7 +366,7 @@ int DrawRigidSurfaces(const GfxDrawSurf *keys, int remaining, GfxCmdBufSourceSta
         const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
         if (!next)
             break;
-        const GfxEntityParams *nextEntity = RB_TessEntityParams(draw, next->entityIndex);
+        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
         if (kind != RIGID_NO_ENTITY && next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity))
             break;
         modelSurf = next;
@@ -403,31 +403,31 @@ int RB_TessXModelRigid(const GfxTessContext *context)
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
-    RB_LogCallf("--- RB_TessXModelRigid( %s ) ---\n", RB_TessMaterialName(state));
+    RB_LogCallf("--- RB_TessXModelRigid( %s ) ---\n", RB_ModelTessMaterialName(state));
     const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
     if (!first || !BeginModelBatch(state))
         return 1;
 
     // The world matrix is written directly from each surface's placement.
     source->placement = nullptr;
-    RB_TessSetOpaqueCrossFade(source);
+    RB_ModelTessSetOpaqueCrossFade(source);
     if (!info->cameraView)
     {
         ClearPerEntityConstants(source);
         SetNoEntityDepth(source, state);
-        RB_TessCommit(source, state);
+        RB_ModelTessCommit(source, state);
         return R_DrawXModelRigidSurfacesNoEntity(keys, remaining, source, state);
     }
-    const GfxEntityParams *entity = RB_TessEntityParams(draw, first->entityIndex);
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
     SetEntityConstants(source, entity, true);
     SetEntityDepthHack(source, state, entity);
     if (!RB_TessIsLit(context))
     {
-        RB_TessCommit(source, state);
+        RB_ModelTessCommit(source, state);
         return R_DrawXModelRigidSurfaces(keys, remaining, source, state);
     }
     R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
     return R_DrawXModelRigidSurfacesLit(keys, remaining, source, state);
 }
 
@@ -443,22 +443,22 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
-    RB_LogCallf("--- R_TessXModelRigidSkinnedDrawSurfList( %s ) ---\n", RB_TessMaterialName(state));
+    RB_LogCallf("--- R_TessXModelRigidSkinnedDrawSurfList( %s ) ---\n", RB_ModelTessMaterialName(state));
     const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
     if (!first || !BeginModelBatch(state))
         return 1;
 
-    RB_TessSetOpaqueCrossFade(source);
+    RB_ModelTessSetOpaqueCrossFade(source);
     const bool lit = RB_TessIsLit(context);
     const bool cameraView = info->cameraView != 0;
-    const GfxEntityParams *entity = RB_TessEntityParams(draw, first->entityIndex);
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
     ClearPerEntityConstants(source);
-    RB_TessSetMaterialTime(source, entity->materialTime);
+    RB_ModelTessSetMaterialTime(source, entity->materialTime);
     if (cameraView)
         SetEntityDepthHack(source, state, entity);
     else
         SetNoEntityDepth(source, state);
-    RB_TessCommit(source, state);
+    RB_ModelTessCommit(source, state);
 
     const uint32_t lowMask = ModelLowMask(lit);
     const GfxRigidModelSurf *modelSurf = first;
@@ -478,7 +478,7 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
             R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
             R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(key));
         }
-        RB_TessCommit(source, state);
+        RB_ModelTessCommit(source, state);
         XSurface *surface = modelSurf->surface;
         if (surface)
             R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
@@ -487,7 +487,7 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
         const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
         if (!next)
             break;
-        const GfxEntityParams *nextEntity = RB_TessEntityParams(draw, next->entityIndex);
+        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
         const bool sameTime = nextEntity->materialTime == entity->materialTime;
         const bool sameHack = (nextEntity->flags & R_GFX_ENT_VIEWMODEL) == (entity->flags & R_GFX_ENT_VIEWMODEL);
         if (cameraView ? next->entityIndex != entityIndex && !(sameTime && sameHack) : !sameTime)
@@ -528,8 +528,8 @@ int R_TessXModelWaterList(const GfxTessContext *context)
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
-    RB_LogCallf("--- R_TessXModelWaterList( %s ) ---\n", RB_TessMaterialName(state));
-    if (!draw || !RB_ModelSurfRecord<GfxWaterModelSurf>(draw, keys[0]) || !RB_TessSetVertexType(state, 16))
+    RB_LogCallf("--- R_TessXModelWaterList( %s ) ---\n", RB_ModelTessMaterialName(state));
+    if (!draw || !RB_ModelSurfRecord<GfxWaterModelSurf>(draw, keys[0]) || !RB_ModelTessSetVertexType(state, 16))
         return 1;
 
     source->placement = nullptr;
@@ -539,8 +539,8 @@ int R_TessXModelWaterList(const GfxTessContext *context)
         R_SetTimeShaderConstant(source, source->sceneDef.floatTime);
     }
     ClearPerEntityConstants(source);
-    RB_TessSetDepthRange(state, R_DEPTH_RANGE_SCENE);
-    RB_TessCommit(source, state);
+    RB_ModelTessSetDepthRange(state, R_DEPTH_RANGE_SCENE);
+    RB_ModelTessCommit(source, state);
 
     GfxCmdBufContext pass = {source, state};
     int drawn = 0;
@@ -561,7 +561,7 @@ int R_TessXModelWaterList(const GfxTessContext *context)
         SetStream(&state->prim, 1, water->vertexBuffer1, 16u * (unsigned)water->firstVertex1, 16);
         if (state->pass->stableArgCount)
             R_SetPassStablePixelArguments(pass);
-        RB_TessCommit(source, state);
+        RB_ModelTessCommit(source, state);
         GfxDrawPrimArgs args;
         args.baseIndex = 0;
         args.triCount = water->triCount;

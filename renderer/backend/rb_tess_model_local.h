@@ -47,21 +47,21 @@ inline const Record *RB_ModelSurfRecord(const GfxFrameDrawData *draw, GfxDrawSur
     return R_DrawSurfRecord<Record>(draw, key);
 }
 // An entity's parameters; all zero for entity 0 and for one past the table.
-const GfxEntityParams *RB_TessEntityParams(const GfxFrameDrawData *draw, int entityIndex);
+const GfxEntityParams *RB_ModelTessEntityParams(const GfxFrameDrawData *draw, int entityIndex);
 // Sets the state's vertex type and the pass's declaration for it; false when
 // the pass cannot draw that vertex type (reported once per material).
-bool RB_TessSetVertexType(GfxCmdBufState *state, int vertexType);
+bool RB_ModelTessSetVertexType(GfxCmdBufState *state, int vertexType);
 // The pass's per-object and per-primitive arguments from the source (only
 // what changed reaches the device).
-void RB_TessCommit(GfxCmdBufSourceState *source, GfxCmdBufState *state);
+void RB_ModelTessCommit(GfxCmdBufSourceState *source, GfxCmdBufState *state);
 // Selects the identity placement (the world matrix of absolute positions).
-void RB_TessSelectIdentityPlacement(GfxCmdBufSourceState *source);
+void RB_ModelTessSelectIdentityPlacement(GfxCmdBufSourceState *source);
 // crossFadeAlpha = (1, 1, 1, 1) when it is not already.
-void RB_TessSetOpaqueCrossFade(GfxCmdBufSourceState *source);
+void RB_ModelTessSetOpaqueCrossFade(GfxCmdBufSourceState *source);
 // gameTime from the scene time less the entity's material time, when that
 // time differs from the one applied.
-void RB_TessSetMaterialTime(GfxCmdBufSourceState *source, float materialTime);
+void RB_ModelTessSetMaterialTime(GfxCmdBufSourceState *source, float materialTime);
 // The depth range of a type, set only when the state holds another.
-void RB_TessSetDepthRange(GfxCmdBufState *state, int type);
+void RB_ModelTessSetDepthRange(GfxCmdBufState *state, int type);
 // The material's name for the call log.
-const char *RB_TessMaterialName(const GfxCmdBufState *state);
+const char *RB_ModelTessMaterialName(const GfxCmdBufState *state);
