@@ -357,10 +357,18 @@ TEST_F(TessModelTest, LitModelsTakeTheirLightingCoordinatesAndTheShadowCookie)
     GfxWorld world = {};
     world.invModelLightingHeight = 1.0f / 64.0f;
     R_SetCurrentWorldForTest(&world);
+    GfxImage *probes[2] = {r_builtInImages.white, r_builtInImages.black};
+    world.reflectionProbes = probes;
+    world.reflectionProbeCount = 2;
+    mtl.Pass(0).customSamplerFlags = 1;     // samples the reflection probe
     GfxRigidModelSurf rigid = Rigid(0, 0.0f);
     rigid.lightingHandle = 66;      // column 1, row 1
     keys = {AddModelSurf(R_SURFTYPE_XMODEL_RIGID, rigid)};
+    keys[0] |= (GfxDrawSurf)1 << 25;        // probe 1
     EXPECT_EQ(1, Tess(RB_TessXModelRigid, 0, 1, TECHNIQUE_LIT));
+    ASSERT_NE(nullptr, r_builtInImages.black->texture.basemap);
+    EXPECT_EQ(r_builtInImages.black->texture.basemap, state->texture[R_SAMPLER_REFLECTION_PROBE]);
+    EXPECT_EQ(R_SAMPLER_STATE_REFLECTION_PROBE, state->samplerState[R_SAMPLER_REFLECTION_PROBE]);
     const float *coords = Const(CONST_SRC_CODE_BASE_LIGHTING_COORDS);
     EXPECT_FLOAT_EQ(6.0f / 256.0f, coords[0]);
     EXPECT_FLOAT_EQ(6.0f / 64.0f, coords[1]);
