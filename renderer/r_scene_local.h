@@ -355,6 +355,7 @@ struct GfxFrameDrawData
     bool primaryLightmapIsDefault;                  // the primary lightmap swapped for the default image
     bool noStaticModelCrossFade;
     GfxViewInfo views[R_VIEW_INFOS_PER_FRAME];      // BackEndFrameData::viewInfo points here
+    IDirect3DIndexBuffer9 *codeMeshIndexBuffer;     // code meshes' indices (firstIndexByte), or null
 };
 
 // Empties the records for a new frame (the frame swap).
