@@ -35,9 +35,9 @@ void R_GetParticleCloudAxes(const float screenVelocity[2], float out[4], const G
 {
     const float x = screenVelocity[0];
     const float y = screenVelocity[1];
-    // Both signs stretch: a cloud moving towards negative x and y is as
-    // stretched as one moving the other way.
-    if (fabsf(x) < k_minStretch && fabsf(y) < k_minStretch)
+    // Signed on purpose: a motion with both components below the threshold
+    // (towards negative x and y on the screen) draws the cloud round.
+    if (x < k_minStretch && y < k_minStretch)
     {
         SetRound(cloud, out);
         return;

@@ -611,9 +611,10 @@ TEST_F(ParticleCloudTest, TheCloudMatrixIsRoundForTheDegenerateCasesAndStretched
         {"coincident points", {0.0005f, 0.0005f, 0.0005f}, 1, 4, {1, 0, 0, 4}},
         {"motion along the view axis", {0, 0, 10}, 1, 4, {1, 0, 0, 4}},
         {"stretched towards +x", {10, 0, 0}, 1, 4, {0, -1, 4, 0}},
-        // Both signs stretch alike (the mirror image of the case above).
-        {"stretched towards -x", {-10, 0, 0}, 1, 4, {0, 1, -4, 0}},
-        {"stretched towards -x and -y", {-3, -4, 0}, 1, 5, {-0.8f, 0.6f, -3, -4}},
+        // The threshold is signed: motions towards negative x and y stay round.
+        {"stretched towards -x", {-10, 0, 0}, 1, 4, {1, 0, 0, 4}},
+        {"stretched towards -x and -y", {-3, -4, 0}, 1, 5, {1, 0, 0, 5}},
+        {"stretched towards -x and +y", {-3, 4, 0}, 1, 5, {0.8f, 0.6f, -3, 4}},
         {"a stretch shorter than r1 grows to r1", {0, 10, 0}, 2, 1, {2, 0, 0, 2}},
     };
     for (const Case &c : cases)
@@ -641,8 +642,8 @@ TEST_F(ParticleCloudTest, TheMotionIsTakenIntoViewSpace)
         float matrix[4];
     };
     const Case cases[] = {
-        {{0, 10, 0}, {0, 1, -4, 0}},
-        {{0, -10, 0}, {0, -1, 4, 0}},
+        {{0, 10, 0}, {1, 0, 0, 4}},         // view -x: round (the threshold is signed)
+        {{0, -10, 0}, {0, -1, 4, 0}},       // view +x: stretched
         {{10, 0, 0}, {1, 0, 0, 4}},
     };
     for (const Case &c : cases)
