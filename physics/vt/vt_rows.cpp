@@ -1148,8 +1148,9 @@ void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass)
         bool friction = !afterPositionPass;
         if (!normal && !friction)
             continue;
-        float u[4], v[4];
-        VT_ContactFrame(patch->n, u, v);
+        float u[4] = {}, v[4] = {};
+        if (friction)
+            VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
