@@ -111,12 +111,8 @@ TEST_F(SceneTest, AStackOfTenBoxesStandsStillAndSleeps)
 }
 
 // The same ten boxes held by the box-box path's manifolds, with twelve
-// velocity sweeps: at the default eight they stand, their top drifts under
-// a unit and they sleep, but the landing and the rocking after it carry
-// them up to 1.9 units from where they were built (1 to 2.2 in stacks whose
-// boxes are shifted by up to 0.02; the distance search's stack is near its
-// limit there too, 0.75 to 1.4). With slow turns left out the stack crept
-// apart while it slept and failed this.
+// velocity sweeps. With slow turns left out the stack crept apart while it
+// slept and failed this.
 TEST_F(SceneTest, AStackOfTenBoxesStandsOnTheBoxBoxPathWithTwelveVelocitySweeps)
 {
     vttest::UseBoxBoxPath(true);
