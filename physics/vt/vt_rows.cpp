@@ -1140,19 +1140,26 @@ void VT_StoreRowImpulses(VT_SolverContext *context, bool afterPositionPass)
             }
         }
     }
+    // Every patch point's friction is pass 1's; a face's normal impulse is
+    // the one the sub-step ends with (VT_SolveRows says why).
     for (VT_ContactPatch *patch = context->contactPatches.head; patch; patch = patch->next)
     {
-        if (VT_PatchHoldsAFace(patch) != afterPositionPass)
+        bool normal = VT_PatchHoldsAFace(patch) == afterPositionPass;
+        bool friction = !afterPositionPass;
+        if (!normal && !friction)
             continue;
-        float u[4], v[4];
-        VT_ContactFrame(patch->n, u, v);
+        float u[4] = {}, v[4] = {};
+        if (friction)
+            VT_ContactFrame(patch->n, u, v);
         for (int k = 0; k < patch->count; ++k)
         {
             VT_PatchPoint *p = &patch->points[k];
             if (!p->slots)
                 continue;
-            StoreSlot(&p->slots[0], fw, p->lambdaN, h);
-            StorePatchTangent(p, u, v, fw, h);
+            if (normal)
+                StoreSlot(&p->slots[0], fw, p->lambdaN, h);
+            if (friction)
+                StorePatchTangent(p, u, v, fw, h);
         }
     }
 }
@@ -1190,11 +1197,16 @@ void VT_SolveRows(VT_SolverContext *context)
     // every warm start, so pass 1 began each sub-step that far from its
     // answer, its sweeps ran out before the load had passed down a stack,
     // and a stack of ten sank at one side and fell within two seconds. Such
-    // patches take the impulses the sub-step ends with. Joints, and contacts
-    // of a point or an edge, stay with pass 1's: a capsule on the floor
-    // rolls its contact along, and a joint's correction is made once, so a
-    // push kept for the next sub-step would be pushed again (two capsules
-    // joined at their ends, on a floor, shook at 200 units a second).
+    // patches take the normal impulses the sub-step ends with. Joints, and
+    // contacts of a point or an edge, stay with pass 1's: a capsule on the
+    // floor rolls its contact along, and a joint's correction is made once,
+    // so a push kept for the next sub-step would be pushed again (two
+    // capsules joined at their ends, on a floor, shook at 200 units a
+    // second). Friction stays with pass 1's everywhere: what pass 2 adds
+    // holds the points against the sideways slip that its own push makes
+    // as it turns the bodies, and carried into the next sub-step it pushed
+    // every box of a resting stack of ten sideways, where nothing needed
+    // it; the boxes crept up to 1.7 units off the ones below them.
     VT_StoreRowImpulses(context, true);
 
     // 7. Write back and advance.

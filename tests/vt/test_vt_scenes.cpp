@@ -47,10 +47,12 @@ constexpr int kWorkerCounts[] = {0, 1, 2, 4, 8};
 // A stack of count boxes, each built 1 unit above the one below: the stack
 // settles, then its top may not move by a unit in 30 seconds, every box
 // sleeps, and the stack stands where it was built on every worker count.
-void CheckStackStandsAndSleeps(int count, int velocitySweeps = VT_DEFAULT_VELOCITY_ITERATIONS)
+void CheckStackStandsAndSleeps(int count, int velocitySweeps = VT_DEFAULT_VELOCITY_ITERATIONS,
+                               std::vector<int> workerCounts = std::vector<int>(std::begin(kWorkerCounts),
+                                                                                std::end(kWorkerCounts)))
 {
     float firstTop = 0.0f;
-    for (int workers : kWorkerCounts)
+    for (int workers : workerCounts)
     {
         SCOPED_TRACE(testing::Message() << workers << " workers");
         SceneTest::SetWorkers(workers);
@@ -109,28 +111,34 @@ TEST_F(SceneTest, AStackOfTenBoxesStandsStillAndSleeps)
 }
 
 // The same ten boxes held by the box-box path's manifolds, with twelve
-// velocity sweeps: at the default eight they stand, their top drifts under
-// a unit and they sleep, but the landing and the rocking after it carry
-// them up to 1.9 units from where they were built (1 to 2.2 in stacks whose
-// boxes are shifted by up to 0.02; the distance search's stack is near its
-// limit there too, 0.75 to 1.4). With slow turns left out the stack crept
-// apart while it slept and failed this.
+// velocity sweeps. With slow turns left out the stack crept apart while it
+// slept and failed this.
 TEST_F(SceneTest, AStackOfTenBoxesStandsOnTheBoxBoxPathWithTwelveVelocitySweeps)
 {
     vttest::UseBoxBoxPath(true);
     CheckStackStandsAndSleeps(10, 12);
 }
 
+// And at the default sweeps, on no worker and on four. Each box stands on
+// the one below through its points' friction alone: with the friction that
+// pass 2 adds kept for the next sub-step, every box crept off the one below
+// it until the stack's boxes were 1.7 units from where they were built.
+TEST_F(SceneTest, AStackOfTenBoxesStandsOnTheBoxBoxPathAtTheDefaultSweeps)
+{
+    vttest::UseBoxBoxPath(true);
+    CheckStackStandsAndSleeps(10, VT_DEFAULT_VELOCITY_ITERATIONS, {0, 4});
+}
+
 // Fifteen boxes in a pyramid of rows of five to one, each box over the gap
 // between two below: it stands where it was built and falls asleep, on no
 // worker and on four.
-TEST_F(SceneTest, APyramidOfFifteenBoxesStandsAndSleeps)
+void CheckPyramidStandsAndSleeps()
 {
     float firstTop = 0.0f;
     for (int workers : {0, 4})
     {
         SCOPED_TRACE(testing::Message() << workers << " workers");
-        SetWorkers(workers);
+        SceneTest::SetWorkers(workers);
         Scene scene;
         for (int row = 0; row < 5; ++row)
         {
@@ -161,6 +169,17 @@ TEST_F(SceneTest, APyramidOfFifteenBoxesStandsAndSleeps)
             firstTop = top->transform[3][2];
         EXPECT_EQ(firstTop, top->transform[3][2]);
     }
+}
+
+TEST_F(SceneTest, APyramidOfFifteenBoxesStandsAndSleeps)
+{
+    CheckPyramidStandsAndSleeps();
+}
+
+TEST_F(SceneTest, APyramidOfFifteenBoxesStandsAndSleepsOnTheBoxBoxPath)
+{
+    vttest::UseBoxBoxPath(true);
+    CheckPyramidStandsAndSleeps();
 }
 
 // A resting stack is held by the impulses each contact point carries from

@@ -426,18 +426,29 @@ TEST_F(SolverTest, ContactPatchPointsPushAndStayInTheirFrictionBox)
     EXPECT_FLOAT_EQ(-50.0f * h, patch->points[1].lambdaN);
     EXPECT_EQ(0.0f, patch->points[1].lambdaT);
 
-    // The store writes the friction impulse back along the frame: a tangent
-    // impulse of -0.5 along +x is v = -0.5 / h, u = 0.
+    // The store after pass 1 writes the friction impulse back along the
+    // frame: a tangent impulse of -0.5 along +x is v = -0.5 / h, u = 0. A
+    // face of four points writes its normal impulse after pass 2 and leaves
+    // its friction as pass 1 ended it.
     context.writeFrame = 10;
     for (int k = 0; k < 4; ++k)
     {
         patch->points[k].lambdaN = -1.0f;
         patch->points[k].lambdaT = -0.5f;
     }
-    VT_StoreRowImpulses(&context, true);   // a face of four points: its slots are written after pass 2
+    VT_StoreRowImpulses(&context, false);
     EXPECT_EQ(10, slots[4][1].frame);
     EXPECT_NEAR(0.0f, slots[4][1].impulse, 1e-6f);
     EXPECT_EQ(10, slots[4][2].frame);
+    EXPECT_FLOAT_EQ(-0.5f / h, slots[4][2].impulse);
+    EXPECT_FLOAT_EQ(-50.0f, slots[4][0].impulse);   // not yet
+    for (int k = 0; k < 4; ++k)
+    {
+        patch->points[k].lambdaN = -2.0f;
+        patch->points[k].lambdaT = 0.25f;
+    }
+    VT_StoreRowImpulses(&context, true);
+    EXPECT_FLOAT_EQ(-2.0f / h, slots[4][0].impulse);
     EXPECT_FLOAT_EQ(-0.5f / h, slots[4][2].impulse);
 }
 
