@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/renderer/rb_draw3d_test.h"
+#include "tests/renderer/rb_frame_test.h"
 
 namespace
 {
@@ -353,5 +354,41 @@ TEST_F(ViewPassTest, TheScissorIsSetFromItsRectangleAndDisabledAgain)
     ASSERT_EQ(3u, kept.size());
     EXPECT_EQ(enable + " 1", kept[1]);
     EXPECT_EQ(enable + " 0", kept[2]);
+}
+}   // namespace
+
+namespace
+{
+class ViewPass2DTest : public rbdraw3dtest::View3DTest
+{
+};
+
+TEST_F(ViewPass2DTest, TheViewsTwoDStepRunsTheirListsOnTheirMethodsTarget)
+{
+    // The view's 2-D list: one clear.
+    rbframetest::CmdList cmds;
+    cmds.Clear(R_CLEAR_COLOR_BIT, 0.0f, 0.0f, 1.0f, 1.0f);
+    view->cmds = cmds.End();
+    view->displayViewport = {8, 4, 320, 240};
+    rb_frame.backEndCurrentData = frame.get();
+    struct Case
+    {
+        bool standard;
+        GfxRenderTargetId target;
+    };
+    for (const Case &c : {Case{true, R_RENDERTARGET_FRAME_BUFFER}, Case{false, R_RENDERTARGET_SCENE}})
+    {
+        SCOPED_TRACE(c.standard);
+        RB_SelectTarget(source, state, R_RENDERTARGET_FLOAT_Z);
+        faked3d::ClearCalls();
+        if (c.standard)
+            RB_DrawViewOverlays2D();
+        else
+            RB_DrawView2D(frame.get(), 0);
+        EXPECT_EQ(1, faked3d::CountCalls("Clear 0 flags=0x1 color=0xff0000ff"));
+        EXPECT_EQ(c.target, gfxCmdBufState.renderTargetId);
+        EXPECT_EQ(frame.get(), view->frameData);
+    }
+    rb_frame.backEndCurrentData = nullptr;
 }
 }   // namespace

@@ -228,3 +228,48 @@ TEST_F(SurfListTest, AListEndsWithTheSourcesDefaultDepthRangeAndNoPendingDepthHa
     EXPECT_EQ(1.0f, camera.input.consts[CONST_SRC_CODE_GRASS_PARMS][0]);
 }
 }   // namespace
+
+namespace
+{
+class SurfListPixelCostTest : public rbdraw3dtest::View3DTest
+{
+};
+
+TEST_F(SurfListPixelCostTest, ThePixelCostDisplayDrawsTheCostMaterialButKeepsTheBasePair)
+{
+    Material *cost = R_CodeMaterial(R_PixelCostMaterialName(3, &mtl.material));
+    ASSERT_NE(nullptr, cost);
+    rbdrawtest::TestMaterial costSet;
+    Make(&costSet, "cost");
+    TechniqueSet *const saved = cost->techniqueSet;
+    const GfxDrawSurf key = R_MakeDrawSurf(7, 0, 0, 0, 0, 0, 0, 0);
+    GfxDrawSurfListInfo info = {&key, 1, TECHNIQUE_LIT, view, 0, {}, nullptr, 1};
+
+    struct Case
+    {
+        int mode;
+        bool costHasUnlit;
+        const Material *drawn;
+        int techType;
+    };
+    const Case cases[] = {
+        {0, true, &mtl.material, TECHNIQUE_LIT},
+        {2, true, &mtl.material, TECHNIQUE_LIT},
+        {3, true, cost, TECHNIQUE_UNLIT},
+        {3, false, &mtl.material, TECHNIQUE_LIT},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.costHasUnlit);
+        cost->techniqueSet = c.costHasUnlit ? &costSet.set : nullptr;
+        R_PixelCostBeginFrame(c.mode, 1.0f);
+        ASSERT_TRUE(R_SetMaterial(&info, source, state, key));
+        EXPECT_EQ(c.drawn, state->material);
+        EXPECT_EQ(c.techType, state->techType);
+        EXPECT_EQ(&mtl.material, rb_batchBase.material);
+        EXPECT_EQ(TECHNIQUE_LIT, rb_batchBase.techType);
+    }
+    cost->techniqueSet = saved;
+    R_PixelCostBeginFrame(0, 1.0f);
+}
+}   // namespace
