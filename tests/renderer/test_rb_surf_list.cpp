@@ -2,7 +2,11 @@
 // skips exactly its run, fade levels split batches while reflection probes
 // do not, the depth passes' material rules, the charred lit technique and
 // the technique remaps of the light and debug types.
+#include <stdio.h>
+
+#include "renderer/backend/rb_call_log.h"
 #include "tests/renderer/rb_draw3d_test.h"
+#include "tests/support/test_files.h"
 
 namespace
 {
@@ -271,5 +275,38 @@ TEST_F(SurfListPixelCostTest, ThePixelCostDisplayDrawsTheCostMaterialButKeepsThe
     }
     cost->techniqueSet = saved;
     R_PixelCostBeginFrame(0, 1.0f);
+}
+}   // namespace
+
+namespace
+{
+class SurfListLogTest : public rbdraw3dtest::View3DTest
+{
+protected:
+    void TearDown() override
+    {
+        Dvar_SetInt(r_logFile, 0, DVAR_SOURCE_INTERNAL);
+        RB_UpdateLogging();
+        View3DTest::TearDown();
+    }
+};
+
+TEST_F(SurfListLogTest, TheChoiceAndTheScissorAreSpelledInTheCallLog)
+{
+    remove("dx.log");
+    Dvar_SetInt(r_logFile, 1, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    const GfxDrawSurf key = R_MakeDrawSurf(7, 0, 0, 0, 0, 0, 0, 0);
+    GfxDrawSurfListInfo info = {&key, 1, TECHNIQUE_LIT, view, 0, {}, nullptr, 1};
+    ASSERT_TRUE(R_SetMaterial(&info, source, state, key));
+    RB_EnableScissor(r_dx.device, 0, 0, 8, 8);
+    RB_DisableScissor(r_dx.device);
+    Dvar_SetInt(r_logFile, 0, DVAR_SOURCE_INTERNAL);
+    RB_UpdateLogging();
+    const std::string log = testfiles::ReadWholeFile("dx.log");
+    for (const char *line : {"R_SetMaterial( test_mtl, test_tech, TECHNIQUE_LIT )", "device->SetScissorRect( &scissor )",
+                             "device->SetRenderState( D3DRS_SCISSORTESTENABLE, 1 )",
+                             "device->SetRenderState( D3DRS_SCISSORTESTENABLE, 0 )"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line;
 }
 }   // namespace
