@@ -11,6 +11,10 @@
 
 namespace
 {
+// Set while the frame after a re-sort is the warm-up frame: shader warming
+// draws it without depth testing, so it lasts that one frame only.
+bool s_warmUpFrame;
+
 // Shader warming draws every world surface once on NVIDIA hardware, whose
 // driver builds shaders on first use.
 void R_WarmWorldOnNvidia()
@@ -27,6 +31,22 @@ void R_WarmWorldOnNvidia()
         Dvar_SetBool(r_warm_dpvs, true);
     else
         Dvar_SetFromString(r_warm_dpvs, "1", DVAR_SOURCE_INTERNAL);
+    s_warmUpFrame = true;
+}
+
+// Once the warm-up frame has been drawn, later frames test depth again.
+void R_EndWarmUpFrame()
+{
+    if (!s_warmUpFrame)
+        return;
+    s_warmUpFrame = false;
+    if (!r_warm_dpvs)
+        return;
+    R_WaitForBackEnd();
+    if (r_warm_dpvs->type == DVAR_TYPE_BOOL)
+        Dvar_SetBool(r_warm_dpvs, false);
+    else
+        Dvar_SetFromString(r_warm_dpvs, "0", DVAR_SOURCE_INTERNAL);
 }
 }   // namespace
 
@@ -36,7 +56,10 @@ void R_SortChangedMaterials()
     // Materials register on the main thread, so the sort waits for a frame
     // of the main thread too: the loading screen's frames on the Backend
     // thread would sort the list while zones add to it.
-    if (!Sys_IsMainThread() || !R_GetCurrentWorld() || !Material_ConsumeMaterialsChanged())
+    if (!Sys_IsMainThread())
+        return;
+    R_EndWarmUpFrame();
+    if (!R_GetCurrentWorld() || !Material_ConsumeMaterialsChanged())
         return;
     R_WaitForBackEnd();
     // The back end's pending device work may need the lock this thread holds.

@@ -8,10 +8,6 @@ bool R_GetFrameFog(float[3])
 {
     return false;
 }
-// Stand-in: the 3-D view's passes, until the back end's draw passes exist.
-void RB_Draw3DView(const BackEndFrameData *, int) {}
-// Stand-in: the views' 2-D overlays, until the back end's draw passes exist.
-void RB_DrawViewOverlays2D() {}
 // Stand-in: the pixel-cost key, until the pixel-cost display exists.
 void R_PrintPixelCostKey() {}
 // Stand-in: the static-model cache's records, until the scene code keeps them (none is staged).
@@ -21,10 +17,3 @@ bool R_GetStaticModelCacheEntry(uint16_t, int *, int *)
 }
 // Stand-in: the model-lighting texture's patches, until the scene lights models (none are queued).
 void R_ApplyLightingPatches(const void *, int) {}
-// Stand-in: the lit-technique table's draw method, until it is chosen (none yet).
-int R_GetDrawMethod()
-{
-    return 0;
-}
-// Stand-in: a view's 2-D lists on the scene target, until the back end's draw passes exist.
-void RB_DrawView2D(const BackEndFrameData *, int) {}
