@@ -192,35 +192,6 @@ bool SameHitNormal(const GfxMarkMesh *a, const GfxMarkMesh *b)
            a->hitNormal[2] == b->hitNormal[2];
 }
 
-// The lightmap pair of a world lightmap index on the samplers the pass uses
-// ("r_lightMap" may put a plain image in their place); 31 binds none.
-void SetLightmapSamplers(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxFrameDrawData *draw,
-                         int lightmapIndex)
-{
-    const MaterialPass *pass = state->pass;
-    if (lightmapIndex == R_LIGHTMAP_NONE || !pass)
-        return;
-    const GfxImage *primary = nullptr;
-    const GfxImage *secondary = nullptr;
-    const int mode = r_lightMap ? r_lightMap->current.integer : 1;
-    if (mode == 1)
-    {
-        const GfxWorld *world = R_GetCurrentWorld();
-        if (!world || !world->lightmaps || lightmapIndex >= world->lightmapCount)
-            return;
-        primary = draw->primaryLightmapIsDefault ? r_builtInImages.white : world->lightmaps[lightmapIndex].primary;
-        secondary = world->lightmaps[lightmapIndex].secondary;
-    }
-    else
-    {
-        primary = secondary = mode == 0 ? r_builtInImages.black : mode == 2 ? r_builtInImages.white
-                                                                            : r_builtInImages.gray;
-    }
-    if ((pass->customSamplerFlags & 2) && primary)
-        R_SetSampler(source, state, R_SAMPLER_LIGHTMAP_PRIMARY, primary, R_SAMPLER_STATE_LIGHTMAP);
-    if ((pass->customSamplerFlags & 4) && secondary)
-        R_SetSampler(source, state, R_SAMPLER_LIGHTMAP_SECONDARY, secondary, R_SAMPLER_STATE_LIGHTMAP);
-}
 }   // namespace
 
 int R_TessCodeMeshList(const GfxTessContext *context)
@@ -276,7 +247,7 @@ int R_TessMarkMeshList(const GfxTessContext *context)
                 if (MarkOnStaticModel(mark) || MarkOnEntity(mark))
                     R_SetModelLightingCoordsConstant(source, MarkLightingHandle(mark));
                 else
-                    SetLightmapSamplers(source, state, draw, R_DrawSurfMarkLightmap(keys[drawn]));
+                    R_SetLightmapSamplers(source, state, state->pass, R_DrawSurfMarkLightmap(keys[drawn]));
                 R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
             }
             if (usesHitNormal)
