@@ -19,6 +19,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,11 @@ public:
 
     const std::vector<Expected> &Expectations() const { return expected_; }
 
+    // Runs on the main thread after a damaged zone loaded, before it is
+    // unloaded: what its assets give the subsystems that use them; a
+    // non-empty answer is a wrong answer.
+    std::function<std::string()> afterLoad;
+
     // One case: the damaged zone of seed, loaded, looked up, unloaded.
     CaseResult Run(uint32_t seed, unsigned hangMs)
     {
@@ -393,6 +399,12 @@ public:
         std::string wrong = Check(!damagedLoaded);
         if (!wrong.empty())
             return Wrong(result, "after the load: " + wrong);
+        if (damagedLoaded && afterLoad)
+        {
+            wrong = afterLoad();
+            if (!wrong.empty())
+                return Wrong(result, "using the loaded zone: " + wrong);
+        }
         XZoneRequest unload = {nullptr, 0, kDamagedFlags};
         std::string unloadError = ErrorOf([&] { DB_LoadZoneList(&unload, 1, false); }, &raised);
         if (raised)
