@@ -124,7 +124,6 @@ bool CL_IsCGameRunning()
 
 void CL_DedicatedStart() {}
 
-void CL_Shutdown(int) {}
 
 void CL_Disconnect(int) {}
 
@@ -137,6 +136,13 @@ void CL_ShutdownCGame()
 }
 
 void CL_ShutdownUI() {}
+
+// The client's shutdown ends its client game first: the level's world and
+// the rest of its state go before the server lets the level's zones go.
+void CL_Shutdown(int)
+{
+    CL_ShutdownCGame();
+}
 
 // The client game's level state lives in the level's hunk, which goes next.
 void CL_LevelShutdown()
