@@ -1480,7 +1480,7 @@ TEST(VarnholdExe, TheReadmesTourRunEndsByItselfAfterTheLevelChange)
 // The README's level run: the test level's world drawn at the player's eye
 // over the magenta clear colour. Most of the screen is the level, the floor's
 // plain green fills the lower centre, and the JPEG shot is the same picture
-// (red and blue in their places).
+// (red and blue in their places: the green's red and blue differ by 30).
 namespace
 {
 struct Picture
@@ -1560,11 +1560,12 @@ TEST(VarnholdExe, TheLevelDrawsItsWorldAtThePlayersEye)
             unlikeClear += abs(p[0] - 255) + abs(p[1] - 0) + abs(p[2] - 255) > 60;
         }
     EXPECT_GE(unlikeClear * 100, (size_t)tga.width * tga.height * 60) << unlikeClear << " pixels unlike magenta";
-    // The floor's plain green (40, 170, 70) under the level's light: green
-    // well above red and blue.
+    // The floor's plain green (40, 170, 70): the level has no lightmaps yet,
+    // so its world surfaces show their colour maps as they are.
+    const int ground[3] = {40, 170, 70};
     const uint8_t *floor = tga.At(320, 440);
-    EXPECT_GT(floor[1], floor[0] + 40) << (int)floor[0] << " " << (int)floor[1] << " " << (int)floor[2];
-    EXPECT_GT(floor[1], floor[2] + 40) << (int)floor[0] << " " << (int)floor[1] << " " << (int)floor[2];
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(floor[c], ground[c], 8) << "channel " << c;
 
     ASSERT_TRUE(ReadJpegPicture(ReadFile(dir + "\\main\\screenshots\\shot_level.jpg"), &jpeg)) << log;
     ASSERT_EQ(jpeg.width, tga.width);
@@ -1587,7 +1588,7 @@ TEST(VarnholdExe, TheLevelDrawsItsWorldAtThePlayersEye)
             }
     EXPECT_LE(worst, 12);
     const uint8_t *jpegFloor = jpeg.At(320, 440);
-    EXPECT_GT(jpegFloor[1], jpegFloor[0] + 40);
-    EXPECT_GT(jpegFloor[1], jpegFloor[2] + 40);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(jpegFloor[c], ground[c], 12) << "channel " << c;
 }
 
