@@ -124,6 +124,7 @@ uint32_t g_levelAssetTypes;
 int g_levelAssetCount;
 GfxFrameDrawData *g_levelDraw;
 GfxDrawSurf g_levelKeys[8192];
+long g_worldsBuilt, g_worldsRefused;
 
 bool ReadLevelZone(const char *path)
 {
@@ -166,6 +167,7 @@ void BuildWorldOf(XAssetHeader header, void *data)
         },
         &raised);
     R_SetCurrentWorldFromMap(nullptr);
+    ++(raised ? g_worldsRefused : g_worldsBuilt);
     if (raised && message.rfind("world surface ", 0) != 0 && message.rfind("static model ", 0) != 0 &&
         message.rfind("world '", 0) != 0 && message.rfind("draw stream ", 0) != 0)
         wrong = "the render world was refused with: " + message;
@@ -184,6 +186,7 @@ std::string UseLevelWorld()
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof(cwd), cwd);
     ffload::LoadFuzz fuzz;
+    fuzz.withMapZone = g_levelStream.empty();
     std::string error;
     if (!fuzz.Start(std::string(cwd) + "\\loadfuzz", &error))
     {
@@ -217,6 +220,8 @@ std::string UseLevelWorld()
         case ffload::LOAD_REFUSED:
             InterlockedIncrement(&g_refusals[r.refusal]);
             InterlockedIncrement(&g_depth[r.depth]);
+            if (getenv("VRN_FUZZ_VERBOSE"))
+                fprintf(stderr, "fuzz: case %u refused: %s\n", g_firstSeed + (unsigned)i, r.message.c_str());
             break;
         case ffload::LOAD_HANG:
             fprintf(stderr, "fuzz: %s (%s)\n", r.detail.c_str(), ffzone::MutationName(r.mutation));
@@ -232,6 +237,8 @@ std::string UseLevelWorld()
         }
         InterlockedIncrement(&g_done);
     }
+    if (!g_levelStream.empty())
+        fprintf(stderr, "fuzz: render worlds built=%ld refused=%ld\n", g_worldsBuilt, g_worldsRefused);
     Report("none", false, 0);
 }
 } // namespace
