@@ -30,7 +30,7 @@ while getopts "m:z:j:n:s:t:" opt; do
     n) cases=$OPTARG ;;
     s) first=$OPTARG ;;
     t) hang=$OPTARG ;;
-    *) sed -n '2,16p' "$0"; exit 2 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
   esac
 done
 case $mode in layout|load) ;; *) echo "unknown mode '$mode' (layout or load)" >&2; exit 2 ;; esac

@@ -125,4 +125,24 @@ TEST(GfxMapWriterTest, TheRenderPartLeavesOutBrushesWithoutAWorldMaterial)
     std::vector<uint8_t> file;
     EXPECT_TRUE(ZW_WriteZone(zone, &file, &error)) << error;
 }
+// "drawn" names the world material of the brush before it; without a brush,
+// or without exactly one name, the description is refused with its line.
+TEST(GfxMapWriterTest, DrawnNamesTheWorldMaterialOfTheBrushBeforeIt)
+{
+    const std::string lights = "light 0 0 0 0 0 0 0 0 0 0 1\nlight 1 0 0 0 0 0 0 0 0 0 1\n";
+    const std::string head = lights + "material concrete 0x100 0x1\nbrush 0 0 0 0 8 8 8\n";
+    mapwriter::MapSource source;
+    std::string error;
+    ASSERT_TRUE(mapwriter::ParseMapSource(head + "drawn ground\n", &source, &error)) << error;
+    ASSERT_EQ(source.world.brushes.size(), 1u);
+    EXPECT_EQ(source.world.brushes[0].drawMaterial, "ground");
+    const char *bad[] = {"material concrete 0x100 0x1\ndrawn ground\n", "drawn\n", "drawn a b\n"};
+    for (const char *text : bad)
+    {
+        mapwriter::MapSource refused;
+        const std::string whole = text[0] == 'm' ? lights + text : head + text;
+        EXPECT_FALSE(mapwriter::ParseMapSource(whole, &refused, &error)) << whole;
+        EXPECT_NE(error.find("drawn takes a world material name, after a brush"), std::string::npos) << error;
+    }
+}
 }   // namespace
