@@ -13,6 +13,7 @@
 #include "renderer/material/r_material_build_local.h"
 #include "renderer/material/r_material_local.h"
 #include "renderer/r_world_local.h"
+#include "renderer/renderer.h"
 
 namespace
 {
@@ -136,8 +137,12 @@ const void *R_GetCurrentWorldMap()
     return s_currentMap;
 }
 
+// The back end may still be drawing the last frame of the world that goes:
+// it finishes first.
 void R_LoadWorld(const char *name)
 {
+    if (s_currentWorld)
+        R_WaitForBackEnd();
     R_SetCurrentWorldFromMap(nullptr);
     if (!Dvar_GetBool("useFastFile") || DB_IsDefaultAsset(ASSET_TYPE_GFX_MAP, name))
         return;     // a level without a render part draws no world
@@ -146,6 +151,8 @@ void R_LoadWorld(const char *name)
 
 void R_UnloadWorld()
 {
+    if (s_currentWorld)
+        R_WaitForBackEnd();
     R_SetCurrentWorldFromMap(nullptr);
 }
 
