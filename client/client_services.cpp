@@ -124,7 +124,6 @@ bool CL_IsCGameRunning()
 
 void CL_DedicatedStart() {}
 
-void CL_Shutdown(int) {}
 
 void CL_Disconnect(int) {}
 
@@ -137,6 +136,13 @@ void CL_ShutdownCGame()
 }
 
 void CL_ShutdownUI() {}
+
+// The client's shutdown ends its client game first: the level's world and
+// the rest of its state go before the server lets the level's zones go.
+void CL_Shutdown(int)
+{
+    CL_ShutdownCGame();
+}
 
 // The client game's level state lives in the level's hunk, which goes next.
 void CL_LevelShutdown()
@@ -178,17 +184,37 @@ void CL_SubmitDebugPrimitives()
 
 namespace
 {
-// One screen frame in the renderer's order. No game view is drawn yet: the
-// screen is its projection, its clear and, while a video plays, the video
-// over the whole target.
+// One screen frame in the renderer's order: the game view of the level while
+// one runs, the screen's projection, its clear when no view clears it and,
+// while a video plays, the video over the whole target.
 void CL_DrawScreenFrame()
 {
     R_BeginFrame();
     R_ClearNextViewCommands();
     R_SetFrameExecStart();
+    // The game view: the local player's eye over the level's world.
+    bool viewDrawn = false;
+    const CgSharedView *view = CG_GetSharedView(0);
+    if (view && view->valid)
+    {
+        RefDef refdef;
+        Axis3 axis;
+        AnglesToAxis(view->angles, axis);
+        for (int k = 0; k < 3; ++k)
+        {
+            refdef.origin[k] = view->origin[k];
+            for (int i = 0; i < 3; ++i)
+                refdef.axis[i][k] = axis[i][k];
+        }
+        refdef.tanHalfFovX = view->tanHalfFovX;
+        refdef.tanHalfFovY = view->tanHalfFovY;
+        refdef.time = SV_GetServerTime();
+        viewDrawn = R_RenderScene(&refdef);
+    }
     R_AddCmdSetScreenProjection();
+    // The game view clears the scene itself, before the screen's commands.
     float color[4];
-    if (R_GetClearColor(color))
+    if (!viewDrawn && R_GetClearColor(color))
         R_AddCmdClearScreenColor(color);
     if (cl_videoPlaying && cl_videoMaterial)
     {

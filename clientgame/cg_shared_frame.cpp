@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "game/game.h"
 #include "gameshared/gameshared.h"
+#include "renderer/renderer.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -222,6 +223,8 @@ void CG_SharedFrameInit(int localClientNum, int time)
     memset(&cg_shared, 0, sizeof(cg_shared));
     FireMgr_SetClientFrame(time, false, Vec3{0.0f, 0.0f, 0.0f});
     CG_LoadWorldRecord();
+    // The level's render part: the world the renderer draws.
+    R_LoadWorld(va("maps/%s.d3dbsp", Dvar_GetString("mapname")));
     AimAssist_SetClient(&cg_aimClient);
     AimAssist_Init(localClientNum);
     AimAssist_Reset(localClientNum);
@@ -235,6 +238,7 @@ void CG_SharedFrameShutdown(int localClientNum)
     if (localClientNum != 0)
         return;
     FireMgr_Shutdown();
+    R_UnloadWorld();
     AimAssist_SetClient(nullptr);
     cg_shared.running = false;
     cg_shared.view.valid = false;

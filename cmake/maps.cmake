@@ -24,10 +24,21 @@ function(vrn_add_map name source)
   set(out ${outdir}/${name}.d3dbsp)
   set(zonedir ${VRN_GAME_DIR}/zone/english)
   set(zone ${zonedir}/${name}.ff)
+  # A zone source beside the description (<name>.zone) gives the level's
+  # drawn world its materials: the zone then holds the render part too.
+  string(REGEX REPLACE "\\.map$" ".zone" render ${src})
+  set(render_args)
+  set(render_deps)
+  if(EXISTS ${render})
+    file(GLOB render_data CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/images/*.image
+         ${CMAKE_SOURCE_DIR}/data/materials/*.materials ${CMAKE_SOURCE_DIR}/data/main_shared/statemaps/*)
+    set(render_args --render ${render} --techsets ${VRN_TECHSET_DIR})
+    set(render_deps ${render} ${render_data} vrn_techsets ${vrn_techset_outputs})
+  endif()
   add_custom_command(OUTPUT ${out} ${zone}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${zonedir}
-    COMMAND ${VRN_MAPC} ${src} ${out} ${zone}
-    DEPENDS ${src} ${VRN_MAPC} vrn_mapc_host
+    COMMAND ${VRN_MAPC} ${render_args} ${src} ${out} ${zone}
+    DEPENDS ${src} ${VRN_MAPC} vrn_mapc_host ${render_deps}
     COMMENT "Building map ${name}"
     VERBATIM)
   add_custom_target(vrn_map_${name} DEPENDS ${out} ${zone})

@@ -201,6 +201,21 @@ void R_SleepUntilFrameTime(int frameEndTime);
 void R_ReflectionProbeRegisterDvars();
 bool R_IsReflectionProbeGenerateExit(); // "r_reflectionProbeGenerate" and "...GenerateExit" both set
 GfxWorld *R_GetCurrentWorld();          // non-null while a world is loaded
+// The level's world from its "gfx_map" named `name` ("maps/<map>.d3dbsp"),
+// made current; a bad world ends the level. Unload before the zone goes.
+void R_LoadWorld(const char *name);
+void R_UnloadWorld();
+// The view the client game hands the renderer each frame.
+struct RefDef
+{
+    float origin[3];
+    float axis[3][3];               // forward, left, up
+    float tanHalfFovX;
+    float tanHalfFovY;
+    int time;                       // ms
+};
+// Adds the frame's view of the current world; false (no view) without one.
+bool R_RenderScene(const RefDef *refdef);
 void R_ReleaseStaticModelLighting();
 
 #include "renderer/r_phys_water.h"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs the zone fuzz program (bench/fuzz_fastfile) in parallel processes over
 # disjoint seed ranges and sums their outcomes.
-#   tools/fuzz-fastfile.sh [-m layout|load] [-j jobs] [-n cases] [-s first-seed] [-t hang-seconds] [build-dir]
+#   tools/fuzz-fastfile.sh [-m layout|load] [-z level.ff] [-j jobs] [-n cases] [-s first-seed] [-t hang-seconds] [build-dir]
 # Defaults: the layout mode, one job per core (at most 8), 1000000 cases from
 # seed 1, 60 s. The load mode runs each case through the Database thread's
 # real load path (see bench/fuzz/fuzz_fastfile.cpp) and adds the refusals by
 # message, the depth the refused zones were read to and the damage kinds.
+# With -z (load mode) the cases damage that level zone (e.g. the build's
+# game/zone/english/proving_ground.ff) and the renderer builds the world and
+# its view from each one that loads.
 # Every job has a Wine prefix of its own (hard links to the build's prefix),
 # so each has its own Wine server and the jobs do not queue on one. A job
 # that hits a fault (crash, hang, a refusal without the loader's message)
@@ -18,17 +21,23 @@ cases=1000000
 first=1
 hang=60
 mode=layout
-while getopts "m:j:n:s:t:" opt; do
+level=
+while getopts "m:z:j:n:s:t:" opt; do
   case $opt in
     m) mode=$OPTARG ;;
+    z) level=$(cd "$(dirname "$OPTARG")" && pwd)/$(basename "$OPTARG") ;;
     j) jobs=$OPTARG ;;
     n) cases=$OPTARG ;;
     s) first=$OPTARG ;;
     t) hang=$OPTARG ;;
-    *) sed -n '2,13p' "$0"; exit 2 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
   esac
 done
 case $mode in layout|load) ;; *) echo "unknown mode '$mode' (layout or load)" >&2; exit 2 ;; esac
+if [ -n "$level" ]; then
+  [ "$mode" = load ] || { echo "-z needs the load mode (-m load)" >&2; exit 2; }
+  [ -f "$level" ] || { echo "no level zone $level" >&2; exit 2; }
+fi
 shift $((OPTIND - 1))
 build="${1:-$root/build}"
 build="$(cd "$build" && pwd)"
@@ -54,7 +63,7 @@ run_job() {
   wineserver -p 60 </dev/null >/dev/null 2>&1 || true
   wine cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
   while [ "$count" -gt 0 ]; do
-    (cd "$dir" && wine "$program" -m "$mode" "$start" "$count" "$hang" </dev/null >/dev/null 2>"$err") || true
+    (cd "$dir" && wine "$program" ${level:+-z "Z:$level"} -m "$mode" "$start" "$count" "$hang" </dev/null >/dev/null 2>"$err") || true
     local line; line=$(grep '^fuzz first=' "$err" | tail -n 1 | tr -d '\r' || true)
     if [ -z "$line" ]; then
       # Ended without its report: nothing tells which case; stop this job.

@@ -1,5 +1,5 @@
 // Long runs of damaged zones through the zone loader:
-//   fuzz_fastfile [-m layout|load] [first-seed [count [hang-seconds]]]
+//   fuzz_fastfile [-z level.ff] [-m layout|load] [first-seed [count [hang-seconds]]]
 // The layout mode (the default) runs the zone reader alone, each block right
 // before a no-access page, with adding and finding assets replaced. The load
 // mode runs each damaged zone through the real path: queued with
@@ -20,7 +20,10 @@
 // run at its case: a zone refused with a message that is not the loader's
 // (exit 1), a lookup of a good zone's asset that answers wrong afterwards
 // (load mode; exit 5), an exception (exit 3), or a case that made no progress
-// for hang-seconds (default 60; exit 4).
+// for hang-seconds (default 60; exit 4). With -z the load mode damages that
+// level zone instead and, with the (fake) device on, builds the render world
+// of each loaded damage and the renderer's stand-in view over it: refused
+// only with a drop error naming the surface, never a crash.
 #include <windows.h>
 
 #include <stdio.h>
@@ -36,6 +39,8 @@
 #include "tests/support/ff_render_device.h"
 #include "tests/support/ff_zone.h"
 #include "tests/support/ff_zone_maps.h"
+#include "tests/support/test_files.h"
+#include "renderer/r_world_local.h"
 
 using namespace ffzone;
 
@@ -112,12 +117,76 @@ DWORD WINAPI Watchdog(void *)
     }
 }
 
+// A level's zone (-z): its inflated stream, damaged in each case instead of
+// the load fuzz's own zones, and the render world its "gfx_map" gives.
+std::string g_levelStream;
+uint32_t g_levelAssetTypes;
+int g_levelAssetCount;
+GfxFrameDrawData *g_levelDraw;
+GfxDrawSurf g_levelKeys[8192];
+long g_worldsBuilt, g_worldsRefused;
+
+bool ReadLevelZone(const char *path)
+{
+    std::string file;
+    if (!testfiles::ReadWholeFile(path, &file))
+        return false;
+    std::vector<uint8_t> stream;
+    std::string error;
+    if (!ZW_Unpack(std::vector<uint8_t>(file.begin(), file.end()), &stream, &error) || stream.size() < 52)
+    {
+        fprintf(stderr, "fuzz: %s: %s\n", path, error.c_str());
+        return false;
+    }
+    g_levelStream.assign(stream.begin(), stream.end());
+    g_levelAssetTypes = AssetArrayOffset(stream);
+    int32_t count;
+    memcpy(&count, &stream[44], 4);
+    g_levelAssetCount = count;
+    return count > 0;
+}
+
+// The renderer's use of each render world of the damaged zone: the world
+// built and checked, then the stand-in view drawn over it. A refusal must be
+// a drop error naming what is wrong; the world is let go before the unload.
+void BuildWorldOf(XAssetHeader header, void *data)
+{
+    std::string &wrong = *(std::string *)data;
+    if (!wrong.empty() || DB_IsDefaultAsset(ASSET_TYPE_GFX_MAP, DB_GetXAssetName(ASSET_TYPE_GFX_MAP, header.data)))
+        return;
+    bool raised;
+    std::string message = ffload::ErrorOf(
+        [&] {
+            R_SetCurrentWorldFromMap(header.data);
+            RefDef refdef{};
+            refdef.axis[0][0] = refdef.axis[1][1] = refdef.axis[2][2] = 1.0f;
+            refdef.tanHalfFovX = 1.0f;
+            refdef.tanHalfFovY = 0.75f;
+            R_ClearFrameDrawData(g_levelDraw);
+            R_BuildWorldViewStandIn(g_levelDraw, R_GetCurrentWorld(), &refdef, 640, 480, g_levelKeys, 8192);
+        },
+        &raised);
+    R_SetCurrentWorldFromMap(nullptr);
+    ++(raised ? g_worldsRefused : g_worldsBuilt);
+    if (raised && message.rfind("world surface ", 0) != 0 && message.rfind("static model ", 0) != 0 &&
+        message.rfind("world '", 0) != 0 && message.rfind("draw stream ", 0) != 0)
+        wrong = "the render world was refused with: " + message;
+}
+
+std::string UseLevelWorld()
+{
+    std::string wrong;
+    DB_EnumAssets(ASSET_TYPE_GFX_MAP, BuildWorldOf, &wrong, false);
+    return wrong;
+}
+
 // The load mode's cases, in the current folder's "loadfuzz" tree.
 [[noreturn]] void RunLoadCases(long count)
 {
     char cwd[MAX_PATH];
     GetCurrentDirectoryA(sizeof(cwd), cwd);
     ffload::LoadFuzz fuzz;
+    fuzz.withMapZone = g_levelStream.empty();
     std::string error;
     if (!fuzz.Start(std::string(cwd) + "\\loadfuzz", &error))
     {
@@ -127,9 +196,23 @@ DWORD WINAPI Watchdog(void *)
     // Within the watchdog's limit, so a stuck Database thread is told apart
     // from a stuck main thread.
     unsigned waitMs = g_hangMs > 2000 ? g_hangMs - 1500 : g_hangMs / 2;
+    if (!g_levelStream.empty())
+    {
+        g_levelDraw = new GfxFrameDrawData;
+        fuzz.afterLoad = UseLevelWorld;
+    }
     for (long i = 0; i < count; ++i)
     {
-        ffload::CaseResult r = fuzz.Run(g_firstSeed + (unsigned)i, waitMs);
+        ffload::CaseResult r;
+        if (g_levelStream.empty())
+        {
+            r = fuzz.Run(g_firstSeed + (unsigned)i, waitMs);
+        }
+        else
+        {
+            Random rng = testrandom::Stream(g_firstSeed + (unsigned)i, "level zone");
+            r = fuzz.RunFile(DamagedZone(g_levelStream, rng, g_levelAssetTypes, g_levelAssetCount), false, waitMs);
+        }
         InterlockedIncrement(&g_mutations[r.mutation]);
         switch (r.outcome)
         {
@@ -137,6 +220,8 @@ DWORD WINAPI Watchdog(void *)
         case ffload::LOAD_REFUSED:
             InterlockedIncrement(&g_refusals[r.refusal]);
             InterlockedIncrement(&g_depth[r.depth]);
+            if (getenv("VRN_FUZZ_VERBOSE"))
+                fprintf(stderr, "fuzz: case %u refused: %s\n", g_firstSeed + (unsigned)i, r.message.c_str());
             break;
         case ffload::LOAD_HANG:
             fprintf(stderr, "fuzz: %s (%s)\n", r.detail.c_str(), ffzone::MutationName(r.mutation));
@@ -152,12 +237,24 @@ DWORD WINAPI Watchdog(void *)
         }
         InterlockedIncrement(&g_done);
     }
+    if (!g_levelStream.empty())
+        fprintf(stderr, "fuzz: render worlds built=%ld refused=%ld\n", g_worldsBuilt, g_worldsRefused);
     Report("none", false, 0);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc > 2 && !strcmp(argv[1], "-z"))
+    {
+        if (!ReadLevelZone(argv[2]))
+        {
+            fprintf(stderr, "fuzz: cannot read the level zone '%s'\n", argv[2]);
+            return 2;
+        }
+        argc -= 2;
+        argv += 2;
+    }
     if (argc > 2 && !strcmp(argv[1], "-m"))
     {
         if (strcmp(argv[2], "load") && strcmp(argv[2], "layout"))

@@ -27,10 +27,6 @@ void R_UnlockFrameVertexBuffer() {}
 void R_ReleaseAllModels() {}
 // Stand-in: models' device buffers, until the scene code creates them.
 void R_OptimizeAllModels() {}
-// Stand-in: the world's device buffers, until the world loader creates them.
-void R_ReleaseWorld() {}
-// Stand-in: the world's device buffers, until the world loader creates them.
-void R_ReloadWorld() {}
 // Stand-in: the water images' counter, until water images exist.
 void R_ClearWaterImageCount() {}
 // Stand-in: the water's device data, until the water simulation creates it.

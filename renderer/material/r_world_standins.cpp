@@ -1,5 +1,4 @@
-// Stand-in: the loaded renderer world, its material list and water images, until the world loader keeps them (tests
-// fill them).
+// Stand-in: the loaded world's material list and water images, until the world loader keeps them (tests fill them).
 #include <stdio.h>
 
 #include "core/core.h"
@@ -14,18 +13,7 @@ Material *const *s_worldMaterials;
 int s_worldMaterialCount;
 int s_worldVersion;
 int s_waterImageCount;
-GfxWorld *s_currentWorld;
 }   // namespace
-
-void R_SetCurrentWorldForTest(GfxWorld *world)
-{
-    s_currentWorld = world;
-}
-
-GfxWorld *R_GetCurrentWorld()
-{
-    return s_currentWorld;
-}
 
 void R_SetWorldMaterialsForTest(Material *const *materials, int count, int version)
 {
@@ -48,9 +36,6 @@ int R_GetWorldVersion()
 {
     return s_worldVersion;
 }
-
-// Stand-in: the world's surface keys, until the world loader keeps surfaces (it has none to rebuild).
-void R_RefreshWorldSortKeys() {}
 
 bool R_CreateWaterImage(MaterialWaterDef *water, int imageTrack)
 {

@@ -19,6 +19,8 @@
 
 #include "tools/zonewriter/zonewriter.h"
 
+#include <jpeglib.h>
+
 #include "core/core.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_run_program.h"
@@ -1474,3 +1476,119 @@ TEST(VarnholdExe, TheReadmesTourRunEndsByItselfAfterTheLevelChange)
     EXPECT_NE(log.find("quitting...", change), std::string::npos) << log;
     EXPECT_EQ(log.find("Server: proving_ground\n", change), std::string::npos) << log;
 }
+
+// The README's level run: the test level's world drawn at the player's eye
+// over the magenta clear colour. Most of the screen is the level, the floor's
+// plain green fills the lower centre, and the JPEG shot is the same picture
+// (red and blue in their places: the green's red and blue differ by 30).
+namespace
+{
+struct Picture
+{
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;   // rows top-down
+    const uint8_t *At(int x, int y) const { return rgb.data() + ((size_t)y * width + x) * 3; }
+};
+
+bool ReadTgaPicture(const std::string &tga, Picture *out)
+{
+    const uint8_t *b = reinterpret_cast<const uint8_t *>(tga.data());
+    if (tga.size() < 18 || b[2] != 2 || b[16] != 24)
+        return false;
+    out->width = b[12] | b[13] << 8;
+    out->height = b[14] | b[15] << 8;
+    if (tga.size() < 18 + (size_t)out->width * out->height * 3)
+        return false;
+    const bool topDown = (b[17] & 0x20) != 0;
+    out->rgb.resize((size_t)out->width * out->height * 3);
+    for (int y = 0; y < out->height; ++y)
+    {
+        const uint8_t *row = b + 18 + (size_t)(topDown ? y : out->height - 1 - y) * out->width * 3;
+        for (int x = 0; x < out->width; ++x)
+            for (int c = 0; c < 3; ++c)
+                out->rgb[((size_t)y * out->width + x) * 3 + c] = row[x * 3 + 2 - c];
+    }
+    return true;
+}
+
+bool ReadJpegPicture(const std::string &data, Picture *out)
+{
+    if (data.size() < 4)
+        return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, (const unsigned char *)data.data(), (unsigned long)data.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    out->width = (int)info.output_width;
+    out->height = (int)info.output_height;
+    out->rgb.resize((size_t)out->width * out->height * 3);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW row = out->rgb.data() + (size_t)info.output_scanline * out->width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+}   // namespace
+
+TEST(VarnholdExe, TheLevelDrawsItsWorldAtThePlayersEye)
+{
+    std::string dir = MakeRunFolder("level_view");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set r_fullscreen 0 "
+                                   "+set r_customMode 640x480 +set r_clear 3 +set r_clearColor \"1 0 1 1\" "
+                                   "+set leave \"wait 30;screenshotJpeg shot_level;screenshot shot_level;wait 5;"
+                                   "quit\" +devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    Picture tga, jpeg;
+    ASSERT_TRUE(ReadTgaPicture(ReadFile(dir + "\\main\\screenshots\\shot_level.tga"), &tga)) << log;
+    ASSERT_EQ(tga.width, 640);
+    ASSERT_EQ(tga.height, 480);
+    size_t unlikeClear = 0;
+    for (int y = 0; y < tga.height; ++y)
+        for (int x = 0; x < tga.width; ++x)
+        {
+            const uint8_t *p = tga.At(x, y);
+            unlikeClear += abs(p[0] - 255) + abs(p[1] - 0) + abs(p[2] - 255) > 60;
+        }
+    EXPECT_GE(unlikeClear * 100, (size_t)tga.width * tga.height * 60) << unlikeClear << " pixels unlike magenta";
+    // The floor's plain green (40, 170, 70): the level has no lightmaps yet,
+    // so its world surfaces show their colour maps as they are.
+    const int ground[3] = {40, 170, 70};
+    const uint8_t *floor = tga.At(320, 440);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(floor[c], ground[c], 8) << "channel " << c;
+
+    ASSERT_TRUE(ReadJpegPicture(ReadFile(dir + "\\main\\screenshots\\shot_level.jpg"), &jpeg)) << log;
+    ASSERT_EQ(jpeg.width, tga.width);
+    ASSERT_EQ(jpeg.height, tga.height);
+    // Block by block (8 x 8 means), so the JPEG's own ringing at edges does
+    // not count, every channel within 12 levels.
+    int worst = 0;
+    for (int by = 0; by < tga.height / 8; ++by)
+        for (int bx = 0; bx < tga.width / 8; ++bx)
+            for (int c = 0; c < 3; ++c)
+            {
+                int a = 0, b = 0;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x)
+                    {
+                        a += tga.At(bx * 8 + x, by * 8 + y)[c];
+                        b += jpeg.At(bx * 8 + x, by * 8 + y)[c];
+                    }
+                worst = std::max(worst, abs(a - b) / 64);
+            }
+    EXPECT_LE(worst, 12);
+    const uint8_t *jpegFloor = jpeg.At(320, 440);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(jpegFloor[c], ground[c], 12) << "channel " << c;
+}
+

@@ -19,6 +19,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -306,11 +307,11 @@ public:
         bool raised;
         std::string message = ErrorOf(
             [&] {
-                DB_LoadZoneList(requests, kGoodZones, false);
+                DB_LoadZoneList(requests, GoodZones(), false);
                 DB_WaitForLoader();
             },
             &raised);
-        if (raised || DB_GetLoadedZoneCount() != kGoodZones)
+        if (raised || DB_GetLoadedZoneCount() != GoodZones())
         {
             *error = "the good zones do not load: " + message;
             return false;
@@ -326,6 +327,16 @@ public:
     }
 
     const std::vector<Expected> &Expectations() const { return expected_; }
+
+    // Whether Start loads the map zone among the good ones: a damaged level
+    // zone takes the place of the level the map zone stands for (one
+    // collision map at a time).
+    bool withMapZone = true;
+
+    // Runs on the main thread after a damaged zone loaded, before it is
+    // unloaded: what its assets give the subsystems that use them; a
+    // non-empty answer is a wrong answer.
+    std::function<std::string()> afterLoad;
 
     // One case: the damaged zone of seed, loaded, looked up, unloaded.
     CaseResult Run(uint32_t seed, unsigned hangMs)
@@ -393,11 +404,17 @@ public:
         std::string wrong = Check(!damagedLoaded);
         if (!wrong.empty())
             return Wrong(result, "after the load: " + wrong);
+        if (damagedLoaded && afterLoad)
+        {
+            wrong = afterLoad();
+            if (!wrong.empty())
+                return Wrong(result, "using the loaded zone: " + wrong);
+        }
         XZoneRequest unload = {nullptr, 0, kDamagedFlags};
         std::string unloadError = ErrorOf([&] { DB_LoadZoneList(&unload, 1, false); }, &raised);
         if (raised)
             return Wrong(result, "unloading the damaged zone raised: " + unloadError);
-        if (DB_GetLoadedZoneCount() != kGoodZones)
+        if (DB_GetLoadedZoneCount() != GoodZones())
             return Wrong(result, "unloading left " + std::to_string(DB_GetLoadedZoneCount()) + " zones");
         wrong = Check(true);
         if (!wrong.empty())
@@ -528,6 +545,7 @@ private:
     }
 
     static constexpr int kGoodZones = 3;
+    int GoodZones() const { return withMapZone ? kGoodZones : kGoodZones - 1; }
     std::string folder_;
     std::string zoneFolder_;
     WrittenZone base_;

@@ -268,6 +268,7 @@ struct BrushDesc
     uint32_t material;
     float mins[3], maxs[3];
     std::vector<SideDesc> sides;   // sloped sides that cut the box
+    std::string drawMaterial;      // the world material it is drawn with; empty: its own material's name
 };
 struct TriangleDesc { float v[3][3]; };
 struct TerrainDesc
@@ -292,6 +293,7 @@ World BuildWorld(const WorldDesc &desc);
 //   material <name> <surface flags> <content flags>
 //   brush <material> <minx miny minz> <maxx maxy maxz>
 //   side <nx ny nz> <dist> <material>       a sloped side of the last brush
+//   drawn <world material>                  the last brush is drawn with "w/<world material>"
 //   model ... end                           the brushes between form an inline model
 //   terrain <material> ... end              with lines: tri <x y z> <x y z> <x y z>
 //   entity ... end                          with lines: "key" "value"
@@ -339,4 +341,32 @@ bool DynamicEntityText(const EntityDesc &entity, std::string *text, std::string 
 // False when words is not such a statement; *ok false with *error for a bad one.
 bool ParseDynamicEntityStatement(const std::vector<std::string> &words, std::string *entities, bool *ok,
                                  std::string *error);
+} // namespace mapwriter
+
+struct ZwZone;
+namespace mapwriter
+{
+// The render part of a level: one world surface per drawn box face and per
+// terrain block, its 44-byte vertices and its indices (counting from the
+// surface's first vertex), over the materials "w/<name>" already in the zone
+// (ZW_AddDescribedMaterial). Layout: GfxSurface and GfxWorldVertex of the world loader.
+struct RenderSurface
+{
+    std::string material;           // full name
+    int firstVertex, vertexCount, baseIndex, triCount;
+    float mins[3], maxs[3];
+};
+struct RenderWorld
+{
+    std::vector<uint8_t> vertices;  // 44 bytes each
+    std::vector<uint16_t> indices;
+    std::vector<RenderSurface> surfaces;
+};
+RenderWorld BuildRenderWorld(const WorldDesc &world);
+// The 52-byte surface record (material field left 0).
+void RenderSurfaceRecord(const RenderSurface &surface, uint8_t out[52]);
+// Adds the "gfx_map" named `name` to the zone; surfaces whose material the
+// zone lacks (clip, trigger and volume brushes) are left out. False with a
+// message.
+bool AddRenderWorldToZone(ZwZone *zone, const RenderWorld &render, const std::string &name, std::string *error);
 } // namespace mapwriter

@@ -183,6 +183,12 @@ bool ParseMapSource(const std::string &text, MapSource *out, std::string *error)
                 return fail("side names a material not given before it");
             brushes->back().sides.push_back(s);
         }
+        else if (kind == "drawn")
+        {
+            if (words.size() != 2 || brushes->empty())
+                return fail("drawn takes a world material name, after a brush");
+            brushes->back().drawMaterial = words[1];
+        }
         else if (kind == "model")
         {
             if (block != TOP || words.size() != 1)

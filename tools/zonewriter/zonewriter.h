@@ -691,6 +691,9 @@ bool ZW_BuildMaterialState(const std::vector<const ZwStateMap *> techniques[ZW_T
 using ZwStateMapLookup = std::function<const ZwStateMap *(const std::string &name, std::string *error)>;
 bool ZW_AddDescribedMaterial(ZwZone *zone, const MwMaterial &material, const std::string &fullName,
                              const ZwStateMapLookup &stateMap, std::string *error);
+// The record of a material added that way (a null node when there is none),
+// for later assets that refer to its alias slot (ZW_AliasRef).
+ZwRec ZW_FindDescribedMaterial(ZwZone *zone, const std::string &fullName);
 
 // LoadedSound (12): name and sound data (no alignment).
 ZwRec ZW_BuildLoadedSound(ZwZone *zone, const char *name, const void *data, uint32_t size);
@@ -949,6 +952,7 @@ struct ZwGfxMapMaterialInst
 {
     uint8_t raw[52];
     ZwRec material;                 // at 20
+    bool materialAdded = false;     // the material is an asset of the zone: refer to its alias slot
 };
 struct ZwGfxMapModelInst
 {

@@ -179,7 +179,10 @@ ZwRec ZW_BuildGfxMap(ZwZone *zone, const ZwGfxMap &map)
     ZW_CheckCount(zone, 680, w(24), map.materialInsts, 52);
     ZW_MapArray(rec, 680, map.materialInsts, 52, 4, [](ZwRec elem, const ZwGfxMapMaterialInst &inst) {
         ZW_SetBytes(elem, 0, inst.raw, 52);
-        ZW_MapAsset(elem, 20, inst.material);
+        if (inst.materialAdded && inst.material.node)
+            ZW_AliasRef(elem, 20, inst.material);
+        else
+            ZW_MapAsset(elem, 20, inst.material);
     });
     ZW_MapTable(rec, t, zw_gfxMap, 684, ZW_Product(w(240), 32), 4);
     ZW_CheckCount(zone, 688, s0, map.modelInsts, 92);

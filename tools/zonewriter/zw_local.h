@@ -117,6 +117,8 @@ struct ZwZone
     std::map<std::string, ZwRec> images;
     // Compiled technique sets by name (ZW_AddCompiledTechSet).
     std::map<std::string, ZwCompiledSet> compiledSets;
+    // Materials added from descriptions (ZW_AddDescribedMaterial), by full name.
+    std::map<std::string, ZwRec> materials;
 
     // Results of the last build.
     uint32_t blockSize[ZW_BLOCK_COUNT];

@@ -255,11 +255,19 @@ bool ZW_AddDescribedMaterial(ZwZone *zone, const MwMaterial &m, const std::strin
         if (usesDepth[type] && t.node && t.node->bytes.size() >= t.base + 6)
             t.node->bytes[t.base + 4] |= 0x80;
     }
-    ZW_AddMaterial(zone, desc);
+    ZwRec record = ZW_BuildMaterial(zone, desc);
+    ZW_AddAsset(zone, ZW_TYPE_MATERIAL, record);
+    zone->materials[fullName] = record;
     if (!ZW_Error(zone).empty())
     {
         *error = ZW_Error(zone);
         return false;
     }
     return true;
+}
+
+ZwRec ZW_FindDescribedMaterial(ZwZone *zone, const std::string &fullName)
+{
+    auto found = zone->materials.find(fullName);
+    return found == zone->materials.end() ? ZwRec{nullptr, 0} : found->second;
 }

@@ -1,8 +1,13 @@
-// vrn_mapc <source.map> <out.d3dbsp> [<out.ff>]: builds a compiled map file
-// from its plain-text description (see tools/mapwriter/mapwriter.h) and, with
-// a third name, the map's zone: its collision map and world record under
-// "maps/<name>.d3dbsp", <name> being the zone file's name without ".ff".
+// vrn_mapc [--render <zone source> --techsets <folder>] <source.map>
+// <out.d3dbsp> [<out.ff>]: builds a compiled map file from its plain-text
+// description (see tools/mapwriter/mapwriter.h) and, with a third name, the
+// map's zone: its collision map and world record under "maps/<name>.d3dbsp",
+// <name> being the zone file's name without ".ff". With --render the zone
+// also holds what the zone source gives (the world materials with their
+// technique set and images, compiled sets from the --techsets folder) and the
+// level's render part over them.
 #include <stdio.h>
+#include <string.h>
 
 #include <string>
 
@@ -12,8 +17,11 @@
 
 namespace
 {
-const char kUsage[] = "usage: vrn_mapc <source.map> <out.d3dbsp> [<out.ff>]\n"
-                      "  compiles a map description into a compiled map and, given <out.ff>, the map's zone\n";
+const char kUsage[] = "usage: vrn_mapc [--render <zone source> --techsets <folder>] <source.map> <out.d3dbsp> [<out.ff>]\n"
+                      "  compiles a map description into a compiled map and, given <out.ff>, the map's zone\n"
+                      "  (with --render, its drawn world over the zone source's materials)\n";
+
+const char *g_renderSource;
 
 bool WriteWhole(const char *path, const std::vector<uint8_t> &bytes)
 {
@@ -43,7 +51,11 @@ bool BuildZone(const mapwriter::MapSource &source, const char *zonePath)
         mapwriter::CompileWorldRecord(source.record, source.version), assetName);
     std::vector<uint8_t> bytes;
     std::string error;
-    bool built = ZW_WriteZone(zone, &bytes, &error);
+    bool built = true;
+    if (g_renderSource)
+        built = ZW_ReadSource(zone, g_renderSource, nullptr, &error) &&
+                mapwriter::AddRenderWorldToZone(zone, mapwriter::BuildRenderWorld(source.world), assetName, &error);
+    built = built && ZW_WriteZone(zone, &bytes, &error);
     ZW_DestroyZone(zone);
     if (!built)
     {
@@ -60,6 +72,15 @@ int main(int argc, char **argv)
     {
         fputs(kUsage, stdout);
         return 0;
+    }
+    while (argc >= 3 && (strcmp(argv[1], "--render") == 0 || strcmp(argv[1], "--techsets") == 0))
+    {
+        if (strcmp(argv[1], "--render") == 0)
+            g_renderSource = argv[2];
+        else
+            ZW_SetCompiledTechSetFolder(argv[2]);
+        argv += 2;
+        argc -= 2;
     }
     if (argc != 3 && argc != 4)
     {
