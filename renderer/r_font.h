@@ -53,6 +53,10 @@ Font *R_RegisterFontFast(const char *name);
 const Glyph *R_GetGlyph(int letter, const Font *font);
 int R_RegisteredFontCount();
 Font *R_RegisteredFont(int index);          // null outside the registry
+// The developer font "fonts/smalldevfont", registered at renderer start-up
+// (null before, or when fast files are on and no zone holds it).
+#define R_DEV_FONT_NAME "fonts/smalldevfont"
+Font *R_GetDevFont();
 
 // Text styles of the writers.
 enum

@@ -13,6 +13,7 @@ namespace
 {
 Font *s_fonts[R_MAX_FONTS];
 int s_fontCount;
+Font *s_devFont;            // the developer font, kept from start-up
 
 int ReadInt(const uint8_t *bytes)
 {
@@ -216,4 +217,29 @@ void R_ClearRegisteredFonts()
 {
     memset(s_fonts, 0, sizeof(s_fonts));
     s_fontCount = 0;
+    s_devFont = nullptr;
+}
+
+// With fast files the developer font is the zones' asset; a zone set that
+// does not carry it is reported (the lookup would hand back the empty
+// default font) and debug text has no font to draw with.
+void R_RegisterDevFont()
+{
+    if (useFastFile && useFastFile->current.enabled)
+    {
+        if (DB_IsDefaultAsset(ASSET_TYPE_FONT, R_DEV_FONT_NAME))
+        {
+            Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: no zone holds the developer font '%s'\n", R_DEV_FONT_NAME);
+            s_devFont = nullptr;
+            return;
+        }
+        s_devFont = R_RegisterFontFast(R_DEV_FONT_NAME);
+        return;
+    }
+    s_devFont = R_RegisterFont(R_DEV_FONT_NAME, 0);
+}
+
+Font *R_GetDevFont()
+{
+    return s_devFont;
 }
