@@ -14,6 +14,8 @@ namespace
 Font *s_fonts[R_MAX_FONTS];
 int s_fontCount;
 Font *s_devFont;            // the developer font, kept from start-up
+FontFileReadFn s_readFontFile = FS_ReadFile;
+FontFileFreeFn s_freeFontFile = FS_FreeFile;
 
 int ReadInt(const uint8_t *bytes)
 {
@@ -141,7 +143,7 @@ Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int ima
 Font *R_LoadFont(const char *name, int imageTrack)
 {
     void *data = nullptr;
-    const int size = FS_ReadFile(name, &data);
+    const int size = s_readFontFile(name, &data);
     if (size < 0)
     {
         if (FS_LanguageHasAssets(FS_CurrentLanguage()))
@@ -152,8 +154,14 @@ Font *R_LoadFont(const char *name, int imageTrack)
         return nullptr;
     }
     Font *font = R_LoadFontFromBuffer(data, size, name, imageTrack);
-    FS_FreeFile(data);
+    s_freeFontFile(data);
     return font;
+}
+
+void R_SetFontFileSource(FontFileReadFn read, FontFileFreeFn release)
+{
+    s_readFontFile = read && release ? read : FS_ReadFile;
+    s_freeFontFile = read && release ? release : FS_FreeFile;
 }
 
 Font *R_RegisterFont(const char *name, int imageTrack)

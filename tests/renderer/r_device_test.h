@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -13,11 +14,13 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
+#include "renderer/font/r_font_local.h"
 #include "renderer/r_image.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
+#include "tools/fontwriter/fontwriter.h"
 
 namespace rdevicetest
 {
@@ -57,6 +60,27 @@ inline std::string FirstMissingInOrder(const std::vector<std::string> &expected)
     return "";
 }
 
+// The developer font that start-up registers, written by the font writer:
+// these tests run without a file system.
+inline int ReadDevFont(const char *name, void **buffer)
+{
+    *buffer = nullptr;
+    if (_stricmp(name, R_DEV_FONT_NAME) != 0)
+        return -1;
+    std::vector<uint8_t> sheet;
+    int width = 0, height = 0;
+    const std::vector<uint8_t> file =
+        fw::WriteFontFile(fw::BitmapFont(R_DEV_FONT_NAME, "font_smalldevfont", 1, &sheet, &width, &height));
+    *buffer = malloc(file.size());
+    memcpy(*buffer, file.data(), file.size());
+    return (int)file.size();
+}
+
+inline void FreeDevFont(void *buffer)
+{
+    free(buffer);
+}
+
 class DeviceTest : public ::testing::Test
 {
 protected:
@@ -85,6 +109,7 @@ protected:
         // Start-up registers the built-in images, whose records live on the hunk.
         Com_InitHunkMemoryOfSize(8 << 20);
         barematerials::Install();
+        R_SetFontFileSource(ReadDevFont, FreeDevFont);
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -92,6 +117,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
+        R_SetFontFileSource(nullptr, nullptr);
         barematerials::Uninstall();
         // A test that kept its images past the shutdown (fast files on) loses them with the hunk.
         r_builtInImages = GfxBuiltInImages{};
