@@ -14,13 +14,12 @@
 
 #include "core/core.h"
 #include "platform/platform.h"
-#include "renderer/font/r_font_local.h"
 #include "renderer/r_image.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
+#include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
-#include "tools/fontwriter/fontwriter.h"
 
 namespace rdevicetest
 {
@@ -60,26 +59,10 @@ inline std::string FirstMissingInOrder(const std::vector<std::string> &expected)
     return "";
 }
 
-// The developer font that start-up registers, written by the font writer:
-// these tests run without a file system.
-inline int ReadDevFont(const char *name, void **buffer)
-{
-    *buffer = nullptr;
-    if (_stricmp(name, R_DEV_FONT_NAME) != 0)
-        return -1;
-    std::vector<uint8_t> sheet;
-    int width = 0, height = 0;
-    const std::vector<uint8_t> file =
-        fw::WriteFontFile(fw::BitmapFont(R_DEV_FONT_NAME, "font_smalldevfont", 1, &sheet, &width, &height));
-    *buffer = malloc(file.size());
-    memcpy(*buffer, file.data(), file.size());
-    return (int)file.size();
-}
-
-inline void FreeDevFont(void *buffer)
-{
-    free(buffer);
-}
+// These tests run without a file system: start-up reads the developer font
+// from the font writer.
+using devfont::FreeDevFont;
+using devfont::ReadDevFont;
 
 class DeviceTest : public ::testing::Test
 {
