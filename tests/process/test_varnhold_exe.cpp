@@ -446,35 +446,40 @@ TEST(VarnholdExe, TheTestCardShowsTheCornerCheckersAndTheDeveloperFontsText)
     const int top = 32 + source.glyphs['V' - 32].y0;
     ASSERT_GT(width, 0);
 
-    // Every pixel off the clear colour near the pen, outside the corner.
+    // Every pixel off the clear colour near the pen, outside the corner. The
+    // glyph texels land one to a pixel, so each text pixel is the text's own
+    // colour: white before "red", (255, 51, 51) on it, within a few levels.
+    auto closeTo = [](const std::array<int, 3> &p, int red, int green, int blue) {
+        return abs(p[0] - red) <= 4 && abs(p[1] - green) <= 4 && abs(p[2] - blue) <= 4;
+    };
     int minX = 640, maxX = -1, minY = 480, maxY = -1, reds = 0, redsOutside = 0, whitesOnRed = 0;
+    std::string others;
     for (int y = 0; y < 96; ++y)
         for (int x = 32; x < 400; ++x)
         {
             const std::array<int, 3> p = pixel(x, y);
-            if (abs(p[0] - clear[0]) + abs(p[1] - clear[1]) + abs(p[2] - clear[2]) <= 12)
+            if (p == clear)
                 continue;
             minX = std::min(minX, x), maxX = std::max(maxX, x);
             minY = std::min(minY, y), maxY = std::max(maxY, y);
-            // Text pixels are white before "red" and red-tinted on it: the
-            // clear colour and white both have at least as much blue as red,
-            // red over the clear colour has more red than blue.
-            const bool white = p[0] >= 215 && p[1] >= 215 && p[2] >= 215;
-            if (white)
+            if (closeTo(p, 255, 255, 255))
                 whitesOnRed += x >= redStart;
-            else if (p[0] > p[2])
+            else if (closeTo(p, 255, 51, 51))
             {
                 ++reds;
                 redsOutside += x < redStart || x >= 32 + width;
             }
+            else if (others.size() < 400)
+                others += "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(p[0]) + " " +
+                          std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
         }
-    // What the text looks like, for the messages: '.' clear, 'r' red, '#' else.
+    // What the text looks like, for the messages: '.' clear, 'r' red, '#' white, '?' else.
     std::string picture;
     for (int y = top - 2; y < top + source.pixelHeight + 2; ++y, picture += '\n')
         for (int x = 30; x < 34 + width; ++x)
         {
             const std::array<int, 3> p = pixel(x, y);
-            picture += p == clear ? '.' : p[0] > p[2] ? 'r' : '#';
+            picture += p == clear ? '.' : closeTo(p, 255, 51, 51) ? 'r' : closeTo(p, 255, 255, 255) ? '#' : '?';
         }
     SCOPED_TRACE(picture);
     ASSERT_GE(maxX, 0) << "no text on the screen";
@@ -484,6 +489,7 @@ TEST(VarnholdExe, TheTestCardShowsTheCornerCheckersAndTheDeveloperFontsText)
     EXPECT_GE(maxX, 32 + width - 8);
     EXPECT_GE(minY, top);
     EXPECT_LT(maxY, top + source.pixelHeight);
+    EXPECT_EQ("", others) << "text pixels neither white nor red";
     EXPECT_GT(reds, 0);
     EXPECT_EQ(redsOutside, 0);
     EXPECT_EQ(whitesOnRed, 0);
