@@ -94,6 +94,12 @@ FontRefusal R_CheckFontGlyphs(const Glyph *glyphs, int glyphCount)
     return CheckGlyphLetters((const uint8_t *)glyphs, glyphCount);
 }
 
+const char *R_FontGlyphsRefusal(const Glyph *glyphs, int glyphCount)
+{
+    const FontRefusal refusal = R_CheckFontGlyphs(glyphs, glyphCount);
+    return refusal == R_FONT_OK ? nullptr : R_FontRefusalText(refusal);
+}
+
 Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int imageTrack)
 {
     const uint8_t *file = (const uint8_t *)data;

@@ -117,6 +117,9 @@ struct ZwZone
     std::map<std::string, ZwRec> images;
     // Compiled technique sets by name (ZW_AddCompiledTechSet).
     std::map<std::string, ZwCompiledSet> compiledSets;
+    // Described materials by name (ZW_AddDescribedMaterial), for the fonts
+    // that name them.
+    std::map<std::string, ZwRec> materials;
 
     // Results of the last build.
     uint32_t blockSize[ZW_BLOCK_COUNT];
@@ -128,6 +131,8 @@ struct ZwZone
 void ZW_Fail(ZwZone *zone, const std::string &message);
 // The folder of "$techsets/" files (ZW_SetCompiledTechSetFolder).
 const std::string &ZW_CompiledTechSetFolder();
+// The folder of "$fonts/" files (ZW_SetFontFolder).
+const std::string &ZW_FontFolder();
 ZwNode *ZW_NewNode(ZwZone *zone, uint32_t size);
 uint32_t ZW_MakeStreamRef(int block, uint32_t offset);
 // Fills zone->fields after a build; `array` and `scratch` are the build's

@@ -255,7 +255,9 @@ bool ZW_AddDescribedMaterial(ZwZone *zone, const MwMaterial &m, const std::strin
         if (usesDepth[type] && t.node && t.node->bytes.size() >= t.base + 6)
             t.node->bytes[t.base + 4] |= 0x80;
     }
-    ZW_AddMaterial(zone, desc);
+    const ZwRec rec = ZW_BuildMaterial(zone, desc);
+    ZW_AddAsset(zone, ZW_TYPE_MATERIAL, rec);
+    zone->materials.emplace(fullName, rec);
     if (!ZW_Error(zone).empty())
     {
         *error = ZW_Error(zone);
