@@ -32,6 +32,7 @@
 #include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
+#include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
 
 namespace
@@ -161,6 +162,8 @@ bool StartFrameEngine()
     R_RegisterDvars();
     // The start registers the code materials; no material files are read here.
     barematerials::Install();
+    // Start-up registers the developer font; no font files are read here either.
+    devfont::Install();
     Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);

@@ -21,6 +21,9 @@ namespace
 bool cl_rendererStarted;
 bool cl_cgameStarted;
 Material *cl_videoMaterial;     // registered on the main thread when the renderer starts
+Material *cl_testCardMaterial;  // the test card's checker, likewise
+// The side of the test card's corner squares.
+const float CL_TEST_CARD_SQUARE = 32.0f;
 int cl_controllerForLocalClient[1];
 int cl_loadProgressTotal;
 
@@ -96,6 +99,7 @@ void CL_InitRenderer()
     R_InitRenderCommands();
     R_SetRendererRegistered(true);
     cl_videoMaterial = Material_Register("cinematic", 0);
+    cl_testCardMaterial = Material_Register("testcard_checker", 0);
     cl_rendererStarted = true;
 }
 
@@ -184,6 +188,24 @@ void CL_SubmitDebugPrimitives()
 
 namespace
 {
+// Stand-in until the client draws its screens: a test card of checker squares at the corners and a line of text while no video plays.
+void CL_DrawTestCard()
+{
+    static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (cl_testCardMaterial)
+    {
+        const float side = CL_TEST_CARD_SQUARE;
+        const DisplayConfig *display = R_GetDisplayConfig();
+        const float right = (float)display->displayWidth - side, bottom = (float)display->displayHeight - side;
+        R_AddCmdDrawStretchPic(0.0f, 0.0f, side, side, 0.0f, 0.0f, 1.0f, 1.0f, white, cl_testCardMaterial);
+        R_AddCmdDrawStretchPic(right, 0.0f, side, side, 0.0f, 0.0f, 1.0f, 1.0f, white, cl_testCardMaterial);
+        R_AddCmdDrawStretchPic(0.0f, bottom, side, side, 0.0f, 0.0f, 1.0f, 1.0f, white, cl_testCardMaterial);
+        R_AddCmdDrawStretchPic(right, bottom, side, side, 0.0f, 0.0f, 1.0f, 1.0f, white, cl_testCardMaterial);
+    }
+    if (Font *font = R_GetDevFont())
+        R_AddCmdDrawText("Varnhold 0123 ^1red^7", 0x7FFFFFFF, font, 32.0f, 32.0f, 1.0f, 1.0f, 0.0f, white, 0);
+}
+
 // One screen frame in the renderer's order: the game view of the level while
 // one runs, the screen's projection, its clear when no view clears it and,
 // while a video plays, the video over the whole target.
@@ -221,6 +243,8 @@ void CL_DrawScreenFrame()
         static const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
         R_AddCmdDrawFullTargetQuad(cl_videoMaterial, 0.0f, 0.0f, 1.0f, 1.0f, white);
     }
+    else if (!viewDrawn)
+        CL_DrawTestCard();
     R_FinishFrameCommands();
     R_EndFrame(R_FRAME_ALL);
 }

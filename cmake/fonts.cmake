@@ -18,7 +18,7 @@ ExternalProject_Add(vrn_fontc_host
   BUILD_BYPRODUCTS ${VRN_FONTC})
 
 function(vrn_add_fonts)
-  set(stage ${CMAKE_BINARY_DIR}/zqd/fonts)
+  set(stage ${VRN_FONT_STAGE_DIR})
   set(archive ${VRN_GAME_DIR}/main/zq_fonts.zqd)
   add_custom_command(OUTPUT ${archive}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}

@@ -4,6 +4,9 @@
 # sets come from cmake/techsets.cmake ("$techsets/" in a description).
 include(ExternalProject)
 include(${CMAKE_CURRENT_LIST_DIR}/techsets.cmake)
+# The font writer's output, read by "font <name> $fonts/<file>" lines
+# (cmake/fonts.cmake writes it).
+set(VRN_FONT_STAGE_DIR ${CMAKE_BINARY_DIR}/zqd/fonts)
 
 find_program(VRN_HOST_CXX NAMES g++ c++ NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(VRN_ZONEWRITER_DIR ${CMAKE_BINARY_DIR}/host/zonewriter)
@@ -33,8 +36,8 @@ function(vrn_add_zone name source)
   set(dep ${depdir}/${name}.d)
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${outdir} ${depdir}
-    COMMAND ${VRN_ZONEWRITER} --depfile ${dep} --techsets ${VRN_TECHSET_DIR} ${src} ${out}
-    DEPENDS ${src} ${VRN_ZONEWRITER} vrn_zonewriter_host vrn_techsets
+    COMMAND ${VRN_ZONEWRITER} --depfile ${dep} --techsets ${VRN_TECHSET_DIR} --fonts ${VRN_FONT_STAGE_DIR} ${src} ${out}
+    DEPENDS ${src} ${VRN_ZONEWRITER} vrn_zonewriter_host vrn_techsets vrn_fonts
     DEPFILE ${dep}
     COMMENT "Building zone ${ZONE_LANGUAGE}/${name}"
     VERBATIM)

@@ -4,9 +4,12 @@
 
 #include <stddef.h>
 
+#include "core/core.h"
+#include "renderer/renderer.h"
+
 namespace
 {
-struct Font
+struct FontRecord
 {
     const char *name;
     uint8_t plain4[4];
@@ -15,7 +18,7 @@ struct Font
     void *material16;
     void *glyphs;               // 24-byte glyphs
 };
-static_assert(sizeof(Font) == 24, "Font layout");
+static_assert(sizeof(FontRecord) == 24, "Font layout");
 
 // The window part at the start of every menu and item.
 struct WindowDef
@@ -174,11 +177,21 @@ bool UI_ItemTypeHasPlainData(int type)
 
 void Load_Font(void *record)
 {
-    Font *font = (Font *)record;
+    FontRecord *font = (FontRecord *)record;
     DB_LoadXString(&font->name);
     DB_LoadAssetPtrOfType(&font->material12, ASSET_TYPE_MATERIAL);
     DB_LoadAssetPtrOfType(&font->material16, ASSET_TYPE_MATERIAL);
     DB_LoadShared(&font->glyphs, font->glyphCount, 24, 4, nullptr);
+    // The glyphs get the checks of a font file: text drawing indexes the
+    // first 96 directly and searches the rest. A record without glyphs is
+    // the least record of a default font, which registration refuses.
+    if (font->glyphCount == 0 && !font->glyphs)
+        return;
+    if (const char *refusal = R_FontGlyphsRefusal((const Glyph *)font->glyphs, font->glyphCount))
+    {
+        Com_PrintError(CON_CHANNEL_ERROR, "ERROR: Font '%s' refused: %s\n", font->name ? font->name : "", refusal);
+        DB_ZoneCorrupt();
+    }
 }
 
 void Load_WindowDef(WindowDef *window)
@@ -298,7 +311,7 @@ void Load_MenuFile(void *record)
             Load_menuDefPtr(&menus[i]);
 }
 
-const DbAssetLayout db_layoutFont = {ASSET_TYPE_FONT, sizeof(Font), Load_Font, nullptr, false, nullptr};
+const DbAssetLayout db_layoutFont = {ASSET_TYPE_FONT, sizeof(FontRecord), Load_Font, nullptr, false, nullptr};
 const DbAssetLayout db_layoutMenuFile = {ASSET_TYPE_MENUFILE, sizeof(MenuFile), Load_MenuFile, nullptr, false,
                                          nullptr};
 const DbAssetLayout db_layoutMenuDef = {ASSET_TYPE_MENU, sizeof(MenuDef), Load_MenuDef, DB_AddLoadedMenu, false,
@@ -322,7 +335,7 @@ void Load_menuDefPtr(void **field)
 
 void Mark_Font(void *header)
 {
-    const Font *font = (const Font *)header;
+    const FontRecord *font = (const FontRecord *)header;
     DB_MarkAssetRef(ASSET_TYPE_MATERIAL, font->material12);
     DB_MarkAssetRef(ASSET_TYPE_MATERIAL, font->material16);
 }

@@ -51,8 +51,16 @@ Font *R_RegisterFont(const char *name, int imageTrack);
 // With fast files: the font asset of the zones, null when its glyphs are unsound.
 Font *R_RegisterFontFast(const char *name);
 const Glyph *R_GetGlyph(int letter, const Font *font);
+// Why glyphs would be refused as a font file's are (fewer than 96, the first
+// 96 not the characters 32 to 127, the rest unsorted); null when sound. The
+// zone loader checks a zone's font with it.
+const char *R_FontGlyphsRefusal(const Glyph *glyphs, int glyphCount);
 int R_RegisteredFontCount();
 Font *R_RegisteredFont(int index);          // null outside the registry
+// The developer font "fonts/smalldevfont", registered at renderer start-up
+// (null before, or when fast files are on and no zone holds it).
+#define R_DEV_FONT_NAME "fonts/smalldevfont"
+Font *R_GetDevFont();
 
 // Text styles of the writers.
 enum

@@ -2,9 +2,6 @@
 // keeps the name its part will fill.
 #include "renderer/r_local.h"
 
-// Stand-in: no fonts are loaded yet, so there is no developer font to keep.
-void R_RegisterDevFont() {}
-
 // Stand-in: no sun visibility queries exist, so calibration cannot succeed.
 int R_CalibrateSunQuery()
 {

@@ -13,6 +13,9 @@ namespace
 {
 Font *s_fonts[R_MAX_FONTS];
 int s_fontCount;
+Font *s_devFont;            // the developer font, kept from start-up
+FontFileReadFn s_readFontFile = FS_ReadFile;
+FontFileFreeFn s_freeFontFile = FS_FreeFile;
 
 int ReadInt(const uint8_t *bytes)
 {
@@ -91,6 +94,12 @@ FontRefusal R_CheckFontGlyphs(const Glyph *glyphs, int glyphCount)
     return CheckGlyphLetters((const uint8_t *)glyphs, glyphCount);
 }
 
+const char *R_FontGlyphsRefusal(const Glyph *glyphs, int glyphCount)
+{
+    const FontRefusal refusal = R_CheckFontGlyphs(glyphs, glyphCount);
+    return refusal == R_FONT_OK ? nullptr : R_FontRefusalText(refusal);
+}
+
 Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int imageTrack)
 {
     const uint8_t *file = (const uint8_t *)data;
@@ -140,7 +149,7 @@ Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int ima
 Font *R_LoadFont(const char *name, int imageTrack)
 {
     void *data = nullptr;
-    const int size = FS_ReadFile(name, &data);
+    const int size = s_readFontFile(name, &data);
     if (size < 0)
     {
         if (FS_LanguageHasAssets(FS_CurrentLanguage()))
@@ -151,8 +160,14 @@ Font *R_LoadFont(const char *name, int imageTrack)
         return nullptr;
     }
     Font *font = R_LoadFontFromBuffer(data, size, name, imageTrack);
-    FS_FreeFile(data);
+    s_freeFontFile(data);
     return font;
+}
+
+void R_SetFontFileSource(FontFileReadFn read, FontFileFreeFn release)
+{
+    s_readFontFile = read && release ? read : FS_ReadFile;
+    s_freeFontFile = read && release ? release : FS_FreeFile;
 }
 
 Font *R_RegisterFont(const char *name, int imageTrack)
@@ -216,4 +231,29 @@ void R_ClearRegisteredFonts()
 {
     memset(s_fonts, 0, sizeof(s_fonts));
     s_fontCount = 0;
+    s_devFont = nullptr;
+}
+
+// With fast files the developer font is the zones' asset; a zone set that
+// does not carry it is reported (the lookup would hand back the empty
+// default font) and debug text has no font to draw with.
+void R_RegisterDevFont()
+{
+    if (useFastFile && useFastFile->current.enabled)
+    {
+        if (DB_IsDefaultAsset(ASSET_TYPE_FONT, R_DEV_FONT_NAME))
+        {
+            Com_PrintWarning(CON_CHANNEL_GFX, "WARNING: no zone holds the developer font '%s'\n", R_DEV_FONT_NAME);
+            s_devFont = nullptr;
+            return;
+        }
+        s_devFont = R_RegisterFontFast(R_DEV_FONT_NAME);
+        return;
+    }
+    s_devFont = R_RegisterFont(R_DEV_FONT_NAME, 0);
+}
+
+Font *R_GetDevFont()
+{
+    return s_devFont;
 }

@@ -38,6 +38,12 @@ FontRefusal R_CheckFontGlyphs(const Glyph *glyphs, int glyphCount);
 // record, then the file's data) and registers its materials; null, with the
 // error printed on the "gfx" channel, when the file is refused.
 Font *R_LoadFontFromBuffer(const void *data, int size, const char *name, int imageTrack);
+// Where font files are read from: the file system, unless a test without
+// one hands in its own reader (both null: the file system again). The
+// reader returns the length, or -1 when the file does not exist.
+typedef int (*FontFileReadFn)(const char *name, void **buffer);
+typedef void (*FontFileFreeFn)(void *buffer);
+void R_SetFontFileSource(FontFileReadFn read, FontFileFreeFn release);
 Font *R_LoadFont(const char *name, int imageTrack);
 // Forgets every font (renderer shutdown without fast files, and tests).
 void R_ClearRegisteredFonts();

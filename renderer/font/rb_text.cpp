@@ -443,7 +443,11 @@ void RB_DrawText(const char *text, float x, float y, const Font *font, const Tex
     const LetterEffect effect = SetUpLetterEffect(text, params);
     if (effect.hidden)
         return;
-    const TextFrame frame = {x - params->xScale * 0.5f, y - params->yScale * 0.5f, params->cosine, params->sine};
+    // The pen starts at (x, y) itself: the 2-D projection already puts pixel
+    // centres on texel centres, and a further half step back would sample
+    // every glyph texel between its neighbours, blurring the text and
+    // blending coloured text with the transparent sheet around it.
+    const TextFrame frame = {x, y, params->cosine, params->sine};
     DrawPass(text, font, params, frame, effect, false);
     if (params->renderFlags & R_TEXT_FLAG_GLOW)
         DrawPass(text, font, params, frame, effect, true);

@@ -10,17 +10,38 @@ class UiLayoutTest : public GameplayZoneTest
 {
 };
 
+// Glyph bytes of a sound font: the characters 32 to 127 in order, then the
+// letters of `extra`; each record's other bytes count up.
+std::vector<uint8_t> FontGlyphs(const std::vector<int> &extra)
+{
+    std::vector<int> letters;
+    for (int i = 0; i < 96; ++i)
+        letters.push_back(32 + i);
+    letters.insert(letters.end(), extra.begin(), extra.end());
+    std::vector<uint8_t> glyphs(letters.size() * 24);
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        glyphs[i] = (uint8_t)(i + 1);
+    for (size_t i = 0; i < letters.size(); ++i)
+    {
+        glyphs[24 * i] = (uint8_t)letters[i];
+        glyphs[24 * i + 1] = (uint8_t)(letters[i] >> 8);
+    }
+    return glyphs;
+}
+
 TEST_F(UiLayoutTest, FontGlyphsFollowAndTheStreamBytesMatchTheTable)
 {
-    uint8_t glyphs[48];
-    for (int i = 0; i < 48; ++i)
-        glyphs[i] = (uint8_t)(i + 1);
+    const std::vector<uint8_t> glyphs = FontGlyphs({0x100, 0x2A0});
     testzones::Zone zone;
-    ZwRec font = ZW_BuildFont(zone, "fonts/consolefont", ZwLinkedAsset(), ZwLinkedAsset(), glyphs, 2);
+    ZwRec font =
+        ZW_BuildFont(zone, "fonts/consolefont", ZwLinkedAsset(), ZwLinkedAsset(), glyphs.data(), 98, 12);
     ZW_AddAsset(zone, ZW_TYPE_FONT, font);
     std::vector<uint8_t> stream = testzones::Stream(zone);
     testzones::Bytes want;
-    want.u32(0xFFFFFFFFu).u32(0).u32(2).u32(0).u32(0).u32(0xFFFFFFFFu).text("fonts/consolefont").raw(glyphs, 48);
+    want.u32(0xFFFFFFFFu).u32(12).u32(98).u32(0).u32(0).u32(0xFFFFFFFFu).text("fonts/consolefont");
+    // The first glyph pinned byte for byte: letter 32, then its counted bytes.
+    const uint8_t first[24] = {32, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    want.raw(first, 24);
     EXPECT_EQ(StreamBytes(stream, font, (uint32_t)want.data.size()), want.data);
 
     ffzone::LoadResult result = Load(zone);
@@ -29,7 +50,44 @@ TEST_F(UiLayoutTest, FontGlyphsFollowAndTheStreamBytesMatchTheTable)
     ASSERT_NE(loaded, nullptr);
     const uint8_t *g = (const uint8_t *)PtrAt(loaded->header, 20);
     ASSERT_TRUE(InVirtual(g, 4));
-    EXPECT_EQ(memcmp(g, glyphs, 48), 0);
+    EXPECT_EQ(memcmp(g, glyphs.data(), glyphs.size()), 0);
+}
+
+// A zone's glyphs get a font file's checks at load: a font the renderer
+// would refuse from a file refuses its zone. The least record of a default
+// font (no glyphs) loads; registration refuses it later.
+TEST_F(UiLayoutTest, AZoneFontIsRefusedForWhatAFontFileIsRefused)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> glyphs;
+        uint32_t count;
+        bool loads;
+    };
+    std::vector<uint8_t> swapped = FontGlyphs({});
+    std::swap(swapped[24 * 14], swapped[24 * 15]);    // '.' and '/'
+    const Case cases[] = {
+        {"the characters 32 to 127 and two more", FontGlyphs({300, 301}), 98, true},
+        {"no glyphs", {}, 0, true},
+        {"95 glyphs", FontGlyphs({}), 95, false},
+        {"two of the first 96 swapped", swapped, 96, false},
+        {"the rest unsorted", FontGlyphs({301, 300}), 98, false},
+        {"the rest with a letter twice", FontGlyphs({300, 300}), 98, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testzones::Zone zone;
+        ZW_AddFont(zone, "fonts/damaged", ZwLinkedAsset(), ZwLinkedAsset(), c.glyphs.empty() ? nullptr : c.glyphs.data(),
+                   c.count, 12);
+        const ffzone::LoadResult result = Load(zone);
+        EXPECT_EQ(c.loads, result.loaded) << result.error;
+        if (!c.loads)
+        {
+            EXPECT_NE(result.error.find("is corrupt or unreadable."), std::string::npos) << result.error;
+        }
+    }
 }
 
 ZwItemDef Item(int32_t type)

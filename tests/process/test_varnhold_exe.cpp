@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -17,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/fontwriter/fontwriter.h"
 #include "tools/zonewriter/zonewriter.h"
 
 #include <jpeglib.h>
 
 #include "core/core.h"
+#include "renderer/renderer.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_run_program.h"
 
@@ -277,9 +280,20 @@ TEST(VarnholdExe, FramesClearToTheClearColourAndAScreenshotAndTheCallLogShowIt)
 
     std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_clear.tga");
     ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << r.output;
+    // The screen's test card covers the four corners' 32 x 32 squares and its
+    // line of text, 21 cells of 8 pixels on the line from y 23 to 35.
+    const bool topDown = ((uint8_t)tga[17] & 0x20) != 0;
     size_t wrong = 0;
     for (size_t at = 18; at < tga.size(); at += 3)
+    {
+        const size_t index = (at - 18) / 3;
+        const int x = (int)(index % 640), y = topDown ? (int)(index / 640) : 479 - (int)(index / 640);
+        if ((x < 32 || x >= 640 - 32) && (y < 32 || y >= 480 - 32))
+            continue;
+        if (x >= 32 && x < 32 + 21 * 8 && y >= 20 && y < 40)
+            continue;
         wrong += (uint8_t)tga[at] != 153 || (uint8_t)tga[at + 1] != 102 || (uint8_t)tga[at + 2] != 51;
+    }
     EXPECT_EQ(wrong, 0u) << "pixels not (153, 102, 51) in blue, green, red order";
 
     std::string log = ReadFile(dir + "\\dx.log");
@@ -371,6 +385,124 @@ TEST(VarnholdExe, TheCodeMaterialsRegisterAndTheVideoQuadDrawsThroughItsTechniqu
             ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << dx;
             at = found;
         }
+    }
+}
+
+// The README's text run: the screen's test card. No video plays (it would
+// only lie under the card) and the frames clear to a colour that neither the
+// checker nor the text has: the corner squares show the checker, the text
+// lies inside the box its measured width and the font's line height give
+// from its pen at (32, 32), and only "red" is red.
+TEST(VarnholdExe, TheTestCardShowsTheCornerCheckersAndTheDeveloperFontsText)
+{
+    // The font from its file, and from the code zone with fast files.
+    for (const char *fastFile : {"0", "1"})
+    {
+        SCOPED_TRACE(std::string("useFastFile ") + fastFile);
+        std::string dir = MakeRunFolder("text");
+        RunResult r = RunVarnhold(dir, std::string("allowdupe +set useFastFile ") + fastFile +
+                                       " +set com_startupIntroPlayed 1 +set logfile 1 "
+                                       "+set r_fullscreen 0 +set r_customMode 640x480 +set r_clear 3 "
+                                       "+set r_clearColor \"0.2 0.4 0.6 1\" "
+                                       "+set leave \"wait 20;screenshot shot_text;wait 5;quit\" +vstr leave");
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        const std::string log = ReadFile(dir + "\\main\\console.log");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Could not find material"), std::string::npos) << log;
+
+        const std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_text.tga");
+        ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << r.output << log;
+        const uint8_t *bytes = reinterpret_cast<const uint8_t *>(tga.data());
+        const bool topDown = (bytes[17] & 0x20) != 0;
+        // Red, green, blue of the screen's pixel (x, y), y from the top.
+        auto pixel = [&](int x, int y) {
+            const uint8_t *p = bytes + 18 + ((size_t)(topDown ? y : 479 - y) * 640 + x) * 3;
+            return std::array<int, 3>{p[2], p[1], p[0]};
+        };
+        const std::array<int, 3> clear = {51, 102, 153};
+
+        // Each corner: 4 x 4 cells of 8 pixels, first cell black.
+        std::string corners;
+        for (int corner = 0; corner < 4; ++corner)
+        {
+            const int left = corner & 1 ? 640 - 32 : 0, top = corner & 2 ? 480 - 32 : 0;
+            for (int cy = 0; cy < 4; ++cy)
+                for (int cx = 0; cx < 4; ++cx)
+                {
+                    const std::array<int, 3> p = pixel(left + cx * 8 + 4, top + cy * 8 + 4);
+                    const bool white = ((cx + cy) & 1) != 0;
+                    bool ok = true;
+                    for (int c = 0; c < 3; ++c)
+                        ok = ok && (white ? p[c] >= 215 : p[c] <= 40);
+                    if (!ok)
+                        corners += "corner " + std::to_string(corner) + " cell " + std::to_string(cx) + "," +
+                                   std::to_string(cy) + " is " + std::to_string(p[0]) + " " + std::to_string(p[1]) +
+                                   " " + std::to_string(p[2]) + "\n";
+                }
+        }
+        EXPECT_EQ("", corners);
+
+        // The text's box from the font the build writes, measured as layout does.
+        std::vector<uint8_t> sheet;
+        int sheetWidth = 0, sheetHeight = 0;
+        const fw::FontSource source = fw::BitmapFont("fonts/smalldevfont", "", 1, &sheet, &sheetWidth, &sheetHeight);
+        std::vector<Glyph> glyphs;
+        for (const fw::GlyphRecord &g : source.glyphs)
+            glyphs.push_back({g.letter, g.x0, g.y0, g.dx, g.width, g.height, 0, g.s0, g.t0, g.s1, g.t1});
+        Font font = {source.name.c_str(), source.pixelHeight, (int)glyphs.size(), nullptr, nullptr, glyphs.data()};
+        const char *text = "Varnhold 0123 ^1red^7";
+        const int width = R_MeasureTextWidth(text, 0, &font);
+        const int redStart = 32 + R_MeasureTextWidth("Varnhold 0123 ", 0, &font);
+        const int top = 32 + source.glyphs['V' - 32].y0;
+        ASSERT_GT(width, 0);
+
+        // Every pixel off the clear colour near the pen, outside the corner. The
+        // glyph texels land one to a pixel, so each text pixel is the text's own
+        // colour: white before "red", (255, 51, 51) on it, within a few levels.
+        auto closeTo = [](const std::array<int, 3> &p, int red, int green, int blue) {
+            return abs(p[0] - red) <= 4 && abs(p[1] - green) <= 4 && abs(p[2] - blue) <= 4;
+        };
+        int minX = 640, maxX = -1, minY = 480, maxY = -1, reds = 0, redsOutside = 0, whitesOnRed = 0;
+        std::string others;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 32; x < 400; ++x)
+            {
+                const std::array<int, 3> p = pixel(x, y);
+                if (p == clear)
+                    continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+                if (closeTo(p, 255, 255, 255))
+                    whitesOnRed += x >= redStart;
+                else if (closeTo(p, 255, 51, 51))
+                {
+                    ++reds;
+                    redsOutside += x < redStart || x >= 32 + width;
+                }
+                else if (others.size() < 400)
+                    others += "(" + std::to_string(x) + "," + std::to_string(y) + ") is " + std::to_string(p[0]) + " " +
+                              std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+            }
+        // What the text looks like, for the messages: '.' clear, 'r' red, '#' white, '?' else.
+        std::string picture;
+        for (int y = top - 2; y < top + source.pixelHeight + 2; ++y, picture += '\n')
+            for (int x = 30; x < 34 + width; ++x)
+            {
+                const std::array<int, 3> p = pixel(x, y);
+                picture += p == clear ? '.' : closeTo(p, 255, 51, 51) ? 'r' : closeTo(p, 255, 255, 255) ? '#' : '?';
+            }
+        SCOPED_TRACE(picture);
+        ASSERT_GE(maxX, 0) << "no text on the screen";
+        EXPECT_GE(minX, 32);
+        EXPECT_LE(minX, 32 + 8);
+        EXPECT_LT(maxX, 32 + width);
+        EXPECT_GE(maxX, 32 + width - 8);
+        EXPECT_GE(minY, top);
+        EXPECT_LT(maxY, top + source.pixelHeight);
+        EXPECT_EQ("", others) << "text pixels neither white nor red";
+        EXPECT_GT(reds, 0);
+        EXPECT_EQ(redsOutside, 0);
+        EXPECT_EQ(whitesOnRed, 0);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -16,6 +17,7 @@
 #include "renderer/r_image.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
+#include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
 #include "tests/support/test_console.h"
 
@@ -57,6 +59,11 @@ inline std::string FirstMissingInOrder(const std::vector<std::string> &expected)
     return "";
 }
 
+// These tests run without a file system: start-up reads the developer font
+// from the font writer.
+using devfont::FreeDevFont;
+using devfont::ReadDevFont;
+
 class DeviceTest : public ::testing::Test
 {
 protected:
@@ -85,6 +92,7 @@ protected:
         // Start-up registers the built-in images, whose records live on the hunk.
         Com_InitHunkMemoryOfSize(8 << 20);
         barematerials::Install();
+        R_SetFontFileSource(ReadDevFont, FreeDevFont);
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -92,6 +100,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
+        R_SetFontFileSource(nullptr, nullptr);
         barematerials::Uninstall();
         // A test that kept its images past the shutdown (fast files on) loses them with the hunk.
         r_builtInImages = GfxBuiltInImages{};

@@ -101,6 +101,7 @@ protected:
         // Start-up registers the built-in images, whose records live on the hunk.
         Com_InitHunkMemoryOfSize(8 << 20);
         barematerials::Install();
+        R_SetFontFileSource(rdevicetest::ReadDevFont, rdevicetest::FreeDevFont);
         g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
     }
@@ -108,6 +109,7 @@ protected:
     void TearDown() override
     {
         R_Shutdown(true);
+        R_SetFontFileSource(nullptr, nullptr);
         barematerials::Uninstall();
         Com_ReleaseHunkMemory();
         // Pieces run on their own leave only the interface behind.
@@ -139,6 +141,21 @@ protected:
         faked3d::GetScript().adapters[0].modes = modes;
     }
 };
+
+// Start-up keeps the developer font from its file; a shutdown forgets it
+// and the next start reads it again.
+TEST_F(RendererStartTest, StartUpKeepsTheDeveloperFontAndAShutdownForgetsIt)
+{
+    R_Init();
+    Font *font = R_GetDevFont();
+    ASSERT_NE(nullptr, font);
+    EXPECT_STREQ(R_DEV_FONT_NAME, font->fontName);
+    EXPECT_EQ(12, font->pixelHeight);
+    EXPECT_EQ(font, R_RegisteredFont(0));
+    R_Shutdown(true);
+    EXPECT_EQ(nullptr, R_GetDevFont());
+    EXPECT_EQ(0, R_RegisteredFontCount());
+}
 
 TEST_F(RendererStartTest, StartUpRunsItsStepsInOrderAndLeavesAWindowAndADevice)
 {

@@ -160,8 +160,9 @@ TEST_F(TextDrawTest, ShadowThenGlyphAndGlowInABatchOfItsOwn)
     EXPECT_EQ(0xFF000000u, shadow.color);
     EXPECT_FLOAT_EQ(glyph.x + 2.0f, shadow.x);
     EXPECT_FLOAT_EQ(glyph.y + 2.0f, shadow.y);
-    EXPECT_FLOAT_EQ(-0.5f, glyph.x);
-    EXPECT_FLOAT_EQ(-0.5f - 8.0f, glyph.y);
+    // The pen starts at the command's point, whole pixels on the screen.
+    EXPECT_FLOAT_EQ(0.0f, glyph.x);
+    EXPECT_FLOAT_EQ(-8.0f, glyph.y);
     for (size_t i = 4; i < 12; ++i)
         EXPECT_EQ(font->glowMaterial, Quads()[i].material);
     // The glow colour from the text's: 0.06 of each byte rounded down,

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
+#include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
 
 namespace svtest
@@ -18,6 +19,8 @@ inline void StartRendererOnTheFakeDevice()
     windowClassRegistered = true;
     R_SetDirect3DCreate9(faked3d::Create);
     barematerials::Install();
+    // The loose test folder holds no fonts.
+    devfont::Install();
 }
 
 // A renderer a restart started goes before the hunk its images live on.
@@ -28,5 +31,6 @@ inline void StopRendererOnTheFakeDevice()
     // The shutdown emptied the registry; the records go, the loader stays
     // for the next start.
     barematerials::Records().clear();
+    devfont::Uninstall();
 }
 }   // namespace svtest

@@ -77,8 +77,15 @@ inline void AddGameplayAssets(ZwZone *zone)
     weapon.variants[0] = &variant;
     ZW_AddWeaponDef(zone, weapon);
 
-    uint8_t glyphs[24] = {1};
-    ZW_AddFont(zone, "fonts/consolefont", ZwLinkedAsset(), ZwLinkedAsset(), glyphs, 1);
+    // A font the loader keeps: the characters 32 to 127, then one more.
+    uint8_t glyphs[97 * 24] = {};
+    for (int i = 0; i < 97; ++i)
+    {
+        const int letter = i < 96 ? 32 + i : 200;
+        glyphs[24 * i] = (uint8_t)letter;
+        glyphs[24 * i + 4] = (uint8_t)(i + 1);
+    }
+    ZW_AddFont(zone, "fonts/consolefont", ZwLinkedAsset(), ZwLinkedAsset(), glyphs, 97, 12);
     ZwMenuDef menu;
     menu.window.name = "main";
     menu.keyHandlers = {{1, "a"}, {2, "b"}};

@@ -1169,12 +1169,31 @@ std::vector<std::string> ZW_PlayerAnimTypeNames(const std::string &text);
 
 // --- fonts, menu files, menus ----------------------------------------------------
 
-// Font (24): name, materials at 12 and 16, `glyphCount` 24-byte glyphs (rule
-// 2; none: null).
+// Font (24): name, the line height at 4, materials at 12 and 16,
+// `glyphCount` 24-byte glyphs (rule 2; none: null).
 ZwRec ZW_BuildFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
-                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount,
+                   int32_t pixelHeight = 0);
 void ZW_AddFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
-                const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount);
+                const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount,
+                int32_t pixelHeight = 0);
+// A font file (16-byte header: name offset, line height, glyph count,
+// material name offset; then 24-byte glyphs and the names) read for a zone.
+// Refused, with the reason in `error`, as the renderer refuses such a file:
+// under 16 bytes, fewer than 96 glyphs or more than the file holds, a name
+// outside the file or without its terminator, the first 96 glyphs not the
+// characters 32 to 127 in order, or the rest not sorted.
+struct ZwFontFile
+{
+    int32_t pixelHeight = 0;
+    uint32_t glyphCount = 0;
+    std::string name;
+    std::string materialName;
+    std::vector<uint8_t> glyphs;       // glyphCount × 24 bytes
+};
+bool ZW_ReadFontFile(const std::string &bytes, ZwFontFile *out, std::string *error);
+// Where "$fonts/<file>" of a "font" line is read from (the font writer's output).
+void ZW_SetFontFolder(const std::string &folder);
 
 // UiOperand (12): `present` at 0, `type` at 4; type 2 of a present operand
 // holds a text at 8, any other the plain `value`. `null` writes a 0 pointer
@@ -1286,6 +1305,12 @@ void ZW_SetXAnimDescriptionHook(ZwXAnimDescriptionHook hook);
 //   map_ents <name> <text file>             (the text and its NUL)
 //   physpreset|physconstraints|font|menufile|menu|weapon|fx|impactfx <name>
 //                                           (the least record of a default asset)
+//   font <name> <font file>                 (the font's glyphs and line height,
+//                                           ZW_ReadFontFile, linked to the
+//                                           material the file names and its
+//                                           "%s_glow", described before it; a
+//                                           file "$fonts/<f>" is <f> in the
+//                                           folder of ZW_SetFontFolder)
 //   weapon <name> <weapon file>             (the whole weapon, ZW_ReadWeaponFile;
 //                                           flame tables from the weapon file's
 //                                           folder; player animation types from

@@ -117,7 +117,8 @@ struct ZwZone
     std::map<std::string, ZwRec> images;
     // Compiled technique sets by name (ZW_AddCompiledTechSet).
     std::map<std::string, ZwCompiledSet> compiledSets;
-    // Materials added from descriptions (ZW_AddDescribedMaterial), by full name.
+    // Materials added from descriptions (ZW_AddDescribedMaterial), by full
+    // name, for the surfaces and fonts that name them.
     std::map<std::string, ZwRec> materials;
 
     // Results of the last build.
@@ -130,6 +131,8 @@ struct ZwZone
 void ZW_Fail(ZwZone *zone, const std::string &message);
 // The folder of "$techsets/" files (ZW_SetCompiledTechSetFolder).
 const std::string &ZW_CompiledTechSetFolder();
+// The folder of "$fonts/" files (ZW_SetFontFolder).
+const std::string &ZW_FontFolder();
 ZwNode *ZW_NewNode(ZwZone *zone, uint32_t size);
 uint32_t ZW_MakeStreamRef(int block, uint32_t offset);
 // Fills zone->fields after a build; `array` and `scratch` are the build's

@@ -318,6 +318,41 @@ bool CompiledTechSetLine(SourceContext &c, const std::vector<std::string> &words
     return true;
 }
 
+// "font <name> <font file>": the font's glyphs from its file, linked to the
+// sheet's material that the file names and to its "%s_glow", both described
+// earlier in the zone; "$fonts/<file>" is a file of the font writer's output.
+bool FontFileLine(SourceContext &c, const std::vector<std::string> &words)
+{
+    if (!CheckName(c, ZW_TYPE_FONT, words[1]))
+        return false;
+    std::string file = words[2];
+    const std::string prefix = "$fonts/";
+    if (file.compare(0, prefix.size(), prefix) == 0)
+    {
+        if (ZW_FontFolder().empty())
+            return Fail(c, "'" + file + "' needs the folder of the written fonts (--fonts)");
+        file = ZW_FontFolder() + "/" + file.substr(prefix.size());
+    }
+    std::string bytes, error;
+    if (!ReadDataFile(c, file, &bytes))
+        return false;
+    ZwFontFile font;
+    if (!ZW_ReadFontFile(bytes, &font, &error))
+        return Fail(c, "font file '" + DataPath(c, file) + "' refused: " + error);
+    ZwLinkedAsset materials[2];
+    const std::string names[2] = {font.materialName, font.materialName + "_glow"};
+    for (int i = 0; i < 2; ++i)
+    {
+        auto found = c.zone->materials.find(names[i]);
+        if (found == c.zone->materials.end())
+            return Fail(c, "font '" + words[1] + "': the zone has no material '" + names[i] + "' before it");
+        materials[i] = ZW_Earlier(found->second);
+    }
+    ZW_AddFont(c.zone, words[1].c_str(), materials[0], materials[1], font.glyphs.data(), font.glyphCount,
+               font.pixelHeight);
+    return ZW_Error(c.zone).empty() || Fail(c, ZW_Error(c.zone));
+}
+
 // "statemaps <folder>": where the state maps of later "materials" lines are.
 bool StateMapFolderLine(SourceContext &c, const std::vector<std::string> &words)
 {
@@ -395,6 +430,8 @@ bool Line(SourceContext &c, const std::vector<std::string> &words)
         return WeaponFileLine(c, words);
     if (type == ZW_TYPE_IMAGE && words.size() == 3)
         return DescribedImageLine(c, words);
+    if (type == ZW_TYPE_FONT && words.size() == 3)
+        return FontFileLine(c, words);
     if (type == ZW_TYPE_XANIM || type == ZW_TYPE_XMODEL || type == ZW_TYPE_MATERIAL || type == ZW_TYPE_TECHSET ||
         type == ZW_TYPE_IMAGE || type == ZW_TYPE_SOUND || type == ZW_TYPE_LOADED_SOUND ||
         type == ZW_TYPE_PHYSPRESET || type == ZW_TYPE_PHYSCONSTRAINTS || type == ZW_TYPE_FONT ||

@@ -150,9 +150,10 @@ void FillItem(ZwZone *zone, ZwRec item, const ZwItemDef &d)
 } // namespace
 
 ZwRec ZW_BuildFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12,
-                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount)
+                   const ZwLinkedAsset &material16, const void *glyphs, uint32_t glyphCount, int32_t pixelHeight)
 {
     ZwRec rec = ZW_Asset(zone, kFontSize);
+    ZW_SetI32(rec, 4, pixelHeight);
     ZW_SetU32(rec, 8, glyphCount);
     ZW_String(rec, 0, name);
     ZW_SetLinkedAsset(rec, 12, material12);
@@ -168,9 +169,10 @@ ZwRec ZW_BuildFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material
 }
 
 void ZW_AddFont(ZwZone *zone, const char *name, const ZwLinkedAsset &material12, const ZwLinkedAsset &material16,
-                const void *glyphs, uint32_t glyphCount)
+                const void *glyphs, uint32_t glyphCount, int32_t pixelHeight)
 {
-    ZW_AddAsset(zone, ZW_TYPE_FONT, ZW_BuildFont(zone, name, material12, material16, glyphs, glyphCount));
+    ZW_AddAsset(zone, ZW_TYPE_FONT,
+                ZW_BuildFont(zone, name, material12, material16, glyphs, glyphCount, pixelHeight));
 }
 
 ZwRec ZW_BuildMenuDef(ZwZone *zone, const ZwMenuDef &menu)

@@ -1,6 +1,7 @@
 // zonewriter <source> <out.ff>: builds a zone from a text description.
 //   --depfile <path>  also writes a make-style list of the files read
 //   --techsets <dir>  the folder of the compiled technique sets ("$techsets/")
+//   --fonts <dir>     the folder of the written fonts ("$fonts/")
 #include "tools/zonewriter/zonewriter.h"
 
 #include "tools/animwriter/animzone.h"
@@ -37,9 +38,10 @@ static bool WriteDepfile(const char *depfile, const char *output, const std::str
     return toolfiles::WriteWhole(depfile, text, error);
 }
 
-static const char kUsage[] = "usage: zonewriter [--depfile <path>] [--techsets <dir>] <source> <out.ff>\n"
+static const char kUsage[] = "usage: zonewriter [--depfile <path>] [--techsets <dir>] [--fonts <dir>] <source> <out.ff>\n"
                              "  builds a zone from a text description; --depfile also lists the files read;\n"
-                             "  --techsets names the folder of the compiled technique sets\n";
+                             "  --techsets names the folder of the compiled technique sets,\n"
+                             "  --fonts the folder of the written fonts\n";
 
 static int Usage()
 {
@@ -69,6 +71,12 @@ int main(int argc, char **argv)
             if (++i >= argc)
                 return Usage();
             ZW_SetCompiledTechSetFolder(argv[i]);
+        }
+        else if (!strcmp(argv[i], "--fonts"))
+        {
+            if (++i >= argc)
+                return Usage();
+            ZW_SetFontFolder(argv[i]);
         }
         else if (argv[i][0] == '-' && argv[i][1])
         {
