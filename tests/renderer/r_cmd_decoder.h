@@ -37,17 +37,19 @@ struct Layout
     std::vector<Field> fields;
 };
 
-inline const std::vector<Layout> &Layouts()
+// Built once by one function-local object: inline functions' static
+// locals of several test files must not differ in their sections.
+inline std::vector<Layout> MakeLayouts()
 {
-    static const std::vector<Field> pic = {{"material", 4, PTR}, {"x", 8, F32},   {"y", 12, F32},  {"w", 16, F32},
+    const std::vector<Field> pic = {{"material", 4, PTR}, {"x", 8, F32},   {"y", 12, F32},  {"w", 16, F32},
                                            {"h", 20, F32},       {"s0", 24, F32}, {"t0", 28, F32}, {"s1", 32, F32},
                                            {"t1", 36, F32},      {"color", 40, U32}};
-    static std::vector<Field> rotated = [] {
+    const std::vector<Field> rotated = [&pic] {
         std::vector<Field> f = pic;
         f.push_back({"angle", 44, F32});
         return f;
     }();
-    static const std::vector<Layout> layouts = {
+    return {
         {0, 4, false, {}},
         {1, 20, false, {{"r", 4, F32}, {"g", 8, F32}, {"b", 12, F32}, {"a", 16, F32}}},
         {2, 8, false, {{"slot", 4, I32}}},
@@ -99,6 +101,11 @@ inline const std::vector<Layout> &Layouts()
         {20, 12, true, {{"material", 4, PTR}, {"count", 8, I32}}},
         {21, 8, false, {{"mode", 4, I32}}},
     };
+}
+
+inline const std::vector<Layout> &Layouts()
+{
+    static const std::vector<Layout> layouts = MakeLayouts();
     return layouts;
 }
 
