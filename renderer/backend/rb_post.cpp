@@ -122,7 +122,8 @@ float FadeFraction(int start, int current, int duration)
 {
     if (duration <= 0)
         return 0.0f;
-    return 1.0f - (float)(start + duration - current) / (float)duration;
+    // In 64 bits: times near the ends of the range do not overflow.
+    return (float)(1.0 - (double)((int64_t)start + duration - current) / (double)duration);
 }
 
 bool FilmSetActive(const GfxFilmSet &film)
@@ -518,11 +519,10 @@ int RB_SetMotionBlurConstants(const GfxViewInfo *view)
         const float ox = origin ? origin[0] * (float)gfxCmdBufSourceState.renderTargetWidth : 0.0f;
         const float oy = origin ? origin[1] * (float)gfxCmdBufSourceState.renderTargetHeight : 0.0f;
         float fade = 1.0f;
-        if (blur.radialCurrent > blur.radialStart + blur.radialHold)
-            fade = blur.radialFadeDuration > 0
-                       ? 1.0f - (float)(blur.radialCurrent - blur.radialStart - blur.radialHold) /
-                                    (float)blur.radialFadeDuration
-                       : 0.0f;  // no fade time: faded out at once
+        const int64_t held = (int64_t)blur.radialCurrent - blur.radialStart - blur.radialHold;
+        if (held > 0)
+            fade = blur.radialFadeDuration > 0 ? (float)(1.0 - (double)held / (double)blur.radialFadeDuration)
+                                               : 0.0f;  // no fade time: faded out at once
         m = blur.radialSamples;
         RB_SetPostConstant(CONST_SRC_CODE_MOTIONBLUR_DIRECTION_AND_MAGNITUDE, ox, oy, fade, m);
     }
@@ -586,8 +586,9 @@ void RB_ApplyPoison(const GfxViewInfo *view)
     RB_SetPostConstant(CONST_SRC_CODE_POSTFX_CONTROL0, wx, wy, 0.5f / (1.0f - wx), 0.5f / (1.0f - wy));
 
     const float theta = Value(r_poisonFX_dvisionA) * 0.017453292f;
-    const float e = (int)(0.25f * t) % 2 == 0 ? sinf(0.25f * t * pi) * 3.25f : 0.0f;
-    const float f = (int)(0.5f * t) % 2 == 0 ? sinf(0.5f * t * pi) * 3.75f : 0.0f;
+    // Whole periods even or odd, without converting a huge time to an integer.
+    const float e = fmodf(truncf(0.25f * t), 2.0f) == 0.0f ? sinf(0.25f * t * pi) * 3.25f : 0.0f;
+    const float f = fmodf(truncf(0.5f * t), 2.0f) == 0.0f ? sinf(0.5f * t * pi) * 3.75f : 0.0f;
     const float g = cosf(twoPi * t / 12.0f);
     float width = (float)view->sceneViewport.width;
     float height = (float)view->sceneViewport.height;
