@@ -53,7 +53,8 @@ protected:
         vidConfig.sceneHeight = vidConfig.displayHeight = 480;
         for (int id = 0; id < R_RENDERTARGET_COUNT; ++id)
         {
-            const bool full = r_renderTargetIsFull[id] != 0;
+            // The ping-pong and post-effect targets are quarter size.
+            const bool full = id != 8 && id != 9 && (id < 12 || id > 15);
             gfxRenderTargets[id].image = &images[id];
             gfxRenderTargets[id].width = full ? 640 : 160;
             gfxRenderTargets[id].height = full ? 480 : 120;
