@@ -1546,7 +1546,8 @@ TEST(VarnholdExe, AnInvertedFilmGradeGivesTheNegativeOfTheLevelsView)
     ASSERT_FALSE(film.empty()) << filmLog;
     EXPECT_EQ(filmLog.find("ERROR"), std::string::npos) << filmLog;
     // The level is drawn: the plain view is not one flat colour.
-    ASSERT_GT(HighFrequencyEnergy(plain), 0.0) << plainLog;
+    ASSERT_GT(HighFrequencyEnergy(plain), 0.0) << "mean levels " << MeanLevel(plain) << " and " << MeanLevel(film)
+                                                << "\n" << plainLog;
     EXPECT_NEAR(255.0 - MeanLevel(plain), MeanLevel(film), 3.0);
 }
 
