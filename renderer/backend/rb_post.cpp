@@ -265,6 +265,11 @@ void RB_ApplyPostEffects(GfxViewInfo *view)
     for (int id : {R_RENDERTARGET_PINGPONG_0, R_RENDERTARGET_PINGPONG_1, R_RENDERTARGET_POST_EFFECT_0,
                    R_RENDERTARGET_POST_EFFECT_1})
         r_renderTargetNeedsClear[id] = 1;
+    // The post-effect images are what the blur and downsample passes read.
+    R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_POST_EFFECT_0,
+                          TargetImage(R_RENDERTARGET_POST_EFFECT_0));
+    R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_POST_EFFECT_1,
+                          TargetImage(R_RENDERTARGET_POST_EFFECT_1));
     if (!gfxCmdBufSourceState.input.codeImages[TEXTURE_SRC_CODE_RESOLVED_SCENE])
         CopyToResolvedScene();
 
@@ -576,6 +581,8 @@ void RB_ApplyPoison(const GfxViewInfo *view)
     const float twoPi = 6.2831855f;
     const float pi = 3.1415927f;
     SelectTarget(R_RENDERTARGET_SCENE);
+    // The distortion reads the copied scene.
+    SetFeedback(TargetImage(R_RENDERTARGET_RESOLVED_SCENE));
     const float p = fmaxf(Value(r_poisonFX_pulse) - 1.0f, 0.0f);
     const float c = (3.0f - 2.0f * p) * p * p;
     const float t = view->effects.time;
