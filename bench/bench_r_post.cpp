@@ -131,6 +131,10 @@ void RunEffect(benchmark::State &state, AskEffect ask, const char *dvar, const c
     }
     std::unique_ptr<GfxViewInfo> view = PlainView();
     ask(view->effects);
+    // The view's own film constants, as the scene code computes them.
+    R_FilmConstants(&view->effects.film, true, view->input.consts[CONST_SRC_CODE_COLOR_BIAS],
+                    view->input.consts[CONST_SRC_CODE_COLOR_TINT_BASE],
+                    view->input.consts[CONST_SRC_CODE_COLOR_TINT_DELTA]);
     if (dvar)
         Dvar_SetFromStringByName(dvar, value, DVAR_SOURCE_INTERNAL);
     // The quads the effect draws, counted once without the device.

@@ -1553,7 +1553,7 @@ TEST(VarnholdExe, AnInvertedFilmGradeGivesTheNegativeOfTheLevelsView)
 
 // "r_blur" 8 blurs the level's view: its high-frequency energy falls below
 // half of the plain run's.
-TEST(VarnholdExe, AScreenBlurHalvesTheHighFrequencyEnergyOfTheLevelsView)
+TEST(VarnholdExe, ThePostEffectScreenBlurHalvesTheHighFrequencyEnergyOfTheLevelsView)
 {
     std::string plainLog, blurLog;
     const std::vector<float> plain = PostEffectRunImage("blur_plain", "", &plainLog);
