@@ -9,6 +9,7 @@
 
 #include "renderer/r_backend_local.h"
 #include "renderer/r_local.h"
+#include "renderer/r_view_effects.h"
 
 struct Material;
 struct XSurface;
@@ -215,6 +216,7 @@ struct alignas(16) GfxViewInfo
     uint8_t floatZOnlyMaterials;
     uint8_t prepassTaggedOnly;
     const BackEndFrameData *frameData;  // recorded by the back end
+    GfxViewEffects effects;         // the full-screen effects after the 3-D passes
 };
 
 // ---------------------------------------------------------------------------

@@ -69,7 +69,7 @@ const CodeMaterialTechniqueSet s_codeMaterialTechniqueSets[] = {
     {"watersheeting_color_distort_blur", "postfx_distort"},
     {"water_droplet", "postfx_distort"},
     {"revivefx", "postfx_distort"},
-    {"postfx_color", "postfx_color"},
+    {"postfx_color", "postfx_film"},
     {"postfx", "postfx"},
     {"glow_consistent_setup", "postfx_glow"},
     {"glow_apply_bloom", "postfx_glow"},

@@ -1724,3 +1724,94 @@ TEST(VarnholdExe, TheLevelDrawsItsWorldAtThePlayersEye)
         EXPECT_NEAR(jpegFloor[c], ground[c], 12) << "channel " << c;
 }
 
+
+// The view after the README's level run: a screenshot after 30 frames of
+// "+devmap proving_ground" at 640x480 with the given settings, as 8-bit
+// grey levels (the mean of blue, green and red), top row first. Empty when
+// there is no 640x480 24-bit screenshot.
+static std::vector<float> PostEffectRunImage(const char *name, const std::string &settings, std::string *log)
+{
+    std::string dir = MakeRunFolder(name);
+    RunResult r = RunVarnhold(dir, "allowdupe +set com_startupIntroPlayed 1 +set logfile 1 +set r_fullscreen 0 "
+                                   "+set r_customMode 640x480 "
+                                   "+set leave \"wait 30;screenshot shot_post;wait 5;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 " +
+                                       settings + " +vstr leave");
+    *log = r.output + ReadFile(dir + "\\main\\console.log");
+    std::string tga = ReadFile(dir + "\\main\\screenshots\\shot_post.tga");
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(tga.data());
+    const int width = 640, height = 480;
+    if (tga.size() < 18u + width * height * 3 || bytes[2] != 2 || bytes[16] != 24 ||
+        (bytes[12] | bytes[13] << 8) != width || (bytes[14] | bytes[15] << 8) != height)
+        return {};
+    const bool topDown = (bytes[17] & 0x20) != 0;
+    std::vector<float> grey((size_t)width * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t *p = bytes + 18 + ((size_t)(topDown ? y : height - 1 - y) * width + x) * 3;
+            grey[(size_t)y * width + x] = (p[0] + p[1] + p[2]) / 3.0f;
+        }
+    return grey;
+}
+
+static double MeanLevel(const std::vector<float> &grey)
+{
+    double sum = 0.0;
+    for (float v : grey)
+        sum += v;
+    return grey.empty() ? 0.0 : sum / grey.size();
+}
+
+// The energy of neighbouring pixels' differences across and down.
+static double HighFrequencyEnergy(const std::vector<float> &grey)
+{
+    const int width = 640, height = 480;
+    double energy = 0.0;
+    for (int y = 0; y + 1 < height; ++y)
+        for (int x = 0; x + 1 < width; ++x)
+        {
+            const float v = grey[(size_t)y * width + x];
+            const float right = grey[(size_t)y * width + x + 1] - v;
+            const float down = grey[(size_t)(y + 1) * width + x] - v;
+            energy += right * right + down * down;
+        }
+    return energy;
+}
+
+// An inverted film grade turns the level's view into its negative: its mean
+// level is 255 minus the plain run's. The grade's other settings are neutral
+// so that inverting is all it does.
+TEST(VarnholdExe, AnInvertedFilmGradeGivesTheNegativeOfTheLevelsView)
+{
+    std::string plainLog, filmLog;
+    const std::vector<float> plain = PostEffectRunImage("film_plain", "", &plainLog);
+    ASSERT_FALSE(plain.empty()) << plainLog;
+    const std::vector<float> film = PostEffectRunImage(
+        "film_invert",
+        "+set r_filmTweakEnable 1 +set r_filmUseTweaks 1 +set r_filmTweakInvert 1 +set r_filmTweakContrast 1 "
+        "+set r_filmTweakBrightness 0 +set r_filmTweakDesaturation 0 +set r_filmTweakDarkTint \"1 1 1\" "
+        "+set r_filmTweakLightTint \"1 1 1\"",
+        &filmLog);
+    ASSERT_FALSE(film.empty()) << filmLog;
+    EXPECT_EQ(filmLog.find("ERROR"), std::string::npos) << filmLog;
+    // The level is drawn: the plain view is not one flat colour.
+    ASSERT_GT(HighFrequencyEnergy(plain), 0.0) << "mean levels " << MeanLevel(plain) << " and " << MeanLevel(film)
+                                                << "\n" << plainLog;
+    EXPECT_NEAR(255.0 - MeanLevel(plain), MeanLevel(film), 3.0);
+}
+
+// "r_blur" 8 blurs the level's view: its high-frequency energy falls below
+// half of the plain run's.
+TEST(VarnholdExe, ThePostEffectScreenBlurHalvesTheHighFrequencyEnergyOfTheLevelsView)
+{
+    std::string plainLog, blurLog;
+    const std::vector<float> plain = PostEffectRunImage("blur_plain", "", &plainLog);
+    ASSERT_FALSE(plain.empty()) << plainLog;
+    const std::vector<float> blurred = PostEffectRunImage("blur_8", "+set r_blur 8", &blurLog);
+    ASSERT_FALSE(blurred.empty()) << blurLog;
+    EXPECT_EQ(blurLog.find("ERROR"), std::string::npos) << blurLog;
+    const double before = HighFrequencyEnergy(plain);
+    ASSERT_GT(before, 0.0) << plainLog;
+    EXPECT_LT(HighFrequencyEnergy(blurred), 0.5 * before);
+}
