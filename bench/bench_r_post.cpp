@@ -42,6 +42,11 @@ bool StartEngine()
     started = 0;
     BenchInitDatabaseServices(64 * 1024 * 1024);
     Com_InitDvars();  // "useFastFile": the materials come from the code zone
+    // The code zone's font sheets are read from the game folder's archives.
+    const std::string game = BenchGameFolder();
+    Dvar_SetFromStringByName("fs_basepath", game.c_str(), DVAR_SOURCE_INTERNAL);
+    Dvar_SetFromStringByName("fs_homepath", game.c_str(), DVAR_SOURCE_INTERNAL);
+    FS_InitFilesystem();
     WNDCLASSA existing;
     if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
         Sys_RegisterWindowClass();
