@@ -35,6 +35,11 @@ GfxCmdBufContext Context(const GfxTessContext *context)
 }
 
 // Reads a stream forward, never past the stream buffer's end.
+size_t IndexArrayBytes(uint32_t count)
+{
+    return ((size_t)count * sizeof(uint16_t) + 3) & ~(size_t)3;
+}
+
 struct StreamReader
 {
     const uint8_t *at;
@@ -50,6 +55,21 @@ struct StreamReader
         at += bytes;
         return record;
     }
+    // A group header and the index array behind it: `countOf` reads the
+    // index count from the header's first word. Null when the stream ends,
+    // the count is 0 or above `maxCount`, or the group has no surface.
+    template <typename Header, typename CountOf> const Header *TakeGroup(CountOf countOf, uint32_t maxCount,
+                                                                         uint32_t *count)
+    {
+        const Header *group = Take<Header>(sizeof(uint32_t));
+        if (!group || !countOf(group) || countOf(group) > maxCount)
+            return nullptr;
+        *count = countOf(group);
+        at = (const uint8_t *)group;
+        if (!Take<Header>(sizeof(*group) + IndexArrayBytes(*count)) || !group->surface)
+            return nullptr;
+        return group;
+    }
 };
 
 StreamReader Reader(const GfxTessContext *context, const uint8_t *stream)
@@ -58,11 +78,6 @@ StreamReader Reader(const GfxTessContext *context, const uint8_t *stream)
     const uint8_t *end = draw->streams + R_FRAME_STREAM_BYTES;
     // Records are 4-byte aligned; a stream that is not is refused whole.
     return StreamReader{((uintptr_t)stream & 3) ? end : stream, end};
-}
-
-size_t IndexArrayBytes(uint32_t count)
-{
-    return ((size_t)count * sizeof(uint16_t) + 3) & ~(size_t)3;
 }
 
 const GfxStaticModelDrawInst *Instance(const GfxWorld *world, unsigned smodelIndex)
@@ -178,20 +193,45 @@ bool CanDraw(const GfxTessContext *context)
     return RB_TessDrawData(context) && context->state->pass && !rb_drawFailed;
 }
 
-template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+// The stream of the batch's first surface, or null.
+const uint8_t *FirstStream(const GfxTessContext *context)
+{
+    return R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+}
+
+// A group of instances of one surface; its header's low bits count them.
+const GfxStaticModelGroupHeader *TakeInstanceGroup(StreamReader &reader, uint32_t *count)
+{
+    return reader.TakeGroup<GfxStaticModelGroupHeader>(
+        [](const GfxStaticModelGroupHeader *header) { return header->countAndLod & R_SMODEL_GROUP_COUNT_MASK; },
+        R_SMODEL_GROUP_COUNT_MASK, count);
+}
+
+// One instance's probe, world matrix, lighting and wind, committed.
+template <bool lit>
+void SetInstanceConstants(const GfxTessContext *context, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex)
 {
     GfxCmdBufSourceState *source = context->source;
+    if (lit)
+        R_BindReflectionProbe(source, context->state, inst->reflectionProbeIndex);
+    R_SetStaticModelMatrix(source, inst);
+    if (lit)
+        R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
+    Commit(context);
+    float fade;
+    R_SetStaticModelWindConstants(smodelIndex, Context(context), 0, inst->origin, source->eyeOffset, &fade);
+}
+
+template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+{
     GfxCmdBufState *state = context->state;
     const GfxWorld *world = R_GetCurrentWorld();
     StreamReader reader = Reader(context, stream);
     for (;;)
     {
-        const GfxStaticModelGroupHeader *group = reader.Take<GfxStaticModelGroupHeader>(sizeof(uint32_t));
-        if (!group || !(group->countAndLod & R_SMODEL_GROUP_COUNT_MASK))
-            return;
-        const uint32_t count = group->countAndLod & R_SMODEL_GROUP_COUNT_MASK;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
+        uint32_t count;
+        const GfxStaticModelGroupHeader *group = TakeInstanceGroup(reader, &count);
+        if (!group)
             return;
         const XSurface *surf = group->surface;
         const uint16_t *indices = (const uint16_t *)(group + 1);
@@ -211,14 +251,7 @@ template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const ui
                 return;
             if (!drawable)
                 continue;
-            if (lit)
-                R_BindReflectionProbe(source, state, inst->reflectionProbeIndex);
-            R_SetStaticModelMatrix(source, inst);
-            if (lit)
-                R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
-            Commit(context);
-            float fade;
-            R_SetStaticModelWindConstants(indices[i], Context(context), 0, inst->origin, source->eyeOffset, &fade);
+            SetInstanceConstants<lit>(context, inst, indices[i]);
             R_SetStaticModelCrossFade(inst, context, group->countAndLod);
             Draw(context, surf->vertCount, surf->triCount, 0);
         }
@@ -227,18 +260,14 @@ template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const ui
 
 template <bool lit> void DrawSkinnedGroups(const GfxTessContext *context, const uint8_t *stream)
 {
-    GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
     const GfxWorld *world = R_GetCurrentWorld();
     StreamReader reader = Reader(context, stream);
     for (;;)
     {
-        const GfxStaticModelGroupHeader *group = reader.Take<GfxStaticModelGroupHeader>(sizeof(uint32_t));
-        if (!group || !(group->countAndLod & R_SMODEL_GROUP_COUNT_MASK))
-            return;
-        const uint32_t count = group->countAndLod & R_SMODEL_GROUP_COUNT_MASK;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
+        uint32_t count;
+        const GfxStaticModelGroupHeader *group = TakeInstanceGroup(reader, &count);
+        if (!group)
             return;
         const XSurface *surf = group->surface;
         const uint16_t *indices = (const uint16_t *)(group + 1);
@@ -263,14 +292,7 @@ template <bool lit> void DrawSkinnedGroups(const GfxTessContext *context, const 
                 return;
             if (!drawable)
                 continue;
-            if (lit)
-                R_BindReflectionProbe(source, state, inst->reflectionProbeIndex);
-            R_SetStaticModelMatrix(source, inst);
-            if (lit)
-                R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
-            Commit(context);
-            float fade;
-            R_SetStaticModelWindConstants(indices[i], Context(context), 0, inst->origin, source->eyeOffset, &fade);
+            SetInstanceConstants<lit>(context, inst, indices[i]);
             Draw(context, surf->vertCount, surf->triCount, baseIndex);
         }
     }
@@ -377,12 +399,11 @@ void R_DrawStaticModelCachedGroups(const GfxTessContext *context, const uint8_t 
     StreamReader reader = Reader(context, stream);
     for (;;)
     {
-        const GfxStaticModelCachedGroupHeader *group = reader.Take<GfxStaticModelCachedGroupHeader>(sizeof(uint32_t));
-        if (!group || !group->count || group->count > (uint32_t)smodelCount)
-            return;
-        const uint32_t count = group->count;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelCachedGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
+        uint32_t count;
+        const GfxStaticModelCachedGroupHeader *group = reader.TakeGroup<GfxStaticModelCachedGroupHeader>(
+            [](const GfxStaticModelCachedGroupHeader *header) { return header->count; }, (uint32_t)smodelCount,
+            &count);
+        if (!group)
             return;
         const XSurface *surf = group->surface;
         const uint16_t *entries = (const uint16_t *)(group + 1);
@@ -427,7 +448,7 @@ int R_TessStaticModelRigidDrawSurfList(const GfxTessContext *context)
     source->placement = nullptr;
     source->materialTime = 0.0f;
     R_SetTimeShaderConstant(source, source->sceneDef.floatTime);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
     if (RB_TessIsLit(context))
@@ -444,7 +465,7 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
         return 1;
     BeginStaticModels(context, 1);
     context->source->placement = nullptr;
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
     if (RB_TessIsLit(context))
@@ -454,26 +475,28 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
     return 1;
 }
 
-int RB_TessStaticModelCached(const GfxTessContext *context)
+namespace
+{
+// Both cached forms log under one name: they are one draw type to the call log.
+int TessCached(const GfxTessContext *context, void (*drawStream)(const GfxTessContext *, const uint8_t *))
 {
     RB_LogCallf("--- RB_TessStaticModelCached( %s ) ---\n", MaterialName(context->state->material));
     if (!CanDraw(context))
         return 1;
     BeginCachedStaticModels(context);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (stream)
-        R_DrawStaticModelCachedEntries(context, stream);
+        drawStream(context, stream);
     return 1;
+}
+}   // namespace
+
+int RB_TessStaticModelCached(const GfxTessContext *context)
+{
+    return TessCached(context, R_DrawStaticModelCachedEntries);
 }
 
 int RB_TessStaticModelCachedBatched(const GfxTessContext *context)
 {
-    RB_LogCallf("--- RB_TessStaticModelCached( %s ) ---\n", MaterialName(context->state->material));
-    if (!CanDraw(context))
-        return 1;
-    BeginCachedStaticModels(context);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
-    if (stream)
-        R_DrawStaticModelCachedGroups(context, stream);
-    return 1;
+    return TessCached(context, R_DrawStaticModelCachedGroups);
 }
