@@ -37,11 +37,16 @@ void SetConstantIfDiffers(GfxCmdBufSourceState *source, int index, float x, floa
         R_SetCodeConstant(source, index, x, y, z, w);
 }
 
-// The next key goes on with the batch's first: the masked words agree.
-bool KeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
+// The record of the batch's key at `drawn`, or null where the batch ends
+// there: no keys are left, the key leaves the first's batch or its record
+// lies past the surface buffer.
+template <typename Record>
+const Record *NextBatchRecord(const GfxFrameDrawData *draw, const GfxDrawSurf *keys, int drawn, int remaining,
+                              uint32_t lowMask)
 {
-    return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & highMask) == 0 &&
-           ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
+    if (drawn >= remaining || !RB_ModelTessKeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
+        return nullptr;
+    return RB_ModelSurfRecord<Record>(draw, keys[drawn]);
 }
 
 uint32_t ModelLowMask(bool lit)
@@ -313,9 +318,7 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
         }
         RB_ModelTessCommit(source, state);
         DrawSkinnedSurface(source, state, modelSurf);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxSkinnedModelSurf *next = RB_ModelSurfRecord<GfxSkinnedModelSurf>(draw, keys[drawn]);
+        const GfxSkinnedModelSurf *next = NextBatchRecord<GfxSkinnedModelSurf>(draw, keys, ++drawn, remaining, lowMask);
         if (!next)
             break;
         const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
@@ -361,9 +364,7 @@ int DrawRigidSurfaces(const GfxDrawSurf *keys, int remaining, GfxCmdBufSourceSta
             R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
         }
         R_DrawXModelRigidSurface(modelSurf->surface, source, state);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
+        const GfxRigidModelSurf *next = NextBatchRecord<GfxRigidModelSurf>(draw, keys, ++drawn, remaining, lowMask);
         if (!next)
             break;
         const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
@@ -482,9 +483,7 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
         XSurface *surface = modelSurf->surface;
         if (surface)
             R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
+        const GfxRigidModelSurf *next = NextBatchRecord<GfxRigidModelSurf>(draw, keys, ++drawn, remaining, lowMask);
         if (!next)
             break;
         const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
@@ -567,6 +566,6 @@ int R_TessXModelWaterList(const GfxTessContext *context)
         args.triCount = water->triCount;
         args.vertexCount = water->vertexCount;
         R_DrawIndexedPrimitive(&state->prim, &args);
-    } while (++drawn < remaining && KeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
+    } while (++drawn < remaining && RB_ModelTessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
     return drawn ? drawn : 1;
 }
