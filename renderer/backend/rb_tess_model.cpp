@@ -49,6 +49,31 @@ const Record *NextBatchRecord(const GfxFrameDrawData *draw, const GfxDrawSurf *k
     return RB_ModelSurfRecord<Record>(draw, keys[drawn]);
 }
 
+// Draws a batch's surfaces from its first key on, drawOne(record, key
+// index) each, while the keys stay in the first's batch and
+// ends(other entity, entity, next entity) is false; how many it drew.
+template <typename Record, typename DrawOne, typename Ends>
+int DrawModelBatch(const GfxFrameDrawData *draw, const GfxDrawSurf *keys, int remaining, uint32_t lowMask,
+                   const Record *first, DrawOne drawOne, Ends ends)
+{
+    const Record *modelSurf = first;
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
+    int drawn = 0;
+    for (;;)
+    {
+        drawOne(modelSurf, drawn);
+        const Record *next = NextBatchRecord<Record>(draw, keys, ++drawn, remaining, lowMask);
+        if (!next)
+            break;
+        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
+        if (ends(next->entityIndex != modelSurf->entityIndex, entity, nextEntity))
+            break;
+        modelSurf = next;
+        entity = nextEntity;
+    }
+    return drawn;
+}
+
 uint32_t ModelLowMask(bool lit)
 {
     return lit ? R_DRAWSURF_LOW_LIT_MODEL_MASK : R_DRAWSURF_LOW_FADE_MASK;
@@ -305,31 +330,21 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
         R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
     RB_ModelTessCommit(source, state);
 
-    const uint32_t lowMask = ModelLowMask(lit);
-    const GfxSkinnedModelSurf *modelSurf = first;
-    int entityIndex = first->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        if (lit && cameraView)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
-        }
-        RB_ModelTessCommit(source, state);
-        DrawSkinnedSurface(source, state, modelSurf);
-        const GfxSkinnedModelSurf *next = NextBatchRecord<GfxSkinnedModelSurf>(draw, keys, ++drawn, remaining, lowMask);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        if (cameraView ? next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity)
-                       : nextEntity->materialTime != entity->materialTime)
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(lit), first,
+        [&](const GfxSkinnedModelSurf *modelSurf, int at) {
+            if (lit && cameraView)
+            {
+                R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[at]));
+            }
+            RB_ModelTessCommit(source, state);
+            DrawSkinnedSurface(source, state, modelSurf);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            return cameraView ? otherEntity && !SameEntityParams(current, next)
+                              : next->materialTime != current->materialTime;
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -351,30 +366,20 @@ int DrawRigidSurfaces(const GfxDrawSurf *keys, int remaining, GfxCmdBufSourceSta
     const GfxRigidModelSurf *modelSurf = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
     if (!modelSurf || remaining <= 0)
         return 1;
-    const uint32_t lowMask = ModelLowMask(kind == RIGID_LIT);
-    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, modelSurf->entityIndex);
-    int entityIndex = modelSurf->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        R_SetModelPlacement(source, &modelSurf->placement);
-        if (kind == RIGID_LIT)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
-        }
-        R_DrawXModelRigidSurface(modelSurf->surface, source, state);
-        const GfxRigidModelSurf *next = NextBatchRecord<GfxRigidModelSurf>(draw, keys, ++drawn, remaining, lowMask);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        if (kind != RIGID_NO_ENTITY && next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity))
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(kind == RIGID_LIT), modelSurf,
+        [&](const GfxRigidModelSurf *surf, int at) {
+            R_SetModelPlacement(source, &surf->placement);
+            if (kind == RIGID_LIT)
+            {
+                R_SetModelLightingCoordsConstant(source, surf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[at]));
+            }
+            R_DrawXModelRigidSurface(surf->surface, source, state);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            return kind != RIGID_NO_ENTITY && otherEntity && !SameEntityParams(current, next);
+        });
 }
 }   // namespace
 
@@ -461,41 +466,31 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
         SetNoEntityDepth(source, state);
     RB_ModelTessCommit(source, state);
 
-    const uint32_t lowMask = ModelLowMask(lit);
-    const GfxRigidModelSurf *modelSurf = first;
-    int entityIndex = first->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        const GfxDrawSurf key = keys[drawn];
-        if (lit && cameraView &&
-            (drawn == 0 || ((R_DrawSurfLow(key) ^ R_DrawSurfLow(keys[drawn - 1])) & R_DRAWSURF_LOW_RUN_MASK) ||
-             R_DrawSurfHigh(key) != R_DrawSurfHigh(keys[drawn - 1])))
-            R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(key));
-        if (source->placement != &modelSurf->placement)
-            R_SetModelPlacement(source, &modelSurf->placement);
-        if (lit && cameraView)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(key));
-        }
-        RB_ModelTessCommit(source, state);
-        XSurface *surface = modelSurf->surface;
-        if (surface)
-            R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
-        const GfxRigidModelSurf *next = NextBatchRecord<GfxRigidModelSurf>(draw, keys, ++drawn, remaining, lowMask);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        const bool sameTime = nextEntity->materialTime == entity->materialTime;
-        const bool sameHack = (nextEntity->flags & R_GFX_ENT_VIEWMODEL) == (entity->flags & R_GFX_ENT_VIEWMODEL);
-        if (cameraView ? next->entityIndex != entityIndex && !(sameTime && sameHack) : !sameTime)
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(lit), first,
+        [&](const GfxRigidModelSurf *modelSurf, int at) {
+            const GfxDrawSurf key = keys[at];
+            if (lit && cameraView &&
+                (at == 0 || ((R_DrawSurfLow(key) ^ R_DrawSurfLow(keys[at - 1])) & R_DRAWSURF_LOW_RUN_MASK) ||
+                 R_DrawSurfHigh(key) != R_DrawSurfHigh(keys[at - 1])))
+                R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(key));
+            if (source->placement != &modelSurf->placement)
+                R_SetModelPlacement(source, &modelSurf->placement);
+            if (lit && cameraView)
+            {
+                R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(key));
+            }
+            RB_ModelTessCommit(source, state);
+            XSurface *surface = modelSurf->surface;
+            if (surface)
+                R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            const bool sameTime = next->materialTime == current->materialTime;
+            const bool sameHack = (next->flags & R_GFX_ENT_VIEWMODEL) == (current->flags & R_GFX_ENT_VIEWMODEL);
+            return cameraView ? otherEntity && !(sameTime && sameHack) : !sameTime;
+        });
 }
 
 // ---------------------------------------------------------------------------
