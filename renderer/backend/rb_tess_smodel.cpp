@@ -222,9 +222,14 @@ void SetInstanceConstants(const GfxTessContext *context, const GfxStaticModelDra
     R_SetStaticModelWindConstants(smodelIndex, Context(context), 0, inst->origin, source->eyeOffset, &fade);
 }
 
-template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+// Walks the groups of instances in a stream: bindSurface(surface) binds a
+// group's buffers and says whether it can draw, drawInstance(group,
+// instance, index) draws one instance. An instance past the world's ends
+// the walk, drawable or not.
+template <typename BindSurface, typename DrawInstance>
+void ForEachInstanceGroup(const GfxTessContext *context, const uint8_t *stream, BindSurface bindSurface,
+                          DrawInstance drawInstance)
 {
-    GfxCmdBufState *state = context->state;
     const GfxWorld *world = R_GetCurrentWorld();
     StreamReader reader = Reader(context, stream);
     for (;;)
@@ -233,69 +238,66 @@ template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const ui
         const GfxStaticModelGroupHeader *group = TakeInstanceGroup(reader, &count);
         if (!group)
             return;
-        const XSurface *surf = group->surface;
         const uint16_t *indices = (const uint16_t *)(group + 1);
-        IDirect3DIndexBuffer9 *ib = (IDirect3DIndexBuffer9 *)surf->indexBuffer;
-        IDirect3DVertexBuffer9 *vb = (IDirect3DVertexBuffer9 *)surf->vertexBuffer;
-        // A surface without its device buffers has nothing to draw from.
-        const bool drawable = ib && vb;
-        if (drawable)
-        {
-            SetIndices(state, ib);
-            R_SetStreamSource(&state->prim, vb, 0, XSURFACE_VERTEX_SIZE);
-        }
+        const bool drawable = bindSurface(group->surface);
         for (uint32_t i = 0; i < count; ++i)
         {
             const GfxStaticModelDrawInst *inst = Instance(world, indices[i]);
             if (!inst)
                 return;
-            if (!drawable)
-                continue;
-            SetInstanceConstants<lit>(context, inst, indices[i]);
-            R_SetStaticModelCrossFade(inst, context, group->countAndLod);
-            Draw(context, surf->vertCount, surf->triCount, 0);
+            if (drawable)
+                drawInstance(group, inst, indices[i]);
         }
     }
+}
+
+template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+{
+    GfxCmdBufState *state = context->state;
+    ForEachInstanceGroup(
+        context, stream,
+        [&](const XSurface *surf) {
+            IDirect3DIndexBuffer9 *ib = (IDirect3DIndexBuffer9 *)surf->indexBuffer;
+            IDirect3DVertexBuffer9 *vb = (IDirect3DVertexBuffer9 *)surf->vertexBuffer;
+            // A surface without its device buffers has nothing to draw from.
+            if (!ib || !vb)
+                return false;
+            SetIndices(state, ib);
+            R_SetStreamSource(&state->prim, vb, 0, XSURFACE_VERTEX_SIZE);
+            return true;
+        },
+        [&](const GfxStaticModelGroupHeader *group, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex) {
+            SetInstanceConstants<lit>(context, inst, smodelIndex);
+            R_SetStaticModelCrossFade(inst, context, group->countAndLod);
+            Draw(context, group->surface->vertCount, group->surface->triCount, 0);
+        });
 }
 
 template <bool lit> void DrawSkinnedGroups(const GfxTessContext *context, const uint8_t *stream)
 {
     GfxCmdBufState *state = context->state;
-    const GfxWorld *world = R_GetCurrentWorld();
-    StreamReader reader = Reader(context, stream);
-    for (;;)
-    {
-        uint32_t count;
-        const GfxStaticModelGroupHeader *group = TakeInstanceGroup(reader, &count);
-        if (!group)
-            return;
-        const XSurface *surf = group->surface;
-        const uint16_t *indices = (const uint16_t *)(group + 1);
-        // Copies of the surface's indices and vertices in the dynamic buffers;
-        // a surface that has none, or more than those buffers hold, draws nothing.
-        const DynamicBufferState &dvb = r_buffers.dynamicVb;
-        bool drawable = surf->triIndices && surf->verts && surf->triCount && surf->vertCount && dvb.buffer &&
-                        surf->vertCount * (int)sizeof(GfxVertex) <= dvb.total &&
-                        DynamicIndexSpace(surf->triCount * 3) >= 0;
-        int baseIndex = 0;
-        if (drawable)
-        {
+    int baseIndex = 0;
+    ForEachInstanceGroup(
+        context, stream,
+        [&](const XSurface *surf) {
+            // Copies of the surface's indices and vertices in the dynamic
+            // buffers; a surface that has none, or more than those buffers
+            // hold, draws nothing.
+            const DynamicBufferState &dvb = r_buffers.dynamicVb;
+            baseIndex = 0;
+            if (!surf->triIndices || !surf->verts || !surf->triCount || !surf->vertCount || !dvb.buffer ||
+                surf->vertCount * (int)sizeof(GfxVertex) > dvb.total || DynamicIndexSpace(surf->triCount * 3) < 0)
+                return false;
             baseIndex = R_UploadIndices(surf->triCount, surf->triIndices);
             SetIndices(state, (IDirect3DIndexBuffer9 *)DynamicIndices()->buffer);
             const int offset = R_UploadVertices(surf->vertCount, (const GfxVertex *)surf->verts);
             R_SetStreamSource(&state->prim, (IDirect3DVertexBuffer9 *)dvb.buffer, (unsigned)offset, sizeof(GfxVertex));
-        }
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const GfxStaticModelDrawInst *inst = Instance(world, indices[i]);
-            if (!inst)
-                return;
-            if (!drawable)
-                continue;
-            SetInstanceConstants<lit>(context, inst, indices[i]);
-            Draw(context, surf->vertCount, surf->triCount, baseIndex);
-        }
-    }
+            return true;
+        },
+        [&](const GfxStaticModelGroupHeader *group, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex) {
+            SetInstanceConstants<lit>(context, inst, smodelIndex);
+            Draw(context, group->surface->vertCount, group->surface->triCount, baseIndex);
+        });
 }
 }   // namespace
 
