@@ -30,12 +30,18 @@ void SetCloudWorldArea(GfxCmdBufSourceState *source, const GfxViewInfo *view)
                       area[1] - view->viewParms.origin[1], area[2], area[3]);
 }
 
+// One of the view's lists on the scene target, in the view's scissor.
+void DrawListOnScene(const GfxViewInfo *view, int list, GfxCmdBufSourceState *source, GfxCmdBufState *state)
+{
+    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
+    ScissorToView(view, state);
+    R_DrawSurfList(&view->lists[list], source, state);
+}
+
 void DrawLitPart0(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const GfxViewInfo *view = (const GfxViewInfo *)userData;
-    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-    ScissorToView(view, state);
-    R_DrawSurfList(&view->lists[R_VIEW_LIST_LIT], source, state);
+    DrawListOnScene(view, R_VIEW_LIST_LIT, source, state);
     RB_DisableScissor(state->prim.device);
 }
 
@@ -53,9 +59,7 @@ void DrawLitPart1(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufS
     }
     else
     {
-        RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-        ScissorToView(view, state);
-        R_DrawSurfList(&view->lists[R_VIEW_LIST_LIT_LATE], source, state);
+        DrawListOnScene(view, R_VIEW_LIST_LIT_LATE, source, state);
     }
     RB_DisableScissor(state->prim.device);
 }
@@ -63,9 +67,7 @@ void DrawLitPart1(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufS
 void DrawDecalList(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const GfxViewInfo *view = (const GfxViewInfo *)userData;
-    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-    ScissorToView(view, state);
-    R_DrawSurfList(&view->lists[R_VIEW_LIST_DECAL], source, state);
+    DrawListOnScene(view, R_VIEW_LIST_DECAL, source, state);
     RB_DisableScissor(state->prim.device);
 }
 
