@@ -182,6 +182,18 @@ bool BeginModelBatch(GfxCmdBufState *state)
 {
     return RB_ModelTessSetVertexType(state, 1);
 }
+
+// The frame's record of the batch's first surface, the pass set up for model
+// vertices; null when there is no record or the pass cannot draw them.
+template <typename Record> const Record *BeginModelSurfBatch(const GfxTessContext *context)
+{
+    const GfxFrameDrawData *draw = RB_TessDrawData(context);
+    const Record *first =
+        draw ? RB_ModelSurfRecord<Record>(draw, context->info->drawSurfs[context->firstSurf]) : nullptr;
+    if (!first || !BeginModelBatch(context->state))
+        return nullptr;
+    return first;
+}
 }   // namespace
 
 // ---------------------------------------------------------------------------
@@ -306,8 +318,8 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
-    const GfxSkinnedModelSurf *first = draw ? RB_ModelSurfRecord<GfxSkinnedModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxSkinnedModelSurf *first = BeginModelSurfBatch<GfxSkinnedModelSurf>(context);
+    if (!first)
         return 1;
 
     SelectScenePlacement(source);
@@ -410,8 +422,8 @@ int RB_TessXModelRigid(const GfxTessContext *context)
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
     RB_LogCallf("--- RB_TessXModelRigid( %s ) ---\n", RB_ModelTessMaterialName(state));
-    const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxRigidModelSurf *first = BeginModelSurfBatch<GfxRigidModelSurf>(context);
+    if (!first)
         return 1;
 
     // The world matrix is written directly from each surface's placement.
@@ -450,8 +462,8 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
     RB_LogCallf("--- R_TessXModelRigidSkinnedDrawSurfList( %s ) ---\n", RB_ModelTessMaterialName(state));
-    const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxRigidModelSurf *first = BeginModelSurfBatch<GfxRigidModelSurf>(context);
+    if (!first)
         return 1;
 
     RB_ModelTessSetOpaqueCrossFade(source);
