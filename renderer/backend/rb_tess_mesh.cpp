@@ -136,7 +136,7 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
         }
         previous = mesh;
         if (++drawn >= remaining ||
-            !RB_ModelTessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, R_DRAWSURF_HIGH_BATCH_MASK))
+            !RB_TessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, R_DRAWSURF_HIGH_BATCH_MASK))
             break;
         mesh = CodeMeshOf(draw, keys[drawn]);
         if (!mesh)
@@ -254,7 +254,7 @@ int R_TessMarkMeshList(const GfxTessContext *context)
             RB_ModelTessCommit(source, state);
         }
         previous = mark;
-        if (++drawn >= remaining || !RB_ModelTessKeysContinue(keys[0], keys[drawn], lowMask, highMask))
+        if (++drawn >= remaining || !RB_TessKeysContinue(keys[0], keys[drawn], lowMask, highMask))
             break;
         mark = MarkMeshOf(draw, keys[drawn]);
         // The batch's vertex type is its first mark's: world and model marks

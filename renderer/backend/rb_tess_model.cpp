@@ -44,7 +44,7 @@ template <typename Record>
 const Record *NextBatchRecord(const GfxFrameDrawData *draw, const GfxDrawSurf *keys, int drawn, int remaining,
                               uint32_t lowMask)
 {
-    if (drawn >= remaining || !RB_ModelTessKeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
+    if (drawn >= remaining || !RB_TessKeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
         return nullptr;
     return RB_ModelSurfRecord<Record>(draw, keys[drawn]);
 }
@@ -573,6 +573,6 @@ int R_TessXModelWaterList(const GfxTessContext *context)
         args.triCount = water->triCount;
         args.vertexCount = water->vertexCount;
         R_DrawIndexedPrimitive(&state->prim, &args);
-    } while (++drawn < remaining && RB_ModelTessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
+    } while (++drawn < remaining && RB_TessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
     return drawn ? drawn : 1;
 }

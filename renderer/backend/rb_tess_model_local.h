@@ -47,7 +47,7 @@ inline const Record *RB_ModelSurfRecord(const GfxFrameDrawData *draw, GfxDrawSur
     return R_DrawSurfRecord<Record>(draw, key);
 }
 // The next key goes on with the batch's first: the masked words agree.
-inline bool RB_ModelTessKeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
+inline bool RB_TessKeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
 {
     return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & highMask) == 0 &&
            ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
