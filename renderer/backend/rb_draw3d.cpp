@@ -31,15 +31,6 @@ DWORD ClearFlags(DWORD flags)
 
 const DWORD k_clearAll = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
 
-
-void SetCloudWorldArea(GfxCmdBufSourceState *source, const GfxViewInfo *view)
-{
-    float area[4];
-    CG_CloudWorldArea(area);
-    R_SetCodeConstant(source, CONST_SRC_CODE_CLOUD_WORLD_AREA, area[0] - view->viewParms.origin[0],
-                      area[1] - view->viewParms.origin[1], area[2], area[3]);
-}
-
 // Starts the global pair from the view's input block for drawing outside a
 // list pass.
 void PrepareGlobalContext(GfxViewInfo *view, GfxRenderTargetId target)
@@ -68,22 +59,26 @@ void DrawSceneList(const void *userData, GfxCmdBufSourceState *source, GfxCmdBuf
     const GfxViewInfo *view = draw->view;
     RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
     if (draw->scissor)
-    {
-        const GfxViewport &s = view->scissorViewport;
-        RB_EnableScissor(state->prim.device, s.x, s.y, s.width, s.height);
-    }
+        RB_ScissorToView(view, state);
     R_DrawSurfList(&view->lists[draw->list], source, state);
     RB_DisableScissor(state->prim.device);
 }
 
-void DrawViewSourceList(GfxViewInfo *view, const SceneListDraw *draw)
+// The callback on a copy of the state, with the view's camera source and
+// its wind, destructible and cloud constants.
+void DrawWithViewSource(GfxViewInfo *view, RBViewCallback callback, const void *userData)
 {
     GfxCmdBufSourceState source;
     RB_InitCameraViewSource(view, &source);
     R_SetFoliageWindConstants(&source);
     R_SetCodeConstant(&source, CONST_SRC_CODE_DESTRUCTIBLE_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
-    SetCloudWorldArea(&source, view);
-    RB_DrawWithStateCopy(&view->viewParms, &view->sceneDef, &source, DrawSceneList, draw);
+    RB_SetCloudWorldArea(&source, view);
+    RB_DrawWithStateCopy(&view->viewParms, &view->sceneDef, &source, callback, userData);
+}
+
+void DrawViewSourceList(GfxViewInfo *view, const SceneListDraw *draw)
+{
+    DrawWithViewSource(view, DrawSceneList, draw);
 }
 
 void DrawDebugMethodView(GfxViewInfo *view, bool scissorDecals, bool sunQuery)
@@ -184,6 +179,20 @@ void DrawViews2D(const BackEndFrameData *data, GfxRenderTargetId target, bool st
 }
 }   // namespace
 
+void RB_ScissorToView(const GfxViewInfo *view, GfxCmdBufState *state)
+{
+    const GfxViewport &s = view->scissorViewport;
+    RB_EnableScissor(state->prim.device, s.x, s.y, s.width, s.height);
+}
+
+void RB_SetCloudWorldArea(GfxCmdBufSourceState *source, const GfxViewInfo *view)
+{
+    float area[4];
+    CG_CloudWorldArea(area);
+    R_SetCodeConstant(source, CONST_SRC_CODE_CLOUD_WORLD_AREA, area[0] - view->viewParms.origin[0],
+                      area[1] - view->viewParms.origin[1], area[2], area[3]);
+}
+
 // ---------------------------------------------------------------------------
 
 void RB_SetPerfEventHookForTest(RBPerfEventHook hook)
@@ -276,12 +285,7 @@ void RB_DrawWithStateCopy(const GfxViewParms *viewParms, const GfxSceneDef *scen
 
 void RB_DrawWithViewSource(GfxViewInfo *view, RBViewCallback callback)
 {
-    GfxCmdBufSourceState source;
-    RB_InitCameraViewSource(view, &source);
-    R_SetFoliageWindConstants(&source);
-    R_SetCodeConstant(&source, CONST_SRC_CODE_DESTRUCTIBLE_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
-    SetCloudWorldArea(&source, view);
-    RB_DrawWithStateCopy(&view->viewParms, &view->sceneDef, &source, callback, view);
+    DrawWithViewSource(view, callback, view);
 }
 
 void RB_ResetCmdBufState(GfxCmdBufState *state)

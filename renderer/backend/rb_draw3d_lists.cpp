@@ -9,12 +9,6 @@
 
 namespace
 {
-void ScissorToView(const GfxViewInfo *view, GfxCmdBufState *state)
-{
-    const GfxViewport &s = view->scissorViewport;
-    RB_EnableScissor(state->prim.device, s.x, s.y, s.width, s.height);
-}
-
 void SetTreeCanopy(GfxCmdBufSourceState *source)
 {
     const GfxWorld *world = R_GetCurrentWorld();
@@ -22,20 +16,18 @@ void SetTreeCanopy(GfxCmdBufSourceState *source)
                       world ? world->treeCanopyParms[1] : 0.0f, 0.0f, 0.0f);
 }
 
-void SetCloudWorldArea(GfxCmdBufSourceState *source, const GfxViewInfo *view)
+// One of the view's lists on the scene target, in the view's scissor.
+void DrawListOnScene(const GfxViewInfo *view, int list, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
-    float area[4];
-    CG_CloudWorldArea(area);
-    R_SetCodeConstant(source, CONST_SRC_CODE_CLOUD_WORLD_AREA, area[0] - view->viewParms.origin[0],
-                      area[1] - view->viewParms.origin[1], area[2], area[3]);
+    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
+    RB_ScissorToView(view, state);
+    R_DrawSurfList(&view->lists[list], source, state);
 }
 
 void DrawLitPart0(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const GfxViewInfo *view = (const GfxViewInfo *)userData;
-    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-    ScissorToView(view, state);
-    R_DrawSurfList(&view->lists[R_VIEW_LIST_LIT], source, state);
+    DrawListOnScene(view, R_VIEW_LIST_LIT, source, state);
     RB_DisableScissor(state->prim.device);
 }
 
@@ -48,14 +40,12 @@ void DrawLitPart1(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufS
         GfxDrawSurfListInfo info = view->lists[R_VIEW_LIST_LIT_LATE];
         info.baseTechType = TECHNIQUE_BUILD_FLOAT_Z;
         R_SetCodeConstant(source, CONST_SRC_CODE_DEPTH_FROM_CLIP, 0.0f, 0.0f, 0.0f, 1.0f);
-        ScissorToView(view, state);
+        RB_ScissorToView(view, state);
         R_DrawSurfList(&info, source, state);
     }
     else
     {
-        RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-        ScissorToView(view, state);
-        R_DrawSurfList(&view->lists[R_VIEW_LIST_LIT_LATE], source, state);
+        DrawListOnScene(view, R_VIEW_LIST_LIT_LATE, source, state);
     }
     RB_DisableScissor(state->prim.device);
 }
@@ -63,16 +53,14 @@ void DrawLitPart1(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufS
 void DrawDecalList(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const GfxViewInfo *view = (const GfxViewInfo *)userData;
-    RB_SelectTarget(source, state, R_RENDERTARGET_SCENE);
-    ScissorToView(view, state);
-    R_DrawSurfList(&view->lists[R_VIEW_LIST_DECAL], source, state);
+    DrawListOnScene(view, R_VIEW_LIST_DECAL, source, state);
     RB_DisableScissor(state->prim.device);
 }
 
 void DrawDepthLists(const void *userData, GfxCmdBufSourceState *source, GfxCmdBufState *state)
 {
     const GfxViewInfo *view = (const GfxViewInfo *)userData;
-    ScissorToView(view, state);
+    RB_ScissorToView(view, state);
     int techType;
     if (view->floatZPass)
     {
@@ -138,7 +126,7 @@ void R_DrawLit(GfxViewInfo *view, int part)
     R_SetFogConstants(view, &source);
     R_SetCodeConstant(&source, CONST_SRC_CODE_DESTRUCTIBLE_PARMS, 0.0f, 0.0f, 0.0f, 0.0f);
     R_SetCodeConstant(&source, CONST_SRC_CODE_CHARACTER_CHARRED_AMOUNT, 0.0f, 0.0f, 0.0f, 0.0f);
-    SetCloudWorldArea(&source, view);
+    RB_SetCloudWorldArea(&source, view);
     SetTreeCanopy(&source);
     R_SetCodeConstant(&source, CONST_SRC_CODE_SKY_TRANSITION, r_skyTransition ? r_skyTransition->current.value : 0.0f,
                       0.0f, 0.0f, 0.0f);
@@ -163,7 +151,7 @@ void R_DrawDecal(GfxViewInfo *view)
     GfxCmdBufSourceState source;
     RB_InitCameraViewSource(view, &source);
     R_SetFoliageWindConstants(&source);
-    SetCloudWorldArea(&source, view);
+    RB_SetCloudWorldArea(&source, view);
     SetTreeCanopy(&source);
     RB_BeginPerfEvent("R_DrawDecal");
     RB_DrawWithStateCopy(&view->viewParms, &view->sceneDef, &source, DrawDecalList, view);

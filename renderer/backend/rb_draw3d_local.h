@@ -102,6 +102,10 @@ void RB_EndView3D(const GfxCmdBufInput *input, GfxViewInfo *view, GfxCmdBufSourc
 void RB_PostDraw3DView(GfxViewInfo *view);
 void RB_EnableScissor(IDirect3DDevice9 *device, int x, int y, int width, int height);
 void RB_DisableScissor(IDirect3DDevice9 *device);
+// The scissor rectangle of the view's scissor viewport.
+void RB_ScissorToView(const GfxViewInfo *view, GfxCmdBufState *state);
+// cloudWorldArea: the cloud area of the world, its origin relative to the view.
+void RB_SetCloudWorldArea(GfxCmdBufSourceState *source, const GfxViewInfo *view);
 void R_SetFoliageWindConstants(GfxCmdBufSourceState *source);
 
 // The foliage wind record the front end rewrites every frame, and the back

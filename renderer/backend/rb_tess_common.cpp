@@ -3,6 +3,7 @@
 // reflection probe and the shadow-cookie texture.
 #include <string.h>
 
+#include "renderer/backend/rb_tess_model_local.h"
 #include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
 #include "renderer/r_image.h"
@@ -23,10 +24,8 @@ bool RB_TessKeyContinues(const GfxTessContext *context, int index, uint32_t lowM
     const GfxDrawSurfListInfo *info = context->info;
     if (index >= info->drawSurfCount)
         return false;
-    const GfxDrawSurf first = info->drawSurfs[context->firstSurf];
-    const GfxDrawSurf next = info->drawSurfs[index];
-    return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & R_DRAWSURF_HIGH_BATCH_MASK) == 0 &&
-           ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
+    return RB_TessKeysContinue(info->drawSurfs[context->firstSurf], info->drawSurfs[index], lowMask,
+                                    R_DRAWSURF_HIGH_BATCH_MASK);
 }
 
 namespace

@@ -18,12 +18,6 @@ enum
     TECHFLAG_MARKS_HIT_NORMAL = 0x100,
 };
 
-bool KeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
-{
-    return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & highMask) == 0 &&
-           ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
-}
-
 // A run of contiguous indices drawn as one call.
 struct IndexRun
 {
@@ -45,6 +39,24 @@ void DrawRun(GfxCmdBufState *state, const IndexRun &run, int vertexCount)
     args.triCount = run.triCount;
     args.vertexCount = vertexCount;
     R_DrawIndexedPrimitive(&state->prim, &args);
+}
+
+// Adds a mesh to the run when it merges with it; otherwise draws the run so
+// far (when there is one) and starts a new run at the mesh. True when a new
+// run starts: the mesh's own constants are due then.
+bool StartsRun(GfxCmdBufState *state, IndexRun &run, bool merges, bool hasRun, int firstIndexByte, int triCount,
+               int vertexCount)
+{
+    if (merges)
+    {
+        run.triCount += triCount;
+        return false;
+    }
+    if (hasRun)
+        DrawRun(state, run, vertexCount);
+    run.firstIndexByte = firstIndexByte;
+    run.triCount = triCount;
+    return true;
 }
 
 // Identity placement, no depth hack, the source's depth range, and stream 0
@@ -113,16 +125,9 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
         // its own.
         const bool merges = previous && Follows(run, mesh->firstIndexByte) && !previous->argCount && !mesh->argCount &&
                             (!litForm || CodeMeshLightingHandle(draw, previous) == CodeMeshLightingHandle(draw, mesh));
-        if (merges)
+        if (StartsRun(state, run, merges, previous != nullptr, mesh->firstIndexByte, mesh->triCount,
+                      CODE_MESH_VERTEX_COUNT))
         {
-            run.triCount += mesh->triCount;
-        }
-        else
-        {
-            if (previous)
-                DrawRun(state, run, CODE_MESH_VERTEX_COUNT);
-            run.firstIndexByte = mesh->firstIndexByte;
-            run.triCount = mesh->triCount;
             if (litForm)
                 R_SetModelLightingCoordsConstant(source, CodeMeshLightingHandle(draw, mesh));
             else
@@ -131,7 +136,7 @@ int TessCodeMeshes(const GfxTessContext *context, bool litForm)
         }
         previous = mesh;
         if (++drawn >= remaining ||
-            !KeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, R_DRAWSURF_HIGH_BATCH_MASK))
+            !RB_TessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, R_DRAWSURF_HIGH_BATCH_MASK))
             break;
         mesh = CodeMeshOf(draw, keys[drawn]);
         if (!mesh)
@@ -232,16 +237,9 @@ int R_TessMarkMeshList(const GfxTessContext *context)
         // Marks lit differently never share a draw.
         const bool merges = previous && Follows(run, mark->firstIndexByte) &&
                             (!usesHitNormal || SameHitNormal(previous, mark)) && (!lit || SameLighting(previous, mark));
-        if (merges)
+        if (StartsRun(state, run, merges, previous != nullptr, mark->firstIndexByte, mark->triCount,
+                      MARK_MESH_VERTEX_COUNT))
         {
-            run.triCount += mark->triCount;
-        }
-        else
-        {
-            if (previous)
-                DrawRun(state, run, MARK_MESH_VERTEX_COUNT);
-            run.firstIndexByte = mark->firstIndexByte;
-            run.triCount = mark->triCount;
             if (lit)
             {
                 if (MarkOnStaticModel(mark) || MarkOnEntity(mark))
@@ -256,7 +254,7 @@ int R_TessMarkMeshList(const GfxTessContext *context)
             RB_ModelTessCommit(source, state);
         }
         previous = mark;
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, highMask))
+        if (++drawn >= remaining || !RB_TessKeysContinue(keys[0], keys[drawn], lowMask, highMask))
             break;
         mark = MarkMeshOf(draw, keys[drawn]);
         // The batch's vertex type is its first mark's: world and model marks

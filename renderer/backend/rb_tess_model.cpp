@@ -37,11 +37,41 @@ void SetConstantIfDiffers(GfxCmdBufSourceState *source, int index, float x, floa
         R_SetCodeConstant(source, index, x, y, z, w);
 }
 
-// The next key goes on with the batch's first: the masked words agree.
-bool KeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
+// The record of the batch's key at `drawn`, or null where the batch ends
+// there: no keys are left, the key leaves the first's batch or its record
+// lies past the surface buffer.
+template <typename Record>
+const Record *NextBatchRecord(const GfxFrameDrawData *draw, const GfxDrawSurf *keys, int drawn, int remaining,
+                              uint32_t lowMask)
 {
-    return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & highMask) == 0 &&
-           ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
+    if (drawn >= remaining || !RB_TessKeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
+        return nullptr;
+    return RB_ModelSurfRecord<Record>(draw, keys[drawn]);
+}
+
+// Draws a batch's surfaces from its first key on, drawOne(record, key
+// index) each, while the keys stay in the first's batch and
+// ends(other entity, entity, next entity) is false; how many it drew.
+template <typename Record, typename DrawOne, typename Ends>
+int DrawModelBatch(const GfxFrameDrawData *draw, const GfxDrawSurf *keys, int remaining, uint32_t lowMask,
+                   const Record *first, DrawOne drawOne, Ends ends)
+{
+    const Record *modelSurf = first;
+    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, first->entityIndex);
+    int drawn = 0;
+    for (;;)
+    {
+        drawOne(modelSurf, drawn);
+        const Record *next = NextBatchRecord<Record>(draw, keys, ++drawn, remaining, lowMask);
+        if (!next)
+            break;
+        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
+        if (ends(next->entityIndex != modelSurf->entityIndex, entity, nextEntity))
+            break;
+        modelSurf = next;
+        entity = nextEntity;
+    }
+    return drawn;
 }
 
 uint32_t ModelLowMask(bool lit)
@@ -151,6 +181,18 @@ void DrawSkinnedSurface(GfxCmdBufSourceState *source, GfxCmdBufState *state, con
 bool BeginModelBatch(GfxCmdBufState *state)
 {
     return RB_ModelTessSetVertexType(state, 1);
+}
+
+// The frame's record of the batch's first surface, the pass set up for model
+// vertices; null when there is no record or the pass cannot draw them.
+template <typename Record> const Record *BeginModelSurfBatch(const GfxTessContext *context)
+{
+    const GfxFrameDrawData *draw = RB_TessDrawData(context);
+    const Record *first =
+        draw ? RB_ModelSurfRecord<Record>(draw, context->info->drawSurfs[context->firstSurf]) : nullptr;
+    if (!first || !BeginModelBatch(context->state))
+        return nullptr;
+    return first;
 }
 }   // namespace
 
@@ -276,8 +318,8 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
     const GfxFrameDrawData *draw = RB_TessDrawData(context);
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
-    const GfxSkinnedModelSurf *first = draw ? RB_ModelSurfRecord<GfxSkinnedModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxSkinnedModelSurf *first = BeginModelSurfBatch<GfxSkinnedModelSurf>(context);
+    if (!first)
         return 1;
 
     SelectScenePlacement(source);
@@ -300,33 +342,21 @@ int R_TessXModelSkinnedDrawSurfList(const GfxTessContext *context)
         R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(keys[0]));
     RB_ModelTessCommit(source, state);
 
-    const uint32_t lowMask = ModelLowMask(lit);
-    const GfxSkinnedModelSurf *modelSurf = first;
-    int entityIndex = first->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        if (lit && cameraView)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
-        }
-        RB_ModelTessCommit(source, state);
-        DrawSkinnedSurface(source, state, modelSurf);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxSkinnedModelSurf *next = RB_ModelSurfRecord<GfxSkinnedModelSurf>(draw, keys[drawn]);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        if (cameraView ? next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity)
-                       : nextEntity->materialTime != entity->materialTime)
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(lit), first,
+        [&](const GfxSkinnedModelSurf *modelSurf, int at) {
+            if (lit && cameraView)
+            {
+                R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[at]));
+            }
+            RB_ModelTessCommit(source, state);
+            DrawSkinnedSurface(source, state, modelSurf);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            return cameraView ? otherEntity && !SameEntityParams(current, next)
+                              : next->materialTime != current->materialTime;
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -348,32 +378,20 @@ int DrawRigidSurfaces(const GfxDrawSurf *keys, int remaining, GfxCmdBufSourceSta
     const GfxRigidModelSurf *modelSurf = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
     if (!modelSurf || remaining <= 0)
         return 1;
-    const uint32_t lowMask = ModelLowMask(kind == RIGID_LIT);
-    const GfxEntityParams *entity = RB_ModelTessEntityParams(draw, modelSurf->entityIndex);
-    int entityIndex = modelSurf->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        R_SetModelPlacement(source, &modelSurf->placement);
-        if (kind == RIGID_LIT)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[drawn]));
-        }
-        R_DrawXModelRigidSurface(modelSurf->surface, source, state);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        if (kind != RIGID_NO_ENTITY && next->entityIndex != entityIndex && !SameEntityParams(entity, nextEntity))
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(kind == RIGID_LIT), modelSurf,
+        [&](const GfxRigidModelSurf *surf, int at) {
+            R_SetModelPlacement(source, &surf->placement);
+            if (kind == RIGID_LIT)
+            {
+                R_SetModelLightingCoordsConstant(source, surf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(keys[at]));
+            }
+            R_DrawXModelRigidSurface(surf->surface, source, state);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            return kind != RIGID_NO_ENTITY && otherEntity && !SameEntityParams(current, next);
+        });
 }
 }   // namespace
 
@@ -404,8 +422,8 @@ int RB_TessXModelRigid(const GfxTessContext *context)
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
     RB_LogCallf("--- RB_TessXModelRigid( %s ) ---\n", RB_ModelTessMaterialName(state));
-    const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxRigidModelSurf *first = BeginModelSurfBatch<GfxRigidModelSurf>(context);
+    if (!first)
         return 1;
 
     // The world matrix is written directly from each surface's placement.
@@ -444,8 +462,8 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
     const GfxDrawSurf *keys = info->drawSurfs + context->firstSurf;
     const int remaining = info->drawSurfCount - context->firstSurf;
     RB_LogCallf("--- R_TessXModelRigidSkinnedDrawSurfList( %s ) ---\n", RB_ModelTessMaterialName(state));
-    const GfxRigidModelSurf *first = draw ? RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[0]) : nullptr;
-    if (!first || !BeginModelBatch(state))
+    const GfxRigidModelSurf *first = BeginModelSurfBatch<GfxRigidModelSurf>(context);
+    if (!first)
         return 1;
 
     RB_ModelTessSetOpaqueCrossFade(source);
@@ -460,43 +478,31 @@ int R_TessXModelRigidSkinnedDrawSurfList(const GfxTessContext *context)
         SetNoEntityDepth(source, state);
     RB_ModelTessCommit(source, state);
 
-    const uint32_t lowMask = ModelLowMask(lit);
-    const GfxRigidModelSurf *modelSurf = first;
-    int entityIndex = first->entityIndex;
-    int drawn = 0;
-    for (;;)
-    {
-        const GfxDrawSurf key = keys[drawn];
-        if (lit && cameraView &&
-            (drawn == 0 || ((R_DrawSurfLow(key) ^ R_DrawSurfLow(keys[drawn - 1])) & R_DRAWSURF_LOW_RUN_MASK) ||
-             R_DrawSurfHigh(key) != R_DrawSurfHigh(keys[drawn - 1])))
-            R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(key));
-        if (source->placement != &modelSurf->placement)
-            R_SetModelPlacement(source, &modelSurf->placement);
-        if (lit && cameraView)
-        {
-            R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
-            R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(key));
-        }
-        RB_ModelTessCommit(source, state);
-        XSurface *surface = modelSurf->surface;
-        if (surface)
-            R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
-        if (++drawn >= remaining || !KeysContinue(keys[0], keys[drawn], lowMask, R_DRAWSURF_HIGH_BATCH_MASK))
-            break;
-        const GfxRigidModelSurf *next = RB_ModelSurfRecord<GfxRigidModelSurf>(draw, keys[drawn]);
-        if (!next)
-            break;
-        const GfxEntityParams *nextEntity = RB_ModelTessEntityParams(draw, next->entityIndex);
-        const bool sameTime = nextEntity->materialTime == entity->materialTime;
-        const bool sameHack = (nextEntity->flags & R_GFX_ENT_VIEWMODEL) == (entity->flags & R_GFX_ENT_VIEWMODEL);
-        if (cameraView ? next->entityIndex != entityIndex && !(sameTime && sameHack) : !sameTime)
-            break;
-        modelSurf = next;
-        entity = nextEntity;
-        entityIndex = next->entityIndex;
-    }
-    return drawn;
+    return DrawModelBatch(
+        draw, keys, remaining, ModelLowMask(lit), first,
+        [&](const GfxRigidModelSurf *modelSurf, int at) {
+            const GfxDrawSurf key = keys[at];
+            if (lit && cameraView &&
+                (at == 0 || ((R_DrawSurfLow(key) ^ R_DrawSurfLow(keys[at - 1])) & R_DRAWSURF_LOW_RUN_MASK) ||
+                 R_DrawSurfHigh(key) != R_DrawSurfHigh(keys[at - 1])))
+                R_SetShadowCookieTexture(source, R_DrawSurfCookieReceiver(key));
+            if (source->placement != &modelSurf->placement)
+                R_SetModelPlacement(source, &modelSurf->placement);
+            if (lit && cameraView)
+            {
+                R_SetModelLightingCoordsConstant(source, modelSurf->lightingHandle);
+                R_BindReflectionProbe(source, state, R_DrawSurfReflectionProbe(key));
+            }
+            RB_ModelTessCommit(source, state);
+            XSurface *surface = modelSurf->surface;
+            if (surface)
+                R_DrawXModelSkinnedUncached(source, state, surface, (const GfxVertex *)surface->verts);
+        },
+        [&](bool otherEntity, const GfxEntityParams *current, const GfxEntityParams *next) {
+            const bool sameTime = next->materialTime == current->materialTime;
+            const bool sameHack = (next->flags & R_GFX_ENT_VIEWMODEL) == (current->flags & R_GFX_ENT_VIEWMODEL);
+            return cameraView ? otherEntity && !(sameTime && sameHack) : !sameTime;
+        });
 }
 
 // ---------------------------------------------------------------------------
@@ -567,6 +573,6 @@ int R_TessXModelWaterList(const GfxTessContext *context)
         args.triCount = water->triCount;
         args.vertexCount = water->vertexCount;
         R_DrawIndexedPrimitive(&state->prim, &args);
-    } while (++drawn < remaining && KeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
+    } while (++drawn < remaining && RB_TessKeysContinue(keys[0], keys[drawn], R_DRAWSURF_LOW_FADE_MASK, k_waterHighMask));
     return drawn ? drawn : 1;
 }

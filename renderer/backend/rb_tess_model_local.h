@@ -46,6 +46,12 @@ inline const Record *RB_ModelSurfRecord(const GfxFrameDrawData *draw, GfxDrawSur
         return nullptr;
     return R_DrawSurfRecord<Record>(draw, key);
 }
+// The next key goes on with the batch's first: the masked words agree.
+inline bool RB_TessKeysContinue(GfxDrawSurf first, GfxDrawSurf next, uint32_t lowMask, uint32_t highMask)
+{
+    return ((R_DrawSurfHigh(first) ^ R_DrawSurfHigh(next)) & highMask) == 0 &&
+           ((R_DrawSurfLow(first) ^ R_DrawSurfLow(next)) & lowMask) == 0;
+}
 // An entity's parameters; all zero for entity 0 and for one past the table.
 const GfxEntityParams *RB_ModelTessEntityParams(const GfxFrameDrawData *draw, int entityIndex);
 // Sets the state's vertex type and the pass's declaration for it; false when

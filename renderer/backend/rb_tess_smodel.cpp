@@ -35,6 +35,11 @@ GfxCmdBufContext Context(const GfxTessContext *context)
 }
 
 // Reads a stream forward, never past the stream buffer's end.
+size_t IndexArrayBytes(uint32_t count)
+{
+    return ((size_t)count * sizeof(uint16_t) + 3) & ~(size_t)3;
+}
+
 struct StreamReader
 {
     const uint8_t *at;
@@ -50,6 +55,21 @@ struct StreamReader
         at += bytes;
         return record;
     }
+    // A group header and the index array behind it: `countOf` reads the
+    // index count from the header's first word. Null when the stream ends,
+    // the count is 0 or above `maxCount`, or the group has no surface.
+    template <typename Header, typename CountOf> const Header *TakeGroup(CountOf countOf, uint32_t maxCount,
+                                                                         uint32_t *count)
+    {
+        const Header *group = Take<Header>(sizeof(uint32_t));
+        if (!group || !countOf(group) || countOf(group) > maxCount)
+            return nullptr;
+        *count = countOf(group);
+        at = (const uint8_t *)group;
+        if (!Take<Header>(sizeof(*group) + IndexArrayBytes(*count)) || !group->surface)
+            return nullptr;
+        return group;
+    }
 };
 
 StreamReader Reader(const GfxTessContext *context, const uint8_t *stream)
@@ -58,11 +78,6 @@ StreamReader Reader(const GfxTessContext *context, const uint8_t *stream)
     const uint8_t *end = draw->streams + R_FRAME_STREAM_BYTES;
     // Records are 4-byte aligned; a stream that is not is refused whole.
     return StreamReader{((uintptr_t)stream & 3) ? end : stream, end};
-}
-
-size_t IndexArrayBytes(uint32_t count)
-{
-    return ((size_t)count * sizeof(uint16_t) + 3) & ~(size_t)3;
 }
 
 const GfxStaticModelDrawInst *Instance(const GfxWorld *world, unsigned smodelIndex)
@@ -178,102 +193,111 @@ bool CanDraw(const GfxTessContext *context)
     return RB_TessDrawData(context) && context->state->pass && !rb_drawFailed;
 }
 
-template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+// The stream of the batch's first surface, or null.
+const uint8_t *FirstStream(const GfxTessContext *context)
+{
+    return R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+}
+
+// A group of instances of one surface; its header's low bits count them.
+const GfxStaticModelGroupHeader *TakeInstanceGroup(StreamReader &reader, uint32_t *count)
+{
+    return reader.TakeGroup<GfxStaticModelGroupHeader>(
+        [](const GfxStaticModelGroupHeader *header) { return header->countAndLod & R_SMODEL_GROUP_COUNT_MASK; },
+        R_SMODEL_GROUP_COUNT_MASK, count);
+}
+
+// One instance's probe, world matrix, lighting and wind, committed.
+template <bool lit>
+void SetInstanceConstants(const GfxTessContext *context, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex)
 {
     GfxCmdBufSourceState *source = context->source;
-    GfxCmdBufState *state = context->state;
+    if (lit)
+        R_BindReflectionProbe(source, context->state, inst->reflectionProbeIndex);
+    R_SetStaticModelMatrix(source, inst);
+    if (lit)
+        R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
+    Commit(context);
+    float fade;
+    R_SetStaticModelWindConstants(smodelIndex, Context(context), 0, inst->origin, source->eyeOffset, &fade);
+}
+
+// Walks the groups of instances in a stream: bindSurface(surface) binds a
+// group's buffers and says whether it can draw, drawInstance(group,
+// instance, index) draws one instance. An instance past the world's ends
+// the walk, drawable or not.
+template <typename BindSurface, typename DrawInstance>
+void ForEachInstanceGroup(const GfxTessContext *context, const uint8_t *stream, BindSurface bindSurface,
+                          DrawInstance drawInstance)
+{
     const GfxWorld *world = R_GetCurrentWorld();
     StreamReader reader = Reader(context, stream);
     for (;;)
     {
-        const GfxStaticModelGroupHeader *group = reader.Take<GfxStaticModelGroupHeader>(sizeof(uint32_t));
-        if (!group || !(group->countAndLod & R_SMODEL_GROUP_COUNT_MASK))
+        uint32_t count;
+        const GfxStaticModelGroupHeader *group = TakeInstanceGroup(reader, &count);
+        if (!group)
             return;
-        const uint32_t count = group->countAndLod & R_SMODEL_GROUP_COUNT_MASK;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
-            return;
-        const XSurface *surf = group->surface;
         const uint16_t *indices = (const uint16_t *)(group + 1);
-        IDirect3DIndexBuffer9 *ib = (IDirect3DIndexBuffer9 *)surf->indexBuffer;
-        IDirect3DVertexBuffer9 *vb = (IDirect3DVertexBuffer9 *)surf->vertexBuffer;
-        // A surface without its device buffers has nothing to draw from.
-        const bool drawable = ib && vb;
-        if (drawable)
-        {
-            SetIndices(state, ib);
-            R_SetStreamSource(&state->prim, vb, 0, XSURFACE_VERTEX_SIZE);
-        }
+        const bool drawable = bindSurface(group->surface);
         for (uint32_t i = 0; i < count; ++i)
         {
             const GfxStaticModelDrawInst *inst = Instance(world, indices[i]);
             if (!inst)
                 return;
-            if (!drawable)
-                continue;
-            if (lit)
-                R_BindReflectionProbe(source, state, inst->reflectionProbeIndex);
-            R_SetStaticModelMatrix(source, inst);
-            if (lit)
-                R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
-            Commit(context);
-            float fade;
-            R_SetStaticModelWindConstants(indices[i], Context(context), 0, inst->origin, source->eyeOffset, &fade);
-            R_SetStaticModelCrossFade(inst, context, group->countAndLod);
-            Draw(context, surf->vertCount, surf->triCount, 0);
+            if (drawable)
+                drawInstance(group, inst, indices[i]);
         }
     }
 }
 
+template <bool lit> void DrawRigidGroups(const GfxTessContext *context, const uint8_t *stream)
+{
+    GfxCmdBufState *state = context->state;
+    ForEachInstanceGroup(
+        context, stream,
+        [&](const XSurface *surf) {
+            IDirect3DIndexBuffer9 *ib = (IDirect3DIndexBuffer9 *)surf->indexBuffer;
+            IDirect3DVertexBuffer9 *vb = (IDirect3DVertexBuffer9 *)surf->vertexBuffer;
+            // A surface without its device buffers has nothing to draw from.
+            if (!ib || !vb)
+                return false;
+            SetIndices(state, ib);
+            R_SetStreamSource(&state->prim, vb, 0, XSURFACE_VERTEX_SIZE);
+            return true;
+        },
+        [&](const GfxStaticModelGroupHeader *group, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex) {
+            SetInstanceConstants<lit>(context, inst, smodelIndex);
+            R_SetStaticModelCrossFade(inst, context, group->countAndLod);
+            Draw(context, group->surface->vertCount, group->surface->triCount, 0);
+        });
+}
+
 template <bool lit> void DrawSkinnedGroups(const GfxTessContext *context, const uint8_t *stream)
 {
-    GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
-    const GfxWorld *world = R_GetCurrentWorld();
-    StreamReader reader = Reader(context, stream);
-    for (;;)
-    {
-        const GfxStaticModelGroupHeader *group = reader.Take<GfxStaticModelGroupHeader>(sizeof(uint32_t));
-        if (!group || !(group->countAndLod & R_SMODEL_GROUP_COUNT_MASK))
-            return;
-        const uint32_t count = group->countAndLod & R_SMODEL_GROUP_COUNT_MASK;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
-            return;
-        const XSurface *surf = group->surface;
-        const uint16_t *indices = (const uint16_t *)(group + 1);
-        // Copies of the surface's indices and vertices in the dynamic buffers;
-        // a surface that has none, or more than those buffers hold, draws nothing.
-        const DynamicBufferState &dvb = r_buffers.dynamicVb;
-        bool drawable = surf->triIndices && surf->verts && surf->triCount && surf->vertCount && dvb.buffer &&
-                        surf->vertCount * (int)sizeof(GfxVertex) <= dvb.total &&
-                        DynamicIndexSpace(surf->triCount * 3) >= 0;
-        int baseIndex = 0;
-        if (drawable)
-        {
+    int baseIndex = 0;
+    ForEachInstanceGroup(
+        context, stream,
+        [&](const XSurface *surf) {
+            // Copies of the surface's indices and vertices in the dynamic
+            // buffers; a surface that has none, or more than those buffers
+            // hold, draws nothing.
+            const DynamicBufferState &dvb = r_buffers.dynamicVb;
+            baseIndex = 0;
+            if (!surf->triIndices || !surf->verts || !surf->triCount || !surf->vertCount || !dvb.buffer ||
+                surf->vertCount * (int)sizeof(GfxVertex) > dvb.total || DynamicIndexSpace(surf->triCount * 3) < 0)
+                return false;
             baseIndex = R_UploadIndices(surf->triCount, surf->triIndices);
             SetIndices(state, (IDirect3DIndexBuffer9 *)DynamicIndices()->buffer);
             const int offset = R_UploadVertices(surf->vertCount, (const GfxVertex *)surf->verts);
             R_SetStreamSource(&state->prim, (IDirect3DVertexBuffer9 *)dvb.buffer, (unsigned)offset, sizeof(GfxVertex));
-        }
-        for (uint32_t i = 0; i < count; ++i)
-        {
-            const GfxStaticModelDrawInst *inst = Instance(world, indices[i]);
-            if (!inst)
-                return;
-            if (!drawable)
-                continue;
-            if (lit)
-                R_BindReflectionProbe(source, state, inst->reflectionProbeIndex);
-            R_SetStaticModelMatrix(source, inst);
-            if (lit)
-                R_SetModelLightingCoordsConstant(source, inst->lightingHandle);
-            Commit(context);
-            float fade;
-            R_SetStaticModelWindConstants(indices[i], Context(context), 0, inst->origin, source->eyeOffset, &fade);
-            Draw(context, surf->vertCount, surf->triCount, baseIndex);
-        }
-    }
+            return true;
+        },
+        [&](const GfxStaticModelGroupHeader *group, const GfxStaticModelDrawInst *inst, uint16_t smodelIndex) {
+            SetInstanceConstants<lit>(context, inst, smodelIndex);
+            Draw(context, group->surface->vertCount, group->surface->triCount, baseIndex);
+        });
 }
 }   // namespace
 
@@ -377,12 +401,11 @@ void R_DrawStaticModelCachedGroups(const GfxTessContext *context, const uint8_t 
     StreamReader reader = Reader(context, stream);
     for (;;)
     {
-        const GfxStaticModelCachedGroupHeader *group = reader.Take<GfxStaticModelCachedGroupHeader>(sizeof(uint32_t));
-        if (!group || !group->count || group->count > (uint32_t)smodelCount)
-            return;
-        const uint32_t count = group->count;
-        reader.at = (const uint8_t *)group;
-        if (!reader.Take<GfxStaticModelCachedGroupHeader>(sizeof(*group) + IndexArrayBytes(count)) || !group->surface)
+        uint32_t count;
+        const GfxStaticModelCachedGroupHeader *group = reader.TakeGroup<GfxStaticModelCachedGroupHeader>(
+            [](const GfxStaticModelCachedGroupHeader *header) { return header->count; }, (uint32_t)smodelCount,
+            &count);
+        if (!group)
             return;
         const XSurface *surf = group->surface;
         const uint16_t *entries = (const uint16_t *)(group + 1);
@@ -427,7 +450,7 @@ int R_TessStaticModelRigidDrawSurfList(const GfxTessContext *context)
     source->placement = nullptr;
     source->materialTime = 0.0f;
     R_SetTimeShaderConstant(source, source->sceneDef.floatTime);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
     if (RB_TessIsLit(context))
@@ -444,7 +467,7 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
         return 1;
     BeginStaticModels(context, 1);
     context->source->placement = nullptr;
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (!stream)
         return 1;
     if (RB_TessIsLit(context))
@@ -454,26 +477,28 @@ int R_TessStaticModelSkinnedDrawSurfList(const GfxTessContext *context)
     return 1;
 }
 
-int RB_TessStaticModelCached(const GfxTessContext *context)
+namespace
+{
+// Both cached forms log under one name: they are one draw type to the call log.
+int TessCached(const GfxTessContext *context, void (*drawStream)(const GfxTessContext *, const uint8_t *))
 {
     RB_LogCallf("--- RB_TessStaticModelCached( %s ) ---\n", MaterialName(context->state->material));
     if (!CanDraw(context))
         return 1;
     BeginCachedStaticModels(context);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
+    const uint8_t *stream = FirstStream(context);
     if (stream)
-        R_DrawStaticModelCachedEntries(context, stream);
+        drawStream(context, stream);
     return 1;
+}
+}   // namespace
+
+int RB_TessStaticModelCached(const GfxTessContext *context)
+{
+    return TessCached(context, R_DrawStaticModelCachedEntries);
 }
 
 int RB_TessStaticModelCachedBatched(const GfxTessContext *context)
 {
-    RB_LogCallf("--- RB_TessStaticModelCached( %s ) ---\n", MaterialName(context->state->material));
-    if (!CanDraw(context))
-        return 1;
-    BeginCachedStaticModels(context);
-    const uint8_t *stream = R_DrawSurfStream(RB_TessDrawData(context), context->info->drawSurfs[context->firstSurf]);
-    if (stream)
-        R_DrawStaticModelCachedGroups(context, stream);
-    return 1;
+    return TessCached(context, R_DrawStaticModelCachedGroups);
 }

@@ -161,19 +161,45 @@ TrianglesRun MakeRun(const GfxTessContext *context)
     return run;
 }
 
-template <typename Visit> void ForEachTrianglesSurface(const uint8_t *stream, const uint8_t *end, Visit visit)
+// Calls visitGroup(group, count) for each group of a checked stream up to
+// the count of 0 that ends it; visitGroup returns the group's size in bytes.
+template <typename VisitGroup> void ForEachGroup(const uint8_t *stream, const uint8_t *end, VisitGroup visitGroup)
 {
-    const GfxWorld *world = R_GetCurrentWorld();
     const uint8_t *at = stream;
     while (end - at >= 4)
     {
         const uint32_t count = Get32(at);
         if (!count)
             return;
+        at += visitGroup(at, count);
+    }
+}
+
+template <typename Visit> void ForEachTrianglesSurface(const uint8_t *stream, const uint8_t *end, Visit visit)
+{
+    const GfxWorld *world = R_GetCurrentWorld();
+    ForEachGroup(stream, end, [&](const uint8_t *at, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i)
             visit(&world->surfaces[Get16(at + 4 + 2 * i)]);
-        at += (4 + 2 * (size_t)count + 3) & ~(size_t)3;
-    }
+        return (4 + 2 * (size_t)count + 3) & ~(size_t)3;
+    });
+}
+
+using WorldStreamDraw = void (*)(const GfxTessContext *, const uint8_t *, const uint8_t *);
+
+// Sets up the world batch and draws a checked stream in its lit or its
+// plain form.
+int DrawWorldStream(const GfxTessContext *context, const uint8_t *stream, const uint8_t *end, WorldStreamDraw lit,
+                    WorldStreamDraw plain)
+{
+    R_SetupWorldBatch(context, true);
+    if (rb_drawFailed)
+        return 1;
+    if (RB_TessIsLit(context))
+        lit(context, stream, end);
+    else
+        plain(context, stream, end);
+    return 1;
 }
 
 bool LightConflicts()
@@ -250,14 +276,7 @@ int R_TessWorldTrianglesDrawSurfList(const GfxTessContext *context)
     const uint8_t *stream = CheckedStream(context, world, STREAM_TRIANGLES, &end);
     if (!stream)
         return 1;
-    R_SetupWorldBatch(context, true);
-    if (rb_drawFailed)
-        return 1;
-    if (RB_TessIsLit(context))
-        R_DrawWorldSurfaceGroupsLit(context, stream, end);
-    else
-        R_DrawWorldSurfaceGroups(context, stream, end);
-    return 1;
+    return DrawWorldStream(context, stream, end, R_DrawWorldSurfaceGroupsLit, R_DrawWorldSurfaceGroups);
 }
 
 // ---------------------------------------------------------------------------
@@ -271,12 +290,7 @@ template <typename Visit, typename EndGroup>
 void ForEachPretessEntry(const uint8_t *stream, const uint8_t *end, Visit visit, EndGroup endGroup)
 {
     const GfxWorld *world = R_GetCurrentWorld();
-    const uint8_t *at = stream;
-    while (end - at >= 4)
-    {
-        const uint32_t count = Get32(at);
-        if (!count)
-            return;
+    ForEachGroup(stream, end, [&](const uint8_t *at, uint32_t count) {
         int firstIndex = (int)Get32(at + 4);
         for (uint32_t i = 0; i < count; ++i)
         {
@@ -286,8 +300,8 @@ void ForEachPretessEntry(const uint8_t *stream, const uint8_t *end, Visit visit,
             firstIndex += 3 * triCount;
         }
         endGroup();
-        at += 8 + 4 * (size_t)count;
-    }
+        return 8 + 4 * (size_t)count;
+    });
 }
 }   // namespace
 
@@ -365,12 +379,5 @@ int R_TessWorldPretessDrawSurfList(const GfxTessContext *context)
     }
     if (state->prim.indexBuffer != indexBuffer)
         R_SetIndices(&state->prim, indexBuffer);
-    R_SetupWorldBatch(context, true);
-    if (rb_drawFailed)
-        return 1;
-    if (RB_TessIsLit(context))
-        R_DrawWorldPretessLit(context, stream, end);
-    else
-        R_DrawWorldPretess(context, stream, end);
-    return 1;
+    return DrawWorldStream(context, stream, end, R_DrawWorldPretessLit, R_DrawWorldPretess);
 }

@@ -120,6 +120,15 @@ struct BrushDraw
         destructibleZ = record->destructibleZ;
     }
 };
+
+// A batch that cannot draw: how many keys it has, all skipped.
+int SkipBatch(const GfxTessContext *context)
+{
+    int index = context->firstSurf;
+    while (RB_TessKeyContinues(context, index, R_DRAWSURF_LOW_FADE_MASK))
+        ++index;
+    return index - context->firstSurf;
+}
 }   // namespace
 
 int R_TessBrushModelDrawSurfList(const GfxTessContext *context)
@@ -132,17 +141,13 @@ int R_TessBrushModelDrawSurfList(const GfxTessContext *context)
     if (!world || !draw)
     {
         R_ReportWorldDrawError(context->state, "Brush model surfaces drawn without a loaded world\n");
-        while (RB_TessKeyContinues(context, index, R_DRAWSURF_LOW_FADE_MASK))
-            ++index;
-        return index - context->firstSurf;
+        return SkipBatch(context);
     }
 
     R_SetupWorldBatch(context, false);
     if (rb_drawFailed)
     {
-        while (RB_TessKeyContinues(context, index, R_DRAWSURF_LOW_FADE_MASK))
-            ++index;
-        return index - context->firstSurf;
+        return SkipBatch(context);
     }
 
     const bool lit = RB_TessIsLit(context);

@@ -15,39 +15,16 @@
 #include "renderer/material/r_material_build_local.h"
 #include "tests/renderer/rb_draw_test.h"
 #include "tests/renderer/rb_source_test.h"
+#include "tests/renderer/rb_tess_test.h"
 #include "tests/support/test_files.h"
 
 namespace
 {
-struct Draw
-{
-    int vertexCount;
-    int startIndex;
-    int primCount;
-    bool operator==(const Draw &o) const
-    {
-        return vertexCount == o.vertexCount && startIndex == o.startIndex && primCount == o.primCount;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const Draw &d)
-{
-    return out << "{" << d.vertexCount << ", " << d.startIndex << ", " << d.primCount << "}";
-}
+using Draw = rbtesstest::IndexedDraw;
 
 std::vector<Draw> Draws()
 {
-    std::vector<Draw> draws;
-    for (const std::string &line : faked3d::Calls())
-    {
-        int type, base;
-        unsigned minIndex;
-        Draw d;
-        if (sscanf(line.c_str(), "DrawIndexedPrimitive %d %d %u %d %d %d", &type, &base, &minIndex, &d.vertexCount,
-                   &d.startIndex, &d.primCount) == 6)
-            draws.push_back(d);
-    }
-    return draws;
+    return rbtesstest::IndexedDraws();
 }
 
 std::vector<std::string> CallsStarting(const char *prefix)
@@ -200,7 +177,7 @@ TEST_F(TessModelTest, AnUncachedSkinnedSurfaceGoesBehindTheUsedPartOrToOffsetZer
         const std::vector<Draw> draws = Draws();
         ASSERT_EQ(1u, draws.size());
         EXPECT_EQ(3, draws[0].vertexCount);
-        EXPECT_EQ(1, draws[0].primCount);
+        EXPECT_EQ(1, draws[0].triCount);
     }
     // Larger than the whole buffer: nothing is copied or drawn.
     surface.vertCount = (uint16_t)(vb.total / (int)sizeof(GfxVertex) + 1);

@@ -15,26 +15,13 @@
 
 #include "renderer/backend/rb_tess_world_local.h"
 #include "tests/renderer/rb_draw_test.h"
+#include "tests/renderer/rb_tess_test.h"
 
 void R_SetCurrentWorldForTest(GfxWorld *world);
 
 namespace
 {
-struct Draw
-{
-    int vertexCount;
-    int startIndex;
-    int triCount;
-    bool operator==(const Draw &o) const
-    {
-        return vertexCount == o.vertexCount && startIndex == o.startIndex && triCount == o.triCount;
-    }
-};
-
-std::ostream &operator<<(std::ostream &out, const Draw &d)
-{
-    return out << "{verts " << d.vertexCount << ", start " << d.startIndex << ", tris " << d.triCount << "}";
-}
+using Draw = rbtesstest::IndexedDraw;
 
 class WorldTessTest : public rbdrawtest::DrawTest
 {
@@ -164,18 +151,7 @@ protected:
         return Tessellate(func, baseTechType, {R_MakeDrawSurf(surfType, 0, 0, 0, 0, 0, 0, stream)});
     }
 
-    static std::vector<Draw> Draws()
-    {
-        std::vector<Draw> draws;
-        for (const std::string &line : faked3d::Calls())
-        {
-            int type, baseVertex, minIndex, verts, start, tris;
-            if (sscanf(line.c_str(), "DrawIndexedPrimitive %d %d %d %d %d %d", &type, &baseVertex, &minIndex, &verts,
-                       &start, &tris) == 6)
-                draws.push_back(Draw{verts, start, tris});
-        }
-        return draws;
-    }
+    static std::vector<Draw> Draws() { return rbtesstest::IndexedDraws(); }
 
     // The calls whose lines begin with one of the prefixes, in order, as
     // "D" (draw) and the sampler number of "SetTexture".
