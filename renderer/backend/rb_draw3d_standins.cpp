@@ -47,9 +47,3 @@ void RB_DrawCoronas(int) {}
 void RB_DrawSunFlare(int, float) {}
 // Stand-in: a view's post effects, until their part lands (none applied).
 void RB_DrawPostEffects(GfxViewInfo *) {}
-// Stand-in: a view's debug overlays, until their part lands (none drawn).
-void RB_DrawDebugOverlays(GfxViewInfo *) {}
-// Stand-in: the frame's debug geometry, until its part lands (none drawn).
-void RB_DrawFrameDebugGeometry(const BackEndFrameData *) {}
-// Stand-in: the shadow-cookie overlay, until its part lands (none drawn).
-void RB_DrawShadowCookieOverlay() {}
