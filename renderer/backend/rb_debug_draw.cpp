@@ -17,6 +17,7 @@
 namespace
 {
 RBDebugLineBatch s_lineBatches[RB_DEBUG_LINE_BATCH_COUNT];
+const Font *s_devFontForTest;
 
 const float k_plumeSwayRate = 0.012566371f;   // 2 pi / 500 ms
 const float k_plumeRise = 0.064f;             // units per ms
@@ -33,6 +34,8 @@ int Bounded(int count, int limit)
 // The developer font among the registered fonts; strings wait for it.
 const Font *DevFont()
 {
+    if (s_devFontForTest)
+        return s_devFontForTest;
     for (int i = 0; i < R_RegisteredFontCount(); ++i)
     {
         const Font *font = R_RegisteredFont(i);
@@ -53,6 +56,11 @@ RBDebugLineBatch *RB_DebugLineBatch(int which)
     if (which < 0 || which >= RB_DEBUG_LINE_BATCH_COUNT)
         return nullptr;
     return &s_lineBatches[which];
+}
+
+void RB_SetDebugFontForTest(const Font *font)
+{
+    s_devFontForTest = font;
 }
 
 float RB_DebugPlumeAlpha(int age, int duration)

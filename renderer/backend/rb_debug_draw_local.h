@@ -47,6 +47,9 @@ int RB_AddDebugLineSegment(RBDebugLineBatch *batch, const float start[3], const 
                            int count);
 // Draws the batch's first count / 2 lines with its depth-test flag.
 void RB_DrawDebugLineBatch(RBDebugLineBatch *batch, int count);
+// The strings' font ("fonts/smalldevfont" among the registered fonts); tests
+// hand in their own (null: the registered one again).
+void RB_SetDebugFontForTest(const Font *font);
 // The plume's alpha at an age (ms) within its duration: 1 for the first
 // half, then falling linearly to 0.
 float RB_DebugPlumeAlpha(int age, int duration);

@@ -10,7 +10,9 @@
 #include "renderer/backend/rb_debug_draw_local.h"
 #include "renderer/backend/rb_draw3d_local.h"
 #include "renderer/backend/rb_source_local.h"
+#include "renderer/font/r_font_local.h"
 #include "tests/renderer/rb_draw_test.h"
+#include "tools/fontwriter/fontwriter.h"
 
 namespace
 {
@@ -251,6 +253,39 @@ TEST_F(BackEndDebugDraw, DebugGeometryPolygonVerticesAndFan)
     EXPECT_EQ(2, draws[0].triangles);
     EXPECT_EQ(4, draws[1].vertices / 4);   // four edges
     EXPECT_EQ(0, debug.polyCount);
+}
+
+TEST_F(BackEndDebugDraw, DebugGeometryStringsFaceTheEyeInTheDeveloperFont)
+{
+    std::vector<uint8_t> sheet;
+    int width = 0;
+    int height = 0;
+    const fw::FontSource written = fw::BitmapFont("fonts/smalldevfont", "sheet", 1, &sheet, &width, &height);
+    const std::vector<uint8_t> file = fw::WriteFontFile(written);
+    std::vector<Glyph> glyphs(written.glyphs.size());
+    memcpy(glyphs.data(), file.data() + fw::kHeaderSize, glyphs.size() * sizeof(Glyph));
+    Font font = {"fonts/smalldevfont", written.pixelHeight, (int)glyphs.size(), &mtl.material, &other.material,
+                 glyphs.data()};
+    RB_SetDebugFontForTest(&font);
+
+    std::vector<DebugString> strings(1);
+    strings[0] = DebugString{{0, 0, 0.5f}, {0, 0, 1, 1}, 2.0f, "7"};
+    DebugGlobals debug = {};
+    debug.clientStrings = strings.data();
+    debug.clientStringCount = 1;
+    RB_DrawDebugGeometry(&debug);
+    RB_SetDebugFontForTest(nullptr);
+
+    const std::vector<Draw> draws = Draws();
+    ASSERT_EQ(1u, draws.size());
+    EXPECT_EQ(4, draws[0].vertices);
+    EXPECT_EQ(0xFF0000FFu, tess.verts[0].color);
+    // x runs along the left axis times -scale, y along the up axis times -scale.
+    const Glyph *glyph = R_GetGlyph('7', &font);
+    EXPECT_FLOAT_EQ(0.0f, tess.verts[0].xyzw[0]);
+    EXPECT_FLOAT_EQ(1.0f - 2.0f * (float)glyph->x0, tess.verts[0].xyzw[1]);
+    EXPECT_FLOAT_EQ(0.5f + 1.0f - 2.0f * (float)glyph->y0, tess.verts[0].xyzw[2]);
+    EXPECT_FLOAT_EQ(tess.verts[0].xyzw[1] - 2.0f * (float)glyph->pixelWidth, tess.verts[1].xyzw[1]);
 }
 
 TEST_F(BackEndDebugDraw, DebugOverlayDvarsChooseOneOverlayInOrder)
