@@ -175,15 +175,60 @@ void CL_ShutdownDebugData() {}
 
 void CL_ExpireDebugStrings() {}
 
-void CL_ExpireDebugLines() {}
+namespace
+{
+// A pool's lines that were handed to the renderer for their last frame go.
+void ExpireSubmittedLines(ClDebugLinePool *pool)
+{
+    int kept = 0;
+    for (int i = 0; i < pool->count && i < CL_DEBUG_LINE_POOL_CAPACITY; ++i)
+    {
+        if (pool->lines[i].duration >= 0)
+            pool->lines[kept++] = pool->lines[i];
+    }
+    pool->count = kept;
+}
+
+// A pool's lines as the renderer's records; each handed line has a frame less to live.
+int TakeDebugLines(ClDebugLinePool *pool, DebugLine *out)
+{
+    const int count = pool->count < CL_DEBUG_LINE_POOL_CAPACITY ? pool->count : CL_DEBUG_LINE_POOL_CAPACITY;
+    for (int i = 0; i < count; ++i)
+    {
+        ClDebugLine &line = pool->lines[i];
+        DebugLine &d = out[i];
+        d.start[0] = line.start.x;
+        d.start[1] = line.start.y;
+        d.start[2] = line.start.z;
+        d.end[0] = line.end.x;
+        d.end[1] = line.end.y;
+        d.end[2] = line.end.z;
+        memcpy(d.colour, line.colour, sizeof(d.colour));
+        d.flags = line.depthTest;
+        --line.duration;
+    }
+    return count;
+}
+
+DebugLine cl_submittedLines[2][CL_DEBUG_LINE_POOL_CAPACITY];
+}   // namespace
+
+void CL_ExpireDebugLines()
+{
+    ExpireSubmittedLines(CL_GetClientDebugLinePool());
+    ExpireSubmittedLines(CL_GetServerDebugLinePool());
+}
 
 void CL_CopyServerDebugPools() {}
 
-// Stand-in: the client keeps no debug strings or lines of the renderer's kind yet, so it hands empty lists.
+// Stand-in: the client keeps no debug strings yet; its and the server's line pools are handed as they are.
 void CL_SubmitDebugPrimitives()
 {
     R_CopyDebugStrings(0, nullptr, 0, nullptr, 0);
-    R_CopyDebugLines(0, nullptr, 0, nullptr, 0);
+    const int clientCount = TakeDebugLines(CL_GetClientDebugLinePool(), cl_submittedLines[0]);
+    const int serverCount = TakeDebugLines(CL_GetServerDebugLinePool(), cl_submittedLines[1]);
+    R_CopyDebugLines(2 * CL_DEBUG_LINE_POOL_CAPACITY, cl_submittedLines[0], clientCount, cl_submittedLines[1],
+                     serverCount);
 }
 
 namespace

@@ -368,6 +368,10 @@ void RB_DrawStretchPicFlipST(Material *material, float x, float y, float w, floa
 // First corner (x, y); sides w x (cosine, sine) and h x (-sine, cosine).
 void RB_DrawStretchPicRotated(Material *material, float x, float y, float w, float h, float s0, float t0, float s1,
                               float t1, float cosine, float sine, uint32_t color);
+// count segments of two ends in the world, projected on the CPU and drawn
+// lineWidth pixels wide with "$line", or "$line_nodepth" without depth
+// testing; they join the 2-D batch like any quad.
+void RB_DrawLines3D(int count, int lineWidth, const GfxPointVertex *ends, bool depthTest);
 void RB_DrawFullTargetQuad(Material *material, float s0, float t0, float s1, float t1, uint32_t color);
 void RB_DrawFullTargetQuadUnit(Material *material);
 void RB_DrawViewportQuad(const GfxViewport *viewport, Material *material, uint32_t color);

@@ -425,6 +425,18 @@ void GScr_Line()
     const unsigned count = Scr_GetNumParam(kInst);
     if (count < 2 || count > 6)
         GScr_Error("illegal call to line()");
+    Vec3 start;
+    Vec3 end;
+    Scr_GetVector(kInst, 0, &start.x);
+    Scr_GetVector(kInst, 1, &end.x);
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (count > 2)
+        Scr_GetVector(kInst, 2, colour);
+    if (count > 3)
+        colour[3] = Scr_GetFloat(kInst, 3);
+    const int depthTest = count > 4 ? Scr_GetInt(kInst, 4) : 0;
+    const int duration = count > 5 ? Scr_GetInt(kInst, 5) : 0;
+    G_DebugLineWithDuration(start, end, colour, depthTest, duration);
 }
 
 // ---------------------------------------------------------------------------

@@ -405,38 +405,8 @@ void RB_DrawLinesCmd(const void **cursor)
         RB_DrawLines2D(ends, cmd->count);
         return;
     }
-    const GfxViewParms *view = gfxCmdBufSourceState.viewParms;
-    if (!view)
-        return;
-    RB_Set3DDebugView();
-    Material *material = R_CodeMaterial("$line");
-    const float width = (float)cmd->size;
-    const float tw = TargetWidth();
-    const float th = TargetHeight();
-    for (int i = 0; i < cmd->count; ++i)
-    {
-        float a[4];
-        float b[4];
-        TransformPoint(ends[2 * i].xyz, view->viewProjectionMatrix, a);
-        TransformPoint(ends[2 * i + 1].xyz, view->viewProjectionMatrix, b);
-        // An end behind the eye has no place on the screen.
-        if (!(a[3] > 0.0f) || !(b[3] > 0.0f))
-            continue;
-        float dx = (b[0] / b[3] - a[0] / a[3]) * tw;
-        float dy = (b[1] / b[3] - a[1] / a[3]) * th;
-        const float length = sqrtf(dx * dx + dy * dy);
-        const float scale = length > 0.0f ? 1.0f / length : 1.0f;
-        const float px = -dy * scale * width / tw;
-        const float py = dx * scale * width / th;
-        const uint32_t ca = ends[2 * i].color;
-        const uint32_t cb = ends[2 * i + 1].color;
-        GfxVertex verts[4];
-        SetClipVertex(&verts[0], a[0] + px * a[3], a[1] + py * a[3], a[2], a[3], 0, 0, ca);
-        SetClipVertex(&verts[1], b[0] + px * b[3], b[1] + py * b[3], b[2], b[3], 1, 0, cb);
-        SetClipVertex(&verts[2], b[0] - px * b[3], b[1] - py * b[3], b[2], b[3], 1, 1, cb);
-        SetClipVertex(&verts[3], a[0] - px * a[3], a[1] - py * a[3], a[2], a[3], 0, 1, ca);
-        AddQuadVertices(material, verts);
-    }
+    // The command form always tests depth.
+    RB_DrawLines3D(cmd->count, cmd->size, ends, true);
 }
 
 uint32_t PackNormal(const float n[3])
@@ -552,6 +522,42 @@ void RB_AddQuadToBatch(Material *material, const float xy[4][2], const float st[
     for (int i = 0; i < 4; ++i)
         SetVertex(&verts[i], xy[i][0], xy[i][1], st[i][0], st[i][1], colors[i]);
     AddQuadVertices(material, verts);
+}
+
+void RB_DrawLines3D(int count, int lineWidth, const GfxPointVertex *ends, bool depthTest)
+{
+    const GfxViewParms *view = gfxCmdBufSourceState.viewParms;
+    if (!view || count <= 0 || !ends)
+        return;
+    RB_Set3DDebugView();
+    Material *material = R_CodeMaterial(depthTest ? "$line" : "$line_nodepth");
+    const float width = (float)lineWidth;
+    const float tw = TargetWidth();
+    const float th = TargetHeight();
+    for (int i = 0; i < count; ++i)
+    {
+        float a[4];
+        float b[4];
+        TransformPoint(ends[2 * i].xyz, view->viewProjectionMatrix, a);
+        TransformPoint(ends[2 * i + 1].xyz, view->viewProjectionMatrix, b);
+        // An end behind the eye has no place on the screen.
+        if (!(a[3] > 0.0f) || !(b[3] > 0.0f))
+            continue;
+        float dx = (b[0] / b[3] - a[0] / a[3]) * tw;
+        float dy = (b[1] / b[3] - a[1] / a[3]) * th;
+        const float length = sqrtf(dx * dx + dy * dy);
+        const float scale = length > 0.0f ? 1.0f / length : 1.0f;
+        const float px = -dy * scale * width / tw;
+        const float py = dx * scale * width / th;
+        const uint32_t ca = ends[2 * i].color;
+        const uint32_t cb = ends[2 * i + 1].color;
+        GfxVertex verts[4];
+        SetClipVertex(&verts[0], a[0] + px * a[3], a[1] + py * a[3], a[2], a[3], 0, 0, ca);
+        SetClipVertex(&verts[1], b[0] + px * b[3], b[1] + py * b[3], b[2], b[3], 1, 0, cb);
+        SetClipVertex(&verts[2], b[0] - px * b[3], b[1] - py * b[3], b[2], b[3], 1, 1, cb);
+        SetClipVertex(&verts[3], a[0] - px * a[3], a[1] - py * a[3], a[2], a[3], 0, 1, ca);
+        AddQuadVertices(material, verts);
+    }
 }
 
 void RB_DrawStretchPic(Material *material, float x, float y, float w, float h, float s0, float t0, float s1, float t1,

@@ -146,5 +146,5 @@ void RB_DrawCoronas(int localClientNum);
 void RB_DrawSunFlare(int localClientNum, float sunScale);
 void RB_DrawPostEffects(GfxViewInfo *view);
 void RB_DrawDebugOverlays(GfxViewInfo *view);
-void RB_DrawFrameDebugGeometry(const BackEndFrameData *data);
+void RB_DrawFrameDebugGeometry(BackEndFrameData *data);
 void RB_DrawShadowCookieOverlay();

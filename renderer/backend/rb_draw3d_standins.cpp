@@ -45,9 +45,3 @@ void RB_SunVisibilityQuery(int) {}
 void RB_DrawCoronas(int) {}
 // Stand-in: the sun flare and glare, until the sun's part lands (none drawn).
 void RB_DrawSunFlare(int, float) {}
-// Stand-in: a view's debug overlays, until their part lands (none drawn).
-void RB_DrawDebugOverlays(GfxViewInfo *) {}
-// Stand-in: the frame's debug geometry, until its part lands (none drawn).
-void RB_DrawFrameDebugGeometry(const BackEndFrameData *) {}
-// Stand-in: the shadow-cookie overlay, until its part lands (none drawn).
-void RB_DrawShadowCookieOverlay() {}

@@ -1814,4 +1814,65 @@ TEST(VarnholdExe, ThePostEffectScreenBlurHalvesTheHighFrequencyEnergyOfTheLevels
     const double before = HighFrequencyEnergy(plain);
     ASSERT_GT(before, 0.0) << plainLog;
     EXPECT_LT(HighFrequencyEnergy(blurred), 0.5 * before);
+
+// Columns of a 640 x 480 24-bit TGA, every 8th from 40 to 600, that show
+// magenta (the level's debug line) within 8 rows of the middle row; -1 when
+// the file is no such image.
+static int MagentaColumnsNearTheMiddleRow(const std::string &tga)
+{
+    const size_t header = 18;
+    if (tga.size() < header)
+        return -1;
+    const uint8_t *bytes = reinterpret_cast<const uint8_t *>(tga.data());
+    const int width = bytes[12] | bytes[13] << 8, height = bytes[14] | bytes[15] << 8;
+    if (bytes[2] != 2 || bytes[16] != 24 || width != 640 || height != 480 ||
+        tga.size() < header + (size_t)width * height * 3)
+        return -1;
+    const bool topDown = (bytes[17] & 0x20) != 0;
+    int columns = 0;
+    for (int x = 40; x <= 600; x += 8)
+    {
+        for (int y = 232; y <= 248; ++y)
+        {
+            const int row = topDown ? y : height - 1 - y;
+            const uint8_t *p = bytes + header + ((size_t)row * width + x) * 3;   // blue, green, red
+            if (p[2] >= 180 && p[0] >= 180 && p[1] <= 80)
+            {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The README's developer-line run: with developer on, the level script's
+// debug line across the player's view (magenta, 100 units ahead, untested
+// against depth) shows along the middle row of the screenshot taken after 30
+// frames; the same run without the line shows no magenta there.
+TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWithDeveloperOn)
+{
+    int columns[2] = {-1, -1};
+    for (int withLine = 0; withLine < 2; ++withLine)
+    {
+        SCOPED_TRACE(withLine ? "with the line" : "plain");
+        std::string dir = MakeRunFolder(withLine ? "debugline" : "debugline_plain");
+        RunResult r = RunVarnhold(dir, std::string("allowdupe +set developer 1 +set developer_script 1 +set logfile 1 ") +
+                                           (withLine ? "+set scr_proving_ground_debugline 1 " : "") +
+                                           "+set r_fullscreen 0 +set r_customMode 640x480 "
+                                           "+set leave \"wait 30;screenshot shot_line;wait 5;quit\" "
+                                           "+devmap proving_ground +set fixedtime 50 +vstr leave");
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        std::string log = ReadFile(dir + "\\main\\console.log");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        if (withLine)
+        {
+            EXPECT_NE(log.find("proving_ground: debug line"), std::string::npos) << log;
+        }
+        columns[withLine] = MagentaColumnsNearTheMiddleRow(ReadFile(dir + "\\main\\screenshots\\shot_line.tga"));
+        ASSERT_GE(columns[withLine], 0) << "no 640x480 screenshot\n" << log;
+    }
+    // 71 columns are looked at: the line crosses nearly all, the plain view hardly any.
+    EXPECT_GE(columns[1], 64);
+    EXPECT_LE(columns[0], 4);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client.h"
 #include "core/core.h"
 #include "renderer/backend/r_debug_local.h"
 #include "renderer/r_backend_local.h"
@@ -382,6 +383,39 @@ TEST_F(DebugListsTest, TheSwapRestartsTheFramesOwnCountsAndShutdownFreesTheArray
     R_AddDebugLine(first, kOrigin, kOrigin, kWhite);
     EXPECT_EQ(1, first->lineCount);
     EXPECT_NE(nullptr, first->lines);
+}
+
+// The client hands its own and the server's debug lines to each frame (its
+// own first) for as many frames as their lifetime, one more than the duration.
+TEST_F(DebugListsTest, DebugGeometryTheClientHandsItsAndTheServersLinesForTheirLifetime)
+{
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+    const float magenta[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    CL_AddDebugLineToPool(CL_GetServerDebugLinePool(), magenta, {1, 2, 3}, {4, 5, 6}, 1, 1);
+    CL_AddDebugLineToPool(CL_GetClientDebugLinePool(), kWhite, {7, 8, 9}, {0, 0, 0}, 0, 0);
+    const int expected[3] = {2, 1, 0};
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        CL_ExpireDebugLines();
+        CL_SubmitDebugPrimitives();
+        ASSERT_EQ(expected[frame], list->clientLineCount) << frame;
+    }
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_AddDebugLineToPool(CL_GetServerDebugLinePool(), magenta, {1, 2, 3}, {4, 5, 6}, 1, 1);
+    CL_AddDebugLineToPool(CL_GetClientDebugLinePool(), kWhite, {7, 8, 9}, {0, 0, 0}, 0, 0);
+    CL_SubmitDebugPrimitives();
+    ASSERT_EQ(2, list->clientLineCount);
+    const DebugLine &client = list->clientLines[0];
+    const DebugLine &server = list->clientLines[1];
+    EXPECT_EQ(7.0f, client.start[0]);
+    EXPECT_EQ(0, client.flags);
+    EXPECT_EQ(3.0f, server.start[2]);
+    EXPECT_EQ(6.0f, server.end[2]);
+    EXPECT_EQ(0.0f, server.colour[1]);
+    EXPECT_EQ(1, server.flags);
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
 }
 } // namespace
 

@@ -503,3 +503,30 @@ TEST_F(GScrAnimTest, LengthsFrameCountsAndNotetracks)
     }
 }
 }   // namespace
+
+// The developer command line(): a server-side debug line, white, opaque,
+// untested against depth and for one frame unless the call says otherwise.
+TEST_F(GScrTest, DebugDrawLineBuiltinAddsAServerDebugLine)
+{
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+    CL_ResetDebugLineStandIn(true, false, CL_DEBUG_LINE_POOL_CAPACITY);
+    EXPECT_EQ("", RunBody("line((1, 2, 3), (4, 5, 6));\n"
+                          "line((0, 0, 0), (0, 0, 8), (1, 0, 1), 0.5, 1, 20);"));
+    const ClDebugLinePool &pool = *CL_GetServerDebugLinePool();
+    ASSERT_EQ(2, pool.count);
+    const ClDebugLine &plain = pool.lines[0];
+    EXPECT_EQ(3.0f, plain.start.z);
+    EXPECT_EQ(4.0f, plain.end.x);
+    for (float c : plain.colour)
+        EXPECT_EQ(1.0f, c);
+    EXPECT_EQ(0, plain.depthTest);
+    EXPECT_EQ(0, plain.duration);
+    const ClDebugLine &full = pool.lines[1];
+    EXPECT_EQ(8.0f, full.end.z);
+    EXPECT_EQ(0.0f, full.colour[1]);
+    EXPECT_EQ(0.5f, full.colour[3]);
+    EXPECT_EQ(1, full.depthTest);
+    EXPECT_EQ(20, full.duration);
+    EXPECT_EQ("ERR illegal call to line()\n", RunBody("line((1, 2, 3));"));
+    CL_ResetServerDebugLineStandIn(CL_DEBUG_LINE_POOL_CAPACITY);
+}

@@ -18,6 +18,7 @@ main()
 	level thread door_switch();
 	level thread tour();
 	level thread fire_range();
+	level thread debug_line();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -272,4 +273,26 @@ watch_magic_bullet()
 {
 	self waittill("damage", amount, attacker, direction, point, mod);
 	println("proving_ground: lid crate damage " + amount + " " + mod + " from " + attacker.classname);
+}
+
+// A developer's debug line, only when the dvar "scr_proving_ground_debugline"
+// is 1 (with developer and developer_script on, as line() is a developer
+// command): every frame a magenta line 100 units ahead of the player's eye,
+// across his view from left to right, untested against depth, so that it
+// lies along the middle row of the screen.
+debug_line()
+{
+	if (getdvarint("scr_proving_ground_debugline") != 1)
+		return;
+	level waittill("connected", player);
+	println("proving_ground: debug line");
+	for (;;)
+	{
+		eye = player geteye();
+		angles = player getplayerangles();
+		ahead = eye + anglestoforward(angles) * 100;
+		across = anglestoright(angles) * 1000;
+		line(ahead - across, ahead + across, (1, 0, 1), 1, 0, 0);
+		wait 0.05;
+	}
 }
