@@ -1814,6 +1814,7 @@ TEST(VarnholdExe, ThePostEffectScreenBlurHalvesTheHighFrequencyEnergyOfTheLevels
     const double before = HighFrequencyEnergy(plain);
     ASSERT_GT(before, 0.0) << plainLog;
     EXPECT_LT(HighFrequencyEnergy(blurred), 0.5 * before);
+}
 
 // Columns of a 640 x 480 24-bit TGA, every 8th from 40 to 600, that show
 // magenta (the level's debug line) within 8 rows of the middle row; -1 when
