@@ -5,12 +5,6 @@
 // Stand-in: no fonts are loaded yet, so there is no developer font to keep.
 void R_RegisterDevFont() {}
 
-// Stand-in: no sun visibility queries exist, so calibration cannot succeed.
-int R_CalibrateSunQuery()
-{
-    return 0;
-}
-
 // Stand-in: the back end's code-constant sources, code samplers and matrices.
 void R_InitCodeConstants() {}
 

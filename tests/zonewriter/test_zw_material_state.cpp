@@ -224,7 +224,7 @@ TEST(ZoneMaterialStateTest, MaterialsLinesReadTheirStateMapsOnce)
 }
 
 // The build's code zone: its 72 code materials (the default one first) and
-// the dynamic lights' material, each linked to a technique set of the zone,
+// the dynamic lights' and the sun's materials, each linked to a technique set of the zone,
 // with an entry for each technique it has (and none where it has none) that
 // fits in its table.
 TEST_F(MaterialStateTest, TheCodeZoneCarriesEveryCodeMaterial)
@@ -243,10 +243,12 @@ TEST_F(MaterialStateTest, TheCodeZoneCarriesEveryCodeMaterial)
         else if (a.type == ASSET_TYPE_IMAGE)
             images.insert(a.header);
     }
-    // The 72 code materials, then the dynamic lights' material.
-    ASSERT_EQ(materials.size(), 73u);
+    // The 72 code materials, the dynamic lights' material, the sun's two.
+    ASSERT_EQ(materials.size(), 75u);
     EXPECT_EQ(materials[0]->name, "$default");
     EXPECT_EQ(materials[72]->name, "light_dynamic");
+    EXPECT_EQ(materials[73]->name, "sun");
+    EXPECT_EQ(materials[74]->name, "sun_flare");
     for (const AddedAsset *a : materials)
     {
         const uint8_t *m = (const uint8_t *)a->header;
