@@ -125,6 +125,7 @@ int DefaultSunSightTrace(int hint, const float start[3], const float end[3])
 }
 
 RBSunSightTrace s_sightTrace = DefaultSunSightTrace;
+bool s_calibrationFailed;
 
 void DrawSunSprite(const GfxSunSettings *sun, const GfxViewParms *view)
 {
@@ -194,6 +195,12 @@ bool ValidClient(int localClientNum)
 }
 } // namespace
 
+void R_SetSunCalibrationForTest(unsigned pixels, bool failed)
+{
+    r_sunCalibratedPixels = pixels;
+    s_calibrationFailed = failed;
+}
+
 void RB_SetSunSightTraceForTest(RBSunSightTrace trace)
 {
     s_sightTrace = trace ? trace : DefaultSunSightTrace;
@@ -214,6 +221,9 @@ int RB_SunPassTime()
 
 void R_CreateSunQueries()
 {
+    // After a failed calibration the fallback stays, through device resets too.
+    if (s_calibrationFailed)
+        return;
     const int slots = R_SunQuerySlotCount();
     for (int client = 0; client < SunClientCount(); ++client)
     {
@@ -255,12 +265,22 @@ int R_GetQueryResult(IDirect3DQuery9 *query)
 
 int R_CalibrateSunQuery()
 {
+    // A start-up after an earlier failed one measures again.
+    if (s_calibrationFailed && r_dx.device)
+    {
+        s_calibrationFailed = false;
+        R_CreateSunQueries();
+    }
     IDirect3DQuery9 *query = r_sunQueryState[0].queries[0];
     IDirect3DDevice9 *device = r_dx.device;
     Material *additive = R_CodeMaterial("$additive");
     r_sunCalibratedPixels = 0;
+    s_calibrationFailed = true;
     if (!query || !device || !additive)
         return 0;
+    // The measurement leaves the global source and the bound images as
+    // start-up made them: nothing of it is seen by the first frame.
+    GfxCmdBufSourceState *saved = new GfxCmdBufSourceState(gfxCmdBufSourceState);
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0);
     R_SetCodeConstant(&gfxCmdBufSourceState, CONST_SRC_CODE_MATERIAL_COLOR, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -271,6 +291,17 @@ int R_CalibrateSunQuery()
     RB_EndTessSurfaceIfPending();
     query->Issue(D3DISSUE_END);
     device->EndScene();
+    gfxCmdBufSourceState = *saved;
+    delete saved;
+    R_UnbindAllImages();
+    // Nor does the device keep the dynamic buffers the quad came from bound:
+    // a reset needs every default-pool object released.
+    GfxCmdBufPrimState &prim = gfxCmdBufState.prim;
+    for (int i = 0; i < R_VERTEX_STREAMS; ++i)
+        device->SetStreamSource((UINT)i, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    prim.indexBuffer = nullptr;
+    memset(prim.streams, 0, sizeof(prim.streams));
 
     unsigned pixels = 256;
     while (device->TestCooperativeLevel() == D3D_OK)
@@ -286,6 +317,7 @@ int R_CalibrateSunQuery()
         break;
     }
     r_sunCalibratedPixels = pixels;
+    s_calibrationFailed = pixels == 0;
     return (int)pixels;
 }
 

@@ -38,6 +38,9 @@ extern SunQueryState r_sunQueryState[R_MAX_LOCAL_CLIENTS];
 // Pixels a fully visible 16 x 16 quad gives; 0 until calibrated or when the
 // calibration failed (then every record uses the fallback).
 extern unsigned r_sunCalibratedPixels;
+// Tests: the calibration's result, and whether it failed (then no queries
+// are made until the next start-up measures again).
+void R_SetSunCalibrationForTest(unsigned pixels, bool failed);
 
 // Query slots in use: 2 x framesInFlight (2 to 8).
 int R_SunQuerySlotCount();

@@ -40,8 +40,8 @@ protected:
         R_ReleaseSunQueries();
         for (SunQueryState &record : r_sunQueryState)
             record = SunQueryState{};
+        R_SetSunCalibrationForTest(256, false);
         UseFramesInFlight(1);
-        r_sunCalibratedPixels = 256;
         R_ResetCoronaPassForTest();
 
         world = GfxWorld{};
@@ -86,7 +86,7 @@ protected:
         for (int i = 0; i < R_CODE_MATERIAL_COUNT; ++i)
             rgp_codeMaterials[i] = savedCode[i];
         source->viewParms = nullptr;
-        r_sunCalibratedPixels = 0;
+        R_SetSunCalibrationForTest(0, false);
         r_dx.framesInFlight = savedFrames;
         for (CoronaState &coronas : r_coronaState)
         {

@@ -306,8 +306,12 @@ TEST_F(SunCalibrationTest, AFailedCalibrationPrintsItsMessageAndLeavesTheFallbac
         EXPECT_EQ(c.pixels, r_sunCalibratedPixels);
         for (const SunQueryState &record : r_sunQueryState)
             EXPECT_EQ(c.queries && &record == &r_sunQueryState[0], record.queries[0] != nullptr);
+        // Made again with the device's resources only while they measure.
+        R_ReleaseDeviceResources();
+        ASSERT_TRUE(R_CreateDeviceResources());
+        EXPECT_EQ(c.queries, r_sunQueryState[0].queries[0] != nullptr);
         R_Shutdown(true);
     }
-    r_sunCalibratedPixels = 0;
+    R_SetSunCalibrationForTest(0, false);
 }
 } // namespace
