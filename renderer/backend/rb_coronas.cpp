@@ -14,6 +14,19 @@ namespace
 int s_cursor;                   // into the world's corona list
 int s_lastUpdateMs;             // 0 before the first update
 GfxViewParms s_view;            // the view of the pass in progress
+// The pass's code materials, looked up once per pass.
+struct CoronaMaterials
+{
+    Material *additive;
+    Material *additiveNoDepth;
+    Material *corona;
+};
+CoronaMaterials s_materials;
+
+void LookUpMaterials()
+{
+    s_materials = {R_CodeMaterial("$additive"), R_CodeMaterial("$additive_nodepth"), R_CodeMaterial("light_corona")};
+}
 
 bool HoldsLight(const CoronaSlot *slots, const CoronaLight *light)
 {
@@ -43,6 +56,7 @@ void BeginCoronaSurface(Material *material)
 
 void R_ResetCoronaPassForTest()
 {
+    LookUpMaterials();
     s_cursor = 0;
     s_lastUpdateMs = 0;
 }
@@ -161,10 +175,10 @@ void RB_QueryCorona(CoronaSlot *slot)
     if (!slot->depthQueries[s] || !slot->totalQueries[s])
         return;
     slot->depthQueries[s]->Issue(D3DISSUE_BEGIN);
-    RB_DrawCoronaQuad(R_CodeMaterial("$additive"), 0xFF000000u, slot, 10.0f);
+    RB_DrawCoronaQuad(s_materials.additive, 0xFF000000u, slot, 10.0f);
     slot->depthQueries[s]->Issue(D3DISSUE_END);
     slot->totalQueries[s]->Issue(D3DISSUE_BEGIN);
-    RB_DrawCoronaQuad(R_CodeMaterial("$additive_nodepth"), 0xFF000000u, slot, 10.0f);
+    RB_DrawCoronaQuad(s_materials.additiveNoDepth, 0xFF000000u, slot, 10.0f);
     slot->totalQueries[s]->Issue(D3DISSUE_END);
     slot->issued[s] = 1;
 }
@@ -187,7 +201,7 @@ void RB_DrawCorona(CoronaSlot *slot, int dtMs)
     const float e = light->intensity * slot->current * 255.0f;
     const uint32_t color = 0xFF000000u | ((uint32_t)ColorByte(light->color[0] * e) << 16) |
                            ((uint32_t)ColorByte(light->color[1] * e) << 8) | ColorByte(light->color[2] * e);
-    RB_DrawCoronaQuad(R_CodeMaterial("light_corona"), color, slot, light->radius);
+    RB_DrawCoronaQuad(s_materials.corona, color, slot, light->radius);
 }
 
 void RB_DrawCoronas(int localClientNum)
@@ -198,6 +212,7 @@ void RB_DrawCoronas(int localClientNum)
     if (localClientNum < 0 || localClientNum >= R_MAX_LOCAL_CLIENTS || !view || !R_GetCurrentWorld())
         return;
     s_view = *view;
+    LookUpMaterials();
     const int now = RB_SunPassTime();
     const int dt = s_lastUpdateMs && s_lastUpdateMs <= now ? now - s_lastUpdateMs : 10;
     s_lastUpdateMs = now;
