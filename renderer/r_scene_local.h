@@ -528,6 +528,10 @@ struct GfxWorld
     const CoronaLight *coronas;
 };
 
+// The world's sun from the sun dvars (materials, sizes, angles, fade times,
+// "r_sun_fx_position"); the world then has a sun.
+void R_SetSunFromDvars(GfxWorld *world);
+
 // ---------------------------------------------------------------------------
 // Code constants the view's passes and tessellators write by name.
 enum

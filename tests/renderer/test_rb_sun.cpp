@@ -315,3 +315,26 @@ TEST_F(SunCalibrationTest, AFailedCalibrationPrintsItsMessageAndLeavesTheFallbac
     R_SetSunCalibrationForTest(0, false);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SunTest, TheWorldsSunComesFromTheSunDvars)
+{
+    Dvar_SetFromString(Dvar_FindVar("r_sunflare_max_size"), "1200", DVAR_SOURCE_CONSOLE);
+    Dvar_SetFromString(Dvar_FindVar("r_sunflare_max_angle"), "60", DVAR_SOURCE_CONSOLE);
+    Dvar_SetFromString(Dvar_FindVar("r_sunblind_fadeout"), "2.5", DVAR_SOURCE_CONSOLE);
+    Dvar_SetFromString(Dvar_FindVar("r_sun_fx_position"), "0 90 0", DVAR_SOURCE_CONSOLE);
+    GfxWorld loaded = {};
+    R_SetSunFromDvars(&loaded);
+    const GfxSunSettings &sun = loaded.sun;
+    EXPECT_EQ(1, sun.hasSun);
+    EXPECT_FLOAT_EQ(600.0f, sun.flareMaxHalfSize);
+    EXPECT_FLOAT_EQ(0.5f, sun.flareMaxCos);
+    EXPECT_EQ(2500, sun.blindFadeOutMs);
+    EXPECT_EQ(1000, sun.flareFadeInMs);
+    EXPECT_FLOAT_EQ(16.0f, sun.spriteSize);
+    EXPECT_NEAR(0.0f, sun.sunDirection[0], 1e-6f);
+    EXPECT_NEAR(1.0f, sun.sunDirection[1], 1e-6f);
+    EXPECT_NEAR(0.0f, sun.sunDirection[2], 1e-6f);
+}
+} // namespace
