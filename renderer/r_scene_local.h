@@ -462,6 +462,45 @@ struct GfxLightmapImages
     GfxImage *secondary;
 };
 
+// The world's sun: its direction and the sprite, flare, blind and glare
+// settings (sizes are half-sizes in pixels of a 640 x 480 screen, angles are
+// cosines, fade times milliseconds).
+struct GfxSunSettings
+{
+    uint8_t hasSun;
+    Material *spriteMaterial;
+    Material *flareMaterial;
+    float spriteSize;
+    float flareMinHalfSize;
+    float flareMaxHalfSize;
+    float flareMinCos;
+    float flareMaxCos;
+    float flareMaxAlpha;
+    int flareFadeInMs;
+    int flareFadeOutMs;
+    float blindMinCos;
+    float blindMaxCos;
+    float blindMaxDarken;
+    int blindFadeInMs;
+    int blindFadeOutMs;
+    float glareMinCos;
+    float glareMaxCos;
+    float glareMaxLighten;
+    int glareFadeInMs;
+    int glareFadeOutMs;
+    float sunDirection[3];          // unit vector towards the sun
+};
+
+// A point that glows with a corona sprite while visible.
+struct CoronaLight
+{
+    float origin[3];
+    float radius;
+    float color[3];
+    float intensity;
+};
+static_assert(sizeof(CoronaLight) == 32, "CoronaLight layout");
+
 struct GfxWorld
 {
     const char *name;
@@ -486,7 +525,14 @@ struct GfxWorld
     int sunPrimaryLightIndex;
     float treeCanopyParms[2];
     float invModelLightingHeight;
+    GfxSunSettings sun;
+    int coronaCount;
+    const CoronaLight *coronas;
 };
+
+// The world's sun from the sun dvars (materials, sizes, angles, fade times,
+// "r_sun_fx_position"); the world then has a sun.
+void R_SetSunFromDvars(GfxWorld *world);
 
 // ---------------------------------------------------------------------------
 // Code constants the view's passes and tessellators write by name.

@@ -15,10 +15,6 @@ void R_ResetModelLightingCache() {}
 void R_InitStaticModelCache() {}
 // Stand-in: the static-model vertex cache, until the scene code keeps it.
 void R_ShutdownStaticModelCache() {}
-// Stand-in: the sun visibility queries, until the sun pass exists.
-void R_CreateSunQueries() {}
-// Stand-in: the sun visibility queries, until the sun pass exists.
-void R_ReleaseSunQueries() {}
 // Stand-in: the scene's second vertex stream, until the scene code keeps it.
 void R_ResetVertexStream2() {}
 // Stand-in: the frame's locked skinned-vertex buffer, until the scene code locks it.

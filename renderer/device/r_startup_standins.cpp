@@ -2,12 +2,6 @@
 // keeps the name its part will fill.
 #include "renderer/r_local.h"
 
-// Stand-in: no sun visibility queries exist, so calibration cannot succeed.
-int R_CalibrateSunQuery()
-{
-    return 0;
-}
-
 // Stand-in: the back end's code-constant sources, code samplers and matrices.
 void R_InitCodeConstants() {}
 

@@ -216,7 +216,8 @@ TEST_F(NvidiaDeviceTest, SixAfrGroupsGiveEightCoronaQuerySlots)
             EXPECT_NE(nullptr, slot->totalQueries[i]);
         }
     }
-    EXPECT_EQ(32 * 8 * 2 + 4, faked3d::CountCalls("CreateQuery 9"));
+    // 32 corona slots of 8 pairs, the sun's 8 slots and the 4 frames' queries.
+    EXPECT_EQ(32 * 8 * 2 + 8 + 4, faked3d::CountCalls("CreateQuery 9"));
     for (IDirect3DQuery9 *query : r_dx.frameOcclusionQueries)
         EXPECT_NE(nullptr, query);
     EXPECT_EQ(nullptr, r_coronaState[1].active[0].depthQueries[0]);

@@ -775,6 +775,14 @@ public:
             --S().queryPendingPolls;
             return S_FALSE;
         }
+        if (type_ == D3DQUERYTYPE_OCCLUSION && S().occlusionResult)
+        {
+            DWORD pixels = 0;
+            const HRESULT result = S().occlusionResult(this, &pixels);
+            if (result == S_OK && data && size >= sizeof(DWORD))
+                *(DWORD *)data = pixels;
+            return result;
+        }
         if (S().queryGetData != S_OK)
             return S().queryGetData;
         if (!data || size == 0)

@@ -31,6 +31,7 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,9 @@ struct Script
     HRESULT queryGetData = S_OK;   // S_FALSE: not done yet
     int queryPendingPolls = 0;     // GetData calls answered S_FALSE first
     DWORD occlusionPixels = 0;
+    // When set, answers each occlusion query's GetData (after the pending
+    // polls): its result, and the pixel count for a success.
+    std::function<HRESULT(IDirect3DQuery9 *query, DWORD *pixels)> occlusionResult;
     UINT availableTextureMem = 0xffc7ffff;
     // Bytes added to each row of a surface's lock pitch (taken at its first
     // lock), so that copies that assume tight rows show.
