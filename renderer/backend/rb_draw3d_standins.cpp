@@ -39,9 +39,3 @@ void CG_CloudWorldArea(float area[4])
     area[0] = area[1] = area[2] = area[3] = 0.0f;
 }
 
-// Stand-in: the sun's visibility query, until the sun's part lands (nothing is measured).
-void RB_SunVisibilityQuery(int) {}
-// Stand-in: light coronas, until their part lands (none drawn).
-void RB_DrawCoronas(int) {}
-// Stand-in: the sun flare and glare, until the sun's part lands (none drawn).
-void RB_DrawSunFlare(int, float) {}
