@@ -31,6 +31,7 @@ inline void StopRendererOnTheFakeDevice()
     // The shutdown emptied the registry; the records go, the loader stays
     // for the next start.
     barematerials::Records().clear();
-    devfont::Uninstall();
+    // The font source stays: suites start the renderer once and a later
+    // test's restart starts it again.
 }
 }   // namespace svtest
