@@ -1,13 +1,18 @@
 // Text drawing beside the plainest code that puts the same quads on the
-// screen.
+// screen, on this machine's Direct3D 9 device (Wine on Mesa's software
+// rasteriser inside the test display).
 //
 // HUD frame: 100 lines of 20 glyphs (2,000 glyphs) with a drop shadow, laid
 // out and batched through RB_DrawText and drawn through the 2-D batch, against
 // a plain Direct3D 9 draw of the same 4,000 quads (glyphs and shadows) from a
-// vertex buffer built once, with the same declaration, shaders and texture
-// slot. Both run on the recording fake of Direct3D 9 with its call log off,
-// so the figures are the CPU's share of a frame, not a driver's. The counter
-// "draws" is the draw calls of one frame.
+// vertex buffer built once, with the same declaration and the same vertex and
+// pixel shader pair. A frame on either side is a scene begun, the target
+// cleared, the quads drawn, the scene ended and the target read back into
+// system memory (GetRenderTargetData), so the rasteriser's work is counted.
+// Before timing, one frame of each side is read back whole: the two pictures'
+// pixel sums must agree within 1 % (the text path places each glyph by its own offsets and advance, the plain quads on an 8-pixel grid), and the vertices the draw calls name
+// must be the same count. The counter "draws" is the draw calls of one frame,
+// "vertices" the vertices they name.
 //
 // Layout: R_TextLineWrapPosition over paragraphs of random words at a width
 // of 300 pixels; items are glyphs, so items per second / 1,000 is glyphs per
@@ -20,12 +25,15 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_real_d3d.h"
 #include "core/core.h"
 #include "renderer/backend/rb_draw_local.h"
 #include "renderer/device/r_dvars.h"
@@ -33,7 +41,6 @@
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
 #include "tests/support/dev_font_source.h"
-#include "tests/support/fake_d3d9.h"
 #include "tools/fontwriter/fontwriter.h"
 
 namespace
@@ -42,7 +49,7 @@ constexpr int kLines = 100;
 constexpr int kGlyphsPerLine = 20;
 constexpr int kQuads = 2 * kLines * kGlyphsPerLine;   // glyphs and their shadows
 
-// A one-pass 2-D material of its own technique set over the fake's objects.
+// A one-pass 2-D material of its own technique set over the shader pair.
 struct TextMaterial
 {
     Material material = {};
@@ -65,6 +72,9 @@ struct TextBench
     MaterialVertexDeclaration vertexDecl = {};
     TextMaterial sheet;
     TextMaterial glow;
+    benchd3d::ReadBack readBack;
+    uint64_t textSum = 0, plainSum = 0;
+    benchd3d::DrawCount textDraws, plainDraws;
     std::vector<Glyph> glyphs;
     Font font = {};
     std::vector<std::string> lines;
@@ -103,8 +113,23 @@ TextDrawParams Params(int flags)
     return p;
 }
 
-// The renderer started on the fake device once per program, the font from
-// the font writer, the lines and the plain draw's buffers.
+// Both sides' shaders: the pixel position to the clip square of the 640 x 480
+// target, the vertex colour out.
+const char kVertexShaderSource[] = "vs_2_0\n"
+                                  "def c250, 0.003125, -0.0041666667, -1, 1\n"
+                                  "def c251, 0, 1, 0, 0\n"
+                                  "dcl_position v0\n"
+                                  "dcl_color v1\n"
+                                  "mad oPos.xy, v0, c250, c250.zwzw\n"
+                                  "mov oPos.zw, c251.xxxy\n"
+                                  "mov oD0, v1\n";
+const char kPixelShaderSource[] = "ps_2_0\n"
+                                 "dcl v0\n"
+                                 "mov oC0, v0\n";
+
+// The renderer started on the machine's device once per program (none
+// without a display), the font from the font writer, the lines and the plain
+// draw's buffers.
 TextBench *Bench()
 {
     static TextBench bench;
@@ -116,7 +141,9 @@ TextBench *Bench()
     Sys_InitMainThread();
     if (!Dvar_IsInitialized())
         Dvar_Init();
-    faked3d::Install();
+    const char *display = getenv("DISPLAY");
+    if (!display || !*display)
+        return nullptr;
     WNDCLASSA existing;
     if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
         Sys_RegisterWindowClass();
@@ -138,9 +165,16 @@ TextBench *Bench()
                                           {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                           {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                           D3DDECL_END()};
-    static const DWORD code[] = {0xFFFE0200, 0x0000FFFF};
-    if (FAILED(device->CreateVertexDeclaration(elements, &bench.decl)) ||
-        FAILED(device->CreateVertexShader(code, &bench.vsProg)) || FAILED(device->CreatePixelShader(code, &bench.psProg)))
+    ID3DXBuffer *vsCode = benchd3d::Assemble(kVertexShaderSource);
+    ID3DXBuffer *psCode = benchd3d::Assemble(kPixelShaderSource);
+    const bool made = vsCode && psCode && SUCCEEDED(device->CreateVertexDeclaration(elements, &bench.decl)) &&
+                      SUCCEEDED(device->CreateVertexShader((const DWORD *)vsCode->GetBufferPointer(), &bench.vsProg)) &&
+                      SUCCEEDED(device->CreatePixelShader((const DWORD *)psCode->GetBufferPointer(), &bench.psProg));
+    if (vsCode)
+        vsCode->Release();
+    if (psCode)
+        psCode->Release();
+    if (!made)
         return nullptr;
     bench.vs = {"bench_vs", bench.vsProg, {}};
     bench.ps = {"bench_ps", bench.psProg, {}};
@@ -167,7 +201,10 @@ TextBench *Bench()
     {
         std::string line;
         for (int k = 0; k < kGlyphsPerLine; ++k)
-            line += (char)('!' + rng() % 94);
+        {
+            char c = (char)('!' + rng() % 94);
+            line += c == '^' ? '~' : c;   // no colour codes
+        }
         bench.lines.push_back(line);
     }
     for (int word = 0; word < 4000; ++word)
@@ -209,7 +246,6 @@ TextBench *Bench()
         }
     bench.quadVb->Unlock();
     bench.quadIb->Unlock();
-    faked3d::SetCallLog(false);
     bench.device = device;
     return &bench;
 }
@@ -222,9 +258,21 @@ void DrawHudFrame(TextBench &b, int flags)
     RB_EndTessSurfaceIfPending();
 }
 
+// The plain side's states are the material's: no blend, no alpha test, no
+// culling, no depth test, all colour channels written.
 void DrawPlainQuads(TextBench &b)
 {
     IDirect3DDevice9 *device = b.device;
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    device->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    device->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    device->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    D3DVIEWPORT9 vp = {0, 0, 640, 480, 0.0f, 1.0f};
+    device->SetViewport(&vp);
     device->SetVertexDeclaration(b.decl);
     device->SetVertexShader(b.vsProg);
     device->SetPixelShader(b.psProg);
@@ -233,16 +281,55 @@ void DrawPlainQuads(TextBench &b)
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, kQuads * 4, 0, kQuads * 2);
 }
 
-// Draw calls of one run of `draw`, counted from the fake's log.
-template <typename Draw> int CountDraws(Draw draw)
+// The buffers the renderer believes bound, bound again after the plain side
+// drew from its own.
+void RestoreRendererStreams()
 {
-    faked3d::SetCallLog(true);
-    faked3d::ClearCalls();
+    const GfxCmdBufPrimState &prim = gfxCmdBufState.prim;
+    prim.device->SetVertexDeclaration(prim.vertexDecl);
+    prim.device->SetIndices(prim.indexBuffer);
+    for (int i = 0; i < R_VERTEX_STREAMS; ++i)
+        prim.device->SetStreamSource((UINT)i, prim.streams[i].buffer, prim.streams[i].offset, prim.streams[i].stride);
+}
+
+// One frame: the scene begun, the target cleared to grey (so the shadows
+// show), `draw`, the scene ended and the target read back.
+template <typename Draw> bool Frame(TextBench &b, Draw draw, uint64_t *sum)
+{
+    b.device->BeginScene();
+    b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808080, 1.0f, 0);
     draw();
-    const int draws = faked3d::CountCalls("DrawIndexedPrimitive") + faked3d::CountCalls("DrawPrimitive");
-    faked3d::SetCallLog(false);
-    faked3d::ClearCalls();
-    return draws;
+    b.device->EndScene();
+    return benchd3d::ReadTarget(b.device, &b.readBack, sum);
+}
+
+// One frame of each side read back whole and counted, once per program:
+// empty when the two pictures and triangle counts agree.
+const char *Compare(TextBench &b)
+{
+    static const char *verdict = nullptr;
+    static bool compared = false;
+    if (compared)
+        return verdict;
+    compared = true;
+    auto text = [&b] { DrawHudFrame(b, R_TEXT_FLAG_SHADOW); };
+    auto plain = [&b] { DrawPlainQuads(b); };
+    bool read = true;
+    b.textDraws = benchd3d::CountDraws(b.device, [&] { read = Frame(b, text, &b.textSum) && read; });
+    b.plainDraws = benchd3d::CountDraws(b.device, [&] { read = Frame(b, plain, &b.plainSum) && read; });
+    RestoreRendererStreams();
+    fprintf(stderr, "text: %d draws, %lld triangles, pixel sum %llu; plain: %d draws, %lld triangles, pixel sum %llu\n",
+            b.textDraws.draws, (long long)b.textDraws.triangles, (unsigned long long)b.textSum, b.plainDraws.draws,
+            (long long)b.plainDraws.triangles, (unsigned long long)b.plainSum);
+    if (!read)
+        verdict = "the render target could not be read back";
+    else if (b.textDraws.triangles != b.plainDraws.triangles)
+        verdict = "the two sides draw different triangle counts";
+    else if (!benchd3d::SumsAgree(b.textSum, b.plainSum, 0.01))
+        verdict = "the two sides' pictures differ";
+    else
+        verdict = "";
+    return verdict;
 }
 
 void BM_HudTextFrameThroughRB_DrawText(benchmark::State &state)
@@ -253,13 +340,21 @@ void BM_HudTextFrameThroughRB_DrawText(benchmark::State &state)
         state.SkipWithError("no device");
         return;
     }
-    const int draws = CountDraws([b] { DrawHudFrame(*b, R_TEXT_FLAG_SHADOW); });
+    const char *wrong = Compare(*b);
+    if (*wrong)
+    {
+        state.SkipWithError(wrong);
+        return;
+    }
     for (auto _ : state)
-        DrawHudFrame(*b, R_TEXT_FLAG_SHADOW);
-    state.counters["draws"] = draws;
+        if (!Frame(*b, [b] { DrawHudFrame(*b, R_TEXT_FLAG_SHADOW); }, nullptr))
+            state.SkipWithError("the render target could not be read back");
+    state.counters["draws"] = b->textDraws.draws;
+    state.counters["triangles"] = (double)b->textDraws.triangles;
+    state.counters["sum"] = (double)b->textSum;
     state.SetItemsProcessed(state.iterations() * kLines * kGlyphsPerLine);
 }
-BENCHMARK(BM_HudTextFrameThroughRB_DrawText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudTextFrameThroughRB_DrawText)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_HudTextFramePlainD3D9Quads(benchmark::State &state)
 {
@@ -269,13 +364,22 @@ void BM_HudTextFramePlainD3D9Quads(benchmark::State &state)
         state.SkipWithError("no device");
         return;
     }
-    const int draws = CountDraws([b] { DrawPlainQuads(*b); });
+    const char *wrong = Compare(*b);
+    if (*wrong)
+    {
+        state.SkipWithError(wrong);
+        return;
+    }
     for (auto _ : state)
-        DrawPlainQuads(*b);
-    state.counters["draws"] = draws;
+        if (!Frame(*b, [b] { DrawPlainQuads(*b); }, nullptr))
+            state.SkipWithError("the render target could not be read back");
+    RestoreRendererStreams();
+    state.counters["draws"] = b->plainDraws.draws;
+    state.counters["triangles"] = (double)b->plainDraws.triangles;
+    state.counters["sum"] = (double)b->plainSum;
     state.SetItemsProcessed(state.iterations() * kLines * kGlyphsPerLine);
 }
-BENCHMARK(BM_HudTextFramePlainD3D9Quads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HudTextFramePlainD3D9Quads)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Line breaks of every paragraph at 300 pixels, glyph by glyph.
 void BM_TextLineWrapPosition(benchmark::State &state)
@@ -312,9 +416,11 @@ void BM_ShadowedGlowingLineDraws(benchmark::State &state)
         RB_DrawText("Varnhold 0123 ^1red^7", 32.0f, 32.0f, &b->font, &p);
         RB_EndTessSurfaceIfPending();
     };
-    const int draws = CountDraws(draw);
+    b->device->BeginScene();
+    const int draws = benchd3d::CountDraws(b->device, draw).draws;
     for (auto _ : state)
         draw();
+    b->device->EndScene();
     state.counters["draws"] = draws;
     if (draws != 2)
         state.SkipWithError("a shadowed glowing line is not two draws");
