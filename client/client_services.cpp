@@ -7,6 +7,8 @@
 
 #include <string.h>
 
+#include <initializer_list>
+
 #include "clientgame/clientgame.h"
 #include "core/core.h"
 #include "database/database.h"
@@ -171,22 +173,32 @@ int CL_GetControllerForLocalClient(int localClientNum)
     return localClientNum == 0 ? cl_controllerForLocalClient[0] : 0;
 }
 
-void CL_ShutdownDebugData() {}
-
-void CL_ExpireDebugStrings() {}
-
 namespace
 {
-// A pool's lines that were handed to the renderer for their last frame go.
-void ExpireSubmittedLines(ClDebugLinePool *pool)
+// Ages a pool by a frame: an entry handed to the renderer for its last
+// frame is replaced by the pool's last entry.
+template <typename Pool, typename Entry, int Capacity>
+void ExpirePool(Pool *pool, Entry *entries)
 {
-    int kept = 0;
-    for (int i = 0; i < pool->count && i < CL_DEBUG_LINE_POOL_CAPACITY; ++i)
+    if (pool->count > Capacity)
+        pool->count = Capacity;
+    for (int i = 0; i < pool->count;)
     {
-        if (pool->lines[i].duration >= 0)
-            pool->lines[kept++] = pool->lines[i];
+        if (entries[i].duration < 0)
+            entries[i] = entries[--pool->count];
+        else
+            ++i;
     }
-    pool->count = kept;
+}
+
+void ExpireLines(ClDebugLinePool *pool)
+{
+    ExpirePool<ClDebugLinePool, ClDebugLine, CL_DEBUG_LINE_POOL_CAPACITY>(pool, pool->lines);
+}
+
+void ExpireStrings(ClDebugStringPool *pool)
+{
+    ExpirePool<ClDebugStringPool, ClDebugString, CL_DEBUG_STRING_POOL_CAPACITY>(pool, pool->strings);
 }
 
 // A pool's lines as the renderer's records; each handed line has a frame less to live.
@@ -210,21 +222,61 @@ int TakeDebugLines(ClDebugLinePool *pool, DebugLine *out)
     return count;
 }
 
+// The same for a pool's strings.
+int TakeDebugStrings(ClDebugStringPool *pool, DebugString *out)
+{
+    const int count = pool->count < CL_DEBUG_STRING_POOL_CAPACITY ? pool->count : CL_DEBUG_STRING_POOL_CAPACITY;
+    for (int i = 0; i < count; ++i)
+    {
+        ClDebugString &string = pool->strings[i];
+        DebugString &d = out[i];
+        d.origin[0] = string.origin.x;
+        d.origin[1] = string.origin.y;
+        d.origin[2] = string.origin.z;
+        memcpy(d.colour, string.colour, sizeof(d.colour));
+        d.scale = string.scale;
+        I_strncpyz(d.text, string.text, sizeof(d.text));
+        --string.duration;
+    }
+    return count;
+}
+
 DebugLine cl_submittedLines[2][CL_DEBUG_LINE_POOL_CAPACITY];
+DebugString cl_submittedStrings[CL_DEBUG_STRING_POOL_CAPACITY];
 }   // namespace
+
+void CL_ShutdownDebugData()
+{
+    for (ClDebugLinePool *pool : {CL_GetClientDebugLinePool(), CL_GetServerDebugLinePool()})
+    {
+        pool->count = 0;
+        pool->dropped = 0;
+    }
+    ClDebugStringPool *strings = CL_GetServerDebugStringPool();
+    strings->count = 0;
+    strings->dropped = 0;
+    strings->used = false;
+}
+
+void CL_ExpireDebugStrings()
+{
+    ExpireStrings(CL_GetServerDebugStringPool());
+}
 
 void CL_ExpireDebugLines()
 {
-    ExpireSubmittedLines(CL_GetClientDebugLinePool());
-    ExpireSubmittedLines(CL_GetServerDebugLinePool());
+    ExpireLines(CL_GetClientDebugLinePool());
+    ExpireLines(CL_GetServerDebugLinePool());
 }
 
+// Stand-in: the client reads the server's debug pools in place (one process), so there is nothing to copy yet.
 void CL_CopyServerDebugPools() {}
 
-// Stand-in: the client keeps no debug strings yet; its and the server's line pools are handed as they are.
+// Stand-in: the client keeps no debug strings of its own yet; the server's strings and both line pools are handed.
 void CL_SubmitDebugPrimitives()
 {
-    R_CopyDebugStrings(0, nullptr, 0, nullptr, 0);
+    const int stringCount = TakeDebugStrings(CL_GetServerDebugStringPool(), cl_submittedStrings);
+    R_CopyDebugStrings(CL_DEBUG_STRING_POOL_CAPACITY, nullptr, 0, cl_submittedStrings, stringCount);
     const int clientCount = TakeDebugLines(CL_GetClientDebugLinePool(), cl_submittedLines[0]);
     const int serverCount = TakeDebugLines(CL_GetServerDebugLinePool(), cl_submittedLines[1]);
     R_CopyDebugLines(2 * CL_DEBUG_LINE_POOL_CAPACITY, cl_submittedLines[0], clientCount, cl_submittedLines[1],

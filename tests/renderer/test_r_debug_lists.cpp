@@ -444,4 +444,40 @@ TEST_F(DebugListsTest, TheFrameEndHandsOverTheClientsListsAndCopiesThePlumes)
     ASSERT_EQ(1, list->plumeCount);
     EXPECT_EQ(7, list->plumes[0].value);
 }
+// The server's debug strings reach each frame for their lifetime; an entry
+// that runs out gives its place to the pool's last, and a shutdown empties
+// the pools.
+TEST_F(DebugListsTest, DebugGeometryTheServersStringsLiveTheirDurationAndARunOutOneGivesItsPlaceToTheLast)
+{
+    CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
+    ClDebugStringPool *pool = CL_GetServerDebugStringPool();
+    const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(CL_AddDebugStringToPool(pool, {1, 2, 3}, red, 0.5f, "once", 0));
+    ASSERT_TRUE(CL_AddDebugStringToPool(pool, {4, 5, 6}, kWhite, 1.0f, "twice", 1));
+    ASSERT_TRUE(CL_AddDebugStringToPool(pool, {7, 8, 9}, kWhite, 1.0f, "thrice", 2));
+    CL_ExpireDebugStrings();
+    CL_SubmitDebugPrimitives();
+    ASSERT_EQ(3, list->clientStringCount);
+    EXPECT_STREQ("once", list->clientStrings[0].text);
+    EXPECT_EQ(3.0f, list->clientStrings[0].origin[2]);
+    EXPECT_EQ(0.0f, list->clientStrings[0].colour[1]);
+    EXPECT_EQ(0.5f, list->clientStrings[0].scale);
+    // "once" ran out: the last entry takes its place.
+    CL_ExpireDebugStrings();
+    ASSERT_EQ(2, pool->count);
+    EXPECT_STREQ("thrice", pool->strings[0].text);
+    EXPECT_STREQ("twice", pool->strings[1].text);
+    CL_SubmitDebugPrimitives();
+    EXPECT_EQ(2, list->clientStringCount);
+    CL_ExpireDebugStrings();
+    CL_SubmitDebugPrimitives();
+    ASSERT_EQ(1, list->clientStringCount);
+    EXPECT_STREQ("thrice", list->clientStrings[0].text);
+    CL_ExpireDebugStrings();
+    EXPECT_EQ(0, pool->count);
+    ASSERT_TRUE(CL_AddDebugStringToPool(pool, {0, 0, 0}, kWhite, 1.0f, "kept", 100));
+    CL_ShutdownDebugData();
+    EXPECT_EQ(0, pool->count);
+    CL_ResetServerDebugStringStandIn(true, CL_DEBUG_STRING_POOL_CAPACITY);
+}
 } // namespace
