@@ -332,20 +332,30 @@ const char *Compare(TextBench &b)
     return verdict;
 }
 
-void BM_HudTextFrameThroughRB_DrawText(benchmark::State &state)
+// The bench once its two sides were found to draw the same picture; null,
+// with the state told why, when there is no device or they differ.
+TextBench *ComparedBench(benchmark::State &state)
 {
     TextBench *b = Bench();
     if (!b)
     {
         state.SkipWithError("no device");
-        return;
+        return nullptr;
     }
     const char *wrong = Compare(*b);
     if (*wrong)
     {
         state.SkipWithError(wrong);
-        return;
+        return nullptr;
     }
+    return b;
+}
+
+void BM_HudTextFrameThroughRB_DrawText(benchmark::State &state)
+{
+    TextBench *b = ComparedBench(state);
+    if (!b)
+        return;
     for (auto _ : state)
         if (!Frame(*b, [b] { DrawHudFrame(*b, R_TEXT_FLAG_SHADOW); }, nullptr))
             state.SkipWithError("the render target could not be read back");
@@ -358,18 +368,9 @@ BENCHMARK(BM_HudTextFrameThroughRB_DrawText)->Unit(benchmark::kMicrosecond)->Use
 
 void BM_HudTextFramePlainD3D9Quads(benchmark::State &state)
 {
-    TextBench *b = Bench();
+    TextBench *b = ComparedBench(state);
     if (!b)
-    {
-        state.SkipWithError("no device");
         return;
-    }
-    const char *wrong = Compare(*b);
-    if (*wrong)
-    {
-        state.SkipWithError(wrong);
-        return;
-    }
     for (auto _ : state)
         if (!Frame(*b, [b] { DrawPlainQuads(*b); }, nullptr))
             state.SkipWithError("the render target could not be read back");

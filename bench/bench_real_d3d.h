@@ -16,19 +16,6 @@
 
 namespace benchd3d
 {
-// Compiles one entry point of `source`; null on failure.
-inline ID3DXBuffer *Compile(const char *source, const char *entry, const char *target)
-{
-    ID3DXBuffer *code = nullptr;
-    ID3DXBuffer *errors = nullptr;
-    if (FAILED(D3DXCompileShader(source, (UINT)strlen(source), nullptr, nullptr, entry, target, 0, &code, &errors,
-                                 nullptr)))
-        code = nullptr;
-    if (errors)
-        errors->Release();
-    return code;
-}
-
 // Assembles shader assembly text; null on failure.
 inline ID3DXBuffer *Assemble(const char *source)
 {
