@@ -3,6 +3,7 @@
 
 #include "collision/collision.h"
 #include "physics/physics.h"
+#include "ai/ai_actor.h"
 
 struct Dvar;
 
@@ -14,11 +15,6 @@ int Path_GetConnectPathsMode();     // the value of "g_connectpaths", 0 before i
 enum
 {
     AI_MAX_ACTORS = 32,
-};
-
-struct Actor
-{
-    colgeom_visitor_inlined_t<200> geomVisitor;   // world geometry around the actor's sweeps
 };
 
 extern Actor g_actors[AI_MAX_ACTORS];

@@ -14,7 +14,7 @@ struct AiStaticInit
     AiStaticInit()
     {
         for (int i = 0; i < AI_MAX_ACTORS; ++i)
-            CM_InitGeomVisitor(&g_actors[i].geomVisitor);
+            CM_InitGeomVisitor(&g_actors[i].physics.geomVisitor);
     }
 };
 
