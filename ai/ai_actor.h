@@ -39,16 +39,6 @@ struct ActorStateTransition
     int state;
 };
 
-// An animation script entry: the script function to run and a second member
-// the code does not read.
-struct ActorAnimScriptEntry
-{
-    int func;
-    uint16_t name;
-    uint16_t pad;
-};
-static_assert(sizeof(ActorAnimScriptEntry) == 8, "ActorAnimScriptEntry layout");
-
 // The prone pitch blend (copied to the corpse).
 struct ActorProne
 {
@@ -252,8 +242,8 @@ struct Actor
     int allowedStances;   // 1 stand, 2 crouch, 4 prone
     uint16_t animScriptThread;   // script object id, 0 none
     uint16_t pad12;
-    ActorAnimScriptEntry *animScriptEntry;
-    ActorAnimScriptEntry customAnimScript;
+    AnimScript *animScriptEntry;
+    AnimScript customAnimScript;
     ScrStringId animScriptState;
     uint16_t pad12b;
     int traverseMode;   // 1 gravity, 2 nogravity, 3 noclip
@@ -327,7 +317,7 @@ struct Actor
     float engagemaxdist;
     float engagemaxfalloffdist;
     int reservedEngage;
-    ActorAnimScriptEntry *grenadeAnimScript;
+    AnimScript *grenadeAnimScript;
 
     // 19
     float fovcosine;
