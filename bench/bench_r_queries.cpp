@@ -7,7 +7,8 @@
 // so each iteration also makes the same query calls the frame made, counted
 // from the call log of one frame, on the same queries without our
 // bookkeeping: "device_us" is their time, "ours_us" the frame's less theirs,
-// held against the budget ("aim met" / "NOT MET" in the label). Its peer is
+// held against the budget ("budget" is their ratio; "aim met" / "NOT MET"
+// in the label). Its peer is
 // the same frame with a world that has no corona lights, the passes' fixed
 // cost. With VRN_BENCH_SAMPLES set the run leaves a sampling profile
 // (bench/bench_sampler.h).
@@ -18,6 +19,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,14 @@ void ReplayCalls(const FrameCalls &calls, IDirect3DQuery9 *readQuery, IDirect3DQ
 
 const double kBudgetUs = 50.0;
 
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void BM_SunAndCoronaQueries(benchmark::State &state)
 {
     QueryBench &bench = Bench();
@@ -171,7 +181,9 @@ void BM_SunAndCoronaQueries(benchmark::State &state)
         state.SkipWithError("the corona queries were not made");
         return;
     }
-    double frameTime = 0.0, deviceTime = 0.0;
+    // Each side's figure is the median of its iterations, which a busy
+    // machine's spikes do not move.
+    std::vector<double> frameTimes, deviceTimes;
     for (auto _ : state)
     {
         const double t0 = Seconds();
@@ -180,16 +192,16 @@ void BM_SunAndCoronaQueries(benchmark::State &state)
         ReplayCalls(calls, readQuery, issueQuery);
         const double t2 = Seconds();
         state.SetIterationTime(t1 - t0);
-        frameTime += t1 - t0;
-        deviceTime += t2 - t1;
+        frameTimes.push_back(t1 - t0);
+        deviceTimes.push_back(t2 - t1);
     }
-    const double n = (double)state.iterations();
-    const double frame = frameTime / n * 1e6, device = deviceTime / n * 1e6, ours = frame - device;
+    const double frame = Median(frameTimes) * 1e6, device = Median(deviceTimes) * 1e6, ours = frame - device;
     const int deviceCalls = calls.reads + calls.issues;
     state.counters["slots"] = slots;
     state.counters["calls"] = deviceCalls;
     state.counters["device_us"] = device;
     state.counters["perCall_us"] = deviceCalls ? device / deviceCalls : 0.0;
+    state.counters["frame_us"] = frame;
     state.counters["ours_us"] = ours;
     state.counters["budget"] = ours / kBudgetUs;
     char label[64];
