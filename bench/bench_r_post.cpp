@@ -347,7 +347,7 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
         Dvar_SetFromStringByName(dvar, value, DVAR_SOURCE_INTERNAL);
     // One run of each side through the profile: the effect's draws and copies.
     unsigned effectCalls[kSlots], peerCalls[kSlots];
-    Profile(
+    const bool profiled = Profile(
         [&]
         {
             BeginView(view.get());
@@ -355,14 +355,20 @@ void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const c
         },
         effectCalls);
     const std::vector<CopyCall> copies = g_copies;
-    const int draws = Draws(effectCalls);
-    Profile(
-        [&]
-        {
-            ReplayCopies(copies);
-            PlainQuads(peerView.get(), draws);
-        },
-        peerCalls);
+    const int draws = profiled ? Draws(effectCalls) : 0;
+    if (!profiled || !Profile(
+                         [&]
+                         {
+                             ReplayCopies(copies);
+                             PlainQuads(peerView.get(), draws);
+                         },
+                         peerCalls))
+    {
+        if (dvar)
+            Dvar_Reset(Dvar_FindVar(dvar), DVAR_SOURCE_INTERNAL);
+        state.SkipWithError("the device's entries could not be wrapped for the count");
+        return;
+    }
     WaitForDevice();
     static std::string reported;
     if (reported != name)
