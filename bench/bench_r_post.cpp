@@ -1,20 +1,37 @@
 // The post effects' full-screen passes on this machine's device (Wine on Mesa
 // inside the test display) at 640 x 480, with the code zone's own materials
-// and shaders, against one plain full-screen textured quad ("feedbackreplace"
-// over the resolved scene). Each case is one view's RB_ApplyPostEffects with
-// one effect asked for, up to the device having drawn it (an event query is
-// waited for after each iteration, in the baseline too). The counter "draws"
-// is the quads the effect draws; "perDraw" its time per quad, to set beside
-// the plain quad's time (aim: at most 1.2 times). The scene copy before the
-// effects is in the effect's time, as it is in a frame.
+// and shaders, raced against plain full-screen textured quads
+// ("feedbackreplace" over the resolved scene) in the same run.
+//
+// What is counted: "draws" are the device's draw calls in one view's
+// RB_ApplyPostEffects with one effect asked for; "copies" its StretchRect
+// calls (the scene copy into "$resolved_scene" before the effects, the
+// blur's own copy, the Gaussian blur's shrink and stretch). A copy is no
+// draw call but it is work, and the plain quad reads the resolved scene too,
+// which is only there after the same copy; so the peer replays the effect's
+// copies, call for call, and then draws one plain quad per draw the effect
+// makes. Each iteration times the effect and the peer (in turns), then the
+// copies alone, each up to the device having finished (an event query is
+// waited for); each figure is the median over the iterations.
+//
+// "ratio" is the effect's time over the peer's (aim: at most 1.2; the label
+// says "aim met" or "NOT MET"); "copy_us" is the copies' share of both,
+// "perDraw_us" the effect's time less its copies per draw, beside "quad_us",
+// the plain quad's. "submit_us" and "peerSubmit_us" are each side's host
+// time up to the wait: our code and the device calls it makes. The device
+// calls of one run of each side are listed on the error stream, a profile
+// for finding redundant state.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_database.h"
 #include "bench/bench_input.h"
@@ -26,13 +43,154 @@
 
 namespace
 {
-IDirect3DQuery9 *g_event;
-int g_draws;
+const int kFirstSlot = 3;
+const int kSlots = 119;
+const int kStretchRectSlot = 34;
+const int kDrawPrimitiveSlot = 81;
+const int kDrawIndexedPrimitiveSlot = 82;
 
-void CountDraw(const char *line)
+// The names of the device's entries, by slot, for the profile.
+// clang-format off
+const char *const kSlotNames[kSlots] = {
+    "QueryInterface", "AddRef", "Release", "TestCooperativeLevel", "GetAvailableTextureMem",
+    "EvictManagedResources", "GetDirect3D", "GetDeviceCaps", "GetDisplayMode", "GetCreationParameters",
+    "SetCursorProperties", "SetCursorPosition", "ShowCursor", "CreateAdditionalSwapChain", "GetSwapChain",
+    "GetNumberOfSwapChains", "Reset", "Present", "GetBackBuffer", "GetRasterStatus", "SetDialogBoxMode",
+    "SetGammaRamp", "GetGammaRamp", "CreateTexture", "CreateVolumeTexture", "CreateCubeTexture",
+    "CreateVertexBuffer", "CreateIndexBuffer", "CreateRenderTarget", "CreateDepthStencilSurface", "UpdateSurface",
+    "UpdateTexture", "GetRenderTargetData", "GetFrontBufferData", "StretchRect", "ColorFill",
+    "CreateOffscreenPlainSurface", "SetRenderTarget", "GetRenderTarget", "SetDepthStencilSurface",
+    "GetDepthStencilSurface", "BeginScene", "EndScene", "Clear", "SetTransform", "GetTransform",
+    "MultiplyTransform", "SetViewport", "GetViewport", "SetMaterial", "GetMaterial", "SetLight", "GetLight",
+    "LightEnable", "GetLightEnable", "SetClipPlane", "GetClipPlane", "SetRenderState", "GetRenderState",
+    "CreateStateBlock", "BeginStateBlock", "EndStateBlock", "SetClipStatus", "GetClipStatus", "GetTexture",
+    "SetTexture", "GetTextureStageState", "SetTextureStageState", "GetSamplerState", "SetSamplerState",
+    "ValidateDevice", "SetPaletteEntries", "GetPaletteEntries", "SetCurrentTexturePalette",
+    "GetCurrentTexturePalette", "SetScissorRect", "GetScissorRect", "SetSoftwareVertexProcessing",
+    "GetSoftwareVertexProcessing", "SetNPatchMode", "GetNPatchMode", "DrawPrimitive", "DrawIndexedPrimitive",
+    "DrawPrimitiveUP", "DrawIndexedPrimitiveUP", "ProcessVertices", "CreateVertexDeclaration",
+    "SetVertexDeclaration", "GetVertexDeclaration", "SetFVF", "GetFVF", "CreateVertexShader", "SetVertexShader",
+    "GetVertexShader", "SetVertexShaderConstantF", "GetVertexShaderConstantF", "SetVertexShaderConstantI",
+    "GetVertexShaderConstantI", "SetVertexShaderConstantB", "GetVertexShaderConstantB", "SetStreamSource",
+    "GetStreamSource", "SetStreamSourceFreq", "GetStreamSourceFreq", "SetIndices", "GetIndices",
+    "CreatePixelShader", "SetPixelShader", "GetPixelShader", "SetPixelShaderConstantF", "GetPixelShaderConstantF",
+    "SetPixelShaderConstantI", "GetPixelShaderConstantI", "SetPixelShaderConstantB", "GetPixelShaderConstantB",
+    "DrawRectPatch", "DrawTriPatch", "DeletePatch", "CreateQuery"};
+// clang-format on
+
+// While a profile is taken every device entry from slot 3 on is wrapped by a
+// thunk made at run time: "inc dword [count]; jmp dword [real]". The
+// arguments and the result pass untouched whatever the entry's signature.
+unsigned g_slotCounts[kSlots];
+void *g_slotReal[kSlots];
+uint8_t *g_thunks;
+const int kThunkBytes = 12;
+
+bool MakeThunks()
 {
-    g_draws += strncmp(line, "draw ", 5) == 0;
+    if (g_thunks)
+        return true;
+    g_thunks = (uint8_t *)VirtualAlloc(nullptr, kSlots * kThunkBytes, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE);
+    if (!g_thunks)
+        return false;
+    for (int i = 0; i < kSlots; ++i)
+    {
+        uint8_t *code = g_thunks + i * kThunkBytes;
+        const uint32_t count = (uint32_t)(uintptr_t)&g_slotCounts[i];
+        const uint32_t real = (uint32_t)(uintptr_t)&g_slotReal[i];
+        code[0] = 0xFF;   // inc dword [count]
+        code[1] = 0x05;
+        memcpy(code + 2, &count, 4);
+        code[6] = 0xFF;   // jmp dword [real]
+        code[7] = 0x25;
+        memcpy(code + 8, &real, 4);
+    }
+    FlushInstructionCache(GetCurrentProcess(), g_thunks, kSlots * kThunkBytes);
+    return true;
 }
+
+// One StretchRect call as the effect made it, to be made again by the peer.
+struct CopyCall
+{
+    IDirect3DSurface9 *source;
+    IDirect3DSurface9 *destination;
+    RECT sourceRect, destinationRect;
+    bool hasSourceRect, hasDestinationRect;
+    D3DTEXTUREFILTERTYPE filter;
+};
+
+typedef HRESULT(WINAPI *StretchRectFn)(IDirect3DDevice9 *, IDirect3DSurface9 *, const RECT *, IDirect3DSurface9 *,
+                                       const RECT *, D3DTEXTUREFILTERTYPE);
+std::vector<CopyCall> g_copies;
+
+HRESULT WINAPI RecordStretchRect(IDirect3DDevice9 *device, IDirect3DSurface9 *source, const RECT *sourceRect,
+                                 IDirect3DSurface9 *destination, const RECT *destinationRect,
+                                 D3DTEXTUREFILTERTYPE filter)
+{
+    ++g_slotCounts[kStretchRectSlot];
+    CopyCall call = {source, destination, {}, {}, sourceRect != nullptr, destinationRect != nullptr, filter};
+    if (sourceRect)
+        call.sourceRect = *sourceRect;
+    if (destinationRect)
+        call.destinationRect = *destinationRect;
+    g_copies.push_back(call);
+    return ((StretchRectFn)g_slotReal[kStretchRectSlot])(device, source, sourceRect, destination, destinationRect,
+                                                         filter);
+}
+
+bool SwapTable(IDirect3DDevice9 *device, bool wrap)
+{
+    void **table = *(void ***)device;
+    DWORD old = 0;
+    if (!VirtualProtect(&table[kFirstSlot], (kSlots - kFirstSlot) * sizeof(void *), PAGE_READWRITE, &old))
+        return false;
+    for (int i = kFirstSlot; i < kSlots; ++i)
+    {
+        if (wrap)
+        {
+            g_slotReal[i] = table[i];
+            table[i] = i == kStretchRectSlot ? (void *)&RecordStretchRect : (void *)(g_thunks + i * kThunkBytes);
+        }
+        else
+            table[i] = g_slotReal[i];
+    }
+    VirtualProtect(&table[kFirstSlot], (kSlots - kFirstSlot) * sizeof(void *), old, &old);
+    return true;
+}
+
+// The device calls of one run of `run`, by slot; the copies it made are in g_copies.
+template <typename Run> bool Profile(Run run, unsigned counts[kSlots])
+{
+    memset(g_slotCounts, 0, sizeof(g_slotCounts));
+    g_copies.clear();
+    if (!MakeThunks() || !SwapTable(r_dx.device, true))
+        return false;
+    run();
+    SwapTable(r_dx.device, false);
+    memcpy(counts, g_slotCounts, sizeof(g_slotCounts));
+    return true;
+}
+
+std::string CallList(const unsigned counts[kSlots])
+{
+    std::string list;
+    char item[64];
+    for (int i = kFirstSlot; i < kSlots; ++i)
+    {
+        if (!counts[i])
+            continue;
+        snprintf(item, sizeof(item), "%s%s %u", list.empty() ? "" : ", ", kSlotNames[i], counts[i]);
+        list += item;
+    }
+    return list;
+}
+
+int Draws(const unsigned counts[kSlots])
+{
+    return (int)(counts[kDrawPrimitiveSlot] + counts[kDrawIndexedPrimitiveSlot]);
+}
+
+IDirect3DQuery9 *g_event;
 
 bool StartEngine()
 {
@@ -41,7 +199,7 @@ bool StartEngine()
         return started != 0;
     started = 0;
     BenchInitDatabaseServices(64 * 1024 * 1024);
-    Com_InitDvars();  // "useFastFile": the materials come from the code zone
+    Com_InitDvars();   // "useFastFile": the materials come from the code zone
     // The code zone's font sheets are read from the game folder's archives.
     const std::string game = BenchGameFolder();
     Dvar_SetFromStringByName("fs_basepath", game.c_str(), DVAR_SOURCE_INTERNAL);
@@ -62,7 +220,7 @@ bool StartEngine()
     if (!r_dx.device || FAILED(r_dx.device->CreateQuery(D3DQUERYTYPE_EVENT, &g_event)))
         return false;
     const Material *film = R_CodeMaterial("postfx_color");
-    if (!film || !film->techniqueSet)
+    if (!film || !film->techniqueSet || !R_CodeMaterial("feedbackreplace"))
         return false;
     r_dx.device->BeginScene();
     started = 1;
@@ -75,6 +233,16 @@ void WaitForDevice()
     while (g_event->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE)
     {
     }
+}
+
+double Seconds()
+{
+    static LARGE_INTEGER frequency;
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart / (double)frequency.QuadPart;
 }
 
 // A full-display view at 640 x 480 on the scene target, nothing asked.
@@ -102,6 +270,36 @@ void BeginView(GfxViewInfo *view)
     R_SetCodeImageTexture(&gfxCmdBufSourceState, 20, gfxRenderTargets[R_RENDERTARGET_FLOAT_Z].image);
 }
 
+// The peer's draws: plain full-screen quads over the resolved scene.
+void PlainQuads(GfxViewInfo *view, int count)
+{
+    BeginView(view);
+    Material *material = R_CodeMaterial("feedbackreplace");
+    for (int i = 0; i < count; ++i)
+    {
+        R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
+                              gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image);
+        RB_DrawFullTargetQuadUnit(material);
+    }
+}
+
+void ReplayCopies(const std::vector<CopyCall> &copies)
+{
+    for (const CopyCall &c : copies)
+        r_dx.device->StretchRect(c.source, c.hasSourceRect ? &c.sourceRect : nullptr, c.destination,
+                                 c.hasDestinationRect ? &c.destinationRect : nullptr, c.filter);
+}
+
+const double kAim = 1.2;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void BM_PlainFullScreenTexturedQuad(benchmark::State &state)
 {
     if (!StartEngine())
@@ -110,24 +308,28 @@ void BM_PlainFullScreenTexturedQuad(benchmark::State &state)
         return;
     }
     std::unique_ptr<GfxViewInfo> view = PlainView();
-    Material *material = R_CodeMaterial("feedbackreplace");
+    unsigned counts[kSlots];
+    if (!Profile([&] { PlainQuads(view.get(), 1); }, counts) || Draws(counts) != 1)
+    {
+        state.SkipWithError("the plain quad is not one draw");
+        return;
+    }
+    static bool reported;
+    if (!reported)
+        fprintf(stderr, "BM_PlainFullScreenTexturedQuad calls: %s\n", CallList(counts).c_str());
+    reported = true;
     for (auto _ : state)
     {
-        BeginView(view.get());
-        R_SetCodeImageTexture(&gfxCmdBufSourceState, TEXTURE_SRC_CODE_FEEDBACK,
-                              gfxRenderTargets[R_RENDERTARGET_RESOLVED_SCENE].image);
-        RB_DrawFullTargetQuadUnit(material);
+        PlainQuads(view.get(), 1);
         WaitForDevice();
     }
     state.counters["draws"] = 1;
-    state.counters["perDraw"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainFullScreenTexturedQuad)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 typedef void (*AskEffect)(GfxViewEffects &fx);
 
-void RunEffect(benchmark::State &state, AskEffect ask, const char *dvar, const char *value)
+void RunEffect(benchmark::State &state, const char *name, AskEffect ask, const char *dvar, const char *value)
 {
     if (!StartEngine())
     {
@@ -135,6 +337,7 @@ void RunEffect(benchmark::State &state, AskEffect ask, const char *dvar, const c
         return;
     }
     std::unique_ptr<GfxViewInfo> view = PlainView();
+    std::unique_ptr<GfxViewInfo> peerView = PlainView();
     ask(view->effects);
     // The view's own film constants, as the scene code computes them.
     R_FilmConstants(&view->effects.film, true, view->input.consts[CONST_SRC_CODE_COLOR_BIAS],
@@ -142,26 +345,103 @@ void RunEffect(benchmark::State &state, AskEffect ask, const char *dvar, const c
                     view->input.consts[CONST_SRC_CODE_COLOR_TINT_DELTA]);
     if (dvar)
         Dvar_SetFromStringByName(dvar, value, DVAR_SOURCE_INTERNAL);
-    // The quads the effect draws, counted once without the device.
-    g_draws = 0;
-    BeginView(view.get());
-    RB_SetPostTraceHookForTest(CountDraw);
-    RB_ApplyPostEffects(view.get());
-    RB_SetPostTraceHookForTest(nullptr);
-    const int draws = g_draws;
+    // One run of each side through the profile: the effect's draws and copies.
+    unsigned effectCalls[kSlots], peerCalls[kSlots];
+    const bool profiled = Profile(
+        [&]
+        {
+            BeginView(view.get());
+            RB_ApplyPostEffects(view.get());
+        },
+        effectCalls);
+    const std::vector<CopyCall> copies = g_copies;
+    const int draws = profiled ? Draws(effectCalls) : 0;
+    if (!profiled || !Profile(
+                         [&]
+                         {
+                             ReplayCopies(copies);
+                             PlainQuads(peerView.get(), draws);
+                         },
+                         peerCalls))
+    {
+        if (dvar)
+            Dvar_Reset(Dvar_FindVar(dvar), DVAR_SOURCE_INTERNAL);
+        state.SkipWithError("the device's entries could not be wrapped for the count");
+        return;
+    }
+    WaitForDevice();
+    static std::string reported;
+    if (reported != name)
+    {
+        reported = name;
+        fprintf(stderr, "%s calls: %s\n  peer calls: %s\n", name, CallList(effectCalls).c_str(),
+                CallList(peerCalls).c_str());
+    }
+
+    // Per iteration: the effect, the peer and the copies alone, in turns
+    // that swap the first two every other time; each side's figure is the
+    // median of its iterations, which a busy machine's spikes do not move.
+    std::vector<double> effectTimes, peerTimes, copyTimes, effectSubmits, peerSubmits;
+    bool effectFirst = true;
     for (auto _ : state)
     {
-        BeginView(view.get());
-        RB_ApplyPostEffects(view.get());
+        double effect = 0.0, effectSubmit = 0.0, peer = 0.0, peerSubmit = 0.0;
+        for (int side = 0; side < 2; ++side)
+        {
+            const double t0 = Seconds();
+            if ((side == 0) == effectFirst)
+            {
+                BeginView(view.get());
+                RB_ApplyPostEffects(view.get());
+                effectSubmit = Seconds() - t0;
+                WaitForDevice();
+                effect = Seconds() - t0;
+            }
+            else
+            {
+                ReplayCopies(copies);
+                PlainQuads(peerView.get(), draws);
+                peerSubmit = Seconds() - t0;
+                WaitForDevice();
+                peer = Seconds() - t0;
+            }
+        }
+        effectFirst = !effectFirst;
+        const double t2 = Seconds();
+        ReplayCopies(copies);
         WaitForDevice();
+        copyTimes.push_back(Seconds() - t2);
+        state.SetIterationTime(effect);
+        effectTimes.push_back(effect);
+        effectSubmits.push_back(effectSubmit);
+        peerTimes.push_back(peer);
+        peerSubmits.push_back(peerSubmit);
     }
     if (dvar)
         Dvar_Reset(Dvar_FindVar(dvar), DVAR_SOURCE_INTERNAL);
     if (!draws)
+    {
         state.SkipWithError("the effect drew nothing");
+        return;
+    }
+    const double effect = Median(effectTimes) * 1e6, peer = Median(peerTimes) * 1e6;
+    const double copy = Median(copyTimes) * 1e6;
+    const double ratio = peer > 0.0 ? effect / peer : 0.0;
     state.counters["draws"] = draws;
-    state.counters["perDraw"] = benchmark::Counter(draws, benchmark::Counter::kIsIterationInvariantRate |
-                                                              benchmark::Counter::kInvert);
+    state.counters["copies"] = (double)copies.size();
+    state.counters["effect_us"] = effect;
+    state.counters["peer_us"] = peer;
+    state.counters["copy_us"] = copy;
+    state.counters["perDraw_us"] = (effect - copy) / draws;
+    state.counters["quad_us"] = (peer - copy) / draws;
+    // The host's side of each: our code and the calls it makes, up to the wait.
+    state.counters["submit_us"] = Median(effectSubmits) * 1e6;
+    state.counters["peerSubmit_us"] = Median(peerSubmits) * 1e6;
+    state.counters["ratio"] = ratio;
+    char label[96];
+    snprintf(label, sizeof(label), "%d draw%s + %d cop%s vs the same: %s", draws, draws == 1 ? "" : "s",
+             (int)copies.size(), copies.size() == 1 ? "y" : "ies", ratio <= kAim ? "aim met" : "NOT MET");
+    state.SetLabel(label);
 }
 
 void Overlay(GfxOverlayEffect &overlay)
@@ -175,89 +455,103 @@ void Overlay(GfxOverlayEffect &overlay)
 
 void BM_FlameOverlay(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { Overlay(fx.flame); }, nullptr, nullptr);
+    RunEffect(
+        state, "BM_FlameOverlay", [](GfxViewEffects &fx) { Overlay(fx.flame); }, nullptr, nullptr);
 }
-BENCHMARK(BM_FlameOverlay)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FlameOverlay)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_ElectricShockOverlay(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { Overlay(fx.electricShock); }, nullptr, nullptr);
+    RunEffect(
+        state, "BM_ElectricShockOverlay", [](GfxViewEffects &fx) { Overlay(fx.electricShock); }, nullptr, nullptr);
 }
-BENCHMARK(BM_ElectricShockOverlay)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ElectricShockOverlay)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_TransporterOverlay(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { Overlay(fx.transporter); }, nullptr, nullptr);
+    RunEffect(
+        state, "BM_TransporterOverlay", [](GfxViewEffects &fx) { Overlay(fx.transporter); }, nullptr, nullptr);
 }
-BENCHMARK(BM_TransporterOverlay)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_TransporterOverlay)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_Revive(benchmark::State &state)
 {
-    RunEffect(state,
-              [](GfxViewEffects &fx) {
-                  fx.revive.active = 1;
-                  fx.revive.blurRadius = 6.4f;
-                  fx.revive.edge = GfxReviveFilm{{0.93f, 0.95f, 0.94f}, {1, 1.03f, 1.02f}, 0.26f, 2.84f, 1.0f};
-                  fx.revive.center = GfxReviveFilm{{0.98f, 1.01f, 0.97f}, {1.02f, 1, 0.99f}, 0.23f, 1.9f, 0.85f};
-              },
-              nullptr, nullptr);
+    RunEffect(
+        state, "BM_Revive",
+        [](GfxViewEffects &fx)
+        {
+            fx.revive.active = 1;
+            fx.revive.blurRadius = 6.4f;
+            fx.revive.edge = GfxReviveFilm{{0.93f, 0.95f, 0.94f}, {1, 1.03f, 1.02f}, 0.26f, 2.84f, 1.0f};
+            fx.revive.center = GfxReviveFilm{{0.98f, 1.01f, 0.97f}, {1.02f, 1, 0.99f}, 0.23f, 1.9f, 0.85f};
+        },
+        nullptr, nullptr);
 }
-BENCHMARK(BM_Revive)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Revive)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_WaterSheeting(benchmark::State &state)
 {
-    RunEffect(state,
-              [](GfxViewEffects &fx) { fx.water = GfxWaterSheeting{0.0014f, 4.44f, 0.065f, 0.0f, 0, 500, 2000, 1, {}}; },
-              nullptr, nullptr);
+    RunEffect(
+        state, "BM_WaterSheeting",
+        [](GfxViewEffects &fx) { fx.water = GfxWaterSheeting{0.0014f, 4.44f, 0.065f, 0.0f, 0, 500, 2000, 1, {}}; },
+        nullptr, nullptr);
 }
-BENCHMARK(BM_WaterSheeting)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WaterSheeting)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_DepthOfField(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { fx.dof = GfxDepthOfField{2, 8, 10, 60, 1000, 7000, 6, 1.8f}; },
-              nullptr, nullptr);
+    RunEffect(
+        state, "BM_DepthOfField",
+        [](GfxViewEffects &fx) { fx.dof = GfxDepthOfField{2, 8, 10, 60, 1000, 7000, 6, 1.8f}; }, nullptr, nullptr);
 }
-BENCHMARK(BM_DepthOfField)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DepthOfField)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MotionBlurFilter(benchmark::State &state)
 {
-    RunEffect(state,
-              [](GfxViewEffects &fx) {
-                  fx.velocityBlur = 1.0f;
-                  fx.motionBlur.direction[0] = 0.01f;
-                  fx.motionBlur.magnitude = 0.5f;
-              },
-              "r_motionblur_enable", "1");
+    RunEffect(
+        state, "BM_MotionBlurFilter",
+        [](GfxViewEffects &fx)
+        {
+            fx.velocityBlur = 1.0f;
+            fx.motionBlur.direction[0] = 0.01f;
+            fx.motionBlur.magnitude = 0.5f;
+        },
+        "r_motionblur_enable", "1");
 }
-BENCHMARK(BM_MotionBlurFilter)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MotionBlurFilter)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_MotionBlurRadial(benchmark::State &state)
 {
-    RunEffect(state,
-              [](GfxViewEffects &fx) {
-                  fx.motionBlur.radial = 1;
-                  fx.motionBlur.radialSamples = 8.0f;
-                  fx.motionBlur.radialHold = 1000;
-              },
-              "r_motionblur_enable", "1");
+    RunEffect(
+        state, "BM_MotionBlurRadial",
+        [](GfxViewEffects &fx)
+        {
+            fx.motionBlur.radial = 1;
+            fx.motionBlur.radialSamples = 8.0f;
+            fx.motionBlur.radialHold = 1000;
+        },
+        "r_motionblur_enable", "1");
 }
-BENCHMARK(BM_MotionBlurRadial)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MotionBlurRadial)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_Poison(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { fx.poisonAmount = 1.0f, fx.time = 1.5f; }, nullptr, nullptr);
+    RunEffect(
+        state, "BM_Poison", [](GfxViewEffects &fx) { fx.poisonAmount = 1.0f, fx.time = 1.5f; }, nullptr, nullptr);
 }
-BENCHMARK(BM_Poison)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Poison)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_FilmGrade(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &fx) { fx.film.enable = 1, fx.film.invert = 1; }, nullptr, nullptr);
+    RunEffect(
+        state, "BM_FilmGrade", [](GfxViewEffects &fx) { fx.film.enable = 1, fx.film.invert = 1; }, nullptr, nullptr);
 }
-BENCHMARK(BM_FilmGrade)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FilmGrade)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_ScreenBlur(benchmark::State &state)
 {
-    RunEffect(state, [](GfxViewEffects &) {}, "r_blur", "8");
+    RunEffect(
+        state, "BM_ScreenBlur", [](GfxViewEffects &) {}, "r_blur", "8");
 }
-BENCHMARK(BM_ScreenBlur)->Unit(benchmark::kMicrosecond)->UseRealTime();
-} // namespace
+BENCHMARK(BM_ScreenBlur)->Unit(benchmark::kMicrosecond)->UseManualTime();
+}   // namespace

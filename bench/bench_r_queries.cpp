@@ -2,12 +2,28 @@
 // fake of Direct3D 9 (call log off, no materials, so nothing is drawn): the
 // sun's query slot read and issued, and 32 corona slots (16 active and 16
 // candidates, all fully visible) read, faded and issued. Budget: 0.05 ms a
-// frame; "budget" is the frame's share of it. Its peer is the same frame
-// with a world that has no corona lights, the passes' fixed cost.
+// frame for our own work. The fake's query calls are no cheap stand-in for a
+// driver's (each one takes a lock and formats its log line, logged or not),
+// so each iteration also makes the same query calls the frame made, counted
+// from the call log of one frame, on the same queries without our
+// bookkeeping: "device_us" is their time, "ours_us" the frame's less theirs,
+// held against the budget ("budget" is their ratio; "aim met" / "NOT MET"
+// in the label). Its peer is
+// the same frame with a world that has no corona lights, the passes' fixed
+// cost. With VRN_BENCH_SAMPLES set the run leaves a sampling profile
+// (bench/bench_sampler.h).
 #include <benchmark/benchmark.h>
 
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "bench/bench_sampler.h"
 #include "core/core.h"
 #include "renderer/backend/rb_frame.h"
 #include "renderer/backend/rb_sun_local.h"
@@ -70,6 +86,69 @@ void Frame(QueryBench &bench)
     ++rb_frame.backEndFrameCount;
 }
 
+double Seconds()
+{
+    static LARGE_INTEGER frequency;
+    if (!frequency.QuadPart)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return (double)now.QuadPart / (double)frequency.QuadPart;
+}
+
+// The query calls of one frame, by kind, from the fake's call log; any other
+// call is listed in `others`.
+struct FrameCalls
+{
+    int issues = 0;
+    int reads = 0;
+    std::string others;
+};
+
+FrameCalls CountFrameCalls(QueryBench &bench)
+{
+    faked3d::ClearCalls();
+    faked3d::SetCallLog(true);
+    Frame(bench);
+    faked3d::SetCallLog(false);
+    FrameCalls calls;
+    for (const std::string &line : faked3d::Calls())
+    {
+        if (line.compare(0, 6, "Issue ") == 0)
+            ++calls.issues;
+        else if (line.compare(0, 8, "GetData ") == 0)
+            ++calls.reads;
+        else
+            calls.others += (calls.others.empty() ? "" : ", ") + line;
+    }
+    faked3d::ClearCalls();
+    return calls;
+}
+
+// The same calls on the device alone: reads of one query, then begin and end
+// issues of another, as many as the frame made.
+void ReplayCalls(const FrameCalls &calls, IDirect3DQuery9 *readQuery, IDirect3DQuery9 *issueQuery)
+{
+    for (int i = 0; i < calls.reads; ++i)
+    {
+        DWORD pixels = 0;
+        readQuery->GetData(&pixels, sizeof(pixels), D3DGETDATA_FLUSH);
+        benchmark::DoNotOptimize(pixels);
+    }
+    for (int i = 0; i < calls.issues; ++i)
+        issueQuery->Issue(i & 1 ? D3DISSUE_END : D3DISSUE_BEGIN);
+}
+
+const double kBudgetUs = 50.0;
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 void BM_SunAndCoronaQueries(benchmark::State &state)
 {
     QueryBench &bench = Bench();
@@ -87,11 +166,47 @@ void BM_SunAndCoronaQueries(benchmark::State &state)
     const int slots = coronas.activeCount + coronas.candidateCount;
     if (withLights && slots != 2 * R_CORONA_SLOTS)
         state.SkipWithError("the corona slots are not all in use");
+    const FrameCalls calls = CountFrameCalls(bench);
+    static int reported = -1;
+    if (reported != (int)state.range(0))
+    {
+        reported = (int)state.range(0);
+        fprintf(stderr, "lights %d: %d query reads and %d issues a frame%s%s\n", reported, calls.reads, calls.issues,
+                calls.others.empty() ? "" : "; other calls: ", calls.others.c_str());
+    }
+    IDirect3DQuery9 *readQuery = r_coronaState[0].active[0].depthQueries[0];
+    IDirect3DQuery9 *issueQuery = r_coronaState[0].active[0].totalQueries[0];
+    if (!readQuery || !issueQuery)
+    {
+        state.SkipWithError("the corona queries were not made");
+        return;
+    }
+    // Each side's figure is the median of its iterations, which a busy
+    // machine's spikes do not move.
+    std::vector<double> frameTimes, deviceTimes;
     for (auto _ : state)
+    {
+        const double t0 = Seconds();
         Frame(bench);
+        const double t1 = Seconds();
+        ReplayCalls(calls, readQuery, issueQuery);
+        const double t2 = Seconds();
+        state.SetIterationTime(t1 - t0);
+        frameTimes.push_back(t1 - t0);
+        deviceTimes.push_back(t2 - t1);
+    }
+    const double frame = Median(frameTimes) * 1e6, device = Median(deviceTimes) * 1e6, ours = frame - device;
+    const int deviceCalls = calls.reads + calls.issues;
     state.counters["slots"] = slots;
-    state.counters["budget"] = benchmark::Counter((double)state.iterations() * 0.05e-3,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["calls"] = deviceCalls;
+    state.counters["device_us"] = device;
+    state.counters["perCall_us"] = deviceCalls ? device / deviceCalls : 0.0;
+    state.counters["frame_us"] = frame;
+    state.counters["ours_us"] = ours;
+    state.counters["budget"] = ours / kBudgetUs;
+    char label[64];
+    snprintf(label, sizeof(label), "ours vs 0.05 ms: %s", ours <= kBudgetUs ? "aim met" : "NOT MET");
+    state.SetLabel(label);
 }
-BENCHMARK(BM_SunAndCoronaQueries)->Arg(0)->Arg(1)->ArgNames({"lights"})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SunAndCoronaQueries)->Arg(0)->Arg(1)->ArgNames({"lights"})->Unit(benchmark::kMicrosecond)->UseManualTime();
 }   // namespace
