@@ -482,7 +482,7 @@ TEST_F(PostShaderTest, GlowAddsTheBloomAndTheGodRaysByTheirIntensities)
 // overlay's film set, faded out by "fadeEffect".x = 1 - (start + duration -
 // now) / duration (0 for no duration): at 0 the whole grade, at 1 none. The
 // code materials' overlay image is empty and their distortion map flat.
-TEST_F(PostShaderTest, OverlaysGradeTheSceneWithTheirFilmSetAndFadeOut)
+TEST_F(PostShaderTest, OverlaysGradeAndFadeWithTheirFilmSetsAndWaterSheetingGradesNothing)
 {
     const GfxFilmSet warm = {{1, 0.5f, 0.25f}, {1, 0.5f, 0.25f}, 0.0f, 1.0f, 0.0f, 0, 0, {}};
     const GfxFilmSet inverted = {{1, 1, 1}, {1, 1, 1}, 0.0f, 1.0f, 0.0f, 1, 0, {}};
@@ -516,6 +516,23 @@ TEST_F(PostShaderTest, OverlaysGradeTheSceneWithTheirFilmSetAndFadeOut)
         ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
         for (const auto &at : {std::make_pair(320, 240), std::make_pair(3, 3)})
             EXPECT_TRUE(Near(At(out, at.first, at.second), row.want, 3)) << "pixel " << at.first << ", " << at.second;
+    }
+
+    // Water sheeting grades nothing, though the source holds a film grade
+    // that inverts (the view's own, its film pass off): over the flat
+    // distortion map the scene stays as it is, fading or not.
+    for (int now : {0, 1000, 5000})
+    {
+        SCOPED_TRACE("water sheeting at " + std::to_string(now) + " ms");
+        std::unique_ptr<GfxViewInfo> view = PlainView();
+        GfxFilmSet invert = {{1, 1, 1}, {1, 1, 1}, 0.0f, 1.0f, 0.0f, 1, 0, {}};
+        R_FilmConstants(&invert, true, view->input.consts[CONST_SRC_CODE_COLOR_BIAS],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_BASE],
+                        view->input.consts[CONST_SRC_CODE_COLOR_TINT_DELTA]);
+        view->effects.water = GfxWaterSheeting{0.0014f, 4.44f, 0.065f, 0.0f, 0, now, 2000, 1, {}};
+        const std::vector<Rgb> out = Run(view.get(), Flat(kInput));
+        ASSERT_EQ(out.size(), (size_t)kWidth * kHeight);
+        EXPECT_TRUE(Near(At(out, 320, 240), kInput, 3));
     }
 }
 
