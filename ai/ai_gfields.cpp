@@ -265,7 +265,10 @@ bool ClearedByUndefined(Actor *actor, const ActorFieldDef *field)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define AF(name, member, type, setter, getter) {name, (int)offsetof(Actor, member), type, setter, getter}
+#define AF(name, member, type, setter, getter)                                                                         \
+    {                                                                                                                  \
+        name, (int)offsetof(Actor, member), type, setter, getter                                                       \
+    }
 // clang-format off
 const ActorFieldDef g_actorFields[ACTOR_FIELD_COUNT + 1] = {
     AF("type", type, GFT_INT, SetSpecies, GetSpecies),

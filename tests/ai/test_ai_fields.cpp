@@ -155,10 +155,12 @@ protected:
             SCOPED_TRACE(c.body);
             EndScripts();
             FreshActor();
-            EXPECT_EQ(c.log, RunBody(c.body, [&] {
-                          if (c.before)
-                              c.before(*actor);
-                      }));
+            EXPECT_EQ(c.log, RunBody(c.body,
+                                     [&]
+                                     {
+                                         if (c.before)
+                                             c.before(*actor);
+                                     }));
             if (c.check)
                 c.check(*actor);
         }
@@ -180,8 +182,14 @@ enum
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-#define ROW(name, member, type) {name, (int)offsetof(Actor, member), (int)sizeof(((Actor *)nullptr)->member), type}
-#define SPECIAL(name, member, type) {name, (int)offsetof(Actor, member), W_SPECIAL, type}
+#define ROW(name, member, type)                                                                                        \
+    {                                                                                                                  \
+        name, (int)offsetof(Actor, member), (int)sizeof(((Actor *)nullptr)->member), type                              \
+    }
+#define SPECIAL(name, member, type)                                                                                    \
+    {                                                                                                                  \
+        name, (int)offsetof(Actor, member), W_SPECIAL, type                                                            \
+    }
 struct ExpectedRow
 {
     const char *name;
@@ -303,7 +311,7 @@ TEST(AiFieldTable, FindByNameIgnoresCaseOverTheWholeName)
     {
         const char *name;
         int row;   // -1 none
-    } cases[] = {{"goalradius", 52}, {"GoalRadius", 52}, {"TYPE", 0}, {"goalangle", 86},
+    } cases[] = {{"goalradius", 52}, {"GoalRadius", 52},  {"TYPE", 0}, {"goalangle", 86},
                  {"goal", -1},       {"goalradiusx", -1}, {"", -1}};
     for (const auto &c : cases)
     {
@@ -328,7 +336,9 @@ TEST(AiFieldTable, BaseForFieldsKnowsThreeTables)
     EXPECT_EQ(static_cast<void *>(&sentient), BaseForFields(Sentient_GetFieldTable(), &a));
     const testerrors::Raised raised = testerrors::RaiseOf([&] { BaseForFields(kRows, &a); });
     EXPECT_EQ(ERR_DROP, raised.code);
-    EXPECT_EQ("\x15" "BaseForFields: invalid fields[]", raised.message);
+    EXPECT_EQ("\x15"
+              "BaseForFields: invalid fields[]",
+              raised.message);
     a.ent = nullptr;
     a.sentient = nullptr;
 }
@@ -359,12 +369,12 @@ TEST_F(AiFieldsTest, ClampingAndConvertingSetters)
          [](Actor &a) { a.accuracy = 0.5f; }, nullptr},
         {"e.accuracy = 3; e.fixednodesaferadius = 64; print(e.accuracy, e.fixednodesaferadius);", "3 64\n", nullptr,
          nullptr},
-        {"e.fixednodesaferadius = -1;", "ERR actor field fixednodesaferadius clamped from -1 to 0\n", nullptr,
-         nullptr},
+        {"e.fixednodesaferadius = -1;", "ERR actor field fixednodesaferadius clamped from -1 to 0\n", nullptr, nullptr},
         {"e.pacifistwait = 2.5; print(e.pacifistwait);", "2.5\n", nullptr,
          [](const Actor &a) { EXPECT_EQ(2500, a.pacifistwait); }},
         {"e.pacifistwait = 0.0004; e.suppressionwait = 3;", "", nullptr,
-         [](const Actor &a) {
+         [](const Actor &a)
+         {
              EXPECT_EQ(0, a.pacifistwait);
              EXPECT_EQ(3, a.suppressionwait);   // a plain int row keeps milliseconds
          }},
@@ -372,7 +382,8 @@ TEST_F(AiFieldsTest, ClampingAndConvertingSetters)
         {"e.fixednode = 7; print(e.fixednode);", "1\n", nullptr,
          [](const Actor &a) { EXPECT_EQ(INT_MIN, a.exposedStartTime); }},
         {"e.fixednode = 0; print(e.fixednode);", "0\n",
-         [](Actor &a) {
+         [](Actor &a)
+         {
              a.fixednode = 1;
              a.exposedStartTime = 50;
          },
@@ -390,12 +401,14 @@ TEST_F(AiFieldsTest, Species)
 {
     const Case cases[] = {
         {"print(e.type); e.type = \"dog\"; print(e.type);", "human\ndog\n", nullptr,
-         [](const Actor &a) {
+         [](const Actor &a)
+         {
              EXPECT_EQ(1, a.type);
              EXPECT_EQ(1, g_entities[kEnt].s.lerp.u.actor.species);
          }},
         {"e.type = \"human\";", "", [](Actor &a) { a.type = 1; },
-         [](const Actor &a) {
+         [](const Actor &a)
+         {
              EXPECT_EQ(0, a.type);
              EXPECT_EQ(0, g_entities[kEnt].s.lerp.u.actor.species);
          }},
@@ -413,8 +426,10 @@ TEST_F(AiFieldsTest, Species)
 TEST_F(AiFieldsTest, PoseFollowsTheProneRecord)
 {
     const auto stand = [](Actor &a) { a.anim_pose = Str("stand"); };
-    const auto proneWith = [](uint8_t corpseTilt, uint8_t dogTilt, int duration) {
-        return [=](Actor &a) {
+    const auto proneWith = [](uint8_t corpseTilt, uint8_t dogTilt, int duration)
+    {
+        return [=](Actor &a)
+        {
             a.anim_pose = Str("stand");
             a.prone.active = 1;
             a.prone.corpseTilt = corpseTilt;
@@ -448,10 +463,12 @@ TEST_F(AiFieldsTest, PoseFollowsTheProneRecord)
     EndScripts();
     FreshActor();
     ScrStringId stood = 0;
-    RunBody("e.anim_pose = \"crouch\"; e.anim_pose = \"run\";", [&] {
-        actor->anim_pose = stood = Str("stand");
-        Scr_AddRefToStringId(stood, kInst);
-    });
+    RunBody("e.anim_pose = \"crouch\"; e.anim_pose = \"run\";",
+            [&]
+            {
+                actor->anim_pose = stood = Str("stand");
+                Scr_AddRefToStringId(stood, kInst);
+            });
     EXPECT_EQ("run", Text(actor->anim_pose));
     EXPECT_EQ(1u, Scr_GetStringRefCount(stood, kInst));
     Scr_ReleaseString(stood, kInst);
@@ -460,11 +477,21 @@ TEST_F(AiFieldsTest, PoseFollowsTheProneRecord)
 TEST_F(AiFieldsTest, ReadOnlyRowsKeepTheRecord)
 {
     const char *const names[] = {
-        "lookforward", "lookright", "lookup", "damagetaken", "damagedir", "damageyaw", "damagelocation",
-        "damageweapon", "damagemod", "proneok", "desiredangle", "suppressionstarttime", "suppressionmeter",
-        "grenade", "groundtype", "scriptstate", "lastscriptstate", "statechangereason", "goalpos", "pathgoalpos",
-        "chainnode", "movemode", "lookaheaddir", "lookaheaddist", "engagemindist", "engageminfalloffdist",
-        "engagemaxdist", "engagemaxfalloffdist", "finalaccuracy", "goalangle",
+        "lookforward",      "lookright",
+        "lookup",           "damagetaken",
+        "damagedir",        "damageyaw",
+        "damagelocation",   "damageweapon",
+        "damagemod",        "proneok",
+        "desiredangle",     "suppressionstarttime",
+        "suppressionmeter", "grenade",
+        "groundtype",       "scriptstate",
+        "lastscriptstate",  "statechangereason",
+        "goalpos",          "pathgoalpos",
+        "chainnode",        "movemode",
+        "lookaheaddir",     "lookaheaddist",
+        "engagemindist",    "engageminfalloffdist",
+        "engagemaxdist",    "engagemaxfalloffdist",
+        "finalaccuracy",    "goalangle",
     };
     std::string body, log;
     for (const char *name : names)
@@ -475,21 +502,27 @@ TEST_F(AiFieldsTest, ReadOnlyRowsKeepTheRecord)
     body += "print(e.goalpos, e.finalaccuracy);";
     log += "(7, 8, 9) -6969\n";
     static uint8_t before[sizeof(Actor)];
-    EXPECT_EQ(log, RunBody(body, [&] {
-                  actor->codeGoal.pos = Vec3{7, 8, 9};
-                  actor->finalaccuracy = -6969.0f;
-                  memcpy(before, static_cast<void *>(actor), sizeof(Actor));
-              }));
+    EXPECT_EQ(log, RunBody(body,
+                           [&]
+                           {
+                               actor->codeGoal.pos = Vec3{7, 8, 9};
+                               actor->finalaccuracy = -6969.0f;
+                               memcpy(before, static_cast<void *>(actor), sizeof(Actor));
+                           }));
     EXPECT_EQ(0, memcmp(before, static_cast<void *>(actor), sizeof(Actor)));
 }
 
 TEST_F(AiFieldsTest, SpecialGetters)
 {
     const Case cases[] = {
-        {"print(typeof(e.pathgoalpos));", "undefined\n", [](Actor &a) { a.path.pathgoalpos = Vec3{1, 2, 3}; },
+        {"print(typeof(e.pathgoalpos));", "undefined\n",
+         [](Actor &a) {
+             a.path.pathgoalpos = Vec3{1, 2, 3};
+         },
          nullptr},
         {"print(e.pathgoalpos);", "(1, 2, 3)\n",
-         [](Actor &a) {
+         [](Actor &a)
+         {
              a.path.pathgoalpos = Vec3{1, 2, 3};
              a.path.pointCount = 1;
          },
@@ -543,8 +576,7 @@ TEST_F(AiFieldsTest, GrenadeWeaponByName)
     // While the level starts, a registered weapon is found without loading.
     level.initializing = 1;
     const Case starting[] = {
-        {"e.grenadeweapon = \"stielhandgranate\";", "", nullptr,
-         [](const Actor &a) { EXPECT_EQ(1, a.grenadeweapon); }},
+        {"e.grenadeweapon = \"stielhandgranate\";", "", nullptr, [](const Actor &a) { EXPECT_EQ(1, a.grenadeweapon); }},
     };
     RunCases(starting);
     EXPECT_EQ(1, BG_GetNumWeapons());
@@ -593,7 +625,8 @@ TEST_F(AiFieldsTest, SettersCarryOnWhereErrorsReturn)
 {
     RunBody("");
     actor->anim_pose = Str("stand");
-    const auto set = [&](int row, ScrStackValue value) {
+    const auto set = [&](int row, ScrStackValue value)
+    {
         scr_varPub[kInst].inNotify = true;
         scr_varPub[kInst].errorMessage = nullptr;
         Scr_SetEntityFieldFromStack(kInst, 0, kEnt, 0, GFIELD_CLASS_ACTOR | row, &value);
@@ -602,7 +635,8 @@ TEST_F(AiFieldsTest, SettersCarryOnWhereErrorsReturn)
         scr_varPub[kInst].errorMessage = nullptr;
         return message;
     };
-    const auto number = [](float f) {
+    const auto number = [](float f)
+    {
         ScrStackValue v{0, SCR_TYPE_FLOAT};
         memcpy(&v.value, &f, sizeof(f));
         return v;
