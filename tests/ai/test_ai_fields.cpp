@@ -653,5 +653,19 @@ TEST_F(AiFieldsTest, SettersCarryOnWhereErrorsReturn)
     const ScrStringId prone = Str("prone");
     EXPECT_NE(std::string::npos, set(51, ScrStackValue{prone, SCR_TYPE_STRING}).find("EnterProne was not called"));
     EXPECT_EQ("stand", Text(actor->anim_pose));
+
+    // A write with no value at all leaves the sight position not valid.
+    actor->lastEnemySightPosValid = 1;
+    ScrVm &vm = scr_vm[kInst];
+    const unsigned savedCount = vm.argCount;
+    vm.argCount = 0;
+    scr_varPub[kInst].inNotify = true;
+    Actor_SetField(60, actor);
+    scr_varPub[kInst].inNotify = false;
+    vm.argCount = savedCount;
+    ASSERT_NE(nullptr, scr_varPub[kInst].errorMessage);
+    EXPECT_STREQ("parameter 1 does not exist", scr_varPub[kInst].errorMessage);
+    scr_varPub[kInst].errorMessage = nullptr;
+    EXPECT_EQ(0, actor->lastEnemySightPosValid);
 }
 }   // namespace
