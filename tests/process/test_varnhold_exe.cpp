@@ -1859,6 +1859,8 @@ TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWit
         EXPECT_EQ(r.exitCode, 0u) << r.output;
         std::string log = ReadFile(dir + "\\main\\console.log");
         EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        // The level has a sun of its own.
+        EXPECT_EQ(log.find("couldn't load sun file"), std::string::npos) << log;
         if (withLine)
         {
             EXPECT_NE(log.find("proving_ground: debug line"), std::string::npos) << log;

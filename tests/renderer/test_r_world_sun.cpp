@@ -218,6 +218,9 @@ class WorldLoadSunTest : public ffzone::ZoneTest
 protected:
     void SetUp() override
     {
+        // Without a renderer the sun dvars are this test's own.
+        if (!Dvar_FindVar(r_sunDvarNames[0]))
+            R_RegisterSunDvars();
         root = fstest::MakeRoot("wlsun");
         files.Start(root);
         ResetSunDvars();
