@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 
+#include "renderer/device/r_dvars.h"
 #include "renderer/material/r_material_local.h"
 #include "renderer/r_backend_local.h"
 #include "renderer/r_world_local.h"
@@ -244,7 +245,11 @@ bool R_BuildWorldViewStandIn(GfxFrameDrawData *draw, const GfxWorld *world, cons
 bool R_RenderScene(const RefDef *refdef)
 {
     BackEndFrameData *data = r_handoff.backEndData;
-    const GfxWorld *world = R_GetCurrentWorld();
+    GfxWorld *world = R_GetCurrentWorld();
+    // The back end draws the world's own sun and corona list; while
+    // "r_sun_from_dvars" is on the sun follows the sun dvars every frame.
+    if (world && r_sun_from_dvars && r_sun_from_dvars->current.enabled)
+        R_SetSunFromDvars(world);
     if (!data || !data->draw || !world || !refdef || !r_dx.rendererInitialized)
         return false;
     GfxDrawSurf *keys = s_viewKeys[r_handoff.smpFrame & 1];

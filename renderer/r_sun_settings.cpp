@@ -26,11 +26,13 @@ int Milliseconds(const char *name)
     return (int)lroundf(DvarFloat(name) * 1000.0f);
 }
 
+// The material a shader dvar names, its images counted as effects (memory
+// category 6); an empty name is the default material.
 Material *DvarMaterial(const char *name)
 {
     const Dvar *dvar = Dvar_FindVar(name);
-    const char *material = dvar ? dvar->current.string : nullptr;
-    return material && material[0] ? Material_Register(material, 0) : nullptr;
+    const char *material = dvar && dvar->current.string ? dvar->current.string : "";
+    return Material_Register(material, 6);
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 
 #include "renderer/material/r_material_build_local.h"
 #include "renderer/material/r_material_local.h"
+#include "renderer/r_local.h"
 #include "renderer/r_world_local.h"
 #include "renderer/renderer.h"
 
@@ -143,10 +144,20 @@ void R_LoadWorld(const char *name)
 {
     if (s_currentWorld)
         R_WaitForBackEnd();
-    R_SetCurrentWorldFromMap(nullptr);
     if (!Dvar_GetBool("useFastFile") || DB_IsDefaultAsset(ASSET_TYPE_GFX_MAP, name))
-        return;     // a level without a render part draws no world
-    R_SetCurrentWorldFromMap(DB_FindAssetHeader(ASSET_TYPE_GFX_MAP, name).data);
+        R_LoadWorldFromMap(name, nullptr);    // a level without a render part draws no world
+    else
+        R_LoadWorldFromMap(name, DB_FindAssetHeader(ASSET_TYPE_GFX_MAP, name).data);
+}
+
+void R_LoadWorldFromMap(const char *name, const void *map)
+{
+    R_SetCurrentWorldFromMap(nullptr);
+    R_ResetCoronaState();
+    if (!map)
+        return;
+    R_SetCurrentWorldFromMap(map);
+    R_LoadWorldSun(s_currentWorld, name);
 }
 
 void R_UnloadWorld()

@@ -42,6 +42,19 @@ void R_SetCurrentWorldFromMap(const void *map);
 // The render record of the current world, or null.
 const void *R_GetCurrentWorldMap();
 
+// The world load once the level's zone gave its render record (`map`, null
+// for a level without one): the world is built from it, the coronas of the
+// last level are forgotten and the sun is read for the map `name`.
+void R_LoadWorldFromMap(const char *name, const void *map);
+// The world's sun at load: cleared, then read from the sun file named after
+// the map ("maps/x.d3dbsp" reads "sun/x.sun") through the sun dvars. A
+// missing file is a warning and leaves the world without a sun.
+void R_LoadWorldSun(GfxWorld *world, const char *mapPath);
+// Reads "sun/<sunName>.sun" into the sun dvars and the world's sun from
+// them; false (the world's sun unchanged) when the file cannot be read or
+// the dvars refuse it.
+bool R_LoadSunFile(const char *sunName, GfxWorld *world);
+
 // Type-0 draw streams: a 32-bit count n, then n 16-bit world-surface
 // indices padded to 4 bytes; a count of 0 ends the stream. Appends one
 // stream of `count` surfaces to the frame's stream buffer and returns its

@@ -83,18 +83,6 @@ void R_UnregisterCmds()
 // ---------------------------------------------------------------------------
 // Stand-ins for the command bodies and picmip steps their topics will own.
 
-// Stand-in: sun files come with the world's sun settings.
-void R_LoadSun_f()
-{
-    R_ReportUnavailable("r_loadsun");
-}
-
-// Stand-in: sun files come with the world's sun settings.
-void R_SaveSun_f()
-{
-    R_ReportUnavailable("r_savesun");
-}
-
 // Stand-in: the static-model cache comes with the scene code.
 void R_StaticModelCacheStats_f()
 {

@@ -1815,3 +1815,60 @@ TEST(VarnholdExe, ThePostEffectScreenBlurHalvesTheHighFrequencyEnergyOfTheLevels
     ASSERT_GT(before, 0.0) << plainLog;
     EXPECT_LT(HighFrequencyEnergy(blurred), 0.5 * before);
 }
+
+// Columns of a 640 x 480 24-bit TGA, every 8th from 40 to 600, that show
+// magenta (the level's debug line) within 8 rows of the middle row; -1 when
+// the file is no such image.
+static int MagentaColumnsNearTheMiddleRow(const std::string &tga)
+{
+    Picture picture;
+    if (!ReadTgaPicture(tga, &picture) || picture.width != 640 || picture.height != 480)
+        return -1;
+    int columns = 0;
+    for (int x = 40; x <= 600; x += 8)
+    {
+        for (int y = 232; y <= 248; ++y)
+        {
+            const uint8_t *p = picture.At(x, y);   // red, green, blue
+            if (p[0] >= 180 && p[2] >= 180 && p[1] <= 80)
+            {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The README's developer-line run: with developer on, the level script's
+// debug line across the player's view (magenta, 100 units ahead, untested
+// against depth) shows along the middle row of the screenshot taken after 30
+// frames; the same run without the line shows no magenta there.
+TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWithDeveloperOn)
+{
+    int columns[2] = {-1, -1};
+    for (int withLine = 0; withLine < 2; ++withLine)
+    {
+        SCOPED_TRACE(withLine ? "with the line" : "plain");
+        std::string dir = MakeRunFolder(withLine ? "debugline" : "debugline_plain");
+        RunResult r = RunVarnhold(dir, std::string("allowdupe +set developer 1 +set developer_script 1 +set logfile 1 ") +
+                                           (withLine ? "+set scr_proving_ground_debugline 1 " : "") +
+                                           "+set r_fullscreen 0 +set r_customMode 640x480 "
+                                           "+set leave \"wait 30;screenshot shot_line;wait 5;quit\" "
+                                           "+devmap proving_ground +set fixedtime 50 +vstr leave");
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        std::string log = ReadFile(dir + "\\main\\console.log");
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        // The level has a sun of its own.
+        EXPECT_EQ(log.find("couldn't load sun file"), std::string::npos) << log;
+        if (withLine)
+        {
+            EXPECT_NE(log.find("proving_ground: debug line"), std::string::npos) << log;
+        }
+        columns[withLine] = MagentaColumnsNearTheMiddleRow(ReadFile(dir + "\\main\\screenshots\\shot_line.tga"));
+        ASSERT_GE(columns[withLine], 0) << "no 640x480 screenshot\n" << log;
+    }
+    // 71 columns are looked at: the line crosses nearly all, the plain view hardly any.
+    EXPECT_GE(columns[1], 64);
+    EXPECT_LE(columns[0], 4);
+}

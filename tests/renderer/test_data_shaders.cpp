@@ -430,3 +430,59 @@ TEST(ShaderContent, EverySamplingOfAPixelShaderIsATextureRead)
     }
     EXPECT_GT(total, 20);
 }
+
+namespace
+{
+// The input registers a shader model 3.0 pixel shader declares, with the
+// components each declaration takes: (register, mask) per dcl line.
+std::vector<std::pair<int, int>> InputDeclarations(const std::vector<uint32_t> &code)
+{
+    std::vector<std::pair<int, int>> inputs;
+    for (size_t at = 1; at < code.size();)
+    {
+        const uint32_t token = code[at];
+        const uint32_t op = token & 0xFFFF;
+        if (op == 0xFFFF)
+            break;
+        const size_t length = op == 0xFFFE ? (token >> 16) & 0x7FFF : (token >> 24) & 0xF;
+        if (op == 0x1F && length == 2 && at + 2 < code.size())
+        {
+            const uint32_t reg = code[at + 2];
+            const int type = (int)(((reg >> 28) & 7) | ((reg >> 8) & 0x18));
+            if (type == 1)   // an input register
+                inputs.push_back({(int)(reg & 0x7FF), (int)((reg >> 16) & 0xF)});
+        }
+        at += 1 + length;
+    }
+    return inputs;
+}
+}   // namespace
+
+// Every input of every pixel shader has components of its own: two inputs
+// declared over the same components of one register would make the shader
+// read whichever one the device feeds there (a debug line's colour read its
+// texture coordinate and the line drew with alpha 0).
+TEST(ShaderContent, NoTwoPixelShaderInputsShareARegister)
+{
+    // Shaders whose compiled inputs still share registers; each is to get an
+    // input record of only what it reads, as "vertcol" did, and leave here.
+    const std::set<std::string> notYetMended = {"clear", "lit", "lit_instanced", "pixel_cost", "pixel_cost_decode",
+                                                "wireframe"};
+    std::set<std::string> seen;
+    for (const std::string &file : FilesIn(kMain + "/techniques", "*.tech"))
+    {
+        const std::string name = ReadTechnique(BaseName(file)).pixelShader.name;
+        if (!seen.insert(name).second || notYetMended.count(name))
+            continue;
+        SCOPED_TRACE("shaders/" + name);
+        Compiled ps = Compile(name, true, 30);
+        ASSERT_TRUE(ps.ok) << ps.messages;
+        std::map<int, int> taken;   // register -> components declared so far
+        for (const auto &input : InputDeclarations(ps.code))
+        {
+            EXPECT_EQ(0, taken[input.first] & input.second) << "v" << input.first << " is declared twice";
+            taken[input.first] |= input.second;
+        }
+    }
+    EXPECT_GT(seen.size(), 20u);
+}
