@@ -466,13 +466,11 @@ TEST(ShaderContent, NoTwoPixelShaderInputsShareARegister)
 {
     // Shaders whose compiled inputs still share registers; each is to get an
     // input record of only what it reads, as "vertcol" did, and leave here.
-    const std::set<std::string> notYetMended = {"clear", "lit", "lit_instanced", "pixel_cost", "pixel_cost_decode",
-                                                "wireframe"};
     std::set<std::string> seen;
     for (const std::string &file : FilesIn(kMain + "/techniques", "*.tech"))
     {
         const std::string name = ReadTechnique(BaseName(file)).pixelShader.name;
-        if (!seen.insert(name).second || notYetMended.count(name))
+        if (!seen.insert(name).second)
             continue;
         SCOPED_TRACE("shaders/" + name);
         Compiled ps = Compile(name, true, 30);

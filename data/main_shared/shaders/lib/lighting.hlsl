@@ -28,9 +28,12 @@ struct LitPixelInput
 {
     float4 color : COLOR0;
     float2 texcoord : TEXCOORD0;
+#if LIT_SUN || LIT_SPOT || LIT_OMNI
+    // Only a light reads these (see PixelInputColor on unread inputs).
     float3 worldPosition : TEXCOORD1;
     float3 normal : TEXCOORD2;
     float4 tangent : TEXCOORD3;
+#endif
 #if LIT_SHADOW
     float4 shadowCoord : TEXCOORD4;
 #endif

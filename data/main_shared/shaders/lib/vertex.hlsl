@@ -19,6 +19,19 @@ struct PixelInput2D
     float2 texcoord : TEXCOORD0;
 };
 
+// A pixel shader declares only the inputs it reads: an input it does not
+// read may be given the register of one it does by the compiler, and the
+// pixel would read the wrong value.
+struct PixelInputColor
+{
+    float4 color : COLOR0;
+};
+
+struct PixelInputTexcoord
+{
+    float2 texcoord : TEXCOORD0;
+};
+
 struct VertexOutput2D
 {
     float4 position : POSITION;
