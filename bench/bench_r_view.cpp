@@ -270,8 +270,59 @@ bool SpawnEye(const std::string &entities, RefDef *refdef)
     return true;
 }
 
+// No wait of a run may hang it: a frame on the device that makes no
+// progress for kStallMs, or a fault (which would otherwise start the
+// emulation layer's debugger and wait for it), ends the program with a
+// message and a non-zero code instead.
+const DWORD kStallMs = 30000;
+volatile LONG s_lastBeat;
+volatile LONG s_watching;
+
+void Beat()
+{
+    InterlockedExchange(&s_lastBeat, (LONG)GetTickCount());
+}
+
+DWORD WINAPI Watchdog(LPVOID)
+{
+    for (;;)
+    {
+        Sleep(250);
+        if (s_watching && GetTickCount() - (DWORD)s_lastBeat > kStallMs)
+        {
+            fprintf(stderr, "bench_r_view: no progress on the device for %lu s; stopped\n",
+                    (unsigned long)(kStallMs / 1000));
+            fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+    }
+}
+
+LONG WINAPI ReportFault(EXCEPTION_POINTERS *info)
+{
+    const EXCEPTION_RECORD *record = info ? info->ExceptionRecord : nullptr;
+    fprintf(stderr, "bench_r_view: fault 0x%08lx at %p; stopped\n", record ? (unsigned long)record->ExceptionCode : 0ul,
+            record ? record->ExceptionAddress : nullptr);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void StartWatching()
+{
+    Beat();
+    if (InterlockedExchange(&s_watching, 1))
+        return;
+    SetUnhandledExceptionFilter(ReportFault);
+    if (HANDLE thread = CreateThread(nullptr, 0, Watchdog, nullptr, 0, nullptr))
+        CloseHandle(thread);
+}
+
+void ReleaseLevel();
+
 bool StartRendererOnDevice()
 {
+    StartWatching();
     const char *display = getenv("DISPLAY");
     if (!display || !*display)
         return false;
@@ -294,6 +345,9 @@ bool StartRendererOnDevice()
     barematerials::Install();
     devfont::Install();
     R_Init();
+    // Registered after the level's records exist, so it runs before they
+    // are destroyed.
+    atexit(ReleaseLevel);
     return r_dx.device != nullptr;
 }
 
@@ -470,8 +524,12 @@ LevelBench *Level()
         draw->views[0].frameData = r_handoff.backEndData;
     for (std::unique_ptr<WorldMaterial> &m : b.materials)
     {
+        // The table's unused entries hold TECHNIQUE_NONE, past the end of
+        // both per-technique arrays.
         for (uint8_t tech : draw->litTechTable)
         {
+            if (tech >= TECHNIQUE_COUNT)
+                continue;
             m->set.techniques[tech] = &b.technique;
             m->material.stateBitsEntry[tech] = 0;
         }
@@ -484,6 +542,50 @@ LevelBench *Level()
     return &b;
 }
 
+template <typename T> void Release(T *&object)
+{
+    if (object)
+        object->Release();
+    object = nullptr;
+}
+
+// The benchmark's own device objects released and the renderer shut down
+// before the program ends: the renderer no longer points at the records
+// the benchmark owns (world, materials, frame data).
+void ReleaseLevel()
+{
+    Beat();
+    LevelBench &b = LevelState();
+    if (IDirect3DDevice9 *device = r_dx.device)
+    {
+        for (UINT i = 0; i < R_VERTEX_STREAMS; ++i)
+            device->SetStreamSource(i, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        device->SetVertexDeclaration(nullptr);
+        device->SetVertexShader(nullptr);
+        device->SetPixelShader(nullptr);
+        GfxCmdBufPrimState &prim = gfxCmdBufState.prim;
+        prim.vertexDecl = nullptr;
+        prim.indexBuffer = nullptr;
+        memset(prim.streams, 0, sizeof(prim.streams));
+        gfxCmdBufState.vertexShader = nullptr;
+        gfxCmdBufState.pixelShader = nullptr;
+    }
+    if (R_GetCurrentWorld() == &b.world)
+        R_SetCurrentWorldForTest(nullptr);
+    Material_SetRegisteredList(nullptr, 0);
+    Release(b.readBack.copy);
+    Release(b.indexBuffer);
+    Release(b.world.vertexBuffer);
+    Release(b.decl);
+    Release(b.vsProg);
+    Release(b.psProg);
+    if (b.frame && r_handoff.backEndData == b.frame.get())
+        r_handoff.backEndData = nullptr;
+    b.device = nullptr;
+    R_Shutdown(true);
+}
+
 void SetViewProjection(LevelBench &b)
 {
     b.device->SetVertexShaderConstantF(240, &b.viewProjection.m[0][0], 4);
@@ -491,6 +593,7 @@ void SetViewProjection(LevelBench &b)
 
 bool EngineViewFrame(LevelBench &b, uint64_t *sum)
 {
+    Beat();
     b.device->BeginScene();
     SetViewProjection(b);
     RB_Draw3DView(r_handoff.backEndData, 0);
@@ -503,6 +606,7 @@ bool EngineViewFrame(LevelBench &b, uint64_t *sum)
 bool PlainViewFrame(LevelBench &b, uint64_t *sum)
 {
     IDirect3DDevice9 *device = b.device;
+    Beat();
     device->BeginScene();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
