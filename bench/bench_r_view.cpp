@@ -22,7 +22,9 @@
 // the same shader pair. A frame on either side is a scene begun, the view
 // drawn, the scene ended and the render target read back into system
 // memory. Both sides must ask the device for the same triangles ("triangles"
-// per frame; "draws" the draw calls).
+// per frame; "draws" the draw calls), and their pictures' colour sums must
+// agree within 1 %. A run that stalls on the device or faults stops with a
+// message and a non-zero code; the renderer is shut down before exit.
 #include <benchmark/benchmark.h>
 
 #include <windows.h>
@@ -655,10 +657,14 @@ const char *CompareLevel(LevelBench &b)
     fprintf(stderr, "level: %d surfaces, %lld triangles; view: %d draws, %lld triangles; plain: %d draws, %lld "
             "triangles\n", (int)b.surfaces.size(), (long long)triangles, b.engineDraws.draws,
             (long long)b.engineDraws.triangles, b.plainDraws.draws, (long long)b.plainDraws.triangles);
+    fprintf(stderr, "picture sums: view %llu, plain %llu\n", (unsigned long long)b.engineSum,
+            (unsigned long long)b.plainSum);
     if (!read)
         b.wrong = "the render target could not be read back";
     else if (b.engineDraws.triangles != triangles || b.plainDraws.triangles != triangles)
         b.wrong = "the two sides draw different triangle counts";
+    else if (!benchd3d::SumsAgree(b.engineSum, b.plainSum, 0.01))
+        b.wrong = "the two sides' pictures differ";
     return b.wrong;
 }
 
