@@ -109,56 +109,117 @@ const uint8_t *CheckedStream(const GfxTessContext *context, const GfxWorld *worl
     return nullptr;
 }
 
-// A run of world-triangle surfaces drawn by one call: the same vertex data,
-// indices contiguous in the world's index data.
-struct TrianglesRun
+// The runs of world-triangle surfaces of a batch, each drawn by one call
+// (the same vertex data, indices contiguous in the world's index data).
+// Their indices are gathered and sent to the dynamic index buffer with one
+// lock for as many runs as fit, then the runs are drawn in order, each after
+// its streams and lighting: a lock of a buffer the device may be drawing
+// from costs far more than the copy.
+enum
+{
+    R_WORLD_GATHER_INDICES = 16384,
+    R_WORLD_GATHER_RUNS = 512,
+};
+
+struct GatheredRun
+{
+    const GfxSurface *first;        // streams and vertex count
+    const GfxSurface *lighting;     // lighting bound before the draw, or null
+    int offset;                     // first index among the gathered ones
+    int triCount;
+};
+
+// The Backend thread's only: a batch's tessellator never runs inside another.
+GatheredRun s_gatheredRuns[R_WORLD_GATHER_RUNS];
+uint16_t s_gatheredIndices[R_WORLD_GATHER_INDICES];
+
+void BindSurfaceLighting(GfxCmdBufSourceState *source, GfxCmdBufState *state, const GfxSurface *surface);
+
+struct TrianglesRuns
 {
     GfxCmdBufSourceState *source;
     GfxCmdBufState *state;
     const GfxWorld *world;
-    const GfxSurface *first;        // null: no run
-    int baseIndex;
-    int triCount;
+    int runCount;
+    int indexCount;
+    int baseIndex;      // world index after the open run's last; the open run is the last gathered
+    bool open;
+
+    void DrawRun(const GatheredRun &run, int firstIndex)
+    {
+        R_SetWorldVertexStreams(state, run.first);
+        if (run.lighting)
+            BindSurfaceLighting(source, state, run.lighting);
+        R_DrawWorldPrim(source, state, firstIndex, run.triCount, run.first->vertexCount);
+    }
 
     void Flush()
     {
-        if (!first)
+        open = false;
+        if (!runCount)
             return;
-        const int base = R_UploadIndices(triCount, world->indices + baseIndex);
-        R_DrawWorldPrim(source, state, base, triCount, first->vertexCount);
-        first = nullptr;
-    }
-
-    void Start(const GfxSurface *surface)
-    {
-        R_SetWorldVertexStreams(state, surface);
-        first = surface;
-        baseIndex = surface->baseIndex;
-        triCount = surface->triCount;
+        const int base = R_UploadIndices(indexCount / 3, s_gatheredIndices);
+        for (int i = 0; i < runCount; ++i)
+            DrawRun(s_gatheredRuns[i], base + s_gatheredRuns[i].offset);
+        runCount = 0;
+        indexCount = 0;
     }
 
     bool Joins(const GfxSurface *surface) const
     {
-        return first && surface->firstVertex == first->firstVertex && surface->baseIndex == baseIndex + 3 * triCount;
+        return open && surface->firstVertex == s_gatheredRuns[runCount - 1].first->firstVertex &&
+               surface->baseIndex == baseIndex;
     }
 
-    // Joins the run or starts a new one.
-    void Add(const GfxSurface *surface)
+    bool Fits(int count) const
     {
-        if (Joins(surface))
+        return count <= R_WORLD_GATHER_INDICES - indexCount;
+    }
+
+    void Gather(const GfxSurface *surface)
+    {
+        const int count = 3 * surface->triCount;
+        memcpy(s_gatheredIndices + indexCount, world->indices + surface->baseIndex, (size_t)count * sizeof(uint16_t));
+        indexCount += count;
+        baseIndex = surface->baseIndex + count;
+    }
+
+    // Starts a new run with the surface, binding its lighting before its
+    // draw when asked.
+    void Start(const GfxSurface *surface, bool bindLighting)
+    {
+        const int count = 3 * surface->triCount;
+        if (runCount == R_WORLD_GATHER_RUNS || !Fits(count))
+            Flush();
+        const GatheredRun run = {surface, bindLighting ? surface : nullptr, indexCount, surface->triCount};
+        if (!Fits(count))
         {
-            triCount += surface->triCount;
+            // Larger than the whole gather: drawn from its own upload.
+            DrawRun(run, R_UploadIndices(surface->triCount, world->indices + surface->baseIndex));
             return;
         }
-        Flush();
-        Start(surface);
+        s_gatheredRuns[runCount++] = run;
+        Gather(surface);
+        open = true;
+    }
+
+    // Joins the open run or starts a new one.
+    void Add(const GfxSurface *surface)
+    {
+        if (Joins(surface) && Fits(3 * surface->triCount))
+        {
+            s_gatheredRuns[runCount - 1].triCount += surface->triCount;
+            Gather(surface);
+            return;
+        }
+        Start(surface, false);
     }
 };
 
-TrianglesRun MakeRun(const GfxTessContext *context)
+TrianglesRuns MakeRuns(const GfxTessContext *context)
 {
-    TrianglesRun run = {context->source, context->state, R_GetCurrentWorld(), nullptr, 0, 0};
-    return run;
+    TrianglesRuns runs = {context->source, context->state, R_GetCurrentWorld(), 0, 0, 0, false};
+    return runs;
 }
 
 // Calls visitGroup(group, count) for each group of a checked stream up to
@@ -235,7 +296,6 @@ struct BoundLighting
 
 void R_DrawWorldSurfaceGroupsLit(const GfxTessContext *context, const uint8_t *stream, const uint8_t *end)
 {
-    GfxCmdBufSourceState *source = context->source;
     GfxCmdBufState *state = context->state;
     const MaterialPass *pass = state->pass;
     if (pass->customSamplerFlags & 1)
@@ -247,26 +307,24 @@ void R_DrawWorldSurfaceGroupsLit(const GfxTessContext *context, const uint8_t *s
 
     const bool alone = LightConflicts();
     BoundLighting bound;
-    TrianglesRun run = MakeRun(context);
+    TrianglesRuns runs = MakeRuns(context);
     ForEachTrianglesSurface(stream, end, [&](const GfxSurface *surface) {
         if (alone || bound.Differs(surface))
         {
-            run.Flush();
-            run.Start(surface);
-            BindSurfaceLighting(source, state, surface);
+            runs.Start(surface, true);
             bound.Take(surface);
             return;
         }
-        run.Add(surface);
+        runs.Add(surface);
     });
-    run.Flush();
+    runs.Flush();
 }
 
 void R_DrawWorldSurfaceGroups(const GfxTessContext *context, const uint8_t *stream, const uint8_t *end)
 {
-    TrianglesRun run = MakeRun(context);
-    ForEachTrianglesSurface(stream, end, [&](const GfxSurface *surface) { run.Add(surface); });
-    run.Flush();
+    TrianglesRuns runs = MakeRuns(context);
+    ForEachTrianglesSurface(stream, end, [&](const GfxSurface *surface) { runs.Add(surface); });
+    runs.Flush();
 }
 
 int R_TessWorldTrianglesDrawSurfList(const GfxTessContext *context)

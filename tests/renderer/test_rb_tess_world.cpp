@@ -215,6 +215,47 @@ TEST_F(WorldTessTest, TessWorldTrianglesRunsMergeOnSharedVerticesAndContiguousIn
     }
 }
 
+TEST_F(WorldTessTest, TessWorldTrianglesRunsBeyondOneUploadEachDrawTheirOwnIndices)
+{
+    // 600 one-triangle runs (each on its own vertices) are more runs than
+    // one upload of the dynamic index buffer takes; then a surface of 6,000
+    // triangles, more indices than any upload gathers; then one more run.
+    const int small = 600, big = 6000;
+    indices.resize(3 * small + 3 * big + 3);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = (uint16_t)(i * 7 % 65521);
+    world.indices = indices.data();
+    world.indexCount = (int)indices.size();
+    std::vector<uint16_t> group;
+    for (int i = 0; i < small; ++i)
+        group.push_back((uint16_t)AddSurface(4 * i, 3 * i, 1));
+    group.push_back((uint16_t)AddSurface(0, 3 * small, big));
+    group.push_back((uint16_t)AddSurface(8, 3 * small + 3 * big, 1));
+    const int stream = TrianglesStream({group});
+    for (int tech : {TECHNIQUE_LIT, TECHNIQUE_DEPTH_PREPASS})
+    {
+        SCOPED_TRACE(tech);
+        TessStream(R_TessWorldTrianglesDrawSurfList, R_SURFTYPE_WORLD_TRIANGLES, tech, stream);
+        const std::vector<Draw> draws = Draws();
+        ASSERT_EQ(group.size(), draws.size());
+        EXPECT_LE(faked3d::CountCalls("Lock"), 4);
+        DynamicBufferState *ib = r_buffers.currentIb ? r_buffers.currentIb : &r_buffers.dynamicIb;
+        IDirect3DIndexBuffer9 *buffer = (IDirect3DIndexBuffer9 *)ib->buffer;
+        void *at = nullptr;
+        ASSERT_EQ(D3D_OK, buffer->Lock(0, 0, &at, D3DLOCK_READONLY));
+        const uint16_t *uploaded = (const uint16_t *)at;
+        for (size_t i = 0; i < group.size(); ++i)
+        {
+            const GfxSurface &surface = surfaces[group[i]];
+            ASSERT_EQ(surface.triCount, draws[i].triCount) << "draw " << i;
+            ASSERT_EQ(0, memcmp(uploaded + draws[i].startIndex, &indices[(size_t)surface.baseIndex],
+                                6 * (size_t)surface.triCount))
+                << "draw " << i;
+        }
+        buffer->Unlock();
+    }
+}
+
 TEST_F(WorldTessTest, TessWorldTrianglesLightingChangesBreakRunsAndLightConflictsDrawEachAlone)
 {
     // Contiguous on one vertex block; b changes the lightmap, c the probe.
