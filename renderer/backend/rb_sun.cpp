@@ -249,15 +249,21 @@ void R_ReleaseSunQueries()
     }
 }
 
+// A query the device never answers (a hung driver, a device lost without
+// saying so) must not stall the back end for ever: after this long its
+// reading counts as failed, which keeps the previous visibility.
+static const DWORD R_QUERY_WAIT_LIMIT_MS = 1000;
+
 int R_GetQueryResult(IDirect3DQuery9 *query)
 {
     DWORD pixels = 0;
+    const DWORD start = GetTickCount();
     for (;;)
     {
         const HRESULT hr = query->GetData(&pixels, sizeof(pixels), D3DGETDATA_FLUSH);
         if (hr == S_OK)
             return (int)pixels;
-        if (hr != S_FALSE)
+        if (hr != S_FALSE || GetTickCount() - start >= R_QUERY_WAIT_LIMIT_MS)
             return -1;
         Sleep(0);
     }
@@ -304,12 +310,19 @@ int R_CalibrateSunQuery()
     memset(prim.streams, 0, sizeof(prim.streams));
 
     unsigned pixels = 256;
+    const DWORD start = GetTickCount();
     while (device->TestCooperativeLevel() == D3D_OK)
     {
         DWORD count = 0;
         const HRESULT hr = query->GetData(&count, sizeof(count), D3DGETDATA_FLUSH);
         if (hr == S_FALSE)
         {
+            // Never answered: the calibration fails and the sun uses its fallback.
+            if (GetTickCount() - start >= R_QUERY_WAIT_LIMIT_MS)
+            {
+                pixels = 0;
+                break;
+            }
             Sleep(0);
             continue;
         }

@@ -49,7 +49,7 @@ TEST_F(SunTest, AFailedOrImpossibleReadingKeepsThePreviousVisibility)
     } cases[] = {
         {{D3DERR_DEVICELOST, 0}, 0.5f}, {{E_FAIL, 0}, 0.5f},   {{S_OK, 0xFFFFFFFFu}, 0.5f},
         {{S_OK, 257}, 0.5f},            {{S_OK, 256}, 1.0f},   {{S_OK, 64}, 0.25f},
-        {{S_OK, 0}, 0.0f},
+        {{S_OK, 0}, 0.0f},              {{S_FALSE, 0}, 0.5f},   // never answered: given up after a while
     };
     for (const auto &c : cases)
     {
