@@ -21,6 +21,7 @@
 #include "renderer/r_local.h"
 #include "tests/support/bare_materials.h"
 #include "tests/support/dev_font_source.h"
+#include "tests/support/real_device_window.h"
 
 namespace
 {
@@ -34,17 +35,11 @@ void EnsureEngine()
         return;
     Sys_InitCriticalSections();
     Sys_InitMainThread();
-    WNDCLASSA existing;
-    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-        Sys_RegisterWindowClass();
-    R_RegisterDvars();
+    RealDevice_PrepareWindow640();
     // The start registers the code materials; no material files are read here.
     barematerials::Install();
     // Start-up registers the developer font; no font files are read here either.
     devfont::Install();
-    Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);
     // Start-up registers the built-in images, whose records live on the hunk.
     Com_InitHunkMemoryOfSize(8 << 20);
     ready = true;

@@ -34,6 +34,7 @@
 #include "tests/support/bare_materials.h"
 #include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
+#include "tests/support/real_device_window.h"
 
 namespace
 {
@@ -154,19 +155,13 @@ bool StartFrameEngine()
     faked3d::Uninstall();
     Sys_InitCriticalSections();
     Sys_InitMainThread();
-    WNDCLASSA existing;
-    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-        Sys_RegisterWindowClass();
     if (!Dvar_IsInitialized())
         Dvar_Init();
-    R_RegisterDvars();
+    RealDevice_PrepareWindow640();
     // The start registers the code materials; no material files are read here.
     barematerials::Install();
     // Start-up registers the developer font; no font files are read here either.
     devfont::Install();
-    Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);
     Dvar_SetBool(Dvar_RegisterBool("sys_smp_allowed", true, DVAR_WRITE_PROTECTED, "Allow multi-threading"), true);
     if (!Sys_SpawnRenderThread(RB_BackendThread))
         return false;

@@ -42,6 +42,7 @@
 #include "tests/support/bare_materials.h"
 #include "tests/support/dev_font_source.h"
 #include "tools/fontwriter/fontwriter.h"
+#include "tests/support/real_device_window.h"
 
 namespace
 {
@@ -144,12 +145,7 @@ TextBench *Bench()
     const char *display = getenv("DISPLAY");
     if (!display || !*display)
         return nullptr;
-    WNDCLASSA existing;
-    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-        Sys_RegisterWindowClass();
-    R_RegisterDvars();
-    Dvar_SetBool(r_fullscreen, false);
-    Dvar_SetString(r_customMode, "640x480");
+    RealDevice_PrepareWindow640();
     Dvar_SetBool(r_multiGpu, false);
     Dvar_SetInt(r_aaSamples, 1, DVAR_SOURCE_INTERNAL);
     r_rendererParams = RendererParams{};

@@ -58,6 +58,7 @@
 #include "tests/support/dev_font_source.h"
 #include "tests/support/fake_d3d9.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tests/support/real_device_window.h"
 
 namespace
 {
@@ -333,12 +334,7 @@ bool StartRendererOnDevice()
     Sys_InitMainThread();
     if (!Dvar_IsInitialized())
         Dvar_Init();
-    WNDCLASSA existing;
-    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-        Sys_RegisterWindowClass();
-    R_RegisterDvars();
-    Dvar_SetBool(r_fullscreen, false);
-    Dvar_SetString(r_customMode, "640x480");
+    RealDevice_PrepareWindow640();
     Dvar_SetBool(r_multiGpu, false);
     Dvar_SetInt(r_aaSamples, 1, DVAR_SOURCE_INTERNAL);
     r_rendererParams = RendererParams{};

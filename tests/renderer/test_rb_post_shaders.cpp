@@ -26,6 +26,7 @@
 #include "renderer/r_image.h"
 #include "renderer/renderer.h"
 #include "script/script.h"
+#include "tests/support/real_device_window.h"
 
 namespace
 {
@@ -91,13 +92,7 @@ bool StartEngine()
     Dvar_SetFromStringByName("fs_basepath", game.c_str(), DVAR_SOURCE_INTERNAL);
     Dvar_SetFromStringByName("fs_homepath", game.c_str(), DVAR_SOURCE_INTERNAL);
     FS_InitFilesystem();
-    WNDCLASSA existing;
-    if (!GetClassInfoA((HINSTANCE)Sys_GetInstanceHandle(), "Vrn-Ash", &existing))
-        Sys_RegisterWindowClass();
-    R_RegisterDvars();
-    Dvar_SetFromStringByName("r_fullscreen", "0", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_customMode", "640x480", DVAR_SOURCE_INTERNAL);
-    Dvar_SetFromStringByName("r_vsync", "0", DVAR_SOURCE_INTERNAL);
+    RealDevice_PrepareWindow640();
     DB_SetZoneBaseFolder(game.c_str());
     if (!Sys_SpawnDatabaseThread(DB_ThreadMain))
         return false;
