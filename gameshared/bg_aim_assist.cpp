@@ -127,10 +127,23 @@ bool ValidClient(int localClientNum)
     return localClientNum >= 0 && localClientNum < AIM_LOCAL_CLIENT_COUNT;
 }
 
+// A dvar of another subsystem, looked up by name once and kept while its
+// record still carries that name (a restart of the dvars clears the
+// records, and a record taken by another dvar names that one); one not yet
+// registered is looked up at every call.
+const Dvar *KeptDvar(const Dvar *&kept, const char *name)
+{
+    if (!kept || !kept->name || strcmp(kept->name, name) != 0)
+        kept = Dvar_FindVar(name);
+    return kept;
+}
+const Dvar *s_viewSensitivityDvar;
+const Dvar *s_fovDvar;
+
 // The view sensitivity the input code keeps; 1 when missing or tiny.
 float ViewSensitivity()
 {
-    const Dvar *dvar = Dvar_FindVar("input_viewSensitivity");
+    const Dvar *dvar = KeptDvar(s_viewSensitivityDvar, "input_viewSensitivity");
     if (!dvar)
         return 1.0f;
     float s = dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : (float)atof(Dvar_GetString("input_viewSensitivity"));
@@ -351,7 +364,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     state->tanHalfFovY = tanHalfFovY;
     static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
-    const Dvar *fov = Dvar_FindVar("cg_fov");
+    const Dvar *fov = KeptDvar(s_fovDvar, "cg_fov");
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
     if (!view.fovKnown || !SameBits(view.fovDegrees, fovDegrees))
     {

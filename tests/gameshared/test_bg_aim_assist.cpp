@@ -633,6 +633,28 @@ TEST_F(AimAssistTest, SlowdownNeedsAmmunitionExceptOnATurretOrInAVehicle)
     EXPECT_FLOAT_EQ(-0.05f * 90.0f, out.pitch);
 }
 
+// The turn rates follow "input_viewSensitivity" from one command to the
+// next, and count it as 1 while it is not registered.
+TEST_F(AimAssistTest, TheViewSensitivityScalesTheTurnRatesAsItChanges)
+{
+    Set("aim_slowdown_enabled", "0");
+    if (!Dvar_FindVar("input_viewSensitivity"))
+    {
+        EXPECT_FLOAT_EQ(0.05f * 260.0f, Gamepad(0, 1).yaw);
+        Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.01f, 30.0f, 0, "View sensitivity");
+    }
+    const struct
+    {
+        const char *value;
+        float scale;
+    } cases[] = {{"2", 2.0f}, {"0.5", 0.5f}, {"1", 1.0f}};
+    for (const auto &c : cases)
+    {
+        Set("input_viewSensitivity", c.value);
+        EXPECT_FLOAT_EQ(0.05f * 260.0f * c.scale, Gamepad(0, 1).yaw) << c.value;
+    }
+}
+
 TEST_F(AimAssistTest, AccelerationRisesStepByStepAndDropsAtOnceOnRelease)
 {
     Set("aim_accel_turnrate_enabled", "1");
