@@ -337,7 +337,8 @@ void BM_AimAssistFramePaired(benchmark::State &state)
         traceTimes.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / rounds);
         ownTimes.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / rounds);
     }
-    auto median = [](std::vector<double> &v) {
+    auto median = [](std::vector<double> &v)
+    {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };

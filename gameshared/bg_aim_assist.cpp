@@ -413,8 +413,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         // The entities' axes and origins in view space: per view axis j, the
         // dot products Vec3Dot forms, in its order, of each of the three axes
         // and of the origin less the view origin.
-        const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]],
-                            &s2 = published[order[in[2]]], &s3 = published[order[in[3]]];
+        const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]], &s2 = published[order[in[2]]],
+                            &s3 = published[order[in[3]]];
         const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
         Lanes xs[4], ys[4], zs[4];
         Transpose(p0.xs, p1.xs, p2.xs, p3.xs, xs);

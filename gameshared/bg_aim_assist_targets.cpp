@@ -20,10 +20,10 @@ struct AimTargetGlob
     // publishing copies no record.
     int targetCount;
     AimTargetSlot slots[2][AIM_TARGET_MAX];
-    int gatherSet;   // the set the frame's targets fill
-    uint8_t ranks[AIM_TARGET_MAX];             // the places in the list by slot
-    float keys[AIM_TARGET_MAX];                // the squared distances by slot
-    int clientTargetCount;   // the list published for the screen targets
+    int gatherSet;                         // the set the frame's targets fill
+    uint8_t ranks[AIM_TARGET_MAX];         // the places in the list by slot
+    float keys[AIM_TARGET_MAX];            // the squared distances by slot
+    int clientTargetCount;                 // the list published for the screen targets
     uint8_t clientSlots[AIM_TARGET_MAX];   // the slot of each place of the published list
     // The published list laid out in order, made when it is asked for.
     AimTarget clientTargets[AIM_TARGET_MAX];
