@@ -28,6 +28,7 @@
 #include "bench/bench_fire_manager.h"
 #include "bench/bench_game_level.h"
 #include "bench/bench_main.h"
+#include "bench/bench_sampler.h"
 #include "bench/bench_sample_world.h"
 
 namespace
@@ -59,9 +60,16 @@ void ServerTrace(const Vec3 &start, const Vec3 &end, int passEntIndex, TraceResu
     G_TraceCapsule(tr, start, point, point, end, passEntIndex, G_LOCATIONAL_CHILDREN_MASK);
 }
 
+// The entity with its aim tag, as a client game that has the tag at hand
+// gives it as it reads the entity.
 const AimEntity *GetEntity(int, int entIndex)
 {
-    return entIndex < 0 || entIndex > TARGETS ? nullptr : &g_ents[entIndex];
+    if (entIndex < 0 || entIndex > TARGETS)
+        return nullptr;
+    AimEntity &e = g_ents[entIndex];
+    e.aimTag = Vec3Add(e.origin, Vec3{0, 0, 60});
+    e.aimTagKnown = entIndex != TARGETS;
+    return &e;
 }
 bool GetTagPos(int, int entIndex, const char *, Vec3 *out)
 {
@@ -299,7 +307,7 @@ void BM_AimAssistFramePaired(benchmark::State &state)
         return;
     using Clock = std::chrono::steady_clock;
     const int rounds = 20;
-    std::vector<double> frameRatios, ownRatios;
+    std::vector<double> frameRatios, ownRatios, frameTimes, traceTimes, ownTimes;
     for (auto _ : state)
     {
         const Clock::time_point t0 = Clock::now();
@@ -325,11 +333,21 @@ void BM_AimAssistFramePaired(benchmark::State &state)
         const double traces = std::chrono::duration<double>(t2 - t1).count();
         frameRatios.push_back(std::chrono::duration<double>(t1 - t0).count() / traces);
         ownRatios.push_back(std::chrono::duration<double>(t3 - t2).count() / traces);
+        frameTimes.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count() / rounds);
+        traceTimes.push_back(std::chrono::duration<double, std::nano>(t2 - t1).count() / rounds);
+        ownTimes.push_back(std::chrono::duration<double, std::nano>(t3 - t2).count() / rounds);
     }
-    std::sort(frameRatios.begin(), frameRatios.end());
-    std::sort(ownRatios.begin(), ownRatios.end());
-    state.counters["frame/traces"] = frameRatios[frameRatios.size() / 2];
-    state.counters["own_work/traces"] = ownRatios[ownRatios.size() / 2];
+    auto median = [](std::vector<double> &v)
+    {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["frame/traces"] = median(frameRatios);
+    state.counters["own_work/traces"] = median(ownRatios);
+    // Each side's median time of one frame, in nanoseconds.
+    state.counters["frame_ns"] = median(frameTimes);
+    state.counters["traces_ns"] = median(traceTimes);
+    state.counters["own_work_ns"] = median(ownTimes);
 }
 BENCHMARK(BM_AimAssistFramePaired);
 }   // namespace
@@ -346,9 +364,42 @@ void BM_AimPartTargets(benchmark::State &state)
     }
 }
 BENCHMARK(BM_AimPartTargets);
-void BM_AimPartScreen(benchmark::State &state)
+void BM_AimPartTargetsOwn(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
+    g_answerFromRecord = true;
+    g_nextRecorded = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < TARGETS; ++i)
+            AimTarget_ProcessEntity(0, i, kView, Vec3{1, 0, 0});
+        AimTarget_UpdateClientList(0);
+    }
+    g_answerFromRecord = false;
+}
+BENCHMARK(BM_AimPartTargetsOwn);
+void BM_AimPartInput(benchmark::State &state)
 {
     Setup();
+    for (auto _ : state)
+    {
+        AimInput in = {};
+        in.deltaTime = 0.016f;
+        in.yawAxis = 0.6f;
+        in.pitchAxis = 0.1f;
+        in.ps = &g_ps;
+        AimOutput out = {};
+        AimAssist_UpdateGamepadInput(&in, &out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_AimPartInput);
+// The screen pass over the list a recorded frame published.
+void BM_AimPartScreen(benchmark::State &state)
+{
+    if (!RecordFrameTraces(state))
+        return;
     for (auto _ : state)
         AimAssist_UpdateScreenTargets(0, kView, Vec3{0, 0, 0}, kTanY * 4.0f / 3.0f, kTanY);
 }

@@ -127,10 +127,23 @@ bool ValidClient(int localClientNum)
     return localClientNum >= 0 && localClientNum < AIM_LOCAL_CLIENT_COUNT;
 }
 
+// A dvar of another subsystem, looked up by name once and kept while its
+// record still carries that name (a restart of the dvars clears the
+// records, and a record taken by another dvar names that one); one not yet
+// registered is looked up at every call.
+const Dvar *KeptDvar(const Dvar *&kept, const char *name)
+{
+    if (!kept || !kept->name || strcmp(kept->name, name) != 0)
+        kept = Dvar_FindVar(name);
+    return kept;
+}
+const Dvar *s_viewSensitivityDvar;
+const Dvar *s_fovDvar;
+
 // The view sensitivity the input code keeps; 1 when missing or tiny.
 float ViewSensitivity()
 {
-    const Dvar *dvar = Dvar_FindVar("input_viewSensitivity");
+    const Dvar *dvar = KeptDvar(s_viewSensitivityDvar, "input_viewSensitivity");
     if (!dvar)
         return 1.0f;
     float s = dvar->type == DVAR_TYPE_FLOAT ? dvar->current.value : (float)atof(Dvar_GetString("input_viewSensitivity"));
@@ -351,7 +364,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     state->tanHalfFovY = tanHalfFovY;
     static const float defaultTan = tanf(32.5f * COM_DEG2RAD) * 0.75f;
     state->fovTurnRateScale = tanHalfFovY == defaultTan ? 1.0f : DEFAULT_FOV_SCALE * tanHalfFovY;
-    const Dvar *fov = Dvar_FindVar("cg_fov");
+    const Dvar *fov = KeptDvar(s_fovDvar, "cg_fov");
     float fovDegrees = fov && fov->type == DVAR_TYPE_FLOAT ? fov->current.value : 65.0f;
     if (!view.fovKnown || !SameBits(view.fovDegrees, fovDegrees))
     {
@@ -380,13 +393,13 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
     // on screen, each in a slot of its own in the order of the aim targets;
     // then each slot's place by key, as the targets arrived, and the list is
     // written out in that order.
-    const AimTarget *targets = nullptr;
-    int targetCount = AimTarget_GetList(localClientNum, &targets);
-    // Each target's entity as the aim-target pass read it this frame.
-    const uint8_t *poseSlots = nullptr;
-    const AimTargetPose *poses = AimTarget_GetPoses(localClientNum, &poseSlots);
+    // Each target with its entity's pose as the aim-target pass read it
+    // this frame, by slot, and the slot of each place of the list.
+    const uint8_t *order = nullptr;
+    const AimTargetSlot *published = AimTarget_GetSlots(localClientNum, &order);
+    const int targetCount = AimTarget_GetCount(localClientNum);
     // Per target on screen, in the order of the aim targets: its clamped box,
-    // its aim target and its key; the records are written once their places are known.
+    // the slot of its aim target and its key; the records are written once their places are known.
     alignas(16) float clips[AIM_SCREEN_TARGET_MAX][4];
     uint8_t sources[AIM_SCREEN_TARGET_MAX];
     float keys[AIM_SCREEN_TARGET_MAX];   // the slots past the last hold no number
@@ -400,8 +413,9 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         // The entities' axes and origins in view space: per view axis j, the
         // dot products Vec3Dot forms, in its order, of each of the three axes
         // and of the origin less the view origin.
-        const AimTargetPose &p0 = poses[poseSlots[in[0]]], &p1 = poses[poseSlots[in[1]]],
-                            &p2 = poses[poseSlots[in[2]]], &p3 = poses[poseSlots[in[3]]];
+        const AimTargetSlot &s0 = published[order[in[0]]], &s1 = published[order[in[1]]], &s2 = published[order[in[2]]],
+                            &s3 = published[order[in[3]]];
+        const AimTargetPose &p0 = s0.pose, &p1 = s1.pose, &p2 = s2.pose, &p3 = s3.pose;
         Lanes xs[4], ys[4], zs[4];
         Transpose(p0.xs, p1.xs, p2.xs, p3.xs, xs);
         Transpose(p0.ys, p1.ys, p2.ys, p3.ys, ys);
@@ -420,8 +434,8 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
         }
         // The bounds: minimum x, y, z, maximum x and then maximum x, y, z and velocity x.
         Lanes lowRow[4], highRow[4];
-        Transpose(targets[in[0]].mins, targets[in[1]].mins, targets[in[2]].mins, targets[in[3]].mins, lowRow);
-        Transpose(targets[in[0]].maxs, targets[in[1]].maxs, targets[in[2]].maxs, targets[in[3]].maxs, highRow);
+        Transpose(s0.target.mins, s1.target.mins, s2.target.mins, s3.target.mins, lowRow);
+        Transpose(s0.target.maxs, s1.target.maxs, s2.target.maxs, s3.target.maxs, highRow);
         const Lanes bounds[2][3] = {{lowRow[0], lowRow[1], lowRow[2]}, {highRow[0], highRow[1], highRow[2]}};
         ScreenBoxes boxes;
         ProjectTargets(inView, bounds, tanX, tanY, &boxes);
@@ -450,7 +464,7 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
             if (!(kept & (1 << lane)))
                 continue;
             _mm_store_ps(clips[count], clip[lane]);
-            sources[count] = (uint8_t)(first + lane);
+            sources[count] = order[in[lane]];
             keys[count++] = laneKeys[lane];
         }
     }
@@ -459,19 +473,23 @@ void AimAssist_UpdateScreenTargets(int localClientNum, const Vec3 &viewOrigin, c
 
     // Each key goes after the keys before it that are not above it; a list
     // of at most as many targets as there are aim targets never drops one.
-    uint8_t ranks[AIM_SCREEN_TARGET_MAX];
+    // The records are written in the order of their places.
+    uint8_t ranks[AIM_SCREEN_TARGET_MAX], byPlace[AIM_SCREEN_TARGET_MAX];
     AimSorted_Ranks(keys, count, ranks);
-    for (int slot = 0; slot < count; ++slot)
+    for (int i = 0; i < count; ++i)
+        byPlace[ranks[i]] = (uint8_t)i;
+    for (int place = 0; place < count; ++place)
     {
-        const int t = sources[slot];
-        const AimTarget &target = targets[t];
-        AimScreenTarget &screen = state->screenTargets[ranks[slot]];
+        const int i = byPlace[place];
+        const AimTargetSlot &source = published[sources[i]];
+        const AimTarget &target = source.target;
+        AimScreenTarget &screen = state->screenTargets[place];
         screen.entIndex = target.entIndex;
-        _mm_storeu_ps(screen.clipMins, _mm_load_ps(clips[slot]));
-        memcpy(screen.aimPos, &poses[poseSlots[t]].aimPos, sizeof(screen.aimPos));
+        _mm_storeu_ps(screen.clipMins, _mm_load_ps(clips[i]));
+        memcpy(screen.aimPos, &source.pose.aimPos, sizeof(screen.aimPos));
         memcpy(screen.velocity, target.velocity, sizeof(screen.velocity));
         screen.distSqr = target.worldDistSqr;
-        screen.crosshairDistSqr = keys[slot];
+        screen.crosshairDistSqr = keys[i];
     }
     state->screenTargetCount = count;
 }

@@ -68,6 +68,11 @@ struct AimEntity
     int prevSnapTime;  // ms
     int snapTime;      // ms
     Vec3 mins, maxs;   // model bounds, relative to the origin
+    // A player's or an actor's aim tag (the row's aimTag) in the world,
+    // when the client game has it at hand as it reads the entity; else the
+    // aim point is asked of getTagPos.
+    bool aimTagKnown;
+    Vec3 aimTag;
 };
 
 // The trace the client game answers (the world and its entities).
@@ -91,7 +96,9 @@ struct AimAssistClient
     bool (*traceEntityModel)(int localClientNum, int entIndex, const Vec3 &start, const Vec3 &end);
     // The fraction of sight that effect blockers (smoke) leave along a segment.
     float (*visibility)(int localClientNum, const Vec3 &start, const Vec3 &end);
-    // The local player's state (the predicted one).
+    // The local player's state (the predicted one). Asked once a frame of
+    // aim targets (the first entity after the list was last published);
+    // the record it gives is read afresh for each entity.
     const PlayerState *(*playerState)(int localClientNum);
     // The screen placement: real pixels per virtual unit and the real viewport.
     void (*screenPlacement)(int localClientNum, float *scaleX, float *scaleY, float *realWidth, float *realHeight);

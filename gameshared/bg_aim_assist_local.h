@@ -56,9 +56,16 @@ struct AimTargetPose
     float xs[4], ys[4], zs[4];
     Vec3 aimPos;   // the screen target's aim point: an actor's aim tag, else the middle of its bounds
 };
-// The poses of the published list's targets by slot, and in *slots the slot
-// of each place of the list.
-const AimTargetPose *AimTarget_GetPoses(int localClientNum, const uint8_t **slots);
+// A target and its pose, side by side in the slot it arrived in.
+struct AimTargetSlot
+{
+    AimTarget target;
+    AimTargetPose pose;
+};
+// The published list's targets by slot, and in *order the slot of each
+// place of the list; AimTarget_GetCount gives how many places it has.
+const AimTargetSlot *AimTarget_GetSlots(int localClientNum, const uint8_t **order);
+int AimTarget_GetCount(int localClientNum);
 void AimAssist_UpdateRegions(AimAssistState *state);
 const AimScreenTarget *AimAssist_FindScreenTarget(const AimAssistState *state, float halfWidth, float halfHeight,
                                                   float range);

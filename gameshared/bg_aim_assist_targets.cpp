@@ -14,23 +14,31 @@ namespace
 struct AimTargetGlob
 {
     // The frame's targets stay in the slot they arrive in, with their place
-    // in the list nearest first, so that an insertion moves bytes, not records.
+    // in the list nearest first, so that an insertion moves bytes, not
+    // records. Two sets of slots: the frame's, and the published list's,
+    // which the screen targets read by slot through clientSlots, so that
+    // publishing copies no record.
     int targetCount;
-    AimTarget targets[AIM_TARGET_MAX];
-    // Two sets of poses: the frame's, by slot, and the published list's,
-    // which the screen targets read by slot through clientSlots.
-    AimTargetPose poses[2][AIM_TARGET_MAX];
-    int gatherPoses;   // the set the frame's targets fill
-    uint8_t ranks[AIM_TARGET_MAX];             // the places in the list by slot
-    float keys[AIM_TARGET_MAX];                // the squared distances by slot
-    int clientTargetCount;   // the list published for the screen targets
-    AimTarget clientTargets[AIM_TARGET_MAX];
+    AimTargetSlot slots[2][AIM_TARGET_MAX];
+    int gatherSet;                         // the set the frame's targets fill
+    uint8_t ranks[AIM_TARGET_MAX];         // the places in the list by slot
+    float keys[AIM_TARGET_MAX];            // the squared distances by slot
+    int clientTargetCount;                 // the list published for the screen targets
     uint8_t clientSlots[AIM_TARGET_MAX];   // the slot of each place of the published list
+    // The published list laid out in order, made when it is asked for.
+    AimTarget clientTargets[AIM_TARGET_MAX];
+    bool clientTargetsMade;
     // The view forward of the last call and its unit vector: the same for
     // every entity of a frame.
     Vec3 forwardIn;
     Vec3 forwardUnit;
     bool forwardKnown;
+    // The local player's state of this frame, asked of the row at its first entity.
+    const PlayerState *playerState;
+    bool playerStateKnown;
+    // The last time step of a target's velocity (0 before the first) and 1000 divided by it.
+    int velocityStep;
+    float velocityScale;
 };
 AimTargetGlob s_atGlob[AIM_LOCAL_CLIENT_COUNT];
 
@@ -106,9 +114,13 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
     const float along = Vec3Dot(unitForward, toViewer);
     if (distSqr > 1e-6f && distSqr < 1e30f)
     {
+        // Picked by index, not by a branch: which side of 300 units an
+        // entity lies on does not repeat from one entity to the next.
+        static const float kWideSqr[2] = {0.9901f * 0.9901f, 0.8001f * 0.8001f};
+        static const float kNarrowSqr[2] = {0.9899f * 0.9899f, 0.7999f * 0.7999f};
         const float alongSqr = along * along;
-        const float wideSqr = near ? 0.8001f * 0.8001f : 0.9901f * 0.9901f;
-        const float narrowSqr = near ? 0.7999f * 0.7999f : 0.9899f * 0.9899f;
+        const float wideSqr = kWideSqr[near];
+        const float narrowSqr = kNarrowSqr[near];
         if (along < 0.0f && alongSqr > wideSqr * distSqr)
             return true;
         if (!(along < 0.0f) || alongSqr < narrowSqr * distSqr)
@@ -129,7 +141,14 @@ bool IsTargetValid(int localClientNum, const PlayerState *ps, const AimEntity &e
 bool AimPoint(int localClientNum, int entIndex, const AimEntity &ent, Vec3 *out)
 {
     if (IsSentient(ent))
+    {
+        if (ent.aimTagKnown)
+        {
+            *out = ent.aimTag;
+            return true;
+        }
         return TagPos(localClientNum, entIndex, AimAssist_GetClient()->aimTag, out);
+    }
     Vec3 middle = Vec3Scale(Vec3Add(ent.mins, ent.maxs), 0.5f);
     *out = ent.origin;
     for (int axis = 0; axis < 3; ++axis)
@@ -193,7 +212,8 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     AimSorted_Enter(glob.ranks, inUse, position, slot);
     glob.keys[slot] = distSqr;
 
-    AimTarget &target = glob.targets[slot];
+    AimTargetSlot &record = glob.slots[glob.gatherSet][slot];
+    AimTarget &target = record.target;
     target.entIndex = entIndex;
     target.worldDistSqr = distSqr;
     GetTargetBounds(ent, aimPoint, target.mins, target.maxs);
@@ -203,13 +223,20 @@ void CreateTarget(AimTargetGlob &glob, int entIndex, const AimEntity &ent, float
     int dt = ent.snapTime - ent.prevSnapTime;
     if (dt > 0)
     {
-        Vec3 v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), 1000.0f / (float)dt);
+        // The entities of one snapshot share their time step: its factor is
+        // kept with the step it was divided from.
+        if (dt != glob.velocityStep)
+        {
+            glob.velocityStep = dt;
+            glob.velocityScale = 1000.0f / (float)dt;
+        }
+        Vec3 v = Vec3Scale(Vec3Sub(ent.origin, ent.prevOrigin), glob.velocityScale);
         target.velocity[0] = v.x;
         target.velocity[1] = v.y;
         target.velocity[2] = v.z;
     }
 
-    AimTargetPose &pose = glob.poses[glob.gatherPoses][slot];
+    AimTargetPose &pose = record.pose;
     for (int c = 0; c < 3; ++c)
     {
         float *row = c == 0 ? pose.xs : c == 1 ? pose.ys : pose.zs;
@@ -282,6 +309,9 @@ const AimAssistClient s_standInClient = {
 void AimAssist_SetClient(const AimAssistClient *client)
 {
     s_client = client;
+    // Another row answers for another player state.
+    for (AimTargetGlob &glob : s_atGlob)
+        glob.playerStateKnown = false;
 }
 
 const AimAssistClient *AimAssist_GetClient()
@@ -305,7 +335,13 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
     if (!ValidClient(localClientNum))
         return;
     const AimAssistClient *client = AimAssist_GetClient();
-    const PlayerState *ps = client->playerState(localClientNum);
+    AimTargetGlob &glob = s_atGlob[localClientNum];
+    if (!glob.playerStateKnown)
+    {
+        glob.playerState = client->playerState(localClientNum);
+        glob.playerStateKnown = true;
+    }
+    const PlayerState *ps = glob.playerState;
     if (!ps || (ps->otherFlags & 0x2))
         return;
     int type = ps->pm_type;
@@ -324,7 +360,6 @@ void AimTarget_ProcessEntity(int localClientNum, int entIndex, const Vec3 &viewO
         found = &player;
     }
     const AimEntity &ent = *found;
-    AimTargetGlob &glob = s_atGlob[localClientNum];
     float distSqr;
     if (!IsTargetValid(localClientNum, ps, ent, viewOrigin, UnitForward(glob, viewForward), &distSqr))
         return;
@@ -340,12 +375,11 @@ void AimTarget_UpdateClientList(int localClientNum)
         return;
     AimTargetGlob &glob = s_atGlob[localClientNum];
     for (int slot = 0; slot < glob.targetCount; ++slot)
-    {
-        glob.clientTargets[glob.ranks[slot]] = glob.targets[slot];
         glob.clientSlots[glob.ranks[slot]] = (uint8_t)slot;
-    }
-    glob.gatherPoses ^= 1;
+    glob.gatherSet ^= 1;
     glob.clientTargetCount = glob.targetCount;
+    glob.clientTargetsMade = false;
+    glob.playerStateKnown = false;
     glob.targetCount = 0;
     AimSorted_ClearKeys(glob.keys);
 }
@@ -357,20 +391,33 @@ int AimTarget_GetList(int localClientNum, const AimTarget **targets)
         *targets = nullptr;
         return 0;
     }
-    *targets = s_atGlob[localClientNum].clientTargets;
-    return s_atGlob[localClientNum].clientTargetCount;
+    AimTargetGlob &glob = s_atGlob[localClientNum];
+    if (!glob.clientTargetsMade)
+    {
+        const AimTargetSlot *published = glob.slots[glob.gatherSet ^ 1];
+        for (int place = 0; place < glob.clientTargetCount; ++place)
+            glob.clientTargets[place] = published[glob.clientSlots[place]].target;
+        glob.clientTargetsMade = true;
+    }
+    *targets = glob.clientTargets;
+    return glob.clientTargetCount;
 }
 
-const AimTargetPose *AimTarget_GetPoses(int localClientNum, const uint8_t **slots)
+const AimTargetSlot *AimTarget_GetSlots(int localClientNum, const uint8_t **order)
 {
     if (!ValidClient(localClientNum))
     {
-        *slots = nullptr;
+        *order = nullptr;
         return nullptr;
     }
     const AimTargetGlob &glob = s_atGlob[localClientNum];
-    *slots = glob.clientSlots;
-    return glob.poses[glob.gatherPoses ^ 1];
+    *order = glob.clientSlots;
+    return glob.slots[glob.gatherSet ^ 1];
+}
+
+int AimTarget_GetCount(int localClientNum)
+{
+    return ValidClient(localClientNum) ? s_atGlob[localClientNum].clientTargetCount : 0;
 }
 
 void AimTarget_GetTagPos(int localClientNum, int entIndex, const char *tag, Vec3 *out)

@@ -32,6 +32,8 @@ struct FakeClientGame
     PlayerState ps = {};
     bool gamepad = false;
     int traces = 0;
+    int playerStateCalls = 0;
+    bool noPlayerState = false;
 };
 FakeClientGame *g_cg;
 
@@ -79,7 +81,8 @@ float Visibility(int, const Vec3 &, const Vec3 &end)
 }
 const PlayerState *GetPlayerState(int)
 {
-    return &g_cg->ps;
+    ++g_cg->playerStateCalls;
+    return g_cg->noPlayerState ? nullptr : &g_cg->ps;
 }
 void ScreenPlacement(int, float *scaleX, float *scaleY, float *realWidth, float *realHeight)
 {
@@ -321,6 +324,49 @@ TEST_F(AimAssistTest, OnlyValidFacingVisibleEntitiesBecomeTargets)
     cg.ps.otherFlags = 0x2;
     Frame();
     EXPECT_TRUE(Targets().empty());
+}
+
+// An entity whose record carries its aim tag aims there without a tag
+// look-up (and a tag the row does not have then does not matter); one
+// without it asks the row. The local player's state is asked once for the
+// entities of a frame, and afresh in the next.
+TEST_F(AimAssistTest, TheRecordsAimTagStandsForTheTagAndThePlayerStateIsAskedOnceAFrame)
+{
+    AimEntity &carried = Add(1, Vec3{400, 0, 0}, AIM_ENT_ACTOR);
+    carried.hostile = true;
+    carried.aimTagKnown = true;
+    carried.aimTag = Vec3{400, 0, 40};
+    AimEntity &asked = Add(2, Vec3{500, 0, 0}, AIM_ENT_ACTOR);
+    asked.hostile = true;
+    cg.tags[2] = Vec3{500, 0, 55};
+    Add(3, Vec3{600, 0, 0});
+    Frame();
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Targets());
+    EXPECT_EQ(1, cg.playerStateCalls);
+    const AimTarget *targets = nullptr;
+    ASSERT_EQ(3, AimTarget_GetList(0, &targets));
+    EXPECT_EQ(40.0f, targets[0].maxs[2]);
+    EXPECT_EQ(55.0f, targets[1].maxs[2]);
+    const AimAssistState &state = State();
+    ASSERT_EQ(3, state.screenTargetCount);
+    for (int i = 0; i < 3; ++i)
+    {
+        const AimScreenTarget &t = state.screenTargets[i];
+        if (t.entIndex == 1 || t.entIndex == 2)
+        {
+            EXPECT_EQ(t.entIndex == 1 ? 40.0f : 55.0f, t.aimPos[2]);
+        }
+    }
+
+    // The next frame asks again: without a player state there are no targets.
+    cg.noPlayerState = true;
+    Frame();
+    EXPECT_EQ(2, cg.playerStateCalls);
+    EXPECT_TRUE(Targets().empty());
+    cg.noPlayerState = false;
+    Frame();
+    EXPECT_EQ(3, cg.playerStateCalls);
+    EXPECT_EQ(3u, Targets().size());
 }
 
 // Along the edges of the facing cone (cosine 0.8 within 300 units, 0.99
@@ -585,6 +631,28 @@ TEST_F(AimAssistTest, SlowdownNeedsAmmunitionExceptOnATurretOrInAVehicle)
     cg.ps.offHandIndex = 1;
     out = Gamepad(-1, -1);
     EXPECT_FLOAT_EQ(-0.05f * 90.0f, out.pitch);
+}
+
+// The turn rates follow "input_viewSensitivity" from one command to the
+// next, and count it as 1 while it is not registered.
+TEST_F(AimAssistTest, TheViewSensitivityScalesTheTurnRatesAsItChanges)
+{
+    Set("aim_slowdown_enabled", "0");
+    if (!Dvar_FindVar("input_viewSensitivity"))
+    {
+        EXPECT_FLOAT_EQ(0.05f * 260.0f, Gamepad(0, 1).yaw);
+        Dvar_RegisterFloat("input_viewSensitivity", 1.0f, 0.01f, 30.0f, 0, "View sensitivity");
+    }
+    const struct
+    {
+        const char *value;
+        float scale;
+    } cases[] = {{"2", 2.0f}, {"0.5", 0.5f}, {"1", 1.0f}};
+    for (const auto &c : cases)
+    {
+        Set("input_viewSensitivity", c.value);
+        EXPECT_FLOAT_EQ(0.05f * 260.0f * c.scale, Gamepad(0, 1).yaw) << c.value;
+    }
 }
 
 TEST_F(AimAssistTest, AccelerationRisesStepByStepAndDropsAtOnceOnRelease)
