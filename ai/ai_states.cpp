@@ -58,6 +58,9 @@ int SpeciesOf(const Actor *actor) { return actor->type == AI_STATE_SPECIES_DOG ?
 
 const ActorStateHandlers &RowOf(const Actor *actor, int state) { return Actor_GetStateRow(actor, state); }
 
+// Warnings name the actor by its entity.
+int EntityNumber(const Actor *actor) { return actor->ent ? actor->ent->s.number : -1; }
+
 int TopState(const Actor *actor) { return Actor_GetCurrentState(actor); }
 
 bool CallStart(Actor *actor, int state, int arg)
@@ -122,43 +125,7 @@ void MergeTransitions(Actor *actor)
     }
 }
 
-// Appends a request and merges the queue. False when the request was
-// dropped: the actor is dead and a transition is already queued (only the
-// first survives), or the queue is full and the request would not merge.
-bool QueueTransition(Actor *actor, int kind, int state)
-{
-    int &count = actor->transitionCount;
-    if (count < 0 || count > ACTOR_MAX_TRANSITIONS)
-        count = 0;   // a damaged count queues from the start rather than writing past the queue
-    if (!actor->physics.physicsActive && count >= 1)
-    {
-        count = 1;
-        return false;
-    }
-    if (count == ACTOR_MAX_TRANSITIONS)
-    {
-        ActorStateTransition &last = actor->transitions[count - 1];
-        const int lastKind = last.kind >= 0 && last.kind < AI_TRANSITION_KINDS ? last.kind : 0;
-        const int merged = kMergeTable[lastKind][kind];
-        if (merged == MERGE_KEEP)
-        {
-            Com_PrintWarning(CON_CHANNEL_AI,
-                             "^3actor %d: state request dropped, %d transitions already queued this frame\n",
-                             Actor_SlotNumber(actor), ACTOR_MAX_TRANSITIONS);
-            return false;
-        }
-        // Merge the request into the last entry as if it had been appended.
-        if (merged == MERGE_CANCEL)
-            --count;
-        else
-            last = ActorStateTransition{merged, state};
-        MergeTransitions(actor);
-        return true;
-    }
-    actor->transitions[count++] = ActorStateTransition{kind, state};
-    MergeTransitions(actor);
-    return true;
-}
+bool QueueTransition(Actor *actor, int kind, int state) { return Actor_QueueTransition(actor, kind, state); }
 
 bool QueuedLevelValid(const Actor *actor) { return actor->queuedLevel >= 0 && actor->queuedLevel < ACTOR_STATE_STACK; }
 
@@ -173,8 +140,8 @@ bool QueuePop(Actor *actor)
     // The bottom state is replaced, never popped: a pop with nothing above it is ignored.
     if (actor->queuedLevel <= 0 || !QueuedLevelValid(actor))
     {
-        Com_PrintWarning(CON_CHANNEL_AI, "^3actor %d: pop of the bottom behaviour state ignored\n",
-                         Actor_SlotNumber(actor));
+        Com_PrintWarning(CON_CHANNEL_AI, "actor entity %d: pop of the bottom behaviour state ignored\n",
+                         EntityNumber(actor));
         return false;
     }
     if (!QueueTransition(actor, AI_TRANSITION_POP, AIS_NONE))
@@ -195,8 +162,8 @@ void ApplyPush(Actor *actor, int state)
 {
     if (actor->stateLevel + 1 >= ACTOR_STATE_STACK)
     {
-        Com_PrintWarning(CON_CHANNEL_AI, "^3actor %d: behaviour-state stack full, push of state %d dropped\n",
-                         Actor_SlotNumber(actor), state);
+        Com_PrintWarning(CON_CHANNEL_AI, "actor entity %d: behaviour-state stack full, push of state %d dropped\n",
+                         EntityNumber(actor), state);
         return;
     }
     CallSuspend(actor, TopState(actor), state);
@@ -214,6 +181,43 @@ void ApplyPop(Actor *actor)
     Actor_PopToResumable(actor);
 }
 }   // namespace
+
+bool Actor_QueueTransition(Actor *actor, int kind, int state)
+{
+    if (kind < AI_TRANSITION_SET || kind > AI_TRANSITION_POP)
+        return false;
+    int &count = actor->transitionCount;
+    if (count < 0 || count > ACTOR_MAX_TRANSITIONS)
+        count = 0;   // a damaged count queues from the start rather than writing past the queue
+    if (!actor->physics.physicsActive && count >= 1)
+    {
+        count = 1;
+        return false;
+    }
+    if (count == ACTOR_MAX_TRANSITIONS)
+    {
+        ActorStateTransition &last = actor->transitions[count - 1];
+        const int lastKind = last.kind >= 0 && last.kind < AI_TRANSITION_KINDS ? last.kind : 0;
+        const int merged = kMergeTable[lastKind][kind];
+        if (merged == MERGE_KEEP)
+        {
+            Com_PrintWarning(CON_CHANNEL_AI,
+                             "actor entity %d: state request dropped, %d transitions already queued this frame\n",
+                             EntityNumber(actor), ACTOR_MAX_TRANSITIONS);
+            return false;
+        }
+        // Merge the request into the last entry as if it had been appended.
+        if (merged == MERGE_CANCEL)
+            --count;
+        else
+            last = ActorStateTransition{merged, state};
+        MergeTransitions(actor);
+        return true;
+    }
+    actor->transitions[count++] = ActorStateTransition{kind, state};
+    MergeTransitions(actor);
+    return true;
+}
 
 const ActorStateHandlers &Actor_GetStateRow(const Actor *actor, int state)
 {
@@ -258,7 +262,7 @@ int Actor_PushState(Actor *actor, int state)
     const PushRule *rule = FindPushRule(state);
     if (!rule)
     {
-        Com_PrintWarning(CON_CHANNEL_AI, "^3actor %d: behaviour state %d cannot be pushed\n", Actor_SlotNumber(actor),
+        Com_PrintWarning(CON_CHANNEL_AI, "actor entity %d: behaviour state %d cannot be pushed\n", EntityNumber(actor),
                          state);
         return 0;
     }

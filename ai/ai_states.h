@@ -46,6 +46,11 @@ const ActorStateHandlers *Actor_SwapStateTable(int species, const ActorStateHand
 // empty row, whose slots do nothing and whose start fails.
 const ActorStateHandlers &Actor_GetStateRow(const Actor *actor, int state);
 
+// Appends one transition and merges the queue; false when it was dropped
+// (the actor is dead, or the queue is full and it would not merge). The
+// requests below keep the queued stack; tests queue raw transitions here.
+bool Actor_QueueTransition(Actor *actor, int kind, int state);
+
 // Pops back to a state that resumes (the bottom becomes exposed when none does).
 void Actor_PopToResumable(Actor *actor);
 
