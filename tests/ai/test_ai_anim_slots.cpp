@@ -64,3 +64,28 @@ TEST_F(AnimScriptSlotTest, EachSpeciesFindsTheScriptOfEachSlot)
     EXPECT_EQ(Actor_GetAnimScript(&human, ANIMSCRIPT_COMBAT), nullptr);
 }
 }   // namespace
+
+namespace
+{
+// The file-data table outlives a fast restart; the second load lists the AI
+// type's handles again and its record takes them.
+TEST_F(AnimScriptSlotTest, ALoadAfterAnEarlierOneKeepsTheAiTypeRecordInStep)
+{
+    gloadtest::Files files = gloadtest::MinimalLevel();
+    files["aitype/axis_soldier.gsc"] = gloadtest::Marker("main", "first main") + "precache()\n{\n}\nspawner()\n{\n}\n";
+    Write(files);
+    entities = gloadtest::EntityString(gloadtest::Block("\"classname\" \"actor_axis_soldier\"") +
+                                       gloadtest::Block("\"classname\" \"actor_axis_soldier\""));
+    ASSERT_EQ(Load().error, "");
+    const AiTypeScripts *first = static_cast<const AiTypeScripts *>(Hunk_FindDataForFile("axis_soldier", FILE_DATA_AITYPE_SCRIPTS));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Run(first->main), "first main");
+
+    files["aitype/axis_soldier.gsc"] = gloadtest::Marker("main", "second main") + "precache()\n{\n}\nspawner()\n{\n}\n";
+    Write(files);
+    ASSERT_EQ(Load().error, "");
+    const AiTypeScripts *second = static_cast<const AiTypeScripts *>(Hunk_FindDataForFile("axis_soldier", FILE_DATA_AITYPE_SCRIPTS));
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(Run(second->main), "second main");
+}
+}   // namespace
