@@ -414,3 +414,158 @@ TEST_F(ActorStateTest, DefaultTouchClearsThePathForAPlayerInTheWay)
     g_entities[2].client = nullptr;
 }
 }   // namespace
+
+namespace
+{
+// The sight update and the common think tail over the path stand-in's nodes.
+class ActorThinkTailTest : public ActorStateTest
+{
+protected:
+    void SetUp() override
+    {
+        ActorStateTest::SetUp();
+        if (!Dvar_FindVar("zombiemode"))
+            Dvar_RegisterBool("zombiemode", false, 0, "Zombie mode");
+        EntHandle_Init();
+        Path_ClearStandinNodes();
+        g_entities[ENT].currentOrigin = Vec3{0, 0, 0};
+        sentient[0].team = SENTIENT_TEAM_ALLIES;
+        sentient[0].node = nullptr;
+        sentient[0].prevnode = nullptr;
+        s_actor.requestarrivalnotify = 0;
+        s_actor.keepclaimednode = 0;
+        s_actor.keepclaimednodeingoal = 0;
+        s_actor.fixednode = 0;
+        s_actor.nextPathTime = 0;
+        s_actor.animMode = AI_ANIM_CODE;
+        s_actor.flashbanged = 0;
+        s_actor.favoriteenemy = SentientHandle{};
+        s_actor.sightUpdateTime = 0;
+        s_actor.pushEnt = EntHandle{};
+    }
+    void TearDown() override
+    {
+        EntHandle_SetEnt(&s_actor.pushEnt, nullptr);
+        Path_ClearStandinNodes();
+        ActorStateTest::TearDown();
+    }
+    static PathNode *Node(const Vec3 &origin, int type = 2, int flags = 0x8000)
+    {
+        PathNodeStandin rec{};
+        rec.origin = origin;
+        rec.type = type;
+        rec.flags = flags;
+        rec.reachable = true;
+        return Path_AddStandinNode(rec);
+    }
+};
+
+TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
+{
+    Actor_UpdateSight(&s_actor);
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.enemySightUpdates);
+    EXPECT_EQ(0, g_actorStateSeamCalls.lastKnownUpdates) << "no favourite enemy";
+    level.time += 50;
+    s_actor.favoriteenemy.number = 2;
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.lastKnownUpdates);
+    level.time += 50;
+    s_actor.flashbanged = 1;
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(level.time, s_actor.sightUpdateTime) << "the flashed frame counts as updated";
+}
+
+// The claimed node is let go once the actor (or its path's end) is away
+// from it and its path time has come; a cover node with the claim flag at
+// the reference point is claimed when free.
+TEST_F(ActorThinkTailTest, ClaimedNodeFollowsTheReferencePoint)
+{
+    PathNode *far = Node(Vec3{300, 0, 0});
+    Path_ClaimNode(far, &sentient[0]);
+    s_actor.nextPathTime = level.time + 1;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "the path time has not come";
+    s_actor.nextPathTime = level.time;
+    s_actor.keepclaimednode = 1;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "kept by the actor";
+    s_actor.keepclaimednode = 0;
+    s_actor.path.pointCount = 2;
+    s_actor.path.pathgoalpos = Vec3{305, 10, 60};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "the path ends at it";
+    s_actor.path.pointCount = 0;
+
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node) << "let go";
+    EXPECT_EQ(far, sentient[0].prevnode);
+
+    PathNode *here = Node(Vec3{5, 5, 0});
+    sentient[0].nearestNodeValid = 0;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(here, sentient[0].node) << "the cover node at the actor is claimed";
+    EXPECT_EQ(5, g_actorStateSeamCalls.movementUpdates) << "the movement update runs in every tail";
+}
+
+TEST_F(ActorThinkTailTest, ANodeHeldByAnotherIsNotClaimed)
+{
+    PathNode *here = Node(Vec3{5, 5, 0});
+    Path_ClaimNode(here, &sentient[1]);
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node);
+    EXPECT_EQ(0, sentient[0].nearestNodeValid) << "the nearest-node cache is refreshed next time";
+
+    Path_RelinquishNode(&sentient[1], 0);
+    Node(Vec3{2, 2, 0}, 2, 0);   // nearer, without the claim flag
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node) << "the nearest node has no claim flag";
+}
+
+// A pusher standing on the claimed node takes it: the node is marked
+// invalid for the actor's team, and a path that ends there is given up.
+TEST_F(ActorThinkTailTest, APusherOnTheClaimedNodeTakesIt)
+{
+    PathNode *node = Node(Vec3{400, 0, 0});
+    GameEntity &pusher = g_entities[12];
+    pusher.inUse = 1;
+    pusher.currentOrigin = Vec3{420, 0, 0};
+    EntHandle_SetEnt(&s_actor.pushEnt, &pusher);
+    s_actor.keepclaimednode = 1;   // the claim step leaves the node alone
+    Path_ClaimNode(node, &sentient[0]);
+    s_actor.path.pointCount = 3;
+    s_actor.path.pathgoalpos = Vec3{401, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(0, g_actorStateSeamCalls.markedInvalid) << "20 units away";
+
+    pusher.currentOrigin = Vec3{410, 5, 70};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.markedInvalid);
+    EXPECT_EQ(node, g_actorStateSeamCalls.lastInvalidNode);
+    EXPECT_EQ(SENTIENT_TEAM_ALLIES, g_actorStateSeamCalls.lastInvalidTeam);
+    EXPECT_EQ(0, s_actor.path.pointCount) << "the path ended at the node";
+
+    Path_ClaimNode(node, &sentient[0]);
+    s_actor.path.pointCount = 3;
+    s_actor.path.pathgoalpos = Vec3{403, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.markedInvalid);
+    EXPECT_EQ(3, s_actor.path.pointCount) << "a path ending 3 units off stays";
+}
+
+TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
+{
+    s_actor.path.pointCount = 2;
+    s_actor.path.pathgoalpos = Vec3{1000, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(0, g_actorStateSeamCalls.pathTransforms) << "code motion keeps its own path";
+    s_actor.animMode = AI_ANIM_GRAVITY;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.pathTransforms);
+    EXPECT_EQ(0, g_actorStateSeamCalls.pathDraws) << "\"ai_showPaths\" is off";
+}
+}   // namespace
