@@ -569,3 +569,91 @@ TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
     EXPECT_EQ(0, g_actorStateSeamCalls.pathDraws) << "\"ai_showPaths\" is off";
 }
 }   // namespace
+
+namespace
+{
+// A restored record can hold any stack, level, queue and count: requests,
+// the queue's application and the slot calls stay inside the record and
+// leave it consistent, whatever was there.
+TEST_F(ActorStateTest, DamagedMachineFieldsNeverReachPastTheRecord)
+{
+    uint32_t seed = 0x5eed80b;
+    const auto next = [&seed] {
+        seed = seed * 214013u + 2531011u;
+        return (int)(seed >> 16);
+    };
+    const auto wild = [&next] {
+        switch (next() % 4)
+        {
+        case 0:
+            return next() % 12;
+        case 1:
+            return -(next() % 3) - 1;
+        case 2:
+            return 5 + next() % 20;
+        default:
+            return next() * 40503;
+        }
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        g_calls.clear();
+        for (int i = 0; i < ACTOR_STATE_STACK; ++i)
+        {
+            s_actor.stateStack[i] = wild();
+            s_actor.queuedStack[i] = wild();
+        }
+        for (ActorStateTransition &t : s_actor.transitions)
+            t = ActorStateTransition{wild(), wild()};
+        s_actor.stateLevel = wild();
+        s_actor.queuedLevel = wild();
+        s_actor.transitionCount = wild();
+        s_actor.physics.physicsActive = next() % 2;
+        s_actor.type = next() % 3;
+        g_failingStarts = (unsigned)next();
+        g_failingResumes = (unsigned)next();
+        s_actor.painStateField = 0x7a7a7a7a;   // the field after the queued stack
+        s_actor.allowpain = 0x5a;
+        for (int step = 0; step < 6; ++step)
+        {
+            bool request = true;
+            switch (next() % 7)
+            {
+            case 0:
+                Actor_SetState(&s_actor, wild());
+                break;
+            case 1:
+                Actor_PushState(&s_actor, wild());
+                break;
+            case 2:
+                Actor_PopState(&s_actor);
+                break;
+            case 3:
+                Actor_EnterDeathState(&s_actor);
+                break;
+            case 4:
+                Actor_CallStateThink(&s_actor);
+                Actor_CallStateTouch(&s_actor, nullptr);
+                request = false;
+                break;
+            default:
+                Actor_ApplyTransitions(&s_actor);
+                ASSERT_EQ(0, s_actor.transitionCount);
+                ASSERT_EQ(s_actor.stateLevel, s_actor.queuedLevel);
+                break;
+            }
+            if (!request)
+                continue;
+            ASSERT_GE(s_actor.transitionCount, 0) << round;
+            ASSERT_LE(s_actor.transitionCount, ACTOR_MAX_TRANSITIONS) << round;
+            ASSERT_GE(s_actor.queuedLevel, 0) << round;
+            ASSERT_LT(s_actor.queuedLevel, ACTOR_STATE_STACK) << round;
+        }
+        Actor_ApplyTransitions(&s_actor);
+        ASSERT_EQ(0x7a7a7a7a, s_actor.painStateField) << round;
+        ASSERT_EQ(0x5a, s_actor.allowpain) << round;
+        ASSERT_GE(s_actor.stateLevel, 0) << round;
+        ASSERT_LT(s_actor.stateLevel, ACTOR_STATE_STACK) << round;
+    }
+}
+}   // namespace
