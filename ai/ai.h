@@ -24,5 +24,5 @@ extern Actor g_actors[AI_MAX_ACTORS];
 #include "ai/ai_path_standins.h"
 #include "ai/ai_actor_standins.h"
 #include "ai/ai_push_standins.h"
-#include "ai/ai_anim_tree_standin.h"
+#include "ai/ai_anim_tree.h"
 #include "ai/ai_badplace_standins.h"

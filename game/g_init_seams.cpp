@@ -1,6 +1,7 @@
 // Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
 #include "game/g_init_seams.h"
 
+#include "ai/ai.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -41,6 +42,7 @@ void VEH_InitForLevel(bool) {}
 void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;
+    Actor_AllocAnimTrees();
 }
 
 bool G_SavedScriptChecksumsMatch(SaveGame *)

@@ -87,6 +87,9 @@ bool G_LevelRegistrationAllowed();
 void G_RegisterWeaponAssets(int weapon);
 struct GameEntity;
 void G_DObjUpdate(GameEntity *ent);
+// Runs an entity's animation tree for this frame at once, with the script
+// threads its notetracks wake, until no notetrack fires.
+void G_UpdateEntityAnimUntilIdle(GameEntity *ent);
 // The server's player animation script record itself.
 PlayerAnimScriptData *G_GetServerAnimScriptData();
 // The shared game random generator: seeded when a level starts and kept in
