@@ -294,26 +294,21 @@ TEST_F(ClientFrameTest, SlotZeroConnectingOrConnectedIsTheFirstClient)
 TEST_F(ClientFrameTest, AProneBlendChangedMidwayCarriesOnFromItsFraction)
 {
     Actor *actor = &g_actors[3];
-    ActorProne *prone = &actor->prone;
-    *prone = ActorProne{};
-    actor->physics.prone = 0;
+    ActorProneInfo *info = Actor_GetProneInfo(actor);
     level.time = 1000;
     Actor_BeginProneBlend(actor, 500);
-    EXPECT_TRUE(BG_ActorIsProne(prone, level.time));
-    EXPECT_EQ(prone->transitionStart, 1000);
-    EXPECT_EQ(actor->physics.prone, 1);
+    EXPECT_TRUE(BG_ActorIsProne(actor, level.time));
+    EXPECT_EQ(info->startTime, 1000);
     level.time = 1250;
-    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(prone, level.time), 0.5f);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(actor, level.time), 0.5f);
     Actor_BeginProneBlend(actor, 1000);
-    EXPECT_EQ(prone->transitionDuration, 1000);
-    EXPECT_EQ(prone->transitionStart, 750);
-    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(prone, level.time), 0.5f);
+    EXPECT_EQ(info->blendTime, 1000);
+    EXPECT_EQ(info->startTime, 750);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(actor, level.time), 0.5f);
     level.time = 2000;
     Actor_EndProneBlend(actor, 400);
-    EXPECT_EQ(prone->transitionDuration, -400);
-    EXPECT_EQ(prone->transitionStart, 2000 - 400);
-    *prone = ActorProne{};
-    actor->physics.prone = 0;
+    EXPECT_EQ(info->blendTime, -400);
+    EXPECT_EQ(info->startTime, 2000 - 400);
 }
 
 TEST_F(ClientFrameTest, TheLevelEndEmptiesTheMovementGatherers)
