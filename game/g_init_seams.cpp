@@ -1,6 +1,7 @@
 // Stand-ins for the later subsystems' parts of the level start, frame and end; each does nothing yet.
 #include "game/g_init_seams.h"
 
+#include "ai/ai.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -48,7 +49,11 @@ bool G_SavedScriptChecksumsMatch(SaveGame *)
     return true;
 }
 
-void G_ResetLevelPools() {}
+void G_ResetLevelPools()
+{
+    level.actors = g_actors;
+    Actor_ClearAll();
+}
 
 
 void G_ResetWorldObjectsForLevel() {}
@@ -69,7 +74,10 @@ void G_ClearWeaponEntityList() {}
 void G_ReadSavedConfigStrings(SaveGame *) {}
 
 
-void Path_PrepareForLevelScripts() {}
+void Path_PrepareForLevelScripts()
+{
+    Actor_FinishSpawningAll();
+}
 
 void G_CopyAimTargetList() {}
 

@@ -159,13 +159,6 @@ void R_WaterSimAddRipple(const float *point)
 }
 
 
-void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
-{
-    ClientThinkStandinCall *call = Record("Actor_Touch", self, other ? other->s.number : -1);
-    if (call)
-        call->extra[0] = touched;
-}
-
 bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity)
 {
     if (!ent || ent->s.number < 0 || ent->s.number >= MAX_GENTITIES ||
