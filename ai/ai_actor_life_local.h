@@ -9,6 +9,7 @@
 struct ActorThinkHooks
 {
     int (*stateThink)(Actor *actor);
+    void (*stateTouch)(Actor *actor, GameEntity *other);
 };
 extern ActorThinkHooks g_actorThinkHooks;
 

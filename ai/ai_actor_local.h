@@ -82,6 +82,20 @@ void Actor_KillAnimScript(Actor *actor);
 bool Actor_AnimScriptThreadAlive(const Actor *actor);   // the running script's thread has not ended
 void Actor_SetDeathScript(Actor *actor);
 XAnimTree *Actor_GetAnimTreeForActor(const Actor *actor);   // the slot's tree
+// The script a situation asks for; each clears the script-change flag.
+void Actor_SetScriptOrWalk(Actor *actor, AnimScript *entry);
+void Actor_SetStandingScript(Actor *actor, AnimScript *entry);
+AnimScript *Actor_GetStopScript(Actor *actor);
+void Actor_SetWalkScript(Actor *actor);
+void Actor_SetRunScript(Actor *actor);
+void Actor_SetRunOrArrive(Actor *actor, AnimScript *entry);
+void Actor_SetCombatScript(Actor *actor);
+// Weight changes on the actor's tree, each queued for clients as an
+// animation command (and printed for the entity "g_dumpAnimsCommands" names).
+void Actor_SetAnimLimited(Actor *actor, XAnimTree *tree, unsigned anim, float goalWeight, float blendTime);
+void Actor_SetAnim(Actor *actor, XAnimTree *tree, unsigned anim, float goalWeight, float blendTime, float rate);
+void Actor_ClearAnim(Actor *actor, XAnimTree *tree, unsigned anim);
+void Actor_ClearAnimStrict(Actor *actor, XAnimTree *tree, unsigned anim);
 
 // ---------------------------------------------------------------------------
 // Lifecycle.

@@ -45,14 +45,6 @@ bool Actor_HasPath(const Actor *actor)
     return actor->path.pointCount > 0;
 }
 
-// Stand-in until path following lands: nothing is credited, the points go.
-void Actor_ClearPath(Actor *actor)
-{
-    actor->path.endIndex = 0;
-    actor->path.pointCount = 0;
-    actor->path.builtPointCount = 0;
-}
-
 // Stand-in until path following lands: no repath is due before the first think.
 void Actor_InitPathBookkeeping(Actor *actor)
 {
@@ -89,9 +81,6 @@ void Actor_InitThreat(Actor *actor)
     EntHandle_SetSentient(&actor->favoriteenemy, nullptr);
 }
 
-// Stand-in until threat lands: nothing is weighed.
-void Actor_UpdateThreat(Actor *) {}
-
 // Stand-in until threat lands: without an enemy there is no sight position.
 void Actor_RecomputeLastEnemySightPos(Actor *actor)
 {
@@ -122,8 +111,6 @@ bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
     return originChanged;
 }
 
-// Stand-in until prone animation lands: the body keeps its pitch.
-void Actor_UpdateProneOrientation(Actor *) {}
 
 // Stand-in until goals land: the actor is in its goal within the radius and half the height.
 bool Actor_IsAtGoal(const Actor *actor)

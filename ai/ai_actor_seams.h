@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ai/ai_actor_local.h"
+#include "ai/ai_state_seams.h"
 
 struct GameEntity;
 struct Sentient;
@@ -36,19 +37,16 @@ void Actor_UpdateSuppression(Actor *actor);
 void Actor_UpdatePushEntity(Actor *actor);
 void G_CheckHitByObject(GameEntity *ent);
 bool Actor_HasPath(const Actor *actor);
-void Actor_ClearPath(Actor *actor);   // credits the travelled stretch, then clears the path
 void Actor_InitPathBookkeeping(Actor *actor);
 void Actor_InitPhysics(Actor *actor, GameEntity *ent);
 void Actor_InitOrientation(Actor *actor, float yaw);
 void Actor_InitAim(Actor *actor);
 void Actor_InitThreat(Actor *actor);
-void Actor_UpdateThreat(Actor *actor);
 void Actor_RecomputeLastEnemySightPos(Actor *actor);
 void Actor_UpdateLookAt(Actor *actor);
 void AIPhys_FootstepEvent(Actor *actor);
 void AIPhys_FoliageSound(Actor *actor);
 bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged);
-void Actor_UpdateProneOrientation(Actor *actor);
 bool Actor_IsAtGoal(const Actor *actor);
 bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2);
 bool Actor_BecomeCorpse(GameEntity *ent);   // false: the entity is freed instead

@@ -196,10 +196,10 @@ void Actor_Think(GameEntity *ent)
     Sentient_CheckNodeCache(sentient, originChanged);
     Sentient_UpdateNodeBlocking(sentient);
 
-    if (BG_ActorIsProne(actor, G_LevelTime()))
+    if (BG_ActorIsProne(&actor->prone, G_LevelTime()))
     {
         if (moved)
-            Actor_UpdateProneOrientation(actor);
+            Actor_UpdateProne(actor, true);
     }
     else
     {
@@ -321,6 +321,10 @@ void Actor_UpdateModelRecord(Actor *actor)
 
 void Actor_Touch(GameEntity *self, GameEntity *other, int)
 {
-    if (self->actor)
+    if (!self->actor)
+        return;
+    if (g_actorThinkHooks.stateTouch)
+        g_actorThinkHooks.stateTouch(self->actor, other);
+    else
         Actor_CallStateTouch(self->actor, other);
 }

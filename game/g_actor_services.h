@@ -24,5 +24,3 @@ int G_GetEntityWeapon(const GameEntity *ent);
 void G_TouchTriggers(GameEntity *ent);
 void G_GetPlayerViewOrigin(const PlayerState *ps, float *out);
 void Sentient_InvalidateNearestNode(Sentient *sentient);
-// The actor's prone blend is on at the time.
-bool BG_ActorIsProne(Actor *actor, int time);

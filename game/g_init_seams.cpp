@@ -42,6 +42,7 @@ void VEH_InitForLevel(bool) {}
 void G_AllocLevelAnimTrees()
 {
     ++g_levelScriptSeamCalls.allocAnimTrees;
+    Actor_AllocAnimTrees();
 }
 
 bool G_SavedScriptChecksumsMatch(SaveGame *)

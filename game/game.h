@@ -80,6 +80,10 @@ void G_BeginScriptOnlyLevel();
 void G_AdvanceScriptOnlyLevel(int msec);
 // The level's time in ms.
 int G_LevelTime();
+// Runs an entity's animation tree for this frame at once, with the script
+// threads its notetracks wake, until no notetrack fires.
+struct GameEntity;
+void G_UpdateEntityAnimUntilIdle(GameEntity *ent);
 // The server's player animation script record itself.
 PlayerAnimScriptData *G_GetServerAnimScriptData();
 // The shared game random generator: seeded when a level starts and kept in

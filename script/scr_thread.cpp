@@ -1113,6 +1113,14 @@ void Scr_FreeThread(unsigned thread, int inst)
     Scr_ReleaseObject(thread, inst);
 }
 
+bool Scr_IsThreadAlive(unsigned thread, int inst)
+{
+    if (!thread || thread > VARIABLELIST_OBJECT_COUNT)
+        return false;
+    const unsigned type = Scr_GetObjectType(inst, thread);
+    return type >= SCR_TYPE_THREAD && type <= SCR_TYPE_CHILD_THREAD;
+}
+
 void Scr_NotifyLevel(int inst, ScrStringId name, unsigned paramCount)
 {
     Scr_NotifyObject(inst, scr_varPub[inst].levelId, name, paramCount);

@@ -393,6 +393,9 @@ unsigned Scr_ExecLevelThread(int inst, unsigned handle, unsigned paramCount);
 unsigned Scr_ExecEntityThread(int inst, int entnum, unsigned handle, unsigned paramCount, int localClient);
 void Scr_ExecDetachedLevelThread(int inst, unsigned handle);
 void Scr_FreeThread(unsigned thread, int inst);
+// Whether a thread id the caller still holds names a thread that has not
+// ended (an ended thread's object stays, as a removed thread, until freed).
+bool Scr_IsThreadAlive(unsigned thread, int inst);
 void Scr_NotifyLevel(int inst, ScrStringId name, unsigned paramCount);
 void Scr_NotifyEntity(int inst, int entnum, int classNum, ScrStringId name, unsigned paramCount);
 void Scr_RunWaitingThreadsTimed(int inst);

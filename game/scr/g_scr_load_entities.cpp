@@ -222,6 +222,11 @@ void GScr_LoadScriptsAndAnimsForEntities(ScrFunctionList *list)
 
 void GScr_SetScriptsAndAnimsForEntities(ScrFunctionList *list)
 {
+    // Seen is per walk, as on the load side: the file-data table outlives a
+    // fast restart, whose load lists every type's handles again, so a record
+    // kept from the last start takes this load's handles.
+    NameSet aiTypes;
+    NameSet traversals;
     bool dogsSet = false;
     GScr_ForEachMapEntity("GScr_SetScriptsAndAnimsForEntities", [&](const EntityScripts &e) {
         char file[ENTITY_SCRIPT_FILE_SIZE];
@@ -229,7 +234,7 @@ void GScr_SetScriptsAndAnimsForEntities(ScrFunctionList *list)
         {
         case ENTITY_SCRIPTS_ACTOR:
         {
-            if (Hunk_FindDataForFile(e.name, FILE_DATA_AITYPE_SCRIPTS))
+            if (!aiTypes.AddIfAbsent(e.name))
                 break;
             if (!dogsSet && GScr_IsDogType(e.name))
             {
@@ -237,16 +242,20 @@ void GScr_SetScriptsAndAnimsForEntities(ScrFunctionList *list)
                 dogsSet = true;
             }
             GScr_ScriptFile(file, sizeof(file), "aitype/", e.name);
-            AiTypeScripts *scripts = static_cast<AiTypeScripts *>(Hunk_AllocLow(sizeof(AiTypeScripts)));
+            AiTypeScripts *scripts = static_cast<AiTypeScripts *>(Hunk_FindDataForFile(e.name, FILE_DATA_AITYPE_SCRIPTS));
+            const bool kept = scripts != nullptr;
+            if (!kept)
+                scripts = static_cast<AiTypeScripts *>(Hunk_AllocLow(sizeof(AiTypeScripts)));
             scripts->main = GScr_SetScriptAndLabel(list, file, kAiTypeLabels[0]);
             scripts->precache = GScr_SetScriptAndLabel(list, file, kAiTypeLabels[1]);
             scripts->spawner = GScr_SetScriptAndLabel(list, file, kAiTypeLabels[2]);
-            Hunk_SetDataForFile(e.name, FILE_DATA_AITYPE_SCRIPTS, scripts, Hunk_AllocLow);
+            if (!kept)
+                Hunk_SetDataForFile(e.name, FILE_DATA_AITYPE_SCRIPTS, scripts, Hunk_AllocLow);
             break;
         }
         case ENTITY_SCRIPTS_TRAVERSAL:
         {
-            if (Hunk_FindDataForFile(e.name, FILE_DATA_TRAVERSAL_SCRIPT))
+            if (!traversals.AddIfAbsent(e.name))
                 break;
             GScr_ScriptFile(file, sizeof(file), "animscripts/traverse/", e.name);
             const int handle = GScr_SetScriptAndLabel(list, file, "main");

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "ai/ai_anim_seams.h"
 #include "animation/animation.h"
 #include "core/com_dobj.h"
 #include "game/g_configstrings.h"
@@ -71,7 +72,7 @@ protected:
         SV_ClearWorld();
         G_ResetFrameHooks();
         VEH_ResetDObjStandin();
-        Actor_ResetAnimTreeStandin();
+        Actor_ResetAnimSeams();
         testconsole::g_console.clear();
         Sys_SetConsoleCapture(testconsole::CaptureConsole);
         AddModel("turret",

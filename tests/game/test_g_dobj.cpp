@@ -244,9 +244,12 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
         ent.s.clientNum = 2;
         ent.client = c.withClient ? &g_clients[2] : nullptr;
         ent.animTree = &own;
-        g_actorAnimTreeStandin.actorTree[PARENT] = &actor;
-        g_actorAnimTreeStandin.corpseTree[PARENT] = &corpse;
-        g_actorAnimTreeStandin.nonHuman[PARENT] = c.nonHuman;
+        // The actor's slot keeps its tree; a corpse keeps the tree its list gave it.
+        g_actors[5].type = c.nonHuman ? 1 : 0;
+        ent.actor = c.eType == ET_ACTOR ? &g_actors[5] : nullptr;
+        Actor_SetSlotAnimTree(5, &actor);
+        g_actorAnimSeams.corpseTree[PARENT] = &corpse;
+        g_actorAnimSeams.corpseNonHuman[PARENT] = c.nonHuman;
         EXPECT_EQ(G_GetEntAnimTree(&ent), c.entTree) << c.eType << " " << c.nonHuman;
         EXPECT_EQ(G_GetAnimTreeByType(PARENT, c.eType), c.byType) << c.eType << " " << c.nonHuman;
     }
@@ -262,6 +265,9 @@ TEST_F(DObjEntityTest, AnimationTreesComeFromTheOwnerOfEachType)
     EXPECT_EQ(G_GetAnimTreeByType(-1, ET_SCRIPTMOVER), nullptr);
     BG_GetServerClientInfo(2)->pXAnimTree = nullptr;
     Ent(PARENT).client = nullptr;
+    Ent(PARENT).actor = nullptr;
+    Actor_SetSlotAnimTree(5, nullptr);
+    g_actors[5].type = 0;
 }
 
 TEST_F(DObjEntityTest, TheSeatPointLies500AlongTheSeatTag)

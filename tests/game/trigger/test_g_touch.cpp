@@ -1,5 +1,7 @@
 // Touching: what a move ran into, and the touch pass against triggers and
 // items with its query contents, its box and the item reach of players.
+#include "ai/ai_actor_life_local.h"
+#include "tests/support/actor_test_support.h"
 #include "tests/game/trigger/g_touch_world_fixture.h"
 
 #include "ai/ai.h"
@@ -131,20 +133,25 @@ TEST_F(TouchTest, AnActorTouchesBackAndAFlatToucherReachesAsHighAsItIsWide)
     GameEntity *flat = Thing(41, HANDLER_ACTOR, 0, At(0, 0, 0));
     flat->mins = {-50, -50, 0};
     flat->maxs = {50, 50, 2};
-    flat->actor = &g_actors[0];
+    actortest::MakeActor(0, flat, nullptr);
     SV_LinkEntity(flat);
+    static std::vector<std::pair<Actor *, GameEntity *>> touches;
+    touches.clear();
+    g_actorThinkHooks.stateTouch = [](Actor *actor, GameEntity *other) { touches.push_back({actor, other}); };
     G_TouchTriggers(flat);
-    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1) << "the actor's own touch";
-    EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, flat->s.number);
-    EXPECT_EQ(g_clientThinkStandins.calls[0].arg, trigger->s.number);
+    ASSERT_EQ(touches.size(), 1u) << "the actor's own touch";
+    EXPECT_EQ(touches[0].first, &g_actors[0]);
+    EXPECT_EQ(touches[0].second, trigger);
 
     // Narrow, it stays below the trigger.
-    G_ResetClientThinkStandins();
+    touches.clear();
     flat->mins = {-2, -2, 0};
     flat->maxs = {2, 2, 2};
     SV_LinkEntity(flat);
     G_TouchTriggers(flat);
-    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    EXPECT_TRUE(touches.empty());
+    g_actorThinkHooks = ActorThinkHooks{};
     flat->actor = nullptr;
+    actortest::ClearActors();
 }
 }   // namespace
