@@ -10,6 +10,8 @@ struct ActorThinkHooks
 {
     int (*stateThink)(Actor *actor);
     void (*stateTouch)(Actor *actor, GameEntity *other);
+    // Takes the whole touch handler, for tests of the touch pass itself.
+    void (*touch)(GameEntity *self, GameEntity *other, int touched);
 };
 extern ActorThinkHooks g_actorThinkHooks;
 

@@ -319,8 +319,13 @@ void Actor_UpdateModelRecord(Actor *actor)
     ent->s.lerp.u.actor.index.actorNum = Actor_SlotNumber(actor);
 }
 
-void Actor_Touch(GameEntity *self, GameEntity *other, int)
+void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
 {
+    if (g_actorThinkHooks.touch)
+    {
+        g_actorThinkHooks.touch(self, other, touched);
+        return;
+    }
     if (!self->actor)
         return;
     if (g_actorThinkHooks.stateTouch)
