@@ -1,0 +1,82 @@
+// What the behaviour states call of the actor code that other topics fill
+// in: the states of exposed combat, turrets, grenades, bad places, cover
+// arrival, negotiation and death, and the movement, sight, threat, path,
+// node and orientation calls the shared thinks make.
+#pragma once
+
+#include "ai/ai_actor_local.h"
+
+struct PathNode;
+struct Sentient;
+
+// States.
+bool Actor_Exposed_Start(Actor *actor, int state);
+int Actor_Exposed_Think(Actor *actor);
+bool Actor_Dog_Start(Actor *actor, int state);
+void Actor_Dog_Finish(Actor *actor, int nextState);
+int Actor_Dog_Think(Actor *actor);
+bool Actor_Turret_Start(Actor *actor, int state);
+void Actor_Turret_Finish(Actor *actor, int nextState);
+void Actor_Turret_Suspend(Actor *actor, int pushedState);
+int Actor_Turret_Think(Actor *actor);
+void Actor_Turret_Touch(Actor *actor, GameEntity *other);
+void Actor_Turret_Pain(Actor *actor, GameEntity *attacker, int damage, const Vec3 &point, int mod, const Vec3 &dir,
+                       int hitLoc);
+bool Actor_Grenade_Start(Actor *actor, int state);
+void Actor_Grenade_Finish(Actor *actor, int nextState);
+bool Actor_Grenade_Resume(Actor *actor, int poppedState);
+int Actor_Grenade_Think(Actor *actor);
+bool Actor_BadPlace_Flee_Start(Actor *actor, int state);
+int Actor_BadPlace_Flee_Think(Actor *actor);
+bool Actor_CoverArrival_Start(Actor *actor, int state);
+bool Actor_CoverArrival_Resume(Actor *actor, int poppedState);
+int Actor_CoverArrival_Think(Actor *actor);
+bool Actor_Death_Start(Actor *actor, int state);
+int Actor_Death_Think(Actor *actor);
+bool Actor_Negotiation_Start(Actor *actor, int state);
+int Actor_Negotiation_Think(Actor *actor);
+
+// Movement, sight and threat.
+void Actor_UpdateMovement(Actor *actor);
+void Actor_UpdateLastKnownPos(Actor *actor, Sentient *sentient);
+void Actor_UpdateVisibility(Actor *actor);
+void Actor_UpdateThreat(Actor *actor);
+void Actor_UpdateLastEnemySightPos(Actor *actor);
+void Actor_SetOrientMode(Actor *actor, int mode);
+void Actor_SetOrientYaw(Actor *actor, float pitch, float yaw);
+
+// Paths and nodes.
+void Actor_ClearPath(Actor *actor);   // credits and clears the path when it has points
+void Actor_DrawPath(Actor *actor);
+void Actor_PathTransformToOrigin(Actor *actor, const Vec3 &from, const Vec3 &to);
+bool Actor_KeepsClaimedNode(Actor *actor);
+bool Actor_AtNode(const Vec3 &point, const PathNode *node);   // within 15 horizontally and 80 vertically
+bool Path_CanClaimNode(PathNode *node, Sentient *sentient);
+void Path_MarkNodeInvalid(PathNode *node, int team);
+
+// AI events: the point event of a type to the actors and listeners of a
+// team mask (the game records it until the AI's events land).
+enum
+{
+    AI_EVENT_TYPE_PAIN = 5,
+};
+void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
+
+// What the seams were asked, for tests.
+struct ActorStateSeamCalls
+{
+    int movementUpdates;
+    int visibilityUpdates;
+    int threatUpdates;
+    int lastKnownUpdates;
+    int enemySightUpdates;
+    int pathClears;
+    int pathDraws;
+    int pathTransforms;
+    int markedInvalid;
+    PathNode *lastInvalidNode;
+    int lastInvalidTeam;
+    int deathStarts;
+};
+extern ActorStateSeamCalls g_actorStateSeamCalls;
+void Actor_ClearStateSeamCalls();

@@ -1,0 +1,295 @@
+// The pain, animscripted and animcustom states on an actor whose entity
+// level scripts watch: the "pain" and "begin_custom_anim" notifies, the
+// animation scripts the states set, the pain event told to the team, the
+// pops when their scripts end, and what the script states take from the
+// actor (its node, its path, its pushability).
+#include "tests/game/scr/g_scr_builtin_test_support.h"   // first: it brings the system headers
+
+#include <string>
+
+#include "ai/ai.h"
+#include "ai/ai_state_seams.h"
+#include "ai/ai_states.h"
+#include "game/client/g_client_think_standins.h"
+
+namespace
+{
+using scrvm::HandleOf;
+
+Actor s_actor;   // constructed once: its collision visitor keeps its vtable
+bool g_hold;     // the animation scripts run until they are killed
+
+// holding(): whether the animation scripts are to keep running.
+void Bi_Holding() { Scr_AddInt(scrvm::g_inst, g_hold ? 1 : 0); }
+
+ScrBuiltinFunc Functions(const char **name, int *developer)
+{
+    if (!strcmp(*name, "holding"))
+        return Bi_Holding;
+    return gscrtest::Lookup(name, developer);
+}
+
+// The level: watchers log the notifies of entity 9 with the level time; the
+// animation scripts end at once unless holding() says they are to run until
+// they are killed.
+const char kLevel[] = R"(
+f()
+{
+    e = getent(9);
+    e thread watch("pain");
+    e thread watch("begin_custom_anim");
+    e thread watch("killanimscript");
+}
+watch(name)
+{
+    self endon("stopwatching");
+    for (;;)
+    {
+        self waittill(name);
+        log(name, gettime());
+    }
+}
+pain_script()
+{
+    self endon("killanimscript");
+    if (holding())
+        self waittill("forever");
+}
+scripted_script()
+{
+    self endon("killanimscript");
+    if (holding())
+        self waittill("forever");
+}
+custom_script()
+{
+    self endon("killanimscript");
+    if (holding())
+        self waittill("forever");
+}
+)";
+
+class ActorScriptStateTest : public gscrtest::GScrTest
+{
+protected:
+    enum
+    {
+        ENT = 9,
+        ATTACKER = 3,
+    };
+    void SetUp() override
+    {
+        GScrTest::SetUp();
+        functionLookup = Functions;
+        g_hold = false;
+        ASSERT_TRUE(Load(kLevel, {"f", "pain_script", "scripted_script", "custom_script"}, true));
+        Scr_CreateConstStrings();   // the notifies the states send by their constant names
+        ScrClassRecord &rec = scr_varPub[scrvm::g_inst].classes[SCR_CLASS_ENTITY];
+        if (!rec.entArrayId)
+            rec.entArrayId = (uint16_t)Scr_AllocArray(scrvm::g_inst);
+        savedLists[0] = g_animScriptsBySpecies[0];
+        savedLists[1] = g_animScriptsBySpecies[1];
+        scripts = AnimScriptList{};
+        scripts.named[ANIMSCRIPT_PAIN].func = (int)HandleOf("pain_script");
+        scripts.named[ANIMSCRIPT_SCRIPTED].func = (int)HandleOf("scripted_script");
+        g_animScriptsBySpecies[0] = &scripts;
+        g_animScriptsBySpecies[1] = &scripts;
+        G_ResetClientThinkStandins();
+        Actor_ClearStateSeamCalls();
+        Path_ClearStandinNodes();
+        level.time = 1000;
+        BuildActor();
+        Run("f");
+        EXPECT_EQ("", scrvm::g_log);
+        scrvm::g_log.clear();
+    }
+    void TearDown() override
+    {
+        Actor_KillAnimScript(&s_actor);
+        Scr_Notify(s_actor.ent, Scr_FindString("stopwatching", scrvm::g_inst), 0);
+        g_entities[ENT].actor = nullptr;
+        g_animScriptsBySpecies[0] = savedLists[0];
+        g_animScriptsBySpecies[1] = savedLists[1];
+        Path_ClearStandinNodes();
+        G_ResetClientThinkStandins();
+        GScrTest::TearDown();
+    }
+    void BuildActor()
+    {
+        Actor &a = s_actor;
+        GameEntity &ent = g_entities[ENT];
+        ent.inUse = 1;
+        ent.actor = &a;
+        ent.sentient = &sentient;
+        ent.currentOrigin = Vec3{100, 200, 8};
+        sentient = Sentient{};
+        sentient.ent = &ent;
+        sentient.team = SENTIENT_TEAM_AXIS;
+        sentient.lastPosition = ent.currentOrigin;
+        a.ent = &ent;
+        a.sentient = &sentient;
+        a.type = 0;
+        for (int i = 0; i < ACTOR_STATE_STACK; ++i)
+            a.stateStack[i] = a.queuedStack[i] = AIS_NONE;
+        a.stateStack[0] = a.queuedStack[0] = AIS_EXPOSED;
+        a.stateLevel = a.queuedLevel = 0;
+        a.transitionCount = 0;
+        a.physics.physicsActive = 1;
+        a.physics.velocity = Vec3{5, 6, 7};
+        a.physics.moveDelta = Vec3{1, 2, 3};
+        a.path.pointCount = 0;
+        a.animScriptEntry = nullptr;
+        a.animScriptThread = 0;
+        a.customAnimScript = AnimScript{};
+        a.forcedAnimMode = 0;
+        a.animMode = AI_ANIM_CODE;
+        a.movemode = AI_MOVE_RUN;
+        a.scriptChanged = 0;
+        a.pushable = 1;
+        a.keepclaimednode = 1;
+        a.keepclaimednodeingoal = 1;
+        a.keepnodeduringscriptedanim = 0;
+        a.requestarrivalnotify = 0;
+        a.runToFlag = 0;
+        a.fixednode = 0;
+        a.flashbanged = 0;
+        a.favoriteenemy = SentientHandle{};
+        a.sightUpdateTime = 0;
+        a.subStateName = nullptr;
+    }
+    // Runs the script threads woken this frame (the notifies' waiters).
+    static std::string Scripts()
+    {
+        scrvm::g_log.clear();
+        Scr_RunWaitingThreads(scrvm::g_inst);
+        return scrvm::g_log;
+    }
+    // Runs think iterations as the actor's think does: apply, think, until a
+    // think is done for the frame.
+    int Think()
+    {
+        int result;
+        int guard = 0;
+        do
+        {
+            if (s_actor.transitionCount)
+                Actor_ApplyTransitions(&s_actor);
+            result = Actor_CallStateThink(&s_actor);
+        } while (result == ACTOR_THINK_AGAIN && ++guard < 10);
+        EXPECT_LT(guard, 10) << "the think loop did not settle";
+        return result;
+    }
+
+    static std::string Stack()
+    {
+        std::string text;
+        for (int i = 0; i <= s_actor.stateLevel; ++i)
+            text += (i ? " " : "") + std::to_string(s_actor.stateStack[i]);
+        return text;
+    }
+
+    AnimScriptList scripts{};
+    AnimScriptList *savedLists[2] = {};
+    Sentient sentient{};
+};
+
+TEST_F(ActorScriptStateTest, PainStartsThePainScriptAndNotifies)
+{
+    s_actor.path.pointCount = 4;
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Actor_ApplyTransitions(&s_actor);
+    EXPECT_EQ("1 7", Stack());
+    EXPECT_EQ(1000, s_actor.painStateField);
+    EXPECT_EQ(0, s_actor.path.pointCount) << "the path is given up";
+    EXPECT_EQ(&scripts.named[ANIMSCRIPT_PAIN], s_actor.animScriptEntry);
+    EXPECT_EQ(AI_MOVE_STOP, s_actor.movemode);
+    EXPECT_EQ(AI_ANIM_GRAVITY, s_actor.animMode);
+    EXPECT_EQ(0, s_actor.scriptChanged);
+    EXPECT_EQ("pain 1000\n", Scripts());
+}
+
+// The pain script ends at once; the state still stays for its first frame
+// and pops in the next, where the bottom state resumes.
+TEST_F(ActorScriptStateTest, PainDoesNotPopInTheFrameItStarted)
+{
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ("1 7", Stack());
+    EXPECT_STREQ("pain", s_actor.subStateName);
+    EXPECT_EQ(1, s_actor.orientMode);
+    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates) << "the common tail ran";
+    EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates) << "the sight update ran";
+
+    level.time += 50;
+    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ("1", Stack()) << "popped once its script had ended";
+    EXPECT_EQ(0, G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent")) << "no attacker, no event";
+}
+
+// With an attacker left when pain ends, its finish tells the team.
+TEST_F(ActorScriptStateTest, PainFinishTellsTheTeamOfAnAttacker)
+{
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Think();
+    sentient.attacker = &g_entities[ATTACKER];
+    level.time += 50;
+    Think();
+    EXPECT_EQ("1", Stack());
+    const ClientThinkStandinCall *event = G_FindClientThinkStandinCall("Actor_BroadcastPointEvent");
+    ASSERT_NE(nullptr, event);
+    EXPECT_EQ(ENT, event->entnum);
+    EXPECT_EQ(AI_EVENT_TYPE_PAIN, event->arg);
+    EXPECT_EQ(1 << SENTIENT_TEAM_AXIS, event->extra[0]) << "the actor's own team";
+    EXPECT_FLOAT_EQ(200.0f, event->point[1]);
+    EXPECT_EQ(nullptr, sentient.attacker);
+}
+
+TEST_F(ActorScriptStateTest, AnimCustomNotifiesAndRunsTheActorsScript)
+{
+    s_actor.customAnimScript.func = (int)HandleOf("custom_script");
+    s_actor.forcedAnimMode = AI_ANIM_NOPHYSICS;
+    s_actor.path.pointCount = 2;
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMCUSTOM));
+    Actor_ApplyTransitions(&s_actor);
+    EXPECT_EQ("begin_custom_anim 1000\n", Scripts());
+    // The script ended at once: its think pops and the bottom state runs.
+    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ("1", Stack());
+    EXPECT_EQ(AI_ANIM_NOPHYSICS, s_actor.animMode) << "the forced mode in place of gravity";
+    EXPECT_EQ(1, s_actor.scriptChanged);
+    EXPECT_EQ(0, s_actor.path.pointCount);
+    EXPECT_EQ(0, s_actor.keepclaimednode);
+    EXPECT_EQ(0, s_actor.keepclaimednodeingoal);
+}
+
+TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
+{
+    PathNodeStandin rec{};
+    rec.origin = Vec3{100, 200, 8};
+    PathNode *node = Path_AddStandinNode(rec);
+    ASSERT_NE(nullptr, node);
+    for (int keep = 0; keep < 2; ++keep)
+    {
+        BuildActor();
+        s_actor.keepnodeduringscriptedanim = (uint8_t)keep;
+        Path_ClaimNode(node, &sentient);
+        ASSERT_EQ(node, sentient.node);
+        ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
+        EXPECT_EQ(ACTOR_THINK_DONE, Think());
+        EXPECT_EQ("1", Stack()) << "no scripted animation plays: the state pops";
+        EXPECT_EQ(0, s_actor.pushable);
+        EXPECT_EQ(1, s_actor.scriptChanged);
+        if (keep)
+        {
+            EXPECT_EQ(node, sentient.node) << "kept";
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, sentient.node);
+            EXPECT_EQ(node, sentient.prevnode);
+            EXPECT_EQ(0, s_actor.keepclaimednode);
+        }
+        Path_RelinquishNode(&sentient, 0);
+    }
+}
+}   // namespace

@@ -1,0 +1,416 @@
+// The behaviour-state machine against a recording table: request sequences
+// give the handler calls made when the queue is applied and the final real
+// and queued stacks; the merge table, the push rules with their refusals
+// and pre-pops, failed starts and resumes, death and requests after it, and
+// the queue's limit.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ai/ai.h"
+#include "ai/ai_state_seams.h"
+#include "ai/ai_states.h"
+#include "core/core.h"
+#include "game/g_local.h"
+#include "tests/support/test_console.h"
+
+namespace
+{
+std::vector<std::string> g_calls;
+unsigned g_failingStarts;    // state bits whose start returns false
+unsigned g_failingResumes;   // state bits whose resume returns false
+int g_thinkResult;
+
+void Log(const char *slot, int state, int arg)
+{
+    g_calls.push_back(std::string(slot) + std::to_string(state) + "(" + std::to_string(arg) + ")");
+}
+
+template <int S> bool RecStart(Actor *, int arg)
+{
+    Log("start", S, arg);
+    return !(g_failingStarts & (1u << S));
+}
+template <int S> void RecFinish(Actor *, int arg) { Log("finish", S, arg); }
+template <int S> void RecSuspend(Actor *, int arg) { Log("suspend", S, arg); }
+template <int S> bool RecResume(Actor *, int arg)
+{
+    Log("resume", S, arg);
+    return !(g_failingResumes & (1u << S));
+}
+template <int S> int RecThink(Actor *)
+{
+    g_calls.push_back("think" + std::to_string(S));
+    return g_thinkResult;
+}
+template <int S> void RecTouch(Actor *, GameEntity *other) { Log("touch", S, other ? other->s.number : -1); }
+template <int S> void RecPain(Actor *, GameEntity *, int damage, const Vec3 &, int, const Vec3 &, int)
+{
+    Log("pain", S, damage);
+}
+template <int S> constexpr ActorStateHandlers Row()
+{
+    return {RecStart<S>, RecFinish<S>, RecSuspend<S>, RecResume<S>, RecThink<S>, RecTouch<S>, RecPain<S>};
+}
+const ActorStateHandlers kRecording[AIS_COUNT] = {
+    {},      Row<1>(), Row<2>(), Row<3>(), Row<4>(), Row<5>(),
+    Row<6>(), Row<7>(), Row<8>(), Row<9>(), Row<10>(),
+};
+
+std::string Join(const std::vector<std::string> &parts)
+{
+    std::string text;
+    for (const std::string &part : parts)
+        text += (text.empty() ? "" : " ") + part;
+    return text;
+}
+
+std::string Stack(const int *stack, int level)
+{
+    std::string text;
+    for (int i = 0; i <= level; ++i)
+        text += (i ? " " : "") + std::to_string(stack[i]);
+    return text;
+}
+
+Actor s_actor;   // constructed once: its collision visitor keeps its vtable
+
+class ActorStateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        memset(g_entities, 0, sizeof(g_entities));
+        memset(sentient, 0, sizeof(sentient));
+        for (int i = 0; i < MAX_GENTITIES; ++i)
+            g_entities[i].s.number = i;
+        level.time = 1000;
+        g_calls.clear();
+        g_failingStarts = 0;
+        g_failingResumes = 0;
+        g_thinkResult = ACTOR_THINK_DONE;
+        testconsole::g_console.clear();
+        Sys_SetConsoleCapture(testconsole::CaptureConsole);
+        Actor_ClearStateSeamCalls();
+        ResetActor(ACTOR_SPECIES_HUMAN_TYPE);
+        previousHuman = Actor_SwapStateTable(AI_STATE_SPECIES_HUMAN, kRecording);
+        previousDog = Actor_SwapStateTable(AI_STATE_SPECIES_DOG, kRecording);
+    }
+    void TearDown() override
+    {
+        Actor_SwapStateTable(AI_STATE_SPECIES_HUMAN, previousHuman);
+        Actor_SwapStateTable(AI_STATE_SPECIES_DOG, previousDog);
+        Sys_SetConsoleCapture(nullptr);
+        memset(g_entities, 0, sizeof(g_entities));
+        level.time = 0;
+    }
+    enum
+    {
+        ACTOR_SPECIES_HUMAN_TYPE = 0,
+        ENT = 9,
+    };
+    void ResetActor(int type)
+    {
+        Actor &a = s_actor;
+        a.ent = &g_entities[ENT];
+        a.sentient = &sentient[0];
+        g_entities[ENT].inUse = 1;
+        g_entities[ENT].actor = &a;
+        sentient[0].ent = a.ent;
+        a.type = type;
+        memset(a.stateStack, 0, sizeof(a.stateStack));
+        memset(a.subState, 0, sizeof(a.subState));
+        memset(a.transitions, 0xEE, sizeof(a.transitions));
+        memset(a.queuedStack, 0, sizeof(a.queuedStack));
+        a.stateStack[0] = a.queuedStack[0] = AIS_EXPOSED;
+        a.stateLevel = a.queuedLevel = 0;
+        a.stateStartTime = 0;
+        a.transitionCount = 0;
+        a.physics.physicsActive = 1;
+        a.path.pointCount = 0;
+        a.requestarrivalnotify = 1;
+        a.runToFlag = 1;
+    }
+    // Puts the stack in place as if it had been applied: "1 7" is exposed
+    // with pain above it.
+    static void Place(const std::string &stack)
+    {
+        std::istringstream in(stack);
+        int level = -1;
+        int state;
+        while (in >> state)
+        {
+            ++level;
+            s_actor.stateStack[level] = s_actor.queuedStack[level] = state;
+        }
+        s_actor.stateLevel = s_actor.queuedLevel = level;
+    }
+    // Runs the requests: "s3" set, "p7" push (its result is logged as
+    // "p7=0" when refused), "o" pop, "d" the death of Actor_Die (the state
+    // entered, then the physics flag cleared), "a" apply the queue.
+    static void Requests(const std::string &ops)
+    {
+        std::istringstream in(ops);
+        std::string op;
+        while (in >> op)
+        {
+            Actor *a = &s_actor;
+            const int state = op.size() > 1 ? atoi(op.c_str() + 1) : 0;
+            switch (op[0])
+            {
+            case 's':
+                Actor_SetState(a, state);
+                break;
+            case 'p':
+                if (!Actor_PushState(a, state))
+                    g_calls.push_back(op + "=0");
+                break;
+            case 'o':
+                Actor_PopState(a);
+                break;
+            case 'd':
+                Actor_EnterDeathState(a);
+                a->physics.physicsActive = 0;
+                break;
+            case 'a':
+                Actor_ApplyTransitions(a);
+                break;
+            default:
+                ADD_FAILURE() << "unknown request " << op;
+            }
+        }
+    }
+
+    Sentient sentient[2];
+    const ActorStateHandlers *previousHuman = nullptr;
+    const ActorStateHandlers *previousDog = nullptr;
+};
+
+struct SequenceCase
+{
+    const char *what;
+    const char *initial;   // the applied stack
+    unsigned failingStarts;
+    unsigned failingResumes;
+    const char *requests;
+    const char *calls;    // the handler calls, in order
+    const char *stack;    // the real stack afterwards
+    const char *queued;   // the queued stack afterwards
+};
+
+constexpr unsigned B(int state) { return 1u << state; }
+
+const SequenceCase kSequences[] = {
+    {"a set replaces the top", "1", 0, 0, "s3 a", "finish1(3) start3(3)", "3", "3"},
+    {"set then set: only the last is applied", "1", 0, 0, "s3 s4 a", "finish1(4) start4(4)", "4", "4"},
+    {"push then pop cancel: nothing is called", "1", 0, 0, "p7 o a", "", "1", "1"},
+    {"push then set merge into a set of the top", "1", 0, 0, "p7 s3 a", "finish1(3) start3(3)", "3", "3"},
+    {"set then pop merge into the pop", "1 7", 0, 0, "s9 o a", "finish7(1) resume1(7)", "1", "1"},
+    {"pop then set stay two", "1 7", 0, 0, "o s3 a", "finish7(1) resume1(7) finish1(3) start3(3)", "3", "3"},
+    {"a push suspends the state below", "1", 0, 0, "p7 a", "suspend1(7) start7(7)", "1 7", "1 7"},
+    {"a pop finishes the top and resumes the state below", "4 7", 0, 0, "o a", "finish7(4) resume4(7)", "4", "4"},
+    {"pain over animcustom pops it first (the pair becomes a set)", "1 9", 0, 0, "p7 a", "finish9(7) start7(7)",
+     "1 7", "1 7"},
+    {"pain over pain restarts it", "1 7", 0, 0, "p7 a", "finish7(7) start7(7)", "1 7", "1 7"},
+    {"pain over animscripted is refused", "1 8", 0, 0, "p7 a", "p7=0", "1 8", "1 8"},
+    {"pain over negotiation is refused", "1 10", 0, 0, "p7 a", "p7=0", "1 10", "1 10"},
+    {"animscripted over pain pops pain", "1 7", 0, 0, "p8 a", "finish7(8) start8(8)", "1 8", "1 8"},
+    {"animscripted over negotiation pops it", "1 10", 0, 0, "p8 a", "finish10(8) start8(8)", "1 8", "1 8"},
+    {"animcustom over negotiation is refused", "1 10", 0, 0, "p9 a", "p9=0", "1 10", "1 10"},
+    {"negotiation over animscripted is refused", "1 8", 0, 0, "p10 a", "p10=0", "1 8", "1 8"},
+    {"negotiation over animcustom pops it", "1 9", 0, 0, "p10 a", "finish9(10) start10(10)", "1 10", "1 10"},
+    {"a refused push after a queued one looks at the queued stack", "1", 0, 0, "p8 p7 a", "p7=0 suspend1(8) start8(8)",
+     "1 8", "1 8"},
+    {"a failed start on a set leaves exposed", "1", B(3), 0, "s3 a", "finish1(3) start3(3) start1(1)", "1", "1"},
+    {"a failed start on a push resumes the state below, without its finish", "4", B(7), 0, "p7 a",
+     "suspend4(7) start7(7) resume4(7)", "4", "4"},
+    {"a bottom state that cannot resume becomes exposed", "4", B(7), B(4), "p7 a",
+     "suspend4(7) start7(7) resume4(7) finish4(1) start1(1)", "1", "1"},
+    {"a pop onto a bottom that cannot resume", "3 9", 0, B(3), "o a", "finish9(3) resume3(9) finish3(1) start1(1)",
+     "1", "1"},
+    {"death while in pain: pain finishes at once, the rest when applied", "1 7", 0, 0, "d a",
+     "finish7(6) finish1(6) start6(6)", "6", "6"},
+    {"death drops queued requests before it", "1", 0, 0, "s3 p7 d a", "finish1(6) start6(6)", "6", "6"},
+    {"requests after death are dropped", "1 7", 0, 0, "d p8 s3 o p7 a", "finish7(6) p8=0 p7=0 finish1(6) start6(6)",
+     "6", "6"},
+    {"a pop of the bottom state is ignored", "1", 0, 0, "o a", "", "1", "1"},
+};
+
+class ActorStateSequenceTest : public ActorStateTest, public ::testing::WithParamInterface<SequenceCase>
+{
+};
+
+TEST_P(ActorStateSequenceTest, CallsAndStacks)
+{
+    const SequenceCase &c = GetParam();
+    Place(c.initial);
+    g_failingStarts = c.failingStarts;
+    g_failingResumes = c.failingResumes;
+    Requests(c.requests);
+    EXPECT_EQ(c.calls, Join(g_calls)) << c.what;
+    EXPECT_EQ(c.stack, Stack(s_actor.stateStack, s_actor.stateLevel)) << c.what;
+    EXPECT_EQ(c.queued, Stack(s_actor.queuedStack, s_actor.queuedLevel)) << c.what;
+    EXPECT_EQ(0, s_actor.transitionCount) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, ActorStateSequenceTest, ::testing::ValuesIn(kSequences));
+
+TEST_F(ActorStateTest, RequestsShowInTheQueuedStackBeforeTheyAreApplied)
+{
+    Place("1 9");
+    EXPECT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    EXPECT_EQ("1 7", Stack(s_actor.queuedStack, s_actor.queuedLevel));
+    EXPECT_EQ("1 9", Stack(s_actor.stateStack, s_actor.stateLevel)) << "nothing runs before the queue is applied";
+    ASSERT_EQ(1, s_actor.transitionCount) << "the pre-pop and the push merged";
+    EXPECT_EQ(AI_TRANSITION_SET, s_actor.transitions[0].kind);
+    EXPECT_EQ(AIS_PAIN, s_actor.transitions[0].state);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(0, s_actor.requestarrivalnotify);
+    EXPECT_EQ(0, s_actor.runToFlag);
+}
+
+TEST_F(ActorStateTest, TheBottomStateTakesTheStartTime)
+{
+    Requests("s3 a");
+    EXPECT_EQ(1000, s_actor.stateStartTime);
+    level.time = 1500;
+    Requests("p7 a");
+    EXPECT_EQ(1000, s_actor.stateStartTime) << "a push leaves the bottom's time";
+    g_failingResumes = B(3);
+    level.time = 2000;
+    Requests("o a");
+    EXPECT_EQ(2000, s_actor.stateStartTime) << "exposed in place of a bottom that cannot resume";
+}
+
+TEST_F(ActorStateTest, SlotCallsReachTheCurrentState)
+{
+    Place("4 7");
+    g_thinkResult = ACTOR_THINK_AGAIN;
+    EXPECT_EQ(ACTOR_THINK_AGAIN, Actor_CallStateThink(&s_actor));
+    Actor_CallStateTouch(&s_actor, &g_entities[3]);
+    Actor_CallStatePain(&s_actor, nullptr, 25, Vec3{}, 0, Vec3{}, 0);
+    EXPECT_TRUE(Actor_CallStateStart(&s_actor, AIS_BADPLACE_FLEE));
+    EXPECT_EQ("think7 touch7(3) pain7(25) start4(4)", Join(g_calls));
+    EXPECT_EQ(AIS_PAIN, Actor_GetCurrentState(&s_actor));
+}
+
+// Twenty unmergeable transitions before the queue is applied: eleven are
+// kept, the rest are dropped with a warning, and nothing past the queue is
+// written (the count and the queued stack follow it in the record).
+TEST_F(ActorStateTest, TheTwelfthUnmergeableTransitionIsDropped)
+{
+    Place("1");
+    int kept = 0;
+    for (int i = 0; i < 20; ++i)
+        kept += Actor_QueueTransition(&s_actor, AI_TRANSITION_PUSH, AIS_PAIN + (i % 4)) ? 1 : 0;
+    EXPECT_EQ(ACTOR_MAX_TRANSITIONS, kept);
+    EXPECT_EQ(ACTOR_MAX_TRANSITIONS, s_actor.transitionCount);
+    EXPECT_EQ("1", Stack(s_actor.queuedStack, s_actor.queuedLevel));
+    EXPECT_EQ(AIS_PAIN + 10 % 4, s_actor.transitions[10].state);
+    const std::vector<std::string> lines = testconsole::Lines(testconsole::g_console);
+    ASSERT_EQ(9u, lines.size()) << testconsole::g_console;
+    EXPECT_EQ("actor entity 9: state request dropped, 11 transitions already queued this frame", lines[0]);
+
+    // A request that merges with the last one still goes in.
+    EXPECT_TRUE(Actor_QueueTransition(&s_actor, AI_TRANSITION_POP, AIS_NONE));
+    EXPECT_EQ(10, s_actor.transitionCount) << "the pop cancelled the last push";
+    EXPECT_TRUE(Actor_QueueTransition(&s_actor, AI_TRANSITION_PUSH, AIS_PAIN));
+    EXPECT_EQ(ACTOR_MAX_TRANSITIONS, s_actor.transitionCount);
+    EXPECT_TRUE(Actor_QueueTransition(&s_actor, AI_TRANSITION_SET, AIS_GRENADE));
+    EXPECT_EQ(1, s_actor.transitionCount) << "a set after the full queue folds every push before it";
+    EXPECT_EQ(AI_TRANSITION_SET, s_actor.transitions[0].kind);
+    EXPECT_EQ(AIS_GRENADE, s_actor.transitions[0].state);
+}
+
+TEST_F(ActorStateTest, DeadActorsKeepOnlyTheFirstTransition)
+{
+    Requests("d");
+    EXPECT_EQ(0, Actor_PushState(&s_actor, AIS_PAIN)) << "not queued, so the caller keeps the death script";
+    Actor_SetState(&s_actor, AIS_EXPOSED);
+    ASSERT_EQ(1, s_actor.transitionCount);
+    EXPECT_EQ(AIS_DEATH, s_actor.transitions[0].state);
+    EXPECT_EQ("6", Stack(s_actor.queuedStack, s_actor.queuedLevel)) << "dropped requests leave the queued stack";
+}
+
+TEST_F(ActorStateTest, OnlyPainAndTheScriptStatesArePushed)
+{
+    for (int state : {0, 1, 2, 6, 11, -1})
+        EXPECT_EQ(0, Actor_PushState(&s_actor, state)) << state;
+    EXPECT_EQ(0, s_actor.transitionCount);
+}
+
+// Dogs have no turret, grenade or cover-arrival state: a request for one
+// calls nothing of the missing row and leaves the dog exposed.
+TEST_F(ActorStateTest, ADogAskedForAStateItLacksStaysExposed)
+{
+    Actor_SwapStateTable(AI_STATE_SPECIES_DOG, nullptr);
+    ResetActor(AI_STATE_SPECIES_DOG);
+    Place("1");
+    for (int state : {2, 3, 5, 0, 99})
+    {
+        Actor_SetState(&s_actor, state);
+        Actor_ApplyTransitions(&s_actor);
+        EXPECT_EQ(AIS_EXPOSED, Actor_GetCurrentState(&s_actor)) << state;
+        EXPECT_EQ(ACTOR_THINK_DONE, Actor_CallStateThink(&s_actor)) << state;
+    }
+}
+
+TEST_F(ActorStateTest, TheBuiltInTablesHaveTheirRows)
+{
+    const ActorStateHandlers *human = g_humanStateTable;
+    const ActorStateHandlers *dog = g_dogStateTable;
+    EXPECT_EQ(nullptr, human[AIS_NONE].start);
+    EXPECT_EQ(nullptr, dog[AIS_TURRET].think);
+    EXPECT_EQ(nullptr, dog[AIS_GRENADE].start);
+    EXPECT_EQ(nullptr, dog[AIS_COVER_ARRIVAL].resume);
+    for (int state = AIS_EXPOSED; state < AIS_COUNT; ++state)
+    {
+        const ActorStateHandlers &h = human[state];
+        EXPECT_TRUE(h.start && h.finish && h.suspend && h.resume && h.think && h.touch && h.pain) << state;
+        if (state == AIS_BADPLACE_FLEE || state >= AIS_DEATH)
+        {
+            EXPECT_EQ(0, memcmp(&h, &dog[state], sizeof(h))) << "the dog shares the human row " << state;
+        }
+    }
+    EXPECT_EQ(&Actor_Pain_Start, human[AIS_PAIN].start);
+    EXPECT_EQ(&Actor_Pain_Finish, human[AIS_PAIN].finish);
+    EXPECT_EQ(&Actor_StateStartOk, human[AIS_ANIMSCRIPTED].start);
+    EXPECT_EQ(&Actor_AnimScripted_Finish, human[AIS_ANIMSCRIPTED].finish);
+    EXPECT_EQ(&Actor_AnimCustom_Start, human[AIS_ANIMCUSTOM].start);
+    EXPECT_EQ(&Actor_StateStartOk, human[AIS_EXPOSED].resume);
+    EXPECT_EQ(dog[AIS_EXPOSED].finish, dog[AIS_EXPOSED].suspend) << "the dog's suspend is its finish";
+    EXPECT_EQ(human[AIS_GRENADE].finish, human[AIS_GRENADE].suspend);
+}
+
+// The shared suspend and resume run the current state's finish and start.
+TEST_F(ActorStateTest, DefaultSuspendAndResumeRunFinishAndStart)
+{
+    Place("4");
+    Actor_DefaultSuspend(&s_actor, AIS_PAIN);
+    g_failingStarts = B(4);
+    EXPECT_FALSE(Actor_DefaultResume(&s_actor, AIS_PAIN));
+    EXPECT_EQ("finish4(7) start4(7)", Join(g_calls));
+}
+
+// A player the actor ran into makes it give up its path; anyone else does not.
+TEST_F(ActorStateTest, DefaultTouchClearsThePathForAPlayerInTheWay)
+{
+    GameClient client{};
+    g_entities[2].client = &client;
+    s_actor.physics.hitEntity = 2;
+    s_actor.path.pointCount = 3;
+    Actor_DefaultTouch(&s_actor, &g_entities[4]);
+    EXPECT_EQ(3, s_actor.path.pointCount) << "not the entity of the last move";
+    s_actor.physics.hitEntity = 4;
+    Actor_DefaultTouch(&s_actor, &g_entities[4]);
+    EXPECT_EQ(3, s_actor.path.pointCount) << "not a player";
+    s_actor.physics.hitEntity = 2;
+    Actor_DefaultTouch(&s_actor, &g_entities[2]);
+    EXPECT_EQ(0, s_actor.path.pointCount);
+    g_entities[2].client = nullptr;
+}
+}   // namespace
