@@ -127,7 +127,15 @@ void MergeTransitions(Actor *actor)
 
 bool QueueTransition(Actor *actor, int kind, int state) { return Actor_QueueTransition(actor, kind, state); }
 
-bool QueuedLevelValid(const Actor *actor) { return actor->queuedLevel >= 0 && actor->queuedLevel < ACTOR_STATE_STACK; }
+// A damaged (restored) queue starts over rather than being written past:
+// a count or queued level outside the record's arrays is reset.
+void NormalizeQueue(Actor *actor)
+{
+    if (actor->transitionCount < 0 || actor->transitionCount > ACTOR_MAX_TRANSITIONS)
+        actor->transitionCount = 0;
+    if (actor->queuedLevel < 0 || actor->queuedLevel >= ACTOR_STATE_STACK)
+        actor->queuedLevel = 0;
+}
 
 void ClearMoveRequests(Actor *actor)
 {
@@ -137,8 +145,9 @@ void ClearMoveRequests(Actor *actor)
 
 bool QueuePop(Actor *actor)
 {
+    NormalizeQueue(actor);
     // The bottom state is replaced, never popped: a pop with nothing above it is ignored.
-    if (actor->queuedLevel <= 0 || !QueuedLevelValid(actor))
+    if (actor->queuedLevel == 0)
     {
         Com_PrintWarning(CON_CHANNEL_AI, "actor entity %d: pop of the bottom behaviour state ignored\n",
                          EntityNumber(actor));
@@ -249,8 +258,7 @@ int Actor_GetCurrentState(const Actor *actor)
 
 void Actor_SetState(Actor *actor, int state)
 {
-    if (!QueuedLevelValid(actor))
-        actor->queuedLevel = 0;
+    NormalizeQueue(actor);
     if (!QueueTransition(actor, AI_TRANSITION_SET, state))
         return;
     actor->queuedStack[actor->queuedLevel] = state;
@@ -259,6 +267,7 @@ void Actor_SetState(Actor *actor, int state)
 
 int Actor_PushState(Actor *actor, int state)
 {
+    NormalizeQueue(actor);
     const PushRule *rule = FindPushRule(state);
     if (!rule)
     {
@@ -266,8 +275,6 @@ int Actor_PushState(Actor *actor, int state)
                          state);
         return 0;
     }
-    if (!QueuedLevelValid(actor))
-        actor->queuedLevel = 0;
     for (int level = 1; level <= actor->queuedLevel; ++level)
         if (InStateMask(rule->refusedBy, actor->queuedStack[level]))
             return 0;

@@ -244,6 +244,86 @@ TEST_F(ActorScriptStateTest, PainFinishTellsTheTeamOfAnAttacker)
     EXPECT_EQ(nullptr, sentient.attacker);
 }
 
+// While the pain script runs, the state stays; from 500 ms on an attacker is
+// told to the team once, and the same script is only refreshed each frame.
+TEST_F(ActorScriptStateTest, PainTellsTheTeamAfterHalfASecond)
+{
+    g_hold = true;
+    sentient.attacker = &g_entities[ATTACKER];
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Think();
+    const uint16_t thread = s_actor.animScriptThread;
+    ASSERT_TRUE(Actor_AnimScriptThreadAlive(&s_actor));
+    for (int t = 1050; t < 1500; t += 50)
+    {
+        level.time = t;
+        EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    }
+    EXPECT_EQ(0, G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent")) << "not before 500 ms";
+    EXPECT_EQ(&g_entities[ATTACKER], sentient.attacker);
+    level.time = 1500;
+    Think();
+    EXPECT_EQ(1, G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent"));
+    EXPECT_EQ(nullptr, sentient.attacker);
+    level.time = 1550;
+    Think();
+    EXPECT_EQ(1, G_CountClientThinkStandinCalls("Actor_BroadcastPointEvent")) << "told once";
+    EXPECT_EQ("1 7", Stack());
+    EXPECT_EQ(thread, s_actor.animScriptThread) << "the running pain script was kept, not restarted";
+
+    // The script ends: the next think pops pain, the bottom state resumes.
+    Actor_KillAnimScript(&s_actor);
+    level.time = 1600;
+    Think();
+    EXPECT_EQ("1", Stack());
+}
+
+// A pain over pain restarts the state with a fresh start time.
+TEST_F(ActorScriptStateTest, PainOverPainStartsAgain)
+{
+    g_hold = true;
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Think();
+    Scripts();
+    level.time = 1200;
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Actor_ApplyTransitions(&s_actor);
+    EXPECT_EQ("1 7", Stack());
+    EXPECT_EQ(1200, s_actor.painStateField);
+    EXPECT_EQ("pain 1200\n", Scripts());
+}
+
+TEST_F(ActorScriptStateTest, AnimCustomStaysWhileItsScriptRuns)
+{
+    g_hold = true;
+    s_actor.customAnimScript.func = (int)HandleOf("custom_script");
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMCUSTOM));
+    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ("1 9", Stack());
+    EXPECT_EQ(&s_actor.customAnimScript, s_actor.animScriptEntry);
+    EXPECT_EQ(AI_ANIM_GRAVITY, s_actor.animMode) << "gravity when no mode is forced";
+    EXPECT_STREQ("animcustom", s_actor.subStateName);
+    EXPECT_EQ(1, g_actorStateSeamCalls.movementUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
+    // Pain over animcustom pops it first.
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_PAIN));
+    Think();
+    EXPECT_EQ("1 7", Stack());
+    EXPECT_EQ(&scripts.named[ANIMSCRIPT_PAIN], s_actor.animScriptEntry);
+}
+
+// A running "scripted" script without a scripted animation on the entity
+// has nothing to play: the state pops.
+TEST_F(ActorScriptStateTest, AnimScriptedWithoutAnAnimationPops)
+{
+    g_hold = true;
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMSCRIPTED));
+    EXPECT_EQ(ACTOR_THINK_DONE, Think());
+    EXPECT_EQ("1", Stack());
+    EXPECT_EQ(&scripts.named[ANIMSCRIPT_SCRIPTED], s_actor.animScriptEntry);
+    EXPECT_EQ(0, s_actor.pushable);
+}
+
 TEST_F(ActorScriptStateTest, AnimCustomNotifiesAndRunsTheActorsScript)
 {
     s_actor.customAnimScript.func = (int)HandleOf("custom_script");
@@ -270,6 +350,7 @@ TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
     ASSERT_NE(nullptr, node);
     for (int keep = 0; keep < 2; ++keep)
     {
+        Actor_KillAnimScript(&s_actor);   // the last round's script thread goes back
         BuildActor();
         s_actor.keepnodeduringscriptedanim = (uint8_t)keep;
         Path_ClaimNode(node, &sentient);

@@ -414,3 +414,246 @@ TEST_F(ActorStateTest, DefaultTouchClearsThePathForAPlayerInTheWay)
     g_entities[2].client = nullptr;
 }
 }   // namespace
+
+namespace
+{
+// The sight update and the common think tail over the path stand-in's nodes.
+class ActorThinkTailTest : public ActorStateTest
+{
+protected:
+    void SetUp() override
+    {
+        ActorStateTest::SetUp();
+        if (!Dvar_FindVar("zombiemode"))
+            Dvar_RegisterBool("zombiemode", false, 0, "Zombie mode");
+        EntHandle_Init();
+        Path_ClearStandinNodes();
+        g_entities[ENT].currentOrigin = Vec3{0, 0, 0};
+        sentient[0].team = SENTIENT_TEAM_ALLIES;
+        sentient[0].node = nullptr;
+        sentient[0].prevnode = nullptr;
+        s_actor.requestarrivalnotify = 0;
+        s_actor.keepclaimednode = 0;
+        s_actor.keepclaimednodeingoal = 0;
+        s_actor.fixednode = 0;
+        s_actor.nextPathTime = 0;
+        s_actor.animMode = AI_ANIM_CODE;
+        s_actor.flashbanged = 0;
+        s_actor.favoriteenemy = SentientHandle{};
+        s_actor.sightUpdateTime = 0;
+        s_actor.pushEnt = EntHandle{};
+    }
+    void TearDown() override
+    {
+        EntHandle_SetEnt(&s_actor.pushEnt, nullptr);
+        Path_ClearStandinNodes();
+        ActorStateTest::TearDown();
+    }
+    static PathNode *Node(const Vec3 &origin, int type = 2, int flags = 0x8000)
+    {
+        PathNodeStandin rec{};
+        rec.origin = origin;
+        rec.type = type;
+        rec.flags = flags;
+        rec.reachable = true;
+        return Path_AddStandinNode(rec);
+    }
+};
+
+TEST_F(ActorThinkTailTest, SightUpdatesOncePerLevelTimeAndNotWhileFlashed)
+{
+    Actor_UpdateSight(&s_actor);
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.threatUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.enemySightUpdates);
+    EXPECT_EQ(0, g_actorStateSeamCalls.lastKnownUpdates) << "no favourite enemy";
+    level.time += 50;
+    s_actor.favoriteenemy.number = 2;
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(1, g_actorStateSeamCalls.lastKnownUpdates);
+    level.time += 50;
+    s_actor.flashbanged = 1;
+    Actor_UpdateSight(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.visibilityUpdates);
+    EXPECT_EQ(level.time, s_actor.sightUpdateTime) << "the flashed frame counts as updated";
+}
+
+// The claimed node is let go once the actor (or its path's end) is away
+// from it and its path time has come; a cover node with the claim flag at
+// the reference point is claimed when free.
+TEST_F(ActorThinkTailTest, ClaimedNodeFollowsTheReferencePoint)
+{
+    PathNode *far = Node(Vec3{300, 0, 0});
+    Path_ClaimNode(far, &sentient[0]);
+    s_actor.nextPathTime = level.time + 1;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "the path time has not come";
+    s_actor.nextPathTime = level.time;
+    s_actor.keepclaimednode = 1;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "kept by the actor";
+    s_actor.keepclaimednode = 0;
+    s_actor.path.pointCount = 2;
+    s_actor.path.pathgoalpos = Vec3{305, 10, 60};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(far, sentient[0].node) << "the path ends at it";
+    s_actor.path.pointCount = 0;
+
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node) << "let go";
+    EXPECT_EQ(far, sentient[0].prevnode);
+
+    PathNode *here = Node(Vec3{5, 5, 0});
+    sentient[0].nearestNodeValid = 0;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(here, sentient[0].node) << "the cover node at the actor is claimed";
+    EXPECT_EQ(5, g_actorStateSeamCalls.movementUpdates) << "the movement update runs in every tail";
+}
+
+TEST_F(ActorThinkTailTest, ANodeHeldByAnotherIsNotClaimed)
+{
+    PathNode *here = Node(Vec3{5, 5, 0});
+    Path_ClaimNode(here, &sentient[1]);
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node);
+    EXPECT_EQ(0, sentient[0].nearestNodeValid) << "the nearest-node cache is refreshed next time";
+
+    Path_RelinquishNode(&sentient[1], 0);
+    Node(Vec3{2, 2, 0}, 2, 0);   // nearer, without the claim flag
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(nullptr, sentient[0].node) << "the nearest node has no claim flag";
+}
+
+// A pusher standing on the claimed node takes it: the node is marked
+// invalid for the actor's team, and a path that ends there is given up.
+TEST_F(ActorThinkTailTest, APusherOnTheClaimedNodeTakesIt)
+{
+    PathNode *node = Node(Vec3{400, 0, 0});
+    GameEntity &pusher = g_entities[12];
+    pusher.inUse = 1;
+    pusher.currentOrigin = Vec3{420, 0, 0};
+    EntHandle_SetEnt(&s_actor.pushEnt, &pusher);
+    s_actor.keepclaimednode = 1;   // the claim step leaves the node alone
+    Path_ClaimNode(node, &sentient[0]);
+    s_actor.path.pointCount = 3;
+    s_actor.path.pathgoalpos = Vec3{401, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(0, g_actorStateSeamCalls.markedInvalid) << "20 units away";
+
+    pusher.currentOrigin = Vec3{410, 5, 70};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.markedInvalid);
+    EXPECT_EQ(node, g_actorStateSeamCalls.lastInvalidNode);
+    EXPECT_EQ(SENTIENT_TEAM_ALLIES, g_actorStateSeamCalls.lastInvalidTeam);
+    EXPECT_EQ(0, s_actor.path.pointCount) << "the path ended at the node";
+
+    Path_ClaimNode(node, &sentient[0]);
+    s_actor.path.pointCount = 3;
+    s_actor.path.pathgoalpos = Vec3{403, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(2, g_actorStateSeamCalls.markedInvalid);
+    EXPECT_EQ(3, s_actor.path.pointCount) << "a path ending 3 units off stays";
+}
+
+TEST_F(ActorThinkTailTest, ThePathIsKeptUpOutsideCodeMotion)
+{
+    s_actor.path.pointCount = 2;
+    s_actor.path.pathgoalpos = Vec3{1000, 0, 0};
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(0, g_actorStateSeamCalls.pathTransforms) << "code motion keeps its own path";
+    s_actor.animMode = AI_ANIM_GRAVITY;
+    Actor_FinishThink(&s_actor);
+    EXPECT_EQ(1, g_actorStateSeamCalls.pathTransforms);
+    EXPECT_EQ(0, g_actorStateSeamCalls.pathDraws) << "\"ai_showPaths\" is off";
+}
+}   // namespace
+
+namespace
+{
+// A restored record can hold any stack, level, queue and count: requests,
+// the queue's application and the slot calls stay inside the record and
+// leave it consistent, whatever was there.
+TEST_F(ActorStateTest, DamagedMachineFieldsNeverReachPastTheRecord)
+{
+    uint32_t seed = 0x5eed80b;
+    const auto next = [&seed] {
+        seed = seed * 214013u + 2531011u;
+        return (int)(seed >> 16);
+    };
+    const auto wild = [&next] {
+        switch (next() % 4)
+        {
+        case 0:
+            return next() % 12;
+        case 1:
+            return -(next() % 3) - 1;
+        case 2:
+            return 5 + next() % 20;
+        default:
+            return next() * 40503;
+        }
+    };
+    for (int round = 0; round < 3000; ++round)
+    {
+        g_calls.clear();
+        for (int i = 0; i < ACTOR_STATE_STACK; ++i)
+        {
+            s_actor.stateStack[i] = wild();
+            s_actor.queuedStack[i] = wild();
+        }
+        for (ActorStateTransition &t : s_actor.transitions)
+            t = ActorStateTransition{wild(), wild()};
+        s_actor.stateLevel = wild();
+        s_actor.queuedLevel = wild();
+        s_actor.transitionCount = wild();
+        s_actor.physics.physicsActive = next() % 2;
+        s_actor.type = next() % 3;
+        g_failingStarts = (unsigned)next();
+        g_failingResumes = (unsigned)next();
+        s_actor.painStateField = 0x7a7a7a7a;   // the field after the queued stack
+        s_actor.allowpain = 0x5a;
+        for (int step = 0; step < 6; ++step)
+        {
+            bool request = true;
+            switch (next() % 7)
+            {
+            case 0:
+                Actor_SetState(&s_actor, wild());
+                break;
+            case 1:
+                Actor_PushState(&s_actor, wild());
+                break;
+            case 2:
+                Actor_PopState(&s_actor);
+                break;
+            case 3:
+                Actor_EnterDeathState(&s_actor);
+                break;
+            case 4:
+                Actor_CallStateThink(&s_actor);
+                Actor_CallStateTouch(&s_actor, nullptr);
+                request = false;
+                break;
+            default:
+                Actor_ApplyTransitions(&s_actor);
+                ASSERT_EQ(0, s_actor.transitionCount);
+                ASSERT_EQ(s_actor.stateLevel, s_actor.queuedLevel);
+                break;
+            }
+            if (!request)
+                continue;
+            ASSERT_GE(s_actor.transitionCount, 0) << round;
+            ASSERT_LE(s_actor.transitionCount, ACTOR_MAX_TRANSITIONS) << round;
+            ASSERT_GE(s_actor.queuedLevel, 0) << round;
+            ASSERT_LT(s_actor.queuedLevel, ACTOR_STATE_STACK) << round;
+        }
+        Actor_ApplyTransitions(&s_actor);
+        ASSERT_EQ(0x7a7a7a7a, s_actor.painStateField) << round;
+        ASSERT_EQ(0x5a, s_actor.allowpain) << round;
+        ASSERT_GE(s_actor.stateLevel, 0) << round;
+        ASSERT_LT(s_actor.stateLevel, ACTOR_STATE_STACK) << round;
+    }
+}
+}   // namespace
