@@ -278,7 +278,8 @@ struct Actor
     uint8_t keepclaimednodeingoal;
     uint8_t keepnodeduringscriptedanim;
     uint8_t nododgemove;
-    uint8_t reservedFollow[12];
+    uint32_t moveFlags;   // ACTOR_FLAG_AVOID_PLAYER and the other team-move bits
+    uint8_t reservedFollow[8];
     float leanamount;
     int exposedStartTime;   // most negative: the exposed wait counts as over
     int exposedduration;

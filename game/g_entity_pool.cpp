@@ -9,6 +9,7 @@
 
 #include <emmintrin.h>
 
+#include "ai/ai.h"
 #include "collision/collision.h"
 #include "core/core.h"
 #include "game/scr/g_script_camera.h"

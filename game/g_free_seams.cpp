@@ -67,12 +67,6 @@ void G_EntCancelAnimCommands(GameEntity *ent)
     G_ClearEntityAnimCommands(ent);
 }
 
-void G_EntFreeActor(GameEntity *ent)
-{
-    Record("free actor", ent);
-    ent->actor = nullptr;
-}
-
 void G_EntClearVehicleReferences(GameEntity *ent)
 {
     Record("clear vehicle references", ent);

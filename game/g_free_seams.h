@@ -20,7 +20,6 @@ void G_EntClearLevelEntityNumbers(GameEntity *ent);
 void G_EntFreeDObjAnimInfo(GameEntity *ent);
 void G_EntFreeAnimTree(GameEntity *ent);
 void G_EntCancelAnimCommands(GameEntity *ent);
-void G_EntFreeActor(GameEntity *ent);
 void G_EntClearVehicleReferences(GameEntity *ent);
 void G_EntClearWeaponListReferences(GameEntity *ent);
 void G_EntRemoveAiEventListener(GameEntity *ent);

@@ -7,6 +7,7 @@
 #include "game/mover/g_mover_local.h"
 #include "game/trigger/g_trigger.h"
 
+#include "ai/ai.h"
 #include "vehicles/vehicles.h"
 
 namespace
@@ -33,9 +34,10 @@ void G_TriggerUseNothing(GameEntity *, GameEntity *, GameEntity *) {}
 // trigger, 28 light, 29 freed at its next think.
 const EntityHandlerDef entityHandlers[ENTITY_HANDLER_COUNT] = {
     {},
-    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
-    {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
+    {nullptr, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, Actor_Die, Actor_EntInfo, Actor_BoneController, 0, 0},
+    {Actor_Think, nullptr, nullptr, Actor_Touch, nullptr, Actor_Pain, Actor_Die, Actor_EntInfo, Actor_BoneController, 0,
+     0},
+    {ActorCorpse_Think, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, G_EntInfoGeneric, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Trigger_Touch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, Trigger_FriendlyChainTouch, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0},
     {nullptr, nullptr, nullptr, nullptr, Trigger_HurtUse, nullptr, nullptr, nullptr, nullptr, 0, 0},

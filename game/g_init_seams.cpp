@@ -50,7 +50,11 @@ bool G_SavedScriptChecksumsMatch(SaveGame *)
     return true;
 }
 
-void G_ResetLevelPools() {}
+void G_ResetLevelPools()
+{
+    level.actors = g_actors;
+    Actor_ClearAll();
+}
 
 
 void G_ResetWorldObjectsForLevel() {}
@@ -71,7 +75,10 @@ void G_ClearWeaponEntityList() {}
 void G_ReadSavedConfigStrings(SaveGame *) {}
 
 
-void Path_PrepareForLevelScripts() {}
+void Path_PrepareForLevelScripts()
+{
+    Actor_FinishSpawningAll();
+}
 
 void G_CopyAimTargetList() {}
 

@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' use fields and dynamic paths, recorded with the tests'
+// Stand-in: turrets, vehicles, destructible pieces, actors' node use and dynamic paths, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 
@@ -43,11 +43,8 @@ void G_ResetUseStandins()
     memset(&g_useStandins, 0, sizeof(g_useStandins));
     for (int &hint : g_useStandins.vehicleUseHint)
         hint = -1;
-    for (int &hint : g_useStandins.actorHintString)
-        hint = -1;
     for (int &seat : g_useStandins.playerSeat)
         seat = -1;
-    memset(g_useStandins.actorActivateCrosshair, 1, sizeof(g_useStandins.actorActivateCrosshair));
     g_useStandins.destructiblePieceLeft = -1;
 }
 
@@ -147,31 +144,6 @@ float G_DestructiblePieceDamage(int piece, int, const float *, GameEntity *ent, 
 {
     Record("G_DestructiblePieceDamage", ent, piece);
     return g_useStandins.destructiblePieceLeft < 0 ? damage : (float)g_useStandins.destructiblePieceLeft;
-}
-
-int Actor_GetHintString(const Actor *actor)
-{
-    const int slot = ActorSlot(actor);
-    return slot < 0 ? -1 : g_useStandins.actorHintString[slot];
-}
-
-void Actor_SetHintString(Actor *actor, int index)
-{
-    const int slot = ActorSlot(actor);
-    if (slot >= 0)
-        g_useStandins.actorHintString[slot] = index;
-}
-
-bool Actor_IsUseable(const Actor *actor)
-{
-    const int slot = ActorSlot(actor);
-    return slot >= 0 && g_useStandins.actorUseable[slot];
-}
-
-bool Actor_ActivatesCrosshair(const Actor *actor)
-{
-    const int slot = ActorSlot(actor);
-    return slot < 0 || g_useStandins.actorActivateCrosshair[slot];
 }
 
 int Actor_GetNodeUseCount(const Actor *actor)

@@ -43,10 +43,7 @@ struct UseStandins
     uint8_t gunnerTagReported[1024];       // the vehicle reports its gunner seats' tags
     Vec3 gunnerTagOrigin[1024];            // where a reported gunner bone stands
     Vec3 gunnerTagForward[1024];           // and where it points
-    // Actors by actor slot: their hint-string index (-1 none) and script fields.
-    int actorHintString[USE_STANDIN_ACTORS];
-    uint8_t actorUseable[USE_STANDIN_ACTORS];
-    uint8_t actorActivateCrosshair[USE_STANDIN_ACTORS];   // 1 unless a script cleared it
+    // Actors by actor slot.
     int actorNodeUseCount[USE_STANDIN_ACTORS];            // times the actor has used its claimed node
     // Friendly-chain nodes by sentient slot.
     PathNode *friendlyChain[USE_STANDIN_SENTIENTS];
@@ -77,11 +74,7 @@ bool VEH_GetGunnerBone(const GameEntity *vehicle, int seat, Vec3 *origin, Vec3 *
 // Destructibles.
 float G_DestructiblePieceDamage(int piece, int flags, const float *dir, GameEntity *ent, const float *point,
                                 float damage, int meansOfDeath);
-// Actors' use fields.
-int Actor_GetHintString(const Actor *actor);
-void Actor_SetHintString(Actor *actor, int index);
-bool Actor_IsUseable(const Actor *actor);
-bool Actor_ActivatesCrosshair(const Actor *actor);
+// Actors' use of their claimed node.
 int Actor_GetNodeUseCount(const Actor *actor);
 // Sentients' friendly chains.
 void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node);

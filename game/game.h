@@ -296,6 +296,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/g_trace.h"
 #include "game/client/g_pmove_callbacks.h"
 #include "game/client/g_client_connect_standins.h"
+#include "game/g_actor_services.h"
 
 // Loads the two AI accuracy graphs that the weapon names
 // (aiVsAiAccuracyGraph, aiVsPlayerAccuracyGraph); false on failure.

@@ -508,37 +508,35 @@ int G_FirstConnectedClient()
 
 void Actor_BeginProneBlend(Actor *actor, int blendTime)
 {
-    ActorProneInfo *info = Actor_GetProneInfo(actor);
-    if (!info)
-        return;
-    if (BG_ActorIsProne(actor, level.time))
+    ActorProne *prone = &actor->prone;
+    if (BG_ActorIsProne(prone, level.time))
     {
-        if (info->blendTime != blendTime)
+        if (prone->transitionDuration != blendTime)
         {
             // Carry on from where the running blend is, at the new pace.
-            const float fraction = BG_ActorGetProneFraction(actor, level.time);
+            const float fraction = BG_ActorGetProneFraction(prone, level.time);
             if (fraction < 1.0f)
-                info->startTime = level.time - (int)((float)blendTime * fraction);
-            info->blendTime = blendTime;
+                prone->transitionStart = level.time - (int)((float)blendTime * fraction);
+            prone->transitionDuration = blendTime;
         }
         return;
     }
-    info->active = 1;
-    info->startTime = level.time;
-    info->prone = 1;
-    info->blendTime = blendTime;
+    prone->active = 1;
+    prone->transitionStart = level.time;
+    prone->transitionDuration = blendTime;
+    actor->physics.prone = 1;
     GameEntity *ent = EntityOfActor(actor);
-    info->checkResult = ent ? BG_CheckProne(ent->s.number, ent->currentOrigin, ent->currentAngles.y, &info->torsoPitch,
-                                            &info->waistPitch, false)
-                            : 0;
+    actor->proneok = ent ? BG_CheckProne(ent->s.number, ent->currentOrigin, ent->currentAngles.y,
+                                         &prone->groundPitch1, &prone->groundPitch2, true)
+                         : 0;
 }
 
 void Actor_EndProneBlend(Actor *actor, int blendTime)
 {
-    ActorProneInfo *info = Actor_GetProneInfo(actor);
-    if (!info || !BG_ActorIsProne(actor, level.time) || info->blendTime == -blendTime)
+    ActorProne *prone = &actor->prone;
+    if (!BG_ActorIsProne(prone, level.time) || prone->transitionDuration == -blendTime)
         return;
-    const float fraction = BG_ActorGetProneFraction(actor, level.time);
-    info->startTime = level.time - (int)((float)blendTime * fraction);
-    info->blendTime = -blendTime;
+    const float fraction = BG_ActorGetProneFraction(prone, level.time);
+    prone->transitionStart = level.time - (int)((float)blendTime * fraction);
+    prone->transitionDuration = -blendTime;
 }

@@ -12,7 +12,6 @@ ClientThinkStandins g_clientThinkStandins;
 
 namespace
 {
-ActorProneInfo g_actorProne[AI_MAX_ACTORS];
 
 ClientThinkStandinCall *Record(const char *name, GameEntity *ent, int arg = 0)
 {
@@ -41,7 +40,6 @@ void Copy3(float *out, const float *in)
 void G_ResetClientThinkStandins()
 {
     memset(&g_clientThinkStandins, 0, sizeof(g_clientThinkStandins));
-    memset(g_actorProne, 0, sizeof(g_actorProne));
 }
 
 const ClientThinkStandinCall *G_FindClientThinkStandinCall(const char *name, int start)
@@ -159,13 +157,6 @@ void R_WaterSimAddRipple(const float *point)
 }
 
 
-void Actor_Touch(GameEntity *self, GameEntity *other, int touched)
-{
-    ClientThinkStandinCall *call = Record("Actor_Touch", self, other ? other->s.number : -1);
-    if (call)
-        call->extra[0] = touched;
-}
-
 bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity)
 {
     if (!ent || ent->s.number < 0 || ent->s.number >= MAX_GENTITIES ||
@@ -175,30 +166,3 @@ bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity)
     return true;
 }
 
-ActorProneInfo *Actor_GetProneInfo(Actor *actor)
-{
-    const int index = (int)(actor - g_actors);
-    if (index < 0 || index >= AI_MAX_ACTORS)
-        return nullptr;
-    return &g_actorProne[index];
-}
-
-bool BG_ActorIsProne(Actor *actor, int time)
-{
-    const ActorProneInfo *info = Actor_GetProneInfo(actor);
-    return info && info->active && info->prone && time >= info->startTime;
-}
-
-float BG_ActorGetProneFraction(Actor *actor, int time)
-{
-    const ActorProneInfo *info = Actor_GetProneInfo(actor);
-    if (!info || !info->active)
-        return 0.0f;
-    const int blend = info->blendTime < 0 ? -info->blendTime : info->blendTime;
-    float fraction = blend > 0 ? (float)(time - info->startTime) / (float)blend : 1.0f;
-    if (fraction < 0.0f)
-        fraction = 0.0f;
-    if (fraction > 1.0f)
-        fraction = 1.0f;
-    return fraction;
-}

@@ -50,7 +50,7 @@ void G_ThrowHeldGrenade(GameEntity *player, const float *origin, const float *ve
 void G_PlayerDie(GameEntity *self, GameEntity *inflictor, GameEntity *attacker, int damage, int meansOfDeath,
                  int weapon, const float *dir, int hitLoc);
 // AI: point events, the player sentient's tracked node (the sentients' node
-// routines hand it on once they exist), the actor touch and prone state.
+// routines hand it on once they exist).
 void Actor_BroadcastPointEvent(GameEntity *originator, int eventKind, int teamMask, const float *point);
 // An AI event along a segment: start in point, end in vec, the mask in extra[0].
 void Actor_BroadcastLineEvent(GameEntity *originator, int eventKind, int teamMask, const float *start,
@@ -60,21 +60,6 @@ void G_AntiLagRewindClientPositions(int gameTime);
 void G_AntiLagRestoreClientPositions();
 // The renderer's water simulation: a ripple at the point of a bullet hit.
 void R_WaterSimAddRipple(const float *point);
-void Actor_Touch(GameEntity *self, GameEntity *other, int touched);
 // Physics objects: false when the entity has none, else its velocity.
 bool G_GetPhysicsObjectVelocity(GameEntity *ent, Vec3 *velocity);
 
-// The prone blend of an actor, kept beside the actor record until it has one.
-struct ActorProneInfo
-{
-    int active;
-    int prone;       // both "prone" flags
-    int blendTime;   // ms; negative while blending out
-    int startTime;
-    int checkResult;   // what BG_CheckProne answered when the blend began
-    float torsoPitch;
-    float waistPitch;
-};
-ActorProneInfo *Actor_GetProneInfo(Actor *actor);
-bool BG_ActorIsProne(Actor *actor, int time);
-float BG_ActorGetProneFraction(Actor *actor, int time);

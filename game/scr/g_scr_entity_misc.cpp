@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_configstrings.h"
 #include "game/weapon/g_combat.h"

@@ -3,12 +3,11 @@
 
 #include <string.h>
 
-EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, 0, 1023, 0, 0, 0, -1, 0, false};
+EntityMiscSeamState g_entityMiscSeams = {{{0}}, {0, 0, 0}, 0, 0, 0, 0, -1, 0, false};
 
 void G_ResetEntityMiscSeams()
 {
     memset(&g_entityMiscSeams, 0, sizeof(g_entityMiscSeams));
-    g_entityMiscSeams.lookAtEntity = 1023;
     g_entityMiscSeams.lastListener = -1;
 }
 
@@ -35,21 +34,6 @@ void G_SetMissileTargetOffset(GameEntity *, const Vec3 &offset)
 bool VEH_HasPhysicsState(const Vehicle *)
 {
     return g_entityMiscSeams.vehiclePhysics;
-}
-
-void Actor_SetHudWarningType(Actor *, int type)
-{
-    g_entityMiscSeams.hudWarningType = type;
-}
-
-void Actor_SetLookAtEntity(Actor *, int entityNum)
-{
-    g_entityMiscSeams.lookAtEntity = entityNum;
-}
-
-int Actor_GetLookAtEntity(const Actor *)
-{
-    return g_entityMiscSeams.lookAtEntity;
 }
 
 void Actor_AddEventListener(int entityNum, unsigned eventName)

@@ -23,10 +23,7 @@ const uint32_t *G_GetUsedWeaponSet(int clientNum);
 void G_SetMissileTargetOffset(GameEntity *missile, const Vec3 &offset);
 // Vehicles: whether the vehicle's physics state is set up.
 bool VEH_HasPhysicsState(const Vehicle *vehicle);
-// AI: the actor fields and event listeners the methods reach.
-void Actor_SetHudWarningType(Actor *actor, int type);
-void Actor_SetLookAtEntity(Actor *actor, int entityNum);
-int Actor_GetLookAtEntity(const Actor *actor);
+// AI: the event listeners the methods reach.
 void Actor_AddEventListener(int entityNum, unsigned eventName);
 void Actor_RemoveEventListenerForEvent(int entityNum, unsigned eventName);
 void Actor_RemoveEventListener(int entityNum);
@@ -37,8 +34,6 @@ struct EntityMiscSeamState
     uint32_t usedWeapons[4][USED_WEAPON_WORDS];
     Vec3 missileOffset;
     int missileOffsetWrites;
-    int hudWarningType;
-    int lookAtEntity;
     int listenerAdds;
     int listenerRemoves;
     int listenerRemoveAlls;

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "core/core.h"
 #include "game/g_local.h"
 #include "server/server.h"
@@ -233,7 +234,7 @@ void G_CallSpawn()
     {
         GameEntity *ent = G_Spawn();
         G_ParseSpawnFields(ent, 1);
-        Actor_SetupSpawner(ent);
+        Actor_Spawn(ent);
         return;
     }
     if (HasPrefix(classname, "weapon_") && G_SpawnWeaponItem(classname, nullptr))

@@ -107,7 +107,6 @@ void SP_sound_blend(GameEntity *ent);
 void SP_spawn_node(const SpawnVars *spawnVars, const char *classname);   // a path node from the block
 void Path_NodeSpawnStep(const SpawnVars *spawnVars);
 void SP_info_vehicle_node(const SpawnVars *spawnVars, bool rotate);
-void Actor_SetupSpawner(GameEntity *ent);
 void Actor_PrepareSpawnerBaseline(GameEntity *ent);
 // The weapon index of a name, registered when register is set; 0 for none.
 int G_WeaponIndexForSpawn(const char *name, bool registerIt);

@@ -42,7 +42,6 @@ void G_SpawnTurret(GameEntity *ent, const char *) { Place("G_SpawnTurret", ent, 
 void SP_spawn_node(const SpawnVars *, const char *) { Record("SP_spawn_node", nullptr); }
 void Path_NodeSpawnStep(const SpawnVars *) { Record("Path_NodeSpawnStep", nullptr); }
 void SP_info_vehicle_node(const SpawnVars *, bool rotate) { Record(rotate ? "SP_info_vehicle_node_rotate" : "SP_info_vehicle_node", nullptr); }
-void Actor_SetupSpawner(GameEntity *ent) { Place("Actor_SetupSpawner", ent, ET_ACTOR_SPAWNER, false); }
 void Actor_PrepareSpawnerBaseline(GameEntity *ent) { Place("Actor_PrepareSpawnerBaseline", ent, ET_ACTOR, false); }
 bool G_DestructibleDefSpawnsElsewhere(const char *) { return false; }
 // clang-format on

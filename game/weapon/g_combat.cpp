@@ -9,6 +9,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/client/g_client_think_standins.h"

@@ -1,4 +1,4 @@
-// Stand-in: vehicles, actors, destructibles and the death animation answer for damage until built.
+// Stand-in: vehicles, destructibles and the death animation answer for damage until built.
 #include "game/weapon/g_combat_standins.h"
 
 #include <string.h>
@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "game/scr/g_scr_core.h"
 
-CombatStandinState g_combatStandins = {0, 0, false, false, -1, 0, 0, 0, 0, -1};
+CombatStandinState g_combatStandins = {-1, 0, 0, 0, 0, -1};
 
 void G_ResetCombatStandins()
 {
@@ -31,32 +31,6 @@ bool G_IsPlayerInVehicle(const GameEntity *)
 void G_PlayerLeaveVehicle(GameEntity *)
 {
     ++g_combatStandins.leaveVehicleCalls;
-}
-
-int Actor_ArmorAbsorbs(GameEntity *, int damage, int, int)
-{
-    return g_combatStandins.armor < damage ? g_combatStandins.armor : damage;
-}
-
-int Actor_GetSpecies(const GameEntity *)
-{
-    return g_combatStandins.species;
-}
-
-void Actor_GetEyeAndDirection(const GameEntity *actor, Vec3 *eye, Vec3 *forward)
-{
-    *eye = Actor_GetEyePosition(actor->actor);
-    AngleVectors(actor->currentAngles, forward, nullptr, nullptr);
-}
-
-bool Actor_IsAnimScripted(const GameEntity *)
-{
-    return g_combatStandins.animScripted;
-}
-
-bool Actor_IsEnemyOf(const GameEntity *, const GameEntity *)
-{
-    return g_combatStandins.enemy;
 }
 
 int G_DestructibleDamage(GameEntity *, GameEntity *, GameEntity *, const float *, const float *, int damage, int, int,

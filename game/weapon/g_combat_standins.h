@@ -1,4 +1,4 @@
-// What damage asks of the vehicles, the actors and the destructibles, until
+// What damage asks of the vehicles and the destructibles, until
 // their own code answers.
 #pragma once
 
@@ -9,12 +9,6 @@ bool G_VehicleTakesDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *a
                           const float *point, int damage, int dflags, int meansOfDeath, int weapon, int hitLoc);
 bool G_IsPlayerInVehicle(const GameEntity *player);
 void G_PlayerLeaveVehicle(GameEntity *player);
-int Actor_ArmorAbsorbs(GameEntity *actor, int damage, int meansOfDeath, int hitLoc);
-int Actor_GetSpecies(const GameEntity *actor);         // 0 human, 1 dog
-// Where the actor looks from and towards (unit length).
-void Actor_GetEyeAndDirection(const GameEntity *actor, Vec3 *eye, Vec3 *forward);
-bool Actor_IsAnimScripted(const GameEntity *actor);     // in the animscripted state
-bool Actor_IsEnemyOf(const GameEntity *actor, const GameEntity *target);
 int G_DestructibleDamage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir,
                          const float *point, int damage, int meansOfDeath, int weapon, int hitLoc);
 float G_DestructibleRadiusDamage(GameEntity *targ, const float *point, float fullDamage, float edgeDamage,
@@ -28,10 +22,6 @@ void G_DropHeldGrenade(GameEntity *player, int weapon);
 // What the stand-ins were asked, for the tests.
 struct CombatStandinState
 {
-    int armor;                  // what Actor_ArmorAbsorbs answers
-    int species;
-    bool animScripted;
-    bool enemy;
     int destructibleLeft;       // -1: G_DestructibleDamage passes the damage on
     int vehicleTakes;
     int leaveVehicleCalls;   // G_PlayerLeaveVehicle

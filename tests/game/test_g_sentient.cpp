@@ -11,6 +11,7 @@
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "game/scr/g_scr_load_local.h"
 #include "tests/support/test_console.h"
+#include "tests/support/actor_test_support.h"
 
 namespace
 {
@@ -36,7 +37,7 @@ protected:
         GScrTest::SetUp();
         EntHandle_Init();
         EntHandle_ClearSentientLists();
-        Actor_ClearSentientAwareness();
+        actortest::ClearActors();
         Sentient_InitPool();
     }
     void TearDown() override
@@ -44,6 +45,7 @@ protected:
         if (levelUp)
             EndLevel();
         Actor_ForgetThreatBiasGroups();
+        actortest::ClearActors();
         G_SetSentientPool(nullptr, 0);
         GScrTest::TearDown();
     }
@@ -54,15 +56,15 @@ protected:
     {
         GameEntity &ent = g_entities[n];
         ent.inUse = 1;
-        if (actor)
-            ent.actor = &g_actors[n];
-        else
+        if (!actor)
             ent.client = &g_clients[n];
         ent.currentOrigin = origin;
         Sentient *s = Sentient_Alloc();
         s->ent = &ent;
         s->team = team;
         ent.sentient = s;
+        if (actor)
+            actortest::MakeActor(n, &ent, s);
         return s;
     }
 
@@ -295,9 +297,9 @@ TEST_F(SentientTest, ClosestEnemyOfAnActor)
     Owner(6, SENTIENT_TEAM_ALLIES, {10, 0, 0}, true);              // 100, unknown to the actor
     Owner(7, SENTIENT_TEAM_AXIS, {1, 0, 0}, true);                 // a friend
     Sentient *far = Owner(2, SENTIENT_TEAM_ALLIES, {0, 0, 100});   // 10000, a player
-    g_actorSentientAwareness[4][1] = 1;
-    g_actorSentientAwareness[4][3] = 1;
-    g_actorSentientAwareness[4][4] = 1;
+    // What actor 4 knows: the sentients in pool slots 1, 3 and 4.
+    for (int known : {1, 3, 4})
+        g_actors[4].sentientInfo[known].lastKnownTime = 1;
     const std::string call = "log(getent(4) getclosestenemysqdist());";
     EXPECT_EQ("2500\n", Run(call));
     g_entities[5].flags = 0x4;   // notarget

@@ -7,9 +7,11 @@
 #include <string.h>
 
 #include "ai/ai.h"
+#include "ai/ai_actor_seams.h"
 #include "core/core.h"
 #include "game/g_free_seams.h"
 #include "game/g_local.h"
+#include "tests/support/actor_test_support.h"
 
 namespace
 {
@@ -35,13 +37,14 @@ protected:
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
         Path_ClearStandinNodes();
-        Actor_ClearStandins();
+        actortest::ClearActors();
+        Actor_SeamLogClear();
         level.time = 1000;
     }
     void TearDown() override
     {
         Path_ClearStandinNodes();
-        Actor_ClearStandins();
+        actortest::ClearActors();
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
         level.time = 0;
@@ -52,9 +55,7 @@ protected:
     {
         GameEntity &ent = g_entities[n];
         ent.inUse = 1;
-        if (n == ACTOR)
-            ent.actor = &g_actors[n];
-        else
+        if (n != ACTOR)
             ent.client = &g_clients[n];
         ent.currentOrigin = origin;
         Sentient *s = &sentients[n == ACTOR ? 1 : 0];
@@ -62,6 +63,8 @@ protected:
         s->team = team;
         s->inUse = 1;
         ent.sentient = s;
+        if (n == ACTOR)
+            actortest::MakeActor(n, &ent, s);
         return s;
     }
     static PathNode *Node(const Vec3 &origin, bool reachable = true, int flags = 0, float yaw = 0, int type = 2)
@@ -296,17 +299,15 @@ TEST_F(SentientNodeTest, ADissociatedSentientGivesUpItsNodeAtOnce)
 TEST_F(SentientNodeTest, EyeHeadAndVelocityOfActorsAndPlayers)
 {
     Sentient *actor = Owner(ACTOR, {0, 0, 0});
-    ActorStandin &a = g_actorStandins[ACTOR];
-    a.cachedEye = {1, 2, 3};
-    a.eye = {4, 5, 6};
-    a.velocity = {7, 8, 9};
+    g_entities[ACTOR].maxs = {15, 15, 60};
+    Actor &a = g_actors[ACTOR];
+    a.eye.position = {1, 2, 3};
+    a.physics.velocity = {7, 8, 9};
     Vec3 out;
     Sentient_GetHeadPosition(actor, &out);
     EXPECT_FLOAT_EQ(3.0f, out.z) << "the head is the cached eye";
-    EXPECT_EQ(0, a.eyeUpdates);
     Sentient_GetEyePosition(actor, &out);
-    EXPECT_FLOAT_EQ(6.0f, out.z) << "the eye is refreshed first";
-    EXPECT_EQ(1, a.eyeUpdates);
+    EXPECT_FLOAT_EQ(54.0f, out.z) << "the eye is refreshed first";
     Sentient_GetVelocity(actor, &out);
     EXPECT_FLOAT_EQ(8.0f, out.y);
 
@@ -337,27 +338,23 @@ TEST_F(SentientNodeTest, AnActorOwnerFollowsItsSentientsEnemy)
     g_clients[PLAYER].ps.viewHeightCurrent = 60;
     GameEntity *crate = &g_entities[30];
     crate->inUse = 1;
-    ActorStandin &a = g_actorStandins[ACTOR];
-    a.tracksEnemyEye = true;
+    const ActorSeamCalls &a = g_actorSeamCalls;
 
     Sentient_SetEnemy(self, player->ent, false);
     EXPECT_EQ(1, a.enemyResets);
-    EXPECT_FLOAT_EQ(65.0f, a.enemyEyeTarget.z) << "the player's eye";
-    EXPECT_TRUE(a.tracksEnemyEye);
     level.time += 1000;
     Sentient_SetEnemy(self, player->ent, true);
-    ASSERT_EQ(1, g_actorSentientEventCount) << "held for a second";
-    EXPECT_EQ(self, g_actorSentientEvents[0].sentient);
-    EXPECT_EQ(4, g_actorSentientEvents[0].kind);
+    ASSERT_EQ(1, a.sentientEvents) << "held for a second";
+    EXPECT_EQ(self, a.lastEventSentient);
+    EXPECT_EQ(4, a.lastEventKind);
     EXPECT_EQ(1, a.enemyResets) << "the same enemy: nothing starts over";
     Sentient_SetEnemy(self, crate, true);
-    EXPECT_EQ(1, g_actorSentientEventCount) << "already told";
+    EXPECT_EQ(1, a.sentientEvents) << "already told";
     EXPECT_EQ(2, a.enemyResets);
-    EXPECT_FALSE(a.tracksEnemyEye) << "an enemy without a sentient has no eye";
 
     Sentient_SetEnemy(self, player->ent, false);
     Sentient_SetEnemy(self, crate, true);
-    EXPECT_EQ(2, g_actorSentientEventCount) << "an enemy dropped before its second is told too";
+    EXPECT_EQ(2, a.sentientEvents) << "an enemy dropped before its second is told too";
     EntHandle_SetEnt(&self->enemy, nullptr);
 }
 
@@ -371,23 +368,22 @@ TEST_F(SentientNodeTest, ADissociatedSentientLeavesTheActorsThatFacedIt)
     ASSERT_TRUE(self && player);
     GameEntity *actorEnt = &g_entities[ACTOR];
     actorEnt->inUse = 1;
-    actorEnt->actor = &g_actors[ACTOR];
     actorEnt->sentient = self;
-    self->ent = actorEnt;
+    actortest::MakeActor(ACTOR, actorEnt, self);
     GameEntity *playerEnt = &g_entities[PLAYER];
     playerEnt->inUse = 1;
     playerEnt->client = &g_clients[PLAYER];
     playerEnt->sentient = player;
     player->ent = playerEnt;
-    ActorStandin &a = g_actorStandins[ACTOR];
-    a.tracksEnemyEye = true;
+    const ActorSeamCalls &a = g_actorSeamCalls;
     Sentient_SetEnemy(self, playerEnt, false);
-    ASSERT_TRUE(a.tracksEnemyEye);
+    g_actors[ACTOR].sentientInfo[player - g_sentients].lastKnownTime = 500;
 
     Sentient_Dissociate(player);
-    EXPECT_EQ(player, a.forgotten);
-    EXPECT_FALSE(a.tracksEnemyEye) << "its enemy went away";
+    EXPECT_EQ(0, g_actors[ACTOR].sentientInfo[player - g_sentients].lastKnownTime) << "forgotten";
+    EXPECT_EQ(nullptr, EntHandle_GetEnt(&self->enemy)) << "its enemy went away";
     const int resets = a.enemyResets;
+    EntHandle_SetEnt(&self->enemy, playerEnt);
     Sentient_Dissociate(self);
     EXPECT_EQ(resets + 1, a.enemyResets);
     EXPECT_EQ(nullptr, EntHandle_GetEnt(&self->enemy));

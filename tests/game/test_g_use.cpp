@@ -34,7 +34,6 @@ protected:
             if (ent->inUse)
                 G_FreeEntity(ent);
         G_ResetUseStandins();
-        Actor_ClearStandins();
         ClientThinkTest::TearDown();
     }
     // A linked box of contents at the point (its bounds' centre).

@@ -12,6 +12,7 @@
 #include "game/g_entity_pool.h"
 #include "game/g_use.h"
 #include "game/g_use_standins.h"
+#include "tests/support/actor_test_support.h"
 #include "gameshared/bg_dvars.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "gameshared/weapon/bg_weapons.h"
@@ -32,7 +33,7 @@ protected:
         Scr_CreateConstStrings();   // classnames of the hint triggers
         G_RegisterDvars();
         G_ResetUseStandins();
-        Actor_ClearStandins();
+        actortest::ClearActors();
         savedWeapons = bg_weaponTable;
         weapontest::ResetTestWeaponTable();
         PlayerState &ps = player->client->ps;
@@ -44,7 +45,7 @@ protected:
     {
         bg_weaponTable = savedWeapons;
         G_ResetUseStandins();
-        Actor_ClearStandins();
+        actortest::ClearActors();
         TouchWorldTest::TearDown();
     }
     // A usable box centred at the point ahead of the eye.
@@ -146,9 +147,9 @@ TEST_F(UseCandidateTest, TheBestCandidateGivesTheCursorHint)
     trigger->kind.trigger.hintString = 5;
     GameEntity *actor = Usable(6, 50.0f, 0.0f, 0.0f, 0x4000);
     actor->s.eType = ET_ACTOR;
-    actor->actor = &g_actors[2];
-    g_useStandins.actorUseable[2] = 1;
-    g_useStandins.actorHintString[2] = 7;
+    Actor *record = actortest::MakeActor(2, actor, nullptr);
+    record->useable = 1;
+    Actor_SetHintString(record, 7);
     G_UpdateCursorHints(player);
     EXPECT_EQ(ps.cursorHint, 3);
     EXPECT_EQ(ps.cursorHintString, 5);
@@ -197,7 +198,7 @@ protected:
         soldier.ent = ent;
         soldier.team = team;
         ent->sentient = &soldier;
-        ent->actor = &g_actors[1];
+        actortest::MakeActor(1, ent, &soldier);
         return ent;
     }
     int LookFlags()
@@ -215,9 +216,9 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
     GameEntity *friendly = Soldier(100.0f, SENTIENT_TEAM_ALLIES);
     EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS) << "it does not step aside";
     EXPECT_EQ(LookAt(), friendly);
-    g_actorStandins[1].flags = ACTOR_FLAG_AVOID_PLAYER;
+    g_actors[1].moveFlags = ACTOR_FLAG_AVOID_PLAYER;
     EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE);
-    g_actorStandins[1].dontAvoidPlayer = 1;
+    g_actors[1].dontavoidplayer = 1;
     EXPECT_EQ(LookFlags(), WEAPFLAG_FRIENDLY_IN_FIRE | WEAPFLAG_FRIENDLY_REACTS);
 
     soldier.team = SENTIENT_TEAM_AXIS;
@@ -235,7 +236,7 @@ TEST_F(CrosshairTest, AFriendlyInFireRangeSetsItsFlagsAndAnEnemyInRangeItsOwn)
 
     // A soldier that keeps the crosshair quiet.
     Place(friendly, At(100, 0, 30));
-    g_useStandins.actorActivateCrosshair[1] = 0;
+    g_actors[1].activatecrosshair = 0;
     EXPECT_EQ(LookFlags(), 0);
     EXPECT_EQ(LookAt(), nullptr);
 }
@@ -343,12 +344,10 @@ TEST_F(LineOfSightTest, FriendlyActorsLeaveNodesOnTheLineOfSight)
     {
         Sentient *s = Sentient_Alloc();
         GameEntity *ent = Thing(5, 0, 0x4000, c.standsOnIt ? Path_NodeOrigin(c.node) : At(200, 100, 0));
-        ent->actor = &g_actors[3];
         ent->sentient = s;
-        s->ent = ent;
+        actortest::MakeActor(3, ent, s);
         s->team = c.team;
         Path_ClaimNode(c.node, s);
-        g_actorStandins[3].node = c.node;
         g_useStandins.actorNodeUseCount[3] = c.uses;
         G_ClearPlayerLOSNodes(player, eye, {1, 0, 0}, 150.0f);
         EXPECT_EQ(s->node == nullptr, c.leaves) << c.team << " " << c.uses << " " << c.standsOnIt;

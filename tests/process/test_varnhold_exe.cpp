@@ -1872,3 +1872,37 @@ TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWit
     EXPECT_GE(columns[1], 64);
     EXPECT_LE(columns[0], 4);
 }
+
+// The README's soldier run: with "scr_proving_ground_ai" 1 the proving
+// ground keeps its two soldiers; each runs its aitype's main and the "init"
+// animation script, the level script reads their fields (the fovcosine
+// clamp is told), a 10-point hit plays the "pain" script at 90 health, and
+// a lethal one the "death" script, after which the body goes. Off until the
+// actor script fields ("movemode", "fovcosine") read and write the record:
+// the level script's field reads stop its thread before the hits.
+TEST(VarnholdExe, DISABLED_TheReadmesSoldierRunHurtsAndKillsASoldier)
+{
+    std::string dir = MakeRunFolder("soldiers");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
+                                   "+set scr_proving_ground_ai 1 +set leave \"wait 300;quit\" "
+                                   "+devmap proving_ground +set fixedtime 50 +vstr leave");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    size_t at = 0;
+    for (const char *step : {"aitype axis_soldier: main, entity", "init ", "fovcosine clamped from 1.5 to 1",
+                             "fovcosine 1", "hurt, health 90 script pain", "killed, script death", "body removed"})
+    {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(2u, [&] {
+        size_t count = 0;
+        for (size_t p = log.find("aitype axis_soldier: main, entity"); p != std::string::npos;
+             p = log.find("aitype axis_soldier: main, entity", p + 1))
+            ++count;
+        return count;
+    }()) << "each soldier's main";
+}

@@ -2,6 +2,7 @@
 // spectating and intermission clients and in which order it asks the other
 // subsystems; the end of frame with links; damage feedback; the
 // snapshot's client state; prone blends of actors.
+#include "tests/support/actor_test_support.h"
 #include "tests/game/client/g_client_think_fixture.h"
 
 #include "ai/ai.h"
@@ -294,21 +295,23 @@ TEST_F(ClientFrameTest, SlotZeroConnectingOrConnectedIsTheFirstClient)
 TEST_F(ClientFrameTest, AProneBlendChangedMidwayCarriesOnFromItsFraction)
 {
     Actor *actor = &g_actors[3];
-    ActorProneInfo *info = Actor_GetProneInfo(actor);
+    actortest::ClearActor(actor);
+    ActorProne *info = &actor->prone;
     level.time = 1000;
     Actor_BeginProneBlend(actor, 500);
-    EXPECT_TRUE(BG_ActorIsProne(actor, level.time));
-    EXPECT_EQ(info->startTime, 1000);
+    EXPECT_TRUE(BG_ActorIsProne(info, level.time));
+    EXPECT_EQ(info->transitionStart, 1000);
     level.time = 1250;
-    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(actor, level.time), 0.5f);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.5f);
     Actor_BeginProneBlend(actor, 1000);
-    EXPECT_EQ(info->blendTime, 1000);
-    EXPECT_EQ(info->startTime, 750);
-    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(actor, level.time), 0.5f);
+    EXPECT_EQ(info->transitionDuration, 1000);
+    EXPECT_EQ(info->transitionStart, 750);
+    EXPECT_FLOAT_EQ(BG_ActorGetProneFraction(info, level.time), 0.5f);
     level.time = 2000;
     Actor_EndProneBlend(actor, 400);
-    EXPECT_EQ(info->blendTime, -400);
-    EXPECT_EQ(info->startTime, 2000 - 400);
+    EXPECT_EQ(info->transitionDuration, -400);
+    EXPECT_EQ(info->transitionStart, 2000 - 400);
+    actortest::ClearActor(actor);
 }
 
 TEST_F(ClientFrameTest, TheLevelEndEmptiesTheMovementGatherers)

@@ -13,6 +13,7 @@
 #include "game/g_local.h"
 #include "game/g_taglink.h"
 #include "tests/script/scr_test_support.h"
+#include "tests/support/actor_test_support.h"
 #include "tests/support/test_errors.h"
 
 namespace
@@ -158,7 +159,8 @@ protected:
         memset(g_clients, 0, sizeof(GameClient) * 2);
         for (int i = 0; i < MAX_GENTITIES; ++i)
             g_entities[i].s.number = i;
-        Actor_ClearStandins();
+        EntHandle_Init();
+        actortest::ClearActors();
         Path_ClearStandinNodes();
         level.time = 1000;
         player = &g_entities[PLAYER];
@@ -171,22 +173,22 @@ protected:
         actor = &g_entities[ACTOR_ENT];
         actor->inUse = 1;
         actor->contents = 0x4000;
-        actor->actor = &g_actors[ACTOR_SLOT];
         actor->sentient = &actorSentient;
         actorSentient = Sentient{};
-        actorSentient.ent = actor;
+        actortest::MakeActor(ACTOR_SLOT, actor, &actorSentient);
         actorSentient.team = SENTIENT_TEAM_ALLIES;
-        Standin().flags = ACTOR_FLAG_AVOID_PLAYER;
+        Record().moveFlags = ACTOR_FLAG_AVOID_PLAYER;
     }
     void TearDown() override
     {
-        Actor_ClearStandins();
+        actortest::ClearActors();
         Path_ClearStandinNodes();
         memset(g_entities, 0, sizeof(g_entities));
         memset(g_clients, 0, sizeof(GameClient) * 2);
         level.time = 0;
     }
-    static ActorStandin &Standin() { return g_actorStandins[ACTOR_SLOT]; }
+    static Actor &Record() { return g_actors[ACTOR_SLOT]; }
+    static GameEntity *PushEnt() { return Actor_GetPushEntity(&Record()); }
     float *Velocity() { return player->client->ps.velocity; }
     // A touch after the velocity was cleared: whether it pushed.
     bool Touch()
@@ -294,20 +296,18 @@ TEST_F(PushAwayTest, AFriendlyActorThatAvoidsPlayersTakesThePlayerAsItsPush)
         {"neutral player, axis actor", 0, ACTOR_FLAG_AVOID_PLAYER, 0, false, SENTIENT_TEAM_NEUTRAL, SENTIENT_TEAM_AXIS,
          true},
     };
-    GameEntity other = {};
+    GameEntity *other = &g_entities[ACTOR_ENT + 1];
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
-        Actor_ClearStandins();
-        Standin().dontAvoidPlayer = c.dontAvoid;
-        Standin().flags = c.flags;
-        Standin().aiState = c.aiState;
-        Standin().pushEnt = c.pushSet ? &other : nullptr;
+        Record().dontavoidplayer = c.dontAvoid;
+        Record().moveFlags = c.flags;
+        Record().stateStack[0] = c.aiState;
+        Actor_SetPushEntity(&Record(), c.pushSet ? other : nullptr);
         playerSentient.team = c.playerTeam;
         actorSentient.team = c.actorTeam;
         Touch();
-        EXPECT_EQ(c.expected ? 1 : 0, Standin().pushSets);
-        EXPECT_EQ(c.expected ? player : (c.pushSet ? &other : nullptr), Standin().pushEnt);
+        EXPECT_EQ(c.expected ? player : (c.pushSet ? other : nullptr), PushEnt());
     }
 }
 
@@ -317,30 +317,29 @@ TEST_F(PushAwayTest, APlayerStandingStillTakesTheNodeOfTheActorAtIt)
     actor->currentOrigin = {100, 0, 0};
     PathNode *node = Path_AddStandinNode(PathNodeStandin{{110, 0, 79}, 0, 0, 0, true, &actorSentient, 0, 0});
     actorSentient.node = node;
-    Standin().node = node;
     player->currentOrigin = {70, 0, 0};
     playerSentient.lastPosition = {70.05f, 0, 0};
 
     Touch();
     EXPECT_EQ(1, g_pathStandinCalls.directClaims);
     EXPECT_EQ(node, playerSentient.node);
-    EXPECT_EQ(player, Standin().pushEnt);
+    EXPECT_EQ(player, PushEnt());
 
     // A player on the move neither takes the node nor moves the actor.
     Path_ClearStandinNodes();
     node = Path_AddStandinNode(PathNodeStandin{{110, 0, 79}, 0, 0, 0, true, nullptr, 0, 0});
     playerSentient.node = nullptr;
-    Standin().node = node;
-    Standin().pushEnt = nullptr;
+    actorSentient.node = node;
+    Actor_SetPushEntity(&Record(), nullptr);
     playerSentient.lastPosition = {70.2f, 0, 0};
     Touch();
     EXPECT_EQ(0, g_pathStandinCalls.directClaims);
-    EXPECT_EQ(nullptr, Standin().pushEnt);
+    EXPECT_EQ(nullptr, PushEnt());
 
     // An actor away from its node just steps aside.
     Path_GetStandinNode(node)->origin = {116, 0, 0};
     Touch();
     EXPECT_EQ(0, g_pathStandinCalls.directClaims);
-    EXPECT_EQ(player, Standin().pushEnt);
+    EXPECT_EQ(player, PushEnt());
 }
 }   // namespace

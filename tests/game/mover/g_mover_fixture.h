@@ -22,6 +22,7 @@
 #include "game/scr/g_scr_tables.h"
 #include "gameshared/pmove/bg_pmove.h"
 #include "tests/support/test_console.h"
+#include "tests/support/actor_test_support.h"
 
 namespace gmovertest
 {
@@ -70,7 +71,7 @@ protected:
         g_frameHooks.notify = RecordNotify;
         g_notifies.clear();
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
-        Actor_ClearPushStandins();
+        actortest::ClearActors();
         level.time = 10000;
         level.frameTime = GAME_FRAME_MSEC;
         testconsole::g_console.clear();

@@ -121,7 +121,7 @@ TEST_F(MoverPushTest, ACarriedActorTurnsWithTheMoverAndIsRefreshed)
         actor = &g_entities[40];
         actor->inUse = 1;
         actor->s.eType = ET_ACTOR;
-        actor->actor = &g_actors[3];
+        actortest::MakeActor(3, actor, nullptr);
         actor->contents = 0x2000000;
         actor->mins = {-15, -15, 0};
         actor->maxs = {15, 15, 72};
@@ -129,9 +129,9 @@ TEST_F(MoverPushTest, ACarriedActorTurnsWithTheMoverAndIsRefreshed)
         Place(actor, {-1500, 262, 196});
     }));
     Frames(20);
-    EXPECT_NEAR(90.0f, g_actorPushStandins[3].pushedYaw, 0.01f);
-    EXPECT_EQ(20, g_actorPushStandins[3].refreshes) << "once after every push that stood";
+    EXPECT_NEAR(90.0f, g_actors[3].desiredangle, 0.01f) << "the wanted yaw turns with the door";
     EXPECT_NEAR(kDoorAt.x - 62.0f, actor->currentOrigin.x, 0.5f);
+    EXPECT_EQ(actor->currentOrigin.x, g_actors[3].physics.origin.x) << "refreshed after the push stood";
 }
 
 TEST_F(MoverPushTest, ASweepOutOfTheDoorNamesTheDoor)

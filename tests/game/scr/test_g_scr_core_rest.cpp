@@ -10,6 +10,7 @@
 #include "tests/game/scr/g_scr_builtin_test_support.h"
 #include "tests/support/test_console.h"
 #include "tools/animwriter/animwriter.h"
+#include "tests/support/actor_test_support.h"
 #include "vehicles/vehicles.h"
 
 namespace
@@ -61,7 +62,7 @@ protected:
         GScrTest::SetUp();
         functionLookup = RestLookup;
         level.initializing = 0;
-        Actor_ClearRoster();
+        actortest::ClearActors();
         Key_ClearBindingsForTest();
         G_SetLoadableWeapons(nullptr, 0);
         g_vehicleSpawnCalls = VehicleSpawnCalls{};
@@ -71,6 +72,7 @@ protected:
     }
     void TearDown() override
     {
+        actortest::ClearActors();
         Sys_SetConsoleCapture(nullptr);
         GScrTest::TearDown();
     }
@@ -111,10 +113,15 @@ protected:
     // Actor slot i stands on entity 10 + i.
     void AddActor(int slot, int team, int species, bool alive = true, bool delayedDeath = false)
     {
-        g_actorRoster[slot] = ActorRosterEntry{true, alive, delayedDeath, species, team};
         GameEntity &ent = g_entities[10 + slot];
         ent.inUse = 1;
-        ent.actor = &g_actors[slot];
+        g_sentients[slot] = Sentient{};
+        g_sentients[slot].team = team;
+        Actor *actor = actortest::MakeActor(slot, &ent, &g_sentients[slot]);
+        actor->type = species;
+        actor->delayeddeath = delayedDeath;
+        if (!alive)
+            actor->stateStack[0] = AIS_DEATH;
     }
 
     // The entity of the last turret set up, -1 for none.

@@ -532,22 +532,23 @@ TEST_F(EntityMiscTest, ActorHelpersNeedAnActor)
     auto soldier = []
     {
         Thing(7).actor = &g_actors[0];
+        g_actors[0].ent = &g_entities[7];
         g_entities[7].classname = scr_const.script_model;
         Thing(8);
     };
     EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"Banzai\");", soldier));
-    EXPECT_EQ(1, g_entityMiscSeams.hudWarningType);
+    EXPECT_EQ(1, g_actors[0].state.hudwarningType);
     EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"banzai_grenadesuicide\");", soldier));
-    EXPECT_EQ(2, g_entityMiscSeams.hudWarningType);
+    EXPECT_EQ(2, g_actors[0].state.hudwarningType);
     EXPECT_EQ("", Script("getent(7) sethudwarningtype(\"other\");", soldier));
-    EXPECT_EQ(0, g_entityMiscSeams.hudWarningType);
+    EXPECT_EQ(0, g_actors[0].state.hudwarningType);
 
     EXPECT_EQ("", Script("getent(7) lookatentity(getent(8));", soldier));
-    EXPECT_EQ(8, g_entityMiscSeams.lookAtEntity);
+    EXPECT_EQ(8, g_actors[0].state.lookAtEntNum);
     EXPECT_EQ("", Script("getent(7) lookatentity(5);", soldier));
-    EXPECT_EQ(8, g_entityMiscSeams.lookAtEntity) << "other values leave it";
+    EXPECT_EQ(8, g_actors[0].state.lookAtEntNum) << "other values leave it";
     EXPECT_EQ("", Script("getent(7) lookatentity();", soldier));
-    EXPECT_EQ(1023, g_entityMiscSeams.lookAtEntity);
+    EXPECT_EQ(1023, g_actors[0].state.lookAtEntNum);
 
     const std::string hud =
         Script("getent(8) sethudwarningtype(\"banzai\");", [] { Thing(8).classname = scr_const.script_model; });

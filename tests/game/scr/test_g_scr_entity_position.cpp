@@ -6,6 +6,7 @@
 
 #include "gameshared/pmove/bg_pmove.h"
 #include "server/sv_client_local.h"
+#include "tests/support/actor_test_support.h"
 
 namespace
 {
@@ -17,7 +18,7 @@ protected:
     void TearDown() override
     {
         SV_ClearClientSlots();
-        Actor_ClearStandins();
+        actortest::ClearActors();
         EntityMethodTest::TearDown();
     }
 };
@@ -148,42 +149,26 @@ TEST_F(EntityPositionTest, ShootAtPositions)
                         Plain(7, {7, 0, 0});
                         // A sentient's eye.
                         GameEntity &actor = Plain(0, {10, 0, 0});
-                        actor.actor = &g_actors[0];
-                        sentients[0].ent = &actor;
                         actor.sentient = &sentients[0];
-                        g_actorStandins[0].eye = {10, 0, 0};
+                        actortest::MakeActor(0, &actor, &sentients[0]);
                     }));
-    EXPECT_EQ(1, g_actorStandins[0].eyeUpdates);
 }
 
 TEST_F(EntityPositionTest, EyesOfPlayersAndActors)
 {
     Vec3 view;
-    EXPECT_EQ("(1, 2, 3)\n(4, 5, 66)\n(7, 8, 9)\n",
+    // The eye stands at 0.9 of the body's height until the senses place it by its tag.
+    EXPECT_EQ("(4, 5, 66)\n(4, 5, 66)\n(7, 8, 9)\n",
               Level("p = getent(0); a = getent(1);\n"
                     "log(a geteye()); log(a geteyeapprox()); log(a getaivelocity());",
                     [&]
                     {
                         GameEntity &actor = Plain(1, {4, 5, 12});
-                        actor.actor = &g_actors[1];
-                        sentients[1].ent = &actor;
                         actor.sentient = &sentients[1];
-                        ActorStandin &s = g_actorStandins[1];
-                        s.eye = {1, 2, 3};
-                        s.velocity = {7, 8, 9};
-                        s.eyeHeight = 60;
+                        actor.maxs = {15, 15, 60};
+                        Actor *record = actortest::MakeActor(1, &actor, &sentients[1]);
+                        record->physics.velocity = {7, 8, 9};
                     }));
-    EXPECT_EQ(1, g_actorStandins[1].eyeUpdates) << "only geteye refreshes the eye";
-    EXPECT_EQ("(0, 0, 11)\n", Level("log(getent(1) geteyeapprox());",
-                                    [this]
-                                    {
-                                        GameEntity &actor = Plain(1);
-                                        actor.actor = &g_actors[1];
-                                        sentients[1].ent = &actor;
-                                        actor.sentient = &sentients[1];
-                                        g_actorStandins[1].lowEye = true;
-                                        g_actorStandins[1].eyeHeight = 60;
-                                    }));
     const std::string log = Level("p = getent(0);\n"
                                   "log(p geteye()); log(p geteyeapprox()); log(p getaivelocity());",
                                   [&]

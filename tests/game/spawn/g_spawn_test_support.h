@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/ai.h"
 #include "game/g_local.h"
 #include "game/spawn/g_spawn_standins.h"
 #include "server/server.h"
@@ -46,10 +47,16 @@ protected:
         PoolTest::SetUp();
         level.initializing = 1;
         G_ClearSpawnStandinCalls();
+        // Actors spawn through the game's dvars and the actor pool.
+        if (!Dvar_IsInitialized())
+            Dvar_Init();
+        G_RegisterDvars();
+        Actor_ClearAll();
     }
     void TearDown() override
     {
         G_SetEntityTokenPosition(nullptr);
+        G_FreeEntities();
         PoolTest::TearDown();
     }
     // Spawns the entity string as the level start does.

@@ -264,7 +264,7 @@ TEST_F(MapSpawnTest, ClassesGoToTheirSpawnCode)
         {"info_vehicle_node", {"SP_info_vehicle_node"}, 0, ""},
         {"info_vehicle_node_rotate", {"SP_info_vehicle_node_rotate"}, 0, ""},
         {"info_intermission", {}, 1, ""},
-        {"actor_ally_rifleman", {"Actor_SetupSpawner"}, 1, ""},
+        {"actor_ally_rifleman", {}, 1, ""},   // an actor
         {"occlusion_override", {}, 0, ""},
         {"undertow_volume", {}, 0, ""},
         {"rope", {}, 0, ""},
@@ -316,7 +316,7 @@ TEST_F(MapSpawnTest, ABlocksKeysBecomeTheEntitysFields)
                                {"model", "xmodel\\props/crate"},
                                {"birthtime", "99"},
                                {"unknownkey", "x"}}) +
-                        Block({{"classname", "actor_axis"}, {"model", "props/barrel"}}) +
+                        Block({{"classname", "actor_axis"}, {"model", "props/barrel"}, {"spawnflags", "1"}}) +
                         Block({{"classname", "script_brushmodel"}, {"model", "*1"}}))
                       .code);
     std::vector<GameEntity *> ents = Spawned();

@@ -3,6 +3,7 @@
 // runs), notifies recorded, the stand-ins and the damage stand-in cleared.
 #pragma once
 
+#include "ai/ai_actor_life_local.h"
 #include "tests/collision/cm_world_support.h"
 
 #include <string>
@@ -25,6 +26,15 @@ inline void RecordNotify(GameEntity *ent, const char *name, GameEntity *param, c
 // Far from the sample world's brushes, inside its bounds.
 inline const Vec3 kBase = {-1500, 300, 100};
 
+// The touches that reached the actor handler rows (entity numbers and the touched flag).
+struct ActorTouch
+{
+    int self;
+    int other;
+    int touched;
+};
+inline std::vector<ActorTouch> g_actorTouches;
+
 class TouchWorldTest : public cmtest::WorldTest
 {
 protected:
@@ -43,6 +53,9 @@ protected:
         g_frameHooks.notify = RecordNotify;
         g_notifies.clear();
         G_ResetClientThinkStandins();
+        g_actorTouches.clear();
+        g_actorThinkHooks.touch = [](GameEntity *self, GameEntity *other, int touched)
+        { g_actorTouches.push_back({self->s.number, other ? other->s.number : -1, touched}); };
         memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
         level.time = 10000;
         player = Thing(0, 18, 0x2000000, kBase);
@@ -57,6 +70,7 @@ protected:
     }
     void TearDown() override
     {
+        g_actorThinkHooks = ActorThinkHooks{};
         G_ResetFrameHooks();
         CM_SetTraceThreadSlot(-1);
         SV_ClearWorld();

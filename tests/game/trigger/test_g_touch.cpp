@@ -11,7 +11,7 @@ namespace
 {
 enum
 {
-    HANDLER_ACTOR = 2,          // touch: the recording actor stand-in
+    HANDLER_ACTOR = 2,          // touch: the actor handler, recorded by the fixture
     HANDLER_TRIGGER_USE = 27,   // no touch routine
 };
 
@@ -26,11 +26,10 @@ TEST_F(TouchTest, AMoveTouchesEachEntityItRanIntoOnceBothWays)
     const int list[] = {40, 41, 40, 5000};
     G_ClientImpacts(player, 4, list);
     EXPECT_EQ(g_notifies, (std::vector<std::string>{"40 touch 0", "0 touch 40", "41 touch 0", "0 touch 41"}));
-    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1);
-    const ClientThinkStandinCall *touch = G_FindClientThinkStandinCall("Actor_Touch");
-    EXPECT_EQ(touch->entnum, a->s.number);
-    EXPECT_EQ(touch->arg, 0);
-    EXPECT_EQ(touch->extra[0], 1);
+    ASSERT_EQ(g_actorTouches.size(), 1u);
+    EXPECT_EQ(g_actorTouches[0].self, a->s.number);
+    EXPECT_EQ(g_actorTouches[0].other, 0);
+    EXPECT_EQ(g_actorTouches[0].touched, 1);
 }
 
 TEST_F(TouchTest, APlayerReachesAnItemFromAShortWayAboveToFarBelow)
@@ -48,13 +47,13 @@ TEST_F(TouchTest, APlayerReachesAnItemFromAShortWayAboveToFarBelow)
     for (const Case &c : cases)
     {
         g_notifies.clear();
-        G_ResetClientThinkStandins();
+        g_actorTouches.clear();
         Place(player, At(c.offset.x, c.offset.y, 100 + c.offset.z));
         G_TouchTriggers(player);
         const std::vector<std::string> touched = {"40 touch 0", "0 touch 40"};
         EXPECT_EQ(g_notifies, c.touches ? touched : std::vector<std::string>{})
             << c.offset.x << " " << c.offset.y << " " << c.offset.z;
-        EXPECT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), c.touches ? 1 : 0);
+        EXPECT_EQ(g_actorTouches.size(), c.touches ? 1u : 0u);
     }
     // Only players take items.
     Sentient sentient = {};
@@ -88,19 +87,19 @@ TEST_F(TouchTest, TheQueryContentsFollowTheToucherAndItsTeam)
     const Case cases[] = {{1, axis}, {2, allies}, {3, neutral}, {-1, other}, {-2, vehicles}, {4, -1}, {0, -1}};
     for (const Case &c : cases)
     {
-        G_ResetClientThinkStandins();
+        g_actorTouches.clear();
         sentient.team = c.team;
         toucher->sentient = c.team >= 0 ? &sentient : nullptr;
         toucher->s.eType = c.team == -2 ? ET_VEHICLE : ET_GENERAL;
         G_TouchTriggers(toucher);
         if (c.touched < 0)
         {
-            EXPECT_EQ(g_clientThinkStandins.callCount, 0) << c.team;
+            EXPECT_TRUE(g_actorTouches.empty()) << c.team;
             continue;
         }
-        ASSERT_EQ(g_clientThinkStandins.callCount, 1) << c.team;
-        EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, c.touched) << c.team;
-        EXPECT_EQ(g_clientThinkStandins.calls[0].arg, toucher->s.number);
+        ASSERT_EQ(g_actorTouches.size(), 1u) << c.team;
+        EXPECT_EQ(g_actorTouches[0].self, c.touched) << c.team;
+        EXPECT_EQ(g_actorTouches[0].other, toucher->s.number);
     }
     toucher->sentient = nullptr;
 }
@@ -134,17 +133,17 @@ TEST_F(TouchTest, AnActorTouchesBackAndAFlatToucherReachesAsHighAsItIsWide)
     flat->actor = &g_actors[0];
     SV_LinkEntity(flat);
     G_TouchTriggers(flat);
-    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1) << "the actor's own touch";
-    EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, flat->s.number);
-    EXPECT_EQ(g_clientThinkStandins.calls[0].arg, trigger->s.number);
+    ASSERT_EQ(g_actorTouches.size(), 1u) << "the actor's own touch";
+    EXPECT_EQ(g_actorTouches[0].self, flat->s.number);
+    EXPECT_EQ(g_actorTouches[0].other, trigger->s.number);
 
     // Narrow, it stays below the trigger.
-    G_ResetClientThinkStandins();
+    g_actorTouches.clear();
     flat->mins = {-2, -2, 0};
     flat->maxs = {2, 2, 2};
     SV_LinkEntity(flat);
     G_TouchTriggers(flat);
-    EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    EXPECT_TRUE(g_actorTouches.empty());
     flat->actor = nullptr;
 }
 }   // namespace

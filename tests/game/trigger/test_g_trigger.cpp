@@ -239,7 +239,7 @@ TEST_F(TriggerDiskTest, ADiskOfRadius200FiresForAPlayerWalkingOutNotAtItsCentre)
     level.spawnVars.spawnVarsValid = 0;
     G_SetEntityTokenPosition(nullptr);
     ASSERT_EQ(4, disk->handler);
-    disk->handler = 2;   // the recording touch, to see the contact
+    disk->handler = 2;   // the actor touch, which the fixture records, to see the contact
     struct Case
     {
         float x;   // of the player from the centre
@@ -247,10 +247,10 @@ TEST_F(TriggerDiskTest, ADiskOfRadius200FiresForAPlayerWalkingOutNotAtItsCentre)
     } cases[] = {{0, false}, {100, false}, {180, false}, {230, true}, {260, true}, {300, false}};
     for (const Case &c : cases)
     {
-        G_ResetClientThinkStandins();
+        gtouchtest::g_actorTouches.clear();
         Place(player, At(c.x, 0, 0));
         G_TouchTriggers(player);
-        EXPECT_EQ(c.fires ? 1 : 0, G_CountClientThinkStandinCalls("Actor_Touch")) << c.x;
+        EXPECT_EQ(c.fires ? 1u : 0u, gtouchtest::g_actorTouches.size()) << c.x;
     }
 }
 }   // namespace

@@ -1,6 +1,7 @@
 // Trigger reactions in a started level: the touch notifies and their queue,
 // fire-once deletion, trigger_hurt's pace and switches, the hits that
 // trigger_damage counts, and the damage that reaches it along a line.
+#include "tests/support/actor_test_support.h"
 #include "tests/game/g_frame_fixture.h"
 #include "tests/game/g_pool_test_support.h"
 
@@ -153,7 +154,7 @@ TEST_F(TriggerTest, HurtSparesWhatCannotTakeDamageAndActorsWithFlag2)
     GameEntity *wall = G_Spawn();
     GameEntity *actor = G_Spawn();
     actor->takedamage = 1;
-    actor->actor = &g_actors[0];
+    actortest::MakeActor(0, actor, nullptr);
     memset(&g_frameSeamCalls, 0, sizeof(g_frameSeamCalls));
     entityHandlers[hurt->handler].touch(hurt, wall, 1);
     entityHandlers[hurt->handler].touch(hurt, actor, 1);
@@ -163,6 +164,7 @@ TEST_F(TriggerTest, HurtSparesWhatCannotTakeDamageAndActorsWithFlag2)
     entityHandlers[hurt->handler].touch(hurt, actor, 1);
     EXPECT_EQ(1, g_frameSeamCalls.damageCount);
     actor->actor = nullptr;
+    actortest::ClearActors();
 }
 
 // A hit as G_Damage hands it on: health lowered, then the pain routine.

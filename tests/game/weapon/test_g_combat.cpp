@@ -3,6 +3,7 @@
 // entities.
 #include "tests/game/client/g_client_think_fixture.h"
 
+#include "tests/support/actor_test_support.h"
 #include "game/weapon/g_combat.h"
 #include "game/weapon/g_combat_standins.h"
 #include "game/g_sentient.h"
@@ -12,8 +13,6 @@ namespace
 {
 using gthinktest::ClientThinkTest;
 
-// Any record will do: damage only asks whether the entity is an actor.
-alignas(8) unsigned char g_fakeActor[64];
 
 class CombatTest : public ClientThinkTest
 {
@@ -33,6 +32,7 @@ protected:
     {
         for (GameEntity *ent : spawned)
             ent->actor = nullptr;
+        actortest::ClearActors();
         ClientThinkTest::TearDown();
     }
     // An entity that takes damage, with no pain or die routine.
@@ -43,7 +43,7 @@ protected:
         ent->health = health;
         ent->handler = ENTITY_HANDLER_DEFAULT;
         if (actor)
-            ent->actor = reinterpret_cast<Actor *>(g_fakeActor);
+            actortest::MakeActor((int)spawned.size() % AI_MAX_ACTORS, ent, nullptr);
         spawned.push_back(ent);
         return ent;
     }
@@ -178,10 +178,11 @@ TEST_F(CombatTest, AnActorsHitLocationWeighsTheDamageAndTheGunTakesNothing)
     g_hitLocDamageTable[HITLOC_NECK] = 0.01f;
     G_Damage(actor, nullptr, nullptr, nullptr, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NECK, 0, 0);
     EXPECT_EQ(actor->health, 49);
-    // The armour takes its share.
-    g_combatStandins.armor = 3;
-    G_Damage(actor, nullptr, nullptr, nullptr, nullptr, 10, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
-    EXPECT_EQ(actor->health, 42);
+    // A lethal hit in a scripted scene leaves 1 health and marks the death for later.
+    actor->actor->queuedStack[0] = AIS_ANIMSCRIPTED;
+    G_Damage(actor, nullptr, nullptr, nullptr, nullptr, 100, 0, MOD_RIFLE_BULLET, 0, HITLOC_NONE, 0, 0);
+    EXPECT_EQ(actor->health, 1);
+    EXPECT_EQ(actor->actor->delayeddeath, 1);
 }
 
 TEST_F(CombatTest, TheFirstPlayersCollectiblesCutTheAxisDamageByTheirSettings)

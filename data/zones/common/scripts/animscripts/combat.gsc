@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("combat");
-	end_script();
+	hold();
 }

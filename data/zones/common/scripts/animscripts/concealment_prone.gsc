@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("concealment_prone");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("concealment_stand");
-	end_script();
+	hold();
 }

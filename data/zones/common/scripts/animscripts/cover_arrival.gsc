@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("cover_arrival");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("cover_stand");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("cover_wide_left");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("cover_wide_right");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("flashed");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("grenade_cower");
-	end_script();
+	hold();
 }

@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("grenade_return_throw");
-	end_script();
+	hold();
 }

@@ -9,5 +9,5 @@ main()
 	self.a_move = %move;
 	self.a_walk = %walk_forward;
 	self.a_run = %run_forward;
-	end_script();
+	hold();
 }

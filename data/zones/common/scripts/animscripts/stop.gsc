@@ -5,5 +5,5 @@ main()
 {
 	self endon("killanimscript");
 	begin_script("stop");
-	end_script();
+	hold();
 }

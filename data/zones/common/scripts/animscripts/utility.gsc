@@ -1,9 +1,9 @@
-// Shared by the animation scripts: which script an actor runs, and the end
-// of the one it ran before.
+// Shared by the animation scripts: which script an actor runs, the end of
+// its work, and the wait of a script that runs until the code kills it (the
+// code sends "killanimscript" to the old script before it starts another).
 
 begin_script(name)
 {
-	self notify("killanimscript");
 	self.a_script = name;
 	self.a_script_start = true;
 }
@@ -11,4 +11,12 @@ begin_script(name)
 end_script()
 {
 	self.a_script_start = false;
+}
+
+// Until "killanimscript" ends the calling script.
+hold()
+{
+	end_script();
+	for (;;)
+		wait 1;
 }

@@ -19,6 +19,7 @@ main()
 	level thread tour();
 	level thread fire_range();
 	level thread debug_line();
+	level thread soldiers();
 	wait 0.05;
 	println("proving_ground: door");
 	level.door = getent("door", "targetname");
@@ -294,5 +295,58 @@ debug_line()
 		across = anglestoright(angles) * 1000;
 		line(ahead - across, ahead + across, (1, 0, 1), 1, 0, 0);
 		wait 0.05;
+	}
+}
+
+// The two axis riflemen stay only when the dvar "scr_proving_ground_ai" is 1
+// (on the command line: +set scr_proving_ground_ai 1); otherwise they go at
+// once, so that the level runs as it did without them. With them, the log
+// tells what each soldier's scripts set up and a few of its fields, then the
+// first is hurt (its "pain" script plays) and then killed (its "death"
+// script plays and the body goes).
+soldiers()
+{
+	soldiers = getentarray("soldier", "targetname");
+	if (getdvarint("scr_proving_ground_ai") != 1)
+	{
+		for (i = 0; i < soldiers.size; i++)
+			soldiers[i] delete();
+		return;
+	}
+	for (i = 0; i < soldiers.size; i++)
+	{
+		s = soldiers[i];
+		println("proving_ground: soldier " + s getentitynumber() + " team " + s.team + " init " + s.a_script + " idle " + isdefined(s.a_idle));
+		println("proving_ground: soldier " + s getentitynumber() + " accuracy " + s.accuracy + " goalradius " + s.goalradius + " health " + s.health);
+		s.fovcosine = 1.5;
+		println("proving_ground: soldier " + s getentitynumber() + " fovcosine " + s.fovcosine);
+	}
+	if (soldiers.size == 0)
+		return;
+	wait 0.5;
+	victim = soldiers[0];
+	victim thread watch_soldier();
+	victim dodamage(10, victim.origin);
+	wait 0.1;
+	println("proving_ground: soldier " + victim getentitynumber() + " hurt, health " + victim.health + " script " + victim.a_script);
+	wait 1;
+	if (!isdefined(victim))
+		return;
+	number = victim getentitynumber();
+	victim dodamage(victim.health + 1, victim.origin);
+	println("proving_ground: soldier " + number + " killed, script " + victim.a_script);
+	while (isdefined(victim))
+		wait 0.05;
+	println("proving_ground: soldier " + number + " body removed");
+}
+
+watch_soldier()
+{
+	number = self getentitynumber();
+	self endon("death");
+	for (;;)
+	{
+		self waittill("damage", amount);
+		println("proving_ground: soldier " + number + " damage " + amount + ", health " + self.health);
 	}
 }

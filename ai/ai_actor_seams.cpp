@@ -1,0 +1,237 @@
+// The behaviour the actor lifecycle calls that other topics own, each kept to
+// the least the lifecycle needs until its own code replaces it.
+#include "ai/ai_actor_seams.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "game/game.h"
+
+ActorSeamLog g_actorSeamLog;
+
+void Actor_SeamLogClear()
+{
+    memset(&g_actorSeamLog, 0, sizeof(g_actorSeamLog));
+    memset(&g_actorSeamCalls, 0, sizeof(g_actorSeamCalls));
+}
+
+void Actor_SeamLogStep(char step)
+{
+    if (g_actorSeamLog.count < (int)sizeof(g_actorSeamLog.steps) - 1)
+        g_actorSeamLog.steps[g_actorSeamLog.count++] = step;
+}
+
+// Stand-in until suppression lands: nothing suppresses an actor.
+void Actor_UpdateSuppression(Actor *)
+{
+    Actor_SeamLogStep('S');
+}
+
+// Stand-in until AI physics lands: a pushing entity is only let go of.
+void Actor_UpdatePushEntity(Actor *actor)
+{
+    Actor_SeamLogStep('P');
+    EntHandle_SetEnt(&actor->pushEnt, nullptr);
+}
+
+// Stand-in until physics objects report their hits on actors: none is fast enough to hurt.
+void G_CheckHitByObject(GameEntity *)
+{
+    Actor_SeamLogStep('O');
+}
+
+bool Actor_HasPath(const Actor *actor)
+{
+    return actor->path.pointCount > 0;
+}
+
+// Stand-in until path following lands: no repath is due before the first think.
+void Actor_InitPathBookkeeping(Actor *actor)
+{
+    actor->nextPathTime = 0;
+    actor->noPathUntil = 0;
+}
+
+// Stand-in until AI physics lands: the record holds the box, mask and entity, active, on no ground.
+void Actor_InitPhysics(Actor *actor, GameEntity *ent)
+{
+    ActorPhysics &phys = actor->physics;
+    phys.origin = ent->currentOrigin;
+    phys.entityNum = ent->s.number;
+    phys.mins = ent->mins;
+    phys.maxs = ent->maxs;
+    phys.clipMask = ent->clipmask;
+    phys.groundEntNum = ACTOR_NONE_ENTNUM;
+    phys.hitEntity = ACTOR_NONE_ENTNUM;
+    phys.physicsActive = 1;
+}
+
+// Stand-in until orientation lands: the actor wants to face the way it spawned.
+void Actor_InitOrientation(Actor *actor, float yaw)
+{
+    actor->desiredangle = yaw;
+}
+
+// Stand-in until aiming lands: nothing to set beyond the spawn defaults.
+void Actor_InitAim(Actor *) {}
+
+// Stand-in until threat lands: no favourite enemy.
+void Actor_InitThreat(Actor *actor)
+{
+    EntHandle_SetSentient(&actor->favoriteenemy, nullptr);
+}
+
+// Stand-in until threat lands: without an enemy there is no sight position.
+void Actor_RecomputeLastEnemySightPos(Actor *actor)
+{
+    actor->lastEnemySightPosValid = 0;
+}
+
+// Stand-in until orientation lands: the actor looks at nothing.
+void Actor_UpdateLookAt(Actor *)
+{
+    Actor_SeamLogStep('U');
+}
+
+// Stand-in until AI physics lands: steps make no sound.
+void AIPhys_FootstepEvent(Actor *)
+{
+    Actor_SeamLogStep('F');
+}
+
+// Stand-in until AI physics lands: foliage makes no sound.
+void AIPhys_FoliageSound(Actor *) {}
+
+// Stand-in until the sentients' node cache lands: a move invalidates the nearest node.
+bool Sentient_CheckNodeCache(Sentient *sentient, bool originChanged)
+{
+    Actor_SeamLogStep('N');
+    if (originChanged)
+        Sentient_InvalidateNearestNode(sentient);
+    return originChanged;
+}
+
+
+// Stand-in until goals land: the actor is in its goal within the radius and half the height.
+bool Actor_IsAtGoal(const Actor *actor)
+{
+    const Vec3 &at = actor->ent->currentOrigin;
+    const ActorGoal &goal = actor->codeGoal;
+    const float dx = at.x - goal.pos.x;
+    const float dy = at.y - goal.pos.y;
+    return dx * dx + dy * dy <= goal.radius * goal.radius && fabsf(at.z - goal.pos.z) <= goal.height * 0.5f;
+}
+
+// Stand-in until senses land: the body box's sample points against the world and entities.
+bool Actor_PointSeesBodyBox(const Vec3 &eye, const Vec3 &origin, int passEnt1, int passEnt2)
+{
+    static const float kSamples[11][3] = {{0.5f, 0.5f, 0.8f}, {0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.2f}, {0, 0, 1},
+                                          {0, 1, 1}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+    for (const float *s : kSamples)
+    {
+        const Vec3 p = {origin.x - 15.0f + 30.0f * s[0], origin.y - 15.0f + 30.0f * s[1], origin.z + 72.0f * s[2]};
+        if (G_SightTrace(p, eye, passEnt1, passEnt2, 0x1801))
+            return true;
+    }
+    return false;
+}
+
+// Stand-in until corpses land: every body is declined and freed.
+bool Actor_BecomeCorpse(GameEntity *)
+{
+    return false;
+}
+
+// Stand-in until actors use turrets: there is nothing to leave.
+void Actor_StopUsingTurret(Actor *) {}
+
+// Stand-in until spawners land: the entity waits as a spawner and spawns nothing.
+int Actor_SetupSpawner(GameEntity *ent)
+{
+    ent->s.eType = ET_ACTOR_SPAWNER;
+    return 1;
+}
+
+// Stand-in until debug text lands: the generic entity information.
+void Actor_EntInfo(GameEntity *ent, const float *origin)
+{
+    G_EntInfoGeneric(ent, origin);
+}
+
+// Stand-in until corpses land: no corpse is ever made, so none thinks.
+void ActorCorpse_Think(GameEntity *) {}
+
+// Stand-in until AI events land: there is no listener list to empty.
+void Actor_ClearEventListeners() {}
+
+// Stand-in until missiles land: no grenade has been thrown back.
+GameEntity *G_GetOriginalOwner(const GameEntity *)
+{
+    return nullptr;
+}
+
+
+// Stand-in until senses land: the eye stands at 0.9 of the body's height, looking along its yaw.
+void Actor_UpdateEyeInformation(Actor *actor)
+{
+    const GameEntity *ent = actor->ent;
+    if (!ent)
+        return;
+    actor->eye.updateTime = G_LevelTime();
+    actor->eye.position = Vec3{ent->currentOrigin.x, ent->currentOrigin.y,
+                               ent->currentOrigin.z + 0.9f * Actor_GetEyeHeight(actor)};
+    AngleVectors(ent->currentAngles, &actor->eye.direction, nullptr, nullptr);
+}
+
+// Stand-in until senses land: no actor has the low eye.
+bool Actor_HasLowEye(const Actor *)
+{
+    return false;
+}
+
+// Stand-in until senses land: the eye height is the body box's.
+float Actor_GetEyeHeight(const Actor *actor)
+{
+    return actor->ent ? actor->ent->maxs.z : 0.0f;
+}
+
+ActorSeamCalls g_actorSeamCalls;
+
+// Stand-in until threat lands: the restart of the enemy state is only counted.
+void Actor_ResetEnemyState(Actor *)
+{
+    ++g_actorSeamCalls.enemyResets;
+}
+
+// Stand-in until aiming lands: no actor tracks its enemy's eye.
+bool Actor_TracksEnemyEye(const Actor *)
+{
+    return false;
+}
+
+// Stand-in until aiming lands: the point is not kept.
+void Actor_SetEnemyEyeTarget(Actor *, const Vec3 &) {}
+
+// Stand-in until aiming lands: nothing is tracked.
+void Actor_StopTrackingEnemyEye(Actor *) {}
+
+// Stand-in until AI events land: the event is only counted.
+void Actor_SentientEvent(const Sentient *sentient, int kind)
+{
+    ++g_actorSeamCalls.sentientEvents;
+    g_actorSeamCalls.lastEventSentient = sentient;
+    g_actorSeamCalls.lastEventKind = kind;
+}
+
+// Stand-in until orientation lands: the wanted yaw turns with the mover.
+void Actor_AddPushedYaw(Actor *actor, float yaw)
+{
+    actor->desiredangle = AngleNormalize360(actor->desiredangle + yaw);
+}
+
+// Stand-in until AI physics lands: the physics record takes the pushed origin.
+void Actor_RefreshAfterPush(Actor *actor)
+{
+    if (actor->ent)
+        actor->physics.origin = actor->ent->currentOrigin;
+}

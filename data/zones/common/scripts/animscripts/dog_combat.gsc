@@ -1,0 +1,9 @@
+// The "combat" animation script of a dog.
+#include animscripts\utility;
+
+main()
+{
+	self endon("killanimscript");
+	begin_script("dog_combat");
+	hold();
+}

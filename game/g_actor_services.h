@@ -1,0 +1,26 @@
+// What the actor code asks of the server game: the level's entity count,
+// the entity whose think runs and whether the level is still loading, and the
+// damage, trigger, weapon-name and view services it calls.
+#pragma once
+
+#include "core/core.h"
+#include "game/g_taglink.h"
+
+struct Actor;
+struct GameEntity;
+struct PlayerState;
+struct Sentient;
+
+int G_EntityCount();        // one past the highest entity slot handed out
+int G_RunningEntityNum();   // -1 outside the entity pass
+bool G_LevelIsLoading();    // the map's entities or a saved game are being loaded
+
+void G_Damage(GameEntity *targ, GameEntity *inflictor, GameEntity *attacker, const float *dir, const float *point,
+              int damage, int dflags, int meansOfDeath, int weapon, int hitLoc, int partIndex, ScrStringId partName);
+const char *G_GetMeansOfDeathName(int meansOfDeath);
+const char *G_GetHitLocationName(int hitLoc);
+const char *G_GetWeaponName(int weapon);
+int G_GetEntityWeapon(const GameEntity *ent);
+void G_TouchTriggers(GameEntity *ent);
+void G_GetPlayerViewOrigin(const PlayerState *ps, float *out);
+void Sentient_InvalidateNearestNode(Sentient *sentient);
