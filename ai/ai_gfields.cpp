@@ -1,42 +1,397 @@
-// Stand-in: until the actor field table and the path-node records exist.
+// The actor's script fields: one table of 87 named places in the Actor
+// record, entered into the entity class under index 0x4000 + row, so that a
+// level script reads and writes them through any entity that carries an
+// actor. Rows without routines go through the game's typed reads and writes;
+// the rest clamp, convert or guard the value on its way in or out.
 #include "ai/ai.h"
 
+#include <limits.h>
+#include <math.h>
+#include <stddef.h>
+#include <string.h>
+
+#include "core/core.h"
 #include "game/game.h"
 
 namespace
 {
-const int SCR_CLASS_PATHNODE_OBJECT = 2;
+const int kInst = SCRIPTINSTANCE_SERVER;
+const int SCR_CLASS_ENTITY_OBJECT = 0;
 
-uint8_t *g_nodeBase;
-int g_nodeStride;
-int g_nodeCount;
-const char *const *g_nodeFieldNames;
-int g_nodeFieldCount;
+// Species by index; the setter takes these words and no others.
+const char *const kSpeciesNames[] = {"human", "dog"};
+const int kSpeciesCount = (int)(sizeof(kSpeciesNames) / sizeof(kSpeciesNames[0]));
+
+const char *const kMoveModeNames[] = {"stop", "stop_soon", "walk", "run"};
+
+const float kMinGoalRadius = 4.0f;
+const float kMinGoalHeight = 80.0f;
+
+template <typename T> T *FieldOf(Actor *actor, const ActorFieldDef *field)
+{
+    return reinterpret_cast<T *>(reinterpret_cast<uint8_t *>(actor) + field->ofs);
+}
+
+const char *StringText(ScrStringId id)
+{
+    return id ? Scr_StringFromId(id, kInst) : "";
+}
+
+void ReadOnly(Actor *, const ActorFieldDef *field)
+{
+    Scr_Error(kInst, va("actor field %s is read-only", field->name), false);
+}
+
+// A script error unwinds and leaves the field as it was; only where errors
+// return does the clamped value get stored.
+void ClampAtZero(Actor *actor, const ActorFieldDef *field)
+{
+    float value = Scr_GetFloat(kInst, 0);
+    if (value < 0.0f)
+    {
+        Scr_Error(kInst, va("actor field %s clamped from %g to 0\n", field->name, (double)value), false);
+        value = 0.0f;
+    }
+    *FieldOf<float>(actor, field) = value;
+}
+
+void ClampToUnit(Actor *actor, const ActorFieldDef *field)
+{
+    float value = Scr_GetFloat(kInst, 0);
+    if (value > 1.0f)
+    {
+        Scr_Error(kInst, va("actor field %s clamped from %g to 1\n", field->name, (double)value), false);
+        value = 1.0f;
+    }
+    else if (value < 0.0f)
+    {
+        Scr_Error(kInst, va("actor field %s clamped from %g to 0\n", field->name, (double)value), false);
+        value = 0.0f;
+    }
+    *FieldOf<float>(actor, field) = value;
+}
+
+// The species also travels in the entity's network state, and the display
+// object is built anew for it.
+void SetSpecies(Actor *actor, const ActorFieldDef *)
+{
+    const char *text = Scr_GetString(kInst, 0);
+    for (int species = 0; species < kSpeciesCount; ++species)
+    {
+        if (strcmp(text, kSpeciesNames[species]))
+            continue;
+        actor->type = species;
+        if (GameEntity *ent = actor->ent)
+        {
+            ent->s.lerp.u.actor.species = species;
+            G_DObjUpdate(ent);
+        }
+        return;
+    }
+    Scr_Error(kInst, va("unknown type '%s', should be human, dog\n", text), false);
+}
+
+void GetSpecies(Actor *actor, const ActorFieldDef *)
+{
+    if (actor->type >= 0 && actor->type < kSpeciesCount)
+        Scr_AddString(kInst, kSpeciesNames[actor->type]);
+}
+
+// Scripts give seconds; the record keeps milliseconds.
+void SetSeconds(Actor *actor, const ActorFieldDef *field)
+{
+    const double ms = floor((double)Scr_GetFloat(kInst, 0) * 1000.0 + 0.5);
+    // Out of range converts to nothing defined: keep the nearest end.
+    int value;
+    if (!(ms > (double)INT_MIN))
+        value = ms != ms ? 0 : INT_MIN;
+    else if (ms >= (double)INT_MAX)
+        value = INT_MAX;
+    else
+        value = (int)ms;
+    *FieldOf<int>(actor, field) = value;
+}
+
+void GetSeconds(Actor *actor, const ActorFieldDef *field)
+{
+    Scr_AddFloat(kInst, (float)*FieldOf<int>(actor, field) * 0.001f);
+}
+
+// While the level starts an unknown weapon is loaded and registered; after
+// that only weapons already loaded are found.
+void SetWeaponByName(Actor *actor, const ActorFieldDef *field)
+{
+    const char *name = Scr_GetString(kInst, 0);
+    const int weapon = G_LevelRegistrationAllowed() ? BG_GetWeaponIndexForName(name, G_RegisterWeaponAssets)
+                                                    : BG_FindWeaponIndexForName(name);
+    if (!weapon)
+        Scr_ParamError(0, kInst, va("Can't find weapon [%s].  It probably needs to be precached.", name));
+    *FieldOf<int>(actor, field) = weapon;
+}
+
+void GetWeaponName(Actor *actor, const ActorFieldDef *field)
+{
+    const int weapon = *FieldOf<int>(actor, field);
+    if (weapon < 1 || weapon > BG_GetNumWeapons() || weapon >= MAX_WEAPONS)
+        return;
+    const WeaponDef *def = bg_weaponTable.defs[weapon];
+    if (def && def->internalName)
+        Scr_AddString(kInst, def->internalName);
+}
+
+void GetGroundType(Actor *actor, const ActorFieldDef *field)
+{
+    const int surface = *FieldOf<int>(actor, field);
+    if (surface == 0)
+        return;
+    if (surface > 0 && surface < SURF_TYPE_COUNT)
+        Scr_AddString(kInst, Com_SurfaceTypeNames[surface]);
+    else
+        Scr_AddString(kInst, "default");
+}
+
+// Prone here means the blend is in or steady and no tilt holds the body.
+bool CountsAsProne(const Actor *actor)
+{
+    const ActorProne &prone = actor->prone;
+    return prone.active && !prone.corpseTilt && !prone.dogTilt && prone.transitionDuration >= 0;
+}
+
+// "prone" is entered and left through the prone methods, never by the pose
+// alone.
+void SetPose(Actor *actor, const ActorFieldDef *field)
+{
+    const ScrStringId pose = Scr_GetConstString(kInst, 0);
+    const bool toProne = !strcmp(StringText(pose), "prone");
+    const bool prone = CountsAsProne(actor);
+    ScrStringId *slot = FieldOf<ScrStringId>(actor, field);
+    if (toProne != prone)
+    {
+        const int entnum = actor->ent ? actor->ent->s.number : -1;
+        Scr_Error(kInst,
+                  va("entnum %d is attempting to change anim_pose from \"%s\" to \"%s\" but %s was not called", entnum,
+                     StringText(*slot), StringText(pose), prone ? "ExitProne" : "EnterProne"),
+                  false);
+        return;
+    }
+    Scr_ReplaceString(kInst, pose, slot);
+}
+
+void SetGoalRadius(Actor *actor, const ActorFieldDef *field)
+{
+    const float value = Scr_GetFloat(kInst, 0);
+    if (value < 0.0f)
+        Scr_ParamError(0, kInst, "radius must be >= 0");
+    *FieldOf<float>(actor, field) = value < kMinGoalRadius ? kMinGoalRadius : value;
+}
+
+void SetGoalHeight(Actor *actor, const ActorFieldDef *field)
+{
+    const float value = Scr_GetFloat(kInst, 0);
+    *FieldOf<float>(actor, field) = value < kMinGoalHeight ? kMinGoalHeight : value;
+}
+
+// A change of fixed-node mode ends the exposed wait at once.
+void SetFixedNode(Actor *actor, const ActorFieldDef *field)
+{
+    *FieldOf<uint8_t>(actor, field) = Scr_GetInt(kInst, 0) ? 1 : 0;
+    actor->exposedStartTime = INT_MIN;
+}
+
+void GetPathGoal(Actor *actor, const ActorFieldDef *field)
+{
+    if (actor->path.pointCount > 0)
+    {
+        const Vec3 &pos = *FieldOf<Vec3>(actor, field);
+        Scr_AddVector(kInst, pos.x, pos.y, pos.z);
+    }
+}
+
+void SetEnemySightPos(Actor *actor, const ActorFieldDef *field)
+{
+    if (!Scr_GetNumParam(kInst))
+    {
+        Scr_Error(kInst, va("parameter %d does not exist", 1), false);
+        actor->lastEnemySightPosValid = 0;
+        return;
+    }
+    if (Scr_GetType(kInst, 0) == SCR_TYPE_UNDEFINED)
+    {
+        actor->lastEnemySightPosValid = 0;
+        return;
+    }
+    Scr_GetVector(kInst, 0, &FieldOf<Vec3>(actor, field)->x);
+    actor->lastEnemySightPosValid = 1;
+}
+
+void GetEnemySightPos(Actor *actor, const ActorFieldDef *field)
+{
+    if (actor->lastEnemySightPosValid)
+    {
+        const Vec3 &pos = *FieldOf<Vec3>(actor, field);
+        Scr_AddVector(kInst, pos.x, pos.y, pos.z);
+    }
+}
+
+void GetMoveMode(Actor *actor, const ActorFieldDef *field)
+{
+    const uint8_t mode = *FieldOf<uint8_t>(actor, field);
+    if (mode < sizeof(kMoveModeNames) / sizeof(kMoveModeNames[0]))
+        Scr_AddString(kInst, kMoveModeNames[mode]);
+}
+
+// An undefined value empties a string or handle row instead of being a type
+// error of the typed write.
+bool ClearedByUndefined(Actor *actor, const ActorFieldDef *field)
+{
+    if (!Scr_GetNumParam(kInst) || Scr_GetType(kInst, 0) != SCR_TYPE_UNDEFINED)
+        return false;
+    switch (field->type)
+    {
+    case GFT_STRING:
+        Scr_ReplaceString(kInst, 0, FieldOf<uint16_t>(actor, field));
+        return true;
+    case GFT_ENTHANDLE:
+        EntHandle_SetEnt(FieldOf<EntHandle>(actor, field), nullptr);
+        return true;
+    case GFT_SENTIENTHANDLE:
+        EntHandle_SetSentient(FieldOf<SentientHandle>(actor, field), nullptr);
+        return true;
+    default:
+        return false;
+    }
+}
 }   // namespace
 
-void Path_SetNodesForFields(PathNode *base, int stride, int count)
-{
-    g_nodeBase = reinterpret_cast<uint8_t *>(base);
-    g_nodeStride = stride;
-    g_nodeCount = count;
-}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define AF(name, member, type, setter, getter)                                                                         \
+    {                                                                                                                  \
+        name, (int)offsetof(Actor, member), type, setter, getter                                                       \
+    }
+// clang-format off
+const ActorFieldDef g_actorFields[ACTOR_FIELD_COUNT + 1] = {
+    AF("type", type, GFT_INT, SetSpecies, GetSpecies),
+    AF("accuracy", accuracy, GFT_FLOAT, ClampAtZero, nullptr),
+    AF("lookforward", lookforward, GFT_VECTOR, ReadOnly, nullptr),
+    AF("lookright", lookright, GFT_VECTOR, ReadOnly, nullptr),
+    AF("lookup", lookup, GFT_VECTOR, ReadOnly, nullptr),
+    AF("fovcosine", fovcosine, GFT_FLOAT, ClampToUnit, nullptr),
+    AF("maxsightdistsqrd", maxsightdistsqrd, GFT_FLOAT, nullptr, nullptr),
+    AF("ignoreclosefoliage", ignoreclosefoliage, GFT_INT, nullptr, nullptr),
+    AF("followmin", followmin, GFT_INT, nullptr, nullptr),
+    AF("followmax", followmax, GFT_INT, nullptr, nullptr),
+    AF("chainfallback", chainfallback, GFT_SHORT, nullptr, nullptr),
+    AF("interval", interval, GFT_FLOAT, nullptr, nullptr),
+    AF("damagetaken", damagetaken, GFT_INT, ReadOnly, nullptr),
+    AF("damagedir", damagedir, GFT_VECTOR, ReadOnly, nullptr),
+    AF("damageyaw", damageyaw, GFT_INT, ReadOnly, nullptr),
+    AF("damagelocation", damagelocation, GFT_STRING, ReadOnly, nullptr),
+    AF("damageweapon", damageweapon, GFT_STRING, ReadOnly, nullptr),
+    AF("damagemod", damagemod, GFT_STRING, ReadOnly, nullptr),
+    AF("proneok", proneok, GFT_INT, ReadOnly, nullptr),
+    AF("walkdist", walkdist, GFT_FLOAT, nullptr, nullptr),
+    AF("desiredangle", desiredangle, GFT_FLOAT, ReadOnly, nullptr),
+    AF("pacifist", pacifist, GFT_INT, nullptr, nullptr),
+    AF("pacifistwait", pacifistwait, GFT_INT, SetSeconds, GetSeconds),
+    AF("ignoresuppression", ignoresuppression, GFT_INT, nullptr, nullptr),
+    AF("suppressionwait", suppressionwait, GFT_INT, nullptr, nullptr),
+    AF("suppressionduration", suppressionduration, GFT_INT, nullptr, nullptr),
+    AF("suppressionstarttime", suppressionstarttime, GFT_INT, ReadOnly, nullptr),
+    AF("suppressionmeter", suppressionmeter, GFT_FLOAT, ReadOnly, nullptr),
+    AF("name", name, GFT_STRING, nullptr, nullptr),
+    AF("weapon", weapon, GFT_STRING, nullptr, nullptr),
+    AF("dontavoidplayer", dontavoidplayer, GFT_INT, nullptr, nullptr),
+    AF("grenadeawareness", grenadeawareness, GFT_FLOAT, ClampToUnit, nullptr),
+    AF("grenade", grenade, GFT_ENTHANDLE, ReadOnly, nullptr),
+    AF("grenadeweapon", grenadeweapon, GFT_INT, SetWeaponByName, GetWeaponName),
+    AF("grenadeammo", grenadeammo, GFT_INT, nullptr, nullptr),
+    AF("grenadethrowback", grenadethrowback, GFT_INT, nullptr, nullptr),
+    AF("favoriteenemy", favoriteenemy, GFT_SENTIENTHANDLE, nullptr, nullptr),
+    AF("allowpain", allowpain, GFT_BYTE, nullptr, nullptr),
+    AF("allowdeath", allowdeath, GFT_BYTE, nullptr, nullptr),
+    AF("delayeddeath", delayeddeath, GFT_BYTE, nullptr, nullptr),
+    AF("providecoveringfire", providecoveringfire, GFT_BYTE, nullptr, nullptr),
+    AF("useable", useable, GFT_BYTE, nullptr, nullptr),
+    AF("ignoretriggers", ignoretriggers, GFT_BYTE, nullptr, nullptr),
+    AF("pushable", pushable, GFT_BYTE, nullptr, nullptr),
+    AF("dropweapon", dropweapon, GFT_INT, nullptr, nullptr),
+    AF("drawoncompass", drawoncompass, GFT_INT, nullptr, nullptr),
+    AF("activatecrosshair", activatecrosshair, GFT_INT, nullptr, nullptr),
+    // Typed as a string for the console; the record holds a surface index.
+    AF("groundtype", physics.groundtype, GFT_STRING, ReadOnly, GetGroundType),
+    AF("scriptstate", scriptstate, GFT_STRING, ReadOnly, nullptr),
+    AF("lastscriptstate", lastscriptstate, GFT_STRING, ReadOnly, nullptr),
+    AF("statechangereason", statechangereason, GFT_STRING, ReadOnly, nullptr),
+    AF("anim_pose", anim_pose, GFT_STRING, SetPose, nullptr),
+    AF("goalradius", scriptGoal.radius, GFT_FLOAT, SetGoalRadius, nullptr),
+    AF("goalheight", scriptGoal.height, GFT_FLOAT, SetGoalHeight, nullptr),
+    AF("goalpos", codeGoal.pos, GFT_VECTOR, ReadOnly, nullptr),
+    AF("ignoreforfixednodesafecheck", ignoreforfixednodesafecheck, GFT_BYTE, nullptr, nullptr),
+    AF("fixednode", fixednode, GFT_BYTE, SetFixedNode, nullptr),
+    AF("fixednodesaferadius", fixednodesaferadius, GFT_FLOAT, ClampAtZero, nullptr),
+    AF("pathgoalpos", path.pathgoalpos, GFT_VECTOR, ReadOnly, GetPathGoal),
+    AF("stopanimdistsq", path.stopanimdistsq, GFT_FLOAT, nullptr, nullptr),
+    AF("lastenemysightpos", lastenemysightpos, GFT_VECTOR, SetEnemySightPos, GetEnemySightPos),
+    AF("pathenemylookahead", pathenemylookahead, GFT_FLOAT, nullptr, nullptr),
+    AF("pathenemyfightdist", pathenemyfightdist, GFT_FLOAT, nullptr, nullptr),
+    AF("meleeattackdist", meleeattackdist, GFT_FLOAT, nullptr, nullptr),
+    AF("chainnode", chainnode, GFT_PATHNODE, ReadOnly, nullptr),
+    // Typed as a string for the console; the record holds a byte.
+    AF("movemode", movemode, GFT_STRING, ReadOnly, GetMoveMode),
+    AF("safetochangescript", safetochangescript, GFT_BYTE, nullptr, nullptr),
+    AF("keepclaimednode", keepclaimednode, GFT_BYTE, nullptr, nullptr),
+    AF("keepclaimednodeingoal", keepclaimednodeingoal, GFT_BYTE, nullptr, nullptr),
+    AF("keepnodeduringscriptedanim", keepnodeduringscriptedanim, GFT_BYTE, nullptr, nullptr),
+    AF("nododgemove", nododgemove, GFT_BYTE, nullptr, nullptr),
+    AF("leanamount", leanamount, GFT_FLOAT, nullptr, nullptr),
+    AF("badplaceawareness", badplaceawareness, GFT_FLOAT, ClampToUnit, nullptr),
+    AF("goodshootpos", goodshootpos, GFT_VECTOR, nullptr, nullptr),
+    AF("goodshootposvalid", goodshootposvalid, GFT_INT, nullptr, nullptr),
+    AF("throwbackgrenadekilledoriginalowner", throwbackgrenadekilledoriginalowner, GFT_ENTHANDLE, nullptr, nullptr),
+    AF("flashbangimmunity", flashbangimmunity, GFT_INT, nullptr, nullptr),
+    AF("lookaheaddir", path.lookaheaddir, GFT_VECTOR, ReadOnly, nullptr),
+    AF("lookaheaddist", path.lookaheaddist, GFT_FLOAT, ReadOnly, nullptr),
+    AF("exposedduration", exposedduration, GFT_INT, nullptr, nullptr),
+    AF("requestarrivalnotify", requestarrivalnotify, GFT_INT, nullptr, nullptr),
+    AF("engagemindist", engagemindist, GFT_FLOAT, ReadOnly, nullptr),
+    AF("engageminfalloffdist", engageminfalloffdist, GFT_FLOAT, ReadOnly, nullptr),
+    AF("engagemaxdist", engagemaxdist, GFT_FLOAT, ReadOnly, nullptr),
+    AF("engagemaxfalloffdist", engagemaxfalloffdist, GFT_FLOAT, ReadOnly, nullptr),
+    AF("finalaccuracy", finalaccuracy, GFT_FLOAT, ReadOnly, nullptr),
+    AF("goalangle", scriptGoal.angles, GFT_VECTOR, ReadOnly, nullptr),
+    {nullptr, 0, 0, nullptr, nullptr},
+};
+// clang-format on
+#undef AF
+#pragma GCC diagnostic pop
 
-void Path_SetFieldNamesForFields(const char *const *names, int count)
+void Actor_AddScriptFields()
 {
-    g_nodeFieldNames = names;
-    g_nodeFieldCount = count;
+    for (int row = 0; g_actorFields[row].name; ++row)
+        Scr_AddClassField(SCR_CLASS_ENTITY_OBJECT, kInst, g_actorFields[row].name, GFIELD_CLASS_ACTOR | row);
 }
-
-void Actor_AddScriptFields() {}
 
 void Actor_SetField(int row, Actor *actor)
 {
-    g_fieldSeamLastCall = GFieldSeamCall{"Actor_SetField", row, actor};
+    if (row < 0 || row >= ACTOR_FIELD_COUNT || !actor)
+        return;
+    const ActorFieldDef *field = &g_actorFields[row];
+    if (field->setter)
+        field->setter(actor, field);
+    else if (!ClearedByUndefined(actor, field))
+        Scr_SetGenericField(reinterpret_cast<uint8_t *>(actor), field->type, field->ofs, 0);
 }
 
 void Actor_GetField(int row, Actor *actor)
 {
-    g_fieldSeamLastCall = GFieldSeamCall{"Actor_GetField", row, actor};
+    if (row < 0 || row >= ACTOR_FIELD_COUNT || !actor)
+        return;
+    const ActorFieldDef *field = &g_actorFields[row];
+    if (field->getter)
+        field->getter(actor, field);
+    else
+        Scr_GetGenericField(reinterpret_cast<uint8_t *>(actor), field->type, field->ofs, 0);
 }
 
 GameEntity *Actor_GetEntity(const Actor *actor)
@@ -47,35 +402,23 @@ GameEntity *Actor_GetEntity(const Actor *actor)
     return nullptr;
 }
 
-int Path_NodeIndex(const PathNode *node)
+void *BaseForFields(const void *fields, Actor *actor)
 {
-    const uint8_t *at = reinterpret_cast<const uint8_t *>(node);
-    if (!node || !g_nodeBase || at < g_nodeBase || g_nodeStride <= 0)
-        return -1;
-    const ptrdiff_t offset = at - g_nodeBase;
-    if (offset % g_nodeStride || offset / g_nodeStride >= g_nodeCount)
-        return -1;
-    return (int)(offset / g_nodeStride);
+    if (fields == g_actorFields)
+        return actor;
+    if (fields == Sentient_GetFieldTable())
+        return actor->sentient;
+    if (fields == g_entityFields)
+        return actor->ent;
+    Com_Error(ERR_DROP, ERR_LITERAL_MARKER "BaseForFields: invalid fields[]");
 }
 
-PathNode *Scr_GetPathnode(unsigned index)
+const ActorFieldDef *Actor_FindFieldByName(const ActorFieldDef *fields, const char *name)
 {
-    ScrEntRef ref;
-    if (!G_GetClassObjectParam(index, SCR_CLASS_PATHNODE_OBJECT, &ref) || ref.entnum >= g_nodeCount)
-    {
-        Scr_ParamError(index, SCRIPTINSTANCE_SERVER, "not a pathnode");
+    if (!fields || !name)
         return nullptr;
-    }
-    return reinterpret_cast<PathNode *>(g_nodeBase + ref.entnum * g_nodeStride);
-}
-
-void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex)
-{
-    g_fieldSeamLastCall =
-        GFieldSeamCall{"Scr_GetPathnodeField", fieldIndex, reinterpret_cast<const void *>((uintptr_t)nodeIndex)};
-}
-
-const char *Path_GetScriptFieldName(int fieldIndex)
-{
-    return fieldIndex >= 0 && fieldIndex < g_nodeFieldCount ? g_nodeFieldNames[fieldIndex] : "";
+    for (const ActorFieldDef *field = fields; field->name; ++field)
+        if (!I_stricmp(field->name, name))
+            return field;
+    return nullptr;
 }

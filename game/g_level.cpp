@@ -11,3 +11,8 @@ int G_LevelTime()
 {
     return level.time;
 }
+
+bool G_LevelRegistrationAllowed()
+{
+    return level.initializing != 0;
+}

@@ -89,6 +89,8 @@ Sentient *Sentient_NextSentient(Sentient *sentient, int teamMask);
 void Sentient_RegisterFields();
 void Sentient_SetField(int row, Sentient *sentient);
 void Sentient_GetField(int row, Sentient *sentient);
+// The table itself, which the actor console tells from the other tables.
+const void *Sentient_GetFieldTable();
 
 void Sentient_SetEnemy(Sentient *sentient, GameEntity *enemy, bool notify);
 bool Sentient_ShouldRepath(Sentient *sentient, bool force);

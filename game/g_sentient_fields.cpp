@@ -96,3 +96,8 @@ void Sentient_GetField(int row, Sentient *sentient)
     else
         Scr_GetGenericField(reinterpret_cast<uint8_t *>(sentient), def.type, def.ofs, 0);
 }
+
+const void *Sentient_GetFieldTable()
+{
+    return kSentientFields;
+}

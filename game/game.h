@@ -84,6 +84,13 @@ int G_LevelTime();
 // threads its notetracks wake, until no notetrack fires.
 struct GameEntity;
 void G_UpdateEntityAnimUntilIdle(GameEntity *ent);
+// Whether new assets may still register with the level (while it starts),
+// the game's registration of a newly loaded weapon, and the rebuild of an
+// entity's display object: what the actor code uses of the level.
+bool G_LevelRegistrationAllowed();
+void G_RegisterWeaponAssets(int weapon);
+struct GameEntity;
+void G_DObjUpdate(GameEntity *ent);
 // The server's player animation script record itself.
 PlayerAnimScriptData *G_GetServerAnimScriptData();
 // The shared game random generator: seeded when a level starts and kept in

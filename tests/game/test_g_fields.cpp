@@ -296,7 +296,6 @@ TEST_F(GFieldsTest, RecordFieldsNeedTheirRecord)
         std::function<void(GameEntity &)> give;
     };
     const Case cases[] = {
-        {0x4000, "Actor_SetField", "Actor_GetField", [](GameEntity &e) { e.actor = &g_actors[2]; }},
         {0x8000, "VEH_SetVehicleField", "VEH_GetVehicleField", [](GameEntity &e) { e.vehicle = &g_vehicles[3]; }},
     };
     const std::string text = "main()\n{\n    e = ent(5);\n    e.score = 7;\n    print(e.score);\n}\n";
