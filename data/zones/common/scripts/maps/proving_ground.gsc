@@ -317,7 +317,7 @@ soldiers()
 	{
 		s = soldiers[i];
 		println("proving_ground: soldier " + s getentitynumber() + " team " + s.team + " init " + s.a_script + " idle " + isdefined(s.a_idle));
-		println("proving_ground: soldier " + s getentitynumber() + " accuracy " + s.accuracy + " goalradius " + s.goalradius + " movemode " + s.movemode + " health " + s.health);
+		println("proving_ground: soldier " + s getentitynumber() + " accuracy " + s.accuracy + " goalradius " + s.goalradius + " health " + s.health);
 		s.fovcosine = 1.5;
 		println("proving_ground: soldier " + s getentitynumber() + " fovcosine " + s.fovcosine);
 	}
@@ -326,14 +326,14 @@ soldiers()
 	wait 0.5;
 	victim = soldiers[0];
 	victim thread watch_soldier();
-	victim dodamage(10, victim.origin + (0, 0, 40));
-	wait 0.05;
+	victim dodamage(10, victim.origin);
+	wait 0.1;
 	println("proving_ground: soldier " + victim getentitynumber() + " hurt, health " + victim.health + " script " + victim.a_script);
 	wait 1;
 	if (!isdefined(victim))
 		return;
 	number = victim getentitynumber();
-	victim dodamage(victim.health + 1, victim.origin + (0, 0, 40));
+	victim dodamage(victim.health + 1, victim.origin);
 	println("proving_ground: soldier " + number + " killed, script " + victim.a_script);
 	while (isdefined(victim))
 		wait 0.05;
