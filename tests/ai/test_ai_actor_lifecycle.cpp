@@ -307,3 +307,62 @@ TEST_F(ActorLifecycleTest, IterationTakesTheTeamsOfTheMask)
     EXPECT_EQ(0, Actor_GetEnemyTeam(SENTIENT_TEAM_NEUTRAL));
 }
 }   // namespace
+
+namespace
+{
+// "goal" needs the actor in its goal and, at a node that faces a way (flag
+// 0x8000, not a cover type) while the orientation follows the node, a yaw
+// within 20 degrees of the node's; "runto_arrived" 2 units across, 80 up.
+TEST_F(ActorLifecycleTest, GoalNotifiesWaitForTheNodesFacingAndTheRunToPoint)
+{
+    GameEntity *ent = Spawn({0, 0, 0});
+    ASSERT_NE(nullptr, ent);
+    Actor *actor = ent->actor;
+    Path_ClearStandinNodes();
+    PathNodeStandin guard{};
+    guard.type = 19;   // a guard node: not a cover type
+    guard.flags = 0x8000;
+    guard.yaw = 90;
+    PathNode *node = Path_AddStandinNode(guard);
+    ASSERT_NE(nullptr, node);
+    ent->sentient->node = node;
+    struct Case
+    {
+        float yaw;
+        int orientMode;
+        int request;
+        float goalX;
+        bool atGoal;
+    } cases[] = {
+        {105, 6, 0, 0, true},  {75, 6, 0, 0, true},     {111, 6, 0, 0, false}, {-100, 6, 0, 0, false},
+        {180, 1, 0, 0, true},  {180, 6, 1, 0, true},    {90, 6, 0, 50, false},
+    };
+    for (const Case &c : cases)
+    {
+        ent->currentAngles.y = c.yaw;
+        actor->orientMode = c.orientMode;
+        actor->scriptOrientRequest = c.request;
+        actor->codeGoal.pos = Vec3{c.goalX, 0, ent->currentOrigin.z};
+        EXPECT_EQ(c.atGoal, Actor_IsAtGoalForNotify(actor)) << c.yaw << " " << c.orientMode << " " << c.goalX;
+    }
+    Path_GetStandinNode(node)->type = 2;   // cover: its facing does not count
+    ent->currentAngles.y = -100;
+    actor->codeGoal.pos.x = 0;
+    EXPECT_TRUE(Actor_IsAtGoalForNotify(actor));
+    ent->sentient->node = nullptr;
+    Path_ClearStandinNodes();
+
+    struct RunTo
+    {
+        Vec3 at;
+        bool arrived;
+    } runs[] = {{{1.9f, 0, 79}, true}, {{2.1f, 0, 0}, false}, {{0, 0, 81}, false}};
+    for (const RunTo &r : runs)
+    {
+        actor->runToFlag = 1;
+        actor->runToPos = Vec3{ent->currentOrigin.x + r.at.x, ent->currentOrigin.y, ent->currentOrigin.z + r.at.z};
+        Actor_CheckGoalNotifies(actor);
+        EXPECT_EQ(r.arrived ? 0 : 1, actor->runToFlag) << r.at.x << " " << r.at.z;
+    }
+}
+}   // namespace

@@ -3,6 +3,8 @@
 // what hangs off it, and freeing a whole level.
 #include "tests/game/g_pool_test_support.h"
 
+#include "tests/support/actor_test_support.h"
+
 #include "game/g_anim_cmds.h"
 #include "game/g_phys_object_local.h"
 #include "game/g_taglink.h"
@@ -159,7 +161,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
     ASSERT_EQ(1, G_EntLinkTo(child, ent, 0));
     child->scriptedAnim = MT_AllocBlock(sizeof(AnimScriptedState), SCRIPTINSTANCE_SERVER);
     ent->animTree = reinterpret_cast<XAnimTree *>(records[3]);
-    ent->actor = reinterpret_cast<Actor *>(records[4]);
+    Actor *actor = actortest::MakeActor(4, ent, nullptr);
     ent->s.eType = ET_ACTOR_CORPSE;
     ent->turret = reinterpret_cast<TurretInfo *>(records[5]);
     ent->vehicle = reinterpret_cast<Vehicle *>(records[6]);
@@ -199,7 +201,6 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
         "clear level entity numbers unlinked held",
         "free anim tree unlinked held",
         "cancel anim commands unlinked held",
-        "free actor unlinked held",
         "clear vehicle references unlinked held",
         "clear weapon list references unlinked held",
         "remove ai event listener unlinked held",
@@ -211,6 +212,7 @@ TEST_F(EntityPoolTest, FreeingLetsGoOfEverythingInOrder)
         "free destructible unlinked held",
     };
     EXPECT_EQ(expected, g_observed);
+    EXPECT_EQ(0, actor->inUse) << "the actor slot is given back";
     EXPECT_EQ(0, SV_SvEntityForNum(5)->scriptSpawnerNum);
     EXPECT_EQ(0, SV_SvEntityForNum(5)->sector) << "out of the area sectors";
     EXPECT_EQ(nullptr, child->tagInfo);

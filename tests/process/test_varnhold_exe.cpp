@@ -1877,9 +1877,9 @@ TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWit
 // ground keeps its two soldiers; each runs its aitype's main and the "init"
 // animation script, the level script reads their fields (the fovcosine
 // clamp is told), a 10-point hit plays the "pain" script at 90 health, and
-// a lethal one the "death" script, after which the body goes. Off until the
-// actor script fields ("movemode", "fovcosine") read and write the record:
-// the level script's field reads stop its thread before the hits.
+// a lethal one the "death" script, after which the body goes. Off while the
+// "fovcosine" clamp is a script runtime error that ends the level before the
+// hits.
 TEST(VarnholdExe, DISABLED_TheReadmesSoldierRunHurtsAndKillsASoldier)
 {
     std::string dir = MakeRunFolder("soldiers");
