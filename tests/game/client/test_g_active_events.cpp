@@ -5,6 +5,7 @@
 
 #include "game/weapon/g_combat.h"
 #include "game/g_sentient.h"
+#include "tests/support/actor_test_support.h"
 
 using namespace gthinktest;
 
@@ -189,7 +190,13 @@ TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
     GameEntity *missile = G_Spawn();
     missile->s.eType = ET_MISSILE;
     missile->s.weapon = 5;
-    missile->handler = 2;   // a row with a touch routine
+    // A row with a touch routine: the actor row, whose touch by the player the
+    // actor under it answers by dropping its path.
+    missile->handler = 2;
+    Actor *toucher = actortest::MakeActor(0, missile, nullptr);
+    toucher->stateStack[0] = toucher->queuedStack[0] = AIS_BADPLACE_FLEE;
+    toucher->physics.hitEntity = player->s.number;
+    toucher->path.pointCount = 1;
     PlayerState &ps = player->client->ps;
     ps.cursorHintEntIndex = missile->s.number;
     ps.offHandIndex = 3;
@@ -201,17 +208,20 @@ TEST_F(ClientEventsTest, AFragUnderTheCursorIsTakenOverToThrowItBack)
     EXPECT_EQ(ps.offHandIndex, 5);
     ASSERT_EQ(ps.eventSequence, 22) << "the switch to the missile's weapon is raised";
     EXPECT_EQ(ps.events[21 & 3], EV_SWITCH_OFFHAND);
-    ASSERT_EQ(G_CountClientThinkStandinCalls("Actor_Touch"), 1);
-    EXPECT_EQ(g_clientThinkStandins.calls[0].entnum, missile->s.number);
+    EXPECT_EQ(toucher->path.pointCount, 0) << "the missile is touched by the player";
 
     // Nothing to throw back: no time left, or not a frag.
     G_ResetClientThinkStandins();
+    toucher->path.pointCount = 1;
     ps.throwBackGrenadeTimeLeft = 0;
     Hand(30, {{EV_SWITCH_OFFHAND, 5}});
     weapontest::testWeaponDefs[5].offhandClass = 2;
     ps.throwBackGrenadeTimeLeft = 900;
     Hand(31, {{EV_SWITCH_OFFHAND, 5}});
     EXPECT_EQ(g_clientThinkStandins.callCount, 0);
+    EXPECT_EQ(toucher->path.pointCount, 1) << "nothing touched";
     weapontest::testWeaponDefs[5] = savedFrag;
+    missile->actor = nullptr;
+    actortest::ClearActor(toucher);
 }
 }   // namespace
