@@ -1875,12 +1875,11 @@ TEST(VarnholdExe, ALevelScriptLineShowsInTheDebugDrawAlongItsProjectedSegmentWit
 
 // The README's soldier run: with "scr_proving_ground_ai" 1 the proving
 // ground keeps its two soldiers; each runs its aitype's main and the "init"
-// animation script, the level script reads their fields (the fovcosine
-// clamp is told), a 10-point hit plays the "pain" script at 90 health, and
-// a lethal one the "death" script, after which the body goes. Off while the
-// "fovcosine" clamp is a script runtime error that ends the level before the
-// hits.
-TEST(VarnholdExe, DISABLED_TheReadmesSoldierRunHurtsAndKillsASoldier)
+// animation script, the level script writes and reads their fields, a
+// 10-point hit (on the head, weighed 4 by the actors' hit-location table)
+// plays the "pain" script at 60 health, and a lethal one the "death" script,
+// after which the body goes.
+TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
 {
     std::string dir = MakeRunFolder("soldiers");
     RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set developer_script 1 +set logfile 1 "
@@ -1891,8 +1890,8 @@ TEST(VarnholdExe, DISABLED_TheReadmesSoldierRunHurtsAndKillsASoldier)
     log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     size_t at = 0;
-    for (const char *step : {"aitype axis_soldier: main, entity", "init ", "fovcosine clamped from 1.5 to 1",
-                             "fovcosine 1", "hurt, health 90 script pain", "killed, script death", "body removed"})
+    for (const char *step : {"aitype axis_soldier: main, entity", "init ", "fovcosine 0.5",
+                             "hurt, health 60 script pain", "killed, script death", "body removed"})
     {
         const size_t found = log.find(step, at);
         ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;

@@ -318,7 +318,9 @@ soldiers()
 		s = soldiers[i];
 		println("proving_ground: soldier " + s getentitynumber() + " team " + s.team + " init " + s.a_script + " idle " + isdefined(s.a_idle));
 		println("proving_ground: soldier " + s getentitynumber() + " accuracy " + s.accuracy + " goalradius " + s.goalradius + " health " + s.health);
-		s.fovcosine = 1.5;
+		// In range: an out-of-range value would be clamped and reported as a
+		// script error, which in developer mode ends the level.
+		s.fovcosine = 0.5;
 		println("proving_ground: soldier " + s getentitynumber() + " fovcosine " + s.fovcosine);
 	}
 	if (soldiers.size == 0)
@@ -334,7 +336,11 @@ soldiers()
 		return;
 	number = victim getentitynumber();
 	victim dodamage(victim.health + 1, victim.origin);
-	println("proving_ground: soldier " + number + " killed, script " + victim.a_script);
+	// The death state starts at the soldier's next think, after this frame's
+	// scripts have run.
+	wait 0.1;
+	if (isdefined(victim))
+		println("proving_ground: soldier " + number + " killed, script " + victim.a_script);
 	while (isdefined(victim))
 		wait 0.05;
 	println("proving_ground: soldier " + number + " body removed");
