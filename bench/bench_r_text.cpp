@@ -161,15 +161,8 @@ TextBench *Bench()
                                           {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                           {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                           D3DDECL_END()};
-    ID3DXBuffer *vsCode = benchd3d::Assemble(kVertexShaderSource);
-    ID3DXBuffer *psCode = benchd3d::Assemble(kPixelShaderSource);
-    const bool made = vsCode && psCode && SUCCEEDED(device->CreateVertexDeclaration(elements, &bench.decl)) &&
-                      SUCCEEDED(device->CreateVertexShader((const DWORD *)vsCode->GetBufferPointer(), &bench.vsProg)) &&
-                      SUCCEEDED(device->CreatePixelShader((const DWORD *)psCode->GetBufferPointer(), &bench.psProg));
-    if (vsCode)
-        vsCode->Release();
-    if (psCode)
-        psCode->Release();
+    const bool made =
+        benchd3d::MakeShaderPair(device, elements, kVertexShaderSource, kPixelShaderSource, &bench.decl, &bench.vsProg, &bench.psProg);
     if (!made)
         return nullptr;
     bench.vs = {"bench_vs", bench.vsProg, {}};

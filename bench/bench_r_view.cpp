@@ -403,15 +403,8 @@ LevelBench *Level()
                                           {0, 16, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
                                           {0, 20, D3DDECLTYPE_FLOAT2, 0, D3DDECLUSAGE_TEXCOORD, 0},
                                           D3DDECL_END()};
-    ID3DXBuffer *vsCode = benchd3d::Assemble(kWorldVertexShader);
-    ID3DXBuffer *psCode = benchd3d::Assemble(kWorldPixelShader);
-    const bool made = vsCode && psCode && SUCCEEDED(device->CreateVertexDeclaration(elements, &b.decl)) &&
-                      SUCCEEDED(device->CreateVertexShader((const DWORD *)vsCode->GetBufferPointer(), &b.vsProg)) &&
-                      SUCCEEDED(device->CreatePixelShader((const DWORD *)psCode->GetBufferPointer(), &b.psProg));
-    if (vsCode)
-        vsCode->Release();
-    if (psCode)
-        psCode->Release();
+    const bool made =
+        benchd3d::MakeShaderPair(device, elements, kWorldVertexShader, kWorldPixelShader, &b.decl, &b.vsProg, &b.psProg);
     if (!made)
     {
         b.failure = "the shader pair could not be made";

@@ -28,6 +28,24 @@ inline ID3DXBuffer *Assemble(const char *source)
     return code;
 }
 
+// The plain side's vertex declaration and shader pair, from shader assembly
+// text; false when any of the three could not be made.
+inline bool MakeShaderPair(IDirect3DDevice9 *device, const D3DVERTEXELEMENT9 *elements, const char *vsSource,
+                           const char *psSource, IDirect3DVertexDeclaration9 **decl, IDirect3DVertexShader9 **vs,
+                           IDirect3DPixelShader9 **ps)
+{
+    ID3DXBuffer *vsCode = Assemble(vsSource);
+    ID3DXBuffer *psCode = Assemble(psSource);
+    const bool made = vsCode && psCode && SUCCEEDED(device->CreateVertexDeclaration(elements, decl)) &&
+                      SUCCEEDED(device->CreateVertexShader((const DWORD *)vsCode->GetBufferPointer(), vs)) &&
+                      SUCCEEDED(device->CreatePixelShader((const DWORD *)psCode->GetBufferPointer(), ps));
+    if (vsCode)
+        vsCode->Release();
+    if (psCode)
+        psCode->Release();
+    return made;
+}
+
 // Draw calls and the triangles they name, counted while a count is on by
 // wrapping the device's two draw entries in its interface table.
 struct DrawCount
