@@ -36,7 +36,24 @@ bool Actor_StateStartOk(Actor *, int) { return true; }
 #define DEFAULT_PAIN Actor_DefaultPain
 #define EMPTY_FINISH Actor_StateFinishEmpty
 
-// Slots: start, finish, suspend, resume, think, touch, pain.
+// Slots: start, finish, suspend, resume, think, touch, pain. The rows that
+// humans and dogs share:
+constexpr ActorStateHandlers kBadPlaceFleeRow = {Actor_BadPlace_Flee_Start, EMPTY_FINISH,  DEFAULT_SUSPEND,
+                                                 DEFAULT_RESUME,            Actor_BadPlace_Flee_Think,
+                                                 DEFAULT_TOUCH,             DEFAULT_PAIN};
+constexpr ActorStateHandlers kDeathRow = {Actor_Death_Start, EMPTY_FINISH,  DEFAULT_SUSPEND, DEFAULT_RESUME,
+                                          Actor_Death_Think, DEFAULT_TOUCH, DEFAULT_PAIN};
+constexpr ActorStateHandlers kPainRow = {Actor_Pain_Start, Actor_Pain_Finish, DEFAULT_SUSPEND, DEFAULT_RESUME,
+                                         Actor_Pain_Think, DEFAULT_TOUCH,     DEFAULT_PAIN};
+constexpr ActorStateHandlers kAnimScriptedRow = {Actor_StateStartOk, Actor_AnimScripted_Finish, DEFAULT_SUSPEND,
+                                                 DEFAULT_RESUME,     Actor_AnimScripted_Think,  DEFAULT_TOUCH,
+                                                 DEFAULT_PAIN};
+constexpr ActorStateHandlers kAnimCustomRow = {Actor_AnimCustom_Start, EMPTY_FINISH,  DEFAULT_SUSPEND, DEFAULT_RESUME,
+                                               Actor_AnimCustom_Think, DEFAULT_TOUCH, DEFAULT_PAIN};
+constexpr ActorStateHandlers kNegotiationRow = {Actor_Negotiation_Start, EMPTY_FINISH,  DEFAULT_SUSPEND,
+                                                DEFAULT_RESUME,          Actor_Negotiation_Think, DEFAULT_TOUCH,
+                                                DEFAULT_PAIN};
+
 const ActorStateHandlers g_humanStateTable[AIS_COUNT] = {
     /* 0 none */ {},
     /* 1 exposed */
@@ -48,27 +65,15 @@ const ActorStateHandlers g_humanStateTable[AIS_COUNT] = {
     /* 3 grenade */
     {Actor_Grenade_Start, Actor_Grenade_Finish, Actor_Grenade_Finish, Actor_Grenade_Resume, Actor_Grenade_Think,
      DEFAULT_TOUCH, DEFAULT_PAIN},
-    /* 4 badplace flee */
-    {Actor_BadPlace_Flee_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_BadPlace_Flee_Think,
-     DEFAULT_TOUCH, DEFAULT_PAIN},
+    /* 4 badplace flee */ kBadPlaceFleeRow,
     /* 5 cover arrival */
     {Actor_CoverArrival_Start, EMPTY_FINISH, DEFAULT_SUSPEND, Actor_CoverArrival_Resume, Actor_CoverArrival_Think,
      DEFAULT_TOUCH, DEFAULT_PAIN},
-    /* 6 death */
-    {Actor_Death_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Death_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 7 pain */
-    {Actor_Pain_Start, Actor_Pain_Finish, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Pain_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 8 animscripted */
-    {Actor_StateStartOk, Actor_AnimScripted_Finish, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_AnimScripted_Think,
-     DEFAULT_TOUCH, DEFAULT_PAIN},
-    /* 9 animcustom */
-    {Actor_AnimCustom_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_AnimCustom_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 10 negotiation */
-    {Actor_Negotiation_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Negotiation_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
+    /* 6 death */ kDeathRow,
+    /* 7 pain */ kPainRow,
+    /* 8 animscripted */ kAnimScriptedRow,
+    /* 9 animcustom */ kAnimCustomRow,
+    /* 10 negotiation */ kNegotiationRow,
 };
 
 // Dogs have no turret, grenade or cover-arrival state; the rest but their
@@ -80,23 +85,11 @@ const ActorStateHandlers g_dogStateTable[AIS_COUNT] = {
      DEFAULT_PAIN},
     /* 2 turret */ {},
     /* 3 grenade */ {},
-    /* 4 badplace flee */
-    {Actor_BadPlace_Flee_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_BadPlace_Flee_Think,
-     DEFAULT_TOUCH, DEFAULT_PAIN},
+    /* 4 badplace flee */ kBadPlaceFleeRow,
     /* 5 cover arrival */ {},
-    /* 6 death */
-    {Actor_Death_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Death_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 7 pain */
-    {Actor_Pain_Start, Actor_Pain_Finish, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Pain_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 8 animscripted */
-    {Actor_StateStartOk, Actor_AnimScripted_Finish, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_AnimScripted_Think,
-     DEFAULT_TOUCH, DEFAULT_PAIN},
-    /* 9 animcustom */
-    {Actor_AnimCustom_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_AnimCustom_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
-    /* 10 negotiation */
-    {Actor_Negotiation_Start, EMPTY_FINISH, DEFAULT_SUSPEND, DEFAULT_RESUME, Actor_Negotiation_Think, DEFAULT_TOUCH,
-     DEFAULT_PAIN},
+    /* 6 death */ kDeathRow,
+    /* 7 pain */ kPainRow,
+    /* 8 animscripted */ kAnimScriptedRow,
+    /* 9 animcustom */ kAnimCustomRow,
+    /* 10 negotiation */ kNegotiationRow,
 };
