@@ -254,6 +254,20 @@ std::string Text(Rgb c)
 class PostShaderTest : public ::testing::Test
 {
 protected:
+    // The renderer and the code zone go with the suite, so that later suites
+    // of the same process start from nothing.
+    static void TearDownTestSuite()
+    {
+        if (r_dx.device)
+        {
+            r_dx.device->EndScene();
+            R_Shutdown(true);
+        }
+        DB_UnloadAllZones();
+        for (const char *name : {"r_fullscreen", "r_customMode", "r_vsync"})
+            Dvar_Reset(Dvar_FindVar(name), DVAR_SOURCE_INTERNAL);
+    }
+
     void SetUp() override
     {
         const char *display = getenv("DISPLAY");

@@ -15,6 +15,7 @@ inline void ScrCompileTest_DevPrint() {}
 inline void ScrCompileTest_SetModel() {}
 inline void ScrCompileTest_DevMethod() {}
 inline void ScrCompileTest_SpawnStruct() {}   // the default game's struct code calls it
+inline void ScrCompileTest_SetFlaggedAnimKnob() {}   // the default game's animation scripts call it
 
 inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developerOnly)
 {
@@ -38,6 +39,8 @@ inline ScrBuiltinFunc ScrCompileTest_Methods(const char **name, int *developerOn
     std::string n = *name;
     if (n == "setmodel")
         return ScrCompileTest_SetModel;
+    if (n == "setflaggedanimknob")
+        return ScrCompileTest_SetFlaggedAnimKnob;
     if (n == "devmethod")
     {
         *developerOnly = 1;
