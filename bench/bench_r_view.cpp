@@ -657,7 +657,10 @@ const char *CompareLevel(LevelBench &b)
     return b.wrong;
 }
 
-void BM_TestLevelViewThroughRB_Draw3DView(benchmark::State &state)
+// One side of the level race: the checked bench, the timed frames, and the
+// side's draw counts.
+template <typename Frame>
+void LevelViewSide(benchmark::State &state, Frame frame, benchd3d::DrawCount LevelBench::*draws)
 {
     LevelBench *b = Level();
     if (!b)
@@ -672,35 +675,23 @@ void BM_TestLevelViewThroughRB_Draw3DView(benchmark::State &state)
         return;
     }
     for (auto _ : state)
-        if (!EngineViewFrame(*b, nullptr))
+        if (!frame(*b, nullptr))
             state.SkipWithError("the render target could not be read back");
-    state.counters["draws"] = b->engineDraws.draws;
-    state.counters["triangles"] = (double)b->engineDraws.triangles;
+    state.counters["draws"] = (b->*draws).draws;
+    state.counters["triangles"] = (double)(b->*draws).triangles;
     state.counters["surfaces"] = (double)b->surfaces.size();
+}
+
+void BM_TestLevelViewThroughRB_Draw3DView(benchmark::State &state)
+{
+    LevelViewSide(state, EngineViewFrame, &LevelBench::engineDraws);
 }
 BENCHMARK(BM_TestLevelViewThroughRB_Draw3DView)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_TestLevelViewPlainD3D9(benchmark::State &state)
 {
-    LevelBench *b = Level();
-    if (!b)
-    {
-        state.SkipWithError(LevelState().failure);
-        return;
-    }
-    const char *wrong = CompareLevel(*b);
-    if (*wrong)
-    {
-        state.SkipWithError(wrong);
-        return;
-    }
-    for (auto _ : state)
-        if (!PlainViewFrame(*b, nullptr))
-            state.SkipWithError("the render target could not be read back");
+    LevelViewSide(state, PlainViewFrame, &LevelBench::plainDraws);
     RestoreRendererStreams();
-    state.counters["draws"] = b->plainDraws.draws;
-    state.counters["triangles"] = (double)b->plainDraws.triangles;
-    state.counters["surfaces"] = (double)b->surfaces.size();
 }
 BENCHMARK(BM_TestLevelViewPlainD3D9)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }   // namespace
