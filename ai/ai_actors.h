@@ -79,6 +79,13 @@ enum ActorSpecies
     ACTOR_SPECIES_ALL = 2,   // a filter, never an actor's own
 };
 bool Actor_IsAlive(const Actor *actor);
+// The entity method "animscripted" pushes the animscripted state (when the
+// state machine allows it) and ends the running animation script;
+// "stopanimscripted" pops that state when it is the current one.
+void Actor_BeginAnimScripted(Actor *actor);
+void Actor_EndAnimScripted(Actor *actor);
+// "animrelative": the actor follows its scripted animation relative to the start.
+void Actor_SetPointRelativeAnimMode(Actor *actor);
 bool Actor_IsMarkedForDelayedDeath(const Actor *actor);
 int Actor_GetSpecies(const Actor *actor);
 

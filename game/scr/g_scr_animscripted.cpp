@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 
+#include "ai/ai.h"
 #include "animation/animation.h"
 #include "collision/collision.h"
 #include "core/core.h"
@@ -428,15 +429,98 @@ void G_StopAnimScripted(GameEntity *ent)
     G_FreeAnimScripted(ent);
 }
 
-// Stand-in: actors play scripted animations as other entities do until the AI's hand-off to its animation scripts
-// exists.
+namespace
+{
+// An actor that is dead cannot play one; the error names it.
+bool RefuseDeadActor(const GameEntity *ent)
+{
+    if (!ent->actor || Actor_IsAlive(ent->actor))
+        return false;
+    static const char *const teamNames[] = {"free", "axis", "allies", "neutral", "dead"};
+    const int team = ent->sentient ? ent->sentient->team : 0;
+    const char *targetname = ent->targetname ? Scr_StringFromId(ent->targetname, kInst) : "<undefined>";
+    Scr_Error(kInst,
+              va("tried to play a scripted animation on a dead AI; entity %i team %s origin %g %g %g targetname %s "
+                 "classname %s\n",
+                 ent->s.number, (team >= 0 && team <= 4) ? teamNames[team] : "free", ent->currentOrigin.x,
+                 ent->currentOrigin.y, ent->currentOrigin.z, targetname,
+                 ent->classname ? Scr_StringFromId(ent->classname, kInst) : ""),
+              false);
+    return true;
+}
+
+// An actor is handed to its animscripted state, and the scripted
+// animation's start runs as the "scripted" script's "init" thread with the
+// method's own arguments.
+void HandOffToActor(GameEntity *ent, const ScriptedArgs &args)
+{
+    Actor_BeginAnimScripted(ent->actor);
+    if (AnimScriptedState *state = StateOf(ent))
+    {
+        if (state->anim)
+        {
+            XAnimTree *tree = G_GetEntAnimTree(ent);
+            G_DumpAnimCommand("animscripted", ent, tree, state->anim, -1, 1.0f, 0.2f, 1.0f);
+            G_StoreAnimCommand(state->anim, ANIMCMD_SET, ent, tree, 0, 1.0f, 0.2f, 1.0f, ANIMCMD_FLAG_FULL);
+            if (DObj *obj = Com_GetServerDObj(ent->s.number))
+                XAnimSetGoalWeight(obj, state->anim, 1.0f, 0.2f, 1.0f, 0, 0, false);
+            G_FlagAnimsChanged(ent);
+        }
+    }
+    // Every argument is read before the thread's are pushed: pushing moves
+    // the method's own.
+    const unsigned count = Scr_GetNumParam(kInst);
+    const uint32_t anim = Scr_GetAnim(3, args.tree);
+    const uint32_t root = count > 5 ? Scr_GetAnim(5, args.tree) : 0;
+    if (count > 5)
+        Scr_AddAnimation(root);
+    else
+        Scr_AddUndefined(kInst);
+    if (count > 4)
+        Scr_AddString(kInst, args.deathplant ? "deathplant" : "normal");
+    else
+        Scr_AddUndefined(kInst);
+    Scr_AddAnimation(anim);
+    Scr_AddVector(kInst, args.angles.x, args.angles.y, args.angles.z);
+    Scr_AddVector(kInst, args.origin.x, args.origin.y, args.origin.z);
+    Scr_AddConstString(kInst, args.notifyName);
+    Scr_FreeThread(Scr_ExecEntityThread(kInst, ent->s.number, g_scr_data.scriptedInit, 6, 0), kInst);
+}
+} // namespace
+
 void ScrCmd_AnimScripted(scr_entref_t entref)
 {
     ScriptedArgs args;
     if (!ReadScriptedArgs(entref, 7, "Incorrect number of parameters for animscripted command", &args))
         return;
-    G_StartAnimScripted(args.ent, args.origin, args.angles, args.anim, args.root, args.notifyName, args.deathplant);
+    if (RefuseDeadActor(args.ent))
+        return;
+    if (args.ent->actor)
+        HandOffToActor(args.ent, args);
+    else
+        G_StartAnimScripted(args.ent, args.origin, args.angles, args.anim, args.root, args.notifyName,
+                            args.deathplant);
     LinkPlaybackToParent(args.ent);
+}
+
+// The actor's own start of a scripted animation (the "scripted" script's
+// init calls it): the animation is placed at once, with no state pushed.
+void ActorCmd_StartScriptedAnim(scr_entref_t entref)
+{
+    GameEntity *ent = GScr_EntityForRef(entref);
+    if (!ent)
+        return;
+    if (!ent->actor)
+    {
+        Scr_ObjectError(kInst, "not an actor");
+        return;
+    }
+    ScriptedArgs args;
+    if (!ReadScriptedArgs(entref, 7, "Incorrect number of parameters for animscripted command", &args))
+        return;
+    if (RefuseDeadActor(args.ent))
+        return;
+    G_StartAnimScripted(args.ent, args.origin, args.angles, args.anim, args.root, args.notifyName, args.deathplant);
 }
 
 void ScrCmd_AnimRelative(scr_entref_t entref)
@@ -444,13 +528,21 @@ void ScrCmd_AnimRelative(scr_entref_t entref)
     ScriptedArgs args;
     if (!ReadScriptedArgs(entref, 6, "Incorrect number of parameters for ScrCmd_animrelative command", &args))
         return;
+    if (RefuseDeadActor(args.ent))
+        return;
     G_StartAnimScripted(args.ent, args.origin, args.angles, args.anim, args.root, args.notifyName, args.deathplant);
+    if (args.ent->actor)
+        Actor_SetPointRelativeAnimMode(args.ent->actor);
 }
 
 void ScrCmd_StopAnimScripted(scr_entref_t entref)
 {
     if (GameEntity *ent = GScr_EntityForRef(entref))
+    {
+        if (ent->actor)
+            Actor_EndAnimScripted(ent->actor);
         G_StopAnimScripted(ent);
+    }
 }
 
 void GScr_GetStartOrigin()

@@ -373,4 +373,37 @@ TEST_F(ActorScriptStateTest, AnimScriptedLetsGoOfTheNodeUnlessToldToKeepIt)
         Path_RelinquishNode(&sentient, 0);
     }
 }
+
+// The entity method "animscripted" hands the actor over: the animscripted
+// state is pushed and the running animation script ends; "stopanimscripted"
+// pops the state only while it is the current one.
+TEST_F(ActorScriptStateTest, TheAnimScriptedMethodsPushAndPopTheScriptedState)
+{
+    g_hold = true;
+    s_actor.customAnimScript.func = (int)HandleOf("custom_script");
+    ASSERT_EQ(1, Actor_PushState(&s_actor, AIS_ANIMCUSTOM));
+    Think();
+    ASSERT_EQ("1 9", Stack());
+    Scripts();
+    Actor_BeginAnimScripted(&s_actor);
+    EXPECT_EQ("killanimscript 1000\n", Scripts());
+    EXPECT_EQ(AIS_ANIMSCRIPTED, s_actor.queuedStack[s_actor.queuedLevel]);
+    Actor_ApplyTransitions(&s_actor);
+    EXPECT_EQ("1 8", Stack()) << "animcustom gives way to animscripted";
+
+    Actor_EndAnimScripted(&s_actor);
+    Actor_ApplyTransitions(&s_actor);
+    EXPECT_EQ("1", Stack());
+    Actor_EndAnimScripted(&s_actor);   // no longer current: nothing to pop
+    EXPECT_EQ(0, s_actor.transitionCount);
+
+    // A push the state machine refuses (animscripted over animscripted)
+    // leaves the animation script running.
+    s_actor.stateStack[1] = s_actor.queuedStack[1] = AIS_ANIMSCRIPTED;
+    s_actor.stateLevel = s_actor.queuedLevel = 1;
+    Scripts();
+    Actor_BeginAnimScripted(&s_actor);
+    EXPECT_EQ("", Scripts());
+    EXPECT_EQ(1, s_actor.queuedLevel);
+}
 }   // namespace

@@ -1891,6 +1891,7 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     size_t at = 0;
     for (const char *step : {"aitype axis_soldier: main, entity", "init ", "fovcosine 0.5",
+                             "animscripted, a_scripted 1 script scripted", "stopanimscripted",
                              "hurt, health 60 script pain", "killed, script death", "body removed"})
     {
         const size_t found = log.find(step, at);

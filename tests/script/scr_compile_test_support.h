@@ -16,6 +16,8 @@ inline void ScrCompileTest_SetModel() {}
 inline void ScrCompileTest_DevMethod() {}
 inline void ScrCompileTest_SpawnStruct() {}   // the default game's struct code calls it
 inline void ScrCompileTest_SetFlaggedAnimKnob() {}   // the default game's animation scripts call it
+inline void ScrCompileTest_StartScriptedAnim() {}    // and the "scripted" script's init
+inline void ScrCompileTest_IsDefined() {}
 
 inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developerOnly)
 {
@@ -26,6 +28,8 @@ inline ScrBuiltinFunc ScrCompileTest_Functions(const char **name, int *developer
         return ScrCompileTest_Print2;
     if (n == "spawnstruct")
         return ScrCompileTest_SpawnStruct;
+    if (n == "isdefined")
+        return ScrCompileTest_IsDefined;
     if (n == "devprint")
     {
         *developerOnly = 1;
@@ -41,6 +45,8 @@ inline ScrBuiltinFunc ScrCompileTest_Methods(const char **name, int *developerOn
         return ScrCompileTest_SetModel;
     if (n == "setflaggedanimknob")
         return ScrCompileTest_SetFlaggedAnimKnob;
+    if (n == "startscriptedanim")
+        return ScrCompileTest_StartScriptedAnim;
     if (n == "devmethod")
     {
         *developerOnly = 1;

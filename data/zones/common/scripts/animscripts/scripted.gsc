@@ -1,5 +1,6 @@
 // The animation script of an actor under level script control; "init"
-// prepares an actor before its first scripted animation.
+// starts the scripted animation that the level's "animscripted" asked for
+// (the actor's state machine has been handed the actor already).
 #include animscripts\utility;
 
 main()
@@ -10,7 +11,13 @@ main()
 	end_script();
 }
 
-init()
+init(notifyname, origin, angles, animation, mode, root)
 {
 	self.a_scripted = true;
+	if (isdefined(root))
+		self startscriptedanim(notifyname, origin, angles, animation, mode, root);
+	else if (isdefined(mode))
+		self startscriptedanim(notifyname, origin, angles, animation, mode);
+	else
+		self startscriptedanim(notifyname, origin, angles, animation);
 }

@@ -325,6 +325,8 @@ soldiers()
 	}
 	if (soldiers.size == 0)
 		return;
+	if (soldiers.size > 1)
+		level thread scripted_soldier(soldiers[1]);
 	wait 0.5;
 	victim = soldiers[0];
 	victim thread watch_soldier();
@@ -355,4 +357,19 @@ watch_soldier()
 		self waittill("damage", amount);
 		println("proving_ground: soldier " + number + " damage " + amount + ", health " + self.health);
 	}
+}
+
+#using_animtree("generic_human");
+
+// The second soldier plays a scripted animation: its state machine takes it
+// over, and the "scripted" animation script's init starts the animation.
+scripted_soldier(s)
+{
+	number = s getentitynumber();
+	s animscripted("pg_scripted", s.origin, s.angles, %pain_front);
+	wait 0.2;
+	println("proving_ground: soldier " + number + " animscripted, a_scripted " + s.a_scripted + " script " + s.a_script);
+	s stopanimscripted();
+	wait 0.2;
+	println("proving_ground: soldier " + number + " stopanimscripted");
 }
