@@ -11,7 +11,7 @@
 
 #include "ai/ai_actor_local.h"
 #include "ai/ai_state_seams.h"
-#include "game/g_local.h"
+#include "game/game.h"
 #include "script/script.h"
 
 namespace

@@ -8,7 +8,7 @@
 // The records come from one pool whose record 0 heads the free list.
 #include "ai/ai_path_local.h"
 
-#include "game/g_local.h"
+#include "game/game.h"
 #include "script/script.h"
 #include "server/server.h"
 
@@ -186,7 +186,8 @@ void Path_DisconnectPathsForEntity(GameEntity *ent)
 void Path_DisconnectPathsForAllEntities()
 {
     const int wanted = FL_DISCONNECTED_PATHS | FL_PATHS_CONNECTED;
-    for (int i = 0; i < level.num_entities && i < MAX_GENTITIES; ++i)
+    const int count = G_EntityCount();
+    for (int i = 0; i < count && i < MAX_GENTITIES; ++i)
     {
         GameEntity *ent = &g_entities[i];
         if (ent->inUse && (ent->flags & wanted) == wanted)

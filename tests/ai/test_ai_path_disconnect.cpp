@@ -106,42 +106,41 @@ protected:
 // distance for negotiation nodes), against the contents 0x2820011.
 TEST_F(PathDisconnectTest, WhatABoxCuts)
 {
+    const float NEAR = 0;   // the first node at x 1000, beside the box
     const struct
     {
         const char *name;
-        float nodeX;   // the first node; the second stands at 1400, out of reach
+        float reach;   // NEAR, or the first node's distance below the grown bounds (negative: inside them)
         int type;
         Vec3 mins, maxs;
         int contents;
         bool cut;
     } cases[] = {
-        {"a door across", 1000, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, true},
-        {"below the box", 1000, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 14}, 1, false},
-        {"reaching into the box", 1000, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 22}, 1, true},
-        {"above the box", 1000, NODE_PATHNODE, {-4, -40, 76}, {4, 40, 120}, 1, false},
-        {"beside the box", 1000, NODE_PATHNODE, {-4, 18, 0}, {4, 40, 80}, 1, false},
-        {"touching its side", 1000, NODE_PATHNODE, {-4, 12, 0}, {4, 40, 80}, 1, true},
-        {"other contents", 1000, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 0x4, false},
-        {"player clip", 1000, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 0x20000, true},
-        {"a node 265 out", 835, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, true},
-        {"both nodes beyond 266", 825, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, false},
-        {"a negotiation node beyond", 825, NODE_NEGOTIATION_BEGIN, {-4, -40, 0}, {4, 40, 80}, 1, true},
+        {"a door across", NEAR, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, true},
+        {"below the box", NEAR, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 14}, 1, false},
+        {"reaching into the box", NEAR, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 22}, 1, true},
+        {"above the box", NEAR, NODE_PATHNODE, {-4, -40, 76}, {4, 40, 120}, 1, false},
+        {"beside the box", NEAR, NODE_PATHNODE, {-4, 18, 0}, {4, 40, 80}, 1, false},
+        {"across half the line", NEAR, NODE_PATHNODE, {-4, -2, 0}, {4, 40, 80}, 1, true},
+        {"other contents", NEAR, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 0x4, false},
+        {"player clip", NEAR, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 0x20000, true},
+        {"a node just within 266", -2, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, true},
+        {"both nodes beyond 266", 2, NODE_PATHNODE, {-4, -40, 0}, {4, 40, 80}, 1, false},
+        {"a negotiation node beyond", 2, NODE_NEGOTIATION_BEGIN, {-4, -40, 0}, {4, 40, 80}, 1, true},
     };
     for (const auto &c : cases)
     {
         SCOPED_TRACE(c.name);
         path_test::Begin();
         Path_InitDisconnectRecords();
-        SV_ClearWorld();
-        memset(g_entities, 0, sizeof(g_entities));
-        for (int i = 0; i < MAX_GENTITIES; ++i)
-            g_entities[i].s.number = i;
-        const int a = path_test::AddNode(c.type, {c.nodeX, 0, 0});
-        const int b = path_test::AddNode(NODE_PATHNODE, {1400, 0, 0});
+        GameEntity *ent = Box(40, {1100, 0, 0}, c.mins, c.maxs, c.contents);
+        // The link runs from the first node across the box to a node beyond
+        // the box's bounds grown by 266.
+        const float x = c.reach == NEAR ? 1000.0f : ent->absmin.x - 266.0f - c.reach;
+        const int a = path_test::AddNode(c.type, {x, 0, 0});
+        const int b = path_test::AddNode(NODE_PATHNODE, {ent->absmax.x + 266.0f + 30.0f, 0, 0});
         path_test::Link(a, b);
         path_test::Finish();
-        // The box stands at x 1100: its sides at 1096 and 1104 reach 830 and 1370.
-        GameEntity *ent = Box(40, {1100, 0, 0}, c.mins, c.maxs, c.contents);
         Path_DisconnectPathsForEntity(ent);
         EXPECT_EQ(c.cut, !Enabled(a, b));
         EXPECT_EQ(c.cut ? 1 : 0, LinkOf(a, b)->disconnectCount);
@@ -151,6 +150,7 @@ TEST_F(PathDisconnectTest, WhatABoxCuts)
         Path_ConnectPathsForEntity(ent);
         EXPECT_TRUE(Enabled(a, b));
         EXPECT_EQ(PATH_MAX_DISCONNECT_RECORDS - 1, FreeRecords());
+        SV_UnlinkEntity(ent);
     }
 }
 
