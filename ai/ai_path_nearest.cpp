@@ -66,7 +66,8 @@ PathNode *Path_NearestNode(const Vec3 &point, PathNodeCandidate *list, int capac
     int count = Path_NodesInRadius(centre, list, capacity, typeMask, radius, height);
     if (outCount)
         *outCount = count;
-    std::sort(list, list + count, LinkedFirstThenNearer);
+    // A merge sort stays inside the list even when a damaged origin makes a distance not a number.
+    std::stable_sort(list, list + count, LinkedFirstThenNearer);
 
     PathNode *setAside[PATH_NEAREST_MAX_CANDIDATES];
     int setAsideCount = 0;
