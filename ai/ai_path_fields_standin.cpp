@@ -38,17 +38,6 @@ int Path_FieldNodeIndex(const PathNode *node)
     return (int)(offset / g_nodeStride);
 }
 
-PathNode *Scr_GetPathnode(unsigned index)
-{
-    ScrEntRef ref;
-    if (!G_GetClassObjectParam(index, SCR_CLASS_PATHNODE_OBJECT, &ref) || ref.entnum >= g_nodeCount)
-    {
-        Scr_ParamError(index, SCRIPTINSTANCE_SERVER, "not a pathnode");
-        return nullptr;
-    }
-    return reinterpret_cast<PathNode *>(g_nodeBase + ref.entnum * g_nodeStride);
-}
-
 void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex)
 {
     g_fieldSeamLastCall =

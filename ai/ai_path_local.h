@@ -9,3 +9,62 @@ inline uint32_t Path_SpawnedNodeCount()
 {
     return g_pathLevel.spawnedNodeCount;
 }
+
+// ---- Node spawning and level set-up ----
+// normalize360: the yaw in [0, 360).
+float Path_NormalizeYaw(float yaw);
+// The node's forward (cosine and sine of its yaw).
+void Path_ComputeForward(PathNode *node);
+// Whether the key names a node script field (case ignored): those keys fill
+// the node record, every other key becomes a script variable of the node.
+bool Path_IsNodeFieldName(const char *key);
+// Whether the level's content comes from fast files ("useFastFile").
+bool Path_UsingFastFiles();
+
+// ---- Searches ----
+// One search over the graph: the common best-first loop with the variant's
+// goal test, estimate and node filter. The request wrappers fill it.
+enum PathSearchVariant
+{
+    PATH_SEARCH_TO_NODE,
+    PATH_SEARCH_TO_NODE_INSIDE_PLANES,
+    PATH_SEARCH_AWAY,
+    PATH_SEARCH_AWAY_INSIDE_PLANES,
+    PATH_SEARCH_GOAL_AREA,
+    PATH_SEARCH_GOAL_AREA_INSIDE_PLANES,
+    PATH_SEARCH_TO_NODE_CLOSEST,
+    PATH_SEARCH_VISIBLE_NODE,
+    PATH_SEARCH_FLOOD,
+    PATH_SEARCH_DIRECT,
+};
+enum
+{
+    PATH_MAX_HALF_PLANES = 5,   // four lines of fire and the extra plane of an away request
+};
+struct PathSearch
+{
+    int variant;
+    int team;                       // whose bad-place counts close links
+    bool ignoreBadPlaces;           // goal-node searches only
+    PathNode *startNode;
+    PathNode *goalNode;             // goal-node, closest and direct searches
+    Vec3 goalPos;                   // what the estimate measures to
+    bool hasGoalPos;                // false: the latest search goal reads 0, 0, 0
+    Vec3 startPos;                  // the overlap record: start position and penalty per user
+    float negotiationPenalty;
+    const PathHalfPlane *planes;
+    int planeCount;
+    Vec3 point;                     // away searches
+    float radius;
+    const ActorGoal *goal;          // goal-area searches
+    float distanceSquared;
+    int visibleNode;                // goal-area and visible-node searches
+    PathFloodResult *flood;
+    float normal[2];                // direct search: the reference line
+    float offset;
+    PathNode *fallback;             // away: the farthest node expanded; closest: the nearest to the goal
+    float fallbackDistSq;
+};
+// The node at which the search stopped, or null when the open list ran empty.
+PathNode *Path_Search(PathSearch *search);
+bool Path_InsidePlanes(const Vec3 &origin, const PathHalfPlane *planes, int planeCount);

@@ -4,6 +4,7 @@
 #include "ai/ai_path_local.h"
 
 #include <algorithm>
+#include <float.h>
 #include <math.h>
 
 #include "game/game.h"
@@ -66,6 +67,10 @@ PathNode *Path_NearestNode(const Vec3 &point, PathNodeCandidate *list, int capac
     int count = Path_NodesInRadius(centre, list, capacity, typeMask, radius, height);
     if (outCount)
         *outCount = count;
+    // A damaged origin can make a distance not a number, which no sort may meet: it sorts last.
+    for (int i = 0; i < count; ++i)
+        if (!(list[i].distSq >= 0.0f))
+            list[i].distSq = FLT_MAX;
     std::sort(list, list + count, LinkedFirstThenNearer);
 
     PathNode *setAside[PATH_NEAREST_MAX_CANDIDATES];

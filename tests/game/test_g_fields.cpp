@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "game/g_local.h"
 #include "server/server.h"
 #include "server/sv_local.h"
@@ -64,7 +65,7 @@ ScrBuiltinFunc FieldFunctions(const char **name, int *developer)
 // Records of the test's own that the stand-ins of later parts index.
 struct TestNode
 {
-    int spare[3];
+    uint8_t bytes[sizeof(PathNode)];   // the level's node array is made of them
 };
 TestNode g_nodes[4];
 struct TestSentient
@@ -86,6 +87,8 @@ PathNode *NodeAt(int i)
 class GFieldsTest : public VmTest
 {
 protected:
+    PathNode *savedNodes = nullptr;
+    uint32_t savedSpawned = 0;
     void SetUp() override
     {
         VmTest::SetUp();
@@ -99,6 +102,10 @@ protected:
         EntHandle_Init();
         EntHandle_ClearSentientLists();
         Path_SetNodesForFields(NodeAt(0), sizeof(TestNode), 4);
+        savedNodes = g_path.nodes;
+        savedSpawned = g_pathLevel.spawnedNodeCount;
+        g_path.nodes = NodeAt(0);
+        g_pathLevel.spawnedNodeCount = 4;
         Path_SetFieldNamesForFields(kNodeFieldNames, 2);
         Sentient_SetPoolForFields(SentientAt(0), sizeof(TestSentient), 3);
         memset(g_hudelems, 0, sizeof(g_hudelems));
@@ -109,6 +116,8 @@ protected:
         EndScripts();
         Scr_SetFieldHandlers(kInst, {});
         Path_SetNodesForFields(nullptr, 0, 0);
+        g_path.nodes = savedNodes;
+        g_pathLevel.spawnedNodeCount = savedSpawned;
         Path_SetFieldNamesForFields(nullptr, 0);
         Sentient_SetPoolForFields(nullptr, 0, 0);
         SV_ClearServer();
