@@ -367,8 +367,20 @@ bool Path_BuildFromSearch(ActorPath *path, PathNode *startNode, PathNode *endNod
 
 // ---- Script built-ins and debug views ----
 void Path_AddScriptFields();
-void Scr_GetPathnodeField(PathNode *node, int fieldIndex);
+// The field of that index of the node of that number, pushed; nothing for
+// a number past the spawned nodes or an index past the table.
+void Scr_GetPathnodeField(unsigned nodeIndex, int fieldIndex);
+const char *Path_GetScriptFieldName(int fieldIndex);   // "" past the table
 void G_SetPathnodeScriptVariable(PathNode *node, const char *key, const char *value);
 void Path_ReleaseNodeScriptObjects();
 void Path_DrawDebug();
 void Path_RegisterDvars();
+// The node built-ins of the game's function table.
+void GScr_GetNode();
+void GScr_GetNodeArray();
+void GScr_GetAllNodes();
+void GScr_SetNodePriority();
+void GScr_IsNodeOccupied();
+void GScr_SetTurretNode();
+void GScr_UnsetTurretNode();
+void GScr_FindPath();

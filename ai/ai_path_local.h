@@ -9,3 +9,23 @@ inline uint32_t Path_SpawnedNodeCount()
 {
     return g_pathLevel.spawnedNodeCount;
 }
+
+// ---- Script fields, built-ins and debug views ----
+// One row of the node field table; a row with a getter reads through it,
+// any other through the typed read at its offset.
+struct PathNodeScriptField
+{
+    const char *name;
+    int ofs;    // byte offset in PathNode
+    int type;   // GameFieldType
+    void (*getter)(PathNode *node);
+};
+enum
+{
+    PATH_NODE_FIELD_COUNT = 11,
+};
+// The row named so (case ignored), null when none.
+const PathNodeScriptField *Path_FindScriptField(const char *name);
+// The scratch path of the built-in "findpath" and of the find-path tool.
+ActorPath *Path_ScriptScratchPath();
+void Path_ClearScriptScratchPath();   // each level start

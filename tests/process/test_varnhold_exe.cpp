@@ -1905,3 +1905,40 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
         return count;
     }()) << "each soldier's main";
 }
+
+// The README's path run: with "scr_proving_ground_paths" 1 the level script
+// reports the node count, the first cover node's fields and which routes
+// exist, and "findpath" tells each route's corner count; the level's zone
+// and the loose files give the same lines.
+TEST(VarnholdExe, TheReadmesPathRunGivesTheSameRoutesFromZoneAndLooseFiles)
+{
+    std::string lines[2];
+    for (int fastFile = 0; fastFile < 2; ++fastFile)
+    {
+        SCOPED_TRACE(fastFile ? "zone" : "loose files");
+        std::string dir = MakeRunFolder(fastFile ? "paths_zone" : "paths_loose");
+        RunResult r = RunVarnhold(dir, std::string("allowdupe +set developer 1 +set developer_script 1 +set logfile 1 ") +
+                                           "+set useFastFile " + (fastFile ? "1" : "0") +
+                                           " +set scr_proving_ground_paths 1 +set leave \"wait 100;quit\" "
+                                           "+devmap proving_ground +vstr leave");
+        EXPECT_EQ(r.exitCode, 0u) << r.output;
+        std::string log = ReadFile(dir + "\\main\\console.log");
+        log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+        EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+        // The path lines in order, each cut at its end of line.
+        for (const char *marker : {"proving_ground: paths, ", "proving_ground: cover node ", "findpath ("})
+        {
+            for (size_t p = log.find(marker); p != std::string::npos; p = log.find(marker, p + 1))
+                lines[fastFile] += log.substr(p, log.find('\n', p) - p) + "\n";
+        }
+        const size_t count = log.find("proving_ground: paths, ");
+        ASSERT_NE(count, std::string::npos) << log;
+        const int nodes = atoi(log.c_str() + count + strlen("proving_ground: paths, "));
+        EXPECT_GE(nodes, 15) << log;
+        EXPECT_LE(nodes, 30) << log;
+        EXPECT_NE(log.find("proving_ground: cover node "), std::string::npos) << log;
+        EXPECT_NE(log.find(" corners"), std::string::npos) << log;
+        EXPECT_NE(log.find("proving_ground: findpath from nowhere 0"), std::string::npos) << log;
+    }
+    EXPECT_EQ(lines[0], lines[1]);
+}
