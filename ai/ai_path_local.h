@@ -10,6 +10,17 @@ inline uint32_t Path_SpawnedNodeCount()
     return g_pathLevel.spawnedNodeCount;
 }
 
+// ---- Node spawning and level set-up ----
+// normalize360: the yaw in [0, 360).
+float Path_NormalizeYaw(float yaw);
+// The node's forward (cosine and sine of its yaw).
+void Path_ComputeForward(PathNode *node);
+// Whether the key names a node script field (case ignored): those keys fill
+// the node record, every other key becomes a script variable of the node.
+bool Path_IsNodeFieldName(const char *key);
+// Whether the level's content comes from fast files ("useFastFile").
+bool Path_UsingFastFiles();
+
 // ---- Script fields, built-ins and debug views ----
 // One row of the node field table; a row with a getter reads through it,
 // any other through the typed read at its offset.

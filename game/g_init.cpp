@@ -4,6 +4,7 @@
 // level held.
 #include <string.h>
 
+#include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -103,7 +104,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
-    Path_ResetLevelState();
+    Path_InitLevel(restart);
 
     SaveGame *save = nullptr;
     if (loadingSave)
@@ -182,11 +183,17 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     G_ResetWorldObjectsForLevel();
     DynEntSv_InitEntities();
     if (!restart)
-        Path_UpdateLinksFromEntities();
+    {
+        // The nodes a fast file brought start the level as stored.
+        for (uint32_t i = 0; i < g_path.nodeCount; ++i)
+            Path_ResetNodeDynamicState(&g_path.nodes[i]);
+        Path_ResetLinks();
+        Path_InitBaseNodes();
+    }
     G_SpawnEntitiesFromString();
     G_CheckPlayerStart();
     if (!restart && !G_UsingFastFiles())
-        Path_UpdateLinksFromEntities();
+        Path_InitBaseNodes();
     G_SetupSpawnersAndVehicles();
 
     G_MarkRegisteredWeaponsChanged();

@@ -64,6 +64,7 @@ struct Sentient
     uint8_t inUse;
     int nextNodeCheckTime;   // ms
     uint8_t inmeleecharge;
+    PathNode *friendlyChainNode;   // the node of the friendly chain the sentient is on
 };
 
 extern Sentient g_sentients[SENTIENT_POOL_SIZE];

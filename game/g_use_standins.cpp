@@ -26,12 +26,6 @@ int ActorSlot(const Actor *actor)
     return actor && slot >= 0 && slot < USE_STANDIN_ACTORS ? slot : -1;
 }
 
-int SentientSlot(const Sentient *sentient)
-{
-    const int slot = (int)(sentient - g_sentients);
-    return sentient && slot >= 0 && slot < USE_STANDIN_SENTIENTS ? slot : -1;
-}
-
 bool ValidEnt(const GameEntity *ent)
 {
     return ent && ent->s.number >= 0 && ent->s.number < MAX_GENTITIES;
@@ -150,19 +144,6 @@ int Actor_GetNodeUseCount(const Actor *actor)
 {
     const int slot = ActorSlot(actor);
     return slot < 0 ? 0 : g_useStandins.actorNodeUseCount[slot];
-}
-
-void Sentient_SetFriendlyChain(Sentient *sentient, PathNode *node)
-{
-    const int slot = SentientSlot(sentient);
-    if (slot >= 0)
-        g_useStandins.friendlyChain[slot] = node;
-}
-
-PathNode *Sentient_GetFriendlyChain(const Sentient *sentient)
-{
-    const int slot = SentientSlot(sentient);
-    return slot < 0 ? nullptr : g_useStandins.friendlyChain[slot];
 }
 
 void Path_DisconnectPathsForEntity(GameEntity *ent)

@@ -292,6 +292,7 @@ int G_DObjGetWorldTagPos(GameEntity *ent, ScrStringId tagName, Vec3 *out);
 #include "game/weapon/g_weapon_models.h"
 #include "game/weapon/g_turret_spawn.h"
 #include "game/spawn/g_simple_spawns.h"
+#include "game/spawn/g_spawn_var_list.h"
 #include "game/scr/g_scr_load.h"
 #include "game/g_trace.h"
 #include "game/client/g_pmove_callbacks.h"

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "game/g_local.h"
 #include "server/server.h"
 #include "server/sv_local.h"
