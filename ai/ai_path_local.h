@@ -40,3 +40,51 @@ const PathNodeScriptField *Path_FindScriptField(const char *name);
 // The scratch path of the built-in "findpath" and of the find-path tool.
 ActorPath *Path_ScriptScratchPath();
 void Path_ClearScriptScratchPath();   // each level start
+
+// ---- Searches ----
+// One search over the graph: the common best-first loop with the variant's
+// goal test, estimate and node filter. The request wrappers fill it.
+enum PathSearchVariant
+{
+    PATH_SEARCH_TO_NODE,
+    PATH_SEARCH_TO_NODE_INSIDE_PLANES,
+    PATH_SEARCH_AWAY,
+    PATH_SEARCH_AWAY_INSIDE_PLANES,
+    PATH_SEARCH_GOAL_AREA,
+    PATH_SEARCH_GOAL_AREA_INSIDE_PLANES,
+    PATH_SEARCH_TO_NODE_CLOSEST,
+    PATH_SEARCH_VISIBLE_NODE,
+    PATH_SEARCH_FLOOD,
+    PATH_SEARCH_DIRECT,
+};
+enum
+{
+    PATH_MAX_HALF_PLANES = 5,   // four lines of fire and the extra plane of an away request
+};
+struct PathSearch
+{
+    int variant;
+    int team;                       // whose bad-place counts close links
+    bool ignoreBadPlaces;           // goal-node searches only
+    PathNode *startNode;
+    PathNode *goalNode;             // goal-node, closest and direct searches
+    Vec3 goalPos;                   // what the estimate measures to
+    bool hasGoalPos;                // false: the latest search goal reads 0, 0, 0
+    Vec3 startPos;                  // the overlap record: start position and penalty per user
+    float negotiationPenalty;
+    const PathHalfPlane *planes;
+    int planeCount;
+    Vec3 point;                     // away searches
+    float radius;
+    const ActorGoal *goal;          // goal-area searches
+    float distanceSquared;
+    int visibleNode;                // goal-area and visible-node searches
+    PathFloodResult *flood;
+    float normal[2];                // direct search: the reference line
+    float offset;
+    PathNode *fallback;             // away: the farthest node expanded; closest: the nearest to the goal
+    float fallbackDistSq;
+};
+// The node at which the search stopped, or null when the open list ran empty.
+PathNode *Path_Search(PathSearch *search);
+bool Path_InsidePlanes(const Vec3 &origin, const PathHalfPlane *planes, int planeCount);
