@@ -1979,6 +1979,7 @@ TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
                                      << " prints the built graph\ncompiled:\n"
                                      << Hex(compiled) << "\nbuilt:\n"
                                      << Hex(rebuilt);
+}
 
 // The README's path run: with "scr_proving_ground_paths" 1 the level script
 // reports the node count, the first cover node's fields and which routes
