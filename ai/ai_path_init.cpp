@@ -26,9 +26,9 @@ enum
 // The graph a damaged or missing zone graph leaves: room for nodes, none used.
 PathNode s_noNodes[PATH_MAX_NODES];
 PathBaseNode s_noBaseNodes[PATH_MAX_NODES];
-// The zone record installed last, so that the level start does not install
-// it again after its nodes were spawned.
-const PathData *s_installedZoneGraph;
+// The nodes of the zone graph installed last (compared, never read), so
+// that the level start does not install it again after its nodes spawned.
+const PathNode *s_installedZoneNodes;
 
 void DefaultExit()
 {
@@ -183,7 +183,7 @@ void ClearZoneGraph(const char *reason)
     g_pathLevel.links = nullptr;
     g_pathLevel.totalLinkCount = 0;
     g_pathLevel.fromFastFile = false;
-    s_installedZoneGraph = nullptr;
+    s_installedZoneNodes = nullptr;
     Path_ClearGraph(reason);
 }
 } // namespace
@@ -230,7 +230,7 @@ bool Path_InstallZoneGraph(const PathData *asset, const char **reason)
     g_pathLevel.fromFastFile = true;
     if (!g_path.nodeTree || !g_path.nodeTreeCount)
         Path_BuildNodeTree();
-    s_installedZoneGraph = asset;
+    s_installedZoneNodes = asset->nodes;
     return true;
 }
 
@@ -283,8 +283,7 @@ void Path_InitPaths()
     const bool fastFiles = UsingFastFiles();
     if (fastFiles)
     {
-        const PathData *installed = s_installedZoneGraph;
-        if (!installed || !g_pathLevel.fromFastFile || g_path.nodes != installed->nodes)
+        if (!s_installedZoneNodes || !g_pathLevel.fromFastFile || g_path.nodes != s_installedZoneNodes)
             Path_LoadFromZone(Dvar_GetString("mapname"));
         for (uint32_t i = 0; i < g_path.nodeCount; ++i)
             Path_ResetNodeDynamicState(&g_path.nodes[i]);

@@ -17,6 +17,7 @@
 #include "core/core.h"
 #include "tests/support/test_random.h"
 #include "tools/mapwriter/mapwriter.h"
+#include "tools/zonewriter/zonewriter.h"
 
 namespace pathdamage
 {
@@ -220,4 +221,93 @@ inline std::string CheckGraph()
         return "the visibility does not fit the nodes";
     return "";
 }
+
+// ---- The graph of a level zone ----
+
+inline void ZPut16(uint8_t *p, uint32_t v)
+{
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+inline void ZPut32(uint8_t *p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (uint8_t)(v >> (8 * i));
+}
+inline void ZPutF(uint8_t *p, float f)
+{
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    ZPut32(p, v);
+}
+inline std::vector<uint8_t> U16Bytes(const std::vector<uint16_t> &values)
+{
+    std::vector<uint8_t> out(values.size() * 2);
+    for (size_t i = 0; i < values.size(); ++i)
+        ZPut16(&out[2 * i], values[i]);
+    return out;
+}
+
+// GameMap (44 bytes): node count at 4, chain node count at 16,
+// visibility bytes at 28, tree records at 36; nodes of 128 bytes (type
+// 0, origin 20, yaw 32, overlap nodes 52, chain id 56, position 58,
+// parent 60, link count 62; links of 12 bytes: distance 0, target 4);
+// tree records of 16 bytes (axis 0, split 4, children 8 and 12, a leaf's
+// count 8 and indices 12).
+inline ZwGameMap ZoneMap(const char *name, uint32_t n)
+{
+    ZwGameMap m{};
+    m.name = name;
+    ZPut32(m.record + 4, n);
+    ZPut32(m.record + 16, 0);
+    uint32_t visBytes = (n * (n - 1) + 7) / 8;
+    ZPut32(m.record + 28, visBytes);
+    m.pathNodes.resize(n);
+    for (uint32_t i = 0; i < n; ++i)
+    {
+        uint8_t *raw = m.pathNodes[i].raw;
+        ZPut32(raw + 0, i == 2 ? NODE_COVER_STAND : NODE_PATHNODE);
+        ZPut32(raw + 16, 0xDEADBEEF);   // an animation script "pointer" of the file
+        ZPutF(raw + 20, i * 100.0f);
+        ZPut16(raw + 52, 0xFFFF);
+        ZPut16(raw + 54, 0xFFFF);
+        ZPut16(raw + 60, 0xFFFF);
+        std::vector<uint8_t> &links = m.pathNodes[i].links;
+        uint32_t count = 0;
+        for (int d : {-1, 1})
+        {
+            int target = (int)i + d;
+            if (target < 0 || target >= (int)n)
+                continue;
+            links.resize(links.size() + 12);
+            ZPutF(&links[links.size() - 12], 100.0f);
+            ZPut16(&links[links.size() - 8], (uint32_t)target);
+            ++count;
+        }
+        ZPut16(raw + 62, count);
+    }
+    m.tables.Reserve(12);
+    std::vector<uint16_t> identity(n);
+    for (uint32_t i = 0; i < n; ++i)
+        identity[i] = (uint16_t)i;
+    m.tables.Set(20, U16Bytes(identity));
+    m.tables.Set(24, U16Bytes(identity));
+    m.tables.Set(32, std::vector<uint8_t>(visBytes, 0x22));
+    // An inner record split at x = 150 and two leaves, named in the array.
+    ZPut32(m.record + 36, 3);
+    m.tree.resize(3);
+    ZPut32(m.tree[0].raw + 0, 0);
+    ZPutF(m.tree[0].raw + 4, 150.0f);
+    m.tree[0].children[0] = {ZW_CHILD_REF, 1};
+    m.tree[0].children[1] = {ZW_CHILD_REF, 2};
+    ZPut32(m.tree[1].raw + 0, 0xFFFFFFFFu);
+    ZPut32(m.tree[1].raw + 8, 2);
+    m.tree[1].indices = {0, 1};
+    ZPut32(m.tree[2].raw + 0, 0xFFFFFFFFu);
+    ZPut32(m.tree[2].raw + 8, n - 2);
+    for (uint32_t i = 2; i < n; ++i)
+        m.tree[2].indices.push_back((uint16_t)i);
+    return m;
+}
+
 } // namespace pathdamage
