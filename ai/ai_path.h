@@ -316,6 +316,10 @@ PathNode *Path_ChooseFriendlyChainNode(Actor *actor, PathNode *chainNode, int mi
 
 // ---- Graph build and storage ----
 void Path_InitPaths();
+// With fast files: the level's graph whole from the zone's "game_map_sp"
+// asset "maps/<mapName>.d3dbsp", checked first; a missing or damaged asset
+// leaves an empty graph (false). Runs before the level's entities spawn.
+bool Path_LoadFromZone(const char *mapName);
 bool Path_LoadFromMap();
 void Path_ConnectPaths();
 bool Path_TestLink(PathNode *from, PathNode *to, float *distance, uint8_t *negotiation);

@@ -74,7 +74,9 @@ void G_ReadSavedConfigStrings(SaveGame *) {}
 
 void Path_PrepareForLevelScripts()
 {
+    Path_InitPaths();
     Actor_FinishSpawningAll();
+    Path_DisconnectPathsForAllEntities();
 }
 
 void G_CopyAimTargetList() {}
