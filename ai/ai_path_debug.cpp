@@ -405,12 +405,13 @@ void DrawVisibilityView()
 void DrawFriendlyChainsView()
 {
     const int mode = DvarInt("ai_showFriendlyChains");
-    if (mode != 2)
-        return;   // the player's own chain node is not kept yet; the nearest node serves mode 2
+    if (mode != 1 && mode != 2)
+        return;
     GameEntity *player = &g_entities[0];
     if (!player->sentient)
         return;
-    PathNode *reference = Sentient_NearestNode(player->sentient);
+    PathNode *reference =
+        mode == 1 ? player->sentient->friendlyChainNode : Sentient_NearestNode(player->sentient);
     if (!IsGraphNode(reference) || !reference->chainId || !g_path.chainOrder)
         return;
     for (uint32_t slot = 0; slot < g_path.chainNodeCount && slot < Path_SpawnedNodeCount(); ++slot)
