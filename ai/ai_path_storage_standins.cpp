@@ -38,26 +38,5 @@ void Path_InitDisconnectRecords()
 // Stand-in until the friendly chains land: no chains.
 void Path_BuildChains() {}
 
-// Stand-in until the graph builder lands: no links.
-void Path_ConnectPaths()
-{
-    for (uint32_t i = 0; i < g_path.nodeCount; ++i)
-        g_path.nodes[i].totalLinkCount = 0;
-    Path_SetupLinks(nullptr, 0, nullptr);
-}
-
-// Stand-in until the graph builder lands: no pair sees another.
-void Path_BuildNodeVis(uint8_t *bits, uint32_t byteCount)
-{
-    if (bits)
-        memset(bits, 0, byteCount);
-}
-
-// Stand-in until the graph builder lands: no overlaps.
-bool Path_CheckOverlaps()
-{
-    return false;
-}
-
 // Stand-in until the disconnections land: no entity disconnects paths.
 void Path_DisconnectPathsForAllEntities() {}
