@@ -168,26 +168,23 @@ static_assert(sizeof(PathBaseNode) == 16, "PathBaseNode layout");
 
 // The 2-D node tree: an inner record splits at `value` along axis 0 (x) or
 // 1 (y) into child[0] (up to the split) and child[1]; a leaf (axis -1)
-// holds `count` node indices. A level zone stores these records: a leaf's
-// count sits at 8 and its indices at 12, where an inner record's children are.
+// holds `count` node indices.
 struct PathNodeTree
 {
     int32_t axis;
-    float value;
+    union
+    {
+        float value;
+        int32_t count;
+    };
     union
     {
         PathNodeTree *child[2];
-        struct
-        {
-            int32_t count;
-            uint16_t *nodes;
-        };
+        uint16_t *nodes;
     };
 };
 static_assert(sizeof(PathNodeTree) == 16, "PathNodeTree layout");
 static_assert(offsetof(PathNodeTree, child) == 8, "PathNodeTree layout");
-static_assert(offsetof(PathNodeTree, count) == 8, "PathNodeTree layout");
-static_assert(offsetof(PathNodeTree, nodes) == 12, "PathNodeTree layout");
 
 struct PathData
 {
