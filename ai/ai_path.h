@@ -168,23 +168,26 @@ static_assert(sizeof(PathBaseNode) == 16, "PathBaseNode layout");
 
 // The 2-D node tree: an inner record splits at `value` along axis 0 (x) or
 // 1 (y) into child[0] (up to the split) and child[1]; a leaf (axis -1)
-// holds `count` node indices.
+// holds `count` node indices. A zone stores these records as they are: a
+// leaf's count at 8 and its index array at 12.
 struct PathNodeTree
 {
     int32_t axis;
-    union
-    {
-        float value;
-        int32_t count;
-    };
+    float value;
     union
     {
         PathNodeTree *child[2];
-        uint16_t *nodes;
+        struct
+        {
+            int32_t count;
+            uint16_t *nodes;
+        };
     };
 };
 static_assert(sizeof(PathNodeTree) == 16, "PathNodeTree layout");
 static_assert(offsetof(PathNodeTree, child) == 8, "PathNodeTree layout");
+static_assert(offsetof(PathNodeTree, count) == 8, "PathNodeTree layout");
+static_assert(offsetof(PathNodeTree, nodes) == 12, "PathNodeTree layout");
 
 struct PathData
 {
@@ -313,6 +316,10 @@ PathNode *Path_ChooseFriendlyChainNode(Actor *actor, PathNode *chainNode, int mi
 
 // ---- Graph build and storage ----
 void Path_InitPaths();
+// With fast files: the level's graph whole from the zone's "game_map_sp"
+// asset "maps/<mapName>.d3dbsp", checked first; a missing or damaged asset
+// leaves an empty graph (false). Runs before the level's entities spawn.
+bool Path_LoadFromZone(const char *mapName);
 bool Path_LoadFromMap();
 void Path_ConnectPaths();
 bool Path_TestLink(PathNode *from, PathNode *to, float *distance, uint8_t *negotiation);

@@ -78,7 +78,7 @@ const BgDvarDef s_gameDvarsLate[] = {
     {"scr_dof_enable", DVAR_TYPE_BOOL, 0x3080, {1}, 0, 0, nullptr, nullptr, "enable dof", &gdvar.scr_dof_enable},
     {"sv_cheats", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, "Turn on cheats: do not access directly - access through CheatsOk for server demo", &gdvar.sv_cheats},
     {"g_deathDelay", DVAR_TYPE_INT, 0x1, {4000}, 0, INT_MAX, nullptr, nullptr, "Delay a level restart on death", &gdvar.g_deathDelay},
-    {"g_connectpaths", DVAR_TYPE_INT, 0x0, {0}, 0, 2, nullptr, nullptr, "Connect paths", &gdvar.g_connectpaths},
+    {"g_connectpaths", DVAR_TYPE_INT, DVAR_WRITE_PROTECTED, {0}, 0, 2, nullptr, nullptr, "Connect paths", &gdvar.g_connectpaths},
     {"g_earthquakeEnable", DVAR_TYPE_BOOL, 0x80, {1}, 0, 0, nullptr, nullptr, "Enable camera shake", &gdvar.g_earthquakeEnable},
     {"g_enteqDelay", DVAR_TYPE_INT, 0x80, {150}, 0, INT_MAX, nullptr, nullptr, "Minimum delay in (ms) beteewen entity eq updates", &gdvar.g_enteqDelay},
     {"g_enteqEnable", DVAR_TYPE_BOOL, 0x1080, {0}, 0, 0, nullptr, nullptr, "Enable entity eq", &gdvar.g_enteqEnable},

@@ -201,7 +201,7 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
 
     Com_Printf(CON_CHANNEL_SERVER, "-----------------------------------\n");
 
-    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, 0, "Connect paths");
+    Dvar_RegisterInt("g_connectpaths", 0, 0, 2, DVAR_WRITE_PROTECTED, "Connect paths");
     if (Dvar_GetInt("g_connectpaths") != CONNECT_PATHS_TOOL)
         G_LevelScriptsStart();
 

@@ -2,6 +2,7 @@
 #include "game/g_init_seams.h"
 
 #include "ai/ai.h"
+#include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -77,7 +78,9 @@ void G_ReadSavedConfigStrings(SaveGame *) {}
 
 void Path_PrepareForLevelScripts()
 {
+    Path_InitPaths();
     Actor_FinishSpawningAll();
+    Path_DisconnectPathsForAllEntities();
 }
 
 void G_CopyAimTargetList() {}

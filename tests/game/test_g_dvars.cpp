@@ -69,7 +69,7 @@ const GameDvarRow kGameDvars[] = {
     {"scr_dof_enable", "bool", "true", nullptr, nullptr, 0x3080, "enable dof"},
     {"sv_cheats", "bool", "false", nullptr, nullptr, 0x0, "Turn on cheats: do not access directly - access through CheatsOk for server demo"},
     {"g_deathDelay", "int", "4000", "0", "max", 0x1, "Delay a level restart on death"},
-    {"g_connectpaths", "int", "0", "0", "2", 0x0, "Connect paths"},
+    {"g_connectpaths", "int", "0", "0", "2", 0x10, "Connect paths"},
     {"g_earthquakeEnable", "bool", "true", nullptr, nullptr, 0x80, "Enable camera shake"},
     {"g_enteqDelay", "int", "150", "0", "max", 0x80, "Minimum delay in (ms) beteewen entity eq updates"},
     {"g_enteqEnable", "bool", "false", nullptr, nullptr, 0x1080, "Enable entity eq"},
