@@ -1905,3 +1905,78 @@ TEST(VarnholdExe, TheReadmesSoldierRunHurtsAndKillsASoldier)
         return count;
     }()) << "each soldier's main";
 }
+
+namespace
+{
+// Lump id's bytes of a compiled map in the lump-directory form; empty when
+// the file is not one or lacks the lump.
+std::string MapLump(const std::string &file, uint32_t id)
+{
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        memcpy(&v, file.data() + at, 4);
+        return v;
+    };
+    if (file.size() < 12 || file.compare(0, 4, "IBSP") != 0)
+        return "";
+    const uint32_t count = u32(8);
+    if (count > (file.size() - 12) / 8)
+        return "";
+    size_t at = 12 + 8 * (size_t)count;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t lump = u32(12 + 8 * i), size = u32(16 + 8 * i);
+        if (size > file.size() - at)
+            return "";
+        if (lump == id)
+            return file.substr(at, size);
+        at += (size + 3) & ~3u;
+    }
+    return "";
+}
+
+std::string Hex(const std::string &bytes)
+{
+    std::string out;
+    char two[4];
+    for (size_t i = 0; i < bytes.size(); ++i)
+    {
+        snprintf(two, sizeof(two), "%02x", (unsigned char)bytes[i]);
+        out += two;
+        if (i % 32 == 31)
+            out += '\n';
+    }
+    return out;
+}
+} // namespace
+
+// The proving ground's path lump, as the map compiler wrote it from the
+// map's path statements, is what the game's own builder makes: a
+// "g_connectpaths" 2 run over a copy of the game folder rewrites the map and
+// exits 0, and lump 40 comes out the same byte for byte.
+TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
+{
+    std::string dir = MakeRunFolder("connectpaths");
+    const std::string mapPath = dir + "\\main\\maps\\proving_ground.d3dbsp";
+    const std::string compiled = MapLump(ReadFile(mapPath), 40);
+    ASSERT_GT(compiled.size(), 6u) << "the compiled map has no path lump";
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
+                                   "+set g_connectpaths 2 +devmap proving_ground");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    size_t at = 0;
+    for (const char *step : {"Connecting paths...\n", "Connecting paths done.\n", "Building node vis...\n",
+                             "Building node vis done.\n", "Saving paths...\n", "Saving paths done.\n"})
+    {
+        const size_t found = log.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "no \"" << step << "\" after what came before:\n" << log;
+        at = found;
+    }
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    const std::string rebuilt = MapLump(ReadFile(mapPath), 40);
+    EXPECT_TRUE(rebuilt == compiled) << "tools/path_lump_text.py " << mapPath
+                                     << " prints the built graph\ncompiled:\n"
+                                     << Hex(compiled) << "\nbuilt:\n"
+                                     << Hex(rebuilt);
+}
