@@ -4,6 +4,7 @@
 // level held.
 #include <string.h>
 
+#include "ai/ai_path.h"
 #include "animation/animation.h"
 #include "core/core.h"
 #include "game/g_anim_cmds.h"
@@ -104,6 +105,10 @@ void G_InitGame(int randomSeed, bool restart, const char *saveName, bool keepScr
     Dvar_SetIntByName("g_reloading", 0);
     G_OpenGameLog();
     Path_ResetLevelState();
+    // With fast files the graph comes whole from the level's zone, before
+    // the map's node entities are spawned over it.
+    if (!restart && G_UsingFastFiles())
+        Path_LoadFromZone(Dvar_GetString("mapname"));
 
     SaveGame *save = nullptr;
     if (loadingSave)
