@@ -132,11 +132,14 @@ bool CheckZoneTree(const PathData *asset, const char **reason)
     Pending stack[ZONE_TREE_MAX_DEPTH + 2];
     int top = 0;
     stack[top++] = {asset->nodeTree, 0};
+    // Records may follow the array as well as lie in it; a tree over 8192
+    // nodes never has more than 16383.
+    const uint32_t limit = 2 * PATH_MAX_NODES + 1;
     uint32_t visited = 0;
     while (top)
     {
         Pending p = stack[--top];
-        if (++visited > asset->nodeTreeCount || p.depth > ZONE_TREE_MAX_DEPTH)
+        if (++visited > limit || p.depth > ZONE_TREE_MAX_DEPTH)
         {
             *reason = "the zone's node tree loops or is deeper than a node tree gets";
             return false;
@@ -291,6 +294,7 @@ void Path_InitPaths()
     }
     else
     {
+        g_pathLevel.fromFastFile = false;
         Path_BuildChains();
         if (mode == CONNECT_PATHS_READ)
         {

@@ -84,6 +84,6 @@ bool Path_CheckOverlaps()
     }
 
     if (errors)
-        Path_ClearGraph("Overlapping path nodes");
+        Path_ClearGraph("duplicate or overcrowded path nodes");
     return errors != 0;
 }

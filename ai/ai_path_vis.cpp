@@ -121,11 +121,12 @@ void Progress(uint32_t counter, uint32_t total, int *shown)
 void Path_BuildNodeVis(uint8_t *bits, uint32_t byteCount)
 {
     Com_Printf(CON_CHANNEL_AI, "Building node vis...\n");
-    memset(bits, 0, byteCount);
+    if (bits)
+        memset(bits, 0, byteCount);
     uint32_t n = g_path.nodeCount;
     // Both bit kinds of the last pair must fit in the buffer given.
     uint64_t needed = n > 1 ? ((uint64_t)n * (n - 1) + 7) / 8 : 0;
-    if (n < 2 || needed > byteCount)
+    if (!bits || n < 2 || needed > byteCount)
     {
         Com_Printf(CON_CHANNEL_AI, "Building node vis done.\n");
         return;

@@ -14,6 +14,7 @@ the game has built a level's paths:
     tools/path_lump_text.py build/game/main/maps/proving_ground.d3dbsp \\
         --into data/maps/proving_ground.map
 """
+import os
 import struct
 import sys
 
@@ -115,8 +116,11 @@ def replace_in(source_path, lines):
         where = len(kept)
         kept.append("")
     kept[where:where] = lines
-    with open(source_path, "w") as f:
+    # Written beside the description and renamed once complete.
+    temp = source_path + ".tmp"
+    with open(temp, "w") as f:
         f.write("\n".join(kept))
+    os.replace(temp, source_path)
 
 
 def main(argv):
@@ -130,7 +134,11 @@ def main(argv):
         sys.stderr.write("path_lump_text: %s: %s\n" % (argv[1], e))
         return 1
     if len(argv) == 4:
-        replace_in(argv[3], lines)
+        try:
+            replace_in(argv[3], lines)
+        except OSError as e:
+            sys.stderr.write("path_lump_text: %s: %s\n" % (argv[3], e))
+            return 1
     else:
         sys.stdout.write("\n".join(lines) + "\n")
     return 0

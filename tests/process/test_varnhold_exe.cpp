@@ -1981,6 +1981,61 @@ TEST(VarnholdExe, ConnectPathsRewritesTheProvingGroundsPathLumpUnchanged)
                                      << Hex(rebuilt);
 }
 
+
+// The README's path-building run over a copy of the game folder: the builder
+// and the visibility pass each count up to 100% in steps, the visibility's
+// first pass ends at 50%, and the process ends by itself with 0 once the map
+// is written.
+TEST(VarnholdExe, TheReadmesConnectPathsRunPrintsItsProgressAndExitsWithZero)
+{
+    std::string dir = MakeRunFolder("connectpaths_readme");
+    RunResult r = RunVarnhold(dir, "allowdupe +set developer 1 +set logfile 1 +set useFastFile 0 "
+                                   "+set g_connectpaths 2 +devmap proving_ground");
+    EXPECT_EQ(r.exitCode, 0u) << r.output;
+    std::string log = ReadFile(dir + "\\main\\console.log");
+    log.erase(std::remove(log.begin(), log.end(), '\r'), log.end());
+    EXPECT_EQ(log.find("Overlapping path nodes"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no connections leaving it"), std::string::npos) << log;
+    // The percentages printed between a phase's first and last line.
+    auto progress = [&](const char *first, const char *last) {
+        std::vector<int> percents;
+        const size_t begin = log.find(first);
+        const size_t end = begin == std::string::npos ? begin : log.find(last, begin);
+        if (end == std::string::npos)
+            return percents;
+        std::istringstream lines(log.substr(begin, end - begin));
+        std::string line;
+        while (std::getline(lines, line))
+        {
+            int percent = 0;
+            char rest = 0;
+            if (sscanf(line.c_str(), "%d%%%c", &percent, &rest) == 1 && line.back() == '%')
+                percents.push_back(percent);
+        }
+        return percents;
+    };
+    for (auto phase : {std::make_pair("Connecting paths...\n", "Connecting paths done.\n"),
+                       std::make_pair("Building node vis...\n", "Building node vis done.\n")})
+    {
+        std::vector<int> percents = progress(phase.first, phase.second);
+        ASSERT_FALSE(percents.empty()) << "no progress between \"" << phase.first << "\" and \"" << phase.second
+                                       << "\":\n"
+                                       << log;
+        for (size_t i = 0; i < percents.size(); ++i)
+        {
+            EXPECT_EQ(0, percents[i] % 5) << percents[i];
+            if (i)
+            {
+                EXPECT_LT(percents[i - 1], percents[i]);
+            }
+        }
+        EXPECT_EQ(100, percents.back()) << phase.first;
+    }
+    std::vector<int> vis = progress("Building node vis...\n", "Building node vis done.\n");
+    EXPECT_NE(std::find(vis.begin(), vis.end(), 50), vis.end()) << "the first pass ends at 50%";
+    EXPECT_LT(log.find("Building node vis done.\n"), log.find("Saving paths done.\n")) << log;
+}
+
 // The README's path run: with "scr_proving_ground_paths" 1 the level script
 // reports the node count, the first cover node's fields and which routes
 // exist, and "findpath" tells each route's corner count; the level's zone

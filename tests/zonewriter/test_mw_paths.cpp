@@ -376,6 +376,48 @@ TEST(MapPathSource, BadPathStatementsAreRefused)
         EXPECT_NE(ParseError(c.text).find(c.message), std::string::npos) << c.name << ": " << ParseError(c.text);
 }
 
+// Damaged descriptions are read or refused, never more: seeded changes to
+// the node entities and path statements of a small graph.
+TEST(MapPathSource, DamagedDescriptionsAreReadOrRefused)
+{
+    const std::string base =
+        kLights + NodeEntity("node_pathnode", "0 0 0", "\"targetname\" \"a\"\n\"target\" \"b\"\n") +
+        NodeEntity("node_cover_stand", "100 0 0", "\"targetname\" \"b\"\n\"angles\" \"0 90 0\"\n") +
+        NodeEntity("node_negotiation_begin", "0 200 0", "\"target\" \"c\"\n") +
+        NodeEntity("node_negotiation_end", "300 200 0", "\"targetname\" \"c\"\n") +
+        "pathlink 0 1 100\npathlink 1 0 100\npathlink 2 3 15\npathvis ff3f\n";
+    const char alphabet[] = "0123456789 -.\n\"abcfx";
+    for (uint32_t round = 0; round < 400; ++round)
+    {
+        testrandom::Random rng = testrandom::Stream(81, "damaged path source", round);
+        std::string text = base;
+        for (uint32_t edits = 1 + rng.Below(4); edits; --edits)
+        {
+            const size_t at = rng.Below((uint32_t)text.size());
+            switch (rng.Below(3))
+            {
+            case 0: text[at] = alphabet[rng.Below(sizeof(alphabet) - 1)]; break;
+            case 1: text.erase(at, 1 + rng.Below(8)); break;
+            default: text.insert(at, 1, alphabet[rng.Below(sizeof(alphabet) - 1)]); break;
+            }
+        }
+        mapw::MapSource source;
+        std::string error;
+        if (!mapw::ParseMapSource(text, &source, &error))
+        {
+            EXPECT_FALSE(error.empty()) << round;
+            continue;
+        }
+        const mapw::PathGraph &g = source.pathGraph;
+        for (const mapw::PathNodeRecord &node : g.nodes)
+            for (const mapw::PathLinkRecord &link : node.links)
+                ASSERT_LT(link.target, g.nodes.size()) << round;
+        ASSERT_EQ(g.vis.size(), mapw::PathVisByteCount((uint32_t)g.nodes.size())) << round;
+        ASSERT_EQ(g.chainOrder.size(), g.nodes.size()) << round;
+        EXPECT_GE(mapw::PathLump(g).bytes.size(), g.nodes.empty() ? 6u : 8u) << round;
+    }
+}
+
 class MapPathZone : public ffzone::ZoneTest
 {
 };
