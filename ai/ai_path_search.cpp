@@ -186,7 +186,11 @@ bool NegotiationInUse(const PathNode *from, const PathNode *to)
 
 template <class V> PathNode *SearchLoop(PathSearch &s)
 {
-    const int id = (int)++g_pathLevel.searchCounter;
+    // Nodes start with search number 0: a wrapped counter skips it, or every
+    // node never searched would look touched at no cost.
+    if (++g_pathLevel.searchCounter == 0)
+        ++g_pathLevel.searchCounter;
+    const int id = (int)g_pathLevel.searchCounter;
     // The list head lives here; only its openNext is used.
     PathNode head;
     head.openNext = s.startNode;

@@ -120,7 +120,7 @@ const BgDvarDef s_debugDvars[] = {
     {"pickupPrints", DVAR_TYPE_BOOL, 0x80, {0}, 0, 0, nullptr, nullptr, "Print a message to the game window when picking up ammo, etc.", &gdvar.pickupPrints},
     {"ai_noDodge", DVAR_TYPE_BOOL, 0x0, {0}, 0, 0, nullptr, nullptr, "AI won't dodge to the side", nullptr},
     {"ai_pathMomentum", DVAR_TYPE_FLOAT, 0x0, {0.78f}, 0, 0.9f, nullptr, nullptr, nullptr, nullptr},
-    {"ai_pathNegotiationOverlapCost", DVAR_TYPE_FLOAT, 0x0, {300}, 0, 1000, nullptr, nullptr, nullptr, nullptr},
+    {"ai_pathNegotiationOverlapCost", DVAR_TYPE_FLOAT, 0x0, {300}, 0, 1000, nullptr, nullptr, "The distance AI would travel around to avoid going to a negotiation being used. Multiplied by number of users of the negotiation", nullptr},
     {"ai_playerADS_LOSRange", DVAR_TYPE_FLOAT, 0x0, {150}, 0, 500, nullptr, nullptr, nullptr, nullptr},
     {"ai_playerLOSRange", DVAR_TYPE_FLOAT, 0x0, {150}, 0, 500, nullptr, nullptr, nullptr, nullptr},
     {"ai_playerLOSHalfWidth", DVAR_TYPE_FLOAT, 0x0, {15}, 0, 100, nullptr, nullptr, nullptr, nullptr},

@@ -136,7 +136,7 @@ const GameDvarRow kGameDvars[] = {
     {"pickupPrints", "bool", "false", nullptr, nullptr, 0x80, "Print a message to the game window when picking up ammo, etc."},
     {"ai_noDodge", "bool", "false", nullptr, nullptr, 0x0, "AI won't dodge to the side"},
     {"ai_pathMomentum", "float", "0.78", "0", "0.9", 0x0, nullptr},
-    {"ai_pathNegotiationOverlapCost", "float", "300", "0", "1000", 0x0, nullptr},
+    {"ai_pathNegotiationOverlapCost", "float", "300", "0", "1000", 0x0, "The distance AI would travel around to avoid going to a negotiation being used. Multiplied by number of users of the negotiation"},
     {"ai_playerADS_LOSRange", "float", "150", "0", "500", 0x0, nullptr},
     {"ai_playerLOSRange", "float", "150", "0", "500", 0x0, nullptr},
     {"ai_playerLOSHalfWidth", "float", "15", "0", "100", 0x0, nullptr},
