@@ -1,4 +1,4 @@
-// Stand-in: turrets, vehicles, destructible pieces, actors' node use and dynamic paths, recorded with the tests'
+// Stand-in: turrets, vehicles, destructible pieces and actors' node use, recorded with the tests'
 // answers.
 #include "game/g_use_standins.h"
 
@@ -144,16 +144,6 @@ int Actor_GetNodeUseCount(const Actor *actor)
 {
     const int slot = ActorSlot(actor);
     return slot < 0 ? 0 : g_useStandins.actorNodeUseCount[slot];
-}
-
-void Path_DisconnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_DisconnectPathsForEntity", ent);
-}
-
-void Path_ConnectPathsForEntity(GameEntity *ent)
-{
-    Record("Path_ConnectPathsForEntity", ent);
 }
 
 float FX_GetBlockerVisibility(const Vec3 &, const Vec3 &)
