@@ -88,13 +88,13 @@ TEST_F(PathChainTest, ChainsAreNumberedFromTheirHeadsAndOrdered)
     }
     // Higher chain ids first, then position, parent, type (higher first) and
     // index; the chain slots are the inverse.
-    EXPECT_EQ((std::vector<int>{5, 6, 0, 1, 3, 2, 4, 7, 8}), Order());
+    EXPECT_EQ((std::vector<int>{5, 6, 0, 1, 3, 2, 8, 7, 4}), Order());
     EXPECT_EQ(6u, g_path.chainNodeCount);
     for (int slot = 0; slot < 9; ++slot)
         EXPECT_EQ(slot, g_path.chainSlotByNode[g_path.chainOrder[slot]]);
 
     EXPECT_EQ(At(6), Path_NearestNodeInChain(At(5), Vec3{400, 0, 0}));
-    EXPECT_EQ(At(2), Path_NearestNodeInChain(At(0), Vec3{160, 0, 50})) << "first of equal distances";
+    EXPECT_EQ(At(3), Path_NearestNodeInChain(At(0), Vec3{160, 0, 50})) << "first in chain order of equal distances";
     EXPECT_EQ(nullptr, Path_NearestNodeInChain(nullptr, Vec3{0, 0, 0}));
 }
 
